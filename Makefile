@@ -1,0 +1,39 @@
+# The two set-up commands: `make run ARGS="..."` and `make test`.
+# Both install what is missing, configure with CMake + Ninja and build.
+
+BUILD_DIR ?= build
+ASAN_DIR  ?= build-asan
+BUILD_TYPE ?= RelWithDebInfo
+ARGS ?=
+
+.PHONY: all deps configure build run test test-asan bench clean
+
+all: build
+
+deps:
+	@bash tools/setup.sh
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR)
+
+run: build
+	./$(BUILD_DIR)/quillrun $(ARGS)
+
+test: build
+	bash tools/run-tests.sh $(BUILD_DIR)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
+	cmake --build $(ASAN_DIR)
+	bash tools/run-tests.sh $(ASAN_DIR)
+
+bench: build
+	cmake --build $(BUILD_DIR) --target benchmarks
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,42 @@
+# Helpers that turn a source folder into a target. Folders are globbed (re-checked at every build),
+# so adding a source file needs no CMake edit.
+
+# qr_library(NAME DIR [EXCLUDE regex...] [DEPS targets...] [INCLUDE dirs...])
+# A static library of every .cpp/.c/.S under DIR; an interface library while DIR has no sources yet.
+function(qr_library name dir)
+  cmake_parse_arguments(A "" "" "EXCLUDE;DEPS;INCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.S)
+  foreach(rx IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${A_INCLUDE})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${A_INCLUDE})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# qr_tests(NAME DIR LABEL label [EXCLUDE regex...] [DEPS targets...])
+# One GoogleTest executable of every *_test.cpp under DIR; each test case becomes a ctest test.
+function(qr_tests name dir)
+  cmake_parse_arguments(A "" "LABEL" "EXCLUDE;DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(rx IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  if(NOT A_LABEL)
+    set(A_LABEL unit)
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} qr_fixtures GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE QR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${A_LABEL} TIMEOUT 300)
+endfunction()

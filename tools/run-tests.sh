@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every test through ctest. GL tests need a display: when none is set, start Xvfb for the run.
+# Audio runs on SDL's dummy driver; the game program never respawns itself under test.
+set -euo pipefail
+build_dir=${1:-build}
+shift || true
+
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export QR_NO_RESPAWN=1
+export LIBGL_ALWAYS_SOFTWARE=1
+
+xvfb_pid=""
+cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
+  for n in $(seq 90 110); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+  done
+  sleep 0.3
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"
