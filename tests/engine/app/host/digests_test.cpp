@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/app/host/crc32.h"
+#include "engine/app/host/sha1.h"
+
+namespace orvo::app {
+namespace {
+
+struct Vector {
+  std::string input;
+  uint32_t crc;
+  const char* sha1;
+};
+
+const Vector kVectors[] = {
+    {"", 0x00000000u, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"a", 0xe8b7be43u, "86f7e437faa5a7fce15d1ddcb9eaeaea377667b8"},
+    {"abc", 0x352441c2u, "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {"123456789", 0xcbf43926u, "f7c3bc1d808e04732adf679965ccc34ca7ae3441"},
+    {"The quick brown fox jumps over the lazy dog", 0x414fa339u,
+     "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12"},
+    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 0x171a3f5fu,
+     "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+};
+
+TEST(Crc32Test, StandardVectors) {
+  for (const auto& v : kVectors) {
+    EXPECT_EQ(Crc32::Of(v.input.data(), v.input.size()), v.crc) << v.input;
+  }
+  EXPECT_EQ(Crc32::Hex(0xcbf43926u), "cbf43926");
+  EXPECT_EQ(Crc32::Hex(0x0000000au), "0000000a");
+}
+
+TEST(Crc32Test, SlicedEqualsBytewiseAtEveryLengthAndSplit) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> data(300);
+  for (auto& b : data) b = uint8_t(rng());
+  for (size_t length = 0; length <= data.size(); ++length) {
+    Crc32 sliced(0xFFFFFFFFu);
+    sliced.Update(data.data(), length);
+    EXPECT_EQ(sliced.value, Crc32::UpdateBytewise(0xFFFFFFFFu, data.data(), length)) << length;
+  }
+  // Fed in uneven pieces, the register continues exactly.
+  const uint32_t whole = Crc32::Of(data.data(), data.size());
+  for (size_t split : {size_t(1), size_t(7), size_t(8), size_t(13), size_t(299)}) {
+    Crc32 crc;
+    crc.Update(data.data(), split);
+    crc.Update(data.data() + split, data.size() - split);
+    EXPECT_EQ(~crc.value, whole) << split;
+  }
+}
+
+TEST(Sha1Test, StandardVectors) {
+  for (const auto& v : kVectors) EXPECT_EQ(Sha1::HexOf(v.input.data(), v.input.size()), v.sha1);
+}
+
+TEST(Sha1Test, MillionAsAndPiecewiseFeeding) {
+  const std::string million(1000000, 'a');
+  EXPECT_EQ(Sha1::HexOf(million.data(), million.size()),
+            "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+  // Lengths around the padding boundary (55, 56, 63, 64, 65), fed in odd pieces.
+  for (size_t length : {55u, 56u, 63u, 64u, 65u, 119u, 120u, 200u}) {
+    const std::string text(length, 'q');
+    Sha1 sha;
+    for (size_t at = 0; at < length; at += 3) sha.Update(text.data() + at, std::min<size_t>(3, length - at));
+    uint8_t digest[20];
+    sha.Finish(digest);
+    EXPECT_EQ(Sha1::Hex(digest), Sha1::HexOf(text.data(), text.size())) << length;
+  }
+  // Reset starts over.
+  Sha1 sha;
+  sha.Update("junk", 4);
+  sha.Reset();
+  sha.Update("abc", 3);
+  uint8_t digest[20];
+  sha.Finish(digest);
+  EXPECT_EQ(Sha1::Hex(digest), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+}  // namespace
+}  // namespace orvo::app
