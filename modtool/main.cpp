@@ -1,9 +1,4 @@
-// quillrun-modtool: the modders' command-line tool.
-#include <cstdio>
+// quillrun-modtool: the modders' command-line tool, one command per run.
+#include "modtool/cli/command_line.h"
 
-int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::fputs("quillrun-modtool: no commands are built yet\n", stderr);
-  return 2;
-}
+int main(int argc, char** argv) { return qr::modimport::cli::Main(argc, argv); }
