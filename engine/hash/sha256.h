@@ -1,0 +1,39 @@
+// SHA-256 (FIPS 180-4), streaming. Identifies disc images and executables and checks digests
+// written in region maps; the hexadecimal form is compared byte for byte, so it is always lower case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvo::hash {
+
+class Sha256 {
+ public:
+  static constexpr size_t kDigestSize = 32;
+  static constexpr size_t kBlockSize = 64;
+
+  Sha256() { Reset(); }
+
+  // Back to the initial state; required before reusing an object after Finish.
+  void Reset();
+  // Feeds bytes; any length, including 0.
+  void Update(const void* data, size_t length);
+  // Pads, and writes the 32-byte digest.
+  void Finish(uint8_t out[kDigestSize]);
+  // One compression step over a 64-byte block.
+  void Block(const uint8_t block[kBlockSize]);
+
+  // 64 lower-case hexadecimal digits, two per byte, high nibble first.
+  static std::string Hex(const uint8_t digest[kDigestSize]);
+  // The hexadecimal digest of a whole buffer in one call.
+  static std::string HexOf(const void* data, size_t length);
+
+ private:
+  uint32_t state_[8];
+  uint8_t buffer_[kBlockSize];
+  size_t buffered_ = 0;  // 0..63
+  uint64_t total_ = 0;   // bytes fed
+};
+
+}  // namespace orvo::hash
