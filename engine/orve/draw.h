@@ -1,0 +1,48 @@
+// Native draw records: what the host renderer front hands to the draw back end.
+// Plain C layout (every field 32 bits unless a byte is named), shared by the renderer front,
+// the scene interpolator and the back end.
+#pragma once
+
+#include <cstdint>
+
+// The GS-like render state of one draw. Two states are the same draw state when every field
+// compares equal.
+struct orve_draw_state {
+  int32_t texture;          // texture handle; 0 untextured, -16 the frame copy
+  int32_t gouraud;          // colour interpolated across the triangle
+  int32_t depth_test;       // 0 never, 1 always, 2 greater or equal, 3 greater
+  int32_t depth_write;      // write depth
+  int32_t blend;            // alpha blending on
+  uint8_t blend_a, blend_b, blend_c, blend_d;  // (A - B) * C / 128 + D selectors
+  uint8_t blend_fixed;      // FIX, 128 = 1.0
+  uint8_t pad0[3];
+  int32_t alpha_test;       // alpha test on
+  int32_t alpha_method;     // 0 never .. 7 not equal
+  uint8_t alpha_ref;        // alpha reference
+  uint8_t pad1[3];
+  int32_t alpha_fail;       // 0 nothing, 1 colour only, 2 depth only, 3 colour without alpha
+  int32_t linear_filter;    // bilinear filtering
+  int32_t clamp_s, clamp_t; // clamp at the texture's edge
+  int32_t texture_function; // 0 modulate, 1 decal, 2 highlight, 3 highlight 2
+  int32_t texture_alpha;    // the texture's alpha is used
+  int32_t scissor_x0, scissor_y0, scissor_x1, scissor_y1;  // inclusive, all 0 = whole frame
+  int32_t no_colour;        // colour writes masked off
+  int32_t stencil_role;     // 0 ordinary, 1/2 shadow-volume faces, 3 composite, 4 pass start
+  int32_t frame_alpha;      // FBA
+  int32_t receivers_only;   // shadow faces touch only non-caster pixels
+  int32_t mip_max_level;    // MXL
+  int32_t lod_k;            // 12-bit signed mip bias in 1/16 units
+  int32_t lod_l;
+  int32_t minify_filter;    // 2..5 select the GS mip filters
+};
+
+// One vertex of a screen-space triangle list: seven 32-bit words.
+struct orve_draw_vertex {
+  float x, y;      // frame pixels, top-left (0, 0)
+  float z;         // GS depth as an integer value carried in a float
+  float s, t;      // normalised texture coordinates, divided by q
+  uint32_t colour; // RGBA8, 128 = 1.0 for alpha
+  float q;         // homogeneous texture coordinate; 0, inf or NaN stand for 1
+};
+
+static_assert(sizeof(orve_draw_vertex) == 28, "orve_draw_vertex is seven words");

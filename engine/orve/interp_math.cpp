@@ -1,0 +1,193 @@
+// The interpolator's maths: 4x4 matrices of doubles (row-major, row vectors, translation in row
+// 3), translation/rotation/scale decomposition, quaternion slerp and camera blending.
+#include <cmath>
+
+#include "engine/orve/scene_interpolator.h"
+
+namespace orvo::orve {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+double Dot4(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+}
+
+void Normalise4(double* q) {
+  double len = std::sqrt(Dot4(q, q));
+  if (!(len > 0.0)) {
+    q[0] = q[1] = q[2] = 0.0;
+    q[3] = 1.0;
+    return;
+  }
+  for (int i = 0; i < 4; ++i) q[i] /= len;
+}
+
+void ToDoubles(const float* in, double* out) {
+  for (int i = 0; i < 16; ++i) out[i] = in[i];
+}
+
+}  // namespace
+
+void SceneInterpolator::Multiply4(const double* a, const double* b, double* out) {
+  double r[16];
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      double acc = 0.0;
+      for (int k = 0; k < 4; ++k) acc = std::fma(a[4 * row + k], b[4 * k + col], acc);
+      r[4 * row + col] = acc;
+    }
+  }
+  for (int i = 0; i < 16; ++i) out[i] = r[i];
+}
+
+bool SceneInterpolator::Invert4(const double* m, double* out) {
+  const double a00 = m[0], a01 = m[1], a02 = m[2], a03 = m[3];
+  const double a10 = m[4], a11 = m[5], a12 = m[6], a13 = m[7];
+  const double a20 = m[8], a21 = m[9], a22 = m[10], a23 = m[11];
+  const double a30 = m[12], a31 = m[13], a32 = m[14], a33 = m[15];
+  // 2x2 minors of rows 0-1 and of rows 2-3.
+  const double s0 = a00 * a11 - a01 * a10, s1 = a00 * a12 - a02 * a10;
+  const double s2 = a00 * a13 - a03 * a10, s3 = a01 * a12 - a02 * a11;
+  const double s4 = a01 * a13 - a03 * a11, s5 = a02 * a13 - a03 * a12;
+  const double c5 = a22 * a33 - a23 * a32, c4 = a21 * a33 - a23 * a31;
+  const double c3 = a21 * a32 - a22 * a31, c2 = a20 * a33 - a23 * a30;
+  const double c1 = a20 * a32 - a22 * a30, c0 = a20 * a31 - a21 * a30;
+  const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+  const double ad = std::fabs(det);
+  if (!std::isfinite(ad) || ad < 1e-30) return false;
+  const double inv = 1.0 / det;
+  double r[16] = {
+      (a11 * c5 - a12 * c4 + a13 * c3),  (-a01 * c5 + a02 * c4 - a03 * c3),
+      (a31 * s5 - a32 * s4 + a33 * s3),  (-a21 * s5 + a22 * s4 - a23 * s3),
+      (-a10 * c5 + a12 * c2 - a13 * c1), (a00 * c5 - a02 * c2 + a03 * c1),
+      (-a30 * s5 + a32 * s2 - a33 * s1), (a20 * s5 - a22 * s2 + a23 * s1),
+      (a10 * c4 - a11 * c2 + a13 * c0),  (-a00 * c4 + a01 * c2 - a03 * c0),
+      (a30 * s4 - a31 * s2 + a33 * s0),  (-a20 * s4 + a21 * s2 - a23 * s0),
+      (-a10 * c3 + a11 * c1 - a12 * c0), (a00 * c3 - a01 * c1 + a02 * c0),
+      (-a30 * s3 + a31 * s1 - a32 * s0), (a20 * s3 - a21 * s1 + a22 * s0)};
+  for (int i = 0; i < 16; ++i) out[i] = r[i] * inv;
+  return true;
+}
+
+bool SceneInterpolator::DecomposeTrs(const double* m, double* t, double* q, double* s) {
+  t[0] = m[12];
+  t[1] = m[13];
+  t[2] = m[14];
+  double r[3][3];
+  for (int i = 0; i < 3; ++i) {
+    const double* row = m + 4 * i;
+    s[i] = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+    if (!(s[i] > 1e-12) || !std::isfinite(s[i])) return false;
+    for (int j = 0; j < 3; ++j) r[i][j] = row[j] / s[i];
+  }
+  const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                     r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                     r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+  if (det < 0.0) {
+    s[2] = -s[2];
+    for (int j = 0; j < 3; ++j) r[2][j] = -r[2][j];
+  }
+  const double a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
+  const double a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
+  const double a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
+  const double trace = a00 + a11 + a22;
+  if (trace > 0.0) {
+    double k = 2.0 * std::sqrt(trace + 1.0);
+    q[0] = (a12 - a21) / k, q[1] = (a20 - a02) / k, q[2] = (a01 - a10) / k, q[3] = k / 4.0;
+  } else if (a00 > a11 && a00 > a22) {
+    double k = 2.0 * std::sqrt(1.0 + a00 - a11 - a22);
+    q[0] = k / 4.0, q[1] = (a01 + a10) / k, q[2] = (a02 + a20) / k, q[3] = (a12 - a21) / k;
+  } else if (a11 > a22) {
+    double k = 2.0 * std::sqrt(1.0 + a11 - a00 - a22);
+    q[0] = (a01 + a10) / k, q[1] = k / 4.0, q[2] = (a21 + a12) / k, q[3] = (a20 - a02) / k;
+  } else {
+    double k = 2.0 * std::sqrt(1.0 + a22 - a00 - a11);
+    q[0] = (a02 + a20) / k, q[1] = (a21 + a12) / k, q[2] = k / 4.0, q[3] = (a01 - a10) / k;
+  }
+  Normalise4(q);
+  return true;
+}
+
+void SceneInterpolator::ComposeTrs(const double* t, const double* q, const double* s,
+                                   double* out) {
+  const double x = q[0], y = q[1], z = q[2], w = q[3];
+  out[0] = s[0] * (1 - 2 * (y * y + z * z));
+  out[1] = s[0] * 2 * (x * y + z * w);
+  out[2] = s[0] * 2 * (x * z - y * w);
+  out[3] = 0;
+  out[4] = s[1] * 2 * (x * y - z * w);
+  out[5] = s[1] * (1 - 2 * (x * x + z * z));
+  out[6] = s[1] * 2 * (y * z + x * w);
+  out[7] = 0;
+  out[8] = s[2] * 2 * (x * z + y * w);
+  out[9] = s[2] * 2 * (y * z - x * w);
+  out[10] = s[2] * (1 - 2 * (x * x + y * y));
+  out[11] = 0;
+  out[12] = t[0];
+  out[13] = t[1];
+  out[14] = t[2];
+  out[15] = 1;
+}
+
+void SceneInterpolator::Slerp(const double* q0, const double* q1, double t, double* out) {
+  double b[4] = {q1[0], q1[1], q1[2], q1[3]};
+  double d = Dot4(q0, b);
+  if (d < 0.0) {
+    for (double& v : b) v = -v;
+    d = -d;
+  }
+  double w0, w1;
+  if (d > 0.9995) {
+    w0 = 1.0 - t;
+    w1 = t;
+  } else {
+    double theta = std::acos(std::fmin(d, 1.0));
+    double st = std::sin(theta);
+    w0 = std::sin((1.0 - t) * theta) / st;
+    w1 = std::sin(t * theta) / st;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = w0 * q0[i] + w1 * b[i];
+  Normalise4(out);
+}
+
+double SceneInterpolator::AngleDegrees(const double* q0, const double* q1) {
+  return 2.0 * std::acos(std::fmin(std::fabs(Dot4(q0, q1)), 1.0)) * 180.0 / kPi;
+}
+
+bool SceneInterpolator::InterpolateCamera(const InterpCamera& from, const InterpCamera& to,
+                                          double t, const Options& options, double* view,
+                                          double* projection, bool* snapped) {
+  if (snapped != nullptr) *snapped = false;
+  if (!from.valid || !to.valid) return false;
+  double view_from[16], view_to[16], world_from[16], world_to[16];
+  ToDoubles(from.view, view_from);
+  ToDoubles(to.view, view_to);
+  if (!Invert4(view_from, world_from) || !Invert4(view_to, world_to)) return false;
+  double tf[3], qf[4], sf[3], tt[3], qt[4], st[3];
+  if (!DecomposeTrs(world_from, tf, qf, sf) || !DecomposeTrs(world_to, tt, qt, st)) return false;
+  const double move = std::sqrt((tt[0] - tf[0]) * (tt[0] - tf[0]) +
+                                (tt[1] - tf[1]) * (tt[1] - tf[1]) +
+                                (tt[2] - tf[2]) * (tt[2] - tf[2]));
+  if (move > options.camera_snap_distance || AngleDegrees(qf, qt) > options.camera_snap_angle) {
+    if (snapped != nullptr) *snapped = true;
+    ToDoubles(to.view, view);
+    ToDoubles(to.projection, projection);
+    return true;
+  }
+  double tr[3], sc[3], q[4], world[16];
+  for (int i = 0; i < 3; ++i) {
+    tr[i] = tf[i] + (tt[i] - tf[i]) * t;
+    sc[i] = sf[i] + (st[i] - sf[i]) * t;
+  }
+  Slerp(qf, qt, t, q);
+  ComposeTrs(tr, q, sc, world);
+  if (!Invert4(world, view)) return false;
+  for (int i = 0; i < 16; ++i) {
+    const double p0 = from.projection[i], p1 = to.projection[i];
+    projection[i] = p0 + (p1 - p0) * t;
+  }
+  return true;
+}
+
+}  // namespace orvo::orve

@@ -1,0 +1,581 @@
+#include "engine/orve/scene_interpolator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace orvo::orve {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+void ToDoubles(const float* in, double* out) {
+  for (int i = 0; i < 16; ++i) out[i] = in[i];
+}
+
+double Distance3(const double* a, const double* b) {
+  const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void Translation(const float* m, double* p) {
+  p[0] = m[12];
+  p[1] = m[13];
+  p[2] = m[14];
+}
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+InterpOutput Unchanged(const InterpItem& item) {
+  return {item.state, item.vertices, item.count, static_cast<uint8_t>(item.frame_copy ? 1 : 0),
+          static_cast<uint8_t>(item.particle ? 1 : 0)};
+}
+
+void AddVertices(const orve_draw_vertex* v, uint32_t count, double* sum, uint64_t* n,
+                 double* square_sum = nullptr) {
+  for (uint32_t i = 0; i < count; ++i) {
+    sum[0] += v[i].x;
+    sum[1] += v[i].y;
+    if (square_sum != nullptr) {
+      *square_sum += static_cast<double>(v[i].x) * v[i].x + static_cast<double>(v[i].y) * v[i].y;
+    }
+  }
+  *n += count;
+}
+
+}  // namespace
+
+uint64_t SceneInterpolator::Key(const InterpTag& tag) {
+  uint64_t x = tag.id ^ ((static_cast<uint64_t>(tag.family_or_part) + 1) * 0xBF58476D1CE4E5B9ull) ^
+               0x9E3779B97F4A7C15ull;
+  return x ^ (x >> 31);
+}
+
+uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
+  uint64_t h = 0x14650FB0739D0383ull;
+  for (int i = 12; i <= 14; ++i) h = (h ^ FloatBits(m[i])) * 0x100000001B3ull;
+  return tag.id ^ (h | 1u);
+}
+
+SceneInterpolator::PrevInstance* SceneInterpolator::NearestPrev(uint64_t id, const double* p,
+                                                                double* distance) {
+  auto it = previous_.find(id);
+  if (it == previous_.end()) return nullptr;
+  PrevInstance* best = nullptr;
+  double best_d = 0.0;
+  for (PrevInstance& e : it->second) {
+    if (e.used) continue;
+    double d = Distance3(e.position, p);
+    if (best == nullptr || d < best_d) best = &e, best_d = d;
+  }
+  if (distance != nullptr) *distance = best_d;
+  return best;
+}
+
+SceneInterpolator::PrevInstance* SceneInterpolator::NearestInFamily(uint32_t family,
+                                                                    const double* p,
+                                                                    double* distance) {
+  auto it = families_.find(family);
+  if (it == families_.end()) return nullptr;
+  PrevInstance* best = nullptr;
+  double best_d = 0.0;
+  for (const auto& [id, pos] : it->second) {
+    PrevInstance& e = previous_[id][pos];
+    if (e.used) continue;
+    double d = Distance3(e.position, p);
+    if (best == nullptr || d < best_d) best = &e, best_d = d;
+  }
+  if (distance != nullptr) *distance = best_d;
+  return best;
+}
+
+bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, float ox,
+                                       float oy, float scale, uint64_t* start) {
+  const size_t first = vertices_.size();
+  vertices_.resize(first + item.count);
+  const double k = scale > 0.0f ? scale : 1.0f;
+  const double dox = ox, doy = oy;
+  // Constant parts folded once in double precision; per-vertex work in single precision.
+  const float xx = static_cast<float>(c[0]), xy = static_cast<float>(c[4]);
+  const float xz = static_cast<float>(c[8] / k);
+  const float xw = static_cast<float>((c[12] + c[0] * k * dox + c[4] * k * doy) / k);
+  const float yx = static_cast<float>(c[1]), yy = static_cast<float>(c[5]);
+  const float yz = static_cast<float>(c[9] / k);
+  const float yw = static_cast<float>((c[13] + c[1] * k * dox + c[5] * k * doy) / k);
+  const float wx = static_cast<float>(k * c[3]), wy = static_cast<float>(k * c[7]);
+  const float wz = static_cast<float>(c[11]);
+  const float ww = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
+  const float zx = static_cast<float>(k * c[2]), zy = static_cast<float>(k * c[6]);
+  const float zz = static_cast<float>(c[10]);
+  const float zw = static_cast<float>(c[14] + k * dox * c[2] + k * doy * c[6]);
+  for (uint32_t i = 0; i < item.count; ++i) {
+    const orve_draw_vertex& v = item.vertices[i];
+    const float w = v.x * wx + v.y * wy + v.z * wz + ww;
+    if (!(w > 0.000001f) || std::isinf(w)) {
+      vertices_.resize(first);
+      return false;
+    }
+    const float xk = v.x * xx + v.y * xy + v.z * xz + xw;  // X / k
+    const float yk = v.x * yx + v.y * yy + v.z * yz + yw;  // Y / k
+    const float z = v.x * zx + v.y * zy + v.z * zz + zw;
+    const float f = v.q != 0.0f ? 1.0f / w : 1.0f;
+    orve_draw_vertex& o = vertices_[first + i];
+    o.x = xk / w - ox;
+    o.y = yk / w - oy;
+    o.z = std::max(z / w, 0.0f);
+    o.s = v.s * f;
+    o.t = v.t * f;
+    o.colour = v.colour;
+    o.q = v.q * f;
+  }
+  *start = first;
+  return true;
+}
+
+void SceneInterpolator::UpdateSerial(const InterpScene& picture) {
+  if (picture.serial != 0) {
+    serial_ = picture.serial;
+  } else if (picture.items != last_items_) {
+    ++serial_;
+    last_items_ = picture.items;
+  }
+}
+
+void SceneInterpolator::IndexOlder(const InterpScene& a) {
+  runs_.clear();
+  previous_.clear();
+  families_.clear();
+  instance_items_.clear();
+  for (uint64_t i = 0; i < a.count; ++i) {
+    const InterpItem& item = a.items[i];
+    if (item.tag.id == 0 || item.tag.kind == 0) continue;
+    if (item.tag.kind == 2) {
+      runs_.emplace(Key(item.tag), i);
+      continue;
+    }
+    if (item.matrices == nullptr) continue;
+    const uint64_t k = InstanceKey(item.tag, item.matrices);
+    instance_items_[k].push_back(i);
+    std::vector<PrevInstance>& list = previous_[item.tag.id];
+    bool known = std::any_of(list.begin(), list.end(),
+                             [k](const PrevInstance& e) { return e.instance_key == k; });
+    if (known) continue;
+    PrevInstance e;
+    e.item = i;
+    e.instance_key = k;
+    e.position[0] = item.matrices[12];
+    e.position[1] = item.matrices[13];
+    e.position[2] = item.matrices[14];
+    list.push_back(e);
+    if (item.tag.family_or_part != 0) {
+      families_[item.tag.family_or_part].emplace_back(item.tag.id, list.size() - 1);
+    }
+  }
+}
+
+SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, const InterpItem& b,
+                                                        uint64_t key, double t,
+                                                        const double* vp) {
+  auto found = objects_.find(key);
+  if (found != objects_.end()) return found->second;
+  Object& obj = objects_[key];
+
+  double p[3];
+  Translation(b.matrices, p);
+  double du = 0.0;
+  PrevInstance* u = NearestPrev(b.tag.id, p, &du);
+  if (b.tag.family_or_part != 0) {
+    double df = 0.0;
+    PrevInstance* f = NearestInFamily(b.tag.family_or_part, p, &df);
+    if (f != nullptr && f != u && (u == nullptr || df < du * 0.5)) {
+      u = f;
+      du = df;
+      ++counters_.family_matches;
+    }
+  }
+  if (u == nullptr) {
+    ++counters_.unmatched;
+    return obj;
+  }
+  if (du > options_.match_radius) {
+    ++counters_.snaps;
+    return obj;
+  }
+  u->used = true;
+  obj.matched = true;
+  obj.matched_key = u->instance_key;
+  obj.matched_item = u->item;
+  if (options_.verbose && du > 0.05) {
+    std::fprintf(stderr,
+                 "[orve.interp] instance %llx (id %llx) matched a previous instance %.3f units "
+                 "away (of %zu)\n",
+                 static_cast<unsigned long long>(key), static_cast<unsigned long long>(b.tag.id),
+                 du, previous_[b.tag.id].size());
+  }
+
+  double ma[16], mb[16];
+  ToDoubles(a.items[u->item].matrices, ma);
+  ToDoubles(b.matrices, mb);
+  double ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
+  if (!DecomposeTrs(ma, ta, qa, sa) || !DecomposeTrs(mb, tb, qb, sb)) {
+    ++counters_.unprojectable;
+    return obj;
+  }
+  const double angle = AngleDegrees(qa, qb);
+  obj.turn = angle * kPi / 180.0;
+  if (angle > options_.instance_snap_angle) {
+    ++counters_.snaps;
+    return obj;
+  }
+
+  // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
+  double q[4], tr[3], sc[3], wt[16];
+  Slerp(qa, qb, t, q);
+  for (int i = 0; i < 3; ++i) {
+    tr[i] = ta[i] + (tb[i] - ta[i]) * t;
+    sc[i] = sa[i] + (sb[i] - sa[i]) * t;
+  }
+  ComposeTrs(tr, q, sc, wt);
+  double r[16], r_inv[16];
+  ComposeTrs(tb, qb, sb, r);
+  if (Invert4(r, r_inv)) {
+    double rest[16];
+    Multiply4(r_inv, mb, rest);
+    Multiply4(wt, rest, obj.f);
+  } else {
+    std::memcpy(obj.f, wt, sizeof wt);
+  }
+
+  double s[16], s_inv[16];
+  ToDoubles(b.matrices + 16, s);
+  if (!Invert4(s, s_inv)) {
+    ++counters_.unprojectable;
+    return obj;
+  }
+  double sf[16];
+  Multiply4(s_inv, obj.f, sf);
+  Multiply4(sf, vp, obj.c);
+  obj.valid = true;
+  return obj;
+}
+
+void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
+                                      const double* vp, std::vector<InterpOutput>& out) {
+  obj.carried = true;
+  auto it = instance_items_.find(obj.matched_key);
+  if (it == instance_items_.end()) return;
+  for (uint64_t index : it->second) {
+    const InterpItem& item = a.items[index];
+    if (item.matrices == nullptr || item.count < 3 || item.frame_copy || item.state == nullptr ||
+        item.state->blend != 0 || item.state->depth_write == 0) {
+      continue;
+    }
+    double s[16], s_inv[16], sf[16], c[16];
+    ToDoubles(item.matrices + 16, s);
+    if (!Invert4(s, s_inv)) continue;
+    Multiply4(s_inv, obj.f, sf);
+    Multiply4(sf, vp, c);
+    uint64_t start = 0;
+    if (!ReprojectRigid(item, c, b.origin_x, b.origin_y, b.scale, &start)) continue;
+    out.push_back({item.state, vertices_.data() + start, item.count, 0,
+                   static_cast<uint8_t>(item.particle ? 1 : 0)});
+    ++counters_.carried;
+  }
+}
+
+bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
+                                    std::vector<InterpOutput>& out) {
+  ++counters_.calls;
+  out.clear();
+  out.reserve(b.count);
+  const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
+  vertices_.clear();
+  accumulators_.clear();
+
+  double view[16], projection[16];
+  bool snapped = false;
+  const bool camera_usable =
+      InterpolateCamera(a.camera, b.camera, t, options_, view, projection, &snapped);
+
+  if (b.cut || snapped) {
+    ++counters_.passed_whole;
+    for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
+    counters_.newest += b.count;
+    last_output_.clear();
+    last_shown_.clear();
+    return false;
+  }
+
+  double vp[16] = {};
+  if (camera_usable) Multiply4(view, projection, vp);
+  UpdateSerial(b);
+  IndexOlder(a);
+  objects_.clear();
+
+  uint64_t total = 0;
+  for (uint64_t i = 0; i < a.count; ++i) total += a.items[i].count;
+  for (uint64_t i = 0; i < b.count; ++i) total += b.items[i].count;
+  vertices_.reserve(total);
+
+  for (uint64_t i = 0; i < b.count; ++i) {
+    const InterpItem& item = b.items[i];
+    const InterpTag& tag = item.tag;
+    InterpOutput own = Unchanged(item);
+    bool moved = false;
+
+    if (tag.id != 0 && tag.kind == 2) {
+      auto run = runs_.find(Key(tag));
+      if (run == runs_.end()) {
+        ++counters_.unmatched;
+      } else if (a.items[run->second].count != item.count) {
+        const InterpItem& prev = a.items[run->second];
+        ++counters_.count_mismatches;
+        if (options_.verbose) {
+          std::fprintf(stderr,
+                       "[orve.interp] vertex run %llx part %u: %u vertices now, %u in the "
+                       "previous picture (newest as it is)\n",
+                       static_cast<unsigned long long>(tag.id), tag.family_or_part, item.count,
+                       prev.count);
+        }
+      } else if (item.count != 0) {
+        const orve_draw_vertex* pa = a.items[run->second].vertices;
+        const orve_draw_vertex* pb = item.vertices;
+        double most = 0.0, mean_x = 0.0, mean_y = 0.0;
+        for (uint32_t v = 0; v < item.count; ++v) {
+          const double dx = static_cast<double>(pb[v].x) - pa[v].x;
+          const double dy = static_cast<double>(pb[v].y) - pa[v].y;
+          most = std::max({most, std::fabs(dx), std::fabs(dy)});
+          mean_x += dx;
+          mean_y += dy;
+        }
+        const double m = std::hypot(mean_x / item.count, mean_y / item.count);
+        if (most > options_.run_jump_limit || most > 2.0 * m + 4.0) {
+          ++counters_.run_jumps;
+        } else {
+          const size_t start = vertices_.size();
+          for (uint32_t v = 0; v < item.count; ++v) {
+            orve_draw_vertex o = pb[v];
+            o.x = static_cast<float>(pa[v].x + (static_cast<double>(pb[v].x) - pa[v].x) * t);
+            o.y = static_cast<float>(pa[v].y + (static_cast<double>(pb[v].y) - pa[v].y) * t);
+            o.z = static_cast<float>(pa[v].z + (static_cast<double>(pb[v].z) - pa[v].z) * t);
+            vertices_.push_back(o);
+          }
+          own.vertices = vertices_.data() + start;
+          moved = true;
+          ++counters_.runs;
+        }
+      }
+    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
+      Object& obj = ObjectFor(a, item, InstanceKey(tag, item.matrices), t, vp);
+      if (obj.valid) {
+        if (tag.carry != 0 && obj.matched && !obj.carried) OutputCarried(a, b, obj, vp, out);
+        uint64_t start = 0;
+        if (ReprojectRigid(item, obj.c, b.origin_x, b.origin_y, b.scale, &start)) {
+          own.vertices = vertices_.data() + start;
+          moved = true;
+          ++counters_.rigid;
+        } else {
+          ++counters_.unprojectable;
+        }
+      }
+    }
+
+    if (!moved) ++counters_.newest;
+    out.push_back(own);
+    if (options_.displacement_checks) Accumulate(a, item, out.back(), camera_usable);
+  }
+
+  if (options_.displacement_checks) {
+    AccumulateOlder(a);
+    CheckDisplacements(false, t);
+  }
+  return true;
+}
+
+// Displacement checks: follow each tagged object's vertex centre from one displayed image to the
+// next and compare that step with the step the object made between the two game pictures.
+
+void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
+                                   const InterpOutput& shown, bool camera_usable) {
+  const InterpTag& tag = b.tag;
+  if (tag.id == 0 || tag.kind == 0) return;
+  uint64_t key = tag.id;
+  if (tag.kind == 2) {
+    key = Key(tag);
+  } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
+    key = InstanceKey(tag, b.matrices);
+  }
+  Accum& acc = accumulators_[key];
+  acc.id = tag.id;
+  AddVertices(shown.vertices, shown.count, acc.output_sum, &acc.output_count);
+  AddVertices(b.vertices, b.count, acc.current_sum, &acc.current_count, &acc.current_square_sum);
+  acc.moved |= shown.vertices != b.vertices;
+  if (b.matrices != nullptr) Translation(b.matrices, acc.current_position);
+
+  if (tag.kind == 2) {
+    auto run = runs_.find(key);
+    if (run != runs_.end()) {
+      const InterpItem& prev = a.items[run->second];
+      AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
+      acc.previous_key = acc.lookup_key = key;
+      acc.has_previous = true;
+    }
+  } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
+    auto obj = objects_.find(key);
+    if (obj != objects_.end() && obj->second.matched) {
+      acc.previous_key = acc.lookup_key = obj->second.matched_key;
+      acc.turn = obj->second.turn;
+      acc.has_previous = true;
+    }
+  }
+}
+
+void SceneInterpolator::AccumulateOlder(const InterpScene& a) {
+  std::unordered_map<uint64_t, std::vector<Accum*>> by_previous;
+  for (auto& [key, acc] : accumulators_) {
+    if (acc.has_previous) by_previous[acc.previous_key].push_back(&acc);
+  }
+  if (by_previous.empty()) return;
+  for (uint64_t i = 0; i < a.count; ++i) {
+    const InterpItem& item = a.items[i];
+    if (item.tag.kind != 1 || item.tag.id == 0 || item.matrices == nullptr) continue;
+    auto it = by_previous.find(InstanceKey(item.tag, item.matrices));
+    if (it == by_previous.end()) continue;
+    for (Accum* acc : it->second) {
+      AddVertices(item.vertices, item.count, acc->previous_sum, &acc->previous_count);
+    }
+  }
+}
+
+void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
+  if (!options_.displacement_checks) return;
+  UpdateSerial(picture);
+  accumulators_.clear();
+  for (uint64_t i = 0; i < picture.count; ++i) {
+    const InterpItem& item = picture.items[i];
+    const InterpTag& tag = item.tag;
+    if (tag.id == 0 || tag.kind == 0 || item.count == 0) continue;
+    uint64_t key = tag.id;
+    if (tag.kind == 2) {
+      key = Key(tag);
+    } else if (tag.kind == 1 && item.matrices != nullptr) {
+      key = InstanceKey(tag, item.matrices);
+    }
+    Accum& acc = accumulators_[key];
+    AddVertices(item.vertices, item.count, acc.output_sum, &acc.output_count);
+    acc.current_sum[0] = acc.output_sum[0];
+    acc.current_sum[1] = acc.output_sum[1];
+    acc.current_count = acc.output_count;
+    acc.moved = true;
+    acc.id = tag.id;
+    if (item.matrices != nullptr) Translation(item.matrices, acc.current_position);
+  }
+
+  for (auto& [key, acc] : accumulators_) {
+    const Centroid* found = nullptr;
+    uint64_t found_key = 0;
+    auto own = last_shown_.find(key);
+    if (own != last_shown_.end() && own->second.valid) {
+      found = &own->second;
+      found_key = key;
+    } else {
+      double best = 0.0;
+      for (const auto& [k, c] : last_shown_) {
+        if (!c.valid || c.id != acc.id) continue;
+        const double d = Distance3(c.position, acc.current_position);
+        if (d > options_.match_radius) continue;
+        if (found == nullptr || d < best) found = &c, found_key = k, best = d;
+      }
+    }
+    if (found != nullptr) {
+      acc.previous_sum[0] = found->centre[0] * static_cast<double>(found->count);
+      acc.previous_sum[1] = found->centre[1] * static_cast<double>(found->count);
+      acc.previous_count = found->count;
+      acc.previous_key = found_key;
+      acc.lookup_key = key;
+      acc.has_previous = true;
+    }
+  }
+  CheckDisplacements(true, 1.0);
+}
+
+void SceneInterpolator::CheckDisplacements(bool shown, double t) {
+  scratch_output_.clear();
+  if (shown) scratch_shown_.clear();
+  for (auto& [key, acc] : accumulators_) {
+    if (acc.output_count == 0) continue;
+    const double n = static_cast<double>(acc.current_count);
+    double cur[2] = {0.0, 0.0};
+    acc.spread = 0.0;
+    if (acc.current_count > 0) {
+      cur[0] = acc.current_sum[0] / n;
+      cur[1] = acc.current_sum[1] / n;
+      acc.spread = std::sqrt(
+          std::max(acc.current_square_sum / n - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
+    }
+    const double now[2] = {acc.output_sum[0] / static_cast<double>(acc.output_count),
+                           acc.output_sum[1] / static_cast<double>(acc.output_count)};
+    double carried = 0.0;
+    if (acc.spread < options_.displacement_spread_limit && acc.moved && acc.has_previous &&
+        acc.current_count > 0 && acc.previous_count == acc.current_count) {
+      const double prev[2] = {acc.previous_sum[0] / n, acc.previous_sum[1] / n};
+      const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
+      carried = (1.0 - t) * step;
+      auto entry = last_output_.find(acc.lookup_key);
+      if (entry != last_output_.end()) {
+        const Centroid& c = entry->second;
+        const bool same = c.serial == serial_;
+        const bool before = serial_ > 0 && c.serial == serial_ - 1;
+        if (c.valid && c.count == acc.current_count && (same || before)) {
+          const double displayed = std::hypot(now[0] - c.centre[0], now[1] - c.centre[1]);
+          const double carried_before = before ? c.carried : 0.0;
+          const double arc = acc.turn > 0.0 ? 2.0 * acc.spread * (1.0 - std::cos(acc.turn / 2.0))
+                                            : 0.0;
+          ++counters_.checks;
+          if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
+            ++counters_.violations;
+            if (options_.verbose) {
+              std::fprintf(stderr,
+                           "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
+                           "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
+                           "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
+                           static_cast<unsigned long long>(key),
+                           static_cast<unsigned long long>(acc.current_count),
+                           shown ? "picture" : "interpolated", displayed, step, carried_before,
+                           arc, prev[0], prev[1], cur[0], cur[1], c.centre[0], c.centre[1],
+                           now[0], now[1]);
+            }
+          }
+        }
+      }
+    }
+    Centroid stored;
+    stored.centre[0] = now[0];
+    stored.centre[1] = now[1];
+    stored.count = acc.output_count;
+    std::memcpy(stored.position, acc.current_position, sizeof stored.position);
+    stored.id = acc.id;
+    stored.serial = serial_;
+    stored.carried = carried;
+    stored.valid = true;
+    scratch_output_[key] = stored;
+    if (shown) scratch_shown_[key] = stored;
+  }
+  last_output_.swap(scratch_output_);
+  if (shown) last_shown_.swap(scratch_shown_);
+  accumulators_.clear();
+}
+
+void SceneInterpolator::ResetHistory() {
+  last_output_.clear();
+  last_shown_.clear();
+  scratch_output_.clear();
+  scratch_shown_.clear();
+}
+
+}  // namespace orvo::orve

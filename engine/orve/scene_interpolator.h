@@ -1,0 +1,198 @@
+// Pictures between two game pictures, for display rates above 60 frames a second.
+//
+// The interpolator takes the two newest handed-over pictures (A older, B newer) and a fraction t:
+// the camera is blended, rigid instances are moved whole to their blended pose and re-projected,
+// vertex runs (skinned parts) are blended vertex by vertex in screen space, and everything that
+// cannot be matched or would jump is drawn as B drew it. It never touches the pictures' own
+// vertices; moved vertices live in its own buffer. It also checks the displacement it causes.
+// Render thread only; not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/orve/draw.h"
+
+namespace orvo::orve {
+
+struct InterpTag {
+  uint64_t id = 0;              // identity of the instance or run across pictures; 0 untagged
+  uint32_t family_or_part = 0;  // rigid: family (0 none); vertex run: part number
+  uint8_t kind = 0;             // 0 none, 1 rigid instance, 2 vertex run
+  uint8_t carry = 0;            // rigid: draw the older picture's opaque draws again, moved
+};
+
+struct InterpItem {
+  const orve_draw_state* state = nullptr;
+  const orve_draw_vertex* vertices = nullptr;  // triangle list
+  uint32_t count = 0;
+  bool frame_copy = false;
+  InterpTag tag;
+  const float* matrices = nullptr;  // model-to-world then model-to-screen, 2 x 16 f32 row-major
+  bool particle = false;
+};
+
+struct InterpCamera {
+  bool valid = false;
+  float view[16] = {};
+  float projection[16] = {};
+};
+
+struct InterpScene {
+  const InterpItem* items = nullptr;
+  uint64_t count = 0;
+  InterpCamera camera;
+  float origin_x = 0.0f, origin_y = 0.0f;  // pixel position + origin = screen-matrix position
+  float scale = 0.0f;                       // screen-matrix units per pixel; <= 0 reads as 1
+  bool cut = false;                         // on B: the two pictures must not be blended
+  uint64_t serial = 0;                      // picture number; 0 none
+};
+
+struct InterpOutput {
+  const orve_draw_state* state = nullptr;
+  const orve_draw_vertex* vertices = nullptr;
+  uint32_t count = 0;
+  uint8_t frame_copy = 0;
+  uint8_t particle = 0;
+};
+
+class SceneInterpolator {
+ public:
+  struct Options {
+    double camera_snap_distance = 2.0;
+    double camera_snap_angle = 30.0;
+    double match_radius = 4.0;
+    double instance_snap_angle = 60.0;
+    double displacement_tolerance = 1.0;
+    double displacement_spread_limit = 128.0;
+    double run_jump_limit = 64.0;
+    bool verbose = false;
+    bool displacement_checks = true;
+  };
+
+  struct Counters {
+    uint64_t calls = 0;
+    uint64_t passed_whole = 0;
+    uint64_t rigid = 0;
+    uint64_t runs = 0;
+    uint64_t newest = 0;
+    uint64_t snaps = 0;
+    uint64_t unmatched = 0;
+    uint64_t carried = 0;
+    uint64_t family_matches = 0;
+    uint64_t unprojectable = 0;
+    uint64_t count_mismatches = 0;
+    uint64_t run_jumps = 0;
+    uint64_t checks = 0;
+    uint64_t violations = 0;
+  };
+
+  struct PrevInstance {
+    uint64_t item = 0;
+    uint64_t instance_key = 0;
+    double position[3] = {};
+    bool used = false;
+  };
+
+  struct Accum {
+    double output_sum[2] = {};
+    uint64_t output_count = 0;
+    double current_sum[2] = {};
+    uint64_t current_count = 0;
+    double current_position[3] = {};
+    double previous_sum[2] = {};
+    uint64_t previous_count = 0;
+    uint64_t id = 0;
+    uint64_t previous_key = 0;
+    uint64_t lookup_key = 0;
+    double turn = 0.0;
+    double current_square_sum = 0.0;
+    double spread = 0.0;
+    bool moved = false;
+    bool has_previous = false;
+  };
+
+  struct Centroid {
+    double centre[2] = {};
+    uint64_t count = 0;
+    double position[3] = {};
+    uint64_t id = 0;
+    uint64_t serial = 0;
+    double carried = 0.0;
+    bool valid = false;
+  };
+
+  SceneInterpolator() = default;
+
+  bool Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
+                   std::vector<InterpOutput>& out);
+  void ResetHistory();
+  void NoteShownPicture(const InterpScene& picture);
+  void CheckDisplacements(bool shown, double t);
+
+  static uint64_t Key(const InterpTag& tag);
+  static uint64_t InstanceKey(const InterpTag& tag, const float* matrices);
+  PrevInstance* NearestPrev(uint64_t id, const double* position, double* distance);
+  PrevInstance* NearestInFamily(uint32_t family, const double* position, double* distance);
+  bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
+                      float scale, uint64_t* start);
+
+  // Maths on 16-double row-major matrices (row vectors, translation in row 3) and (x, y, z, w)
+  // quaternions.
+  static void Multiply4(const double* a, const double* b, double* out);
+  static bool Invert4(const double* m, double* out);
+  static bool DecomposeTrs(const double* m, double* t, double* q, double* s);
+  static void ComposeTrs(const double* t, const double* q, const double* s, double* out);
+  static void Slerp(const double* q0, const double* q1, double t, double* out);
+  static double AngleDegrees(const double* q0, const double* q1);
+  static bool InterpolateCamera(const InterpCamera& from, const InterpCamera& to, double t,
+                                const Options& options, double* view, double* projection,
+                                bool* snapped);
+
+  Options& options() { return options_; }
+  const Counters& counters() const { return counters_; }
+  uint64_t serial() const { return serial_; }
+  const std::vector<orve_draw_vertex>& vertex_buffer() const { return vertices_; }
+
+ private:
+  struct Object {
+    bool valid = false;
+    double c[16] = {};
+    uint64_t matched_key = 0;
+    uint64_t matched_item = 0;
+    bool matched = false;
+    double turn = 0.0;
+    double f[16] = {};
+    bool carried = false;
+  };
+
+  void UpdateSerial(const InterpScene& picture);
+  void IndexOlder(const InterpScene& a);
+  Object& ObjectFor(const InterpScene& a, const InterpItem& b, uint64_t key, double t,
+                    const double* vp);
+  void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj, const double* vp,
+                     std::vector<InterpOutput>& out);
+  void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
+                  bool camera_usable);
+  void AccumulateOlder(const InterpScene& a);
+
+  Options options_;
+  Counters counters_;
+  std::vector<orve_draw_vertex> vertices_;
+  std::unordered_map<uint64_t, uint64_t> runs_;
+  std::unordered_map<uint64_t, std::vector<PrevInstance>> previous_;
+  std::unordered_map<uint32_t, std::vector<std::pair<uint64_t, uint64_t>>> families_;
+  std::unordered_map<uint64_t, std::vector<uint64_t>> instance_items_;
+  std::unordered_map<uint64_t, Object> objects_;
+  std::unordered_map<uint64_t, Accum> accumulators_;
+  uint64_t serial_ = 0;
+  const InterpItem* last_items_ = nullptr;
+  std::unordered_map<uint64_t, Centroid> last_output_;
+  std::unordered_map<uint64_t, Centroid> scratch_output_;
+  std::unordered_map<uint64_t, Centroid> last_shown_;
+  std::unordered_map<uint64_t, Centroid> scratch_shown_;
+};
+
+}  // namespace orvo::orve

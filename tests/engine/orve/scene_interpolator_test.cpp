@@ -1,0 +1,362 @@
+#include "engine/orve/scene_interpolator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <vector>
+
+namespace orvo::orve {
+namespace {
+
+using SI = SceneInterpolator;
+constexpr double kPi = 3.141592653589793;
+
+// Builds pictures whose camera is the identity, so screen space equals world space and a rigid
+// instance's screen matrix equals its world matrix.
+struct Picture {
+  std::deque<std::vector<orve_draw_vertex>> vertex_lists;
+  std::deque<std::vector<float>> matrix_lists;
+  std::vector<InterpItem> items;
+  InterpScene scene;
+
+  Picture() {
+    scene.camera.valid = true;
+    for (int i = 0; i < 16; ++i) {
+      scene.camera.view[i] = scene.camera.projection[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    }
+    scene.scale = 1.0f;
+  }
+
+  const InterpScene& Scene() {
+    scene.items = items.data();
+    scene.count = items.size();
+    return scene;
+  }
+
+  // A square of `n` vertices around (x, y).
+  InterpItem& Add(InterpTag tag, float x, float y, uint32_t n = 6) {
+    std::vector<orve_draw_vertex> v(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      v[i] = {x + static_cast<float>(i % 2), y + static_cast<float>((i / 2) % 2), 100.0f,
+              0.25f * i, 0.5f, 0x80402010u + i, 1.0f};
+    }
+    vertex_lists.push_back(std::move(v));
+    InterpItem item;
+    item.vertices = vertex_lists.back().data();
+    item.count = n;
+    item.tag = tag;
+    items.push_back(item);
+    return items.back();
+  }
+
+  // A rigid instance at world position p, turned by yaw degrees about z, drawn at its position.
+  InterpItem& AddRigid(uint64_t id, uint32_t family, double px, double yaw_deg, bool carry = false,
+                       const orve_draw_state* state = nullptr) {
+    InterpTag tag{id, family, 1, static_cast<uint8_t>(carry ? 1 : 0)};
+    InterpItem& item = Add(tag, static_cast<float>(px), 0.0f);
+    const double a = yaw_deg * kPi / 180.0;
+    std::vector<float> m(32, 0.0f);
+    for (int k = 0; k < 2; ++k) {
+      float* r = m.data() + 16 * k;
+      r[0] = static_cast<float>(std::cos(a)), r[1] = static_cast<float>(std::sin(a));
+      r[4] = -r[1], r[5] = r[0], r[10] = 1.0f, r[15] = 1.0f;
+      r[12] = static_cast<float>(px);
+    }
+    matrix_lists.push_back(std::move(m));
+    item.matrices = matrix_lists.back().data();
+    item.state = state;
+    return item;
+  }
+};
+
+InterpTag RunTag(uint64_t id, uint32_t part = 0) { return {id, part, 2, 0}; }
+
+TEST(SceneInterpolator, CutOrSnappedCameraPassesTheNewerPictureThrough) {
+  for (bool cut : {true, false}) {
+    Picture a, b;
+    a.Add(RunTag(7), 0, 0);
+    b.Add(RunTag(7), 5, 0);
+    b.Add({}, 1, 1);
+    if (cut) {
+      b.scene.cut = true;
+    } else {
+      b.scene.camera.view[12] = -3.0f;  // camera 3 units away: beyond the snap distance
+    }
+    SI si;
+    std::vector<InterpOutput> out;
+    EXPECT_FALSE(si.Interpolate(a.Scene(), b.Scene(), 0.5, out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].vertices, b.items[0].vertices);
+    EXPECT_EQ(out[1].vertices, b.items[1].vertices);
+    EXPECT_EQ(si.counters().passed_whole, 1u);
+    EXPECT_EQ(si.counters().newest, 2u);
+  }
+}
+
+TEST(SceneInterpolator, UntaggedAndUnknownKindsAreDrawnAsTheNewestDrew) {
+  Picture a, b;
+  b.Add({}, 0, 0);
+  b.Add({9, 0, 3, 0}, 0, 0);
+  SI si;
+  std::vector<InterpOutput> out;
+  EXPECT_TRUE(si.Interpolate(a.Scene(), b.Scene(), 0.5, out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].vertices, b.items[1].vertices);
+  EXPECT_EQ(si.counters().newest, 2u);
+}
+
+TEST(SceneInterpolator, VertexRunsBlendOrFallBack) {
+  struct Case {
+    const char* what;
+    float move_all;
+    float move_one;  // extra move of vertex 0 only
+    uint32_t count_a, count_b;
+    bool blended;
+    uint64_t SI::Counters::*counter;
+  } cases[] = {
+      {"uniform 50 px blends", 50, 0, 6, 6, true, &SI::Counters::runs},
+      {"uniform 70 px jumps", 70, 0, 6, 6, false, &SI::Counters::run_jumps},
+      {"one vertex of six moved 10 px jumps", 0, 10, 6, 6, false, &SI::Counters::run_jumps},
+      {"12 then 13 vertices", 0, 0, 12, 13, false, &SI::Counters::count_mismatches},
+  };
+  for (const Case& c : cases) {
+    Picture a, b;
+    a.Add(RunTag(3, 1), 0, 0, c.count_a);
+    InterpItem& item = b.Add(RunTag(3, 1), c.move_all, 0, c.count_b);
+    const_cast<orve_draw_vertex*>(item.vertices)[0].x += c.move_one;
+    SI si;
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    ASSERT_EQ(out.size(), 1u) << c.what;
+    EXPECT_EQ(out[0].vertices != b.items[0].vertices, c.blended) << c.what;
+    EXPECT_EQ(si.counters().*c.counter, 1u) << c.what;
+    if (c.blended) {
+      EXPECT_FLOAT_EQ(out[0].vertices[0].x, a.items[0].vertices[0].x + 25.0f) << c.what;
+    }
+  }
+}
+
+TEST(SceneInterpolator, RunEndsGiveOlderPositionsWithNewerAttributes) {
+  Picture a, b;
+  a.Add(RunTag(3), 0, 0);
+  InterpItem& nb = b.Add(RunTag(3), 20, 10);
+  auto* bv = const_cast<orve_draw_vertex*>(nb.vertices);
+  for (uint32_t i = 0; i < nb.count; ++i) bv[i].s = 0.9f, bv[i].colour = 0xFFu;
+  for (double t : {0.0, 1.0}) {
+    SI si;
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), t, out);
+    const InterpItem& ends = t == 0.0 ? a.items[0] : b.items[0];
+    for (uint32_t i = 0; i < nb.count; ++i) {
+      EXPECT_EQ(out[0].vertices[i].x, ends.vertices[i].x);
+      EXPECT_EQ(out[0].vertices[i].y, ends.vertices[i].y);
+      EXPECT_EQ(out[0].vertices[i].s, 0.9f);
+      EXPECT_EQ(out[0].vertices[i].colour, 0xFFu);
+    }
+  }
+}
+
+TEST(SceneInterpolator, RigidInstanceMovesToTheBlendedPose) {
+  Picture a, b;
+  a.AddRigid(5, 0, 0.0, 0);
+  b.AddRigid(5, 0, 2.0, 0);
+  SI si;
+  std::vector<InterpOutput> out;
+  ASSERT_TRUE(si.Interpolate(a.Scene(), b.Scene(), 0.5, out));
+  EXPECT_EQ(si.counters().rigid, 1u);
+  for (uint32_t i = 0; i < b.items[0].count; ++i) {
+    EXPECT_NEAR(out[0].vertices[i].x, b.items[0].vertices[i].x - 1.0f, 1e-5);
+    EXPECT_NEAR(out[0].vertices[i].y, b.items[0].vertices[i].y, 1e-5);
+    EXPECT_EQ(out[0].vertices[i].s, b.items[0].vertices[i].s);
+  }
+}
+
+TEST(SceneInterpolator, InstancesOfOneIdTakeDistinctNearestMatches) {
+  Picture a, b;
+  a.AddRigid(5, 0, 0.0, 0);
+  a.AddRigid(5, 0, 3.0, 0);
+  b.AddRigid(5, 0, 0.5, 0);  // nearest to 0
+  b.AddRigid(5, 0, 0.6, 0);  // nearest left is 3
+  SI si;
+  std::vector<InterpOutput> out;
+  si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+  EXPECT_EQ(si.counters().rigid, 2u);
+  // Half-way from 0 to 0.5, and from 3 to 0.6.
+  EXPECT_NEAR(out[0].vertices[0].x, b.items[0].vertices[0].x - 0.25f, 1e-5);
+  EXPECT_NEAR(out[1].vertices[0].x, b.items[1].vertices[0].x + 1.2f, 1e-5);
+}
+
+TEST(SceneInterpolator, FamilyMatchesNeedHalfTheIdDistance) {
+  struct Case {
+    double family_distance;
+    bool family_wins;
+  } cases[] = {{1.4, true}, {1.6, false}};
+  for (const Case& c : cases) {
+    Picture a, b;
+    a.AddRigid(5, 9, 3.0, 0);                 // same id, 3 away
+    a.AddRigid(6, 9, c.family_distance, 0);   // same family, other id
+    b.AddRigid(5, 9, 0.0, 0);
+    SI si;
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(si.counters().family_matches, c.family_wins ? 1u : 0u);
+    const double from = c.family_wins ? c.family_distance : 3.0;
+    EXPECT_NEAR(out[0].vertices[0].x, b.items[0].vertices[0].x + from / 2, 1e-5);
+  }
+  // A new id matched through its family only.
+  Picture a, b;
+  a.AddRigid(6, 9, 1.0, 0);
+  b.AddRigid(5, 9, 0.0, 0);
+  SI si;
+  std::vector<InterpOutput> out;
+  si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+  EXPECT_EQ(si.counters().family_matches, 1u);
+  EXPECT_EQ(si.counters().rigid, 1u);
+}
+
+TEST(SceneInterpolator, FarOrSharplyTurnedInstancesSnap) {
+  struct Case {
+    double distance, yaw;
+    bool blended;
+  } cases[] = {{4.5, 0, false}, {0.5, 70, false}, {0.5, 50, true}};
+  for (const Case& c : cases) {
+    Picture a, b;
+    a.AddRigid(5, 0, 0.0, 0);
+    b.AddRigid(5, 0, c.distance, c.yaw);
+    SI si;
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(out[0].vertices != b.items[0].vertices, c.blended);
+    EXPECT_EQ(si.counters().snaps, c.blended ? 0u : 1u);
+  }
+  // The snapped instance's candidate stays free: a second, closer instance takes it.
+  Picture a, b;
+  a.AddRigid(5, 0, 0.0, 0);
+  b.AddRigid(5, 0, 4.5, 0);
+  b.AddRigid(5, 0, 1.0, 0);
+  SI si;
+  std::vector<InterpOutput> out;
+  si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+  EXPECT_EQ(si.counters().snaps, 1u);
+  EXPECT_EQ(si.counters().rigid, 1u);
+}
+
+TEST(SceneInterpolator, DrawBehindTheCameraIsUnprojectableAndLeavesTheBufferAlone) {
+  Picture a, b;
+  a.Add(RunTag(1), 0, 0);
+  b.Add(RunTag(1), 1, 0);  // blended first: 6 vertices in the buffer
+  a.AddRigid(5, 0, 0.0, 0);
+  InterpItem& item = b.AddRigid(5, 0, 1.0, 0);
+  auto* m = const_cast<float*>(item.matrices);
+  m[16 + 15] = -1.0f;  // screen matrix flips w: every moved vertex has W = -1
+  SI si;
+  std::vector<InterpOutput> out;
+  si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+  EXPECT_EQ(si.counters().unprojectable, 1u);
+  EXPECT_EQ(out[1].vertices, b.items[1].vertices);
+  EXPECT_EQ(si.vertex_buffer().size(), 6u);
+}
+
+TEST(SceneInterpolator, ZeroQKeepsTextureCoordinatesUnscaled) {
+  Picture a, b;
+  a.AddRigid(5, 0, 0.0, 0);
+  InterpItem& item = b.AddRigid(5, 0, 1.0, 0);
+  auto* v = const_cast<orve_draw_vertex*>(item.vertices);
+  v[0].q = 0.0f;
+  v[0].s = 0.75f;
+  auto* m = const_cast<float*>(item.matrices);
+  m[16 + 15] = 2.0f;  // the inverse screen matrix gives W = 0.5 for every vertex
+  SI si;
+  std::vector<InterpOutput> out;
+  si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+  ASSERT_EQ(si.counters().rigid, 1u);
+  EXPECT_EQ(out[0].vertices[0].s, 0.75f);
+  EXPECT_EQ(out[0].vertices[0].q, 0.0f);
+  EXPECT_FLOAT_EQ(out[0].vertices[1].q, 2.0f);  // q = 1 scaled by 1 / W
+}
+
+TEST(SceneInterpolator, CarriedDrawsComeOnceBeforeTheFirstDrawOfTheirPlacement) {
+  orve_draw_state opaque{};
+  opaque.depth_write = 1;
+  orve_draw_state blended = opaque;
+  blended.blend = 1;
+  Picture a, b;
+  a.AddRigid(5, 0, 0.0, 0, false, &opaque);
+  a.AddRigid(5, 0, 0.0, 0, false, &blended);  // not carried: blended
+  b.Add({}, 0, 0);
+  b.AddRigid(5, 0, 1.0, 0, true, &opaque);
+  b.AddRigid(5, 0, 1.0, 0, true, &opaque);  // same placement: shares the correction
+  SI si;
+  std::vector<InterpOutput> out;
+  si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(si.counters().carried, 1u);
+  EXPECT_EQ(si.counters().rigid, 2u);
+  EXPECT_EQ(out[1].state, &opaque);
+  EXPECT_EQ(out[1].frame_copy, 0);
+  EXPECT_NEAR(out[1].vertices[0].x, a.items[0].vertices[0].x + 0.5f, 1e-5);
+  EXPECT_NEAR(out[2].vertices[0].x, out[3].vertices[0].x, 1e-6);
+}
+
+TEST(SceneInterpolator, DisplacementChecks) {
+  struct Case {
+    const char* what;
+    float shown_x;  // the game picture shown before
+    double t;
+    uint64_t checks, violations;
+  } cases[] = {
+      {"half-way after the older picture was shown", 0, 0.5, 1, 0},
+      {"15 px from the last displayed image with a 10 px step", -5, 1.0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Picture shown, a, b;
+    shown.Add(RunTag(3), c.shown_x, 0);
+    shown.scene.serial = 1;
+    a.Add(RunTag(3), 0, 0);
+    a.scene.serial = 1;
+    b.Add(RunTag(3), 10, 0);
+    b.scene.serial = 2;
+    SI si;
+    si.NoteShownPicture(shown.Scene());
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), c.t, out);
+    EXPECT_EQ(si.counters().checks, c.checks) << c.what;
+    EXPECT_EQ(si.counters().violations, c.violations) << c.what;
+  }
+}
+
+TEST(SceneInterpolator, NoChecksAfterResetOrWithChecksOff) {
+  Picture shown, a, b;
+  shown.Add(RunTag(3), 0, 0);
+  shown.scene.serial = 1;
+  a.Add(RunTag(3), 0, 0);
+  b.Add(RunTag(3), 10, 0);
+  b.scene.serial = 2;
+  SI si;
+  si.NoteShownPicture(shown.Scene());
+  si.ResetHistory();
+  std::vector<InterpOutput> out;
+  si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+  EXPECT_EQ(si.counters().checks, 0u);
+
+  SI off;
+  off.options().displacement_checks = false;
+  off.NoteShownPicture(shown.Scene());
+  EXPECT_EQ(off.serial(), 0u);
+}
+
+TEST(SceneInterpolator, PicturesWithoutSerialAdvanceOnNewItems) {
+  Picture p, q;
+  p.Add(RunTag(1), 0, 0);
+  q.Add(RunTag(1), 0, 0);
+  SI si;
+  si.NoteShownPicture(p.Scene());
+  si.NoteShownPicture(p.Scene());
+  EXPECT_EQ(si.serial(), 1u);
+  si.NoteShownPicture(q.Scene());
+  EXPECT_EQ(si.serial(), 2u);
+}
+
+}  // namespace
+}  // namespace orvo::orve
