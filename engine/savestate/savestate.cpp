@@ -1,0 +1,455 @@
+#include "engine/savestate/savestate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include <unistd.h>
+
+#include "engine/app/host/crc32.h"
+
+namespace orvo::savestate {
+namespace {
+
+uint32_t LoadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint64_t LoadU64(const uint8_t* p) { return uint64_t(LoadU32(p)) | uint64_t(LoadU32(p + 4)) << 32; }
+
+void StoreU32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+void StoreU64(uint8_t* p, uint64_t v) {
+  StoreU32(p, uint32_t(v));
+  StoreU32(p + 4, uint32_t(v >> 32));
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+std::string Quoted(uint32_t tag) { return "'" + TagName(tag) + "'"; }
+
+}  // namespace
+
+bool PayloadReader::GetBytes(void* dst, size_t n) {
+  if (n > Remaining()) return false;
+  if (n) std::memcpy(dst, data + pos, n);
+  pos += n;
+  return true;
+}
+
+bool PayloadReader::Skip(size_t n) {
+  if (n > Remaining()) return false;
+  pos += n;
+  return true;
+}
+
+bool PayloadReader::GetU32(uint32_t& out) {
+  uint8_t b[4];
+  if (!GetBytes(b, sizeof b)) return false;
+  out = LoadU32(b);
+  return true;
+}
+
+bool PayloadReader::GetU64(uint64_t& out) {
+  uint8_t b[8];
+  if (!GetBytes(b, sizeof b)) return false;
+  out = LoadU64(b);
+  return true;
+}
+
+void PutBytes(std::vector<uint8_t>& payload, const void* bytes, size_t length) {
+  if (!length) return;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  payload.insert(payload.end(), p, p + length);
+}
+
+void PutU32(std::vector<uint8_t>& payload, uint32_t value) {
+  uint8_t b[4];
+  StoreU32(b, value);
+  PutBytes(payload, b, sizeof b);
+}
+
+void PutU64(std::vector<uint8_t>& payload, uint64_t value) {
+  uint8_t b[8];
+  StoreU64(b, value);
+  PutBytes(payload, b, sizeof b);
+}
+
+uint32_t Crc32(const void* bytes, size_t length, uint32_t previous) {
+  orvo::app::Crc32 crc(~previous);
+  if (length) crc.Update(bytes, length);
+  return ~crc.value;
+}
+
+std::string TagName(uint32_t tag) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) {
+    char c = char(tag >> (8 * i));
+    if (!c) break;
+    s.push_back(c);
+  }
+  return s;
+}
+
+uint32_t FileVersionFor(const std::vector<Blob>& blobs) {
+  bool timr = false, sndc = false;
+  for (const Blob& b : blobs) {
+    timr |= b.tag == MakeTag("TIMR");
+    sndc |= b.tag == MakeTag("SNDC");
+  }
+  return sndc ? 4 : timr ? 3 : 2;
+}
+
+bool CheckWritable(const std::vector<Blob>& blobs, std::string* error) {
+  if (blobs.size() > UINT32_MAX) {
+    SetError(error, "too many sections (" + std::to_string(blobs.size()) + ")");
+    return false;
+  }
+  uint64_t total = kFileHeaderSize + kTrailerSize;
+  for (const Blob& b : blobs) {
+    if (b.payload.size() > kMaxPayload) {
+      SetError(error, "section " + Quoted(b.tag) + " payload too large to save (" +
+                          std::to_string(b.payload.size()) + " bytes, at most " +
+                          std::to_string(kMaxPayload) + ")");
+      return false;
+    }
+    total += kSectionHeaderSize + b.payload.size();
+  }
+  if (total > kMaxFileSize) {
+    SetError(error, "state too large to save (" + std::to_string(total) + " bytes, at most " +
+                        std::to_string(kMaxFileSize) + ")");
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs) {
+  std::vector<uint8_t> out;
+  if (!CheckWritable(blobs, nullptr)) return out;
+  size_t total = kFileHeaderSize + kTrailerSize;
+  for (const Blob& b : blobs) total += kSectionHeaderSize + b.payload.size();
+  out.resize(total);
+
+  uint8_t* p = out.data();
+  std::memcpy(p, kMagic, sizeof kMagic);
+  StoreU32(p + 8, meta.version);
+  StoreU32(p + 12, uint32_t(blobs.size()));
+  StoreU32(p + 16, meta.boundary);
+  // Bytes 20..31 stay zero.
+  uint32_t running = Crc32(p, kFileHeaderSize);
+  size_t at = kFileHeaderSize;
+  for (const Blob& b : blobs) {
+    uint8_t* h = p + at;
+    StoreU32(h, b.tag);
+    StoreU32(h + 4, b.version);
+    StoreU32(h + 8, b.flags);
+    StoreU32(h + 12, Crc32(b.payload.data(), b.payload.size()));
+    StoreU64(h + 16, b.payload.size());
+    running = Crc32(h, kSectionHeaderSize, running);
+    at += kSectionHeaderSize;
+    if (!b.payload.empty()) {
+      std::memcpy(p + at, b.payload.data(), b.payload.size());
+      running = Crc32(p + at, b.payload.size(), running);
+      at += b.payload.size();
+    }
+  }
+  StoreU32(p + at, running);
+  return out;
+}
+
+bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::vector<Blob>& blobs,
+                    std::string* error) {
+  if (!CheckWritable(blobs, error)) return false;
+  const std::vector<uint8_t> bytes = SerializeStateFile(meta, blobs);
+  const std::string tmp = path + ".tmp";
+
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    SetError(error, "cannot open for write: " + tmp);
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+    std::fclose(f);
+    std::remove(tmp.c_str());
+    SetError(error, "state write failed (tmp: " + tmp + ")");
+    return false;
+  }
+  // The data must be on disk before the rename makes it the state at the path.
+  bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+  flushed = std::fclose(f) == 0 && flushed;
+  if (!flushed) {
+    std::remove(tmp.c_str());
+    SetError(error, "flush failed (tmp: " + tmp + ")");
+    return false;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    std::remove(tmp.c_str());
+    SetError(error, "rename failed: " + tmp + " -> " + path + " (" + why + ")");
+    return false;
+  }
+  return true;
+}
+
+bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,
+                    std::string* error, const std::vector<uint32_t>* known_tags) {
+  if (!bytes || length < kFileHeaderSize) {
+    SetError(error, "truncated: header");
+    return false;
+  }
+  if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
+    SetError(error, "bad magic (not a PS2SAVE1 state file)");
+    return false;
+  }
+  const uint32_t version = LoadU32(bytes + 8);
+  if (version < kMinFileVersion || version > kMaxFileVersion) {
+    SetError(error, "unsupported version " + std::to_string(version) + " (runtime supports " +
+                        std::to_string(kMinFileVersion) + ".." + std::to_string(kMaxFileVersion) +
+                        ")");
+    return false;
+  }
+  const uint32_t count = LoadU32(bytes + 12);
+  uint32_t running = Crc32(bytes, kFileHeaderSize);
+
+  std::vector<Blob> parsed;
+  // The count is not trusted: reserve no more than the bytes left could hold.
+  parsed.reserve(std::min<size_t>(count, (length - kFileHeaderSize) / kSectionHeaderSize));
+  size_t at = kFileHeaderSize;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (length - at < kSectionHeaderSize) {
+      SetError(error, "truncated: section header " + std::to_string(i));
+      return false;
+    }
+    const uint8_t* h = bytes + at;
+    running = Crc32(h, kSectionHeaderSize, running);
+    const uint32_t tag = LoadU32(h);
+    const uint32_t flags = LoadU32(h + 8);
+    const uint32_t payload_crc = LoadU32(h + 12);
+    const uint64_t size = LoadU64(h + 16);
+    if (size > kMaxPayload) {
+      SetError(error, "section payload too large");
+      return false;
+    }
+    at += kSectionHeaderSize;
+    if (length - at < size) {
+      SetError(error, "truncated: section payload " + std::to_string(i));
+      return false;
+    }
+    const uint8_t* payload = bytes + at;
+    if (Crc32(payload, size_t(size)) != payload_crc) {
+      SetError(error, "CRC mismatch in section " + Quoted(tag) + " (corrupt state file)");
+      return false;
+    }
+    running = Crc32(payload, size_t(size), running);
+    if (known_tags && (flags & kFlagRequired)) {
+      bool known = false;
+      for (uint32_t k : *known_tags) known |= k == tag;
+      if (!known) {
+        SetError(error, "unknown REQUIRED section " + Quoted(tag) + " (state file from a newer build)");
+        return false;
+      }
+    }
+    Blob b;
+    b.tag = tag;
+    b.version = LoadU32(h + 4);
+    b.flags = flags;
+    b.payload.assign(payload, payload + size);
+    parsed.push_back(std::move(b));
+    at += size_t(size);
+  }
+  if (length - at < kTrailerSize) {
+    SetError(error, "truncated: trailer");
+    return false;
+  }
+  if (LoadU32(bytes + at) != running) {
+    SetError(error, "trailer CRC mismatch (corrupt state file)");
+    return false;
+  }
+  if (meta) {
+    meta->version = version;
+    meta->boundary = LoadU32(bytes + 16);
+    for (int k = 0; k < 3; ++k) meta->reserved[k] = LoadU32(bytes + 20 + 4 * k);
+  }
+  if (blobs) *blobs = std::move(parsed);
+  return true;
+}
+
+bool ReadStateFile(const std::string& path, FileMeta* meta, std::vector<Blob>* blobs,
+                   std::string* error, const std::vector<uint32_t>* known_tags) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    SetError(error, "cannot open: " + path);
+    return false;
+  }
+  constexpr size_t kChunk = 65536;
+  std::vector<uint8_t> bytes;
+  bool ok = true;
+  for (;;) {
+    const size_t have = bytes.size();
+    bytes.resize(have + kChunk);
+    const size_t got = std::fread(bytes.data() + have, 1, kChunk, f);
+    bytes.resize(have + got);
+    if (bytes.size() > kMaxFileSize) {
+      // Larger than any state the writer makes; stop before holding all of it.
+      std::fclose(f);
+      SetError(error, "not a state file (larger than " + std::to_string(kMaxFileSize) +
+                          " bytes): " + path);
+      return false;
+    }
+    if (got < kChunk) {
+      ok = !std::ferror(f);
+      break;
+    }
+  }
+  std::fclose(f);
+  if (!ok) {
+    SetError(error, "read failed: " + path);
+    return false;
+  }
+  return ParseStateFile(bytes.data(), bytes.size(), meta, blobs, error, known_tags);
+}
+
+bool SectionRegistry::Register(SectionSpec spec) {
+  if (Has(spec.tag)) return false;
+  if (!spec.name) spec.name = "";
+  specs_.push_back(std::move(spec));
+  return true;
+}
+
+bool SectionRegistry::Has(uint32_t tag) const { return Find(tag) != nullptr; }
+
+const SectionSpec* SectionRegistry::Find(uint32_t tag) const {
+  for (const SectionSpec& s : specs_)
+    if (s.tag == tag) return &s;
+  return nullptr;
+}
+
+bool SectionRegistry::RegisterValidation(std::string name, FileCheckFn check) {
+  if (name.empty() || !check) return false;
+  for (const Validation& v : validations_)
+    if (v.name == name) return false;
+  validations_.push_back({std::move(name), std::move(check)});
+  return true;
+}
+
+std::vector<uint32_t> SectionRegistry::KnownTags() const {
+  std::vector<uint32_t> tags;
+  tags.reserve(specs_.size());
+  for (const SectionSpec& s : specs_) tags.push_back(s.tag);
+  return tags;
+}
+
+std::vector<Blob> SectionRegistry::Capture() const {
+  std::vector<Blob> blobs;
+  blobs.reserve(specs_.size());
+  for (const SectionSpec& s : specs_) {
+    Blob b;
+    b.tag = s.tag;
+    b.version = s.version;
+    b.flags = s.required ? kFlagRequired : 0;
+    if (s.serialize) s.serialize(b.payload);
+    blobs.push_back(std::move(b));
+  }
+  return blobs;
+}
+
+bool SectionRegistry::Validate(const std::vector<Blob>& blobs, std::string* error) const {
+  std::unordered_set<uint32_t> seen;
+  seen.reserve(blobs.size());
+  for (const Blob& b : blobs) {
+    if (!seen.insert(b.tag).second) {
+      SetError(error, "duplicate section " + Quoted(b.tag));
+      return false;
+    }
+  }
+  for (const Blob& b : blobs) {
+    if ((b.flags & kFlagRequired) && !Has(b.tag)) {
+      SetError(error, "unknown REQUIRED section " + Quoted(b.tag) + " (state file from a newer build)");
+      return false;
+    }
+  }
+  for (const SectionSpec& s : specs_) {
+    if (s.required && !seen.count(s.tag)) {
+      SetError(error, "missing required section " + Quoted(s.tag) + " (" + s.name + ")");
+      return false;
+    }
+  }
+  for (const SectionSpec& s : specs_) {
+    if (!s.validate) continue;
+    for (const Blob& b : blobs) {
+      if (b.tag != s.tag) continue;
+      std::string why;
+      if (!s.validate(b, why)) {
+        SetError(error, "section " + Quoted(s.tag) + " rejected by " + s.name + ": " + why);
+        return false;
+      }
+    }
+  }
+  for (const Validation& v : validations_) {
+    std::string why;
+    if (!v.check(blobs, why)) {
+      SetError(error, "checkpoint rejected by " + v.name + ": " + why);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SectionRegistry::Restore(const std::vector<Blob>& blobs, std::string* error) const {
+  if (!Validate(blobs, error)) return false;
+
+  auto blob_of = [&](uint32_t tag) -> const Blob* {
+    for (const Blob& b : blobs)
+      if (b.tag == tag) return &b;
+    return nullptr;
+  };
+  // What each section holds now, to put back should a later section refuse. Sections that cannot
+  // be captured or restored have nothing to put back.
+  std::vector<Blob> before(specs_.size());
+  std::vector<bool> kept(specs_.size(), false);
+  for (size_t i = 0; i < specs_.size(); ++i) {
+    const SectionSpec& s = specs_[i];
+    if (!s.serialize || !s.restore) continue;
+    if (!blob_of(s.tag) && !s.on_absent) continue;
+    before[i].tag = s.tag;
+    before[i].version = s.version;
+    before[i].flags = s.required ? kFlagRequired : 0;
+    s.serialize(before[i].payload);
+    kept[i] = true;
+  }
+
+  for (size_t i = 0; i < specs_.size(); ++i) {
+    const SectionSpec& s = specs_[i];
+    const Blob* b = blob_of(s.tag);
+    if (!b) {
+      if (!s.required && s.on_absent) s.on_absent();
+      continue;
+    }
+    if (!s.restore) continue;
+    std::string why;
+    if (s.restore(*b, why)) continue;
+
+    std::string text = "section " + Quoted(s.tag) + " restore failed in " + s.name + ": " + why;
+    for (size_t k = 0; k <= i; ++k) {
+      const SectionSpec& u = specs_[k];
+      if (!kept[k]) continue;
+      std::string undo_why;
+      if (!u.restore(before[k], undo_why))
+        text += "; could not put back " + Quoted(u.tag) + " (" + u.name + "): " + undo_why;
+    }
+    SetError(error, std::move(text));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvo::savestate
