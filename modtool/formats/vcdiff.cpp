@@ -1,0 +1,298 @@
+#include "modtool/formats/vcdiff.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "modtool/formats/digests.h"
+
+namespace qr::modimport::detail {
+namespace {
+
+constexpr uint64_t kMaxApplicationHeader = 1u << 20;
+constexpr uint64_t kMaxWindow = 256u << 20;
+
+constexpr const char* kCannotDecode =
+    ", which cannot be read here. Apply it to your disc image with xdelta3 or Delta Patcher, then "
+    "add the patched image instead";
+
+enum : uint8_t { kNoop = 0, kAdd = 1, kRun = 2, kCopy = 3 };
+
+struct Half {
+  uint8_t type;
+  uint8_t size;
+  uint8_t mode;
+};
+
+struct Code {
+  Half half[2];
+};
+
+// The default instruction code table (RFC 3284, section 5.6).
+std::array<Code, 256> BuildCodeTable() {
+  std::array<Code, 256> table{};
+  size_t i = 0;
+  auto put = [&](Half a, Half b) { table[i++] = Code{{a, b}}; };
+  const Half noop{kNoop, 0, 0};
+  put({kRun, 0, 0}, noop);
+  for (uint8_t size = 0; size <= 17; ++size) put({kAdd, size, 0}, noop);
+  for (uint8_t mode = 0; mode < 9; ++mode) {
+    put({kCopy, 0, mode}, noop);
+    for (uint8_t size = 4; size <= 18; ++size) put({kCopy, size, mode}, noop);
+  }
+  for (uint8_t mode = 0; mode < 6; ++mode)
+    for (uint8_t add = 1; add <= 4; ++add)
+      for (uint8_t copy = 4; copy <= 6; ++copy) put({kAdd, add, 0}, {kCopy, copy, mode});
+  for (uint8_t mode = 6; mode < 9; ++mode)
+    for (uint8_t add = 1; add <= 4; ++add) put({kAdd, add, 0}, {kCopy, 4, mode});
+  for (uint8_t mode = 0; mode < 9; ++mode) put({kCopy, 4, mode}, {kAdd, 1, 0});
+  return table;
+}
+
+const std::array<Code, 256>& CodeTable() {
+  static const std::array<Code, 256> table = BuildCodeTable();
+  return table;
+}
+
+// One of a window's three sections, held whole.
+struct Section {
+  std::vector<uint8_t> bytes;
+  uint64_t pos = 0;
+
+  uint64_t Left() const { return bytes.size() - pos; }
+  bool Byte(uint8_t* out) {
+    if (pos >= bytes.size()) return false;
+    *out = bytes[pos++];
+    return true;
+  }
+  bool Vcd(uint64_t* out) {
+    return DecodeVcdInteger([this](uint8_t* b) { return Byte(b); }, out);
+  }
+};
+
+// RFC 3284 address cache with the default sizes.
+struct AddressCache {
+  uint64_t near[4];
+  uint64_t same[768];
+  unsigned next;
+
+  void Clear() {
+    std::memset(near, 0, sizeof near);
+    std::memset(same, 0, sizeof same);
+    next = 0;
+  }
+  void Update(uint64_t address) {
+    near[next] = address;
+    next = (next + 1) % 4;
+    same[address % 768] = address;
+  }
+};
+
+std::string SecondaryText(const PatchHeader& header) {
+  return "this xdelta patch was made with xdelta3's secondary compression (" +
+         (header.compressor.empty() ? std::string("an unknown compressor") : header.compressor) +
+         ")" + kCannotDecode;
+}
+
+}  // namespace
+
+bool VcdiffHeader(Stream& stream, PatchHeader* header, std::string* error) {
+  uint8_t head[5];
+  if (!stream.Bytes(head, 5) || head[0] != 0xD6 || head[1] != 0xC3 || head[2] != 0xC4)
+    return PatchFail(error, "it is not an xdelta (VCDIFF) patch");
+  if (head[3] != 0) {
+    return PatchFail(error,
+                     "this VCDIFF patch is of a version other than the standard one (its fourth "
+                     "byte is not 0), which cannot be read here");
+  }
+  header->format = PatchFormat::kXdelta;
+  header->format_name = "xdelta3 (VCDIFF)";
+  const uint8_t indicator = head[4];
+  if (indicator & 0x01) {
+    uint8_t id;
+    if (!stream.Byte(&id)) return PatchFail(error, "the patch ends inside its header");
+    header->compressor = id == 1    ? "djw"
+                         : id == 2  ? "lzma"
+                         : id == 16 ? "fgk"
+                                    : "an unknown compressor";
+  }
+  if (indicator & 0x02)
+    return PatchFail(error, std::string("this xdelta patch carries its own code table") +
+                                kCannotDecode);
+  if (indicator & 0x04) {
+    uint64_t length;
+    if (!stream.Vcd(&length) || length > kMaxApplicationHeader)
+      return PatchFail(error, "the patch's header is damaged");
+    header->description.resize(length);
+    if (!stream.Bytes(header->description.data(), length))
+      return PatchFail(error, "the patch ends inside its header");
+  }
+  if (indicator >= 8) return PatchFail(error, "the patch's header has flags this reader does not know");
+  return true;
+}
+
+bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
+                 const std::string& output_path, const PatchProgress& progress,
+                 PatchHeader* header, std::string* error) {
+  Stream stream;
+  if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+  if (!VcdiffHeader(stream, header, error)) return false;
+
+  io::File image;
+  if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+  Target target;
+  if (!target.Create(output_path))
+    return PatchFail(error, "the temporary image cannot be written");
+  const auto& table = CodeTable();
+  Cached cached(&image);
+  const uint64_t image_size = image.size;
+  const uint64_t patch_size = stream.Size();
+
+  constexpr const char* kCutShort = "the patch ends inside a window";
+  Section data, inst, addr;
+  std::vector<uint8_t> window;
+  AddressCache cache;
+  uint64_t windows = 0;
+
+  while (stream.Position() < patch_size) {
+    uint8_t w;
+    // The position is below the size, so only a failed read ends here.
+    if (!stream.Byte(&w)) return PatchFail(error, "the patch cannot be read");
+    if (w > 7 || (w & 3) == 3) return PatchFail(error, "the patch is damaged (a window's flags)");
+
+    uint64_t seg_size = 0, seg_pos = 0;
+    if (w & 3) {
+      if (!stream.Vcd(&seg_size) || !stream.Vcd(&seg_pos)) return PatchFail(error, kCutShort);
+      if ((w & 1) && !FitsWithin(seg_pos, seg_size, image_size)) {
+        return PatchFail(error,
+                         "the patch copies from past the end of the disc image: it was made for "
+                         "a larger image (a different disc)");
+      }
+      if ((w & 2) && !FitsWithin(seg_pos, seg_size, target.Length()))
+        return PatchFail(error,
+                         "the patch is damaged (a copy from past the end of the image it makes)");
+    }
+
+    uint64_t delta_length, t_size, data_len, inst_len, addr_len;
+    uint8_t delta_indicator;
+    if (!stream.Vcd(&delta_length) || !stream.Vcd(&t_size) || !stream.Byte(&delta_indicator) ||
+        !stream.Vcd(&data_len) || !stream.Vcd(&inst_len) || !stream.Vcd(&addr_len))
+      return PatchFail(error, kCutShort);
+    if (delta_indicator != 0) return PatchFail(error, SecondaryText(*header));
+    if (t_size > kMaxWindow || data_len > kMaxWindow || inst_len > kMaxWindow ||
+        addr_len > kMaxWindow)
+      return PatchFail(error, "the patch is damaged (a window of more than 256 MB)");
+
+    uint32_t expected_adler = 0;
+    if (w & 4) {
+      uint8_t b[4];
+      if (!stream.Bytes(b, 4)) return PatchFail(error, kCutShort);
+      expected_adler = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    }
+    // Sections are only allocated once the patch is known to hold them.
+    if (data_len + inst_len + addr_len > patch_size - stream.Position())
+      return PatchFail(error, kCutShort);
+    data.bytes.resize(data_len);
+    inst.bytes.resize(inst_len);
+    addr.bytes.resize(addr_len);
+    if (!stream.Bytes(data.bytes.data(), data_len) || !stream.Bytes(inst.bytes.data(), inst_len) ||
+        !stream.Bytes(addr.bytes.data(), addr_len))
+      return PatchFail(error, kCutShort);
+
+    cache.Clear();
+    data.pos = inst.pos = addr.pos = 0;
+    window.assign(t_size, 0);
+    uint64_t t = 0;
+
+    while (inst.Left() > 0) {
+      uint8_t code_byte = 0;
+      inst.Byte(&code_byte);
+      const Code& code = table[code_byte];
+      for (const Half& half : code.half) {
+        if (half.type == kNoop) continue;
+        uint64_t size = half.size;
+        if (size == 0 && !inst.Vcd(&size))
+          return PatchFail(error, "the patch is damaged (an instruction's size)");
+        if (size > t_size - t)
+          return PatchFail(error, "the patch is damaged (an instruction past its window)");
+        if (half.type == kRun) {
+          uint8_t b;
+          if (!data.Byte(&b)) return PatchFail(error, "the patch is damaged (a run past its data)");
+          std::memset(window.data() + t, b, size);
+          t += size;
+        } else if (half.type == kAdd) {
+          if (data.Left() < size)
+            return PatchFail(error, "the patch is damaged (an add past its data)");
+          std::memcpy(window.data() + t, data.bytes.data() + data.pos, size);
+          data.pos += size;
+          t += size;
+        } else {
+          const uint64_t here = seg_size + t;
+          uint64_t a = 0;
+          constexpr const char* kBadAddress = "the patch is damaged (an address)";
+          if (half.mode == 0) {
+            if (!addr.Vcd(&a)) return PatchFail(error, kBadAddress);
+          } else if (half.mode == 1) {
+            uint64_t d;
+            if (!addr.Vcd(&d) || d > here) return PatchFail(error, kBadAddress);
+            a = here - d;
+          } else if (half.mode < 6) {
+            uint64_t d;
+            if (!addr.Vcd(&d) || __builtin_add_overflow(cache.near[half.mode - 2], d, &a))
+              return PatchFail(error, kBadAddress);
+          } else {
+            uint8_t b;
+            if (!addr.Byte(&b)) return PatchFail(error, kBadAddress);
+            a = cache.same[(half.mode - 6) * 256 + b];
+          }
+          cache.Update(a);
+          if (a >= here)
+            return PatchFail(error, "the patch is damaged (a copy from ahead of itself)");
+          uint64_t n = size;
+          if (a < seg_size) {
+            const uint64_t k = std::min(seg_size - a, n);
+            const bool ok = (w & 1) ? cached.Read(seg_pos + a, window.data() + t, k)
+                                    : target.ReadBack(seg_pos + a, window.data() + t, k);
+            if (!ok) return PatchFail(error, "the patch copies bytes the image does not have");
+            t += k;
+            n -= k;
+            a = seg_size;
+          }
+          // The rest comes from the window itself; an overlapping copy repeats its bytes.
+          uint64_t from = a - seg_size;
+          if (from + n <= t) {
+            std::memcpy(window.data() + t, window.data() + from, n);
+            t += n;
+          } else {
+            uint8_t* dst = window.data();
+            for (; n > 0; --n) dst[t++] = dst[from++];
+          }
+        }
+      }
+    }
+    if (t != t_size || data.Left() != 0 || addr.Left() != 0)
+      return PatchFail(error, "the patch is damaged (a window does not add up)");
+    if ((w & 4) && Adler32Update(1, window.data(), t_size) != expected_adler) {
+      return PatchFail(error,
+                       "the patched image does not check out: the patch was made for a different "
+                       "disc image than yours");
+    }
+    if (!target.Put(window.data(), t_size))
+      return PatchFail(error, "the temporary image cannot be written (is the disk full?)");
+    ++windows;
+    if (progress &&
+        !progress(static_cast<double>(stream.Position()) /
+                  static_cast<double>(std::max<uint64_t>(patch_size, 1))))
+      return PatchFail(error, "stopped");
+  }
+
+  header->applied_count = windows;
+  header->target_size = target.Length();
+  if (!target.Close())
+    return PatchFail(error, "the temporary image cannot be written (is the disk full?)");
+  if (windows == 0) return PatchFail(error, "the patch has no data");
+  return true;
+}
+
+}  // namespace qr::modimport::detail
