@@ -1,0 +1,107 @@
+#include "engine/config/text_util.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/platform/host.h"
+
+namespace orvo::config_text {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, const char* b) {
+  // Equal lengths and a NUL-free b: a NUL inside a meets a non-NUL byte of b and differs.
+  const size_t n = std::strlen(b);
+  return a.size() == n && host::StrNCaseCmp(a.data(), b, n) == 0;
+}
+
+std::string_view Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string_view StripComment(std::string_view line) {
+  const size_t cut = line.find_first_of("#;");
+  return cut == std::string_view::npos ? line : line.substr(0, cut);
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      lines.push_back(text.substr(pos));
+      break;
+    }
+    lines.push_back(text.substr(pos, lf - pos));
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+IniLine ReadIniLine(std::string_view line, std::string* section) {
+  IniLine out;
+  const std::string_view body = Trim(StripComment(line));
+  if (body.empty()) return out;
+  if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
+    out.kind = IniLine::Kind::kSection;
+    section->assign(Trim(body.substr(1, body.size() - 2)));
+    return out;
+  }
+  const size_t eq = body.find('=');
+  if (eq == std::string_view::npos) {
+    out.kind = IniLine::Kind::kNoEquals;
+    return out;
+  }
+  out.kind = IniLine::Kind::kSetting;
+  out.written_key = Trim(body.substr(0, eq));
+  out.value = Trim(body.substr(eq + 1));
+  if (!section->empty() && out.written_key.find('.') == std::string_view::npos) {
+    out.key = *section;
+    out.key += '.';
+    out.key += out.written_key;
+  } else {
+    out.key.assign(out.written_key);
+  }
+  return out;
+}
+
+ReadStatus ReadWholeFile(const std::string& path, std::string* out) {
+  out->clear();
+  const int fd = host::FdOpen(path, host::kFdRead);
+  if (fd < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kCannotOpen;
+  const int64_t size = host::FdSize(fd);
+  if (size > static_cast<int64_t>(kMaxSettingsFileBytes)) {
+    host::FdClose(fd);
+    return ReadStatus::kTooLarge;
+  }
+  // Read in pieces up to one byte past the bound, so files whose size fstat cannot tell
+  // (pipes, special files) are bounded too.
+  char buf[16384];
+  for (;;) {
+    const int64_t n = host::FdRead(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      host::FdClose(fd);
+      out->clear();
+      return ReadStatus::kCannotRead;
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<size_t>(n));
+    if (out->size() > kMaxSettingsFileBytes) {
+      host::FdClose(fd);
+      out->clear();
+      return ReadStatus::kTooLarge;
+    }
+  }
+  host::FdClose(fd);
+  return ReadStatus::kOk;
+}
+
+}  // namespace orvo::config_text

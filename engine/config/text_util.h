@@ -1,0 +1,46 @@
+// Settings-text helpers shared by the ini reader, the settings-file editor and the runner's
+// configuration loader: one definition of the line grammar, so the line the editor rewrites is
+// the line the reader applies.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo::config_text {
+
+// Largest settings file that is read. Settings files are outside input; a bigger file is refused
+// rather than read into memory without bound.
+inline constexpr size_t kMaxSettingsFileBytes = 4u << 20;
+
+// ASCII letter case ignored; every other byte compared as is.
+bool EqualsNoCase(std::string_view a, const char* b);
+
+// Trims space, tab, carriage return and line feed at both ends.
+std::string_view Trim(std::string_view s);
+
+// Cuts the text at the first '#' or ';'.
+std::string_view StripComment(std::string_view line);
+
+// Splits at each LF. A last line without LF counts; no empty line follows a final LF; an empty
+// text has no lines. Every other byte (a CR too) stays in its line.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// What one line of a settings text is, read with a running section (empty at the start of each
+// text; section headers update it).
+struct IniLine {
+  enum class Kind { kEmpty, kSection, kNoEquals, kSetting };
+  Kind kind = Kind::kEmpty;
+  std::string key;         // the full key: section + "." + written key when the section applies
+  std::string_view written_key;  // the trimmed text before the first '=', as written
+  std::string_view value;  // the trimmed text after the first '='
+};
+IniLine ReadIniLine(std::string_view line, std::string* section);
+
+// Reads a whole file of at most kMaxSettingsFileBytes.
+enum class ReadStatus { kOk, kCannotOpen, kMissing, kCannotRead, kTooLarge };
+// kMissing: the path does not exist; kCannotOpen: it exists but cannot be opened.
+ReadStatus ReadWholeFile(const std::string& path, std::string* out);
+
+}  // namespace orvo::config_text
