@@ -1,0 +1,186 @@
+#include "engine/config/settings_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "engine/config/config.h"
+#include "engine/config/text_util.h"
+#include "engine/platform/host.h"
+
+namespace orvo {
+namespace {
+
+using config_text::IniLine;
+
+bool HasHarnessPrefix(std::string_view key) { return key.substr(0, 8) == "harness."; }
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  size_t total = 0;
+  for (const std::string& l : lines) total += l.size() + 1;
+  out.reserve(total);
+  for (const std::string& l : lines) {
+    out += l;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string ReadFailure(const std::string& path, config_text::ReadStatus status) {
+  std::string e = "cannot read " + path;
+  if (status == config_text::ReadStatus::kTooLarge) {
+    e += " (larger than " + std::to_string(config_text::kMaxSettingsFileBytes) + " bytes)";
+  }
+  return e;
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+}  // namespace
+
+bool SettingsFile::Writable(std::string_view key) {
+  return Config::IsKey(key) && !HasHarnessPrefix(key);
+}
+
+bool SettingsFile::GetFromText(std::string_view text, std::string_view key, std::string* value) {
+  std::string section;
+  for (std::string_view line : config_text::SplitLines(text)) {
+    const IniLine l = config_text::ReadIniLine(line, &section);
+    if (l.kind == IniLine::Kind::kSetting && l.key == key) {
+      if (value != nullptr) value->assign(l.value);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string SettingsFile::SetInText(std::string_view text, std::string_view key,
+                                    std::string_view value, bool* changed) {
+  std::vector<std::string> lines;
+  std::string section;
+  bool found = false, any_change = false;
+  for (std::string_view line : config_text::SplitLines(text)) {
+    const IniLine l = config_text::ReadIniLine(line, &section);
+    if (l.kind == IniLine::Kind::kSetting && l.key == key) {
+      // Every line of the key is rewritten: the reader applies the last one, so leaving a later
+      // line alone would keep its value in effect.
+      found = true;
+      std::string rewritten(l.written_key);
+      rewritten += " = ";
+      rewritten += value;
+      if (rewritten != line) any_change = true;
+      lines.push_back(std::move(rewritten));
+    } else {
+      lines.emplace_back(line);
+    }
+  }
+  if (!found) {
+    if (!lines.empty() && !section.empty()) lines.emplace_back("[]");
+    std::string added(key);
+    added += " = ";
+    added += value;
+    lines.push_back(std::move(added));
+    any_change = true;
+  }
+  if (any_change && changed != nullptr) *changed = true;
+  return Join(lines);
+}
+
+std::string SettingsFile::RemoveInText(std::string_view text, std::string_view key, bool* removed) {
+  std::vector<std::string> lines;
+  std::string section;
+  bool dropped = false;
+  for (std::string_view line : config_text::SplitLines(text)) {
+    const IniLine l = config_text::ReadIniLine(line, &section);
+    if (l.kind == IniLine::Kind::kSetting && l.key == key) {
+      dropped = true;
+      continue;
+    }
+    lines.emplace_back(line);
+  }
+  if (dropped && removed != nullptr) *removed = true;
+  return Join(lines);
+}
+
+bool SettingsFile::Set(const std::string& path, std::string_view key, std::string_view value,
+                       std::string* error) {
+  if (!Writable(key)) {
+    SetError(error, std::string(key) + ": not a writable setting");
+    return false;
+  }
+  if (value.find_first_of(std::string_view("\r\n\0#;", 5)) != std::string_view::npos) {
+    SetError(error, std::string(key) +
+                        ": bad value for a settings file (no line break, NUL, '#' or ';')");
+    return false;
+  }
+  std::string text;
+  const config_text::ReadStatus status = config_text::ReadWholeFile(path, &text);
+  if (status != config_text::ReadStatus::kOk && status != config_text::ReadStatus::kMissing) {
+    // The file exists but cannot be read: writing now would replace it with a text that lost
+    // every other setting.
+    SetError(error, ReadFailure(path, status));
+    return false;
+  }
+  bool changed = false;
+  const std::string updated = SetInText(text, key, value, &changed);
+  if (!changed) return true;
+  return WriteWhole(path, updated, error);
+}
+
+bool SettingsFile::Remove(const std::string& path, std::string_view key, std::string* error) {
+  if (key.empty() || HasHarnessPrefix(key)) {
+    SetError(error, std::string(key) + ": not a removable setting");
+    return false;
+  }
+  std::string text;
+  const config_text::ReadStatus status = config_text::ReadWholeFile(path, &text);
+  if (status == config_text::ReadStatus::kMissing || status == config_text::ReadStatus::kCannotOpen) {
+    return true;
+  }
+  if (status != config_text::ReadStatus::kOk) {
+    SetError(error, ReadFailure(path, status));
+    return false;
+  }
+  bool removed = false;
+  const std::string updated = RemoveInText(text, key, &removed);
+  if (!removed) return true;
+  return WriteWhole(path, updated, error);
+}
+
+bool SettingsFile::WriteWhole(const std::string& path, std::string_view text, std::string* error) {
+  const std::string tmp = path + ".tmp";
+  const int fd = host::FdOpen(tmp, host::kFdWriteNew);
+  if (fd < 0) {
+    SetError(error, "cannot write " + tmp);
+    return false;
+  }
+
+  size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    const int64_t n = host::FdWrite(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (host::FdClose(fd) != 0) ok = false;
+  if (!ok) {
+    // The settings file is untouched; the next write truncates the temporary file.
+    SetError(error, "write failed: " + tmp);
+    return false;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    SetError(error, "cannot replace " + path);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvo
