@@ -1,13 +1,13 @@
 #include "modtool/formats/files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <system_error>
+
+#include "engine/platform/host.h"
 
 namespace qr::modimport::io {
 namespace fs = std::filesystem;
@@ -17,10 +17,10 @@ namespace {
 constexpr uint64_t kMaxOffset = uint64_t(1) << 63;
 
 bool SeekStream(std::FILE* f, int64_t offset, int origin) {
-  return fseeko(f, off_t(offset), origin) == 0;
+  return orvo::host::FileSeek64(f, offset, origin) == 0;
 }
 
-int64_t TellStream(std::FILE* f) { return int64_t(ftello(f)); }
+int64_t TellStream(std::FILE* f) { return orvo::host::FileTell64(f); }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ bool File::Open(const std::string& path, const char* mode, bool measure) {
   if (!f) return false;
   struct stat st;
   // A folder opens for reading on some hosts and then fails every read; refuse it at once.
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(orvo::host::FdOfStream(f), &st) != 0 || S_ISDIR(st.st_mode)) {
     std::fclose(f);
     return false;
   }
@@ -180,15 +180,15 @@ bool ReadWhole(const std::string& path, uint64_t limit, std::string* out) {
 
 bool WriteWhole(const std::string& path, std::string_view bytes) {
   static std::atomic<uint64_t> counter{0};
-  const std::string temp = path + ".tmp-" + std::to_string(uint64_t(getpid())) + "-" +
+  const std::string temp = path + ".tmp-" + std::to_string(orvo::host::ProcessId()) + "-" +
                            std::to_string(counter.fetch_add(1));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = orvo::host::FdOpen(temp, orvo::host::kFdWriteNew);
   if (fd < 0) return false;
   bool ok = true;
   const char* p = bytes.data();
   size_t left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, left);
+  while (left > 0) {
+    const int64_t n = orvo::host::FdWrite(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = false;
@@ -197,11 +197,17 @@ bool WriteWhole(const std::string& path, std::string_view bytes) {
     p += n;
     left -= size_t(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  if (ok && orvo::host::FdSync(fd) != 0) ok = false;
+  if (orvo::host::FdClose(fd) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable; the file is in place either way.
+  const std::string parent = Utf8(Path(path).parent_path());
+  orvo::host::DirectorySync(parent.empty() ? std::string(".") : parent);
+  return true;
 }
 
 // ---- folders ----
