@@ -110,8 +110,9 @@ uint32_t FileVersionFor(const std::vector<Blob>& blobs) {
 }
 
 bool CheckWritable(const std::vector<Blob>& blobs, std::string* error) {
-  if (blobs.size() > UINT32_MAX) {
-    SetError(error, "too many sections (" + std::to_string(blobs.size()) + ")");
+  if (blobs.size() > kMaxSections) {
+    SetError(error, "too many sections to save (" + std::to_string(blobs.size()) + ", at most " +
+                        std::to_string(kMaxSections) + ")");
     return false;
   }
   uint64_t total = kFileHeaderSize + kTrailerSize;
@@ -227,6 +228,10 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
   for (uint32_t i = 0; i < count; ++i) {
     if (length - at < kSectionHeaderSize) {
       SetError(error, "truncated: section header " + std::to_string(i));
+      return false;
+    }
+    if (i == kMaxSections) {
+      SetError(error, "too many sections (more than " + std::to_string(kMaxSections) + ")");
       return false;
     }
     const uint8_t* h = bytes + at;

@@ -22,7 +22,11 @@ inline constexpr uint64_t kMaxPayload = 64ull * 1024 * 1024;
 
 // Largest state file the reader takes in, and so the largest the writer writes. A real state is
 // about 33 MB; the cap only keeps a wrong path from making the reader swallow a huge file.
-inline constexpr uint64_t kMaxFileSize = 1024ull * 1024 * 1024;
+inline constexpr uint64_t kMaxFileSize = 512ull * 1024 * 1024;
+
+// Most sections in one file. A real state has about fifteen; the cap keeps a file of many empty
+// sections from costing far more memory than its size.
+inline constexpr uint32_t kMaxSections = 65536;
 
 inline constexpr uint32_t kMinFileVersion = 1;
 inline constexpr uint32_t kMaxFileVersion = 4;
@@ -92,7 +96,7 @@ std::string TagName(uint32_t tag);
 uint32_t FileVersionFor(const std::vector<Blob>& blobs);
 
 // Builds the whole file in memory. Returns an empty vector (never a valid file) when a payload is
-// larger than kMaxPayload, the file would exceed kMaxFileSize or there are more than 2^32-1 blobs.
+// larger than kMaxPayload, the file would exceed kMaxFileSize or there are more than kMaxSections.
 std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs);
 
 // Checks that the blobs can be written as a file the reader accepts; one line in `error` if not.

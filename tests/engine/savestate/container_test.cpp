@@ -278,6 +278,30 @@ TEST(SavestateFile, PayloadLimitIsExactly64MiBAndTheWriterKeepsToIt) {
   EXPECT_FALSE(Exists(dir / "big.ps2st.tmp"));
 }
 
+TEST(SavestateFile, SectionCountIsCappedByWhatTheFileHolds) {
+  // Empty sections of one tag: 24 bytes each, so a small file could otherwise hold millions.
+  auto many = [](uint32_t n) {
+    std::vector<Blob> blobs(n);
+    for (Blob& b : blobs) b.tag = MakeTag("QRNW");
+    return blobs;
+  };
+  std::vector<uint8_t> f = ss::SerializeStateFile({}, many(ss::kMaxSections));
+  ASSERT_FALSE(f.empty());
+  std::vector<Blob> out;
+  std::string error;
+  EXPECT_TRUE(ss::ParseStateFile(f.data(), f.size(), nullptr, &out, &error)) << error;
+  EXPECT_EQ(out.size(), size_t(ss::kMaxSections));
+
+  // One more real section is refused; the writer will not make such a file.
+  f.insert(f.end() - 4, f.begin() + 32, f.begin() + 56);
+  Put32(f, 12, ss::kMaxSections + 1);
+  FixTrailer(f);
+  EXPECT_EQ(ParseError(f), "too many sections (more than 65536)");
+  EXPECT_TRUE(ss::SerializeStateFile({}, many(ss::kMaxSections + 1)).empty());
+  EXPECT_FALSE(ss::CheckWritable(many(ss::kMaxSections + 1), &error));
+  EXPECT_EQ(error, "too many sections to save (65537, at most 65536)");
+}
+
 TEST(SavestateFile, WriteReplacesAtomicallyAndReadsBack) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
