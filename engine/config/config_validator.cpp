@@ -196,9 +196,9 @@ std::vector<std::string> ConfigValidator::DegradeDependents(Config& config,
         h.startup = Startup::kRetained;
         notes.push_back("hle.startup=native degraded (retained): requires " + name);
       } else if (reason != nullptr) {
-        // A requirement that already names its value ("iop.dispatch=frame") takes no "=on".
-        const std::string wanted = name.find('=') == std::string::npos ? name + "=on" : name;
-        *reason = "hle.startup=native requires " + wanted +
+        // hle.audio_mix is turned off above whenever iop.dispatch is not frame, so the last
+        // requirement is never the first to fail here.
+        *reason = "hle.startup=native requires " + name + "=on" +
                   ": the retained (IOP-booting) fallback is not compiled into this service-only "
                   "binary (orvorun); turn the key back on, or run the oracle binary orvorun_oracle";
       }
