@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/hash/sha256.h"
+#include "modtool/formats/files.h"
+
 namespace qr::modimport::detail {
 
 Plan::Plan(Progress& p, std::vector<std::pair<std::string, double>> list)
@@ -41,5 +44,24 @@ bool Plan::Step(double x) {
 }
 
 bool Plan::Cancelled() const { return progress.cancel ? progress.cancel() : false; }
+
+bool FileSha256(const std::string& path, Plan* plan, std::string* hex) {
+  constexpr size_t kPiece = 4u << 20;
+  io::File file;
+  if (!file.OpenRead(path)) return false;
+  orvo::hash::Sha256 sha;
+  std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(kPiece, file.size)));
+  for (uint64_t done = 0; done < file.size;) {
+    const size_t n = size_t(std::min<uint64_t>(kPiece, file.size - done));
+    if (!file.ReadAt(done, buffer.data(), n)) return false;
+    sha.Update(buffer.data(), n);
+    done += n;
+    if (plan && !plan->Step(double(done) / double(file.size))) return false;
+  }
+  uint8_t digest[orvo::hash::Sha256::kDigestSize];
+  sha.Finish(digest);
+  *hex = orvo::hash::Sha256::Hex(digest);
+  return true;
+}
 
 }  // namespace qr::modimport::detail

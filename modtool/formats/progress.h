@@ -45,5 +45,10 @@ class Plan {
   void Report(double f);
 };
 
+// The SHA-256 of a file's bytes as 64 lower-case hex digits, read from the start in 4 MiB pieces
+// with a Step of the plan (bytes read over the file's size) after each. False when the file does not
+// open or read whole, or when the plan is cancelled.
+bool FileSha256(const std::string& path, Plan* plan, std::string* hex);
+
 }  // namespace detail
 }  // namespace qr::modimport

@@ -1,5 +1,7 @@
 #include "modtool/formats/digests.h"
 
+#include "tests/modtool/formats/command_output.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,7 +92,7 @@ TEST(Digests, SplitsGiveTheWholeResult) {
 // python3's hashlib and zlib are the independent reference, at the block boundaries of SHA-1, the
 // four-byte steps of CRC-32 and the 5,552-byte runs of Adler-32.
 TEST(Digests, AgreeWithPython) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
+  if (!testing::HaveCommand("python3")) GTEST_SKIP() << "python3 is missing";
   const std::vector<size_t> lengths = {0,  1,  2,  3,  4,   5,   55,  56,   57,   63,   64,
                                        65, 119, 120, 127, 128, 129, 5551, 5552, 5553, 20000};
   char dir_template[] = "/tmp/qr-digests-XXXXXX";
@@ -111,13 +113,8 @@ TEST(Digests, AgreeWithPython) {
       "for n in [" + lens + "]:\n"
       "  p=d[:n]; print(hashlib.sha1(p).hexdigest(), zlib.crc32(p), zlib.adler32(p))' " +
       dir + "/data";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string out;
-  char buf[4096];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
-  ASSERT_EQ(pclose(p), 0);
+  ASSERT_TRUE(testing::CommandOutput(cmd, &out));
   std::filesystem::remove_all(dir);
 
   std::istringstream lines(out);

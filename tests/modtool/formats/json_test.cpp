@@ -1,5 +1,7 @@
 #include "modtool/formats/json.h"
 
+#include "tests/modtool/formats/command_output.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -269,18 +271,13 @@ TEST(JsonWriter, RoundTrips) {
 // python3's json module writes this same layout with indent=2; a text it writes must read and write
 // back byte for byte.
 TEST(JsonWriter, MatchesAnIndependentWriter) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
+  if (!testing::HaveCommand("python3")) GTEST_SKIP() << "python3 is missing";
   const char* script =
       "python3 -c 'import json,sys; sys.stdout.write(json.dumps({\"id\": \"m\", \"n\": [1, 2.5, "
       "-3, {}, []], \"s\": \"a\\u0001\\tb\\\"/\", \"nested\": {\"t\": True, \"f\": False, "
       "\"z\": None, \"u\": \"\\u00e9\"}}, indent=2, ensure_ascii=False))'";
-  FILE* p = popen(script, "r");
-  ASSERT_NE(p, nullptr);
   std::string text;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  ASSERT_EQ(pclose(p), 0);
+  ASSERT_TRUE(testing::CommandOutput(script, &text));
   text += "\n";
   Value v;
   std::string error;

@@ -1,10 +1,16 @@
 #include "modtool/formats/progress.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/hash/sha256.h"
+#include "modtool/formats/files.h"
 
 namespace qr::modimport::detail {
 namespace {
@@ -114,6 +120,49 @@ TEST(ProgressPlan, Cancellation) {
   EXPECT_TRUE(quiet.Step(0.5));
   EXPECT_FALSE(quiet.Cancelled());
   EXPECT_DOUBLE_EQ(quiet.last, 0.5);
+}
+
+}  // namespace
+}  // namespace qr::modimport::detail
+
+namespace qr::modimport::detail {
+namespace {
+
+TEST(ProgressPlan, FileSha256StepsPerPiece) {
+  char tmpl[] = "/tmp/qr-modtool-sha-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::string bytes((4u << 20) + 3, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + (i >> 12));
+  io::File big;
+  ASSERT_TRUE(big.Create(dir + "/big"));
+  ASSERT_TRUE(big.WriteAt(0, bytes.data(), bytes.size()));
+  ASSERT_TRUE(big.Close());
+  ASSERT_TRUE(io::WriteWhole(dir + "/empty", ""));
+
+  Recorder r;
+  Plan plan(r.progress, {{"reading", 1.0}});
+  plan.Enter(0);
+  std::string hex;
+  ASSERT_TRUE(FileSha256(dir + "/big", &plan, &hex));
+  EXPECT_EQ(hex, orvo::hash::Sha256::HexOf(bytes.data(), bytes.size()));
+  ASSERT_EQ(r.reports.size(), 3u);  // the start, after the first piece, at the end
+  EXPECT_DOUBLE_EQ(r.reports[1].second, double(4u << 20) / double(bytes.size()));
+  EXPECT_DOUBLE_EQ(r.reports[2].second, 1.0);
+
+  ASSERT_TRUE(FileSha256(dir + "/empty", nullptr, &hex));
+  EXPECT_EQ(hex, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  hex = "kept";
+  EXPECT_FALSE(FileSha256(dir + "/missing", nullptr, &hex));
+  EXPECT_EQ(hex, "kept");
+  // A cancel ends the hashing after the piece in hand.
+  int asked = 0;
+  Progress stopping;
+  stopping.cancel = [&asked] { return ++asked >= 1; };
+  Plan stopped(stopping, {{"reading", 1.0}});
+  EXPECT_FALSE(FileSha256(dir + "/big", &stopped, &hex));
+  EXPECT_EQ(asked, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
