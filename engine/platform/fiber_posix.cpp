@@ -26,6 +26,17 @@ namespace {
 
 thread_local FiberRecord* t_current = nullptr;
 
+// The thread's own record, freed when the thread ends (nothing may switch to a thread's record
+// from another thread, so nothing can use it afterwards).
+struct OwnRecord {
+  FiberRecord* record = nullptr;
+  ~OwnRecord() {
+    if (t_current == record) t_current = nullptr;
+    std::free(record);
+  }
+};
+thread_local OwnRecord t_own;
+
 void Die(const char* line) {
   ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
   (void)ignored;
@@ -94,11 +105,13 @@ Fiber FiberPosix::Create(void (*entry)(void*), void* argument, size_t stack_size
 
 Fiber FiberPosix::Current() {
   if (t_current == nullptr) {
-    // Lives until the process ends: other fibers may hold it to switch back to this thread.
-    auto* own = static_cast<FiberRecord*>(std::calloc(1, sizeof(FiberRecord)));
-    if (own == nullptr || Capture(&own->context) != 0)
-      Die("platform: getcontext failed for the host thread\n");
-    t_current = own;
+    // Kept while the thread lives: the fibers it runs switch back to it.
+    if (t_own.record == nullptr) {
+      t_own.record = static_cast<FiberRecord*>(std::calloc(1, sizeof(FiberRecord)));
+      if (t_own.record == nullptr || Capture(&t_own.record->context) != 0)
+        Die("platform: getcontext failed for the host thread\n");
+    }
+    t_current = t_own.record;
   }
   return t_current;
 }
