@@ -6,15 +6,6 @@
 
 namespace qr::modimport {
 
-std::string ArchiveKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return key;
-}
-
 namespace detail {
 namespace {
 

@@ -13,10 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace qr::modimport {
+#include "modtool/formats/archive_index.h"
 
-// The key by which archive entry names are matched: '/' becomes '\', a-z become A-Z.
-std::string ArchiveKey(std::string_view name);
+namespace qr::modimport {
 
 namespace detail {
 
