@@ -586,6 +586,51 @@ TEST(ZipOutsideTools, BsdtarOr7z) {
   }
 }
 
+// Damaged archives (bytes changed anywhere, ZIP64 fields included) open or fail with a message,
+// and every entry they list extracts or fails with one, without reading outside the file.
+TEST_F(ZipFiles, DamagedArchivesFailCleanly) {
+  ZipWriter w;
+  w.AddStored("a.txt", "stored entry");
+  w.AddCompressed("b.txt", StoredDeflate("deflated entry"), 8, B("deflated entry"));
+  {
+    auto& item = w.AddStored("c.txt", "zip64 entry");
+    item.zip64_size = item.zip64_compressed = item.zip64_offset = true;
+  }
+  w.zip64_end = true;
+  const Bytes good = w.Build();
+  uint32_t x = 99;
+  auto next = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return x >> 8;
+  };
+  for (int round = 0; round < 120; ++round) {
+    Bytes bad = good;
+    // Mostly the directory and end records, where the counts, sizes and offsets live.
+    const size_t from = round % 4 == 0 ? 0 : w.directory_offset;
+    for (int k = 0; k <= round % 4; ++k) bad[from + next() % (bad.size() - from)] = static_cast<uint8_t>(next());
+    SCOPED_TRACE(round);
+    ZipReader zip;
+    std::string error;
+    if (!zip.Open(Write("bad.zip", bad), &error)) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    for (const auto& e : zip.entries()) {
+      error.clear();
+      uint64_t total = 0;
+      const bool ok = zip.Extract(e, [&](const uint8_t*, size_t n) {
+        total += n;
+        return true;
+      }, &error);
+      EXPECT_TRUE(ok || !error.empty());
+      EXPECT_LE(total, e.size);
+      std::vector<uint8_t> head;
+      zip.ReadHead(e, 64, &head, nullptr);
+      EXPECT_LE(head.size(), 64u);
+    }
+  }
+}
+
 // Names an attacker would write come through SafeName refused, while the listing keeps them.
 TEST_F(ZipFiles, TraversalNamesAreListedButNotSafe) {
   ZipWriter w;
