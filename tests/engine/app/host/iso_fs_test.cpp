@@ -12,28 +12,16 @@
 #include <vector>
 
 #include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace orvo::app {
 namespace {
 
+using qr::fixtures::TempDir;
+
 using qr::fixtures::IsoSectors;
 using qr::fixtures::IsoWriter;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/qr_isofs_XXXXXX";
-    path_ = mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Bytes whose value tells their position, so a read from the wrong place shows.
 std::string Pattern(size_t length, unsigned seed) {
@@ -72,7 +60,7 @@ TEST_P(IsoFsFormTest, OpensFindsListsAndReads) {
   TempDir dir;
   IsoWriter w;
   MakeGameLikeDisc(&w);
-  const std::string path = dir.File("disc.img");
+  const std::string path = (dir / "disc.img");
   ASSERT_TRUE(w.Write(path, GetParam().form));
   const std::string cooked = w.Build();
 
@@ -139,9 +127,9 @@ TEST(IsoFsTest, PathsThatDoNotResolve) {
   TempDir dir;
   IsoWriter w;
   MakeGameLikeDisc(&w);
-  ASSERT_TRUE(w.Write(dir.File("d.iso")));
+  ASSERT_TRUE(w.Write((dir / "d.iso")));
   IsoFs iso;
-  ASSERT_TRUE(iso.Open(dir.File("d.iso"), nullptr));
+  ASSERT_TRUE(iso.Open((dir / "d.iso"), nullptr));
   IsoFs::Entry e;
   e.name = "untouched";
   for (const char* p : {"", "/", "\\\\", "cdrom0:", "CDROM0:\\ZORBI6\\ZORBI.BH", "ZORBI6/ZORBI.BH/X",
@@ -178,12 +166,12 @@ TEST(IsoFsTest, DirectoryContinuedAfterPaddingListsBothSectors) {
   TempDir dir;
   IsoWriter w;
   for (int i = 0; i < 60; ++i) w.AddFile("MANY/A_LONGER_FILE_NAME_" + std::to_string(100 + i) + ".DAT", "x");
-  ASSERT_TRUE(w.Write(dir.File("m.iso")));
+  ASSERT_TRUE(w.Write((dir / "m.iso")));
   uint32_t sector = 0, size = 0;
   ASSERT_TRUE(w.Extent("MANY", &sector, &size));
   ASSERT_GE(size, 4096u);  // the fixture really spans sectors
   IsoFs iso;
-  ASSERT_TRUE(iso.Open(dir.File("m.iso"), nullptr));
+  ASSERT_TRUE(iso.Open((dir / "m.iso"), nullptr));
   IsoFs::Entry many, last;
   ASSERT_TRUE(iso.Find("MANY", &many));
   std::vector<IsoFs::Entry> entries;
@@ -197,15 +185,15 @@ TEST(IsoFsTest, OpenFailuresGiveTheirReasonAndLeaveTheVolumeClosed) {
   TempDir dir;
   IsoFs iso;
   std::string error;
-  EXPECT_FALSE(iso.Open(dir.File("missing.iso"), &error));
-  EXPECT_EQ(error, "cannot open " + dir.File("missing.iso"));
-  EXPECT_FALSE(iso.Open(dir.File("missing.iso"), nullptr));
+  EXPECT_FALSE(iso.Open((dir / "missing.iso"), &error));
+  EXPECT_EQ(error, "cannot open " + (dir / "missing.iso"));
+  EXPECT_FALSE(iso.Open((dir / "missing.iso"), nullptr));
 
   // 2,351 bytes with a raw sync: too short for a raw sector, so a 2,048-byte image without a PVD.
   std::string short_raw = qr::fixtures::RawFromCooked(std::string(2048, 'z'), 1).substr(0, 2351);
-  ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("short.bin"), short_raw));
-  EXPECT_FALSE(iso.Open(dir.File("short.bin"), &error));
-  EXPECT_EQ(error, dir.File("short.bin") + ": no ISO9660 primary volume descriptor at sector 16");
+  ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "short.bin"), short_raw));
+  EXPECT_FALSE(iso.Open((dir / "short.bin"), &error));
+  EXPECT_EQ(error, (dir / "short.bin") + ": no ISO9660 primary volume descriptor at sector 16");
   EXPECT_FALSE(iso.IsOpen());
   EXPECT_EQ(iso.ImageBytes(), 0u);
   EXPECT_EQ(iso.SectorSize(), 2048u);
@@ -227,16 +215,16 @@ TEST(IsoFsTest, OpenFailuresGiveTheirReasonAndLeaveTheVolumeClosed) {
   for (const auto& d : damages) {
     std::string bad = good;
     bad[d.offset] = char(d.value);
-    ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("bad.iso"), bad));
+    ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "bad.iso"), bad));
     error.clear();
-    EXPECT_FALSE(iso.Open(dir.File("bad.iso"), &error)) << d.what;
-    EXPECT_EQ(error, dir.File("bad.iso") + d.reason) << d.what;
+    EXPECT_FALSE(iso.Open((dir / "bad.iso"), &error)) << d.what;
+    EXPECT_EQ(error, (dir / "bad.iso") + d.reason) << d.what;
     EXPECT_FALSE(iso.IsOpen());
   }
   // A volume cut inside the PVD.
-  ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("cut.iso"), good.substr(0, 32768 + 1000)));
-  EXPECT_FALSE(iso.Open(dir.File("cut.iso"), &error));
-  EXPECT_EQ(error, dir.File("cut.iso") + ": no ISO9660 primary volume descriptor at sector 16");
+  ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "cut.iso"), good.substr(0, 32768 + 1000)));
+  EXPECT_FALSE(iso.Open((dir / "cut.iso"), &error));
+  EXPECT_EQ(error, (dir / "cut.iso") + ": no ISO9660 primary volume descriptor at sector 16");
 }
 
 TEST(IsoFsTest, ClippedReadsAndPartialRawSector) {
@@ -245,9 +233,9 @@ TEST(IsoFsTest, ClippedReadsAndPartialRawSector) {
   w.AddFile("A.BIN", Pattern(3000, 9));
   const std::string cooked = w.Build();
   std::string raw = w.Build(IsoSectors::kRawMode1) + std::string(100, '\x55');
-  ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("r.bin"), raw));
+  ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "r.bin"), raw));
   IsoFs iso;
-  ASSERT_TRUE(iso.Open(dir.File("r.bin"), nullptr));
+  ASSERT_TRUE(iso.Open((dir / "r.bin"), nullptr));
   EXPECT_EQ(iso.FileBytes(), raw.size());
   EXPECT_EQ(iso.ImageBytes(), cooked.size());  // the partial sector is not part of the volume
   char buf[64];
@@ -258,8 +246,8 @@ TEST(IsoFsTest, ClippedReadsAndPartialRawSector) {
   EXPECT_EQ(std::string(buf, 10), cooked.substr(cooked.size() - 10));
 
   // Reopening drops the raw layout.
-  ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("c.iso"), cooked));
-  ASSERT_TRUE(iso.Open(dir.File("c.iso"), nullptr));
+  ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "c.iso"), cooked));
+  ASSERT_TRUE(iso.Open((dir / "c.iso"), nullptr));
   EXPECT_EQ(iso.SectorSize(), 2048u);
   EXPECT_EQ(iso.DataOffset(), 0u);
   iso.Close();
@@ -277,9 +265,9 @@ TEST(IsoFsTest, RawModeByteOtherThanTwoReadsFromOffsetSixteen) {
   w.AddFile("A.BIN", "payload");
   std::string raw = w.Build(IsoSectors::kRawMode1);
   raw[15] = 0x07;  // an odd mode byte in the first sector only
-  ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("r.bin"), raw));
+  ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "r.bin"), raw));
   IsoFs iso;
-  ASSERT_TRUE(iso.Open(dir.File("r.bin"), nullptr));
+  ASSERT_TRUE(iso.Open((dir / "r.bin"), nullptr));
   EXPECT_EQ(iso.DataOffset(), 16u);
   IsoFs::Entry e;
   ASSERT_TRUE(iso.Find("A.BIN", &e));
@@ -337,8 +325,8 @@ TEST(IsoFsTest, DamagedDirectoryRecordsAreRefused) {
   for (const auto& d : damages) {
     std::string bad = good;
     d.apply(bad);
-    ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("bad.iso"), bad));
-    ASSERT_TRUE(iso.Open(dir.File("bad.iso"), nullptr)) << d.what;
+    ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "bad.iso"), bad));
+    ASSERT_TRUE(iso.Open((dir / "bad.iso"), nullptr)) << d.what;
     IsoFs::Entry d_entry, e;
     ASSERT_TRUE(iso.Find("DIR", &d_entry)) << d.what;
     std::vector<IsoFs::Entry> entries;
@@ -357,8 +345,8 @@ TEST(IsoFsTest, DamagedDirectoryRecordsAreRefused) {
   for (const auto& x : extents) {
     std::string bad = good;
     Put32(bad, 32768 + 156 + x.field, x.value);  // the root's record
-    ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("huge.iso"), bad));
-    ASSERT_TRUE(iso.Open(dir.File("huge.iso"), nullptr));
+    ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "huge.iso"), bad));
+    ASSERT_TRUE(iso.Open((dir / "huge.iso"), nullptr));
     IsoFs::Entry e;
     EXPECT_FALSE(iso.Find("DIR", &e)) << x.field << " " << x.value;
     std::vector<IsoFs::Entry> entries;
@@ -368,8 +356,8 @@ TEST(IsoFsTest, DamagedDirectoryRecordsAreRefused) {
   // A subdirectory whose record points back at the root: lookups stay bounded by the path.
   std::string loop = good;
   Put32(loop, size_t(root_sector) * 2048 + 68 + 2, root_sector);  // DIR, after "." and ".."
-  ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("loop.iso"), loop));
-  ASSERT_TRUE(iso.Open(dir.File("loop.iso"), nullptr));
+  ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "loop.iso"), loop));
+  ASSERT_TRUE(iso.Open((dir / "loop.iso"), nullptr));
   IsoFs::Entry e;
   EXPECT_TRUE(iso.Find("DIR/DIR/DIR/DIR", &e));
   EXPECT_FALSE(iso.Find("DIR/AAA.TXT", &e));
@@ -378,7 +366,7 @@ TEST(IsoFsTest, DamagedDirectoryRecordsAreRefused) {
 TEST(IsoFsTest, ReadsImagesMadeByXorriso) {
   if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
   TempDir dir;
-  const std::string tree = dir.File("tree");
+  const std::string tree = (dir / "tree");
   ASSERT_EQ(std::system(("mkdir -p '" + tree + "/ZORBI6/SUB' '" + tree + "/FMV'").c_str()), 0);
   const std::string bh = Pattern(5000, 4), bd = Pattern(100000, 5);
   ASSERT_TRUE(qr::fixtures::WriteBytes(tree + "/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_200.00;1\n"));
@@ -387,7 +375,7 @@ TEST(IsoFsTest, ReadsImagesMadeByXorriso) {
   ASSERT_TRUE(qr::fixtures::WriteBytes(tree + "/ZORBI6/SUB/DEEP.TXT", "deep"));
   for (int i = 0; i < 70; ++i)
     ASSERT_TRUE(qr::fixtures::WriteBytes(tree + "/FMV/MOVIE" + std::to_string(i) + ".PSS", "m"));
-  const std::string iso_path = dir.File("x.iso");
+  const std::string iso_path = (dir / "x.iso");
   const std::string cmd = "xorriso -as mkisofs -quiet -V ZORBI -o '" + iso_path + "' '" + tree +
                           "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -400,9 +388,9 @@ TEST(IsoFsTest, ReadsImagesMadeByXorriso) {
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) cooked.append(chunk, n);
   std::fclose(f);
-  ASSERT_TRUE(qr::fixtures::WriteBytes(dir.File("x.bin"), qr::fixtures::RawFromCooked(cooked, 2)));
+  ASSERT_TRUE(qr::fixtures::WriteBytes((dir / "x.bin"), qr::fixtures::RawFromCooked(cooked, 2)));
 
-  for (const std::string& image : {iso_path, dir.File("x.bin")}) {
+  for (const std::string& image : {iso_path, (dir / "x.bin")}) {
     IsoFs iso;
     std::string error;
     ASSERT_TRUE(iso.Open(image, &error)) << error;
