@@ -21,7 +21,7 @@ bool PatchFail(std::string* error, std::string_view text) {
 bool Stream::Open(const std::string& path) {
   base = pos = avail = 0;
   if (!file.OpenRead(path)) return false;
-  buffer.resize(kPatchWindow);
+  buffer.resize(std::min<uint64_t>(Size(), kPatchWindow));  // small patches need no full window
   return true;
 }
 
@@ -30,7 +30,7 @@ bool Stream::Refill() {
   pos = avail = 0;
   if (base >= Size()) return false;
   const uint64_t n = std::min<uint64_t>(Size() - base, kPatchWindow);
-  if (buffer.size() < kPatchWindow) buffer.resize(kPatchWindow);
+  if (buffer.size() < n) buffer.resize(n);
   if (!file.ReadAt(base, buffer.data(), n)) return false;
   avail = n;
   return true;
@@ -153,9 +153,9 @@ bool Cached::Read(uint64_t offset, uint8_t* dst, uint64_t n) {
   while (n > 0) {
     if (offset < base || offset - base >= valid) {
       if (offset >= file->size) return false;
-      if (buffer.size() < kBlock) buffer.resize(kBlock);
       base = offset;
       valid = std::min<uint64_t>(file->size - offset, kBlock);
+      if (buffer.size() < valid) buffer.resize(valid);
       if (!file->ReadAt(base, buffer.data(), valid)) {
         valid = 0;
         return false;

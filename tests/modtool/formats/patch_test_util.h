@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the patch tests: a temporary folder, whole-file helpers and running outside tools.
+// Shared by the patch tests: whole-file helpers, random bytes and running outside tools.
 
 #include <gtest/gtest.h>
 
@@ -14,28 +14,13 @@
 #include <vector>
 
 #include "modtool/formats/patch_header.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace patchtest {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qr-patch-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (made) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using qr::fixtures::TempDir;
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
