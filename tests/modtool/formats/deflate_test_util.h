@@ -1,5 +1,5 @@
-// Helpers for the inflate and zip tests: a scratch folder, shelling out to the outside tools that
-// make inputs independently (python3's zlib and zipfile, Info-ZIP zip, unzip), a little-endian
+// Helpers for the inflate and zip tests: shelling out to the outside tools that make inputs
+// independently (python3's zlib and zipfile, Info-ZIP zip, unzip), reproducible sample data, a
 // deflate bit writer for hand-made streams, and canonical prefix codes.
 #pragma once
 
@@ -14,33 +14,15 @@
 
 #include <unistd.h>
 
+#include "tests/fixtures/temp_dir.h"
+#include "tests/modtool/formats/command_output.h"
+
 namespace qr::modimport::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qr-deflate-XXXXXX").string();
-    if (::mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+// A fresh temporary folder, removed with everything in it.
+using ScratchDir = qr::fixtures::TempDir;
 
 // The system's python3 when there is one: version-manager shims on PATH can take a second to
 // start.

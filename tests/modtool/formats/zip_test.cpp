@@ -469,7 +469,7 @@ void ExpectMatchesUnzip(const ScratchDir& dir, const std::string& zip_path, size
 }
 
 TEST(ZipOutsideTools, InfoZip) {
-  if (!testing::HaveTool("zip") || !testing::HaveTool("unzip")) GTEST_SKIP() << "Info-ZIP zip and unzip are not installed";
+  if (!testing::HaveCommand("zip") || !testing::HaveCommand("unzip")) GTEST_SKIP() << "Info-ZIP zip and unzip are not installed";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   MakeTree(dir);
@@ -494,7 +494,7 @@ TEST(ZipOutsideTools, InfoZip) {
 }
 
 TEST(ZipOutsideTools, InfoZipRefusals) {
-  if (!testing::HaveTool("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
+  if (!testing::HaveCommand("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   testing::WriteFileBytes(dir / "a.txt", testing::SampleData(300000, 9));
@@ -535,7 +535,7 @@ TEST(ZipOutsideTools, InfoZipRefusals) {
 }
 
 TEST(ZipOutsideTools, PythonZipfile) {
-  if (!testing::PythonHasModule("zipfile") || !testing::HaveTool("unzip"))
+  if (!testing::PythonHasModule("zipfile") || !testing::HaveCommand("unzip"))
     GTEST_SKIP() << "python3 with zipfile, or unzip, is not installed";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
@@ -569,9 +569,9 @@ with zipfile.ZipFile(d + '/py.zip', 'w') as z:
 }
 
 TEST(ZipOutsideTools, BsdtarOr7z) {
-  const bool bsdtar = testing::HaveTool("bsdtar");
-  const bool seven = testing::HaveTool("7z");
-  if ((!bsdtar && !seven) || !testing::HaveTool("unzip")) GTEST_SKIP() << "neither bsdtar nor 7z is installed";
+  const bool bsdtar = testing::HaveCommand("bsdtar");
+  const bool seven = testing::HaveCommand("7z");
+  if ((!bsdtar && !seven) || !testing::HaveCommand("unzip")) GTEST_SKIP() << "neither bsdtar nor 7z is installed";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   MakeTree(dir);
@@ -581,7 +581,7 @@ TEST(ZipOutsideTools, BsdtarOr7z) {
     ExpectMatchesUnzip(dir, dir / "bsd.zip", 4);
   }
   if (seven) {
-    ASSERT_TRUE(testing::Run(cd + "7z a -tzip -bd '" + (dir / "7z.zip") + "' . >/dev/null"));
+    ASSERT_TRUE(testing::Run(cd + "7z a -tzip -mx=1 -bd '" + (dir / "7z.zip") + "' . >/dev/null"));
     ExpectMatchesUnzip(dir, dir / "7z.zip", 4);
   }
 }
