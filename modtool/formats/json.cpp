@@ -317,6 +317,13 @@ void WriteValue(std::string& out, const Value& v, size_t level) {
 
 }  // namespace
 
+Value::Value() = default;
+Value::~Value() = default;
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+
 Value Value::Str(std::string_view bytes) {
   Value v;
   v.kind = ValueKind::String;

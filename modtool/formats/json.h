@@ -24,6 +24,14 @@ struct Value {
   std::vector<Value> items;
   std::vector<std::pair<std::string, Value>> members;
 
+  // Defined where Value is complete, so the member vector of pairs never sees an incomplete type.
+  Value();
+  ~Value();
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+
   static Value Str(std::string_view bytes);
   static Value Num(uint64_t n);
   static Value Bool(bool b);
