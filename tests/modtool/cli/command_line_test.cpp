@@ -1,9 +1,12 @@
 #include "modtool/cli/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,51 @@ TEST(ModtoolProgressLines, OneLinePerFivePointsAndAtTheEnd) {
   // multiply and add would round up to 1.
   EXPECT_EQ(ProgressLines(false, {{"s", std::nextafter(0.005, 0.0)}}), "[modtool] s 0%\n");
   EXPECT_EQ(ProgressLines(true, {{"a", 0.0}, {"b", 1.0}}), "");
+}
+
+}  // namespace
+}  // namespace qr::modimport::cli
+
+namespace qr::modimport::cli {
+namespace {
+
+// The program itself, beside the test executable's folder in the build tree.
+std::string ProgramPath() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, size_t(n));
+  path = path.substr(0, path.rfind('/'));
+  path = path.substr(0, path.rfind('/')) + "/quillrun-modtool";
+  return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+TEST(ModtoolProgram, ExitCodesAndStreams) {
+  const std::string program = ProgramPath();
+  if (program.empty()) GTEST_SKIP() << "quillrun-modtool is not built beside the tests";
+  const struct {
+    std::string args;
+    int code;
+    bool out_empty;
+    bool err_empty;
+  } cases[] = {
+      {"", 2, true, false},
+      {"--help", 0, false, true},
+      {"detect mod --json", 1, false, false},
+      {"import mod --iso d.iso", 2, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string cmd = "'" + program + "' " + c.args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+    const int out_status =
+        std::system(("test -z \"$('" + program + "' " + c.args + " 2>/dev/null)\"").c_str());
+    EXPECT_EQ(out_status == 0, c.out_empty) << c.args;
+    const int err_status =
+        std::system(("test -z \"$('" + program + "' " + c.args + " 2>&1 >/dev/null)\"").c_str());
+    EXPECT_EQ(err_status == 0, c.err_empty) << c.args;
+  }
 }
 
 }  // namespace
