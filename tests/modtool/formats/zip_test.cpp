@@ -396,6 +396,34 @@ TEST_F(ZipFiles, EntryMessages) {
   EXPECT_EQ(ExtractEntry(zip, es[8]).bytes, "inflated text");
 }
 
+// A file cut short after it was opened: stored data no longer reads, and the reads of deflated
+// data fail (the inflater sees the input end at once).
+TEST_F(ZipFiles, FileCutAfterOpen) {
+  ZipWriter w;
+  w.AddStored("stored.txt", std::string(5000, 's'));
+  w.AddCompressed("deflated.txt", StoredDeflate(std::string(5000, 'd')), 8, Bytes(5000, 'd'));
+  const Bytes bytes = w.Build();
+  const uint64_t second_data = 30 + 10 + 5000 + 30 + 12;
+  const struct {
+    size_t index;
+    uint64_t cut_at;
+    const char* error;
+  } cases[] = {
+      {0, 30 + 10 + 100, "stored.txt: does not read"},
+      {1, second_data + 100,
+       "deflated.txt: its compressed data is damaged (the compressed data ends inside a block header)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("cut.zip", bytes);
+    ZipReader zip;
+    std::string error;
+    ASSERT_TRUE(zip.Open(path, &error)) << error;
+    std::filesystem::resize_file(path, c.cut_at);
+    EXPECT_FALSE(zip.Extract(zip.entries()[c.index], nullptr, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST_F(ZipFiles, ReadHead) {
   ZipWriter w;
   w.AddStored("stored.txt", "0123456789").crc ^= 1;  // no CRC check in ReadHead
