@@ -1,0 +1,85 @@
+// The guest map: every fixed guest address that the game module and the host agree on, in one list
+// (name, type, address, size). Module code reaches these objects only through the accessors below;
+// host code reads the same addresses from the constants (qr::guest::kName, kNameSize). The build's
+// post-link check reads this file too: the linker's data must stay inside ModuleStatics.
+//
+// Format (one entry per line, kept strictly so that tools/module/postlink.py can read it):
+//   RANGE(Name, first, end)          a region of guest memory [first, end); the regions tile memory
+//   VAR(Name, type, address)         one value of a scalar type (u8 s8 u16 s16 u32 s32 f32 u64 s64 f64)
+//   ARRAY(Name, type, address, n)    n values
+//   BLOCK(Name, address, size)       raw bytes (a record that its code casts)
+// VAR, ARRAY and BLOCK entries are retail globals: they lie in RetailDataImage or RetailZeroFill.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "game/platform/types.h"
+
+#define QR_GUEST_MAP(RANGE, VAR, ARRAY, BLOCK)                                                     \
+  RANGE(DataStack, 0x00000000u, 0x00040000u)       /* the module's data stack, grows down */       \
+  RANGE(ModuleStatics, 0x00040000u, 0x00100000u)   /* the module's linker-placed data */           \
+  RANGE(RetailCode, 0x00100000u, 0x002D9D90u)      /* retail code addresses: no code at run time */ \
+  RANGE(RetailDataImage, 0x002D9D90u, 0x0030A480u) /* copied from the retail executable */         \
+  RANGE(RetailZeroFill, 0x0030A480u, 0x003DB200u)  /* the retail uninitialised data */             \
+  RANGE(GameHeap, 0x003DB200u, 0x02000000u)        /* the game's heap, to the end of memory */     \
+  VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
+  VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
+  VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
+  VAR(FrameCounter, u32, 0x00309B68u)              /* the game's frame counter */
+
+namespace qr::guest {
+
+using namespace qr::scalar;
+
+// The fixed layout of guest memory.
+inline constexpr uint32_t kMemorySize = 0x02000000u;
+inline constexpr uint32_t kStackPointerStart = 0x00040000u;
+inline constexpr uint32_t kHeapBase = 0x003DB200u;
+inline constexpr uint32_t kDataEnd = 0x003DB200u;
+
+enum class Kind : uint8_t { kRange, kVar, kArray, kBlock };
+
+struct Entry {
+  const char* name;
+  const char* type;  // "range", "bytes" or the scalar type
+  uint32_t address;
+  uint32_t size;
+  Kind kind;
+};
+
+#define QR_GM_RANGE_K(name, first, end)                        \
+  inline constexpr uint32_t k##name = first;                    \
+  inline constexpr uint32_t k##name##Size = (end) - (first);
+#define QR_GM_VAR_K(name, type, address)                       \
+  inline constexpr uint32_t k##name = address;                  \
+  inline constexpr uint32_t k##name##Size = sizeof(type);
+#define QR_GM_ARRAY_K(name, type, address, n)                  \
+  inline constexpr uint32_t k##name = address;                  \
+  inline constexpr uint32_t k##name##Count = n;                 \
+  inline constexpr uint32_t k##name##Size = sizeof(type) * (n);
+#define QR_GM_BLOCK_K(name, address, size)                     \
+  inline constexpr uint32_t k##name = address;                  \
+  inline constexpr uint32_t k##name##Size = size;
+QR_GUEST_MAP(QR_GM_RANGE_K, QR_GM_VAR_K, QR_GM_ARRAY_K, QR_GM_BLOCK_K)
+
+#define QR_GM_RANGE_E(name, first, end) {#name, "range", first, (end) - (first), Kind::kRange},
+#define QR_GM_VAR_E(name, type, address) {#name, #type, address, sizeof(type), Kind::kVar},
+#define QR_GM_ARRAY_E(name, type, address, n) {#name, #type, address, sizeof(type) * (n), Kind::kArray},
+#define QR_GM_BLOCK_E(name, address, size) {#name, "bytes", address, size, Kind::kBlock},
+inline constexpr Entry kMap[] = {QR_GUEST_MAP(QR_GM_RANGE_E, QR_GM_VAR_E, QR_GM_ARRAY_E, QR_GM_BLOCK_E)};
+inline constexpr size_t kMapCount = sizeof(kMap) / sizeof(kMap[0]);
+
+#if defined(__wasm__)
+// Module-side accessors: FrameCounter() is the u32 at 0x309B68, and so on.
+#define QR_GM_NONE(...)
+#define QR_GM_VAR_A(name, type, address) \
+  inline type& name() { return *reinterpret_cast<type*>(static_cast<uintptr_t>(address)); }
+#define QR_GM_ARRAY_A(name, type, address, n) \
+  inline type* name() { return reinterpret_cast<type*>(static_cast<uintptr_t>(address)); }
+#define QR_GM_BLOCK_A(name, address, size) \
+  inline u8* name() { return reinterpret_cast<u8*>(static_cast<uintptr_t>(address)); }
+QR_GUEST_MAP(QR_GM_NONE, QR_GM_VAR_A, QR_GM_ARRAY_A, QR_GM_BLOCK_A)
+#endif
+
+}  // namespace qr::guest

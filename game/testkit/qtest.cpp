@@ -1,0 +1,64 @@
+#include "game/testkit/qtest.h"
+
+namespace {
+
+QR_IMPORT("qrtest_check_failed")
+void qrtest_check_failed(u32 file, u32 line, u32 expression, u32 kind, u64 lhs, u64 rhs);
+QR_IMPORT("qrtest_fail") void qrtest_fail(u32 file, u32 line, u32 message);
+QR_IMPORT("qrtest_calls") u32 qrtest_calls(u32 name);
+QR_IMPORT("qrtest_call_arg") u64 qrtest_call_arg(u32 name, u32 call, u32 arg);
+QR_IMPORT("qrtest_set_return") void qrtest_set_return(u32 name, u64 value);
+QR_IMPORT("qrtest_clear_calls") void qrtest_clear_calls();
+
+qt::TestRecord* g_first = nullptr;
+qt::TestRecord* g_last = nullptr;
+u32 g_count = 0;
+
+qt::TestRecord* At(u32 index) {
+  qt::TestRecord* r = g_first;
+  for (u32 i = 0; r != nullptr && i < index; ++i) r = r->next;
+  return r;
+}
+
+}  // namespace
+
+namespace qt {
+
+Registrar::Registrar(TestRecord* record, const char* suite, const char* name, const char* file,
+                     u32 line, Outcome outcome, s32 value, void (*body)()) {
+  record->suite = GuestAddress(suite);
+  record->name = GuestAddress(name);
+  record->file = GuestAddress(file);
+  record->line = line;
+  record->outcome = outcome;
+  record->outcome_value = value;
+  record->body = body;
+  record->next = nullptr;
+  if (g_last != nullptr) g_last->next = record; else g_first = record;
+  g_last = record;
+  ++g_count;
+}
+
+void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs, u64 rhs) {
+  qrtest_check_failed(GuestAddress(file), line, GuestAddress(expression), static_cast<u32>(kind), lhs, rhs);
+}
+
+void Fail(const char* file, u32 line, const char* message) {
+  qrtest_fail(GuestAddress(file), line, GuestAddress(message));
+}
+
+u32 Calls(const char* name) { return qrtest_calls(GuestAddress(name)); }
+u64 CallArg(const char* name, u32 call, u32 arg) { return qrtest_call_arg(GuestAddress(name), call, arg); }
+void SetReturn(const char* name, u64 value) { qrtest_set_return(GuestAddress(name), value); }
+void ClearCalls() { qrtest_clear_calls(); }
+
+}  // namespace qt
+
+static_assert(sizeof(qt::TestRecord) == 32);
+
+QR_EXPORT("qrtest_count") u32 QrTestCount() { return g_count; }
+QR_EXPORT("qrtest_record") u32 QrTestRecord(u32 index) { return GuestAddress(At(index)); }
+QR_EXPORT("qrtest_run") void QrTestRun(u32 index) {
+  qt::TestRecord* r = At(index);
+  if (r != nullptr) r->body();
+}

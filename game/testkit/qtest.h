@@ -1,0 +1,133 @@
+// The in-module test framework. Tests are compiled into a test module with the game code they test
+// and run by the host's module test runner, one GoogleTest case each ("Suite.Name"), every case over a
+// fresh MainMemory on the game fiber with rounding toward zero.
+//
+//   QT_TEST(Suite, Name) { QT_EXPECT_EQ(Add(2, 3), 5); }
+//   QT_TEST_TRAPS(Suite, Name, 1) { ... }     passes only when the body traps with code 1
+//   QT_TEST_EXITS(Suite, Name, 3) { ... }     passes only when the body stops the run with status 3
+//
+// Checks: QT_EXPECT_EQ/NE/LT/LE/GT/GE (integers, pointers, enums, floats by value), QT_EXPECT_TRUE,
+// QT_EXPECT_FALSE, QT_EXPECT_BITS (a float's bit pattern), QT_FAIL(message). QT_ASSERT_* forms end
+// the test at the first failure. Host fakes of imports record calls; qt::Calls, qt::CallArg and
+// qt::SetReturn reach them from the test.
+#pragma once
+
+#include "game/platform/module.h"
+
+namespace qt {
+
+enum class Outcome : u32 { kReturns = 0, kTraps = 1, kExits = 2 };
+enum class ValueKind : u32 { kSigned = 0, kUnsigned = 1, kF32 = 2, kF64 = 3, kBool = 4 };
+
+// One registered test, read by the host (layout shared with the runner: seven u32).
+struct TestRecord {
+  u32 suite;    // guest address of the suite name
+  u32 name;     // guest address of the test name
+  u32 file;     // guest address of the source file name
+  u32 line;
+  Outcome outcome;
+  s32 outcome_value;  // the trap code or the exit status
+  void (*body)();
+  TestRecord* next;
+};
+
+struct Registrar {
+  Registrar(TestRecord* record, const char* suite, const char* name, const char* file, u32 line,
+            Outcome outcome, s32 value, void (*body)());
+};
+
+// The host records the failure; the test goes on (QT_EXPECT_*) or returns (QT_ASSERT_*).
+void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs, u64 rhs);
+void Fail(const char* file, u32 line, const char* message);
+
+// What the host fakes of imports recorded: calls of import `name`, argument `arg` of call `call`
+// (as the fake widened it to 64 bits; f32 arguments as their bit pattern), and the value a fake
+// returns from now on.
+u32 Calls(const char* name);
+u64 CallArg(const char* name, u32 call, u32 arg);
+void SetReturn(const char* name, u64 value);
+void ClearCalls();
+
+template <typename T>
+struct Value {
+  static constexpr ValueKind kind = T(-1) < T(0) ? ValueKind::kSigned : ValueKind::kUnsigned;
+  static u64 Bits(T v) { return static_cast<u64>(static_cast<s64>(v)); }
+};
+template <>
+struct Value<bool> {
+  static constexpr ValueKind kind = ValueKind::kBool;
+  static u64 Bits(bool v) { return v ? 1 : 0; }
+};
+template <>
+struct Value<f32> {
+  static constexpr ValueKind kind = ValueKind::kF32;
+  static u64 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
+};
+template <>
+struct Value<f64> {
+  static constexpr ValueKind kind = ValueKind::kF64;
+  static u64 Bits(f64 v) { return __builtin_bit_cast(u64, v); }
+};
+template <typename T>
+struct Value<T*> {
+  static constexpr ValueKind kind = ValueKind::kUnsigned;
+  static u64 Bits(T* v) { return GuestAddress(v); }
+};
+
+template <typename T> struct Bare { using type = T; };
+template <typename T> struct Bare<const T> : Bare<T> {};
+template <typename T> struct Bare<volatile T> : Bare<T> {};
+template <typename T> struct Bare<const volatile T> : Bare<T> {};
+template <typename T> struct Bare<T&> : Bare<T> {};
+template <typename T> struct Bare<T&&> : Bare<T> {};
+template <typename T>
+using Decayed = typename Bare<T>::type;
+
+}  // namespace qt
+
+#define QT_CAT_(a, b) a##b
+#define QT_CAT(a, b) QT_CAT_(a, b)
+
+#define QT_TEST_IMPL_(suite, name, outcome, value)                                              \
+  static void QT_CAT(qt_body_, QT_CAT(suite, QT_CAT(_, name)))();                               \
+  static ::qt::TestRecord QT_CAT(qt_record_, QT_CAT(suite, QT_CAT(_, name)));                   \
+  static ::qt::Registrar QT_CAT(qt_registrar_, QT_CAT(suite, QT_CAT(_, name)))(                 \
+      &QT_CAT(qt_record_, QT_CAT(suite, QT_CAT(_, name))), #suite, #name, __FILE__, __LINE__,   \
+      outcome, value, &QT_CAT(qt_body_, QT_CAT(suite, QT_CAT(_, name))));                       \
+  static void QT_CAT(qt_body_, QT_CAT(suite, QT_CAT(_, name)))()
+
+#define QT_TEST(suite, name) QT_TEST_IMPL_(suite, name, ::qt::Outcome::kReturns, 0)
+#define QT_TEST_TRAPS(suite, name, code) QT_TEST_IMPL_(suite, name, ::qt::Outcome::kTraps, code)
+#define QT_TEST_EXITS(suite, name, status) QT_TEST_IMPL_(suite, name, ::qt::Outcome::kExits, status)
+
+#define QT_CHECK_OP_(a, op, b, on_fail)                                                          \
+  do {                                                                                           \
+    const auto qt_a_ = (a);                                                                      \
+    const auto qt_b_ = (b);                                                                      \
+    if (!(qt_a_ op qt_b_)) {                                                                     \
+      using qt_t_ = ::qt::Decayed<decltype(qt_a_ op qt_b_ ? qt_a_ : qt_b_)>;                     \
+      ::qt::CheckFailed(__FILE__, __LINE__, #a " " #op " " #b, ::qt::Value<qt_t_>::kind,         \
+                        ::qt::Value<qt_t_>::Bits(qt_a_), ::qt::Value<qt_t_>::Bits(qt_b_));       \
+      on_fail;                                                                                   \
+    }                                                                                            \
+  } while (0)
+
+#define QT_EXPECT_EQ(a, b) QT_CHECK_OP_(a, ==, b, (void)0)
+#define QT_EXPECT_NE(a, b) QT_CHECK_OP_(a, !=, b, (void)0)
+#define QT_EXPECT_LT(a, b) QT_CHECK_OP_(a, <, b, (void)0)
+#define QT_EXPECT_LE(a, b) QT_CHECK_OP_(a, <=, b, (void)0)
+#define QT_EXPECT_GT(a, b) QT_CHECK_OP_(a, >, b, (void)0)
+#define QT_EXPECT_GE(a, b) QT_CHECK_OP_(a, >=, b, (void)0)
+#define QT_ASSERT_EQ(a, b) QT_CHECK_OP_(a, ==, b, return)
+#define QT_ASSERT_NE(a, b) QT_CHECK_OP_(a, !=, b, return)
+#define QT_ASSERT_LT(a, b) QT_CHECK_OP_(a, <, b, return)
+#define QT_ASSERT_LE(a, b) QT_CHECK_OP_(a, <=, b, return)
+#define QT_ASSERT_GT(a, b) QT_CHECK_OP_(a, >, b, return)
+#define QT_ASSERT_GE(a, b) QT_CHECK_OP_(a, >=, b, return)
+#define QT_EXPECT_TRUE(c) QT_CHECK_OP_(static_cast<bool>(c), ==, true, (void)0)
+#define QT_EXPECT_FALSE(c) QT_CHECK_OP_(static_cast<bool>(c), ==, false, (void)0)
+#define QT_ASSERT_TRUE(c) QT_CHECK_OP_(static_cast<bool>(c), ==, true, return)
+#define QT_ASSERT_FALSE(c) QT_CHECK_OP_(static_cast<bool>(c), ==, false, return)
+// Compares a float's bit pattern with an expected u32 (or a double's with a u64).
+#define QT_EXPECT_BITS(value, bits) QT_EXPECT_EQ(__builtin_bit_cast(decltype(bits), value), bits)
+#define QT_FAIL(message) ::qt::Fail(__FILE__, __LINE__, message)

@@ -1,0 +1,143 @@
+#include "hle/module/guest_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "hle/module/game_fiber.h"
+
+// Private anonymous pages: zero on first touch, so a fresh memory costs nothing until used, and
+// clearing hands the pages back instead of writing 32 MiB of zeros.
+MainMemory::MainMemory() {
+  void* map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  begin_ = map != MAP_FAILED ? static_cast<uint8_t*>(map) : nullptr;
+  if (begin_ == nullptr) {
+    std::fputs("[quillrun] fatal: cannot allocate the 32 MiB guest memory\n", stderr);
+    std::abort();
+  }
+  end_ = alloc_end_ = begin_ + kSize;
+}
+
+MainMemory::~MainMemory() { munmap(begin_, size_t(alloc_end_ - begin_)); }
+
+uint8_t* MainMemory::Pointer(uint32_t address, uint64_t length) {
+  if (uint64_t(address) + length > size()) return nullptr;
+  return begin_ + address;
+}
+
+const uint8_t* MainMemory::Pointer(uint32_t address, uint64_t length) const {
+  if (uint64_t(address) + length > size()) return nullptr;
+  return begin_ + address;
+}
+
+void MainMemory::Clear() {
+  if (size() == 0) return;
+  if (madvise(begin_, size(), MADV_DONTNEED) != 0) std::memset(begin_, 0, size());
+}
+
+extern "C" {
+GameModuleEnv* qr_diag_env = nullptr;
+
+GameModule* qr_env_instance(GameModuleEnv* env) { return env->instance; }
+wasm_rt_memory_t* qr_env_memory(GameModuleEnv* env) { return &env->memory; }
+// The module's memory import.
+wasm_rt_memory_t* Z_envZ_memory(struct Z_env_instance_t* env) { return &env->memory; }
+}
+
+bool GameModule::Global(const char* name, uint32_t* value) const {
+  for (uint32_t i = 0; i < desc->global_count; ++i) {
+    if (std::strcmp(desc->globals[i].name, name) == 0) {
+      std::memcpy(value, static_cast<const char*>(instance) + desc->globals[i].offset, 4);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GameModule::SetGlobal(const char* name, uint32_t value) {
+  for (uint32_t i = 0; i < desc->global_count; ++i) {
+    if (std::strcmp(desc->globals[i].name, name) == 0) {
+      std::memcpy(static_cast<char*>(instance) + desc->globals[i].offset, &value, 4);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace qr {
+namespace {
+GameModuleEnv g_env;
+int g_exit_status = -1;
+
+void CallModuleEntry(GameModule* module, uint32_t) { module->desc->entry(module->instance); }
+}  // namespace
+
+GameModuleEnv& Env() { return g_env; }
+
+void BindMainMemory(GameModuleEnv& env, MainMemory& memory) {
+  env.main = &memory;
+  env.memory.data = memory.begin();
+  env.memory_end = memory.end();
+  env.page_size = 65536;
+  env.memory.pages = 512;
+  env.memory.max_pages = 512;
+  env.memory.size = MainMemory::kSize;
+}
+
+void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule& module) {
+  if (!wasm_rt_is_initialized()) wasm_rt_init();
+  desc.init_module();
+  module.desc = &desc;
+  module.env = &env;
+  module.instance = ::operator new(desc.instance_size, std::align_val_t(16));
+  std::memset(module.instance, 0, desc.instance_size);
+  module.entry = desc.entry != nullptr ? CallModuleEntry : nullptr;
+  module.entry_argument = 0;
+  desc.instantiate(module.instance, &env);
+  if (desc.call_ctors != nullptr) desc.call_ctors(module.instance);
+  env.instance = &module;
+  qr_diag_env = &env;
+}
+
+void FreeModule(GameModule& module) {
+  if (module.instance == nullptr) return;
+  module.desc->free_instance(module.instance);
+  ::operator delete(module.instance, std::align_val_t(16));
+  module.instance = nullptr;
+  if (module.env != nullptr && module.env->instance == &module) module.env->instance = nullptr;
+}
+
+uint8_t* GuestMemory() { return g_env.main != nullptr ? g_env.memory.data : nullptr; }
+
+uint64_t GuestMemorySize() { return g_env.main != nullptr ? g_env.memory.size : 0; }
+
+const char* GuestString(uint32_t address, uint64_t max_length) {
+  uint8_t* base = GuestMemory();
+  uint64_t size = GuestMemorySize();
+  if (base == nullptr || address >= size || max_length == 0) return nullptr;
+  uint64_t span = size - address < max_length ? size - address : max_length;
+  const void* nul = std::memchr(base + address, 0, span);
+  return nul != nullptr ? reinterpret_cast<const char*>(base + address) : nullptr;
+}
+
+uint8_t* GuestRange(uint32_t address, uint64_t length) {
+  uint8_t* base = GuestMemory();
+  if (base == nullptr || uint64_t(address) + length > GuestMemorySize()) return nullptr;
+  return base + address;
+}
+
+void RequestExit(int status) {
+  g_exit_status = status;
+  game::ExitFromGame(status);
+  // Off the game fiber there is no run loop to return to.
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+int ExitStatus() { return g_exit_status; }
+void SetExitStatus(int status) { g_exit_status = status; }
+
+}  // namespace qr

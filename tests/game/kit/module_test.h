@@ -1,0 +1,48 @@
+// The host side of the module test kit: what a test area's host files (tests/game/<area>/host/*.cpp)
+// use to prepare a module test and to check it afterwards.
+//
+//   QR_MODULE_SETUP("Suite") or ("Suite.Name")  runs before the test, after instantiation: write
+//                                                 guest values, set fake results.
+//   QR_MODULE_CHECK("Suite.Name")                runs after the test: inspect memory, calls, reason.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hle/module/guest_memory.h"
+#include "tests/game/kit/fakes.h"
+#include "tests/game/kit/guest_image.h"
+
+namespace qr::testkit {
+
+struct ModuleRun {
+  MainMemory& memory;
+  GuestImage& image;
+  Fakes& fakes;
+  GameModule& module;
+  uint32_t reason = 0;  // qr::game::Reason after the run (checks only)
+  int32_t value = 0;
+};
+
+using Hook = std::function<void(ModuleRun&)>;
+
+// `key` is "Suite" (every test of the suite) or "Suite.Name". Returns true (for static registration).
+bool AddSetUp(const std::string& key, Hook hook);
+bool AddCheck(const std::string& key, Hook hook);
+
+}  // namespace qr::testkit
+
+#define QR_KIT_CAT_(a, b) a##b
+#define QR_KIT_CAT(a, b) QR_KIT_CAT_(a, b)
+#define QR_MODULE_SETUP(key)                                                           \
+  static void QR_KIT_CAT(qr_kit_setup_, __LINE__)(::qr::testkit::ModuleRun&);          \
+  static const bool QR_KIT_CAT(qr_kit_setup_reg_, __LINE__) =                          \
+      ::qr::testkit::AddSetUp(key, QR_KIT_CAT(qr_kit_setup_, __LINE__));               \
+  static void QR_KIT_CAT(qr_kit_setup_, __LINE__)(::qr::testkit::ModuleRun & run)
+#define QR_MODULE_CHECK(key)                                                           \
+  static void QR_KIT_CAT(qr_kit_check_, __LINE__)(::qr::testkit::ModuleRun&);          \
+  static const bool QR_KIT_CAT(qr_kit_check_reg_, __LINE__) =                          \
+      ::qr::testkit::AddCheck(key, QR_KIT_CAT(qr_kit_check_, __LINE__));               \
+  static void QR_KIT_CAT(qr_kit_check_, __LINE__)(::qr::testkit::ModuleRun & run)

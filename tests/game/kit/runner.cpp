@@ -1,0 +1,221 @@
+// The module test runner: registers every test of the linked test module as its own GoogleTest case
+// and runs each on the game fiber over a fresh MainMemory, with rounding toward zero.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hle/module/game_fiber.h"
+#include "hle/module/guest_memory.h"
+#include "hle/module/run.h"
+#include "tests/game/kit/module_test.h"
+
+namespace qr::testkit {
+namespace {
+
+struct TestInfo {
+  uint32_t index;
+  std::string suite, name, file;
+  uint32_t line;
+  uint32_t outcome;  // 0 returns, 1 traps, 2 exits
+  int32_t outcome_value;
+};
+
+std::multimap<std::string, Hook>& SetUps() {
+  static std::multimap<std::string, Hook> hooks;
+  return hooks;
+}
+std::multimap<std::string, Hook>& Checks() {
+  static std::multimap<std::string, Hook> hooks;
+  return hooks;
+}
+
+void RunHooks(std::multimap<std::string, Hook>& hooks, const std::string& key, ModuleRun& run) {
+  auto [first, last] = hooks.equal_range(key);
+  for (auto it = first; it != last; ++it) it->second(run);
+}
+
+std::string Text(uint32_t address) {
+  const char* s = qr::GuestString(address, 4096);
+  return s != nullptr ? s : "(unreadable)";
+}
+
+void RunTestBody(GameModule* module, uint32_t index) { module->desc->test_run(module->instance, index); }
+
+// A module instantiated over its own fresh guest memory in the process's environment.
+struct Instance {
+  std::unique_ptr<MainMemory> memory = std::make_unique<MainMemory>();
+  GameModule module;
+  Instance() {
+    qr::Env() = GameModuleEnv{};
+    qr::BindMainMemory(qr::Env(), *memory);
+    qr::InstantiateModule(qr_game_module, qr::Env(), module);
+  }
+  ~Instance() {
+    qr::FreeModule(module);
+    qr::Env() = GameModuleEnv{};
+    qr_diag_env = nullptr;
+  }
+};
+
+// "returned", "trapped with code 1 (...)", "stopped the run with status 3"; the expected forms read
+// "to return", "to trap with code 1 (...)", "to stop the run with status 3".
+std::string Describe(uint32_t reason, int32_t value, bool expected) {
+  switch (reason) {
+    case qr::game::kEntryReturned: return expected ? "to return" : "returned";
+    case qr::game::kTrap:
+      return std::string(expected ? "to trap" : "trapped") + " with code " + std::to_string(value) + " (" +
+             qr_trap_name(uint32_t(value)) + ")";
+    case qr::game::kStop:
+      return std::string(expected ? "to stop" : "stopped") + " the run with status " + std::to_string(value);
+    default: return "yielded with reason " + std::to_string(reason);
+  }
+}
+
+class ModuleTestCase : public testing::Test {
+ public:
+  explicit ModuleTestCase(TestInfo info) : info_(std::move(info)) {}
+
+  void TestBody() override {
+    Fakes::Get().Reset();
+    Instance inst;
+    GuestImage image(*inst.memory);
+    ModuleRun run{*inst.memory, image, Fakes::Get(), inst.module};
+    RunHooks(SetUps(), info_.suite, run);
+    RunHooks(SetUps(), info_.suite + "." + info_.name, run);
+
+    inst.module.entry = RunTestBody;
+    inst.module.entry_argument = info_.index;
+    qr::game::ResetForTesting();
+    qr::SetExitStatus(-1);
+    std::string error;
+    ASSERT_TRUE(qr::game::Prepare(&inst.module, false, &error)) << error;
+
+    const int rounding = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+    uint32_t reason = qr::game::Resume();
+    while (reason == qr::game::kSaveState || reason == qr::game::kLoadState) reason = qr::game::Resume();
+    std::fesetround(rounding);
+    run.reason = reason;
+    run.value = qr::game::Get().value;
+
+    static constexpr uint32_t kExpected[] = {qr::game::kEntryReturned, qr::game::kTrap, qr::game::kStop};
+    const uint32_t want_reason = info_.outcome < 3 ? kExpected[info_.outcome] : qr::game::kEntryReturned;
+    const bool ok = reason == want_reason && (want_reason == qr::game::kEntryReturned || run.value == info_.outcome_value);
+    if (!ok) {
+      ADD_FAILURE_AT(info_.file.c_str(), int(info_.line))
+          << "the test " << Describe(reason, run.value, false) << "; expected it "
+          << Describe(want_reason, info_.outcome_value, true);
+    }
+    RunHooks(Checks(), info_.suite, run);
+    RunHooks(Checks(), info_.suite + "." + info_.name, run);
+  }
+
+ private:
+  TestInfo info_;
+};
+
+std::vector<TestInfo> ReadTests() {
+  std::vector<TestInfo> tests;
+  if (qr_game_module.test_count == nullptr || qr_game_module.test_record == nullptr ||
+      qr_game_module.test_run == nullptr) {
+    std::fprintf(stderr, "[module tests] %s is not a test module\n", qr_game_module.name);
+    return tests;
+  }
+  Instance inst;
+  const uint32_t count = qr_game_module.test_count(inst.module.instance);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t rec = qr_game_module.test_record(inst.module.instance, i);
+    const uint8_t* p = qr::GuestRange(rec, 32);
+    if (p == nullptr) continue;
+    tests.push_back(TestInfo{i, Text(qr::rd32(p)), Text(qr::rd32(p + 4)), Text(qr::rd32(p + 8)),
+                             qr::rd32(p + 12), qr::rd32(p + 16), int32_t(qr::rd32(p + 20))});
+  }
+  return tests;
+}
+
+std::string FormatValue(uint32_t kind, uint64_t v) {
+  char buf[96];
+  switch (kind) {
+    case 0: std::snprintf(buf, sizeof buf, "%" PRId64, int64_t(v)); break;
+    case 1: std::snprintf(buf, sizeof buf, "%" PRIu64 " (0x%" PRIx64 ")", v, v); break;
+    case 2: {
+      uint32_t bits = uint32_t(v);
+      float f;
+      std::memcpy(&f, &bits, 4);
+      std::snprintf(buf, sizeof buf, "%.9g (bits 0x%08X)", double(f), bits);
+      break;
+    }
+    case 3: {
+      double d;
+      std::memcpy(&d, &v, 8);
+      std::snprintf(buf, sizeof buf, "%.17g (bits 0x%016" PRIX64 ")", d, v);
+      break;
+    }
+    default: std::snprintf(buf, sizeof buf, "%s", v ? "true" : "false"); break;
+  }
+  return buf;
+}
+
+}  // namespace
+
+bool AddSetUp(const std::string& key, Hook hook) {
+  SetUps().emplace(key, std::move(hook));
+  return true;
+}
+
+bool AddCheck(const std::string& key, Hook hook) {
+  Checks().emplace(key, std::move(hook));
+  return true;
+}
+
+}  // namespace qr::testkit
+
+// The test kit's own imports.
+extern "C" {
+
+void Z_envZ_qrtest_check_failed(struct Z_env_instance_t*, uint32_t file, uint32_t line, uint32_t expression,
+                                uint32_t kind, uint64_t lhs, uint64_t rhs) {
+  using qr::testkit::FormatValue;
+  ADD_FAILURE_AT(qr::testkit::Text(file).c_str(), int(line))
+      << "expected " << qr::testkit::Text(expression) << "\n  left:  " << FormatValue(kind, lhs)
+      << "\n  right: " << FormatValue(kind, rhs);
+}
+
+void Z_envZ_qrtest_fail(struct Z_env_instance_t*, uint32_t file, uint32_t line, uint32_t message) {
+  ADD_FAILURE_AT(qr::testkit::Text(file).c_str(), int(line)) << qr::testkit::Text(message);
+}
+
+uint32_t Z_envZ_qrtest_calls(struct Z_env_instance_t*, uint32_t name) {
+  return uint32_t(qr::testkit::Fakes::Get().Count(qr::testkit::Text(name)));
+}
+
+uint64_t Z_envZ_qrtest_call_arg(struct Z_env_instance_t*, uint32_t name, uint32_t call, uint32_t arg) {
+  const qr::testkit::FakeCall* c = qr::testkit::Fakes::Get().Find(qr::testkit::Text(name), call);
+  return c != nullptr && arg < c->args.size() ? c->args[arg] : 0;
+}
+
+void Z_envZ_qrtest_set_return(struct Z_env_instance_t*, uint32_t name, uint64_t value) {
+  qr::testkit::Fakes::Get().SetReturn(qr::testkit::Text(name), value);
+}
+
+void Z_envZ_qrtest_clear_calls(struct Z_env_instance_t*) {
+  qr::testkit::Fakes::Get().Reset();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (const qr::testkit::TestInfo& t : qr::testkit::ReadTests()) {
+    testing::RegisterTest(t.suite.c_str(), t.name.c_str(), nullptr, nullptr, t.file.c_str(), int(t.line),
+                          [t]() -> testing::Test* { return new qr::testkit::ModuleTestCase(t); });
+  }
+  return RUN_ALL_TESTS();
+}

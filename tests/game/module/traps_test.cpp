@@ -1,0 +1,92 @@
+// Traps raised by module code land at the game fiber's base with their codes.
+#include "game/platform/module.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+volatile u32 g_address;
+volatile s32 g_divisor;
+volatile s32 g_dividend;
+volatile f32 g_float;
+volatile u32 g_index;
+
+u32 Load(u32 address) { return *GuestPointer<volatile u32>(address); }
+void Store(u32 address, u32 value) { *GuestPointer<volatile u32>(address) = value; }
+void Store8(u32 address, u8 value) { *GuestPointer<volatile u8>(address) = value; }
+
+}  // namespace
+
+QT_TEST(Bounds, LastWordAndByteOfMemoryAreReachable) {
+  Store(0x01FFFFFC, 0xA1B2C3D4u);
+  QT_EXPECT_EQ(Load(0x01FFFFFC), 0xA1B2C3D4u);
+  Store8(0x01FFFFFF, 0x5A);
+  QT_EXPECT_EQ(*GuestPointer<volatile u8>(0x01FFFFFF), 0x5A);
+}
+
+QT_TEST_TRAPS(Bounds, LoadStraddlingTheEndTraps, 1) {
+  g_address = 0x01FFFFFD;
+  Load(g_address);
+  QT_FAIL("the load returned");
+}
+
+QT_TEST_TRAPS(Bounds, StoreBeyondTheEndTraps, 1) {
+  g_address = 0x02000000;
+  Store8(g_address, 1);
+  QT_FAIL("the store returned");
+}
+
+QT_TEST_TRAPS(Bounds, AddressNearFourGigabytesTraps, 1) {
+  g_address = 0xFFFFFFFEu;
+  Load(g_address);
+}
+
+QT_TEST_TRAPS(Arithmetic, DivideByZeroTraps, 3) {
+  g_dividend = 7;
+  g_divisor = 0;
+  g_dividend = g_dividend / g_divisor;
+}
+
+QT_TEST_TRAPS(Arithmetic, MostNegativeDividedByMinusOneTraps, 2) {
+  g_dividend = INT32_MIN;
+  g_divisor = -1;
+  g_dividend = g_dividend / g_divisor;
+}
+
+QT_TEST_TRAPS(Arithmetic, TrappingConversionOfNaNTraps, 4) {
+  g_float = __builtin_nanf("");
+  g_dividend = __builtin_wasm_trunc_s_i32_f32(g_float);
+}
+
+QT_TEST_TRAPS(Arithmetic, TrappingConversionOutOfRangeTraps, 2) {
+  g_float = 3.0e9f;
+  g_dividend = __builtin_wasm_trunc_s_i32_f32(g_float);
+}
+
+QT_TEST_TRAPS(Control, UnreachableTraps, 5) { __builtin_trap(); }
+
+QT_TEST_TRAPS(Control, IndirectCallThroughEmptyElementTraps, 6) {
+  g_index = 0;
+  reinterpret_cast<void (*)()>(static_cast<uintptr_t>(g_index))();
+}
+
+QT_TEST_TRAPS(Control, IndirectCallBeyondTheTableTraps, 6) {
+  g_index = 0x00123456;  // a retail address the code-pointer patch left
+  reinterpret_cast<void (*)()>(static_cast<uintptr_t>(g_index))();
+}
+
+namespace {
+__attribute__((noinline)) void TakesTwo(u32 a, u32 b) { g_address = a + b; }
+void (*volatile g_two)(u32, u32) = TakesTwo;
+}  // namespace
+
+// A call site whose type differs from the element's reaches the mismatch hook (the adapted call
+// belongs there); until adapters exist the hook traps with code 6.
+QT_TEST_TRAPS(Control, IndirectCallOfAnotherTypeReachesTheMismatchHook, 6) {
+  auto as_one = reinterpret_cast<u32 (*)(u32)>(g_two);
+  g_index = as_one(5);
+}
+
+QT_TEST(Control, IndirectCallOfTheSameTypeRuns) {
+  g_two(2, 3);
+  QT_EXPECT_EQ(g_address, 5u);
+}

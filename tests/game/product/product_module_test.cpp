@@ -1,0 +1,72 @@
+// The product module (game/) as the pipeline builds it: memory binding, the layout exports and the
+// entry on the game fiber.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/guest_map.h"
+#include "hle/module/game_fiber.h"
+#include "hle/module/guest_memory.h"
+
+namespace {
+
+class ProductModule : public testing::Test {
+ protected:
+  void SetUp() override {
+    qr::Env() = GameModuleEnv{};
+    qr::BindMainMemory(qr::Env(), *memory_);
+    qr::InstantiateModule(qr_game_module, qr::Env(), module_);
+  }
+  void TearDown() override {
+    qr::FreeModule(module_);
+    qr::Env() = GameModuleEnv{};
+    qr_diag_env = nullptr;
+    qr::game::ResetForTesting();
+  }
+  uint32_t Global(const char* name) {
+    uint32_t v = 0xDEADBEEF;
+    EXPECT_TRUE(module_.Global(name, &v)) << name;
+    return v;
+  }
+  std::unique_ptr<MainMemory> memory_ = std::make_unique<MainMemory>();
+  GameModule module_;
+};
+
+TEST_F(ProductModule, InstantiationBindsTheEnvironment) {
+  EXPECT_EQ(qr::Env().instance, &module_);
+  EXPECT_EQ(qr_diag_env, &qr::Env());
+  EXPECT_EQ(module_.env, &qr::Env());
+  ASSERT_NE(module_.table(), nullptr);
+  EXPECT_GE(module_.table()->size, 1u);
+  EXPECT_EQ(module_.table()->data[0].func, nullptr);  // element 0 stays empty
+}
+
+TEST_F(ProductModule, LayoutExports) {
+  EXPECT_EQ(Global("__stack_pointer"), qr::guest::kStackPointerStart);
+  EXPECT_EQ(Global("__heap_base"), 0x3DB200u);
+  EXPECT_EQ(Global("__data_end"), 0x3DB200u);
+  EXPECT_EQ(Global("qr_retail_image"), 0x2D9D90u);
+  const uint32_t start = Global("qr_module_data_start");
+  const uint32_t end = Global("qr_module_data_end");
+  EXPECT_LE(start, end);
+  EXPECT_GE(start, qr::guest::kModuleStatics);
+  EXPECT_LE(end, qr::guest::kModuleStatics + qr::guest::kModuleStaticsSize);
+  uint32_t unused;
+  EXPECT_FALSE(module_.Global("no_such_global", &unused));
+}
+
+TEST_F(ProductModule, EntryRunsOnTheGameFiber) {
+  std::string error;
+  ASSERT_TRUE(qr::game::Prepare(&module_, false, &error)) << error;
+  // No port of the retail entry yet: the entry returns.
+  EXPECT_EQ(qr::game::Resume(), qr::game::kEntryReturned);
+}
+
+TEST_F(ProductModule, TestTrapOptionTrapsBeforeTheEntry) {
+  std::string error;
+  ASSERT_TRUE(qr::game::Prepare(&module_, true, &error)) << error;
+  EXPECT_EQ(qr::game::Resume(), qr::game::kTrap);
+  EXPECT_EQ(qr::game::Get().value, 1);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "hle/module/guest_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/guest_map.h"
+
+namespace {
+
+TEST(MainMemory, PointerRefusesRangesBeyondTheEnd) {
+  MainMemory mem;
+  EXPECT_EQ(mem.size(), 0x2000000u);
+  struct Case {
+    uint32_t address;
+    uint64_t length;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, 0x2000000, true},       {0x01FFFFF0, 16, true},     {0x01FFFFF0, 17, false},
+      {0xFFFFFFFF, 2, false},     {0x02000000, 0, true},      {0x02000000, 1, false},
+      {0, 0xFFFFFFFFFFFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.address << " + " << c.length);
+    uint8_t* p = mem.Pointer(c.address, c.length);
+    EXPECT_EQ(p != nullptr, c.ok);
+    if (p != nullptr) {
+      EXPECT_EQ(p, mem.begin() + c.address);
+    }
+    const MainMemory& cm = mem;
+    EXPECT_EQ(cm.Pointer(c.address, c.length) != nullptr, c.ok);
+  }
+}
+
+TEST(MainMemory, StartsZeroAndClearZeroes) {
+  MainMemory mem;
+  EXPECT_EQ(mem.begin()[0x1234567], 0);
+  mem.begin()[5] = 9;
+  mem.begin()[0x1FFFFFF] = 7;
+  mem.Clear();
+  EXPECT_EQ(mem.begin()[5], 0);
+  EXPECT_EQ(mem.begin()[0x1FFFFFF], 0);
+}
+
+class BoundMemory : public testing::Test {
+ protected:
+  void SetUp() override {
+    qr::Env() = GameModuleEnv{};
+    mem_ = std::make_unique<MainMemory>();
+  }
+  void TearDown() override { qr::Env() = GameModuleEnv{}; }
+  void Bind() { qr::BindMainMemory(qr::Env(), *mem_); }
+  std::unique_ptr<MainMemory> mem_;
+};
+
+TEST_F(BoundMemory, NothingBeforeBinding) {
+  EXPECT_EQ(qr::GuestMemory(), nullptr);
+  EXPECT_EQ(qr::GuestMemorySize(), 0u);
+  EXPECT_EQ(qr::GuestString(0, 16), nullptr);
+  EXPECT_EQ(qr::GuestRange(0, 1), nullptr);
+}
+
+TEST_F(BoundMemory, BindingSetsTheDescriptor) {
+  Bind();
+  GameModuleEnv& env = qr::Env();
+  EXPECT_EQ(env.main, mem_.get());
+  EXPECT_EQ(env.memory.data, mem_->begin());
+  EXPECT_EQ(env.memory_end, mem_->begin() + 0x2000000);
+  EXPECT_EQ(env.page_size, 65536u);
+  EXPECT_EQ(env.memory.pages, 512u);
+  EXPECT_EQ(env.memory.max_pages, 512u);
+  EXPECT_EQ(env.memory.size, 33554432u);
+  EXPECT_EQ(qr_env_memory(&env), &env.memory);
+  EXPECT_EQ(qr_env_instance(&env), nullptr);
+  EXPECT_EQ(qr::GuestMemory(), mem_->begin());
+  EXPECT_EQ(qr::GuestMemorySize(), 33554432u);
+}
+
+TEST_F(BoundMemory, GuestStringNeedsTheNulWithinBothLimits) {
+  Bind();
+  uint8_t* g = mem_->begin();
+  std::memcpy(g + 0x1000, "abc", 4);       // NUL at byte 3
+  std::memset(g + 0x2000, 'x', 8);         // no NUL until byte 8
+  g[0x1FFFFFF] = 0;
+  struct Case {
+    uint32_t address;
+    uint64_t max;
+    const char* want;  // null: refused
+  };
+  const Case cases[] = {
+      {0x1000, 4, "abc"},  // NUL exactly at max - 1
+      {0x1000, 3, nullptr},
+      {0x1000, 0, nullptr},
+      {0x2000, 8, nullptr},
+      {0x2000, 9, "xxxxxxxx"},
+      {0x01FFFFFF, 16, ""},
+      {0x02000000, 16, nullptr},
+      {0xFFFFFFFF, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.address << " max " << c.max);
+    const char* s = qr::GuestString(c.address, c.max);
+    if (c.want == nullptr) {
+      EXPECT_EQ(s, nullptr);
+    } else {
+      ASSERT_NE(s, nullptr);
+      EXPECT_STREQ(s, c.want);
+      EXPECT_EQ(s, reinterpret_cast<const char*>(g + c.address));  // in place
+    }
+  }
+  g[0x1FFFFFF] = 'y';
+  EXPECT_EQ(qr::GuestString(0x01FFFFFF, 16), nullptr);
+}
+
+TEST(Rd32, ReadsLittleEndian) {
+  const uint8_t b[4] = {0x78, 0x56, 0x34, 0x12};
+  EXPECT_EQ(qr::rd32(b), 0x12345678u);
+}
+
+// The guest map: the ranges tile memory in order, and every fixed object lies in the retail data
+// image or its zero fill without overlapping another.
+TEST(GuestMap, RangesTileMemoryAndObjectsDoNotOverlap) {
+  using qr::guest::Kind;
+  uint32_t next = 0;
+  std::vector<const qr::guest::Entry*> objects;
+  for (const qr::guest::Entry& e : qr::guest::kMap) {
+    if (e.kind == Kind::kRange) {
+      EXPECT_EQ(e.address, next) << e.name << " does not follow the previous range";
+      next = e.address + e.size;
+    } else {
+      objects.push_back(&e);
+    }
+  }
+  EXPECT_EQ(next, qr::guest::kMemorySize);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const qr::guest::Entry& a = *objects[i];
+    EXPECT_GT(a.size, 0u) << a.name;
+    EXPECT_GE(a.address, qr::guest::kRetailDataImage) << a.name;
+    EXPECT_LE(uint64_t(a.address) + a.size, uint64_t(qr::guest::kRetailZeroFill) + qr::guest::kRetailZeroFillSize)
+        << a.name;
+    for (size_t j = i + 1; j < objects.size(); ++j) {
+      const qr::guest::Entry& b = *objects[j];
+      EXPECT_TRUE(a.address + a.size <= b.address || b.address + b.size <= a.address)
+          << a.name << " overlaps " << b.name;
+    }
+  }
+}
+
+TEST(GuestMap, LayoutValues) {
+  EXPECT_EQ(qr::guest::kStackPointerStart, qr::guest::kDataStack + qr::guest::kDataStackSize);
+  EXPECT_EQ(qr::guest::kRetailDataImage, 0x2D9D90u);
+  EXPECT_EQ(qr::guest::kRetailZeroFill, 0x30A480u);
+  EXPECT_EQ(qr::guest::kHeapBase, qr::guest::kGameHeap);
+  EXPECT_EQ(qr::guest::kHeapBase, 0x3DB200u);
+  EXPECT_EQ(qr::guest::kFrameCounter, 0x309B68u);
+  EXPECT_EQ(qr::guest::kFrameCounterSize, 4u);
+}
+
+}  // namespace

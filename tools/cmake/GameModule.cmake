@@ -1,0 +1,156 @@
+# The game module pipeline: C++ for wasm32 -> wasm-ld -> post-link check -> wasm2c -> post-processing
+# -> a host static library. See docs/module.md.
+#
+# qr_game_module(<target> SOURCES <file or glob>... [TEST] [NAME <name>])
+#   Builds a module from the given sources (paths relative to the project root or absolute; globs
+#   allowed) plus game/libc, into the static library <target> that defines `qr_game_module`.
+#   TEST adds the in-module test framework (game/testkit) and weak host fakes of every import.
+#
+# qr_module_tests(<target> DIR <dir> GAME <file or glob>...)
+#   A module test executable: a test module of the GAME sources plus every <DIR>/*_test.cpp (module
+#   code), run by the host test runner with <DIR>/host/*.cpp (host-side fakes, set-ups and checks).
+#   Every module test is its own ctest test, label `module`.
+
+find_program(QR_CLANG_WASM NAMES clang-14 REQUIRED)
+find_program(QR_WASM_LD NAMES wasm-ld-14 REQUIRED)
+find_program(QR_WASM2C NAMES wasm2c REQUIRED)
+# The system's python3 first: a version-manager shim in PATH costs a second per start.
+find_program(QR_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT QR_PYTHON)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(QR_PYTHON ${Python3_EXECUTABLE} CACHE FILEPATH "python3 for the module pipeline" FORCE)
+endif()
+
+set(QR_MODULE_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../module)
+set(QR_GUEST_MAP ${PROJECT_SOURCE_DIR}/game/guest_map.h)
+
+# Module code: freestanding C++20 for wasm32, no exceptions, no RTTI, no fused multiply-add.
+set(QR_WASM_CXX_FLAGS
+  --target=wasm32-unknown-unknown -std=c++20 -O2
+  -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -ffp-contract=off -mbulk-memory -msign-ext -fvisibility=hidden
+  -Wall -Wextra -Wno-unused-parameter -Werror=return-type
+  -I${PROJECT_SOURCE_DIR})
+# Memory imported (512 pages, fixed), data stack first (0 to 0x40000), the table and the layout
+# symbols exported for the post-link step.
+math(EXPR QR_GUEST_BYTES "512 * 65536")
+set(QR_WASM_LD_FLAGS
+  --no-entry --import-memory --initial-memory=${QR_GUEST_BYTES} --max-memory=${QR_GUEST_BYTES}
+  --stack-first -z stack-size=262144 --export-table
+  --export=__data_end --export=__heap_base --export=__wasm_call_ctors --fatal-warnings)
+
+function(_qr_module_sources out)
+  set(files)
+  foreach(item IN LISTS ARGN)
+    if(NOT IS_ABSOLUTE "${item}")
+      set(item ${PROJECT_SOURCE_DIR}/${item})
+    endif()
+    if(item MATCHES "[*?]")
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${item})
+      list(APPEND files ${found})
+    else()
+      list(APPEND files ${item})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  list(SORT files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(qr_game_module target)
+  cmake_parse_arguments(A "TEST" "NAME" "SOURCES" ${ARGN})
+  if(NOT A_NAME)
+    set(A_NAME ${target})
+  endif()
+  set(lists ${A_SOURCES} game/libc/*.cpp)
+  if(A_TEST)
+    list(APPEND lists game/testkit/*.cpp)
+  endif()
+  _qr_module_sources(srcs ${lists})
+  if(NOT A_TEST)
+    list(FILTER srcs EXCLUDE REGEX "/game/testkit/")
+  endif()
+  if(NOT srcs)
+    message(FATAL_ERROR "qr_game_module(${target}): no sources")
+  endif()
+
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.module)
+  set(defs)
+  if(A_TEST)
+    list(APPEND defs -DQR_TEST_MODULE=1)
+  endif()
+
+  # One object per source, so that changing one source recompiles only that object.
+  set(objs)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    set(obj ${work}/obj/${rel}.o)
+    get_filename_component(objdir ${obj} DIRECTORY)
+    file(MAKE_DIRECTORY ${objdir})
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} ${defs} -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src}
+      DEPFILE ${obj}.d
+      COMMENT "wasm32 ${rel}"
+      VERBATIM)
+    list(APPEND objs ${obj})
+  endforeach()
+
+  set(linked ${work}/linked.wasm)
+  set(wasm ${work}/${target}.wasm)
+  set(raw_c ${work}/${target}_raw.c)
+  set(raw_h ${work}/${target}_raw.h)
+  set(final_c ${work}/${target}.c)
+  set(outputs ${final_c})
+  set(fake_args)
+  if(A_TEST)
+    set(fakes_c ${work}/${target}_fakes.c)
+    list(APPEND outputs ${fakes_c})
+    set(fake_args --fakes ${fakes_c})
+  endif()
+  add_custom_command(OUTPUT ${linked}
+    COMMAND ${QR_WASM_LD} ${QR_WASM_LD_FLAGS} ${objs} -o ${linked}
+    DEPENDS ${objs}
+    COMMENT "wasm-ld ${target}"
+    VERBATIM)
+  add_custom_command(OUTPUT ${wasm}
+    COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/postlink.py --guest-map ${QR_GUEST_MAP}
+            --in ${linked} --out ${wasm}
+    DEPENDS ${linked} ${QR_MODULE_TOOLS}/postlink.py ${QR_GUEST_MAP}
+    COMMENT "post-link check ${target}"
+    VERBATIM)
+  add_custom_command(OUTPUT ${raw_c} ${raw_h}
+    COMMAND ${QR_WASM2C} ${wasm} -n game -o ${raw_c}
+    DEPENDS ${wasm}
+    COMMENT "wasm2c ${target}"
+    VERBATIM)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/postc.py --c ${raw_c} --h ${raw_h}
+            --out ${final_c} --name ${A_NAME} ${fake_args}
+    DEPENDS ${raw_c} ${raw_h} ${QR_MODULE_TOOLS}/postc.py
+    COMMENT "post-process ${target}"
+    VERBATIM)
+
+  add_library(${target} STATIC ${outputs})
+  target_include_directories(${target} PRIVATE ${work})
+  target_link_libraries(${target} PUBLIC qr_module)
+  # The console's float rules on the host: honour the thread's rounding mode, never fuse.
+  set_source_files_properties(${outputs} PROPERTIES
+    COMPILE_OPTIONS "-frounding-math;-ffp-contract=off;-fno-fast-math;-w")
+  set_target_properties(${target} PROPERTIES QR_MODULE_WASM ${wasm})
+endfunction()
+
+function(qr_module_tests target)
+  cmake_parse_arguments(A "" "DIR" "GAME" ${ARGN})
+  if(NOT IS_ABSOLUTE "${A_DIR}")
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
+  endif()
+  file(GLOB_RECURSE module_tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  file(GLOB_RECURSE host_srcs CONFIGURE_DEPENDS ${A_DIR}/host/*.cpp)
+  qr_game_module(${target}_module TEST NAME ${target} SOURCES ${A_GAME} ${module_tests})
+  add_executable(${target} ${host_srcs} $<TARGET_OBJECTS:qr_testkit_host>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${target}_module qr_module GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS module TIMEOUT 300)
+endfunction()

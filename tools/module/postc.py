@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Post-processing of the C that wasm2c wrote for a game module.
+
+  - Indirect calls: the fast path stays one bounds check and one type comparison; everything else
+    goes to a per-type slow path that compares the types' identities and, when they differ, reaches
+    the mismatch hook (where the adapted call of the element by its own type belongs) instead of
+    wasm2c's plain trap.
+  - The module runtime's ABI header is included (it refuses a configuration without explicit bounds
+    checks or without the call-depth limit).
+  - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
+    entry, static constructors, the test-kit exports and every u32 global with its offset.
+  - With --fakes, weak host fakes of every imported function (except the test kit's own qrtest_*
+    imports) are written: each records its call through qr_fake_call and returns what the test set.
+"""
+import argparse
+import os
+import re
+import sys
+
+C_TYPES = {"WASM_RT_I32": "u32", "WASM_RT_I64": "u64", "WASM_RT_F32": "f32", "WASM_RT_F64": "f64"}
+
+NEW_CALL_INDIRECT = r"""/* Indirect calls (post-processed): a bounds check and a type-id comparison on the fast path; the
+ * per-type slow path qr_indirect_slow_<ft> handles bad indices and differing types. */
+#define CALL_INDIRECT(table, t, ft, x, inst, ...)                                  \
+  (LIKELY((x) < table.size && table.data[x].func_type == func_types[ft] &&         \
+          table.data[x].func)                                                      \
+       ? ((t)table.data[x].func)(inst, ##__VA_ARGS__)                              \
+       : qr_indirect_slow_##ft(&table, x, ##__VA_ARGS__))
+"""
+
+# Exports the host looks up by name: (C return type, parameter types after the instance).
+KNOWN_EXPORTS = {
+    "entry": ("void", []),
+    "__wasm_call_ctors": ("void", []),
+    "qrtest_count": ("u32", []),
+    "qrtest_record": ("u32", ["u32"]),
+    "qrtest_run": ("void", ["u32"]),
+}
+
+
+class Fail(Exception):
+    pass
+
+
+def write_atomic(path, text):
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
+def parse_decl(decl):
+    m = re.match(r"\s*(?:extern\s+)?([\w\s\*]+?)\s*\b(\w+)\s*\(([^)]*)\)\s*$", decl)
+    if not m:
+        return None
+    params = [p.strip() for p in m.group(3).split(",") if p.strip()]
+    return m.group(1).strip(), m.group(2), params
+
+
+def func_types(c):
+    types = {}
+    for m in re.finditer(r"func_types\[(\d+)\] = wasm_rt_register_func_type\((\d+), (\d+)((?:, \w+)*)\);", c):
+        n, params, results = int(m.group(1)), int(m.group(2)), int(m.group(3))
+        kinds = [k.strip() for k in m.group(4).split(",") if k.strip()]
+        types[n] = ([C_TYPES.get(k) for k in kinds[:params]], [C_TYPES.get(k) for k in kinds[params:]])
+    return types
+
+
+def slow_paths(types):
+    out = []
+    for n in sorted(types):
+        params, results = types[n]
+        if None in params or None in results or len(results) > 1:
+            # Reference types or several results: the module's C++ never makes these.
+            out.append(f"#define qr_indirect_slow_{n}(table, x, ...) "
+                       f"(qr_indirect_types_eq(table, func_types[{n}], x), "
+                       f"qr_indirect_mismatch(table, func_types[{n}], x))")
+            continue
+        ret = results[0] if results else "void"
+        args = "".join(f", {t} a{i}" for i, t in enumerate(params))
+        names = "".join(f", a{i}" for i in range(len(params)))
+        fptr = f"{ret} (*)(void*{''.join(', ' + t for t in params)})"
+        ret_kw = "return " if ret != "void" else ""
+        out.append(
+            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x{args}) {{\n"
+            f"  if (!qr_indirect_types_eq(table, func_types[{n}], x)) {{\n"
+            f"    /* The caller's type differs from the element's: the adapter call goes here. */\n"
+            f"    qr_indirect_mismatch(table, func_types[{n}], x);\n"
+            f"  }}\n"
+            f"  {ret_kw}(({fptr})table->data[x].func)(table->data[x].module_instance{names});\n"
+            f"}}\n")
+    return "\n".join(out)
+
+
+def process(c, h, header_name, display_name):
+    # 1. Indirect calls.
+    c, n = re.subn(r"#define CALL_INDIRECT\(.*?\n(?:.*\\\n)*.*\n", lambda m: NEW_CALL_INDIRECT, c, count=1)
+    if n != 1:
+        raise Fail("CALL_INDIRECT macro not found (unexpected wasm2c output)")
+    types = func_types(c)
+    m = re.search(r"static void init_func_types\(void\) \{\n(?:.*\n)*?\}\n", c)
+    if not m:
+        raise Fail("init_func_types not found")
+    c = c[:m.end()] + "\n" + slow_paths(types) + "\n" + c[m.end():]
+
+    # 2. The runtime's ABI header.
+    inc = f'#include "{header_name}"\n'
+    if inc not in c:
+        raise Fail(f"{header_name} is not included by the generated C")
+    c = c.replace(inc, inc + '#include "hle/module/module_abi.h"\n', 1)
+
+    # 3. The descriptor.
+    m = re.search(r"typedef struct (\w+) \{\n((?:.*\n)*?)\} \1;", h)
+    if not m:
+        raise Fail("instance struct not found in the header")
+    itype, body = m.group(1), m.group(2)
+    m = re.search(r"void (\w+)_init_module\(void\);", h)
+    if not m:
+        raise Fail("init_module not found in the header")
+    prefix = m.group(1)
+
+    exports = {}
+    for m in re.finditer(r"/\* export: '([^']+)' \*/\n([^\n]+);", h):
+        d = parse_decl(m.group(2))
+        if d:
+            exports[m.group(1)] = d
+    global_exports = {}
+    for m in re.finditer(r"/\* export: '([^']+)' \*/\nu32\* \w+\(\w+\* instance\) \{\n  return &instance->(\w+);", c):
+        global_exports[m.group(2)] = m.group(1)
+
+    lines = [f"\n/* Module descriptor (post-processing). */"]
+    lines.append(f"static void qr_desc_instantiate(void* i, struct Z_env_instance_t* e) {{ {prefix}_instantiate(({itype}*)i, e); }}")
+    lines.append(f"static void qr_desc_free(void* i) {{ {prefix}_free(({itype}*)i); }}")
+    if "__indirect_function_table" not in exports:
+        raise Fail("the function table is not exported")
+    lines.append(f"static wasm_rt_funcref_table_t* qr_desc_table(void* i) {{ return {exports['__indirect_function_table'][1]}(({itype}*)i); }}")
+    slots = {}
+    for export, (ret, params) in KNOWN_EXPORTS.items():
+        if export not in exports:
+            slots[export] = "NULL"
+            continue
+        dret, fname, dparams = exports[export]
+        if dret != ret or [p.split()[0] for p in dparams[1:]] != params:
+            raise Fail(f"export {export} has the wrong signature: {dret} {fname}({', '.join(dparams)})")
+        cparams = "".join(f", {t} a{i}" for i, t in enumerate(params))
+        cargs = "".join(f", a{i}" for i in range(len(params)))
+        r = "return " if ret != "void" else ""
+        local = "qr_desc_x_" + re.sub(r"\W", "_", export)
+        lines.append(f"static {ret} {local}(void* i{cparams}) {{ {r}{fname}(({itype}*)i{cargs}); }}")
+        slots[export] = local
+    globals_ = []
+    for m in re.finditer(r"^\s*u32 (w2c_\w+);$", body, re.M):
+        field = m.group(1)
+        exported = field in global_exports
+        gname = global_exports.get(field, field[4:])
+        globals_.append(f'  {{"{gname}", offsetof({itype}, {field}), {1 if exported else 0}}},')
+    if globals_:
+        lines.append("static const QrModuleGlobal qr_desc_globals[] = {")
+        lines += globals_
+        lines.append("};")
+    gref = "qr_desc_globals" if globals_ else "NULL"
+    lines.append("const QrModuleDesc qr_game_module = {")
+    lines.append(f'  "{display_name}", sizeof({itype}), {prefix}_init_module, qr_desc_instantiate, qr_desc_free, qr_desc_table,')
+    lines.append(f"  {slots['entry']}, {slots['__wasm_call_ctors']}, {slots['qrtest_count']}, {slots['qrtest_record']}, {slots['qrtest_run']},")
+    lines.append(f"  {gref}, {len(globals_)}}};")
+    return c + "\n".join(lines) + "\n"
+
+
+def fakes(h):
+    out = ["/* Weak host fakes of the module's imports (generated for test modules). A strong",
+           " * definition elsewhere in the test executable replaces any of them. */",
+           "#include <stdint.h>", "#include <string.h>", "",
+           "typedef uint32_t u32;", "typedef uint64_t u64;", "typedef float f32;", "typedef double f64;",
+           "struct Z_env_instance_t;",
+           "uint64_t qr_fake_call(const char* name, const uint64_t* args, uint32_t count);",
+           "static uint64_t qr_fake_f32(f32 v) { uint32_t b; memcpy(&b, &v, 4); return b; }",
+           "static uint64_t qr_fake_f64(f64 v) { uint64_t b; memcpy(&b, &v, 8); return b; }",
+           "static f32 qr_fake_to_f32(uint64_t r) { uint32_t b = (uint32_t)r; f32 v; memcpy(&v, &b, 4); return v; }",
+           "static f64 qr_fake_to_f64(uint64_t r) { f64 v; memcpy(&v, &r, 8); return v; }", ""]
+    widen = {"u32": "(uint64_t)(int64_t)(int32_t)", "u64": "(uint64_t)", "f32": "qr_fake_f32", "f64": "qr_fake_f64"}
+    narrow = {"u32": "(u32)", "u64": "(u64)", "f32": "qr_fake_to_f32", "f64": "qr_fake_to_f64"}
+    for m in re.finditer(r"/\* import: '([^']+)' '([^']+)' \*/\n([^\n]+);", h):
+        field, decl = m.group(2), m.group(3)
+        if "(" not in decl or field.startswith("qrtest_"):
+            continue
+        d = parse_decl(decl)
+        if not d:
+            raise Fail(f"cannot read the import declaration: {decl}")
+        ret, fname, params = d
+        ptypes = [p.split()[0] for p in params[1:]]
+        if any(t not in widen for t in ptypes) or (ret != "void" and ret not in narrow):
+            raise Fail(f"import {field} has a type the fakes do not know: {decl}")
+        plist = "".join(f", {t} a{i}" for i, t in enumerate(ptypes))
+        args = ", ".join(f"{widen[t]}(a{i})" for i, t in enumerate(ptypes))
+        out.append(f"__attribute__((weak)) {ret} {fname}(struct Z_env_instance_t* env{plist}) {{")
+        out.append("  (void)env;")
+        if ptypes:
+            out.append(f"  const uint64_t args[{len(ptypes)}] = {{{args}}};")
+            call = f'qr_fake_call("{field}", args, {len(ptypes)})'
+        else:
+            call = f'qr_fake_call("{field}", NULL, 0)'
+        if ret == "void":
+            out.append(f"  (void){call};")
+        else:
+            out.append(f"  return {narrow[ret]}({call});")
+        out.append("}")
+        out.append("")
+    return "\n".join(out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--c", required=True, help="C file from wasm2c")
+    ap.add_argument("--h", required=True, help="header from wasm2c")
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--name", required=True, help="the module's name in diagnostics")
+    ap.add_argument("--fakes", help="write weak import fakes here")
+    args = ap.parse_args()
+    try:
+        c = open(args.c, encoding="utf-8").read()
+        h = open(args.h, encoding="utf-8").read()
+        out = process(c, h, os.path.basename(args.h), args.name)
+        fk = fakes(h) if args.fakes else None
+    except Fail as e:
+        print(f"postc: {args.c}: {e}", file=sys.stderr)
+        return 1
+    write_atomic(args.out, out)
+    if fk is not None:
+        write_atomic(args.fakes, fk)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
