@@ -1,0 +1,14 @@
+#include "hle/app/settings.h"
+
+namespace qr {
+namespace {
+Settings& Published() {
+  static Settings settings;
+  return settings;
+}
+}  // namespace
+
+const Settings& GetSettings() { return Published(); }
+void PublishSettings(const Settings& settings) { Published() = settings; }
+
+}  // namespace qr

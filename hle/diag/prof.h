@@ -1,0 +1,45 @@
+// The host profiler's section marks, as its users call them.
+//
+// So far the profiler never runs: Active is false, no section is registered, no thread has a slot,
+// and the tick queries return nothing. The sampling profiler (QR_PROF) comes with its own issue;
+// these calls keep their meaning then.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qr::prof {
+
+inline constexpr int kSlots = 9;
+
+bool Active();
+// A section id for `name` (the same id for the same name, from 1024 up); 0 while off.
+uint16_t Register(const char* name);
+// The calling thread's slot 0..8, negative when it has none.
+int ThreadSlot();
+void BindThread(int slot);
+// The current-section entry of a slot (a caller stores its section id there for the duration of
+// its work and puts the previous value back); null for a slot outside 0..8.
+uint16_t* CurrentSection(int slot);
+void NoteThread(const char* name);
+void TickBegin(uint64_t tick);
+// The tick's top section name, or null when the profiler does not run.
+const char* TickTopSection(uint64_t tick);
+// The text of the tick's top `n` sections; empty when the profiler does not run.
+std::string TickSections(uint64_t tick, int n);
+
+// Marks a section on the calling thread for the lifetime of the object (nothing without a slot or
+// with section 0) and puts the previous one back.
+class SectionScope {
+ public:
+  explicit SectionScope(uint16_t section);
+  ~SectionScope();
+  SectionScope(const SectionScope&) = delete;
+  SectionScope& operator=(const SectionScope&) = delete;
+
+ private:
+  uint16_t* entry_ = nullptr;
+  uint16_t previous_ = 0;
+};
+
+}  // namespace qr::prof
