@@ -91,6 +91,16 @@ uint64_t ProcessFootprintBytes();      // resident set size, 0 when it cannot be
 uint64_t ProcessPeakFootprintBytes();  // peak resident set size, 0 when it cannot be read
 // The executable's canonical path; empty with a reason in `error` (when given) on failure.
 std::string ExecutableImagePath(std::string* error);
+// The running executable's loaded image (dl_iterate_phdr over its PT_LOAD segments): the lowest
+// loaded address, the span up to the highest segment end, and the load slide (the difference
+// between loaded and linked addresses; a position-independent executable links at 0). False, with
+// zeros, when nothing is found.
+struct ExecutableImage {
+  uint64_t start = 0;
+  uint64_t size = 0;
+  uint64_t slide = 0;
+};
+bool ExecutableImageRange(ExecutableImage* out);
 
 // ---- Threads ----
 struct NativeThreadRecord;

@@ -1,10 +1,12 @@
 // Bits, memory, the process, native threads, clocks, CPU facts and backtraces (Linux forms).
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <pthread.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -90,6 +92,31 @@ std::string ExecutableImagePath(std::string* error) {
     return canonical;
   }
   return buf;
+}
+
+bool ExecutableImageRange(ExecutableImage* out) {
+  if (out == nullptr) return false;
+  *out = ExecutableImage{};
+  // The first object dl_iterate_phdr reports is the main program.
+  auto visit = [](struct dl_phdr_info* info, size_t, void* data) -> int {
+    auto* image = static_cast<ExecutableImage*>(data);
+    uint64_t lo = UINT64_MAX, hi = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+      const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+      if (ph.p_type != PT_LOAD || ph.p_memsz == 0) continue;
+      const uint64_t begin = uint64_t(info->dlpi_addr) + ph.p_vaddr;
+      lo = std::min(lo, begin);
+      hi = std::max(hi, begin + ph.p_memsz);
+    }
+    if (hi > lo) {
+      image->start = lo;
+      image->size = hi - lo;
+      image->slide = uint64_t(info->dlpi_addr);
+    }
+    return 1;  // stop after the main program
+  };
+  ::dl_iterate_phdr(visit, out);
+  return out->size != 0;
 }
 
 // ---- Threads ----

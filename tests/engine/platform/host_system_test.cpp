@@ -180,6 +180,22 @@ TEST(HostProcess, ExecutablePathAndFootprint) {
   EXPECT_EQ(host::ProcessId(), int(getpid()));
 }
 
+int g_data_in_image = 1;
+
+TEST(HostProcess, ExecutableImageCoversItsCodeAndData) {
+  host::ExecutableImage image;
+  ASSERT_TRUE(host::ExecutableImageRange(&image));
+  EXPECT_GT(image.size, 0u);
+  for (const void* p : {reinterpret_cast<const void*>(&host::ExecutableImageRange),
+                        static_cast<const void*>(&g_data_in_image)}) {
+    const uint64_t a = reinterpret_cast<uintptr_t>(p);
+    EXPECT_GE(a, image.start);
+    EXPECT_LT(a, image.start + image.size);
+  }
+  EXPECT_LE(image.slide, image.start);
+  EXPECT_FALSE(host::ExecutableImageRange(nullptr));
+}
+
 TEST(HostMachine, CpuCensusNamesThisMachine) {
   const std::string census = platform::host::CpuFeaturesCensus();
   EXPECT_TRUE(std::regex_match(census, std::regex("arch=[a-z0-9_]+,sse4_2=[01],avx2=[01],fma3=[01],neon=[01]")))
