@@ -125,31 +125,36 @@ const Job kJobs[] = {
 class BpsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!HaveTool("python3")) return;
+    if (Python3().empty()) return;
     dir_ = new TempDir;
     source_ = new Bytes(RandomBytes(kImageSize, 11));
     WriteFile(*dir_ / "image.bin", *source_);
-    WriteFile(*dir_ / "writer.py", Bytes(kBpsWriter, kBpsWriter + std::string(kBpsWriter).size()));
-    std::string list = "[";
-    for (const Job& job : kJobs) {
-      list += std::string(list.size() > 1 ? ", " : "") + "{\"source\": \"" + *dir_ / "image.bin" +
-              "\", \"patch\": \"" + *dir_ / job.name + "\", \"target\": \"" + *dir_ / job.name +
-              ".target\", \"actions\": " + job.actions + (*job.extra ? ", " : "") + job.extra +
-              "}";
-    }
-    list += "]";
-    WriteFile(*dir_ / "jobs.json", Bytes(list.begin(), list.end()));
-    made_ = Shell("python3 '" + *dir_ / "writer.py" + "' '" + *dir_ / "jobs.json" + "'");
+    jobs_ = new PythonJobs(dir_->path(), kBpsWriter);
   }
   static void TearDownTestSuite() {
+    delete jobs_;
     delete dir_;
     delete source_;
+    jobs_ = nullptr;
     dir_ = nullptr;
     source_ = nullptr;
   }
+  // Makes the named patches of kJobs that are not made yet.
+  static bool Need(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const std::string& name : names) {
+      for (const Job& job : kJobs) {
+        if (name != job.name) continue;
+        list.emplace_back(name, "{\"source\": \"" + *dir_ / "image.bin" + "\", \"patch\": \"" +
+                                    *dir_ / job.name + "\", \"target\": \"" + *dir_ / job.name +
+                                    ".target\", \"actions\": " + job.actions +
+                                    (*job.extra ? ", " : "") + job.extra + "}");
+      }
+    }
+    return list.size() == names.size() && jobs_->Make(list);
+  }
   void SetUp() override {
     if (!dir_) GTEST_SKIP() << "python3 is not installed (tools/setup.sh)";
-    ASSERT_TRUE(made_) << "the BPS writer failed";
     image = *dir_ / "image.bin";
   }
 
@@ -163,7 +168,7 @@ class BpsTest : public ::testing::Test {
 
   static TempDir* dir_;
   static Bytes* source_;
-  static bool made_;
+  static PythonJobs* jobs_;
   TempDir out;
   std::string image;
   PatchHeader header;
@@ -171,9 +176,10 @@ class BpsTest : public ::testing::Test {
 
 TempDir* BpsTest::dir_ = nullptr;
 Bytes* BpsTest::source_ = nullptr;
-bool BpsTest::made_ = false;
+PythonJobs* BpsTest::jobs_ = nullptr;
 
 TEST_F(BpsTest, EveryActionRebuildsTheTarget) {
+  ASSERT_TRUE(Need({"every_action"}));
   ASSERT_EQ(Apply("every_action"), "");
   const Bytes want = Expected("every_action");
   EXPECT_TRUE(Output() == want);
@@ -187,6 +193,7 @@ TEST_F(BpsTest, EveryActionRebuildsTheTarget) {
 }
 
 TEST_F(BpsTest, LongOverlappingTargetCopiesCrossOutputBlocks) {
+  ASSERT_TRUE(Need({"long_copies"}));
   std::vector<double> reports;
   ASSERT_EQ(Apply("long_copies",
                   [&](double f) {
@@ -202,12 +209,14 @@ TEST_F(BpsTest, LongOverlappingTargetCopiesCrossOutputBlocks) {
 }
 
 TEST_F(BpsTest, TargetCopyOfTheLastByteRepeatsIt) {
+  ASSERT_TRUE(Need({"last_byte"}));
   ASSERT_EQ(Apply("last_byte"), "");
   const std::string want = "ab" + std::string(10, 'b');
   EXPECT_EQ(Output(), Bytes(want.begin(), want.end()));
 }
 
 TEST_F(BpsTest, NoActionsMakeAnEmptyFile) {
+  ASSERT_TRUE(Need({"no_actions"}));
   ASSERT_EQ(Apply("no_actions"), "");
   EXPECT_TRUE(Exists(out / "out.bin"));
   EXPECT_TRUE(Output().empty());
@@ -215,6 +224,7 @@ TEST_F(BpsTest, NoActionsMakeAnEmptyFile) {
 }
 
 TEST_F(BpsTest, CorruptActionFailsItsOwnChecksumBeforeTheImage) {
+  ASSERT_TRUE(Need({"hello"}));
   Bytes p = ReadFile(patch("hello"));
   p[p.size() - 14] ^= 0x20;  // a byte of the stored "hello"
   WriteFile(out / "bad.bps", p);
@@ -246,6 +256,9 @@ TEST_F(BpsTest, Refusals) {
       {"OverflowingAction", "the BPS patch is damaged (an action)"},
       {"OverflowingOffset", "the BPS patch is damaged (an offset)"},
   };
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c.first);
+  ASSERT_TRUE(Need(names));
   for (const auto& [name, error] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Apply(name), error);
@@ -253,12 +266,14 @@ TEST_F(BpsTest, Refusals) {
 }
 
 TEST_F(BpsTest, FailedApplyKeepsOnlyFullBlocks) {
+  ASSERT_TRUE(Need({"short_after_block"}));
   EXPECT_EQ(Apply("short_after_block"),
             "the BPS patch is damaged (it makes fewer bytes than it says)");
   EXPECT_EQ(Output().size(), 4u << 20);
 }
 
 TEST_F(BpsTest, StopDuringTheImageCheckMakesNoOutput) {
+  ASSERT_TRUE(Need({"last_byte"}));
   EXPECT_EQ(Apply("last_byte", [](double f) { return f > 0.3; }), "stopped");
   EXPECT_FALSE(Exists(out / "out.bin"));
   EXPECT_EQ(Apply("last_byte", [&](double f) { return f <= 0.3; }), "stopped");

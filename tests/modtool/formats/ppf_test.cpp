@@ -109,26 +109,31 @@ const Job kJobs[] = {
 class PpfTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!HaveTool("python3")) return;
+    if (Python3().empty()) return;
     dir_ = new TempDir;
     WriteFile(*dir_ / "image.bin", RandomBytes(kImageSize, 21));
-    WriteFile(*dir_ / "writer.py", Bytes(kPpfWriter, kPpfWriter + std::string(kPpfWriter).size()));
-    std::string list = "[";
-    for (const Job& job : kJobs) {
-      list += std::string(list.size() > 1 ? ", " : "") + "{\"image\": \"" + *dir_ / "image.bin" +
-              "\", \"patch\": \"" + *dir_ / job.name + "\", " + job.json + "}";
-    }
-    list += "]";
-    WriteFile(*dir_ / "jobs.json", Bytes(list.begin(), list.end()));
-    made_ = Shell("python3 '" + *dir_ / "writer.py" + "' '" + *dir_ / "jobs.json" + "'");
+    jobs_ = new PythonJobs(dir_->path(), kPpfWriter);
   }
   static void TearDownTestSuite() {
+    delete jobs_;
     delete dir_;
+    jobs_ = nullptr;
     dir_ = nullptr;
   }
   void SetUp() override {
     if (!dir_) GTEST_SKIP() << "python3 is not installed (tools/setup.sh)";
-    ASSERT_TRUE(made_) << "the PPF writer failed";
+  }
+  // Makes the named patches of kJobs that are not made yet.
+  static bool Need(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const std::string& name : names) {
+      for (const Job& job : kJobs) {
+        if (name != job.name) continue;
+        list.emplace_back(name, "{\"image\": \"" + *dir_ / "image.bin" + "\", \"patch\": \"" +
+                                    *dir_ / job.name + "\", " + job.json + "}");
+      }
+    }
+    return list.size() == names.size() && jobs_->Make(list);
   }
 
   std::string image() const { return *dir_ / "image.bin"; }
@@ -147,13 +152,13 @@ class PpfTest : public ::testing::Test {
   Bytes Output() const { return ReadFile(out / "out.bin"); }
 
   static TempDir* dir_;
-  static bool made_;
+  static PythonJobs* jobs_;
   TempDir out;
   PatchHeader header;
 };
 
 TempDir* PpfTest::dir_ = nullptr;
-bool PpfTest::made_ = false;
+PythonJobs* PpfTest::jobs_ = nullptr;
 
 TEST_F(PpfTest, EveryVersionRebuildsTheImage) {
   struct Case {
@@ -170,6 +175,9 @@ TEST_F(PpfTest, EveryVersionRebuildsTheImage) {
       {"v3_gi", "PPF 3.0", "", 1, true},
       {"no_records", "PPF 2.0", "", 0, true},
   };
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.push_back(c.name);
+  ASSERT_TRUE(Need(names));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Check(c.name, image()), "");
@@ -185,6 +193,7 @@ TEST_F(PpfTest, EveryVersionRebuildsTheImage) {
 }
 
 TEST_F(PpfTest, RecordPastTheEndLeavesZeros) {
+  ASSERT_TRUE(Need({"v1"}));
   ASSERT_EQ(Apply("v1"), "");
   const Bytes got = Output();
   ASSERT_EQ(got.size(), 70001u);
@@ -193,6 +202,7 @@ TEST_F(PpfTest, RecordPastTheEndLeavesZeros) {
 }
 
 TEST_F(PpfTest, ZeroLengthRecordsAreCountedAndBounded) {
+  ASSERT_TRUE(Need({"zero_length", "zero_length_far"}));
   ASSERT_EQ(Apply("zero_length"), "");
   EXPECT_EQ(header.applied_count, 3u);
   EXPECT_TRUE(Output() == ReadFile(patch("zero_length") + ".target"));
@@ -203,6 +213,7 @@ TEST_F(PpfTest, ZeroLengthRecordsAreCountedAndBounded) {
 }
 
 TEST_F(PpfTest, BoundOf64MiBPastTheImage) {
+  ASSERT_TRUE(Need({"at_limit", "past_limit", "wrapping", "v3_plain"}));
   ASSERT_EQ(Apply("at_limit"), "");
   EXPECT_EQ(header.target_size, kLimit);
   {
@@ -226,6 +237,9 @@ TEST_F(PpfTest, DamagedPatches) {
       {"cut_undo", "the PPF patch is damaged (a record is cut short)"},
       {"bad_trailer", "the PPF patch is damaged (its description trailer)"},
   };
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c.first);
+  ASSERT_TRUE(Need(names));
   for (const auto& [name, error] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Apply(name), error);
@@ -263,6 +277,9 @@ TEST_F(PpfTest, SourceChecks) {
       {"v3_plain", out / "missing", "the disc image cannot be read"},
       {"v1", tiny, ""},
   };
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.push_back(c.name);
+  ASSERT_TRUE(Need(names));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " on " + c.image);
     EXPECT_EQ(Check(c.name, c.image), c.error);
@@ -276,6 +293,7 @@ TEST_F(PpfTest, SourceChecks) {
 }
 
 TEST_F(PpfTest, ProgressAndStop) {
+  ASSERT_TRUE(Need({"v1"}));
   std::vector<double> reports;
   ASSERT_EQ(Apply("v1",
                   [&](double f) {
