@@ -43,6 +43,9 @@ class Fail(Exception):
 
 
 def write_atomic(path, text):
+    # An unchanged file keeps its time stamp, so its host compile does not run again.
+    if os.path.exists(path) and open(path, encoding="utf-8").read() == text:
+        return
     with open(path + ".tmp", "w", encoding="utf-8") as f:
         f.write(text)
     os.replace(path + ".tmp", path)
@@ -101,6 +104,9 @@ def process(c, h, header_name, display_name):
     if not m:
         raise Fail("init_func_types not found")
     c = c[:m.end()] + "\n" + slow_paths(types) + "\n" + c[m.end():]
+
+    # wasm2c's sign-bit masks shift a signed 1 into the sign bit (undefined behaviour in C).
+    c = c.replace("~(1 << 31)", "~(1u << 31)").replace("~(1ll << 63)", "~(1ull << 63)")
 
     # 2. The runtime's ABI header.
     inc = f'#include "{header_name}"\n'

@@ -12,6 +12,7 @@ then sets the exported __heap_base and __data_end to the guest map's values and 
 globals qr_retail_image, qr_module_data_start and qr_module_data_end. Any failed check fails the build.
 """
 import argparse
+import os
 import re
 import sys
 
@@ -298,9 +299,11 @@ def main():
     except (Fail, IndexError) as e:
         print(f"postlink: {args.src}: {e}", file=sys.stderr)
         return 1
+    # An unchanged module keeps its time stamp, so the steps after it do not run again.
+    if os.path.exists(args.out) and open(args.out, "rb").read() == out:
+        return 0
     with open(args.out + ".tmp", "wb") as f:
         f.write(out)
-    import os
     os.replace(args.out + ".tmp", args.out)
     return 0
 
