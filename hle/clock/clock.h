@@ -110,7 +110,7 @@ class Clock {
   // The same checks without applying anything.
   static bool Validate(const orvo::savestate::Blob& blob, std::string* error);
 
-  // Parts of the private state, for diagnostics and tests.
+  // The private state, for diagnostics and tests.
   struct Impl;
   Impl& impl() { return *impl_; }
   const Impl& impl() const { return *impl_; }

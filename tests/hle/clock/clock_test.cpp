@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -137,6 +138,31 @@ TEST_F(ClockTest, PlayLocalTimeStartsAtTheHostsLocalTime) {
   EXPECT_EQ(c.impl().pacer, nullptr);  // not before the start or the first boundary
 }
 
+TEST_F(ClockTest, SlowTicksGetTheirLine) {
+  setenv("QR_TICK_LOG_MS", "0", 1);
+  orvo::env::ResetCacheForTesting();
+  Clock c(Deterministic());
+  testing::internal::CaptureStderr();
+  c.Boundary();  // not timed: no release before it
+  c.Boundary();
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("QR_TICK_LOG_MS");
+  orvo::env::ResetCacheForTesting();
+  EXPECT_EQ(err.rfind("[quillrun] tick: boundary 2 took ", 0), 0u) << err;
+  EXPECT_NE(err.find(" ms (draw submit 0.0, present 0.0, pump 0.0, game "), std::string::npos) << err;
+  EXPECT_EQ(err.find("boundary 1 "), std::string::npos) << err;
+  EXPECT_EQ(err.back(), '\n');
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST_F(ClockTest, TickLinesAreOffByDefault) {
+  Clock c(Deterministic());
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) c.Boundary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_GE(c.MsSinceRelease(), 0.0);
+}
+
 // ---- Hooks and the checkpoint ----
 
 TEST_F(ClockTest, HooksRunInOrderOnACopyThenTheCheckpoint) {
@@ -185,11 +211,11 @@ TEST_F(ClockTest, RemovingHooks) {
 
 TEST_F(ClockTest, SectionIsRegistered) {
   Clock c(Deterministic());
-  const orvo::savestate::SectionSpec* spec = qr::savestate::Registry().Find(kTag);
-  ASSERT_NE(spec, nullptr);
-  EXPECT_STREQ(spec->name, "qr::Clock");
-  EXPECT_FALSE(spec->required);
-  EXPECT_EQ(spec->version, 1u);
+  const orvo::savestate::SectionSpec* section = qr::savestate::Registry().Find(kTag);
+  ASSERT_NE(section, nullptr);
+  EXPECT_STREQ(section->name, "qr::Clock");
+  EXPECT_FALSE(section->required);
+  EXPECT_EQ(section->version, 1u);
 }
 
 TEST_F(ClockTest, PayloadLayout) {
