@@ -136,6 +136,7 @@ bool Target::Close() {
 
 bool Target::ReadBack(uint64_t offset, uint8_t* dst, uint64_t n) {
   if (!FitsWithin(offset, n, Length())) return false;
+  if (n == 0) return true;
   if (offset < written) {
     const uint64_t k = std::min(written - offset, n);
     if (!file.ReadAt(offset, dst, k)) return false;

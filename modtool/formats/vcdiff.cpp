@@ -219,12 +219,12 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
         if (half.type == kRun) {
           uint8_t b;
           if (!data.Byte(&b)) return PatchFail(error, "the patch is damaged (a run past its data)");
-          std::memset(window.data() + t, b, size);
+          if (size > 0) std::memset(window.data() + t, b, size);
           t += size;
         } else if (half.type == kAdd) {
           if (data.Left() < size)
             return PatchFail(error, "the patch is damaged (an add past its data)");
-          std::memcpy(window.data() + t, data.bytes.data() + data.pos, size);
+          if (size > 0) std::memcpy(window.data() + t, data.bytes.data() + data.pos, size);
           data.pos += size;
           t += size;
         } else {
@@ -262,7 +262,7 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
           // The rest comes from the window itself; an overlapping copy repeats its bytes.
           uint64_t from = a - seg_size;
           if (from + n <= t) {
-            std::memcpy(window.data() + t, window.data() + from, n);
+            if (n > 0) std::memcpy(window.data() + t, window.data() + from, n);
             t += n;
           } else {
             uint8_t* dst = window.data();

@@ -321,6 +321,9 @@ TEST(VcdiffWindows, DamagedWindows) {
   };
   const Case cases[] = {
       {"Good", make([](Window&) {}), ""},
+      // Instructions of size 0 in an empty window; a RUN still takes its byte.
+      {"SizeZero", make([](Window& w) { w.target = 0; w.data = {'r'}; w.inst = {kAdd0, 0, kRun0, 0}; }),
+       ""},
       {"DataLeftOver", make([](Window& w) { w.data.push_back('z'); }),
        "the patch is damaged (a window does not add up)"},
       {"TargetShort", make([](Window& w) { w.target = 3; }),
