@@ -25,13 +25,13 @@ struct Outcome {
   std::vector<size_t> chunks;
 };
 
-// Decodes `input`, handing it over at most `piece` bytes per reader call.
-Outcome Decode(const Bytes& input, size_t piece = SIZE_MAX) {
+// Decodes `input`, handing it over at most `step` bytes per reader call.
+Outcome Decode(const Bytes& input, size_t step = SIZE_MAX) {
   Outcome o;
   size_t at = 0;
   InflateReader read = [&](uint8_t* buffer, size_t capacity) -> size_t {
     EXPECT_EQ(capacity, 65536u);
-    const size_t n = std::min({capacity, piece, input.size() - at});
+    const size_t n = std::min({capacity, step, input.size() - at});
     if (n != 0) std::memcpy(buffer, input.data() + at, n);
     at += n;
     return n;
@@ -46,15 +46,15 @@ Outcome Decode(const Bytes& input, size_t piece = SIZE_MAX) {
   return o;
 }
 
-// The same outcome whatever the reader's piece size: the careful and the fast paths must agree.
+// The same outcome whatever how many bytes the reader gives per call: the careful and the fast paths must agree.
 void ExpectSameForAnyReader(const Bytes& input, const Outcome& whole) {
-  for (size_t piece : {size_t{1}, size_t{7}}) {
-    const Outcome o = Decode(input, piece);
-    EXPECT_EQ(o.ok, whole.ok) << "piece " << piece;
-    EXPECT_EQ(o.error, whole.error) << "piece " << piece;
-    EXPECT_EQ(o.consumed, whole.consumed) << "piece " << piece;
-    EXPECT_EQ(o.produced, whole.produced) << "piece " << piece;
-    EXPECT_TRUE(o.output == whole.output) << "piece " << piece;
+  for (size_t step : {size_t{1}, size_t{7}}) {
+    const Outcome o = Decode(input, step);
+    EXPECT_EQ(o.ok, whole.ok) << "step " << step;
+    EXPECT_EQ(o.error, whole.error) << "step " << step;
+    EXPECT_EQ(o.consumed, whole.consumed) << "step " << step;
+    EXPECT_EQ(o.produced, whole.produced) << "step " << step;
+    EXPECT_TRUE(o.output == whole.output) << "step " << step;
   }
 }
 
