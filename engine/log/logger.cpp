@@ -54,13 +54,13 @@ Logger& Logger::Instance() {
   return *logger;
 }
 
-void Logger::Start(const std::string& path, Level level, bool echo_stderr) {
+void Logger::Start(const char* path, Level level, bool echo_stderr) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
   }
-  if (level != Level::kQuiet && !path.empty()) file_ = std::fopen(path.c_str(), "w");
+  if (level != Level::kQuiet && path != nullptr && *path != '\0') file_ = std::fopen(path, "we");  // not inherited across exec
   echo_ = echo_stderr;
   level_.store(static_cast<uint8_t>(level), std::memory_order_relaxed);
 }

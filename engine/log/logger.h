@@ -37,7 +37,10 @@ class Logger {
 
   // Closes any open file; with a level above quiet and a non-empty path, opens the path truncated
   // (no file and no message when it cannot be opened). Stores the echo flag and the level.
-  void Start(const std::string& path, Level level, bool echo_stderr);
+  void Start(const char* path, Level level, bool echo_stderr);
+  void Start(const std::string& path, Level level, bool echo_stderr) {
+    Start(path.c_str(), level, echo_stderr);
+  }
   // Closes the file; the level and echo stay, so lines may still reach standard error.
   void Stop();
 

@@ -97,6 +97,8 @@ TEST_F(LoggerTest, StartTwiceTruncatesAndStopKeepsEcho) {
 
   log.Start(dir_ + "/missing/x.log", Level::kInfo, false);  // cannot be opened: silently no file
   log.Logf(Category::VU, Level::kInfo, "dropped");
+  log.Start(nullptr, Level::kInfo, false);
+  log.Logf(Category::VU, Level::kInfo, "no path");
 }
 
 TEST_F(LoggerTest, LongMessagesAreCutTo1023Bytes) {
