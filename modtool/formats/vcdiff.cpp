@@ -128,7 +128,8 @@ bool VcdiffHeader(Stream& stream, PatchHeader* header, std::string* error) {
     if (!stream.Bytes(header->description.data(), length))
       return PatchFail(error, "the patch ends inside its header");
   }
-  if (indicator >= 8) return PatchFail(error, "the patch's header has flags this reader does not know");
+  if (indicator >= 8)
+    return PatchFail(error, "the patch's header has flags this reader does not know");
   return true;
 }
 

@@ -17,9 +17,10 @@ using qr::modimport::PatchFormat;
 using qr::modimport::PatchHeader;
 
 // Reads a JSON list of jobs, each the source file, the actions and optional overrides, and writes
-// each job's patch and the target its actions make. Actions: ["sr", n] source read, ["tr", hex] target read,
-// ["sc", offset, n] source copy from an absolute offset, ["tc", offset, n] target copy from an
-// absolute offset, ["raw", hex] bytes put into the action stream as they are.
+// each job's patch and the target its actions make. Actions: ["sr", n] source read,
+// ["tr", hex] target read, ["sc", offset, n] source copy from an absolute offset,
+// ["tc", offset, n] target copy from an absolute offset, ["raw", hex] bytes put into the action
+// stream as they are.
 constexpr const char* kBpsWriter = R"PY(
 import json, sys, zlib
 def num(n):
@@ -71,8 +72,8 @@ def make(job):
   patch = bytearray(b"BPS1")
   patch += num(job.get("source_size", len(src))) + num(job.get("target_size", len(tgt)))
   patch += num(len(meta)) + meta + acts
-  patch += zlib.crc32(src).to_bytes(4, "little") if "source_crc" not in job else job["source_crc"].to_bytes(4, "little")
-  patch += zlib.crc32(tgt).to_bytes(4, "little") if "target_crc" not in job else job["target_crc"].to_bytes(4, "little")
+  patch += job.get("source_crc", zlib.crc32(src)).to_bytes(4, "little")
+  patch += job.get("target_crc", zlib.crc32(tgt)).to_bytes(4, "little")
   patch += zlib.crc32(patch).to_bytes(4, "little")
   open(job["patch"], "wb").write(patch)
   open(job["target"], "wb").write(tgt)

@@ -25,7 +25,8 @@ using qr::fixtures::TempDir;
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadFile(const std::string& path) {
@@ -83,7 +84,8 @@ class PythonJobs {
     if (names.empty()) return true;
     list += "]";
     WriteFile(dir_ + "/jobs.json", Bytes(list.begin(), list.end()));
-    if (!Shell("'" + Python3() + "' '" + dir_ + "/writer.py' '" + dir_ + "/jobs.json'")) return false;
+    if (!Shell("'" + Python3() + "' '" + dir_ + "/writer.py' '" + dir_ + "/jobs.json'"))
+      return false;
     made_.insert(names.begin(), names.end());
     return true;
   }

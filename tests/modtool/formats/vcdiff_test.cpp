@@ -135,8 +135,8 @@ TEST(VcdiffXdelta, SecondaryCompressionIsRefusedByName) {
   for (auto& b : t) b = "acgt"[rng() % 4];
   WriteFile(dir / "t", t);
   WriteFile(dir / "s", Bytes(1000, 'a'));
-  ASSERT_TRUE(Shell("xdelta3 -e -S djw -f -s '" + dir / "s" + "' '" + dir / "t" + "' '" + dir / "p" +
-                  "'"));
+  ASSERT_TRUE(Shell("xdelta3 -e -S djw -f -s '" + dir / "s" + "' '" + dir / "t" + "' '" +
+                    dir / "p" + "'"));
   PatchHeader header;
   std::string error;
   ASSERT_TRUE(qr::modimport::ReadPatchHeader(PatchFormat::kXdelta, dir / "p", &header, &error));
@@ -322,7 +322,11 @@ TEST(VcdiffWindows, DamagedWindows) {
   const Case cases[] = {
       {"Good", make([](Window&) {}), ""},
       // Instructions of size 0 in an empty window; a RUN still takes its byte.
-      {"SizeZero", make([](Window& w) { w.target = 0; w.data = {'r'}; w.inst = {kAdd0, 0, kRun0, 0}; }),
+      {"SizeZero", make([](Window& w) {
+         w.target = 0;
+         w.data = {'r'};
+         w.inst = {kAdd0, 0, kRun0, 0};
+       }),
        ""},
       {"DataLeftOver", make([](Window& w) { w.data.push_back('z'); }),
        "the patch is damaged (a window does not add up)"},
