@@ -1,10 +1,12 @@
 # The game module pipeline: C++ for wasm32 -> wasm-ld -> post-link check -> wasm2c -> post-processing
 # -> a host static library. See docs/module.md.
 #
-# qr_game_module(<target> SOURCES <file or glob>... [TEST] [NAME <name>])
+# qr_game_module(<target> SOURCES <file or glob>... [TEST] [NAME <name>] [PARTS <n>])
 #   Builds a module from the given sources (paths relative to the project root or absolute; globs
 #   allowed) plus game/libc, into the static library <target> that defines `qr_game_module`.
 #   TEST adds the in-module test framework (game/testkit) and weak host fakes of every import.
+#   PARTS (default 8): the translated functions are spread over this many C files, so that a change
+#   to one game source recompiles few of them.
 #
 # qr_module_tests(<target> DIR <dir> GAME <file or glob>...)
 #   A module test executable: a test module of the GAME sources plus every <DIR>/*_test.cpp (module
@@ -58,9 +60,12 @@ function(_qr_module_sources out)
 endfunction()
 
 function(qr_game_module target)
-  cmake_parse_arguments(A "TEST" "NAME" "SOURCES" ${ARGN})
+  cmake_parse_arguments(A "TEST" "NAME;PARTS" "SOURCES" ${ARGN})
   if(NOT A_NAME)
     set(A_NAME ${target})
+  endif()
+  if(NOT A_PARTS)
+    set(A_PARTS 8)
   endif()
   set(lists ${A_SOURCES} game/libc/*.cpp)
   if(A_TEST)
@@ -102,12 +107,17 @@ function(qr_game_module target)
   set(raw_h ${work}/${target}_raw.h)
   set(final_c ${work}/${target}.c)
   set(outputs ${final_c})
+  math(EXPR last_part "${A_PARTS} - 1")
+  foreach(n RANGE ${last_part})
+    list(APPEND outputs ${work}/${target}_part${n}.c)
+  endforeach()
   set(fake_args)
   if(A_TEST)
     set(fakes_c ${work}/${target}_fakes.c)
     list(APPEND outputs ${fakes_c})
     set(fake_args --fakes ${fakes_c})
   endif()
+  set(generated ${outputs} ${work}/${target}_shared.h ${work}/${target}_module.h)
   add_custom_command(OUTPUT ${linked}
     COMMAND ${QR_WASM_LD} ${QR_WASM_LD_FLAGS} ${objs} -o ${linked}
     DEPENDS ${objs}
@@ -124,9 +134,9 @@ function(qr_game_module target)
     DEPENDS ${wasm}
     COMMENT "wasm2c ${target}"
     VERBATIM)
-  add_custom_command(OUTPUT ${outputs}
+  add_custom_command(OUTPUT ${generated}
     COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/postc.py --c ${raw_c} --h ${raw_h}
-            --out ${final_c} --name ${A_NAME} ${fake_args}
+            --out ${final_c} --name ${A_NAME} --parts ${A_PARTS} ${fake_args}
     DEPENDS ${raw_c} ${raw_h} ${QR_MODULE_TOOLS}/postc.py
     COMMENT "post-process ${target}"
     VERBATIM)

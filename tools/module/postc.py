@@ -9,6 +9,9 @@
     checks or without the call-depth limit).
   - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
     entry, static constructors, the test-kit exports and every u32 global with its offset.
+  - With --parts N, the module's functions are spread over N further C files by a stable hash of
+    their names (each with only the declarations it uses), so that a change to one game function
+    recompiles one part; files whose text did not change keep their time stamps.
   - With --fakes, weak host fakes of every imported function (except the test kit's own qrtest_*
     imports) are written: each records its call through qr_fake_call and returns what the test set.
 """
@@ -16,6 +19,7 @@ import argparse
 import os
 import re
 import sys
+import zlib
 
 C_TYPES = {"WASM_RT_I32": "u32", "WASM_RT_I64": "u64", "WASM_RT_F32": "f32", "WASM_RT_F64": "f64"}
 
@@ -94,16 +98,90 @@ def slow_paths(types):
     return "\n".join(out)
 
 
-def process(c, h, header_name, display_name):
+FUNC_DEF = re.compile(r"^static (?:[\w\s\*]+?) (w2c_\w+)\(Z_game_instance_t\* instance")
+FUNC_DECL = re.compile(r"^static ([\w\s\*]+?) (w2c_\w+)\((Z_game_instance_t\*.*)\);$")
+
+
+def split(c, parts, shared_name):
+    """Returns (main C, shared header, [part C]) with the function definitions moved to the parts."""
+    lines = c.split("\n")
+    try:
+        first_main = next(i for i, l in enumerate(lines) if l.startswith("static bool s_module_initialized"))
+    except StopIteration:
+        raise Fail("module state not found (unexpected wasm2c output)")
+    decls = {}
+    defs = []  # (name, first line, last line)
+    i = first_main
+    while i < len(lines):
+        line = lines[i]
+        m = FUNC_DECL.match(line)
+        if m:
+            decls[m.group(2)] = f"{m.group(1)} {m.group(2)}({m.group(3)});"
+            i += 1
+            continue
+        m = FUNC_DEF.match(line)
+        if m and m.group(1) in decls:
+            end = i
+            while lines[end] != "}":
+                end += 1
+            defs.append((m.group(1), i, end))
+            i = end + 1
+            continue
+        i += 1
+    if not defs:
+        raise Fail("no function definitions found (unexpected wasm2c output)")
+
+    shared = "\n".join(lines[:first_main])
+    m = re.search(r"^static u32 func_types\[(\d+)\];$", shared, re.M)
+    if not m:
+        raise Fail("func_types not found")
+    count = m.group(1)
+    shared = shared[:m.start()] + "extern u32 func_types[];" + shared[m.end():]
+    guard = "QR_" + re.sub(r"\W", "_", shared_name).upper()
+    shared = f"/* Shared by the module's C files (post-processing). */\n#ifndef {guard}\n#define {guard}\n" + \
+             shared + f"\n#endif\n"
+
+    moved = set()
+    bodies = [[] for _ in range(parts)]
+    for name, a, b in defs:
+        text = "\n".join(lines[a:b + 1])
+        text = text[len("static "):]
+        bodies[zlib.crc32(name.encode()) % parts].append((name, text))
+        moved.update(range(a, b + 1))
+    main_lines = []
+    for n, line in enumerate(lines[first_main:], first_main):
+        if n in moved:
+            continue
+        if FUNC_DECL.match(line):
+            line = line[len("static "):]
+        main_lines.append(line)
+    main = f'#include "{shared_name}"\n\nu32 func_types[{count}];\n' + "\n".join(main_lines)
+
+    part_files = []
+    for funcs in bodies:
+        used = set()
+        for _, text in funcs:
+            used.update(re.findall(r"\bw2c_\w+(?=\()", text))
+        out = [f'#include "{shared_name}"', ""]
+        out += [decls[n] for n in sorted(used) if n in decls]
+        out.append("")
+        out += [text + "\n" for _, text in sorted(funcs)]
+        part_files.append("\n".join(out) + "\n")
+    return main, shared, part_files
+
+
+def process(c, h, header_name, stable_header, display_name):
     # 1. Indirect calls.
     c, n = re.subn(r"#define CALL_INDIRECT\(.*?\n(?:.*\\\n)*.*\n", lambda m: NEW_CALL_INDIRECT, c, count=1)
     if n != 1:
         raise Fail("CALL_INDIRECT macro not found (unexpected wasm2c output)")
     types = func_types(c)
-    m = re.search(r"static void init_func_types\(void\) \{\n(?:.*\n)*?\}\n", c)
+    m = re.search(r"^static bool s_module_initialized", c, re.M)
     if not m:
-        raise Fail("init_func_types not found")
-    c = c[:m.end()] + "\n" + slow_paths(types) + "\n" + c[m.end():]
+        raise Fail("module state not found (unexpected wasm2c output)")
+    n_types = max(types) + 1 if types else 0
+    c = c[:m.start()] + f"static u32 func_types[{n_types}];\n\n" + slow_paths(types) + "\n" + c[m.start():]
+    c = re.sub(r"\nstatic u32 func_types\[\d+\];\n(?=\nstatic void init_func_types)", "\n", c)
 
     # wasm2c's sign-bit masks shift a signed 1 into the sign bit (undefined behaviour in C).
     c = c.replace("~(1 << 31)", "~(1u << 31)").replace("~(1ll << 63)", "~(1ull << 63)")
@@ -112,7 +190,9 @@ def process(c, h, header_name, display_name):
     inc = f'#include "{header_name}"\n'
     if inc not in c:
         raise Fail(f"{header_name} is not included by the generated C")
-    c = c.replace(inc, inc + '#include "hle/module/module_abi.h"\n', 1)
+    # The translator rewrites its header on every run; the C includes a copy that is only rewritten
+    # when it changes, so that unchanged parts are not compiled again.
+    c = c.replace(inc, f'#include "{stable_header}"\n#include "hle/module/module_abi.h"\n', 1)
 
     # 3. The descriptor.
     m = re.search(r"typedef struct (\w+) \{\n((?:.*\n)*?)\} \1;", h)
@@ -220,15 +300,29 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--name", required=True, help="the module's name in diagnostics")
     ap.add_argument("--fakes", help="write weak import fakes here")
+    ap.add_argument("--parts", type=int, default=0, help="spread the functions over this many files")
     args = ap.parse_args()
     try:
         c = open(args.c, encoding="utf-8").read()
         h = open(args.h, encoding="utf-8").read()
-        out = process(c, h, os.path.basename(args.h), args.name)
+        base = os.path.splitext(args.out)[0]
+        stable_header = os.path.basename(base) + "_module.h"
+        out = process(c, h, os.path.basename(args.h), stable_header, args.name)
         fk = fakes(h) if args.fakes else None
     except Fail as e:
         print(f"postc: {args.c}: {e}", file=sys.stderr)
         return 1
+    write_atomic(os.path.join(os.path.dirname(args.out), stable_header), h)
+    if args.parts > 0:
+        shared_name = os.path.basename(base) + "_shared.h"
+        try:
+            out, shared, part_files = split(out, args.parts, shared_name)
+        except Fail as e:
+            print(f"postc: {args.c}: {e}", file=sys.stderr)
+            return 1
+        write_atomic(os.path.join(os.path.dirname(args.out), shared_name), shared)
+        for n, text in enumerate(part_files):
+            write_atomic(f"{base}_part{n}.c", text)
     write_atomic(args.out, out)
     if fk is not None:
         write_atomic(args.fakes, fk)
