@@ -186,6 +186,29 @@ def process(c, h, header_name, stable_header, display_name):
     # wasm2c's sign-bit masks shift a signed 1 into the sign bit (undefined behaviour in C).
     c = c.replace("~(1 << 31)", "~(1u << 31)").replace("~(1ll << 63)", "~(1ull << 63)")
 
+    # The module's "nearest" rounds to nearest-even whatever the thread's rounding mode (the game runs
+    # toward zero, and nearbyint follows the mode). Exact in any mode: trunc and the difference are.
+    nearest = {
+        "nearbyintf(x)": ("qr_nearestf(x)", "float", "truncf", "8388608.0f"),
+        "nearbyint(x)": ("qr_nearest(x)", "double", "trunc", "4503599627370496.0"),
+    }
+    helpers = []
+    for call, (repl, t, tr, big) in nearest.items():
+        if f"return {call};" not in c:
+            raise Fail(f"{call} not found in the rounding helpers (unexpected wasm2c output)")
+        c = c.replace(f"return {call};", f"return {repl};", 1)
+        name = repl.split("(")[0]
+        helpers.append(
+            f"static {t} {name}({t} x) {{\n"
+            f"  if (!({tr.replace('trunc', 'fabs')}(x) < {big})) return x; /* already integral (or infinite) */\n"
+            f"  {t} t = {tr}(x), d = x - t;\n"
+            f"  if (d > 0.5 || (d == 0.5 && {tr}(t * 0.5) != t * 0.5)) return t + 1;\n"
+            f"  if (d < -0.5 || (d == -0.5 && {tr}(t * 0.5) != t * 0.5)) return t - 1;\n"
+            f"  return t == 0 ? copysign{'f' if t == 'float' else ''}(0, x) : t;\n"
+            f"}}\n")
+    m = re.search(r"^static float wasm_nearbyintf", c, re.M)
+    c = c[:m.start()] + "\n".join(helpers) + "\n" + c[m.start():]
+
     # 2. The runtime's ABI header.
     inc = f'#include "{header_name}"\n'
     if inc not in c:

@@ -54,3 +54,19 @@ QT_TEST(Float, FloatToIntTruncatesAndSaturatesToMostNegative) {
     QT_EXPECT_EQ(FloatToInt(g_values[0]), c.out);
   }
 }
+
+QT_TEST(Float, NearestRoundsHalfToEvenWhateverTheMode) {
+  struct Case {
+    f32 in, out;
+  };
+  const Case cases[] = {{2.5f, 2.0f}, {3.5f, 4.0f}, {-2.5f, -2.0f}, {2.4f, 2.0f}, {2.6f, 3.0f},
+                        {-0.4f, -0.0f}, {0.5f, 0.0f}, {8388609.0f, 8388609.0f}, {-1.5f, -2.0f}};
+  for (const Case& c : cases) {
+    g_values[0] = c.in;
+    QT_EXPECT_BITS(__builtin_nearbyintf(g_values[0]), __builtin_bit_cast(u32, c.out));
+  }
+  volatile f64 d = 0.5000000000000001;
+  QT_EXPECT_EQ(__builtin_nearbyint(d), 1.0);
+  d = -3.5;
+  QT_EXPECT_EQ(__builtin_nearbyint(d), -4.0);
+}
