@@ -421,6 +421,30 @@ TEST(VcdiffWindows, TargetSegmentReachesOnlyEarlierWindows) {
             "the patch is damaged (a copy from past the end of the image it makes)");
 }
 
+TEST(VcdiffWindows, TargetSegmentAcrossWrittenAndPendingBytes) {
+  // Window 1 ends with "01234567" across the first 4 MiB block boundary of the output; window 2
+  // copies those bytes back: half from the written file, half from the pending block.
+  Fixture f;
+  const uint64_t block = 4u << 20;
+  Window w1;
+  w1.target = block + 4;
+  w1.data = {'a', '0', '1', '2', '3', '4', '5', '6', '7'};
+  w1.inst = {kRun0};
+  PutVcd(w1.inst, block - 4);
+  w1.inst.push_back(kAdd(8));
+  Window w2;
+  w2.indicator = 2;
+  w2.seg_size = 8;
+  w2.seg_pos = block - 4;
+  w2.target = 8;
+  w2.inst = {kCopy0(0), 8};
+  w2.addr = {0};
+  ASSERT_EQ(f.ApplyWindows({w1, w2}), "");
+  const Bytes out = ReadFile(f.out);
+  ASSERT_EQ(out.size(), block + 12);
+  EXPECT_EQ(std::string(out.end() - 16, out.end()), "0123456701234567");
+}
+
 TEST(VcdiffWindows, LzmaDeclaredButUnusedDecodes) {
   Window good;
   good.target = 1;
