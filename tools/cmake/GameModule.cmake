@@ -26,11 +26,14 @@ endif()
 set(QR_MODULE_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../module)
 set(QR_GUEST_MAP ${PROJECT_SOURCE_DIR}/game/guest_map.h)
 
-# Module code: freestanding C++20 for wasm32, no exceptions, no RTTI, no fused multiply-add.
+# Module code: freestanding C++20 for wasm32, no exceptions, no RTTI, no fused multiply-add. Ports
+# read guest records through casts and rely on the console's wrapping arithmetic, and guest
+# address 0 is ordinary memory: no type-based aliasing, wrapping signed overflow, null checks kept.
 set(QR_WASM_CXX_FLAGS
   --target=wasm32-unknown-unknown -std=c++20 -O2
   -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
-  -ffp-contract=off -mbulk-memory -msign-ext -fvisibility=hidden
+  -ffp-contract=off -fno-strict-aliasing -fwrapv -fno-delete-null-pointer-checks
+  -mbulk-memory -msign-ext -fvisibility=hidden
   -Wall -Wextra -Wno-unused-parameter -Werror=return-type
   -I${PROJECT_SOURCE_DIR})
 # Memory imported (512 pages, fixed), data stack first (0 to 0x40000), the table and the layout

@@ -1,6 +1,7 @@
 // The module's view of guest memory: the fixed layout, the guest map's accessors, values written by
 // the host's guest image, and fakes of imports.
 #include "game/guest_map.h"
+#include "game/libc/new.h"
 #include "game/platform/module.h"
 #include "game/testkit/qtest.h"
 
@@ -57,4 +58,15 @@ QT_TEST(Fakes, ImportsAreRecordedAndReturnWhatTheTestSet) {
   QT_EXPECT_EQ(qt::CallArg("kit_probe", 0, 1), 0x3FC00000ull);
   QT_EXPECT_EQ(qt::CallArg("kit_probe", 0, 2), 0x100000000ull);
   QT_EXPECT_EQ(qt::CallArg("kit_probe", 1, 0), 7ull);
+}
+
+QT_TEST(GuestImage, PlacementNewBuildsARecordInGuestMemory) {
+  struct Record {
+    u32 tag = 0x51524543u;
+    f32 scale = 0.25f;
+  };
+  Record* r = new (GuestPointer<void>(0x00400000u)) Record;
+  QT_EXPECT_EQ(GuestAddress(r), 0x00400000u);
+  QT_EXPECT_EQ(*GuestPointer<u32>(0x00400000u), 0x51524543u);
+  QT_EXPECT_EQ(r->scale, 0.25f);
 }
