@@ -39,10 +39,17 @@ set(QR_WASM_CXX_FLAGS
 # Memory imported (512 pages, fixed), data stack first (0 to 0x40000), the table and the layout
 # symbols exported for the post-link step.
 math(EXPR QR_GUEST_BYTES "512 * 65536")
+# Data the host finds through the module's exports (each an exported u32 global holding the guest
+# address of the extern "C" object of that name), exported when the module defines it.
+set(QR_MODULE_DATA_EXPORTS
+  qr_retail_functions qr_retail_function_count qr_vt_thunks qr_vt_thunk_count qr_vt_signature_count
+  qr_vt_targets)
+list(TRANSFORM QR_MODULE_DATA_EXPORTS PREPEND --export-if-defined= OUTPUT_VARIABLE _qr_data_exports)
 set(QR_WASM_LD_FLAGS
   --no-entry --import-memory --initial-memory=${QR_GUEST_BYTES} --max-memory=${QR_GUEST_BYTES}
   --stack-first -z stack-size=262144 --export-table
-  --export=__data_end --export=__heap_base --export=__wasm_call_ctors --fatal-warnings)
+  --export=__data_end --export=__heap_base --export=__wasm_call_ctors ${_qr_data_exports}
+  --fatal-warnings)
 
 function(_qr_module_sources out)
   set(files)
