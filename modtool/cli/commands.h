@@ -3,8 +3,13 @@
 // lines (only without --json), then ends through Finish; region-map takes the command line whole.
 
 #include "modtool/cli/command_line.h"
+#include "modtool/import/resolve.h"
 
 namespace qr::modimport::cli {
+
+// The one-line description of a mod that detect and inspect print: the kind's label, ": " and
+// what was found; only what was found for files that came as a single loose file or in a zip.
+std::string KindLine(Kind kind, const std::string& target, const std::string& detected);
 
 int RunDetect(const CommandLine& line, json::Value& result, Progress& progress,
               const Console& console);
