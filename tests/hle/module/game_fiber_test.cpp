@@ -127,6 +127,10 @@ TEST_F(GameFiberTest, RequestExitOnTheFiberStopsWithTheStatus) {
   EXPECT_EQ(qr::ExitStatus(), 3);
 }
 
+TEST(GameFiberDeathTest, RequestExitOffTheFiberExitsTheProcess) {
+  EXPECT_EXIT(qr::RequestExit(4), testing::ExitedWithCode(4), "");
+}
+
 TEST_F(GameFiberTest, ExitFromGameOnTheHostDoesNothing) {
   Start(YieldingEntry);
   EXPECT_EQ(qr::game::Resume(), qr::game::kSaveState);
