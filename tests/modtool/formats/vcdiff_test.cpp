@@ -203,6 +203,8 @@ constexpr uint8_t kAdd0 = 1;    // ADD, size follows
 constexpr uint8_t kAdd(int n) { return static_cast<uint8_t>(1 + n); }  // ADD of 1..17
 constexpr uint8_t kCopy0(int mode) { return static_cast<uint8_t>(19 + 16 * mode); }  // size follows
 
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
 struct Fixture {
   TempDir dir;
   std::string image = dir / "image.bin";
@@ -303,6 +305,20 @@ TEST(VcdiffWindows, AddressModes) {
       EXPECT_EQ(ReadFile(f.out), (Bytes{'x', 'y', static_cast<uint8_t>(c.byte)}));
     }
   }
+}
+
+TEST(VcdiffWindows, AddressCacheRemembersEarlierCopies) {
+  // Segment "ABCDEFGH". Copies of one byte: self 5 ('F'), self 2 ('C'), near[1] + 1 ('D'),
+  // same[5] ('F'), near[2] + 0 ('D'), here - 1 (the last byte again).
+  Fixture f;
+  Window w;
+  w.indicator = 1;
+  w.seg_size = 8;
+  w.target = 6;
+  w.inst = {kCopy0(0), 1, kCopy0(0), 1, kCopy0(3), 1, kCopy0(6), 1, kCopy0(4), 1, kCopy0(1), 1};
+  w.addr = {5, 2, 1, 5, 0, 1};
+  ASSERT_EQ(f.ApplyWindows({w}), "");
+  EXPECT_EQ(ReadFile(f.out), Text("FCDFDD"));
 }
 
 TEST(VcdiffWindows, DamagedWindows) {
