@@ -9,6 +9,7 @@ Settings& Published() {
 }  // namespace
 
 const Settings& GetSettings() { return Published(); }
-void PublishSettings(const Settings& settings) { Published() = settings; }
+void SetSettings(const Settings& settings) { Published() = settings; }
+void PublishSettings(const Settings& settings) { SetSettings(settings); }
 
 }  // namespace qr
