@@ -1,25 +1,53 @@
-// The patch readers: the header of each format, then an apply over a small image.
+// libFuzzer target for the patch readers and appliers (VCDIFF, PPF, BPS). The first input byte
+// picks the format; the rest is the patch, applied to a fixed 70,000-byte image. Build with
+// clang-14 -fsanitize=fuzzer,address,undefined against modtool_lib's patch sources.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "modtool/formats/patch_header.h"
-#include "tests/fuzz/fuzz_util.h"
+
+namespace {
+
+// The folder is made once and removed at exit; the text is never destroyed, so the exit handler
+// can still read it.
+const std::string& Folder() {
+  static const std::string* dir = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qr-patch-fuzz-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Folder(), ec);
+    });
+    FILE* f = std::fopen((tmpl + "/image").c_str(), "wb");
+    for (int i = 0; i < 70000; ++i) std::fputc(((i * 7) ^ (i >> 8)) & 0xFF, f);
+    std::fclose(f);
+    return new std::string(tmpl);
+  }();
+  return *dir;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using qr::modimport::PatchFormat;
-  qr::fuzz::InputFile patch(data, size);
-  const std::string image = patch.dir() + "/image.iso", out = patch.dir() + "/out.iso";
-  if (FILE* f = std::fopen(image.c_str(), "wb")) {
-    const std::string bytes(4096, 'i');
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  for (PatchFormat format : {PatchFormat::kXdelta, PatchFormat::kPpf, PatchFormat::kBps}) {
-    qr::modimport::PatchHeader header;
-    if (!qr::modimport::ReadPatchHeader(format, patch.path(), &header, nullptr)) continue;
-    if (header.target_size > (64u << 20)) continue;
-    qr::modimport::ApplyPatch(format, patch.path(), image, out, {}, &header, nullptr);
-  }
-  std::remove(image.c_str());
-  std::remove(out.c_str());
+  if (size < 1) return 0;
+  const std::string& dir = Folder();
+  const std::string patch = dir + "/patch", image = dir + "/image", out = dir + "/out";
+  FILE* f = std::fopen(patch.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+  using namespace qr::modimport;
+  const auto format = static_cast<PatchFormat>(data[0] % 3);
+  PatchHeader header;
+  std::string error;
+  if (ReadPatchHeader(format, patch, &header, &error))
+    CheckPatchSource(header, patch, image, &error);
+  ApplyPatch(format, patch, image, out, {}, &header, &error);
   return 0;
 }
