@@ -1,0 +1,221 @@
+#include "engine/games/slus_20000_zorbi_velkorn/math/math_library.h"
+
+#include <cmath>
+
+#include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+
+namespace title {
+namespace {
+
+// Each helper is one single-precision operation; `volatile` keeps every step its own rounding.
+float C(float x) { return ClampInfNan(x); }
+float Mul(float a, float b) {
+  volatile float r = a * b;
+  return r;
+}
+float Add(float a, float b) {
+  volatile float r = a + b;
+  return r;
+}
+float Sub(float a, float b) {
+  volatile float r = a - b;
+  return r;
+}
+// The clamped product of clamped operands.
+float P(float a, float b) { return C(Mul(C(a), C(b))); }
+
+constexpr const char* kNames[MathLibrary::kRoutineCount] = {
+    "transform_point", "rotate_vector",      "transform_vector",   "multiply_matrices",
+    "identity_matrix", "multiply_rotations", "rotation_matrix",    "transpose",
+    "transpose_in_place", "transpose_rotation", "invert_rigid",   "invert_rigid_in_place",
+    "triangle_plane"};
+
+}  // namespace
+
+const char* MathLibrary::RoutineName(int routine) {
+  return routine >= 0 && routine < kRoutineCount ? kNames[routine] : "";
+}
+
+MathLibrary::PointResult MathLibrary::EvaluateTransformPoint(const Mat4& m, const Vec4& v, float w) {
+  PointResult r{};
+  for (int i = 0; i < 4; ++i) {
+    const float p0 = P(m[0][i], v[0]);
+    const float p1 = P(m[1][i], v[1]);
+    const float s = C(Add(p0, p1));
+    const float p2 = P(m[2][i], v[2]);
+    r.acc[i] = C(Add(s, p2));
+    const float p3 = P(w, m[3][i]);
+    r.out[i] = C(Add(r.acc[i], p3));
+  }
+  return r;
+}
+
+MathLibrary::PointResult MathLibrary::EvaluateTransformVector(const Mat4& m, const Vec4& v) {
+  return EvaluateTransformPoint(m, v, v[3]);
+}
+
+MathLibrary::RotationResult MathLibrary::EvaluateRotation(const Mat4& m, const Vec4& v) {
+  RotationResult r{};
+  for (int i = 0; i < 3; ++i) {
+    const float p0 = P(m[0][i], v[0]);
+    const float p1 = P(m[1][i], v[1]);
+    r.acc[i] = C(Add(p0, p1));
+    const float p2 = P(m[2][i], v[2]);
+    r.out[i] = C(Add(r.acc[i], p2));
+  }
+  r.out[3] = v[3];
+  return r;
+}
+
+MathLibrary::MatrixProductResult MathLibrary::EvaluateMatrixProduct(const Mat4& a, const Mat4& b) {
+  MatrixProductResult r{};
+  for (int row = 0; row < 4; ++row) {
+    const PointResult p = EvaluateTransformPoint(b, a[row], a[row][3]);
+    r.out[row] = p.out;
+    if (row == 3) r.acc = p.acc;
+  }
+  return r;
+}
+
+Mat4 MathLibrary::EvaluateIdentity() {
+  Mat4 m{};
+  for (int i = 0; i < 4; ++i) m[i][i] = 1.0f;
+  return m;
+}
+
+MathLibrary::RotationProductResult MathLibrary::EvaluateRotationProduct(const Vec4& q, const Vec4& r,
+                                                                         float x) {
+  RotationProductResult o{};
+  const float qx = q[0], qy = q[1], qz = q[2], qw = q[3];
+  const float rx = r[0], ry = r[1], rz = r[2], rw = r[3];
+  o.products = {P(qx, rx), P(qy, ry), P(qz, rz), P(qw, rw)};
+  o.acc[0] = C(Add(C(Add(C(Mul(qy, rz)), P(qx, rw))), P(rx, qw)));
+  o.out[0] = Sub(o.acc[0], Mul(ry, qz));
+  o.acc[1] = C(Add(C(Add(C(Mul(qz, rx)), P(qy, rw))), P(ry, qw)));
+  o.out[1] = Sub(o.acc[1], Mul(rz, qx));
+  o.acc[2] = C(Add(C(Add(C(Mul(qx, ry)), P(qz, rw))), P(rz, qw)));
+  o.out[2] = Sub(o.acc[2], Mul(rx, qy));
+  o.acc[3] = C(Sub(C(Sub(o.products[3], o.products[2])), C(Mul(C(x), o.products[1]))));
+  o.out[3] = C(Sub(o.acc[3], C(Mul(o.products[0], C(x)))));
+  return o;
+}
+
+MathLibrary::RotationMatrixResult MathLibrary::EvaluateRotationMatrix(const Vec4& q, const Vec4& k) {
+  RotationMatrixResult o{};
+  const float s = BitsFloat(0x3FB504F3u);
+  const Vec4 a = {C(Mul(C(q[0]), s)), C(Mul(C(q[1]), s)), C(Mul(C(q[2]), s)), C(Mul(C(q[3]), s))};
+  float d[3], e[3];
+  for (int j = 0; j < 3; ++j) {
+    const float sq = C(Mul(C(q[j]), C(q[j])));
+    d[j] = C(Add(sq, sq));
+    e[j] = C(Add(C(k[j]), C(k[3])));
+  }
+  const float part_x = C(Sub(e[0], C(Mul(e[0], d[1]))));
+  const float part_y = C(Sub(e[1], C(Mul(e[1], d[0]))));
+  const float part_z = C(Sub(e[2], C(Mul(e[2], d[0]))));
+  o.rows[0][0] = C(Sub(part_x, C(Mul(d[2], e[0]))));
+  o.rows[1][1] = C(Sub(part_y, C(Mul(d[2], e[1]))));
+  o.rows[2][2] = C(Sub(part_z, C(Mul(e[2], d[1]))));
+  const float xy = C(Mul(a[0], a[1])), zw = C(Mul(a[2], a[3])), zx = C(Mul(a[2], a[0]));
+  const float yw = C(Mul(a[1], a[3])), yz = C(Mul(a[1], a[2])), xw = C(Mul(a[0], a[3]));
+  const float xy_p_zw = C(Add(xy, zw)), zx_m_yw = C(Sub(zx, yw)), xy_m_zw = C(Sub(xy, zw));
+  const float yz_p_xw = C(Add(yz, xw)), zx_p_yw = C(Add(zx, yw)), yz_m_xw = C(Sub(yz, xw));
+  o.rows[0][1] = xy_p_zw;
+  o.rows[0][2] = C(Add(C(k[2]), zx_m_yw));
+  o.rows[1][0] = xy_m_zw;
+  o.rows[1][2] = yz_p_xw;
+  o.rows[2][0] = zx_p_yw;
+  o.rows[2][1] = C(Add(C(k[1]), yz_m_xw));
+  o.rows[0][3] = o.rows[1][3] = o.rows[2][3] = k[0];
+  o.intermediates = {yz_m_xw, zx_m_yw, xy_m_zw, q[3], yz_p_xw, zx_p_yw, xy_p_zw, yz_p_xw,
+                     part_x,  part_y,  part_z};
+  return o;
+}
+
+Mat4 MathLibrary::EvaluateTranspose(const Mat4& m) {
+  Mat4 t{};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) t[r][c] = m[c][r];
+  }
+  return t;
+}
+
+MathLibrary::RigidInverseResult MathLibrary::EvaluateRigidInverse(const Mat4& m, const Vec4& k) {
+  RigidInverseResult o{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) o.out[r][c] = m[c][r];
+    o.out[r][3] = C(Sub(C(m[3][r]), C(m[3][r])));
+  }
+  const float n = C(Sub(C(k[0]), C(k[3])));
+  const Vec4 t = {C(Mul(n, C(m[3][0]))), C(Mul(C(m[3][1]), n)), C(Mul(C(m[3][2]), n)), k[3]};
+  const RotationResult row3 = EvaluateRotation(o.out, t);
+  o.out[3] = row3.out;
+  o.acc = row3.acc;
+  return o;
+}
+
+MathLibrary::TrianglePlaneResult MathLibrary::EvaluateTrianglePlane(const Vec4& p0, const Vec4& p1,
+                                                                     const Vec4& p2, const Vec4& k) {
+  TrianglePlaneResult o{};
+  Vec4 e1, e2;
+  for (int i = 0; i < 4; ++i) {
+    e1[i] = C(Sub(C(p1[i]), C(p0[i])));
+    e2[i] = C(Sub(C(p2[i]), C(p0[i])));
+  }
+  o.cross_terms = {Mul(e1[1], e2[2]), Mul(e2[0], e1[2]), Mul(e1[0], e2[1])};
+  const float nx = C(Sub(o.cross_terms[0], Mul(e2[1], e1[2])));
+  const float ny = C(Sub(o.cross_terms[1], Mul(e1[0], e2[2])));
+  const float nz = C(Sub(o.cross_terms[2], Mul(e2[0], e1[1])));
+  o.squares = {C(Mul(ny, ny)), C(Mul(nz, nz))};
+  const float sq = C(Add(C(Add(C(Mul(nx, nx)), o.squares[0])), o.squares[1]));
+  const float root = std::sqrt(std::fabs(sq));
+  o.length = C(Add(C(k[0]), C(root)));
+  if ((FloatBits(o.length) & 0x7FFFFFFFu) == 0) {
+    o.reciprocal = BitsFloat(((FloatBits(k[3]) ^ FloatBits(o.length)) & 0x80000000u) | kMaxFloatBits);
+  } else {
+    volatile float q = k[3] / o.length;
+    o.reciprocal = q;
+  }
+  o.plane[0] = C(Mul(C(nx), C(o.reciprocal)));
+  o.plane[1] = C(Mul(C(ny), C(o.reciprocal)));
+  o.plane[2] = C(Mul(C(nz), C(o.reciprocal)));
+  const float ax = P(p0[0], o.plane[0]), ay = P(p0[1], o.plane[1]), az = P(p0[2], o.plane[2]);
+  o.acc[0] = C(Add(C(Add(ax, ay)), az));
+  o.plane[3] = C(Sub(C(Sub(C(k[3]), C(k[3]))), o.acc[0]));
+  o.acc[1] = ay;
+  o.acc[2] = az;
+  o.acc[3] = C(Sub(C(p1[3]), C(p0[3])));
+  o.valid = o.length > BitsFloat(0x3851B717u);
+  return o;
+}
+
+MathLibrary::MathLibrary()
+    : generated_continuations_(std::make_shared<std::atomic<uint64_t>>(0)),
+      generated_bodies_(std::make_shared<std::array<std::atomic<uint64_t>, kRoutineCount>>()) {
+  for (auto& c : *generated_bodies_) c.store(0);
+}
+
+std::array<uint64_t, 27> MathLibrary::Counts() const {
+  std::array<uint64_t, 27> out{};
+  for (int i = 0; i < kRoutineCount; ++i) out[i] = calls_[i].load(std::memory_order_relaxed);
+  out[kRoutineCount] = generated_continuations_->load(std::memory_order_relaxed);
+  for (int i = 0; i < kRoutineCount; ++i) {
+    out[kRoutineCount + 1 + i] = (*generated_bodies_)[i].load(std::memory_order_relaxed);
+  }
+  return out;
+}
+
+std::string MathLibrary::Census() const {
+  const std::array<uint64_t, 27> c = Counts();
+  std::string text;
+  for (int i = 0; i < kRoutineCount; ++i) {
+    text += std::string(i ? "," : "") + kNames[i] + "=" + std::to_string(c[i]);
+  }
+  text += ",generated_continuations=" + std::to_string(c[kRoutineCount]);
+  for (int i = 0; i < kRoutineCount; ++i) {
+    text += std::string(",generated_body_") + kNames[i] + "=" + std::to_string(c[kRoutineCount + 1 + i]);
+  }
+  return text;
+}
+
+}  // namespace title
