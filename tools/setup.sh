@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libavcodec-dev libavutil-dev libswscale-dev
   libgl-dev libgl1-mesa-dri mesa-utils xvfb xauth
-  xorriso zip unzip xdelta3 zlib1g-dev xxhash
+  xorriso zip unzip xdelta3 zlib1g-dev libarchive-tools p7zip-full xxhash
 )
 
 missing=()
