@@ -1,12 +1,13 @@
 #include "hle/module/game_fiber.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "hle/module/guest_memory.h"
 #include "hle/module/run.h"
@@ -37,6 +38,18 @@ void TrappingEntry(GameModule*, uint32_t code) {
   qr_trap(code);
 }
 
+// The permissions of the mapping that begins at `address` in /proc/self/maps ("" when none begins there).
+std::string MappingAt(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long start = 0, end = 0;
+    char perms[8] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &start, &end, perms) == 3 && start == address) return perms;
+  }
+  return "";
+}
+
 class GameFiberTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -64,12 +77,10 @@ TEST_F(GameFiberTest, StackIsMappedOnceWithAGuard) {
   void* base = f.stack_base;
   Start(ReturningEntry);
   EXPECT_EQ(f.stack_base, base);  // reused as it is
-  // The guard below the stack is inaccessible: asking for read access to it fails.
-  uint8_t* guard = static_cast<uint8_t*>(base) - qr::kFiberGuard;
-  unsigned char vec = 0;
-  EXPECT_EQ(mincore(guard, 4096, &vec), 0);  // mapped ...
-  EXPECT_EXIT({ *static_cast<volatile uint8_t*>(guard + 100) = 1; std::exit(0); },
-              testing::KilledBySignal(SIGSEGV), "");  // ... and not writable
+  // The 64 KiB below the stack are mapped without access.
+  const uintptr_t guard = reinterpret_cast<uintptr_t>(base) - qr::kFiberGuard;
+  EXPECT_EQ(MappingAt(guard), "---p") << std::hex << guard;
+  EXPECT_EQ(MappingAt(reinterpret_cast<uintptr_t>(base)), "rw-p");
 }
 
 TEST_F(GameFiberTest, ModuleWithoutEntryIsRefused) {
