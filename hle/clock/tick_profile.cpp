@@ -233,9 +233,11 @@ void TickProfile::SampleOnce() {
   if (g_armed_start.load(std::memory_order_acquire) == 0) return;
   const StackView* view = g_sampled.load(std::memory_order_acquire);
   if (!view || !view->depth) return;
-  const uint64_t d = *reinterpret_cast<const volatile uint32_t*>(view->depth);
+  // The game thread keeps changing the stack while it is sampled: every word is read once, as a
+  // relaxed atomic load; a torn picture only costs one sample's accuracy.
+  const uint64_t d = __atomic_load_n(view->depth, __ATOMIC_RELAXED);
   if (d == 0 || d > view->capacity || !view->base) return;
-  auto frame_at = [&](uint64_t i) { return view->base[i * view->stride]; };
+  auto frame_at = [&](uint64_t i) { return __atomic_load_n(view->base + i * view->stride, __ATOMIC_RELAXED); };
   uint32_t top3[3] = {0, 0, 0};  // outermost first
   for (uint64_t k = 0; k < 3; ++k) {
     if (d >= k + 1) top3[2 - k] = frame_at(d - 1 - k);
@@ -325,12 +327,12 @@ std::string TickProfile::Format(const Sample& s, uint64_t total_us) {
 }
 
 void TickProfile::ResetForTesting() {
-  t_state = ThreadState{};
-  g_sites = SiteData{};
-  g_deadline.store(kNoDeadline);
-  g_armed_start.store(0);
   g_census.store(false);
   g_sampled.store(nullptr);
+  g_armed_start.store(0);
+  g_deadline.store(kNoDeadline);
+  t_state = ThreadState{};
+  g_sites = SiteData{};
   {
     Census& c = TheCensus();
     std::lock_guard<std::mutex> lock(c.mutex);

@@ -127,11 +127,13 @@ TEST(TickProfile, CensusSamplesTheGameThreadsStack) {
     TickProfile::EnableCensus(true);
     TickProfile::ArmOverrun(orvo::host::MonotonicNowNs(), 1000000);
     // 70 distinct top triples: the table keeps 64 of them and still counts every sample.
-    depth = 3;
+    // The sampler thread reads these while they change, as it reads a running game's stack.
+    auto store = [](uint32_t* word, uint32_t value) { __atomic_store_n(word, value, __ATOMIC_RELAXED); };
+    store(&depth, 3);
     for (uint32_t i = 0; i < 70; ++i) {
-      frames[0] = 0x100;
-      frames[2] = 0x200;
-      frames[4] = 0x300 + i;
+      store(&frames[0], 0x100);
+      store(&frames[2], 0x200);
+      store(&frames[4], 0x300 + i);
       TickProfile::SampleOnce();
     }
     const TickProfile::Sample s = TickProfile::Take();  // census still on: its tables are taken
