@@ -457,7 +457,9 @@ TEST_F(ClockTest, PictureOfTwoFieldsWaitsForBoth) {
   EXPECT_EQ(s.picture_ticks[2], 1u);
   EXPECT_EQ(s.picture_fields[2], c.Fields() - before);
   // A starved pacer may miss the park's deadline of four periods; then fewer fields fire.
-  if (c.GetCensus().park_timeouts == timeouts) EXPECT_GE(c.Fields() - before, 2u);
+  if (c.GetCensus().park_timeouts == timeouts) {
+    EXPECT_GE(c.Fields() - before, 2u);
+  }
 }
 
 TEST_F(ClockTest, PlayPacerStartsAtTheFirstBoundaryWithoutAStart) {
