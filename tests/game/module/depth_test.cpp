@@ -36,3 +36,28 @@ QT_TEST_TRAPS(Depth, TheFiveHundredAndFirstNestedCallTraps, 10) {
   Nest(500 - base);
   QT_FAIL("nesting 501 calls returned");
 }
+
+namespace {
+volatile u8* volatile g_escape;
+
+// Each frame keeps 1 KiB on the data stack (its address escapes, so the whole block is real).
+__attribute__((noinline)) u32 Deep(u32 n) {
+  volatile u8 block[1024];
+  g_escape = block;
+  block[0] = static_cast<u8>(n);
+  block[1023] = static_cast<u8>(n);
+  if (n == 0) return block[0];
+  u32 r = Deep(n - 1);
+  g_sink = r;
+  return r + block[1023];
+}
+}  // namespace
+
+// The data stack ends at guest 0: a stack that grows past it wraps to the top of the 32-bit space,
+// which the bounds checks refuse.
+QT_TEST_TRAPS(Depth, DataStackOverflowTrapsOutOfBounds, 1) {
+  Deep(300);  // 300 KiB: more than the 256 KiB data stack, well within the call-depth limit
+  QT_FAIL("the data stack did not overflow");
+}
+
+QT_TEST(Depth, DataStackHoldsTwoHundredKilobytes) { QT_EXPECT_GT(Deep(200), 0u); }
