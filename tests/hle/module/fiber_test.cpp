@@ -75,3 +75,37 @@ TEST(Fiber, ImpossibleStackIsNull) {
 }
 
 }  // namespace
+
+namespace {
+
+uint16_t X87ControlWord() {
+  uint16_t cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+void SetX87ControlWord(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+
+FiberContext g_x87_main, g_x87_side;
+uint16_t g_seen_in_fiber = 0;
+
+void X87Side(void*) {
+  SetX87ControlWord(0x0F7F);  // round toward zero, 64-bit precision
+  qr_fiber_switch(&g_x87_side, &g_x87_main);
+  g_seen_in_fiber = X87ControlWord();
+  qr_fiber_switch(&g_x87_side, &g_x87_main);
+}
+
+TEST(Fiber, EachSideKeepsItsX87ControlWord) {
+  const uint16_t host = X87ControlWord();
+  void* base = qr_fiber_map_stack(0, 1 << 20, nullptr);
+  ASSERT_NE(base, nullptr);
+  qr_fiber_prepare(&g_x87_side, base, 1 << 20, X87Side, nullptr);
+  qr_fiber_switch(&g_x87_main, &g_x87_side);
+  EXPECT_EQ(X87ControlWord(), host);
+  qr_fiber_switch(&g_x87_main, &g_x87_side);
+  EXPECT_EQ(g_seen_in_fiber, 0x0F7F);
+  EXPECT_EQ(X87ControlWord(), host);
+  qr_fiber_unmap_stack(base, 1 << 20);
+}
+
+}  // namespace
