@@ -34,6 +34,14 @@ const std::string& Folder() {
 
 }  // namespace
 
+// Format byte 0, then a VCDIFF patch of one window: ADD "xy", COPY 4 bytes of the image from 0.
+extern "C" size_t QrFuzzSeed(const uint8_t** data) {
+  static const uint8_t seed[] = {0, 0xD6, 0xC3, 0xC4, 0x00, 0x00, 0x01, 100, 0, 10, 6, 0,
+                                 2, 2,    1,    'x',  'y',  3,    20,   0};
+  *data = seed;
+  return sizeof seed;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string& dir = Folder();
