@@ -16,8 +16,8 @@ using namespace patchtest;
 using qr::modimport::PatchFormat;
 using qr::modimport::PatchHeader;
 
-// Reads a JSON list of jobs, each the source file, the actions and optional overrides, and writes
-// each job's patch and the target its actions make. Actions: ["sr", n] source read,
+// Reads a JSON list of jobs, each the source image, the actions and optional overrides, and
+// writes each job's patch and the target its actions make. Actions: ["sr", n] source read,
 // ["tr", hex] target read, ["sc", offset, n] source copy from an absolute offset,
 // ["tc", offset, n] target copy from an absolute offset, ["raw", hex] bytes put into the action
 // stream as they are.
@@ -38,7 +38,7 @@ def rel(step):
     return num((abs(step) << 1) | (1 if step < 0 else 0))
 
 def make(job):
-  src = open(job["source"], "rb").read()
+  src = open(job["image"], "rb").read()
   tgt = bytearray()
   acts = bytearray()
   so = 0
@@ -76,7 +76,7 @@ def make(job):
   patch += job.get("target_crc", zlib.crc32(tgt)).to_bytes(4, "little")
   patch += zlib.crc32(patch).to_bytes(4, "little")
   open(job["patch"], "wb").write(patch)
-  open(job["target"], "wb").write(tgt)
+  open(job["patch"] + ".target", "wb").write(tgt)
 
 for job in json.load(open(sys.argv[1])):
     make(job)
@@ -84,100 +84,73 @@ for job in json.load(open(sys.argv[1])):
 
 constexpr uint64_t kImageSize = (4u << 20) + (512u << 10);  // more than one 4 MiB block
 
-// A patch the suite's writer makes: the actions (a JSON list) and extra JSON members.
-struct Job {
-  const char* name;
-  const char* actions;
-  const char* extra;
-};
-
 // Raw actions: A = ((n - 1) << 2) | command as one byte 0x80 | A, then for copies the offset
 // number D = (|step| << 1) | negative.
-const Job kJobs[] = {
-    {"every_action", R"([["sr", 1000], ["tr", "68656c6c6f"], ["sc", 5000, 300], ["sc", 5297, 10],
-        ["tc", 1314, 10], ["sc", 99000, 1000], ["tc", 0, 2000], ["sc", 0, 64], ["sr", 100],
-        ["tc", 2000, 3]])", R"("metadata": "3c6d6f643e")"},
+const NamedJob kJobs[] = {
+    {"every_action", R"("actions": [["sr", 1000], ["tr", "68656c6c6f"], ["sc", 5000, 300],
+        ["sc", 5297, 10], ["tc", 1314, 10], ["sc", 99000, 1000], ["tc", 0, 2000], ["sc", 0, 64],
+        ["sr", 100], ["tc", 2000, 3]], "metadata": "3c6d6f643e")"},
     // The whole image, a copy at a distance of 4.5 MiB (read back from the file), then 5 MiB at
     // a distance of 3 (a repeated pattern across several output blocks).
-    {"long_copies", R"([["sr", 4718592], ["tc", 0, 5242880], ["tc", 9961469, 5242880]])", ""},
-    {"last_byte", R"([["tr", "6162"], ["tc", 1, 10]])", ""},
-    {"no_actions", "[]", ""},
-    {"hello", R"([["sr", 1000], ["tr", "68656c6c6f"]])", ""},
-    {"short_after_block", R"([["sr", 4195304]])", R"("target_size": 4195305)"},
-    {"SourceSize", R"([["sr", 10]])", R"("source_size": 99999)"},
-    {"SourceCrc", R"([["sr", 10]])", R"("source_crc": 1234)"},
-    {"TargetCrc", R"([["sr", 10]])", R"("target_crc": 1234)"},
-    {"FewerBytes", R"([["sr", 10]])", R"("target_size": 11)"},
-    {"PastTarget", R"([["sr", 10]])", R"("target_size": 9)"},
-    {"ReadPastSource", R"([["sr", 4718592], ["sr", 10]])", R"("target_size": 4718602)"},
-    {"TargetReadPastEnd", R"([["raw", "cd6162"]])", R"("target_size": 20)"},  // 20 bytes, 2 stored
-    {"SourceCopyBelowZero", R"([["raw", "8283"]])", R"("target_size": 1)"},
-    {"SourceCopyPastEnd", R"([["sc", 4718587, 5], ["raw", "9e80"]])", R"("target_size": 13)"},
-    {"TargetCopyAhead", R"([["raw", "8380"]])", R"("target_size": 1)"},
-    {"TargetCopyBelowZero", R"([["sr", 4], ["raw", "8383"]])", R"("target_size": 5)"},
-    {"TargetCopyAtItsEnd", R"([["sr", 4], ["raw", "8388"]])", R"("target_size": 5)"},
-    {"UnendedAction", R"([["raw", "01010101010101010101"]])", R"("target_size": 1)"},
-    {"OverflowingAction", R"([["raw", "7f7f7f7f7f7f7f7f7fff"]])", R"("target_size": 1)"},
-    {"OverflowingOffset", R"([["sr", 1], ["raw", "827f7f7f7f7f7f7f7f7fff"]])",
-     R"("target_size": 2)"},
+    {"long_copies",
+     R"("actions": [["sr", 4718592], ["tc", 0, 5242880], ["tc", 9961469, 5242880]])"},
+    {"last_byte", R"("actions": [["tr", "6162"], ["tc", 1, 10]])"},
+    {"no_actions", R"("actions": [])"},
+    {"hello", R"("actions": [["sr", 1000], ["tr", "68656c6c6f"]])"},
+    {"short_after_block", R"("actions": [["sr", 4195304]], "target_size": 4195305)"},
+    {"SourceSize", R"("actions": [["sr", 10]], "source_size": 99999)"},
+    {"SourceCrc", R"("actions": [["sr", 10]], "source_crc": 1234)"},
+    {"TargetCrc", R"("actions": [["sr", 10]], "target_crc": 1234)"},
+    {"FewerBytes", R"("actions": [["sr", 10]], "target_size": 11)"},
+    {"PastTarget", R"("actions": [["sr", 10]], "target_size": 9)"},
+    {"ReadPastSource", R"("actions": [["sr", 4718592], ["sr", 10]], "target_size": 4718602)"},
+    // 20 bytes to read, 2 stored
+    {"TargetReadPastEnd", R"("actions": [["raw", "cd6162"]], "target_size": 20)"},
+    {"SourceCopyBelowZero", R"("actions": [["raw", "8283"]], "target_size": 1)"},
+    {"SourceCopyPastEnd",
+     R"("actions": [["sc", 4718587, 5], ["raw", "9e80"]], "target_size": 13)"},
+    {"TargetCopyAhead", R"("actions": [["raw", "8380"]], "target_size": 1)"},
+    {"TargetCopyBelowZero", R"("actions": [["sr", 4], ["raw", "8383"]], "target_size": 5)"},
+    {"TargetCopyAtItsEnd", R"("actions": [["sr", 4], ["raw", "8388"]], "target_size": 5)"},
+    {"UnendedAction", R"("actions": [["raw", "01010101010101010101"]], "target_size": 1)"},
+    {"OverflowingAction", R"("actions": [["raw", "7f7f7f7f7f7f7f7f7fff"]], "target_size": 1)"},
+    {"OverflowingOffset",
+     R"("actions": [["sr", 1], ["raw", "827f7f7f7f7f7f7f7f7fff"]], "target_size": 2)"},
 };
 
-// Every patch of the suite is written by one run of the writer (starting python is slow).
 class BpsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (Python3().empty()) return;
-    dir_ = new TempDir;
     source_ = new Bytes(RandomBytes(kImageSize, 11));
-    WriteFile(*dir_ / "image.bin", *source_);
-    jobs_ = new PythonJobs(dir_->path(), kBpsWriter);
+    table_ = new JobTable(kBpsWriter, kJobs, std::size(kJobs), *source_);
   }
   static void TearDownTestSuite() {
-    delete jobs_;
-    delete dir_;
+    delete table_;
     delete source_;
-    jobs_ = nullptr;
-    dir_ = nullptr;
+    table_ = nullptr;
     source_ = nullptr;
   }
-  // Makes the named patches of kJobs that are not made yet.
-  static bool Need(const std::vector<std::string>& names) {
-    std::vector<std::pair<std::string, std::string>> list;
-    for (const std::string& name : names) {
-      for (const Job& job : kJobs) {
-        if (name != job.name) continue;
-        list.emplace_back(name, "{\"source\": \"" + *dir_ / "image.bin" + "\", \"patch\": \"" +
-                                    *dir_ / job.name + "\", \"target\": \"" + *dir_ / job.name +
-                                    ".target\", \"actions\": " + job.actions +
-                                    (*job.extra ? ", " : "") + job.extra + "}");
-      }
-    }
-    return list.size() == names.size() && jobs_->Make(list);
-  }
   void SetUp() override {
-    if (!dir_) GTEST_SKIP() << "python3 is not installed (tools/setup.sh)";
-    image = *dir_ / "image.bin";
+    if (!table_) GTEST_SKIP() << "python3 is not installed (tools/setup.sh)";
   }
+  static bool Need(const std::vector<std::string>& names) { return table_->Need(names); }
 
   std::string Apply(const std::string& name, const qr::modimport::PatchProgress& progress = {}) {
-    return patchtest::Apply(PatchFormat::kBps, patch(name), image, out.path() + "/out.bin",
-                            &header, progress);
+    return patchtest::Apply(PatchFormat::kBps, table_->Patch(name), table_->Image(),
+                            out / "out.bin", &header, progress);
   }
-  std::string patch(const std::string& name) const { return *dir_ / name; }
-  Bytes Expected(const std::string& name) const { return ReadFile(*dir_ / (name + ".target")); }
+  Bytes Expected(const std::string& name) const { return table_->Expected(name); }
   Bytes Output() const { return ReadFile(out / "out.bin"); }
 
-  static TempDir* dir_;
+  static JobTable* table_;
   static Bytes* source_;
-  static PythonJobs* jobs_;
   TempDir out;
-  std::string image;
   PatchHeader header;
 };
 
-TempDir* BpsTest::dir_ = nullptr;
+JobTable* BpsTest::table_ = nullptr;
 Bytes* BpsTest::source_ = nullptr;
-PythonJobs* BpsTest::jobs_ = nullptr;
 
 TEST_F(BpsTest, EveryActionRebuildsTheTarget) {
   ASSERT_TRUE(Need({"every_action"}));
@@ -226,7 +199,7 @@ TEST_F(BpsTest, NoActionsMakeAnEmptyFile) {
 
 TEST_F(BpsTest, CorruptActionFailsItsOwnChecksumBeforeTheImage) {
   ASSERT_TRUE(Need({"hello"}));
-  Bytes p = ReadFile(patch("hello"));
+  Bytes p = ReadFile(table_->Patch("hello"));
   p[p.size() - 14] ^= 0x20;  // a byte of the stored "hello"
   WriteFile(out / "bad.bps", p);
   EXPECT_EQ(patchtest::Apply(PatchFormat::kBps, out / "bad.bps", out / "no-such-image",
@@ -236,7 +209,7 @@ TEST_F(BpsTest, CorruptActionFailsItsOwnChecksumBeforeTheImage) {
 }
 
 TEST_F(BpsTest, Refusals) {
-  const std::pair<const char*, const char*> cases[] = {
+  ExpectErrors(*table_, {
       {"SourceSize",
        "this BPS patch was made for a disc image of 99999 bytes; yours has 4718592: it is for a "
        "different disc"},
@@ -256,14 +229,7 @@ TEST_F(BpsTest, Refusals) {
       {"UnendedAction", "the BPS patch is damaged (an action)"},
       {"OverflowingAction", "the BPS patch is damaged (an action)"},
       {"OverflowingOffset", "the BPS patch is damaged (an offset)"},
-  };
-  std::vector<std::string> names;
-  for (const auto& c : cases) names.push_back(c.first);
-  ASSERT_TRUE(Need(names));
-  for (const auto& [name, error] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Apply(name), error);
-  }
+  }, [&](const char* name) { return Apply(name); });
 }
 
 TEST_F(BpsTest, FailedApplyKeepsOnlyFullBlocks) {

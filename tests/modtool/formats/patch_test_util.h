@@ -65,35 +65,68 @@ inline void PutLe(Bytes& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// Patches made by a python3 writer from JSON jobs (name → JSON object text), each made on first
-// need: one run of the writer per call for the jobs not made yet (starting python is slow). The
-// writer takes the path of a file holding the JSON list of jobs.
-class PythonJobs {
+// One patch a writer makes: it gets {"image": <image>, "patch": <folder>/<name>, <members>} and
+// writes the patch there and, where it computes one, the image the patch must give at
+// <patch>.target.
+struct NamedJob {
+  const char* name;
+  const char* members;
+};
+
+// Patches that a python3 writer makes from a table of jobs, over one image, in a folder of their
+// own; each is made on first need, with one writer run per Need call for the jobs not made yet
+// (starting python is the slow part). The writer takes the path of a file holding the JSON list.
+class JobTable {
  public:
-  PythonJobs(const std::string& dir, const char* script) : dir_(dir) {
-    WriteFile(dir_ + "/writer.py", Bytes(script, script + std::string(script).size()));
+  JobTable(const char* script, const NamedJob* jobs, size_t count, const Bytes& image)
+      : jobs_(jobs, jobs + count) {
+    WriteFile(dir_ / "writer.py", Bytes(script, script + std::string(script).size()));
+    WriteFile(Image(), image);
   }
-  bool Make(const std::vector<std::pair<std::string, std::string>>& jobs) {
+  std::string Image() const { return dir_ / "image.bin"; }
+  std::string Patch(const std::string& name) const { return dir_ / name; }
+  Bytes Expected(const std::string& name) const { return ReadFile(Patch(name) + ".target"); }
+
+  bool Need(const std::vector<std::string>& names) {
     std::string list;
-    std::vector<std::string> names;
-    for (const auto& [name, json] : jobs) {
+    std::vector<std::string> wanted;
+    for (const std::string& name : names) {
       if (made_.count(name)) continue;
-      list += (list.empty() ? "[" : ", ") + json;
-      names.push_back(name);
+      const NamedJob* job = nullptr;
+      for (const NamedJob& j : jobs_) job = name == j.name ? &j : job;
+      if (!job) return false;
+      list += std::string(list.empty() ? "[" : ", ") + "{\"image\": \"" + Image() +
+              "\", \"patch\": \"" + Patch(name) + "\", " + job->members + "}";
+      wanted.push_back(name);
     }
-    if (names.empty()) return true;
+    if (wanted.empty()) return true;
     list += "]";
-    WriteFile(dir_ + "/jobs.json", Bytes(list.begin(), list.end()));
-    if (!Shell("'" + Python3() + "' '" + dir_ + "/writer.py' '" + dir_ + "/jobs.json'"))
+    WriteFile(dir_ / "jobs.json", Bytes(list.begin(), list.end()));
+    if (!Shell("'" + Python3() + "' '" + dir_ / "writer.py" + "' '" + dir_ / "jobs.json" + "'"))
       return false;
-    made_.insert(names.begin(), names.end());
+    made_.insert(wanted.begin(), wanted.end());
     return true;
   }
 
  private:
-  std::string dir_;
+  TempDir dir_;
+  std::vector<NamedJob> jobs_;
   std::set<std::string> made_;
 };
+
+// Each named patch fails with its text; apply(name) answers the error ("" on success).
+template <class ApplyByName>
+void ExpectErrors(JobTable& table,
+                  std::initializer_list<std::pair<const char*, const char*>> cases,
+                  ApplyByName apply) {
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c.first);
+  ASSERT_TRUE(table.Need(names));
+  for (const auto& [name, error] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(apply(name), error);
+  }
+}
 
 // ApplyPatch with a fresh header; returns the error text ("" on success).
 inline std::string Apply(qr::modimport::PatchFormat format, const std::string& patch,

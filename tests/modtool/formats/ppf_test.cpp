@@ -74,12 +74,7 @@ for job in json.load(open(sys.argv[1])):
 constexpr uint64_t kImageSize = 65536;
 constexpr uint64_t kLimit = kImageSize + (64u << 20);  // records may end this far at most
 
-struct Job {
-  const char* name;
-  const char* json;  // members besides the image and patch paths
-};
-
-const Job kJobs[] = {
+const NamedJob kJobs[] = {
     {"v1", R"("version": 1, "description": "Blue hair",
         "records": [[0, "0102"], [1000, "ff"], [65530, "aabbccddeeff0011"], [70000, "77"]])"},
     {"v2", R"("version": 2, "description": "Two", "diz": "a mod by someone",
@@ -110,34 +105,19 @@ class PpfTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (Python3().empty()) return;
-    dir_ = new TempDir;
-    WriteFile(*dir_ / "image.bin", RandomBytes(kImageSize, 21));
-    jobs_ = new PythonJobs(dir_->path(), kPpfWriter);
+    table_ = new JobTable(kPpfWriter, kJobs, std::size(kJobs), RandomBytes(kImageSize, 21));
   }
   static void TearDownTestSuite() {
-    delete jobs_;
-    delete dir_;
-    jobs_ = nullptr;
-    dir_ = nullptr;
+    delete table_;
+    table_ = nullptr;
   }
   void SetUp() override {
-    if (!dir_) GTEST_SKIP() << "python3 is not installed (tools/setup.sh)";
+    if (!table_) GTEST_SKIP() << "python3 is not installed (tools/setup.sh)";
   }
-  // Makes the named patches of kJobs that are not made yet.
-  static bool Need(const std::vector<std::string>& names) {
-    std::vector<std::pair<std::string, std::string>> list;
-    for (const std::string& name : names) {
-      for (const Job& job : kJobs) {
-        if (name != job.name) continue;
-        list.emplace_back(name, "{\"image\": \"" + *dir_ / "image.bin" + "\", \"patch\": \"" +
-                                    *dir_ / job.name + "\", " + job.json + "}");
-      }
-    }
-    return list.size() == names.size() && jobs_->Make(list);
-  }
+  static bool Need(const std::vector<std::string>& names) { return table_->Need(names); }
 
-  std::string image() const { return *dir_ / "image.bin"; }
-  std::string patch(const std::string& name) const { return *dir_ / name; }
+  std::string image() const { return table_->Image(); }
+  std::string patch(const std::string& name) const { return table_->Patch(name); }
   std::string Apply(const std::string& name, const qr::modimport::PatchProgress& progress = {}) {
     return patchtest::Apply(PatchFormat::kPpf, patch(name), image(), out / "out.bin", &header,
                             progress);
@@ -151,14 +131,12 @@ class PpfTest : public ::testing::Test {
   }
   Bytes Output() const { return ReadFile(out / "out.bin"); }
 
-  static TempDir* dir_;
-  static PythonJobs* jobs_;
+  static JobTable* table_;
   TempDir out;
   PatchHeader header;
 };
 
-TempDir* PpfTest::dir_ = nullptr;
-PythonJobs* PpfTest::jobs_ = nullptr;
+JobTable* PpfTest::table_ = nullptr;
 
 TEST_F(PpfTest, EveryVersionRebuildsTheImage) {
   struct Case {
@@ -182,7 +160,7 @@ TEST_F(PpfTest, EveryVersionRebuildsTheImage) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Check(c.name, image()), "");
     ASSERT_EQ(Apply(c.name), "");
-    const Bytes want = ReadFile(patch(c.name) + ".target");
+    const Bytes want = table_->Expected(c.name);
     EXPECT_TRUE(Output() == want);
     EXPECT_EQ(header.format_name, c.format_name);
     EXPECT_EQ(header.description, c.description);
@@ -205,7 +183,7 @@ TEST_F(PpfTest, ZeroLengthRecordsAreCountedAndBounded) {
   ASSERT_TRUE(Need({"zero_length", "zero_length_far"}));
   ASSERT_EQ(Apply("zero_length"), "");
   EXPECT_EQ(header.applied_count, 3u);
-  EXPECT_TRUE(Output() == ReadFile(patch("zero_length") + ".target"));
+  EXPECT_TRUE(Output() == table_->Expected("zero_length"));
   EXPECT_EQ(header.target_size, kImageSize);  // a record of length 0 writes nothing
   EXPECT_EQ(Apply("zero_length_far"),
             "this PPF patch writes far past the end of your disc image: it is for a different "
@@ -231,19 +209,12 @@ TEST_F(PpfTest, BoundOf64MiBPastTheImage) {
 }
 
 TEST_F(PpfTest, DamagedPatches) {
-  const std::pair<const char*, const char*> cases[] = {
+  ExpectErrors(*table_, {
       {"cut_length", "the PPF patch is damaged (a record is cut short)"},
       {"cut_header", "the PPF patch is damaged (a record is cut short)"},
       {"cut_undo", "the PPF patch is damaged (a record is cut short)"},
       {"bad_trailer", "the PPF patch is damaged (its description trailer)"},
-  };
-  std::vector<std::string> names;
-  for (const auto& c : cases) names.push_back(c.first);
-  ASSERT_TRUE(Need(names));
-  for (const auto& [name, error] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Apply(name), error);
-  }
+  }, [&](const char* name) { return Apply(name); });
 }
 
 TEST_F(PpfTest, SourceChecks) {
