@@ -79,6 +79,11 @@ struct FakeDump {
   std::string why;
 };
 
+FakeDump GameDump(uint32_t id, const std::string& serial, uint64_t bytes, uint32_t crc, const std::string& sha1,
+                  const std::string& version) {
+  return {id, serial, bytes, crc, sha1, version, true, ""};
+}
+
 std::string Kessin(const std::vector<FakeDump>& dumps, const std::vector<std::pair<std::string, std::string>>& programs) {
   std::string rows;
   for (const FakeDump& d : dumps) {
@@ -123,8 +128,8 @@ class DiscIdentityTest : public ::testing::Test {
   std::string WriteKnownNtscU(const Files& files, std::string* image) {
     const std::string path = Write(files, image);
     Register(FileList("ntsc-u", "SLUS_200.00", true, files, kCore));
-    Register(Kessin({{102, "SLUS-20000", image->size(), Crc32::Of(image->data(), image->size()),
-                      Sha1::HexOf(image->data(), image->size()), "1.00"}},
+    Register(Kessin({GameDump(102, "SLUS-20000", image->size(), Crc32::Of(image->data(), image->size()),
+                               Sha1::HexOf(image->data(), image->size()), "1.00")},
                     {{"SLUS-20000", Sha(files.at("SLUS_200.00"))}}));
     return path;
   }
@@ -320,8 +325,8 @@ TEST_F(DiscIdentityTest, ImagesMadeByXorrisoAndTheirRawForm) {
   const std::string raw_path = dir_ / "x.bin";
   ASSERT_TRUE(qr::fixtures::WriteBytes(raw_path, qr::fixtures::RawFromCooked(image, 2)));
   Register(FileList("ntsc-u", "SLUS_200.00", true, files, kCore));
-  Register(Kessin({{102, "SLUS-20000", image.size(), Crc32::Of(image.data(), image.size()),
-                    Sha1::HexOf(image.data(), image.size()), "1.00"}},
+  Register(Kessin({GameDump(102, "SLUS-20000", image.size(), Crc32::Of(image.data(), image.size()),
+                             Sha1::HexOf(image.data(), image.size()), "1.00")},
                   {{"SLUS-20000", Sha(files.at("SLUS_200.00"))}}));
   for (const auto& [path, raw] : {std::pair{iso_path, false}, std::pair{raw_path, true}}) {
     DiscIdentity id;
@@ -344,8 +349,8 @@ TEST_F(DiscIdentityTest, FileCheckFindsExtraMissingAndUnhashedFiles) {
   files.erase("FMV/INTRO.PSS");                      // listed, not core
   const std::string path = Write(files, &image);
   Register(FileList("ntsc-u", "SLUS_200.00", true, listed, kCore));
-  Register(Kessin({{102, "SLUS-20000", image.size() + 4096, 1, std::string(40, 'a'), "1.00"},
-                   {104, "SLUS-20000", image.size() + 2048, 2, std::string(40, 'b'), "2.00"}},
+  Register(Kessin({GameDump(102, "SLUS-20000", image.size() + 4096, 1, std::string(40, 'a'), "1.00"),
+                   GameDump(104, "SLUS-20000", image.size() + 2048, 2, std::string(40, 'b'), "2.00")},
                   {{"SLUS-20000", Sha(files.at("SLUS_200.00"))}}));
 
   IdentifyOptions options;
@@ -372,7 +377,7 @@ TEST_F(DiscIdentityTest, FileCheckFindsExtraMissingAndUnhashedFiles) {
 TEST_F(DiscIdentityTest, AnUnknownProgramOfAKnownSerial) {
   std::string image;
   const std::string path = Write(NtscUDisc(), &image);
-  Register(Kessin({{102, "SLUS-20000", image.size(), 1, std::string(40, 'a'), "1.00"}},
+  Register(Kessin({GameDump(102, "SLUS-20000", image.size(), 1, std::string(40, 'a'), "1.00")},
                   {{"SLUS-20000", std::string(64, 'e')}}));
   DiscIdentity id;
   std::string error;
