@@ -90,7 +90,8 @@ TEST(ModtoolCommandLine, GrammarAndExitCodes) {
       {{"Detect", "mod", "--iso", "d.iso", "--json"}, 2, "", "quillrun-modtool: unknown command Detect\n" + u},
       // The value after --iso is taken whatever it looks like; an empty argument before the target
       // is replaced by it.
-      {{"inspect", "", "mod", "--iso", "--json"}, 1, "", "quillrun-modtool: inspect is not built yet\n"},
+      {{"detect", "", "mod", "--iso", "--json"}, 1, "not a mod: there is no such file or folder\n",
+       "quillrun-modtool: there is no such file or folder\n"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -102,22 +103,7 @@ TEST(ModtoolCommandLine, GrammarAndExitCodes) {
   }
 }
 
-TEST(ModtoolCommandLine, CommandsNotBuiltYetFailInOneLine) {
-  const struct {
-    std::vector<std::string> args;
-    std::string name;
-  } cases[] = {
-      {{"detect", "mod.zip"}, "detect"},
-      {{"import", "mod.zip", "--iso", "d.iso", "--mods", "mods"}, "import"},
-      {{"inspect", "mod.zip", "--iso", "d.iso", "--quiet"}, "inspect"},
-      {{"verify", "mods/x", "--iso", "d.iso"}, "verify"},
-  };
-  for (const auto& c : cases) {
-    const Outcome r = Invoke(c.args);
-    EXPECT_EQ(r.code, 1) << c.name;
-    EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, "quillrun-modtool: " + c.name + " is not built yet\n");
-  }
+TEST(ModtoolCommandLine, RegionMapIsNotBuiltYet) {
   const Outcome map = Invoke({"region-map", "--pal", "a.iso", "--disc", "b.iso"});
   EXPECT_EQ(map.code, 1);
   EXPECT_EQ(map.out, "");
@@ -131,10 +117,13 @@ TEST(ModtoolCommandLine, JsonPrintsExactlyOneObject) {
             "{\n"
             "  \"command\": \"detect\",\n"
             "  \"target\": \"my \\\"mod\\\".zip\",\n"
+            "  \"kind\": \"\",\n"
+            "  \"label\": \"not a mod\",\n"
+            "  \"detected\": \"there is no such file or folder\",\n"
             "  \"ok\": false,\n"
-            "  \"error\": \"detect is not built yet\"\n"
+            "  \"error\": \"there is no such file or folder\"\n"
             "}\n");
-  EXPECT_EQ(r.err, "quillrun-modtool: detect is not built yet\n");
+  EXPECT_EQ(r.err, "quillrun-modtool: there is no such file or folder\n");
   json::Value v;
   EXPECT_TRUE(json::Parse(r.out, &v));
 }

@@ -1,0 +1,381 @@
+#include "modtool/import/import.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "modtool/formats/files.h"
+#include "modtool/formats/json.h"
+#include "modtool/formats/patch_header.h"
+#include "modtool/import/changes.h"
+#include "modtool/import/disc_record.h"
+#include "modtool/import/mod_writer.h"
+
+namespace qr::modimport {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kMiB = 1048576;
+constexpr uint64_t kPatchMargin = 256 * kMiB;
+
+bool IsPatch(Kind k) { return k == Kind::xdelta || k == Kind::ppf || k == Kind::bps; }
+
+PatchFormat FormatOf(Kind k) {
+  return k == Kind::ppf ? PatchFormat::kPpf : k == Kind::bps ? PatchFormat::kBps : PatchFormat::kXdelta;
+}
+
+uint64_t ClockReading() {
+  return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+uint64_t ImageSize(const std::string& image) {
+  io::File f;
+  return f.OpenRead(image) ? f.size : 0;
+}
+
+bool Fail(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+  return false;
+}
+
+// The private work folder of one import, removed on every way out.
+class Job {
+ public:
+  explicit Job(const std::string& mods) {
+    static std::atomic<uint64_t> counter{0};
+    tmp_ = io::Join(mods, ".import-tmp");
+    path_ = io::Join(tmp_, "job-" + std::to_string(ClockReading()) + "-" +
+                                std::to_string(counter.fetch_add(1)));
+    made_ = io::MakeDirs(path_);
+  }
+  ~Job() {
+    io::RemoveAll(path_);
+    std::error_code ec;
+    fs::remove(io::Path(tmp_), ec);  // only when empty
+  }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  bool made() const { return made_; }
+  std::string operator/(const char* name) const { return io::Join(path_, name); }
+
+ private:
+  std::string tmp_, path_;
+  bool made_ = false;
+};
+
+// Moves the new folder into place, setting an earlier one aside first and putting it back when
+// the new one cannot be moved in.
+bool MoveIntoPlace(const std::string& staged, const std::string& destination,
+                   const std::string& old, bool earlier, std::string* error) {
+  if (earlier && io::IsDir(destination) && !io::Rename(destination, old))
+    return Fail(error, "The mod's earlier folder cannot be replaced (" + destination + "): is it open?");
+  if (!io::Rename(staged, destination)) {
+    if (earlier && io::IsDir(old)) io::Rename(old, destination);
+    return Fail(error, "The mod cannot be moved into the mods folder (" + destination + ").");
+  }
+  return true;
+}
+
+bool SafeRelative(const std::string& text) {
+  if (text.empty() || text[0] == '/' || text[0] == '\\') return false;
+  const fs::path p = io::Path(text);
+  for (const auto& part : p) {
+    const std::string s = io::Utf8(part);
+    if (s == ".." || s.find(':') != std::string::npos || s.find('\\') != std::string::npos) return false;
+  }
+  return true;
+}
+
+// Every "file" line of a composition names a path inside the mod folder.
+bool RangesStayInside(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("file ", 0) != 0) continue;
+    const std::string rest = line.substr(5);
+    const size_t second = rest.rfind(' ');
+    const size_t first = second == std::string::npos || second == 0 ? std::string::npos
+                                                                    : rest.rfind(' ', second - 1);
+    if (first == std::string::npos) continue;  // not a well-formed line: the game refuses it
+    if (!SafeRelative(rest.substr(0, first))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool CopyModFolder(const std::string& from, const std::string& to, std::string* error) {
+  std::error_code ec;
+  if (!io::MakeDirs(to)) return Fail(error, "cannot make " + to);
+  fs::recursive_directory_iterator it(io::Path(from), fs::directory_options::none, ec), end;
+  if (ec) return Fail(error, ec.message());
+  for (; it != end; it.increment(ec)) {
+    if (ec) return Fail(error, ec.message());
+    const fs::directory_entry& e = *it;
+    const fs::path rel = e.path().lexically_relative(io::Path(from));
+    const fs::file_status st = e.symlink_status(ec);
+    if (ec) return Fail(error, ec.message());
+    if (fs::is_symlink(st)) {
+      it.disable_recursion_pending();
+      continue;  // never followed
+    }
+    const fs::path target = io::Path(to) / rel;
+    if (fs::is_directory(st)) {
+      fs::create_directories(target, ec);
+      if (ec) return Fail(error, ec.message());
+    } else if (fs::is_regular_file(st)) {
+      const std::string name = io::Utf8(rel);
+      if (name.size() > 7 && name.compare(name.size() - 7, 7, ".ranges") == 0) {
+        std::string text;
+        if (!io::ReadWhole(io::Utf8(e.path()), 16 * kMiB, &text))
+          return Fail(error, name + " does not read");
+        if (!RangesStayInside(text)) return Fail(error, name + " names a file outside the mod folder");
+      }
+      fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing, ec);
+      if (ec) return Fail(error, ec.message());
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
+std::string Sentence(const std::string& text) {
+  if (text == "stopped") return "The import was stopped.";
+  std::string s = text;
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = char(s[0] - 'a' + 'A');
+  if (!s.empty() && s.back() != '.' && s.back() != '!' && s.back() != '?') s += '.';
+  return s;
+}
+
+bool CheckReplace(const std::string& mods, const std::string& id, bool* replace,
+                  std::string* error) {
+  const std::string path = io::Join(mods, id);
+  std::error_code ec;
+  const bool exists = fs::exists(fs::symlink_status(io::Path(path), ec));
+  const bool manifest = io::IsFile(io::Join(path, "mod.json"));
+  if (exists && !manifest)
+    return Fail(error, "The mods folder has a folder named " + id +
+                           " that is not a mod: move it away, then add the mod again.");
+  *replace = manifest;
+  return true;
+}
+
+bool ArtefactSha256(const std::string& path, detail::Plan* plan, std::string* hex) {
+  if (!io::IsDir(path)) return detail::FileSha256(path, plan, hex);
+  std::vector<std::string> files;
+  if (!io::ListFiles(path, &files)) return false;
+  std::string manifest;
+  for (const std::string& rel : files) {
+    const std::string full = io::Join(path, rel);
+    io::File f;
+    if (!f.OpenRead(full)) return false;
+    const uint64_t size = f.size;
+    f.Close();
+    std::string digest;
+    if (!detail::FileSha256(full, plan, &digest)) return false;
+    manifest += rel + "\t" + std::to_string(size) + "\t" + digest + "\n";
+  }
+  *hex = orvo::hash::Sha256::HexOf(manifest.data(), manifest.size());
+  return true;
+}
+
+bool Changes(const detail::Disc& disc, const Resolved& resolved, const std::string& patched,
+             detail::ChangeSet* changes, detail::Plan* plan, std::string* error) {
+  switch (resolved.kind) {
+    case Kind::modcrate:
+      return detail::ChangesFromCrate(disc, resolved.path, changes, plan, error);
+    case Kind::iso:
+      return detail::ChangesFromImage(disc, resolved.path, changes, plan, error);
+    case Kind::xdelta:
+    case Kind::ppf:
+    case Kind::bps:
+      return detail::ChangesFromImage(disc, patched, changes, plan, error);
+    case Kind::folder:
+      return detail::ChangesFromFolder(disc, resolved.path, changes, plan, error);
+    default:
+      return Fail(error, resolved.detected);
+  }
+}
+
+namespace {
+
+bool ImportModFolder(const std::string& mod, const std::string& image, const std::string& mods,
+                     const Resolved& resolved, const Job& job, Progress& progress, Report* out,
+                     std::string* error) {
+  const std::string destination = io::Join(mods, resolved.id);
+  bool replace = false;
+  std::error_code ec;
+  const bool same = fs::equivalent(io::Path(mod), io::Path(destination), ec) && !ec;
+  if (!same) {
+    if (!CheckReplace(mods, resolved.id, &replace, error)) return false;
+    std::string why;
+    if (!detail::CopyModFolder(mod, job / "mod", &why))
+      return Fail(error, "The mod folder cannot be copied (" + why + ").");
+    if (!MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
+  }
+  Report r;
+  r.id = resolved.id;
+  r.name = resolved.name;
+  r.replaced = replace;
+  r.mod_json = io::Join(destination, "mod.json");
+  detail::Disc disc;
+  const bool have_disc = disc.Open(image, nullptr);
+  std::vector<std::string> files;
+  io::ListFiles(destination, &files);
+  for (const std::string& rel : files) {
+    io::File f;
+    if (f.OpenRead(io::Join(destination, rel))) r.bytes_written += f.size;
+    if (rel.rfind("disc/", 0) != 0) continue;
+    std::string path = detail::Upper(rel.substr(5));
+    if (path.size() >= 7 && path.compare(path.size() - 7, 7, ".RANGES") == 0) path.resize(path.size() - 7);
+    if (!have_disc || disc.Find(path) != nullptr) {
+      r.files_changed.push_back(path);
+    } else {
+      r.files_added.push_back(path);
+    }
+  }
+  std::string text;
+  json::Value doc;
+  if (io::ReadWhole(r.mod_json, kMiB, &text) && json::Parse(text, &doc, nullptr)) {
+    const json::Value* exe = doc.Get("executable");
+    const json::Value* code = exe != nullptr ? exe->Get("code_changes") : nullptr;
+    if (code != nullptr && code->kind == json::ValueKind::Array)
+      for (const auto& v : code->items)
+        if (v.kind == json::ValueKind::String) r.code_changes.push_back(v.text);
+  }
+  r.code_changes_unsupported = !r.code_changes.empty();
+  if (progress.report) progress.report("Writing the mod", 1.0);
+  if (out != nullptr) *out = std::move(r);
+  return true;
+}
+
+bool RunImport(const std::string& mod, const std::string& image, const std::string& mods,
+               Progress& progress, Report* out, std::string* error) {
+  if (mods.empty() || !io::MakeDirs(mods))
+    return Fail(error, "The mods folder cannot be made (" + mods + ").");
+  Job job(mods);
+  if (!job.made()) return Fail(error, "The mods folder cannot be written (" + mods + ").");
+  Resolved first;
+  Resolve(mod, "", &first, nullptr, nullptr);
+  if (first.kind == Kind::none)
+    return Fail(error, Sentence("This is not a mod the game can take: it is " + first.detected));
+  if (first.is_mod_folder) return ImportModFolder(mod, image, mods, first, job, progress, out, error);
+
+  const std::string name = ModName(first, mod);
+  const std::string id = MakeId(name);
+  bool replace = false;
+  if (!CheckReplace(mods, id, &replace, error)) return false;
+
+  const bool zipped = first.zipped;
+  const bool patch = IsPatch(first.kind);
+  std::vector<std::pair<std::string, double>> stages;
+  if (zipped) stages.push_back({"Unpacking", 0.1});
+  stages.push_back({"Reading your disc", 0.25});
+  if (patch)
+    stages.push_back({"Applying the patch (to a temporary " + detail::Gb(ImageSize(image)) +
+                          " copy of your disc; " + detail::Gb(detail::g_free_bytes(mods)) + " free)",
+                      0.25});
+  if (first.kind == Kind::iso && !zipped) stages.push_back({"Reading the modified image", 0.15});
+  stages.push_back({"Comparing with your disc", 0.25});
+  stages.push_back({"Writing the mod", 0.25});
+  detail::Plan plan(progress, stages);
+  const uint64_t s = zipped ? 1 : 0;
+
+  Resolved resolved = first;
+  if (zipped) {
+    plan.Enter(0);
+    std::string why;
+    if (!Resolve(mod, job / "unpacked", &resolved, &plan, &why)) return Fail(error, Sentence(why));
+    if (resolved.kind == Kind::none)
+      return Fail(error, Sentence("This is not a mod the game can take: it is " + resolved.detected));
+  }
+  detail::Disc disc;
+  std::string why;
+  if (!disc.Open(image, &why)) return Fail(error, Sentence("Your disc image cannot be read: " + why));
+  if (disc.boot().empty())
+    return Fail(error, "Your disc image is not a PlayStation 2 disc (it has no SYSTEM.CNF).");
+  plan.Enter(s);
+  detail::DiscRecord record;
+  if (!record.Identify(disc, mods, &plan, &why)) return Fail(error, Sentence(why));
+
+  uint64_t k = s + 1;
+  const std::string patched = job / "patched.iso";
+  if (patch) {
+    plan.Enter(k);
+    PatchHeader header;
+    const PatchFormat format = FormatOf(first.kind);
+    if (!ReadPatchHeader(format, resolved.path, &header, &why) ||
+        !CheckPatchSource(header, resolved.path, image, &why))
+      return Fail(error, Sentence(why));
+    const uint64_t need = std::max(header.target_size, record.disc_size) + kPatchMargin;
+    const uint64_t free = detail::g_free_bytes(mods);
+    if (free != 0 && free < need)
+      return Fail(error, "Applying this patch needs " + detail::Gb(need) +
+                             " of free space beside the mods folder for a while; " +
+                             detail::Gb(free) + " are free.");
+    if (!ApplyPatch(format, resolved.path, image, patched,
+                    [&plan](double x) { return plan.Step(x); }, &header, &why))
+      return Fail(error, Sentence(why));
+    k = s + 2;
+  }
+  std::string artefact;
+  bool hashed;
+  if (first.kind == Kind::iso && !zipped) {
+    plan.Enter(k);
+    hashed = ArtefactSha256(mod, &plan, &artefact);
+    ++k;
+  } else {
+    Progress silent;
+    silent.cancel = progress.cancel;
+    detail::Plan quiet(silent, {{"", 1.0}});
+    hashed = ArtefactSha256(mod, &quiet, &artefact);
+  }
+  if (!hashed)
+    return Fail(error, progress.cancel && progress.cancel() ? "The import was stopped."
+                                                            : "The mod cannot be read whole.");
+  plan.Enter(k);
+  detail::ChangeSet changes;
+  if (!Changes(disc, resolved, patch ? patched : std::string(), &changes, &plan, &why))
+    return Fail(error, Sentence(why));
+  if (changes.files.empty())
+    return Fail(error, "It changes nothing on your disc: there is nothing to add.");
+  changes.name = name;
+  plan.Enter(k + 1);
+  detail::SourceRecord source{SourceKindName(resolved.kind), detail::FileName(mod), artefact};
+  Report report;
+  if (!detail::WriteModFolder(changes, disc, record, job / "mod", id, source, &plan, &report, &why))
+    return Fail(error, Sentence(why));
+  if (!CheckReplace(mods, id, &replace, error)) return false;
+  const std::string destination = io::Join(mods, id);
+  if (!MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
+  report.mod_json = io::Join(destination, "mod.json");
+  report.replaced = replace;
+  plan.Step(1.0);
+  if (out != nullptr) *out = std::move(report);
+  return true;
+}
+
+}  // namespace
+
+bool Import(const std::string& mod, const std::string& image, const std::string& mods,
+            Progress& progress, Report* report, std::string* error) {
+  if (report != nullptr) *report = Report();
+  try {
+    return RunImport(mod, image, mods, progress, report, error);
+  } catch (const std::exception& e) {
+    if (report != nullptr) *report = Report();
+    return Fail(error, std::string("The import failed: ") + e.what() + ".");
+  }
+}
+
+}  // namespace qr::modimport

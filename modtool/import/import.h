@@ -1,0 +1,85 @@
+#pragma once
+// The mod tool's three pipelines over a resolved mod: Import (a mod folder in the mods folder),
+// Inspect (what it is and would change, written nowhere but a private temporary folder) and
+// Verify (an installed mod folder composed over the disc the way the game does it).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modtool/formats/progress.h"
+#include "modtool/import/change_set.h"
+#include "modtool/import/report.h"
+#include "modtool/import/resolve.h"
+
+namespace qr::modimport {
+
+bool Import(const std::string& mod, const std::string& image, const std::string& mods,
+            Progress& progress, Report* report = nullptr, std::string* error = nullptr);
+
+struct Inspection {
+  Kind kind = Kind::none;
+  std::string detected;
+  std::string name;
+  std::string author;
+  std::string version;
+  std::string description;
+  std::vector<std::string> notes;
+  bool importable = false;
+  std::string refusal;
+  std::vector<std::string> files_changed;
+  std::vector<std::string> files_added;
+  std::vector<std::string> files_removed;
+  std::vector<std::string> warnings;
+  std::vector<std::string> archive_entries_changed;
+  std::vector<std::string> archive_entries_added;
+  std::vector<std::string> code_changes;
+  std::vector<std::pair<std::string, uint64_t>> data_changes;
+  bool needs_apply = false;
+  uint64_t temporary_bytes = 0;
+  std::string patch_format;
+};
+
+bool Inspect(const std::string& mod, const std::string& image, Progress& progress,
+             Inspection* inspection, std::string* error = nullptr);
+
+struct VerifyRow {
+  std::string path;
+  std::string form;
+  uint64_t bytes = 0;
+  uint64_t recorded_bytes = 0;
+  std::string sha256;
+  std::string recorded_sha256;
+  bool ok = false;
+  std::string note;
+};
+
+struct Verification {
+  std::string id;
+  bool ok = false;
+  std::vector<VerifyRow> rows;
+  std::vector<std::string> problems;
+};
+
+bool Verify(const std::string& folder, const std::string& image, Progress& progress,
+            Verification* verification, std::string* error = nullptr);
+
+// A lower-case fragment as a sentence for the player; "stopped" is the import's own sentence.
+std::string Sentence(const std::string& text);
+// Whether mods/<id> may be replaced: false when something there is not a mod folder.
+bool CheckReplace(const std::string& mods, const std::string& id, bool* replace,
+                  std::string* error);
+// SHA-256 of a file, or of a folder's listing of relative path, size and SHA-256 per file.
+bool ArtefactSha256(const std::string& path, detail::Plan* plan, std::string* hex);
+// The change set of a resolved mod, by its kind.
+bool Changes(const detail::Disc& disc, const Resolved& resolved, const std::string& patched,
+             detail::ChangeSet* changes, detail::Plan* plan, std::string* error);
+
+namespace detail {
+// Copies an existing mod folder (regular files and folders only, never through a symbolic link),
+// refusing one whose .ranges files name data outside it. False with a reason.
+bool CopyModFolder(const std::string& from, const std::string& to, std::string* error);
+}  // namespace detail
+
+}  // namespace qr::modimport

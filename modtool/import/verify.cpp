@@ -1,0 +1,131 @@
+#include <exception>
+
+#include "engine/app/host/disc_overlay.h"
+#include "engine/hash/sha256.h"
+#include "modtool/formats/files.h"
+#include "modtool/formats/json.h"
+#include "modtool/import/disc_view.h"
+#include "modtool/import/import.h"
+
+namespace qr::modimport {
+
+namespace {
+
+constexpr uint64_t kMiB = 1048576;
+
+bool Fail(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+  return false;
+}
+
+bool RunVerify(const std::string& folder, const std::string& image, Progress& progress,
+               Verification* out, std::string* error) {
+  std::string text;
+  if (!io::ReadWhole(io::Join(folder, "mod.json"), kMiB, &text))
+    return Fail(error, "There is no mod.json in " + folder + ".");
+  json::Value doc;
+  std::string why;
+  if (!json::Parse(text, &doc, &why)) return Fail(error, "Its mod.json does not read (" + why + ").");
+  if (doc.kind != json::ValueKind::Object) return Fail(error, "Its mod.json does not read ().");
+  const json::Value* id = doc.Get("id");
+  out->id = id != nullptr && id->kind == json::ValueKind::String ? id->text : detail::FileName(folder);
+
+  const json::Value* files = doc.Get("files");
+  const bool listed = files != nullptr && files->kind == json::ValueKind::Array;
+  orvo::app::DiscOverlay::Layer layer;
+  layer.id = out->id;
+  layer.folder = folder;
+  if (listed) {
+    for (const json::Value& e : files->items) {
+      if (e.String("form", "") != "ranges" || e.Unsigned("base_bytes", 0) == 0) continue;
+      orvo::app::DiscOverlay::BaseCheck check;
+      check.path = e.String("path", "");
+      check.bytes = e.Unsigned("base_bytes", 0);
+      check.sha256 = e.String("base_sha256", "");
+      check.sampled_sha256 = e.String("base_sample_sha256", "");
+      check.windows = uint32_t(e.Unsigned("base_sample_windows", 0));
+      check.window_bytes = e.Unsigned("base_sample_window_bytes", 0);
+      layer.base_checks.push_back(std::move(check));
+    }
+  }
+  orvo::app::DiscOverlay overlay({layer});
+  if (!overlay.Open(image, &why)) return Fail(error, "Your disc image cannot be read (" + why + ").");
+  for (const std::string& failed : overlay.report().failed)
+    out->problems.push_back("the game would leave it out: " + failed);
+  uint64_t total = 0;
+  if (listed)
+    for (const json::Value& e : files->items) total += e.Unsigned("bytes", 0);
+  detail::Plan plan(progress, {{"Checking the mod", 1.0}});
+  plan.Enter(0);
+  std::vector<uint8_t> buffer(kMiB);
+  uint64_t read_so_far = 0;
+  if (listed) {
+    for (const json::Value& e : files->items) {
+      VerifyRow row;
+      row.path = e.String("path", "");
+      row.form = e.String("form", "");
+      row.recorded_bytes = e.Unsigned("bytes", 0);
+      row.recorded_sha256 = detail::Lower(e.String("sha256", ""));
+      orvo::app::IsoFs::Entry entry;
+      if (!overlay.Find(row.path, &entry) || entry.directory) {
+        row.note = "not on the composed disc";
+        out->rows.push_back(std::move(row));
+        continue;
+      }
+      row.bytes = entry.size;
+      orvo::hash::Sha256 sha;
+      bool whole = true;
+      for (uint64_t at = 0; at < entry.size;) {
+        const uint64_t n = std::min<uint64_t>(kMiB, entry.size - at);
+        const uint64_t got = overlay.ReadBytes(uint64_t{entry.sector} * 2048 + at, n, buffer.data());
+        if (got != n) {
+          whole = false;
+          break;
+        }
+        sha.Update(buffer.data(), size_t(n));
+        at += n;
+        read_so_far += n;
+        if (progress.cancel && progress.cancel()) return Fail(error, "The check was stopped.");
+        plan.Step(total == 0 ? 1.0 : double(read_so_far) / double(total));
+      }
+      if (!whole) {
+        row.note = "does not read whole";
+      } else {
+        uint8_t digest[orvo::hash::Sha256::kDigestSize];
+        sha.Finish(digest);
+        row.sha256 = orvo::hash::Sha256::Hex(digest);
+        if (row.bytes != row.recorded_bytes) {
+          row.note = "composes to " + std::to_string(row.bytes) + " bytes, mod.json says " +
+                     std::to_string(row.recorded_bytes);
+        } else if (row.recorded_sha256.empty() || row.sha256 == row.recorded_sha256) {
+          row.ok = true;
+        } else {
+          row.note = "composes to other bytes than mod.json records";
+        }
+      }
+      out->rows.push_back(std::move(row));
+    }
+  }
+  out->ok = !out->rows.empty() && out->problems.empty();
+  for (const VerifyRow& row : out->rows) {
+    if (row.ok) continue;
+    out->ok = false;
+    out->problems.push_back(row.path + ": " + row.note);
+  }
+  if (out->rows.empty()) out->problems.push_back("its mod.json lists no files");
+  return true;
+}
+
+}  // namespace
+
+bool Verify(const std::string& folder, const std::string& image, Progress& progress,
+            Verification* verification, std::string* error) {
+  *verification = Verification();
+  try {
+    return RunVerify(folder, image, progress, verification, error);
+  } catch (const std::exception& e) {
+    return Fail(error, std::string("The check failed: ") + e.what() + ".");
+  }
+}
+
+}  // namespace qr::modimport

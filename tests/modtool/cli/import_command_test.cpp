@@ -1,0 +1,358 @@
+// import, inspect and verify run as the built program over mods made by outside tools (Info-ZIP,
+// xorriso, xdelta3 and an independent python PPF and BPS writer), and the game's own disc overlay
+// reading a mod this tool made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/app/host/disc_overlay.h"
+#include "engine/app/host/iso_fs.h"
+#include "modtool/formats/json.h"
+#include "tests/fixtures/mod_disc.h"
+#include "tests/modtool/cli/run_modtool.h"
+
+namespace qr::modimport::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ModDisc;
+using fixtures::TempDir;
+
+// The player's disc and a modified copy of it: one small file, one byte of the large one and one
+// archive entry differ, and one file is new.
+struct Discs {
+  TempDir dir;
+  ModDisc base, modified;
+  std::string iso, mod_iso, mods;
+  Discs() {
+    modified = base;
+    modified.files["DATA/X.BIN"][7] ^= 0x55;
+    modified.files["BIG/STREAM.DAT"][1000000] ^= 0x55;
+    modified.archive[0].bytes[100] ^= 0x55;
+    modified.files["SOUND/NEW.WAV"] = "a new sound";
+    iso = dir / "disc.iso";
+    mod_iso = dir / "modified.iso";
+    mods = dir / "mods";
+    EXPECT_TRUE(base.Write(iso));
+    EXPECT_TRUE(modified.Write(mod_iso));
+  }
+  ToolRun Import(const std::string& mod, bool json = false) {
+    std::vector<std::string> args = {"import", mod, "--iso", iso, "--mods", mods, "--quiet"};
+    if (json) args.push_back("--json");
+    return RunModtool(args);
+  }
+  bool NoTemporaries() const { return !fs::exists(mods + "/.import-tmp"); }
+};
+
+json::Value ParseJson(const std::string& text) {
+  json::Value v;
+  EXPECT_TRUE(json::Parse(text, &v)) << text;
+  return v;
+}
+
+// Every file of the image, read through a reader (the plain image or the overlay).
+std::map<std::string, std::string> FilesOf(const orvo::app::IsoFs& fs, const orvo::app::IsoFs::Entry& dir,
+                                           const std::string& prefix) {
+  std::map<std::string, std::string> out;
+  std::vector<orvo::app::IsoFs::Entry> entries;
+  EXPECT_TRUE(fs.List(dir, &entries));
+  for (const auto& e : entries) {
+    const std::string name = e.name.substr(0, e.name.find(';'));
+    if (e.directory) {
+      auto sub = FilesOf(fs, e, prefix + name + "/");
+      out.insert(sub.begin(), sub.end());
+    } else {
+      std::string bytes(e.size, '\0');
+      EXPECT_EQ(fs.ReadBytes(uint64_t{e.sector} * 2048, e.size, bytes.data()), e.size);
+      out[prefix + name] = bytes;
+    }
+  }
+  return out;
+}
+
+TEST(ImportCommand, XdeltaPatchEndToEnd) {
+  if (!Have("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh installs it)";
+  Discs d;
+  const std::string patch = d.dir / "Bright Lights.xdelta";
+  ASSERT_TRUE(Shell("xdelta3 -e -S none -s " + Quote(d.iso) + " " + Quote(d.mod_iso) + " " + Quote(patch)));
+  const std::string produced = d.dir / "xdelta3-out.iso";
+  ASSERT_TRUE(Shell("xdelta3 -d -s " + Quote(d.iso) + " " + Quote(patch) + " " + Quote(produced)));
+
+  const ToolRun inspect = RunModtool({"inspect", patch, "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(inspect.code, 0) << inspect.err;
+  EXPECT_NE(inspect.out.find("  its files are known once it is applied (import needs "), std::string::npos)
+      << inspect.out;
+
+  ToolRun r = d.Import(patch);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string folder = d.mods + "/bright_lights";
+  EXPECT_EQ(r.out.rfind("imported Bright Lights as bright_lights (" + folder + "/mod.json)\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("  changed  BIG/STREAM.DAT\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  added    SOUND/NEW.WAV\n"), std::string::npos);
+  EXPECT_TRUE(d.NoTemporaries());
+  EXPECT_TRUE(Exists(d.mods + "/.import-cache.json"));
+
+  // The composition text, byte for byte.
+  const std::string ranges = Get(folder + "/disc/BIG/STREAM.DAT.ranges");
+  const std::string head = "# bright_lights: BIG/STREAM.DAT as your disc's bytes (base) and this "
+                           "mod's (file); 1572864 bytes, made over the disc's 1572864\n";
+  ASSERT_EQ(ranges.rfind(head, 0), 0u) << ranges;
+  const std::string body = ranges.substr(head.size());
+  EXPECT_EQ(body.substr(0, 11), "base 0 1000");
+  EXPECT_NE(body.find("\nfile data/BIG/STREAM.DAT.bin 0 "), std::string::npos) << body;
+  EXPECT_EQ(body.back(), '\n');
+
+  json::Value manifest = ParseJson(Get(folder + "/mod.json"));
+  std::vector<std::string> keys;
+  for (const auto& m : manifest.members) keys.push_back(m.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema", "id", "kind", "name", "author", "version",
+                                            "description", "source", "base", "files", "import"}));
+  EXPECT_EQ(manifest.Get("source")->String("kind", ""), "xdelta");
+  EXPECT_EQ(manifest.Get("source")->String("artefact", ""), "Bright Lights.xdelta");
+  EXPECT_EQ(manifest.Get("base")->Get("disc")->Get("kessin")->kind, json::ValueKind::Null);
+  EXPECT_EQ(manifest.Get("base")->String("region", ""), "PAL");
+
+  // The game's overlay composes exactly the bytes xdelta3 produced.
+  std::vector<orvo::app::DiscOverlay::BaseCheck> checks;
+  for (const auto& e : manifest.Get("files")->items) {
+    if (e.String("form", "") != "ranges") continue;
+    orvo::app::DiscOverlay::BaseCheck c;
+    c.path = e.String("path", "");
+    c.bytes = e.Unsigned("base_bytes", 0);
+    c.sha256 = e.String("base_sha256", "");
+    c.sampled_sha256 = e.String("base_sample_sha256", "");
+    c.windows = uint32_t(e.Unsigned("base_sample_windows", 0));
+    c.window_bytes = e.Unsigned("base_sample_window_bytes", 0);
+    checks.push_back(c);
+  }
+  orvo::app::DiscOverlay overlay({{"bright_lights", folder, checks, {}}});
+  std::string error;
+  ASSERT_TRUE(overlay.Open(d.iso, &error)) << error;
+  EXPECT_TRUE(overlay.report().failed.empty());
+  orvo::app::IsoFs target;
+  ASSERT_TRUE(target.Open(produced, &error)) << error;
+  const auto want = FilesOf(target, target.root, "");
+  for (const auto& [path, bytes] : want) {
+    orvo::app::IsoFs::Entry e;
+    ASSERT_TRUE(overlay.Find(path, &e)) << path;
+    std::string got(e.size, '\0');
+    ASSERT_EQ(overlay.ReadBytes(uint64_t{e.sector} * 2048, e.size, got.data()), e.size) << path;
+    EXPECT_TRUE(got == bytes) << path;
+  }
+
+  // verify passes; a second import replaces.
+  ToolRun v = RunModtool({"verify", folder, "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(v.code, 0) << v.out << v.err;
+  EXPECT_NE(v.out.find("bright_lights verifies: every file composes to what its mod.json records\n"),
+            std::string::npos);
+  r = d.Import(patch);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(", replacing the mod of that id\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(d.NoTemporaries());
+
+  // verify fails a tampered byte and a base that is not the disc's.
+  std::string data = Get(folder + "/disc/DATA/X.BIN");
+  data[0] ^= 1;
+  Put(folder + "/disc/DATA/X.BIN", data);
+  v = RunModtool({"verify", folder, "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(v.code, 1);
+  EXPECT_EQ(v.err, "quillrun-modtool: DATA/X.BIN: composes to other bytes than mod.json records\n");
+  EXPECT_NE(v.out.find("  BAD  DATA/X.BIN"), std::string::npos) << v.out;
+  ModDisc other = d.base;
+  other.files["BIG/STREAM.DAT"][5] ^= 1;
+  ASSERT_TRUE(other.Write(d.dir / "other.iso"));
+  v = RunModtool({"verify", folder, "--iso", d.dir / "other.iso", "--json"});
+  EXPECT_EQ(v.code, 1);
+  json::Value vj = ParseJson(v.out);
+  const std::string first = vj.Get("problems")->items[0].text;
+  EXPECT_EQ(first.rfind("the game would leave it out: bright_lights: ", 0), 0u) << first;
+}
+
+TEST(ImportCommand, ZipFolderCrateAndModFolder) {
+  if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
+  Discs d;
+  Put(d.dir / "loose/data/x.bin", "loose x");
+  Put(d.dir / "loose/readme.txt", "hello");
+  ASSERT_TRUE(Shell("cd " + Quote(d.dir / "loose") + " && zip -q -r ../Loose.zip ."));
+  ToolRun r = d.Import(d.dir / "Loose.zip", true);
+  ASSERT_EQ(r.code, 0) << r.err;
+  json::Value j = ParseJson(r.out);
+  EXPECT_EQ(j.String("id", ""), "loose");
+  EXPECT_EQ(Get(d.mods + "/loose/disc/DATA/X.BIN"), "loose x");
+  EXPECT_TRUE(d.NoTemporaries());
+
+  // A plain folder of the same files.
+  r = d.Import(d.dir / "loose");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("replacing"), std::string::npos);
+
+  // A crate in a zip, with an archive entry.
+  Put(d.dir / "crate/Bright/ModCrateInfo.txt", "Name = Bright\r\nAuthor = Ann\r\n");
+  Put(d.dir / "crate/Bright/layer1/STARTUP/LOGO.BIN", fixtures::Noise(6000, 42));
+  ASSERT_TRUE(Shell("cd " + Quote(d.dir / "crate") + " && zip -q -r ../crate.zip ."));
+  r = d.Import(d.dir / "crate.zip");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Exists(d.mods + "/bright/disc/ZORBI6/ZORBI.BD.ranges"));
+  json::Value m = ParseJson(Get(d.mods + "/bright/mod.json"));
+  EXPECT_EQ(m.String("author", ""), "Ann");
+  EXPECT_EQ(m.Get("import")->Get("archive")->Get("entries_changed")->items[0].text, "STARTUP\\LOGO.BIN");
+  EXPECT_EQ(RunModtool({"verify", d.mods + "/bright", "--iso", d.iso}).code, 0);
+
+  // An existing mod folder elsewhere is copied in; one already in place is reported as it is.
+  fs::copy(d.mods + "/bright", d.dir / "elsewhere", fs::copy_options::recursive);
+  fs::remove_all(d.mods + "/bright");
+  r = d.Import(d.dir / "elsewhere");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("  changed  ZORBI6/ZORBI.BD\n"), std::string::npos) << r.out;
+  r = d.Import(d.mods + "/bright");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("replacing"), std::string::npos);
+
+  // A mod folder whose composition points outside itself is refused.
+  Put(d.dir / "evil/mod.json", R"({"schema": 2, "kind": "disc", "id": "evil"})");
+  Put(d.dir / "evil/disc/DATA/X.BIN.ranges", "file ../../secret 0 4\n");
+  r = d.Import(d.dir / "evil");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "quillrun-modtool: The mod folder cannot be copied (disc/DATA/X.BIN.ranges names a file "
+            "outside the mod folder).\n");
+  EXPECT_FALSE(Exists(d.mods + "/evil"));
+}
+
+TEST(ImportCommand, ModifiedXorrisoImage) {
+  if (!Have("xorriso")) GTEST_SKIP() << "xorriso is not installed (tools/setup.sh installs it)";
+  TempDir dir;
+  ModDisc disc;
+  auto tree = [&](const std::string& root, const ModDisc& m) {
+    for (const auto& [path, bytes] : m.files) Put(root + "/" + path, bytes);
+    std::string index, data;
+    fixtures::BuildArchive(m.archive, &index, &data);
+    Put(root + "/ZORBI6/ZORBI.BH", index);
+    Put(root + "/ZORBI6/ZORBI.BD", data);
+  };
+  tree(dir / "a", disc);
+  ModDisc changed = disc;
+  changed.files["SOUND/MUSIC.WAV"][3] ^= 1;
+  tree(dir / "b", changed);
+  for (const char* name : {"a", "b"})
+    ASSERT_TRUE(Shell("xorriso -as mkisofs -quiet -o " + Quote(dir / (std::string(name) + ".iso")) +
+                      " " + Quote(dir / name)));
+  const ToolRun r = RunModtool({"import", dir / "b.iso", "--iso", dir / "a.iso", "--mods",
+                                dir / "mods", "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("  changed  SOUND/MUSIC.WAV\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("  changed  BIG"), std::string::npos) << r.out;
+  EXPECT_EQ(RunModtool({"verify", dir / "mods/b", "--iso", dir / "a.iso"}).code, 0);
+}
+
+// PPF 3.0 and BPS patches from an independent writer (one python run for both).
+TEST(ImportCommand, GeneratedPpfAndBpsPatches) {
+  if (!Have("python3")) GTEST_SKIP() << "python3 is not installed";
+  Discs d;
+  ModDisc same_size = d.base;
+  same_size.files["DATA/X.BIN"][7] ^= 0x55;
+  same_size.files["BIG/STREAM.DAT"][1000000] ^= 0x55;
+  ASSERT_TRUE(same_size.Write(d.mod_iso));
+  Put(d.dir / "w.py", R"(import sys, zlib
+src = open(sys.argv[1], "rb").read(); tgt = open(sys.argv[2], "rb").read()
+assert len(src) == len(tgt)
+runs = []; i = 0
+while i < len(src):
+    j = i; same = src[i] == tgt[i]
+    while j < len(src) and (src[j] == tgt[j]) == same and j - i < 200: j += 1
+    runs.append((same, i, j)); i = j
+ppf = bytearray(b"PPF30\x02" + b"generated".ljust(50, b" ") + bytes([0, 0, 0, 0]))
+for same, a, b in runs:
+    if not same: ppf += a.to_bytes(8, "little") + bytes([b - a]) + tgt[a:b]
+open(sys.argv[3], "wb").write(ppf)
+def num(n):
+    out = bytearray()
+    while True:
+        x = n & 0x7F; n >>= 7
+        if n == 0: out.append(0x80 | x); return bytes(out)
+        out.append(x); n -= 1
+bps = bytearray(b"BPS1") + num(len(src)) + num(len(tgt)) + num(0)
+for same, a, b in runs:
+    bps += num(((b - a - 1) << 2) | (0 if same else 1))
+    if not same: bps += tgt[a:b]
+bps += zlib.crc32(src).to_bytes(4, "little") + zlib.crc32(tgt).to_bytes(4, "little")
+bps += zlib.crc32(bps).to_bytes(4, "little")
+open(sys.argv[4], "wb").write(bps)
+)");
+  ASSERT_TRUE(Shell("python3 " + Quote(d.dir / "w.py") + " " + Quote(d.iso) + " " + Quote(d.mod_iso) +
+                    " " + Quote(d.dir / "Fix.ppf") + " " + Quote(d.dir / "Fix2.bps")));
+  for (const char* name : {"Fix.ppf", "Fix2.bps"}) {
+    const ToolRun r = d.Import(d.dir / name);
+    ASSERT_EQ(r.code, 0) << name << r.err;
+    EXPECT_NE(r.out.find("  changed  DATA/X.BIN\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  changed  BIG/STREAM.DAT\n"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(RunModtool({"verify", d.mods + "/fix2", "--iso", d.iso}).code, 0);
+  EXPECT_TRUE(d.NoTemporaries());
+}
+
+TEST(ImportCommand, FailuresLeaveNothingBehind) {
+  Discs d;
+  // A modified image equal to the disc changes nothing.
+  ToolRun r = d.Import(d.iso, true);
+  EXPECT_EQ(r.code, 1);
+  json::Value j = ParseJson(r.out);
+  EXPECT_EQ(j.String("error", ""), "It changes nothing on your disc: there is nothing to add.");
+  EXPECT_EQ(j.String("id", "?"), "");
+  EXPECT_EQ(j.Unsigned("bytes_written", 9), 0u);
+  EXPECT_FALSE(j.Get("ok")->boolean);
+  EXPECT_FALSE(Exists(d.mods + "/disc"));
+  EXPECT_TRUE(d.NoTemporaries());
+  // A folder of the id that is not a mod stops the import.
+  fs::create_directories(d.mods + "/modified");
+  r = d.Import(d.mod_iso);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "quillrun-modtool: The mods folder has a folder named modified that is not a mod: move it "
+            "away, then add the mod again.\n");
+  Put(d.dir / "a.7z", "\x37\x7A\xBC\xAF\x27\x1C");
+  r = d.Import(d.dir / "a.7z");
+  EXPECT_EQ(r.err,
+            "quillrun-modtool: This is not a mod the game can take: it is a 7-Zip archive: extract "
+            "it first, then add what it holds.\n");
+  EXPECT_TRUE(d.NoTemporaries());
+  // verify of folders that are not mods, or list nothing.
+  r = RunModtool({"verify", d.dir / "none", "--iso", d.iso});
+  EXPECT_EQ(r.err, "quillrun-modtool: There is no mod.json in " + (d.dir / "none") + ".\n");
+  Put(d.dir / "arr/mod.json", "[1]");
+  r = RunModtool({"verify", d.dir / "arr", "--iso", d.iso});
+  EXPECT_EQ(r.err, "quillrun-modtool: Its mod.json does not read ().\n");
+  Put(d.dir / "empty/mod.json", R"({"files": []})");
+  r = RunModtool({"verify", d.dir / "empty", "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "quillrun-modtool: its mod.json lists no files\n");
+  EXPECT_EQ(r.out, "  problem: its mod.json lists no files\nempty does NOT verify\n");
+}
+
+TEST(InspectCommand, ZipAndModFolder) {
+  if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
+  Discs d;
+  ASSERT_TRUE(Shell("cd " + Quote(d.dir.path()) + " && zip -q mod.zip modified.iso"));
+  const std::string tmp = d.dir / "tmp";
+  fs::create_directories(tmp);
+  const std::string command = "TMPDIR=" + Quote(tmp) + " " + Quote(QR_MODTOOL_BIN) + " inspect " +
+                              Quote(d.dir / "mod.zip") + " --iso " + Quote(d.iso) + " --quiet > " +
+                              Quote(d.dir / "out.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string out = Get(d.dir / "out.txt");
+  EXPECT_EQ(out.rfind("a modified disc image: a zip holding a modified disc image (modified.iso)\n", 0), 0u)
+      << out;
+  EXPECT_NE(out.find("  changes  DATA/X.BIN\n"), std::string::npos);
+  EXPECT_NE(out.find("  adds     SOUND/NEW.WAV\n"), std::string::npos);
+  EXPECT_NE(out.find("  archive  changes STARTUP\\LOGO.BIN\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  it can be imported\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(tmp));  // the private temporary folder is gone
+  const ToolRun none = RunModtool({"inspect", d.iso, "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_NE(none.out.find("  it cannot be imported: It changes nothing on your disc.\n"), std::string::npos);
+  EXPECT_EQ(none.err, "quillrun-modtool: It changes nothing on your disc.\n");
+}
+
+}  // namespace
+}  // namespace qr::modimport::testing
