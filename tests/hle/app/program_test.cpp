@@ -1,0 +1,96 @@
+// The built quillrun program: exit statuses and lines of start-up as far as it is built. Every run
+// names its disc image (so no chooser is shown) and runs without a settings file or
+// deterministically (so nothing is written beside the build).
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/platform/host.h"
+#include "hle/app/command_line.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/hle/app/test_files.h"
+
+namespace {
+
+// The program sits in the build folder, one level above the test executable.
+std::string ProgramPath() {
+  const std::string self = orvo::host::ExecutableImagePath(nullptr);
+  const size_t tests = self.rfind("/tests/");
+  if (tests == std::string::npos) return std::string();
+  return self.substr(0, tests) + "/quillrun";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+Outcome RunProgram(const qr::fixtures::TempDir& dir, const std::string& env, const std::string& args) {
+  const std::string err_path = dir / "stderr.txt";
+  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' " + env + " '" +
+                              ProgramPath() + "' " + args + " 2>'" + err_path + "' >/dev/null";
+  const int raw = std::system(command.c_str());
+  Outcome run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = qr::startup_test::ReadFile(err_path);
+  return run;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qr::startup_test::Exists(ProgramPath())) GTEST_SKIP() << "quillrun is not built";
+  }
+  qr::fixtures::TempDir dir_;
+};
+
+TEST_F(Program, UsageErrorsEndWithStatusTwo) {
+  for (const char* args : {"--help", "--iso", "disc.iso", "--disc-speed fast"}) {
+    SCOPED_TRACE(args);
+    const Outcome run = RunProgram(dir_, "", args);
+    EXPECT_EQ(run.status, 2);
+    if (std::string(args) == "--disc-speed fast") {
+      EXPECT_EQ(run.err, "[quillrun] --disc-speed: device|console\n");
+    } else {
+      EXPECT_EQ(run.err, qr::UsageText());
+    }
+  }
+}
+
+TEST_F(Program, LaterOptionErrorsEndWithStatusTwo) {
+  Outcome run = RunProgram(dir_, "", "--iso /x.iso --config none --aspect 5:4");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n"),
+            std::string::npos);
+  run = RunProgram(dir_, "QR_FRAME_RATE=often", "--iso /x.iso --config none");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n"),
+            std::string::npos);
+}
+
+TEST_F(Program, SaysWhereStartUpStops) {
+  const Outcome run = RunProgram(dir_, "", "--iso /x.iso --config none --mc-dir cards");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("[quillrun] game folder: (none) -- settings none, memory cards cards, "
+                         "mods none (settings: none (--config none), memory cards: --mc-dir)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("[quillrun] start-up stops here: "), std::string::npos);
+  EXPECT_EQ(run.err.find("created"), std::string::npos);
+}
+
+TEST_F(Program, NamedSettingsFileIsCreated) {
+  const Outcome run = RunProgram(dir_, "", "--iso /x.iso --deterministic --config orvo.ini");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("[quillrun] settings: orvo.ini created (game.text_language = english, "
+                         "game.speech_language = english)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(qr::startup_test::ReadFile(dir_ / "orvo.ini"),
+            "game.text_language = english\ngame.speech_language = english\n");
+}
+
+}  // namespace
