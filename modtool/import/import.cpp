@@ -67,19 +67,6 @@ class Job {
   bool made_ = false;
 };
 
-// Moves the new folder into place, setting an earlier one aside first and putting it back when
-// the new one cannot be moved in.
-bool MoveIntoPlace(const std::string& staged, const std::string& destination,
-                   const std::string& old, bool earlier, std::string* error) {
-  if (earlier && io::IsDir(destination) && !io::Rename(destination, old))
-    return Fail(error, "The mod's earlier folder cannot be replaced (" + destination + "): is it open?");
-  if (!io::Rename(staged, destination)) {
-    if (earlier && io::IsDir(old)) io::Rename(old, destination);
-    return Fail(error, "The mod cannot be moved into the mods folder (" + destination + ").");
-  }
-  return true;
-}
-
 bool SafeRelative(const std::string& text) {
   if (text.empty() || text[0] == '/' || text[0] == '\\') return false;
   const fs::path p = io::Path(text);
@@ -112,6 +99,19 @@ bool RangesStayInside(const std::string& text) {
 }  // namespace
 
 namespace detail {
+
+// Moves the new folder into place, setting an earlier one aside first and putting it back when
+// the new one cannot be moved in.
+bool MoveIntoPlace(const std::string& staged, const std::string& destination,
+                   const std::string& old, bool earlier, std::string* error) {
+  if (earlier && io::IsDir(destination) && !io::Rename(destination, old))
+    return Fail(error, "The mod's earlier folder cannot be replaced (" + destination + "): is it open?");
+  if (!io::Rename(staged, destination)) {
+    if (earlier && io::IsDir(old)) io::Rename(old, destination);
+    return Fail(error, "The mod cannot be moved into the mods folder (" + destination + ").");
+  }
+  return true;
+}
 
 bool CopyModFolder(const std::string& from, const std::string& to, std::string* error) {
   std::error_code ec;
@@ -221,7 +221,7 @@ bool ImportModFolder(const std::string& mod, const std::string& image, const std
     std::string why;
     if (!detail::CopyModFolder(mod, job / "mod", &why))
       return Fail(error, "The mod folder cannot be copied (" + why + ").");
-    if (!MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
+    if (!detail::MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
   }
   Report r;
   r.id = resolved.id;
@@ -357,7 +357,7 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
     return Fail(error, Sentence(why));
   if (!CheckReplace(mods, id, &replace, error)) return false;
   const std::string destination = io::Join(mods, id);
-  if (!MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
+  if (!detail::MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
   report.mod_json = io::Join(destination, "mod.json");
   report.replaced = replace;
   plan.Step(1.0);

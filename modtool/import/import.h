@@ -80,6 +80,10 @@ namespace detail {
 // Copies an existing mod folder (regular files and folders only, never through a symbolic link),
 // refusing one whose .ranges files name data outside it. False with a reason.
 bool CopyModFolder(const std::string& from, const std::string& to, std::string* error);
+// Renames the staged folder to the destination, moving an earlier folder there aside to `old`
+// first (when `earlier`) and back again when the new one cannot be moved in.
+bool MoveIntoPlace(const std::string& staged, const std::string& destination,
+                   const std::string& old, bool earlier, std::string* error);
 }  // namespace detail
 
 }  // namespace qr::modimport
