@@ -44,12 +44,33 @@ bool ReadSettingsText(const std::string& path, std::string* text, bool* missing,
   }
 }
 
+// The text with every video.frame_rate line that the schema would refuse made empty: a bad frame
+// rate in the file is ignored without a message, and must not keep the rest of the file from
+// applying.
+std::string WithoutBadFrameRate(const std::string& text) {
+  if (text.find("frame_rate") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::string section;
+  orvo::Config scratch;
+  for (std::string_view line : orvo::config_text::SplitLines(text)) {
+    const orvo::config_text::IniLine l = orvo::config_text::ReadIniLine(line, &section);
+    const bool bad = l.kind == orvo::config_text::IniLine::Kind::kSetting &&
+                     l.key == "video.frame_rate" && !scratch.Set(l.key, l.value);
+    if (!bad) out.append(line);
+    out.push_back('\n');
+  }
+  return out;
+}
+
 // A fresh schema with the file's text (own keys taken out) applied; false with the loader's
 // reason (prefixed with the path) when it does not apply.
 bool ApplyText(const std::string& path, const std::string& text, orvo::Config* config,
                std::string* reason) {
   std::string error;
-  if (orvo::ConfigLoader::ApplyIniText(TakePortKeys(text), *config, &error)) return true;
+  if (orvo::ConfigLoader::ApplyIniText(WithoutBadFrameRate(TakePortKeys(text)), *config, &error)) {
+    return true;
+  }
   *reason = path + ": " + error;
   return false;
 }

@@ -342,13 +342,14 @@ TEST_F(Layering, FrameRateFromOptionEnvironmentAndFile) {
   EXPECT_EQ(First(file), 0);
   EXPECT_EQ(layers_.display.frame_rate, 2);
 
-  // The same bad word in the file never ends the run: the schema refuses the file (one settings
-  // line) and the frame rate keeps its default.
-  WriteFile(file, "video.frame_rate = sometimes\n");
+  // The same bad word in the file is ignored without a line, and the rest of the file applies.
+  WriteFile(file, "[video]\nframe_rate = sometimes\naspect = 16:9\n");
   layers_ = {};
   EXPECT_EQ(First(file), 0);
-  EXPECT_EQ(err_.find("--frame-rate"), std::string::npos) << err_;
+  EXPECT_EQ(err_, "");
+  EXPECT_TRUE(layers_.first_applied);
   EXPECT_EQ(layers_.display.frame_rate, 1);
+  EXPECT_EQ(layers_.display.aspect, 2);
 }
 
 TEST_F(Layering, SecondReadingMovesFoldersUnlessAnOptionChoseThem) {
