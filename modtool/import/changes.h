@@ -40,6 +40,20 @@ bool RebuildArchive(const Disc& disc, const std::vector<uint8_t>& base_index,
                     const std::map<std::string, std::string>& names, ChangeSet* changes,
                     Plan* plan, std::string* error);
 
+// The known releases' archives the builders check against (KnownArchives); tests put their own
+// list in place for the life of a ScopedReleases.
+const std::vector<ReleaseArchive>& Releases();
+class ScopedReleases {
+ public:
+  explicit ScopedReleases(const std::vector<ReleaseArchive>* releases);
+  ~ScopedReleases();
+  ScopedReleases(const ScopedReleases&) = delete;
+  ScopedReleases& operator=(const ScopedReleases&) = delete;
+
+ private:
+  const std::vector<ReleaseArchive>* previous_;
+};
+
 bool ReadAll(const ByteSource& source, std::vector<uint8_t>* bytes);
 // Whether a known release is not the disc's own (by its boot executable's name).
 bool OtherRelease(const Disc& disc, const ReleaseArchive& release);

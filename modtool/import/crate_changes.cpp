@@ -27,7 +27,7 @@ bool EndsWith(const std::string& s, const char* tail) {
 void CheckOtherReleaseEntries(const Disc& disc, const std::set<std::string>& base_keys,
                               const std::map<std::string, const ByteSource*>& entries,
                               ChangeSet* changes) {
-  for (const ReleaseArchive& release : KnownArchives()) {
+  for (const ReleaseArchive& release : Releases()) {
     if (!OtherRelease(disc, release)) continue;
     uint32_t count = 0;
     std::string first;
@@ -50,7 +50,7 @@ void CheckOtherReleaseEntries(const Disc& disc, const std::set<std::string>& bas
 void CheckTextBanks(const Disc& disc, const BhIndex& base, const ByteSource* base_data,
                     const std::set<std::string>& base_keys,
                     const std::map<std::string, const ByteSource*>& entries, ChangeSet* changes) {
-  const auto& releases = KnownArchives();
+  const auto& releases = Releases();
   for (const auto& [key, source] : entries) {
     if (base_keys.count(key) != 0 || key.rfind("LANGUAGE\\", 0) != 0 || !EndsWith(key, ".TXT"))
       continue;
@@ -96,7 +96,19 @@ void CheckTextBanks(const Disc& disc, const BhIndex& base, const ByteSource* bas
   }
 }
 
+const std::vector<ReleaseArchive>* g_releases = nullptr;
+
 }  // namespace
+
+const std::vector<ReleaseArchive>& Releases() {
+  return g_releases != nullptr ? *g_releases : KnownArchives();
+}
+
+ScopedReleases::ScopedReleases(const std::vector<ReleaseArchive>* releases) : previous_(g_releases) {
+  g_releases = releases;
+}
+
+ScopedReleases::~ScopedReleases() { g_releases = previous_; }
 
 bool OtherRelease(const Disc& disc, const ReleaseArchive& release) {
   return Upper(release.executable) != Upper(FileName(disc.boot()));

@@ -216,7 +216,7 @@ bool ChangesFromFolder(const Disc& disc, const std::string& path, ChangeSet* cha
       continue;
     }
     std::string reason;
-    for (const ReleaseArchive& release : KnownArchives()) {
+    for (const ReleaseArchive& release : Releases()) {
       if (!OtherRelease(disc, release)) continue;
       const std::string r = RegionDisc(release.region);
       if (last == Upper(release.executable)) {
@@ -265,7 +265,7 @@ bool ChangesFromFolder(const Disc& disc, const std::string& path, ChangeSet* cha
       const auto distance = [&](uint64_t s) {
         return s > host->Size() ? s - host->Size() : host->Size() - s;
       };
-      for (const ReleaseArchive& release : KnownArchives()) {
+      for (const ReleaseArchive& release : Releases()) {
         if (!OtherRelease(disc, release)) continue;
         const auto it = release.entries.find(key);
         if (it == release.entries.end() || it->second.second == entry.size) continue;

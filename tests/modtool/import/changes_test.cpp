@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "modtool/formats/archive_index.h"
+#include "modtool/formats/function_table.h"
 #include "tests/fixtures/mod_disc.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/modtool/import/import_test_util.h"
@@ -397,6 +398,99 @@ TEST(ChangesFromFolder, LoneIndexIsComparedWhole) {
                                "archive to look in: not imported"),
             std::string::npos)
       << c.warnings[0];
+}
+
+std::vector<ReleaseArchive> NorthAmerica() {
+  ReleaseArchive r;
+  r.executable = "SLUS_200.00";
+  r.region = "NTSC-U";
+  r.entries["STARTUP\\NA1.BIN"] = {"Startup\\NA1.bin", 10};
+  r.entries["STARTUP\\NA2.BIN"] = {"Startup\\NA2.bin", 10};
+  r.entries["LANGUAGE\\ENGLISH\\EXTRA.TXT"] = {"Language\\English\\Extra.txt", 500};
+  r.entries["LEVELS\\L01.DAT"] = {"Levels\\L01.dat", 9100};
+  return {r};
+}
+
+TEST(ReleaseChecks, CrateEntriesAndTextBanksOfAnotherRelease) {
+  World w;
+  const auto releases = NorthAmerica();
+  ScopedReleases scoped(&releases);
+  Put(w.dir / "c/ModCrateInfo.txt", "name=NA\n");
+  Put(w.dir / "c/layer1/STARTUP/NA1.BIN", "1");
+  Put(w.dir / "c/layer1/STARTUP/NA2.BIN", "2");
+  std::string bank;
+  for (int i = 0; i < 120; ++i) bank += "text\r\n";
+  Put(w.dir / "c/layer1/LANGUAGE/ENGLISH/EXTRA.TXT", bank);
+  ChangeSet c;
+  std::string error;
+  ASSERT_TRUE(ChangesFromCrate(w.disc, w.dir / "c", &c, nullptr, &error)) << error;
+  const std::vector<std::string> warnings = {
+      "it looks made for the North American disc: 3 of its archive entries (Language\\English\\Extra.txt, "
+      "...) are entries of that disc's archive, not of this disc's",
+      "its text bank Language\\English\\Extra.txt (an entry of the North American disc's archive) has "
+      "120 texts, this disc's Language\\English banks 3: its texts 3 to 119 are not on this disc"};
+  EXPECT_EQ(c.warnings, warnings);
+}
+
+TEST(ReleaseChecks, FolderFilesOfAnotherRelease) {
+  World w;
+  const auto releases = NorthAmerica();
+  ScopedReleases scoped(&releases);
+  Put(w.dir / "f/SLUS_200.00", "program");
+  Put(w.dir / "f/NA1.BIN", "entry");
+  Put(w.dir / "f/data/x.bin", "x");
+  ChangeSet c;
+  std::string error;
+  ASSERT_TRUE(ChangesFromFolder(w.disc, w.dir / "f", &c, nullptr, &error)) << error;
+  const std::vector<std::string> warnings = {
+      "The file NA1.BIN is an entry of the North American disc's archive (Startup\\NA1.bin), not of "
+      "this disc's: it was made for the North American disc: not imported",
+      "The file SLUS_200.00 is the program of the North American disc, not of this disc "
+      "(SLES_500.00): it was made for the North American disc: not imported"};
+  EXPECT_EQ(c.warnings, warnings);
+  // A replacement entry whose size is nearer the other release's and whose blocks differ.
+  Put(w.dir / "g/levels/l01.dat", fixtures::Noise(9100, 99));
+  ChangeSet g;
+  ASSERT_FALSE(ChangesFromFolder(w.disc, w.dir / "g", &g, nullptr, &error));
+  EXPECT_EQ(error,
+            "The file levels/l01.dat matches the North American disc's entry LEVELS\\L01.DAT (9100 "
+            "bytes; it has 9100), not this disc's (9000 bytes): it was made for the North American "
+            "disc");
+}
+
+TEST(ChangesFromImage, RestoredWordKeepsTheDiscsValue) {
+  const FunctionNameEntry table[] = {{0x00100000, "FUN_00100000", ""},
+                                     {0x00100010, "Main", ""},
+                                     {0x00100030, "Tail", ""}};
+  ScopedFunctionTable scoped(table);
+  World w;
+  ModDisc m = w.base;
+  std::string& exe = m.files["SLES_500.00"];
+  const std::string disc_exe = exe;
+  // The first word of .data now points into the middle of Main.
+  size_t data_at = std::string::npos;
+  {
+    // .data follows .text (64 bytes) at a 16-byte aligned offset: find it through the ELF header.
+    const auto u32 = [&](size_t o) {
+      return uint32_t(uint8_t(exe[o])) | uint32_t(uint8_t(exe[o + 1])) << 8 |
+             uint32_t(uint8_t(exe[o + 2])) << 16 | uint32_t(uint8_t(exe[o + 3])) << 24;
+    };
+    const uint32_t phoff = u32(28);
+    data_at = u32(phoff + 32 + 4);  // the second program header's file offset
+  }
+  exe[data_at + 4] = 0x14;
+  exe[data_at + 5] = 0x00;
+  exe[data_at + 6] = 0x10;
+  exe[data_at + 7] = 0x00;
+  ChangeSet c;
+  std::string error;
+  ASSERT_TRUE(ChangesFromImage(w.disc, w.Modified(m), &c, nullptr, &error)) << error;
+  const OutFile* f = FileOf(c, "SLES_500.00");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->form, OutFile::Replace);
+  EXPECT_TRUE(c.executable_changed);
+  ASSERT_EQ(c.executable.restores.size(), 1u);
+  EXPECT_TRUE(Bytes(*f->source) == disc_exe);
 }
 
 }  // namespace
