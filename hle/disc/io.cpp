@@ -1,0 +1,279 @@
+#include "hle/disc/io.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "engine/base/env.h"
+#include "engine/base/notice.h"
+#include "hle/diag/prof.h"
+
+namespace qr::io {
+namespace {
+
+constexpr int kLateLines = 40;
+constexpr double kLateMs = 2.0;
+constexpr double kFallbackMs = 3000.0;
+constexpr auto kWaitSlice = std::chrono::milliseconds(100);
+
+enum Bucket { kStreamBucket = 0, kMusicBucket, kMovieBucket, kOtherBucket, kPollBucket };
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The one disc reader of the process: its lock, its switches and its census.
+struct Reader {
+  std::mutex lock;
+  std::condition_variable done;
+  Counters counters;
+  int late_lines = 0;
+  bool async = orvo::env::BeginsWith1("QR_DISC_ASYNC");
+  bool started = false;
+
+  void Start();
+  // Reads one piece of the job; true when the job is complete. Runs outside the lock.
+  bool Step(Job* job, std::vector<uint8_t>& scratch);
+  bool Wait(Job* job, const char* place, double timeout_ms);
+};
+
+Reader*& Instance() {
+  static Reader* reader = nullptr;
+  return reader;
+}
+
+Reader& Get() {
+  Reader*& reader = Instance();
+  if (reader == nullptr) reader = new Reader();  // never destroyed: jobs may outlive main
+  return *reader;
+}
+
+void Reader::Start() {
+  std::lock_guard<std::mutex> hold(lock);
+  if (started) return;
+  started = true;
+  if (!async) return;
+  // This build has no reader thread: the asked-for thread cannot start, so every job is read on
+  // its caller's thread, as when the thread fails to start.
+  async = false;
+  orvo::notice::Diag("qr.io", "the disc reader thread did not start: reads stay on the calling threads");
+}
+
+bool Reader::Step(Job* job, std::vector<uint8_t>& scratch) {
+  if (job->volume == nullptr) {
+    job->done = 0;
+    job->bytes.clear();
+    return true;
+  }
+  const double start = NowMs();
+  const bool progressive = job->Progressive();
+  if (job->cursor == 0 && !progressive) job->bytes.assign(job->length, 0);
+  uint64_t step = kChunk;
+  if (job->cursor == 0 && job->first_chunk != 0 && job->first_chunk <= kChunk) {
+    step = job->first_chunk;
+  }
+  const uint64_t n = std::min(job->length - std::min(job->cursor, job->length), step);
+  uint8_t* destination = nullptr;
+  if (progressive) {
+    if (scratch.size() < kChunk) scratch.resize(kChunk);
+    destination = scratch.data();
+  } else {
+    destination = job->bytes.data() + job->cursor;
+  }
+  const uint64_t got = n == 0 ? 0 : job->volume->ReadBytes(job->offset + job->cursor, n, destination);
+  if (progressive && got > 0) job->OnChunk(job->cursor, destination, got);
+  job->cursor += got;
+  const bool complete = got < n || job->cursor >= job->length;
+  if (complete) {
+    job->done = job->cursor;
+    if (progressive) {
+      job->OnDone();
+    } else {
+      job->bytes.resize(job->done);
+    }
+  }
+  const double elapsed = NowMs() - start;
+  std::lock_guard<std::mutex> hold(lock);
+  counters.card_reads += 1;
+  counters.card_bytes += got;
+  counters.card_ms += elapsed;
+  return complete;
+}
+
+bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
+  std::unique_lock<std::mutex> hold(lock);
+  if (job->state == Job::kNew || job->state == Job::kDone) return true;
+  if (timeout_ms == 0) return false;
+  const double start = NowMs();
+  static const uint16_t section = prof::Register("disc: waiting for the reader thread");
+  bool fell_back = false;
+  {
+    prof::SectionScope mark(section);
+    if (timeout_ms > 0) {
+      for (;;) {
+        const double remaining = timeout_ms - (NowMs() - start);
+        if (remaining <= 0) break;
+        const auto slice = std::chrono::duration<double, std::milli>(std::min(remaining, 100.0)) +
+                           std::chrono::microseconds(1);
+        done.wait_for(hold, std::chrono::duration_cast<std::chrono::microseconds>(slice));
+        if (job->state == Job::kDone) break;
+      }
+    } else {
+      for (;;) {
+        done.wait_for(hold, kWaitSlice);
+        if (job->state == Job::kDone) break;
+        if (job->state == Job::kQueued && NowMs() - start > kFallbackMs) {
+          // Nothing reads this job: read it here. No queue holds it in this build.
+          job->state = Job::kRunning;
+          hold.unlock();
+          const bool fresh = job->cursor == 0;
+          const bool cacheable = job->cacheable;
+          if (fresh) job->cacheable = false;
+          std::vector<uint8_t> scratch;
+          while (!Step(job, scratch)) {
+          }
+          if (fresh) job->cacheable = cacheable;
+          hold.lock();
+          job->state = Job::kDone;
+          counters.fallbacks += 1;
+          fell_back = true;
+          break;
+        }
+      }
+    }
+  }
+  const double elapsed = NowMs() - start;
+  counters.waits += 1;
+  counters.wait_ms += elapsed;
+  counters.largest_wait_ms = std::max(counters.largest_wait_ms, elapsed);
+  int bucket = kOtherBucket;
+  if (timeout_ms > 0) {
+    bucket = kPollBucket;
+  } else if (std::strcmp(job->kind, "stream") == 0 || std::strcmp(job->kind, "sound bank") == 0) {
+    bucket = kStreamBucket;
+  } else if (std::strcmp(job->kind, "music window") == 0) {
+    bucket = kMusicBucket;
+  } else if (std::strcmp(job->kind, "movie slice") == 0) {
+    bucket = kMovieBucket;
+  }
+  counters.bucket_waits[bucket] += 1;
+  counters.bucket_ms[bucket] += elapsed;
+  bool line = false;
+  if (elapsed > kLateMs) {
+    counters.waits_over_2ms += 1;
+    line = true;
+  }
+  line = line || fell_back;
+  int number = 0;
+  if (line && late_lines < kLateLines) {
+    late_lines += 1;
+    number = late_lines;
+  }
+  const bool is_done = job->state == Job::kDone;
+  const uint64_t length = job->length;
+  const uint64_t offset = job->offset;
+  const char* kind = job->kind;
+  hold.unlock();
+  if (number > 0) {
+    orvo::notice::Printf("[qr.io] waited %.1f ms at %s for a %s read (%u bytes at +0x%llX)%s%s%s\n",
+                         elapsed, place != nullptr ? place : "", kind, unsigned(length),
+                         (unsigned long long)offset,
+                         fell_back ? " -- the reader had not started it: read on this thread" : "",
+                         is_done ? "" : " -- not in yet: the frame went on",
+                         number == kLateLines ? " (further waits only in the census)" : "");
+  }
+  return is_done;
+}
+
+}  // namespace
+
+void JobReleaser::operator()(Job* job) const { Release(job); }
+
+void Submit(Job* job, const IsoFs* volume) {
+  if (job == nullptr) return;
+  job->cursor = 0;
+  job->done = 0;
+  job->bytes.clear();
+  job->waiting_on = nullptr;
+  job->volume = volume;
+  Reader& reader = Get();
+  reader.Start();
+  {
+    std::lock_guard<std::mutex> hold(reader.lock);
+    reader.counters.submitted += 1;
+    reader.counters.on_calling_thread += 1;
+  }
+  const bool cacheable = job->cacheable;
+  job->cacheable = false;
+  std::vector<uint8_t> scratch;
+  while (!reader.Step(job, scratch)) {
+  }
+  job->cacheable = cacheable;
+  std::lock_guard<std::mutex> hold(reader.lock);
+  job->state = Job::kDone;
+  reader.done.notify_all();
+}
+
+bool Done(const Job* job) {
+  if (job == nullptr) return true;
+  Reader& reader = Get();
+  std::lock_guard<std::mutex> hold(reader.lock);
+  return job->state == Job::kNew || job->state == Job::kDone;
+}
+
+bool Wait(Job* job, const char* place) {
+  if (job == nullptr) return false;
+  return Get().Wait(job, place, -1);
+}
+
+bool WaitFor(Job* job, double ms, const char* place) {
+  if (job == nullptr) return true;
+  return Get().Wait(job, place, ms > 0 ? ms : 0);
+}
+
+void Release(Job* job) {
+  if (job == nullptr) return;
+  Reader& reader = Get();
+  {
+    std::lock_guard<std::mutex> hold(reader.lock);
+    if (job->state == Job::kRunning) {
+      // Whoever reads it destroys it when its step ends.
+      job->released = true;
+      return;
+    }
+  }
+  delete job;
+}
+
+bool Async() {
+  Reader& reader = Get();
+  std::lock_guard<std::mutex> hold(reader.lock);
+  return reader.async;
+}
+
+void Start() { Get().Start(); }
+
+Counters Count() {
+  Reader& reader = Get();
+  std::lock_guard<std::mutex> hold(reader.lock);
+  return reader.counters;
+}
+
+namespace testing {
+
+bool Started() {
+  Reader& reader = Get();
+  std::lock_guard<std::mutex> hold(reader.lock);
+  return reader.started;
+}
+
+void Reset() {
+  delete Instance();
+  Instance() = nullptr;
+}
+
+}  // namespace testing
+}  // namespace qr::io
