@@ -44,7 +44,7 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(io::Path(path), ec);
   if (ec) return path;
-  return io::Utf8(absolute.lexically_normal());
+  return io::Utf8(absolute);
 }
 
 bool ReadCache(const std::string& path, json::Value* root) {

@@ -294,6 +294,17 @@ TEST_F(ZipResolve, UnpackingChecksFreeSpaceAndStaysInside) {
   }
 }
 
+TEST_F(ZipResolve, UnpackingThatCannotCreateAFileSaysWhich) {
+  Put(dir / "u/a.bin", "a");
+  const std::string zip = Zip("u.zip", "u", ".");
+  std::filesystem::create_directories(dir / "out/a.bin");  // a folder where the file should go
+  FreeSeam seam(0);
+  Resolved r;
+  std::string error;
+  EXPECT_FALSE(Resolve(zip, dir / "out", &r, nullptr, &error));
+  EXPECT_EQ(error, "cannot unpack a.bin");
+}
+
 TEST_F(ZipResolve, UnpackingCanBeStopped) {
   Put(dir / "s/a.bin", fixtures::Noise(300000, 9));
   const std::string zip = Zip("stop.zip", "s", ".");
