@@ -34,7 +34,7 @@ ElfSpec RetailLike() {
 struct Pair {
   fixtures::ElfFile disc, mod;
   Pair() : disc(fixtures::WriteMipsElf(RetailLike())), mod(disc) {}
-  // Offset of `address` within section `index` of the spec.
+  // Offset of `address` within section `index` of the fixture.
   size_t At(size_t index, uint32_t address) const {
     return disc.section_offsets[index] + (address - RetailLike().sections[index].addr);
   }
