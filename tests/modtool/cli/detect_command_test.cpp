@@ -75,11 +75,11 @@ TEST(DetectCommand, ClassifiesImagesPatchesAndZips) {
 TEST(DetectCommand, GeneratedPpfAndBpsPatches) {
   if (!Have("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
-  // PPF 3.0 and BPS headers written by python, not by this tool.
+  // PPF 3.0 and BPS headers written by python (one run for both), not by this tool.
   ASSERT_TRUE(Shell("python3 -c \"import sys; open(sys.argv[1],'wb').write(b'PPF30' + bytes([2]) + "
-                  "b'd'*50 + bytes([0,0,0,0]))\" " + Quote(dir / "m.ppf")));
-  ASSERT_TRUE(Shell("python3 -c \"import sys; open(sys.argv[1],'wb').write(b'BPS1' + bytes([0x81,0x81,0x80]))\" " +
-                  Quote(dir / "m.bps")));
+                    "b'd'*50 + bytes([0,0,0,0])); open(sys.argv[2],'wb').write(b'BPS1' + "
+                    "bytes([0x81,0x81,0x80]))\" " +
+                    Quote(dir / "m.ppf") + " " + Quote(dir / "m.bps")));
   EXPECT_EQ(RunModtool({"detect", dir / "m.ppf"}).out, "a PPF patch: a PPF patch\n");
   EXPECT_EQ(RunModtool({"detect", dir / "m.bps"}).out, "a BPS patch: a BPS patch\n");
 }
