@@ -30,6 +30,11 @@ TEST(DetectCommand, ClassifiesImagesPatchesAndZips) {
     ASSERT_TRUE(Shell("xorriso -as mkisofs -quiet -o " + Quote(dir / "xorriso.iso") + " " +
                     Quote(dir / "x")));
     cases.push_back({dir / "xorriso.iso", 0, "a modified disc image: a disc image\n", "iso"});
+    for (int mode : {1, 2}) {
+      const std::string raw = dir / ("xorriso-raw" + std::to_string(mode) + ".bin");
+      ASSERT_TRUE(fixtures::WriteBytes(raw, fixtures::RawFromCooked(Get(dir / "xorriso.iso"), mode)));
+      cases.push_back({raw, 0, "a modified disc image: a disc image\n", "iso"});
+    }
   }
   if (Have("xdelta3")) {
     Put(dir / "new.iso", disc.Image() + "tail");
@@ -44,6 +49,10 @@ TEST(DetectCommand, ClassifiesImagesPatchesAndZips) {
     Put(dir / "mac/__MACOSX/._x", "junk");
     ASSERT_TRUE(Shell("cd " + Quote(dir / "mac") + " && zip -q -r ../mac.zip ."));
     cases.push_back({dir / "mac.zip", 1, "not a mod: a zip with no files of a mod in it\n", ""});
+    Put(dir / "crate/Bright/ModCrateInfo.txt", "Name = Bright\r\n");
+    Put(dir / "crate/Bright/layer0/DATA/X.BIN", "x");
+    ASSERT_TRUE(Shell("cd " + Quote(dir / "crate") + " && zip -q -r ../crate.zip ."));
+    cases.push_back({dir / "crate.zip", 0, "a Mod Crate: a Mod Crate (zip) named Bright\n", "modcrate"});
     Put(dir / "loose/DATA/X.BIN", "x");
     Put(dir / "loose/Y.BIN", "y");
     ASSERT_TRUE(Shell("cd " + Quote(dir / "loose") + " && zip -q -r ../loose.zip ."));
