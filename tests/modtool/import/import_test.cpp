@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/hash/sha256.h"
+#include "tests/fixtures/mod_disc.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/modtool/import/import_test_util.h"
 
@@ -57,6 +58,53 @@ TEST(Import, EmptyModsFolderFailsAtOnce) {
   EXPECT_FALSE(Import("whatever", "disc.iso", "", progress, &report, &error));
   EXPECT_EQ(error, "The mods folder cannot be made ().");
   EXPECT_EQ(report.id, "");
+}
+
+TEST(Import, StoppedLeavesNothingBehind) {
+  TempDir dir;
+  ASSERT_TRUE(fixtures::ModDisc().Write(dir / "disc.iso"));
+  testing::Put(dir / "mod/data/x.bin", "x");
+  Progress progress;
+  progress.cancel = [] { return true; };
+  std::string error;
+  EXPECT_FALSE(Import(dir / "mod", dir / "disc.iso", dir / "mods", progress, nullptr, &error));
+  EXPECT_EQ(error, "The import was stopped.");
+  EXPECT_FALSE(testing::Exists(dir / "mods/mod"));
+  EXPECT_FALSE(testing::Exists(dir / "mods/.import-tmp"));
+  EXPECT_FALSE(testing::Exists(dir / "mods/.import-cache.json"));
+  // Not a PlayStation 2 disc.
+  fixtures::IsoWriter plain;
+  plain.AddFile("README.TXT", "x");
+  ASSERT_TRUE(plain.Write(dir / "plain.iso"));
+  Progress go;
+  EXPECT_FALSE(Import(dir / "mod", dir / "plain.iso", dir / "mods", go, nullptr, &error));
+  EXPECT_EQ(error, "Your disc image is not a PlayStation 2 disc (it has no SYSTEM.CNF).");
+  EXPECT_FALSE(Import(dir / "mod", dir / "none.iso", dir / "mods", go, nullptr, &error));
+  EXPECT_EQ(error.rfind("Your disc image cannot be read: ", 0), 0u) << error;
+}
+
+TEST(Inspect, CrateAndFolderWithoutWriting) {
+  TempDir dir;
+  ASSERT_TRUE(fixtures::ModDisc().Write(dir / "disc.iso"));
+  testing::Put(dir / "crate/ModCrateInfo.txt", "name=Glow\nauthor=Ann\nversion=2\n!Made with care\n");
+  testing::Put(dir / "crate/layer1/STARTUP/NEW.BIN", "new entry");
+  Progress progress;
+  Inspection in;
+  std::string error;
+  ASSERT_TRUE(Inspect(dir / "crate", dir / "disc.iso", progress, &in, &error)) << error;
+  EXPECT_EQ(in.kind, Kind::modcrate);
+  EXPECT_TRUE(in.importable) << in.refusal;
+  EXPECT_EQ(in.name, "Glow");
+  EXPECT_EQ(in.version, "2");
+  EXPECT_EQ(in.notes, std::vector<std::string>{"Made with care"});
+  EXPECT_EQ(in.archive_entries_added, std::vector<std::string>{"STARTUP\\NEW.BIN"});
+  EXPECT_EQ(in.files_changed, (std::vector<std::string>{"ZORBI6/ZORBI.BH", "ZORBI6/ZORBI.BD"}));
+  testing::Put(dir / "bad/ModCrateInfo.txt", "name=Other\ngame=ct3\n");
+  testing::Put(dir / "bad/layer0/A.BIN", "x");
+  ASSERT_TRUE(Inspect(dir / "bad", dir / "disc.iso", progress, &in, &error));
+  EXPECT_FALSE(in.importable);
+  EXPECT_EQ(in.refusal, "Other is a Mod Crate for another game (ct3), not Zorbi Velkorn.");
+  EXPECT_FALSE(Inspect(dir / "crate", dir / "none.iso", progress, &in, &error));
 }
 
 TEST(CopyModFolder, NeverFollowsLinks) {
