@@ -67,7 +67,7 @@ std::vector<FolderEntry> ListEntries(const std::string& folder) {
     FolderEntry e;
     e.name = io::Utf8(it->path().filename());
     std::error_code kind_error;
-    const auto status = std::filesystem::status(it->path(), kind_error);
+    const auto status = std::filesystem::symlink_status(it->path(), kind_error);
     e.folder = !kind_error && std::filesystem::is_directory(status);
     e.file = !kind_error && std::filesystem::is_regular_file(status);
     out.push_back(std::move(e));
@@ -75,6 +75,11 @@ std::vector<FolderEntry> ListEntries(const std::string& folder) {
   std::sort(out.begin(), out.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return out;
+}
+
+bool IsLink(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(io::Path(path), ec));
 }
 
 bool IsLayerName(std::string_view name) {

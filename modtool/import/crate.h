@@ -29,13 +29,16 @@ std::vector<std::string> ReadCrateNotes(std::string_view text);
 // The settings the notes ask the user to apply ("apply A, B and C"), first appearance first.
 std::vector<std::string> RequestedSettings(const std::vector<std::string>& notes);
 
-// A folder's own entries (name, is-a-folder following links), sorted by name in byte order; an
-// unreadable folder lists nothing.
+// A folder's own entries, sorted by name in byte order; an unreadable folder lists nothing. A
+// symbolic link is neither a file nor a folder here: a crate never leads the tool outside the
+// folder it was given.
 struct FolderEntry {
   std::string name;
   bool folder = false;
   bool file = false;
 };
+// Whether the path itself is a symbolic link.
+bool IsLink(const std::string& path);
 std::vector<FolderEntry> ListEntries(const std::string& folder);
 
 }  // namespace qr::modimport::detail

@@ -138,6 +138,7 @@ bool ChangesFromCrate(const Disc& disc, const std::string& folder, ChangeSet* ch
     const std::string lower = Lower(e.name);
     if (lower == "modcrateinfo.txt") {
       std::string text;
+      if (!e.file) continue;
       if (io::ReadWhole(io::Join(root, e.name), kMiB, &text)) {
         info = ReadCrateInfo(text);
         changes->notes = ReadCrateNotes(text);

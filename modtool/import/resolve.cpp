@@ -46,7 +46,8 @@ bool ValidId(const std::string& id) {
 // not, 1 when it is, 2 when it is one but takes an id of the game's own mods.
 int ReadModFolder(const std::string& folder, Resolved* out) {
   std::string text;
-  if (!io::ReadWhole(io::Join(folder, "mod.json"), kMiB, &text)) return 0;
+  const std::string manifest = io::Join(folder, "mod.json");
+  if (detail::IsLink(manifest) || !io::ReadWhole(manifest, kMiB, &text)) return 0;
   json::Value doc;
   if (!json::Parse(text, &doc, nullptr) || doc.kind != json::ValueKind::Object) return 0;
   const uint64_t schema = doc.Unsigned("schema", 1);
@@ -81,10 +82,11 @@ void ResolveFolder(const std::string& path, Resolved* out) {
   const std::string root = detail::CrateRoot(path, nullptr);
   if (!root.empty()) {
     std::string info;
-    bool have = io::ReadWhole(io::Join(root, "ModCrateInfo.txt"), kMiB, &info) && !info.empty();
+    const std::string named = io::Join(root, "ModCrateInfo.txt");
+    bool have = !detail::IsLink(named) && io::ReadWhole(named, kMiB, &info) && !info.empty();
     if (!have) {
       for (const auto& e : detail::ListEntries(root)) {
-        if (detail::Lower(e.name) != "modcrateinfo.txt") continue;
+        if (!e.file || detail::Lower(e.name) != "modcrateinfo.txt") continue;
         std::string text;
         if (io::ReadWhole(io::Join(root, e.name), kMiB, &text)) info = std::move(text);
       }

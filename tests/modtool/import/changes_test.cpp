@@ -305,6 +305,21 @@ TEST(ChangesFromCrate, NamedAfterFolderAndLongNames) {
   EXPECT_EQ(c.archive.added_names, std::vector<std::string>{"new.bin"});
 }
 
+TEST(ChangesFromCrate, LinksLeadNowhereOutside) {
+  World w;
+  Put(w.dir / "outside/info.txt", "name=Stolen\n");
+  Put(w.dir / "outside/layer0/DATA/X.BIN", "outside bytes");
+  std::filesystem::create_directories(w.dir / "crate");
+  std::filesystem::create_symlink(w.dir / "outside/info.txt", w.dir / "crate/ModCrateInfo.txt");
+  std::filesystem::create_directory_symlink(w.dir / "outside/layer0", w.dir / "crate/layer0");
+  Put(w.dir / "crate/layer1/STARTUP/LOGO.BIN", "logo");
+  ChangeSet c;
+  std::string error;
+  ASSERT_TRUE(ChangesFromCrate(w.disc, w.dir / "crate", &c, nullptr, &error)) << error;
+  EXPECT_EQ(c.name, "crate");
+  EXPECT_EQ(FileOf(c, "DATA/X.BIN"), nullptr);
+}
+
 TEST(TextCount, LineEnds) {
   struct Case {
     std::string bytes;
