@@ -26,7 +26,35 @@
   VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
-  VAR(FrameCounter, u32, 0x00309B68u)              /* the game's frame counter */
+  VAR(FrameCounter, u32, 0x00309B68u)              /* the game's frame counter */ \
+  VAR(CLibraryState, u32, 0x002EA3CCu)             /* guest pointer to the C library's state */ \
+  BLOCK(DefaultBbox, 0x00323850u, 32)              /* (0, 0, 0, 1) then (1, 1, 1, 0) */ \
+  VAR(LibcBreak, u32, 0x002EABE4u)                 /* the C library's break (0: the heap base) */ \
+  BLOCK(StaticGameString, 0x003C6F40u, 12)         /* a GameString built at start-up */ \
+  BLOCK(CasingTable, 0x00308531u, 256)             /* bit 0 marks an upper-case letter, by code */ \
+  BLOCK(HeapManagerRecord, 0x0031B338u, 384)       /* the game heap's HeapManager */ \
+  VAR(HeapConstructed, u32, 0x0030A7BCu)           /* 1 once the HeapManager is constructed */ \
+  VAR(HeapSetUp, u8, 0x00309B20u)                  /* 1 once the heap's pool is laid out */ \
+  VAR(HeapPool, u32, 0x00309B18u)                  /* address of the heap's pool */ \
+  BLOCK(DiskManagerRecord, 0x0031B4B8u, 33104)     /* the disk-data pool's DiskManager */ \
+  VAR(DiskConstructed, u32, 0x0030A7C0u)           /* 1 once the DiskManager is constructed */ \
+  VAR(DiskSetUp, u8, 0x00309B21u)                  /* 1 once the disk-data pool is taken */ \
+  VAR(DiskPool, u32, 0x00309B1Cu)                  /* the disk-data pool as allocated */ \
+  VAR(DiskMovedBytes, u32, 0x0030A094u)            /* bytes copied by incremental moves */ \
+  BLOCK(CountedIteratorMethods, 0x002F2DE0u, 8)    /* class tables (first entry) of the iterators */ \
+  BLOCK(PhysicsIteratorCMethods, 0x002F5DD0u, 8) \
+  BLOCK(PhysicsIteratorBMethods, 0x002F5E60u, 8) \
+  BLOCK(PhysicsIteratorAMethods, 0x002F5EF0u, 8) \
+  BLOCK(SectionIteratorBMethods, 0x002F62D8u, 8) \
+  BLOCK(SectionIteratorAMethods, 0x002F63E8u, 8) \
+  BLOCK(TextIteratorBMethods, 0x002F6BE8u, 8) \
+  BLOCK(TextIteratorAMethods, 0x002F6C78u, 8) \
+  BLOCK(ListIteratorAMethods, 0x002FC888u, 8) \
+  BLOCK(ListIteratorBMethods, 0x002FC910u, 8) \
+  BLOCK(ListIteratorCMethods, 0x003072D8u, 8) \
+  BLOCK(TextLineBufferMethods, 0x002FC948u, 56)    /* class table of the text log, to its +48 entry */ \
+  BLOCK(BinaryReaderMethods, 0x00307148u, 8)       /* class table (first entry) of the binary readers */ \
+  BLOCK(ReaderRecordMethods, 0x002F03E8u, 8)       /* class table (first entry) */
 
 namespace qr::guest {
 
