@@ -27,6 +27,13 @@ typedef struct QrModuleGlobal {
   int exported;  /* 1 when the module exports it under `name` */
 } QrModuleGlobal;
 
+/* One imported function of the module: its import name and its C signature as wasm2c declares it
+ * after the hidden environment ("u32(u32,f32)"). */
+typedef struct QrModuleImport {
+  const char* name;
+  const char* signature;
+} QrModuleImport;
+
 /* Everything the host needs of one translated module, independent of its generated types. */
 typedef struct QrModuleDesc {
   const char* name;
@@ -42,6 +49,12 @@ typedef struct QrModuleDesc {
   void (*test_run)(void* instance, uint32_t index);        /* export `qrtest_run` */
   const QrModuleGlobal* globals; /* every u32 global of the instance, in module order */
   uint32_t global_count;
+  /* Calls element x (in range, with a body) by its own type with parameters taken from EABI
+   * register arrays (8 integers, 8 floats, by the two-counter rule); returns the result word. */
+  uint64_t (*eabi_call)(wasm_rt_funcref_table_t* table, uint32_t x, const uint64_t* ints,
+                        const float* floats);
+  const QrModuleImport* imports; /* every imported function, in import order */
+  uint32_t import_count;
 } QrModuleDesc;
 
 /* The module linked into this executable (the product module or one test module). */
@@ -51,10 +64,21 @@ extern const QrModuleDesc qr_game_module;
  * (same id or same 32-byte identity); false when the types differ. A bad or empty element prints the
  * BAD INDEX line and traps with code 6 (never returns). */
 bool qr_indirect_types_eq(const wasm_rt_funcref_table_t* table, uint32_t caller_type, uint32_t index);
-/* The caller's type differs from the element's. The adapted call is built on top of this hook; until
- * then it prints the mismatch and traps with code 6. */
-WASM_RT_NO_RETURN void qr_indirect_mismatch(const wasm_rt_funcref_table_t* table, uint32_t caller_type,
-                                            uint32_t index);
+/* Adapted calls (the caller's type differs from the element's). The generated adapter of each type
+ * notes the site, lays its arguments out as EABI registers and calls qr_eabi_call_arrays. */
+void qr_adapt_note(const wasm_rt_funcref_table_t* table, uint32_t caller_type, uint32_t index);
+/* Checks element `index` (bad: the CallEabi line and trap 6) and calls it by its own type; returns
+ * the result word (i32 in the low 32 bits, f32 as its bit pattern, f64 as its bit pattern). */
+uint64_t qr_eabi_call_arrays(wasm_rt_funcref_table_t* table, uint32_t index, const uint64_t* ints,
+                             const float* floats);
+/* An adapter of type `number` that the registers cannot carry (more than 8 integers or floats):
+ * prints its line and traps with code 6. */
+WASM_RT_NO_RETURN void qr_adapt_refused(const wasm_rt_funcref_table_t* table, uint32_t caller_type,
+                                        uint32_t index, uint32_t number);
+/* The dispatcher met an element whose type cannot be called from registers, or a type that is not
+ * one of the module's: prints the line and traps with code 6. */
+WASM_RT_NO_RETURN void qr_eabi_refused(uint32_t number);
+WASM_RT_NO_RETURN void qr_eabi_unknown_type(const wasm_rt_funcref_table_t* table, uint32_t index);
 
 #ifdef __cplusplus
 }

@@ -190,12 +190,4 @@ bool qr_indirect_types_eq(const wasm_rt_funcref_table_t* table, uint32_t caller_
   qr_trap(kQrTrapCallIndirect);
 }
 
-void qr_indirect_mismatch(const wasm_rt_funcref_table_t* table, uint32_t caller_type, uint32_t index) {
-  std::fprintf(stderr,
-               "[quillrun] call_indirect: table index %u has type %s, the caller expects %s (no adapter)\n",
-               index, qr::FuncTypeName(table->data[index].func_type).c_str(),
-               CallerTypeName(caller_type, "(null)").c_str());
-  qr_trap(kQrTrapCallIndirect);
-}
-
 }  // extern "C"

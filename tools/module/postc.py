@@ -42,6 +42,10 @@ KNOWN_EXPORTS = {
 }
 
 
+# Imports that the module runtime itself defines (the EABI trampolines): never faked.
+RUNTIME_IMPORTS = ("CallEabiTrampoline", "CallEabiTrampolineF")
+
+
 class Fail(Exception):
     pass
 
@@ -72,30 +76,140 @@ def func_types(c):
     return types
 
 
+INT_KINDS = ("u32", "u64")
+FLOAT_KINDS = ("f32", "f64")
+
+
+def adaptable(params):
+    """True when the EABI registers can carry the parameters: at most 8 integers and 8 floats."""
+    return (sum(p in INT_KINDS for p in params) <= 8 and sum(p in FLOAT_KINDS for p in params) <= 8)
+
+
+def register_moves(params):
+    """(C expression per parameter as taken from the register arrays, C statements that store
+    parameters a0.. into the arrays), by the two-counter rule."""
+    takes, stores = [], []
+    ni = nf = 0
+    for i, t in enumerate(params):
+        if t == "u32":
+            takes.append(f"(u32)ints[{ni}]")
+            stores.append(f"ints[{ni}] = (u64)(s64)(s32)a{i};")
+            ni += 1
+        elif t == "u64":
+            takes.append(f"ints[{ni}]")
+            stores.append(f"ints[{ni}] = a{i};")
+            ni += 1
+        elif t == "f32":
+            takes.append(f"floats[{nf}]")
+            stores.append(f"floats[{nf}] = a{i};")
+            nf += 1
+        else:  # f64: narrowed into a float register, widened back when taken
+            takes.append(f"(f64)floats[{nf}]")
+            stores.append(f"floats[{nf}] = (f32)a{i};")
+            nf += 1
+    return takes, stores
+
+
+def pack_result(ret, expr):
+    """C statements returning the result word of a call expression of C result type `ret`."""
+    if ret == "void":
+        return f"{expr}; return 0;"
+    if ret == "u32":
+        return f"return (u64)({expr});"
+    if ret == "u64":
+        return f"return {expr};"
+    if ret == "f32":
+        return f"{{ f32 r = {expr}; u32 b; memcpy(&b, &r, 4); return b; }}"
+    return f"{{ f64 r = {expr}; u64 b; memcpy(&b, &r, 8); return b; }}"
+
+
+def unpack_result(ret, word):
+    if ret == "void":
+        return f"(void){word};"
+    if ret == "u32":
+        return f"return (u32){word};"
+    if ret == "u64":
+        return f"return {word};"
+    if ret == "f32":
+        return f"{{ u32 b = (u32){word}; f32 r; memcpy(&r, &b, 4); return r; }}"
+    return f"{{ u64 b = {word}; f64 r; memcpy(&r, &b, 8); return r; }}"
+
+
+def plain(types, n):
+    params, results = types[n]
+    return None not in params and None not in results and len(results) <= 1
+
+
 def slow_paths(types):
+    """Per module type n: the slow path of its call sites (full type check, then the adapter when the
+    element's type differs) and the adapter itself, which lays the call's arguments out as EABI
+    registers and calls the element by its own type through the runtime (qr_eabi_call_arrays)."""
     out = []
     for n in sorted(types):
         params, results = types[n]
-        if None in params or None in results or len(results) > 1:
+        if not plain(types, n):
             # Reference types or several results: the module's C++ never makes these.
             out.append(f"#define qr_indirect_slow_{n}(table, x, ...) "
                        f"(qr_indirect_types_eq(table, func_types[{n}], x), "
-                       f"qr_indirect_mismatch(table, func_types[{n}], x))")
+                       f"qr_adapt_refused(table, func_types[{n}], x, {n}))")
             continue
         ret = results[0] if results else "void"
         args = "".join(f", {t} a{i}" for i, t in enumerate(params))
         names = "".join(f", a{i}" for i in range(len(params)))
         fptr = f"{ret} (*)(void*{''.join(', ' + t for t in params)})"
         ret_kw = "return " if ret != "void" else ""
+        if adaptable(params):
+            _, stores = register_moves(params)
+            body = "".join(f"  {s}\n" for s in stores)
+            adapter = (
+                f"static __attribute__((noinline)) {ret} qr_adapt_{n}(wasm_rt_funcref_table_t* table, u32 x{args}) {{\n"
+                f"  qr_adapt_note(table, func_types[{n}], x);\n"
+                f"  u64 ints[8] = {{0}};\n"
+                f"  f32 floats[8] = {{0}};\n"
+                f"{body}"
+                f"  {unpack_result(ret, 'qr_eabi_call_arrays(table, x, ints, floats)')}\n"
+                f"}}\n")
+        else:
+            adapter = (
+                f"static __attribute__((noinline)) {ret} qr_adapt_{n}(wasm_rt_funcref_table_t* table, u32 x{args}) {{\n"
+                f"  qr_adapt_refused(table, func_types[{n}], x, {n});\n"
+                f"}}\n")
+        out.append(adapter)
         out.append(
             f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x{args}) {{\n"
             f"  if (!qr_indirect_types_eq(table, func_types[{n}], x)) {{\n"
-            f"    /* The caller's type differs from the element's: the adapter call goes here. */\n"
-            f"    qr_indirect_mismatch(table, func_types[{n}], x);\n"
+            f"    {ret_kw}qr_adapt_{n}(table, x{names});\n"
+            f"    {'return;' if ret == 'void' else ''}\n"
             f"  }}\n"
             f"  {ret_kw}(({fptr})table->data[x].func)(table->data[x].module_instance{names});\n"
             f"}}\n")
     return "\n".join(out)
+
+
+def eabi_dispatch(types):
+    """The module's EABI dispatcher: calls element x of the table by its own type with parameters
+    taken from the register arrays and returns the result word. The runtime reaches it through the
+    module descriptor; the element was checked (in range, with a body) by the caller."""
+    out = ["static u64 qr_desc_eabi_call(wasm_rt_funcref_table_t* table, u32 x, const u64* ints, const f32* floats) {",
+           "  const wasm_rt_funcref_t* e = &table->data[x];",
+           "  (void)ints; (void)floats;"]
+    for n in sorted(types):
+        if not plain(types, n):
+            continue
+        params, results = types[n]
+        ret = results[0] if results else "void"
+        fptr = f"{ret} (*)(void*{''.join(', ' + t for t in params)})"
+        out.append(f"  if (e->func_type == func_types[{n}]) {{")
+        if adaptable(params):
+            takes, _ = register_moves(params)
+            call = f"(({fptr})e->func)(e->module_instance{''.join(', ' + t for t in takes)})"
+            out.append(f"    {pack_result(ret, call)}")
+        else:
+            out.append(f"    qr_eabi_refused({n});")
+        out.append("  }")
+    out.append("  qr_eabi_unknown_type(table, x);")
+    out.append("}")
+    return "\n".join(out) + "\n"
 
 
 FUNC_DEF = re.compile(r"^static (?:[\w\s\*]+?) (w2c_\w+)\(Z_game_instance_t\* instance")
@@ -180,7 +294,8 @@ def process(c, h, header_name, stable_header, display_name):
     if not m:
         raise Fail("module state not found (unexpected wasm2c output)")
     n_types = max(types) + 1 if types else 0
-    c = c[:m.start()] + f"static u32 func_types[{n_types}];\n\n" + slow_paths(types) + "\n" + c[m.start():]
+    c = c[:m.start()] + f"static u32 func_types[{n_types}];\n\n" + slow_paths(types) + "\n" + \
+        eabi_dispatch(types) + "\n" + c[m.start():]
     c = re.sub(r"\nstatic u32 func_types\[\d+\];\n(?=\nstatic void init_func_types)", "\n", c)
 
     # wasm2c's sign-bit masks shift a signed 1 into the sign bit (undefined behaviour in C).
@@ -267,11 +382,33 @@ def process(c, h, header_name, stable_header, display_name):
         lines += globals_
         lines.append("};")
     gref = "qr_desc_globals" if globals_ else "NULL"
-    lines.append("const QrModuleDesc qr_game_module = {")
-    lines.append(f'  "{display_name}", sizeof({itype}), {prefix}_init_module, qr_desc_instantiate, qr_desc_free, qr_desc_table,')
-    lines.append(f"  {slots['entry']}, {slots['__wasm_call_ctors']}, {slots['qrtest_count']}, {slots['qrtest_record']}, {slots['qrtest_run']},")
-    lines.append(f"  {gref}, {len(globals_)}}};")
+    head = ["const QrModuleDesc qr_game_module = {",
+            f'  "{display_name}", sizeof({itype}), {prefix}_init_module, qr_desc_instantiate, qr_desc_free, qr_desc_table,',
+            f"  {slots['entry']}, {slots['__wasm_call_ctors']}, {slots['qrtest_count']}, {slots['qrtest_record']}, {slots['qrtest_run']},"]
+    imports = module_imports(h)
+    if imports:
+        lines.append("static const QrModuleImport qr_desc_imports[] = {")
+        lines += [f'  {{"{name}", "{sig}"}},' for name, sig in imports]
+        lines.append("};")
+    iref = "qr_desc_imports" if imports else "NULL"
+    lines += head
+    lines.append(f"  {gref}, {len(globals_)}, qr_desc_eabi_call, {iref}, {len(imports)}}};")
     return c + "\n".join(lines) + "\n"
+
+
+def module_imports(h):
+    """The module's imported functions as (name, "result(param,...)") in the C types of wasm2c."""
+    out = []
+    for m in re.finditer(r"/\* import: '([^']+)' '([^']+)' \*/\n([^\n]+);", h):
+        field, decl = m.group(2), m.group(3)
+        if "(" not in decl:
+            continue
+        d = parse_decl(decl)
+        if not d:
+            raise Fail(f"cannot read the import declaration: {decl}")
+        ret, _, params = d
+        out.append((field, f"{ret}({','.join(p.split()[0] for p in params[1:])})"))
+    return out
 
 
 def fakes(h):
@@ -289,7 +426,7 @@ def fakes(h):
     narrow = {"u32": "(u32)", "u64": "(u64)", "f32": "qr_fake_to_f32", "f64": "qr_fake_to_f64"}
     for m in re.finditer(r"/\* import: '([^']+)' '([^']+)' \*/\n([^\n]+);", h):
         field, decl = m.group(2), m.group(3)
-        if "(" not in decl or field.startswith("qrtest_"):
+        if "(" not in decl or field.startswith("qrtest_") or field in RUNTIME_IMPORTS:
             continue
         d = parse_decl(decl)
         if not d:

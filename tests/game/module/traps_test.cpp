@@ -79,11 +79,14 @@ __attribute__((noinline)) void TakesTwo(u32 a, u32 b) { g_address = a + b; }
 void (*volatile g_two)(u32, u32) = TakesTwo;
 }  // namespace
 
-// A call site whose type differs from the element's reaches the mismatch hook (the adapted call
-// belongs there); until adapters exist the hook traps with code 6.
-QT_TEST_TRAPS(Control, IndirectCallOfAnotherTypeReachesTheMismatchHook, 6) {
+// A call site whose type differs from the element's is adapted: the element runs by its own type
+// with the missing argument taken from a zeroed register, and a missing result reads as 0.
+QT_TEST(Control, IndirectCallOfAnotherTypeIsAdapted) {
+  g_address = 99;
   auto as_one = reinterpret_cast<u32 (*)(u32)>(g_two);
   g_index = as_one(5);
+  QT_EXPECT_EQ(g_address, 5u);
+  QT_EXPECT_EQ(g_index, 0u);
 }
 
 QT_TEST(Control, IndirectCallOfTheSameTypeRuns) {

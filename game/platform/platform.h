@@ -1,0 +1,244 @@
+// The module's platform interface classes: static operations through which the game's code asks for
+// console services. Most forward to one import (platform.cpp): the arguments pass unchanged (narrow
+// integers and bools as the 32-bit value the module holds, pointers and references as guest
+// addresses) and the result comes back unchanged, except the bool results, which are 1 for any
+// non-zero value. Platform::Math's SinCos and DivideBySquareRoot are in platform_math.h.
+#pragma once
+
+#include "game/platform/module.h"
+
+// Records of the game that cross by address (defined by the code that lays them out).
+struct Vector2;
+struct Vector4;
+struct Matrix4x4;
+struct Box;
+struct Material;
+struct RigidModel;
+struct Skin;
+struct BlendSkin;
+struct ChunkView;
+struct DecalType;
+struct DecalData;
+struct ScreenModel;
+
+namespace Platform {
+
+namespace Audio {
+void Reset();
+void PauseAll();
+void ResumeAll();
+void CompactSoundMemory();
+void SetGroupVolume(int group, unsigned int left, unsigned int right);
+s32 SetVoiceVolume(int voice, short left, short right);
+s32 SetVoicePitch(int voice, unsigned short pitch);
+void SetVoiceReverb(int voice, bool on);
+void ReleaseVoice(int voice, unsigned int mode);
+s32 IsVoiceFree(int voice);
+void SetReverbVolume(int core, short left, short right);
+s32 ReserveSoundMemory(unsigned int bytes);
+void ReserveSounds(unsigned short count);
+void ReleaseSound(unsigned int sound);
+s32 PlaySound(unsigned int sound, unsigned int flags, short left, short right, unsigned short pitch,
+              unsigned int a, unsigned int b, unsigned int c);
+s32 PitchOfRate(int rate);
+s32 ChannelBufferAddress(int channel);
+void ReadMusic(int music, unsigned int offset, unsigned int bytes);
+s32 StreamMusic(int music, int channel, unsigned int offset, unsigned short rate, bool loop);
+void InterleaveMusic(int music, unsigned int bytes);
+void AddMusicChannel(int music, int channel, unsigned int offset, unsigned int bytes);
+void SetMusicEnd(int music, unsigned int end);
+void PrepareMusic(int music);
+bool IsMusicReady(int music);
+s32 PlayMusic(int music);
+bool IsMusicPlaying(int music);
+void StopMusic(int music);
+}  // namespace Audio
+
+namespace Graphics {
+struct FrameStart;
+struct ParticleLook;
+struct DecalLook;
+struct Rectangle;
+struct ModelLights;
+// The 12-byte culling result the host writes.
+struct CullResultRecord {
+  u32 words[3];
+};
+
+bool IsPalDisplay();
+s32 DisplaySettingCount();
+void DisplaySettingLabel(unsigned int setting, char* out, unsigned int size);
+s32 DisplaySettingChoices(unsigned int setting);
+void DisplaySettingChoiceLabel(unsigned int setting, unsigned int choice, char* out, unsigned int size);
+s32 DisplaySettingValue(unsigned int setting);
+void SetDisplaySetting(unsigned int setting, unsigned int value);
+f32 WidescreenAspect();
+void Present(void const* packet);
+void PresentFromInterrupt(void const* packet);
+void WaitSent();
+void FinishFrame();
+void FinishScene(bool last);
+void StartFrame(FrameStart const& start);
+void UseHelperPrograms(unsigned int programs, bool on);
+void InitParticleBlock(unsigned char* block, bool distortion);
+void InitParticleRenderTable(unsigned char* table);
+void InitParticleGraphics();
+void WriteParticleRenderTable(unsigned char* table, ParticleLook const& look);
+void DrawParticleBlock(unsigned char* block, unsigned char* table, Matrix4x4 const* view,
+                       Material* material, float scale);
+void DrawDistortionBlock(unsigned char* block, unsigned char* table, Matrix4x4 const* view,
+                         Material* material, float a, float b, float c);
+void LoadDecalView(Matrix4x4 const* view, Matrix4x4 const* projection);
+void LoadDecalType(DecalType* type);
+void DrawDecals(DecalData* decals);
+void AgeDecal(float const* times, int const* states, int count, DecalLook* look);
+void LoadChunkPlanes(Matrix4x4 const* view);
+void LoadPortalPlanes(Matrix4x4 const* view, Vector4 const* planes);
+void LoadCullingView(Matrix4x4 const* view, Matrix4x4 const* projection, Vector4 const* box);
+void CullLoadLink(Matrix4x4 const* a, Matrix4x4 const* b);
+void CullLoadModel(Matrix4x4 const* model);
+void CullTestBox(Vector4 const* box);
+void CullTestBoxAt(Box const* box, Matrix4x4 const* model);
+CullResultRecord CullResult();
+void CullMatrices(Matrix4x4* a, Matrix4x4* b);
+void DrawPlacedModel(RigidModel* model, ChunkView* view, Matrix4x4 const* place);
+void DrawSprite(Material* material, unsigned int colour, Rectangle const& area, Rectangle const& uv);
+void DrawTurnedSprite(Material* material, unsigned int colour, Vector2 const* corners, Rectangle const& uv);
+void DrawStrip(Material* material, unsigned int count, Vector2 const* points, unsigned int const* colours);
+void DrawRigidModel(RigidModel* model, Matrix4x4 const* place, ModelLights const& lights,
+                    unsigned int flags);
+void DrawSkin(Skin* skin, Matrix4x4 const* bones, unsigned int count, Matrix4x4 const* place,
+              ModelLights const& lights, unsigned int flags);
+void DrawBlendSkin(BlendSkin* skin, Matrix4x4 const* bones, unsigned int count, Matrix4x4 const* place,
+                   ModelLights const& lights, float const* weights, int const* shapes, int shape_count,
+                   unsigned int flags);
+void SetUpShadowPass();
+void BeginShadows();
+void EndShadows();
+void DrawShadowMesh(RigidModel* model, Matrix4x4 const* place, Matrix4x4 const* light,
+                    Matrix4x4 const* projection);
+void BeginScreenModel();
+void SetScreenModelMaterial(Material* material);
+void SetScreenModelColour(unsigned int colour);
+void AddScreenModelVertex(Vector4 const* vertex);
+// The new screen model's id, which the game keeps as its ScreenModel*.
+ScreenModel* EndScreenModel();
+void DeleteScreenModel(ScreenModel* model);
+void DrawScreenModel(ScreenModel* model, Matrix4x4 const* place, Matrix4x4 const* view,
+                     Vector4 const* colour);
+}  // namespace Graphics
+
+namespace Math {
+void SlerpRotations(Vector4 const* a, Vector4 const* b, float t, Vector4* out);
+void EulerRotation(Vector4 const* a, Vector4 const* b, Vector4 const* c, Vector4 const* d, Vector4* out,
+                   Vector4* out2);
+void TurnRotation(Vector4 const* in, Vector4* out);
+void Lerp(Vector4 const* a, Vector4 const* b, float t, Vector4* out);
+void JointMatrix(Vector4 const* a, Vector4 const* b, Vector4 const* c, Vector4 const* d,
+                 Matrix4x4 const* parent, Matrix4x4* out);
+void MultiplyByParent(Matrix4x4 const* a, Matrix4x4 const* parent, Matrix4x4* out);
+bool ParticleBlockView(int block, bool distortion, float const* a, Matrix4x4 const* view, float const* b,
+                       float scale, Matrix4x4* out, float* out2);
+void SetRay(Vector4 const* origin, Vector4 const* direction);
+void StartRayTriangle(Vector4 const* a, Vector4 const* b);
+bool FinishRayTriangle(Vector4* hit);
+}  // namespace Math
+
+namespace Movie {
+struct Player;
+void Close(Player* player);
+}  // namespace Movie
+
+namespace Saves {
+s32 FileKilobytes(unsigned int bytes);
+s32 SaveBytes(unsigned int a, unsigned int b);
+}  // namespace Saves
+
+namespace System {
+struct TestRequest;
+// The 8-byte local time the host writes: year, month, day, hour, minute, second, 0.
+struct LocalTimeRecord {
+  u16 year;
+  u8 month, day, hour, minute, second, zero;
+};
+s32 Language();
+s32 TextLanguageCount();
+s32 TextLanguageSelected();
+void TextLanguageLabel(unsigned int index, char* out, unsigned int size);
+void SetTextLanguage(unsigned int index);
+s32 SpeechLanguageCount();
+s32 SpeechLanguageSelected();
+void SpeechLanguageLabel(unsigned int index, char* out, unsigned int size);
+void SetSpeechLanguage(unsigned int index);
+void LanguageRowTitle(unsigned int row, char* out, unsigned int size);
+s32 LanguageTextBank();
+s32 LanguageTextSize(unsigned int text);
+void LanguageText(unsigned int text, void* out, unsigned int size);
+s32 ModCount();
+void ModLabel(unsigned int mod, char* out, unsigned int size);
+s32 ModEnabled(unsigned int mod);
+void SetModEnabled(unsigned int mod, unsigned int on);
+s32 ModHasSwitch(unsigned int mod);
+s32 ModPageRows(unsigned int mod);
+void ModPageLabel(unsigned int mod, char* out, unsigned int size);
+void ModPageRowLabel(unsigned int mod, unsigned int row, char* out, unsigned int size);
+s32 ModPageRowChosen(unsigned int mod, unsigned int row);
+void ModWarpTarget(char* out, unsigned int size, unsigned int* target);
+s32 InfiniteLives();
+s32 SlideSteeringFixed();
+s32 InvincibleToExplosions();
+s32 RouteStepsReached();
+s32 NextTestRequest(TestRequest* request);
+LocalTimeRecord LocalTime();
+}  // namespace System
+static_assert(sizeof(System::LocalTimeRecord) == 8, "the local time record is 8 bytes");
+
+namespace Time {
+void Initialise();
+s64 Ticks();
+}  // namespace Time
+
+namespace Pads {
+enum ModeInfo : s32 {};
+enum MainMode : s32 {};
+enum ModeLock : s32 {};
+s32 Open(int port, int slot, void* buffer);
+s32 Close(int port, int slot);
+s32 Read(int port, int slot, unsigned char* out);
+s32 GetState(int port, int slot);
+s32 GetRequestState(int port, int slot);
+s32 InfoMode(int port, int slot, ModeInfo info, int index);
+s32 SetMainMode(int port, int slot, MainMode mode, ModeLock lock);
+s32 InfoActuator(int port, int slot, int actuator, int term);
+s32 SetActuatorAlign(int port, int slot, unsigned char const* align);
+s32 SetActuatorDirect(int port, int slot, unsigned char const* data);
+s32 InfoPressureMode(int port, int slot);
+s32 EnterPressureMode(int port, int slot);
+}  // namespace Pads
+
+namespace Stream {
+s32 Initialise(int mode, void* memory);
+s32 Update();
+s32 GetState();
+void AttachBuffer(int buffer, unsigned int address, unsigned int size, unsigned int flags);
+void DetachBuffer(int buffer);
+s32 FreeBufferMemory();
+s32 OpenFile(char const* name);
+s32 FileSize();
+void CloseFile(int file);
+void Read(int file, int buffer, unsigned int offset, unsigned int size, void* out);
+void ReadSoundBank(int file, unsigned int offset, int bank, unsigned int size, unsigned int address);
+s32 IsReading(int buffer);
+s32 Wait(int buffer);
+}  // namespace Stream
+
+namespace Files {
+enum Whence : s32 { kSet = 0, kCurrent = 1, kEnd = 2 };
+s32 Open(char const* path, int mode);
+s32 Close(int handle);
+s32 Read(int handle, void* out, int count);
+s32 Write(int handle, void const* data, int count);
+s32 Seek(int handle, int offset, Whence whence);
+}  // namespace Files
+
+}  // namespace Platform

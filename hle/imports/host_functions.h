@@ -1,0 +1,35 @@
+// The host functions behind the game module's imports, one per import entry, under the import's
+// name in namespace qr. Families whose subsystem is built declare theirs in their own headers; the
+// others are placeholders (placeholders.cpp), declared here from the import list.
+#pragma once
+
+#include "game/platform/import_list.h"
+#include "game/platform/types.h"
+#include "hle/clock/clock.h"       // time
+#include "hle/disc/disc_imports.h"  // disc, files
+
+namespace qr {
+using namespace qr::scalar;
+
+#define QR_HOST_DECLARE(use, crossing, result, name, ...) result name(QR_IMPORT_PARAMS(__VA_ARGS__));
+// Families on placeholders (time, disc and files are built). Each issue that builds a family removes its line here, in
+// placeholders.cpp and in kPlaceholderFamilies (import_table.h), and declares its host functions.
+QR_IMPORTS_GRAPHICS(QR_HOST_DECLARE)
+QR_IMPORTS_SYSTEM(QR_HOST_DECLARE)
+QR_IMPORTS_AUDIO(QR_HOST_DECLARE)
+QR_IMPORTS_VU0(QR_HOST_DECLARE)
+QR_IMPORTS_MATH(QR_HOST_DECLARE)
+QR_IMPORTS_GFX2(QR_HOST_DECLARE)
+QR_IMPORTS_STREAM(QR_HOST_DECLARE)
+QR_IMPORTS_PADS(QR_HOST_DECLARE)
+QR_IMPORTS_SAVES(QR_HOST_DECLARE)
+QR_IMPORTS_MOVIE(QR_HOST_DECLARE)
+QR_IMPORTS_IO(QR_HOST_DECLARE)
+QR_IMPORTS_TEXT(QR_HOST_DECLARE)
+QR_IMPORTS_SOUND(QR_HOST_DECLARE)
+#undef QR_HOST_DECLARE
+
+// How many placeholder host functions have been called (each prints its line once).
+uint64_t PlaceholderCalls();
+
+}  // namespace qr

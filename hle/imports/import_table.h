@@ -1,0 +1,56 @@
+// The host's list of import entries as data (header only, so that tests can compare it with a
+// module's imports without linking the entries): family, name, whether the module imports it,
+// whether it counts crossings, and its types as they cross.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "game/platform/import_list.h"
+
+namespace qr::imports {
+
+struct ImportEntry {
+  std::string_view family;
+  std::string_view name;
+  bool module_imports;  // false for the host-only entries
+  bool counts;          // adds 1 to qr_seam_epoch
+  std::string_view result;
+  std::string_view params;  // the parameter types as listed ("u32, f32"; "" for none)
+};
+
+#define QR_TABLE_USE_M true
+#define QR_TABLE_USE_O true
+#define QR_TABLE_USE_H false
+#define QR_TABLE_CROSS_C true
+#define QR_TABLE_CROSS_N false
+#define QR_TABLE_ROW(family, use, crossing, result, name, ...) \
+  ImportEntry{family, #name, QR_TABLE_USE_##use, QR_TABLE_CROSS_##crossing, #result, #__VA_ARGS__},
+#define QR_TABLE_ROW_graphics(use, crossing, result, name, ...) QR_TABLE_ROW("graphics", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_system(use, crossing, result, name, ...) QR_TABLE_ROW("system", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_audio(use, crossing, result, name, ...) QR_TABLE_ROW("audio", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_vu0(use, crossing, result, name, ...) QR_TABLE_ROW("vu0", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_math(use, crossing, result, name, ...) QR_TABLE_ROW("math", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_gfx2(use, crossing, result, name, ...) QR_TABLE_ROW("gfx2", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_stream(use, crossing, result, name, ...) QR_TABLE_ROW("stream", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_pads(use, crossing, result, name, ...) QR_TABLE_ROW("pads", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_saves(use, crossing, result, name, ...) QR_TABLE_ROW("saves", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_movie(use, crossing, result, name, ...) QR_TABLE_ROW("movie", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_files(use, crossing, result, name, ...) QR_TABLE_ROW("files", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_io(use, crossing, result, name, ...) QR_TABLE_ROW("io", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_text(use, crossing, result, name, ...) QR_TABLE_ROW("text", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_disc(use, crossing, result, name, ...) QR_TABLE_ROW("disc", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_time(use, crossing, result, name, ...) QR_TABLE_ROW("time", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_sound(use, crossing, result, name, ...) QR_TABLE_ROW("sound", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_FAMILY(family, list) list(QR_TABLE_ROW_##family)
+
+// Every entry, in the list's order.
+inline constexpr std::array kImportEntries{QR_IMPORT_FAMILIES(QR_TABLE_FAMILY)};
+
+// The families whose host functions are still placeholders (hle/imports/placeholders.cpp); each
+// issue that builds a family's subsystem takes it off this list.
+inline constexpr std::array<std::string_view, 13> kPlaceholderFamilies{
+    "graphics", "system", "audio", "vu0", "math", "gfx2", "stream", "pads",
+    "saves", "movie", "io", "text", "sound"};
+
+}  // namespace qr::imports

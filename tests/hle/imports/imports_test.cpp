@@ -1,0 +1,68 @@
+// The host's import entries: the crossing counter's rule, and the placeholders of the families whose
+// subsystem is not built yet.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hle/imports/host_functions.h"
+#include "hle/imports/import_table.h"
+#include "hle/imports/seam.h"
+
+struct Z_env_instance_t;
+extern "C" {
+void Z_envZ_orve_audio_reset(Z_env_instance_t*);
+uint32_t Z_envZ_orve_audio_set_voice_volume(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
+void Z_envZ_orve_graphics_cull_test_box(Z_env_instance_t*, uint32_t);
+void Z_envZ_orve_graphics_draw_placed_model(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
+void Z_envZ_orve_gfx2_resources_changed(Z_env_instance_t*);
+float Z_envZ_orve_math_max(Z_env_instance_t*, float, float);
+uint32_t Z_envZ_orve_saves_format(Z_env_instance_t*, uint32_t, uint32_t);
+}
+
+namespace {
+
+TEST(SeamEpoch, CountingEntriesAddOneAndTheCullingEntriesNone) {
+  testing::internal::CaptureStderr();
+  const uint32_t start = qr_seam_epoch;
+  EXPECT_NE(start, 0u);  // starts at 1 and only moves forward
+  Z_envZ_orve_audio_reset(nullptr);
+  EXPECT_EQ(qr_seam_epoch, start + 1);
+  Z_envZ_orve_audio_set_voice_volume(nullptr, 0, 0, 0);
+  EXPECT_EQ(qr_seam_epoch, start + 2);
+  Z_envZ_orve_graphics_cull_test_box(nullptr, 0);
+  Z_envZ_orve_graphics_draw_placed_model(nullptr, 0, 0, 0);
+  EXPECT_EQ(qr_seam_epoch, start + 2);
+  Z_envZ_orve_gfx2_resources_changed(nullptr);
+  EXPECT_EQ(qr_seam_epoch, start + 4);
+  // Wraps at 2^32.
+  qr_seam_epoch = 0xFFFFFFFFu;
+  Z_envZ_orve_audio_reset(nullptr);
+  EXPECT_EQ(qr_seam_epoch, 0u);
+  qr_seam_epoch = start + 4;
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(Placeholders, PrintOnceAndReturnTheFamilysRefusal) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(int32_t(Z_envZ_orve_saves_format(nullptr, 0, 0)), -1);
+  EXPECT_EQ(int32_t(Z_envZ_orve_saves_format(nullptr, 0, 0)), -1);
+  EXPECT_EQ(Z_envZ_orve_math_max(nullptr, 1.0f, 2.0f), 0.0f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[quillrun] orve_saves_format: not built yet\n"
+            "[quillrun] orve_math_max: not built yet\n");
+}
+
+// The families still on placeholders. Each issue that builds a family's host functions takes it off
+// this list (and off kPlaceholderFamilies, host_functions.h and placeholders.cpp).
+TEST(Placeholders, FamiliesStillOnPlaceholders) {
+  const std::vector<std::string_view> families(qr::imports::kPlaceholderFamilies.begin(),
+                                               qr::imports::kPlaceholderFamilies.end());
+  EXPECT_EQ(families, (std::vector<std::string_view>{"graphics", "system", "audio", "vu0", "math",
+                                                     "gfx2", "stream", "pads", "saves", "movie",
+                                                     "io", "text", "sound"}));
+}
+
+}  // namespace
