@@ -9,6 +9,7 @@
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/diag/prof.h"
+#include "hle/load/load_accounting.h"
 
 namespace qr::io {
 namespace {
@@ -177,6 +178,7 @@ bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
   const uint64_t offset = job->offset;
   const char* kind = job->kind;
   hold.unlock();
+  load::Note(load::Work::DiscWait, elapsed, 1, 0);
   if (number > 0) {
     orvo::notice::Printf("[qr.io] waited %.1f ms at %s for a %s read (%u bytes at +0x%llX)%s%s%s\n",
                          elapsed, place != nullptr ? place : "", kind, unsigned(length),

@@ -108,26 +108,27 @@ TEST_F(DiscService, MediaTypes) {
 
 TEST_F(DiscService, TheImportsAnswerBeforeAndAfterInitialise) {
   auto disc = Make(image_);
-  EXPECT_EQ(orve_disc_wait_ready(), 6);
-  EXPECT_EQ(orve_disc_set_media(3), 0);
+  EXPECT_EQ(int32_t(orve_disc_wait_ready()), 6);
+  EXPECT_EQ(int32_t(orve_disc_set_media(3)), 0);
+  EXPECT_EQ(int32_t(orve_disc_set_media(0xFFFFFFFFu)), 0);
   EXPECT_EQ(disc->media(), 2);
-  EXPECT_EQ(orve_disc_set_media(1), 1);
-  EXPECT_EQ(orve_disc_initialise(), 1);
-  EXPECT_EQ(orve_disc_wait_ready(), 2);
-  EXPECT_EQ(orve_disc_initialise(), 1);
+  EXPECT_EQ(int32_t(orve_disc_set_media(1)), 1);
+  EXPECT_EQ(int32_t(orve_disc_initialise()), 1);
+  EXPECT_EQ(int32_t(orve_disc_wait_ready()), 2);
+  EXPECT_EQ(int32_t(orve_disc_initialise()), 1);
   EXPECT_EQ(opens_, 1);
 
   auto none = Make("");
-  EXPECT_EQ(orve_disc_initialise(), 0);  // the newest service answers
-  EXPECT_EQ(orve_disc_wait_ready(), 6);
+  EXPECT_EQ(int32_t(orve_disc_initialise()), 0);  // the newest service answers
+  EXPECT_EQ(int32_t(orve_disc_wait_ready()), 6);
 }
 
 TEST_F(DiscService, WithoutAServiceTheImportsRefuse) {
   ASSERT_EQ(Disc::Bound(), nullptr);
   const uint64_t refusals = DiscImportRefusals();
-  EXPECT_EQ(orve_disc_initialise(), 0);
-  EXPECT_EQ(orve_disc_set_media(2), 0);
-  EXPECT_EQ(orve_disc_wait_ready(), 6);
+  EXPECT_EQ(int32_t(orve_disc_initialise()), 0);
+  EXPECT_EQ(int32_t(orve_disc_set_media(2)), 0);
+  EXPECT_EQ(int32_t(orve_disc_wait_ready()), 6);
   EXPECT_EQ(DiscImportRefusals(), refusals + 3);
 }
 

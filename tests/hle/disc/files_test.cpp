@@ -393,30 +393,36 @@ TEST_F(GameFiles, DiscPathOfAGamePath) {
 TEST_F(GameFiles, TheImportsOpenReadAndRefuse) {
   EXPECT_TRUE(disc_->IsOpen());
   const uint32_t path = PutString(0x2000, "data/level.bin");
-  EXPECT_EQ(orve_files_open(path, 2), TF::kReadOnly);
-  EXPECT_EQ(orve_files_open(path, 0), TF::kInvalid);
-  const int32_t h = orve_files_open(path, 1);
+  EXPECT_EQ(int32_t(orve_files_open(path, 2)), TF::kReadOnly);
+  EXPECT_EQ(int32_t(orve_files_open(path, 0)), TF::kInvalid);
+  const int32_t h = int32_t(orve_files_open(path, 1));
   ASSERT_EQ(h, 0);
-  EXPECT_EQ(orve_files_read(h, kGuest, 16), 16);
+  EXPECT_EQ(int32_t(orve_files_read(h, kGuest, 16)), 16);
   EXPECT_EQ(std::memcmp(Guest(kGuest), Pattern(kLevelSize).data(), 16), 0);
-  EXPECT_EQ(orve_files_seek(h, 0, 2), int32_t(kLevelSize));
-  EXPECT_EQ(orve_files_write(h, kGuest, 16), TF::kReadOnly);
-  EXPECT_EQ(orve_files_seek(h, 0, 1), int32_t(kLevelSize));
+  EXPECT_EQ(int32_t(orve_files_seek(h, 0, 2)), int32_t(kLevelSize));
+  EXPECT_EQ(int32_t(orve_files_write(h, kGuest, 16)), TF::kReadOnly);
+  EXPECT_EQ(int32_t(orve_files_seek(h, 0, 1)), int32_t(kLevelSize));
 
   const uint64_t refusals = DiscImportRefusals();
   const uint32_t end = uint32_t(GuestMemorySize());
   std::memset(Guest(end - 8), 'A', 8);
-  EXPECT_EQ(orve_files_open(end - 8, 1), TF::kInvalid);        // no NUL before the end
-  EXPECT_EQ(orve_files_open(end + 100, 1), TF::kInvalid);      // outside memory
+  EXPECT_EQ(int32_t(orve_files_open(end - 8, 1)), TF::kInvalid);        // no NUL before the end
+  EXPECT_EQ(int32_t(orve_files_open(end + 100, 1)), TF::kInvalid);      // outside memory
   std::memset(Guest(0x3000), 'A', 1024);
   Guest(0x3000)[1024] = 0;
-  EXPECT_EQ(orve_files_open(0x3000, 1), TF::kInvalid);         // longer than 1,024 bytes
-  EXPECT_EQ(orve_files_seek(h, 0, 0), 0);
-  EXPECT_EQ(orve_files_read(h, end - 8, 16), TF::kFault);      // destination past the end
-  EXPECT_EQ(orve_files_seek(h, 0, 1), 0);
-  EXPECT_EQ(orve_files_close(31), TF::kBadHandle);
+  EXPECT_EQ(int32_t(orve_files_open(0x3000, 1)), TF::kInvalid);         // longer than 1,024 bytes
+  EXPECT_EQ(int32_t(orve_files_seek(h, 0, 0)), 0);
+  EXPECT_EQ(int32_t(orve_files_read(h, end - 8, 16)), TF::kFault);      // destination past the end
+  EXPECT_EQ(int32_t(orve_files_seek(h, 0, 1)), 0);
+  EXPECT_EQ(int32_t(orve_files_close(31)), TF::kBadHandle);
   EXPECT_EQ(DiscImportRefusals(), refusals + 5);
-  EXPECT_EQ(orve_files_close(h), 0);
+  // Arguments cross as 32-bit words: the signed ones are taken back as signed.
+  EXPECT_EQ(int32_t(orve_files_read(h, kGuest, 0xFFFFFFFFu)), TF::kInvalid);
+  EXPECT_EQ(int32_t(orve_files_seek(h, 0xFFFFFFFFu, 2)), int32_t(kLevelSize) - 1);
+  EXPECT_EQ(int32_t(orve_files_seek(h, 0, 0xFFFFFFFFu)), TF::kInvalid);
+  EXPECT_EQ(int32_t(orve_files_close(0xFFFFFFFFu)), TF::kBadHandle);
+  EXPECT_EQ(int32_t(orve_files_open(path, 0xFFFFFFFFu)), TF::kReadOnly);
+  EXPECT_EQ(int32_t(orve_files_close(h)), 0);
   orve_files_open(path, 1);
   orve_files_reset();
   EXPECT_EQ(service_->table().Generation(0), 0u);
@@ -474,8 +480,8 @@ TEST(GameFilesWithoutDisc, TheTableStillAnswersAndCaptureSaysWhy) {
 TEST(GameFilesUnbound, ImportsWithoutAServiceAnswerNoDevice) {
   ASSERT_EQ(Files::Bound(), nullptr);
   const uint64_t refusals = DiscImportRefusals();
-  EXPECT_EQ(orve_files_open(0x1000, 1), TF::kNoDevice);
-  EXPECT_EQ(orve_files_read(0, 0x1000, 4), TF::kNoDevice);
+  EXPECT_EQ(int32_t(orve_files_open(0x1000, 1)), TF::kNoDevice);
+  EXPECT_EQ(int32_t(orve_files_read(0, 0x1000, 4)), TF::kNoDevice);
   orve_files_reset();
   EXPECT_EQ(DiscImportRefusals(), refusals + 3);
 }
