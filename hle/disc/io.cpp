@@ -1,6 +1,7 @@
 #include "hle/disc/io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/diag/prof.h"
+#include "hle/disc/reader_thread_hook.h"
 #include "hle/load/load_accounting.h"
 
 namespace qr::io {
@@ -34,6 +36,8 @@ struct Reader {
   int late_lines = 0;
   bool async = orvo::env::BeginsWith1("QR_DISC_ASYNC");
   bool started = false;
+  // The reader thread runs: every job call goes to it (reader_thread_hook.h).
+  std::atomic<bool> threaded{false};
 
   void Start();
   // Reads one piece of the job; true when the job is complete. Runs outside the lock.
@@ -53,14 +57,17 @@ Reader& Get() {
 }
 
 void Reader::Start() {
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (started) return;
+    started = true;
+    if (!async) return;
+  }
+  // The thread prints its own start line, or the line that reads stay on the calling threads.
+  const bool running = thread::Start();
   std::lock_guard<std::mutex> hold(lock);
-  if (started) return;
-  started = true;
-  if (!async) return;
-  // This build has no reader thread: the asked-for thread cannot start, so every job is read on
-  // its caller's thread, as when the thread fails to start.
-  async = false;
-  orvo::notice::Diag("qr.io", "the disc reader thread did not start: reads stay on the calling threads");
+  async = running;
+  threaded = running;
 }
 
 bool Reader::Step(Job* job, std::vector<uint8_t>& scratch) {
@@ -196,13 +203,17 @@ void JobReleaser::operator()(Job* job) const { Release(job); }
 
 void Submit(Job* job, const IsoFs* volume) {
   if (job == nullptr) return;
+  Reader& reader = Get();
+  reader.Start();
+  if (reader.threaded) {
+    thread::Submit(job, volume);
+    return;
+  }
   job->cursor = 0;
   job->done = 0;
   job->bytes.clear();
   job->waiting_on = nullptr;
   job->volume = volume;
-  Reader& reader = Get();
-  reader.Start();
   {
     std::lock_guard<std::mutex> hold(reader.lock);
     reader.counters.submitted += 1;
@@ -222,23 +233,32 @@ void Submit(Job* job, const IsoFs* volume) {
 bool Done(const Job* job) {
   if (job == nullptr) return true;
   Reader& reader = Get();
+  if (reader.threaded) return thread::Done(job);
   std::lock_guard<std::mutex> hold(reader.lock);
   return job->state == Job::kNew || job->state == Job::kDone;
 }
 
 bool Wait(Job* job, const char* place) {
   if (job == nullptr) return false;
-  return Get().Wait(job, place, -1);
+  Reader& reader = Get();
+  if (reader.threaded) return thread::Wait(job, place, -1);
+  return reader.Wait(job, place, -1);
 }
 
 bool WaitFor(Job* job, double ms, const char* place) {
   if (job == nullptr) return true;
-  return Get().Wait(job, place, ms > 0 ? ms : 0);
+  Reader& reader = Get();
+  if (reader.threaded) return thread::Wait(job, place, ms > 0 ? ms : 0);
+  return reader.Wait(job, place, ms > 0 ? ms : 0);
 }
 
 void Release(Job* job) {
   if (job == nullptr) return;
   Reader& reader = Get();
+  if (reader.threaded) {
+    thread::Release(job);
+    return;
+  }
   {
     std::lock_guard<std::mutex> hold(reader.lock);
     if (job->state == Job::kRunning) {
@@ -260,6 +280,7 @@ void Start() { Get().Start(); }
 
 Counters Count() {
   Reader& reader = Get();
+  if (reader.threaded) return thread::Count();
   std::lock_guard<std::mutex> hold(reader.lock);
   return reader.counters;
 }

@@ -4,10 +4,10 @@
 // kind, submit it with the volume, wait for it or poll it, take its bytes and give it back with
 // Release.
 //
-// Every job is read whole inside Submit, on the submitting thread, in steps of at most kChunk
-// bytes: nothing is queued and nothing is read ahead. The process-wide reader keeps the lock, the
-// switches and the census counters; QR_DISC_ASYNC asks for a reader thread, which this build does
-// not have, so reads stay on the calling threads and one line says so.
+// By default every job is read whole inside Submit, on the submitting thread, in steps of at most
+// kChunk bytes: nothing is queued and nothing is read ahead. With QR_DISC_ASYNC beginning with "1"
+// the disc reader thread (reader_thread.h) takes the jobs once it has started; when it cannot
+// start, reads stay on the calling threads.
 //
 // A job whose range runs past the image's end completes short: `done` says how many bytes came.
 

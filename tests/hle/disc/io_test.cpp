@@ -210,27 +210,19 @@ TEST_F(Jobs, NullJobsAndRelease) {
   EXPECT_EQ(gone, 1);
 }
 
-TEST_F(Jobs, AskingForTheReaderThreadKeepsReadsOnTheCallers) {
-  setenv("QR_DISC_ASYNC", "1", 1);
-  orvo::env::ResetCacheForTesting();
-  io::testing::Reset();
-  ::testing::internal::CaptureStderr();
-  io::Start();
-  io::Start();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[qr.io] the disc reader thread did not start: reads stay on the calling threads\n");
-  EXPECT_FALSE(io::Async());
-  io::Job job;
-  job.length = 10;
-  io::Submit(&job, &volume_);
-  EXPECT_EQ(job.done, 10u);
-
-  setenv("QR_DISC_ASYNC", "true", 1);  // only a leading "1" asks for it
+TEST_F(Jobs, OnlyALeadingOneAsksForTheReaderThread) {
+  setenv("QR_DISC_ASYNC", "true", 1);
   orvo::env::ResetCacheForTesting();
   io::testing::Reset();
   ::testing::internal::CaptureStderr();
   io::Start();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(io::Async());
+  io::Job job;
+  job.length = 10;
+  io::Submit(&job, &volume_);
+  EXPECT_EQ(job.done, 10u);
+  EXPECT_EQ(io::Count().on_calling_thread, 1u);
 }
 
 }  // namespace
