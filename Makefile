@@ -3,7 +3,7 @@
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Release
 ARGS ?=
 
 .PHONY: all deps configure build run test test-asan bench fuzz clean
