@@ -27,8 +27,18 @@
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
   VAR(FrameCounter, u32, 0x00309B68u)              /* the game's frame counter */ \
+  BLOCK(RetailMatrix, 0x002EA0A0u, 64)             /* a matrix of the data image, copied whole */ \
   VAR(CLibraryState, u32, 0x002EA3CCu)             /* guest pointer to the C library's state */ \
+  VAR(MinimalStandardSeed, u32, 0x0030A458u)       /* seed word of the masked minimal-standard generator */ \
   BLOCK(DefaultBbox, 0x00323850u, 32)              /* (0, 0, 0, 1) then (1, 1, 1, 0) */ \
+  BLOCK(UnitAxes, 0x00323880u, 48)                 /* X, Y, Z unit axes, each with w = 1 */ \
+  ARRAY(ClockSpeedScales, f32, 0x002E7340u, 8)     /* speed scale of clock j of every clock set */ \
+  VAR(GameClockController, u32, 0x00309ACCu)       /* guest pointer to the game clock controller */ \
+  VAR(PalDisplay, u8, 0x00309AECu)                 /* non-zero: 50 fields a second */ \
+  VAR(GlobalClockSpeedScale, f32, 0x00309B64u)     /* above 0: seconds every frame lasts */ \
+  VAR(TicksToTime, f32, 0x00309B7Cu)               /* clock units a second */ \
+  VAR(TimeToTicks, f32, 0x00309B80u)               /* seconds a clock unit */ \
+  BLOCK(GlobalClock, 0x003238B0u, 12)              /* the global TimeClock */ \
   VAR(LibcBreak, u32, 0x002EABE4u)                 /* the C library's break (0: the heap base) */ \
   BLOCK(StaticGameString, 0x003C6F40u, 12)         /* a GameString built at start-up */ \
   BLOCK(CasingTable, 0x00308531u, 256)             /* bit 0 marks an upper-case letter, by code */ \

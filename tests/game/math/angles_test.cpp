@@ -1,0 +1,94 @@
+// Angles: the polynomial inverse functions and the conversions under rounding toward zero.
+#include "game/core/math/angles.h"
+#include "game/platform/float.h"
+#include "tests/game/math/math_test.h"
+
+QT_TEST(Angles, ArcSineStopsOneUnitShortOfAQuarterTurn) {
+  struct Case { f32 x; s32 units; };
+  const Case cases[] = {{1.0f, 16383}, {1.5f, 16383}, {-1.0f, -16383}, {0.5f, 5461}, {0.0f, 0}};
+  for (const Case& c : cases) {
+    s32 out = 7;
+    QT_EXPECT_EQ(ArcSin16_n32(&out, c.x), &out);
+    QT_EXPECT_EQ(out, c.units);
+  }
+}
+
+QT_TEST(Angles, ArcCosine) {
+  struct Case { f32 x; s32 units; };
+  const Case cases[] = {{1.0f, 0}, {0.0f, 16383}, {-1.0f, 32767}, {-2.0f, 32767}};
+  for (const Case& c : cases) {
+    s32 out = 7;
+    FUN_0018bec8_n32(&out, c.x);
+    QT_EXPECT_EQ(out, c.units);
+  }
+}
+
+QT_TEST(Angles, PlaneVectorAngleIsBuiltFromWholeHalfAngleUnits) {
+  struct Case { f32 a, b; s32 units; };
+  const Case cases[] = {{0, 1, 0},           {1, 1, 8191},     {1, 0, 16381}, {-1, 0, -16381},
+                        {1, -1, 24573},      {0, -1, 32768},   {0, 0, 32768}, {0, 5, 0}};
+  for (const Case& c : cases) {
+    s32 out = 7;
+    QT_EXPECT_EQ(FUN_001830a8_n32(&out, c.a, c.b), &out);
+    QT_EXPECT_EQ(out, c.units);
+  }
+  s32 out = 0;
+  FUN_001830a8_n32(&out, __builtin_nanf(""), 1.0f);
+  QT_EXPECT_EQ(out, 32768);
+}
+
+QT_TEST(Angles, UnitConversions) {
+  struct Case { s32 kind; f32 angle; s32 units; };
+  const Case cases[] = {{1, 90.0f, 16384}, {1, 22.5f, 4096}, {1, 360.0f, 65536}, {2, 0.25f, 16384},
+                        {0, 1.5707964f, 16383}, {7, 0.0f, 0}};
+  for (const Case& c : cases) {
+    s32 out = 7;
+    FUN_0011bf10_n32(&out, c.kind, c.angle);
+    QT_EXPECT_EQ(out, c.units);
+  }
+}
+
+QT_TEST(Angles, FloatToIntTruncatesAndSaturatesToIntMin) {
+  struct Case { f32 v; s32 i; };
+  const Case cases[] = {{3e9f, INT32_MIN},        {-3e9f, INT32_MIN}, {__builtin_nanf(""), INT32_MIN},
+                        {2147483648.0f, INT32_MIN}, {-2147483648.0f, INT32_MIN},
+                        {2147483520.0f, 2147483520}, {-1.9f, -1}, {1.9f, 1}, {-0.5f, 0}};
+  for (const Case& c : cases) QT_EXPECT_EQ(FUN_0018b580(c.v), c.i);
+  s32 v = 10;
+  QT_EXPECT_EQ(FUN_0011bf78_n32(&v, 4.0f), &v);
+  QT_EXPECT_EQ(v, 2);
+  v = 10;
+  FUN_0011bf78_n32(&v, 0.0f);  // 10 / 0 is infinity: out of range
+  QT_EXPECT_EQ(v, INT32_MIN);
+}
+
+QT_TEST(Angles, ClampKeepsNaN) {
+  QT_EXPECT_EQ(ClampFloat(-1.0f, 0.0f, 2.0f), 0.0f);
+  QT_EXPECT_EQ(ClampFloat(3.0f, 0.0f, 2.0f), 2.0f);
+  QT_EXPECT_EQ(ClampFloat(1.5f, 0.0f, 2.0f), 1.5f);
+  const f32 nan = ClampFloat(__builtin_nanf(""), 0.0f, 2.0f);
+  QT_EXPECT_TRUE(nan != nan);
+}
+
+QT_TEST(Angles, SinesComeFromOneHostCallWithASecondAngleOfZero) {
+  qt::ClearCalls();
+  const s32 quarter = 16384;
+  QT_EXPECT_TRUE(mt::Near(FUN_0018c050(&quarter), 1.0f, 1e-6f));
+  QT_EXPECT_EQ(qt::Calls("orve_math_sin_cos"), 1u);
+  QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("orve_math_sin_cos", 0, 2)), 0u);  // b = 0.0
+  f32 c = 2, s = 2;
+  FUN_0018c0a8(&quarter, &c, &s);
+  QT_EXPECT_TRUE(mt::Near(s, 1.0f, 1e-6f));
+  QT_EXPECT_TRUE(mt::Near(c, 0.0f, 1e-6f));
+  f32 four[4];
+  SinCos16Pair(0, 16384, four);
+  QT_EXPECT_EQ(four[0], 0.0f);
+  QT_EXPECT_EQ(four[1], 1.0f);
+  QT_EXPECT_TRUE(mt::Near(four[2], 1.0f, 1e-6f));
+}
+
+QT_TEST(Angles, TangentWhereTheCosineIsExactlyZero) {
+  // The host set-up makes every sine -1 and every cosine exactly 0.
+  const s32 angle = 49152;
+  QT_EXPECT_BITS(FUN_0018c0f8(&angle), 0xF149F2CAu);  // -1e30
+}
