@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "game/core/layout.h"
 #include "game/platform/module.h"
 
 inline constexpr u32 kDiskNodeIds = 5500;
@@ -64,6 +65,10 @@ static_assert(offsetof(DiskManager, nodes) == 0x58);
 static_assert(offsetof(DiskManager, free_ids) == 0x5648);
 static_assert(offsetof(DiskManager, ids_in_use) == 0x8140);
 static_assert(offsetof(DiskManager, request_count) == 0x814C);
+static_assert(offsetof(DiskManager, nodes) == qr::core_layout::kDiskNodeTable);
+static_assert(kDiskNodeIds == qr::core_layout::kDiskNodeIds);
+static_assert(offsetof(DiskNode, data) == qr::core_layout::kDiskNodeData);
+static_assert(offsetof(DiskNode, size) == qr::core_layout::kDiskNodeSize);
 
 // Node states (flag bits 0-3).
 enum DiskState : u32 {

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "game/core/layout.h"
 #include "game/platform/module.h"
 
 struct HeapBlock {
@@ -82,6 +83,14 @@ static_assert(offsetof(HeapManager, cache) == 0x40);
 static_assert(offsetof(HeapManager, cache_start) == 0x16C);
 static_assert(offsetof(HeapManager, deferred) == 0x170);
 static_assert(offsetof(HeapManager, deferred_slot) == 0x17C);
+static_assert(offsetof(HeapManager, free_bytes) == qr::core_layout::kHeapFreeBytes);
+static_assert(offsetof(HeapManager, used_bytes) == qr::core_layout::kHeapUsedBytes);
+static_assert(offsetof(HeapManager, pool) == qr::core_layout::kHeapPool);
+static_assert(offsetof(HeapManager, heap_size) == qr::core_layout::kHeapSize);
+static_assert(offsetof(HeapManager, peak_used) == qr::core_layout::kHeapPeakUsed);
+static_assert(offsetof(HeapManager, ready) == qr::core_layout::kHeapReady);
+static_assert(offsetof(HeapManager, cache) + offsetof(AllocatorCache, page_count) == qr::core_layout::kHeapPageCount);
+static_assert(offsetof(HeapManager, cache) + offsetof(AllocatorCache, free_pages) == qr::core_layout::kHeapFreePages);
 
 struct DeferredFreeNode {
   u32 address;  // the block to free
