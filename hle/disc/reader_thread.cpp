@@ -364,7 +364,7 @@ bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
     }
   }
   const double elapsed = NowMs() - start;
-  load::Note(load::Work::kDiscWait, elapsed, 0);
+  load::Note(load::Work::DiscWait, elapsed, 1, 0);
   counters_.waits += 1;
   counters_.wait_ms += elapsed;
   counters_.largest_wait_ms = std::max(counters_.largest_wait_ms, elapsed);
