@@ -3,57 +3,61 @@
 #include "hle/module/guest_memory.h"
 #include "hle/stream/stream_service.h"
 
-namespace qr::stream {
+namespace qr {
 namespace {
 
 constexpr uint64_t kMaxNameBytes = 256;
 uint64_t g_refusals = 0;
 
+int I(uint32_t word) { return int(int32_t(word)); }
+
 }  // namespace
 
-int32_t orve_stream_initialise(int32_t channels, uint32_t work_area) {
-  return Service().Initialise(channels, work_area);
+uint32_t orve_stream_initialise(uint32_t channels, uint32_t work_area) {
+  return uint32_t(stream::Service().Initialise(I(channels), work_area));
 }
 
-int32_t orve_stream_update() { return Service().Update(); }
+uint32_t orve_stream_update() { return uint32_t(stream::Service().Update()); }
 
-int32_t orve_stream_get_state() { return int32_t(Service().state()); }
+uint32_t orve_stream_get_state() { return stream::Service().state(); }
 
-void orve_stream_attach_buffer(int32_t channel, uint32_t size, uint32_t value, uint32_t extra) {
-  Service().AttachBuffer(channel, size, value, extra);
+void orve_stream_attach_buffer(uint32_t channel, uint32_t size, uint32_t value, uint32_t extra) {
+  stream::Service().AttachBuffer(I(channel), size, value, extra);
 }
 
-void orve_stream_detach_buffer(int32_t channel) { Service().DetachBuffer(channel); }
+void orve_stream_detach_buffer(uint32_t channel) { stream::Service().DetachBuffer(I(channel)); }
 
-int32_t orve_stream_free_buffer_memory() { return int32_t(Service().FreeBufferMemory()); }
+uint32_t orve_stream_free_buffer_memory() { return stream::Service().FreeBufferMemory(); }
 
-int32_t orve_stream_open_file(uint32_t name_address) {
+uint32_t orve_stream_open_file(uint32_t name_address) {
   const char* name = GuestString(name_address, kMaxNameBytes);
   if (name == nullptr) {
     g_refusals += 1;
     name = "";
   }
-  return Service().OpenFile(name);
+  return uint32_t(stream::Service().OpenFile(name));
 }
 
-int32_t orve_stream_file_size() { return int32_t(Service().last_file_size()); }
+uint32_t orve_stream_file_size() { return stream::Service().last_file_size(); }
 
-void orve_stream_close_file(int32_t id) { Service().CloseFile(id); }
+void orve_stream_close_file(uint32_t id) { stream::Service().CloseFile(I(id)); }
 
-void orve_stream_read(int32_t channel, int32_t file, uint32_t offset, uint32_t size,
+void orve_stream_read(uint32_t channel, uint32_t file, uint32_t offset, uint32_t size,
                       uint32_t destination) {
-  Service().Read(channel, file, offset, size, destination);
+  stream::Service().Read(I(channel), I(file), offset, size, destination);
 }
 
-void orve_stream_read_sound_bank(int32_t channel, uint32_t bank, int32_t file, uint32_t offset,
+void orve_stream_read_sound_bank(uint32_t channel, uint32_t bank, uint32_t file, uint32_t offset,
                                  uint32_t size) {
-  Service().ReadSoundBank(channel, bank, file, offset, size);
+  stream::Service().ReadSoundBank(I(channel), bank, I(file), offset, size);
 }
 
-int32_t orve_stream_is_reading(int32_t channel) { return Service().IsReading(channel); }
+uint32_t orve_stream_is_reading(uint32_t channel) {
+  return uint32_t(stream::Service().IsReading(I(channel)));
+}
 
-int32_t orve_stream_wait(int32_t channel) { return Service().Wait(channel); }
+uint32_t orve_stream_wait(uint32_t channel) { return uint32_t(stream::Service().Wait(I(channel))); }
 
-uint64_t ImportRefusals() { return g_refusals; }
+uint64_t StreamImportRefusals() { return g_refusals; }
 
-}  // namespace qr::stream
+}  // namespace qr

@@ -55,7 +55,10 @@ StreamService* g_service = nullptr;
 
 // The stream's maker runs before every savestate save and load, so "QRST" is registered then.
 const bool g_preparer = [] {
-  savestate::AddOwnerPreparer([] { Service(); });
+  savestate::AddOwnerPreparer([] {
+    Service();
+    RegisterSection();  // again after a registry reset; a registered tag is kept
+  });
   return true;
 }();
 
@@ -670,18 +673,22 @@ void StreamService::Reset() {
 
 // The one service.
 
+void RegisterSection() {
+  savestate::Register(
+      orvo::savestate::MakeTag("QRST"), "qr::stream::StreamService", false,
+      [](std::vector<uint8_t>& payload) { Service().Serialize(payload); },
+      [](const savestate::Blob& blob, std::string& error) {
+        return Service().Restore(blob.payload, &error);
+      },
+      [](const savestate::Blob& blob, std::string& error) {
+        return Service().Check(blob.payload, &error);
+      });
+}
+
 StreamService& Service() {
   if (g_service == nullptr) {
     g_service = new StreamService(ServicePorts());  // lives until exit
-    savestate::Register(
-        orvo::savestate::MakeTag("QRST"), "qr::stream::StreamService", false,
-        [](std::vector<uint8_t>& payload) { Service().Serialize(payload); },
-        [](const savestate::Blob& blob, std::string& error) {
-          return Service().Restore(blob.payload, &error);
-        },
-        [](const savestate::Blob& blob, std::string& error) {
-          return Service().Check(blob.payload, &error);
-        });
+    RegisterSection();
   }
   (void)g_preparer;
   return *g_service;

@@ -235,6 +235,8 @@ class StreamService {
 
 // The one service, made on first use (its "QRST" section is registered then); lives until exit.
 StreamService& Service();
+// Registers the "QRST" section of the one service (nothing when the tag is registered already).
+void RegisterSection();
 // Whether the one service has been made.
 bool ServiceMade();
 
