@@ -7,12 +7,25 @@
 #include "game/platform/types.h"
 #include "hle/clock/clock.h"       // time
 #include "hle/disc/disc_imports.h"  // disc, files
+#include "hle/load/load_accounting.h"  // orve_system_load_reads_done
+#include "hle/stream/stream_imports.h"  // stream
 
 namespace qr {
 using namespace qr::scalar;
 
-#define QR_HOST_DECLARE(use, crossing, result, name, ...) result name(QR_IMPORT_PARAMS(__VA_ARGS__));
-// Families on placeholders (time, disc and files are built). Each issue that builds a family removes its line here, in
+// Single host functions that are built although the rest of their family is not: one line each,
+// "~, 1" (the probe below then skips their placeholder).
+#define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
+
+#define QR_HOST_SECOND(a, b, ...) b
+#define QR_HOST_SECOND_(...) QR_HOST_SECOND(__VA_ARGS__)
+// 1 when the host function `name` is built, else 0.
+#define QR_HOST_IS_BUILT(name) QR_HOST_SECOND_(QR_HOST_BUILT_##name, 0, ~)
+#define QR_HOST_DECLARE_0(result, name, ...) result name(QR_IMPORT_PARAMS(__VA_ARGS__));
+#define QR_HOST_DECLARE_1(result, name, ...)
+#define QR_HOST_DECLARE(use, crossing, result, name, ...) \
+  QR_IMPORT_CAT(QR_HOST_DECLARE_, QR_HOST_IS_BUILT(name))(result, name, __VA_ARGS__)
+// Families on placeholders (time, disc, files and stream are built). Each issue that builds a family removes its line here, in
 // placeholders.cpp and in kPlaceholderFamilies (import_table.h), and declares its host functions.
 QR_IMPORTS_GRAPHICS(QR_HOST_DECLARE)
 QR_IMPORTS_SYSTEM(QR_HOST_DECLARE)
@@ -20,14 +33,12 @@ QR_IMPORTS_AUDIO(QR_HOST_DECLARE)
 QR_IMPORTS_VU0(QR_HOST_DECLARE)
 QR_IMPORTS_MATH(QR_HOST_DECLARE)
 QR_IMPORTS_GFX2(QR_HOST_DECLARE)
-QR_IMPORTS_STREAM(QR_HOST_DECLARE)
 QR_IMPORTS_PADS(QR_HOST_DECLARE)
 QR_IMPORTS_SAVES(QR_HOST_DECLARE)
 QR_IMPORTS_MOVIE(QR_HOST_DECLARE)
 QR_IMPORTS_IO(QR_HOST_DECLARE)
 QR_IMPORTS_TEXT(QR_HOST_DECLARE)
 QR_IMPORTS_SOUND(QR_HOST_DECLARE)
-#undef QR_HOST_DECLARE
 
 // How many placeholder host functions have been called (each prints its line once).
 uint64_t PlaceholderCalls();

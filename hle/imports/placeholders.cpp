@@ -20,9 +20,9 @@ void NotBuilt(const char* name, bool& said) {
 }
 
 // The refusal of each family: the value its host functions give for a request they cannot serve.
-// Saves, streams and the IOP heap: -1; every other family 0.
+// Saves and the IOP heap: -1; every other family 0.
 constexpr int32_t kRefuse_graphics = 0, kRefuse_system = 0, kRefuse_audio = 0, kRefuse_vu0 = 0,
-                  kRefuse_math = 0, kRefuse_gfx2 = 0, kRefuse_stream = -1, kRefuse_pads = 0,
+                  kRefuse_math = 0, kRefuse_gfx2 = 0, kRefuse_pads = 0,
                   kRefuse_saves = -1, kRefuse_movie = 0, kRefuse_io = -1,
                   kRefuse_text = 0, kRefuse_sound = 0;
 
@@ -38,7 +38,10 @@ R Refusal(int32_t family_value) {
 
 uint64_t PlaceholderCalls() { return g_calls; }
 
-#define QR_PLACEHOLDER_DEFINE(use, crossing, result, name, ...)                 \
+#define QR_PLACEHOLDER_DEFINE(use, crossing, result, name, ...) \
+  QR_IMPORT_CAT(QR_PLACEHOLDER_DEFINE_, QR_HOST_IS_BUILT(name))(result, name, __VA_ARGS__)
+#define QR_PLACEHOLDER_DEFINE_1(result, name, ...)
+#define QR_PLACEHOLDER_DEFINE_0(result, name, ...)                              \
   result name(QR_IMPORT_PARAMS(__VA_ARGS__)) {                                  \
     static bool said = false;                                                   \
     NotBuilt(#name, said);                                                      \
@@ -64,9 +67,6 @@ QR_IMPORTS_MATH(QR_PLACEHOLDER_DEFINE)
 #undef kRefusal
 #define kRefusal kRefuse_gfx2
 QR_IMPORTS_GFX2(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_stream
-QR_IMPORTS_STREAM(QR_PLACEHOLDER_DEFINE)
 #undef kRefusal
 #define kRefusal kRefuse_pads
 QR_IMPORTS_PADS(QR_PLACEHOLDER_DEFINE)

@@ -61,8 +61,8 @@ TEST(Placeholders, FamiliesStillOnPlaceholders) {
   const std::vector<std::string_view> families(qr::imports::kPlaceholderFamilies.begin(),
                                                qr::imports::kPlaceholderFamilies.end());
   EXPECT_EQ(families, (std::vector<std::string_view>{"graphics", "system", "audio", "vu0", "math",
-                                                     "gfx2", "stream", "pads", "saves", "movie",
-                                                     "io", "text", "sound"}));
+                                                     "gfx2", "pads", "saves", "movie", "io",
+                                                     "text", "sound"}));
 }
 
 }  // namespace
