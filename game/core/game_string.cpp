@@ -3,6 +3,7 @@
 #include "game/core/game_string.h"
 
 #include "game/core/heap.h"
+#include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -32,14 +33,6 @@ void WriteDigits(GameString* s, u32 value, u32 digits) {
 void WriteText(GameString* s, const char* part) {
   char* text = TextOf(s);
   while (*part != 0) text[s->length++] = *part++;
-}
-
-// A float constant from its bits, kept out of the translated code's literals: the translator writes
-// float constants as 9-digit decimals, and 0.1 read back from "0.100000001" under rounding toward
-// zero is one step below 0.1f.
-f32 FloatFromBits(u32 bits) {
-  __asm__("" : "+r"(bits));
-  return __builtin_bit_cast(f32, bits);
 }
 
 // A fresh 32-byte buffer for the number texts; false when none could be had.
@@ -99,10 +92,10 @@ void FloatToString_n32(GameString* s, f32 value) {
   };
   if (x == 0.0f) {
     WriteText(s, "0.000");
-  } else if (x > 3.40282347e+38f) {
+  } else if (x > gm::Bits(0x7F7FFFFFu)) {  // the largest finite float
     WriteText(s, "inf");  // an infinity never falls below ten
   } else if (x > 1000000.0f) {
-    const f32 tenth = FloatFromBits(0x3DCCCCCDu);  // 0.1f
+    const f32 tenth = gm::Bits(0x3DCCCCCDu);  // 0.1f: not exactly printable
     u32 e = 0;
     while (x >= 10.0f) {
       x = x * tenth;
@@ -111,7 +104,7 @@ void FloatToString_n32(GameString* s, f32 value) {
     mantissa(x);
     WriteText(s, "x10^");
     WriteDigits(s, e, 1);
-  } else if (x < 0.0001f) {
+  } else if (x < gm::Bits(0x38D1B717u)) {  // 0.0001f
     u32 e = 0;
     while (x < 1.0f) {
       x = x * 10.0f;
