@@ -14,6 +14,7 @@
 #include "hle/diag/prof.h"
 #include "hle/disc/archive.h"
 #include "hle/disc/disc.h"
+#include "hle/disc/read_ahead.h"
 #include "hle/module/guest_memory.h"
 #include "hle/savestate/savestate.h"
 
@@ -624,14 +625,19 @@ int32_t StreamService::Wait(int channel) {
 void StreamService::SetLoading(bool on) {
   if (on == loading_) return;
   loading_ = on;
-  if (ports_.pause_links) ports_.pause_links(on);
+  if (ports_.pause_links) {
+    ports_.pause_links(on);
+  } else {
+    io::PauseLinks(on);
+  }
   if (on) {
     for (auto& [channel, pending] : pendings_) pending.device_speed = true;
   }
 }
 
 void StreamService::AheadEntry(unsigned long long start, unsigned long n) {
-  if (!ports_.ahead_budget || ports_.ahead_budget() == 0) return;
+  const uint64_t budget = ports_.ahead_budget ? ports_.ahead_budget() : io::AheadBudget();
+  if (budget == 0) return;
   const orvo::app::IsoFs* volume = Volume();
   archive::Entry entry;
   const bool covered = volume != nullptr ? archive::EntryAt(*volume, start, &entry)
@@ -640,8 +646,13 @@ void StreamService::AheadEntry(unsigned long long start, unsigned long n) {
   const uint64_t end = std::min<uint64_t>(entry.offset + entry.size, start + kAheadMost);
   if (end < start + n || end - (start + n) <= kAheadLeast) return;
   if (volume == nullptr) return;
-  if (ports_.ahead_has && ports_.ahead_has(start, n)) return;
-  if (ports_.read_ahead && ports_.read_ahead(start, end, n)) report_.entries_ahead += 1;
+  const bool held = ports_.ahead_has ? ports_.ahead_has(start, n)
+                                     : io::AheadHas(volume, start, start + n);
+  if (held) return;
+  const bool made = ports_.read_ahead
+                        ? ports_.read_ahead(start, end, n)
+                        : io::ReadAhead(volume, start, end, io::Ahead::EntryWindow, "entry", n);
+  if (made) report_.entries_ahead += 1;
 }
 
 uint64_t StreamService::PendingBytes(const Pending& pending) const {

@@ -48,9 +48,9 @@ inline constexpr uint64_t kAheadMost = 0x800000;
 inline constexpr uint64_t kAheadLeast = 0x40000;
 
 // The services the stream reaches beyond itself. Every member may be left empty; the defaults are
-// the program's own (the bound disc service, the locator's clock). The audio service and the
-// reader's read-ahead extents are not part of this build yet: until they are, a sound bank is
-// handed to `store_sound_bank` only when one is set, and the read-ahead calls answer "no budget".
+// the program's own (the bound disc service, the locator's clock, the reader's read-ahead and
+// link pause, qr::io::Async). The audio service is not part of this build yet: until it is, a
+// sound bank is handed to `store_sound_bank` only when one is set, and the music count is 0.
 struct Ports {
   std::function<Disc*()> disc;
   std::function<Clock*()> clock;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "hle/stream/stream_imports.h"
 #include "tests/hle/stream/stream_fixture.h"
 
 namespace qr::streamtest {
@@ -434,6 +437,104 @@ TEST_F(StreamAheadTest, TheRestOfAnEntryIsAskedForWhenEnoughRemains) {
   asks.clear();
   service_->AheadEntry(base, n);
   EXPECT_TRUE(asks.empty());
+}
+
+}  // namespace
+}  // namespace qr::streamtest
+
+namespace qr::streamtest {
+namespace {
+
+using stream::StreamService;
+
+TEST_F(StreamTest, OnTheReaderPathAReadLandsFromItsJob) {
+  stream::Ports ports;
+  ports.reader_async = [] { return true; };
+  ports.ahead_budget = [] { return uint64_t(0); };
+  service_ = MakeService(ports);
+  StreamService& s = *service_;
+  ASSERT_EQ(s.Initialise(2, 0), 0);
+  const int id = s.OpenFile("DATA/STREAM.BIN");
+  s.Read(0, id, 4000, 2000, kDest);  // cut at the file's end
+  ASSERT_EQ(s.pendings_count(), 1u);
+  const StreamService::Pending& p = s.pendings().at(0);
+  ASSERT_TRUE(p.job);
+  EXPECT_EQ(p.job->length, kFileBytes - 4000u);
+  EXPECT_STREQ(p.job->kind, "stream");
+  EXPECT_EQ(s.saved().short_reads, 1u);
+  EXPECT_EQ(s.PendingBytes(p), kFileBytes - 4000u);
+  std::vector<uint8_t> payload;
+  s.Serialize(payload);  // the job's bytes go into the state
+  EXPECT_EQ(s.Wait(0), 0);
+  EXPECT_TRUE(Landed(kDest, data_.substr(4000)));
+  EXPECT_TRUE(Untouched(kDest + 1000, 1000));
+
+  MakeServices(image_);
+  std::string error;
+  ASSERT_TRUE(service_->Restore(payload, &error)) << error;
+  ASSERT_EQ(service_->pendings_count(), 1u);
+  EXPECT_FALSE(service_->pendings().at(0).job);
+  EXPECT_EQ(service_->pendings().at(0).bytes.size(), kFileBytes - 4000u);
+}
+
+// An image made by xorriso, not by the project's own writer.
+TEST(StreamXorriso, ReadsAFileOfAnImageMadeByXorriso) {
+  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso missing";
+  fixtures::TempDir dir;
+  const std::string tree = dir / "tree";
+  std::filesystem::create_directories(tree + "/MUSIC");
+  const std::string data = Pattern(7000, 3);
+  {
+    std::FILE* f = std::fopen((tree + "/MUSIC/TRACK.BIN").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  const std::string image = dir / "x.iso";
+  const std::string command = "xorriso -as mkisofs -quiet -o '" + image + "' '" + tree +
+                              "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  Settings settings;
+  settings.deterministic = true;
+  settings.iso_path = image;
+  PublishSettings(settings);
+  MainMemory& memory = BoundMemory();
+  memory.Clear();
+  Disc disc(settings, Disc::VolumeMaker{});
+  Clock clock(settings);
+  stream::Ports ports;
+  ports.disc = [&] { return &disc; };
+  ports.clock = [&] { return &clock; };
+  ports.reader_async = [] { return false; };
+  {
+    StreamService s(ports);
+    ASSERT_EQ(s.Initialise(1, 0), 0);
+    const int id = s.OpenFile("cdrom0:\\music\\track.bin;1");
+    EXPECT_EQ(s.last_file_size(), 7000u);
+    s.Read(0, id, 100, 5000, 0x100000);
+    EXPECT_EQ(s.Wait(0), 0);
+    EXPECT_EQ(std::memcmp(memory.begin() + 0x100000, data.data() + 100, 5000), 0);
+  }
+  PublishSettings(Settings{});
+}
+
+TEST_F(StreamTest, TheOpenImportChecksTheGuestString) {
+  // The one service reaches the bound disc: this test's.
+  const uint64_t refused = StreamImportRefusals();
+  const uint32_t name_at = 0x300000;
+  std::memcpy(memory_->begin() + name_at, "DATA/STREAM.BIN", 16);
+  const uint32_t id = orve_stream_open_file(name_at);
+  EXPECT_EQ(orve_stream_file_size(), kFileBytes);
+  EXPECT_EQ(StreamImportRefusals(), refused);
+  // No terminator before the end of guest memory: the empty name, counted.
+  std::memset(memory_->begin() + MainMemory::kSize - 4, 'A', 4);
+  const uint32_t missing = orve_stream_open_file(MainMemory::kSize - 4);
+  EXPECT_EQ(StreamImportRefusals(), refused + 1);
+  EXPECT_EQ(missing, id + 1);
+  EXPECT_EQ(orve_stream_file_size(), 0u);
+  orve_stream_close_file(id);
+  orve_stream_close_file(missing);
+  EXPECT_EQ(int32_t(orve_stream_is_reading(0xFFFFFFFFu)), 0);  // channel -1
 }
 
 }  // namespace
