@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "engine/games/slus_20000_zorbi_velkorn/files/files.h"
 #include "hle/app/settings.h"
@@ -243,6 +244,68 @@ TEST_F(TitleFiles, PathFromGuestMemory) {
   std::memset(Guest(end - 4), 'B', 4);
   EXPECT_FALSE(files_->Path(end - 4, &out));  // runs off the end of memory
   EXPECT_FALSE(files_->Path(0xFFFFFFFFu, &out));
+}
+
+TEST_F(TitleFiles, InstalledCallsServeOrPassThrough) {
+  std::map<uint32_t, TF::Handler> bound;
+  int original = 0;
+  for (uint32_t address : TF::kRetailCalls) {
+    bound[address] = [&original](TF::Cpu&, uint32_t) { original += 1; };
+  }
+  auto lookup = [&](uint32_t address) {
+    auto it = bound.find(address);
+    return it != bound.end() ? it->second : TF::Handler();
+  };
+  int binds = 0;
+  int refuse_at = -1;
+  auto bind = [&](uint32_t address, TF::Handler handler) {
+    if (binds++ == refuse_at) return false;
+    bound[address] = std::move(handler);
+    return true;
+  };
+
+  // A call with no handler to replace: nothing is bound.
+  auto missing = bound;
+  bound.erase(TF::kRetailCalls[5]);
+  EXPECT_FALSE(files_->Install(lookup, bind, true));
+  EXPECT_EQ(binds, 0);
+  bound = missing;
+  // A refused bind puts the earlier ones back.
+  refuse_at = 3;
+  EXPECT_FALSE(files_->Install(lookup, bind, true));
+  TF::Cpu cpu;
+  bound[TF::kRetailCalls[0]](cpu, 0);
+  EXPECT_EQ(original, 1);
+  refuse_at = -1;
+
+  ASSERT_TRUE(files_->Install(lookup, bind, true));
+  EXPECT_FALSE(files_->Install(lookup, bind, true));
+  std::memcpy(Guest(kGuest), "cdrom0:\\DATA\\LEVEL.BIN;1", 25);
+  cpu.gpr[4] = kGuest;
+  cpu.gpr[5] = 1;
+  bound[TF::kRetailCalls[1]](cpu, 0);
+  EXPECT_EQ(cpu.gpr[2], 0u);
+  cpu.gpr[4] = 0;
+  cpu.gpr[5] = kGuest + 0x100;
+  cpu.gpr[6] = 8;
+  bound[TF::kRetailCalls[4]](cpu, TF::kRetailCalls[4]);
+  EXPECT_EQ(cpu.gpr[2], 8u);
+  EXPECT_EQ(std::memcmp(Guest(kGuest + 0x100), Pattern(kLevelSize).data(), 8), 0);
+  cpu.gpr[4] = 0xFFFFFFFFu;  // seek on handle -1: sign-extended -9
+  bound[TF::kRetailCalls[3]](cpu, 0);
+  EXPECT_EQ(cpu.gpr[2], uint64_t(int64_t(-9)));
+  bound[TF::kRetailCalls[2]](cpu, 0x1234);  // another entry: passed through
+  EXPECT_EQ(original, 2);
+  cpu.gpr[4] = 0;  // open with no path
+  bound[TF::kRetailCalls[1]](cpu, 0);
+  EXPECT_EQ(cpu.gpr[2], uint64_t(int64_t(TF::kFault)));
+  const uint64_t errors = files_->counters().errors;
+  files_->Call(6, cpu);
+  EXPECT_EQ(cpu.gpr[2], uint64_t(int64_t(TF::kInvalid)));
+  EXPECT_EQ(files_->counters().errors, errors);
+  const std::string census = files_->Census();
+  EXPECT_EQ(census.rfind("selected=1,", 0), 0u) << census;
+  EXPECT_NE(census.find(",original_calls=1"), std::string::npos) << census;
 }
 
 // ---- savestate form ----

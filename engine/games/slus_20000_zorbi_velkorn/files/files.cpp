@@ -193,6 +193,59 @@ uint64_t Files::Generation(int32_t handle) const {
   return slot != nullptr ? slot->generation : 0;
 }
 
+bool Files::Install(const Lookup& lookup, const Bind& bind, bool selected) {
+  if (installed_ || !lookup || !bind) return false;
+  std::array<Handler, kRetailCalls.size()> previous;
+  for (size_t i = 0; i < kRetailCalls.size(); ++i) {
+    previous[i] = lookup(kRetailCalls[i]);
+    if (!previous[i]) return false;
+  }
+  for (size_t i = 0; i < kRetailCalls.size(); ++i) {
+    const uint32_t number = uint32_t(i);
+    const uint32_t address = kRetailCalls[i];
+    Handler original = previous[i];
+    Handler wrapper = [this, number, address, selected, original](Cpu& cpu, uint32_t entry) {
+      if (selected && (entry == 0 || entry == address)) {
+        Call(number, cpu);
+        return;
+      }
+      counters_.original_calls[number] += 1;
+      original(cpu, entry);
+    };
+    if (!bind(address, std::move(wrapper))) {
+      for (size_t j = 0; j < i; ++j) bind(kRetailCalls[j], previous[j]);
+      return false;
+    }
+  }
+  installed_ = true;
+  selected_ = selected;
+  return true;
+}
+
+void Files::Call(uint32_t number, Cpu& cpu) {
+  const uint32_t a0 = uint32_t(cpu.gpr[4]);
+  const uint32_t a1 = uint32_t(cpu.gpr[5]);
+  const uint32_t a2 = uint32_t(cpu.gpr[6]);
+  int32_t result = kInvalid;
+  switch (number) {
+    case 0:
+      Reset();
+      result = 0;
+      break;
+    case 1: {
+      std::string path;
+      result = Path(a0, &path) ? Open(path, int32_t(a1)) : Error(kFault);
+      break;
+    }
+    case 2: result = Close(int32_t(a0)); break;
+    case 3: result = Seek(int32_t(a0), int32_t(a1), int32_t(a2)); break;
+    case 4: result = Read(int32_t(a0), a1, int32_t(a2)); break;
+    case 5: result = Write(int32_t(a0)); break;
+    default: break;
+  }
+  cpu.gpr[2] = uint64_t(int64_t(result));
+}
+
 std::string Files::Census() const {
   uint64_t open = 0;
   for (const Slot& slot : slots_) open += slot.generation != 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,21 @@ class Files {
     bool operator==(const State&) const = default;
   };
 
+  // The console's processor state as an interpreter of the retail code passes it: the
+  // general-purpose registers (a0..a2 are 4..6, v0 is 2).
+  struct Cpu {
+    std::array<uint64_t, 32> gpr{};
+  };
+  // A handler bound at a guest address: (processor state, entry address).
+  using Handler = std::function<void(Cpu& cpu, uint32_t entry)>;
+  using Lookup = std::function<Handler(uint32_t address)>;
+  using Bind = std::function<bool(uint32_t address, Handler handler)>;
+
+  // The retail library's file functions in the guest layout, by call number: sceFsReset, sceOpen,
+  // sceClose, sceLseek, sceRead, sceWrite.
+  static constexpr std::array<uint32_t, 6> kRetailCalls = {0x2D3948, 0x2D3980, 0x2D3C10,
+                                                           0x2D3D88, 0x2D3FC8, 0x2D4238};
+
   // Counters, in their fixed order.
   struct Counters {
     uint64_t opens = 0;
@@ -111,6 +127,13 @@ class Files {
   // The slot's generation; 0 when out of range or closed.
   uint64_t Generation(int32_t handle) const;
 
+  // Binds the six calls into an interpreter: each address gets a wrapper that serves the call
+  // here when `selected` (and the entry address is 0 or its own), else passes it to the handler it
+  // replaced. Once only; nothing stays bound when a lookup or a bind fails.
+  bool Install(const Lookup& lookup, const Bind& bind, bool selected);
+  // Serves call number 0..5 with the arguments in a0..a2; the result goes to v0, sign-extended.
+  void Call(uint32_t number, Cpu& cpu);
+
   // "selected=..,opens=..,..." in decimal.
   std::string Census() const;
   const Counters& counters() const { return counters_; }
@@ -132,6 +155,7 @@ class Files {
   const orvo::app::IsoFs& volume_;
   std::array<Slot, kHandles> slots_{};
   uint64_t next_generation_ = 1;
+  bool installed_ = false;
   bool selected_ = false;  // calls bound into a retail-code interpreter are served here
   Counters counters_;
 };
