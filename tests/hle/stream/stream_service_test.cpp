@@ -539,3 +539,23 @@ TEST_F(StreamTest, TheOpenImportChecksTheGuestString) {
 
 }  // namespace
 }  // namespace qr::streamtest
+
+namespace qr::streamtest {
+namespace {
+
+TEST(StreamSummary, TheWindowLinePrintsOnlyWhatGrewAndTheExitsLineAlways) {
+  ::testing::internal::CaptureStderr();
+  stream::LogWindow(0, 0);  // the exit's form: always printed; takes the snapshot
+  stream::LogWindow(5, 9);  // nothing grew since
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("[qr.stream] presents 0-0: 0 reads put off for the card (0.0 MB: the drive "
+                      "model's time came before the card's bytes; the game polled on -- 0 polls "
+                      "and 0 boundaries found them still reading), 0 frames parked",
+                      0),
+            0u)
+      << err;
+  EXPECT_EQ(err.find("presents 5-9"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qr::streamtest
