@@ -111,6 +111,21 @@ function(qr_game_module target)
     list(APPEND objs ${obj})
   endforeach()
 
+  # The retail function list from the port registrations of the sources.
+  set(ports_cpp ${work}/retail_functions.cpp)
+  set(ports_obj ${work}/obj/retail_functions.cpp.o)
+  add_custom_command(OUTPUT ${ports_cpp}
+    COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/ports.py --out ${ports_cpp} ${srcs}
+    DEPENDS ${srcs} ${QR_MODULE_TOOLS}/ports.py
+    COMMENT "retail function list ${target}"
+    VERBATIM)
+  add_custom_command(OUTPUT ${ports_obj}
+    COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} ${defs} -I${PROJECT_SOURCE_DIR} -c ${ports_cpp} -o ${ports_obj}
+    DEPENDS ${ports_cpp} ${PROJECT_SOURCE_DIR}/game/platform/ports.h
+    COMMENT "wasm32 retail function list ${target}"
+    VERBATIM)
+  list(APPEND objs ${ports_obj})
+
   set(linked ${work}/linked.wasm)
   set(wasm ${work}/${target}.wasm)
   set(raw_c ${work}/${target}_raw.c)

@@ -1,0 +1,196 @@
+#include "hle/retail/vtable_patch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "hle/module/indirect.h"
+#include "hle/retail/retail_image.h"
+
+namespace qr {
+
+const char* const qr_vt_signatures[kVtSignatureCount] = {
+    "(i32) -> i32",           "(i32) -> nil",           "(i32, i32) -> f32",
+    "(i32, i32) -> i32",      "(i32, i32) -> nil",      "(i32, i64) -> nil",
+    "(i32, i32, i32) -> f32", "(i32, i32, i32) -> i32", "(i32, i32, i32) -> nil",
+    "(i32, i32, i32, i32) -> f32", "(i32, i32, i32, i32) -> i32", "(i32, i32, i32, i32) -> nil",
+    "(i32, i32, i32, i32, i32) -> i32", "(i32, i32, i32, i32, i32) -> nil",
+    "(i32, i32, i32, i32, i32, i32) -> nil", "(i32, i32, i32, i32, i32, i32, i32, i32) -> i32"};
+const uint32_t qr_vt_signature_count_host = kVtSignatureCount;
+
+const VtSlotRow qr_vt_slot_rows[] = {VtSlotRow{}};
+const uint32_t qr_vt_slot_row_count = 0;
+const uint32_t qr_vt_vtable_starts[] = {0};
+const uint32_t qr_vt_vtable_start_count = 0;
+
+namespace {
+
+struct Pool {
+  std::vector<std::pair<uint32_t, uint32_t>> free;  // (target slot, thunk index), taken from the end
+  uint32_t pure = 0;
+  bool has_pure = false;
+};
+
+void Put32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
+}
+
+}  // namespace
+
+VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose) {
+  return PatchVtableThunks(env, verbose,
+                           std::vector<VtSlotRow>(qr_vt_slot_rows, qr_vt_slot_rows + qr_vt_slot_row_count),
+                           std::vector<uint32_t>(qr_vt_vtable_starts, qr_vt_vtable_starts + qr_vt_vtable_start_count));
+}
+
+VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std::vector<VtSlotRow>& rows,
+                                    const std::vector<uint32_t>& vtable_starts) {
+  VtableThunkReport report;
+  if (env.instance == nullptr || env.main == nullptr) return report;
+  MainMemory& mem = *env.main;
+  uint32_t thunks_at = 0, rows_at = 0, sigs_at = 0, targets_at = 0;
+  const GameModule& module = *env.instance;
+  if (!module.Global("qr_vt_thunks", &thunks_at) || !module.Global("qr_vt_thunk_count", &rows_at) ||
+      !module.Global("qr_vt_signature_count", &sigs_at) || !module.Global("qr_vt_targets", &targets_at)) {
+    std::fprintf(stderr, "[quillrun] vtable thunks: module has %u signatures, host table %u -- rebuild\n", 0u,
+                 kVtSignatureCount);
+    return report;
+  }
+  const uint8_t* sig_word = mem.Pointer(sigs_at, 4);
+  const uint8_t* row_word = mem.Pointer(rows_at, 4);
+  const uint32_t module_sigs = sig_word != nullptr ? rd32(sig_word) : 0;
+  if (module_sigs != kVtSignatureCount || row_word == nullptr) {
+    std::fprintf(stderr, "[quillrun] vtable thunks: module has %u signatures, host table %u -- rebuild\n",
+                 module_sigs, kVtSignatureCount);
+    return report;
+  }
+  const uint32_t row_count = rd32(row_word);
+  const uint8_t* table_rows = mem.Pointer(thunks_at, uint64_t(row_count) * 16);
+  uint8_t* targets = mem.Pointer(targets_at, uint64_t(kVtSignatureCount) * 48 * 4);
+  if (table_rows == nullptr || targets == nullptr) return report;
+
+  // 2. The pools, handing out each signature's thunks in table order.
+  Pool pools[kVtSignatureCount];
+  for (uint32_t r = 0; r < row_count; ++r) {
+    const uint8_t* row = table_rows + 16 * r;
+    const uint32_t sig = rd32(row);
+    if (sig >= kVtSignatureCount) continue;
+    if (rd32(row + 4) != 0) {
+      pools[sig].pure = rd32(row + 12);
+      pools[sig].has_pure = true;
+    } else {
+      pools[sig].free.emplace_back(rd32(row + 8), rd32(row + 12));
+    }
+  }
+  for (Pool& p : pools) std::reverse(p.free.begin(), p.free.end());
+
+  // 3. Vtable starts and the pure-virtual handler's index.
+  std::vector<uint32_t> starts = vtable_starts;
+  std::sort(starts.begin(), starts.end());
+  uint32_t pure_index = UINT32_MAX;
+  for (const auto& [address, index] : RetailFunctionList(env)) {
+    if (address == qr_vt_pure_virtual_address) {
+      pure_index = index;
+      break;
+    }
+  }
+  const wasm_rt_funcref_table_t* table = module.table();
+  std::unordered_set<uint32_t> done;
+  const RetailImage image;
+
+  // 4. The rows.
+  for (const VtSlotRow& row : rows) {
+    const uint64_t entry = uint64_t(row.vtable) + 8ull * row.slot;
+    const uint64_t method_at = entry + 4;
+    if (row.vtable < kCodePointerScanStart || entry + 8 > kCodePointerScanEnd) continue;
+    if (done.count(uint32_t(method_at))) {
+      report.duplicate_rows += 1;
+      continue;
+    }
+    auto next = std::upper_bound(starts.begin(), starts.end(), row.vtable);
+    if (next != starts.end() && *next <= entry) {
+      report.beyond_vtable_end += 1;
+      continue;
+    }
+    bool ended = false;
+    for (uint64_t e = uint64_t(row.vtable) + 8; e < entry + 8 && !ended; e += 8) {
+      const uint8_t* p = mem.Pointer(uint32_t(e), 8);
+      ended = rd32(p) == 0 && rd32(p + 4) == 0;
+    }
+    if (ended) {
+      report.beyond_vtable_end += 1;
+      continue;
+    }
+    uint8_t* slot = mem.Pointer(uint32_t(entry), 8);
+    const int16_t delta = int16_t(slot[0] | slot[1] << 8);
+    const uint16_t second = uint16_t(slot[2] | slot[3] << 8);
+    if (second != 0 || delta < -4096 || delta > 4096) {
+      report.beyond_vtable_end += 1;
+      continue;
+    }
+    const uint32_t body = rd32(slot + 4);
+    if (body >= image.code_start && body < image.code_end) {
+      report.unported += 1;
+      continue;
+    }
+    if (body >= table->size || table->data[body].func == nullptr) continue;
+    report.slots_checked += 1;
+    done.insert(uint32_t(method_at));
+    const std::string body_type = TypeName(table->data[body].func_type);
+    bool match = false;
+    for (uint32_t i = 0; i < row.expected_count && i < 4; ++i) {
+      if (row.expected[i] != nullptr && body_type == row.expected[i]) match = true;
+    }
+    if (match) {
+      report.matched += 1;
+      continue;
+    }
+    if (row.signature >= kVtSignatureCount) continue;
+    Pool& pool = pools[row.signature];
+    uint32_t replacement = 0;
+    if (body == pure_index && pool.has_pure) {
+      replacement = pool.pure;
+      report.pure_virtual += 1;
+    } else if (pool.free.empty()) {
+      report.pool_exhausted += 1;
+      const std::string name = qr_vt_signatures[row.signature];
+      if (std::find(report.exhausted_signatures.begin(), report.exhausted_signatures.end(), name) ==
+          report.exhausted_signatures.end()) {
+        report.exhausted_signatures.push_back(name);
+      }
+      continue;
+    } else {
+      const auto [target, thunk] = pool.free.back();
+      pool.free.pop_back();
+      if (target < kVtSignatureCount * 48) Put32(targets + 4 * target, body);
+      report.thunked += 1;
+      if (report.patched.size() < VtableThunkReport::kPatchedListMax) {
+        report.patched.emplace_back(uint32_t(method_at), body);
+      }
+      replacement = thunk;
+    }
+    Put32(slot + 4, replacement);
+    if (verbose) {
+      std::fprintf(stderr, "  vtable 0x%08X slot %u: body index %u -> thunk %u (%s)%s\n", row.vtable, row.slot,
+                   body, replacement, qr_vt_signatures[row.signature],
+                   body == pure_index ? " [pure virtual]" : "");
+    }
+  }
+  return report;
+}
+
+std::string VtableThunkLines(const VtableThunkReport& r) {
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "[quillrun] vtable thunks: %u slots checked, %u matched, %u thunked, %u pure-virtual, %u beyond "
+                "vtable end, %u unported, %u pool exhausted, %u duplicate rows\n",
+                r.slots_checked, r.matched, r.thunked, r.pure_virtual, r.beyond_vtable_end, r.unported,
+                r.pool_exhausted, r.duplicate_rows);
+  std::string text = line;
+  for (const std::string& name : r.exhausted_signatures) {
+    text += "[quillrun] vtable thunks: pool exhausted for " + name + "\n";
+  }
+  return text;
+}
+
+}  // namespace qr
