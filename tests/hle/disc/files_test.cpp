@@ -524,6 +524,27 @@ TEST_F(GameFiles, TheSectionCapturesAndRestoresTheOpenFiles) {
   EXPECT_EQ(service_->Seek(1, 0, 1), 123);
 }
 
+TEST_F(GameFiles, AStateOfAnotherDiscIsRefusedBeforeAnythingIsApplied) {
+  ASSERT_EQ(service_->Open("data/level.bin", 1), 0);
+  const std::vector<orvo::savestate::Blob> blobs = savestate::Registry().Capture();
+  // Another disc: the same files, another volume id.
+  fixtures::IsoWriter other;
+  other.SetVolumeId("OTHER");
+  other.AddFile("DATA/LEVEL.BIN", Pattern(kLevelSize));
+  other.AddFile("README.TXT", "hello");
+  Settings settings;
+  settings.iso_path = disctest::WriteImage(dir_, other, "other.iso");
+  service_.reset();
+  disc_ = std::make_unique<Disc>(settings, nullptr);
+  service_ = std::make_unique<Files>(*disc_);
+  ASSERT_EQ(service_->Open("readme.txt", 1), 0);
+  std::string error;
+  EXPECT_FALSE(savestate::Registry().Restore(blobs, &error));
+  EXPECT_NE(error.find("qr::Files: disc file state media identity differs"), std::string::npos)
+      << error;
+  EXPECT_EQ(service_->table().Find(0)->path, "cdrom0:\\README.TXT;1");
+}
+
 TEST(GameFilesWithoutDisc, TheTableStillAnswersAndCaptureSaysWhy) {
   savestate::testing::Reset();
   Settings settings;  // no image
