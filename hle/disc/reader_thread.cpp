@@ -545,6 +545,15 @@ void Reader::RunEarly(Job* job, std::unique_lock<std::mutex>& hold) {
   if (!buffer.empty()) CacheSpan(volume, offset, std::move(buffer));
 }
 
+void Reader::Drain() {
+  std::unique_lock<std::mutex> hold(lock_);
+  if (!switches_.async) return;
+  // Held-back linked pieces at the front do not count: the thread sleeps with them queued.
+  while (busy_ || (!queue_.empty() && !(links_paused_ && queue_.front()->queue_class == 3))) {
+    done_.wait_for(hold, kWaitSlice);
+  }
+}
+
 void Reader::Idle() {
   std::unique_lock<std::mutex> hold(lock_);
   if (!switches_.async) return;

@@ -71,6 +71,8 @@ class Reader {
   bool Async();
   // Drops every extent and waits until the queue is empty and the thread idle; empties the spans.
   void Idle();
+  // Waits until the queue is empty and the thread idle, keeping spans and extents.
+  void Drain();
 
   bool ReadAhead(const IsoFs* volume, uint64_t begin, uint64_t end, Ahead kind,
                  const std::string& name, uint64_t first_piece);
@@ -100,6 +102,7 @@ class Reader {
   }
 
  private:
+  friend struct ReaderPeer;  // tests
   struct Span {
     const IsoFs* volume = nullptr;
     uint64_t start = 0;
