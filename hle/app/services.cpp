@@ -1,19 +1,152 @@
 #include "hle/app/services.h"
 
+#include <cstdio>
+
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
+#include "hle/disc/disc.h"
+#include "hle/disc/files.h"
+#include "hle/iop/io_heap.h"
+#include "hle/savestate/savestate.h"
 
 namespace qr {
+namespace {
+
+Services* g_services = nullptr;
+
+// The console's IOP drivers, loaded in this order when the services start.
+constexpr const char* kDrivers[] = {"SIO2MAN.IRX", "PADMAN.IRX", "MCMAN.IRX",  "MCSERV.IRX",
+                                    "LIBSD.IRX",   "SDRDRV.IRX", "STREAM.IRX", "CDVDSTM.IRX"};
+
+}  // namespace
 
 Services& Services::Get() {
-  static Services* services = new Services();  // lives until exit
-  return *services;
+  if (!g_services) g_services = new Services();  // lives until exit
+  return *g_services;
+}
+
+void Services::ResetForTest() {
+  delete g_services;
+  g_services = nullptr;
+}
+
+Services::~Services() {
+  // Reverse order of making: each service may refer to the ones before it.
+  io_.reset();
+  files_.reset();
+  disc_.reset();
+  clock_.reset();
 }
 
 Clock& Services::clock() {
-  // Kept until exit: the pacer thread and the savestate section refer to it to the end.
-  if (!clock_) clock_ = new Clock(GetSettings());
+  if (!clock_) clock_ = std::make_unique<Clock>(GetSettings());
   return *clock_;
+}
+
+Disc& Services::disc() {
+  clock();
+  // No disc mods are composed yet: the maker gives nothing, so the volume is the plain image.
+  if (!disc_) disc_ = std::make_unique<Disc>(GetSettings(), Disc::VolumeMaker());
+  return *disc_;
+}
+
+Files& Services::files() {
+  Disc& d = disc();
+  if (!files_) files_ = std::make_unique<Files>(d);
+  return *files_;
+}
+
+IoHeap& Services::io() {
+  files();
+  if (!io_) {
+    io_ = std::make_unique<IoHeap>();
+    savestate::Register(
+        savestate::MakeTag("QRIO"), "qr::IoHeap", false,
+        [](std::vector<uint8_t>& payload) { Services::Get().io().Serialize(payload); },
+        [](const savestate::Blob& blob, std::string& error) {
+          return Services::Get().io().Restore(blob, &error);
+        });
+  }
+  return *io_;
+}
+
+void Services::RegisterStateSection() {
+  savestate::Register(
+      savestate::MakeTag("QRSY"), "qr::Services", true,
+      [](std::vector<uint8_t>& payload) { Services::Get().Serialize(payload); },
+      [](const savestate::Blob& blob, std::string& error) {
+        return Services::Get().Restore(blob, &error);
+      });
+}
+
+void Services::Initialise() {
+  if (initialised_) return;
+  RegisterStateSection();
+  clock();
+  Disc& d = disc();
+  d.Initialise();
+  d.SetMedia(2);
+  files().Reset();
+  const int status = d.WaitReady();
+  if (status != 2 || GetSettings().verbose) {
+    std::string detail;
+    if (d.IsOpen()) {
+      detail = d.volume().VolumeId();
+    } else if (d.image_path().empty()) {
+      detail = "no disc image (qr::Settings::iso_path empty)";
+    } else {
+      detail = d.error();
+    }
+    std::fprintf(stderr, "[quillrun] system: disc %s (%s)\n", status == 2 ? "ready" : "NOT READY",
+                 detail.c_str());
+  }
+  initialised_ = true;
+}
+
+void Services::StartServices() {
+  if (started_) return;
+  Initialise();
+  IoHeap& heap = io();
+  for (const char* name : kDrivers) heap.LoadDriver(name);
+  heap.Reset();
+  started_ = true;
+  if (GetSettings().verbose) {
+    const Clock::Census census = clock().GetCensus();
+    std::fprintf(stderr,
+                 "[quillrun] system: services started (clock %s %u Hz, disc %s, mc_dir '%s', "
+                 "language %d)\n",
+                 census.play ? "play" : "deterministic", census.rate,
+                 disc().IsOpen() ? "open" : "absent", GetSettings().mc_dir.c_str(),
+                 GetSettings().console_language);
+  }
+}
+
+void Services::PrepareForRestore(const std::vector<orvo::savestate::Blob>& sections) {
+  RegisterStateSection();
+  for (const orvo::savestate::Blob& blob : sections) {
+    if (blob.tag != savestate::MakeTag("QRSY") || blob.payload.size() < kPayloadSize) continue;
+    if (blob.payload[4]) Initialise();
+    if (blob.payload[5]) StartServices();
+  }
+  io();
+}
+
+void Services::Serialize(std::vector<uint8_t>& payload) const {
+  payload.insert(payload.end(), {uint8_t(kPayloadVersion), 0, 0, 0, uint8_t(initialised_ ? 1 : 0),
+                                 uint8_t(started_ ? 1 : 0)});
+}
+
+bool Services::Restore(const orvo::savestate::Blob& blob, std::string* reason) {
+  const std::vector<uint8_t>& p = blob.payload;
+  if (p.size() < kPayloadSize ||
+      (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) !=
+          kPayloadVersion) {
+    if (reason) *reason = "qr::Services: payload";
+    return false;
+  }
+  if (p[4]) Initialise();
+  if (p[5]) StartServices();
+  return true;
 }
 
 }  // namespace qr

@@ -1,23 +1,77 @@
-// The process-wide service locator: every service is made on first use from the published
-// settings and lives until exit. Game thread only; no lock.
+// The process-wide service locator: it owns the host services the game's imports reach most often
+// and makes each on first use from the published settings, in the order each needs: clock, disc,
+// files, IOP heap. Asking for a service makes everything before it in that chain. It also carries
+// the two steps of the console's start-up that the game asks for (Initialise, StartServices),
+// recorded in the "QRSY" section so that a loaded state brings the services into the same condition
+// before the other sections are restored. Game thread only; no lock.
 //
-// Only the frame-boundary clock is reachable here so far; start-up adds the disc, file and other
-// services, Initialise and StartServices with its own issue.
+// The pad and memory-card services belong in the chain between files and the IOP heap; they are
+// not built yet, so the chain skips them.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/savestate/savestate.h"
 
 namespace qr {
 
 class Clock;
+class Disc;
+class Files;
+class IoHeap;
 
 class Services {
  public:
+  static constexpr uint32_t kPayloadVersion = 1;
+  static constexpr size_t kPayloadSize = 6;
+
+  // The process-wide locator, made empty on first call and kept until exit.
   static Services& Get();
-  // The frame-boundary clock, made on first use from the published settings.
+  // Destroys the locator and its services; the next Get starts empty. Tests only.
+  static void ResetForTest();
+
   Clock& clock();
+  Disc& disc();
+  Files& files();
+  IoHeap& io();
+
+  // What exists now, without making anything.
+  bool has_clock() const { return clock_ != nullptr; }
+  bool has_disc() const { return disc_ != nullptr; }
+  bool has_files() const { return files_ != nullptr; }
+  bool has_io() const { return io_ != nullptr; }
+  bool initialised() const { return initialised_; }
+  bool started() const { return started_; }
+
+  // Once per locator: the QRSY section, the clock, the disc opened (DVD media), every game file
+  // handle closed; a disc that is not ready is reported and initialisation goes on.
+  void Initialise();
+  // Once per locator: Initialise, the console's IOP drivers counted, the IOP heap reset.
+  void StartServices();
+  // Before a state's sections are restored: brings the services into the state's condition and makes
+  // the IOP heap so its section is registered.
+  void PrepareForRestore(const std::vector<orvo::savestate::Blob>& sections);
+  void RegisterStateSection();
+
+  void Serialize(std::vector<uint8_t>& payload) const;
+  bool Restore(const orvo::savestate::Blob& blob, std::string* reason);
+
+  ~Services();
 
  private:
   Services() = default;
-  Clock* clock_ = nullptr;
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Disc> disc_;
+  std::unique_ptr<Files> files_;
+  std::unique_ptr<IoHeap> io_;
+  bool initialised_ = false;
+  bool started_ = false;
 };
 
 }  // namespace qr

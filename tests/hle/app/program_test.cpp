@@ -71,14 +71,17 @@ TEST_F(Program, LaterOptionErrorsEndWithStatusTwo) {
             std::string::npos);
 }
 
-TEST_F(Program, SaysWhereStartUpStops) {
+TEST_F(Program, AnImageThatCannotBeOpenedHasNoExecutable) {
   const Outcome run = RunProgram(dir_, "", "--iso /x.iso --config none --mc-dir cards");
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.err.find("[quillrun] game folder: (none) -- settings none, memory cards cards, "
                          "mods none (settings: none (--config none), memory cards: --mc-dir)\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("[quillrun] start-up stops here: "), std::string::npos);
+  EXPECT_NE(run.err.find(" -- a disc image of the game is needed (the European SLES-50000 or the North "
+                         "American SLUS-20000)."),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(run.err.find("created"), std::string::npos);
 }
 

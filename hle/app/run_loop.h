@@ -1,0 +1,58 @@
+// The run loop: the main stack resumes the game fiber again and again; the checkpoint handler, which
+// the clock calls at the end of every frame boundary, yields the fiber with a reason when work needs
+// the main stack (a savestate to write or load, the end of the run). Then the end-of-run reports.
+//
+// Everything runs on the game thread; the alarm handler of --run-seconds only touches the stop flag
+// and the alarm, or ends the process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hle/app/command_line.h"
+
+namespace qr::runner {
+
+// Writes the state for `path` at `boundary`, or loads it; false with the reason.
+using SaveFn = std::function<bool(const std::string& path, uint64_t boundary, std::string* error)>;
+using LoadFn = std::function<bool(const std::string& path, std::string* error)>;
+
+struct RunConfig {
+  bool stop_at_given = false;  // the stop line names --stop-at rather than --run-seconds
+  SaveFn save;
+  LoadFn load;
+};
+
+// The --save-state requests, in command-line order; a request once done is never served again.
+void SetSaveRequests(std::vector<SaveRequest> requests);
+const std::vector<SaveRequest>& SaveRequests();
+
+// The stop flag: set by the --stop-at hook and the alarm, never cleared (but by tests).
+void RequestStop();
+bool StopRequested();
+
+// The checkpoint handler (installed with qr::savestate::SetCheckpointHandler). Off the game fiber
+// it does nothing.
+void OnCheckpoint(uint64_t boundary);
+
+// Arms the --run-seconds alarm: at the first alarm the stop flag is set and the alarm is set again
+// to 2 seconds; at the second the run has stopped reaching boundaries and the process ends with 71.
+void ArmRunSeconds(uint32_t seconds);
+inline constexpr int kWatchdogStatus = 71;
+
+// Resumes the game fiber until the run ends; returns the exit status (0 stop, n the game's exit
+// request, 1 entry returned, 70 trap). The status is also stored with qr::SetExitStatus.
+int RunLoop(const RunConfig& config);
+
+// The end-of-run lines: clock, ticks, game time, adapted calls, the game heap.
+void WriteEndReports();
+// The game heap's line from guest memory ("not started" when the heap record says so).
+std::string HeapLine();
+
+namespace testing {
+void Reset();
+}  // namespace testing
+
+}  // namespace qr::runner

@@ -1,0 +1,33 @@
+// The start-up sequence of quillrun, from the command line to the end of the run, and the platform
+// steps it needs: the restart without address-space randomisation and the game thread's rounding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GameModule;
+
+namespace qr::startup {
+
+struct Hooks {
+  // Replaces the module's entry on the game fiber (the integration tests' entries); null: the
+  // module's own entry.
+  void (*entry)(GameModule* module, uint32_t argument) = nullptr;
+};
+
+// Runs start-up, the run loop and the end reports; returns the process's exit status.
+int Run(int argc, char** argv, const Hooks& hooks);
+
+// Restarts the program in place without address-space randomisation, unless the process already
+// runs so or QR_NO_RESPAWN is set (the restarted program has it set to "1"). Returns only when no
+// restart happened; false with the reason when the restart failed and this process plays on.
+bool EnsureNoAslr(char** argv, std::string* message);
+
+// Rounding toward zero on the calling thread unless QR_EE_ROUNDING begins with "0"; writes the line.
+void SetGameRounding();
+
+// The host file read whole; false with a reason when it cannot be read.
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
+}  // namespace qr::startup

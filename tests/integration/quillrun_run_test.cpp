@@ -1,0 +1,189 @@
+// quillrun end to end: the built programs run against synthetic disc images, and every way a run
+// ends gives its status and its lines. quillrun-testgame is the same program with the game fiber's
+// entry chosen by QR_TEST_ENTRY. Runs are deterministic (no pacing waits) unless a test needs play
+// mode, and never restart themselves (QR_NO_RESPAWN=1).
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/elf_writer.h"
+#include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace {
+
+using qr::fixtures::TempDir;
+
+struct Outcome {
+  int status = -1;
+  int signal = 0;
+  std::string err;
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A program started through the shell in `dir`, its standard error kept.
+Outcome RunProgram(const TempDir& dir, const char* program, const std::string& env, const std::string& args) {
+  const std::string err_path = dir / "stderr.txt";
+  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() +
+                              "' QR_NO_RESPAWN=1 QR_NO_QOS=1 " + env + " '" + program + "' " + args +
+                              " 2>'" + err_path + "' >/dev/null </dev/null";
+  const int raw = std::system(command.c_str());
+  Outcome run;
+  if (WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
+  run.err = ReadWhole(err_path);
+  return run;
+}
+
+// A synthetic executable: data words in the retail data image.
+std::string Executable() {
+  qr::fixtures::ElfSpec spec;
+  spec.sections.push_back({".data", 1, 3, 0x2D9D90, std::vector<uint8_t>(0x400, 0x5A), 0});
+  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A disc whose SYSTEM.CNF boots `boot`; the executable file is added as `executable` with `bytes`.
+std::string Disc(const TempDir& dir, const std::string& boot, const std::string& executable,
+                 const std::string& bytes) {
+  qr::fixtures::IsoWriter iso;
+  iso.SetVolumeId("ZORBI");
+  iso.AddFile("SYSTEM.CNF", "BOOT2 = cdrom0:\\" + boot + ";1\nVER = 1.00\nVMODE = PAL\n");
+  iso.AddFile("ZORBI6/ZORBI.BH", std::string(16, '\0'));
+  if (!executable.empty()) iso.AddFile(executable, bytes);
+  const std::string path = dir / "disc.iso";
+  EXPECT_TRUE(iso.Write(path));
+  return path;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class QuillrunRun : public ::testing::Test {
+ protected:
+  std::string GoodDisc() { return Disc(dir_, "SLES_500.00", "SLES_500.00", Executable()); }
+  // quillrun-testgame with an entry, deterministic, without a settings file.
+  Outcome Game(const std::string& entry, const std::string& args) {
+    return RunProgram(dir_, QR_TESTGAME_BIN, entry.empty() ? "" : "QR_TEST_ENTRY=" + entry,
+               "--iso '" + GoodDisc() + "' --config none --deterministic " + args);
+  }
+  TempDir dir_;
+};
+
+TEST_F(QuillrunRun, DryRunLoadsTheImageAndStops) {
+  const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", "--iso '" + GoodDisc() + "' --config none --dry-run");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] module: memory 32 MB bound to MainMemory, heap base 0x003DB200"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] retail image loaded (")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] --dry-run: not entering the game\n")) << run.err;
+  EXPECT_FALSE(Has(run.err, "[quillrun] fpu:")) << run.err;
+}
+
+TEST_F(QuillrunRun, TheProgramsOwnEntryReturns) {
+  const Outcome run =
+      RunProgram(dir_, QR_QUILLRUN_BIN, "", "--iso '" + GoodDisc() + "' --config none --deterministic");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] fpu: rounding toward zero on the game thread")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] entry returned (unexpected)\n")) << run.err;
+  // The end reports follow the run.
+  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 0 boundaries, 0 fields")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] ticks: 0 measured, 0 over the field (16.7 ms)")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] game time: 0.000 s on the game's clock")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] call_indirect adapted: 0 calls at 0 distinct sites")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] heap: not started\n")) << run.err;
+}
+
+TEST_F(QuillrunRun, EachEndOfTheRunHasItsStatus) {
+  struct Case {
+    const char* entry;
+    const char* args;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"return", "", 1, "[quillrun] entry returned (unexpected)\n"},
+      {"exit", "", 3, "[quillrun] Platform::System::Exit(3)\n"},
+      {"return", "--test-trap", 70, "[quillrun] trap in game code: Out-of-bounds access in linear memory or a table (code 1)\n"},
+      {"boundaries", "--stop-at 5", 0, "[quillrun] --stop-at 5 reached\n[quillrun] --stop-at: exit 0\n"},
+      {"boundaries", "--load-state absent.state", 6, "[quillrun] --load-state: absent.state not loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " " + c.args);
+    const Outcome run = Game(c.entry, c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Has(run.err, c.line)) << run.err;
+  }
+}
+
+TEST_F(QuillrunRun, StopAtStopsAtItsBoundaryAfterTheSaveDueThere) {
+  const Outcome run = Game("boundaries", "--stop-at 5 --save-state five.state@5 --save-state early.state@2");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Each request is served at its boundary, before the stop that is due at the same one.
+  const size_t early = run.err.find("[quillrun] savestate: early.state not saved: ");
+  const size_t save = run.err.find("[quillrun] savestate: five.state not saved: ");
+  ASSERT_NE(early, std::string::npos) << run.err;
+  EXPECT_LT(early, save);
+  const size_t stop = run.err.find("[quillrun] --stop-at: exit 0\n");
+  ASSERT_NE(save, std::string::npos) << run.err;
+  ASSERT_NE(stop, std::string::npos) << run.err;
+  EXPECT_LT(save, stop);
+  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 5 boundaries, 5 fields")) << run.err;
+}
+
+TEST_F(QuillrunRun, RunSecondsStopsAtABoundary) {
+  const Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=boundaries",
+                          "--iso '" + GoodDisc() + "' --config none --run-seconds 1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] --run-seconds elapsed: exit 0\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, " (play 60 Hz)")) << run.err;
+}
+
+TEST_F(QuillrunRun, AGameThatStopsReachingBoundariesIsNotASuccess) {
+  const Outcome run = Game("hang", "--run-seconds 1");
+  EXPECT_EQ(run.status, 71) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] --run-seconds: the game stopped reaching frame boundaries\n"))
+      << run.err;
+  EXPECT_FALSE(Has(run.err, "[quillrun] clock:")) << run.err;
+}
+
+TEST_F(QuillrunRun, StartUpFailuresHaveTheirStatus) {
+  struct Case {
+    const char* name;
+    std::string boot, executable, bytes;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"missing executable", "SLES_500.00", "", "", 3, "the disc has no SLES_500.00 -- a disc image of the game is needed"},
+      {"bad executable", "SLES_500.00", "SLES_500.00", "not an executable", 4, "[quillrun] retail image: "},
+      {"refused region", "SLPM_600.00", "SLPM_600.00", Executable(), 3, "needs an address map"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = Disc(dir_, c.boot, c.executable, c.bytes);
+    const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", "--iso '" + image + "' --config none --deterministic");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Has(run.err, c.line)) << run.err;
+  }
+}
+
+TEST_F(QuillrunRun, NoDiscImageIsAUsageError) {
+  // No remembered image, no chooser on PATH-less runs: the player is told and the usage follows.
+  const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "PATH=/nonexistent", "--config none");
+  if (Has(run.err, "zenity") || Has(run.err, "kdialog")) GTEST_SKIP() << "a chooser answered";
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(Has(run.err, "No disc image was chosen.")) << run.err;
+}
+
+}  // namespace
