@@ -39,6 +39,9 @@
   VAR(TicksToTime, f32, 0x00309B7Cu)               /* clock units a second */ \
   VAR(TimeToTicks, f32, 0x00309B80u)               /* seconds a clock unit */ \
   BLOCK(GlobalClock, 0x003238B0u, 12)              /* the global TimeClock */ \
+  BLOCK(BuilderBaseFunctions, 0x002F03E8u, 8)      /* class table of the ObjectPlace builder's base */ \
+  BLOCK(JointChainMethods, 0x002F5CE0u, 8)         /* second class table of a JointChain */ \
+  BLOCK(JointLinkMethods, 0x002F5CF8u, 16)         /* class table of a JointLink */ \
   VAR(LibcBreak, u32, 0x002EABE4u)                 /* the C library's break (0: the heap base) */ \
   BLOCK(StaticGameString, 0x003C6F40u, 12)         /* a GameString built at start-up */ \
   BLOCK(CasingTable, 0x00308531u, 256)             /* bit 0 marks an upper-case letter, by code */ \

@@ -1,6 +1,7 @@
 #include "game/core/math/angles.h"
 
 #include "game/platform/platform_math.h"
+#include "game/platform/ports.h"
 
 using namespace gm;
 
@@ -140,3 +141,13 @@ f32 ClampFloat(f32 value, f32 low, f32 high) {
   if (value > high) return high;
   return value;
 }
+
+QR_RETAIL_PORT(0x0011BF10, FUN_0011bf10_n32);
+QR_RETAIL_PORT(0x0011BF78, FUN_0011bf78_n32);
+QR_RETAIL_PORT(0x001830A8, FUN_001830a8_n32);
+QR_RETAIL_PORT(0x0018B580, FUN_0018b580);
+QR_RETAIL_PORT(0x0018BEC8, FUN_0018bec8_n32);
+QR_RETAIL_PORT(0x0018C050, FUN_0018c050);
+QR_RETAIL_PORT(0x0018C078, FUN_0018c078);
+QR_RETAIL_PORT(0x0018C0A8, FUN_0018c0a8);
+QR_RETAIL_PORT(0x0018C0F8, FUN_0018c0f8);

@@ -3,6 +3,7 @@
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
+#include "game/platform/ports.h"
 
 using namespace gm;
 
@@ -266,3 +267,17 @@ void FUN_00188358(s32* out, const Vector4* v, const Vector4* w) {
   const f32 c = Abs(n[1]) > kZeroComponent ? n[1] : Abs(n[0]) > kZeroComponent ? n[0] : n[2];
   *out = c < 0.0f ? -h : h;
 }
+
+QR_RETAIL_PORT(0x00185C10, FUN_00185c10);
+QR_RETAIL_PORT(0x00185DF8, FUN_00185df8);
+QR_RETAIL_PORT(0x001860B0, FUN_001860b0);
+QR_RETAIL_PORT(0x001861D0, FUN_001861d0);
+QR_RETAIL_PORT(0x00186398, FUN_00186398);
+QR_RETAIL_PORT(0x00187D78, FUN_00187d78);
+QR_RETAIL_PORT(0x00188160, FUN_00188160);
+QR_RETAIL_PORT(0x00188358, FUN_00188358);
+QR_RETAIL_PORT(0x00188670, FUN_00188670);
+QR_RETAIL_PORT(0x0018CFC0, FUN_0018cfc0);
+QR_RETAIL_PORT(0x0018D028, FUN_0018d028);
+QR_RETAIL_PORT(0x0018E530, FUN_0018e530);
+QR_RETAIL_PORT(0x0018E560, FUN_0018e560);

@@ -2,6 +2,7 @@
 
 #include "game/core/math/vector.h"
 #include "game/guest_map.h"
+#include "game/platform/ports.h"
 
 using gm::Bits;
 using gm::FloatConstant;
@@ -74,3 +75,10 @@ f32 RandomFloat01(u64* seed) {
   *seed = s;
   return Bits(0x3F800000u | (static_cast<u32>(s) & 0x007FFFFFu)) - 1.0f;
 }
+
+QR_RETAIL_PORT(0x0018C788, FUN_0018c788);
+QR_RETAIL_PORT(0x0018C880, FUN_0018c880);
+QR_RETAIL_PORT(0x0018C910, FUN_0018c910);
+QR_RETAIL_PORT(0x0018C950, FUN_0018c950);
+QR_RETAIL_PORT(0x0018C9A0, FUN_0018c9a0);
+QR_RETAIL_PORT(0x002C6B58, FUN_002c6b58);

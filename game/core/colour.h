@@ -1,0 +1,32 @@
+// Packed colours (red bits 0-7, green 8-15, blue 16-23, alpha 24-31; 1.0 is 192 for red, green and
+// blue and 128 for alpha; every channel truncated and kept modulo 256) and the chunk wave. The
+// pure-virtual target is game/platform/vt_thunks.cpp's AbstractMethodCallException.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/platform/module.h"
+
+struct ChunkWaveSample {
+  f32 x;
+  u32 unused0;
+  f32 z;
+  u32 unused1;
+};
+
+struct ChunkWave {
+  f32 phase;      // seconds
+  f32 tilt_cos;
+  f32 tilt_sin;
+  u32 unused;
+  ChunkWaveSample samples[16];
+};
+static_assert(offsetof(ChunkWave, samples) == 16);
+static_assert(sizeof(ChunkWave) == 272);
+
+void FUN_00101168_n32(u32* dst, f32 red, f32 green, f32 blue, f32 alpha);
+void FUN_001a0ee8_n32(u32* colour, f32 factor);
+void FUN_001a0f80(u32* colour, u32 other);
+void FUN_0019ced8_n32(u32* dst, u32 a, u32 b, f32 t);
+void FUN_0019f5e0(ChunkWave* wave, const void* owner);
+void FUN_001a2430(ChunkWave* wave, u32 flags);
