@@ -1,11 +1,11 @@
 #include "hle/disc/archive.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <vector>
 
 #include "engine/base/notice.h"
+#include "hle/disc/archive_index.h"
 #include "hle/disc/disc.h"
 
 namespace qr::archive {
@@ -26,11 +26,6 @@ Table& TheTable() {
   return *table;
 }
 
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
-  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-         uint32_t(bytes[at + 3]) << 24;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -40,9 +35,7 @@ std::string Lower(std::string text) {
 
 // Says once per build why an index on the disc is not used (a renamed index can hold names longer
 // than the host's limit; that must not go unnoticed).
-void Refuse(const char* format, unsigned long long a, unsigned long long b) {
-  std::string why(256, '\0');
-  why.resize(size_t(std::snprintf(why.data(), why.size(), format, a, b)));
+void Refuse(const std::string& why) {
   orvo::notice::Diag("qr.io", "archive index %s not used: %s", kIndexPath, why.c_str());
 }
 
@@ -59,42 +52,29 @@ void Build(Table& table, const orvo::app::IsoFs& volume) {
     return;  // no archive on this disc: nothing to say
   }
   if (index.size < 4 || index.size > kMaxIndexBytes) {
-    Refuse("%llu bytes (4 to %llu allowed)", index.size, kMaxIndexBytes);
-    return;
+    Refuse(std::to_string(index.size) + " bytes (4 to " + std::to_string(kMaxIndexBytes) + " allowed)");
+    return;  // not read at all
   }
   std::vector<uint8_t> bytes(index.size);
   const uint64_t got = volume.ReadBytes(uint64_t(index.sector) * 2048, index.size, bytes.data());
   if (got != index.size) {
-    Refuse("read short (%llu of %llu bytes)", got, index.size);
+    Refuse("read short (" + std::to_string(got) + " of " + std::to_string(index.size) + " bytes)");
+    return;
+  }
+  std::vector<Record> records;
+  std::string why;
+  if (!ParseIndex(bytes, data.size, &records, &why)) {
+    Refuse(why);
     return;
   }
   const uint64_t base = uint64_t(data.sector) * 2048;
-  const uint64_t bd_size = data.size;
   std::map<std::string, Entry> by_name;
   std::vector<Entry> by_place;
-  size_t pos = 4;
-  while (pos + 4 <= bytes.size()) {
-    const uint32_t n = U32(bytes, pos);
-    if (n < 1 || n > kMaxName) {
-      Refuse("a name of %llu bytes at byte %llu (1 to 512 allowed)", n, pos);
-      return;
-    }
-    if (pos + 12 + n > bytes.size()) {
-      Refuse("the record at byte %llu runs past the end (%llu bytes)", pos, bytes.size());
-      return;
-    }
-    std::string name(reinterpret_cast<const char*>(bytes.data() + pos + 4), n);
-    while (!name.empty() && name.back() == '\0') name.pop_back();
-    const uint32_t offset = U32(bytes, pos + 4 + n);
-    const uint32_t size = U32(bytes, pos + 8 + n);
-    if (uint64_t(offset) + size > bd_size) {
-      Refuse("the record at byte %llu lies past the end of ZORBI.BD (%llu bytes)", pos, bd_size);
-      return;
-    }
-    const Entry entry{base + offset, size};
-    by_name[Lower(std::move(name))] = entry;
+  by_place.reserve(records.size());
+  for (Record& record : records) {
+    const Entry entry{base + record.offset, record.size};
+    by_name[Lower(std::move(record.name))] = entry;  // a later duplicate replaces the earlier
     by_place.push_back(entry);
-    pos += size_t(n) + 12;
   }
   std::sort(by_place.begin(), by_place.end(),
             [](const Entry& a, const Entry& b) { return a.offset < b.offset; });

@@ -16,11 +16,9 @@
 #include <string>
 
 #include "engine/app/host/iso_fs.h"
+#include "hle/disc/archive_index.h"
 
 namespace qr::archive {
-
-inline constexpr uint32_t kMaxIndexBytes = 0x100000;
-inline constexpr uint32_t kMaxName = 512;
 
 struct Entry {
   uint64_t offset = 0;  // byte of the volume's image where the entry begins
