@@ -3,10 +3,11 @@
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+TSAN_DIR  ?= build-tsan
 BUILD_TYPE ?= Release
 ARGS ?=
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -32,6 +33,13 @@ test-asan: deps
 	cmake --build $(ASAN_DIR)
 	bash tools/run-tests.sh $(ASAN_DIR)
 
+# The threaded tests (the disc reader thread and its neighbours) under ThreadSanitizer.
+TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_TSAN=ON
+	cmake --build $(TSAN_DIR) --target hle_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/hle_tests --gtest_filter='$(TSAN_FILTER)'
+
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks
 
@@ -46,4 +54,4 @@ fuzz: deps
 	for f in $(FUZZ_DIR)/tests/fuzz/*_fuzz; do echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
