@@ -432,6 +432,7 @@ TEST_F(StreamAheadTest, TheRestOfAnEntryIsAskedForWhenEnoughRemains) {
   EXPECT_EQ(service_->report().entries_ahead, 2u);
   // No budget: nothing is asked.
   stream::Ports none;
+  none.ahead_budget = [] { return uint64_t(0); };
   none.read_ahead = ports.read_ahead;
   service_ = MakeService(none);
   asks.clear();
@@ -555,6 +556,40 @@ TEST(StreamSummary, TheWindowLinePrintsOnlyWhatGrewAndTheExitsLineAlways) {
             0u)
       << err;
   EXPECT_EQ(err.find("presents 5-9"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qr::streamtest
+
+namespace qr::streamtest {
+namespace {
+
+// With QR_DISC_ASYNC the reader thread reads the job; the landing waits for it in any mode.
+TEST_F(StreamTest, TheReaderThreadsJobLandsWhole) {
+  setenv("QR_DISC_ASYNC", "1", 1);
+  orvo::env::ResetCacheForTesting();
+  io::testing::Reset();
+  settings_.deterministic = false;  // play-mode due rule: a job must be done to land
+  Publish();
+  stream::Ports ports;
+  ports.reader_async = [] { return io::Async(); };
+  service_ = MakeService(ports);
+  stream::StreamService& s = *service_;
+  ASSERT_EQ(s.Initialise(2, 0), 0);
+  const int id = s.OpenFile("DATA/STREAM.BIN");
+  if (io::Async()) {
+    s.Read(0, id, 0, kFileBytes, kDest);
+    s.Read(1, id, 100, 200, kDest + 0x2000);
+    EXPECT_EQ(s.Wait(0), 0);
+    EXPECT_EQ(s.Wait(1), 0);
+    EXPECT_TRUE(Landed(kDest, data_));
+    EXPECT_TRUE(Landed(kDest + 0x2000, data_.substr(100, 200)));
+    EXPECT_EQ(s.pendings_count(), 0u);
+  }
+  service_.reset();
+  unsetenv("QR_DISC_ASYNC");
+  orvo::env::ResetCacheForTesting();
+  io::testing::Reset();
 }
 
 }  // namespace
