@@ -329,12 +329,12 @@ void ChunkLogStep(uint64_t boundary) {
   }
 }
 
-void Install() {
+void Install(Clock* target) {
   State& state = TheState();
   state.signature.clear();
   state.names.clear();
   state.lines = 0;
-  Clock& clock = Services::Get().clock();
+  Clock& clock = target != nullptr ? *target : Services::Get().clock();
   clock.AddBoundaryHook("linked chunks ahead", [](uint64_t b) { Step(b); });
   if (orvo::env::BeginsWith1("QR_CHUNK_LOG")) {
     ChunkLog& log = TheLog();

@@ -18,6 +18,10 @@
 #include "engine/app/host/iso_fs.h"
 #include "hle/disc/archive.h"
 
+namespace qr {
+class Clock;
+}
+
 namespace qr::link_ahead {
 
 inline constexpr int kMaxLinks = 32;
@@ -28,8 +32,8 @@ inline constexpr int kChunkLogLines = 1000;
 inline constexpr int kDrawingFall = 30;
 
 // Resets the state and adds the boundary hooks "linked chunks ahead" and, with QR_CHUNK_LOG,
-// "chunk loaders' states" to the clock.
-void Install();
+// "chunk loaders' states" to the clock (the services' clock when none is given).
+void Install(Clock* clock = nullptr);
 
 // The string of a guest string record (data pointer, length): empty unless the pointer is not 0,
 // the length is 1 to 255 and the bytes lie inside guest memory.

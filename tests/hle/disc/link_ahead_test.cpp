@@ -7,6 +7,8 @@
 
 #include "engine/base/env.h"
 #include "game/guest_map.h"
+#include "hle/app/settings.h"
+#include "hle/clock/clock.h"
 #include "hle/disc/io.h"
 #include "hle/disc/link_ahead.h"
 #include "hle/disc/read_ahead.h"
@@ -227,6 +229,34 @@ TEST_F(LinkAhead, BrokenListsAreWalkedBoundedly) {
   g.Put(chunk + 44, chunk);  // so does the chunk list
   g.Put(link + 16, 0x1FFFFFE);  // and a cell that runs past the end of memory
   EXPECT_EQ(Step(1), "");  // no entry "loop.sm2": nothing read, and the walk ends
+}
+
+TEST(LinkAheadInstall, AddsTheHooksTheChunkLogOnlyWhenAskedFor) {
+  Settings settings;
+  settings.deterministic = true;
+  for (const bool log : {false, true}) {
+    SCOPED_TRACE(log);
+    if (log) setenv("QR_CHUNK_LOG", "1", 1);
+    orvo::env::ResetCacheForTesting();
+    Clock clock(settings);
+    ::testing::internal::CaptureStderr();
+    link_ahead::Install(&clock);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    unsetenv("QR_CHUNK_LOG");
+    orvo::env::ResetCacheForTesting();
+    std::vector<std::string> names;
+    for (const auto& hook : clock.hooks()) names.push_back(hook.name);
+    if (log) {
+      EXPECT_EQ(names, (std::vector<std::string>{"linked chunks ahead", "chunk loaders' states"}));
+      EXPECT_EQ(err,
+                "[qr.io] chunk loaders: a line at each change of a chunk's files, link depths, scenery and "
+                "drawing (QR_CHUNK_LOG)\n");
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"linked chunks ahead"});
+      EXPECT_EQ(err, "");
+    }
+  }
+  link_ahead::testing::Reset();
 }
 
 TEST(LinkAheadStrings, GuestStringRecordsAreBounded) {
