@@ -7,6 +7,7 @@
 #include "hle/disc/disc.h"
 #include "hle/disc/files.h"
 #include "hle/iop/io_heap.h"
+#include "hle/mods/disc_volume.h"
 #include "hle/savestate/savestate.h"
 
 namespace qr {
@@ -46,7 +47,7 @@ Clock& Services::clock() {
 Disc& Services::disc() {
   clock();
   // No disc mods are composed yet: the maker gives nothing, so the volume is the plain image.
-  if (!disc_) disc_ = std::make_unique<Disc>(GetSettings(), Disc::VolumeMaker());
+  if (!disc_) disc_ = std::make_unique<Disc>(GetSettings(), &qr::mods::MakeDiscVolume);
   return *disc_;
 }
 
