@@ -165,7 +165,7 @@ TEST_F(QuillrunRun, StartUpFailuresHaveTheirStatus) {
     const char* line;
   };
   const Case cases[] = {
-      {"missing executable", "SLES_500.00", "", "", 3, "the disc has no SLES_500.00 -- a disc image of the game is needed"},
+      {"missing executable", "SLES_500.00", "", "", 3, "SLES_500.00 not found on the disc -- a disc image of the game is needed"},
       {"bad executable", "SLES_500.00", "SLES_500.00", "not an executable", 4, "[quillrun] retail image: "},
       {"refused region", "SLPM_600.00", "SLPM_600.00", Executable(), 3, "needs an address map"},
   };
