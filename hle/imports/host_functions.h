@@ -13,19 +13,35 @@
 namespace qr {
 using namespace qr::scalar;
 
-// Single host functions that are built although the rest of their family is not: one line each,
-// "~, 1" (the probe below then skips their placeholder).
+// Host functions that are built although the rest of their family is not, one line each ("~, 1"):
+// BUILT when the subsystem's header declares it under the import's name (no declaration here, no
+// placeholder), ADAPTED when adapters.cpp defines it over the subsystem's own interface (declared
+// here, no placeholder).
 #define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
+#define QR_HOST_ADAPTED_orve_system_initialise ~, 1
+#define QR_HOST_ADAPTED_orve_system_start_services ~, 1
+#define QR_HOST_ADAPTED_orve_system_exit ~, 1
+#define QR_HOST_ADAPTED_orve_system_kputs ~, 1
+#define QR_HOST_ADAPTED_orve_system_local_time ~, 1
+#define QR_HOST_ADAPTED_orve_io_initialise ~, 1
+#define QR_HOST_ADAPTED_orve_io_restart ~, 1
+#define QR_HOST_ADAPTED_orve_io_load_driver ~, 1
+#define QR_HOST_ADAPTED_orve_io_initialise_heap ~, 1
+#define QR_HOST_ADAPTED_orve_io_allocate_heap ~, 1
+#define QR_HOST_ADAPTED_orve_io_free_heap ~, 1
 
 #define QR_HOST_SECOND(a, b, ...) b
 #define QR_HOST_SECOND_(...) QR_HOST_SECOND(__VA_ARGS__)
-// 1 when the host function `name` is built, else 0.
+// 1 when the host function `name` is declared by its subsystem's header, else 0.
 #define QR_HOST_IS_BUILT(name) QR_HOST_SECOND_(QR_HOST_BUILT_##name, 0, ~)
+// 1 when `name` has a real host function (built or adapted), else 0.
+#define QR_HOST_IS_ADAPTED(name) QR_HOST_SECOND_(QR_HOST_ADAPTED_##name, 0, ~)
+#define QR_HOST_HAS_FUNCTION(name) QR_HOST_SECOND_(QR_HOST_BUILT_##name, QR_HOST_IS_ADAPTED(name), ~)
 #define QR_HOST_DECLARE_0(result, name, ...) result name(QR_IMPORT_PARAMS(__VA_ARGS__));
 #define QR_HOST_DECLARE_1(result, name, ...)
 #define QR_HOST_DECLARE(use, crossing, result, name, ...) \
   QR_IMPORT_CAT(QR_HOST_DECLARE_, QR_HOST_IS_BUILT(name))(result, name, __VA_ARGS__)
-// Families on placeholders (time, disc, files and stream are built). Each issue that builds a family removes its line here, in
+// Families on placeholders (time, disc, files, stream and the IOP heap are built). Each issue that builds a family removes its line here, in
 // placeholders.cpp and in kPlaceholderFamilies (import_table.h), and declares its host functions.
 QR_IMPORTS_GRAPHICS(QR_HOST_DECLARE)
 QR_IMPORTS_SYSTEM(QR_HOST_DECLARE)

@@ -49,9 +49,9 @@ inline constexpr std::array kImportEntries{QR_IMPORT_FAMILIES(QR_TABLE_FAMILY)};
 
 // The families whose host functions are still placeholders (hle/imports/placeholders.cpp); each
 // issue that builds a family's subsystem takes it off this list.
-// (orve_system_load_reads_done is built although the rest of its family is not.)
-inline constexpr std::array<std::string_view, 12> kPlaceholderFamilies{
-    "graphics", "system", "audio", "vu0", "math", "gfx2", "pads",
-    "saves", "movie", "io", "text", "sound"};
+// (Of the system family, the start-up steps, kputs, exit, local time and orve_system_load_reads_done
+// are built.)
+inline constexpr std::array<std::string_view, 11> kPlaceholderFamilies{
+    "graphics", "system", "audio", "vu0", "math", "gfx2", "pads", "saves", "movie", "text", "sound"};
 
 }  // namespace qr::imports

@@ -20,10 +20,10 @@ void NotBuilt(const char* name, bool& said) {
 }
 
 // The refusal of each family: the value its host functions give for a request they cannot serve.
-// Saves and the IOP heap: -1; every other family 0.
+// Saves: -1; every other family 0.
 constexpr int32_t kRefuse_graphics = 0, kRefuse_system = 0, kRefuse_audio = 0, kRefuse_vu0 = 0,
                   kRefuse_math = 0, kRefuse_gfx2 = 0, kRefuse_pads = 0,
-                  kRefuse_saves = -1, kRefuse_movie = 0, kRefuse_io = -1,
+                  kRefuse_saves = -1, kRefuse_movie = 0,
                   kRefuse_text = 0, kRefuse_sound = 0;
 
 template <typename R>
@@ -39,7 +39,7 @@ R Refusal(int32_t family_value) {
 uint64_t PlaceholderCalls() { return g_calls; }
 
 #define QR_PLACEHOLDER_DEFINE(use, crossing, result, name, ...) \
-  QR_IMPORT_CAT(QR_PLACEHOLDER_DEFINE_, QR_HOST_IS_BUILT(name))(result, name, __VA_ARGS__)
+  QR_IMPORT_CAT(QR_PLACEHOLDER_DEFINE_, QR_HOST_HAS_FUNCTION(name))(result, name, __VA_ARGS__)
 #define QR_PLACEHOLDER_DEFINE_1(result, name, ...)
 #define QR_PLACEHOLDER_DEFINE_0(result, name, ...)                              \
   result name(QR_IMPORT_PARAMS(__VA_ARGS__)) {                                  \
@@ -76,9 +76,6 @@ QR_IMPORTS_SAVES(QR_PLACEHOLDER_DEFINE)
 #undef kRefusal
 #define kRefusal kRefuse_movie
 QR_IMPORTS_MOVIE(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_io
-QR_IMPORTS_IO(QR_PLACEHOLDER_DEFINE)
 #undef kRefusal
 #define kRefusal kRefuse_text
 QR_IMPORTS_TEXT(QR_PLACEHOLDER_DEFINE)

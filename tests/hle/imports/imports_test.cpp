@@ -19,6 +19,9 @@ void Z_envZ_orve_graphics_draw_placed_model(Z_env_instance_t*, uint32_t, uint32_
 void Z_envZ_orve_gfx2_resources_changed(Z_env_instance_t*);
 float Z_envZ_orve_math_max(Z_env_instance_t*, float, float);
 uint32_t Z_envZ_orve_saves_format(Z_env_instance_t*, uint32_t, uint32_t);
+void Z_envZ_orve_io_initialise_heap(Z_env_instance_t*);
+uint32_t Z_envZ_orve_io_allocate_heap(Z_env_instance_t*, uint32_t);
+uint32_t Z_envZ_orve_io_free_heap(Z_env_instance_t*, uint32_t);
 }
 
 namespace {
@@ -55,14 +58,24 @@ TEST(Placeholders, PrintOnceAndReturnTheFamilysRefusal) {
             "[quillrun] orve_math_max: not built yet\n");
 }
 
+TEST(BuiltEntries, TheIopHeapEntriesReachTheHeap) {
+  testing::internal::CaptureStderr();
+  Z_envZ_orve_io_initialise_heap(nullptr);
+  const uint32_t block = Z_envZ_orve_io_allocate_heap(nullptr, 256);
+  EXPECT_NE(block, 0u);
+  EXPECT_EQ(Z_envZ_orve_io_free_heap(nullptr, block), 0u);
+  EXPECT_EQ(int32_t(Z_envZ_orve_io_free_heap(nullptr, block)), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("not built yet"), std::string::npos);
+}
+
 // The families still on placeholders. Each issue that builds a family's host functions takes it off
 // this list (and off kPlaceholderFamilies, host_functions.h and placeholders.cpp).
 TEST(Placeholders, FamiliesStillOnPlaceholders) {
   const std::vector<std::string_view> families(qr::imports::kPlaceholderFamilies.begin(),
                                                qr::imports::kPlaceholderFamilies.end());
   EXPECT_EQ(families, (std::vector<std::string_view>{"graphics", "system", "audio", "vu0", "math",
-                                                     "gfx2", "pads", "saves", "movie", "io",
-                                                     "text", "sound"}));
+                                                     "gfx2", "pads", "saves", "movie", "text",
+                                                     "sound"}));
 }
 
 }  // namespace
