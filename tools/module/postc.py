@@ -18,6 +18,7 @@
 import argparse
 import os
 import re
+import struct
 import sys
 import zlib
 
@@ -284,6 +285,14 @@ def split(c, parts, shared_name):
     return main, shared, part_files
 
 
+F32_CONSTANT = re.compile(r"(\bw2c_f\d+ = )(-?(?:\d+\.?\d*)(?:e[-+]?\d+)?)(?=;)")
+
+
+def f32_hex_literal(m):
+    value = struct.unpack("<f", struct.pack("<f", float(m.group(2))))[0]
+    return m.group(1) + value.hex()
+
+
 def process(c, h, header_name, stable_header, display_name):
     # 1. Indirect calls.
     c, n = re.subn(r"#define CALL_INDIRECT\(.*?\n(?:.*\\\n)*.*\n", lambda m: NEW_CALL_INDIRECT, c, count=1)
@@ -300,6 +309,12 @@ def process(c, h, header_name, stable_header, display_name):
 
     # wasm2c's sign-bit masks shift a signed 1 into the sign bit (undefined behaviour in C).
     c = c.replace("~(1 << 31)", "~(1u << 31)").replace("~(1ll << 63)", "~(1ull << 63)")
+
+    # wasm2c writes an f32 constant as a 9-digit decimal, a double literal that is narrowed to float
+    # at run time, under the thread's rounding (toward zero in the game): about half of all inexact
+    # decimals would land one unit below the module's constant. A hex literal of the float's exact
+    # value narrows exactly in any mode.
+    c = F32_CONSTANT.sub(f32_hex_literal, c)
 
     # The module's "nearest" rounds to nearest-even whatever the thread's rounding mode (the game runs
     # toward zero, and nearbyint follows the mode). Exact in any mode: trunc and the difference are.

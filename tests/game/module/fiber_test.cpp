@@ -70,3 +70,10 @@ QT_TEST(Float, NearestRoundsHalfToEvenWhateverTheMode) {
   d = -3.5;
   QT_EXPECT_EQ(__builtin_nearbyint(d), -4.0);
 }
+
+// Float constants reach the module's code exactly: 0.1f is 0x3DCCCCCD, which a decimal narrowed
+// under rounding toward zero would make 0x3DCCCCCC.
+QT_TEST(Float, ConstantsAreExactUnderRoundingTowardZero) {
+  QT_EXPECT_BITS(g_one * 0.1f, 0x3DCCCCCDu);  // one times the constant is the constant
+  QT_EXPECT_BITS(g_one * 10430.378f, 0x4622F983u);
+}
