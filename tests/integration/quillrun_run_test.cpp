@@ -2,6 +2,7 @@
 // ends gives its status and its lines. quillrun-testgame is the same program with the game fiber's
 // entry chosen by QR_TEST_ENTRY. Runs are deterministic (no pacing waits) unless a test needs play
 // mode, and never restart themselves (QR_NO_RESPAWN=1).
+#include <sys/personality.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -34,10 +35,11 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // A program started through the shell in `dir`, its standard error kept.
-Outcome RunProgram(const TempDir& dir, const char* program, const std::string& env, const std::string& args) {
+Outcome RunProgram(const TempDir& dir, const char* program, const std::string& env, const std::string& args,
+                   bool no_respawn = true) {
   const std::string err_path = dir / "stderr.txt";
-  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() +
-                              "' QR_NO_RESPAWN=1 QR_NO_QOS=1 " + env + " '" + program + "' " + args +
+  const std::string command = "cd '" + dir.path() + "' && HOME='" + dir.path() + "' " +
+                              (no_respawn ? "QR_NO_RESPAWN=1 " : "env -u QR_NO_RESPAWN ") + "QR_NO_QOS=1 " + env + " '" + program + "' " + args +
                               " 2>'" + err_path + "' >/dev/null </dev/null";
   const int raw = std::system(command.c_str());
   Outcome run;
@@ -124,6 +126,31 @@ TEST_F(QuillrunRun, EachEndOfTheRunHasItsStatus) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(Has(run.err, c.line)) << run.err;
   }
+}
+
+TEST_F(QuillrunRun, TheGameThreadRoundsTowardZeroUnlessAskedNotTo) {
+  const std::string args = "--iso '" + GoodDisc() + "' --config none --deterministic";
+  Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=rounding", args);
+  EXPECT_EQ(run.status, 30) << run.err;
+  run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=rounding QR_EE_ROUNDING=0", args);
+  EXPECT_EQ(run.status, 31) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] fpu: the host's round-to-nearest on the game thread (QR_EE_ROUNDING=0)\n"))
+      << run.err;
+}
+
+TEST_F(QuillrunRun, PlayRestartsWithoutAddressSpaceRandomisation) {
+  const std::string args = "--iso '" + GoodDisc() + "' --config none";
+  const Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=aslr", args, false);
+  if (Has(run.err, "[quillrun] savestate: cannot")) GTEST_SKIP() << "this host refuses the restart: " << run.err;
+  EXPECT_EQ(run.status, 20) << run.err;
+  // The restarted program does not restart again, and says the disc line once.
+  EXPECT_EQ(run.err.find("[quillrun] disc: "), run.err.rfind("[quillrun] disc: ")) << run.err;
+  // Deterministic runs and QR_NO_RESPAWN keep the process as it is (randomised, unless this test
+  // itself runs without randomisation).
+  const int persona = ::personality(0xffffffff);
+  if (persona == -1 || (persona & ADDR_NO_RANDOMIZE)) return;
+  EXPECT_EQ(RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=aslr", args + " --deterministic", false).status, 21);
+  EXPECT_EQ(RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=aslr", args).status, 21);
 }
 
 TEST_F(QuillrunRun, StopAtStopsAtItsBoundaryAfterTheSaveDueThere) {

@@ -4,13 +4,19 @@
 //   exit        the game's exit request with status 3
 //   boundaries  the game's clock started, then frame boundaries forever
 //   hang        the game's clock started, then no frame boundary ever
+//   aslr        exits with 20 when the process runs without address-space randomisation, else 21
+//   rounding    exits with 30 when the game thread rounds toward zero, else 31
 //   (unset)     the module's own entry
+#include <sys/personality.h>
+
+#include <cfenv>
 #include <cstdlib>
 #include <cstring>
 
 #include "hle/app/services.h"
 #include "hle/app/startup.h"
 #include "hle/clock/clock.h"
+#include "hle/module/guest_memory.h"
 #include "hle/system/system_calls.h"
 
 namespace {
@@ -18,6 +24,13 @@ namespace {
 void ReturnEntry(GameModule*, uint32_t) {}
 
 void ExitEntry(GameModule*, uint32_t) { qr::system::Exit(3); }
+
+void AslrEntry(GameModule*, uint32_t) {
+  const int persona = ::personality(0xffffffff);
+  qr::RequestExit(persona != -1 && (persona & ADDR_NO_RANDOMIZE) ? 20 : 21);
+}
+
+void RoundingEntry(GameModule*, uint32_t) { qr::RequestExit(std::fegetround() == FE_TOWARDZERO ? 30 : 31); }
 
 void BoundariesEntry(GameModule*, uint32_t) {
   qr::Clock& clock = qr::Services::Get().clock();
@@ -42,6 +55,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(which, "exit") == 0) hooks.entry = ExitEntry;
     if (std::strcmp(which, "boundaries") == 0) hooks.entry = BoundariesEntry;
     if (std::strcmp(which, "hang") == 0) hooks.entry = HangEntry;
+    if (std::strcmp(which, "aslr") == 0) hooks.entry = AslrEntry;
+    if (std::strcmp(which, "rounding") == 0) hooks.entry = RoundingEntry;
   }
   return qr::startup::Run(argc, argv, hooks);
 }
