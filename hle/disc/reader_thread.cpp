@@ -74,6 +74,7 @@ bool Reader::Start() {
   if (started_) return switches_.async;
   started_ = true;
   if (!switches_.async) return false;
+  switches_.bench = orvo::env::BeginsWith1("QR_DISC_BENCH");
   const bool running = !switches_.fail_thread && orvo::host::ThreadCreate(&thread_, &Reader::Entry, this, 0);
   if (!running) {
     thread_ = nullptr;
@@ -82,7 +83,6 @@ bool Reader::Start() {
     return false;
   }
   if (switches_.census_at_exit) std::atexit([] { LogWindow(0, 0); });
-  switches_.bench = orvo::env::BeginsWith1("QR_DISC_BENCH");
   const std::string card = CardText(SlowCard());
   orvo::notice::Printf(
       "[qr.io] disc reads off the game thread: reader thread%s, read-ahead %u KB after reads up to %u KB, "
@@ -364,7 +364,6 @@ bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
     }
   }
   const double elapsed = NowMs() - start;
-  load::Note(load::Work::DiscWait, elapsed, 1, 0);
   counters_.waits += 1;
   counters_.wait_ms += elapsed;
   counters_.largest_wait_ms = std::max(counters_.largest_wait_ms, elapsed);
@@ -392,6 +391,7 @@ bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
   const uint64_t offset = job->offset;
   const char* kind = job->kind;
   hold.unlock();
+  load::Note(load::Work::DiscWait, elapsed, 1, 0);
   if (number > 0) {
     orvo::notice::Printf("[qr.io] waited %.1f ms at %s for a %s read (%u bytes at +0x%llX)%s%s%s\n", elapsed,
                          place != nullptr ? place : "", kind, unsigned(length), (unsigned long long)offset,
@@ -628,11 +628,15 @@ Counters Count() { return Get()->Count(); }
 
 namespace testing {
 void Reset() {
-  std::lock_guard<std::mutex> hold(InstanceLock());
+  std::lock_guard<std::mutex> hold(InstanceLock());  // io::testing::Reset first: io forgets the hand-off
   delete Instance();
   Instance() = nullptr;
 }
 }  // namespace testing
 }  // namespace thread
+
+void Idle() {
+  if (Reader* reader = thread::Get()) reader->Idle();
+}
 
 }  // namespace qr::io

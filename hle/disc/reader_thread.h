@@ -156,6 +156,10 @@ class Reader {
   bool stop_ = false;
 };
 
+// Drains the process-wide reader: drops every extent, waits for the queue and the thread, empties
+// the spans. Nothing in the program calls it; a harness may.
+void Idle();
+
 namespace thread {
 // The process-wide reader, made from the environment on first use; null while QR_DISC_ASYNC is
 // off. The job calls reach it through reader_thread_hook.h.

@@ -279,5 +279,39 @@ TEST(ReaderThread, ShortReadsCompleteShort) {
   reader.Drain();
 }
 
+TEST(ReaderThread, IdleDropsExtentsAndEmptiesSpans) {
+  Reader reader(readertest::On());
+  PatternVolume volume(64 * MiB);
+  std::unique_ptr<Job> job(NewJob(0, 4 * KiB));
+  reader.Submit(job.get(), &volume);
+  ASSERT_TRUE(reader.Wait(job.get(), "a test", -1));
+  ASSERT_TRUE(reader.ReadAhead(&volume, 8 * MiB, 12 * MiB, io::Ahead::EntryWindow, "entry", 0));
+  reader.Idle();
+  EXPECT_EQ(reader.ExtentCount(), 0u);
+  EXPECT_TRUE(reader.Spans().empty());
+  EXPECT_EQ(reader.Count().held_now, 0u);
+}
+
+// The bench runs once, on the volume of the first job the thread reaches, before that job.
+TEST(ReaderThread, BenchBeforeTheFirstJob) {
+  setenv("QR_DISC_BENCH", "1", 1);
+  orvo::env::ResetCacheForTesting();
+  Reader reader(readertest::On());
+  PatternVolume volume(96 * MiB);
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<Job> job(NewJob(5 * MiB, 4 * KiB));
+  reader.Submit(job.get(), &volume);
+  ASSERT_TRUE(reader.Wait(job.get(), "a test", -1));
+  reader.Drain();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  unsetenv("QR_DISC_BENCH");
+  orvo::env::ResetCacheForTesting();
+  EXPECT_NE(err.find("\n[qr.io] card: 64 KB reads "), std::string::npos) << err;
+  const auto reads = volume.Reads();
+  ASSERT_EQ(reads.size(), 13u);  // eleven bench reads, the job, its read-ahead
+  EXPECT_EQ(reads[11], std::make_pair(5 * MiB, 4 * KiB));
+  EXPECT_TRUE(readertest::Matches(job->bytes, 5 * MiB));
+}
+
 }  // namespace
 }  // namespace qr
