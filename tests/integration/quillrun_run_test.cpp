@@ -92,6 +92,20 @@ TEST_F(QuillrunRun, DryRunLoadsTheImageAndStops) {
   EXPECT_FALSE(Has(run.err, "[quillrun] fpu:")) << run.err;
 }
 
+TEST_F(QuillrunRun, ReadsAnImageMadeByXorriso) {
+  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  const std::string tree = dir_ / "tree";
+  ASSERT_EQ(std::system(("mkdir -p '" + tree + "'").c_str()), 0);
+  std::ofstream(tree + "/SYSTEM.CNF") << "BOOT2 = cdrom0:\\SLES_500.00;1\nVER = 1.00\nVMODE = PAL\n";
+  std::ofstream(tree + "/SLES_500.00", std::ios::binary) << Executable();
+  const std::string image = dir_ / "xorriso.iso";
+  const std::string make = "xorriso -as mkisofs -quiet -V ZORBI -o '" + image + "' '" + tree + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", "--iso '" + image + "' --config none --dry-run");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] retail image loaded (" + std::to_string(Executable().size()) + "-byte ELF)")) << run.err;
+}
+
 TEST_F(QuillrunRun, TheProgramsOwnEntryReturns) {
   const Outcome run =
       RunProgram(dir_, QR_QUILLRUN_BIN, "", "--iso '" + GoodDisc() + "' --config none --deterministic");
