@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kLateLines = 40;
 constexpr double kLateMs = 2.0;
-constexpr double kFallbackMs = 3000.0;
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 constexpr int kReaderSlot = 6;
 
@@ -342,7 +341,7 @@ bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
       for (;;) {
         done_.wait_for(hold, kWaitSlice);
         if (job->state == Job::kDone) break;
-        if (job->state == Job::kQueued && NowMs() - start > kFallbackMs) {
+        if (job->state == Job::kQueued && NowMs() - start > switches_.fallback_ms) {
           // The reader has not reached the job: read it on this thread.
           Unqueue(job);
           job->state = Job::kRunning;

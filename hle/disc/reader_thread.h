@@ -45,6 +45,7 @@ struct ReaderSwitches {
   uint64_t piece = 1024ull << 10;
   bool census_at_exit = false;  // the process-wide reader registers the exit census
   bool fail_thread = false;     // tests: the thread "cannot start"
+  double fallback_ms = 3000;    // a waiter reads a job still queued after this long itself
 
   // QR_DISC_ASYNC, QR_DISC_URGENT, QR_DISC_EARLY, QR_DISC_AHEAD_MB, QR_DISC_PIECE_KB, QR_DISC_BENCH.
   static ReaderSwitches FromEnvironment();

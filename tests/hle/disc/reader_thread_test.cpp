@@ -279,6 +279,34 @@ TEST(ReaderThread, ShortReadsCompleteShort) {
   reader.Drain();
 }
 
+// With links paused the thread sleeps behind an idle linked piece (ordering off puts the caller
+// behind it); a caller waiting without limit reads its job itself once the fallback time passed.
+TEST(ReaderThread, AWaiterReadsAJobTheThreadDoesNotReach) {
+  io::ReaderSwitches s = readertest::On();
+  s.urgent = false;
+  s.fallback_ms = 1;
+  Reader reader(s);
+  PatternVolume volume(64 * MiB);
+  reader.PauseLinks(true);
+  ASSERT_TRUE(reader.ReadAhead(&volume, 0, MiB, io::Ahead::LinkedChunk, "chunk", 0));
+  std::unique_ptr<Job> job(NewJob(8 * MiB, 4 * KiB, "movie slice"));
+  reader.Submit(job.get(), &volume);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(reader.Wait(job.get(), "the movie thread's next slice", -1));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(readertest::Matches(job->bytes, 8 * MiB));
+  EXPECT_EQ(err.rfind("[qr.io] waited ", 0), 0u) << err;
+  EXPECT_NE(err.find(" ms at the movie thread's next slice for a movie slice read (4096 bytes at +0x800000) -- the "
+                     "reader had not started it: read on this thread\n"),
+            std::string::npos)
+      << err;
+  const io::Counters c = reader.Count();
+  EXPECT_EQ(c.fallbacks, 1u);
+  EXPECT_EQ(c.bucket_waits[2], 1u);  // the movie thread
+  EXPECT_EQ(reader.Queue().size(), 1u);  // only the held-back piece
+  EXPECT_TRUE(volume.ReadsIn(0, MiB).empty());
+}
+
 TEST(ReaderThread, IdleDropsExtentsAndEmptiesSpans) {
   Reader reader(readertest::On());
   PatternVolume volume(64 * MiB);
