@@ -101,13 +101,21 @@ void SetGameRounding() {
 }
 
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  // The retail executable is about 3 MB; anything far larger is not one.
+  constexpr std::streamoff kMaxBytes = 64 << 20;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     *error = "cannot open";
     return false;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxBytes) {
+    *error = "not an executable (larger than 64 MiB)";
+    return false;
+  }
+  in.seekg(0);
+  bytes->assign(size_t(size), 0);
+  if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) {
     *error = "read failed";
     return false;
   }

@@ -219,6 +219,16 @@ TEST_F(QuillrunRun, StartUpFailuresHaveTheirStatus) {
   }
 }
 
+TEST_F(QuillrunRun, AnExecutableOnTheHost) {
+  const std::string elf = dir_ / "game.elf";
+  std::ofstream(elf, std::ios::binary) << Executable();
+  Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", "--elf '" + elf + "' --config none --dry-run");
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = RunProgram(dir_, QR_QUILLRUN_BIN, "", "--elf absent.elf --config none --deterministic");
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] cannot read absent.elf\n")) << run.err;
+}
+
 TEST_F(QuillrunRun, NoDiscImageIsAUsageError) {
   // No remembered image, no chooser on PATH-less runs: the player is told and the usage follows.
   const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "PATH=/nonexistent", "--config none");
