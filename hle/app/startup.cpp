@@ -337,10 +337,28 @@ int Run(int argc, char** argv, const Hooks& hooks) {
   }
   const game::GameFiber& fiber = game::Get();
   if (options.verbose || savestates_asked) {
-    std::fprintf(stderr, "[quillrun] fiber: game stack %p (%zu MB, %s), memory %p, instance %p\n",
+    orvo::host::ExecutableImage self;
+    orvo::host::ExecutableImageRange(&self);
+    std::fprintf(stderr,
+                 "[quillrun] fiber: game stack %p (%zu MB, %s), image 0x%llx+0x%llx (slide 0x%llx), "
+                 "memory %p, instance %p\n",
                  fiber.stack_base, size_t(fiber.stack_size >> 20),
                  fiber.at_wanted_address ? "at the fixed address" : "NOT at the fixed address",
-                 static_cast<void*>(module.memory->begin()), static_cast<void*>(&module.instance));
+                 (unsigned long long)self.start, (unsigned long long)self.size,
+                 (unsigned long long)self.slide, static_cast<void*>(module.memory->begin()),
+                 static_cast<void*>(&module.instance));
+  }
+  if (options.verbose) {
+    uint32_t table_entries = 0;
+    void* table_data = nullptr;
+    if (wasm_rt_funcref_table_t* table = module.instance.table()) {
+      table_entries = table->size;
+      table_data = table->data;
+    }
+    std::fprintf(stderr, "[quillrun] fiber: env %p, env.memory %p, instance.memory %p, table data %p (%u entries)\n",
+                 static_cast<void*>(&env), static_cast<void*>(&env.memory),
+                 static_cast<void*>(module.instance.env ? &module.instance.env->memory : nullptr), table_data,
+                 table_entries);
   }
 
   runner::SetSaveRequests(options.save_requests);
