@@ -129,7 +129,7 @@ TEST_F(QuillrunRun, EachEndOfTheRunHasItsStatus) {
   };
   const Case cases[] = {
       {"return", "", 1, "[quillrun] entry returned (unexpected)\n"},
-      {"return", "--verbose", 1, " MB, at the fixed address), image 0x"},
+      {"return", "--verbose", 1, "[quillrun] fiber: env "},
       {"exit", "", 3, "[quillrun] Platform::System::Exit(3)\n"},
       {"return", "--test-trap", 70, "[quillrun] trap in game code: Out-of-bounds access in linear memory or a table (code 1)\n"},
       {"boundaries", "--stop-at 5", 0, "[quillrun] --stop-at 5 reached\n[quillrun] --stop-at: exit 0\n"},
