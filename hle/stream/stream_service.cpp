@@ -74,7 +74,7 @@ StreamService::~StreamService() {
 }
 
 const orvo::app::IsoFs* StreamService::Volume() const {
-  Disc* disc = ports_.disc ? ports_.disc() : Disc::Bound();
+  Disc* disc = ports_.disc ? ports_.disc() : &Services::Get().disc();
   if (disc == nullptr) return nullptr;
   disc->Initialise();
   if (!disc->IsOpen()) return nullptr;
@@ -735,7 +735,10 @@ void LogWindow(unsigned long long first, unsigned long long last) {
 
 namespace testing {
 void RereadSwitches() { SwitchStore() = ReadSwitches(); }
-void SetServicePorts(Ports ports) { ServicePorts() = std::move(ports); }
+void SetServicePorts(Ports ports) {
+  ServicePorts() = std::move(ports);
+  if (g_service != nullptr) g_service->SetPortsForTesting(ServicePorts());
+}
 }  // namespace testing
 
 }  // namespace qr::stream

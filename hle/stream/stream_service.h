@@ -48,11 +48,11 @@ inline constexpr uint64_t kAheadMost = 0x800000;
 inline constexpr uint64_t kAheadLeast = 0x40000;
 
 // The services the stream reaches beyond itself. Every member may be left empty; the defaults are
-// the program's own (the bound disc service, the locator's clock, the reader's read-ahead and
+// the program's own (the locator's disc service and clock, the reader's read-ahead and
 // link pause, qr::io::Async). The audio service is not part of this build yet: until it is, a
 // sound bank is handed to `store_sound_bank` only when one is set, and the music count is 0.
 struct Ports {
-  std::function<Disc*()> disc;
+  std::function<Disc*()> disc;  // default: the locator's disc service
   std::function<Clock*()> clock;
   // The audio service's sound-bank store.
   std::function<void(uint32_t bank, std::vector<uint8_t> bytes)> store_sound_bank;
@@ -196,6 +196,7 @@ class StreamService {
   const std::map<int32_t, Pending>& pendings() const { return pendings_; }
   const ReadTiming* drive() const { return drive_.get(); }
   bool hook_added() const { return hook_added_; }
+  void SetPortsForTesting(Ports ports) { ports_ = std::move(ports); }
 
  private:
   bool ValidChannel(int channel) const { return channel >= 0 && channel < channel_count_; }
@@ -255,7 +256,7 @@ const Switches& GetSwitches();
 namespace testing {
 // Reads the switches again (after the test changed the environment and the env cache).
 void RereadSwitches();
-// Sets the ports of the one service before it is made.
+// Sets the ports of the one service (made or not); empty ports give the defaults back.
 void SetServicePorts(Ports ports);
 }  // namespace testing
 

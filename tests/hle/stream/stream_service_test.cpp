@@ -520,7 +520,11 @@ TEST(StreamXorriso, ReadsAFileOfAnImageMadeByXorriso) {
 }
 
 TEST_F(StreamTest, TheOpenImportChecksTheGuestString) {
-  // The one service reaches the bound disc: this test's.
+  // The one service reaches this test's disc.
+  stream::Ports ports;
+  ports.disc = [this] { return disc_.get(); };
+  ports.clock = [this] { return clock_.get(); };
+  stream::testing::SetServicePorts(ports);
   const uint64_t refused = StreamImportRefusals();
   const uint32_t name_at = 0x300000;
   std::memcpy(memory_->begin() + name_at, "DATA/STREAM.BIN", 16);
@@ -536,6 +540,7 @@ TEST_F(StreamTest, TheOpenImportChecksTheGuestString) {
   orve_stream_close_file(id);
   orve_stream_close_file(missing);
   EXPECT_EQ(int32_t(orve_stream_is_reading(0xFFFFFFFFu)), 0);  // channel -1
+  stream::testing::SetServicePorts({});
 }
 
 }  // namespace
