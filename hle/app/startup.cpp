@@ -14,6 +14,7 @@
 #include "engine/base/notice.h"
 #include "engine/platform/host.h"
 #include "hle/app/command_line.h"
+#include "hle/app/diag_hooks.h"
 #include "hle/app/disc_choice.h"
 #include "hle/app/game_folder.h"
 #include "hle/app/run_loop.h"
@@ -372,6 +373,19 @@ int Run(int argc, char** argv, const Hooks& hooks) {
       if (boundary < stop_at) return;
       std::fprintf(stderr, "[quillrun] --stop-at %llu reached\n", (unsigned long long)boundary);
       runner::RequestStop();
+    });
+  }
+
+  if (const char* value = std::getenv("QR_DIAG_MEMHASH")) {
+    const diag::MemHashSpec spec = diag::ParseMemHash(value);
+    clock.AddBoundaryHook("diag memhash", [spec](uint64_t boundary) {
+      std::fputs(diag::MemHashLine(spec, boundary, GuestMemory(), GuestMemorySize()).c_str(), stderr);
+    });
+  }
+  if (const char* value = std::getenv("QR_DIAG_MEMDUMP")) {
+    const diag::MemDumpSpec spec = diag::ParseMemDump(value);
+    clock.AddBoundaryHook("diag memdump", [spec](uint64_t boundary) {
+      std::fputs(diag::MemDumpLines(spec, boundary, GuestMemory(), GuestMemorySize()).c_str(), stderr);
     });
   }
 
