@@ -66,8 +66,7 @@
   BLOCK(ListIteratorBMethods, 0x002FC910u, 8) \
   BLOCK(ListIteratorCMethods, 0x003072D8u, 8) \
   BLOCK(TextLineBufferMethods, 0x002FC948u, 56)    /* class table of the text log, to its +48 entry */ \
-  BLOCK(BinaryReaderMethods, 0x00307148u, 8)       /* class table (first entry) of the binary readers */ \
-  BLOCK(ReaderRecordMethods, 0x002F03E8u, 8)       /* class table (first entry) */
+  BLOCK(BinaryReaderMethods, 0x00307148u, 8)       /* class table (first entry) of the binary readers */
 
 namespace qr::guest {
 
