@@ -221,3 +221,38 @@ TEST_F(StreamStateTest, TheSectionIsRegisteredByTheOneService) {
 
 }  // namespace
 }  // namespace qr::streamtest
+
+namespace qr::streamtest {
+namespace {
+
+TEST_F(StreamStateTest, TheRegisteredSectionSavesAndRestoresTheOneService) {
+  stream::Ports ports;
+  ports.disc = [this] { return disc_.get(); };
+  ports.clock = [this] { return clock_.get(); };
+  ports.reader_async = [] { return false; };
+  stream::testing::SetServicePorts(ports);
+  StreamService& s = stream::Service();
+  stream::RegisterSection();
+  const uint32_t before = s.next_file_id();
+  s.OpenFile("DATA/FAR.BIN");
+  const orvo::savestate::SectionSpec* spec =
+      savestate::Registry().Find(orvo::savestate::MakeTag("QRST"));
+  ASSERT_NE(spec, nullptr);
+  savestate::Blob blob;
+  blob.tag = spec->tag;
+  blob.version = 1;
+  spec->serialize(blob.payload);
+  s.OpenFile("NOPE");
+  std::string error;
+  ASSERT_TRUE(spec->validate(blob, error)) << error;
+  ASSERT_TRUE(spec->restore(blob, error)) << error;
+  EXPECT_EQ(s.next_file_id(), before + 1);
+  blob.payload[0] = 3;
+  EXPECT_FALSE(spec->validate(blob, error));
+  EXPECT_EQ(error, "qr::stream: payload");
+  EXPECT_EQ(s.next_file_id(), before + 1);
+  stream::testing::SetServicePorts({});
+}
+
+}  // namespace
+}  // namespace qr::streamtest
