@@ -212,9 +212,9 @@ int Run(int argc, char** argv, const Hooks& hooks) {
   ReadSettingsSecond(&settings, options, &resolved, inputs, &layers);
   std::fprintf(stderr, "[quillrun] %s\n", orvo::app::GameFolder::Describe(resolved).c_str());
   if (selection.entry != nullptr && !selection.native && !settings.mc_dir.empty()) {
-    settings.mc_dir += "-" + selection.serial;
-    std::fprintf(stderr, "[quillrun] saves: %s keeps its own memory card: %s\n", selection.serial.c_str(),
-                 settings.mc_dir.c_str());
+    settings.mc_dir += "-" + selection.entry->serial;
+    std::fprintf(stderr, "[quillrun] saves: %s keeps its own memory card: %s\n",
+                 selection.entry->disc_words.c_str(), settings.mc_dir.c_str());
   }
   SettleDiscSpeed(&settings, options, layers);
 
