@@ -131,6 +131,8 @@ int RunLoop(const RunConfig& config) {
     }
     break;
   }
+  // The run has ended: the watchdog's status would now misreport it.
+  ::alarm(0);
   SetExitStatus(status);
   return status;
 }
