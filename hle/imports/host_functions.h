@@ -8,6 +8,7 @@
 #include "hle/clock/clock.h"       // time
 #include "hle/disc/disc_imports.h"  // disc, files
 #include "hle/load/load_accounting.h"  // orve_system_load_reads_done
+#include "hle/math/vu0_matrices.h"  // the VU0 matrix imports
 #include "hle/stream/stream_imports.h"  // stream
 
 namespace qr {
@@ -18,6 +19,16 @@ using namespace qr::scalar;
 // placeholder), ADAPTED when adapters.cpp defines it over the subsystem's own interface (declared
 // here, no placeholder).
 #define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
+#define QR_HOST_BUILT_orve_vu0_init_identity_matrix ~, 1
+#define QR_HOST_BUILT_orve_vu0_transform_point ~, 1
+#define QR_HOST_BUILT_orve_vu0_transform_by_rows ~, 1
+#define QR_HOST_BUILT_orve_vu0_rotate_vector ~, 1
+#define QR_HOST_BUILT_orve_vu0_multiply_matrices ~, 1
+#define QR_HOST_BUILT_orve_vu0_multiply_rotations ~, 1
+#define QR_HOST_BUILT_orve_vu0_matrix_from_rotation ~, 1
+#define QR_HOST_BUILT_orve_vu0_invert_rigid ~, 1
+#define QR_HOST_BUILT_orve_vu0_invert_rigid_in_place ~, 1
+#define QR_HOST_BUILT_orve_vu0_plane_through_triangle ~, 1
 #define QR_HOST_ADAPTED_orve_system_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_system_start_services ~, 1
 #define QR_HOST_ADAPTED_orve_system_exit ~, 1

@@ -1,0 +1,28 @@
+#pragma once
+// The host side of the game's VU0 matrix imports: each reads its operands from guest memory,
+// computes in host single precision (the game thread rounds toward zero), and writes the result
+// back. Every argument is a guest address; any range past guest memory makes the call a no-op.
+// All operands are read before the first write, so a destination may be a source.
+
+#include <cstdint>
+
+namespace qr {
+
+void orve_vu0_init_identity_matrix(uint32_t dst);
+void orve_vu0_transform_point(uint32_t matrix, uint32_t vector, uint32_t dst);
+void orve_vu0_transform_by_rows(uint32_t matrix, uint32_t vector, uint32_t dst);
+void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst);
+void orve_vu0_multiply_matrices(uint32_t a, uint32_t b, uint32_t dst);
+void orve_vu0_multiply_rotations(uint32_t dst, uint32_t q, uint32_t r);
+void orve_vu0_matrix_from_rotation(uint32_t dst, uint32_t q);
+void orve_vu0_invert_rigid(uint32_t dst, uint32_t src);
+void orve_vu0_invert_rigid_in_place(uint32_t m);
+// Returns 0: the plane is the call's only result.
+uint32_t orve_vu0_plane_through_triangle(uint32_t dst, uint32_t p0, uint32_t p1, uint32_t p2);
+
+namespace math {
+// Calls of the matrix product (the renderer's seam-call count of kind 7), taken before the checks.
+uint64_t MultiplyMatricesCalls();
+}  // namespace math
+
+}  // namespace qr
