@@ -28,6 +28,7 @@
 #include "hle/region/disc_log.h"
 #include "hle/region/selection.h"
 #include "hle/retail/retail_image.h"
+#include "hle/retail/vtable_patch.h"
 #include "hle/savestate/savestate.h"
 
 namespace qr::startup {
@@ -230,7 +231,7 @@ int Run(int argc, char** argv, const Hooks& hooks) {
   services.clock();
   std::fputs(
       "[quillrun] start-up: not built yet, skipped: built-in mods, savestate keys, the mods "
-      "folder, audio, the harness, the VU0 macro words, vtable patching, pads and input, "
+      "folder, audio, the harness, the VU0 macro words, pads and input, "
       "probes\n",
       stderr);
 
@@ -264,7 +265,11 @@ int Run(int argc, char** argv, const Hooks& hooks) {
   module.memory = std::make_unique<MainMemory>();
   GameModuleEnv& env = Env();
   BindMainMemory(env, *module.memory);
-  InstantiateModule(qr_game_module, env, module.instance);
+  if (hooks.module == nullptr) {
+    std::fputs("[quillrun] module: no game module is linked into this program\n", stderr);
+    return 5;
+  }
+  InstantiateModule(*hooks.module, env, module.instance);
   module.made = true;
   uint32_t heap_base = 0, data_end = 0, retail_image = 0, function_count = 0, count_address = 0;
   module.instance.Global("__heap_base", &heap_base);
@@ -324,6 +329,8 @@ int Run(int argc, char** argv, const Hooks& hooks) {
   const CodePointerReport patched = PatchRetailCodePointers(env, KnownFunctionStarts());
   std::fputs(RetailImageLine(elf.size(), patched).c_str(), stderr);
   if (options.verbose) std::fputs(UnportedLines(patched).c_str(), stderr);
+  // Vtable slots whose methods have another signature than their call sites get thunks.
+  std::fputs(VtableThunkLines(PatchVtableThunks(env, options.verbose)).c_str(), stderr);
 
   if (options.dry_run) {
     std::fputs("[quillrun] --dry-run: not entering the game\n", stderr);

@@ -7,10 +7,14 @@
 #include <vector>
 
 struct GameModule;
+struct QrModuleDesc;
 
 namespace qr::startup {
 
 struct Hooks {
+  // The game module linked into the program (qr_game_module); the library itself names none, so
+  // programs and tests that link no module can still link it.
+  const QrModuleDesc* module = nullptr;
   // Replaces the module's entry on the game fiber (the integration tests' entries); null: the
   // module's own entry.
   void (*entry)(GameModule* module, uint32_t argument) = nullptr;

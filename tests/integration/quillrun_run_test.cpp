@@ -88,6 +88,7 @@ TEST_F(QuillrunRun, DryRunLoadsTheImageAndStops) {
   EXPECT_TRUE(Has(run.err, "[quillrun] module: memory 32 MB bound to MainMemory, heap base 0x003DB200"))
       << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] retail image loaded (")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] vtable thunks: ")) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] --dry-run: not entering the game\n")) << run.err;
   EXPECT_FALSE(Has(run.err, "[quillrun] fpu:")) << run.err;
 }

@@ -17,6 +17,7 @@
 #include "hle/app/startup.h"
 #include "hle/clock/clock.h"
 #include "hle/module/guest_memory.h"
+#include "hle/module/module_abi.h"
 #include "hle/system/system_calls.h"
 
 namespace {
@@ -49,6 +50,7 @@ void HangEntry(GameModule*, uint32_t) {
 
 int main(int argc, char** argv) {
   qr::startup::Hooks hooks;
+  hooks.module = &qr_game_module;
   const char* which = std::getenv("QR_TEST_ENTRY");
   if (which != nullptr) {
     if (std::strcmp(which, "return") == 0) hooks.entry = ReturnEntry;
