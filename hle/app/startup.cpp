@@ -23,6 +23,8 @@
 #include "hle/app/settings_layering.h"
 #include "hle/clock/clock.h"
 #include "hle/disc/disc.h"
+#include "hle/disc/link_ahead.h"
+#include "hle/load/load_accounting.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/region/disc_log.h"
@@ -226,9 +228,12 @@ int Run(int argc, char** argv, const Hooks& hooks) {
                settings.slide_steering_fixed ? "fixed" : "retail",
                settings.invincible_to_explosions ? "spare" : "hurt");
 
-  // The clock, from the published settings.
+  // The clock, from the published settings, and start-up's boundary hooks of the disc services:
+  // link-ahead, then the load accounting.
   Services& services = Services::Get();
   services.clock();
+  link_ahead::Install();
+  loading::Install();
   std::fputs(
       "[quillrun] start-up: not built yet, skipped: built-in mods, savestate keys, the mods "
       "folder, audio, the harness, the VU0 macro words, pads and input, "

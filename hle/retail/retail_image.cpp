@@ -52,6 +52,16 @@ Segment SegmentAt(const std::vector<uint8_t>& elf, const ProgramHeaders& ph, uin
 
 bool ReadEntry(const orvo::app::IsoFs& volume, const orvo::app::IsoFs::Entry& entry, const std::string& name,
                std::vector<uint8_t>& out, std::string* error) {
+  // The size comes from the disc image: the game's program is a few MiB, so a larger entry, or one
+  // whose extent lies past the volume, is refused before anything is allocated for it.
+  constexpr uint64_t kMaxProgram = 64ull << 20;
+  if (entry.size > kMaxProgram) {
+    return Fail(error, name + " is too large to be the game's program (" + std::to_string(entry.size) +
+                           " bytes)");
+  }
+  if (uint64_t(entry.sector) * 2048 + entry.size > volume.ImageBytes()) {
+    return Fail(error, "short read of " + name);
+  }
   out.assign(entry.size, 0);
   const uint64_t got = volume.ReadBytes(uint64_t(entry.sector) * 2048, entry.size, out.data());
   if (got != entry.size) return Fail(error, "short read of " + name);
