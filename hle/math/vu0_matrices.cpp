@@ -53,28 +53,27 @@ void orve_vu0_init_identity_matrix(uint32_t dst) {
   Store(d, id);
 }
 
-void orve_vu0_transform_point(uint32_t matrix, uint32_t vector, uint32_t dst) {
+// out[i] = ((x*m[0][i] + y*m[1][i]) + z*m[2][i]) + w*m[3][i]; a point takes w as 1 without a
+// multiply (1 * m is m exactly, so both forms share this).
+static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst, bool point) {
   uint8_t *pm = Guest(matrix, 64), *pv = Guest(vector, 16), *pd = Guest(dst, 16);
   if (pm == nullptr || pv == nullptr || pd == nullptr) return;
   const M4 m = Load<M4>(pm);
   const V4 v = Load<V4>(pv);
+  const float w = point ? 1.0f : v.v[3];
   V4 out;
   for (int i = 0; i < 4; ++i) {
-    out.v[i] = ((v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i]) + m.m[3][i];
+    out.v[i] = ((v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i]) + w * m.m[3][i];
   }
   Store(pd, out);
 }
 
+void orve_vu0_transform_point(uint32_t matrix, uint32_t vector, uint32_t dst) {
+  Transform(matrix, vector, dst, true);
+}
+
 void orve_vu0_transform_by_rows(uint32_t matrix, uint32_t vector, uint32_t dst) {
-  uint8_t *pm = Guest(matrix, 64), *pv = Guest(vector, 16), *pd = Guest(dst, 16);
-  if (pm == nullptr || pv == nullptr || pd == nullptr) return;
-  const M4 m = Load<M4>(pm);
-  const V4 v = Load<V4>(pv);
-  V4 out;
-  for (int i = 0; i < 4; ++i) {
-    out.v[i] = ((v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i]) + v.v[3] * m.m[3][i];
-  }
-  Store(pd, out);
+  Transform(matrix, vector, dst, false);
 }
 
 void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst) {
