@@ -189,10 +189,187 @@ MathLibrary::TrianglePlaneResult MathLibrary::EvaluateTrianglePlane(const Vec4& 
   return o;
 }
 
-MathLibrary::MathLibrary()
-    : generated_continuations_(std::make_shared<std::atomic<uint64_t>>(0)),
+MathLibrary::MathLibrary(orvo::ipu::GuestMemory& memory)
+    : memory_(&memory),
+      generated_continuations_(std::make_shared<std::atomic<uint64_t>>(0)),
       generated_bodies_(std::make_shared<std::array<std::atomic<uint64_t>, kRoutineCount>>()) {
   for (auto& c : *generated_bodies_) c.store(0);
+}
+
+// ---- processor-state entry points --------------------------------------------------------------
+
+namespace {
+
+uint32_t Block(const orvo::ee::EmotionEngineState& s, int r) { return s.Low(r) & ~15u; }
+
+void PutVec(std::array<uint32_t, 4>& reg, const Vec4& v) {
+  for (int i = 0; i < 4; ++i) reg[i] = FloatBits(v[i]);
+}
+
+}  // namespace
+
+Vec4 MathLibrary::ReadVec(uint32_t address) {
+  Vec4 v;
+  for (int i = 0; i < 4; ++i) v[i] = BitsFloat(memory_->Read32(address + 4 * i));
+  return v;
+}
+
+Mat4 MathLibrary::ReadMat(uint32_t address) {
+  Mat4 m;
+  for (int r = 0; r < 4; ++r) m[r] = ReadVec(address + 16 * r);
+  return m;
+}
+
+void MathLibrary::WriteVec(uint32_t address, const Vec4& v) {
+  for (int i = 0; i < 4; ++i) memory_->Write32(address + 4 * i, FloatBits(v[i]));
+}
+
+void MathLibrary::WriteMat(uint32_t address, const Mat4& m) {
+  for (int r = 0; r < 4; ++r) WriteVec(address + 16 * r, m[r]);
+}
+
+void MathLibrary::TransformPoint(State& s) {
+  Count(kTransformPoint);
+  const Mat4 m = ReadMat(Block(s, 4));
+  const Vec4 v = ReadVec(Block(s, 5));
+  const PointResult r = EvaluateTransformPoint(m, v, s.vf[0][3]);
+  WriteVec(Block(s, 6), r.out);
+  for (int i = 0; i < 4; ++i) s.vf[4 + i] = m[i];
+  s.vf[8] = v;
+  s.vf[9] = r.out;
+  s.acc = r.acc;
+}
+
+void MathLibrary::RotateVector(State& s) {
+  Count(kRotateVector);
+  const Mat4 m = ReadMat(Block(s, 4));
+  const Vec4 v = ReadVec(Block(s, 5));
+  const RotationResult r = EvaluateRotation(m, v);
+  WriteVec(Block(s, 6), r.out);
+  for (int i = 0; i < 4; ++i) s.vf[4 + i] = m[i];
+  s.vf[8] = v;
+  s.vf[9] = r.out;
+  s.acc = {r.acc[0], r.acc[1], r.acc[2], s.acc[3]};
+}
+
+void MathLibrary::TransformVector(State& s) {
+  Count(kTransformVector);
+  const Mat4 m = ReadMat(Block(s, 4));
+  const Vec4 v = ReadVec(Block(s, 5));
+  const PointResult r = EvaluateTransformVector(m, v);
+  WriteVec(Block(s, 6), r.out);
+  for (int i = 0; i < 4; ++i) s.vf[4 + i] = m[i];
+  s.vf[8] = v;
+  s.vf[9] = r.out;
+  s.acc = r.acc;
+}
+
+void MathLibrary::MultiplyMatrices(State& s) {
+  Count(kMultiplyMatrices);
+  const Mat4 a = ReadMat(Block(s, 4));
+  const Mat4 b = ReadMat(Block(s, 5));
+  const MatrixProductResult r = EvaluateMatrixProduct(a, b);
+  WriteMat(Block(s, 6), r.out);
+  for (int i = 0; i < 4; ++i) s.vf[4 + i] = b[i], s.vf[8 + i] = r.out[i];
+  s.acc = r.acc;
+}
+
+void MathLibrary::IdentityMatrix(State& s) {
+  Count(kIdentityMatrix);
+  const float x = C(s.vf[0][0]), w = C(s.vf[0][3]);
+  const float one = Add(x, w), zero = Sub(x, x);
+  const uint32_t dst = Block(s, 4);
+  Mat4 id;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) id[r][c] = r == c ? one : zero;
+  }
+  WriteVec(dst + 48, id[3]);  // the retail routine stores row 3 first
+  for (int r = 0; r < 3; ++r) WriteVec(dst + 16 * r, id[r]);
+  for (int i = 0; i < 4; ++i) s.vf[4 + i] = id[i];
+}
+
+void MathLibrary::MultiplyRotations(State& s) {
+  Count(kMultiplyRotations);
+  const Vec4 q = ReadVec(Block(s, 5));
+  const Vec4 r = ReadVec(Block(s, 6));
+  const RotationProductResult p = EvaluateRotationProduct(q, r, s.vf[0][3]);
+  WriteVec(Block(s, 4), p.out);
+  s.vf[4] = q;
+  s.vf[5] = r;
+  s.vf[6] = p.products;
+  s.vf[7] = p.out;
+  s.acc = p.acc;
+}
+
+void MathLibrary::RotationMatrix(State& s) {
+  Count(kRotationMatrix);
+  const Vec4 q = ReadVec(Block(s, 5));
+  const RotationMatrixResult r = EvaluateRotationMatrix(q, s.vf[0]);
+  const uint32_t dst = Block(s, 4);
+  for (int i = 0; i < 3; ++i) WriteVec(dst + 16 * i, r.rows[i]);
+  s.vf[4] = q;
+  for (int i = 0; i < 3; ++i) s.vf[5 + i] = r.rows[i];
+}
+
+void MathLibrary::TransposeRows(State& s, uint32_t source, uint32_t destination, bool rotation) {
+  const Mat4 m = ReadMat(source);
+  Mat4 t = EvaluateTranspose(m);
+  if (rotation) {
+    for (int r = 0; r < 3; ++r) t[r][3] = s.vf[0][r];
+    t[3] = s.vf[0];
+  }
+  WriteMat(destination, t);
+  for (int i = 0; i < 4; ++i) {
+    PutVec(s.gpr[8 + i], m[i]);  // the rows read, in t0..t3
+    PutVec(s.gpr[12 + i], t[i]);  // the rows written, in t4..t7
+  }
+}
+
+void MathLibrary::Transpose(State& s) {
+  Count(kTranspose);
+  TransposeRows(s, Block(s, 4), Block(s, 5), false);
+}
+
+void MathLibrary::TransposeInPlace(State& s) {
+  Count(kTransposeInPlace);
+  TransposeRows(s, Block(s, 4), Block(s, 4), false);
+}
+
+void MathLibrary::TransposeRotation(State& s) {
+  Count(kTransposeRotation);
+  TransposeRows(s, Block(s, 4), Block(s, 5), true);
+}
+
+void MathLibrary::InvertRows(State& s, uint32_t source, uint32_t destination) {
+  const Mat4 m = ReadMat(source);
+  const RigidInverseResult r = EvaluateRigidInverse(m, s.vf[0]);
+  WriteMat(destination, r.out);
+  for (int i = 0; i < 4; ++i) s.vf[4 + i] = m[i], s.vf[8 + i] = r.out[i];
+  s.acc = {r.acc[0], r.acc[1], r.acc[2], s.acc[3]};
+}
+
+void MathLibrary::InvertRigid(State& s) {
+  Count(kInvertRigid);
+  InvertRows(s, Block(s, 5), Block(s, 4));
+}
+
+void MathLibrary::InvertRigidInPlace(State& s) {
+  Count(kInvertRigidInPlace);
+  InvertRows(s, Block(s, 4), Block(s, 4));
+}
+
+void MathLibrary::TrianglePlane(State& s) {
+  Count(kTrianglePlane);
+  const Vec4 p0 = ReadVec(Block(s, 5)), p1 = ReadVec(Block(s, 6)), p2 = ReadVec(Block(s, 7));
+  const TrianglePlaneResult r = EvaluateTrianglePlane(p0, p1, p2, s.vf[0]);
+  WriteVec(Block(s, 4), r.plane);
+  // The retail routine spills the triangle's normal length to the word below the stack pointer.
+  memory_->Write32(s.Low(29) - 4, FloatBits(r.length));
+  s.vf[4] = p0;
+  s.vf[5] = p1;
+  s.vf[6] = p2;
+  s.vf[7] = r.plane;
+  s.acc = r.acc;
 }
 
 std::array<uint64_t, 27> MathLibrary::Counts() const {

@@ -15,6 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/ee/emotion_engine_state.h"
+#include "engine/ipu/guest_memory.h"
+
 namespace title {
 
 using Vec4 = std::array<float, 4>;
@@ -77,17 +80,46 @@ class MathLibrary {
   };
   static const char* RoutineName(int routine);
 
-  MathLibrary();
+  // Processor-state entry points: each counts its call, takes guest addresses from the low words
+  // of a0..a3 (rounded down to a multiple of 16), reads its operands word by word in ascending
+  // address order, evaluates with VF0 as the constant register, writes the result words and leaves
+  // in the state what the retail routine leaves in registers. Nothing in the running program
+  // calls them (they serve retail code run against a modelled processor state).
+  using State = orvo::ee::EmotionEngineState;
+  explicit MathLibrary(orvo::ipu::GuestMemory& memory);
+  void TransformPoint(State& s);
+  void RotateVector(State& s);
+  void TransformVector(State& s);
+  void MultiplyMatrices(State& s);
+  void IdentityMatrix(State& s);
+  void MultiplyRotations(State& s);
+  void RotationMatrix(State& s);
+  void Transpose(State& s);
+  void TransposeInPlace(State& s);
+  void TransposeRotation(State& s);
+  void InvertRigid(State& s);
+  void InvertRigidInPlace(State& s);
+  void TrianglePlane(State& s);
+  void TransposeRows(State& s, uint32_t source, uint32_t destination, bool rotation);
+  void InvertRows(State& s, uint32_t source, uint32_t destination);
+
   MathLibrary(const MathLibrary&) = delete;
   MathLibrary& operator=(const MathLibrary&) = delete;
 
   void Count(Routine routine) { calls_[routine].fetch_add(1, std::memory_order_relaxed); }
+  orvo::ipu::GuestMemory* memory() const { return memory_; }
   uint64_t CallCount() const { return calls_[kTransformPoint].load(std::memory_order_relaxed); }
   // The 13 call counters, the generated-continuations counter, the 13 generated-body counters.
   std::array<uint64_t, 27> Counts() const;
   std::string Census() const;
 
  private:
+  Vec4 ReadVec(uint32_t address);
+  Mat4 ReadMat(uint32_t address);
+  void WriteVec(uint32_t address, const Vec4& v);
+  void WriteMat(uint32_t address, const Mat4& m);
+
+  orvo::ipu::GuestMemory* memory_ = nullptr;
   std::array<std::atomic<uint64_t>, kRoutineCount> calls_{};
   std::shared_ptr<std::atomic<uint64_t>> generated_continuations_;
   std::shared_ptr<std::atomic<bool>> generated_flag_;

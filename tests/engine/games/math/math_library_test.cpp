@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 
@@ -102,8 +104,94 @@ TEST(MathLibrary, TrianglePlane) {
   EXPECT_EQ(r.plane[3], -1.0f);
 }
 
+// Guest memory over a host buffer, for the processor-state entry points.
+class BufferMemory : public orvo::ipu::GuestMemory {
+ public:
+  explicit BufferMemory(size_t size) : bytes_(size, 0) {}
+  uint8_t* Translate(uint32_t address, size_t size) override {
+    return static_cast<uint64_t>(address) + size <= bytes_.size() ? bytes_.data() + address : nullptr;
+  }
+  uint32_t Read32(uint32_t address) override {
+    uint8_t* p = Translate(address, 4);
+    uint32_t v = 0;
+    if (p != nullptr) std::memcpy(&v, p, 4);
+    return v;
+  }
+  void Write32(uint32_t address, uint32_t value) override {
+    if (uint8_t* p = Translate(address, 4)) std::memcpy(p, &value, 4);
+    writes.push_back(address);
+  }
+  void PutFloats(uint32_t address, std::initializer_list<float> values) {
+    for (float v : values) {
+      std::memcpy(bytes_.data() + address, &v, 4);
+      address += 4;
+    }
+  }
+  float Float(uint32_t address) {
+    float f;
+    std::memcpy(&f, bytes_.data() + address, 4);
+    return f;
+  }
+  std::vector<uint32_t> writes;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+TEST(MathLibraryState, EntryPointsReadAlignedOperandsAndWriteResults) {
+  RoundingGuard guard;
+  BufferMemory mem(0x1000);
+  MathLibrary lib(mem);
+  mem.PutFloats(0x100, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1});
+  mem.PutFloats(0x200, {1, 2, 3, 1});
+  MathLibrary::State s;
+  s.gpr[4][0] = 0x10C;  // rounded down to 0x100
+  s.gpr[5][0] = 0x200;
+  s.gpr[6][0] = 0x300;
+  lib.TransformPoint(s);
+  EXPECT_EQ(mem.Float(0x300), 11.0f);
+  EXPECT_EQ(mem.Float(0x30C), 1.0f);
+  EXPECT_EQ(s.acc[0], 1.0f);  // the accumulator before the last multiply-add
+  EXPECT_EQ(lib.CallCount(), 1u);
+
+  mem.writes.clear();
+  s.gpr[4][0] = 0x400;
+  lib.IdentityMatrix(s);
+  ASSERT_EQ(mem.writes.size(), 16u);
+  EXPECT_EQ(mem.writes[0], 0x430u);  // row 3 first
+  EXPECT_EQ(mem.Float(0x414), 1.0f);
+  EXPECT_EQ(mem.Float(0x410), 0.0f);
+
+  s.gpr[4][0] = 0x500;
+  s.gpr[5][0] = 0x100;
+  lib.InvertRigid(s);
+  EXPECT_EQ(mem.Float(0x530), -10.0f);
+  EXPECT_EQ(mem.Float(0x53C), 1.0f);
+
+  s.gpr[4][0] = 0x100;
+  s.gpr[5][0] = 0x600;
+  lib.Transpose(s);
+  EXPECT_EQ(mem.Float(0x600 + 12), 10.0f);  // row 0, column 3 is the old row 3, column 0
+  EXPECT_EQ(s.gpr[12][3], FloatBits(10.0f));  // the written row 0 stays in t4
+
+  mem.PutFloats(0x700, {0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0});
+  s.gpr[4][0] = 0x740;
+  s.gpr[5][0] = 0x700;
+  s.gpr[6][0] = 0x710;
+  s.gpr[7][0] = 0x720;
+  s.gpr[29][0] = 0x800;
+  lib.TrianglePlane(s);
+  EXPECT_EQ(mem.Float(0x748), 1.0f);
+  EXPECT_EQ(mem.Float(0x74C), -1.0f);
+  EXPECT_EQ(mem.Float(0x7FC), 1.0f);  // the normal's length, spilled below sp
+  const auto counts = lib.Counts();
+  EXPECT_EQ(counts[ML::kIdentityMatrix], 1u);
+  EXPECT_EQ(counts[ML::kTrianglePlane], 1u);
+}
+
 TEST(MathLibrary, CensusListsEveryCounter) {
-  MathLibrary lib;
+  BufferMemory mem(16);
+  MathLibrary lib(mem);
   EXPECT_EQ(lib.Census(),
             "transform_point=0,rotate_vector=0,transform_vector=0,multiply_matrices=0,"
             "identity_matrix=0,multiply_rotations=0,rotation_matrix=0,transpose=0,"
