@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qr::modimport::Inflate(
       [&](uint8_t* buffer, size_t capacity) {
         const size_t n = std::min({capacity, size - at, size_t{97}});
-        std::memcpy(buffer, data + at, n);
+        if (n != 0) std::memcpy(buffer, data + at, n);
         at += n;
         return n;
       },
