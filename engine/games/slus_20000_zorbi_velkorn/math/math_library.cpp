@@ -228,40 +228,34 @@ void MathLibrary::WriteMat(uint32_t address, const Mat4& m) {
   for (int r = 0; r < 4; ++r) WriteVec(address + 16 * r, m[r]);
 }
 
-void MathLibrary::TransformPoint(State& s) {
-  Count(kTransformPoint);
+// The matrix-times-vector entry points: matrix at a0, vector at a1, result to a2; the registers
+// keep the rows (VF4..VF7), the vector (VF8), the result (VF9) and the accumulator.
+template <typename Evaluate>
+void MathLibrary::MatrixVectorEntry(State& s, Routine routine, Evaluate evaluate) {
+  Count(routine);
   const Mat4 m = ReadMat(Block(s, 4));
   const Vec4 v = ReadVec(Block(s, 5));
-  const PointResult r = EvaluateTransformPoint(m, v, s.vf[0][3]);
+  const auto r = evaluate(m, v);
   WriteVec(Block(s, 6), r.out);
   for (int i = 0; i < 4; ++i) s.vf[4 + i] = m[i];
   s.vf[8] = v;
   s.vf[9] = r.out;
-  s.acc = r.acc;
+  for (size_t i = 0; i < r.acc.size(); ++i) s.acc[i] = r.acc[i];
+}
+
+void MathLibrary::TransformPoint(State& s) {
+  const float w = s.vf[0][3];
+  MatrixVectorEntry(s, kTransformPoint,
+                    [w](const Mat4& m, const Vec4& v) { return EvaluateTransformPoint(m, v, w); });
 }
 
 void MathLibrary::RotateVector(State& s) {
-  Count(kRotateVector);
-  const Mat4 m = ReadMat(Block(s, 4));
-  const Vec4 v = ReadVec(Block(s, 5));
-  const RotationResult r = EvaluateRotation(m, v);
-  WriteVec(Block(s, 6), r.out);
-  for (int i = 0; i < 4; ++i) s.vf[4 + i] = m[i];
-  s.vf[8] = v;
-  s.vf[9] = r.out;
-  s.acc = {r.acc[0], r.acc[1], r.acc[2], s.acc[3]};
+  MatrixVectorEntry(s, kRotateVector, [](const Mat4& m, const Vec4& v) { return EvaluateRotation(m, v); });
 }
 
 void MathLibrary::TransformVector(State& s) {
-  Count(kTransformVector);
-  const Mat4 m = ReadMat(Block(s, 4));
-  const Vec4 v = ReadVec(Block(s, 5));
-  const PointResult r = EvaluateTransformVector(m, v);
-  WriteVec(Block(s, 6), r.out);
-  for (int i = 0; i < 4; ++i) s.vf[4 + i] = m[i];
-  s.vf[8] = v;
-  s.vf[9] = r.out;
-  s.acc = r.acc;
+  MatrixVectorEntry(s, kTransformVector,
+                    [](const Mat4& m, const Vec4& v) { return EvaluateTransformVector(m, v); });
 }
 
 void MathLibrary::MultiplyMatrices(State& s) {

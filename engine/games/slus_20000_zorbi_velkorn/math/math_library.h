@@ -114,6 +114,8 @@ class MathLibrary {
   std::string Census() const;
 
  private:
+  template <typename Evaluate>
+  void MatrixVectorEntry(State& s, Routine routine, Evaluate evaluate);
   Vec4 ReadVec(uint32_t address);
   Mat4 ReadMat(uint32_t address);
   void WriteVec(uint32_t address, const Vec4& v);
