@@ -25,6 +25,15 @@ TEST(Fnv1a64, PublishedVectors) {
   EXPECT_EQ(Fnv(std::string("\0", 1)), 0xaf63bd4c8601b7dfull);
 }
 
+TEST(Fnv1a32, PublishedVectors) {
+  using orvo::hash::Fnv1a32;
+  using orvo::hash::kFnv1a32Basis;
+  EXPECT_EQ(Fnv1a32("", 0, kFnv1a32Basis), 0x811c9dc5u);
+  EXPECT_EQ(Fnv1a32("a", 1, kFnv1a32Basis), 0xe40c292cu);
+  EXPECT_EQ(Fnv1a32("foobar", 6, kFnv1a32Basis), 0xbf9cf968u);
+  EXPECT_EQ(Fnv1a32("bar", 3, Fnv1a32("foo", 3, kFnv1a32Basis)), 0xbf9cf968u);
+}
+
 TEST(Fnv1a64, RunningHashComposesAcrossPieces) {
   EXPECT_EQ(Fnv1a64("x", 0, 12345), 12345u);
   EXPECT_EQ(Fnv("ab"), Fnv1a64("b", 1, Fnv1a64("a", 1, kFnv1a64Basis)));
