@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "hle/clock/tick_profile.h"
+#include "engine/ee/tick_profile.h"
 
 namespace orvo {
 namespace {

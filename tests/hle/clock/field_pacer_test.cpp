@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "hle/clock/tick_profile.h"
+#include "engine/ee/tick_profile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hle/clock/tick_profile.h"
+#include "engine/ee/tick_profile.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,0 +1,31 @@
+// Little-endian loads and stores at any alignment, for the framework's readers of console data
+// (GIF packets, GS memory). Both supported hosts are little-endian; the build refuses any other.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace orvo::bytes {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian host expected");
+
+inline uint16_t Load16(const void* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline uint32_t Load32(const void* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint64_t Load64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void Store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void Store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store64(void* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+}  // namespace orvo::bytes
