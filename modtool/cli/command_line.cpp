@@ -1,6 +1,9 @@
 #include "modtool/cli/command_line.h"
 
+#include <signal.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -25,6 +28,42 @@ int UsageError(const Console& console) {
   std::fputs(kUsage, console.err);
   return 2;
 }
+
+volatile std::sig_atomic_t g_caught = 0;
+
+void OnStopSignal(int signal) { g_caught = signal; }
+
+// While a command runs, SIGINT, SIGTERM and SIGHUP ask it to stop: its loops see the cancel, it
+// removes its work folders on the way out and reports that it was stopped. The handlers are
+// installed once (a second signal ends the process at once); afterwards the earlier ones are
+// restored and a caught signal is raised again, so the process ends as the signal asked.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    g_caught = 0;
+    struct sigaction action = {};
+    action.sa_handler = &OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  }
+  ~StopOnSignals() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    const int caught = g_caught;
+    if (caught == 0) return;
+    std::fflush(nullptr);
+    std::signal(caught, SIG_DFL);
+    std::raise(caught);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+  static bool Caught() { return g_caught != 0; }
+
+ private:
+  static constexpr size_t kCount = 3;
+  static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[kCount];
+};
 
 }  // namespace
 
@@ -107,7 +146,9 @@ int Main(int argc, char** argv, const Console& console) {
       (line.command == "import" && line.mods.empty()))
     return UsageError(console);
 
+  StopOnSignals stop;
   Progress progress = StderrProgress(line.json || line.quiet, console.err);
+  progress.cancel = [] { return StopOnSignals::Caught(); };
   json::Value result = json::Value::Obj();
   result.Set("command", json::Value::Str(line.command));
   result.Set("target", json::Value::Str(line.target));

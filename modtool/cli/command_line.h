@@ -31,7 +31,9 @@ struct CommandLine {
 // The seven lines printed for --help and for every malformed command line.
 extern const char kUsage[];
 
-// Runs one command and answers the process exit code.
+// Runs one command and answers the process exit code. SIGINT, SIGTERM and SIGHUP stop a running
+// command (its progress's cancel answers yes): it cleans up, fails with its "stopped" sentence, and
+// the signal is raised again once the command has ended.
 int Main(int argc, char** argv, const Console& console = Console());
 
 // A progress sink that prints "[modtool] <stage> <percent>%" lines on the console's error stream:

@@ -11,9 +11,6 @@ std::string KindLine(Kind kind, const std::string& target, const std::string& de
   return std::string(KindLabel(kind)) + ": " + detected;
 }
 
-// The pipelines behind these commands are not part of this build yet; each says so in one line and
-// fails, through the same end as a finished command (so --json still prints one object).
-
 int RunDetect(const CommandLine& line, json::Value& result, Progress&, const Console& console) {
   std::string detected;
   const Kind kind = Detect(line.target, &detected);
@@ -140,6 +137,7 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
   }
   result.Set("files", std::move(rows));
   result.Set("problems", Strings(v.problems));
+  result.Set("notes", Strings(v.notes));
   if (ran && !line.json) {
     std::FILE* out = console.out;
     for (const VerifyRow& r : v.rows)
@@ -147,6 +145,7 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
                    r.path.c_str(), r.form.c_str(), static_cast<unsigned long long>(r.bytes),
                    r.sha256.c_str(), r.note.empty() ? "" : "  ", r.note.c_str());
     for (const auto& p : v.problems) std::fprintf(out, "  problem: %s\n", p.c_str());
+    for (const auto& n : v.notes) std::fprintf(out, "  note: %s\n", n.c_str());
     std::fprintf(out, "%s %s\n", v.id.c_str(),
                  v.ok ? "verifies: every file composes to what its mod.json records"
                       : "does NOT verify");

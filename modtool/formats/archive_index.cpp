@@ -4,17 +4,10 @@
 #include <map>
 #include <set>
 
+#include "modtool/formats/little_endian.h"
+
 namespace qr::modimport {
 namespace {
-
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 bool Fail(std::string* error, const char* text) {
   if (error != nullptr) *error = text;
@@ -26,19 +19,19 @@ bool Fail(std::string* error, const char* text) {
 bool ParseBh(const std::vector<uint8_t>& bytes, BhIndex* index, std::string* error) {
   *index = BhIndex{};
   if (bytes.size() < 4) return Fail(error, "the archive index is shorter than its header");
-  index->header = Get32(bytes, 0);
+  index->header = Le32(bytes.data());
   if (bytes.size() == 4) return Fail(error, "the archive index has no entries");
   size_t at = 4;
   while (at < bytes.size()) {
     if (bytes.size() - at < 4) return Fail(error, "the archive index ends inside an entry");
-    const uint32_t n = Get32(bytes, at);
+    const uint32_t n = Le32(bytes.data() + at);
     if (n < 1 || n > 1023 || bytes.size() - at - 4 < static_cast<size_t>(n) + 8) {
       return Fail(error, "the archive index has a damaged entry");
     }
     BhEntry e;
     e.name.assign(reinterpret_cast<const char*>(bytes.data() + at + 4), n);
-    e.offset = Get32(bytes, at + 4 + n);
-    e.size = Get32(bytes, at + 8 + n);
+    e.offset = Le32(bytes.data() + at + 4 + n);
+    e.size = Le32(bytes.data() + at + 8 + n);
     index->entries.push_back(std::move(e));
     at += 12 + n;
   }
@@ -47,12 +40,12 @@ bool ParseBh(const std::vector<uint8_t>& bytes, BhIndex* index, std::string* err
 
 std::vector<uint8_t> WriteBh(const BhIndex& index) {
   std::vector<uint8_t> out;
-  Put32(out, index.header);
+  PutLe32(out, index.header);
   for (const BhEntry& e : index.entries) {
-    Put32(out, static_cast<uint32_t>(e.name.size()));
+    PutLe32(out, static_cast<uint32_t>(e.name.size()));
     out.insert(out.end(), e.name.begin(), e.name.end());
-    Put32(out, e.offset);
-    Put32(out, e.size);
+    PutLe32(out, e.offset);
+    PutLe32(out, e.size);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "modtool/formats/function_table.h"
+#include "modtool/formats/little_endian.h"
 
 namespace qr::modimport {
 namespace {
@@ -14,11 +15,6 @@ std::string Hex(uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", v);
   return text;
-}
-
-uint32_t U32(const std::vector<uint8_t>& b, uint64_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 uint64_t* CountOf(ExecutableDiff* d, SectionClass c) {
@@ -146,7 +142,7 @@ void KeepCodePointers(const std::vector<uint8_t>& disc, const std::vector<uint8_
     if (seg == nullptr) continue;
     const uint64_t offset = static_cast<uint64_t>(seg->offset) + (w - seg->vaddr);
     if (offset + 4 > disc.size() || offset + 4 > mod.size()) continue;
-    const uint32_t dv = U32(disc, offset), mv = U32(mod, offset);
+    const uint32_t dv = Le32(disc.data() + offset), mv = Le32(mod.data() + offset);
     if (dv == mv || mv < kCodeStart || mv >= kCodeEnd) continue;
     const std::string target = FunctionAt(mv, nullptr);
     const char* reason;

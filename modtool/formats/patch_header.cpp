@@ -250,6 +250,24 @@ bool CheckPatchSource(const PatchHeader& header, const std::string& patch_path,
   return PatchFail(error, "an unknown patch format");
 }
 
+bool CheckPatchWindows(const PatchHeader& header, const std::string& patch_path,
+                       const std::string& image_path, uint64_t* target_size, std::string* error) {
+  switch (header.format) {
+    case PatchFormat::kBps:
+      *target_size = header.target_size;
+      return true;
+    case PatchFormat::kPpf:
+      *target_size = 0;
+      return true;
+    case PatchFormat::kXdelta: {
+      io::File image;
+      if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+      return detail::VcdiffWindows(patch_path, image.size, target_size, error);
+    }
+  }
+  return PatchFail(error, "an unknown patch format");
+}
+
 bool ApplyPatch(PatchFormat format, const std::string& patch_path, const std::string& image_path,
                 const std::string& output_path, const PatchProgress& progress,
                 PatchHeader* header, std::string* error) {

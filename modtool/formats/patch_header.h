@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modtool/formats/files.h"
+#include "modtool/formats/little_endian.h"
 
 namespace qr::modimport {
 
@@ -48,6 +49,13 @@ bool ReadPatchHeader(PatchFormat format, const std::string& patch_path, PatchHea
 // before applying. VCDIFF patches pass here: they can only be judged while they are applied.
 bool CheckPatchSource(const PatchHeader& header, const std::string& patch_path,
                       const std::string& image_path, std::string* error);
+
+// What else can be told before applying: for VCDIFF every window's header is walked (see
+// VcdiffWindows), so a patch that uses secondary compression or copies from past the image is
+// refused here rather than part way through applying it. Sets `target_size` to the size of the
+// image the patch makes (BPS: its header's; PPF: 0, it changes the image in place).
+bool CheckPatchWindows(const PatchHeader& header, const std::string& patch_path,
+                       const std::string& image_path, uint64_t* target_size, std::string* error);
 
 // Writes the patched copy of the image to output_path. The header (or one of its own when null)
 // is cleared and filled as the patch is read. After a failure or a stop the output file may stay
@@ -134,10 +142,6 @@ bool DecodeVcdInteger(NextByte&& next, uint64_t* out) {
     }
   }
   return false;
-}
-
-inline uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 // a + b <= limit without overflow.

@@ -11,7 +11,6 @@ constexpr uint64_t kValidationBytes = 1024;
 constexpr uint64_t kValidationAt = 60;
 constexpr uint64_t kPastImageLimit = 64u << 20;  // records may grow the image by this much
 
-uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32; }
 
 std::string SizeMismatch(uint64_t declared, uint64_t actual) {
   return "this PPF patch was made for a disc image of " + std::to_string(declared) +

@@ -95,7 +95,84 @@ std::string SecondaryText(const PatchHeader& header) {
          ")" + kCannotDecode;
 }
 
+constexpr const char* kCutShort = "the patch ends inside a window";
+
+// A window's header, up to its three sections.
+struct Window {
+  uint8_t indicator = 0;
+  uint64_t seg_size = 0, seg_pos = 0;  // the source or target segment it copies from
+  uint64_t target_size = 0;            // bytes the window makes
+  uint64_t data_len = 0, inst_len = 0, addr_len = 0;
+  uint32_t adler = 0;                  // xdelta3's checksum of the window, when indicator bit 2
+};
+
+// Reads the next window's header and checks what can be checked before its sections: its flags,
+// a source segment inside the image, a target segment inside what was made so far, no secondary
+// compression, no window over 256 MiB, and sections the patch holds. The applier and the check
+// before an import share it, so both refuse the same patches with the same words.
+bool ReadWindow(Stream& stream, const PatchHeader& header, uint64_t image_size,
+                uint64_t target_length, Window* out, std::string* error) {
+  Window win;
+  uint8_t& w = win.indicator;
+  // The caller reads windows only while patch bytes remain, so only a failed read ends here.
+  if (!stream.Byte(&w)) return PatchFail(error, "the patch cannot be read");
+  if (w > 7 || (w & 3) == 3) return PatchFail(error, "the patch is damaged (a window's flags)");
+  if (w & 3) {
+    if (!stream.Vcd(&win.seg_size) || !stream.Vcd(&win.seg_pos)) return PatchFail(error, kCutShort);
+    if ((w & 1) && !FitsWithin(win.seg_pos, win.seg_size, image_size)) {
+      return PatchFail(error,
+                       "the patch copies from past the end of the disc image: it was made for "
+                       "a larger image (a different disc)");
+    }
+    if ((w & 2) && !FitsWithin(win.seg_pos, win.seg_size, target_length))
+      return PatchFail(error,
+                       "the patch is damaged (a copy from past the end of the image it makes)");
+  }
+  uint64_t delta_length;
+  uint8_t delta_indicator;
+  if (!stream.Vcd(&delta_length) || !stream.Vcd(&win.target_size) ||
+      !stream.Byte(&delta_indicator) || !stream.Vcd(&win.data_len) || !stream.Vcd(&win.inst_len) ||
+      !stream.Vcd(&win.addr_len))
+    return PatchFail(error, kCutShort);
+  if (delta_indicator != 0) return PatchFail(error, SecondaryText(header));
+  if (win.target_size > kMaxWindow || win.data_len > kMaxWindow || win.inst_len > kMaxWindow ||
+      win.addr_len > kMaxWindow)
+    return PatchFail(error, "the patch is damaged (a window of more than 256 MB)");
+  if (w & 4) {
+    uint8_t b[4];
+    if (!stream.Bytes(b, 4)) return PatchFail(error, kCutShort);
+    win.adler = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  }
+  // Sections are only allocated once the patch is known to hold them (each is at most 256 MiB,
+  // so the sum cannot wrap).
+  if (win.data_len + win.inst_len + win.addr_len > stream.Size() - stream.Position())
+    return PatchFail(error, kCutShort);
+  *out = win;
+  return true;
+}
+
 }  // namespace
+
+bool VcdiffWindows(const std::string& patch_path, uint64_t image_size, uint64_t* target_size,
+                   std::string* error) {
+  Stream stream;
+  if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+  PatchHeader header;
+  if (!VcdiffHeader(stream, &header, error)) return false;
+  uint64_t total = 0, windows = 0;
+  while (stream.Position() < stream.Size()) {
+    Window win;
+    if (!ReadWindow(stream, header, image_size, total, &win, error)) return false;
+    if (!stream.Bytes(nullptr, win.data_len + win.inst_len + win.addr_len))
+      return PatchFail(error, kCutShort);
+    if (__builtin_add_overflow(total, win.target_size, &total))
+      return PatchFail(error, "the patch is damaged (it makes an image too large to write)");
+    ++windows;
+  }
+  if (windows == 0) return PatchFail(error, "the patch has no data");
+  *target_size = total;
+  return true;
+}
 
 bool VcdiffHeader(Stream& stream, PatchHeader* header, std::string* error) {
   uint8_t head[5];
@@ -150,50 +227,17 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
   const uint64_t image_size = image.size;
   const uint64_t patch_size = stream.Size();
 
-  constexpr const char* kCutShort = "the patch ends inside a window";
   Section data, inst, addr;
   std::vector<uint8_t> window;
   AddressCache cache;
   uint64_t windows = 0;
 
   while (stream.Position() < patch_size) {
-    uint8_t w;
-    // The position is below the size, so only a failed read ends here.
-    if (!stream.Byte(&w)) return PatchFail(error, "the patch cannot be read");
-    if (w > 7 || (w & 3) == 3) return PatchFail(error, "the patch is damaged (a window's flags)");
-
-    uint64_t seg_size = 0, seg_pos = 0;
-    if (w & 3) {
-      if (!stream.Vcd(&seg_size) || !stream.Vcd(&seg_pos)) return PatchFail(error, kCutShort);
-      if ((w & 1) && !FitsWithin(seg_pos, seg_size, image_size)) {
-        return PatchFail(error,
-                         "the patch copies from past the end of the disc image: it was made for "
-                         "a larger image (a different disc)");
-      }
-      if ((w & 2) && !FitsWithin(seg_pos, seg_size, target.Length()))
-        return PatchFail(error,
-                         "the patch is damaged (a copy from past the end of the image it makes)");
-    }
-
-    uint64_t delta_length, t_size, data_len, inst_len, addr_len;
-    uint8_t delta_indicator;
-    if (!stream.Vcd(&delta_length) || !stream.Vcd(&t_size) || !stream.Byte(&delta_indicator) ||
-        !stream.Vcd(&data_len) || !stream.Vcd(&inst_len) || !stream.Vcd(&addr_len))
-      return PatchFail(error, kCutShort);
-    if (delta_indicator != 0) return PatchFail(error, SecondaryText(*header));
-    if (t_size > kMaxWindow || data_len > kMaxWindow || inst_len > kMaxWindow ||
-        addr_len > kMaxWindow)
-      return PatchFail(error, "the patch is damaged (a window of more than 256 MB)");
-
-    uint32_t expected_adler = 0;
-    if (w & 4) {
-      uint8_t b[4];
-      if (!stream.Bytes(b, 4)) return PatchFail(error, kCutShort);
-      expected_adler = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-    }
-    // Sections are only allocated once the patch is known to hold them.
-    if (data_len + inst_len + addr_len > patch_size - stream.Position())
-      return PatchFail(error, kCutShort);
+    Window win;
+    if (!ReadWindow(stream, *header, image_size, target.Length(), &win, error)) return false;
+    const uint8_t w = win.indicator;
+    const uint64_t seg_size = win.seg_size, seg_pos = win.seg_pos, t_size = win.target_size;
+    const uint64_t data_len = win.data_len, inst_len = win.inst_len, addr_len = win.addr_len;
     data.bytes.resize(data_len);
     inst.bytes.resize(inst_len);
     addr.bytes.resize(addr_len);
@@ -274,7 +318,7 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
     }
     if (t != t_size || data.Left() != 0 || addr.Left() != 0)
       return PatchFail(error, "the patch is damaged (a window does not add up)");
-    if ((w & 4) && Adler32Update(1, window.data(), t_size) != expected_adler) {
+    if ((w & 4) && Adler32Update(1, window.data(), t_size) != win.adler) {
       return PatchFail(error,
                        "the patched image does not check out: the patch was made for a different "
                        "disc image than yours");

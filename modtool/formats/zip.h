@@ -28,6 +28,7 @@ class ZipReader {
     uint16_t flags = 0;            // bit 0: encrypted; bit 11: UTF-8 name
     uint64_t local_offset = 0;     // file offset of the local header
     bool is_dir = false;           // name ends in "/"
+    bool is_link = false;          // a symbolic link (Unix mode): its data is the link's text
   };
 
   // Receives an entry's bytes in order; returns false to stop.

@@ -63,38 +63,44 @@ std::string KnownDumpLabel(uint64_t size, const std::string& sha1) {
   return "";
 }
 
-bool DiscRecord::Identify(const Disc& disc, const std::string& folder, Plan* plan,
-                          std::string* error) {
+bool DiscRecord::Measure(const std::string& image_path, const std::string& folder, Plan* plan,
+                         std::string* error) {
   io::File image;
-  if (!image.OpenRead(disc.path())) {
-    if (error != nullptr) *error = "your disc image cannot be read (" + disc.path() + ")";
+  if (!image.OpenRead(image_path)) {
+    if (error != nullptr) *error = "your disc image cannot be read (" + image_path + ")";
     return false;
   }
   disc_size = image.size;
   cache_path = folder.empty() ? std::string() : io::Join(folder, kCacheName);
-  key = AbsolutePath(disc.path()) + "|" + std::to_string(disc_size) + "|" +
-        std::to_string(ModifiedSeconds(disc.path())) + "|" + SampleShape("x");
-  if (!Load()) {
-    Sha1 sha;
-    sha.Reset();
-    std::vector<uint8_t> buffer(size_t(std::min(kPiece, disc_size)));
-    for (uint64_t done = 0; done < disc_size;) {
-      const size_t n = size_t(std::min(kPiece, disc_size - done));
-      if (!image.ReadAt(done, buffer.data(), n)) {
-        if (error != nullptr) *error = "your disc image does not read to its end";
-        return false;
-      }
-      image_bytes_read += n;
-      sha.Update(buffer.data(), n);
-      done += n;
-      if (plan != nullptr && !plan->Step(double(done) / double(disc_size))) {
-        if (error != nullptr) *error = "stopped";
-        return false;
-      }
+  key = AbsolutePath(image_path) + "|" + std::to_string(disc_size) + "|" +
+        std::to_string(ModifiedSeconds(image_path)) + "|" + SampleShape("x");
+  from_cache = Load();
+  if (from_cache) return true;
+  Sha1 sha;
+  sha.Reset();
+  std::vector<uint8_t> buffer(size_t(std::min(kPiece, disc_size)));
+  for (uint64_t done = 0; done < disc_size;) {
+    const size_t n = size_t(std::min(kPiece, disc_size - done));
+    if (!image.ReadAt(done, buffer.data(), n)) {
+      if (error != nullptr) *error = "your disc image does not read to its end";
+      return false;
     }
-    sha1 = sha.HexDigest();
-    Save();
+    image_bytes_read += n;
+    sha.Update(buffer.data(), n);
+    done += n;
+    if (plan != nullptr && !plan->Step(double(done) / double(disc_size))) {
+      if (error != nullptr) *error = "stopped";
+      return false;
+    }
   }
+  sha1 = sha.HexDigest();
+  return true;
+}
+
+bool DiscRecord::Identify(const Disc& disc, const std::string& folder, Plan* plan,
+                          std::string* error) {
+  if (!Measure(disc.path(), folder, plan, error)) return false;
+  if (!from_cache) Save();
   known_dump = KnownDumpLabel(disc_size, sha1);
   if (plan != nullptr && !plan->Cancelled() && plan->stage < plan->stages.size()) plan->Step(1.0);
   return true;

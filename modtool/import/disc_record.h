@@ -31,6 +31,14 @@ struct DiscRecord {
   // Bytes this record read from the image (its SHA-1 and file hashes); the cache's saving.
   uint64_t image_bytes_read = 0;
 
+  bool from_cache = false;  // Measure found the image's SHA-1 in the cache
+
+  // The image's size and SHA-1: from the cache in `folder` when it holds this image (same path,
+  // size, modification time and sample shape), else read from the image, stepping the plan.
+  // Writes nothing.
+  bool Measure(const std::string& image_path, const std::string& folder, Plan* plan,
+               std::string* error);
+  // Measure, keeping a newly read SHA-1 in the cache, and the known release it names.
   bool Identify(const Disc& disc, const std::string& folder, Plan* plan, std::string* error);
   bool Hashes(const Disc& disc, const DiscFile& file, Plan* plan, FileHashes* out,
               std::string* error);

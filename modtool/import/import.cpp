@@ -1,7 +1,5 @@
 #include "modtool/import/import.h"
 
-#include <atomic>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +10,7 @@
 #include "modtool/import/changes.h"
 #include "modtool/import/disc_record.h"
 #include "modtool/import/mod_writer.h"
+#include "modtool/import/work_folder.h"
 
 namespace qr::modimport {
 
@@ -22,16 +21,6 @@ namespace fs = std::filesystem;
 constexpr uint64_t kMiB = 1048576;
 constexpr uint64_t kPatchMargin = 256 * kMiB;
 
-bool IsPatch(Kind k) { return k == Kind::xdelta || k == Kind::ppf || k == Kind::bps; }
-
-PatchFormat FormatOf(Kind k) {
-  return k == Kind::ppf ? PatchFormat::kPpf : k == Kind::bps ? PatchFormat::kBps : PatchFormat::kXdelta;
-}
-
-uint64_t ClockReading() {
-  return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-}
-
 uint64_t ImageSize(const std::string& image) {
   io::File f;
   return f.OpenRead(image) ? f.size : 0;
@@ -41,31 +30,6 @@ bool Fail(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
   return false;
 }
-
-// The private work folder of one import, removed on every way out.
-class Job {
- public:
-  explicit Job(const std::string& mods) {
-    static std::atomic<uint64_t> counter{0};
-    tmp_ = io::Join(mods, ".import-tmp");
-    path_ = io::Join(tmp_, "job-" + std::to_string(ClockReading()) + "-" +
-                                std::to_string(counter.fetch_add(1)));
-    made_ = io::MakeDirs(path_);
-  }
-  ~Job() {
-    io::RemoveAll(path_);
-    std::error_code ec;
-    fs::remove(io::Path(tmp_), ec);  // only when empty
-  }
-  Job(const Job&) = delete;
-  Job& operator=(const Job&) = delete;
-  bool made() const { return made_; }
-  std::string operator/(const char* name) const { return io::Join(path_, name); }
-
- private:
-  std::string tmp_, path_;
-  bool made_ = false;
-};
 
 bool SafeRelative(const std::string& text) {
   if (text.empty() || text[0] == '/' || text[0] == '\\') return false;
@@ -100,17 +64,42 @@ bool RangesStayInside(const std::string& text) {
 
 namespace detail {
 
-// Moves the new folder into place, setting an earlier one aside first and putting it back when
-// the new one cannot be moved in.
-bool MoveIntoPlace(const std::string& staged, const std::string& destination,
-                   const std::string& old, bool earlier, std::string* error) {
-  if (earlier && io::IsDir(destination) && !io::Rename(destination, old))
-    return Fail(error, "The mod's earlier folder cannot be replaced (" + destination + "): is it open?");
-  if (!io::Rename(staged, destination)) {
-    if (earlier && io::IsDir(old)) io::Rename(old, destination);
-    return Fail(error, "The mod cannot be moved into the mods folder (" + destination + ").");
+bool IsPatch(Kind k) { return k == Kind::xdelta || k == Kind::ppf || k == Kind::bps; }
+
+PatchFormat PatchFormatOf(Kind k) {
+  return k == Kind::ppf ? PatchFormat::kPpf : k == Kind::bps ? PatchFormat::kBps : PatchFormat::kXdelta;
+}
+
+bool CheckPatch(Kind kind, const std::string& patch, const std::string& image,
+                PatchHeader* header, uint64_t* target_size, std::string* error) {
+  *target_size = 0;
+  if (!ReadPatchHeader(PatchFormatOf(kind), patch, header, error)) {
+    header->Clear();
+    return false;
   }
-  return true;
+  *target_size = header->target_size;
+  return CheckPatchSource(*header, patch, image, error) &&
+         CheckPatchWindows(*header, patch, image, target_size, error);
+}
+
+uint64_t PatchSpace(uint64_t target_size, uint64_t image_size) {
+  uint64_t need;
+  // A patch may declare any target size: the sum saturates rather than wrap to a small need.
+  if (__builtin_add_overflow(std::max(target_size, image_size), kPatchMargin, &need))
+    return UINT64_MAX;
+  return need;
+}
+
+std::vector<std::string> ModFolderDiscPaths(const std::string& folder) {
+  std::vector<std::string> files, paths;
+  io::ListFiles(folder, &files);
+  for (const std::string& rel : files) {
+    if (rel.rfind("disc/", 0) != 0) continue;
+    std::string path = Upper(rel.substr(5));
+    if (path.size() >= 7 && path.compare(path.size() - 7, 7, ".RANGES") == 0) path.resize(path.size() - 7);
+    paths.push_back(std::move(path));
+  }
+  return paths;
 }
 
 bool CopyModFolder(const std::string& from, const std::string& to, std::string* error) {
@@ -148,6 +137,13 @@ bool CopyModFolder(const std::string& from, const std::string& to, std::string* 
 }
 
 }  // namespace detail
+
+std::string NotAModSentence(const Resolved& resolved) {
+  // "there is no such file or folder" is a clause of its own, not something the path is.
+  const bool clause = resolved.detected.rfind("there is ", 0) == 0;
+  return Sentence(std::string("This is not a mod the game can take: ") + (clause ? "" : "it is ") +
+                  resolved.detected);
+}
 
 std::string Sentence(const std::string& text) {
   if (text == "stopped") return "The import was stopped.";
@@ -189,8 +185,10 @@ bool ArtefactSha256(const std::string& path, detail::Plan* plan, std::string* he
   return true;
 }
 
-bool Changes(const detail::Disc& disc, const Resolved& resolved, const std::string& patched,
-             detail::ChangeSet* changes, detail::Plan* plan, std::string* error) {
+namespace {
+
+bool BuildChanges(const detail::Disc& disc, const Resolved& resolved, const std::string& patched,
+                  detail::ChangeSet* changes, detail::Plan* plan, std::string* error) {
   switch (resolved.kind) {
     case Kind::modcrate:
       return detail::ChangesFromCrate(disc, resolved.path, changes, plan, error);
@@ -207,10 +205,21 @@ bool Changes(const detail::Disc& disc, const Resolved& resolved, const std::stri
   }
 }
 
+}  // namespace
+
+bool Changes(const detail::Disc& disc, const Resolved& resolved, const std::string& patched,
+             detail::ChangeSet* changes, detail::Plan* plan, std::string* error) {
+  if (!BuildChanges(disc, resolved, patched, changes, plan, error)) return false;
+  const std::string left_out = LeftOutNote(resolved);
+  if (!left_out.empty()) changes->warnings.push_back(left_out);
+  return true;
+}
+
 namespace {
 
 bool ImportModFolder(const std::string& mod, const std::string& image, const std::string& mods,
-                     const Resolved& resolved, const Job& job, Progress& progress, Report* out,
+                     const Resolved& resolved, const detail::WorkFolder& job, Progress& progress,
+                     Report* out,
                      std::string* error) {
   const std::string destination = io::Join(mods, resolved.id);
   bool replace = false;
@@ -221,7 +230,7 @@ bool ImportModFolder(const std::string& mod, const std::string& image, const std
     std::string why;
     if (!detail::CopyModFolder(mod, job / "mod", &why))
       return Fail(error, "The mod folder cannot be copied (" + why + ").");
-    if (!detail::MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
+    if (!detail::MoveIntoPlace(job.path(), destination, replace, error)) return false;
   }
   Report r;
   r.id = resolved.id;
@@ -235,15 +244,10 @@ bool ImportModFolder(const std::string& mod, const std::string& image, const std
   for (const std::string& rel : files) {
     io::File f;
     if (f.OpenRead(io::Join(destination, rel))) r.bytes_written += f.size;
-    if (rel.rfind("disc/", 0) != 0) continue;
-    std::string path = detail::Upper(rel.substr(5));
-    if (path.size() >= 7 && path.compare(path.size() - 7, 7, ".RANGES") == 0) path.resize(path.size() - 7);
-    if (!have_disc || disc.Find(path) != nullptr) {
-      r.files_changed.push_back(path);
-    } else {
-      r.files_added.push_back(path);
-    }
   }
+  for (std::string& path : detail::ModFolderDiscPaths(destination))
+    (!have_disc || disc.Find(path) != nullptr ? r.files_changed : r.files_added)
+        .push_back(std::move(path));
   std::string text;
   json::Value doc;
   if (io::ReadWhole(r.mod_json, kMiB, &text) && json::Parse(text, &doc, nullptr)) {
@@ -259,16 +263,37 @@ bool ImportModFolder(const std::string& mod, const std::string& image, const std
   return true;
 }
 
+// Whether the mods folder is the folder mod or lies below it (by the paths the host resolves, so
+// "." and links count): an import would then copy and read its own work.
+bool ModsInsideMod(const std::string& mod, const std::string& mods) {
+  if (!io::IsDir(mod)) return false;
+  std::error_code ec;
+  const fs::path outer = fs::canonical(io::Path(mod), ec);
+  if (ec) return false;
+  const fs::path absolute = fs::absolute(io::Path(mods), ec);
+  if (ec) return false;
+  const fs::path inner = fs::weakly_canonical(absolute, ec);
+  if (ec) return false;
+  const fs::path rel = inner.lexically_relative(outer);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
 bool RunImport(const std::string& mod, const std::string& image, const std::string& mods,
                Progress& progress, Report* out, std::string* error) {
+  if (!mods.empty() && ModsInsideMod(mod, mods))
+    return Fail(error, "The mods folder (" + mods + ") lies inside the mod's own folder: give a "
+                       "mods folder outside it.");
   if (mods.empty() || !io::MakeDirs(mods))
     return Fail(error, "The mods folder cannot be made (" + mods + ").");
-  Job job(mods);
-  if (!job.made()) return Fail(error, "The mods folder cannot be written (" + mods + ").");
+  detail::SweepJobs(mods);
+  detail::SweepInspections();
+  detail::WorkFolder job;
+  if (!job.MakeJob(mods)) return Fail(error, "The mods folder cannot be written (" + mods + ").");
+  detail::Reached("job");
   Resolved first;
   Resolve(mod, "", &first, nullptr, nullptr);
   if (first.kind == Kind::none)
-    return Fail(error, Sentence("This is not a mod the game can take: it is " + first.detected));
+    return Fail(error, NotAModSentence(first));
   if (first.is_mod_folder) return ImportModFolder(mod, image, mods, first, job, progress, out, error);
 
   const std::string name = ModName(first, mod);
@@ -277,7 +302,7 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   if (!CheckReplace(mods, id, &replace, error)) return false;
 
   const bool zipped = first.zipped;
-  const bool patch = IsPatch(first.kind);
+  const bool patch = detail::IsPatch(first.kind);
   std::vector<std::pair<std::string, double>> stages;
   if (zipped) stages.push_back({"Unpacking", 0.1});
   stages.push_back({"Reading your disc", 0.25});
@@ -297,7 +322,8 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
     std::string why;
     if (!Resolve(mod, job / "unpacked", &resolved, &plan, &why)) return Fail(error, Sentence(why));
     if (resolved.kind == Kind::none)
-      return Fail(error, Sentence("This is not a mod the game can take: it is " + resolved.detected));
+      return Fail(error, NotAModSentence(resolved));
+    detail::Reached("unpacked");
   }
   detail::Disc disc;
   std::string why;
@@ -307,17 +333,18 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   plan.Enter(s);
   detail::DiscRecord record;
   if (!record.Identify(disc, mods, &plan, &why)) return Fail(error, Sentence(why));
+  detail::Reached("identified");
 
   uint64_t k = s + 1;
   const std::string patched = job / "patched.iso";
   if (patch) {
     plan.Enter(k);
     PatchHeader header;
-    const PatchFormat format = FormatOf(first.kind);
-    if (!ReadPatchHeader(format, resolved.path, &header, &why) ||
-        !CheckPatchSource(header, resolved.path, image, &why))
+    uint64_t target_size = 0;
+    if (!detail::CheckPatch(first.kind, resolved.path, image, &header, &target_size, &why))
       return Fail(error, Sentence(why));
-    const uint64_t need = std::max(header.target_size, record.disc_size) + kPatchMargin;
+    const PatchFormat format = detail::PatchFormatOf(first.kind);
+    const uint64_t need = detail::PatchSpace(target_size, record.disc_size);
     const uint64_t free = detail::g_free_bytes(mods);
     if (free != 0 && free < need)
       return Fail(error, "Applying this patch needs " + detail::Gb(need) +
@@ -326,6 +353,7 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
     if (!ApplyPatch(format, resolved.path, image, patched,
                     [&plan](double x) { return plan.Step(x); }, &header, &why))
       return Fail(error, Sentence(why));
+    detail::Reached("patched");
     k = s + 2;
   }
   std::string artefact;
@@ -343,21 +371,26 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   if (!hashed)
     return Fail(error, progress.cancel && progress.cancel() ? "The import was stopped."
                                                             : "The mod cannot be read whole.");
+  detail::Reached("hashed");
   plan.Enter(k);
   detail::ChangeSet changes;
   if (!Changes(disc, resolved, patch ? patched : std::string(), &changes, &plan, &why))
     return Fail(error, Sentence(why));
   if (changes.files.empty())
     return Fail(error, "It changes nothing on your disc: there is nothing to add.");
+  detail::Reached("compared");
   changes.name = name;
   plan.Enter(k + 1);
   detail::SourceRecord source{SourceKindName(resolved.kind), detail::FileName(mod), artefact};
   Report report;
   if (!detail::WriteModFolder(changes, disc, record, job / "mod", id, source, &plan, &report, &why))
     return Fail(error, Sentence(why));
+  detail::Reached("written");
+  // A stop asked for until here leaves the mods folder as it was.
+  if (plan.Cancelled()) return Fail(error, "The import was stopped.");
   if (!CheckReplace(mods, id, &replace, error)) return false;
   const std::string destination = io::Join(mods, id);
-  if (!detail::MoveIntoPlace(job / "mod", destination, job / "old", replace, error)) return false;
+  if (!detail::MoveIntoPlace(job.path(), destination, replace, error)) return false;
   report.mod_json = io::Join(destination, "mod.json");
   report.replaced = replace;
   plan.Step(1.0);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "modtool/formats/patch_header.h"
 #include "modtool/formats/progress.h"
 #include "modtool/import/change_set.h"
 #include "modtool/import/report.h"
@@ -60,6 +61,7 @@ struct Verification {
   bool ok = false;
   std::vector<VerifyRow> rows;
   std::vector<std::string> problems;
+  std::vector<std::string> notes;  // what is worth knowing but fails nothing
 };
 
 bool Verify(const std::string& folder, const std::string& image, Progress& progress,
@@ -76,14 +78,28 @@ bool ArtefactSha256(const std::string& path, detail::Plan* plan, std::string* he
 bool Changes(const detail::Disc& disc, const Resolved& resolved, const std::string& patched,
              detail::ChangeSet* changes, detail::Plan* plan, std::string* error);
 
+// "This is not a mod the game can take: ..." for a resolution of the not-a-mod kind.
+std::string NotAModSentence(const Resolved& resolved);
+
 namespace detail {
+// The three patch kinds, and the patch format each is read in.
+bool IsPatch(Kind kind);
+PatchFormat PatchFormatOf(Kind kind);
+// The checks a patch passes before an import applies it, and the verdict of an inspection:
+// its header reads, it was made for this image, and (VCDIFF) no window uses what cannot be
+// decoded. `header` is cleared when the header does not read, else holds it; `target_size` is the
+// size of the image it makes as far as known (0 when not).
+bool CheckPatch(Kind kind, const std::string& patch, const std::string& image,
+                PatchHeader* header, uint64_t* target_size, std::string* error);
+// Free space an import of a patch needs: the larger of the two sizes and a 256 MiB margin,
+// UINT64_MAX when that does not fit in 64 bits.
+uint64_t PatchSpace(uint64_t target_size, uint64_t image_size);
+// The disc paths a mod folder's disc/ tree names: every file below disc/, upper case (ASCII),
+// a final ".RANGES" removed; in the listing's order. Empty when it cannot be listed.
+std::vector<std::string> ModFolderDiscPaths(const std::string& folder);
 // Copies an existing mod folder (regular files and folders only, never through a symbolic link),
 // refusing one whose .ranges files name data outside it. False with a reason.
 bool CopyModFolder(const std::string& from, const std::string& to, std::string* error);
-// Renames the staged folder to the destination, moving an earlier folder there aside to `old`
-// first (when `earlier`) and back again when the new one cannot be moved in.
-bool MoveIntoPlace(const std::string& staged, const std::string& destination,
-                   const std::string& old, bool earlier, std::string* error);
 }  // namespace detail
 
 }  // namespace qr::modimport

@@ -1,53 +1,23 @@
-#include <chrono>
-#include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 #include "modtool/formats/files.h"
 #include "modtool/formats/patch_header.h"
 #include "modtool/import/import.h"
+#include "modtool/import/work_folder.h"
 
 namespace qr::modimport {
-
-namespace {
-
-// A folder of its own under the system's temporary folder, removed on every way out.
-class TempFolder {
- public:
-  TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/quillrun-inspect-" +
-                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                          "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-    pattern_ = pattern;
-  }
-  ~TempFolder() {
-    if (!path_.empty()) io::RemoveAll(path_);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  const std::string& pattern() const { return pattern_; }
-
- private:
-  std::string path_, pattern_;
-};
-
-bool IsPatch(Kind k) { return k == Kind::xdelta || k == Kind::ppf || k == Kind::bps; }
-
-}  // namespace
 
 bool Inspect(const std::string& mod, const std::string& image, Progress& progress,
              Inspection* out, std::string* error) {
   *out = Inspection();
   detail::Plan plan(progress, {{"Unpacking", 0.3}, {"Comparing with your disc", 0.7}});
   plan.Enter(0);
-  TempFolder temp;
-  if (temp.path().empty()) {
-    if (error != nullptr) *error = "The temporary folder cannot be made (" + temp.pattern() + ").";
+  detail::SweepInspections();
+  detail::WorkFolder temp;
+  std::string pattern;
+  if (!temp.MakeInspect(&pattern)) {
+    if (error != nullptr) *error = "The temporary folder cannot be made (" + pattern + ").";
     return false;
   }
   Resolved resolved;
@@ -56,24 +26,16 @@ bool Inspect(const std::string& mod, const std::string& image, Progress& progres
     if (error != nullptr) *error = Sentence(why);
     return false;
   }
+  detail::Reached("unpacked");
   out->kind = resolved.kind;
   out->detected = resolved.detected;
   out->name = resolved.name;
   if (resolved.kind == Kind::none) {
-    out->refusal = Sentence("This is not a mod the game can take: it is " + resolved.detected);
+    out->refusal = NotAModSentence(resolved);
     return true;
   }
   if (resolved.is_mod_folder) {
-    std::vector<std::string> files;
-    if (io::ListFiles(mod, &files)) {
-      for (const auto& rel : files) {
-        if (rel.rfind("disc/", 0) != 0) continue;
-        std::string path = detail::Upper(rel.substr(5));
-        if (path.size() >= 7 && path.compare(path.size() - 7, 7, ".RANGES") == 0)
-          path.resize(path.size() - 7);
-        out->files_changed.push_back(path);
-      }
-    }
+    out->files_changed = detail::ModFolderDiscPaths(mod);
     out->importable = true;
     return true;
   }
@@ -83,7 +45,7 @@ bool Inspect(const std::string& mod, const std::string& image, Progress& progres
     return false;
   }
   plan.Enter(1);
-  if (!IsPatch(resolved.kind)) {
+  if (!detail::IsPatch(resolved.kind)) {
     detail::ChangeSet changes;
     if (!Changes(disc, resolved, "", &changes, &plan, &why)) {
       out->refusal = Sentence(why);
@@ -114,11 +76,11 @@ bool Inspect(const std::string& mod, const std::string& image, Progress& progres
     plan.Step(1.0);
     return true;
   }
-  const PatchFormat format = resolved.kind == Kind::ppf   ? PatchFormat::kPpf
-                             : resolved.kind == Kind::bps ? PatchFormat::kBps
-                                                          : PatchFormat::kXdelta;
   PatchHeader header;
-  if (!ReadPatchHeader(format, resolved.path, &header, &why)) {
+  uint64_t target_size = 0;
+  const bool passes = detail::CheckPatch(resolved.kind, resolved.path, image, &header,
+                                         &target_size, &why);
+  if (header.format_name.empty()) {
     out->refusal = Sentence(why);
     return true;
   }
@@ -127,8 +89,10 @@ bool Inspect(const std::string& mod, const std::string& image, Progress& progres
   out->needs_apply = true;
   io::File f;
   const uint64_t size = f.OpenRead(image) ? f.size : 0;
-  out->temporary_bytes = std::max(size, header.target_size);
-  if (!CheckPatchSource(header, resolved.path, image, &why)) {
+  out->temporary_bytes = std::max(size, target_size);
+  const std::string left_out = LeftOutNote(resolved);
+  if (!left_out.empty()) out->warnings.push_back(left_out);
+  if (!passes) {
     out->refusal = Sentence(why);
     return true;
   }

@@ -35,13 +35,6 @@ bool StartsBytes(const std::vector<uint8_t>& h, std::initializer_list<uint8_t> b
   return true;
 }
 
-bool ValidId(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
-
 // A folder that is already a mod folder: its mod.json passes every test. Answers 0 when it is
 // not, 1 when it is, 2 when it is one but takes an id of the game's own mods.
 int ReadModFolder(const std::string& folder, Resolved* out) {
@@ -200,6 +193,13 @@ const char* KindLabel(Kind kind) {
   }
 }
 
+bool ValidId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
 bool BuiltInId(const std::string& id) {
   return id == "speedrun" || id == "level_select" || id == "infinite_lives";
 }
@@ -266,6 +266,14 @@ bool NoteName(const std::string& name) {
   return kNotes.count(ext) != 0;
 }
 
+std::string LeftOutNote(const Resolved& resolved) {
+  if (resolved.left_out.empty()) return "";
+  std::string note = "left out of the zip: ";
+  for (size_t i = 0; i < resolved.left_out.size(); ++i)
+    note += (i == 0 ? "" : ", ") + resolved.left_out[i];
+  return note;
+}
+
 std::string CrateName(const std::string& info_text) {
   const auto info = detail::ReadCrateInfo(info_text);
   const auto it = info.find("name");
@@ -312,7 +320,16 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
   for (const auto& e : entries) {
     if (e.flags & 1) encrypted = true;
     std::string safe;
-    if (!ZipReader::SafeName(e.name, &safe)) continue;
+    if (!ZipReader::SafeName(e.name, &safe)) {
+      out->left_out.push_back(e.name + " (a name that leads outside its folder)");
+      continue;
+    }
+    // A link's data is the text of its target: taken as a file it would replace a game file
+    // with that text.
+    if (e.is_link) {
+      out->left_out.push_back(safe + " (a symbolic link)");
+      continue;
+    }
     const size_t depth = size_t(std::count(safe.begin(), safe.end(), '/'));
     const std::string file = detail::FileName(safe);
     if (!e.is_dir && depth <= 1 && detail::Lower(file) == "modcrateinfo.txt") {
@@ -397,7 +414,9 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
     for (const auto& l : listed) chosen.push_back(&l);
   }
   uint64_t total = 0;
-  for (const Listed* l : chosen) total += l->entry->size;
+  // Declared sizes are the zip's word: a sum past 64 bits saturates rather than wrap to a small one.
+  for (const Listed* l : chosen)
+    if (__builtin_add_overflow(total, l->entry->size, &total)) total = UINT64_MAX;
   const uint64_t free = detail::g_free_bytes(unpack);
   if (free != 0 && (free < kUnpackMargin || free - kUnpackMargin < total)) {
     if (error != nullptr)

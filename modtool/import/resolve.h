@@ -40,7 +40,12 @@ struct Resolved {
   bool zipped = false;
   bool is_mod_folder = false;
   std::string id;
+  // Zip entries not taken, each as its name and why in brackets, in the zip's order.
+  std::vector<std::string> left_out;
 };
+
+// The one note line naming the zip entries that were not taken; empty when there are none.
+std::string LeftOutNote(const Resolved& resolved);
 
 // Classifies the path; with an unpack folder, also unpacks a zip there (the plan serves progress
 // and cancel of the unpacking). False only when unpacking failed.
@@ -66,6 +71,8 @@ std::string CrateName(const std::string& info_text);
 
 // The built-in mods' ids, which imported mods never take.
 bool BuiltInId(const std::string& id);
+// Whether the text is a mod id a mod.json may carry: 1 to 64 of a-z, 0-9 and "_".
+bool ValidId(const std::string& id);
 
 namespace detail {
 // Free space of the volume holding a path (0 when unknown). Tests swap in their own answer.

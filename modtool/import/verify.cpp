@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <exception>
+#include <set>
 
 #include "engine/app/host/disc_overlay.h"
 #include "engine/hash/sha256.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
+#include "modtool/import/disc_record.h"
 #include "modtool/import/disc_view.h"
 #include "modtool/import/import.h"
 
@@ -16,6 +19,58 @@ constexpr uint64_t kMiB = 1048576;
 bool Fail(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
   return false;
+}
+
+// The files the overlay took from the mod's layer that no row names: the game would lay them over
+// the disc unchecked.
+std::vector<std::string> Unlisted(const orvo::app::DiscOverlay& overlay, const std::string& id,
+                                  const std::vector<VerifyRow>& rows) {
+  std::set<std::string> listed;
+  for (const VerifyRow& row : rows) listed.insert(orvo::app::DiscOverlay::NormalizePath(row.path));
+  std::vector<std::string> out;
+  for (const orvo::app::DiscOverlay::File& f : overlay.files()) {
+    if (std::find(f.by.begin(), f.by.end(), id) == f.by.end()) continue;
+    if (listed.count(f.path) == 0) out.push_back(f.path);
+  }
+  return out;
+}
+
+// One note when the disc is not the image mod.json records as its base (by size, then SHA-1). The
+// SHA-1 comes from the import cache beside the mod folder when it holds this image, else from
+// reading the image; nothing is written.
+bool BaseNote(const json::Value& doc, const std::string& image, const std::string& folder,
+              Progress& progress, Verification* out, std::string* error) {
+  const json::Value* base = doc.Get("base");
+  const json::Value* disc = base != nullptr ? base->Get("disc") : nullptr;
+  if (disc == nullptr || disc->kind != json::ValueKind::Object) return true;
+  const uint64_t recorded_size = disc->Unsigned("size", 0);
+  const std::string recorded_sha1 = detail::Lower(disc->String("sha1", ""));
+  if (recorded_size == 0 && recorded_sha1.empty()) return true;
+  std::string trimmed = folder;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::string parent = io::Utf8(io::Path(trimmed).parent_path());
+  Progress silent;
+  silent.cancel = progress.cancel;
+  detail::Plan quiet(silent, {{"", 1.0}});
+  detail::DiscRecord record;
+  std::string why;
+  const std::string kNotBase = "your disc image is not the one this mod was made over: ";
+  io::File f;
+  if (recorded_size != 0 && f.OpenRead(image) && f.size != recorded_size) {
+    out->notes.push_back(kNotBase + "it has " + std::to_string(f.size) + " bytes, mod.json records " +
+                         std::to_string(recorded_size));
+    return true;
+  }
+  f.Close();
+  if (recorded_sha1.empty()) return true;
+  if (!record.Measure(image, parent, &quiet, &why)) {
+    if (progress.cancel && progress.cancel()) return Fail(error, "The check was stopped.");
+    return true;  // the image read for the rows; a failure here only leaves the note out
+  }
+  if (record.sha1 != recorded_sha1)
+    out->notes.push_back(kNotBase + "its SHA-1 is " + record.sha1 + ", mod.json records " +
+                         recorded_sha1);
+  return true;
 }
 
 bool RunVerify(const std::string& folder, const std::string& image, Progress& progress,
@@ -113,7 +168,12 @@ bool RunVerify(const std::string& folder, const std::string& image, Progress& pr
     out->problems.push_back(row.path + ": " + row.note);
   }
   if (out->rows.empty()) out->problems.push_back("its mod.json lists no files");
-  return true;
+  for (std::string& path : Unlisted(overlay, out->id, out->rows)) {
+    out->ok = false;
+    out->problems.push_back(path + ": the game lays it over the disc, but its mod.json does not "
+                                   "list it");
+  }
+  return BaseNote(doc, image, folder, progress, out, error);
 }
 
 }  // namespace

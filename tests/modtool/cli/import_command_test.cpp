@@ -330,6 +330,116 @@ TEST(ImportCommand, FailuresLeaveNothingBehind) {
   EXPECT_EQ(r.out, "  problem: its mod.json lists no files\nempty does NOT verify\n");
 }
 
+// xdelta3 compresses a patch's sections on its own unless told -S none; import cannot decode
+// such windows, and inspect, judging by the same checks, says so too instead of "it can be
+// imported".
+TEST(InspectCommand, AgreesWithImportOnSecondaryCompression) {
+  if (!Have("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh installs it)";
+  Discs d;
+  std::string bases(300000, 'a');
+  uint32_t seed = 7;
+  for (char& c : bases) c = "acgt"[(seed = seed * 1103515245 + 12345) >> 30];
+  d.modified.files["SOUND/BASES.DAT"] = bases;  // new and compressible: the compressor is used
+  ASSERT_TRUE(d.modified.Write(d.mod_iso));
+  struct Case {
+    std::string flags, compressor;
+  } cases[] = {{"", "lzma"}, {"-S djw", "djw"}, {"-S lzma", "lzma"}, {"-S fgk", "fgk"}};
+  for (const Case& c : cases) {
+    const std::string patch = d.dir / "packed.xdelta";
+    ASSERT_TRUE(Shell("xdelta3 -e -f " + c.flags + " -s " + Quote(d.iso) + " " + Quote(d.mod_iso) +
+                      " " + Quote(patch)));
+    const std::string refusal =
+        "This xdelta patch was made with xdelta3's secondary compression (" + c.compressor +
+        "), which cannot be read here. Apply it to your disc image with xdelta3 or Delta "
+        "Patcher, then add the patched image instead.";
+    const ToolRun imported = d.Import(patch);
+    EXPECT_EQ(imported.code, 1) << c.flags;
+    EXPECT_EQ(imported.err, "quillrun-modtool: " + refusal + "\n") << c.flags;
+    const ToolRun inspected = RunModtool({"inspect", patch, "--iso", d.iso, "--quiet"});
+    EXPECT_EQ(inspected.code, 1) << c.flags;
+    EXPECT_EQ(inspected.err, imported.err) << c.flags;
+    EXPECT_NE(inspected.out.find("  it cannot be imported: " + refusal + "\n"), std::string::npos)
+        << inspected.out;
+  }
+  EXPECT_TRUE(d.NoTemporaries());
+}
+
+// A link stored in a zip is not taken as a file holding the link's text; the import names it.
+TEST(ImportCommand, ZipLinksAreLeftOutAndNamed) {
+  if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
+  Discs d;
+  Put(d.dir / "linked/data/x.bin", "own bytes");
+  fs::create_symlink("/etc/passwd", d.dir / "linked/data/big.bin");
+  ASSERT_TRUE(Shell("cd " + Quote(d.dir / "linked") + " && zip -q -y -r ../Linked.zip ."));
+  const std::string note =
+      "left out of the zip: data/big.bin (a symbolic link)";
+  ToolRun r = d.Import(d.dir / "Linked.zip");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("  note: " + note + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Get(d.mods + "/linked/disc/DATA/X.BIN"), "own bytes");
+  EXPECT_FALSE(Exists(d.mods + "/linked/disc/DATA/BIG.BIN"));
+  r = d.Import(d.dir / "Linked.zip", true);
+  json::Value j = ParseJson(r.out);
+  ASSERT_EQ(j.Get("warnings")->items.size(), 1u) << r.out;
+  EXPECT_EQ(j.Get("warnings")->items[0].text, note);
+  r = RunModtool({"inspect", d.dir / "Linked.zip", "--iso", d.iso, "--json"});
+  EXPECT_EQ(ParseJson(r.out).Get("warnings")->items[0].text, note) << r.out;
+}
+
+// verify sees every file the game lays over the disc, and says when the disc is not the one the
+// mod was made over.
+TEST(VerifyCommand, UnlistedFilesAndAnotherBase) {
+  if (!Have("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh installs it)";
+  Discs d;
+  const std::string patch = d.dir / "Glow.xdelta";
+  ASSERT_TRUE(Shell("xdelta3 -e -S none -s " + Quote(d.iso) + " " + Quote(d.mod_iso) + " " +
+                    Quote(patch)));
+  ASSERT_EQ(d.Import(patch).code, 0);
+  const std::string folder = d.mods + "/glow";
+  ToolRun v = RunModtool({"verify", folder, "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(v.code, 0) << v.out << v.err;
+  EXPECT_EQ(v.out.find("  note: "), std::string::npos) << v.out;
+
+  // A file under disc/ that mod.json does not list fails the check, by its disc path.
+  Put(folder + "/disc/DATA/Extra.bin", "laid over unchecked");
+  Put(folder + "/disc/SOUND/NEW2.WAV.ranges", "zero 4\n");
+  v = RunModtool({"verify", folder, "--iso", d.iso, "--json"});
+  EXPECT_EQ(v.code, 1);
+  json::Value j = ParseJson(v.out);
+  std::vector<std::string> problems;
+  for (const auto& p : j.Get("problems")->items) problems.push_back(p.text);
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                "DATA/EXTRA.BIN: the game lays it over the disc, but its mod.json does not list it",
+                "SOUND/NEW2.WAV: the game lays it over the disc, but its mod.json does not list "
+                "it"}));
+  fs::remove(folder + "/disc/DATA/Extra.bin");
+  fs::remove(folder + "/disc/SOUND/NEW2.WAV.ranges");
+
+  // Another image of the same size whose bytes the mod does not touch: every row still composes,
+  // and one note says the disc is not the mod's base.
+  ModDisc other = d.base;
+  other.files["SOUND/MUSIC.WAV"][0] ^= 1;
+  ASSERT_TRUE(other.Write(d.dir / "other.iso"));
+  ASSERT_EQ(fs::file_size(d.dir / "other.iso"), fs::file_size(d.iso));
+  v = RunModtool({"verify", folder, "--iso", d.dir / "other.iso", "--quiet"});
+  EXPECT_EQ(v.code, 0) << v.out << v.err;
+  const json::Value manifest = ParseJson(Get(folder + "/mod.json"));
+  const std::string recorded = manifest.Get("base")->Get("disc")->String("sha1", "");
+  const size_t at = v.out.find("  note: your disc image is not the one this mod was made over: "
+                               "its SHA-1 is ");
+  ASSERT_NE(at, std::string::npos) << v.out;
+  EXPECT_NE(v.out.find(", mod.json records " + recorded + "\n", at), std::string::npos) << v.out;
+  Put(d.dir / "longer.iso", Get(d.iso) + std::string(2048, '\0'));
+  v = RunModtool({"verify", folder, "--iso", d.dir / "longer.iso", "--json"});
+  j = ParseJson(v.out);
+  ASSERT_EQ(j.Get("notes")->items.size(), 1u) << v.out;
+  EXPECT_EQ(j.Get("notes")->items[0].text,
+            "your disc image is not the one this mod was made over: it has " +
+                std::to_string(fs::file_size(d.dir / "longer.iso")) + " bytes, mod.json records " +
+                std::to_string(fs::file_size(d.iso)));
+}
+
 TEST(InspectCommand, ZipAndModFolder) {
   if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
   Discs d;

@@ -487,6 +487,62 @@ TEST(VcdiffWindows, LzmaDeclaredButUnusedDecodes) {
   }
 }
 
+// The check before an import walks the window headers only; it refuses what applying refuses
+// before decoding a window, in the same words, and sizes the image the patch makes.
+TEST(VcdiffWindows, CheckBeforeApplyingAgreesWithApplying) {
+  Window good;
+  good.target = 3;
+  good.data = {'q', 'r', 's'};
+  good.inst = {kAdd(3)};
+  Window packed = good;
+  packed.delta = 1;
+  Window far = good;  // copies from past the 8-byte image
+  far.indicator = 1;
+  far.seg_size = 4;
+  far.seg_pos = 6;
+  Window ahead = good;  // a target segment past what was made so far
+  ahead.indicator = 2;
+  ahead.seg_size = 4;
+  ahead.seg_pos = 0;
+  Window short_data = good;
+  short_data.extra_data_len = 1000;
+  const std::string secondary =
+      "this xdelta patch was made with xdelta3's secondary compression (lzma), which cannot be "
+      "read here. Apply it to your disc image with xdelta3 or Delta Patcher, then add the patched "
+      "image instead";
+  struct Case {
+    const char* label;
+    std::vector<Window> windows;
+    std::string error;  // empty: passes
+    uint64_t target;
+  } cases[] = {
+      {"two good", {good, good}, "", 6},
+      {"a packed window", {good, packed}, secondary, 0},
+      {"past the image", {far}, "the patch copies from past the end of the disc image: it was made "
+                                "for a larger image (a different disc)", 0},
+      {"ahead of the output", {ahead}, "the patch is damaged (a copy from past the end of the "
+                                       "image it makes)", 0},
+      {"sections cut short", {short_data}, "the patch ends inside a window", 0},
+      {"no window", {}, "the patch has no data", 0},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    Bytes p = Header(1, {2});
+    for (const auto& w : c.windows) PutWindow(p, w);
+    const std::string applied = f.Apply(p);
+    uint64_t target = 99;
+    std::string error;
+    PatchHeader header;
+    ASSERT_TRUE(qr::modimport::ReadPatchHeader(PatchFormat::kXdelta, f.patch, &header, &error));
+    const bool ok =
+        qr::modimport::CheckPatchWindows(header, f.patch, f.image, &target, &error);
+    EXPECT_EQ(ok, c.error.empty()) << c.label;
+    EXPECT_EQ(ok ? std::string() : error, c.error) << c.label;
+    EXPECT_EQ(applied, c.error) << c.label;
+    if (ok) EXPECT_EQ(target, c.target) << c.label;
+  }
+}
+
 TEST(VcdiffWindows, StopLeavesTheOutputBehind) {
   Fixture f;
   Window w;

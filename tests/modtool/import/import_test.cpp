@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/hash/sha256.h"
 #include "tests/fixtures/mod_disc.h"
 #include "tests/fixtures/temp_dir.h"
@@ -83,6 +85,75 @@ TEST(Import, StoppedLeavesNothingBehind) {
   EXPECT_EQ(error.rfind("Your disc image cannot be read: ", 0), 0u) << error;
 }
 
+// A BPS number as the format writes it (7 bits a byte, the last byte marked, one less carried).
+std::string BpsNumber(uint64_t n) {
+  std::string out;
+  for (;;) {
+    const uint8_t x = n & 0x7F;
+    n >>= 7;
+    if (n == 0) return out + char(0x80 | x);
+    out += char(x);
+    --n;
+  }
+}
+
+// A patch that declares a target of 2^64 - 1 bytes needs more space than any disk has; the need
+// must not wrap to a small one and pass.
+TEST(Import, PatchSpaceCannotWrap) {
+  TempDir dir;
+  ASSERT_TRUE(fixtures::ModDisc().Write(dir / "disc.iso"));
+  const uint64_t size = std::filesystem::file_size(dir / "disc.iso");
+  testing::Put(dir / "huge.bps", "BPS1" + BpsNumber(size) + BpsNumber(UINT64_MAX) + BpsNumber(0) +
+                                     std::string(16, '\0'));
+  testing::FreeSeam seam(100ull << 30);
+  Progress progress;
+  std::string error;
+  EXPECT_FALSE(Import(dir / "huge.bps", dir / "disc.iso", dir / "mods", progress, nullptr, &error));
+  EXPECT_EQ(error, "Applying this patch needs 17179869184.0 GB of free space beside the mods folder "
+                   "for a while; 100.0 GB are free.");
+  EXPECT_FALSE(testing::Exists(dir / "mods/.import-tmp"));
+  EXPECT_EQ(detail::PatchSpace(100, 200), 200 + (256ull << 20));
+}
+
+// A mods folder inside the mod's own folder would make the import copy and read its own work.
+TEST(Import, ModsFolderInsideTheModIsRefusedAtOnce) {
+  TempDir dir;
+  testing::Put(dir / "mod/mod.json", R"({"schema": 2, "kind": "disc", "id": "inner"})");
+  testing::Put(dir / "mod/disc/DATA/X.BIN", "x");
+  testing::Put(dir / "files/data/x.bin", "x");
+  Progress progress;
+  std::string error;
+  for (const std::string& mod : {dir / "mod", dir / "files"}) {
+    for (const std::string& mods : {mod + "/mods", mod, mod + "/./a/../mods"}) {
+      EXPECT_FALSE(Import(mod, dir / "disc.iso", mods, progress, nullptr, &error)) << mods;
+      EXPECT_EQ(error, "The mods folder (" + mods +
+                           ") lies inside the mod's own folder: give a mods folder outside it.");
+    }
+    EXPECT_FALSE(testing::Exists(mod + "/mods"));
+  }
+}
+
+TEST(Import, NotAModSentences) {
+  TempDir dir;
+  testing::Put(dir / "a.7z", "\x37\x7A\xBC\xAF\x27\x1C");
+  struct Case {
+    std::string mod, error;
+  } cases[] = {
+      {dir / "none", "This is not a mod the game can take: there is no such file or folder."},
+      {dir / "a.7z", "This is not a mod the game can take: it is a 7-Zip archive: extract it "
+                     "first, then add what it holds."},
+  };
+  Progress progress;
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Import(c.mod, dir / "disc.iso", dir / "mods", progress, nullptr, &error));
+    EXPECT_EQ(error, c.error);
+    Inspection in;
+    ASSERT_TRUE(Inspect(c.mod, dir / "disc.iso", progress, &in, &error));
+    EXPECT_EQ(in.refusal, c.error);
+  }
+}
+
 TEST(Inspect, CrateAndFolderWithoutWriting) {
   TempDir dir;
   ASSERT_TRUE(fixtures::ModDisc().Write(dir / "disc.iso"));
@@ -122,18 +193,6 @@ TEST(CopyModFolder, NeverFollowsLinks) {
   testing::Put(dir / "bad/disc/X.ranges", "base 0 1\nfile /etc/passwd 0 4\n");
   EXPECT_FALSE(detail::CopyModFolder(dir / "bad", dir / "copy2", &error));
   EXPECT_EQ(error, "disc/X.ranges names a file outside the mod folder");
-}
-
-TEST(MoveIntoPlace, EarlierFolderComesBackWhenTheMoveFails) {
-  TempDir dir;
-  testing::Put(dir / "mods/x/mod.json", "old");
-  std::string error;
-  EXPECT_FALSE(detail::MoveIntoPlace(dir / "job/missing", dir / "mods/x", dir / "job-old", true, &error));
-  EXPECT_EQ(error, "The mod cannot be moved into the mods folder (" + (dir / "mods/x") + ").");
-  EXPECT_EQ(testing::Get(dir / "mods/x/mod.json"), "old");
-  testing::Put(dir / "job/mod/mod.json", "new");
-  EXPECT_TRUE(detail::MoveIntoPlace(dir / "job/mod", dir / "mods/x", dir / "job-old", true, &error));
-  EXPECT_EQ(testing::Get(dir / "mods/x/mod.json"), "new");
 }
 
 }  // namespace

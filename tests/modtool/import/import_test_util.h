@@ -8,7 +8,26 @@
 #include <sstream>
 #include <string>
 
+#include "modtool/import/resolve.h"
+
 namespace qr::modimport::testing {
+
+// Answers the free space the unpack and patch checks see, for the life of the object.
+class FreeSeam {
+ public:
+  explicit FreeSeam(uint64_t bytes) {
+    bytes_ = bytes;
+    previous_ = detail::g_free_bytes;
+    detail::g_free_bytes = [](const std::string&) { return bytes_; };
+  }
+  ~FreeSeam() { detail::g_free_bytes = previous_; }
+  FreeSeam(const FreeSeam&) = delete;
+  FreeSeam& operator=(const FreeSeam&) = delete;
+
+ private:
+  static inline uint64_t bytes_ = 0;
+  detail::FreeBytesFn previous_;
+};
 
 inline void Put(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

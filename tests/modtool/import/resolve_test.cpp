@@ -6,6 +6,7 @@
 #include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/mod_disc.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/modtool/formats/zip_test_writer.h"
 #include "tests/modtool/import/import_test_util.h"
 
 namespace qr::modimport {
@@ -261,16 +262,7 @@ TEST_F(ZipResolve, PasswordProtectedIsRefused) {
             "a password-protected zip: extract it with its password first, then add what it holds");
 }
 
-uint64_t g_free = 0;
-uint64_t FakeFree(const std::string&) { return g_free; }
-
-struct FreeSeam {
-  explicit FreeSeam(uint64_t bytes) {
-    g_free = bytes;
-    detail::g_free_bytes = &FakeFree;
-  }
-  ~FreeSeam() { detail::g_free_bytes = &io::FreeBytes; }
-};
+using testing::FreeSeam;
 
 TEST_F(ZipResolve, UnpackingChecksFreeSpaceAndStaysInside) {
   Put(dir / "f/sub/a.bin", std::string(1000, 'a'));
@@ -315,6 +307,52 @@ TEST_F(ZipResolve, UnpackingCanBeStopped) {
   std::string error;
   EXPECT_FALSE(Resolve(zip, dir / "out", &r, &plan, &error));
   EXPECT_EQ(error, "stopped");
+}
+
+// A link entry (zip -y) would unpack as a file holding the link's text, and a name that leads
+// outside the unpack folder cannot be unpacked at all: both are left out, and named.
+TEST_F(ZipResolve, LinksAndUnsafeNamesAreLeftOutAndNamed) {
+  if (!testing::Have("python3")) GTEST_SKIP() << "python3 is not installed";
+  Put(dir / "k/DATA/X.BIN", "real");
+  std::filesystem::create_directories(dir / "k/SOUND");
+  std::filesystem::create_symlink("/etc/passwd", dir / "k/SOUND/MUSIC.WAV");
+  const std::string zip = Zip("links.zip", "k", "-y .");
+  ASSERT_TRUE(testing::Shell("python3 -c \"import zipfile, sys; zipfile.ZipFile(sys.argv[1], 'a')"
+                             ".writestr('../evil.bin', 'x')\" '" + zip + "'"));
+  FreeSeam seam(0);
+  Resolved r;
+  std::string error;
+  ASSERT_TRUE(Resolve(zip, dir / "out", &r, nullptr, &error)) << error;
+  EXPECT_EQ(r.kind, Kind::folder);
+  EXPECT_EQ(r.detected, "a zip of 1 file(s)");
+  EXPECT_EQ(testing::Get(dir / "out/DATA/X.BIN"), "real");
+  EXPECT_FALSE(testing::Exists(dir / "out/SOUND/MUSIC.WAV"));
+  EXPECT_FALSE(testing::Exists(dir / "evil.bin"));
+  EXPECT_EQ(LeftOutNote(r),
+            "left out of the zip: SOUND/MUSIC.WAV (a symbolic link), ../evil.bin (a name that "
+            "leads outside its folder)");
+  EXPECT_EQ(LeftOutNote(Resolved()), "");
+}
+
+// Declared sizes are summed without wrapping: two ZIP64 entries of 2^63 bytes need more than any
+// disk has, not nothing.
+TEST(ZipSums, DeclaredSizesCannotWrap) {
+  TempDir dir;
+  testing::ZipWriter writer;
+  for (const char* name : {"a.bin", "b.bin"}) {
+    auto& item = writer.AddStored(name, "x");
+    item.size = uint64_t{1} << 63;
+    item.zip64_size = true;
+  }
+  const std::vector<uint8_t> bytes = writer.Build();
+  Put(dir / "huge.zip", std::string(bytes.begin(), bytes.end()));
+  FreeSeam seam(100ull << 30);
+  Resolved r;
+  std::string error;
+  EXPECT_FALSE(Resolve(dir / "huge.zip", dir / "out", &r, nullptr, &error));
+  EXPECT_EQ(error, "unpacking it needs 17179869184.0 GB of free space beside the mods folder; "
+                   "100.0 GB are free");
+  EXPECT_FALSE(testing::Exists(dir / "out/a.bin"));
 }
 
 TEST(Detect, NeverThrowsAndSaysWhy) {
