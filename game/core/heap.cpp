@@ -11,10 +11,22 @@ const u32 kCacheClassSizes[kCacheClassCount] = {
     132,  136,  140,  144,  148, 156, 160, 168, 176, 184, 192, 204, 208, 224, 240, 256,
     272,  288,  304,  336,  368, 400, 448, 512, 576, 672, 816, 1024, 1360, 2048, 4096};
 
+u32 qr_heap_refused_frees;
+
 namespace {
 
 // Flag of AllocatePool: 1 once the break has been checked (module data, 0 at instantiation).
 u8 g_pool_break_checked;
+
+// The items handed out from the pages of the last cache laid out (the game heap's), one bit per
+// 4-byte word of its pages (every item starts on a word): a cache free is taken only for a marked
+// item, so a double free can never put a live item on a free chain. Module data; a page past the
+// marks (a larger cache laid out elsewhere) is checked by walking its free chain instead.
+constexpr u32 kMarkedPages = 963;  // the game heap's cache in normal play
+constexpr u32 kMarkWordsPerPage = kCachePageSize / 4 / 32;
+u32 g_cache_marks[kMarkedPages * kMarkWordsPerPage];
+u32 g_marked_pages;       // the first page of the marked cache (0: none)
+u32 g_marked_page_count;  // how many of its pages the marks cover
 
 constexpr u32 kFreeBit = 0x80000000u;
 constexpr u32 kCacheRecordSize = 32;
@@ -52,6 +64,44 @@ void MoveToUsed(HeapManager* heap, u32 bytes) {
   if (heap->used_bytes > heap->peak_used) heap->peak_used = heap->used_bytes;
 }
 
+// The mark bit of the item at `item` (false for an address outside the marked pages).
+bool MarkPosition(u32 item, u32* word, u32* bit) {
+  if (g_marked_pages == 0 || item < g_marked_pages || (item & 3u) != 0) return false;
+  const u32 offset = item - g_marked_pages;
+  if (offset / kCachePageSize >= g_marked_page_count) return false;
+  *word = offset / 128;
+  *bit = 1u << ((offset / 4) % 32);
+  return true;
+}
+
+void SetMark(u32 item, bool live) {
+  u32 word, bit;
+  if (!MarkPosition(item, &word, &bit)) return;
+  if (live) g_cache_marks[word] |= bit; else g_cache_marks[word] &= ~bit;
+}
+
+// Clears the marks of one page (every item free).
+void ClearPageMarks(u32 page_address) {
+  u32 word, bit;
+  if (!MarkPosition(page_address, &word, &bit)) return;
+  memset(&g_cache_marks[word], 0, kMarkWordsPerPage * 4);
+}
+
+// Whether `item` is a live item of `page` (in use, at an item boundary, not on its free chain).
+bool IsLiveItem(const AllocatorCache* cache, const CachePage* page, u32 index, u32 item) {
+  const u32 page_address = cache->pages + index * kCachePageSize;
+  if (page->page != page_address || page->item_size == 0) return false;  // a free page
+  const u32 offset = item - page_address;
+  if (offset % page->item_size != 0 || offset / page->item_size >= page->items_per_page) return false;
+  u32 word, bit;
+  if (MarkPosition(item, &word, &bit)) return (g_cache_marks[word] & bit) != 0;
+  u32 link = page->free_item;
+  for (u32 n = 0; link != 0 && n < page->items_per_page; ++n, link = Word(link)) {
+    if (link == item) return false;
+  }
+  return true;
+}
+
 // Lays out `count` pages of the cache over the region from `start`: records, pages, class array.
 void LayOutCache(AllocatorCache* cache, u32 start, u32 count) {
   cache->page_count = count;
@@ -70,6 +120,9 @@ void LayOutCache(AllocatorCache* cache, u32 start, u32 count) {
     cache->free_page = start;
   }
   memset(cache->class_lists, 0, sizeof(cache->class_lists));
+  g_marked_pages = cache->pages;
+  g_marked_page_count = count < kMarkedPages ? count : kMarkedPages;
+  memset(g_cache_marks, 0, g_marked_page_count * kMarkWordsPerPage * 4);
 }
 
 // The best-fit part alone over [region, region + budget): one free block.
@@ -96,6 +149,24 @@ void LayOutBestFit(HeapManager* heap, u32 region, u32 budget) {
   heap->ready = 1;
   heap->free_blocks = 1;
   heap->heap_end = first + payload + 16;
+}
+
+// The block header of a best-fit pointer (at least 16 bytes into the part).
+u32 BlockOf(u32 a) { return Word(a - 12) == kAlignedMarker ? Word(a - 8) : a - 16; }
+
+// Whether `a` is the pointer of a used block: its header lies in the part, is not free, and
+// agrees with the blocks around it (the previous one ends at it, the next one names it).
+bool IsLiveBlock(const HeapManager* heap, u32 a) {
+  const u32 b = BlockOf(a);
+  if (b < heap->first_block || b >= heap->heap_end || (b & 15u) != 0) return false;
+  const HeapBlock* block = Block(b);
+  if (IsFree(block)) return false;
+  const u32 next = b + 16 + Payload(block);
+  if (next > heap->heap_end || next < b) return false;
+  if (next < heap->heap_end && Block(next)->previous != b) return false;
+  if (block->previous == 0) return b == heap->first_block;
+  const u32 p = block->previous;
+  return p >= heap->first_block && p < b && p + 16 + Payload(Block(p)) == b;
 }
 
 // Construction and set-up of the game heap, as every operator does first.
@@ -188,12 +259,14 @@ void FreeMemory(HeapManager* heap, void* address) {
 void FreeHeap_(HeapManager* heap, void* address) {
   if (address == nullptr || heap->ready == 0) return;
   const u32 a = GuestAddress(address);
-  const u32 b = Word(a - 12) == kAlignedMarker ? Word(a - 8) : a - 16;
-  // A block outside the best-fit part, or one already free, is not ours to free: ignoring it keeps
-  // the free list and the neighbours intact.
-  if (b < heap->first_block || b >= heap->heap_end || (b & 15u) != 0) return;
-  HeapBlock* block = Block(b);
-  if (IsFree(block)) return;
+  // An address outside the best-fit part, one already free or one that is not a block's (its
+  // header does not fit its neighbours) is not ours to free: refusing it keeps the free list and
+  // the neighbours intact. The marker words are read only inside the part.
+  if (a < heap->first_block + 16 || a > heap->heap_end || !IsLiveBlock(heap, a)) {
+    qr_heap_refused_frees += 1;
+    return;
+  }
+  HeapBlock* block = Block(BlockOf(a));
   heap->used_blocks -= 1;
   PushFree(heap, block);
   block->size |= kFreeBit;
@@ -244,10 +317,19 @@ void* CacheAlloc_(AllocatorCache* cache, u32 bytes) {
 
 void FreeCache_(AllocatorCache* cache, void* address) {
   const u32 a = GuestAddress(address);
-  // Only items of the cache's pages have a page to go back to.
-  if (a < cache->pages || (a - cache->pages) / kCachePageSize >= cache->page_count) return;
+  // Only a live item of a page in use goes back: an address outside the pages, inside an item, of
+  // an item already free or of a free page would hand out a live item again or put a page in two
+  // lists.
   const u32 index = (a - cache->pages) / kCachePageSize;
+  if (a < cache->pages || index >= cache->page_count) {
+    qr_heap_refused_frees += 1;
+    return;
+  }
   CachePage* page = Page(cache->records + index * kCacheRecordSize);
+  if (!IsLiveItem(cache, page, index, a)) {
+    qr_heap_refused_frees += 1;
+    return;
+  }
   FreeAddress(page, a);
   const u32 k = GuestPointer<u16>(cache->classes)[index];
   if (k >= kCacheClassCount) return;
@@ -281,6 +363,7 @@ void AllocateMemory(CachePage* page, u32 page_size, u32 item_size, u32 page_addr
   for (u32 i = 0; i + 1 < count; ++i) Word(page_address + i * item_size) = page_address + (i + 1) * item_size;
   if (count != 0) Word(page_address + (count - 1) * item_size) = 0;
   page->free_item = count != 0 ? page_address : 0;
+  ClearPageMarks(page_address);
 }
 
 u32 GetAvailableAddress(CachePage* page) {
@@ -289,6 +372,7 @@ u32 GetAvailableAddress(CachePage* page) {
   if (item == 0) return 0;
   page->free_items -= 1;
   page->free_item = Word(item);
+  SetMark(item, true);
   return item;
 }
 
@@ -297,6 +381,7 @@ void FreeAddress(CachePage* page, u32 item) {
   Word(item) = page->free_item;
   page->free_item = item;
   page->free_items += 1;
+  SetMark(item, false);
 }
 
 void FUN_002055a8(CachePage* page, u32* list_head) {

@@ -106,6 +106,11 @@ inline constexpr u32 kAlignedMarker = 0xFEDCBA98u;  // at pointer - 12 of a shif
 // Item size of each class of the AllocatorCache (module data).
 extern const u32 kCacheClassSizes[kCacheClassCount];
 
+// Frees the heap refused because the address was not the start of a live item or block: outside
+// both parts, inside an item, an item or block already free, an item of a page not in use (module
+// data, for diagnostics).
+extern u32 qr_heap_refused_frees;
+
 // The four operators, and the heap record.
 void* MemoryAllocate(u32 bytes);
 void* MemoryAllocate2(u32 bytes);

@@ -9,6 +9,13 @@ QR_IMPORT("qrtest_calls") u32 qrtest_calls(u32 name);
 QR_IMPORT("qrtest_call_arg") u64 qrtest_call_arg(u32 name, u32 call, u32 arg);
 QR_IMPORT("qrtest_set_return") void qrtest_set_return(u32 name, u64 value);
 QR_IMPORT("qrtest_clear_calls") void qrtest_clear_calls();
+QR_IMPORT("qrtest_queue_answer") void qrtest_queue_answer(u32 name, u64 value, u32 arg, u32 record, u32 size);
+QR_IMPORT("qrtest_fake") void qrtest_fake(u32 name);
+QR_IMPORT("qrtest_host_boundaries") void qrtest_host_boundaries(u32 n);
+QR_IMPORT("qrtest_advance_host_ticks") void qrtest_advance_host_ticks(u64 ticks);
+
+extern "C" u32 qr_retail_function_count;
+extern "C" u32 qr_retail_functions[];
 
 qt::TestRecord* g_first = nullptr;
 qt::TestRecord* g_last = nullptr;
@@ -51,6 +58,31 @@ u32 Calls(const char* name) { return qrtest_calls(GuestAddress(name)); }
 u64 CallArg(const char* name, u32 call, u32 arg) { return qrtest_call_arg(GuestAddress(name), call, arg); }
 void SetReturn(const char* name, u64 value) { qrtest_set_return(GuestAddress(name), value); }
 void ClearCalls() { qrtest_clear_calls(); }
+void Answer(const char* name, u64 value) { qrtest_queue_answer(GuestAddress(name), value, ~0u, 0, 0); }
+void AnswerWith(const char* name, u64 value, u32 arg, const void* record, u32 size) {
+  qrtest_queue_answer(GuestAddress(name), value, arg, GuestAddress(record), size);
+}
+void Fake(const char* name) { qrtest_fake(GuestAddress(name)); }
+void HostBoundaries(u32 n) { qrtest_host_boundaries(n); }
+void AdvanceHostTicks(u64 ticks) { qrtest_advance_host_ticks(ticks); }
+
+u32 RetailPortIndex(u32 address) {
+  for (u32 i = 0; i < qr_retail_function_count; ++i) {
+    if (qr_retail_functions[2 * i] == address) return qr_retail_functions[2 * i + 1];
+  }
+  return 0;
+}
+
+u32 UlpDistance(f32 a, f32 b) {
+  if (a != a || b != b) return 0xFFFFFFFFu;
+  // Sign-magnitude bits to one ordered line: -0 and +0 meet at 0.
+  const auto ordered = [](f32 v) {
+    const u32 bits = __builtin_bit_cast(u32, v);
+    return (bits & 0x80000000u) != 0 ? -static_cast<s64>(bits & 0x7FFFFFFFu) : static_cast<s64>(bits);
+  };
+  const s64 d = ordered(a) - ordered(b);
+  return static_cast<u32>(d < 0 ? -d : d);
+}
 
 }  // namespace qt
 

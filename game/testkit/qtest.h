@@ -7,9 +7,14 @@
 //   QT_TEST_EXITS(Suite, Name, 3) { ... }     passes only when the body stops the run with status 3
 //
 // Checks: QT_EXPECT_EQ/NE/LT/LE/GT/GE (integers, pointers, enums, floats by value), QT_EXPECT_TRUE,
-// QT_EXPECT_FALSE, QT_EXPECT_BITS (a float's bit pattern), QT_FAIL(message). QT_ASSERT_* forms end
-// the test at the first failure. Host fakes of imports record calls; qt::Calls, qt::CallArg and
-// qt::SetReturn reach them from the test.
+// QT_EXPECT_FALSE, QT_EXPECT_BITS (a float's bit pattern), QT_EXPECT_NEAR (|a - b| <= tolerance),
+// QT_EXPECT_ULP (floats at most n units in the last place apart), QT_FAIL(message). QT_ASSERT_*
+// forms end the test at the first failure; failures print both values.
+//
+// Imports: the kit records every import call; an import whose host function is built runs the
+// product's function, every other one answers from the kit's fakes (tests/game/kit/fakes.h).
+// qt::Calls and qt::CallArg read the record; qt::SetReturn, qt::Answer and qt::AnswerWith set fake
+// answers; qt::Fake turns a built import over to the fakes for one test.
 #pragma once
 
 #include "game/platform/module.h"
@@ -47,6 +52,34 @@ u32 Calls(const char* name);
 u64 CallArg(const char* name, u32 call, u32 arg);
 void SetReturn(const char* name, u64 value);
 void ClearCalls();
+// Queues the result of the next call of import `name` that has no queued answer yet.
+void Answer(const char* name, u64 value);
+// The same, and that call writes `size` bytes of `record` at the guest address passed as its
+// parameter `arg` (0-based): an out-record as the host would fill it.
+void AnswerWith(const char* name, u64 value, u32 arg, const void* record, u32 size);
+// Float answers by their bit pattern.
+inline u64 F32Answer(f32 v) { return __builtin_bit_cast(u32, v); }
+// Import `name` (one whose host function is built) answers from the fakes for the rest of the test:
+// for what the host cannot be made to do.
+void Fake(const char* name);
+
+// The host clock (the product's, in deterministic mode: a field per boundary): runs `n` frame
+// boundaries, or moves the game's tick reading (orve_time_ticks) on by `ticks` T0 counts with whole
+// fields and the in-frame charge.
+void HostBoundaries(u32 n);
+void AdvanceHostTicks(u64 ticks);
+
+// The function-table index the module's retail function list gives `address` (0: not registered).
+u32 RetailPortIndex(u32 address);
+// The function-table index of a port, to compare with it.
+template <typename F>
+u32 PortIndex(F port) {
+  return GuestAddress(reinterpret_cast<const void*>(port));
+}
+
+// Units in the last place between two floats (0 for equal values and for +0/-0; a NaN is as far
+// as can be).
+u32 UlpDistance(f32 a, f32 b);
 
 template <typename T>
 struct Value {
@@ -131,3 +164,34 @@ using Decayed = typename Bare<T>::type;
 // Compares a float's bit pattern with an expected u32 (or a double's with a u64).
 #define QT_EXPECT_BITS(value, bits) QT_EXPECT_EQ(__builtin_bit_cast(decltype(bits), value), bits)
 #define QT_FAIL(message) ::qt::Fail(__FILE__, __LINE__, message)
+
+#define QT_NEAR_IMPL_(a, b, tolerance, on_fail)                                                \
+  do {                                                                                         \
+    using qt_t_ = ::qt::Decayed<decltype((a) - (b))>;                                          \
+    const qt_t_ qt_a_ = (a);                                                                   \
+    const qt_t_ qt_b_ = (b);                                                                   \
+    const qt_t_ qt_d_ = qt_a_ > qt_b_ ? qt_a_ - qt_b_ : qt_b_ - qt_a_;                         \
+    if (!(qt_d_ <= (tolerance))) {                                                             \
+      ::qt::CheckFailed(__FILE__, __LINE__, "|" #a " - " #b "| <= " #tolerance,                 \
+                        ::qt::Value<qt_t_>::kind, ::qt::Value<qt_t_>::Bits(qt_a_),             \
+                        ::qt::Value<qt_t_>::Bits(qt_b_));                                      \
+      on_fail;                                                                                 \
+    }                                                                                          \
+  } while (0)
+#define QT_ULP_IMPL_(a, b, ulps, on_fail)                                                      \
+  do {                                                                                         \
+    const f32 qt_a_ = (a);                                                                     \
+    const f32 qt_b_ = (b);                                                                     \
+    if (!(::qt::UlpDistance(qt_a_, qt_b_) <= static_cast<u32>(ulps))) {                        \
+      ::qt::CheckFailed(__FILE__, __LINE__, #a " within " #ulps " ulps of " #b,                \
+                        ::qt::ValueKind::kF32, ::qt::Value<f32>::Bits(qt_a_),                  \
+                        ::qt::Value<f32>::Bits(qt_b_));                                        \
+      on_fail;                                                                                 \
+    }                                                                                          \
+  } while (0)
+// |a - b| <= tolerance (floats or integers); a NaN never passes.
+#define QT_EXPECT_NEAR(a, b, tolerance) QT_NEAR_IMPL_(a, b, tolerance, (void)0)
+#define QT_ASSERT_NEAR(a, b, tolerance) QT_NEAR_IMPL_(a, b, tolerance, return)
+// Two f32 values at most `ulps` units in the last place apart.
+#define QT_EXPECT_ULP(a, b, ulps) QT_ULP_IMPL_(a, b, ulps, (void)0)
+#define QT_ASSERT_ULP(a, b, ulps) QT_ULP_IMPL_(a, b, ulps, return)

@@ -10,13 +10,9 @@ struct Z_env_instance_t;
 
 extern "C" {
 
-uint32_t qr_seam_epoch = 1;
-
-#define QR_ENTRY_CROSS_C ++qr_seam_epoch;
-#define QR_ENTRY_CROSS_N
 #define QR_ENTRY(use, crossing, result, name, ...)                                   \
   result Z_envZ_##name(struct Z_env_instance_t* __VA_OPT__(, QR_IMPORT_PARAMS(__VA_ARGS__))) { \
-    QR_ENTRY_CROSS_##crossing return qr::name(QR_IMPORT_ARGS(__VA_ARGS__));          \
+    QR_SEAM_CROSS_##crossing return qr::name(QR_IMPORT_ARGS(__VA_ARGS__));           \
   }
 #define QR_ENTRY_FAMILY(family, list) list(QR_ENTRY)
 

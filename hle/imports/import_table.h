@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/platform/import_list.h"
+#include "hle/imports/host_built.h"
 
 namespace qr::imports {
 
@@ -15,6 +16,7 @@ struct ImportEntry {
   std::string_view name;
   bool module_imports;  // false for the host-only entries
   bool counts;          // adds 1 to qr_seam_epoch
+  bool host_function;   // its host function is built (false: a placeholder)
   std::string_view result;
   std::string_view params;  // the parameter types as listed ("u32, f32"; "" for none)
 };
@@ -24,34 +26,37 @@ struct ImportEntry {
 #define QR_TABLE_USE_H false
 #define QR_TABLE_CROSS_C true
 #define QR_TABLE_CROSS_N false
-#define QR_TABLE_ROW(family, use, crossing, result, name, ...) \
-  ImportEntry{family, #name, QR_TABLE_USE_##use, QR_TABLE_CROSS_##crossing, #result, #__VA_ARGS__},
-#define QR_TABLE_ROW_graphics(use, crossing, result, name, ...) QR_TABLE_ROW("graphics", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_system(use, crossing, result, name, ...) QR_TABLE_ROW("system", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_audio(use, crossing, result, name, ...) QR_TABLE_ROW("audio", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_vu0(use, crossing, result, name, ...) QR_TABLE_ROW("vu0", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_math(use, crossing, result, name, ...) QR_TABLE_ROW("math", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_gfx2(use, crossing, result, name, ...) QR_TABLE_ROW("gfx2", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_stream(use, crossing, result, name, ...) QR_TABLE_ROW("stream", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_pads(use, crossing, result, name, ...) QR_TABLE_ROW("pads", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_saves(use, crossing, result, name, ...) QR_TABLE_ROW("saves", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_movie(use, crossing, result, name, ...) QR_TABLE_ROW("movie", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_files(use, crossing, result, name, ...) QR_TABLE_ROW("files", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_io(use, crossing, result, name, ...) QR_TABLE_ROW("io", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_text(use, crossing, result, name, ...) QR_TABLE_ROW("text", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_disc(use, crossing, result, name, ...) QR_TABLE_ROW("disc", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_time(use, crossing, result, name, ...) QR_TABLE_ROW("time", use, crossing, result, name, __VA_ARGS__)
-#define QR_TABLE_ROW_sound(use, crossing, result, name, ...) QR_TABLE_ROW("sound", use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW(family, use, crossing, result, name, ...)                                   \
+  ImportEntry{#family, #name, QR_TABLE_USE_##use, QR_TABLE_CROSS_##crossing,                      \
+              QR_IMPORT_CAT(QR_HOST_EXISTS, QR_HOST_PLACEHOLDER_FAMILY_##family)(name) == 1, #result, \
+              #__VA_ARGS__},
+#define QR_TABLE_ROW_graphics(use, crossing, result, name, ...) QR_TABLE_ROW(graphics, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_system(use, crossing, result, name, ...) QR_TABLE_ROW(system, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_audio(use, crossing, result, name, ...) QR_TABLE_ROW(audio, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_vu0(use, crossing, result, name, ...) QR_TABLE_ROW(vu0, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_math(use, crossing, result, name, ...) QR_TABLE_ROW(math, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_gfx2(use, crossing, result, name, ...) QR_TABLE_ROW(gfx2, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_stream(use, crossing, result, name, ...) QR_TABLE_ROW(stream, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_pads(use, crossing, result, name, ...) QR_TABLE_ROW(pads, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_saves(use, crossing, result, name, ...) QR_TABLE_ROW(saves, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_movie(use, crossing, result, name, ...) QR_TABLE_ROW(movie, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_files(use, crossing, result, name, ...) QR_TABLE_ROW(files, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_io(use, crossing, result, name, ...) QR_TABLE_ROW(io, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_text(use, crossing, result, name, ...) QR_TABLE_ROW(text, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_disc(use, crossing, result, name, ...) QR_TABLE_ROW(disc, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_time(use, crossing, result, name, ...) QR_TABLE_ROW(time, use, crossing, result, name, __VA_ARGS__)
+#define QR_TABLE_ROW_sound(use, crossing, result, name, ...) QR_TABLE_ROW(sound, use, crossing, result, name, __VA_ARGS__)
 #define QR_TABLE_FAMILY(family, list) list(QR_TABLE_ROW_##family)
 
 // Every entry, in the list's order.
 inline constexpr std::array kImportEntries{QR_IMPORT_FAMILIES(QR_TABLE_FAMILY)};
 
-// The families whose host functions are still placeholders (hle/imports/placeholders.cpp); each
-// issue that builds a family's subsystem takes it off this list.
-// (Of the system family, the start-up steps, kputs, exit, local time and orve_system_load_reads_done
-// are built.)
-inline constexpr std::array<std::string_view, 11> kPlaceholderFamilies{
-    "graphics", "system", "audio", "vu0", "math", "gfx2", "pads", "saves", "movie", "text", "sound"};
+// The families on placeholders (host_built.h), in the list's order; each issue that builds a
+// family's subsystem takes it off by its flag there.
+#define QR_TABLE_PLACEHOLDER_FAMILY_0(family)
+#define QR_TABLE_PLACEHOLDER_FAMILY_1(family) std::string_view(#family),
+#define QR_TABLE_PLACEHOLDER_FAMILY(family, list) \
+  QR_IMPORT_CAT(QR_TABLE_PLACEHOLDER_FAMILY_, QR_HOST_PLACEHOLDER_FAMILY_##family)(family)
+inline constexpr std::array kPlaceholderFamilies{QR_IMPORT_FAMILIES(QR_TABLE_PLACEHOLDER_FAMILY)};
 
 }  // namespace qr::imports

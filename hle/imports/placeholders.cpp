@@ -1,5 +1,6 @@
 // Placeholder host functions of the families whose subsystem is not built yet: each prints
-// "[quillrun] <import name>: not built yet" once and returns its family's refusal value.
+// "[quillrun] <import name>: not built yet" once and returns its family's refusal value. Which
+// functions are placeholders follows from host_built.h.
 #include <cstdio>
 #include <string_view>
 #include <type_traits>
@@ -20,11 +21,10 @@ void NotBuilt(const char* name, bool& said) {
 }
 
 // The refusal of each family: the value its host functions give for a request they cannot serve.
-// Saves: -1; every other family 0.
-constexpr int32_t kRefuse_graphics = 0, kRefuse_system = 0, kRefuse_audio = 0, kRefuse_vu0 = 0,
-                  kRefuse_math = 0, kRefuse_gfx2 = 0, kRefuse_pads = 0,
-                  kRefuse_saves = -1, kRefuse_movie = 0,
-                  kRefuse_text = 0, kRefuse_sound = 0;
+// Saves: -1; every other family 0 (0.0 for a float result).
+constexpr int32_t FamilyRefusal(std::string_view name) {
+  return name.substr(0, 11) == "orve_saves_" ? -1 : 0;
+}
 
 template <typename R>
 R Refusal(int32_t family_value) {
@@ -38,7 +38,9 @@ R Refusal(int32_t family_value) {
 
 uint64_t PlaceholderCalls() { return g_calls; }
 
-#define QR_PLACEHOLDER_DEFINE(use, crossing, result, name, ...) \
+// A placeholder for every line of a family on placeholders that has no host function.
+#define QR_PLACEHOLDER_DEFINE0(use, crossing, result, name, ...)
+#define QR_PLACEHOLDER_DEFINE1(use, crossing, result, name, ...) \
   QR_IMPORT_CAT(QR_PLACEHOLDER_DEFINE_, QR_HOST_HAS_FUNCTION(name))(result, name, __VA_ARGS__)
 #define QR_PLACEHOLDER_DEFINE_1(result, name, ...)
 #define QR_PLACEHOLDER_DEFINE_0(result, name, ...)                              \
@@ -47,41 +49,9 @@ uint64_t PlaceholderCalls() { return g_calls; }
     NotBuilt(#name, said);                                                      \
     /* The resource-change notice makes the next model draw compare again. */   \
     if (std::string_view(#name) == "orve_gfx2_resources_changed") qr_seam_epoch += 1; \
-    return Refusal<result>(kRefusal);                                           \
+    return Refusal<result>(FamilyRefusal(#name));                               \
   }
-
-#define kRefusal kRefuse_graphics
-QR_IMPORTS_GRAPHICS(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_system
-QR_IMPORTS_SYSTEM(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_audio
-QR_IMPORTS_AUDIO(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_vu0
-QR_IMPORTS_VU0(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_math
-QR_IMPORTS_MATH(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_gfx2
-QR_IMPORTS_GFX2(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_pads
-QR_IMPORTS_PADS(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_saves
-QR_IMPORTS_SAVES(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_movie
-QR_IMPORTS_MOVIE(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_text
-QR_IMPORTS_TEXT(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
-#define kRefusal kRefuse_sound
-QR_IMPORTS_SOUND(QR_PLACEHOLDER_DEFINE)
-#undef kRefusal
+#define QR_PLACEHOLDER_FAMILY(family, list) QR_HOST_FAMILY_ROWS(family, list, QR_PLACEHOLDER_DEFINE)
+QR_IMPORT_FAMILIES(QR_PLACEHOLDER_FAMILY)
 
 }  // namespace qr

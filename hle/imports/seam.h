@@ -6,3 +6,7 @@
 #include <cstdint>
 
 extern "C" uint32_t qr_seam_epoch;
+
+// The crossing rule of an entry, by the import list's crossing column: C counts, N does not.
+#define QR_SEAM_CROSS_C ++qr_seam_epoch;
+#define QR_SEAM_CROSS_N

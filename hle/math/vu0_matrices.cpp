@@ -39,6 +39,9 @@ void Store(uint8_t* p, const T& t) {
 
 float Fma(float a, float b, float c) { return std::fmaf(a, b, c); }
 
+// A triangle's normal must be longer than this for its plane to count.
+constexpr float kMinNormalLength = 5e-5f;
+
 }  // namespace
 
 namespace math {
@@ -183,7 +186,7 @@ uint32_t orve_vu0_plane_through_triangle(uint32_t dst, uint32_t a0, uint32_t a1,
   out.v[2] = nz * inv;
   out.v[3] = -Fma(out.v[2], p0.v[2], Fma(out.v[0], p0.v[0], p0.v[1] * out.v[1]));
   Store(pd, out);
-  return 0;
+  return r > kMinNormalLength ? 1 : 0;
 }
 
 }  // namespace qr

@@ -1,17 +1,24 @@
 # The game module pipeline: C++ for wasm32 -> wasm-ld -> post-link check -> wasm2c -> post-processing
 # -> a host static library. See docs/module.md.
 #
+# qr_game_objects(SOURCES <file or glob>...)
+#   Called once (game/CMakeLists.txt): compiles every game source, the in-module test kit with it,
+#   to one wasm32 object each under <build>/game.wasm/, target `qr_game_objects`. Every module that
+#   names one of these sources (the product, each test module, a benchmark module) links that one
+#   object; only a module's own other sources (tests, workloads) are compiled for it alone.
+#
 # qr_game_module(<target> SOURCES <file or glob>... [TEST] [NAME <name>] [PARTS <n>])
 #   Builds a module from the given sources (paths relative to the project root or absolute; globs
 #   allowed) plus game/libc, into the static library <target> that defines `qr_game_module`.
-#   TEST adds the in-module test framework (game/testkit) and weak host fakes of every import.
+#   TEST adds the in-module test framework (the top level of game/testkit).
 #   PARTS (default 8): the translated functions are spread over this many C files, so that a change
 #   to one game source recompiles few of them.
 #
-# qr_module_tests(<target> DIR <dir> GAME <file or glob>...)
+# qr_module_tests(<target> DIR <dir> GAME <file or glob>... [LIBS <target>...])
 #   A module test executable: a test module of the GAME sources plus every <DIR>/*_test.cpp (module
-#   code), run by the host test runner with <DIR>/host/*.cpp (host-side fakes, set-ups and checks).
-#   Every module test is its own ctest test, label `module`.
+#   code), run by the host test runner (the kit, tests/game/kit) with <DIR>/host/*.cpp (host-side
+#   set-ups and checks) and the product's host functions (qr_hle) behind every built import; LIBS
+#   are further host libraries. Every module test is its own ctest test, label `module`.
 
 find_program(QR_CLANG_WASM NAMES clang-14 REQUIRED)
 find_program(QR_WASM_LD NAMES wasm-ld-14 REQUIRED)
@@ -69,6 +76,33 @@ function(_qr_module_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# The compile command of one wasm32 object.
+function(_qr_wasm_object src obj)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+  get_filename_component(objdir ${obj} DIRECTORY)
+  file(MAKE_DIRECTORY ${objdir})
+  add_custom_command(OUTPUT ${obj}
+    COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
+    DEPENDS ${src}
+    DEPFILE ${obj}.d
+    COMMENT "wasm32 ${rel}"
+    VERBATIM)
+endfunction()
+
+function(qr_game_objects)
+  cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
+  _qr_module_sources(srcs ${A_SOURCES})
+  set(objs)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    set(obj ${PROJECT_BINARY_DIR}/game.wasm/${rel}.o)
+    _qr_wasm_object(${src} ${obj})
+    list(APPEND objs ${obj})
+  endforeach()
+  add_custom_target(qr_game_objects DEPENDS ${objs})
+  set_property(GLOBAL PROPERTY QR_GAME_OBJECT_SOURCES ${srcs})
+endfunction()
+
 function(qr_game_module target)
   cmake_parse_arguments(A "TEST" "NAME;PARTS" "SOURCES" ${ARGN})
   if(NOT A_NAME)
@@ -77,12 +111,14 @@ function(qr_game_module target)
   if(NOT A_PARTS)
     set(A_PARTS 8)
   endif()
-  set(lists ${A_SOURCES} game/libc/*.cpp)
+  _qr_module_sources(srcs ${A_SOURCES} game/libc/*.cpp)
   if(A_TEST)
-    list(APPEND lists game/testkit/*.cpp)
-  endif()
-  _qr_module_sources(srcs ${lists})
-  if(NOT A_TEST)
+    # The kit's top level; its module-side fakes (sub-folders) are named by the areas that use
+    # them, in place of the code they stand for.
+    file(GLOB kit CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/testkit/*.cpp)
+    list(APPEND srcs ${kit})
+    list(REMOVE_DUPLICATES srcs)
+  else()
     list(FILTER srcs EXCLUDE REGEX "/game/testkit/")
   endif()
   if(NOT srcs)
@@ -90,25 +126,20 @@ function(qr_game_module target)
   endif()
 
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.module)
-  set(defs)
-  if(A_TEST)
-    list(APPEND defs -DQR_TEST_MODULE=1)
-  endif()
+  get_property(shared GLOBAL PROPERTY QR_GAME_OBJECT_SOURCES)
 
-  # One object per source, so that changing one source recompiles only that object.
+  # The game's sources come from the objects compiled once; the module's own sources are compiled
+  # here, one object each.
   set(objs)
   foreach(src IN LISTS srcs)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-    set(obj ${work}/obj/${rel}.o)
-    get_filename_component(objdir ${obj} DIRECTORY)
-    file(MAKE_DIRECTORY ${objdir})
-    add_custom_command(OUTPUT ${obj}
-      COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} ${defs} -MD -MF ${obj}.d -c ${src} -o ${obj}
-      DEPENDS ${src}
-      DEPFILE ${obj}.d
-      COMMENT "wasm32 ${rel}"
-      VERBATIM)
-    list(APPEND objs ${obj})
+    if(src IN_LIST shared)
+      list(APPEND objs ${PROJECT_BINARY_DIR}/game.wasm/${rel}.o)
+    else()
+      set(obj ${work}/obj/${rel}.o)
+      _qr_wasm_object(${src} ${obj})
+      list(APPEND objs ${obj})
+    endif()
   endforeach()
 
   # The retail function list from the port registrations of the sources.
@@ -120,7 +151,7 @@ function(qr_game_module target)
     COMMENT "retail function list ${target}"
     VERBATIM)
   add_custom_command(OUTPUT ${ports_obj}
-    COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} ${defs} -I${PROJECT_SOURCE_DIR} -c ${ports_cpp} -o ${ports_obj}
+    COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} -c ${ports_cpp} -o ${ports_obj}
     DEPENDS ${ports_cpp} ${PROJECT_SOURCE_DIR}/game/platform/ports.h
     COMMENT "wasm32 retail function list ${target}"
     VERBATIM)
@@ -136,12 +167,6 @@ function(qr_game_module target)
   foreach(n RANGE ${last_part})
     list(APPEND outputs ${work}/${target}_part${n}.c)
   endforeach()
-  set(fake_args)
-  if(A_TEST)
-    set(fakes_c ${work}/${target}_fakes.c)
-    list(APPEND outputs ${fakes_c})
-    set(fake_args --fakes ${fakes_c})
-  endif()
   set(generated ${outputs} ${work}/${target}_shared.h ${work}/${target}_module.h)
   add_custom_command(OUTPUT ${linked}
     COMMAND ${QR_WASM_LD} ${QR_WASM_LD_FLAGS} ${objs} -o ${linked}
@@ -161,12 +186,13 @@ function(qr_game_module target)
     VERBATIM)
   add_custom_command(OUTPUT ${generated}
     COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/postc.py --c ${raw_c} --h ${raw_h}
-            --out ${final_c} --name ${A_NAME} --parts ${A_PARTS} ${fake_args}
+            --out ${final_c} --name ${A_NAME} --parts ${A_PARTS}
     DEPENDS ${raw_c} ${raw_h} ${QR_MODULE_TOOLS}/postc.py
     COMMENT "post-process ${target}"
     VERBATIM)
 
   add_library(${target} STATIC ${outputs})
+  add_dependencies(${target} qr_game_objects)
   target_include_directories(${target} PRIVATE ${work})
   target_link_libraries(${target} PUBLIC qr_module)
   # The console's float rules on the host: honour the thread's rounding mode, never fuse.
@@ -176,16 +202,19 @@ function(qr_game_module target)
 endfunction()
 
 function(qr_module_tests target)
-  cmake_parse_arguments(A "" "DIR" "GAME" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "GAME;LIBS" ${ARGN})
   if(NOT IS_ABSOLUTE "${A_DIR}")
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
   endif()
   file(GLOB_RECURSE module_tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
   file(GLOB_RECURSE host_srcs CONFIGURE_DEPENDS ${A_DIR}/host/*.cpp)
   qr_game_module(${target}_module TEST NAME ${target} SOURCES ${A_GAME} ${module_tests})
+  # The kit's objects are linked whole: its import entries answer the module's imports, and its
+  # unbuilt-import behaviours register themselves.
   add_executable(${target} ${host_srcs} $<TARGET_OBJECTS:qr_testkit_host>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${target}_module qr_module GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${target}_module ${A_LIBS} qr_hle qr_module
+                        GTest::gtest GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS module TIMEOUT 300)
 endfunction()

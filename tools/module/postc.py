@@ -12,8 +12,10 @@
   - With --parts N, the module's functions are spread over N further C files by a stable hash of
     their names (each with only the declarations it uses), so that a change to one game function
     recompiles one part; files whose text did not change keep their time stamps.
-  - With --fakes, weak host fakes of every imported function (except the test kit's own qrtest_*
-    imports) are written: each records its call through qr_fake_call and returns what the test set.
+
+Imports are never faked here: a test module's imports are answered by the module test kit
+(tests/game/kit), which calls the product's host functions, so an import without a host function
+is a link error in tests as in the program.
 """
 import argparse
 import os
@@ -41,10 +43,6 @@ KNOWN_EXPORTS = {
     "qrtest_record": ("u32", ["u32"]),
     "qrtest_run": ("void", ["u32"]),
 }
-
-
-# Imports that the module runtime itself defines (the EABI trampolines): never faked.
-RUNTIME_IMPORTS = ("CallEabiTrampoline", "CallEabiTrampolineF")
 
 
 class Fail(Exception):
@@ -426,55 +424,12 @@ def module_imports(h):
     return out
 
 
-def fakes(h):
-    out = ["/* Weak host fakes of the module's imports (generated for test modules). A strong",
-           " * definition elsewhere in the test executable replaces any of them. */",
-           "#include <stdint.h>", "#include <string.h>", "",
-           "typedef uint32_t u32;", "typedef uint64_t u64;", "typedef float f32;", "typedef double f64;",
-           "struct Z_env_instance_t;",
-           "uint64_t qr_fake_call(const char* name, const uint64_t* args, uint32_t count);",
-           "static uint64_t qr_fake_f32(f32 v) { uint32_t b; memcpy(&b, &v, 4); return b; }",
-           "static uint64_t qr_fake_f64(f64 v) { uint64_t b; memcpy(&b, &v, 8); return b; }",
-           "static f32 qr_fake_to_f32(uint64_t r) { uint32_t b = (uint32_t)r; f32 v; memcpy(&v, &b, 4); return v; }",
-           "static f64 qr_fake_to_f64(uint64_t r) { f64 v; memcpy(&v, &r, 8); return v; }", ""]
-    widen = {"u32": "(uint64_t)(int64_t)(int32_t)", "u64": "(uint64_t)", "f32": "qr_fake_f32", "f64": "qr_fake_f64"}
-    narrow = {"u32": "(u32)", "u64": "(u64)", "f32": "qr_fake_to_f32", "f64": "qr_fake_to_f64"}
-    for m in re.finditer(r"/\* import: '([^']+)' '([^']+)' \*/\n([^\n]+);", h):
-        field, decl = m.group(2), m.group(3)
-        if "(" not in decl or field.startswith("qrtest_") or field in RUNTIME_IMPORTS:
-            continue
-        d = parse_decl(decl)
-        if not d:
-            raise Fail(f"cannot read the import declaration: {decl}")
-        ret, fname, params = d
-        ptypes = [p.split()[0] for p in params[1:]]
-        if any(t not in widen for t in ptypes) or (ret != "void" and ret not in narrow):
-            raise Fail(f"import {field} has a type the fakes do not know: {decl}")
-        plist = "".join(f", {t} a{i}" for i, t in enumerate(ptypes))
-        args = ", ".join(f"{widen[t]}(a{i})" for i, t in enumerate(ptypes))
-        out.append(f"__attribute__((weak)) {ret} {fname}(struct Z_env_instance_t* env{plist}) {{")
-        out.append("  (void)env;")
-        if ptypes:
-            out.append(f"  const uint64_t args[{len(ptypes)}] = {{{args}}};")
-            call = f'qr_fake_call("{field}", args, {len(ptypes)})'
-        else:
-            call = f'qr_fake_call("{field}", NULL, 0)'
-        if ret == "void":
-            out.append(f"  (void){call};")
-        else:
-            out.append(f"  return {narrow[ret]}({call});")
-        out.append("}")
-        out.append("")
-    return "\n".join(out)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--c", required=True, help="C file from wasm2c")
     ap.add_argument("--h", required=True, help="header from wasm2c")
     ap.add_argument("--out", required=True)
     ap.add_argument("--name", required=True, help="the module's name in diagnostics")
-    ap.add_argument("--fakes", help="write weak import fakes here")
     ap.add_argument("--parts", type=int, default=0, help="spread the functions over this many files")
     args = ap.parse_args()
     try:
@@ -483,7 +438,6 @@ def main():
         base = os.path.splitext(args.out)[0]
         stable_header = os.path.basename(base) + "_module.h"
         out = process(c, h, os.path.basename(args.h), stable_header, args.name)
-        fk = fakes(h) if args.fakes else None
     except Fail as e:
         print(f"postc: {args.c}: {e}", file=sys.stderr)
         return 1
@@ -499,8 +453,6 @@ def main():
         for n, text in enumerate(part_files):
             write_atomic(f"{base}_part{n}.c", text)
     write_atomic(args.out, out)
-    if fk is not None:
-        write_atomic(args.fakes, fk)
     return 0
 
 

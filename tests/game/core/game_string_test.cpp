@@ -4,6 +4,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -16,12 +17,6 @@ u32 UsedHeap() { return GetHeapManager_()->cache.free_pages; }
 
 const char kThirtyTwo[] = "0123456789abcdef0123456789ABCDEF";
 const char kForty[] = "0123456789012345678901234567890123456789";
-
-void SetClassEntry(u32 table, u32 offset, const void* function) {
-  *GuestPointer<s16>(table + offset) = 0;
-  *GuestPointer<s16>(table + offset + 2) = 0;
-  *GuestPointer<u32>(table + offset + 4) = GuestAddress(function);
-}
 
 // A visitor that records what it was given.
 struct Visitor {
@@ -244,9 +239,7 @@ QT_TEST(StringCase, TheCasingTableMarksUpperCase) {
 }
 
 QT_TEST(StringVisitor, LengthThenText) {
-  const u32 table = GuestAddress(MemoryAllocate(256));
-  SetClassEntry(table, 248, reinterpret_cast<const void*>(&VisitSize));
-  SetClassEntry(table, 32, reinterpret_cast<const void*>(&VisitText));
+  const u32 table = qt::ClassTable::New(32).Entry(248, &VisitSize).Entry(32, &VisitText).address();
   Visitor visitor{table, {0, 0}, 0, 0, 0, 0};
   GameString s;
   CopyToString(&s, "stream");
@@ -264,7 +257,7 @@ QT_TEST(StringVisitor, LengthThenText) {
 }
 
 QT_TEST(TextLog, TheNinthAppendDropsTheFirstLine) {
-  SetClassEntry(qr::guest::kTextLineBufferMethods, 48, reinterpret_cast<const void*>(&FUN_00204090));
+  qt::ClassTable(qr::guest::kTextLineBufferMethods).Entry(48, &FUN_00204090);
   TextLineBuffer* log = static_cast<TextLineBuffer*>(MemoryAllocate(sizeof(TextLineBuffer)));
   log->methods = qr::guest::kTextLineBufferMethods;
   FUN_00204020(log);

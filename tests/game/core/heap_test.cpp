@@ -329,3 +329,76 @@ QT_TEST(Libc, BreakAndAllocator) {
   QT_EXPECT_EQ(FUN_002cc308(0, 0x01F00000u), nullptr);
   QT_EXPECT_EQ(GuestAddress(sbrk(0)), qr::guest::kHeapBase + 108);
 }
+
+// Frees of addresses that are not the start of a live item or block change nothing and are counted:
+// none of them may put a live item back on a free chain or a page into a second list.
+QT_TEST(HeapFrees, RefusesWhatItCannotFreeAndCountsIt) {
+  HeapManager* heap = GetHeapManager_();
+  u8* a = static_cast<u8*>(MemoryAllocate(24));
+  u8* b = static_cast<u8*>(MemoryAllocate(24));
+  u8* freed_item = static_cast<u8*>(MemoryAllocate(24));
+  MemoryDeallocate2_(freed_item);                            // a free item of a page in use
+  u8* lone = static_cast<u8*>(MemoryAllocate(600));
+  MemoryDeallocate2_(lone);                                  // its page went back to the free pages
+  u8* big = static_cast<u8*>(MemoryAllocate(8000));
+  u8* freed_block = static_cast<u8*>(MemoryAllocate(9000));
+  MemoryAllocate(5000);                                      // keeps the freed block from merging
+  MemoryDeallocate2_(freed_block);
+  struct Case {
+    const char* label;
+    void* address;
+  };
+  const Case cases[] = {
+      {"below the heap (reading before it would trap)", GuestPointer<void>(8)},
+      {"the cache's page records", GuestPointer<void>(heap->cache.records + 8)},
+      {"inside a cache item", a + 4},
+      {"a cache item already free", freed_item},
+      {"an item of a free page", lone},
+      {"a page never used", GuestPointer<void>(heap->cache.pages + 900 * kCachePageSize)},
+      {"inside a best-fit block", big + 32},
+      {"a best-fit block already free", freed_block},
+      {"past the last page", GuestPointer<void>(heap->cache.pages + 963 * kCachePageSize)},
+  };
+  const CachePage* page = PageOf(heap, a);
+  for (const Case& c : cases) {
+    const u32 refused = qr_heap_refused_frees;
+    const u32 page_free = page->free_items, free_pages = heap->cache.free_pages;
+    const u32 free_blocks = heap->free_blocks, used_blocks = heap->used_blocks;
+    FreeMemory(heap, c.address);
+    if (qr_heap_refused_frees != refused + 1) QT_FAIL(c.label);
+    QT_EXPECT_EQ(page->free_items, page_free);
+    QT_EXPECT_EQ(heap->cache.free_pages, free_pages);
+    QT_EXPECT_EQ(heap->free_blocks, free_blocks);
+    QT_EXPECT_EQ(heap->used_blocks, used_blocks);
+  }
+  // The live items are never handed out again.
+  for (int i = 0; i < 8; ++i) {
+    u8* next = static_cast<u8*>(MemoryAllocate(24));
+    QT_EXPECT_NE(next, a);
+    QT_EXPECT_NE(next, b);
+  }
+  const CachePage* lone_page = PageOf(heap, lone);  // still free, in no class list
+  QT_EXPECT_EQ(lone_page->previous, 0u);
+  QT_EXPECT_EQ(lone_page->next, 0u);
+  QT_EXPECT_NE(heap->cache.class_lists[GetIndexBasedOnAllocSize(600)], Addr(lone_page));
+  MemoryDeallocate2_(a);  // a live item still frees
+  QT_EXPECT_EQ(MemoryAllocate(24), static_cast<void*>(a));
+}
+
+// A cache larger than the marks cover: its pages past them are checked by walking their free chain.
+QT_TEST(HeapFrees, PagesPastTheMarksAreCheckedByTheirFreeChain) {
+  GetHeapManager_();
+  AllocatorCache* cache = static_cast<AllocatorCache*>(MemoryAllocate(sizeof(AllocatorCache)));
+  InitAllocatorCache(cache, 0x01000000u, 1000 * 4130);
+  for (u32 k = 0; k < 970; ++k) CacheAlloc_(cache, 4000);  // one item a page: pages 0 to 969
+  u8* x = static_cast<u8*>(CacheAlloc_(cache, 16));
+  u8* y = static_cast<u8*>(CacheAlloc_(cache, 16));
+  QT_ASSERT_EQ((Addr(x) - cache->pages) / kCachePageSize, 970u);
+  const u32 refused = qr_heap_refused_frees;
+  FreeCache_(cache, x);
+  FreeCache_(cache, x);
+  FreeCache_(cache, y + 8);
+  QT_EXPECT_EQ(qr_heap_refused_frees, refused + 2);
+  QT_EXPECT_EQ(CacheAlloc_(cache, 16), static_cast<void*>(x));
+  QT_EXPECT_NE(CacheAlloc_(cache, 16), static_cast<void*>(y));
+}

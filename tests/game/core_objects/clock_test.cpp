@@ -1,9 +1,11 @@
 // Game clocks: construction, measured and fixed-step frame deltas under rounding toward zero,
-// stopped clocks, the frame-time test and the date record.
+// stopped clocks, the frame-time test and the date record, on the host's own clock (deterministic
+// mode) and its local time.
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/vector.h"
 #include "game/guest_map.h"
+#include "game/platform/platform.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -11,9 +13,12 @@ GameClockController* Make(s32 rate) {
   auto* c = static_cast<GameClockController*>(MemoryAllocate(sizeof(GameClockController)));
   return FUN_001921c0(c, rate);
 }
-void SetTicks(u64 ticks) { qt::SetReturn("orve_time_ticks", ticks); }
+// Moves the host's tick reading on to `units` clock units (ticks >> 6), then updates the clocks.
 void Update(GameClockController* c, s32 units) {
-  SetTicks(static_cast<u64>(static_cast<u32>(units)) << 6);
+  const u64 want = static_cast<u64>(static_cast<u32>(units)) << 6;
+  const u64 now = static_cast<u64>(Platform::Time::Ticks());
+  QT_ASSERT_GE(want, now);
+  qt::AdvanceHostTicks(want - now);
   FUN_001922a0(c);
 }
 }  // namespace
@@ -53,8 +58,10 @@ QT_TEST(Clock, MeasuredDeltasLoseAUnitUnderRoundingTowardZero) {
     QT_EXPECT_EQ(game_clock::GlobalClock().time, time);
     QT_EXPECT_EQ(c->clocks[7].delta, k.advance);
   }
-  // A reading below the last keeps the previous frame delta.
-  Update(c, 5);
+  // A reading below the last keeps the previous frame delta (the host's clock never goes back).
+  qt::Fake("orve_time_ticks");
+  qt::SetReturn("orve_time_ticks", 5u << 6);
+  FUN_001922a0(c);
   QT_EXPECT_EQ(c->frame_delta, 9000);
   QT_EXPECT_EQ(c->last, 5);
 }
@@ -98,7 +105,7 @@ QT_TEST(Clock, StoppedSetsKeepTheirTime) {
 QT_TEST(Clock, FixedStepMode) {
   game_clock::FixedStepFlag() = 1;
   GameClockController* c = Make(50);
-  SetTicks(123456789);  // ignored in fixed-step mode
+  qt::AdvanceHostTicks(123456789);  // ignored in fixed-step mode
   FUN_001922a0(c);
   FUN_001922a0(c);
   QT_EXPECT_EQ(c->frame_delta, 180);
@@ -116,7 +123,8 @@ QT_TEST(Clock, FixedStepMode) {
 
 QT_TEST(Clock, FrameTimeTest) {
   GameClockController* c = Make(50);  // period 11,520 ticks
-  c->last_update_ticks = 1000000;
+  qt::AdvanceHostTicks(1000000);
+  const u64 now = static_cast<u64>(Platform::Time::Ticks());
   struct Case { u64 elapsed; f32 seconds; s32 answer; };
   const Case cases[] = {
       {0, 0.0f, 1},         {11520, 0.0f, 0},      {11520 + 50, 0.0f, 1},  // late within the allowance
@@ -124,10 +132,10 @@ QT_TEST(Clock, FrameTimeTest) {
       {2 * 11520, 0.0f, 0},  // reduced to exactly one period
   };
   for (const Case& k : cases) {
-    SetTicks(1000000 + k.elapsed);
+    c->last_update_ticks = now - k.elapsed;
     QT_EXPECT_EQ(FUN_00192360_n32(c, k.seconds), k.answer);
   }
-  SetTicks(999000);  // before the last update: no time elapsed
+  c->last_update_ticks = now + 1000;  // a reading before the last update: no time elapsed
   QT_EXPECT_EQ(FUN_00192360_n32(c, 0.01f), 1);
 }
 
@@ -149,12 +157,15 @@ QT_TEST(Clock, CountersRecordsAndTheDate) {
   for (int i = 0; i < 8; ++i) bytes[i] = 0xFF;
   FUN_00181c00(&date);
   for (int i = 0; i < 8; ++i) QT_EXPECT_EQ(bytes[i], 0);
-  FUN_00192410(&date);  // the host says 14 March 2026, 09:05:07
-  QT_EXPECT_EQ(date.day, 14);
-  QT_EXPECT_EQ(date.month, 3);
-  QT_EXPECT_EQ(date.year, 26);
-  QT_EXPECT_EQ(date.hour, 9);
-  QT_EXPECT_EQ(date.minute, 5);
-  QT_EXPECT_EQ(date.second, 7);
+  // The host's clock in deterministic mode starts at 15 June 2005, 12:00:00; 150 fields of 60 Hz
+  // later it is 12:00:02.
+  qt::HostBoundaries(150);
+  FUN_00192410(&date);
+  QT_EXPECT_EQ(date.day, 15);
+  QT_EXPECT_EQ(date.month, 6);
+  QT_EXPECT_EQ(date.year, 5);
+  QT_EXPECT_EQ(date.hour, 12);
+  QT_EXPECT_EQ(date.minute, 0);
+  QT_EXPECT_EQ(date.second, 2);
   QT_EXPECT_EQ(date.flags, 3);
 }

@@ -1,5 +1,6 @@
 // The module test runner: registers every test of the linked test module as its own GoogleTest case
-// and runs each on the game fiber over a fresh MainMemory, with rounding toward zero.
+// and runs each on the game fiber over a fresh MainMemory, with rounding toward zero, fresh fakes
+// and fresh host services (deterministic mode: no pacer thread, a field per clock boundary).
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "hle/app/services.h"
+#include "hle/clock/clock.h"
+#include "hle/app/settings.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/run.h"
@@ -48,6 +52,26 @@ std::string Text(uint32_t address) {
 
 void RunTestBody(GameModule* module, uint32_t index) { module->desc->test_run(module->instance, index); }
 
+// The settings the host services of a module test are made from; a set-up may publish others
+// before the test's first import makes a service.
+qr::Settings TestSettings() {
+  qr::Settings s;
+  s.deterministic = true;
+  return s;
+}
+
+// Host services made by a test live until its end.
+struct FreshServices {
+  FreshServices() {
+    qr::PublishSettings(TestSettings());
+    qr::Services::ResetForTest();
+  }
+  ~FreshServices() {
+    qr::Services::ResetForTest();
+    qr::PublishSettings(qr::Settings{});
+  }
+};
+
 // A module instantiated over its own fresh guest memory in the process's environment.
 struct Instance {
   std::unique_ptr<MainMemory> memory = std::make_unique<MainMemory>();
@@ -84,6 +108,7 @@ class ModuleTestCase : public testing::Test {
 
   void TestBody() override {
     Fakes::Get().Reset();
+    FreshServices services;
     Instance inst;
     GuestImage image(*inst.memory);
     ModuleRun run{*inst.memory, image, Fakes::Get(), inst.module};
@@ -205,8 +230,39 @@ void Z_envZ_qrtest_set_return(struct Z_env_instance_t*, uint32_t name, uint64_t 
   qr::testkit::Fakes::Get().SetReturn(qr::testkit::Text(name), value);
 }
 
-void Z_envZ_qrtest_clear_calls(struct Z_env_instance_t*) {
-  qr::testkit::Fakes::Get().Reset();
+// The next call's answer: its result and, when `arg` names a parameter, `size` bytes from guest
+// address `record` written at the address that parameter carries.
+void Z_envZ_qrtest_queue_answer(struct Z_env_instance_t*, uint32_t name, uint64_t value, uint32_t arg,
+                                uint32_t record, uint32_t size) {
+  qr::testkit::FakeAnswer a{value, int32_t(arg), {}};
+  if (a.out_arg >= 0 && size != 0) {
+    const uint8_t* p = qr::GuestRange(record, size);
+    if (p == nullptr) {
+      ADD_FAILURE() << "queued answer of " << qr::testkit::Text(name) << ": record outside guest memory";
+      return;
+    }
+    a.out.assign(p, p + size);
+  }
+  qr::testkit::Fakes::Get().Queue(qr::testkit::Text(name), std::move(a));
+}
+
+void Z_envZ_qrtest_fake(struct Z_env_instance_t*, uint32_t name) {
+  qr::testkit::Fakes::Get().Fake(qr::testkit::Text(name));
+}
+
+void Z_envZ_qrtest_clear_calls(struct Z_env_instance_t*) { qr::testkit::Fakes::Get().ClearCalls(); }
+
+void Z_envZ_qrtest_host_boundaries(struct Z_env_instance_t*, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) qr::Services::Get().clock().Boundary();
+}
+
+// Whole fields by boundaries, the rest as the in-frame charge (a boundary ends the charge).
+void Z_envZ_qrtest_advance_host_ticks(struct Z_env_instance_t*, uint64_t ticks) {
+  qr::Clock& clock = qr::Services::Get().clock();
+  const uint64_t target = clock.Ticks() + ticks;
+  const auto whole = [&] { return clock.T0Counts() - clock.start_t0(); };
+  while (whole() + clock.TicksPerField() <= target) clock.Boundary();
+  clock.ChargeInFrame(target - clock.Ticks());
 }
 
 }  // extern "C"

@@ -73,22 +73,24 @@ QT_TEST(Angles, ClampKeepsNaN) {
 QT_TEST(Angles, SinesComeFromOneHostCallWithASecondAngleOfZero) {
   qt::ClearCalls();
   const s32 quarter = 16384;
-  QT_EXPECT_TRUE(mt::Near(FUN_0018c050(&quarter), 1.0f, 1e-6f));
+  QT_EXPECT_NEAR(FUN_0018c050(&quarter), 1.0f, 1e-6f);
   QT_EXPECT_EQ(qt::Calls("orve_math_sin_cos"), 1u);
   QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("orve_math_sin_cos", 0, 2)), 0u);  // b = 0.0
   f32 c = 2, s = 2;
   FUN_0018c0a8(&quarter, &c, &s);
-  QT_EXPECT_TRUE(mt::Near(s, 1.0f, 1e-6f));
-  QT_EXPECT_TRUE(mt::Near(c, 0.0f, 1e-6f));
+  QT_EXPECT_NEAR(s, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(c, 0.0f, 1e-6f);
   f32 four[4];
   SinCos16Pair(0, 16384, four);
   QT_EXPECT_EQ(four[0], 0.0f);
   QT_EXPECT_EQ(four[1], 1.0f);
-  QT_EXPECT_TRUE(mt::Near(four[2], 1.0f, 1e-6f));
+  QT_EXPECT_NEAR(four[2], 1.0f, 1e-6f);
 }
 
 QT_TEST(Angles, TangentWhereTheCosineIsExactlyZero) {
-  // The host set-up makes every sine -1 and every cosine exactly 0.
+  // The sine-cosine call answers a sine of -1 and a cosine of exactly 0.
+  const f32 sin_cos[4] = {-1.0f, 0.0f, 0.0f, 1.0f};
+  qt::AnswerWith("orve_math_sin_cos", 0, 0, sin_cos, sizeof sin_cos);
   const s32 angle = 49152;
   QT_EXPECT_BITS(FUN_0018c0f8(&angle), 0xF149F2CAu);  // -1e30
 }

@@ -27,12 +27,12 @@ QT_TEST(Geometry, PlaneOfATriangleAndItsFallbacks) {
   MT_EXPECT_VEC_NEAR(plane, 0.0f, 1.0f, 0.0f, -2.0f, 0.0f);
   // p1 = p0, p2 = p0 + X: the perpendicular of e2, (0, 3, 0), normalised.
   PlaneFromTriangle(&plane, &p0, &p0, &p1);
-  QT_EXPECT_TRUE(mt::Near(plane.y, 1.0f, 1e-7f));
+  QT_EXPECT_NEAR(plane.y, 1.0f, 1e-7f);
   QT_EXPECT_EQ(plane.x, 0.0f);
   QT_EXPECT_EQ(plane.z, 0.0f);
   // The host form: 1 for a real triangle, 0 for a degenerate one.
   QT_EXPECT_EQ(FUN_0018d830(&plane, &p0, &p1, &p2), 1);
-  QT_EXPECT_TRUE(mt::Near(plane.y, -1.0f, 1e-6f));
+  QT_EXPECT_NEAR(plane.y, -1.0f, 1e-6f);
   QT_EXPECT_EQ(FUN_0018d830(&plane, &p0, &p0, &p0), 0);
 }
 
@@ -136,9 +136,9 @@ QT_TEST(Geometry, SegmentToSegment) {
   for (const Case& c : cases) {
     const Vector4 a[2] = {c.a0, c.a1}, b[2] = {c.b0, c.b1};
     f32 s = -1, t = -1;
-    QT_EXPECT_TRUE(mt::Near(FUN_00185088(a, b, &s, &t), c.dist, 1e-5f));
-    QT_EXPECT_TRUE(mt::Near(s, c.s, 1e-6f));
-    QT_EXPECT_TRUE(mt::Near(t, c.t, 1e-6f));
+    QT_EXPECT_NEAR(FUN_00185088(a, b, &s, &t), c.dist, 1e-5f);
+    QT_EXPECT_NEAR(s, c.s, 1e-6f);
+    QT_EXPECT_NEAR(t, c.t, 1e-6f);
   }
   const Vector4 a[2] = {V(0, 0, 0), V(1, 0, 0)};
   QT_EXPECT_EQ(FUN_00185088(a, a, nullptr, nullptr), 0.0f);
@@ -152,11 +152,11 @@ QT_TEST(Geometry, ScalarsIntervalsAndPowers) {
   const Case cases[] = {{-2, 2, 0.25f}, {0, 0, 0}, {0, 5, 1}, {5, 0, 0}, {3, -2, -8}, {10, 2, 1024},
                         {INT32_MIN, 2, 0}, {INT32_MIN, 1, 1}, {INT32_MAX, 1, 1}};
   for (const Case& k : cases) QT_EXPECT_EQ(FUN_0018cb38_n32(k.n, k.x), k.r);
-  QT_EXPECT_TRUE(mt::Near(FUN_0018d090(2.0f, 2.0f), 0.5f, 1e-6f));
+  QT_EXPECT_NEAR(FUN_0018d090(2.0f, 2.0f), 0.5f, 1e-6f);
   QT_EXPECT_EQ(FUN_0018d090(2.0f, 0.0f), 1.0f);
-  QT_EXPECT_TRUE(mt::Near(FUN_0018d090(1.0f, 3.0f), 0.125f, 1e-6f));
-  QT_EXPECT_TRUE(mt::Near(gm::Exp(10.0f), 22026.465f, 0.01f));
-  QT_EXPECT_TRUE(mt::Near(gm::Exp(-10.0f), 4.539993e-5f, 1e-10f));
+  QT_EXPECT_NEAR(FUN_0018d090(1.0f, 3.0f), 0.125f, 1e-6f);
+  QT_EXPECT_NEAR(gm::Exp(10.0f), 22026.465f, 0.01f);
+  QT_EXPECT_NEAR(gm::Exp(-10.0f), 4.539993e-5f, 1e-10f);
   QT_EXPECT_EQ(gm::Exp(-200.0f), 0.0f);
   QT_EXPECT_BITS(gm::Exp(100.0f), 0x7F800000u);
 }

@@ -29,11 +29,11 @@ inline bool Near(f32 a, f32 b, f32 tolerance) { return gm::Abs(a - b) <= toleran
 
 }  // namespace mt
 
-// Expects the x, y, z (and w) of a vector within a tolerance.
-#define MT_EXPECT_VEC_NEAR(v, ex, ey, ez, ew, tol)        \
-  do {                                                     \
-    QT_EXPECT_TRUE(mt::Near((v).x, (ex), (tol)));          \
-    QT_EXPECT_TRUE(mt::Near((v).y, (ey), (tol)));          \
-    QT_EXPECT_TRUE(mt::Near((v).z, (ez), (tol)));          \
-    QT_EXPECT_TRUE(mt::Near((v).w, (ew), (tol)));          \
+// Expects the x, y, z and w of a vector within a tolerance.
+#define MT_EXPECT_VEC_NEAR(v, ex, ey, ez, ew, tol) \
+  do {                                              \
+    QT_EXPECT_NEAR((v).x, (ex), (tol));             \
+    QT_EXPECT_NEAR((v).y, (ey), (tol));             \
+    QT_EXPECT_NEAR((v).z, (ez), (tol));             \
+    QT_EXPECT_NEAR((v).w, (ew), (tol));             \
   } while (0)

@@ -114,11 +114,11 @@ QT_TEST(Matrix, GeneralInverse) {
   FUN_00183b60(&m, 4, &inv);
   MultiplyMatrices(&m, &inv, &product);
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) QT_EXPECT_TRUE(mt::Near(product.m[4 * i + j], i == j ? 1.0f : 0.0f, 1e-6f));
+    for (int j = 0; j < 4; ++j) QT_EXPECT_NEAR(product.m[4 * i + j], i == j ? 1.0f : 0.0f, 1e-6f);
   // n = 3 inverts the 3×3 part inside an identity frame.
   FUN_00183b60(&m, 3, &inv);
   const f32 expect3[16] = {0, -0.5f, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1};
-  for (int k = 0; k < 16; ++k) QT_EXPECT_TRUE(mt::Near(inv.m[k], expect3[k], 1e-7f));
+  for (int k = 0; k < 16; ++k) QT_EXPECT_NEAR(inv.m[k], expect3[k], 1e-7f);
   // Two equal rows: singular, dst left as it was.
   const f32 s[16] = {1, 2, 3, 0, 1, 2, 3, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const Matrix4x4 singular = mt::Rows(s);

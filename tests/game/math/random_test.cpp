@@ -77,7 +77,7 @@ QT_TEST(Random, SixtyFourBitGenerator) {
   u64 seed = 0;
   const f32 v = RandomFloat01(&seed);
   QT_EXPECT_EQ(seed, 1013904223ull);
-  QT_EXPECT_TRUE(mt::Near(v, 0.8668f, 1e-4f));
+  QT_EXPECT_NEAR(v, 0.8668f, 1e-4f);
   QT_EXPECT_BITS(v + 1.0f, 0x3F800000u | (1013904223u & 0x7FFFFFu));  // exact: 1 + m·2^-23
   seed = ~0ull;
   RandomFloat01(&seed);

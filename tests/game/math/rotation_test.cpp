@@ -39,16 +39,20 @@ QT_TEST(Rotation, OneAxisMatricesTurnInTheRowConvention) {
   const s32 quarter = 16384;
   Matrix4x4 rz, rx, ry;
   FUN_0018c428(&rz, &quarter);  // +X toward +Y
-  QT_EXPECT_TRUE(mt::Near(rz.m[1], 1.0f, 1e-6f) && mt::Near(rz.m[4], -1.0f, 1e-6f));
+  QT_EXPECT_NEAR(rz.m[1], 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(rz.m[4], -1.0f, 1e-6f);
   FUN_0018c278(&rx, &quarter);  // +Y toward +Z
-  QT_EXPECT_TRUE(mt::Near(rx.m[6], 1.0f, 1e-6f) && mt::Near(rx.m[9], -1.0f, 1e-6f));
+  QT_EXPECT_NEAR(rx.m[6], 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(rx.m[9], -1.0f, 1e-6f);
   FUN_0018c350(&ry, &quarter);  // +Z toward +X
-  QT_EXPECT_TRUE(mt::Near(ry.m[8], 1.0f, 1e-6f) && mt::Near(ry.m[2], -1.0f, 1e-6f));
+  QT_EXPECT_NEAR(ry.m[8], 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(ry.m[2], -1.0f, 1e-6f);
   // MatrixRotateZ post-multiplies every row, translation included.
   Matrix4x4 m = Identity();
   m.m[12] = 1.0f;
   MatrixRotateZ(&m, quarter);
-  QT_EXPECT_TRUE(mt::Near(m.m[13], 1.0f, 1e-6f) && mt::Near(m.m[12], 0.0f, 1e-6f));
+  QT_EXPECT_NEAR(m.m[13], 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(m.m[12], 0.0f, 1e-6f);
   Vector4 v = V(1, 0, 0, 5);
   RotateVectorZ(&v, &v, quarter);
   MT_EXPECT_VEC_NEAR(v, 0.0f, 1.0f, 0.0f, 5.0f, 1e-6f);
@@ -92,7 +96,7 @@ QT_TEST(Rotation, EulerRoundTripThroughMatrixAndQuaternion) {
     GetRotationXYZ(&q, &c.x, &c.y, &c.z);
     Rotate_(&mq, &q);
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) QT_EXPECT_TRUE(mt::Near(mq.m[4 * i + j], m.m[4 * i + j], 2e-5f));
+      for (int j = 0; j < 3; ++j) QT_EXPECT_NEAR(mq.m[4 * i + j], m.m[4 * i + j], 2e-5f);
     s32 record[3];
     FUN_0018ded0(&q, &record[0], &record[1], &record[2]);
     QT_EXPECT_TRUE(record[1] - c.y <= 8 && c.y - record[1] <= 8);
@@ -100,7 +104,7 @@ QT_TEST(Rotation, EulerRoundTripThroughMatrixAndQuaternion) {
     Vector4 back;
     GetRotationVec_(&back, &m);
     const f32 dot = ((back.x * q.x + back.y * q.y) + back.z * q.z) + back.w * q.w;
-    QT_EXPECT_TRUE(mt::Near(gm::Abs(dot), 1.0f, 2e-5f));
+    QT_EXPECT_NEAR(gm::Abs(dot), 1.0f, 2e-5f);
   }
 }
 
@@ -210,7 +214,7 @@ QT_TEST(Rotation, VectorTurnedByAQuaternionMatchesItsMatrix) {
   const Vector4 v = V(1, 2, 3, 4);
   Vector4 out;
   FUN_00187528(&q, &v, &out, 0);
-  QT_EXPECT_TRUE(mt::Near(q.w, 0.70710677f, 1e-6f));  // normalised in place
+  QT_EXPECT_NEAR(q.w, 0.70710677f, 1e-6f);  // normalised in place
   MT_EXPECT_VEC_NEAR(out, -2.0f, 1.0f, 3.0f, 4.0f, 2e-6f);
   Vector4 zero = V(0, 0, 0, 0);
   FUN_00187528(&zero, &v, &out, 0);  // a degenerate quaternion scales by 0
@@ -235,7 +239,7 @@ QT_TEST(Rotation, Slerp) {
   FUN_00187890_n32(&out, &q1, &near, 1.5f);
   QT_EXPECT_TRUE(SameBits(out, near));
   FUN_00187890_n32(&out, &q1, &near, 0.5f);  // the lerp, renormalised
-  QT_EXPECT_TRUE(mt::Near(((out.x * out.x + out.y * out.y) + out.z * out.z) + out.w * out.w, 1.0f, 1e-5f));
+  QT_EXPECT_NEAR(((out.x * out.x + out.y * out.y) + out.z * out.z) + out.w * out.w, 1.0f, 1e-5f);
 }
 
 QT_TEST(Rotation, HeadingSnapTruncatesTowardZero) {
@@ -259,7 +263,8 @@ QT_TEST(Rotation, HalfAngleSineAndCosine) {
   QT_EXPECT_EQ(c, 0.0f);
   s = -1.0f, c = 0.0f;  // 270°: half is 135°
   FUN_0018cc18(&s, &c);
-  QT_EXPECT_TRUE(mt::Near(s, 0.70710677f, 1e-6f) && mt::Near(c, -0.70710677f, 1e-6f));
+  QT_EXPECT_NEAR(s, 0.70710677f, 1e-6f);
+  QT_EXPECT_NEAR(c, -0.70710677f, 1e-6f);
 }
 
 QT_TEST(Rotation, QuaternionProductAndTurningAMatrixInItsOwnFrame) {
@@ -281,5 +286,5 @@ QT_TEST(Rotation, QuaternionProductAndTurningAMatrixInItsOwnFrame) {
   m.m[12] = 4.0f;
   FUN_0018d7b0(&m, &qy);
   QT_EXPECT_EQ(m.m[12], 4.0f);  // translation kept
-  QT_EXPECT_TRUE(mt::Near(m.m[2], -1.0f, 1e-6f));
+  QT_EXPECT_NEAR(m.m[2], -1.0f, 1e-6f);
 }

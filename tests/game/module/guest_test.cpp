@@ -1,8 +1,12 @@
 // The module's view of guest memory: the fixed layout, the guest map's accessors, values written by
 // the host's guest image, and fakes of imports.
+#include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/libc/new.h"
+#include "game/platform/imports.h"
+#include "game/platform/math_imports.h"
 #include "game/platform/module.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
 QR_IMPORT("kit_probe") u32 kit_probe(s32 a, f32 b, u64 c);
@@ -69,4 +73,80 @@ QT_TEST(GuestImage, PlacementNewBuildsARecordInGuestMemory) {
   QT_EXPECT_EQ(GuestAddress(r), 0x00400000u);
   QT_EXPECT_EQ(*GuestPointer<u32>(0x00400000u), 0x51524543u);
   QT_EXPECT_EQ(r->scale, 0.25f);
+}
+
+QT_TEST(Fakes, QueuedAnswersComeFirstCallByCall) {
+  qt::Answer("kit_probe", 1);
+  qt::Answer("kit_probe", 2);
+  qt::SetReturn("kit_probe", 9);
+  const u32 want[] = {1, 2, 9, 9};
+  for (u32 w : want) QT_EXPECT_EQ(kit_probe(0, 0.0f, 0), w);
+}
+
+QT_TEST(Fakes, AnAnswerWritesItsOutRecordAtTheAddressPassed) {
+  struct Out {
+    u32 word;
+    f32 value;
+  };
+  Out out = {7, 0.0f};
+  const Out filled = {0x1234u, 0.5f};
+  qt::AnswerWith("kit_probe", 3, 0, &filled, sizeof filled);
+  QT_EXPECT_EQ(kit_probe(static_cast<s32>(GuestAddress(&out)), 0.0f, 0), 3u);
+  QT_EXPECT_EQ(out.word, 0x1234u);
+  QT_EXPECT_EQ(out.value, 0.5f);
+  out.word = 1;  // the next call has no queued answer and writes nothing
+  QT_EXPECT_EQ(kit_probe(static_cast<s32>(GuestAddress(&out)), 0.0f, 0), 0u);
+  QT_EXPECT_EQ(out.word, 1u);
+}
+
+QT_TEST(Fakes, BuiltImportsRunTheProductsHostFunctionUnlessFaked) {
+  f32 m[16] = {};
+  orve_vu0_init_identity_matrix(GuestAddress(m));
+  for (int i = 0; i < 16; ++i) QT_EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
+  QT_EXPECT_EQ(qt::Calls("orve_vu0_init_identity_matrix"), 1u);
+  QT_EXPECT_EQ(orve_time_ticks(), 0ull);  // the host clock, not started
+  qt::Fake("orve_time_ticks");
+  qt::Answer("orve_time_ticks", 77);
+  QT_EXPECT_EQ(orve_time_ticks(), 77ull);
+  QT_EXPECT_EQ(qt::Calls("orve_time_ticks"), 2u);
+}
+
+QT_TEST(Checks, NearAndUlpForms) {
+  QT_EXPECT_NEAR(1.0f, 1.0625f, 0.0625f);
+  QT_EXPECT_NEAR(-3, 2, 5);
+  struct Case {
+    u32 a, b, ulps;
+  };
+  const Case cases[] = {
+      {0x3F800000u, 0x3F800001u, 1}, {0x3F800000u, 0x3F7FFFFFu, 1}, {0x00000000u, 0x80000000u, 0},
+      {0x00000001u, 0x80000001u, 2}, {0x7F7FFFFFu, 0x7F800000u, 1}, {0xBF800000u, 0xBF800004u, 4},
+  };
+  for (const Case& c : cases) {
+    QT_EXPECT_EQ(qt::UlpDistance(__builtin_bit_cast(f32, c.a), __builtin_bit_cast(f32, c.b)), c.ulps);
+  }
+  QT_EXPECT_EQ(qt::UlpDistance(__builtin_bit_cast(f32, 0x7FC00000u), 1.0f), 0xFFFFFFFFu);
+  QT_EXPECT_ULP(1.0f, __builtin_bit_cast(f32, 0x3F800002u), 2);
+}
+
+namespace {
+struct Counter {
+  u32 methods;
+  s32 total;
+};
+void AddTo(Counter* c, s32 n) { c->total += n; }
+void AddTwiceTo(Counter* c, s32 n) { c->total += 2 * n; }
+}  // namespace
+
+QT_TEST(Builders, ClassTablesCallTheirMethodsThroughTheGameHelper) {
+  Counter* c = qt::RecordAt<Counter>(0x00400000u);
+  c->methods = qt::ClassTable::New(4).Entry(8, &AddTo).Entry(24, &AddTwiceTo).address();
+  CallClassTable<void>(c, 8, 5);
+  CallClassTable<void>(c, 24, 5);
+  QT_EXPECT_EQ(c->total, 15);
+  // A second kit table does not overlap the first; a fixed address takes entries the same way.
+  const u32 other = qt::ClassTable::New(2).address();
+  QT_EXPECT_GE(other, c->methods + 4 * 8);
+  qt::ClassTable(0x002E0000u).Entry(0, &AddTo, -8);
+  QT_EXPECT_EQ(GuestPointer<ClassEntry>(0x002E0000u)->adjust, -8);
+  QT_EXPECT_EQ(GuestPointer<ClassEntry>(0x002E0000u)->function, GuestAddress(reinterpret_cast<const void*>(&AddTo)));
 }

@@ -3,6 +3,7 @@
 // reaches the method by its own type.
 #include "game/guest_map.h"
 #include "game/platform/vt_thunks.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
 QR_IMPORT("qrtest_vt_patch")
@@ -32,9 +33,7 @@ u32 Index(F f) {
   return static_cast<u32>(reinterpret_cast<uintptr_t>(f));
 }
 void SetEntry(u32 vtable, u32 n, s16 delta, u32 method) {
-  u8* e = GuestPointer<u8>(vtable + 8 * n);
-  e[0] = u8(delta), e[1] = u8(u16(delta) >> 8), e[2] = 0, e[3] = 0;
-  *reinterpret_cast<u32*>(e + 4) = method;
+  qt::ClassTable(vtable).Entry(8 * n, GuestPointer<void>(method), delta);
 }
 u32 Method(u32 vtable, u32 n) { return *GuestPointer<u32>(vtable + 8 * n + 4); }
 Report Patch(const Row* rows, u32 n, const u32* starts = nullptr, u32 start_count = 0) {

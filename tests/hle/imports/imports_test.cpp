@@ -2,6 +2,7 @@
 // subsystem is not built yet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,14 +69,24 @@ TEST(BuiltEntries, TheIopHeapEntriesReachTheHeap) {
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("not built yet"), std::string::npos);
 }
 
-// The families still on placeholders. Each issue that builds a family's host functions takes it off
-// this list (and off kPlaceholderFamilies, host_functions.h and placeholders.cpp).
+// A family is on placeholders while any of its host functions is one: the families derived from the
+// entries must be the families flagged in host_built.h. Building the last placeholder of a family
+// (its BUILT lines) fails this until its flag is cleared.
 TEST(Placeholders, FamiliesStillOnPlaceholders) {
-  const std::vector<std::string_view> families(qr::imports::kPlaceholderFamilies.begin(),
-                                               qr::imports::kPlaceholderFamilies.end());
-  EXPECT_EQ(families, (std::vector<std::string_view>{"graphics", "system", "audio", "vu0", "math",
-                                                     "gfx2", "pads", "saves", "movie", "text",
-                                                     "sound"}));
+  std::vector<std::string_view> derived;
+  for (const auto& e : qr::imports::kImportEntries) {
+    if (!e.host_function && std::find(derived.begin(), derived.end(), e.family) == derived.end()) {
+      derived.push_back(e.family);
+    }
+  }
+  const std::vector<std::string_view> flagged(qr::imports::kPlaceholderFamilies.begin(),
+                                              qr::imports::kPlaceholderFamilies.end());
+  EXPECT_EQ(derived, flagged);
+  // The VU0 matrix imports are built; the family's other imports are not.
+  for (const auto& e : qr::imports::kImportEntries) {
+    if (e.name == "orve_vu0_transform_point" || e.name == "orve_stream_read") EXPECT_TRUE(e.host_function) << e.name;
+    if (e.name == "orve_vu0_points_box" || e.name == "orve_math_max") EXPECT_FALSE(e.host_function) << e.name;
+  }
 }
 
 }  // namespace

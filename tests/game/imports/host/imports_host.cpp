@@ -80,6 +80,11 @@ TEST(ImportList, FamiliesAndCrossingRules) {
   EXPECT_EQ(silent, twelve);
 }
 
+// These tests are of the import interface itself: what crosses and how, whatever the host function
+// does. Every import answers from the fakes (a built one would act: the exit import ends the run).
+QR_MODULE_SETUP("Imports") { run.fakes.FakeAll(); }
+QR_MODULE_SETUP("Forwarders") { run.fakes.FakeAll(); }
+
 QR_MODULE_CHECK("Forwarders.AForwarderAtDepthFiveHundredTrapsBeforeTheImport") {
   EXPECT_EQ(run.fakes.Count("orve_audio_reset"), 0u);
 }

@@ -1,4 +1,5 @@
 // Host side of the module runtime's tests: imports that reach the runtime, and checks after runs.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,10 @@ uint32_t Z_envZ_qrtest_depth(struct Z_env_instance_t*) { return qr_run_call_dept
 void Z_envZ_qrtest_request_exit(struct Z_env_instance_t*, uint32_t status) { qr::RequestExit(int32_t(status)); }
 void Z_envZ_qrtest_yield(struct Z_env_instance_t*, uint32_t reason, uint32_t boundary) {
   qr::game::Yield(qr::game::Reason(reason), 0, boundary);
+}
+// A test-only import answered by the kit's fakes.
+uint32_t Z_envZ_kit_probe(struct Z_env_instance_t*, uint32_t a, float b, uint64_t c) {
+  return qr::testkit::FakeImport<uint32_t>("kit_probe", a, b, c);
 }
 }
 
@@ -45,3 +50,24 @@ QR_MODULE_CHECK("Fakes.ImportsAreRecordedAndReturnWhatTheTestSet") {
 }
 
 QR_MODULE_CHECK("Exit.RequestExitStopsTheRunWithItsStatus") { EXPECT_EQ(qr::ExitStatus(), 3); }
+
+// The kit's own rules, on the host.
+TEST(KitFakes, AFakeAnswerForABuiltImportWithoutFakingItIsAFault) {
+  qr::testkit::Fakes& fakes = qr::testkit::Fakes::Get();
+  fakes.Reset();
+  EXPECT_NONFATAL_FAILURE(fakes.SetReturn("orve_time_ticks", 1), "fake it first");
+  EXPECT_NONFATAL_FAILURE(fakes.Queue("orve_vu0_transform_point", {1}), "fake it first");
+  fakes.Fake("orve_time_ticks");
+  fakes.SetReturn("orve_time_ticks", 1);
+  fakes.SetReturn("orve_math_max", 1);  // unbuilt: answered by the fakes anyway
+  EXPECT_TRUE(qr::testkit::HasHostFunction("orve_stream_read"));
+  EXPECT_FALSE(qr::testkit::HasHostFunction("orve_math_max"));
+  fakes.Reset();
+}
+
+extern "C" void Z_envZ_qrtest_check_failed(struct Z_env_instance_t*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                           uint64_t, uint64_t);
+TEST(KitChecks, AFailedFloatCheckPrintsBothValuesWithTheirBits) {
+  EXPECT_NONFATAL_FAILURE(Z_envZ_qrtest_check_failed(nullptr, 0, 7, 0, 2, 0x3FC00000u, 0x40000000u),
+                          "left:  1.5 (bits 0x3FC00000)\n  right: 2 (bits 0x40000000)");
+}

@@ -1,0 +1,55 @@
+// Builders of guest records and class tables for module tests, in one place: later subsystems add
+// their records' builders here (a context with nodes, a chunk with its lists, a recording node
+// class) rather than beside their tests.
+//
+//   Visitor* v = qt::NewRecord<Visitor>();                 zeroed, on the game heap
+//   TextLineBuffer* log = qt::RecordAt<TextLineBuffer>(a); zeroed, at a fixed guest address
+//   qt::ClassTable(qr::guest::kTextLineBufferMethods).Entry(48, &FUN_00204090);
+//   v->methods = qt::ClassTable::New(32).Entry(248, &VisitSize).Entry(32, &VisitText).address();
+#pragma once
+
+#include "game/core/class_table.h"
+#include "game/libc/string.h"
+#include "game/platform/module.h"
+
+void* MemoryAllocate(u32 bytes);  // the game heap (game/core/heap.h): NewRecord needs it linked
+
+namespace qt {
+
+// A class table at `address`, filled entry by entry with the methods a test gives.
+class ClassTable {
+ public:
+  explicit ClassTable(u32 address) : address_(address) {}
+  // A zeroed table of `entries` entries of the kit's own (module data, fresh in every test), for a
+  // class that exists only in the test.
+  static ClassTable New(u32 entries);
+
+  // The entry at byte `offset` calls `method` with the object's address plus `adjust`.
+  template <typename F>
+  ClassTable& Entry(u32 offset, F method, s32 adjust = 0) {
+    FillClassSlot(ClassSlotFill{address_, offset, adjust, ClassMethod(method)});
+    return *this;
+  }
+  u32 address() const { return address_; }
+
+ private:
+  u32 address_;
+};
+
+// A zeroed T at a fixed guest address (a retail global's, or a place the test chose).
+template <typename T>
+T* RecordAt(u32 address) {
+  T* record = GuestPointer<T>(address);
+  memset(record, 0, sizeof(T));
+  return record;
+}
+
+// A zeroed T on the game heap, where the game's own records of that kind live.
+template <typename T>
+T* NewRecord() {
+  T* record = static_cast<T*>(MemoryAllocate(sizeof(T)));
+  if (record != nullptr) memset(record, 0, sizeof(T));
+  return record;
+}
+
+}  // namespace qt

@@ -1,0 +1,79 @@
+// Which host functions of the import list are built, in one place (header only: the host's
+// declarations and placeholders, the module test kit and the tests all read it).
+//
+// A family is either on placeholders (1 below: its host functions are the placeholders of
+// placeholders.cpp, declared in host_functions.h) or built (0: its subsystem's header declares every
+// host function under the import's name). Within a family on placeholders, single host functions
+// may be built already, one line each ("~, 1"): BUILT when the subsystem's header declares it,
+// ADAPTED when adapters.cpp defines it over the subsystem's own interface (declared in
+// host_functions.h). An ADAPTED line may also stand in a built family.
+//
+// When a family is built: set its flag to 0 and delete its BUILT lines; the test
+// Placeholders.FamiliesStillOnPlaceholders fails until that is done.
+#pragma once
+
+#include "game/platform/import_list.h"
+
+#define QR_HOST_PLACEHOLDER_FAMILY_graphics 1
+#define QR_HOST_PLACEHOLDER_FAMILY_system 1
+#define QR_HOST_PLACEHOLDER_FAMILY_audio 1
+#define QR_HOST_PLACEHOLDER_FAMILY_vu0 1
+#define QR_HOST_PLACEHOLDER_FAMILY_math 1
+#define QR_HOST_PLACEHOLDER_FAMILY_gfx2 1
+#define QR_HOST_PLACEHOLDER_FAMILY_stream 0
+#define QR_HOST_PLACEHOLDER_FAMILY_pads 1
+#define QR_HOST_PLACEHOLDER_FAMILY_saves 1
+#define QR_HOST_PLACEHOLDER_FAMILY_movie 1
+#define QR_HOST_PLACEHOLDER_FAMILY_files 0
+#define QR_HOST_PLACEHOLDER_FAMILY_io 0
+#define QR_HOST_PLACEHOLDER_FAMILY_text 1
+#define QR_HOST_PLACEHOLDER_FAMILY_disc 0
+#define QR_HOST_PLACEHOLDER_FAMILY_time 0
+#define QR_HOST_PLACEHOLDER_FAMILY_sound 1
+
+#define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
+#define QR_HOST_BUILT_orve_vu0_init_identity_matrix ~, 1
+#define QR_HOST_BUILT_orve_vu0_transform_point ~, 1
+#define QR_HOST_BUILT_orve_vu0_transform_by_rows ~, 1
+#define QR_HOST_BUILT_orve_vu0_rotate_vector ~, 1
+#define QR_HOST_BUILT_orve_vu0_multiply_matrices ~, 1
+#define QR_HOST_BUILT_orve_vu0_multiply_rotations ~, 1
+#define QR_HOST_BUILT_orve_vu0_matrix_from_rotation ~, 1
+#define QR_HOST_BUILT_orve_vu0_invert_rigid ~, 1
+#define QR_HOST_BUILT_orve_vu0_invert_rigid_in_place ~, 1
+#define QR_HOST_BUILT_orve_vu0_plane_through_triangle ~, 1
+#define QR_HOST_ADAPTED_orve_system_initialise ~, 1
+#define QR_HOST_ADAPTED_orve_system_start_services ~, 1
+#define QR_HOST_ADAPTED_orve_system_exit ~, 1
+#define QR_HOST_ADAPTED_orve_system_kputs ~, 1
+#define QR_HOST_ADAPTED_orve_system_local_time ~, 1
+#define QR_HOST_ADAPTED_orve_io_initialise ~, 1
+#define QR_HOST_ADAPTED_orve_io_restart ~, 1
+#define QR_HOST_ADAPTED_orve_io_load_driver ~, 1
+#define QR_HOST_ADAPTED_orve_io_initialise_heap ~, 1
+#define QR_HOST_ADAPTED_orve_io_allocate_heap ~, 1
+#define QR_HOST_ADAPTED_orve_io_free_heap ~, 1
+
+#define QR_HOST_SECOND(a, b, ...) b
+#define QR_HOST_SECOND_(...) QR_HOST_SECOND(__VA_ARGS__)
+// 1 when the host function `name` has a BUILT line, else 0.
+#define QR_HOST_IS_BUILT(name) QR_HOST_SECOND_(QR_HOST_BUILT_##name, 0, ~)
+// 1 when `name` has an ADAPTED line, else 0.
+#define QR_HOST_IS_ADAPTED(name) QR_HOST_SECOND_(QR_HOST_ADAPTED_##name, 0, ~)
+// 1 when `name` has a BUILT or an ADAPTED line, else 0.
+#define QR_HOST_HAS_FUNCTION(name) QR_HOST_SECOND_(QR_HOST_BUILT_##name, QR_HOST_IS_ADAPTED(name), ~)
+
+#define QR_HOST_NOT_0 1
+#define QR_HOST_NOT_1 0
+#define QR_HOST_NOT(bit) QR_IMPORT_CAT(QR_HOST_NOT_, bit)
+
+// Rows that know their family: QR_HOST_FAMILY_ROWS(family, list, PREFIX) expands
+// PREFIX0(use, crossing, result, name, parameter types...) for every line of a built family's list
+// and PREFIX1(...) for every line of a family on placeholders.
+#define QR_HOST_FAMILY_ROWS(family, list, PREFIX) \
+  list(QR_IMPORT_CAT(PREFIX, QR_HOST_PLACEHOLDER_FAMILY_##family))
+
+// 1 when the host function of a line exists, 0 when it is a placeholder: EXISTS0 for a line of a
+// built family, EXISTS1 for one of a family on placeholders.
+#define QR_HOST_EXISTS0(name) 1
+#define QR_HOST_EXISTS1(name) QR_HOST_HAS_FUNCTION(name)
