@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
 namespace orvo::config_text {
@@ -74,34 +75,14 @@ IniLine ReadIniLine(std::string_view line, std::string* section) {
 
 ReadStatus ReadWholeFile(const std::string& path, std::string* out) {
   out->clear();
-  const int fd = host::FdOpen(path, host::kFdRead);
-  if (fd < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kCannotOpen;
-  const int64_t size = host::FdSize(fd);
-  if (size > static_cast<int64_t>(kMaxSettingsFileBytes)) {
-    host::FdClose(fd);
-    return ReadStatus::kTooLarge;
+  orvo::file::ReadFault fault = orvo::file::ReadFault::kNone;
+  if (orvo::file::ReadWhole(path, kMaxSettingsFileBytes, out, nullptr, &fault)) return ReadStatus::kOk;
+  switch (fault) {
+    case orvo::file::ReadFault::kMissing: return ReadStatus::kMissing;
+    case orvo::file::ReadFault::kCannotOpen: return ReadStatus::kCannotOpen;
+    case orvo::file::ReadFault::kTooLarge: return ReadStatus::kTooLarge;
+    default: return ReadStatus::kCannotRead;  // a folder, FIFO or device reads as nothing
   }
-  // Read in pieces up to one byte past the bound, so files whose size fstat cannot tell
-  // (pipes, special files) are bounded too.
-  char buf[16384];
-  for (;;) {
-    const int64_t n = host::FdRead(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      host::FdClose(fd);
-      out->clear();
-      return ReadStatus::kCannotRead;
-    }
-    if (n == 0) break;
-    out->append(buf, static_cast<size_t>(n));
-    if (out->size() > kMaxSettingsFileBytes) {
-      host::FdClose(fd);
-      out->clear();
-      return ReadStatus::kTooLarge;
-    }
-  }
-  host::FdClose(fd);
-  return ReadStatus::kOk;
 }
 
 }  // namespace orvo::config_text

@@ -38,7 +38,7 @@ struct IniLine {
 };
 IniLine ReadIniLine(std::string_view line, std::string* section);
 
-// Reads a whole file of at most kMaxSettingsFileBytes.
+// Reads a whole regular file of at most kMaxSettingsFileBytes (through orvo::file::ReadWhole).
 enum class ReadStatus { kOk, kCannotOpen, kMissing, kCannotRead, kTooLarge };
 // kMissing: the path does not exist; kCannotOpen: it exists but cannot be opened.
 ReadStatus ReadWholeFile(const std::string& path, std::string* out);

@@ -35,6 +35,7 @@ enum FdFlags : unsigned {
   kFdCreate = 4,
   kFdTruncate = 8,
   kFdAppend = 16,
+  kFdNoBlock = 32,  // opening a FIFO or device does not wait; regular files read as usual
 };
 inline constexpr unsigned kFdWriteNew = kFdWrite | kFdCreate | kFdTruncate;  // 14
 inline constexpr unsigned kFdAppendNew = kFdWrite | kFdCreate | kFdAppend;   // 22
@@ -48,6 +49,7 @@ int64_t FdWrite(int fd, const void* buffer, size_t length);  // count or -1
 int64_t FdPread(int fd, void* buffer, size_t length, uint64_t offset);
 int FdSync(int fd);      // 0 or -1
 int64_t FdSize(int fd);  // size in bytes, or -1 (all bits set as unsigned) when it cannot be read
+bool FdIsRegular(int fd);  // an ordinary file (not a folder, FIFO, socket or device)
 int FdClose(int fd);
 int FdOfStream(FILE* stream);
 

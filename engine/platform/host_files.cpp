@@ -24,6 +24,7 @@ int FdOpen(const char* path, unsigned flags) {
   if (flags & kFdCreate) mode |= O_CREAT;
   if (flags & kFdTruncate) mode |= O_TRUNC;
   if (flags & kFdAppend) mode |= O_APPEND;
+  if (flags & kFdNoBlock) mode |= O_NONBLOCK;
   return ::open(path, mode | O_CLOEXEC, 0644);
 }
 
@@ -45,6 +46,11 @@ int64_t FdSize(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return -1;
   return int64_t(st.st_size);
+}
+
+bool FdIsRegular(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int FdClose(int fd) { return ::close(fd); }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/app/host/crc32.h"
+#include "engine/base/whole_file.h"
 
 namespace orvo::savestate {
 namespace {
@@ -290,34 +291,19 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
 
 bool ReadStateFile(const std::string& path, FileMeta* meta, std::vector<Blob>* blobs,
                    std::string* error, const std::vector<uint32_t>* known_tags) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    SetError(error, "cannot open: " + path);
-    return false;
-  }
-  constexpr size_t kChunk = 65536;
   std::vector<uint8_t> bytes;
-  bool ok = true;
-  for (;;) {
-    const size_t have = bytes.size();
-    bytes.resize(have + kChunk);
-    const size_t got = std::fread(bytes.data() + have, 1, kChunk, f);
-    bytes.resize(have + got);
-    if (bytes.size() > kMaxFileSize) {
-      // Larger than any state the writer makes; stop before holding all of it.
-      std::fclose(f);
-      SetError(error, "not a state file (larger than " + std::to_string(kMaxFileSize) +
-                          " bytes): " + path);
-      return false;
+  orvo::file::ReadFault fault;
+  if (!orvo::file::ReadWhole(path, kMaxFileSize, &bytes, nullptr, &fault)) {
+    switch (fault) {
+      case orvo::file::ReadFault::kMissing:
+      case orvo::file::ReadFault::kCannotOpen: SetError(error, "cannot open: " + path); break;
+      case orvo::file::ReadFault::kTooLarge:
+        // Larger than any state the writer makes: refused before all of it is held.
+        SetError(error, "not a state file (larger than " + std::to_string(kMaxFileSize) +
+                            " bytes): " + path);
+        break;
+      default: SetError(error, "read failed: " + path); break;  // a folder, FIFO or device too
     }
-    if (got < kChunk) {
-      ok = !std::ferror(f);
-      break;
-    }
-  }
-  std::fclose(f);
-  if (!ok) {
-    SetError(error, "read failed: " + path);
     return false;
   }
   return ParseStateFile(bytes.data(), bytes.size(), meta, blobs, error, known_tags);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/base/escape.h"
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
 #include "hle/disc/disc.h"
@@ -92,7 +93,7 @@ void Services::Initialise() {
   if (status != 2 || GetSettings().verbose) {
     std::string detail;
     if (d.IsOpen()) {
-      detail = d.volume().VolumeId();
+      detail = orvo::text::EscapeControls(d.volume().VolumeId());
     } else if (d.image_path().empty()) {
       detail = "no disc image (qr::Settings::iso_path empty)";
     } else {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/base/notice.h"
+#include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 #include "hle/app/command_line.h"
 #include "hle/app/diag_hooks.h"
@@ -104,26 +105,14 @@ void SetGameRounding() {
       stderr);
 }
 
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+bool ReadHostExecutable(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   // The retail executable is about 3 MB; anything far larger is not one.
-  constexpr std::streamoff kMaxBytes = 64 << 20;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    *error = "cannot open";
-    return false;
-  }
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxBytes) {
-    *error = "not an executable (larger than 64 MiB)";
-    return false;
-  }
-  in.seekg(0);
-  bytes->assign(size_t(size), 0);
-  if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) {
-    *error = "read failed";
-    return false;
-  }
-  return true;
+  constexpr uint64_t kMaxBytes = 64 << 20;
+  orvo::file::ReadFault fault;
+  if (orvo::file::ReadWhole(path, kMaxBytes, bytes, error, &fault)) return true;
+  if (fault == orvo::file::ReadFault::kMissing || fault == orvo::file::ReadFault::kCannotOpen)
+    *error = "cannot read " + path;
+  return false;
 }
 
 int Run(int argc, char** argv, const Hooks& hooks) {
@@ -307,8 +296,8 @@ int Run(int argc, char** argv, const Hooks& hooks) {
     }
   } else {
     std::string reason;
-    if (!ReadHostFile(options.elf_path, &elf, &reason)) {
-      std::fprintf(stderr, "[quillrun] cannot read %s\n", options.elf_path.c_str());
+    if (!ReadHostExecutable(options.elf_path, &elf, &reason)) {
+      std::fprintf(stderr, "[quillrun] %s\n", reason.c_str());
       return 3;
     }
   }

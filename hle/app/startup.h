@@ -31,7 +31,8 @@ bool EnsureNoAslr(char** argv, std::string* message);
 // Rounding toward zero on the calling thread unless QR_EE_ROUNDING begins with "0"; writes the line.
 void SetGameRounding();
 
-// The host file read whole; false with a reason when it cannot be read.
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+// The --elf host file read whole (at most 64 MiB). False with "cannot read <path>" when it cannot
+// be opened, else with the reader's line ("cannot read <path>: not a regular file", ...).
+bool ReadHostExecutable(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
 }  // namespace qr::startup

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
 namespace qr::modimport::io {
@@ -165,17 +166,7 @@ bool File::WriteAt(uint64_t offset, const void* data, size_t count) {
 // ---- whole files ----
 
 bool ReadWhole(const std::string& path, uint64_t limit, std::string* out) {
-  File f;
-  if (!f.OpenRead(path)) return false;
-  if (f.size > limit) return false;
-  std::string bytes;
-  if (f.size > 0) {
-    bytes.resize(size_t(f.size));
-    if (!f.ReadAt(0, bytes.data(), bytes.size())) return false;
-  }
-  f.Close();
-  *out = std::move(bytes);
-  return true;
+  return orvo::file::ReadWhole(path, limit, out);
 }
 
 bool WriteWhole(const std::string& path, std::string_view bytes) {

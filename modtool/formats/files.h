@@ -56,8 +56,8 @@ class File {
   bool SeekTo(uint64_t offset);
 };
 
-// Reads a whole file of at most `limit` bytes. On any failure (no such file, longer than the limit,
-// a short read) `out` is left as it was.
+// Reads a whole regular file of at most `limit` bytes (orvo::file::ReadWhole). On any failure (no
+// such file, not a regular file, longer than the limit, a short read) `out` is left as it was.
 bool ReadWhole(const std::string& path, uint64_t limit, std::string* out);
 
 // Writes the bytes as the whole file, whole or not at all: they go to a temporary file beside the

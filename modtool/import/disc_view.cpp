@@ -2,25 +2,16 @@
 
 #include <cstdio>
 
+#include "engine/app/host/disc_walk.h"
+
 namespace qr::modimport::detail {
 namespace {
 
-constexpr int kMaxDepth = 16;
-constexpr size_t kMaxFiles = 65536;
 constexpr uint64_t kMaxSystemCnf = 4096;
 const char kFoldersText[] = "its folders cannot be read: the image is damaged or incomplete";
 
 std::string StripVersion(std::string_view name) {
   return std::string(name.substr(0, name.find(';')));
-}
-
-// A name that cannot stand as one path component on the host.
-bool UnsafeName(std::string_view name) {
-  if (name == "." || name == "..") return true;
-  for (unsigned char c : name) {
-    if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return true;
-  }
-  return false;
 }
 
 const char* RegionOf(const std::string& boot) {
@@ -85,43 +76,31 @@ bool Disc::Open(const std::string& image_path, std::string* error) {
   by_path_.clear();
   boot_.clear();
   region_.clear();
-  unsafe_name_ = false;
   std::string why;
   if (!iso_.Open(image_path, &why)) {
     if (error != nullptr) *error = "it is not a disc image (" + why + ")";
     return false;
   }
-  if (!Walk(iso_.root, "", 0)) {
+  // Names become host path components when a mod is laid out: unsafe ones refuse the image.
+  orvo::app::DiscWalkRules rules;
+  rules.skip_empty_names = true;
+  rules.refuse_unsafe_names = true;
+  std::vector<orvo::app::DiscFile> found;
+  orvo::app::DiscWalkFault fault;
+  const bool walked = orvo::app::WalkDisc(iso_, rules, &found, &fault);
+  if (!walked) {
     if (error != nullptr) {
-      *error = unsafe_name_ ? std::string(kFoldersText) + " (it holds a name that is not a safe file name)"
-                            : kFoldersText;
+      *error = fault == orvo::app::DiscWalkFault::kUnsafeName
+                   ? std::string(kFoldersText) + " (it holds a name that is not a safe file name)"
+                   : kFoldersText;
     }
     return false;
   }
+  files_.reserve(found.size());
+  for (orvo::app::DiscFile& f : found) files_.push_back({std::move(f.path), f.first_sector, f.size});
   for (size_t i = 0; i < files_.size(); ++i) by_path_.emplace(files_[i].path, i);
   ReadSystemCnf();
   region_ = RegionOf(boot_);
-  return true;
-}
-
-bool Disc::Walk(const orvo::app::IsoFs::Entry& dir, const std::string& prefix, int depth) {
-  if (depth > kMaxDepth) return false;
-  std::vector<orvo::app::IsoFs::Entry> entries;
-  if (!iso_.List(dir, &entries)) return false;
-  for (const auto& e : entries) {
-    const std::string name = Upper(StripVersion(e.name));
-    if (name.empty()) continue;
-    if (UnsafeName(name)) {
-      unsafe_name_ = true;
-      return false;
-    }
-    if (e.directory) {
-      if (!Walk(e, prefix + name + "/", depth + 1)) return false;
-    } else {
-      if (files_.size() >= kMaxFiles) return false;
-      files_.push_back({prefix + name, e.sector, e.size});
-    }
-  }
   return true;
 }
 

@@ -24,9 +24,10 @@ struct DiscFile {
 
 class Disc {
  public:
-  // Opens the image and lists its folders (at most 16 levels below the root, at most 65,536
-  // files). Names read from the image that could name another place on the host (".", "..", or
-  // holding "/", "\", ":" or a control byte) refuse the image.
+  // Opens the image and lists its folders through the shared walk (orvo::app::WalkDisc: each
+  // folder extent once, at most 16 levels below the root, at most 65,536 files). Names read from
+  // the image that could name another place on the host (".", "..", or holding "/", "\", ":" or
+  // a control byte) refuse the image.
   bool Open(const std::string& image_path, std::string* error);
   const DiscFile* Find(std::string_view path) const;
   bool ReadFile(const DiscFile& file, std::vector<uint8_t>* bytes) const;
@@ -39,7 +40,6 @@ class Disc {
   const orvo::app::IsoFs& reader() const { return iso_; }
 
  private:
-  bool Walk(const orvo::app::IsoFs::Entry& dir, const std::string& prefix, int depth);
   void ReadSystemCnf();
 
   std::string path_;
@@ -48,7 +48,6 @@ class Disc {
   std::map<std::string, size_t> by_path_;
   std::string boot_;
   std::string region_;
-  bool unsafe_name_ = false;
 };
 
 std::string Lower(std::string_view text);

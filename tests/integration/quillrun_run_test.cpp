@@ -3,6 +3,7 @@
 // entry chosen by QR_TEST_ENTRY. Runs are deterministic (no pacing waits) unless a test needs play
 // mode, and never restart themselves (QR_NO_RESPAWN=1).
 #include <sys/personality.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -229,6 +230,42 @@ TEST_F(QuillrunRun, AnExecutableOnTheHost) {
   run = RunProgram(dir_, QR_QUILLRUN_BIN, "", "--elf absent.elf --config none --deterministic");
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] cannot read absent.elf\n")) << run.err;
+}
+
+// Outside input that once made a run hang: an image whose folders share extents (10^15 folders
+// for a walk that follows every record), and a FIFO or a device where a file is expected. Each
+// run ends at once with a refusal (`timeout` turns a hang into a failure).
+TEST_F(QuillrunRun, HostileInputsEndAtOnce) {
+  const std::string wide = dir_ / "wide.iso";
+  ASSERT_TRUE(qr::fixtures::WriteBytes(wide, qr::fixtures::SharedExtentImage(15, 10)));
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string disc = GoodDisc();
+  struct Case {
+    const char* label;
+    std::string args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"folders sharing extents", "--config none --iso '" + wide + "' --dry-run",
+       "It is a disc image, but not of a PlayStation 2 game (it has no SYSTEM.CNF)."},
+      {"a FIFO as the image", "--config none --iso '" + fifo + "' --dry-run",
+       "It cannot be opened (not a regular file)."},
+      {"a FIFO as the settings file", "--iso '" + disc + "' --config '" + fifo + "' --dry-run",
+       fifo},
+      {"a FIFO as the region map",
+       "--config none --iso '" + disc + "' --region-map '" + fifo + "' --dry-run",
+       "not a regular file"},
+      {"a device as the region map",
+       "--config none --iso '" + disc + "' --region-map /dev/zero --dry-run",
+       "cannot read /dev/zero: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run =
+        RunProgram(dir_, "timeout", "", "20 '" + std::string(QR_QUILLRUN_BIN) + "' " + c.args);
+    EXPECT_NE(run.status, 124) << c.label << ": it hung\n" << run.err;
+    EXPECT_TRUE(Has(run.err, c.line)) << c.label << "\n" << run.err;
+  }
 }
 
 TEST_F(QuillrunRun, NoDiscImageIsAUsageError) {

@@ -9,18 +9,16 @@
 #include <memory>
 #include <set>
 
-#include "engine/app/host/crc32.h"
-#include "engine/app/host/sha1.h"
+#include "engine/app/host/image_digests.h"
+#include "engine/base/escape.h"
+#include "engine/base/whole_file.h"
 #include "engine/hash/sha256.h"
 #include "engine/platform/host.h"
 
 namespace orvo::app {
 namespace {
 
-constexpr int kMaxDepth = 16;
-constexpr size_t kMaxFiles = 65536;
 constexpr uint64_t kFilePiece = 1048576;   // 1 MiB
-constexpr uint64_t kImagePiece = 4194304;  // 4 MiB
 constexpr uint64_t kCnfBytes = 4096;
 constexpr uint64_t kElfHeaderBytes = 52;
 
@@ -116,23 +114,6 @@ const char* VerdictName(DiscIdentity::Verdict verdict) {
 
 // ---- Helpers ----
 
-bool Walk(const IsoFs& volume, const IsoFs::Entry& directory, const std::string& prefix, int depth,
-          std::vector<DiscFile>* files) {
-  if (depth > kMaxDepth) return false;
-  std::vector<IsoFs::Entry> entries;
-  if (!volume.List(directory, &entries)) return false;
-  for (const IsoFs::Entry& e : entries) {
-    const std::string name = Upper(StripVersion(e.name));
-    if (e.directory) {
-      if (!Walk(volume, e, prefix + name + "/", depth + 1, files)) return false;
-      continue;
-    }
-    if (files->size() >= kMaxFiles) return false;
-    files->push_back(DiscFile{prefix + name, e.sector, e.size});
-  }
-  return true;
-}
-
 const RetailManifest* PickManifest(const std::vector<DiscFile>& files, const std::string& executable,
                                    bool retail_only) {
   std::map<std::string, uint64_t> sizes;
@@ -184,11 +165,9 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
   DiscIdentity* id = identity ? identity : &local;
   *id = DiscIdentity{};
 
-  const int fd = orvo::host::FdOpen(image_path, orvo::host::kFdRead);
-  if (fd < 0) {
-    const int err = errno;
-    return Refuse(id, error, std::string(kNotOpened) + std::strerror(err) + ").");
-  }
+  std::string reason;
+  const int fd = orvo::file::OpenRegular(image_path, nullptr, &reason);
+  if (fd < 0) return Refuse(id, error, std::string(kNotOpened) + reason + ").");
   orvo::host::FdClose(fd);
 
   IsoFs volume;
@@ -198,7 +177,7 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
   id->raw_sectors = volume.SectorSize() == 2352;
 
   std::vector<DiscFile> files;
-  if (!Walk(volume, volume.root, "", 0, &files)) return Refuse(id, error, kNoFolders);
+  if (!WalkDisc(volume, DiscWalkRules{}, &files, nullptr)) return Refuse(id, error, kNoFolders);
   id->file_count = uint32_t(files.size());
   auto find = [&](const std::string& path) -> const DiscFile* {
     for (const DiscFile& f : files)
@@ -330,23 +309,15 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
 
   if (options.hash_image) {
     const auto began = std::chrono::steady_clock::now();
-    Crc32 crc;
-    Sha1 sha;
-    buffer.resize(kImagePiece);
-    const uint64_t total = volume.ImageBytes();
-    for (uint64_t at = 0; at < total;) {
-      const uint64_t want = std::min(kImagePiece, total - at);
-      if (volume.ReadBytes(at, want, buffer.data()) != want) return Refuse(id, error, kShortImage);
-      crc.Update(buffer.data(), size_t(want));
-      sha.Update(buffer.data(), size_t(want));
-      at += want;
-      if (options.on_progress && !options.on_progress(at, total, std::string()))
-        return Refuse(id, error, kStopped);
-    }
-    uint8_t digest[20];
-    sha.Finish(digest);
-    id->image_crc32 = ~crc.value;
-    id->image_sha1 = Sha1::Hex(digest);
+    ImageDigests digests;
+    const ImageDigestFault fault =
+        DigestImage(volume, [&](uint64_t done, uint64_t total) {
+          return !options.on_progress || options.on_progress(done, total, std::string());
+        }, &digests);
+    if (fault == ImageDigestFault::kShort) return Refuse(id, error, kShortImage);
+    if (fault == ImageDigestFault::kStopped) return Refuse(id, error, kStopped);
+    id->image_crc32 = digests.crc32;
+    id->image_sha1 = digests.sha1;
     id->image_hashed = true;
     id->hash_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -464,7 +435,9 @@ std::string Thousands(uint64_t value) {
   return out;
 }
 
-std::string DescribeDisc(const DiscIdentity& id) {
+namespace {
+
+std::string DescribeUnescaped(const DiscIdentity& id) {
   const std::string region = RegionName(id.region);
   std::string name;
   if (!id.serial.empty()) name = " " + id.serial;
@@ -519,7 +492,7 @@ std::string DescribeDisc(const DiscIdentity& id) {
   }
 }
 
-std::string ClassifyDisc(const DiscIdentity& id) {
+std::string ClassifyUnescaped(const DiscIdentity& id) {
   const std::string name2 = id.serial.empty() ? id.executable : id.serial;
   std::string dump = name2;
   if (id.dump_count > 1) dump += " v" + id.dump_version;
@@ -543,6 +516,17 @@ std::string ClassifyDisc(const DiscIdentity& id) {
     case DiscIdentity::Verdict::Unknown: return "unknown but plausible";
     default: return "refused";
   }
+}
+
+}  // namespace
+
+// The volume id, the executable's name and the file names come from the image.
+std::string DescribeDisc(const DiscIdentity& id) {
+  return orvo::text::EscapeControls(DescribeUnescaped(id));
+}
+
+std::string ClassifyDisc(const DiscIdentity& id) {
+  return orvo::text::EscapeControls(ClassifyUnescaped(id));
 }
 
 }  // namespace orvo::app

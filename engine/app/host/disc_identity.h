@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/host/disc_tables.h"
+#include "engine/app/host/disc_walk.h"
 #include "engine/app/host/iso_fs.h"
 
 namespace orvo::app {
@@ -67,13 +68,6 @@ struct IdentifyOptions {
   IdentifyProgress on_progress;
 };
 
-// One file found on the disc: folders and name joined by "/", upper case, no ";1", no leading "/".
-struct DiscFile {
-  std::string path;
-  uint32_t first_sector = 0;
-  uint64_t size = 0;
-};
-
 // True when identified (any verdict but Refused). On false `error` gets one sentence for the
 // player; on true it is left alone and a warning, if any, is in player_notice. The record (may be
 // null) is reset first and filled as far as the steps got.
@@ -92,10 +86,6 @@ const char* RegionName(DiscRegion region);  // "PAL", "NTSC-U", "NTSC-J", "unkno
 const char* VerdictName(DiscIdentity::Verdict verdict);
 bool LooksLikeSerial(const std::string& text);  // "SLUS_200.00"
 
-// Appends the files under `directory`; false for a failed listing, a depth above 16 or more than
-// 65,536 files. The root is depth 0.
-bool Walk(const IsoFs& volume, const IsoFs::Entry& directory, const std::string& prefix, int depth,
-          std::vector<DiscFile>* files);
 // The registered file list for this executable with the most files of matching path and size
 // (the earlier one on a tie), or null.
 const RetailManifest* PickManifest(const std::vector<DiscFile>& files, const std::string& executable,
@@ -105,6 +95,8 @@ std::string TitleName();
 std::string JoinNamed(const std::vector<std::string>& names, size_t maximum, const std::string& last);
 
 // ---- Description ----
+// Texts read from the image reach these lines with their control bytes escaped
+// (orvo::text::EscapeControls).
 std::string DescribeDisc(const DiscIdentity& identity);  // the line start-up prints
 std::string ClassifyDisc(const DiscIdentity& identity);  // a shorter phrase for tools
 std::string Thousands(uint64_t value);                   // 1234567 -> "1,234,567"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/app/host/json.h"
+#include "engine/base/whole_file.h"
 
 namespace orvo::app {
 namespace {
@@ -134,28 +135,6 @@ std::string DiscPath(const std::string& path) {
   return Upper(StripVersion(p));
 }
 
-std::string ReadWholeFile(const std::string& path, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    const int err = errno;
-    if (error) *error = "cannot read " + path + ": " + std::strerror(err);
-    return std::string();
-  }
-  std::string out;
-  char chunk[8192];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
-  // A folder opens but does not read: say so instead of handing the parser an empty text.
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    if (error) *error = "cannot read " + path + ": " + std::strerror(err);
-    return std::string();
-  }
-  return out;
-}
-
 // ---- Registries ----
 
 const std::vector<RetailManifest>& RetailManifests() { return ManifestRegistry(); }
@@ -245,9 +224,8 @@ bool ParseRetailManifest(const std::string& text, RetailManifest* manifest, std:
 }
 
 bool LoadRetailManifest(const std::string& path, RetailManifest* manifest, std::string* error) {
-  std::string reason;
-  const std::string text = ReadWholeFile(path, &reason);
-  if (!reason.empty()) return Fail(error, reason);
+  std::string text, reason;
+  if (!orvo::file::ReadWhole(path, kMaxTableFileBytes, &text, &reason)) return Fail(error, reason);
   return ParseRetailManifest(text, manifest, error);
 }
 
@@ -301,9 +279,8 @@ bool ParseKnownDumps(const std::string& text, std::vector<KnownDump>* dumps, std
 }
 
 bool LoadKnownDumps(const std::string& path, std::vector<KnownDump>* dumps, std::string* error) {
-  std::string reason;
-  const std::string text = ReadWholeFile(path, &reason);
-  if (!reason.empty()) return Fail(error, reason);
+  std::string text, reason;
+  if (!orvo::file::ReadWhole(path, kMaxTableFileBytes, &text, &reason)) return Fail(error, reason);
   return ParseKnownDumps(text, dumps, error);
 }
 
@@ -359,9 +336,8 @@ bool RegisterDiscTable(const std::string& text, std::string* error) {
 }
 
 bool LoadDiscTable(const std::string& path, std::string* error) {
-  std::string reason;
-  const std::string text = ReadWholeFile(path, &reason);
-  if (!reason.empty()) return Fail(error, reason);
+  std::string text, reason;
+  if (!orvo::file::ReadWhole(path, kMaxTableFileBytes, &text, &reason)) return Fail(error, reason);
   return RegisterDiscTable(text, error);
 }
 

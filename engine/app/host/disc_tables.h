@@ -71,7 +71,7 @@ struct KnownProgram {
 std::string DiscTableKind(const std::string& text);
 // Registers one table by its kind.
 bool RegisterDiscTable(const std::string& text, std::string* error);
-// ReadWholeFile, then RegisterDiscTable.
+// Reads the file (orvo::file::ReadWhole, at most kMaxTableFileBytes), then RegisterDiscTable.
 bool LoadDiscTable(const std::string& path, std::string* error);
 
 // ---- File lists ----
@@ -119,7 +119,7 @@ std::string StripVersion(const std::string& name);  // the text before the first
 std::string Upper(const std::string& text);
 std::string Lower(const std::string& text);
 
-// The file's bytes; empty with "cannot read <path>: <reason>" in `error` when it cannot be read.
-std::string ReadWholeFile(const std::string& path, std::string* error);
+// The largest disc table or region map read from a file (the real ones are well under 1 MiB).
+inline constexpr uint64_t kMaxTableFileBytes = 8u << 20;
 
 }  // namespace orvo::app

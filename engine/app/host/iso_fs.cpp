@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
 namespace orvo::app {
@@ -67,10 +68,15 @@ void IsoFs::Close() {
 
 bool IsoFs::Open(const std::string& path, std::string* error) {
   Close();
-  fd_ = orvo::host::FdOpen(path, orvo::host::kFdRead);
+  // A FIFO or device named as the image would block or never end: only regular files open.
+  orvo::file::ReadFault fault;
+  fd_ = orvo::file::OpenRegular(path, &fault, nullptr);
   if (fd_ < 0) {
     fd_ = -1;
-    if (error) *error = "cannot open " + path;
+    if (error) {
+      *error = "cannot open " + path;
+      if (fault == orvo::file::ReadFault::kNotRegular) *error += ": not a regular file";
+    }
     return false;
   }
   const int64_t size = orvo::host::FdSize(fd_);

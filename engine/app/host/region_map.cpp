@@ -6,6 +6,7 @@
 
 #include "engine/app/host/json.h"
 #include "engine/base/notice.h"
+#include "engine/base/whole_file.h"
 #include "engine/hash/sha256.h"
 
 namespace orvo::app {
@@ -240,12 +241,8 @@ bool ParseRegionMap(const std::string& text, RegionMap* out, std::string* error)
 }
 
 bool LoadRegionMap(const std::string& path, RegionMap* map, std::string* error) {
-  std::string reason;
-  const std::string text = ReadWholeFile(path, &reason);
-  if (!reason.empty()) {
-    if (error) *error = reason;
-    return false;
-  }
+  std::string text;
+  if (!orvo::file::ReadWhole(path, kMaxTableFileBytes, &text, error)) return false;
   RegionMap read;
   if (!ParseRegionMap(text, &read, error)) return false;
   read.source = path;

@@ -1,5 +1,9 @@
 #pragma once
-// Streaming SHA-1 (FIPS 180-1). Known dumps are published with the SHA-1 of the whole image.
+// Streaming SHA-1 (FIPS 180-1). Known dumps are published with the SHA-1 of the whole image, so
+// --verify-disc runs it over gigabytes: whole blocks go straight from the caller's buffer to the
+// block function, which uses the processor's SHA instructions where it has them (chosen once, at
+// run time) and an unrolled portable form elsewhere. Both give the same digests. Thread-safe for
+// distinct objects.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +28,14 @@ class Sha1 {
   static std::string Hex(const uint8_t digest[20]);
   // The SHA-1 of the bytes as 40 lower-case hexadecimal digits.
   static std::string HexOf(const void* data, size_t length);
+
+  // The block functions: `count` consecutive 64-byte blocks folded into the five chaining words.
+  using BlockFunction = void (*)(uint32_t h[5], const uint8_t* data, size_t count);
+  static void BlocksPortable(uint32_t h[5], const uint8_t* data, size_t count);
+  // Null when this processor (or this build's target) has no SHA instructions.
+  static BlockFunction BlocksWithShaInstructions();
+  // The one Update uses.
+  static BlockFunction ChosenBlocks();
 
  private:
   uint32_t h_[5];

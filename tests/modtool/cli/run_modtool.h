@@ -24,9 +24,11 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-inline ToolRun RunModtool(const std::vector<std::string>& args) {
+// Under `timeout`: a run past `seconds` ends with code 124. 0: no limit.
+inline ToolRun RunModtoolWithin(int seconds, const std::vector<std::string>& args) {
   fixtures::TempDir scratch;
   std::string command = Quote(QR_MODTOOL_BIN);
+  if (seconds > 0) command = "timeout " + std::to_string(seconds) + " " + command;
   for (const auto& a : args) command += " " + Quote(a);
   command += " >" + Quote(scratch / "out") + " 2>" + Quote(scratch / "err");
   ToolRun r;
@@ -36,5 +38,7 @@ inline ToolRun RunModtool(const std::vector<std::string>& args) {
   r.err = Get(scratch / "err");
   return r;
 }
+
+inline ToolRun RunModtool(const std::vector<std::string>& args) { return RunModtoolWithin(0, args); }
 
 }  // namespace qr::modimport::testing

@@ -82,5 +82,32 @@ TEST(Sha1Test, MillionAsAndPiecewiseFeeding) {
   EXPECT_EQ(Sha1::Hex(digest), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
+// The one-block padded message "abc" through the portable block function alone (Update may
+// choose the SHA instructions).
+TEST(Sha1Test, PortableBlockFunctionGivesTheStandardDigest) {
+  uint8_t block[64] = {'a', 'b', 'c', 0x80};
+  block[63] = 24;  // the length in bits
+  uint32_t h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+  Sha1::BlocksPortable(h, block, 1);
+  const uint32_t want[5] = {0xa9993e36u, 0x4706816au, 0xba3e2571u, 0x7850c26cu, 0x9cd0d89du};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(h[i], want[i]) << i;
+}
+
+TEST(Sha1Test, ShaInstructionsAgreeWithThePortableForm) {
+  const Sha1::BlockFunction instructions = Sha1::BlocksWithShaInstructions();
+  if (instructions == nullptr) GTEST_SKIP() << "this processor has no SHA instructions";
+  EXPECT_EQ(Sha1::ChosenBlocks(), instructions);
+  std::mt19937 random(31);
+  std::vector<uint8_t> data(64 * 37);
+  for (uint8_t& b : data) b = uint8_t(random());
+  for (size_t count : {size_t(1), size_t(2), size_t(37)}) {
+    uint32_t a[5], b[5];
+    for (int i = 0; i < 5; ++i) a[i] = b[i] = uint32_t(random());
+    Sha1::BlocksPortable(a, data.data(), count);
+    instructions(b, data.data(), count);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(a[i], b[i]) << count << " blocks, word " << i;
+  }
+}
+
 }  // namespace
 }  // namespace orvo::app

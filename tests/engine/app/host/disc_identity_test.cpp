@@ -441,44 +441,6 @@ TEST_F(DiscIdentityTest, PickManifestScoresPathAndSize) {
   EXPECT_EQ(PickManifest(disc, "NONE.ELF", false), nullptr);
 }
 
-TEST_F(DiscIdentityTest, WalkBoundsDepthAndFileCount) {
-  std::string deep;
-  for (int i = 0; i < 16; ++i) deep += "D" + std::to_string(i) + "/";
-  IsoWriter ok;
-  ok.AddFile(deep + "F", "x");
-  const std::string ok_path = dir_ / "ok.iso";
-  ASSERT_TRUE(ok.Write(ok_path));
-  IsoWriter too_deep;
-  too_deep.AddFile(deep + "D16/F", "x");
-  const std::string deep_path = dir_ / "deep.iso";
-  ASSERT_TRUE(too_deep.Write(deep_path));
-  for (const auto& [path, walks] : {std::pair{ok_path, true}, std::pair{deep_path, false}}) {
-    IsoFs volume;
-    ASSERT_TRUE(volume.Open(path, nullptr));
-    std::vector<DiscFile> files;
-    EXPECT_EQ(Walk(volume, volume.root, "", 0, &files), walks) << path;
-  }
-  DiscIdentity id;
-  std::string error;
-  EXPECT_FALSE(IdentifyDisc(deep_path, &id, &error));
-  EXPECT_EQ(error, "Its folders cannot be read: the image is damaged or incomplete.");
-}
-
-TEST(DiscIdentityWalkTest, MoreThan65536FilesFail) {
-  TempDir dir;
-  IsoWriter iso;
-  for (int d = 0; d < 17; ++d)
-    for (int f = 0; f < 4096 && d * 4096 + f < 65537; ++f)
-      iso.AddFile("D" + std::to_string(d) + "/F" + std::to_string(f), "");
-  const std::string path = dir / "many.iso";
-  ASSERT_TRUE(iso.Write(path));
-  IsoFs volume;
-  ASSERT_TRUE(volume.Open(path, nullptr));
-  std::vector<DiscFile> files;
-  EXPECT_FALSE(Walk(volume, volume.root, "", 0, &files));
-  EXPECT_EQ(files.size(), 65536u);
-}
-
 TEST(DiscSerialTest, SerialRules) {
   EXPECT_TRUE(LooksLikeSerial("SLUS_200.00"));
   EXPECT_TRUE(LooksLikeSerial("slus_200.00"));

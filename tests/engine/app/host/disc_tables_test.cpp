@@ -381,16 +381,12 @@ TEST_F(DiscTablesTest, LoadsTablesFromFiles) {
   EXPECT_FALSE(LoadKnownDumps(missing, &dumps, &error));
   EXPECT_EQ(error, "cannot read " + missing + ": No such file or directory");
   EXPECT_FALSE(LoadDiscTable(dir.path(), &error));
-  EXPECT_EQ(error, "cannot read " + dir.path() + ": Is a directory");
+  EXPECT_EQ(error, "cannot read " + dir.path() + ": not a regular file");
   // An empty but readable file reaches the parser.
   EXPECT_FALSE(LoadRetailManifest((dir / "empty.json"), &m, &error));
   EXPECT_EQ(error, "the file list does not read: a value was expected at byte 0");
   EXPECT_FALSE(LoadDiscTable((dir / "empty.json"), &error));
   EXPECT_EQ(error, "not a disc table");
-
-  std::string read_error;
-  EXPECT_EQ(ReadWholeFile((dir / "list.json"), &read_error), kFakeNtscUFiles);
-  EXPECT_TRUE(read_error.empty());
 }
 
 TEST_F(DiscTablesTest, BuiltInTextsRegisterInOrderAndReportFailures) {

@@ -1,0 +1,103 @@
+#include "engine/base/whole_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/platform/host.h"
+
+namespace orvo::file {
+namespace {
+
+constexpr uint64_t kMiB = 1048576;
+constexpr size_t kPiece = 65536;
+
+bool Fail(ReadFault what, const std::string& reason, const std::string& path, ReadFault* fault,
+          std::string* error) {
+  if (fault) *fault = what;
+  if (error) *error = "cannot read " + path + ": " + reason;
+  return false;
+}
+
+// Reads the open descriptor into `bytes` (a std::string or a byte vector), bounded by the cap.
+template <typename Bytes>
+bool ReadFd(int fd, const std::string& path, uint64_t max_bytes, Bytes* bytes, ReadFault* fault,
+            std::string* error) {
+  const int64_t size = orvo::host::FdSize(fd);
+  if (size > 0 && uint64_t(size) > max_bytes)
+    return Fail(ReadFault::kTooLarge, "larger than " + CapText(max_bytes), path, fault, error);
+  // The size is a hint only: the file may change while it is read, so read in pieces up to one
+  // byte past the cap.
+  if (size > 0) bytes->reserve(size_t(size));
+  for (;;) {
+    const size_t have = bytes->size();
+    const uint64_t left = max_bytes - have;  // never below zero: the loop stops past the cap
+    const size_t want = left >= kPiece ? kPiece : size_t(left) + 1;
+    bytes->resize(have + want);
+    const int64_t got = orvo::host::FdRead(fd, bytes->data() + have, want);
+    if (got < 0 && errno == EINTR) {
+      bytes->resize(have);
+      continue;
+    }
+    if (got < 0) {
+      const int err = errno;
+      return Fail(ReadFault::kCannotRead, std::strerror(err), path, fault, error);
+    }
+    bytes->resize(have + size_t(got));
+    if (got == 0) return true;
+    if (bytes->size() > max_bytes)
+      return Fail(ReadFault::kTooLarge, "larger than " + CapText(max_bytes), path, fault, error);
+  }
+}
+
+template <typename Bytes>
+bool ReadWholeInto(const std::string& path, uint64_t max_bytes, Bytes* out, std::string* error,
+                   ReadFault* fault) {
+  std::string reason;
+  ReadFault opened;
+  const int fd = OpenRegular(path, &opened, &reason);
+  if (fd < 0) return Fail(opened, reason, path, fault, error);
+  Bytes bytes;
+  const bool ok = ReadFd(fd, path, max_bytes, &bytes, fault, error);
+  orvo::host::FdClose(fd);
+  if (!ok) return false;
+  *out = std::move(bytes);
+  if (fault) *fault = ReadFault::kNone;
+  return true;
+}
+
+}  // namespace
+
+std::string CapText(uint64_t bytes) {
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+int OpenRegular(const std::string& path, ReadFault* fault, std::string* reason) {
+  const int fd = orvo::host::FdOpen(path, orvo::host::kFdRead | orvo::host::kFdNoBlock);
+  if (fd < 0) {
+    const int err = errno;
+    if (fault) *fault = err == ENOENT ? ReadFault::kMissing : ReadFault::kCannotOpen;
+    if (reason) *reason = std::strerror(err);
+    return -1;
+  }
+  if (!orvo::host::FdIsRegular(fd)) {
+    orvo::host::FdClose(fd);
+    if (fault) *fault = ReadFault::kNotRegular;
+    if (reason) *reason = "not a regular file";
+    return -1;
+  }
+  if (fault) *fault = ReadFault::kNone;
+  return fd;
+}
+
+bool ReadWhole(const std::string& path, uint64_t max_bytes, std::string* out, std::string* error,
+               ReadFault* fault) {
+  return ReadWholeInto(path, max_bytes, out, error, fault);
+}
+
+bool ReadWhole(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* out,
+               std::string* error, ReadFault* fault) {
+  return ReadWholeInto(path, max_bytes, out, error, fault);
+}
+
+}  // namespace orvo::file

@@ -1,0 +1,39 @@
+// The one reader of whole host files. Files named on the command line, in settings or by a mod
+// are outside input: a path may name a folder, a FIFO, a device or a file far larger than its
+// kind ever is. The reader refuses anything but a regular file without waiting on it (a FIFO
+// opened for reading would block until a writer came), and refuses a file larger than the cap its
+// caller passes before allocating for it; a file that grows while it is read is cut off at the
+// cap plus one byte and refused too. Thread-safe; nothing is printed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvo::file {
+
+enum class ReadFault {
+  kNone,
+  kMissing,     // no such path
+  kCannotOpen,  // it exists but cannot be opened (permissions, ...)
+  kNotRegular,  // a folder, FIFO, socket or device
+  kTooLarge,    // larger than the caller's cap
+  kCannotRead,  // a read failed
+};
+
+// Opens a regular file read-only, never waiting on a FIFO or device. The descriptor, or -1 with
+// `fault` and `reason` (both may be null) set: the system's text, or "not a regular file".
+[[nodiscard]] int OpenRegular(const std::string& path, ReadFault* fault, std::string* reason);
+
+// Reads the whole regular file at `path`, of at most `max_bytes`. On failure `out` is untouched,
+// `fault` (may be null) says why and `error` (may be null) gets one line:
+// "cannot read <path>: <the system's text | not a regular file | larger than <cap>>".
+[[nodiscard]] bool ReadWhole(const std::string& path, uint64_t max_bytes, std::string* out,
+                             std::string* error = nullptr, ReadFault* fault = nullptr);
+[[nodiscard]] bool ReadWhole(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* out,
+                             std::string* error = nullptr, ReadFault* fault = nullptr);
+
+// "4 MiB" for whole mebibytes, else the count and " bytes".
+std::string CapText(uint64_t bytes);
+
+}  // namespace orvo::file

@@ -1,0 +1,88 @@
+#include "engine/base/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/temp_dir.h"
+
+namespace {
+
+using orvo::file::ReadFault;
+using orvo::file::ReadWhole;
+using qr::fixtures::TempDir;
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(WholeFile, ReadsRegularFilesUpToTheCap) {
+  TempDir dir;
+  Put(dir / "five", "hello");
+  Put(dir / "empty", "");
+  struct Case {
+    const char* label;
+    std::string path;
+    uint64_t cap;
+    bool ok;
+    ReadFault fault;
+    std::string line;  // the error line, or the text read
+  };
+  const Case cases[] = {
+      {"within the cap", dir / "five", 100, true, ReadFault::kNone, "hello"},
+      {"exactly the cap", dir / "five", 5, true, ReadFault::kNone, "hello"},
+      {"empty", dir / "empty", 0, true, ReadFault::kNone, ""},
+      {"one past the cap", dir / "five", 4, false, ReadFault::kTooLarge,
+       "cannot read " + dir / "five" + ": larger than 4 bytes"},
+      {"missing", dir / "absent", 100, false, ReadFault::kMissing,
+       "cannot read " + dir / "absent" + ": No such file or directory"},
+      {"a folder", dir.path(), 100, false, ReadFault::kNotRegular,
+       "cannot read " + dir.path() + ": not a regular file"},
+      {"a device that never ends", "/dev/zero", 4u << 20, false, ReadFault::kNotRegular,
+       "cannot read /dev/zero: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "untouched", error;
+    ReadFault fault = ReadFault::kCannotRead;
+    EXPECT_EQ(ReadWhole(c.path, c.cap, &out, &error, &fault), c.ok) << c.label;
+    EXPECT_EQ(fault, c.fault) << c.label;
+    EXPECT_EQ(c.ok ? out : error, c.line) << c.label;
+    if (!c.ok) {
+      EXPECT_EQ(out, "untouched") << c.label;
+    }
+  }
+}
+
+TEST(WholeFile, RefusesAFifoWithoutWaitingForAWriter) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> out;
+  ReadFault fault;
+  EXPECT_FALSE(ReadWhole(fifo, 1u << 20, &out, nullptr, &fault));
+  EXPECT_EQ(fault, ReadFault::kNotRegular);
+  std::string reason;
+  EXPECT_EQ(orvo::file::OpenRegular(fifo, &fault, &reason), -1);
+  EXPECT_EQ(reason, "not a regular file");
+}
+
+TEST(WholeFile, ByteVectorsAndCapTexts) {
+  TempDir dir;
+  Put(dir / "bin", std::string("\0\1\2", 3));
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(ReadWhole(dir / "bin", 3, &out));
+  EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 2}));
+  // A file larger than one read piece arrives whole.
+  const std::string big(200000, 'x');
+  Put(dir / "big", big);
+  std::string text;
+  ASSERT_TRUE(ReadWhole(dir / "big", big.size(), &text));
+  EXPECT_EQ(text, big);
+  EXPECT_EQ(orvo::file::CapText(8u << 20), "8 MiB");
+  EXPECT_EQ(orvo::file::CapText(1000), "1000 bytes");
+}
+
+}  // namespace
