@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "engine/base/notice.h"
 #include "engine/base/whole_file.h"
@@ -115,112 +116,140 @@ bool ReadHostExecutable(const std::string& path, std::vector<uint8_t>* bytes, st
   return false;
 }
 
-int Run(int argc, char** argv, const Hooks& hooks) {
-  AttachParentConsole();
+namespace {
 
-  // Defaults; the memory cards start in the data folder.
+// Everything the steps of one start-up hand each other.
+struct Launch {
+  int argc = 0;
+  char** argv = nullptr;
+  const Hooks* hooks = nullptr;
   Settings settings;
   LaunchOptions options;
-  const std::string data_dir = DataDirectory();
-  if (!data_dir.empty()) settings.mc_dir = data_dir + "/memcards";
+  bool savestates_asked = false;
+  orvo::app::GameFolder::Inputs inputs;
+  orvo::app::GameFolder::Resolved resolved;
+  orvo::app::DiscIdentity identity{};
+  bool identified = false;
+  region::Selection selection;
+  std::string elf_name;
+  RegionRates rates;
+  SettingsLayers layers;
+  Module module;
+  std::vector<uint8_t> elf;
+};
 
-  // The command line. No input system exists yet to take --inject-key values.
-  const ParseOutcome parsed = ParseCommandLine(argc, argv, &settings, &options, nullptr);
+// A step of start-up: nullopt to go on, else the process's exit status.
+using Status = std::optional<int>;
+constexpr Status kGoOn = std::nullopt;
+
+// Defaults (the memory cards start in the data folder), then the command line. No input system
+// exists yet to take --inject-key values.
+Status ParseArguments(Launch& l) {
+  const std::string data_dir = DataDirectory();
+  if (!data_dir.empty()) l.settings.mc_dir = data_dir + "/memcards";
+  const ParseOutcome parsed = ParseCommandLine(l.argc, l.argv, &l.settings, &l.options, nullptr);
   if (parsed.status != 0) {
     std::fwrite(parsed.output.data(), 1, parsed.output.size(), stderr);
     std::fflush(stderr);
     return parsed.status;
   }
-  orvo::notice::SetVerbose(options.verbose);
+  orvo::notice::SetVerbose(l.options.verbose);
+  if (!l.settings.deterministic) Restart(l.argv);
+  return kGoOn;
+}
 
-  if (!settings.deterministic) Restart(argv);
-
-  // The disc image: --iso, else the remembered one, else the chooser.
-  if (options.image_path.empty() && options.elf_path.empty()) {
+// The disc image: --iso, else the remembered one, else the chooser.
+Status ChooseImage(Launch& l) {
+  LaunchOptions& o = l.options;
+  if (o.image_path.empty() && o.elf_path.empty()) {
     const std::string remembered = DiscImageBesideExecutable();
     if (!remembered.empty() && SomethingAt(remembered)) {
-      options.image_path = remembered;
-    } else {
-      const std::string chosen = ChooseDiscImage();
-      if (!chosen.empty()) {
-        options.image_path = chosen;
-        if (!RememberDiscImage(chosen)) {
-          std::fputs(
-              "[quillrun] the game's folder is read-only: the disc image is asked for again next "
-              "start\n",
-              stderr);
-        }
+      o.image_path = remembered;
+    } else if (const std::string chosen = ChooseDiscImage(); !chosen.empty()) {
+      o.image_path = chosen;
+      if (!RememberDiscImage(chosen)) {
+        std::fputs(
+            "[quillrun] the game's folder is read-only: the disc image is asked for again next "
+            "start\n",
+            stderr);
       }
     }
-    if (options.image_path.empty()) {
+    if (o.image_path.empty()) {
       ShowError(kTitle,
                 "No disc image was chosen. Start the game again and choose your disc image (the "
                 "European SLES-50000 or the North American SLUS-20000), or start it with --iso "
                 "<image>.");
       Usage();
-      return 2;
+      return kExitUsage;
     }
   }
-  const bool savestates_asked = !options.save_requests.empty() || !options.load_state.empty();
-  if (savestates_asked) Restart(argv);
-  settings.iso_path = options.image_path;
-  settings.verbose = options.verbose;
+  l.savestates_asked = !o.save_requests.empty() || !o.load_state.empty();
+  if (l.savestates_asked) Restart(l.argv);
+  l.settings.iso_path = o.image_path;
+  l.settings.verbose = o.verbose;
+  return kGoOn;
+}
 
-  // Folders.
-  orvo::app::GameFolder::Inputs inputs;
-  orvo::app::GameFolder::Resolved resolved =
-      LocateFolders(options.settings_file, options.mc_dir, options.mods_dir, &inputs);
+Status FindFolders(Launch& l) {
+  l.resolved = LocateFolders(l.options.settings_file, l.options.mc_dir, l.options.mods_dir, &l.inputs);
+  return kGoOn;
+}
 
-  // Identification and region.
-  orvo::app::DiscIdentity identity{};
-  bool identified = false;
-  if (!options.image_path.empty()) {
-    identified = disc::LogIdentity(options.image_path, &identity, disc::VerifyRequested(options.verify_disc));
-  }
-  const region::Selection selection =
-      region::Select(identity, identified, options.region_map, resolved.settings_dir);
-  std::fprintf(stderr, "[quillrun] %s\n", region::Describe(selection).c_str());
-  const std::string prepared = region::PrepareDisc(selection);
+// Identification, then the region's selection and the disc's preparation.
+Status IdentifyDisc(Launch& l) {
+  const LaunchOptions& o = l.options;
+  if (!o.image_path.empty())
+    l.identified = disc::LogIdentity(o.image_path, &l.identity, disc::VerifyRequested(o.verify_disc));
+  l.selection = region::Select(l.identity, l.identified, o.region_map, l.resolved.settings_dir);
+  std::fprintf(stderr, "[quillrun] %s\n", region::Describe(l.selection).c_str());
+  const std::string prepared = region::PrepareDisc(l.selection);
   if (!prepared.empty()) std::fprintf(stderr, "[quillrun] %s\n", prepared.c_str());
-  if (selection.refused) {
-    ShowError(kTitle, selection.refusal);
-    return 3;
+  if (l.selection.refused) {
+    ShowError(kTitle, l.selection.refusal);
+    return kExitDisc;
   }
-  std::string elf_name = options.elf_name;
-  if (identified && !options.elf_name_given && !selection.executable.empty()) elf_name = selection.executable;
-  RegionRates rates;
-  rates.allows_50 = selection.offers_50hz;
-  rates.default_hz = selection.hz;
-  if (!options.hz_given) settings.hz = rates.default_hz;
-  if (options.mc_dir.empty()) settings.mc_dir = resolved.memcards_dir;
+  l.elf_name = o.elf_name;
+  if (l.identified && !o.elf_name_given && !l.selection.executable.empty())
+    l.elf_name = l.selection.executable;
+  l.rates.allows_50 = l.selection.offers_50hz;
+  l.rates.default_hz = l.selection.hz;
+  if (!o.hz_given) l.settings.hz = l.rates.default_hz;
+  if (o.mc_dir.empty()) l.settings.mc_dir = l.resolved.memcards_dir;
+  return kGoOn;
+}
 
-  // Settings file: first reading (no mods are registered yet), second reading, disc speed.
-  SettingsLayers layers;
-  const int status = ReadSettingsFirst(&settings, options, rates, resolved, std::vector<std::string>(), &layers);
+// The settings file: first reading (no mods are registered yet), second reading, disc speed; then
+// the settings are published.
+Status ReadSettings(Launch& l) {
+  Settings& settings = l.settings;
+  const LaunchOptions& o = l.options;
+  const int status =
+      ReadSettingsFirst(&settings, o, l.rates, l.resolved, std::vector<std::string>(), &l.layers);
   if (status != 0) return status;
-  if ((Has(options.mods, "speedrun") || Has(layers.builtin_mods_on, "speedrun")) && !savestates_asked) {
-    Restart(argv);
-  }
-  ReadSettingsSecond(&settings, options, &resolved, inputs, &layers);
-  std::fprintf(stderr, "[quillrun] %s\n", orvo::app::GameFolder::Describe(resolved).c_str());
+  if ((Has(o.mods, "speedrun") || Has(l.layers.builtin_mods_on, "speedrun")) && !l.savestates_asked)
+    Restart(l.argv);
+  ReadSettingsSecond(&settings, o, &l.resolved, l.inputs, &l.layers);
+  std::fprintf(stderr, "[quillrun] %s\n", orvo::app::GameFolder::Describe(l.resolved).c_str());
+  const region::Selection& selection = l.selection;
   if (selection.entry != nullptr && !selection.native && !settings.mc_dir.empty()) {
     settings.mc_dir += "-" + selection.entry->serial;
     std::fprintf(stderr, "[quillrun] saves: %s keeps its own memory card: %s\n",
                  selection.entry->disc_words.c_str(), settings.mc_dir.c_str());
   }
-  SettleDiscSpeed(&settings, options, layers);
-
+  SettleDiscSpeed(&settings, o, l.layers);
   SetSettings(settings);
   std::fprintf(stderr,
                "[quillrun] rules: slide steering %s, explosions %s an invincible character (the "
                "speedrun mod: retail's)\n",
                settings.slide_steering_fixed ? "fixed" : "retail",
                settings.invincible_to_explosions ? "spare" : "hurt");
+  return kGoOn;
+}
 
-  // The clock, from the published settings, and start-up's boundary hooks of the disc services:
-  // link-ahead, then the load accounting.
-  Services& services = Services::Get();
-  services.clock();
+// The clock, from the published settings, and start-up's boundary hooks of the disc services:
+// link-ahead, then the load accounting.
+Status InstallServices(Launch&) {
+  Services::Get().clock();
   link_ahead::Install();
   loading::Install();
   std::fputs(
@@ -228,42 +257,65 @@ int Run(int argc, char** argv, const Hooks& hooks) {
       "folder, audio, the harness, the VU0 macro words, pads and input, "
       "probes\n",
       stderr);
+  return kGoOn;
+}
 
-  // Mods: nothing is registered, so every --mod id names nothing.
-  for (const std::string& id : options.mods) {
+// Options whose subsystem is not built are refused with one line naming them, never ignored.
+Status RefuseUnbuiltOptions(Launch& l) {
+  const LaunchOptions& o = l.options;
+  // Nothing is registered, so every --mod id names nothing.
+  for (const std::string& id : o.mods) {
     std::fprintf(stderr,
                  "[quillrun] --mod %s: no built-in mod and no mods folder mod of that id (no mods "
                  "are registered in this build)\n",
                  id.c_str());
-    return 2;
+    return kExitUsage;
   }
-  if (!options.harness_out.empty()) {
+  if (!o.harness_out.empty()) {
     std::fputs("[quillrun] --harness-out: the harness is not built yet\n", stderr);
-    return 2;
+    return kExitUsage;
   }
-
-  // Input drivers: none is built, so a pad log, pad script or plan given is refused.
-  for (const std::string* file : {&options.play_pad, &options.pad_script, &options.record_pad}) {
+  // No input driver is built, so a pad log, pad script or plan given is refused.
+  for (const std::string* file : {&o.play_pad, &o.pad_script, &o.record_pad}) {
     if (!file->empty()) {
       std::fprintf(stderr, "[quillrun] padlog: %s: pad logs are not built yet\n", file->c_str());
-      return 2;
+      return kExitUsage;
     }
   }
-  if (!options.autopilot.empty()) {
-    std::fprintf(stderr, "[quillrun] autopilot: %s: the autopilot is not built yet\n", options.autopilot.c_str());
-    return 2;
+  if (!o.autopilot.empty()) {
+    std::fprintf(stderr, "[quillrun] autopilot: %s: the autopilot is not built yet\n",
+                 o.autopilot.c_str());
+    return kExitUsage;
   }
+  const struct {
+    bool given;
+    const char* line;
+  } unbuilt[] = {
+      {o.close_at != 0, "--close-at: the window close it posts (input system) is not built yet"},
+      {o.trace_state, "--trace-state: the state trace (diagnostics) is not built yet"},
+      {o.press != 0, "--press: the pads service is not built yet"},
+      {o.trace_player != 0, "--trace-player: the player probe (diagnostics) is not built yet"},
+      {o.trace_bodies != 0, "--trace-bodies: the body probe (diagnostics) is not built yet"},
+  };
+  for (const auto& u : unbuilt) {
+    if (!u.given) continue;
+    std::fprintf(stderr, "[quillrun] %s\n", u.line);
+    return kExitUsage;
+  }
+  return kGoOn;
+}
 
-  // The game module over a fresh MainMemory.
-  Module module;
+// The game module over a fresh MainMemory, and its line.
+Status MakeModule(Launch& l) {
+  Module& module = l.module;
   module.memory = std::make_unique<MainMemory>();
   GameModuleEnv& env = Env();
   BindMainMemory(env, *module.memory);
-  if (hooks.module == nullptr) {
+  if (l.hooks->module == nullptr) {
     std::fputs("[quillrun] module: no game module is linked into this program\n", stderr);
-    return 5;
+    return kExitModule;
   }
-  InstantiateModule(*hooks.module, env, module.instance);
+  InstantiateModule(*l.hooks->module, env, module.instance);
   module.made = true;
   uint32_t heap_base = 0, data_end = 0, retail_image = 0, function_count = 0, count_address = 0;
   module.instance.Global("__heap_base", &heap_base);
@@ -276,69 +328,63 @@ int Run(int argc, char** argv, const Hooks& hooks) {
                "[quillrun] module: memory %u MB bound to MainMemory, heap base 0x%08X, data end "
                "0x%08X, retail image at 0x%08X, %u retail functions in the table\n",
                unsigned(MainMemory::kSize >> 20), heap_base, data_end, retail_image, function_count);
+  return kGoOn;
+}
 
-  // The retail executable's bytes.
-  std::vector<uint8_t> elf;
-  if (!options.image_path.empty()) {
-    Disc& disc = services.disc();
-    std::string reason;
-    bool read = false;
-    if (!disc.Initialise()) {
-      reason = disc.error();
-    } else {
-      read = ReadElfFromDisc(disc.volume(), elf_name, elf, &reason);
-    }
-    if (!read) {
-      ShowError(kTitle, reason +
-                            " -- a disc image of the game is needed (the European SLES-50000 or the "
-                            "North American SLUS-20000).");
-      return 3;
-    }
-  } else {
-    std::string reason;
-    if (!ReadHostExecutable(options.elf_path, &elf, &reason)) {
-      std::fprintf(stderr, "[quillrun] %s\n", reason.c_str());
-      return 3;
-    }
+// The retail executable's bytes, from the disc or from the --elf host file.
+Status ReadExecutable(Launch& l) {
+  std::string reason;
+  if (l.options.image_path.empty()) {
+    if (ReadHostExecutable(l.options.elf_path, &l.elf, &reason)) return kGoOn;
+    std::fprintf(stderr, "[quillrun] %s\n", reason.c_str());
+    return kExitDisc;
   }
+  Disc& disc = Services::Get().disc();
+  if (!disc.Initialise()) reason = disc.error();
+  else if (ReadElfFromDisc(disc.volume(), l.elf_name, l.elf, &reason)) return kGoOn;
+  ShowError(kTitle, reason +
+                        " -- a disc image of the game is needed (the European SLES-50000 or the "
+                        "North American SLUS-20000).");
+  return kExitDisc;
+}
 
-  // The retail data image, through the region's map when the release is not the native one.
+// The retail data image, through the region's map when the release is not the native one.
+Status LoadImage(Launch& l) {
   const RetailImage image;
   region::ImageLayout layout;
   layout.data_start = image.data_start;
   layout.zero_fill_end = image.zero_fill_end;
   layout.file_backed_end = image.file_part_end;
-  std::string error;
+  GameModuleEnv& env = Env();
   const region::NativeLoad native = [&](const std::vector<uint8_t>& bytes, std::string* why) {
     return LoadRetailImage(env, bytes, image, why);
   };
-  if (!region::LoadImage(module.memory->begin(), module.memory->size(), elf, selection, layout, native,
-                         &error)) {
-    std::fprintf(stderr, "[quillrun] retail image: %s\n", error.c_str());
-    if (!selection.native) ShowError(kTitle, error);
-    return 4;
-  }
+  std::string error;
+  MainMemory& memory = *l.module.memory;
+  if (region::LoadImage(memory.begin(), memory.size(), l.elf, l.selection, layout, native, &error))
+    return kGoOn;
+  std::fprintf(stderr, "[quillrun] retail image: %s\n", error.c_str());
+  if (!l.selection.native) ShowError(kTitle, error);
+  return kExitImage;
+}
 
-  // Stored retail function addresses become function-table indices.
+// Stored retail function addresses become function-table indices; vtable slots whose methods have
+// another signature than their call sites get thunks. A dry run ends here.
+Status PatchCode(Launch& l) {
+  GameModuleEnv& env = Env();
   const CodePointerReport patched = PatchRetailCodePointers(env, KnownFunctionStarts());
-  std::fputs(RetailImageLine(elf.size(), patched).c_str(), stderr);
-  if (options.verbose) std::fputs(UnportedLines(patched).c_str(), stderr);
-  // Vtable slots whose methods have another signature than their call sites get thunks.
-  std::fputs(VtableThunkLines(PatchVtableThunks(env, options.verbose)).c_str(), stderr);
+  std::fputs(RetailImageLine(l.elf.size(), patched).c_str(), stderr);
+  if (l.options.verbose) std::fputs(UnportedLines(patched).c_str(), stderr);
+  std::fputs(VtableThunkLines(PatchVtableThunks(env, l.options.verbose)).c_str(), stderr);
+  if (!l.options.dry_run) return kGoOn;
+  std::fputs("[quillrun] --dry-run: not entering the game\n", stderr);
+  return kExitOk;
+}
 
-  if (options.dry_run) {
-    std::fputs("[quillrun] --dry-run: not entering the game\n", stderr);
-    return 0;
-  }
-
-  // The game fiber.
-  if (hooks.entry != nullptr) module.instance.entry = hooks.entry;
-  if (!game::Prepare(&module.instance, options.test_trap, &error)) {
-    std::fprintf(stderr, "[quillrun] %s\n", error.c_str());
-    return 5;
-  }
-  const game::GameFiber& fiber = game::Get();
-  if (options.verbose || savestates_asked) {
+void WriteFiberLines(Launch& l) {
+  Module& module = l.module;
+  if (l.options.verbose || l.savestates_asked) {
+    const game::GameFiber& fiber = game::Get();
     orvo::host::ExecutableImage self;
     orvo::host::ExecutableImageRange(&self);
     std::fprintf(stderr,
@@ -350,33 +396,50 @@ int Run(int argc, char** argv, const Hooks& hooks) {
                  (unsigned long long)self.slide, static_cast<void*>(module.memory->begin()),
                  static_cast<void*>(&module.instance));
   }
-  if (options.verbose) {
-    uint32_t table_entries = 0;
-    void* table_data = nullptr;
-    if (wasm_rt_funcref_table_t* table = module.instance.table()) {
-      table_entries = table->size;
-      table_data = table->data;
-    }
-    std::fprintf(stderr, "[quillrun] fiber: env %p, env.memory %p, instance.memory %p, table data %p (%u entries)\n",
-                 static_cast<void*>(&env), static_cast<void*>(&env.memory),
-                 static_cast<void*>(module.instance.env ? &module.instance.env->memory : nullptr), table_data,
-                 table_entries);
+  if (!l.options.verbose) return;
+  uint32_t table_entries = 0;
+  void* table_data = nullptr;
+  if (wasm_rt_funcref_table_t* table = module.instance.table()) {
+    table_entries = table->size;
+    table_data = table->data;
   }
+  GameModuleEnv& env = Env();
+  std::fprintf(stderr,
+               "[quillrun] fiber: env %p, env.memory %p, instance.memory %p, table data %p (%u "
+               "entries)\n",
+               static_cast<void*>(&env), static_cast<void*>(&env.memory),
+               static_cast<void*>(module.instance.env ? &module.instance.env->memory : nullptr),
+               table_data, table_entries);
+}
 
-  runner::SetSaveRequests(options.save_requests);
+// The game fiber, with its lines.
+Status PrepareFiber(Launch& l) {
+  if (l.hooks->entry != nullptr) l.module.instance.entry = l.hooks->entry;
+  std::string error;
+  if (!game::Prepare(&l.module.instance, l.options.test_trap, &error)) {
+    std::fprintf(stderr, "[quillrun] %s\n", error.c_str());
+    return kExitModule;
+  }
+  WriteFiberLines(l);
+  return kGoOn;
+}
+
+// The savestate requests and the run's boundary hooks: --run-seconds, --stop-at and the
+// QR_DIAG_MEMHASH / QR_DIAG_MEMDUMP dumps.
+Status InstallRunHooks(Launch& l) {
+  const LaunchOptions& o = l.options;
+  runner::SetSaveRequests(o.save_requests);
   savestate::SetCheckpointHandler(runner::OnCheckpoint);
-  if (options.run_seconds > 0) runner::ArmRunSeconds(uint32_t(options.run_seconds));
-
-  Clock& clock = services.clock();
-  if (options.stop_at != 0) {
-    const uint64_t stop_at = options.stop_at;
+  if (o.run_seconds > 0) runner::ArmRunSeconds(uint32_t(o.run_seconds));
+  Clock& clock = Services::Get().clock();
+  if (o.stop_at != 0) {
+    const uint64_t stop_at = o.stop_at;
     clock.AddBoundaryHook("stop-at", [stop_at](uint64_t boundary) {
       if (boundary < stop_at) return;
       std::fprintf(stderr, "[quillrun] --stop-at %llu reached\n", (unsigned long long)boundary);
       runner::RequestStop();
     });
   }
-
   if (const char* value = std::getenv("QR_DIAG_MEMHASH")) {
     const diag::MemHashSpec spec = diag::ParseMemHash(value);
     clock.AddBoundaryHook("diag memhash", [spec](uint64_t boundary) {
@@ -389,25 +452,57 @@ int Run(int argc, char** argv, const Hooks& hooks) {
       std::fputs(diag::MemDumpLines(spec, boundary, GuestMemory(), GuestMemorySize()).c_str(), stderr);
     });
   }
+  if (o.load_state.empty()) return kGoOn;
+  std::fprintf(stderr, "[quillrun] --load-state: %s not loaded: the savestate runner is not built yet\n",
+               o.load_state.c_str());
+  return kExitState;
+}
 
-  if (!options.load_state.empty()) {
-    std::fprintf(stderr, "[quillrun] --load-state: %s not loaded: the savestate runner is not built yet\n",
-                 options.load_state.c_str());
-    return 6;
-  }
+// The game thread's name, class and rounding, the run loop, and the end reports.
+Status RunGame(Launch& l) {
   if (std::getenv("QR_NO_QOS") == nullptr) {
     orvo::host::SetCurrentThreadName("qr-game");
     orvo::host::PinCurrentThreadInteractive(0);
   }
   SetGameRounding();
-
   runner::RunConfig config;
-  config.stop_at_given = options.stop_at != 0;
+  config.stop_at_given = l.options.stop_at != 0;
   const int exit_status = runner::RunLoop(config);
   // The reports are host work: the host's rounding again, so that they print as formatted.
   std::fesetround(FE_TONEAREST);
   runner::WriteEndReports();
   return exit_status;
+}
+
+// Start-up, in order. A new stage is one more function here.
+constexpr Status (*kSteps[])(Launch&) = {
+    ParseArguments,        // command line, verbosity, the restart
+    ChooseImage,           // --iso, the remembered image or the chooser
+    FindFolders,           // settings, memory cards, mods
+    IdentifyDisc,          // identity, region selection, disc preparation
+    ReadSettings,          // both readings of the settings file, then published
+    InstallServices,       // clock and the disc services' boundary hooks
+    RefuseUnbuiltOptions,  // options whose subsystem is not built
+    MakeModule,            // the game module over MainMemory
+    ReadExecutable,        // the retail executable
+    LoadImage,             // the retail data image
+    PatchCode,             // code pointers and vtable thunks; a dry run ends here
+    PrepareFiber,          // the game fiber
+    InstallRunHooks,       // savestate requests and the run's boundary hooks
+    RunGame,               // the run loop and the end reports
+};
+
+}  // namespace
+
+int Run(int argc, char** argv, const Hooks& hooks) {
+  AttachParentConsole();
+  Launch launch;
+  launch.argc = argc;
+  launch.argv = argv;
+  launch.hooks = &hooks;
+  for (const auto step : kSteps)
+    if (const Status status = step(launch)) return *status;
+  return kExitOk;
 }
 
 }  // namespace qr::startup

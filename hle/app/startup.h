@@ -20,7 +20,18 @@ struct Hooks {
   void (*entry)(GameModule* module, uint32_t argument) = nullptr;
 };
 
-// Runs start-up, the run loop and the end reports; returns the process's exit status.
+// Start-up's own exit statuses; a run that reaches the game ends with the run loop's status.
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitUsage = 2,   // the command line, a settings file, or an option this build cannot serve
+  kExitDisc = 3,    // no usable disc or executable
+  kExitImage = 4,   // the retail data image does not load
+  kExitModule = 5,  // no game module, or its fiber cannot be made
+  kExitState = 6,   // a state to load cannot be loaded
+};
+
+// Runs start-up as a list of named steps, then the run loop and the end reports; returns the
+// process's exit status.
 int Run(int argc, char** argv, const Hooks& hooks);
 
 // Restarts the program in place without address-space randomisation, unless the process already

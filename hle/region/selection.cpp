@@ -139,9 +139,11 @@ bool LoadImage(uint8_t* memory, uint64_t memory_size, const std::vector<uint8_t>
     if (error)
       *error = "This disc's program (" + selection.executable + ", sha256 " + digest.substr(0, 16) +
                "...) is not the one the port's address map for " + disc +
-               " was made from: another version or a modified program needs its own map "
-               "(quillrun-modtool region-map --pal <the European disc> --disc <this disc>, put beside "
-               "the game).";
+               " was made from: another version or a modified program needs its own map " +
+               (orvo::app::kRegionMapMakerBuilt
+                    ? std::string("(quillrun-modtool region-map --pal <the European disc> --disc "
+                                  "<this disc>, put beside the game).")
+                    : std::string("(put beside the game; this build cannot make one yet)."));
     return false;
   }
   if (map->pal_start != image.data_start || map->pal_bss_start != image.file_backed_end ||

@@ -222,6 +222,35 @@ TEST_F(QuillrunRun, StartUpFailuresHaveTheirStatus) {
   }
 }
 
+// An option whose subsystem is not built ends start-up with status 2 and one line naming it; its
+// "nothing" value (0) is accepted and the dry run goes on.
+TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
+  const struct {
+    const char* args;
+    const char* line;
+  } cases[] = {
+      {"--close-at 5", "[quillrun] --close-at: "},
+      {"--trace-state", "[quillrun] --trace-state: "},
+      {"--press 0x10", "[quillrun] --press: "},
+      {"--trace-player 0", "[quillrun] --trace-player: "},
+      {"--trace-bodies 3", "[quillrun] --trace-bodies: "},
+      {"--harness-out h", "[quillrun] --harness-out: "},
+      {"--autopilot plan.txt", "[quillrun] autopilot: plan.txt: "},
+  };
+  const std::string disc = GoodDisc();
+  for (const auto& c : cases) {
+    const Outcome run = RunProgram(
+        dir_, "timeout", "", "20 '" + std::string(QR_QUILLRUN_BIN) + "' --iso '" + disc +
+                                 "' --config none --deterministic " + c.args);
+    EXPECT_EQ(run.status, 2) << c.args << "\n" << run.err;
+    EXPECT_TRUE(Has(run.err, c.line)) << c.args << "\n" << run.err;
+    EXPECT_TRUE(Has(run.err, "not built yet\n")) << c.args << "\n" << run.err;
+  }
+  const Outcome zero = RunProgram(dir_, QR_QUILLRUN_BIN, "",
+                                  "--iso '" + disc + "' --config none --dry-run --close-at 0 --press 0");
+  EXPECT_EQ(zero.status, 0) << zero.err;
+}
+
 TEST_F(QuillrunRun, AnExecutableOnTheHost) {
   const std::string elf = dir_ / "game.elf";
   std::ofstream(elf, std::ios::binary) << Executable();

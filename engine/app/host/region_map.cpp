@@ -162,12 +162,18 @@ const RegionEntry* RegionEntryFor(const std::string& serial) {
 }
 
 std::string RegionRefusal(const RegionEntry& row) {
-  return "This is " + row.disc_words + " (" + row.serial +
-         "). The port runs the European game's code and needs this disc's address map, which has "
-         "not been made yet: run quillrun-modtool region-map --pal <the European disc> --disc <this "
-         "disc> once (or tools/discs/elf_region_map.py map with the two discs), and put the map it "
-         "writes (" +
-         row.map_file + ") beside the game.";
+  const std::string head = "This is " + row.disc_words + " (" + row.serial +
+                           "). The port runs the European game's code and needs this disc's address "
+                           "map, which has not been made yet: ";
+  if (kRegionMapMakerBuilt) {
+    return head +
+           "run quillrun-modtool region-map --pal <the European disc> --disc <this disc> once, and "
+           "put the map it writes (" +
+           row.map_file + ") beside the game.";
+  }
+  return head + "this build cannot make one (the mod tool's region-map command is not built yet); "
+                "a map made elsewhere goes beside the game as " +
+         row.map_file + ".";
 }
 
 std::string RegionNotPlayable(const std::string& serial) {
