@@ -56,5 +56,13 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) --target fuzzers
 	for f in $(FUZZ_DIR)/tests/fuzz/*_fuzz; do echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
 
+# `make run` plays from $(BUILD_DIR), the game folder: the player's data folder (userdata), a
+# portable settings file, memory cards and mods beside the game, and the remembered disc image
+# survive `make clean`; everything else built goes.
+PLAYER_FILES := userdata orvo.ini memcards mods disc-image.txt
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
+	@if [ -d $(BUILD_DIR) ]; then \
+	  find $(BUILD_DIR) -mindepth 1 -maxdepth 1 $(foreach f,$(PLAYER_FILES),! -name '$(f)') -exec rm -rf {} +; \
+	  rmdir $(BUILD_DIR) 2>/dev/null || true; \
+	fi
+	rm -rf $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

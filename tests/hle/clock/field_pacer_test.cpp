@@ -187,8 +187,7 @@ TEST(BoundaryProtocol, ParkForSeveralTicks) {
   }
 }
 
-// The worked example of this case says 4 are dropped; the delivery fires one of the 12 first and
-// then keeps 8, so 3 are dropped.
+// Twelve edges pending: the delivery fires one of them first and then keeps 8, so 3 are dropped.
 TEST(BoundaryProtocol, DeliverFieldKeepsAtMostEightPending) {
   Rig r;
   for (int i = 0; i < 12; ++i) r.Edge();
