@@ -86,6 +86,8 @@ int StrNCaseCmp(const char* a, const char* b, size_t length);
 
 // ---- Process ----
 int ProcessId();
+// Raises the soft limit of open descriptors to the hard one; false when it cannot be read or set.
+bool RaiseOpenFileLimit();
 // Replaces the process image with `path`; when that fails or the path is empty, with argv[0]
 // searched on PATH. Returns (-1) only on failure.
 int ExecReplaceProcess(const char* path, char* const argv[]);

@@ -1,4 +1,5 @@
 // Bits, memory, the process, native threads, clocks, CPU facts and backtraces (Linux forms).
+#include <sys/resource.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
@@ -43,6 +44,14 @@ void AlignedFree(void* p) { std::free(p); }
 void* FrameAddress() { return __builtin_frame_address(0); }
 
 // ---- Process ----
+bool RaiseOpenFileLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur == limit.rlim_max) return true;
+  limit.rlim_cur = limit.rlim_max;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 int ProcessId() { return int(::getpid()); }
 
 int ExecReplaceProcess(const char* path, char* const argv[]) {

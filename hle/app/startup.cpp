@@ -496,6 +496,8 @@ constexpr Status (*kSteps[])(Launch&) = {
 
 int Run(int argc, char** argv, const Hooks& hooks) {
   AttachParentConsole();
+  // Mod layers and the disc keep files open; the payload cache bounds them, this is headroom.
+  orvo::host::RaiseOpenFileLimit();
   Launch launch;
   launch.argc = argc;
   launch.argv = argv;

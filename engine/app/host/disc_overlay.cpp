@@ -197,8 +197,7 @@ bool DiscOverlay::SafeRelative(const std::string& text, std::string* out) {
 // ---- volume ----------------------------------------------------------------------------------
 
 void DiscOverlay::Release() {
-  for (auto& [path, fd] : payloads_) orvo::host::FdClose(fd);
-  payloads_.clear();
+  payloads_.Clear();
   files_.clear();
   file_index_.clear();
   dirs_.clear();
@@ -230,16 +229,10 @@ bool DiscOverlay::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-int DiscOverlay::PayloadFd(const std::string& host_path, std::string* error) {
-  auto it = payloads_.find(host_path);
-  if (it != payloads_.end()) return it->second;
-  const int fd = orvo::host::FdOpen(host_path, orvo::host::kFdRead);
-  if (fd < 0) {
-    if (error != nullptr) *error = "cannot open " + host_path;
-    return -1;
-  }
-  payloads_.emplace(host_path, fd);
-  return fd;
+int32_t DiscOverlay::PayloadFd(const std::string& host_path, int64_t* size, std::string* error) {
+  const int32_t payload = payloads_.Open(host_path, size);
+  if (payload < 0 && error != nullptr) *error = "cannot open " + host_path;
+  return payload;
 }
 
 bool DiscOverlay::Find(const std::string& path, Entry* entry) const {
@@ -305,8 +298,8 @@ uint64_t DiscOverlay::ReadSegments(const std::vector<Segment>& segments, uint64_
       case Segment::kFile: {
         uint64_t got = 0;
         while (got < n) {
-          const int64_t r = orvo::host::FdPread(s.descriptor, out + done + got, n - got,
-                                                s.offset + inner + got);
+          const int64_t r = payloads_.Pread(s.payload, out + done + got, n - got,
+                                            s.offset + inner + got);
           if (r <= 0) return done + got;
           got += static_cast<uint64_t>(r);
         }
@@ -621,12 +614,12 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
         return false;
       }
       std::string why;
-      const int fd = PayloadFd(host, &why);
-      if (fd < 0) {
+      int64_t size = -1;
+      const int32_t payload = PayloadFd(host, &size, &why);
+      if (payload < 0) {
         *error = p + why;
         return false;
       }
-      const int64_t size = orvo::host::FdSize(fd);
       if (size < 0 || !Fits(a, b, static_cast<uint64_t>(size))) {
         *error = p + "file " + clean + " " + Hex(a) + "+" + Hex(b) + " is past its end (" +
                  std::to_string(size < 0 ? 0 : size) + " bytes)";
@@ -634,7 +627,7 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
       }
       Segment seg;
       seg.kind = Segment::kFile;
-      seg.descriptor = fd;
+      seg.payload = payload;
       seg.offset = a;
       seg.length = b;
       append(seg);
@@ -679,12 +672,14 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
     *error = s + ": " + path + " is a directory an earlier layer made";
     return false;
   }
+  // The items are sorted by path: anything below "path/" starts at the first path not before it.
   const std::string prefix = path + "/";
-  for (const Item& other : items) {
-    if (other.path.compare(0, prefix.size(), prefix) == 0) {
-      *error = s + " is a file and a folder of this layer at once";
-      return false;
-    }
+  const auto below_it = std::lower_bound(
+      items.begin(), items.end(), prefix,
+      [](const Item& other, const std::string& key) { return other.path < key; });
+  if (below_it != items.end() && below_it->path.compare(0, prefix.size(), prefix) == 0) {
+    *error = s + " is a file and a folder of this layer at once";
+    return false;
   }
   std::string why;
   if (!ParentOf(path, pending_dirs, &why)) {
@@ -726,9 +721,9 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
   file.path = path;
 
   if (!item.ranges) {
-    const int fd = PayloadFd(item.host_path, error);
-    if (fd < 0) return false;
-    const int64_t size = orvo::host::FdSize(fd);
+    int64_t size = -1;
+    const int32_t payload = PayloadFd(item.host_path, &size, error);
+    if (payload < 0) return false;
     if (size < 0 || static_cast<uint64_t>(size) > kMaxComposed) {
       *error = s + ": not a file of at most 4 GB";
       return false;
@@ -736,7 +731,7 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
     if (size != 0) {
       Segment seg;
       seg.kind = Segment::kFile;
-      seg.descriptor = fd;
+      seg.payload = payload;
       seg.length = static_cast<uint64_t>(size);
       file.segments.push_back(seg);
     }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/app/host/iso_fs.h"
+#include "engine/app/host/payload_files.h"
 
 namespace orvo::app {
 
@@ -52,7 +53,7 @@ class DiscOverlay : public IsoFs {
   struct Segment {
     enum Kind : uint8_t { kImage = 0, kFile = 1, kZero = 2, kMemory = 3 };
     uint8_t kind = kZero;
-    int32_t descriptor = -1;
+    int32_t payload = -1;  // kFile: the payload file's number (PayloadFd)
     uint64_t offset = 0;
     uint64_t length = 0;
     uint64_t position = 0;
@@ -115,7 +116,11 @@ class DiscOverlay : public IsoFs {
   uint64_t ReadComposed(const File& file, uint64_t offset, uint64_t length, void* buffer) const;
   uint64_t ReadSegments(const std::vector<Segment>& segments, uint64_t size, uint64_t offset,
                         uint64_t length, void* buffer) const;
-  int PayloadFd(const std::string& host_path, std::string* error);
+  // The number of a mod file read by file segments, opened once to check it and measure it
+  // (`size`, -1 when it cannot be read); -1 with "cannot open <host path>" when it cannot be
+  // opened. Descriptors are kept in a bounded cache and reopened on demand, so a layer may hold
+  // any number of files.
+  int32_t PayloadFd(const std::string& host_path, int64_t* size, std::string* error);
 
   static std::string NormalizePath(const std::string& path);
   static bool SafeRelative(const std::string& text, std::string* out);
@@ -153,7 +158,7 @@ class DiscOverlay : public IsoFs {
   std::vector<Dir> dirs_;
   std::map<std::string, uint32_t> dir_index_;
   std::vector<Interval> intervals_;
-  std::map<std::string, int> payloads_;
+  mutable PayloadFiles payloads_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> buffers_;
   uint64_t overlay_bytes_ = 0;
   mutable std::atomic<uint64_t> composed_reads_{0};

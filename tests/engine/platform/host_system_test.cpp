@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -300,6 +301,19 @@ TEST(PlatformRecord, OpenModes) {
   EXPECT_EQ(p.open(nullptr, 0), nullptr);
   unlink(path.c_str());
   rmdir(tmpl);
+}
+
+TEST(HostProcess, RaiseOpenFileLimitLiftsTheSoftLimitToTheHardOne) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = saved.rlim_max < 64 ? saved.rlim_max : 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  EXPECT_TRUE(orvo::host::RaiseOpenFileLimit());
+  struct rlimit now {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

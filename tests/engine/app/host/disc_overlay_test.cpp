@@ -1,6 +1,7 @@
 #include "engine/app/host/disc_overlay.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -407,6 +408,50 @@ TEST(DiscOverlay, ImageThatCannotBeOpenedFails) {
   std::string error;
   EXPECT_FALSE(o.Open("/nonexistent/disc.iso", &error));
   EXPECT_EQ(error, "cannot open /nonexistent/disc.iso");
+}
+
+// A layer of more files than the process may hold open at once (the soft limit lowered to 256
+// for the test) composes and reads every file: descriptors are kept in a bounded cache.
+TEST(DiscOverlayLayers, ALayerOfThousandsOfFilesOpensAndReads) {
+  Fixture f;
+  constexpr int kFiles = 2000;
+  for (int i = 0; i < kFiles; ++i)
+    f.Put("big", "disc/MANY/F" + std::to_string(i) + ".BIN", "file " + std::to_string(i));
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 256 + 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  auto o = f.Open({f.L("big")});
+  for (int i = kFiles - 1; i >= 0; i -= 7)
+    EXPECT_EQ(ReadFileOf(*o, "MANY/F" + std::to_string(i) + ".BIN"), "file " + std::to_string(i));
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(o->report().applied, std::vector<std::string>{"big"});
+  EXPECT_TRUE(o->report().failed.empty()) << o->report().failed.front();
+}
+
+TEST(PayloadFilesTest, ReopensWhatItClosedAndKeepsItsBound) {
+  TempDir dir;
+  PayloadFiles files(4);
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < 10; ++i) {
+    WriteFile(dir / ("f" + std::to_string(i)), std::string(size_t(i + 1), char('a' + i)));
+    int64_t size = -1;
+    numbers.push_back(files.Open(dir / ("f" + std::to_string(i)), &size));
+    EXPECT_EQ(size, i + 1);
+    EXPECT_LE(files.open_count(), 4u);
+  }
+  EXPECT_EQ(files.Open(dir / "f3", nullptr), numbers[3]);  // the same path, the same number
+  for (int i = 0; i < 10; ++i) {
+    char c = 0;
+    EXPECT_EQ(files.Pread(numbers[size_t(i)], &c, 1, uint64_t(i)), 1) << i;
+    EXPECT_EQ(c, char('a' + i)) << i;
+    EXPECT_LE(files.open_count(), 4u);
+  }
+  EXPECT_EQ(files.Open(dir / "absent", nullptr), -1);
+  EXPECT_EQ(files.Open(dir.path(), nullptr), -1);  // a folder is not a payload
+  char c;
+  EXPECT_EQ(files.Pread(99, &c, 1, 0), -1);
 }
 
 }  // namespace
