@@ -46,15 +46,22 @@ test-tsan: deps
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks
 
-# libFuzzer runs of every fuzz target (clang-14), FUZZ_SECONDS each.
+# libFuzzer runs of every fuzz target (clang-14), FUZZ_SECONDS each, over a corpus of the target's
+# seeds (written by its stand-alone build in $(BUILD_DIR), from the project's fixture writers) with
+# a -max_len that fits its format (the same build says which).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: build
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_FUZZ=ON \
 	  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
 	cmake --build $(FUZZ_DIR) --target fuzzers
-	for f in $(FUZZ_DIR)/tests/fuzz/*_fuzz; do echo "== $$f"; $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+	for f in $(FUZZ_DIR)/tests/fuzz/*_fuzz; do \
+	  n=$$(basename $$f); smoke=$(BUILD_DIR)/tests/fuzz/$$n; corpus=$(FUZZ_DIR)/corpus/$$n; \
+	  mkdir -p $$corpus && $$smoke --write-seeds $$corpus || exit 1; \
+	  echo "== $$n (max_len $$($$smoke --max-len))"; \
+	  $$f $$corpus -max_len=$$($$smoke --max-len) -max_total_time=$(FUZZ_SECONDS) || exit 1; \
+	done
 
 # `make run` plays from $(BUILD_DIR), the game folder: the player's data folder (userdata), a
 # portable settings file, memory cards and mods beside the game, and the remembered disc image
