@@ -4,6 +4,7 @@
 
 #include "engine/base/escape.h"
 #include "hle/app/settings.h"
+#include "hle/audio/audio_imports.h"
 #include "hle/clock/clock.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/files.h"
@@ -111,6 +112,7 @@ void Services::StartServices() {
   IoHeap& heap = io();
   for (const char* name : kDrivers) heap.LoadDriver(name);
   heap.Reset();
+  orve_sound_initialise_remote();
   started_ = true;
   if (GetSettings().verbose) {
     const Clock::Census census = clock().GetCensus();

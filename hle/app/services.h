@@ -49,7 +49,8 @@ class Services {
   // Once per locator: the QRSY section, the clock, the disc opened (DVD media), every game file
   // handle closed; a disc that is not ready is reported and initialisation goes on.
   void Initialise();
-  // Once per locator: Initialise, the console's IOP drivers counted, the IOP heap reset.
+  // Once per locator: Initialise, the console's IOP drivers counted, the IOP heap reset, the audio
+  // service's sound driver side initialised (its boundary hook added, the device opened).
   void StartServices();
   // Before a state's sections are restored: brings the services into the state's condition and makes
   // the IOP heap so its section is registered.

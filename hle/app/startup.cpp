@@ -23,6 +23,7 @@
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "hle/app/settings_layering.h"
+#include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
@@ -254,9 +255,15 @@ Status InstallServices(Launch&) {
   loading::Install();
   std::fputs(
       "[quillrun] start-up: not built yet, skipped: built-in mods, savestate keys, the mods "
-      "folder, audio, the harness, the VU0 macro words, pads and input, "
+      "folder, the harness, the VU0 macro words, pads and input, "
       "probes\n",
       stderr);
+  return kGoOn;
+}
+
+// The audio service, configured before anything opens its device: off under --no-audio.
+Status ConfigureAudio(Launch& l) {
+  audio::Configure(!l.options.audio_off);
   return kGoOn;
 }
 
@@ -458,7 +465,8 @@ Status InstallRunHooks(Launch& l) {
   return kExitState;
 }
 
-// The game thread's name, class and rounding, the run loop, and the end reports.
+// The game thread's name, class and rounding, the run loop, and the end reports (the audio's
+// last).
 Status RunGame(Launch& l) {
   if (std::getenv("QR_NO_QOS") == nullptr) {
     orvo::host::SetCurrentThreadName("qr-game");
@@ -471,6 +479,7 @@ Status RunGame(Launch& l) {
   // The reports are host work: the host's rounding again, so that they print as formatted.
   std::fesetround(FE_TONEAREST);
   runner::WriteEndReports();
+  audio::Report();
   return exit_status;
 }
 
@@ -482,6 +491,7 @@ constexpr Status (*kSteps[])(Launch&) = {
     IdentifyDisc,          // identity, region selection, disc preparation
     ReadSettings,          // both readings of the settings file, then published
     InstallServices,       // clock and the disc services' boundary hooks
+    ConfigureAudio,        // audio on, or off under --no-audio
     RefuseUnbuiltOptions,  // options whose subsystem is not built
     MakeModule,            // the game module over MainMemory
     ReadExecutable,        // the retail executable

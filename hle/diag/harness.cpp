@@ -18,4 +18,11 @@ bool ReadGameState(uint32_t* state, uint32_t* second, uint32_t* third) {
   return true;
 }
 
+bool Armed() { return false; }
+
+void OnAudioTick(const float* frames, uint32_t frame_count) {
+  (void)frames;
+  (void)frame_count;
+}
+
 }  // namespace qr::harness

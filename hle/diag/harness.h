@@ -1,4 +1,5 @@
-// The harness's reading of the game state from guest memory.
+// The harness: its reading of the game state from guest memory, and what the other services ask of
+// it. The harness run (--harness-out) is not built yet: it is never armed and takes no audio.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,11 @@ inline constexpr uint32_t kGameContextAddress = 0x309888;
 // guest memory is not bound or does not reach the pointer, the pointer is 0, or the word lies
 // outside guest memory.
 bool ReadGameState(uint32_t* state, uint32_t* second, uint32_t* third);
+
+// Whether a harness run is armed (--harness-out). Never, so far.
+bool Armed();
+// One boundary's mixed sound (interleaved stereo floats) for the run's audio hash when armed;
+// nothing otherwise.
+void OnAudioTick(const float* frames, uint32_t frame_count);
 
 }  // namespace qr::harness

@@ -10,6 +10,7 @@
 #include "engine/base/notice.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
+#include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
 #include "hle/diag/prof.h"
 #include "hle/disc/archive.h"
@@ -475,7 +476,11 @@ void StreamService::Land(Pending& pending) {
   saved_.bytes += pending.bytes.size();
   if (pending.sound_bank) {
     saved_.banks_delivered += 1;
-    if (ports_.store_sound_bank) ports_.store_sound_bank(pending.bank, std::move(pending.bytes));
+    if (ports_.store_sound_bank) {
+      ports_.store_sound_bank(pending.bank, std::move(pending.bytes));
+    } else {
+      audio::StoreSoundBank(pending.bank, std::move(pending.bytes));
+    }
     return;
   }
   if (pending.bytes.empty()) return;
@@ -714,7 +719,7 @@ void LogWindow(unsigned long long first, unsigned long long last) {
   const Ports& ports = ServicePorts();
   const uint64_t now[8] = {r.late_reads,      r.late_bytes,         r.late_polls,
                            r.late_boundaries, r.parked_frames,      r.forced_while_busy,
-                           r.entries_ahead,   ports.music_not_ready ? ports.music_not_ready() : 0};
+                           r.entries_ahead,   ports.music_not_ready ? ports.music_not_ready() : audio::MusicNotReady()};
   uint64_t grown[8];
   for (int i = 0; i < 8; ++i) grown[i] = now[i] - snapshot[i];
   const bool quiet = grown[0] == 0 && grown[4] == 0 && grown[5] == 0 && grown[6] == 0 &&

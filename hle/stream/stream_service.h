@@ -48,9 +48,8 @@ inline constexpr uint64_t kAheadMost = 0x800000;
 inline constexpr uint64_t kAheadLeast = 0x40000;
 
 // The services the stream reaches beyond itself. Every member may be left empty; the defaults are
-// the program's own (the locator's disc service and clock, the reader's read-ahead and
-// link pause, qr::io::Async). The audio service is not part of this build yet: until it is, a
-// sound bank is handed to `store_sound_bank` only when one is set, and the music count is 0.
+// the program's own (the locator's disc service and clock, the audio service's sound-bank store
+// and music count, the reader's read-ahead and link pause, qr::io::Async).
 struct Ports {
   std::function<Disc*()> disc;  // default: the locator's disc service
   std::function<Clock*()> clock;

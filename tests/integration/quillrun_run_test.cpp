@@ -122,6 +122,24 @@ TEST_F(QuillrunRun, TheProgramsOwnEntryReturns) {
   EXPECT_TRUE(Has(run.err, "[quillrun] heap: not started\n")) << run.err;
 }
 
+TEST_F(QuillrunRun, TheAudioReportCountsTheBoundariesMixed) {
+  struct Case {
+    const char* args;
+    const char* line;
+  } cases[] = {
+      {"--stop-at 5 --no-audio", "[quillrun] audio: device=0 hz=60 ticks=5 frames=4000 pushed=0 "},
+      {"--stop-at 5", "[quillrun] audio: device=1 hz=60 ticks=5 frames=4000 pushed=6400 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome run = Game("services", c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, c.line)) << run.err;
+    EXPECT_TRUE(Has(run.err, "[quillrun] stream: opens=")) << run.err;
+    EXPECT_TRUE(Has(run.err, "[quillrun] movie: constructs=0 ")) << run.err;
+  }
+}
+
 TEST_F(QuillrunRun, EachEndOfTheRunHasItsStatus) {
   struct Case {
     const char* entry;

@@ -3,6 +3,7 @@
 //   return      the entry returns at once
 //   exit        the game's exit request with status 3
 //   boundaries  the game's clock started, then frame boundaries forever
+//   services    the console's services started (the audio service among them), then boundaries
 //   hang        the game's clock started, then no frame boundary ever
 //   aslr        exits with 20 when the process runs without address-space randomisation, else 21
 //   rounding    exits with 30 when the game thread rounds toward zero, else 31
@@ -39,6 +40,13 @@ void BoundariesEntry(GameModule*, uint32_t) {
   for (;;) clock.Boundary();
 }
 
+void ServicesEntry(GameModule*, uint32_t) {
+  qr::system::StartServices();
+  qr::Clock& clock = qr::Services::Get().clock();
+  clock.Start();
+  for (;;) clock.Boundary();
+}
+
 void HangEntry(GameModule*, uint32_t) {
   qr::Clock& clock = qr::Services::Get().clock();
   clock.Start();
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(which, "exit") == 0) hooks.entry = ExitEntry;
     if (std::strcmp(which, "boundaries") == 0) hooks.entry = BoundariesEntry;
     if (std::strcmp(which, "hang") == 0) hooks.entry = HangEntry;
+    if (std::strcmp(which, "services") == 0) hooks.entry = ServicesEntry;
     if (std::strcmp(which, "aslr") == 0) hooks.entry = AslrEntry;
     if (std::strcmp(which, "rounding") == 0) hooks.entry = RoundingEntry;
   }

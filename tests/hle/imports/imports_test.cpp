@@ -13,7 +13,7 @@
 
 struct Z_env_instance_t;
 extern "C" {
-void Z_envZ_orve_audio_reset(Z_env_instance_t*);
+void Z_envZ_orve_audio_compact_sound_memory(Z_env_instance_t*);
 uint32_t Z_envZ_orve_audio_set_voice_volume(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
 void Z_envZ_orve_graphics_cull_test_box(Z_env_instance_t*, uint32_t);
 void Z_envZ_orve_graphics_draw_placed_model(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
@@ -31,7 +31,7 @@ TEST(SeamEpoch, CountingEntriesAddOneAndTheCullingEntriesNone) {
   testing::internal::CaptureStderr();
   const uint32_t start = qr_seam_epoch;
   EXPECT_NE(start, 0u);  // starts at 1 and only moves forward
-  Z_envZ_orve_audio_reset(nullptr);
+  Z_envZ_orve_audio_compact_sound_memory(nullptr);
   EXPECT_EQ(qr_seam_epoch, start + 1);
   Z_envZ_orve_audio_set_voice_volume(nullptr, 0, 0, 0);
   EXPECT_EQ(qr_seam_epoch, start + 2);
@@ -42,7 +42,7 @@ TEST(SeamEpoch, CountingEntriesAddOneAndTheCullingEntriesNone) {
   EXPECT_EQ(qr_seam_epoch, start + 4);
   // Wraps at 2^32.
   qr_seam_epoch = 0xFFFFFFFFu;
-  Z_envZ_orve_audio_reset(nullptr);
+  Z_envZ_orve_audio_compact_sound_memory(nullptr);
   EXPECT_EQ(qr_seam_epoch, 0u);
   qr_seam_epoch = start + 4;
   testing::internal::GetCapturedStderr();
@@ -86,6 +86,13 @@ TEST(Placeholders, FamiliesStillOnPlaceholders) {
   for (const auto& e : qr::imports::kImportEntries) {
     if (e.name == "orve_vu0_transform_point" || e.name == "orve_stream_read") EXPECT_TRUE(e.host_function) << e.name;
     if (e.name == "orve_vu0_points_box" || e.name == "orve_math_max") EXPECT_FALSE(e.host_function) << e.name;
+    // The audio family's host functions are built but the ten music imports.
+    if (e.name == "orve_audio_play_sound" || e.name == "orve_sound_initialise_remote") {
+      EXPECT_TRUE(e.host_function) << e.name;
+    }
+    if (e.name == "orve_audio_stream_music") {
+      EXPECT_FALSE(e.host_function) << e.name;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hle/audio/audio_service.h"
 #include "hle/stream/stream_imports.h"
 #include "tests/hle/stream/stream_fixture.h"
 
@@ -290,6 +291,17 @@ TEST_F(StreamTest, SoundBanksGoToTheStoreEvenWhenEmpty) {
   s.ReadSoundBank(0, 8, id, kFileBytes, 500);
   EXPECT_EQ(banks, (std::vector<std::pair<uint32_t, size_t>>{{7, 500}, {8, 0}}));
   EXPECT_EQ(s.saved().banks_delivered, 2u);
+}
+
+TEST_F(StreamTest, WithoutAStoreSoundBanksGoToTheAudioService) {
+  audio::Service().ReserveSounds(4);
+  StreamService& s = *service_;
+  ASSERT_EQ(s.Initialise(1, 0), 0);
+  const int id = s.OpenFile("DATA/STREAM.BIN");
+  s.ReadSoundBank(0, 6, id, 0, 64);
+  EXPECT_EQ(s.Wait(0), 0);
+  ASSERT_TRUE(audio::Service().registry().HasSound(6));
+  EXPECT_EQ(audio::Service().registry().Inspect().samples.at(6).bytes->size(), 64u);
 }
 
 TEST_F(StreamTest, TheModelLineAndTheDriveScale) {

@@ -28,8 +28,8 @@ uint16_t Audio::GroupScale(uint16_t volume, uint16_t scale) {
   return static_cast<uint16_t>(0x7FFFu - (((0x7FFFu - v) * s) >> 12));
 }
 
-uint16_t Audio::PitchOfRate(uint32_t rate) {
-  return static_cast<uint16_t>(uint64_t{rate} * 4096 / 48000);
+uint32_t Audio::PitchOfRate(uint32_t rate) {
+  return static_cast<uint32_t>(uint64_t{rate} * 4096 / 48000);
 }
 
 void Audio::ReserveSounds(uint16_t count) {

@@ -75,7 +75,7 @@ class Audio {
   // (v x s) >> 12 in phase; an inverted volume keeps its inversion and shrinks in magnitude.
   static uint16_t GroupScale(uint16_t volume, uint16_t scale);
   // rate x 4096 / 48000, truncated.
-  static uint16_t PitchOfRate(uint32_t rate);
+  static uint32_t PitchOfRate(uint32_t rate);
 
   // Sound registry.
   void ReserveSounds(uint16_t count);

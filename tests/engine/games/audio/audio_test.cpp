@@ -147,11 +147,11 @@ TEST(AudioVoices, GroupScaling) {
 }
 
 TEST(AudioVoices, PitchOfRate) {
-  EXPECT_EQ(Audio::PitchOfRate(48000), 4096);
-  EXPECT_EQ(Audio::PitchOfRate(44100), 3763);
-  EXPECT_EQ(Audio::PitchOfRate(24000), 2048);
-  EXPECT_EQ(Audio::PitchOfRate(22050), 1881);
-  EXPECT_EQ(Audio::PitchOfRate(0), 0);
+  EXPECT_EQ(Audio::PitchOfRate(48000), 4096u);
+  EXPECT_EQ(Audio::PitchOfRate(44100), 3763u);
+  EXPECT_EQ(Audio::PitchOfRate(24000), 2048u);
+  EXPECT_EQ(Audio::PitchOfRate(22050), 1881u);
+  EXPECT_EQ(Audio::PitchOfRate(0), 0u);
 }
 
 TEST(AudioVoices, AReleasedSamplePlaysOnInItsVoice) {

@@ -1,0 +1,106 @@
+// The SDL audio device on SDL's own drivers: "dummy" (no output) and "disk" (the pulled frames go
+// to a file, so the test can see them arrive).
+#include "engine/platform/sdl/sdl_audio_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/fixtures/env_scope.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace orvo::platform::sdl {
+namespace {
+
+using namespace std::chrono_literals;
+
+using qr::fixtures::EnvScope;
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SdlAudioSink, OpensTheDummyDeviceAndCallsTheRefill) {
+  EnvScope driver("SDL_AUDIODRIVER", "dummy");
+  auto ring = std::make_unique<AudioPullRing>();
+  SdlAudioSink sink;
+  std::atomic<int> refills{0};
+  sink.SetRefill([](void* user, int frames) {
+    if (frames > 0) static_cast<std::atomic<int>*>(user)->fetch_add(1);
+  }, &refills);
+  AudioSpec spec;
+  ASSERT_TRUE(sink.Open(spec, ring.get()));
+  EXPECT_TRUE(sink.Running());
+  EXPECT_TRUE(sink.Open(spec, ring.get()));
+  EXPECT_EQ(sink.DeviceSampleRate(), 48000);
+  EXPECT_EQ(sink.DeviceChannels(), 2);
+  EXPECT_GT(sink.DeviceBufferFrames(), 0);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (refills.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(2ms);
+  }
+  sink.Close();
+  EXPECT_FALSE(sink.Running());
+  EXPECT_GT(refills.load(), 0);
+}
+
+TEST(SdlAudioSink, PulledFramesReachTheDevice) {
+  qr::fixtures::TempDir dir;
+  const std::string file = dir / "out.raw";
+  EnvScope driver("SDL_AUDIODRIVER", "disk");
+  EnvScope out("SDL_DISKAUDIOFILE", file);
+  EnvScope delay("SDL_DISKAUDIODELAY", "1");
+  auto ring = std::make_unique<AudioPullRing>();
+  std::vector<float> frames(2 * 1024);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = float(i + 1) / 4096.0f;
+  ring->PushRaw(frames.data(), 1024);
+  struct Tap {
+    std::atomic<int> frames{0};
+  } tap;
+  SdlAudioSink sink;
+  sink.SetTap([](void* user, const float*, int count) {
+    static_cast<Tap*>(user)->frames.fetch_add(count);
+  }, &tap);
+  ASSERT_TRUE(sink.Open(AudioSpec{}, ring.get()));
+  const size_t wanted = frames.size() * sizeof(float);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (FileBytes(file).size() < wanted && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  sink.Close();
+  const std::vector<char> written = FileBytes(file);
+  ASSERT_GE(written.size(), wanted) << "the device did not take the frames within 10 s";
+  EXPECT_EQ(std::memcmp(written.data(), frames.data(), wanted), 0);
+  EXPECT_GE(tap.frames.load(), 1024);
+  EXPECT_GE(ring->pulled(), 1024u);
+}
+
+TEST(SdlAudioSink, FailuresLeaveItClosed) {
+  auto ring = std::make_unique<AudioPullRing>();
+  SdlAudioSink sink;
+  AudioSpec mono;
+  mono.channels = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(sink.Open(mono, ring.get()));
+  {
+    EnvScope driver("SDL_AUDIODRIVER", "no-such-driver");
+    EXPECT_FALSE(sink.Open(AudioSpec{}, ring.get()));
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("audio_sink: 1 channels requested, the ring is stereo\n"), std::string::npos);
+  EXPECT_NE(err.find("audio_sink: SDL_InitSubSystem(AUDIO) failed: "), std::string::npos) << err;
+  EXPECT_FALSE(sink.Running());
+}
+
+}  // namespace
+}  // namespace orvo::platform::sdl
