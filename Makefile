@@ -33,15 +33,17 @@ test-asan: deps
 	cmake --build $(ASAN_DIR)
 	bash tools/run-tests.sh $(ASAN_DIR)
 
-# The threaded tests (the disc reader thread and its neighbours, the GIF drain thread) under
-# ThreadSanitizer.
+# The threaded tests (the disc reader thread and its neighbours, the GIF drain thread, the guest
+# kernel model) under ThreadSanitizer.
 TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*
 TSAN_ENGINE_FILTER ?= GifArbiter*:GifDrainThread*
+KERNEL_TSAN_FILTER ?= *
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_TSAN=ON
-	cmake --build $(TSAN_DIR) --target hle_tests engine_tests
+	cmake --build $(TSAN_DIR) --target hle_tests engine_tests kernel_tests
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/hle_tests --gtest_filter='$(TSAN_FILTER)'
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/engine_tests --gtest_filter='$(TSAN_ENGINE_FILTER)'
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/kernel_tests --gtest_filter='$(KERNEL_TSAN_FILTER)'
 
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks

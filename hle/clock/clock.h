@@ -19,7 +19,7 @@
 
 #include "engine/savestate/savestate.h"
 #include "hle/app/settings.h"
-#include "hle/clock/emu_domain.h"
+#include "engine/ee/emu_domain.h"
 
 namespace qr {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "hle/clock/clock.h"
-#include "hle/clock/emu_domain.h"
+#include "engine/ee/emu_domain.h"
 #include "hle/clock/field_pacer.h"
 
 namespace qr {

@@ -6,33 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ee/main_memory.h"
 #include "hle/module/module_abi.h"
-
-// The guest RAM. Allocated and zero-filled once; never grows.
-class MainMemory {
- public:
-  static constexpr uint32_t kSize = 0x2000000;  // 33,554,432 bytes
-
-  MainMemory();
-  ~MainMemory();
-  MainMemory(const MainMemory&) = delete;
-  MainMemory& operator=(const MainMemory&) = delete;
-
-  // Host pointer to [address, address + length), or null when the end lies beyond the memory.
-  uint8_t* Pointer(uint32_t address, uint64_t length);
-  const uint8_t* Pointer(uint32_t address, uint64_t length) const;
-  // Zero-fills every byte.
-  void Clear();
-
-  uint8_t* begin() const { return begin_; }
-  uint8_t* end() const { return end_; }
-  uint64_t size() const { return uint64_t(end_ - begin_); }
-
- private:
-  uint8_t* begin_ = nullptr;
-  uint8_t* end_ = nullptr;        // one past the last byte in use
-  uint8_t* alloc_end_ = nullptr;  // one past the end of the allocation
-};
 
 struct GameModule;
 

@@ -173,6 +173,11 @@ TEST_F(QuillrunRun, TheGameThreadRoundsTowardZeroUnlessAskedNotTo) {
       << run.err;
 }
 
+TEST_F(QuillrunRun, StartUpLeavesTheGuestKernelModelUnbound) {
+  const Outcome run = Game("kernel", "");
+  EXPECT_EQ(run.status, 40) << run.err;
+}
+
 TEST_F(QuillrunRun, PlayRestartsWithoutAddressSpaceRandomisation) {
   const std::string args = "--iso '" + GoodDisc() + "' --config none";
   const Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=aslr", args, false);

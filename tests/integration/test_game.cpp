@@ -7,6 +7,7 @@
 //   hang        the game's clock started, then no frame boundary ever
 //   aslr        exits with 20 when the process runs without address-space randomisation, else 21
 //   rounding    exits with 30 when the game thread rounds toward zero, else 31
+//   kernel      exits with 40 when start-up left the guest kernel model unbound and idle, else 41
 //   (unset)     the module's own entry
 #include <sys/personality.h>
 
@@ -14,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/ee/kernel/event_queue.h"
+#include "engine/ee/kernel/recomp_abi.h"
+#include "engine/ee/kernel/run_token.h"
 #include "hle/app/services.h"
 #include "hle/app/startup.h"
 #include "hle/clock/clock.h"
@@ -33,6 +37,14 @@ void AslrEntry(GameModule*, uint32_t) {
 }
 
 void RoundingEntry(GameModule*, uint32_t) { qr::RequestExit(std::fegetround() == FE_TOWARDZERO ? 30 : 31); }
+
+// Start-up must neither bind the kernel model's memory nor enter its run token.
+void KernelEntry(GameModule*, uint32_t) {
+  orvo::ee::EeRunToken& token = orvo::ee::EeRunToken::Instance();
+  const bool idle = !orvo::ee::RecompAbi::HasMemory() && token.OwnerForTest() == -1 &&
+                    !token.AnyReadyBesides(-1) && orvo::ee::EeEventQueue::Instance().Size() == 0;
+  qr::RequestExit(idle ? 40 : 41);
+}
 
 void BoundariesEntry(GameModule*, uint32_t) {
   qr::Clock& clock = qr::Services::Get().clock();
@@ -68,6 +80,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(which, "services") == 0) hooks.entry = ServicesEntry;
     if (std::strcmp(which, "aslr") == 0) hooks.entry = AslrEntry;
     if (std::strcmp(which, "rounding") == 0) hooks.entry = RoundingEntry;
+    if (std::strcmp(which, "kernel") == 0) hooks.entry = KernelEntry;
   }
   return qr::startup::Run(argc, argv, hooks);
 }

@@ -1,4 +1,4 @@
-#include "hle/clock/emu_domain.h"
+#include "engine/ee/emu_domain.h"
 
 #include <algorithm>
 

@@ -1,0 +1,37 @@
+#include "engine/ee/main_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Private anonymous pages: zero on first touch, so a fresh memory costs nothing until used, and
+// clearing hands the pages back instead of writing 32 MiB of zeros.
+MainMemory::MainMemory() {
+  void* map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  begin_ = map != MAP_FAILED ? static_cast<uint8_t*>(map) : nullptr;
+  if (begin_ == nullptr) {
+    std::fputs("[quillrun] fatal: cannot allocate the 32 MiB guest memory\n", stderr);
+    std::abort();
+  }
+  end_ = alloc_end_ = begin_ + kSize;
+}
+
+MainMemory::~MainMemory() { munmap(begin_, size_t(alloc_end_ - begin_)); }
+
+// Written so that no length, however large, wraps the sum.
+uint8_t* MainMemory::Pointer(uint32_t address, uint64_t length) {
+  if (length > size() || address > size() - length) return nullptr;
+  return begin_ + address;
+}
+
+const uint8_t* MainMemory::Pointer(uint32_t address, uint64_t length) const {
+  if (length > size() || address > size() - length) return nullptr;
+  return begin_ + address;
+}
+
+void MainMemory::Clear() {
+  if (size() == 0) return;
+  if (madvise(begin_, size(), MADV_DONTNEED) != 0) std::memset(begin_, 0, size());
+}
