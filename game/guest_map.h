@@ -66,6 +66,17 @@
   BLOCK(ListIteratorBMethods, 0x002FC910u, 8) \
   BLOCK(ListIteratorCMethods, 0x003072D8u, 8) \
   BLOCK(TextLineBufferMethods, 0x002FC948u, 56)    /* class table of the text log, to its +48 entry */ \
+  VAR(GameNodeList, u32, 0x00309B90u)              /* head of the game nodes queued for deletion */ \
+  VAR(ContextSlotTable, u32, 0x00309B8Cu)          /* guest pointer to the context slot table */ \
+  VAR(NodeClassOrderLength, u32, 0x00309BA4u)      /* entries in use of NodeClassOrder */ \
+  ARRAY(NodeClassOrder, u8, 0x003D3F28u, 24)       /* node classes in update order */ \
+  BLOCK(MovedContexts, 0x003238C0u, 16)            /* ReferenceArray of the moved contexts */ \
+  BLOCK(PendingMessageContexts, 0x003238D0u, 16)   /* ReferenceArray of contexts with pending events */ \
+  BLOCK(MovementNodeMethods, 0x002F6070u, 80)      /* class table of MovementNode, to slot 9 */ \
+  BLOCK(InstanceContextMethods, 0x002F60D0u, 48)   /* class table of InstanceContext, to slot 5 */ \
+  BLOCK(InstanceContextBaseMethods, 0x002F6178u, 48) /* class table of InstanceContextBase */ \
+  BLOCK(GameNodeMethods, 0x002F61B0u, 80)          /* class table of GameNode, to slot 9 */ \
+  BLOCK(ShadowNodeMethods, 0x002F9B90u, 80)        /* class table of ShadowNode, to slot 9 */ \
   BLOCK(BinaryReaderMethods, 0x00307148u, 8)       /* class table (first entry) of the binary readers */
 
 namespace qr::guest {

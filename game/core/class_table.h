@@ -22,6 +22,31 @@ struct ClassSlotFill {
   void (*method)();
 };
 
+// A module class's table as the module fills it: the retail table's guest address and its entries.
+struct ClassTableSlot {
+  u32 offset;  // byte offset of the entry (operation k at 8 * k)
+  s32 adjust;
+  void (*method)();
+};
+struct ClassTableFills {
+  u32 table;
+  u32 count;
+  const ClassTableSlot* slots;
+};
+
+// Declares once, beside a class's code, which port fills which entry of its retail class table:
+//
+//   const ClassTableSlot kGameNodeSlots[] = {{16, 0, ClassMethod(&DestroyNode_)}, ...};
+//   QR_CLASS_TABLE(GameNode, qr::guest::kGameNodeMethods, kGameNodeSlots);
+//
+// The build collects the declarations of a module's sources (tools/module/ports.py) into the
+// module's installer `qr_install_class_tables`, which the host runs on guest memory after the
+// retail image is loaded and patched (and module tests on every fresh memory). A name declared twice
+// is a link error.
+#define QR_CLASS_TABLE(name, table_address, slots)                                        \
+  extern "C" __attribute__((used)) const ClassTableFills qr_class_table_##name = {       \
+      table_address, sizeof(slots) / sizeof((slots)[0]), slots}
+
 // A method of any type as the erased pointer a fill holds (its function-table index either way).
 template <typename F>
 inline void (*ClassMethod(F method))() {
@@ -33,4 +58,12 @@ inline void FillClassSlot(const ClassSlotFill& fill) {
   ClassEntry* entry = GuestPointer<ClassEntry>(fill.table + fill.offset);
   entry->adjust = static_cast<s16>(fill.adjust);
   entry->function = GuestAddress(reinterpret_cast<const void*>(fill.method));
+}
+
+// Writes every entry a class declares.
+inline void FillClassTable(const ClassTableFills& fills) {
+  for (u32 i = 0; i < fills.count; ++i) {
+    const ClassTableSlot& s = fills.slots[i];
+    FillClassSlot(ClassSlotFill{fills.table, s.offset, s.adjust, s.method});
+  }
 }

@@ -11,6 +11,7 @@ QR_IMPORT("qrtest_set_return") void qrtest_set_return(u32 name, u64 value);
 QR_IMPORT("qrtest_clear_calls") void qrtest_clear_calls();
 QR_IMPORT("qrtest_queue_answer") void qrtest_queue_answer(u32 name, u64 value, u32 arg, u32 record, u32 size);
 QR_IMPORT("qrtest_fake") void qrtest_fake(u32 name);
+QR_IMPORT("qrtest_neighbour_call") u64 qrtest_neighbour_call(u32 name, u32 args, u32 count, u64 fallback);
 QR_IMPORT("qrtest_host_boundaries") void qrtest_host_boundaries(u32 n);
 QR_IMPORT("qrtest_advance_host_ticks") void qrtest_advance_host_ticks(u64 ticks);
 
@@ -63,6 +64,9 @@ void AnswerWith(const char* name, u64 value, u32 arg, const void* record, u32 si
   qrtest_queue_answer(GuestAddress(name), value, arg, GuestAddress(record), size);
 }
 void Fake(const char* name) { qrtest_fake(GuestAddress(name)); }
+u64 NeighbourCallWords(const char* name, const u64* args, u32 count, u64 fallback) {
+  return qrtest_neighbour_call(GuestAddress(name), GuestAddress(args), count, fallback);
+}
 void HostBoundaries(u32 n) { qrtest_host_boundaries(n); }
 void AdvanceHostTicks(u64 ticks) { qrtest_advance_host_ticks(ticks); }
 

@@ -63,6 +63,25 @@ inline u64 F32Answer(f32 v) { return __builtin_bit_cast(u32, v); }
 // for what the host cannot be made to do.
 void Fake(const char* name);
 
+// A fake's argument as it is recorded: pointers by guest address, integers sign-extended.
+template <typename T>
+inline u64 GuestAddressOrValue(T* p) {
+  return GuestAddress(p);
+}
+inline u64 GuestAddressOrValue(s32 v) { return static_cast<u64>(static_cast<s64>(v)); }
+inline u64 GuestAddressOrValue(u32 v) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(v))); }
+inline u64 GuestAddressOrValue(u64 v) { return v; }
+
+// A call of a module-side fake of an unbuilt game service (game/testkit/fakes/): recorded under
+// `name` like an import call (qt::Calls, qt::CallArg), answered by what the test queued or set,
+// else by `fallback`, the service's own answer as its contract gives it.
+u64 NeighbourCallWords(const char* name, const u64* args, u32 count, u64 fallback);
+template <typename... A>
+u64 NeighbourCall(const char* name, u64 fallback, A... args) {
+  const u64 words[sizeof...(A) + 1] = {static_cast<u64>(GuestAddressOrValue(args))..., 0};
+  return NeighbourCallWords(name, words, sizeof...(A), fallback);
+}
+
 // The host clock (the product's, in deterministic mode: a field per boundary): runs `n` frame
 // boundaries, or moves the game's tick reading (orve_time_ticks) on by `ticks` T0 counts with whole
 // fields and the in-frame charge.

@@ -376,13 +376,17 @@ Status LoadImage(Launch& l) {
 }
 
 // Stored retail function addresses become function-table indices; vtable slots whose methods have
-// another signature than their call sites get thunks. A dry run ends here.
+// another signature than their call sites get thunks; the module's class tables are installed. A dry
+// run ends here.
 Status PatchCode(Launch& l) {
   GameModuleEnv& env = Env();
   const CodePointerReport patched = PatchRetailCodePointers(env, KnownFunctionStarts());
   std::fputs(RetailImageLine(l.elf.size(), patched).c_str(), stderr);
   if (l.options.verbose) std::fputs(UnportedLines(patched).c_str(), stderr);
   std::fputs(VtableThunkLines(PatchVtableThunks(env, l.options.verbose)).c_str(), stderr);
+  // Ports that carry a name but no retail address go into their class tables by the module's own
+  // declarations (the code-pointer patch cannot place them).
+  InstallClassTables(l.module.instance);
   if (!l.options.dry_run) return kGoOn;
   std::fputs("[quillrun] --dry-run: not entering the game\n", stderr);
   return kExitOk;

@@ -73,6 +73,12 @@ void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule&
   qr_diag_env = &env;
 }
 
+void InstallClassTables(GameModule& module) {
+  if (module.desc != nullptr && module.desc->install_class_tables != nullptr) {
+    module.desc->install_class_tables(module.instance);
+  }
+}
+
 void FreeModule(GameModule& module) {
   if (module.instance == nullptr) return;
   module.desc->free_instance(module.instance);

@@ -57,6 +57,10 @@ void BindMainMemory(GameModuleEnv& env, MainMemory& memory);
 void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule& module);
 // Frees the instance's table and record; the environment forgets it.
 void FreeModule(GameModule& module);
+// Writes the module's ports into the retail class tables in guest memory (the module's
+// qr_install_class_tables). Start-up runs it after the code-pointer patch and the vtable thunks;
+// module tests after instantiation. A module without class tables does nothing.
+void InstallClassTables(GameModule& module);
 
 // Host pointer to guest address 0 of the process's environment; null before binding.
 uint8_t* GuestMemory();

@@ -55,6 +55,9 @@ typedef struct QrModuleDesc {
                         const float* floats);
   const QrModuleImport* imports; /* every imported function, in import order */
   uint32_t import_count;
+  /* export `qr_install_class_tables`: writes the module's ports into the retail class tables in
+   * guest memory; null when the module declares none */
+  void (*install_class_tables)(void* instance);
 } QrModuleDesc;
 
 /* The module linked into this executable (the product module or one test module). */

@@ -2,25 +2,14 @@
 // size-class cache, some aligned and best-fit blocks), 1,000 requests per iteration.
 #include <benchmark/benchmark.h>
 
-#include <cfenv>
-
-#include "hle/module/guest_memory.h"
+#include "tools/bench/module_bench.h"
 
 namespace {
 
 void BM_GameHeapMix(benchmark::State& state) {
-  static MainMemory memory;
-  memory.Clear();
-  GameModuleEnv& env = qr::Env();
-  qr::BindMainMemory(env, memory);
-  GameModule module;
-  qr::InstantiateModule(qr_game_module, env, module);
-  const int mode = std::fegetround();
-  std::fesetround(FE_TOWARDZERO);
-  for (auto _ : state) module.entry(&module, 0);
-  std::fesetround(mode);
+  qr::bench::ModuleBench module;
+  for (auto _ : state) module.RunEntry();
   state.SetItemsProcessed(state.iterations() * 1000);
-  qr::FreeModule(module);
 }
 BENCHMARK(BM_GameHeapMix);
 

@@ -50,7 +50,7 @@ math(EXPR QR_GUEST_BYTES "512 * 65536")
 # address of the extern "C" object of that name), exported when the module defines it.
 set(QR_MODULE_DATA_EXPORTS
   qr_retail_functions qr_retail_function_count qr_vt_thunks qr_vt_thunk_count qr_vt_signature_count
-  qr_vt_targets)
+  qr_vt_targets qr_pending_stand_ins qr_pending_stand_in_count)
 list(TRANSFORM QR_MODULE_DATA_EXPORTS PREPEND --export-if-defined= OUTPUT_VARIABLE _qr_data_exports)
 set(QR_WASM_LD_FLAGS
   --no-entry --import-memory --initial-memory=${QR_GUEST_BYTES} --max-memory=${QR_GUEST_BYTES}
@@ -118,6 +118,8 @@ function(qr_game_module target)
     file(GLOB kit CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/testkit/*.cpp)
     list(APPEND srcs ${kit})
     list(REMOVE_DUPLICATES srcs)
+    # Stand-ins of unbuilt services are the product's; tests link the kit's recording fakes.
+    list(FILTER srcs EXCLUDE REGEX "/game/[^/]+/pending\\.cpp$")
   else()
     list(FILTER srcs EXCLUDE REGEX "/game/testkit/")
   endif()
@@ -142,7 +144,7 @@ function(qr_game_module target)
     endif()
   endforeach()
 
-  # The retail function list from the port registrations of the sources.
+  # The retail function list, the class-table installer and the stand-in list from the sources.
   set(ports_cpp ${work}/retail_functions.cpp)
   set(ports_obj ${work}/obj/retail_functions.cpp.o)
   add_custom_command(OUTPUT ${ports_cpp}
@@ -153,6 +155,7 @@ function(qr_game_module target)
   add_custom_command(OUTPUT ${ports_obj}
     COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} -c ${ports_cpp} -o ${ports_obj}
     DEPENDS ${ports_cpp} ${PROJECT_SOURCE_DIR}/game/platform/ports.h
+            ${PROJECT_SOURCE_DIR}/game/core/class_table.h
     COMMENT "wasm32 retail function list ${target}"
     VERBATIM)
   list(APPEND objs ${ports_obj})

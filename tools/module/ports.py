@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Collects the retail-port registrations (QR_RETAIL_PORT(0xADDRESS, Function)) of a game module's
-sources into the module's retail function list, sorted by retail address:
+"""Collects three kinds of declaration of a game module's sources into one generated C++ file:
 
-  qr_retail_functions       pairs (retail address, function-table index), filled at instantiation
-  qr_retail_function_count  how many
+  QR_RETAIL_PORT(0xADDRESS, Function)  the module's retail function list, sorted by retail address:
+      qr_retail_functions       pairs (retail address, function-table index), filled at instantiation
+      qr_retail_function_count  how many
+  QR_CLASS_TABLE(Name, ...)            the class-table installer, export qr_install_class_tables
+  QR_PENDING_STAND_IN(Name)            the stand-ins of unbuilt services, in name order:
+      qr_pending_stand_ins      guest addresses of their names
+      qr_pending_stand_in_count how many
 
-Writes the C++ file only when its text changes. A source that registers an address twice, or two
-sources that register the same address, fail at link time (the records share a name).
+Writes the C++ file only when its text changes. A source that registers an address or a name
+twice, or two sources that do, fail at link time (the records share a name).
 """
 import argparse
 import os
@@ -14,6 +18,8 @@ import re
 import sys
 
 PORT = re.compile(r"^\s*QR_RETAIL_PORT\(\s*(0x[0-9A-Fa-f]+)\s*,", re.M)
+TABLE = re.compile(r"^\s*QR_CLASS_TABLE\(\s*(\w+)\s*,", re.M)
+PENDING = re.compile(r"^\s*QR_PENDING_STAND_IN\(\s*(\w+)\s*\)", re.M)
 
 
 def main():
@@ -22,16 +28,22 @@ def main():
     ap.add_argument("sources", nargs="*")
     args = ap.parse_args()
     found = {}
+    tables, pending = set(), set()
     for path in args.sources:
-        if os.path.basename(os.path.dirname(path)) == "platform" and path.endswith("ports.h"):
+        if os.path.basename(os.path.dirname(path)) == "platform" and path.endswith(("ports.h", "pending.h")):
+            continue
+        if path.endswith("class_table.h"):
             continue
         with open(path, encoding="utf-8") as f:
-            for m in PORT.finditer(f.read()):
-                token = m.group(1)
-                found.setdefault(int(token, 16), token)
+            text = f.read()
+        for m in PORT.finditer(text):
+            token = m.group(1)
+            found.setdefault(int(token, 16), token)
+        tables.update(TABLE.findall(text))
+        pending.update(PENDING.findall(text))
     ordered = [found[a] for a in sorted(found)]
-    lines = ["// The module's retail function list (generated from the port registrations).",
-             '#include "game/platform/ports.h"', ""]
+    lines = ["// The module's retail function list, class-table installer and stand-in list (generated).",
+             '#include "game/core/class_table.h"', '#include "game/platform/ports.h"', ""]
     lines += [f'extern "C" const QrRetailPort qr_port_{t};' for t in ordered]
     n = len(ordered)
     lines += ["",
@@ -47,6 +59,23 @@ def main():
               "    qr_retail_functions[2 * i] = kPorts[i]->address;",
               "    qr_retail_functions[2 * i + 1] = static_cast<u32>(reinterpret_cast<uintptr_t>(kPorts[i]->port));",
               "  }",
+              "}", ""]
+    lines += [f'extern "C" const ClassTableFills qr_class_table_{t};' for t in sorted(tables)]
+    lines.append("static const ClassTableFills* const kClassTables[] = {")
+    lines += [f"    &qr_class_table_{t}," for t in sorted(tables)] or ["    nullptr,"]
+    lines += ["};", "",
+              "// Runs on guest memory once the retail image is loaded and patched.",
+              'QR_EXPORT("qr_install_class_tables") void QrInstallClassTables() {',
+              f"  for (u32 i = 0; i < {len(tables)}; ++i) FillClassTable(*kClassTables[i]);",
+              "}", ""]
+    names = sorted(pending)
+    lines += [f'extern "C" u32 qr_pending_stand_in_count = {len(names)};',
+              "static const char* const kPending[] = {"]
+    lines += [f'    "{n}",' for n in names] or ["    nullptr,"]
+    lines += ["};",
+              f'extern "C" u32 qr_pending_stand_ins[{max(len(names), 1)}] = {{}};',
+              "__attribute__((constructor)) static void FillPendingList() {",
+              f"  for (u32 i = 0; i < {len(names)}; ++i) qr_pending_stand_ins[i] = GuestAddress(kPending[i]);",
               "}", ""]
     text = "\n".join(lines)
     if not (os.path.exists(args.out) and open(args.out, encoding="utf-8").read() == text):

@@ -8,7 +8,8 @@
   - The module runtime's ABI header is included (it refuses a configuration without explicit bounds
     checks or without the call-depth limit).
   - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
-    entry, static constructors, the test-kit exports and every u32 global with its offset.
+    entry, static constructors, the test-kit exports, every u32 global with its offset and the
+    class-table installer.
   - With --parts N, the module's functions are spread over N further C files by a stable hash of
     their names (each with only the declarations it uses), so that a change to one game function
     recompiles one part; files whose text did not change keep their time stamps.
@@ -42,6 +43,7 @@ KNOWN_EXPORTS = {
     "qrtest_count": ("u32", []),
     "qrtest_record": ("u32", ["u32"]),
     "qrtest_run": ("void", ["u32"]),
+    "qr_install_class_tables": ("void", []),
 }
 
 
@@ -405,7 +407,8 @@ def process(c, h, header_name, stable_header, display_name):
         lines.append("};")
     iref = "qr_desc_imports" if imports else "NULL"
     lines += head
-    lines.append(f"  {gref}, {len(globals_)}, qr_desc_eabi_call, {iref}, {len(imports)}}};")
+    lines.append(f"  {gref}, {len(globals_)}, qr_desc_eabi_call, {iref}, {len(imports)}, "
+                 f"{slots['qr_install_class_tables']}}};")
     return c + "\n".join(lines) + "\n"
 
 

@@ -45,6 +45,15 @@ uint64_t Fakes::Answer(const char* name, const uint64_t* args, uint32_t count) {
   return r != results_.end() ? r->second : 0;
 }
 
+uint64_t Fakes::AnswerOr(const char* name, const uint64_t* args, uint32_t count, uint64_t fallback) {
+  const std::string key(name);
+  auto q = queued_.find(key);
+  const bool answered = (q != queued_.end() && !q->second.empty()) || results_.count(key) != 0;
+  if (answered) return Answer(name, args, count);
+  Record(name, args, count);
+  return fallback;
+}
+
 void Fakes::CheckFakeable(const std::string& name) const {
   if (HasHostFunction(name) && !IsFaked(name)) {
     ADD_FAILURE() << "fake answer for " << name

@@ -44,6 +44,9 @@ class Fakes {
   void Record(const char* name, const uint64_t* args, uint32_t count);
   // Records a call and answers it from the fake.
   uint64_t Answer(const char* name, const uint64_t* args, uint32_t count);
+  // The same with the answer `fallback` when the test queued or set none (a module-side fake of an
+  // unbuilt game service, acting as its contract says unless the test answers).
+  uint64_t AnswerOr(const char* name, const uint64_t* args, uint32_t count, uint64_t fallback);
 
   // The result of every later call that has no queued answer.
   void SetReturn(const std::string& name, uint64_t value);

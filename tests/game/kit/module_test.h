@@ -2,7 +2,8 @@
 // use to prepare a module test and to check it afterwards.
 //
 //   QR_MODULE_SETUP("Suite") or ("Suite.Name")  runs before the test, after instantiation: write
-//                                                 guest values, set fake results.
+//                                                 guest values, set fake results ("*": every test
+//                                                 of the area, first).
 //   QR_MODULE_CHECK("Suite.Name")                runs after the test: inspect memory, calls, reason.
 #pragma once
 
@@ -28,7 +29,8 @@ struct ModuleRun {
 
 using Hook = std::function<void(ModuleRun&)>;
 
-// `key` is "Suite" (every test of the suite) or "Suite.Name". Returns true (for static registration).
+// `key` is "*" (every test), "Suite" (every test of the suite) or "Suite.Name". Returns true (for
+// static registration).
 bool AddSetUp(const std::string& key, Hook hook);
 bool AddCheck(const std::string& key, Hook hook);
 

@@ -80,6 +80,7 @@ struct Instance {
     qr::Env() = GameModuleEnv{};
     qr::BindMainMemory(qr::Env(), *memory);
     qr::InstantiateModule(qr_game_module, qr::Env(), module);
+    qr::InstallClassTables(module);  // the module's class tables, as start-up writes them
   }
   ~Instance() {
     qr::FreeModule(module);
@@ -112,6 +113,7 @@ class ModuleTestCase : public testing::Test {
     Instance inst;
     GuestImage image(*inst.memory);
     ModuleRun run{*inst.memory, image, Fakes::Get(), inst.module};
+    RunHooks(SetUps(), "*", run);
     RunHooks(SetUps(), info_.suite, run);
     RunHooks(SetUps(), info_.suite + "." + info_.name, run);
 
@@ -244,6 +246,17 @@ void Z_envZ_qrtest_queue_answer(struct Z_env_instance_t*, uint32_t name, uint64_
     a.out.assign(p, p + size);
   }
   qr::testkit::Fakes::Get().Queue(qr::testkit::Text(name), std::move(a));
+}
+
+// A call of a module-side fake of an unbuilt game service: `count` u64 arguments at `args`.
+uint64_t Z_envZ_qrtest_neighbour_call(struct Z_env_instance_t*, uint32_t name, uint32_t args, uint32_t count,
+                                      uint64_t fallback) {
+  std::vector<uint64_t> words(count);
+  if (count != 0) {
+    const uint8_t* p = qr::GuestRange(args, uint64_t(count) * 8);
+    if (p != nullptr) std::memcpy(words.data(), p, words.size() * 8);
+  }
+  return qr::testkit::Fakes::Get().AnswerOr(qr::testkit::Text(name).c_str(), words.data(), count, fallback);
 }
 
 void Z_envZ_qrtest_fake(struct Z_env_instance_t*, uint32_t name) {

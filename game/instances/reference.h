@@ -1,0 +1,69 @@
+// Counted references: one 8-byte ReferenceRecord per referred object, shared by all its holders (a
+// holder is a word pointing at the record, or null). The record's 24-bit count is its holders;
+// with Owning set the last holder destroys the object, and an object destroyed first clears the
+// record's target, so holders see null. Instance contexts (non-owning records) and event callers
+// (owning records) are referred to so. Also the 32-holder ReferenceSet and the growable
+// ReferenceArray. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/platform/module.h"
+
+struct InstanceContext;
+
+struct ReferenceRecord {
+  void* target;     // null once the object is destroyed
+  u32 count_flags;  // bits 0-23 holders, bit 24 Owning, bits 25-31 kept
+};
+static_assert(sizeof(ReferenceRecord) == 8);
+
+inline constexpr u32 kReferenceCountMask = 0x00FFFFFFu;
+inline constexpr u32 kReferenceOwning = 0x01000000u;
+
+// The target of a holder's record, or null (no record, or the object is gone).
+inline void* HolderTarget(ReferenceRecord* const* holder) {
+  return *holder != nullptr ? (*holder)->target : nullptr;
+}
+
+// The context's record (made on first use: target the context, count 0, not owning) with one more
+// holder; the caller stores it in its holder.
+ReferenceRecord* AddReference(InstanceContext* context);
+// Drops a holder's reference to an instance context; a null holder does nothing. The holder ends
+// null when the record went, else keeps pointing at it (callers discard or overwrite it).
+void RemoveReference(ReferenceRecord** holder);
+// The same for a holder of an event caller (record in the caller's first word, its table at +16).
+void ReleaseEventCaller(ReferenceRecord** holder);
+// One more holder of `record` (none for null).
+void CountReference(ReferenceRecord* record);
+// Counted assignment of a context holder: counts `source`, releases what `holder` held, stores it.
+void AssignReference(ReferenceRecord** holder, ReferenceRecord* source);
+
+// 32 holders released together.
+struct ReferenceSet {
+  u32 count;
+  ReferenceRecord* holders[32];
+};
+static_assert(sizeof(ReferenceSet) == 132);
+
+// RemoveReference on all 32 holders, from the last to the first, whatever the count says.
+void ReleaseAll(ReferenceSet* set);
+
+// A growable array of context holders: an array block (16-byte header whose first word is the
+// capacity) of `capacity` holders, `count` of them in use.
+struct ReferenceArray {
+  ReferenceRecord** elements;
+  u32 count;
+  u32 capacity;
+  u32 grow_step;
+};
+static_assert(sizeof(ReferenceArray) == 16);
+
+// Makes an empty array with room for `capacity` holders growing by `grow_step`.
+void InitReferenceArray(ReferenceArray* array, u32 capacity, u32 grow_step);
+// Appends a counted copy of the reference in `holder` (growing the block when full), then releases
+// `holder` itself (the argument is passed by value); answers the new element's index.
+u32 PushReference(ReferenceArray* array, ReferenceRecord** holder);
+
+// Puts the context on the moved-contexts list once (guarded by its OnMovedList flag).
+void CreateContextRef(InstanceContext* context);

@@ -1,0 +1,68 @@
+// The module test kit's builders for the instance framework: a recording node class of any class
+// id, a test chunk with its ChunkNodeLists, a context with given nodes in it, and the start-up
+// values the framework reads. Areas that use them name game/testkit/instances/*.cpp in GAME
+// (with game/instances/*.cpp and the fakes of game/testkit/fakes/ for the unbuilt neighbours).
+#pragma once
+
+#include "game/instances/chunk_node_lists.h"
+#include "game/instances/game_node.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/loading/chunk_data.h"
+
+namespace qt {
+
+// What a recording node logs, in one sequence for all nodes of a test.
+enum class NodeEvent : u8 {
+  kUpdated, kMessage, kUnlisted, kDestroyed, kLeftChunk, kRestarted, kAttached, kEventDestroyed
+};
+struct NodeLogEntry {
+  NodeEvent event;
+  u32 tag;  // the node's tag
+};
+// The log (in order) and its length; ClearNodeLog starts it again.
+const NodeLogEntry* NodeLog();
+u32 NodeLogCount();
+void ClearNodeLog();
+// Entries of one event, in order, as tags (at most `max`); answers how many there were.
+u32 NodeLogTags(NodeEvent event, u32* tags, u32 max);
+
+struct RecordingNode {
+  GameNode base;
+  u32 node_class;         // what GetNodeIndex answers
+  u32 tag;                // the test's name for the node in the log
+  s32 update_answer;      // 1: stay listed
+  s32 change_answer;      // CanChangeChunk's answer
+  u32 updates, messages, unlisted, left, restarts, change_asks;
+  TimeClock* last_clock;  // of the last Update or Restart
+  s32 last_value;         // of the last LeaveChunk or Restart
+  void (*on_update)(RecordingNode* node);                          // run inside Update
+  void (*on_message)(RecordingNode* node, ReferenceRecord** event);  // before the node releases it
+};
+
+// A recording node on the game heap (constructed as a GameNode with the kit's recording class).
+RecordingNode* NewRecordingNode(u32 node_class, u32 tag = 0);
+
+// A chunk record with empty ChunkNodeLists (update mask all classes, the game clocks).
+ChunkData* NewTestChunk();
+// A constructed context on the game heap (clock number 0) holding the given nodes (each attached),
+// standing in `chunk` as the world puts it there (chunk set, its lists joined); no chunk for null.
+InstanceContext* NewContext(ChunkData* chunk);
+void AddNodeToContext(InstanceContext* context, GameNode* node);
+void PlaceInChunk(InstanceContext* context, ChunkData* chunk);
+template <typename... N>
+InstanceContext* NewContext(ChunkData* chunk, N*... nodes) {
+  InstanceContext* c = NewContext(nullptr);
+  (AddNodeToContext(c, &nodes->base), ...);
+  if (chunk != nullptr) PlaceInChunk(c, chunk);
+  return c;
+}
+
+// An event caller (a trigger event) for the given node classes, made as a sender makes one: its
+// owning record with the one holder returned. Its destruction is logged (kEventDestroyed, tag).
+ReferenceRecord* NewTestEvent(u32 node_classes, u32 tag = 0);
+
+// The start-up values: the title's node class order, an empty context slot table.
+void InitInstanceFramework();
+
+}  // namespace qt

@@ -1,0 +1,18 @@
+// The world's operations on a chunk's instances that the instance framework calls (the chunk's
+// placement grid and its ChunkNodeLists). Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct ChunkData;
+struct InstanceContext;
+
+// Before an instance wakes: takes it off the chunk's dormant list and lists its nodes again, and
+// puts it back into the placement grid; 0 when the instance stands in no chunk.
+s32 ChunkWakeInstance(ChunkData* chunk, InstanceContext* context);
+// Before an instance sleeps: takes it out of the placement grid, puts it on the chunk's dormant list
+// and takes its nodes off the class lists; 0 when the instance stands in no chunk.
+s32 ChunkSleepInstance(ChunkData* chunk, InstanceContext* context);
+// Takes an instance out of its chunk (grid, chunk cleared, lists left) and hands it to the context
+// deletion queue; 1 when it stood in a chunk and was taken out, else 0.
+s32 ChunkReleaseInstance(ChunkData* chunk, InstanceContext* context);

@@ -1,0 +1,33 @@
+// A benchmark's game module: instantiated over a fresh MainMemory with its class tables installed,
+// its entry run under the game thread's rounding toward zero.
+#pragma once
+
+#include <cfenv>
+
+#include "hle/module/guest_memory.h"
+
+namespace qr::bench {
+
+class ModuleBench {
+ public:
+  ModuleBench() {
+    static MainMemory memory;
+    memory.Clear();
+    qr::BindMainMemory(qr::Env(), memory);
+    qr::InstantiateModule(qr_game_module, qr::Env(), module_);
+    qr::InstallClassTables(module_);
+    mode_ = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+  }
+  ~ModuleBench() {
+    std::fesetround(mode_);
+    qr::FreeModule(module_);
+  }
+  void RunEntry() { module_.entry(&module_, 0); }
+
+ private:
+  GameModule module_;
+  int mode_ = 0;
+};
+
+}  // namespace qr::bench
