@@ -135,7 +135,10 @@ s32 Remove(InstanceContext* c) {
   if ((c->flags & kContextRemoved) != 0) return 0;
   c->flags |= kContextRemoved;
   if (c->slot != -1) {
-    RemoveContext(GuestPointer<ContextSlotTable>(qr::guest::ContextSlotTable()), c);
+    // The table lives with the chunk table; without one there is nothing to take the context out of.
+    if (ContextSlotTable* table = GuestPointer<ContextSlotTable>(qr::guest::ContextSlotTable())) {
+      RemoveContext(table, c);
+    }
     c->slot = -1;
   }
   if (c->chunk != nullptr) {

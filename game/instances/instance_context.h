@@ -51,7 +51,10 @@ struct InstanceContext {
 static_assert(offsetof(InstanceContext, flags) == 4);
 static_assert(offsetof(InstanceContext, place) == 8);
 static_assert(offsetof(InstanceContext, collision) == 16);
-static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, holder) == 40);
+static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, borrowed_hull) == 24);
+static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, skip_partner) == 40);
+static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, world_box) == 64);
+static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, local_box) == 96);
 static_assert(offsetof(InstanceContext, chunk) == 160);
 static_assert(offsetof(InstanceContext, table) == 164);
 static_assert(offsetof(InstanceContext, reference) == 176);

@@ -19,11 +19,13 @@ void AddContext(ContextSlotTable* table, InstanceContext* context) {
 }
 
 void RemoveContext(ContextSlotTable* table, InstanceContext* context) {
-  if (table->count == 0) return;
-  table->count -= 1;
   const s32 slot = context->slot;
-  // A context outside the table (slot -1, or past the count) moves nothing.
-  if (slot >= 0 && slot < table->count) {
+  // Only a context the table holds is taken out. Another one (slot -1, a slot past the count, or an
+  // entry naming a different context) changes nothing: dropping the count for it would cut the
+  // last real entry off the table while that context still keeps its slot number.
+  if (table->count == 0 || slot < 0 || slot >= table->count || table->entries[slot].context != context) return;
+  table->count -= 1;
+  if (slot < table->count) {
     table->entries[slot] = table->entries[table->count];
     table->entries[slot].context->slot = slot;
   }

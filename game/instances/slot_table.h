@@ -26,7 +26,8 @@ void ClearSlotTable(ContextSlotTable* table);
 void DestroySlotTable(ContextSlotTable* table, u32 flag);
 // Gives the context the next slot (its slot number); a full table changes nothing.
 void AddContext(ContextSlotTable* table, InstanceContext* context);
-// Takes the context out; the last entry moves into its slot. Only contexts in the table.
+// Takes the context out; the last entry moves into its slot. A context the table does not hold
+// changes nothing.
 void RemoveContext(ContextSlotTable* table, InstanceContext* context);
 
 // A pool of a pool set (20 bytes): the core's SlotPool and one more word.

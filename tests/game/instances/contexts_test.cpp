@@ -183,3 +183,12 @@ QT_TEST(InstanceContext, RestartGivesEachNodeItsClockAfterDroppingEvents) {
   TellNodesLeaveChunk(c, 5);
   QT_EXPECT_EQ(reinterpret_cast<qt::RecordingNode*>(c->nodes.nodes[9])->last_value, 5);
 }
+
+QT_TEST(InstanceContext, ASlottedContextIsRemovedWithoutASlotTable) {
+  qr::guest::ContextSlotTable() = 0;  // no chunk table yet
+  InstanceContext* c = qt::NewContext(nullptr);
+  c->slot = 3;
+  QT_EXPECT_EQ(CallRemove(c), 1);
+  QT_EXPECT_EQ(c->slot, -1);
+  QT_EXPECT_EQ(ContextDeletionQueue(), c);
+}

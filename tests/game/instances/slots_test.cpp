@@ -35,7 +35,19 @@ QT_TEST(SlotTable, RemovingMovesTheLastEntryIntoTheGap) {
   RemoveContext(table, c[3]);  // the last entry: nothing moves
   QT_EXPECT_EQ(table->count, 3);
   QT_EXPECT_EQ(table->entries[2].context, c[4]);
-  RemoveContext(table, c[2]);  // one not in the table
+  // Contexts the table does not hold take nothing out: none left, one past the count, one claiming
+  // a slot another context holds.
+  InstanceContext* stranger = qt::NewContext(nullptr);
+  const s32 claims[] = {-1, 3, 1};
+  for (s32 claim : claims) {
+    stranger->slot = claim;
+    RemoveContext(table, stranger);
+    QT_EXPECT_EQ(table->count, 3);
+    QT_EXPECT_EQ(table->entries[1].context, c[1]);
+    QT_EXPECT_EQ(table->entries[2].context, c[4]);
+  }
+  RemoveContext(table, c[2]);  // removed before
+  QT_EXPECT_EQ(table->count, 3);
   QT_EXPECT_EQ(c[4]->slot, 2);
 }
 
