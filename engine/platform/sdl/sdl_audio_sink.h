@@ -1,8 +1,9 @@
 #pragma once
-// orvo::platform::sdl::SdlAudioSink: the SDL audio device. Opens the default output at the spec's
-// rate, 32-bit float stereo, 512-frame buffers, and in its callback (on SDL's device thread) lets
-// an optional refill function top up the ring, pulls the callback's frames from the ring and hands
-// them to an optional tap. The sink only pulls; what fills the ring is the mixer's business.
+// orvo::platform::sdl::SdlAudioSink: the SDL audio device. Opens the default output at the
+// AudioSpec's rate, 32-bit float stereo, 512-frame buffers, and in its callback (on SDL's device
+// thread) lets an optional refill function top up the ring, pulls the callback's frames from the
+// ring and hands them to an optional tap. The sink only pulls; what fills the ring is the mixer's
+// business.
 //
 // Failures print one line ("audio_sink: ...") and leave the sink closed; the caller goes on
 // without sound.
