@@ -68,6 +68,32 @@ uint32_t orve_audio_pitch_of_rate(uint32_t rate) {
 uint32_t orve_audio_channel_buffer_address(uint32_t channel) {
   return audio::Service().ChannelBufferAddress(I(channel));
 }
+void orve_audio_read_music(uint32_t file, uint32_t offset, uint32_t size) {
+  audio::Service().ReadMusic(I(file), offset, size);
+}
+uint32_t orve_audio_stream_music(uint32_t file, uint32_t stream, uint32_t voice_word,
+                                 uint32_t pitch, uint32_t once) {
+  return W(audio::Service().StreamMusic(I(file), I(stream), voice_word, U16(pitch), once != 0));
+}
+void orve_audio_interleave_music(uint32_t stream, uint32_t bytes) {
+  audio::Service().InterleaveMusic(I(stream), bytes);
+}
+void orve_audio_add_music_channel(uint32_t channel, uint32_t primary, uint32_t voice_word,
+                                  uint32_t value) {
+  audio::Service().AddMusicChannel(I(channel), I(primary), voice_word, value);
+}
+void orve_audio_set_music_end(uint32_t stream, uint32_t bytes) {
+  audio::Service().SetMusicEnd(I(stream), bytes);
+}
+void orve_audio_prepare_music(uint32_t stream) { audio::Service().PrepareMusic(I(stream)); }
+uint32_t orve_audio_is_music_ready(uint32_t stream) {
+  return W(audio::Service().IsMusicReady(I(stream)));
+}
+uint32_t orve_audio_play_music(uint32_t stream) { return W(audio::Service().PlayMusic(I(stream))); }
+uint32_t orve_audio_is_music_playing(uint32_t stream) {
+  return W(audio::Service().IsMusicPlaying(I(stream)));
+}
+void orve_audio_stop_music(uint32_t stream) { audio::Service().StopMusic(I(stream)); }
 void orve_sound_initialise_remote() { audio::Service().InitialiseRemote(); }
 
 }  // namespace qr

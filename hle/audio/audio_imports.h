@@ -2,8 +2,7 @@
 // The host functions behind the game module's audio imports (orve_audio_*) and
 // orve_sound_initialise_remote. Each makes the audio service on first use and calls its member of
 // the same name with the import's words narrowed to the member's types (16-bit values cut to 16
-// bits, a bool any non-zero word); signed results travel as their two's-complement words. The
-// music imports are not built yet (their placeholders answer).
+// bits, a bool any non-zero word); signed results travel as their two's-complement words.
 
 #include <cstdint>
 
@@ -33,6 +32,18 @@ uint32_t orve_audio_play_sound(uint32_t sound, uint32_t target, uint32_t left, u
                                uint32_t pitch, uint32_t attack, uint32_t release, uint32_t loops);
 uint32_t orve_audio_pitch_of_rate(uint32_t rate);
 uint32_t orve_audio_channel_buffer_address(uint32_t channel);
+void orve_audio_read_music(uint32_t file, uint32_t offset, uint32_t size);
+uint32_t orve_audio_stream_music(uint32_t file, uint32_t stream, uint32_t voice_word,
+                                 uint32_t pitch, uint32_t once);
+void orve_audio_interleave_music(uint32_t stream, uint32_t bytes);
+void orve_audio_add_music_channel(uint32_t channel, uint32_t primary, uint32_t voice_word,
+                                  uint32_t value);
+void orve_audio_set_music_end(uint32_t stream, uint32_t bytes);
+void orve_audio_prepare_music(uint32_t stream);
+uint32_t orve_audio_is_music_ready(uint32_t stream);
+uint32_t orve_audio_play_music(uint32_t stream);
+uint32_t orve_audio_is_music_playing(uint32_t stream);
+void orve_audio_stop_music(uint32_t stream);
 void orve_sound_initialise_remote();
 
 }  // namespace qr

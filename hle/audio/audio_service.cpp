@@ -63,7 +63,10 @@ void KeepLargest(std::atomic<uint64_t>& slot, uint64_t value) {
 
 // The service exists before any savestate is saved or loaded.
 const bool g_preparer = [] {
-  savestate::AddOwnerPreparer([] { Service(); });
+  savestate::AddOwnerPreparer([] {
+    Service();
+    RegisterSection();  // again after a registry reset; a registered tag is kept
+  });
   return true;
 }();
 
@@ -86,6 +89,7 @@ AudioService::AudioService() : mixer_(this) {
 
 AudioService::~AudioService() {
   CloseDevice();
+  for (uint32_t i = 0; i < kStreams; ++i) ReleaseJob(i);
   if (pcm_file_ != nullptr) std::fclose(pcm_file_);
   if (tap_file_ != nullptr) std::fclose(tap_file_);
 }
@@ -518,16 +522,28 @@ void AudioService::Refill(int frames) {
   }
 }
 
-// Music streaming is not built yet: no stream is ever bound, so there is nothing to stop or
-// refresh.
-void AudioService::StopAllStreams() {}
-void AudioService::RefreshMusicPhases() {}
-
 // The process-wide service.
 
 AudioService& Service() {
   static AudioService service;
+  static const bool registered = [] {
+    RegisterSection();
+    return true;
+  }();
+  (void)registered;
   return service;
+}
+
+void RegisterSection() {
+  savestate::Register(
+      orvo::savestate::MakeTag("QRAU"), "qr::audio::AudioService", false,
+      [](std::vector<uint8_t>& payload) { Service().Serialize(payload); },
+      [](const savestate::Blob& blob, std::string& error) {
+        return Service().Restore(blob.payload, &error);
+      },
+      [](const savestate::Blob& blob, std::string& error) {
+        return Service().Check(blob.payload, &error);
+      });
 }
 
 void Configure(bool enabled) { Service().Configure(enabled); }

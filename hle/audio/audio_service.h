@@ -15,6 +15,7 @@
 // holds what the callback needs. The producer counters are atomic.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,9 @@
 #include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/audio/audio.h"
+#include "engine/games/slus_20000_zorbi_velkorn/audio/music_asset.h"
+#include "engine/savestate/savestate.h"
+#include "hle/disc/io.h"
 #include "engine/platform/sdl/audio_pull_ring.h"
 #include "engine/platform/sdl/sdl_audio_sink.h"
 #include "engine/sound/audio_mixer.h"
@@ -90,8 +94,63 @@ struct AudioHealth {
   bool device = false;
 };
 
+class MusicRead;
+
 class AudioService final : public orvo::sound::VoiceSource {
  public:
+  static constexpr uint32_t kWindows = 256;
+  static constexpr uint32_t kStreams = 48;
+  static constexpr uint32_t kPayloadVersion = 1;
+  static constexpr size_t kStreamRecordBytes = 56;
+  static constexpr size_t kFixedPayloadBytes = 5192;  // everything before the audio blob
+  static constexpr size_t kMaxBlobBytes = 80ull << 20;  // 83,886,080
+
+  enum class Phase : uint8_t { kIdle, kBound, kLanded, kPlaying, kFinished, kFailed };
+
+  // Where a stream file's music window lies (orve_audio_read_music).
+  struct Window {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    bool known = false;
+  };
+
+  // One music stream; the defaults are its cleared state.
+  struct Stream {
+    bool active = false;
+    int32_t primary = -1;  // the stream whose right channel this is; -1 for a primary
+    int32_t channel = -1;  // the right channel of this primary; -1 none
+    int32_t file = -1;
+    uint32_t voice_word = 0;  // group << 16 | voice
+    uint16_t pitch = 4096;
+    bool loop = true;
+    uint32_t interleave = 0;
+    uint32_t final_block = 0;
+    uint32_t track_ordinal = 0;  // 0 for a primary, 1 for a right channel
+    uint32_t channel_value = 0;
+    Window window;
+    uint64_t generation = 0;
+    bool prepared = false;
+    bool read_issued = false;
+    Phase phase = Phase::kIdle;
+    title::MusicAsset::SharedBytes tracks[2];
+    uint32_t track_count = 0;
+    uint32_t header_bytes = 0;
+    uint32_t header_rate = 0;
+    uint32_t unused = 0;
+    uint64_t window_bytes = 0;
+
+    // Takes a split window's tracks and facts.
+    void Take(const title::MusicAsset::Data& data) {
+      tracks[0] = data.track[0];
+      tracks[1] = data.track[1];
+      track_count = data.track_count;
+      header_bytes = data.header_bytes;
+      header_rate = data.header_rate;
+      unused = data.unused;
+      window_bytes = data.window_bytes;
+    }
+  };
+
   static constexpr uint32_t kOutputRate = 48000;
   static constexpr uint32_t kSoundMemoryStart = 0x5010;  // 20,496
   static constexpr float kGroupGain = 32767.0f / 65536.0f;
@@ -133,6 +192,23 @@ class AudioService final : public orvo::sound::VoiceSource {
   static uint32_t PitchOfRate(int32_t rate);
   uint32_t ChannelBufferAddress(int32_t channel);
   int32_t InitialiseRemote();
+  // Music (the ten music imports).
+  void ReadMusic(int32_t file, uint32_t offset, uint32_t size);
+  int32_t StreamMusic(int32_t file, int32_t stream, uint32_t voice_word, uint16_t pitch, bool once);
+  void InterleaveMusic(int32_t stream, uint32_t bytes);
+  void AddMusicChannel(int32_t channel, int32_t primary, uint32_t voice_word, uint32_t value);
+  void SetMusicEnd(int32_t stream, uint32_t bytes);
+  void PrepareMusic(int32_t stream);
+  int32_t IsMusicReady(int32_t stream);
+  int32_t PlayMusic(int32_t stream);
+  int32_t IsMusicPlaying(int32_t stream);
+  void StopMusic(int32_t stream);
+
+  // The "QRAU" section.
+  void Serialize(std::vector<uint8_t>& payload);
+  // Checks a payload without changing anything (the same texts as Restore).
+  bool Check(const std::vector<uint8_t>& payload, std::string* error);
+  bool Restore(const std::vector<uint8_t>& payload, std::string* error);
 
   // The host's calls.
   void Configure(bool enabled);
@@ -170,6 +246,11 @@ class AudioService final : public orvo::sound::VoiceSource {
   uint64_t log_period() const { return log_period_; }
   uint64_t census_period() const { return census_period_; }
   uint64_t music_not_ready() const { return music_not_ready_.load(); }
+  const Stream& stream(uint32_t i) const { return streams_[i]; }
+  const Window& window(uint32_t file) const { return windows_[file]; }
+  uint64_t stream_generation() const { return stream_generation_; }
+  uint32_t sound_memory() const { return sound_memory_; }
+  const io::Job* music_read(uint32_t stream) const;
   std::mutex& mutex_for_testing() { return mutex_; }
 
  private:
@@ -192,9 +273,27 @@ class AudioService final : public orvo::sound::VoiceSource {
   static void RefillThunk(void* user, int frames);
   static void TapThunk(void* user, const float* frames, int count);
   void ReadEnvironment();
-  // Music streaming's part of a reset and of every mix tick.
+  // Music streaming (music_streams.cpp); all with the lock held.
+  struct Decoded;
   void StopAllStreams();
   void RefreshMusicPhases();
+  void IssueMusicRead(int32_t primary, std::unique_lock<std::mutex>& lock);
+  void ReadMusicAtOnce(int32_t primary, const title::MusicAsset::Layout& layout,
+                       std::unique_lock<std::mutex>& lock);
+  void TakeMusicRead(int32_t primary, std::unique_lock<std::mutex>& lock);
+  void StartMusic(int32_t primary);
+  void StopStream(int32_t stream, Phase phase);
+  void RefreshMusicPhase(int32_t stream);
+  int32_t ParentOf(int32_t stream) const;
+  bool VoicePlaying(uint32_t voice) const;
+  bool MusicReadyWaitsForCard() const;
+  bool ReserveStreamVoice(int32_t stream);
+  bool ValidStream(int32_t stream) const { return static_cast<uint32_t>(stream) < kStreams; }
+  bool SetStreamMusicValue(int32_t stream, uint32_t bytes, bool interleave);
+  void ReleaseJob(uint32_t stream);
+  // The section's steps (audio_section.cpp).
+  bool ParsePayload(const std::vector<uint8_t>& payload, Decoded& out, std::string* error) const;
+  void ReattachOrReread(uint32_t stream);
   bool ValidVoice(int32_t voice) const { return static_cast<uint32_t>(voice) < title::Audio::kVoices; }
 
   title::Audio audio_;
@@ -230,10 +329,17 @@ class AudioService final : public orvo::sound::VoiceSource {
   uint16_t sections_[7] = {};
   std::FILE* pcm_file_ = nullptr;
   std::FILE* tap_file_ = nullptr;
+
+  std::array<Window, kWindows> windows_{};
+  std::array<Stream, kStreams> streams_{};
+  std::array<MusicRead*, kStreams> jobs_{};  // owned; given back through qr::io::Release
+  uint64_t stream_generation_ = 0;
 };
 
-// The process-wide service, made on first use.
+// The process-wide service, made on first use (its "QRAU" section is registered then).
 AudioService& Service();
+// Registers the "QRAU" section of the one service (nothing when the tag is registered already).
+void RegisterSection();
 // Makes the service when needed and sets whether it may open a device. Start-up calls it once,
 // before anything opens the device.
 void Configure(bool enabled);

@@ -16,7 +16,7 @@
 
 #define QR_HOST_PLACEHOLDER_FAMILY_graphics 1
 #define QR_HOST_PLACEHOLDER_FAMILY_system 1
-#define QR_HOST_PLACEHOLDER_FAMILY_audio 1
+#define QR_HOST_PLACEHOLDER_FAMILY_audio 0
 #define QR_HOST_PLACEHOLDER_FAMILY_vu0 1
 #define QR_HOST_PLACEHOLDER_FAMILY_math 1
 #define QR_HOST_PLACEHOLDER_FAMILY_gfx2 1
@@ -42,29 +42,6 @@
 #define QR_HOST_BUILT_orve_vu0_invert_rigid ~, 1
 #define QR_HOST_BUILT_orve_vu0_invert_rigid_in_place ~, 1
 #define QR_HOST_BUILT_orve_vu0_plane_through_triangle ~, 1
-// The audio family but its ten music imports.
-#define QR_HOST_BUILT_orve_audio_reset ~, 1
-#define QR_HOST_BUILT_orve_audio_pause_all ~, 1
-#define QR_HOST_BUILT_orve_audio_resume_all ~, 1
-#define QR_HOST_BUILT_orve_audio_lend_to_movie ~, 1
-#define QR_HOST_BUILT_orve_audio_reclaim_from_movie ~, 1
-#define QR_HOST_BUILT_orve_audio_compact_sound_memory ~, 1
-#define QR_HOST_BUILT_orve_audio_set_group_volume ~, 1
-#define QR_HOST_BUILT_orve_audio_set_voice_volume ~, 1
-#define QR_HOST_BUILT_orve_audio_set_voice_pitch ~, 1
-#define QR_HOST_BUILT_orve_audio_set_voice_reverb ~, 1
-#define QR_HOST_BUILT_orve_audio_release_voice ~, 1
-#define QR_HOST_BUILT_orve_audio_is_voice_free ~, 1
-#define QR_HOST_BUILT_orve_audio_set_reverb ~, 1
-#define QR_HOST_BUILT_orve_audio_clear_reverb ~, 1
-#define QR_HOST_BUILT_orve_audio_set_reverb_volume ~, 1
-#define QR_HOST_BUILT_orve_audio_reserve_sound_memory ~, 1
-#define QR_HOST_BUILT_orve_audio_sound_bank_loaded ~, 1
-#define QR_HOST_BUILT_orve_audio_reserve_sounds ~, 1
-#define QR_HOST_BUILT_orve_audio_release_sound ~, 1
-#define QR_HOST_BUILT_orve_audio_play_sound ~, 1
-#define QR_HOST_BUILT_orve_audio_pitch_of_rate ~, 1
-#define QR_HOST_BUILT_orve_audio_channel_buffer_address ~, 1
 #define QR_HOST_ADAPTED_orve_system_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_system_start_services ~, 1
 #define QR_HOST_ADAPTED_orve_system_exit ~, 1

@@ -6,7 +6,7 @@
 
 #include "game/platform/import_list.h"
 #include "game/platform/types.h"
-#include "hle/audio/audio_imports.h"  // audio (but the music imports), sound
+#include "hle/audio/audio_imports.h"  // audio, sound
 #include "hle/clock/clock.h"       // time
 #include "hle/imports/host_built.h"
 #include "hle/disc/disc_imports.h"  // disc, files

@@ -151,6 +151,10 @@ class StreamService {
   }
   bool FileRange(int file, unsigned int offset, unsigned int size, unsigned long long& disc_offset,
                  unsigned long& length) const;
+  // A music window whose disc range was clipped counts as a short read.
+  void CountShortRead() { saved_.short_reads += 1; }
+  // The volume reads are made from (the disc opened on first demand), or null.
+  const orvo::app::IsoFs* volume() const { return Volume(); }
 
   // The load accounting's calls.
   void SetLoading(bool on);

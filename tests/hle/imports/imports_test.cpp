@@ -86,12 +86,8 @@ TEST(Placeholders, FamiliesStillOnPlaceholders) {
   for (const auto& e : qr::imports::kImportEntries) {
     if (e.name == "orve_vu0_transform_point" || e.name == "orve_stream_read") EXPECT_TRUE(e.host_function) << e.name;
     if (e.name == "orve_vu0_points_box" || e.name == "orve_math_max") EXPECT_FALSE(e.host_function) << e.name;
-    // The audio family's host functions are built but the ten music imports.
-    if (e.name == "orve_audio_play_sound" || e.name == "orve_sound_initialise_remote") {
+    if (e.family == "audio" || e.family == "sound") {
       EXPECT_TRUE(e.host_function) << e.name;
-    }
-    if (e.name == "orve_audio_stream_music") {
-      EXPECT_FALSE(e.host_function) << e.name;
     }
   }
 }

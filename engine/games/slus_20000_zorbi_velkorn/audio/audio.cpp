@@ -1,5 +1,6 @@
 #include "engine/games/slus_20000_zorbi_velkorn/audio/audio.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -388,6 +389,84 @@ bool Audio::StepVoice(uint32_t index, float& left, float& right) {
   }
   voice.sample.Step(left, right);
   StopAtLoopLimit(voice);
+  return true;
+}
+
+bool Audio::Validate(const Voice& v) {
+  if (v.group > kGroups || ((v.base_left | v.base_right) & 0x8000) || v.loop_limit > 0xFFFF) {
+    return false;
+  }
+  if (!SampleVoice::Valid(v.sample.Capture())) return false;
+  if (v.music_stream == kNoStream) return true;
+  return v.music_stream < kVoices && v.music_generation != 0 && v.sound_key == kNoSound;
+}
+
+bool Audio::Validate(const State& s) {
+  if (s.generation == 0 || s.sound_capacity > 0xFFFF || s.sound_capacity < s.samples.size()) {
+    return false;
+  }
+  for (const auto& [key, sample] : s.samples) {
+    if (key == kNoSound || sample.generation != s.generation || sample.serial == 0 ||
+        sample.bytes == nullptr || !SampleBytesOk(*sample.bytes)) {
+      return false;
+    }
+  }
+  for (uint32_t g = 0; g < kGroups; ++g) {
+    if (s.group_left[g] > kFullScale || s.group_right[g] > kFullScale) return false;
+  }
+  for (const Voice& v : s.voices) {
+    if (!Validate(v)) return false;
+  }
+  return true;
+}
+
+bool Audio::Validate(const Snapshot& snap) {
+  if (!Validate(snap.state) || snap.load_epoch == 0) return false;
+  if (snap.state.sound_capacity < snap.state.samples.size() + snap.pending_loads.size()) return false;
+  for (const auto& [key, sample] : snap.state.samples) {
+    if (sample.serial > snap.last_serial) return false;
+  }
+  for (const auto& [key, serial] : snap.pending_loads) {
+    if (key == kNoSound || serial == 0 || serial > snap.last_serial) return false;
+    if (snap.state.samples.count(key) != 0) return false;
+  }
+  return true;
+}
+
+Audio::Snapshot Audio::CaptureLoads() const {
+  Snapshot snap;
+  snap.state = state_;
+  snap.load_epoch = load_epoch_;
+  snap.last_serial = last_serial_;
+  snap.pending_loads = pending_loads_;
+  return snap;
+}
+
+bool Audio::CanRestoreLoads(const Snapshot& snap) const {
+  return Validate(snap) && std::max(load_epoch_, snap.load_epoch) != kMax64;
+}
+
+bool Audio::RestoreLoads(const Snapshot& snap, uint64_t* epoch) {
+  if (!CanRestoreLoads(snap)) return false;
+  load_epoch_ = std::max(load_epoch_, snap.load_epoch) + 1;
+  last_serial_ = std::max(last_serial_, snap.last_serial);
+  pending_loads_ = snap.pending_loads;
+  state_ = snap.state;
+  if (epoch != nullptr) *epoch = load_epoch_;
+  return true;
+}
+
+bool Audio::Capture(State& out) const {
+  if (!pending_loads_.empty()) return false;
+  out = state_;
+  return true;
+}
+
+bool Audio::Restore(const State& s) {
+  if (!Validate(s)) return false;
+  InvalidateLoads();
+  state_ = s;
+  for (const auto& [key, sample] : s.samples) last_serial_ = std::max(last_serial_, sample.serial);
   return true;
 }
 

@@ -66,6 +66,14 @@ class Audio {
     std::array<uint16_t, kGroups> group_right{kFullScale, kFullScale, kFullScale, kFullScale};
   };
 
+  // The state and the load bookkeeping together: what a savestate keeps of the registry.
+  struct Snapshot {
+    State state;
+    uint64_t load_epoch = 1;
+    uint64_t last_serial = 0;
+    std::map<uint32_t, uint64_t> pending_loads;
+  };
+
   struct LoadTicket {
     uint32_t key = kNoSound;
     uint64_t epoch = 0;
@@ -142,6 +150,21 @@ class Audio {
   std::vector<float> MixTick();
 
   const State& Inspect() const { return state_; }
+
+  // Savestates. The checks hold between any two operations; a restored snapshot must pass them.
+  static bool Validate(const State& state);
+  static bool Validate(const Voice& voice);
+  static bool Validate(const Snapshot& snapshot);
+  // The state and bookkeeping; sample and voice bytes shared, not copied.
+  Snapshot CaptureLoads() const;
+  // Takes a valid snapshot: the load epoch moves past both the registry's and the snapshot's (so
+  // every earlier ticket is stale), serials never repeat; `epoch` gets the new epoch. False,
+  // nothing changed, for an invalid snapshot or an epoch at its largest.
+  bool RestoreLoads(const Snapshot& snapshot, uint64_t* epoch);
+  bool CanRestoreLoads(const Snapshot& snapshot) const;
+  // The state alone: false while a load is pending. Restore invalidates the pending loads.
+  bool Capture(State& out) const;
+  bool Restore(const State& state);
 
  private:
   static Voice IdleVoice() { return Voice{}; }

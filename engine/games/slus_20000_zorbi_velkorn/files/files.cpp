@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/games/slus_20000_zorbi_velkorn/state_bytes.h"
+
 namespace title {
 namespace {
 
@@ -25,51 +27,19 @@ bool Fail(std::string* reason, const char* text) {
   return false;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-void PutU64(std::vector<uint8_t>& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
-  PutU32(out, uint32_t(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  StateBytes::Put(out, uint32_t(text.size()));
+  StateBytes::PutBytes(out, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-// A bounded little-endian reader: a read that does not fit fails and moves nothing.
-struct Reader {
-  const std::vector<uint8_t>& bytes;
-  size_t pos = 0;
-
-  size_t Left() const { return bytes.size() - pos; }
-  bool U32(uint32_t* v) {
-    if (Left() < 4) return false;
-    *v = 0;
-    for (int i = 0; i < 4; ++i) *v |= uint32_t(bytes[pos + i]) << (8 * i);
-    pos += 4;
-    return true;
-  }
-  bool U64(uint64_t* v) {
-    if (Left() < 8) return false;
-    *v = 0;
-    for (int i = 0; i < 8; ++i) *v |= uint64_t(bytes[pos + i]) << (8 * i);
-    pos += 8;
-    return true;
-  }
-  // A counted text of at most `limit` bytes.
-  bool Text(std::string* out, uint32_t limit) {
-    const size_t start = pos;
-    uint32_t n = 0;
-    if (!U32(&n)) return false;
-    if (n > limit || n > Left()) {
-      pos = start;
-      return false;
-    }
-    out->assign(reinterpret_cast<const char*>(bytes.data() + pos), n);
-    pos += n;
-    return true;
-  }
-};
+// A counted text of at most `limit` bytes.
+bool GetText(StateBytes& in, std::string* out, uint32_t limit) {
+  uint32_t n = 0;
+  std::vector<uint8_t> bytes;
+  if (!in.Get(n) || n > limit || !in.GetBytes(n, bytes)) return false;
+  out->assign(bytes.begin(), bytes.end());
+  return true;
+}
 
 }  // namespace
 
@@ -319,18 +289,18 @@ bool Files::Restore(const State& state, std::string* reason) {
 
 std::vector<uint8_t> Files::Bytes(const State& state) {
   std::vector<uint8_t> out;
-  PutU32(out, kStateVersion);
-  PutU64(out, state.image_bytes);
-  PutU32(out, state.volume_sectors);
-  PutU32(out, state.root_sector);
-  PutU32(out, state.root_size);
+  StateBytes::Put(out, kStateVersion);
+  StateBytes::Put64(out, state.image_bytes);
+  StateBytes::Put(out, state.volume_sectors);
+  StateBytes::Put(out, state.root_sector);
+  StateBytes::Put(out, state.root_size);
   PutText(out, state.volume_id);
-  PutU32(out, uint32_t(state.files.size()));
+  StateBytes::Put(out, uint32_t(state.files.size()));
   for (const FileState& file : state.files) {
-    PutU32(out, file.handle);
-    PutU32(out, file.sector);
-    PutU32(out, file.size);
-    PutU32(out, file.position);
+    StateBytes::Put(out, file.handle);
+    StateBytes::Put(out, file.sector);
+    StateBytes::Put(out, file.size);
+    StateBytes::Put(out, file.position);
     PutText(out, file.path);
   }
   return out;
@@ -344,26 +314,26 @@ bool Files::Encode(std::vector<uint8_t>* bytes, std::string* reason) const {
 }
 
 bool Files::Decode(const std::vector<uint8_t>& bytes, State* state, std::string* reason) const {
-  Reader in{bytes};
+  StateBytes in(bytes);
   State decoded;
   uint32_t version = 0;
   uint32_t count = 0;
-  if (!in.U32(&version) || version != kStateVersion || !in.U64(&decoded.image_bytes) ||
-      !in.U32(&decoded.volume_sectors) || !in.U32(&decoded.root_sector) ||
-      !in.U32(&decoded.root_size) || !in.Text(&decoded.volume_id, kMaxVolumeId) ||
-      !in.U32(&count) || count > uint32_t(kHandles)) {
+  if (!in.Get(version) || version != kStateVersion || !in.Get64(decoded.image_bytes) ||
+      !in.Get(decoded.volume_sectors) || !in.Get(decoded.root_sector) ||
+      !in.Get(decoded.root_size) || !GetText(in, &decoded.volume_id, kMaxVolumeId) ||
+      !in.Get(count) || count > uint32_t(kHandles)) {
     return Fail(reason, kBadHeader);
   }
   decoded.files.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     FileState file;
-    if (!in.U32(&file.handle) || !in.U32(&file.sector) || !in.U32(&file.size) ||
-        !in.U32(&file.position) || !in.Text(&file.path, kMaxPath)) {
+    if (!in.Get(file.handle) || !in.Get(file.sector) || !in.Get(file.size) ||
+        !in.Get(file.position) || !GetText(in, &file.path, kMaxPath)) {
       return Fail(reason, kTruncated);
     }
     decoded.files.push_back(std::move(file));
   }
-  if (in.Left() != 0) return Fail(reason, kTrailing);
+  if (in.left() != 0) return Fail(reason, kTrailing);
   if (!Validate(decoded, reason)) return false;
   *state = std::move(decoded);
   return true;
