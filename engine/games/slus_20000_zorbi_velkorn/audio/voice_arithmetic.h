@@ -40,6 +40,9 @@ struct CachedSteps {
     float value = 0.0f;
     bool have = false;
   };
+  CachedSteps(const SampleVoice::Parameters& params, SampleVoice::Census& counts)
+      : p(params), census(counts) {}
+
   const SampleVoice::Parameters& p;
   SampleVoice::Census& census;
   Slot attack, decay, release, sustain;
