@@ -183,17 +183,17 @@ TEST_F(SectionTest, AnEmptyBlobKeepsTheVoicesInMemory) {
 
 TEST_F(SectionTest, TheServiceRegistersItsSection) {
   audio::Service();
-  const orvo::savestate::SectionSpec* spec =
+  const orvo::savestate::SectionSpec* section =
       savestate::Registry().Find(orvo::savestate::MakeTag("QRAU"));
-  ASSERT_NE(spec, nullptr);
-  EXPECT_STREQ(spec->name, "qr::audio::AudioService");
-  EXPECT_FALSE(spec->required);
+  ASSERT_NE(section, nullptr);
+  EXPECT_STREQ(section->name, "qr::audio::AudioService");
+  EXPECT_FALSE(section->required);
   savestate::Blob blob;
-  blob.tag = spec->tag;
-  spec->serialize(blob.payload);
+  blob.tag = section->tag;
+  section->serialize(blob.payload);
   std::string error;
-  EXPECT_TRUE(spec->validate(blob, error)) << error;
-  EXPECT_TRUE(spec->restore(blob, error)) << error;
+  EXPECT_TRUE(section->validate(blob, error)) << error;
+  EXPECT_TRUE(section->restore(blob, error)) << error;
 }
 
 // The payload of one process restored in another: run this test binary again with the payload's
