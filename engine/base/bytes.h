@@ -24,6 +24,11 @@ inline uint64_t Load64(const void* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
+// Big-endian, as MPEG streams store their lengths and track numbers.
+inline uint16_t LoadBe16(const void* p) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  return uint16_t(b[0] << 8 | b[1]);
+}
 inline void Store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline void Store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 inline void Store64(void* p, uint64_t v) { std::memcpy(p, &v, 8); }
