@@ -12,6 +12,10 @@
 
 namespace orvo {
 
+namespace ee {
+class SyscallTable;
+}
+
 // Estimates how many fields a game frame takes (1 to 5) from the boundaries it sees.
 class RegimeDetector {
  public:
@@ -192,6 +196,9 @@ class DerivedClocks {
   // system-call table reads the domain tick. Both keep a reference to this object.
   std::function<uint64_t()> KernelTimerClock() const;
   std::function<uint64_t()> SyscallTickClock() const;
+  // Installs both: the timer clock with `wait` into the kernel timer, the tick clock into
+  // `table`. Defined with the kernel model (orvo_kernel), which owns both receivers.
+  void InstallKernelClocks(ee::SyscallTable& table, std::function<void(uint64_t)> wait) const;
 
  private:
   void SetPerField(uint32_t rate);

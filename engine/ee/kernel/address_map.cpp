@@ -111,6 +111,13 @@ uint32_t FastMem::Read32(uint32_t address) {
   return value;
 }
 
+bool FastMem::Readable32(uint32_t address) {
+  const uint32_t m = address & kLow29;
+  if (m <= MainMemory::kSize - 4) return Ram(m, 4) != nullptr;
+  if (IsRegister(address)) return mmio != nullptr;
+  return Mapped(address, 4) != nullptr;
+}
+
 void FastMem::Write32(uint32_t address, uint32_t value) {
   const uint32_t m = address & kLow29;
   uint8_t* p = nullptr;

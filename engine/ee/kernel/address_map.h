@@ -131,6 +131,8 @@ struct FastMem {
   // 0x1FFFFFC), the router for 0x1000xxxx and 0x12000000..0x12001FFF, else the map.
   uint32_t Read32(uint32_t address);
   void Write32(uint32_t address, uint32_t value);
+  // Whether Read32 of the address has memory behind it (a register counts when a router is bound).
+  bool Readable32(uint32_t address);
   // The same for one byte (RAM below 32 MiB by the low 29 bits).
   uint8_t Read8(uint32_t address);
   void Write8(uint32_t address, uint8_t value);
