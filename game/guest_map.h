@@ -77,7 +77,10 @@
   BLOCK(InstanceContextBaseMethods, 0x002F6178u, 48) /* class table of InstanceContextBase */ \
   BLOCK(GameNodeMethods, 0x002F61B0u, 80)          /* class table of GameNode, to slot 9 */ \
   BLOCK(ShadowNodeMethods, 0x002F9B90u, 80)        /* class table of ShadowNode, to slot 9 */ \
-  BLOCK(BinaryReaderMethods, 0x00307148u, 8)       /* class table (first entry) of the binary readers */
+  BLOCK(StreamMethods, 0x00307148u, 272)          /* class table of Stream, the readers' base, to slot 33 */ \
+  BLOCK(BinaryReaderMethods, 0x00306F00u, 272)    /* class table of BinaryReader, to slot 33 */ \
+  BLOCK(FileStreamMethods, 0x00307018u, 288)      /* class table of FileStream, to slot 35 */ \
+  BLOCK(HandlePoolMethods, 0x00306C78u, 16)       /* class table of HandlePool, to slot 1 */
 
 namespace qr::guest {
 

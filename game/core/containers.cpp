@@ -226,7 +226,8 @@ ArrayIterator* FUN_001a28f8(ArrayIterator* it, const ArrayIterator* from) { retu
 
 // --- other small functions ---------------------------------------------------------------------
 
-void FUN_002b5ae0(void* object, u32 flags) { Destroy(object, qr::guest::kBinaryReaderMethods, flags); }
+// The Stream destructor (the base of every reader).
+void FUN_002b5ae0(void* object, u32 flags) { Destroy(object, qr::guest::kStreamMethods, flags); }
 // The class at 0x2F03E8 is the builders' base (BuilderBaseFunctions).
 void FUN_002b5a98(void* object, u32 flags) { Destroy(object, qr::guest::kBuilderBaseFunctions, flags); }
 u32 FUN_002b5ac8() { return 0; }

@@ -344,28 +344,28 @@ s32 Pads::EnterPressureMode(int port, int slot) {
 }
 
 // Stream
-s32 Stream::Initialise(int mode, void* memory) {
-  return s32(orve_stream_initialise(u32(mode), GuestAddress(memory)));
+s32 Stream::Initialise(int channels, void* block) {
+  return s32(orve_stream_initialise(u32(channels), GuestAddress(block)));
 }
 s32 Stream::Update() { return s32(orve_stream_update()); }
 s32 Stream::GetState() { return s32(orve_stream_get_state()); }
-void Stream::AttachBuffer(int buffer, unsigned int address, unsigned int size, unsigned int flags) {
-  orve_stream_attach_buffer(u32(buffer), u32(address), u32(size), u32(flags));
+void Stream::AttachBuffer(int channel, unsigned int size, unsigned int a, unsigned int b) {
+  orve_stream_attach_buffer(u32(channel), u32(size), u32(a), u32(b));
 }
-void Stream::DetachBuffer(int buffer) { orve_stream_detach_buffer(u32(buffer)); }
+void Stream::DetachBuffer(int channel) { orve_stream_detach_buffer(u32(channel)); }
 s32 Stream::FreeBufferMemory() { return s32(orve_stream_free_buffer_memory()); }
 s32 Stream::OpenFile(char const* name) { return s32(orve_stream_open_file(GuestAddress(name))); }
 s32 Stream::FileSize() { return s32(orve_stream_file_size()); }
 void Stream::CloseFile(int file) { orve_stream_close_file(u32(file)); }
-void Stream::Read(int file, int buffer, unsigned int offset, unsigned int size, void* out) {
-  orve_stream_read(u32(file), u32(buffer), u32(offset), u32(size), GuestAddress(out));
+void Stream::Read(int channel, int file, unsigned int offset, unsigned int size, void* destination) {
+  orve_stream_read(u32(channel), u32(file), u32(offset), u32(size), GuestAddress(destination));
 }
-void Stream::ReadSoundBank(int file, unsigned int offset, int bank, unsigned int size,
-                           unsigned int address) {
-  orve_stream_read_sound_bank(u32(file), u32(offset), u32(bank), u32(size), u32(address));
+void Stream::ReadSoundBank(int channel, unsigned int bank, int file, unsigned int offset,
+                           unsigned int size) {
+  orve_stream_read_sound_bank(u32(channel), u32(bank), u32(file), u32(offset), u32(size));
 }
-s32 Stream::IsReading(int buffer) { return s32(orve_stream_is_reading(u32(buffer))); }
-s32 Stream::Wait(int buffer) { return s32(orve_stream_wait(u32(buffer))); }
+s32 Stream::IsReading(int channel) { return orve_stream_is_reading(u32(channel)) != 0 ? 1 : 0; }
+s32 Stream::Wait(int channel) { return s32(orve_stream_wait(u32(channel))); }
 
 // Files
 s32 Files::Open(char const* path, int mode) { return s32(orve_files_open(GuestAddress(path), u32(mode))); }

@@ -217,19 +217,20 @@ s32 EnterPressureMode(int port, int slot);
 }  // namespace Pads
 
 namespace Stream {
-s32 Initialise(int mode, void* memory);
+s32 Initialise(int channels, void* block);
 s32 Update();
 s32 GetState();
-void AttachBuffer(int buffer, unsigned int address, unsigned int size, unsigned int flags);
-void DetachBuffer(int buffer);
+void AttachBuffer(int channel, unsigned int size, unsigned int a, unsigned int b);
+void DetachBuffer(int channel);
 s32 FreeBufferMemory();
 s32 OpenFile(char const* name);
 s32 FileSize();
 void CloseFile(int file);
-void Read(int file, int buffer, unsigned int offset, unsigned int size, void* out);
-void ReadSoundBank(int file, unsigned int offset, int bank, unsigned int size, unsigned int address);
-s32 IsReading(int buffer);
-s32 Wait(int buffer);
+void Read(int channel, int file, unsigned int offset, unsigned int size, void* destination);
+void ReadSoundBank(int channel, unsigned int bank, int file, unsigned int offset, unsigned int size);
+// 1 while the channel's read has not landed, else 0.
+s32 IsReading(int channel);
+s32 Wait(int channel);
 }  // namespace Stream
 
 namespace Files {

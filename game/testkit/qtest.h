@@ -87,6 +87,8 @@ u64 NeighbourCall(const char* name, u64 fallback, A... args) {
 // fields and the in-frame charge.
 void HostBoundaries(u32 n);
 void AdvanceHostTicks(u64 ticks);
+// The reads (plain and sound-bank) the host's stream service has issued to its drive in this test.
+u64 HostStreamReads();
 
 // The function-table index the module's retail function list gives `address` (0: not registered).
 u32 RetailPortIndex(u32 address);

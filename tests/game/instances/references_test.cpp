@@ -3,22 +3,9 @@
 #include "game/core/heap.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/reference.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
-
-namespace {
-u32 UsedItems() {
-  const HeapManager* heap = GetHeapManager_();
-  u32 free_items = 0, items = 0;
-  for (u32 p = 0; p < heap->cache.page_count; ++p) {
-    const CachePage* page = GuestPointer<CachePage>(heap->cache.records + 32 * p);
-    if (page->page != heap->cache.pages + p * kCachePageSize) continue;
-    free_items += page->free_items;
-    items += page->items_per_page;
-  }
-  return items - free_items;
-}
-}  // namespace
 
 QT_TEST(References, TwoHoldersOfAContext) {
   InstanceContext* c = qt::NewContext(nullptr);
@@ -27,14 +14,14 @@ QT_TEST(References, TwoHoldersOfAContext) {
   QT_ASSERT_EQ(first, second);
   QT_EXPECT_EQ(first->count_flags, 2u);
   QT_EXPECT_EQ(first->target, static_cast<void*>(c));
-  const u32 items = UsedItems();
+  const u32 items = qt::HeapItemsInUse();
   RemoveReference(&first);
   QT_EXPECT_EQ(first, second);  // still names the record, whose count is 1
   QT_EXPECT_EQ(second->count_flags & kReferenceCountMask, 1u);
   RemoveReference(&second);
   QT_EXPECT_EQ(second, nullptr);
   QT_EXPECT_EQ(c->reference, nullptr);   // the context lives on without a record
-  QT_EXPECT_EQ(UsedItems(), items - 1);  // the record went back
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);  // the record went back
   ReferenceRecord* none = nullptr;
   RemoveReference(&none);  // a null holder does nothing
   ReferenceRecord* fresh = AddReference(c);
@@ -49,13 +36,13 @@ QT_TEST(References, AnOwningEventCallerDiesWithItsLastHolder) {
   qt::ClearNodeLog();
   ReleaseEventCaller(&second);
   QT_EXPECT_EQ(qt::NodeLogCount(), 0u);
-  const u32 items = UsedItems();
+  const u32 items = qt::HeapItemsInUse();
   ReleaseEventCaller(&holder);
   u32 tags[1];
   QT_ASSERT_EQ(qt::NodeLogTags(qt::NodeEvent::kEventDestroyed, tags, 1), 1u);
   QT_EXPECT_EQ(tags[0], 7u);
   QT_EXPECT_EQ(holder, nullptr);
-  QT_EXPECT_EQ(UsedItems(), items - 2);  // the caller and its record
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // the caller and its record
 }
 
 QT_TEST(References, AContextDestroyedUnderAHolder) {
@@ -64,10 +51,10 @@ QT_TEST(References, AContextDestroyedUnderAHolder) {
   DestroyInstanceContext(c, 3);
   QT_EXPECT_EQ(holder->target, nullptr);
   QT_EXPECT_EQ(HolderTarget(&holder), nullptr);
-  const u32 items = UsedItems();
+  const u32 items = qt::HeapItemsInUse();
   RemoveReference(&holder);
   QT_EXPECT_EQ(holder, nullptr);
-  QT_EXPECT_EQ(UsedItems(), items - 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
 }
 
 QT_TEST(References, ReleaseAllReleasesEveryHolderWhateverTheCount) {

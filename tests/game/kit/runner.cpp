@@ -18,6 +18,7 @@
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/run.h"
+#include "hle/stream/stream_service.h"
 #include "tests/game/kit/module_test.h"
 
 namespace qr::testkit {
@@ -60,13 +61,20 @@ qr::Settings TestSettings() {
   return s;
 }
 
-// Host services made by a test live until its end.
+// Host services made by a test live until its end. The one stream service outlives the locator:
+// it is reset first, while the clock its hook sits on still exists.
+void ResetStreamService() {
+  if (qr::stream::ServiceMade()) qr::stream::Service().Reset();
+}
+
 struct FreshServices {
   FreshServices() {
+    ResetStreamService();
     qr::PublishSettings(TestSettings());
     qr::Services::ResetForTest();
   }
   ~FreshServices() {
+    ResetStreamService();
     qr::Services::ResetForTest();
     qr::PublishSettings(qr::Settings{});
   }
@@ -267,6 +275,13 @@ void Z_envZ_qrtest_clear_calls(struct Z_env_instance_t*) { qr::testkit::Fakes::G
 
 void Z_envZ_qrtest_host_boundaries(struct Z_env_instance_t*, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) qr::Services::Get().clock().Boundary();
+}
+
+// The host reads (plain and sound-bank) the stream service has issued in this test.
+uint64_t Z_envZ_qrtest_stream_reads(struct Z_env_instance_t*) {
+  if (!qr::stream::ServiceMade()) return 0;
+  const qr::stream::StreamService::Saved& saved = qr::stream::Service().saved();
+  return saved.reads + saved.bank_reads;
 }
 
 // Whole fields by boundaries, the rest as the in-frame charge (a boundary ends the charge).

@@ -66,8 +66,10 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i) left.push_back(qr::GuestString(qr::rd32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"ChunkReleaseInstance", "ChunkSleepInstance", "ChunkWakeInstance",
-                                            "DestroyObjectCollision", "DismissToStore", "ForgetCutsceneAgent",
-                                            "InitCollisionInformation_", "StepObjectCollision"}));
+                                            "DestroyObjectCollision", "DestroySoundItem", "DismissToStore",
+                                            "FindMemoryFile", "ForgetCutsceneAgent", "InitCollisionInformation_",
+                                            "ReadFileIntoBinaryReader", "ReleaseCodeModelItem",
+                                            "StepObjectCollision"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.

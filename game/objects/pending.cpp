@@ -1,0 +1,7 @@
+// Stand-ins of the objects and resources services (game/platform/pending.h).
+#include "game/objects/code_model.h"
+#include "game/platform/pending.h"
+
+// No code models exist yet: nothing to destroy.
+QR_PENDING_STAND_IN(ReleaseCodeModelItem);
+void ReleaseCodeModelItem(CodeModel*, u32) { QR_NOT_BUILT_YET(ReleaseCodeModelItem); }

@@ -1,0 +1,5 @@
+// Recording fakes of the objects and resources services.
+#include "game/objects/code_model.h"
+#include "game/testkit/qtest.h"
+
+void ReleaseCodeModelItem(CodeModel* model, u32 flags) { qt::NeighbourCall("ReleaseCodeModelItem", 0, model, flags); }

@@ -1,0 +1,24 @@
+// What the game heap has handed out, for tests that check a record or block went back.
+#pragma once
+
+#include "game/core/heap.h"
+
+namespace qt {
+
+// Items in use in the game heap's cache (where small records and texts go).
+inline u32 HeapItemsInUse() {
+  const HeapManager* heap = GetHeapManager_();
+  u32 free_items = 0, items = 0;
+  for (u32 p = 0; p < heap->cache.page_count; ++p) {
+    const CachePage* page = GuestPointer<CachePage>(heap->cache.records + 32 * p);
+    if (page->page != heap->cache.pages + p * kCachePageSize) continue;
+    free_items += page->free_items;
+    items += page->items_per_page;
+  }
+  return items - free_items;
+}
+
+// Blocks in use in the heap's best-fit part (where blocks of a few KiB go).
+inline u32 HeapBlocksInUse() { return GetHeapManager_()->used_blocks; }
+
+}  // namespace qt
