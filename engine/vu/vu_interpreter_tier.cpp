@@ -525,6 +525,29 @@ void RunLower(Bundle& b) {
   }
 }
 
+// One bundle: with the I bit the upper runs and I takes the lower word; otherwise the lower is
+// skipped when both halves write one register, and sees the pre-bundle value of the register the
+// upper writes.
+void ExecBundle(Bundle& b) {
+  VUregs& regs = b.r;
+  const VuDecodedSlot& slot = b.s;
+  if (slot.immediate) {
+    RunUpper(b);
+    regs.I = slot.lower;
+    return;
+  }
+  const int dest = slot.upper_dest;
+  const bool keep_old = slot.lower_reads_upper_dest && !slot.same_dest;
+  const VR_reg before = dest >= 0 ? regs.VF[dest] : VR_reg{};
+  RunUpper(b);
+  if (slot.same_dest) return;
+  if (!keep_old) return RunLower(b);
+  const VR_reg result = regs.VF[dest];
+  regs.VF[dest] = before;
+  RunLower(b);
+  regs.VF[dest] = result;
+}
+
 }  // namespace
 
 VR_reg VuInterpreterTier::Clamp4(const VR_reg& reg) {
@@ -562,19 +585,32 @@ void VuInterpreterTier::ResumeIfWaiting(VuUnit& unit) {
   Run(unit, unit.run().resume_address);
 }
 
-void VuInterpreterTier::Run(VuUnit& unit, uint32_t start, const RunOptions& options) {
-  VuChopRoundGuard guard;
+bool VuInterpreterTier::BeginRun(VuUnit& unit, uint32_t start) {
   VUregs& regs = unit.regs();
   VuRunState& run = unit.run();
-  const uint32_t size = run.mem_mask + 1;
-  uint32_t pc = start & 0x3FFF;
-  if (unit.index() == 0 && LibVu0SinCos::TryExecute(unit.micro(), size, regs, pc)) return;
+  const uint32_t pc = start & 0x3FFF;
+  if (unit.index() == 0 && LibVu0SinCos::TryExecute(unit.micro(), run.mem_mask + 1, regs, pc)) return true;
   regs.VF[0] = VR_reg{{0, 0, 0, kOne}};
   run.waiting = false;
   run.xtop_count = 0;
   run.stop = false;
   run.kick_count = 0;
-  uint64_t left = options.cap;
+  return false;
+}
+
+void VuInterpreterTier::Run(VuUnit& unit, uint32_t start, const RunOptions& options) {
+  VuChopRoundGuard guard;
+  if (BeginRun(unit, start)) return;
+  RunLoop(unit, start, options.cap, nullptr, &bundles_);
+}
+
+void VuInterpreterTier::RunLoop(VuUnit& unit, uint32_t start, uint64_t cap, const VuDecodedSlot* program,
+                                uint64_t* bundles) {
+  VUregs& regs = unit.regs();
+  VuRunState& run = unit.run();
+  const uint32_t size = run.mem_mask + 1;
+  uint32_t pc = start & 0x3FFF;
+  uint64_t left = cap;
   int zeros = 0;
   bool in_delay = false, delay_is_end = false;
   uint32_t delay_from = 0, delay_target = 0;
@@ -582,7 +618,7 @@ void VuInterpreterTier::Run(VuUnit& unit, uint32_t start, const RunOptions& opti
   uint32_t spin_pc = 0, spin_pair = 0;
   while (left > 0 && pc + 8 <= size) {
     unit.flags().Tick();
-    ++bundles_;
+    ++*bundles;
     const uint32_t lower = orvo::bytes::Load32(unit.micro() + pc);
     const uint32_t upper = orvo::bytes::Load32(unit.micro() + pc + 4);
     if (lower == 0 && upper == 0) {
@@ -590,8 +626,12 @@ void VuInterpreterTier::Run(VuUnit& unit, uint32_t start, const RunOptions& opti
     } else {
       zeros = 0;
     }
-    const VuDecodedSlot slot = VuDecoder::DecodeVuSlot(lower, upper);
-    unit.stalls().Apply(slot, regs, unit.flags());
+    const bool cached = program != nullptr && (pc & 7) == 0;
+    VuDecodedSlot decoded;
+    if (!cached) decoded = VuDecoder::DecodeVuSlot(lower, upper);
+    const VuDecodedSlot& slot = cached ? program[pc >> 3] : decoded;
+    if (cached) unit.stalls().ApplyClassed(slot, regs, unit.flags());
+    else unit.stalls().Apply(slot, regs, unit.flags());
     if (unit.kick() != nullptr) {
       uint64_t now = unit.flags().now();
       unit.kick()->Pace(unit.data(), now);
@@ -599,31 +639,13 @@ void VuInterpreterTier::Run(VuUnit& unit, uint32_t start, const RunOptions& opti
     }
     run.current = pc;
     Bundle b{unit, regs, slot, pc};
-    if (slot.immediate) {
-      RunUpper(b);
-      regs.I = lower;
-    } else {
-      const int dest = slot.upper_dest;
-      const bool keep_old = slot.lower_reads_upper_dest && !slot.same_dest;
-      const VR_reg before = dest >= 0 ? regs.VF[dest] : VR_reg{};
-      RunUpper(b);
-      if (!slot.same_dest) {
-        if (keep_old) {
-          const VR_reg result = regs.VF[dest];
-          regs.VF[dest] = before;
-          RunLower(b);
-          regs.VF[dest] = result;
-        } else {
-          RunLower(b);
-        }
-      }
-    }
+    ExecBundle(b);
     if (run.stop) {
       run.stop = false;
       run.xtop_count = 0;
       break;
     }
-    PinHardwired(regs);
+    if (!cached || slot.touches_hardwired) PinHardwired(regs);
     uint32_t next = (pc + 8) & 0x3FFF;
     if (in_delay) {
       in_delay = false;

@@ -17,6 +17,7 @@
 namespace orvo::vu {
 
 class VuUnit;
+struct VuDecodedSlot;
 
 class VuInterpreterTier {
  public:
@@ -31,12 +32,23 @@ class VuInterpreterTier {
   // Runs again from the recorded resume address when the unit waits on a spin.
   void ResumeIfWaiting(VuUnit& unit);
 
+  // The run loop shared with the cached tier: from `start` (masked to 14 bits) with the unit's
+  // registers as they are. With `program` (one decoded slot per bundle of micro memory) a bundle
+  // at an 8-aligned address takes its slot and the classed stall step, and VF00/VI00 are pinned
+  // again only after bundles that may touch them; otherwise every bundle is decoded on the spot.
+  // Adds the bundles run to *bundles; ends with DrainAll.
+  static void RunLoop(VuUnit& unit, uint32_t start, uint64_t cap, const VuDecodedSlot* program, uint64_t* bundles);
+  // Opens the run: the sin/cos shortcut on unit 0 (true: the run is answered), else VF00 pinned
+  // and the run state's waiting, XTOP count, stop and kick count cleared.
+  static bool BeginRun(VuUnit& unit, uint32_t start);
+
   static VR_reg Clamp4(const VR_reg& reg);
   static void PinHardwired(VUregs& regs);
   // Flushes every pipe (clip, MAC, Q, the write-backs, P) and then the XGKICK path.
   static void DrainAll(VuUnit& unit);
 
   uint64_t cap() const { return cap_; }
+  void set_cap(uint64_t cap) { cap_ = cap; }
   uint64_t bundles() const { return bundles_; }
 
  private:

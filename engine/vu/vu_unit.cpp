@@ -36,6 +36,7 @@ VuUnit::VuUnit(int unit, ee::GifArbiter* arbiter, bool deferred, bool lazy)
   regs_.VF[0].u[3] = kOne;
   regs_.Q = 1.0f;
   if (arbiter != nullptr) kick_ = std::make_unique<XgKick>(*arbiter, deferred);
+  dispatch_ = std::make_unique<VuTierDispatch>(VuSettings{}, kDefaultCap);
   Reset();
 }
 
@@ -48,6 +49,14 @@ void VuUnit::Reset() {
   run_ = VuRunState{};
   run_.mem_mask = mask;
   run_.micro_epoch = epoch;
+}
+
+void VuUnit::Execute(uint32_t start) {
+  if (execution_disabled_) {
+    ++disabled_executes_;
+    return;
+  }
+  dispatch_->Execute(*this, start);
 }
 
 void VuUnit::WriteDataMem(uint32_t address, const uint8_t* bytes, size_t length) {

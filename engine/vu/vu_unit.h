@@ -1,8 +1,8 @@
 #pragma once
 // VuUnit: one vector unit as the VU core models it: its register file, 16 KiB micro and data
 // memories (unit 0 sees 4 KiB of each: every address is masked), VIF TOP and ITOP, the flag
-// pipeline (whose cycle counter is the unit's) and the stall model, and an XGKICK path when an
-// arbiter is given. A case record ("VUC1") captures the whole state in a flat binary image.
+// pipeline (whose cycle counter is the unit's) and the stall model, an XGKICK path when an
+// arbiter is given, and the tier dispatcher (cached tier, cap 1,000,000 bundles). A case record ("VUC1") captures the whole state in a flat binary image.
 //
 // Threading: a unit is used by one thread at a time.
 
@@ -13,6 +13,7 @@
 
 #include "engine/vu/flag_pipeline.h"
 #include "engine/vu/stall_model.h"
+#include "engine/vu/vu_tier_dispatch.h"
 #include "engine/vu/vu_regs.h"
 #include "engine/vu/xg_kick.h"
 
@@ -43,6 +44,7 @@ struct VuRunState {
 class VuUnit {
  public:
   static constexpr size_t kMemBytes = 16384;
+  static constexpr uint64_t kDefaultCap = 1000000;
 
   VuUnit(int unit, ee::GifArbiter* arbiter, bool deferred, bool lazy);
   VuUnit(const VuUnit&) = delete;
@@ -51,6 +53,12 @@ class VuUnit {
   // Back to an idle pipeline (the pending P, the stall queues, the kick, the run state); the
   // registers, the memories and a pending Q are kept.
   void Reset();
+  // Runs the micro program at `start` through the dispatcher (only counted while disabled).
+  void Execute(uint32_t start);
+  void ResumeIfWaiting() { dispatch_->ResumeIfWaiting(*this); }
+  void set_execution_disabled(bool disabled) { execution_disabled_ = disabled; }
+  uint64_t disabled_executes() const { return disabled_executes_; }
+  VuTierDispatch& dispatch() { return *dispatch_; }
   // Byte by byte, each address masked (so a range wraps).
   void WriteDataMem(uint32_t address, const uint8_t* bytes, size_t length);
   void ReadDataMem(uint32_t address, uint8_t* bytes, size_t length) const;
@@ -89,7 +97,10 @@ class VuUnit {
   VuRunState run_;
   FlagPipeline flags_;
   StallModel stalls_;
+  uint64_t disabled_executes_ = 0;
   std::unique_ptr<XgKick> kick_;
+  std::unique_ptr<VuTierDispatch> dispatch_;
+  bool execution_disabled_ = false;
   uint16_t vif_top_ = 0;
   uint16_t vif_itop_ = 0;
 };
