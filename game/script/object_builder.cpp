@@ -1,0 +1,36 @@
+#include "game/script/object_builder.h"
+
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+
+ObjectBuilderList* InitBuilderList(ObjectBuilderList* list) {
+  memset(list, 0, sizeof *list);
+  return list;
+}
+
+ObjectBuilderList* GetObjectBuilderList() {
+  u32& registry = qr::guest::ObjectBuilder_();
+  if (registry == 0) {
+    auto* list = static_cast<ObjectBuilderList*>(MemoryAllocate(sizeof(ObjectBuilderList)));
+    if (list == nullptr) return nullptr;
+    registry = GuestAddress(InitBuilderList(list));
+  }
+  return GuestPointer<ObjectBuilderList>(registry);
+}
+
+bool RegisterObjectBuilder(ObjectBuilderList* list, ObjectBuilder* builder) {
+  return FUN_002b5a08(list, GuestAddress(builder)) != nullptr;
+}
+
+u32 BuildObject(const ObjectBuilderList* list, u32 id, s32 kind) {
+  for (u32 at = list->last; at != 0;) {
+    const ObjectBuilderNode* node = GuestPointer<ObjectBuilderNode>(at);
+    auto* builder = GuestPointer<ObjectBuilder>(node->value);
+    const u32 made = CallClassTable<u32>(builder, kBuilderBuildSlot, id, kind);
+    if (made != 0) return made;
+    at = node->previous;
+  }
+  return 0;
+}

@@ -1,0 +1,46 @@
+// The common layouts of script command and script condition objects, as the factories make them
+// and the script readers fill them. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/platform/module.h"
+
+// A command: a 12-byte header, then the class's payload (copied raw from the script data).
+struct ScriptCommand {
+  u32 header;  // 0x00FFFFFF as made; bit 24 set while a further command follows in its list
+  u32 next;    // the next command of the list, 0 for the last
+  u32 table;   // the class table
+};
+static_assert(offsetof(ScriptCommand, next) == 4);
+static_assert(offsetof(ScriptCommand, table) == 8);
+static_assert(sizeof(ScriptCommand) == 12);
+
+inline constexpr u32 kCommandMade = 0x00FFFFFFu;
+inline constexpr u32 kCommandFollows = 1u << 24;
+inline constexpr u32 kCommandHeaderBytes = 12;
+
+// Byte offsets of the operations in a command's class table.
+inline constexpr u32 kCommandDestroySlot = 8;   // (flags): bit 0 frees; the rest of the list goes too
+inline constexpr u32 kCommandExecuteSlot = 24;
+inline constexpr u32 kCommandGetSizeSlot = 40;  // -> the object's size in bytes, header included
+
+// A condition: 20 bytes, 24 or 28 for the classes with variant words.
+struct ScriptCondition {
+  u32 header;     // the stored id as made; the header word from disc once read
+  u32 parameter;  // a word of the class
+  f32 threshold;
+  f32 weight;
+  u32 table;      // the class table
+  u32 variant[2]; // only in the 24- and 28-byte classes
+};
+static_assert(offsetof(ScriptCondition, threshold) == 8);
+static_assert(offsetof(ScriptCondition, weight) == 12);
+static_assert(offsetof(ScriptCondition, table) == 16);
+static_assert(offsetof(ScriptCondition, variant) == 20);
+static_assert(sizeof(ScriptCondition) == 28);
+
+inline constexpr u32 kConditionBytes = 20;
+inline constexpr u32 kConditionTableWord = 16;
+inline constexpr u32 kConditionDestroySlot = 8;
+inline constexpr u32 kConditionCheckSlot = 16;  // -> the float measure
