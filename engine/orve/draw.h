@@ -46,3 +46,58 @@ struct orve_draw_vertex {
 };
 
 static_assert(sizeof(orve_draw_vertex) == 28, "orve_draw_vertex is seven words");
+
+// The parameters of orve_draw_create.
+struct orve_draw_config {
+  int32_t frame_width, frame_height;    // GS frame size, both at least 1
+  int32_t window_width, window_height;  // points; below 1 takes the frame size
+  int32_t headless;                     // hidden 64x64 window that only carries the context
+  const char* title;                    // null gives "orve_draw"
+  int32_t stencil_diagnostics;          // the stencil probe prints its histograms
+  int32_t depth_bits;                   // 24: the 24-bit GS depth mapping; else 32-bit
+};
+
+// The optional clear of orve_draw_begin_frame.
+struct orve_draw_clear {
+  uint8_t red, green, blue;
+  uint8_t pad[1];
+  int32_t clear_colour;  // colour to (red, green, blue) with alpha 255
+  int32_t clear_depth;   // depth to 0
+};
+
+// One vertex of a static GPU mesh (the back end's MeshVertex layout).
+struct orve_draw_mesh_vertex {
+  float x, y, z;
+  float s, t, q;
+  uint8_t r, g, b, a;
+  uint8_t fog;
+  uint8_t pad[3];
+  float nx, ny, nz;
+  uint8_t lit_r, lit_g, lit_b, lit_a;
+};
+static_assert(sizeof(orve_draw_mesh_vertex) == 48, "orve_draw_mesh_vertex is 48 bytes");
+
+// Per-draw parameters of a GPU mesh draw.
+struct orve_draw_mesh_params {
+  float screen[4][4];   // row-vector convention; x, y in 1/16 pixel after the divide, z GS depth
+  float shift[4];       // x, y: GS origin taken off; z, w: added to S and T before the divide
+  int32_t lit;
+  float light_dir[3][3];
+  float light_colour[3][3];
+  float ambient[3];
+  float screen_box[4];  // min x, min y, max x, max y in frame pixels
+  int32_t first_vertex, vertex_count;  // 0, 0: the whole mesh; negatives count as 0
+};
+
+// How frames are shown in the window.
+struct orve_draw_presentation {
+  int32_t aspect;          // 1 4:3, 2 16:9, 3 16:10, 4 21:9, 5 the window's, 6 32:9, else the frame's
+  int32_t fit;             // 0 inside, 1 fill, 2 whole multiples of the frame height
+  int32_t offset_x, offset_y;  // frame pixels, scaled with the picture
+  int32_t nearest;         // nearest scaling; else bilinear
+  int32_t vsync;
+  int32_t window_mode;     // 0 windowed, 1 fullscreen, 2 borderless
+  int32_t supersample;     // stored 0..4, applied 1..4
+  int32_t window_scale;    // windowed: the window at that multiple (at most 8) of the frame height
+  int32_t texture_filter;  // 0 each draw's own, 1 every texture nearest, 2 every texture linear
+};
