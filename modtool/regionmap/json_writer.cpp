@@ -1,0 +1,117 @@
+#include "modtool/regionmap/json_writer.h"
+
+#include <cstdio>
+
+namespace orvo::app {
+
+J J::Bool(bool value) {
+  J j;
+  j.kind = kBool;
+  j.boolean = value ? 1 : 0;
+  return j;
+}
+
+J J::Number(int64_t value) {
+  J j;
+  j.kind = kNumber;
+  j.number = value;
+  return j;
+}
+
+J J::String(std::string value) {
+  J j;
+  j.kind = kString;
+  j.string = std::move(value);
+  return j;
+}
+
+J J::Array() {
+  J j;
+  j.kind = kArray;
+  return j;
+}
+
+J J::Object() {
+  J j;
+  j.kind = kObject;
+  return j;
+}
+
+J& J::Push(J value) {
+  items.push_back(std::move(value));
+  return *this;
+}
+
+J& J::Add(const std::string& key, J value) {
+  members.emplace_back(key, std::move(value));
+  return *this;
+}
+
+void DumpString(std::string_view text, std::string* out) {
+  out->push_back('"');
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case 0x08: *out += "\\b"; break;
+      case 0x09: *out += "\\t"; break;
+      case 0x0A: *out += "\\n"; break;
+      case 0x0C: *out += "\\f"; break;
+      case 0x0D: *out += "\\r"; break;
+      case '"': *out += "\\\""; break;
+      case '\\': *out += "\\\\"; break;
+      default:
+        if (c >= 0x20 && c <= 0x7F) {
+          out->push_back(ch);
+        } else {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          *out += escape;
+        }
+    }
+  }
+  out->push_back('"');
+}
+
+void Dump(const J& value, int indent, std::string* out) {
+  const std::string inner(size_t(indent + 1), ' ');
+  switch (value.kind) {
+    case J::kNull: *out += "null"; return;
+    case J::kBool: *out += value.boolean ? "true" : "false"; return;
+    case J::kNumber: *out += std::to_string(value.number); return;
+    case J::kString: DumpString(value.string, out); return;
+    case J::kArray:
+      if (value.items.empty()) {
+        *out += "[]";
+        return;
+      }
+      *out += "[\n";
+      for (size_t i = 0; i < value.items.size(); ++i) {
+        *out += inner;
+        Dump(value.items[i], indent + 1, out);
+        *out += i + 1 < value.items.size() ? ",\n" : "\n";
+      }
+      out->append(size_t(indent), ' ');
+      *out += "]";
+      return;
+    case J::kObject:
+      if (value.members.empty()) {
+        *out += "{}";
+        return;
+      }
+      *out += "{\n";
+      for (size_t i = 0; i < value.members.size(); ++i) {
+        *out += inner;
+        DumpString(value.members[i].first, out);
+        *out += ": ";
+        Dump(value.members[i].second, indent + 1, out);
+        *out += i + 1 < value.members.size() ? ",\n" : "\n";
+      }
+      out->append(size_t(indent), ' ');
+      *out += "}";
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace orvo::app
