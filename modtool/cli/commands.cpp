@@ -3,6 +3,7 @@
 #include "modtool/formats/files.h"
 #include "modtool/import/import.h"
 #include "modtool/import/resolve.h"
+#include "modtool/regionmap/region_map_maker.h"
 
 namespace qr::modimport::cli {
 
@@ -156,9 +157,8 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
   return Finish(line.json, result, ok, message, console);
 }
 
-int RunRegionMap(int, char**, const Console& console) {
-  std::fputs("quillrun-modtool region-map: not built yet\n", console.err);
-  return 1;
+int RunRegionMap(int argc, char** argv, const Console& console) {
+  return orvo::app::RegionMapCommand(argc, argv, console.out, console.err);
 }
 
 }  // namespace qr::modimport::cli

@@ -79,9 +79,8 @@ std::string SerialKey(const std::string& text);
 // ---- Region table ----
 const std::vector<RegionEntry>& RegionTable();
 const RegionEntry* RegionEntryFor(const std::string& serial);  // null when no row
-// Whether the mod tool's region-map command is built; refusals name it only then (the issue that
-// builds the command turns this on).
-inline constexpr bool kRegionMapMakerBuilt = false;
+// Whether the mod tool's region-map command is built; refusals name it only then.
+inline constexpr bool kRegionMapMakerBuilt = true;
 // The sentence shown when a release needs a map nobody has made. It names only commands this build
 // has.
 std::string RegionRefusal(const RegionEntry& row);

@@ -241,8 +241,8 @@ TEST_F(RegionSelectionTest, LoadImageNativelyOrThroughTheMap) {
   EXPECT_FALSE(LoadImage(memory.data(), memory.size(), changed, s, kLayout, native, &error));
   EXPECT_EQ(error, "This disc's program (SLUS_200.00, sha256 " + orvo::app::Sha256OfBytes(changed).substr(0, 16) +
                        "...) is not the one the port's address map for the North American disc was made from: another "
-                       "version or a modified program needs its own map (put beside the game; this build "
-                       "cannot make one yet).");
+                       "version or a modified program needs its own map (quillrun-modtool region-map --pal <the "
+                       "European disc> --disc <this disc>, put beside the game).");
 
   // A map of another PAL image.
   EXPECT_FALSE(LoadImage(memory.data(), memory.size(), us, s, ImageLayout{kStart, kZeroEnd + 4, kFileEnd}, native, &error));

@@ -52,7 +52,7 @@ TEST(ModtoolCommandLine, UsageText) {
   EXPECT_EQ(lines, 7);
   EXPECT_EQ(kUsageText.rfind("usage:\n", 0), 0u);
   EXPECT_NE(kUsageText.find("  quillrun-modtool region-map --pal <the European disc> --disc "
-                            "<another region's disc> [--out FILE]\n"),
+                            "<another region's disc> [--out FILE] [--symbols FILE] [--json]\n"),
             std::string::npos);
   EXPECT_EQ(kUsageText.find("--quiet"), std::string::npos);
 }
@@ -103,11 +103,16 @@ TEST(ModtoolCommandLine, GrammarAndExitCodes) {
   }
 }
 
-TEST(ModtoolCommandLine, RegionMapIsNotBuiltYet) {
-  const Outcome map = Invoke({"region-map", "--pal", "a.iso", "--disc", "b.iso"});
-  EXPECT_EQ(map.code, 1);
-  EXPECT_EQ(map.out, "");
-  EXPECT_EQ(map.err, "quillrun-modtool region-map: not built yet\n");
+TEST(ModtoolCommandLine, RegionMapTakesTheCommandLineWhole) {
+  // Its own messages and statuses (the region-map tests cover the command itself); --help after
+  // it is one of its unknown arguments, not the tool's.
+  const Outcome none = Invoke({"region-map"});
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "quillrun-modtool region-map: --pal and --disc are both needed\n");
+  const Outcome help = Invoke({"region-map", "--help"});
+  EXPECT_EQ(help.code, 2);
+  EXPECT_EQ(help.err.rfind("usage: quillrun-modtool region-map --pal ", 0), 0u);
 }
 
 TEST(ModtoolCommandLine, JsonPrintsExactlyOneObject) {

@@ -89,9 +89,9 @@ TEST(RegionTableTest, RowsSerialKeysAndRefusals) {
 
   EXPECT_EQ(RegionRefusal(table[1]),
             "This is the North American disc (SLUS-20000). The port runs the European game's code and needs this "
-            "disc's address map, which has not been made yet: this build cannot make one (the mod tool's "
-            "region-map command is not built yet); a map made elsewhere goes beside the game as "
-            "region_map_SLUS-20000.json.");
+            "disc's address map, which has not been made yet: run quillrun-modtool region-map --pal <the "
+            "European disc> --disc <this disc> once, and put the map it writes (region_map_SLUS-20000.json) "
+            "beside the game.");
   EXPECT_EQ(Sha256OfBytes({'a', 'b', 'c'}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 

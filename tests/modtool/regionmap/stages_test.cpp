@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modtool/regionmap/region_map_maker.h"
+#include "modtool/regionmap/stages.h"
+#include "tests/fixtures/elf_writer.h"
+#include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace orvo::app {
+namespace {
+
+// An executable with a little code and one .data section at `data_address`.
+std::vector<uint8_t> Executable(uint32_t data_address, std::vector<uint8_t> data) {
+  qr::fixtures::ElfSpec spec;
+  spec.sections.push_back({".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)});
+  spec.sections.push_back({".data", 1, 3, data_address, std::move(data)});
+  return qr::fixtures::WriteMipsElf(spec).bytes;
+}
+
+std::vector<uint8_t> Counting(size_t n) {
+  std::vector<uint8_t> data(n);
+  for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 7 + 1);
+  return data;
+}
+
+TEST(RegionMapMaking, Failures) {
+  const std::vector<uint8_t> pal = Executable(kPalStart, Counting(64));
+  const std::vector<uint8_t> other = Executable(0x00300000, Counting(64));
+  const std::vector<uint8_t> junk = {'n', 'o', 't'};
+  std::vector<uint8_t> no_load = pal;
+  no_load[44] = no_load[45] = 0;  // e_phnum 0
+  qr::fixtures::TempDir dir;
+  const std::string missing = dir / "missing.txt";
+  static const char kBuiltIn[] = "main = 0x00100000; // type:func\n";
+  const char* before = DefaultPalSymbols();
+  SetDefaultPalSymbols(kBuiltIn);
+
+  RegionMapMakeOptions with_missing_file;
+  with_missing_file.symbols_path = missing;
+  const struct {
+    const char* label;
+    const std::vector<uint8_t>& pal;
+    const std::vector<uint8_t>& other;
+    RegionMapMakeOptions options;
+    std::string error;
+  } cases[] = {
+      {"PAL first", junk, junk, {}, "the PAL executable: not a 32-bit little-endian ELF"},
+      {"other", pal, no_load, {}, "the other executable: no PT_LOAD segment"},
+      {"a missing symbol file with a built-in list", pal, other, with_missing_file,
+       "cannot read " + missing + ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string text = "kept", error;
+    RegionMapMakeReport report;
+    report.segments = 9;
+    EXPECT_FALSE(MakeRegionMap(c.pal, c.other, c.options, &text, &report, &error)) << c.label;
+    EXPECT_EQ(error, c.error) << c.label;
+    EXPECT_EQ(text, "kept") << c.label;
+    EXPECT_EQ(report.segments, 0u) << c.label;
+    EXPECT_FALSE(MakeRegionMap(c.pal, c.other, c.options, nullptr, nullptr, nullptr)) << c.label;
+  }
+  SetDefaultPalSymbols(before);
+}
+
+TEST(RegionMapMaking, DocumentOfASmallPair) {
+  const std::vector<uint8_t> pal = Executable(kPalStart, Counting(256));
+  const std::vector<uint8_t> other = Executable(0x00300000, Counting(256));
+  RegionMapMakeOptions options;
+  options.executable = "COPY.ELF";  // serial left empty
+  options.symbols_text = "main = 0x00100000; // type:func\ntable = 0x002D9D90; // size:0x100\n";
+  std::string text;
+  RegionMapMakeReport report;
+  ASSERT_TRUE(MakeRegionMap(pal, other, options, &text, &report, nullptr));
+  ASSERT_TRUE(MakeRegionMap(pal, other, options, nullptr, nullptr, nullptr));
+
+  const std::vector<std::string> keys = {
+      "schema", "kind", "serial", "executable", "elf", "pal_elf", "image", "made_by", "sections",
+      "segments", "bss", "pointers", "code", "data", "fills", "names", "coverage", "differences",
+      "code_pointers_to_another_function", "code_without_pal_function", "data_pointers_unmapped"};
+  size_t at = 0;
+  for (const std::string& key : keys) {
+    const size_t found = text.find("\n \"" + key + "\": ", at);
+    ASSERT_NE(found, std::string::npos) << key << " after offset " << at;
+    at = found;
+  }
+  EXPECT_NE(text.find("\n \"serial\": \"\",\n"), std::string::npos);
+  EXPECT_NE(text.find("\n \"bss\": [],\n"), std::string::npos);
+  EXPECT_NE(text.find("\n \"fills\": [],\n"), std::string::npos);
+  EXPECT_NE(text.find("\n  \"bss_votes\": {},\n"), std::string::npos);
+  // The one table is the same 256 bytes on both sides: one segment, found by its content.
+  EXPECT_NE(text.find("\"pal\": \"0x002D9D90\",\n   \"other\": \"0x00300000\",\n   \"bytes\": 256,\n   "
+                      "\"kind\": \"content equal\""),
+            std::string::npos)
+      << text;
+  // .vutext is in neither executable.
+  EXPECT_NE(text.find("\"section\": \".vutext\",\n   \"pal_bytes\": 0,\n   \"other_bytes\": 0,\n   "
+                      "\"aligned_bytes\": 0,\n   \"why\": \"not in both executables\""),
+            std::string::npos);
+  EXPECT_EQ(report.segments, 1u);
+  EXPECT_EQ(report.aligned_bytes, 256u);
+  EXPECT_EQ(report.image_bytes, kPalImageBytes);
+  EXPECT_EQ(report.symbols, 1u);
+  EXPECT_EQ(report.symbols_mapped, 1u);
+  EXPECT_EQ(report.differing_bytes, 0u);
+}
+
+// Objects placed by pointer evidence alone (zero contents, so nothing is found "elsewhere"):
+// claims, the lost and the unloaded, and the gap between two neighbours that moved alike.
+TEST(RegionMapMaking, ClaimsAndNeighbours) {
+  constexpr uint32_t kD = 0x002E6F00, kO = 0x00400000, kUnloaded = 0x00500000;
+  const std::vector<uint8_t> pal_bytes = Executable(kD, std::vector<uint8_t>(0x40, 0));
+  const std::vector<uint8_t> other_bytes = Executable(kO, std::vector<uint8_t>(0x40, 0));
+  Elf pal, other;
+  ASSERT_TRUE(pal.Parse(pal_bytes, nullptr));
+  ASSERT_TRUE(other.Parse(other_bytes, nullptr));
+  const struct {
+    const char* label;
+    std::vector<std::pair<uint32_t, uint32_t>> evidence;  // PAL start -> other address, one vote
+    std::vector<std::pair<uint32_t, std::string>> why;     // PAL start -> why
+    std::vector<std::pair<uint32_t, uint32_t>> placed;     // PAL start -> other
+  } cases[] = {
+      {"overlap and not loaded",
+       {{kD, kO}, {kD, kO}, {kD + 8, kO + 4}, {kD + 16, kUnloaded}},
+       {{kD, "pointers"}, {kD + 8, "pointers 0x00400004 lost to 0x002E6F00"},
+        {kD + 16, "pointers (into 0x00500000: not loaded)"}, {kD + 24, "none"}},
+       {{kD, kO}}},
+      {"the lower start wins a tie", {{kD, kO + 8}, {kD + 8, kO + 8}},
+       {{kD, "pointers"}, {kD + 8, "pointers 0x00400008 lost to 0x002E6F00"}}, {{kD, kO + 8}}},
+      {"neighbours, never the last", {{kD, kO}, {kD + 16, kO + 16}},
+       {{kD, "pointers"}, {kD + 8, "neighbours"}, {kD + 16, "pointers"}, {kD + 24, "none"}},
+       {{kD, kO}, {kD + 8, kO + 8}, {kD + 16, kO + 16}}},
+  };
+  for (const auto& c : cases) {
+    MapRun run(pal, other);
+    run.pal_starts = {kD, kD + 8, kD + 16, kD + 24};
+    for (const auto& [s, o] : c.evidence) ++run.evidence[s][o];
+    PlaceObjects(run);
+    for (const auto& [s, why] : c.why) EXPECT_EQ(run.info.at(s).why, why) << c.label << " " << Hex8(s);
+    std::vector<std::pair<uint32_t, uint32_t>> placed;
+    for (const auto& [s, info] : run.info)
+      if (info.placed) placed.emplace_back(s, info.other);
+    EXPECT_EQ(placed, c.placed) << c.label;
+  }
+}
+
+// The difference runs of two images, with one named object and one without a name.
+TEST(RegionMapMaking, DifferenceRuns) {
+  const std::vector<uint8_t> bytes = Executable(kPalStart, Counting(64));
+  Elf pal, other;
+  ASSERT_TRUE(pal.Parse(bytes, nullptr));
+  ASSERT_TRUE(other.Parse(bytes, nullptr));
+  constexpr uint32_t kNamed = kPalStart + 0x100, kNameless = kPalStart + 0x200;
+  const struct {
+    const char* label;
+    std::vector<uint32_t> differing;  // offsets from kPalStart
+    std::vector<std::pair<uint32_t, uint32_t>> runs;  // address, bytes
+    std::vector<std::string> at;
+  } cases[] = {
+      {"i and i+2 join", {0x104, 0x106}, {{kPalStart + 0x104, 3}}, {"table+0x4"}},
+      {"i and i+3 stay apart", {0x104, 0x107}, {{kPalStart + 0x104, 1}, {kPalStart + 0x107, 1}},
+       {"table+0x4", "table+0x7"}},
+      {"i, i+3 and i+4", {0x104, 0x107, 0x108}, {{kPalStart + 0x104, 1}, {kPalStart + 0x107, 2}},
+       {"table+0x4", "table+0x7"}},
+      {"before any object", {0}, {{kPalStart, 1}}, {"0x002D9D90"}},
+      {"a nameless object", {0x210}, {{kPalStart + 0x210, 1}}, {"D_002D9F90+0x10"}},
+      {"the last image byte", {uint32_t(kPalImageBytes - 1)}, {{kPalBssStart - 1, 1}}, {"D_002D9F90+0x304EF"}},
+      {"bss bytes are never compared", {uint32_t(kPalImageBytes), uint32_t(kPalImageBytes + 4)}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    MapRun run(pal, other);
+    run.pal_starts = {kNamed, kNameless};
+    run.symbols.data_names[kNamed] = {"table", "table_alias"};
+    std::vector<uint8_t> laid(kPalEnd, 0), native(kPalEnd, 0);
+    for (const uint32_t d : c.differing) laid[kPalStart + d] = 0x5A;
+    ListDifferences(run, laid, native);
+    ASSERT_EQ(run.differences.items.size(), c.runs.size()) << c.label;
+    uint64_t total = 0;
+    for (size_t k = 0; k < c.runs.size(); ++k) {
+      const J& entry = run.differences.items[k];
+      ASSERT_EQ(entry.members.size(), 4u) << c.label;
+      EXPECT_EQ(entry.members[0].second.string, Hex8(c.runs[k].first)) << c.label;
+      EXPECT_EQ(entry.members[1].second.number, c.runs[k].second) << c.label;
+      EXPECT_EQ(entry.members[2].second.string, c.at[k]) << c.label;
+      EXPECT_EQ(entry.members[3].second.string, "zero (no counterpart)") << c.label;
+      total += c.runs[k].second;
+    }
+    EXPECT_EQ(run.differing_bytes, total) << c.label;
+  }
+}
+
+TEST(RegionMapMaking, DifferenceKindsFollowTheSegments) {
+  const std::vector<uint8_t> bytes = Executable(kPalStart, Counting(64));
+  Elf pal, other;
+  ASSERT_TRUE(pal.Parse(bytes, nullptr));
+  ASSERT_TRUE(other.Parse(bytes, nullptr));
+  MapRun run(pal, other);
+  run.final_ranges = Ranges({{".data", kPalStart + 0x10, 0x00300010, 2, "content equal"},
+                             {".data", kPalStart + 0x20, 0x00300020, 1, "content equal"}});
+  std::vector<uint8_t> laid(kPalEnd, 0), native(kPalEnd, 0);
+  for (const uint32_t d : {0x10u, 0x11u, 0x1Fu, 0x20u, 0x30u}) laid[kPalStart + d] = 1;
+  ListDifferences(run, laid, native);
+  std::vector<std::string> kinds;
+  for (const J& e : run.differences.items) kinds.push_back(e.members[3].second.string);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"the other executable's bytes", "mixed", "zero (no counterpart)"}));
+}
+
+}  // namespace
+}  // namespace orvo::app
