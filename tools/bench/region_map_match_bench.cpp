@@ -82,10 +82,10 @@ uint32_t CodeWord(Lcg& rng, uint32_t data) {
 std::vector<uint8_t> Executable(const std::vector<uint32_t>& code, uint32_t data) {
   std::vector<uint8_t> text(code.size() * 4);
   for (size_t i = 0; i < code.size(); ++i) qr::fixtures::PutU32(text, 4 * i, code[i]);
-  qr::fixtures::ElfSpec spec;
-  spec.sections.push_back({".text", 1, 6, 0x00100000, std::move(text)});
-  spec.sections.push_back({".data", 1, 3, data, std::vector<uint8_t>(0x40000, 0)});
-  return qr::fixtures::WriteMipsElf(spec).bytes;
+  qr::fixtures::ElfSpec layout;
+  layout.sections.push_back({".text", 1, 6, 0x00100000, std::move(text)});
+  layout.sections.push_back({".data", 1, 3, data, std::vector<uint8_t>(0x40000, 0)});
+  return qr::fixtures::WriteMipsElf(layout).bytes;
 }
 
 void BM_CodeMapBuild(benchmark::State& state) {

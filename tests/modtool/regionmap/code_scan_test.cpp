@@ -128,9 +128,9 @@ TEST(InstructionScan, CallSites) {
 }
 
 TEST(InstructionScan, CalleeTakesTheSitesUpperBitsAndSitesStayInOrder) {
-  qr::fixtures::ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x10001000, Bytes({3u << 26 | 0x00040000, kNop, 3u << 26 | 0x00040000})}};
-  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x10001000, Bytes({3u << 26 | 0x00040000, kNop, 3u << 26 | 0x00040000})}};
+  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf elf;
   ASSERT_TRUE(elf.Parse(bytes, nullptr));
   std::vector<uint32_t> refs;
@@ -152,10 +152,10 @@ TEST(InstructionScan, CalleeTakesTheSitesUpperBitsAndSitesStayInOrder) {
 }
 
 TEST(InstructionScan, CodeWordsReadTheTextThroughTheLoads) {
-  qr::fixtures::ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, Bytes({0x11111111, 0x22222222}) }};
-  spec.sections[0].bytes.push_back(0x33);  // a trailing byte is dropped
-  std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, Bytes({0x11111111, 0x22222222}) }};
+  layout.sections[0].bytes.push_back(0x33);  // a trailing byte is dropped
+  std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf elf;
   ASSERT_TRUE(elf.Parse(bytes, nullptr));
   EXPECT_EQ(CodeWords(elf), (std::vector<uint32_t>{0x11111111, 0x22222222}));

@@ -49,12 +49,12 @@ std::string BytesText(const std::vector<uint8_t>& b) { return std::string(b.begi
 // A small pair: the PAL executable's .data at the start of the PAL data image, the other's at an
 // address of its own, both holding the same words.
 std::vector<uint8_t> Executable(uint32_t data_address) {
-  qr::fixtures::ElfSpec spec;
-  spec.sections.push_back({".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)});
+  qr::fixtures::ElfSpec layout;
+  layout.sections.push_back({".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)});
   std::vector<uint8_t> data(256);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 1);
-  spec.sections.push_back({".data", 1, 3, data_address, data});
-  return qr::fixtures::WriteMipsElf(spec).bytes;
+  layout.sections.push_back({".data", 1, 3, data_address, data});
+  return qr::fixtures::WriteMipsElf(layout).bytes;
 }
 
 constexpr char kSymbols[] = "main = 0x00100000; // type:func\ntable = 0x002D9D90; // size:0x100\n";

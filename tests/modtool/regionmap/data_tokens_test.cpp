@@ -35,10 +35,10 @@ void MakeImage(DataImage* image, const std::vector<uint32_t>& words = {}) {
   PutText(d, 0x1A0, "ab\x7F");
   PutText(d, 0x1B0, "ab\x80");
   PutText(d, 0x3FD, "abc");  // the last three bytes
-  qr::fixtures::ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(32, 0)}, {".data", 1, 3, kData, d}};
-  spec.loads = {{1, 0, 0x00300000, 0, 0x100}};
-  image->bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(32, 0)}, {".data", 1, 3, kData, d}};
+  layout.loads = {{1, 0, 0x00300000, 0, 0x100}};
+  image->bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   ASSERT_TRUE(image->elf.Parse(image->bytes, nullptr));
   ASSERT_EQ(image->elf.load_end, 0x00300100u);
 }
@@ -100,9 +100,9 @@ TEST(DataTokens, TranslatesCodePointers) {
   std::vector<uint8_t> d(0x40, 0);
   for (uint32_t i = 0; i < 8; ++i) Put32(d, 4 * i, 0x00100100 + 4 * i);
   Put32(d, 0x20, 0x00100102);  // inside a word
-  qr::fixtures::ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100100, std::vector<uint8_t>(32, 0)}, {".data", 1, 3, kData, d}};
-  const std::vector<uint8_t> other_bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100100, std::vector<uint8_t>(32, 0)}, {".data", 1, 3, kData, d}};
+  const std::vector<uint8_t> other_bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf other;
   ASSERT_TRUE(other.Parse(other_bytes, nullptr));
 

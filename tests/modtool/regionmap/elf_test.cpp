@@ -19,13 +19,13 @@ std::vector<uint8_t> Filled(size_t n, uint8_t v) { return std::vector<uint8_t>(n
 
 // .text, .vutext, .data, .sdata and a .bss, each its own PT_LOAD but the bss.
 ElfSpec GoodSpec() {
-  ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, Filled(64, 0x11)},
+  ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, Filled(64, 0x11)},
                    {".vutext", 1, 6, 0x00200000, Filled(32, 0x22)},
                    {".data", 1, 3, 0x00200020, Filled(48, 0x33)},
                    {".sdata", 1, 3, 0x00200050, Filled(16, 0x44)},
                    {".bss", 8, 3, 0x00200060, {}, 0x100}};
-  return spec;
+  return layout;
 }
 
 // The file offset of the first program header.
@@ -176,17 +176,17 @@ TEST(RegionMapElf, SectionTableIsOptional) {
     EXPECT_EQ(elf.gp, 0u) << c.what;
     EXPECT_EQ(elf.data_start, elf.load_end) << c.what;
   }
-  ElfSpec spec = GoodSpec();
-  spec.section_table = false;
-  const std::vector<uint8_t> written = qr::fixtures::WriteMipsElf(spec).bytes;
+  ElfSpec layout = GoodSpec();
+  layout.section_table = false;
+  const std::vector<uint8_t> written = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf elf;
   ASSERT_TRUE(elf.Parse(written, nullptr));
   EXPECT_TRUE(elf.sections.empty());
 }
 
 TEST(RegionMapElf, SectionsByNameAndBounds) {
-  ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, Filled(16, 0)},
+  ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, Filled(16, 0)},
                    {".data", 1, 3, 0x00200000, Filled(64, 0)},
                    {".vutext", 1, 6, 0x00200010, Filled(16, 0)},  // inside .data, tried first
                    {".rodata", 1, 2, 0x00200100, {}},                // 0 bytes
@@ -195,7 +195,7 @@ TEST(RegionMapElf, SectionsByNameAndBounds) {
                    {".huge", 8, 3, 0x00400000, {}, (32u << 20) + 1},
                    {".notalloc", 1, 0, 0x00500000, Filled(4, 0)},
                    {".zeroaddr", 1, 2, 0, Filled(4, 0)}};
-  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf elf;
   std::string error;
   ASSERT_TRUE(elf.Parse(bytes, &error)) << error;
@@ -243,9 +243,9 @@ TEST(RegionMapElf, ReadsAStringOnlyWhereOneStarts) {
   put(0x40, std::string(63, 'x'));
   put(0x80, std::string(64, 'y'));  // no zero within 64 bytes (0xC0 is 'y' too)
   data[0xC0] = 'y';
-  ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, Filled(16, 0)}, {".data", 1, 3, 0x00200000, data}};
-  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, Filled(16, 0)}, {".data", 1, 3, 0x00200000, data}};
+  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf elf;
   ASSERT_TRUE(elf.Parse(bytes, nullptr));
   std::string text;

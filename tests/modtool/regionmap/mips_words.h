@@ -42,12 +42,12 @@ inline std::vector<uint8_t> Bytes(const std::vector<uint32_t>& words) {
 // .sdata of 16 bytes right after it (0x00210000 by default, gp = 0x00217FF0).
 inline std::vector<uint8_t> Program(const std::vector<uint32_t>& text, bool sdata = false,
                                     std::vector<uint8_t> data = std::vector<uint8_t>(0x10000, 0)) {
-  qr::fixtures::ElfSpec spec;
+  qr::fixtures::ElfSpec layout;
   const uint32_t sdata_address = 0x00200000 + uint32_t(data.size());
-  spec.sections.push_back({".text", 1, 6, 0x00100000, Bytes(text)});
-  spec.sections.push_back({".data", 1, 3, 0x00200000, std::move(data)});
-  if (sdata) spec.sections.push_back({".sdata", 1, 3, sdata_address, std::vector<uint8_t>(16, 0)});
-  return qr::fixtures::WriteMipsElf(spec).bytes;
+  layout.sections.push_back({".text", 1, 6, 0x00100000, Bytes(text)});
+  layout.sections.push_back({".data", 1, 3, 0x00200000, std::move(data)});
+  if (sdata) layout.sections.push_back({".sdata", 1, 3, sdata_address, std::vector<uint8_t>(16, 0)});
+  return qr::fixtures::WriteMipsElf(layout).bytes;
 }
 
 }  // namespace orvo::app::mips

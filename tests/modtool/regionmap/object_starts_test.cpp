@@ -32,14 +32,14 @@ TEST(ObjectStarts, GathersStartsInTheWindow) {
   Put32(rodata, 0x00, 0x00200044);
   rodata[0x20] = 0x48, rodata[0x21] = 0x00, rodata[0x22] = 0x20;  // a tail that would read 0x00200048
   Put32(sdata, 0x00, 0x00200033);  // odd, but a symbol: kept without the text test
-  qr::fixtures::ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(0x40, 0)},
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(0x40, 0)},
                    {".data", 1, 3, 0x00200000, data},
                    {".rodata", 1, 2, 0x00200100, rodata},
                    {".sdata", 1, 3, 0x00200200, sdata},
                    {".sbss", 8, 3, 0x00200210, {}, 0x10},
                    {".bss", 8, 3, 0x00200300, {}, 0x100}};
-  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf elf;
   ASSERT_TRUE(elf.Parse(bytes, nullptr));
   const std::vector<uint32_t> refs = {0x00200020, 0x00200020, 0x001FFFFC, 0x00200400};
@@ -51,11 +51,11 @@ TEST(ObjectStarts, GathersStartsInTheWindow) {
 }
 
 TEST(ObjectStarts, WithoutInitialisedData) {
-  qr::fixtures::ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(0x40, 0)},
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(0x40, 0)},
                    {".vutext", 1, 6, 0x00200000, std::vector<uint8_t>(0x10, 0x20)},
                    {".bss", 8, 3, 0x00200100, {}, 0x100}};
-  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(spec).bytes;
+  const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(layout).bytes;
   Elf elf;
   ASSERT_TRUE(elf.Parse(bytes, nullptr));
   EXPECT_EQ(ObjectStarts(elf, {0x00200008}, {0x00200004}, 0x00200000, 0x00200200),

@@ -19,9 +19,9 @@ using qr::fixtures::IsoWriter;
 using qr::fixtures::TempDir;
 
 std::string SmallElf() {
-  qr::fixtures::ElfSpec spec;
-  spec.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(40, 0x5A)}};
-  const std::vector<uint8_t> b = qr::fixtures::WriteMipsElf(spec).bytes;
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(40, 0x5A)}};
+  const std::vector<uint8_t> b = qr::fixtures::WriteMipsElf(layout).bytes;
   return std::string(b.begin(), b.end());
 }
 

@@ -14,10 +14,10 @@ namespace {
 
 // An executable with a little code and one .data section at `data_address`.
 std::vector<uint8_t> Executable(uint32_t data_address, std::vector<uint8_t> data) {
-  qr::fixtures::ElfSpec spec;
-  spec.sections.push_back({".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)});
-  spec.sections.push_back({".data", 1, 3, data_address, std::move(data)});
-  return qr::fixtures::WriteMipsElf(spec).bytes;
+  qr::fixtures::ElfSpec layout;
+  layout.sections.push_back({".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)});
+  layout.sections.push_back({".data", 1, 3, data_address, std::move(data)});
+  return qr::fixtures::WriteMipsElf(layout).bytes;
 }
 
 std::vector<uint8_t> Counting(size_t n) {
