@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,87 @@ TEST(RegionMapMaking, ClaimsAndNeighbours) {
       if (info.placed) placed.emplace_back(s, info.other);
     EXPECT_EQ(placed, c.placed) << c.label;
   }
+}
+
+// One segment of word pairs against the class each falls in and what it leaves: pointer words,
+// fills, code and data pairs and the three lists. Both texts hold the same 16 words (two
+// functions of 8); the other one has 4 words more that nothing pairs.
+TEST(RegionMapMaking, PointerWordClasses) {
+  constexpr uint32_t kPalData = 0x002E6F00, kOtherData = 0x00400000;
+  const uint32_t no_pal_function = 0x00100044, another_no_pal_function = 0x00100048;
+  const struct {
+    uint32_t pal;    // the PAL word
+    uint32_t other;  // the other release's word
+  } words[] = {
+      {5, 5},                                        // equal: nothing
+      {0x00100000, 0x00100008},                      // inside the slot's function: a fill
+      {0x00100000, 0x00100024},                      // another function: a pointer, listed
+      {0x00100004, no_pal_function},                 // untranslatable, PAL code slot: a fill, listed
+      {0x12345678, another_no_pal_function},         // untranslatable: listed
+      {kPalData + 0x10, kOtherData + 0x10},          // data
+      {kPalData + 0x20, kOtherData + 0x14},          // data, an exception vote
+      {0, kOtherData + 0x40},                        // the other load_end
+      {0x00100004, 0x00300000},                      // no range: unmapped, PAL value listed
+      {0x7FFF0000, 0x00300004},                      // unmapped, PAL value outside the image
+      {1, 0x00500000},                               // outside the other image: nothing
+  };
+  std::vector<uint8_t> pal_data(0x40, 0), other_data(0x40, 0);
+  for (size_t k = 0; k < std::size(words); ++k) {
+    qr::fixtures::PutU32(pal_data, 4 * k, words[k].pal);
+    qr::fixtures::PutU32(other_data, 4 * k, words[k].other);
+  }
+  std::vector<uint8_t> pal_text, other_text;
+  for (uint32_t i = 0; i < 20; ++i) {
+    const uint32_t w = 0x24000000u | (i < 16 ? i : 0x1000 + i);
+    for (int b = 0; b < 4; ++b) {
+      if (i < 16) pal_text.push_back(uint8_t(w >> (8 * b)));
+      other_text.push_back(uint8_t(w >> (8 * b)));
+    }
+  }
+  auto make = [](std::vector<uint8_t> text, uint32_t data_address, std::vector<uint8_t> data) {
+    qr::fixtures::ElfSpec layout;
+    layout.sections.push_back({".text", 1, 6, 0x00100000, std::move(text)});
+    layout.sections.push_back({".data", 1, 3, data_address, std::move(data)});
+    return qr::fixtures::WriteMipsElf(layout).bytes;
+  };
+  const std::vector<uint8_t> pal_bytes = make(pal_text, kPalData, pal_data);
+  const std::vector<uint8_t> other_bytes = make(other_text, kOtherData, other_data);
+  Elf pal, other;
+  ASSERT_TRUE(pal.Parse(pal_bytes, nullptr));
+  ASSERT_TRUE(other.Parse(other_bytes, nullptr));
+  MapRun run(pal, other);
+  run.code.Build(pal, other, {0x00100000, 0x00100020});
+  run.first_segments = {{".data", kPalData, kOtherData, 0x40, "content equal"}};
+  WalkPointerWords(run);
+
+  auto word = [](size_t k) { return kPalData + 4 * uint32_t(k); };
+  EXPECT_EQ(run.classes, (Counts{{"code", 1},
+                                 {"code_no_pal_function", 1},
+                                 {"code_no_pal_function_pal_slot", 1},
+                                 {"code_other_function", 1},
+                                 {"code_same_function", 1},
+                                 {"data", 3},
+                                 {"data_unmapped", 2}}));
+  EXPECT_EQ(run.pointer_words, (std::vector<uint32_t>{word(2), word(5), word(6), word(7)}));
+  EXPECT_EQ(run.fills, (std::map<uint32_t, uint32_t>{{word(1), 0x00100000}, {word(3), 0x00100004}}));
+  EXPECT_EQ(run.code_pairs, (std::map<uint32_t, uint32_t>{{0x00100008, 0x00100008}, {0x00100024, 0x00100024}}));
+  EXPECT_EQ(run.data_pairs, (std::map<uint32_t, uint32_t>{{kOtherData + 0x14, kPalData + 0x20},
+                                                         {kOtherData + 0x40, kPalData + 0x40}}));
+  std::string lists;
+  Dump(run.code_to_another_function, 0, &lists);
+  Dump(run.code_without_pal_function, 0, &lists);
+  Dump(run.data_pointers_unmapped, 0, &lists);
+  auto squeeze = [](std::string s) {
+    std::string out;
+    for (const char c : s)
+      if (c != ' ' && c != '\n') out.push_back(c);
+    return out;
+  };
+  EXPECT_EQ(squeeze(lists),
+            "[[\"0x002E6F08\",\"0x00100024\",\"0x00100024\",\"0x00100000\"]]"
+            "[[\"0x002E6F0C\",\"0x00100044\",\"0x00100004\"],[\"0x002E6F10\",\"0x00100048\",null]]"
+            "[[\"0x002E6F20\",\"0x00300000\",\"0x00100004\"],[\"0x002E6F24\",\"0x00300004\",\"\"]]");
+  EXPECT_EQ(run.final_segments.size(), 1u);
 }
 
 // The difference runs of two images, with one named object and one without a name.
