@@ -82,7 +82,13 @@
   BLOCK(FileStreamMethods, 0x00307018u, 288)      /* class table of FileStream, to slot 35 */ \
   BLOCK(HandlePoolMethods, 0x00306C78u, 16)       /* class table of HandlePool, to slot 1 */ \
   BLOCK(ScriptCommandInterfaceMethods, 0x002FCF10u, 48) /* class table of the commands' base, to slot 5 */ \
-  VAR(ObjectBuilder_, u32, 0x0030AA98u)           /* guest pointer to the object builder registry */
+  VAR(ObjectBuilder_, u32, 0x0030AA98u)           /* guest pointer to the object builder registry */ \
+  VAR(StateLoadCounter, u32, 0x0030A0ACu)         /* states read so far of the main script being read */ \
+  ARRAY(StateJumpTable, u32, 0x003D9A60u, 512)    /* the states of that script by position */ \
+  ARRAY(ScriptGlobalsTable, u32, 0x003D9A00u, 23) /* script globals set with the game context */ \
+  BLOCK(MajorScriptMethods, 0x002FCE38u, 72)      /* class table of MajorScript, to slot 8 */ \
+  BLOCK(HeaderScriptMethods, 0x002FCE80u, 72)     /* class table of HeaderScript, to slot 8 */ \
+  BLOCK(GenericScriptInfoMethods, 0x002FCEC8u, 72) /* class table of GenericScriptInfo, to slot 8 */
 
 namespace qr::guest {
 
