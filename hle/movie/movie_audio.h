@@ -1,7 +1,6 @@
 // What the audio service asks of the movie player: whether a movie's sound is playing (the
 // boundary mixes while it is, also in real-time mode) and the player's counters for the audio exit
-// report. The movie player is not built yet: pending.cpp answers no movie and zero counters; the
-// player's issue gives these their bodies over qr::movie::Service().
+// report, answered over qr::movie::Service() (movie_player.cpp).
 #pragma once
 
 #include <cstdint>
