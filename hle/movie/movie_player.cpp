@@ -15,6 +15,7 @@
 #include "hle/module/guest_memory.h"
 #include "hle/module/indirect.h"
 #include "hle/movie/due_field.h"
+#include "hle/movie/movie_thread.h"
 #include "hle/movie/sync_decoder.h"
 
 namespace qr::movie {
@@ -150,10 +151,15 @@ uint32_t MoviePlayer::Open(uint32_t id, const char* name, uint32_t track, int32_
   p->file_size = entry.size;
   p->read_cursor = 0;
   p->input_done = false;
-  // The movie thread is not built: every movie decodes on the game thread.
-  const orve_movie_config config{int32_t(track), kSyncQueuedPictures, 0};
-  p->decoder = std::make_unique<SyncDecoder>(orve_movie_create(&config), disc.volume(),
-                                             p->file_offset, p->file_size);
+  // The movie thread takes the movie when asked for and free; else it decodes on this thread.
+  if (MovieThreadWanted() &&
+      MovieThread::Get().Begin(&disc.volume(), p->file_offset, p->file_size, int32_t(track))) {
+    p->decoder = std::make_unique<ThreadDecoder>();
+  } else {
+    const orve_movie_config config{int32_t(track), kSyncQueuedPictures, 0};
+    p->decoder = std::make_unique<SyncDecoder>(orve_movie_create(&config), disc.volume(),
+                                               p->file_offset, p->file_size);
+  }
   p->open = true;
   sound_player_ = p;
   EnsureMixerSource();
@@ -366,6 +372,7 @@ void MoviePlayer::Draw(uint32_t id, uint32_t area, int32_t width, int32_t height
 
 void MoviePlayer::PrintClosing(const Player& p) const {
   const bool threaded = p.decoder && p.decoder->Threaded();
+  const MovieThread::Waits waits = threaded ? MovieThread::Get().TakeWaits() : MovieThread::Waits{};
   orvo::notice::Printf(
       "[movie] %s closed: %u decodes (mean %.2f ms, max %.2f ms: disc read + demux + decode + "
       "RGBA%s), %u uploads (mean %.2f ms, max %.2f ms), %llu presents in %llu fields; waits for "
@@ -373,7 +380,8 @@ void MoviePlayer::PrintClosing(const Player& p) const {
       p.name.c_str(), p.decodes_timed, p.decodes_timed ? p.decode_ms / p.decodes_timed : 0.0,
       p.decode_max_ms, threaded ? " -- on the movie thread: the game thread's wait" : "",
       p.uploads_timed, p.uploads_timed ? p.upload_ms / p.uploads_timed : 0.0, p.upload_max_ms,
-      (unsigned long long)p.presents, (unsigned long long)p.fields, 0ULL, 0.0, 0.0);
+      (unsigned long long)p.presents, (unsigned long long)p.fields,
+      (unsigned long long)waits.count, waits.total_ms, waits.longest_ms);
 }
 
 void MoviePlayer::Close(uint32_t id) {

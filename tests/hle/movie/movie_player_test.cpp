@@ -54,7 +54,9 @@ TEST_F(PlayerTest, PacingAgainstTheFieldRate) {
     }
     EXPECT_EQ(got, c.boundaries) << c.hz;
     EXPECT_EQ(slot(kId).presents, c.boundaries.size()) << c.hz;
-    if (c.hz == 50) EXPECT_EQ(slot(kId).fields, 2 * c.boundaries.size());
+    if (c.hz == 50) {
+      EXPECT_EQ(slot(kId).fields, 2 * c.boundaries.size());
+    }
     player().Close(kId);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -73,14 +74,29 @@ TEST(SdlAudioSink, PulledFramesReachTheDevice) {
   }, &tap);
   ASSERT_TRUE(sink.Open(AudioSpec{}, ring.get()));
   const size_t wanted = frames.size() * sizeof(float);
+  // SDL writes silence to the device while it is still paused after the open: the frames follow
+  // whatever zero samples came first.
+  auto start = [](const std::vector<char>& bytes) {
+    size_t at = 0;
+    while (at + sizeof(float) <= bytes.size() &&
+           std::all_of(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + sizeof(float)),
+                       [](char c) { return c == 0; })) {
+      at += sizeof(float);
+    }
+    return at;
+  };
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (FileBytes(file).size() < wanted && std::chrono::steady_clock::now() < deadline) {
+  std::vector<char> written = FileBytes(file);
+  while (written.size() < start(written) + wanted &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
+    written = FileBytes(file);
   }
   sink.Close();
-  const std::vector<char> written = FileBytes(file);
-  ASSERT_GE(written.size(), wanted) << "the device did not take the frames within 10 s";
-  EXPECT_EQ(std::memcmp(written.data(), frames.data(), wanted), 0);
+  written = FileBytes(file);
+  const size_t at = start(written);
+  ASSERT_GE(written.size(), at + wanted) << "the device did not take the frames within 10 s";
+  EXPECT_EQ(std::memcmp(written.data() + at, frames.data(), wanted), 0);
   EXPECT_GE(tap.frames.load(), 1024);
   EXPECT_GE(ring->pulled(), 1024u);
 }
