@@ -79,6 +79,18 @@ inline std::vector<uint8_t> Movie(uint32_t sound_frames, int width = 64) {
   return fixtures::PssMovie(video, sound, {60, 5000, true});
 }
 
+// Three pictures of 64 x 48, then three of 32 x 48 (a second sequence header), at 25 fps.
+inline std::vector<uint8_t> ResizingMovie() {
+  fixtures::VideoOptions wide, narrow;
+  wide.sequence_end = narrow.sequence_end = false;
+  narrow.width = 32;
+  std::vector<uint8_t> video = fixtures::EncodeMpeg2({Colours()[0], Colours()[1], Colours()[2]}, wide);
+  const std::vector<uint8_t> second =
+      fixtures::EncodeMpeg2({Colours()[3], Colours()[4], Colours()[5]}, narrow);
+  video.insert(video.end(), second.begin(), second.end());
+  return fixtures::PssMovie(video, {}, {60, 5000, true});
+}
+
 class PlayerTest : public testing::Test {
  protected:
   static constexpr uint32_t kId = 0x100000, kOther = 0x110000, kArea = 0x200000;
@@ -90,6 +102,8 @@ class PlayerTest : public testing::Test {
     const std::vector<uint8_t> a = Movie(20000), b = Movie(0, 32);
     iso.AddFile("MOVIES/A.PSS", std::string(a.begin(), a.end()));
     iso.AddFile("MOVIES/B.PSS", std::string(b.begin(), b.end()));
+    const std::vector<uint8_t> c = ResizingMovie();
+    iso.AddFile("MOVIES/C.PSS", std::string(c.begin(), c.end()));
     ASSERT_TRUE(iso.Write(dir_ / "disc.iso"));
     Settings s;
     s.iso_path = dir_ / "disc.iso";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,21 +134,24 @@ TEST_F(PlayerTest, TheQuadWaitsForTwoPicturesAndAFilledTexture) {
 }
 
 TEST_F(PlayerTest, ASizeChangeRemakesTheTexture) {
-  ASSERT_EQ(Start(kId, "MOVIES/A.PSS"), 1u);
-  player().QueuePicture(kId);
-  ASSERT_EQ(graphics_.creates, 1u);
-  EXPECT_EQ(graphics_.textures.at(slot(kId).texture).width, 64);
-  player().Step(kId);
-  player().QueuePicture(kId);
-  EXPECT_EQ(graphics_.creates, 1u);  // the same size keeps the texture
-  // B's pictures are 32 wide.
-  ASSERT_EQ(player().Open(kId, "MOVIES/B.PSS", 0, 0, 0), 1u);
-  player().QueuePicture(kId);
+  ASSERT_EQ(Start(kId, "MOVIES/C.PSS"), 1u);
+  std::vector<int32_t> widths;
+  for (int n = 0; n < 6; ++n) {
+    player().QueuePicture(kId);
+    widths.push_back(graphics_.textures.at(slot(kId).texture).width);
+    player().Step(kId);
+  }
+  // The first pictures are 64 wide, the rest 32 (the decoder may drop the picture at the change).
+  EXPECT_EQ(widths.front(), 64);
+  EXPECT_EQ(widths.back(), 32);
+  EXPECT_TRUE(std::is_sorted(widths.rbegin(), widths.rend()));
+  EXPECT_EQ(graphics_.creates, 2u);  // the same size keeps its texture
   EXPECT_EQ(graphics_.destroys, 1u);
-  EXPECT_EQ(graphics_.creates, 2u);
-  EXPECT_EQ(graphics_.textures.at(slot(kId).texture).width, 32);
-  player().Close(kId);
+  EXPECT_EQ(graphics_.textures.size(), 1u);
+  // A new movie on the slot: its close lets the texture go.
+  ASSERT_EQ(player().Open(kId, "MOVIES/B.PSS", 0, 0, 0), 1u);
   EXPECT_TRUE(graphics_.textures.empty());
+  EXPECT_EQ(player().counters().closes, 1u);
 }
 
 TEST_F(PlayerTest, OnlyTheMovieOpenedLastGivesSound) {
