@@ -1,13 +1,13 @@
-// What the movie player asks of the draw device and the renderer front: a draw device with RGBA
-// textures, a way to run work on the render thread, and the movie quad of the frame being built.
-// Those services are not built yet: graphics_pending.cpp answers "no draw device" (so nothing is
-// uploaded and no quad is recorded), runs render jobs at once, and lets a test put a recording
-// device in place. Game thread.
+// What the movie player asks of the graphics services: the draw device (engine/gl/orve_draw.h),
+// a way to run work on the render thread, and the movie quad of the frame being built. The host
+// renderer front that owns the device is not built yet: graphics_pending.cpp answers "no draw
+// device" (so nothing is uploaded and no quad is recorded) and runs render jobs at once. A test
+// may put a recording device in place; the texture calls below then reach it instead of the GL
+// device. Game thread.
 #pragma once
 
 #include <cstdint>
 
-// The draw device; opaque to its users.
 struct orve_draw;
 
 // The draw device, or null when there is none.
@@ -18,18 +18,17 @@ void qr_graphics_on_render(void (*function)(void*), void* data);
 void qr_graphics_record_movie_quad(uint32_t texture, float left, float top, float right,
                                    float bottom, float u_left, float v_top, float u_right,
                                    float v_bottom);
-// An RGBA texture (pixels may be null); 0 when the size lies outside 1 to 4,096 or no device.
-uint32_t orve_draw_texture_create(orve_draw* device, int32_t width, int32_t height,
-                                  const uint8_t* pixels);
-// Non-zero on success; a stride of 0 means width x 4.
-uint32_t orve_draw_texture_upload(orve_draw* device, uint32_t texture, int32_t x, int32_t y,
-                                  int32_t width, int32_t height, const uint8_t* pixels,
-                                  int32_t stride);
-void orve_draw_texture_destroy(orve_draw* device, uint32_t texture);
 
 namespace qr::gfx {
 
-// A device a test puts in place of the missing one (the kit's recording device).
+// The draw device's texture calls as the movie player makes them (orve_draw_texture_create,
+// _upload with rows of width x 4 bytes, _destroy).
+uint32_t MovieTextureCreate(orve_draw* device, int32_t width, int32_t height);
+bool MovieTextureUpload(orve_draw* device, uint32_t texture, int32_t width, int32_t height,
+                        const uint8_t* rgba);
+void MovieTextureDestroy(orve_draw* device, uint32_t texture);
+
+// A device a test puts in place of the missing one.
 class MovieGraphics {
  public:
   virtual ~MovieGraphics() = default;

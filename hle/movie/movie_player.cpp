@@ -74,7 +74,7 @@ void MoviePlayer::DeleteTexture(Player& p) {
       qr_graphics_on_render(
           [](void* d) {
             auto* j = static_cast<Job*>(d);
-            orve_draw_texture_destroy(j->device, j->texture);
+            gfx::MovieTextureDestroy(j->device, j->texture);
           },
           &job);
     }
@@ -306,17 +306,17 @@ void MoviePlayer::ShowPicture(Player& p, const Picture& picture) {
         Player& s = *j->slot;
         const Picture& pic = *j->picture;
         if (s.texture != 0 && (s.texture_width != pic.width || s.texture_height != pic.height)) {
-          orve_draw_texture_destroy(j->device, s.texture);
+          gfx::MovieTextureDestroy(j->device, s.texture);
           s.texture = 0;
         }
         if (s.texture == 0) {
-          s.texture = orve_draw_texture_create(j->device, pic.width, pic.height, nullptr);
+          s.texture = gfx::MovieTextureCreate(j->device, pic.width, pic.height);
           s.texture_width = pic.width;
           s.texture_height = pic.height;
           if (s.texture == 0) return;
         }
-        j->uploaded = orve_draw_texture_upload(j->device, s.texture, 0, 0, pic.width, pic.height,
-                                               pic.rgba.data(), 0) != 0;
+        j->uploaded =
+            gfx::MovieTextureUpload(j->device, s.texture, pic.width, pic.height, pic.rgba.data());
       },
       &job);
   if (job.uploaded) {
