@@ -15,6 +15,20 @@ namespace {
 constexpr int32_t kNoPictureLimit = 1 << 20;  // the thread drains every slice: never hold back
 constexpr int kProfilerSlot = 7;
 
+// The profiler's sections of the movie's work, registered once.
+struct Sections {
+  uint16_t read = prof::Register("movie: disc read");
+  uint16_t decode = prof::Register("movie: demux + decode (FFmpeg)");
+  uint16_t idle = prof::Register("movie thread idle");
+  uint16_t ahead = prof::Register("movie thread ahead (waits for the game's takes)");
+  uint16_t drain = prof::Register("movie: pictures + PCM out of the decoder");
+  uint16_t wait = prof::Register("movie: waiting for the decoder thread");
+};
+const Sections& Section() {
+  static const Sections sections;
+  return sections;
+}
+
 io::JobPtr SubmitRead(const orvo::app::IsoFs* volume, uint64_t offset, uint32_t length) {
   io::JobPtr job(new io::Job());
   job->offset = offset;
@@ -54,6 +68,7 @@ void MovieThread::Slice::Read() {
       record.more = true;
       const uint32_t piece = std::min(remaining, kPieceBytes);
       std::vector<uint8_t> bytes;
+      prof::SectionScope reading(Section().read);
       if (ahead && ahead->offset == offset + cursor && ahead->length == piece) {
         io::Wait(ahead.get(), "the movie thread's next slice");
         count = uint32_t(std::min<uint64_t>(ahead->done, piece));
@@ -66,7 +81,10 @@ void MovieThread::Slice::Read() {
       cursor += count;
       // The next piece is read while this one is decoded.
       if (cursor < size) ahead = SubmitRead(volume, offset + cursor, std::min(size - cursor, kPieceBytes));
-      if (count > 0) orve_movie_feed(movie, bytes.data(), count);
+      if (count > 0) {
+        prof::SectionScope decoding(Section().decode);
+        orve_movie_feed(movie, bytes.data(), count);
+      }
       if (count < piece || cursor >= size) {
         orve_movie_end_input(movie);
         input_done = true;
@@ -80,6 +98,7 @@ void MovieThread::Slice::Read() {
 }
 
 void MovieThread::Slice::Drain() {
+  prof::SectionScope draining(Section().drain);
   Picture p;
   while (TakeDecodedPicture(movie, &p)) out_pictures.push_back(std::move(p));
   const uint32_t queued = orve_movie_pcm_queued(movie);
@@ -156,12 +175,15 @@ void MovieThread::Run() {
   prof::BindThread(kProfilerSlot);
   std::unique_lock<std::mutex> l(lock_);
   for (;;) {
-    while (!busy_ || stop_) {
-      if (stop_) {
-        busy_ = stop_ = false;
-        idle_.notify_all();
+    {
+      prof::SectionScope idle(Section().idle);
+      while (!busy_ || stop_) {
+        if (stop_) {
+          busy_ = stop_ = false;
+          idle_.notify_all();
+        }
+        work_.wait(l);
       }
-      work_.wait(l);
     }
     PlayMovie(l);
   }
@@ -181,11 +203,14 @@ void MovieThread::PlayMovie(std::unique_lock<std::mutex>& l) {
   if (s.size > 0) s.ahead = SubmitRead(s.volume, s.offset, std::min(s.size, kPieceBytes));
   l.lock();
   while (!stop_ && generation_ == generation && !s.input_done) {
-    work_.wait(l, [&] {
-      return stop_ || slices_requested_ > slices_done_ ||
-             (pictures_produced_ - pictures_taken_ <= kMaxWaiting &&
-              slices_done_ - slices_consumed_ < kMaxAhead);
-    });
+    {
+      prof::SectionScope ahead(Section().ahead);
+      work_.wait(l, [&] {
+        return stop_ || slices_requested_ > slices_done_ ||
+               (pictures_produced_ - pictures_taken_ <= kMaxWaiting &&
+                slices_done_ - slices_consumed_ < kMaxAhead);
+      });
+    }
     if (stop_) break;
     l.unlock();
     s.record = SliceRecord{};
@@ -203,6 +228,7 @@ void MovieThread::PlayMovie(std::unique_lock<std::mutex>& l) {
     slice_.notify_all();
   }
   // A movie whose input is done is held until its player lets go of it.
+  prof::SectionScope holding(Section().idle);
   work_.wait(l, [&] { return stop_ || generation_ != generation; });
   l.unlock();
   s.ahead.reset();
@@ -221,6 +247,7 @@ bool ThreadDecoder::Pump(uint32_t* bytes) {
     t.work_.notify_all();
   }
   if (t.slices_done_ < wanted) {
+    prof::SectionScope waiting(Section().wait);
     const auto start = std::chrono::steady_clock::now();
     t.slice_.wait(l, [&] { return t.slices_done_ >= wanted || !t.busy_ || t.stop_; });
     const double ms =

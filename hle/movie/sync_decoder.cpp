@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/env.h"
+#include "hle/diag/prof.h"
 
 namespace qr::movie {
 
@@ -35,13 +36,21 @@ bool SyncDecoder::Pump(uint32_t* bytes) {
     EndInput();
     return false;
   }
+  static const uint16_t read_section = prof::Register("movie: disc read");
+  static const uint16_t decode_section = prof::Register("movie: demux + decode (FFmpeg)");
   const uint32_t piece = std::min(file_size_ - read_cursor_, kPieceBytes);
-  buffer_.resize(piece);
-  const uint32_t got =
-      uint32_t(volume_.ReadBytes(file_offset_ + read_cursor_, piece, buffer_.data()));
+  uint32_t got = 0;
+  {
+    prof::SectionScope section(read_section);
+    buffer_.resize(piece);
+    got = uint32_t(volume_.ReadBytes(file_offset_ + read_cursor_, piece, buffer_.data()));
+  }
   read_cursor_ += got;
   if (bytes != nullptr) *bytes = got;
-  if (got > 0) orve_movie_feed(movie_, buffer_.data(), got);
+  if (got > 0) {
+    prof::SectionScope section(decode_section);
+    orve_movie_feed(movie_, buffer_.data(), got);
+  }
   // The last piece, or a short read (a read error or the end of the image), ends the input.
   if (got != piece || read_cursor_ >= file_size_) EndInput();
   return true;
