@@ -2,8 +2,6 @@
 
 #include <cfenv>
 
-#include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
-
 namespace orvo::vu {
 
 VuChopRoundGuard::VuChopRoundGuard() : saved_(std::fegetround()) {
@@ -26,8 +24,6 @@ const uint32_t VuFloat::kLaneMask[16][4] = {
     QR_VU_MASK_ROW(12), QR_VU_MASK_ROW(13), QR_VU_MASK_ROW(14), QR_VU_MASK_ROW(15),
 };
 #undef QR_VU_MASK_ROW
-
-uint32_t VuFloat::Normalize(uint32_t bits) { return title::FloatBits(title::VuNormalize(title::BitsFloat(bits))); }
 
 void VuFloat::ClampStoreACC(VR_reg& acc) {
   for (uint32_t& lane : acc.u) lane = Normalize(lane);

@@ -3,13 +3,15 @@
 // VuChopRoundGuard (rounding toward zero for a scope) and VuFloat (clamping lanes under a write
 // mask, MAC flag packing, the divider's status bits, the units' maximum and minimum on raw bit
 // patterns). The float rules themselves (VuNormalize and the bit-pattern order) are the title
-// maths' (engine/games/.../math/ps2_float.h), which this header only uses.
+// maths' (engine/games/.../math/ps2_float.h, header only), which this header uses.
 //
 // Field masks are the instruction's dest field: bit 3 = x, 2 = y, 1 = z, 0 = w. Lane i (0 = x)
 // is in mask m when m & (8 >> i).
 
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 
 namespace orvo::vu {
 
@@ -64,7 +66,8 @@ struct VuFloat {
   // The mask bit of broadcast lane bc (0 x .. 3 w).
   static uint8_t LaneBit(int lane) { return uint8_t(8 >> lane); }
 
-  static uint32_t Normalize(uint32_t bits);  // VuNormalize on a bit pattern
+  // VuNormalize on a bit pattern (inline: every operand of every instruction goes through it).
+  static uint32_t Normalize(uint32_t bits) { return title::FloatBits(title::VuNormalize(title::BitsFloat(bits))); }
   static void ClampStoreACC(VR_reg& acc);
   // dst lanes in the mask = VuNormalize(src lane); the others keep their value.
   static void WriteMaskClamp(VR_reg& dst, const uint32_t* src, uint8_t mask);

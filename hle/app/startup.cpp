@@ -28,6 +28,7 @@
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
 #include "hle/load/load_accounting.h"
+#include "hle/math/macro_diag.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/region/disc_log.h"
@@ -355,6 +356,20 @@ Status ReadExecutable(Launch& l) {
   return kExitDisc;
 }
 
+// The game's own VU0 macro routines, for the transform diagnostics when they are switched on.
+void HandOverMacroWords(const std::vector<uint8_t>& elf) {
+  if (!math::MacroDiagRequested()) return;
+  std::vector<uint32_t> transform, rotate;
+  if (!ReadRetailWords(elf, math::kTransformWordsAt, math::kTransformWords, transform) ||
+      !ReadRetailWords(elf, math::kRotateWordsAt, math::kRotateWords, rotate)) {
+    std::fputs("[qr.math] the retail VU0 functions are not available (the PAL executable's words at 0x18EC48 / "
+               "0x18EC80)\n",
+               stderr);
+    return;
+  }
+  math::SetRetailMacroWords(transform.data(), transform.size(), rotate.data(), rotate.size());
+}
+
 // The retail data image, through the region's map when the release is not the native one.
 Status LoadImage(Launch& l) {
   const RetailImage image;
@@ -368,8 +383,10 @@ Status LoadImage(Launch& l) {
   };
   std::string error;
   MainMemory& memory = *l.module.memory;
-  if (region::LoadImage(memory.begin(), memory.size(), l.elf, l.selection, layout, native, &error))
+  if (region::LoadImage(memory.begin(), memory.size(), l.elf, l.selection, layout, native, &error)) {
+    HandOverMacroWords(l.elf);
     return kGoOn;
+  }
   std::fprintf(stderr, "[quillrun] retail image: %s\n", error.c_str());
   if (!l.selection.native) ShowError(kTitle, error);
   return kExitImage;

@@ -1,8 +1,10 @@
 #include "hle/math/vu0_matrices.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "hle/math/macro_diag.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr {
@@ -39,6 +41,22 @@ void Store(uint8_t* p, const T& t) {
 
 float Fma(float a, float b, float c) { return std::fmaf(a, b, c); }
 
+// The transform diagnostics (off unless switched on): they may replace the answer.
+using DiagCall = void (math::MacroDiag::*)(uint32_t, const std::array<math::Lanes, 4>&, const math::Lanes&,
+                                           math::Lanes&);
+void Diagnose(uint32_t matrix, const M4& m, const V4& v, V4& out, DiagCall call) {
+  math::MacroDiag& diag = math::MacroDiag::Instance();
+  diag.Read();
+  if (!diag.enabled() && diag.bias_y() == 0) return;
+  std::array<math::Lanes, 4> rows;
+  std::memcpy(rows.data(), &m, sizeof m);
+  math::Lanes vector, answer;
+  std::memcpy(vector.data(), &v, sizeof v);
+  std::memcpy(answer.data(), &out, sizeof out);
+  (diag.*call)(matrix, rows, vector, answer);
+  std::memcpy(&out, answer.data(), sizeof out);
+}
+
 // A triangle's normal must be longer than this for its plane to count.
 constexpr float kMinNormalLength = 5e-5f;
 
@@ -68,6 +86,7 @@ static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst, bool point
   for (int i = 0; i < 4; ++i) {
     out.v[i] = ((v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i]) + w * m.m[3][i];
   }
+  if (point) Diagnose(matrix, m, v, out, &math::MacroDiag::OnTransform);
   Store(pd, out);
 }
 
@@ -89,6 +108,7 @@ void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst) {
     out.v[i] = (v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i];
   }
   std::memcpy(&out.v[3], &v.v[3], sizeof(float));  // copied bit for bit
+  Diagnose(matrix, m, v, out, &math::MacroDiag::OnRotate);
   Store(pd, out);
 }
 
