@@ -25,6 +25,7 @@
   RANGE(GameHeap, 0x003DB200u, 0x02000000u)        /* the game's heap, to the end of memory */     \
   VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
+  VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
   VAR(FrameCounter, u32, 0x00309B68u)              /* the game's frame counter */ \
   BLOCK(RetailMatrix, 0x002EA0A0u, 64)             /* a matrix of the data image, copied whole */ \

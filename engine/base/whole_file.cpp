@@ -49,12 +49,11 @@ bool ReadFd(int fd, const std::string& path, uint64_t max_bytes, Bytes* bytes, R
   }
 }
 
+// Reads the descriptor an opener gave (or reports the opener's fault) and closes it; `out` is
+// written only on success.
 template <typename Bytes>
-bool ReadWholeInto(const std::string& path, uint64_t max_bytes, Bytes* out, std::string* error,
-                   ReadFault* fault) {
-  std::string reason;
-  ReadFault opened;
-  const int fd = OpenRegular(path, &opened, &reason);
+bool ReadOpened(int fd, ReadFault opened, const std::string& reason, const std::string& path,
+                uint64_t max_bytes, Bytes* out, std::string* error, ReadFault* fault) {
   if (fd < 0) return Fail(opened, reason, path, fault, error);
   Bytes bytes;
   const bool ok = ReadFd(fd, path, max_bytes, &bytes, fault, error);
@@ -63,6 +62,64 @@ bool ReadWholeInto(const std::string& path, uint64_t max_bytes, Bytes* out, std:
   *out = std::move(bytes);
   if (fault) *fault = ReadFault::kNone;
   return true;
+}
+
+template <typename Bytes>
+bool ReadWholeInto(const std::string& path, uint64_t max_bytes, Bytes* out, std::string* error,
+                   ReadFault* fault) {
+  std::string reason;
+  ReadFault opened = ReadFault::kNone;
+  const int fd = OpenRegular(path, &opened, &reason);
+  return ReadOpened(fd, opened, reason, path, max_bytes, out, error, fault);
+}
+
+// The descriptor of `relative` below `folder`, each component opened from the one before with
+// links refused; -1 with the fault and the system's text.
+int OpenBelow(const std::string& folder, const std::string& relative, ReadFault* fault,
+              std::string* reason) {
+  using namespace orvo::host;
+  auto refuse = [&](int err) {
+    *fault = err == ENOENT || err == ELOOP || err == ENOTDIR ? ReadFault::kMissing : ReadFault::kCannotOpen;
+    *reason = std::strerror(err);
+    return -1;
+  };
+  int at = FdOpen(folder, kFdRead | kFdDirectory);
+  if (at < 0) return refuse(errno);
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = relative.find('/', start);
+    const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") {
+      FdClose(at);
+      return refuse(ENOENT);
+    }
+    const bool last = slash == std::string::npos;
+    const unsigned flags = kFdRead | kFdNoFollow | (last ? kFdNoBlock : kFdDirectory);
+    const int next = FdOpenAt(at, part.c_str(), flags);
+    const int err = errno;
+    FdClose(at);
+    if (next < 0) return refuse(err);
+    if (last) {
+      if (!FdIsRegular(next)) {
+        FdClose(next);
+        *fault = ReadFault::kNotRegular;
+        *reason = "not a regular file";
+        return -1;
+      }
+      return next;
+    }
+    at = next;
+    start = slash + 1;
+  }
+}
+
+template <typename Bytes>
+bool ReadWholeBelowInto(const std::string& folder, const std::string& relative, uint64_t max_bytes,
+                        Bytes* out, std::string* error, ReadFault* fault) {
+  std::string reason;
+  ReadFault opened = ReadFault::kNone;
+  const int fd = OpenBelow(folder, relative, &opened, &reason);
+  return ReadOpened(fd, opened, reason, folder + "/" + relative, max_bytes, out, error, fault);
 }
 
 }  // namespace
@@ -98,6 +155,20 @@ bool ReadWhole(const std::string& path, uint64_t max_bytes, std::string* out, st
 bool ReadWhole(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* out,
                std::string* error, ReadFault* fault) {
   return ReadWholeInto(path, max_bytes, out, error, fault);
+}
+
+}  // namespace orvo::file
+
+namespace orvo::file {
+
+bool ReadWholeBelow(const std::string& folder, const std::string& relative, uint64_t max_bytes,
+                    std::string* out, std::string* error, ReadFault* fault) {
+  return ReadWholeBelowInto(folder, relative, max_bytes, out, error, fault);
+}
+
+bool ReadWholeBelow(const std::string& folder, const std::string& relative, uint64_t max_bytes,
+                    std::vector<uint8_t>* out, std::string* error, ReadFault* fault) {
+  return ReadWholeBelowInto(folder, relative, max_bytes, out, error, fault);
 }
 
 }  // namespace orvo::file

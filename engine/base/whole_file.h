@@ -33,6 +33,19 @@ enum class ReadFault {
 [[nodiscard]] bool ReadWhole(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* out,
                              std::string* error = nullptr, ReadFault* fault = nullptr);
 
+// Reads the regular file `relative` below the folder `folder`, opening the folder and then each
+// component of `relative` ("/"-separated, no empty, "." or ".." part) in turn without following
+// a symbolic link, so a file of an outside folder (a mod's) is never reached through a link of
+// that folder, wherever the link points. A link, a missing component, a FIFO or device reads as
+// kMissing or kNotRegular. Otherwise as ReadWhole, with the path folder + "/" + relative in
+// `error`.
+[[nodiscard]] bool ReadWholeBelow(const std::string& folder, const std::string& relative,
+                                  uint64_t max_bytes, std::string* out,
+                                  std::string* error = nullptr, ReadFault* fault = nullptr);
+[[nodiscard]] bool ReadWholeBelow(const std::string& folder, const std::string& relative,
+                                  uint64_t max_bytes, std::vector<uint8_t>* out,
+                                  std::string* error = nullptr, ReadFault* fault = nullptr);
+
 // "4 MiB" for whole mebibytes, else the count and " bytes".
 std::string CapText(uint64_t bytes);
 

@@ -36,12 +36,17 @@ enum FdFlags : unsigned {
   kFdTruncate = 8,
   kFdAppend = 16,
   kFdNoBlock = 32,  // opening a FIFO or device does not wait; regular files read as usual
+  kFdNoFollow = 64,     // a symbolic link as the last component is refused (ELOOP)
+  kFdDirectory = 128,   // only a folder opens (ENOTDIR otherwise)
 };
 inline constexpr unsigned kFdWriteNew = kFdWrite | kFdCreate | kFdTruncate;  // 14
 inline constexpr unsigned kFdAppendNew = kFdWrite | kFdCreate | kFdAppend;   // 22
 
 int FdOpen(const char* path, unsigned flags);  // descriptor or -1
 inline int FdOpen(const std::string& path, unsigned flags) { return FdOpen(path.c_str(), flags); }
+// `name` opened relative to the folder open at `folder_fd` (a path from its own root when it
+// begins with "/").
+int FdOpenAt(int folder_fd, const char* name, unsigned flags);
 int64_t FdRead(int fd, void* buffer, size_t length);         // count or -1
 int64_t FdWrite(int fd, const void* buffer, size_t length);  // count or -1
 // Positioned read: leaves the file position alone, safe from several threads on one descriptor.
@@ -61,6 +66,7 @@ int64_t FileTell64(FILE* stream);                          // position or -1
 struct DirectoryEntry {
   std::string name;           // without its folder
   bool is_directory = false;  // the entry, links followed, is a folder
+  bool is_link = false;       // the entry itself is a symbolic link
 };
 
 // Creates one folder (0755); true also when a folder already exists there. Parents are not made.

@@ -11,11 +11,9 @@
 
 namespace orvo::host {
 
-int FdOpen(const char* path, unsigned flags) {
-  if (path == nullptr) {
-    errno = EFAULT;
-    return -1;
-  }
+namespace {
+
+int OpenMode(unsigned flags) {
   int mode;
   const bool read = flags & kFdRead, write = flags & kFdWrite;
   if (read && write) mode = O_RDWR;
@@ -25,7 +23,27 @@ int FdOpen(const char* path, unsigned flags) {
   if (flags & kFdTruncate) mode |= O_TRUNC;
   if (flags & kFdAppend) mode |= O_APPEND;
   if (flags & kFdNoBlock) mode |= O_NONBLOCK;
-  return ::open(path, mode | O_CLOEXEC, 0644);
+  if (flags & kFdNoFollow) mode |= O_NOFOLLOW;
+  if (flags & kFdDirectory) mode |= O_DIRECTORY;
+  return mode | O_CLOEXEC;
+}
+
+}  // namespace
+
+int FdOpen(const char* path, unsigned flags) {
+  if (path == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  return ::open(path, OpenMode(flags), 0644);
+}
+
+int FdOpenAt(int folder_fd, const char* name, unsigned flags) {
+  if (name == nullptr) {
+    errno = EFAULT;
+    return -1;
+  }
+  return ::openat(folder_fd, name, OpenMode(flags), 0644);
 }
 
 int64_t FdRead(int fd, void* buffer, size_t length) { return ::read(fd, buffer, length); }
@@ -87,7 +105,10 @@ bool ListDirectory(const char* path, std::vector<DirectoryEntry>* entries) {
     if (entries == nullptr) continue;
     DirectoryEntry entry;
     entry.name = name;
-    entry.is_directory = IsDirectory((prefix + name).c_str());
+    const std::string full = prefix + name;
+    entry.is_directory = IsDirectory(full.c_str());
+    struct stat st;
+    entry.is_link = ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     entries->push_back(std::move(entry));
   }
   ::closedir(dir);

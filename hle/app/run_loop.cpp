@@ -13,6 +13,7 @@
 #include "hle/module/guest_memory.h"
 #include "hle/module/indirect.h"
 #include "hle/module/run.h"
+#include "hle/mods/order.h"
 #include "hle/savestate/savestate.h"
 
 namespace qr::runner {
@@ -188,6 +189,7 @@ void WriteEndReports() {
                  game_s, (unsigned long long)c.t0_since_start, (unsigned long long)c.t0_per_field,
                  c.rate, (unsigned long long)c.boundaries, mode);
   }
+  std::fprintf(stderr, "[quillrun] %s\n", mods::CensusRow().c_str());
   const AdaptedCallTotals adapted = AdaptedCalls();
   std::fprintf(stderr,
                "[quillrun] call_indirect adapted: %llu calls at %u distinct sites (adapted at the "

@@ -3,6 +3,7 @@
 #include <sys/personality.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/base/escape.h"
 #include "engine/base/notice.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
@@ -25,10 +27,14 @@
 #include "hle/app/settings_layering.h"
 #include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
+#include "hle/diag/harness.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
 #include "hle/load/load_accounting.h"
 #include "hle/math/macro_diag.h"
+#include "hle/mods/folders.h"
+#include "hle/mods/order.h"
+#include "hle/mods/registry.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/region/disc_log.h"
@@ -204,6 +210,7 @@ Status IdentifyDisc(Launch& l) {
     l.identified = disc::LogIdentity(o.image_path, &l.identity, disc::VerifyRequested(o.verify_disc));
   l.selection = region::Select(l.identity, l.identified, o.region_map, l.resolved.settings_dir);
   std::fprintf(stderr, "[quillrun] %s\n", region::Describe(l.selection).c_str());
+  mods::SetDiscRegion(l.identified ? orvo::app::RegionName(l.identity.region) : "");
   const std::string prepared = region::PrepareDisc(l.selection);
   if (!prepared.empty()) std::fprintf(stderr, "[quillrun] %s\n", prepared.c_str());
   if (l.selection.refused) {
@@ -220,13 +227,20 @@ Status IdentifyDisc(Launch& l) {
   return kGoOn;
 }
 
-// The settings file: first reading (no mods are registered yet), second reading, disc speed; then
-// the settings are published.
+// The ids of the registered mods, in registration order.
+std::vector<std::string> RegisteredMods() {
+  std::vector<std::string> ids;
+  for (uint32_t i = 0; i < mods::Count(); ++i) ids.push_back(mods::At(i)->id);
+  return ids;
+}
+
+// The settings file: first reading (over the built-in mods, registered first), second reading,
+// disc speed; then the settings are published.
 Status ReadSettings(Launch& l) {
   Settings& settings = l.settings;
   const LaunchOptions& o = l.options;
-  const int status =
-      ReadSettingsFirst(&settings, o, l.rates, l.resolved, std::vector<std::string>(), &l.layers);
+  mods::RegisterBuiltins();
+  const int status = ReadSettingsFirst(&settings, o, l.rates, l.resolved, RegisteredMods(), &l.layers);
   if (status != 0) return status;
   if ((Has(o.mods, "speedrun") || Has(l.layers.builtin_mods_on, "speedrun")) && !l.savestates_asked)
     Restart(l.argv);
@@ -248,16 +262,70 @@ Status ReadSettings(Launch& l) {
   return kGoOn;
 }
 
-// The clock, from the published settings, and start-up's boundary hooks of the disc services:
-// link-ahead, then the load accounting.
+// The built-in mods and their boundary hook "mods", the clock's first (made here from the
+// published settings).
+Status InstallBuiltinMods(Launch&) {
+  mods::InstallBuiltins();
+  return kGoOn;
+}
+
+// --mod: each id switches its mod on for this run only; a language pack's id is told apart, any
+// other id ends start-up.
+Status SwitchCommandLineMods(const LaunchOptions& o) {
+  const std::vector<mods::Info> packs = mods::LanguagePacks();
+  for (const std::string& id : o.mods) {
+    const std::string shown = orvo::text::EscapeControls(id);
+    const int32_t index = mods::IndexOf(id);
+    if (index >= 0) {
+      mods::SetEnabled(uint32_t(index), true, false);
+      continue;
+    }
+    const bool pack = std::any_of(packs.begin(), packs.end(), [&](const mods::Info& p) { return p.id == id; });
+    if (pack) {
+      std::fprintf(stderr,
+                   "[quillrun] --mod %s: %s is a language pack, not a mod: it is offered as a text "
+                   "language (GAME OPTIONS > TEXT LANGUAGE, --text-language %s) -- nothing to "
+                   "switch on\n",
+                   shown.c_str(), shown.c_str(), shown.c_str());
+      continue;
+    }
+    std::fprintf(stderr, "[quillrun] --mod %s: no built-in mod and no mods folder mod of that id (%s)\n",
+                 shown.c_str(), mods::Describe().c_str());
+    return kExitUsage;
+  }
+  return kGoOn;
+}
+
+// The mods folder, the mod order, the mods the settings switch on, then --mod; the two state lines.
+Status TakeModsFolder(Launch& l) {
+  const SettingsLayers& layers = l.layers;
+  mods::ScanFolder(l.resolved.mods_dir);
+  mods::SetOrder(layers.mods_order);
+  std::vector<std::string> on = layers.builtin_mods_on;
+  on.insert(on.end(), layers.file_mods_on.begin(), layers.file_mods_on.end());
+  mods::Configure(on);
+  const std::vector<mods::Info> packs = mods::LanguagePacks();
+  for (const std::string& id : layers.file_mods_on) {
+    if (std::none_of(packs.begin(), packs.end(), [&](const mods::Info& p) { return p.id == id; })) continue;
+    std::fprintf(stderr,
+                 "[quillrun] mods: mods.%s.enabled ignored: %s is a language pack, not a mod (a text "
+                 "language of the game's options)\n",
+                 id.c_str(), id.c_str());
+  }
+  if (const Status status = SwitchCommandLineMods(l.options)) return status;
+  std::fprintf(stderr, "[quillrun] %s\n", mods::Describe().c_str());
+  std::fprintf(stderr, "[quillrun] %s\n", mods::DescribeFolders().c_str());
+  return kGoOn;
+}
+
+// Start-up's boundary hooks of the disc services: link-ahead, then the load accounting.
 Status InstallServices(Launch&) {
   Services::Get().clock();
   link_ahead::Install();
   loading::Install();
   std::fputs(
-      "[quillrun] start-up: not built yet, skipped: built-in mods, savestate keys, the mods "
-      "folder, the harness, the VU0 macro words, pads and input, "
-      "probes\n",
+      "[quillrun] start-up: not built yet, skipped: savestate keys, the harness, the VU0 macro "
+      "words, pads and input, probes\n",
       stderr);
   return kGoOn;
 }
@@ -271,14 +339,6 @@ Status ConfigureAudio(Launch& l) {
 // Options whose subsystem is not built are refused with one line naming them, never ignored.
 Status RefuseUnbuiltOptions(Launch& l) {
   const LaunchOptions& o = l.options;
-  // Nothing is registered, so every --mod id names nothing.
-  for (const std::string& id : o.mods) {
-    std::fprintf(stderr,
-                 "[quillrun] --mod %s: no built-in mod and no mods folder mod of that id (no mods "
-                 "are registered in this build)\n",
-                 id.c_str());
-    return kExitUsage;
-  }
   if (!o.harness_out.empty()) {
     std::fputs("[quillrun] --harness-out: the harness is not built yet\n", stderr);
     return kExitUsage;
@@ -300,7 +360,6 @@ Status RefuseUnbuiltOptions(Launch& l) {
     const char* line;
   } unbuilt[] = {
       {o.close_at != 0, "--close-at: the window close it posts (input system) is not built yet"},
-      {o.trace_state, "--trace-state: the state trace (diagnostics) is not built yet"},
       {o.press != 0, "--press: the pads service is not built yet"},
       {o.trace_player != 0, "--trace-player: the player probe (diagnostics) is not built yet"},
       {o.trace_bodies != 0, "--trace-bodies: the body probe (diagnostics) is not built yet"},
@@ -452,8 +511,23 @@ Status PrepareFiber(Launch& l) {
   return kGoOn;
 }
 
-// The savestate requests and the run's boundary hooks: --run-seconds, --stop-at and the
-// QR_DIAG_MEMHASH / QR_DIAG_MEMDUMP dumps.
+// --trace-state: a line whenever the current, previous or next game state changes.
+void AddStateTrace(Clock& clock) {
+  auto last = std::make_shared<uint32_t>(UINT32_MAX);  // matches no packed triple
+  clock.AddBoundaryHook("trace-state", [last](uint64_t boundary) {
+    uint32_t state = 0, previous = 0, next = 0;
+    if (!harness::ReadGameState(&state, &previous, &next)) return;
+    const uint32_t packed = state * 64 | previous * 4096 | next;
+    if (packed == *last) return;
+    *last = packed;
+    std::fprintf(stderr, "[quillrun] game state @ boundary %llu: %s (%u) <- %s (%u), next %s (%u)\n",
+                 (unsigned long long)boundary, harness::StateName(state), state,
+                 harness::StateName(previous), previous, harness::StateName(next), next);
+  });
+}
+
+// The savestate requests and the run's boundary hooks: --run-seconds, --stop-at, the
+// QR_DIAG_MEMHASH / QR_DIAG_MEMDUMP dumps and, last, --trace-state.
 Status InstallRunHooks(Launch& l) {
   const LaunchOptions& o = l.options;
   runner::SetSaveRequests(o.save_requests);
@@ -480,6 +554,7 @@ Status InstallRunHooks(Launch& l) {
       std::fputs(diag::MemDumpLines(spec, boundary, GuestMemory(), GuestMemorySize()).c_str(), stderr);
     });
   }
+  if (o.trace_state) AddStateTrace(clock);
   if (o.load_state.empty()) return kGoOn;
   std::fprintf(stderr, "[quillrun] --load-state: %s not loaded: the savestate runner is not built yet\n",
                o.load_state.c_str());
@@ -511,7 +586,9 @@ constexpr Status (*kSteps[])(Launch&) = {
     FindFolders,           // settings, memory cards, mods
     IdentifyDisc,          // identity, region selection, disc preparation
     ReadSettings,          // both readings of the settings file, then published
-    InstallServices,       // clock and the disc services' boundary hooks
+    InstallBuiltinMods,    // the built-in mods and the clock's first hook, "mods"
+    TakeModsFolder,        // the mods folder, the order, the mods switched on, --mod
+    InstallServices,       // the disc services' boundary hooks
     ConfigureAudio,        // audio on, or off under --no-audio
     RefuseUnbuiltOptions,  // options whose subsystem is not built
     MakeModule,            // the game module over MainMemory

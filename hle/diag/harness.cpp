@@ -1,11 +1,12 @@
 #include "hle/diag/harness.h"
 
+#include "game/guest_map.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr::harness {
 
 bool ReadGameState(uint32_t* state, uint32_t* second, uint32_t* third) {
-  const uint8_t* p = qr::GuestRange(kGameContextAddress, 4);
+  const uint8_t* p = qr::GuestRange(guest::kGameContext, 4);
   if (!p) return false;
   const uint32_t context = qr::rd32(p);
   if (context == 0 || context > UINT32_MAX - 8) return false;
@@ -16,6 +17,17 @@ bool ReadGameState(uint32_t* state, uint32_t* second, uint32_t* third) {
   if (second) *second = uint32_t(word >> 38) & 0x3F;
   if (third) *third = uint32_t(word >> 50) & 0x3F;
   return true;
+}
+
+const char* StateName(uint32_t state) {
+  static const char* const kNames[] = {
+      "WaitingForLoader", "Starting",    "WaitingForPad", "CheckingCard",    "MallowbyLogo",
+      "QuorrelLogo",      "LoadingTitle", "Title",        "MainMenu",        "LoadingLevel",
+      "NewGame",          "StartingPlay", "Playing",      "Watching",        "Movie",
+      "Paused",           "Gallery",      "Waiting",      "GameOver",        "Credits",
+      "RestartingTitle",  "FadingOut",    "Restarting",   "?23",             "NoState",
+  };
+  return state < sizeof(kNames) / sizeof(kNames[0]) ? kNames[state] : "?";
 }
 
 bool Armed() { return false; }

@@ -32,6 +32,16 @@
 #define QR_HOST_PLACEHOLDER_FAMILY_sound 0
 
 #define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
+#define QR_HOST_BUILT_orve_system_mod_count ~, 1
+#define QR_HOST_BUILT_orve_system_mod_label ~, 1
+#define QR_HOST_BUILT_orve_system_mod_enabled ~, 1
+#define QR_HOST_BUILT_orve_system_mod_has_switch ~, 1
+#define QR_HOST_BUILT_orve_system_mod_page_rows ~, 1
+#define QR_HOST_BUILT_orve_system_mod_page_label ~, 1
+#define QR_HOST_BUILT_orve_system_mod_page_row_label ~, 1
+#define QR_HOST_BUILT_orve_system_mod_page_row_chosen ~, 1
+#define QR_HOST_BUILT_orve_system_mod_warp_target ~, 1
+#define QR_HOST_BUILT_orve_system_set_mod_enabled ~, 1
 #define QR_HOST_BUILT_orve_vu0_init_identity_matrix ~, 1
 #define QR_HOST_BUILT_orve_vu0_transform_point ~, 1
 #define QR_HOST_BUILT_orve_vu0_transform_by_rows ~, 1

@@ -16,6 +16,7 @@
 
 #include "tests/fixtures/elf_writer.h"
 #include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/mod_folder.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -253,7 +254,6 @@ TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
     const char* line;
   } cases[] = {
       {"--close-at 5", "[quillrun] --close-at: "},
-      {"--trace-state", "[quillrun] --trace-state: "},
       {"--press 0x10", "[quillrun] --press: "},
       {"--trace-player 0", "[quillrun] --trace-player: "},
       {"--trace-bodies 3", "[quillrun] --trace-bodies: "},
@@ -272,6 +272,48 @@ TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
   const Outcome zero = RunProgram(dir_, QR_QUILLRUN_BIN, "",
                                   "--iso '" + disc + "' --config none --dry-run --close-at 0 --press 0");
   EXPECT_EQ(zero.status, 0) << zero.err;
+}
+
+TEST_F(QuillrunRun, TraceStateWritesEachChangeOfTheGameState) {
+  const Outcome run = Game("states", "--stop-at 5 --trace-state");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string first = "[quillrun] game state @ boundary 1: Title (7) <- LoadingTitle (6), next Title (7)\n";
+  const std::string third = "[quillrun] game state @ boundary 3: Playing (12) <- Title (7), next Paused (15)\n";
+  EXPECT_TRUE(Has(run.err, first + third)) << run.err;
+  EXPECT_EQ(run.err.find("[quillrun] game state @"), run.err.find(first)) << run.err;
+  EXPECT_EQ(run.err.rfind("[quillrun] game state @"), run.err.find(third)) << run.err;
+}
+
+// The mods folder and --mod at start-up: the scan's lines, the two state lines, and a --mod that
+// names nothing ending the run with status 2.
+TEST_F(QuillrunRun, ModsAreTakenFromTheFolderAndTheCommandLine) {
+  const std::string mods = dir_ / "mods";
+  ASSERT_TRUE(qr::fixtures::ModFolder::Disc("a_mod", {{"EXTRA.TXT", "x"}}).Write(mods));
+  ASSERT_TRUE((qr::fixtures::ModFolder{"arabic", qr::fixtures::ModJson("arabic", "language")}.Write(mods)));
+  ASSERT_TRUE((qr::fixtures::ModFolder{"Bad", qr::fixtures::ModJson("Bad", "disc")}.Write(mods)));
+  const std::string base = "--iso '" + GoodDisc() + "' --config none --mods-dir '" + mods + "' --dry-run ";
+
+  Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", base + "--mod speedrun --mod arabic");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] mods: " + mods + "/Bad skipped: a mod's folder is named by its id")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] --mod arabic: arabic is a language pack, not a mod: it is offered as a "
+                           "text language (GAME OPTIONS > TEXT LANGUAGE, --text-language arabic) -- nothing to "
+                           "switch on\n"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] mods: level_select=off speedrun=on(--mod) infinite_lives=off "
+                           "a_mod=off; saves -> the -mods card\n"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] mods: 1 folder (a_mod disc off), order: none; language packs (not "
+                           "mods): arabic\n"))
+      << run.err;
+
+  run = RunProgram(dir_, QR_QUILLRUN_BIN, "", base + "--mod nothing");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] --mod nothing: no built-in mod and no mods folder mod of that id (mods: "
+                           "level_select=off speedrun=off infinite_lives=off a_mod=off; saves -> the vanilla "
+                           "card)\n"))
+      << run.err;
+  EXPECT_FALSE(Has(run.err, "[quillrun] module:")) << run.err;
 }
 
 TEST_F(QuillrunRun, AnExecutableOnTheHost) {

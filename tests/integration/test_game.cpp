@@ -5,6 +5,8 @@
 //   boundaries  the game's clock started, then frame boundaries forever
 //   services    the console's services started (the audio service among them), then boundaries
 //   hang        the game's clock started, then no frame boundary ever
+//   states      frame boundaries with the game state changing: Title (from LoadingTitle) at the
+//               first two, then Playing (from Title, next Paused) from the third on
 //   aslr        exits with 20 when the process runs without address-space randomisation, else 21
 //   rounding    exits with 30 when the game thread rounds toward zero, else 31
 //   kernel      exits with 40 when start-up left the guest kernel model unbound and idle, else 41
@@ -18,6 +20,8 @@
 #include "engine/ee/kernel/event_queue.h"
 #include "engine/ee/kernel/recomp_abi.h"
 #include "engine/ee/kernel/run_token.h"
+#include "engine/base/bytes.h"
+#include "game/guest_map.h"
 #include "hle/app/services.h"
 #include "hle/app/startup.h"
 #include "hle/clock/clock.h"
@@ -59,6 +63,19 @@ void ServicesEntry(GameModule*, uint32_t) {
   for (;;) clock.Boundary();
 }
 
+void StatesEntry(GameModule*, uint32_t) {
+  constexpr uint32_t kContext = 0x500000;
+  qr::Clock& clock = qr::Services::Get().clock();
+  clock.Start();
+  orvo::bytes::Store32(qr::GuestRange(qr::guest::kGameContext, 4), kContext);
+  for (uint64_t b = 0;; ++b) {
+    const uint64_t word = b < 2 ? uint64_t(7) << 44 | uint64_t(6) << 38 | uint64_t(7) << 50
+                                : uint64_t(12) << 44 | uint64_t(7) << 38 | uint64_t(15) << 50;
+    orvo::bytes::Store64(qr::GuestRange(kContext + 8, 8), word);
+    clock.Boundary();
+  }
+}
+
 void HangEntry(GameModule*, uint32_t) {
   qr::Clock& clock = qr::Services::Get().clock();
   clock.Start();
@@ -78,6 +95,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(which, "boundaries") == 0) hooks.entry = BoundariesEntry;
     if (std::strcmp(which, "hang") == 0) hooks.entry = HangEntry;
     if (std::strcmp(which, "services") == 0) hooks.entry = ServicesEntry;
+    if (std::strcmp(which, "states") == 0) hooks.entry = StatesEntry;
     if (std::strcmp(which, "aslr") == 0) hooks.entry = AslrEntry;
     if (std::strcmp(which, "rounding") == 0) hooks.entry = RoundingEntry;
     if (std::strcmp(which, "kernel") == 0) hooks.entry = KernelEntry;

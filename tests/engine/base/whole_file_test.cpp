@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -83,6 +84,41 @@ TEST(WholeFile, ByteVectorsAndCapTexts) {
   EXPECT_EQ(text, big);
   EXPECT_EQ(orvo::file::CapText(8u << 20), "8 MiB");
   EXPECT_EQ(orvo::file::CapText(1000), "1000 bytes");
+}
+
+TEST(WholeFile, BelowAFolderNoLinkIsFollowed) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "root").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "root/sub").c_str(), 0755), 0);
+  Put(dir / "root/sub/file", "inside");
+  Put(dir / "secret", "outside");
+  ASSERT_EQ(symlink((dir / "secret").c_str(), (dir / "root/link").c_str()), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), (dir / "root/up").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (dir / "root/sub_link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "root/fifo").c_str(), 0600), 0);
+  const std::string root = dir / "root";
+  struct Case {
+    const char* relative;
+    ReadFault fault;
+  } cases[] = {
+      {"sub/file", ReadFault::kNone},       {"link", ReadFault::kMissing},
+      {"up/secret", ReadFault::kMissing},   {"sub_link/file", ReadFault::kMissing},
+      {"sub/../sub/file", ReadFault::kMissing}, {"./sub/file", ReadFault::kMissing},
+      {"sub//file", ReadFault::kMissing},   {"fifo", ReadFault::kNotRegular},
+      {"sub", ReadFault::kNotRegular},      {"absent", ReadFault::kMissing},
+  };
+  for (const Case& c : cases) {
+    std::string out = "untouched", error;
+    ReadFault fault = ReadFault::kCannotRead;
+    const bool ok = orvo::file::ReadWholeBelow(root, c.relative, 100, &out, &error, &fault);
+    EXPECT_EQ(ok, c.fault == ReadFault::kNone) << c.relative;
+    EXPECT_EQ(fault, c.fault) << c.relative;
+    if (ok) EXPECT_EQ(out, "inside");
+    else EXPECT_EQ(error.rfind("cannot read " + root + "/" + c.relative + ": ", 0), 0u) << error;
+  }
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(orvo::file::ReadWholeBelow(root, "sub/file", 5, &bytes));  // the cap holds too
+  EXPECT_TRUE(orvo::file::ReadWholeBelow(root, "sub/file", 6, &bytes));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/base/env.h"
+#include "game/guest_map.h"
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
 #include "hle/diag/harness.h"
@@ -164,7 +165,7 @@ class LoadingHook : public ::testing::Test {
     qr::BindMainMemory(qr::Env(), *memory_);
     memory_->Clear();
     const uint32_t context = 0x500000;
-    std::memcpy(memory_->begin() + qr::harness::kGameContextAddress, &context, 4);
+    std::memcpy(memory_->begin() + qr::guest::kGameContext, &context, 4);
     qr::loading::testing::Reset();
     qr::stream::Service().SetLoading(false);
     settings_.deterministic = true;

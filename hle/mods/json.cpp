@@ -1,0 +1,67 @@
+#include "hle/mods/json.h"
+
+namespace qr::json {
+namespace {
+
+using orvo::app::json::Fault;
+
+constexpr orvo::app::json::Rules kModRules{
+    /*max_depth=*/65,
+    /*byte_order_mark=*/true,
+    /*json_numbers=*/true,
+    /*unique_names=*/true,
+    /*lone_low_refused=*/true,
+    /*space_before_depth=*/true,
+};
+
+}  // namespace
+
+const char* Message(Fault fault) {
+  switch (fault) {
+    case Fault::kTextAfter: return "text after the value";
+    case Fault::kTooDeep: return "nested too deeply";
+    case Fault::kValueExpected: return "a value expected";
+    case Fault::kNameExpected: return "a member name (a string) expected";
+    case Fault::kNamedTwice: return "a member named twice";
+    case Fault::kColonExpected: return "':' expected";
+    case Fault::kCommaOrBrace: return "',' or '}' expected";
+    case Fault::kCommaOrBracket: return "',' or ']' expected";
+    case Fault::kControlCharacter: return "a control character inside a string";
+    case Fault::kLoneSurrogate:
+    case Fault::kBadSurrogatePair: return "a lone surrogate";
+    case Fault::kUnknownEscape: return "an unknown escape";
+    case Fault::kUnfinishedString:
+    case Fault::kUnfinishedEscape: return "an unterminated string";
+    case Fault::kShortHex:
+    case Fault::kBadHex: return "\\u needs four hex digits";
+    case Fault::kUnknownWord: return "unknown literal";
+    case Fault::kDigitExpected: return "a digit expected";
+    case Fault::kDigitAfterPoint: return "a digit expected after '.'";
+    case Fault::kDigitInExponent: return "a digit expected in the exponent";
+    case Fault::kOutOfRange: return "a number out of range";
+    default: return "malformed";
+  }
+}
+
+bool Parse(std::string_view text, Value* out, std::string* error) {
+  Value scratch;
+  Value* target = out ? out : &scratch;
+  *target = Value();
+  orvo::app::json::Failure failure;
+  if (orvo::app::json::ParseWith(kModRules, text, target, &failure)) return true;
+  if (error) {
+    uint64_t line = 1;
+    size_t line_start = 0;
+    for (size_t i = 0; i < failure.offset && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+    }
+    *error = "line " + std::to_string(line) + " col " + std::to_string(failure.offset - line_start + 1) +
+             ": " + Message(failure.fault);
+  }
+  return false;
+}
+
+}  // namespace qr::json
