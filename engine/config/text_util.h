@@ -17,6 +17,9 @@ inline constexpr size_t kMaxSettingsFileBytes = 4u << 20;
 // ASCII letter case ignored; every other byte compared as is.
 bool EqualsNoCase(std::string_view a, const char* b);
 
+// ASCII letters lower-cased; every other byte kept.
+std::string Lower(std::string_view s);
+
 // Trims space, tab, carriage return and line feed at both ends.
 std::string_view Trim(std::string_view s);
 

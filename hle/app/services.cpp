@@ -8,8 +8,10 @@
 #include "hle/clock/clock.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/files.h"
+#include "hle/input/input.h"
 #include "hle/iop/io_heap.h"
 #include "hle/mods/disc_volume.h"
+#include "hle/pads/pads.h"
 #include "hle/savestate/savestate.h"
 
 namespace qr {
@@ -36,6 +38,7 @@ void Services::ResetForTest() {
 Services::~Services() {
   // Reverse order of making: each service may refer to the ones before it.
   io_.reset();
+  pads_.reset();
   files_.reset();
   disc_.reset();
   clock_.reset();
@@ -59,8 +62,14 @@ Files& Services::files() {
   return *files_;
 }
 
-IoHeap& Services::io() {
+Pads& Services::pads() {
   files();
+  if (!pads_) pads_ = std::make_unique<Pads>(clock(), GetSettings());
+  return *pads_;
+}
+
+IoHeap& Services::io() {
+  pads();
   if (!io_) {
     io_ = std::make_unique<IoHeap>();
     savestate::Register(
@@ -111,6 +120,9 @@ void Services::StartServices() {
   Initialise();
   IoHeap& heap = io();
   for (const char* name : kDrivers) heap.LoadDriver(name);
+  Pads& pad_service = pads();
+  pad_service.Initialise();
+  input::Install(pad_service, GetSettings());
   heap.Reset();
   orve_sound_initialise_remote();
   started_ = true;

@@ -1,12 +1,12 @@
 // The process-wide service locator: it owns the host services the game's imports reach most often
 // and makes each on first use from the published settings, in the order each needs: clock, disc,
-// files, IOP heap. Asking for a service makes everything before it in that chain. It also carries
+// files, pads, IOP heap. Asking for a service makes everything before it in that chain. It also carries
 // the two steps of the console's start-up that the game asks for (Initialise, StartServices),
 // recorded in the "QRSY" section so that a loaded state brings the services into the same condition
 // before the other sections are restored. Game thread only; no lock.
 //
-// The pad and memory-card services belong in the chain between files and the IOP heap; they are
-// not built yet, so the chain skips them.
+// The memory-card service belongs in the chain between the pads and the IOP heap; it is not built
+// yet, so the chain skips it.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ class Clock;
 class Disc;
 class Files;
 class IoHeap;
+class Pads;
 
 class Services {
  public:
@@ -36,12 +37,14 @@ class Services {
   Clock& clock();
   Disc& disc();
   Files& files();
+  Pads& pads();
   IoHeap& io();
 
   // What exists now, without making anything.
   bool has_clock() const { return clock_ != nullptr; }
   bool has_disc() const { return disc_ != nullptr; }
   bool has_files() const { return files_ != nullptr; }
+  bool has_pads() const { return pads_ != nullptr; }
   bool has_io() const { return io_ != nullptr; }
   bool initialised() const { return initialised_; }
   bool started() const { return started_; }
@@ -49,8 +52,9 @@ class Services {
   // Once per locator: the QRSY section, the clock, the disc opened (DVD media), every game file
   // handle closed; a disc that is not ready is reported and initialisation goes on.
   void Initialise();
-  // Once per locator: Initialise, the console's IOP drivers counted, the IOP heap reset, the audio
-  // service's sound driver side initialised (its boundary hook added, the device opened).
+  // Once per locator: Initialise, the console's IOP drivers counted, the pads initialised and the
+  // SDL input installed on pad 0, the IOP heap reset, the audio service's sound driver side
+  // initialised (its boundary hook added, the device opened).
   void StartServices();
   // Before a state's sections are restored: brings the services into the state's condition and makes
   // the IOP heap so its section is registered.
@@ -70,6 +74,7 @@ class Services {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Disc> disc_;
   std::unique_ptr<Files> files_;
+  std::unique_ptr<Pads> pads_;
   std::unique_ptr<IoHeap> io_;
   bool initialised_ = false;
   bool started_ = false;

@@ -30,6 +30,7 @@
 #include "hle/diag/harness.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
+#include "hle/input/input.h"
 #include "hle/load/load_accounting.h"
 #include "hle/math/macro_diag.h"
 #include "hle/mods/folders.h"
@@ -37,6 +38,7 @@
 #include "hle/mods/registry.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
+#include "hle/pads/pads.h"
 #include "hle/region/disc_log.h"
 #include "hle/region/selection.h"
 #include "hle/retail/retail_image.h"
@@ -75,6 +77,18 @@ struct Module {
     if (made) FreeModule(instance);
   }
 };
+
+// Once, at the first boundary from `at` on: a window close, which the next pad sampling takes.
+void AddCloseAt(Clock& clock, uint64_t at) {
+  auto posted = std::make_shared<bool>(false);
+  clock.AddBoundaryHook("close-at", [at, posted](uint64_t boundary) {
+    if (*posted || boundary < at) return;
+    *posted = true;
+    const bool queued = input::RequestWindowClose();
+    std::fprintf(stderr, "[quillrun] --close-at %llu: window close posted (%s)\n",
+                 (unsigned long long)boundary, queued ? "SDL_QUIT queued" : "no SDL event queue");
+  });
+}
 
 }  // namespace
 
@@ -150,12 +164,13 @@ struct Launch {
 using Status = std::optional<int>;
 constexpr Status kGoOn = std::nullopt;
 
-// Defaults (the memory cards start in the data folder), then the command line. No input system
-// exists yet to take --inject-key values.
+// Defaults (the memory cards start in the data folder), then the command line; --inject-key values
+// go to the input at once.
 Status ParseArguments(Launch& l) {
   const std::string data_dir = DataDirectory();
   if (!data_dir.empty()) l.settings.mc_dir = data_dir + "/memcards";
-  const ParseOutcome parsed = ParseCommandLine(l.argc, l.argv, &l.settings, &l.options, nullptr);
+  const ParseOutcome parsed = ParseCommandLine(l.argc, l.argv, &l.settings, &l.options,
+                                               &input::InjectKey);
   if (parsed.status != 0) {
     std::fwrite(parsed.output.data(), 1, parsed.output.size(), stderr);
     std::fflush(stderr);
@@ -325,7 +340,7 @@ Status InstallServices(Launch&) {
   loading::Install();
   std::fputs(
       "[quillrun] start-up: not built yet, skipped: savestate keys, the harness, the VU0 macro "
-      "words, pads and input, probes\n",
+      "words, probes\n",
       stderr);
   return kGoOn;
 }
@@ -359,8 +374,6 @@ Status RefuseUnbuiltOptions(Launch& l) {
     bool given;
     const char* line;
   } unbuilt[] = {
-      {o.close_at != 0, "--close-at: the window close it posts (input system) is not built yet"},
-      {o.press != 0, "--press: the pads service is not built yet"},
       {o.trace_player != 0, "--trace-player: the player probe (diagnostics) is not built yet"},
       {o.trace_bodies != 0, "--trace-bodies: the body probe (diagnostics) is not built yet"},
   };
@@ -526,8 +539,19 @@ void AddStateTrace(Clock& clock) {
   });
 }
 
+// The pads service with the --press word, and the SDL input on pad 0, before the game runs (the
+// game's own start of the services asks for the same and finds them done). The pads' boundary hook
+// comes before the run's own.
+Status StartPads(Launch& l) {
+  Pads& pads = Services::Get().pads();
+  if (l.options.press != 0) pads.SetPressWord(l.options.press);
+  pads.Initialise();
+  input::Install(pads, GetSettings());
+  return kGoOn;
+}
+
 // The savestate requests and the run's boundary hooks: --run-seconds, --stop-at, the
-// QR_DIAG_MEMHASH / QR_DIAG_MEMDUMP dumps and, last, --trace-state.
+// QR_DIAG_MEMHASH / QR_DIAG_MEMDUMP dumps, --close-at and, last, --trace-state.
 Status InstallRunHooks(Launch& l) {
   const LaunchOptions& o = l.options;
   runner::SetSaveRequests(o.save_requests);
@@ -554,6 +578,7 @@ Status InstallRunHooks(Launch& l) {
       std::fputs(diag::MemDumpLines(spec, boundary, GuestMemory(), GuestMemorySize()).c_str(), stderr);
     });
   }
+  if (o.close_at != 0) AddCloseAt(clock, o.close_at);
   if (o.trace_state) AddStateTrace(clock);
   if (o.load_state.empty()) return kGoOn;
   std::fprintf(stderr, "[quillrun] --load-state: %s not loaded: the savestate runner is not built yet\n",
@@ -596,6 +621,7 @@ constexpr Status (*kSteps[])(Launch&) = {
     LoadImage,             // the retail data image
     PatchCode,             // code pointers and vtable thunks; a dry run ends here
     PrepareFiber,          // the game fiber
+    StartPads,             // the pads service, --press and the SDL input on pad 0
     InstallRunHooks,       // savestate requests and the run's boundary hooks
     RunGame,               // the run loop and the end reports
 };

@@ -14,6 +14,7 @@
 #include "hle/math/vu0_matrices.h"  // the VU0 matrix imports
 #include "hle/mods/mod_imports.h"  // the mods page imports
 #include "hle/movie/movie_imports.h"  // movie
+#include "hle/pads/pads_imports.h"  // pads
 #include "hle/stream/stream_imports.h"  // stream
 
 namespace qr {

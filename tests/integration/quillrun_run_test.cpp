@@ -253,8 +253,6 @@ TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
     const char* args;
     const char* line;
   } cases[] = {
-      {"--close-at 5", "[quillrun] --close-at: "},
-      {"--press 0x10", "[quillrun] --press: "},
       {"--trace-player 0", "[quillrun] --trace-player: "},
       {"--trace-bodies 3", "[quillrun] --trace-bodies: "},
       {"--harness-out h", "[quillrun] --harness-out: "},
@@ -368,6 +366,63 @@ TEST_F(QuillrunRun, NoDiscImageIsAUsageError) {
   if (Has(run.err, "zenity") || Has(run.err, "kdialog")) GTEST_SKIP() << "a chooser answered";
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_TRUE(Has(run.err, "No disc image was chosen.")) << run.err;
+}
+
+TEST_F(QuillrunRun, AWindowCloseEndsTheRunAtTheNextPadSampling) {
+  Outcome run = Game("close", "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[qr.gfx] window closed: exit\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 1 boundaries")) << run.err;
+
+  run = Game("pads", "--close-at 5");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const size_t posted = run.err.find("[quillrun] --close-at 5: window close posted (SDL_QUIT queued)\n");
+  const size_t closed = run.err.find("[qr.gfx] window closed: exit\n");
+  ASSERT_NE(posted, std::string::npos) << run.err;
+  ASSERT_NE(closed, std::string::npos) << run.err;
+  EXPECT_LT(posted, closed);
+  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 6 boundaries")) << run.err;
+}
+
+TEST_F(QuillrunRun, PadZeroFromTheCommandLine) {
+  struct Case {
+    const char* args;
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"--verbose", {"[quillrun] input: SDL InputSystem on pad 0 (kbm=on,", "[test] pad 0 buttons 0000 at boundary 1\n"}, {}},
+      {"--press 0x0040", {"[test] pad 0 buttons 4000 at boundary 1\n"}, {"buttons 0000"}},
+      {"--inject-key Space@2-3",
+       {"[test] pad 0 buttons 0000 at boundary 1\n", "[test] pad 0 buttons 4000 at boundary 2\n",
+        "[test] pad 0 buttons 0000 at boundary 4\n"}, {}},
+      {"--no-kbm --inject-key Space@2-3", {"[test] pad 0 buttons 0000 at boundary 1\n"}, {"buttons 4000"}},
+      {"--no-sdl-input --verbose --inject-key Space@2-3", {"[test] pad 0 buttons 0000 at boundary 1\n"},
+       {"SDL InputSystem", "buttons 4000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome run = Game("pads", std::string(c.args) + " --stop-at 5");
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& line : c.lines) EXPECT_TRUE(Has(run.err, line)) << line << "\n" << run.err;
+    for (const std::string& line : c.absent) EXPECT_FALSE(Has(run.err, line)) << line << "\n" << run.err;
+  }
+}
+
+TEST_F(QuillrunRun, InjectedKeysAreCheckedBeforeTheGameStarts) {
+  const std::string usage = "usage: quillrun ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"Space2-3", usage},
+      {"Space@23", usage},
+      {"Space-1@2", usage},
+      {"Bogus@1-2", "[quillrun] --inject-key: not an SDL key name: Bogus\n"},
+  };
+  for (const auto& [value, line] : cases) {
+    SCOPED_TRACE(value);
+    const Outcome run = Game("pads", std::string("--inject-key ") + value);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.rfind(line, 0), 0u) << run.err;
+  }
 }
 
 }  // namespace

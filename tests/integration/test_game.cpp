@@ -10,10 +10,14 @@
 //   aslr        exits with 20 when the process runs without address-space randomisation, else 21
 //   rounding    exits with 30 when the game thread rounds toward zero, else 31
 //   kernel      exits with 40 when start-up left the guest kernel model unbound and idle, else 41
+//   pads        the console's services started and pad 0 opened, then frame boundaries forever,
+//               printing "[test] pad 0 buttons XXXX at boundary N" whenever its buttons change
+//   close       as pads, with a window close requested before the first boundary
 //   (unset)     the module's own entry
 #include <sys/personality.h>
 
 #include <cfenv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,8 +29,10 @@
 #include "hle/app/services.h"
 #include "hle/app/startup.h"
 #include "hle/clock/clock.h"
+#include "hle/input/input.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/module_abi.h"
+#include "hle/pads/pads_imports.h"
 #include "hle/system/system_calls.h"
 
 namespace {
@@ -83,6 +89,33 @@ void HangEntry(GameModule*, uint32_t) {
   }
 }
 
+constexpr uint32_t kPadBuffer = 0x1000000;
+constexpr uint32_t kPadReport = 0x1000100;
+
+void PadsEntry(GameModule*, uint32_t) {
+  qr::system::StartServices();
+  qr::orve_pads_open(0, 0, kPadBuffer);
+  qr::Clock& clock = qr::Services::Get().clock();
+  clock.Start();
+  int last = -1;
+  for (;;) {
+    clock.Boundary();
+    if (qr::orve_pads_read(0, 0, kPadReport) != 32) continue;
+    const uint8_t* report = qr::GuestRange(kPadReport, 32);
+    const int buttons = uint16_t(~(report[2] | report[3] << 8));
+    if (buttons == last) continue;
+    last = buttons;
+    std::fprintf(stderr, "[test] pad 0 buttons %04x at boundary %llu\n", unsigned(buttons),
+                 (unsigned long long)clock.boundary_count());
+  }
+}
+
+void CloseEntry(GameModule* module, uint32_t argument) {
+  qr::system::StartServices();
+  qr::input::RequestWindowClose();
+  PadsEntry(module, argument);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +132,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(which, "aslr") == 0) hooks.entry = AslrEntry;
     if (std::strcmp(which, "rounding") == 0) hooks.entry = RoundingEntry;
     if (std::strcmp(which, "kernel") == 0) hooks.entry = KernelEntry;
+    if (std::strcmp(which, "pads") == 0) hooks.entry = PadsEntry;
+    if (std::strcmp(which, "close") == 0) hooks.entry = CloseEntry;
   }
   return qr::startup::Run(argc, argv, hooks);
 }

@@ -1,0 +1,150 @@
+// The host input on pad 0: installation over the real pads service and clock, injected keys by
+// boundary (and after a load that goes back), KeyHeld without SDL input, the window close request
+// and the events pumped elsewhere.
+#include "hle/input/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hle/pads/pads.h"
+#include "hle/pads/pads_imports.h"
+#include "tests/hle/pads/pads_fixture.h"
+
+namespace qr {
+namespace {
+
+using padstest::kBuffer;
+using padstest::kReport;
+using padstest::Memory;
+
+class InputTest : public padstest::PadsFixture {
+ protected:
+  bool Install() {
+    SetSettings(settings_);
+    testing::internal::CaptureStderr();
+    const bool ok = input::Install(Services::Get().pads(), GetSettings());
+    lines_ = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+  // Pad 0's buttons word from its report (bit set = pressed), or -1 without a report.
+  int Buttons() {
+    if (orve_pads_read(0, 0, kReport) != 32) return -1;
+    const uint8_t* r = Memory().Pointer(kReport, 32);
+    return uint16_t(~(r[2] | r[3] << 8));
+  }
+  std::string lines_;
+};
+
+TEST_F(InputTest, WithoutSdlInputThePadIsIdleAndInjectedKeysStillCount) {
+  settings_.sdl_input = false;
+  EXPECT_EQ(input::Sources(), "none");
+  EXPECT_FALSE(Install());
+  EXPECT_EQ(input::Sources(), "none");
+  ASSERT_TRUE(input::InjectKey("F5", 2, 2, nullptr));
+  orve_pads_open(0, 0, kBuffer);
+  bool held[4] = {};
+  for (int b = 1; b <= 3; ++b) {
+    Boundary();
+    EXPECT_EQ(Buttons(), 0) << b;  // connected, nothing pressed
+    held[b] = input::KeyHeld("F5");
+  }
+  EXPECT_FALSE(held[1]);
+  EXPECT_TRUE(held[2]);
+  EXPECT_FALSE(held[3]);
+  EXPECT_FALSE(input::KeyHeld("NoSuchKey"));
+  EXPECT_FALSE(input::HandleSdlEvent(SDL_Event{}));
+}
+
+TEST_F(InputTest, InjectKeyRefusesNamesSdlDoesNotKnow) {
+  for (const std::string name : {"", "NoSuchKey", "Space@"}) {
+    std::string error;
+    EXPECT_FALSE(input::InjectKey(name, 1, 2, &error));
+    EXPECT_EQ(error, "not an SDL key name: " + name);
+  }
+  EXPECT_TRUE(input::InjectKey("space", 1, 2, nullptr));
+}
+
+TEST_F(InputTest, AnInjectedKeyDoesNotFireAgainAfterALoadGoesBack) {
+  ASSERT_TRUE(input::InjectKey("F8", 5, 5, nullptr));
+  Clock& clock = Services::Get().clock();
+  orvo::savestate::Blob at3;
+  std::vector<bool> held;
+  for (int b = 1; b <= 6; ++b) {
+    Boundary();
+    if (b == 3) {
+      at3.tag = savestate::MakeTag("QRCK");
+      at3.version = 1;
+      clock.Serialize(at3.payload);
+    }
+    held.push_back(input::KeyHeld("F8"));
+  }
+  EXPECT_EQ(held, (std::vector<bool>{false, false, false, false, true, false}));
+  std::string error;
+  ASSERT_TRUE(clock.Restore(at3, &error)) << error;
+  ASSERT_EQ(clock.boundary_count(), 3u);
+  held.clear();
+  for (int b = 4; b <= 6; ++b) {
+    Boundary();
+    held.push_back(input::KeyHeld("F8"));
+  }
+  EXPECT_EQ(held, (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(InputTest, InstalledOnPad0WithInjectedKeysByBoundary) {
+  settings_.verbose = true;
+  ASSERT_TRUE(Install());
+  EXPECT_NE(lines_.find("[quillrun] input: SDL InputSystem on pad 0 (kbm=on,gamepad=absent,"
+                        "active=none,switches=0,hotplug_added=0,hotplug_removed=0)\n"),
+            std::string::npos)
+      << lines_;
+  EXPECT_TRUE(Install());  // once
+  EXPECT_EQ(input::Sources(),
+            "kbm=on,gamepad=absent,active=none,switches=0,hotplug_added=0,hotplug_removed=0");
+  ASSERT_TRUE(input::InjectKey("Space", 2, 3, nullptr));
+  orve_pads_open(0, 0, kBuffer);
+  orve_pads_open(0, 1, kBuffer + 0x100);
+  std::vector<int> buttons;
+  for (int b = 1; b <= 4; ++b) {
+    Boundary();
+    buttons.push_back(Buttons());
+  }
+  EXPECT_EQ(buttons, (std::vector<int>{0, 0x4000, 0x4000, 0}));
+  EXPECT_EQ(orve_pads_get_state(0, 1), 0u);  // only pad 0 is driven: the others are unplugged
+  // Events pumped elsewhere reach the input system.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_E;
+  EXPECT_TRUE(input::HandleSdlEvent(key));
+  Boundary();
+  EXPECT_EQ(Buttons(), 0x1000);
+  EXPECT_TRUE(input::Sources().find("active=kbm") != std::string::npos);
+  EXPECT_TRUE(input::Pumping());
+  input::Shutdown();
+  EXPECT_EQ(input::Sources(), "none");
+  EXPECT_FALSE(input::Pumping());
+}
+
+TEST_F(InputTest, WithoutKeyboardThePadIsConnectedAsTheSettingsSay) {
+  settings_.kbm = false;
+  settings_.pad_connected = false;
+  ASSERT_TRUE(Install());
+  orve_pads_open(0, 0, kBuffer);
+  Boundary();
+  EXPECT_EQ(Buttons(), -1);
+  EXPECT_EQ(orve_pads_get_state(0, 0), 0u);
+}
+
+TEST_F(InputTest, AWindowCloseIsQueuedAsQuit) {
+  ASSERT_TRUE(Install());
+  ASSERT_TRUE(input::RequestWindowClose());
+  // Taken off the queue here: a pad sampling would end the process.
+  bool quit = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) quit = quit || event.type == SDL_QUIT;
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(qr_input_lusk_window_pump_skipped(), 0u);
+}
+
+}  // namespace
+}  // namespace qr
