@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/escape.h"
 #include "engine/base/notice.h"
 #include "engine/config/text_util.h"
 
@@ -231,9 +232,10 @@ bool ParseIni(std::string_view text, Bindings* target, const std::string& source
     const std::string_view line = text::Trim(text::StripComment(raw));
     if (line.empty()) continue;
     if (!ApplyLine(line, &section, &fresh)) {
-      const std::string shown(line);
+      // The text may come from a file: its control bytes are written out, not sent to the terminal.
+      const std::string shown = orvo::text::EscapeControls(line);
       orvo::notice::Printf("input: %s: malformed line %d ('%s') -- bindings unchanged",
-                           source.c_str(), number, shown.c_str());
+                           orvo::text::EscapeControls(source).c_str(), number, shown.c_str());
       return false;
     }
   }

@@ -107,6 +107,8 @@ TEST(InputBindings, Grammar) {
   EXPECT_EQ(Parse("[sticks]\nmouse = up ; the stick\n").message,
             "input: test: malformed line 2 ('mouse = up') -- bindings unchanged\n");
   EXPECT_FALSE(Parse("[sticks]\nmouse = Left\n").bindings.mouse_right_stick);
+  EXPECT_EQ(Parse("[sticks]\nmouse = \x1b[2Jup\n").message,
+            "input: test: malformed line 2 ('mouse = \\x1b[2Jup') -- bindings unchanged\n");
 }
 
 TEST(InputBindings, AFailedLoadKeepsTheBindingsInForce) {
