@@ -135,6 +135,39 @@ TEST_F(InputTest, WithoutKeyboardThePadIsConnectedAsTheSettingsSay) {
   EXPECT_EQ(orve_pads_get_state(0, 0), 0u);
 }
 
+// The window's draw device takes SDL's queue at the vertical blank and hands each event over: a
+// controller plugged in mid-run must still be opened and drive pad 0.
+TEST_F(InputTest, AControllerPluggedWhileSomethingElsePumpsIsOpened) {
+  settings_.kbm = false;
+  settings_.pad_connected = false;
+  ASSERT_TRUE(Install());
+  orve_pads_open(0, 0, kBuffer);
+  Boundary();
+  EXPECT_EQ(Buttons(), -1);  // no controller, no keyboard: unplugged
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 21, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+  testing::internal::CaptureStderr();
+  SDL_Event event;
+  int handed = 0;
+  while (SDL_PollEvent(&event)) handed += input::HandleSdlEvent(event) ? 1 : 0;
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_GT(handed, 0);
+  EXPECT_NE(lines.find("input: gamepad connected: "), std::string::npos) << lines;
+  EXPECT_NE(input::Sources().find("gamepad=connected"), std::string::npos) << input::Sources();
+  EXPECT_NE(input::Sources().find("hotplug_added=1"), std::string::npos) << input::Sources();
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(SDL_JoystickFromInstanceID(instance),
+                                         SDL_CONTROLLER_BUTTON_A, 1),
+            0)
+      << SDL_GetError();
+  Boundary();
+  EXPECT_EQ(Buttons(), 0x4000);  // A is cross
+  testing::internal::CaptureStderr();
+  SDL_JoystickDetachVirtual(index);
+  while (SDL_PollEvent(&event)) input::HandleSdlEvent(event);
+  testing::internal::GetCapturedStderr();
+}
+
 TEST_F(InputTest, AWindowCloseIsQueuedAsQuit) {
   ASSERT_TRUE(Install());
   ASSERT_TRUE(input::RequestWindowClose());
