@@ -89,7 +89,9 @@
   ARRAY(ScriptGlobalsTable, u32, 0x003D9A00u, 23) /* script globals set with the game context */ \
   BLOCK(MajorScriptMethods, 0x002FCE38u, 72)      /* class table of MajorScript, to slot 8 */ \
   BLOCK(HeaderScriptMethods, 0x002FCE80u, 72)     /* class table of HeaderScript, to slot 8 */ \
-  BLOCK(GenericScriptInfoMethods, 0x002FCEC8u, 72) /* class table of GenericScriptInfo, to slot 8 */
+  BLOCK(GenericScriptInfoMethods, 0x002FCEC8u, 72) /* class table of GenericScriptInfo, to slot 8 */ \
+  BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
+  BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */
 
 namespace qr::guest {
 

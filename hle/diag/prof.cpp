@@ -6,6 +6,9 @@ thread_local int t_slot = -1;
 uint16_t g_current[kSlots] = {};
 }  // namespace
 
+uint16_t g_seam_id[kSeamCount] = {};
+uint32_t g_seam_calls[kSeamCount] = {};
+
 bool Active() { return false; }
 uint16_t Register(const char*) { return 0; }
 int ThreadSlot() { return t_slot; }

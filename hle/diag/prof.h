@@ -30,6 +30,15 @@ std::string TickSections(uint64_t tick, int n);
 
 // Marks a section on the calling thread for the lifetime of the object (nothing without a slot or
 // with section 0) and puts the previous one back.
+// The seam families of host calls from the game, in this order; each has a section id (0 while the
+// profiler is off, so nothing is marked) and a call count that its host functions add to.
+enum Seam : int {
+  kSeamRays, kSeamCollision, kSeamCulling, kSeamModels, kSeamSkins, kSeamJoints, kSeamVu0Matrices,
+  kSeamBounds, kSeamShadowMeshes, kSeamParticleViews, kSeamDecals, kSeamSky, kSeamCount
+};
+extern uint16_t g_seam_id[kSeamCount];
+extern uint32_t g_seam_calls[kSeamCount];
+
 class SectionScope {
  public:
   explicit SectionScope(uint16_t section);

@@ -31,6 +31,17 @@
 #define QR_HOST_PLACEHOLDER_FAMILY_time 0
 #define QR_HOST_PLACEHOLDER_FAMILY_sound 0
 
+#define QR_HOST_BUILT_orve_graphics_load_chunk_planes ~, 1
+#define QR_HOST_BUILT_orve_graphics_load_portal_planes ~, 1
+#define QR_HOST_BUILT_orve_graphics_load_culling_view ~, 1
+#define QR_HOST_BUILT_orve_graphics_cull_load_link ~, 1
+#define QR_HOST_BUILT_orve_graphics_cull_load_model ~, 1
+#define QR_HOST_BUILT_orve_graphics_cull_test_box ~, 1
+#define QR_HOST_BUILT_orve_graphics_cull_test_box_at ~, 1
+#define QR_HOST_BUILT_orve_graphics_cull_result ~, 1
+#define QR_HOST_BUILT_orve_graphics_cull_matrices ~, 1
+#define QR_HOST_BUILT_orve_graphics_clip_box ~, 1
+#define QR_HOST_BUILT_orve_graphics_clip_box_at ~, 1
 #define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
 #define QR_HOST_BUILT_orve_system_mod_count ~, 1
 #define QR_HOST_BUILT_orve_system_mod_label ~, 1

@@ -1,0 +1,33 @@
+#pragma once
+// The scene record: the per-run counters of what the scene drawing did, which the summaries print
+// per picture. The renderer front owns it (its present counts the pictures); until the front is
+// built, scene_pending.cpp keeps a plain process-wide record and the graphics log is off.
+
+#include <atomic>
+#include <cstdint>
+
+namespace qr::gfx {
+
+struct Scene {
+  uint64_t presents = 0;  // pictures handed over so far
+  uint64_t culls = 0;
+  uint64_t triangles = 0;
+  uint64_t placed = 0;
+  uint64_t rigid = 0;
+  uint64_t native_draws = 0;
+  uint64_t decals_aged = 0;
+  uint64_t decals_unclamped = 0;
+  uint64_t materials_cached = 0;
+  uint64_t materials_read = 0;
+  uint64_t placements_in_short = 0;
+  uint64_t material_slots_compared = 0;
+  uint64_t placements_past_unused_clip = 0;
+};
+
+Scene& TheScene();
+// Triangles that deferred build jobs add from their threads, moved into the record at presents.
+std::atomic<uint64_t>& DeferredTriangles();
+// The graphics log switch.
+bool LogEnabled();
+
+}  // namespace qr::gfx
