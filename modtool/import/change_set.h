@@ -7,9 +7,11 @@
 // the last appended to the first.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modtool/formats/archive_index.h"
@@ -23,9 +25,12 @@ struct OutFile {
   enum Form : int32_t { Replace = 0, Add = 1, Ranges = 2 };
   std::string path;                 // normal disc path
   int32_t form = Replace;
-  const ByteSource* source = nullptr;  // the mod's whole file (Replace, Add); held in `sources`
-  Recipe recipe;                       // Ranges only
+  // The mod's whole file, held in `sources` (Replace, Add; for Ranges the file the recipe
+  // composes, when there is one).
+  const ByteSource* source = nullptr;
+  Recipe recipe;  // Ranges only
   std::optional<DiscFile> base;        // the disc file under it; none for Add
+  std::string sha256;  // of the bytes it composes to, when known before writing; else empty
 };
 
 // Owns its sources in order and destroys them last-appended first.
@@ -63,6 +68,9 @@ struct ChangeSet {
   ExecutableDiff executable;
   ArchiveDiffStats archive;
   bool archive_changed = false;
+  // SHA-256 of the modified image's files by extent (first sector, bytes), when a read of the whole
+  // image computed them; ChangesFromImage gives each to the files that are exactly those bytes.
+  std::map<std::pair<uint32_t, uint64_t>, std::string> image_sha256;
 
   ChangeSet() = default;
   ChangeSet(const ChangeSet&) = delete;

@@ -11,6 +11,7 @@
 #include "modtool/formats/digests.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
+#include "modtool/import/image_pass.h"
 
 namespace qr::modimport::detail {
 
@@ -25,7 +26,6 @@ const KnownDump kKnownDumps[4] = {
 
 namespace {
 
-constexpr uint64_t kPiece = 4u << 20;
 constexpr uint64_t kMaxCache = 8u << 20;
 constexpr size_t kMaxDiscs = 8;
 const char kCacheName[] = ".import-cache.json";
@@ -64,42 +64,71 @@ std::string KnownDumpLabel(uint64_t size, const std::string& sha1) {
 }
 
 bool DiscRecord::Measure(const std::string& image_path, const std::string& folder, Plan* plan,
-                         std::string* error) {
+                         std::string* error, const Disc* disc) {
   io::File image;
   if (!image.OpenRead(image_path)) {
     if (error != nullptr) *error = "your disc image cannot be read (" + image_path + ")";
     return false;
   }
   disc_size = image.size;
+  image.Close();
   cache_path = folder.empty() ? std::string() : io::Join(folder, kCacheName);
   key = AbsolutePath(image_path) + "|" + std::to_string(disc_size) + "|" +
         std::to_string(ModifiedSeconds(image_path)) + "|" + SampleShape("x");
   from_cache = Load();
   if (from_cache) return true;
-  Sha1 sha;
-  sha.Reset();
-  std::vector<uint8_t> buffer(size_t(std::min(kPiece, disc_size)));
-  for (uint64_t done = 0; done < disc_size;) {
-    const size_t n = size_t(std::min(kPiece, disc_size - done));
-    if (!image.ReadAt(done, buffer.data(), n)) {
-      if (error != nullptr) *error = "your disc image does not read to its end";
-      return false;
-    }
-    image_bytes_read += n;
-    sha.Update(buffer.data(), n);
-    done += n;
-    if (plan != nullptr && !plan->Step(double(done) / double(disc_size))) {
-      if (error != nullptr) *error = "stopped";
-      return false;
+  // One read of the image gives its SHA-1 and the SHA-256 of every file on it, so the base checks
+  // of any mod made over this disc need no further read.
+  ImagePassRequest request;
+  request.whole = ImagePassRequest::kSha1;
+  if (disc != nullptr) {
+    request.sector_bytes = disc->reader().SectorSize();
+    request.data_offset = disc->reader().DataOffset();
+    for (const DiscFile& f : disc->files()) request.extents.push_back({uint64_t{f.sector} * 2048, f.size});
+  }
+  ImagePassResult pass;
+  std::string why;
+  if (!ImagePass(image_path, request, plan, &pass, &why)) {
+    if (error != nullptr) *error = why == "stopped" ? why : "your disc image does not read to its end";
+    return false;
+  }
+  image_bytes_read += pass.bytes_read;
+  sha1 = pass.whole;
+  if (disc != nullptr) {
+    for (size_t i = 0; i < disc->files().size(); ++i) {
+      if (pass.extents[i].empty()) continue;
+      const DiscFile& f = disc->files()[i];
+      FileHashes h;
+      h.sha256 = pass.extents[i];
+      if (!Sampled(*disc, f, h.sha256, plan, &h.sample_sha256)) continue;
+      files[f.path] = h;
     }
   }
-  sha1 = sha.HexDigest();
   return true;
+}
+
+bool DiscRecord::Sampled(const Disc& disc, const DiscFile& file, const std::string& whole,
+                         Plan* plan, std::string* hex) {
+  // Windows that cover the file make the sampled digest the whole one.
+  if (uint64_t{kSampleWindows} * kSampleWindowBytes >= file.size) {
+    *hex = whole;
+    return true;
+  }
+  const std::unique_ptr<ImageFileSource> source = disc.Source(file);
+  const orvo::app::DiscOverlay::Reader reader = [&](uint64_t offset, uint64_t length,
+                                                   void* buffer) {
+    if (plan != nullptr && plan->Cancelled()) return false;
+    if (!source->Read(offset, buffer, length)) return false;
+    image_bytes_read += length;
+    return true;
+  };
+  return orvo::app::DiscOverlay::SampledSha256(reader, file.size, kSampleWindows,
+                                               kSampleWindowBytes, hex);
 }
 
 bool DiscRecord::Identify(const Disc& disc, const std::string& folder, Plan* plan,
                           std::string* error) {
-  if (!Measure(disc.path(), folder, plan, error)) return false;
+  if (!Measure(disc.path(), folder, plan, error, &disc)) return false;
   if (!from_cache) Save();
   known_dump = KnownDumpLabel(disc_size, sha1);
   if (plan != nullptr && !plan->Cancelled() && plan->stage < plan->stages.size()) plan->Step(1.0);

@@ -34,15 +34,19 @@ struct DiscRecord {
   bool from_cache = false;  // Measure found the image's SHA-1 in the cache
 
   // The image's size and SHA-1: from the cache in `folder` when it holds this image (same path,
-  // size, modification time and sample shape), else read from the image, stepping the plan.
-  // Writes nothing.
+  // size, modification time and sample shape), else read from the image, stepping the plan; with
+  // the disc's view, the same read also gives every file's hashes. Writes nothing.
   bool Measure(const std::string& image_path, const std::string& folder, Plan* plan,
-               std::string* error);
+               std::string* error, const Disc* disc = nullptr);
   // Measure, keeping a newly read SHA-1 in the cache, and the known release it names.
   bool Identify(const Disc& disc, const std::string& folder, Plan* plan, std::string* error);
   bool Hashes(const Disc& disc, const DiscFile& file, Plan* plan, FileHashes* out,
               std::string* error);
   bool Load();
+  // The sampled SHA-256 of a disc file whose whole SHA-256 is known (the whole one when the
+  // windows cover the file).
+  bool Sampled(const Disc& disc, const DiscFile& file, const std::string& whole, Plan* plan,
+               std::string* hex);
   void Save() const;
 };
 

@@ -151,6 +151,7 @@ bool AddArchive(const Disc& disc, std::vector<uint8_t> index, const ByteSource* 
   out.form = OutFile::Ranges;
   out.recipe = std::move(recipe);
   out.base = *disc_data;
+  out.source = data;  // the recipe lays out the mod's archive data whole
   changes->files.push_back(std::move(out));
   if (stats.missing >= 1) {
     changes->warnings.push_back(std::to_string(stats.missing) + " entr" +
@@ -200,6 +201,14 @@ bool ChangesFromImage(const Disc& disc, const std::string& image, ChangeSet* cha
     const DiscFile& lone = index != nullptr ? *index : *data;
     const ByteSource* source = changes->Own(view->Source(lone));
     if (!AddFile(disc, lone.path, source, changes, plan, error)) return false;
+  }
+  // Files that are exactly a file of the modified image take its digest from the image's read.
+  for (OutFile& out : changes->files) {
+    if (out.source == nullptr || !out.sha256.empty()) continue;
+    const SourceIdentity id = out.source->Identity();
+    if (id.object != &view->reader() || id.start > UINT32_MAX) continue;
+    const auto known = changes->image_sha256.find({uint32_t(id.start), id.size});
+    if (known != changes->image_sha256.end()) out.sha256 = known->second;
   }
   std::vector<std::string> missing;
   for (const DiscFile& f : disc.files())

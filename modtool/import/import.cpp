@@ -9,6 +9,7 @@
 #include "modtool/formats/patch_header.h"
 #include "modtool/import/changes.h"
 #include "modtool/import/disc_record.h"
+#include "modtool/import/image_pass.h"
 #include "modtool/import/mod_writer.h"
 #include "modtool/import/work_folder.h"
 
@@ -263,6 +264,30 @@ bool ImportModFolder(const std::string& mod, const std::string& image, const std
   return true;
 }
 
+// The SHA-256 of a modified image the player gave as it is (ArtefactSha256 of the file), from one
+// read of the image that also gives the SHA-256 of each of its files for the change set.
+bool ImageArtefact(const std::string& image, detail::Plan* plan, std::string* hex,
+                   detail::ChangeSet* changes) {
+  detail::Disc view;
+  detail::ImagePassRequest request;
+  request.whole = detail::ImagePassRequest::kSha256;
+  if (view.Open(image, nullptr)) {
+    request.sector_bytes = view.reader().SectorSize();
+    request.data_offset = view.reader().DataOffset();
+    for (const detail::DiscFile& f : view.files())
+      request.extents.push_back({uint64_t{f.sector} * 2048, f.size});
+  }
+  detail::ImagePassResult pass;
+  if (!detail::ImagePass(image, request, plan, &pass, nullptr)) return false;
+  *hex = pass.whole;
+  for (size_t i = 0; i < request.extents.size(); ++i) {
+    if (pass.extents[i].empty()) continue;
+    const detail::DiscFile& f = view.files()[i];
+    changes->image_sha256[{f.sector, f.size}] = pass.extents[i];
+  }
+  return true;
+}
+
 // Whether the mods folder is the folder mod or lies below it (by the paths the host resolves, so
 // "." and links count): an import would then copy and read its own work.
 bool ModsInsideMod(const std::string& mod, const std::string& mods) {
@@ -358,9 +383,10 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   }
   std::string artefact;
   bool hashed;
+  detail::ChangeSet changes;
   if (first.kind == Kind::iso && !zipped) {
     plan.Enter(k);
-    hashed = ArtefactSha256(mod, &plan, &artefact);
+    hashed = ImageArtefact(mod, &plan, &artefact, &changes);
     ++k;
   } else {
     Progress silent;
@@ -373,7 +399,6 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
                                                             : "The mod cannot be read whole.");
   detail::Reached("hashed");
   plan.Enter(k);
-  detail::ChangeSet changes;
   if (!Changes(disc, resolved, patch ? patched : std::string(), &changes, &plan, &why))
     return Fail(error, Sentence(why));
   if (changes.files.empty())

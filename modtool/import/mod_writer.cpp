@@ -164,13 +164,16 @@ bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& reco
                                        : f->form == OutFile::Add  ? "add"
                                                                   : "replace"));
     Hasher hasher;
+    // A digest known before writing spares hashing the bytes again (and reading the disc's).
+    const bool known = !f->sha256.empty();
+    Hasher* const hashing = known ? nullptr : &hasher;
     if (f->form != OutFile::Ranges) {
       const std::string target = io::Join(folder, "disc/" + f->path);
       MakeParent(target);
       io::File out;
       if (!out.Create(target)) return Fail(error, "cannot write " + target);
       bool read_failed = false;
-      const bool copied = CopyOut(*f->source, 0, f->source->Size(), &out, &hasher, buffer, plan,
+      const bool copied = CopyOut(*f->source, 0, f->source->Size(), &out, hashing, buffer, plan,
                                   &read_failed);
       const bool closed = out.Close();
       if (!copied || !closed) {
@@ -180,7 +183,7 @@ bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& reco
         return Fail(error, "cannot write " + target + " (is the disk full?)");
       }
       entry.Set("bytes", json::Value::Num(f->source->Size()));
-      entry.Set("sha256", json::Value::Str(Digest(hasher)));
+      entry.Set("sha256", json::Value::Str(known ? f->sha256 : Digest(hasher)));
       local.bytes_written += f->source->Size();
       done += f->source->Size();
     } else {
@@ -201,7 +204,7 @@ bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& reco
       for (const Segment& s : f->recipe.segments) {
         if (s.kind == Segment::Zero) {
           std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-          for (uint64_t left = s.length; left > 0;) {
+          for (uint64_t left = known ? 0 : s.length; left > 0;) {
             const size_t n = size_t(std::min<uint64_t>(left, buffer.size()));
             hasher.Update(buffer.data(), n);
             left -= n;
@@ -209,7 +212,7 @@ bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& reco
           text += "zero " + std::to_string(s.length) + "\n";
         } else if (s.kind == Segment::Data) {
           bool read_failed = false;
-          if (!CopyOut(*s.source, s.source_offset, s.length, &data, &hasher, buffer, plan,
+          if (!CopyOut(*s.source, s.source_offset, s.length, &data, hashing, buffer, plan,
                        &read_failed)) {
             if (Cancelled(plan)) return Fail(error, "stopped");
             if (read_failed) return Fail(error, "the mod's " + f->path + " does not read");
@@ -219,7 +222,7 @@ bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& reco
                   std::to_string(s.length) + "\n";
           payload += s.length;
         } else if (s.kind == Segment::Base) {
-          if (!CopyOut(*base, s.base_offset, s.length, nullptr, &hasher, buffer, plan)) {
+          if (!known && !CopyOut(*base, s.base_offset, s.length, nullptr, &hasher, buffer, plan)) {
             if (Cancelled(plan)) return Fail(error, "stopped");
             return Fail(error, "your disc's " + f->path + " does not read");
           }
@@ -235,7 +238,7 @@ bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& reco
       FileHashes hashes;
       if (!record.Hashes(disc, *f->base, plan, &hashes, error)) return false;
       entry.Set("bytes", json::Value::Num(f->recipe.size));
-      entry.Set("sha256", json::Value::Str(Digest(hasher)));
+      entry.Set("sha256", json::Value::Str(known ? f->sha256 : Digest(hasher)));
       entry.Set("base_bytes", json::Value::Num(f->base->size));
       entry.Set("base_sha256", json::Value::Str(hashes.sha256));
       entry.Set("base_sample_sha256", json::Value::Str(hashes.sample_sha256));

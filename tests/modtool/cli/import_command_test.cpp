@@ -395,6 +395,11 @@ TEST(VerifyCommand, UnlistedFilesAndAnotherBase) {
   ASSERT_TRUE(Shell("xdelta3 -e -S none -s " + Quote(d.iso) + " " + Quote(d.mod_iso) + " " +
                     Quote(patch)));
   ASSERT_EQ(d.Import(patch).code, 0);
+  // The modified image itself too: its files' digests come from the one read of the image.
+  ASSERT_EQ(d.Import(d.mod_iso).code, 0);
+  const ToolRun image_mod = RunModtool({"verify", d.mods + "/modified", "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(image_mod.code, 0) << image_mod.out << image_mod.err;
+  EXPECT_NE(image_mod.out.find("  ok   ZORBI6/ZORBI.BD "), std::string::npos) << image_mod.out;
   const std::string folder = d.mods + "/glow";
   ToolRun v = RunModtool({"verify", folder, "--iso", d.iso, "--quiet"});
   EXPECT_EQ(v.code, 0) << v.out << v.err;

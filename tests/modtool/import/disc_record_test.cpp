@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/hash/sha256.h"
 #include "modtool/formats/json.h"
 #include "tests/fixtures/mod_disc.h"
 #include "tests/fixtures/temp_dir.h"
@@ -48,11 +49,18 @@ TEST(DiscRecord, SecondIdentificationReadsNothing) {
   EXPECT_EQ(h2.sha256, h1.sha256);
   EXPECT_EQ(h2.sample_sha256, h1.sample_sha256);
 
-  // A file not hashed before is read, and only that file.
+  // The one read of the image hashed every file; one the record lacks is read, and only that one.
+  const DiscFile* x = f.disc.Find("DATA/X.BIN");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(f.disc.ReadFile(*x, &bytes));
+  EXPECT_EQ(second.files.at("DATA/X.BIN").sha256,
+            orvo::hash::Sha256::HexOf(bytes.data(), bytes.size()));
+  second.files.erase("DATA/X.BIN");
   FileHashes h3;
-  ASSERT_TRUE(second.Hashes(f.disc, *f.disc.Find("DATA/X.BIN"), nullptr, &h3, &error));
+  ASSERT_TRUE(second.Hashes(f.disc, *x, nullptr, &h3, &error));
   EXPECT_EQ(second.image_bytes_read, 3000u * 2);  // whole, then the sample (all of it)
   EXPECT_EQ(h3.sha256, h3.sample_sha256);
+  EXPECT_EQ(h3.sha256, orvo::hash::Sha256::HexOf(bytes.data(), bytes.size()));
 }
 
 TEST(DiscRecord, CacheShapeAndRepairs) {
