@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/platform/host.h"
+
 namespace orvo::hash {
 namespace {
 
@@ -22,18 +28,7 @@ inline uint32_t LoadBe32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-}  // namespace
-
-void Sha256::Reset() {
-  static constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::memcpy(state_, kInit, sizeof state_);
-  std::memset(buffer_, 0, sizeof buffer_);
-  buffered_ = 0;
-  total_ = 0;
-}
-
-void Sha256::Block(const uint8_t block[kBlockSize]) {
+void PortableBlock(uint32_t state[8], const uint8_t* block) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) w[i] = LoadBe32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
@@ -41,8 +36,8 @@ void Sha256::Block(const uint8_t block[kBlockSize]) {
     uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
     uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
     uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
@@ -55,15 +50,89 @@ void Sha256::Block(const uint8_t block[kBlockSize]) {
     b = a;
     a = t1 + t2;
   }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
 }
+
+#if defined(__x86_64__)
+// The SHA extensions: two rounds per sha256rnds2 over the state held as ABEF and CDGH, the message
+// schedule four words at a time with sha256msg1/msg2.
+__attribute__((target("sha,sse4.1,ssse3"))) void NiBlocks(uint32_t state[8], const uint8_t* data,
+                                                          size_t count) {
+  const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  __m128i abcd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  __m128i efgh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+  abcd = _mm_shuffle_epi32(abcd, 0xB1);                // CDAB
+  efgh = _mm_shuffle_epi32(efgh, 0x1B);                // HGFE
+  __m128i abef = _mm_alignr_epi8(abcd, efgh, 8);       // ABEF
+  __m128i cdgh = _mm_blend_epi16(efgh, abcd, 0xF0);    // CDGH
+  for (; count > 0; --count, data += 64) {
+    const __m128i abef_before = abef, cdgh_before = cdgh;
+    __m128i m[4];
+#pragma GCC unroll 16
+    for (int g = 0; g < 16; ++g) {
+      if (g < 4)
+        m[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), swap);
+      __m128i& cur = m[g % 4];
+      __m128i& prev = m[(g + 3) % 4];
+      __m128i& next = m[(g + 1) % 4];
+      __m128i k = _mm_add_epi32(cur, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
+      if (g >= 3 && g <= 14) {
+        next = _mm_add_epi32(next, _mm_alignr_epi8(cur, prev, 4));
+        next = _mm_sha256msg2_epu32(next, cur);
+      }
+      k = _mm_shuffle_epi32(k, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, k);
+      if (g >= 1 && g <= 12) prev = _mm_sha256msg1_epu32(prev, cur);
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
+}  // namespace
+
+void Sha256::BlocksPortable(uint32_t state[8], const uint8_t* data, size_t count) {
+  for (size_t i = 0; i < count; ++i) PortableBlock(state, data + kBlockSize * i);
+}
+
+Sha256::BlockFunction Sha256::BlocksWithShaInstructions() {
+#if defined(__x86_64__)
+  static const bool has = orvo::host::CpuHasShaExtensions();
+  return has ? &NiBlocks : nullptr;
+#else
+  return nullptr;
+#endif
+}
+
+Sha256::BlockFunction Sha256::ChosenBlocks() {
+  static const BlockFunction chosen =
+      BlocksWithShaInstructions() ? BlocksWithShaInstructions() : &BlocksPortable;
+  return chosen;
+}
+
+void Sha256::Reset() {
+  static constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::memcpy(state_, kInit, sizeof state_);
+  std::memset(buffer_, 0, sizeof buffer_);
+  buffered_ = 0;
+  total_ = 0;
+}
+
+void Sha256::Block(const uint8_t block[kBlockSize]) { ChosenBlocks()(state_, block, 1); }
 
 void Sha256::Update(const void* data, size_t length) {
   if (length == 0) return;
@@ -80,10 +149,10 @@ void Sha256::Update(const void* data, size_t length) {
     Block(buffer_);
     buffered_ = 0;
   }
-  while (length >= kBlockSize) {
-    Block(p);
-    p += kBlockSize;
-    length -= kBlockSize;
+  if (length >= kBlockSize) {
+    ChosenBlocks()(state_, p, length / kBlockSize);
+    p += length / kBlockSize * kBlockSize;
+    length %= kBlockSize;
   }
   if (length > 0) {
     std::memcpy(buffer_, p, length);

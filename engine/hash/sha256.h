@@ -24,6 +24,16 @@ class Sha256 {
   // One compression step over a 64-byte block.
   void Block(const uint8_t block[kBlockSize]);
 
+  // The block functions: `count` consecutive 64-byte blocks folded into the eight state words.
+  // Update takes whole blocks straight from the caller's buffer to the chosen one: the processor's
+  // SHA instructions where it has them (chosen once, at run time), else the portable form. Both
+  // give the same digests.
+  using BlockFunction = void (*)(uint32_t state[8], const uint8_t* data, size_t count);
+  static void BlocksPortable(uint32_t state[8], const uint8_t* data, size_t count);
+  // Null when this processor (or this build's target) has no SHA instructions.
+  static BlockFunction BlocksWithShaInstructions();
+  static BlockFunction ChosenBlocks();
+
   // 64 lower-case hexadecimal digits, two per byte, high nibble first.
   static std::string Hex(const uint8_t digest[kDigestSize]);
   // The hexadecimal digest of a whole buffer in one call.

@@ -140,6 +140,8 @@ bool GmTimeUtc(int64_t seconds_since_1970, std::tm* out);
 // Feature flags of this processor (usable by the OS as well, for AVX2 and FMA) and the
 // architecture's name ("x86_64", "arm64", ...). Always true.
 bool CpuDetect(bool* sse4_2, bool* avx2, bool* fma3, bool* neon, std::string* arch);
+// The x86 SHA extensions with the SSSE3 and SSE4.1 they are used with; false elsewhere.
+bool CpuHasShaExtensions();
 const char* HostArmName();  // "posix"
 
 // ---- Diagnostics ----

@@ -233,6 +233,18 @@ bool GmTimeUtc(int64_t seconds_since_1970, std::tm* out) {
 }
 
 // ---- Machine ----
+bool CpuHasShaExtensions() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool ssse3 = (c >> 9) & 1, sse41 = (c >> 19) & 1;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return ssse3 && sse41 && ((b >> 29) & 1);
+#else
+  return false;
+#endif
+}
+
 bool CpuDetect(bool* sse4_2, bool* avx2, bool* fma3, bool* neon, std::string* arch) {
   bool s = false, a = false, f = false, n = false;
 #if defined(__x86_64__) || defined(__i386__)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/base/escape.h"
 #include "modtool/cli/commands.h"
 
 namespace qr::modimport::cli {
@@ -98,7 +99,10 @@ int Finish(bool json, const json::Value& result, bool ok, const std::string& mes
     std::fwrite(text.data(), 1, text.size(), console.out);
     std::fflush(console.out);
   }
-  if (!ok) std::fprintf(console.err, "quillrun-modtool: %s\n", message.c_str());
+  // The message may quote a mod's names: its control bytes are written out.
+  if (!ok)
+    std::fprintf(console.err, "quillrun-modtool: %s\n",
+                 orvo::text::EscapeControls(message).c_str());
   return ok ? 0 : 1;
 }
 

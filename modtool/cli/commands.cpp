@@ -1,11 +1,20 @@
 #include "modtool/cli/commands.h"
 
+#include "engine/base/escape.h"
 #include "modtool/formats/files.h"
 #include "modtool/import/import.h"
 #include "modtool/import/resolve.h"
 #include "modtool/regionmap/region_map_maker.h"
 
 namespace qr::modimport::cli {
+
+namespace {
+
+// Names, paths and texts in these lines come from mods and disc images: their control bytes are
+// written out rather than sent to the terminal.
+std::string Shown(const std::string& text) { return orvo::text::EscapeControls(text); }
+
+}  // namespace
 
 std::string KindLine(Kind kind, const std::string& target, const std::string& detected) {
   if (kind == Kind::folder && !io::IsDir(target)) return detected;
@@ -18,7 +27,8 @@ int RunDetect(const CommandLine& line, json::Value& result, Progress&, const Con
   result.Set("kind", json::Value::Str(SourceKindName(kind)));
   result.Set("label", json::Value::Str(KindLabel(kind)));
   result.Set("detected", json::Value::Str(detected));
-  if (!line.json) std::fprintf(console.out, "%s\n", KindLine(kind, line.target, detected).c_str());
+  if (!line.json)
+    std::fprintf(console.out, "%s\n", Shown(KindLine(kind, line.target, detected)).c_str());
   const bool ok = kind != Kind::none;
   return Finish(line.json, result, ok, ok ? std::string() : detected, console);
 }
@@ -40,19 +50,22 @@ int RunImport(const CommandLine& line, json::Value& result, Progress& progress,
   result.Set("replaced", json::Value::Bool(report.replaced));
   if (ok && !line.json) {
     std::FILE* out = console.out;
-    std::fprintf(out, "imported %s as %s (%s)%s\n", report.name.c_str(), report.id.c_str(),
-                 report.mod_json.c_str(), report.replaced ? ", replacing the mod of that id" : "");
-    for (const auto& f : report.files_changed) std::fprintf(out, "  changed  %s\n", f.c_str());
-    for (const auto& f : report.files_added) std::fprintf(out, "  added    %s\n", f.c_str());
+    std::fprintf(out, "imported %s as %s (%s)%s\n", Shown(report.name).c_str(),
+                 Shown(report.id).c_str(), Shown(report.mod_json).c_str(),
+                 report.replaced ? ", replacing the mod of that id" : "");
+    for (const auto& f : report.files_changed)
+      std::fprintf(out, "  changed  %s\n", Shown(f).c_str());
+    for (const auto& f : report.files_added) std::fprintf(out, "  added    %s\n", Shown(f).c_str());
     if (report.code_changes_unsupported) {
       std::fprintf(out,
                    "  code changes not supported (%zu function(s)): the mod's data changes apply, "
                    "its code changes cannot\n",
                    report.code_changes.size());
-      for (const auto& c : report.code_changes) std::fprintf(out, "    %s\n", c.c_str());
+      for (const auto& c : report.code_changes) std::fprintf(out, "    %s\n", Shown(c).c_str());
     }
-    for (const auto& w : report.warnings) std::fprintf(out, "  note: %s\n", w.c_str());
-    std::fprintf(out, "  %llu bytes written\n", static_cast<unsigned long long>(report.bytes_written));
+    for (const auto& w : report.warnings) std::fprintf(out, "  note: %s\n", Shown(w).c_str());
+    std::fprintf(out, "  %llu bytes written\n",
+                 static_cast<unsigned long long>(report.bytes_written));
   }
   return Finish(line.json, result, ok, error, console);
 }
@@ -87,31 +100,34 @@ int RunInspect(const CommandLine& line, json::Value& result, Progress& progress,
   result.Set("temporary_bytes", json::Value::Num(in.temporary_bytes));
   if (ran && !line.json) {
     std::FILE* out = console.out;
-    std::fprintf(out, "%s\n", KindLine(in.kind, line.target, in.detected).c_str());
-    if (!in.name.empty()) std::fprintf(out, "  name     %s\n", in.name.c_str());
-    if (!in.author.empty()) std::fprintf(out, "  author   %s\n", in.author.c_str());
-    if (!in.version.empty()) std::fprintf(out, "  version  %s\n", in.version.c_str());
-    for (const auto& n : in.notes) std::fprintf(out, "  says     %s\n", n.c_str());
-    if (!in.patch_format.empty()) std::fprintf(out, "  format   %s\n", in.patch_format.c_str());
-    for (const auto& f : in.files_changed) std::fprintf(out, "  changes  %s\n", f.c_str());
-    for (const auto& f : in.files_added) std::fprintf(out, "  adds     %s\n", f.c_str());
-    for (const auto& f : in.files_removed) std::fprintf(out, "  lacks    %s\n", f.c_str());
+    std::fprintf(out, "%s\n", Shown(KindLine(in.kind, line.target, in.detected)).c_str());
+    if (!in.name.empty()) std::fprintf(out, "  name     %s\n", Shown(in.name).c_str());
+    if (!in.author.empty()) std::fprintf(out, "  author   %s\n", Shown(in.author).c_str());
+    if (!in.version.empty()) std::fprintf(out, "  version  %s\n", Shown(in.version).c_str());
+    for (const auto& n : in.notes) std::fprintf(out, "  says     %s\n", Shown(n).c_str());
+    if (!in.patch_format.empty())
+      std::fprintf(out, "  format   %s\n", Shown(in.patch_format).c_str());
+    for (const auto& f : in.files_changed) std::fprintf(out, "  changes  %s\n", Shown(f).c_str());
+    for (const auto& f : in.files_added) std::fprintf(out, "  adds     %s\n", Shown(f).c_str());
+    for (const auto& f : in.files_removed) std::fprintf(out, "  lacks    %s\n", Shown(f).c_str());
     for (const auto& e : in.archive_entries_changed)
-      std::fprintf(out, "  archive  changes %s\n", e.c_str());
-    for (const auto& e : in.archive_entries_added) std::fprintf(out, "  archive  adds %s\n", e.c_str());
+      std::fprintf(out, "  archive  changes %s\n", Shown(e).c_str());
+    for (const auto& e : in.archive_entries_added)
+      std::fprintf(out, "  archive  adds %s\n", Shown(e).c_str());
     for (const auto& [area, count] : in.data_changes)
-      std::fprintf(out, "  program  %s: %llu byte(s) changed\n", area.c_str(),
+      std::fprintf(out, "  program  %s: %llu byte(s) changed\n", Shown(area).c_str(),
                    static_cast<unsigned long long>(count));
-    for (const auto& c : in.code_changes) std::fprintf(out, "  code     %s (not supported)\n", c.c_str());
+    for (const auto& c : in.code_changes)
+      std::fprintf(out, "  code     %s (not supported)\n", Shown(c).c_str());
     if (in.needs_apply)
       std::fprintf(out,
                    "  its files are known once it is applied (import needs %llu bytes of temporary "
                    "space)\n",
                    static_cast<unsigned long long>(in.temporary_bytes));
-    for (const auto& w : in.warnings) std::fprintf(out, "  note: %s\n", w.c_str());
+    for (const auto& w : in.warnings) std::fprintf(out, "  note: %s\n", Shown(w).c_str());
     const std::string verdict =
         in.importable ? "it can be imported" : "it cannot be imported: " + in.refusal;
-    std::fprintf(out, "  %s\n", verdict.c_str());
+    std::fprintf(out, "  %s\n", Shown(verdict).c_str());
   }
   const bool ok = ran && in.importable;
   return Finish(line.json, result, ok, ran ? in.refusal : error, console);
@@ -143,13 +159,14 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
     std::FILE* out = console.out;
     for (const VerifyRow& r : v.rows)
       std::fprintf(out, "  %-4s %-28s %-8s %12llu bytes  %s%s%s\n", r.ok ? "ok" : "BAD",
-                   r.path.c_str(), r.form.c_str(), static_cast<unsigned long long>(r.bytes),
-                   r.sha256.c_str(), r.note.empty() ? "" : "  ", r.note.c_str());
-    for (const auto& p : v.problems) std::fprintf(out, "  problem: %s\n", p.c_str());
-    for (const auto& n : v.notes) std::fprintf(out, "  note: %s\n", n.c_str());
-    std::fprintf(out, "%s %s\n", v.id.c_str(),
-                 v.ok ? "verifies: every file composes to what its mod.json records"
-                      : "does NOT verify");
+                   Shown(r.path).c_str(), Shown(r.form).c_str(),
+                   static_cast<unsigned long long>(r.bytes), Shown(r.sha256).c_str(),
+                   r.note.empty() ? "" : "  ", Shown(r.note).c_str());
+    for (const auto& p : v.problems) std::fprintf(out, "  problem: %s\n", Shown(p).c_str());
+    for (const auto& n : v.notes) std::fprintf(out, "  note: %s\n", Shown(n).c_str());
+    std::fprintf(
+        out, "%s %s\n", Shown(v.id).c_str(),
+        v.ok ? "verifies: every file composes to what its mod.json records" : "does NOT verify");
   }
   const bool ok = ran && v.ok;
   std::string message = error;

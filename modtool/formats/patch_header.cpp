@@ -107,6 +107,17 @@ bool Target::Create(const std::string& path) {
 }
 
 bool Target::Put(const uint8_t* bytes, uint64_t n) {
+  // A block or more goes to the file straight from the caller's bytes, after what is pending.
+  if (n >= kBlock) {
+    if (!pending.empty()) {
+      if (!file.WriteAt(written, pending.data(), pending.size())) return false;
+      written += pending.size();
+      pending.clear();
+    }
+    if (!file.WriteAt(written, bytes, n)) return false;
+    written += n;
+    return true;
+  }
   while (n > 0) {
     const uint64_t take = std::min<uint64_t>(kBlock - pending.size(), n);
     pending.insert(pending.end(), bytes, bytes + take);
@@ -151,6 +162,9 @@ bool Target::ReadBack(uint64_t offset, uint8_t* dst, uint64_t n) {
 // ---- Cached ----
 
 bool Cached::Read(uint64_t offset, uint8_t* dst, uint64_t n) {
+  // A read of a block or more would only pass through the cache: it goes straight to the caller.
+  if (n >= kBlock && (offset < base || offset - base >= valid))
+    return offset <= file->size && n <= file->size - offset && file->ReadAt(offset, dst, n);
   while (n > 0) {
     if (offset < base || offset - base >= valid) {
       if (offset >= file->size) return false;

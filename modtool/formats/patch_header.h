@@ -95,7 +95,8 @@ struct Stream {
   bool Refill();
 };
 
-// The output file, written front to back in 4 MiB blocks.
+// The output file, written front to back: small puts gather into a 4 MiB block, a block or more
+// goes straight to the file.
 struct Target {
   io::File file;
   std::vector<uint8_t> pending;

@@ -247,7 +247,9 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
 
     cache.Clear();
     data.pos = inst.pos = addr.pos = 0;
-    window.assign(t_size, 0);
+    // Every byte of the window is written by its instructions (checked below), so the buffer is
+    // only grown, never cleared.
+    if (window.size() < t_size) window.resize(t_size);
     uint64_t t = 0;
 
     while (inst.Left() > 0) {

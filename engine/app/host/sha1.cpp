@@ -4,8 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/platform/host.h"
+
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -127,13 +128,6 @@ QR_SHA_TARGET void NiBlocks(uint32_t h[5], const uint8_t* data, size_t count) {
   h[4] = uint32_t(_mm_extract_epi32(s.e0, 3));
 }
 
-bool CpuHasSha() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool ssse3 = (c >> 9) & 1, sse41 = (c >> 19) & 1;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return ssse3 && sse41 && ((b >> 29) & 1);
-}
 #endif
 
 }  // namespace
@@ -144,7 +138,7 @@ void Sha1::BlocksPortable(uint32_t h[5], const uint8_t* data, size_t count) {
 
 Sha1::BlockFunction Sha1::BlocksWithShaInstructions() {
 #if defined(__x86_64__)
-  static const bool has = CpuHasSha();
+  static const bool has = orvo::host::CpuHasShaExtensions();
   return has ? &NiBlocks : nullptr;
 #else
   return nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,35 @@ TEST(Sha256, UnevenPiecesAndEmptyUpdatesGiveTheWholeDigest) {
   uint8_t digest[32];
   sha.Finish(digest);
   EXPECT_EQ(Sha256::Hex(digest), whole);
+}
+
+// The published vectors above run through the chosen block function; the portable one is pinned
+// here on "abc", and the SHA instructions, where the processor has them, agree with it.
+TEST(Sha256, PortableBlockOfAbc) {
+  uint8_t block[64] = {'a', 'b', 'c', 0x80};
+  block[63] = 24;  // the length in bits
+  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  Sha256::BlocksPortable(h, block, 1);
+  const uint32_t want[8] = {0xba7816bf, 0x8f01cfea, 0x414140de, 0x5dae2223,
+                            0xb00361a3, 0x96177a9c, 0xb410ff61, 0xf20015ad};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(h[i], want[i]) << i;
+}
+
+TEST(Sha256, ShaInstructionsAgreeWithThePortableForm) {
+  const Sha256::BlockFunction instructions = Sha256::BlocksWithShaInstructions();
+  if (instructions == nullptr) GTEST_SKIP() << "this processor has no SHA instructions";
+  EXPECT_EQ(Sha256::ChosenBlocks(), instructions);
+  std::mt19937 random(256);
+  std::vector<uint8_t> data(64 * 37);
+  for (uint8_t& b : data) b = uint8_t(random());
+  for (size_t count : {size_t(1), size_t(2), size_t(37)}) {
+    uint32_t a[8], b[8];
+    for (int i = 0; i < 8; ++i) a[i] = b[i] = uint32_t(random());
+    Sha256::BlocksPortable(a, data.data(), count);
+    instructions(b, data.data(), count);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(a[i], b[i]) << count << " blocks, word " << i;
+  }
 }
 
 TEST(Sha256, ResetStartsAFreshDigest) {

@@ -445,6 +445,24 @@ TEST(VerifyCommand, UnlistedFilesAndAnotherBase) {
                 std::to_string(fs::file_size(d.iso)));
 }
 
+// A crate's own texts reach the terminal with their control bytes written out, on the inspection
+// lines and on the failure line alike.
+TEST(InspectCommand, CrateTextsAreShownEscaped) {
+  Discs d;
+  Put(d.dir / "crate/ModCrateInfo.txt", "name=Glow\x1b]0;owned\x07\nauthor=Ann\x1b[2J\n");
+  Put(d.dir / "crate/layer0/DATA/X.BIN", "x");
+  ToolRun r = RunModtool({"inspect", d.dir / "crate", "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  name     Glow\\x1b]0;owned\\x07\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  author   Ann\\x1b[2J\n"), std::string::npos) << r.out;
+  Put(d.dir / "other/ModCrateInfo.txt", "name=Evil\x1b[2J\ngame=ct3\n");
+  Put(d.dir / "other/layer0/A.BIN", "x");
+  r = d.Import(d.dir / "other");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Evil\\x1b[2J is a Mod Crate for another game"), std::string::npos) << r.err;
+}
+
 TEST(InspectCommand, ZipAndModFolder) {
   if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
   Discs d;

@@ -290,8 +290,10 @@ TEST(PatchIo, TargetReadsBackAcrossTheFileAndPending) {
   const Bytes data = RandomBytes((4u << 20) + 5000, 31);
   detail::Target t;
   ASSERT_TRUE(t.Create(dir / "o"));
+  // Puts below a block gather into one; the block goes to the file when full.
   ASSERT_TRUE(t.Put(data.data(), 1000));
-  ASSERT_TRUE(t.Put(data.data() + 1000, data.size() - 1000));
+  for (uint64_t at = 1000; at < data.size(); at += 1u << 20)
+    ASSERT_TRUE(t.Put(data.data() + at, std::min<uint64_t>(1u << 20, data.size() - at)));
   EXPECT_EQ(t.written, 4u << 20);
   EXPECT_EQ(t.Length(), data.size());
   Bytes back(10000);
@@ -301,8 +303,17 @@ TEST(PatchIo, TargetReadsBackAcrossTheFileAndPending) {
   EXPECT_TRUE(t.ReadBack(data.size() - 1, back.data(), 1));
   EXPECT_FALSE(t.ReadBack(data.size() - 1, back.data(), 2));
   EXPECT_FALSE(t.ReadBack(UINT64_MAX, back.data(), 2));
+  // A put of a block or more goes to the file after what was pending, and reads back as well.
+  const Bytes more = RandomBytes((4u << 20) + 7, 33);
+  ASSERT_TRUE(t.Put(more.data(), more.size()));
+  EXPECT_EQ(t.written, data.size() + more.size());
+  ASSERT_TRUE(t.ReadBack(data.size() - 5000, back.data(), back.size()));
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 5000, data.end() - 5000));
+  EXPECT_TRUE(std::equal(back.begin() + 5000, back.end(), more.begin()));
   ASSERT_TRUE(t.Close());
-  EXPECT_TRUE(ReadFile(dir / "o") == data);
+  Bytes whole = data;
+  whole.insert(whole.end(), more.begin(), more.end());
+  EXPECT_TRUE(ReadFile(dir / "o") == whole);
 }
 
 TEST(PatchIo, CachedReadsAcrossWindows) {
@@ -319,6 +330,13 @@ TEST(PatchIo, CachedReadsAcrossWindows) {
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + 5, data.begin() + 10));
   EXPECT_FALSE(c.Read(data.size() - 10, got.data(), 11));
   EXPECT_FALSE(c.Read(data.size(), got.data(), 1));
+  // A read of a block or more goes straight to the caller, bounded by the file all the same.
+  Bytes block(4u << 20);
+  detail::Cached direct(&f);
+  ASSERT_TRUE(direct.Read(50, block.data(), block.size()));
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), data.begin() + 50));
+  EXPECT_FALSE(direct.Read(101, block.data(), block.size()));
+  EXPECT_FALSE(direct.Read(UINT64_MAX - 10, block.data(), block.size()));
 }
 
 TEST(PatchIo, FileCrcReportsPerChunkAndStops) {
