@@ -135,12 +135,13 @@ int Main(int argc, char** argv, const Console& console) {
     } else if (arg == "--quiet") {
       line.quiet = true;
     } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(console.err, "quillrun-modtool: unknown option %s\n%s", arg.c_str(), kUsage);
+      std::fprintf(console.err, "quillrun-modtool: unknown option %s\n%s",
+                   orvo::text::EscapeControls(arg).c_str(), kUsage);
       return 2;
     } else {
       if (!line.target.empty()) {
-        std::fprintf(console.err, "quillrun-modtool: one mod at a time (%s)\n%s", arg.c_str(),
-                     kUsage);
+        std::fprintf(console.err, "quillrun-modtool: one mod at a time (%s)\n%s",
+                     orvo::text::EscapeControls(arg).c_str(), kUsage);
         return 2;
       }
       line.target = arg;
@@ -161,8 +162,8 @@ int Main(int argc, char** argv, const Console& console) {
   if (line.command == "import") return RunImport(line, result, progress, console);
   if (line.command == "inspect") return RunInspect(line, result, progress, console);
   if (line.command == "verify") return RunVerify(line, result, progress, console);
-  std::fprintf(console.err, "quillrun-modtool: unknown command %s\n%s", line.command.c_str(),
-               kUsage);
+  std::fprintf(console.err, "quillrun-modtool: unknown command %s\n%s",
+               orvo::text::EscapeControls(line.command).c_str(), kUsage);
   return 2;
 }
 

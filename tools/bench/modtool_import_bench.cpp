@@ -5,7 +5,11 @@
 // file. QR_BENCH_IMAGE_MB sets the disc's size (default 1024). Needs xdelta3 on the PATH.
 //
 // Fresh: every import starts from an empty mods folder (no cache). Warm: the import cache holds the
-// disc's SHA-1 and file hashes, as for a player's second mod.
+// disc's SHA-1 and file hashes, as for a player's second mod. DiscSha1 is the import's read of the
+// disc for its SHA-1 alone (no cache), against `sha1sum` over the same image.
+//
+// Targets: ImportFresh within 2x Xdelta3Encode, ImportWarm no slower than Xdelta3Encode,
+// ApplyVcdiff no slower than Xdelta3Decode, DiscSha1 at least 0.9x the speed of Sha1sum.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +19,7 @@
 #include <string>
 
 #include "modtool/formats/patch_header.h"
+#include "modtool/import/disc_record.h"
 #include "modtool/import/import.h"
 #include "tests/fixtures/mod_disc.h"
 
@@ -145,10 +150,33 @@ void BM_Xdelta3Decode(benchmark::State& state) {
   SetBytes(state, f);
 }
 
+void BM_DiscSha1(benchmark::State& state) {
+  const Files& f = Setup();
+  if (!f.ready) return state.SkipWithError("the files could not be made (is xdelta3 installed?)");
+  for (auto _ : state) {
+    qr::modimport::detail::DiscRecord record;
+    std::string error;
+    if (!record.Measure(f.disc, std::string(), nullptr, &error))
+      return state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(record.sha1);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(f.disc)));
+}
+
+void BM_Sha1sum(benchmark::State& state) {
+  const Files& f = Setup();
+  if (!f.ready) return state.SkipWithError("the files could not be made (is xdelta3 installed?)");
+  for (auto _ : state)
+    if (!Run("sha1sum " + Quote(f.disc))) return state.SkipWithError("sha1sum failed");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(f.disc)));
+}
+
 BENCHMARK(BM_ImportFresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImportWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Xdelta3Encode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ApplyVcdiff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Xdelta3Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DiscSha1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Sha1sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

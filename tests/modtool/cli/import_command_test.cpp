@@ -463,6 +463,26 @@ TEST(InspectCommand, CrateTextsAreShownEscaped) {
   EXPECT_NE(r.err.find("Evil\\x1b[2J is a Mod Crate for another game"), std::string::npos) << r.err;
 }
 
+// A modified image's boot name (from its SYSTEM.CNF) and a second mod named on the command line
+// are outside texts as well.
+TEST(ImportCommand, BootNamesAndArgumentsAreShownEscaped) {
+  Discs d;
+  ModDisc other = d.modified;
+  other.files["SYSTEM.CNF"] = "BOOT2 = cdrom0:\\SLUS_200.00\x1b[2J;1\r\n";
+  const std::string image = d.dir / "other.iso";
+  ASSERT_TRUE(other.Write(image));
+  ToolRun r = d.Import(image);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  note: the modified image starts SLUS_200.00\\x1b[2J, your disc"),
+            std::string::npos)
+      << r.out;
+  r = RunModtool({"inspect", d.mod_iso, "two\x1b[2J", "--iso", d.iso});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("quillrun-modtool: one mod at a time (two\\x1b[2J)\n", 0), 0u) << r.err;
+}
+
 TEST(InspectCommand, ZipAndModFolder) {
   if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
   Discs d;
