@@ -135,8 +135,9 @@ QR_GUEST_MAP(QR_GM_RANGE_K, QR_GM_VAR_K, QR_GM_ARRAY_K, QR_GM_BLOCK_K)
 inline constexpr Entry kMap[] = {QR_GUEST_MAP(QR_GM_RANGE_E, QR_GM_VAR_E, QR_GM_ARRAY_E, QR_GM_BLOCK_E)};
 inline constexpr size_t kMapCount = sizeof(kMap) / sizeof(kMap[0]);
 
-#if defined(__wasm__)
-// Module-side accessors: FrameCounter() is the u32 at 0x309B68, and so on.
+#if defined(__wasm__) || defined(QR_NATIVE_GAME_CODE)
+// Module-side accessors (module code, and the same sources built natively for the benchmarks):
+// FrameCounter() is the u32 at 0x309B68, and so on.
 #define QR_GM_NONE(...)
 #define QR_GM_VAR_A(name, type, address) \
   inline type& name() { return *reinterpret_cast<type*>(static_cast<uintptr_t>(address)); }

@@ -24,6 +24,9 @@ class ModuleBench {
     qr::FreeModule(module_);
   }
   void RunEntry() { module_.entry(&module_, 0); }
+  // Runs another export of the module: its generated function (extern "C" void
+  // Z_gameZ_<name>(void* instance)).
+  void Run(void (*exported)(void*)) { exported(module_.instance); }
 
  private:
   GameModule module_;

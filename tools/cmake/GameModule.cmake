@@ -11,8 +11,11 @@
 #   Builds a module from the given sources (paths relative to the project root or absolute; globs
 #   allowed) plus game/libc, into the static library <target> that defines `qr_game_module`.
 #   TEST adds the in-module test framework (the top level of game/testkit).
-#   PARTS (default 8): the translated functions are spread over this many C files, so that a change
-#   to one game source recompiles few of them.
+#   PARTS (default: one per four sources, at least 8): the translated functions are spread over this
+#   many C files, so that a change to one game source recompiles few of them.
+#
+# qr_native_game_code(<consumer> SOURCES <file or glob>...)
+#   The same game sources built natively into the executable <consumer> (benchmarks only; below).
 #
 # qr_module_tests(<target> DIR <dir> GAME <file or glob>... [LIBS <target>...])
 #   A module test executable: a test module of the GAME sources plus every <DIR>/*_test.cpp (module
@@ -108,10 +111,16 @@ function(qr_game_module target)
   if(NOT A_NAME)
     set(A_NAME ${target})
   endif()
-  if(NOT A_PARTS)
-    set(A_PARTS 8)
-  endif()
   _qr_module_sources(srcs ${A_SOURCES} game/libc/*.cpp)
+  if(NOT A_PARTS)
+    # One part per four sources, at least 8: a part's share of the generated C (and the work of
+    # recompiling it after a one-function edit) stays the same as the module grows.
+    list(LENGTH srcs source_count)
+    math(EXPR A_PARTS "(${source_count} + 3) / 4")
+    if(A_PARTS LESS 8)
+      set(A_PARTS 8)
+    endif()
+  endif()
   if(A_TEST)
     # The kit's top level; its module-side fakes (sub-folders) are named by the areas that use
     # them, in place of the code they stand for.
@@ -220,4 +229,49 @@ function(qr_module_tests target)
                         GTest::gtest GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS module TIMEOUT 300)
+endfunction()
+
+# The same game sources built natively, for the benchmarks that hold module code against native
+# code: compiled for x86-64 with 32-bit pointers (the x32 data model: a pointer is still a guest
+# address and every record keeps its layout), with the module's language and float flags, then
+# turned into ordinary x86-64 objects whose symbols all carry the prefix `qrnat_` (so the game's own
+# memcpy, heap and exports never meet the host's). The consumer provides a guest image at host
+# address = guest address, runs the code on a stack below 4 GiB, and links at an address below
+# 4 GiB (tools/bench/native_game.h); every import resolves to a stub that stops the process. The
+# game's memcpy, memmove and memset compile to calls of themselves on x86-64, so they are made weak
+# and the consumer defines them over the host's.
+find_program(QR_OBJCOPY NAMES objcopy llvm-objcopy-14)
+set(QR_NATIVE_GAME_CXX_FLAGS
+  --target=x86_64-linux-gnux32 -std=c++20 -O2
+  -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -ffp-contract=off -fno-strict-aliasing -fwrapv -fno-delete-null-pointer-checks
+  -frounding-math -fno-math-errno -fno-pic -fvisibility=hidden
+  -Wno-unknown-attributes -Werror=return-type -DQR_NATIVE_GAME_CODE
+  -I${PROJECT_SOURCE_DIR})
+
+function(qr_native_game_code consumer)
+  cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
+  _qr_module_sources(srcs ${A_SOURCES})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${consumer}.native)
+  set(objs)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    set(x32 ${work}/${rel}.x32.o)
+    set(obj ${work}/${rel}.o)
+    get_filename_component(objdir ${obj} DIRECTORY)
+    file(MAKE_DIRECTORY ${objdir})
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${QR_CLANG_WASM} ${QR_NATIVE_GAME_CXX_FLAGS} -MD -MF ${obj}.d -MT ${obj} -c ${src}
+              -o ${x32}
+      COMMAND ${QR_OBJCOPY} -O elf64-x86-64 --prefix-symbols=qrnat_ --weaken-symbol=qrnat_memcpy
+              --weaken-symbol=qrnat_memmove --weaken-symbol=qrnat_memset ${x32} ${obj}
+      DEPENDS ${src}
+      DEPFILE ${obj}.d
+      COMMENT "native x32 ${rel}"
+      VERBATIM)
+    list(APPEND objs ${obj})
+  endforeach()
+  set_source_files_properties(${objs} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  target_sources(${consumer} PRIVATE ${objs})
+  target_link_options(${consumer} PRIVATE -no-pie -Wl,-Ttext-segment=0x40000000)
 endfunction()

@@ -285,6 +285,62 @@ def split(c, parts, shared_name):
     return main, shared, part_files
 
 
+GUEST_ACCESS_DEFS = re.compile(r"^DEFINE_(LOAD|STORE)\((\w+), (\w+), (\w+)(?:, (\w+))?\)$", re.M)
+GUEST_ACCESS_CALL = re.compile(r"\b((?:i32|i64|f32|f64)_(?:load|store)\w*)\(instance->Z_envZ_memory, ")
+FIXED_MEMORY = r"""
+/* Loads and stores of the module's memory (post-processed). The memory is the one MainMemory of
+ * 32 MiB (imported with initial = maximum, never grown, never moved), so each function reads its
+ * base once into a local (qr_mem), which no store can alias, and checks each address against the
+ * constant size: the same check, trap and code as wasm2c's, without reloading the memory record
+ * after every store. No barrier follows a load, so the host compiler may fold it into its use. */
+#define QR_GUEST_BYTES 0x2000000ull
+#define QR_DEFINE_LOAD(name, t1, t2, t3)                      \
+  static inline t3 qr_##name(u8* base, u64 addr) {            \
+    if (UNLIKELY(addr + sizeof(t1) > QR_GUEST_BYTES)) TRAP(OOB); \
+    t1 result;                                                \
+    wasm_rt_memcpy(&result, base + addr, sizeof(t1));         \
+    return (t3)(t2)result;                                    \
+  }
+#define QR_DEFINE_STORE(name, t1, t2)                                \
+  static inline void qr_##name(u8* base, u64 addr, t2 value) {       \
+    if (UNLIKELY(addr + sizeof(t1) > QR_GUEST_BYTES)) TRAP(OOB);     \
+    t1 wrapped = (t1)value;                                          \
+    wasm_rt_memcpy(base + addr, &wrapped, sizeof(t1));               \
+  }
+"""
+
+
+def fixed_memory(c):
+    defs = list(GUEST_ACCESS_DEFS.finditer(c))
+    if not defs:
+        raise Fail("the load and store helpers were not found (unexpected wasm2c output)")
+    ours = [f"QR_DEFINE_{m.group(1)}({m.group(2)}, {m.group(3)}, {m.group(4)}"
+            + (f", {m.group(5)}" if m.group(5) else "") + ")" for m in defs]
+    end = defs[-1].end()
+    c = c[:end] + "\n" + FIXED_MEMORY + "\n".join(ours) + "\n" + c[end:]
+    out = []
+    lines = c.split("\n")
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        if FUNC_DEF.match(line) and line.endswith("{"):
+            end = i
+            while lines[end] != "}":
+                end += 1
+            body = "\n".join(lines[i + 1:end])
+            body, n = GUEST_ACCESS_CALL.subn(lambda m: f"qr_{m.group(1)}(qr_mem, ", body)
+            out.append(line)
+            if n:
+                out.append("  u8* const qr_mem = instance->Z_envZ_memory->data;")
+            out.append(body)
+            out.append("}")
+            i = end + 1
+            continue
+        out.append(line)
+        i += 1
+    return "\n".join(out)
+
+
 F32_CONSTANT = re.compile(r"(\bw2c_f\d+ = )(-?(?:\d+\.?\d*)(?:e[-+]?\d+)?)(?=;)")
 
 
@@ -315,6 +371,9 @@ def process(c, h, header_name, stable_header, display_name):
     # decimals would land one unit below the module's constant. A hex literal of the float's exact
     # value narrows exactly in any mode.
     c = F32_CONSTANT.sub(f32_hex_literal, c)
+
+    # Loads and stores of the module's one memory read its base once per function.
+    c = fixed_memory(c)
 
     # The module's "nearest" rounds to nearest-even whatever the thread's rounding mode (the game runs
     # toward zero, and nearbyint follows the mode). Exact in any mode: trunc and the difference are.

@@ -35,6 +35,35 @@ QT_TEST_TRAPS(Bounds, StoreBeyondTheEndTraps, 1) {
   QT_FAIL("the store returned");
 }
 
+// Every access width has its own checked helper in the generated C.
+QT_TEST_TRAPS(Bounds, FloatLoadStraddlingTheEndTraps, 1) {
+  g_address = 0x01FFFFFD;
+  g_float = *GuestPointer<volatile f32>(g_address);
+  QT_FAIL("the load returned");
+}
+
+QT_TEST_TRAPS(Bounds, DoubleWordStoreStraddlingTheEndTraps, 1) {
+  g_address = 0x01FFFFF9;
+  *GuestPointer<volatile u64>(g_address) = 1;
+  QT_FAIL("the store returned");
+}
+
+QT_TEST_TRAPS(Bounds, HalfWordLoadAtTheEndTraps, 1) {
+  g_address = 0x01FFFFFF;
+  g_index = *GuestPointer<volatile u16>(g_address);
+  QT_FAIL("the load returned");
+}
+
+QT_TEST(Bounds, EveryWidthReachesTheLastBytes) {
+  *GuestPointer<volatile u64>(0x01FFFFF8) = 0x0102030405060708ull;
+  QT_EXPECT_EQ(*GuestPointer<volatile u64>(0x01FFFFF8), 0x0102030405060708ull);
+  *GuestPointer<volatile f32>(0x01FFFFFC) = 1.5f;
+  const f32 last = *GuestPointer<volatile f32>(0x01FFFFFC);
+  QT_EXPECT_BITS(last, 0x3FC00000u);
+  *GuestPointer<volatile u16>(0x01FFFFFE) = 0xBEEF;
+  QT_EXPECT_EQ(*GuestPointer<volatile u16>(0x01FFFFFE), 0xBEEF);
+}
+
 QT_TEST_TRAPS(Bounds, AddressNearFourGigabytesTraps, 1) {
   g_address = 0xFFFFFFFEu;
   Load(g_address);

@@ -1,0 +1,35 @@
+// Game code built natively (qr_native_game_code in tools/cmake/GameModule.cmake) needs what the
+// module runtime gives module code: a guest image where host address = guest address, a stack below
+// 4 GiB (its pointers are 32 bits wide) and the game thread's rounding toward zero. NativeGame maps
+// the image (host addresses 0x1000 to 32 MiB; the first page stays unmapped, as the kernel wants,
+// and lies in the data stack's range, which native code does not use) and the stack once per
+// process, and runs a native entry on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qr::bench {
+
+class NativeGame {
+ public:
+  // The process's one image; Ready() is false (and Error() says why) when it could not be mapped.
+  static NativeGame& Get();
+  bool Ready() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+  // Runs `entry` (a native export: extern "C" void qrnat_<name>()) on the low stack, rounding
+  // toward zero.
+  void Run(void (*entry)());
+  // Host pointer of guest address `address` in the image.
+  const uint8_t* Guest(uint32_t address) const {
+    return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+  }
+
+ private:
+  NativeGame();
+  std::string error_;
+  uint8_t* stack_top_ = nullptr;
+};
+
+}  // namespace qr::bench
