@@ -339,8 +339,7 @@ Status InstallServices(Launch&) {
   link_ahead::Install();
   loading::Install();
   std::fputs(
-      "[quillrun] start-up: not built yet, skipped: savestate keys, the harness, the VU0 macro "
-      "words, probes\n",
+      "[quillrun] start-up: not built yet, skipped: savestate keys, the harness, probes\n",
       stderr);
   return kGoOn;
 }
