@@ -24,6 +24,7 @@
   RANGE(RetailZeroFill, 0x0030A480u, 0x003DB200u)  /* the retail uninitialised data */             \
   RANGE(GameHeap, 0x003DB200u, 0x02000000u)        /* the game's heap, to the end of memory */     \
   VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
+  ARRAY(GlobalLanguagesArray, u32, 0x002E6F00u, 16) /* guest addresses of the language slots' names, 0 ends */ \
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \

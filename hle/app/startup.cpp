@@ -42,6 +42,7 @@
 #include "hle/region/disc_log.h"
 #include "hle/region/selection.h"
 #include "hle/retail/retail_image.h"
+#include "hle/language/table.h"
 #include "hle/retail/vtable_patch.h"
 #include "hle/savestate/savestate.h"
 
@@ -456,6 +457,8 @@ Status LoadImage(Launch& l) {
   MainMemory& memory = *l.module.memory;
   if (region::LoadImage(memory.begin(), memory.size(), l.elf, l.selection, layout, native, &error)) {
     HandOverMacroWords(l.elf);
+    // The language table reads the executable's slot table, which is in memory from here on.
+    std::fprintf(stderr, "[quillrun] %s\n", language::Describe().c_str());
     return kGoOn;
   }
   std::fprintf(stderr, "[quillrun] retail image: %s\n", error.c_str());

@@ -3,8 +3,7 @@
 // copies of language labels into guest buffers. Guest arguments are 32-bit; guest addresses are
 // offsets into MainMemory. Game thread only.
 //
-// The language service is not built yet: its imports stay on their placeholders; CopyText is the
-// buffer rule they will use.
+// The language imports (hle/imports/adapters.cpp) copy their labels with LanguageLabel and CopyText.
 #pragma once
 
 #include <cstdint>
