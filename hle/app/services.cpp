@@ -12,6 +12,7 @@
 #include "hle/iop/io_heap.h"
 #include "hle/mods/disc_volume.h"
 #include "hle/pads/pads.h"
+#include "hle/saves/saves.h"
 #include "hle/savestate/savestate.h"
 
 namespace qr {
@@ -38,6 +39,7 @@ void Services::ResetForTest() {
 Services::~Services() {
   // Reverse order of making: each service may refer to the ones before it.
   io_.reset();
+  saves_.reset();
   pads_.reset();
   files_.reset();
   disc_.reset();
@@ -51,7 +53,7 @@ Clock& Services::clock() {
 
 Disc& Services::disc() {
   clock();
-  // No disc mods are composed yet: the maker gives nothing, so the volume is the plain image.
+  // The volume lays the enabled disc mods and the region files over the image (hle/mods/disc_volume.h).
   if (!disc_) disc_ = std::make_unique<Disc>(GetSettings(), &qr::mods::MakeDiscVolume);
   return *disc_;
 }
@@ -68,8 +70,14 @@ Pads& Services::pads() {
   return *pads_;
 }
 
-IoHeap& Services::io() {
+Saves& Services::saves() {
   pads();
+  if (!saves_) saves_ = std::make_unique<Saves>(clock(), GetSettings());
+  return *saves_;
+}
+
+IoHeap& Services::io() {
+  saves();
   if (!io_) {
     io_ = std::make_unique<IoHeap>();
     savestate::Register(

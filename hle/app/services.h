@@ -5,8 +5,6 @@
 // recorded in the "QRSY" section so that a loaded state brings the services into the same condition
 // before the other sections are restored. Game thread only; no lock.
 //
-// The memory-card service belongs in the chain between the pads and the IOP heap; it is not built
-// yet, so the chain skips it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +19,7 @@ namespace qr {
 class Clock;
 class Disc;
 class Files;
+class Saves;
 class IoHeap;
 class Pads;
 
@@ -38,6 +37,8 @@ class Services {
   Disc& disc();
   Files& files();
   Pads& pads();
+  // The memory-card service, made after the pads service.
+  Saves& saves();
   IoHeap& io();
 
   // What exists now, without making anything.
@@ -45,6 +46,7 @@ class Services {
   bool has_disc() const { return disc_ != nullptr; }
   bool has_files() const { return files_ != nullptr; }
   bool has_pads() const { return pads_ != nullptr; }
+  bool has_saves() const { return saves_ != nullptr; }
   bool has_io() const { return io_ != nullptr; }
   bool initialised() const { return initialised_; }
   bool started() const { return started_; }
@@ -75,6 +77,7 @@ class Services {
   std::unique_ptr<Disc> disc_;
   std::unique_ptr<Files> files_;
   std::unique_ptr<Pads> pads_;
+  std::unique_ptr<Saves> saves_;
   std::unique_ptr<IoHeap> io_;
   bool initialised_ = false;
   bool started_ = false;

@@ -16,6 +16,7 @@
 #include "hle/mods/mod_imports.h"  // the mods page imports
 #include "hle/movie/movie_imports.h"  // movie
 #include "hle/pads/pads_imports.h"  // pads
+#include "hle/saves/saves_imports.h"  // saves
 #include "hle/stream/stream_imports.h"  // stream
 
 namespace qr {

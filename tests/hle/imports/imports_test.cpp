@@ -19,7 +19,8 @@ void Z_envZ_orve_graphics_cull_test_box(Z_env_instance_t*, uint32_t);
 void Z_envZ_orve_graphics_draw_placed_model(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
 void Z_envZ_orve_gfx2_resources_changed(Z_env_instance_t*);
 float Z_envZ_orve_math_max(Z_env_instance_t*, float, float);
-uint32_t Z_envZ_orve_saves_format(Z_env_instance_t*, uint32_t, uint32_t);
+uint32_t Z_envZ_orve_text_font_size(Z_env_instance_t*);
+uint32_t Z_envZ_orve_saves_save_bytes(Z_env_instance_t*, uint32_t, uint32_t);
 void Z_envZ_orve_io_initialise_heap(Z_env_instance_t*);
 uint32_t Z_envZ_orve_io_allocate_heap(Z_env_instance_t*, uint32_t);
 uint32_t Z_envZ_orve_io_free_heap(Z_env_instance_t*, uint32_t);
@@ -50,13 +51,19 @@ TEST(SeamEpoch, CountingEntriesAddOneAndTheCullingEntriesNone) {
 
 TEST(Placeholders, PrintOnceAndReturnTheFamilysRefusal) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(int32_t(Z_envZ_orve_saves_format(nullptr, 0, 0)), -1);
-  EXPECT_EQ(int32_t(Z_envZ_orve_saves_format(nullptr, 0, 0)), -1);
+  EXPECT_EQ(Z_envZ_orve_text_font_size(nullptr), 0u);
+  EXPECT_EQ(Z_envZ_orve_text_font_size(nullptr), 0u);
   EXPECT_EQ(Z_envZ_orve_math_max(nullptr, 1.0f, 2.0f), 0.0f);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "[quillrun] orve_saves_format: not built yet\n"
+            "[quillrun] orve_text_font_size: not built yet\n"
             "[quillrun] orve_math_max: not built yet\n");
+}
+
+TEST(BuiltEntries, TheSavesEntriesReachTheCardArithmetic) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Z_envZ_orve_saves_save_bytes(nullptr, 3, 3), 7168u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("not built yet"), std::string::npos);
 }
 
 TEST(BuiltEntries, TheIopHeapEntriesReachTheHeap) {
