@@ -43,6 +43,7 @@
 #include "hle/region/selection.h"
 #include "hle/retail/retail_image.h"
 #include "hle/language/table.h"
+#include "hle/padlog/padlog.h"
 #include "hle/retail/vtable_patch.h"
 #include "hle/savestate/savestate.h"
 
@@ -358,13 +359,6 @@ Status RefuseUnbuiltOptions(Launch& l) {
     std::fputs("[quillrun] --harness-out: the harness is not built yet\n", stderr);
     return kExitUsage;
   }
-  // No input driver is built, so a pad log, pad script or plan given is refused.
-  for (const std::string* file : {&o.play_pad, &o.pad_script, &o.record_pad}) {
-    if (!file->empty()) {
-      std::fprintf(stderr, "[quillrun] padlog: %s: pad logs are not built yet\n", file->c_str());
-      return kExitUsage;
-    }
-  }
   if (!o.autopilot.empty()) {
     std::fprintf(stderr, "[quillrun] autopilot: %s: the autopilot is not built yet\n",
                  o.autopilot.c_str());
@@ -552,6 +546,23 @@ Status StartPads(Launch& l) {
   return kGoOn;
 }
 
+// --play-pad, --pad-script and --record-pad on the pads service; a failure ends start-up.
+Status StartPadLogs(Launch& l) {
+  const LaunchOptions& o = l.options;
+  const struct {
+    const std::string& path;
+    bool (*start)(const std::string&, std::string*);
+  } logs[] = {{o.play_pad, padlog::Play}, {o.pad_script, padlog::Script}, {o.record_pad, padlog::Record}};
+  for (const auto& log : logs) {
+    if (log.path.empty()) continue;
+    std::string error;
+    if (log.start(log.path, &error)) continue;
+    std::fprintf(stderr, "[quillrun] padlog: %s\n", orvo::text::EscapeControls(error).c_str());
+    return kExitUsage;
+  }
+  return kGoOn;
+}
+
 // The savestate requests and the run's boundary hooks: --run-seconds, --stop-at, the
 // QR_DIAG_MEMHASH / QR_DIAG_MEMDUMP dumps, --close-at and, last, --trace-state.
 Status InstallRunHooks(Launch& l) {
@@ -599,6 +610,7 @@ Status RunGame(Launch& l) {
   runner::RunConfig config;
   config.stop_at_given = l.options.stop_at != 0;
   const int exit_status = runner::RunLoop(config);
+  padlog::Finish();
   // The reports are host work: the host's rounding again, so that they print as formatted.
   std::fesetround(FE_TONEAREST);
   runner::WriteEndReports();
@@ -624,6 +636,7 @@ constexpr Status (*kSteps[])(Launch&) = {
     PatchCode,             // code pointers and vtable thunks; a dry run ends here
     PrepareFiber,          // the game fiber
     StartPads,             // the pads service, --press and the SDL input on pad 0
+    StartPadLogs,          // --play-pad, --pad-script, --record-pad
     InstallRunHooks,       // savestate requests and the run's boundary hooks
     RunGame,               // the run loop and the end reports
 };

@@ -425,4 +425,30 @@ TEST_F(QuillrunRun, InjectedKeysAreCheckedBeforeTheGameStarts) {
   }
 }
 
+// --pad-script drives pad 0, --record-pad writes what pad 0 did up to the end of the run, and a
+// pad log that cannot be read ends start-up with status 2.
+TEST_F(QuillrunRun, PadLogsAndScriptsFromTheCommandLine) {
+  ASSERT_TRUE(qr::fixtures::WriteBytes(dir_ / "hold.script", "hold 2 3 CROSS\n"));
+  const std::string log = dir_ / "run.log";
+  Outcome run = Game("pads", "--pad-script '" + dir_ / "hold.script" + "' --record-pad '" + log +
+                                 "' --stop-at 5");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"[quillrun] padlog: script ", " (1 entries)\n",
+                           "[test] pad 0 buttons 4000 at boundary 2\n",
+                           "[test] pad 0 buttons 0000 at boundary 4\n"}) {
+    EXPECT_TRUE(Has(run.err, line)) << line << "\n" << run.err;
+  }
+  std::ifstream in(log);
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  EXPECT_TRUE(Has(text, "\n2 4000 128 128 128 128  # CROSS\n4 0000 128 128 128 128  # NONE\n"))
+      << text;
+  EXPECT_TRUE(Has(text, "\n# end at boundary 5\n")) << text;
+
+  run = Game("pads", "--play-pad '" + dir_ / "missing.log" + "'");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] padlog: cannot open " + dir_ / "missing.log" + "\n")) << run.err;
+}
+
 }  // namespace
