@@ -70,6 +70,22 @@
   BLOCK(TextLineBufferMethods, 0x002FC948u, 56)    /* class table of the text log, to its +48 entry */ \
   VAR(GameNodeList, u32, 0x00309B90u)              /* head of the game nodes queued for deletion */ \
   VAR(ContextSlotTable, u32, 0x00309B8Cu)          /* guest pointer to the context slot table */ \
+  VAR(GameState, u32, 0x00309AB8u)                 /* the run state: 1 running, 2 pause requested, 3 paused, 4 resume requested */ \
+  BLOCK(ChunkList, 0x0030A8F8u, 8)                 /* the one list of loaded chunks */ \
+  VAR(ChunkManager, u32, 0x0030A0A8u)              /* guest pointer to the chunk manager (script commands) */ \
+  VAR(ChunkManagerForConditions, u32, 0x0030A0C8u) /* guest pointer to the chunk manager (script conditions) */ \
+  VAR(ChunkManagerForLoading, u32, 0x0030A150u)    /* guest pointer to the chunk table its constructor made */ \
+  VAR(RouteSearchMark, u32, 0x0030A10Cu)           /* the route code's search mark, 0 when the manager is made */ \
+  VAR(MiniBigBoi, u32, 0x0030A110u)                /* guest pointer to the chunk manager's route-network object */ \
+  VAR(GameResourcesManager, u32, 0x0030A14Cu)      /* guest pointer to the instance factory */ \
+  BLOCK(ChunkFlagStoreMethods, 0x003041C0u, 48)    /* class table of ChunkFlagStore, to slot 5 */ \
+  BLOCK(SavedChunkFlagStoreMethods, 0x002F5058u, 64) /* class table of SavedChunkFlagStore, to slot 7 */ \
+  BLOCK(UnsavedChunkFlagStoreMethods, 0x002F58E8u, 64) /* class table of UnsavedChunkFlagStore, to slot 7 */ \
+  BLOCK(ChunkTableMethods, 0x00304208u, 24)        /* class table of ChunkTable, to slot 2 */ \
+  BLOCK(ChunkManagerMethods, 0x002F52F8u, 24)      /* class table of ChunkManager_, to slot 2 */ \
+  BLOCK(MiniBigBoiMethods, 0x002F5320u, 16)        /* class table of the manager's MiniBigBoi, to slot 1 */ \
+  BLOCK(MiniBigBoiBaseMethods, 0x00302178u, 16)    /* class table of MiniBigBoi's base, to slot 1 */ \
+  VAR(ChunkListMade, u8, 0x0030A900u)              /* non-zero once the chunk list is made */ \
   VAR(NodeClassOrderLength, u32, 0x00309BA4u)      /* entries in use of NodeClassOrder */ \
   ARRAY(NodeClassOrder, u8, 0x003D3F28u, 24)       /* node classes in update order */ \
   BLOCK(MovedContexts, 0x003238C0u, 16)            /* ReferenceArray of the moved contexts */ \

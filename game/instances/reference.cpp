@@ -66,16 +66,17 @@ void Release(ReferenceRecord** holder, const TargetKind& kind) {
 
 }  // namespace
 
-ReferenceRecord* AddReference(InstanceContext* context) {
-  ReferenceRecord*& record = context->reference;
-  if (record == nullptr) {
-    record = static_cast<ReferenceRecord*>(MemoryAllocate(sizeof(ReferenceRecord)));
-    record->target = context;
-    record->count_flags = 0;
+ReferenceRecord* AddRecordReference(ReferenceRecord** record, void* target) {
+  if (*record == nullptr) {
+    *record = static_cast<ReferenceRecord*>(MemoryAllocate(sizeof(ReferenceRecord)));
+    (*record)->target = target;
+    (*record)->count_flags = 0;
   }
-  CountReference(record);
-  return record;
+  CountReference(*record);
+  return *record;
 }
+
+ReferenceRecord* AddReference(InstanceContext* context) { return AddRecordReference(&context->reference, context); }
 
 void RemoveReference(ReferenceRecord** holder) { Release(holder, kContextTarget); }
 

@@ -26,6 +26,9 @@ inline void* HolderTarget(ReferenceRecord* const* holder) {
   return *holder != nullptr ? (*holder)->target : nullptr;
 }
 
+// The record an object keeps in its word `record` (made on first use: target the object, count 0,
+// not owning) with one more holder.
+ReferenceRecord* AddRecordReference(ReferenceRecord** record, void* target);
 // The context's record (made on first use: target the context, count 0, not owning) with one more
 // holder; the caller stores it in its holder.
 ReferenceRecord* AddReference(InstanceContext* context);

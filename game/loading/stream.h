@@ -74,6 +74,10 @@ inline void StreamReadLong(Stream* s, u64* d) { CallClassTable<void>(s, stream_s
 inline void StreamReadInt(Stream* s, s32* d) { CallClassTable<void>(s, stream_slot::kReadInt, d); }
 inline void StreamReadUInt(Stream* s, u32* d) { CallClassTable<void>(s, stream_slot::kReadUInt, d); }
 inline void StreamReadFloat(Stream* s, f32* d) { CallClassTable<void>(s, stream_slot::kReadFloat, d); }
+inline void StreamReadOtherByte(Stream* s, u8* d) { CallClassTable<void>(s, stream_slot::kReadOtherByte, d); }
+inline void StreamWriteInt(Stream* s, u32 v) { CallClassTable<void>(s, stream_slot::kWriteInt, v); }
+inline void StreamWriteUInt(Stream* s, u32 v) { CallClassTable<void>(s, stream_slot::kWriteUInt, v); }
+inline void StreamWriteOtherByte(Stream* s, u32 v) { CallClassTable<void>(s, stream_slot::kWriteOtherByte, v); }
 // Bytes left between the position and the end (0 when the position is at or past it).
 inline u32 StreamBytesLeft(Stream* s) {
   const u32 size = StreamGetBlockSize(s);

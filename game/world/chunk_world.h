@@ -16,3 +16,13 @@ s32 ChunkSleepInstance(ChunkData* chunk, InstanceContext* context);
 // Takes an instance out of its chunk (grid, chunk cleared, lists left) and hands it to the context
 // deletion queue; 1 when it stood in a chunk and was taken out, else 0.
 s32 ChunkReleaseInstance(ChunkData* chunk, InstanceContext* context);
+// The chunk teardown: releases what the world hung on the chunk, clears its reference record's
+// target and frees the chunk when bit 0 of `flags` is set.
+void DestroyChunkData(ChunkData* chunk, u32 flags);
+// Takes the context out of its chunk and into `chunk` (into its placement grid unless dormant,
+// its lists joined). A chunk without node lists removes the context instead (Remove's answer).
+s32 ChunkMoveContext(ChunkData* chunk, InstanceContext* context);
+// With `check` set, a chunk being released (states 2 and 3) answers 0 and nothing is done; else the
+// context is deactivated unless dormant, and moved from the chunk's dormant list to the homeless
+// list with `flag` when the chunk has node lists. Answers 1.
+s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* context);

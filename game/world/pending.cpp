@@ -2,6 +2,7 @@
 // its caller's safe fallback and says once that it is not built yet.
 #include "game/platform/pending.h"
 #include "game/world/chunk_world.h"
+#include "game/world/load_wall.h"
 #include "game/world/collision_information.h"
 
 QR_PENDING_STAND_IN(InitCollisionInformation_);
@@ -36,5 +37,26 @@ s32 ChunkSleepInstance(ChunkData*, InstanceContext*) {
 QR_PENDING_STAND_IN(ChunkReleaseInstance);
 s32 ChunkReleaseInstance(ChunkData*, InstanceContext*) {
   QR_NOT_BUILT_YET(ChunkReleaseInstance);
+  return 0;
+}
+
+// Nothing of the world hangs on a chunk yet: the chunk is left as it is.
+QR_PENDING_STAND_IN(DestroyChunkData);
+void DestroyChunkData(ChunkData*, u32) { QR_NOT_BUILT_YET(DestroyChunkData); }
+
+// The wall keeps its corners; nothing is derived from them yet.
+QR_PENDING_STAND_IN(BuildWallFromCorners);
+void BuildWallFromCorners(void*, const void*) { QR_NOT_BUILT_YET(BuildWallFromCorners); }
+
+// No chunk takes contexts yet: the context stays where it is.
+QR_PENDING_STAND_IN(ChunkMoveContext);
+s32 ChunkMoveContext(ChunkData*, InstanceContext*) {
+  QR_NOT_BUILT_YET(ChunkMoveContext);
+  return 0;
+}
+
+QR_PENDING_STAND_IN(ChunkDismissContext);
+s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {
+  QR_NOT_BUILT_YET(ChunkDismissContext);
   return 0;
 }

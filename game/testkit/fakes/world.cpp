@@ -1,13 +1,17 @@
 // Recording fakes of the world's services, acting as the world's contract gives them: the chunk
 // operations move the instance through its chunk's ChunkNodeLists (there is no placement grid);
 // the collision step answers the chunk the instance stands in unless the test answers otherwise.
+#include "game/core/game_string.h"
+#include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_world.h"
+#include "game/world/load_wall.h"
 #include "game/world/collision_information.h"
 
 CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
@@ -52,4 +56,39 @@ s32 ChunkReleaseInstance(ChunkData* chunk, InstanceContext* context) {
     QueueContextForDeletion(context);
   }
   return r;
+}
+
+// The teardown as its contract gives it for a chunk with nothing of the world on it: the record
+// forgets the chunk, which is freed on bit 0.
+void DestroyChunkData(ChunkData* chunk, u32 flags) {
+  qt::NeighbourCall("DestroyChunkData", 0, chunk, flags);
+  if (chunk->reference != nullptr) chunk->reference->target = nullptr;
+  StringDelete(&chunk->file_name);
+  StringDelete(&chunk->name);
+  StringDelete(&chunk->third_name);
+  if ((flags & 1u) != 0) MemoryDeallocate2_(chunk);
+}
+
+void BuildWallFromCorners(void* wall, const void* corners) {
+  qt::NeighbourCall("BuildWallFromCorners", 0, wall, corners);
+}
+
+s32 ChunkMoveContext(ChunkData* chunk, InstanceContext* context) {
+  qt::NeighbourCall("ChunkMoveContext", 0, chunk, context);
+  if (ChunkData* old = context->chunk) {
+    context->chunk = nullptr;
+    if (old->node_lists != nullptr) LeaveChunkLists(old->node_lists, context);
+  }
+  if (chunk->node_lists == nullptr) return CallRemove(context);
+  context->chunk = chunk;
+  JoinChunkLists(chunk->node_lists, context);
+  return 1;
+}
+
+s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* context) {
+  qt::NeighbourCall("ChunkDismissContext", 0, chunk, check, flag, context);
+  if (check != 0 && (ChunkState(chunk) == kChunkReleasing || ChunkState(chunk) == kChunkReleased)) return 0;
+  if ((context->flags & kContextDormant) == 0) CallDeactivate(context);
+  if (chunk->node_lists != nullptr) UnlinkToHomeless(&chunk->node_lists->dormant, flag, context);
+  return 1;
 }

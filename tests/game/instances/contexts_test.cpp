@@ -6,6 +6,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/placement_store.h"
+#include "game/testkit/instances/chunk_kit.h"
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -103,11 +104,14 @@ QT_TEST(InstanceContext, DeactivateSleepsOrRemovesASlottedContext) {
 
 QT_TEST(InstanceContext, RemoveWithAPlacementStoreAsksForADismissalFirst) {
   InstanceContext* c = qt::NewContext(nullptr);
-  c->placement_store = static_cast<PlacementStore*>(MemoryAllocate(400));
-  qt::Answer("DismissToStore", 0);  // sent to its next placement
-  QT_EXPECT_EQ(CallRemove(c), 1);
+  ChunkData* elsewhere = qt::NewLoadedChunk("elsewhere");
+  GetPlacementStore(c, elsewhere);
+  QT_EXPECT_EQ(CallRemove(c), 1);  // sent to its placement in a loaded chunk instead
   QT_EXPECT_EQ(c->flags & kContextRemoved, 0u);
-  QT_EXPECT_EQ(CallRemove(c), 1);  // nowhere left to go: removed
+  QT_EXPECT_EQ(HomelessContexts(), c);
+  FlushHomelessContexts();  // taken off the homeless list again
+  qt::UnlistChunk(elsewhere);
+  QT_EXPECT_EQ(CallRemove(c), 0);  // nowhere left to go: removed (it was already dormant)
   QT_EXPECT_EQ(c->flags & kContextRemoved, kContextRemoved);
   QT_EXPECT_EQ(ContextDeletionQueue(), c);
 }

@@ -4,6 +4,7 @@
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/placement_store.h"
+#include "game/testkit/instances/chunk_kit.h"
 #include "game/instances/reference.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -108,11 +109,12 @@ QT_TEST(Homeless, FlushRestartsAndRemovesOnlyRemovedContexts) {
   SendHomeless(1, resting);
   SendHomeless(1, removed);
   removed->flags |= kContextRemoved;
-  removed->placement_store = reinterpret_cast<PlacementStore*>(MemoryAllocate(400));
+  // A placement in a loaded chunk would send a live character there: a removed one stays removed.
+  GetPlacementStore(removed, qt::NewLoadedChunk("home"));
   ContextRestartValue() = 9;
   FlushHomelessContexts();
   QT_EXPECT_EQ(HomelessContexts(), nullptr);
-  QT_EXPECT_EQ(qt::Calls("DismissToStore"), 1u);  // Remove once, for the removed context
+  QT_EXPECT_EQ(removed->placement_store->count, 1u);
   auto* node = reinterpret_cast<qt::RecordingNode*>(resting->nodes.nodes[3]);
   QT_EXPECT_EQ(node->restarts, 1u);
   QT_EXPECT_EQ(node->last_value, 9);

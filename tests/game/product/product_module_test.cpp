@@ -65,11 +65,13 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   ASSERT_NE(names, nullptr);
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i) left.push_back(qr::GuestString(qr::rd32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"ChunkReleaseInstance", "ChunkSleepInstance", "ChunkWakeInstance",
-                                            "DestroyObjectCollision", "DestroySoundItem", "DismissToStore",
+  EXPECT_EQ(left, (std::vector<std::string>{"BuildWallFromCorners", "ChunkDismissContext", "ChunkMoveContext",
+                                            "ChunkReleaseInstance", "ChunkSleepInstance", "ChunkWakeInstance",
+                                            "DestroyChunkData", "DestroyObjectCollision", "DestroySoundItem",
                                             "FindMemoryFile", "ForgetCutsceneAgent", "InitCollisionInformation_",
-                                            "ReadFileIntoBinaryReader", "ReleaseCodeModelItem",
-                                            "StepObjectCollision"}));
+                                            "NodeTargetPlacement", "ReadFileIntoBinaryReader", "ReleaseCodeModelItem",
+                                            "ReleaseObjectResourcesOfList", "StepObjectCollision",
+                                            "UseOwnPlacement"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.
