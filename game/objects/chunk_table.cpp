@@ -12,6 +12,8 @@
 #include "game/objects/chunk_flags.h"
 #include "game/objects/object_resources.h"
 #include "game/platform/imports.h"
+#include "game/instances/instance_context.h"
+#include "game/world/placement_query.h"
 
 namespace {
 
@@ -166,6 +168,30 @@ u32 GetChunkEntryRecord(ChunkEntry* e, u32 i) {
 }
 
 void SetChunkEntryVisitFlags(ChunkEntry* e, ChunkFlagStore* store) { e->unsaved = store; }
+
+InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
+  if (slot == 0xFFFF) return nullptr;
+  ChunkData* chunk = HolderChunk(&e->data);
+  if (chunk == nullptr) return nullptr;
+  constexpr u16 kRoom = 1024;
+  auto* results = static_cast<u32*>(MemoryAllocate2(4 * kRoom));
+  PlacementQuery query = {};
+  query.results = GuestAddress(results);
+  query.capacity = kRoom;
+  query.distance = 1e30f;
+  GatherChunkPlacements(chunk, 2, &query);
+  const u32 n = query.count < kRoom ? query.count : kRoom;
+  InstanceContext* found = nullptr;
+  for (u32 i = 0; i < n && found == nullptr; ++i) {
+    InstanceContext* c = GuestPointer<InstanceContext>(results[i]);
+    GameNode* node = c != nullptr ? c->nodes.nodes[1] : nullptr;
+    if (node == nullptr) continue;
+    const u32 record = *GuestPointer<u32>(GuestAddress(node) + 132);
+    if (record != 0 && *GuestPointer<u16>(record + 22) == slot) found = c;
+  }
+  MemoryDeallocate2_(results);
+  return found;
+}
 
 void SaveChunkEntries(ChunkTable* t, Stream* w) {
   u32 entries = 0;  // the count written is of the entries that follow

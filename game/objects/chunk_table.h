@@ -113,6 +113,10 @@ void FreeChunkEntryRecords(ChunkEntry* entry);
 void FreeChunkEntryObjects(ChunkEntry* entry);
 u32 GetChunkEntryRecord(ChunkEntry* entry, u32 i);
 void SetChunkEntryVisitFlags(ChunkEntry* entry, ChunkFlagStore* store);
+// The live instance of the entry's loaded chunk whose main node's record carries the persistent
+// slot (0 for 0xFFFF, for an entry without data, or when none does; at most 1,024 instances are
+// looked at).
+InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* entry, u16 slot);
 
 // Saved games: the names in order and each entry's saved flags.
 void SaveChunkEntries(ChunkTable* table, Stream* writer);

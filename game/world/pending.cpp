@@ -3,6 +3,7 @@
 #include "game/platform/pending.h"
 #include "game/world/chunk_world.h"
 #include "game/world/load_wall.h"
+#include "game/world/placement_query.h"
 #include "game/world/collision_information.h"
 
 QR_PENDING_STAND_IN(InitCollisionInformation_);
@@ -58,5 +59,12 @@ s32 ChunkMoveContext(ChunkData*, InstanceContext*) {
 QR_PENDING_STAND_IN(ChunkDismissContext);
 s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {
   QR_NOT_BUILT_YET(ChunkDismissContext);
+  return 0;
+}
+
+// No placement grid: nothing is gathered.
+QR_PENDING_STAND_IN(GatherChunkPlacements);
+u32 GatherChunkPlacements(ChunkData*, u32, PlacementQuery*) {
+  QR_NOT_BUILT_YET(GatherChunkPlacements);
   return 0;
 }

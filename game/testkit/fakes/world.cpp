@@ -12,6 +12,7 @@
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_world.h"
 #include "game/world/load_wall.h"
+#include "game/world/placement_query.h"
 #include "game/world/collision_information.h"
 
 CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
@@ -91,4 +92,22 @@ s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* 
   if ((context->flags & kContextDormant) == 0) CallDeactivate(context);
   if (chunk->node_lists != nullptr) UnlinkToHomeless(&chunk->node_lists->dormant, flag, context);
   return 1;
+}
+
+// The placements of the chunk as the grid would give them: every context with a listed node in
+// the chunk's class lists, once, up to the query's room.
+u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query) {
+  qt::NeighbourCall("GatherChunkPlacements", 0, chunk, kind_mask, query);
+  if (chunk->node_lists == nullptr) return 0;
+  u32* results = GuestPointer<u32>(query->results);
+  const u16 before = query->count;
+  for (GameNode* head : chunk->node_lists->classes) {
+    for (GameNode* n = head; n != nullptr; n = n->next) {
+      const u32 c = GuestAddress(n->owner);
+      bool seen = c == 0;
+      for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == c;
+      if (!seen && query->count < query->capacity) results[query->count++] = c;
+    }
+  }
+  return static_cast<u32>(query->count - before);
 }

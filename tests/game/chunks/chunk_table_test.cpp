@@ -11,6 +11,8 @@
 #include "game/objects/chunk_table.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
+#include "game/libc/string.h"
+#include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -426,4 +428,40 @@ QT_TEST(ChunkTable, PersistentFlagSlots) {
   e->next_flag_slot = 0xFFFF;
   QT_EXPECT_EQ(NextPersistentFlagSlot(e), 0xFFFF);
   QT_EXPECT_EQ(NextPersistentFlagSlot(e), 0);
+}
+
+QT_TEST(ChunkTable, FindingAnInstanceByItsPersistentSlot) {
+  ChunkManager* m = qt::NewChunkManager();
+  ChunkEntry* entry = nullptr;
+  ChunkData* chunk = qt::NewLoadedChunk("yard", m, &entry);
+  struct Record {
+    u8 bytes[22];
+    u16 slot;
+  };
+  InstanceContext* contexts[3];
+  const u16 slots[3] = {4, 9, 0xFFFF};
+  for (int i = 0; i < 3; ++i) {
+    // A main node with room for the record word at +132, as the instance nodes have.
+    auto* node = static_cast<qt::RecordingNode*>(MemoryAllocate(192));
+    memcpy(node, qt::NewRecordingNode(1, static_cast<u32>(i)), sizeof(qt::RecordingNode));
+    contexts[i] = qt::NewContext(chunk, node);
+    Record* record = qt::NewRecord<Record>();
+    record->slot = slots[i];
+    *GuestPointer<u32>(GuestAddress(node) + 132) = GuestAddress(record);
+  }
+  qt::NewContext(chunk, qt::NewRecordingNode(3));  // no main node
+  struct Case {
+    u16 slot;
+    int found;  // index into contexts, -1 none
+  };
+  const Case cases[] = {{4, 0}, {9, 1}, {5, -1}, {0xFFFF, -1}};
+  for (const Case& k : cases) {
+    InstanceContext* want = k.found >= 0 ? contexts[k.found] : nullptr;
+    QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, k.slot), want);
+  }
+  QT_EXPECT_EQ(qt::CallArg("GatherChunkPlacements", 0, 1), 2);
+  CallReleaseEntry(&m->base, entry);  // no data: nothing is searched
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), nullptr);
+  QT_EXPECT_EQ(qt::Calls("GatherChunkPlacements"), 0u);
 }

@@ -68,7 +68,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   EXPECT_EQ(left, (std::vector<std::string>{"BuildWallFromCorners", "ChunkDismissContext", "ChunkMoveContext",
                                             "ChunkReleaseInstance", "ChunkSleepInstance", "ChunkWakeInstance",
                                             "DestroyChunkData", "DestroyObjectCollision", "DestroySoundItem",
-                                            "FindMemoryFile", "ForgetCutsceneAgent", "InitCollisionInformation_",
+                                            "FindMemoryFile", "ForgetCutsceneAgent", "GatherChunkPlacements",
+                                            "InitCollisionInformation_",
                                             "NodeTargetPlacement", "ReadFileIntoBinaryReader", "ReleaseCodeModelItem",
                                             "ReleaseObjectResourcesOfList", "StepObjectCollision",
                                             "UseOwnPlacement"}));
