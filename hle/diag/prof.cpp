@@ -31,4 +31,8 @@ SectionScope::~SectionScope() {
   if (entry_) *entry_ = previous_;
 }
 
+SeamScope::SeamScope(int family, bool count) : scope_(g_seam_id[family]) {
+  if (count && g_seam_id[family] != 0) ++g_seam_calls[family];
+}
+
 }  // namespace qr::prof

@@ -51,4 +51,14 @@ class SectionScope {
   uint16_t previous_ = 0;
 };
 
+// A host call of seam `family`: while the seam has a section id, the section is current for the
+// scope and, when `count` is set, the call is added to the seam's count.
+class SeamScope {
+ public:
+  explicit SeamScope(int family, bool count = true);
+
+ private:
+  SectionScope scope_;
+};
+
 }  // namespace qr::prof

@@ -52,13 +52,11 @@ State& S() {
   return state;
 }
 
-// Every entry marks the culling seam's profiler section for its duration.
-class CullingSeam {
+// Every entry marks the culling seam's profiler section for its duration; only the box-at test
+// counts its calls on the seam.
+class CullingSeam : public prof::SeamScope {
  public:
-  CullingSeam() : scope_(prof::g_seam_id[prof::kSeamCulling]) {}
-
- private:
-  prof::SectionScope scope_;
+  explicit CullingSeam(bool count = false) : SeamScope(prof::kSeamCulling, count) {}
 };
 
 bool Read(uint32_t address, void* out, uint32_t size) {
@@ -146,7 +144,6 @@ void UnusedClipLine(uint32_t view) {
 
 void ResetCullingForTesting() {
   S() = State{};
-  prof::g_seam_calls[prof::kSeamCulling] = 0;
 }
 
 }  // namespace gfx
@@ -239,8 +236,7 @@ void orve_graphics_cull_test_box(uint32_t box) {
 }
 
 void orve_graphics_cull_test_box_at(uint32_t box, uint32_t matrix) {
-  CullingSeam seam;
-  ++prof::g_seam_calls[prof::kSeamCulling];
+  CullingSeam seam(true);
   State& s = S();
   CullingMath::Box b;
   Mat4 m;

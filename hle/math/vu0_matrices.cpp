@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "hle/diag/prof.h"
+#include "hle/gfx/scene_options.h"
 #include "hle/math/macro_diag.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr {
 namespace {
-
-uint64_t g_multiply_matrices_calls = 0;
 
 // The host pointer of [address, address + size), or null when it does not lie in guest memory.
 uint8_t* Guest(uint32_t address, uint32_t size) {
@@ -62,10 +62,6 @@ constexpr float kMinNormalLength = 5e-5f;
 
 }  // namespace
 
-namespace math {
-uint64_t MultiplyMatricesCalls() { return g_multiply_matrices_calls; }
-}  // namespace math
-
 void orve_vu0_init_identity_matrix(uint32_t dst) {
   uint8_t* d = Guest(dst, 64);
   if (d == nullptr) return;
@@ -91,14 +87,17 @@ static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst, bool point
 }
 
 void orve_vu0_transform_point(uint32_t matrix, uint32_t vector, uint32_t dst) {
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
   Transform(matrix, vector, dst, true);
 }
 
 void orve_vu0_transform_by_rows(uint32_t matrix, uint32_t vector, uint32_t dst) {
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
   Transform(matrix, vector, dst, false);
 }
 
 void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst) {
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
   uint8_t *pm = Guest(matrix, 64), *pv = Guest(vector, 16), *pd = Guest(dst, 16);
   if (pm == nullptr || pv == nullptr || pd == nullptr) return;
   const M4 m = Load<M4>(pm);
@@ -113,9 +112,11 @@ void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst) {
 }
 
 void orve_vu0_multiply_matrices(uint32_t a, uint32_t b, uint32_t dst) {
-  ++g_multiply_matrices_calls;
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
+  ++gfx::g_seamCalls[gfx::kMultiplyMatrices];  // before the checks
   uint8_t *pa = Guest(a, 64), *pb = Guest(b, 64), *pd = Guest(dst, 64);
   if (pa == nullptr || pb == nullptr || pd == nullptr) return;
+  if (gfx::g_repeatCensus) gfx::NoteRepeatWords(gfx::kMultiplyMatrices, pa, 64, pb, 64, nullptr, 0);
   const M4 x = Load<M4>(pa), y = Load<M4>(pb);
   M4 out;
   for (int r = 0; r < 4; ++r) {
@@ -128,6 +129,7 @@ void orve_vu0_multiply_matrices(uint32_t a, uint32_t b, uint32_t dst) {
 }
 
 void orve_vu0_multiply_rotations(uint32_t dst, uint32_t q_address, uint32_t r_address) {
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
   uint8_t *pd = Guest(dst, 16), *pq = Guest(q_address, 16), *pr = Guest(r_address, 16);
   if (pd == nullptr || pq == nullptr || pr == nullptr) return;
   const V4 qv = Load<V4>(pq), rv = Load<V4>(pr);
@@ -154,6 +156,7 @@ void orve_vu0_multiply_rotations(uint32_t dst, uint32_t q_address, uint32_t r_ad
 }
 
 void orve_vu0_matrix_from_rotation(uint32_t dst, uint32_t q_address) {
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
   uint8_t *pd = Guest(dst, 64), *pq = Guest(q_address, 16);
   if (pd == nullptr || pq == nullptr) return;
   const V4 q = Load<V4>(pq);
@@ -167,6 +170,7 @@ void orve_vu0_matrix_from_rotation(uint32_t dst, uint32_t q_address) {
 }
 
 void orve_vu0_invert_rigid(uint32_t dst, uint32_t src) {
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
   uint8_t *pd = Guest(dst, 64), *ps = Guest(src, 64);
   if (pd == nullptr || ps == nullptr) return;
   const M4 s = Load<M4>(ps);
@@ -183,9 +187,10 @@ void orve_vu0_invert_rigid(uint32_t dst, uint32_t src) {
   Store(pd, out);
 }
 
-void orve_vu0_invert_rigid_in_place(uint32_t m) { orve_vu0_invert_rigid(m, m); }
+void orve_vu0_invert_rigid_in_place(uint32_t m) { orve_vu0_invert_rigid(m, m); }  // one scope
 
 uint32_t orve_vu0_plane_through_triangle(uint32_t dst, uint32_t a0, uint32_t a1, uint32_t a2) {
+  prof::SeamScope seam(prof::kSeamVu0Matrices);
   uint8_t *pd = Guest(dst, 16), *p0a = Guest(a0, 16), *p1a = Guest(a1, 16), *p2a = Guest(a2, 16);
   if (pd == nullptr || p0a == nullptr || p1a == nullptr || p2a == nullptr) return 0;
   const V4 p0 = Load<V4>(p0a), p1 = Load<V4>(p1a), p2 = Load<V4>(p2a);

@@ -22,10 +22,7 @@ void orve_vu0_invert_rigid_in_place(uint32_t m);
 // exceeds 5e-5, else 0 (a degenerate triangle writes the all-zero plane). Returns 0 and writes
 // nothing when an address lies outside guest memory.
 uint32_t orve_vu0_plane_through_triangle(uint32_t dst, uint32_t p0, uint32_t p1, uint32_t p2);
-
-namespace math {
-// Calls of the matrix product (the renderer's seam-call count of kind 7), taken before the checks.
-uint64_t MultiplyMatricesCalls();
-}  // namespace math
+// The matrix product counts its calls in the renderer's seam calls (kind multiply_matrices) before
+// its checks, and notes both operands in the repeat census when that is on.
 
 }  // namespace qr

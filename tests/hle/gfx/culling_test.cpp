@@ -127,11 +127,17 @@ TEST_F(CullingTest, ResultsFollowTheViewThePlanesAndTheModel) {
   // A box under a matrix: the outcome and the box's own distance.
   PutBox(-1, -1, -1, 1, 1, 1);
   Put(kBoxMatrix, Translation(0, 0, 50));
+  const uint32_t seam_calls = prof::g_seam_calls[prof::kSeamCulling];
   orve_graphics_cull_test_box_at(kBox, kBoxMatrix);
   r = CullResult();
   EXPECT_EQ(r.outcome, 0u);
   EXPECT_EQ(r.distance, 2500u);
-  EXPECT_EQ(prof::g_seam_calls[prof::kSeamCulling], 1u);
+  EXPECT_EQ(prof::g_seam_calls[prof::kSeamCulling], seam_calls);  // the profiler is off
+  prof::g_seam_id[prof::kSeamCulling] = 1030;
+  orve_graphics_cull_test_box_at(kBox, kBoxMatrix);
+  orve_graphics_cull_result(kOut);
+  prof::g_seam_id[prof::kSeamCulling] = 0;
+  EXPECT_EQ(prof::g_seam_calls[prof::kSeamCulling], seam_calls + 1);  // only the box-at test counts
 }
 
 TEST_F(CullingTest, RecordsOutsideMemoryChangeNothing) {

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "hle/gfx/scene_options.h"
 #include "hle/module/guest_memory.h"
+#include "tests/fixtures/env_scope.h"
 
 namespace qr {
 namespace {
@@ -71,9 +73,9 @@ TEST_F(Vu0Matrices, InversionInPlaceAndProducts) {
   EXPECT_EQ(F(0x1000, 14), -7.0f);
   EXPECT_EQ(F(0x1000, 15), 1.0f);
   PutMatrixIdentityWithRow3(0x2000, 5, 6, 7);
-  const uint64_t calls = math::MultiplyMatricesCalls();
+  const uint32_t calls = gfx::g_seamCalls[gfx::kMultiplyMatrices];
   orve_vu0_multiply_matrices(0x1000, 0x2000, 0x1000);  // the inverse times the matrix
-  EXPECT_EQ(math::MultiplyMatricesCalls(), calls + 1);
+  EXPECT_EQ(gfx::g_seamCalls[gfx::kMultiplyMatrices], calls + 1);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(F(0x1000, i), (i % 5 == 0) ? 1.0f : 0.0f) << i;
 }
 
@@ -202,6 +204,23 @@ TEST_F(Vu0Matrices, OutOfRangeArgumentsWriteNothing) {
   EXPECT_EQ(F(0x3000, 0), 0.0f);
   Env() = GameModuleEnv{};  // no guest memory at all
   orve_vu0_init_identity_matrix(0x1000);
+}
+
+TEST_F(Vu0Matrices, TheMatrixProductIsCountedAndNotedForTheRepeatCensus) {
+  gfx::ResetSceneForTesting();
+  fixtures::EnvScope census("QR_GFX_REPEAT_CENSUS", "1");
+  gfx::PresentCensus();
+  ASSERT_TRUE(gfx::g_repeatCensus);
+  PutMatrixIdentityWithRow3(0x1000, 1, 2, 3);
+  PutMatrixIdentityWithRow3(0x2000, 4, 5, 6);
+  orve_vu0_multiply_matrices(0x1000, 0x2000, 0x3000);
+  orve_vu0_multiply_matrices(0x1000, 0x2000, 0x3000);
+  orve_vu0_multiply_matrices(0x1000, 0x01FFFFF0u, 0x3000);  // out of range: counted, not noted
+  EXPECT_EQ(gfx::g_seamCalls[gfx::kMultiplyMatrices], 3u);
+  const auto& words = gfx::Repeat(gfx::kMultiplyMatrices).current;
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0], words[1]);
+  gfx::ResetSceneForTesting();
 }
 
 }  // namespace
