@@ -73,24 +73,28 @@ QT_TEST(Angles, ClampKeepsNaN) {
 QT_TEST(Angles, SinesComeFromOneHostCallWithASecondAngleOfZero) {
   qt::ClearCalls();
   const s32 quarter = 16384;
-  QT_EXPECT_NEAR(FUN_0018c050(&quarter), 1.0f, 1e-6f);
+  QT_EXPECT_BITS(FUN_0018c050(&quarter), 0x3F800000u);
   QT_EXPECT_EQ(qt::Calls("orve_math_sin_cos"), 1u);
   QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("orve_math_sin_cos", 0, 2)), 0u);  // b = 0.0
   f32 c = 2, s = 2;
   FUN_0018c0a8(&quarter, &c, &s);
-  QT_EXPECT_NEAR(s, 1.0f, 1e-6f);
-  QT_EXPECT_NEAR(c, 0.0f, 1e-6f);
+  QT_EXPECT_BITS(s, 0x3F800000u);
+  QT_EXPECT_BITS(c, 0xB516CBE3u);  // the vector unit's cosine of a quarter turn: -5.6176e-7
+  // The polynomial's sine of 0 is -1.8725349e-7, not 0.
   f32 four[4];
   SinCos16Pair(0, 16384, four);
-  QT_EXPECT_EQ(four[0], 0.0f);
-  QT_EXPECT_EQ(four[1], 1.0f);
-  QT_EXPECT_NEAR(four[2], 1.0f, 1e-6f);
+  QT_EXPECT_BITS(four[0], 0xB4490FD9u);
+  QT_EXPECT_BITS(four[1], 0x3F800000u);
+  QT_EXPECT_BITS(four[2], 0x3F800000u);
+  QT_EXPECT_BITS(four[3], 0xB516CBE3u);
 }
 
 QT_TEST(Angles, TangentWhereTheCosineIsExactlyZero) {
-  // The sine-cosine call answers a sine of -1 and a cosine of exactly 0.
-  const f32 sin_cos[4] = {-1.0f, 0.0f, 0.0f, 1.0f};
-  qt::AnswerWith("orve_math_sin_cos", 0, 0, sin_cos, sizeof sin_cos);
-  const s32 angle = 49152;
-  QT_EXPECT_BITS(FUN_0018c0f8(&angle), 0xF149F2CAu);  // -1e30
+  struct Case { s32 angle; u32 bits; };
+  // Past 46 turns the angle in radians is coarse enough that the polynomial's cosine is exactly
+  // +0: the tangent is then +-1e30 by the sine's sign.
+  const Case cases[] = {{-3031039, 0xF149F2CAu}, {3031039, 0x7149F2CAu},
+                        {49152, 0xC922F984u},  // -1 / 1.498e-6
+                        {0, 0xB4490FD9u}};      // sin 0 / 1
+  for (const Case& c : cases) QT_EXPECT_BITS(FUN_0018c0f8(&c.angle), c.bits);
 }

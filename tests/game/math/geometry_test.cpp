@@ -187,9 +187,14 @@ QT_TEST(Geometry, InterpolatingDirections) {
   const Vector4 a = V(1, 0, 0, 3), b = V(0, 1, 0, 9);
   Vector4 out;
   FUN_00188a90_n32(&out, &a, &b, 0.5f);
-  MT_EXPECT_VEC_NEAR(out, 0.70710677f, 0.70710677f, 0.0f, 3.0f, 2e-4f);
-  FUN_00188a90_n32(&out, &a, &a, 0.5f);  // sin θ = 0: out = b
-  MT_EXPECT_VEC_NEAR(out, 1.0f, 0.0f, 0.0f, 3.0f, 0.0f);
+  QT_EXPECT_BITS(out.x, 0x3F350362u);  // 0.70708287: the vector unit's sines of the halves
+  QT_EXPECT_BITS(out.y, 0x3F350362u);
+  MT_EXPECT_VEC_NEAR(out, out.x, out.y, 0.0f, 3.0f, 0.0f);
+  // The vector unit's sine of 0 is -1.8725349e-7, never 0: a blend of a with itself divides by it
+  // and comes out (sa + sb) / sin 0 = about twice a.
+  FUN_00188a90_n32(&out, &a, &a, 0.5f);
+  QT_EXPECT_BITS(out.x, 0x3FFFFFFEu);
+  MT_EXPECT_VEC_NEAR(out, out.x, 0.0f, 0.0f, 3.0f, 0.0f);
 }
 
 QT_TEST(Geometry, TripleProduct) {

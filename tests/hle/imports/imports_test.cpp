@@ -18,7 +18,7 @@ uint32_t Z_envZ_orve_audio_set_voice_volume(Z_env_instance_t*, uint32_t, uint32_
 void Z_envZ_orve_graphics_cull_test_box(Z_env_instance_t*, uint32_t);
 void Z_envZ_orve_graphics_draw_placed_model(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
 void Z_envZ_orve_gfx2_resources_changed(Z_env_instance_t*);
-float Z_envZ_orve_math_max(Z_env_instance_t*, float, float);
+float Z_envZ_orve_graphics_widescreen_aspect(Z_env_instance_t*);
 uint32_t Z_envZ_orve_text_font_size(Z_env_instance_t*);
 uint32_t Z_envZ_orve_saves_save_bytes(Z_env_instance_t*, uint32_t, uint32_t);
 void Z_envZ_orve_io_initialise_heap(Z_env_instance_t*);
@@ -53,11 +53,12 @@ TEST(Placeholders, PrintOnceAndReturnTheFamilysRefusal) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Z_envZ_orve_text_font_size(nullptr), 0u);
   EXPECT_EQ(Z_envZ_orve_text_font_size(nullptr), 0u);
-  EXPECT_EQ(Z_envZ_orve_math_max(nullptr, 1.0f, 2.0f), 0.0f);
+  EXPECT_EQ(Z_envZ_orve_graphics_widescreen_aspect(nullptr), 0.0f);
+  EXPECT_EQ(Z_envZ_orve_graphics_widescreen_aspect(nullptr), 0.0f);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
             "[quillrun] orve_text_font_size: not built yet\n"
-            "[quillrun] orve_math_max: not built yet\n");
+            "[quillrun] orve_graphics_widescreen_aspect: not built yet\n");
 }
 
 TEST(BuiltEntries, TheSavesEntriesReachTheCardArithmetic) {
@@ -89,10 +90,12 @@ TEST(Placeholders, FamiliesStillOnPlaceholders) {
   const std::vector<std::string_view> flagged(qr::imports::kPlaceholderFamilies.begin(),
                                               qr::imports::kPlaceholderFamilies.end());
   EXPECT_EQ(derived, flagged);
-  // The VU0 matrix imports are built; the family's other imports are not.
+  // Built imports and some still on placeholders.
   for (const auto& e : qr::imports::kImportEntries) {
-    if (e.name == "orve_vu0_transform_point" || e.name == "orve_stream_read") EXPECT_TRUE(e.host_function) << e.name;
-    if (e.name == "orve_vu0_points_box" || e.name == "orve_math_max") EXPECT_FALSE(e.host_function) << e.name;
+    if (e.name == "orve_vu0_transform_point" || e.name == "orve_math_max" || e.name == "orve_stream_read") {
+      EXPECT_TRUE(e.host_function) << e.name;
+    }
+    if (e.name == "orve_text_font_size" || e.name == "orve_graphics_widescreen_aspect") EXPECT_FALSE(e.host_function) << e.name;
     if (e.family == "audio" || e.family == "sound") {
       EXPECT_TRUE(e.host_function) << e.name;
     }
