@@ -16,6 +16,7 @@
 #include "hle/gfx/scene.h"
 #include "hle/gfx/scene_options.h"
 #include "hle/module/guest_memory.h"
+#include "tests/fixtures/bound_memory.h"
 #include "tests/fixtures/env_scope.h"
 
 namespace qr {
@@ -46,11 +47,7 @@ Mat4 Translation(float x, float y, float z) {
 class CullingTest : public testing::Test {
  protected:
   void SetUp() override {
-    Env() = GameModuleEnv{};
-    mem_ = std::make_unique<MainMemory>();
-    BindMainMemory(Env(), *mem_);
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
+    mem_ = std::make_unique<fixtures::BoundMemory>();
     gfx::ResetSceneForTesting();
     // Set A: near z >= 1, sides |x|, |y| <= z, far z <= 100; set B: sides |x|, |y| <= z / 2.
     PutPlanes(guest::kViewPlanes, 1.0f);
@@ -58,8 +55,7 @@ class CullingTest : public testing::Test {
   }
   void TearDown() override {
     gfx::ResetSceneForTesting();
-    std::fesetround(saved_);
-    Env() = GameModuleEnv{};
+    mem_.reset();
   }
   void PutPlanes(uint32_t at, float slope) {
     const float planes[24] = {0, 0, 1, -1, -1, 0, slope, 0, 1, 0, slope, 0,
@@ -97,8 +93,7 @@ class CullingTest : public testing::Test {
     orve_graphics_cull_result(kOut);
     return {Get<uint64_t>(kOut), Get<uint32_t>(kOut + 8)};
   }
-  std::unique_ptr<MainMemory> mem_;
-  int saved_ = 0;
+  std::unique_ptr<fixtures::BoundMemory> mem_;
 };
 
 TEST_F(CullingTest, ResultsFollowTheViewThePlanesAndTheModel) {

@@ -13,6 +13,7 @@
 #include "engine/vu/vu_unit.h"
 #include "hle/math/vu0_matrices.h"
 #include "hle/module/guest_memory.h"
+#include "tests/fixtures/bound_memory.h"
 
 namespace qr::math {
 namespace {
@@ -51,15 +52,10 @@ class MacroDiagTest : public testing::Test {
     for (const char* name : kSwitches) unsetenv(name);
     orvo::env::ResetCacheForTesting();
     MacroDiag::Instance().ResetForTest();
-    Env() = GameModuleEnv{};
-    mem_ = std::make_unique<MainMemory>();
-    BindMainMemory(Env(), *mem_);
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
+    mem_ = std::make_unique<qr::fixtures::BoundMemory>();
   }
   void TearDown() override {
-    std::fesetround(saved_);
-    Env() = GameModuleEnv{};
+    mem_.reset();
     for (const char* name : kSwitches) unsetenv(name);
     orvo::env::ResetCacheForTesting();
     MacroDiag::Instance().ResetForTest();
@@ -77,8 +73,7 @@ class MacroDiagTest : public testing::Test {
 
   static constexpr const char* kSwitches[] = {"QR_MATH_TRANSFORM_COMPARE", "QR_MATH_TRANSFORM_MICRO",
                                               "QR_MATH_TRANSFORM_BIAS_Y", "QR_MATH_TRANSFORM_WATCH"};
-  std::unique_ptr<MainMemory> mem_;
-  int saved_ = 0;
+  std::unique_ptr<qr::fixtures::BoundMemory> mem_;
 };
 
 TEST_F(MacroDiagTest, WithoutASwitchNothingRunsOrPrints) {

@@ -14,6 +14,7 @@
 #include "game/guest_map.h"
 #include "hle/gfx/scene_options.h"
 #include "hle/module/guest_memory.h"
+#include "tests/fixtures/bound_memory.h"
 #include "tests/fixtures/env_scope.h"
 
 namespace qr {
@@ -28,19 +29,14 @@ constexpr uint32_t kPastEnd = guest::kMemorySize - 8;
 class MathImports : public testing::Test {
  protected:
   void SetUp() override {
-    Env() = GameModuleEnv{};
-    mem_ = std::make_unique<MainMemory>();
-    BindMainMemory(Env(), *mem_);
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
+    mem_ = std::make_unique<fixtures::BoundMemory>();
     math::ResetForTesting();
     gfx::ResetSceneForTesting();
   }
   void TearDown() override {
     gfx::ResetSceneForTesting();
     math::ResetForTesting();
-    std::fesetround(saved_);
-    Env() = GameModuleEnv{};
+    mem_.reset();
   }
   template <typename T>
   void Put(uint32_t at, const T& value) {
@@ -53,8 +49,7 @@ class MathImports : public testing::Test {
     return value;
   }
   using Box = std::array<float, 8>;
-  std::unique_ptr<MainMemory> mem_;
-  int saved_ = 0;
+  std::unique_ptr<fixtures::BoundMemory> mem_;
 };
 
 TEST_F(MathImports, Boxes) {

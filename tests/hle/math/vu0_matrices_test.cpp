@@ -9,6 +9,7 @@
 
 #include "hle/gfx/scene_options.h"
 #include "hle/module/guest_memory.h"
+#include "tests/fixtures/bound_memory.h"
 #include "tests/fixtures/env_scope.h"
 
 namespace qr {
@@ -17,15 +18,10 @@ namespace {
 class Vu0Matrices : public testing::Test {
  protected:
   void SetUp() override {
-    Env() = GameModuleEnv{};
-    mem_ = std::make_unique<MainMemory>();
-    BindMainMemory(Env(), *mem_);
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);  // the game thread's mode
+    mem_ = std::make_unique<fixtures::BoundMemory>();  // toward zero: the game thread's mode
   }
   void TearDown() override {
-    std::fesetround(saved_);
-    Env() = GameModuleEnv{};
+    mem_.reset();
   }
   void Put(uint32_t at, std::initializer_list<float> values) {
     std::memcpy(mem_->begin() + at, values.begin(), values.size() * sizeof(float));
@@ -50,8 +46,7 @@ class Vu0Matrices : public testing::Test {
     std::memcpy(&b, mem_->begin() + at + 4 * i, sizeof b);
     return b;
   }
-  std::unique_ptr<MainMemory> mem_;
-  int saved_ = 0;
+  std::unique_ptr<fixtures::BoundMemory> mem_;
 };
 
 TEST_F(Vu0Matrices, TransformsTakeTheirWFromTheirOwnRule) {
