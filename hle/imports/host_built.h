@@ -17,8 +17,8 @@
 #define QR_HOST_PLACEHOLDER_FAMILY_graphics 1
 #define QR_HOST_PLACEHOLDER_FAMILY_system 1
 #define QR_HOST_PLACEHOLDER_FAMILY_audio 0
-#define QR_HOST_PLACEHOLDER_FAMILY_vu0 1
-#define QR_HOST_PLACEHOLDER_FAMILY_math 1
+#define QR_HOST_PLACEHOLDER_FAMILY_vu0 0
+#define QR_HOST_PLACEHOLDER_FAMILY_math 0
 #define QR_HOST_PLACEHOLDER_FAMILY_gfx2 1
 #define QR_HOST_PLACEHOLDER_FAMILY_stream 0
 #define QR_HOST_PLACEHOLDER_FAMILY_pads 0
@@ -42,6 +42,7 @@
 #define QR_HOST_BUILT_orve_graphics_cull_matrices ~, 1
 #define QR_HOST_BUILT_orve_graphics_clip_box ~, 1
 #define QR_HOST_BUILT_orve_graphics_clip_box_at ~, 1
+#define QR_HOST_BUILT_orve_graphics_load_particle_view ~, 1
 #define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
 #define QR_HOST_BUILT_orve_system_mod_count ~, 1
 #define QR_HOST_BUILT_orve_system_mod_label ~, 1
@@ -53,29 +54,6 @@
 #define QR_HOST_BUILT_orve_system_mod_page_row_chosen ~, 1
 #define QR_HOST_BUILT_orve_system_mod_warp_target ~, 1
 #define QR_HOST_BUILT_orve_system_set_mod_enabled ~, 1
-#define QR_HOST_BUILT_orve_vu0_init_identity_matrix ~, 1
-#define QR_HOST_BUILT_orve_vu0_transform_point ~, 1
-#define QR_HOST_BUILT_orve_vu0_transform_by_rows ~, 1
-#define QR_HOST_BUILT_orve_vu0_rotate_vector ~, 1
-#define QR_HOST_BUILT_orve_vu0_multiply_matrices ~, 1
-#define QR_HOST_BUILT_orve_vu0_multiply_rotations ~, 1
-#define QR_HOST_BUILT_orve_vu0_matrix_from_rotation ~, 1
-#define QR_HOST_BUILT_orve_vu0_invert_rigid ~, 1
-#define QR_HOST_BUILT_orve_vu0_invert_rigid_in_place ~, 1
-#define QR_HOST_BUILT_orve_vu0_plane_through_triangle ~, 1
-#define QR_HOST_BUILT_orve_vu0_points_box ~, 1
-#define QR_HOST_BUILT_orve_vu0_triangle_bounds ~, 1
-#define QR_HOST_BUILT_orve_vu0_get_bbox ~, 1
-#define QR_HOST_BUILT_orve_math_sin_cos ~, 1
-#define QR_HOST_BUILT_orve_math_divide_by_square_root ~, 1
-#define QR_HOST_BUILT_orve_math_max ~, 1
-#define QR_HOST_BUILT_orve_math_min ~, 1
-#define QR_HOST_BUILT_orve_math_slerp_rotations ~, 1
-#define QR_HOST_BUILT_orve_math_euler_rotation ~, 1
-#define QR_HOST_BUILT_orve_math_turn_rotation ~, 1
-#define QR_HOST_BUILT_orve_math_lerp ~, 1
-#define QR_HOST_BUILT_orve_math_joint_matrix ~, 1
-#define QR_HOST_BUILT_orve_math_multiply_by_parent ~, 1
 #define QR_HOST_ADAPTED_orve_system_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_system_start_services ~, 1
 #define QR_HOST_ADAPTED_orve_system_exit ~, 1

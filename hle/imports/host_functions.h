@@ -12,7 +12,7 @@
 #include "hle/disc/disc_imports.h"  // disc, files
 #include "hle/gfx/culling.h"  // the culling and clipping imports
 #include "hle/load/load_accounting.h"  // orve_system_load_reads_done
-#include "hle/math/math_imports.h"  // the bounds, scalar and joint maths imports
+#include "hle/math/math_imports.h"  // the other VU0 and maths imports, the particle views
 #include "hle/math/vu0_matrices.h"  // the VU0 matrix imports
 #include "hle/mods/mod_imports.h"  // the mods page imports
 #include "hle/movie/movie_imports.h"  // movie

@@ -11,6 +11,8 @@
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 #include "hle/diag/prof.h"
 #include "hle/gfx/scene_options.h"
+#include "engine/base/notice.h"
+#include "hle/math/math_state.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr {
@@ -25,6 +27,9 @@ struct MathState {
   math::Stubs stubs;
   bool bbox_diag_read = false;
   std::string bbox_diag;
+  math::RayRecords rays;
+  math::CollisionRecords collision;
+  math::ParticleViewRecords particle_views;
 };
 
 MathState& S() {
@@ -32,28 +37,8 @@ MathState& S() {
   return state;
 }
 
-// The host pointer of [address, address + size), checked in 64 bits; null outside guest memory.
-uint8_t* Guest(uint32_t address, uint64_t size) {
-  uint8_t* base = GuestMemory();
-  if (base == nullptr || uint64_t(address) + size > GuestMemorySize()) return nullptr;
-  return base + address;
-}
-
-template <typename T>
-bool Load(uint32_t address, T& out) {
-  const uint8_t* p = Guest(address, sizeof out);
-  if (p == nullptr) return false;
-  std::memcpy(&out, p, sizeof out);
-  return true;
-}
-
-template <typename T>
-bool Store(uint32_t address, const T& value) {
-  uint8_t* p = Guest(address, sizeof value);
-  if (p == nullptr) return false;
-  std::memcpy(p, &value, sizeof value);
-  return true;
-}
+using math::LoadGuest;
+using math::StoreGuest;
 
 using Seam = prof::SeamScope;
 
@@ -98,6 +83,10 @@ const Stubs& StubSwitches() {
   return s.stubs;
 }
 
+RayRecords& Rays() { return S().rays; }
+CollisionRecords& Collision() { return S().collision; }
+ParticleViewRecords& ParticleViews() { return S().particle_views; }
+
 void ResetForTesting() { S() = MathState{}; }
 
 }  // namespace math
@@ -106,8 +95,8 @@ void orve_vu0_points_box(uint32_t points, uint32_t count, uint32_t dst) {
   Seam seam(prof::kSeamBounds);
   const int32_t n = int32_t(count);
   if (n <= 0) return;
-  uint8_t* out = Guest(dst, 32);
-  const uint8_t* in = Guest(points, uint64_t(n) * 16);
+  uint8_t* out = GuestRange(dst, 32);
+  const uint8_t* in = GuestRange(points, uint64_t(n) * 16);
   if (out == nullptr || in == nullptr) return;
   float box[8];
   std::memcpy(box, in, 16);
@@ -127,9 +116,9 @@ void orve_vu0_points_box(uint32_t points, uint32_t count, uint32_t dst) {
 void orve_vu0_triangle_bounds(uint32_t dst, uint32_t p0, uint32_t p1, uint32_t p2) {
   Seam seam(prof::kSeamBounds);
   Count(gfx::kTriangleBounds);
-  uint8_t* out = Guest(dst, 32);
+  uint8_t* out = GuestRange(dst, 32);
   Vec4 a, b, c;
-  if (out == nullptr || !Load(p0, a) || !Load(p1, b) || !Load(p2, c)) return;
+  if (out == nullptr || !LoadGuest(p0, a) || !LoadGuest(p1, b) || !LoadGuest(p2, c)) return;
   for (int k = 0; k < 3; ++k) {
     const float lo = std::fmin(std::fmin(a[k], b[k]), c[k]);
     const float hi = std::fmax(std::fmax(a[k], b[k]), c[k]);
@@ -143,10 +132,10 @@ void orve_vu0_get_bbox(uint32_t points, uint32_t count, uint32_t dst, uint32_t m
   Count(gfx::kGetBbox);
   const int32_t n = int32_t(count);
   if (n > 0) gfx::g_seamCalls[gfx::kBboxPoints] += uint32_t(n);
-  uint8_t* out = Guest(dst, 32);
+  uint8_t* out = GuestRange(dst, 32);
   Mat4 m;
-  if (n <= 0 || out == nullptr || !Load(matrix, m)) return;
-  const uint8_t* in = Guest(points, uint64_t(n) * 16);
+  if (n <= 0 || out == nullptr || !LoadGuest(matrix, m)) return;
+  const uint8_t* in = GuestRange(points, uint64_t(n) * 16);
   if (in == nullptr) return;
   float box[8];
   for (int32_t i = 0; i < n; ++i) {
@@ -177,17 +166,17 @@ void orve_vu0_get_bbox(uint32_t points, uint32_t count, uint32_t dst, uint32_t m
     std::snprintf(upper, sizeof upper, "0x%08X", points);
     std::snprintf(lower, sizeof lower, "0x%08x", points);
     if (s.bbox_diag.find(upper) != std::string::npos || s.bbox_diag.find(lower) != std::string::npos) {
-      std::fprintf(stderr,
-                   "[qr.math] get_bbox blob 0x%08X n %d matrix row3 (%.3f %.3f %.3f) -> box (%.3f "
-                   "%.3f %.3f)-(%.3f %.3f %.3f)\n",
-                   points, n, m[3][0], m[3][1], m[3][2], box[0], box[1], box[2], box[4], box[5],
-                   box[6]);
+      orvo::notice::Diag("qr.math",
+                         "get_bbox blob 0x%08X n %d matrix row3 (%.3f %.3f %.3f) -> box (%.3f %.3f "
+                         "%.3f)-(%.3f %.3f %.3f)",
+                         points, n, m[3][0], m[3][1], m[3][2], box[0], box[1], box[2], box[4], box[5],
+                         box[6]);
     }
   }
 }
 
 void orve_math_sin_cos(uint32_t dst, float a, float b) {
-  uint8_t* out = Guest(dst, 16);
+  uint8_t* out = GuestRange(dst, 16);
   if (out == nullptr) return;
   const float shift = title::BitsFloat(0xBFC90FD8u);
   const float v[4] = {CosineLane(std::fabs(a + shift)), CosineLane(std::fabs(a)),
@@ -208,8 +197,8 @@ void orve_math_slerp_rotations(uint32_t q0, uint32_t q1, float t, uint32_t dst) 
   Seam seam(prof::kSeamJoints);
   if (JointsStubbed()) return;
   Vec4 a, b;
-  if (!Load(q0, a) || !Load(q1, b)) return;
-  Store(dst, JointMath::Interpolate(a, b, t).rotation);
+  if (!LoadGuest(q0, a) || !LoadGuest(q1, b)) return;
+  StoreGuest(dst, JointMath::Interpolate(a, b, t).rotation);
 }
 
 void orve_math_euler_rotation(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t dst0,
@@ -218,10 +207,10 @@ void orve_math_euler_rotation(uint32_t a, uint32_t b, uint32_t c, uint32_t d, ui
   Count(gfx::kEulerRotation);
   if (JointsStubbed()) return;
   Vec4 in[4];
-  if (!Load(a, in[0]) || !Load(b, in[1]) || !Load(c, in[2]) || !Load(d, in[3])) return;
+  if (!LoadGuest(a, in[0]) || !LoadGuest(b, in[1]) || !LoadGuest(c, in[2]) || !LoadGuest(d, in[3])) return;
   const JointMath::EulerResult r = JointMath::EulerRotation(in[0], in[1], in[2], in[3]);
-  Store(dst0, r.rotation);
-  Store(dst1, r.second);
+  StoreGuest(dst0, r.rotation);
+  StoreGuest(dst1, r.second);
   if (gfx::g_repeatCensus) gfx::NoteRepeatWords(gfx::kEulerRotation, in, sizeof in, nullptr, 0, nullptr, 0);
 }
 
@@ -229,8 +218,8 @@ void orve_math_turn_rotation(uint32_t source, uint32_t in_out) {
   Seam seam(prof::kSeamJoints);
   if (JointsStubbed()) return;
   Vec4 a, b;
-  if (!Load(source, a) || !Load(in_out, b)) return;
-  Store(in_out, JointMath::Turn(a, b));
+  if (!LoadGuest(source, a) || !LoadGuest(in_out, b)) return;
+  StoreGuest(in_out, JointMath::Turn(a, b));
 }
 
 void orve_math_lerp(uint32_t a, uint32_t b, float t, uint32_t dst) {
@@ -238,8 +227,8 @@ void orve_math_lerp(uint32_t a, uint32_t b, float t, uint32_t dst) {
   Count(gfx::kLerp);
   if (JointsStubbed()) return;
   Vec4 va, vb;
-  if (!Load(a, va) || !Load(b, vb)) return;
-  Store(dst, JointMath::Lerp(va, vb, t));
+  if (!LoadGuest(a, va) || !LoadGuest(b, vb)) return;
+  StoreGuest(dst, JointMath::Lerp(va, vb, t));
   if (gfx::g_repeatCensus) gfx::NoteRepeatWords(gfx::kLerp, &va, 16, &vb, 16, &t, 4);
 }
 
@@ -256,30 +245,30 @@ void orve_math_joint_matrix(uint32_t rotation, uint32_t scale, uint32_t axis, ui
   } record;
   Mat4 m = Identity();
   if (rotation != 0) {
-    if (!Load(rotation, record.rotation)) return;
+    if (!LoadGuest(rotation, record.rotation)) return;
     record.given[0] = 1.0f;
     Vec4 s{1, 1, 1, 1};
-    if (scale != 0 && Load(scale, record.scale)) {
+    if (scale != 0 && LoadGuest(scale, record.scale)) {
       s = record.scale;
       record.given[1] = 1.0f;
     }
     std::optional<Vec4> row_scale;
-    if (axis != 0 && Load(axis, record.axis)) {
+    if (axis != 0 && LoadGuest(axis, record.axis)) {
       row_scale = record.axis;
       record.given[2] = 1.0f;
     }
     const std::array<Vec4, 3> rows = JointMath::RotationBasis(record.rotation, s, row_scale);
     for (int r = 0; r < 3; ++r) m[r] = rows[r];
   }
-  if (translation != 0 && Load(translation, record.translation)) {
+  if (translation != 0 && LoadGuest(translation, record.translation)) {
     m[3] = record.translation;
     record.given[3] = 1.0f;
   }
-  if (parent != 0 && Load(parent, record.parent)) {
+  if (parent != 0 && LoadGuest(parent, record.parent)) {
     m = JointMath::MultiplyByParent(m, record.parent);
     record.given[4] = 1.0f;
   }
-  Store(dst, m);
+  StoreGuest(dst, m);
   if (gfx::g_repeatCensus) {
     gfx::NoteRepeatWords(gfx::kJointMatrix, &record, sizeof record, nullptr, 0, nullptr, 0);
   }
@@ -290,8 +279,8 @@ void orve_math_multiply_by_parent(uint32_t matrix, uint32_t parent, uint32_t dst
   Count(gfx::kMultiplyByParent);
   if (JointsStubbed()) return;
   Mat4 a, p;
-  if (!Load(matrix, a) || !Load(parent, p)) return;
-  Store(dst, JointMath::MultiplyByParent(a, p));
+  if (!LoadGuest(matrix, a) || !LoadGuest(parent, p)) return;
+  StoreGuest(dst, JointMath::MultiplyByParent(a, p));
   if (gfx::g_repeatCensus) gfx::NoteRepeatWords(gfx::kMultiplyByParent, &a, 64, &p, 64, nullptr, 0);
 }
 
