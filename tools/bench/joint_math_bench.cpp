@@ -17,6 +17,13 @@ using title::Vec4;
 const Vec4 kQ0{0.1f, 0.2f, 0.3f, 0.927f};
 const Vec4 kQ1{-0.2f, 0.4f, 0.1f, 0.889f};
 
+// The inputs hidden from the optimiser each round, so that no form is hoisted out of the loop.
+template <typename T>
+T Opaque(T value) {
+  benchmark::DoNotOptimize(value);
+  return value;
+}
+
 struct TowardZero {
   TowardZero() { std::fesetround(FE_TOWARDZERO); }
   ~TowardZero() { std::fesetround(FE_TONEAREST); }
@@ -26,7 +33,7 @@ void BM_Interpolate(benchmark::State& st) {
   TowardZero mode;
   float t = 0.25f;
   for (auto _ : st) {
-    benchmark::DoNotOptimize(JointMath::Interpolate(kQ0, kQ1, t));
+    benchmark::DoNotOptimize(JointMath::Interpolate(Opaque(kQ0), Opaque(kQ1), Opaque(t)));
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations());
@@ -55,7 +62,7 @@ void BM_PlainSlerp(benchmark::State& st) {
   TowardZero mode;
   float t = 0.25f;
   for (auto _ : st) {
-    benchmark::DoNotOptimize(PlainSlerp(kQ0, kQ1, t));
+    benchmark::DoNotOptimize(PlainSlerp(Opaque(kQ0), Opaque(kQ1), Opaque(t)));
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations());
@@ -73,9 +80,9 @@ void BM_RotationBasisUnderParent(benchmark::State& st) {
   TowardZero mode;
   const Mat4 parent = Parent();
   for (auto _ : st) {
-    const auto rows = JointMath::RotationBasis(kQ0, {1, 1, 1, 1}, std::nullopt);
+    const auto rows = JointMath::RotationBasis(Opaque(kQ0), {1, 1, 1, 1}, std::nullopt);
     Mat4 m{rows[0], rows[1], rows[2], Vec4{1, 2, 3, 1}};
-    benchmark::DoNotOptimize(JointMath::MultiplyByParent(m, parent));
+    benchmark::DoNotOptimize(JointMath::MultiplyByParent(m, Opaque(parent)));
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations());
@@ -86,7 +93,8 @@ void BM_PlainRotationUnderParent(benchmark::State& st) {
   TowardZero mode;
   const Mat4 parent = Parent();
   for (auto _ : st) {
-    const Vec4& q = kQ0;
+    const Vec4 q = Opaque(kQ0);
+    const Mat4 p = Opaque(parent);
     const float x = q[0], y = q[1], z = q[2], w = q[3];
     Mat4 m{Vec4{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (z * x - y * w), 0},
            Vec4{2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0},
@@ -95,8 +103,7 @@ void BM_PlainRotationUnderParent(benchmark::State& st) {
     Mat4 out;
     for (int r = 0; r < 4; ++r) {
       for (int c = 0; c < 4; ++c) {
-        out[r][c] = m[r][0] * parent[0][c] + m[r][1] * parent[1][c] + m[r][2] * parent[2][c] +
-                    m[r][3] * parent[3][c];
+        out[r][c] = m[r][0] * p[0][c] + m[r][1] * p[1][c] + m[r][2] * p[2][c] + m[r][3] * p[3][c];
       }
     }
     benchmark::DoNotOptimize(out);
