@@ -29,30 +29,17 @@ using title::Vec4;
 constexpr float kMax = 3.4028235e38f;
 constexpr uint32_t kPastEnd = guest::kMemorySize - 8;
 
-class MathImports : public testing::Test {
+class MathImports : public testing::Test, public fixtures::BoundMemory {
  public:
   void SetUp() override {
-    mem_ = std::make_unique<fixtures::BoundMemory>();
     math::ResetForTesting();
     gfx::ResetSceneForTesting();
   }
   void TearDown() override {
     gfx::ResetSceneForTesting();
     math::ResetForTesting();
-    mem_.reset();
-  }
-  template <typename T>
-  void Put(uint32_t at, const T& value) {
-    std::memcpy(mem_->begin() + at, &value, sizeof value);
-  }
-  template <typename T>
-  T Get(uint32_t at) const {
-    T value;
-    std::memcpy(&value, mem_->begin() + at, sizeof value);
-    return value;
   }
   using Box = std::array<float, 8>;
-  std::unique_ptr<fixtures::BoundMemory> mem_;
 };
 
 TEST_F(MathImports, Boxes) {
@@ -395,7 +382,7 @@ TEST_F(MathImports, StubbedRaysAndCollisionTouchNoMemory) {
   Put(0x1010, Vec4{2, 3, -1, 0});
   PutRayTriangle(*this, 1e30f);
   std::array<uint8_t, 0x400> before;
-  std::memcpy(before.data(), mem_->begin() + 0x1000, before.size());
+  std::memcpy(before.data(), begin() + 0x1000, before.size());
   orve_math_set_ray(0x1000, 0x1010);
   orve_math_start_ray_triangle(0x2000, 0x2030);
   EXPECT_EQ(orve_math_finish_ray_triangle(0x1100), 0u);
@@ -408,9 +395,9 @@ TEST_F(MathImports, StubbedRaysAndCollisionTouchNoMemory) {
   orve_vu0_load_triangle_hull_support(0x2000, 0x1000);
   orve_vu0_triangle_hull_support_range(0x1000, 0x1100);
   Put(0x1300, std::array<uint32_t, 8>{0x1000, 0x1000, 1, 0x1000, 0x1000, 1, 0x1100, 0x1200});
-  std::memcpy(before.data() + 0x300, mem_->begin() + 0x1300, 32);
+  std::memcpy(before.data() + 0x300, begin() + 0x1300, 32);
   orve_vu0_make_vertex_differences(0x1300);
-  EXPECT_EQ(std::memcmp(before.data(), mem_->begin() + 0x1000, before.size()), 0);
+  EXPECT_EQ(std::memcmp(before.data(), begin() + 0x1000, before.size()), 0);
 }
 
 // ----- particle views -----

@@ -1,13 +1,12 @@
 #include "engine/games/slus_20000_zorbi_velkorn/math/collision_math.h"
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+#include "engine/games/slus_20000_zorbi_velkorn/math/vu_steps.h"
 
 namespace title {
 namespace {
 
 using CM = CollisionMath;
-
-float C(float x) { return ClampInfNan(x); }
 
 // (A - B) by lane, w +0.
 Vec4 Minus(const Vec4& a, const Vec4& b) {
@@ -50,20 +49,19 @@ constexpr Vec4 Setup::*kSetupVectors[17] = {
 uint32_t Block(const CollisionMath::State& s, int r) { return s.Low(r) & ~15u; }
 constexpr int kT(int i) { return orvo::ee::EmotionEngineState::kT0 + i; }
 
+// Two results to the low words of t0 and t1 and to the guest words at `out` and `out + 4`.
+void PutPair(CollisionMath::State& s, orvo::ipu::GuestMemory& memory, uint32_t out, float a, float b) {
+  s.SetLow(CollisionMath::State::kT0, FloatBits(a));
+  s.SetLow(CollisionMath::State::kT1, FloatBits(b));
+  memory.Write32(out, FloatBits(a));
+  memory.Write32(out + 4, FloatBits(b));
+}
+
 }  // namespace
 
-float CollisionMath::Sub(float a, float b) {
-  volatile float r = C(a) - C(b);
-  return C(r);
-}
-float CollisionMath::Mul(float a, float b) {
-  volatile float r = C(a) * C(b);
-  return C(r);
-}
-float CollisionMath::Add(float a, float b) {
-  volatile float r = C(a) + C(b);
-  return C(r);
-}
+float CollisionMath::Sub(float a, float b) { return vu::ClampedDifference(a, b); }
+float CollisionMath::Mul(float a, float b) { return vu::ClampedProduct(a, b); }
+float CollisionMath::Add(float a, float b) { return vu::ClampedSum(a, b); }
 
 CollisionMath::EdgeSetup CollisionMath::EvaluateStartEdges(const Vec4& p, const Vec4& q,
                                                            const std::array<Vec4, 3>& t) {
@@ -220,11 +218,7 @@ void CollisionMath::StartTriangleEdgeTests(State& s) {
   for (int i = 0; i < 17; ++i) s.vf[kSetupFirst + i] = setup.*kSetupVectors[i];
   s.vf[kSetupSums] = {setup.s_p, setup.s_q, 0.0f, 0.0f};
   s.acc = setup.c20_first;
-  s.SetLow(State::kT0, FloatBits(setup.s_p));
-  s.SetLow(State::kT1, FloatBits(setup.s_q));
-  const uint32_t out = s.Low(State::kA3);
-  memory_.Write32(out, FloatBits(setup.s_p));
-  memory_.Write32(out + 4, FloatBits(setup.s_q));
+  PutPair(s, memory_, s.Low(State::kA3), setup.s_p, setup.s_q);
 }
 
 void CollisionMath::FinishTriangleEdgeTests(State& s) {
@@ -305,10 +299,7 @@ void CollisionMath::Range(State& s, uint32_t groups, int32_t count, uint32_t axi
     }
   }
   const float mn = PairedLeast(lo), mx = PairedMost(hi);
-  s.SetLow(State::kT0, FloatBits(mn));
-  s.SetLow(State::kT1, FloatBits(mx));
-  memory_.Write32(out, FloatBits(mn));
-  memory_.Write32(out + 4, FloatBits(mx));
+  PutPair(s, memory_, out, mn, mx);
 }
 
 void CollisionMath::GroupsRange(State& s) {
@@ -345,11 +336,7 @@ void CollisionMath::TriangleHullSupportRange(State& s) {
   const Vec4 ranges[6] = {range.min6, range.max6, range.min3, range.max4, range.max5, range.group4};
   for (int i = 0; i < 6; ++i) s.vf[kRangesFirst + i] = ranges[i];
   s.acc = range.partial5;
-  s.SetLow(State::kT0, FloatBits(range.min));
-  s.SetLow(State::kT1, FloatBits(range.max));
-  const uint32_t out = s.Low(State::kA1);
-  memory_.Write32(out, FloatBits(range.min));
-  memory_.Write32(out + 4, FloatBits(range.max));
+  PutPair(s, memory_, s.Low(State::kA1), range.min, range.max);
 }
 
 std::array<uint64_t, 18> CollisionMath::Counts() const {

@@ -45,18 +45,9 @@ float JointMath::Reciprocal(float x) {
   return N(r);
 }
 
-float JointMath::ScalarSum(float a, float b) {
-  volatile float r = ClampInfNan(a) + ClampInfNan(b);
-  return ClampInfNan(r);
-}
-float JointMath::ScalarDifference(float a, float b) {
-  volatile float r = ClampInfNan(a) - ClampInfNan(b);
-  return ClampInfNan(r);
-}
-float JointMath::ScalarProduct(float a, float b) {
-  volatile float r = ClampInfNan(a) * ClampInfNan(b);
-  return ClampInfNan(r);
-}
+float JointMath::ScalarSum(float a, float b) { return vu::ClampedSum(a, b); }
+float JointMath::ScalarDifference(float a, float b) { return vu::ClampedDifference(a, b); }
+float JointMath::ScalarProduct(float a, float b) { return vu::ClampedProduct(a, b); }
 
 JointMath::FoldResult JointMath::Fold(float x) {
   const float a = Abs(N(x));

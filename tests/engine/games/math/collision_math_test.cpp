@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -20,13 +19,7 @@ using CM = CollisionMath;
 constexpr float kMax = 3.4028235e38f;
 
 class CollisionMathTest : public testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);  // the game thread's mode
-  }
-  void TearDown() override { std::fesetround(saved_); }
-  int saved_ = 0;
+  RoundingGuard toward_zero_;  // the game thread's mode
 };
 
 std::array<Vec4, 3> Triangle() { return {Vec4{0, 0, 0, 0}, Vec4{1, 0, 0, 0}, Vec4{0, 1, 0, 0}}; }
