@@ -4,11 +4,23 @@
 #include <cstring>
 
 namespace qr::gfx {
-namespace {
 
 bool SameState(const orve_draw_state& a, const orve_draw_state& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  // Field by field: the padding bytes after the blend factors and the alpha reference may hold
+  // anything.
+  orve_draw_state x = a, y = b;
+  std::memset(x.pad0, 0, sizeof x.pad0);
+  std::memset(y.pad0, 0, sizeof y.pad0);
+  std::memset(x.pad1, 0, sizeof x.pad1);
+  std::memset(y.pad1, 0, sizeof y.pad1);
+  return std::memcmp(&x, &y, sizeof x) == 0;
 }
+
+bool SameTag(const orvo::orve::InterpTag& a, const orvo::orve::InterpTag& b) {
+  return a.id == b.id && a.kind == b.kind && (a.kind != 2 || a.family_or_part == b.family_or_part);
+}
+
+namespace {
 
 // Gives a list's spare capacity back when it holds more than twice its use plus 64 and the
 // budget still covers the spare bytes; otherwise keeps it.
@@ -54,10 +66,7 @@ Draw& Buckets::OpenDraw(uint32_t r, const orve_draw_state& state, bool copy) {
   if (b.live > 0 && !copy && (state.blend == 0 || join_blended.load(std::memory_order_relaxed))) {
     Draw& last = b.draws[b.live - 1];
     bool same = last.vertices.size() >= 3 && SameState(last.state, state);
-    if (same && Interpolating()) {
-      same = last.tag.id == tag_.id && last.tag.kind == tag_.kind &&
-             (tag_.kind != 2 || last.tag.family_or_part == tag_.family_or_part);
-    }
+    if (same && Interpolating()) same = SameTag(last.tag, tag_);
     if (same) {
       ++merges_;
       return last;

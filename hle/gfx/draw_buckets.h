@@ -45,6 +45,12 @@ inline constexpr uint32_t kRows = 28;
 inline constexpr uint32_t kOverflowRow = 24;
 inline constexpr uint64_t kTrimBudget = 2u << 20;  // bytes a reset may give back
 
+// Two draw states are the same when every field is (the padding is not compared).
+bool SameState(const orve_draw_state& a, const orve_draw_state& b);
+// Two draw tags keep their draws apart while interpolating unless their key and kind match, and
+// for kind 2 their sub-key too.
+bool SameTag(const orvo::orve::InterpTag& a, const orvo::orve::InterpTag& b);
+
 // A byte list, a vertex list and an index list a deferred build keeps between frames.
 struct TrimmedLists {
   std::vector<orve_draw_vertex>* vertices = nullptr;

@@ -1,6 +1,7 @@
 // Stand-ins of the renderer front's services until it is built: no draw device unless a test
 // gives one; textures of a real device go to the GL back end.
 #include "engine/gl/orve_draw.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/movie_graphics.h"
 
 namespace qr::gfx {
@@ -17,6 +18,9 @@ MovieGraphics* Fake(orve_draw* device) {
 }  // namespace
 
 void SetMovieGraphicsForTesting(MovieGraphics* graphics) { g_graphics = graphics; }
+
+// The graphics savestate section is not built yet: nothing to register.
+void RegisterGraphicsSection() {}
 
 uint32_t MovieTextureCreate(orve_draw* device, int32_t width, int32_t height) {
   if (device == nullptr) return 0;
@@ -47,7 +51,11 @@ void MovieTextureDestroy(orve_draw* device, uint32_t texture) {
 orve_draw* qr_graphics_device() { return reinterpret_cast<orve_draw*>(qr::gfx::g_graphics); }
 
 void qr_graphics_on_render(void (*function)(void*), void* data) {
-  if (function != nullptr) function(data);
+  if (function != nullptr) qr::gfx::OnRender([function, data] { function(data); });
+}
+
+void qr_graphics_post_render(void (*function)(void*), void* data) {
+  if (function != nullptr) qr::gfx::PostRender([function, data] { function(data); });
 }
 
 void qr_graphics_record_movie_quad(uint32_t texture, float left, float top, float right,

@@ -1,9 +1,9 @@
 // What the movie player asks of the graphics services: the draw device (engine/gl/orve_draw.h),
-// a way to run work on the render thread, and the movie quad of the frame being built. The host
-// renderer front that owns the device is not built yet: graphics_pending.cpp answers "no draw
-// device" (so nothing is uploaded and no quad is recorded) and runs render jobs at once. A test
-// may put a recording device in place; the texture calls below then reach it instead of the GL
-// device. Game thread.
+// a way to run work on the render thread, and the movie quad of the frame being built. Making the
+// device is not built yet: graphics_pending.cpp answers "no draw device" (so nothing is uploaded
+// and no quad is recorded). A test may put a recording device in place; the texture calls below
+// then reach it instead of the GL device. Game thread. Render jobs go through the front's
+// render-job queue (hle/gfx/gfx.h).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,10 @@ struct orve_draw;
 
 // The draw device, or null when there is none.
 orve_draw* qr_graphics_device();
-// Runs function(data) on the render thread and returns once it has run (at once here).
+// Runs function(data) on the render thread and returns once it has run (inline without one).
 void qr_graphics_on_render(void (*function)(void*), void* data);
+// Queues function(data) for the render thread and returns at once (inline without one).
+void qr_graphics_post_render(void (*function)(void*), void* data);
 // Records the movie picture as one opaque textured quad in the last draw bucket of the frame.
 void qr_graphics_record_movie_quad(uint32_t texture, float left, float top, float right,
                                    float bottom, float u_left, float v_top, float u_right,
