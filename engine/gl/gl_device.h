@@ -64,7 +64,8 @@ class GlDevice final : public Backend {
   [[nodiscard]] bool Init(std::function<void()> swap);
   void Shutdown();
   bool initialised() const { return initialised_; }
-  // The player's texture filter and anisotropy (copied); null: no settings record.
+  // The player's texture filter and anisotropy (copied); null: no settings record. SetOption's
+  // "video_texture_filter" (0..3) and "video_anisotropy" set one of them the same way.
   void SetVideoSettings(const Config::Video* video);
 
   BackendCaps QueryCaps() const override;

@@ -1,4 +1,5 @@
 // The GL device's presentation, capture, options and GPU-timer forwarding.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -218,6 +219,17 @@ void GlDevice::SetOption(std::string_view name, int32_t value) {
     } else {
       cache_.SetFramebufferCallback(nullptr, nullptr);
     }
+  } else if (name == "video_texture_filter" || name == "video_anisotropy") {
+    // The player's settings one value at a time, through the draw interface's option call.
+    Config::Video video;
+    video.texture_filter = static_cast<TextureFilter>(texture_filter_);
+    video.anisotropy = anisotropy_;
+    if (name == "video_texture_filter") {
+      video.texture_filter = static_cast<TextureFilter>(std::clamp(value, 0, 3));
+    } else {
+      video.anisotropy = value;
+    }
+    SetVideoSettings(&video);
   }
 }
 

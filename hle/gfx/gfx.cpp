@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/base/notice.h"
+#include "engine/gl/orve_draw.h"
 #include "engine/gl/gpu_lifetime.h"
 #include "hle/app/settings.h"
 
@@ -147,6 +148,14 @@ Gfx& State() {
 void OnRender(const std::function<void()>& job) { State().OnRender(job); }
 void PostRender(std::function<void()> job) { State().PostRender(std::move(job)); }
 void Summary() { State().PrintSummary(); }
+
+void ApplyVideoSettings(orve_draw* device, int32_t texture_filter, int32_t anisotropy) {
+  if (device == nullptr) return;
+  OnRender([=] {
+    orve_draw_set_backend_option(device, "video_texture_filter", texture_filter);
+    orve_draw_set_backend_option(device, "video_anisotropy", anisotropy);
+  });
+}
 
 void ReadOptions() {
   static std::once_flag once;

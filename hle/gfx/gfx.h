@@ -163,6 +163,11 @@ void PostRender(std::function<void()> job);
 // Prints the process's exit summary; registered with atexit by the first device creation.
 void Summary();
 
+// Hands the player's texture filter (0 the title's, 1 point, 2 bilinear, 3 trilinear) and
+// anisotropy to the GL device's draw executor, on the render thread. Called once the device is
+// made; nothing for a null device.
+void ApplyVideoSettings(orve_draw* device, int32_t texture_filter, int32_t anisotropy);
+
 // Reads the front's switches into State() on its first call (the runner's deterministic flag
 // included) and registers the graphics savestate section; later calls do nothing. Every front
 // entry that may run first calls it.

@@ -310,6 +310,21 @@ TEST_F(GlDrawExecutorTest, PlayerFilteringOnMipTextures) {
   dev_->cache().InvalidateAll();
 }
 
+// The draw interface's option call sets the player's settings one value at a time.
+TEST_F(GlDrawExecutorTest, PlayerSettingsThroughOptions) {
+  dev_->SetVideoSettings(nullptr);
+  dev_->SetOption("video_texture_filter", 3);
+  EXPECT_TRUE(dev_->has_video_settings());
+  EXPECT_EQ(dev_->texture_filter(), 3);
+  EXPECT_EQ(dev_->anisotropy(), 1);
+  dev_->SetOption("video_anisotropy", 8);
+  EXPECT_EQ(dev_->texture_filter(), 3) << "the filter stays";
+  EXPECT_EQ(dev_->anisotropy(), 8);
+  dev_->SetOption("video_texture_filter", 9);
+  EXPECT_EQ(dev_->texture_filter(), 3) << "clamped to trilinear";
+  dev_->SetVideoSettings(nullptr);
+}
+
 // After the first of many draws of one state, each draw reaches GL only for its vertex upload
 // and its draw call: the caches' issued counts stay flat.
 TEST_F(GlDrawExecutorTest, RepeatedStateIsTheHotPath) {

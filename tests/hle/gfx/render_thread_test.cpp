@@ -276,4 +276,20 @@ TEST(GfxState, ReadOptionsTakesTheSwitchesOnce) {
   EXPECT_TRUE(gfx.rows.join_blended.load());
 }
 
+TEST(GfxState, VideoSettingsReachTheDeviceOnTheRenderThread) {
+  const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
+  orve_draw* device = orve_draw_create(&config);
+  ASSERT_NE(device, nullptr);
+  Gfx& gfx = qr::gfx::State();
+  ASSERT_TRUE(gfx.StartRenderThread(device));
+  qr::gfx::ApplyVideoSettings(device, 3, 8);
+  qr::gfx::ApplyVideoSettings(nullptr, 1, 1);  // no device: nothing
+  gfx.StopRenderThread();
+  const qr::fake_draw::Record r = qr::fake_draw::Snapshot(device);
+  const std::vector<std::pair<std::string, int32_t>> want = {{"video_texture_filter", 3},
+                                                             {"video_anisotropy", 8}};
+  EXPECT_EQ(r.options, want);
+  orve_draw_destroy(device);
+}
+
 }  // namespace
