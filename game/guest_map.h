@@ -107,6 +107,29 @@
   BLOCK(MajorScriptMethods, 0x002FCE38u, 72)      /* class table of MajorScript, to slot 8 */ \
   BLOCK(HeaderScriptMethods, 0x002FCE80u, 72)     /* class table of HeaderScript, to slot 8 */ \
   BLOCK(GenericScriptInfoMethods, 0x002FCEC8u, 72) /* class table of GenericScriptInfo, to slot 8 */ \
+  BLOCK(InstancePropsListMethods, 0x00303610u, 16) /* class table of InstancePropsList, to slot 1 */ \
+  BLOCK(PropsHolderBaseMethods, 0x00303560u, 104) /* class table of InstancePropsHolderBase, to slot 12 */ \
+  BLOCK(PropsHolderType0Methods, 0x002F2CC8u, 104) /* class tables of the nine property holders, to slot 12 */ \
+  BLOCK(PropsHolderType1Methods, 0x002F2360u, 104) \
+  BLOCK(PropsHolderType2Methods, 0x002F27E0u, 104) \
+  BLOCK(PropsHolderType3Methods, 0x002F2D38u, 104) \
+  BLOCK(PropsHolderType4Methods, 0x002F2540u, 104) \
+  BLOCK(PropsHolderType5Methods, 0x002F2930u, 104) \
+  BLOCK(PropsHolderType6Methods, 0x002F23F0u, 104) \
+  BLOCK(PropsHolderType7Methods, 0x002F2690u, 104) \
+  BLOCK(PropsHolderType8Methods, 0x002F2210u, 104) \
+  BLOCK(CreationHelperBaseMethods, 0x00303350u, 24) /* class table of InstanceCreationHelperBase, to slot 2 */ \
+  BLOCK(CreationHelperType1Methods, 0x002F2340u, 24) /* class tables of the creation helpers, to slot 2 */ \
+  BLOCK(CreationHelperType2Methods, 0x002F27C0u, 24) \
+  BLOCK(CreationHelperType3Methods, 0x002F2C88u, 24) \
+  BLOCK(CreationHelperType4Methods, 0x002F2520u, 24) \
+  BLOCK(CreationHelperType5Methods, 0x002F2910u, 24) \
+  BLOCK(CreationHelperType6Methods, 0x002F23D0u, 24) \
+  BLOCK(CreationHelperType7Methods, 0x002F2670u, 24) \
+  BLOCK(CreationHelperType8Methods, 0x002F2CA8u, 24) \
+  BLOCK(CreationHelperType8SubclassMethods, 0x002F21F0u, 24) /* the factory's type-8 subclass */ \
+  BLOCK(CreationHelperPlayableCharacterMethods, 0x002F2C68u, 24) \
+  BLOCK(DiskDataReaderMethods, 0x002FCF50u, 40) /* class table of DiskDataReader, to slot 4 */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
   BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */
 

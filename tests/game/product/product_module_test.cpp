@@ -71,7 +71,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FindMemoryFile", "ForgetCutsceneAgent", "GatherChunkPlacements",
                                             "InitCollisionInformation_",
                                             "NodeTargetPlacement", "ReadFileIntoBinaryReader", "ReleaseCodeModelItem",
-                                            "ReleaseObjectResourcesOfList", "StepObjectCollision",
+                                            "ReleaseObjectResourcesOfList", "SetContactResponseKind",
+                                            "SetContactResponseSelector", "StepObjectCollision",
                                             "UseOwnPlacement"}));
 }
 

@@ -1,0 +1,67 @@
+// Token lists: a command's parameters as read from disc, a disk-data node of 8-byte tokens that a
+// DiskDataReader walks, and the small routines that turn a token into a command field. Game fiber
+// only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/platform/module.h"
+
+struct ScriptToken {
+  u16 key;   // the parameter the token sets; kTokenDesignatorKey for a designator
+  u8 kind;   // kTokenDesignator, kTokenProperty, anything else a plain value
+  u8 unused;
+  u32 value;  // an int or float bits
+};
+static_assert(offsetof(ScriptToken, kind) == 2);
+static_assert(offsetof(ScriptToken, value) == 4);
+static_assert(sizeof(ScriptToken) == 8);
+
+inline constexpr u16 kTokenDesignatorKey = 0xFFFF;
+inline constexpr u8 kTokenDesignator = 4;
+inline constexpr u8 kTokenProperty = 10;
+inline bool IsDesignatorToken(const ScriptToken* t) {
+  return t->key == kTokenDesignatorKey && t->kind == kTokenDesignator;
+}
+
+struct TokenListRef {
+  u32 node;   // disk-data node id of the tokens
+  u32 count;  // tokens
+};
+static_assert(sizeof(TokenListRef) == 8);
+
+struct DiskDataReader {
+  u32 table;  // class table
+  u32 ref;    // its TokenListRef
+  u32 base;   // token 0 (the node's data), 0 when the node is not loaded
+  u32 index;
+};
+static_assert(offsetof(DiskDataReader, base) == 8);
+static_assert(sizeof(DiskDataReader) == 16);
+
+// The reader over a list: the node's data (marked in use), index 0. A node that is not loaded
+// gives a list that is at its end at once; a count beyond the node's data ends where the data ends.
+DiskDataReader* DiskDataReader_Init(DiskDataReader* reader, TokenListRef* ref);
+void RewindTokens(DiskDataReader* reader);
+u32 DiskDataReader_AtEnd(const DiskDataReader* reader);
+ScriptToken* GetCurrentPosition(const DiskDataReader* reader);
+void DiskDataReader_Next(DiskDataReader* reader);
+
+// Token routines (each takes the current token).
+u32 IsTokenZero(const ScriptToken* token);       // 1 when the value is 0
+u32 IsTokenZeroAgain(const ScriptToken* token);  // the second copy
+u32 ReadFlagRequest(const ScriptToken* token);   // 2 set (value non-zero), 1 clear
+// Keys 6 (the value) and 7 (the value - 1), and the designator keys with a designator code of the
+// table; anything else gives `fallback`.
+u32 ReadDesignatorCode(const ScriptToken* token, u32 fallback);
+// A designator token naming a target kind gives that kind; anything else `fallback`.
+u32 ReadSpaceKeyword(const ScriptToken* token, u32 fallback);
+// The same written to `field` only when the token names a kind.
+void ReadSpaceKeywordInto(const ScriptToken* token, u32* field);
+// Keys 0, 1 and 2 store the raw value into x, y or z.
+void ReadVectorComponent(const ScriptToken* token, Vector4* vector);
+
+// The 28-word parameter block of the launch and springy-contact commands, filled from a token list.
+inline constexpr u32 kLaunchBlockWords = 28;
+void ParseLaunchParameters(u32* block, TokenListRef* ref);

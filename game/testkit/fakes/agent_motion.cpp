@@ -1,0 +1,23 @@
+// Recording fakes of the agents' motion setters (built with the agents), apart from the node
+// services' fakes so that areas without character placement can link them: each records its call and
+// changes the block as the setter's contract says.
+#include "game/agents/contact_response.h"
+#include "game/testkit/qtest.h"
+
+void SetContactResponseKind(u32* block, u32 kind, const u32* words) {
+  qt::NeighbourCall("SetContactResponseKind", 0, block, kind, words);
+  if (kind < 1 || kind > 7) return;
+  if (kind == 2 || kind == 3) {
+    for (u32 i = 0; i < 4; ++i) block[19 + i] = words[i];
+  }
+  if (kind >= 4 && kind <= 6) {
+    block[23] |= 1u << (kind - 4);
+  } else {
+    block[23] = (block[23] & ~(0xFu << 6)) | (kind << 6);
+  }
+}
+
+void SetContactResponseSelector(u32* block, u32 value) {
+  qt::NeighbourCall("SetContactResponseSelector", 0, block, value);
+  block[26] = (block[26] & ~(7u << 28)) | ((value & 7) << 28);
+}

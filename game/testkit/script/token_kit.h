@@ -1,0 +1,18 @@
+// Token lists for module tests (named in an area's GAME list with the disk-data pool): the tokens
+// in a disk-data node, as a command's parameters are after loading.
+#pragma once
+
+#include "game/script/token_list.h"
+
+namespace qt {
+
+struct TokenListOptions {
+  u32 listed = 0xFFFFFFFFu;  // the count the ref gives; the default: the tokens given
+  bool loaded = true;        // false: the node is still waiting for its data
+};
+
+// A ref on the game heap over a new node holding `count` tokens (the node's data is rounded up to
+// 64 bytes, the rest zero).
+TokenListRef* NewTokenList(const ScriptToken* tokens, u32 count, TokenListOptions options = {});
+
+}  // namespace qt
