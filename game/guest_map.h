@@ -36,6 +36,14 @@
   BLOCK(UnitAxes, 0x00323880u, 48)                 /* X, Y, Z unit axes, each with w = 1 */ \
   ARRAY(ClockSpeedScales, f32, 0x002E7340u, 8)     /* speed scale of clock j of every clock set */ \
   VAR(GameClockController, u32, 0x00309ACCu)       /* guest pointer to the game clock controller */ \
+  VAR(ChunkManager, u32, 0x0030A150u)              /* guest pointer to the chunk table */ \
+  VAR(ScriptTable, u32, 0x0030A0C0u)               /* guest pointer to the script table */ \
+  VAR(SoundSystem, u32, 0x00309E58u)               /* guest pointer to the sound system */ \
+  VAR(PhysicsWorld, u32, 0x00309AD4u)              /* guest pointer to the physics world */ \
+  BLOCK(TexturesTable, 0x003B05C0u, 8)             /* texture table: entries address, u16 count */ \
+  BLOCK(MaterialsTables, 0x003B0588u, 8)           /* material table: entries address, u16 count */ \
+  BLOCK(HullBodyMethods, 0x00305440u, 8)           /* class table of a hull body (first entry) */ \
+  BLOCK(SphereBodyMethods, 0x003054D8u, 8)         /* class table of a sphere body (first entry) */ \
   VAR(PalDisplay, u8, 0x00309AECu)                 /* non-zero: 50 fields a second */ \
   VAR(GlobalClockSpeedScale, f32, 0x00309B64u)     /* above 0: seconds every frame lasts */ \
   VAR(TicksToTime, f32, 0x00309B7Cu)               /* clock units a second */ \

@@ -67,6 +67,12 @@ void Write(std::string_view line) {
   WriteAll(text);
 }
 
+void WriteWhole(std::string_view line) {
+  std::string text(line);
+  if (text.empty() || text.back() != '\n') text.push_back('\n');
+  WriteAll(text);
+}
+
 void Vprintf(const char* format, va_list args) { WriteAll(Format(nullptr, format, args)); }
 
 void Printf(const char* format, ...) {

@@ -20,6 +20,9 @@ inline constexpr size_t kMaxLine = 4096;
 // Writes the text as one line ("\n" added when missing).
 void Write(std::string_view line);
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the text whole in one write, however long ("\n" added when missing): for records that
+// are one line of JSON each and would be broken by the cut at kMaxLine.
+void WriteWhole(std::string_view line);
 void Vprintf(const char* format, va_list args);
 
 // "[quillrun] <area>: <text>"; `area` is the word without its colon ("disc", "mods", ...).

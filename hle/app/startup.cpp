@@ -27,6 +27,7 @@
 #include "hle/app/settings_layering.h"
 #include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
+#include "hle/diag/cutscenes.h"
 #include "hle/diag/harness.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
@@ -335,14 +336,15 @@ Status TakeModsFolder(Launch& l) {
   return kGoOn;
 }
 
-// Start-up's boundary hooks of the disc services: link-ahead, then the load accounting.
+// Start-up's boundary hooks of the disc services (link-ahead, then the load accounting), then the
+// cutscene tools that their switches ask for.
 Status InstallServices(Launch&) {
   Services::Get().clock();
   link_ahead::Install();
   loading::Install();
-  std::fputs(
-      "[quillrun] start-up: not built yet, skipped: savestate keys, the harness, probes\n",
-      stderr);
+  cutscenes::InstallFromEnvironment();
+  std::fputs("[quillrun] start-up: not built yet, skipped: savestate keys, the harness, probes\n",
+             stderr);
   return kGoOn;
 }
 

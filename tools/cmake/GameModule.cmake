@@ -225,7 +225,7 @@ function(qr_module_tests target)
   # unbuilt-import behaviours register themselves.
   add_executable(${target} ${host_srcs} $<TARGET_OBJECTS:qr_testkit_host>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${target}_module ${A_LIBS} qr_hle qr_module qr_fixtures
+  target_link_libraries(${target} PRIVATE ${target}_module ${A_LIBS} qr_testkit_records qr_hle qr_module qr_fixtures
                         GTest::gtest GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS module TIMEOUT 300)
