@@ -9,6 +9,7 @@
 
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
+#include "hle/diag/probe.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/indirect.h"
@@ -84,6 +85,18 @@ void ArmRunSeconds(uint32_t seconds) {
   ::alarm(seconds);
 }
 
+void WriteSidecar(const std::string& path, uint64_t boundary, const SidecarFn& write) {
+  std::string level;
+  const std::string extra = probe::SidecarLines(&level);
+  std::string error = "the savestate runner is not built yet";
+  if (write && write(path, boundary, extra, &error)) {
+    std::fprintf(stderr, "[quillrun] savestate: %s.meta written (%s)\n", path.c_str(),
+                 level.empty() ? "no level loaded" : level.c_str());
+  } else {
+    std::fprintf(stderr, "[quillrun] savestate: %s.meta not written: %s\n", path.c_str(), error.c_str());
+  }
+}
+
 int RunLoop(const RunConfig& config) {
   int status = 0;
   for (;;) {
@@ -95,6 +108,8 @@ int RunLoop(const RunConfig& config) {
       if (!saved) {
         std::fprintf(stderr, "[quillrun] savestate: %s not saved: %s\n", g_pending_save.c_str(),
                      error.c_str());
+      } else if (config.key_save && config.key_save(g_pending_save)) {
+        WriteSidecar(g_pending_save, fiber.boundary, config.sidecar);
       }
       continue;
     }

@@ -18,12 +18,24 @@ namespace qr::runner {
 // Writes the state for `path` at `boundary`, or loads it; false with the reason.
 using SaveFn = std::function<bool(const std::string& path, uint64_t boundary, std::string* error)>;
 using LoadFn = std::function<bool(const std::string& path, std::string* error)>;
+// Writes the sidecar of the state at `path` (the savestate runner's writer) with the caller's
+// extra lines; false with the reason.
+using SidecarFn = std::function<bool(const std::string& path, uint64_t boundary, const std::string& extra,
+                                     std::string* error)>;
+// Whether a state written is one the savestate keys asked for (only those get a sidecar).
+using KeySaveFn = std::function<bool(const std::string& path)>;
 
 struct RunConfig {
   bool stop_at_given = false;  // the stop line names --stop-at rather than --run-seconds
   SaveFn save;
   LoadFn load;
+  KeySaveFn key_save;  // the savestate keys' pending save; none while they are not built
+  SidecarFn sidecar;   // the savestate runner's sidecar writer; none while it is not built
 };
+
+// The sidecar of a state just written: the probe's "level=", "place=" and "game_state=" lines
+// (empty when it cannot read the played character) handed to `write`, and its line.
+void WriteSidecar(const std::string& path, uint64_t boundary, const SidecarFn& write);
 
 // The --save-state requests, in command-line order; a request once done is never served again.
 void SetSaveRequests(std::vector<SaveRequest> requests);

@@ -29,6 +29,7 @@
 #include "hle/clock/clock.h"
 #include "hle/diag/cutscenes.h"
 #include "hle/diag/harness.h"
+#include "hle/diag/probe.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
 #include "hle/input/input.h"
@@ -337,14 +338,14 @@ Status TakeModsFolder(Launch& l) {
 }
 
 // Start-up's boundary hooks of the disc services (link-ahead, then the load accounting), then the
-// cutscene tools that their switches ask for.
-Status InstallServices(Launch&) {
+// probes and the cutscene tools that their options and switches ask for.
+Status InstallServices(Launch& l) {
   Services::Get().clock();
   link_ahead::Install();
   loading::Install();
+  probe::InstallTraces(l.options.trace_player, l.options.dump_collision, l.options.trace_bodies);
   cutscenes::InstallFromEnvironment();
-  std::fputs("[quillrun] start-up: not built yet, skipped: savestate keys, the harness, probes\n",
-             stderr);
+  std::fputs("[quillrun] start-up: not built yet, skipped: savestate keys, the harness\n", stderr);
   return kGoOn;
 }
 
@@ -364,18 +365,6 @@ Status RefuseUnbuiltOptions(Launch& l) {
   if (!o.autopilot.empty()) {
     std::fprintf(stderr, "[quillrun] autopilot: %s: the autopilot is not built yet\n",
                  o.autopilot.c_str());
-    return kExitUsage;
-  }
-  const struct {
-    bool given;
-    const char* line;
-  } unbuilt[] = {
-      {o.trace_player != 0, "--trace-player: the player probe (diagnostics) is not built yet"},
-      {o.trace_bodies != 0, "--trace-bodies: the body probe (diagnostics) is not built yet"},
-  };
-  for (const auto& u : unbuilt) {
-    if (!u.given) continue;
-    std::fprintf(stderr, "[quillrun] %s\n", u.line);
     return kExitUsage;
   }
   return kGoOn;

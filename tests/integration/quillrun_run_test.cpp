@@ -253,8 +253,6 @@ TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
     const char* args;
     const char* line;
   } cases[] = {
-      {"--trace-player 0", "[quillrun] --trace-player: "},
-      {"--trace-bodies 3", "[quillrun] --trace-bodies: "},
       {"--harness-out h", "[quillrun] --harness-out: "},
       {"--autopilot plan.txt", "[quillrun] autopilot: plan.txt: "},
   };
@@ -270,6 +268,19 @@ TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
   const Outcome zero = RunProgram(dir_, QR_QUILLRUN_BIN, "",
                                   "--iso '" + disc + "' --config none --dry-run --close-at 0 --press 0");
   EXPECT_EQ(zero.status, 0) << zero.err;
+}
+
+// --trace-player and --trace-bodies install their traces (0 meaning every boundary) with their
+// lines; without a played character or a physics world the body trace says so at each sample.
+TEST_F(QuillrunRun, ProbeOptionsInstallTheirTraces) {
+  const Outcome run = Game("states", "--stop-at 3 --trace-player 0 --trace-bodies 2");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[probe] tracing the played character every 1 boundaries (and at every chunk "
+                           "change)\n[probe] tracing the physics world's floating bodies every 2 boundaries\n"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "[bodies] @1 no physics world (0x00000000)\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[bodies] @3 no physics world (0x00000000)\n")) << run.err;
+  EXPECT_FALSE(Has(run.err, "[bodies] @2 ")) << run.err;
 }
 
 TEST_F(QuillrunRun, TraceStateWritesEachChangeOfTheGameState) {
