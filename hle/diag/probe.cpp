@@ -63,7 +63,7 @@ void PrintLink(uint32_t number, uint32_t link, const std::string& label) {
   std::string line;
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, "[probe]   link %u -> %s (flags 0x%08X, linked 0x%08X)",
-                number, label.c_str(), flags, linked);
+                number, Shown(label).c_str(), flags, linked);
   line = buffer;
   if (Has(wall, kLinkWallBytes)) {
     float centre[3] = {};
@@ -89,8 +89,8 @@ void ChunkReport(uint64_t boundary, const State& state) {
   if (state.chunk == 0) return;
   const uint32_t chunk = state.chunk;
   orvo::notice::Printf("[probe] @%llu chunk 0x%08X '%s' (name '%s', state %u) links:\n",
-                       (unsigned long long)boundary, chunk, state.chunk_name.c_str(),
-                       RdString(chunk + 300).c_str(), (U32(chunk, 288) >> 18) & 15);
+                       (unsigned long long)boundary, chunk, Shown(state.chunk_name).c_str(),
+                       Shown(RdString(chunk + 300)).c_str(), (U32(chunk, 288) >> 18) & 15);
   DumpCollision(chunk, state.chunk_name);
   uint32_t link = U32(chunk, 336);
   for (uint32_t n = 0; n < kMaxLinks && link != 0; ++n) {
@@ -153,7 +153,7 @@ void Print(uint64_t boundary, const State& s) {
       (unsigned long long)boundary, s.position[0], s.position[1], s.position[2], s.velocity[0],
       s.velocity[1], s.velocity[2], s.facing[0], s.facing[1], s.mode, s.standing, s.ground, s.dead,
       s.camera[0], s.camera[1], s.camera[2], s.look[0], s.look[1], s.game_state,
-      s.chunk_name.empty() ? "-" : s.chunk_name.c_str(), s.clock, s.frame_time, s.lives);
+      s.chunk_name.empty() ? "-" : Shown(s.chunk_name).c_str(), s.clock, s.frame_time, s.lives);
 }
 
 bool PlacePosition(uint32_t context, float out[3]) {
@@ -273,7 +273,7 @@ void DumpCollision(uint32_t chunk, const std::string& name) {
     return;
   }
   std::fprintf(file, "# Quillrun collision dump: %s (%u triangles, %u vertices); faces carry the "
-                     "surface index as a group\n", name.c_str(), triangles, vertices);
+                     "surface index as a group\n", Shown(name).c_str(), triangles, vertices);
   for (uint32_t v = 0; v < vertices; ++v) {
     const uint32_t at = vertex_data + 16 * v;
     std::fprintf(file, "v %.4f %.4f %.4f\n", F32(at, 0), F32(at, 4), F32(at, 8));
@@ -286,7 +286,8 @@ void DumpCollision(uint32_t chunk, const std::string& name) {
     std::fprintf(file, "f %u %u %u # s%u\n", a + 1, b + 1, c + 1, surface);
   }
   std::fclose(file);
-  orvo::notice::Printf("[probe] collision of %s written: %s (%u triangles)\n", name.c_str(), path.c_str(),
+  orvo::notice::Printf("[probe] collision of %s written: %s (%u triangles)\n", Shown(name).c_str(),
+                       Shown(path).c_str(),
                        triangles);
 }
 
@@ -294,11 +295,11 @@ std::string SidecarLines(std::string* level) {
   State state;
   if (level != nullptr) level->clear();
   if (!Read(&state)) return {};
-  if (level != nullptr) *level = state.chunk_name;
+  if (level != nullptr) *level = Shown(state.chunk_name);
   char place[128];
   std::snprintf(place, sizeof place, "%.3f %.3f %.3f", state.position[0], state.position[1],
                 state.position[2]);
-  return "level=" + state.chunk_name + "\nplace=" + place + "\ngame_state=" +
+  return "level=" + Shown(state.chunk_name) + "\nplace=" + place + "\ngame_state=" +
          std::to_string(state.game_state) + "\n";
 }
 

@@ -55,7 +55,7 @@ void PrintInstance(uint32_t context, uint32_t kind, uint32_t node) {
   orvo::notice::Printf(
       "[probe]   inst 0x%08X id %d k%u '%s' at (%.1f %.1f %.1f) box (%.1f %.1f %.1f)-(%.1f %.1f %.1f) "
       "flags 0x%05X%s%s%s\n",
-      context, S32(context, 340), kind, name.c_str(), p[0], p[1], p[2], F32(context, 64), F32(context, 68),
+      context, S32(context, 340), kind, Shown(name).c_str(), p[0], p[1], p[2], F32(context, 64), F32(context, 68),
       F32(context, 72), F32(context, 80), F32(context, 84), F32(context, 88), flags,
       (flags & 0x10) ? " solid" : "", (flags & 0x80000) ? " solidModel" : "",
       (flags & 0x40000) ? " dynScenery" : "");
@@ -147,7 +147,7 @@ void DumpHullsOf(uint32_t context, const std::string& name, uint64_t boundary) {
       "[probe] @%llu hulls of '%s' inst 0x%08X flags 0x%05X: hull 0x%08X given 0x%08X sceneryCell 0x%08X "
       "cells 0x%08X cell %d leftOut 0x%08X hullMatrix 0x%08X bits 0x%08X ogi 0x%08X jointMatrices 0x%08X "
       "count %d surfaces 0x%08X\n",
-      (unsigned long long)boundary, name.c_str(), context, U32(context, 4), U32(context, 20), U32(context, 24),
+      (unsigned long long)boundary, Shown(name).c_str(), context, U32(context, 4), U32(context, 20), U32(context, 24),
       U32(context, 28), U32(context, 32), S32(context, 36), U32(context, 40), U32(context, 44),
       U32(context, 48), U32(context, 128), U32(context, 132), S32(context, 136), U32(context, 144));
   orvo::notice::Printf(
@@ -169,7 +169,7 @@ void DumpHullsOf(uint32_t context, const std::string& name, uint64_t boundary) {
     orvo::notice::Printf(
         "[probe]   ogi 0x%08X id 0x%08X '%s' joints %u hulls %u hullJoints 0x%08X bounds (%.2f %.2f %.2f)-"
         "(%.2f %.2f %.2f)\n",
-        model, U32(model, 4), RdString(model + 80).c_str(), U8(model, 64), count, joints, F32(model, 32),
+        model, U32(model, 4), Shown(RdString(model + 80)).c_str(), U8(model, 64), count, joints, F32(model, 32),
         F32(model, 36), F32(model, 40), F32(model, 48), F32(model, 52), F32(model, 56));
   }
   PrintHulls(context, array, count, joints);
@@ -183,7 +183,7 @@ void DumpInstances(uint64_t boundary) {
   uint32_t lists = 0;
   if (!PlayerLists(&state, &lists)) return;
   orvo::notice::Printf("[probe] @%llu instances of %s:\n", (unsigned long long)boundary,
-                       state.chunk_name.c_str());
+                       Shown(state.chunk_name).c_str());
   std::set<uint32_t> printed;
   for (const uint32_t kind : kPrintedKinds) {
     uint32_t node = U32(lists, 8 + 4 * kind);
@@ -201,7 +201,7 @@ void DumpInstances(uint64_t boundary) {
     orvo::notice::Printf(
         "[probe]   asleep 0x%08X '%s' at (%.1f %.1f %.1f) box (%.1f %.1f %.1f)-(%.1f %.1f %.1f) flags "
         "0x%05X nodes 0x%X\n",
-        context, ContextName(context).c_str(), p[0], p[1], p[2], F32(context, 64), F32(context, 68),
+        context, Shown(ContextName(context)).c_str(), p[0], p[1], p[2], F32(context, 64), F32(context, 68),
         F32(context, 72), F32(context, 80), F32(context, 84), F32(context, 88), U32(context, 4),
         U32(context, 212));
     context = U32(context, 324);
@@ -234,7 +234,7 @@ void DumpHulls(std::string_view name, uint64_t boundary) {
     });
     if (!any) {
       orvo::notice::Printf("[probe] @%llu hulls: no awake instance named '%s'\n",
-                           (unsigned long long)boundary, pattern.c_str());
+                           (unsigned long long)boundary, Shown(pattern).c_str());
     }
   }
 }

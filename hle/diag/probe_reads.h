@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "engine/base/escape.h"
 
 namespace qr::probe {
 
@@ -11,6 +14,10 @@ inline constexpr uint32_t kPlayerBytes = 272, kContextBytes = 352, kChunkBytes =
 inline constexpr uint32_t kListsBytes = 104, kNodeBytes = 24, kObjectBytes = 32, kPlaceBytes = 112;
 inline constexpr uint32_t kNameNodeBytes = 128;
 inline constexpr uint32_t kMaxNodes = 2000;
+
+// A guest name as printed: control bytes escaped, so a name from the disc cannot break a line or
+// add one (on the terminal, in an OBJ file's header, in a sidecar).
+inline std::string Shown(std::string_view name) { return orvo::text::EscapeControls(name); }
 
 // The place position of an InstanceContext (its ObjectPlace at +8); false, `out` untouched,
 // without a whole place.

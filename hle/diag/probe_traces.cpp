@@ -108,7 +108,7 @@ void BodyLine(uint64_t b, int32_t slot, uint32_t body) {
       "%.5f) spin (%.5f %.5f %.5f) rot (%.5f %.5f %.5f %.5f) water %.5f buoy %.4f mass %.3f drag "
       "%.4f/%.4f sub %d step (%.4f %.4f %.4f | %.4f %.4f %.4f) force (%.3f %.3f %.3f) box y %.4f..%.4f "
       "place y %.5f flags 0x%X bits 0x%X push (%.5f %.5f %.5f)",
-      (unsigned long long)b, slot, body, kind, ContextName(context).c_str(), owner,
+      (unsigned long long)b, slot, body, kind, Shown(ContextName(context)).c_str(), owner,
       (U32(context, 4) & 1) ? " asleep" : "", F32(body, 224), y, F32(body, 232), Bits(y), F32(body, 336),
       F32(body, 340), F32(body, 344), F32(body, 320), F32(body, 324), F32(body, 328), F32(body, 128),
       F32(body, 132), F32(body, 136), F32(body, 140), F32(body, 528), F32(body, 804), F32(body, 28),
@@ -156,7 +156,7 @@ void InstanceLines(uint64_t b, const std::string& text) {
     orvo::notice::Printf(
         "[inst] @%llu 0x%08X '%s' pos (%.5f %.5f %.5f) y %08X up (%.4f %.4f %.4f) box y %.4f..%.4f flags "
         "0x%05X rigid 0x%08X\n",
-        (unsigned long long)b, context, name.c_str(), p[0], p[1], p[2], Bits(p[1]), F32(place, 16),
+        (unsigned long long)b, context, Shown(name).c_str(), p[0], p[1], p[2], Bits(p[1]), F32(place, 16),
         F32(place, 20), F32(place, 24), F32(context, 68), F32(context, 84), U32(context, 4),
         U32(context, 236));
   });

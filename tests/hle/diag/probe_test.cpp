@@ -67,6 +67,9 @@ TEST_F(Probe, ReadFillsTheStateAndPrintWritesItsLine) {
             "[probe] @8 pos (1.000 2.000 3.000) vel (0.250 -1.000 2.000) face (0.50 -0.50) mode 3 standing 2 "
             "ground 1 dead 1 cam (10.0 20.0 30.0) look (0.75 0.25) gstate 12 chunk Hall clock 900 frame_time "
             "33 lives 5\n");
+  w().SetString(hall_.data + 312, "a\x1b[2Jb");
+  ASSERT_TRUE(Read(&state));
+  EXPECT_NE(Printed([&] { Print(9, state); }).find(" chunk a\\x1b[2Jb clock "), std::string::npos);
   image().U32(hero_ + 160, 0);
   ASSERT_TRUE(Read(&state));
   EXPECT_NE(Printed([&] { Print(9, state); }).find(" chunk - clock "), std::string::npos);
@@ -295,6 +298,10 @@ TEST_F(Probe, SidecarLinesFromTheProbe) {
   BuildPlayer();
   EXPECT_EQ(SidecarLines(&level), "level=Hall\nplace=1.000 2.000 3.000\ngame_state=12\n");
   EXPECT_EQ(level, "Hall");
+  // A name from the disc cannot add a line to the sidecar.
+  w().SetString(hall_.data + 312, "Ha\nll");
+  EXPECT_EQ(SidecarLines(&level), "level=Ha\\nll\nplace=1.000 2.000 3.000\ngame_state=12\n");
+  w().SetString(hall_.data + 312, "Hall");
   std::string extra;
   const auto write = [&](const std::string&, uint64_t, const std::string& lines, std::string*) {
     extra = lines;
