@@ -36,7 +36,6 @@
   BLOCK(UnitAxes, 0x00323880u, 48)                 /* X, Y, Z unit axes, each with w = 1 */ \
   ARRAY(ClockSpeedScales, f32, 0x002E7340u, 8)     /* speed scale of clock j of every clock set */ \
   VAR(GameClockController, u32, 0x00309ACCu)       /* guest pointer to the game clock controller */ \
-  VAR(ChunkManager, u32, 0x0030A150u)              /* guest pointer to the chunk table */ \
   VAR(ScriptTable, u32, 0x0030A0C0u)               /* guest pointer to the script table */ \
   VAR(SoundSystem, u32, 0x00309E58u)               /* guest pointer to the sound system */ \
   VAR(PhysicsWorld, u32, 0x00309AD4u)              /* guest pointer to the physics world */ \

@@ -181,7 +181,7 @@ int32_t StateIndex(const std::vector<uint32_t>& states, uint32_t state) {
 }
 
 uint32_t ChunkTable() {
-  const uint32_t table = U32(guest::kChunkManager, 0);
+  const uint32_t table = U32(guest::kChunkManagerForLoading, 0);
   return Has(table, kChunkTableBytes) ? table : 0;
 }
 

@@ -27,7 +27,7 @@ void GuestWorld::SetString(uint32_t at, std::string_view text) {
 uint32_t GuestWorld::ChunkTable() {
   if (chunk_table_ == 0) {
     chunk_table_ = Alloc(8128);
-    image_.U32(guest::kChunkManager, chunk_table_);
+    image_.U32(guest::kChunkManagerForLoading, chunk_table_);
   }
   return chunk_table_;
 }

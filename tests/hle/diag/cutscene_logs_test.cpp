@@ -65,7 +65,7 @@ TEST_F(CutsceneLogs, MissingRecordsPrintTheirFallbacks) {
             "\"ob\":4294967295,\"n\":\"\",\"beh\":[],\"trig\":[]}],\"t\":[]}\n");
   image().U32(hall_.data + 348, 0);  // loaded, but without instance lists: no link line
   EXPECT_EQ(Printed([] { LogLinks(1); }), "");
-  image().U32(guest::kChunkManager, 0);
+  image().U32(guest::kChunkManagerForLoading, 0);
   EXPECT_EQ(Printed([] { LogChunks(1); }), "");
 }
 

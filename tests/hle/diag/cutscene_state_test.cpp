@@ -89,7 +89,7 @@ TEST_F(CutsceneState, AWholeStateLine) {
   // Without the played character: no "player" and no "camera"; without the controller and the
   // sound system: no progress and no "music".
   image().U32(guest::kPlayableCharacter, 0).U32(guest::kGameContext, 0).U32(guest::kSoundSystem, 0);
-  image().U32(guest::kChunkManager, 0);
+  image().U32(guest::kChunkManagerForLoading, 0);
   EXPECT_EQ(Printed([] { StateLine(9, 0); }), "[cs.state] {\"b\":9,\"gs\":0,\"clock\":1234}\n");
 }
 

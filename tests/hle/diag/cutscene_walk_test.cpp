@@ -158,7 +158,7 @@ TEST_F(CutsceneLookup, OnlyLoadedChunksAndWholeNodesAreWalked) {
   image().U16(w().ChunkTable(), 600);
   EXPECT_EQ(FindObjectNode("Gate"), gate);
   // A table ending past guest memory is not used.
-  image().U32(guest::kChunkManager, uint32_t(MainMemory::kSize - 8000));
+  image().U32(guest::kChunkManagerForLoading, uint32_t(MainMemory::kSize - 8000));
   EXPECT_EQ(FindObjectNode("Gate"), 0u);
 }
 
