@@ -106,6 +106,25 @@
   BLOCK(BinaryReaderMethods, 0x00306F00u, 272)    /* class table of BinaryReader, to slot 33 */ \
   BLOCK(FileStreamMethods, 0x00307018u, 288)      /* class table of FileStream, to slot 35 */ \
   BLOCK(HandlePoolMethods, 0x00306C78u, 16)       /* class table of HandlePool, to slot 1 */ \
+  BLOCK(ItemReaderInterfaceMethods, 0x00306C18u, 48) /* class table of the readers' base, to slot 5 */ \
+  BLOCK(SubSectionsReaderMethods, 0x00306AE0u, 48) /* class table of SubSectionsReader, to slot 5 */ \
+  BLOCK(ImmediateReaderMethods, 0x00306B88u, 48)  /* class table of ImmediateReader, to slot 5 */ \
+  BLOCK(CloseFileReaderMethods, 0x00306BC0u, 48)  /* class table of CloseFileReader, to slot 5 */ \
+  BLOCK(SoundBankReaderMethods, 0x00306AA8u, 48)  /* class table of SoundBankReader, to slot 5 */ \
+  BLOCK(ArchiveDataReaderMethods, 0x00306A70u, 48) /* class table of ArchiveDataReader, to slot 5 */ \
+  BLOCK(SectionReaderInterfaceMethods, 0x002F5930u, 32) /* class table of the sources' base, to slot 3 */ \
+  BLOCK(PackageSecReaderMethods, 0x00307310u, 32) /* class table of PackageSecReader, to slot 3 */ \
+  BLOCK(ItemSectionReaderMethods, 0x00306ED8u, 32) /* class table of ItemSectionReader, to slot 3 */ \
+  BLOCK(SectionEndRecordMethods, 0x00306EB0u, 32) /* class table of SectionEndRecord, to slot 3 */ \
+  BLOCK(ItemInterfaceMethods, 0x002F5568u, 72)    /* class table of the section owners' base, to slot 8 */ \
+  BLOCK(CodeSfxItemMethods, 0x002F5518u, 72)      /* class table of CodeSfxItem, to slot 8 */ \
+  BLOCK(SoundSectionReaderMethods, 0x002F57A8u, 32) /* class table of SoundSectionReader, to slot 3 */ \
+  ARRAY(GameReadersStorages, u32, 0x0030A428u, 2) /* guest pointers to reader storages 0 and 1 */ \
+  VAR(LoadingMode, u32, 0x0030A430u)              /* 0 normal, 1 a movie starts or plays, 2 a movie ended */ \
+  VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \
+  VAR(Rm2Queued, u8, 0x0030A230u)                 /* 1 once an RM2 package was queued */ \
+  VAR(GameMovieController, u32, 0x00309AC0u)      /* guest pointer to the movie controller */ \
+  VAR(ResourceFileExtension, u32, 0x0030A160u)    /* guest pointer to the resource files' extension text */ \
   BLOCK(ScriptCommandInterfaceMethods, 0x002FCF10u, 48) /* class table of the commands' base, to slot 5 */ \
   VAR(ObjectBuilder_, u32, 0x0030AA98u)           /* guest pointer to the object builder registry */ \
   VAR(StateLoadCounter, u32, 0x0030A0ACu)         /* states read so far of the main script being read */ \

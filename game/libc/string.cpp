@@ -31,4 +31,11 @@ int strcmp(const char* a, const char* b) {
   return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
+int strncmp(const char* a, const char* b, size_t n) {
+  for (; n > 0; --n, ++a, ++b) {
+    if (*a != *b || *a == 0) return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+  }
+  return 0;
+}
+
 }  // extern "C"

@@ -10,6 +10,7 @@ void Audio::Reset() { orve_audio_reset(); }
 void Audio::PauseAll() { orve_audio_pause_all(); }
 void Audio::ResumeAll() { orve_audio_resume_all(); }
 void Audio::CompactSoundMemory() { orve_audio_compact_sound_memory(); }
+void Audio::SoundBankLoaded(unsigned short bank) { orve_audio_sound_bank_loaded(bank); }
 void Audio::SetGroupVolume(int group, unsigned int left, unsigned int right) {
   orve_audio_set_group_volume(u32(group), u32(left), u32(right));
 }

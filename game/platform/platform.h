@@ -28,6 +28,8 @@ void Reset();
 void PauseAll();
 void ResumeAll();
 void CompactSoundMemory();
+// Marks the bank whose bytes the stream read handed to the audio service as loaded.
+void SoundBankLoaded(unsigned short bank);
 void SetGroupVolume(int group, unsigned int left, unsigned int right);
 s32 SetVoiceVolume(int voice, short left, short right);
 s32 SetVoicePitch(int voice, unsigned short pitch);

@@ -2,9 +2,9 @@
 // game's sound code builds them. Game fiber only.
 #pragma once
 
-#include "game/platform/module.h"
+#include "game/sound/game_sound.h"
 
-struct SoundItem;
+using SoundItem = GameSound;
 
 // The sound item's deleting destructor (bit 0 of `flags` frees it).
 void DestroySoundItem(SoundItem* sound, u32 flags);

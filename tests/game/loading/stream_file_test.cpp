@@ -127,16 +127,16 @@ QT_TEST(StreamService, ArchiveStatesKeepTheDataFileOpen) {
   QT_EXPECT_EQ(qt::Calls("orve_stream_close_file"), closes);
   QT_EXPECT_EQ(f->file_id, data);
 
-  auto* entry = static_cast<MemoryFileEntry*>(MemoryAllocate(sizeof(MemoryFileEntry)));
-  memset(entry, 0, sizeof *entry);
-  entry->offset = 0x100;
-  entry->size = 64;
-  QT_EXPECT_EQ(StreamOpenFile(f, ""), 1);  // empty name: nothing changes
-  QT_EXPECT_EQ(qt::Calls("FindMemoryFile"), 0u);
-  qt::Answer("FindMemoryFile", 0);
+  auto* table = InitMemoryFileTable(static_cast<MemoryFileTable*>(MemoryAllocate(sizeof(MemoryFileTable))), 64);
+  const u32 member[2] = {0x100, 64};
+  GameString name{};
+  CopyToString(&name, "MEMBER.DAT");
+  LoadFileIntoMemory(table, member, &name);
+  f->archive_table = table;
+  QT_EXPECT_EQ(StreamOpenFile(f, ""), 1);  // empty name: nothing changes, nothing looked up
+  QT_EXPECT_EQ(table->names_used, 0u);
   QT_EXPECT_EQ(StreamOpenFile(f, "MISSING.DAT"), 0);
   QT_EXPECT_TRUE(Named(f, "Nothing"));
-  qt::Answer("FindMemoryFile", GuestAddress(entry));
   QT_EXPECT_EQ(StreamOpenFile(f, "MEMBER.DAT"), 1);
   QT_EXPECT_TRUE(Named(f, "MEMBER.DAT"));
   QT_EXPECT_EQ(f->start_offset, 0x100u);

@@ -68,9 +68,9 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   EXPECT_EQ(left, (std::vector<std::string>{"BuildWallFromCorners", "ChunkDismissContext", "ChunkMoveContext",
                                             "ChunkReleaseInstance", "ChunkSleepInstance", "ChunkWakeInstance",
                                             "DestroyChunkData", "DestroyObjectCollision", "DestroySoundItem",
-                                            "FindMemoryFile", "ForgetCutsceneAgent", "GatherChunkPlacements",
-                                            "InitCollisionInformation_",
-                                            "NodeTargetPlacement", "ReadFileIntoBinaryReader", "ReleaseCodeModelItem",
+                                            "ForgetCutsceneAgent", "GatherChunkPlacements",
+                                            "GetSoundItemSectionReader", "InitCollisionInformation_", "LoadSound",
+                                            "NodeTargetPlacement", "ReleaseCodeModelItem",
                                             "ReleaseObjectResourcesOfList", "SetContactResponseKind",
                                             "SetContactResponseSelector", "StepObjectCollision",
                                             "UseOwnPlacement"}));

@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "game/guest_map.h"
+#include "tests/fixtures/mod_disc.h"
 #include "tests/game/kit/host_disc.h"
+#include "tests/game/loading/packages.h"
 #include "tests/game/kit/module_test.h"
 
 namespace {
@@ -56,3 +59,74 @@ QR_MODULE_SETUP("CacheFixedStep") { Use(StreamLanding::kDriveModel); }
 QR_MODULE_SETUP("CacheInstant") { Use(StreamLanding::kInstant); }
 QR_MODULE_SETUP("CacheXorriso") { Use(StreamLanding::kDriveModel, ImageMaker::kXorriso); }
 QR_MODULE_SETUP("MusicBank") { Use(StreamLanding::kDriveModel); }
+
+// The section containers, an archive pair holding the nested package (and a file of mixed-case
+// name), and a few plain files of the load queue's tests.
+namespace {
+
+std::string Package(loading_test::Package p) {
+  std::string bytes(loading_test::kPackageRoom, '\0');
+  bytes.resize(loading_test::BuildPackage(p, reinterpret_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size())));
+  return bytes;
+}
+
+std::vector<DiscFile> SectionFiles() {
+  using loading_test::Package;
+  std::vector<DiscFile> files = TestFiles();
+  files.push_back({"PACK/EXAMPLE.BIN", ::Package(Package::kExample)});
+  files.push_back({"PACK/NESTED.BIN", ::Package(Package::kNested)});
+  files.push_back({"PACK/WIDE.BIN", ::Package(Package::kWideKind)});
+  files.push_back({"PACK/BIG.BIN", ::Package(Package::kBigKind)});
+  files.push_back({"PACK/CUT.BIN", ::Package(Package::kCut)});
+  files.push_back({"PACK/HUGE.BIN", ::Package(Package::kHugeTable)});
+  files.push_back({"PACK/SOUND2.BIN", ::Package(Package::kSound2)});
+  files.push_back({"PACK/SOUND1.BIN", ::Package(Package::kSound1)});
+  files.push_back({"DATA/CLAMP.BIN", qr::testkit::PatternBytes(500, 4)});
+  files.push_back({"SOUND/BANK.BIN", qr::testkit::PatternBytes(0x1000, 8)});
+  std::string index;
+  std::string data;
+  qr::fixtures::BuildArchive({{"OTHER.BIN", qr::testkit::PatternBytes(300, 2)},
+                              {"PACK\\NESTED.BIN", ::Package(Package::kNested)},
+                              {"Mixed\\Case.bin", qr::testkit::PatternBytes(40, 6)}},
+                             &index, &data);
+  files.push_back({"ZORBI6/ZORBI.BH", index});
+  files.push_back({"ZORBI6/ZORBI.BD", data});
+  return files;
+}
+
+void UseSections(StreamLanding landing, ImageMaker maker = ImageMaker::kIsoWriter) {
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc(SectionFiles(), landing, maker, &error)) << error;
+}
+
+// What the archive code reads of the game's data: the casing table (bit 1 upper case, bit 2 lower
+// case) and the resource files' extension.
+void WriteLoadingData(qr::testkit::GuestImage& image) {
+  for (int c = 'A'; c <= 'Z'; ++c) image.U8(qr::guest::kCasingTable + uint32_t(c), 1);
+  for (int c = 'a'; c <= 'z'; ++c) image.U8(qr::guest::kCasingTable + uint32_t(c), 2);
+  image.String(0x002E0400u, ".rm2").U32(qr::guest::kResourceFileExtension, 0x002E0400u);
+}
+
+}  // namespace
+
+QR_MODULE_SETUP("Sections") {
+  UseSections(StreamLanding::kDriveModel);
+  WriteLoadingData(run.image);
+}
+QR_MODULE_SETUP("SectionsInstant") {
+  UseSections(StreamLanding::kInstant);
+  WriteLoadingData(run.image);
+}
+QR_MODULE_SETUP("LoadQueue") {
+  UseSections(StreamLanding::kDriveModel);
+  WriteLoadingData(run.image);
+}
+QR_MODULE_SETUP("Archive") { WriteLoadingData(run.image); }
+QR_MODULE_SETUP("ArchiveDisc") {
+  UseSections(StreamLanding::kDriveModel, ImageMaker::kXorriso);
+  WriteLoadingData(run.image);
+}
+QR_MODULE_SETUP("SoundSections") {
+  UseSections(StreamLanding::kDriveModel);
+  WriteLoadingData(run.image);
+}

@@ -1,0 +1,146 @@
+#include "game/loading/sound_section.h"
+
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
+#include "game/objects/sound_resources.h"
+#include "game/platform/platform.h"
+#include "game/sound/game_sound.h"
+
+namespace {
+
+constexpr u32 kSoundSectionKind = 1;
+constexpr u32 kResourceTableClassWord = 20;  // a resource table keeps its class table in its last word
+constexpr u32 kTableReleaseAll = 16;
+constexpr u32 kTableCount = 24;
+constexpr u32 kTableSectionEnd = 32;
+
+}  // namespace
+
+CodeSfxItem* InitCodeSfxItem(CodeSfxItem* item, u32 resource_table, u32 id_list) {
+  item->base.table = qr::guest::kCodeSfxItemMethods;
+  item->resource_table = resource_table;
+  item->id_list = id_list;
+  return item;
+}
+
+void DestroyCodeSfxItem(CodeSfxItem* item, u32 flags) { DestroyItem(&item->base, flags); }
+
+s32 CodeSfxItemAcceptsSectionKind(CodeSfxItem*, u32 kind) { return kind == kSoundSectionKind ? 1 : 0; }
+
+void CodeSfxItemSetItemCount(CodeSfxItem* item, u32 count) {
+  if (item->resource_table == 0) return;
+  CallClassTableAt<void>(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableCount, count);
+}
+
+void CodeSfxItemEndSection(CodeSfxItem* item, u32 handed_out, u32 count, u32 end_offset) {
+  if (item->resource_table == 0) return;
+  CallClassTableAt<void>(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableSectionEnd,
+                         handed_out, count, end_offset);
+}
+
+s32 CodeSfxItemAlwaysOne(CodeSfxItem*) { return 1; }
+
+s32 CodeSfxItemReleaseAll(CodeSfxItem* item) {
+  if (item->resource_table == 0) return 0;
+  return CallClassTableAt<s32>(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableReleaseAll);
+}
+
+void DestroySoundSectionReader(SectionReaderInterface* source, u32 flags) { SectionReaderInterface_dtor(source, flags); }
+
+SoundBankReader* InitSoundBankReader(SoundBankReader* r, GameSound* sound, u32 offset, u32 size) {
+  InitItemReader(&r->base, nullptr);
+  r->base.table = qr::guest::kSoundBankReaderMethods;
+  r->mode = 0;
+  r->sound = sound;
+  r->name = GameString{};
+  r->offset = offset;
+  r->size = size;
+  r->stream = nullptr;
+  return r;
+}
+
+void DestroySoundBankReader(SoundBankReader* r, u32 flags) {
+  r->base.table = qr::guest::kSoundBankReaderMethods;
+  StringDelete(&r->name);
+  DestroyItemReader(&r->base, flags);
+}
+
+void SoundBankReaderStartReading(SoundBankReader* r, StreamFile* stream) {
+  r->stream = stream;
+  const char* name = r->name.text != 0 && r->name.length != 0 ? TextOf(&r->name) : "";
+  bool there;
+  if ((r->mode & kBankNamed) != 0) {
+    there = StreamOpenFile(stream, name) != 0;
+    r->offset = 0;
+    r->size = stream->file_size;
+  } else if (!PlainFileOpen(stream)) {
+    there = StreamOpenFile(stream, name) != 0;
+  } else {
+    there = name[0] == 0 || StringsNotEqual(&stream->file_name, name) == 0;
+  }
+  r->mode = there ? (r->mode | kReaderThere) : (r->mode & ~kReaderThere);
+  if (!there) return;
+  StreamReadSoundBank(stream, SoundBankId(r->sound), r->offset, r->size, 0);
+}
+
+s32 SoundBankReaderIsDone(SoundBankReader* r) {
+  if ((r->mode & kReaderThere) == 0 || (r->mode & kReaderComplete) != 0) return 1;
+  if (StreamPoll(r->stream) != 0) {
+    r->mode &= ~kReaderComplete;
+    return 0;
+  }
+  r->mode |= kReaderComplete;
+  return 1;
+}
+
+void SoundBankReaderLoad(SoundBankReader* r, u32*) {
+  // Reported whether or not the file was there: the audio service notices a bank whose bytes never
+  // arrived.
+  Platform::Audio::SoundBankLoaded(SoundBankId(r->sound));
+  r->sound->flags |= kSoundSamplesLoaded;
+  if ((r->mode & kBankCloseAfter) != 0) StreamCloseFile(r->stream);
+}
+
+s32 QueueSoundBank(GameSound* sound, u32 base) {
+  if (sound == nullptr || sound->bank_size == 0) return 0;
+  ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
+  if (storage == nullptr) return 0;
+  auto* reader = InitSoundBankReader(static_cast<SoundBankReader*>(MemoryAllocate(sizeof(SoundBankReader))), sound,
+                                     base + sound->bank_offset, sound->bank_size);
+  AddItemReaderToReaderStorage(storage, &reader->base, 0);
+  return 1;
+}
+
+namespace {
+
+void Nothing(SoundBankReader*) {}
+
+const ClassTableSlot kCodeSfxItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&DestroyCodeSfxItem)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&CodeSfxItemAcceptsSectionKind)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSoundItemSectionReader)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&CodeSfxItemSetItemCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&CodeSfxItemEndSection)},
+};
+QR_CLASS_TABLE(CodeSfxItem, qr::guest::kCodeSfxItemMethods, kCodeSfxItemSlots);
+
+const ClassTableSlot kSoundSectionReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&DestroySoundSectionReader)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadSound)},
+};
+QR_CLASS_TABLE(SoundSectionReader, qr::guest::kSoundSectionReaderMethods, kSoundSectionReaderSlots);
+
+const ClassTableSlot kSoundBankReaderSlots[] = {
+    {reader_slot::kDestroy, 0, ClassMethod(&DestroySoundBankReader)},
+    {reader_slot::kStartReading, 0, ClassMethod(&SoundBankReaderStartReading)},
+    {reader_slot::kIsDone, 0, ClassMethod(&SoundBankReaderIsDone)},
+    {reader_slot::kLoad, 0, ClassMethod(&SoundBankReaderLoad)},
+    {reader_slot::kReset, 0, ClassMethod(&Nothing)},
+};
+QR_CLASS_TABLE(SoundBankReader, qr::guest::kSoundBankReaderMethods, kSoundBankReaderSlots);
+
+}  // namespace
