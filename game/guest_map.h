@@ -156,6 +156,12 @@
   BLOCK(CreationHelperType8SubclassMethods, 0x002F21F0u, 24) /* the factory's type-8 subclass */ \
   BLOCK(CreationHelperPlayableCharacterMethods, 0x002F2C68u, 24) \
   BLOCK(DiskDataReaderMethods, 0x002FCF50u, 40) /* class table of DiskDataReader, to slot 4 */ \
+  VAR(CurrentRenderTarget, u32, 0x00309BDCu)      /* guest pointer to the current render-target record */ \
+  VAR(CurrentRenderView, u32, 0x00309BE0u)        /* guest pointer to the renderer record (G_RendRel) */ \
+  VAR(ScreenWidth, s32, 0x00309AE4u)              /* the 2D screen width, 1..4096 */ \
+  VAR(ScreenHeight, s32, 0x00309AE8u)             /* the 2D screen height, 1..4096 */ \
+  VAR(HorizontalResolution, u32, 0x0030AAE4u)     /* the renderer's frame width */ \
+  VAR(VerticalResolution, u32, 0x0030AAE8u)       /* the renderer's frame height */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
   BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */
 

@@ -36,6 +36,7 @@ struct Settings {
   bool slide_steering_fixed = true;       // game.slide_steering = fixed (true) or retail
   bool invincible_to_explosions = false;  // game.invincible_to_explosions = on
   bool verbose = false;                   // --verbose
+  bool shadows_on_crates = true;          // video.shadows_on_crates (--shadows-on-crates)
 };
 
 // The published snapshot; the defaults above until start-up publishes its own.

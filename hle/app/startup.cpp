@@ -272,6 +272,7 @@ Status ReadSettings(Launch& l) {
                  selection.entry->disc_words.c_str(), settings.mc_dir.c_str());
   }
   SettleDiscSpeed(&settings, o, l.layers);
+  settings.shadows_on_crates = l.layers.display.shadows_on_crates;
   SetSettings(settings);
   std::fprintf(stderr,
                "[quillrun] rules: slide steering %s, explosions %s an invincible character (the "

@@ -32,6 +32,10 @@ const char* StateName(uint32_t state) {
 
 bool Armed() { return false; }
 
+void OnPresent(orve_draw*, uint64_t) {}
+
+void OnPresentSkipped(uint64_t) {}
+
 void OnAudioTick(const float* frames, uint32_t frame_count) {
   (void)frames;
   (void)frame_count;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct orve_draw;
+
 namespace qr::harness {
 
 // Reads the GameContext pointer and the 64-bit word 8 bytes into that context: the game state is
@@ -20,6 +22,10 @@ const char* StateName(uint32_t state);
 
 // Whether a harness run is armed (--harness-out). Never, so far.
 bool Armed();
+// A presented (or captured) picture of the boundary, for the run's picture hashes when armed.
+void OnPresent(orve_draw* device, uint64_t boundary);
+// A boundary whose present showed no new picture.
+void OnPresentSkipped(uint64_t boundary);
 // One boundary's mixed sound (interleaved stereo floats) for the run's audio hash when armed;
 // nothing otherwise.
 void OnAudioTick(const float* frames, uint32_t frame_count);

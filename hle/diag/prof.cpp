@@ -18,6 +18,12 @@ void NoteThread(const char*) {}
 void TickBegin(uint64_t) {}
 const char* TickTopSection(uint64_t) { return nullptr; }
 std::string TickSections(uint64_t, int) { return {}; }
+void PictureBegin(uint64_t) {}
+std::string PictureTopSection(uint64_t) { return {}; }
+void OnPresent(uint64_t) {}
+std::string CpuCensus(uint64_t) { return {}; }
+bool DrawBenchWanted() { return false; }
+void DrawBench(orve_draw*) {}
 
 SectionScope::SectionScope(uint16_t section) {
   if (section == 0) return;

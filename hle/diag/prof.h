@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct orve_draw;
+
 namespace qr::prof {
 
 inline constexpr int kSlots = 9;
@@ -27,6 +29,17 @@ void TickBegin(uint64_t tick);
 const char* TickTopSection(uint64_t tick);
 // The text of the tick's top `n` sections; empty when the profiler does not run.
 std::string TickSections(uint64_t tick, int n);
+
+// The pictures the render thread draws: the start of picture `picture`, the text of its four
+// largest sections (empty while off), the periodic report at presents and the CPU census (empty).
+void PictureBegin(uint64_t picture);
+std::string PictureTopSection(uint64_t picture);
+void OnPresent(uint64_t present);
+std::string CpuCensus(uint64_t present);
+// Whether a draw bench was asked for (QR_PROF_BENCH beginning "2"; never while off), and the bench
+// itself, which does nothing while off.
+bool DrawBenchWanted();
+void DrawBench(orve_draw* device);
 
 // Marks a section on the calling thread for the lifetime of the object (nothing without a slot or
 // with section 0) and puts the previous one back.

@@ -133,4 +133,8 @@ void Buckets::Clear(const std::vector<TrimmedLists>& deferred_lists) {
   }
 }
 
+void Buckets::SwapRows(Bucket (&rows)[kRows]) {
+  for (uint32_t r = 0; r < kRows; ++r) std::swap(rows_[r], rows[r]);
+}
+
 }  // namespace qr::gfx

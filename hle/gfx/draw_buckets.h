@@ -81,6 +81,9 @@ class Buckets {
   // 2 MiB budget; the deferred builds' lists are trimmed under the same budget.
   void Clear(const std::vector<TrimmedLists>& deferred_lists = {});
 
+  // Exchanges the rows with a frame slot's: the hand-over moves list headers, never Draws.
+  void SwapRows(Bucket (&rows)[kRows]);
+
   Bucket& row(uint32_t r) { return rows_[Row(r)]; }
   const Bucket& row(uint32_t r) const { return rows_[Row(r)]; }
   uint64_t recorded() const { return recorded_; }

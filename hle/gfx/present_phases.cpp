@@ -1,9 +1,10 @@
 #include "hle/gfx/present_phases.h"
 
-// The renderer front records its present phases here when it lands; until then no present has
-// happened and every phase is 0.
+#include "hle/gfx/frame_front.h"
+
 extern "C" void qr_graphics_last_present_phases_ms(double* draw_submit, double* present, double* pump) {
-  if (draw_submit) *draw_submit = 0;
-  if (present) *present = 0;
-  if (pump) *pump = 0;
+  const qr::gfx::FrameFront& f = qr::gfx::Front();
+  if (draw_submit) *draw_submit = f.phases_ms[0];
+  if (present) *present = f.phases_ms[1];
+  if (pump) *pump = f.phases_ms[2];
 }

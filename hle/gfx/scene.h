@@ -1,7 +1,7 @@
 #pragma once
-// The scene record: the per-run counters of what the scene drawing did, which the summaries print
-// per picture. The renderer front owns it (its present counts the pictures); until the front is
-// built, scene_pending.cpp keeps a plain process-wide record and the graphics log is off.
+// The scene record: the per-run counters of what the scene drawing did, which the summaries and
+// the frame dumps print per picture. The renderer front owns it: its present counts the pictures
+// handed over. Game thread.
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +13,8 @@ struct Scene {
   uint64_t culls = 0;
   uint64_t triangles = 0;
   uint64_t placed = 0;
+  uint64_t sky = 0;
+  uint64_t shadows = 0;
   uint64_t rigid = 0;
   uint64_t native_draws = 0;
   uint64_t decals_aged = 0;
@@ -27,7 +29,7 @@ struct Scene {
 Scene& TheScene();
 // Triangles that deferred build jobs add from their threads, moved into the record at presents.
 std::atomic<uint64_t>& DeferredTriangles();
-// The graphics log switch.
+// The graphics log switch (QR_GFX_LOG).
 bool LogEnabled();
 
 }  // namespace qr::gfx

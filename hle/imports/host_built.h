@@ -31,6 +31,23 @@
 #define QR_HOST_PLACEHOLDER_FAMILY_time 0
 #define QR_HOST_PLACEHOLDER_FAMILY_sound 0
 
+#define QR_HOST_BUILT_orve_graphics_reset_devices ~, 1
+#define QR_HOST_BUILT_orve_graphics_reset_path ~, 1
+#define QR_HOST_BUILT_orve_graphics_wait_v_sync ~, 1
+#define QR_HOST_BUILT_orve_graphics_is_pal_display ~, 1
+#define QR_HOST_BUILT_orve_graphics_wait_idle ~, 1
+#define QR_HOST_BUILT_orve_graphics_start_renderer ~, 1
+#define QR_HOST_BUILT_orve_graphics_finish_renderer_start ~, 1
+#define QR_HOST_BUILT_orve_graphics_move_display ~, 1
+#define QR_HOST_BUILT_orve_graphics_set_up_render_target ~, 1
+#define QR_HOST_BUILT_orve_graphics_present ~, 1
+#define QR_HOST_BUILT_orve_graphics_present_from_interrupt ~, 1
+#define QR_HOST_BUILT_orve_graphics_wait_sent ~, 1
+#define QR_HOST_BUILT_orve_graphics_finish_frame ~, 1
+#define QR_HOST_BUILT_orve_graphics_finish_scene ~, 1
+#define QR_HOST_BUILT_orve_graphics_start_frame ~, 1
+#define QR_HOST_BUILT_orve_graphics_use_helper_programs ~, 1
+#define QR_HOST_BUILT_orve_gfx2_frame_reset ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_chunk_planes ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_portal_planes ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_culling_view ~, 1

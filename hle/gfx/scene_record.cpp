@@ -1,5 +1,7 @@
-// Stand-ins of the renderer front's scene record and log switch (see scene.h).
+// The scene record and the graphics log switch (see scene.h).
 #include "hle/gfx/scene.h"
+
+#include "hle/gfx/frame_front.h"
 
 namespace qr::gfx {
 
@@ -13,6 +15,6 @@ std::atomic<uint64_t>& DeferredTriangles() {
   return triangles;
 }
 
-bool LogEnabled() { return false; }
+bool LogEnabled() { return FrontSwitches().log; }
 
 }  // namespace qr::gfx

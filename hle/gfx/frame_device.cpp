@@ -1,0 +1,116 @@
+// Making the draw device on first need, and the frame-rate control.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/base/env.h"
+#include "engine/base/notice.h"
+#include "engine/gl/orve_draw.h"
+#include "hle/diag/harness.h"
+#include "hle/diag/prof.h"
+#include "hle/display/display.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_hooks.h"
+#include "hle/input/input.h"
+
+namespace qr::gfx {
+
+namespace {
+
+// The window's events that the device's pump takes reach the input system.
+void ToInput(void*, const SDL_Event* event) {
+  if (event != nullptr) input::HandleSdlEvent(*event);
+}
+
+orve_draw_config DeviceConfig(const FrameFront& f, const Switches& s) {
+  orve_draw_config c{};
+  c.frame_width = f.renderer_width;
+  c.frame_height = f.renderer_height;
+  c.window_width = (8 * f.renderer_height + 1) / 3;
+  c.window_height = 2 * f.renderer_height;
+  c.headless = s.headless ? 1 : 0;
+  c.title = "Quillrun";
+  c.stencil_diagnostics = EnvFlag("ORVE_DRAW_STENCIL_DIAG") ? 1 : 0;
+  c.depth_bits = EnvFlag("QR_GFX_DEPTH_Z32") ? 32 : 24;
+  return c;
+}
+
+// QR_GFX_MESH_TEXSWAP: its first character "0", "1" or "2", anything else 2.
+int32_t MeshTextureSwap() {
+  const char c = orvo::env::FirstChar("QR_GFX_MESH_TEXSWAP");
+  return c == '0' || c == '1' ? c - '0' : 2;
+}
+
+std::string WindowText(orve_draw* device, bool headless) {
+  if (headless) return "headless";
+  int32_t ww = 0, wh = 0, dw = 0, dh = 0;
+  orve_draw_window_size(device, &ww, &wh, &dw, &dh);
+  char text[96];
+  if (dw != ww || dh != wh) {
+    std::snprintf(text, sizeof text, "window %dx%d (drawable %dx%d pixels)", ww, wh, dw, dh);
+  } else {
+    std::snprintf(text, sizeof text, "window %dx%d", ww, wh);
+  }
+  return text;
+}
+
+void StartedLine(FrameFront& f, const Switches& s, bool render_thread) {
+  const int32_t scale = std::clamp(f.has_presentation ? f.presentation.supersample : 1, 1, 4);
+  const char* renderer = orve_draw_renderer(f.device);
+  orvo::notice::Printf(
+      "[qr.gfx] renderer started: frame %dx%d (%s) at %dx = %dx%d, %s, %s, render thread %s\n",
+      f.renderer_width, f.renderer_height, f.pal ? "PAL" : "NTSC", scale,
+      f.renderer_width * scale, f.renderer_height * scale,
+      renderer != nullptr && renderer[0] != '\0' ? renderer : "GPU not named",
+      WindowText(f.device, s.headless).c_str(), render_thread ? "on" : "off");
+}
+
+// What a made device is set to before the first frame.
+void SetUpDevice(FrameFront& f, const Switches& s) {
+  // From now on the device's pump at the vertical blank takes SDL's queue for the input too.
+  orve_draw_set_event_handler(f.device, &ToInput, nullptr);
+  input::SetPumpOwned(false);
+  if (f.has_presentation) orve_draw_set_presentation(f.device, &f.presentation);
+  display::Apply();
+  orvo::notice::Printf("[qr.gfx] %s\n", display::Describe().c_str());
+  if (s.gpu_timers > 0) orve_draw_set_gpu_timers(f.device, s.gpu_timers);
+  if (prof::DrawBenchWanted()) prof::DrawBench(f.device);
+  orve_draw_set_mesh_texture_swap(f.device, MeshTextureSwap());
+  if (EagerTexturesOn()) InstallTextureResolver(f.device);
+  if (s.present_ct16) {
+    orve_draw_set_present_ct16(f.device, 1, 0);
+    orvo::notice::Printf("[qr.gfx] present: %s\n", "CT16 (the retail dithered 16-bit copy)");
+  }
+  if (!s.dump_dir.empty() || (harness::Armed() && s.harness_keys.empty())) {
+    orve_draw_arm_capture(f.device, 1);
+  }
+}
+
+}  // namespace
+
+bool EnsureDevice() {
+  FrameFront& f = Front();
+  const Switches& s = FrontSwitches();
+  if (f.device != nullptr) return true;
+  if (f.device_failed) return false;
+  const orve_draw_config config = DeviceConfig(f, s);
+  f.device = orve_draw_create(&config);
+  if (f.device == nullptr) {
+    f.device_failed = true;
+    orvo::notice::Printf(
+        "[qr.gfx] orve_draw_create failed: no window / GL context; graphics calls are "
+        "dropped\n");
+    return false;
+  }
+  SetUpDevice(f, s);
+  StartedLine(f, s, false);
+  return true;
+}
+
+void SetFrameRate(int32_t index) {
+  Front().rate_index.store(uint32_t(std::clamp(index, 0, 5)), std::memory_order_release);
+}
+
+}  // namespace qr::gfx

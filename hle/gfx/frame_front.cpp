@@ -1,0 +1,197 @@
+#include "hle/gfx/frame_front.h"
+
+#include <cstring>
+
+#include "engine/base/env.h"
+#include "game/guest_map.h"
+#include "hle/app/settings.h"
+#include "hle/module/guest_memory.h"
+
+namespace qr::gfx {
+
+namespace {
+
+int32_t I32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void PutF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
+void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+FrameFront& FrontRecord() {
+  static FrameFront front;
+  return front;
+}
+
+orve_draw_vertex ClearVertex(float x, float y, uint32_t colour) {
+  orve_draw_vertex v{};
+  v.x = x;
+  v.y = y;
+  v.colour = colour;
+  return v;
+}
+
+}  // namespace
+
+FrameFront& Front() { return FrontRecord(); }
+
+Buckets& LiveRows() {
+  static Buckets rows;
+  return rows;
+}
+
+const Switches& FrontSwitches() {
+  FrameFront& f = Front();
+  if (!f.switches_read) {
+    f.switches = Switches::Read(GetSettings().deterministic);
+    f.switches_read = true;
+  }
+  return f.switches;
+}
+
+void StartRendererSize(uint32_t height, bool pal, int32_t* width_out, int32_t* height_out) {
+  *width_out = 512;
+  *height_out = height >= 1 && height <= 1024 ? int32_t(height) : (pal ? 512 : 448);
+}
+
+FrameStart ReadFrameStart(const uint8_t* r) {
+  FrameStart s;
+  s.left = I32(r);
+  s.top = I32(r + 4);
+  s.width = I32(r + 8);
+  s.height = I32(r + 12);
+  s.frame_width = I32(r + 16);
+  s.frame_height = I32(r + 20);
+  s.red = r[24];
+  s.green = r[25];
+  s.blue = r[26];
+  s.clear_colour = r[27];
+  s.clear_depth = r[28];
+  return s;
+}
+
+void CompleteRenderTarget(uint8_t* r) {
+  const float x = float(I32(r + 4)), y = float(I32(r + 8));
+  const float w = float(I32(r + 12)), h = float(I32(r + 16));
+  const float fw = float(I32(r + 24)), fh = float(I32(r + 28));
+  const float cx = 2048.0f - 0.5f * fw + x, cy = 2048.0f - 0.5f * fh + y;
+  float m[16] = {};
+  m[0] = 8.0f * w;
+  m[5] = -8.0f * h;
+  m[10] = -8388607.0f;
+  m[12] = 16.0f * (cx + 0.5f * w);
+  m[13] = 16.0f * (cy + 0.5f * h);
+  m[14] = 8388607.0f;
+  m[15] = 1.0f;
+  for (int i = 0; i < 16; ++i) PutF32(r + 32 + 4 * i, m[i]);
+  PutI32(r + 96, int32_t(cx));
+  PutI32(r + 100, int32_t(cy));
+}
+
+bool RecordClearQuad(Buckets& rows, const FrameStart& s, int32_t renderer_width,
+                     int32_t renderer_height) {
+  if (s.clear_colour == 0 && s.clear_depth == 0) return false;
+  const float ox = GsOrigin(s.frame_width > 0 ? s.frame_width : renderer_width);
+  const float oy = GsOrigin(s.frame_height > 0 ? s.frame_height : renderer_height);
+  const float x0 = float(s.left) - ox, y0 = float(s.top) - oy;
+  const float x1 = float(s.left + s.width) - ox, y1 = float(s.top + s.height) - oy;
+  orve_draw_state state{};
+  state.depth_test = 1;
+  state.depth_write = s.clear_depth != 0;
+  state.no_colour = s.clear_colour == 0;
+  const uint32_t colour = uint32_t(s.red) | uint32_t(s.green) << 8 | uint32_t(s.blue) << 16 |
+                          uint32_t(128) << 24;
+  Draw& d = rows.OpenDraw(0, state, false);
+  d.vertices.push_back(ClearVertex(x0, y0, colour));
+  d.vertices.push_back(ClearVertex(x1, y0, colour));
+  d.vertices.push_back(ClearVertex(x0, y1, colour));
+  d.vertices.push_back(ClearVertex(x1, y0, colour));
+  d.vertices.push_back(ClearVertex(x1, y1, colour));
+  d.vertices.push_back(ClearVertex(x0, y1, colour));
+  rows.CloseDraw(0);
+  return true;
+}
+
+int32_t FrameWidth(const FrameFront& f) {
+  return f.has_latched && f.latched.frame_width > 0 ? f.latched.frame_width : f.renderer_width;
+}
+
+int32_t FrameHeight(const FrameFront& f) {
+  return f.has_latched && f.latched.frame_height > 0 ? f.latched.frame_height
+                                                      : f.renderer_height;
+}
+
+float GsOriginX() { return GsOrigin(FrameWidth(Front())); }
+float GsOriginY() { return GsOrigin(FrameHeight(Front())); }
+uint32_t ScreenW() { return uint32_t(FrameWidth(Front())); }
+uint32_t ScreenH() { return uint32_t(FrameHeight(Front())); }
+
+uint8_t* CurrentTarget() {
+  const uint8_t* word = GuestRange(guest::kCurrentRenderTarget, 4);
+  if (word == nullptr) return nullptr;
+  const uint32_t address = rd32(word);
+  if (address == 0) return nullptr;
+  uint8_t* r = GuestRange(address, kRenderTargetBytes);
+  if (r == nullptr) return nullptr;
+  const int32_t fw = I32(r + 24), fh = I32(r + 28);
+  if (fw < 1 || fw > 4096 || fh < 1 || fh > 4096) return nullptr;
+  return r;
+}
+
+void SetPresentation(const orve_draw_presentation& p) {
+  FrameFront& f = Front();
+  f.presentation = p;
+  f.has_presentation = true;
+  if (f.device != nullptr) orve_draw_set_presentation(f.device, &p);
+}
+
+bool Headless() { return FrontSwitches().headless; }
+
+void SetInterpolation(bool on) {
+  if (FrontSwitches().interp >= 0) return;  // QR_GFX_INTERP decides alone
+  Front().interpolation = on;
+}
+
+bool InterpolationWanted() {
+  const int8_t forced = FrontSwitches().interp;
+  return forced >= 0 ? forced == 1 : Front().interpolation;
+}
+
+namespace testing {
+
+void ResetFrameFront() {
+  FrameFront& f = FrontRecord();
+  f.renderer_width = 512;
+  f.renderer_height = 448;
+  f.pal = false;
+  f.latched = {};
+  f.has_latched = false;
+  f.presentation = {};
+  f.has_presentation = false;
+  f.device = nullptr;
+  f.device_failed = false;
+  f.switches_read = false;
+  f.rate_index = 1;
+  f.interpolation = false;
+  f.frames_started = f.clears = f.vblanks = 0;
+  f.presents = 0;
+  for (double& p : f.phases_ms) p = 0;
+  f.movie_picture = false;
+  LiveRows().Clear();
+}
+
+void SetDevice(orve_draw* device) { FrontRecord().device = device; }
+
+void FailDevice() { FrontRecord().device_failed = true; }
+
+void DestroyDevice() {
+  FrameFront& f = FrontRecord();
+  if (f.device != nullptr) orve_draw_destroy(f.device);
+  f.device = nullptr;
+}
+
+}  // namespace testing
+
+}  // namespace qr::gfx

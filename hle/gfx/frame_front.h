@@ -1,0 +1,104 @@
+// The renderer front's frame: the renderer's size, the game's latched frame start, the draw
+// device and the frame geometry every 2D and 3D path reads, the completion of the game's
+// render-target records, the clear quad of a frame start, the frame-rate index and the counters
+// other subsystems read. Guest records are read whole or not at all: a record that does not lie
+// in guest memory is ignored. Game thread, except the atomics (the render thread reads the rate
+// index and raises the presents).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/gl/orve_draw.h"
+#include "hle/gfx/draw_buckets.h"
+#include "hle/gfx/switches.h"
+
+namespace qr::gfx {
+
+// The game's frame start record (32 guest bytes).
+struct FrameStart {
+  int32_t left = 0, top = 0;           // GS coordinates of the area to clear
+  int32_t width = 0, height = 0;       // the area
+  int32_t frame_width = 0, frame_height = 0;
+  uint8_t red = 0, green = 0, blue = 0;
+  uint8_t clear_colour = 0, clear_depth = 0;
+};
+inline constexpr uint32_t kFrameStartBytes = 32;
+inline constexpr uint32_t kRenderTargetBytes = 112;
+
+struct FrameFront {
+  int32_t renderer_width = 512, renderer_height = 448;
+  bool pal = false;
+  FrameStart latched;
+  bool has_latched = false;
+  orve_draw_presentation presentation{};
+  bool has_presentation = false;
+  orve_draw* device = nullptr;
+  bool device_failed = false;
+  bool summary_registered = false;
+  bool switches_read = false;
+  Switches switches;
+  std::atomic<uint32_t> rate_index{1};  // 0..5: 30, 60, 120, 144, 240, uncapped
+  bool interpolation = false;
+  uint64_t frames_started = 0, clears = 0, vblanks = 0;
+  std::atomic<uint64_t> presents{0};
+  double phases_ms[3] = {};  // hand-over wait, hand-over, window pump of the last present
+  bool movie_picture = false;  // a movie quad was recorded since the last present
+};
+
+// The process's frame front.
+FrameFront& Front();
+// The live rows of the frame being built.
+Buckets& LiveRows();
+// The switches, read on first use.
+const Switches& FrontSwitches();
+
+// The renderer size `orve_graphics_start_renderer` settles: width 512; the height when 1..1024,
+// else 512 for PAL and 448 otherwise.
+void StartRendererSize(uint32_t height, bool pal, int32_t* width_out, int32_t* height_out);
+// Decodes a frame start record.
+FrameStart ReadFrameStart(const uint8_t* record);
+// Writes the viewport matrix and the GS corner into a 112-byte render-target record.
+void CompleteRenderTarget(uint8_t* record);
+// The GS origin of a frame size: 2048 - size / 2 (halving first).
+inline float GsOrigin(int32_t size) { return float(2048 - (size >> 1)); }
+// Records the clear quad of a frame start in row 0 when it asks for a clear; false otherwise.
+// The origin is that of the record's frame size when above 0, else the renderer's.
+bool RecordClearQuad(Buckets& rows, const FrameStart& start, int32_t renderer_width,
+                     int32_t renderer_height);
+// The frame's size: the latched frame start's when one was latched and it is above 0, else the
+// renderer's.
+int32_t FrameWidth(const FrameFront& front);
+int32_t FrameHeight(const FrameFront& front);
+
+// The device, made on first need (window 4:3 at twice the frame height, "Quillrun", the render
+// thread when wanted); false when it cannot be made (said once; graphics calls are dropped).
+bool EnsureDevice();
+float GsOriginX();
+float GsOriginY();
+uint32_t ScreenW();
+uint32_t ScreenH();
+// The game's current render-target record (guest word 0x309BDC), or null when the word is 0,
+// the record does not lie in guest memory or its frame size is outside 1..4096.
+uint8_t* CurrentTarget();
+void SetPresentation(const orve_draw_presentation& presentation);
+bool Headless();
+// Stores the index clamped to 0..5.
+void SetFrameRate(int32_t index);
+// Stores the wish unless QR_GFX_INTERP decides.
+void SetInterpolation(bool on);
+bool InterpolationWanted();
+
+namespace testing {
+// Puts the front back as at start (the device is forgotten, not destroyed; the switches are read
+// again on next use).
+void ResetFrameFront();
+// Makes the front use `device` as if it had made it.
+void SetDevice(orve_draw* device);
+// Makes the front behave as after a failed device creation.
+void FailDevice();
+// Destroys the device the front made, if any.
+void DestroyDevice();
+}  // namespace testing
+
+}  // namespace qr::gfx

@@ -1,0 +1,29 @@
+#include "hle/gfx/frame_hooks.h"
+
+namespace qr::gfx {
+
+void FlushNativeMeshes() {}
+
+void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word) {
+  if (camera != nullptr) *camera = {};
+  if (word != nullptr) *word = 0;
+}
+
+void ResetDrawOrdinals() {}
+
+bool EagerTexturesOn() { return false; }
+void SweepTextureFailures() {}
+bool MakeReadyTextures(const std::function<bool()>&) { return false; }
+void InstallTextureResolver(orve_draw*) {}
+
+void PrepareShadowRegions(orve_draw*, Bucket*) {}
+void SetShadowPassRegion(orve_draw*, const Draw&) {}
+
+void SkyBeginPicture() {}
+void SkyCheckRow0(const Draw* const*, uint32_t) {}
+bool SkyHeld(uint32_t) { return false; }
+bool SkyFlushBefore(const Draw&) { return false; }
+void SkyFlush(orve_draw*, int) {}
+bool SkyStillHeld() { return false; }
+
+}  // namespace qr::gfx

@@ -1,0 +1,46 @@
+// What the present and the bucket submission ask of parts that come later: the native mesh
+// batches, the picture's camera, the draw ordinals, the eager textures, the shadow regions and
+// the sky held back until after the opaque scene. Until those parts are built these find nothing
+// to do: no batch to flush, no camera, no texture waiting, no region, no sky held.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/orve/scene_interpolator.h"
+#include "hle/gfx/draw_buckets.h"
+
+struct orve_draw;
+
+namespace qr::gfx {
+
+// Game thread, at the present.
+void FlushNativeMeshes();
+// Fills the picture's camera and its camera word (the renderer record it came from).
+void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word);
+void ResetDrawOrdinals();
+
+// Eager textures: whether they are on, the game thread's sweep of failed decodes, making the
+// textures ready on the render thread (until `interrupt` answers true; true when some are left)
+// and the device's resolver of textures reserved but not made.
+bool EagerTexturesOn();
+void SweepTextureFailures();
+bool MakeReadyTextures(const std::function<bool()>& interrupt);
+void InstallTextureResolver(orve_draw* device);
+
+// Shadow regions: the preparation before row 6 when row 21 holds draws, and a pass's region at
+// its stencil-clear draw.
+void PrepareShadowRegions(orve_draw* device, Bucket* rows);
+void SetShadowPassRegion(orve_draw* device, const Draw& draw);
+
+// The sky after the opaque scene: the picture's start, row 0's check (whether draw k of row 0 is
+// a held sky layer), the hold test of a later draw (true: flush first), the flush and whether
+// the sky is still held.
+void SkyBeginPicture();
+void SkyCheckRow0(const Draw* const* draws, uint32_t count);
+bool SkyHeld(uint32_t index);
+bool SkyFlushBefore(const Draw& draw);
+void SkyFlush(orve_draw* device, int reason);
+bool SkyStillHeld();
+
+}  // namespace qr::gfx

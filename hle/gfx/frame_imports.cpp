@@ -1,0 +1,87 @@
+#include "hle/gfx/frame_imports.h"
+
+#include <cstring>
+
+#include "engine/gl/orve_draw.h"
+#include "game/guest_map.h"
+#include "hle/display/display.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_present.h"
+#include "hle/module/guest_memory.h"
+
+namespace qr {
+
+namespace {
+
+void Log(const char* line) { gfx::Once(gfx::FrontSwitches().log, line); }
+
+void PutU32(uint32_t address, uint32_t value) {
+  if (uint8_t* p = GuestRange(address, 4)) std::memcpy(p, &value, 4);
+}
+
+}  // namespace
+
+void orve_graphics_reset_devices() { Log("ResetDevices: no hardware to reset"); }
+void orve_graphics_reset_path() { Log("ResetPath: no GIF path"); }
+void orve_graphics_wait_idle() { Log("WaitIdle: draws are synchronous"); }
+void orve_graphics_finish_renderer_start() { Log("FinishRendererStart"); }
+void orve_graphics_wait_sent() { Log("WaitSent: draws are synchronous"); }
+void orve_graphics_finish_frame() { Log("FinishFrame"); }
+void orve_graphics_finish_scene(u32) {
+  Log("FinishScene: screen effects are not drawn yet; 2D draws are already in their buckets");
+}
+void orve_graphics_use_helper_programs(u32, u32) {
+  Log("UseHelperPrograms: VU0 microcode sets have no meaning here (Platform::Math is native)");
+}
+
+void orve_graphics_wait_v_sync() {
+  gfx::EnsureDevice();
+  gfx::VBlank();
+}
+
+u32 orve_graphics_is_pal_display() { return gfx::Front().pal ? 1 : 0; }
+
+void orve_graphics_start_renderer(u32 height, u32 pal) {
+  gfx::FrameFront& f = gfx::Front();
+  gfx::StartRendererSize(height, pal != 0, &f.renderer_width, &f.renderer_height);
+  f.pal = pal != 0;
+  PutU32(guest::kHorizontalResolution, uint32_t(f.renderer_width));
+  PutU32(guest::kVerticalResolution, uint32_t(f.renderer_height));
+  if (f.device == nullptr) {
+    gfx::EnsureDevice();
+  } else {
+    orve_draw_resize_frame(f.device, f.renderer_width, f.renderer_height);
+  }
+}
+
+void orve_graphics_move_display(u32 offset) {
+  const uint8_t* p = GuestRange(offset, 8);
+  if (p == nullptr) return;
+  float xy[2];
+  std::memcpy(xy, p, 8);
+  display::MoveDisplay(xy[0], xy[1]);
+}
+
+void orve_graphics_set_up_render_target(u32 record) {
+  if (uint8_t* r = GuestRange(record, gfx::kRenderTargetBytes)) gfx::CompleteRenderTarget(r);
+}
+
+void orve_graphics_start_frame(u32 start) {
+  const uint8_t* p = GuestRange(start, gfx::kFrameStartBytes);
+  if (p == nullptr) return;
+  gfx::FrameFront& f = gfx::Front();
+  f.latched = gfx::ReadFrameStart(p);
+  f.has_latched = true;
+  ++f.frames_started;
+  gfx::EnsureDevice();
+  if (gfx::RecordClearQuad(gfx::LiveRows(), f.latched, f.renderer_width, f.renderer_height)) {
+    ++f.clears;
+  }
+}
+
+void orve_graphics_present(u32 show) { gfx::PresentFrame(show != 0); }
+void orve_graphics_present_from_interrupt(u32) { gfx::PresentFrame(true); }
+
+void orve_gfx2_frame_reset(u32) { gfx::LiveRows().Clear(); }
+
+}  // namespace qr

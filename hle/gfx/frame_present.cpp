@@ -1,0 +1,231 @@
+#include "hle/gfx/frame_present.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "engine/base/notice.h"
+#include "engine/gl/orve_draw.h"
+#include "hle/app/services.h"
+#include "hle/clock/clock.h"
+#include "hle/clock/tick_lock.h"
+#include "hle/diag/harness.h"
+#include "hle/diag/prof.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/present_census.h"
+#include "hle/gfx/scene.h"
+#include "hle/gfx/submission.h"
+#include "hle/module/guest_memory.h"
+
+namespace qr::gfx {
+
+namespace {
+
+struct PresentState {
+  Frame inline_frame;
+  std::vector<uint32_t> pending_meshes;  // retired while the frame is built
+  std::atomic<uint64_t> drawn{0};
+  int last_submitted = -1;
+  double last_fraction = -1.0;
+  double present_call_ms = 0;
+  // The scene counters at the last dumped picture.
+  uint64_t dumped_rigid = 0, dumped_placed = 0, dumped_sky = 0, dumped_shadows = 0;
+};
+
+PresentState& P() {
+  static PresentState s;
+  return s;
+}
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool InKeys(const Switches& s, uint64_t boundary) {
+  return std::find(s.harness_keys.begin(), s.harness_keys.end(), int64_t(boundary)) !=
+         s.harness_keys.end();
+}
+
+void ZeroLastPicture() {
+  Submissions().last_draws = 0;
+  Submissions().last_triangles = 0;
+}
+
+void Dump(orve_draw* device, const Switches& s, uint64_t picture) {
+  if (s.dump_dir.empty() || device == nullptr || !DumpSelected(picture, s)) return;
+  char path[4096];
+  std::snprintf(path, sizeof path, "%s/frame_%06llu.ppm", s.dump_dir.c_str(),
+                static_cast<unsigned long long>(picture));
+  static const bool target = EnvFlag("QR_GFX_DUMP_TARGET");
+  const int32_t ok = target ? orve_draw_write_target_ppm(device, path)
+                            : orve_draw_write_ppm(device, path);
+  if (ok == 0) return;
+  PresentState& st = P();
+  const Scene& scene = TheScene();
+  orvo::notice::Printf(
+      "[qr.gfx] frame %llu -> %s (draws %llu, triangles %llu, scene rigid %llu placed %llu sky "
+      "%llu shadows %llu)\n",
+      static_cast<unsigned long long>(picture), path,
+      static_cast<unsigned long long>(Submissions().last_draws.load()),
+      static_cast<unsigned long long>(Submissions().last_triangles.load()),
+      static_cast<unsigned long long>(scene.rigid - st.dumped_rigid),
+      static_cast<unsigned long long>(scene.placed - st.dumped_placed),
+      static_cast<unsigned long long>(scene.sky - st.dumped_sky),
+      static_cast<unsigned long long>(scene.shadows - st.dumped_shadows));
+  st.dumped_rigid = scene.rigid;
+  st.dumped_placed = scene.placed;
+  st.dumped_sky = scene.sky;
+  st.dumped_shadows = scene.shadows;
+}
+
+// Draws the frame on the game thread when no render thread runs.
+void DrawInline(bool send, uint32_t plan, uint64_t boundary) {
+  FrameFront& front = Front();
+  PresentState& st = P();
+  Frame& f = st.inline_frame;
+  LiveRows().SwapRows(f.rows);
+  f.send = send;
+  f.tick_plan = plan;
+  f.width = FrameWidth(front);
+  f.height = FrameHeight(front);
+  f.boundary = boundary + 1;
+  f.picture = 0;
+  if (EagerTexturesOn()) MakeReadyTextures([] { return false; });
+  RenderFrame(f, 0);
+  for (uint32_t mesh : st.pending_meshes) orve_draw_mesh_destroy(front.device, mesh);
+  st.pending_meshes.clear();
+  LiveRows().SwapRows(f.rows);
+}
+
+}  // namespace
+
+bool InDumpRange(uint64_t p, const Switches& s) {
+  return (s.dump_from <= 0 || int64_t(p) >= s.dump_from) &&
+         (s.dump_to <= 0 || int64_t(p) <= s.dump_to);
+}
+
+bool DumpSelected(uint64_t p, const Switches& s) {
+  if (s.dump_at > 0 && int64_t(p) == s.dump_at) return true;
+  return s.dump_every >= 1 && p % uint64_t(s.dump_every) == 0 && InDumpRange(p, s);
+}
+
+uint64_t DrawnPictures() { return P().drawn.load(std::memory_order_acquire); }
+int LastSubmittedSlot() { return P().last_submitted; }
+
+void PresentFrame(bool send) {
+  FrameFront& front = Front();
+  static const AbSwitch ab = AbSwitch::Read();
+  ab.Step(DrawnPictures() + 1, [](const std::string&, bool) {});
+  if (EagerTexturesOn()) SweepTextureFailures();
+  const uint32_t plan = tick_lock::PeekPlan(send && !front.movie_picture);
+  front.movie_picture = false;
+  if (!EnsureDevice()) {
+    LiveRows().Clear();
+    return;
+  }
+  ++TheScene().presents;
+  const uint64_t boundary = Services::Get().clock().boundary_count();
+  FlushNativeMeshes();
+  DrawInline(send, plan, boundary);
+  LiveRows().Clear();
+  ResetDrawOrdinals();
+  tick_lock::CommitPlan(plan);
+  VBlank();
+}
+
+void VBlank() {
+  FrameFront& front = Front();
+  ++front.vblanks;
+  if (front.device != nullptr) {
+    const double t0 = NowMs();
+    const bool closed = orve_draw_pump(front.device) != 0;
+    front.phases_ms[2] = NowMs() - t0;
+    if (closed) {
+      orvo::notice::Printf("[qr.gfx] window closed: exit\n");
+      RequestExit(0);
+    }
+  }
+  Services::Get().clock().Boundary();
+}
+
+void RenderFrame(Frame& f, int show) {
+  FrameFront& front = Front();
+  PresentState& st = P();
+  const Switches& s = FrontSwitches();
+  orve_draw* device = front.device;
+  const double t0 = NowMs();
+  const uint64_t drawn = st.drawn.fetch_add(1, std::memory_order_acq_rel) + 1;
+  const uint64_t picture = f.picture != 0 ? f.picture : drawn;
+  const bool armed = harness::Armed();
+  if (show == 2) {
+    if (armed && InKeys(s, f.boundary)) {
+      show = 1;
+    } else {
+      ZeroLastPicture();
+      st.last_submitted = -1;
+      if (armed) harness::OnPresentSkipped(f.boundary);
+      return;
+    }
+  }
+  if (f.send) {
+    SubmitBuckets(f.rows, f.width, f.height, true);
+  } else {
+    ZeroLastPicture();
+  }
+  st.last_submitted = f.number;
+  st.last_fraction = 1.0;
+  const double t1 = NowMs();
+  bool captured = false, skipped = false;
+  if (!s.harness_keys.empty() && armed) {
+    if (InKeys(s, f.boundary)) {
+      orve_draw_arm_capture(device, 1);
+      captured = true;
+    } else {
+      skipped = true;
+    }
+  }
+  if (show == 0) {
+    tick_lock::BeforeSwap(f.tick_plan);
+    orve_draw_present(device);
+  } else {
+    orve_draw_capture_frame(device);
+  }
+  st.present_call_ms = NowMs() - t1;
+  front.phases_ms[0] = t1 - t0;
+  front.phases_ms[1] = st.present_call_ms;
+  if (armed) {
+    if (skipped) {
+      harness::OnPresentSkipped(f.boundary);
+    } else {
+      harness::OnPresent(device, f.boundary);
+    }
+  }
+  if (captured && s.dump_dir.empty()) orve_draw_arm_capture(device, 0);
+  if (show == 0) {
+    NotePictureTimes(t1 - t0, st.present_call_ms);
+    NotePresented();
+  }
+  Dump(device, s, picture);
+}
+
+void ZOrderDraws(orve_draw*, const Draw* const*, uint64_t, uint64_t) {}
+bool ZOrderFoldOn() { return false; }
+
+namespace testing {
+void ResetFramePresent() {
+  PresentState& st = P();
+  st.inline_frame.send = false;
+  st.pending_meshes.clear();
+  st.drawn = 0;
+  st.last_submitted = -1;
+  st.last_fraction = -1.0;
+  st.dumped_rigid = st.dumped_placed = st.dumped_sky = st.dumped_shadows = 0;
+}
+}  // namespace testing
+
+}  // namespace qr::gfx

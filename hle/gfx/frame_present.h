@@ -1,0 +1,61 @@
+// The game's present: a frame slot (Frame) carries a finished frame's rows to the drawing thread,
+// PresentFrame hands it over (or draws it inline when no render thread runs), VBlank pumps the
+// window and runs the clock's boundary, RenderFrame draws one frame and writes the frame dumps.
+// PresentFrame and VBlank run on the game thread; RenderFrame on the drawing thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/orve/scene_interpolator.h"
+#include "hle/gfx/draw_buckets.h"
+#include "hle/gfx/switches.h"
+
+namespace qr::gfx {
+
+// One frame slot.
+struct Frame {
+  Bucket rows[kRows];
+  bool send = false;            // the game asked to show the frame
+  int32_t width = 0, height = 0;
+  uint64_t boundary = 0;        // the clock's boundary count at hand-over plus 1
+  uint64_t picture = 0;         // 1, 2, 3 ... per hand-over; 0 for the inline frame
+  bool has_edge = false;
+  int64_t edge_ns = 0;
+  uint64_t field = 0;
+  orvo::orve::InterpCamera camera;
+  uint32_t camera_word = 0;
+  std::vector<orvo::orve::InterpItem> items;
+  std::vector<uint32_t> meshes;  // native meshes retired while the frame was built
+  uint32_t tick_plan = 0;
+  int number = -1;               // the slot's number; -1 for the inline frame
+};
+
+// The game's present: hands the frame over (send: show it).
+void PresentFrame(bool send);
+// The vertical blank: pumps the window, then the clock's boundary.
+void VBlank();
+// Draws one frame: show 0 presents it, 1 draws it into the capture, 2 draws it only when the
+// harness wants its boundary.
+void RenderFrame(Frame& frame, int show);
+
+// Whether picture P is dumped: P is QR_GFX_DUMP_AT, or QR_GFX_DUMP_EVERY divides it within
+// QR_GFX_DUMP_FROM..QR_GFX_DUMP_TO (each bound only when above 0).
+bool DumpSelected(uint64_t picture, const Switches& switches);
+// Whether P lies within the dump range alone.
+bool InDumpRange(uint64_t picture, const Switches& switches);
+
+// The drawn pictures so far, and the last submitted slot and fraction of the presenter.
+uint64_t DrawnPictures();
+int LastSubmittedSlot();
+
+// The z-order hooks: the draw order stays, nothing folds, no census.
+void ZOrderDraws(orve_draw* device, const Draw* const* draws, uint64_t count, uint64_t picture);
+bool ZOrderFoldOn();
+
+namespace testing {
+// Forgets the inline frame's state, the drawn pictures and the dump marks.
+void ResetFramePresent();
+}  // namespace testing
+
+}  // namespace qr::gfx

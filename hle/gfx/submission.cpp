@@ -1,0 +1,446 @@
+#include "hle/gfx/submission.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/base/env.h"
+#include "engine/base/notice.h"
+#include "engine/gl/orve_draw.h"
+#include "hle/diag/prof.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/packet_lowering.h"
+#include "hle/gfx/present_census.h"
+#include "hle/gfx/screen_copies.h"
+
+namespace qr::gfx {
+
+namespace {
+
+constexpr int kMostVolumeGroups = 4;
+
+// The diagnostic switches of the submission, read once.
+struct Diagnostics {
+  bool read = false;
+  int64_t submits_picture = -1, submits_limit = -1;  // QR_GFX_DIAG_SUBMITS N[,M]
+  int64_t drawlog_first = -1, drawlog_last = -1;     // QR_GFX_DRAWLOG first[,last]
+};
+
+struct Shared {
+  std::mutex mutex;  // guards the switches' first reading against tests' resets
+  Diagnostics diag;
+  LeverSwitch shadow_region{"QR_GFX_SHADOW_REGION"};
+  LeverSwitch sky_last{"QR_GFX_SKY_LAST"};
+  int particle_mode = -1;  // -1 unread, 0 frame, 1 title, 2 A/B
+  uint64_t particle_period = 600;
+  int particle_last = -1;
+};
+
+Shared& G() {
+  static Shared s;
+  return s;
+}
+
+SubmitCounters g_counters;
+
+// Reused from picture to picture.
+struct VolumeGroup {
+  orve_draw_state state{};
+  std::vector<orve_draw_vertex> vertices;
+};
+thread_local std::vector<const Draw*> t_desk;
+thread_local std::vector<VolumeGroup> t_groups;
+
+// "N[,M...]": the numbers in order, -1 for those not given.
+void ParseNumbers(const std::string& text, int64_t* first, int64_t* second) {
+  *first = *second = -1;
+  if (text.empty()) return;
+  char* end = nullptr;
+  *first = std::strtoll(text.c_str(), &end, 10);
+  if (end != nullptr && *end == ',') *second = std::strtoll(end + 1, nullptr, 10);
+}
+
+const Diagnostics& ReadDiagnostics() {
+  Shared& g = G();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  if (!g.diag.read) {
+    g.diag.read = true;
+    ParseNumbers(orvo::env::Text("QR_GFX_DIAG_SUBMITS").value_or(""), &g.diag.submits_picture,
+                 &g.diag.submits_limit);
+    ParseNumbers(orvo::env::Text("QR_GFX_DRAWLOG").value_or(""), &g.diag.drawlog_first,
+                 &g.diag.drawlog_last);
+    if (g.diag.drawlog_first >= 0 && g.diag.drawlog_last < 0) {
+      g.diag.drawlog_last = g.diag.drawlog_first;
+    }
+  }
+  return g.diag;
+}
+
+const orve_draw_vertex* Vertices(const Draw& d, uint32_t* count) {
+  if (d.external != nullptr) {
+    *count = d.external_count;
+    return d.external;
+  }
+  *count = uint32_t(d.vertices.size());
+  return d.vertices.data();
+}
+
+struct Box {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, z0 = 1e38f, z1 = -1e38f;
+  double rgba[4] = {};
+};
+
+Box Bounds(const Draw& d) {
+  Box b;
+  uint32_t n = 0;
+  const orve_draw_vertex* v = Vertices(d, &n);
+  for (uint32_t i = 0; i < n; ++i) {
+    b.x0 = std::min(b.x0, v[i].x);
+    b.y0 = std::min(b.y0, v[i].y);
+    b.x1 = std::max(b.x1, v[i].x);
+    b.y1 = std::max(b.y1, v[i].y);
+    b.z0 = std::min(b.z0, v[i].z);
+    b.z1 = std::max(b.z1, v[i].z);
+    for (int c = 0; c < 4; ++c) b.rgba[c] += double((v[i].colour >> (8 * c)) & 0xFF);
+  }
+  for (double& c : b.rgba) c = n > 0 ? c / double(n) : 0.0;
+  return b;
+}
+
+void DrawLogLine(uint64_t picture, uint32_t row, uint32_t index, const Draw& d) {
+  const Box b = Bounds(d);
+  uint32_t n = 0;
+  Vertices(d, &n);
+  const orve_draw_state& s = d.state;
+  orvo::notice::Printf(
+      "XD %ld %d %u t%u bl%d(%d%d%d%d) zt%d zw%d at%d m%u v%u box %.0f %.0f %.0f %.0f\n",
+      long(picture), int(row), index, uint32_t(s.texture), s.blend, s.blend_a, s.blend_b,
+      s.blend_c, s.blend_d, s.depth_test, s.depth_write, s.alpha_test, d.mesh_id, n, b.x0, b.y0,
+      b.x1, b.y1);
+}
+
+void SubmitLine(int64_t picture, uint64_t index, uint32_t row, const Draw& d) {
+  const Box b = Bounds(d);
+  uint32_t n = 0;
+  Vertices(d, &n);
+  const orve_draw_state& s = d.state;
+  orvo::notice::Printf(
+      "[qr.gfx.submit] present %ld #%ld bucket %d verts %lu tex %u gouraud %d ztest %d zwrite %d "
+      "blend %d(%d %d %d %d fix %d) atest %d(m%d ref %d fail %d) tfx %d tcc %d nocol %d stencil "
+      "%d scissor (%d %d)-(%d %d) box (%.0f %.0f)-(%.0f %.0f) z %.3g..%.3g rgba (%.0f %.0f %.0f "
+      "%.0f)\n",
+      long(picture), long(index), int(row), static_cast<unsigned long>(n), uint32_t(s.texture),
+      s.gouraud, s.depth_test, s.depth_write, s.blend, s.blend_a, s.blend_b, s.blend_c, s.blend_d,
+      s.blend_fixed, s.alpha_test, s.alpha_method, s.alpha_ref, s.alpha_fail, s.texture_function,
+      s.texture_alpha, s.no_colour, s.stencil_role, s.scissor_x0, s.scissor_y0, s.scissor_x1,
+      s.scissor_y1, b.x0, b.y0, b.x1, b.y1, double(b.z0), double(b.z1), b.rgba[0], b.rgba[1],
+      b.rgba[2], b.rgba[3]);
+}
+
+// A draw that may open or continue a grouped run of shadow-volume faces.
+bool VolumeDraw(const Draw& d) {
+  uint32_t n = 0;
+  Vertices(d, &n);
+  return d.mesh_id == 0 && d.copy == 0 && (d.state.stencil_role == 1 || d.state.stencil_role == 2) &&
+         d.state.no_colour == 1 && d.state.depth_write == 0 && n >= 3;
+}
+
+int RowPhase(uint32_t row) {
+  if (row <= 1) return 1;
+  if (row <= 5) return 2;
+  if (row == 21) return 4;
+  if (row <= 23) return 3;
+  return 7;
+}
+
+// One picture's walk over the rows.
+class Walk {
+ public:
+  Walk(orve_draw* device, Bucket* rows, bool counted) : device_(device), rows_(rows) {
+    const Diagnostics& diag = ReadDiagnostics();
+    picture_ = PresentCount() + 1;
+    diag_ = counted && diag.submits_picture >= 0 && uint64_t(diag.submits_picture) == picture_;
+    limit_ = diag_ ? diag.submits_limit : -1;
+    drawlog_ = diag.drawlog_first >= 0 && int64_t(picture_) >= diag.drawlog_first &&
+               int64_t(picture_) <= diag.drawlog_last;
+    particles_ = !diag_ && ParticleScale::Title();
+    shadows_ = !diag_ && G().shadow_region.On();
+    sky_ = !diag_ && G().sky_last.On();
+    group_ = !diag_ && FrontSwitches().group_volumes;
+    timers_ = orve_draw_gpu_timers_on(device) != 0;
+  }
+
+  void Row(uint32_t r) {
+    if (r == 6 && shadows_ && rows_[21].live > 0) PrepareShadowRegions(device_, rows_);
+    const Bucket& b = rows_[r];
+    Phase(RowPhase(r));
+    t_desk.clear();
+    for (uint32_t i = 0; i < b.live && i < b.draws.size(); ++i) t_desk.push_back(&b.draws[i]);
+    const uint32_t n = uint32_t(t_desk.size());
+    if (drawlog_) {
+      for (uint32_t k = 0; k < n; ++k) DrawLogLine(picture_, r, k, *t_desk[k]);
+    }
+    if (r == 0 && sky_) SkyCheckRow0(t_desk.data(), n);
+    for (uint32_t k = 0; k < n;) k += DrawAt(r, k, n);
+    EndPass();
+    CopiesBucketEnd(t_desk.data(), n);
+  }
+
+  void End() {
+    if (sky_ && SkyStillHeld()) {
+      Phase(1);
+      SkyFlush(device_, 0);
+      CopiesDirtyAll();
+    }
+    g_counters.last_triangles = triangles_;
+  }
+
+ private:
+  void Phase(int phase) {
+    if (timers_) orve_draw_gpu_phase(device_, phase);
+  }
+
+  void EndPass() {
+    if (!pass_open_) return;
+    orve_draw_particle_pass_end(device_);
+    pass_open_ = false;
+  }
+
+  void Counted(int32_t result, uint32_t vertices) {
+    if (result < 0) AddSubmissionFailure();
+    triangles_ += vertices / 3;
+  }
+
+  // Submits draw k of row r; returns how many draws it took (a volume run takes several).
+  uint32_t DrawAt(uint32_t r, uint32_t k, uint32_t n) {
+    const Draw& d = *t_desk[k];
+    const bool particle =
+        particles_ && d.mesh_id == 0 && d.particle != 0 && AdditiveParticleState(d.state);
+    if (!particle) EndPass();
+    if (r == 0 && timers_ && k <= 1) {
+      uint32_t count = 0;
+      Vertices(d, &count);
+      const bool clear = d.mesh_id == 0 && d.state.texture == 0 && d.state.depth_test == 1 &&
+                         count == 6;
+      Phase(k == 0 && clear ? 0 : 1);
+    }
+    if (sky_ && r == 0 && SkyHeld(k)) return 1;
+    if (sky_ && r > 0 && SkyStillHeld() && SkyFlushBefore(d)) {
+      EndPass();
+      Phase(1);
+      SkyFlush(device_, 1);
+      CopiesDirtyAll();
+      Phase(RowPhase(r));
+    }
+    if (diag_) SubmitLine(int64_t(picture_), index_, r, d);
+    if (limit_ >= 0 && int64_t(index_) >= limit_) {
+      ++index_;
+      return 1;
+    }
+    if (r == 21 && shadows_ && d.state.stencil_role == 4) SetShadowPassRegion(device_, d);
+    if (d.copy != 0) {
+      float rect[4];
+      if (CopyWanted(t_desk.data(), n, k, rect)) {
+        orve_draw_copy_frame_region(device_, rect[0] <= rect[2] ? rect : nullptr);
+      }
+    }
+    if (particle && !pass_open_) pass_open_ = orve_draw_particle_pass_begin(device_) != 0;
+    if (d.mesh_id != 0) {
+      const orve_draw_mesh_params* params =
+          d.external_mesh_params != nullptr ? d.external_mesh_params : &d.mesh_params;
+      const int32_t result = d.joints != 0 ? orve_draw_submit_skin(device_)
+                                           : orve_draw_submit_mesh(device_, &d.state, d.mesh_id,
+                                                                   params);
+      if (result < 0) AddSubmissionFailure();
+      ++index_;
+      return 1;
+    }
+    if (group_ && VolumeDraw(d)) {
+      uint32_t end = k + 1;
+      while (end < n && VolumeDraw(*t_desk[end])) ++end;
+      if (end - k >= 2) {
+        VolumeRun(k, end);
+        index_ += end - k;
+        return end - k;
+      }
+    }
+    uint32_t count = 0;
+    const orve_draw_vertex* v = Vertices(d, &count);
+    Counted(orve_draw_submit(device_, &d.state, v, int32_t(count)), count);
+    ++index_;
+    return 1;
+  }
+
+  void FlushGroups(size_t groups) {
+    for (size_t g = 0; g < groups; ++g) {
+      VolumeGroup& group = t_groups[g];
+      const uint32_t count = uint32_t(group.vertices.size());
+      Counted(orve_draw_submit(device_, &group.state, group.vertices.data(), int32_t(count)),
+              count);
+      ++g_counters.volume_submissions;
+      group.vertices.clear();
+    }
+  }
+
+  // Draws [k, end) of the row, grouped by state, at most four groups at a time.
+  void VolumeRun(uint32_t k, uint32_t end) {
+    for (uint32_t i = k; i < end; ++i) {
+      const Box b = Bounds(*t_desk[i]);
+      const float box[4] = {b.x0, b.y0, b.x1, b.y1};
+      orve_draw_note_volume_box(device_, box);
+    }
+    orve_draw_set_volume_boxes_given(device_, 1);
+    size_t groups = 0;
+    for (uint32_t i = k; i < end; ++i) {
+      const Draw& d = *t_desk[i];
+      size_t g = 0;
+      while (g < groups && std::memcmp(&t_groups[g].state, &d.state, sizeof d.state) != 0) ++g;
+      if (g == groups) {
+        if (groups == kMostVolumeGroups) {
+          FlushGroups(groups);
+          groups = 0;
+          g = 0;
+        }
+        if (t_groups.size() <= groups) t_groups.emplace_back();
+        t_groups[groups].state = d.state;
+        t_groups[groups].vertices.clear();
+        ++groups;
+      }
+      uint32_t count = 0;
+      const orve_draw_vertex* v = Vertices(d, &count);
+      count -= count % 3;
+      t_groups[g].vertices.insert(t_groups[g].vertices.end(), v, v + count);
+    }
+    FlushGroups(groups);
+    orve_draw_set_volume_boxes_given(device_, 0);
+    g_counters.grouped_volume_draws += end - k;
+  }
+
+  orve_draw* device_;
+  Bucket* rows_;
+  uint64_t picture_ = 0;
+  bool diag_ = false, drawlog_ = false, particles_ = false, shadows_ = false, sky_ = false;
+  bool group_ = false, timers_ = false, pass_open_ = false;
+  int64_t limit_ = -1;
+  uint64_t index_ = 0;
+  uint64_t triangles_ = 0;
+};
+
+// Reads an A/B value "ab[N]": the period (default 600, at least `least`).
+uint64_t AbPeriod(const std::string& v, uint64_t least) {
+  const long n = v.size() > 2 ? std::atol(v.c_str() + 2) : 0;
+  return v.size() > 2 ? std::max<uint64_t>(n > 0 ? uint64_t(n) : 0, least) : 600;
+}
+
+}  // namespace
+
+bool LeverSwitch::On() {
+  if (state_ < 0) {
+    const std::string v = orvo::env::Text(name_).value_or("");
+    if (v.empty()) {
+      state_ = 1;
+    } else if (v.rfind("ab", 0) == 0) {
+      state_ = 2;
+      period_ = AbPeriod(v, 1);
+    } else {
+      state_ = v[0] == '0' ? 0 : 1;
+    }
+  }
+  if (state_ != 2) return state_ == 1;
+  const uint64_t presents = PresentCount();
+  const int on = (presents / period_) % 2 == 0 ? 1 : 0;
+  if (on != last_) {
+    last_ = on;
+    orvo::notice::Printf("[qr.gfx] %s A/B: present %llu: %s\n", name_,
+                         static_cast<unsigned long long>(presents), on ? "on" : "off");
+  }
+  return on == 1;
+}
+
+bool ParticleScale::Title() {
+  Shared& g = G();
+  if (g.particle_mode < 0) {
+    const std::string v = orvo::env::Text("QR_GFX_PARTICLE_SCALE").value_or("");
+    if (v.empty() || v == "frame") {
+      g.particle_mode = 0;
+    } else if (v == "title") {
+      g.particle_mode = 1;
+    } else if (v.rfind("ab", 0) == 0) {
+      g.particle_mode = 2;
+      g.particle_period = AbPeriod(v, 1);
+    } else {
+      g.particle_mode = 0;
+      orvo::notice::Printf(
+          "[qr.gfx] QR_GFX_PARTICLE_SCALE=%s: not title, frame or abN: the particles at the "
+          "frame's scale\n",
+          v.c_str());
+    }
+  }
+  if (g.particle_mode != 2) return g.particle_mode == 1;
+  const uint64_t presents = PresentCount();
+  const int on = (presents / g.particle_period) % 2 == 0 ? 1 : 0;
+  if (on != g.particle_last) {
+    g.particle_last = on;
+    orvo::notice::Printf("[qr.gfx] QR_GFX_PARTICLE_SCALE A/B: present %llu: %s\n",
+                         static_cast<unsigned long long>(presents), on ? "title" : "frame");
+  }
+  return on == 1;
+}
+
+bool ParticleScale::TitleOrAb() {
+  Title();
+  return G().particle_mode >= 1;
+}
+
+SubmitCounters& Submissions() { return g_counters; }
+
+void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
+  orve_draw* device = Front().device;
+  if (device == nullptr || rows == nullptr) return;
+  int32_t copies = 0;
+  uint64_t draws = 0;
+  for (uint32_t r = 0; r < kRows; ++r) {
+    const Bucket& b = rows[r];
+    draws += b.live;
+    for (uint32_t i = 0; i < b.live && i < b.draws.size(); ++i) copies += b.draws[i].copy != 0;
+  }
+  CopiesBeginFrame(device, copies, width, height);
+  SkyBeginPicture();
+  int32_t fw = 0, fh = 0;
+  orve_draw_frame_size(device, &fw, &fh);
+  if (Front().frames_started > 0 && (fw != width || fh != height)) {
+    orve_draw_resize_frame(device, width, height);
+  }
+  orve_draw_begin_frame(device, nullptr);
+  if (draws != 0 && counted) ++g_counters.pictures_with_draws;
+  g_counters.last_draws = draws;
+  g_counters.total_draws += draws;
+  Walk walk(device, rows, counted);
+  for (uint32_t r = 0; r < kRows; ++r) walk.Row(r);
+  walk.End();
+}
+
+namespace testing {
+void ResetSubmission() {
+  Shared& g = G();
+  {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.diag = Diagnostics{};
+  }
+  g.shadow_region = LeverSwitch("QR_GFX_SHADOW_REGION");
+  g.sky_last = LeverSwitch("QR_GFX_SKY_LAST");
+  g.particle_mode = -1;
+  g.particle_last = -1;
+  g_counters.last_draws = g_counters.last_triangles = 0;
+  g_counters.total_draws = g_counters.pictures_with_draws = 0;
+  g_counters.grouped_volume_draws = g_counters.volume_submissions = 0;
+}
+}  // namespace testing
+
+}  // namespace qr::gfx

@@ -1,0 +1,157 @@
+// The renderer front over the real draw device (GL through SDL2's window on the test display): a
+// game that starts the renderer, starts a frame with a clear, records one quad and presents with
+// the frame dump on gets the clear colour and the quad's colour in the dumped picture; and a
+// controller attached before a vertical blank, whose device-added event the window's pump takes,
+// is opened by the input system.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/base/whole_file.h"
+#include "game/guest_map.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_imports.h"
+#include "hle/gfx/frame_present.h"
+#include "hle/gfx/present_census.h"
+#include "hle/gfx/screen_copies.h"
+#include "hle/gfx/submission.h"
+#include "hle/input/input.h"
+#include "hle/pads/pads_imports.h"
+#include "tests/fixtures/env_scope.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/hle/pads/pads_fixture.h"
+
+namespace qr {
+namespace {
+
+constexpr uint32_t kStart = 0x300000;
+
+class FrameDevice : public padstest::PadsFixture {
+ protected:
+  void SetUp() override {
+    PadsFixture::SetUp();
+    Reset();
+  }
+  void TearDown() override {
+    gfx::testing::DestroyDevice();
+    Reset();
+    PadsFixture::TearDown();
+  }
+  void Reset() {
+    gfx::testing::ResetFrameFront();
+    gfx::testing::ResetFramePresent();
+    gfx::testing::ResetPresentCensus();
+    gfx::testing::ResetSubmission();
+    gfx::testing::ResetCopies();
+  }
+  // The game's frame start: the whole 512 x 448 frame cleared to (10, 20, 30) with its depth.
+  void StartFrame() {
+    const int32_t words[6] = {1792, 1824, 512, 448, 512, 448};
+    std::memcpy(At(kStart), words, sizeof words);
+    const uint8_t clear[5] = {10, 20, 30, 1, 1};
+    std::memcpy(At(kStart + 24), clear, sizeof clear);
+    orve_graphics_start_frame(kStart);
+  }
+};
+
+// One opaque quad over frame pixels (100, 100)-(200, 150) in row 1.
+void RecordQuad(uint32_t rgba) {
+  orve_draw_state state{};
+  state.depth_test = 1;
+  gfx::Draw& d = gfx::LiveRows().OpenDraw(1, state, false);
+  const float xs[6] = {100, 200, 100, 200, 200, 100}, ys[6] = {100, 100, 150, 100, 150, 150};
+  for (int i = 0; i < 6; ++i) {
+    orve_draw_vertex v{};
+    v.x = xs[i];
+    v.y = ys[i];
+    v.z = 16777215.0f;
+    v.colour = rgba;
+    d.vertices.push_back(v);
+  }
+  gfx::LiveRows().CloseDraw(1);
+}
+
+// The pixel of a binary PPM ("P6\n<w> <h>\n255\n" then rows top-down).
+struct Ppm {
+  int width = 0, height = 0;
+  std::string bytes;
+  size_t data = 0;
+  bool Read(const std::string& path) {
+    if (!orvo::file::ReadWhole(path, 64u << 20, &bytes)) return false;
+    int max = 0, consumed = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &max, &consumed) != 3) {
+      return false;
+    }
+    data = size_t(consumed) + 1;
+    return max == 255 && bytes.size() >= data + size_t(width) * height * 3;
+  }
+  uint32_t At(int x, int y) const {
+    const size_t at = data + (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return uint8_t(bytes[at]) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16;
+  }
+};
+
+TEST_F(FrameDevice, AClearAndAQuadReachTheDumpedFrame) {
+  fixtures::TempDir dir;
+  fixtures::EnvScope dump("QR_GFX_DUMP_DIR", dir.path());
+  fixtures::EnvScope target("QR_GFX_DUMP_TARGET", "1");
+  fixtures::EnvScope at("QR_GFX_DUMP_AT", "1");
+  Reset();
+  testing::internal::CaptureStderr();
+  orve_graphics_start_renderer(448, 0);
+  StartFrame();
+  RecordQuad(0x80283CC8u);  // (200, 60, 40), alpha 128
+  orve_graphics_present(1);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  ASSERT_NE(gfx::Front().device, nullptr) << lines;
+  EXPECT_NE(lines.find("[qr.gfx] renderer started: frame 512x448 (NTSC)"), std::string::npos)
+      << lines;
+  const std::string path = dir / "frame_000001.ppm";
+  EXPECT_NE(lines.find("[qr.gfx] frame 1 -> " + path + " (draws 2, triangles 4"),
+            std::string::npos)
+      << lines;
+
+  Ppm ppm;
+  ASSERT_TRUE(ppm.Read(path)) << lines;
+  ASSERT_EQ(ppm.width, 512);
+  ASSERT_EQ(ppm.height, 448);
+  const struct {
+    int x, y;
+    uint32_t rgb;
+  } pixels[] = {{10, 10, 0x1E140A}, {500, 440, 0x1E140A}, {150, 125, 0x283CC8},
+                {101, 101, 0x283CC8}, {99, 125, 0x1E140A}, {150, 151, 0x1E140A}};
+  for (const auto& p : pixels) {
+    EXPECT_EQ(ppm.At(p.x, p.y), p.rgb) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(gfx::PresentCount(), 1u);
+  EXPECT_EQ(gfx::LiveRows().row(1).live, 0u) << "the rows are empty for the next frame";
+}
+
+TEST_F(FrameDevice, AControllerAttachedBeforeAVerticalBlankIsOpenedThroughTheWindowPump) {
+  settings_.kbm = false;
+  settings_.pad_connected = false;
+  SetSettings(settings_);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(input::Install(Services::Get().pads(), GetSettings()));
+  orve_pads_open(0, 0, padstest::kBuffer);
+  orve_graphics_start_renderer(448, 0);
+  ASSERT_NE(gfx::Front().device, nullptr) << testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(input::PumpOwned()) << "the window's pump takes SDL's queue";
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 21, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  orve_graphics_wait_v_sync();
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_NE(lines.find("input: gamepad connected: "), std::string::npos) << lines;
+  EXPECT_NE(input::Sources().find("gamepad=connected"), std::string::npos) << input::Sources();
+  EXPECT_NE(orve_pads_get_state(0, 0), 0u) << "pad 0 is plugged now";
+  testing::internal::CaptureStderr();
+  SDL_JoystickDetachVirtual(index);
+  orve_graphics_wait_v_sync();
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace qr

@@ -1,0 +1,181 @@
+// The frame imports over guest records in a test memory: the renderer's size and the game's
+// resolution words, render targets, frame starts and their clear quads, the frame geometry, the
+// frame-rate index and the interpolation wish, and presents without a device.
+#include "hle/gfx/frame_front.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "game/guest_map.h"
+#include "hle/gfx/frame_imports.h"
+#include "hle/gfx/frame_present.h"
+#include "hle/gfx/present_phases.h"
+#include "hle/module/guest_memory.h"
+#include "tests/fixtures/env_scope.h"
+
+namespace qr {
+namespace {
+
+constexpr uint32_t kTarget = 0x20000, kStart = 0x20100, kPastEnd = guest::kMemorySize - 8;
+
+class FrameFrontTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Env() = GameModuleEnv{};
+    mem_ = std::make_unique<MainMemory>();
+    BindMainMemory(Env(), *mem_);
+    gfx::testing::ResetFrameFront();
+    gfx::testing::ResetFramePresent();
+    gfx::testing::FailDevice();  // these cases need no device
+  }
+  void TearDown() override { gfx::testing::ResetFrameFront(); }
+
+  void PutI32(uint32_t address, int32_t v) { std::memcpy(GuestRange(address, 4), &v, 4); }
+  int32_t I32(uint32_t address) {
+    int32_t v;
+    std::memcpy(&v, GuestRange(address, 4), 4);
+    return v;
+  }
+  float F32(uint32_t address) {
+    float v;
+    std::memcpy(&v, GuestRange(address, 4), 4);
+    return v;
+  }
+  // A frame start clearing (left, top, width, height) in a frame of the given size.
+  void PutStart(int32_t left, int32_t top, int32_t w, int32_t h, int32_t fw, int32_t fh,
+                bool colour, bool depth) {
+    const int32_t words[6] = {left, top, w, h, fw, fh};
+    for (int i = 0; i < 6; ++i) PutI32(kStart + 4 * i, words[i]);
+    uint8_t* p = GuestRange(kStart + 24, 8);
+    p[0] = 10;
+    p[1] = 20;
+    p[2] = 30;
+    p[3] = colour ? 1 : 0;
+    p[4] = depth ? 1 : 0;
+  }
+  const gfx::Bucket& Row0() { return gfx::LiveRows().row(0); }
+
+  std::unique_ptr<MainMemory> mem_;
+};
+
+TEST_F(FrameFrontTest, StartRendererSettlesTheSizeAndWritesTheResolutionWords) {
+  const struct {
+    uint32_t height, pal;
+    int32_t expected;
+  } cases[] = {{0, 1, 512}, {2000, 0, 448}, {480, 0, 480}, {1024, 1, 1024}, {1025, 0, 448}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    orve_graphics_start_renderer(c.height, c.pal);
+    EXPECT_EQ(I32(guest::kHorizontalResolution), 512);
+    EXPECT_EQ(I32(guest::kVerticalResolution), c.expected);
+    EXPECT_EQ(gfx::ScreenH(), uint32_t(c.expected));
+    EXPECT_EQ(orve_graphics_is_pal_display(), c.pal);
+  }
+}
+
+TEST_F(FrameFrontTest, RenderTargetsGetTheirCornerAndViewportMatrix) {
+  const int32_t fields[][2] = {{4, 0}, {8, 0}, {12, 512}, {16, 448}, {24, 512}, {28, 448}};
+  for (const auto& f : fields) PutI32(kTarget + f[0], f[1]);
+  orve_graphics_set_up_render_target(kTarget);
+  EXPECT_EQ(I32(kTarget + 96), 1792);
+  EXPECT_EQ(I32(kTarget + 100), 1824);
+  const struct {
+    int row, column;
+    float value;
+  } matrix[] = {{0, 0, 4096}, {1, 1, -3584}, {2, 2, -8388607.0f}, {3, 0, 32768},
+                {3, 1, 32768}, {3, 2, 8388607.0f}, {3, 3, 1}, {0, 1, 0}, {2, 3, 0}};
+  for (const auto& m : matrix) {
+    EXPECT_EQ(F32(kTarget + 32 + 4 * (4 * m.row + m.column)), m.value) << m.row << m.column;
+  }
+
+  // The game's current-target word names the record; a frame size outside 1..4096 is refused.
+  PutI32(guest::kCurrentRenderTarget, int32_t(kTarget));
+  EXPECT_EQ(gfx::CurrentTarget(), GuestRange(kTarget, 4));
+  PutI32(kTarget + 28, 4097);
+  EXPECT_EQ(gfx::CurrentTarget(), nullptr);
+  PutI32(guest::kCurrentRenderTarget, int32_t(kPastEnd));
+  EXPECT_EQ(gfx::CurrentTarget(), nullptr);
+
+  orve_graphics_set_up_render_target(kPastEnd);  // nothing to write, nothing written
+}
+
+TEST_F(FrameFrontTest, FrameStartsLatchTheFrameAndRecordTheirClear) {
+  struct Case {
+    const char* label;
+    bool colour, depth;
+    bool recorded;
+    int32_t depth_write, no_colour;
+  };
+  const Case cases[] = {
+      {"no clear", false, false, false, 0, 0},
+      {"colour only", true, false, true, 0, 0},
+      {"depth only", false, true, true, 1, 1},
+      {"both", true, true, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    gfx::LiveRows().Clear();
+    PutStart(1792, 1824, 512, 448, 512, 448, c.colour, c.depth);
+    orve_graphics_start_frame(kStart);
+    EXPECT_EQ(gfx::GsOriginX(), 1792.0f) << "latched either way";
+    ASSERT_EQ(Row0().live, c.recorded ? 1u : 0u);
+    if (!c.recorded) continue;
+    const gfx::Draw& d = Row0().draws[0];
+    EXPECT_EQ(d.state.depth_test, 1);
+    EXPECT_EQ(d.state.depth_write, c.depth_write);
+    EXPECT_EQ(d.state.no_colour, c.no_colour);
+    ASSERT_EQ(d.vertices.size(), 6u);
+    EXPECT_EQ(d.vertices[0].x, 0.0f);
+    EXPECT_EQ(d.vertices[4].x, 512.0f);
+    EXPECT_EQ(d.vertices[4].y, 448.0f);
+    EXPECT_EQ(d.vertices[0].colour, 0x801E140Au);
+  }
+}
+
+TEST_F(FrameFrontTest, AFrameSizeOfZeroFallsBackToTheRenderersSize) {
+  orve_graphics_start_renderer(448, 0);
+  PutStart(1728, 1824, 640, 448, 640, 0, true, false);
+  orve_graphics_start_frame(kStart);
+  EXPECT_EQ(gfx::GsOriginX(), 1728.0f);
+  EXPECT_EQ(gfx::GsOriginY(), 1824.0f);
+  EXPECT_EQ(gfx::ScreenW(), 640u);
+  EXPECT_EQ(gfx::ScreenH(), 448u);
+  orve_graphics_start_frame(kPastEnd);  // outside memory: the latched frame stays
+  EXPECT_EQ(gfx::ScreenW(), 640u);
+}
+
+TEST_F(FrameFrontTest, TheFrameRateIndexIsClampedAndQrGfxInterpDecidesAlone) {
+  const struct {
+    int32_t given;
+    uint32_t stored;
+  } rates[] = {{9, 5}, {-1, 0}, {3, 3}};
+  for (const auto& r : rates) {
+    gfx::SetFrameRate(r.given);
+    EXPECT_EQ(gfx::Front().rate_index.load(), r.stored) << r.given;
+  }
+  gfx::SetInterpolation(true);
+  EXPECT_TRUE(gfx::InterpolationWanted());
+  fixtures::EnvScope interp("QR_GFX_INTERP", "0");
+  gfx::testing::ResetFrameFront();
+  gfx::SetInterpolation(true);
+  EXPECT_FALSE(gfx::InterpolationWanted());
+}
+
+TEST_F(FrameFrontTest, WithoutADevicePresentsStillEmptyTheRows) {
+  PutStart(1792, 1824, 512, 448, 512, 448, true, true);
+  for (int frame = 0; frame < 3; ++frame) {
+    orve_graphics_start_frame(kStart);
+    ASSERT_EQ(Row0().live, 1u);
+    orve_graphics_present(1);
+    EXPECT_EQ(Row0().live, 0u) << frame;
+  }
+  double phases[3] = {-1, -1, -1};
+  qr_graphics_last_present_phases_ms(&phases[0], &phases[1], &phases[2]);
+  EXPECT_EQ(phases[0], 0.0) << "no present was drawn";
+  qr_graphics_last_present_phases_ms(nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace qr
