@@ -114,6 +114,31 @@ bool RecordClearQuad(Buckets& rows, const FrameStart& s, int32_t renderer_width,
   return true;
 }
 
+void RecordMovieQuad(Buckets& rows, uint32_t texture, const float screen[4], const float uv[4]) {
+  orve_draw_state state{};
+  state.texture = int32_t(texture);
+  state.depth_test = 1;
+  state.depth_write = 1;
+  state.linear_filter = 1;
+  state.clamp_s = 1;
+  state.clamp_t = 1;
+  state.texture_function = 1;
+  state.texture_alpha = 1;
+  const int corners[6][2] = {{0, 1}, {2, 1}, {0, 3}, {2, 1}, {2, 3}, {0, 3}};  // x, y indices
+  Draw& d = rows.OpenDraw(27, state, false);
+  for (const auto& c : corners) {
+    orve_draw_vertex v{};
+    v.x = screen[c[0]];
+    v.y = screen[c[1]];
+    v.z = 16777215.0f;
+    v.s = uv[c[0]];
+    v.t = uv[c[1]];
+    v.colour = 0x80FFFFFFu;
+    d.vertices.push_back(v);
+  }
+  rows.CloseDraw(27);
+}
+
 int32_t FrameWidth(const FrameFront& f) {
   return f.has_latched && f.latched.frame_width > 0 ? f.latched.frame_width : f.renderer_width;
 }

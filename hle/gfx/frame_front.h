@@ -66,6 +66,9 @@ inline float GsOrigin(int32_t size) { return float(2048 - (size >> 1)); }
 // The origin is that of the record's frame size when above 0, else the renderer's.
 bool RecordClearQuad(Buckets& rows, const FrameStart& start, int32_t renderer_width,
                      int32_t renderer_height);
+// Records the movie picture as one opaque textured quad in row 27: screen and uv are left, top,
+// right, bottom; a second quad of the same texture in the frame merges into the first.
+void RecordMovieQuad(Buckets& rows, uint32_t texture, const float screen[4], const float uv[4]);
 // The frame's size: the latched frame start's when one was latched and it is above 0, else the
 // renderer's.
 int32_t FrameWidth(const FrameFront& front);

@@ -116,6 +116,13 @@ bool DumpSelected(uint64_t p, const Switches& s) {
 
 uint64_t DrawnPictures() { return P().drawn.load(std::memory_order_acquire); }
 int LastSubmittedSlot() { return P().last_submitted; }
+double LastPresentCallMs() { return P().present_call_ms; }
+
+void RetireMesh(uint32_t mesh) {
+  if (mesh != 0) P().pending_meshes.push_back(mesh);
+}
+
+std::vector<uint32_t>& PendingMeshes() { return P().pending_meshes; }
 
 void PresentFrame(bool send) {
   FrameFront& front = Front();

@@ -48,6 +48,14 @@ bool InDumpRange(uint64_t picture, const Switches& switches);
 // The drawn pictures so far, and the last submitted slot and fraction of the presenter.
 uint64_t DrawnPictures();
 int LastSubmittedSlot();
+// The time of the last present call (ms).
+double LastPresentCallMs();
+
+// A native mesh released while the frame is built: destroyed once the frames that may still show
+// it have left the screen. Game thread.
+void RetireMesh(uint32_t mesh);
+// The meshes retired since the last hand-over.
+std::vector<uint32_t>& PendingMeshes();
 
 // The z-order hooks: the draw order stays, nothing folds, no census.
 void ZOrderDraws(orve_draw* device, const Draw* const* draws, uint64_t count, uint64_t picture);

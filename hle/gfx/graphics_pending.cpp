@@ -1,6 +1,7 @@
-// Stand-ins of the renderer front's services until it is built: no draw device unless a test
-// gives one; textures of a real device go to the GL back end.
+// The renderer front's services to the movie player: the draw device (made on first need) and the
+// movie quad in the last row; a test may put a recording device in their place.
 #include "engine/gl/orve_draw.h"
+#include "hle/gfx/frame_front.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/movie_graphics.h"
 
@@ -48,7 +49,10 @@ void MovieTextureDestroy(orve_draw* device, uint32_t texture) {
 
 }  // namespace qr::gfx
 
-orve_draw* qr_graphics_device() { return reinterpret_cast<orve_draw*>(qr::gfx::g_graphics); }
+orve_draw* qr_graphics_device() {
+  if (qr::gfx::g_graphics != nullptr) return reinterpret_cast<orve_draw*>(qr::gfx::g_graphics);
+  return qr::gfx::EnsureDevice() ? qr::gfx::Front().device : nullptr;
+}
 
 void qr_graphics_on_render(void (*function)(void*), void* data) {
   if (function != nullptr) qr::gfx::OnRender([function, data] { function(data); });
@@ -61,7 +65,8 @@ void qr_graphics_post_render(void (*function)(void*), void* data) {
 void qr_graphics_record_movie_quad(uint32_t texture, float left, float top, float right,
                                    float bottom, float u_left, float v_top, float u_right,
                                    float v_bottom) {
-  if (qr::gfx::g_graphics == nullptr) return;
   const float screen[4] = {left, top, right, bottom}, uv[4] = {u_left, v_top, u_right, v_bottom};
-  qr::gfx::g_graphics->RecordMovieQuad(texture, screen, uv);
+  if (qr::gfx::g_graphics != nullptr) return qr::gfx::g_graphics->RecordMovieQuad(texture, screen, uv);
+  qr::gfx::RecordMovieQuad(qr::gfx::LiveRows(), texture, screen, uv);
+  qr::gfx::Front().movie_picture = true;
 }

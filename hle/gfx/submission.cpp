@@ -30,6 +30,7 @@ struct Diagnostics {
   bool read = false;
   int64_t submits_picture = -1, submits_limit = -1;  // QR_GFX_DIAG_SUBMITS N[,M]
   int64_t drawlog_first = -1, drawlog_last = -1;     // QR_GFX_DRAWLOG first[,last]
+  int64_t drawlog2_first = -1, drawlog2_last = -1, drawlog2_every = 1;  // QR_GFX_DRAWLOG2
 };
 
 struct Shared {
@@ -57,13 +58,17 @@ struct VolumeGroup {
 thread_local std::vector<const Draw*> t_desk;
 thread_local std::vector<VolumeGroup> t_groups;
 
-// "N[,M...]": the numbers in order, -1 for those not given.
-void ParseNumbers(const std::string& text, int64_t* first, int64_t* second) {
+// "N[,M[,K]]": the numbers in order, -1 for those not given.
+void ParseNumbers(const std::string& text, int64_t* first, int64_t* second,
+                  int64_t* third = nullptr) {
   *first = *second = -1;
+  if (third != nullptr) *third = -1;
   if (text.empty()) return;
   char* end = nullptr;
   *first = std::strtoll(text.c_str(), &end, 10);
-  if (end != nullptr && *end == ',') *second = std::strtoll(end + 1, nullptr, 10);
+  if (end == nullptr || *end != ',') return;
+  *second = std::strtoll(end + 1, &end, 10);
+  if (third != nullptr && end != nullptr && *end == ',') *third = std::strtoll(end + 1, nullptr, 10);
 }
 
 const Diagnostics& ReadDiagnostics() {
@@ -78,6 +83,12 @@ const Diagnostics& ReadDiagnostics() {
     if (g.diag.drawlog_first >= 0 && g.diag.drawlog_last < 0) {
       g.diag.drawlog_last = g.diag.drawlog_first;
     }
+    ParseNumbers(orvo::env::Text("QR_GFX_DRAWLOG2").value_or(""), &g.diag.drawlog2_first,
+                 &g.diag.drawlog2_last, &g.diag.drawlog2_every);
+    if (g.diag.drawlog2_first >= 0 && g.diag.drawlog2_last < 0) {
+      g.diag.drawlog2_last = g.diag.drawlog2_first;
+    }
+    if (g.diag.drawlog2_every < 2) g.diag.drawlog2_every = 1;
   }
   return g.diag;
 }
@@ -125,6 +136,56 @@ void DrawLogLine(uint64_t picture, uint32_t row, uint32_t index, const Draw& d) 
       b.x1, b.y1);
 }
 
+// FNV-1a over the state's fields in order, the byte fields as bytes.
+uint32_t StateHash(const orve_draw_state& s) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+  for (int32_t v : {s.texture, s.gouraud, s.depth_test, s.depth_write, s.blend}) mix(uint32_t(v));
+  for (uint8_t v : {s.blend_a, s.blend_b, s.blend_c, s.blend_d, s.blend_fixed}) mix(v);
+  mix(uint32_t(s.alpha_test));
+  mix(uint32_t(s.alpha_method));
+  mix(s.alpha_ref);
+  for (int32_t v : {s.alpha_fail, s.linear_filter, s.clamp_s, s.clamp_t, s.texture_function,
+                    s.texture_alpha, s.scissor_x0, s.scissor_y0, s.scissor_x1, s.scissor_y1,
+                    s.no_colour, s.stencil_role, s.frame_alpha, s.receivers_only,
+                    s.mip_max_level, s.lod_k, s.lod_l, s.minify_filter}) {
+    mix(uint32_t(v));
+  }
+  return h;
+}
+
+void DrawLog2Line(orve_draw* device, uint64_t picture, uint32_t row, uint32_t index,
+                  const Draw& d) {
+  uint32_t n = 0;
+  Vertices(d, &n);
+  const orve_draw_state& s = d.state;
+  const orve_draw_mesh_params* params =
+      d.external_mesh_params != nullptr ? d.external_mesh_params : &d.mesh_params;
+  const char kind = d.copy != 0 ? 'C' : d.mesh_id != 0 ? 'M' : s.stencil_role != 0 ? 'S' : 'R';
+  float box[4] = {-1e30f, -1e30f, 1e30f, 1e30f};
+  if (d.mesh_id != 0) {
+    box[0] = box[1] = box[2] = box[3] = 0.0f;
+    orve_draw_mesh_screen_box(device, d.mesh_id, params, box);
+  } else if (n > 0) {
+    const Box b = Bounds(d);
+    box[0] = b.x0 - 1;
+    box[1] = b.y0 - 1;
+    box[2] = b.x1 + 1;
+    box[3] = b.y1 + 1;
+  }
+  const bool scissor = s.scissor_x0 != 0 || s.scissor_y0 != 0 || s.scissor_x1 != 0 ||
+                       s.scissor_y1 != 0;
+  orvo::notice::Printf(
+      "XD2 %ld %d %u %c %u %u %d %08x %u %d.%d%d%d%d.%d %d %d %d.%d.%d.%d %d %d %d %d %d %d %d %d "
+      "%d %d %d %g %g %g %g\n",
+      long(picture), int(row), index, kind, d.mesh_id, n, d.mesh_id != 0 ? params->lit : -1,
+      StateHash(s), uint32_t(s.texture), s.blend, s.blend_a, s.blend_b, s.blend_c, s.blend_d,
+      s.blend_fixed, s.depth_test, s.depth_write, s.alpha_test, s.alpha_method, s.alpha_ref,
+      s.alpha_fail, s.texture_function, s.texture_alpha, s.frame_alpha, s.no_colour,
+      s.stencil_role, scissor ? 1 : 0, s.linear_filter, s.clamp_s, s.clamp_t, s.gouraud,
+      s.mip_max_level, double(box[0]), double(box[1]), double(box[2]), double(box[3]));
+}
+
 void SubmitLine(int64_t picture, uint64_t index, uint32_t row, const Draw& d) {
   const Box b = Bounds(d);
   uint32_t n = 0;
@@ -169,6 +230,9 @@ class Walk {
     limit_ = diag_ ? diag.submits_limit : -1;
     drawlog_ = diag.drawlog_first >= 0 && int64_t(picture_) >= diag.drawlog_first &&
                int64_t(picture_) <= diag.drawlog_last;
+    drawlog2_ = diag.drawlog2_first >= 0 && int64_t(picture_) >= diag.drawlog2_first &&
+                int64_t(picture_) <= diag.drawlog2_last &&
+                (int64_t(picture_) - diag.drawlog2_first) % diag.drawlog2_every == 0;
     particles_ = !diag_ && ParticleScale::Title();
     shadows_ = !diag_ && G().shadow_region.On();
     sky_ = !diag_ && G().sky_last.On();
@@ -185,6 +249,9 @@ class Walk {
     const uint32_t n = uint32_t(t_desk.size());
     if (drawlog_) {
       for (uint32_t k = 0; k < n; ++k) DrawLogLine(picture_, r, k, *t_desk[k]);
+    }
+    if (drawlog2_) {
+      for (uint32_t k = 0; k < n; ++k) DrawLog2Line(device_, picture_, r, k, *t_desk[k]);
     }
     if (r == 0 && sky_) SkyCheckRow0(t_desk.data(), n);
     for (uint32_t k = 0; k < n;) k += DrawAt(r, k, n);
@@ -325,7 +392,7 @@ class Walk {
   orve_draw* device_;
   Bucket* rows_;
   uint64_t picture_ = 0;
-  bool diag_ = false, drawlog_ = false, particles_ = false, shadows_ = false, sky_ = false;
+  bool diag_ = false, drawlog_ = false, drawlog2_ = false, particles_ = false, shadows_ = false, sky_ = false;
   bool group_ = false, timers_ = false, pass_open_ = false;
   int64_t limit_ = -1;
   uint64_t index_ = 0;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "game/guest_map.h"
 #include "hle/gfx/frame_imports.h"
@@ -179,3 +180,65 @@ TEST_F(FrameFrontTest, WithoutADevicePresentsStillEmptyTheRows) {
 
 }  // namespace
 }  // namespace qr
+
+namespace qr::gfx {
+namespace {
+
+TEST(FrameDumps, PicturesAreChosenByTheDumpSwitches) {
+  struct Case {
+    const char* label;
+    int64_t every, at, from, to;
+    std::vector<uint64_t> chosen;  // of pictures 1..60
+  };
+  const Case cases[] = {
+      {"every 10 from 25", 10, 0, 25, 0, {30, 40, 50, 60}},
+      {"at 7 alone", 0, 7, 0, 0, {7}},
+      {"every 20 up to 40, and 7", 20, 7, 0, 40, {7, 20, 40}},
+      {"nothing asked", 0, 0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Switches s;
+    s.dump_every = c.every;
+    s.dump_at = c.at;
+    s.dump_from = c.from;
+    s.dump_to = c.to;
+    std::vector<uint64_t> chosen;
+    for (uint64_t p = 1; p <= 60; ++p) {
+      if (DumpSelected(p, s)) chosen.push_back(p);
+    }
+    EXPECT_EQ(chosen, c.chosen);
+  }
+}
+
+}  // namespace
+}  // namespace qr::gfx
+
+namespace qr::gfx {
+namespace {
+
+TEST(MovieQuad, TheMoviePictureIsOneOpaqueQuadInTheLastRow) {
+  Buckets rows;
+  const float screen[4] = {0, 16, 512, 432}, uv[4] = {0, 0.25f, 1, 0.75f};
+  RecordMovieQuad(rows, 9, screen, uv);
+  RecordMovieQuad(rows, 9, screen, uv);
+  ASSERT_EQ(rows.row(27).live, 1u) << "the same texture merges";
+  const Draw& d = rows.row(27).draws[0];
+  EXPECT_EQ(d.vertices.size(), 12u);
+  EXPECT_EQ(d.state.texture, 9);
+  EXPECT_EQ(d.state.depth_write, 1);
+  EXPECT_EQ(d.state.blend, 0);
+  EXPECT_EQ(d.state.texture_function, 1);
+  const orve_draw_vertex& corner = d.vertices[4];  // right, bottom
+  EXPECT_EQ(corner.x, 512.0f);
+  EXPECT_EQ(corner.y, 432.0f);
+  EXPECT_EQ(corner.s, 1.0f);
+  EXPECT_EQ(corner.t, 0.75f);
+  EXPECT_EQ(corner.z, 16777215.0f);
+  EXPECT_EQ(corner.colour, 0x80FFFFFFu);
+  RecordMovieQuad(rows, 10, screen, uv);
+  EXPECT_EQ(rows.row(27).live, 2u) << "another texture is another draw";
+}
+
+}  // namespace
+}  // namespace qr::gfx
