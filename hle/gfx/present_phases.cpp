@@ -1,6 +1,7 @@
 #include "hle/gfx/present_phases.h"
 
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/present_census.h"
 
 extern "C" void qr_graphics_last_present_phases_ms(double* draw_submit, double* present, double* pump) {
   const qr::gfx::FrameFront& f = qr::gfx::Front();
@@ -8,3 +9,7 @@ extern "C" void qr_graphics_last_present_phases_ms(double* draw_submit, double* 
   if (present) *present = f.phases_ms[1];
   if (pump) *pump = f.phases_ms[2];
 }
+
+extern "C" uint64_t qr_graphics_presents() { return qr::gfx::PresentCount(); }
+
+extern "C" uint64_t qr_graphics_vblanks() { return qr::gfx::Front().vblanks; }

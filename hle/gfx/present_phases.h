@@ -1,8 +1,15 @@
-// The renderer front's timing of the last present, read by the clock's slow-tick line.
+// The renderer front's counters for other subsystems: the last present's timing (the clock's
+// slow-tick line reads it), the pictures presented and the vertical blanks so far.
 #pragma once
 
+#include <cstdint>
+
 extern "C" {
-// Stores the last present's three phase times in ms (draw submit, present, pump); each pointer may
-// be null. All three are 0 until the renderer front records a present.
+// Stores the last present's three phase times in ms (hand-over wait or drawing, hand-over or the
+// present call, window pump); each pointer may be null. All three are 0 until a present.
 void qr_graphics_last_present_phases_ms(double* draw_submit, double* present, double* pump);
+// Pictures presented so far (any thread).
+uint64_t qr_graphics_presents();
+// Vertical blanks so far (game thread).
+uint64_t qr_graphics_vblanks();
 }

@@ -176,6 +176,8 @@ TEST_F(FrameFrontTest, WithoutADevicePresentsStillEmptyTheRows) {
   qr_graphics_last_present_phases_ms(&phases[0], &phases[1], &phases[2]);
   EXPECT_EQ(phases[0], 0.0) << "no present was drawn";
   qr_graphics_last_present_phases_ms(nullptr, nullptr, nullptr);
+  EXPECT_EQ(qr_graphics_presents(), 0u);
+  EXPECT_EQ(qr_graphics_vblanks(), 0u) << "no vertical blank without a device";
 }
 
 }  // namespace
