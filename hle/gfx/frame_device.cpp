@@ -13,6 +13,7 @@
 #include "hle/display/display.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/gfx.h"
 #include "hle/input/input.h"
 
 namespace qr::gfx {
@@ -56,61 +57,62 @@ std::string WindowText(orve_draw* device, bool headless) {
   return text;
 }
 
-void StartedLine(FrameFront& f, const Switches& s, bool render_thread) {
+void StartedLine(const FrameFront& f, orve_draw* device, const Switches& s, bool render_thread) {
   const int32_t scale = std::clamp(f.has_presentation ? f.presentation.supersample : 1, 1, 4);
-  const char* renderer = orve_draw_renderer(f.device);
+  const char* renderer = orve_draw_renderer(device);
   orvo::notice::Printf(
       "[qr.gfx] renderer started: frame %dx%d (%s) at %dx = %dx%d, %s, %s, render thread %s\n",
       f.renderer_width, f.renderer_height, f.pal ? "PAL" : "NTSC", scale,
       f.renderer_width * scale, f.renderer_height * scale,
       renderer != nullptr && renderer[0] != '\0' ? renderer : "GPU not named",
-      WindowText(f.device, s.headless).c_str(), render_thread ? "on" : "off");
+      WindowText(device, s.headless).c_str(), render_thread ? "on" : "off");
 }
 
 // What a made device is set to before the first frame.
-void SetUpDevice(FrameFront& f, const Switches& s) {
+void SetUpDevice(const FrameFront& f, orve_draw* device, const Switches& s) {
   // From now on the device's pump at the vertical blank takes SDL's queue for the input too.
-  orve_draw_set_event_handler(f.device, &ToInput, nullptr);
+  orve_draw_set_event_handler(device, &ToInput, nullptr);
   input::SetPumpOwned(false);
-  if (f.has_presentation) orve_draw_set_presentation(f.device, &f.presentation);
+  if (f.has_presentation) orve_draw_set_presentation(device, &f.presentation);
   display::Apply();
   orvo::notice::Printf("[qr.gfx] %s\n", display::Describe().c_str());
-  if (s.gpu_timers > 0) orve_draw_set_gpu_timers(f.device, s.gpu_timers);
-  if (prof::DrawBenchWanted()) prof::DrawBench(f.device);
-  orve_draw_set_mesh_texture_swap(f.device, MeshTextureSwap());
-  if (EagerTexturesOn()) InstallTextureResolver(f.device);
+  if (s.gpu_timers > 0) orve_draw_set_gpu_timers(device, s.gpu_timers);
+  if (prof::DrawBenchWanted()) prof::DrawBench(device);
+  orve_draw_set_mesh_texture_swap(device, MeshTextureSwap());
+  if (EagerTexturesOn()) InstallTextureResolver(device);
   if (s.present_ct16) {
-    orve_draw_set_present_ct16(f.device, 1, 0);
+    orve_draw_set_present_ct16(device, 1, 0);
     orvo::notice::Printf("[qr.gfx] present: %s\n", "CT16 (the retail dithered 16-bit copy)");
   }
   if (!s.dump_dir.empty() || (harness::Armed() && s.harness_keys.empty())) {
-    orve_draw_arm_capture(f.device, 1);
+    orve_draw_arm_capture(device, 1);
   }
 }
 
 }  // namespace
 
 bool EnsureDevice() {
-  FrameFront& f = Front();
+  const FrameFront& f = Front();
   const Switches& s = FrontSwitches();
-  if (f.device != nullptr) return true;
-  if (f.device_failed) return false;
+  Gfx& gfx = State();
+  if (gfx.device != nullptr) return true;
+  if (gfx.device_failed) return false;
   const orve_draw_config config = DeviceConfig(f, s);
-  f.device = orve_draw_create(&config);
-  if (f.device == nullptr) {
-    f.device_failed = true;
+  gfx.device = orve_draw_create(&config);
+  if (gfx.device == nullptr) {
+    gfx.device_failed = true;
     orvo::notice::Printf(
         "[qr.gfx] orve_draw_create failed: no window / GL context; graphics calls are "
         "dropped\n");
     return false;
   }
-  SetUpDevice(f, s);
-  StartedLine(f, s, false);
+  SetUpDevice(f, gfx.device, s);
+  StartedLine(f, gfx.device, s, false);
   return true;
 }
 
 void SetFrameRate(int32_t index) {
-  Front().rate_index.store(uint32_t(std::clamp(index, 0, 5)), std::memory_order_release);
+  State().SetFrameRate(uint32_t(std::clamp(index, 0, 5)));
 }
 
 }  // namespace qr::gfx

@@ -5,6 +5,7 @@
 #include "engine/base/env.h"
 #include "game/guest_map.h"
 #include "hle/app/settings.h"
+#include "hle/gfx/gfx.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr::gfx {
@@ -37,18 +38,9 @@ orve_draw_vertex ClearVertex(float x, float y, uint32_t colour) {
 
 FrameFront& Front() { return FrontRecord(); }
 
-Buckets& LiveRows() {
-  static Buckets rows;
-  return rows;
-}
-
 const Switches& FrontSwitches() {
-  FrameFront& f = Front();
-  if (!f.switches_read) {
-    f.switches = Switches::Read(GetSettings().deterministic);
-    f.switches_read = true;
-  }
-  return f.switches;
+  ReadOptions();
+  return State().switches;
 }
 
 void StartRendererSize(uint32_t height, bool pal, int32_t* width_out, int32_t* height_out) {
@@ -169,7 +161,8 @@ void SetPresentation(const orve_draw_presentation& p) {
   FrameFront& f = Front();
   f.presentation = p;
   f.has_presentation = true;
-  if (f.device != nullptr) orve_draw_set_presentation(f.device, &p);
+  orve_draw* device = State().device;
+  if (device != nullptr) orve_draw_set_presentation(device, &p);
 }
 
 bool Headless() { return FrontSwitches().headless; }
@@ -195,26 +188,28 @@ void ResetFrameFront() {
   f.has_latched = false;
   f.presentation = {};
   f.has_presentation = false;
-  f.device = nullptr;
-  f.device_failed = false;
-  f.switches_read = false;
-  f.rate_index = 1;
   f.interpolation = false;
-  f.frames_started = f.clears = f.vblanks = 0;
   f.presents = 0;
   for (double& p : f.phases_ms) p = 0;
   f.movie_picture = false;
-  LiveRows().Clear();
+  Gfx& gfx = State();
+  ReadOptions();
+  gfx.switches = Switches::Read(GetSettings().deterministic);
+  gfx.device = nullptr;
+  gfx.device_failed = false;
+  gfx.requested_rate = 1;
+  gfx.counters = {};
+  gfx.rows.Clear();
 }
 
-void SetDevice(orve_draw* device) { FrontRecord().device = device; }
+void SetDevice(orve_draw* device) { State().device = device; }
 
-void FailDevice() { FrontRecord().device_failed = true; }
+void FailDevice() { State().device_failed = true; }
 
 void DestroyDevice() {
-  FrameFront& f = FrontRecord();
-  if (f.device != nullptr) orve_draw_destroy(f.device);
-  f.device = nullptr;
+  Gfx& gfx = State();
+  if (gfx.device != nullptr) orve_draw_destroy(gfx.device);
+  gfx.device = nullptr;
 }
 
 }  // namespace testing

@@ -33,24 +33,17 @@ struct FrameFront {
   bool has_latched = false;
   orve_draw_presentation presentation{};
   bool has_presentation = false;
-  orve_draw* device = nullptr;
-  bool device_failed = false;
   bool summary_registered = false;
-  bool switches_read = false;
-  Switches switches;
-  std::atomic<uint32_t> rate_index{1};  // 0..5: 30, 60, 120, 144, 240, uncapped
-  bool interpolation = false;
-  uint64_t frames_started = 0, clears = 0, vblanks = 0;
-  std::atomic<uint64_t> presents{0};
+  bool interpolation = false;           // the game's wish (QR_GFX_INTERP overrides it)
+  std::atomic<uint64_t> presents{0};    // raised by the presenting thread, read by any
   double phases_ms[3] = {};  // hand-over wait, hand-over, window pump of the last present
   bool movie_picture = false;  // a movie quad was recorded since the last present
 };
 
-// The process's frame front.
+// The process's frame front. The device, the live rows, the switches and the summary counters
+// are the state object's (gfx.h).
 FrameFront& Front();
-// The live rows of the frame being built.
-Buckets& LiveRows();
-// The switches, read on first use.
+// The state object's switches, read on first use.
 const Switches& FrontSwitches();
 
 // The renderer size `orve_graphics_start_renderer` settles: width 512; the height when 1..1024,
@@ -93,8 +86,8 @@ void SetInterpolation(bool on);
 bool InterpolationWanted();
 
 namespace testing {
-// Puts the front back as at start (the device is forgotten, not destroyed; the switches are read
-// again on next use).
+// Puts the front and the state object's frame parts back as at start (the device is forgotten,
+// not destroyed; the switches are read again now).
 void ResetFrameFront();
 // Makes the front use `device` as if it had made it.
 void SetDevice(orve_draw* device);

@@ -6,6 +6,7 @@
 #include "game/guest_map.h"
 #include "hle/display/display.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/frame_present.h"
 #include "hle/module/guest_memory.h"
 
@@ -47,10 +48,11 @@ void orve_graphics_start_renderer(u32 height, u32 pal) {
   f.pal = pal != 0;
   PutU32(guest::kHorizontalResolution, uint32_t(f.renderer_width));
   PutU32(guest::kVerticalResolution, uint32_t(f.renderer_height));
-  if (f.device == nullptr) {
+  orve_draw* device = gfx::State().device;
+  if (device == nullptr) {
     gfx::EnsureDevice();
   } else {
-    orve_draw_resize_frame(f.device, f.renderer_width, f.renderer_height);
+    orve_draw_resize_frame(device, f.renderer_width, f.renderer_height);
   }
 }
 
@@ -72,16 +74,17 @@ void orve_graphics_start_frame(u32 start) {
   gfx::FrameFront& f = gfx::Front();
   f.latched = gfx::ReadFrameStart(p);
   f.has_latched = true;
-  ++f.frames_started;
+  gfx::Gfx& state = gfx::State();
+  ++state.counters.frames_started;
   gfx::EnsureDevice();
-  if (gfx::RecordClearQuad(gfx::LiveRows(), f.latched, f.renderer_width, f.renderer_height)) {
-    ++f.clears;
+  if (gfx::RecordClearQuad(state.rows, f.latched, f.renderer_width, f.renderer_height)) {
+    ++state.counters.clears;
   }
 }
 
 void orve_graphics_present(u32 show) { gfx::PresentFrame(show != 0); }
 void orve_graphics_present_from_interrupt(u32) { gfx::PresentFrame(true); }
 
-void orve_gfx2_frame_reset(u32) { gfx::LiveRows().Clear(); }
+void orve_gfx2_frame_reset(u32) { gfx::State().rows.Clear(); }
 
 }  // namespace qr

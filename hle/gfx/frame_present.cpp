@@ -15,6 +15,7 @@
 #include "hle/diag/prof.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/scene.h"
 #include "hle/gfx/submission.h"
@@ -85,10 +86,11 @@ void Dump(orve_draw* device, const Switches& s, uint64_t picture) {
 
 // Draws the frame on the game thread when no render thread runs.
 void DrawInline(bool send, uint32_t plan, uint64_t boundary) {
-  FrameFront& front = Front();
+  const FrameFront& front = Front();
+  Gfx& gfx = State();
   PresentState& st = P();
   Frame& f = st.inline_frame;
-  LiveRows().SwapRows(f.rows);
+  gfx.rows.SwapRows(f.rows);
   f.send = send;
   f.tick_plan = plan;
   f.width = FrameWidth(front);
@@ -97,9 +99,9 @@ void DrawInline(bool send, uint32_t plan, uint64_t boundary) {
   f.picture = 0;
   if (EagerTexturesOn()) MakeReadyTextures([] { return false; });
   RenderFrame(f, 0);
-  for (uint32_t mesh : st.pending_meshes) orve_draw_mesh_destroy(front.device, mesh);
+  for (uint32_t mesh : st.pending_meshes) orve_draw_mesh_destroy(gfx.device, mesh);
   st.pending_meshes.clear();
-  LiveRows().SwapRows(f.rows);
+  gfx.rows.SwapRows(f.rows);
 }
 
 }  // namespace
@@ -132,14 +134,14 @@ void PresentFrame(bool send) {
   const uint32_t plan = tick_lock::PeekPlan(send && !front.movie_picture);
   front.movie_picture = false;
   if (!EnsureDevice()) {
-    LiveRows().Clear();
+    State().rows.Clear();
     return;
   }
   ++TheScene().presents;
   const uint64_t boundary = Services::Get().clock().boundary_count();
   FlushNativeMeshes();
   DrawInline(send, plan, boundary);
-  LiveRows().Clear();
+  State().rows.Clear();
   ResetDrawOrdinals();
   tick_lock::CommitPlan(plan);
   VBlank();
@@ -147,10 +149,11 @@ void PresentFrame(bool send) {
 
 void VBlank() {
   FrameFront& front = Front();
-  ++front.vblanks;
-  if (front.device != nullptr) {
+  Gfx& gfx = State();
+  ++gfx.counters.vblanks;
+  if (gfx.device != nullptr) {
     const double t0 = NowMs();
-    const bool closed = orve_draw_pump(front.device) != 0;
+    const bool closed = orve_draw_pump(gfx.device) != 0;
     front.phases_ms[2] = NowMs() - t0;
     if (closed) {
       orvo::notice::Printf("[qr.gfx] window closed: exit\n");
@@ -164,7 +167,7 @@ void RenderFrame(Frame& f, int show) {
   FrameFront& front = Front();
   PresentState& st = P();
   const Switches& s = FrontSwitches();
-  orve_draw* device = front.device;
+  orve_draw* device = State().device;
   const double t0 = NowMs();
   const uint64_t drawn = st.drawn.fetch_add(1, std::memory_order_acq_rel) + 1;
   const uint64_t picture = f.picture != 0 ? f.picture : drawn;

@@ -51,7 +51,7 @@ void MovieTextureDestroy(orve_draw* device, uint32_t texture) {
 
 orve_draw* qr_graphics_device() {
   if (qr::gfx::g_graphics != nullptr) return reinterpret_cast<orve_draw*>(qr::gfx::g_graphics);
-  return qr::gfx::EnsureDevice() ? qr::gfx::Front().device : nullptr;
+  return qr::gfx::EnsureDevice() ? qr::gfx::State().device : nullptr;
 }
 
 void qr_graphics_on_render(void (*function)(void*), void* data) {
@@ -67,6 +67,6 @@ void qr_graphics_record_movie_quad(uint32_t texture, float left, float top, floa
                                    float v_bottom) {
   const float screen[4] = {left, top, right, bottom}, uv[4] = {u_left, v_top, u_right, v_bottom};
   if (qr::gfx::g_graphics != nullptr) return qr::gfx::g_graphics->RecordMovieQuad(texture, screen, uv);
-  qr::gfx::RecordMovieQuad(qr::gfx::LiveRows(), texture, screen, uv);
+  qr::gfx::RecordMovieQuad(qr::gfx::State().rows, texture, screen, uv);
   qr::gfx::Front().movie_picture = true;
 }

@@ -12,6 +12,7 @@
 #include "hle/clock/tick_lock.h"
 #include "hle/diag/prof.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/packet_lowering.h"
 #include "hle/gfx/screen_copies.h"
 #include "hle/load/load_accounting.h"
@@ -93,7 +94,7 @@ void CensusLines(Census& c, uint64_t present) {
   const uint64_t last = present;
   const uint64_t first = last + 1 - c.window.presents();
   Print(c.window.Line());
-  orve_draw* device = Front().device;
+  orve_draw* device = State().device;
   if (device != nullptr && orve_draw_gpu_timers_on(device) != 0) {
     char lines[2048];
     const double frame_ms = 0.0;
@@ -189,14 +190,15 @@ void NotePresented() {
   Census& c = C();
   FrameFront& f = Front();
   const uint64_t p = f.presents.fetch_add(1, std::memory_order_acq_rel) + 1;
+  orve_draw* device = State().device;
   tick_lock::NotePresents(p);
-  if (f.device != nullptr && c.scale_period > 0) {
+  if (device != nullptr && c.scale_period > 0) {
     orve_draw_presentation pr{};
-    orve_draw_get_presentation(f.device, &pr);
+    orve_draw_get_presentation(device, &pr);
     int32_t wanted = 0;
     if (c.scale.Step(p, pr.supersample, &wanted)) {
       pr.supersample = wanted;
-      orve_draw_set_presentation(f.device, &pr);
+      orve_draw_set_presentation(device, &pr);
       orvo::notice::Printf("[qr.gfx] scale A/B: present %llu: %dx\n",
                            static_cast<unsigned long long>(p), wanted);
     }

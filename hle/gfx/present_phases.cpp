@@ -1,6 +1,7 @@
 #include "hle/gfx/present_phases.h"
 
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
 
 extern "C" void qr_graphics_last_present_phases_ms(double* draw_submit, double* present, double* pump) {
@@ -12,4 +13,4 @@ extern "C" void qr_graphics_last_present_phases_ms(double* draw_submit, double* 
 
 extern "C" uint64_t qr_graphics_presents() { return qr::gfx::PresentCount(); }
 
-extern "C" uint64_t qr_graphics_vblanks() { return qr::gfx::Front().vblanks; }
+extern "C" uint64_t qr_graphics_vblanks() { return qr::gfx::State().counters.vblanks; }

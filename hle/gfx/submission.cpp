@@ -14,6 +14,7 @@
 #include "engine/gl/orve_draw.h"
 #include "hle/diag/prof.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/packet_lowering.h"
 #include "hle/gfx/present_census.h"
@@ -468,7 +469,7 @@ bool ParticleScale::TitleOrAb() {
 SubmitCounters& Submissions() { return g_counters; }
 
 void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
-  orve_draw* device = Front().device;
+  orve_draw* device = State().device;
   if (device == nullptr || rows == nullptr) return;
   int32_t copies = 0;
   uint64_t draws = 0;
@@ -481,7 +482,7 @@ void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
   SkyBeginPicture();
   int32_t fw = 0, fh = 0;
   orve_draw_frame_size(device, &fw, &fh);
-  if (Front().frames_started > 0 && (fw != width || fh != height)) {
+  if (State().counters.frames_started > 0 && (fw != width || fh != height)) {
     orve_draw_resize_frame(device, width, height);
   }
   orve_draw_begin_frame(device, nullptr);

@@ -14,6 +14,7 @@
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_imports.h"
 #include "hle/gfx/frame_present.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/screen_copies.h"
 #include "hle/gfx/submission.h"
@@ -60,7 +61,7 @@ class FrameDevice : public padstest::PadsFixture {
 void RecordQuad(uint32_t rgba) {
   orve_draw_state state{};
   state.depth_test = 1;
-  gfx::Draw& d = gfx::LiveRows().OpenDraw(1, state, false);
+  gfx::Draw& d = gfx::State().rows.OpenDraw(1, state, false);
   const float xs[6] = {100, 200, 100, 200, 200, 100}, ys[6] = {100, 100, 150, 100, 150, 150};
   for (int i = 0; i < 6; ++i) {
     orve_draw_vertex v{};
@@ -70,7 +71,7 @@ void RecordQuad(uint32_t rgba) {
     v.colour = rgba;
     d.vertices.push_back(v);
   }
-  gfx::LiveRows().CloseDraw(1);
+  gfx::State().rows.CloseDraw(1);
 }
 
 // The pixel of a binary PPM ("P6\n<w> <h>\n255\n" then rows top-down).
@@ -106,7 +107,7 @@ TEST_F(FrameDevice, AClearAndAQuadReachTheDumpedFrame) {
   RecordQuad(0x80283CC8u);  // (200, 60, 40), alpha 128
   orve_graphics_present(1);
   const std::string lines = testing::internal::GetCapturedStderr();
-  ASSERT_NE(gfx::Front().device, nullptr) << lines;
+  ASSERT_NE(gfx::State().device, nullptr) << lines;
   EXPECT_NE(lines.find("[qr.gfx] renderer started: frame 512x448 (NTSC)"), std::string::npos)
       << lines;
   const std::string path = dir / "frame_000001.ppm";
@@ -127,7 +128,7 @@ TEST_F(FrameDevice, AClearAndAQuadReachTheDumpedFrame) {
     EXPECT_EQ(ppm.At(p.x, p.y), p.rgb) << p.x << "," << p.y;
   }
   EXPECT_EQ(gfx::PresentCount(), 1u);
-  EXPECT_EQ(gfx::LiveRows().row(1).live, 0u) << "the rows are empty for the next frame";
+  EXPECT_EQ(gfx::State().rows.row(1).live, 0u) << "the rows are empty for the next frame";
 }
 
 TEST_F(FrameDevice, AControllerAttachedBeforeAVerticalBlankIsOpenedThroughTheWindowPump) {
@@ -138,7 +139,7 @@ TEST_F(FrameDevice, AControllerAttachedBeforeAVerticalBlankIsOpenedThroughTheWin
   ASSERT_TRUE(input::Install(Services::Get().pads(), GetSettings()));
   orve_pads_open(0, 0, padstest::kBuffer);
   orve_graphics_start_renderer(448, 0);
-  ASSERT_NE(gfx::Front().device, nullptr) << testing::internal::GetCapturedStderr();
+  ASSERT_NE(gfx::State().device, nullptr) << testing::internal::GetCapturedStderr();
   EXPECT_FALSE(input::PumpOwned()) << "the window's pump takes SDL's queue";
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 21, 0);
   ASSERT_GE(index, 0) << SDL_GetError();

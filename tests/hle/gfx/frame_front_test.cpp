@@ -7,14 +7,18 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/guest_map.h"
 #include "hle/gfx/frame_imports.h"
 #include "hle/gfx/frame_present.h"
+#include "hle/gfx/gfx.h"
 #include "hle/gfx/present_phases.h"
 #include "hle/module/guest_memory.h"
 #include "tests/fixtures/env_scope.h"
+#include "tests/fixtures/orve_draw_fake/orve_draw_fake.h"
+#include "tests/hle/pads/pads_fixture.h"
 
 namespace qr {
 namespace {
@@ -56,7 +60,7 @@ class FrameFrontTest : public testing::Test {
     p[3] = colour ? 1 : 0;
     p[4] = depth ? 1 : 0;
   }
-  const gfx::Bucket& Row0() { return gfx::LiveRows().row(0); }
+  const gfx::Bucket& Row0() { return gfx::State().rows.row(0); }
 
   std::unique_ptr<MainMemory> mem_;
 };
@@ -117,7 +121,7 @@ TEST_F(FrameFrontTest, FrameStartsLatchTheFrameAndRecordTheirClear) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    gfx::LiveRows().Clear();
+    gfx::State().rows.Clear();
     PutStart(1792, 1824, 512, 448, 512, 448, c.colour, c.depth);
     orve_graphics_start_frame(kStart);
     EXPECT_EQ(gfx::GsOriginX(), 1792.0f) << "latched either way";
@@ -154,7 +158,7 @@ TEST_F(FrameFrontTest, TheFrameRateIndexIsClampedAndQrGfxInterpDecidesAlone) {
   } rates[] = {{9, 5}, {-1, 0}, {3, 3}};
   for (const auto& r : rates) {
     gfx::SetFrameRate(r.given);
-    EXPECT_EQ(gfx::Front().rate_index.load(), r.stored) << r.given;
+    EXPECT_EQ(gfx::State().requested_rate.load(), r.stored) << r.given;
   }
   gfx::SetInterpolation(true);
   EXPECT_TRUE(gfx::InterpolationWanted());
@@ -240,6 +244,50 @@ TEST(MovieQuad, TheMoviePictureIsOneOpaqueQuadInTheLastRow) {
   EXPECT_EQ(corner.colour, 0x80FFFFFFu);
   RecordMovieQuad(rows, 10, screen, uv);
   EXPECT_EQ(rows.row(27).live, 2u) << "another texture is another draw";
+}
+
+}  // namespace
+}  // namespace qr::gfx
+
+namespace qr::gfx {
+namespace {
+
+// The vertical blank over the recording device: the window pump, then the clock's boundary.
+class FrameVBlank : public padstest::PadsFixture {
+ protected:
+  void SetUp() override {
+    PadsFixture::SetUp();
+    testing::ResetFrameFront();
+    orve_draw_config config{};
+    config.frame_width = 512;
+    config.frame_height = 448;
+    device_ = orve_draw_create(&config);
+    testing::SetDevice(device_);
+  }
+  void TearDown() override {
+    testing::SetDevice(nullptr);
+    orve_draw_destroy(device_);
+    testing::ResetFrameFront();
+    PadsFixture::TearDown();
+  }
+  orve_draw* device_ = nullptr;
+};
+
+TEST_F(FrameVBlank, AnOpenWindowIsPumpedAndTheBoundaryRuns) {
+  const uint64_t before = Services::Get().clock().boundary_count();
+  ::testing::internal::CaptureStderr();
+  VBlank();
+  VBlank();
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fake_draw::Count(device_, "pump"), 2u);
+  EXPECT_EQ(qr_graphics_vblanks(), 2u);
+  EXPECT_EQ(Services::Get().clock().boundary_count(), before + 2);
+  EXPECT_EQ(lines.find("window closed"), std::string::npos) << lines;
+}
+
+TEST_F(FrameVBlank, AClosedWindowEndsTheProgramWithStatusZero) {
+  fake_draw::CloseWindow(device_);
+  EXPECT_EXIT(VBlank(), ::testing::ExitedWithCode(0), "\\[qr.gfx\\] window closed: exit");
 }
 
 }  // namespace
