@@ -12,11 +12,7 @@ namespace qr::gfx {
 
 namespace {
 
-int32_t I32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+int32_t I32(const uint8_t* p) { return int32_t(rd32(p)); }
 
 void PutF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
 void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }

@@ -10,16 +10,11 @@
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/gfx/present_census.h"
+#include "hle/module/guest_memory.h"
 
 namespace qr::gfx {
 
 namespace {
-
-uint32_t Word(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 float Float(const uint8_t* p) {
   float v;
@@ -127,7 +122,7 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
                        float texture_width, float texture_height, bool textured,
                        std::vector<orve_draw_vertex>* out) {
   if (packet == nullptr || out == nullptr || size < 16) return false;
-  const uint32_t low = Word(packet), high = Word(packet + 4);
+  const uint32_t low = rd32(packet), high = rd32(packet + 4);
   const uint32_t loops = low & 0x7FFF;
   if (((high >> 26) & 3) != 0) return false;  // REGLIST or IMAGE
   const uint32_t regs = (high >> 28) == 0 ? 16 : (high >> 28);
@@ -145,8 +140,8 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
     for (uint32_t r = 0; r < regs; ++r, q += 16) {
       switch ((descriptors >> (4 * r)) & 0xF) {
         case 1:  // RGBAQ
-          colour = (Word(q) & 0xFF) | (Word(q + 4) & 0xFF) << 8 | (Word(q + 8) & 0xFF) << 16 |
-                   (Word(q + 12) & 0xFF) << 24;
+          colour = (rd32(q) & 0xFF) | (rd32(q + 4) & 0xFF) << 8 | (rd32(q + 8) & 0xFF) << 16 |
+                   (rd32(q + 12) & 0xFF) << 24;
           break;
         case 2: {  // ST
           const float qq = Float(q + 8);
@@ -155,13 +150,13 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
           break;
         }
         case 3:  // UV
-          s = float(Word(q) & 0x3FFF) / 16.0f;
-          t = float(Word(q + 4) & 0x3FFF) / 16.0f;
+          s = float(rd32(q) & 0x3FFF) / 16.0f;
+          t = float(rd32(q + 4) & 0x3FFF) / 16.0f;
           break;
         case 5: {  // XYZ2
-          const StripVertex v{float(Word(q) & 0xFFFF) / 16.0f - origin_x,
-                              float(Word(q + 4) & 0xFFFF) / 16.0f - origin_y,
-                              float(Word(q + 8)), s, t, colour};
+          const StripVertex v{float(rd32(q) & 0xFFFF) / 16.0f - origin_x,
+                              float(rd32(q + 4) & 0xFFFF) / 16.0f - origin_y,
+                              float(rd32(q + 8)), s, t, colour};
           if (held == 3) {
             window[0] = window[1];
             window[1] = window[2];
@@ -169,7 +164,7 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
           } else {
             window[held++] = v;
           }
-          if ((Word(q + 12) >> 15) & 1) {  // ADC: moves the strip on without drawing
+          if ((rd32(q + 12) >> 15) & 1) {  // ADC: moves the strip on without drawing
             odd = false;
             break;
           }
