@@ -37,6 +37,7 @@ struct Settings {
   bool invincible_to_explosions = false;  // game.invincible_to_explosions = on
   bool verbose = false;                   // --verbose
   bool shadows_on_crates = true;          // video.shadows_on_crates (--shadows-on-crates)
+  int32_t texture_filter = 0;             // video.texture_filter: 0 the title's, 1..3 forced
 };
 
 // The published snapshot; the defaults above until start-up publishes its own.

@@ -273,6 +273,7 @@ Status ReadSettings(Launch& l) {
   }
   SettleDiscSpeed(&settings, o, l.layers);
   settings.shadows_on_crates = l.layers.display.shadows_on_crates;
+  settings.texture_filter = l.layers.display.texture_filter;
   SetSettings(settings);
   std::fprintf(stderr,
                "[quillrun] rules: slide steering %s, explosions %s an invincible character (the "

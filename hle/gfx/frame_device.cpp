@@ -2,17 +2,20 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "engine/gl/orve_draw.h"
+#include "hle/app/settings.h"
 #include "hle/diag/harness.h"
 #include "hle/diag/prof.h"
 #include "hle/display/display.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
 #include "hle/input/input.h"
 
@@ -80,24 +83,45 @@ void SetUpDevice(const FrameFront& f, orve_draw* device, const Switches& s) {
   if (prof::DrawBenchWanted()) prof::DrawBench(device);
   orve_draw_set_mesh_texture_swap(device, MeshTextureSwap());
   if (EagerTexturesOn()) InstallTextureResolver(device);
+}
+
+// The render thread, when wanted: the device's context is released from this thread first; when
+// that fails the frames are drawn inline.
+bool StartRenderThread(Gfx& gfx) {
+  if (!gfx.render_wanted.load(std::memory_order_acquire)) return false;
+  if (orve_draw_bind_thread(gfx.device, 0) == 0) return false;
+  InstallRenderSteps();
+  gfx.interpolation = InterpolationWanted();
+  if (gfx.StartRenderThread(gfx.device)) return true;
+  orve_draw_bind_thread(gfx.device, 1);
+  return false;
+}
+
+// What the device is set to on the drawing thread once it is made.
+void SetUpPresentation(orve_draw* device, const Switches& s) {
   if (s.present_ct16) {
-    orve_draw_set_present_ct16(device, 1, 0);
+    OnRender([device] { orve_draw_set_present_ct16(device, 1, 0); });
     orvo::notice::Printf("[qr.gfx] present: %s\n", "CT16 (the retail dithered 16-bit copy)");
   }
   if (!s.dump_dir.empty() || (harness::Armed() && s.harness_keys.empty())) {
-    orve_draw_arm_capture(device, 1);
+    OnRender([device] { orve_draw_arm_capture(device, 1); });
   }
 }
 
 }  // namespace
 
 bool EnsureDevice() {
-  const FrameFront& f = Front();
+  FrameFront& f = Front();
   const Switches& s = FrontSwitches();
   Gfx& gfx = State();
+  if (!f.summary_registered) {
+    f.summary_registered = true;
+    std::atexit(&Summary);
+  }
   if (gfx.device != nullptr) return true;
   if (gfx.device_failed) return false;
   const orve_draw_config config = DeviceConfig(f, s);
+  Builds();
   gfx.device = orve_draw_create(&config);
   if (gfx.device == nullptr) {
     gfx.device_failed = true;
@@ -107,7 +131,11 @@ bool EnsureDevice() {
     return false;
   }
   SetUpDevice(f, gfx.device, s);
-  StartedLine(f, gfx.device, s, false);
+  gfx.interpolation = InterpolationWanted();
+  const bool render_thread = StartRenderThread(gfx);
+  SetUpPresentation(gfx.device, s);
+  ApplyVideoSettings(gfx.device, GetSettings().texture_filter, 1);
+  StartedLine(f, gfx.device, s, render_thread);
   return true;
 }
 

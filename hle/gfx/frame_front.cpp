@@ -166,6 +166,15 @@ bool Headless() { return FrontSwitches().headless; }
 void SetInterpolation(bool on) {
   if (FrontSwitches().interp >= 0) return;  // QR_GFX_INTERP decides alone
   Front().interpolation = on;
+  Gfx& gfx = State();
+  {
+    // The presenter takes the switch at its next turn, as it takes a new rate.
+    std::lock_guard<std::mutex> lock(gfx.mutex);
+    if (gfx.interpolation == on) return;
+    gfx.interpolation = on;
+    gfx.rate_in_force = ~0u;
+  }
+  gfx.work.notify_one();
 }
 
 bool InterpolationWanted() {
@@ -191,6 +200,8 @@ void ResetFrameFront() {
   Gfx& gfx = State();
   ReadOptions();
   gfx.switches = Switches::Read(GetSettings().deterministic);
+  gfx.render_wanted = gfx.switches.render_thread;
+  gfx.interpolation = false;
   gfx.device = nullptr;
   gfx.device_failed = false;
   gfx.requested_rate = 1;

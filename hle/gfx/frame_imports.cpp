@@ -52,7 +52,8 @@ void orve_graphics_start_renderer(u32 height, u32 pal) {
   if (device == nullptr) {
     gfx::EnsureDevice();
   } else {
-    orve_draw_resize_frame(device, f.renderer_width, f.renderer_height);
+    const int32_t w = f.renderer_width, h = f.renderer_height;
+    gfx::OnRender([device, w, h] { orve_draw_resize_frame(device, w, h); });
   }
 }
 

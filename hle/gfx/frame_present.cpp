@@ -14,7 +14,9 @@
 #include "hle/diag/harness.h"
 #include "hle/diag/prof.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/expand_bucket.h"
 #include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/scene.h"
@@ -98,9 +100,11 @@ void DrawInline(bool send, uint32_t plan, uint64_t boundary) {
   f.boundary = boundary + 1;
   f.picture = 0;
   if (EagerTexturesOn()) MakeReadyTextures([] { return false; });
+  ExpandDeferred(f.rows, gfx.deferred);
   RenderFrame(f, 0);
   for (uint32_t mesh : st.pending_meshes) orve_draw_mesh_destroy(gfx.device, mesh);
   st.pending_meshes.clear();
+  while (!gfx.retired.empty()) gfx.retired.pop_back();
   gfx.rows.SwapRows(f.rows);
 }
 
@@ -126,8 +130,17 @@ void RetireMesh(uint32_t mesh) {
 
 std::vector<uint32_t>& PendingMeshes() { return P().pending_meshes; }
 
+void ExpandDeferred(Bucket* rows, DeferredBuilds& builds) {
+  if (builds.used == 0) return;
+  for (uint32_t r = 0; r < kRows; ++r) ExpandBucket(rows[r], r);
+  BuildPool& pool = Builds();
+  for (uint64_t i = 0; i < builds.used && i < builds.list.size(); ++i) pool.Wait(*builds.list[i]);
+  builds.used = 0;
+}
+
 void PresentFrame(bool send) {
   FrameFront& front = Front();
+  Builds().Flush();
   static const AbSwitch ab = AbSwitch::Read();
   ab.Step(DrawnPictures() + 1, [](const std::string&, bool) {});
   if (EagerTexturesOn()) SweepTextureFailures();
@@ -139,9 +152,24 @@ void PresentFrame(bool send) {
   }
   ++TheScene().presents;
   const uint64_t boundary = Services::Get().clock().boundary_count();
-  FlushNativeMeshes();
-  DrawInline(send, plan, boundary);
-  State().rows.Clear();
+  {
+    static const uint16_t section = prof::Register("present: FlushNativeMeshes");
+    prof::SectionScope mark(section);
+    FlushNativeMeshes();
+  }
+  Gfx& gfx = State();
+  if (gfx.render_running.load(std::memory_order_acquire)) {
+    static const uint16_t section = prof::Register("present: hand-over");
+    prof::SectionScope mark(section);
+    HandOver(send, plan, boundary);
+  } else {
+    DrawInline(send, plan, boundary);
+  }
+  {
+    static const uint16_t section = prof::Register("present: ClearBuckets");
+    prof::SectionScope mark(section);
+    gfx.rows.Clear(TrimListsOf(gfx.deferred));
+  }
   ResetDrawOrdinals();
   tick_lock::CommitPlan(plan);
   VBlank();
@@ -152,8 +180,13 @@ void VBlank() {
   Gfx& gfx = State();
   ++gfx.counters.vblanks;
   if (gfx.device != nullptr) {
+    static const uint16_t section = prof::Register("PumpWindow (SDL events)");
     const double t0 = NowMs();
-    const bool closed = orve_draw_pump(gfx.device) != 0;
+    bool closed;
+    {
+      prof::SectionScope mark(section);
+      closed = orve_draw_pump(gfx.device) != 0;
+    }
     front.phases_ms[2] = NowMs() - t0;
     if (closed) {
       orvo::notice::Printf("[qr.gfx] window closed: exit\n");
@@ -199,15 +232,21 @@ void RenderFrame(Frame& f, int show) {
       skipped = true;
     }
   }
-  if (show == 0) {
-    tick_lock::BeforeSwap(f.tick_plan);
-    orve_draw_present(device);
-  } else {
-    orve_draw_capture_frame(device);
+  {
+    static const uint16_t section = prof::Register("orve_draw_present");
+    prof::SectionScope mark(section);
+    if (show == 0) {
+      tick_lock::BeforeSwap(f.tick_plan);
+      orve_draw_present(device);
+    } else {
+      orve_draw_capture_frame(device);
+    }
   }
   st.present_call_ms = NowMs() - t1;
-  front.phases_ms[0] = t1 - t0;
-  front.phases_ms[1] = st.present_call_ms;
+  if (!State().OnRenderThread()) {
+    front.phases_ms[0] = t1 - t0;
+    front.phases_ms[1] = st.present_call_ms;
+  }
   if (armed) {
     if (skipped) {
       harness::OnPresentSkipped(f.boundary);

@@ -5,17 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/orve/scene_interpolator.h"
+#include "hle/gfx/build_pool.h"
 #include "hle/gfx/draw_buckets.h"
 #include "hle/gfx/switches.h"
 
 namespace qr::gfx {
 
-// One frame slot.
+// One frame slot. Its members go in reverse order: retired storages, meshes, items, deferred
+// builds, rows.
 struct Frame {
   Bucket rows[kRows];
+  DeferredBuilds deferred;      // exchanged with the live frame's at hand-over
   bool send = false;            // the game asked to show the frame
   int32_t width = 0, height = 0;
   uint64_t boundary = 0;        // the clock's boundary count at hand-over plus 1
@@ -29,6 +33,7 @@ struct Frame {
   std::vector<uint32_t> meshes;  // native meshes retired while the frame was built
   uint32_t tick_plan = 0;
   int number = -1;               // the slot's number; -1 for the inline frame
+  std::vector<std::unique_ptr<RetiredStorage>> retired;  // released while it was built
 };
 
 // The game's present: hands the frame over (send: show it).
@@ -38,6 +43,9 @@ void VBlank();
 // Draws one frame: show 0 presents it, 1 draws it into the capture, 2 draws it only when the
 // harness wants its boundary.
 void RenderFrame(Frame& frame, int show);
+// Finishes a frame's deferred builds: with any in use, expands the 28 rows, waits for each build
+// in list order and marks none in use.
+void ExpandDeferred(Bucket* rows, DeferredBuilds& builds);
 
 // Whether picture P is dumped: P is QR_GFX_DUMP_AT, or QR_GFX_DUMP_EVERY divides it within
 // QR_GFX_DUMP_FROM..QR_GFX_DUMP_TO (each bound only when above 0).

@@ -22,6 +22,7 @@
 #include "engine/orve/scene_interpolator.h"
 #include "hle/gfx/build_pool.h"
 #include "hle/gfx/draw_buckets.h"
+#include "hle/gfx/frame_present.h"
 #include "hle/gfx/switches.h"
 
 struct orve_draw;
@@ -102,6 +103,7 @@ class Gfx {
   bool device_failed = false;
   Switches switches;
   Buckets rows;                    // the live rows of the frame being built
+  Frame slots[kFrameSlots];        // the frame slots (see the slot queues below)
   DeferredBuilds deferred;         // the live frame's deferred builds
   std::vector<std::unique_ptr<RetiredStorage>> retired;  // released while the frame was built
   SummaryCounters counters;

@@ -29,6 +29,7 @@ struct Census {
   ScaleAb scale{0};
   PaceWindow window;
   double picture_submit_ms = 0, picture_present_ms = 0;
+  double first_present_ms = -1;  // the time of the first present of the run
   bool load_census = false;
   double slow_ms = -1;
   uint64_t texture_made = 0, texture_made_bytes = 0, texture_destroyed = 0,
@@ -185,12 +186,18 @@ void NotePictureTimes(double submit_ms, double present_ms) {
   c.picture_present_ms = present_ms;
 }
 
-void NotePresented() {
+namespace {
+
+// Counts the present and keeps the census; true when the summary is due.
+bool NoteCensus() {
   std::lock_guard<std::mutex> lock(g_mutex);
   Census& c = C();
   FrameFront& f = Front();
   const uint64_t p = f.presents.fetch_add(1, std::memory_order_acq_rel) + 1;
-  orve_draw* device = State().device;
+  Gfx& gfx = State();
+  orve_draw* device = gfx.device;
+  gfx.counters.presents = p;
+  if (c.first_present_ms < 0) c.first_present_ms = NowMs();
   tick_lock::NotePresents(p);
   if (device != nullptr && c.scale_period > 0) {
     orve_draw_presentation pr{};
@@ -205,9 +212,24 @@ void NotePresented() {
   }
   prof::OnPresent(p);
   Print(prof::CpuCensus(p));
+  Builds();
   c.window.Note(p, NowMs(), c.picture_submit_ms, c.picture_present_ms);
   const int64_t every = FrontSwitches().summary_every;
-  if (every >= 1 && p % uint64_t(every) == 0 && c.window.HasGap()) CensusLines(c, p);
+  if (every < 1 || p % uint64_t(every) != 0) return false;
+  if (c.window.HasGap()) CensusLines(c, p);
+  return true;
+}
+
+}  // namespace
+
+void NotePresented() {
+  if (NoteCensus()) Summary();  // the summary reads the census: printed with the lock released
+}
+
+double SecondsSinceFirstPresent() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const Census& c = C();
+  return c.first_present_ms < 0 ? 0.0 : (NowMs() - c.first_present_ms) / 1000.0;
 }
 
 double SlowPictureThreshold() {

@@ -62,6 +62,8 @@ void BuildInterpItems(const Bucket* rows, std::vector<orvo::orve::InterpItem>* i
 
 // After each present on the drawing thread.
 void NotePresented();
+// Seconds since the run's first present (0 before it).
+double SecondsSinceFirstPresent();
 // QR_PICTURE_LOG_MS in ms, -1 when unset.
 double SlowPictureThreshold();
 

@@ -1,6 +1,9 @@
 #include "hle/gfx/present_phases.h"
 
+#include <cstdio>
+
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
 
@@ -14,3 +17,8 @@ extern "C" void qr_graphics_last_present_phases_ms(double* draw_submit, double* 
 extern "C" uint64_t qr_graphics_presents() { return qr::gfx::PresentCount(); }
 
 extern "C" uint64_t qr_graphics_vblanks() { return qr::gfx::State().counters.vblanks; }
+
+extern "C" void qr_graphics_present_census(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return;
+  std::snprintf(buffer, size, "%s", qr::gfx::PresentCensusLine().c_str());
+}

@@ -1,7 +1,9 @@
 // The renderer front's counters for other subsystems: the last present's timing (the clock's
-// slow-tick line reads it), the pictures presented and the vertical blanks so far.
+// slow-tick line reads it), the pictures presented, the vertical blanks so far and the
+// presentation census text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -12,4 +14,7 @@ void qr_graphics_last_present_phases_ms(double* draw_submit, double* present, do
 uint64_t qr_graphics_presents();
 // Vertical blanks so far (game thread).
 uint64_t qr_graphics_vblanks();
+// Writes the presentation census text ("present=...") into `buffer`, cut to `size` with its
+// terminator; nothing for a null buffer or a size of 0.
+void qr_graphics_present_census(char* buffer, size_t size);
 }

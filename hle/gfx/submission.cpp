@@ -13,6 +13,7 @@
 #include "engine/base/notice.h"
 #include "engine/gl/orve_draw.h"
 #include "hle/diag/prof.h"
+#include "hle/gfx/expand_bucket.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/frame_hooks.h"
@@ -243,6 +244,12 @@ class Walk {
 
   void Row(uint32_t r) {
     if (r == 6 && shadows_ && rows_[21].live > 0) PrepareShadowRegions(device_, rows_);
+    {
+      static const uint16_t section = prof::Register("rt expand (copy built vertices)");
+      prof::SectionScope mark(section);
+      Phase(9);
+      ExpandBucket(rows_[r], r);
+    }
     const Bucket& b = rows_[r];
     Phase(RowPhase(r));
     t_desk.clear();
@@ -486,7 +493,10 @@ void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
     orve_draw_resize_frame(device, width, height);
   }
   orve_draw_begin_frame(device, nullptr);
-  if (draws != 0 && counted) ++g_counters.pictures_with_draws;
+  if (draws != 0 && counted) {
+    ++g_counters.pictures_with_draws;
+    ++State().counters.presents_with_draws;
+  }
   g_counters.last_draws = draws;
   g_counters.total_draws += draws;
   Walk walk(device, rows, counted);

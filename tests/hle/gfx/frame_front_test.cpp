@@ -18,7 +18,7 @@
 #include "hle/module/guest_memory.h"
 #include "tests/fixtures/env_scope.h"
 #include "tests/fixtures/orve_draw_fake/orve_draw_fake.h"
-#include "tests/hle/pads/pads_fixture.h"
+#include "tests/hle/gfx/frame_fixture.h"
 
 namespace qr {
 namespace {
@@ -253,24 +253,12 @@ namespace qr::gfx {
 namespace {
 
 // The vertical blank over the recording device: the window pump, then the clock's boundary.
-class FrameVBlank : public padstest::PadsFixture {
+class FrameVBlank : public FrameFixture {
  protected:
   void SetUp() override {
-    PadsFixture::SetUp();
-    testing::ResetFrameFront();
-    orve_draw_config config{};
-    config.frame_width = 512;
-    config.frame_height = 448;
-    device_ = orve_draw_create(&config);
-    testing::SetDevice(device_);
+    FrameFixture::SetUp();
+    MakeDevice();
   }
-  void TearDown() override {
-    testing::SetDevice(nullptr);
-    orve_draw_destroy(device_);
-    testing::ResetFrameFront();
-    PadsFixture::TearDown();
-  }
-  orve_draw* device_ = nullptr;
 };
 
 TEST_F(FrameVBlank, AnOpenWindowIsPumpedAndTheBoundaryRuns) {

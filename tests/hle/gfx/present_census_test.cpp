@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "hle/gfx/build_pool.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/presenter.h"
 #include "tests/fixtures/env_scope.h"
@@ -108,6 +109,8 @@ TEST(NotePresented, TheFirstPresentPrintsNothingEvenOnAnInterval) {
   NotePresented();
   const std::string second = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(second.find("[qr.gfx] pace: presents 1-2"), std::string::npos) << second;
+  EXPECT_NE(second.find("[qr.gfx] summary: presents 2 "), std::string::npos)
+      << "the summary follows every interval's census: " << second;
   EXPECT_EQ(PresentCount(), 2u);
   testing::ResetPresentCensus();
   testing::ResetFrameFront();
@@ -117,6 +120,7 @@ TEST(NotePresented, AnIntervalOfZeroPrintsNoCensus) {
   fixtures::EnvScope every("QR_GFX_SUMMARY_EVERY", "0");
   testing::ResetFrameFront();
   testing::ResetPresentCensus();
+  Builds();  // a present starts the build pool: its line is not the census's
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 5; ++i) NotePresented();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
