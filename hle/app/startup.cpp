@@ -32,6 +32,7 @@
 #include "hle/diag/probe.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
+#include "hle/gfx/frame_front.h"
 #include "hle/input/input.h"
 #include "hle/load/load_accounting.h"
 #include "hle/math/macro_diag.h"
@@ -603,6 +604,7 @@ Status RunGame(Launch& l) {
   runner::RunConfig config;
   config.stop_at_given = l.options.stop_at != 0;
   const int exit_status = runner::RunLoop(config);
+  gfx::StopRendering();
   padlog::Finish();
   // The reports are host work: the host's rounding again, so that they print as formatted.
   std::fesetround(FE_TONEAREST);

@@ -108,7 +108,14 @@ void SetUpPresentation(orve_draw* device, const Switches& s) {
   }
 }
 
+void ExitSummary() {
+  StopRendering();
+  Summary();
+}
+
 }  // namespace
+
+void StopRendering() { State().StopRenderThread(); }
 
 bool EnsureDevice() {
   FrameFront& f = Front();
@@ -116,7 +123,7 @@ bool EnsureDevice() {
   Gfx& gfx = State();
   if (!f.summary_registered) {
     f.summary_registered = true;
-    std::atexit(&Summary);
+    std::atexit(&ExitSummary);
   }
   if (gfx.device != nullptr) return true;
   if (gfx.device_failed) return false;

@@ -70,6 +70,9 @@ int32_t FrameHeight(const FrameFront& front);
 // The device, made on first need (window 4:3 at twice the frame height, "Quillrun", the render
 // thread when wanted); false when it cannot be made (said once; graphics calls are dropped).
 bool EnsureDevice();
+// Stops the render thread (idempotent): the end of the run calls it before its reports, and the
+// exit summary before it prints, so no frame is drawn while the process tears down.
+void StopRendering();
 float GsOriginX();
 float GsOriginY();
 uint32_t ScreenW();

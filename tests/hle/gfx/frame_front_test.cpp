@@ -280,3 +280,37 @@ TEST_F(FrameVBlank, AClosedWindowEndsTheProgramWithStatusZero) {
 
 }  // namespace
 }  // namespace qr::gfx
+
+namespace qr::gfx {
+namespace {
+
+using FrameDeviceMaking = FrameFixture;
+
+TEST_F(FrameDeviceMaking, ADeviceThatCannotBeMadeIsSaidOnceAndPresentsOnlyClearTheRows) {
+  fake_draw::FailNextCreate();
+  ::testing::internal::CaptureStderr();
+  orve_graphics_start_renderer(448, 0);
+  EXPECT_FALSE(EnsureDevice());
+  constexpr uint32_t kStart = 0x30000;
+  const int32_t start[6] = {1792, 1824, 512, 448, 512, 448};
+  std::memcpy(At(kStart), start, sizeof start);
+  At(kStart + 27)[0] = 1;
+  for (int frame = 0; frame < 2; ++frame) {
+    orve_graphics_start_frame(kStart);
+    ASSERT_EQ(State().rows.row(0).live, 1u);
+    orve_graphics_present(1);
+    EXPECT_EQ(State().rows.row(0).live, 0u);
+  }
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  const std::string said =
+      "[qr.gfx] orve_draw_create failed: no window / GL context; graphics calls are dropped\n";
+  const size_t first = lines.find(said);
+  ASSERT_NE(first, std::string::npos) << lines;
+  EXPECT_EQ(lines.find(said, first + 1), std::string::npos) << "said once: " << lines;
+  EXPECT_EQ(State().device, nullptr);
+  EXPECT_EQ(qr_graphics_vblanks(), 0u) << "no vertical blank without a device";
+  EXPECT_EQ(qr_graphics_presents(), 0u);
+}
+
+}  // namespace
+}  // namespace qr::gfx
