@@ -30,17 +30,19 @@ std::string WordError(size_t index, uint32_t word, const char* what) {
 
 uint32_t Bits(float f) { return title::FloatBits(f); }
 
-// The unit as the diagnostics make it: VU0, no GIF path, non-lazy flags, registers cleared but
-// vf0.w and Q.
-std::unique_ptr<orvo::vu::VuUnit> MakeUnit() {
-  auto unit = std::make_unique<orvo::vu::VuUnit>(0, nullptr, false, false);
-  std::memset(&unit->regs(), 0, sizeof(orvo::vu::VUregs));
-  unit->regs().VF[0].u[3] = 0x3F800000;
-  unit->regs().Q = 1.0f;
-  return unit;
+}  // namespace
+
+void ClearDiagnosticRegisters(orvo::vu::VuUnit& unit) {
+  std::memset(&unit.regs(), 0, sizeof(orvo::vu::VUregs));
+  unit.regs().VF[0].u[3] = 0x3F800000;
+  unit.regs().Q = 1.0f;
 }
 
-}  // namespace
+std::unique_ptr<orvo::vu::VuUnit> MakeDiagnosticUnit() {
+  auto unit = std::make_unique<orvo::vu::VuUnit>(0, nullptr, false, false);
+  ClearDiagnosticRegisters(*unit);
+  return unit;
+}
 
 bool MacroDiagRequested() {
   return orvo::env::IsSet("QR_MATH_TRANSFORM_COMPARE") || orvo::env::IsSet("QR_MATH_TRANSFORM_MICRO");
@@ -177,7 +179,7 @@ void MacroDiag::SetWords(const uint32_t* transform, size_t transform_count, cons
                          size_t rotate_count) {
   Read();
   if (!unit_) {
-    unit_ = MakeUnit();
+    unit_ = MakeDiagnosticUnit();
     interpreter_ = std::make_unique<orvo::vu::VuInterpreterTier>(kCap);
   }
   uint32_t cursor = 0;

@@ -33,6 +33,11 @@ inline constexpr uint32_t kRotateWordsAt = 0x18EC48, kRotateWords = 14;
 
 // True when QR_MATH_TRANSFORM_COMPARE or QR_MATH_TRANSFORM_MICRO is set (any value).
 bool MacroDiagRequested();
+// A VU0 unit as the diagnostics use it: no GIF path, not deferred, non-lazy flags, its register
+// image cleared but vf0.w and Q (1.0).
+std::unique_ptr<orvo::vu::VuUnit> MakeDiagnosticUnit();
+// Clears a unit's register image but vf0.w and Q (1.0).
+void ClearDiagnosticRegisters(orvo::vu::VuUnit& unit);
 // The words of "MultiplyMatrixByVector" (the transform) and "TransformVector_" (the rotation).
 void SetRetailMacroWords(const uint32_t* transform, size_t transform_count, const uint32_t* rotate,
                          size_t rotate_count);

@@ -14,6 +14,7 @@
 #include "hle/gfx/scene_options.h"
 #include "hle/math/math_imports.h"
 #include "hle/math/math_state.h"
+#include "hle/math/ray_micro.h"
 
 namespace qr {
 namespace {
@@ -127,8 +128,11 @@ uint32_t orve_math_finish_ray_triangle(uint32_t hit) {
   if (!r.pending) return 0;
   r.pending = false;
   Vec4 point{};
-  const bool found = LegacyRays() && r.setup_present ? LegacyRayTest(r, point)
-                                                     : RayMath::Nearer(r.ray, r.triangle, r.nearest, point);
+  bool found = LegacyRays() && r.setup_present ? LegacyRayTest(r, point)
+                                               : RayMath::Nearer(r.ray, r.triangle, r.nearest, point);
+  math::RayMicro& micro = math::RayMicro::Instance();
+  micro.Read();
+  if (micro.armed()) found = micro.OnFinish(r.ray, r.triangle, r.nearest, found, point);
   if (!found) return 0;
   StoreGuest(hit, point);
   return 1;
