@@ -5,12 +5,6 @@
 namespace orvo::vu {
 namespace {
 
-// Z, S, U, O of a MAC word: whether any lane has each flag.
-uint16_t Groups(uint16_t mac) {
-  return uint16_t(((mac & 0x000F) != 0) | ((mac & 0x00F0) != 0) << 1 | ((mac & 0x0F00) != 0) << 2 |
-                  ((mac & 0xF000) != 0) << 3);
-}
-
 float NormalizeFloat(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
@@ -51,11 +45,6 @@ void FlagPipeline::FlushClipPipe(VUregs& regs) {
 void FlagPipeline::SetClipImmediate(VUregs& regs, uint32_t value) {
   regs.clip = latest_clip_ = value & 0xFFFFFF;
   clip_count_ = 0;
-}
-
-void FlagPipeline::UpdateMACFlags(VUregs& regs, const VR_reg& result, uint8_t mask) {
-  if (lazy_) PushMacRaw(regs, result.u, mask);
-  else PushMac(regs, VuFloat::PackMacBits(result.u, mask));
 }
 
 void FlagPipeline::PushMac(VUregs& regs, uint16_t bits) {
@@ -100,12 +89,6 @@ void FlagPipeline::RetireMacEntry(VUregs& regs, const PendingMac& entry) {
   else ApplyMacToStatus(regs, entry.Packed());
 }
 
-void FlagPipeline::ApplyMacToStatus(VUregs& regs, uint16_t mac) {
-  const uint16_t groups = Groups(mac);
-  regs.mac = mac;
-  regs.status = uint16_t(groups | (regs.status & 0x0FF0) | groups << 6);
-}
-
 void FlagPipeline::AccumulateLazyEntry(const PendingMac& entry) {
   const uint16_t packed = entry.Packed();
   lazy_acc_ |= packed;
@@ -116,7 +99,7 @@ void FlagPipeline::AccumulateLazyEntry(const PendingMac& entry) {
 void FlagPipeline::MaterializeMacStatus(VUregs& regs) {
   if (!lazy_pending_) return;
   regs.mac = lazy_latest_;
-  regs.status = uint16_t(Groups(lazy_latest_) | (regs.status & 0x0FF0) | Groups(lazy_acc_) << 6);
+  regs.status = uint16_t(MacGroups(lazy_latest_) | (regs.status & 0x0FF0) | MacGroups(lazy_acc_) << 6);
   lazy_acc_ = lazy_latest_ = 0;
   lazy_pending_ = false;
 }

@@ -49,10 +49,32 @@ class FlagPipeline {
   uint32_t latest_clip() const { return latest_clip_; }  // what CLIP shifts
   int clip_pending() const { return clip_count_; }
 
-  void UpdateMACFlags(VUregs& regs, const VR_reg& result, uint8_t mask);
+  // Inline: every FMAC instruction queues its MAC word here.
+  void UpdateMACFlags(VUregs& regs, const VR_reg& result, uint8_t mask) {
+    if (lazy_) return PushMacRaw(regs, result.u, mask);
+    if (mac_count_ == kQueue) {  // the oldest retires at once (non-lazy: into MAC and status)
+      ApplyMacToStatus(regs, mac_[mac_head_].Packed());
+      mac_head_ = (mac_head_ + 1) % kQueue;
+      --mac_count_;
+    }
+    PendingMac& entry = mac_[Slot(mac_count_)];
+    entry.due = now_ + kFlagLatency;
+    entry.mac = VuFloat::PackMacBits(result.u, mask);
+    entry.has_raw = false;  // raw and mask are read only with has_raw
+    ++mac_count_;
+  }
   void PushMac(VUregs& regs, uint16_t bits);
   void PushMacRaw(VUregs& regs, const uint32_t* raw, uint8_t mask);
-  static void ApplyMacToStatus(VUregs& regs, uint16_t mac);
+  static void ApplyMacToStatus(VUregs& regs, uint16_t mac) {
+    const uint16_t groups = MacGroups(mac);
+    regs.mac = mac;
+    regs.status = uint16_t(groups | (regs.status & 0x0FF0) | groups << 6);
+  }
+  // Z, S, U, O of a MAC word: whether any lane has each flag.
+  static uint16_t MacGroups(uint16_t mac) {
+    return uint16_t(((mac & 0x000F) != 0) | ((mac & 0x00F0) != 0) << 1 | ((mac & 0x0F00) != 0) << 2 |
+                    ((mac & 0xF000) != 0) << 3);
+  }
   void AccumulateLazyEntry(const PendingMac& entry);
   void MaterializeMacStatus(VUregs& regs);
   void RetireDue(VUregs& regs);

@@ -15,22 +15,24 @@ void StallModel::RecomputeFmac() {
 
 void StallModel::PruneFmac(uint64_t now) {
   int kept = 0;
+  fmac_reg_mask_ = 0;
+  fmac_earliest_ = UINT64_MAX;
   for (int i = 0; i < fmac_count_; ++i) {
-    if (fmac_[i].due > now) fmac_[kept++] = fmac_[i];
+    if (fmac_[i].due <= now) continue;
+    fmac_reg_mask_ |= 1u << fmac_[i].reg;
+    fmac_earliest_ = std::min(fmac_earliest_, fmac_[i].due);
+    fmac_[kept++] = fmac_[i];
   }
   fmac_count_ = kept;
-  RecomputeFmac();
 }
 
-void StallModel::PushFmac(int reg, uint8_t mask, uint64_t now) {
-  if (fmac_count_ == kFmacQueue) {
-    int first = 0;
-    for (int i = 1; i < fmac_count_; ++i) {
-      if (fmac_[i].due < fmac_[first].due) first = i;
-    }
-    fmac_[first] = fmac_[--fmac_count_];
+// A full queue drops its earliest write-back.
+void StallModel::EvictEarliestFmac() {
+  int first = 0;
+  for (int i = 1; i < fmac_count_; ++i) {
+    if (fmac_[i].due < fmac_[first].due) first = i;
   }
-  fmac_[fmac_count_++] = Fmac{now + kWriteBack, uint8_t(reg), mask};
+  fmac_[first] = fmac_[--fmac_count_];
   RecomputeFmac();
 }
 
@@ -59,7 +61,7 @@ void StallModel::PushWrites(const VuDecodedSlot& slot, uint64_t now) {
 
 void StallModel::Apply(const VuDecodedSlot& slot, VUregs& regs, FlagPipeline& flags) {
   if (fmac_count_ > 0 && flags.now() >= fmac_earliest_) PruneFmac(flags.now());
-  if (!slot.immediate) PruneIalu(flags.now());
+  if (!slot.immediate && ialu_count_ > 0) PruneIalu(flags.now());
   if ((slot.read_reg_mask & fmac_reg_mask_) != 0) {
     for (int r = 0; r < slot.read_count; ++r) {
       for (int i = 0; i < fmac_count_; ++i) {
@@ -82,7 +84,7 @@ void StallModel::ApplyClassed(const VuDecodedSlot& slot, VUregs& regs, FlagPipel
   switch (slot.stall_class) {
     case 6:  // no reads, no writes, a lower instruction that loads nothing
       if (fmac_count_ > 0 && flags.now() >= fmac_earliest_) PruneFmac(flags.now());
-      PruneIalu(flags.now());
+      if (ialu_count_ > 0) PruneIalu(flags.now());
       return;
     case 10:  // an immediate bundle with no reads and no writes
       if (fmac_count_ > 0 && flags.now() >= fmac_earliest_) PruneFmac(flags.now());

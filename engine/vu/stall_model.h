@@ -30,7 +30,13 @@ class StallModel {
   void ApplyPrunePush(const VuDecodedSlot& slot, FlagPipeline& flags);
 
   void PruneFmac(uint64_t now);
-  void PushFmac(int reg, uint8_t mask, uint64_t now);
+  // Inline: every FMAC bundle's writes are pushed.
+  void PushFmac(int reg, uint8_t mask, uint64_t now) {
+    if (fmac_count_ == kFmacQueue) EvictEarliestFmac();
+    fmac_[fmac_count_++] = Fmac{now + kWriteBack, uint8_t(reg), mask};
+    fmac_reg_mask_ |= 1u << reg;
+    if (now + kWriteBack < fmac_earliest_) fmac_earliest_ = now + kWriteBack;
+  }
   void PruneIalu(uint64_t now);
   void PushIalu(int reg, uint64_t now);
   // Rebuilds the FMAC queue for a run entering at slot `a` after `depth` straight-line slots:
@@ -56,6 +62,7 @@ class StallModel {
     uint8_t reg;
   };
   void RecomputeFmac();
+  void EvictEarliestFmac();
   void PushWrites(const VuDecodedSlot& slot, uint64_t now);
 
   Fmac fmac_[kFmacQueue] = {};

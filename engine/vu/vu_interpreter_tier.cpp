@@ -39,7 +39,7 @@ struct Bundle {
 
 using Lanes = float[4];
 
-void Store(Bundle& b, int fd, const uint32_t* result, uint8_t mask) {
+[[gnu::always_inline]] inline void Store(Bundle& b, int fd, const uint32_t* result, uint8_t mask) {
   if (fd != 0) VuFloat::WriteMaskClamp(b.r.VF[fd], result, mask);
   b.unit.flags().UpdateMACFlags(b.r, VR_reg{{result[0], result[1], result[2], result[3]}}, mask);
 }
@@ -59,15 +59,13 @@ void StoreAcc(Bundle& b, const float* value, uint8_t mask) {
 
 enum class Op { kAdd, kSub, kMul, kMadd, kMsub };
 
-void Arith(Op op, const float* s, const float* t, const float* acc, float* out) {
-  for (int i = 0; i < 4; ++i) {
-    switch (op) {
-      case Op::kAdd: out[i] = s[i] + t[i]; break;
-      case Op::kSub: out[i] = s[i] - t[i]; break;
-      case Op::kMul: out[i] = s[i] * t[i]; break;
-      case Op::kMadd: out[i] = std::fmaf(s[i], t[i], acc[i]); break;
-      case Op::kMsub: out[i] = std::fmaf(-s[i], t[i], acc[i]); break;
-    }
+[[gnu::always_inline]] inline void Arith(Op op, const float* s, const float* t, const float* acc, float* out) {
+  switch (op) {
+    case Op::kAdd: for (int i = 0; i < 4; ++i) out[i] = s[i] + t[i]; break;
+    case Op::kSub: for (int i = 0; i < 4; ++i) out[i] = s[i] - t[i]; break;
+    case Op::kMul: for (int i = 0; i < 4; ++i) out[i] = s[i] * t[i]; break;
+    case Op::kMadd: for (int i = 0; i < 4; ++i) out[i] = std::fmaf(s[i], t[i], acc[i]); break;
+    case Op::kMsub: for (int i = 0; i < 4; ++i) out[i] = std::fmaf(-s[i], t[i], acc[i]); break;
   }
 }
 
@@ -525,21 +523,70 @@ void RunLower(Bundle& b) {
   }
 }
 
+// The upper fast kinds the cached tier runs inline: NOP and the plain arithmetic forms, by
+// broadcast lane or whole vector, writing a register. The same steps as RunUpper's: operands and
+// ACC clamped, the result's masked lanes clamped into fd, the MAC flags of the raw result queued.
+// False for every other kind (RunUpper runs it).
+bool RunUpperFast(Bundle& b) {
+  Op kind = Op::kAdd;
+  bool broadcast = true;
+  switch (b.s.upper_kind) {
+    case kUpNop: VuFloat::ClampStoreACC(b.r.ACC); return true;
+    case kUpAddBc: kind = Op::kAdd; break;
+    case kUpSubBc: kind = Op::kSub; break;
+    case kUpMulBc: kind = Op::kMul; break;
+    case kUpMaddBc: kind = Op::kMadd; break;
+    case kUpMsubBc: kind = Op::kMsub; break;
+    case kUpAdd: kind = Op::kAdd; broadcast = false; break;
+    case kUpSub: kind = Op::kSub; broadcast = false; break;
+    case kUpMul: kind = Op::kMul; broadcast = false; break;
+    case kUpMadd: kind = Op::kMadd; broadcast = false; break;
+    case kUpMsub: kind = Op::kMsub; broadcast = false; break;
+    default: return false;
+  }
+  VUregs& r = b.r;
+  VuFloat::ClampStoreACC(r.ACC);
+  const VR_reg& vs = r.VF[b.s.u_fs];
+  const VR_reg& vt = r.VF[b.s.u_ft];
+  float fs[4], t[4], acc[4], out[4];
+  for (int i = 0; i < 4; ++i) {
+    fs[i] = Norm(vs.u[i]);
+    acc[i] = F(r.ACC.u[i]);
+  }
+  if (broadcast) {
+    const float lane = Norm(vt.u[b.s.u_bc]);
+    for (float& v : t) v = lane;
+  } else {
+    for (int i = 0; i < 4; ++i) t[i] = Norm(vt.u[i]);
+  }
+  Arith(kind, fs, t, acc, out);
+  uint32_t bits[4];
+  ToBits(out, bits);
+  Store(b, b.s.u_fd, bits, b.s.u_mask);
+  return true;
+}
+
 // One bundle: with the I bit the upper runs and I takes the lower word; otherwise the lower is
 // skipped when both halves write one register, and sees the pre-bundle value of the register the
-// upper writes.
+// upper writes. kFast (the cached tier) runs the fast kinds inline; a lower MOVE or MR32 into VF00
+// does nothing.
+template <bool kFast>
 void ExecBundle(Bundle& b) {
   VUregs& regs = b.r;
   const VuDecodedSlot& slot = b.s;
+  auto upper = [&b] {
+    if (!kFast || !RunUpperFast(b)) RunUpper(b);
+  };
   if (slot.immediate) {
-    RunUpper(b);
+    upper();
     regs.I = slot.lower;
     return;
   }
+  if (kFast && slot.lower_kind == kLoMoveNop) return upper();
   const int dest = slot.upper_dest;
   const bool keep_old = slot.lower_reads_upper_dest && !slot.same_dest;
   const VR_reg before = dest >= 0 ? regs.VF[dest] : VR_reg{};
-  RunUpper(b);
+  upper();
   if (slot.same_dest) return;
   if (!keep_old) return RunLower(b);
   const VR_reg result = regs.VF[dest];
@@ -549,12 +596,6 @@ void ExecBundle(Bundle& b) {
 }
 
 }  // namespace
-
-VR_reg VuInterpreterTier::Clamp4(const VR_reg& reg) {
-  VR_reg out;
-  for (int i = 0; i < 4; ++i) out.u[i] = VuFloat::Normalize(reg.u[i]);
-  return out;
-}
 
 void VuInterpreterTier::PinHardwired(VUregs& regs) {
   regs.VF[0] = VR_reg{{0, 0, 0, kOne}};
@@ -619,17 +660,21 @@ void VuInterpreterTier::RunLoop(VuUnit& unit, uint32_t start, uint64_t cap, cons
   while (left > 0 && pc + 8 <= size) {
     unit.flags().Tick();
     ++*bundles;
-    const uint32_t lower = orvo::bytes::Load32(unit.micro() + pc);
-    const uint32_t upper = orvo::bytes::Load32(unit.micro() + pc + 4);
-    if (lower == 0 && upper == 0) {
+    // A cached slot holds the bundle's words: the program is revalidated whenever micro memory
+    // changes, and a run never writes its own micro memory.
+    const bool cached = program != nullptr && (pc & 7) == 0;
+    VuDecodedSlot decoded;
+    if (!cached) {
+      decoded = VuDecoder::DecodeVuSlot(orvo::bytes::Load32(unit.micro() + pc),
+                                        orvo::bytes::Load32(unit.micro() + pc + 4));
+    }
+    const VuDecodedSlot& slot = cached ? program[pc >> 3] : decoded;
+    const uint32_t lower = slot.lower;
+    if (slot.empty) {
       if (++zeros == 4) break;
     } else {
       zeros = 0;
     }
-    const bool cached = program != nullptr && (pc & 7) == 0;
-    VuDecodedSlot decoded;
-    if (!cached) decoded = VuDecoder::DecodeVuSlot(lower, upper);
-    const VuDecodedSlot& slot = cached ? program[pc >> 3] : decoded;
     if (cached) unit.stalls().ApplyClassed(slot, regs, unit.flags());
     else unit.stalls().Apply(slot, regs, unit.flags());
     if (unit.kick() != nullptr) {
@@ -639,7 +684,8 @@ void VuInterpreterTier::RunLoop(VuUnit& unit, uint32_t start, uint64_t cap, cons
     }
     run.current = pc;
     Bundle b{unit, regs, slot, pc};
-    ExecBundle(b);
+    if (cached) ExecBundle<true>(b);
+    else ExecBundle<false>(b);
     if (run.stop) {
       run.stop = false;
       run.xtop_count = 0;

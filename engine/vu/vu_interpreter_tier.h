@@ -42,7 +42,11 @@ class VuInterpreterTier {
   // and the run state's waiting, XTOP count, stop and kick count cleared.
   static bool BeginRun(VuUnit& unit, uint32_t start);
 
-  static VR_reg Clamp4(const VR_reg& reg);
+  static VR_reg Clamp4(const VR_reg& reg) {
+    VR_reg out;
+    for (int i = 0; i < 4; ++i) out.u[i] = VuFloat::Normalize(reg.u[i]);
+    return out;
+  }
   static void PinHardwired(VUregs& regs);
   // Flushes every pipe (clip, MAC, Q, the write-backs, P) and then the XGKICK path.
   static void DrainAll(VuUnit& unit);

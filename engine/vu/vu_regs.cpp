@@ -25,32 +25,6 @@ const uint32_t VuFloat::kLaneMask[16][4] = {
 };
 #undef QR_VU_MASK_ROW
 
-void VuFloat::ClampStoreACC(VR_reg& acc) {
-  for (uint32_t& lane : acc.u) lane = Normalize(lane);
-}
-
-void VuFloat::WriteMaskClamp(VR_reg& dst, const uint32_t* src, uint8_t mask) {
-  for (int i = 0; i < 4; ++i) {
-    if (InMask(mask, i)) dst.u[i] = Normalize(src[i]);
-  }
-}
-
-uint16_t VuFloat::PackMacBits(const uint32_t* v, uint8_t mask) {
-  uint16_t mac = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!InMask(mask, i)) continue;
-    const int bit = 3 - i;  // x owns bits 3, 7, 11, 15
-    const uint32_t exponent = (v[i] >> 23) & 0xFF;
-    if (v[i] & 0x80000000u) mac |= uint16_t(1u << (4 + bit));
-    if (exponent == 255) mac |= uint16_t(1u << (12 + bit));
-    if (exponent == 0) {
-      mac |= uint16_t(1u << bit);
-      if (v[i] & 0x007FFFFFu) mac |= uint16_t(1u << (8 + bit));
-    }
-  }
-  return mac;
-}
-
 void VuFloat::CommitQStatus(VUregs& regs, uint16_t bits) {
   regs.status = uint16_t((bits & 0x0C30) | (regs.status & 0x0FCF));
 }

@@ -68,11 +68,36 @@ struct VuFloat {
 
   // VuNormalize on a bit pattern (inline: every operand of every instruction goes through it).
   static uint32_t Normalize(uint32_t bits) { return title::FloatBits(title::VuNormalize(title::BitsFloat(bits))); }
-  static void ClampStoreACC(VR_reg& acc);
+  // Inline like Normalize: the interpreter's every bundle runs them.
+  static void ClampStoreACC(VR_reg& acc) {
+    for (uint32_t& lane : acc.u) lane = Normalize(lane);
+  }
   // dst lanes in the mask = VuNormalize(src lane); the others keep their value.
-  static void WriteMaskClamp(VR_reg& dst, const uint32_t* src, uint8_t mask);
+  static void WriteMaskClamp(VR_reg& dst, const uint32_t* src, uint8_t mask) {
+    if (mask == 15) {  // the common whole-vector write, without a test per lane
+      for (int i = 0; i < 4; ++i) dst.u[i] = Normalize(src[i]);
+      return;
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (InMask(mask, i)) dst.u[i] = Normalize(src[i]);
+    }
+  }
   // The MAC word of the raw result lanes in the mask.
-  static uint16_t PackMacBits(const uint32_t* v, uint8_t mask);
+  static uint16_t PackMacBits(const uint32_t* v, uint8_t mask) {
+    uint16_t mac = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (!InMask(mask, i)) continue;
+      const int bit = 3 - i;  // x owns bits 3, 7, 11, 15
+      const uint32_t exponent = (v[i] >> 23) & 0xFF;
+      if (v[i] & 0x80000000u) mac |= uint16_t(1u << (4 + bit));
+      if (exponent == 255) mac |= uint16_t(1u << (12 + bit));
+      if (exponent == 0) {
+        mac |= uint16_t(1u << bit);
+        if (v[i] & 0x007FFFFFu) mac |= uint16_t(1u << (8 + bit));
+      }
+    }
+    return mac;
+  }
   // status = (bits & 0x0C30) | (status & 0x0FCF): I, D, IS, DS from bits.
   static void CommitQStatus(VUregs& regs, uint16_t bits);
   // Unless skip: op(s lane, t lane) on raw patterns for all four lanes, the mask's lanes stored.

@@ -1,7 +1,9 @@
 // The VU tiers on a 200-bundle straight-line FMAC program: bundles a second of the interpreter
-// (a decode per bundle) and of the cached tier (decoded once). The cached tier should run at
-// least twice as many bundles a second.
+// (a decode per bundle) and of the cached tier (decoded once, fast kinds inline), and the two in
+// turn in one benchmark. The cached tier should run at least twice as many bundles a second.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdint>
 #include <vector>
@@ -54,5 +56,37 @@ void BM_CachedTier(benchmark::State& state) {
       benchmark::Counter(double(unit.dispatch().cached().bundles() - before), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CachedTier);
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Both tiers in turn, 64 runs each per iteration, so that a loaded machine slows both alike:
+// the counter is the cached tier's bundles a second over the interpreter's.
+void BM_CachedOverInterpreter(benchmark::State& state) {
+  VuUnit interpreted(1, nullptr, false, false), cached(1, nullptr, false, false);
+  LoadProgram(interpreted);
+  LoadProgram(cached);
+  orvo::vu::VuInterpreterTier tier(1000000);
+  double interpreter_s = 0, cached_s = 0;
+  uint64_t interpreter_bundles = 0, cached_bundles = 0;
+  for (auto _ : state) {
+    uint64_t before = tier.bundles();
+    double t0 = ThreadSeconds();
+    for (int i = 0; i < 64; ++i) tier.Run(interpreted, 0);
+    interpreter_s += ThreadSeconds() - t0;
+    interpreter_bundles += tier.bundles() - before;
+    before = cached.dispatch().cached().bundles();
+    t0 = ThreadSeconds();
+    for (int i = 0; i < 64; ++i) cached.Execute(0);
+    cached_s += ThreadSeconds() - t0;
+    cached_bundles += cached.dispatch().cached().bundles() - before;
+  }
+  state.counters["cached_over_interpreter"] =
+      (double(cached_bundles) / cached_s) / (double(interpreter_bundles) / interpreter_s);
+}
+BENCHMARK(BM_CachedOverInterpreter);
 
 }  // namespace

@@ -159,6 +159,55 @@ TEST(VuCachedTierTest, BothTiersLeaveTheSameStateOverRandomPrograms) {
   }
 }
 
+// Programs of the kinds the cached tier runs inline (every broadcast lane and field mask, VF00 as
+// a destination, a lower MOVE/MR32 into VF00), beside ACC writes that feed the MADD/MSUB forms,
+// over registers holding infinities, NaNs, denormals and signed zeros.
+TEST(VuCachedTierTest, TheInlineKindsGiveTheInterpretersResults) {
+  std::mt19937 rng(4321);
+  std::uniform_int_distribution<int> reg(0, 8), pick(0, 99), lane(0, 15), bc(0, 3);
+  static constexpr uint32_t kBroadcast[] = {0x00, 0x04, 0x08, 0x0C, 0x18};  // ADD, SUB, MADD, MSUB, MUL bc
+  static constexpr uint32_t kVector[] = {0x28, 0x2C, 0x29, 0x2D, 0x2A};     // ADD, SUB, MADD, MSUB, MUL
+  static constexpr uint32_t kSpecial[] = {0x7F800000u, 0xFF800000u, 0x7FC00001u, 0x00000001u,
+                                          0x80400000u, 0x80000000u, 0x7F7FFFFFu, 0x3F800000u};
+  for (int n = 0; n < 40; ++n) {
+    std::vector<std::pair<uint32_t, uint32_t>> program;
+    for (int i = 0; i < 10 + n % 30; ++i) {
+      uint32_t upper;
+      switch (pick(rng) % 4) {
+        case 0: upper = Upper(kBroadcast[pick(rng) % 5] | uint32_t(bc(rng)), reg(rng), reg(rng), reg(rng), lane(rng)); break;
+        case 1: upper = Upper(kVector[pick(rng) % 5], reg(rng), reg(rng), reg(rng), lane(rng)); break;
+        case 2: upper = UpperSpecial(10, 2, reg(rng), reg(rng), lane(rng)); break;  // MULA writes ACC
+        default: upper = UpperNop(); break;
+      }
+      uint32_t lower;
+      switch (pick(rng) % 3) {
+        case 0: lower = LowerSpecial(12, uint32_t(pick(rng) % 2), 0, reg(rng), lane(rng)); break;  // into VF00
+        case 1: lower = LowerSpecial(12, 0, reg(rng), reg(rng), lane(rng)); break;                 // MOVE
+        default: lower = LowerNop(); break;
+      }
+      program.push_back({lower, upper});
+    }
+    program.push_back({LowerNop(), UpperNop(true)});
+    program.push_back({LowerNop(), UpperNop()});
+    const std::mt19937 values(rng());
+    for (bool lazy : {false, true}) {
+      VuUnit interpreted(n % 2, nullptr, false, false), cached(n % 2, nullptr, false, lazy);
+      Prepare(interpreted, program, 0, values);
+      Prepare(cached, program, 0, values);
+      for (VuUnit* unit : {&interpreted, &cached}) {
+        std::mt19937 special{uint32_t(n)};
+        for (int r = 1; r < 32; r += 2) unit->regs().VF[r].u[special() % 4] = kSpecial[special() % 8];
+        unit->regs().ACC.u[special() % 4] = kSpecial[special() % 8];
+      }
+      VuInterpreterTier tier(5000);
+      tier.Run(interpreted, 0);
+      cached.dispatch().set_cycle_cap(5000);
+      cached.Execute(0);
+      ExpectSameState(interpreted, cached, "program " + std::to_string(n) + (lazy ? " lazy" : ""));
+    }
+  }
+}
+
 TEST(VuCachedTierTest, AStartOffTheBundleGridDecodesOnTheSpot) {
   std::mt19937 rng(99);
   const auto program = RandomProgram(rng, 20);
