@@ -33,9 +33,9 @@ test-asan: deps
 	cmake --build $(ASAN_DIR)
 	bash tools/run-tests.sh $(ASAN_DIR)
 
-# The threaded tests (the disc reader thread and its neighbours, the GIF drain thread, the guest
-# kernel model) under ThreadSanitizer.
-TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*
+# The threaded tests (the disc reader thread and its neighbours, the renderer's thread and build
+# pool, the GIF drain thread, the guest kernel model) under ThreadSanitizer.
+TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*:GfxBuildPool*:GfxRenderThread*:GfxState*:Expansion*
 TSAN_ENGINE_FILTER ?= GifArbiter*:GifDrainThread*
 KERNEL_TSAN_FILTER ?= *
 test-tsan: deps
