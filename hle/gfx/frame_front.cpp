@@ -177,6 +177,8 @@ void SetInterpolation(bool on) {
   gfx.work.notify_one();
 }
 
+bool Interpolating() { return State().rows.Interpolating(); }
+
 bool InterpolationWanted() {
   const int8_t forced = FrontSwitches().interp;
   return forced >= 0 ? forced == 1 : Front().interpolation;

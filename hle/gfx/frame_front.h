@@ -87,6 +87,8 @@ void SetFrameRate(int32_t index);
 // Stores the wish unless QR_GFX_INTERP decides.
 void SetInterpolation(bool on);
 bool InterpolationWanted();
+// Whether the presenter interpolates pictures now (any thread, without the frame mutex).
+bool Interpolating();
 
 namespace testing {
 // Puts the front and the state object's frame parts back as at start (the device is forgotten,

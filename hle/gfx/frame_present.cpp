@@ -264,6 +264,7 @@ void RenderFrame(Frame& f, int show) {
 
 void ZOrderDraws(orve_draw*, const Draw* const*, uint64_t, uint64_t) {}
 bool ZOrderFoldOn() { return false; }
+std::string ZOrderCensusLine(double) { return std::string(); }
 
 namespace testing {
 void ResetFramePresent() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/orve/scene_interpolator.h"
@@ -68,6 +69,7 @@ std::vector<uint32_t>& PendingMeshes();
 // The z-order hooks: the draw order stays, nothing folds, no census.
 void ZOrderDraws(orve_draw* device, const Draw* const* draws, uint64_t count, uint64_t picture);
 bool ZOrderFoldOn();
+std::string ZOrderCensusLine(double presents);
 
 namespace testing {
 // Forgets the inline frame's state, the drawn pictures and the dump marks.

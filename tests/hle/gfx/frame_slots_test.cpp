@@ -202,5 +202,39 @@ TEST_F(FramesOnTheRenderThread, TheRenderThreadDrawsAndPresentsEveryHandedOverFr
   EXPECT_EQ(r.options, options);
 }
 
+// Waits up to five seconds for `done` to hold.
+template <class F>
+bool Eventually(F done) {
+  for (int spins = 0; spins < 5000; ++spins) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+TEST_F(FramesOnTheRenderThread, TheInterpolationSwitchReachesThePresenterAtItsNextTurn) {
+  fixtures::EnvScope thread("QR_GFX_RENDER_THREAD", "1");
+  Reset();
+  ::testing::internal::CaptureStderr();
+  orve_graphics_start_renderer(448, 0);
+  ASSERT_TRUE(State().render_running.load());
+  SetFrameRate(3);
+  EXPECT_TRUE(Eventually([] {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().rate_in_force == 3;
+  }));
+  EXPECT_FALSE(Interpolating()) << "144 pictures a second, the newest repeated";
+  SetInterpolation(true);
+  EXPECT_TRUE(Eventually([] { return Interpolating(); }));
+  SetInterpolation(false);
+  EXPECT_TRUE(Eventually([] { return !Interpolating(); }));
+  State().StopRenderThread();
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(lines.find("[qr.gfx] presenter: frame rate 144 (the frames between two pictures "
+                       "interpolated)\n"),
+            std::string::npos)
+      << lines;
+}
+
 }  // namespace
 }  // namespace qr::gfx
