@@ -75,6 +75,7 @@
   BLOCK(ListIteratorBMethods, 0x002FC910u, 8) \
   BLOCK(ListIteratorCMethods, 0x003072D8u, 8) \
   BLOCK(TextLineBufferMethods, 0x002FC948u, 56)    /* class table of the text log, to its +48 entry */ \
+  VAR(LastCreatedLink, u32, 0x00309B88u)           /* guest pointer to the attachment link made last */ \
   VAR(GameNodeList, u32, 0x00309B90u)              /* head of the game nodes queued for deletion */ \
   VAR(ContextSlotTable, u32, 0x00309B8Cu)          /* guest pointer to the context slot table */ \
   VAR(GameState, u32, 0x00309AB8u)                 /* the run state: 1 running, 2 pause requested, 3 paused, 4 resume requested */ \
@@ -97,6 +98,7 @@
   ARRAY(NodeClassOrder, u8, 0x003D3F28u, 24)       /* node classes in update order */ \
   BLOCK(MovedContexts, 0x003238C0u, 16)            /* ReferenceArray of the moved contexts */ \
   BLOCK(PendingMessageContexts, 0x003238D0u, 16)   /* ReferenceArray of contexts with pending events */ \
+  BLOCK(AttachmentNodeMethods, 0x002F6010u, 80)    /* class table of AttachmentNode, to slot 9 */ \
   BLOCK(MovementNodeMethods, 0x002F6070u, 80)      /* class table of MovementNode, to slot 9 */ \
   BLOCK(InstanceContextMethods, 0x002F60D0u, 48)   /* class table of InstanceContext, to slot 5 */ \
   BLOCK(InstanceContextBaseMethods, 0x002F6178u, 48) /* class table of InstanceContextBase */ \
@@ -127,6 +129,7 @@
   VAR(ResourceFileExtension, u32, 0x0030A160u)    /* guest pointer to the resource files' extension text */ \
   BLOCK(ScriptCommandInterfaceMethods, 0x002FCF10u, 48) /* class table of the commands' base, to slot 5 */ \
   VAR(ObjectBuilder_, u32, 0x0030AA98u)           /* guest pointer to the object builder registry */ \
+  VAR(PathPointLinkedBit, u16, 0x0030AA9Cu)        /* flag mask of a path point carried by a link */ \
   VAR(StateLoadCounter, u32, 0x0030A0ACu)         /* states read so far of the main script being read */ \
   ARRAY(StateJumpTable, u32, 0x003D9A60u, 512)    /* the states of that script by position */ \
   ARRAY(ScriptGlobalsTable, u32, 0x003D9A00u, 23) /* script globals set with the game context */ \

@@ -2,6 +2,7 @@
 // (game/platform/pending.h).
 #include "game/agents/contact_response.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/motion_frame.h"
 #include "game/platform/pending.h"
 
 // No object node holds a placement yet.
@@ -20,3 +21,22 @@ void SetContactResponseKind(u32*, u32, const u32*) { QR_NOT_BUILT_YET(SetContact
 
 QR_PENDING_STAND_IN(SetContactResponseSelector);
 void SetContactResponseSelector(u32*, u32) { QR_NOT_BUILT_YET(SetContactResponseSelector); }
+
+// Nothing moves: the motion never finishes by itself.
+QR_PENDING_STAND_IN(MotionFrame);
+s32 MotionFrame(BehaviourRunner*, TimeClock*) {
+  QR_NOT_BUILT_YET(MotionFrame);
+  return 0;
+}
+
+QR_PENDING_STAND_IN(CatchUpSkippedMove);
+s32 CatchUpSkippedMove(BehaviourRunner*, TimeClock*) {
+  QR_NOT_BUILT_YET(CatchUpSkippedMove);
+  return 0;
+}
+
+QR_PENDING_STAND_IN(PacketInterpolationValue);
+f32 PacketInterpolationValue(GameNode*, ControlPacket*, f32) {
+  QR_NOT_BUILT_YET(PacketInterpolationValue);
+  return 0.0f;
+}

@@ -1,7 +1,10 @@
 // The cutscene player's services that the instance framework calls. Game fiber only.
 #pragma once
 
+struct GameNode;
 struct InstanceContext;
 
 // Removes the context from the cutscene player's table of agents.
 void ForgetCutsceneAgent(InstanceContext* context);
+// Whether a running cutscene skip drives the instance of the node.
+bool CutsceneSkips(GameNode* node);

@@ -36,7 +36,7 @@ s32 UpdateNode(GameNode* node, TimeClock* clock) {
   return 1;
 }
 
-s32 NodeAgreesToChange(GameNode*, ChunkData*, ChunkData*) { return 1; }
+s32 NodeAgreesToChange(GameNode*, ChunkData*, LinkView*) { return 1; }
 void NodeIgnoresFlag(GameNode*, s32) {}
 void NodeIgnoresRestart(GameNode*, TimeClock*, s32) {}
 void NodeIgnoresUnlisted(GameNode*) {}

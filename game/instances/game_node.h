@@ -12,6 +12,7 @@
 
 struct ChunkData;
 struct InstanceContext;
+struct LinkView;
 struct ReferenceRecord;
 struct TimeClock;
 
@@ -58,7 +59,7 @@ namespace node_slot {
 inline constexpr u32 kHandleMessage = 8;    // (holder address): the node releases the holder
 inline constexpr u32 kDestroy = 16;         // (delete flag): always 3
 inline constexpr u32 kAttachToContext = 24; // (context)
-inline constexpr u32 kCanChangeChunk = 32;  // (current chunk, new chunk) -> non-zero: agrees
+inline constexpr u32 kCanChangeChunk = 32;  // (current chunk, chunk link view) -> non-zero: agrees
 inline constexpr u32 kGetNodeIndex = 40;    // () -> node class 0..23
 inline constexpr u32 kLeaveChunk = 48;      // (flag)
 inline constexpr u32 kRestart = 56;         // (clock, value)
@@ -74,8 +75,8 @@ inline void NodeDestroy(GameNode* n, u32 flag) { CallClassTableAt<void>(n, 20, n
 inline void NodeAttachToContext(GameNode* n, InstanceContext* c) {
   CallClassTableAt<void>(n, 20, node_slot::kAttachToContext, c);
 }
-inline s32 NodeCanChangeChunk(GameNode* n, ChunkData* from, ChunkData* to) {
-  return CallClassTableAt<s32>(n, 20, node_slot::kCanChangeChunk, from, to);
+inline s32 NodeCanChangeChunk(GameNode* n, ChunkData* from, LinkView* link) {
+  return CallClassTableAt<s32>(n, 20, node_slot::kCanChangeChunk, from, link);
 }
 inline u32 NodeClass(GameNode* n) { return CallClassTableAt<u32>(n, 20, node_slot::kGetNodeIndex); }
 inline void NodeLeaveChunk(GameNode* n, s32 flag) { CallClassTableAt<void>(n, 20, node_slot::kLeaveChunk, flag); }
@@ -97,7 +98,7 @@ void SetContextIfNone(GameNode* node, InstanceContext* context);
 // is set (that clears KeepStamp); answers 1.
 s32 UpdateNode(GameNode* node, TimeClock* clock);
 // Defaults of the operations whose body each class gives (used where a class gives none).
-s32 NodeAgreesToChange(GameNode* node, ChunkData* from, ChunkData* to);  // 1
+s32 NodeAgreesToChange(GameNode* node, ChunkData* from, LinkView* link);  // 1
 void NodeIgnoresFlag(GameNode* node, s32 flag);                          // nothing
 void NodeIgnoresRestart(GameNode* node, TimeClock* clock, s32 value);    // nothing
 void NodeIgnoresUnlisted(GameNode* node);                                // nothing

@@ -1,7 +1,9 @@
 // Stand-ins of the world's services until the world is built (game/platform/pending.h): each does
 // its caller's safe fallback and says once that it is not built yet.
 #include "game/platform/pending.h"
+#include "game/world/chunk_link.h"
 #include "game/world/chunk_world.h"
+#include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 #include "game/world/collision_information.h"
@@ -66,5 +68,22 @@ s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {
 QR_PENDING_STAND_IN(GatherChunkPlacements);
 u32 GatherChunkPlacements(ChunkData*, u32, PlacementQuery*) {
   QR_NOT_BUILT_YET(GatherChunkPlacements);
+  return 0;
+}
+
+// The instance stays where it is, in its chunk.
+QR_PENDING_STAND_IN(PlaceAtChunkLink);
+void PlaceAtChunkLink(LinkView*, InstanceContext*) { QR_NOT_BUILT_YET(PlaceAtChunkLink); }
+
+QR_PENDING_STAND_IN(EnterChunkOfLink);
+s32 EnterChunkOfLink(LinkView*, InstanceContext*) {
+  QR_NOT_BUILT_YET(EnterChunkOfLink);
+  return 0;
+}
+
+// Nothing is hit.
+QR_PENDING_STAND_IN(RayCastChunk);
+s32 RayCastChunk(ChunkData*, const Vector4*, Vector4*, u32, void*, u32) {
+  QR_NOT_BUILT_YET(RayCastChunk);
   return 0;
 }

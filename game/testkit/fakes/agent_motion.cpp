@@ -1,7 +1,8 @@
-// Recording fakes of the agents' motion setters (built with the agents), apart from the node
+// Recording fakes of the agents' motion setters and motion steps (built with the agents), apart from the node
 // services' fakes so that areas without character placement can link them: each records its call and
 // changes the block as the setter's contract says.
 #include "game/agents/contact_response.h"
+#include "game/agents/motion_frame.h"
 #include "game/testkit/qtest.h"
 
 void SetContactResponseKind(u32* block, u32 kind, const u32* words) {
@@ -20,4 +21,18 @@ void SetContactResponseKind(u32* block, u32 kind, const u32* words) {
 void SetContactResponseSelector(u32* block, u32 value) {
   qt::NeighbourCall("SetContactResponseSelector", 0, block, value);
   block[26] = (block[26] & ~(7u << 28)) | ((value & 7) << 28);
+}
+
+s32 MotionFrame(BehaviourRunner* runner, TimeClock* clock) {
+  return static_cast<s32>(qt::NeighbourCall("MotionFrame", 0, runner, clock));
+}
+
+s32 CatchUpSkippedMove(BehaviourRunner* runner, TimeClock* clock) {
+  return static_cast<s32>(qt::NeighbourCall("CatchUpSkippedMove", 0, runner, clock));
+}
+
+// Answers the fraction the test queued (qt::F32Answer), 0 when none.
+f32 PacketInterpolationValue(GameNode* node, ControlPacket* packet, f32 seconds) {
+  const u64 bits = qt::NeighbourCall("PacketInterpolationValue", 0, node, packet, __builtin_bit_cast(u32, seconds));
+  return __builtin_bit_cast(f32, static_cast<u32>(bits));
 }

@@ -1,5 +1,27 @@
 // Recording fakes of the cutscene player's services.
 #include "game/animation/cutscene_player.h"
+#include "game/animation/model_joints.h"
+#include "game/instances/instance_context.h"
 #include "game/testkit/qtest.h"
 
 void ForgetCutsceneAgent(InstanceContext* context) { qt::NeighbourCall("ForgetCutsceneAgent", 0, context); }
+
+bool CutsceneSkips(GameNode* node) { return qt::NeighbourCall("CutsceneSkips", 0, node) != 0; }
+
+// The kit's models (qt::NewJointedModel): the model node's record at +36 names at +16 a holder
+// whose first word is the joint array and, in the kit, whose second word is the array's length.
+u32 ModelJointForSlot(InstanceContext* instance, u32 slot) {
+  u32 joint = 0;
+  if ((instance->nodes.classes & (1u << kModelNodeClass)) != 0) {
+    const u32 node = GuestAddress(instance->nodes.nodes[kModelNodeClass]);
+    const u32 record = *GuestPointer<u32>(node + 36);
+    const u32 holder = record != 0 ? *GuestPointer<u32>(record + 16) : 0;
+    if (holder != 0 && slot < GuestPointer<u32>(holder)[1]) joint = GuestPointer<u32>(*GuestPointer<u32>(holder))[slot];
+  }
+  return static_cast<u32>(qt::NeighbourCall("ModelJointForSlot", joint, instance, slot));
+}
+
+// A kit joint is its world matrix.
+Matrix4x4* JointWorldMatrix(u32 joint) {
+  return GuestPointer<Matrix4x4>(static_cast<u32>(qt::NeighbourCall("JointWorldMatrix", joint, joint)));
+}

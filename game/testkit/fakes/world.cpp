@@ -10,7 +10,11 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/testkit/qtest.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/world/chunk_link.h"
 #include "game/world/chunk_world.h"
+#include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 #include "game/world/collision_information.h"
@@ -110,4 +114,24 @@ u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query
     }
   }
   return static_cast<u32>(query->count - before);
+}
+
+void PlaceAtChunkLink(LinkView* link, InstanceContext* context) {
+  qt::NeighbourCall("PlaceAtChunkLink", 0, link, context);
+  RotateAndTranslate(context->place);
+  Matrix4x4 m;
+  MultiplyMatrices(&context->place->matrix, &link->transform, &m);
+  if (FUN_0018b6d0(context->place, &m) != 0) CreateContextRef(context);
+}
+
+s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
+  const s32 fallback = link->chunk != nullptr ? 1 : 0;
+  const s32 r = static_cast<s32>(qt::NeighbourCall("EnterChunkOfLink", fallback, link, context));
+  if (r != 0 && link->chunk != nullptr) ChunkMoveContext(link->chunk, context);
+  return r;
+}
+
+// Hits nothing unless the test answers (qt::AnswerWith can shorten the direction, argument 2).
+s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option, void* query, u32 mask) {
+  return static_cast<s32>(qt::NeighbourCall("RayCastChunk", 0, chunk, origin, direction, option, query, mask));
 }

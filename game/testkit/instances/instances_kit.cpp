@@ -32,7 +32,7 @@ void Attach(RecordingNode* node, InstanceContext* context) {
   Log(node, NodeEvent::kAttached);
   SetContextIfNone(&node->base, context);
 }
-s32 CanChange(RecordingNode* node, ChunkData*, ChunkData*) {
+s32 CanChange(RecordingNode* node, ChunkData*, LinkView*) {
   node->change_asks += 1;
   return node->change_answer;
 }

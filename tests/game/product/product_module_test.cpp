@@ -65,13 +65,20 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   ASSERT_NE(names, nullptr);
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i) left.push_back(qr::GuestString(qr::rd32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"BuildWallFromCorners", "ChunkDismissContext", "ChunkMoveContext",
-                                            "ChunkReleaseInstance", "ChunkSleepInstance", "ChunkWakeInstance",
+  EXPECT_EQ(left, (std::vector<std::string>{"ApplySpringForce", "BuildWallFromCorners", "CatchUpSkippedMove",
+                                            "ChunkDismissContext", "ChunkMoveContext",
+                                            "ChunkReleaseInstance", "ChunkSleepInstance",
+                                            "ChunkWakeInstance", "CutsceneSkips", "DampBody",
                                             "DestroyChunkData", "DestroyObjectCollision", "DestroySoundItem",
-                                            "ForgetCutsceneAgent", "GatherChunkPlacements",
-                                            "GetSoundItemSectionReader", "InitCollisionInformation_", "LoadSound",
-                                            "NodeTargetPlacement", "ReleaseCodeModelItem",
-                                            "ReleaseObjectResourcesOfList", "SetContactResponseKind",
+                                            "EnterChunkOfLink", "ForgetCutsceneAgent",
+                                            "GatherChunkPlacements", "GetSoundItemSectionReader",
+                                            "InitCollisionInformation_", "InitRectangleShadow",
+                                            "JointWorldMatrix", "LoadSound", "MakeBoxShadowRecord",
+                                            "MakeShadowReference", "ModelJointForSlot", "MotionFrame",
+                                            "NodeTargetPlacement", "PacketInterpolationValue",
+                                            "PlaceAtChunkLink", "PlaceBodyAtMatrix", "RayCastChunk",
+                                            "ReleaseCodeModelItem", "ReleaseObjectResourcesOfList",
+                                            "ReplaceShadowSlot", "SetContactResponseKind",
                                             "SetContactResponseSelector", "StepObjectCollision",
                                             "UseOwnPlacement"}));
 }

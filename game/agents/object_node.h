@@ -1,0 +1,51 @@
+// What other subsystems use of an instance's object node (node class 1; the agent node is one):
+// the words they read at fixed offsets and the operations they call through its class table. The
+// agents' own code gives the node its behaviour. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
+#include "game/instances/game_node.h"
+
+struct Mover;
+struct PacketFlightRecord;
+
+inline constexpr u32 kObjectNodeClass = 1;
+
+// Bits of the node's flags word (+136).
+inline constexpr u32 kObjectNodeProfiled = 1u << 25;  // the packet's own speed profile drives the interpolation
+
+// Field offsets (the node is larger than a GameNode; its size is the agents').
+namespace object_node {
+inline constexpr u32 kPropertyBlock = 128;  // the instance's property holder
+inline constexpr u32 kFlags = 136;
+inline constexpr u32 kParent = 152;         // the object node it hangs from, 0 at the root
+inline constexpr u32 kMoveRecord = 248;     // PacketMoveRecord: start position +0, target +16
+inline constexpr u32 kMotionBody = 256;     // PacketFlightRecord, made by MakePhysics
+inline constexpr u32 kMover = 296;
+inline constexpr u32 kPhysics = 300;        // ObjectRigidBody, 0 = none; its body at +212
+inline constexpr u32 kPhysicsBody = 212;
+}  // namespace object_node
+
+template <typename T>
+inline T& ObjectNodeWord(GameNode* node, u32 offset) {
+  return *GuestPointer<T>(GuestAddress(node) + offset);
+}
+inline Mover* ObjectNodeMover(GameNode* node) { return ObjectNodeWord<Mover*>(node, object_node::kMover); }
+
+// Class-table operations of the object node used by the attachments (byte offsets).
+namespace object_node_slot {
+inline constexpr u32 kRemoved = 88;        // slot 11 (): taken out of the game with its instance
+inline constexpr u32 kMotionActive = 120;  // slot 15 () -> non-zero while motion or physics runs
+inline constexpr u32 kRelease = 208;       // slot 26 (speed, Vector4*): released by its holder
+}  // namespace object_node_slot
+
+inline void ObjectNodeRemoved(GameNode* node) { CallClassTableAt<void>(node, 20, object_node_slot::kRemoved); }
+inline s32 ObjectNodeMotionActive(GameNode* node) {
+  return CallClassTableAt<s32>(node, 20, object_node_slot::kMotionActive);
+}
+inline void ObjectNodeRelease(GameNode* node, f32 speed, Vector4* direction) {
+  CallClassTableAt<void>(node, 20, object_node_slot::kRelease, speed, direction);
+}

@@ -1,0 +1,16 @@
+// The joints of an instance's animated model that other subsystems hang things on: the joint for a
+// slot byte of the instance's model node (node class 3) and a joint's world matrix. Game fiber only.
+#pragma once
+
+#include "game/core/math/vector.h"
+
+struct InstanceContext;
+
+inline constexpr u32 kModelNodeClass = 3;
+
+// The joint of the instance's model for `slot`: 0 when the instance has no model node, its model no
+// joint table, or the slot lies past the table.
+u32 ModelJointForSlot(InstanceContext* instance, u32 slot);
+// Brings the joint's world matrix up to date (its own matrices by its parent's) and answers it; 0
+// when the joint has none.
+Matrix4x4* JointWorldMatrix(u32 joint);

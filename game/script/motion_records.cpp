@@ -1,0 +1,34 @@
+#include "game/script/motion_records.h"
+
+#include "game/guest_map.h"
+
+namespace {
+void SetRest(Vector4* v) { *v = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
+}  // namespace
+
+Mover* InitMover(Mover* mover) {
+  mover->duration = 0.0f;
+  mover->rate = 0.0f;
+  mover->speed = 0.0f;
+  mover->steered_speed = 0.0f;
+  mover->flags &= ~0x1Fu;
+  SetRest(&mover->velocity);
+  SetRest(&mover->cruise_velocity);
+  mover->turn_speed = 0.0f;
+  for (u32& w : mover->motion_words) w = 0;
+  return mover;
+}
+
+PacketFlightRecord* InitPacketFlightRecord(PacketFlightRecord* record) {
+  const Vector4* origin = reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
+  record->vector = Vector4{origin->x, origin->y, origin->z, 1.0f};
+  for (u32& w : record->words_30) w = 0;
+  for (f32& t : record->tuning) t = 0.0f;  // +76 too: nothing is left unset before a packet writes it
+  record->flags = (record->flags & ~kFlightModeMask) | (1u << kFlightModeShift);
+  return record;
+}
+
+void StopMover(Mover* mover) {
+  SetRest(&mover->velocity);
+  mover->speed = 0.0f;
+}

@@ -1,0 +1,300 @@
+// Placing live instances: the placement rule, the ground snap, box shadows, clearing an instance's
+// persistent flag, the player's reference point, the property walk, the motion body, and the frame
+// steps of the cutscene skip.
+#include "game/agents/object_node.h"
+#include "game/core/clock.h"
+#include "game/core/game_string.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
+#include "game/instances/props_holder.h"
+#include "game/objects/chunk_flags.h"
+#include "game/objects/chunk_table.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/motion_records.h"
+#include "game/script/script_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/props_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+const Vector4& PositionOf(InstanceContext* c) { return FUN_0019ab68(c->place)->position; }
+bool Moved(InstanceContext* c) { return (c->flags & kContextOnMovedList) != 0; }
+
+// A behaviour runner of the node with a packet of the mode.
+BehaviourRunner* NewRunner(GameNode* node, u32 mode) {
+  BehaviourRunner* r = qt::NewRecord<BehaviourRunner>();
+  r->agent = node;
+  r->packet = qt::NewRecord<ControlPacket>();
+  r->packet->mode = mode;
+  return r;
+}
+
+}  // namespace
+
+QT_TEST(Placement, PlaceInstanceFollowsTheMatrixByThePlacementRule) {
+  InstanceContext* c = qt::NewPlacedContext(nullptr, 1, 2, 3);
+  Matrix4x4 own = c->place->matrix;
+  PlaceInstance(c, &own);
+  QT_EXPECT_FALSE(Moved(c));
+  QT_EXPECT_EQ(c->place->flags, 0u);
+  Matrix4x4 turned;
+  const f32 rows[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 4, 5, 6, 1};
+  for (u32 i = 0; i < 16; ++i) turned.m[i] = rows[i];
+  PlaceInstance(c, &turned);
+  QT_EXPECT_TRUE(Moved(c));
+  QT_EXPECT_EQ(c->place->position.x, 4.0f);
+  QT_EXPECT_EQ(c->place->flags & (kPlacePositionNewer | kPlaceRotationNewer), kPlacePositionNewer | kPlaceRotationNewer);
+  QT_EXPECT_NEAR(c->place->rotation.y, 0.70710677f, 1e-6f);  // a quarter turn about y
+  QT_EXPECT_NEAR(c->place->rotation.w, 0.70710677f, 1e-6f);
+  // PlaceAt marks the context moved every time, even for its own matrix.
+  qt::ClearMovedContexts();
+  RotateAndTranslate(c->place);
+  Matrix4x4 now = c->place->matrix;
+  PlaceAt(c, &now);
+  QT_EXPECT_TRUE(Moved(c));
+  QT_EXPECT_EQ(c->place->flags & 15u, kPlaceTranslationNewer | kPlaceMatrixNewer);
+}
+
+QT_TEST(Placement, MovingAndTurningCompareExactly) {
+  InstanceContext* c = qt::NewPlacedContext(nullptr, 1, 2, 3);
+  struct Case {
+    Vector4 to;
+    s32 moved;
+  };
+  const Case moves[] = {{{1, 2, 3, 7}, 0}, {{1, 2, 3.0000002f, 1}, 1}, {{-0.0f, 2, 3, 1}, 1}};
+  for (const Case& m : moves) {
+    c->place->position = Vector4{1, 2, 3, 1};
+    c->place->flags = 0;
+    QT_EXPECT_EQ(MoveInstanceTo(c, &m.to), m.moved);
+    QT_EXPECT_EQ(c->place->flags, m.moved != 0 ? kPlacePositionNewer : 0u);
+  }
+  const Vector4 same{0, 0, 0, 1};
+  QT_EXPECT_EQ(TurnInstanceTo(c, &same), 0);
+  const Vector4 other{0, 0, 0, -1};
+  QT_EXPECT_EQ(TurnInstanceTo(c, &other), 1);
+}
+
+QT_TEST(Placement, SnappingToTheGround) {
+  ChunkData* chunk = qt::NewTestChunk();
+  qt::KitObjectNode* on = qt::NewObjectNode(1);
+  InstanceContext* c = qt::NewPlacedContext(chunk, 1, 10, 2);
+  qt::AddNodeToContext(c, &on->base);
+  ObjectContextHead x{};
+  x.owner = c;
+  const f32 floats[6] = {0, 0, 0, 0, 0, 0.25f};
+  x.holder = qt::NewHolder(3, qt::NewPropsList({nullptr, 0}, {floats, 6}, {nullptr, 0}));
+  u32* helper = static_cast<u32*>(MemoryAllocate(24));
+  x.creation_helper = helper;
+  helper[5] = 4;
+  // Over nothing: it stays, the on-ground bit goes.
+  QT_EXPECT_EQ(SnapInstanceToGround(&x), 0);
+  QT_EXPECT_EQ(PositionOf(c).y, 10.0f);
+  QT_EXPECT_EQ(helper[5], 0u);
+  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 0), GuestAddress(chunk));
+  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 3), 64u);
+  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 4), 0u);
+  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 5), 0x15B010u);
+  // A hit 4 below the cast's origin (one above the instance).
+  const Vector4 hit{0, -4, 0, 1};
+  qt::AnswerWith("RayCastChunk", 1, 2, &hit, sizeof(hit));
+  QT_EXPECT_EQ(SnapInstanceToGround(&x), 1);
+  QT_EXPECT_EQ(PositionOf(c).y, 7.25f);
+  QT_EXPECT_EQ(PositionOf(c).x, 1.0f);
+  QT_EXPECT_EQ(helper[5], 4u);
+  QT_EXPECT_EQ(on->mover->flags & 8u, 8u);
+  QT_EXPECT_TRUE(Moved(c));
+}
+
+QT_TEST(Placement, ABoxShadowTheSizeOfTheBox) {
+  InstanceContext* c = qt::NewPlacedContext(nullptr, 0, 0, 0);
+  qt::SetWorldBox(c, Vector4{-1, 0, -2, 1}, Vector4{1, 3, 2, 1});
+  AddBoxShadow(c, 4);
+  QT_EXPECT_EQ(qt::CallArg("InitRectangleShadow", 0, 1), 4u);
+  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("InitRectangleShadow", 0, 2)), 0x3F800000u);  // 1.0
+  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("InitRectangleShadow", 0, 3)), 0x40000000u);  // 2.0
+  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("MakeBoxShadowRecord", 0, 2)), 0x41F00000u);  // 30
+  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("MakeShadowReference", 0, 2)), 0x41800000u);  // 16
+  const f32* rectangle = GuestPointer<f32>(static_cast<u32>(qt::CallArg("InitRectangleShadow", 0, 0)));
+  QT_EXPECT_EQ(rectangle[1], 0.1f);
+  QT_EXPECT_EQ(rectangle[3], 1.0f);
+  GameNode* shadow = c->nodes.nodes[kShadowNodeClass];
+  QT_ASSERT_NE(shadow, nullptr);
+  QT_EXPECT_EQ(qt::CallArg("ReplaceShadowSlot", 0, 0), GuestAddress(shadow));
+  QT_EXPECT_EQ(qt::CallArg("ReplaceShadowSlot", 0, 1), 0u);
+  QT_EXPECT_EQ(qt::CallArg("ReplaceShadowSlot", 0, 2), qt::CallArg("MakeShadowReference", 0, 0));
+  QT_EXPECT_EQ(shadow->owner, c);
+}
+
+QT_TEST(Placement, ClearingAnInstancesPersistentFlag) {
+  struct Case {
+    u32 instance_flags;
+    bool saved_cleared;
+    bool unsaved_cleared;
+  };
+  const Case cases[] = {{0x00u, false, false}, {0x40u, false, true}, {0xC0u, true, false}};
+  for (const Case& k : cases) {
+    ChunkManager* m = qt::NewChunkManager();
+    ChunkEntry* entry = nullptr;
+    ChunkData* chunk = qt::NewLoadedChunk("yard", m, &entry);
+    SetPersistentFlag(entry->saved, 6, 1);
+    SetPersistentFlag(entry->unsaved, 6, 1);
+    // The instance: its object node names its object context (persistent slot 6), its class-13 node
+    // its holder.
+    qt::KitObjectNode* on = qt::NewObjectNode(1);
+    ObjectContextHead* head = static_cast<ObjectContextHead*>(MemoryAllocate(32));
+    *GuestPointer<u16>(GuestAddress(head) + 22) = 6;
+    *GuestPointer<u32>(GuestAddress(on) + 132) = GuestAddress(head);
+    auto* typed = static_cast<qt::RecordingNode*>(MemoryAllocate(192));
+    *typed = *qt::NewRecordingNode(13, 2);
+    InstancePropsHolderBase* holder = qt::NewHolder(2, nullptr);
+    holder->instance_flags = k.instance_flags;
+    *GuestPointer<u32>(GuestAddress(typed) + 128) = GuestAddress(holder);
+    qt::NewContext(chunk, on, typed);
+    RespawnRecord r{};
+    r.word = 5;
+    CreateStringFromChar(&r.chunk_name, "yard");
+    r.flag_id = 6;
+    ClearInstancePersistentFlag(&r, &m->base);
+    QT_EXPECT_EQ(GetPersistentFlag(entry->saved, 6), k.saved_cleared ? 0 : 1);
+    QT_EXPECT_EQ(GetPersistentFlag(entry->unsaved, 6), k.unsaved_cleared ? 0 : 1);
+    QT_EXPECT_EQ(r.word, 0u);
+    QT_EXPECT_EQ(r.flag_id, 0xFFFFu);
+  }
+  // Without a table only the record is emptied.
+  RespawnRecord r{};
+  r.word = 5;
+  r.flag_id = 3;
+  ClearInstancePersistentFlag(&r, nullptr);
+  QT_EXPECT_EQ(r.word, 0u);
+  QT_EXPECT_EQ(r.flag_id, 0xFFFFu);
+  QT_EXPECT_EQ(qt::Calls("GatherChunkPlacements"), 3u);
+}
+
+QT_TEST(Placement, ThePlayersReferencePoint) {
+  InstanceContext* c = qt::NewPlacedContext(nullptr, 1, 2, 3);
+  c->place->matrix.m[13] = 4.0f;
+  c->place->flags = kPlaceTranslationNewer;
+  ObjectContextHead* character = static_cast<ObjectContextHead*>(MemoryAllocate(kCharacterHeightOffset + 4));
+  character->owner = c;
+  *GuestPointer<f32>(GuestAddress(character) + kCharacterHeightOffset) = 1.5f;
+  Vector4 p;
+  GetPlayerPosition(character, &p);
+  QT_EXPECT_EQ(p.x, 1.0f);
+  QT_EXPECT_EQ(p.y, 5.5f);
+  QT_EXPECT_EQ(c->place->position.y, 4.0f);  // brought up to date from the matrix
+}
+
+QT_TEST(Placement, PropertiesOfTheChainsRoot) {
+  qt::KitObjectNode* n[3];
+  for (u32 i = 0; i < 3; ++i) {
+    n[i] = qt::NewObjectNode(i);
+    n[i]->property_block = 100 + i;
+  }
+  QT_EXPECT_EQ(GuestAddress(PacketProperties(&n[0]->base)), 100u);
+  n[0]->parent = GuestAddress(n[1]);
+  n[1]->parent = GuestAddress(n[2]);
+  QT_EXPECT_EQ(GuestAddress(PacketProperties(&n[0]->base)), 102u);
+  QT_EXPECT_EQ(GuestAddress(GetPropsHolderFromInstanceNode(&n[1]->base)), 102u);
+}
+
+QT_TEST(Placement, TheMotionBodyIsMadeOnce) {
+  qt::KitObjectNode* n = qt::NewObjectNode(1);
+  PacketFlightRecord* body = MakePhysics(&n->base);
+  QT_ASSERT_NE(body, nullptr);
+  QT_EXPECT_EQ(n->motion_body, GuestAddress(body));
+  QT_EXPECT_EQ(body->mover, n->mover);
+  QT_EXPECT_EQ(body->vector.w, 1.0f);
+  QT_EXPECT_EQ(body->vector.x, 0.0f);
+  QT_EXPECT_EQ((body->flags & kFlightModeMask) >> kFlightModeShift, 1u);
+  body->flags = 0;
+  Mover* other = InitMover(qt::NewRecord<Mover>());
+  n->mover = other;
+  QT_EXPECT_EQ(MakePhysics(&n->base), body);
+  QT_EXPECT_EQ(body->mover, other);
+  QT_EXPECT_EQ(body->flags, 0u);  // not made again
+}
+
+QT_TEST(Placement, PassingAPacketFrame) {
+  struct Case {
+    const char* what;
+    u32 mode;
+    bool mover;
+    bool skipping;
+    bool body;
+    u32 catch_ups;
+    u32 frames;
+  };
+  const Case cases[] = {
+      {"no motion kind", 0, true, true, false, 0, 0},
+      {"no mover", 3u << 3, false, true, false, 0, 0},
+      {"not skipping", 3u << 3, true, false, false, 0, 1},
+      {"skipping a thrown move", 3u << 3, true, true, false, 1, 1},
+      {"skipping with a body", 3u << 3, true, true, true, 0, 1},
+      {"skipping a straight move", 5u << 3, true, true, false, 0, 1},
+      {"skipping a steered move", 13u << 3, true, true, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    qt::KitObjectNode* n = qt::NewObjectNode(1, 0, c.mover);
+    if (c.body) n->physics = GuestAddress(qt::NewRecord<BehaviourRunner>());
+    BehaviourRunner* r = NewRunner(&n->base, c.mode);
+    qt::SetReturn("CutsceneSkips", c.skipping ? 1 : 0);
+    TimeClock clock{kClockRunning, 0, 0};
+    PassPacketFrame(r, &clock);
+    QT_EXPECT_EQ(qt::Calls("CatchUpSkippedMove"), c.catch_ups);
+    QT_EXPECT_EQ(qt::Calls("MotionFrame"), c.frames);
+    qt::ClearCalls();
+  }
+  // A catch-up that finished the motion is the frame's answer.
+  qt::KitObjectNode* n = qt::NewObjectNode(1);
+  qt::SetReturn("CutsceneSkips", 1);
+  qt::Answer("CatchUpSkippedMove", 1);
+  TimeClock clock{kClockRunning, 0, 0};
+  QT_EXPECT_EQ(PassPacketFrame(NewRunner(&n->base, 4u << 3), &clock), 1);
+  QT_EXPECT_EQ(qt::Calls("MotionFrame"), 0u);
+}
+
+QT_TEST(Placement, TheEndFrameOfAnInterpolation) {
+  qt::KitObjectNode* n = qt::NewObjectNode(1);
+  Vector4* move = static_cast<Vector4*>(MemoryAllocate(96));
+  move[0] = Vector4{0, 0, 0, 1};
+  move[1] = Vector4{10, 0, 0, 1};
+  n->move_record = GuestAddress(move);
+  struct Case {
+    const char* what;
+    s32 step;
+    f32 rate;    // fraction a second; a tick is 1/9000 s
+    u32 mode;
+    f32 arrival;
+    s32 end;
+  };
+  const Case cases[] = {
+      {"no step", 0, 1.0f, 0, 0, 0},
+      {"a negative step", -3, 1.0f, 0, 0, 0},
+      {"never moving", 5, 0.0f, 0, 0, 5 * 36000},
+      {"a second's move in steps of 900", 900, 1.0f, 0, 0, 9000},
+      {"eased alike", 900, 1.0f, 0x1000u, 0, 9000},
+      {"arriving within 1 of the end", 900, 1.0f, 1u << 13, 1.0f, 9000},
+      {"arriving within 4.1: 4 short at 0.8", 900, 1.0f, 1u << 13, 4.1f, 7200},
+  };
+  for (const Case& c : cases) {
+    n->mover->rate = c.rate;
+    BehaviourRunner* r = NewRunner(&n->base, c.mode);
+    r->arrival_distance = c.arrival;
+    QT_EXPECT_EQ(InterpolationEndFrame(&n->base, r, c.step), c.end);
+  }
+  // The packet's own profile decides once the flag is set; the raw fraction still ends it.
+  n->flags |= kObjectNodeProfiled;
+  n->mover->rate = 0.5f;
+  BehaviourRunner* r = NewRunner(&n->base, 1u << 13);
+  r->arrival_distance = 1.0f;
+  qt::Answer("PacketInterpolationValue", qt::F32Answer(0.0f));
+  qt::Answer("PacketInterpolationValue", qt::F32Answer(0.95f));
+  QT_EXPECT_EQ(InterpolationEndFrame(&n->base, r, 900), 1800);
+}
