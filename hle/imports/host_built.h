@@ -88,6 +88,13 @@
 #define QR_HOST_ADAPTED_orve_system_speech_language_label ~, 1
 #define QR_HOST_ADAPTED_orve_system_set_text_language ~, 1
 #define QR_HOST_ADAPTED_orve_system_set_speech_language ~, 1
+// The language packs' texts, direction and font (hle/language/text_imports.h).
+#define QR_HOST_BUILT_orve_system_language_text_size ~, 1
+#define QR_HOST_BUILT_orve_system_language_text ~, 1
+#define QR_HOST_BUILT_orve_text_direction ~, 1
+#define QR_HOST_BUILT_orve_text_font_size ~, 1
+#define QR_HOST_BUILT_orve_text_font_read ~, 1
+#define QR_HOST_BUILT_orve_text_diag ~, 1
 #define QR_HOST_ADAPTED_orve_io_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_io_restart ~, 1
 #define QR_HOST_ADAPTED_orve_io_load_driver ~, 1

@@ -12,6 +12,7 @@
 #include "hle/disc/disc_imports.h"  // disc, files
 #include "hle/gfx/culling.h"  // the culling and clipping imports
 #include "hle/gfx/frame_imports.h"  // the frame imports
+#include "hle/language/text_imports.h"  // the language packs' text imports
 #include "hle/load/load_accounting.h"  // orve_system_load_reads_done
 #include "hle/math/math_imports.h"  // the other VU0 and maths imports, the particle views
 #include "hle/math/vu0_matrices.h"  // the VU0 matrix imports

@@ -41,6 +41,14 @@ std::string RecognizeContent(std::string_view text, std::string* sample);
 bool EnumerateFromVolume(const orvo::app::IsoFs& volume, const std::vector<std::string>& slots,
                          std::vector<Bank>* banks, std::string* error);
 
+// The whole text of the archive entry `path` (names compared with A-Z made a-z; the first equal
+// entry counts), read from the volume's ZORBI6/ZORBI.BH and ZORBI.BD. The index is scanned as for
+// the banks and stops at its damage. False with the reason in `reason`: "no ZORBI6/ZORBI.BH +
+// ZORBI.BD", "ZORBI.BH did not read whole", "no <path> in the archive" or "<path> did not read
+// whole" (also for an entry outside ZORBI.BD or above 16 MiB); `text` is untouched then.
+bool ReadArchiveText(const orvo::app::IsoFs& volume, const std::string& path, std::string* text,
+                     std::string* reason);
+
 // The same over an image opened as a volume of its own; an image that does not open gives false
 // with the volume's reason.
 bool EnumerateFromDisc(const std::string& image, const std::vector<std::string>& slots,

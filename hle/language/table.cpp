@@ -350,17 +350,22 @@ bool SelectSpeech(int32_t i) {
                 &t.text_how);
 }
 
+std::string MenuLanguage() {
+  const Table& t = Resolve();
+  if (t.forced_slot >= 0) {
+    const Bank* b = BankOfSlot(t, t.forced_slot);
+    return b ? b->language : "english";
+  }
+  if (t.text_selected >= 0 && size_t(t.text_selected) < t.text.size())
+    return t.text[size_t(t.text_selected)].label;
+  return "english";
+}
+
 std::string RowTitle(uint32_t row) {
   if (row >= 2) return "";
   const std::string own = mod::PortText(row);
   if (!own.empty()) return own;
-  const Table& t = Resolve();
-  std::string language = "english";
-  if (t.forced_slot >= 0) {
-    if (const Bank* b = BankOfSlot(t, t.forced_slot)) language = b->language;
-  } else if (t.text_selected >= 0) {
-    language = t.text[t.text_selected].label;
-  }
+  const std::string language = MenuLanguage();
   for (const Titles& titles : kTitles)
     if (language == titles.language) return row == 0 ? titles.text : titles.speech;
   return row == 0 ? kTitles[0].text : kTitles[0].speech;

@@ -61,6 +61,9 @@ int32_t ConsoleLanguage();
 // a line) for a row the table does not have.
 bool SelectText(int32_t i);
 bool SelectSpeech(int32_t i);
+// The language the game's pages are shown in: the forced slot's bank language, else the chosen
+// text row's label, else "english".
+std::string MenuLanguage();
 // The title of the language page's row 0 (text) or 1 (speech) in the page's language; "" above.
 std::string RowTitle(uint32_t row);
 // One log line of the whole table.

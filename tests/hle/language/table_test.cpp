@@ -14,75 +14,10 @@
 #include "tests/fixtures/mod_disc.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/hle/disc/disc_fixture.h"
+#include "tests/hle/language/language_fixture.h"
 
 namespace qr::language {
 namespace {
-
-const char kEnglish[] = "New Game\nLoad Game\nSound Options\n";
-const char kFrench[] = "Nouvelle partie\nCharger\nLangue\n";
-const char kGerman[] = "Neues Spiel\nSpiel laden\nSprache\n";
-
-// One bank: its slot name, its text (the archive name Language\Code\<slot>.txt) and whether the
-// disc holds its voice file.
-struct Slot {
-  std::string name;
-  std::string text;
-  bool voice;
-};
-
-class LanguageTable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    memory_ = &disctest::BoundMemory();
-    memory_->Clear();
-    Services::ResetForTest();
-    Reset();
-    settings_ = Settings();
-    SetSettings(settings_);
-  }
-  void TearDown() override {
-    Services::ResetForTest();
-    Reset();
-    SetSettings(Settings());
-  }
-  // Writes the disc, the executable's slot table of these names into guest memory, and
-  // publishes the settings with the image path.
-  void Disc(const std::vector<Slot>& slots) {
-    std::vector<fixtures::ArchiveItem> items;
-    fixtures::IsoWriter iso;
-    for (const Slot& s : slots) {
-      if (!s.text.empty()) items.push_back({"Language\\Code\\" + s.name + ".txt", s.text});
-      if (s.voice) iso.AddFile("ZORBI6/" + s.name + ".MB", "voice");
-    }
-    std::string index, data;
-    fixtures::BuildArchive(items, &index, &data);
-    iso.AddFile("ZORBI6/ZORBI.BH", index);
-    iso.AddFile("ZORBI6/ZORBI.BD", data);
-    ASSERT_TRUE(iso.Write(dir_ / "disc.iso"));
-    uint8_t* m = memory_->begin();
-    uint32_t name_at = 0x500000;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      const uint32_t word = name_at;
-      std::memcpy(m + guest::kGlobalLanguagesArray + 4 * i, &word, 4);
-      std::memcpy(m + name_at, slots[i].name.c_str(), slots[i].name.size() + 1);
-      name_at += 32;
-    }
-    settings_.iso_path = dir_ / "disc.iso";
-    Publish();
-  }
-  void Publish() {
-    SetSettings(settings_);
-    Reset();
-  }
-  std::string Ini() {
-    std::string text;
-    return orvo::file::ReadWhole(dir_ / "orvo.ini", 1 << 20, &text) ? text : "";
-  }
-
-  MainMemory* memory_ = nullptr;
-  fixtures::TempDir dir_;
-  Settings settings_;
-};
 
 // The European slots: english, french, german with voices, spanish text only, no italian.
 const std::vector<Slot> kEurope = {{"English", kEnglish, true},
