@@ -45,10 +45,12 @@
 #include "hle/region/disc_log.h"
 #include "hle/region/selection.h"
 #include "hle/retail/retail_image.h"
+#include "hle/display/display.h"
 #include "hle/language/table.h"
 #include "hle/padlog/padlog.h"
 #include "hle/retail/vtable_patch.h"
 #include "hle/savestate/savestate.h"
+#include "hle/texts/texts.h"
 
 namespace qr::startup {
 namespace {
@@ -281,6 +283,31 @@ Status ReadSettings(Launch& l) {
                "speedrun mod: retail's)\n",
                settings.slide_steering_fixed ? "fixed" : "retail",
                settings.invincible_to_explosions ? "spare" : "hurt");
+  return kGoOn;
+}
+
+// The display settings of the settings file and the command line go to the display once the
+// settings are published (the renderer front reads its switches from them on first use); then
+// the display's on-screen text providers.
+Status ConfigureDisplay(Launch& l) {
+  const DisplayValues& d = l.layers.display;
+  display::Settings s;
+  s.aspect = d.aspect;
+  s.fit = d.fit_mode;
+  s.scale = d.scale;
+  s.texture_filter = d.texture_filter;
+  s.vsync = d.vsync;
+  s.window_mode = d.fullscreen;
+  s.offset_x = d.custom_offset_x;
+  s.offset_y = d.custom_offset_y;
+  s.fps_counter = d.fps_counter;
+  s.frame_rate = d.frame_rate;
+  s.interpolation = d.interp;
+  s.shadows_on_crates = d.shadows_on_crates;
+  s.game_rate = d.game_rate;
+  s.run_rate = d.running_rate;
+  display::Configure(s);
+  texts::InstallFpsCounter();
   return kGoOn;
 }
 
@@ -620,6 +647,7 @@ constexpr Status (*kSteps[])(Launch&) = {
     FindFolders,           // settings, memory cards, mods
     IdentifyDisc,          // identity, region selection, disc preparation
     ReadSettings,          // both readings of the settings file, then published
+    ConfigureDisplay,      // the display settings and the on-screen text providers
     InstallBuiltinMods,    // the built-in mods and the clock's first hook, "mods"
     TakeModsFolder,        // the mods folder, the order, the mods switched on, --mod
     InstallServices,       // the disc services' boundary hooks

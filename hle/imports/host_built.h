@@ -26,7 +26,7 @@
 #define QR_HOST_PLACEHOLDER_FAMILY_movie 0
 #define QR_HOST_PLACEHOLDER_FAMILY_files 0
 #define QR_HOST_PLACEHOLDER_FAMILY_io 0
-#define QR_HOST_PLACEHOLDER_FAMILY_text 1
+#define QR_HOST_PLACEHOLDER_FAMILY_text 0
 #define QR_HOST_PLACEHOLDER_FAMILY_disc 0
 #define QR_HOST_PLACEHOLDER_FAMILY_time 0
 #define QR_HOST_PLACEHOLDER_FAMILY_sound 0
@@ -47,6 +47,16 @@
 #define QR_HOST_BUILT_orve_graphics_finish_scene ~, 1
 #define QR_HOST_BUILT_orve_graphics_start_frame ~, 1
 #define QR_HOST_BUILT_orve_graphics_use_helper_programs ~, 1
+// The display page (hle/display/display_imports.h).
+#define QR_HOST_BUILT_orve_graphics_display_setting_count ~, 1
+#define QR_HOST_BUILT_orve_graphics_display_setting_label ~, 1
+#define QR_HOST_BUILT_orve_graphics_display_setting_choices ~, 1
+#define QR_HOST_BUILT_orve_graphics_display_setting_choice_label ~, 1
+#define QR_HOST_BUILT_orve_graphics_display_setting_value ~, 1
+#define QR_HOST_BUILT_orve_graphics_set_display_setting ~, 1
+#define QR_HOST_BUILT_orve_graphics_widescreen_aspect ~, 1
+// The on-screen text lines (hle/texts/texts.h).
+#define QR_HOST_BUILT_orve_gfx2_platform_texts ~, 1
 #define QR_HOST_BUILT_orve_gfx2_frame_reset ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_chunk_planes ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_portal_planes ~, 1
@@ -88,13 +98,9 @@
 #define QR_HOST_ADAPTED_orve_system_speech_language_label ~, 1
 #define QR_HOST_ADAPTED_orve_system_set_text_language ~, 1
 #define QR_HOST_ADAPTED_orve_system_set_speech_language ~, 1
-// The language packs' texts, direction and font (hle/language/text_imports.h).
+// The language packs' two texts (hle/language/text_imports.h, with the text family).
 #define QR_HOST_BUILT_orve_system_language_text_size ~, 1
 #define QR_HOST_BUILT_orve_system_language_text ~, 1
-#define QR_HOST_BUILT_orve_text_direction ~, 1
-#define QR_HOST_BUILT_orve_text_font_size ~, 1
-#define QR_HOST_BUILT_orve_text_font_read ~, 1
-#define QR_HOST_BUILT_orve_text_diag ~, 1
 #define QR_HOST_ADAPTED_orve_io_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_io_restart ~, 1
 #define QR_HOST_ADAPTED_orve_io_load_driver ~, 1

@@ -10,9 +10,10 @@
 #include "hle/clock/clock.h"       // time
 #include "hle/imports/host_built.h"
 #include "hle/disc/disc_imports.h"  // disc, files
+#include "hle/display/display_imports.h"  // the display page
 #include "hle/gfx/culling.h"  // the culling and clipping imports
 #include "hle/gfx/frame_imports.h"  // the frame imports
-#include "hle/language/text_imports.h"  // the language packs' text imports
+#include "hle/language/text_imports.h"  // text, the language packs' two texts
 #include "hle/load/load_accounting.h"  // orve_system_load_reads_done
 #include "hle/math/math_imports.h"  // the other VU0 and maths imports, the particle views
 #include "hle/math/vu0_matrices.h"  // the VU0 matrix imports
@@ -21,6 +22,7 @@
 #include "hle/pads/pads_imports.h"  // pads
 #include "hle/saves/saves_imports.h"  // saves
 #include "hle/stream/stream_imports.h"  // stream
+#include "hle/texts/texts.h"  // orve_gfx2_platform_texts
 
 namespace qr {
 using namespace qr::scalar;

@@ -10,6 +10,8 @@
 #include "engine/base/env.h"
 #include "engine/base/escape.h"
 #include "engine/base/notice.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/present_phases.h"
 #include "hle/language/packs.h"
 #include "hle/module/guest_memory.h"
 
@@ -52,6 +54,14 @@ uint32_t orve_text_font_read(uint32_t address, uint32_t n) {
 }
 
 uint32_t orve_text_diag() { return orvo::env::IsSet("QR_GFX_DIAG_TEXT") ? 1 : 0; }
+
+void orve_text_shaped(uint32_t address) {
+  const uint8_t* record = GuestRange(address, language::kShapedTextBytes);
+  if (!record) return;
+  const language::ShapedFrame frame{gfx::GsOriginX(), gfx::GsOriginY(), gfx::ScreenW(),
+                                    gfx::ScreenH(), qr_graphics_presents()};
+  orvo::notice::WriteWhole(language::ShapedReport(record, frame));
+}
 
 }  // namespace qr
 

@@ -23,6 +23,9 @@ uint32_t orve_text_font_size();
 uint32_t orve_text_font_read(uint32_t address, uint32_t n);
 // 1 when QR_GFX_DIAG_TEXT is set (any value), read once.
 uint32_t orve_text_diag();
+// Prints the report of the 9,776-byte shaped-text record at the address (ShapedReport over the
+// renderer front's frame); nothing when the record does not lie inside guest memory.
+void orve_text_shaped(uint32_t address);
 
 }  // namespace qr
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "hle/gfx/frame_front.h"
 #include "tests/fixtures/bound_memory.h"
 #include "tests/fixtures/env_scope.h"
 
@@ -102,6 +103,25 @@ TEST(ShapedText, GlyphsStopAtTheRecordsCountAndPiecesAt159Characters) {
                         "string ''\n"),
             std::string::npos)
       << report;
+}
+
+TEST(ShapedText, TheImportReportsOverTheRenderersFrame) {
+  fixtures::BoundMemory memory;
+  gfx::testing::ResetFrameFront();  // no frame latched: the renderer's 512 x 448
+  ShapedRecord r(memory);
+  r.Word(24, 1);
+  r.Line(0, 0, 0);
+  r.X(4, 12.5f);
+  ::testing::internal::CaptureStderr();
+  orve_text_shaped(kRecord);
+  orve_text_shaped(uint32_t(GuestMemorySize()) - kShapedTextBytes + 1);  // past the end: nothing
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("[qr.text.shape] present ", 0), 0u) << err;
+  EXPECT_NE(err.find(" anchor (12.5 -1824.0) "), std::string::npos) << err;
+  EXPECT_NE(err.find(" | line 0 (1.0 2.0)-(3.0 4.0): | frame 512x448 string ''\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1);  // one line
+  gfx::testing::ResetFrameFront();
 }
 
 TEST(ShapedText, TheDiagnosticSwitchIsSetByAnyValue) {
