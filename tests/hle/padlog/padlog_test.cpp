@@ -89,8 +89,9 @@ TEST_F(PadLog, AnUnchangingPadRecordsOneRowAndTheEnd) {
   std::string error;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Record(path, &error)) << error;
+  // The header names the languages: the table is worked out, with its language packs line.
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[quillrun] padlog: recording to " + path + "\n");
+            "[quillrun] language packs: 0 row(s)\n[quillrun] padlog: recording to " + path + "\n");
   EXPECT_TRUE(Recording());
   pads().SetPressWord(0x0040);  // forced buttons are not recorded
   for (int i = 0; i < 3; ++i) Boundary();
