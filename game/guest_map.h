@@ -91,8 +91,9 @@
   BLOCK(UnsavedChunkFlagStoreMethods, 0x002F58E8u, 64) /* class table of UnsavedChunkFlagStore, to slot 7 */ \
   BLOCK(ChunkTableMethods, 0x00304208u, 24)        /* class table of ChunkTable, to slot 2 */ \
   BLOCK(ChunkManagerMethods, 0x002F52F8u, 24)      /* class table of ChunkManager_, to slot 2 */ \
-  BLOCK(MiniBigBoiMethods, 0x002F5320u, 16)        /* class table of the manager's MiniBigBoi, to slot 1 */ \
-  BLOCK(MiniBigBoiBaseMethods, 0x00302178u, 16)    /* class table of MiniBigBoi's base, to slot 1 */ \
+  BLOCK(MiniBigBoiMethods, 0x002F5320u, 40)        /* class table of the manager's MiniBigBoi, to slot 4 */ \
+  BLOCK(MiniBigBoiBaseMethods, 0x00302178u, 40)    /* class table of the route graph, to slot 4 */ \
+  BLOCK(RouteNetworkMethods, 0x00301318u, 16)      /* class table of RouteNetwork, to slot 1 */ \
   VAR(ChunkListMade, u8, 0x0030A900u)              /* non-zero once the chunk list is made */ \
   VAR(NodeClassOrderLength, u32, 0x00309BA4u)      /* entries in use of NodeClassOrder */ \
   ARRAY(NodeClassOrder, u8, 0x003D3F28u, 24)       /* node classes in update order */ \

@@ -13,19 +13,13 @@ ChunkManager* InitChunkManager(ChunkManager* m, u32 resources_manager, u32 defau
   const u32 resources = resources_manager != 0 ? *GuestPointer<u32>(resources_manager + 16) : 0;
   InitChunkTable(&m->base, resources, default_from_file, skip_default_objects);
   m->base.table = qr::guest::kChunkManagerMethods;
-  for (u32& n : m->route.networks) n = 0;
+  RouteGraphConstruct(&m->route);
   m->route.table = qr::guest::kMiniBigBoiMethods;
-  qr::guest::RouteSearchMark() = 0;
   m->base.route_slots = GuestAddress(&m->route);
-  m->route.capacity = 64;
+  m->route.network_count = 64;
   qr::guest::MiniBigBoi() = GuestAddress(&m->route);
   qr::guest::GameResourcesManager() = resources_manager;
   return m;
-}
-
-void DestroyMiniBigBoi(MiniBigBoi* route, u32 flags) {
-  route->table = qr::guest::kMiniBigBoiBaseMethods;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(route);
 }
 
 void DestroyChunkManager(ChunkManager* m, u32 flags) {
@@ -93,7 +87,5 @@ const ClassTableSlot kChunkManagerSlots[] = {
     {chunk_table_slot::kGetEntry, 0, ClassMethod(&GetChunkMeta)},
     {chunk_table_slot::kReleaseEntry, 0, ClassMethod(&ReleaseChunkEntry)},
 };
-const ClassTableSlot kMiniBigBoiSlots[] = {{8, 0, ClassMethod(&DestroyMiniBigBoi)}};
 }  // namespace
 QR_CLASS_TABLE(ChunkManager, qr::guest::kChunkManagerMethods, kChunkManagerSlots);
-QR_CLASS_TABLE(MiniBigBoiBase, qr::guest::kMiniBigBoiBaseMethods, kMiniBigBoiSlots);

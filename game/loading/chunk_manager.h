@@ -1,7 +1,7 @@
 // The chunk manager (ChunkManager_, 12,800 bytes): the level's chunk table (game/objects/
 // chunk_table.h) whose entry maker also gives each entry its two flag stores, and the level's
-// route-network object (MiniBigBoi), whose first 512 bytes hold each chunk's route network at the
-// chunk's id. Also the chunk table's lookups by name and by instance, its emptying, and the
+// route graph (MiniBigBoi, game/script/route_graph.h), whose first 512 bytes hold each chunk's route
+// network at the chunk's id. Also the chunk table's lookups by name and by instance, its emptying, and the
 // persistent-flag slot counter. Game fiber only.
 #pragma once
 
@@ -9,24 +9,19 @@
 
 #include "game/objects/chunk_table.h"
 #include "game/platform/module.h"
+#include "game/script/route_graph.h"
 
-struct MiniBigBoi {
-  u32 networks[kRouteNetworkSlots];  // RouteNetwork by chunk id
-  u16 capacity;                      // 64
-  u16 pad;
-  u8 storage[4152];                  // the route code's
-  u32 table;                         // class table, at the end of the manager
-};
-static_assert(offsetof(MiniBigBoi, capacity) == 512);
-static_assert(sizeof(MiniBigBoi) == 4672);
+// The manager's route graph keeps the base graph's operations under its own class table.
+using MiniBigBoi = RouteGraph;
 
 struct ChunkManager {
   ChunkTable base;
   u32 pad_8124;
   MiniBigBoi route;
+  u32 unused_12796;
 };
 static_assert(offsetof(ChunkManager, route) == 8128);
-static_assert(offsetof(ChunkManager, route) + offsetof(MiniBigBoi, capacity) == 8640);
+static_assert(offsetof(ChunkManager, route) + offsetof(MiniBigBoi, network_count) == 8640);
 static_assert(sizeof(ChunkManager) == 12800);
 
 // The manager on `block` for the resources manager (its resource set at +16), with the default
@@ -34,7 +29,6 @@ static_assert(sizeof(ChunkManager) == 12800);
 ChunkManager* InitChunkManager(ChunkManager* block, u32 resources_manager, u32 default_from_file,
                                u32 skip_default_objects);
 void DestroyChunkManager(ChunkManager* manager, u32 flags);
-void DestroyMiniBigBoi(MiniBigBoi* route, u32 flags);
 
 // The first entry (in table order) whose name is the text; entries with no name never match.
 ChunkEntry* FindChunkInfoByName(ChunkTable* table, const char* name);

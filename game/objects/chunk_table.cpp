@@ -1,5 +1,6 @@
 #include "game/objects/chunk_table.h"
 
+#include "game/agents/route_network.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -168,6 +169,20 @@ u32 GetChunkEntryRecord(ChunkEntry* e, u32 i) {
 }
 
 void SetChunkEntryVisitFlags(ChunkEntry* e, ChunkFlagStore* store) { e->unsaved = store; }
+
+RoutePoint* FindNearestRoutePoint(ChunkEntry* e, const Vector4* position, s16* index) {
+  const RouteNetwork* network = GuestPointer<const RouteNetwork>(e->route_network);
+  if (network == nullptr) return nullptr;
+  if (index == nullptr) return NearestRoutePoint(network, position);
+  return NearestRoutePointFiltered(network, position, index);
+}
+
+RoutePoint* FindNearestRoutePointExcluding(ChunkEntry* e, const Vector4* position, s16* index,
+                                           u32 wanted, u32 excluded) {
+  const RouteNetwork* network = GuestPointer<const RouteNetwork>(e->route_network);
+  if (network == nullptr) return nullptr;
+  return NearestRoutePointExcluding(network, position, index, wanted, excluded);
+}
 
 InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
   if (slot == 0xFFFF) return nullptr;

@@ -17,7 +17,9 @@ struct ChunkFlagStore;
 struct ChunkTable;
 struct InstanceContext;
 struct ReferenceRecord;
+struct RoutePoint;
 struct Stream;
+struct Vector4;
 
 inline constexpr u32 kMostChunkEntries = 512;
 inline constexpr u32 kScriptCounters = 1000;
@@ -117,6 +119,12 @@ void SetChunkEntryVisitFlags(ChunkEntry* entry, ChunkFlagStore* store);
 // slot (0 for 0xFFFF, for an entry without data, or when none does; at most 1,024 instances are
 // looked at).
 InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* entry, u16 slot);
+// The point of the entry's route network nearest the position (0 without a network); with `index`
+// not null it also receives the point's index (-1 when none).
+RoutePoint* FindNearestRoutePoint(ChunkEntry* entry, const Vector4* position, s16* index);
+// The nearest of the network's points whose flags meet `wanted` and miss `excluded`.
+RoutePoint* FindNearestRoutePointExcluding(ChunkEntry* entry, const Vector4* position, s16* index,
+                                           u32 wanted, u32 excluded);
 
 // Saved games: the names in order and each entry's saved flags.
 void SaveChunkEntries(ChunkTable* table, Stream* writer);

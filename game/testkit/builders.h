@@ -9,6 +9,7 @@
 #pragma once
 
 #include "game/core/class_table.h"
+#include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/platform/module.h"
 
@@ -50,6 +51,15 @@ T* NewRecord() {
   T* record = static_cast<T*>(MemoryAllocate(sizeof(T)));
   if (record != nullptr) memset(record, 0, sizeof(T));
   return record;
+}
+
+// Starts the C library's generator (GetRand, GetRandFloat_, ...) from `seed` on a state record of
+// the kit's own, as the game's start-up leaves the library's state word.
+inline void SeedLibraryRandom(u32 seed) {
+  u32* state = static_cast<u32*>(MemoryAllocate(96));
+  memset(state, 0, 96);
+  state[22] = seed;  // the seed word at +88
+  qr::guest::CLibraryState() = GuestAddress(state);
 }
 
 }  // namespace qt

@@ -21,4 +21,15 @@ inline u32 HeapItemsInUse() {
 // Blocks in use in the heap's best-fit part (where blocks of a few KiB go).
 inline u32 HeapBlocksInUse() { return GetHeapManager_()->used_blocks; }
 
+// Fills every size class of the heap's cache until it refuses, so that the next request of 1 to
+// 4,095 bytes answers 0 (the best-fit part keeps its room).
+inline void ExhaustHeapCache() {
+  while (MemoryAllocate(4095) != nullptr) {
+  }
+  for (u32 c = 0; c < kCacheClassCount; ++c) {
+    while (MemoryAllocate(kCacheClassSizes[c]) != nullptr) {
+    }
+  }
+}
+
 }  // namespace qt

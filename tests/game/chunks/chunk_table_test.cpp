@@ -117,7 +117,7 @@ QT_TEST(ChunkTable, AFreshManager) {
   QT_EXPECT_EQ(m->base.count, 0);
   QT_EXPECT_EQ(m->base.table, qr::guest::kChunkManagerMethods);
   QT_EXPECT_EQ(m->route.table, qr::guest::kMiniBigBoiMethods);
-  QT_EXPECT_EQ(m->route.capacity, 64);
+  QT_EXPECT_EQ(m->route.network_count, 64);
   QT_EXPECT_EQ(m->base.route_slots, GuestAddress(&m->route));
   QT_EXPECT_EQ(qr::guest::MiniBigBoi(), GuestAddress(&m->route));
   QT_EXPECT_EQ(qr::guest::ChunkManagerForLoading(), GuestAddress(m));
@@ -280,7 +280,7 @@ QT_TEST(ChunkTable, ReleasingAnEntry) {
     n->table = network_table;
     e->route_network = GuestAddress(n);
     if (k.id < 128) m->route.networks[k.id] = GuestAddress(n);
-    const u16 capacity_before = m->route.capacity;
+    const u16 capacity_before = m->route.network_count;
     u32* ids = static_cast<u32*>(MemoryAllocate(16));
     ids[0] = 1;
     e->object_ids = reinterpret_cast<ObjectIdList*>(ids);
@@ -296,7 +296,7 @@ QT_TEST(ChunkTable, ReleasingAnEntry) {
     ReleaseChunkEntryContents(e);
     if (destroyed != 1 || e->route_network != 0) QT_FAIL(k.label);
     if (k.id < 128 && m->route.networks[k.id] != 0) QT_FAIL(k.label);
-    if (m->route.capacity != capacity_before) QT_FAIL(k.label);  // nothing written past the slots
+    if (m->route.network_count != capacity_before) QT_FAIL(k.label);  // nothing written past the slots
     if (e->records != nullptr || e->object_ids != nullptr || GetChunkEntryRecord(e, 0) != 0) QT_FAIL(k.label);
     if (e->saved == nullptr || StringsNotEqual(&e->name, k.label) != 0) QT_FAIL(k.label);
   }

@@ -1,0 +1,406 @@
+// The route graph: linking networks, the search mark, the best-first search with its queue inside
+// the graph, paths from back-links, the box collection, the sideways search centre, and what it
+// does with networks that break the format's limits.
+#include "game/agents/route_network.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/platform/imports.h"
+#include "game/script/route_graph.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/route_kit.h"
+
+namespace {
+
+// The EdgeCost calls of a search, in order.
+struct CostCall {
+  u32 link;
+  u32 from;
+  u32 to;
+  u8 direction;
+};
+CostCall g_costs[16];
+u32 g_cost_count;
+
+f32 RecordingEdgeCost(RouteGraph* g, RouteLink* link, RoutePoint* from, RoutePoint* to) {
+  if (g_cost_count < 16) {
+    g_costs[g_cost_count] = CostCall{GuestAddress(link), GuestAddress(from), GuestAddress(to), g->direction};
+  }
+  g_cost_count += 1;
+  return EdgeCost(g, link, from, to);
+}
+
+// The graph with a class table of the test's own whose EdgeCost records its calls.
+void RecordCosts(RouteGraph* g) {
+  g->table = qt::ClassTable::New(5)
+                 .Entry(route_graph_slot::kEdgeCost, &RecordingEdgeCost)
+                 .Entry(route_graph_slot::kEstimateCost, &EstimateCost)
+                 .address();
+  g_cost_count = 0;
+}
+
+RouteLink* LinkOf(const RouteNetwork* n, u32 i) { return GuestPointer<RouteLink>(GuestPointer<u32>(n->links)[i]); }
+RoutePoint* PointOf(const RouteNetwork* n, u32 i) {
+  return GuestPointer<RoutePoint>(GuestPointer<u32>(n->points)[i]);
+}
+
+// The entries of a path as slot * 1000 + index, goal first.
+bool PathIs(const RoutePath* path, const u32* expected, u32 count) {
+  if (path == nullptr || path->count != count) return false;
+  for (u32 i = 0; i < count; ++i) {
+    if (path->slots[i] * 1000u + path->indices[i] != expected[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QT_TEST(RouteGraph, AddingANetworkLinksEveryPointAndTakesItsSlot) {
+  RouteGraph* g = qt::NewRouteGraph();
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1, 7, 9}, {1, 2, 0, 0}, {2, 0, 200, 3}, {1, 3, 1, 1}};
+  qr::guest::RouteSearchMark() = 41;
+  RouteNetwork* n = qt::AddRouteNetwork(g, 6, points, links);
+  QT_EXPECT_EQ(g->networks[6], GuestAddress(n));
+  QT_EXPECT_EQ(n->owner, GuestAddress(g));
+  QT_EXPECT_EQ(qr::guest::RouteSearchMark(), 42u);
+  for (u32 i = 0; i < 4; ++i) {
+    QT_EXPECT_EQ(LinkOf(n, i)->first_slot, 6);
+    QT_EXPECT_EQ(LinkOf(n, i)->second_slot, 6);
+  }
+  // Each point lists its links in link order.
+  const u32 expected_counts[] = {2, 3, 2, 1};
+  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, i)), expected_counts[i]);
+  const u32* of1 = GuestPointer<u32>(PointOf(n, 1)->links);
+  QT_EXPECT_EQ(of1[0], GuestAddress(LinkOf(n, 0)));
+  QT_EXPECT_EQ(of1[1], GuestAddress(LinkOf(n, 1)));
+  QT_EXPECT_EQ(of1[2], GuestAddress(LinkOf(n, 3)));
+  QT_EXPECT_EQ(FindRouteLink(PointOf(n, 1), 6, 3), LinkOf(n, 3));
+  QT_EXPECT_EQ(FindRouteLink(PointOf(n, 1), 6, 2), LinkOf(n, 1));
+  QT_EXPECT_EQ(FindRouteLink(PointOf(n, 1), 5, 2), nullptr);
+  QT_EXPECT_EQ(FindRouteLink(PointOf(n, 3), 6, 0), nullptr);
+}
+
+QT_TEST(RouteGraph, SearchesFindTheWayFromGoalBackToStart) {
+  struct Case {
+    const char* label;
+    u16 start, goal;
+    u32 expected[6];
+    u32 count;
+  };
+  // A ladder: 0-1-2-3 along the bottom, 4-5 above 1 and 2, a long way round 0-4-5-3.
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1, 5, 0}, {2, 5, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}, {2, 3}, {0, 4}, {4, 5}, {5, 3}};
+  const Case cases[] = {
+      {"start is goal", 2, 2, {3002}, 1},
+      {"neighbours", 0, 1, {3001, 3000}, 2},
+      {"along the bottom", 0, 3, {3003, 3002, 3001, 3000}, 4},
+      {"backwards", 3, 0, {3000, 3001, 3002, 3003}, 4},
+      {"over the top", 4, 5, {3005, 3004}, 2},
+  };
+  RouteGraph* g = qt::NewRouteGraph();
+  RouteNetwork* n = qt::AddRouteNetwork(g, 3, points, links);
+  for (const Case& k : cases) {
+    RouteRequest* r = qt::NewRouteRequest(3, k.start, 3, k.goal);
+    RoutePath* path = FindRoute(g, r);
+    if (!PathIs(path, k.expected, k.count)) QT_FAIL(k.label);
+    if (r->flags != 0 || g->request != GuestAddress(r)) QT_FAIL(k.label);
+    // The back-links along the path are reset for the next search.
+    for (u32 e = 0; path != nullptr && e < path->count; ++e) {
+      if (PointOf(n, path->indices[e])->back_index != kNoBackLink) QT_FAIL(k.label);
+    }
+    MemoryDeallocate2_(path);
+  }
+}
+
+QT_TEST(RouteGraph, ASearchAllocatesOnlyItsPath) {
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {9, 9, 9}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}};
+  RouteGraph* g = qt::NewRouteGraph();
+  qt::AddRouteNetwork(g, 0, points, links);
+  const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
+  RoutePath* found = FindRoute(g, qt::NewRouteRequest(0, 0, 0, 2));
+  QT_ASSERT_TRUE(found != nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 2);  // the request and the path
+  RouteRequest* none = qt::NewRouteRequest(0, 0, 0, 3);
+  const u32 before = qt::HeapItemsInUse();
+  QT_EXPECT_EQ(FindRoute(g, none), nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
+  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+}
+
+QT_TEST(RouteGraph, RunningOutOfPointsSetsTheRequestFlag) {
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {5, 0, 0}, {6, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {2, 3}};
+  RouteGraph* g = qt::NewRouteGraph();
+  qt::AddRouteNetwork(g, 1, points, links);
+  RouteRequest* r = qt::NewRouteRequest(1, 0, 1, 3);
+  r->flags = 0x11;
+  QT_EXPECT_EQ(FindRoute(g, r), nullptr);
+  QT_EXPECT_EQ(r->flags, 0x11u | kRouteRequestExhausted);
+}
+
+namespace {
+
+// Points 0 (the start) and 1 (an unlinked goal at x = 1000), then the tree's nodes.
+struct Tree {
+  qt::RoutePointSpec points[160];
+  qt::RouteLinkSpec links[160];
+  u32 point_count = 2;
+  u32 link_count = 0;
+  u16 Add(u16 parent, f32 x, f32 y) {
+    points[point_count] = {x, y, 0};
+    links[link_count++] = {parent, static_cast<u16>(point_count)};
+    return static_cast<u16>(point_count++);
+  }
+};
+
+// Five levels of 30 children, each child nearer the goal than the one before: every child goes
+// before the queue's front, and the nearest child's children come next.
+void TowardTheGoal(Tree* t) {
+  u16 parent = 0;
+  f32 x = 0.0f;
+  for (u32 level = 0; level < 5; ++level) {
+    u16 last = 0;
+    for (u32 i = 1; i <= 30; ++i) last = t->Add(parent, x + static_cast<f32>(i), 0.0f);
+    parent = last;
+    x += 30.0f;
+  }
+}
+
+// 30 children moving away from the goal, the first four with 30 children far to the side: every
+// entry goes after the queue's back.
+void AwayFromTheGoal(Tree* t) {
+  for (u32 i = 1; i <= 30; ++i) t->Add(0, -static_cast<f32>(i), 0.0f);
+  for (u16 j = 1; j <= 4; ++j) {
+    for (u32 k = 1; k <= 30; ++k) t->Add(static_cast<u16>(j + 1), -static_cast<f32>(j), 1000.0f * k);
+  }
+}
+
+}  // namespace
+
+QT_TEST(RouteGraph, AFullQueueAtEitherEndGivesNoPathAndLeavesTheRequest) {
+  struct Case {
+    const char* label;
+    void (*build)(Tree*);
+  };
+  const Case cases[] = {{"front", &TowardTheGoal}, {"back", &AwayFromTheGoal}};
+  for (const Case& k : cases) {
+    RouteGraph* g = qt::NewRouteGraph();
+    Tree* tree = qt::NewRecord<Tree>();
+    tree->point_count = 2;
+    tree->points[0] = {0, 0, 0};
+    tree->points[1] = {1000, 0, 0};
+    k.build(tree);
+    qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
+    RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
+    r->flags = 0x20;
+    if (FindRoute(g, r) != nullptr || r->flags != 0x20) QT_FAIL(k.label);
+    // Linked to the tree, the goal is found.
+    RouteGraph* linked = qt::NewRouteGraph();
+    tree->links[tree->link_count++] = {0, 1};
+    qt::AddRouteNetwork(linked, 2, tree->points, tree->point_count, tree->links, tree->link_count);
+    if (FindRoute(linked, qt::NewRouteRequest(2, 0, 2, 1)) == nullptr) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(RouteGraph, OnlyTheFirstLinkToANeighbourIsWalked) {
+  // Links A (0, 1), B (1, 0), C (1, 2): from 0, A reaches 1 and B finds it reached; from 1, A leads
+  // back to the start (never marked) and C to the goal.
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 0}, {1, 2}};
+  RouteGraph* g = qt::NewRouteGraph();
+  RouteNetwork* n = qt::AddRouteNetwork(g, 0, points, links);
+  RecordCosts(g);
+  RoutePath* path = FindRoute(g, qt::NewRouteRequest(0, 0, 0, 2));
+  const u32 expected[] = {2, 1, 0};
+  QT_EXPECT_TRUE(PathIs(path, expected, 3));
+  const CostCall calls[] = {
+      {GuestAddress(LinkOf(n, 0)), GuestAddress(PointOf(n, 0)), GuestAddress(PointOf(n, 1)), 1},
+      {GuestAddress(LinkOf(n, 0)), GuestAddress(PointOf(n, 1)), GuestAddress(PointOf(n, 0)), 0},
+      {GuestAddress(LinkOf(n, 2)), GuestAddress(PointOf(n, 1)), GuestAddress(PointOf(n, 2)), 1},
+  };
+  QT_ASSERT_EQ(g_cost_count, 3u);
+  for (u32 i = 0; i < 3; ++i) {
+    QT_EXPECT_EQ(g_costs[i].link, calls[i].link);
+    QT_EXPECT_EQ(g_costs[i].from, calls[i].from);
+    QT_EXPECT_EQ(g_costs[i].to, calls[i].to);
+    QT_EXPECT_EQ(g_costs[i].direction, calls[i].direction);
+  }
+}
+
+QT_TEST(RouteGraph, LinksWithoutCostAreNeverWalked) {
+  // Two points at one spot: the link between them costs 0.
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}};
+  RouteGraph* g = qt::NewRouteGraph();
+  qt::AddRouteNetwork(g, 0, points, links);
+  RouteRequest* r = qt::NewRouteRequest(0, 0, 0, 2);
+  QT_EXPECT_EQ(FindRoute(g, r), nullptr);
+  QT_EXPECT_EQ(r->flags, kRouteRequestExhausted);
+}
+
+QT_TEST(RouteGraph, APathFollowsAtMost255BackLinks) {
+  // Back-links from the last point of slot 5 through all of slot 5, then slot 4 (index 255 means
+  // no back-link, so each network stays below it).
+  RouteGraph* g = qt::NewRouteGraph();
+  RouteNetwork* a = qt::AddRouteChain(g, 4, 200);
+  RouteNetwork* b = qt::AddRouteChain(g, 5, 200);
+  for (u32 i = 1; i < 200; ++i) {
+    PointOf(a, i)->back_slot = 4;
+    PointOf(a, i)->back_index = static_cast<u16>(i - 1);
+    PointOf(b, i)->back_slot = 5;
+    PointOf(b, i)->back_index = static_cast<u16>(i - 1);
+  }
+  PointOf(a, 0)->back_index = kNoBackLink;
+  PointOf(b, 0)->back_slot = 4;
+  PointOf(b, 0)->back_index = 199;
+  RoutePath* path = BuildRouteFromBackLinks(g, PointOf(a, 0), 5, 199);
+  QT_ASSERT_TRUE(path != nullptr);
+  QT_EXPECT_EQ(path->count, 255);
+  QT_EXPECT_EQ(path->slots[0] * 1000u + path->indices[0], 5199u);
+  QT_EXPECT_EQ(path->slots[199] * 1000u + path->indices[199], 5000u);
+  QT_EXPECT_EQ(path->slots[254] * 1000u + path->indices[254], 4145u);
+  QT_EXPECT_EQ(PointOf(a, 145)->back_index, 144);  // the walk stopped before it
+  QT_EXPECT_EQ(PointOf(a, 146)->back_index, kNoBackLink);
+  // A walk that meets the stop point ends there, whatever the stop's own back-link says.
+  PointOf(a, 10)->back_index = 9;
+  PointOf(a, 11)->back_index = 10;
+  RoutePath* short_path = BuildRouteFromBackLinks(g, PointOf(a, 10), 4, 11);
+  const u32 expected[] = {4011, 4010};
+  QT_EXPECT_TRUE(PathIs(short_path, expected, 2));
+  QT_EXPECT_EQ(PointOf(a, 10)->back_index, kNoBackLink);
+}
+
+QT_TEST(RouteGraph, TheMarkWrapsAfter0x7FFFClearingEveryPoint) {
+  RouteGraph* g = qt::NewRouteGraph();
+  RouteNetwork* a = qt::AddRouteChain(g, 0, 3);
+  RouteNetwork* b = qt::AddRouteChain(g, 63, 2);
+  RouteNetwork* outside = qt::AddRouteChain(g, 64, 2);  // beyond the scanned count
+  QT_EXPECT_EQ(qr::guest::RouteSearchMark(), 3u);
+  qr::guest::RouteSearchMark() = 1;
+  RouteNetwork* networks[] = {a, b, outside};
+  for (RouteNetwork* n : networks) {
+    for (u32 i = 0; i < n->point_count; ++i) {
+      PointOf(n, i)->flags = (PointOf(n, i)->flags & ~kRouteMarkMask) | 0x1234u;
+    }
+  }
+  for (u32 i = 0; i < 32766; ++i) NextRouteSearchMark(g);
+  QT_EXPECT_EQ(qr::guest::RouteSearchMark(), 0x7FFFu);
+  QT_EXPECT_EQ(PointOf(a, 2)->flags & kRouteMarkMask, 0x1234u);
+  NextRouteSearchMark(g);  // the 32,767th
+  QT_EXPECT_EQ(qr::guest::RouteSearchMark(), 1u);
+  QT_EXPECT_EQ(PointOf(a, 0)->flags & kRouteMarkMask, 0u);
+  QT_EXPECT_EQ(PointOf(a, 2)->flags & kRouteMarkMask, 0u);
+  QT_EXPECT_EQ(PointOf(b, 1)->flags & kRouteMarkMask, 0u);
+  QT_EXPECT_EQ(qt::RouteLinks(PointOf(a, 1)), 2u);  // the other bits stay
+  QT_EXPECT_EQ(PointOf(outside, 0)->flags & kRouteMarkMask, 0x1234u);
+}
+
+QT_TEST(RouteGraph, TheBoxCollectsPointsOfEveryNetworkUpTo255) {
+  RouteGraph* g = qt::NewRouteGraph();
+  const qt::RoutePointSpec near[] = {{0, 0, 0}, {5, 5, 5}, {5.5f, 0, 0}, {-1, 0, 0}};
+  const qt::RouteLinkSpec none[] = {{0, 0}};
+  qt::AddRouteNetwork(g, 2, near, 4, none, 0);
+  qt::AddRouteNetwork(g, 9, near, 4, none, 0);
+  const Vector4 box[2] = {{0, 0, 0, 1}, {5, 5, 5, 1}};
+  RoutePath* path = qt::NewRoutePath(nullptr, 0);
+  path->count = 1;
+  QT_EXPECT_EQ(CollectRoutePointsInBox(g, box, path), 5u);
+  const u32 expected[] = {2000, 2001, 9000, 9001};
+  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(path->slots[i + 1] * 1000u + path->indices[i + 1], expected[i]);
+  RouteGraph* crowded = qt::NewRouteGraph();
+  qt::AddRouteChain(crowded, 0, 200);
+  qt::AddRouteChain(crowded, 1, 200);
+  const Vector4 all[2] = {{-1, -1, -1, 1}, {1000, 1, 1, 1}};
+  RoutePath* full = qt::NewRoutePath(nullptr, 0);
+  QT_EXPECT_EQ(CollectRoutePointsInBox(crowded, all, full), 255u);
+  QT_EXPECT_EQ(full->slots[0] * 1000u + full->indices[0], 0u);
+  QT_EXPECT_EQ(full->slots[254] * 1000u + full->indices[254], 1054u);
+}
+
+QT_TEST(RouteGraph, TheSearchCentreMovesSideways) {
+  struct Case {
+    const char* label;
+    Vector4 start, goal;
+    f32 factor;
+    f32 x, y, z;
+  };
+  const Case cases[] = {
+      {"along x", {0, 0, 0, 1}, {10, 0, 0, 1}, 0.5f, 1, 2, -2},
+      {"along z", {0, 7, 0, 1}, {0, 7, 4, 1}, 0.25f, 2, 2, 3},
+      {"start is goal", {3, 3, 3, 1}, {3, 3, 3, 1}, 2.0f, 1, 2, 3},
+      {"backwards along x", {10, 0, 0, 1}, {0, 0, 0, 1}, 0.5f, 1, 2, 8},
+  };
+  RouteGraph* g = qt::NewRouteGraph();
+  for (const Case& k : cases) {
+    g->start = k.start;
+    g->goal = k.goal;
+    g->centre[0] = 1;
+    g->centre[1] = 2;
+    g->centre[2] = 3;
+    OffsetSearchCentre(g, k.factor);
+    const f32 dx = g->centre[0] - k.x, dy = g->centre[1] - k.y, dz = g->centre[2] - k.z;
+    if (dx * dx + dy * dy + dz * dz > 1e-10f) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(RouteGraph, NetworksBeyondTheLimitsGiveNothing) {
+  RouteGraph* g = qt::NewRouteGraph();
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {0, 7}, {9, 1}};
+  RouteNetwork* n = qt::AddRouteNetwork(g, 5, points, links);
+  // Link ends outside the network are not attached.
+  QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, 0)), 2u);
+  QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, 1)), 2u);
+  RouteNetwork* far = qt::NewRouteNetwork(points, 2, links, 1);
+  const u32 mark = qr::guest::RouteSearchMark();
+  AddRouteNetwork(far, g, 128);
+  QT_EXPECT_EQ(far->owner, 0u);
+  QT_EXPECT_EQ(qr::guest::RouteSearchMark(), mark);
+  QT_EXPECT_EQ(g->network_count, 64);  // nothing written past the slots
+  struct Case {
+    const char* label;
+    u16 start_slot, start, goal_slot, goal;
+  };
+  const Case cases[] = {
+      {"start slot 128", 128, 0, 5, 1}, {"goal slot 300", 5, 0, 300, 1}, {"empty slot", 6, 0, 5, 1},
+      {"start index 2", 5, 2, 5, 1},    {"goal index 65535", 5, 0, 5, 0xFFFF},
+  };
+  for (const Case& k : cases) {
+    RouteRequest* r = qt::NewRouteRequest(k.start_slot, k.start, k.goal_slot, k.goal);
+    if (FindRoute(g, r) != nullptr || r->flags != 0) QT_FAIL(k.label);
+  }
+  QT_EXPECT_EQ(RouteGraphPoint(g, 5, 1), PointOf(n, 1));
+  QT_EXPECT_EQ(RouteGraphPoint(g, 5, 2), nullptr);
+  QT_EXPECT_EQ(RouteGraphPoint(g, 1000, 0), nullptr);
+}
+
+QT_TEST(RouteGraph, APointTakesNoMoreThan31Links) {
+  RouteGraph* g = qt::NewRouteGraph();
+  static qt::RoutePointSpec points[34];
+  static qt::RouteLinkSpec links[33];
+  for (u32 i = 0; i < 34; ++i) points[i] = {static_cast<f32>(i), 0, 0};
+  for (u32 i = 0; i < 33; ++i) links[i] = {0, static_cast<u16>(i + 1)};
+  qt::ClearCalls();
+  RouteNetwork* n = qt::AddRouteNetwork(g, 0, points, links);
+  QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, 0)), 31u);
+  QT_EXPECT_EQ(GuestPointer<u32>(PointOf(n, 0)->links)[30], GuestAddress(LinkOf(n, 30)));
+  QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, 33)), 1u);  // the far ends still take theirs
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), 2u);
+}
+
+QT_TEST(RouteGraph, AHeapAnsweringZeroWritesNothing) {
+  RouteGraph* g = qt::NewRouteGraph();
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}};
+  RouteNetwork* n = qt::NewRouteNetwork(points, 2, links, 1);
+  RouteRequest* r = qt::NewRouteRequest(0, 0, 0, 0);
+  qt::ExhaustHeapCache();
+  AddRouteNetwork(n, g, 0);
+  QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, 0)), 0u);
+  QT_EXPECT_EQ(PointOf(n, 0)->links, 0u);
+  QT_EXPECT_EQ(FindRoute(g, r), nullptr);  // start is goal, but no path to hold it
+  QT_EXPECT_EQ(r->flags, 0u);
+}

@@ -1,0 +1,141 @@
+// Route networks: their arrays and records, the point and link item readers, the nearest-point
+// queries and the chunk entry's lookups through them.
+#include "game/agents/route_network.h"
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_manager.h"
+#include "game/objects/chunk_table.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/route_kit.h"
+
+namespace {
+
+RoutePoint* PointOf(const RouteNetwork* n, u32 i) {
+  return GuestPointer<RoutePoint>(GuestPointer<u32>(n->points)[i]);
+}
+
+}  // namespace
+
+QT_TEST(RouteNetwork, ItemsAreReadAsTheDiscHoldsThem) {
+  // A point item (position, radius, flags 0x8001) then a link item (3, 4, 5, 6, 7).
+  u8* bytes = static_cast<u8*>(MemoryAllocate(64));
+  const f32 floats[] = {1.5f, -2.0f, 3.25f, 4.0f};
+  memcpy(bytes, floats, 16);
+  const u8 rest[] = {0x01, 0x80, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0};
+  memcpy(bytes + 16, rest, sizeof rest);
+  BinaryReader* reader = qt::NewRecord<BinaryReader>();
+  CreateBinReader(reader, bytes, 28, 0, 1);
+  qr::guest::RouteSearchMark() = 0x8123;  // only its 15 bits are kept
+  RoutePoint* point = qt::NewRecord<RoutePoint>();
+  point->flags = 0xFFFFFFFFu;
+  point->links = 0x1234;
+  point->back_index = 77;
+  ReadRoutePoint(point, AsStream(reader));
+  QT_EXPECT_EQ(point->position.x, 1.5f);
+  QT_EXPECT_EQ(point->position.w, 4.0f);
+  QT_EXPECT_EQ(point->point_flags, 0x8001);
+  QT_EXPECT_EQ(point->flags, 0x0123u);
+  QT_EXPECT_EQ(point->links, 0u);
+  QT_EXPECT_EQ(point->back_index, 77);  // not written by the reader
+  RouteLink* link = qt::NewRecord<RouteLink>();
+  ReadRouteLink(link, AsStream(reader));
+  QT_EXPECT_EQ(link->first_index, 3);
+  QT_EXPECT_EQ(link->second_index, 4);
+  QT_EXPECT_EQ(link->value, 5);
+  QT_EXPECT_EQ(link->first_slot, 6);
+  QT_EXPECT_EQ(link->second_slot, 7);
+}
+
+QT_TEST(RouteNetwork, RecordsAreOwnedByTheNetwork) {
+  const u32 items = qt::HeapItemsInUse();
+  RouteNetwork* n = qt::NewRecord<RouteNetwork>();
+  FUN_0023bf40(n, 0x500);
+  QT_EXPECT_EQ(n->table, qr::guest::kRouteNetworkMethods);
+  QT_EXPECT_EQ(n->owner, 0x500u);
+  u32* points = ResizeRoutePoints(n, 3);
+  QT_EXPECT_EQ(n->point_count, 3);
+  QT_EXPECT_EQ(points[2], 0u);
+  RoutePoint* first = qt::NewRecord<RoutePoint>();
+  first->links = GuestAddress(MemoryAllocate2(8));  // an adjacency array goes with its point
+  ReplaceRoutePoint(n, 0, first);
+  ReplaceRoutePoint(n, 0, qt::NewRecord<RoutePoint>());
+  ReplaceRoutePoint(n, 3, qt::NewRecord<RoutePoint>());  // outside: freed
+  ReplaceRoutePoint(n, 0xFFFF, qt::NewRecord<RoutePoint>());
+  ResizeRouteLinks(n, 2);
+  ReplaceRouteLink(n, 1, qt::NewRecord<RouteLink>());
+  ReplaceRouteLink(n, 2, qt::NewRecord<RouteLink>());
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 5);  // network, two arrays, a point and a link
+  ResizeRoutePoints(n, 0);
+  QT_EXPECT_EQ(n->point_count, 0);
+  const Vector4 origin{0, 0, 0, 1};
+  QT_EXPECT_EQ(NearestRoutePoint(n, &origin), nullptr);
+  // The chunk entry's release destroys the network through its class table.
+  CallClassTableAt<void>(n, offsetof(RouteNetwork, table), 8, 3u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+}
+
+QT_TEST(RouteNetwork, NearestPointsByDistanceAndFlags) {
+  const qt::RoutePointSpec points[] = {
+      {0, 0, 10, 0, 0x0001}, {0, 0, -10, 0, 0x8000}, {6, 0, 0, 0, 0x8002}, {0, 6, 0, 0, 0x0002},
+  };
+  const qt::RouteLinkSpec none[] = {{0, 0}};
+  RouteNetwork* n = qt::NewRouteNetwork(points, 4, none, 0);
+  GuestPointer<u32>(n->points)[3] = 0;  // a slot not read yet
+  struct Case {
+    const char* label;
+    Vector4 at;
+    bool filtered;
+    u32 wanted, excluded;
+    s32 expected;  // -1 none
+  };
+  const Case cases[] = {
+      {"nearest", {0, 0, 9, 1}, false, 0, 0, 0},
+      {"equal distances: lower index", {-6, 0, 0, 1}, false, 0, 0, 0},
+      {"empty slot passed over", {0, 7, 0, 1}, false, 0, 0, 2},
+      {"no filter", {-6, 0, 0, 1}, true, 0, 0, 0},
+      {"wanted bit 15", {0, 0, -9, 1}, true, 0x8000, 0, 1},
+      {"wanted beyond 16 bits only", {0, 0, 9, 1}, true, 0x10000, 0, 0},
+      {"excluded bit 15", {0, 0, -9, 1}, true, 0, 0x8000, 0},
+      {"nothing passes", {0, 0, 0, 1}, true, 0x0004, 0, -1},
+  };
+  for (const Case& k : cases) {
+    s16 index = 99;
+    RoutePoint* found = k.filtered ? NearestRoutePointExcluding(n, &k.at, &index, k.wanted, k.excluded)
+                                   : NearestRoutePointFiltered(n, &k.at, &index);
+    RoutePoint* expected = k.expected < 0 ? nullptr : PointOf(n, static_cast<u32>(k.expected));
+    if (found != expected || index != k.expected) QT_FAIL(k.label);
+    if (!k.filtered && NearestRoutePoint(n, &k.at) != expected) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(RouteNetwork, AChunkEntryAnswersThroughItsNetwork) {
+  ChunkManager* m = qt::NewChunkManager();
+  ChunkEntry* with = nullptr;
+  qt::NewLoadedChunk("with", m, &with);
+  ChunkEntry* without = nullptr;
+  qt::NewLoadedChunk("without", m, &without);
+  const qt::RoutePointSpec points[] = {{0, 0, 0, 0, 1}, {5, 0, 0, 0, 2}};
+  const qt::RouteLinkSpec links[] = {{0, 1}};
+  RouteNetwork* n = qt::AddRouteNetwork(&m->route, with->id, points, links);
+  with->route_network = GuestAddress(n);
+  const Vector4 at{4, 0, 0, 1};
+  s16 index = 99;
+  QT_EXPECT_EQ(FindNearestRoutePoint(with, &at, nullptr), PointOf(n, 1));
+  QT_EXPECT_EQ(FindNearestRoutePoint(with, &at, &index), PointOf(n, 1));
+  QT_EXPECT_EQ(index, 1);
+  QT_EXPECT_EQ(FindNearestRoutePointExcluding(with, &at, &index, 1, 0), PointOf(n, 0));
+  QT_EXPECT_EQ(index, 0);
+  index = 99;
+  QT_EXPECT_EQ(FindNearestRoutePoint(without, &at, &index), nullptr);
+  QT_EXPECT_EQ(FindNearestRoutePointExcluding(without, &at, &index, 0, 0), nullptr);
+  QT_EXPECT_EQ(index, 99);  // untouched without a network
+  // Releasing the entry empties the graph's slot and destroys the network.
+  ReleaseChunkEntryContents(with);
+  QT_EXPECT_EQ(m->route.networks[with->id], 0u);
+  QT_EXPECT_EQ(with->route_network, 0u);
+}

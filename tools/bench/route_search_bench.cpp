@@ -1,0 +1,17 @@
+// The route search inside the module: FindRoute over a graph of 64 networks of 255 points (grids),
+// one found route of 15 steps a iteration, freed again.
+#include <benchmark/benchmark.h>
+
+#include "tools/bench/module_bench.h"
+
+namespace {
+
+void BM_FindRoute(benchmark::State& state) {
+  qr::bench::ModuleBench module;
+  module.RunEntry();  // builds the graph
+  for (auto _ : state) module.RunEntry();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindRoute);
+
+}  // namespace
