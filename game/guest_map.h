@@ -166,6 +166,27 @@
   VAR(ScreenHeight, s32, 0x00309AE8u)             /* the 2D screen height, 1..4096 */ \
   VAR(HorizontalResolution, u32, 0x0030AAE4u)     /* the renderer's frame width */ \
   VAR(VerticalResolution, u32, 0x0030AAE8u)       /* the renderer's frame height */ \
+  VAR(SceneryWorld, u32, 0x0030A920u)              /* guest pointer to the scenery world the noise query reads */ \
+  VAR(PlayerContextRef, u32, 0x0030A928u)          /* the played instance's counted reference record, 0 none */ \
+  VAR(ScriptStatic30A930, u32, 0x0030A930u)        /* cleared at module start; no reader known */ \
+  VAR(ScriptStatic30A950, u32, 0x0030A950u)        /* cleared at module start; no reader known */ \
+  VAR(BehaviourStatic, u32, 0x0030A918u)           /* cleared at module start; the packet waits read 0 */ \
+  BLOCK(BehaviourPlace, 0x003B5A60u, 112)          /* an ObjectPlace constructed at module start */ \
+  ARRAY(InstanceContextRefs, u32, 0x003B5AD0u, 256) /* counted reference records by reference id's low byte */ \
+  BLOCK(EventCallerMethods, 0x002F0340u, 24)       /* class table of the event callers' base, to slot 2 */ \
+  BLOCK(SenderEventCallerMethods, 0x002F0320u, 24) /* the sender-holding middle class of trigger and script events */ \
+  BLOCK(TriggerEventCallerMethods, 0x002F0300u, 24) /* class table of TriggerEventCaller, to slot 2 */ \
+  BLOCK(ObjectEventCallerBaseMethods, 0x002F2E98u, 24) /* the middle class of ObjectEventCaller */ \
+  BLOCK(ObjectEventCallerMethods, 0x002F2E80u, 24) /* class table of ObjectEventCaller, to slot 2 */ \
+  BLOCK(ScriptEventCallerMethods, 0x002FD248u, 24) /* class table of ScriptEventCaller, to slot 2 */ \
+  BLOCK(NoiseEventMethods, 0x002FD268u, 24)        /* class table of the noise event, to slot 2 */ \
+  BLOCK(ScriptBuilderObjectMethods, 0x002F0250u, 16) /* class table of a builder-family object, to slot 1 */ \
+  BLOCK(BaseTriggerNodeMethods, 0x002FBFD8u, 80)   /* class table of BaseTriggerNode, to slot 9 */ \
+  BLOCK(TriggerNodeMethods, 0x002FCD80u, 80)       /* class table of TriggerNode, to slot 9 */ \
+  BLOCK(ScriptArrayIteratorMethods, 0x002FD210u, 8) /* class table of the script array iterator (first entry) */ \
+  BLOCK(TriggerRecordMethods, 0x00304BA0u, 16)     /* class table of a LayoutTrigger, to slot 1 */ \
+  BLOCK(GameTriggerMethods, 0x002FCE10u, 16)       /* class table of a GameTrigger record, to slot 1 */ \
+  BLOCK(GameCameraMethods, 0x00304C78u, 16)        /* class table of a LayoutCamera record, to slot 1 */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
   BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */
 

@@ -1,11 +1,168 @@
-// What character placement uses of a character's object node (the instance node of node class 1):
-// its embedded target placement and the choice of the placement in force. Game fiber only.
+// The object node (node class 1 of an object instance, 384 bytes): the agent that runs an
+// instance's behaviours and moves it. One record, `InstanceNodeType0`, over its
+// `InstanceNodePrototype` part (every instance node's placement, linked object record, flags, user
+// message and parent link) and the object node base (the two behaviour runners); the agents' code
+// reads it as `Agent`, the physics and motion code as `ObjectNode`. The agents' issues add the
+// constructors and operations here. Also what character placement uses of it. Game fiber only.
 #pragma once
 
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/instances/game_node.h"
+#include "game/instances/placement_store.h"
 #include "game/platform/module.h"
 
-struct CharacterPlacement;
-struct GameNode;
+struct BehaviourRunner;
+struct HeadTrackingController;
+struct InstanceContext;
+struct KeyPath;
+struct Mover;
+struct ObjectPlace;
+struct ObjectRigidBody;
+struct PacketFlightRecord;
+struct PacketMoveRecord;
+struct PacketTurnRecord;
+struct Trajectory;
+
+// Node flags (+136) that more than one subsystem reads.
+inline constexpr u32 kAgentFocusInstance = 1u << 0;   // `focus` holds an InstanceContext*
+inline constexpr u32 kAgentFocusPosition = 1u << 1;   // `focus` holds a position
+inline constexpr u32 kAgentEventDelivered = 1u << 5;
+inline constexpr u32 kAgentPlayerPositionValid = 1u << 13;  // `player_position` is set
+inline constexpr u32 kAgentKeepRemovedRef2 = 1u << 20;
+inline constexpr u32 kAgentInterpolated = 1u << 24;
+inline constexpr u32 kAgentRamped = 1u << 25;
+
+// Bits of `sense_word` (+340): bits 0-7 the activity countdown, bit 8 a noise trigger, bits 10-25
+// the trigger message that a heard noise sends to the agent's own context.
+inline constexpr u32 kAgentNoiseTrigger = 1u << 8;
+inline u16 AgentNoiseMessage(u32 sense_word) { return static_cast<u16>(sense_word >> 10); }
+
+struct InstanceNodePrototype {
+  GameNode base;                    // +0 the owner context, +8 the last update's tick, +20 table
+  u32 words_18[2];
+  Vector4 box_centre;               // +32 the world box's centre (x, y, z), w the maximum's
+  union {                           // +48 by the flags' focus bits
+    InstanceContext* instance;
+    Vector4 position;
+  } focus;
+  CharacterPlacement placement;     // +64 where it was placed, named after its chunk
+  CharacterPlacement* second_placement;   // +112 owned, or null
+  CharacterPlacement* current_placement;  // +116 `placement` or the second one
+  u32 game_object;                  // +120 the linked record's word +8 (the agents read the game object)
+  u16 resource_index;               // +124 0xFFFF none; the low 15 bits index the resources
+  u16 unused_7e;
+  u32 property_block;               // +128 the linked record's word +12
+  u32 linked_record;                // +132 its class table at its own +64
+  u32 flags;                        // +136 kAgent*; the physics and motion bits beside them
+  u8 byte_8c;                       // +140 255 at construction
+  u8 unused_8d;
+  s16 user_message;                 // +142 the last user message, -1 none
+  u32 user_message_data;            // +144 its sender
+  s32 user_message_tick;            // +148 the clock tick of its arrival
+  InstanceNodePrototype* parent;    // +152 the node it hangs from, or null
+  u32 unused_9c;
+};
+static_assert(offsetof(InstanceNodePrototype, box_centre) == 32);
+static_assert(offsetof(InstanceNodePrototype, focus) == 48);
+static_assert(offsetof(InstanceNodePrototype, placement) == 64);
+static_assert(offsetof(InstanceNodePrototype, second_placement) == 112);
+static_assert(offsetof(InstanceNodePrototype, current_placement) == 116);
+static_assert(offsetof(InstanceNodePrototype, game_object) == 120);
+static_assert(offsetof(InstanceNodePrototype, resource_index) == 124);
+static_assert(offsetof(InstanceNodePrototype, property_block) == 128);
+static_assert(offsetof(InstanceNodePrototype, linked_record) == 132);
+static_assert(offsetof(InstanceNodePrototype, flags) == 136);
+static_assert(offsetof(InstanceNodePrototype, byte_8c) == 140);
+static_assert(offsetof(InstanceNodePrototype, user_message) == 142);
+static_assert(offsetof(InstanceNodePrototype, user_message_data) == 144);
+static_assert(offsetof(InstanceNodePrototype, user_message_tick) == 148);
+static_assert(offsetof(InstanceNodePrototype, parent) == 152);
+static_assert(sizeof(InstanceNodePrototype) == 160);
+
+struct InstanceNodeType0 {
+  InstanceNodePrototype prototype;
+  BehaviourRunner* runners[2];      // +160 slot 0, +164 slot 1; owned
+  u32 word_a8;
+  InstanceContext* tracked_target;  // +172 cleared with the runners
+  Vector4 position_copy;            // +176 written by the placement operations
+  Vector4 vector_c0;                // +192
+  Vector4 wanted_facing;            // +208 a quaternion
+  Vector4 player_position;          // +224 valid while kAgentPlayerPositionValid
+  ObjectPlace* saved_place;         // +240 owned copy of the context's place; the turn reference
+  f32 radius;                       // +244 collision radius (2.0 at set-up)
+  PacketMoveRecord* move_record;    // +248 owned, made on first use
+  PacketTurnRecord* turn_record;    // +252
+  PacketFlightRecord* flight_record;  // +256 made by MakePhysics
+  u32 particle_set;                 // +260
+  Trajectory* trajectory;           // +264
+  HeadTrackingController* hearing;  // +268 head tracking and hearing
+  u32 perception_set;               // +272
+  u32 controller_list;              // +276
+  InstanceContext* agent_ref1;      // +280 designator 248's instance (no reference held)
+  InstanceContext* agent_ref2;      // +284 designator 247's
+  u32 queued_motion;                // +288
+  KeyPath* key_path;                // +292 owned, 80 bytes, or null
+  Mover* mover;                     // +296 owned, 96 bytes
+  ObjectRigidBody* rigid_body;      // +300 made on first use
+  s32 surface_id;                   // +304 -1
+  s32 water_state;                  // +308 12 in water, -1 not
+  u32 words_138[2];
+  Vector4 water_point;              // +320
+  u32 motion_word;                  // +336 the low half of the 64-bit field at +336
+  u32 sense_word;                   // +340 the high half: kAgentNoiseTrigger and its message
+  u8 contact_voice;                 // +344 255 none
+  u8 bytes_159[7];
+  u8 sound_voice;                   // +352 the last attached sound's voice handle, 255 none
+  u8 bytes_161[3];
+  s32 word_164;                     // +356 -1
+  s16 sound_range;                  // +360 low byte 255 none
+  u16 unused_16a;
+  f32 float_16c;                    // +364 -1.0
+  s32 landing_tick;                 // +368
+  u32 word_174;                     // +372
+  u32 words_178[2];
+};
+static_assert(offsetof(InstanceNodeType0, runners) == 160);
+static_assert(offsetof(InstanceNodeType0, tracked_target) == 172);
+static_assert(offsetof(InstanceNodeType0, position_copy) == 176);
+static_assert(offsetof(InstanceNodeType0, wanted_facing) == 208);
+static_assert(offsetof(InstanceNodeType0, player_position) == 224);
+static_assert(offsetof(InstanceNodeType0, saved_place) == 240);
+static_assert(offsetof(InstanceNodeType0, radius) == 244);
+static_assert(offsetof(InstanceNodeType0, move_record) == 248);
+static_assert(offsetof(InstanceNodeType0, flight_record) == 256);
+static_assert(offsetof(InstanceNodeType0, trajectory) == 264);
+static_assert(offsetof(InstanceNodeType0, hearing) == 268);
+static_assert(offsetof(InstanceNodeType0, agent_ref1) == 280);
+static_assert(offsetof(InstanceNodeType0, agent_ref2) == 284);
+static_assert(offsetof(InstanceNodeType0, key_path) == 292);
+static_assert(offsetof(InstanceNodeType0, mover) == 296);
+static_assert(offsetof(InstanceNodeType0, rigid_body) == 300);
+static_assert(offsetof(InstanceNodeType0, water_point) == 320);
+static_assert(offsetof(InstanceNodeType0, motion_word) == 336);
+static_assert(offsetof(InstanceNodeType0, sense_word) == 340);
+static_assert(offsetof(InstanceNodeType0, contact_voice) == 344);
+static_assert(offsetof(InstanceNodeType0, sound_voice) == 352);
+static_assert(offsetof(InstanceNodeType0, sound_range) == 360);
+static_assert(offsetof(InstanceNodeType0, landing_tick) == 368);
+static_assert(sizeof(InstanceNodeType0) == 384);
+
+using Agent = InstanceNodeType0;
+using ObjectNode = InstanceNodeType0;
+
+// Byte offsets of the agent operations in its class table that other subsystems call.
+namespace agent_slot {
+inline constexpr u32 kMayAct = 120;          // 15: () -> non-zero yes (packet stops, noise delivery)
+inline constexpr u32 kQueueBehaviour = 144;  // 18: (header, argument, force, slot)
+inline constexpr u32 kBehaviourEnded = 176;  // 22: ()
+inline constexpr u32 kMayAttachSound = 320;  // 40: () -> non-zero: a sound may follow the instance
+inline constexpr u32 kStateWithoutPacket = 336;  // 42: (runner)
+inline constexpr u32 kNewPacket = 344;           // 43: (runner)
+}  // namespace agent_slot
+
+inline InstanceContext* AgentContext(const Agent* agent) { return agent->prototype.base.owner; }
 
 // The node's embedded target placement.
 CharacterPlacement* NodeTargetPlacement(GameNode* node);

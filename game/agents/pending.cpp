@@ -1,6 +1,7 @@
 // Stand-ins of the agents' services until their node code and motion code are built
 // (game/platform/pending.h).
 #include "game/agents/contact_response.h"
+#include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_frame.h"
 #include "game/platform/pending.h"
@@ -40,3 +41,7 @@ f32 PacketInterpolationValue(GameNode*, ControlPacket*, f32) {
   QR_NOT_BUILT_YET(PacketInterpolationValue);
   return 0.0f;
 }
+
+// No head tracking: a heard noise turns no head.
+QR_PENDING_STAND_IN(StartHeadTracking);
+void StartHeadTracking(HeadTrackingController*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StartHeadTracking); }

@@ -8,3 +8,8 @@ struct InstanceContext;
 void ForgetCutsceneAgent(InstanceContext* context);
 // Whether a running cutscene skip drives the instance of the node.
 bool CutsceneSkips(GameNode* node);
+
+// Records, for the cutscene skip, that `sender` told `told` something.
+void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told);
+// Counts, for the cutscene skip, an event that passed.
+void NoteCutscenePassedEvent();

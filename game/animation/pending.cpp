@@ -25,3 +25,10 @@ Matrix4x4* JointWorldMatrix(u32) {
   QR_NOT_BUILT_YET(JointWorldMatrix);
   return nullptr;
 }
+
+// No cutscene skip keeps books yet: nothing to record.
+QR_PENDING_STAND_IN(NoteCutsceneTold);
+void NoteCutsceneTold(InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneTold); }
+
+QR_PENDING_STAND_IN(NoteCutscenePassedEvent);
+void NoteCutscenePassedEvent() { QR_NOT_BUILT_YET(NoteCutscenePassedEvent); }

@@ -194,6 +194,7 @@ QR_ARRAY_DESTRUCTOR(FUN_001915f8, qr::guest::kPhysicsIteratorBMethods)
 QR_ARRAY_DESTRUCTOR(FUN_00191628, qr::guest::kPhysicsIteratorBMethods)
 QR_ARRAY_DESTRUCTOR(FUN_001916c0, qr::guest::kPhysicsIteratorCMethods)
 QR_ARRAY_DESTRUCTOR(FUN_001916f0, qr::guest::kPhysicsIteratorCMethods)
+QR_ARRAY_DESTRUCTOR(DestroyArrayIterator, qr::guest::kScriptArrayIteratorMethods)
 #undef QR_ARRAY_DESTRUCTOR
 
 #define QR_ARRAY_ITERATOR_METHODS(reset, done, current, next, back, to_last)      \
@@ -211,6 +212,8 @@ QR_ARRAY_ITERATOR_METHODS(FUN_001a1340, FUN_001a1348, FUN_001a1388, FUN_001a1378
 QR_ARRAY_ITERATOR_METHODS(FUN_00191410, FUN_00191418, FUN_00191458, FUN_00191448, FUN_00191d08, FUN_00191d18)
 QR_ARRAY_ITERATOR_METHODS(FUN_00191658, FUN_00191660, FUN_001916a0, FUN_00191690, FUN_00191cb0, FUN_00191cc0)
 QR_ARRAY_ITERATOR_METHODS(FUN_00191720, FUN_00191728, FUN_00191768, FUN_00191758, FUN_00191c58, FUN_00191c68)
+QR_ARRAY_ITERATOR_METHODS(ArrayIteratorFirst, ArrayIteratorAtEnd, ArrayIteratorCurrent, ArrayIteratorNext,
+                          ArrayIteratorPrevious, ArrayIteratorLast)
 #undef QR_ARRAY_ITERATOR_METHODS
 
 u32* FUN_001ad128(ArrayIterator* it) { return ArrayCurrent(it); }
@@ -223,6 +226,7 @@ ArrayIterator* FUN_001ad140(ArrayIterator* it, const ArrayIterator* from) { retu
 ArrayIterator* FUN_0019ab50(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
 ArrayIterator* FUN_001a2970(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
 ArrayIterator* FUN_001a28f8(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
+ArrayIterator* ArrayIteratorAssign(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
 
 // --- other small functions ---------------------------------------------------------------------
 

@@ -149,6 +149,17 @@ ArrayIterator* FUN_0019ab50(ArrayIterator* it, const ArrayIterator* from);
 ArrayIterator* FUN_001a2970(ArrayIterator* it, const ArrayIterator* from);
 ArrayIterator* FUN_001a28f8(ArrayIterator* it, const ArrayIterator* from);
 
+// The script system's array iterator (class table 0x2FD210 once destroyed): at its end when the
+// index is negative or not below the count.
+void ArrayIteratorFirst(ArrayIterator* it);
+void ArrayIteratorLast(ArrayIterator* it);
+void ArrayIteratorNext(ArrayIterator* it);
+void ArrayIteratorPrevious(ArrayIterator* it);
+u32 ArrayIteratorAtEnd(ArrayIterator* it);
+u32* ArrayIteratorCurrent(ArrayIterator* it);
+ArrayIterator* ArrayIteratorAssign(ArrayIterator* it, const ArrayIterator* from);
+void DestroyArrayIterator(ArrayIterator* it, u32 flags);
+
 // Other small functions of this part of the module.
 void FUN_002b5ae0(void* object, u32 flags);
 void FUN_002b5a98(void* object, u32 flags);

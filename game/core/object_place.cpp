@@ -140,6 +140,10 @@ void* FUN_0018d318(void* builder, s32 type_id) {
   if (type_id != kPlaceTypeId) return nullptr;
   ObjectPlace* place = static_cast<ObjectPlace*>(MemoryAllocate(sizeof(ObjectPlace)));
   if (place == nullptr) return nullptr;  // heap exhausted: nothing to set up
+  return ConstructTransGeoPoint(place);
+}
+
+ObjectPlace* ConstructTransGeoPoint(ObjectPlace* place) {
   InitIdentityMatrix(&place->matrix);
   Copy4(&place->position, reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox()));
   place->position.w = 1.0f;

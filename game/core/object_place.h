@@ -41,4 +41,7 @@ s32 Rotate(ObjectPlace* place, const Vector4* q);
 void FUN_0018b660(ObjectPlace* dst, const ObjectPlace* src);
 void FUN_0018b698(ObjectPlace* dst, const ObjectPlace* src);
 void* FUN_0018d318(void* builder, s32 type_id);
+// Constructs a place in `place`: identity matrix, the default origin (w 1), no turn, the
+// staleness bits clear (the other flag bits kept). Answers the place.
+ObjectPlace* ConstructTransGeoPoint(ObjectPlace* place);
 void FUN_0018d2e8(void* builder, u32 flags);

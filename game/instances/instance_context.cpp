@@ -178,6 +178,14 @@ TimeClock* ContextClockIn(TimeClock* set, const InstanceContext* c) {
   return &set[n < 8 ? n : 0];
 }
 
+TimeClock* GetContextClock(const InstanceContext* c) {
+  TimeClock* set = c->chunk != nullptr ? c->chunk->clocks : nullptr;
+  if (set == nullptr && qr::guest::GameClockController() != 0) {
+    set = GuestPointer<GameClockController>(qr::guest::GameClockController())->clocks;
+  }
+  return set != nullptr ? ContextClockIn(set, c) : &game_clock::GlobalClock();
+}
+
 s32 IsAttachedUnder(const InstanceContext* c, const InstanceContext* ancestor) {
   for (const InstanceContext* p = c->attachment_parent;; p = p->attachment_parent) {
     if (p == ancestor) return 1;

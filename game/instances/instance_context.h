@@ -128,6 +128,9 @@ s32 DetachNode(InstanceContext* context, s32 clear, GameNode* node);
 void TellNodesLeaveChunk(InstanceContext* context, s32 flag);
 // The context's clock in a clock set of eight; a clock number that was never set (255) reads as 0.
 TimeClock* ContextClockIn(TimeClock* set, const InstanceContext* context);
+// The context's clock: in its chunk's clock set, else in the game clock controller's, else the
+// global clock.
+TimeClock* GetContextClock(const InstanceContext* context);
 // Drops the pending events, then Restart(the context's clock in `clocks`, value) to every node (the
 // global clock when there is no clock set).
 void RestartNodes(InstanceContext* context, TimeClock* clocks, s32 value);

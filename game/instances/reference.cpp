@@ -96,6 +96,27 @@ void ReleaseAll(ReferenceSet* set) {
   for (u32 i = 32; i-- > 0;) RemoveReference(&set->holders[i]);
 }
 
+ReferenceSet* InitReferenceSet(ReferenceSet* set) {
+  set->count = 0;
+  for (ReferenceRecord*& h : set->holders) h = nullptr;
+  return set;
+}
+
+void DestroyReferenceSet(ReferenceSet* set, u32 flags) {
+  ReleaseAll(set);
+  if ((flags & 1u) != 0) MemoryDeallocate2_(set);
+}
+
+// A count past the 32 holders (a damaged set) copies only the holders there are.
+ReferenceSet* AssignReferenceSet(ReferenceSet* target, const ReferenceSet* source) {
+  target->count = source->count;
+  const u32 n = source->count < 32 ? source->count : 32;
+  for (u32 i = 0; i < n; ++i) {
+    if (target->holders[i] != source->holders[i]) AssignReference(&target->holders[i], source->holders[i]);
+  }
+  return target;
+}
+
 namespace {
 
 // An array block of `capacity` zeroed holders behind a 16-byte header naming the capacity.

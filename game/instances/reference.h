@@ -51,6 +51,13 @@ static_assert(sizeof(ReferenceSet) == 132);
 
 // RemoveReference on all 32 holders, from the last to the first, whatever the count says.
 void ReleaseAll(ReferenceSet* set);
+// An empty set (count 0, every holder null).
+ReferenceSet* InitReferenceSet(ReferenceSet* set);
+// ReleaseAll, then the set freed when bit 0 of `flags` is set.
+void DestroyReferenceSet(ReferenceSet* set, u32 flags);
+// The target's count becomes the source's (at most 32); each holder below it that differs takes a
+// counted copy of the source's. Holders from the count on are left as they are.
+ReferenceSet* AssignReferenceSet(ReferenceSet* target, const ReferenceSet* source);
 
 // A growable array of context holders: an array block (16-byte header whose first word is the
 // capacity) of `capacity` holders, `count` of them in use.

@@ -1,6 +1,7 @@
 #include "game/script/object_builder.h"
 
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -34,3 +35,5 @@ u32 BuildObject(const ObjectBuilderList* list, u32 id, s32 kind) {
   }
   return 0;
 }
+
+void DestroyScriptBuilderObject(ObjectBuilder* builder, u32 flags) { FUN_0018d2e8(builder, flags); }

@@ -27,6 +27,10 @@ inline constexpr s32 kBuildCommand = -10;
 inline constexpr s32 kBuildCondition = -11;
 inline constexpr s32 kBuildCameraObject = -1;
 
+// The script builders' destructor: the builders' base table (BuilderBaseFunctions); frees the
+// builder when bit 0 of `flags` is set.
+void DestroyScriptBuilderObject(ObjectBuilder* builder, u32 flags);
+
 // The one registry (G_ObjectBuilder_): made zeroed on first demand by whoever comes first; null
 // only when the heap cannot give its 16 bytes.
 ObjectBuilderList* GetObjectBuilderList();

@@ -87,3 +87,13 @@ s32 RayCastChunk(ChunkData*, const Vector4*, Vector4*, u32, void*, u32) {
   QR_NOT_BUILT_YET(RayCastChunk);
   return 0;
 }
+
+// No placement grid: a query skips nothing and finds nothing.
+QR_PENDING_STAND_IN(SetQuerySkip);
+void SetQuerySkip(PlacementQuery*, InstanceContext*) { QR_NOT_BUILT_YET(SetQuerySkip); }
+
+QR_PENDING_STAND_IN(GatherChunkInstances);
+u32 GatherChunkInstances(ChunkData*, const f32*, u32, PlacementQuery*, u32) {
+  QR_NOT_BUILT_YET(GatherChunkInstances);
+  return 0;
+}

@@ -23,3 +23,8 @@ static_assert(sizeof(PlacementQuery) == 36);
 
 // Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
 u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
+// The query skips `source` (+24) and the instance that holds it (+28).
+void SetQuerySkip(PlacementQuery* query, InstanceContext* source);
+// Adds the chunk's scenery instances overlapping the sphere (x, y, z, radius) through the scenery
+// world; answers how many were added (0 when the chunk has no scenery).
+u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag);

@@ -25,3 +25,8 @@ u32 ModelJointForSlot(InstanceContext* instance, u32 slot) {
 Matrix4x4* JointWorldMatrix(u32 joint) {
   return GuestPointer<Matrix4x4>(static_cast<u32>(qt::NeighbourCall("JointWorldMatrix", joint, joint)));
 }
+
+void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told) {
+  qt::NeighbourCall("NoteCutsceneTold", 0, sender, told);
+}
+void NoteCutscenePassedEvent() { qt::NeighbourCall("NoteCutscenePassedEvent", 0); }

@@ -135,3 +135,31 @@ s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
 s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option, void* query, u32 mask) {
   return static_cast<s32>(qt::NeighbourCall("RayCastChunk", 0, chunk, origin, direction, option, query, mask));
 }
+
+void SetQuerySkip(PlacementQuery* query, InstanceContext* source) {
+  qt::NeighbourCall("SetQuerySkip", 0, query, source);
+  query->skipped[0] = GuestAddress(source);
+  query->skipped[1] = GuestAddress(source != nullptr ? source->attachment_parent : nullptr);
+}
+
+// The contexts of the chunk's node lists whose position lies inside the sphere (no scenery world
+// needed), the skipped ones left out.
+u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag) {
+  qt::NeighbourCall("GatherChunkInstances", 0, chunk, sphere, scenery_world, query, flag);
+  if (chunk == nullptr || chunk->node_lists == nullptr) return 0;
+  u32* results = GuestPointer<u32>(query->results);
+  const u16 before = query->count;
+  for (GameNode* head : chunk->node_lists->classes) {
+    for (GameNode* n = head; n != nullptr; n = n->next) {
+      InstanceContext* c = n->owner;
+      if (c == nullptr || GuestAddress(c) == query->skipped[0] || GuestAddress(c) == query->skipped[1]) continue;
+      const Vector4& p = FUN_0019ab68(c->place)->position;
+      const f32 dx = p.x - sphere[0], dy = p.y - sphere[1], dz = p.z - sphere[2];
+      if (dx * dx + dy * dy + dz * dz > sphere[3] * sphere[3]) continue;
+      bool seen = false;
+      for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == GuestAddress(c);
+      if (!seen && query->count < query->capacity) results[query->count++] = GuestAddress(c);
+    }
+  }
+  return static_cast<u32>(query->count - before);
+}

@@ -1,0 +1,76 @@
+// The head-tracking controller (the agent's word +268): what the agent looks at and, through the
+// same record, what it heard last. The fields that hearing and the script code use; the agents'
+// issue adds the look step, the joint spring and the constructors. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/platform/module.h"
+
+struct InstanceNodeType0;
+struct ReferenceRecord;
+
+// The settings record (in the data of the command that made the controller); read only.
+struct HeadTrackingSettings {
+  u32 words_0[2];
+  f32 stiffness;       // +8
+  s32 lower_limit;     // +12 16-bit angle units
+  s32 upper_limit;     // +16
+  s32 side_limit;      // +20
+  u32 words_18[9];
+  u32 joints_mode;     // +60 joints in bits 0-23; byte 63: bits 0-1 look mode, bit 2 deaf
+  f32 damping;         // +64
+  s32 range;           // +68
+};
+static_assert(offsetof(HeadTrackingSettings, joints_mode) == 60);
+static_assert(sizeof(HeadTrackingSettings) == 72);
+
+inline constexpr u8 kHeadSettingsDeaf = 1u << 2;  // in byte 63: the agent does not hear
+
+// Bits of `joints` (+160) that hearing touches.
+inline constexpr u32 kHeadRelaxing = 1u << 29;
+inline constexpr u32 kHeadBound = 1u << 30;
+
+// Bits of `state` (+208).
+inline constexpr u64 kHeadActive = 1u << 1;
+inline constexpr u64 kHeadStopRequested = 1u << 2;
+inline constexpr u64 kHeadLookingMask = 3u << 2;  // bits 2-3: 2 after a noise was heard
+inline constexpr u64 kHeadHeard = 2u << 2;
+inline constexpr u64 kHeadStartCleared = 1u << 5;
+
+struct HeadTrackingController {
+  u32 table;                       // +0
+  u32 owner_value;                 // +4
+  f32 angles[2];                   // +8 A and B, radians
+  f32 speeds[2];
+  f32 limits[3];
+  s32 angle_units[2];              // +36
+  u32 words_2c[5];
+  f32 head_matrix[16];             // +64
+  f32 look_direction[4];           // +128
+  f32 words_90[4];
+  u32 joints;                      // +160 joint ids and the kHead* bits
+  f32 stiffness;                   // +164
+  f32 damping;                     // +168
+  u32 unused_ac;
+  ReferenceRecord* target;         // +176 the current target (what was heard), counted
+  ReferenceRecord* requested;      // +180 counted
+  ReferenceRecord* last_target;    // +184 counted
+  const HeadTrackingSettings* settings;  // +188
+  f32 target_time;                 // +192 the clock time at which the target was taken
+  f32 random_value;                // +196
+  f32 interest;                    // +200 the loudness of the noise held
+  f32 requested_interest;          // +204
+  u64 state;                       // +208 kHead* bits
+};
+static_assert(offsetof(HeadTrackingController, joints) == 160);
+static_assert(offsetof(HeadTrackingController, target) == 176);
+static_assert(offsetof(HeadTrackingController, last_target) == 184);
+static_assert(offsetof(HeadTrackingController, settings) == 188);
+static_assert(offsetof(HeadTrackingController, target_time) == 192);
+static_assert(offsetof(HeadTrackingController, interest) == 200);
+static_assert(offsetof(HeadTrackingController, state) == 208);
+static_assert(sizeof(HeadTrackingController) == 216);
+
+// Starts tracking on the agent (binds its head joints) unless it is already on or disabled.
+void StartHeadTracking(HeadTrackingController* controller, InstanceNodeType0* agent);

@@ -1,0 +1,182 @@
+#include "game/script/trigger_node.h"
+
+#include "game/animation/cutscene_player.h"
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/layout_trigger.h"
+#include "game/objects/chunk_table.h"
+
+BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
+  InitGameNode_(&node->base);
+  node->node_classes = 0;
+  node->chunk = chunk;
+  node->base.table = qr::guest::kBaseTriggerNodeMethods;
+  InitCharacterPlacement(&node->placement, chunk);
+  InitReferenceSet(&node->references);
+  node->word = (layout->word & 0xFFu) | ((layout->word & kTriggerAlwaysFlag) != 0 ? kTriggerAlways : 0u);
+  return node;
+}
+
+void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context) {
+  RecordPlacement(&node->placement, context, 0);
+  SetContextIfNone(&node->base, context);
+}
+
+void ResetBaseTriggerNode(BaseTriggerNode* node) {
+  node->references.count = 0;
+  node->word &= ~kTriggerResetClears;
+  InstanceContext* owner = node->base.owner;
+  if (owner == nullptr) return;
+  ApplyPlacement(&node->placement, owner);
+  CallActivate(owner);
+}
+
+void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags) {
+  node->base.table = qr::guest::kBaseTriggerNodeMethods;
+  ReleaseAll(&node->references);
+  StringDelete(&node->placement.chunk);
+  DestroyNode_(&node->base, flags);
+}
+
+void ResetTriggerNode(TriggerNode* node) {
+  ResetBaseTriggerNode(&node->trigger);
+  node->word_170 = 0;
+  node->words_174[0] = 0;
+  node->words_174[1] = 0;
+  node->scale = 1.0f;
+  node->node_flags &= ~1u;
+}
+
+void ClearTriggerEvents(TriggerNode* node) {
+  for (TriggerEventCaller*& e : node->events) e = nullptr;
+}
+
+void DestroyTriggerNode(TriggerNode* node, u32 flags) {
+  node->trigger.base.table = qr::guest::kTriggerNodeMethods;
+  DestroyBaseTriggerNode(&node->trigger, flags);
+}
+
+void TriggerMessage0(TriggerNode* node, InstanceContext* target) {
+  NoteCutscenePassedEvent();
+  node->events[0] = CreateTriggerEvent(node, node->messages[0], target, node->events[0]);
+}
+void TriggerMessage1(TriggerNode* node, InstanceContext* target) {
+  NoteCutscenePassedEvent();
+  node->events[1] = CreateTriggerEvent(node, node->messages[1], target, node->events[1]);
+}
+void TriggerMessage2(TriggerNode* node, InstanceContext* target) { TellInto(node, 2, target); }
+void TriggerMessage3(TriggerNode* node, InstanceContext* target) {
+  NoteCutscenePassedEvent();
+  TellInto(node, 3, target);
+}
+
+u32 TriggerNodeClass(TriggerNode*) { return kTriggerNodeClass; }
+u32 TriggerNodeClassId(TriggerNode*) { return kTriggerNodeClassId; }
+
+namespace {
+
+// The frame operation: the cached events are this frame's only; then the node's default update.
+s32 UpdateTriggerNode(TriggerNode* node, TimeClock* clock) {
+  ClearTriggerEvents(node);
+  return UpdateNode(&node->trigger.base, clock);
+}
+void RestartBaseTriggerNode(BaseTriggerNode* node, TimeClock*, s32) { ResetBaseTriggerNode(node); }
+void RestartTriggerNode(TriggerNode* node, TimeClock*, s32) { ResetTriggerNode(node); }
+void ReleaseMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
+
+// Messages 1 to 4 with their present bits (16 to 19) and the record's bits, in the order they
+// are taken.
+struct MessageBit {
+  u32 layout_bit;
+  u32 index;
+};
+constexpr MessageBit kMessageBits[] = {
+    {kTriggerHasMessage1, 0}, {kTriggerHasMessage2, 1}, {kTriggerHasMessage3, 2}, {kTriggerHasMessage4, 3}};
+
+ChunkData* EntryChunk(const ChunkEntry* entry) {
+  return entry != nullptr && entry->data != nullptr ? static_cast<ChunkData*>(entry->data->target) : nullptr;
+}
+
+}  // namespace
+
+TriggerNode* InitTriggerNode(TriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
+  InitBaseTriggerNode(&node->trigger, chunk, layout);
+  node->scale = 1.0f;
+  node->word_170 = 0;
+  node->trigger.base.table = qr::guest::kTriggerNodeMethods;
+  node->words_174[0] = 0;
+  node->words_174[1] = 0;
+  node->node_flags &= ~3u;
+  for (const MessageBit& m : kMessageBits) {
+    // An absent message gets no id (rather than what the heap block held).
+    node->messages[m.index] = 0xFFFF;
+    if ((layout->word & m.layout_bit) == 0) continue;
+    node->trigger.word |= kTriggerMessage1 << m.index;
+    node->messages[m.index] = layout->messages[m.index];
+  }
+  // The cached events are read before the first frame clears them.
+  ClearTriggerEvents(node);
+  node->word_19c = 0;
+  return node;
+}
+
+u32 TriggerValueClasses(u32 value) {
+  u32 classes = 0;
+  if ((value & 1u) != 0) classes |= 1u << 12;
+  if ((value & 2u) != 0) classes |= 1u << 14;
+  if ((value & 4u) != 0) classes |= 1u << 13;
+  classes |= ((value >> 3) & 0x7Fu) << 15;  // types 3 to 9: classes 15 to 21
+  return classes;
+}
+
+TriggerNode* MakeBaseTriggerNode(void*, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext*) {
+  auto* node = static_cast<TriggerNode*>(MemoryAllocate(sizeof(TriggerNode)));
+  InitTriggerNode(node, EntryChunk(entry), layout);
+  if ((layout->word & kTriggerAlwaysFlag) != 0) node->trigger.word |= kTriggerAlways;
+  return node;
+}
+
+TriggerNode* GetTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext* context) {
+  TriggerNode* node = MakeBaseTriggerNode(factory, entry, layout, context);
+  const bool message4 = (layout->word & kTriggerHasMessage4) != 0;
+  if (layout->value == 0) {
+    if (!message4) node->trigger.word |= kTriggerAlways;
+    node->node_flags |= kTriggerNodeValueZero;
+  } else if (layout->value == 1 && !message4) {
+    node->trigger.word |= kTriggerAlways;
+    node->node_flags &= ~kTriggerNodeValueZero;
+  } else {
+    node->trigger.node_classes = TriggerValueClasses(layout->value);
+  }
+  if (context != nullptr) SetContextClockNumber(context, 1);
+  return node;
+}
+
+namespace {
+const ClassTableSlot kBaseTriggerNodeSlots[] = {
+    {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseMessage)},
+    {node_slot::kDestroy, 0, ClassMethod(&DestroyBaseTriggerNode)},
+    {node_slot::kAttachToContext, 0, ClassMethod(&AttachTriggerNode)},
+    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
+    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
+    {node_slot::kRestart, 0, ClassMethod(&RestartBaseTriggerNode)},
+    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
+    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+};
+const ClassTableSlot kTriggerNodeSlots[] = {
+    {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseMessage)},
+    {node_slot::kDestroy, 0, ClassMethod(&DestroyTriggerNode)},
+    {node_slot::kAttachToContext, 0, ClassMethod(&AttachTriggerNode)},
+    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
+    {node_slot::kGetNodeIndex, 0, ClassMethod(&TriggerNodeClass)},
+    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
+    {node_slot::kRestart, 0, ClassMethod(&RestartTriggerNode)},
+    {node_slot::kUpdate, 0, ClassMethod(&UpdateTriggerNode)},
+    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+};
+}  // namespace
+QR_CLASS_TABLE(BaseTriggerNode, qr::guest::kBaseTriggerNodeMethods, kBaseTriggerNodeSlots);
+QR_CLASS_TABLE(TriggerNode, qr::guest::kTriggerNodeMethods, kTriggerNodeSlots);

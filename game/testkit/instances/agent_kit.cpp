@@ -1,0 +1,101 @@
+#include "game/testkit/instances/agent_kit.h"
+
+#include "game/core/heap.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace qt {
+namespace {
+
+u32 g_agent_table;  // made on first use in a test
+
+void AgentMessage(Agent*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
+u32 AgentClass(Agent*) { return 1; }
+s32 AgentMayAct(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAct", 1, a)); }
+s32 AgentQueueBehaviour(Agent* a, u32 header, u32 argument, u32 force, u32 slot) {
+  return static_cast<s32>(NeighbourCall("AgentQueueBehaviour", 1, a, header, argument, force, slot));
+}
+void AgentBehaviourEnded(Agent* a) { NeighbourCall("AgentBehaviourEnded", 0, a); }
+s32 AgentMayAttachSound(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAttachSound", 1, a)); }
+void AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentStateWithoutPacket", 0, a, r); }
+void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacket", 0, a, r); }
+
+u32 AgentTable() {
+  if (g_agent_table == 0) {
+    g_agent_table = ClassTable::New(48)
+                        .Entry(node_slot::kHandleMessage, &AgentMessage)
+                        .Entry(node_slot::kDestroy, &DestroyNode_)
+                        .Entry(node_slot::kAttachToContext, &SetContextIfNone)
+                        .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
+                        .Entry(node_slot::kGetNodeIndex, &AgentClass)
+                        .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
+                        .Entry(node_slot::kRestart, &NodeIgnoresRestart)
+                        .Entry(node_slot::kUpdate, &UpdateNode)
+                        .Entry(node_slot::kOnUnlisted, &NodeIgnoresUnlisted)
+                        .Entry(agent_slot::kMayAct, &AgentMayAct)
+                        .Entry(agent_slot::kQueueBehaviour, &AgentQueueBehaviour)
+                        .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)
+                        .Entry(agent_slot::kMayAttachSound, &AgentMayAttachSound)
+                        .Entry(agent_slot::kStateWithoutPacket, &AgentStateWithoutPacket)
+                        .Entry(agent_slot::kNewPacket, &AgentNewPacket)
+                        .address();
+  }
+  return g_agent_table;
+}
+
+template <typename T>
+T* NewPart(u32 bytes) {
+  void* part = MemoryAllocate(bytes);
+  memset(part, 0, bytes);
+  return static_cast<T*>(part);
+}
+
+}  // namespace
+
+Agent* NewTestAgent(const AgentParts& parts) {
+  Agent* a = NewRecord<Agent>();
+  InstanceNodePrototype& p = a->prototype;
+  InitGameNode_(&p.base);
+  p.base.table = AgentTable();
+  InitCharacterPlacement(&p.placement, nullptr);
+  p.current_placement = &p.placement;
+  p.resource_index = 0xFFFF;
+  p.byte_8c = 255;
+  p.user_message = -1;
+  a->radius = 2.0f;
+  a->surface_id = -1;
+  a->water_state = -1;
+  a->sense_word = 0x03FFFC00u;  // no noise trigger, message 0xFFFF
+  a->contact_voice = 255;
+  a->sound_voice = 255;
+  a->word_164 = -1;
+  a->sound_range = -1;
+  a->float_16c = -1.0f;
+  if (parts.mover) a->mover = NewPart<Mover>(96);
+  if (parts.runners) {
+    a->runners[0] = NewPart<BehaviourRunner>(96);
+    a->runners[1] = NewPart<BehaviourRunner>(96);
+  }
+  if (parts.key_path) a->key_path = NewPart<KeyPath>(80);
+  if (parts.hearing) {
+    a->hearing = NewRecord<HeadTrackingController>();
+    a->hearing->settings = NewRecord<HeadTrackingSettings>();
+  }
+  return a;
+}
+
+InstanceContext* NewAgentContext(ChunkData* chunk, Agent* agent) {
+  InstanceContext* c = NewContext(nullptr);
+  AddNodeToContext(c, &agent->prototype.base);
+  if (chunk != nullptr) PlaceInChunk(c, chunk);
+  return c;
+}
+
+void SetNoiseTrigger(Agent* agent, u16 message) {
+  agent->sense_word = (agent->sense_word & ~(0xFFFFu << 10)) | (static_cast<u32>(message) << 10) | kAgentNoiseTrigger;
+}
+
+}  // namespace qt

@@ -1,0 +1,249 @@
+// Trigger events and trigger nodes: the node classes an event reaches, one event shared by the
+// targets of a sending, the trigger messages, delivery to instance nodes and event timing.
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/layout_trigger.h"
+#include "game/instances/reference.h"
+#include "game/script/trigger_node.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+LayoutTrigger* NewLayout(u32 word, u32 value) {
+  LayoutTrigger* l = qt::NewRecord<LayoutTrigger>();
+  l->word = word;
+  l->value = value;
+  for (u16 i = 0; i < 4; ++i) l->messages[i] = static_cast<u16>(0x40 + i);
+  return l;
+}
+
+TriggerNode* NewTriggerNode(u32 word, u32 value) {
+  return GetTriggerNode(nullptr, nullptr, NewLayout(word, value), nullptr);
+}
+
+// The event a context holds as its newest pending message, or null.
+EventCaller* NewestEvent(InstanceContext* c) {
+  return c->pending_messages != nullptr ? static_cast<EventCaller*>(HolderTarget(&c->pending_messages->event)) : nullptr;
+}
+u32 PendingCount(InstanceContext* c) {
+  u32 n = 0;
+  for (MessageLink* l = c->pending_messages; l != nullptr; l = l->next) n += 1;
+  return n;
+}
+u32 EventHolders(EventCaller* e) { return e->reference->count_flags & kReferenceCountMask; }
+
+}  // namespace
+
+QT_TEST(TriggerEvents, AMaskOfZeroReachesOnlyTheInstanceNodes) {
+  qt::InitInstanceFramework();
+  TriggerNode* node = NewTriggerNode(kTriggerHasMessage1, 1);  // value 1 without message 4: mask 0
+  QT_ASSERT_EQ(node->trigger.node_classes, 0u);
+  qt::RecordingNode* instance_node = qt::NewRecordingNode(1, 1);
+  qt::RecordingNode* type0_node = qt::NewRecordingNode(12, 12);
+  InstanceContext* target = qt::NewContext(nullptr, instance_node, type0_node);
+  TellInto(node, 0, target);
+  EventCaller* e = NewestEvent(target);
+  QT_ASSERT_NE(e, nullptr);
+  QT_EXPECT_EQ(e->node_classes, 2u);
+  QT_EXPECT_EQ(e->class_code, kTriggerEventCode);
+  QT_EXPECT_EQ(e->message_id, 0x40u);
+  QT_EXPECT_EQ(e->table, qr::guest::kTriggerEventCallerMethods);
+  DeliverAllMessages();
+  QT_EXPECT_EQ(instance_node->messages, 1u);
+  QT_EXPECT_EQ(type0_node->messages, 0u);
+}
+
+QT_TEST(TriggerNodes, TheTriggerValueGivesTheNodeClasses) {
+  struct Case {
+    const char* label;
+    u32 value;
+    bool message4;
+    u32 classes;
+    bool always;      // flag bit 20
+    bool value_zero;  // node flag bit 1
+  } cases[] = {
+      {"types 1 and 2", 0b110, false, (1u << 14) | (1u << 13), false, false},
+      {"type 0 with message 4", 1, true, 1u << 12, false, false},
+      {"type 0 without message 4", 1, false, 0, true, false},
+      {"nothing without message 4", 0, false, 0, true, true},
+      {"nothing with message 4", 0, true, 0, false, true},
+      {"types 3 to 9", 0x3F8, false, 0x7Fu << 15, false, false},
+  };
+  for (const Case& c : cases) {
+    InstanceContext* context = qt::NewContext(nullptr);
+    TriggerNode* node =
+        GetTriggerNode(nullptr, nullptr, NewLayout(0x05u | (c.message4 ? kTriggerHasMessage4 : 0u), c.value), context);
+    QT_EXPECT_EQ(node->trigger.node_classes, c.classes);
+    QT_EXPECT_EQ((node->trigger.word & kTriggerAlways) != 0, c.always);
+    QT_EXPECT_EQ((node->node_flags & kTriggerNodeValueZero) != 0, c.value_zero);
+    QT_EXPECT_EQ(node->trigger.word & 0xFFu, 5u);
+    QT_EXPECT_EQ(ContextClockNumber(context), 1u);
+  }
+}
+
+QT_TEST(TriggerNodes, PresentMessagesAreTakenAndTheRestHaveNoId) {
+  TriggerNode* node = InitTriggerNode(static_cast<TriggerNode*>(MemoryAllocate(sizeof(TriggerNode))), nullptr,
+                                      NewLayout(kTriggerHasMessage1 | kTriggerHasMessage3 | kTriggerAlwaysFlag, 0));
+  QT_EXPECT_EQ(node->trigger.word & (0xFu << 16), (1u << 16) | (1u << 18));
+  QT_EXPECT_EQ((node->trigger.word & kTriggerAlways) != 0, true);
+  QT_EXPECT_EQ(node->messages[0], 0x40u);
+  QT_EXPECT_EQ(node->messages[1], 0xFFFFu);
+  QT_EXPECT_EQ(node->messages[2], 0x42u);
+  QT_EXPECT_EQ(node->events[3], nullptr);
+  QT_EXPECT_EQ(node->scale, 1.0f);
+  QT_EXPECT_EQ(node->trigger.base.table, qr::guest::kTriggerNodeMethods);
+  QT_EXPECT_EQ(NodeClass(&node->trigger.base), kTriggerNodeClass);
+}
+
+QT_TEST(TriggerEvents, TellIntoTwiceInAFrameMakesOneEvent) {
+  TriggerNode* node = NewTriggerNode(kTriggerHasMessage2, 0b110);
+  InstanceContext* owner = qt::NewContext(nullptr);
+  node->trigger.base.owner = owner;
+  InstanceContext* first = qt::NewContext(nullptr);
+  InstanceContext* second = qt::NewContext(nullptr);
+  TellInto(node, 1, first);
+  TellInto(node, 1, second);
+  EventCaller* e = NewestEvent(first);
+  QT_ASSERT_NE(e, nullptr);
+  QT_EXPECT_EQ(NewestEvent(second), e);
+  QT_EXPECT_EQ(EventHolders(e), 2u);
+  QT_EXPECT_EQ(e->message_id, 0x41u);
+  QT_EXPECT_EQ(e->node_classes, (1u << 14) | (1u << 13) | 2u);
+  DeliverAllMessages();
+  QT_EXPECT_EQ(first->pending_messages, nullptr);
+  // The next frame's operation forgets the event before the delivery released it.
+  NodeUpdate(&node->trigger.base, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()));
+  QT_EXPECT_EQ(node->events[1], nullptr);
+  QT_EXPECT_EQ(owner->reference, nullptr);  // the event went, and with it its sender reference
+}
+
+QT_TEST(TriggerEvents, ThreeTargetsShareOneEventOnce) {
+  TriggerNode* node = NewTriggerNode(kTriggerHasMessage1, 2);
+  InstanceContext* sender = qt::NewContext(nullptr);
+  InstanceContext* targets[3];
+  for (InstanceContext*& t : targets) {
+    t = qt::NewContext(nullptr);
+    QT_ASSERT_EQ(AppendNodeTarget(&node->trigger, GuestAddress(t)), 1);
+  }
+  const u16 message = 0x77;
+  TellInstances(&node->trigger, &message, sender, 6);
+  EventCaller* e = NewestEvent(targets[0]);
+  QT_ASSERT_NE(e, nullptr);
+  for (InstanceContext* t : targets) {
+    QT_EXPECT_EQ(NewestEvent(t), e);
+    QT_EXPECT_EQ(PendingCount(t), 1u);
+  }
+  QT_EXPECT_EQ(EventHolders(e), 3u);
+  QT_EXPECT_EQ(HolderTarget(&e->sender), static_cast<void*>(sender));
+  QT_EXPECT_EQ(e->message_id, 0x77u);
+  QT_EXPECT_EQ(qt::Calls("NoteCutsceneTold"), 3u);
+  QT_EXPECT_EQ(qt::CallArg("NoteCutsceneTold", 2, 1), GuestAddress(targets[2]));
+  // Without targets no event is made.
+  TriggerNode* lonely = NewTriggerNode(0, 2);
+  const u32 items = qt::HeapItemsInUse();
+  TellInstances(&lonely->trigger, &message, sender, 6);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+}
+
+QT_TEST(TriggerEvents, TheTriggerMessagesAndTheCutsceneCount) {
+  struct Case {
+    void (*send)(TriggerNode*, InstanceContext*);
+    u32 slot;
+    u32 passed;  // NoteCutscenePassedEvent calls
+  } cases[] = {{&TriggerMessage0, 0, 1}, {&TriggerMessage1, 1, 1}, {&TriggerMessage2, 2, 0}, {&TriggerMessage3, 3, 1}};
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    TriggerNode* node = NewTriggerNode(0xFu << 8, 2);
+    InstanceContext* owner = qt::NewContext(nullptr);
+    node->trigger.base.owner = owner;
+    InstanceContext* target = qt::NewContext(nullptr);
+    c.send(node, target);
+    c.send(node, target);  // the second sending reuses the event
+    QT_EXPECT_EQ(qt::Calls("NoteCutscenePassedEvent"), 2 * c.passed);
+    EventCaller* e = NewestEvent(target);
+    QT_ASSERT_NE(e, nullptr);
+    QT_EXPECT_EQ(static_cast<void*>(node->events[c.slot]), static_cast<void*>(e));
+    QT_EXPECT_EQ(e->message_id, 0x40u + c.slot);
+    QT_EXPECT_EQ(HolderTarget(&e->sender), static_cast<void*>(owner));
+    QT_EXPECT_EQ(PendingCount(target), 2u);
+    QT_EXPECT_EQ(EventHolders(e), 2u);
+  }
+}
+
+namespace {
+struct RecordingObject {
+  u8 fields[64];
+  u32 table;
+  u32 calls;
+  EventCaller* caller;
+  InstanceContext* sender;
+};
+void OnObjectEvent(RecordingObject* o, EventCaller* caller, InstanceContext* sender) {
+  o->calls += 1;
+  o->caller = caller;
+  o->sender = sender;
+}
+}  // namespace
+
+QT_TEST(TriggerEvents, InstanceNodesHandOnlyObjectEventsToTheirObject) {
+  struct Case {
+    const char* label;
+    bool object_event;
+  } cases[] = {{"trigger event", false}, {"object event", true}};
+  for (const Case& c : cases) {
+    RecordingObject* object = qt::NewRecord<RecordingObject>();
+    object->table = qt::ClassTable::New(21).Entry(160, &OnObjectEvent).address();
+    GameNode* node = static_cast<GameNode*>(MemoryAllocate(28));
+    InitGameNode_(node);
+    *GuestPointer<RecordingObject*>(GuestAddress(node) + 24) = object;
+    InstanceContext* sender = qt::NewContext(nullptr);
+    ReferenceRecord* from = AddReference(sender);
+    ReferenceRecord* holder;
+    if (c.object_event) {
+      auto* e = InitObjectEventCaller(static_cast<ObjectEventCaller*>(MemoryAllocate(24)), 1024, &from, 2);
+      QT_EXPECT_EQ(from, nullptr);  // moved in
+      QT_EXPECT_EQ(e->head.table, qr::guest::kObjectEventCallerMethods);
+      PostEvent(&e->head, qt::NewContext(nullptr));
+      holder = e->head.reference;
+    } else {
+      TriggerEventCaller* e = NewTriggerEvent(3, sender, 2);
+      RemoveReference(&from);
+      PostEvent(&e->head, qt::NewContext(nullptr));
+      holder = e->head.reference;
+    }
+    CountReference(holder);
+    const u32 before = holder->count_flags & kReferenceCountMask;
+    HandleEvent(node, &holder);
+    QT_EXPECT_EQ(object->calls, c.object_event ? 1u : 0u);
+    QT_EXPECT_EQ(object->sender, c.object_event ? sender : nullptr);
+    QT_EXPECT_EQ(holder == nullptr || (holder->count_flags & kReferenceCountMask) == before - 1, true);
+  }
+}
+
+QT_TEST(TriggerEvents, TheLastReleaseDestroysTheEventAndItsSender) {
+  InstanceContext* sender = qt::NewContext(nullptr);
+  TriggerEventCaller* e = NewTriggerEvent(3, sender, 2);
+  QT_EXPECT_EQ(sender->reference->count_flags & kReferenceCountMask, 1u);
+  InstanceContext* target = qt::NewContext(nullptr);
+  PostEvent(&e->head, target);
+  DropMessages(target);
+  QT_EXPECT_EQ(sender->reference, nullptr);  // the event went and released its sender
+}
+
+QT_TEST(EventTiming, EventWithinSeconds) {
+  InstanceCreationHelperBase* helper = qt::NewRecord<InstanceCreationHelperBase>();
+  helper->touch.tick = 90000;
+  struct Case {
+    s32 tick;
+    f32 seconds;
+    bool within;
+  } cases[] = {{90000, 0.0f, true}, {90000, 5.0f, true}, {90000, -0.5f, false},
+               {99000, 1.0f, true}, {99000, 0.5f, false}, {81000, -0.5f, true}};
+  for (const Case& c : cases) QT_EXPECT_EQ(EventWithinSeconds(helper, &c.tick, c.seconds), c.within);
+}

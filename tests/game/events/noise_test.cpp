@@ -1,0 +1,196 @@
+// Noises and hearing: who is sent the one noise event, what a hearer keeps, and the trigger message
+// of an agent with a noise trigger; script event callers.
+#include "game/agents/head_tracking.h"
+#include "game/agents/instance_node.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/reference.h"
+#include "game/script/script_events.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+InstanceContext* ContextAt(ChunkData* chunk, f32 x) {
+  InstanceContext* c = qt::NewContext(chunk, qt::NewRecordingNode(1));
+  c->place->position = Vector4{x, 0.0f, 0.0f, 1.0f};
+  return c;
+}
+
+// A noise from `source` delivered to the agent while a context holds it, as delivery finds it;
+// afterwards the holder lets it go.
+void Hear(Agent* agent, InstanceContext* source, f32 loudness) {
+  ReferenceRecord* holder = source != nullptr ? AddReference(source) : nullptr;
+  NoiseEvent* noise = InitNoiseEvent(static_cast<NoiseEvent*>(MemoryAllocate(sizeof(NoiseEvent))), &holder, 2, loudness);
+  InstanceContext* keeper = qt::NewContext(nullptr);
+  PostEvent(&noise->head, keeper);
+  DeliverNoise(noise, agent);
+  DropMessages(keeper);
+}
+
+Agent* NewHearer() {
+  qt::AgentParts parts;
+  parts.hearing = true;
+  Agent* agent = qt::NewTestAgent(parts);
+  agent->hearing->state = kHeadActive;
+  qt::NewAgentContext(nullptr, agent);
+  return agent;
+}
+
+}  // namespace
+
+QT_TEST(Noise, OneSharedEventForTheHearersInRange) {
+  qt::InitInstanceFramework();
+  ChunkData* chunk = qt::NewTestChunk();
+  InstanceContext* source = ContextAt(chunk, 0.0f);
+  InstanceContext* near = ContextAt(chunk, 3.0f);
+  InstanceContext* close = ContextAt(chunk, -4.0f);
+  InstanceContext* far = ContextAt(chunk, 50.0f);
+  const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
+  MakeNoise(source, &at, 5.0f, 2.5f);
+  QT_ASSERT_NE(near->pending_messages, nullptr);
+  auto* noise = static_cast<NoiseEvent*>(HolderTarget(&near->pending_messages->event));
+  QT_EXPECT_EQ(noise->head.class_code, kNoiseEventCode);
+  QT_EXPECT_EQ(noise->head.node_classes, 2u);
+  QT_EXPECT_EQ(noise->head.table, qr::guest::kNoiseEventMethods);
+  QT_EXPECT_EQ(noise->loudness, 2.5f);
+  QT_EXPECT_EQ(HolderTarget(&noise->head.sender), static_cast<void*>(source));
+  QT_ASSERT_NE(close->pending_messages, nullptr);
+  QT_EXPECT_EQ(HolderTarget(&close->pending_messages->event), static_cast<void*>(noise));
+  QT_EXPECT_EQ(noise->head.reference->count_flags & kReferenceCountMask, 2u);
+  QT_EXPECT_EQ(far->pending_messages, nullptr);
+  QT_EXPECT_EQ(source->pending_messages, nullptr);  // the source does not hear itself
+}
+
+QT_TEST(Noise, NobodyInRangeMakesNoEvent) {
+  qt::InitInstanceFramework();
+  ChunkData* chunk = qt::NewTestChunk();
+  InstanceContext* source = ContextAt(chunk, 0.0f);
+  ContextAt(chunk, 30.0f);
+  const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
+  const u32 items = qt::HeapItemsInUse();
+  const u32 records = source->reference != nullptr ? 1u : 0u;
+  MakeNoise(source, &at, 5.0f, 1.0f);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  QT_EXPECT_EQ(source->reference != nullptr ? 1u : 0u, records);
+}
+
+QT_TEST(Hearing, ALouderNoiseIsKeptAndAnEqualOneReplacesIt) {
+  Agent* agent = NewHearer();
+  HeadTrackingController* h = agent->hearing;
+  InstanceContext* a = qt::NewContext(nullptr);
+  InstanceContext* b = qt::NewContext(nullptr);
+  InstanceContext* c = qt::NewContext(nullptr);
+  Hear(agent, a, 5.0f);
+  QT_EXPECT_EQ(HolderTarget(&h->target), static_cast<void*>(a));
+  QT_EXPECT_EQ(HolderTarget(&h->last_target), static_cast<void*>(a));
+  QT_EXPECT_EQ(h->interest, 5.0f);
+  QT_EXPECT_EQ(h->state & kHeadLookingMask, kHeadHeard);
+  struct Case {
+    const char* label;
+    InstanceContext* source;
+    f32 loudness;
+    InstanceContext* held;
+  } cases[] = {{"quieter: ignored", b, 3.0f, a}, {"as loud: replaces", c, 5.0f, c}, {"louder", b, 6.0f, b}};
+  for (const Case& k : cases) {
+    Hear(agent, k.source, k.loudness);
+    QT_EXPECT_EQ(HolderTarget(&h->target), static_cast<void*>(k.held));
+  }
+  QT_EXPECT_EQ(h->interest, 6.0f);
+  QT_EXPECT_EQ(a->reference, nullptr);  // no longer held by the hearer
+  QT_EXPECT_EQ(b->reference->count_flags & kReferenceCountMask, 2u);
+}
+
+QT_TEST(Hearing, WhatStopsTheHearingStep) {
+  struct Case {
+    const char* label;
+    u8 settings;     // byte 63
+    u64 state;
+    s32 may_act;
+    bool heard;
+  } cases[] = {
+      {"listening", 0, kHeadActive, 1, true},
+      {"deaf settings", kHeadSettingsDeaf, kHeadActive, 1, false},
+      {"not active", 0, 0, 1, false},
+      {"start flag", 0, kHeadActive | kHeadStartCleared, 1, false},
+      {"stop requested", 0, kHeadActive | kHeadStopRequested, 1, false},
+      {"the agent may not act", 0, kHeadActive, 0, false},
+  };
+  for (const Case& c : cases) {
+    Agent* agent = NewHearer();
+    reinterpret_cast<u8*>(const_cast<HeadTrackingSettings*>(agent->hearing->settings))[63] = c.settings;
+    agent->hearing->state = c.state;
+    qt::SetReturn("AgentMayAct", static_cast<u64>(c.may_act));
+    Hear(agent, qt::NewContext(nullptr), 1.0f);
+    QT_EXPECT_EQ(agent->hearing->target != nullptr, c.heard);
+  }
+}
+
+QT_TEST(Hearing, HeadTrackingStartsUnlessAlreadyBound) {
+  struct Case {
+    const char* label;
+    u32 joints;
+    u8 settings;
+    u32 starts;
+    u32 joints_after;
+  } cases[] = {
+      {"unbound", 1u << 29, 0, 1, 0},
+      {"bound", kHeadBound | (1u << 29), 0, 0, kHeadBound},
+      {"look mode keeps bit 29", 1u << 29, 1, 1, 1u << 29},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    Agent* agent = NewHearer();
+    agent->hearing->joints = c.joints;
+    reinterpret_cast<u8*>(const_cast<HeadTrackingSettings*>(agent->hearing->settings))[63] = c.settings;
+    Hear(agent, qt::NewContext(nullptr), 1.0f);
+    QT_EXPECT_EQ(qt::Calls("StartHeadTracking"), c.starts);
+    QT_EXPECT_EQ(agent->hearing->joints, c.joints_after);
+  }
+}
+
+QT_TEST(Hearing, OnlyANoiseTriggerSendsATriggerMessage) {
+  struct Case {
+    const char* label;
+    bool trigger;
+  } cases[] = {{"no noise trigger", false}, {"noise trigger", true}};
+  for (const Case& c : cases) {
+    Agent* agent = NewHearer();
+    if (c.trigger) qt::SetNoiseTrigger(agent, 0x1234);
+    InstanceContext* source = qt::NewContext(nullptr);
+    Hear(agent, source, 1.0f);
+    InstanceContext* own = AgentContext(agent);
+    QT_EXPECT_EQ(agent->hearing->target != nullptr, true);  // heard either way
+    QT_EXPECT_EQ(own->pending_messages != nullptr, c.trigger);
+    if (own->pending_messages == nullptr) continue;
+    auto* e = static_cast<EventCaller*>(HolderTarget(&own->pending_messages->event));
+    QT_EXPECT_EQ(e->class_code, kTriggerEventCode);
+    QT_EXPECT_EQ(e->message_id, 0x1234u);
+    QT_EXPECT_EQ(e->node_classes, 2u);
+    QT_EXPECT_EQ(HolderTarget(&e->sender), static_cast<void*>(source));
+  }
+}
+
+QT_TEST(ScriptEvents, TheCallerCarriesItsStarter) {
+  InstanceContext* sender = qt::NewContext(nullptr);
+  InstanceContext* other = qt::NewContext(nullptr);
+  ReferenceRecord* holder = AddReference(sender);
+  const u16 starter = 0x0123;
+  ScriptEventCaller* e = InitScriptEventCaller(static_cast<ScriptEventCaller*>(MemoryAllocate(28)), &starter, 1,
+                                               0xFFFFFFFFu, &holder, other, 2);
+  QT_EXPECT_EQ(holder, nullptr);
+  QT_EXPECT_EQ(e->head.class_code, kScriptEventCode);
+  QT_EXPECT_EQ(e->head.table, qr::guest::kScriptEventCallerMethods);
+  QT_EXPECT_EQ(e->starter, 0x0123u);
+  QT_EXPECT_EQ(e->slot, 1u);
+  QT_EXPECT_EQ(e->flag & 1u, 1u);
+  QT_EXPECT_EQ(e->other, other);
+  QT_EXPECT_EQ(sender->reference->count_flags & kReferenceCountMask, 1u);
+  PostEvent(&e->head, other);
+  DropMessages(other);  // the last holder: the caller's destructor through its class table
+  QT_EXPECT_EQ(sender->reference, nullptr);
+}
