@@ -1,0 +1,54 @@
+#include "game/script/support_routines.h"
+
+#include "game/agents/instance_node.h"
+#include "game/core/class_table.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/platform/eabi.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_objects.h"
+
+namespace {
+
+ScriptCommand* Construct(ScriptCommand* command, u32 table) {
+  command->table = table;
+  command->header = kCommandMade;
+  command->next = 0;
+  return command;
+}
+
+bool Within(const InstanceNodeType0* agent, const s32* clock, f32 seconds) {
+  const s32 ticks = *clock - agent->prototype.user_message_tick;
+  return qr::guest::TimeToTicks() * static_cast<f32>(ticks) <= seconds;
+}
+
+}  // namespace
+
+ScriptCommand* Cmd8_SpawnResidentAgent_Construct(ScriptCommand* c) { return Construct(c, kCmd8SpawnResidentAgentMethods); }
+ScriptCommand* Cmd9_DoAnimation_Construct(ScriptCommand* c) { return Construct(c, kCmd9DoAnimationMethods); }
+ScriptCommand* Cmd27_StoreCurrentSpace_Construct(ScriptCommand* c) { return Construct(c, kCmd27StoreCurrentSpaceMethods); }
+ScriptCommand* Cmd44_SetCollisions_Construct(ScriptCommand* c) { return Construct(c, kCmd44SetCollisionsMethods); }
+ScriptCommand* Cmd56_ClearAnimation_Construct(ScriptCommand* c) { return Construct(c, kCmd56ClearAnimationMethods); }
+ScriptCommand* Cmd72_ColliderLaunchNow_Construct(ScriptCommand* c) { return Construct(c, kCmd72ColliderLaunchNowMethods); }
+
+void SpawnResidentAgentCommand_dtor(ScriptCommand* command, u32 flags) { ScriptCommandDestroy(command, flags); }
+
+bool SecondsSinceUserMessage(InstanceNodeType0* agent, const s32* clock, f32 seconds) {
+  return Within(agent, clock, seconds);
+}
+
+bool UserMessageWithinSeconds(InstanceNodeType0* agent, u16 message, const s32* clock, f32 seconds) {
+  if (static_cast<u16>(agent->prototype.user_message) != message) return false;
+  return Within(agent, clock, seconds);
+}
+
+template <>
+u64 CallVirtual<void, f32, Vector4*>(void* object, u32 table, u32 slot, f32 value, Vector4* vector) {
+  const ClassEntry* entry = GuestPointer<const ClassEntry>(table + 8 * slot);
+  EabiRegisters regs;
+  memset(&regs, 0, sizeof regs);
+  regs.floats[0] = value;
+  regs.ints[0] = GuestAddress(object) + static_cast<u32>(static_cast<s32>(entry->adjust));
+  regs.ints[1] = GuestAddress(vector);
+  return CallEabiTrampoline(entry->function, GuestAddress(regs.ints), GuestAddress(regs.floats));
+}

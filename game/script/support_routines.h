@@ -1,0 +1,41 @@
+// Small services of the commands, conditions and title controllers: the explicit constructors of
+// six command classes, the user-message timing tests, and a call through a retail class-table
+// entry with a float and a vector. Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct InstanceNodeType0;
+struct ScriptCommand;
+struct Vector4;
+
+// Class tables of the commands built explicitly.
+inline constexpr u32 kCmd8SpawnResidentAgentMethods = 0x002FD958u;
+inline constexpr u32 kCmd9DoAnimationMethods = 0x002FF1D8u;
+inline constexpr u32 kCmd27StoreCurrentSpaceMethods = 0x002FF558u;
+inline constexpr u32 kCmd44SetCollisionsMethods = 0x00302038u;
+inline constexpr u32 kCmd56ClearAnimationMethods = 0x002FF198u;
+inline constexpr u32 kCmd72ColliderLaunchNowMethods = 0x00301E78u;
+
+// Each writes the header as the command factory does (0x00FFFFFF, no next command, its table) and
+// answers the command.
+ScriptCommand* Cmd8_SpawnResidentAgent_Construct(ScriptCommand* command);
+ScriptCommand* Cmd9_DoAnimation_Construct(ScriptCommand* command);
+ScriptCommand* Cmd27_StoreCurrentSpace_Construct(ScriptCommand* command);
+ScriptCommand* Cmd44_SetCollisions_Construct(ScriptCommand* command);
+ScriptCommand* Cmd56_ClearAnimation_Construct(ScriptCommand* command);
+ScriptCommand* Cmd72_ColliderLaunchNow_Construct(ScriptCommand* command);
+// The spawn command's destructor: the base command destructor.
+void SpawnResidentAgentCommand_dtor(ScriptCommand* command, u32 flags);
+
+// Whether the agent's last user message arrived at most `seconds` before the tick at `clock`
+// (false for NaN); the second form first wants that message to be `message`.
+bool SecondsSinceUserMessage(InstanceNodeType0* agent, const s32* clock, f32 seconds);
+bool UserMessageWithinSeconds(InstanceNodeType0* agent, u16 message, const s32* clock, f32 seconds);
+
+// Calls entry `slot` of the class table at `table` with the object (plus the entry's adjustment),
+// the float and the vector, through the EABI trampoline; answers the trampoline's result word.
+template <typename R, typename... A>
+u64 CallVirtual(void* object, u32 table, u32 slot, A... args);
+template <>
+u64 CallVirtual<void, f32, Vector4*>(void* object, u32 table, u32 slot, f32 value, Vector4* vector);
