@@ -39,8 +39,43 @@
   VAR(ScriptTable, u32, 0x0030A0C0u)               /* guest pointer to the script table */ \
   VAR(SoundSystem, u32, 0x00309E58u)               /* guest pointer to the sound system */ \
   VAR(PhysicsWorld, u32, 0x00309AD4u)              /* guest pointer to the physics world */ \
-  BLOCK(TexturesTable, 0x003B05C0u, 8)             /* texture table: entries address, u16 count */ \
-  BLOCK(MaterialsTables, 0x003B0588u, 8)           /* material table: entries address, u16 count */ \
+  BLOCK(TexturesTable, 0x003B05C0u, 20)            /* texture table: entries address, u16 count; +16 its deletion ring */ \
+  BLOCK(MaterialsTables, 0x003B0588u, 20)          /* material table: entries address, u16 count; +16 its deletion ring */ \
+  BLOCK(SkydomeTable, 0x003B0560u, 20)             /* graphics tables: +16 the address of the table's deletion ring */ \
+  BLOCK(RigidModelsTable, 0x003B05E8u, 20) \
+  BLOCK(ModelsTable, 0x003B0610u, 20) \
+  BLOCK(BlendSkinsTable, 0x003B0638u, 20) \
+  BLOCK(SkinsTable, 0x003B0660u, 20) \
+  BLOCK(MeshTable, 0x003B0688u, 20) \
+  BLOCK(LodsTable, 0x003B06B0u, 20) \
+  BLOCK(GraphicsDeletionRings, 0x003B6F20u, 27648) /* the nine graphics tables' 3,072-byte deletion rings, end to end */ \
+  VAR(GameResourcesObjectPointer, u32, 0x00309AD0u) /* guest pointer to the game's one resource set */ \
+  VAR(CurrentLanguageIndex, u32, 0x00309AF4u)      /* the speech language: its voice table and voice sub-section */ \
+  BLOCK(GameResourcesPrototypeMethods, 0x00304230u, 24) /* class table of the resource set, to slot 2 */ \
+  BLOCK(GameResourcesMethods, 0x002F5030u, 24)     /* class table of the start-up resource set, to slot 2 */ \
+  BLOCK(ObjectTableMethods, 0x00304708u, 96)       /* class tables of the six resource-table kinds: */ \
+  BLOCK(ScriptTableMethods, 0x003046A8u, 96)       /*   the derived one, then the base one at +48, */ \
+  BLOCK(AnimationTableMethods, 0x00304648u, 96)    /*   each to slot 5 */ \
+  BLOCK(OgiTableMethods, 0x003045E8u, 96) \
+  BLOCK(CodeModelTableMethods, 0x00304588u, 96) \
+  BLOCK(SoundTableMethods, 0x00304528u, 96)        /* GameObjectResourceTable_Methods: sounds and voices */ \
+  BLOCK(CodeSectionItemReaderMethods, 0x003042D0u, 72) /* class table of the code-section item reader, to slot 8 */ \
+  BLOCK(CodeSubSectionReaderMethods, 0x00304500u, 40) /* class table of CodeSubSectionReader, to slot 4 */ \
+  BLOCK(ObjectsItemFunctionsMethods, 0x003044B0u, 72) /* class tables of the code sub-readers, to slot 8 */ \
+  BLOCK(BehavioursItemReaderMethods, 0x00304460u, 72) \
+  BLOCK(AnimationItemReaderMethods, 0x00304410u, 72) \
+  BLOCK(OgiItemReaderMethods, 0x003043C0u, 72) \
+  BLOCK(CodeModelItemReaderMethods, 0x00304370u, 72) \
+  BLOCK(ObjectsSectionReaderMethods, 0x00304808u, 40) /* class tables of the code items' section readers, to slot 4 */ \
+  BLOCK(ScriptSubItemReaderMethods, 0x00304830u, 40) \
+  BLOCK(AnimationSectionReaderMethods, 0x00304858u, 40) \
+  BLOCK(OgiReaderMethods, 0x00304880u, 40) \
+  BLOCK(CodeModelSectionReaderMethods, 0x003048A8u, 40) \
+  BLOCK(IdChainIteratorMethods, 0x003033A8u, 16)   /* class table of IdChainIterator, to slot 1 */ \
+  BLOCK(NamedRecordBaseMethods, 0x00303648u, 16)   /* class table of NamedRecordBase, to slot 1 */ \
+  BLOCK(NamedRecord1B0BMethods, 0x003035F0u, 16)   /* class tables of the named records 0x1B0B, 0x1B14, 0x1B16 */ \
+  BLOCK(NamedRecord1B14Methods, 0x00304BC8u, 16) \
+  BLOCK(NamedRecord1B16Methods, 0x003035D0u, 16) \
   BLOCK(HullBodyMethods, 0x00305440u, 8)           /* class table of a hull body (first entry) */ \
   BLOCK(SphereBodyMethods, 0x003054D8u, 8)         /* class table of a sphere body (first entry) */ \
   VAR(PalDisplay, u8, 0x00309AECu)                 /* non-zero: 50 fields a second */ \

@@ -1,6 +1,9 @@
 // Stand-ins of the cutscene player's services until it is built (game/platform/pending.h).
+#include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
+#include "game/core/heap.h"
+#include "game/libc/string.h"
 #include "game/platform/pending.h"
 
 QR_PENDING_STAND_IN(ForgetCutsceneAgent);
@@ -32,3 +35,37 @@ void NoteCutsceneTold(InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(Not
 
 QR_PENDING_STAND_IN(NoteCutscenePassedEvent);
 void NoteCutscenePassedEvent() { QR_NOT_BUILT_YET(NoteCutscenePassedEvent); }
+
+// Until the animation code exists its records stay empty: made with the empty contents, read as
+// nothing, freed whole.
+QR_PENDING_STAND_IN(InitAnimation);
+void InitAnimation(void* record) {
+  QR_NOT_BUILT_YET(InitAnimation);
+  u32* w = static_cast<u32*>(record);
+  memset(w, 0, 36);
+  w[1] = 0xFFFFFFFFu;
+  w[5] = 0xFFFFFFFFu;
+  w[8] = 0xFFFFFFFFu;
+}
+QR_PENDING_STAND_IN(ReadAnimation);
+void ReadAnimation(void*, BinaryReader*) { QR_NOT_BUILT_YET(ReadAnimation); }
+QR_PENDING_STAND_IN(DestroyAnimationBlock);
+void DestroyAnimationBlock(void* record, u32 flags) {
+  QR_NOT_BUILT_YET(DestroyAnimationBlock);
+  if ((flags & 1) != 0) MemoryDeallocate_(record);
+}
+
+QR_PENDING_STAND_IN(InitOGI);
+void InitOGI(void* record) {
+  QR_NOT_BUILT_YET(InitOGI);
+  u32* w = static_cast<u32*>(record);
+  memset(w, 0, 144);
+  w[1] = 0xFFFFFFFFu;
+}
+QR_PENDING_STAND_IN(ReadOgi);
+void ReadOgi(void*, BinaryReader*) { QR_NOT_BUILT_YET(ReadOgi); }
+QR_PENDING_STAND_IN(DestroyOgiRecord);
+void DestroyOgiRecord(void* record, u32 flags) {
+  QR_NOT_BUILT_YET(DestroyOgiRecord);
+  if ((flags & 1) != 0) MemoryDeallocate_(record);
+}

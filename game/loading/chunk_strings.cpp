@@ -85,7 +85,7 @@ void ReadIds(ObjectArray<u16>* array, Stream* stream) {
 }
 
 void ReleaseCodeModel(void* model) {
-  if (model != nullptr) ReleaseCodeModelItem(static_cast<CodeModel*>(model), 3);
+  if (model != nullptr) DestroyCodeModel(static_cast<CodeModel*>(model), 3);
 }
 
 void ReleaseSound(void* sound) {

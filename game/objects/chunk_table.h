@@ -27,6 +27,7 @@ inline constexpr u32 kScriptCounters = 1000;
 inline constexpr u32 kRouteNetworkSlots = 128;
 
 // The ids of the objects a chunk's code section loaded (count, then ids).
+inline constexpr u32 kMostChunkObjectIds = 512;  // the room a chunk's list is made with
 struct ObjectIdList {
   u32 count;
   u16 ids[2];  // as many as its maker made room for

@@ -387,6 +387,8 @@ void LoadMajorScriptData(HeaderScript* script, u32 table) {
 
 void LinkMajorScript(MajorScript* script, u32) { script->base.info |= kScriptResolved; }
 
+void DestroyScriptCommands(u32 first) { DestroyCommands(first); }
+
 u32 GetHeaderScriptId(HeaderScript* script) { return script->base.info & 0xFFFFu; }
 
 u32 GetMajorScriptId(MajorScript* script) {

@@ -138,6 +138,8 @@ void DestroyMajorScript(MajorScript* script, u32 flags);
 void DestroyGenericScriptInfo(GenericScriptInfo* info, u32 flags);
 void DestroyStarterAssigner(StarterAssigner* entry, u32 flags);
 void DestroyScriptData(ScriptData* data);
+// Destroys a command list through its first command (nothing for 0).
+void DestroyScriptCommands(u32 first);
 
 // The script globals table's start values.
 void InitSomeUnkownGlobals();

@@ -1,7 +1,11 @@
-// Recording fakes of the cutscene player's services.
+// Recording fakes of the cutscene player's and the animation code's services. The record makers
+// leave the empty contents the resource code relies on; the destructors free what they are asked to.
+#include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
+#include "game/core/heap.h"
 #include "game/instances/instance_context.h"
+#include "game/libc/string.h"
 #include "game/testkit/qtest.h"
 
 void ForgetCutsceneAgent(InstanceContext* context) { qt::NeighbourCall("ForgetCutsceneAgent", 0, context); }
@@ -30,3 +34,27 @@ void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told) {
   qt::NeighbourCall("NoteCutsceneTold", 0, sender, told);
 }
 void NoteCutscenePassedEvent() { qt::NeighbourCall("NoteCutscenePassedEvent", 0); }
+
+void InitAnimation(void* record) {
+  qt::NeighbourCall("InitAnimation", 0, record);
+  u32* w = static_cast<u32*>(record);
+  memset(w, 0, 36);
+  w[1] = w[5] = w[8] = 0xFFFFFFFFu;
+}
+void ReadAnimation(void* record, BinaryReader* reader) { qt::NeighbourCall("ReadAnimation", 0, record, reader); }
+void DestroyAnimationBlock(void* record, u32 flags) {
+  qt::NeighbourCall("DestroyAnimationBlock", 0, record, flags);
+  if ((flags & 1) != 0) MemoryDeallocate_(record);
+}
+
+void InitOGI(void* record) {
+  qt::NeighbourCall("InitOGI", 0, record);
+  u32* w = static_cast<u32*>(record);
+  memset(w, 0, 144);
+  w[1] = 0xFFFFFFFFu;
+}
+void ReadOgi(void* record, BinaryReader* reader) { qt::NeighbourCall("ReadOgi", 0, record, reader); }
+void DestroyOgiRecord(void* record, u32 flags) {
+  qt::NeighbourCall("DestroyOgiRecord", 0, record, flags);
+  if ((flags & 1) != 0) MemoryDeallocate_(record);
+}

@@ -1,10 +1,15 @@
 // Recording fakes of the objects and resources services.
+#include "game/core/heap.h"
 #include "game/objects/code_model.h"
 #include "game/objects/object_resources.h"
 #include "game/objects/sound_resources.h"
 #include "game/testkit/qtest.h"
 
-void ReleaseCodeModelItem(CodeModel* model, u32 flags) { qt::NeighbourCall("ReleaseCodeModelItem", 0, model, flags); }
+// Frees what it is asked to, so that tests of the ring steps see their records go.
+void DestroyCodeModel(CodeModel* model, u32 flags) {
+  qt::NeighbourCall("DestroyCodeModel", 0, model, flags);
+  if ((flags & 1) != 0) MemoryDeallocate_(model);
+}
 
 void ReleaseObjectResourcesOfList(u32 resources, ObjectIdList* list) {
   qt::NeighbourCall("ReleaseObjectResourcesOfList", 0, resources, list);

@@ -180,10 +180,10 @@ QT_TEST(ChunkStrings, ReleaseCallbacksUseTheDeletingDestructors) {
   ReleaseSound(sound);
   ReleaseCodeModel(nullptr);
   ReleaseSound(nullptr);
-  QT_ASSERT_EQ(qt::Calls("ReleaseCodeModelItem"), 1u);
+  QT_ASSERT_EQ(qt::Calls("DestroyCodeModel"), 1u);
   QT_ASSERT_EQ(qt::Calls("DestroySoundItem"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ReleaseCodeModelItem", 0, 0), GuestAddress(model));
-  QT_EXPECT_EQ(qt::CallArg("ReleaseCodeModelItem", 0, 1), 3u);
+  QT_EXPECT_EQ(qt::CallArg("DestroyCodeModel", 0, 0), GuestAddress(model));
+  QT_EXPECT_EQ(qt::CallArg("DestroyCodeModel", 0, 1), 3u);
   QT_EXPECT_EQ(qt::CallArg("DestroySoundItem", 0, 0), GuestAddress(sound));
   QT_EXPECT_EQ(qt::CallArg("DestroySoundItem", 0, 1), 3u);
 }

@@ -1,0 +1,24 @@
+// Stand-ins of the graphics front's deletions (game/platform/pending.h). No graphics record is
+// made yet, so every ring stays empty: the steps delete nothing and answer 0.
+#include "game/graphics/graphics_deletes.h"
+#include "game/platform/pending.h"
+
+QR_PENDING_STAND_IN(DeleteOldestGraphics);
+#define QR_GRAPHICS_STAND_IN(Kind)                               \
+  template <>                                                    \
+  s32 DeleteOldestGraphics<Kind>(DeletionQueue*) {               \
+    QR_NOT_BUILT_YET(DeleteOldestGraphics);                      \
+    return 0;                                                    \
+  }
+QR_GRAPHICS_STAND_IN(MaterialResource)
+QR_GRAPHICS_STAND_IN(GameTexture)
+QR_GRAPHICS_STAND_IN(RigidModelData)
+QR_GRAPHICS_STAND_IN(Skin)
+QR_GRAPHICS_STAND_IN(BlendSkin)
+QR_GRAPHICS_STAND_IN(Sky)
+QR_GRAPHICS_STAND_IN(Lod)
+
+QR_PENDING_STAND_IN(DeleteRigidModel);
+void Platform::Graphics::DeleteRigidModel(RigidModel*) { QR_NOT_BUILT_YET(DeleteRigidModel); }
+QR_PENDING_STAND_IN(DeleteMesh);
+void Platform::Graphics::DeleteMesh(RigidModel*) { QR_NOT_BUILT_YET(DeleteMesh); }

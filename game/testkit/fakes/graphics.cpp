@@ -1,0 +1,30 @@
+// Recording fakes of the graphics front's deletions. Each ring step records its call and answers
+// what the test queued for it, else whether its ring had an entry (which it then pops, deleting
+// nothing): a test sees which rings a step reached and in what order.
+#include "game/graphics/graphics_deletes.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+s32 FakeStep(const char* name, DeletionQueue* ring) {
+  const u32 had = ring != nullptr && ring->count != 0 ? 1 : 0;
+  const s32 answer = static_cast<s32>(qt::NeighbourCall(name, had, ring));
+  if (had != 0) {
+    ring->count = static_cast<u16>(ring->count - 1);
+    ring->head = static_cast<u16>(ring->head >= kRingEntries - 1 ? 0 : ring->head + 1);
+  }
+  return answer;
+}
+
+}  // namespace
+
+template <> s32 DeleteOldestGraphics<MaterialResource>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<MaterialResource>", ring); }
+template <> s32 DeleteOldestGraphics<GameTexture>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<GameTexture>", ring); }
+template <> s32 DeleteOldestGraphics<RigidModelData>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<RigidModelData>", ring); }
+template <> s32 DeleteOldestGraphics<Skin>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<Skin>", ring); }
+template <> s32 DeleteOldestGraphics<BlendSkin>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<BlendSkin>", ring); }
+template <> s32 DeleteOldestGraphics<Sky>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<Sky>", ring); }
+template <> s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<Lod>", ring); }
+
+void Platform::Graphics::DeleteRigidModel(RigidModel* model) { qt::NeighbourCall("DeleteRigidModel", 0, model); }
+void Platform::Graphics::DeleteMesh(RigidModel* mesh) { qt::NeighbourCall("DeleteMesh", 0, mesh); }
