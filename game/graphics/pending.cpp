@@ -4,12 +4,16 @@
 #include "game/platform/pending.h"
 
 QR_PENDING_STAND_IN(DeleteOldestGraphics);
-#define QR_GRAPHICS_STAND_IN(Kind)                               \
-  template <>                                                    \
-  s32 DeleteOldestGraphics<Kind>(DeletionQueue*) {               \
-    QR_NOT_BUILT_YET(DeleteOldestGraphics);                      \
-    return 0;                                                    \
-  }
+namespace {
+// One line for every kind's step.
+s32 NoGraphicsDeleted() {
+  QR_NOT_BUILT_YET(DeleteOldestGraphics);
+  return 0;
+}
+}  // namespace
+#define QR_GRAPHICS_STAND_IN(Kind) \
+  template <>                      \
+  s32 DeleteOldestGraphics<Kind>(DeletionQueue*) { return NoGraphicsDeleted(); }
 QR_GRAPHICS_STAND_IN(MaterialResource)
 QR_GRAPHICS_STAND_IN(GameTexture)
 QR_GRAPHICS_STAND_IN(RigidModelData)
