@@ -11,11 +11,6 @@ void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word) {
 
 void ResetDrawOrdinals() {}
 
-bool EagerTexturesOn() { return false; }
-void SweepTextureFailures() {}
-bool MakeReadyTextures(const std::function<bool()>&) { return false; }
-void InstallTextureResolver(orve_draw*) {}
-
 void PrepareShadowRegions(orve_draw*, Bucket*) {}
 void SetShadowPassRegion(orve_draw*, const Draw&) {}
 

@@ -1,7 +1,7 @@
 // What the present and the bucket submission ask of parts that come later: the native mesh
-// batches, the picture's camera, the draw ordinals, the eager textures, the shadow regions and
-// the sky held back until after the opaque scene. Until those parts are built these find nothing
-// to do: no batch to flush, no camera, no texture waiting, no region, no sky held.
+// batches, the picture's camera, the draw ordinals, the shadow regions and the sky held back until
+// after the opaque scene (the eager textures are textures.h's). Until those parts are built these
+// find nothing to do: no batch to flush, no camera, no region, no sky held.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "engine/orve/scene_interpolator.h"
 #include "hle/gfx/draw_buckets.h"
+#include "hle/gfx/textures.h"
 
 struct orve_draw;
 
@@ -19,14 +20,6 @@ void FlushNativeMeshes();
 // Fills the picture's camera and its camera word (the renderer record it came from).
 void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word);
 void ResetDrawOrdinals();
-
-// Eager textures: whether they are on, the game thread's sweep of failed decodes, making the
-// textures ready on the render thread (until `interrupt` answers true; true when some are left)
-// and the device's resolver of textures reserved but not made.
-bool EagerTexturesOn();
-void SweepTextureFailures();
-bool MakeReadyTextures(const std::function<bool()>& interrupt);
-void InstallTextureResolver(orve_draw* device);
 
 // Shadow regions: the preparation before row 6 when row 21 holds draws, and a pass's region at
 // its stencil-clear draw.

@@ -15,6 +15,7 @@
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/packet_lowering.h"
 #include "hle/gfx/screen_copies.h"
+#include "hle/gfx/textures.h"
 #include "hle/load/load_accounting.h"
 
 namespace qr::gfx {
@@ -103,7 +104,10 @@ void CensusLines(Census& c, uint64_t present) {
   }
   if (device != nullptr) DeviceLines(c, device, first, last);
   Print(CopyCensusLine(first, last));
-  if (c.load_census) Print(load::WindowLine(first, last));
+  if (c.load_census) {
+    Print(load::WindowLine(first, last));
+    Print(EagerTextureCensusLine());
+  }
   Print(load::TickLogLine(first, last));
   c.window.Clear();
 }

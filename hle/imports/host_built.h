@@ -58,6 +58,8 @@
 // The on-screen text lines (hle/texts/texts.h).
 #define QR_HOST_BUILT_orve_gfx2_platform_texts ~, 1
 #define QR_HOST_BUILT_orve_gfx2_frame_reset ~, 1
+#define QR_HOST_BUILT_orve_gfx2_texture_loaded ~, 1
+#define QR_HOST_BUILT_orve_gfx2_texture_released ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_chunk_planes ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_portal_planes ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_culling_view ~, 1
