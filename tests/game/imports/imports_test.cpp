@@ -95,6 +95,7 @@ QT_TEST(Forwarders, RecordResultsAreWrittenAtTheAddressPassed) {
   QT_EXPECT_TRUE(at != 0 && at < 0x40000u);  // a record on the data stack
   Platform::Graphics::CullResult();
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_result"), 1u);
+  qt::Fake("orve_graphics_end_screen_model");
   qt::SetReturn("orve_graphics_end_screen_model", 42);
   QT_EXPECT_EQ(GuestAddress(Platform::Graphics::EndScreenModel()), 42u);
 }
