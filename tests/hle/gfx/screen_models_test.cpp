@@ -175,7 +175,7 @@ TEST_F(ScreenModels, DamagedStateBytesFail) {
       {"count above 65536", 0, 65537, 0},
       {"vertex count above 1048576", 16, 1048577, 0},
       {"first model's vertices past the end", 16, 5, 0},
-      {"second model's vertices past the end", 12 + 12 + 48 + 8, 2, 1},
+      {"second model's vertices past the end", 8 + 12 + 48 + 8, 2, 1},
       {"one model too many", 0, 3, 2},
       {"cut inside a vertex", 99999, uint32_t(good.size() - 3), 1},
   };

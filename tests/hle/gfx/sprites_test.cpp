@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kMaterial = 0x10000, kShader = 0x10100, kTexture = 0x10200;
 constexpr uint32_t kPlace = 0x11000, kUv = 0x11010, kCorners = 0x11020, kTarget = 0x11100;
-constexpr uint32_t kPoints = 0x12000, kColours = 0x14000, kGlyphs = 0x16000;
+constexpr uint32_t kPoints = 0x20000, kColours = 0x30000, kGlyphs = 0x40000;
 constexpr uint32_t kRow = 20;
 
 class Sprites : public testing::Test {
