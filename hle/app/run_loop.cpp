@@ -153,22 +153,31 @@ int RunLoop(const RunConfig& config) {
   return status;
 }
 
-std::string HeapLine() {
+HeapFigures ReadHeap() {
+  HeapFigures h;
   const uint8_t* memory = GuestMemory();
   constexpr uint32_t kRecord = 0x31B338;
-  if (memory && GuestMemorySize() >= 0x31B3A0 && Word(memory, kRecord + 48) == 1) {
-    const uint32_t pages = Word(memory, kRecord + 64);
-    const uint32_t free_pages = Word(memory, kRecord + 100);
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "[quillrun] heap: pool %u bytes at 0x%08X, used %u, peak %u, free %u; small pages "
-                  "used %u of %u (free %u)\n",
-                  Word(memory, kRecord + 32), Word(memory, kRecord + 28), Word(memory, kRecord + 24),
-                  Word(memory, kRecord + 44), Word(memory, kRecord + 20), pages - free_pages, pages,
-                  free_pages);
-    return line;
-  }
-  return "[quillrun] heap: not started\n";
+  if (!memory || GuestMemorySize() < 0x31B3A0 || Word(memory, kRecord + 48) != 1) return h;
+  h.started = true;
+  h.pool = Word(memory, kRecord + 32);
+  h.at = Word(memory, kRecord + 28);
+  h.used = Word(memory, kRecord + 24);
+  h.peak = Word(memory, kRecord + 44);
+  h.free = Word(memory, kRecord + 20);
+  h.pages = Word(memory, kRecord + 64);
+  h.free_pages = Word(memory, kRecord + 100);
+  return h;
+}
+
+std::string HeapLine() {
+  const HeapFigures h = ReadHeap();
+  if (!h.started) return "[quillrun] heap: not started\n";
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "[quillrun] heap: pool %u bytes at 0x%08X, used %u, peak %u, free %u; small pages "
+                "used %u of %u (free %u)\n",
+                h.pool, h.at, h.used, h.peak, h.free, h.pages - h.free_pages, h.pages, h.free_pages);
+  return line;
 }
 
 void WriteEndReports() {

@@ -60,6 +60,13 @@ int RunLoop(const RunConfig& config);
 
 // The end-of-run lines: clock, ticks, game time, adapted calls, the game heap.
 void WriteEndReports();
+// The game heap's figures from guest memory; `started` false while the heap record says so.
+struct HeapFigures {
+  bool started = false;
+  uint32_t pool = 0, at = 0, used = 0, peak = 0, free = 0;  // bytes; `at` the pool's address
+  uint32_t pages = 0, free_pages = 0;                       // small pages
+};
+HeapFigures ReadHeap();
 // The game heap's line from guest memory ("not started" when the heap record says so).
 std::string HeapLine();
 

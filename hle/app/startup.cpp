@@ -21,6 +21,7 @@
 #include "hle/app/diag_hooks.h"
 #include "hle/app/disc_choice.h"
 #include "hle/app/game_folder.h"
+#include "hle/app/harness_keys.h"
 #include "hle/app/run_loop.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
@@ -49,6 +50,7 @@
 #include "hle/language/table.h"
 #include "hle/padlog/padlog.h"
 #include "hle/retail/vtable_patch.h"
+#include "hle/savestate/build_id.h"
 #include "hle/savestate/savestate.h"
 #include "hle/texts/texts.h"
 
@@ -375,7 +377,7 @@ Status InstallServices(Launch& l) {
   loading::Install();
   probe::InstallTraces(l.options.trace_player, l.options.dump_collision, l.options.trace_bodies);
   cutscenes::InstallFromEnvironment();
-  std::fputs("[quillrun] start-up: not built yet, skipped: savestate keys, the harness\n", stderr);
+  std::fputs("[quillrun] start-up: not built yet, skipped: savestate keys\n", stderr);
   return kGoOn;
 }
 
@@ -388,16 +390,42 @@ Status ConfigureAudio(Launch& l) {
 // Options whose subsystem is not built are refused with one line naming them, never ignored.
 Status RefuseUnbuiltOptions(Launch& l) {
   const LaunchOptions& o = l.options;
-  if (!o.harness_out.empty()) {
-    std::fputs("[quillrun] --harness-out: the harness is not built yet\n", stderr);
-    return kExitUsage;
-  }
   if (!o.autopilot.empty()) {
     std::fprintf(stderr, "[quillrun] autopilot: %s: the autopilot is not built yet\n",
                  o.autopilot.c_str());
     return kExitUsage;
   }
   return kGoOn;
+}
+
+// --harness-out: the harness armed on its folder before the game module exists, with start-up's
+// keys of the run.
+Status ArmHarness(Launch& l) {
+  const std::string& dir = l.options.harness_out;
+  if (dir.empty()) return kGoOn;
+  std::string error;
+  if (!harness::Arm(dir, savestate_runner::BuildIdText(), &error)) {
+    std::fprintf(stderr, "[quillrun] --harness-out: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  HarnessStart start;
+  start.options = &l.options;
+  start.elf_name = l.elf_name;
+  for (int i = 1; i < l.argc; ++i) {
+    const std::string arg = l.argv[i];
+    if (arg == "--text-language" || arg == "--speech-language") start.rows_asked = true;
+  }
+  SetStartKeys(start);
+  std::fprintf(stderr, "[quillrun] harness leg: %s\n", dir.c_str());
+  return kGoOn;
+}
+
+// The end of a harness run, before the game module is freed: the closing keys and the harness's
+// own end.
+void CloseHarness(int exit_status) {
+  if (!harness::Armed()) return;
+  SetClosingKeys(exit_status);
+  harness::Finalize();
 }
 
 // The game module over a fresh MainMemory, and its line.
@@ -637,6 +665,7 @@ Status RunGame(Launch& l) {
   std::fesetround(FE_TONEAREST);
   runner::WriteEndReports();
   audio::Report();
+  CloseHarness(exit_status);
   return exit_status;
 }
 
@@ -653,6 +682,7 @@ constexpr Status (*kSteps[])(Launch&) = {
     InstallServices,       // the disc services' boundary hooks
     ConfigureAudio,        // audio on, or off under --no-audio
     RefuseUnbuiltOptions,  // options whose subsystem is not built
+    ArmHarness,            // --harness-out: the harness and its start keys
     MakeModule,            // the game module over MainMemory
     ReadExecutable,        // the retail executable
     LoadImage,             // the retail data image

@@ -253,7 +253,6 @@ TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
     const char* args;
     const char* line;
   } cases[] = {
-      {"--harness-out h", "[quillrun] --harness-out: "},
       {"--autopilot plan.txt", "[quillrun] autopilot: plan.txt: "},
   };
   const std::string disc = GoodDisc();
@@ -295,6 +294,35 @@ TEST_F(QuillrunRun, TraceStateWritesEachChangeOfTheGameState) {
 
 // The mods folder and --mod at start-up: the scan's lines, the two state lines, and a --mod that
 // names nothing ending the run with status 2.
+// --harness-out: the leg's files, with the state trace of the game's states and run.meta finished
+// with start-up's keys; a folder that cannot be made ends start-up with status 2.
+TEST_F(QuillrunRun, HarnessRunLeavesItsOutputs) {
+  const std::string leg = dir_ / "leg";
+  const Outcome run = Game("states", "--stop-at 5 --skip-movies --harness-out '" + leg + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] harness leg: " + leg + "\n")) << run.err;
+  EXPECT_EQ(ReadWhole(leg + "/state.trace"), "1,7,Title\n3,12,Playing\n") << run.err;
+  EXPECT_EQ(ReadWhole(leg + "/frames.pdesc"),
+            "# key,w,h,lum_sky,lum_mid,lum_ground,mean_r,mean_g,mean_b,clear_share,dhash\n");
+  EXPECT_EQ(ReadWhole(leg + "/mem.mhash"), "");
+  const std::string meta = ReadWhole(leg + "/run.meta");
+  for (const char* line :
+       {"build_id=quillrun ", "\ntree=new\nprofile=deterministic\nenv_ps2=profile=deterministic\n",
+        "\nfinalized=1\nport=quillrun\nmem_lane=off\nharness=port\ndisc=", "\nelf=SLES_500.00\n",
+        "\nfield_hz=", "\nskip_movies=on\n", "\nstream_model=drive\n", "\nlanguage_request=-1\n",
+        "\nplay_pad=\n", "\nexit_status=0\n", "\nwatchdog=1\n", "\nclock=boundaries=5,",
+        "\nstate_trace=Title@1;Playing@3\n", "\nstate_trace_lines=2\n", "\nframe_size=0x0\n",
+        "\nboundaries=5\n"})
+    EXPECT_TRUE(Has(meta, line)) << line << "\n" << meta;
+  EXPECT_FALSE(Has(meta, "language_rows_request=")) << meta;
+
+  ASSERT_TRUE(qr::fixtures::WriteBytes(dir_ / "file", "x"));
+  const Outcome refused = Game("states", "--harness-out '" + dir_ / "file" + "'");
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "[quillrun] --harness-out: cannot create harness leg dir " + dir_ / "file" + ": "))
+      << refused.err;
+}
+
 TEST_F(QuillrunRun, ModsAreTakenFromTheFolderAndTheCommandLine) {
   const std::string mods = dir_ / "mods";
   ASSERT_TRUE(qr::fixtures::ModFolder::Disc("a_mod", {{"EXTRA.TXT", "x"}}).Write(mods));
