@@ -103,9 +103,11 @@ bool Arm(const std::string& dir, const std::string& build_id, std::string* error
   {
     std::lock_guard<std::mutex> lock(h.picture_mutex);
     h.pdesc.reset(OpenIn(dir, "frames.pdesc"));
-    if (h.pdesc != nullptr)
+    if (h.pdesc != nullptr) {
       std::fputs("# key,w,h,lum_sky,lum_mid,lum_ground,mean_r,mean_g,mean_b,clear_share,dhash\n",
                  h.pdesc.get());
+      std::fflush(h.pdesc.get());
+    }
   }
   h.armed = true;
   h.hook = Services::Get().clock().AddBoundaryHook("harness", OnBoundary);
@@ -160,10 +162,6 @@ void OnPresentSkipped(uint64_t key) {
   std::lock_guard<std::mutex> lock(h.picture_mutex);
   RecordUndrawn(h, key, true);
 }
-
-void OnPresent(orve_draw*, uint64_t) {}
-
-void OnPresentSkipped(uint64_t) {}
 
 void OnAudioTick(const float* frames, uint32_t frame_count) {
   Harness& h = H();

@@ -1,16 +1,19 @@
 // The renderer front over the real draw device (GL through SDL2's window on the test display): a
 // game that starts the renderer, starts a frame with a clear, records one quad and presents with
-// the frame dump on gets the clear colour and the quad's colour in the dumped picture; and a
-// controller attached before a vertical blank, whose device-added event the window's pump takes,
+// the frame dump on gets the clear colour and the quad's colour in the dumped picture; an armed
+// harness reads the presented picture back; and a controller attached before a vertical blank, whose device-added event the window's pump takes,
 // is opened by the input system.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/base/whole_file.h"
+#include "engine/hash/fnv1a.h"
 #include "game/guest_map.h"
+#include "hle/diag/harness.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_imports.h"
 #include "hle/gfx/frame_present.h"
@@ -129,6 +132,59 @@ TEST_F(FrameDevice, AClearAndAQuadReachTheDumpedFrame) {
   }
   EXPECT_EQ(gfx::PresentCount(), 1u);
   EXPECT_EQ(gfx::State().rows.row(1).live, 0u) << "the rows are empty for the next frame";
+}
+
+// An armed harness reads each presented picture back from the GL device, rows top first: the saved
+// picture has the clear and the quad where the game drew them, and the picture's hash and
+// description are those of the same pixels.
+TEST_F(FrameDevice, AnArmedHarnessReadsThePresentedPictureBack) {
+  fixtures::TempDir dir;
+  fixtures::EnvScope save("QR_HARNESS_SAVE", "1");
+  harness::testing::Reset();
+  std::string error;
+  ASSERT_TRUE(harness::Arm(dir.path(), "quillrun 00000001", &error)) << error;
+  testing::internal::CaptureStderr();
+  orve_graphics_start_renderer(448, 0);
+  StartFrame();
+  RecordQuad(0x80283CC8u);  // (200, 60, 40), alpha 128
+  orve_graphics_present(1);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  harness::Finalize();
+  harness::testing::Reset();
+
+  Ppm ppm;
+  ASSERT_TRUE(ppm.Read(dir / "frame_000001.ppm")) << lines;
+  const int w = ppm.width, h = ppm.height;
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  // The quad (rows 100 to 150 of 448) lies in the upper half of the shown picture.
+  int first_quad_row = -1;
+  for (int y = 0; y < h && first_quad_row < 0; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ppm.At(x, y) == 0x283CC8u) {
+        first_quad_row = y;
+        break;
+      }
+  ASSERT_GE(first_quad_row, 0) << "the quad is in the picture";
+  EXPECT_LT(first_quad_row, h / 2) << "not upside down";
+  EXPECT_EQ(ppm.At(w / 2, h * 3 / 4), 0x1E140Au) << "the clear below the quad";
+  const auto* rgb = reinterpret_cast<const uint8_t*>(ppm.bytes.data() + ppm.data);
+  const uint8_t size[8] = {uint8_t(w), uint8_t(w >> 8), 0, 0, uint8_t(h), uint8_t(h >> 8), 0, 0};
+  const uint64_t hash = orvo::hash::Fnv1a64(rgb, size_t(w) * h * 3,
+                                            orvo::hash::Fnv1a64(size, 8, orvo::hash::kFnv1a64Basis));
+  char line[40];
+  std::snprintf(line, sizeof line, "1,0x%016llx\n", (unsigned long long)hash);
+  std::string fhash;
+  ASSERT_TRUE(orvo::file::ReadWhole(dir / "frames.fhash", 1 << 20, &fhash));
+  EXPECT_EQ(fhash, line);
+  std::string pdesc;
+  ASSERT_TRUE(orvo::file::ReadWhole(dir / "frames.pdesc", 1 << 20, &pdesc));
+  EXPECT_NE(pdesc.find("\n1," + harness::Describe(rgb, w, h, 3) + "\n"), std::string::npos) << pdesc;
+  std::string meta;
+  ASSERT_TRUE(orvo::file::ReadWhole(dir / "run.meta", 1 << 20, &meta));
+  const std::string frame_size = "frame_size=" + std::to_string(w) + "x" + std::to_string(h) + "\n";
+  for (const std::string& key : {std::string("gl_renderer=orve_draw/gl\n"), std::string("presents=1\n"), frame_size})
+    EXPECT_NE(meta.find(key), std::string::npos) << key << meta;
 }
 
 TEST_F(FrameDevice, AControllerAttachedBeforeAVerticalBlankIsOpenedThroughTheWindowPump) {

@@ -86,7 +86,9 @@ TEST(PictureDescription, BandsMeansShareAndDifferenceHash) {
   // Brightness rising to the right: every cell darker than its right neighbour.
   const std::vector<uint8_t> ramp =
       Picture(18, 8, [](int x, int) { return std::array<uint8_t, 3>{uint8_t(x * 14), 0, 0}; });
-  // The upper half black, the lower half white.
+  // The upper half black, the lower half white; 4 columns over 9 grid cells leave cells empty,
+  // whose mean is 0, so each white cell followed by an empty one is no bit and each empty one
+  // followed by a white one is.
   const std::vector<uint8_t> halves = Picture(4, 20, [](int, int y) {
     const uint8_t v = y < 10 ? 0 : 255;
     return std::array<uint8_t, 3>{v, v, v};
@@ -104,7 +106,7 @@ TEST(PictureDescription, BandsMeansShareAndDifferenceHash) {
       {"one column: no band", narrow.data(), 1, 8, 4, "1,8,0.00,0.00,0.00,10.00,20.00,30.00,1.0000,0000000000000000"},
       {"three bytes a pixel", rgb.data(), 20, 8, 3, "20,8,18.15,18.15,18.15,10.00,20.00,30.00,1.0000,0000000000000000"},
       {"ramp", ramp.data(), 18, 8, 4, "18,8,33.49,33.49,33.49,119.00,0.00,0.00,0.1111,ffffffffffffffff"},
-      {"halves", halves.data(), 4, 20, 4, "4,20,0.00,51.00,255.00,127.50,127.50,127.50,0.5000,0000000000000000"},
+      {"halves", halves.data(), 4, 20, 4, "4,20,0.00,51.00,255.00,127.50,127.50,127.50,0.5000,2a2a2a2a00000000"},
       {"two bytes a pixel", flat.data(), 20, 8, 2, ""},
       {"no width", flat.data(), 0, 8, 4, ""},
       {"no height", flat.data(), 20, 0, 4, ""},
