@@ -8,6 +8,7 @@
 #include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
 #include "hle/diag/harness.h"
+#include "hle/gfx/present_phases.h"
 #include "hle/language/table.h"
 #include "hle/mods/order.h"
 
@@ -67,6 +68,9 @@ void SetStartKeys(const HarnessStart& start) {
 }
 
 void SetClosingKeys(int exit_status) {
+  char census[2048] = {};
+  qr_graphics_present_census(census, sizeof census);
+  harness::Set("present", census);
   harness::Set("clock", ClockKey());
   harness::Set("audio_ring", AudioRingKey());
   harness::Set("exit_status", std::to_string(exit_status));

@@ -18,7 +18,7 @@ struct HarnessStart {
 // disc, elf, field_hz, skip_movies, stream_model, language_request, language_rows_request (only
 // when asked), play_pad, pad_script and load_state, from the published settings and the options.
 void SetStartKeys(const HarnessStart& start);
-// clock, audio_ring, exit_status, watchdog, language, mods (the census row) and heap (once the
+// present (the presentation census), clock, audio_ring, exit_status, watchdog, language, mods (the census row) and heap (once the
 // game's heap has started).
 void SetClosingKeys(int exit_status);
 

@@ -310,7 +310,7 @@ TEST_F(QuillrunRun, HarnessRunLeavesItsOutputs) {
        {"build_id=quillrun ", "\ntree=new\nprofile=deterministic\nenv_ps2=profile=deterministic\n",
         "\nfinalized=1\nport=quillrun\nmem_lane=off\nharness=port\ndisc=", "\nelf=SLES_500.00\n",
         "\nfield_hz=", "\nskip_movies=on\n", "\nstream_model=drive\n", "\nlanguage_request=-1\n",
-        "\nplay_pad=\n", "\nexit_status=0\n", "\nwatchdog=1\n", "\nclock=boundaries=5,",
+        "\nplay_pad=\n", "\npresent=present=", "\nexit_status=0\n", "\nwatchdog=1\n", "\nclock=boundaries=5,",
         "\nstate_trace=Title@1;Playing@3\n", "\nstate_trace_lines=2\n", "\nframe_size=0x0\n",
         "\nboundaries=5\n"})
     EXPECT_TRUE(Has(meta, line)) << line << "\n" << meta;
