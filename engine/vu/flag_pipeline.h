@@ -52,11 +52,7 @@ class FlagPipeline {
   // Inline: every FMAC instruction queues its MAC word here.
   void UpdateMACFlags(VUregs& regs, const VR_reg& result, uint8_t mask) {
     if (lazy_) return PushMacRaw(regs, result.u, mask);
-    if (mac_count_ == kQueue) {  // the oldest retires at once (non-lazy: into MAC and status)
-      ApplyMacToStatus(regs, mac_[mac_head_].Packed());
-      mac_head_ = (mac_head_ + 1) % kQueue;
-      --mac_count_;
-    }
+    if (mac_count_ == kQueue) RetireOldestMac(regs);
     PendingMac& entry = mac_[Slot(mac_count_)];
     entry.due = now_ + kFlagLatency;
     entry.mac = VuFloat::PackMacBits(result.u, mask);
