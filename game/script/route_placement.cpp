@@ -1,5 +1,6 @@
 // PlaceNearRoutePoint: a position inside a route point's free circle (its radius less the
 // agent's), so that agents aiming at one route point do not stack on one spot.
+#include "game/agents/instance_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
@@ -20,13 +21,11 @@ Vector4 Towards(const Vector4& to, const Vector4& from) { return Unit(to.x - fro
 
 // The agent's position (brought up from its matrix when stale) and its radius.
 Vector4 AgentPosition(const Agent* agent) {
-  const auto* context = GuestPointer<InstanceContext>(*reinterpret_cast<const u32*>(agent));
+  const InstanceContext* context = agent->prototype.base.owner;
   if (context == nullptr || context->place == nullptr) return Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   return FUN_0019ab68(context->place)->position;
 }
-f32 AgentRadius(const Agent* agent) {
-  return *reinterpret_cast<const f32*>(reinterpret_cast<const u8*>(agent) + 244);
-}
+f32 AgentRadius(const Agent* agent) { return agent->radius; }
 
 // The corner the route makes at p toward q and the agent.
 Vector4 CornerPull(const Vector4& p, const Vector4& q, const Vector4& agent, f32 rc) {
