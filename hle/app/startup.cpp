@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/base/env.h"
 #include "engine/base/escape.h"
 #include "engine/base/notice.h"
 #include "engine/base/whole_file.h"
@@ -28,9 +29,11 @@
 #include "hle/app/settings_layering.h"
 #include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
+#include "hle/diag/autopilot.h"
 #include "hle/diag/cutscenes.h"
 #include "hle/diag/harness.h"
 #include "hle/diag/probe.h"
+#include "hle/diag/test_requests.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
 #include "hle/gfx/frame_front.h"
@@ -387,17 +390,6 @@ Status ConfigureAudio(Launch& l) {
   return kGoOn;
 }
 
-// Options whose subsystem is not built are refused with one line naming them, never ignored.
-Status RefuseUnbuiltOptions(Launch& l) {
-  const LaunchOptions& o = l.options;
-  if (!o.autopilot.empty()) {
-    std::fprintf(stderr, "[quillrun] autopilot: %s: the autopilot is not built yet\n",
-                 o.autopilot.c_str());
-    return kExitUsage;
-  }
-  return kGoOn;
-}
-
 // --harness-out: the harness armed on its folder before the game module exists, with start-up's
 // keys of the run.
 Status ArmHarness(Launch& l) {
@@ -509,6 +501,18 @@ Status LoadImage(Launch& l) {
   return kExitImage;
 }
 
+// The test requests' instance finder, and QR_TEST_ACTIONS once the game module is loaded (before
+// any state is loaded into it); a bad list ends start-up.
+Status InstallTestRequests(Launch&) {
+  test_requests::SetFinder(cutscenes::FindInstance);
+  const std::optional<std::string> actions = orvo::env::Text("QR_TEST_ACTIONS");
+  if (!actions) return kGoOn;
+  std::string error;
+  if (test_requests::InstallFromSpec(*actions, &error)) return kGoOn;
+  std::fprintf(stderr, "[quillrun] %s\n", orvo::text::EscapeControls(error).c_str());
+  return kExitUsage;
+}
+
 // Stored retail function addresses become function-table indices; vtable slots whose methods have
 // another signature than their call sites get thunks; the module's class tables are installed. A dry
 // run ends here.
@@ -595,17 +599,27 @@ Status StartPads(Launch& l) {
   return kGoOn;
 }
 
-// --play-pad, --pad-script and --record-pad on the pads service; a failure ends start-up.
+// --play-pad and --pad-script, then --autopilot over them, then --record-pad, on the pads service;
+// a failure ends start-up.
 Status StartPadLogs(Launch& l) {
   const LaunchOptions& o = l.options;
   const struct {
     const std::string& path;
     bool (*start)(const std::string&, std::string*);
-  } logs[] = {{o.play_pad, padlog::Play}, {o.pad_script, padlog::Script}, {o.record_pad, padlog::Record}};
+  } logs[] = {{o.play_pad, padlog::Play}, {o.pad_script, padlog::Script}};
   for (const auto& log : logs) {
     if (log.path.empty()) continue;
     std::string error;
     if (log.start(log.path, &error)) continue;
+    std::fprintf(stderr, "[quillrun] padlog: %s\n", orvo::text::EscapeControls(error).c_str());
+    return kExitUsage;
+  }
+  std::string error;
+  if (!o.autopilot.empty() && !autopilot::Load(o.autopilot, &error)) {
+    std::fprintf(stderr, "[quillrun] autopilot: %s\n", orvo::text::EscapeControls(error).c_str());
+    return kExitUsage;
+  }
+  if (!o.record_pad.empty() && !padlog::Record(o.record_pad, &error)) {
     std::fprintf(stderr, "[quillrun] padlog: %s\n", orvo::text::EscapeControls(error).c_str());
     return kExitUsage;
   }
@@ -681,15 +695,15 @@ constexpr Status (*kSteps[])(Launch&) = {
     TakeModsFolder,        // the mods folder, the order, the mods switched on, --mod
     InstallServices,       // the disc services' boundary hooks
     ConfigureAudio,        // audio on, or off under --no-audio
-    RefuseUnbuiltOptions,  // options whose subsystem is not built
     ArmHarness,            // --harness-out: the harness and its start keys
     MakeModule,            // the game module over MainMemory
     ReadExecutable,        // the retail executable
     LoadImage,             // the retail data image
+    InstallTestRequests,   // the test requests' finder and QR_TEST_ACTIONS
     PatchCode,             // code pointers and vtable thunks; a dry run ends here
     PrepareFiber,          // the game fiber
     StartPads,             // the pads service, --press and the SDL input on pad 0
-    StartPadLogs,          // --play-pad, --pad-script, --record-pad
+    StartPadLogs,          // --play-pad, --pad-script, --autopilot, --record-pad
     InstallRunHooks,       // savestate requests and the run's boundary hooks
     RunGame,               // the run loop and the end reports
 };

@@ -115,6 +115,8 @@
 // The language packs' two texts (hle/language/text_imports.h, with the text family).
 #define QR_HOST_BUILT_orve_system_language_text_size ~, 1
 #define QR_HOST_BUILT_orve_system_language_text ~, 1
+// The test requests (hle/diag/test_requests.h).
+#define QR_HOST_BUILT_orve_system_next_test_request ~, 1
 #define QR_HOST_ADAPTED_orve_io_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_io_restart ~, 1
 #define QR_HOST_ADAPTED_orve_io_load_driver ~, 1

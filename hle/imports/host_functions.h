@@ -8,6 +8,7 @@
 #include "game/platform/types.h"
 #include "hle/audio/audio_imports.h"  // audio, sound
 #include "hle/clock/clock.h"       // time
+#include "hle/diag/test_requests.h"  // orve_system_next_test_request
 #include "hle/imports/host_built.h"
 #include "hle/disc/disc_imports.h"  // disc, files
 #include "hle/display/display_imports.h"  // the display page

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/base/escape.h"
+#include "engine/base/words.h"
 
 namespace qr::padlog {
 namespace {
@@ -14,7 +15,7 @@ constexpr const char* kNames[16] = {"SELECT",   "L3",     "R3",    "START", "UP"
                                     "DOWN",     "LEFT",   "L2",    "R2",    "L1", "R1",
                                     "TRIANGLE", "CIRCLE", "CROSS", "SQUARE"};
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+using orvo::words::Blank;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -117,18 +118,6 @@ void Header(std::string_view line, Timeline* t) {
   }
 }
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && Blank(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !Blank(line[i])) ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
 }  // namespace
 
 bool ParseText(std::string_view text, const std::string& path, bool script, Timeline* t,
@@ -144,7 +133,7 @@ bool ParseText(std::string_view text, const std::string& path, bool script, Time
     ++number;
     const std::string where = path + ":" + std::to_string(number);
     Header(line, t);
-    const std::vector<std::string_view> w = Words(line.substr(0, line.find('#')));
+    const std::vector<std::string_view> w = orvo::words::Split(line.substr(0, line.find('#')));
     if (w.empty()) continue;
     Entry e;
     size_t next = 0;

@@ -246,27 +246,57 @@ TEST_F(QuillrunRun, StartUpFailuresHaveTheirStatus) {
   }
 }
 
-// An option whose subsystem is not built ends start-up with status 2 and one line naming it; its
-// "nothing" value (0) is accepted and the dry run goes on.
-TEST_F(QuillrunRun, OptionsOfUnbuiltSubsystemsAreRefused) {
+// --autopilot drives pad 0 from its plan in place of a pad script, and --record-pad records what
+// it pressed; a plan that cannot be read or has a bad line ends start-up with status 2 and its line.
+// Options given their "nothing" value (0) are accepted and the dry run goes on.
+TEST_F(QuillrunRun, AutopilotFromTheCommandLine) {
+  const std::string plan = dir_ / "plan.txt";
+  ASSERT_TRUE(qr::fixtures::WriteBytes(plan, "idle 2  # then CROSS\nhold CROSS 2\n"));
+  ASSERT_TRUE(qr::fixtures::WriteBytes(dir_ / "hold.script", "hold 1 9 SQUARE\n"));
+  const std::string log = dir_ / "run.log";
+  Outcome run = Game("pads", "--pad-script '" + dir_ / "hold.script" + "' --autopilot '" + plan +
+                                 "' --record-pad '" + log + "' --stop-at 8");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"[autopilot] plan ", "plan.txt: 2 steps\n", "[test] pad 0 buttons 4000 at boundary 3\n",
+                           "[test] pad 0 buttons 0000 at boundary 5\n", "[autopilot] @5 plan complete\n"}) {
+    EXPECT_TRUE(Has(run.err, line)) << line << "\n" << run.err;
+  }
+  EXPECT_FALSE(Has(run.err, "buttons 8000")) << run.err;
+  std::ifstream in(log);
+  std::stringstream read;
+  read << in.rdbuf();
+  EXPECT_TRUE(Has(read.str(), "\n3 4000 128 128 128 128  # CROSS\n")) << read.str();
+
   const struct {
-    const char* args;
+    const char* text;  // nullptr: no file
     const char* line;
-  } cases[] = {
-      {"--autopilot plan.txt", "[quillrun] autopilot: plan.txt: "},
-  };
-  const std::string disc = GoodDisc();
-  for (const auto& c : cases) {
-    const Outcome run = RunProgram(
-        dir_, "timeout", "", "20 '" + std::string(QR_QUILLRUN_BIN) + "' --iso '" + disc +
-                                 "' --config none --deterministic " + c.args);
-    EXPECT_EQ(run.status, 2) << c.args << "\n" << run.err;
-    EXPECT_TRUE(Has(run.err, c.line)) << c.args << "\n" << run.err;
-    EXPECT_TRUE(Has(run.err, "not built yet\n")) << c.args << "\n" << run.err;
+  } bad[] = {{"idle 1\ngoto 1\n", ":2: goto X Z [RADIUS] [MAX_FRAMES]\n"}, {nullptr, ""}};
+  for (const auto& b : bad) {
+    const std::string path = dir_ / (b.text ? "bad.txt" : "missing.txt");
+    if (b.text) {
+      ASSERT_TRUE(qr::fixtures::WriteBytes(path, b.text));
+    }
+    run = Game("pads", "--autopilot '" + path + "' --stop-at 3");
+    EXPECT_EQ(run.status, 2) << run.err;
+    const std::string expected = b.text ? "[quillrun] autopilot: " + path + b.line : "[quillrun] autopilot: cannot open " + path + "\n";
+    EXPECT_TRUE(Has(run.err, expected)) << run.err;
   }
   const Outcome zero = RunProgram(dir_, QR_QUILLRUN_BIN, "",
-                                  "--iso '" + disc + "' --config none --dry-run --close-at 0 --press 0");
+                                  "--iso '" + GoodDisc() + "' --config none --dry-run --close-at 0 --press 0");
   EXPECT_EQ(zero.status, 0) << zero.err;
+}
+
+// QR_TEST_ACTIONS is read once the game module is loaded: a good list installs its hook, a bad
+// item ends start-up with status 2 and its text.
+TEST_F(QuillrunRun, TestActionsFromTheEnvironment) {
+  const std::string args = "--iso '" + GoodDisc() + "' --config none --dry-run";
+  Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "QR_TEST_ACTIONS='teleport 1 2 3@100;hitpoints 4@9'", args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[qr.test] on: 2 test requests (QR_TEST_ACTIONS)\n")) << run.err;
+  run = RunProgram(dir_, QR_QUILLRUN_BIN, "QR_TEST_ACTIONS='teleport 1 2@100'", args);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] teleport X Y Z [NAME]: 'teleport 1 2'\n")) << run.err;
+  EXPECT_FALSE(Has(run.err, "[qr.test] on:")) << run.err;
 }
 
 // --trace-player and --trace-bodies install their traces (0 meaning every boundary) with their
