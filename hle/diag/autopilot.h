@@ -16,6 +16,7 @@
 // Game thread only (start-up and the pads service's hook). No lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -79,6 +80,9 @@ struct Step {
   std::string text;                // the line without its comment, trimmed
   uint32_t line = 0;               // from 1
 };
+
+// The most steps a plan holds (each step is a few hundred bytes in memory).
+inline constexpr size_t kMaxSteps = 250000;
 
 // Reads plan text (the file at `path`, named in the errors as "<path>:<line>: ..."). On failure
 // `steps` is untouched and `error` (may be null) holds the one line.

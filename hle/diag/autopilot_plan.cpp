@@ -1,4 +1,5 @@
 // The autopilot's plan file: one step per line, "#" starts a comment, arguments are words.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -247,6 +248,9 @@ const char* ReadStep(const std::vector<std::string_view>& words, Step* s, std::s
 
 bool ParsePlan(std::string_view text, const std::string& path, std::vector<Step>* steps, std::string* error) {
   std::vector<Step> read;
+  // One allocation for the plan: a step is a few hundred bytes, and growing would copy them all.
+  const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+  read.reserve(std::min(lines, kMaxSteps));
   uint32_t number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -256,7 +260,11 @@ bool ParsePlan(std::string_view text, const std::string& path, std::vector<Step>
     line = line.substr(0, line.find('#'));
     const std::vector<std::string_view> words = orvo::words::Split(line);
     if (words.empty()) continue;
-    Step step;
+    if (read.size() == kMaxSteps) {
+      if (error) *error = path + ":" + std::to_string(number) + ": more than " + std::to_string(kMaxSteps) + " steps";
+      return false;
+    }
+    Step& step = read.emplace_back();
     step.line = number;
     step.text = std::string(orvo::words::Trim(line));
     std::string request_error;
@@ -264,7 +272,6 @@ bool ParsePlan(std::string_view text, const std::string& path, std::vector<Step>
       if (error) *error = path + ":" + std::to_string(number) + ": " + (*fault ? fault : request_error);
       return false;
     }
-    read.push_back(std::move(step));
   }
   *steps = std::move(read);
   return true;

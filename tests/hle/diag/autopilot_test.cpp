@@ -532,6 +532,13 @@ TEST_F(Autopilot, PlanErrorsNameTheirLine) {
   EXPECT_EQ(error, "cannot open " + (dir_ / "missing.txt"));
   EXPECT_FALSE(autopilot::Load(dir_.path(), &error));
   EXPECT_EQ(error, "cannot open " + dir_.path());
+  // A plan holds a bounded number of steps; blank and comment lines do not count.
+  std::string many = "# steps\n\n";
+  for (size_t i = 0; i <= kMaxSteps; ++i) many += "jump\n";
+  std::vector<Step> steps;
+  EXPECT_FALSE(ParsePlan(many, "p", &steps, &error));
+  EXPECT_EQ(error, "p:" + std::to_string(kMaxSteps + 3) + ": more than 250000 steps");
+  EXPECT_TRUE(steps.empty());
 }
 
 TEST_F(Autopilot, OptionalArgumentsStopAtTheFirstUnreadableOne) {
