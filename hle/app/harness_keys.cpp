@@ -1,7 +1,9 @@
 #include "hle/app/harness_keys.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "engine/base/escape.h"
 #include "hle/app/run_loop.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
@@ -75,7 +77,11 @@ void SetClosingKeys(int exit_status) {
   harness::Set("audio_ring", AudioRingKey());
   harness::Set("exit_status", std::to_string(exit_status));
   harness::Set("watchdog", runner::StopRequested() ? "1" : "0");
-  harness::Set("language", language::Describe());
+  // The game's text comes from the disc: its control characters are escaped so that it stays
+  // on its one line of run.meta.
+  const std::optional<std::string> text9 = runner::GameText9();
+  harness::Set("language", language::Describe() +
+                               (text9 ? "; text9=" + orvo::text::EscapeControls(*text9) : ""));
   harness::Set("mods", mods::CensusRow());
   const runner::HeapFigures heap = runner::ReadHeap();
   if (heap.started) harness::Set("heap", HeapKey(heap));

@@ -18,8 +18,9 @@ struct HarnessStart {
 // disc, elf, field_hz, skip_movies, stream_model, language_request, language_rows_request (only
 // when asked), play_pad, pad_script and load_state, from the published settings and the options.
 void SetStartKeys(const HarnessStart& start);
-// present (the presentation census), clock, audio_ring, exit_status, watchdog, language, mods (the census row) and heap (once the
-// game's heap has started).
+// present (the presentation census), clock, audio_ring, exit_status, watchdog, language (with
+// "; text9=" and the game's text 9 once its texts are loaded), mods (the census row) and heap
+// (once the game's heap has started).
 void SetClosingKeys(int exit_status);
 
 }  // namespace qr::startup

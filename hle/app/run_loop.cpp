@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/escape.h"
+#include "game/guest_map.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
 #include "hle/diag/probe.h"
+#include "hle/gfx/present_phases.h"
+#include "hle/language/table.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/indirect.h"
@@ -180,6 +184,24 @@ std::string HeapLine() {
   return line;
 }
 
+std::optional<std::string> GameText9() {
+  const uint8_t* memory = GuestMemory();
+  if (memory == nullptr || GuestMemorySize() < uint64_t(guest::kCurrentTextTable) + 4) return {};
+  const uint32_t table = Word(memory, guest::kCurrentTextTable);
+  if (table == 0 || table > UINT32_MAX - 36u) return {};
+  const uint8_t* entry = GuestRange(table + 36u, 4);
+  if (entry == nullptr) return {};
+  const char* text = GuestString(rd32(entry), 128);
+  if (text == nullptr) return {};
+  return std::string(text);
+}
+
+std::string LanguageLine() {
+  const std::optional<std::string> text = GameText9();
+  return "[quillrun] " + language::Describe() + "; game text 9 = '" +
+         (text ? orvo::text::EscapeControls(*text) : std::string("(no texts loaded)")) + "'\n";
+}
+
 void WriteEndReports() {
   const Clock::Census c = Services::Get().clock().GetCensus();
   const char* mode = c.play ? "play" : "deterministic";
@@ -213,6 +235,10 @@ void WriteEndReports() {
                  game_s, (unsigned long long)c.t0_since_start, (unsigned long long)c.t0_per_field,
                  c.rate, (unsigned long long)c.boundaries, mode);
   }
+  char census[2048] = {};
+  qr_graphics_present_census(census, sizeof census);
+  std::fprintf(stderr, "[quillrun] %s\n", census);
+  std::fputs(LanguageLine().c_str(), stderr);
   std::fprintf(stderr, "[quillrun] %s\n", mods::CensusRow().c_str());
   const AdaptedCallTotals adapted = AdaptedCalls();
   std::fprintf(stderr,

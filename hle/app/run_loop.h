@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ inline constexpr int kWatchdogStatus = 71;
 // request, 1 entry returned, 70 trap). The status is also stored with qr::SetExitStatus.
 int RunLoop(const RunConfig& config);
 
-// The end-of-run lines: clock, ticks, game time, adapted calls, the game heap.
+// The end-of-run lines: clock, ticks, game time, the presentation census, the language, the mods,
+// adapted calls, the game heap.
 void WriteEndReports();
 // The game heap's figures from guest memory; `started` false while the heap record says so.
 struct HeapFigures {
@@ -69,6 +71,12 @@ struct HeapFigures {
 HeapFigures ReadHeap();
 // The game heap's line from guest memory ("not started" when the heap record says so).
 std::string HeapLine();
+// The game's text 9 (the tenth line of its current text table, at most 127 bytes), or nothing
+// while no texts are loaded or the table or the text lies outside guest memory.
+std::optional<std::string> GameText9();
+// "<language description>; game text 9 = '<text>'" ("(no texts loaded)" without one; control
+// characters escaped), with its newline.
+std::string LanguageLine();
 
 namespace testing {
 void Reset();

@@ -37,6 +37,7 @@
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/present_phases.h"
 #include "hle/input/input.h"
 #include "hle/load/load_accounting.h"
 #include "hle/math/macro_diag.h"
@@ -673,6 +674,9 @@ Status RunGame(Launch& l) {
   runner::RunConfig config;
   config.stop_at_given = l.options.stop_at != 0;
   const int exit_status = runner::RunLoop(config);
+  // A harness run's last pictures are still with the render thread: let it draw them (at most
+  // 5 s) before it stops, so that their descriptions and files are written.
+  if (harness::Armed()) qr_graphics_finish_pictures(5000);
   gfx::StopRendering();
   padlog::Finish();
   // The reports are host work: the host's rounding again, so that they print as formatted.

@@ -36,4 +36,20 @@ bool SkyFlushBefore(const Draw& draw);
 void SkyFlush(orve_draw* device, int reason);
 bool SkyStillHeld();
 
+// The sky's statistics since the census last printed them (process-wide; the sky after the
+// opaque scene counts them, the census reads and clears them).
+inline constexpr int kSkyFlushReasons = 12;
+struct SkyStatistics {
+  uint64_t examined = 0;         // frames whose row 0 was examined
+  uint64_t without_pattern = 0;  // of those, frames without the sky + depth reset pattern
+  uint64_t moved = 0;            // frames whose sky was drawn after the opaque scene
+  uint64_t layers = 0;           // sky layers moved
+  uint64_t scene_draws = 0;      // scene draws let through before the flushes
+  uint64_t reasons[kSkyFlushReasons] = {};  // flushes by reason
+};
+// Reads the statistics and clears them.
+SkyStatistics TakeSkyStatistics();
+// The text of flush reason 0..11 ("the frame's end", "a screen copy", ...); out of range clamps.
+const char* SkyFlushReasonText(int reason);
+
 }  // namespace qr::gfx

@@ -31,8 +31,6 @@ struct PresentState {
   Frame inline_frame;
   std::vector<uint32_t> pending_meshes;  // retired while the frame is built
   std::atomic<uint64_t> drawn{0};
-  int last_submitted = -1;
-  double last_fraction = -1.0;
   double present_call_ms = 0;
   // The scene counters at the last dumped picture.
   uint64_t dumped_rigid = 0, dumped_placed = 0, dumped_sky = 0, dumped_shadows = 0;
@@ -121,7 +119,7 @@ bool DumpSelected(uint64_t p, const Switches& s) {
 }
 
 uint64_t DrawnPictures() { return P().drawn.load(std::memory_order_acquire); }
-int LastSubmittedSlot() { return P().last_submitted; }
+int LastSubmittedSlot() { return State().last_submitted; }
 double LastPresentCallMs() { return P().present_call_ms; }
 
 void RetireMesh(uint32_t mesh) {
@@ -210,7 +208,7 @@ void RenderFrame(Frame& f, int show) {
       show = 1;
     } else {
       ZeroLastPicture();
-      st.last_submitted = -1;
+      State().last_submitted = -1;
       if (armed) harness::OnPresentSkipped(f.boundary);
       return;
     }
@@ -220,8 +218,8 @@ void RenderFrame(Frame& f, int show) {
   } else {
     ZeroLastPicture();
   }
-  st.last_submitted = f.number;
-  st.last_fraction = 1.0;
+  State().last_submitted = f.number;
+  State().last_fraction = 1.0;
   const double t1 = NowMs();
   bool captured = false, skipped = false;
   if (!s.harness_keys.empty() && armed) {
@@ -263,6 +261,8 @@ void RenderFrame(Frame& f, int show) {
 }
 
 void ZOrderDraws(orve_draw*, const Draw* const*, uint64_t, uint64_t) {}
+void ZOrderDrawsFacts(orve_draw*, const Draw* const*, uint64_t, uint64_t,
+                      const ZOrderPictureFacts*) {}
 bool ZOrderFoldOn() { return false; }
 std::string ZOrderCensusLine(double) { return std::string(); }
 
@@ -272,8 +272,8 @@ void ResetFramePresent() {
   st.inline_frame.send = false;
   st.pending_meshes.clear();
   st.drawn = 0;
-  st.last_submitted = -1;
-  st.last_fraction = -1.0;
+  State().last_submitted = -1;
+  State().last_fraction = -1.0;
   st.dumped_rigid = st.dumped_placed = st.dumped_sky = st.dumped_shadows = 0;
 }
 }  // namespace testing

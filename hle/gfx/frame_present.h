@@ -66,8 +66,12 @@ void RetireMesh(uint32_t mesh);
 // The meshes retired since the last hand-over.
 std::vector<uint32_t>& PendingMeshes();
 
-// The z-order hooks: the draw order stays, nothing folds, no census.
+// The z-order hooks: the draw order stays, nothing folds, no census. The picture facts are the
+// z-order work's own record (declared, not defined, until it exists).
+struct ZOrderPictureFacts;
 void ZOrderDraws(orve_draw* device, const Draw* const* draws, uint64_t count, uint64_t picture);
+void ZOrderDrawsFacts(orve_draw* device, const Draw* const* draws, uint64_t count,
+                      uint64_t picture, const ZOrderPictureFacts* facts);
 bool ZOrderFoldOn();
 std::string ZOrderCensusLine(double presents);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/gfx.h"
+#include "hle/gfx/interp_diag.h"
 #include "hle/gfx/packet_lowering.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/submission.h"
@@ -33,6 +35,9 @@ constexpr int64_t kTwoFieldsNs = 33333333;
 PresenterFigures g_presenter;
 uint64_t g_handed_over = 0;  // pictures handed over (game thread)
 std::vector<orvo::orve::InterpOutput> g_outputs;
+// The interpolation probe's own interpolator and outputs (QR_GFX_INTERP_PROBE), made on first use.
+std::unique_ptr<orvo::orve::SceneInterpolator> g_probe;
+std::vector<orvo::orve::InterpOutput> g_probe_outputs;
 
 double MsSince(int64_t t0_ns) { return double(PresentPacer::NowNs() - t0_ns) / 1e6; }
 
@@ -67,6 +72,35 @@ orvo::orve::InterpScene SceneOf(Frame& f) {
   scene.origin_y = GsOrigin(f.height);
   scene.scale = 16.0f;
   return scene;
+}
+
+// The scenes of the older and the newer frame; the newer is a cut when the camera words differ.
+void ScenePair(Frame& o, Frame& c, orvo::orve::InterpScene* older,
+               orvo::orve::InterpScene* newer) {
+  *older = SceneOf(o);
+  *newer = SceneOf(c);
+  newer->cut = o.camera_word != c.camera_word;
+}
+
+// Resizes the device's frame to the picture's size (once a frame start is latched) and begins it.
+void BeginPicture(Gfx& g, const Frame& f) {
+  int32_t fw = 0, fh = 0;
+  orve_draw_frame_size(g.device, &fw, &fh);
+  if (Front().has_latched && (fw != f.width || fh != f.height)) {
+    orve_draw_resize_frame(g.device, f.width, f.height);
+  }
+  orve_draw_begin_frame(g.device, nullptr);
+}
+
+// "<folder>/frame_<picture>_i<suffix>.ppm" from the picture just drawn.
+void WriteInterpPicture(Gfx& g, uint64_t picture, int thousandths) {
+  char path[1024];
+  std::snprintf(path, sizeof path, "%s/frame_%06llu_i%03d.ppm", FrontSwitches().dump_dir.c_str(),
+                static_cast<unsigned long long>(picture), thousandths);
+  if (orve_draw_write_ppm(g.device, path) == 0) {
+    orvo::notice::Printf("[qr.gfx] interpolated picture %llu: %s not written\n",
+                         static_cast<unsigned long long>(picture), path);
+  }
 }
 
 void SlowPictureLine(double drawing_ms, double present_ms) {
@@ -109,11 +143,13 @@ void ShowNewest(Gfx& g, Frame& c) {
   }
 }
 
-uint64_t SubmitOutputs(Gfx& g) {
-  const bool title = ParticleScale::Title();
+// Submits the outputs of 3 vertices or more; with `passes`, additive particle outputs in a row
+// share a particle pass at the title's resolution when that is on.
+uint64_t SubmitOutputs(Gfx& g, const std::vector<orvo::orve::InterpOutput>& outputs, bool passes) {
+  const bool title = passes && ParticleScale::Title();
   bool pass = false;
   uint64_t submitted = 0;
-  for (const orvo::orve::InterpOutput& o : g_outputs) {
+  for (const orvo::orve::InterpOutput& o : outputs) {
     if (o.count < 3 || o.state == nullptr || o.vertices == nullptr) continue;
     const bool particle = title && o.particle != 0 && AdditiveParticleState(*o.state);
     if (!particle && pass) {
@@ -131,22 +167,31 @@ uint64_t SubmitOutputs(Gfx& g) {
   return submitted;
 }
 
+// QR_GFX_INTERP_DIAG after an interpolated present of c (its scene `newer`, from `older`).
+void InterpDiagnostics(Gfx& g, Frame& c, const orvo::orve::InterpScene& older,
+                       const orvo::orve::InterpScene& newer, double f, bool ok) {
+  if (ok && c.picture % 100 == 0) {
+    orvo::notice::Write(ReprojectionLine(c.picture, newer, CheckReprojection(older, newer)));
+  }
+  orvo::notice::Write(
+      ItemsLine(c.picture, c.items, g.rows.interpolating.load(std::memory_order_acquire)));
+  if (c.picture % 300 == 0) {
+    const std::string runs = VertexRunLines(c.items);
+    if (!runs.empty()) orvo::notice::Write(runs);
+  }
+  orvo::notice::Write(CountersLine(c.picture, f, ok, g.interpolator.counters()));
+}
+
 void ShowInterpolated(Gfx& g, Frame& c, Frame& o, double f, int64_t t0) {
-  const orvo::orve::InterpScene older = SceneOf(o);
-  orvo::orve::InterpScene newer = SceneOf(c);
-  newer.cut = o.camera_word != c.camera_word;
+  orvo::orve::InterpScene older, newer;
+  ScenePair(o, c, &older, &newer);
   g_outputs.clear();
   const bool ok = g.interpolator.Interpolate(older, newer, f, g_outputs);
   ok ? ++g_presenter.interpolated : ++g_presenter.interpolation_failures;
   const int64_t t1 = PresentPacer::NowNs();
-  int32_t fw = 0, fh = 0;
-  orve_draw_frame_size(g.device, &fw, &fh);
-  if (Front().has_latched && (fw != c.width || fh != c.height)) {
-    orve_draw_resize_frame(g.device, c.width, c.height);
-  }
-  orve_draw_begin_frame(g.device, nullptr);
+  BeginPicture(g, c);
   orve_draw_gpu_phase(g.device, 2);
-  g.counters.submitted += SubmitOutputs(g);
+  g.counters.submitted += SubmitOutputs(g, g_outputs, true);
   g.last_submitted = c.number;
   g.last_fraction = ok ? f : 1.0;
   const int64_t t2 = PresentPacer::NowNs();
@@ -163,6 +208,29 @@ void ShowInterpolated(Gfx& g, Frame& c, Frame& o, double f, int64_t t0) {
     }
   }
   g_presenter.scene_bytes = std::max(g_presenter.scene_bytes, bytes);
+  const Switches& s = FrontSwitches();
+  if (ok && s.dump_interp && !s.dump_dir.empty() && InDumpRange(c.picture, s)) {
+    WriteInterpPicture(g, c.picture, int(std::lround(f * 1000.0)));
+  }
+  if (s.interp_diag) InterpDiagnostics(g, c, older, newer, f, ok);
+}
+
+// QR_GFX_INTERP_PROBE: the picture halfway between the previous frame p and s, drawn with the
+// probe's own interpolator into the capture and written beside the frame dumps.
+void InterpolationProbe(Gfx& g, Frame& p, Frame& s) {
+  const Switches& sw = FrontSwitches();
+  if (!sw.interp_probe || sw.dump_dir.empty() || !p.send || !s.send) return;
+  if (!InDumpRange(s.picture, sw)) return;
+  if (!g_probe) g_probe = std::make_unique<orvo::orve::SceneInterpolator>();
+  orvo::orve::InterpScene older, newer;
+  ScenePair(p, s, &older, &newer);
+  g_probe_outputs.clear();
+  if (!g_probe->Interpolate(older, newer, 0.5, g_probe_outputs)) return;
+  BeginPicture(g, s);
+  SubmitOutputs(g, g_probe_outputs, false);
+  orve_draw_capture_frame(g.device);
+  WriteInterpPicture(g, s.picture, 500);
+  g.last_submitted = -1;  // the target holds the probe's picture now
 }
 
 // Frees the slot two frames back: its retired meshes and storages go with it.
@@ -241,6 +309,7 @@ void FrameStep(std::unique_lock<std::mutex>& lock) {
   if (g.previous >= 0) FreeSlot(g, g.previous);
   g.previous = g.current;
   g.current = s;
+  const int previous = g.previous;
   Frame& f = g.slots[s];
   if (f.has_edge) g_presenter.latency.Add(PresentPacer::NowNs() - f.edge_ns);
   const uint32_t rate = g.rate_in_force;
@@ -265,6 +334,7 @@ void FrameStep(std::unique_lock<std::mutex>& lock) {
     ExpandDeferred(f.rows, f.deferred);
     if (f.has_edge) g.pacer.OnTickEdge(f.edge_ns);
     RenderFrame(f, HiddenShow());
+    if (previous >= 0) InterpolationProbe(g, g.slots[previous], f);
   }
   lock.lock();
 }
@@ -368,6 +438,8 @@ void ResetFrameSlots() {
   g.pacer = PresentPacer();
   g_presenter = PresenterFigures{};
   g_handed_over = 0;
+  g.interpolator = orvo::orve::SceneInterpolator();
+  g_probe.reset();
 }
 }  // namespace testing
 

@@ -2,6 +2,7 @@
 #include "hle/gfx/gfx.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -33,6 +34,16 @@ void Gfx::OnRender(const std::function<void()>& job) {
   done.wait(lock, [&] {
     return jobs_run >= ticket || !render_running.load(std::memory_order_acquire);
   });
+}
+
+void Gfx::FinishPictures(int64_t ms) {
+  if (!render_running.load(std::memory_order_acquire) || OnRenderThread()) return;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(ms, 0));
+  std::unique_lock<std::mutex> lock(mutex);
+  // Jobs taken off the list are still running until jobs_run counts them.
+  done.wait_until(lock, deadline,
+                  [&] { return stop || (ready.empty() && jobs_run >= jobs_posted && !busy); });
 }
 
 void Gfx::PostRender(std::function<void()> job) {

@@ -86,6 +86,10 @@ class Gfx {
   // Sets stop, wakes the render thread and joins it. Idempotent.
   void StopRenderThread();
   bool OnRenderThread() const;
+  // Waits, at most `ms` milliseconds, until the render thread has drawn the frames handed to it
+  // and run its jobs (nothing queued, not busy), or it stops. Returns at once without a render
+  // thread, on it, or for 0 ms.
+  void FinishPictures(int64_t ms);
 
   // Asks the presenter for frame-rate index 0..5 (30, 60, 120, 144, 240, uncapped; clamped) and
   // wakes the render thread; the loop applies it at its next turn.

@@ -9,12 +9,16 @@
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "engine/gl/orve_draw.h"
+#include "engine/render/gl_census.h"
 #include "hle/clock/tick_lock.h"
 #include "hle/diag/prof.h"
+#include "hle/gfx/build_pool.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/packet_lowering.h"
 #include "hle/gfx/screen_copies.h"
+#include "hle/gfx/submission.h"
 #include "hle/gfx/textures.h"
 #include "hle/load/load_accounting.h"
 
@@ -35,6 +39,7 @@ struct Census {
   double slow_ms = -1;
   uint64_t texture_made = 0, texture_made_bytes = 0, texture_destroyed = 0,
            texture_destroyed_bytes = 0;
+  uint64_t fast_draws = 0, full_draws = 0;  // the back end's program counts at the last line
 };
 
 std::mutex g_mutex;  // NotePresented runs on one thread; the mutex keeps tests' resets apart
@@ -92,18 +97,35 @@ void DeviceLines(Census& c, orve_draw* device, uint64_t first, uint64_t last) {
   Print(line);
 }
 
+// The PS2 fragment programs' draws per present since the last line, when they moved.
+void ProgramLine(Census& c) {
+  const uint64_t fast = orvo::render::g_gl_census.fast_draws.load(std::memory_order_relaxed);
+  const uint64_t full = orvo::render::g_gl_census.full_draws.load(std::memory_order_relaxed);
+  if (fast == c.fast_draws && full == c.full_draws) return;
+  const double presents = double(std::max<uint64_t>(c.window.presents(), 1));
+  orvo::notice::Printf(
+      "[qr.gfx] PS2 fragment programs per present (QR_GFX_PS2_FAST): fast %.1f, full %.1f draws\n",
+      double(fast - c.fast_draws) / presents, double(full - c.full_draws) / presents);
+  c.fast_draws = fast;
+  c.full_draws = full;
+}
+
 void CensusLines(Census& c, uint64_t present) {
   const uint64_t last = present;
   const uint64_t first = last + 1 - c.window.presents();
-  Print(c.window.Line());
+  Print(c.window.Line(Builds().run_ms(), Builds().wait_ms()));
   orve_draw* device = State().device;
   if (device != nullptr && orve_draw_gpu_timers_on(device) != 0) {
     char lines[2048];
-    const double frame_ms = 0.0;
-    if (orve_draw_gpu_timer_lines(device, lines, sizeof lines, frame_ms) > 0) Print(lines);
+    if (orve_draw_gpu_timer_lines(device, lines, sizeof lines, c.window.MeanFrameMs()) > 0) {
+      Print(lines);
+    }
   }
+  Print(SkyCensusLine(SkyLastOn(), TakeSkyStatistics()));
+  ProgramLine(c);
   if (device != nullptr) DeviceLines(c, device, first, last);
   Print(CopyCensusLine(first, last));
+  Print(DrawTimingLine(c.window.presents()));
   if (c.load_census) {
     Print(load::WindowLine(first, last));
     Print(EagerTextureCensusLine());
@@ -118,7 +140,8 @@ uint64_t PresentCount() { return Front().presents.load(std::memory_order_acquire
 uint64_t SubmissionFailures() { return g_failures.load(std::memory_order_relaxed); }
 void AddSubmissionFailure() { g_failures.fetch_add(1, std::memory_order_relaxed); }
 
-void PaceWindow::Note(uint64_t present, double now_ms, double submit_ms, double present_ms) {
+void PaceWindow::Note(uint64_t present, double now_ms, double submit_ms, double present_ms,
+                      double pool_build_ms, double pool_wait_ms) {
   if (presents_ > 0) {
     const double gap = now_ms - last_ms_;
     longest_gap_ms_ = std::max(longest_gap_ms_, gap);
@@ -128,13 +151,50 @@ void PaceWindow::Note(uint64_t present, double now_ms, double submit_ms, double 
   } else {
     start_ms_ = now_ms;
     first_ = present;
+    pool_build_ms_ = pool_build_ms;
+    pool_wait_ms_ = pool_wait_ms;
   }
   last_ms_ = now_ms;
   last_ = present;
   ++presents_;
 }
 
-std::string PaceWindow::Line() const {
+double PaceWindow::MeanFrameMs() const {
+  return presents_ > 1 ? (last_ms_ - start_ms_) / double(presents_ - 1) : 0.0;
+}
+
+std::string SkyCensusLine(bool on, const SkyStatistics& sky) {
+  char line[1024];
+  if (!on) {
+    std::snprintf(line, sizeof line, "%s the sky after the opaque scene: off (%s=0)\n", "[qr.gfx]",
+                  "QR_GFX_SKY_LAST");
+    return line;
+  }
+  if (sky.examined == 0) return std::string();
+  std::string reasons;
+  for (int r = 0; r < kSkyFlushReasons; ++r) {
+    if (sky.reasons[r] == 0) continue;
+    char entry[96];
+    std::snprintf(entry, sizeof entry, "%s%s %llu", reasons.empty() ? "" : ", ",
+                  SkyFlushReasonText(r), static_cast<unsigned long long>(sky.reasons[r]));
+    reasons += entry;
+  }
+  const double moved = double(sky.moved);
+  std::snprintf(line, sizeof line,
+                "%s the sky after the opaque scene (%s): %llu of %llu frames (%llu without the "
+                "sky + depth reset pattern); per moved frame %.1f sky layers drawn after %.1f "
+                "scene draws, at z 0 with a GEQUAL test: shaded only where nothing opaque covers "
+                "them; drawn before: %s\n",
+                "[qr.gfx]", "QR_GFX_SKY_LAST", static_cast<unsigned long long>(sky.moved),
+                static_cast<unsigned long long>(sky.examined),
+                static_cast<unsigned long long>(sky.without_pattern),
+                moved > 0 ? double(sky.layers) / moved : 0.0,
+                moved > 0 ? double(sky.scene_draws) / moved : 0.0,
+                reasons.empty() ? "-" : reasons.c_str());
+  return line;
+}
+
+std::string PaceWindow::Line(double pool_build_ms, double pool_wait_ms) const {
   const uint64_t gaps = presents_ > 0 ? presents_ - 1 : 0;
   const double length_ms = last_ms_ - start_ms_;
   const double fps = length_ms > 0 ? double(gaps) * 1000.0 / length_ms : 0.0;
@@ -149,7 +209,9 @@ std::string PaceWindow::Line() const {
                 static_cast<unsigned long long>(first_), static_cast<unsigned long long>(last_),
                 fps, longest_gap_ms_, static_cast<unsigned long long>(gaps_over_field_),
                 static_cast<unsigned long long>(gaps), frame, submit, present,
-                std::max(0.0, frame - submit - present), 0.0, 0.0);
+                std::max(0.0, frame - submit - present),
+                gaps > 0 ? std::max(0.0, pool_build_ms - pool_build_ms_) / double(gaps) : 0.0,
+                gaps > 0 ? std::max(0.0, pool_wait_ms - pool_wait_ms_) / double(gaps) : 0.0);
   return line;
 }
 
@@ -216,8 +278,9 @@ bool NoteCensus() {
   }
   prof::OnPresent(p);
   Print(prof::CpuCensus(p));
-  Builds();
-  c.window.Note(p, NowMs(), c.picture_submit_ms, c.picture_present_ms);
+  BuildPool& pool = Builds();
+  c.window.Note(p, NowMs(), c.picture_submit_ms, c.picture_present_ms, pool.run_ms(),
+                pool.wait_ms());
   const int64_t every = FrontSwitches().summary_every;
   if (every < 1 || p % uint64_t(every) != 0) return false;
   if (c.window.HasGap()) CensusLines(c, p);

@@ -11,6 +11,7 @@
 
 #include "engine/orve/scene_interpolator.h"
 #include "hle/gfx/draw_buckets.h"
+#include "hle/gfx/frame_hooks.h"
 
 namespace qr::gfx {
 
@@ -25,12 +26,16 @@ class PaceWindow {
  public:
   // A gap is over a field when longer than a 60 Hz field and a 1 ms allowance.
   static bool OverField(double gap_ms) { return gap_ms > 17.666666666666668; }
-  // Notes present `present` at `now_ms` with the picture's submit and present times.
-  void Note(uint64_t present, double now_ms, double submit_ms, double present_ms);
+  // Notes present `present` at `now_ms` with the picture's submit and present times; the build
+  // pool's build and wait totals (ms) are taken at the window's first present.
+  void Note(uint64_t present, double now_ms, double submit_ms, double present_ms,
+            double pool_build_ms = 0, double pool_wait_ms = 0);
   // Whether the window holds at least one gap between presents.
   bool HasGap() const { return presents_ > 1; }
-  // The pace line of the window.
-  std::string Line() const;
+  // The pace line of the window, with the build pool's totals (ms) now.
+  std::string Line(double pool_build_ms = 0, double pool_wait_ms = 0) const;
+  // The mean time between the window's presents (ms; 0 without a gap).
+  double MeanFrameMs() const;
   void Clear() { *this = PaceWindow{}; }
 
   uint64_t presents() const { return presents_; }
@@ -42,6 +47,7 @@ class PaceWindow {
   double start_ms_ = 0, last_ms_ = 0, longest_gap_ms_ = 0;
   uint64_t gaps_over_field_ = 0;
   double submit_ms_ = 0, present_ms_ = 0;
+  double pool_build_ms_ = 0, pool_wait_ms_ = 0;  // the pool's totals at the window's start
 };
 
 // QR_GFX_SCALE_AB=N: presents N.. at 1x, 2N.. back at the first scale seen, and so on.
@@ -56,6 +62,10 @@ class ScaleAb {
   int64_t period_;
   int32_t initial_ = -1;
 };
+
+// The census line of the sky after the opaque scene: "off" while QR_GFX_SKY_LAST is off, else
+// the moved frames and the flush reasons when frames were examined (else empty).
+std::string SkyCensusLine(bool on, const SkyStatistics& sky);
 
 // Lists the live draws of the 28 rows for the interpolator, once: a list already filled stays.
 void BuildInterpItems(const Bucket* rows, std::vector<orvo::orve::InterpItem>* items);

@@ -22,3 +22,7 @@ extern "C" void qr_graphics_present_census(char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return;
   std::snprintf(buffer, size, "%s", qr::gfx::PresentCensusLine().c_str());
 }
+
+extern "C" void qr_graphics_finish_pictures(int64_t milliseconds) {
+  qr::gfx::State().FinishPictures(milliseconds);
+}

@@ -1,6 +1,6 @@
 // The renderer front's counters for other subsystems: the last present's timing (the clock's
-// slow-tick line reads it), the pictures presented, the vertical blanks so far and the
-// presentation census text.
+// slow-tick line reads it), the pictures presented, the vertical blanks so far, the
+// presentation census text and the wait for the pictures still queued at exit.
 #pragma once
 
 #include <cstddef>
@@ -17,4 +17,7 @@ uint64_t qr_graphics_vblanks();
 // Writes the presentation census text ("present=...") into `buffer`, cut to `size` with its
 // terminator; nothing for a null buffer or a size of 0.
 void qr_graphics_present_census(char* buffer, size_t size);
+// Waits, at most `milliseconds`, until the render thread has drawn the pictures and run the jobs
+// queued for it (the end of a harness run, so that its last pictures are written).
+void qr_graphics_finish_pictures(int64_t milliseconds);
 }

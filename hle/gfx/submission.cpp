@@ -1,6 +1,7 @@
 #include "hle/gfx/submission.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "engine/gl/orve_draw.h"
+#include "engine/render/gl_census.h"
 #include "hle/diag/prof.h"
 #include "hle/gfx/expand_bucket.h"
 #include "hle/gfx/frame_front.h"
@@ -26,6 +28,12 @@ namespace qr::gfx {
 namespace {
 
 constexpr int kMostVolumeGroups = 4;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The diagnostic switches of the submission, read once.
 struct Diagnostics {
@@ -51,6 +59,21 @@ Shared& G() {
 }
 
 SubmitCounters g_counters;
+
+// The draw-timing census (QR_GFX_DRAW_TIMING): sampled draws by class, their count and time.
+enum TimedClass { kPlain, kStencil, kVolumes, kMeshDrawn, kMeshNotDrawn, kTimedClasses };
+struct DrawTiming {
+  std::atomic<uint64_t> counter{0};  // draws seen by the sampler
+  std::atomic<uint64_t> sampled[kTimedClasses] = {};
+  std::atomic<uint64_t> ns[kTimedClasses] = {};
+};
+DrawTiming g_timing;
+
+void NoteTimed(TimedClass c, int64_t t0_ns) {
+  const int64_t ns = std::max<int64_t>(0, NowNs() - t0_ns);
+  g_timing.sampled[c].fetch_add(1, std::memory_order_relaxed);
+  g_timing.ns[c].fetch_add(uint64_t(ns), std::memory_order_relaxed);
+}
 
 // Reused from picture to picture.
 struct VolumeGroup {
@@ -240,6 +263,8 @@ class Walk {
     sky_ = !diag_ && G().sky_last.On();
     group_ = !diag_ && FrontSwitches().group_volumes;
     timers_ = orve_draw_gpu_timers_on(device) != 0;
+    timing_ = FrontSwitches().draw_timing;
+    timing_mask_ = FrontSwitches().draw_timing_mask;
   }
 
   void Row(uint32_t r) {
@@ -325,14 +350,23 @@ class Walk {
         orve_draw_copy_frame_region(device_, rect[0] <= rect[2] ? rect : nullptr);
       }
     }
+    const bool sampled =
+        timing_ && ((g_timing.counter.fetch_add(1, std::memory_order_relaxed) + 1) & timing_mask_) == 0;
+    const int64_t t0 = sampled ? NowNs() : 0;
     if (particle && !pass_open_) pass_open_ = orve_draw_particle_pass_begin(device_) != 0;
     if (d.mesh_id != 0) {
       const orve_draw_mesh_params* params =
           d.external_mesh_params != nullptr ? d.external_mesh_params : &d.mesh_params;
+      const uint64_t calls = orvo::render::g_gl_census.draw_calls.load(std::memory_order_relaxed);
       const int32_t result = d.joints != 0 ? orve_draw_submit_skin(device_)
                                            : orve_draw_submit_mesh(device_, &d.state, d.mesh_id,
                                                                    params);
       if (result < 0) AddSubmissionFailure();
+      if (sampled) {
+        const bool drawn =
+            orvo::render::g_gl_census.draw_calls.load(std::memory_order_relaxed) != calls;
+        NoteTimed(drawn ? kMeshDrawn : kMeshNotDrawn, t0);
+      }
       ++index_;
       return 1;
     }
@@ -341,6 +375,7 @@ class Walk {
       while (end < n && VolumeDraw(*t_desk[end])) ++end;
       if (end - k >= 2) {
         VolumeRun(k, end);
+        if (sampled) NoteTimed(kVolumes, t0);
         index_ += end - k;
         return end - k;
       }
@@ -348,6 +383,7 @@ class Walk {
     uint32_t count = 0;
     const orve_draw_vertex* v = Vertices(d, &count);
     Counted(orve_draw_submit(device_, &d.state, v, int32_t(count)), count);
+    if (sampled) NoteTimed(d.state.stencil_role == 0 ? kPlain : kStencil, t0);
     ++index_;
     return 1;
   }
@@ -401,7 +437,8 @@ class Walk {
   Bucket* rows_;
   uint64_t picture_ = 0;
   bool diag_ = false, drawlog_ = false, drawlog2_ = false, particles_ = false, shadows_ = false, sky_ = false;
-  bool group_ = false, timers_ = false, pass_open_ = false;
+  bool group_ = false, timers_ = false, pass_open_ = false, timing_ = false;
+  uint64_t timing_mask_ = 31;
   int64_t limit_ = -1;
   uint64_t index_ = 0;
   uint64_t triangles_ = 0;
@@ -475,6 +512,31 @@ bool ParticleScale::TitleOrAb() {
 
 SubmitCounters& Submissions() { return g_counters; }
 
+bool SkyLastOn() { return G().sky_last.On(); }
+
+std::string DrawTimingLine(uint64_t presents) {
+  uint64_t sampled[kTimedClasses], ns[kTimedClasses], any = 0;
+  for (int c = 0; c < kTimedClasses; ++c) {
+    sampled[c] = g_timing.sampled[c].exchange(0, std::memory_order_relaxed);
+    ns[c] = g_timing.ns[c].exchange(0, std::memory_order_relaxed);
+    any += sampled[c];
+  }
+  if (any == 0 || presents == 0) return std::string();
+  const double p = double(presents);
+  auto us = [&](int c) { return sampled[c] > 0 ? double(ns[c]) / 1000.0 / double(sampled[c]) : 0.0; };
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "[qr.gfx] draw timing per present (QR_GFX_DRAW_TIMING, one draw in %llu): plain "
+                "%.1f sampled (%.2f us each), stencil %.1f (%.2f us), grouped volume runs %.1f "
+                "(%.2f us), meshes drawn %.1f (%.2f us), meshes not drawn %.1f (%.2f us)\n",
+                static_cast<unsigned long long>(FrontSwitches().draw_timing_mask + 1),
+                double(sampled[kPlain]) / p, us(kPlain), double(sampled[kStencil]) / p,
+                us(kStencil), double(sampled[kVolumes]) / p, us(kVolumes),
+                double(sampled[kMeshDrawn]) / p, us(kMeshDrawn),
+                double(sampled[kMeshNotDrawn]) / p, us(kMeshNotDrawn));
+  return line;
+}
+
 void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
   orve_draw* device = State().device;
   if (device == nullptr || rows == nullptr) return;
@@ -518,6 +580,8 @@ void ResetSubmission() {
   g_counters.last_draws = g_counters.last_triangles = 0;
   g_counters.total_draws = g_counters.pictures_with_draws = 0;
   g_counters.grouped_volume_draws = g_counters.volume_submissions = 0;
+  g_timing.counter = 0;
+  DrawTimingLine(1);
 }
 }  // namespace testing
 

@@ -51,6 +51,14 @@ SubmitCounters& Submissions();
 // for a picture's first submission; the paced presents submit it again with `counted` clear.
 void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted);
 
+// Whether the sky is drawn after the opaque scene (QR_GFX_SKY_LAST, A/B included) now.
+bool SkyLastOn();
+
+// The draw-timing census line over `presents` presents (QR_GFX_DRAW_TIMING: one draw in every
+// mask + 1 is timed and counted by class); reads and clears the figures; empty when no draw was
+// sampled.
+std::string DrawTimingLine(uint64_t presents);
+
 namespace testing {
 // Forgets the switches read and the counters.
 void ResetSubmission();

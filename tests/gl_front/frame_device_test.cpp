@@ -1,13 +1,15 @@
 // The renderer front over the real draw device (GL through SDL2's window on the test display): a
 // game that starts the renderer, starts a frame with a clear, records one quad and presents with
 // the frame dump on gets the clear colour and the quad's colour in the dumped picture; an armed
-// harness reads the presented picture back; and a controller attached before a vertical blank, whose device-added event the window's pump takes,
+// harness reads the presented picture back; the interpolation probe writes the picture halfway
+// between two frames; and a controller attached before a vertical blank, whose device-added event the window's pump takes,
 // is opened by the input system.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/base/whole_file.h"
@@ -17,6 +19,7 @@
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_imports.h"
 #include "hle/gfx/frame_present.h"
+#include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/screen_copies.h"
@@ -46,6 +49,7 @@ class FrameDevice : public padstest::PadsFixture {
   void Reset() {
     gfx::testing::ResetFrameFront();
     gfx::testing::ResetFramePresent();
+    gfx::testing::ResetFrameSlots();
     gfx::testing::ResetPresentCensus();
     gfx::testing::ResetSubmission();
     gfx::testing::ResetCopies();
@@ -60,15 +64,17 @@ class FrameDevice : public padstest::PadsFixture {
   }
 };
 
-// One opaque quad over frame pixels (100, 100)-(200, 150) in row 1.
-void RecordQuad(uint32_t rgba) {
+// One opaque quad over frame pixels (100, 100)-(200, 150) in row 1, `dx` further right; with a
+// tag the interpolator follows it as a vertex run.
+void RecordQuad(uint32_t rgba, float dx = 0, orvo::orve::InterpTag tag = {}) {
   orve_draw_state state{};
   state.depth_test = 1;
   gfx::Draw& d = gfx::State().rows.OpenDraw(1, state, false);
+  d.tag = tag;
   const float xs[6] = {100, 200, 100, 200, 200, 100}, ys[6] = {100, 100, 150, 100, 150, 150};
   for (int i = 0; i < 6; ++i) {
     orve_draw_vertex v{};
-    v.x = xs[i];
+    v.x = xs[i] + dx;
     v.y = ys[i];
     v.z = 16777215.0f;
     v.colour = rgba;
@@ -185,6 +191,45 @@ TEST_F(FrameDevice, AnArmedHarnessReadsThePresentedPictureBack) {
   const std::string frame_size = "frame_size=" + std::to_string(w) + "x" + std::to_string(h) + "\n";
   for (const std::string& key : {std::string("gl_renderer=orve_draw/gl\n"), std::string("presents=1\n"), frame_size})
     EXPECT_NE(meta.find(key), std::string::npos) << key << meta;
+}
+
+// Above 60 pictures a second the interpolation probe draws the picture halfway between the last
+// two frames on the real device and writes it: the quad of 100..200 and then 140..240 stands at
+// 120..220.
+TEST_F(FrameDevice, TheInterpolationProbeWritesTheHalfwayPicture) {
+  fixtures::TempDir dir;
+  fixtures::EnvScope dump("QR_GFX_DUMP_DIR", dir.path());
+  fixtures::EnvScope probe("QR_GFX_INTERP_PROBE", "1");
+  Reset();
+  testing::internal::CaptureStderr();
+  orve_graphics_start_renderer(448, 0);
+  ASSERT_NE(gfx::State().device, nullptr) << testing::internal::GetCapturedStderr();
+  for (float dx : {0.0f, 40.0f}) {
+    StartFrame();
+    RecordQuad(0x80283CC8u, dx, {0x9A11, 1, 2, 0});
+    gfx::HandOver(true, 1, 0);
+  }
+  gfx::Gfx& g = gfx::State();
+  g.rate_in_force = 3;
+  g.pacer.SetRate(orvo::orve::PresentPacer::k144);
+  {
+    std::unique_lock<std::mutex> lock(g.mutex);
+    gfx::FrameStep(lock);
+    gfx::FrameStep(lock);
+  }
+  const std::string lines = testing::internal::GetCapturedStderr();
+  Ppm ppm;
+  ASSERT_TRUE(ppm.Read(dir / "frame_000002_i500.ppm")) << lines;
+  ASSERT_GT(ppm.width, 0);
+  ASSERT_GT(ppm.height, 0);
+  // The captured picture is the shown one: the 512 x 448 frame scaled to the window.
+  auto at = [&](int x, int y) { return ppm.At(x * ppm.width / 512, y * ppm.height / 448); };
+  const struct {
+    int x;
+    uint32_t rgb;
+  } pixels[] = {{110, 0x1E140A}, {125, 0x283CC8}, {215, 0x283CC8}, {225, 0x1E140A}};
+  for (const auto& p : pixels) EXPECT_EQ(at(p.x, 125), p.rgb) << p.x;
+  EXPECT_EQ(gfx::LastSubmittedSlot(), -1) << "the target holds the probe's picture";
 }
 
 TEST_F(FrameDevice, AControllerAttachedBeforeAVerticalBlankIsOpenedThroughTheWindowPump) {

@@ -119,6 +119,8 @@ TEST_F(QuillrunRun, TheProgramsOwnEntryReturns) {
   EXPECT_TRUE(Has(run.err, "[quillrun] clock: 0 boundaries, 0 fields")) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] ticks: 0 measured, 0 over the field (16.7 ms)")) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] game time: 0.000 s on the game's clock")) << run.err;
+  EXPECT_TRUE(Has(run.err, "\n[quillrun] present=")) << run.err;
+  EXPECT_TRUE(Has(run.err, "; game text 9 = '(no texts loaded)'\n")) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] call_indirect adapted: 0 calls at 0 distinct sites")) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] heap: not started\n")) << run.err;
 }

@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "hle/language/table.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/run.h"
@@ -127,6 +129,48 @@ TEST(HeapLine, FromTheHeapRecord) {
   EXPECT_EQ(HeapLine(),
             "[quillrun] heap: pool 16777216 bytes at 0x003DB200, used 300, peak 400, free 16776916; "
             "small pages used 3 of 10 (free 7)\n");
+  Env() = GameModuleEnv{};
+}
+
+// Text 9 read through the word at 0x309B10: every pointer on the way is bounded by guest memory.
+TEST(GameText9, ThroughTheCurrentTextTable) {
+  auto memory = std::make_unique<MainMemory>();
+  Env() = GameModuleEnv{};
+  EXPECT_FALSE(GameText9().has_value());
+  BindMainMemory(Env(), *memory);
+  auto put = [&](uint32_t at, uint32_t v) { std::memcpy(memory->Pointer(at, 4), &v, 4); };
+  auto text = [&](uint32_t at, const std::string& t) {
+    std::memcpy(memory->Pointer(at, uint32_t(t.size() + 1)), t.c_str(), t.size() + 1);
+  };
+  constexpr uint32_t kTable = 0x500000, kText = 0x500100;
+  const std::string long_text(128, 'x');
+  const struct {
+    const char* name;
+    uint32_t table, entry;
+    std::string text;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"no texts loaded", 0, kText, "Start", std::nullopt},
+      {"the table's word 9 past memory", 0x01FFFFE0u, kText, "Start", std::nullopt},
+      {"a table address that wraps", 0xFFFFFFF0u, kText, "Start", std::nullopt},
+      {"the text past memory", kTable, 0x02000000u, "Start", std::nullopt},
+      {"no terminator within 128 bytes", kTable, kText, long_text, std::nullopt},
+      {"127 bytes and the terminator", kTable, kText, long_text.substr(1), long_text.substr(1)},
+      {"a text", kTable, kText, "Press START", std::string("Press START")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(0x309B10, c.table);
+    put(kTable + 36, c.entry);
+    text(kText, c.text);
+    EXPECT_EQ(GameText9(), c.want);
+  }
+  put(0x309B10, kTable);
+  text(kText, "two\nlines");
+  EXPECT_EQ(LanguageLine(), "[quillrun] " + language::Describe() + "; game text 9 = 'two\\nlines'\n");
+  put(0x309B10, 0);
+  EXPECT_EQ(LanguageLine(),
+            "[quillrun] " + language::Describe() + "; game text 9 = '(no texts loaded)'\n");
   Env() = GameModuleEnv{};
 }
 

@@ -54,6 +54,15 @@ class FrameFixture : public padstest::PadsFixture {
     return device_;
   }
 
+  // Everything read again (after the test's own switches) with a new recording device.
+  orve_draw* FreshDevice() {
+    testing::SetDevice(nullptr);
+    orve_draw_destroy(device_);
+    device_ = nullptr;
+    Reset();
+    return MakeDevice();
+  }
+
   orve_draw* device_ = nullptr;
 };
 

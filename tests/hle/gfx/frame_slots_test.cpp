@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -157,6 +158,135 @@ TEST_F(FrameSlots, OneFrameAtRate144IsSubmittedOnceThenPresentedAgain) {
   const std::string census = PresentCensusLine();
   EXPECT_EQ(census.rfind("present=", 0), 0u) << census;
   EXPECT_NE(census.find("presents 3, re-presented 2,"), std::string::npos) << census;
+}
+
+// Two sent frames at 144 pictures a second with the interpolation switch on: slot 3 the
+// previous picture, slot 4 the current one, each with one vertex run of the same key.
+class InterpolatedPresents : public FrameSlots {
+ protected:
+  void Pictures(uint64_t picture) {
+    for (int number : {3, 4}) {
+      State().slots[number].rows[3].draws.clear();
+      State().slots[number].items.clear();
+      Frame& f = Filled(number, true);
+      f.rows[3].draws[0].tag = {0x5150, 2, 2, 0};
+      // The whole run 20 px further right in the newer picture.
+      for (orve_draw_vertex& v : f.rows[3].draws[0].vertices) v.x += number == 3 ? 10.0f : 30.0f;
+      f.has_edge = true;
+      // An edge ahead of now: the fraction is 0 whenever the present runs.
+      f.edge_ns = orvo::orve::PresentPacer::NowNs() + 10'000'000'000;
+      f.picture = number == 3 ? picture - 1 : picture;
+    }
+    Gfx& g = State();
+    g.pacer.SetRate(orvo::orve::PresentPacer::k144);
+    g.rate_in_force = 3;
+    g.interpolation = true;
+    g.current = 4;
+    g.previous = 3;
+  }
+};
+
+TEST_F(InterpolatedPresents, TheInterpolatedPictureIsDumpedAndDiagnosed) {
+  fixtures::EnvScope dir("QR_GFX_DUMP_DIR", "/dumps");
+  fixtures::EnvScope dump("QR_GFX_DUMP_INTERP", "1");
+  fixtures::EnvScope diag("QR_GFX_INTERP_DIAG", "1");
+  fixtures::EnvScope to("QR_GFX_DUMP_TO", "600");
+  FreshDevice();
+  Pictures(600);
+  ::testing::internal::CaptureStderr();
+  {
+    std::unique_lock<std::mutex> lock(State().mutex);
+    PacedPresent(lock);
+  }
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  const fake_draw::Record r = fake_draw::Snapshot(device_);
+  ASSERT_EQ(r.submitted.size(), 1u);
+  EXPECT_EQ(r.submitted[0].vertices[1].x, 10.0f) << "fraction 0: the older picture's place";
+  EXPECT_EQ(r.written, std::vector<std::string>{"/dumps/frame_000600_i000.ppm"});
+  EXPECT_EQ(Presenter().interpolated, 1u);
+  EXPECT_NE(lines.find("[qr.gfx.interp] slot: picture 600 edge yes age "), std::string::npos)
+      << lines;
+  const char* const wanted[] = {
+      "[qr.gfx.interp] picture 600 fraction-1 check: 3 vertices re-projected, worst 0.000 px "
+      "(item 0 v 0 | no matrices; tag 5150 count 3)\n",
+      "[qr.gfx.interp] picture 600 items: rigid 0 vertex runs 1 untagged 0 (splitting 0)\n",
+      "[qr.gfx.interp]   vertex run 5150 part 2 count 3\n",
+      "[qr.gfx.interp] picture 600 fraction 0.000 interpolated: rigid 0 vertices 1 newest 0 ",
+  };
+  size_t at = 0;
+  for (const char* w : wanted) {
+    const size_t found = lines.find(w, at);
+    EXPECT_NE(found, std::string::npos) << "in order: " << w << "\n" << lines;
+    if (found != std::string::npos) at = found;
+  }
+
+  // Past QR_GFX_DUMP_TO and off the diagnostic multiples: drawn, neither dumped nor diagnosed
+  // but for the counters line.
+  fake_draw::Clear(device_);
+  Pictures(601);
+  ::testing::internal::CaptureStderr();
+  {
+    std::unique_lock<std::mutex> lock(State().mutex);
+    PacedPresent(lock);
+  }
+  const std::string later = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fake_draw::Snapshot(device_).written.empty());
+  EXPECT_EQ(later.find("fraction-1 check"), std::string::npos) << later;
+  EXPECT_EQ(later.find("vertex run 5150"), std::string::npos) << later;
+  EXPECT_NE(later.find("[qr.gfx.interp] picture 601 items: "), std::string::npos) << later;
+}
+
+// The probe: at 144 pictures a second each frame step after the first draws the picture halfway
+// between the previous frame and the new one into the capture and writes it.
+TEST_F(FrameSlots, TheInterpolationProbeWritesTheHalfwayPictureOnlyWhenAllItNeedsIsThere) {
+  const struct {
+    const char* name;
+    const char* probe;
+    const char* dir;
+    bool previous_sent;
+    const char* dump_to;
+    bool written;
+  } cases[] = {
+      {"everything there", "1", "/probe", true, "0", true},
+      {"the probe off", nullptr, "/probe", true, "0", false},
+      {"no dump folder", "1", nullptr, true, "0", false},
+      {"the previous frame not sent", "1", "/probe", false, "0", false},
+      {"past the dump range", "1", "/probe", true, "1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::EnvScope probe("QR_GFX_INTERP_PROBE", c.probe);
+    fixtures::EnvScope dir("QR_GFX_DUMP_DIR", c.dir);
+    fixtures::EnvScope to("QR_GFX_DUMP_TO", c.dump_to);
+    FreshDevice();
+    for (int i = 0; i < 2; ++i) {
+      State().rows.NewDraw(3, orve_draw_state{}).vertices.resize(3);
+      HandOver(i == 1 || c.previous_sent, 1, uint64_t(i));
+    }
+    Gfx& g = State();
+    g.rate_in_force = 3;
+    g.pacer.SetRate(orvo::orve::PresentPacer::k144);
+    g.last_submitted = 4;
+    ::testing::internal::CaptureStderr();
+    {
+      std::unique_lock<std::mutex> lock(g.mutex);
+      FrameStep(lock);
+      fake_draw::Clear(device_);
+      FrameStep(lock);
+    }
+    ::testing::internal::GetCapturedStderr();
+    const fake_draw::Record r = fake_draw::Snapshot(device_);
+    const std::vector<std::string> want =
+        c.written ? std::vector<std::string>{"/probe/frame_000002_i500.ppm"}
+                  : std::vector<std::string>{};
+    EXPECT_EQ(r.written, want);
+    EXPECT_EQ(r.presents, 0u) << "above 60 a second only the paced presents show pictures";
+    if (c.written) {
+      EXPECT_EQ(LastSubmittedSlot(), -1) << "the target holds the probe's picture";
+      EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "capture_frame"), 2)
+          << "the frame's own capture, then the probe's";
+    }
+  }
 }
 
 // Whole frames through the game's imports with the render thread running.

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "engine/render/gl_census.h"
 #include "hle/gfx/build_pool.h"
+#include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/presenter.h"
 #include "tests/fixtures/env_scope.h"
@@ -26,6 +29,15 @@ TEST(PaceWindow, AGapOverAFieldIsLongerThanOneFieldAndAMillisecond) {
   EXPECT_DOUBLE_EQ(w.longest_gap_ms(), 17.7);
   EXPECT_NE(w.Line().find("presents 1-3"), std::string::npos) << w.Line();
   EXPECT_NE(w.Line().find("1 of 2 gaps over a field"), std::string::npos) << w.Line();
+}
+
+TEST(PaceWindow, TheBuildPoolsTimesAreThoseOfTheWindowPerPresent) {
+  PaceWindow w;
+  w.Note(5, 0.0, 0, 0, 10.0, 4.0);  // the pool's totals when the window starts
+  w.Note(6, 16.0, 0, 0, 25.0, 5.0);
+  w.Note(7, 32.0, 0, 0, 40.0, 10.0);
+  EXPECT_NE(w.Line(40.0, 10.0).find("; builds 15.00 ms (waited on 3.00)\n"), std::string::npos)
+      << w.Line(40.0, 10.0);
 }
 
 TEST(ScaleAb, PeriodsAlternateBetweenOneAndTheFirstScale) {
@@ -124,6 +136,61 @@ TEST(NotePresented, AnIntervalOfZeroPrintsNoCensus) {
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 5; ++i) NotePresented();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  testing::ResetPresentCensus();
+  testing::ResetFrameFront();
+}
+
+TEST(SkyCensusLine, OffOrTheMovedFramesWithTheirFlushReasons) {
+  EXPECT_EQ(SkyCensusLine(false, SkyStatistics{}),
+            "[qr.gfx] the sky after the opaque scene: off (QR_GFX_SKY_LAST=0)\n");
+  EXPECT_EQ(SkyCensusLine(true, SkyStatistics{}), "") << "no frame examined since the last line";
+  SkyStatistics none;
+  none.examined = 5;
+  none.without_pattern = 5;
+  EXPECT_EQ(SkyCensusLine(true, none),
+            "[qr.gfx] the sky after the opaque scene (QR_GFX_SKY_LAST): 0 of 5 frames (5 without "
+            "the sky + depth reset pattern); per moved frame 0.0 sky layers drawn after 0.0 scene "
+            "draws, at z 0 with a GEQUAL test: shaded only where nothing opaque covers them; "
+            "drawn before: -\n");
+  SkyStatistics sky;
+  sky.examined = 10;
+  sky.without_pattern = 2;
+  sky.moved = 8;
+  sky.layers = 20;
+  sky.scene_draws = 100;
+  sky.reasons[0] = 5;
+  sky.reasons[4] = 2;
+  sky.reasons[11] = 1;
+  EXPECT_EQ(SkyCensusLine(true, sky),
+            "[qr.gfx] the sky after the opaque scene (QR_GFX_SKY_LAST): 8 of 10 frames (2 without "
+            "the sky + depth reset pattern); per moved frame 2.5 sky layers drawn after 12.5 scene "
+            "draws, at z 0 with a GEQUAL test: shaded only where nothing opaque covers them; "
+            "drawn before: the frame's end 5, a blended draw 2, a depth near the far value 1\n");
+}
+
+// The census prints the PS2 fragment programs' draws per present only when the back end's counts
+// moved since its last line.
+TEST(NotePresented, TheFragmentProgramLineFollowsTheBackEndsCounts) {
+  fixtures::EnvScope every("QR_GFX_SUMMARY_EVERY", "2");
+  testing::ResetFrameFront();
+  testing::ResetPresentCensus();
+  auto census = [] {
+    ::testing::internal::CaptureStderr();
+    NotePresented();
+    NotePresented();
+    return ::testing::internal::GetCapturedStderr();
+  };
+  census();  // the counts as they stand are the starting point
+  orvo::render::CensusAdd(orvo::render::g_gl_census.fast_draws, 30);
+  orvo::render::CensusAdd(orvo::render::g_gl_census.full_draws, 5);
+  const std::string moved = census();
+  EXPECT_NE(moved.find("[qr.gfx] PS2 fragment programs per present (QR_GFX_PS2_FAST): fast 15.0, "
+                       "full 2.5 draws\n"),
+            std::string::npos)
+      << moved;
+  const std::string still = census();
+  EXPECT_EQ(still.find("PS2 fragment programs"), std::string::npos) << still;
+  EXPECT_NE(still.find("[qr.gfx] pace: "), std::string::npos) << still;
   testing::ResetPresentCensus();
   testing::ResetFrameFront();
 }

@@ -179,6 +179,32 @@ TEST(GfxRenderThread, TexturesBetweenPicturesOnlyWhenNotPaced) {
   }
 }
 
+// The wait for the render thread's queue at exit: nothing to wait for without a thread, the
+// deadline ends it while a job is still running, and it returns once the job has run.
+TEST(GfxRenderThread, FinishPicturesWaitsForTheQueueUpToItsDeadline) {
+  Gfx gfx;
+  gfx.FinishPictures(60000);  // no render thread: returns at once
+  ASSERT_TRUE(gfx.StartRenderThread(nullptr));
+  Gate gate;
+  std::atomic<bool> ran{false};
+  gfx.PostRender([&] {
+    gate.Wait();
+    ran = true;
+  });
+  gate.WaitEntered(1);  // taken off the list and running
+  gfx.FinishPictures(0);
+  gfx.FinishPictures(30);
+  EXPECT_FALSE(ran.load()) << "the deadlines passed with the job still running";
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.Open();
+  });
+  gfx.FinishPictures(60000);
+  EXPECT_TRUE(ran.load()) << "returned once the job had run";
+  opener.join();
+  gfx.StopRenderThread();
+}
+
 TEST(GfxRenderThread, StopEndsTheWaitingThread) {
   for (bool paced : {false, true}) {
     SCOPED_TRACE(paced);

@@ -115,6 +115,41 @@ TEST_F(Submission, APlainDrawBetweenParticleDrawsEndsThePass) {
                                                "particle_pass_end"}));
 }
 
+void Stencil(orve_draw_state& s) { s.stencil_role = 3; }
+
+// QR_GFX_DRAW_TIMING=2 times every second draw: the census counts the sampled draws by class
+// per present and starts again after each line.
+TEST_F(Submission, TheDrawTimingCensusSamplesOneDrawInMaskPlusOne) {
+  fixtures::EnvScope timing("QR_GFX_DRAW_TIMING", "2");
+  FreshDevice();
+  uint32_t row = 2;  // one draw a row: none merges with the next
+  for (auto change : {+[](orve_draw_state&) {}, +[](orve_draw_state&) {}, +Stencil, +Stencil,
+                      +[](orve_draw_state&) {}, +[](orve_draw_state&) {}}) {
+    Add(row++, change);
+  }
+  Submit();
+  const std::string line = DrawTimingLine(2);
+  EXPECT_EQ(line.rfind("[qr.gfx] draw timing per present (QR_GFX_DRAW_TIMING, one draw in 2): "
+                       "plain 1.0 sampled (",
+                       0),
+            0u)
+      << line;
+  EXPECT_NE(line.find("), stencil 0.5 ("), std::string::npos) << line;
+  EXPECT_NE(line.find("), grouped volume runs 0.0 (0.00 us), meshes drawn 0.0 (0.00 us), meshes "
+                      "not drawn 0.0 (0.00 us)\n"),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(DrawTimingLine(2), "") << "read and cleared";
+}
+
+TEST_F(Submission, WithoutDrawTimingNothingIsSampled) {
+  fixtures::EnvScope timing("QR_GFX_DRAW_TIMING", nullptr);
+  FreshDevice();
+  for (int i = 0; i < 40; ++i) Add(5);
+  Submit();
+  EXPECT_EQ(DrawTimingLine(1), "");
+}
+
 TEST_F(Submission, TheDiagnosticPictureLogsItsDrawsAndSubmitsItsFirstM) {
   fixtures::EnvScope diag("QR_GFX_DIAG_SUBMITS", "12,0");
   testing::ResetSubmission();
