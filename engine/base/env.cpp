@@ -73,6 +73,24 @@ double Number(const char* name, double absent) {
   return std::strtod(v->c_str(), nullptr);
 }
 
+std::optional<int64_t> IntegerIfAny(const char* name) {
+  auto v = Text(name);
+  if (!v) return std::nullopt;
+  char* end = nullptr;
+  const long long value = std::strtoll(v->c_str(), &end, 10);
+  if (end == v->c_str()) return std::nullopt;
+  return int64_t(value);
+}
+
+std::optional<double> NumberIfAny(const char* name) {
+  auto v = Text(name);
+  if (!v) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(v->c_str(), &end);
+  if (end == v->c_str()) return std::nullopt;
+  return value;
+}
+
 void ResetCacheForTesting() {
   std::lock_guard<std::mutex> lock(CacheMutex());
   Cache().clear();

@@ -40,6 +40,11 @@ int64_t Integer(const char* name, int64_t absent);
 // when the variable is not set.
 double Number(const char* name, double absent);
 
+// The same two readings for values that change a default only when they hold a number: nullopt
+// when the variable is not set or its value does not begin with one.
+std::optional<int64_t> IntegerIfAny(const char* name);
+std::optional<double> NumberIfAny(const char* name);
+
 // Forgets every cached value so tests can change the environment between cases.
 void ResetCacheForTesting();
 

@@ -33,6 +33,7 @@
 #include "hle/diag/cutscenes.h"
 #include "hle/diag/harness.h"
 #include "hle/diag/probe.h"
+#include "hle/diag/prof.h"
 #include "hle/diag/test_requests.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
@@ -663,14 +664,15 @@ Status InstallRunHooks(Launch& l) {
   return kExitState;
 }
 
-// The game thread's name, class and rounding, the run loop, and the end reports (the audio's
-// last).
+// The game thread's name, class and rounding, the profiler, the run loop, and the end reports
+// (the audio's last).
 Status RunGame(Launch& l) {
   if (std::getenv("QR_NO_QOS") == nullptr) {
     orvo::host::SetCurrentThreadName("qr-game");
     orvo::host::PinCurrentThreadInteractive(0);
   }
   SetGameRounding();
+  prof::StartFromEnv();
   runner::RunConfig config;
   config.stop_at_given = l.options.stop_at != 0;
   const int exit_status = runner::RunLoop(config);

@@ -108,15 +108,15 @@ void SlowPictureLine(double drawing_ms, double present_ms) {
   const double total = drawing_ms + present_ms;
   if (threshold < 0 || total <= threshold) return;
   const uint64_t presents = PresentCount();
-  const std::string top = prof::PictureTopSection(presents);
   if (load::PictureLineWanted(total, threshold)) {
+    const std::string top = prof::PictureSections(presents, 4);
     orvo::notice::Printf(
         "[qr.gfx] picture: present %llu took %.1f ms on the drawing thread (waiting for the GPU "
         "%.1f, drawing %.1f, the present call %.1f)%s%s\n",
         static_cast<unsigned long long>(presents), total, 0.0, drawing_ms, present_ms,
         top.empty() ? "" : " prof: ", top.c_str());
   } else {
-    load::NotePictureNotLogged(presents, total, top.c_str());
+    load::NotePictureNotLogged(presents, total, prof::PictureTopSection(presents));
   }
 }
 

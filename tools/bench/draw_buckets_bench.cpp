@@ -3,25 +3,12 @@
 // target is none: rows, records and vertex lists are reused).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "hle/gfx/draw_buckets.h"
+#include "tools/bench/count_allocations.h"
 
 namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
 
-void* operator new(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace {
+using qr::bench::g_allocations;
 
 void Picture(qr::gfx::Buckets& b) {
   for (int i = 0; i < 10000; ++i) {

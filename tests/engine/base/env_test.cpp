@@ -60,16 +60,23 @@ TEST_F(Env, NumbersReadFromTheValuesStart) {
     std::optional<std::string> value;
     int64_t integer;
     double number;
+    bool holds_number;  // IntegerIfAny and NumberIfAny give a value
   };
   const Case cases[] = {
-      {std::nullopt, -7, -1.5}, {"1000", 1000, 1000}, {"  -3", -3, -3},   {"+12kb", 12, 12},
-      {"abc", 0, 0},            {"", 0, 0},           {"2.75", 2, 2.75}, {"1e3", 1, 1000},
+      {std::nullopt, -7, -1.5, false}, {"1000", 1000, 1000, true}, {"  -3", -3, -3, true},
+      {"+12kb", 12, 12, true},         {"abc", 0, 0, false},       {"", 0, 0, false},
+      {"2.75", 2, 2.75, true},         {"1e3", 1, 1000, true},     {"-", 0, 0, false},
   };
   for (const Case& c : cases) {
     SetSwitch(c.value);
     SCOPED_TRACE(c.value ? *c.value : std::string("unset"));
     EXPECT_EQ(env::Integer("QR_TEST_SWITCH", -7), c.integer);
     EXPECT_DOUBLE_EQ(env::Number("QR_TEST_SWITCH", -1.5), c.number);
+    const std::optional<int64_t> integer = env::IntegerIfAny("QR_TEST_SWITCH");
+    EXPECT_EQ(integer, c.holds_number ? std::optional<int64_t>(c.integer) : std::nullopt);
+    const std::optional<double> number = env::NumberIfAny("QR_TEST_SWITCH");
+    ASSERT_EQ(number.has_value(), c.holds_number);
+    if (number) EXPECT_DOUBLE_EQ(*number, c.number);
   }
 }
 
