@@ -206,6 +206,10 @@
   VAR(PlayerContextRef, u32, 0x0030A928u)          /* the played instance's counted reference record, 0 none */ \
   VAR(ScriptStatic30A930, u32, 0x0030A930u)        /* cleared at module start; no reader known */ \
   VAR(ScriptStatic30A950, u32, 0x0030A950u)        /* cleared at module start; no reader known */ \
+  VAR(CurrentScriptCall, u32, 0x0030A100u)         /* the behaviour runner under update, 0 none */ \
+  VAR(ScriptStateBodyPtr, u32, 0x0030A0B8u)        /* the state body whose condition is weighed, 0 none */ \
+  VAR(ScriptConditionPtr, u32, 0x0030A0BCu)        /* the condition being weighed */ \
+  BLOCK(ExecutionStateMethods, 0x002FF950u, 16)    /* class table of a behaviour level record, to slot 1 */ \
   VAR(BehaviourStatic, u32, 0x0030A918u)           /* cleared at module start; the packet waits read 0 */ \
   BLOCK(BehaviourPlace, 0x003B5A60u, 112)          /* an ObjectPlace constructed at module start */ \
   ARRAY(InstanceContextRefs, u32, 0x003B5AD0u, 256) /* counted reference records by reference id's low byte */ \

@@ -36,6 +36,10 @@ s32 CatchUpSkippedMove(BehaviourRunner*, TimeClock*) {
   return 0;
 }
 
+// The agent keeps the orientation it has.
+QR_PENDING_STAND_IN(StepAgentOrientation);
+void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }
+
 QR_PENDING_STAND_IN(PacketInterpolationValue);
 f32 PacketInterpolationValue(GameNode*, ControlPacket*, f32) {
   QR_NOT_BUILT_YET(PacketInterpolationValue);

@@ -11,5 +11,7 @@ bool CutsceneSkips(GameNode* node);
 
 // Records, for the cutscene skip, that `sender` told `told` something.
 void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told);
+// Records that a cutscene (started by `sender`) drives `receiver`'s behaviour.
+void NoteCutsceneAgent(InstanceContext* sender, InstanceContext* receiver);
 // Counts, for the cutscene skip, an event that passed.
 void NoteCutscenePassedEvent();

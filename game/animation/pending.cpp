@@ -33,6 +33,9 @@ Matrix4x4* JointWorldMatrix(u32) {
 QR_PENDING_STAND_IN(NoteCutsceneTold);
 void NoteCutsceneTold(InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneTold); }
 
+QR_PENDING_STAND_IN(NoteCutsceneAgent);
+void NoteCutsceneAgent(InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneAgent); }
+
 QR_PENDING_STAND_IN(NoteCutscenePassedEvent);
 void NoteCutscenePassedEvent() { QR_NOT_BUILT_YET(NoteCutscenePassedEvent); }
 

@@ -362,24 +362,40 @@ void ReadMainScript(MajorScript* script, Stream* stream) {
   script->data = GuestAddress(data);
 }
 
+u32 ScriptTableRecord(u32 table, u32 id) {
+  if (table == 0) return 0;
+  const u32 capacity = GuestPointer<u32>(table)[0] & 0x3FFFu;
+  const u32 records = GuestPointer<u32>(table)[1];
+  const u32 index = id & 0x7FFFu;
+  return records != 0 && index < capacity ? GuestPointer<u32>(records)[index] : 0;
+}
+
+u32 MainScriptData(u32 record) {
+  // Only a main script has a ScriptData; a header script's +28 is its count.
+  if (record == 0 || GuestPointer<GenericScriptInfo>(record)->table != qr::guest::kMajorScriptMethods) return 0;
+  return GuestPointer<MajorScript>(record)->data;
+}
+
+u32 StarterScriptData(u32 record, u32 entry) {
+  if (record == 0 || GuestPointer<GenericScriptInfo>(record)->table != qr::guest::kHeaderScriptMethods) return 0;
+  const auto* header = GuestPointer<HeaderScript>(record);
+  // Entries hold their ScriptData only once the link step ran.
+  if ((header->base.info & kScriptResolved) == 0 || entry >= (header->count & 0xFFu) ||
+      entry >= kMostStarterEntries || header->entries[entry] == 0) {
+    return 0;
+  }
+  return static_cast<u32>(GuestPointer<StarterAssigner>(header->entries[entry])->reference);
+}
+
 void LoadMajorScriptData(HeaderScript* script, u32 table) {
   if ((script->base.info & kScriptResolved) != 0) return;
-  const u32 capacity = table != 0 ? GuestPointer<u32>(table)[0] & 0x3FFFu : 0;
-  const u32 records = table != 0 ? GuestPointer<u32>(table)[1] : 0;
   const u32 count = script->count & 0xFFu;
   for (u32 i = 0; i < count && i < kMostStarterEntries; ++i) {
     if (script->entries[i] == 0) continue;
     auto* entry = GuestPointer<StarterAssigner>(script->entries[i]);
     const s32 r = entry->reference;
     u32 target = 0;
-    if (r > 0 && (r & 0xFFFF) != 0 && records != 0) {
-      const u32 index = static_cast<u32>(r - 1) & 0x7FFFu;
-      const u32 record = index < capacity ? GuestPointer<u32>(records)[index] : 0;
-      // Only a main script has a ScriptData; a header script's +28 is its count.
-      if (record != 0 && GuestPointer<GenericScriptInfo>(record)->table == qr::guest::kMajorScriptMethods) {
-        target = GuestPointer<MajorScript>(record)->data;
-      }
-    }
+    if (r > 0 && (r & 0xFFFF) != 0) target = MainScriptData(ScriptTableRecord(table, static_cast<u32>(r - 1)));
     entry->reference = static_cast<s32>(target);
   }
   script->base.info |= kScriptResolved;

@@ -128,6 +128,13 @@ u32 ReadScriptCommand(Stream* stream);
 // The link step: each entry's reference becomes the ScriptData of the main script it names in
 // the script table (a resource table: +0 capacity in bits 0-13, +4 the record array), else 0.
 void LoadMajorScriptData(HeaderScript* script, u32 table);
+// The record of script id `id` (its low 15 bits) in a script table, 0 when none or past the table.
+u32 ScriptTableRecord(u32 table, u32 id);
+// A main script record's ScriptData; 0 for another kind of record or none.
+u32 MainScriptData(u32 record);
+// The ScriptData of entry `entry` of a linked header script record; 0 for another kind of record,
+// an unlinked one, or an entry it lacks.
+u32 StarterScriptData(u32 record, u32 entry);
 void LinkMajorScript(MajorScript* script, u32 table);
 u32 GetHeaderScriptId(HeaderScript* script);
 u32 GetMajorScriptId(MajorScript* script);

@@ -36,3 +36,7 @@ f32 PacketInterpolationValue(GameNode* node, ControlPacket* packet, f32 seconds)
   const u64 bits = qt::NeighbourCall("PacketInterpolationValue", 0, node, packet, __builtin_bit_cast(u32, seconds));
   return __builtin_bit_cast(f32, static_cast<u32>(bits));
 }
+
+void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
+  qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);
+}

@@ -33,6 +33,9 @@ Matrix4x4* JointWorldMatrix(u32 joint) {
 void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told) {
   qt::NeighbourCall("NoteCutsceneTold", 0, sender, told);
 }
+void NoteCutsceneAgent(InstanceContext* sender, InstanceContext* receiver) {
+  qt::NeighbourCall("NoteCutsceneAgent", 0, sender, receiver);
+}
 void NoteCutscenePassedEvent() { qt::NeighbourCall("NoteCutscenePassedEvent", 0); }
 
 void InitAnimation(void* record) {

@@ -65,25 +65,32 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   ASSERT_NE(names, nullptr);
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i) left.push_back(qr::GuestString(qr::rd32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"ApplySpringForce", "BuildWallFromCorners", "CatchUpSkippedMove",
+  EXPECT_EQ(left, (std::vector<std::string>{"ApplySpringForce", "ApplyTrajectoryPose",
+                                            "BuildWallFromCorners", "CatchUpSkippedMove",
                                             "ChunkDismissContext", "ChunkMoveContext",
                                             "ChunkReleaseInstance", "ChunkSleepInstance",
-                                            "ChunkWakeInstance", "CutsceneSkips", "DampBody", "DeleteMesh",
-                                            "DeleteOldestGraphics", "DeleteRigidModel",
-                                            "DestroyAnimationBlock", "DestroyChunkData",
-                                            "DestroyObjectCollision", "DestroyOgiRecord", "DestroySoundItem",
-                                            "EnterChunkOfLink", "ForgetCutsceneAgent",
-                                            "GatherChunkInstances", "GatherChunkPlacements", "InitAnimation",
-                                            "InitCollisionInformation_", "InitOGI", "InitRectangleShadow",
-                                            "InitSoundItem", "JointWorldMatrix", "MakeBoxShadowRecord",
-                                            "MakeShadowReference", "ModelJointForSlot", "MotionFrame",
-                                            "NodeTargetPlacement", "NoteCutscenePassedEvent",
+                                            "ChunkWakeInstance", "CutsceneSkips", "DampBody",
+                                            "DeleteMesh", "DeleteOldestGraphics",
+                                            "DeleteRigidModel", "DestroyAnimationBlock",
+                                            "DestroyChunkData", "DestroyObjectCollision",
+                                            "DestroyOgiRecord", "DestroySoundItem",
+                                            "EnterChunkOfLink", "ExecuteControlPacket",
+                                            "ForgetCutsceneAgent", "GatherChunkInstances",
+                                            "GatherChunkPlacements", "InitAnimation",
+                                            "InitCollisionInformation_", "InitOGI",
+                                            "InitRectangleShadow", "InitSoundItem",
+                                            "JointWorldMatrix", "MakeBoxShadowRecord",
+                                            "MakeShadowReference", "ModelJointForSlot",
+                                            "MotionFrame", "NodeTargetPlacement",
+                                            "NoteCutsceneAgent", "NoteCutscenePassedEvent",
                                             "NoteCutsceneTold", "PacketInterpolationValue",
-                                            "PlaceAtChunkLink", "PlaceBodyAtMatrix", "RayCastChunk",
-                                            "ReadAnimation", "ReadOgi", "ReplaceShadowSlot",
-                                            "SetContactResponseKind", "SetContactResponseSelector",
-                                            "SetQuerySkip", "StartHeadTracking", "StepObjectCollision",
-                                            "UseOwnPlacement"}));
+                                            "PlaceAtChunkLink", "PlaceBodyAtMatrix",
+                                            "RayCastChunk", "ReadAnimation", "ReadOgi",
+                                            "ReplaceShadowSlot", "SetContactResponseKind",
+                                            "SetContactResponseSelector", "SetQuerySkip",
+                                            "StartHeadTracking", "StepAgentOrientation",
+                                            "StepControlPacketMotion", "StepObjectCollision",
+                                            "StopControlPacket", "UseOwnPlacement"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.

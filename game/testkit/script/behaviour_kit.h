@@ -1,0 +1,118 @@
+// Behaviour builders for module tests (named in an area's GAME list with the kit's agent and
+// fakes): scripts read from items the script-item writer makes, registered in a script table of the
+// kit's own, with kit conditions and commands that the script readers build beside the factories'
+// classes; agents whose runners run those scripts, updated as the agent's per-frame update does.
+// The command and condition classes of later subsystems run inside such a live behaviour.
+//
+//   condition kKitMeasure      Check answers the condition's parameter word as the measure (a test
+//                              changes it between frames through ScriptCondition::parameter)
+//   condition kKitDefaultCase  the default case: the body under weighing becomes the level's
+//                              pending body; answers 0
+//   command kKitCommand        payload one word, the tag; Execute and ExecuteOn are recorded as
+//                              "KitExecute" (tag, clock, runner, level) and "KitExecuteOn" (tag,
+//                              node), then run the effect the test set for the tag
+#pragma once
+
+#include "game/platform/module.h"
+
+struct BehaviourRunner;
+struct ExecutionState;
+struct GameNode;
+struct HeaderScript;
+struct InstanceContext;
+struct InstanceNodeType0;
+struct MajorScript;
+struct ScriptCommand;
+struct ScriptData;
+struct ScriptState;
+struct StateBody;
+struct TimeClock;
+
+namespace qt {
+
+inline constexpr u32 kKitMeasure = 0xF000u;
+inline constexpr u32 kKitDefaultCase = 0xF001u;
+inline constexpr u32 kKitCommand = 0xF00000u;
+inline constexpr u32 kKitScriptIds = 256;  // the kit's script table holds ids 0-255
+
+// The factories and the kit's builder registered (the kit's is asked first); the kit's script
+// table made and published (ScriptTable, GameResourcesObjectPointer's script table).
+void RegisterBehaviourKit();
+
+// What a kit command of `tag` does after it is recorded (null: nothing).
+using CommandEffect = void (*)(u32 tag, TimeClock* clock, BehaviourRunner* runner,
+                               ExecutionState* level);
+void SetCommandEffect(u32 tag, CommandEffect effect);
+
+// A body of a kit script: a kit condition (or none), up to four kit commands by tag (0 ends), a
+// target state by index (-1 none) and the body word's other bits (kBodyReenter).
+struct KitBody {
+  s32 jump = -1;
+  u32 condition = kKitMeasure;  // kKitMeasure, kKitDefaultCase or 0 (no condition)
+  f32 measure = 0.0f;           // kKitMeasure's answer, its parameter word
+  f32 threshold = 0.0f;
+  f32 weight = 1.0f;
+  bool below = false;  // the sense bit: passes below the threshold
+  u32 flags = 0;
+  u32 tags[4] = {};
+};
+
+// Writes a main script item state by state: states in order (each with its word's flag bits and
+// called behaviour, the body count filled in; a control packet of its own when asked), bodies in
+// the order added to their state.
+class KitScriptWriter {
+ public:
+  static constexpr u32 kMostStates = 16;
+  static constexpr u32 kMostBodies = 48;
+  // A state with the kState* flag bits of `flags`, calling behaviour (or script slot) `calls`
+  // (0xFFFF none). Answers its index.
+  u32 State(u32 flags = 0, bool packet = false, u32 calls = 0xFFFF);
+  void Body(u32 state, const KitBody& body);
+  // The script read and registered under `id`, starting in state `start`.
+  MajorScript* Load(u32 id, u32 start = 0);
+
+ private:
+  u32 words_[kMostStates] = {};
+  bool packets_[kMostStates] = {};
+  KitBody bodies_[kMostBodies] = {};
+  u32 owners_[kMostBodies] = {};
+  u32 states_ = 0;
+  u32 count_ = 0;
+};
+
+// One entry of a kit starter: the main script id it runs (-1 none) and its convention word.
+struct KitEntry {
+  s32 script;
+  u32 convention;
+};
+// A header script of `id` with priority byte `priority` and up to seven entries, read from an item,
+// registered and linked.
+HeaderScript* KitStarter(u32 id, u32 priority, const KitEntry* entries, u32 count);
+
+// A main script read from an item, registered under its id (the item's id word).
+MajorScript* LoadMainScript(const u8* item, u32 size);
+// A header script read from an item, registered under its id (bits 0-15 of its info word) and
+// linked to the main scripts of the table.
+HeaderScript* LoadHeaderScript(const u8* item, u32 size);
+// The record registered under `id`, 0 when none.
+u32 KitScript(u32 id);
+// State `index` of a main script in stream order, body `index` of a state (null past the end).
+ScriptState* StateOf(MajorScript* script, u32 index);
+StateBody* BodyOf(ScriptState* state, u32 index);
+
+// An agent (the kit's agent with a trajectory component) in a context of its own, clock 0.
+InstanceNodeType0* NewBehaviourAgent();
+// The agent's runner of `slot`, constructed on first demand as the agent's queue operation does.
+BehaviourRunner* AgentRunner(InstanceNodeType0* agent, u32 slot);
+// Queues `header` (forced) with `argument` on the agent's runner of `slot`; it starts at the next
+// update.
+BehaviourRunner* QueueKitBehaviour(InstanceNodeType0* agent, u32 slot, HeaderScript* header,
+                                   InstanceContext* argument = nullptr);
+// The behaviour part of the agent's frame: slot 1's runner, then slot 0's, each as the runner under
+// update (CurrentScriptCall); a runner whose behaviour ended calls the agent's behaviour-ended
+// operation. Answers the bits of the slots that ended (bit 0 slot 0, bit 1 slot 1).
+u32 UpdateKitAgent(InstanceNodeType0* agent);
+// The clock the agent's runners run on.
+TimeClock* KitClock(InstanceNodeType0* agent);
+
+}  // namespace qt

@@ -1,0 +1,593 @@
+// The behaviour runner over scripts the kit writes (kit conditions answering a set measure, the
+// default case, kit commands recording their runs): the weighing of a state's bodies, entering
+// states, packets that finish, interrupts, the level stack with called behaviours, saved levels,
+// unwinding, and the order of the per-frame update.
+#include "game/agents/instance_node.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/objects/game_object.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/behaviour_stack.h"
+#include "game/script/script_objects.h"
+#include "game/script/state_choice.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
+
+namespace {
+
+using qt::KitBody;
+using qt::KitScriptWriter;
+
+constexpr f32 kNaN = __builtin_bit_cast(f32, 0x7FC00000u);
+constexpr u32 kOwn = kStateOwnBody;
+constexpr u32 kInterrupt = kStateInterrupting;
+
+InstanceNodeType0* g_agent;
+
+// The kit registered and an agent made; clock time 100.
+void SetUp() {
+  qt::ClearCalls();
+  qt::RegisterBehaviourKit();
+  g_agent = qt::NewBehaviourAgent();
+  qt::KitClock(g_agent)->time = 100;
+}
+
+// A starter of main script `main` alone (entry 0 on the agent itself), id main + 100.
+HeaderScript* StarterOf(u32 main, u32 priority = 50) {
+  const qt::KitEntry entry{static_cast<s32>(main), kConventionSelf};
+  return qt::KitStarter(main + 100, priority, &entry, 1);
+}
+
+// Queues the script's starter on slot 0 and runs one frame.
+BehaviourRunner* Run(u32 main) {
+  BehaviourRunner* r = qt::QueueKitBehaviour(g_agent, 0, StarterOf(main));
+  qt::UpdateKitAgent(g_agent);
+  return r;
+}
+
+// The tags of the kit commands run so far, in order, one decimal digit each (0 when none).
+u32 TagsRun() {
+  u32 tags = 0;
+  for (u32 i = 0; i < qt::Calls("KitExecute"); ++i)
+    tags = tags * 10 + static_cast<u32>(qt::CallArg("KitExecute", i, 0));
+  return tags;
+}
+
+// A state that waits: interrupting, with one body that does not pass (tag 9).
+u32 Waiting(KitScriptWriter& w, u32 word = kInterrupt, bool packet = false) {
+  const u32 s = w.State(word, packet);
+  w.Body(s, KitBody{.measure = -1, .tags = {9}});
+  return s;
+}
+
+ScriptCondition* ConditionOf(StateBody* body) {
+  return GuestPointer<ScriptCondition>(body->condition);
+}
+void SetMeasure(StateBody* body, f32 measure) {
+  ConditionOf(body)->parameter = __builtin_bit_cast(u32, measure);
+}
+
+}  // namespace
+
+QT_TEST(BehaviourRunner, ConstructionResetAndDeletion) {
+  SetUp();
+  auto* r = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
+  memset(r, 0xFF, sizeof(BehaviourRunner));
+  ConstructScriptCall(r, &g_agent->prototype.base, 1);
+  QT_EXPECT_EQ(r->flags & 0x3FFu, 1u << kRunnerSlotShift);
+  QT_EXPECT_EQ(r->previous_behaviour, -1);
+  QT_EXPECT_EQ(r->depth, 0u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+  QT_EXPECT_EQ(r->marked_time, 0);
+  QT_ASSERT_TRUE(r->levels[0] != nullptr);
+  for (u32 i = 1; i < kBehaviourLevels; ++i) QT_EXPECT_EQ(r->levels[i], nullptr);
+  QT_EXPECT_EQ(r->levels[0]->table, 0x2FF950u);
+  QT_EXPECT_EQ(r->levels[0]->flags >> 16, 0xFFFFu);
+  QT_EXPECT_EQ(r->levels[0]->flags & kLevelLowBits, 0u);
+
+  // A reset counts the assignment down and frees it at 0 only when asked to.
+  const u32 before = qt::HeapItemsInUse();
+  KitScriptWriter w;
+  Waiting(w);
+  w.Load(1);
+  BehaviourRunner* running = Run(1);
+  QT_ASSERT_TRUE(running->assignment != nullptr);
+  BehaviourAssignment* a = running->assignment;
+  QT_EXPECT_EQ(AssignmentUsers(a), 1u);
+  ResetBehaviourRunner(running, 0);
+  QT_EXPECT_EQ(running->assignment, nullptr);
+  QT_EXPECT_EQ(AssignmentUsers(a), 0u);
+  QT_EXPECT_EQ(running->levels[0]->script, nullptr);
+  QT_EXPECT_EQ(running->saved_level, kNoLevel);
+  // Deleting frees the level records and the runner.
+  const u32 with_runner = qt::HeapItemsInUse();
+  DeleteBehaviourRunner(running, 3);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), with_runner - 2);
+  // With the flag, the last user's reset frees the assignment.
+  running = Run(1);
+  const u32 with_assignment = qt::HeapItemsInUse();
+  ResetBehaviourRunner(running, 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), with_assignment - 1);
+  QT_EXPECT_GT(with_assignment, before);
+}
+
+QT_TEST(StateChoice, TheBestScoringBodyWins) {
+  struct Row {
+    const char* label;
+    u32 bodies;
+    f32 measure[3], threshold[3], weight[3];
+    bool below[3];
+    u32 expect;  // the tag that ran, 0 none
+  };
+  static const Row rows[] = {
+      {"scores 2, 5, 5: the earlier of equals", 3, {2, 5, 5}, {0, 0, 0}, {1, 1, 1}, {}, 2},
+      {"weight 0 scores 0 and wins alone", 1, {3}, {0}, {0}, {}, 1},
+      {"weight 0 beats a negative score", 2, {3, 3}, {0, 0}, {-1, 0}, {}, 2},
+      {"at the threshold nothing passes", 2, {1, 1}, {1, 1}, {1, 1}, {false, true}, 0},
+      {"below by 0.5 with weight 2 scores 1", 2, {0.5f, 1.9f}, {1, 1}, {2, 1}, {true, false}, 1},
+      {"below, beaten by 1.5", 2, {0.5f, 2.5f}, {1, 1}, {2, 1}, {true, false}, 2},
+      {"a NaN measure never passes", 2, {kNaN, kNaN}, {0, 0}, {1, 1}, {false, true}, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s0 = w.State(), s1 = Waiting(w);
+    for (u32 b = 0; b < row.bodies; ++b) {
+      w.Body(s0, KitBody{.jump = static_cast<s32>(s1),
+                         .measure = row.measure[b],
+                         .threshold = row.threshold[b],
+                         .weight = row.weight[b],
+                         .below = row.below[b],
+                         .tags = {b + 1}});
+    }
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = Run(1);
+    QT_EXPECT_EQ(TagsRun(), row.expect);
+    if (row.expect != 0) {
+      QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, s1));
+      QT_EXPECT_EQ(qt::Calls("StopControlPacket"), 1u);  // a plain state's winner stops the packet
+    } else {
+      // No winner: the plain state without packet or own body is entered and its level left.
+      QT_EXPECT_EQ(qt::Calls("AgentStateWithoutPacket"), 1u);
+      QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
+    }
+    QT_EXPECT_EQ(qr::guest::ScriptStateBodyPtr(), 0u);
+  }
+}
+
+QT_TEST(StateChoice, OwnBodiesDefaultBodiesAndEntering) {
+  struct Row {
+    const char* label;
+    u32 word;     // state 0's flag bits
+    bool packet;  // state 0 has a packet
+    u32 first;    // condition of body 0: kKitMeasure passing, kKitDefaultCase, or 0
+    bool second;  // a second body, passing with tag 2
+    u32 tags;     // tags run in the first frame
+    u32 packets;  // ExecuteControlPacket calls
+    bool moved;   // level 0 moved to state 1
+  };
+  static const Row rows[] = {
+      {"own body alone, no packet: runs when entered", kOwn, false, qt::kKitMeasure, false, 1, 0,
+       true},
+      {"own body alone, with packet: only the packet", kOwn, true, qt::kKitMeasure, false, 0, 1,
+       false},
+      {"default case with no other passing body runs as pending", 0, false, qt::kKitDefaultCase,
+       false, 1, 0, true},
+      {"a passing body beats the default case", 0, false, qt::kKitDefaultCase, true, 2, 0, true},
+      {"a body without condition is never weighed", 0, true, 0, false, 0, 1, false},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s0 = w.State(row.word, row.packet), s1 = Waiting(w);
+    w.Body(
+        s0,
+        KitBody{.jump = static_cast<s32>(s1), .condition = row.first, .measure = 9, .tags = {1}});
+    if (row.second) w.Body(s0, KitBody{.jump = static_cast<s32>(s1), .measure = 1, .tags = {2}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = Run(1);
+    QT_EXPECT_EQ(TagsRun(), row.tags);
+    QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), row.packets);
+    QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, row.moved ? s1 : s0));
+    QT_EXPECT_EQ(r->levels[0]->pending_body, nullptr);
+    if (row.packets != 0) {
+      QT_EXPECT_EQ(r->packet, GuestPointer<ControlPacket>(qt::StateOf(script, s0)->packet));
+      QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 1u);
+      QT_EXPECT_EQ(qt::Calls("ApplyTrajectoryPose"), 1u);  // before the new packet runs
+    }
+  }
+}
+
+QT_TEST(StateChoice, FinishedPackets) {
+  // Without own body the level is left and the behaviour ends.
+  SetUp();
+  KitScriptWriter plain;
+  plain.State(0, true);
+  plain.Load(1);
+  BehaviourRunner* r = Run(1);
+  QT_ASSERT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
+  qt::Answer("StepControlPacketMotion", 1);
+  QT_EXPECT_EQ(qt::UpdateKitAgent(g_agent), 1u);
+  QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+  QT_EXPECT_EQ(r->depth, 0u);
+
+  // With an own body it names the next state, whose packet is current at once but runs the next
+  // frame, when the level enters that state.
+  SetUp();
+  KitScriptWriter own;
+  const u32 s0 = own.State(kOwn, true), s1 = own.State(0, true);
+  own.Body(s0, KitBody{.jump = static_cast<s32>(s1), .condition = 0, .tags = {4}});
+  own.Body(s1, KitBody{.measure = -1, .tags = {5}});
+  MajorScript* script = own.Load(2);
+  r = Run(2);
+  QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), 1u);
+  qt::Answer("StepControlPacketMotion", 1);
+  QT_EXPECT_EQ(qt::UpdateKitAgent(g_agent), 0u);
+  QT_EXPECT_EQ(TagsRun(), 4u);
+  ControlPacket* next = GuestPointer<ControlPacket>(qt::StateOf(script, s1)->packet);
+  QT_EXPECT_EQ(r->packet, next);
+  QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, s1));
+  QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), 1u);
+  QT_EXPECT_EQ(qt::Calls("StepAgentOrientation"), 2u);
+  qt::UpdateKitAgent(g_agent);
+  QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("ExecuteControlPacket", 1, 0), GuestAddress(r));
+  QT_EXPECT_EQ(r->packet, next);
+}
+
+QT_TEST(StateChoice, WinnersStopThePacketOrUnwindTheCalls) {
+  static const bool calls[] = {false, true};
+  for (bool child : calls) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s0 = w.State(0, false, child ? 2 : 0xFFFF), s1 = Waiting(w);
+    w.Body(s0, KitBody{.condition = 0});  // the return body of a calling state
+    w.Body(s0, KitBody{.jump = static_cast<s32>(s1), .measure = 1, .tags = {1}});
+    MajorScript* script = w.Load(1);
+    KitScriptWriter inner;
+    Waiting(inner);
+    inner.Load(2);
+    BehaviourRunner* r = qt::QueueKitBehaviour(g_agent, 0, StarterOf(1));
+    StartPendingBehaviour(r);
+    ExecutionState* l0 = r->levels[0];
+    if (child) {
+      EnterChildBehaviour(r, 1, qt::StateOf(script, s0));
+      EnterChildBehaviour(r, 2, qt::StateOf(script, s0));
+      QT_ASSERT_EQ(r->depth, 2u);
+    }
+    ControlPacket held{};
+    r->packet = &held;
+    ScriptState* t =
+        ExecuteScripts_(qt::StateOf(script, s0), r, l0, qt::KitClock(g_agent), nullptr);
+    QT_EXPECT_EQ(t, qt::StateOf(script, s1));
+    QT_EXPECT_EQ(TagsRun(), 1u);
+    QT_EXPECT_EQ(qt::Calls("StopControlPacket"), child ? 0u : 1u);
+    QT_EXPECT_EQ(r->packet, child ? &held : nullptr);
+    if (child) {
+      QT_EXPECT_EQ(r->depth, 0u);
+      QT_EXPECT_TRUE(LevelLeft(r->levels[1]));
+      QT_EXPECT_EQ(r->levels[1]->current, nullptr);
+    }
+  }
+}
+
+QT_TEST(StateChoice, Interrupts) {
+  struct Row {
+    const char* label;
+    bool to_itself;
+    bool packet;  // the other state has a packet
+    u32 packets;  // ExecuteControlPacket calls after the interrupt's frame
+  };
+  static const Row rows[] = {
+      {"to its own state: entered again next evaluation, its packet at once", true, false, 2},
+      {"to another state with a packet: executed in the same update", false, true, 2},
+      {"to another state without packet: the packet is gone", false, false, 1},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    const u32 s0 = w.State(kInterrupt, true), s1 = Waiting(w, kInterrupt, row.packet);
+    w.Body(s0,
+           KitBody{.jump = static_cast<s32>(row.to_itself ? s0 : s1), .measure = -1, .tags = {3}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = Run(1);
+    QT_ASSERT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
+    SetMeasure(qt::BodyOf(qt::StateOf(script, s0), 0), 1);
+    qt::UpdateKitAgent(g_agent);
+    ExecutionState* l0 = r->levels[0];
+    ScriptState* target = qt::StateOf(script, row.to_itself ? s0 : s1);
+    QT_EXPECT_EQ(TagsRun(), 3u);
+    QT_EXPECT_EQ(qt::Calls("StopControlPacket"), 1u);
+    QT_EXPECT_EQ(qt::Calls("StepControlPacketMotion"), 0u);  // the interrupt replaced the motion
+    QT_EXPECT_EQ(l0->current, target);
+    QT_EXPECT_EQ(l0->previous, row.to_itself ? nullptr : qt::StateOf(script, s0));
+    QT_EXPECT_EQ(l0->flags & kLevelReenter, kLevelReenter);
+    QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), row.packets);
+    QT_EXPECT_EQ(r->packet,
+                 target->packet != 0 ? GuestPointer<ControlPacket>(target->packet) : nullptr);
+  }
+}
+
+QT_TEST(BehaviourStack, CalledBehaviours) {
+  struct Row {
+    const char* label;
+    bool waits;  // the called behaviour's start state waits (else it is plain)
+    bool packet;
+    u32 depth;  // after the first frame
+    u32 tags;   // the return body's tag 6 when the child ended
+  };
+  static const Row rows[] = {
+      {"a child with a packet: entered and its packet current in one pass", false, true, 1, 0},
+      {"a child at its end state: left, and the return body runs", false, false, 0, 6},
+      {"a child that waits in its state keeps running", true, false, 1, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter outer;
+    const u32 a = outer.State(0, false, 2), b = Waiting(outer);
+    outer.Body(a, KitBody{.jump = static_cast<s32>(b), .condition = 0, .tags = {6}});
+    MajorScript* script = outer.Load(1);
+    KitScriptWriter inner;
+    if (row.waits) {
+      Waiting(inner);
+    } else {
+      inner.State(0, row.packet);
+    }
+    MajorScript* child = inner.Load(2);
+    BehaviourRunner* r = Run(1);
+    QT_EXPECT_EQ(r->depth, row.depth);
+    QT_EXPECT_EQ(TagsRun(), row.tags);
+    QT_ASSERT_TRUE(r->levels[1] != nullptr);
+    QT_EXPECT_EQ(r->levels[1]->script, GuestPointer<ScriptData>(child->data));
+    QT_EXPECT_EQ(r->levels[0]->child, GuestPointer<ScriptData>(child->data));
+    QT_EXPECT_EQ(LevelIndex(r->levels[1]), 1u);
+    QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, row.tags != 0 ? b : a));
+    QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), row.packet ? 1u : 0u);
+    if (row.waits) {
+      // The calling state is its level's previous state now: the child is not entered again.
+      const u32 entered = qt::Calls("AgentStateWithoutPacket");
+      QT_EXPECT_EQ(entered, 2u);
+      qt::UpdateKitAgent(g_agent);
+      QT_EXPECT_EQ(qt::Calls("AgentStateWithoutPacket"), entered);
+      QT_EXPECT_EQ(r->levels[1]->current, qt::StateOf(child, 0));
+    }
+  }
+}
+
+QT_TEST(BehaviourStack, CalledBehavioursThatDoNotExist) {
+  struct Row {
+    const char* label;
+    u32 flags;
+    u32 calls;
+    u32 slots;  // the game object's script slots (0: no array)
+  };
+  static const Row rows[] = {
+      {"a script id the table lacks", 0, 77, 2},
+      {"an empty slot", kStateCallsSlot, 1, 2},
+      {"a slot past the object's array", kStateCallsSlot, 5, 2},
+      {"a slot without an array", kStateCallsSlot, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    u16 ids[2] = {0xFFFF, 0xFFFF};
+    auto* object = qt::NewRecord<GameObject>();
+    object->scripts.items = row.slots != 0 ? GuestAddress(ids) : 0;
+    object->scripts.count = row.slots;
+    g_agent->prototype.game_object = GuestAddress(object);
+    KitScriptWriter w;
+    const u32 a = w.State(row.flags, false, row.calls), b = Waiting(w);
+    w.Body(a, KitBody{.jump = static_cast<s32>(b), .condition = 0, .tags = {6}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = Run(1);
+    QT_EXPECT_EQ(r->levels[1]->script, nullptr);
+    QT_EXPECT_TRUE(LevelLeft(r->levels[1]));
+    QT_EXPECT_EQ(TagsRun(), 6u);
+    QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, b));
+  }
+  // A slot holding a starter calls its first entry's behaviour.
+  SetUp();
+  KitScriptWriter inner;
+  Waiting(inner);
+  MajorScript* child = inner.Load(2);
+  u16 ids[1] = {static_cast<u16>(StarterOf(2)->base.info)};
+  auto* object = qt::NewRecord<GameObject>();
+  object->scripts = {GuestAddress(ids), 1};
+  g_agent->prototype.game_object = GuestAddress(object);
+  const ScriptState by_slot{kStateCallsSlot, 0, 0, 0};  // slot 0
+  QT_EXPECT_EQ(GetChildScriptDataToCall(&by_slot, object), GuestPointer<ScriptData>(child->data));
+  u16 id = 0;
+  QT_EXPECT_EQ(*GetScriptId_FromScriptSlot(&id, object, 1), 0xFFFFu);
+  QT_EXPECT_EQ(*GetScriptId_FromScriptSlot(&id, object, 0), ids[0]);
+}
+
+QT_TEST(BehaviourStack, SavedLevelsAndInterruptRanges) {
+  // Levels 0 to 3, each in an interrupting state of its own with one body (tag level + 1).
+  struct Row {
+    const char* label;
+    u32 saved;  // kNoLevel: flag clear
+    u32 depth;
+    u32 passing;  // bit i: level i's body passes
+    u32 expect;
+  };
+  static const Row rows[] = {
+      {"from level 0", kNoLevel, 3, 0xF, 1},
+      {"from the saved level to the depth", 2, 3, 0xB, 4},
+      {"levels above the saved one are not checked", 2, 3, 0x3, 0},
+      {"a saved level below the depth: itself alone", 2, 0, 0x4, 3},
+      {"a saved level below the depth: nothing deeper", 2, 0, 0x8, 0},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    KitScriptWriter w;
+    for (u32 i = 0; i < 4; ++i) w.State(kInterrupt);
+    for (u32 i = 0; i < 4; ++i)
+      w.Body(i, KitBody{.measure = (row.passing >> i & 1) != 0 ? 1.0f : -1.0f, .tags = {i + 1}});
+    MajorScript* script = w.Load(1);
+    BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+    for (u32 i = 0; i < 4; ++i) {
+      if (r->levels[i] == nullptr) r->levels[i] = qt::NewRecord<ExecutionState>();
+      r->levels[i]->flags = i;
+      r->levels[i]->current = qt::StateOf(script, i);
+    }
+    r->depth = static_cast<u8>(row.depth);
+    r->saved_level = static_cast<u8>(row.saved);
+    if (row.saved != kNoLevel) r->flags |= kRunnerSavedLevel;
+    QT_EXPECT_EQ(CheckInterruptingStates(r, qt::KitClock(g_agent)), row.expect != 0 ? 1 : 0);
+    QT_EXPECT_EQ(TagsRun(), row.expect);
+  }
+
+  // Evaluation from a saved level: the levels above it are walked through, not evaluated.
+  static const bool roots[] = {false, true};
+  for (bool plain_root : roots) {
+    SetUp();
+    KitScriptWriter l0, l1, l2;
+    const u32 a = l0.State(0, false, 2), p = l0.State();
+    l0.Body(a, KitBody{.condition = 0});
+    l0.Body(a, KitBody{.measure = -1, .tags = {1}});
+    l0.Body(p, KitBody{.measure = 1, .tags = {1}});
+    MajorScript* root = l0.Load(1);
+    const u32 b = l1.State(0, false, 3);
+    l1.Body(b, KitBody{.condition = 0});
+    l1.Body(b, KitBody{.measure = -1, .tags = {2}});
+    MajorScript* middle = l1.Load(2);
+    Waiting(l2);
+    l2.Load(3);
+    BehaviourRunner* r = Run(1);
+    QT_ASSERT_EQ(r->depth, 2u);
+    r->saved_level = 1;
+    r->flags |= kRunnerSavedLevel;
+    SetMeasure(qt::BodyOf(qt::StateOf(root, a), 1), 1);
+    SetMeasure(qt::BodyOf(qt::StateOf(middle, b), 1), 1);
+    if (plain_root) r->levels[0]->current = qt::StateOf(root, p);
+    qt::ClearCalls();
+    qt::UpdateKitAgent(g_agent);
+    QT_EXPECT_EQ(TagsRun(), plain_root ? 0u : 2u);
+  }
+}
+
+QT_TEST(BehaviourStack, DepthsUnwindingAndLeftStates) {
+  SetUp();
+  KitScriptWriter w;
+  const u32 end = w.State(), calling = w.State(0, false, 2), own = w.State(kOwn, false, 2);
+  w.Body(own, KitBody{.condition = 0, .tags = {8}});
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
+  TimeClock* clock = qt::KitClock(g_agent);
+  // Leaving level 0 sets the depth to 255.
+  r->levels[0]->current = qt::StateOf(script, end);
+  ExecuteBehaviourLevel(r->levels[0], r, clock, 0, nullptr);
+  QT_EXPECT_EQ(r->depth, kNoLevel);
+  QT_EXPECT_TRUE(LevelLeft(r->levels[0]));
+
+  // A state of level 7 calls nothing: it is a plain state there (left without own body, its own
+  // body run with one), and no record past level 7 is touched.
+  const u32 level7[] = {calling, own};
+  for (u32 s : level7) {
+    qt::ClearCalls();
+    r->levels[7] = qt::NewRecord<ExecutionState>();
+    r->levels[7]->flags = 7;
+    r->levels[7]->current = qt::StateOf(script, s);
+    r->catch_up = 0x1234;
+    ExecuteBehaviourLevel(r->levels[7], r, clock, 7, nullptr);
+    QT_EXPECT_EQ(r->catch_up, 0x1234);
+    QT_EXPECT_EQ(TagsRun(), s == own ? 8u : 0u);
+    QT_EXPECT_TRUE(LevelLeft(r->levels[7]));  // the own body leads nowhere
+    QT_EXPECT_EQ(r->depth, 6u);
+  }
+
+  // Unwinding from level 1 at depth 3: level 2 is left, level 3 is kept, the depth is 1.
+  for (u32 i = 0; i < 4; ++i) {
+    r->levels[i] = qt::NewRecord<ExecutionState>();
+    r->levels[i]->flags = i;
+    r->levels[i]->current = qt::StateOf(script, calling);
+  }
+  r->depth = 3;
+  UnwindBehaviourStack(r, r->levels[1]);
+  QT_EXPECT_EQ(r->depth, 1u);
+  QT_EXPECT_TRUE(LevelLeft(r->levels[2]));
+  QT_EXPECT_EQ(r->levels[2]->current, nullptr);
+  QT_EXPECT_FALSE(LevelLeft(r->levels[3]));
+  QT_EXPECT_EQ(r->levels[3]->current, qt::StateOf(script, calling));
+  QT_EXPECT_FALSE(LevelLeft(r->levels[1]));
+
+  // LevelLeftState: a level that was in the state and is no longer; the walk stops at a level
+  // without record.
+  ScriptState* s = qt::StateOf(script, end);
+  ScriptState* t = qt::StateOf(script, calling);
+  r->levels[0]->previous = t;
+  r->levels[0]->current = t;
+  r->levels[1]->previous = s;
+  r->levels[1]->current = t;
+  QT_EXPECT_EQ(LevelLeftState(r, s), 1);
+  r->levels[1]->current = s;
+  QT_EXPECT_EQ(LevelLeftState(r, s), 0);
+  r->levels[1] = nullptr;
+  r->levels[2]->previous = s;
+  r->levels[2]->current = t;
+  QT_EXPECT_EQ(LevelLeftState(r, s), 0);
+}
+
+QT_TEST(BehaviourRunner, UpdateOrder) {
+  // Without an assignment nothing runs, not even the orientation step.
+  SetUp();
+  BehaviourRunner* idle = qt::AgentRunner(g_agent, 0);
+  QT_EXPECT_EQ(UpdateAgentLab(idle, qt::KitClock(g_agent)), 0);
+  QT_EXPECT_EQ(qt::Calls("StepAgentOrientation"), 0u);
+
+  // A pending starter starts before anything of the running behaviour is weighed.
+  SetUp();
+  KitScriptWriter first, second;
+  const u32 f = first.State(kInterrupt);
+  first.Body(f, KitBody{.measure = -1, .tags = {1}});
+  MajorScript* one = first.Load(1);
+  const u32 g = second.State(kInterrupt);
+  second.Body(g, KitBody{.measure = -1, .tags = {2}});
+  MajorScript* two = second.Load(2);
+  BehaviourRunner* r = Run(1);
+  BehaviourAssignment* a = r->assignment;
+  SetMeasure(qt::BodyOf(qt::StateOf(one, f), 0), 1);
+  qt::QueueKitBehaviour(g_agent, 0, StarterOf(2));
+  qt::UpdateKitAgent(g_agent);
+  QT_EXPECT_EQ(TagsRun(), 0u);
+  QT_EXPECT_EQ(r->levels[0]->script, GuestPointer<ScriptData>(two->data));
+  QT_EXPECT_EQ(r->assignment, a);  // reused for the new starter
+  QT_EXPECT_EQ(r->pending, nullptr);
+  QT_EXPECT_EQ(qr::guest::CurrentScriptCall(), GuestAddress(r));
+
+  // Slot 1's runner is updated first, each as the runner under update.
+  static u32 under_update;
+  under_update = 0;
+  qt::SetCommandEffect(1, [](u32, TimeClock*, BehaviourRunner*, ExecutionState*) {
+    under_update = qr::guest::CurrentScriptCall();
+  });
+  SetMeasure(qt::BodyOf(qt::StateOf(two, g), 0), 1);
+  BehaviourRunner* other = qt::QueueKitBehaviour(g_agent, 1, StarterOf(1));
+  qt::ClearCalls();
+  qt::UpdateKitAgent(g_agent);
+  QT_EXPECT_EQ(TagsRun(), 12u);
+  QT_EXPECT_EQ(under_update, GuestAddress(other));
+  QT_EXPECT_EQ(qt::CallArg("KitExecute", 1, 2), GuestAddress(r));
+}
+
+QT_TEST(BehaviourRunner, AppendCommandsRunOnTheNode) {
+  SetUp();
+  KitScriptWriter w;
+  const u32 s = w.State(kOwn);
+  w.Body(s, KitBody{.condition = 0, .tags = {1, 2}});
+  MajorScript* script = w.Load(1);
+  ScriptPack pack{1, qt::BodyOf(qt::StateOf(script, s), 0)->commands};
+  ExecuteGameObjectAppendCommands(&pack, &g_agent->prototype.base);
+  QT_ASSERT_EQ(qt::Calls("KitExecuteOn"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("KitExecuteOn", 0, 0), 1u);
+  QT_EXPECT_EQ(qt::CallArg("KitExecuteOn", 1, 0), 2u);
+  QT_EXPECT_EQ(qt::CallArg("KitExecuteOn", 1, 1), GuestAddress(g_agent));
+  QT_EXPECT_EQ(qt::Calls("KitExecute"), 0u);
+}

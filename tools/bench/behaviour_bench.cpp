@@ -1,0 +1,18 @@
+// The behaviour runner inside the module: one frame of UpdateAgentLab for 200 agents, each in a
+// two-level behaviour whose inner state weighs three bodies. The target is under 5% of a 60 Hz
+// frame (833 µs for the 200 updates).
+#include <benchmark/benchmark.h>
+
+#include "tools/bench/module_bench.h"
+
+namespace {
+
+void BM_UpdateAgentLab200(benchmark::State& state) {
+  qr::bench::ModuleBench module;
+  module.RunEntry();  // builds the scripts and agents, and starts their behaviours
+  for (auto _ : state) module.RunEntry();
+  state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_UpdateAgentLab200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
