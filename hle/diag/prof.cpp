@@ -122,6 +122,7 @@ const char* TopSection(const Ring& ring, uint64_t number) {
 
 std::string Sections(const Ring& ring, uint64_t number, int n) {
   if (!Active()) return {};
+  const state::HostRounding rounding;
   uint32_t total = 0;
   const std::vector<Ranked> ranked = CountNumber(ring, number, &total);
   std::string text;
@@ -194,6 +195,7 @@ void StartFromEnv() {
   const Settings settings = ReadSettings();
   Begin(settings, state::NowMicros());
   std::thread(SamplerLoop).detach();
+  const state::HostRounding rounding;
   orvo::notice::Printf(
       "[qr.prof] sampling the game / render / build threads every %.1f ms (QR_PROF_US); a report "
       "every %ld presents\n",

@@ -24,6 +24,7 @@ void Measure(const char* label, int count, Op op) {
   const uint64_t start = state::NowMicros();
   for (int i = 0; i < count; ++i) op(i);
   const long long elapsed = (long long)(state::NowMicros() - start);
+  const state::HostRounding rounding;  // the measures ran in the game thread's own mode
   orvo::notice::Printf("[qr.prof] bench: %-44s %9.1f ns/op (%d ops, %lld us)\n", label,
                        double(elapsed) * 1000.0 / count, count, elapsed);
 }

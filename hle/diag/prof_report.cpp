@@ -92,6 +92,7 @@ void ReportAt(uint64_t presents, uint64_t now_us) {
   std::lock_guard<std::mutex> lock(r.mutex);
   // A present already covered (a repeated number) has nothing new to report.
   if (presents % r.settings.every != 0 || presents <= r.last_present) return;
+  const state::HostRounding rounding;
   const uint64_t first = r.last_present + 1;
   const double wall_ms =
       double(now_us - r.last_report_us) / 1000.0 / double(presents - r.last_present);

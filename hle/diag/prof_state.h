@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cfenv>
 #include <cstdint>
 #include <mutex>
 
@@ -34,5 +35,18 @@ struct ReportState {
 ReportState& Report();
 
 uint64_t NowMicros();
+
+// The host's rounding to nearest for the scope, the mode found put back after: the game thread
+// rounds toward zero, and the profiler's numbers are printed as the host formats them.
+class HostRounding {
+ public:
+  HostRounding() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
+  ~HostRounding() { std::fesetround(saved_); }
+  HostRounding(const HostRounding&) = delete;
+  HostRounding& operator=(const HostRounding&) = delete;
+
+ private:
+  int saved_;
+};
 
 }  // namespace qr::prof::state

@@ -219,6 +219,31 @@ TEST_F(QuillrunRun, RunSecondsStopsAtABoundary) {
   EXPECT_TRUE(Has(run.err, " (play 60 Hz)")) << run.err;
 }
 
+TEST_F(QuillrunRun, QrProfStartsTheProfilerBeforeTheRunLoop) {
+  struct Case {
+    const char* env;
+    const char* line;  // null: no profiler line at all
+  };
+  const Case cases[] = {
+      {"", nullptr},
+      {"QR_PROF=0 QR_PROF_BENCH=0", nullptr},
+      {"QR_PROF=1 QR_PROF_US=50 QR_PROF_EVERY=0",
+       "[qr.prof] sampling the game / render / build threads every 0.1 ms (QR_PROF_US); a report every 1 presents\n"},
+      {"QR_PROF_BENCH=1", "\n[qr.prof] bench done ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    const Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, std::string("QR_TEST_ENTRY=boundaries ") + c.env,
+                                   "--iso '" + GoodDisc() + "' --config none --deterministic --stop-at 5");
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.line == nullptr) {
+      EXPECT_FALSE(Has(run.err, "[qr.prof]")) << run.err;
+    } else {
+      EXPECT_TRUE(Has(run.err, c.line)) << run.err;
+    }
+  }
+}
+
 TEST_F(QuillrunRun, AGameThatStopsReachingBoundariesIsNotASuccess) {
   const Outcome run = Game("hang", "--run-seconds 1");
   EXPECT_EQ(run.status, 71) << run.err;

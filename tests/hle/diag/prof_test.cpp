@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -242,6 +243,21 @@ TEST_F(Prof, ReportLinesKeepTheirFirstFourEntriesAndCutTheRest) {
   }
 }
 
+TEST_F(Prof, ReportsArePrintedInTheHostsRounding) {
+  Settings every;
+  every.every = 1;
+  Run(every);
+  BindThread(4);
+  Samples(4, Register("two"), 2);
+  Samples(4, Register("one"), 1);
+  std::fesetround(FE_TOWARDZERO);
+  const std::string text = ReportText(1, 0);
+  const int mode = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(text, "[qr.prof] presents 1-1 build2 (3 samples): two 66.7%, one 33.3%\n");
+  EXPECT_EQ(mode, FE_TOWARDZERO) << "the caller's mode is put back";
+}
+
 TEST_F(Prof, TheGameLineIsFollowedByItsSeamsPerPresent) {
   Settings s;
   s.every = 10;
@@ -316,6 +332,14 @@ TEST_F(Prof, TickAndPictureQueriesCountTheirNumbersSamples) {
   EXPECT_STREQ(PictureTopSection(4), "park (the pacer's edge)");
   EXPECT_EQ(PictureSections(5, 4), "park (the pacer's edge) 100% (2)");
   EXPECT_EQ(PictureTopSection(6), nullptr);
+  // The game thread rounds toward zero; the shares are printed as the host rounds.
+  TickBegin(10);
+  Samples(0, hooks, 2);
+  Samples(0, park, 1);
+  std::fesetround(FE_TOWARDZERO);
+  const std::string thirds = TickSections(10, 2);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(thirds, "hook mods 67% (2), park (the pacer's edge) 33% (1)");
 }
 
 TEST_F(Prof, EntriesOfUncountedIdsAreNeverCounted) {
