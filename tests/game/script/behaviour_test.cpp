@@ -591,3 +591,54 @@ QT_TEST(BehaviourRunner, AppendCommandsRunOnTheNode) {
   QT_EXPECT_EQ(qt::CallArg("KitExecuteOn", 1, 1), GuestAddress(g_agent));
   QT_EXPECT_EQ(qt::Calls("KitExecute"), 0u);
 }
+
+QT_TEST(BehaviourRunner, CommandsActThroughTheRunner) {
+  SetUp();
+  // The script commands' effects on the runner, as the tests give them: save the script state,
+  // mark the time, post a message to the level above, set the behaviour's priority.
+  qt::SetCommandEffect(1, [](u32, TimeClock*, BehaviourRunner* r, ExecutionState*) {
+    r->saved_level = r->depth;
+    r->flags |= kRunnerSavedLevel;
+  });
+  qt::SetCommandEffect(2, [](u32, TimeClock* clock, BehaviourRunner* r, ExecutionState*) {
+    r->marked_time = clock->time;
+  });
+  qt::SetCommandEffect(3, [](u32, TimeClock*, BehaviourRunner* r, ExecutionState* l) {
+    if (LevelIndex(l) == 0) return;
+    ExecutionState* above = r->levels[LevelIndex(l) - 1];
+    above->flags = (above->flags & 0xFFFFu) | (0x1234u << kLevelMessageShift);
+  });
+  qt::SetCommandEffect(4, [](u32, TimeClock*, BehaviourRunner* r, ExecutionState*) {
+    r->assignment->control = (r->assignment->control & ~kAssignmentPriority) | 10;
+  });
+  KitScriptWriter outer, inner, third;
+  Waiting(third);
+  third.Load(3);
+  const u32 a = outer.State(0, false, 2);
+  outer.Body(a, KitBody{.condition = 0});
+  outer.Body(a, KitBody{.measure = -1, .tags = {5}});
+  MajorScript* root = outer.Load(1);
+  const u32 b = inner.State(kOwn), c = Waiting(inner);
+  inner.Body(b, KitBody{.jump = static_cast<s32>(c), .condition = 0, .tags = {1, 2, 3, 4}});
+  inner.Load(2);
+  BehaviourRunner* r = Run(1);
+  QT_EXPECT_EQ(TagsRun(), 1234u);
+  QT_EXPECT_EQ(r->saved_level, 1u);
+  QT_EXPECT_EQ(r->marked_time, 100);
+  QT_EXPECT_EQ(r->levels[0]->flags >> kLevelMessageShift, 0x1234u);
+  // From the saved level on, level 0's bodies are not weighed, even one that passes now.
+  SetMeasure(qt::BodyOf(qt::StateOf(root, a), 1), 1);
+  qt::UpdateKitAgent(g_agent);
+  QT_EXPECT_EQ(TagsRun(), 1234u);
+  QT_EXPECT_EQ(r->depth, 1u);
+  // The lowered priority lets an unforced offer of 20 in; its start clears the saved level and
+  // the mark.
+  HeaderScript* next = StarterOf(3, 20);
+  QT_EXPECT_EQ(OfferPendingBehaviour(r, next, nullptr, 0), 1);
+  qt::UpdateKitAgent(g_agent);
+  QT_EXPECT_EQ(r->assignment->header, next);
+  QT_EXPECT_EQ(r->flags & kRunnerSavedLevel, 0u);
+  QT_EXPECT_EQ(r->saved_level, kNoLevel);
+  QT_EXPECT_EQ(r->marked_time, 0);
+  QT_EXPECT_EQ(r->depth, 0u);
+}

@@ -2,7 +2,8 @@
 // two-level behaviour (level 0's state calls a behaviour whose state weighs three bodies; the best
 // leads back to the same state), one frame of all 200 UpdateAgentLab calls per entry call. The
 // conditions answer fixed measures and the agents' operations do nothing, so the figure is the
-// runner's own work: interrupt checks, the level walk and the weighing.
+// runner's own work: interrupt checks, the level walk and the weighing. A runner that is not in its
+// second level after its update traps.
 #include "game/agents/instance_node.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
@@ -125,6 +126,9 @@ QR_EXPORT("entry") void BehaviourWorkload() {
   clock->time += 150;
   for (InstanceNodeType0* agent : g_agents) {
     qr::guest::CurrentScriptCall() = GuestAddress(agent->runners[0]);
-    UpdateAgentLab(agent->runners[0], clock);
+    BehaviourRunner* r = agent->runners[0];
+    UpdateAgentLab(r, clock);
+    // A behaviour that ended (or never walked into its second level) would leave nothing to time.
+    if (r->assignment == nullptr || r->depth != 1) __builtin_trap();
   }
 }
