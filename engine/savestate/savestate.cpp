@@ -289,11 +289,9 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
   return true;
 }
 
-bool ReadStateFile(const std::string& path, FileMeta* meta, std::vector<Blob>* blobs,
-                   std::string* error, const std::vector<uint32_t>* known_tags) {
-  std::vector<uint8_t> bytes;
+bool ReadStateBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   orvo::file::ReadFault fault;
-  if (!orvo::file::ReadWhole(path, kMaxFileSize, &bytes, nullptr, &fault)) {
+  if (!orvo::file::ReadWhole(path, kMaxFileSize, bytes, nullptr, &fault)) {
     switch (fault) {
       case orvo::file::ReadFault::kMissing:
       case orvo::file::ReadFault::kCannotOpen: SetError(error, "cannot open: " + path); break;
@@ -306,6 +304,13 @@ bool ReadStateFile(const std::string& path, FileMeta* meta, std::vector<Blob>* b
     }
     return false;
   }
+  return true;
+}
+
+bool ReadStateFile(const std::string& path, FileMeta* meta, std::vector<Blob>* blobs,
+                   std::string* error, const std::vector<uint32_t>* known_tags) {
+  std::vector<uint8_t> bytes;
+  if (!ReadStateBytes(path, &bytes, error)) return false;
   return ParseStateFile(bytes.data(), bytes.size(), meta, blobs, error, known_tags);
 }
 

@@ -113,6 +113,10 @@ bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::ve
 bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,
                     std::string* error, const std::vector<uint32_t>* known_tags = nullptr);
 
+// Reads the whole file at `path` (at most kMaxFileSize bytes) without parsing it; the error texts
+// are ReadStateFile's.
+bool ReadStateBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+
 // Reads the whole file at `path` and parses it.
 bool ReadStateFile(const std::string& path, FileMeta* meta, std::vector<Blob>* blobs,
                    std::string* error, const std::vector<uint32_t>* known_tags = nullptr);

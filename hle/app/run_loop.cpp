@@ -19,6 +19,7 @@
 #include "hle/module/indirect.h"
 #include "hle/module/run.h"
 #include "hle/mods/order.h"
+#include "hle/savestate/keys.h"
 #include "hle/savestate/savestate.h"
 
 namespace qr::runner {
@@ -67,15 +68,11 @@ void OnCheckpoint(uint64_t boundary) {
     g_pending_save = g_saves[i].path;
     YieldIfOnFiber(game::kSaveState, 0, boundary);
   }
-  std::string path;
-  if (savestate::TakeSaveRequest(path)) {
-    g_pending_save = path;
-    YieldIfOnFiber(game::kSaveState, 0, boundary);
-  }
-  if (savestate::TakeLoadRequest(path)) {
-    g_pending_load = path;
-    YieldIfOnFiber(game::kLoadState, 0, boundary);
-  }
+  // No local here may own heap memory across a yield: a state saved at this yield brings the frame
+  // back in another process (or after the memory was freed), and its destructor would free memory
+  // that is not its own.
+  if (savestate::TakeSaveRequest(g_pending_save)) YieldIfOnFiber(game::kSaveState, 0, boundary);
+  if (savestate::TakeLoadRequest(g_pending_load)) YieldIfOnFiber(game::kLoadState, 0, boundary);
   if (StopRequested()) YieldIfOnFiber(game::kStop, 0, boundary);
 }
 
@@ -115,6 +112,7 @@ int RunLoop(const RunConfig& config) {
       } else if (config.key_save && config.key_save(g_pending_save)) {
         WriteSidecar(g_pending_save, fiber.boundary, config.sidecar);
       }
+      savestate_keys::Saved(g_pending_save, saved, error);
       continue;
     }
     if (reason == game::kLoadState) {
@@ -126,6 +124,7 @@ int RunLoop(const RunConfig& config) {
         std::fprintf(stderr, "[quillrun] savestate: %s not loaded: %s (the game continues)\n",
                      g_pending_load.c_str(), error.c_str());
       }
+      savestate_keys::Loaded(g_pending_load, loaded, "");
       continue;
     }
     if (reason == game::kStop) {

@@ -56,6 +56,8 @@
 #include "hle/padlog/padlog.h"
 #include "hle/retail/vtable_patch.h"
 #include "hle/savestate/build_id.h"
+#include "hle/savestate/keys.h"
+#include "hle/savestate/runner.h"
 #include "hle/savestate/savestate.h"
 #include "hle/texts/texts.h"
 
@@ -378,11 +380,13 @@ Status TakeModsFolder(Launch& l) {
 // probes and the cutscene tools that their options and switches ask for.
 Status InstallServices(Launch& l) {
   Services::Get().clock();
+  // States live under the data folder, which also keeps the install's savestate key.
+  savestate_runner::SetKeyFolder(l.inputs.data_dir);
+  savestate_keys::Install(l.inputs.data_dir, l.layers.save_slot);
   link_ahead::Install();
   loading::Install();
   probe::InstallTraces(l.options.trace_player, l.options.dump_collision, l.options.trace_bodies);
   cutscenes::InstallFromEnvironment();
-  std::fputs("[quillrun] start-up: not built yet, skipped: savestate keys\n", stderr);
   return kGoOn;
 }
 
@@ -563,7 +567,7 @@ void WriteFiberLines(Launch& l) {
                table_data, table_entries);
 }
 
-// The game fiber, with its lines.
+// The game fiber, with its lines; then the savestate runner's sections of the game.
 Status PrepareFiber(Launch& l) {
   if (l.hooks->entry != nullptr) l.module.instance.entry = l.hooks->entry;
   std::string error;
@@ -572,6 +576,9 @@ Status PrepareFiber(Launch& l) {
     return kExitModule;
   }
   WriteFiberLines(l);
+  // The services' own section first, so that every state brings the services up as they were.
+  Services::Get().RegisterStateSection();
+  savestate_runner::Register(Env(), l.module.instance);
   return kGoOn;
 }
 
@@ -659,8 +666,10 @@ Status InstallRunHooks(Launch& l) {
   if (o.close_at != 0) AddCloseAt(clock, o.close_at);
   if (o.trace_state) AddStateTrace(clock);
   if (o.load_state.empty()) return kGoOn;
-  std::fprintf(stderr, "[quillrun] --load-state: %s not loaded: the savestate runner is not built yet\n",
-               o.load_state.c_str());
+  // Before the game first runs: the fiber is held at the module's entry and the state put in place.
+  std::string error;
+  if (savestate_runner::Load(o.load_state, &error)) return kGoOn;
+  std::fprintf(stderr, "[quillrun] --load-state: %s\n", error.c_str());
   return kExitState;
 }
 
@@ -675,6 +684,10 @@ Status RunGame(Launch& l) {
   prof::StartFromEnv();
   runner::RunConfig config;
   config.stop_at_given = l.options.stop_at != 0;
+  config.save = savestate_runner::Save;
+  config.load = savestate_runner::Load;
+  config.key_save = savestate_keys::IsPendingSave;
+  config.sidecar = savestate_runner::WriteSidecar;
   const int exit_status = runner::RunLoop(config);
   // A harness run's last pictures are still with the render thread: let it draw them (at most
   // 5 s) before it stops, so that their descriptions and files are written.

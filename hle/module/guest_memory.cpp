@@ -58,12 +58,26 @@ void BindMainMemory(GameModuleEnv& env, MainMemory& memory) {
   env.memory.size = MainMemory::kSize;
 }
 
+namespace {
+// The first instance record lives in the executable's own storage when it fits: its address is then
+// the same in every process of this build run without address-space randomisation, as a savestate's
+// game stack, which holds it, needs. Later or larger ones go on the heap.
+constexpr size_t kInstanceStore = 16384;
+alignas(64) unsigned char g_instance_store[kInstanceStore];
+bool g_instance_store_used = false;
+}  // namespace
+
 void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule& module) {
   if (!wasm_rt_is_initialized()) wasm_rt_init();
   desc.init_module();
   module.desc = &desc;
   module.env = &env;
-  module.instance = ::operator new(desc.instance_size, std::align_val_t(16));
+  if (!g_instance_store_used && desc.instance_size <= kInstanceStore) {
+    g_instance_store_used = true;
+    module.instance = g_instance_store;
+  } else {
+    module.instance = ::operator new(desc.instance_size, std::align_val_t(16));
+  }
   std::memset(module.instance, 0, desc.instance_size);
   module.entry = desc.entry != nullptr ? CallModuleEntry : nullptr;
   module.entry_argument = 0;
@@ -82,7 +96,8 @@ void InstallClassTables(GameModule& module) {
 void FreeModule(GameModule& module) {
   if (module.instance == nullptr) return;
   module.desc->free_instance(module.instance);
-  ::operator delete(module.instance, std::align_val_t(16));
+  if (module.instance == g_instance_store) g_instance_store_used = false;
+  else ::operator delete(module.instance, std::align_val_t(16));
   module.instance = nullptr;
   if (module.env != nullptr && module.env->instance == &module) module.env->instance = nullptr;
 }

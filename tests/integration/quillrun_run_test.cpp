@@ -156,7 +156,7 @@ TEST_F(QuillrunRun, EachEndOfTheRunHasItsStatus) {
       {"exit", "", 3, "[quillrun] Platform::System::Exit(3)\n"},
       {"return", "--test-trap", 70, "[quillrun] trap in game code: Out-of-bounds access in linear memory or a table (code 1)\n"},
       {"boundaries", "--stop-at 5", 0, "[quillrun] --stop-at 5 reached\n[quillrun] --stop-at: exit 0\n"},
-      {"boundaries", "--load-state absent.state", 6, "[quillrun] --load-state: absent.state not loaded"},
+      {"boundaries", "--load-state absent.state", 6, "[quillrun] --load-state: cannot open: absent.state\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " " + c.args);
@@ -197,11 +197,12 @@ TEST_F(QuillrunRun, PlayRestartsWithoutAddressSpaceRandomisation) {
 }
 
 TEST_F(QuillrunRun, StopAtStopsAtItsBoundaryAfterTheSaveDueThere) {
+  ASSERT_EQ(::mkdir((dir_ / ".quillrun").c_str(), 0700), 0);  // the data folder keeps the key
   const Outcome run = Game("boundaries", "--stop-at 5 --save-state five.state@5 --save-state early.state@2");
   EXPECT_EQ(run.status, 0) << run.err;
   // Each request is served at its boundary, before the stop that is due at the same one.
-  const size_t early = run.err.find("[quillrun] savestate: early.state not saved: ");
-  const size_t save = run.err.find("[quillrun] savestate: five.state not saved: ");
+  const size_t early = run.err.find("[quillrun] savestate: saved early.state at boundary 2 (");
+  const size_t save = run.err.find("[quillrun] savestate: saved five.state at boundary 5 (");
   ASSERT_NE(early, std::string::npos) << run.err;
   EXPECT_LT(early, save);
   const size_t stop = run.err.find("[quillrun] --stop-at: exit 0\n");
@@ -209,6 +210,43 @@ TEST_F(QuillrunRun, StopAtStopsAtItsBoundaryAfterTheSaveDueThere) {
   ASSERT_NE(stop, std::string::npos) << run.err;
   EXPECT_LT(save, stop);
   EXPECT_TRUE(Has(run.err, "[quillrun] clock: 5 boundaries, 5 fields")) << run.err;
+}
+
+// A state saved by one process loads in a second one: both run without address-space
+// randomisation (the program restarts itself for --save-state and --load-state), and the game fiber
+// continues from the checkpoint where the state was saved, with its stack and its memory.
+TEST_F(QuillrunRun, AStateSavedByOneProcessContinuesInAnother) {
+  ASSERT_EQ(::mkdir((dir_ / ".quillrun").c_str(), 0700), 0);
+  const std::string disc = GoodDisc();
+  // Every child has a time limit: a hung run is killed and fails here.
+  const auto run = [&](const std::string& args) {
+    return RunProgram(dir_, "timeout", "QR_TEST_ENTRY=counter",
+                      "-s KILL 30 '" + std::string(QR_TESTGAME_BIN) + "' --iso '" + disc +
+                          "' --config none --deterministic " + args,
+                      false);
+  };
+  const Outcome first = run("--save-state s.state@3 --stop-at 6");
+  if (Has(first.err, "[quillrun] savestate: cannot")) GTEST_SKIP() << "this host refuses the restart: " << first.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(Has(first.err, "[quillrun] savestate: saved s.state at boundary 3 (")) << first.err;
+  EXPECT_TRUE(Has(first.err, "[test] step 5 memory 5 after boundary 5\n")) << first.err;
+
+  const Outcome second = run("--load-state s.state --stop-at 5");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(Has(second.err, "[quillrun] savestate: loaded s.state (boundary 3, ")) << second.err;
+  // The first step after the load is the one that followed the save's checkpoint.
+  const size_t step = second.err.find("[test] step ");
+  ASSERT_NE(step, std::string::npos) << second.err;
+  EXPECT_EQ(second.err.compare(step, 43, "[test] step 3 memory 3 after boundary 3\n[te"), 0) << second.err;
+  EXPECT_TRUE(Has(second.err, "[test] step 4 memory 4 after boundary 4\n")) << second.err;
+  EXPECT_FALSE(Has(second.err, "relocated ")) << second.err;
+
+  // A state this installation did not write is refused before the game runs, with status 6.
+  ASSERT_EQ(::rename((dir_ / ".quillrun/savestate.key").c_str(), (dir_ / "old.key").c_str()), 0);
+  const Outcome refused = run("--load-state s.state --stop-at 5");
+  EXPECT_EQ(refused.status, 6) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "[quillrun] --load-state: the savestate key ")) << refused.err;
+  EXPECT_FALSE(Has(refused.err, "[test] step")) << refused.err;
 }
 
 TEST_F(QuillrunRun, RunSecondsStopsAtABoundary) {

@@ -13,6 +13,8 @@
 //   pads        the console's services started and pad 0 opened, then frame boundaries forever,
 //               printing "[test] pad 0 buttons XXXX at boundary N" whenever its buttons change
 //   close       as pads, with a window close requested before the first boundary
+//   counter     frame boundaries forever; after each one a count on the fiber's stack and one in
+//               guest memory go up and "[test] step S memory M after boundary B" is printed
 //   (unset)     the module's own entry
 #include <sys/personality.h>
 
@@ -110,6 +112,25 @@ void PadsEntry(GameModule*, uint32_t) {
   }
 }
 
+constexpr uint32_t kCounter = 0x1000200;
+
+// Like the module's imports, it holds no host heap pointer across a boundary: a state loaded in
+// another process resumes it there.
+void CounterEntry(GameModule*, uint32_t) {
+  qr::Services::Get().clock().Start();
+  volatile uint64_t step = 0;  // lives on the game stack
+  for (;;) {
+    qr::Services::Get().clock().Boundary();
+    const qr::Clock& clock = qr::Services::Get().clock();
+    step = step + 1;
+    uint8_t* memory = qr::GuestRange(kCounter, 4);
+    const uint32_t count = orvo::bytes::Load32(memory) + 1;
+    orvo::bytes::Store32(memory, count);
+    std::fprintf(stderr, "[test] step %llu memory %u after boundary %llu\n", (unsigned long long)step, count,
+                 (unsigned long long)clock.boundary_count());
+  }
+}
+
 void CloseEntry(GameModule* module, uint32_t argument) {
   qr::system::StartServices();
   qr::input::RequestWindowClose();
@@ -134,6 +155,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(which, "kernel") == 0) hooks.entry = KernelEntry;
     if (std::strcmp(which, "pads") == 0) hooks.entry = PadsEntry;
     if (std::strcmp(which, "close") == 0) hooks.entry = CloseEntry;
+    if (std::strcmp(which, "counter") == 0) hooks.entry = CounterEntry;
   }
   return qr::startup::Run(argc, argv, hooks);
 }

@@ -1,0 +1,152 @@
+#include "hle/savestate/keys.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "hle/app/disc_choice.h"
+#include "hle/app/services.h"
+#include "hle/app/settings.h"
+#include "hle/clock/clock.h"
+#include "hle/input/input.h"
+#include "hle/savestate/savestate.h"
+#include "hle/texts/texts.h"
+
+namespace qr::savestate_keys {
+namespace {
+
+struct Keys {
+  std::string root;
+  int64_t slot = 0;
+  bool installed = false;
+  bool f5 = false, f8 = false;
+  std::string pending_save, pending_load;
+  std::string notice;
+  int32_t frames_left = 0;
+  int32_t provider = 0;
+};
+
+Keys g;
+
+std::string SlotName() { return "slot " + std::to_string(g.slot); }
+
+bool Readable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+void Provide(std::vector<texts::Line>* lines) {
+  if (g.frames_left == 0 || g.notice.empty()) return;
+  --g.frames_left;
+  texts::Line line;
+  line.x = 0.5f;
+  line.y = 0.9f;
+  line.scale = 0.5f;
+  line.colour[0] = line.colour[1] = line.colour[2] = 255;
+  line.colour[3] = 128;
+  line.flags = 6;
+  line.text = g.notice;
+  lines->push_back(line);
+}
+
+void OnBoundary(uint64_t b) {
+  const bool f5 = input::KeyHeld("F5");
+  const bool f5_pressed = f5 && !g.f5;
+  g.f5 = f5;
+  const bool f8 = input::KeyHeld("F8");
+  const bool f8_pressed = f8 && !g.f8;
+  g.f8 = f8;
+  const std::string path = SlotPath(g.root, g.slot);
+  if (f5_pressed) {
+    const std::string folder = Directory(g.root);
+    if (!startup::MakeFolders(folder)) {
+      std::fprintf(stderr, "[quillrun] savestate: %s -- the folder %s cannot be made; nothing saved\n", "F5",
+                   folder.c_str());
+      ShowNotice("state not saved (its folder cannot be made)");
+    } else {
+      g.pending_save = path;
+      savestate::RequestSave(path);
+      std::fprintf(stderr, "[quillrun] savestate: %s -> %s (%s) @%llu\n", "F5", SlotName().c_str(), path.c_str(),
+                   (unsigned long long)b);
+    }
+  }
+  if (f8_pressed) {
+    // A save requested in this boundary is served first, so F5 and F8 together load what was saved.
+    if (Readable(path) || g.pending_save == path) {
+      g.pending_load = path;
+      savestate::RequestLoad(path);
+      std::fprintf(stderr, "[quillrun] savestate: %s <- %s (%s) @%llu\n", "F8", SlotName().c_str(), path.c_str(),
+                   (unsigned long long)b);
+    } else {
+      std::fprintf(stderr, "[quillrun] savestate: %s -- no saved state in %s (%s): %s saves one\n", "F8",
+                   SlotName().c_str(), path.c_str(), "F5");
+      ShowNotice("no saved state in " + SlotName());
+    }
+  }
+}
+
+}  // namespace
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+std::string Directory(const std::string& root) { return Join(root, "savestates"); }
+
+std::string SlotPath(const std::string& root, int64_t slot) {
+  return Join(Directory(root), "slot" + std::to_string(slot) + ".ps2st");
+}
+
+void Install(const std::string& root, int64_t slot) {
+  g.root = root;
+  g.slot = slot < 0 ? 0 : slot;
+  if (g.installed) return;
+  g.installed = true;
+  Services::Get().clock().AddBoundaryHook("savestate keys", OnBoundary);
+  g.provider = texts::Register("savestate", Provide);
+  std::fprintf(stderr, "[quillrun] savestate: %s saves the game to %s (%s), %s loads it\n", "F5",
+               SlotName().c_str(), SlotPath(g.root, g.slot).c_str(), "F8");
+}
+
+bool IsPendingSave(const std::string& path) { return !g.pending_save.empty() && g.pending_save == path; }
+
+void Saved(const std::string& path, bool succeeded, const std::string& error) {
+  if (g.pending_save.empty() || path != g.pending_save) return;
+  g.pending_save.clear();
+  // The run loop has printed the failure's line with its reason already.
+  (void)error;
+  ShowNotice(succeeded ? "state saved to " + SlotName() : "state not saved (see the log)");
+}
+
+void Loaded(const std::string& path, bool succeeded, const std::string&) {
+  if (g.pending_load.empty() || path != g.pending_load) return;
+  g.pending_load.clear();
+  ShowNotice(succeeded ? "state loaded from " + SlotName() : "state not loaded (see the log)");
+}
+
+void ShowNotice(const std::string& text) {
+  g.notice = text;
+  const uint32_t hz = GetSettings().hz;
+  g.frames_left = hz == 0 ? 120 : int32_t(2 * hz);
+}
+
+bool Installed() { return g.installed; }
+const std::string& Root() { return g.root; }
+int64_t Slot() { return g.slot; }
+std::string Notice() { return g.frames_left > 0 ? g.notice : std::string(); }
+int32_t NoticeFramesLeft() { return g.frames_left; }
+
+namespace testing {
+void Reset() {
+  if (g.provider != 0) texts::Unregister(g.provider);
+  g = Keys{};
+}
+void Step(uint64_t b) { OnBoundary(b); }
+}  // namespace testing
+
+}  // namespace qr::savestate_keys

@@ -1,0 +1,192 @@
+#include "hle/savestate/state_key.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/base/bytes.h"
+
+#include "engine/hash/hmac_sha256.h"
+#include "engine/savestate/savestate.h"
+
+namespace qr::savestate_runner {
+namespace {
+
+using orvo::bytes::Load32;
+using orvo::bytes::Load64;
+
+using orvo::savestate::kFileHeaderSize;
+using orvo::savestate::kSectionHeaderSize;
+using orvo::savestate::kTrailerSize;
+
+constexpr uint32_t kCodeTag = orvo::savestate::MakeTag("QRMC");
+
+
+std::string Cause(const std::string& path, const std::string& what) { return "the savestate key " + path + ": " + what; }
+
+void Wipe(void* bytes, size_t length) {
+  volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
+  for (size_t i = 0; i < length; ++i) p[i] = 0;
+}
+
+// Reads exactly 32 bytes of a regular file of 32 bytes.
+bool ReadExisting(const std::string& path, StateKey* key, bool* missing, std::string* error) {
+  *missing = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      *missing = true;
+      *error = Cause(path, "there is no key file (no state was saved by this installation)");
+    } else if (errno == ELOOP) {
+      *error = Cause(path, "not a regular file");
+    } else {
+      *error = Cause(path, std::string("cannot be read: ") + std::strerror(errno));
+    }
+    return false;
+  }
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(fd, &st) != 0) {
+    *error = Cause(path, std::string("cannot be read: ") + std::strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    *error = Cause(path, "not a regular file");
+  } else if (st.st_size != off_t(key->size())) {
+    *error = Cause(path, std::to_string((long long)st.st_size) + " bytes, not 32");
+  } else {
+    size_t got = 0;
+    while (got < key->size()) {
+      const ssize_t n = ::read(fd, key->data() + got, key->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    ok = got == key->size();
+    if (!ok) *error = Cause(path, "cannot be read whole");
+  }
+  ::close(fd);
+  if (!ok) Wipe(key->data(), key->size());
+  return ok;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= size_t(n);
+  }
+  return true;
+}
+
+// Makes a key file: random bytes in a private temporary, linked into place. When another process
+// linked its key first, that key is read back.
+bool MakeKey(const std::string& folder, const std::string& path, StateKey* key, std::string* error) {
+  StateKey fresh;
+  size_t got = 0;
+  while (got < fresh.size()) {
+    const ssize_t n = ::getrandom(fresh.data() + got, fresh.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = Cause(path, std::string("no random bytes for a new key: ") + std::strerror(errno));
+      return false;
+    }
+    got += size_t(n);
+  }
+  const std::string temporary = folder + "/." + kKeyFileName + "." + std::to_string(::getpid()) + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    Wipe(fresh.data(), fresh.size());
+    *error = Cause(path, std::string("cannot be made: ") + std::strerror(errno));
+    return false;
+  }
+  bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  const int linked = written ? ::link(temporary.c_str(), path.c_str()) : -1;
+  const int link_errno = errno;
+  ::unlink(temporary.c_str());
+  if (!written || (linked != 0 && link_errno != EEXIST)) {
+    Wipe(fresh.data(), fresh.size());
+    *error = Cause(path, std::string("cannot be made: ") + std::strerror(written ? link_errno : EIO));
+    return false;
+  }
+  if (linked == 0) {
+    *key = fresh;
+    Wipe(fresh.data(), fresh.size());
+    return true;
+  }
+  Wipe(fresh.data(), fresh.size());
+  bool missing = false;
+  return ReadExisting(path, key, &missing, error);
+}
+
+// Walks the file's sections; calls visit(header, payload, payload length) for each.
+template <typename Visit>
+bool WalkSections(const uint8_t* bytes, size_t length, Visit visit) {
+  if (length < kFileHeaderSize + kTrailerSize) return false;
+  const uint32_t count = Load32(bytes + 12);
+  const size_t end = length - kTrailerSize;
+  size_t at = kFileHeaderSize;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (end - at < kSectionHeaderSize) return false;
+    const uint64_t payload = Load64(bytes + at + 16);
+    if (payload > end - at - kSectionHeaderSize) return false;
+    visit(bytes + at, bytes + at + kSectionHeaderSize, size_t(payload));
+    at += kSectionHeaderSize + size_t(payload);
+  }
+  return at == end;
+}
+
+}  // namespace
+
+std::string KeyPath(const std::string& folder) {
+  if (folder.empty()) return "";
+  return folder.back() == '/' ? folder + kKeyFileName : folder + "/" + kKeyFileName;
+}
+
+bool ReadKey(const std::string& folder, bool create, StateKey* key, std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
+  if (folder.empty()) {
+    *error = std::string("the savestate key ") + kKeyFileName + ": there is no data folder to keep it in";
+    return false;
+  }
+  const std::string path = KeyPath(folder);
+  bool missing = false;
+  if (ReadExisting(path, key, &missing, error)) return true;
+  if (!missing || !create) return false;
+  return MakeKey(folder, path, key, error);
+}
+
+bool ComputeCode(const StateKey& key, const uint8_t* bytes, size_t length, StateCode* code) {
+  orvo::hash::HmacSha256 mac(key.data(), key.size());
+  if (length < kFileHeaderSize) return false;
+  mac.Update(bytes, kFileHeaderSize);
+  const bool whole = WalkSections(bytes, length, [&](const uint8_t* header, const uint8_t* payload, size_t n) {
+    if (Load32(header) == kCodeTag) return;
+    mac.Update(header, kSectionHeaderSize);
+    mac.Update(payload, n);
+  });
+  mac.Finish(code->data());
+  return whole;
+}
+
+bool CodeMatches(const StateKey& key, const uint8_t* bytes, size_t length) {
+  int codes = 0;
+  const uint8_t* stored = nullptr;
+  const bool whole = WalkSections(bytes, length, [&](const uint8_t* header, const uint8_t* payload, size_t n) {
+    if (Load32(header) != kCodeTag) return;
+    ++codes;
+    stored = n == StateCode().size() ? payload : nullptr;
+  });
+  if (!whole || codes != 1 || stored == nullptr) return false;
+  StateCode code;
+  if (!ComputeCode(key, bytes, length, &code)) return false;
+  return orvo::hash::EqualInConstantTime(code.data(), stored, code.size());
+}
+
+}  // namespace qr::savestate_runner
