@@ -29,7 +29,12 @@ void ToDoubles(const float* in, double* out) {
 
 }  // namespace
 
-void SceneInterpolator::Multiply4(const double* a, const double* b, double* out) {
+namespace {
+
+// The product, written once and compiled twice: for the baseline CPU (std::fma is the library's
+// fma) and for CPUs with FMA instructions. Both round each fused step once, so the results are
+// the same bit for bit.
+[[gnu::always_inline]] inline void Multiply4Body(const double* a, const double* b, double* out) {
   double r[16];
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 4; ++col) {
@@ -39,6 +44,29 @@ void SceneInterpolator::Multiply4(const double* a, const double* b, double* out)
     }
   }
   for (int i = 0; i < 16; ++i) out[i] = r[i];
+}
+
+void Multiply4Baseline(const double* a, const double* b, double* out) { Multiply4Body(a, b, out); }
+#if defined(__x86_64__)
+[[gnu::target("fma")]] void Multiply4Fma(const double* a, const double* b, double* out) {
+  Multiply4Body(a, b, out);
+}
+#endif
+
+using Multiply4Fn = void (*)(const double*, const double*, double*);
+Multiply4Fn ChooseMultiply4() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("fma")) return Multiply4Fma;
+#endif
+  return Multiply4Baseline;
+}
+
+}  // namespace
+
+void SceneInterpolator::Multiply4(const double* a, const double* b, double* out) {
+  static const Multiply4Fn multiply = ChooseMultiply4();
+  multiply(a, b, out);
 }
 
 bool SceneInterpolator::Invert4(const double* m, double* out) {

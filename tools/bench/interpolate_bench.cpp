@@ -1,5 +1,6 @@
 // Interpolate on a synthetic picture pair of 5,000 draws: rigid instances, vertex runs and
-// untagged draws in equal parts, 6 vertices each.
+// untagged draws in equal parts, 6 vertices each; beside it the floor of that work, a plain loop
+// that blends the same arrays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,5 +70,31 @@ void BM_Interpolate5000(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * 5000);
 }
 BENCHMARK(BM_Interpolate5000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The work's floor: a plain loop that only blends the same two pictures' vertex and matrix
+// arrays at the same fraction, no matching and no projection.
+void BM_PlainBlend5000(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  std::vector<orve_draw_vertex> vertices(a.vertices.size());
+  std::vector<float> matrices(a.matrices.size());
+  const float t = 0.5f;
+  for (auto _ : st) {
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      orve_draw_vertex v = b.vertices[i];
+      v.x = a.vertices[i].x + (b.vertices[i].x - a.vertices[i].x) * t;
+      v.y = a.vertices[i].y + (b.vertices[i].y - a.vertices[i].y) * t;
+      v.z = a.vertices[i].z + (b.vertices[i].z - a.vertices[i].z) * t;
+      vertices[i] = v;
+    }
+    for (size_t i = 0; i < matrices.size(); ++i) {
+      matrices[i] = a.matrices[i] + (b.matrices[i] - a.matrices[i]) * t;
+    }
+    benchmark::DoNotOptimize(vertices.data());
+    benchmark::DoNotOptimize(matrices.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * 5000);
+}
+BENCHMARK(BM_PlainBlend5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -56,6 +56,20 @@ TEST(InterpMath, InvertTimesOriginalIsIdentity) {
   ExpectNear16(m, id, 1e-12);
 }
 
+// Each step of the product is one fused multiply-add, rounded once, whichever CPU path runs: a
+// product whose unfused rounding would cancel to 0 keeps its last bits.
+TEST(InterpMath, TheProductRoundsEachStepOnce) {
+  double a[16] = {}, b[16] = {}, out[16];
+  a[0] = 1.0;
+  b[0] = -1.0;
+  a[1] = 1.0 + 0x1p-30;
+  b[4] = 1.0 - 0x1p-30;  // a[1] * b[4] = 1 - 2^-60, which an unfused step rounds to 1
+  SI::Multiply4(a, b, out);
+  EXPECT_EQ(out[0], -0x1p-60);
+  EXPECT_EQ(out[0], std::fma(a[1], b[4], std::fma(a[0], b[0], 0.0)));
+  for (int i = 1; i < 16; ++i) EXPECT_EQ(out[i], 0.0) << i;
+}
+
 TEST(InterpMath, DecomposeRefusesDegenerateRowsAndHandlesMirrors) {
   double m[16], t[3], q[4], s[3];
   Identity(m);
