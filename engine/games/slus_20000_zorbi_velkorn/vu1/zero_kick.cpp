@@ -76,9 +76,16 @@ class Alu {
   static constexpr bool kClamp = kForm != Form::kPlain;
   uint16_t mac = 0, status = 0;
 
+  // How a value loaded from memory enters a register; every operation below takes operands that
+  // came through here or out of an earlier operation, so it does not normalise them again.
   static float In(float v) {
     if constexpr (kClamp) return N(v);
     return v;
+  }
+  static F4 In(const F4& v) {
+    F4 out;
+    for (int i = 0; i < 4; ++i) out.v[i] = In(v.v[i]);
+    return out;
   }
   // The raw results of one operation on the lanes of `mask`, stored normalised into dst.
   template <class Op>
@@ -98,10 +105,9 @@ class Alu {
     Note(lanes, VuFloat::LaneBit(lane));
     return In(raw);
   }
-  float Add(int lane, float a, float b) { return One(lane, In(a) + In(b)); }
-  float Sub(int lane, float a, float b) { return One(lane, In(a) - In(b)); }
-  float Mul(int lane, float a, float b) { return One(lane, In(a) * In(b)); }
-  float Fma(int lane, float a, float b, float c) { return One(lane, std::fmaf(In(a), In(b), In(c))); }
+  float Add(int lane, float a, float b) { return One(lane, a + b); }
+  float Sub(int lane, float a, float b) { return One(lane, a - b); }
+  float Mul(int lane, float a, float b) { return One(lane, a * b); }
   float Div(float a, float b) { return DivQ(status, FloatBits(a), FloatBits(b)); }
 
  private:
@@ -118,11 +124,11 @@ class Alu {
 template <Form kForm>
 F4 Transform(Alu<kForm>& alu, const F4* rows, int a, float pa, int b, float pb, int c, float pc) {
   F4 acc;
-  alu.Lanes(acc, 0xF, [&](int i) { return alu.In(rows[3].v[i]) * alu.In(kOne); });
-  alu.Lanes(acc, 0xF, [&](int i) { return std::fmaf(alu.In(rows[a].v[i]), alu.In(pa), acc.v[i]); });
-  alu.Lanes(acc, 0xF, [&](int i) { return std::fmaf(alu.In(rows[b].v[i]), alu.In(pb), acc.v[i]); });
+  alu.Lanes(acc, 0xF, [&](int i) { return rows[3].v[i] * kOne; });
+  alu.Lanes(acc, 0xF, [&](int i) { return std::fmaf(rows[a].v[i], pa, acc.v[i]); });
+  alu.Lanes(acc, 0xF, [&](int i) { return std::fmaf(rows[b].v[i], pb, acc.v[i]); });
   F4 out;
-  alu.Lanes(out, 0xF, [&](int i) { return std::fmaf(alu.In(rows[c].v[i]), alu.In(pc), acc.v[i]); });
+  alu.Lanes(out, 0xF, [&](int i) { return std::fmaf(rows[c].v[i], pc, acc.v[i]); });
   return out;
 }
 
@@ -208,13 +214,14 @@ void Decal(Alu<kForm>& alu, QwPtr mem, const F4* rows, uint32_t vi1, uint32_t vi
     o1.v[i] = float(int32_t(vf8.u[i])) * 0.000244140625f;
     o2.v[i] = float(int32_t(half2.u[i])) * 0.000244140625f;
   }
-  const F4 c = LoadF4(mem, vi1);
+  const VR_reg centre = LoadQw(mem, vi1);
+  const F4 c = alu.In(ToF4(centre));
   F4 a, b, cc, d;
-  alu.Lanes(a, 0xE, [&](int i) { return alu.In(c.v[i]) + alu.In(o1.v[i]); });
-  alu.Lanes(b, 0xE, [&](int i) { return alu.In(c.v[i]) - alu.In(o1.v[i]); });
-  alu.Lanes(cc, 0xE, [&](int i) { return alu.In(c.v[i]) - alu.In(o2.v[i]); });
-  alu.Lanes(d, 0xE, [&](int i) { return alu.In(c.v[i]) + alu.In(o2.v[i]); });
-  const uint32_t k = Low16(FloatBits(c.v[3])) & 63;
+  alu.Lanes(a, 0xE, [&](int i) { return c.v[i] + o1.v[i]; });
+  alu.Lanes(b, 0xE, [&](int i) { return c.v[i] - o1.v[i]; });
+  alu.Lanes(cc, 0xE, [&](int i) { return c.v[i] - o2.v[i]; });
+  alu.Lanes(d, 0xE, [&](int i) { return c.v[i] + o2.v[i]; });
+  const uint32_t k = Low16(centre.u[3]) & 63;  // integer bits in w
   const VR_reg e0 = LoadQw(mem, 84 + 2 * k), e1 = LoadQw(mem, 85 + 2 * k);
   const VR_reg colour = LoadQw(mem, vi1 + 96);
   struct Corner {
@@ -233,9 +240,9 @@ void Decal(Alu<kForm>& alu, QwPtr mem, const F4* rows, uint32_t vi1, uint32_t vi
     const F4 pos = Transform(alu, rows, 0, p.v[0], 1, p.v[1], 2, p.v[2]);
     const float q = alu.Div(kOne, pos.v[3]);
     F4 xyz, st;
-    alu.Lanes(xyz, 0xE, [&](int i) { return alu.In(pos.v[i]) * alu.In(q); });
-    const float tex[3] = {BitsFloat(corner.s), BitsFloat(corner.t), kOne};
-    alu.Lanes(st, 0xE, [&](int i) { return alu.In(tex[i]) * alu.In(q); });
+    alu.Lanes(xyz, 0xE, [&](int i) { return pos.v[i] * q; });
+    const float tex[3] = {alu.In(BitsFloat(corner.s)), alu.In(BitsFloat(corner.t)), kOne};
+    alu.Lanes(st, 0xE, [&](int i) { return tex[i] * q; });
     StoreQw(mem, vi3 + corner.slot,
             Words(FloatBits(st.v[0]), FloatBits(st.v[1]), FloatBits(st.v[2]), corner.st_w));
     StoreQw(mem, vi3 + corner.slot + 1, colour);
@@ -253,11 +260,12 @@ bool DecalBody(const Vu1HleInput& in, QwPtr mem, Vu1HleOutput& out) {
   Alu<kForm> alu;
   alu.mac = r.mac;
   alu.status = r.status;
-  const F4 rows[4] = {ToF4(r.VF[1]), ToF4(r.VF[2]), ToF4(r.VF[3]), ToF4(r.VF[4])};
+  const F4 rows[4] = {alu.In(ToF4(r.VF[1])), alu.In(ToF4(r.VF[2])), alu.In(ToF4(r.VF[3])),
+                      alu.In(ToF4(r.VF[4]))};
   const VR_reg tag = r.VF[5];
-  const F4 vf0 = ToF4(r.VF[0]);
+  const F4 vf0 = alu.In(ToF4(r.VF[0]));
   F4 vf6, vf7 = ToF4(r.VF[7]);
-  alu.Lanes(vf6, 0xF, [&](int i) { return alu.In(vf0.v[i]) - alu.In(vf0.v[i]); });
+  alu.Lanes(vf6, 0xF, [&](int i) { return vf0.v[i] - vf0.v[i]; });
   const uint16_t vi14 = r.VI[14];
   uint16_t vi2 = uint16_t(vi14 + 4);
   uint16_t vi3 = Low16(LoadWord(mem, vi2, 0));
@@ -329,13 +337,15 @@ struct ParticleRegs {
   F4 ones;
 };
 
+template <Form kForm>
 ParticleRegs ReadParticleRegs(const VUregs& r) {
+  using A = Alu<kForm>;
   ParticleRegs p;
-  for (int i = 0; i < 4; ++i) p.rows[i] = ToF4(r.VF[1 + i]);
-  p.now = BitsFloat(r.VF[5].u[3]);
-  p.fall = BitsFloat(r.VF[5].u[1]);
-  p.near_w = BitsFloat(r.VF[7].u[3]);
-  p.oldest = BitsFloat(r.VF[23].u[3]);
+  for (int i = 0; i < 4; ++i) p.rows[i] = A::In(ToF4(r.VF[1 + i]));
+  p.now = A::In(BitsFloat(r.VF[5].u[3]));
+  p.fall = A::In(BitsFloat(r.VF[5].u[1]));
+  p.near_w = A::In(BitsFloat(r.VF[7].u[3]));
+  p.oldest = A::In(BitsFloat(r.VF[23].u[3]));
   p.clamp_low = r.VF[6].u[0];
   p.clamp_high = r.VF[6].u[1];
   p.uv_a = r.VF[14];
@@ -353,42 +363,42 @@ ParticleRegs ReadParticleRegs(const VUregs& r) {
 template <Form kForm>
 void Particle(Alu<kForm>& alu, QwPtr mem, const ParticleRegs& k, uint32_t vi3, uint32_t vi5,
               float* q_kept) {
-  const F4 p = LoadF4(mem, vi3), v = LoadF4(mem, vi3 + 1);
+  const F4 p = alu.In(LoadF4(mem, vi3)), v = alu.In(LoadF4(mem, vi3 + 1));
   const float t = alu.Sub(3, k.now, p.v[3]);
   const float t2 = alu.Mul(3, t, t);
   F4 vt;
-  alu.Lanes(vt, 0xF, [&](int i) { return alu.In(v.v[i]) * alu.In(t); });
+  alu.Lanes(vt, 0xF, [&](int i) { return v.v[i] * t; });
   const uint32_t n = Ftoi0(vt.v[3]);
   const bool unborn = SignOf(t);
   F4 pos;
-  alu.Lanes(pos, 0xE, [&](int i) { return alu.In(p.v[i]) + alu.In(vt.v[i]); });
+  alu.Lanes(pos, 0xE, [&](int i) { return p.v[i] + vt.v[i]; });
   pos.v[1] = alu.Add(1, pos.v[1], alu.Mul(1, k.fall, t2));
   const F4 centre = Transform(alu, k.rows, 0, pos.v[0], 2, pos.v[2], 1, pos.v[1]);
   const uint32_t entry = n & 63;
-  const F4 e0 = LoadF4(mem, 88 + 2 * entry), e1 = LoadF4(mem, 89 + 2 * entry);
-  const F4 e2 = LoadF4(mem, 90 + 2 * entry), e3 = LoadF4(mem, 91 + 2 * entry);
+  const VR_reg colour = LoadQw(mem, 88 + 2 * entry);
+  const F4 e0 = alu.In(ToF4(colour)), e1 = alu.In(LoadF4(mem, 89 + 2 * entry));
+  const F4 e2 = alu.In(LoadF4(mem, 90 + 2 * entry)), e3 = alu.In(LoadF4(mem, 91 + 2 * entry));
   const float f = alu.Sub(3, vt.v[3], float(int32_t(n)));
   const float h = alu.Sub(3, kOne, f);
   const bool dead = SignOf(alu.Sub(3, k.oldest, vt.v[3]));
   F4 hi, lo, size, dhi, dlo, d;
-  alu.Lanes(hi, 0xF, [&](int i) { return alu.In(e2.v[i]) * alu.In(f); });
-  alu.Lanes(lo, 0xF, [&](int i) { return alu.In(e0.v[i]) * alu.In(h); });
-  alu.Lanes(size, 0xF, [&](int i) { return std::fmaf(hi.v[i], alu.In(kOne), lo.v[i]); });
-  alu.Lanes(dhi, 0xC, [&](int i) { return alu.In(e3.v[i]) * alu.In(f); });
-  alu.Lanes(dlo, 0xC, [&](int i) { return alu.In(e1.v[i]) * alu.In(h); });
-  alu.Lanes(d, 0xC, [&](int i) { return std::fmaf(dhi.v[i], alu.In(kOne), dlo.v[i]); });
+  alu.Lanes(hi, 0xF, [&](int i) { return e2.v[i] * f; });
+  alu.Lanes(lo, 0xF, [&](int i) { return e0.v[i] * h; });
+  alu.Lanes(size, 0xF, [&](int i) { return std::fmaf(hi.v[i], kOne, lo.v[i]); });
+  alu.Lanes(dhi, 0xC, [&](int i) { return e3.v[i] * f; });
+  alu.Lanes(dlo, 0xC, [&](int i) { return e1.v[i] * h; });
+  alu.Lanes(d, 0xC, [&](int i) { return std::fmaf(dhi.v[i], kOne, dlo.v[i]); });
   const bool behind = SignOf(alu.Sub(3, centre.v[3], k.near_w));
   const float q = alu.Div(kOne, centre.v[3]);
-  alu.Lanes(size, 0xF, [&](int i) { return alu.In(size.v[i]) * alu.In(k.ones.v[i]); });
-  alu.Lanes(d, 0xC, [&](int i) { return alu.In(d.v[i]) * alu.In(k.ones.v[i]); });
+  alu.Lanes(size, 0xF, [&](int i) { return size.v[i] * k.ones.v[i]; });
+  alu.Lanes(d, 0xC, [&](int i) { return d.v[i] * k.ones.v[i]; });
   const F4 o{{size.v[2], size.v[3], 0, 0}};
   F4 ca, cb, cc, cd;
-  alu.Lanes(ca, 0xC, [&](int i) { return alu.In(centre.v[i]) + alu.In(size.v[i]); });
-  alu.Lanes(cd, 0xC, [&](int i) { return alu.In(centre.v[i]) + alu.In(d.v[i]); });
-  alu.Lanes(cc, 0xC, [&](int i) { return alu.In(ca.v[i]) + alu.In(o.v[i]); });
-  alu.Lanes(cb, 0xC, [&](int i) { return alu.In(cd.v[i]) - alu.In(o.v[i]); });
-  StoreQw(mem, vi5 + 1, Words(FloatBits(e0.v[0]), FloatBits(e0.v[1]), FloatBits(e0.v[2]),
-                              FloatBits(e0.v[3])));
+  alu.Lanes(ca, 0xC, [&](int i) { return centre.v[i] + size.v[i]; });
+  alu.Lanes(cd, 0xC, [&](int i) { return centre.v[i] + d.v[i]; });
+  alu.Lanes(cc, 0xC, [&](int i) { return ca.v[i] + o.v[i]; });
+  alu.Lanes(cb, 0xC, [&](int i) { return cd.v[i] - o.v[i]; });
+  StoreQw(mem, vi5 + 1, colour);
   *q_kept = q;
   if (unborn || dead || behind) {
     const VR_reg flat = Words(FloatBits(ca.v[0]), FloatBits(ca.v[1]), FloatBits(centre.v[2]), kAdcOff);
@@ -398,7 +408,7 @@ void Particle(Alu<kForm>& alu, QwPtr mem, const ParticleRegs& k, uint32_t vi3, u
   const auto project = [&](const F4& corner, uint32_t adc) {
     F4 s;
     const float xyz[3] = {corner.v[0], corner.v[1], centre.v[2]};
-    alu.Lanes(s, 0xE, [&](int i) { return alu.In(xyz[i]) * alu.In(q); });
+    alu.Lanes(s, 0xE, [&](int i) { return xyz[i] * q; });
     uint32_t out[3];
     for (int i = 0; i < 3; ++i) out[i] = FloatBits(s.v[i]);
     for (int i = 0; i < 2; ++i) {
@@ -425,7 +435,7 @@ bool ParticleBody(const Vu1HleInput& in, QwPtr mem, Vu1HleOutput& out) {
   Alu<kForm> alu;
   alu.mac = r.mac;
   alu.status = r.status;
-  const ParticleRegs k = ReadParticleRegs(r);
+  const ParticleRegs k = ReadParticleRegs<kForm>(r);
   const uint16_t vi4 = Low16(in.itop), vi14 = r.VI[14];
   uint16_t vi13 = r.VI[13];
   uint16_t vi3 = uint16_t(vi4 + 1);
