@@ -245,6 +245,7 @@ struct KeyDraw {
   orve_draw_state state{};
   float width = 1, height = 1;
   bool textured = false;
+  uint32_t shader = 0;  // the pass's shader record, for the diagnostic line
 };
 
 KeyDraw KeyDrawOf(uint32_t material) {
@@ -255,6 +256,7 @@ KeyDraw KeyDrawOf(uint32_t material) {
   static const bool no_depth = orvo::env::IsSet("QR_DECAL_NO_DEPTH");
   if (no_depth) k.state.depth_test = 1;
   k.row = view.row;
+  if (view.shader != nullptr && view.material != nullptr) k.shader = Load32(view.material + 16);
   k.textured = k.state.texture != 0 && view.texture != nullptr;
   if (k.textured) {
     k.width = float(1u << (Load16(view.texture + 16) & 31));
@@ -284,7 +286,7 @@ void LogBlock(uint32_t key, uint32_t address, const KeyDraw& k, const std::vecto
         "[qr.gfx.diag] present %s decals key %u block %#x (%d decals) bucket %u shader %#x tex %u "
         "(%gx%g) blend %d(%u %u %u %u) depth %u/%u tris %zu box (%.0f %.0f)-(%.0f %.0f) rgba "
         "(%.0f %.0f %.0f %.0f) kicks %zu\n",
-        picture.c_str(), key, address, 32, k.row, 0u, unsigned(s.texture), k.width, k.height,
+        picture.c_str(), key, address, 32, k.row, k.shader, unsigned(s.texture), k.width, k.height,
         s.blend, s.blend_a, s.blend_b, s.blend_c, s.blend_d, unsigned(s.depth_test),
         unsigned(s.depth_write), v.size() / 3, x0, y0, x1, y1,
         v.empty() ? 0.0f : float(v[0].colour & 0xFF), v.empty() ? 0.0f : float((v[0].colour >> 8) & 0xFF),

@@ -18,6 +18,7 @@
 #include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
+#include "hle/gfx/particle_blocks.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/scene.h"
 #include "hle/gfx/submission.h"
@@ -140,7 +141,9 @@ void PresentFrame(bool send) {
   FrameFront& front = Front();
   Builds().Flush();
   static const AbSwitch ab = AbSwitch::Read();
-  ab.Step(DrawnPictures() + 1, [](const std::string&, bool) {});
+  ab.Step(DrawnPictures() + 1, [](const std::string& name, bool arm) {
+    if (name == "particlefull") SetParticleFull(arm);
+  });
   if (EagerTexturesOn()) SweepTextureFailures();
   const uint32_t plan = tick_lock::PeekPlan(send && !front.movie_picture);
   front.movie_picture = false;

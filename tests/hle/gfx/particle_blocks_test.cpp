@@ -200,6 +200,22 @@ TEST_F(ParticleBlocks, TheUnclampedSwitchChoosesTheFormAndItsCount) {
             "0.0, clamped 1.0 (QR_GFX_PARTICLE_UNCLAMPED 1)\n");
 }
 
+TEST_F(ParticleBlocks, TheFullImageFormDrawsTheSameTriangles) {
+  Blocks(2);
+  Draw();
+  ASSERT_EQ(Row().live, 1u);
+  const std::vector<orve_draw_vertex> plain = Row().draws[0].vertices;
+  Reset();
+  testing::SetParticleDeferral(0);
+  SetParticleFull(true);
+  Draw();
+  ASSERT_EQ(Row().live, 1u);
+  const std::vector<orve_draw_vertex>& full = Row().draws[0].vertices;
+  ASSERT_EQ(full.size(), plain.size());
+  EXPECT_EQ(std::memcmp(full.data(), plain.data(), full.size() * sizeof full[0]), 0);
+  EXPECT_EQ(testing::ParticleBlocksUnclamped() + testing::ParticleBlocksClamped(), 0u);
+}
+
 class DeferredParticleBlocks : public ParticleBlocks {
  protected:
   EnvScope threads_{"QR_GFX_BUILD_THREADS", "2"};
