@@ -10,7 +10,7 @@ namespace {
 
 namespace mg = title::MeshGeometry;
 using mg::Result;
-using qr::fixtures::FloatWord;
+using qr::fixtures::FloatBits;
 using qr::fixtures::MeshPacket;
 using qr::fixtures::MeshPacketWords;
 using qr::fixtures::MeshStripSpec;
@@ -32,7 +32,7 @@ TEST(MeshDecode, ReadsStripsAndTheirVertices) {
   const mg::Vertex& v = mesh[1][1];
   EXPECT_EQ(v.position[0], 1.0f);
   EXPECT_EQ(v.position[2], 3.0f);
-  EXPECT_EQ(FloatWord(v.texture[0]), second.attributes[1][0]);
+  EXPECT_EQ(FloatBits(v.texture[0]), second.attributes[1][0]);
   EXPECT_EQ(v.texture[1], 0.5f);
   EXPECT_EQ(v.colour[0], 2);           // low byte of s
   EXPECT_EQ(v.colour[2], 0);           // low byte of q = 1.0
@@ -129,7 +129,7 @@ TEST(MeshDecode, NonFiniteValues) {
   for (const Case& c : cases) {
     MeshStripSpec s = SimpleStrip(3);
     if (c.position >= 0) s.positions[1][size_t(c.position)] = c.value;
-    if (c.attribute >= 0) s.attributes[1][size_t(c.attribute)] = FloatWord(c.value);
+    if (c.attribute >= 0) s.attributes[1][size_t(c.attribute)] = FloatBits(c.value);
     mg::Mesh mesh;
     EXPECT_EQ(DecodeBytes(MeshPacket({s}), 3, mesh), c.expected) << c.label;
   }
@@ -227,9 +227,9 @@ TEST(MeshPrepare, KeepsNegativeZeroAndFlushesDenormals) {
   mesh[0][0].texture[0] = 1e-41f;
   mg::Prepared p;
   ASSERT_EQ(mg::Prepare(mesh, p), Result::Ok);
-  EXPECT_EQ(FloatWord(p.positions[0][0]), 0x80000000u);
-  EXPECT_EQ(FloatWord(p.positions[0][1]), 0x80000000u);
-  EXPECT_EQ(FloatWord(p.texcoords[0][0]), 0u);
+  EXPECT_EQ(FloatBits(p.positions[0][0]), 0x80000000u);
+  EXPECT_EQ(FloatBits(p.positions[0][1]), 0x80000000u);
+  EXPECT_EQ(FloatBits(p.texcoords[0][0]), 0u);
 }
 
 }  // namespace
