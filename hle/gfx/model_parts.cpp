@@ -143,12 +143,10 @@ void LoadModelPart(uint32_t model, int32_t index, int32_t count, const uint8_t* 
                    int32_t bytes, int32_t declared) {
   if (index < 0 || count > kMaxModelParts || index >= count) return;
   Store& s = S();
-  {
+  const auto it = s.models.find(model);
+  if (DrainOn() || (it != s.models.end() && ReplacesDrawable(it->second, index, count))) {
     load::Timed wait(load::Work::ModelPartWait);
-    const auto it = s.models.find(model);
-    if (DrainOn() || (it != s.models.end() && ReplacesDrawable(it->second, index, count))) {
-      WaitForReaders();
-    }
+    WaitForReaders();
   }
   load::Timed timed(load::Work::ModelPart);
   static const uint16_t section = prof::Register("model: decode + prepare (the packet -> strips)");
@@ -161,7 +159,7 @@ void LoadModelPart(uint32_t model, int32_t index, int32_t count, const uint8_t* 
   }
   PartSource& source = m.sources[size_t(index)];
   source.declared = uint32_t(declared);
-  if (packet != nullptr) source.bytes.assign(packet, packet + bytes);
+  if (packet != nullptr && bytes > 0) source.bytes.assign(packet, packet + bytes);
   Part& part = m.parts[size_t(index)];
   ReleasePartMesh(part);
   part = Part{};
