@@ -467,6 +467,10 @@ TEST_F(RunnerTest, TheKeyFileIsMadeOncePrivateAndNeverReplaced) {
     ::rmdir(key_path.c_str());
   }
   EXPECT_NE(::stat((dir_ / "third.ps2st").c_str(), &st), 0);
+  // A data folder that does not exist yet is made by the first save.
+  SetKeyFolder(data_ / "fresh/install");
+  EXPECT_TRUE(Save(dir_ / "fourth.ps2st", 1, &error)) << error;
+  EXPECT_EQ(::stat((data_ / "fresh/install/savestate.key").c_str(), &st), 0);
   SetKeyFolder("");
   EXPECT_FALSE(Save(path_, 1, &error));
   EXPECT_EQ(error, "the savestate key savestate.key: there is no data folder to keep it in");
