@@ -45,6 +45,7 @@
 #include "hle/mods/folders.h"
 #include "hle/mods/order.h"
 #include "hle/mods/registry.h"
+#include "hle/mods/tweaks.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/pads/pads.h"
@@ -283,6 +284,7 @@ Status ReadSettings(Launch& l) {
     std::fprintf(stderr, "[quillrun] saves: %s keeps its own memory card: %s\n",
                  selection.entry->disc_words.c_str(), settings.mc_dir.c_str());
   }
+  route_steps::Configure(l.layers.route_steps_reached);
   SettleDiscSpeed(&settings, o, l.layers);
   settings.shadows_on_crates = l.layers.display.shadows_on_crates;
   settings.texture_filter = l.layers.display.texture_filter;

@@ -114,6 +114,12 @@
 #define QR_HOST_BUILT_orve_system_mod_page_row_chosen ~, 1
 #define QR_HOST_BUILT_orve_system_mod_warp_target ~, 1
 #define QR_HOST_BUILT_orve_system_set_mod_enabled ~, 1
+// The built-in tweaks (hle/mods/tweaks.h) and the cutscene skip table (hle/mods/cutscene_skip.h).
+#define QR_HOST_BUILT_orve_system_infinite_lives ~, 1
+#define QR_HOST_BUILT_orve_system_slide_steering_fixed ~, 1
+#define QR_HOST_BUILT_orve_system_invincible_to_explosions ~, 1
+#define QR_HOST_BUILT_orve_system_route_steps_reached ~, 1
+#define QR_HOST_BUILT_orve_system_cutscene_skippable ~, 1
 #define QR_HOST_ADAPTED_orve_system_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_system_start_services ~, 1
 #define QR_HOST_ADAPTED_orve_system_exit ~, 1

@@ -24,7 +24,9 @@
 #include "hle/load/load_accounting.h"  // orve_system_load_reads_done
 #include "hle/math/math_imports.h"  // the other VU0 and maths imports, the particle views
 #include "hle/math/vu0_matrices.h"  // the VU0 matrix imports
+#include "hle/mods/cutscene_skip.h"  // orve_system_cutscene_skippable
 #include "hle/mods/mod_imports.h"  // the mods page imports
+#include "hle/mods/tweaks.h"  // the built-in tweaks
 #include "hle/movie/movie_imports.h"  // movie
 #include "hle/pads/pads_imports.h"  // pads
 #include "hle/saves/saves_imports.h"  // saves

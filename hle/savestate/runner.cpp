@@ -67,7 +67,7 @@ Regions Here() {
     r.memory = Address(g.env->memory.data);
     r.memory_size = g.env->memory.size;
   }
-  if (g.module != nullptr && g.module->desc != nullptr) {
+  if (g.module != nullptr && g.module->desc != nullptr && g.module->desc->table != nullptr) {
     if (const wasm_rt_funcref_table_t* table = g.module->table()) {
       r.table = Address(table->data);
       r.table_bytes = uint64_t(table->size) * sizeof(wasm_rt_funcref_t);
@@ -81,7 +81,7 @@ Regions Here() {
 }
 
 uint32_t TableCount() {
-  if (g.module == nullptr || g.module->desc == nullptr) return 0;
+  if (g.module == nullptr || g.module->desc == nullptr || g.module->desc->table == nullptr) return 0;
   const wasm_rt_funcref_table_t* table = g.module->table();
   return table != nullptr ? table->size : 0;
 }

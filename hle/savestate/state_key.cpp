@@ -12,6 +12,7 @@
 
 #include "engine/hash/hmac_sha256.h"
 #include "engine/savestate/savestate.h"
+#include "hle/app/disc_choice.h"
 
 namespace qr::savestate_runner {
 namespace {
@@ -159,6 +160,11 @@ bool ReadKey(const std::string& folder, bool create, StateKey* key, std::string*
   bool missing = false;
   if (ReadExisting(path, key, &missing, error)) return true;
   if (!missing || !create) return false;
+  // The first write into the data folder makes it (a fresh install has none yet).
+  if (!startup::MakeFolders(folder)) {
+    *error = Cause(path, "its folder cannot be made");
+    return false;
+  }
   return MakeKey(folder, path, key, error);
 }
 

@@ -249,6 +249,34 @@ TEST_F(QuillrunRun, AStateSavedByOneProcessContinuesInAnother) {
   EXPECT_FALSE(Has(refused.err, "[test] step")) << refused.err;
 }
 
+// F5 and F8 pressed in one boundary: the keys' save is served first, gets its sidecar, and the load
+// of the state just saved follows at the same checkpoint; the game plays on from there.
+TEST_F(QuillrunRun, TheSavestateKeysSaveWithASidecarAndLoad) {
+  ASSERT_EQ(::mkdir((dir_ / ".quillrun").c_str(), 0700), 0);
+  const Outcome run = Game("counter", "--inject-key F5@3-3 --inject-key F8@3-3 --stop-at 6");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string slot = dir_ / ".quillrun/savestates/slot0.ps2st";
+  const std::string lines[] = {
+      "[quillrun] savestate: F5 -> slot 0 (" + slot + ") @3\n",
+      "[quillrun] savestate: F8 <- slot 0 (" + slot + ") @3\n",
+      "[quillrun] savestate: saved " + slot + " at boundary 3 (",
+      "[quillrun] savestate: " + slot + ".meta written (",
+      "[quillrun] savestate: loaded " + slot + " (boundary 3, ",
+      "[quillrun] savestate: " + slot + " loaded in place\n",
+      "[test] step 4 memory 4 after boundary 4\n",
+  };
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = run.err.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << run.err;
+    at = found;
+  }
+  const std::string meta = ReadWhole(slot + ".meta");
+  EXPECT_EQ(meta.rfind("frame=3\nwall_ms=", 0), 0u) << meta;
+  EXPECT_TRUE(Has(meta, "\ncomposition=quillrun\nsections=QRCK:v1,")) << meta;
+  EXPECT_TRUE(Has(meta, "QRHD:v1,RAM0:v1,QRWA:v1,QRSK:v1,QRMC:v1")) << meta;
+}
+
 TEST_F(QuillrunRun, RunSecondsStopsAtABoundary) {
   const Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=boundaries",
                           "--iso '" + GoodDisc() + "' --config none --run-seconds 1");

@@ -117,7 +117,8 @@ TEST_F(ModPage, LabelsFollowTheTextRule) {
   orve_system_mod_page_row_label(3, uint32_t(-1), kBuffer, 64);
   EXPECT_EQ(Text(kBuffer), "");
   EXPECT_EQ(orve_system_mod_page_rows(3), 2u);
-  EXPECT_EQ(orve_system_mod_page_rows(0), 0u);  // no page_rows
+  EXPECT_EQ(orve_system_mod_page_rows(0), 26u);  // level select's rows
+  EXPECT_EQ(orve_system_mod_page_rows(2), 0u);   // infinite lives has no page
   EXPECT_EQ(orve_system_mod_page_rows(uint32_t(-1)), 0u);
 
   // A buffer that ends past guest memory is not written at all.

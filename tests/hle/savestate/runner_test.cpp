@@ -467,6 +467,10 @@ TEST_F(RunnerTest, TheKeyFileIsMadeOncePrivateAndNeverReplaced) {
     ::rmdir(key_path.c_str());
   }
   EXPECT_NE(::stat((dir_ / "third.ps2st").c_str(), &st), 0);
+  // A data folder that does not exist yet is made by the first save.
+  SetKeyFolder(data_ / "fresh/install");
+  EXPECT_TRUE(Save(dir_ / "fourth.ps2st", 1, &error)) << error;
+  EXPECT_EQ(::stat((data_ / "fresh/install/savestate.key").c_str(), &st), 0);
   SetKeyFolder("");
   EXPECT_FALSE(Save(path_, 1, &error));
   EXPECT_EQ(error, "the savestate key savestate.key: there is no data folder to keep it in");
@@ -589,6 +593,47 @@ TEST(StackSection, PlansCheckLengthsAndRelocateTheContext) {
   std::string why;
   EXPECT_FALSE(PlanStack(StackBlob(context, words, 32), s, other_size, 0x2000000, &plan, why));
   EXPECT_EQ(why, "stack size differs");
+}
+
+
+TEST(StackSection, TheVerboseFrameWalkFollowsOnlyFramesInsideTheLiveStack) {
+  // A made-up live stack of 8 words: a frame chain at words 2 and 5 (saved frame pointer, return
+  // address), a foreign-looking word at word 0.
+  alignas(16) uint64_t stack[8] = {};
+  const uint64_t base = uint64_t(uintptr_t(stack));
+  Regions here;
+  const ImageRange image = Image();
+  here.image_start = image.start;
+  here.image_size = image.size;
+  here.stack_base = base;
+  here.stack_top = base + sizeof stack;
+  stack[0] = 0x7000'1234'0000;
+  stack[2] = base + 5 * 8;
+  stack[3] = uint64_t(uintptr_t(&StackGuard));
+  stack[5] = 0;  // the chain ends
+  FiberContext context{};
+  context.words[0] = base;
+  const auto report = [&](uint64_t frame_pointer) {
+    context.words[6] = frame_pointer;
+    std::vector<uint8_t> payload;
+    const StackCensus census = CaptureStack(context, here, payload);
+    ::testing::internal::CaptureStderr();
+    ReportStack(context, here, census, true);
+    return ::testing::internal::GetCapturedStderr();
+  };
+  const std::string walked = report(base + 2 * 8);
+  EXPECT_NE(walked.find("[quillrun] savestate: stack 64 bytes (8 words: 1 image, 0 memory, 0 table, 1 stack, 1 "
+                        "foreign-looking)\n"),
+            std::string::npos)
+      << walked;
+  EXPECT_NE(walked.find("[quillrun] savestate:   foreign word at top-0x40: 0x700012340000\n"), std::string::npos)
+      << walked;
+  EXPECT_NE(walked.find("[quillrun] savestate:   frame top-0x30: "), std::string::npos) << walked;
+  EXPECT_NE(walked.find("[quillrun] savestate:   frame top-0x18: ?\n"), std::string::npos) << walked;
+  for (const uint64_t outside : {base - 16, base + sizeof stack, uint64_t(0)}) {
+    const std::string none = report(outside);
+    EXPECT_EQ(none.find("frame top-"), std::string::npos) << none;
+  }
 }
 
 }  // namespace

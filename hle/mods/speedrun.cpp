@@ -1,0 +1,234 @@
+#include "hle/mods/speedrun.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/base/escape.h"
+#include "hle/app/disc_choice.h"
+#include "hle/app/services.h"
+#include "hle/app/settings.h"
+#include "hle/clock/clock.h"
+#include "hle/input/input.h"
+#include "hle/mods/builtins.h"
+#include "hle/mods/registry.h"
+#include "hle/padlog/padlog.h"
+#include "hle/savestate/savestate.h"
+#include "hle/texts/texts.h"
+
+namespace qr::speedrun {
+namespace {
+
+constexpr uint32_t kNewGame = 10;
+
+struct State {
+  bool on = false;
+  bool running = false;
+  uint64_t start_ns = 0;
+  uint64_t start_boundary = 0;
+  uint64_t in_play = 0;
+  std::vector<Split> splits;
+  uint32_t previous_state = 0;
+  uint32_t next = 0, saved = 0, last = 0;
+  bool f9 = false, f10 = false, f11 = false, f12 = false;
+  int32_t provider = -1;
+};
+
+State g;
+
+uint64_t NowNs() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+double Rate() {
+  const uint32_t hz = GetSettings().hz;
+  return hz == 0 ? 60.0 : double(hz);
+}
+
+uint64_t BoundaryNow() { return Services::Get().clock().boundary_count(); }
+
+// A key's press: held now and not at the previous boundary.
+bool Pressed(const char* key, bool& previous) {
+  const bool held = input::KeyHeld(key);
+  const bool pressed = held && !previous;
+  previous = held;
+  return pressed;
+}
+
+void StartRun(uint64_t b, const char* why) {
+  g.running = true;
+  g.start_ns = NowNs();
+  g.start_boundary = b;
+  g.in_play = 0;
+  g.splits.clear();
+  padlog::Note("speedrun run-start boundary=" + std::to_string(b) + " why=" + why);
+  std::fprintf(stderr, "[quillrun] speedrun: run started @%llu (%s)\n", (unsigned long long)b, why);
+}
+
+void ResetRun(uint64_t b) {
+  g.running = false;
+  g.in_play = 0;
+  g.splits.clear();
+  padlog::Note("speedrun reset boundary=" + std::to_string(b));
+  std::fprintf(stderr,
+               "[quillrun] speedrun: reset to run start @%llu (the run starts again at NEW GAME or the next level "
+               "entered)\n",
+               (unsigned long long)b);
+}
+
+void Provide(std::vector<texts::Line>* lines) {
+  texts::Line line;
+  line.x = 0.5f;
+  line.y = 0.05f;
+  line.scale = 0.5f;
+  line.colour[0] = line.colour[1] = line.colour[2] = 192;
+  line.colour[3] = 128;
+  line.flags = 3;
+  line.text = TimeText(RealTime());
+  lines->push_back(line);
+}
+
+void OnSwitch(bool on) {
+  g.on = on;
+  if (!on) {
+    if (g.provider != -1) texts::Unregister(g.provider);
+    g.provider = -1;
+    return;
+  }
+  if (g.provider == -1) g.provider = texts::Register("speedrun", Provide);
+  std::fprintf(stderr,
+               "[quillrun] speedrun: on -- %s saves a practice state (ring of %u), %s loads the newest, %s the one "
+               "before, %s resets to run start; splits into the pad log\n",
+               "F9", kRing, "F10", "F11", "F12");
+}
+
+void LoadSlot(uint32_t slot, uint64_t b) {
+  g.last = slot;
+  const std::string path = PracticePath(slot);
+  savestate::RequestLoad(path);
+  padlog::Note("speedrun practice-load slot=" + std::to_string(slot) + " boundary=" + std::to_string(b));
+  std::fprintf(stderr, "[quillrun] speedrun: practice state <- slot %u (%s) @%llu\n", slot, path.c_str(),
+               (unsigned long long)b);
+}
+
+void OnFrame(const mods::FrameContext& context) {
+  const uint64_t b = context.boundary;
+  if (context.state == kNewGame && g.previous_state != kNewGame) StartRun(b, "new-game");
+  g.previous_state = context.state;
+  if (g.running && context.playing) ++g.in_play;
+  if (Pressed("F9", g.f9)) {
+    startup::MakeFolders(PracticeFolder());
+    const std::string path = PracticePath(g.next);
+    savestate::RequestSave(path);
+    padlog::Note("speedrun practice-save slot=" + std::to_string(g.next) + " boundary=" + std::to_string(b));
+    std::fprintf(stderr, "[quillrun] speedrun: practice state -> slot %u (%s) @%llu\n", g.next, path.c_str(),
+                 (unsigned long long)b);
+    g.last = g.next;
+    g.next = (g.next + 1) % kRing;
+    if (g.saved < kRing) ++g.saved;
+  }
+  const bool f10 = Pressed("F10", g.f10);
+  // F11 is not looked at in a boundary in which F10 was just pressed.
+  const bool f11 = !f10 && Pressed("F11", g.f11);
+  if (f10 || f11) {
+    if (g.saved == 0) {
+      std::fprintf(stderr, "[quillrun] speedrun: no practice state saved yet (%s saves one)\n", "F9");
+    } else {
+      LoadSlot(f10 ? (g.next + kRing - 1) % kRing : (g.last + kRing - 1) % kRing, b);
+    }
+  }
+  if (Pressed("F12", g.f12)) ResetRun(b);
+}
+
+void OnLevel(const mods::FrameContext& context, const std::string& area, const char* kind) {
+  if (context.state <= 8 || context.state == 19 || context.state == 20) return;
+  if (!g.running) {
+    if (std::string(kind) != "enter") return;
+    StartRun(context.boundary, "level-entered");
+  }
+  Split split{context.boundary, RealTime(), InGameTime(), kind, area};
+  g.splits.push_back(split);
+  // The area's name comes from the disc: no control byte reaches the log or the terminal.
+  const std::string shown = orvo::text::EscapeControls(area);
+  char text[2048];
+  std::snprintf(text, sizeof text, "split %s %s rta=%.3f igt=%.3f boundary=%llu n=%zu", kind, shown.c_str(),
+                split.real, split.in_game, (unsigned long long)split.boundary, g.splits.size());
+  padlog::Note(text);
+  std::fprintf(stderr, "[quillrun] speedrun: %s\n", text);
+}
+
+void OnCardSave(const std::string& folder, const std::string& file) {
+  if (!g.running) return;
+  padlog::Note("speedrun card-save " + orvo::text::EscapeControls(folder + "/" + file) + " rta=" + TimeText(RealTime()) +
+               " igt=" + TimeText(InGameTime()));
+}
+
+}  // namespace
+
+std::string TimeText(double seconds) {
+  if (!(seconds > 0)) seconds = 0;
+  const double whole = std::floor(seconds);
+  const unsigned long long s = (unsigned long long)whole;
+  const unsigned hundredths = unsigned((unsigned long long)((seconds - whole) * 100) % 100);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02llu:%02llu.%02u", s / 60, s % 60, hundredths);
+  return text;
+}
+
+double RealTime() {
+  if (!g.running) return 0;
+  if (GetSettings().deterministic) return double(BoundaryNow() - g.start_boundary) / Rate();
+  return double(NowNs() - g.start_ns) / 1e9;
+}
+
+double InGameTime() { return double(g.in_play) / Rate(); }
+
+bool Running() { return g.running; }
+const std::vector<Split>& Splits() { return g.splits; }
+uint32_t NextSlot() { return g.next; }
+uint32_t SavedStates() { return g.saved; }
+uint32_t LastSlot() { return g.last; }
+
+std::string PracticeFolder() {
+  const std::string& cards = GetSettings().mc_dir;
+  const size_t cut = cards.find_last_of("/\\");
+  return (cut == std::string::npos ? std::string(".") : cards.substr(0, cut)) + "/practice";
+}
+
+std::string PracticePath(uint32_t slot) { return PracticeFolder() + "/speedrun_slot" + std::to_string(slot) + ".qrs"; }
+
+namespace testing {
+void Reset() {
+  if (g.provider != -1) texts::Unregister(g.provider);
+  g = State();
+}
+}  // namespace testing
+
+}  // namespace qr::speedrun
+
+namespace qr::mods {
+
+void RegisterSpeedrun() {
+  Mod mod;
+  mod.id = "speedrun";
+  mod.name = "speedrun mode";
+  mod.version = "1.0.0";
+  mod.has_switch = true;
+  mod.on_switch = speedrun::OnSwitch;
+  mod.frame = speedrun::OnFrame;
+  mod.level_enter = [](const FrameContext& c, const std::string& area) { speedrun::OnLevel(c, area, "enter"); };
+  mod.level_exit = [](const FrameContext& c, const std::string& area) { speedrun::OnLevel(c, area, "exit"); };
+  mod.save = speedrun::OnCardSave;
+  mod.page = "speedrun";
+  mod.page_rows = [] { return 1u; };
+  mod.row_label = [](uint32_t row) { return row == 0 ? std::string("reset to run start") : std::string(); };
+  mod.row_chosen = [](uint32_t row, WarpTarget*) {
+    if (row == 0) speedrun::ResetRun(speedrun::BoundaryNow());
+    return Action::kNone;
+  };
+  Register(mod);
+}
+
+}  // namespace qr::mods
