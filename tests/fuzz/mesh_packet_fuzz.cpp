@@ -18,7 +18,7 @@ void Sink(void*, const orvo::gs::VertexRec*, uint32_t, bool) {}
 }  // namespace
 
 std::vector<std::string> QrFuzzSeeds() {
-  qr::fixtures::MeshStripSpec s = qr::fixtures::SimpleStrip(5);
+  qr::fixtures::MeshStripData s = qr::fixtures::SimpleStrip(5);
   s.normals = s.colours = true;
   const auto packet = qr::fixtures::MeshPacket({s, qr::fixtures::SimpleStrip(3)});
   std::string seed(4, '\0');

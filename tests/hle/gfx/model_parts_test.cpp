@@ -169,7 +169,7 @@ TEST(ModelPacket, StripRules) {
 }
 
 TEST(ModelPacket, ReadsTheGamesStrictPackets) {
-  fixtures::MeshStripSpec s = fixtures::SimpleStrip(5);
+  fixtures::MeshStripData s = fixtures::SimpleStrip(5);
   s.normals = true;
   s.colours = true;
   const auto b = fixtures::MeshPacket({s, fixtures::SimpleStrip(3)});

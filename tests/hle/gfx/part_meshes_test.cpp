@@ -87,7 +87,7 @@ class PartMeshes : public FrameFixture {
   }
   // Loads part `index` of `count` of `model` from the game's strict packet of one strip of n.
   void Load(uint32_t model, uint32_t index, uint32_t count, uint32_t n, uint32_t adc_every = 0) {
-    fixtures::MeshStripSpec s = fixtures::SimpleStrip(n);
+    fixtures::MeshStripData s = fixtures::SimpleStrip(n);
     for (uint32_t i = 0; adc_every != 0 && i < n; ++i) {
       if (i % adc_every == 0) s.attributes[i][3] |= 0x8000;
     }

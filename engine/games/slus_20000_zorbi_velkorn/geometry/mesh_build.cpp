@@ -6,6 +6,17 @@
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 
+// The walk is compiled twice on x86-64: plainly and for processors with the FMA instructions
+// (chosen at run time), so that each fused step is one instruction rather than a library call.
+// Both give the same results.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QR_MESH_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
+#else
+#define QR_MESH_CLONES
+#endif
+// The steps are inlined into the walk so that they are compiled for its target.
+#define QR_MESH_STEP inline __attribute__((always_inline))
+
 namespace title::MeshGeometry {
 namespace {
 
@@ -14,9 +25,17 @@ using orvo::gs::VertexRec;
 constexpr uint32_t kMaxCorners = 28;
 constexpr float kMaxFloat = 3.40282347e38f;
 
-inline float C(float x) { return VuNormalize(x); }
-inline float Mul(float a, float b) { return C(a * b); }
-inline float Fma(float a, float b, float acc) { return C(std::fmaf(a, b, acc)); }
+// The console float rule (VuNormalize) without branches: exponent 255 gives the largest finite
+// value of the sign, exponent 0 the zero of the sign.
+QR_MESH_STEP float C(float x) {
+  uint32_t u = FloatBits(x);
+  const uint32_t e = u & 0x7F800000u, sign = u & 0x80000000u;
+  u = e == 0x7F800000u ? (sign | kMaxFloatBits) : u;
+  u = e == 0 ? sign : u;
+  return BitsFloat(u);
+}
+QR_MESH_STEP float Mul(float a, float b) { return C(a * b); }
+QR_MESH_STEP float Fma(float a, float b, float acc) { return C(std::fmaf(a, b, acc)); }
 
 struct Vec4 {
   float v[4];
@@ -34,7 +53,7 @@ struct Setup {
 };
 
 // Order A: rows 0, 1, 2 onto row 3; order B: rows 1, 2, 0.
-inline Vec4 TransformA(const float (&m)[4][4], const float* p) {
+QR_MESH_STEP Vec4 TransformA(const float (&m)[4][4], const float* p) {
   Vec4 a;
   for (int l = 0; l < 4; ++l) {
     float acc = m[3][l];
@@ -44,7 +63,7 @@ inline Vec4 TransformA(const float (&m)[4][4], const float* p) {
   }
   return a;
 }
-inline Vec4 TransformB(const float (&m)[4][4], const float* p) {
+QR_MESH_STEP Vec4 TransformB(const float (&m)[4][4], const float* p) {
   Vec4 a;
   for (int l = 0; l < 4; ++l) {
     float acc = m[3][l];
@@ -56,7 +75,7 @@ inline Vec4 TransformB(const float (&m)[4][4], const float* p) {
 }
 
 // The vector unit's six CLIP flags of (x, y, z, w), compared on the magnitudes' bit patterns.
-inline uint32_t ClipCode(const Vec4& c) {
+QR_MESH_STEP uint32_t ClipCode(const Vec4& c) {
   uint32_t w = FloatBits(c.v[3]) & 0x7FFFFFFFu;
   if ((w >> 23) == 0) w = 0x7FFFFFu;
   uint32_t code = 0;
@@ -69,20 +88,20 @@ inline uint32_t ClipCode(const Vec4& c) {
 }
 
 // Truncation to a signed 32-bit value, saturating at both ends.
-inline int32_t SaturatingInt(float v) {
+QR_MESH_STEP int32_t SaturatingInt(float v) {
   if (v >= 2147483648.0f) return 0x7FFFFFFF;
   if (v < -2147483648.0f) return int32_t(0x80000000u);
   return int32_t(v);
 }
 
-inline uint8_t ColourByte(float v) {
+QR_MESH_STEP uint8_t ColourByte(float v) {
   if (v >= 2147483648.0f) return 255;
   if (v < -2147483648.0f) return 0;
   return uint8_t(int32_t(v));
 }
 
 // Projects a transformed vector. `q_plus_zero`: order B's q is clamp(q + 0) before the multiply.
-inline void Project(const Setup& s, const Vec4& x, const float* tex, bool q_plus_zero,
+QR_MESH_STEP void Project(const Setup& s, const Vec4& x, const float* tex, bool q_plus_zero,
                     VertexRec& out) {
   const float w = C(x.v[3]);
   const uint32_t wb = FloatBits(w);
@@ -103,7 +122,7 @@ struct Corner {
   float e[8];  // x, y, z, 0, b0, b1, b2, 1
 };
 
-inline float Distance(const float* p, const Corner& c) {
+QR_MESH_STEP float Distance(const float* p, const Corner& c) {
   float d = Mul(p[0], c.e[0]);
   d = Fma(p[1], c.e[1], d);
   d = Fma(p[2], c.e[2], d);
@@ -111,7 +130,7 @@ inline float Distance(const float* p, const Corner& c) {
 }
 
 // One Sutherland-Hodgman pass; returns the new corner count.
-uint32_t ClipPlane(const float* plane, const Corner* in, uint32_t n, Corner* out) {
+QR_MESH_STEP uint32_t ClipPlane(const float* plane, const Corner* in, uint32_t n, Corner* out) {
   float d[kMaxCorners];
   for (uint32_t i = 0; i < n; ++i) d[i] = Distance(plane, in[i]);
   uint32_t m = 0;
@@ -136,7 +155,7 @@ uint32_t ClipPlane(const float* plane, const Corner* in, uint32_t n, Corner* out
 }
 
 // Weighted sum of one attribute of the three triangle vertices, fused.
-inline float Blend(float a0, float a1, float a2, const Corner& c) {
+QR_MESH_STEP float Blend(float a0, float a1, float a2, const Corner& c) {
   float acc = Mul(a0, C(c.e[4]));
   acc = Fma(a1, C(c.e[5]), acc);
   return Fma(a2, C(c.e[6]), acc);
@@ -144,7 +163,7 @@ inline float Blend(float a0, float a1, float a2, const Corner& c) {
 
 // Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
 // polygon collapses below three corners.
-void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, const uint32_t (&ids)[3],
+QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, const uint32_t (&ids)[3],
                   std::vector<VertexRec>& fan) {
   fan.clear();
   Corner a[kMaxCorners], b[kMaxCorners];
@@ -186,9 +205,13 @@ void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, con
   }
 }
 
-inline bool SameXy(const VertexRec& a, const VertexRec& b) { return a.x == b.x && a.y == b.y; }
+QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) { return a.x == b.x && a.y == b.y; }
 
 struct Walker {
+  Walker(const Setup& setup, const Prepared& prepared, const View& v, const uint8_t* c, Sink out,
+         void* ctx)
+      : s(setup), p(prepared), view(v), colours(c), sink(out), context(ctx) {}
+
   const Setup& s;
   const Prepared& p;
   const View& view;
@@ -197,6 +220,11 @@ struct Walker {
   void* context;
   int last_class = -1;
   std::vector<VertexRec> fan;
+  // One strip's projected vertices, its triangle list and their classes: reused from strip to
+  // strip (a build clears them once).
+  VertexRec strip_vertices[kMaxStrip];
+  VertexRec triangle_list[3 * (kMaxStrip - 2)];
+  uint8_t tri_class[kMaxStrip - 2];
 
   void Announce(uint8_t c) {
     if (int(c) == last_class) return;
@@ -204,14 +232,13 @@ struct Walker {
     if (view.classed != nullptr) view.classed(context, c);
   }
 
-  void Strip(const StripSpan& span);
+  QR_MESH_CLONES void Strip(const StripSpan& span);
   void Emit(const VertexRec* tris, const uint8_t* tri_class, uint32_t triangles);
 };
 
-void Walker::Strip(const StripSpan& span) {
-  VertexRec v[kMaxStrip];
-  VertexRec tris[3 * (kMaxStrip - 2)];
-  uint8_t tri_class[kMaxStrip - 2];
+QR_MESH_CLONES void Walker::Strip(const StripSpan& span) {
+  VertexRec* v = strip_vertices;
+  VertexRec* tris = triangle_list;
   uint32_t triangles = 0;
   uint32_t cull[3] = {}, clip[3] = {};
   uint32_t parity = 0;
@@ -321,7 +348,7 @@ Result BuildPrepared(const Prepared& prepared, const View& view,
   RoundingGuard guard;
   Setup s;
   MakeSetup(view, draw_template, s);
-  Walker walker{s, prepared, view, colours, sink, context};
+  Walker walker(s, prepared, view, colours, sink, context);
   for (const StripSpan& span : prepared.spans) walker.Strip(span);
   return Result::Ok;
 }

@@ -13,7 +13,7 @@ using mg::Result;
 using qr::fixtures::FloatBits;
 using qr::fixtures::MeshPacket;
 using qr::fixtures::MeshPacketWords;
-using qr::fixtures::MeshStripSpec;
+using qr::fixtures::MeshStripData;
 using qr::fixtures::SimpleStrip;
 
 Result DecodeBytes(const std::vector<uint8_t>& b, uint32_t vertices, mg::Mesh& mesh,
@@ -22,7 +22,7 @@ Result DecodeBytes(const std::vector<uint8_t>& b, uint32_t vertices, mg::Mesh& m
 }
 
 TEST(MeshDecode, ReadsStripsAndTheirVertices) {
-  MeshStripSpec second = SimpleStrip(4);
+  MeshStripData second = SimpleStrip(4);
   second.attributes[1][3] = 0x8000 | 0x7F;  // ADC, alpha 0x7F
   const auto packet = MeshPacket({SimpleStrip(3), second});
   mg::Mesh mesh;
@@ -57,7 +57,7 @@ TEST(MeshDecode, StripLengthsAndTotals) {
       {"declared below 3", {3}, 2, Result::Malformed},
   };
   for (const Case& c : cases) {
-    std::vector<MeshStripSpec> strips;
+    std::vector<MeshStripData> strips;
     for (uint32_t n : c.strips) strips.push_back(SimpleStrip(n));
     mg::Mesh mesh(1);
     EXPECT_EQ(DecodeBytes(MeshPacket(strips), c.declared, mesh), c.expected) << c.label;
@@ -127,7 +127,7 @@ TEST(MeshDecode, NonFiniteValues) {
       {"NaN fourth word", -1, 3, nan, Result::Ok},
   };
   for (const Case& c : cases) {
-    MeshStripSpec s = SimpleStrip(3);
+    MeshStripData s = SimpleStrip(3);
     if (c.position >= 0) s.positions[1][size_t(c.position)] = c.value;
     if (c.attribute >= 0) s.attributes[1][size_t(c.attribute)] = FloatBits(c.value);
     mg::Mesh mesh;
@@ -153,7 +153,7 @@ TEST(MeshDecode, OptionalUnpacksByLayout) {
       {"layout 7 reads as plain", true, false, false, mg::Layout(7), Result::Malformed},
   };
   for (const Case& c : cases) {
-    MeshStripSpec s = SimpleStrip(5);
+    MeshStripData s = SimpleStrip(5);
     s.normals = c.normals;
     s.colours = c.colours;
     s.colours_first = c.colours_first;
