@@ -24,6 +24,11 @@ inline uint64_t Load64(const void* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
+inline float LoadF32(const void* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
 // Big-endian, as MPEG streams store their lengths and track numbers.
 inline uint16_t LoadBe16(const void* p) {
   const uint8_t* b = static_cast<const uint8_t*>(p);

@@ -27,6 +27,7 @@ namespace qr::gfx {
 namespace {
 
 using orvo::bytes::Load16;
+using orvo::bytes::LoadF32;
 using orvo::bytes::Load32;
 using orvo::bytes::Store16;
 using orvo::bytes::Store32;
@@ -84,26 +85,20 @@ bool DiagOn() {
 
 uint64_t PictureNumber() { return TheScene().presents + 1; }
 
-float F32(const uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  return f;
-}
-
 void LogView(const uint8_t* m, uint32_t address, const uint8_t* far, const uint8_t* view) {
   const float* img = S().image;
   orvo::notice::Printf(
       "[qr.gfx.diag] decal view: chunk rows (%.2f %.2f %.2f %.2f) (%.2f %.2f %.2f %.2f) (%.2f %.2f "
       "%.2f %.2f) (%.2f %.2f %.2f %.2f) from %#x\n",
-      F32(m), F32(m + 4), F32(m + 8), F32(m + 12), F32(m + 16), F32(m + 20), F32(m + 24),
-      F32(m + 28), F32(m + 32), F32(m + 36), F32(m + 40), F32(m + 44), F32(m + 48), F32(m + 52),
-      F32(m + 56), F32(m + 60), address);
+      LoadF32(m), LoadF32(m + 4), LoadF32(m + 8), LoadF32(m + 12), LoadF32(m + 16), LoadF32(m + 20), LoadF32(m + 24),
+      LoadF32(m + 28), LoadF32(m + 32), LoadF32(m + 36), LoadF32(m + 40), LoadF32(m + 44), LoadF32(m + 48), LoadF32(m + 52),
+      LoadF32(m + 56), LoadF32(m + 60), address);
   for (int i = 0; i < 6; ++i) {
     const uint8_t* f = far + 16 * i;
     orvo::notice::Printf(
         "[qr.gfx.diag]   far plane %d (%.3f %.3f %.3f %.2f) view plane (%.3f %.3f %.3f %.2f)\n", i,
-        F32(f), F32(f + 4), F32(f + 8), F32(f + 12), F32(view), F32(view + 4), F32(view + 8),
-        F32(view + 12));
+        LoadF32(f), LoadF32(f + 4), LoadF32(f + 8), LoadF32(f + 12), LoadF32(view), LoadF32(view + 4), LoadF32(view + 8),
+        LoadF32(view + 12));
   }
   for (int q = 0; q < 4; ++q) {
     const float* a = img + 4 * q;
@@ -180,7 +175,7 @@ void LogAgeing(const DecalMath::Decal& d, int32_t variant, const uint8_t* look) 
       "%d w %d) more (%d %d %d)\n",
       (unsigned long long)PictureNumber(), d.place[0], d.place[1], d.place[2], d.place[3],
       d.axis1[0], d.axis1[1], d.axis1[2], d.axis2[0], d.axis2[1], d.axis2[2], variant, d.program,
-      F32(look), F32(look + 4), F32(look + 8), look[16], look[17], look[18], look[19],
+      LoadF32(look), LoadF32(look + 4), LoadF32(look + 8), look[16], look[17], look[18], look[19],
       int16_t(Load16(look + 20)), int16_t(Load16(look + 22)), int16_t(Load16(look + 24)),
       int16_t(Load16(look + 26)), int16_t(Load16(look + 28)), int16_t(Load16(look + 30)),
       int16_t(Load16(look + 32)));
@@ -334,16 +329,16 @@ void LoadView(uint32_t address, uint32_t second) {
   const uint8_t* far = GuestRange(guest::kFarViewPlanes, 96);
   const uint8_t* view = GuestRange(guest::kViewPlanes, 96);
   if (m == nullptr || far == nullptr || view == nullptr) return;
-  const auto M = [m](int row, int col) { return F32(m + 16 * row + 4 * col); };
+  const auto M = [m](int row, int col) { return LoadF32(m + 16 * row + 4 * col); };
   const float t[3] = {M(3, 0), M(3, 1), M(3, 2)};
   // One group of four planes, plane k in lane k: quadword j (0..2) the normal dotted with the
   // chunk's column j, quadword 3 the constant less the translation's share.
   const auto group = [&](const uint8_t* const planes[4], float out[16]) {
     for (int k = 0; k < 4; ++k) {
       const uint8_t* p = planes[k];
-      const float px = F32(p), py = F32(p + 4), pz = F32(p + 8);
+      const float px = LoadF32(p), py = LoadF32(p + 4), pz = LoadF32(p + 8);
       for (int j = 0; j < 3; ++j) out[4 * j + k] = px * M(0, j) + py * M(1, j) + pz * M(2, j);
-      out[12 + k] = F32(p + 12) - (out[k] * t[0] + out[4 + k] * t[1] + out[8 + k] * t[2]);
+      out[12 + k] = LoadF32(p + 12) - (out[k] * t[0] + out[4 + k] * t[1] + out[8 + k] * t[2]);
     }
   };
   float a[16], b[16];

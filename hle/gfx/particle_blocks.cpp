@@ -28,6 +28,7 @@ namespace qr::gfx {
 namespace {
 
 using orvo::bytes::Load16;
+using orvo::bytes::LoadF32;
 using orvo::bytes::Load32;
 using orvo::bytes::Store32;
 using orvo::bytes::Store64;
@@ -63,12 +64,6 @@ int UnclampedMode() {
     C().unclamped_mode.store(mode, std::memory_order_relaxed);
   }
   return mode;
-}
-
-float F32(const uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  return f;
 }
 
 uint32_t TagId(uint32_t word) { return (word >> 28) & 7; }
@@ -128,7 +123,7 @@ void FillImage(uint8_t* image, const uint8_t* block, const uint8_t* table, const
         const float scaled = title::BitsFloat(word) * p.widescreen;
         Store32(w + 4 * i, (title::FloatBits(scaled) & ~0xFFu) | (word & 0xFF));
       }
-      const float x = F32(w + 16) * p.widescreen;
+      const float x = LoadF32(w + 16) * p.widescreen;
       std::memcpy(w + 16, &x, 4);
     }
   }
@@ -298,11 +293,11 @@ void LogBlock(uint32_t address, uint32_t row, const MaterialView& view, const or
   if (!more) return;
   for (int r = 0; r < 4; ++r) {
     const uint8_t* m = matrix + 16 * r;
-    orvo::notice::Printf("[qr.gfx.diag]   matrix row %d (%g %g %g %g)\n", r, F32(m), F32(m + 4),
-                         F32(m + 8), F32(m + 12));
+    orvo::notice::Printf("[qr.gfx.diag]   matrix row %d (%g %g %g %g)\n", r, LoadF32(m), LoadF32(m + 4),
+                         LoadF32(m + 8), LoadF32(m + 12));
   }
-  orvo::notice::Printf("[qr.gfx.diag]   time %g nearClip %g gravity %g\n", p.time, F32(table + 16),
-                       F32(table + 20));
+  orvo::notice::Printf("[qr.gfx.diag]   time %g nearClip %g gravity %g\n", p.time, LoadF32(table + 16),
+                       LoadF32(table + 20));
   for (uint32_t i = 0; i < 32; ++i) {
     const uint8_t* rec = block + 32 + 32 * i;
     bool empty = true;
@@ -313,8 +308,8 @@ void LogBlock(uint32_t address, uint32_t row, const MaterialView& view, const or
     orvo::notice::Printf(
         "[qr.gfx.diag]   record %u: (%g %g %g %g | %g %g %g %g) hex (%08x %08x %08x %08x | %08x "
         "%08x %08x %08x)\n",
-        i, F32(rec), F32(rec + 4), F32(rec + 8), F32(rec + 12), F32(rec + 16), F32(rec + 20),
-        F32(rec + 24), F32(rec + 28), w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+        i, LoadF32(rec), LoadF32(rec + 4), LoadF32(rec + 8), LoadF32(rec + 12), LoadF32(rec + 16), LoadF32(rec + 20),
+        LoadF32(rec + 24), LoadF32(rec + 28), w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
   }
   for (size_t t = 0; t + 2 < v.size(); t += 3) {
     orvo::notice::Printf(
