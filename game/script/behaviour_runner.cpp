@@ -25,7 +25,7 @@ void Orient(BehaviourRunner* r) {
   if (agent->trajectory != nullptr) StepAgentOrientation(agent->trajectory, agent);
 }
 
-// Step 7: a packet made current this update starts at once.
+// A packet made current during this update starts at once.
 void ExecuteNewPacket(BehaviourRunner* r, TimeClock* clock) {
   if (r->packet != nullptr) ExecuteControlPacketNow(r, clock);
   Orient(r);

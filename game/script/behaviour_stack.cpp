@@ -24,7 +24,7 @@ void LeaveLevel(BehaviourRunner* r, ExecutionState* l, u32 index) {
   r->depth = static_cast<u8>(index - 1);
 }
 
-// Step 1: the levels above the saved one are walked through without evaluation; null when the walk
+// With a saved level, the levels above it are walked through without evaluation; null when the walk
 // stops at a level whose state calls nothing.
 ExecutionState* WalkToSavedLevel(BehaviourRunner* r, ExecutionState* l, u32* index) {
   while (l != nullptr && r->saved_level != kNoLevel && *index < r->saved_level) {
@@ -34,7 +34,7 @@ ExecutionState* WalkToSavedLevel(BehaviourRunner* r, ExecutionState* l, u32* ind
   return l;
 }
 
-// Step 5: the child level of the state `m` chose, and its end; the state the level is in then.
+// The child level of the state `m` chose, and its end; the state the level is in then.
 ScriptState* RunChild(ExecutionState* l, BehaviourRunner* r, TimeClock* clock, u32 i,
                       ControlPacket* finished, ScriptState* m) {
   // A child level without a record was never entered: enter it, whatever the previous state says.

@@ -91,7 +91,7 @@ void MakeRoomForWinner(ScriptState* s, BehaviourRunner* r, ExecutionState* l) {
   }
 }
 
-// Step 7 of the evaluation: stay in the state, or enter it.
+// No body ran: stay in the state, or enter it.
 ScriptState* StayOrEnter(ScriptState* s, BehaviourRunner* r, ExecutionState* l, TimeClock* clock) {
   if (l->previous != nullptr && l->previous == l->current) return s;
   StateBody* own = StateOwnBody(s);

@@ -224,15 +224,17 @@ MajorScript* KitScriptWriter::Load(u32 id, u32 start) {
       const KitBody& k = bodies_[b];
       u32 commands = 0;
       while (commands < 4 && k.tags[commands] != 0) ++commands;
-      const u32 word = k.flags | commands | (k.condition != 0 ? W::kCondition : 0) |
+      const u32 listed = commands + (k.command != 0 ? 1 : 0);
+      const u32 word = k.flags | listed | (k.condition != 0 ? W::kCondition : 0) |
                        (k.jump >= 0 ? W::kJump : 0) | (b != last ? W::kBodyFollows : 0);
       g_item.Body(word, static_cast<u32>(k.jump));
       if (k.condition != 0) {
         g_item.Condition(k.condition | (k.below ? 1u << 16 : 0), k.measure, k.threshold, k.weight);
       }
       for (u32 c = 0; c < commands; ++c) {
-        g_item.Command(kKitCommand | (c + 1 < commands ? W::kCommandFollows : 0), &k.tags[c], 4);
+        g_item.Command(kKitCommand | (c + 1 < listed ? W::kCommandFollows : 0), &k.tags[c], 4);
       }
+      if (k.command != 0) g_item.Command(k.command & 0xFFFFFFu, k.payload, k.payload_bytes);
     }
   }
   return LoadMainScript(g_item.data(), g_item.size());

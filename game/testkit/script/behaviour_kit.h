@@ -44,17 +44,21 @@ using CommandEffect = void (*)(u32 tag, TimeClock* clock, BehaviourRunner* runne
                                ExecutionState* level);
 void SetCommandEffect(u32 tag, CommandEffect effect);
 
-// A body of a kit script: a kit condition (or none), up to four kit commands by tag (0 ends), a
-// target state by index (-1 none) and the body word's other bits (kBodyReenter).
+// A body of a kit script: a condition (a kit one, a factory id of a class under test, or none), up
+// to four kit commands by tag (0 ends) and then one command of a class under test, a target state
+// by index (-1 none) and the body word's other bits (kBodyReenter).
 struct KitBody {
   s32 jump = -1;
-  u32 condition = kKitMeasure;  // kKitMeasure, kKitDefaultCase or 0 (no condition)
-  f32 measure = 0.0f;           // kKitMeasure's answer, its parameter word
+  u32 condition = kKitMeasure;  // kKitMeasure, kKitDefaultCase, a factory id (not 0), 0 none
+  f32 measure = 0.0f;           // kKitMeasure's answer: the condition's parameter word
   f32 threshold = 0.0f;
   f32 weight = 1.0f;
   bool below = false;  // the sense bit: passes below the threshold
   u32 flags = 0;
   u32 tags[4] = {};
+  u32 command = 0;                // a factory command id run after the tags (0 none)
+  const void* payload = nullptr;  // its payload, as many bytes as its class reads
+  u32 payload_bytes = 0;
 };
 
 // Writes a main script item state by state: states in order (each with its word's flag bits and

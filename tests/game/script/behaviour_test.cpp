@@ -12,6 +12,7 @@
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/behaviour_stack.h"
+#include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
 #include "game/script/state_choice.h"
 #include "game/testkit/builders.h"
@@ -641,4 +642,33 @@ QT_TEST(BehaviourRunner, CommandsActThroughTheRunner) {
   QT_EXPECT_EQ(r->saved_level, kNoLevel);
   QT_EXPECT_EQ(r->marked_time, 0);
   QT_EXPECT_EQ(r->depth, 0u);
+}
+
+QT_TEST(BehaviourRunner, KitScriptsCarryClassesUnderTest) {
+  // A body of a kit script can hold a condition and a command of the factories' classes, for the
+  // tests of those classes; here only read back, since the classes are not built.
+  SetUp();
+  const u8 payload[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  KitScriptWriter w;
+  const u32 s = w.State(), t = Waiting(w);
+  w.Body(s, KitBody{.jump = static_cast<s32>(t),
+                    .condition = 5,
+                    .measure = 1.5f,
+                    .tags = {3},
+                    .command = 78,
+                    .payload = payload,
+                    .payload_bytes = 8});
+  MajorScript* script = w.Load(1);
+  StateBody* body = qt::BodyOf(qt::StateOf(script, s), 0);
+  QT_ASSERT_TRUE(body != nullptr && body->condition != 0 && body->commands != 0);
+  QT_EXPECT_EQ(ConditionOf(body)->header & 0xFFFFu, 5u);
+  QT_EXPECT_BITS(ConditionOf(body)->parameter, 0x3FC00000u);
+  QT_EXPECT_EQ(body->jump, GuestAddress(qt::StateOf(script, t)));
+  auto* kit = GuestPointer<ScriptCommand>(body->commands);
+  auto* under_test = GuestPointer<ScriptCommand>(kit->next);
+  QT_ASSERT_TRUE(under_test != nullptr);
+  QT_EXPECT_EQ(reinterpret_cast<u32*>(kit)[3], 3u);  // the tag
+  QT_EXPECT_EQ(under_test->next, 0u);
+  QT_EXPECT_EQ(ScriptCommandClassSize(under_test->table), ScriptCommandSize(78));
+  for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(reinterpret_cast<u8*>(under_test)[12 + i], payload[i]);
 }
