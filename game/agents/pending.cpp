@@ -4,6 +4,7 @@
 #include "game/agents/contact_response.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/key_points.h"
 #include "game/agents/motion_frame.h"
 #include "game/platform/pending.h"
 
@@ -56,4 +57,11 @@ QR_PENDING_STAND_IN(GetListenerAcousticSetting);
 u32 GetListenerAcousticSetting() {
   QR_NOT_BUILT_YET(GetListenerAcousticSetting);
   return 0;
+}
+
+// No model has key points yet.
+QR_PENDING_STAND_IN(KeyPointPosition);
+bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
+  QR_NOT_BUILT_YET(KeyPointPosition);
+  return false;
 }

@@ -1,6 +1,8 @@
 // The cutscene player's services that the instance framework calls. Game fiber only.
 #pragma once
 
+#include "game/platform/module.h"
+
 struct GameNode;
 struct InstanceContext;
 
@@ -13,3 +15,5 @@ bool CutsceneSkips(GameNode* node);
 void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told);
 // Counts, for the cutscene skip, an event that passed.
 void NoteCutscenePassedEvent();
+// Registers the character's model (an OGI id without its top bit) with the player's agent tracks.
+void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context);

@@ -90,3 +90,6 @@ QR_PENDING_STAND_IN(StartAnimatorSlot);
 void StartAnimatorSlot(u32, AnimationPlayer*, u32) { QR_NOT_BUILT_YET(StartAnimatorSlot); }
 QR_PENDING_STAND_IN(StopAnimatorSlot);
 void StopAnimatorSlot(u32, s32, u32) { QR_NOT_BUILT_YET(StopAnimatorSlot); }
+
+QR_PENDING_STAND_IN(RegisterAgentTrack);
+void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }

@@ -78,9 +78,17 @@ void InitAnimationPlayer(AnimationPlayer* player, u32 animation, f32 rate) {
   player->flags = 0x80000027u;
   player->blend_ticks = -7;
 }
-void FinishAnimationPlayer(AnimationPlayer* player, u32 flags) { qt::NeighbourCall("FinishAnimationPlayer", 0, player, flags); }
+void FinishAnimationPlayer(AnimationPlayer* player, u32 flags) {
+  qt::NeighbourCall("FinishAnimationPlayer", 0, player, flags);
+}
 // Records the player's flags and blend time as they are when it is started.
 void StartAnimatorSlot(u32 animator, AnimationPlayer* player, u32 slot) {
   qt::NeighbourCall("StartAnimatorSlot", 0, animator, player->flags, player->blend_ticks, slot);
 }
-void StopAnimatorSlot(u32 animator, s32 ticks, u32 slot) { qt::NeighbourCall("StopAnimatorSlot", 0, animator, ticks, slot); }
+void StopAnimatorSlot(u32 animator, s32 ticks, u32 slot) {
+  qt::NeighbourCall("StopAnimatorSlot", 0, animator, ticks, slot);
+}
+
+void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context) {
+  qt::NeighbourCall("RegisterAgentTrack", 0, player, model, context);
+}
