@@ -101,10 +101,10 @@ ObjectInstanceContextBase* NewAgent(u32 type, const InstanceConstructor* c, Inst
 }  // namespace
 
 GameObject* NewObjectWithStarters(GameResourcesPrototype* set, u16 id, u32 type, u32 starters) {
-  GameObjectSpec spec(id);
-  spec.Type(type);
-  for (u32 i = 0; i < starters; ++i) spec.Script(static_cast<u16>(kFirstTestStarter + i));
-  return spec.Register(set);
+  GameObjectSpec made(id);
+  made.Type(type);
+  for (u32 i = 0; i < starters; ++i) made.Script(static_cast<u16>(kFirstTestStarter + i));
+  return made.Register(set);
 }
 
 DamageRecord TestHit(u8 valid, f32 strength) {

@@ -67,10 +67,10 @@ QT_TEST(ObjectContexts, DefaultStarterRules) {
   GameResourcesPrototype* set = qt::NewResourceSet();
   u16 id = 1;
   for (const Case& c : cases) {
-    qt::GameObjectSpec spec(id++);
-    spec.Type(5).Script(c.slot0);
-    if (c.byte13) spec.DefaultBehaviour();
-    qt::ObjectInstance o = qt::NewObjectInstance(5, spec.Register(set));
+    qt::GameObjectSpec made(id++);
+    made.Type(5).Script(c.slot0);
+    if (c.byte13) made.DefaultBehaviour();
+    qt::ObjectInstance o = qt::NewObjectInstance(5, made.Register(set));
     o.agent->starter_override = c.override_id;
     if (c.suppressed) o.agent->flags |= kStartersSuppressed;
     o.agent->start_word = 9;
