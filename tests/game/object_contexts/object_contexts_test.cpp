@@ -323,3 +323,35 @@ QT_TEST(ObjectContexts, MainObjectNodePreferences) {
   }
   QT_EXPECT_EQ(MainObjectContext(nullptr), static_cast<ObjectInstanceContextBase*>(nullptr));
 }
+
+QT_TEST(ObjectContexts, BoxCentreContactDamageAndBodyVelocity) {
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  qt::ObjectInstance o = qt::NewObjectInstance(5, ObjectWithStarters(set, 2, 5, 3));
+  Vector4* box = reinterpret_cast<Vector4*>(o.context->collision.world_box);
+  box[0] = Vector4{-2.0f, 0.0f, 4.0f, 1.0f};
+  box[1] = Vector4{2.0f, 3.0f, 8.0f, 7.0f};
+  Vector4 centre{};
+  GetContextBoxCentre(o.agent, &centre);
+  QT_EXPECT_EQ(centre.x, 0.0f);
+  QT_EXPECT_EQ(centre.y, 1.5f);
+  QT_EXPECT_EQ(centre.z, 6.0f);
+  QT_EXPECT_EQ(centre.w, 7.0f);  // the maximum's
+  // The contact damage goes to the other instance's main object, from this owner.
+  qt::ObjectInstance other = qt::NewObjectInstance(4, ObjectWithStarters(set, 3, 4, 3));
+  o.context->place->position = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+  auto* common = reinterpret_cast<ObjectInstanceContext*>(o.agent);
+  SendContactDamage(common, other.context);
+  QT_EXPECT_EQ(other.agent->damage.kind, kObjectEventDamage);
+  QT_EXPECT_EQ(QueuedOn(other.context).items[0].other, o.context);
+  SendContactDamage(common, qt::NewContext(nullptr));  // no main object: nothing
+  // The body velocity reaches a body node only.
+  const Vector4 v{0.0f, 2.0f, 0.0f, 0.0f};
+  SetBodyVelocity(common, &v);
+  QT_EXPECT_EQ(qt::Calls("SetLinearVelocity"), 0u);
+  GameNode* body = InitGameNode_(qt::NewRecord<GameNode>());
+  o.context->nodes.nodes[5] = body;
+  o.context->nodes.classes |= 1u << 5;
+  SetBodyVelocity(common, &v);
+  QT_ASSERT_EQ(qt::Calls("SetLinearVelocity"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("SetLinearVelocity", 0, 0), GuestAddress(body));
+}
