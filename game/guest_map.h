@@ -195,6 +195,28 @@
   BLOCK(CreationHelperType8Methods, 0x002F2CA8u, 24) \
   BLOCK(CreationHelperType8SubclassMethods, 0x002F21F0u, 24) /* the factory's type-8 subclass */ \
   BLOCK(CreationHelperPlayableCharacterMethods, 0x002F2C68u, 24) \
+  BLOCK(ObjectInstanceContextBaseMethods, 0x003034C0u, 160) /* class table of the contexts' base, to slot 19 */ \
+  BLOCK(ObjectInstanceContextMethods, 0x002F2BA8u, 184) /* class tables of the object instance contexts, to slot 22 */ \
+  BLOCK(ObjectInstanceContextType1Methods, 0x002F2280u, 184) \
+  BLOCK(ObjectInstanceContextType2Methods, 0x002F2700u, 184) \
+  BLOCK(ObjectInstanceContextType3Methods, 0x002F2AD0u, 216) /* to slot 26 */ \
+  BLOCK(ObjectInstanceContextType4Methods, 0x002F2460u, 184) \
+  BLOCK(ObjectInstanceContextType5Methods, 0x002F2850u, 184) \
+  BLOCK(ObjectInstanceContextType6Methods, 0x002F2EB0u, 184) \
+  BLOCK(ObjectInstanceContextType7Methods, 0x002F25B0u, 184) \
+  BLOCK(ObjectInstanceContextType8Methods, 0x002F2130u, 184) \
+  BLOCK(PlayableCharacterContextMethods, 0x002F29F8u, 208) /* to slot 25 */ \
+  BLOCK(ObjectSpringBodyMethods, 0x002F35B0u, 16) /* class table of ObjectSpringBody, to slot 1 */ \
+  BLOCK(ObjectUpVector, 0x0030BAD0u, 16)         /* (0, 1, 0, 1), set at start */ \
+  BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
+  BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
+  BLOCK(CharacterEmptyHull, 0x0030BB00u, 16)     /* an empty collision hull header, set at start */ \
+  VAR(CharacterZero, f32, 0x0030A4E0u)           /* 0.0, set at start */ \
+  ARRAY(CharacterSmallSteps, f32, 0x0030A4E8u, 2) /* 0.01 and 0.01, set at start */ \
+  VAR(CharacterShadowColour, u32, 0x0030A4F0u)   /* packed (0, 0, 0, 0.5), set at start */ \
+  BLOCK(CharacterAngles, 0x0030A4F8u, 36)        /* five s32 angles in 16-bit units, one every 8 bytes */ \
+  VAR(CharacterLimit, s32, 0x0030A520u)          /* 384, set at start */ \
+  VAR(VideoController, u32, 0x00309ADCu)         /* guest pointer to the cutscene player */ \
   BLOCK(DiskDataReaderMethods, 0x002FCF50u, 40) /* class table of DiskDataReader, to slot 4 */ \
   VAR(CurrentRenderTarget, u32, 0x00309BDCu)      /* guest pointer to the current render-target record */ \
   VAR(CurrentRenderView, u32, 0x00309BE0u)        /* guest pointer to the renderer record (G_RendRel) */ \

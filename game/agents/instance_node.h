@@ -157,6 +157,7 @@ namespace agent_slot {
 inline constexpr u32 kMayAct = 120;          // 15: () -> non-zero yes (packet stops, noise delivery)
 inline constexpr u32 kQueueBehaviour = 144;  // 18: (header, argument, force, slot)
 inline constexpr u32 kBehaviourEnded = 176;  // 22: ()
+inline constexpr u32 kNotifyDamage = 216;    // 27: (source instance or value, strength)
 inline constexpr u32 kMayAttachSound = 320;  // 40: () -> non-zero: a sound may follow the instance
 inline constexpr u32 kStateWithoutPacket = 336;  // 42: (runner)
 inline constexpr u32 kNewPacket = 344;           // 43: (runner)

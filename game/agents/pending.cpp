@@ -1,8 +1,10 @@
 // Stand-ins of the agents' services until their node code and motion code are built
 // (game/platform/pending.h).
+#include "game/agents/agent_sounds.h"
 #include "game/agents/contact_response.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/key_points.h"
 #include "game/agents/motion_frame.h"
 #include "game/platform/pending.h"
 
@@ -49,3 +51,21 @@ f32 PacketInterpolationValue(GameNode*, ControlPacket*, f32) {
 // No head tracking: a heard noise turns no head.
 QR_PENDING_STAND_IN(StartHeadTracking);
 void StartHeadTracking(HeadTrackingController*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StartHeadTracking); }
+
+QR_PENDING_STAND_IN(GetAgentExtraResource);
+u32 GetAgentExtraResource(InstanceNodeType0*) {
+  QR_NOT_BUILT_YET(GetAgentExtraResource);
+  return 0;
+}
+QR_PENDING_STAND_IN(GetListenerAcousticSetting);
+u32 GetListenerAcousticSetting() {
+  QR_NOT_BUILT_YET(GetListenerAcousticSetting);
+  return 0;
+}
+
+// No model has key points yet.
+QR_PENDING_STAND_IN(KeyPointPosition);
+bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
+  QR_NOT_BUILT_YET(KeyPointPosition);
+  return false;
+}

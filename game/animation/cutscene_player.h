@@ -1,6 +1,8 @@
 // The cutscene player's services that the instance framework calls. Game fiber only.
 #pragma once
 
+#include "game/platform/module.h"
+
 struct GameNode;
 struct InstanceContext;
 
@@ -15,3 +17,5 @@ void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told);
 void NoteCutsceneAgent(InstanceContext* sender, InstanceContext* receiver);
 // Counts, for the cutscene skip, an event that passed.
 void NoteCutscenePassedEvent();
+// Registers the character's model (an OGI id without its top bit) with the player's agent tracks.
+void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context);

@@ -1,4 +1,5 @@
 // Stand-ins of the cutscene player's services until it is built (game/platform/pending.h).
+#include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
@@ -72,3 +73,26 @@ void DestroyOgiRecord(void* record, u32 flags) {
   QR_NOT_BUILT_YET(DestroyOgiRecord);
   if ((flags & 1) != 0) MemoryDeallocate_(record);
 }
+
+// No model changes and no animation plays yet.
+QR_PENDING_STAND_IN(GetOgiID_FromScriptSlots);
+void GetOgiID_FromScriptSlots(u16* out, const GameObject*, u32) {
+  QR_NOT_BUILT_YET(GetOgiID_FromScriptSlots);
+  *out = 0xFFFF;
+}
+QR_PENDING_STAND_IN(SetInstanceOGI_);
+void SetInstanceOGI_(GameNode*, u32, u32, u32) { QR_NOT_BUILT_YET(SetInstanceOGI_); }
+QR_PENDING_STAND_IN(InitAnimationPlayer);
+void InitAnimationPlayer(AnimationPlayer* player, u32, f32) {
+  QR_NOT_BUILT_YET(InitAnimationPlayer);
+  memset(player, 0, sizeof *player);
+}
+QR_PENDING_STAND_IN(FinishAnimationPlayer);
+void FinishAnimationPlayer(AnimationPlayer*, u32) { QR_NOT_BUILT_YET(FinishAnimationPlayer); }
+QR_PENDING_STAND_IN(StartAnimatorSlot);
+void StartAnimatorSlot(u32, AnimationPlayer*, u32) { QR_NOT_BUILT_YET(StartAnimatorSlot); }
+QR_PENDING_STAND_IN(StopAnimatorSlot);
+void StopAnimatorSlot(u32, s32, u32) { QR_NOT_BUILT_YET(StopAnimatorSlot); }
+
+QR_PENDING_STAND_IN(RegisterAgentTrack);
+void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }

@@ -8,6 +8,7 @@
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
@@ -16,6 +17,7 @@
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/node_registration.h"
+#include "game/objects/object_instance_context.h"
 #include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/motion_records.h"
@@ -68,10 +70,10 @@ constexpr u32 kShadowNodeSize = 44;
 GameNode* NodeOf(InstanceContext* c, u32 kind) {
   return (c->nodes.classes & (1u << kind)) != 0 ? c->nodes.nodes[kind] : nullptr;
 }
-u32& HelperState(ObjectContextHead* x) { return x->creation_helper[5]; }
+u32& HelperState(ObjectInstanceContextBase* x) { return reinterpret_cast<InstanceCreationHelper*>(x->helper)->state; }
 }  // namespace
 
-s32 SnapInstanceToGround(ObjectContextHead* x) {
+s32 SnapInstanceToGround(ObjectInstanceContextBase* x) {
   InstanceContext* c = x->owner;
   GameNode* n = NodeOf(c, kObjectNodeClass);
   const Vector4& at = FUN_0019ab68(c->place)->position;
@@ -125,7 +127,7 @@ void ClearInstancePersistentFlag(RespawnRecord* r, ChunkTable* table) {
   r->flag_id = 0xFFFF;
 }
 
-void GetPlayerPosition(ObjectContextHead* character, Vector4* out) {
+void GetPlayerPosition(ObjectInstanceContextBase* character, Vector4* out) {
   Copy4(out, &FUN_0019ab68(character->owner->place)->position);
   out->y = out->y + *GuestPointer<f32>(GuestAddress(character) + kCharacterHeightOffset);
 }

@@ -14,19 +14,10 @@ struct ChunkTable;
 struct GameNode;
 struct InstanceContext;
 struct InstancePropsHolderBase;
+struct ObjectInstanceContextBase;
 struct PacketFlightRecord;
 struct TimeClock;
 
-// The common head of an object instance context (the agent of an object instance).
-struct ObjectContextHead {
-  InstanceContext* owner;
-  u16 starter_override;
-  u16 object_id;
-  u32 game_object;
-  InstancePropsHolderBase* holder;
-  u32* creation_helper;  // its state word at +20
-};
-static_assert(sizeof(ObjectContextHead) == 20);
 
 // What game flow keeps of an instance to respawn: a word, the chunk's name, the persistent flag id.
 struct RespawnRecord {
@@ -46,14 +37,14 @@ void PlaceAt(InstanceContext* context, const Matrix4x4* matrix);
 void PlaceInstance(InstanceContext* context, const Matrix4x4* matrix);
 
 // Puts the object on the ground up to 7 units below a point one unit above it; 0 over nothing.
-s32 SnapInstanceToGround(ObjectContextHead* object);
+s32 SnapInstanceToGround(ObjectInstanceContextBase* object);
 // A rectangle shadow of the kind the size of the context's world box, in a new ShadowNode.
 void AddBoxShadow(InstanceContext* context, u32 kind);
 // Clears the persistent flag the record's instance stands for (with a table), then empties it.
 void ClearInstancePersistentFlag(RespawnRecord* record, ChunkTable* table);
 // The character's place position with y raised by its height offset (the character context's f32
 // at +632).
-void GetPlayerPosition(ObjectContextHead* character, Vector4* out);
+void GetPlayerPosition(ObjectInstanceContextBase* character, Vector4* out);
 inline constexpr u32 kCharacterHeightOffset = 632;
 
 // The property holder of the root of the node's parent chain.

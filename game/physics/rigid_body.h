@@ -5,6 +5,7 @@
 
 #include "game/core/math/vector.h"
 
+struct GameNode;
 struct RigidBody;
 
 inline constexpr u32 kRigidBodyClass = 5;
@@ -31,3 +32,7 @@ void DampBody(RigidBody* body, f32 rate, f32 step);
 // stiffness - (velocity of p . n) * damping along n = normalise(anchor - p) is applied at p.
 void ApplySpringForce(RigidBody* body, const Vector4* anchor, const Vector4* local, s32 slack, f32 rest,
                       f32 stiffness, f32 damping);
+
+// Stores the velocity of an instance's body node (class 5), wakes it and sets its momentum from
+// its mass.
+void SetLinearVelocity(GameNode* body, const Vector4* velocity);

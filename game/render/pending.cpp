@@ -9,6 +9,12 @@ void* InitRectangleShadow(void* record, u32, f32, f32) {
   return record;
 }
 
+QR_PENDING_STAND_IN(MakeRectangleShadow);
+void* MakeRectangleShadow(void* block, u32, f32) {
+  QR_NOT_BUILT_YET(MakeRectangleShadow);
+  return block;
+}
+
 QR_PENDING_STAND_IN(MakeBoxShadowRecord);
 void* MakeBoxShadowRecord(void* block, void*, f32, f32) {
   QR_NOT_BUILT_YET(MakeBoxShadowRecord);

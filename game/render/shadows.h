@@ -12,6 +12,8 @@ inline constexpr u32 kShadowReferenceSize = 12;
 
 // A 32-byte rectangle shadow of the kind with the half extents (default box, unit scale).
 void* InitRectangleShadow(void* record, u32 kind, f32 half_width, f32 half_depth);
+// A 32-byte default rectangle shadow shape of the kind and size.
+void* MakeRectangleShadow(void* block, u32 kind, f32 size);
 // A 32-byte box shadow record over the shape.
 void* MakeBoxShadowRecord(void* block, void* shape, f32 range, f32 offset);
 // A 12-byte shadow reference to the record at the height.

@@ -26,3 +26,7 @@ static_assert(offsetof(LinkView, transform) == 16);
 void PlaceAtChunkLink(LinkView* link, InstanceContext* context);
 // Moves the instance into the link's far chunk; 0 when the link names none.
 s32 EnterChunkOfLink(LinkView* link, InstanceContext* context);
+
+// Transforms `point` in place by the link's placement (the matrix built afresh from its position
+// and rotation when `cached` is 0).
+void TransformPointByPlacement(LinkView* link, Vector4* point, u32 cached);

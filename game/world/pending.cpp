@@ -1,12 +1,16 @@
 // Stand-ins of the world's services until the world is built (game/platform/pending.h): each does
 // its caller's safe fallback and says once that it is not built yet.
+#include "game/core/heap.h"
+#include "game/instances/reference.h"
 #include "game/platform/pending.h"
 #include "game/world/chunk_link.h"
 #include "game/world/chunk_world.h"
 #include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
+#include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
+#include "game/world/contact_report.h"
 
 QR_PENDING_STAND_IN(InitCollisionInformation_);
 CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
@@ -96,4 +100,24 @@ QR_PENDING_STAND_IN(GatherChunkInstances);
 u32 GatherChunkInstances(ChunkData*, const f32*, u32, PlacementQuery*, u32) {
   QR_NOT_BUILT_YET(GatherChunkInstances);
   return 0;
+}
+
+// No hull holds data yet: an empty header stays empty, and its destruction frees what it is asked to.
+QR_PENDING_STAND_IN(InitHull);
+void InitHull(CollisionHull*) { QR_NOT_BUILT_YET(InitHull); }
+QR_PENDING_STAND_IN(DestroyHull);
+void DestroyHull(CollisionHull* hull, u32 flags) {
+  QR_NOT_BUILT_YET(DestroyHull);
+  if ((flags & 1u) != 0) MemoryDeallocate_(hull);
+}
+
+// Chunk links do not carry points yet: the point stays where it is.
+QR_PENDING_STAND_IN(TransformPointByPlacement);
+void TransformPointByPlacement(LinkView*, Vector4*, u32) { QR_NOT_BUILT_YET(TransformPointByPlacement); }
+
+// No collision reports contacts yet: the report is an empty set.
+QR_PENDING_STAND_IN(InitContactReport);
+void InitContactReport(ReferenceSet* report, InstanceContext*) {
+  QR_NOT_BUILT_YET(InitContactReport);
+  InitReferenceSet(report);
 }

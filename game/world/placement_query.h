@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include "game/core/math/vector.h"
 #include "game/platform/module.h"
 
 struct ChunkData;
@@ -16,10 +17,28 @@ struct PlacementQuery {
   f32 distance;      // the nearest distance a query keeps (1e30 when made)
   u32 words_12[3];   // the query's settings
   u32 skipped[2];    // the instance skipped, and the one holding it
-  f32 radius;
+  union {
+    f32 radius;              // a gathering query's
+    InstanceContext* hit;    // a ray cast's: the instance hit (count nonzero), 0 before the cast
+  };
 };
 static_assert(offsetof(PlacementQuery, skipped) == 24);
 static_assert(sizeof(PlacementQuery) == 36);
+
+// A ray cast's instance query as its makers prepare it: room for 40 instances at `results`, the
+// distance 1e30, the settings 2, 16 and 1, nothing skipped and nothing hit.
+inline constexpr u32 kInstanceQueryRoom = 40;
+inline void InitInstanceQuery(PlacementQuery* q, u32* results) {
+  q->results = GuestAddress(results);
+  q->count = 0;
+  q->capacity = kInstanceQueryRoom;
+  q->distance = gm::Bits(0x7149F2CAu);
+  q->words_12[0] = 2;
+  q->words_12[1] = 16;
+  q->words_12[2] = 1;
+  q->skipped[0] = q->skipped[1] = 0;
+  q->hit = nullptr;
+}
 
 // Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
 u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);

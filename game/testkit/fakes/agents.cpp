@@ -1,6 +1,7 @@
 // Recording fakes of the agents' object-node services: each node gets a target placement of its
 // own on first use (empty, flags 0), kept in a small table for the test.
 #include "game/agents/instance_node.h"
+#include "game/agents/key_points.h"
 #include "game/core/heap.h"
 #include "game/instances/placement_store.h"
 #include "game/testkit/qtest.h"
@@ -30,3 +31,10 @@ CharacterPlacement* NodeTargetPlacement(GameNode* node) {
 }
 
 void UseOwnPlacement(GameNode* node) { qt::NeighbourCall("UseOwnPlacement", 0, node); }
+
+// Answers what the test queues (0: no such point); a found point is (index, 0, 0, 1).
+bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset) {
+  const bool found = qt::NeighbourCall("KeyPointPosition", 0, instance, index, out, offset) != 0;
+  if (found) *out = Vector4{static_cast<f32>(index), 0.0f, 0.0f, 1.0f};
+  return found;
+}

@@ -1,11 +1,13 @@
 // Recording fakes of the cutscene player's and the animation code's services. The record makers
 // leave the empty contents the resource code relies on; the destructors free what they are asked to.
+#include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/objects/game_object.h"
 #include "game/testkit/qtest.h"
 
 void ForgetCutsceneAgent(InstanceContext* context) { qt::NeighbourCall("ForgetCutsceneAgent", 0, context); }
@@ -60,4 +62,36 @@ void ReadOgi(void* record, BinaryReader* reader) { qt::NeighbourCall("ReadOgi", 
 void DestroyOgiRecord(void* record, u32 flags) {
   qt::NeighbourCall("DestroyOgiRecord", 0, record, flags);
   if ((flags & 1) != 0) MemoryDeallocate_(record);
+}
+
+// The kit's game objects keep their OGI ids in their `ogis` array.
+void GetOgiID_FromScriptSlots(u16* out, const GameObject* object, u32 slot) {
+  u16 id = 0xFFFF;
+  if (object != nullptr && slot < object->ogis.count && object->ogis.items != 0) {
+    id = GuestPointer<u16>(object->ogis.items)[slot];
+  }
+  *out = static_cast<u16>(qt::NeighbourCall("GetOgiID_FromScriptSlots", id, object, slot));
+}
+void SetInstanceOGI_(GameNode* node, u32 model, u32 first, u32 second) {
+  qt::NeighbourCall("SetInstanceOGI_", 0, node, model, first, second);
+}
+// A made player carries every flag the caller must keep or clear, and a blend time of -7.
+void InitAnimationPlayer(AnimationPlayer* player, u32 animation, f32 rate) {
+  qt::NeighbourCall("InitAnimationPlayer", 0, player, animation, __builtin_bit_cast(u32, rate));
+  player->flags = 0x80000027u;
+  player->blend_ticks = -7;
+}
+void FinishAnimationPlayer(AnimationPlayer* player, u32 flags) {
+  qt::NeighbourCall("FinishAnimationPlayer", 0, player, flags);
+}
+// Records the player's flags and blend time as they are when it is started.
+void StartAnimatorSlot(u32 animator, AnimationPlayer* player, u32 slot) {
+  qt::NeighbourCall("StartAnimatorSlot", 0, animator, player->flags, player->blend_ticks, slot);
+}
+void StopAnimatorSlot(u32 animator, s32 ticks, u32 slot) {
+  qt::NeighbourCall("StopAnimatorSlot", 0, animator, ticks, slot);
+}
+
+void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context) {
+  qt::NeighbourCall("RegisterAgentTrack", 0, player, model, context);
 }

@@ -1,5 +1,9 @@
 // Recording fakes of the physics services (floats recorded by their bits).
+#include "game/core/heap.h"
+#include "game/libc/string.h"
+#include "game/physics/contact_list.h"
 #include "game/physics/rigid_body.h"
+#include "game/physics/spring_rig.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -16,3 +20,53 @@ void ApplySpringForce(RigidBody* body, const Vector4* anchor, const Vector4* loc
                       f32 stiffness, f32 damping) {
   qt::NeighbourCall("ApplySpringForce", 0, body, anchor, local, slack, F(rest), F(stiffness), F(damping));
 }
+void SetLinearVelocity(GameNode* body, const Vector4* velocity) {
+  qt::NeighbourCall("SetLinearVelocity", 0, body, velocity);
+}
+
+// Spring rigs: recorded. A made rig and chain are zeroed (a chain's settings record made, so that
+// its weight can be read); a chain's ends are its words 0-2 and 3-5 as floats (tests set them).
+SpringRig* InitSpringRig(SpringRig* rig, u32 iterations, InstanceContext* owner) {
+  qt::NeighbourCall("InitSpringRig", 0, rig, iterations, owner);
+  memset(rig, 0, sizeof(SpringRig));
+  return rig;
+}
+void DestroySpringRig(SpringRig* rig, u32 flags) {
+  qt::NeighbourCall("DestroySpringRig", 0, rig, flags);
+  if ((flags & 1u) != 0) MemoryDeallocate_(rig);
+}
+s32 DetachSpringRig(SpringRig* rig) { return static_cast<s32>(qt::NeighbourCall("DetachSpringRig", 0, rig)); }
+SpringChain* InitSpringPointList(SpringChain* block, u32 count, void* list) {
+  qt::NeighbourCall("InitSpringPointList", 0, block, count, list);
+  memset(block, 0, sizeof(SpringChain));
+  u32* settings = static_cast<u32*>(MemoryAllocate(16));
+  memset(settings, 0, 16);
+  block->settings = GuestAddress(settings);
+  return block;
+}
+void AppendSpringPoint(void* list, SpringChain* chain) { qt::NeighbourCall("AppendSpringPoint", 0, list, chain); }
+void SetSpringLinkValue(void* list, f32 value) { qt::NeighbourCall("SetSpringLinkValue", 0, list, F(value)); }
+void SetSpringPointVector(SpringChain* chain, f32 stiffness, f32 damping) {
+  qt::NeighbourCall("SetSpringPointVector", 0, chain, F(stiffness), F(damping));
+}
+void LayOutSpringPoints(SpringChain* chain, const Vector4* point, Vector4* out) {
+  qt::NeighbourCall("LayOutSpringPoints", 0, chain, point, out);
+}
+void PinSpringAnchor(SpringChain* chain, const Vector4* out) { qt::NeighbourCall("PinSpringAnchor", 0, chain, out); }
+void StepSpringBody(void* list, TimeClock* clock, u32 zero, const Vector4* gravity) {
+  qt::NeighbourCall("StepSpringBody", 0, list, clock, zero, gravity);
+}
+void FollowSpringOwner(SpringRig* rig, TimeClock* clock) { qt::NeighbourCall("FollowSpringOwner", 0, rig, clock); }
+void ReleaseSpringOwner(SpringRig* rig, u32 value) { qt::NeighbourCall("ReleaseSpringOwner", 0, rig, value); }
+void SpringChainEnds(const SpringChain* chain, Vector4* first, Vector4* last) {
+  qt::NeighbourCall("SpringChainEnds", 0, chain);
+  const f32* w = reinterpret_cast<const f32*>(chain->words);
+  *first = Vector4{w[0], w[1], w[2], 1.0f};
+  *last = Vector4{w[3], w[4], w[5], 1.0f};
+}
+
+void InitContactList(ContactList* set, InstanceContext* owner, u32 user_word) {
+  qt::NeighbourCall("InitContactList", 0, set, owner, user_word);
+  memset(set, 0, sizeof(ContactList));
+}
+void FreeContactBlocks(ContactList* set, u32 flags) { qt::NeighbourCall("FreeContactBlocks", 0, set, flags); }

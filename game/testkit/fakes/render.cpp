@@ -16,6 +16,11 @@ void* InitRectangleShadow(void* record, u32 kind, f32 half_width, f32 half_depth
   return record;
 }
 
+void* MakeRectangleShadow(void* block, u32 kind, f32 size) {
+  qt::NeighbourCall("MakeRectangleShadow", 0, block, kind, F(size));
+  return block;
+}
+
 void* MakeBoxShadowRecord(void* block, void* shape, f32 range, f32 offset) {
   qt::NeighbourCall("MakeBoxShadowRecord", 0, block, shape, F(range), F(offset));
   static_cast<u32*>(block)[0] = GuestAddress(shape);

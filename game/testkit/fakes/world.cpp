@@ -17,7 +17,9 @@
 #include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
+#include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
+#include "game/world/contact_report.h"
 
 CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
   qt::NeighbourCall("InitCollisionInformation_", 0, info, owner);
@@ -162,4 +164,22 @@ u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world,
     }
   }
   return static_cast<u32>(query->count - before);
+}
+
+void InitHull(CollisionHull* hull) { qt::NeighbourCall("InitHull", 0, hull); }
+void DestroyHull(CollisionHull* hull, u32 flags) {
+  qt::NeighbourCall("DestroyHull", 0, hull, flags);
+  if ((flags & 1u) != 0) MemoryDeallocate_(hull);
+}
+// Recorded; the point is moved by the link's translation row, so tests see that it was carried.
+void TransformPointByPlacement(LinkView* link, Vector4* point, u32 cached) {
+  qt::NeighbourCall("TransformPointByPlacement", 0, link, point, cached);
+  point->x += link->transform.m[12];
+  point->y += link->transform.m[13];
+  point->z += link->transform.m[14];
+}
+
+void InitContactReport(ReferenceSet* report, InstanceContext* instance) {
+  qt::NeighbourCall("InitContactReport", 0, report, instance);
+  InitReferenceSet(report);
 }

@@ -19,6 +19,9 @@ s32 AgentQueueBehaviour(Agent* a, u32 header, u32 argument, u32 force, u32 slot)
   return static_cast<s32>(NeighbourCall("AgentQueueBehaviour", 1, a, header, argument, force, slot));
 }
 void AgentBehaviourEnded(Agent* a) { NeighbourCall("AgentBehaviourEnded", 0, a); }
+void AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
+  NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength));
+}
 s32 AgentMayAttachSound(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAttachSound", 1, a)); }
 void AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentStateWithoutPacket", 0, a, r); }
 void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacket", 0, a, r); }
@@ -38,6 +41,7 @@ u32 AgentTable() {
                         .Entry(agent_slot::kMayAct, &AgentMayAct)
                         .Entry(agent_slot::kQueueBehaviour, &AgentQueueBehaviour)
                         .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)
+                        .Entry(agent_slot::kNotifyDamage, &AgentNotifyDamage)
                         .Entry(agent_slot::kMayAttachSound, &AgentMayAttachSound)
                         .Entry(agent_slot::kStateWithoutPacket, &AgentStateWithoutPacket)
                         .Entry(agent_slot::kNewPacket, &AgentNewPacket)

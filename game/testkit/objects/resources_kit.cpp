@@ -54,6 +54,7 @@ GameObject* GameObjectSpec::Build() const {
   FillIds(&o->scripts, scripts_, script_count_);
   FillIds(&o->sounds, sounds_, sound_count_);
   o->header3 = sound_count_;  // byte 16: the valid sound slots
+  if (default_behaviour_) o->header2 |= 1u << 8;
   if (properties_) {
     auto* list = static_cast<InstancePropsList*>(MemoryAllocate(sizeof(InstancePropsList)));
     memset(list, 0, sizeof(InstancePropsList));

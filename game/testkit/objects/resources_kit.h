@@ -36,13 +36,15 @@ class GameObjectSpec {
   GameObjectSpec& Sound(u16 id) { return Add(sounds_, sound_count_, id); }
   // A default property list owned by the object (flag bits 28 and 29).
   GameObjectSpec& Properties() { properties_ = true; return *this; }
+  // Byte 13 set: script slot 0 is the default behaviour.
+  GameObjectSpec& DefaultBehaviour() { default_behaviour_ = true; return *this; }
   // Adds `id` to the references list `list` (made on first use, mask bit set).
   GameObjectSpec& Reference(ReferenceList list, u16 id);
   GameObject* Build() const;
   GameObject* Register(GameResourcesPrototype* set) const;
 
  private:
-  static constexpr u32 kMostSlots = 8;
+  static constexpr u32 kMostSlots = 16;
   static constexpr u32 kMostReferences = 40;
   GameObjectSpec& Add(u16* ids, u32& count, u16 id) {
     if (count < kMostSlots) ids[count++] = id;
@@ -52,6 +54,7 @@ class GameObjectSpec {
   const char* name_ = nullptr;
   u32 type_ = 0xFF;
   bool properties_ = false;
+  bool default_behaviour_ = false;
   u16 ogis_[kMostSlots] = {}, animations_[kMostSlots] = {}, scripts_[kMostSlots] = {}, sounds_[kMostSlots] = {};
   u32 ogi_count_ = 0, animation_count_ = 0, script_count_ = 0, sound_count_ = 0;
   u8 reference_lists_[kMostReferences] = {};

@@ -13,6 +13,7 @@
 #include "game/instances/props_holder.h"
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
+#include "game/objects/object_instance_context.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/motion_records.h"
 #include "game/script/script_records.h"
@@ -86,12 +87,12 @@ QT_TEST(Placement, SnappingToTheGround) {
   qt::KitObjectNode* on = qt::NewObjectNode(1);
   InstanceContext* c = qt::NewPlacedContext(chunk, 1, 10, 2);
   qt::AddNodeToContext(c, &on->base);
-  ObjectContextHead x{};
+  ObjectInstanceContextBase x{};
   x.owner = c;
   const f32 floats[6] = {0, 0, 0, 0, 0, 0.25f};
   x.holder = qt::NewHolder(3, qt::NewPropsList({nullptr, 0}, {floats, 6}, {nullptr, 0}));
   u32* helper = static_cast<u32*>(MemoryAllocate(24));
-  x.creation_helper = helper;
+  x.helper = reinterpret_cast<InstanceCreationHelperBase*>(helper);
   helper[5] = 4;
   // Over nothing: it stays, the on-ground bit goes.
   QT_EXPECT_EQ(SnapInstanceToGround(&x), 0);
@@ -148,7 +149,7 @@ QT_TEST(Placement, ClearingAnInstancesPersistentFlag) {
     // The instance: its object node names its object context (persistent slot 6), its class-13 node
     // its holder.
     qt::KitObjectNode* on = qt::NewObjectNode(1);
-    ObjectContextHead* head = static_cast<ObjectContextHead*>(MemoryAllocate(32));
+    auto* head = static_cast<ObjectInstanceContextBase*>(MemoryAllocate(32));
     *GuestPointer<u16>(GuestAddress(head) + 22) = 6;
     *GuestPointer<u32>(GuestAddress(on) + 132) = GuestAddress(head);
     auto* typed = static_cast<qt::RecordingNode*>(MemoryAllocate(192));
@@ -181,7 +182,7 @@ QT_TEST(Placement, ThePlayersReferencePoint) {
   InstanceContext* c = qt::NewPlacedContext(nullptr, 1, 2, 3);
   c->place->matrix.m[13] = 4.0f;
   c->place->flags = kPlaceTranslationNewer;
-  ObjectContextHead* character = static_cast<ObjectContextHead*>(MemoryAllocate(kCharacterHeightOffset + 4));
+  auto* character = static_cast<ObjectInstanceContextBase*>(MemoryAllocate(kCharacterHeightOffset + 4));
   character->owner = c;
   *GuestPointer<f32>(GuestAddress(character) + kCharacterHeightOffset) = 1.5f;
   Vector4 p;

@@ -1,0 +1,12 @@
+// What the title controllers use of the agents' sound support: the agent's further resource and
+// the listener's acoustic setting. Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct InstanceNodeType0;
+
+// The game resource named by the agent's resource index (0 when it names none).
+u32 GetAgentExtraResource(InstanceNodeType0* agent);
+// The acoustic setting of the sound zone the listener stands in, else its chunk's; 0 when unset.
+u32 GetListenerAcousticSetting();

@@ -1,0 +1,28 @@
+// Stand-ins of the playable character's code until it is built (game/platform/pending.h): parts are
+// empty blocks that hold no hull and no reference; a gun is freed.
+#include "game/character/character_parts.h"
+#include "game/core/heap.h"
+#include "game/libc/string.h"
+#include "game/platform/pending.h"
+
+QR_PENDING_STAND_IN(InitCharacterPart);
+void* InitCharacterPart(CharacterPartKind kind, void* block, PlayableCharacterContext*) {
+  QR_NOT_BUILT_YET(InitCharacterPart);
+  memset(block, 0, kCharacterPartSize[kind]);
+  return block;
+}
+QR_PENDING_STAND_IN(DestroyGun);
+void DestroyGun(void* gun) {
+  QR_NOT_BUILT_YET(DestroyGun);
+  if (gun != nullptr) MemoryDeallocate_(gun);
+}
+QR_PENDING_STAND_IN(CharacterPartHull);
+CollisionHull* CharacterPartHull(CharacterPartKind, void*, u32) {
+  QR_NOT_BUILT_YET(CharacterPartHull);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(CharacterPartHolder);
+ReferenceRecord** CharacterPartHolder(void*, u32) {
+  QR_NOT_BUILT_YET(CharacterPartHolder);
+  return nullptr;
+}

@@ -1,0 +1,137 @@
+// The spring-hung object (instance type 7): each frame it moves towards its target point, stopping
+// short of walls, while a spring rig hanging from it follows under gravity; its collision box is
+// rebuilt around the spring. Also ObjectSpringBody, the rig class it hangs.
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
+#include "game/objects/object_contexts.h"
+#include "game/objects/object_spring_body.h"
+#include "game/world/bounding_box.h"
+#include "game/world/ray_cast.h"
+
+namespace {
+
+constexpr u32 kOwnerFollows = 1u << 10;  // owner flag: the follow step runs
+constexpr u32 kFollowRayMask = 0x15B010u;
+constexpr u32 kFollowRayOption = 16;
+constexpr gm::FloatConstant kStill{0x3851B717u};       // 5e-5
+constexpr gm::FloatConstant kCreep{0x3C23D70Au};       // 0.01
+constexpr gm::FloatConstant kNearObstacle{0x3F028F5Cu};  // 0.51
+
+f32 Length3(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
+
+void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
+  InstanceContext* c = x->common.base.owner;
+  const Vector4 to{x->target.x - x->current.x, x->target.y - x->current.y, x->target.z - x->current.z, 1.0f};
+  const f32 k = Length3(to);
+  if (k <= kStill) return;
+  RotateAndTranslate(c->place);
+  Vector4 d = to;
+  RayCastChunk(c->chunk, &x->current, &d, kFollowRayOption, nullptr, kFollowRayMask);
+  const f32 s = Length3(d);
+  f32 f;
+  if (s <= kStill) {
+    d = to;  // blocked at once: creep towards the target
+    f = kCreep / k;
+  } else {
+    f = s < kNearObstacle ? kCreep / s : (s - 0.5f) / s;
+  }
+  const Vector4 next{x->current.x + f * d.x, x->current.y + f * d.y, x->current.z + f * d.z, x->current.w};
+  MoveInstanceTo(c, &next);
+  if (x->spring != nullptr) {
+    StepObjectSpringBody(x->spring, clock, GuestPointer<const Vector4>(qr::guest::kSpringHungGravity), &x->current,
+                         nullptr);
+    Vector4 ends[2];
+    SpringChainEnds(x->spring->chain, &ends[0], &ends[1]);
+    Matrix4x4 inverse = c->place->matrix;
+    FUN_0018ef98(&inverse);
+    BoundingBox* box = reinterpret_cast<BoundingBox*>(c->collision.local_box);
+    CreateDefaultBBox(box);
+    for (const Vector4& end : ends) {
+      Vector4 local;
+      MultiplyMatrixByVector(&inverse, &end, &local);
+      GrowBoxToPoint(box, &local);
+    }
+    InflateBox(box, 0.5f);
+  }
+}
+
+}  // namespace
+
+ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* b, InstanceContext* owner, f32 weight) {
+  InitSpringRig(&b->rig, 10, owner);
+  b->rig.table = qr::guest::kObjectSpringBodyMethods;
+  void* list = SpringPointList(&b->rig);
+  SpringChain* chain = InitSpringPointList(static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain))), 1, list);
+  AppendSpringPoint(list, chain);
+  b->chain = chain;
+  SetSpringLinkValue(list, 0.0f);
+  SetSpringPointVector(chain, 10000.0f, 100.0f);
+  if (chain->settings != 0) *GuestPointer<f32>(chain->settings) = weight;
+  return b;
+}
+
+void StepObjectSpringBody(ObjectSpringBody* b, TimeClock* clock, const Vector4* gravity, Vector4* out,
+                          const Vector4* point) {
+  if (point != nullptr) {
+    LayOutSpringPoints(b->chain, point, out);
+  } else {
+    PinSpringAnchor(b->chain, out);
+    StepSpringBody(SpringPointList(&b->rig), clock, 0, gravity);
+  }
+  FollowSpringOwner(&b->rig, clock);
+}
+
+void DestroyObjectSpringBody(ObjectSpringBody* b, u32 flags) {
+  b->rig.table = qr::guest::kObjectSpringBodyMethods;
+  DetachSpringRig(&b->rig);
+  DestroySpringRig(&b->rig, flags);
+}
+
+ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x, const InstanceConstructor* c,
+                                                  InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
+  InitObjectInstanceContext(&x->common, c, holder, helper);
+  x->common.base.table = qr::guest::kObjectInstanceContextType7Methods;
+  x->spring = nullptr;
+  x->word_64 = 0;
+  x->unused_68[0] = x->unused_68[1] = 0;
+  x->target = x->current = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  return x;
+}
+
+void SpringStart(ObjectInstanceContextType7* x, u32) {
+  if (x->spring != nullptr) return;
+  auto* b = static_cast<ObjectSpringBody*>(MemoryAllocate(sizeof(ObjectSpringBody)));
+  x->spring = InitObjectSpringBody(b, x->common.base.owner, 1.0f);
+  ReleaseSpringOwner(&b->rig, 0);
+}
+
+void SpringSetPoints(ObjectInstanceContextType7* x, const Vector4* current, const Vector4* target) {
+  x->current = *current;
+  x->target = *target;
+}
+
+void SpringUpdate(ObjectInstanceContextType7* x, TimeClock* clock) {
+  if ((x->common.base.owner->flags & kOwnerFollows) != 0) FollowStep(x, clock);
+}
+
+void DestroySpringHungContext(ObjectInstanceContextType7* x, u32 flags) {
+  x->common.base.table = qr::guest::kObjectInstanceContextType7Methods;
+  if (x->spring != nullptr) CallClassTable<void>(x->spring, 8, 3u);
+  x->spring = nullptr;
+  DestroyObjectContext(&x->common, flags);
+}
+
+namespace {
+const ClassTableSlot kSpringSlots[] = {
+    QR_AGENT_SLOTS(SpringStart, DestroySpringHungContext, AgentAnswersZero, AgentDoesNothing, AgentImpactDefault,
+                   CommonObjectDamage, AgentCanChangeChunkDefault, AgentGetPointDefault, AgentAnswersZero,
+                   AgentLookPositionDefault, AgentDoesNothing, SpringSetPoints, CommonObjectEvent, SpringUpdate)};
+const ClassTableSlot kSpringBodySlots[] = {{8, 0, ClassMethod(&DestroyObjectSpringBody)}};
+}  // namespace
+QR_CLASS_TABLE(ObjectInstanceContextType7, qr::guest::kObjectInstanceContextType7Methods, kSpringSlots);
+QR_CLASS_TABLE(ObjectSpringBody, qr::guest::kObjectSpringBodyMethods, kSpringBodySlots);

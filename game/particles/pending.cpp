@@ -1,0 +1,27 @@
+// Stand-ins of the particle and decal services until they are built (game/platform/pending.h):
+// no emitter is made (the handle stays -1) and no decal is dropped.
+#include "game/particles/particle_emitters.h"
+#include "game/platform/pending.h"
+
+QR_PENDING_STAND_IN(CreateParticleEmitter_n32);
+void CreateParticleEmitter_n32(s32*, u32, ChunkData*, f32, f32, f32) { QR_NOT_BUILT_YET(CreateParticleEmitter_n32); }
+
+QR_PENDING_STAND_IN(CreateChunkParticleEmitter);
+void CreateChunkParticleEmitter(s32*, u32, const Vector4*, u32, ChunkData*) {
+  QR_NOT_BUILT_YET(CreateChunkParticleEmitter);
+}
+
+QR_PENDING_STAND_IN(FreezeParticleEmitter);
+void FreezeParticleEmitter(s32) { QR_NOT_BUILT_YET(FreezeParticleEmitter); }
+
+QR_PENDING_STAND_IN(FollowTransformRotated);
+void FollowTransformRotated(s32, const Matrix4x4*) { QR_NOT_BUILT_YET(FollowTransformRotated); }
+
+QR_PENDING_STAND_IN(FollowTransform);
+void FollowTransform(s32, const Matrix4x4*) { QR_NOT_BUILT_YET(FollowTransform); }
+
+QR_PENDING_STAND_IN(FreeParticleEmitterBlocks);
+void FreeParticleEmitterBlocks(s32*) { QR_NOT_BUILT_YET(FreeParticleEmitterBlocks); }
+
+QR_PENDING_STAND_IN(AddDecalFromDescriptor);
+void AddDecalFromDescriptor(const Matrix4x4*, ChunkData*) { QR_NOT_BUILT_YET(AddDecalFromDescriptor); }

@@ -1,0 +1,96 @@
+#include "game/script/agent_routines.h"
+
+#include "game/agents/agent_sounds.h"
+#include "game/agents/instance_node.h"
+#include "game/animation/animation_player.h"
+#include "game/core/object_place.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/game_object.h"
+#include "game/objects/resource_set.h"
+#include "game/platform/float.h"
+#include "game/sound/instance_sounds.h"
+
+namespace {
+
+constexpr u32 kModelNodeClass = 3;
+
+// Record `id` of the game's resource table of `kind` (0 when the set, the table or the record is
+// missing, or the id is past the table).
+u32 ResourceRecord(ResourceKind kind, u16 id) {
+  const auto* set = GuestPointer<const GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
+  if (set == nullptr || set->tables[kind] == nullptr) return 0;
+  return TableRecord(set->tables[kind], id & kResourceIdMask);
+}
+
+GameObject* AgentObject(const InstanceNodeType0* agent) { return GuestPointer<GameObject>(agent->prototype.game_object); }
+
+s32 BlendTicks(f32 seconds) { return seconds > 0.0f ? FloatToInt(seconds * qr::guest::TicksToTime()) : 0; }
+
+}  // namespace
+
+GameObject* GetGameObjectAddress_FromInstance_(InstanceNodeType0* agent) {
+  const InstanceNodePrototype* n = &agent->prototype;
+  while (n->parent != nullptr) n = n->parent;
+  return GuestPointer<GameObject>(n->game_object);
+}
+
+void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f32 seconds) {
+  GameObject* object = AgentObject(agent);
+  u16 ogi = 0xFFFF;
+  GetOgiID_FromScriptSlots(&ogi, object, slot);
+  if (ogi == 0xFFFF) return;
+  InstanceContext* context = AgentContext(agent);
+  GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kModelNodeClass) : nullptr;
+  if (node == nullptr) return;  // no model node to give the model to
+  u16 animation = 0xFFFF;
+  GetAnimID_FromObject(&animation, object, slot);
+  SetInstanceOGI_(node, ResourceRecord(kOgiResources, ogi), (object->flags >> 6) & 0x3Fu, object->flags & 0x3Fu);
+  const u32 animator = *GuestPointer<u32>(GuestAddress(node) + 36);
+  if (animator == 0) return;
+  const u32 resource = animation != 0xFFFF ? ResourceRecord(kAnimationResources, animation) : 0;
+  const s32 ticks = BlendTicks(seconds);
+  if (resource == 0) {
+    StopAnimatorSlot(animator, ticks, kAnimatorBaseSlot);
+    return;
+  }
+  AnimationPlayer player;
+  InitAnimationPlayer(&player, resource, 1.0f);
+  player.flags = (flags & 1u) | (player.flags & ~(1u | 4u | kPlayerOwnFlag)) | kPlayerOwnFlag;
+  if (seconds > 0.0f) {
+    player.flags &= ~(kPlayerBlends | 4u);
+    player.blend_ticks = ticks;
+    if (ticks != 0) player.flags |= kPlayerBlends;
+  }
+  StartAnimatorSlot(animator, &player, kAnimatorBaseSlot);
+  FinishAnimationPlayer(&player, 2);
+}
+
+void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached) {
+  InstanceContext* context = AgentContext(agent);
+  ObjectPlace* place = context->place;
+  if ((place->flags & kPlaceTranslationNewer) != 0) {
+    place->position = *reinterpret_cast<const Vector4*>(&place->matrix.m[12]);
+    place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
+  }
+  const Vector4 position = place->position;
+  if (slot == 0xFFFF) return;
+  const GameObject* object =
+      agent->prototype.parent != nullptr ? GetGameObjectAddress_FromInstance_(agent) : AgentObject(agent);
+  u16 sound = 0xFFFF;
+  GetSoundID_FromObject(&sound, object, slot);
+  if (sound == 0xFFFF) {
+    const u32 further = GetAgentExtraResource(agent);
+    if (further == 0) return;
+    GetSoundID_FromObject(&sound, GuestPointer<GameObject>(further), slot);
+    if (sound == 0xFFFF) return;
+  }
+  const u32 acoustic = GetListenerAcousticSetting();
+  if (attached && CallClassTableAt<s32>(agent, 20, agent_slot::kMayAttachSound) != 0) {
+    const u8 voice = PlayInstanceSound(sound & 0x7FFFu, 0, context, acoustic, 0, -1.0f, -1.0f);
+    if (voice != kNoVoice) agent->sound_voice = voice;
+    return;
+  }
+  PlaySound_(sound & 0x7FFFu, 0, context->chunk, &position, acoustic, -1, -1.0f, -1.0f);
+}

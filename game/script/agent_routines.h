@@ -1,0 +1,18 @@
+// The title controllers' two agent routines: the model and animation of a script slot, and a sound
+// slot played attached to the instance or once where it stands. Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct GameObject;
+struct InstanceNodeType0;
+
+// Gives the agent's model node the OGI model of `slot` and starts the slot's animation on its base
+// slot (flags bit 0 handed to the player; a blend of `seconds` when above 0), or stops the base
+// slot's animation when the slot has none. Nothing without an OGI id or a model node.
+void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f32 seconds);
+// Plays sound slot `slot` (0xFFFF none) of the agent's game object (its root parent's when it hangs
+// from one), else of its further resource: attached when asked and the agent allows it, else once.
+void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached);
+// The game object of the last node up the agent's parent links.
+GameObject* GetGameObjectAddress_FromInstance_(InstanceNodeType0* agent);

@@ -1,0 +1,9 @@
+// Recording fakes of the agents' sound support: no further resource and no acoustic setting unless
+// the test answers them.
+#include "game/agents/agent_sounds.h"
+#include "game/testkit/qtest.h"
+
+u32 GetAgentExtraResource(InstanceNodeType0* agent) {
+  return static_cast<u32>(qt::NeighbourCall("GetAgentExtraResource", 0, agent));
+}
+u32 GetListenerAcousticSetting() { return static_cast<u32>(qt::NeighbourCall("GetListenerAcousticSetting", 0)); }

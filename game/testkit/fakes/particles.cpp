@@ -1,0 +1,21 @@
+// Recording fakes of the particle and decal services: an emitter call leaves the answer set for
+// it (qt::Answer / qt::SetReturn by name; -1, none, unless set) in the handle.
+#include "game/particles/particle_emitters.h"
+#include "game/testkit/qtest.h"
+
+void CreateParticleEmitter_n32(s32* handle, u32 system, ChunkData* chunk, f32 x, f32 y, f32 z) {
+  *handle = static_cast<s32>(qt::NeighbourCall("CreateParticleEmitter_n32", static_cast<u64>(-1), system, chunk,
+                                               __builtin_bit_cast(u32, x), __builtin_bit_cast(u32, y),
+                                               __builtin_bit_cast(u32, z)));
+}
+void CreateChunkParticleEmitter(s32* handle, u32 system, const Vector4* position, u32 option, ChunkData* chunk) {
+  *handle = static_cast<s32>(
+      qt::NeighbourCall("CreateChunkParticleEmitter", static_cast<u64>(-1), system, position, option, chunk));
+}
+void FreezeParticleEmitter(s32 handle) { qt::NeighbourCall("FreezeParticleEmitter", 0, handle); }
+void FollowTransformRotated(s32 handle, const Matrix4x4* t) { qt::NeighbourCall("FollowTransformRotated", 0, handle, t); }
+void FollowTransform(s32 handle, const Matrix4x4* t) { qt::NeighbourCall("FollowTransform", 0, handle, t); }
+void FreeParticleEmitterBlocks(s32* handle) { qt::NeighbourCall("FreeParticleEmitterBlocks", 0, *handle); }
+void AddDecalFromDescriptor(const Matrix4x4* m, ChunkData* chunk) {
+  qt::NeighbourCall("AddDecalFromDescriptor", 0, m, chunk);
+}

@@ -1,0 +1,53 @@
+// The module test kit's object-instance builder: an InstanceContext in a test chunk with the
+// property holder, the creation helper and the object instance context of instance type t, made
+// with the game's own constructors as the instance factory makes them (without the factory), and
+// a main object node of the type's class that keeps the context. Also a reader of the starters an
+// instance has queued. Areas that use it name game/testkit/objects/*.cpp with the object context
+// sources (game/objects/object_*.cpp) and the instance sources.
+#pragma once
+
+#include "game/instances/instance_props.h"
+#include "game/objects/object_contexts.h"
+#include "game/objects/resource_set.h"
+
+struct ChunkData;
+struct GameNode;
+struct InstanceCreationHelperBase;
+struct InstancePropsHolderBase;
+
+namespace qt {
+
+struct ObjectInstance {
+  InstanceContext* context;
+  ObjectInstanceContextBase* agent;
+  InstancePropsHolderBase* holder;
+  InstanceCreationHelperBase* helper;
+  GameNode* node;  // the main object node (class 12 to 20 by type), its word +24 the agent
+};
+
+// The instance's layout record as the factory reads it: the object id at +80.
+u32 NewLayoutRecord(u16 object_id);
+// An instance of type `type` (0 to 8) of `object` (null: none) with the property list (null: an
+// empty holder), standing in `chunk` (null: a new test chunk). Not started: tests call
+// ReinitObjectContext or the Start operation themselves.
+ObjectInstance NewObjectInstance(u32 type, GameObject* object = nullptr, InstancePropsList* properties = nullptr,
+                                 ChunkData* chunk = nullptr);
+// A game object of instance type `type` registered in `set` whose starter slots 0 to starters - 1
+// hold kFirstTestStarter + slot.
+inline constexpr u16 kFirstTestStarter = 0x100;
+GameObject* NewObjectWithStarters(GameResourcesPrototype* set, u16 id, u32 type, u32 starters);
+// A hit at (1, 2, 3) of kind 7 with the strength.
+DamageRecord TestHit(u8 valid, f32 strength = 0.0f);
+
+// The main object node class of an instance type.
+u32 MainNodeClassOfType(u32 type);
+
+// The starters queued on an instance, oldest first (at most `max`); answers how many.
+struct QueuedStarter {
+  u16 id;
+  u8 flag;                 // bit 0 of the caller's start flag
+  InstanceContext* other;  // the instance that asked
+};
+u32 QueuedStarters(InstanceContext* context, QueuedStarter* out, u32 max);
+
+}  // namespace qt

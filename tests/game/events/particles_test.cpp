@@ -1,0 +1,152 @@
+// The script particle and decal helpers: which matrix a joint index gives, the emission matrix's
+// axes and offset, the emitter handle conventions, and the decal's chance and jitter draws.
+#include "game/core/heap.h"
+#include "game/core/math/random.h"
+#include "game/core/math/vector.h"
+#include "game/instances/instance_context.h"
+#include "game/script/particle_helpers.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+void ExpectRow(const Matrix4x4& m, u32 row, f32 x, f32 y, f32 z, f32 w) {
+  QT_EXPECT_EQ(m.m[4 * row], x);
+  QT_EXPECT_EQ(m.m[4 * row + 1], y);
+  QT_EXPECT_EQ(m.m[4 * row + 2], z);
+  QT_EXPECT_EQ(m.m[4 * row + 3], w);
+}
+
+// A matrix with rows r0 = (0, 0, 1), r1 = (1, 0, 0), r2 = (0, 1, 0) and translation (5, 6, 7, 1).
+Matrix4x4 Turned() {
+  return Matrix4x4{{0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 6, 7, 1}};
+}
+
+}  // namespace
+
+QT_TEST(JointMatrix, WhichMatrixAJointIndexGives) {
+  InstanceContext* x = qt::NewPlacedContext(nullptr, 4.0f, 5.0f, 6.0f);
+  qt::AddJointedModel(x, 3);
+  struct Case {
+    const char* label;
+    u32 joint;
+    bool placement;
+    f32 x;  // the matrix's translation x
+  } cases[] = {
+      {"a joint", 2, false, 2.0f},
+      {"the instance itself", 63, true, 4.0f},
+      {"past the model's joints", 3, true, 4.0f},
+      {"the low byte names the joint", 0x101, false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Matrix4x4* m = GetJointWorldMatrix(x, c.joint);
+    QT_EXPECT_EQ(m == &x->place->matrix, c.placement);
+    QT_EXPECT_EQ(m->m[12], c.x);
+  }
+  InstanceContext* plain = qt::NewPlacedContext(nullptr, 1.0f, 0.0f, 0.0f);  // no model at all
+  QT_EXPECT_EQ(GetJointWorldMatrix(plain, 0), &plain->place->matrix);
+}
+
+QT_TEST(EmissionMatrix, AxisModesAndOffsets) {
+  Matrix4x4 m = Turned();
+  OrientEmissionMatrix(0, 2, nullptr, &m);  // the identity's rows, mode 2
+  ExpectRow(m, 0, 1, 0, 0, 0);
+  ExpectRow(m, 1, 0, 0, 1, 0);
+  ExpectRow(m, 2, 0, -1, 0, 0);
+  ExpectRow(m, 3, 5, 6, 7, 1);
+  // The offset goes along the matrix's own rows, whatever the rotation flag says.
+  m = Turned();
+  const Vector4 along_x = {1.0f, 0.0f, 0.0f, 0.0f};
+  OrientEmissionMatrix(0, 0, &along_x, &m);
+  ExpectRow(m, 3, 5, 6, 8, 1);
+  struct Case {
+    u32 mode;
+    f32 rows[3][3];
+  } cases[] = {
+      {1, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}},  {3, {{0, 0, -1}, {0, -1, 0}, {1, 0, 0}}},
+      {4, {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}, {5, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},
+      {9, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    m = Turned();
+    OrientEmissionMatrix(1, c.mode, nullptr, &m);
+    for (u32 r = 0; r < 3; ++r) ExpectRow(m, r, c.rows[r][0], c.rows[r][1], c.rows[r][2], 0);
+  }
+}
+
+QT_TEST(ParticleEmitters, HandlesAndTheTwoWaysToMakeOne) {
+  InstanceContext* x = qt::NewContext(qt::NewTestChunk());
+  const Vector4 offset = {1.0f, 2.0f, 3.0f, 9.0f};
+  qt::Answer("CreateParticleEmitter_n32", 4);
+  QT_EXPECT_EQ(CreateInstanceParticleEmitter(x, 2, 0, &offset), 4);
+  QT_EXPECT_EQ(qt::CallArg("CreateParticleEmitter_n32", 0, 0), 3u);  // kind + 1
+  QT_EXPECT_EQ(qt::CallArg("CreateParticleEmitter_n32", 0, 1), GuestAddress(x->chunk));
+  QT_EXPECT_EQ(qt::CallArg("CreateParticleEmitter_n32", 0, 4), u64{0x40400000u});
+  qt::Answer("CreateChunkParticleEmitter", 6);
+  QT_EXPECT_EQ(SpawnInstanceParticles(x, 0, 7, nullptr), 6);
+  QT_EXPECT_EQ(qt::CallArg("CreateChunkParticleEmitter", 0, 2), 7u);
+  QT_EXPECT_EQ(qt::Calls("FreezeParticleEmitter"), 1u);
+  QT_EXPECT_EQ(SpawnInstanceParticles(x, 0, 0, nullptr), -1);  // none made: nothing frozen
+  QT_EXPECT_EQ(qt::Calls("FreezeParticleEmitter"), 1u);
+  Matrix4x4 t = Turned();
+  struct Case {
+    s32 handle;
+    u32 calls;
+  } cases[] = {{-1, 0}, {0, 1}, {5, 1}};
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    QT_EXPECT_EQ(FreeInstanceParticleEmitter(c.handle), c.handle);
+    QT_EXPECT_EQ(AttachParticleEmitterRotated(c.handle, &t), c.handle);
+    QT_EXPECT_EQ(AttachParticleEmitter(c.handle, &t), c.handle);
+    QT_EXPECT_EQ(qt::Calls("FreeParticleEmitterBlocks"), c.calls);
+    QT_EXPECT_EQ(qt::Calls("FollowTransformRotated"), c.calls);
+    QT_EXPECT_EQ(qt::Calls("FollowTransform"), c.calls);
+  }
+}
+
+QT_TEST(Decals, TheChanceAgainstTheDraw) {
+  InstanceContext* x = qt::NewContext(qt::NewTestChunk());
+  const Vector4 at = {1.0f, 2.0f, 3.0f, 1.0f};
+  struct Case {
+    const char* label;
+    u32 seed;
+    f32 chance;
+    u32 decals;
+  } cases[] = {
+      {"chance 0, a draw above 0", 0, 0.0f, 0},
+      {"chance 0, a draw of exactly 0", 0x7C77A683u, 0.0f, 1},
+      {"chance 1", 0, 1.0f, 1},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    qt::SeedLibraryRandom(c.seed);
+    DropJitteredDecal(x, 0, &at, c.chance);
+    QT_EXPECT_EQ(qt::Calls("AddDecalFromDescriptor"), c.decals);
+  }
+}
+
+QT_TEST(VectorNoise, ScaleZeroStillDrawsThree) {
+  qt::SeedLibraryRandom(0);
+  Vector4 v = {1.0f, 2.0f, 3.0f, 4.0f};
+  AddVectorNoise(&v, 0.0f, 1.0f, 1.0f, 1.0f);
+  QT_EXPECT_EQ(v.x, 1.0f);
+  QT_EXPECT_EQ(v.y, 2.0f);
+  QT_EXPECT_EQ(v.z, 3.0f);
+  QT_EXPECT_EQ(v.w, 4.0f);
+  // The generator moved on three times: the next draw is the fourth from seed 0.
+  qt::SeedLibraryRandom(0);
+  for (u32 i = 0; i < 3; ++i) GetRandFloat();
+  const f32 fourth = GetRandFloat();
+  qt::SeedLibraryRandom(0);
+  AddVectorNoise(&v, 0.0f, 1.0f, 1.0f, 1.0f);
+  QT_EXPECT_BITS(GetRandFloat(), __builtin_bit_cast(u32, fourth));
+  // The amplitudes by axis: y only.
+  qt::SeedLibraryRandom(0);
+  Vector4 w = {0.0f, 0.0f, 0.0f, 1.0f};
+  AddVectorNoise(&w, 1.0f, 1.0f, 0.0f, 0.0f);
+  QT_EXPECT_EQ(w.x, 0.0f);
+  QT_EXPECT_NE(w.y, 0.0f);
+  QT_EXPECT_EQ(w.z, 0.0f);
+}

@@ -1,0 +1,205 @@
+// Starters of an object instance context, and the title controllers' agent routines: the model and
+// animation of a slot, and a sound slot.
+#include "game/agents/instance_node.h"
+#include "game/animation/animation_player.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/objects/game_object.h"
+#include "game/objects/object_instance_context.h"
+#include "game/script/agent_routines.h"
+#include "game/script/script_events.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+// An ObjectArray<u16> of the given ids.
+template <u32 N>
+ObjectArray<u16> Ids(const u16 (&ids)[N]) {
+  u16* block = static_cast<u16*>(MemoryAllocate2(2 * N));
+  for (u32 i = 0; i < N; ++i) block[i] = ids[i];
+  return ObjectArray<u16>{GuestAddress(block), N};
+}
+
+ObjectInstanceContextBase* NewObjectContext(GameObject* object) {
+  ObjectInstanceContextBase* x = qt::NewRecord<ObjectInstanceContextBase>();
+  x->owner = qt::NewContext(nullptr);
+  x->object = object;
+  return x;
+}
+
+}  // namespace
+
+QT_TEST(Starters, ExecuteEventQueuesTheSlotsStarter) {
+  GameObject* object = qt::NewRecord<GameObject>();
+  const u16 starters[] = {0x0010, 0xFFFF, 0x0030};
+  object->scripts = Ids(starters);
+  struct Case {
+    const char* label;
+    bool suppressed;
+    u32 slot;
+    s32 answer;
+    bool queued;
+  } cases[] = {
+      {"a starter", false, 2, 1, true},   {"an empty slot", false, 1, 1, false},
+      {"past the table", false, 3, 0, false}, {"suppressed", true, 0, 0, false},
+      {"suppressed, empty slot", true, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    ObjectInstanceContextBase* x = NewObjectContext(object);
+    if (c.suppressed) x->flags |= kStartersSuppressed;
+    InstanceContext* other = qt::NewContext(nullptr);
+    QT_EXPECT_EQ(ExecuteEvent(x, c.slot, other, 3, 1), c.answer);
+    QT_EXPECT_EQ(x->owner->pending_messages != nullptr, c.queued);
+    if (x->owner->pending_messages == nullptr) continue;
+    auto* e = static_cast<ScriptEventCaller*>(HolderTarget(&x->owner->pending_messages->event));
+    QT_EXPECT_EQ(e->head.class_code, kScriptEventCode);
+    QT_EXPECT_EQ(e->head.node_classes, 2u);
+    QT_EXPECT_EQ(e->starter, 0x0030u);
+    QT_EXPECT_EQ(e->slot, 1u);
+    QT_EXPECT_EQ(e->flag & 1u, 1u);
+    QT_EXPECT_EQ(e->other, other);
+    QT_EXPECT_EQ(HolderTarget(&e->head.sender), static_cast<void*>(x->owner));
+  }
+  QT_EXPECT_EQ(ExecuteEvent(NewObjectContext(nullptr), 0, nullptr, 0, 0), 0);  // no game object
+}
+
+namespace {
+
+struct ModelNode {
+  GameNode base;
+  u32 words[3];
+  u32 animator;  // +36
+};
+
+struct AgentWithModel {
+  Agent* agent;
+  GameObject* object;
+  ModelNode* model;
+  u32 ogi_record;        // OGI 5 of the set
+  u32 animation_record;  // animation 7 of the set
+};
+
+// An agent whose game object has OGI slot 0 (id 5) and animation slots 0 (id 7) and 1 (none), in a
+// resource set with OGI 5 and animation 7, with a model node (class 3) whose animator is 0x4000.
+AgentWithModel NewAgentWithModel() {
+  AgentWithModel a;
+  a.object = qt::NewRecord<GameObject>();
+  a.object->flags = (12u << 6) | 34u;
+  const u16 ogis[] = {5, 5};
+  const u16 animations[] = {7, 0xFFFF};
+  a.object->ogis = Ids(ogis);
+  a.object->animations = Ids(animations);
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  a.ogi_record = qt::PutResourceRecord(set->tables[kOgiResources], 5, 16);
+  a.animation_record = qt::PutResourceRecord(set->tables[kAnimationResources], 7, 16);
+  a.agent = qt::NewTestAgent();
+  a.agent->prototype.game_object = GuestAddress(a.object);
+  InstanceContext* c = qt::NewAgentContext(nullptr, a.agent);
+  a.model = qt::NewRecord<ModelNode>();
+  InitGameNode_(&a.model->base);
+  a.model->animator = 0x4000;
+  c->nodes.nodes[3] = &a.model->base;
+  c->nodes.classes |= 1u << 3;
+  return a;
+}
+
+}  // namespace
+
+QT_TEST(AgentRoutines, ModelAndAnimationWithAndWithoutABlend) {
+  struct Case {
+    const char* label;
+    f32 seconds;
+    u32 flags;
+    u32 player_flags;
+    s32 blend;
+  } cases[] = {
+      // The player as made carries 0x80000027: bits 0, 2 and 5 go, bit 5 and the caller's bit 0 come.
+      {"no blend", 0.0f, 1, 0x80000023u, -7},
+      {"a negative time", -1.0f, 0, 0x80000022u, -7},
+      {"a blend", 1.5f, 0, 0x80000022u, 13500},
+      {"a blend under a tick", 0.00005f, 0, 0x80000020u, 0},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    AgentWithModel a = NewAgentWithModel();
+    SetAgentModelAndAnimation(a.agent, 0, c.flags, c.seconds);
+    QT_ASSERT_EQ(qt::Calls("SetInstanceOGI_"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 0), GuestAddress(a.model));
+    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 1), a.ogi_record);
+    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 2), 12u);
+    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 3), 34u);
+    QT_EXPECT_EQ(qt::CallArg("InitAnimationPlayer", 0, 1), a.animation_record);
+    QT_ASSERT_EQ(qt::Calls("StartAnimatorSlot"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("StartAnimatorSlot", 0, 0), 0x4000u);
+    QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("StartAnimatorSlot", 0, 1)), c.player_flags);
+    QT_EXPECT_EQ(static_cast<s32>(qt::CallArg("StartAnimatorSlot", 0, 2)), c.blend);
+    QT_EXPECT_EQ(qt::CallArg("StartAnimatorSlot", 0, 3), 255u);
+    QT_EXPECT_EQ(qt::CallArg("FinishAnimationPlayer", 0, 1), 2u);
+  }
+}
+
+QT_TEST(AgentRoutines, NoModelOrNoAnimation) {
+  AgentWithModel a = NewAgentWithModel();
+  const u16 none[] = {0xFFFF};
+  a.object->ogis = Ids(none);
+  SetAgentModelAndAnimation(a.agent, 0, 0, 1.0f);
+  QT_EXPECT_EQ(qt::Calls("SetInstanceOGI_") + qt::Calls("StartAnimatorSlot") + qt::Calls("StopAnimatorSlot"), 0u);
+  // Slot 1 has a model but no animation: the base slot's animation stops over the blend.
+  AgentWithModel b = NewAgentWithModel();
+  SetAgentModelAndAnimation(b.agent, 1, 0, 2.0f);
+  QT_EXPECT_EQ(qt::Calls("StartAnimatorSlot"), 0u);
+  QT_ASSERT_EQ(qt::Calls("StopAnimatorSlot"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 1), 18000u);
+  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 2), 255u);
+}
+
+QT_TEST(AgentRoutines, SoundSlots) {
+  struct Case {
+    const char* label;
+    u16 slot;
+    bool attached;
+    s32 may_attach;
+    u32 further;  // sound 0 of the further resource
+    u32 attached_calls, once_calls;
+  } cases[] = {
+      {"no slot", 0xFFFF, true, 1, 0, 0, 0},
+      {"attached", 0, true, 1, 0, 1, 0},
+      {"attached, not allowed", 0, true, 0, 0, 0, 1},
+      {"once", 0, false, 1, 0, 0, 1},
+      {"from the further resource", 1, false, 1, 0x0009, 0, 1},
+      {"nowhere", 1, false, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    AgentWithModel a = NewAgentWithModel();
+    const u16 sounds[] = {0x8003, 0xFFFF};
+    a.object->sounds = Ids(sounds);
+    u32 further = 0;
+    if (c.further != 0) {
+      GameObject* record = qt::NewRecord<GameObject>();
+      const u16 own[] = {0xFFFF, static_cast<u16>(c.further)};
+      record->sounds = Ids(own);
+      further = GuestAddress(record);
+    }
+    qt::SetReturn("GetAgentExtraResource", further);
+    qt::SetReturn("AgentMayAttachSound", static_cast<u64>(c.may_attach));
+    qt::Answer("PlayInstanceSound", 4);
+    AgentContext(a.agent)->place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    PlayAgentSoundSlot(a.agent, c.slot, c.attached);
+    QT_EXPECT_EQ(qt::Calls("PlayInstanceSound"), c.attached_calls);
+    QT_EXPECT_EQ(qt::Calls("PlaySound_"), c.once_calls);
+    if (c.attached_calls != 0) {
+      QT_EXPECT_EQ(qt::CallArg("PlayInstanceSound", 0, 0), 3u);  // the id's low 15 bits
+      QT_EXPECT_EQ(a.agent->sound_voice, 4u);
+    }
+    if (c.once_calls != 0) QT_EXPECT_EQ(qt::CallArg("PlaySound_", 0, 0), c.further != 0 ? c.further : 3u);
+  }
+}

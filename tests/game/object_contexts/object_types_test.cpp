@@ -1,0 +1,501 @@
+// The per-type object instance contexts: the plain types, the balanced crate, the spring-hung
+// object and the playable character.
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/props_holder.h"
+#include "game/objects/object_contexts.h"
+#include "game/objects/object_spring_body.h"
+#include "game/objects/playable_character_context.h"
+#include "game/instances/reference.h"
+#include "game/character/character_parts.h"
+#include "game/world/chunk_link.h"
+#include "game/world/placement_query.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/props_kit.h"
+#include "game/testkit/objects/object_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u16 kFirstStarter = qt::kFirstTestStarter;
+
+GameObject* ObjectWithStarters(GameResourcesPrototype* set, u16 id, u32 type, u32 starters) {
+  return qt::NewObjectWithStarters(set, id, type, starters);
+}
+
+// The starter slots queued on an instance, oldest first, as slot numbers (-1 ends).
+struct Slots {
+  s32 slot[8];
+  u32 count;
+};
+Slots QueuedSlots(InstanceContext* c) {
+  qt::QueuedStarter q[8];
+  Slots s{};
+  s.count = qt::QueuedStarters(c, q, 8);
+  for (u32 i = 0; i < s.count && i < 8; ++i) s.slot[i] = static_cast<s32>(q[i].id) - kFirstStarter;
+  return s;
+}
+
+InstancePropsList* Flags(u32 instance_flags) {
+  return qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {nullptr, 0}, instance_flags);
+}
+
+qt::ObjectInstance Instance(u32 type, u32 instance_flags = 0, u32 starters = 13) {
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  return qt::NewObjectInstance(type, ObjectWithStarters(set, 2, type, starters), Flags(instance_flags));
+}
+
+DamageRecord Hit(u8 valid) { return qt::TestHit(valid); }
+
+s32 Impact(ObjectInstanceContextBase* x, const Vector4& v, InstanceContext* other = nullptr) {
+  return CallAgentOp<s32>(x, agent_op::kImpact, other, 0, &v);
+}
+
+TimeClock* FrameClock(s32 ticks) {
+  TimeClock* clock = qt::NewRecord<TimeClock>();
+  clock->flags = 1;
+  clock->delta = ticks;
+  return clock;
+}
+
+// The query a ray cast fills when it hits `instance`.
+PlacementQuery HitQuery(InstanceContext* instance) {
+  PlacementQuery q{};
+  q.count = 1;
+  q.capacity = kInstanceQueryRoom;
+  q.hit = instance;
+  return q;
+}
+
+}  // namespace
+
+QT_TEST(PlainTypes, Type3ImpactsByStrength) {
+  struct Case {
+    const char* label;
+    Vector4 v;
+    Slots expected;
+  } cases[] = {
+      {"q above 200", {15.0f, 0.0f, 0.0f, 0.0f}, {{3, 2}, 2}},
+      {"q 200", {10.0f, 10.0f, 0.0f, 0.0f}, {{3}, 1}},
+      {"q 11", {1.0f, 1.0f, 3.0f, 0.0f}, {{3}, 1}},
+      {"q 10", {1.0f, 0.0f, 3.0f, 0.0f}, {{}, 0}},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = Instance(3);
+    InstanceContext* other = qt::NewContext(nullptr);
+    QT_EXPECT_EQ(Impact(o.agent, c.v, other), 1);
+    const Slots s = QueuedSlots(o.context);
+    QT_ASSERT_EQ(s.count, c.expected.count);
+    for (u32 i = 0; i < s.count; ++i) QT_EXPECT_EQ(s.slot[i], c.expected.slot[i]);
+  }
+}
+
+QT_TEST(PlainTypes, Type3SnapsAtEveryStartAndUpdate) {
+  const s32 ints[3] = {0, 0, 0x1AB};
+  qt::ObjectInstance o = qt::NewObjectInstance(
+      3, ObjectWithStarters(qt::NewResourceSet(), 2, 3, 1),
+      qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 3}, 1u << 18));
+  CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+  const u32 state = reinterpret_cast<InstanceCreationHelperType3*>(o.helper)->state;
+  QT_EXPECT_EQ(state & kType3Snaps, kType3Snaps);
+  QT_EXPECT_EQ((state >> kType3StateByteShift) & 0xFFu, 0xABu);
+  QT_EXPECT_EQ(state & 2u, 2u);  // the reset's state word 2 kept
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 1u);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 3u);
+  CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 4u);
+  // The follow mode comes before the snap: operation 25 sets it, 26 clears it.
+  CallAgentOp<void>(o.agent, agent_op::kOperation25, 1);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 4u);
+  CallAgentOp<void>(o.agent, agent_op::kOperation26, 0);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 5u);
+}
+
+QT_TEST(PlainTypes, Type3StaysInItsChunkUnlessTheLinkCarriesIt) {
+  qt::ObjectInstance o = Instance(3);
+  auto* x = reinterpret_cast<ObjectInstanceContextType3*>(o.agent);
+  LinkView* link = qt::NewRecord<LinkView>();
+  link->transform.m[13] = 5.0f;
+  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 0);
+  QT_EXPECT_EQ(x->vector.y, 0.0f);
+  link->flags |= kLinkViewPassesAttached;
+  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 1);
+  QT_EXPECT_EQ(x->vector.y, 5.0f);
+  QT_EXPECT_EQ(qt::CallArg("TransformPointByPlacement", 0, 2), 0u);  // built afresh
+}
+
+QT_TEST(PlainTypes, ImpactsDamageAndShadowsByType) {
+  // Type 4: the impact needs event kind 3 enabled.
+  qt::ObjectInstance t4 = Instance(4);
+  QT_EXPECT_EQ(Impact(t4.agent, Vector4{1.0f, 0.0f, 0.0f, 0.0f}), 1);
+  QT_EXPECT_EQ(QueuedSlots(t4.context).count, 1u);
+  qt::ObjectInstance off = Instance(4);
+  off.helper->events &= ~(1u << 13);
+  QT_EXPECT_EQ(Impact(off.agent, Vector4{1.0f, 0.0f, 0.0f, 0.0f}), 0);
+  QT_EXPECT_EQ(QueuedSlots(off.context).count, 0u);
+  // Damage: type 1 keeps even an empty record; type 8 takes none; types 5 and 6 the common damage.
+  struct Case {
+    const char* label;
+    u32 type;
+    u8 valid;
+    u32 stored_kind;
+    u32 starters;
+  } cases[] = {
+      {"type 1, valid 0", 1, 0, 7, 1}, {"type 8", 8, 1, 0, 0}, {"type 5, valid 0", 5, 0, 0, 1},
+      {"type 6", 6, 1, 7, 1},          {"type 3, valid 0", 3, 0, 7, 1},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = Instance(c.type);
+    const DamageRecord d = Hit(c.valid);
+    CallAgentOp<void>(o.agent, agent_op::kDamage, &d, nullptr, 0u);
+    QT_EXPECT_EQ(o.agent->damage.kind, c.stored_kind);
+    QT_EXPECT_EQ(QueuedSlots(o.context).count, c.starters);
+  }
+  // Types 3 and 4 add a box shadow on a first start only; type 6 marks its owner.
+  const u32 kinds[] = {3, 4};
+  for (u32 type : kinds) {
+    qt::ClearCalls();
+    qt::ObjectInstance o = Instance(type);
+    CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+    QT_EXPECT_EQ(qt::Calls("InitRectangleShadow"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("InitRectangleShadow", 0, 1), type == 3 ? 4u : 5u);
+    CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+    QT_EXPECT_EQ(qt::Calls("InitRectangleShadow"), 1u);
+  }
+  qt::ObjectInstance t6 = Instance(6);
+  CallAgentOp<void>(t6.agent, agent_op::kStart, 0u);
+  QT_EXPECT_EQ(t6.context->flags & (1u << 17), 1u << 17);
+}
+
+QT_TEST(BalancedCrate, Impacts) {
+  struct Case {
+    const char* label;
+    Vector4 v;
+    u32 instance_flags;
+    u32 broken_before;
+    s32 slot;
+    s32 answer;
+    bool broken;
+  } cases[] = {
+      {"q 26 breaks", {0.0f, -5.0f, 1.0f, 0.0f}, 0, 0, 2, 0, true},
+      {"q 26 with bit 11", {0.0f, -5.0f, 1.0f, 0.0f}, 1u << 11, 0, 2, 0, false},
+      {"q 25 falling on it", {0.0f, -5.0f, 0.0f, 0.0f}, 0, 0, 5, 1, false},
+      {"q 25 from below", {0.0f, 5.0f, 0.0f, 0.0f}, 0, 0, 4, 1, false},
+      {"q 25 sideways", {5.0f, 0.0f, 0.0f, 0.0f}, 0, 0, 3, 1, false},
+      {"q 5", {0.0f, -2.0f, 1.0f, 0.0f}, 0, 0, 3, 1, false},
+      {"q 25, already broken", {0.0f, -5.0f, 0.0f, 0.0f}, 0, 1, 5, 0, true},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = Instance(2, c.instance_flags);
+    auto* x = reinterpret_cast<ObjectInstanceContextType2*>(o.agent);
+    x->state |= c.broken_before;
+    QT_EXPECT_EQ(Impact(o.agent, c.v), c.answer);
+    const Slots s = QueuedSlots(o.context);
+    QT_ASSERT_EQ(s.count, 1u);
+    QT_EXPECT_EQ(s.slot[0], c.slot);
+    QT_EXPECT_EQ((x->state & kCrateBroken) != 0, c.broken);
+  }
+}
+
+QT_TEST(BalancedCrate, StartGroundCheckAndFall) {
+  qt::ObjectInstance o = Instance(2);
+  auto* x = reinterpret_cast<ObjectInstanceContextType2*>(o.agent);
+  CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+  QT_EXPECT_EQ(x->state, 30u);
+  QT_EXPECT_EQ(qt::Calls("MakeRectangleShadow"), 1u);
+  CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+  QT_EXPECT_EQ(qt::Calls("MakeRectangleShadow"), 1u);
+  // A delay of two postpones the ground check by two updates; the ray hits the ground (no instance).
+  x->state |= 2u << kCrateDelayShift;
+  TimeClock* clock = FrameClock(900);  // a tenth of a second
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
+  qt::Answer("RayCastChunk", 1);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 1u);
+  QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
+  auto* helper = reinterpret_cast<InstanceCreationHelper*>(o.helper);
+  QT_EXPECT_EQ(helper->state & kCrateOnStaticGround, kCrateOnStaticGround);
+  // On static ground the support cannot go.
+  CallAgentOp<void>(o.agent, agent_op::kUnsupport);
+  QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
+  QT_EXPECT_EQ(QueuedSlots(o.context).count, 0u);
+  // Off it: the fall starts (slot 11), then lands on the ground (slot 12).
+  helper->state = 0;
+  CallAgentOp<void>(o.agent, agent_op::kUnsupportOverFocus);
+  QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateFalling));
+  x->speed = -10.0f;
+  o.context->place->position = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
+  qt::Answer("RayCastChunk", 0);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  QT_EXPECT_NEAR(o.context->place->position.y, 9.0f, 1e-5f);
+  QT_EXPECT_NEAR(x->speed, -15.0f, 1e-5f);
+  QT_EXPECT_EQ(o.context->flags & (1u << 12), 1u << 12);
+  const Vector4 short_move{0.0f, -0.25f, 0.0f, 1.0f};
+  qt::AnswerWith("RayCastChunk", 1, 2, &short_move, sizeof short_move);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  QT_EXPECT_NEAR(o.context->place->position.y, 8.75f, 1e-5f);
+  QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
+  const Slots s = QueuedSlots(o.context);
+  QT_ASSERT_EQ(s.count, 2u);
+  QT_EXPECT_EQ(s.slot[0], 11);
+  QT_EXPECT_EQ(s.slot[1], 12);
+}
+
+QT_TEST(BalancedCrate, FallingThroughAndOntoInstancesAndMovingUp) {
+  TimeClock* clock = FrameClock(900);
+  struct Case {
+    const char* label;
+    bool lands_on_it;  // the met instance's flag bit 10
+    s32 other_slot;
+    bool in_air;
+  } cases[] = {{"falls through", false, 7, true}, {"lands on it", true, 5, false}};
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = Instance(2);
+    auto* x = reinterpret_cast<ObjectInstanceContextType2*>(o.agent);
+    qt::ObjectInstance other = Instance(5);
+    if (c.lands_on_it) other.context->flags |= 1u << 10;
+    const u32 fall[2] = {0, __builtin_bit_cast(u32, -10.0f)};
+    CrateFallWithSpeed(x, fall);
+    o.context->place->position = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
+    for (u32 frame = 0; frame < 2; ++frame) {
+      const PlacementQuery hit = HitQuery(other.context);
+      qt::AnswerWith("RayCastChunk", 1, 4, &hit, sizeof hit);
+      CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+      if (!c.in_air) break;
+    }
+    const Slots s = QueuedSlots(other.context);
+    QT_ASSERT_EQ(s.count, c.in_air ? 2u : 1u);  // once a frame of contact
+    QT_EXPECT_EQ(s.slot[0], c.other_slot);
+    QT_EXPECT_EQ(CrateCurrentState(x), c.in_air ? static_cast<u32>(kCrateHandled) : static_cast<u32>(kCrateResting));
+  }
+  // Moving up: no ray, still in the air.
+  qt::ObjectInstance up = Instance(2);
+  auto* x = reinterpret_cast<ObjectInstanceContextType2*>(up.agent);
+  const u32 rise[2] = {0, __builtin_bit_cast(u32, 10.0f)};
+  CrateFallWithSpeed(x, rise);
+  qt::ClearCalls();
+  CallAgentOp<void>(up.agent, agent_op::kUpdate, clock);
+  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
+  QT_EXPECT_NEAR(up.context->place->position.y, 1.0f, 1e-5f);
+  QT_EXPECT_EQ(reinterpret_cast<InstanceCreationHelper*>(up.helper)->state & kCrateInAir, kCrateInAir);
+}
+
+QT_TEST(SpringHung, FollowStep) {
+  struct Case {
+    const char* label;
+    Vector4 target;
+    bool blocked;  // the ray gives nothing of the way
+    Vector4 free;  // else what the ray leaves of the way (w 0: all of it)
+    f32 x;         // where the object goes
+    bool moves;
+  } cases[] = {
+      {"at the target", {0.0f, 0.0f, 0.0f, 1.0f}, false, {}, 0.0f, false},
+      {"blocked at once", {2.0f, 0.0f, 0.0f, 1.0f}, true, {}, 0.01f, true},
+      {"an obstacle near", {2.0f, 0.0f, 0.0f, 1.0f}, false, {0.25f, 0.0f, 0.0f, 1.0f}, 0.01f, true},
+      {"an obstacle far", {10.0f, 0.0f, 0.0f, 1.0f}, false, {4.0f, 0.0f, 0.0f, 1.0f}, 3.5f, true},
+      {"nothing in the way", {10.0f, 0.0f, 0.0f, 1.0f}, false, {}, 9.5f, true},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    qt::ObjectInstance o = Instance(7);
+    auto* x = reinterpret_cast<ObjectInstanceContextType7*>(o.agent);
+    CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+    o.context->flags |= 1u << 10;
+    const Vector4 current{0.0f, 0.0f, 0.0f, 1.0f};
+    CallAgentOp<void>(o.agent, agent_op::kNotice18, &current, &c.target);
+    o.context->place->position = Vector4{-1.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
+    if (c.blocked) qt::AnswerWith("RayCastChunk", 1, 2, &none, sizeof none);
+    if (c.free.w != 0.0f) qt::AnswerWith("RayCastChunk", 1, 2, &c.free, sizeof c.free);
+    CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
+    QT_EXPECT_EQ(qt::Calls("StepSpringBody"), c.moves ? 1u : 0u);
+    QT_EXPECT_NEAR(o.context->place->position.x, c.moves ? c.x : -1.0f, 1e-6f);
+    QT_EXPECT_EQ(x->current.x, 0.0f);
+  }
+}
+
+QT_TEST(SpringHung, SpringBodyMadeOnceAndTheBoxAroundIt) {
+  qt::ObjectInstance o = Instance(7);
+  auto* x = reinterpret_cast<ObjectInstanceContextType7*>(o.agent);
+  CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+  ObjectSpringBody* body = x->spring;
+  QT_ASSERT_NE(body, static_cast<ObjectSpringBody*>(nullptr));
+  QT_EXPECT_EQ(body->rig.table, qr::guest::kObjectSpringBodyMethods);
+  QT_EXPECT_EQ(qt::CallArg("InitSpringRig", 0, 1), 10u);
+  QT_EXPECT_EQ(*GuestPointer<f32>(body->chain->settings), 1.0f);
+  QT_EXPECT_EQ(qt::Calls("ReleaseSpringOwner"), 1u);
+  CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+  QT_EXPECT_EQ(x->spring, body);
+  QT_EXPECT_EQ(qt::Calls("InitSpringRig"), 1u);
+  // The owner at the origin unturned: the box is the chain's ends grown by 0.5.
+  f32* ends = reinterpret_cast<f32*>(body->chain->words);
+  ends[0] = 1.0f, ends[1] = -2.0f, ends[2] = 0.0f, ends[3] = -1.0f, ends[4] = 0.0f, ends[5] = 3.0f;
+  o.context->flags |= 1u << 10;
+  const Vector4 current{0.0f, 0.0f, 0.0f, 1.0f}, target{0.0f, 4.0f, 0.0f, 1.0f};
+  SpringSetPoints(x, &current, &target);
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
+  const Vector4* box = reinterpret_cast<const Vector4*>(o.context->collision.local_box);
+  QT_EXPECT_NEAR(box[0].x, -1.5f, 1e-6f);
+  QT_EXPECT_NEAR(box[0].y, -2.5f, 1e-6f);
+  QT_EXPECT_NEAR(box[1].x, 1.5f, 1e-6f);
+  QT_EXPECT_NEAR(box[1].z, 3.5f, 1e-6f);
+  // Without owner bit 10 it never moves.
+  o.context->flags &= ~(1u << 10);
+  o.context->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
+  QT_EXPECT_EQ(o.context->place->position.y, 0.0f);
+  CallAgentOp<void>(o.agent, agent_op::kDestroy, 3u);
+  QT_EXPECT_EQ(qt::Calls("DestroySpringRig"), 1u);
+}
+
+namespace {
+
+qt::ObjectInstance Character(s32 type) {
+  const s32 ints[1] = {type};
+  return qt::NewObjectInstance(0, ObjectWithStarters(qt::NewResourceSet(), 2, 0, 3),
+                               qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
+}
+
+// The part pointers in field order, as a mask of the ones present (bit = CharacterPartKind).
+u32 PartsOf(const PlayableCharacterContext* x) {
+  const void* parts[kCharacterPartKinds] = {x->table_part, x->related, x->part304, x->part64, x->part368,
+                                            x->part48,     x->gun,     x->part20,  x->part160};
+  u32 mask = 0;
+  for (u32 k = 0; k < kCharacterPartKinds; ++k) mask |= parts[k] != nullptr ? 1u << k : 0u;
+  return mask;
+}
+
+constexpr u32 P(CharacterPartKind k) { return 1u << k; }
+
+// A ride whose class table (at +212) records operation 17 and its deleting destructor.
+void RideBeforeFree(void* ride) { qt::NeighbourCall("RideBeforeFree", 0, ride); }
+void RideDestroy(void* ride, u32 flags) {
+  qt::NeighbourCall("RideDestroy", 0, ride, flags);
+  if ((flags & 1u) != 0) MemoryDeallocate_(ride);
+}
+u32 NewRide() {
+  u8* ride = static_cast<u8*>(MemoryAllocate(256));
+  *reinterpret_cast<u32*>(ride + kVehicleTableWord) =
+      qt::ClassTable::New(18).Entry(24, &RideDestroy).Entry(136, &RideBeforeFree).address();
+  return GuestAddress(ride);
+}
+
+}  // namespace
+
+QT_TEST(PlayableCharacter, PartsByCharacterType) {
+  constexpr u32 kFull = P(kCharacterTablePart) | P(kCharacterRelatedPart) | P(kCharacterPart304);
+  struct Case {
+    const char* label;
+    s32 type;
+    u32 parts;
+  } cases[] = {
+      {"type 0", 0, kFull | P(kCharacterPart64) | P(kCharacterPart48) | P(kCharacterPart20) | P(kCharacterPart160)},
+      {"type 1", 1, kFull | P(kCharacterPart64) | P(kCharacterPart48) | P(kCharacterGun) | P(kCharacterPart160)},
+      {"type 3", 3, kFull | P(kCharacterPart368) | P(kCharacterPart48) | P(kCharacterPart20) | P(kCharacterPart160)},
+      {"type 4", 4, P(kCharacterPart304)},
+      {"type 5", 5, kFull | P(kCharacterPart48) | P(kCharacterGun) | P(kCharacterPart20) | P(kCharacterPart160)},
+      {"type 9", 9, kFull},
+      {"type -1", -1, kFull},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = Character(c.type);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    QT_EXPECT_EQ(PartsOf(x), c.parts);
+    QT_EXPECT_EQ(x->coop_link, static_cast<void*>(nullptr));
+    QT_EXPECT_EQ(x->vehicle, 0u);
+  }
+}
+
+QT_TEST(PlayableCharacter, StepOffKeepsTheFullBuildPartsAndTeardownReleases) {
+  qt::ObjectInstance o = Character(3);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  void* table_part = x->table_part;
+  void* related = x->related;
+  // The 368-byte part's references and the hulls go with the teardown.
+  InstanceContext* held = qt::NewContext(nullptr);
+  *CharacterPartHolder(x->part368, 1) = AddReference(held);
+  TearDownParts(x, 0);
+  BuildParts(x, 0);
+  QT_EXPECT_EQ(x->table_part, table_part);
+  QT_EXPECT_EQ(x->related, related);
+  QT_EXPECT_EQ(PartsOf(x) & P(kCharacterPart368), P(kCharacterPart368));
+  QT_EXPECT_EQ(qt::Calls("DestroyHull"), 3u);  // the 368-byte part's one, the 304-byte part's two
+  QT_EXPECT_EQ(held->reference->count_flags & kReferenceCountMask, 0u);
+  QT_EXPECT_EQ(x->state & (3u << 14), 0u);
+}
+
+QT_TEST(PlayableCharacter, PickUpAndQueries) {
+  qt::ObjectInstance o = Character(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  x->pickup_ticks = -5;
+  PickUp(x, 3);
+  QT_EXPECT_EQ((x->state >> 4) & 0xFu, 1u);
+  QT_EXPECT_EQ(x->pickup_ticks, -5);
+  QT_EXPECT_EQ(o.helper->events & (1u << 10), 1u << 10);
+  x->state &= ~0xF0u;
+  PickUp(x, 1);  // a second pick-up while bit 10 is set: nothing
+  QT_EXPECT_EQ((x->state >> 4) & 0xFu, 0u);
+  o.helper->events &= ~(1u << 10);
+  PickUp(x, 1);
+  QT_EXPECT_EQ(x->pickup_ticks, 72000);
+  o.helper->events &= ~(1u << 10);
+  PickUp(x, 0);
+  QT_EXPECT_EQ(x->pickup_ticks, 18000);
+  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kQuery), 1);
+  QT_EXPECT_EQ(CallAgentOp<u32>(o.agent, agent_op::kGetCharacterHelper), GuestAddress(o.helper));
+  Vector4 point{};
+  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kGetPoint, &point), 1);
+  QT_EXPECT_EQ(point.w, 1.0f);
+  qt::Answer("KeyPointPosition", 1);
+  CallAgentOp<void>(o.agent, agent_op::kGetLookPosition, &point);
+  QT_EXPECT_EQ(point.x, 1.0f);  // key point 1
+  CallAgentOp<void>(o.agent, agent_op::kDestroy, 3u);
+  QT_EXPECT_EQ(qt::Calls("FreeContactBlocks"), 1u);
+}
+
+QT_TEST(SharedConstants, SetOnceAtStart) {
+  InitObjectContextConstants();
+  const Vector4* up = GuestPointer<const Vector4>(qr::guest::kObjectUpVector);
+  QT_EXPECT_EQ(up[0].y, 1.0f);
+  QT_EXPECT_EQ(up[1].y, -1.0f);   // down
+  QT_EXPECT_EQ(up[2].y, -25.0f);  // the spring-hung objects' gravity
+  QT_EXPECT_EQ(up[2].w, 1.0f);
+  QT_EXPECT_BITS(qr::guest::CharacterSmallSteps()[1], 0x3C23D70Au);
+  QT_EXPECT_EQ(qr::guest::CharacterShadowColour(), 0x40000000u);  // alpha 0.5 of 128
+  const s32* angles = GuestPointer<const s32>(qr::guest::kCharacterAngles);
+  QT_EXPECT_EQ(angles[2], -24576);
+  QT_EXPECT_EQ(angles[4], 24576);
+  QT_EXPECT_EQ(angles[6], -8192);
+  QT_EXPECT_EQ(angles[8], 8192);
+  QT_EXPECT_GE(angles[0], 8191);  // 45 degrees given in radians, truncated
+  QT_EXPECT_LE(angles[0], 8192);
+  QT_EXPECT_EQ(qr::guest::CharacterLimit(), 384);
+}
+
+QT_TEST(PlayableCharacter, TheRideGoesWithEveryTeardown) {
+  const u32 fulls[] = {0, 1};
+  for (u32 full : fulls) {
+    qt::ClearCalls();
+    qt::ObjectInstance o = Character(0);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    x->vehicle = NewRide();
+    TearDownParts(x, full);
+    QT_EXPECT_EQ(qt::Calls("RideBeforeFree"), full);  // only before a full teardown
+    QT_ASSERT_EQ(qt::Calls("RideDestroy"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("RideDestroy", 0, 1), 3u);
+    QT_EXPECT_EQ(x->vehicle, 0u);
+    QT_EXPECT_EQ(qt::Calls("DestroyCharacterPart"), full != 0 ? 2u : 0u);  // the table and related parts
+  }
+}
