@@ -88,6 +88,9 @@ struct DrawIr {
 // The scene's build template: a default record drawn as a strip (prim 4) with `iip` 1 and the GS
 // origin. Every template maker uses it and the builders accept only a template in this state.
 DrawIr MakeBuildTemplate(float origin_x, float origin_y);
+// Whether every state field of `draw` (all but the origin, the vertex run and the snapshot) is
+// as MakeBuildTemplate leaves it: the geometry builders' template test.
+bool IsBuildTemplate(const DrawIr& draw);
 
 enum TextureKind : uint8_t { kTexNone = 0, kTexRenderTarget = 1, kTexTexture = 2 };
 

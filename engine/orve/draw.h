@@ -77,6 +77,13 @@ struct orve_draw_mesh_vertex {
 };
 static_assert(sizeof(orve_draw_mesh_vertex) == 48, "orve_draw_mesh_vertex is 48 bytes");
 
+// One vertex of a native skin mesh request (72 bytes); the back end makes no skin meshes, so the
+// words are carried, not read.
+struct orve_draw_skin_vertex {
+  uint32_t words[18];
+};
+static_assert(sizeof(orve_draw_skin_vertex) == 72, "orve_draw_skin_vertex is 72 bytes");
+
 // Per-draw parameters of a GPU mesh draw.
 struct orve_draw_mesh_params {
   float screen[4][4];   // row-vector convention; x, y in 1/16 pixel after the divide, z GS depth

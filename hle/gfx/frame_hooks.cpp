@@ -2,8 +2,6 @@
 
 namespace qr::gfx {
 
-void FlushNativeMeshes() {}
-
 void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word) {
   if (camera != nullptr) *camera = {};
   if (word != nullptr) *word = 0;

@@ -1,5 +1,4 @@
-// What the present and the bucket submission ask of parts that come later: the native mesh
-// batches, the picture's camera, the draw ordinals, the shadow regions and the sky held back until
+// What the present and the bucket submission ask of parts that come later: the picture's camera, the draw ordinals, the shadow regions and the sky held back until
 // after the opaque scene (the eager textures are textures.h's). Until those parts are built these
 // find nothing to do: no batch to flush, no camera, no region, no sky held.
 #pragma once
@@ -15,7 +14,8 @@ struct orve_draw;
 
 namespace qr::gfx {
 
-// Game thread, at the present.
+// Game thread, at the present: the scene census, then the queued parts' native meshes posted as
+// one batch (part_meshes.cpp).
 void FlushNativeMeshes();
 // Fills the picture's camera and its camera word (the renderer record it came from).
 void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word);

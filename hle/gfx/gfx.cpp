@@ -35,17 +35,34 @@ void Gfx::OnRender(const std::function<void()>& job) {
   });
 }
 
-void Gfx::PostRender(std::function<void()> job) {
+void Gfx::PostRender(std::function<void()> job) { PostRenderTicket(std::move(job)); }
+
+uint64_t Gfx::PostRenderTicket(std::function<void()> job) {
   if (!render_running.load(std::memory_order_acquire) || OnRenderThread()) {
     job();
-    return;
+    return 0;
   }
+  uint64_t ticket;
   {
     std::lock_guard<std::mutex> lock(mutex);
     jobs.push_back(std::move(job));
-    ++jobs_posted;
+    ticket = ++jobs_posted;
   }
   work.notify_one();
+  return ticket;
+}
+
+void Gfx::WaitJobs(uint64_t ticket) {
+  std::unique_lock<std::mutex> lock(mutex);
+  done.wait(lock, [&] {
+    return jobs_run >= ticket || stop || !render_running.load(std::memory_order_acquire);
+  });
+}
+
+void Gfx::AllowRestartForTesting() {
+  StopRenderThread();
+  std::lock_guard<std::mutex> lock(mutex);
+  started_ = false;
 }
 
 bool Gfx::StartRenderThread(orve_draw* render_device) {

@@ -78,6 +78,11 @@ class Gfx {
   void OnRender(const std::function<void()>& job);
   // Queues `job` for the render thread and returns at once; inline as OnRender.
   void PostRender(std::function<void()> job);
+  // PostRender, answering the job's ticket (the jobs posted so far, it included); 0 when it ran
+  // inline.
+  uint64_t PostRenderTicket(std::function<void()> job);
+  // Returns once the render thread has run the jobs up to `ticket`, or is stopping.
+  void WaitJobs(uint64_t ticket);
 
   // Fills the free stack with slots 0..4 (slot 4 is taken first), marks the thread running and
   // starts "qr-render" over `device` (which the caller has released from its own thread). At most
@@ -86,6 +91,8 @@ class Gfx {
   // Sets stop, wakes the render thread and joins it. Idempotent.
   void StopRenderThread();
   bool OnRenderThread() const;
+  // Tests: a stopped (joined) render thread may be started again.
+  void AllowRestartForTesting();
 
   // Asks the presenter for frame-rate index 0..5 (30, 60, 120, 144, 240, uncapped; clamped) and
   // wakes the render thread; the loop applies it at its next turn.

@@ -60,6 +60,10 @@
 #define QR_HOST_BUILT_orve_gfx2_frame_reset ~, 1
 #define QR_HOST_BUILT_orve_gfx2_texture_loaded ~, 1
 #define QR_HOST_BUILT_orve_gfx2_texture_released ~, 1
+// The model store (hle/gfx/model_parts.h).
+#define QR_HOST_BUILT_orve_gfx2_model_loaded ~, 1
+#define QR_HOST_BUILT_orve_gfx2_model_released ~, 1
+#define QR_HOST_BUILT_orve_gfx2_resources_changed ~, 1
 #define QR_HOST_BUILT_orve_gfx2_text_item ~, 1
 #define QR_HOST_BUILT_orve_gfx2_text_quads ~, 1
 #define QR_HOST_BUILT_orve_graphics_draw_sprite ~, 1

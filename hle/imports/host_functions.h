@@ -12,6 +12,7 @@
 #include "hle/disc/disc_imports.h"  // disc, files
 #include "hle/display/display_imports.h"  // the display page
 #include "hle/gfx/culling.h"  // the culling and clipping imports
+#include "hle/gfx/model_parts.h"  // model_loaded, model_released, resources_changed
 #include "hle/gfx/screen_models.h"  // the screen-model imports
 #include "hle/gfx/sprites.h"  // sprites, turned sprites, strips, text items and glyph quads
 #include "hle/gfx/textures.h"  // texture_loaded, texture_released

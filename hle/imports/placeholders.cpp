@@ -47,8 +47,6 @@ uint64_t PlaceholderCalls() { return g_calls; }
   result name(QR_IMPORT_PARAMS(__VA_ARGS__)) {                                  \
     static bool said = false;                                                   \
     NotBuilt(#name, said);                                                      \
-    /* The resource-change notice makes the next model draw compare again. */   \
-    if (std::string_view(#name) == "orve_gfx2_resources_changed") qr_seam_epoch += 1; \
     return Refusal<result>(FamilyRefusal(#name));                               \
   }
 #define QR_PLACEHOLDER_FAMILY(family, list) QR_HOST_FAMILY_ROWS(family, list, QR_PLACEHOLDER_DEFINE)

@@ -19,7 +19,7 @@ void Z_envZ_orve_graphics_cull_test_box(Z_env_instance_t*, uint32_t);
 void Z_envZ_orve_graphics_draw_placed_model(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
 void Z_envZ_orve_gfx2_resources_changed(Z_env_instance_t*);
 void Z_envZ_orve_graphics_end_particle_block(Z_env_instance_t*, uint32_t);
-void Z_envZ_orve_gfx2_model_loaded(Z_env_instance_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+void Z_envZ_orve_gfx2_skin_loaded(Z_env_instance_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 uint32_t Z_envZ_orve_saves_save_bytes(Z_env_instance_t*, uint32_t, uint32_t);
 void Z_envZ_orve_io_initialise_heap(Z_env_instance_t*);
 uint32_t Z_envZ_orve_io_allocate_heap(Z_env_instance_t*, uint32_t);
@@ -51,13 +51,13 @@ TEST(SeamEpoch, CountingEntriesAddOneAndTheCullingEntriesNone) {
 
 TEST(Placeholders, PrintOnceAndReturnTheFamilysRefusal) {
   testing::internal::CaptureStderr();
-  Z_envZ_orve_gfx2_model_loaded(nullptr, 1, 2, 3, 4, 5, 6);
-  Z_envZ_orve_gfx2_model_loaded(nullptr, 1, 2, 3, 4, 5, 6);
+  Z_envZ_orve_gfx2_skin_loaded(nullptr, 1, 2, 3, 4, 5, 6);
+  Z_envZ_orve_gfx2_skin_loaded(nullptr, 1, 2, 3, 4, 5, 6);
   Z_envZ_orve_graphics_end_particle_block(nullptr, 0);
   Z_envZ_orve_graphics_end_particle_block(nullptr, 0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "[quillrun] orve_gfx2_model_loaded: not built yet\n"
+            "[quillrun] orve_gfx2_skin_loaded: not built yet\n"
             "[quillrun] orve_graphics_end_particle_block: not built yet\n");
 }
 
@@ -95,7 +95,7 @@ TEST(Placeholders, FamiliesStillOnPlaceholders) {
     if (e.name == "orve_vu0_transform_point" || e.name == "orve_math_max" || e.name == "orve_stream_read") {
       EXPECT_TRUE(e.host_function) << e.name;
     }
-    if (e.name == "orve_gfx2_model_loaded" || e.name == "orve_graphics_end_particle_block") EXPECT_FALSE(e.host_function) << e.name;
+    if (e.name == "orve_gfx2_skin_loaded" || e.name == "orve_graphics_end_particle_block") EXPECT_FALSE(e.host_function) << e.name;
     if (e.family == "audio" || e.family == "sound") {
       EXPECT_TRUE(e.host_function) << e.name;
     }

@@ -1,0 +1,329 @@
+// Mesh building: the strip walker, the clip codes, the fan clipper and the projection through the
+// GS's 12.4 fixed point, all under the console float rules (see mesh_geometry.h).
+#include <cmath>
+#include <vector>
+
+#include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
+#include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+
+namespace title::MeshGeometry {
+namespace {
+
+using orvo::gs::VertexRec;
+
+constexpr uint32_t kMaxCorners = 28;
+constexpr float kMaxFloat = 3.40282347e38f;
+
+inline float C(float x) { return VuNormalize(x); }
+inline float Mul(float a, float b) { return C(a * b); }
+inline float Fma(float a, float b, float acc) { return C(std::fmaf(a, b, acc)); }
+
+struct Vec4 {
+  float v[4];
+};
+
+// The build's clamped view.
+struct Setup {
+  float screen[4][4];
+  float clip[4][4];
+  float scale[4];
+  float offset[2];
+  float planes[6][4];  // w - x, w + x, w - y, w + y, w - z, w + z in clip space
+  float origin_x, origin_y;
+  bool clipped;
+};
+
+// Order A: rows 0, 1, 2 onto row 3; order B: rows 1, 2, 0.
+inline Vec4 TransformA(const float (&m)[4][4], const float* p) {
+  Vec4 a;
+  for (int l = 0; l < 4; ++l) {
+    float acc = m[3][l];
+    acc = Fma(p[0], m[0][l], acc);
+    acc = Fma(p[1], m[1][l], acc);
+    a.v[l] = Fma(p[2], m[2][l], acc);
+  }
+  return a;
+}
+inline Vec4 TransformB(const float (&m)[4][4], const float* p) {
+  Vec4 a;
+  for (int l = 0; l < 4; ++l) {
+    float acc = m[3][l];
+    acc = Fma(p[1], m[1][l], acc);
+    acc = Fma(p[2], m[2][l], acc);
+    a.v[l] = Fma(p[0], m[0][l], acc);
+  }
+  return a;
+}
+
+// The vector unit's six CLIP flags of (x, y, z, w), compared on the magnitudes' bit patterns.
+inline uint32_t ClipCode(const Vec4& c) {
+  uint32_t w = FloatBits(c.v[3]) & 0x7FFFFFFFu;
+  if ((w >> 23) == 0) w = 0x7FFFFFu;
+  uint32_t code = 0;
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t u = FloatBits(c.v[k]);
+    const uint32_t magnitude = u & 0x7FFFFFFFu;
+    if (magnitude > w) code |= 1u << (2 * k + (u >> 31));
+  }
+  return code;
+}
+
+// Truncation to a signed 32-bit value, saturating at both ends.
+inline int32_t SaturatingInt(float v) {
+  if (v >= 2147483648.0f) return 0x7FFFFFFF;
+  if (v < -2147483648.0f) return int32_t(0x80000000u);
+  return int32_t(v);
+}
+
+inline uint8_t ColourByte(float v) {
+  if (v >= 2147483648.0f) return 255;
+  if (v < -2147483648.0f) return 0;
+  return uint8_t(int32_t(v));
+}
+
+// Projects a transformed vector. `q_plus_zero`: order B's q is clamp(q + 0) before the multiply.
+inline void Project(const Setup& s, const Vec4& x, const float* tex, bool q_plus_zero,
+                    VertexRec& out) {
+  const float w = C(x.v[3]);
+  const uint32_t wb = FloatBits(w);
+  const float q = (wb & 0x7FFFFFFFu) == 0 ? BitsFloat((wb & 0x80000000u) | kMaxFloatBits)
+                                          : C(1.0f / w);
+  out.x = float(uint16_t(SaturatingInt(Mul(x.v[0], q)))) / 16.0f - s.origin_x;
+  out.y = float(uint16_t(SaturatingInt(Mul(x.v[1], q)))) / 16.0f - s.origin_y;
+  out.z = float(uint32_t(SaturatingInt(Mul(x.v[2], q))));
+  out.s = Mul(C(tex[0] + s.offset[0]), q);
+  out.t = Mul(C(tex[1] + s.offset[1]), q);
+  out.q = Mul(q_plus_zero ? C(tex[2] + 0.0f) : C(tex[2]), q);
+  out.u = out.v = 0;
+  out.fog = 0;
+  out.reserved[0] = out.reserved[1] = 0;
+}
+
+struct Corner {
+  float e[8];  // x, y, z, 0, b0, b1, b2, 1
+};
+
+inline float Distance(const float* p, const Corner& c) {
+  float d = Mul(p[0], c.e[0]);
+  d = Fma(p[1], c.e[1], d);
+  d = Fma(p[2], c.e[2], d);
+  return Fma(p[3], 1.0f, d);
+}
+
+// One Sutherland-Hodgman pass; returns the new corner count.
+uint32_t ClipPlane(const float* plane, const Corner* in, uint32_t n, Corner* out) {
+  float d[kMaxCorners];
+  for (uint32_t i = 0; i < n; ++i) d[i] = Distance(plane, in[i]);
+  uint32_t m = 0;
+  uint32_t prev = n - 1;
+  for (uint32_t i = 0; i < n; prev = i++) {
+    const bool prev_out = FloatBits(d[prev]) >> 31;
+    const bool cur_out = FloatBits(d[i]) >> 31;
+    if (prev_out != cur_out && m < kMaxCorners) {
+      const float diff = C(d[i] - d[prev]);
+      const uint32_t db = FloatBits(diff);
+      const float inv = (db & 0x7FFFFFFFu) == 0 ? BitsFloat((db & 0x80000000u) | kMaxFloatBits)
+                                                : C(1.0f / diff);
+      Corner& c = out[m++];
+      for (int k = 0; k < 8; ++k) {
+        const float a = Mul(in[prev].e[k], d[i]);
+        c.e[k] = Mul(Fma(-in[i].e[k], d[prev], a), inv);
+      }
+    }
+    if (!cur_out && m < kMaxCorners) out[m++] = in[i];
+  }
+  return m;
+}
+
+// Weighted sum of one attribute of the three triangle vertices, fused.
+inline float Blend(float a0, float a1, float a2, const Corner& c) {
+  float acc = Mul(a0, C(c.e[4]));
+  acc = Fma(a1, C(c.e[5]), acc);
+  return Fma(a2, C(c.e[6]), acc);
+}
+
+// Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
+// polygon collapses below three corners.
+void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, const uint32_t (&ids)[3],
+                  std::vector<VertexRec>& fan) {
+  fan.clear();
+  Corner a[kMaxCorners], b[kMaxCorners];
+  for (int k = 0; k < 3; ++k) {
+    const auto& pos = p.positions[ids[k]];
+    a[k] = {{pos[0], pos[1], pos[2], 0.0f, k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f,
+             k == 2 ? 1.0f : 0.0f, 1.0f}};
+  }
+  uint32_t n = 3;
+  Corner* in = a;
+  Corner* out = b;
+  for (int i = 0; i < 6 && n > 0; ++i) {
+    n = ClipPlane(s.planes[i], in, n, out);
+    std::swap(in, out);
+  }
+  if (n < 3) return;
+  VertexRec corners[kMaxCorners];
+  const uint8_t* col[3];
+  const float* tex[3];
+  for (int k = 0; k < 3; ++k) {
+    col[k] = colours ? colours + 4 * size_t(ids[k]) : p.colours[ids[k]].data();
+    tex[k] = p.texcoords[ids[k]].data();
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const Corner& c = in[i];
+    VertexRec& v = corners[i];
+    for (int k = 0; k < 4; ++k) {
+      v.rgba[k] = ColourByte(Blend(float(col[0][k]), float(col[1][k]), float(col[2][k]), c));
+    }
+    float t[3];
+    for (int k = 0; k < 3; ++k) t[k] = Blend(tex[0][k], tex[1][k], tex[2][k], c);
+    Project(s, TransformA(s.screen, c.e), t, false, v);
+    v.kick = 1;
+  }
+  for (uint32_t i = 1; i + 1 < n; ++i) {
+    fan.push_back(corners[0]);
+    fan.push_back(corners[i]);
+    fan.push_back(corners[i + 1]);
+  }
+}
+
+inline bool SameXy(const VertexRec& a, const VertexRec& b) { return a.x == b.x && a.y == b.y; }
+
+struct Walker {
+  const Setup& s;
+  const Prepared& p;
+  const View& view;
+  const uint8_t* colours;
+  Sink sink;
+  void* context;
+  int last_class = -1;
+  std::vector<VertexRec> fan;
+
+  void Announce(uint8_t c) {
+    if (int(c) == last_class) return;
+    last_class = c;
+    if (view.classed != nullptr) view.classed(context, c);
+  }
+
+  void Strip(const StripSpan& span);
+  void Emit(const VertexRec* tris, const uint8_t* tri_class, uint32_t triangles);
+};
+
+void Walker::Strip(const StripSpan& span) {
+  VertexRec v[kMaxStrip];
+  VertexRec tris[3 * (kMaxStrip - 2)];
+  uint8_t tri_class[kMaxStrip - 2];
+  uint32_t triangles = 0;
+  uint32_t cull[3] = {}, clip[3] = {};
+  uint32_t parity = 0;
+  for (uint32_t j = 0; j < span.count; ++j) {
+    const uint32_t i = span.first + j;
+    const float* pos = p.positions[i].data();
+    bool kick = p.adc[i] == 0;
+    if (s.clipped) {
+      const Vec4 c = TransformA(s.clip, pos);
+      Vec4 t;
+      for (int l = 0; l < 4; ++l) t.v[l] = Mul(c.v[l], s.scale[l]);
+      cull[j % 3] = ClipCode(c);
+      clip[j % 3] = ClipCode(t);
+      if (j >= 2) {
+        if ((cull[0] & cull[1] & cull[2]) != 0) {
+          kick = false;
+        } else if ((clip[0] | clip[1] | clip[2]) != 0 && kick) {
+          const uint32_t ids[3] = {i - 2, i - 1, i};
+          ClipTriangle(s, p, colours, ids, fan);
+          if (!fan.empty()) {
+            if (view.classes != nullptr) Announce(view.classes[i]);
+            sink(context, fan.data(), uint32_t(fan.size()), true);
+          }
+          kick = false;
+        }
+      }
+    }
+    VertexRec& out = v[j];
+    Project(s, TransformB(s.screen, pos), p.texcoords[i].data(), true, out);
+    const uint8_t* col = colours ? colours + 4 * size_t(i) : p.colours[i].data();
+    for (int k = 0; k < 4; ++k) out.rgba[k] = col[k];
+    out.kick = kick ? 1 : 0;
+    if (!kick) {
+      parity = 0;
+      continue;
+    }
+    if (j < 2) continue;
+    const VertexRec& a = (parity & 1) ? v[j - 1] : v[j - 2];
+    const VertexRec& b = (parity & 1) ? v[j - 2] : v[j - 1];
+    ++parity;
+    if (SameXy(a, b) || SameXy(a, out) || SameXy(b, out)) continue;
+    tris[3 * triangles] = a;
+    tris[3 * triangles + 1] = b;
+    tris[3 * triangles + 2] = out;
+    tri_class[triangles] = view.classes != nullptr ? view.classes[i] : 0;
+    ++triangles;
+  }
+  if (triangles != 0) Emit(tris, tri_class, triangles);
+}
+
+void Walker::Emit(const VertexRec* tris, const uint8_t* tri_class, uint32_t triangles) {
+  if (view.classes == nullptr) {
+    sink(context, tris, 3 * triangles, false);
+    return;
+  }
+  uint32_t start = 0;
+  for (uint32_t t = 1; t <= triangles; ++t) {
+    if (t < triangles && tri_class[t] == tri_class[start]) continue;
+    Announce(tri_class[start]);
+    sink(context, tris + 3 * start, 3 * (t - start), false);
+    start = t;
+  }
+}
+
+bool ViewFinite(const View& v) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (!std::isfinite(v.screen[r][c]) || !std::isfinite(v.clip[r][c])) return false;
+    }
+    if (!std::isfinite(v.clip_scale[r])) return false;
+  }
+  return std::isfinite(v.texture_offset[0]) && std::isfinite(v.texture_offset[1]);
+}
+
+void MakeSetup(const View& v, const orvo::gs::DrawIr& t, Setup& s) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      s.screen[r][c] = C(v.screen[r][c]);
+      s.clip[r][c] = C(v.clip[r][c]);
+    }
+    s.scale[r] = C(v.clip_scale[r]);
+  }
+  s.offset[0] = C(v.texture_offset[0]);
+  s.offset[1] = C(v.texture_offset[1]);
+  for (int i = 0; i < 6; ++i) {
+    const float m = (i & 1) ? 1.0f : -1.0f;
+    const int k = i / 2;
+    for (int r = 0; r < 4; ++r) {
+      s.planes[i][r] = C(C(s.clip[r][3]) + Mul(m, C(s.clip[r][k])));
+    }
+  }
+  s.origin_x = t.ofx;
+  s.origin_y = t.ofy;
+  s.clipped = v.clipped != 0;
+}
+
+}  // namespace
+
+Result BuildPrepared(const Prepared& prepared, const View& view,
+                     const orvo::gs::DrawIr& draw_template, const uint8_t* colours, Sink sink,
+                     void* context) {
+  if (!orvo::gs::IsBuildTemplate(draw_template)) return Result::Unsupported;
+  if (!std::isfinite(draw_template.ofx) || !std::isfinite(draw_template.ofy)) {
+    return Result::Unsupported;
+  }
+  if (!ViewFinite(view) || sink == nullptr) return Result::Invalid;
+  RoundingGuard guard;
+  Setup s;
+  MakeSetup(view, draw_template, s);
+  Walker walker{s, prepared, view, colours, sink, context};
+  for (const StripSpan& span : prepared.spans) walker.Strip(span);
+  return Result::Ok;
+}
+
+}  // namespace title::MeshGeometry
