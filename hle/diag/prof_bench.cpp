@@ -1,5 +1,5 @@
-// The machine benchmark QR_PROF_BENCH asks for: what the host's everyday operations cost, printed
-// once at start on the game thread before anything is sampled.
+// The machine benchmark QR_PROF_BENCH asks for: what the host's everyday operations and the mesh
+// builder cost, printed once at start on the game thread before anything is sampled.
 #include <cfenv>
 #include <chrono>
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "engine/base/notice.h"
+#include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
+#include "engine/gs/draw_ir.h"
 #include "hle/diag/prof.h"
 #include "hle/diag/prof_state.h"
 
@@ -82,6 +84,71 @@ void MeasureFloatingPoint(Check& check) {
   check.value += uint64_t(y * 1000);
 }
 
+namespace mg = title::MeshGeometry;
+
+constexpr float kOriginX = 2048.0f - 320.0f, kOriginY = 2048.0f - 224.0f;
+
+// 50 strips of 30 vertices (1,500), x and y over [-spread, spread]: the clip box's edge is 1, so
+// 0.9 stays inside and 1.6 makes the builder clip triangles into fans.
+mg::Prepared SyntheticMesh(float spread) {
+  mg::Mesh mesh;
+  for (int s = 0; s < 50; ++s) {
+    mg::Strip strip;
+    for (int v = 0; v < 30; ++v) {
+      const float x = spread * (float(v / 2) / 7.0f - 1.0f);
+      const float y = spread * (float(s) / 24.5f - 1.0f) + (v & 1 ? 0.04f : 0.0f);
+      strip.push_back({{x, y, 0.5f}, {0.5f, 0.5f, 1.0f}, {128, 128, 128, 128}, 0});
+    }
+    mesh.push_back(strip);
+  }
+  mg::Prepared prepared;
+  (void)mg::Prepare(mesh, prepared);  // a valid mesh: 3..38 finite vertices a strip
+  return prepared;
+}
+
+// Clip space is model space; the screen matrix maps the unit box onto a 640 x 448 frame.
+mg::View BenchView(bool clipped) {
+  mg::View v;
+  v.screen[0][0] = 16.0f * 320.0f;
+  v.screen[1][1] = 16.0f * 224.0f;
+  v.screen[2][2] = 1.0f;
+  v.screen[3][0] = 16.0f * kOriginX;
+  v.screen[3][1] = 16.0f * kOriginY;
+  v.screen[3][3] = 1.0f;
+  for (int i = 0; i < 4; ++i) v.clip[i][i] = 1.0f;
+  for (float& s : v.clip_scale) s = 1.0f;
+  v.clipped = clipped ? 1 : 0;
+  return v;
+}
+
+void CountOut(void* context, const orvo::gs::VertexRec*, uint32_t count, bool) {
+  *static_cast<uint32_t*>(context) += count;
+}
+
+void MeasureBuild(const char* label, const mg::Prepared& mesh, bool clipped, Check& check) {
+  const orvo::gs::DrawIr draw = orvo::gs::MakeBuildTemplate(kOriginX, kOriginY);
+  const mg::View view = BenchView(clipped);
+  uint32_t out = 0;
+  const uint64_t start = state::NowMicros();
+  for (int i = 0; i < 20; ++i)
+    check.value += unsigned(mg::BuildPrepared(mesh, view, draw, nullptr, CountOut, &out));
+  const uint64_t elapsed = state::NowMicros() - start;
+  const uint32_t in = uint32_t(mesh.vertex_count * 20);
+  check.value += out;
+  const state::HostRounding rounding;
+  orvo::notice::Printf("[qr.prof] bench: %-44s %9.1f ns/vertex (%u vertices in, %u out)\n", label,
+                       double(elapsed) * 1000.0 / in, in, out);
+}
+
+// The mesh builder has no vector-transform switch, so the three builds run once.
+void MeasureMeshBuilds(Check& check) {
+  const mg::Prepared inside = SyntheticMesh(0.9f);
+  const mg::Prepared crossing = SyntheticMesh(1.6f);
+  MeasureBuild("MeshGeometry::BuildPrepared unclipped", inside, false, check);
+  MeasureBuild("MeshGeometry::BuildPrepared clipped (no fans)", inside, true, check);
+  MeasureBuild("MeshGeometry::BuildPrepared clipped (fans)", crossing, true, check);
+}
+
 }  // namespace
 
 void RunMachineBench() {
@@ -89,6 +156,7 @@ void RunMachineBench() {
   MeasureTime(check);
   MeasureAllocation(check);
   MeasureFloatingPoint(check);
+  MeasureMeshBuilds(check);
   orvo::notice::Printf("[qr.prof] bench done (%lld)\n", (long long)check.value);
 }
 

@@ -396,6 +396,14 @@ TEST_F(Prof, MachineBenchAndDrawBenchFollowQrProfBench) {
                               "std::function(224-byte capture) + call + destroy", "float divide"})
       EXPECT_NE(text.find(std::string("[qr.prof] bench: ") + label), std::string::npos) << label;
     EXPECT_NE(text.find(" ns/op (1000000 ops, "), std::string::npos) << text;
+    for (const char* build : {"unclipped ", "clipped (no fans) ", "clipped (fans) "}) {
+      const std::string label = std::string("[qr.prof] bench: MeshGeometry::BuildPrepared ") + build;
+      const size_t at = text.find(label);
+      ASSERT_NE(at, std::string::npos) << build;
+      const std::string line = text.substr(at, text.find('\n', at) - at);
+      EXPECT_NE(line.find(" ns/vertex (30000 vertices in, "), std::string::npos) << line;
+      EXPECT_EQ(line.find(" in, 0 out)"), std::string::npos) << "nothing built: " << line;
+    }
     EXPECT_NE(text.find("\n[qr.prof] bench done ("), std::string::npos) << text;
   }
 }
