@@ -15,7 +15,7 @@
 #include "game/platform/import_list.h"
 
 #define QR_HOST_PLACEHOLDER_FAMILY_graphics 1
-#define QR_HOST_PLACEHOLDER_FAMILY_system 1
+#define QR_HOST_PLACEHOLDER_FAMILY_system 0
 #define QR_HOST_PLACEHOLDER_FAMILY_audio 0
 #define QR_HOST_PLACEHOLDER_FAMILY_vu0 0
 #define QR_HOST_PLACEHOLDER_FAMILY_math 0
@@ -103,23 +103,7 @@
 #define QR_HOST_BUILT_orve_graphics_clip_box ~, 1
 #define QR_HOST_BUILT_orve_graphics_clip_box_at ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_particle_view ~, 1
-#define QR_HOST_BUILT_orve_system_load_reads_done ~, 1
-#define QR_HOST_BUILT_orve_system_mod_count ~, 1
-#define QR_HOST_BUILT_orve_system_mod_label ~, 1
-#define QR_HOST_BUILT_orve_system_mod_enabled ~, 1
-#define QR_HOST_BUILT_orve_system_mod_has_switch ~, 1
-#define QR_HOST_BUILT_orve_system_mod_page_rows ~, 1
-#define QR_HOST_BUILT_orve_system_mod_page_label ~, 1
-#define QR_HOST_BUILT_orve_system_mod_page_row_label ~, 1
-#define QR_HOST_BUILT_orve_system_mod_page_row_chosen ~, 1
-#define QR_HOST_BUILT_orve_system_mod_warp_target ~, 1
-#define QR_HOST_BUILT_orve_system_set_mod_enabled ~, 1
 // The built-in tweaks (hle/mods/tweaks.h) and the cutscene skip table (hle/mods/cutscene_skip.h).
-#define QR_HOST_BUILT_orve_system_infinite_lives ~, 1
-#define QR_HOST_BUILT_orve_system_slide_steering_fixed ~, 1
-#define QR_HOST_BUILT_orve_system_invincible_to_explosions ~, 1
-#define QR_HOST_BUILT_orve_system_route_steps_reached ~, 1
-#define QR_HOST_BUILT_orve_system_cutscene_skippable ~, 1
 #define QR_HOST_ADAPTED_orve_system_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_system_start_services ~, 1
 #define QR_HOST_ADAPTED_orve_system_exit ~, 1
@@ -138,10 +122,7 @@
 #define QR_HOST_ADAPTED_orve_system_set_text_language ~, 1
 #define QR_HOST_ADAPTED_orve_system_set_speech_language ~, 1
 // The language packs' two texts (hle/language/text_imports.h, with the text family).
-#define QR_HOST_BUILT_orve_system_language_text_size ~, 1
-#define QR_HOST_BUILT_orve_system_language_text ~, 1
 // The test requests (hle/diag/test_requests.h).
-#define QR_HOST_BUILT_orve_system_next_test_request ~, 1
 #define QR_HOST_ADAPTED_orve_io_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_io_restart ~, 1
 #define QR_HOST_ADAPTED_orve_io_load_driver ~, 1
