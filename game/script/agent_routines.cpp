@@ -30,7 +30,7 @@ s32 BlendTicks(f32 seconds) { return seconds > 0.0f ? FloatToInt(seconds * qr::g
 
 }  // namespace
 
-GameObject* GetGameObjectAddress_FromInstance_(InstanceNodeType0* agent) {
+GameObject* GetGameObjectAddress_FromInstance_(const InstanceNodeType0* agent) {
   const InstanceNodePrototype* n = &agent->prototype;
   while (n->parent != nullptr) n = n->parent;
   return GuestPointer<GameObject>(n->game_object);

@@ -15,4 +15,4 @@ void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f3
 // from one), else of its further resource: attached when asked and the agent allows it, else once.
 void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached);
 // The game object of the last node up the agent's parent links.
-GameObject* GetGameObjectAddress_FromInstance_(InstanceNodeType0* agent);
+GameObject* GetGameObjectAddress_FromInstance_(const InstanceNodeType0* agent);

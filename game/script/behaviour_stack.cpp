@@ -4,6 +4,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/objects/game_object.h"
+#include "game/script/agent_routines.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_records.h"
 #include "game/script/state_choice.h"
@@ -58,12 +59,6 @@ ScriptState* RunChild(ExecutionState* l, BehaviourRunner* r, TimeClock* clock, u
 
 }  // namespace
 
-GameObject* AgentGameObject(const InstanceNodeType0* agent) {
-  const InstanceNodePrototype* n = &agent->prototype;
-  while (n->parent != nullptr) n = n->parent;
-  return GuestPointer<GameObject>(n->game_object);
-}
-
 void ExecuteBehaviourLevel(ExecutionState* l, BehaviourRunner* r, TimeClock* clock, u32 i,
                            ControlPacket* finished) {
   l = WalkToSavedLevel(r, l, &i);
@@ -88,7 +83,7 @@ void EnterChildBehaviour(BehaviourRunner* r, u32 a, ScriptState* s) {
         static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState))));
   }
   ExecutionState* parent = r->levels[a - 1];
-  ScriptData* data = GetChildScriptDataToCall(s, AgentGameObject(RunnerAgent(r)));
+  ScriptData* data = GetChildScriptDataToCall(s, GetGameObjectAddress_FromInstance_(RunnerAgent(r)));
   record->script = data;
   record->current = data != nullptr ? GuestPointer<ScriptState>(data->start) : nullptr;
   record->previous = nullptr;

@@ -29,5 +29,3 @@ u16* GetScriptId_FromScriptSlot(u16* result, const GameObject* object, u32 slot)
 void UnwindBehaviourStack(BehaviourRunner* runner, ExecutionState* level);
 // 1 when a level was in `state` at its last evaluation and is no longer.
 s32 LevelLeftState(BehaviourRunner* runner, const ScriptState* state);
-// The game object the agent's scripts use: its root parent's.
-GameObject* AgentGameObject(const InstanceNodeType0* agent);
