@@ -10,6 +10,62 @@ struct InstanceNodeType0;
 struct TimeClock;
 struct Trajectory;
 
+// Bits of a packet's mode word beyond the motion kind, ease request and translate bit the runner's
+// header names (game/script/behaviour_runner.h).
+inline constexpr u32 kPacketTargetModeMask = 0x7u;      // how the target is derived, 0-7
+inline constexpr u32 kPacketRampRequestShift = 11;      // bits 11-12; 2 asks for the ramped layout
+inline constexpr u32 kPacketRampRequestMask = 0x3u << kPacketRampRequestShift;
+inline constexpr u32 kPacketRotates = 1u << 14;
+inline constexpr u32 kPacketTracks = 1u << 16;          // the target is followed every frame
+inline constexpr u32 kPacketFacesMove = 1u << 18;       // the turn faces the move's heading
+inline constexpr u32 kPacketFacesVelocity = 1u << 20;
+inline constexpr u32 kPacketStyleShift = 27;            // bits 27-29, the motion step's style
+inline constexpr u32 kPacketStyleMask = 0x7u << kPacketStyleShift;
+inline constexpr u32 kPacketNoWaits = 1u << 31;         // wait time and wait state ignored
+
+// Motion kinds (mode bits 3-6) with a set-up of their own; the others are straight moves.
+inline constexpr u32 kPacketKindThrown = 3;
+inline constexpr u32 kPacketKindLaunch = 4;
+inline constexpr u32 kPacketKindTimedTurn = 5;
+inline constexpr u32 kPacketKindFirstSteered = 9;
+inline constexpr u32 kPacketKindLastSteered = 13;
+
+// The packet's slots (slot number, read through the packet's slot readers).
+namespace packet_slot {
+inline constexpr u32 kReceiver = 0;      // raw: receiver index; 251 the focus object, 255 none
+inline constexpr u32 kDesignator = 1;    // raw: target designator or key number
+inline constexpr u32 kSpeed = 2;         // units a second; apex height of a launch
+inline constexpr u32 kTurnSpeed = 3;     // angle a second
+inline constexpr u32 kOffsetX = 4;       // target offset, 4-6
+inline constexpr u32 kEulerX = 7;        // Euler rotation, 7-9
+inline constexpr u32 kWaitTime = 10;     // seconds
+inline constexpr u32 kFlightTime = 11;   // launch flight time; steered tuning word 1
+inline constexpr u32 kRandomWait = 15;   // random extra wait; the runner's arrival distance
+inline constexpr u32 kGravity = 16;      // launch gravity; thrown velocity rate; steered word 2
+inline constexpr u32 kSecondWord = 17;   // thrown second word; steered word 3; yaw snap step
+inline constexpr u32 kWander = 18;       // read by the wander step
+inline constexpr u32 kSecondRamp = 19;   // second ramp time
+inline constexpr u32 kFirstRamp = 20;    // first ramp time; launch bounce; steered word 4
+inline constexpr u32 kWaitState = 21;    // raw state reference
+inline constexpr u32 kPose = 22;         // low byte to the runner; 255 the packet drives the agent
+}  // namespace packet_slot
+
+// Target designators of the designator slot; any other value is a key number.
+namespace packet_target {
+inline constexpr u32 kPlayer = 242;
+inline constexpr u32 kHeadTracked = 245;
+inline constexpr u32 kStoredPlayerPosition = 246;
+inline constexpr u32 kAgentRef2 = 247;
+inline constexpr u32 kAgentRef1 = 248;
+inline constexpr u32 kNextRoutePoint = 249;
+inline constexpr u32 kRoutePoint = 250;
+inline constexpr u32 kFocusObject = 251;
+inline constexpr u32 kFocusPosition = 252;
+inline constexpr u32 kNextKey = 253;
+inline constexpr u32 kKey = 254;
+inline constexpr u32 kNone = 255;
+}  // namespace packet_target
+
 // One frame of the current packet's motion; a finished motion moves the packet to `previous` and
 // sets kRunnerMotionFinished.
 void StepControlPacketMotion(BehaviourRunner* runner, TimeClock* clock);

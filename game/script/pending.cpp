@@ -3,6 +3,7 @@
 // motion; a winning body still ends it.
 #include "game/platform/pending.h"
 
+#include "game/agents/trajectory.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
 

@@ -18,6 +18,7 @@
 #include "game/script/motion_records.h"
 #include "game/script/script_records.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/props_kit.h"
@@ -220,6 +221,47 @@ QT_TEST(Placement, TheMotionBodyIsMadeOnce) {
   QT_EXPECT_EQ(MakePhysics(&n->base), body);
   QT_EXPECT_EQ(body->mover, other);
   QT_EXPECT_EQ(body->flags, 0u);  // not made again
+}
+
+// The move and turn records are made over whatever the heap held: each constructor sets exactly its
+// own words and keeps the rest, and the shared deleting destructor frees only with bit 0.
+QT_TEST(Placement, TheMotionRecordsAreMadeOverUsedMemory) {
+  const u32 before = qt::HeapItemsInUse();
+  auto* move = static_cast<PacketMoveRecord*>(MemoryAllocate(sizeof(PacketMoveRecord)));
+  auto* turn = static_cast<PacketTurnRecord*>(MemoryAllocate(sizeof(PacketTurnRecord)));
+  QT_ASSERT_NE(move, nullptr);
+  QT_ASSERT_NE(turn, nullptr);
+  __builtin_memset(move, 0xA5, sizeof(*move));
+  __builtin_memset(turn, 0xA5, sizeof(*turn));
+  QT_EXPECT_EQ(InitPacketMoveRecord(move), move);
+  QT_EXPECT_EQ(InitPacketTurnRecord(turn), turn);
+
+  struct Word {
+    const char* what;
+    const void* at;
+    u32 want;
+  };
+  const u32 kLeft = 0xA5A5A5A5u, kOne = 0x3F800000u;
+  const Word words[] = {
+      {"move start", &move->start.x, kLeft},        {"move target x", &move->target.x, 0},
+      {"move target y", &move->target.y, 0},        {"move target z", &move->target.z, 0},
+      {"move target w", &move->target.w, kOne},     {"move delta", &move->delta.w, kLeft},
+      {"move +48", &move->words_30[0], kLeft},      {"move wander x", &move->wander.x, 0},
+      {"move wander w", &move->wander.w, kOne},     {"move mover", &move->mover, kLeft},
+      {"move ramp", &move->ramp_amount, kLeft},     {"turn mover", &turn->mover, kLeft},
+      {"turn start", &turn->start.w, kLeft},        {"turn target x", &turn->target.x, 0},
+      {"turn target w", &turn->target.w, 0},        {"turn spare", &turn->spare[0], 0},
+      {"turn spare end", &turn->spare[3], 0},
+  };
+  for (const Word& w : words) {
+    if (*static_cast<const u32*>(w.at) != w.want) QT_FAIL(w.what);
+  }
+
+  DeleteMotionRecord(move, 0);  // the embedded form: the memory stays the owner's
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before + 2);
+  DeleteMotionRecord(move, 1);
+  DeleteMotionRecord(turn, 3);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
 }
 
 QT_TEST(Placement, PassingAPacketFrame) {
