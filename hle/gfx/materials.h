@@ -49,6 +49,7 @@ class Materials {
   MaterialView ShaderView(const MaterialView& view, uint32_t index);
   uint32_t TextureHandleAt(uint32_t address) { return cache_.Lookup(address, textures_); }
   TextureHandleCache& cache() { return cache_; }
+  const MainMemory& memory() const { return memory_; }
 
  private:
   void TakeShader(MaterialView* view, uint32_t shader_address);
