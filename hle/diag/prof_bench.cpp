@@ -140,13 +140,25 @@ void MeasureBuild(const char* label, const mg::Prepared& mesh, bool clipped, Che
                        double(elapsed) * 1000.0 / in, in, out);
 }
 
-// The mesh builder has no vector-transform switch, so the three builds run once.
-void MeasureMeshBuilds(Check& check) {
-  const mg::Prepared inside = SyntheticMesh(0.9f);
-  const mg::Prepared crossing = SyntheticMesh(1.6f);
+void MeasureBuildRound(const mg::Prepared& inside, const mg::Prepared& crossing, Check& check) {
   MeasureBuild("MeshGeometry::BuildPrepared unclipped", inside, false, check);
   MeasureBuild("MeshGeometry::BuildPrepared clipped (no fans)", inside, true, check);
   MeasureBuild("MeshGeometry::BuildPrepared clipped (fans)", crossing, true, check);
+}
+
+// The three builds, then again through the builder's vector transform when it can be switched
+// on (the builder's own setting is restored).
+void MeasureMeshBuilds(Check& check) {
+  const mg::Prepared inside = SyntheticMesh(0.9f);
+  const mg::Prepared crossing = SyntheticMesh(1.6f);
+  MeasureBuildRound(inside, crossing, check);
+  const bool was = mg::VectorTransform();
+  mg::SetVectorTransform(true);
+  if (mg::VectorTransform()) {
+    orvo::notice::Printf("[qr.prof] bench: (the same builds through the vector transform)\n");
+    MeasureBuildRound(inside, crossing, check);
+  }
+  mg::SetVectorTransform(was);
 }
 
 }  // namespace

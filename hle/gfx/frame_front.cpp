@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/base/env.h"
+#include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "game/guest_map.h"
 #include "hle/app/settings.h"
 #include "hle/gfx/gfx.h"
@@ -202,6 +203,7 @@ void ResetFrameFront() {
   Gfx& gfx = State();
   ReadOptions();
   gfx.switches = Switches::Read(GetSettings().deterministic);
+  if (gfx.switches.vector_build) title::MeshGeometry::SetVectorTransform(true);
   gfx.render_wanted = gfx.switches.render_thread;
   gfx.interpolation = false;
   gfx.device = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/notice.h"
+#include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "engine/gl/orve_draw.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
@@ -143,6 +144,7 @@ void PresentFrame(bool send) {
   static const AbSwitch ab = AbSwitch::Read();
   ab.Step(DrawnPictures() + 1, [](const std::string& name, bool arm) {
     if (name == "particlefull") SetParticleFull(arm);
+    if (name == "vector") title::MeshGeometry::SetVectorTransform(arm);
   });
   if (EagerTexturesOn()) SweepTextureFailures();
   const uint32_t plan = tick_lock::PeekPlan(send && !front.movie_picture);

@@ -1,7 +1,10 @@
 // Mesh building: the strip walker, the clip codes, the fan clipper and the projection through the
 // GS's 12.4 fixed point, all under the console float rules (see mesh_geometry.h).
+#include <atomic>
 #include <cmath>
 #include <vector>
+
+#include "engine/gs/gsdl_format.h"
 
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
@@ -335,7 +338,84 @@ void MakeSetup(const View& v, const orvo::gs::DrawIr& t, Setup& s) {
   s.clipped = v.clipped != 0;
 }
 
+// Collects one view's output of one strip for Build: each fan becomes its own triangle-fan draw,
+// the strip's unclipped triangles one draw appended at the strip's end.
+struct DrawCollector {
+  const orvo::gs::DrawIr* draw_template;
+  std::vector<orvo::gs::DrawIr>* out;
+  uint64_t placed = 0;
+};
+
+void CollectRun(void* context, const VertexRec* vertices, uint32_t count, bool clipped) {
+  auto* c = static_cast<DrawCollector*>(context);
+  if (count == 0) return;
+  orvo::gs::DrawIr draw = *c->draw_template;
+  if (clipped) draw.prim = 5;
+  draw.vertices.assign(vertices, vertices + count);
+  draw.vertex_count = count;
+  draw.snap_hash = orvo::gs::GsdlFormat::VertexHash(vertices, count);
+  orvo::gs::GsdlFormat::Bbox(vertices, count, draw.snap_bbox);
+  draw.snap_valid = 1;
+  c->out->push_back(std::move(draw));
+  c->placed += count;
+}
+
+constexpr uint64_t kMaxPlaced = 0x180000;  // vertices placed in draws by one Build
+constexpr uint32_t kMaxViews = 20;
+
+// Counters of certified builds: nothing counts into them; the census reads and clears them.
+std::atomic<uint64_t> g_certified[5];
+
 }  // namespace
+
+void SetCertified(int) {}
+
+void CertifiedCensus(uint64_t* out) {
+  for (int i = 0; i < 5; ++i) {
+    const uint64_t v = g_certified[i].exchange(0, std::memory_order_relaxed);
+    if (out != nullptr) out[i] = v;
+  }
+}
+
+void SetVectorTransform(bool) {}
+
+bool VectorTransform() { return false; }
+
+Result Build(const Mesh& mesh, const std::vector<View>& views,
+             const orvo::gs::DrawIr& draw_template, std::vector<orvo::gs::DrawIr>& out) {
+  if (!orvo::gs::IsBuildTemplate(draw_template)) return Result::Unsupported;
+  if (!std::isfinite(draw_template.ofx) || !std::isfinite(draw_template.ofy)) {
+    return Result::Unsupported;
+  }
+  if (views.empty() || views.size() > kMaxViews) return Result::Invalid;
+  for (const View& v : views) {
+    if (!ViewFinite(v)) return Result::Invalid;
+  }
+  // The strips' refusals (3..38 vertices, 65,536 in all, finite positions and texcoords) are
+  // Prepare's, in the same order; a refused mesh places nothing.
+  Prepared prepared;
+  const Result checked = Prepare(mesh, prepared);
+  if (checked != Result::Ok) return checked;
+  RoundingGuard guard;
+  std::vector<orvo::gs::DrawIr> draws;
+  DrawCollector collector{&draw_template, &draws};
+  std::vector<Setup> setups(views.size());
+  std::vector<View> plain(views);
+  for (size_t i = 0; i < views.size(); ++i) {
+    MakeSetup(views[i], draw_template, setups[i]);
+    plain[i].classes = nullptr;  // classes only group sink calls; a draw holds the whole run
+    plain[i].classed = nullptr;
+  }
+  for (const StripSpan& span : prepared.spans) {
+    for (size_t i = 0; i < views.size(); ++i) {
+      Walker walker(setups[i], prepared, plain[i], nullptr, CollectRun, &collector);
+      walker.Strip(span);
+      if (collector.placed > kMaxPlaced) return Result::TooLarge;
+    }
+  }
+  out = std::move(draws);
+  return Result::Ok;
+}
 
 Result BuildPrepared(const Prepared& prepared, const View& view,
                      const orvo::gs::DrawIr& draw_template, const uint8_t* colours, Sink sink,

@@ -97,4 +97,21 @@ struct View {
                                    const orvo::gs::DrawIr& draw_template, const uint8_t* colours,
                                    Sink sink, void* context);
 
+// The multi-view builder: walks every strip of `mesh` (checked as Prepare checks it) for each of
+// 1..20 views and returns draws instead of streaming. Each clipped fan becomes its own copy of the
+// template drawn as a triangle fan (prim 5); each strip's unclipped triangles become one copy of
+// the template; every draw carries its vertex count, hash and bounds (snapshot fields set). More
+// than 0x180000 vertices placed is TooLarge. On Ok the new list replaces `out`, otherwise `out`
+// is untouched. Views' classes are not used (they only group a sink's calls).
+[[nodiscard]] Result Build(const Mesh& mesh, const std::vector<View>& views,
+                           const orvo::gs::DrawIr& draw_template,
+                           std::vector<orvo::gs::DrawIr>& out);
+
+// Switches kept for the graphics options and the A/B alternation; neither changes any build.
+// `CertifiedCensus` stores five counters and clears them; nothing counts into them.
+void SetCertified(int mode);
+void CertifiedCensus(uint64_t* out);
+void SetVectorTransform(bool on);
+[[nodiscard]] bool VectorTransform();
+
 }  // namespace title::MeshGeometry

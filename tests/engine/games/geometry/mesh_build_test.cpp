@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
+#include "engine/gs/gsdl_format.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ struct P {
   uint8_t grey = 100;
 };
 
-mg::Prepared Strips(const std::vector<std::vector<P>>& strips) {
+mg::Mesh MeshOf(const std::vector<std::vector<P>>& strips) {
   mg::Mesh mesh;
   for (const auto& s : strips) {
     mg::Strip strip;
@@ -70,8 +72,12 @@ mg::Prepared Strips(const std::vector<std::vector<P>>& strips) {
     }
     mesh.push_back(strip);
   }
+  return mesh;
+}
+
+mg::Prepared Strips(const std::vector<std::vector<P>>& strips) {
   mg::Prepared prepared;
-  EXPECT_EQ(mg::Prepare(mesh, prepared), Result::Ok);
+  EXPECT_EQ(mg::Prepare(MeshOf(strips), prepared), Result::Ok);
   return prepared;
 }
 
@@ -268,6 +274,138 @@ TEST(MeshBuild, ColoursOverrideAndRoundingIsRestored) {
   std::fesetround(FE_TONEAREST);
   ASSERT_EQ(r.calls.size(), 1u);
   EXPECT_EQ(r.calls[0].vertices[0].rgba[0], 7);
+}
+
+// The multi-view builder: its draws must hold exactly what the streaming builder gives each view,
+// strip by strip and view by view, fans first as triangle-fan draws.
+TEST(MeshMultiViewBuild, DrawsMatchTheStreamingBuildPerStripAndView) {
+  const std::vector<P> fan_strip = {{0.75f, 0, 0}, {0, 0.25f, 0}, {0, -0.25f, 0}, {0.25f, 0, 0}};
+  const std::vector<P> culled = {{2, 0, 0}, {3, 0.5f, 0}, {2, 0.5f, 0}};
+  const std::vector<std::vector<P>> strips = {fan_strip, culled, kSquare};
+  const std::vector<mg::View> views = {PlainView(true, 2.0f), PlainView(false)};
+  const orvo::gs::DrawIr t = orvo::gs::MakeBuildTemplate(kOriginX, kOriginY);
+  std::vector<orvo::gs::DrawIr> out;
+  ASSERT_EQ(mg::Build(MeshOf(strips), views, t, out), Result::Ok);
+
+  std::vector<Call> expected;
+  for (const auto& strip : strips) {
+    for (const mg::View& v : views) {
+      Recorder r;
+      ASSERT_EQ(Build(Strips({strip}), v, r), Result::Ok);
+      for (Call& c : r.calls) expected.push_back(std::move(c));
+    }
+  }
+  // Clipped view: fan + triangle, nothing for the two strips beyond a plane (the square lies
+  // past z = w); plain view: one run per strip.
+  ASSERT_EQ(expected.size(), 5u);
+  ASSERT_EQ(out.size(), expected.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    const orvo::gs::DrawIr& d = out[i];
+    const auto& want = expected[i].vertices;
+    EXPECT_EQ(d.prim, expected[i].clipped ? 5 : 4) << i;
+    EXPECT_EQ(d.ofx, kOriginX) << i;
+    ASSERT_EQ(d.vertices.size(), want.size()) << i;
+    EXPECT_EQ(d.vertex_count, want.size()) << i;
+    for (size_t k = 0; k < want.size(); ++k) {
+      EXPECT_TRUE(d.vertices[k].x == want[k].x && d.vertices[k].y == want[k].y &&
+                  d.vertices[k].z == want[k].z && d.vertices[k].kick == want[k].kick)
+          << i << " " << k;
+    }
+    EXPECT_EQ(d.snap_valid, 1) << i;
+    EXPECT_EQ(d.snap_hash, orvo::gs::GsdlFormat::VertexHash(want.data(), want.size())) << i;
+    float box[6];
+    orvo::gs::GsdlFormat::Bbox(want.data(), want.size(), box);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(d.snap_bbox[k], box[k]) << i;
+  }
+  EXPECT_EQ(out[0].prim, 5);  // the first strip's fan leads
+}
+
+TEST(MeshMultiViewBuild, RefusalsLeaveTheListUntouched) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<P> two = {{0, 0, 1}, {1, 0, 1}};
+  std::vector<P> nan_position = kSquare;
+  nan_position[3].y = nan;
+  struct Case {
+    const char* label;
+    int prim;
+    size_t views;
+    bool nan_view;  // the last view's clip scale
+    std::vector<std::vector<P>> strips;
+    Result expected;
+  } cases[] = {
+      {"primitive 3", 3, 1, false, {kSquare}, Result::Unsupported},
+      {"no view", 4, 0, false, {kSquare}, Result::Invalid},
+      {"21 views", 4, 21, false, {kSquare}, Result::Invalid},
+      {"NaN in a later view", 4, 3, true, {kSquare}, Result::Invalid},
+      {"strip of 2 after a good one", 4, 1, false, {kSquare, two}, Result::Invalid},
+      {"NaN position", 4, 1, false, {kSquare, nan_position}, Result::Invalid},
+      {"20 views", 4, 20, false, {kSquare}, Result::Ok},
+  };
+  for (const Case& c : cases) {
+    orvo::gs::DrawIr t = orvo::gs::MakeBuildTemplate(kOriginX, kOriginY);
+    t.prim = uint8_t(c.prim);
+    std::vector<mg::View> views(c.views, PlainView(false));
+    if (c.nan_view) views.back().clip_scale[1] = nan;
+    std::vector<orvo::gs::DrawIr> out(1);
+    out[0].vertex_count = 99;
+    EXPECT_EQ(mg::Build(MeshOf(c.strips), views, t, out), c.expected) << c.label;
+    if (c.expected == Result::Ok) {
+      EXPECT_EQ(out.size(), c.views) << c.label;
+    } else {
+      ASSERT_EQ(out.size(), 1u) << c.label;
+      EXPECT_EQ(out[0].vertex_count, 99u) << c.label;
+    }
+  }
+}
+
+TEST(MeshMultiViewBuild, VertexLimitsAreTooLarge) {
+  // A 38-vertex zig-zag strip draws 36 triangles (108 vertices) per view.
+  std::vector<P> zig;
+  for (int i = 0; i < 38; ++i) zig.push_back({float(i / 2), float(i % 2), 1});
+  const std::vector<std::vector<P>> full(65536 / 38, zig);  // 65,512 vertices
+  const orvo::gs::DrawIr t = orvo::gs::MakeBuildTemplate(kOriginX, kOriginY);
+  struct Case {
+    const char* label;
+    std::vector<std::vector<P>> strips;
+    size_t views;
+    Result expected;
+  } cases[] = {
+      // 1,724 strips x 108 x 14 = 2,606,688 placed: past 0x180000.
+      {"placed past the cap", full, 14, Result::TooLarge},
+      // x 8 = 1,489,536: under it.
+      {"placed under the cap", full, 8, Result::Ok},
+      {"65,537 vertices", [&] {
+         auto s = full;
+         s.push_back(std::vector<P>(25, P{0, 0, 1}));
+         return s;
+       }(), 1, Result::TooLarge},
+  };
+  for (const Case& c : cases) {
+    std::vector<orvo::gs::DrawIr> out;
+    EXPECT_EQ(mg::Build(MeshOf(c.strips), std::vector<mg::View>(c.views, PlainView(false)), t, out),
+              c.expected)
+        << c.label;
+    EXPECT_EQ(out.empty(), c.expected != Result::Ok) << c.label;
+  }
+}
+
+TEST(MeshMultiViewBuild, SwitchesChangeNoBuildAndTheCensusReadsZeros) {
+  const mg::Mesh mesh = MeshOf({kSquare});
+  const std::vector<mg::View> views = {PlainView(false)};
+  const orvo::gs::DrawIr t = orvo::gs::MakeBuildTemplate(kOriginX, kOriginY);
+  std::vector<orvo::gs::DrawIr> before, after;
+  ASSERT_EQ(mg::Build(mesh, views, t, before), Result::Ok);
+  mg::SetVectorTransform(true);
+  mg::SetCertified(1);
+  EXPECT_FALSE(mg::VectorTransform());
+  ASSERT_EQ(mg::Build(mesh, views, t, after), Result::Ok);
+  mg::SetVectorTransform(false);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0].snap_hash, before[0].snap_hash);
+  uint64_t census[5];
+  std::fill(std::begin(census), std::end(census), ~0ull);
+  mg::CertifiedCensus(census);
+  for (uint64_t v : census) EXPECT_EQ(v, 0u);
 }
 
 }  // namespace
