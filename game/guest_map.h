@@ -141,6 +141,17 @@
   BLOCK(InstanceContextBaseMethods, 0x002F6178u, 48) /* class table of InstanceContextBase */ \
   BLOCK(GameNodeMethods, 0x002F61B0u, 80)          /* class table of GameNode, to slot 9 */ \
   BLOCK(ShadowNodeMethods, 0x002F9B90u, 80)        /* class table of ShadowNode, to slot 9 */ \
+  BLOCK(InstanceNodeRootMethods, 0x002F54B8u, 96)  /* class tables of the instance nodes, to slot 11 */ \
+  BLOCK(InstanceNodeBaseMethods, 0x002F5298u, 96) \
+  BLOCK(PlayableCharacterNodeMethods, 0x002F5888u, 96) /* the per-type classes, types 0 to 8 */ \
+  BLOCK(Type1InstanceNodeMethods, 0x002F4DF0u, 96) \
+  BLOCK(Type2InstanceNodeMethods, 0x002F4FD0u, 96) \
+  BLOCK(Type3InstanceNodeMethods, 0x002F4F70u, 96) \
+  BLOCK(Type4InstanceNodeMethods, 0x002F4EB0u, 96) \
+  BLOCK(Type5InstanceNodeMethods, 0x002F5810u, 96) \
+  BLOCK(Type6InstanceNodeMethods, 0x002F4E50u, 96) \
+  BLOCK(Type7InstanceNodeMethods, 0x002F4F10u, 96) \
+  BLOCK(Type8InstanceNodeMethods, 0x002F20D0u, 96) \
   BLOCK(StreamMethods, 0x00307148u, 272)          /* class table of Stream, the readers' base, to slot 33 */ \
   BLOCK(BinaryReaderMethods, 0x00306F00u, 272)    /* class table of BinaryReader, to slot 33 */ \
   BLOCK(FileStreamMethods, 0x00307018u, 288)      /* class table of FileStream, to slot 35 */ \

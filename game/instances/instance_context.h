@@ -22,6 +22,7 @@ struct TimeClock;
 inline constexpr u32 kContextDormant = 1u;      // sleeps: on its chunk's dormant list
 inline constexpr u32 kContextOnMovedList = 2u;  // on the moved-contexts list
 inline constexpr u32 kContextRemoved = 4u;      // removed, waiting for destruction
+inline constexpr u32 kContextInDrawnChunk = 1u << 9;  // cleared by its instance node when its chunk went undrawn
 
 struct InstanceContext {
   u32 reserved;

@@ -17,10 +17,6 @@ namespace {
 
 constexpr u32 kModelNodeClass = 3;
 
-GameResourcesPrototype* GameSet() {
-  return GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
-}
-
 // The object's resource list, or null for a context without a game object (which acquires and
 // releases nothing).
 ResourceReferences* References(const ObjectInstanceContextBase* x) {
@@ -53,13 +49,13 @@ ObjectInstanceContextBase* ConstructObjectInstanceContext(ObjectInstanceContextB
   x->flag_slot = 0xFFFF;
   ResetDamageRecord(&x->damage);
   x->start_word = 0;
-  if (ResourceReferences* r = References(x)) LoadObjectResources(r, &x->object_id, GameSet());
+  if (ResourceReferences* r = References(x)) LoadObjectResources(r, &x->object_id, GameResourceSet());
   return x;
 }
 
 void DestroyObjectInstanceContext(ObjectInstanceContextBase* x, u32 flags) {
   x->table = qr::guest::kObjectInstanceContextBaseMethods;
-  if (ResourceReferences* r = References(x)) UnloadObjectResources(r, &x->object_id, GameSet());
+  if (ResourceReferences* r = References(x)) UnloadObjectResources(r, &x->object_id, GameResourceSet());
   if ((flags & 1u) != 0) MemoryDeallocate_(x);
 }
 

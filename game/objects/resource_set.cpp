@@ -199,3 +199,7 @@ ResourceKind TableKind(const GameObjectResourceTable* t) {
   }
   return kResourceKinds;
 }
+
+GameResourcesPrototype* GameResourceSet() {
+  return GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
+}

@@ -107,6 +107,8 @@ GameObjectResourceTable* ConstructSoundTable(GameObjectResourceTable* table, u32
 // The game's set: a GameResources with the start-up capacities, kept in
 // G_GameResourcesObjectPointer. Null when the heap has no room.
 GameResourcesPrototype* CreateGameResources(u32 word);
+// The game's set as G_GameResourcesObjectPointer holds it (null before CreateGameResources).
+GameResourcesPrototype* GameResourceSet();
 
 // Calls every table's release-all (the six kinds, then the voice tables from language 0).
 void ReleaseAllCodeResources(GameResourcesPrototype* set);

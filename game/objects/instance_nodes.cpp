@@ -1,0 +1,180 @@
+#include "game/objects/instance_nodes.h"
+
+#include "game/core/class_table.h"
+#include "game/core/clock.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/props_holder.h"
+#include "game/loading/chunk_data.h"
+#include "game/objects/object_instance_context.h"
+#include "game/objects/resource_set.h"
+
+namespace {
+
+struct InstanceNodeClass {
+  u32 table;
+  u32 node_class;
+  u32 type_code;
+};
+// By instance type.
+const InstanceNodeClass kClasses[kInstanceTypeCount] = {
+    {qr::guest::kPlayableCharacterNodeMethods, 12, 0x9002}, {qr::guest::kType1InstanceNodeMethods, 14, 0x9005},
+    {qr::guest::kType2InstanceNodeMethods, 13, 0x9003},     {qr::guest::kType3InstanceNodeMethods, 15, 0x9004},
+    {qr::guest::kType4InstanceNodeMethods, 16, 0x9009},     {qr::guest::kType5InstanceNodeMethods, 17, 0x9008},
+    {qr::guest::kType6InstanceNodeMethods, 18, 0x900A},     {qr::guest::kType7InstanceNodeMethods, 19, 0x900B},
+    {qr::guest::kType8InstanceNodeMethods, 20, 0x900C},
+};
+
+constexpr u32 kType6StateMask = 0xFFFu;
+
+// Type 6 keeps int property 2's low 12 bits in its creation helper's state word.
+void CopyType6State(InstanceNode* node) {
+  ObjectInstanceContextBase* x = node->context;
+  if (x == nullptr || x->helper == nullptr) return;
+  auto* helper = reinterpret_cast<InstanceCreationHelper*>(x->helper);
+  const u32 value = static_cast<u32>(GetInstanceIntProp(x->holder, 2));
+  helper->state = (helper->state & ~kType6StateMask) | (value & kType6StateMask);
+}
+
+void StartType6Node(InstanceNode* node, InstanceContext* context) {
+  StartInstanceNode(node, context);
+  CopyType6State(node);
+}
+void RestartType6Node(InstanceNode* node, TimeClock* clock, s32 argument) {
+  RestartInstanceNode(node, clock, argument);
+  CopyType6State(node);
+}
+
+template <u32 kType>
+u32 NodeClassOf(InstanceNode*) {
+  return kClasses[kType].node_class;
+}
+template <u32 kType>
+u32 TypeCodeOf(InstanceNode*) {
+  return kClasses[kType].type_code;
+}
+u32 RootTypeCode(GameNode*) { return kInstanceNodeRootCode; }
+u32 BaseQuery(InstanceNode*) { return kInstanceNodeBaseQuery; }
+s32 Type8AnswersZero(InstanceNode*, s32) { return 0; }
+
+}  // namespace
+
+u32 InstanceNodeClassOfType(u32 type) { return type < kInstanceTypeCount ? kClasses[type].node_class : 0; }
+u32 InstanceNodeTypeCodeOfType(u32 type) { return type < kInstanceTypeCount ? kClasses[type].type_code : 0; }
+
+InstanceNode* InitInstanceNodeBase(InstanceNode* node, ObjectInstanceContextBase* context) {
+  InitGameNode_(&node->base);
+  node->base.table = qr::guest::kInstanceNodeBaseMethods;
+  node->context = context;
+  return node;
+}
+
+InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type, ObjectInstanceContextBase* context) {
+  if (type >= kInstanceTypeCount) return nullptr;
+  InitInstanceNodeBase(node, context);
+  node->base.table = kClasses[type].table;
+  return node;
+}
+
+void DestroyInstanceNode(InstanceNode* node, u32 flags) {
+  node->base.table = qr::guest::kInstanceNodeBaseMethods;
+  if (node->context != nullptr) CallAgentOp<void>(node->context, agent_op::kDestroy, 3u);
+  node->base.table = qr::guest::kInstanceNodeRootMethods;
+  DestroyNode_(&node->base, flags);
+}
+
+void StartInstanceNode(InstanceNode* node, InstanceContext* context) {
+  SetContextIfNone(&node->base, context);
+  if (node->context != nullptr) ReinitObjectContext(node->context, GameResourceSet());
+}
+
+void RestartInstanceNode(InstanceNode* node, TimeClock* clock, s32 argument) {
+  if (node->context != nullptr) {
+    ReinitObjectContext(node->context, GameResourceSet(), GuestAddress(clock), static_cast<u32>(argument));
+  }
+  node->base.stamp = static_cast<u32>(clock->time);
+}
+
+s32 UpdateInstanceNode(InstanceNode* node, TimeClock* clock) {
+  InstanceContext* owner = node->base.owner;
+  if (owner != nullptr && owner->chunk != nullptr && (owner->chunk->flags & kChunkDrawn) == 0) {
+    owner->flags &= ~kContextInDrawnChunk;
+  }
+  if ((clock->flags & kClockRunning) != 0 && node->context != nullptr) {
+    CallAgentOp<void>(node->context, agent_op::kUpdate, clock);
+  }
+  return UpdateNode(&node->base, clock);
+}
+
+s32 InstanceNodeCanChangeChunk(InstanceNode* node, ChunkData* from, LinkView* to) {
+  if (node->context == nullptr) return 1;
+  return CallAgentOp<s32>(node->context, agent_op::kCanChangeChunk, GuestAddress(from), GuestAddress(to));
+}
+
+bool IsInstanceNodePropertyOne(const InstanceNode* node) {
+  const ObjectInstanceContextBase* x = node->context;
+  return x != nullptr && x->holder != nullptr && GetInstanceIntProp(x->holder, 0) == 1;
+}
+
+// The class tables. The root keeps the GameNode bodies and its own destructor and type code; the
+// base and every per-type class fill slots 1 to 11 alike, with their own class number and type
+// code, type 6 its own start and restart, type 8 its operation of one argument.
+namespace {
+#define QR_INSTANCE_NODE_COMMON(start, restart)                                         \
+  {node_slot::kHandleMessage, 0, ClassMethod(&HandleEvent)},                            \
+      {node_slot::kDestroy, 0, ClassMethod(&DestroyInstanceNode)},                      \
+      {node_slot::kAttachToContext, 0, ClassMethod(start)},                             \
+      {node_slot::kCanChangeChunk, 0, ClassMethod(&InstanceNodeCanChangeChunk)},        \
+      {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},                       \
+      {node_slot::kRestart, 0, ClassMethod(restart)},                                   \
+      {node_slot::kUpdate, 0, ClassMethod(&UpdateInstanceNode)},                        \
+      {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)}
+#define QR_INSTANCE_NODE_SLOTS(type, start, restart, extra)                             \
+  const ClassTableSlot kType##type##NodeSlots[] = {                                     \
+      QR_INSTANCE_NODE_COMMON(start, restart),                                          \
+      {node_slot::kGetNodeIndex, 0, ClassMethod(&NodeClassOf<type>)},                   \
+      {instance_node_slot::kTypeCode, 0, ClassMethod(&TypeCodeOf<type>)},               \
+      {instance_node_slot::kExtra, 0, ClassMethod(extra)},                              \
+  }
+
+const ClassTableSlot kRootNodeSlots[] = {
+    {node_slot::kDestroy, 0, ClassMethod(&DestroyNode_)},
+    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
+    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
+    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
+    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
+    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
+    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    {instance_node_slot::kTypeCode, 0, ClassMethod(&RootTypeCode)},
+};
+// The base class has no node class of its own; it answers the root's code and its query.
+const ClassTableSlot kBaseNodeSlots[] = {
+    QR_INSTANCE_NODE_COMMON(&StartInstanceNode, &RestartInstanceNode),
+    {instance_node_slot::kTypeCode, 0, ClassMethod(&RootTypeCode)},
+    {instance_node_slot::kExtra, 0, ClassMethod(&BaseQuery)},
+};
+QR_INSTANCE_NODE_SLOTS(0, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(1, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(2, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(3, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(4, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(5, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(6, &StartType6Node, &RestartType6Node, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(7, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(8, &StartInstanceNode, &RestartInstanceNode, &Type8AnswersZero);
+#undef QR_INSTANCE_NODE_SLOTS
+#undef QR_INSTANCE_NODE_COMMON
+}  // namespace
+QR_CLASS_TABLE(InstanceNodeRoot, qr::guest::kInstanceNodeRootMethods, kRootNodeSlots);
+QR_CLASS_TABLE(InstanceNodeBase, qr::guest::kInstanceNodeBaseMethods, kBaseNodeSlots);
+QR_CLASS_TABLE(PlayableCharacterNode, qr::guest::kPlayableCharacterNodeMethods, kType0NodeSlots);
+QR_CLASS_TABLE(Type1InstanceNode, qr::guest::kType1InstanceNodeMethods, kType1NodeSlots);
+QR_CLASS_TABLE(Type2InstanceNode, qr::guest::kType2InstanceNodeMethods, kType2NodeSlots);
+QR_CLASS_TABLE(Type3InstanceNode, qr::guest::kType3InstanceNodeMethods, kType3NodeSlots);
+QR_CLASS_TABLE(Type4InstanceNode, qr::guest::kType4InstanceNodeMethods, kType4NodeSlots);
+QR_CLASS_TABLE(Type5InstanceNode, qr::guest::kType5InstanceNodeMethods, kType5NodeSlots);
+QR_CLASS_TABLE(Type6InstanceNode, qr::guest::kType6InstanceNodeMethods, kType6NodeSlots);
+QR_CLASS_TABLE(Type7InstanceNode, qr::guest::kType7InstanceNodeMethods, kType7NodeSlots);
+QR_CLASS_TABLE(Type8InstanceNode, qr::guest::kType8InstanceNodeMethods, kType8NodeSlots);

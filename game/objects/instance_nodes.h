@@ -1,0 +1,62 @@
+// The per-type instance nodes: the game node (node classes 12 to 20) that every object instance
+// carries and that owns its object instance context. The node forwards the context's life-cycle
+// operations to the object context: attaching to the context starts it (its Start with 0, its model
+// and its first starter), a restart restarts it, the update runs its per-frame operation, and a
+// chunk change asks it. 28 bytes: the GameNode part, then the owned object context. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/instances/game_node.h"
+#include "game/platform/module.h"
+
+struct ObjectInstanceContextBase;
+
+struct InstanceNode {
+  GameNode base;
+  ObjectInstanceContextBase* context;  // owned; null for a node made without one
+};
+static_assert(offsetof(InstanceNode, context) == 24);
+static_assert(sizeof(InstanceNode) == 28);
+
+inline constexpr u32 kInstanceTypeCount = 9;       // instance types 0 to 8 have an instance node
+inline constexpr u32 kInstanceNodeRootCode = 0x9001;
+inline constexpr u32 kInstanceNodeBaseQuery = 0x1423;
+
+// Byte offsets of the operations the instance node classes add after the GameNode ones.
+namespace instance_node_slot {
+inline constexpr u32 kTypeCode = 80;  // () -> the class's 16-bit type code
+inline constexpr u32 kExtra = 88;     // the base: () -> 0x1423; type 8: (value) -> 0
+}  // namespace instance_node_slot
+
+// The node class and the type code of an instance type (0 to 8).
+u32 InstanceNodeClassOfType(u32 type);
+u32 InstanceNodeTypeCodeOfType(u32 type);
+inline u16 InstanceNodeTypeCode(GameNode* n) {
+  return static_cast<u16>(CallClassTableAt<u32>(n, 20, instance_node_slot::kTypeCode));
+}
+
+// The constructors: the GameNode part, the class table, the owned context. `InitInstanceNodeBase`
+// gives the base class; `InitInstanceNodeOfType` the class of an instance type (type 8: the base
+// constructor, then its own table); a type above 8 has no node class (null, nothing written).
+InstanceNode* InitInstanceNodeBase(InstanceNode* node, ObjectInstanceContextBase* context);
+InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type, ObjectInstanceContextBase* context);
+
+// The operations every instance node class shares (the GameNode operations they fill).
+// Destructor: the owned context destroyed and freed (its operation 2 with 3) when present, then the
+// GameNode destructor (freeing the node on bit 0 of `flags`).
+void DestroyInstanceNode(InstanceNode* node, u32 flags);
+// AttachToContext: the owner set when the node has none, then the object context started in the
+// game's resource set.
+void StartInstanceNode(InstanceNode* node, InstanceContext* context);
+// Restart: the object context restarted with the argument, then the node's stamp set to the
+// clock's time.
+void RestartInstanceNode(InstanceNode* node, TimeClock* clock, s32 argument);
+// Update: clears the context's kContextInDrawnChunk when its chunk was not drawn last pass, runs the
+// object context's update when the clock runs, then UpdateNode.
+s32 UpdateInstanceNode(InstanceNode* node, TimeClock* clock);
+// CanChangeChunk: the object context's answer (1 without one).
+s32 InstanceNodeCanChangeChunk(InstanceNode* node, ChunkData* from, LinkView* to);
+
+// Whether int property 0 of the node's object context holder is 1.
+bool IsInstanceNodePropertyOne(const InstanceNode* node);
