@@ -40,6 +40,10 @@ namespace object_node_slot {
 inline constexpr u32 kRemoved = 88;        // slot 11 (): taken out of the game with its instance
 inline constexpr u32 kMotionActive = 120;  // slot 15 () -> non-zero while motion or physics runs
 inline constexpr u32 kRelease = 208;       // slot 26 (speed, Vector4*): released by its holder
+// The three steps that put a node back at its placement; the level reset runs them in this order.
+inline constexpr u32 kPlacementFirst = 280;   // slot 35 ()
+inline constexpr u32 kPlacementSecond = 160;  // slot 20 ()
+inline constexpr u32 kPlacementThird = 168;   // slot 21 (1)
 }  // namespace object_node_slot
 
 inline void ObjectNodeRemoved(GameNode* node) { CallClassTableAt<void>(node, 20, object_node_slot::kRemoved); }

@@ -70,3 +70,7 @@ void ResetContextLists(s32 value);
 s32 RemoveHomelessAndDestroyOne();
 // Drains the queues, then sends the filter's contexts of a dormant list homeless.
 void EvictContexts(InstanceContext** head, s32 flag, const ContextFilter* filter);
+
+// The instance-context unload of a chunk: releases the links of that chunk's instance contexts and
+// destroys them (the word names what is unloaded, as the chunk code's reset passes it on).
+void UnloadChunkInstanceContexts(u32 word);

@@ -1,10 +1,12 @@
 #include "game/objects/chunk_table.h"
 
+#include "game/agents/object_node.h"
 #include "game/agents/route_network.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_manager.h"
@@ -14,6 +16,7 @@
 #include "game/objects/object_resources.h"
 #include "game/platform/imports.h"
 #include "game/instances/instance_context.h"
+#include "game/world/chunk_walk.h"
 #include "game/world/placement_query.h"
 
 namespace {
@@ -255,6 +258,28 @@ void ResetPersistentFlags(ChunkTable* t, u32, s32 both) {
     if (both != 0 && e->saved != nullptr) ClearFlagSet(e->saved);
   }
   ClearCounters(t);
+}
+
+void ResetChunkInstances(const ChunkWalkRequest* request) {
+  ChunkWalkIterator* walk = InitChunkWalkIterator(request->word_a, request->word_b);
+  if (walk == nullptr) return;
+  if (ChunkListAcceptRequest(GetChunkListData_(), walk, request->kind_mask) != 0) {
+    for (ChunkWalkIteratorFirst(walk); ChunkWalkIteratorAtEnd(walk) == 0; ChunkWalkIteratorNext(walk)) {
+      InstanceContext* c = ChunkWalkIteratorCurrent(walk);
+      GameNode* node = c != nullptr ? c->nodes.nodes[kObjectNodeClass] : nullptr;
+      if (node == nullptr) continue;
+      CallClassTableAt<void>(node, 20, object_node_slot::kPlacementFirst);
+      CallClassTableAt<void>(node, 20, object_node_slot::kPlacementSecond);
+      CallClassTableAt<void>(node, 20, object_node_slot::kPlacementThird, s32{1});
+    }
+  }
+  DestroyChunkWalkIterator(walk);
+}
+
+void ResetAndUnloadChunks(ChunkTable*, u32 word, const ChunkWalkRequest* request) {
+  ResetChunkInstances(request);
+  ForEachChunkInstanceNode(word, request);
+  UnloadChunkInstanceContexts(word);
 }
 
 void SetCounter(ChunkTable* t, s32 i, s32 value) {

@@ -25,6 +25,11 @@ void Release(KitObjectNode* node, f32 speed, Vector4* vector) {
   node->last_release_vector = *vector;
 }
 
+void Step(KitObjectNode* node, u32 digit) { node->placement_steps = (node->placement_steps << 4) | digit; }
+void PlacementFirst(KitObjectNode* node) { Step(node, 1); }
+void PlacementSecond(KitObjectNode* node) { Step(node, 2); }
+void PlacementThird(KitObjectNode* node, s32 value) { Step(node, value == 1 ? 3 : 9); }
+
 // A model node as the joint look-up reads it: its record at +36.
 struct ModelNode {
   GameNode base;
@@ -57,10 +62,13 @@ u32 ModelTable() {
 
 u32 ObjectTable() {
   if (g_object_table == 0) {
-    g_object_table = NodeTable(27, &Destroy, &Class)
+    g_object_table = NodeTable(36, &Destroy, &Class)
                          .Entry(object_node_slot::kRemoved, &Removed)
                          .Entry(object_node_slot::kMotionActive, &MotionActive)
                          .Entry(object_node_slot::kRelease, &Release)
+                         .Entry(object_node_slot::kPlacementFirst, &PlacementFirst)
+                         .Entry(object_node_slot::kPlacementSecond, &PlacementSecond)
+                         .Entry(object_node_slot::kPlacementThird, &PlacementThird)
                          .address();
   }
   return g_object_table;

@@ -33,6 +33,8 @@ struct KitObjectNode {
   u32 releases;        // slot 26 calls
   u32 last_release_speed;  // bits
   Vector4 last_release_vector;
+  u32 placement_steps;     // the back-to-placement steps in call order, a hex digit each: 1 for
+                           // slot 35, 2 for slot 20, 3 for slot 21 with 1 (9 with another value)
 };
 static_assert(sizeof(KitObjectNode) >= 304);
 
