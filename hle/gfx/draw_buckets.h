@@ -87,6 +87,8 @@ class Buckets {
   Bucket& row(uint32_t r) { return rows_[Row(r)]; }
   const Bucket& row(uint32_t r) const { return rows_[Row(r)]; }
   uint64_t recorded() const { return recorded_; }
+  // The graphics savestate puts the draws recorded back.
+  void SetRecorded(uint64_t recorded) { recorded_ = recorded; }
   uint64_t merges() const { return merges_; }
 
   std::atomic<bool> join_blended{false};   // merge Draws whose blending is on

@@ -17,6 +17,7 @@
 #include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
+#include "hle/gfx/host_hooks.h"
 #include "hle/input/input.h"
 
 namespace qr::gfx {
@@ -99,10 +100,7 @@ bool StartRenderThread(Gfx& gfx) {
 
 // What the device is set to on the drawing thread once it is made.
 void SetUpPresentation(orve_draw* device, const Switches& s) {
-  if (s.present_ct16) {
-    OnRender([device] { orve_draw_set_present_ct16(device, 1, 0); });
-    orvo::notice::Printf("[qr.gfx] present: %s\n", "CT16 (the retail dithered 16-bit copy)");
-  }
+  if (qr_graphics_present_ct16() != 0) ApplyPresentCt16(device, true);
   if (!s.dump_dir.empty() || (harness::Armed() && s.harness_keys.empty())) {
     OnRender([device] { orve_draw_arm_capture(device, 1); });
   }
@@ -123,6 +121,8 @@ bool EnsureDevice() {
   Gfx& gfx = State();
   if (!f.summary_registered) {
     f.summary_registered = true;
+    // The summary ends with the census whether or not a render thread draws the frames.
+    gfx.steps.census_line = &PresentCensusLine;
     std::atexit(&ExitSummary);
   }
   if (gfx.device != nullptr) return true;

@@ -61,6 +61,17 @@ FrameStart ReadFrameStart(const uint8_t* r) {
   return s;
 }
 
+void WriteFrameStart(const FrameStart& s, uint8_t* r) {
+  std::memset(r, 0, kFrameStartBytes);
+  const int32_t words[6] = {s.left, s.top, s.width, s.height, s.frame_width, s.frame_height};
+  for (int i = 0; i < 6; ++i) PutI32(r + 4 * i, words[i]);
+  r[24] = s.red;
+  r[25] = s.green;
+  r[26] = s.blue;
+  r[27] = s.clear_colour;
+  r[28] = s.clear_depth;
+}
+
 void CompleteRenderTarget(uint8_t* r) {
   const float x = float(I32(r + 4)), y = float(I32(r + 8));
   const float w = float(I32(r + 12)), h = float(I32(r + 16));

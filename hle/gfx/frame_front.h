@@ -51,6 +51,8 @@ const Switches& FrontSwitches();
 void StartRendererSize(uint32_t height, bool pal, int32_t* width_out, int32_t* height_out);
 // Decodes a frame start record.
 FrameStart ReadFrameStart(const uint8_t* record);
+// Encodes one as the 32-byte record ReadFrameStart reads (bytes 29..31 zero).
+void WriteFrameStart(const FrameStart& start, uint8_t* record);
 // Writes the viewport matrix and the GS corner into a 112-byte render-target record.
 void CompleteRenderTarget(uint8_t* record);
 // The GS origin of a frame size: 2048 - size / 2 (halving first).

@@ -121,6 +121,10 @@ bool DumpSelected(uint64_t p, const Switches& s) {
 }
 
 uint64_t DrawnPictures() { return P().drawn.load(std::memory_order_acquire); }
+void SetPictureNumber(uint64_t pictures) {
+  P().drawn.store(pictures, std::memory_order_release);
+  SetHandedOver(pictures);
+}
 int LastSubmittedSlot() { return State().last_submitted; }
 double LastPresentCallMs() { return P().present_call_ms; }
 

@@ -56,6 +56,9 @@ bool InDumpRange(uint64_t picture, const Switches& switches);
 
 // The drawn pictures so far, and the last submitted slot and fraction of the presenter.
 uint64_t DrawnPictures();
+// The graphics savestate's restore: the picture numbers go on from `pictures` (the drawn
+// pictures and the number the next hand-over gives, less one).
+void SetPictureNumber(uint64_t pictures);
 int LastSubmittedSlot();
 // The time of the last present call (ms).
 double LastPresentCallMs();

@@ -375,6 +375,8 @@ void PacedPresent(std::unique_lock<std::mutex>& lock) {
   g.pacer.SlotServed(next, t0);
 }
 
+void SetHandedOver(uint64_t pictures) { g_handed_over = pictures; }
+
 void InstallRenderSteps() {
   Gfx& g = State();
   g.steps.current_has_edge = [&g] { return g.current >= 0 && g.slots[g.current].has_edge; };

@@ -21,6 +21,9 @@ namespace qr::gfx {
 // the deferred builds, fills the slot and queues it.
 void HandOver(bool send, uint32_t plan, uint64_t boundary);
 
+// Sets the pictures handed over so far (the graphics savestate's restore; game thread).
+void SetHandedOver(uint64_t pictures);
+
 // The render thread's steps, entered and left with the frame mutex held.
 void FrameStep(std::unique_lock<std::mutex>& lock);
 void PacedPresent(std::unique_lock<std::mutex>& lock);

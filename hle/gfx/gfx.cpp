@@ -10,6 +10,7 @@
 #include "engine/gl/orve_draw.h"
 #include "engine/gl/gpu_lifetime.h"
 #include "hle/app/settings.h"
+#include "hle/gfx/state_section.h"
 
 namespace qr::gfx {
 
@@ -192,7 +193,7 @@ void ReadOptions() {
     gfx.switches = Switches::Read(qr::GetSettings().deterministic);
     gfx.render_wanted.store(gfx.switches.render_thread, std::memory_order_release);
     gfx.rows.join_blended.store(gfx.switches.join_blended, std::memory_order_relaxed);
-    RegisterGraphicsSection();
+    RegisterStateSection();
   });
 }
 

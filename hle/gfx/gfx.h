@@ -182,10 +182,8 @@ void Summary();
 void ApplyVideoSettings(orve_draw* device, int32_t texture_filter, int32_t anisotropy);
 
 // Reads the front's switches into State() on its first call (the runner's deterministic flag
-// included) and registers the graphics savestate section; later calls do nothing. Every front
-// entry that may run first calls it.
+// included) and registers the graphics savestate section (state_section.h); later calls do
+// nothing. Every front entry that may run first calls it.
 void ReadOptions();
-// Registers the graphics savestate section (its owner's part; a stand-in does nothing until then).
-void RegisterGraphicsSection();
 
 }  // namespace qr::gfx

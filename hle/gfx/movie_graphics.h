@@ -1,25 +1,12 @@
-// What the movie player asks of the graphics services: the draw device (engine/gl/orve_draw.h),
-// a way to run work on the render thread, and the movie quad of the frame being built. Making the
-// device is not built yet: graphics_pending.cpp answers "no draw device" (so nothing is uploaded
-// and no quad is recorded). A test may put a recording device in place; the texture calls below
-// then reach it instead of the GL device. Game thread. Render jobs go through the front's
-// render-job queue (hle/gfx/gfx.h).
+// What the movie player asks of the graphics services: the draw device, work on the render thread
+// and the movie quad of the frame being built (the C surface of host_hooks.h), and the device's
+// texture calls as the player makes them. A test may put a recording device in place of the draw
+// device; the texture calls and the movie quad then reach it instead. Game thread.
 #pragma once
 
 #include <cstdint>
 
-struct orve_draw;
-
-// The draw device, or null when there is none.
-orve_draw* qr_graphics_device();
-// Runs function(data) on the render thread and returns once it has run (inline without one).
-void qr_graphics_on_render(void (*function)(void*), void* data);
-// Queues function(data) for the render thread and returns at once (inline without one).
-void qr_graphics_post_render(void (*function)(void*), void* data);
-// Records the movie picture as one opaque textured quad in the last draw bucket of the frame.
-void qr_graphics_record_movie_quad(uint32_t texture, float left, float top, float right,
-                                   float bottom, float u_left, float v_top, float u_right,
-                                   float v_bottom);
+#include "hle/gfx/host_hooks.h"
 
 namespace qr::gfx {
 
@@ -30,7 +17,7 @@ bool MovieTextureUpload(orve_draw* device, uint32_t texture, int32_t width, int3
                         const uint8_t* rgba);
 void MovieTextureDestroy(orve_draw* device, uint32_t texture);
 
-// A device a test puts in place of the missing one.
+// A recording device a test puts in place of the draw device.
 class MovieGraphics {
  public:
   virtual ~MovieGraphics() = default;
@@ -41,7 +28,7 @@ class MovieGraphics {
   virtual void RecordMovieQuad(uint32_t texture, const float screen[4], const float uv[4]) = 0;
 };
 
-// null puts "no draw device" back.
+// null puts the draw device back.
 void SetMovieGraphicsForTesting(MovieGraphics* graphics);
 
 }  // namespace qr::gfx

@@ -163,11 +163,11 @@ std::vector<uint8_t> ScreenModelState() {
   return out;
 }
 
-bool RestoreScreenModelState(const uint8_t* bytes, size_t length) {
-  Store& s = S();
-  s.models.clear();
-  s.ClearBuilder();
-  s.next = kFirstScreenModel;
+namespace {
+
+// Walks the state bytes; each model read goes to `store` when it is not null. False for bytes
+// that are not a whole state (the models read before the fault stay in `store`).
+bool ReadState(const uint8_t* bytes, size_t length, Store* store) {
   if (bytes == nullptr || length == 0) return true;
   if (length < 8) return false;
   const uint32_t count = Load32(bytes);
@@ -180,15 +180,31 @@ bool RestoreScreenModelState(const uint8_t* bytes, size_t length) {
     const uint32_t n = Load32(bytes + at + 8);
     at += 12;
     if (n > kScreenModelVerticesMax || (length - at) / sizeof(ModelVertex) < n) return false;
-    ScreenModel model;
-    model.material = material;
-    model.vertices.resize(n);
-    if (n > 0) std::memcpy(model.vertices.data(), bytes + at, size_t(n) * sizeof(ModelVertex));
+    if (store != nullptr) {
+      ScreenModel model;
+      model.material = material;
+      model.vertices.resize(n);
+      if (n > 0) std::memcpy(model.vertices.data(), bytes + at, size_t(n) * sizeof(ModelVertex));
+      store->models[id] = std::move(model);
+    }
     at += size_t(n) * sizeof(ModelVertex);
-    s.models[id] = std::move(model);
   }
-  s.next = next > 0xF0000000u ? next : kFirstScreenModel;
+  if (store != nullptr) store->next = next > 0xF0000000u ? next : kFirstScreenModel;
   return true;
+}
+
+}  // namespace
+
+bool CheckScreenModelState(const uint8_t* bytes, size_t length) {
+  return ReadState(bytes, length, nullptr);
+}
+
+bool RestoreScreenModelState(const uint8_t* bytes, size_t length) {
+  Store& s = S();
+  s.models.clear();
+  s.ClearBuilder();
+  s.next = kFirstScreenModel;
+  return ReadState(bytes, length, &s);
 }
 
 }  // namespace qr::gfx

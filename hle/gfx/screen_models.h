@@ -28,6 +28,8 @@ std::vector<uint8_t> ScreenModelState();
 // Replaces the store (and empties the builder) with the state bytes; no bytes give an empty store.
 // False for bytes that are not a whole state; the models read before the fault stay.
 [[nodiscard]] bool RestoreScreenModelState(const uint8_t* bytes, size_t length);
+// Whether RestoreScreenModelState would accept the bytes; changes nothing.
+bool CheckScreenModelState(const uint8_t* bytes, size_t length);
 
 }  // namespace qr::gfx
 

@@ -126,6 +126,22 @@ uint32_t LoadAhead(orve_draw* device, uint32_t t, const uint8_t* header, const u
   return handle;
 }
 
+// Makes a decoded texture on the render thread and waits for it: its handle, 0 when refused.
+uint32_t MakeNow(orve_draw* device, const DecodedTexture& d) {
+  static const uint16_t section = prof::Register("texture: made on the drawing thread (the wait)");
+  prof::SectionScope mark(section);
+  load::Timed timed(load::Work::TextureMake, 1);
+  uint32_t handle = 0;
+  OnRender([&] {
+    const int64_t start = load::NowNs();
+    handle = orve_draw_texture_create_gpu_alpha(device, d.width, d.height, d.texels.data());
+    SetLevels(device, handle, d);
+    const int64_t ns = load::NowNs() - start;
+    Eager()->make_us += ns > 0 ? uint64_t(ns / 1000) : 0;
+  });
+  return handle;
+}
+
 uint32_t LoadNow(orve_draw* device, uint32_t t, const uint8_t* header, const uint8_t* data,
                  int32_t n, const TextureHeader& h) {
   DecodedTexture d;
@@ -144,20 +160,7 @@ uint32_t LoadNow(orve_draw* device, uint32_t t, const uint8_t* header, const uin
   }
   DestroyOld(device, t, false);
   if (orvo::env::IsSet("QR_GFX_DUMP_TEXTURES")) DumpTexture(t, d);
-  uint32_t handle = 0;
-  {
-    static const uint16_t section =
-        prof::Register("texture: made on the drawing thread (the wait)");
-    prof::SectionScope mark(section);
-    load::Timed timed(load::Work::TextureMake, 1);
-    OnRender([&] {
-      const int64_t start = load::NowNs();
-      handle = orve_draw_texture_create_gpu_alpha(device, d.width, d.height, d.texels.data());
-      SetLevels(device, handle, d);
-      const int64_t ns = load::NowNs() - start;
-      Eager()->make_us += ns > 0 ? uint64_t(ns / 1000) : 0;
-    });
-  }
+  const uint32_t handle = MakeNow(device, d);
   if (handle == 0) return 0;
   Enter(t, handle, header, std::make_shared<const std::vector<uint8_t>>(data, data + n));
   if (LogEnabled()) {
@@ -214,6 +217,44 @@ void ReleaseTexture(uint32_t t) {
   DestroyHandle(device, it->second, EagerTexturesOn());
   g.map.erase(it);
   TextureChanged(t);
+}
+
+void ForgetAllTextures() {
+  GameTextures& g = Game();
+  if (orve_draw* device = State().device) {
+    std::vector<uint32_t> handles;
+    handles.reserve(g.map.size());
+    for (const auto& [address, handle] : g.map) handles.push_back(handle);
+    OnRender([device, &handles, eager = Eager()] {
+      {
+        std::lock_guard<std::mutex> lock(eager->mutex);
+        eager->pending.clear();
+        eager->ready.clear();
+        eager->failures.clear();
+      }
+      for (uint32_t handle : handles) orve_draw_texture_destroy(device, handle);
+    });
+  }
+  g.map.clear();
+  if (Materials* m = FrontMaterials()) m->cache() = TextureHandleCache();
+  g.sources.clear();
+  ++g_texture_epoch;
+}
+
+bool RestoreTexture(uint32_t t, const uint8_t* header, std::shared_ptr<const std::vector<uint8_t>> data,
+                    std::string* error) {
+  orve_draw* device = State().device;
+  if (device == nullptr || data == nullptr) return true;
+  DecodedTexture d;
+  bool ok;
+  {
+    load::Timed timed(load::Work::TextureDecode, 1);
+    ok = DecodeTextureResource(TextureHeader::Read(header), data->data(), data->size(), &d, error);
+  }
+  if (!ok) return false;
+  const uint32_t handle = MakeNow(device, d);
+  if (handle != 0) Enter(t, handle, header, std::move(data));
+  return true;
 }
 
 void SweepTextureFailures() {

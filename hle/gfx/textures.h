@@ -60,6 +60,15 @@ uint32_t LoadTexture(uint32_t texture, uint32_t header, uint32_t data, int32_t n
 // orve_gfx2_texture_released.
 void ReleaseTexture(uint32_t texture);
 
+// The graphics savestate's restore (game thread): drops the pending eager work and destroys every
+// mapped texture on the render thread, then empties the map, the handle cache and the sources.
+void ForgetAllTextures();
+// Decodes a saved source at once and makes it on the render thread; once made, `t` maps to it
+// and the source is kept. False, with the decoder's message in `error`, when it does not decode;
+// without a device nothing is made (true).
+bool RestoreTexture(uint32_t t, const uint8_t* header,
+                    std::shared_ptr<const std::vector<uint8_t>> data, std::string* error);
+
 // Whether textures are decoded ahead (read on the first call, its line printed then).
 bool EagerTexturesOn();
 // Reports the failed eager decodes and forgets their mappings (game thread).

@@ -21,6 +21,7 @@
 #include "hle/gfx/frame_present.h"
 #include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
+#include "hle/gfx/movie_graphics.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/screen_copies.h"
 #include "hle/gfx/submission.h"
@@ -138,6 +139,48 @@ TEST_F(FrameDevice, AClearAndAQuadReachTheDumpedFrame) {
   }
   EXPECT_EQ(gfx::PresentCount(), 1u);
   EXPECT_EQ(gfx::State().rows.row(1).live, 0u) << "the rows are empty for the next frame";
+}
+
+// The movie player's picture through the real device: a texture made and filled with the
+// player's calls on the device qr_graphics_device gives, drawn by the movie quad of row 27 over
+// the frame's clear.
+TEST_F(FrameDevice, AnUploadedMoviePictureReachesTheDumpedFrame) {
+  fixtures::TempDir dir;
+  fixtures::EnvScope dump("QR_GFX_DUMP_DIR", dir.path());
+  fixtures::EnvScope target("QR_GFX_DUMP_TARGET", "1");
+  fixtures::EnvScope at("QR_GFX_DUMP_AT", "1");
+  Reset();
+  testing::internal::CaptureStderr();
+  orve_graphics_start_renderer(448, 0);
+  StartFrame();
+  orve_draw* device = qr_graphics_device();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device, gfx::State().device);
+  const uint32_t texture = gfx::MovieTextureCreate(device, 4, 4);
+  ASSERT_NE(texture, 0u);
+  // Columns 0 and 1 (200, 60, 40), columns 2 and 3 (30, 90, 220), all opaque.
+  uint8_t rgba[4 * 4 * 4];
+  for (int i = 0; i < 16; ++i) {
+    const bool left = i % 4 < 2;
+    const uint8_t px[4] = {uint8_t(left ? 200 : 30), uint8_t(left ? 60 : 90),
+                           uint8_t(left ? 40 : 220), 255};
+    std::memcpy(rgba + 4 * i, px, 4);
+  }
+  ASSERT_TRUE(gfx::MovieTextureUpload(device, texture, 4, 4, rgba));
+  qr_graphics_record_movie_quad(texture, 100, 100, 200, 150, 0, 0, 1, 1);
+  orve_graphics_present(1);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  Ppm ppm;
+  ASSERT_TRUE(ppm.Read(dir / "frame_000001.ppm")) << lines;
+  const struct {
+    int x, y;
+    uint32_t rgb;
+  } pixels[] = {{104, 110, 0x283CC8}, {104, 145, 0x283CC8}, {196, 110, 0xDC5A1E},
+                {196, 145, 0xDC5A1E}, {90, 125, 0x1E140A}, {150, 160, 0x1E140A}};
+  for (const auto& p : pixels) {
+    EXPECT_EQ(ppm.At(p.x, p.y), p.rgb) << p.x << "," << p.y;
+  }
+  gfx::MovieTextureDestroy(device, texture);
 }
 
 // An armed harness reads each presented picture back from the GL device, rows top first: the saved

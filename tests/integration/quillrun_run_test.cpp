@@ -273,7 +273,11 @@ TEST_F(QuillrunRun, TheSavestateKeysSaveWithASidecarAndLoad) {
   }
   const std::string meta = ReadWhole(slot + ".meta");
   EXPECT_EQ(meta.rfind("frame=3\nwall_ms=", 0), 0u) << meta;
-  EXPECT_TRUE(Has(meta, "\ncomposition=quillrun\nsections=QRCK:v1,")) << meta;
+  EXPECT_TRUE(Has(meta, "\ncomposition=quillrun\nsections=")) << meta;
+  // The sections in registration order: the graphics host's comes with the first reading of the
+  // graphics switches, the clock's with the clock.
+  EXPECT_TRUE(Has(meta, "QRCK:v1,")) << meta;
+  EXPECT_TRUE(Has(meta, "QRGX:v1,")) << meta;
   EXPECT_TRUE(Has(meta, "QRHD:v1,RAM0:v1,QRWA:v1,QRSK:v1,QRMC:v1")) << meta;
 }
 
