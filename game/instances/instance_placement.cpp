@@ -20,6 +20,7 @@
 #include "game/objects/object_instance_context.h"
 #include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/control_packet.h"
 #include "game/script/motion_records.h"
 #include "game/script/script_records.h"
 #include "game/world/ray_cast.h"
@@ -154,8 +155,7 @@ s32 PassPacketFrame(BehaviourRunner* runner, TimeClock* clock) {
   const u32 mode = runner->packet->mode;
   const u32 kind = (mode & kPacketMotionKindMask) >> kPacketMotionKindShift;
   if (kind == 0) return 0;
-  const bool replayable = (mode & 0x68u) == 0x48u || (kind <= 13 && ((0x3418u >> kind) & 1u) != 0);
-  if (replayable && ObjectNodeWord<u32>(n, object_node::kPhysics) == 0 && CutsceneSkips(n)) {
+  if (PacketReplaysSkippedFrames(mode) && ObjectNodeWord<u32>(n, object_node::kPhysics) == 0 && CutsceneSkips(n)) {
     if (const s32 r = CatchUpSkippedMove(runner, clock)) return r;
   }
   return MotionFrame(runner, clock);

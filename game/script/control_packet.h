@@ -6,7 +6,9 @@
 #include "game/platform/module.h"
 
 struct BehaviourRunner;
+struct InstanceContext;
 struct InstanceNodeType0;
+struct ScriptState;
 struct TimeClock;
 struct Trajectory;
 
@@ -66,14 +68,34 @@ inline constexpr u32 kKey = 254;
 inline constexpr u32 kNone = 255;
 }  // namespace packet_target
 
-// One frame of the current packet's motion; a finished motion moves the packet to `previous` and
-// sets kRunnerMotionFinished.
+// The motion kinds whose skipped frames a cutscene skip replays: 3, 4, 10, 12, 13, and 9 and 11
+// (mode & 0x68 == 0x48).
+inline bool PacketReplaysSkippedFrames(u32 mode) {
+  const u32 kind = (mode >> 3) & 0xFu;
+  return (mode & 0x68u) == 0x48u || ((0x3418u >> kind) & 1u) != 0;
+}
+
+// One frame of the current packet's motion (the cutscene catch-up first when a skip drives the
+// agent); a finished motion moves the packet to `previous`, sets kRunnerMotionFinished and clears the
+// Mover's done flags; a packet still current has its waits checked. An agent without Mover has no
+// motion to run: its packet finishes at its first step.
 void StepControlPacketMotion(BehaviourRunner* runner, TimeClock* clock);
+// Finishes the packet (as a finished motion, the Mover untouched) at its wait-until time, or when
+// the watched instance (the agent's focus instance, else `context`) has left the wait state. A
+// packet with kPacketNoWaits ignores both; a watched focus marked removed is dropped.
+void CheckPacketWait(BehaviourRunner* runner, TimeClock* clock, u32 unused, InstanceContext* context);
+// 1 when the agent's slot-1 runner, else its slot-0 runner, has left `state` (LevelLeftState).
+s32 AgentLeftState(InstanceNodeType0* agent, const ScriptState* state);
 // Ends the current packet (moved to `previous`, kRunnerMotionRunning cleared); answers the agent's
-// may-act operation.
+// may-act operation (slot 15). On a yes to a moving packet while the other slot's runner has no
+// moving packet, the Mover's move and turn are marked done.
 s32 StopControlPacket(BehaviourRunner* runner);
-// Writes the trajectory component's pose into the agent's placement before a new packet runs.
+// Writes the trajectory component's pose (its rotation, or its position) into the agent's
+// placement before a new packet runs, when the active motion record leaves the pose to it; an
+// attached agent's rotation goes into its link's relative matrix instead.
 void ApplyTrajectoryPose(Trajectory* trajectory, InstanceNodeType0* agent);
-// Starts the runner's current packet on its agent at the clock's time (kRunnerMotionRunning and the
-// packet start time among what it stamps).
+// Starts the runner's current packet on its agent at the clock's time: the runner's timing and
+// waits, the target (receiver, designator, key or route point), and the move, turn, flight and
+// Mover records by motion kind. A designator or receiver whose object is missing stops the packet
+// at once. Answers whether slot 15 was given.
 s32 ExecuteControlPacket(BehaviourRunner* runner, TimeClock* clock);

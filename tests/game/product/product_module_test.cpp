@@ -66,7 +66,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i) left.push_back(qr::GuestString(qr::rd32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"AddDecalFromDescriptor", "AppendSpringPoint",
-                                            "ApplySpringForce", "ApplyTrajectoryPose",
+                                            "ApplySpringForce",
                                             "BuildWallFromCorners", "CatchUpSkippedMove",
                                             "CharacterPartHolder", "CharacterPartHull",
                                             "ChunkDismissContext", "ChunkListAcceptRequest",
@@ -82,7 +82,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "DestroyGun", "DestroyHull", "DestroyObjectCollision",
                                             "DestroyOgiRecord", "DestroySoundItem",
                                             "DestroySpringRig", "DetachSpringRig",
-                                            "EnterChunkOfLink", "ExecuteControlPacket",
+                                            "EnterChunkOfLink",
                                             "FinishAnimationPlayer", "FollowSpringOwner",
                                             "FollowTransform", "FollowTransformRotated",
                                             "ForEachChunkInstanceNode", "ForgetCutsceneAgent",
@@ -100,10 +100,10 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "JointWorldMatrix", "KeyPointPosition",
                                             "LayOutSpringPoints", "MakeBoxShadowRecord",
                                             "MakeRectangleShadow", "MakeShadowReference",
-                                            "ModelJointForSlot", "MotionFrame",
+                                            "ModelJointForSlot", "MotionFrame", "NearestPointOnPath",
                                             "NodeTargetPlacement", "NoteCutsceneAgent",
                                             "NoteCutscenePassedEvent", "NoteCutsceneTold",
-                                            "PacketInterpolationValue", "PinSpringAnchor",
+                                            "PacketInterpolationValue", "PathDirectionAt", "PinSpringAnchor",
                                             "PlaceAtChunkLink", "PlaceBodyAtMatrix",
                                             "PlayInstanceSound", "PlaySound_", "RayCastChunk",
                                             "ReadAnimation", "ReadOgi", "RegisterAgentTrack",
@@ -113,9 +113,9 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "SetSpringLinkValue", "SetSpringPointVector",
                                             "SpringChainEnds", "StartAnimatorSlot",
                                             "StartHeadTracking", "StepAgentOrientation",
-                                            "StepControlPacketMotion", "StepObjectCollision",
+                                            "StepObjectCollision",
                                             "StepSpringBody", "StopAnimatorSlot",
-                                            "StopControlPacket", "TransformPointByPlacement",
+                                            "TransformPointByPlacement",
                                             "UnloadChunkInstanceContexts", "UseOwnPlacement"}));
 }
 

@@ -3,6 +3,7 @@
 // states, packets that finish, interrupts, the level stack with called behaviours, saved levels,
 // unwinding, and the order of the per-frame update.
 #include "game/agents/instance_node.h"
+#include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -37,6 +38,13 @@ void SetUp() {
   qt::RegisterBehaviourKit();
   g_agent = qt::NewBehaviourAgent();
   qt::KitClock(g_agent)->time = 100;
+  // The trajectory's active motion leaves its pose (7, 8, 9) to the placement.
+  auto* motion = static_cast<TrajectoryMotion*>(MemoryAllocate(sizeof(TrajectoryMotion)));
+  memset(motion, 0, sizeof(TrajectoryMotion));
+  motion->pose_owner = 255;
+  TrajectoryPose* pose = reinterpret_cast<TrajectoryPose*>(g_agent->trajectory);
+  pose->active_motion = motion;
+  pose->position = Vector4{7.0f, 8.0f, 9.0f, 1.0f};
 }
 
 // A starter of main script `main` alone (entry 0 on the agent itself), id main + 100.
@@ -153,7 +161,7 @@ QT_TEST(StateChoice, TheBestScoringBodyWins) {
     QT_EXPECT_EQ(TagsRun(), row.expect);
     if (row.expect != 0) {
       QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, s1));
-      QT_EXPECT_EQ(qt::Calls("StopControlPacket"), 1u);  // a plain state's winner stops the packet
+      QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);  // a plain state's winner stops the packet
     } else {
       // No winner: the plain state without packet or own body is entered and its level left.
       QT_EXPECT_EQ(qt::Calls("AgentStateWithoutPacket"), 1u);
@@ -171,7 +179,7 @@ QT_TEST(StateChoice, OwnBodiesDefaultBodiesAndEntering) {
     u32 first;    // condition of body 0: kKitMeasure passing, kKitDefaultCase, or 0
     bool second;  // a second body, passing with tag 2
     u32 tags;     // tags run in the first frame
-    u32 packets;  // ExecuteControlPacket calls
+    u32 packets;  // packets executed
     bool moved;   // level 0 moved to state 1
   };
   static const Row rows[] = {
@@ -195,13 +203,14 @@ QT_TEST(StateChoice, OwnBodiesDefaultBodiesAndEntering) {
     MajorScript* script = w.Load(1);
     BehaviourRunner* r = Run(1);
     QT_EXPECT_EQ(TagsRun(), row.tags);
-    QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), row.packets);
+    QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, row.packets != 0 ? kRunnerMotionRunning : 0u);
     QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, row.moved ? s1 : s0));
     QT_EXPECT_EQ(r->levels[0]->pending_body, nullptr);
     if (row.packets != 0) {
       QT_EXPECT_EQ(r->packet, GuestPointer<ControlPacket>(qt::StateOf(script, s0)->packet));
       QT_EXPECT_EQ(qt::Calls("AgentNewPacket"), 1u);
-      QT_EXPECT_EQ(qt::Calls("ApplyTrajectoryPose"), 1u);  // before the new packet runs
+      // The trajectory's pose went into the placement before the new packet ran.
+      QT_EXPECT_BITS(AgentContext(g_agent)->place->position.x, 0x40E00000u);
     }
   }
 }
@@ -214,7 +223,7 @@ QT_TEST(StateChoice, FinishedPackets) {
   plain.Load(1);
   BehaviourRunner* r = Run(1);
   QT_ASSERT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
-  qt::Answer("StepControlPacketMotion", 1);
+  qt::Answer("MotionFrame", 1);
   QT_EXPECT_EQ(qt::UpdateKitAgent(g_agent), 1u);
   QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
   QT_EXPECT_EQ(r->assignment, nullptr);
@@ -229,18 +238,22 @@ QT_TEST(StateChoice, FinishedPackets) {
   own.Body(s1, KitBody{.measure = -1, .tags = {5}});
   MajorScript* script = own.Load(2);
   r = Run(2);
-  QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), 1u);
-  qt::Answer("StepControlPacketMotion", 1);
+  QT_EXPECT_EQ(r->packet_start, 100);
+  QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
+  qt::KitClock(g_agent)->time = 200;
+  qt::Answer("MotionFrame", 1);
   QT_EXPECT_EQ(qt::UpdateKitAgent(g_agent), 0u);
   QT_EXPECT_EQ(TagsRun(), 4u);
   ControlPacket* next = GuestPointer<ControlPacket>(qt::StateOf(script, s1)->packet);
   QT_EXPECT_EQ(r->packet, next);
   QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, s1));
-  QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), 1u);
+  QT_EXPECT_EQ(r->packet_start, 100);  // not executed yet
+  QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, 0u);
   QT_EXPECT_EQ(qt::Calls("StepAgentOrientation"), 2u);
+  qt::KitClock(g_agent)->time = 300;
   qt::UpdateKitAgent(g_agent);
-  QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("ExecuteControlPacket", 1, 0), GuestAddress(r));
+  QT_EXPECT_EQ(r->packet_start, 300);
+  QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
   QT_EXPECT_EQ(r->packet, next);
 }
 
@@ -270,7 +283,7 @@ QT_TEST(StateChoice, WinnersStopThePacketOrUnwindTheCalls) {
         ExecuteScripts_(qt::StateOf(script, s0), r, l0, qt::KitClock(g_agent), nullptr);
     QT_EXPECT_EQ(t, qt::StateOf(script, s1));
     QT_EXPECT_EQ(TagsRun(), 1u);
-    QT_EXPECT_EQ(qt::Calls("StopControlPacket"), child ? 0u : 1u);
+    QT_EXPECT_EQ(qt::Calls("AgentMayAct"), child ? 0u : 1u);
     QT_EXPECT_EQ(r->packet, child ? &held : nullptr);
     if (child) {
       QT_EXPECT_EQ(r->depth, 0u);
@@ -285,7 +298,7 @@ QT_TEST(StateChoice, Interrupts) {
     const char* label;
     bool to_itself;
     bool packet;  // the other state has a packet
-    u32 packets;  // ExecuteControlPacket calls after the interrupt's frame
+    u32 packets;  // packets executed by the end of the interrupt's frame
   };
   static const Row rows[] = {
       {"to its own state: entered again next evaluation, its packet at once", true, false, 2},
@@ -302,16 +315,17 @@ QT_TEST(StateChoice, Interrupts) {
     BehaviourRunner* r = Run(1);
     QT_ASSERT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
     SetMeasure(qt::BodyOf(qt::StateOf(script, s0), 0), 1);
+    qt::KitClock(g_agent)->time = 200;
     qt::UpdateKitAgent(g_agent);
     ExecutionState* l0 = r->levels[0];
     ScriptState* target = qt::StateOf(script, row.to_itself ? s0 : s1);
     QT_EXPECT_EQ(TagsRun(), 3u);
-    QT_EXPECT_EQ(qt::Calls("StopControlPacket"), 1u);
-    QT_EXPECT_EQ(qt::Calls("StepControlPacketMotion"), 0u);  // the interrupt replaced the motion
+    QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);  // the interrupt stopped the packet
+    QT_EXPECT_EQ(qt::Calls("MotionFrame"), 0u);  // and replaced the motion
     QT_EXPECT_EQ(l0->current, target);
     QT_EXPECT_EQ(l0->previous, row.to_itself ? nullptr : qt::StateOf(script, s0));
     QT_EXPECT_EQ(l0->flags & kLevelReenter, kLevelReenter);
-    QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), row.packets);
+    QT_EXPECT_EQ(r->packet_start, row.packets == 2 ? 200 : 100);
     QT_EXPECT_EQ(r->packet,
                  target->packet != 0 ? GuestPointer<ControlPacket>(target->packet) : nullptr);
   }
@@ -351,7 +365,7 @@ QT_TEST(BehaviourStack, CalledBehaviours) {
     QT_EXPECT_EQ(r->levels[0]->child, GuestPointer<ScriptData>(child->data));
     QT_EXPECT_EQ(LevelIndex(r->levels[1]), 1u);
     QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, row.tags != 0 ? b : a));
-    QT_EXPECT_EQ(qt::Calls("ExecuteControlPacket"), row.packet ? 1u : 0u);
+    QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, row.packet ? kRunnerMotionRunning : 0u);
     if (row.waits) {
       // The calling state is its level's previous state now: the child is not entered again.
       const u32 entered = qt::Calls("AgentStateWithoutPacket");
