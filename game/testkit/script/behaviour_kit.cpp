@@ -205,6 +205,10 @@ void KitScriptWriter::Body(u32 state, const KitBody& body) {
   ++words_[state];
 }
 
+void KitScriptWriter::Packet(u32 state, const KitPacket& packet) {
+  if (state < states_) packet_of_[state] = packet;
+}
+
 MajorScript* KitScriptWriter::Load(u32 id, u32 start) {
   using W = qr::fixtures::ScriptItemWriter;
   g_item.Clear();
@@ -212,7 +216,12 @@ MajorScript* KitScriptWriter::Load(u32 id, u32 start) {
   for (u32 i = 0; i < states_; ++i) {
     g_item.State(words_[i] | (packets_[i] ? W::kPacketFollows : 0) |
                  (i + 1 < states_ ? W::kStateFollows : 0));
-    if (packets_[i]) g_item.Packet(0, 0, 0, nullptr);
+    if (packets_[i]) {
+      const KitPacket& p = packet_of_[i];
+      u8 block[4 * KitPacket::kMostSlots + KitPacket::kMostSlots];
+      p.Block(block);
+      g_item.Packet(static_cast<u8>(p.slots()), static_cast<u8>(p.values()), p.mode(), block);
+    }
   }
   for (u32 i = 0; i < states_; ++i) {
     u32 last = count_;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "game/platform/module.h"
+#include "game/testkit/script/packet_kit.h"
 
 struct BehaviourRunner;
 struct ExecutionState;
@@ -72,12 +73,15 @@ class KitScriptWriter {
   // (0xFFFF none). Answers its index.
   u32 State(u32 flags = 0, bool packet = false, u32 calls = 0xFFFF);
   void Body(u32 state, const KitBody& body);
+  // The packet of a state made with one (State(flags, true)): its mode and slots.
+  void Packet(u32 state, const KitPacket& packet);
   // The script read and registered under `id`, starting in state `start`.
   MajorScript* Load(u32 id, u32 start = 0);
 
  private:
   u32 words_[kMostStates] = {};
   bool packets_[kMostStates] = {};
+  KitPacket packet_of_[kMostStates];
   KitBody bodies_[kMostBodies] = {};
   u32 owners_[kMostBodies] = {};
   u32 states_ = 0;

@@ -1,0 +1,384 @@
+// The control-packet executor on the kit's agent: the runner's timing and waits, packets stopped
+// for a missing object, keys and their facing, straight, ramped, launched, thrown and steered
+// set-ups, timed turns and face-the-move turns, and the trajectory's start pose.
+#include "game/agents/instance_node.h"
+#include "game/agents/trajectory.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/core/math/random.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/control_packet.h"
+#include "game/script/key_path.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+using qt::KitPacket;
+using qt::PacketScene;
+
+constexpr u32 B(f32 v) { return __builtin_bit_cast(u32, v); }
+constexpr u32 kMoves = kPacketTranslates;
+constexpr u32 kTurns = kPacketRotates;
+constexpr u32 Kind(u32 k) { return k << kPacketMotionKindShift; }
+constexpr u32 kOwnPlace = 2;  // target mode 2
+constexpr u32 kLargeBits = 0x7149F2CAu;  // 1e30
+
+// A packet aimed 10 units along +x of the agent (mode 2, offset x 10 and z 0, y missing).
+KitPacket TenAlongX(u32 mode) { return KitPacket(mode | kOwnPlace).Float(4, 10.0f).Float(6, 0.0f); }
+// A packet aimed at the agent's own position exactly (mode 2, all three offset slots given).
+KitPacket OwnStart(u32 mode) { return KitPacket(mode | kOwnPlace).Float(4, 7.0f).Float(5, 7.0f).Float(6, 7.0f); }
+
+}  // namespace
+
+QT_TEST(PacketExecutor, StampsTheRunnerAndEndsPacketsWithoutMotion) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    u32 mover_flags;    // kMoverMoveDone | kMoverTurnDone
+    bool interpolated;  // agent flag bit 24
+    bool flight;        // a flight record was made
+  };
+  const Row rows[] = {
+      {"neither translate nor rotate: both done, ends at its first frame", KitPacket(Kind(1)), 3, false, false},
+      {"a straight move to its own start to the bit is done at once", OwnStart(kMoves), 3, false, false},
+      {"a kind-4 launch to its own start still launches", OwnStart(kMoves | Kind(kPacketKindLaunch)).Float(11, 1.0f),
+       kMoverTurnDone, true, true},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.r->flags |= kRunnerMotionFinished;
+    s.r->previous = s.r->packet = row.packet.Build();
+    s.agent->prototype.flags |= kAgentRamped;
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(s.r->flags & (kRunnerMotionRunning | kRunnerMotionFinished), kRunnerMotionRunning);
+    QT_EXPECT_EQ(s.r->packet_start, 100);
+    QT_EXPECT_EQ(s.r->previous, nullptr);
+    QT_EXPECT_EQ(s.r->wait_until, 0);
+    QT_EXPECT_EQ(s.r->catch_up, 0);
+    QT_EXPECT_EQ(s.r->pose, 255u);
+    QT_EXPECT_EQ(s.agent->mover->flags & 3u, row.mover_flags);
+    QT_EXPECT_EQ((s.agent->prototype.flags & kAgentInterpolated) != 0, row.interpolated);
+    QT_EXPECT_EQ(s.agent->prototype.flags & kAgentRamped, 0u);
+    QT_EXPECT_EQ(s.agent->flight_record != nullptr, row.flight);
+    if (row.flight) {
+      QT_EXPECT_BITS(s.agent->mover->duration, B(1.0f));
+      QT_EXPECT_BITS(s.agent->flight_record->tuning[1], B(20.0f));  // (0 + 1 · 0.5 · 40) / 1
+      QT_EXPECT_BITS(s.agent->flight_record->tuning[2], B(40.0f));  // gravity by default
+      QT_EXPECT_EQ(s.agent->flight_record->mover, s.agent->mover);
+    }
+  }
+}
+
+QT_TEST(PacketExecutor, WaitTimesAndWaitStates) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    s32 wait_until;  // -1: 100 + 9,000 + the random part of r · 2 · 9,000
+    u32 arrival;     // bits of the runner's arrival distance
+    bool drew;       // the generator was advanced
+  };
+  const Row rows[] = {
+      {"slot 10 absent: no wait, slot 15 only the arrival distance", KitPacket().Float(15, 2.0f), 0, B(2.0f), false},
+      {"half a second: 4,500 clock units", KitPacket().Float(10, 0.5f), 4600, 0, false},
+      {"a second and a random part of up to two", KitPacket().Float(10, 1.0f).Float(15, 2.0f), -1, B(2.0f), true},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    qt::SeedLibraryRandom(11);
+    const f32 r = GetRandFloat();
+    const f32 second = GetRandFloat();
+    qt::SeedLibraryRandom(11);
+    s.r->packet = row.packet.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    const s32 expect = row.wait_until >= 0 ? row.wait_until : 9100 + FloatToInt((r * 2.0f) * 9000.0f);
+    QT_EXPECT_EQ(s.r->wait_until, expect);
+    QT_EXPECT_EQ(B(s.r->arrival_distance), row.arrival);
+    QT_EXPECT_EQ(B(GetRandFloat()), B(row.drew ? second : r));
+  }
+
+  // A wait state (without wait time) watches the receiver at the receiver index: it becomes the focus.
+  PacketScene s;
+  InstanceContext* watched = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+  s.r->assignment = qt::NewRecord<BehaviourAssignment>();
+  s.r->assignment->receivers[1] = watched;
+  s.agent->prototype.flags |= kAgentFocusPosition;
+  s.r->packet = KitPacket().Raw(0, 1).Raw(21, 0x1234u).Build();
+  ExecuteControlPacket(s.r, s.clock);
+  QT_EXPECT_EQ(GuestAddress(s.r->wait_state), 0x1234u);
+  QT_EXPECT_EQ(s.agent->prototype.focus.instance, watched);
+  QT_EXPECT_EQ(s.agent->prototype.flags & (kAgentFocusInstance | kAgentFocusPosition), kAgentFocusInstance);
+  QT_EXPECT_EQ(s.r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
+
+  // Without a receiver slot the focus stays.
+  PacketScene t;
+  t.agent->prototype.focus.instance = watched;
+  t.agent->prototype.flags |= kAgentFocusInstance;
+  t.r->packet = KitPacket().Raw(21, 0x1234u).Build();
+  ExecuteControlPacket(t.r, t.clock);
+  QT_EXPECT_EQ(t.agent->prototype.focus.instance, watched);
+}
+
+QT_TEST(PacketExecutor, MissingObjectsStopThePacketUntouched) {
+  struct Row {
+    const char* label;
+    u32 slot;  // 0 receiver, 1 designator
+    u32 code;
+    u32 setup;  // 0 nothing, 1 a hearing record without target, 2 AgentRef removed, 3 kept
+    bool stops;
+  };
+  static const Row rows[] = {
+      {"receiver 251 without focus object", 0, 251, 0, true},
+      {"designator 245 without head tracking", 1, 245, 0, true},
+      {"designator 245 tracking nothing", 1, 245, 1, true},
+      {"designator 247 without AgentRef2", 1, 247, 0, true},
+      {"designator 247 removed: cleared", 1, 247, 2, true},
+      {"designator 247 removed but kept: the target", 1, 247, 3, false},
+      {"designator 248 without AgentRef1", 1, 248, 0, true},
+      {"designator 248 removed: cleared", 1, 248, 2, true},
+      {"designator 251 without focus object", 1, 251, 0, true},
+      {"receiver 9 names nothing: no target, not stopped", 0, 9, 0, false},
+  };
+  for (const Row& row : rows) {
+    qt::AgentParts parts;
+    parts.hearing = row.setup == 1;
+    PacketScene s(parts);
+    InstanceContext* removed = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    removed->flags |= 1u;  // marked removed
+    if (row.setup >= 2) {
+      s.agent->agent_ref1 = s.agent->agent_ref2 = removed;
+      if (row.setup == 3) s.agent->prototype.flags |= kAgentKeepRemovedRef2;
+    }
+    s.r->packet = OwnStart(kMoves | kTurns).Raw(row.slot, row.code).Build();
+    ControlPacket* packet = s.r->packet;
+    ExecuteControlPacket(s.r, s.clock);
+    QT_EXPECT_EQ(s.r->packet == nullptr, row.stops);
+    QT_EXPECT_EQ(s.agent->move_record == nullptr, row.stops);
+    QT_EXPECT_EQ(s.agent->turn_record == nullptr, row.stops);
+    if (row.stops) {
+      QT_EXPECT_EQ(s.r->previous, packet);
+      QT_EXPECT_EQ(s.r->flags & kRunnerMotionRunning, 0u);
+      QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);
+      QT_EXPECT_EQ(s.agent->mover->flags & 3u, 0u);  // a packet without motion kind
+    }
+    if (row.setup == 2) QT_EXPECT_EQ(row.code == 247 ? s.agent->agent_ref2 : s.agent->agent_ref1, nullptr);
+    if (row.setup == 3) QT_EXPECT_EQ(s.agent->agent_ref2, removed);
+  }
+}
+
+QT_TEST(PacketExecutor, KeysByNumberAndByDesignator) {
+  struct Row {
+    const char* label;
+    u32 code;
+    u8 current;  // the key path's current key before
+    bool key_path;
+    u32 target_x;  // bits
+    bool wrapped;
+  };
+  static const Row rows[] = {
+      {"the key count selects key 0 and wraps", 3, 0, true, B(10.0f), true},
+      {"a number below the count selects that key", 1, 0, true, B(20.0f), false},
+      {"one subtraction brings 4 to key 1", 4, 0, true, B(20.0f), false},
+      {"still out of range after one subtraction: no key", 6, 0, true, B(0.0f), false},
+      {"254 the current key", 254, 2, true, B(30.0f), false},
+      {"253 the next key wraps to the first", 253, 2, true, B(10.0f), true},
+      {"no key path: no key", 1, 0, false, B(0.0f), false},
+  };
+  for (const Row& row : rows) {
+    qt::AgentParts parts;
+    parts.key_path = row.key_path;
+    PacketScene s(parts);
+    if (row.key_path) s.AddKeys(3);
+    if (row.key_path) s.agent->key_path->key = row.current;
+    if (row.key_path && !row.wrapped) s.agent->key_path->flags |= kKeyPathWrapped;
+    s.r->packet = KitPacket(kMoves | Kind(1)).Raw(1, row.code).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    QT_ASSERT_TRUE(s.agent->move_record != nullptr);
+    QT_EXPECT_EQ(B(s.agent->move_record->target.x), row.target_x);
+    if (row.key_path && row.code != 254) QT_EXPECT_EQ((s.agent->key_path->flags & kKeyPathWrapped) != 0, row.wrapped);
+  }
+}
+
+QT_TEST(PacketExecutor, TurningKindsFaceTheNeighbourKey) {
+  struct Row {
+    const char* label;
+    u32 kind;
+    u8 key_flags;
+    f32 yaw_y;  // the wanted facing's y (w is its magnitude's partner)
+  };
+  const Row rows[] = {
+      {"kind 5 forwards: toward the next key along +x", kPacketKindTimedTurn, 0, 0.70710677f},
+      {"kind 6 backwards: toward the previous key along -x", 6, kKeysBackwards, -0.70710677f},
+      {"no facing flag: unchanged", kPacketKindTimedTurn, kNoKeyFacing, 0.0f},
+      {"kind 1 does not face", 1, 0, 0.0f},
+  };
+  for (const Row& row : rows) {
+    qt::AgentParts parts;
+    parts.key_path = true;
+    PacketScene s(parts);
+    s.AddKeys(3);
+    s.agent->key_path->flags |= row.key_flags;
+    s.agent->wanted_facing = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    s.r->packet = KitPacket(Kind(row.kind)).Raw(1, 1).Build();
+    ExecuteControlPacket(s.r, s.clock);
+    // The heading's arc-cosine polynomial is good to a few angle units.
+    QT_EXPECT_NEAR(s.agent->wanted_facing.y, row.yaw_y, 1e-4f);
+    QT_EXPECT_NEAR(s.agent->wanted_facing.w, row.yaw_y != 0.0f ? 0.70710677f : 1.0f, 1e-4f);
+  }
+}
+
+QT_TEST(PacketExecutor, StraightMovesAndRamps) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    u32 duration, rate;  // bits
+    u32 velocity_x, cruise_x;
+    bool ramped;
+  };
+  const Row rows[] = {
+      {"10 units at speed 5: 2 s", TenAlongX(kMoves).Float(2, 5.0f), B(2.0f), B(0.5f), B(5.0f), B(0.0f), false},
+      {"ramps 1 and 1: 3 s, the velocity parked as cruise velocity",
+       TenAlongX(kMoves).Float(2, 5.0f).Float(19, 1.0f).Float(20, 1.0f), B(3.0f), 0, B(0.0f), 0, true},
+      {"the ramp request parks the velocity without ramp slots",
+       TenAlongX(kMoves | (2u << kPacketRampRequestShift)).Float(2, 5.0f), B(2.0f), B(0.5f), B(0.0f), B(5.0f), false},
+      {"speed 0: an unbounded duration and no velocity", TenAlongX(kMoves), 0x7F800000u, B(0.0f), B(0.0f), B(0.0f),
+       false},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.r->packet = row.packet.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    const Mover* m = s.agent->mover;
+    QT_EXPECT_BITS(m->duration, row.duration);
+    QT_EXPECT_EQ((s.agent->prototype.flags & kAgentRamped) != 0, row.ramped);
+    QT_EXPECT_EQ(s.agent->prototype.flags & kAgentInterpolated, kAgentInterpolated);
+    QT_EXPECT_EQ(m->flags & 3u, kMoverTurnDone);
+    QT_EXPECT_BITS(m->velocity.x, row.velocity_x);
+    QT_EXPECT_BITS(m->velocity.w, B(1.0f));
+    if (row.ramped) {
+      QT_EXPECT_BITS(s.agent->move_record->ramp_amount, B(10.0f));
+      QT_EXPECT_NEAR(m->rate, 0.33333334f, 1e-6f);
+      QT_EXPECT_NEAR(m->cruise_velocity.x, 3.3333333f, 1e-5f);
+    } else {
+      QT_EXPECT_BITS(m->rate, row.rate);
+      QT_EXPECT_BITS(m->cruise_velocity.x, row.cruise_x);
+    }
+    QT_EXPECT_BITS(s.agent->move_record->delta.x, B(10.0f));
+    QT_EXPECT_BITS(s.agent->move_record->delta.w, B(1.0f));
+  }
+}
+
+QT_TEST(PacketExecutor, ThrownAndSteeredKinds) {
+  PacketScene thrown;
+  thrown.r->packet = TenAlongX(kMoves | Kind(kPacketKindThrown)).Float(16, 2.0f).Float(17, 3.0f).Float(19, -1.0f).Build();
+  ExecuteControlPacket(thrown.r, thrown.clock);
+  PacketFlightRecord* f = thrown.agent->flight_record;
+  QT_ASSERT_TRUE(f != nullptr);
+  QT_EXPECT_EQ(f->flags & kFlightModeMask, 0u);
+  QT_EXPECT_EQ(f->flags & 2u, 2u);  // slot 19 below 0
+  QT_EXPECT_BITS(f->vector.x, B(20.0f));
+  QT_EXPECT_BITS(f->tuning[0], B(2.0f));
+  QT_EXPECT_BITS(f->tuning[1], B(3.0f));
+
+  struct Row {
+    const char* label;
+    u32 kind;
+    bool word3;  // slot 17 given
+    u32 body_bit;
+  };
+  static const Row rows[] = {
+      {"kind 13 marks its body", 13, false, 1u << 4},
+      {"kind 9 clears the mark; slot 17 stops the plain speed", 9, true, 0},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+    s.agent->rigid_body->flags_g = row.body_bit ^ (1u << 4);
+    KitPacket p = TenAlongX(kMoves | Kind(row.kind)).Float(2, 6.0f);
+    if (row.word3) p.Float(17, 4.0f);
+    s.r->packet = p.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    const PacketFlightRecord* g = s.agent->flight_record;
+    QT_ASSERT_TRUE(g != nullptr);
+    QT_EXPECT_EQ(g->flags & kFlightModeMask, 3u << kFlightModeShift);
+    QT_EXPECT_BITS(s.agent->mover->steered_speed, B(6.0f));
+    QT_EXPECT_BITS(s.agent->mover->speed, row.word3 ? B(0.0f) : B(6.0f));
+    QT_EXPECT_BITS(g->tuning[0], B(1.0f));
+    QT_EXPECT_BITS(g->tuning[2], row.word3 ? B(4.0f) : B(0.0f));
+    QT_EXPECT_BITS(g->tuning[3], B(80.0f));
+    QT_EXPECT_EQ(s.agent->rigid_body->flags_g & (1u << 4), row.body_bit);
+  }
+}
+
+QT_TEST(PacketExecutor, TimedTurns) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    u32 rate;  // bits; 0: 1 / the duration, a quarter turn's π/4
+  };
+  // Mode 2 with every Euler slot given turns to the agent's own rotation: no angle to turn.
+  const Row rows[] = {
+      {"a ramped turn of no duration: inverse 10,000",
+       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Float(7, 0).Float(8, 0).Float(9, 0).Float(19, 0).Float(20, 0),
+       0x461C4000u},
+      {"an unramped one: 1e30", KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Float(7, 0).Float(8, 0).Float(9, 0),
+       kLargeBits},
+      {"a quarter turn about y at one radian a second",
+       KitPacket(kTurns | Kind(5) | kOwnPlace).Float(3, 1.0f).Raw(8, 0x3FC90FDBu), 0},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.r->packet = row.packet.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    const Mover* m = s.agent->mover;
+    if (row.rate != 0) {
+      QT_EXPECT_BITS(m->duration, B(0.0f));
+      QT_EXPECT_BITS(m->rate, row.rate);
+      QT_EXPECT_EQ(m->flags & 3u, 3u);  // the turn is done already
+    } else {
+      QT_EXPECT_NEAR(m->duration, 0.7853982f, 2e-4f);  // the half-angle measure of a quarter turn
+      QT_EXPECT_NEAR(m->rate * m->duration, 1.0f, 1e-6f);
+      QT_EXPECT_EQ(m->flags & 3u, kMoverMoveDone);
+    }
+    QT_EXPECT_NEAR(m->turn_speed, 1.0f, 1e-4f);
+  }
+}
+
+QT_TEST(PacketExecutor, FaceTheMoveWithAllOrSomeEulerSlots) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    f32 y, w;  // magnitudes of the target rotation's y and w
+  };
+  const Row rows[] = {
+      {"all three Euler slots: the yaw of the move alone",
+       TenAlongX(kMoves | kTurns | kPacketFacesMove | Kind(1)).Float(7, 0).Raw(8, 0x3FC90FDBu).Float(9, 0), 0.70710677f,
+       0.70710677f},
+      {"slot 8 alone: the move's quarter turn and the given quarter turn", TenAlongX(kMoves | kTurns | kPacketFacesMove | Kind(1)).Raw(8, 0x3FC90FDBu),
+       1.0f, 0.0f},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.r->packet = row.packet.Build();
+    ExecuteControlPacket(s.r, s.clock);
+    const PacketTurnRecord* t = s.agent->turn_record;
+    QT_ASSERT_TRUE(t != nullptr);
+    QT_EXPECT_NEAR(__builtin_fabsf(t->target.y), row.y, 1e-4f);
+    QT_EXPECT_NEAR(__builtin_fabsf(t->target.w), row.w, 1e-4f);
+    QT_EXPECT_NEAR(t->target.x, 0.0f, 1e-5f);
+    QT_EXPECT_NEAR(t->target.z, 0.0f, 1e-5f);
+    // The trajectory starts from the start rotation and position.
+    const TrajectoryPose* pose = reinterpret_cast<const TrajectoryPose*>(s.agent->trajectory);
+    QT_EXPECT_BITS(pose->rotation.w, B(1.0f));
+    QT_EXPECT_BITS(pose->position.x, B(1.0f));
+  }
+}

@@ -1,0 +1,248 @@
+// Where packets aim: motion targets by target mode with and without offsets, turn targets, the
+// launch arc with flight time, apex height or bounce, the wander step of tracked packets, and the
+// facing helpers.
+#include "game/agents/instance_node.h"
+#include "game/core/heap.h"
+#include "game/core/math/random.h"
+#include "game/core/object_place.h"
+#include "game/instances/instance_context.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/control_packet.h"
+#include "game/script/motion_records.h"
+#include "game/script/packet_targets.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+using qt::KitPacket;
+using qt::PacketScene;
+
+constexpr u32 B(f32 v) { return __builtin_bit_cast(u32, v); }
+constexpr f32 kHalf = 0.70710677f;
+
+PacketMoveRecord* NewMove(const PacketScene& s) {
+  PacketMoveRecord* m = InitPacketMoveRecord(qt::NewRecord<PacketMoveRecord>());
+  m->start = Vector4{1, 2, 3, 1};
+  m->mover = s.agent->mover;
+  return m;
+}
+
+// A quarter turn about y (x goes to -z) on the context's place.
+void TurnQuarter(InstanceContext* c) {
+  c->place->rotation = Vector4{0, kHalf, 0, kHalf};
+  c->place->flags |= kPlaceRotationNewer;
+}
+
+void ExpectPoint(const Vector4& v, f32 x, f32 y, f32 z) {
+  QT_EXPECT_NEAR(v.x, x, 1e-5f);
+  QT_EXPECT_NEAR(v.y, y, 1e-5f);
+  QT_EXPECT_NEAR(v.z, z, 1e-5f);
+  QT_EXPECT_BITS(v.w, B(1.0f));
+}
+
+}  // namespace
+
+QT_TEST(PacketTargets, MotionTargetsByMode) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    bool turned, instance, support;
+    Vector4 expect;
+  };
+  const Row rows[] = {
+      {"mode 0 without target, all three offset slots: the origin", KitPacket(0).Float(4, 5).Float(5, 5).Float(6, 5),
+       false, false, false, {0, 0, 0, 1}},
+      {"mode 0 without target, slot 5 alone: the offset itself", KitPacket(0).Float(5, 2), false, false, false, {0, 2, 0, 1}},
+      {"mode 0 at an instance: the offset along the world axes", KitPacket(0).Float(4, 1), true, true, false, {21, 0, 0, 1}},
+      {"mode 2, slots 4 and 6 only: turned by the agent's matrix", KitPacket(2).Float(4, 1).Float(6, 0), true, false,
+       false, {1, 2, 2, 1}},
+      {"mode 2 with all three: the agent's own position", KitPacket(2).Float(4, 1).Float(5, 1).Float(6, 1), true, false,
+       false, {1, 2, 3, 1}},
+      {"mode 3 at an instance, turned by its matrix", KitPacket(3).Float(4, 1), false, true, false, {20, 0, -1, 1}},
+      // 2 along the unit direction from the agent (1, 2, 3) to the instance: (19, -2, -3) / sqrt(374).
+      {"mode 4 at an instance, turned by the facing frame", KitPacket(4).Float(6, 2), false, true, false,
+       {21.964931f, -0.2068351f, -0.3102526f, 1}},
+      {"mode 4 without instance: as it was", KitPacket(4), false, false, false, {5, 5, 5, 1}},
+      {"mode 5: the support box's max-x, min-z corner at the agent's height", KitPacket(5).Float(4, 1).Float(6, -1),
+       false, false, true, {12, 2, 16, 1}},
+      {"mode 5 without rigid body: as it was", KitPacket(5).Float(4, 1), false, false, false, {5, 5, 5, 1}},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    if (row.turned) TurnQuarter(s.context);
+    InstanceContext* other = qt::NewPlacedContext(nullptr, 20, 0, 0);
+    TurnQuarter(other);
+    if (row.support) {
+      InstanceContext* support = qt::NewPlacedContext(nullptr, 10, 5, 20);
+      f32* box = GuestPointer<f32>(GuestAddress(support) + 96);  // minimum, then maximum
+      const f32 corners[8] = {-2, 0, -4, 1, 2, 1, 4, 1};
+      for (u32 i = 0; i < 8; ++i) box[i] = corners[i];
+      s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+      s.agent->rigid_body->carrier = support;
+    }
+    s.r->packet = row.packet.Build();
+    PacketMoveRecord* m = NewMove(s);
+    m->target = Vector4{5, 5, 5, 0};
+    ResolveMotionTarget(m, s.r, PacketAim{nullptr, nullptr, row.instance ? other : nullptr, nullptr});
+    ExpectPoint(m->target, row.expect.x, row.expect.y, row.expect.z);
+    ExpectPoint(m->delta, m->target.x - 1, m->target.y - 2, m->target.z - 3);
+  }
+
+  // Keys and route points come before the instance; mode 3 leaves a key's target as it was.
+  PacketScene s;
+  const Vector4 key = {7, 8, 9, 0};
+  InstanceContext* other = qt::NewPlacedContext(nullptr, 20, 0, 0);
+  s.r->packet = KitPacket(0).Build();
+  PacketMoveRecord* m = NewMove(s);
+  ResolveMotionTarget(m, s.r, PacketAim{&key, nullptr, other, nullptr});
+  ExpectPoint(m->target, 7, 8, 9);
+  s.r->packet = KitPacket(3).Build();
+  m->target = Vector4{5, 5, 5, 1};
+  ResolveMotionTarget(m, s.r, PacketAim{&key, nullptr, other, nullptr});
+  ExpectPoint(m->target, 5, 5, 5);
+}
+
+QT_TEST(PacketTargets, TurnTargetsByMode) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    bool key;
+    f32 y, w;  // of the target rotation
+  };
+  const Row rows[] = {
+      {"mode 0 at a key: the wanted facing", KitPacket(0).Float(7, 0).Float(8, 0).Float(9, 0), true, kHalf, kHalf},
+      {"mode 0 at a key with a quarter turn about y after it", KitPacket(0).Raw(8, 0x3FC90FDBu), true, 1, 0},
+      {"mode 0 with nothing, all Euler slots: the identity", KitPacket(0).Float(7, 0).Float(8, 0).Float(9, 0), false, 0, 1},
+      {"mode 0 with nothing, slot 8 alone: the Euler rotation", KitPacket(0).Raw(8, 0x3FC90FDBu), false, kHalf, kHalf},
+      {"mode 4: as it was", KitPacket(4), false, 0.5f, 0.5f},
+      {"mode 5 without support: the agent's rotation, not combined", KitPacket(5).Raw(8, 0x3FC90FDBu), false, 0, 1},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    s.agent->wanted_facing = Vector4{0, kHalf, 0, kHalf};
+    const Vector4 key = {7, 8, 9, 1};
+    s.r->packet = row.packet.Build();
+    PacketTurnRecord* t = InitPacketTurnRecord(qt::NewRecord<PacketTurnRecord>());
+    t->target = Vector4{0.5f, 0.5f, 0.5f, 0.5f};
+    ResolveTurnTarget(t, s.r, PacketAim{row.key ? &key : nullptr, nullptr, nullptr, nullptr});
+    QT_EXPECT_NEAR(__builtin_fabsf(t->target.y), row.y, 1e-4f);
+    QT_EXPECT_NEAR(__builtin_fabsf(t->target.w), row.w, 1e-4f);
+  }
+
+  // Slot 17 snaps the yaw to its multiples: 0.7 of a quarter turn to a quarter turn.
+  PacketScene s;
+  s.r->packet = KitPacket(0).Raw(8, 0x3F8CBF0Au).Raw(17, 0x3FC90FDBu).Build();  // 1.0996 rad; π/2
+  PacketTurnRecord* t = InitPacketTurnRecord(qt::NewRecord<PacketTurnRecord>());
+  ResolveTurnTarget(t, s.r, PacketAim{});
+  QT_EXPECT_NEAR(t->target.y, kHalf, 1e-4f);
+  QT_EXPECT_NEAR(t->target.w, kHalf, 1e-4f);
+}
+
+QT_TEST(PacketTargets, LaunchArcs) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    f32 gravity, dy, falling;  // the Mover's vertical velocity before
+    u32 duration, rate, vertical;
+  };
+  const Row rows[] = {
+      {"flight time 1, level, gravity 40: vertical speed 20", KitPacket().Float(11, 1), 40, 0, 0, B(1.0f), B(1.0f),
+       B(20.0f)},
+      {"no slots 11, 20 and 2: the fall time to the target's height", KitPacket(), 40, -5, 0, B(0.5f), B(2.0f), B(0.0f)},
+      {"apex height 5 on the level: up and down", KitPacket().Float(2, 5), 40, 0, 0, B(1.0f), B(1.0f), B(20.0f)},
+      {"bounce 0.5 while falling at -10: up at 5", KitPacket().Float(20, 0.5f), 40, 0, -10, B(0.25f), B(4.0f), B(5.0f)},
+      {"gravity 0 without flight time: no arc, no infinities", KitPacket(), 0, -5, 0, B(0.0f), 0x7149F2CAu, B(0.0f)},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    Mover* mover = s.agent->mover;
+    mover->velocity.y = row.falling;
+    PacketFlightRecord* f = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
+    f->mover = mover;
+    f->flags = 0;
+    const Vector4 delta = {0, row.dy, 0, 1};
+    SetUpLaunch(f, row.packet.Build(), nullptr, &delta, row.gravity);
+    QT_EXPECT_EQ(f->flags & kFlightModeMask, 1u << kFlightModeShift);
+    QT_EXPECT_BITS(mover->duration, row.duration);
+    QT_EXPECT_BITS(mover->rate, row.rate);
+    QT_EXPECT_BITS(mover->velocity.y, row.vertical);
+    QT_EXPECT_BITS(f->tuning[1], row.vertical);
+    QT_EXPECT_BITS(f->tuning[2], B(row.gravity));
+    QT_EXPECT_BITS(mover->velocity.x, B(0.0f));
+    QT_EXPECT_BITS(f->tuning[0], B(0.0f));
+  }
+
+  // Across 3 along x and 4 along z in a second: 5 a second along the unit direction.
+  PacketScene s;
+  PacketFlightRecord* f = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
+  f->mover = s.agent->mover;
+  const Vector4 delta = {3, 0, 4, 1};
+  SetUpLaunch(f, KitPacket().Float(11, 1).Build(), nullptr, &delta, 40);
+  QT_EXPECT_BITS(f->tuning[0], B(5.0f));
+  QT_EXPECT_NEAR(s.agent->mover->velocity.x, 3.0f, 1e-5f);
+  QT_EXPECT_NEAR(s.agent->mover->velocity.z, 4.0f, 1e-5f);
+  QT_EXPECT_BITS(s.agent->mover->velocity.w, B(1.0f));  // not written
+}
+
+QT_TEST(PacketTargets, WanderFollowsTheTrackedTarget) {
+  struct Row {
+    const char* label;
+    KitPacket packet;
+    bool tracked;
+    bool drawn;  // a new offset was drawn
+    bool added;  // the offset was added to the target
+  };
+  const Row rows[] = {
+      {"chance 0: no new offset, the stored one still added", KitPacket(kPacketTracks).Float(18, 0).Float(19, 1), true,
+       false, true},
+      {"chance 1: a sideways offset of up to slot 19", KitPacket(kPacketTracks).Float(18, 1).Float(19, 1), true, true,
+       true},
+      {"no wander chance: the target alone", KitPacket(kPacketTracks), true, false, false},
+      {"no tracked target: nothing this frame", KitPacket(kPacketTracks).Float(18, 1).Float(19, 1), false, false, false},
+  };
+  for (const Row& row : rows) {
+    PacketScene s;
+    qt::SeedLibraryRandom(5);
+    GetRandFloat();
+    const f32 a = GetRandFloat_(1.0f);
+    qt::SeedLibraryRandom(5);
+    if (row.tracked) s.agent->tracked_target = qt::NewPlacedContext(nullptr, 11, 2, 3);  // along +x of the agent
+    s.r->packet = row.packet.Build();
+    PacketMoveRecord* m = NewMove(s);
+    m->target = Vector4{5, 5, 5, 1};
+    m->wander = Vector4{1, 0, 2, 1};
+    StepPacketWander(m, s.r, s.agent);
+    if (!row.tracked) {
+      ExpectPoint(m->target, 5, 5, 5);
+      continue;
+    }
+    const Vector4 wander = row.drawn ? Vector4{0, 0, -a, 1} : Vector4{1, 0, 2, 1};
+    QT_EXPECT_NEAR(m->wander.x, wander.x, 1e-6f);
+    QT_EXPECT_NEAR(m->wander.z, wander.z, 1e-6f);
+    ExpectPoint(m->target, row.added ? 11 + wander.x : 11, 2, row.added ? 3 + wander.z : 3);
+    QT_EXPECT_BITS(m->delta.x, B(10.0f));  // the delta of the target without the wander
+  }
+}
+
+QT_TEST(PacketTargets, FacingHelpers) {
+  Vector4 q;
+  const Vector4 from = {1, 5, 1, 1}, above = {1, 9, 1, 1}, ahead = {1, 0, 4, 1};
+  YawFromPointToPoint(&from, &above, &q);
+  QT_EXPECT_BITS(q.y, B(0.0f));
+  QT_EXPECT_BITS(q.w, B(1.0f));
+  YawFromPointToPoint(&from, &ahead, &q);  // along +z: no turn
+  QT_EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+
+  InstanceContext* a = qt::NewPlacedContext(nullptr, 0, 0, 0);
+  InstanceContext* b = qt::NewPlacedContext(nullptr, 3, 0, 4);
+  Matrix4x4 m;
+  FacingFrameBetween(a, b, &m);
+  QT_EXPECT_NEAR(m.m[8], 0.6f, 1e-6f);
+  QT_EXPECT_NEAR(m.m[10], 0.8f, 1e-6f);
+  QT_EXPECT_BITS(m.m[15], B(1.0f));
+}
