@@ -10,13 +10,27 @@
 namespace qr::gfx {
 namespace {
 
-// `rows` rows of four floats at `address`; false when 0 or not readable.
-bool ReadRows(const MainMemory& memory, uint32_t address, std::array<float, 4>* rows, int n) {
+// `rows` rows of four floats at `address` through `range` (address, length -> pointer or null);
+// false when 0 or not readable.
+template <class Range>
+bool ReadRows(Range&& range, uint32_t address, std::array<float, 4>* rows, int n) {
   if (address == 0) return false;
-  const uint8_t* p = memory.Pointer(address, uint64_t(16) * n);
+  const uint8_t* p = range(address, uint64_t(16) * n);
   if (p == nullptr) return false;
   std::memcpy(rows, p, size_t(16) * n);
   return true;
+}
+
+template <class Range>
+std::optional<Lights> ReadLightsWith(Range&& range, uint32_t record) {
+  const uint8_t* r = record != 0 ? range(record, kModelLightsBytes) : nullptr;
+  if (r == nullptr) return std::nullopt;
+  Lights l;
+  if (!ReadRows(range, rd32(r), l.direction, 3) || !ReadRows(range, rd32(r + 4), l.colour, 3) ||
+      !ReadRows(range, rd32(r + 8), &l.ambient, 1)) {
+    return std::nullopt;
+  }
+  return l;
 }
 
 float Dot3(const std::array<float, 3>& n, const std::array<float, 4>& d) {
@@ -37,14 +51,14 @@ float Clamp01OrHalf(float v) {
 }  // namespace
 
 std::optional<Lights> ReadModelLights(const MainMemory& memory, uint32_t record) {
-  const uint8_t* r = memory.Pointer(record, kModelLightsBytes);
-  if (record == 0 || r == nullptr) return std::nullopt;
-  Lights l;
-  if (!ReadRows(memory, rd32(r), l.direction, 3) || !ReadRows(memory, rd32(r + 4), l.colour, 3) ||
-      !ReadRows(memory, rd32(r + 8), &l.ambient, 1)) {
-    return std::nullopt;
-  }
-  return l;
+  return ReadLightsWith(
+      [&](uint32_t address, uint64_t length) { return memory.Pointer(address, length); }, record);
+}
+
+std::optional<Lights> ReadModelLights(uint32_t record) {
+  return ReadLightsWith(
+      [](uint32_t address, uint64_t length) -> const uint8_t* { return GuestRange(address, length); },
+      record);
 }
 
 Lights InModelFrame(const Lights& lights, const float* world) {

@@ -36,6 +36,8 @@ static_assert(sizeof(Lights) == 112);
 // fourth components as read); none when the record, an address in it (0 included) or one of its
 // pieces (48, 48 and 16 bytes) is not readable: the draw is then unlit.
 std::optional<Lights> ReadModelLights(const MainMemory& memory, uint32_t record);
+// The same over the bound guest memory.
+std::optional<Lights> ReadModelLights(uint32_t record);
 // The lights in the model's frame under `world` (16 floats, rows): each direction d becomes
 // (R0 . d, R1 . d, R2 . d, 0) over the x, y, z of the first three rows, each dot product
 // accumulated ((0 + x) + y) + z with fused multiply-adds; colours and ambient unchanged.
