@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+#include "tests/fixtures/skin_packet.h"
 
 namespace title::SkinGeometry {
 namespace {
@@ -20,72 +21,18 @@ using orvo::gs::VertexRec;
 uint32_t Bits(float f) { return FloatBits(f); }
 uint32_t Int(int32_t i) { return uint32_t(i); }
 
-constexpr uint32_t kMscal = 0x14000000, kNop = 0;
-constexpr uint32_t kAdc = 0x8000;
+using Packet = qr::fixtures::SkinPacket;
+using Vert = qr::fixtures::SkinVert;
+using qr::fixtures::SkinStcycl;
+using qr::fixtures::SkinUnpackCode;
+constexpr uint32_t kMscal = qr::fixtures::kSkinMscal, kAdc = qr::fixtures::kSkinAdc;
 constexpr float kOrigin = 2048.0f;
 
+std::vector<Vert> StripOf(uint32_t n) { return qr::fixtures::SkinStripOf(n); }
 uint32_t UnpackCode(uint32_t format, uint32_t num, uint32_t address) {
-  return 0x60000000u | (format << 24) | ((num & 0xFF) << 16) | 0x8000u | address;
+  return SkinUnpackCode(format, num, address);
 }
-uint32_t Stcycl(uint32_t cl, uint32_t wl) { return 0x01000000u | (wl << 8) | cl; }
-
-struct Vert {
-  int32_t x, y, z;
-  uint32_t flags;
-  int32_t rgba[4] = {200, 100, 50, 128};
-};
-
-// VIF codes after the DMA tag; Bytes() pads with NOPs to whole quadwords and writes the tag.
-class Packet {
- public:
-  Packet& Code(uint32_t code) {
-    words_.push_back(code);
-    return *this;
-  }
-  Packet& V4(uint32_t address, const std::vector<Quadword>& qws) {
-    Code(UnpackCode(0xC, uint32_t(qws.size()), address));
-    for (const Quadword& q : qws) words_.insert(words_.end(), q.begin(), q.end());
-    return *this;
-  }
-  // The header quadwords of a batch of n vertices at 0 and its vertices at 3.
-  Packet& Batch(const std::vector<Vert>& verts, uint32_t count_word = 0) {
-    const uint32_t n = uint32_t(verts.size());
-    V4(0, Header(n, count_word ? count_word : 4 * n));
-    std::vector<Quadword> qws;
-    for (const Vert& v : verts) {
-      qws.push_back({Int(v.x), Int(v.y), Int(v.z), 0});
-      qws.push_back({16, 16, 0, 0});
-      qws.push_back({0x3F800000, 0, 0, v.flags});
-      qws.push_back({Int(v.rgba[0]), Int(v.rgba[1]), Int(v.rgba[2]), Int(v.rgba[3])});
-    }
-    return V4(3, qws);
-  }
-  static std::vector<Quadword> Header(uint32_t n, uint32_t count_word) {
-    return {{0x8000 | n, 0x30024000, 0x512, 0},
-            {count_word, 0, 0, 0},
-            {Bits(1.0f), Bits(1.0f / 16.0f), 0, 0}};
-  }
-  std::vector<uint8_t> Bytes(uint32_t id = 7, uint32_t address_word = 0) const {
-    std::vector<uint32_t> w = words_;
-    while ((8 + 4 * w.size()) % 16 != 0 || 8 + 4 * w.size() < 32) w.push_back(kNop);
-    const uint32_t qwc = uint32_t((8 + 4 * w.size()) / 16 - 1);
-    std::vector<uint8_t> out(8 + 4 * w.size());
-    const uint32_t tag[2] = {qwc | (id << 28), address_word};
-    std::memcpy(out.data(), tag, 8);
-    std::memcpy(out.data() + 8, w.data(), 4 * w.size());
-    return out;
-  }
-
- private:
-  std::vector<uint32_t> words_;
-};
-
-// n vertices along a zig-zag strip; the first two with ADC set.
-std::vector<Vert> StripOf(uint32_t n) {
-  std::vector<Vert> v;
-  for (uint32_t i = 0; i < n; ++i) v.push_back({int32_t(10 * (i / 2)), int32_t(10 * (i % 2)), 5, i < 2 ? kAdc : 0});
-  return v;
-}
+uint32_t Stcycl(uint32_t cl, uint32_t wl) { return SkinStcycl(cl, wl); }
 
 Result DecodeBytes(const std::vector<uint8_t>& bytes, uint32_t declared, Part& part,
                    bool single = false) {
