@@ -1,5 +1,7 @@
-// Stand-ins of the path queries until the camera and path code is built (game/platform/pending.h):
-// a path is a single point where the agent stands, with no direction.
+// Stand-ins of the camera and path code until it is built (game/platform/pending.h): a path is a
+// single point where the agent stands, with no direction; no camera node is made, so camera and
+// camera-view instances carry none.
+#include "game/camera/camera_nodes.h"
 #include "game/camera/paths.h"
 #include "game/platform/pending.h"
 
@@ -14,4 +16,16 @@ QR_PENDING_STAND_IN(PathDirectionAt);
 void PathDirectionAt(CameraPath*, Vector4* out, f32) {
   QR_NOT_BUILT_YET(PathDirectionAt);
   *out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+QR_PENDING_STAND_IN(InitCameraNode);
+GameNode* InitCameraNode(void*, ChunkData*, const LayoutTrigger*) {
+  QR_NOT_BUILT_YET(InitCameraNode);
+  return nullptr;
+}
+
+QR_PENDING_STAND_IN(InitCameraViewNode);
+CameraViewNode* InitCameraViewNode(void*) {
+  QR_NOT_BUILT_YET(InitCameraViewNode);
+  return nullptr;
 }

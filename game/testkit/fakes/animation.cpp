@@ -4,10 +4,12 @@
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/objects/game_object.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
 void ForgetCutsceneAgent(InstanceContext* context) { qt::NeighbourCall("ForgetCutsceneAgent", 0, context); }
@@ -94,4 +96,17 @@ void StopAnimatorSlot(u32 animator, s32 ticks, u32 slot) {
 
 void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context) {
   qt::NeighbourCall("RegisterAgentTrack", 0, player, model, context);
+}
+
+namespace {
+u32 ModelNodeClass(GameNode*) { return 3; }
+u32 g_model_node_table;  // made on first use in a test
+}  // namespace
+
+// A model node of the kit's class (node class 3), its 24 bytes after the GameNode part zero; the
+// test may answer 0 to have none made.
+GameNode* InitOgiNode(void* memory) {
+  if (qt::NeighbourCall("InitOgiNode", 1, memory) == 0) return nullptr;
+  if (g_model_node_table == 0) g_model_node_table = qt::DefaultNodeClass(10, &ModelNodeClass).address();
+  return qt::NewKitNode(memory, kOgiNodeBytes, g_model_node_table);
 }

@@ -1,9 +1,14 @@
-// Recording fakes of the path queries (built with the camera and path code). A kit path is a record
-// of two vectors: the nearest point the query gives, then the direction:
+// Recording fakes of the camera subsystem's path queries and nodes.
+//
+// A kit path is a record of two vectors: the nearest point the query gives, then the direction:
 //   "NearestPointOnPath" (path, position, out)   writes the first vector; answers the parameter the
 //                                                test queued (qt::F32Answer), 0 when none
 //   "PathDirectionAt" (path, out, parameter)     writes the second vector
+// The nodes are GameNodes of a kit class (camera nodes class 8, camera view nodes class 9) with the
+// rest of their record zero; the test may answer 0 to have none made.
+#include "game/camera/camera_nodes.h"
 #include "game/camera/paths.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
 f32 NearestPointOnPath(CameraPath* path, const Vector4* position, Vector4* out) {
@@ -15,4 +20,29 @@ f32 NearestPointOnPath(CameraPath* path, const Vector4* position, Vector4* out) 
 void PathDirectionAt(CameraPath* path, Vector4* out, f32 parameter) {
   *out = reinterpret_cast<const Vector4*>(path)[1];
   qt::NeighbourCall("PathDirectionAt", 0, path, out, __builtin_bit_cast(u32, parameter));
+}
+
+namespace {
+
+template <u32 kClass>
+u32 CameraNodeClass(GameNode*) {
+  return kClass;
+}
+template <u32 kClass>
+u32 CameraNodeTable() {
+  static u32 table;  // module data: fresh in every test
+  if (table == 0) table = qt::DefaultNodeClass(10, &CameraNodeClass<kClass>).address();
+  return table;
+}
+
+}  // namespace
+
+GameNode* InitCameraNode(void* node, ChunkData* chunk, const LayoutTrigger* camera) {
+  if (qt::NeighbourCall("InitCameraNode", 1, node, chunk, camera) == 0) return nullptr;
+  return qt::NewKitNode(node, kCameraNodeBytes, CameraNodeTable<8>());
+}
+
+CameraViewNode* InitCameraViewNode(void* node) {
+  if (qt::NeighbourCall("InitCameraViewNode", 1, node) == 0) return nullptr;
+  return reinterpret_cast<CameraViewNode*>(qt::NewKitNode(node, kCameraViewNodeBytes, CameraNodeTable<9>()));
 }
