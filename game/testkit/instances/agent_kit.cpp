@@ -12,8 +12,7 @@ namespace {
 
 u32 g_agent_table;  // made on first use in a test
 
-void AgentMessage(Agent*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
-u32 AgentClass(Agent*) { return 1; }
+u32 AgentClass(GameNode*) { return 1; }
 s32 AgentMayAct(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAct", 1, a)); }
 s32 AgentQueueBehaviour(Agent* a, u32 header, u32 argument, u32 force, u32 slot) {
   return static_cast<s32>(NeighbourCall("AgentQueueBehaviour", 1, a, header, argument, force, slot));
@@ -28,16 +27,7 @@ void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacke
 
 u32 AgentTable() {
   if (g_agent_table == 0) {
-    g_agent_table = ClassTable::New(48)
-                        .Entry(node_slot::kHandleMessage, &AgentMessage)
-                        .Entry(node_slot::kDestroy, &DestroyNode_)
-                        .Entry(node_slot::kAttachToContext, &SetContextIfNone)
-                        .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
-                        .Entry(node_slot::kGetNodeIndex, &AgentClass)
-                        .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
-                        .Entry(node_slot::kRestart, &NodeIgnoresRestart)
-                        .Entry(node_slot::kUpdate, &UpdateNode)
-                        .Entry(node_slot::kOnUnlisted, &NodeIgnoresUnlisted)
+    g_agent_table = DefaultNodeClass(48, &AgentClass)
                         .Entry(agent_slot::kMayAct, &AgentMayAct)
                         .Entry(agent_slot::kQueueBehaviour, &AgentQueueBehaviour)
                         .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)

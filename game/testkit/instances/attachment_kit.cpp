@@ -9,6 +9,7 @@
 #include "game/physics/rigid_body.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 
 namespace qt {
 namespace {
@@ -44,15 +45,9 @@ void DestroyModel(ModelNode* node, u32 flag) { DestroyNode_(&node->base, flag); 
 // A node class of the kit: the base node's neutral operations, its destructor and class query.
 template <typename D, typename C>
 ClassTable NodeTable(u32 entries, D destroy, C node_class) {
-  return ClassTable::New(entries)
-      .Entry(node_slot::kDestroy, destroy)
-      .Entry(node_slot::kAttachToContext, &SetContextIfNone)
-      .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
-      .Entry(node_slot::kGetNodeIndex, node_class)
-      .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
-      .Entry(node_slot::kRestart, &NodeIgnoresRestart)
-      .Entry(node_slot::kUpdate, &UpdateNode)
-      .Entry(node_slot::kOnUnlisted, &NodeIgnoresUnlisted);
+  ClassTable table = DefaultNodeClass(entries, node_class);
+  table.Entry(node_slot::kDestroy, destroy);
+  return table;
 }
 
 u32 ModelTable() {

@@ -124,13 +124,12 @@ namespace {
 void ReleaseKitNodeMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
 }  // namespace
 
-ClassTable DefaultNodeClass(u32 entries, u32 (*node_class)(GameNode*)) {
+ClassTable DefaultNodeOperations(u32 entries) {
   ClassTable table = ClassTable::New(entries);
   table.Entry(node_slot::kHandleMessage, &ReleaseKitNodeMessage)
       .Entry(node_slot::kDestroy, &DestroyNode_)
       .Entry(node_slot::kAttachToContext, &SetContextIfNone)
       .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
-      .Entry(node_slot::kGetNodeIndex, node_class)
       .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
       .Entry(node_slot::kRestart, &NodeIgnoresRestart)
       .Entry(node_slot::kUpdate, &UpdateNode)

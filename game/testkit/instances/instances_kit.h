@@ -48,7 +48,13 @@ RecordingNode* NewRecordingNode(u32 node_class, u32 tag = 0);
 // the owner set on attach, agreeing to chunk changes, UpdateNode) and `node_class` as its class
 // index, in a table of `entries` entries; a caller adds its own operations to the answer:
 //   node->table = qt::DefaultNodeClass(13, &MyClass).Entry(96, &MyOperation).address();
-ClassTable DefaultNodeClass(u32 entries, u32 (*node_class)(GameNode*));
+ClassTable DefaultNodeOperations(u32 entries);  // all but the class index
+template <typename C>
+ClassTable DefaultNodeClass(u32 entries, C node_class) {
+  ClassTable table = DefaultNodeOperations(entries);
+  table.Entry(node_slot::kGetNodeIndex, node_class);
+  return table;
+}
 // A zeroed node of `bytes` on the game heap, constructed as a GameNode with the class table.
 GameNode* NewKitNode(void* memory, u32 bytes, u32 table);
 

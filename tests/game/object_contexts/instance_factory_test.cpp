@@ -108,7 +108,7 @@ QT_TEST(InstanceFactory, RequestSetters) {
   };
   for (const Case& c : cases) {
     c.set(f);
-    QT_EXPECT_EQ(f->requests, c.expected);
+    if (f->requests != c.expected) QT_FAIL(c.label);
   }
 }
 
@@ -249,7 +249,7 @@ QT_TEST(InstanceFactory, PlacementMarksMovedOnlyOnChange) {
     const s32 angles[3] = {0, k.angle_y, 0};
     InstanceContext* c = CreateInstance(w.factory, w.entry, 0xFFFF, &k.position, angles);
     QT_ASSERT_NE(c, nullptr);
-    QT_EXPECT_EQ((c->flags & kContextOnMovedList) != 0, k.moved);
+    if (((c->flags & kContextOnMovedList) != 0) != k.moved) QT_FAIL(k.label);
   }
 }
 
@@ -352,8 +352,7 @@ QT_TEST(InstanceFactory, ConfigureContextFlags) {
     InstanceContext* c = qt::NewContext(nullptr);
     c->flags = 0;
     QT_EXPECT_EQ(ConfigureContext(w.factory, w.entry, nullptr, &r, c), 0u);
-    QT_EXPECT_EQ(c->flags, k.expected);
-    QT_EXPECT_EQ(c->slot, k.spawned_slot ? 0 : -1);
+    if (c->flags != k.expected || c->slot != (k.spawned_slot ? 0 : -1)) QT_FAIL(k.label);
   }
 }
 
@@ -521,6 +520,6 @@ QT_TEST(InstanceFactory, PickBestAlignedLink) {
     Matrix4x4 m{};
     m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;  // row 2 looks along +z from the origin
     InstanceContext* best = PickBestAlignedLink(reinterpret_cast<InstanceNode*>(o.node), &m);
-    QT_EXPECT_EQ(best, k.expected < 0 ? nullptr : linked[k.expected]);
+    if (best != (k.expected < 0 ? nullptr : linked[k.expected])) QT_FAIL(k.label);
   }
 }
