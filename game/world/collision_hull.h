@@ -2,6 +2,7 @@
 // subsystems make and destroy them. The world gives them their behaviour. Game fiber only.
 #pragma once
 
+#include "game/core/math/vector.h"
 #include "game/platform/module.h"
 
 struct CollisionHull;
@@ -10,3 +11,6 @@ struct CollisionHull;
 void InitHull(CollisionHull* hull);
 // Frees the hull's data and, on bit 0 of `flags`, the hull.
 void DestroyHull(CollisionHull* hull, u32 flags);
+// Builds a pyramid (apex, then the four base corners: four side triangles and the base quad) into
+// `hull`.
+void BuildPyramidHull(CollisionHull* hull, const Vector4* points);

@@ -47,3 +47,8 @@ void DestroyObjectCollision(CollisionInformation* info, u32 flags);
 // After a move: rebuilds stale hulls and the world box and re-homes the owner in its chunk's
 // placement grid; answers the chunk the owner stands in afterwards (0: none).
 ChunkData* StepObjectCollision(CollisionInformation* info);
+
+// Gives the collision information a fixed placement matrix (a copy, replacing an earlier one) and
+// recomputes its world box from its hulls.
+struct Matrix4x4;
+void SetFixedCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix);

@@ -121,3 +121,9 @@ void InitContactReport(ReferenceSet* report, InstanceContext*) {
   QR_NOT_BUILT_YET(InitContactReport);
   InitReferenceSet(report);
 }
+
+QR_PENDING_STAND_IN(BuildPyramidHull);
+void BuildPyramidHull(CollisionHull*, const Vector4*) { QR_NOT_BUILT_YET(BuildPyramidHull); }
+
+QR_PENDING_STAND_IN(SetFixedCollisionMatrix);
+void SetFixedCollisionMatrix(CollisionInformation*, const Matrix4x4*) { QR_NOT_BUILT_YET(SetFixedCollisionMatrix); }
