@@ -245,8 +245,30 @@
   VAR(VerticalResolution, u32, 0x0030AAE8u)       /* the renderer's frame height */ \
   VAR(SceneryWorld, u32, 0x0030A920u)              /* guest pointer to the scenery world the noise query reads */ \
   VAR(PlayerContextRef, u32, 0x0030A928u)          /* the played instance's counted reference record, 0 none */ \
-  VAR(ScriptStatic30A930, u32, 0x0030A930u)        /* cleared at module start; no reader known */ \
+  VAR(ShooterReference, u32, 0x0030A930u)          /* the last shooter's counted reference record, cleared at module start */ \
   VAR(ScriptStatic30A950, u32, 0x0030A950u)        /* cleared at module start; no reader known */ \
+  VAR(ActivityBias, u16, 0x0030A948u)              /* the activity test's bias */ \
+  VAR(ActivityLimit, u16, 0x0030A94Au)             /* the activity test's limit */ \
+  VAR(ChunkTransferFlag, u8, 0x00309FF3u)          /* non-zero while an instance is taken out of its chunk */ \
+  ARRAY(PickupSlotParams, u32, 0x003D1E20u, 5)     /* pickup slot table: PickupParams by slot, 0 empty */ \
+  ARRAY(PickupSlotModeLists, u32, 0x003D1E38u, 5)  /*   the mode command lists (ScriptPack array) */ \
+  ARRAY(PickupSlotSetUps, u32, 0x003D1E50u, 5)     /*   the set-up commands */ \
+  ARRAY(PickupSlotInstalled, u8, 0x0030AAA0u, 5)   /*   1 once the slot was installed */ \
+  VAR(PickupModeIds, u32, 0x0030AAA8u)             /*   10 u16 starter ids, one per mode */ \
+  ARRAY(ProjectileSlotParams, u32, 0x003D1E68u, 9) /* projectile slot table: ProjectileParams by slot */ \
+  ARRAY(ProjectileSlotModeLists, u32, 0x003D1E90u, 9) \
+  ARRAY(ProjectileSlotSetUps, u32, 0x003D1EB8u, 9) \
+  ARRAY(ProjectileSlotInstalled, u8, 0x003D1EE0u, 9) \
+  VAR(ProjectileModeIds, u32, 0x0030AAACu)         /*   13 u16 starter ids, one per mode */ \
+  VAR(PickupPhaseOffset, s32, 0x003098DCu)         /* the next pickup's phase offset: 0, 8, ... 40 */ \
+  VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
+  VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \
+  BLOCK(PickupSpinTable, 0x0030AEA0u, 3072)        /* 48 matrices: turned about Y and raised */ \
+  BLOCK(PyramidHull, 0x0030BAA0u, 32)              /* the default pyramid hull's header */ \
+  BLOCK(StreamCopyScratch, 0x003D5870u, 2048)      /* CopyStreamInto's piece buffer */ \
+  BLOCK(PickupNodeMethods, 0x002EE200u, 336)       /* class table of InstanceNodeType1, to slot 41 */ \
+  BLOCK(ProjectileNodeMethods, 0x002EE098u, 336)   /* class table of InstanceNodeType8, to slot 41 */ \
+  BLOCK(HudGroupDataSourceMethods, 0x002F5390u, 32) /* class table of HudGroupDataSource, to slot 3 */ \
   VAR(CurrentScriptCall, u32, 0x0030A100u)         /* the behaviour runner under update, 0 none */ \
   VAR(ScriptStateBodyPtr, u32, 0x0030A0B8u)        /* the state body whose condition is weighed, 0 none */ \
   VAR(ScriptConditionPtr, u32, 0x0030A0BCu)        /* the condition being weighed */ \

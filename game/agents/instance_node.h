@@ -169,3 +169,26 @@ inline InstanceContext* AgentContext(const Agent* agent) { return agent->prototy
 CharacterPlacement* NodeTargetPlacement(GameNode* node);
 // Makes the embedded placement the one in force and frees the optional separate one.
 void UseOwnPlacement(GameNode* node);
+
+// The InstanceNodePrototype class (class table at 0x3011C0), the base of every object node and of
+// the title's pickup and projectile nodes. The agents' code gives these their behaviour.
+struct ChunkEntry;
+struct ObjectInstanceContextBase;
+inline constexpr u32 kPrototypeHasBody = 1u << 2;    // node flags: a physics body
+inline constexpr u32 kPrototypeHandOn = 1u << 8;     // node flags: hand a pickup on
+// The default constructor (placement record empty, no chunk name) and the one named after the
+// entry's chunk; the destructor (bit 0 of `flags` frees the node).
+InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node);
+InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry);
+void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags);
+// Operations 11 to 17 that the derived nodes keep: the removal hook (before the context is
+// deactivated), the object context store (0 clears it), operation 13 (context) before a restart's
+// placement is applied, the motion-start hook, and operation 17 whose answer a reset returns.
+void PrototypeRemovalHook(InstanceNodePrototype* node);
+void PrototypeSetObjectContext(InstanceNodePrototype* node, ObjectInstanceContextBase* context);
+void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context);
+void PrototypeStartMotion(InstanceNodePrototype* node);
+s32 PrototypeResetAnswer(InstanceNodePrototype* node);
+// The current target of a node of class 1 (a character's), null when none.
+InstanceContext* PrototypeCurrentTarget(InstanceNodePrototype* node);
+void ClearPrototypeCurrentTarget(InstanceNodePrototype* node);

@@ -7,6 +7,10 @@
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
 #include "game/agents/motion_frame.h"
+#include "game/agents/particle_set.h"
+#include "game/agents/steering.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
 #include "game/platform/pending.h"
 
 // No object node holds a placement yet.
@@ -74,3 +78,80 @@ bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
   QR_NOT_BUILT_YET(KeyPointPosition);
   return false;
 }
+
+// The empty prototype: the record zeroed, its table, the placement in force its own, no message.
+namespace {
+InstanceNodePrototype* EmptyPrototype(InstanceNodePrototype* node) {
+  auto* bytes = reinterpret_cast<u8*>(node);
+  for (u32 i = 0; i < sizeof(InstanceNodePrototype); ++i) bytes[i] = 0;
+  InitGameNode_(&node->base);
+  node->base.table = qr::guest::kInstanceNodePrototypeMethods;
+  node->placement.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  node->placement.position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  InitCharacterPlacement(&node->placement, nullptr);
+  node->current_placement = &node->placement;
+  node->resource_index = 0xFFFFu;
+  node->byte_8c = 255;
+  node->user_message = -1;
+  return node;
+}
+}  // namespace
+
+QR_PENDING_STAND_IN(InitInstanceNodePrototype);
+InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) {
+  QR_NOT_BUILT_YET(InitInstanceNodePrototype);
+  return EmptyPrototype(node);
+}
+
+QR_PENDING_STAND_IN(DestroyInstanceNodePrototype);
+void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags) {
+  QR_NOT_BUILT_YET(DestroyInstanceNodePrototype);
+  DestroyNode_(&node->base, flags);
+}
+
+QR_PENDING_STAND_IN(PrototypeRemovalHook);
+void PrototypeRemovalHook(InstanceNodePrototype*) { QR_NOT_BUILT_YET(PrototypeRemovalHook); }
+
+QR_PENDING_STAND_IN(PrototypeRestartContext);
+void PrototypeRestartContext(InstanceNodePrototype*, InstanceContext*) { QR_NOT_BUILT_YET(PrototypeRestartContext); }
+
+QR_PENDING_STAND_IN(PrototypeStartMotion);
+void PrototypeStartMotion(InstanceNodePrototype*) { QR_NOT_BUILT_YET(PrototypeStartMotion); }
+
+QR_PENDING_STAND_IN(PrototypeResetAnswer);
+s32 PrototypeResetAnswer(InstanceNodePrototype*) {
+  QR_NOT_BUILT_YET(PrototypeResetAnswer);
+  return 0;
+}
+
+QR_PENDING_STAND_IN(PrototypeCurrentTarget);
+InstanceContext* PrototypeCurrentTarget(InstanceNodePrototype*) {
+  QR_NOT_BUILT_YET(PrototypeCurrentTarget);
+  return nullptr;
+}
+
+QR_PENDING_STAND_IN(ClearPrototypeCurrentTarget);
+void ClearPrototypeCurrentTarget(InstanceNodePrototype*) { QR_NOT_BUILT_YET(ClearPrototypeCurrentTarget); }
+
+// No particle sets: a set is an empty block that holds no emitter, and nothing steers.
+QR_PENDING_STAND_IN(InitParticleSet);
+ParticleSet* InitParticleSet(void* memory) {
+  QR_NOT_BUILT_YET(InitParticleSet);
+  auto* bytes = static_cast<u8*>(memory);
+  for (u32 i = 0; i < kParticleSetBytes; ++i) bytes[i] = 0;
+  return static_cast<ParticleSet*>(memory);
+}
+QR_PENDING_STAND_IN(AddParticleEmitter);
+u32 AddParticleEmitter(ParticleSet*, u32) {
+  QR_NOT_BUILT_YET(AddParticleEmitter);
+  return kParticleSetFull;
+}
+QR_PENDING_STAND_IN(DestroyParticleSet);
+void DestroyParticleSet(ParticleSet* set, u32 flags) {
+  QR_NOT_BUILT_YET(DestroyParticleSet);
+  if ((flags & 1u) != 0) MemoryDeallocate_(set);
+}
+QR_PENDING_STAND_IN(UpdateParticleSet);
+void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
+QR_PENDING_STAND_IN(SteerToward);
+void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }

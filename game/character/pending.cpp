@@ -1,5 +1,6 @@
 // Stand-ins of the playable character's code until it is built (game/platform/pending.h): parts are
 // empty blocks that hold no hull and no reference; a gun is freed.
+#include "game/character/character_aim.h"
 #include "game/character/character_parts.h"
 #include "game/core/heap.h"
 #include "game/libc/string.h"
@@ -24,5 +25,27 @@ CollisionHull* CharacterPartHull(CharacterPartKind, void*, u32) {
 QR_PENDING_STAND_IN(CharacterPartHolder);
 ReferenceRecord** CharacterPartHolder(void*, u32) {
   QR_NOT_BUILT_YET(CharacterPartHolder);
+  return nullptr;
+}
+
+// No character aims: a ride that does not move, motion state 0, no aim point, nothing held.
+QR_PENDING_STAND_IN(RideMotion);
+void RideMotion(u32, Vector4* out) {
+  QR_NOT_BUILT_YET(RideMotion);
+  *out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+}
+QR_PENDING_STAND_IN(CharacterMotionState);
+u32 CharacterMotionState(PlayableCharacterContext*) {
+  QR_NOT_BUILT_YET(CharacterMotionState);
+  return 0;
+}
+QR_PENDING_STAND_IN(GetPartAimPoint);
+s32 GetPartAimPoint(PlayableCharacterContext*, Vector4*) {
+  QR_NOT_BUILT_YET(GetPartAimPoint);
+  return 0;
+}
+QR_PENDING_STAND_IN(GetPartHeldObject);
+InstanceContext* GetPartHeldObject(PlayableCharacterContext*) {
+  QR_NOT_BUILT_YET(GetPartHeldObject);
   return nullptr;
 }

@@ -2,6 +2,7 @@
 #include "game/libc/stdlib.h"
 
 #include "game/guest_map.h"
+#include "game/platform/platform.h"
 
 extern "C" {
 int errno;
@@ -52,3 +53,5 @@ void RunExitList() {
     reinterpret_cast<void (*)()>(static_cast<uintptr_t>(entry))();
   }
 }
+
+void ProgramExit(s32 status) { Platform::System::Exit(status); }

@@ -25,3 +25,6 @@ void* FUN_002cc308(u32 state, u32 bytes);
 s32 FUN_002c79e8(void (*action)());
 // Runs and clears the exit list.
 void RunExitList();
+
+// The C library's exit: ends the run with `status` (Platform::System::Exit); does not return.
+[[noreturn]] void ProgramExit(s32 status);

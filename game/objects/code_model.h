@@ -24,6 +24,13 @@ static_assert(offsetof(CodeModel, words) == 20);
 static_assert(sizeof(CodeModel) == 24);
 
 inline u32 CodeModelPackCount(const CodeModel* m) { return (m->word >> 16) & 0xFFu; }
+// The disc word's low bytes: the model's kind (17 a pickup, 18 a projectile) and its slot in the
+// table of its kind. The packs are the mode command lists, the command list the slot's set-up
+// command, the words the modes' starter ids.
+inline constexpr u32 kPickupCodeModel = 17;
+inline constexpr u32 kProjectileCodeModel = 18;
+inline u32 CodeModelKind(const CodeModel* m) { return m->word & 0xFFu; }
+inline u32 CodeModelSlot(const CodeModel* m) { return (m->word >> 8) & 0xFFu; }
 
 void ReadCodeModel(CodeModel* model, Stream* stream);
 void InitDefaultCodeModel(CodeModel* model);

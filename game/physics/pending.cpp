@@ -2,6 +2,7 @@
 // is moved or pushed.
 #include "game/core/heap.h"
 #include "game/libc/string.h"
+#include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/rigid_body.h"
 #include "game/physics/spring_rig.h"
@@ -74,3 +75,45 @@ void InitContactList(ContactList* set, InstanceContext*, u32) {
 }
 QR_PENDING_STAND_IN(FreeContactBlocks);
 void FreeContactBlocks(ContactList*, u32) { QR_NOT_BUILT_YET(FreeContactBlocks); }
+
+// No body table yet: no body is made, and no node has an awake focus.
+QR_PENDING_STAND_IN(AwakeFocus);
+InstanceContext* AwakeFocus(InstanceNodePrototype*) {
+  QR_NOT_BUILT_YET(AwakeFocus);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(CreateObjectBody);
+DynamicBody* CreateObjectBody(u32, InstanceContext*, u32) {
+  QR_NOT_BUILT_YET(CreateObjectBody);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(RemoveBodyFromTable);
+void RemoveBodyFromTable(u32, DynamicBody*) { QR_NOT_BUILT_YET(RemoveBodyFromTable); }
+QR_PENDING_STAND_IN(SetBodyMassBox);
+void SetBodyMassBox(DynamicBody*, f32, f32, f32, f32) { QR_NOT_BUILT_YET(SetBodyMassBox); }
+QR_PENDING_STAND_IN(SetBodyLimits);
+void SetBodyLimits(DynamicBody*, f32, f32) { QR_NOT_BUILT_YET(SetBodyLimits); }
+QR_PENDING_STAND_IN(SetColliderTuning1);
+void SetColliderTuning1(DynamicBody*, f32) { QR_NOT_BUILT_YET(SetColliderTuning1); }
+QR_PENDING_STAND_IN(SetColliderTuning2);
+void SetColliderTuning2(DynamicBody*, f32) { QR_NOT_BUILT_YET(SetColliderTuning2); }
+QR_PENDING_STAND_IN(SetBodyCollider);
+void SetBodyCollider(DynamicBody*, f32, u8) { QR_NOT_BUILT_YET(SetBodyCollider); }
+QR_PENDING_STAND_IN(ApplyImpulseAt);
+void ApplyImpulseAt(DynamicBody*, const Vector4*, const Vector4*) { QR_NOT_BUILT_YET(ApplyImpulseAt); }
+// No body is ever made, so these are never reached with one.
+QR_PENDING_STAND_IN(DynamicBodyPosition);
+Vector4* DynamicBodyPosition(DynamicBody* body) {
+  QR_NOT_BUILT_YET(DynamicBodyPosition);
+  return reinterpret_cast<Vector4*>(body);
+}
+QR_PENDING_STAND_IN(DynamicBodyVelocity);
+Vector4* DynamicBodyVelocity(DynamicBody* body) {
+  QR_NOT_BUILT_YET(DynamicBodyVelocity);
+  return reinterpret_cast<Vector4*>(body);
+}
+QR_PENDING_STAND_IN(DynamicBodyForce);
+f32* DynamicBodyForce(DynamicBody* body) {
+  QR_NOT_BUILT_YET(DynamicBodyForce);
+  return reinterpret_cast<f32*>(body);
+}

@@ -305,6 +305,10 @@ System::LocalTimeRecord System::LocalTime() {
   orve_system_local_time(GuestAddress(&result));
   return result;
 }
+void System::Exit(int status) {
+  orve_system_exit(u32(status));
+  __builtin_unreachable();
+}
 
 // Time
 void Time::Initialise() { orve_time_initialise(); }

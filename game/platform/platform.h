@@ -192,6 +192,8 @@ s32 InvincibleToExplosions();
 s32 RouteStepsReached();
 s32 NextTestRequest(TestRequest* request);
 LocalTimeRecord LocalTime();
+// Ends the run with `status`; does not return.
+[[noreturn]] void Exit(int status);
 }  // namespace System
 static_assert(sizeof(System::LocalTimeRecord) == 8, "the local time record is 8 bytes");
 

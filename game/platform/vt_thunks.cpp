@@ -2,9 +2,13 @@
 
 #include "game/guest_map.h"
 #include "game/platform/eabi.h"
+#include "game/platform/imports.h"
 #include "game/platform/ports.h"
 
+// Reaching an abstract operation is a programming error; the registered handler may end the run,
+// so the line goes out first.
 void AbstractMethodCallException() {
+  orve_system_kputs(GuestAddress("[quillrun] an abstract operation was called\n"));
   auto handler = reinterpret_cast<void (*)()>(static_cast<uintptr_t>(qr::guest::PureVirtualHandler()));
   handler();
 }

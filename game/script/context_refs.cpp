@@ -29,7 +29,7 @@ void ClearScriptStatics() {
   memset(qr::guest::InstanceContextRefs(), 0, qr::guest::kInstanceContextRefsSize);
   qr::guest::SceneryWorld() = 0;
   qr::guest::PlayerContextRef() = 0;
-  qr::guest::ScriptStatic30A930() = 0;
+  qr::guest::ShooterReference() = 0;
 }
 
 void ConstructBehaviourStatics() {

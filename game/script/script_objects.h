@@ -23,6 +23,7 @@ inline constexpr u32 kCommandHeaderBytes = 12;
 // Byte offsets of the operations in a command's class table.
 inline constexpr u32 kCommandDestroySlot = 8;   // (flags): bit 0 frees; the rest of the list goes too
 inline constexpr u32 kCommandExecuteSlot = 24;
+inline constexpr u32 kCommandExecuteOnSlot = 32;  // (node): runs the command on a node
 inline constexpr u32 kCommandGetSizeSlot = 40;  // -> the object's size in bytes, header included
 
 // A condition: 20 bytes, 24 or 28 for the classes with variant words.

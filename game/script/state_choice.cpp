@@ -13,7 +13,6 @@
 namespace {
 
 constexpr u32 kConditionSense = 1u << 16;  // set: passes below the threshold
-constexpr u32 kCommandExecuteOnSlot = 32;
 constexpr u32 kLeastScore = 0xF149F2CAu;  // -1e30
 
 StateBody* Body(u32 address) { return GuestPointer<StateBody>(address); }

@@ -2,6 +2,7 @@
 // subsystems make and destroy them. The world gives them their behaviour. Game fiber only.
 #pragma once
 
+#include "game/core/math/vector.h"
 #include "game/platform/module.h"
 
 struct CollisionHull;
@@ -13,3 +14,6 @@ void DestroyHull(CollisionHull* hull, u32 flags);
 // Fills the hull as the box between the corners (8 points, 6 face planes, edges).
 struct Vector4;
 void BuildBoxHull(CollisionHull* hull, const Vector4* minimum, const Vector4* maximum);
+// Builds a pyramid (apex, then the four base corners: four side triangles and the base quad) into
+// `hull`.
+void BuildPyramidHull(CollisionHull* hull, const Vector4* points);

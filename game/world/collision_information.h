@@ -55,3 +55,8 @@ void GetInstanceHullBounds(CollisionInformation* info, ObjectPlace* place, Vecto
 // them and the world box stored; with `keep_box` the box itself is kept as well.
 void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32 rebuild_hull,
                      s32 keep_box);
+
+// Gives the collision information a fixed placement matrix (a copy, replacing an earlier one) and
+// recomputes its world box from its hulls.
+struct Matrix4x4;
+void SetFixedCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix);

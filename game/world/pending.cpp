@@ -179,3 +179,8 @@ void DestroyChunkWalkIterator(ChunkWalkIterator*) { QR_NOT_BUILT_YET(DestroyChun
 
 QR_PENDING_STAND_IN(ForEachChunkInstanceNode);
 void ForEachChunkInstanceNode(u32, const ChunkWalkRequest*) { QR_NOT_BUILT_YET(ForEachChunkInstanceNode); }
+QR_PENDING_STAND_IN(BuildPyramidHull);
+void BuildPyramidHull(CollisionHull*, const Vector4*) { QR_NOT_BUILT_YET(BuildPyramidHull); }
+
+QR_PENDING_STAND_IN(SetFixedCollisionMatrix);
+void SetFixedCollisionMatrix(CollisionInformation*, const Matrix4x4*) { QR_NOT_BUILT_YET(SetFixedCollisionMatrix); }

@@ -3,7 +3,12 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/particle_set.h"
+#include "game/agents/steering.h"
 #include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/objects/object_instance_context.h"
 #include "game/instances/placement_store.h"
 #include "game/testkit/qtest.h"
 
@@ -43,4 +48,68 @@ bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const 
   const bool found = qt::NeighbourCall("KeyPointPosition", 0, instance, index, out, offset) != 0;
   if (found) *out = Vector4{static_cast<f32>(index), 0.0f, 0.0f, 1.0f};
   return found;
+}
+
+// The prototype's services, recorded: the constructors make the empty prototype (zeroed, its
+// table, the placement in force its own, no message); the destructor runs the GameNode one.
+namespace {
+InstanceNodePrototype* KitPrototype(InstanceNodePrototype* node) {
+  memset(node, 0, sizeof(InstanceNodePrototype));
+  InitGameNode_(&node->base);
+  node->base.table = qr::guest::kInstanceNodePrototypeMethods;
+  node->placement.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  node->placement.position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  InitCharacterPlacement(&node->placement, nullptr);
+  node->current_placement = &node->placement;
+  node->resource_index = 0xFFFFu;
+  node->byte_8c = 255;
+  node->user_message = -1;
+  return node;
+}
+}  // namespace
+
+InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) {
+  qt::NeighbourCall("InitInstanceNodePrototype", 0, node);
+  return KitPrototype(node);
+}
+void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags) {
+  qt::NeighbourCall("DestroyInstanceNodePrototype", 0, node, flags);
+  DestroyNode_(&node->base, flags);
+}
+void PrototypeRemovalHook(InstanceNodePrototype* node) { qt::NeighbourCall("PrototypeRemovalHook", 0, node); }
+void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context) {
+  qt::NeighbourCall("PrototypeRestartContext", 0, node, context);
+}
+void PrototypeStartMotion(InstanceNodePrototype* node) { qt::NeighbourCall("PrototypeStartMotion", 0, node); }
+s32 PrototypeResetAnswer(InstanceNodePrototype* node) {
+  return static_cast<s32>(qt::NeighbourCall("PrototypeResetAnswer", 0, node));
+}
+// Answers what the test queues (no target otherwise).
+InstanceContext* PrototypeCurrentTarget(InstanceNodePrototype* node) {
+  return reinterpret_cast<InstanceContext*>(qt::NeighbourCall("PrototypeCurrentTarget", 0, node));
+}
+void ClearPrototypeCurrentTarget(InstanceNodePrototype* node) {
+  qt::NeighbourCall("ClearPrototypeCurrentTarget", 0, node);
+}
+
+// Particle sets, recorded: a set is a zeroed block; an added emitter answers slot 0 unless the
+// test answers otherwise. Steering is recorded with its point and factors.
+ParticleSet* InitParticleSet(void* memory) {
+  qt::NeighbourCall("InitParticleSet", 0, memory);
+  memset(memory, 0, kParticleSetBytes);
+  return static_cast<ParticleSet*>(memory);
+}
+u32 AddParticleEmitter(ParticleSet* set, u32 emitter) {
+  return static_cast<u32>(qt::NeighbourCall("AddParticleEmitter", 0, set, emitter));
+}
+void DestroyParticleSet(ParticleSet* set, u32 flags) {
+  qt::NeighbourCall("DestroyParticleSet", 0, set, flags);
+  if ((flags & 1u) != 0) MemoryDeallocate_(set);
+}
+void UpdateParticleSet(ParticleSet* set, GameNode* node, TimeClock* clock) {
+  qt::NeighbourCall("UpdateParticleSet", 0, set, node, clock);
+}
+void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend) {
+  qt::NeighbourCall("SteerToward", 0, context, __builtin_bit_cast(u32, point->x), __builtin_bit_cast(u32, point->y),
+                    __builtin_bit_cast(u32, point->z), __builtin_bit_cast(u32, turn), __builtin_bit_cast(u32, blend));
 }

@@ -2,6 +2,7 @@
 // zeroed; a part keeps its hulls and counted references at the kit's own places (hull n at +16 n of
 // the 304-byte and 368-byte parts, holders at +64, +68 and +72 of the 368-byte part), so tests can
 // give them some. The table and related parts get a class table whose destructor is recorded.
+#include "game/character/character_aim.h"
 #include "game/character/character_parts.h"
 #include "game/core/heap.h"
 #include "game/libc/string.h"
@@ -35,4 +36,22 @@ CollisionHull* CharacterPartHull(CharacterPartKind kind, void* part, u32 n) {
 }
 ReferenceRecord** CharacterPartHolder(void* part, u32 n) {
   return GuestPointer<ReferenceRecord*>(GuestAddress(part) + 64 + 4 * n);
+}
+
+// The aim queries, recorded: motion state 0, no aim point and nothing held unless the test answers;
+// an aim point answered nonzero is (1, 2, 3, 1), a ride's motion (1, 0, 0, 0).
+void RideMotion(u32 ride, Vector4* out) {
+  qt::NeighbourCall("RideMotion", 0, ride);
+  *out = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+}
+u32 CharacterMotionState(PlayableCharacterContext* character) {
+  return static_cast<u32>(qt::NeighbourCall("CharacterMotionState", 0, character));
+}
+s32 GetPartAimPoint(PlayableCharacterContext* character, Vector4* out) {
+  const s32 found = static_cast<s32>(qt::NeighbourCall("GetPartAimPoint", 0, character));
+  if (found != 0) *out = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  return found;
+}
+InstanceContext* GetPartHeldObject(PlayableCharacterContext* character) {
+  return reinterpret_cast<InstanceContext*>(qt::NeighbourCall("GetPartHeldObject", 0, character));
 }

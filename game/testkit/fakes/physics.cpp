@@ -1,6 +1,9 @@
 // Recording fakes of the physics services (floats recorded by their bits).
 #include "game/core/heap.h"
 #include "game/libc/string.h"
+#include "game/agents/instance_node.h"
+#include "game/instances/instance_context.h"
+#include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/rigid_body.h"
 #include "game/physics/spring_rig.h"
@@ -70,3 +73,49 @@ void InitContactList(ContactList* set, InstanceContext* owner, u32 user_word) {
   memset(set, 0, sizeof(ContactList));
 }
 void FreeContactBlocks(ContactList* set, u32 flags) { qt::NeighbourCall("FreeContactBlocks", 0, set, flags); }
+
+// The body table, recorded. A made body is a kit record (position +0, velocity +16, force +32,
+// zeroed) unless the test answers null; the focus query keeps its contract unless answered.
+struct DynamicBody {
+  Vector4 position;
+  Vector4 velocity;
+  f32 force[4];
+};
+
+InstanceContext* AwakeFocus(InstanceNodePrototype* node) {
+  InstanceContext* focus = nullptr;
+  if ((node->flags & kAgentFocusInstance) != 0) {
+    focus = node->focus.instance;
+    if (focus != nullptr && (focus->flags & kContextDormant) != 0) {
+      node->focus.instance = nullptr;
+      node->flags &= ~(kAgentFocusInstance | kAgentFocusPosition);
+      focus = nullptr;
+    }
+  }
+  return reinterpret_cast<InstanceContext*>(qt::NeighbourCall("AwakeFocus", GuestAddress(focus), node));
+}
+DynamicBody* CreateObjectBody(u32 table, InstanceContext* context, u32 kind) {
+  auto* body = static_cast<DynamicBody*>(MemoryAllocate(sizeof(DynamicBody)));
+  memset(body, 0, sizeof(DynamicBody));
+  return reinterpret_cast<DynamicBody*>(
+      qt::NeighbourCall("CreateObjectBody", GuestAddress(body), table, context, kind));
+}
+void RemoveBodyFromTable(u32 table, DynamicBody* body) { qt::NeighbourCall("RemoveBodyFromTable", 0, table, body); }
+void SetBodyMassBox(DynamicBody* body, f32 mass, f32 x, f32 y, f32 z) {
+  qt::NeighbourCall("SetBodyMassBox", 0, body, F(mass), F(x), F(y), F(z));
+}
+void SetBodyLimits(DynamicBody* body, f32 first, f32 second) {
+  qt::NeighbourCall("SetBodyLimits", 0, body, F(first), F(second));
+}
+void SetColliderTuning1(DynamicBody* body, f32 value) { qt::NeighbourCall("SetColliderTuning1", 0, body, F(value)); }
+void SetColliderTuning2(DynamicBody* body, f32 value) { qt::NeighbourCall("SetColliderTuning2", 0, body, F(value)); }
+void SetBodyCollider(DynamicBody* body, f32 value, u8 byte) {
+  qt::NeighbourCall("SetBodyCollider", 0, body, F(value), static_cast<u32>(byte));
+}
+void ApplyImpulseAt(DynamicBody* body, const Vector4* impulse, const Vector4* point) {
+  qt::NeighbourCall("ApplyImpulseAt", 0, body, F(impulse->x), F(impulse->y), F(impulse->z), F(point->x),
+                    F(point->y), F(point->z));
+}
+Vector4* DynamicBodyPosition(DynamicBody* body) { return &body->position; }
+Vector4* DynamicBodyVelocity(DynamicBody* body) { return &body->velocity; }
+f32* DynamicBodyForce(DynamicBody* body) { return body->force; }

@@ -166,8 +166,20 @@ s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
 }
 
 // Hits nothing unless the test answers (qt::AnswerWith can shorten the direction, argument 2).
+// A hit (the answer set for "RayCastChunk") with a query hits the instance answered for
+// "RayCastHitInstance" (none: the world), as the query's count and hit fields say.
 s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option, void* query, u32 mask) {
-  return static_cast<s32>(qt::NeighbourCall("RayCastChunk", 0, chunk, origin, direction, option, query, mask));
+  const s32 hit =
+      static_cast<s32>(qt::NeighbourCall("RayCastChunk", 0, chunk, origin, direction, option, query, mask));
+  if (hit != 0 && query != nullptr) {
+    auto* q = static_cast<PlacementQuery*>(query);
+    auto* instance = reinterpret_cast<InstanceContext*>(qt::NeighbourCall("RayCastHitInstance", 0, query));
+    if (instance != nullptr) {
+      q->count = 1;
+      q->hit = instance;
+    }
+  }
+  return hit;
 }
 
 void SetQuerySkip(PlacementQuery* query, InstanceContext* source) {
@@ -265,4 +277,17 @@ void DestroyChunkWalkIterator(ChunkWalkIterator* walk) {
 
 void ForEachChunkInstanceNode(u32 word, const ChunkWalkRequest* request) {
   qt::NeighbourCall("ForEachChunkInstanceNode", 0, word, request->kind_mask, request->word_a, request->word_b);
+}
+
+// Recorded with the hull and the points' address.
+void BuildPyramidHull(CollisionHull* hull, const Vector4* points) {
+  qt::NeighbourCall("BuildPyramidHull", 0, hull, points);
+}
+// Keeps a copy of the matrix (an earlier one freed), as the world does; the box is not recomputed.
+void SetFixedCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix) {
+  qt::NeighbourCall("SetFixedCollisionMatrix", 0, info, matrix);
+  if (info->fixed_matrix != 0) MemoryDeallocate2_(GuestPointer<void>(info->fixed_matrix));
+  void* copy = MemoryAllocate(sizeof(Matrix4x4));
+  memcpy(copy, matrix, sizeof(Matrix4x4));
+  info->fixed_matrix = GuestAddress(copy);
 }

@@ -1,0 +1,51 @@
+#include "game/loading/hud_group_source.h"
+
+#include "game/core/class_table.h"
+#include "game/guest_map.h"
+#include "game/hud/hud_groups.h"
+#include "game/loading/binary_reader.h"
+#include "game/platform/imports.h"
+
+namespace {
+constexpr u32 kDataAlignment = 64;
+}  // namespace
+
+HudGroupDataSource* InitHudGroupDataSource(HudGroupDataSource* source, u32 group,
+                                           RendererRelatedInGameController* hud) {
+  source->base.table = qr::guest::kHudGroupDataSourceMethods;
+  source->group = group;
+  source->hud = hud;
+  return source;
+}
+
+void DestroyHudGroupDataSource(HudGroupDataSource* source, u32 flags) {
+  SectionReaderInterface_dtor(&source->base, flags);
+}
+
+void HudGroupDataLoaded(HudGroupDataSource* source, u32 data, u32 size, u32*) {
+  BinaryReader reader;
+  CreateBinReader(&reader, GuestPointer<void>(data), size, 0, kDataAlignment);
+  ReadHudGroupData(source->hud, source->group, AsStream(&reader));
+  DeleteBinaryReader(&reader, 2);
+}
+
+void ReadHudGroupData(RendererRelatedInGameController* hud, u32 group, Stream* stream) {
+  if (group >= kHudGroups) {
+    orve_system_kputs(GuestAddress("[quillrun] HUD: a data file for a group the HUD does not have\n"));
+    return;
+  }
+  if (u32* state = HudGroupStateWord(hud, group); state != nullptr) *state &= ~kHudGroupLoading;
+  for (u32 n = 0; n < kHudGroupItems[group]; ++n) {
+    if (HudItem* item = HudGroupItem(hud, group, n); item != nullptr) HudItemReadData(item, stream);
+  }
+}
+
+namespace {
+void NoMoreData(SectionReaderInterface*, u32, u32, u32*) {}
+const ClassTableSlot kHudGroupDataSourceSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&DestroyHudGroupDataSource)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&HudGroupDataLoaded)},
+    {source_slot::kDataFailed, 0, ClassMethod(&NoMoreData)},
+};
+}  // namespace
+QR_CLASS_TABLE(HudGroupDataSource, qr::guest::kHudGroupDataSourceMethods, kHudGroupDataSourceSlots);
