@@ -5,6 +5,7 @@
 #include "game/agents/steering.h"
 #include "game/character/character_aim.h"
 #include "game/core/class_table.h"
+#include "game/core/heap.h"
 #include "game/core/clock.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/geometry.h"
@@ -292,6 +293,12 @@ InstanceNodeType8* InitInstanceNodeType8(void* memory) {
   InitInstanceNodePrototype(&node->prototype);
   InitProjectileNodeFields(node);
   return node;
+}
+
+GameNode* NewProjectileNode() {
+  void* memory = MemoryAllocate(sizeof(InstanceNodeType8));
+  if (memory == nullptr) return nullptr;
+  return &InitInstanceNodeType8(memory)->prototype.base;
 }
 
 void ReleaseProjectileNodeParts(InstanceNodeType8* node) {
