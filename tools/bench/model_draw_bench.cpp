@@ -1,4 +1,4 @@
-// 1,000 rigid instances of a 10-part model a picture through the rigid draw import, over the
+// 1,000 rigid instances of a 10-part model (36 triangles a part) a picture through the rigid draw import, over the
 // recording draw device, built on the CPU: once deferred to 2 build workers and once built at
 // once on the game thread. Counters: instances per second of the game thread in each mode, the
 // speed-up of deferring (the target is at least 2: the game thread's time per instance with
@@ -28,11 +28,17 @@ constexpr int kInstances = 1000;
 constexpr uint32_t kParts = 10;
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// A strip of 20 vertices zig-zagging across a 40-pixel band at height y.
+// One strip of 38 vertices (36 triangles) zig-zagging across a band at height y.
 Part Band(float y) {
-  std::vector<V> strip;
-  for (int i = 0; i < 20; ++i) strip.push_back(V{float(8 * (i / 2)), y + float(10 * (i & 1)), 5});
-  return MakePart({StripSpec{strip, {}, {}}});
+  std::vector<StripSpec> strips;
+  for (int s = 0; s < 1; ++s) {
+    std::vector<V> strip;
+    for (int i = 0; i < 38; ++i) {
+      strip.push_back(V{float(2 * (i / 2) + 40 * s), y + float(10 * (i & 1)), 5});
+    }
+    strips.push_back(StripSpec{strip, {}, {}});
+  }
+  return MakePart(strips);
 }
 
 struct Scene {

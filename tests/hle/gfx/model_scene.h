@@ -10,6 +10,7 @@
 
 #include "game/guest_map.h"
 #include "hle/gfx/floor_split.h"
+#include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/instance_draw.h"
 #include "hle/gfx/model_draws.h"
