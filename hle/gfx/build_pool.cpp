@@ -475,7 +475,17 @@ BuildPool& Builds() {
   return *gfx.pool;
 }
 
-bool DeferringBuilds() { return Builds().workers() > 0; }
+namespace {
+std::atomic<int> g_deferring_mode{-1};
+}  // namespace
+
+bool DeferringBuilds() {
+  return g_deferring_mode.load(std::memory_order_relaxed) != 0 && Builds().workers() > 0;
+}
+
+namespace testing {
+void SetDeferring(int mode) { g_deferring_mode.store(mode == 0 ? 0 : -1); }
+}  // namespace testing
 
 DeferredBuild& ReserveDeferred(uint32_t row, const orve_draw_state& state) {
   Gfx& gfx = State();

@@ -237,4 +237,10 @@ void PostBackgroundJob(BuildJob&& job);
 void DrainBuilds();
 std::string PoolCensusLine(double presents);
 
+namespace testing {
+// Benchmarks and tests: 0 makes DeferringBuilds() false (the pool keeps its workers), any other
+// value puts the answer back to the pool's.
+void SetDeferring(int mode);
+}  // namespace testing
+
 }  // namespace qr::gfx

@@ -47,18 +47,7 @@ class InstanceDraw : public FrameFixture {
     ResetAll();
     FrameFixture::TearDown();
   }
-  static void ResetAll() {
-    State().rows.Clear();
-    ResetSceneForTesting();
-    ::qr::gfx::testing::ResetModels();
-    ::qr::gfx::testing::ResetNativeMeshes();
-    ::qr::gfx::testing::ResetInstanceDraw();
-    ::qr::gfx::testing::ResetBuildJobs();
-    ::qr::gfx::testing::ResetFloorSplits();
-    ::qr::gfx::testing::ResetModelDraws();
-    ::qr::gfx::testing::ResetPartMeshes();
-    ++qr_seam_epoch;  // the slot cache sees the new guest words
-  }
+  static void ResetAll() { ResetModelScene(); }
   // Native meshes off (read again after the switch).
   void CpuOnly() {
     native_off_ = std::make_unique<EnvScope>("QR_GFX_NATIVE_MESH", "0");
@@ -223,8 +212,6 @@ TEST_F(InstanceDraw, ClippedViewsNeedTheWholeBoxInFront) {
     Draw(view);
     ASSERT_GE(Row(8).live, 1u) << c.label;
     EXPECT_EQ(Row(8).draws[0].mesh_id != 0, c.native) << c.label;
-    float b[6];
-    std::memcpy(b, bounds, sizeof b);
     EXPECT_EQ(BoxInFront(part.bounds, view.screen), c.native) << c.label;
   }
 }

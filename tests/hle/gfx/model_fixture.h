@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/model_parts.h"
@@ -30,7 +28,7 @@ struct StripSpec {
   std::vector<uint32_t> colours;              // the part's own colours, same rule
 };
 
-// A drawable part of the given strips, prepared.
+// A part of the given strips, prepared (drawable when the preparation succeeded).
 inline Part MakePart(const std::vector<StripSpec>& strips) {
   Part part;
   for (const StripSpec& s : strips) {
@@ -51,8 +49,7 @@ inline Part MakePart(const std::vector<StripSpec>& strips) {
     part.vertex_count += uint32_t(strip.size());
     if (strip.size() >= 3) part.triangles += strip.size() - 2;
   }
-  EXPECT_EQ(geo::Prepare(part.strips, part.prepared), geo::Result::Ok);
-  part.drawable = 1;
+  part.drawable = geo::Prepare(part.strips, part.prepared) == geo::Result::Ok ? 1 : 0;
   return part;
 }
 

@@ -9,6 +9,17 @@
 #include <vector>
 
 #include "game/guest_map.h"
+#include "hle/gfx/floor_split.h"
+#include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/gfx.h"
+#include "hle/gfx/instance_draw.h"
+#include "hle/gfx/model_draws.h"
+#include "hle/gfx/native_meshes.h"
+#include "hle/gfx/part_meshes.h"
+#include "hle/gfx/renderer_record.h"
+#include "hle/gfx/scene_options.h"
+#include "hle/gfx/vertex_sinks.h"
+#include "hle/imports/seam.h"
 #include "hle/gfx/model_parts.h"
 #include "hle/module/guest_memory.h"
 #include "tests/hle/gfx/model_fixture.h"
@@ -106,6 +117,23 @@ inline void WriteChunk(uint32_t visibility, float clip = 1.0f / 1024) {
   PutFloats(kChunk + 128, &v.screen[0][0], 16);
   PutFloats(kChunk + 192, v.clip_scale, 4);
   Put32(kChunk + 248, visibility);
+}
+
+// The rows, tag, scene record, ordinals, model store and every model drawing state back as at
+// start; one crossing so that the slot cache looks at the guest words again.
+inline void ResetModelScene() {
+  State().rows.Clear();
+  State().rows.ClearDrawTag();
+  ResetSceneForTesting();
+  ResetDrawOrdinals();
+  ::qr::gfx::testing::ResetModels();
+  ::qr::gfx::testing::ResetNativeMeshes();
+  ::qr::gfx::testing::ResetInstanceDraw();
+  ::qr::gfx::testing::ResetBuildJobs();
+  ::qr::gfx::testing::ResetFloorSplits();
+  ::qr::gfx::testing::ResetModelDraws();
+  ::qr::gfx::testing::ResetPartMeshes();
+  ++qr_seam_epoch;
 }
 
 }  // namespace qr::gfx::modeltest
