@@ -5,13 +5,6 @@
 
 namespace qr::gfx {
 
-void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word) {
-  if (camera != nullptr) *camera = {};
-  if (word != nullptr) *word = 0;
-}
-
-void ResetDrawOrdinals() {}
-
 void PrepareShadowRegions(orve_draw*, Bucket*) {}
 void SetShadowPassRegion(orve_draw*, const Draw&) {}
 

@@ -8,6 +8,7 @@
 
 #include "engine/orve/scene_interpolator.h"
 #include "hle/gfx/draw_buckets.h"
+#include "hle/gfx/renderer_record.h"
 #include "hle/gfx/textures.h"
 
 struct orve_draw;
@@ -17,8 +18,8 @@ namespace qr::gfx {
 // Game thread, at the present: the scene census, then the queued parts' native meshes posted as
 // one batch (part_meshes.cpp).
 void FlushNativeMeshes();
-// Fills the picture's camera and its camera word (the renderer record it came from).
-void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word);
+// The picture's camera and the draw ordinals live in renderer_record.h; the present empties the
+// ordinals of the picture just handed over.
 void ResetDrawOrdinals();
 
 // Shadow regions: the preparation before row 6 when row 21 holds draws, and a pass's region at
