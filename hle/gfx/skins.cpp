@@ -158,6 +158,7 @@ void ReplaySkinSources(const std::vector<ModelSource>& sources) {
 
 namespace testing {
 void ResetSkins() {
+  DrainBuilds();
   Store& s = S();
   s.skins.clear();
   for (CacheEntry& e : s.cache) e = {};

@@ -81,7 +81,7 @@ void SkinMaterial(uint32_t table, uint32_t count, uint32_t index, orve_draw_stat
                   uint32_t& row, MaterialView* view);
 
 namespace testing {
-// Empties both stores and the cache and forgets the log-line counts.
+// Waits for the builds, empties both stores and the cache and forgets the log-line counts.
 void ResetSkins();
 // Forgets the draws' log-line counts and the jobs' triangle total.
 void ResetSkinDraws();
