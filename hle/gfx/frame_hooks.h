@@ -1,7 +1,6 @@
-// What the present asks of parts that come later: the picture's camera and the draw ordinals (the
+// What the present asks of the scene drawing: the native mesh batch and the draw ordinals (the
 // eager textures are textures.h's, the shadow regions shadow_regions.h's and the sky held back
-// sky_move.h's). Until those parts are built these find nothing to do: no batch to flush, no
-// camera.
+// sky_move.h's).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 
 #include "engine/orve/scene_interpolator.h"
 #include "hle/gfx/draw_buckets.h"
+#include "hle/gfx/renderer_record.h"
 #include "hle/gfx/textures.h"
 
 struct orve_draw;
@@ -18,8 +18,8 @@ namespace qr::gfx {
 // Game thread, at the present: the scene census, then the queued parts' native meshes posted as
 // one batch (part_meshes.cpp).
 void FlushNativeMeshes();
-// Fills the picture's camera and its camera word (the renderer record it came from).
-void CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word);
+// The picture's camera and the draw ordinals live in renderer_record.h; the present empties the
+// ordinals of the picture just handed over.
 void ResetDrawOrdinals();
 
 }  // namespace qr::gfx

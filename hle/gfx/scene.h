@@ -24,6 +24,10 @@ struct Scene {
   uint64_t placements_in_short = 0;
   uint64_t material_slots_compared = 0;
   uint64_t placements_past_unused_clip = 0;
+  uint64_t rigid_calls = 0;         // rigid model draws that reached the drawing
+  uint64_t placed_calls = 0;        // placed model draws with readable records and a device
+  uint64_t models_not_loaded = 0;   // instances whose model the store does not hold
+  uint64_t extra_passes = 0;        // passes after the first drawn
 };
 
 Scene& TheScene();

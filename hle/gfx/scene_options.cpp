@@ -225,6 +225,9 @@ void Diag::Read() {
   d.present = orvo::env::Integer("QR_GFX_DIAG_PRESENT", -1);
   d.flat = orvo::env::IsSet("QR_GFX_DIAG_FLAT");
   d.verts = orvo::env::IsSet("QR_GFX_DIAG_VERTS");
+  const auto floors = orvo::env::Text("QR_GFX_DIAG_FLOORS");
+  d.floors = orvo::env::IsSet("QR_GFX_DIAG_FLOORS");
+  d.floors_paint = floors && *floors == "paint";
   d.mark_bucket = 0;
   if (const auto list = orvo::env::Text("QR_GFX_DIAG_MARK_BUCKET")) {
     const char* p = list->c_str();

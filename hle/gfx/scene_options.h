@@ -36,12 +36,18 @@ struct Diag {
   bool flat = false;          // QR_GFX_DIAG_FLAT
   bool verts = false;         // QR_GFX_DIAG_VERTS
   uint32_t mark_bucket = 0;   // QR_GFX_DIAG_MARK_BUCKET: bucket rows 0..31 to mark
+  bool floors = false;        // QR_GFX_DIAG_FLOORS set (any value): the floor split's lines
+  bool floors_paint = false;  // QR_GFX_DIAG_FLOORS is exactly "paint": floors drawn magenta
 
   static void Read();
   // The picture being built is the diagnostic one.
   static bool Logging();
   static const Diag& Get();
+  // A bucket row 0..31 that QR_GFX_DIAG_MARK_BUCKET names.
+  bool Marks(uint32_t row) const { return row < 32 && (mark_bucket >> row & 1u) != 0; }
 };
+// QR_GFX_DIAG_FLOORS is exactly "paint".
+inline bool FloorPaint() { return Diag::Get().floors_paint; }
 
 // On: the culling keeps its matrices pending and uses the visibility box test; the instance draws
 // find models through the model cache. Off: the reference box test and plain look-ups.

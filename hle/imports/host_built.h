@@ -103,6 +103,9 @@
 #define QR_HOST_BUILT_orve_graphics_clip_box ~, 1
 #define QR_HOST_BUILT_orve_graphics_clip_box_at ~, 1
 #define QR_HOST_BUILT_orve_graphics_load_particle_view ~, 1
+// The rigid and placed model draws (hle/gfx/model_draws.h).
+#define QR_HOST_BUILT_orve_graphics_draw_rigid_model ~, 1
+#define QR_HOST_BUILT_orve_graphics_draw_placed_model ~, 1
 // The built-in tweaks (hle/mods/tweaks.h) and the cutscene skip table (hle/mods/cutscene_skip.h).
 #define QR_HOST_ADAPTED_orve_system_initialise ~, 1
 #define QR_HOST_ADAPTED_orve_system_start_services ~, 1

@@ -15,6 +15,7 @@
 #include "hle/gfx/culling.h"  // the culling and clipping imports
 #include "hle/gfx/decals.h"  // the decal imports
 #include "hle/gfx/particle_blocks.h"  // the particle-block imports
+#include "hle/gfx/model_draws.h"  // draw_rigid_model, draw_placed_model
 #include "hle/gfx/model_parts.h"  // model_loaded, model_released, resources_changed
 #include "hle/gfx/screen_models.h"  // the screen-model imports
 #include "hle/gfx/sprites.h"  // sprites, turned sprites, strips, text items and glyph quads
