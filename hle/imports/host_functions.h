@@ -18,6 +18,8 @@
 #include "hle/gfx/model_draws.h"  // draw_rigid_model, draw_placed_model
 #include "hle/gfx/model_parts.h"  // model_loaded, model_released, resources_changed
 #include "hle/gfx/screen_models.h"  // the screen-model imports
+#include "hle/gfx/shadows.h"  // the stencil shadow imports
+#include "hle/gfx/sky.h"  // orve_gfx2_draw_sky
 #include "hle/gfx/sprites.h"  // sprites, turned sprites, strips, text items and glyph quads
 #include "hle/gfx/textures.h"  // texture_loaded, texture_released
 #include "hle/gfx/frame_imports.h"  // the frame imports
