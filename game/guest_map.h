@@ -291,7 +291,9 @@
   BLOCK(GameTriggerMethods, 0x002FCE10u, 16)       /* class table of a GameTrigger record, to slot 1 */ \
   BLOCK(GameCameraMethods, 0x00304C78u, 16)        /* class table of a LayoutCamera record, to slot 1 */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
-  BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */
+  BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */ \
+  BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \
+  BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */
 
 namespace qr::guest {
 

@@ -45,6 +45,16 @@ inline constexpr uint32_t kRows = 28;
 inline constexpr uint32_t kOverflowRow = 24;
 inline constexpr uint64_t kTrimBudget = 2u << 20;  // bytes a reset may give back
 
+// A vertex draw's vertices: its external run when set, else its own list.
+inline const orve_draw_vertex* DrawVertices(const Draw& d, uint32_t* count) {
+  if (d.external != nullptr) {
+    *count = d.external_count;
+    return d.external;
+  }
+  *count = uint32_t(d.vertices.size());
+  return d.vertices.data();
+}
+
 // Two draw states are the same when every field is (the padding is not compared).
 bool SameState(const orve_draw_state& a, const orve_draw_state& b);
 // Two draw tags keep their draws apart while interpolating unless their key and kind match, and

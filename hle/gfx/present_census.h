@@ -12,6 +12,7 @@
 #include "engine/orve/scene_interpolator.h"
 #include "hle/gfx/draw_buckets.h"
 #include "hle/gfx/frame_hooks.h"
+#include "hle/gfx/sky_move.h"
 
 namespace qr::gfx {
 

@@ -47,16 +47,6 @@ State& S() {
   return s;
 }
 
-// The draw's vertices (its external run when set).
-const orve_draw_vertex* Vertices(const Draw& d, uint32_t* count) {
-  if (d.external != nullptr) {
-    *count = d.external_count;
-    return d.external;
-  }
-  *count = uint32_t(d.vertices.size());
-  return d.vertices.data();
-}
-
 void ReadModes(State& s) {
   const std::optional<std::string> coalesce = orvo::env::Text("QR_GFX_COPY_COALESCE");
   s.mode_text = coalesce.value_or("");
@@ -104,7 +94,7 @@ void NoteDraw(State& s, const Draw& d) {
     return AddBox(s, {box[0], box[1], box[2], box[3]});
   }
   uint32_t n = 0;
-  const orve_draw_vertex* v = Vertices(d, &n);
+  const orve_draw_vertex* v = DrawVertices(d, &n);
   if (n < 3 || v == nullptr) return;
   Box b{v[0].x, v[0].y, v[0].x, v[0].y};
   for (uint32_t i = 0; i < n; ++i) {
@@ -132,7 +122,7 @@ int SampledBox(State& s, const Draw* const* draws, uint32_t count, uint32_t inde
     ++s.census.samplers;
     if (d.mesh_id != 0) return 2;
     uint32_t n = 0;
-    const orve_draw_vertex* v = Vertices(d, &n);
+    const orve_draw_vertex* v = DrawVertices(d, &n);
     n -= n % 3;
     for (uint32_t i = 0; i < n; ++i) {
       if (!std::isfinite(v[i].s) || !std::isfinite(v[i].t)) return 2;

@@ -18,10 +18,11 @@
 #include "hle/gfx/expand_bucket.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/gfx.h"
-#include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/packet_lowering.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/screen_copies.h"
+#include "hle/gfx/shadow_regions.h"
+#include "hle/gfx/sky_move.h"
 
 namespace qr::gfx {
 
@@ -118,15 +119,6 @@ const Diagnostics& ReadDiagnostics() {
   return g.diag;
 }
 
-const orve_draw_vertex* Vertices(const Draw& d, uint32_t* count) {
-  if (d.external != nullptr) {
-    *count = d.external_count;
-    return d.external;
-  }
-  *count = uint32_t(d.vertices.size());
-  return d.vertices.data();
-}
-
 struct Box {
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, z0 = 1e38f, z1 = -1e38f;
   double rgba[4] = {};
@@ -135,7 +127,7 @@ struct Box {
 Box Bounds(const Draw& d) {
   Box b;
   uint32_t n = 0;
-  const orve_draw_vertex* v = Vertices(d, &n);
+  const orve_draw_vertex* v = DrawVertices(d, &n);
   for (uint32_t i = 0; i < n; ++i) {
     b.x0 = std::min(b.x0, v[i].x);
     b.y0 = std::min(b.y0, v[i].y);
@@ -152,7 +144,7 @@ Box Bounds(const Draw& d) {
 void DrawLogLine(uint64_t picture, uint32_t row, uint32_t index, const Draw& d) {
   const Box b = Bounds(d);
   uint32_t n = 0;
-  Vertices(d, &n);
+  DrawVertices(d, &n);
   const orve_draw_state& s = d.state;
   orvo::notice::Printf(
       "XD %ld %d %u t%u bl%d(%d%d%d%d) zt%d zw%d at%d m%u v%u box %.0f %.0f %.0f %.0f\n",
@@ -182,7 +174,7 @@ uint32_t StateHash(const orve_draw_state& s) {
 void DrawLog2Line(orve_draw* device, uint64_t picture, uint32_t row, uint32_t index,
                   const Draw& d) {
   uint32_t n = 0;
-  Vertices(d, &n);
+  DrawVertices(d, &n);
   const orve_draw_state& s = d.state;
   const orve_draw_mesh_params* params =
       d.external_mesh_params != nullptr ? d.external_mesh_params : &d.mesh_params;
@@ -214,7 +206,7 @@ void DrawLog2Line(orve_draw* device, uint64_t picture, uint32_t row, uint32_t in
 void SubmitLine(int64_t picture, uint64_t index, uint32_t row, const Draw& d) {
   const Box b = Bounds(d);
   uint32_t n = 0;
-  Vertices(d, &n);
+  DrawVertices(d, &n);
   const orve_draw_state& s = d.state;
   orvo::notice::Printf(
       "[qr.gfx.submit] present %ld #%ld bucket %d verts %lu tex %u gouraud %d ztest %d zwrite %d "
@@ -232,7 +224,7 @@ void SubmitLine(int64_t picture, uint64_t index, uint32_t row, const Draw& d) {
 // A draw that may open or continue a grouped run of shadow-volume faces.
 bool VolumeDraw(const Draw& d) {
   uint32_t n = 0;
-  Vertices(d, &n);
+  DrawVertices(d, &n);
   return d.mesh_id == 0 && d.copy == 0 && (d.state.stencil_role == 1 || d.state.stencil_role == 2) &&
          d.state.no_colour == 1 && d.state.depth_write == 0 && n >= 3;
 }
@@ -248,7 +240,8 @@ int RowPhase(uint32_t row) {
 // One picture's walk over the rows.
 class Walk {
  public:
-  Walk(orve_draw* device, Bucket* rows, bool counted) : device_(device), rows_(rows) {
+  Walk(orve_draw* device, Bucket* rows, int32_t width, int32_t height, bool counted)
+      : device_(device), rows_(rows), width_(width), height_(height) {
     const Diagnostics& diag = ReadDiagnostics();
     picture_ = PresentCount() + 1;
     diag_ = counted && diag.submits_picture >= 0 && uint64_t(diag.submits_picture) == picture_;
@@ -265,10 +258,13 @@ class Walk {
     timers_ = orve_draw_gpu_timers_on(device) != 0;
     timing_ = FrontSwitches().draw_timing;
     timing_mask_ = FrontSwitches().draw_timing_mask;
+    sky_diag_.Begin(counted, picture_);
   }
 
   void Row(uint32_t r) {
-    if (r == 6 && shadows_ && rows_[21].live > 0) PrepareShadowRegions(device_, rows_);
+    if (r == 6 && rows_[21].live > 0) {
+      PrepareShadowRegions(device_, rows_, width_, height_, shadows_, timers_);
+    }
     {
       static const uint16_t section = prof::Register("rt expand (copy built vertices)");
       prof::SectionScope mark(section);
@@ -286,17 +282,21 @@ class Walk {
     if (drawlog2_) {
       for (uint32_t k = 0; k < n; ++k) DrawLog2Line(device_, picture_, r, k, *t_desk[k]);
     }
-    if (r == 0 && sky_) SkyCheckRow0(t_desk.data(), n);
+    if (r == 0 && sky_ && n > 0) {
+      if (!SkyCheck(sky_move_, t_desk.data(), n, width_, height_)) sky_diag_.NoPattern(n);
+      sky_moved_ = sky_move_.active;
+    }
     for (uint32_t k = 0; k < n;) k += DrawAt(r, k, n);
     EndPass();
+    sky_diag_.EndRow(sky_move_, r);
     CopiesBucketEnd(t_desk.data(), n);
   }
 
   void End() {
-    if (sky_ && SkyStillHeld()) {
+    if (sky_move_.active) {
+      sky_diag_.EndPicture(sky_move_);
       Phase(1);
-      SkyFlush(device_, 0);
-      CopiesDirtyAll();
+      FlushSky(sky_move_, device_, kSkyFrameEnd, triangles_);
     }
     g_counters.last_triangles = triangles_;
   }
@@ -317,26 +317,44 @@ class Walk {
     triangles_ += vertices / 3;
   }
 
-  // Submits draw k of row r; returns how many draws it took (a volume run takes several).
+  // Submits draw k of row r and notes its sky mark; returns how many draws it took (a volume
+  // run takes several).
   uint32_t DrawAt(uint32_t r, uint32_t k, uint32_t n) {
+    if (r == 0 && sky_move_.active && k < sky_move_.count) {
+      sky_diag_.Note(*t_desk[k], r, k, 'L', -1, -2);
+      return 1;  // a held layer: no index, nothing drawn now
+    }
+    char mark = r == 0 ? (sky_moved_ ? 'R' : '-') : (sky_moved_ ? 'A' : '-');
+    int reason = -1;
+    int32_t above = -2;
+    if (r > 0 && sky_move_.active) {
+      reason = SkyHoldTest(sky_move_, device_, *t_desk[k], &above);
+      mark = reason < 0 ? 'O' : 'S';
+      if (reason >= 0) {
+        EndPass();
+        Phase(1);
+        FlushSky(sky_move_, device_, reason, triangles_);
+        Phase(RowPhase(r));
+      }
+    }
+    const uint32_t taken = Submit(r, k, n);
+    for (uint32_t j = k; j < k + taken; ++j) {
+      sky_diag_.Note(*t_desk[j], r, j, j == k ? mark : (mark == 'S' ? 'A' : mark), reason, above);
+    }
+    return taken;
+  }
+
+  uint32_t Submit(uint32_t r, uint32_t k, uint32_t n) {
     const Draw& d = *t_desk[k];
     const bool particle =
         particles_ && d.mesh_id == 0 && d.particle != 0 && AdditiveParticleState(d.state);
     if (!particle) EndPass();
     if (r == 0 && timers_ && k <= 1) {
       uint32_t count = 0;
-      Vertices(d, &count);
+      DrawVertices(d, &count);
       const bool clear = d.mesh_id == 0 && d.state.texture == 0 && d.state.depth_test == 1 &&
                          count == 6;
       Phase(k == 0 && clear ? 0 : 1);
-    }
-    if (sky_ && r == 0 && SkyHeld(k)) return 1;
-    if (sky_ && r > 0 && SkyStillHeld() && SkyFlushBefore(d)) {
-      EndPass();
-      Phase(1);
-      SkyFlush(device_, 1);
-      CopiesDirtyAll();
-      Phase(RowPhase(r));
     }
     if (diag_) SubmitLine(int64_t(picture_), index_, r, d);
     if (limit_ >= 0 && int64_t(index_) >= limit_) {
@@ -381,7 +399,7 @@ class Walk {
       }
     }
     uint32_t count = 0;
-    const orve_draw_vertex* v = Vertices(d, &count);
+    const orve_draw_vertex* v = DrawVertices(d, &count);
     Counted(orve_draw_submit(device_, &d.state, v, int32_t(count)), count);
     if (sampled) NoteTimed(d.state.stencil_role == 0 ? kPlain : kStencil, t0);
     ++index_;
@@ -424,7 +442,7 @@ class Walk {
         ++groups;
       }
       uint32_t count = 0;
-      const orve_draw_vertex* v = Vertices(d, &count);
+      const orve_draw_vertex* v = DrawVertices(d, &count);
       count -= count % 3;
       t_groups[g].vertices.insert(t_groups[g].vertices.end(), v, v + count);
     }
@@ -435,6 +453,10 @@ class Walk {
 
   orve_draw* device_;
   Bucket* rows_;
+  int32_t width_, height_;
+  SkyMove sky_move_;
+  bool sky_moved_ = false;  // the picture's sky was held (flushed or not)
+  SkyDiag sky_diag_;
   uint64_t picture_ = 0;
   bool diag_ = false, drawlog_ = false, drawlog2_ = false, particles_ = false, shadows_ = false, sky_ = false;
   bool group_ = false, timers_ = false, pass_open_ = false, timing_ = false;
@@ -548,7 +570,6 @@ void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
     for (uint32_t i = 0; i < b.live && i < b.draws.size(); ++i) copies += b.draws[i].copy != 0;
   }
   CopiesBeginFrame(device, copies, width, height);
-  SkyBeginPicture();
   int32_t fw = 0, fh = 0;
   orve_draw_frame_size(device, &fw, &fh);
   if (State().counters.frames_started > 0 && (fw != width || fh != height)) {
@@ -561,7 +582,7 @@ void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
   }
   g_counters.last_draws = draws;
   g_counters.total_draws += draws;
-  Walk walk(device, rows, counted);
+  Walk walk(device, rows, width, height, counted);
   for (uint32_t r = 0; r < kRows; ++r) walk.Row(r);
   walk.End();
 }
@@ -575,6 +596,7 @@ void ResetSubmission() {
   }
   g.shadow_region = LeverSwitch("QR_GFX_SHADOW_REGION");
   g.sky_last = LeverSwitch("QR_GFX_SKY_LAST");
+  testing::ResetSkyDiag();
   g.particle_mode = -1;
   g.particle_last = -1;
   g_counters.last_draws = g_counters.last_triangles = 0;

@@ -60,6 +60,12 @@
 #define QR_HOST_BUILT_orve_gfx2_frame_reset ~, 1
 #define QR_HOST_BUILT_orve_gfx2_texture_loaded ~, 1
 #define QR_HOST_BUILT_orve_gfx2_texture_released ~, 1
+// The stencil shadows and the sky (hle/gfx/shadows.h, hle/gfx/sky.h).
+#define QR_HOST_BUILT_orve_graphics_set_up_shadow_pass ~, 1
+#define QR_HOST_BUILT_orve_graphics_begin_shadows ~, 1
+#define QR_HOST_BUILT_orve_graphics_draw_shadow_mesh ~, 1
+#define QR_HOST_BUILT_orve_graphics_end_shadows ~, 1
+#define QR_HOST_BUILT_orve_gfx2_draw_sky ~, 1
 // The model store (hle/gfx/model_parts.h).
 #define QR_HOST_BUILT_orve_gfx2_model_loaded ~, 1
 #define QR_HOST_BUILT_orve_gfx2_model_released ~, 1

@@ -28,6 +28,7 @@
 #include "hle/input/input.h"
 #include "hle/pads/pads_imports.h"
 #include "tests/fixtures/env_scope.h"
+#include "tests/fixtures/ppm.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/hle/pads/pads_fixture.h"
 
@@ -84,26 +85,7 @@ void RecordQuad(uint32_t rgba, float dx = 0, orvo::orve::InterpTag tag = {}) {
   gfx::State().rows.CloseDraw(1);
 }
 
-// The pixel of a binary PPM ("P6\n<w> <h>\n255\n" then rows top-down).
-struct Ppm {
-  int width = 0, height = 0;
-  std::string bytes;
-  size_t data = 0;
-  bool Read(const std::string& path) {
-    if (!orvo::file::ReadWhole(path, 64u << 20, &bytes)) return false;
-    int max = 0, consumed = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &max, &consumed) != 3) {
-      return false;
-    }
-    data = size_t(consumed) + 1;
-    return max == 255 && bytes.size() >= data + size_t(width) * height * 3;
-  }
-  uint32_t At(int x, int y) const {
-    const size_t at = data + (size_t(y) * size_t(width) + size_t(x)) * 3;
-    return uint8_t(bytes[at]) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-           uint32_t(uint8_t(bytes[at + 2])) << 16;
-  }
-};
+using fixtures::Ppm;
 
 TEST_F(FrameDevice, AClearAndAQuadReachTheDumpedFrame) {
   fixtures::TempDir dir;

@@ -89,11 +89,12 @@ TEST_F(Submission, VolumeRunsAreGroupedByStateFourGroupsAtATime) {
   ASSERT_EQ(fake_draw::Snapshot(device_).submitted.size(), 1u);
   EXPECT_EQ(fake_draw::Snapshot(device_).submitted[0].vertices.size(), 6u);
 
-  // A face alone is submitted as it is.
+  // A face alone is submitted as it is (after the casters' mark: a face outside a pass leaves
+  // no region to mark in).
   Add(21, Volume);
   Add(21);
   Submit();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"submit", "submit"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"mark_casters_early", "submit", "submit"}));
 }
 
 void Additive(orve_draw_state& s) {

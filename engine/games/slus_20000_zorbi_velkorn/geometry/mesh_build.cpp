@@ -6,43 +6,17 @@
 
 #include "engine/gs/gsdl_format.h"
 
+#include "engine/games/slus_20000_zorbi_velkorn/geometry/build_steps.h"
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
-
-// The walk is compiled twice on x86-64: plainly and for processors with the FMA instructions
-// (chosen at run time), so that each fused step is one instruction rather than a library call.
-// Both give the same results.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QR_MESH_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
-#else
-#define QR_MESH_CLONES
-#endif
-// The steps are inlined into the walk so that they are compiled for its target.
-#define QR_MESH_STEP inline __attribute__((always_inline))
 
 namespace title::MeshGeometry {
 namespace {
 
 using orvo::gs::VertexRec;
-
-constexpr uint32_t kMaxCorners = 28;
-constexpr float kMaxFloat = 3.40282347e38f;
-
-// The console float rule (VuNormalize) without branches: exponent 255 gives the largest finite
-// value of the sign, exponent 0 the zero of the sign.
-QR_MESH_STEP float C(float x) {
-  uint32_t u = FloatBits(x);
-  const uint32_t e = u & 0x7F800000u, sign = u & 0x80000000u;
-  u = e == 0x7F800000u ? (sign | kMaxFloatBits) : u;
-  u = e == 0 ? sign : u;
-  return BitsFloat(u);
-}
-QR_MESH_STEP float Mul(float a, float b) { return C(a * b); }
-QR_MESH_STEP float Fma(float a, float b, float acc) { return C(std::fmaf(a, b, acc)); }
-
-struct Vec4 {
-  float v[4];
-};
+using namespace build_steps;
+// x, y, z, 0, the three vertex weights, 1.
+using Corner = build_steps::Corner<8>;
 
 // The build's clamped view.
 struct Setup {
@@ -55,48 +29,6 @@ struct Setup {
   bool clipped;
 };
 
-// Order A: rows 0, 1, 2 onto row 3; order B: rows 1, 2, 0.
-QR_MESH_STEP Vec4 TransformA(const float (&m)[4][4], const float* p) {
-  Vec4 a;
-  for (int l = 0; l < 4; ++l) {
-    float acc = m[3][l];
-    acc = Fma(p[0], m[0][l], acc);
-    acc = Fma(p[1], m[1][l], acc);
-    a.v[l] = Fma(p[2], m[2][l], acc);
-  }
-  return a;
-}
-QR_MESH_STEP Vec4 TransformB(const float (&m)[4][4], const float* p) {
-  Vec4 a;
-  for (int l = 0; l < 4; ++l) {
-    float acc = m[3][l];
-    acc = Fma(p[1], m[1][l], acc);
-    acc = Fma(p[2], m[2][l], acc);
-    a.v[l] = Fma(p[0], m[0][l], acc);
-  }
-  return a;
-}
-
-// The vector unit's six CLIP flags of (x, y, z, w), compared on the magnitudes' bit patterns.
-QR_MESH_STEP uint32_t ClipCode(const Vec4& c) {
-  uint32_t w = FloatBits(c.v[3]) & 0x7FFFFFFFu;
-  if ((w >> 23) == 0) w = 0x7FFFFFu;
-  uint32_t code = 0;
-  for (int k = 0; k < 3; ++k) {
-    const uint32_t u = FloatBits(c.v[k]);
-    const uint32_t magnitude = u & 0x7FFFFFFFu;
-    if (magnitude > w) code |= 1u << (2 * k + (u >> 31));
-  }
-  return code;
-}
-
-// Truncation to a signed 32-bit value, saturating at both ends.
-QR_MESH_STEP int32_t SaturatingInt(float v) {
-  if (v >= 2147483648.0f) return 0x7FFFFFFF;
-  if (v < -2147483648.0f) return int32_t(0x80000000u);
-  return int32_t(v);
-}
-
 QR_MESH_STEP uint8_t ColourByte(float v) {
   if (v >= 2147483648.0f) return 255;
   if (v < -2147483648.0f) return 0;
@@ -106,10 +38,7 @@ QR_MESH_STEP uint8_t ColourByte(float v) {
 // Projects a transformed vector. `q_plus_zero`: order B's q is clamp(q + 0) before the multiply.
 QR_MESH_STEP void Project(const Setup& s, const Vec4& x, const float* tex, bool q_plus_zero,
                     VertexRec& out) {
-  const float w = C(x.v[3]);
-  const uint32_t wb = FloatBits(w);
-  const float q = (wb & 0x7FFFFFFFu) == 0 ? BitsFloat((wb & 0x80000000u) | kMaxFloatBits)
-                                          : C(1.0f / w);
+  const float q = Reciprocal(C(x.v[3]));
   out.x = float(uint16_t(SaturatingInt(Mul(x.v[0], q)))) / 16.0f - s.origin_x;
   out.y = float(uint16_t(SaturatingInt(Mul(x.v[1], q)))) / 16.0f - s.origin_y;
   out.z = float(uint32_t(SaturatingInt(Mul(x.v[2], q))));
@@ -119,42 +48,6 @@ QR_MESH_STEP void Project(const Setup& s, const Vec4& x, const float* tex, bool 
   out.u = out.v = 0;
   out.fog = 0;
   out.reserved[0] = out.reserved[1] = 0;
-}
-
-struct Corner {
-  float e[8];  // x, y, z, 0, b0, b1, b2, 1
-};
-
-QR_MESH_STEP float Distance(const float* p, const Corner& c) {
-  float d = Mul(p[0], c.e[0]);
-  d = Fma(p[1], c.e[1], d);
-  d = Fma(p[2], c.e[2], d);
-  return Fma(p[3], 1.0f, d);
-}
-
-// One Sutherland-Hodgman pass; returns the new corner count.
-QR_MESH_STEP uint32_t ClipPlane(const float* plane, const Corner* in, uint32_t n, Corner* out) {
-  float d[kMaxCorners];
-  for (uint32_t i = 0; i < n; ++i) d[i] = Distance(plane, in[i]);
-  uint32_t m = 0;
-  uint32_t prev = n - 1;
-  for (uint32_t i = 0; i < n; prev = i++) {
-    const bool prev_out = FloatBits(d[prev]) >> 31;
-    const bool cur_out = FloatBits(d[i]) >> 31;
-    if (prev_out != cur_out && m < kMaxCorners) {
-      const float diff = C(d[i] - d[prev]);
-      const uint32_t db = FloatBits(diff);
-      const float inv = (db & 0x7FFFFFFFu) == 0 ? BitsFloat((db & 0x80000000u) | kMaxFloatBits)
-                                                : C(1.0f / diff);
-      Corner& c = out[m++];
-      for (int k = 0; k < 8; ++k) {
-        const float a = Mul(in[prev].e[k], d[i]);
-        c.e[k] = Mul(Fma(-in[i].e[k], d[prev], a), inv);
-      }
-    }
-    if (!cur_out && m < kMaxCorners) out[m++] = in[i];
-  }
-  return m;
 }
 
 // Weighted sum of one attribute of the three triangle vertices, fused.
@@ -326,13 +219,7 @@ void MakeSetup(const View& v, const orvo::gs::DrawIr& t, Setup& s) {
   }
   s.offset[0] = C(v.texture_offset[0]);
   s.offset[1] = C(v.texture_offset[1]);
-  for (int i = 0; i < 6; ++i) {
-    const float m = (i & 1) ? 1.0f : -1.0f;
-    const int k = i / 2;
-    for (int r = 0; r < 4; ++r) {
-      s.planes[i][r] = C(C(s.clip[r][3]) + Mul(m, C(s.clip[r][k])));
-    }
-  }
+  ClipPlanes(s.clip, s.planes);
   s.origin_x = t.ofx;
   s.origin_y = t.ofy;
   s.clipped = v.clipped != 0;
