@@ -64,6 +64,10 @@
 #define QR_HOST_BUILT_orve_gfx2_model_loaded ~, 1
 #define QR_HOST_BUILT_orve_gfx2_model_released ~, 1
 #define QR_HOST_BUILT_orve_gfx2_resources_changed ~, 1
+// The skin stores (hle/gfx/skins.h).
+#define QR_HOST_BUILT_orve_gfx2_skin_loaded ~, 1
+#define QR_HOST_BUILT_orve_gfx2_skin_released ~, 1
+#define QR_HOST_BUILT_orve_gfx2_blend_skin_released ~, 1
 #define QR_HOST_BUILT_orve_gfx2_text_item ~, 1
 #define QR_HOST_BUILT_orve_gfx2_text_quads ~, 1
 #define QR_HOST_BUILT_orve_graphics_draw_sprite ~, 1

@@ -17,6 +17,7 @@
 #include "hle/gfx/particle_blocks.h"  // the particle-block imports
 #include "hle/gfx/model_parts.h"  // model_loaded, model_released, resources_changed
 #include "hle/gfx/screen_models.h"  // the screen-model imports
+#include "hle/gfx/skins.h"  // skin_loaded, skin_released, blend_skin_released
 #include "hle/gfx/sprites.h"  // sprites, turned sprites, strips, text items and glyph quads
 #include "hle/gfx/textures.h"  // texture_loaded, texture_released
 #include "hle/gfx/frame_imports.h"  // the frame imports
