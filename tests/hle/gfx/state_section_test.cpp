@@ -349,10 +349,10 @@ TEST_F(GraphicsState, TheSavestateServiceValidatesBeforeAnythingIsApplied) {
   RegisterStateSection();
   RegisterStateSection();
   const uint32_t tag = savestate::MakeTag("QRGX");
-  const orvo::savestate::SectionSpec* spec = savestate::Registry().Find(tag);
-  ASSERT_NE(spec, nullptr);
-  EXPECT_STREQ(spec->name, "graphics host");
-  EXPECT_FALSE(spec->required);
+  const orvo::savestate::SectionSpec* section = savestate::Registry().Find(tag);
+  ASSERT_NE(section, nullptr);
+  EXPECT_STREQ(section->name, "graphics host");
+  EXPECT_FALSE(section->required);
   EXPECT_EQ(savestate::Registry().specs().size(), 1u) << "registered once";
 
   Build();
