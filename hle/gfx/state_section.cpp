@@ -12,6 +12,7 @@
 #include "hle/gfx/model_parts.h"
 #include "hle/gfx/scene.h"
 #include "hle/gfx/screen_models.h"
+#include "hle/gfx/skins.h"
 #include "hle/gfx/textures.h"
 #include "hle/savestate/savestate.h"
 
@@ -156,7 +157,7 @@ void Apply(const StatePayload& p) {
   if (p.has_latched) ResizeToFrame();
   RestoreTextures(p.textures);
   ReplayModelSources(Sources(p.models));
-  // Skin sources are read and checked; the skin store is not built yet, so nothing replays them.
+  ReplaySkinSources(Sources(p.skins));  // version 2 has none: the skins are emptied
   if (p.version >= 4) {
     // Checked when the payload was read.
     (void)RestoreScreenModelState(p.screen_models.data, p.screen_models.size);
@@ -223,7 +224,7 @@ std::vector<uint8_t> SaveState() {
     PutList(out, source.data->data(), source.data->size());
   }
   PutSources(out, ModelSources());
-  PutSources(out, {});  // the skin store is not built yet: no skin sources
+  PutSources(out, SkinSources());
   const std::vector<uint8_t> screen = ScreenModelState();
   PutList(out, screen.data(), screen.size());
   PutU64(out, TheScene().presents);

@@ -1,6 +1,6 @@
 // Graphics savestate payloads ("QRGX") come from state files: the reader and checker, and the
-// whole restore over a recording draw device (textures decoded and made, model sources replayed,
-// screen models, the frame state). A payload that restores must save again as one the reader
+// whole restore over a recording draw device (textures decoded and made, model and skin sources
+// replayed, screen models, the frame state). A payload that restores must save again as one the reader
 // accepts.
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/state_section.h"
 #include "tests/fixtures/mesh_packet.h"
+#include "tests/fixtures/skin_packet.h"
 #include "tests/fixtures/texture_chain.h"
 
 namespace {
@@ -64,10 +65,11 @@ std::vector<std::string> QrFuzzSeeds() {
   U32(s, 0x100000);
   s.append(t.header.begin(), t.header.end());
   List(s, t.data);
-  for (int kind = 0; kind < 2; ++kind) {  // one model source, one skin source
+  const std::vector<uint8_t> skin = qr::fixtures::SkinPacketOf(5);
+  for (const std::vector<uint8_t>* bytes : {&packet, &skin}) {  // one model source, one skin
     U32(s, 1);
-    for (uint32_t w : {0x5000u, 0u, 1u, 4u}) U32(s, w);
-    List(s, packet);
+    for (uint32_t w : {0x5000u, 0u, 1u, uint32_t(bytes == &skin ? 5 : 4)}) U32(s, w);
+    List(s, *bytes);
   }
   std::string screen;
   U32(screen, 1);

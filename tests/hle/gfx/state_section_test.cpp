@@ -16,11 +16,13 @@
 #include "hle/gfx/part_meshes.h"
 #include "hle/gfx/scene.h"
 #include "hle/gfx/screen_models.h"
+#include "hle/gfx/skins.h"
 #include "hle/gfx/textures.h"
 #include "hle/savestate/savestate.h"
 #include "tests/fixtures/env_scope.h"
 #include "tests/fixtures/mesh_packet.h"
 #include "tests/fixtures/orve_draw_fake/orve_draw_fake.h"
+#include "tests/fixtures/skin_packet.h"
 #include "tests/fixtures/texture_chain.h"
 #include "tests/hle/gfx/frame_fixture.h"
 
@@ -83,6 +85,7 @@ class GraphicsState : public FrameFixture {
   static void Forget() {
     testing::ResetModels();
     testing::ResetPartMeshes();
+    testing::ResetSkins();
     testing::ResetTextures();
     (void)RestoreScreenModelState(nullptr, 0);
     TheScene().presents = 0;
@@ -139,6 +142,12 @@ class GraphicsState : public FrameFixture {
     orve_gfx2_model_loaded(0x5000, 0, 1, kPacket, uint32_t(packet.size()), 4);
     ::testing::internal::GetCapturedStderr();
     ASSERT_NE(FindModel(0x5000), nullptr);
+    const std::vector<uint8_t> skin = fixtures::SkinPacketOf(5);
+    std::memcpy(At(kPacket), skin.data(), skin.size());
+    ::testing::internal::CaptureStderr();
+    orve_gfx2_skin_loaded(0x7000, 0, 1, kPacket, uint32_t(skin.size()), 5);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(FindSkin(0x7000), nullptr);
     ASSERT_EQ(ScreenModel(), kFirstScreenModel);
   }
   static std::string Restore(const std::vector<uint8_t>& payload) {
@@ -196,6 +205,9 @@ TEST_F(GraphicsState, ASavedStateRestoresIntoAFreshFront) {
   EXPECT_EQ(TextureSources().size(), 2u);
   ASSERT_NE(FindModel(0x5000), nullptr);
   EXPECT_EQ(FindModel(0x5000)->parts[0].vertex_count, 4u);
+  ASSERT_NE(FindSkin(0x7000), nullptr);
+  EXPECT_TRUE(FindSkin(0x7000)->parts[0].decoded);
+  EXPECT_EQ(FindSkin(0x7000)->parts[0].geometry.vertex_count, 5u);
   EXPECT_EQ(ScreenModelState(), screen);
   // Saving again gives the same payload.
   EXPECT_EQ(SaveState(), saved);
@@ -206,19 +218,30 @@ TEST_F(GraphicsState, OlderVersionsRestoreTheirItems) {
   std::vector<uint8_t> saved = SaveState();
   struct Case {
     uint32_t version;
-    bool screen_models;
+    bool skins, screen_models;
     uint64_t pictures;  // item 17 from version 5, else the pictures presented (item 7)
   };
-  for (const Case& c : {Case{2, false, 90}, Case{3, false, 90}, Case{4, true, 90},
-                        Case{5, true, 93}}) {
+  for (const Case& c : {Case{2, false, false, 90}, Case{3, true, false, 90},
+                        Case{4, true, true, 90}, Case{5, true, true, 93}}) {
     SCOPED_TRACE(c.version);
     Fresh();
     ASSERT_EQ(ScreenModel(), kFirstScreenModel);  // a model the restore must drop or replace
     ASSERT_EQ(ScreenModel(), kFirstScreenModel + 1);
+    const std::vector<uint8_t> skin = fixtures::SkinPacketOf(3);
+    std::memcpy(At(kPacket), skin.data(), skin.size());
+    ::testing::internal::CaptureStderr();
+    orve_gfx2_skin_loaded(0x7000, 0, 1, kPacket, uint32_t(skin.size()), 3);  // replaced or dropped
+    ::testing::internal::GetCapturedStderr();
     std::memcpy(saved.data(), &c.version, 4);
     ASSERT_EQ(Restore(saved), "ok") << log_;
     EXPECT_EQ(Made(kTexture), Decoded(8, Texel));
     EXPECT_NE(FindModel(0x5000), nullptr);
+    if (c.skins) {
+      ASSERT_NE(FindSkin(0x7000), nullptr);
+      EXPECT_EQ(FindSkin(0x7000)->parts[0].geometry.vertex_count, 5u) << "the saved skin";
+    } else {
+      EXPECT_EQ(FindSkin(0x7000), nullptr) << "no skins replayed";
+    }
     EXPECT_EQ(ScreenModelCount(), c.screen_models ? 1u : 0u);
     EXPECT_EQ(TheScene().presents, c.pictures);
     EXPECT_EQ(DrawnPictures(), c.pictures);
@@ -326,10 +349,10 @@ TEST_F(GraphicsState, TheSavestateServiceValidatesBeforeAnythingIsApplied) {
   RegisterStateSection();
   RegisterStateSection();
   const uint32_t tag = savestate::MakeTag("QRGX");
-  const orvo::savestate::SectionSpec* spec = savestate::Registry().Find(tag);
-  ASSERT_NE(spec, nullptr);
-  EXPECT_STREQ(spec->name, "graphics host");
-  EXPECT_FALSE(spec->required);
+  const orvo::savestate::SectionSpec* section = savestate::Registry().Find(tag);
+  ASSERT_NE(section, nullptr);
+  EXPECT_STREQ(section->name, "graphics host");
+  EXPECT_FALSE(section->required);
   EXPECT_EQ(savestate::Registry().specs().size(), 1u) << "registered once";
 
   Build();
