@@ -11,6 +11,8 @@
 #include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
 #include "game/world/contact_report.h"
+#include "game/world/collision_surface.h"
+#include "game/world/sound_zones.h"
 
 QR_PENDING_STAND_IN(InitCollisionInformation_);
 CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
@@ -120,4 +122,15 @@ QR_PENDING_STAND_IN(InitContactReport);
 void InitContactReport(ReferenceSet* report, InstanceContext*) {
   QR_NOT_BUILT_YET(InitContactReport);
   InitReferenceSet(report);
+}
+
+// No surface table yet: the surface is not kept.
+QR_PENDING_STAND_IN(CopySurfaceIntoTable);
+void CopySurfaceIntoTable(CollisionSurface*, const CollisionSurface*) { QR_NOT_BUILT_YET(CopySurfaceIntoTable); }
+
+// No zone is added: the caller frees the volume.
+QR_PENDING_STAND_IN(AddChunkSoundZone);
+s32 AddChunkSoundZone(ChunkData*, TriggerVolume*) {
+  QR_NOT_BUILT_YET(AddChunkSoundZone);
+  return 0;
 }

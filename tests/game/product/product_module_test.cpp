@@ -65,13 +65,13 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   ASSERT_NE(names, nullptr);
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i) left.push_back(qr::GuestString(qr::rd32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"AddDecalFromDescriptor", "AppendSpringPoint",
+  EXPECT_EQ(left, (std::vector<std::string>{"AddChunkSoundZone", "AddDecalFromDescriptor", "AppendSpringPoint",
                                             "ApplySpringForce", "ApplyTrajectoryPose",
                                             "BuildWallFromCorners", "CatchUpSkippedMove",
                                             "CharacterPartHolder", "CharacterPartHull",
                                             "ChunkDismissContext", "ChunkMoveContext",
                                             "ChunkReleaseInstance", "ChunkSleepInstance",
-                                            "ChunkWakeInstance", "CreateChunkParticleEmitter",
+                                            "ChunkWakeInstance", "CopySurfaceIntoTable", "CreateChunkParticleEmitter",
                                             "CreateParticleEmitter_n32", "CutsceneSkips",
                                             "DampBody", "DeleteMesh", "DeleteOldestGraphics",
                                             "DeleteRigidModel", "DestroyAnimationBlock",
@@ -101,7 +101,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "PacketInterpolationValue", "PinSpringAnchor",
                                             "PlaceAtChunkLink", "PlaceBodyAtMatrix",
                                             "PlayInstanceSound", "PlaySound_", "RayCastChunk",
-                                            "ReadAnimation", "ReadOgi", "RegisterAgentTrack",
+                                            "ReadAnimation", "ReadMainCamera", "ReadOgi", "RegisterAgentTrack",
                                             "ReleaseSpringOwner", "ReplaceShadowSlot",
                                             "SetContactResponseKind", "SetContactResponseSelector",
                                             "SetInstanceOGI_", "SetLinearVelocity", "SetQuerySkip",
