@@ -152,6 +152,13 @@
   BLOCK(Type6InstanceNodeMethods, 0x002F4E50u, 96) \
   BLOCK(Type7InstanceNodeMethods, 0x002F4F10u, 96) \
   BLOCK(Type8InstanceNodeMethods, 0x002F20D0u, 96) \
+  BLOCK(InstanceNodePrototypeMethods, 0x003011C0u, 8) /* class table of the object nodes' base (first entry) */ \
+  BLOCK(InstanceNodeType0Methods, 0x00300EE8u, 352) /* class table of the object node InstanceNodeType0, to slot 43 */ \
+  BLOCK(GameResourceManagerPrototypeMethods, 0x00303468u, 72) /* class tables of the instance factory, to slot 8 */ \
+  BLOCK(GameResourceManagerMethods, 0x002F29A0u, 72) \
+  VAR(CameraViewHull, u32, 0x0030A13Cu)            /* guest pointer to the camera-view instances' shared hull, 0 none */ \
+  VAR(CameraViewWord, u32, 0x0030A7D0u)            /* copied into every new camera view node (+28) */ \
+  BLOCK(LevelDecalPool, 0x003240A0u, 4)            /* the level's decal pool (its layout is the decals') */ \
   BLOCK(StreamMethods, 0x00307148u, 272)          /* class table of Stream, the readers' base, to slot 33 */ \
   BLOCK(BinaryReaderMethods, 0x00306F00u, 272)    /* class table of BinaryReader, to slot 33 */ \
   BLOCK(FileStreamMethods, 0x00307018u, 288)      /* class table of FileStream, to slot 35 */ \

@@ -4,6 +4,7 @@
 #include "game/agents/contact_response.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
 #include "game/agents/motion_frame.h"
 #include "game/platform/pending.h"
@@ -17,6 +18,10 @@ CharacterPlacement* NodeTargetPlacement(GameNode*) {
 
 QR_PENDING_STAND_IN(UseOwnPlacement);
 void UseOwnPlacement(GameNode*) { QR_NOT_BUILT_YET(UseOwnPlacement); }
+
+// No motion parts: the node keeps no mover and no second motion record.
+QR_PENDING_STAND_IN(CreateMotionParts);
+void CreateMotionParts(InstanceNodeType0*, u32) { QR_NOT_BUILT_YET(CreateMotionParts); }
 
 // The launch and springy-contact block stays as it was.
 QR_PENDING_STAND_IN(SetContactResponseKind);

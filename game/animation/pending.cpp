@@ -3,6 +3,7 @@
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
@@ -96,3 +97,10 @@ void StopAnimatorSlot(u32, s32, u32) { QR_NOT_BUILT_YET(StopAnimatorSlot); }
 
 QR_PENDING_STAND_IN(RegisterAgentTrack);
 void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }
+
+// No model node class yet: instances get no model node.
+QR_PENDING_STAND_IN(InitOgiNode);
+GameNode* InitOgiNode(void*) {
+  QR_NOT_BUILT_YET(InitOgiNode);
+  return nullptr;
+}

@@ -7,5 +7,7 @@
 
 struct Stream;
 
+inline constexpr u32 kCameraDescriptionBytes = 144;
+
 // Constructs the description on the 144-byte `block` and reads it from the stream.
 void ReadMainCamera(void* block, Stream* stream);

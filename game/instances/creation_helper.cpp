@@ -207,3 +207,28 @@ QR_CLASS_TABLE(InstanceCreationHelperType8Subclass, qr::guest::kCreationHelperTy
                kHelperBaseSlots);
 QR_CLASS_TABLE(InstanceCreationHelperPlayableCharacter, qr::guest::kCreationHelperPlayableCharacterMethods,
                kHelperPlayableCharacterSlots);
+
+InstanceCreationHelperBase* NewCreationHelper(u32 type) {
+  switch (type) {
+    case 0: {
+      auto* h = static_cast<InstanceCreationHelperPlayableCharacter*>(MemoryAllocate(96));
+      return &InitCreationHelperPlayableCharacter(h)->base;
+    }
+    case 3: return &InitCreationHelperType3(static_cast<InstanceCreationHelperType3*>(MemoryAllocate(28)))->base;
+    case 8: {
+      InstanceCreationHelperBase* h = InitCreationHelperType8(static_cast<InstanceCreationHelperBase*>(MemoryAllocate(20)));
+      UseType8SubclassTable(h);
+      return h;
+    }
+    default: break;
+  }
+  auto* h = static_cast<InstanceCreationHelper*>(MemoryAllocate(24));
+  switch (type) {
+    case 1: return &InitCreationHelperType1(h)->base;
+    case 2: return &InitCreationHelperType2(h)->base;
+    case 4: return &InitCreationHelperType4(h)->base;
+    case 5: return &InitCreationHelperType5(h)->base;
+    case 6: return &InitCreationHelperType6(h)->base;
+    default: return &InitCreationHelperType7(h)->base;
+  }
+}

@@ -40,7 +40,6 @@ static_assert(sizeof(LayoutTrigger) == 112);
 
 // A camera keeps its 144-byte camera description (camera/main_camera.h) where a trigger keeps its
 // message ids.
-inline constexpr u32 kCameraDescriptionBytes = 144;
 inline u32* CameraDescriptionWord(LayoutTrigger* camera) {
   return reinterpret_cast<u32*>(&camera->messages[0]);
 }

@@ -311,3 +311,18 @@ QR_CLASS_TABLE(InstancePropsHolderType5, qr::guest::kPropsHolderType5Methods, kP
 QR_CLASS_TABLE(InstancePropsHolderType6, qr::guest::kPropsHolderType6Methods, kPropsHolderType6Slots);
 QR_CLASS_TABLE(InstancePropsHolderType7, qr::guest::kPropsHolderType7Methods, kPropsHolderType7Slots);
 QR_CLASS_TABLE(InstancePropsHolderType8, qr::guest::kPropsHolderType8Methods, kPropsHolderType8Slots);
+
+InstancePropsHolderBase* NewInstanceHolder(u32 type, InstancePropsList* list) {
+  void* room = MemoryAllocate(HolderShapeOf(type).size);
+  switch (type) {
+    case 0: return InitHolderType0(static_cast<InstancePropsHolderPlayableCharacter*>(room), list);
+    case 1: return InitHolderType1(static_cast<InstancePropsHolderType1*>(room), list);
+    case 2: return InitHolderType2(static_cast<InstancePropsHolderType2*>(room), list);
+    case 3: return InitHolderType3(static_cast<InstancePropsHolderType3*>(room), list);
+    case 4: return InitHolderType4(static_cast<InstancePropsHolderType4*>(room), list);
+    case 5: return InitHolderType5(static_cast<InstancePropsHolderType5*>(room), list);
+    case 6: return InitHolderType6(static_cast<InstancePropsHolderType6*>(room), list);
+    case 7: return InitHolderType7(static_cast<InstancePropsHolderType7*>(room), list);
+    default: return InitHolderType8(static_cast<InstancePropsHolderType8*>(room), list);
+  }
+}

@@ -62,6 +62,11 @@ static_assert(offsetof(GameObject, fourth) == 80);
 static_assert(offsetof(GameObject, sounds) == 88);
 static_assert(sizeof(GameObject) == 96);
 
+// The first id of the object's OGI list, 0xFFFF when the list is empty.
+inline u16 FirstOgiId(const GameObject* o) {
+  return o->ogis.count != 0 && o->ogis.items != 0 ? GuestPointer<const u16>(o->ogis.items)[0] : 0xFFFF;
+}
+
 // A list of 16-bit ids in 36-byte nodes. In the last node the link word is the number of ids it
 // holds (0 to 16); in every other node it is the next node's address, and that node is full.
 inline constexpr u32 kIdChainNodeIds = 16;

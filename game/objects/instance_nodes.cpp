@@ -2,12 +2,15 @@
 
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/loading/chunk_data.h"
+#include "game/objects/attachment_node.h"
 #include "game/objects/object_instance_context.h"
 #include "game/objects/resource_set.h"
 
@@ -116,6 +119,34 @@ s32 InstanceNodeCanChangeChunk(InstanceNode* node, ChunkData* from, LinkView* to
 bool IsInstanceNodePropertyOne(const InstanceNode* node) {
   const ObjectInstanceContextBase* x = node->context;
   return x != nullptr && x->holder != nullptr && GetInstanceIntProp(x->holder, 0) == 1;
+}
+
+InstanceContext* PickBestAlignedLink(const InstanceNode* node, const Matrix4x4* matrix) {
+  const ObjectInstanceContextBase* x = node->context;
+  const s32 n = x != nullptr && x->holder != nullptr ? GetInstanceIntProp(x->holder, 0) : 0;
+  if (n == 1 || node->base.owner == nullptr) return nullptr;
+  auto* links = reinterpret_cast<AttachmentNode*>(GetGameNode_(&node->base.owner->nodes, kAttachmentNodeClass));
+  const u32 wanted = n > 1 ? static_cast<u32>(n) : 1;
+  if (links == nullptr || LinkedCount(links) < wanted || wanted > kMaxLinked) return nullptr;
+  const f32* m = matrix->m;
+  InstanceContext* best = nullptr;
+  f32 best_score = -gm::kLargeFloat;
+  for (u32 i = 0; i < wanted; ++i) {
+    InstanceContext* candidate = links->linked[i];
+    if (candidate == nullptr) continue;
+    const Vector4& p = FUN_0019ab68(candidate->place)->position;
+    Vector4 d{p.x - m[12], p.y - m[13], p.z - m[14], 0.0f};
+    const f32 k = RSQRT_n32(&d, gm::kNormaliseEps);
+    d.x = d.x * k;
+    d.y = d.y * k;
+    d.z = d.z * k;
+    const f32 score = (d.x * m[8] + d.y * m[9]) + d.z * m[10];
+    if (score > best_score) {
+      best_score = score;
+      best = candidate;
+    }
+  }
+  return best;
 }
 
 // The class tables. The root keeps the GameNode bodies and its own destructor and type code; the

@@ -10,6 +10,7 @@
 #include "game/instances/game_node.h"
 #include "game/platform/module.h"
 
+struct Matrix4x4;
 struct ObjectInstanceContextBase;
 
 struct InstanceNode {
@@ -60,3 +61,8 @@ s32 InstanceNodeCanChangeChunk(InstanceNode* node, ChunkData* from, LinkView* to
 
 // Whether int property 0 of the node's object context holder is 1.
 bool IsInstanceNodePropertyOne(const InstanceNode* node);
+// With n = int property 0 of the node's object context holder: null for n = 1; else the first
+// max(n, 1) instances the context's attachment node links (null when it links fewer), the one whose
+// direction from the matrix's translation row best follows the matrix's row 2 (the earlier one on
+// equal scores). Empty link entries are passed over.
+InstanceContext* PickBestAlignedLink(const InstanceNode* node, const Matrix4x4* matrix);

@@ -65,12 +65,7 @@ void ApplyObjectModel(ObjectInstanceContextBase* x, GameResourcesPrototype* set)
   GameNode* node = x->owner != nullptr ? GetGameNode_(&x->owner->nodes, kModelNodeClass) : nullptr;
   const GameObject* o = x->object;
   if (node == nullptr || o == nullptr) return;
-  u32 model = 0;
-  if (o->ogis.count != 0 && o->ogis.items != 0) {
-    const u16 id = GuestPointer<const u16>(o->ogis.items)[0];
-    if (id != kNoResourceId && set != nullptr) model = TableRecord(set->tables[kOgiResources], id & kResourceIdMask);
-  }
-  SetInstanceOGI_(node, model, (o->flags >> 6) & 0x3Fu, o->flags & 0x3Fu);
+  SetInstanceOGI_(node, OgiModelOfId(set, FirstOgiId(o)), (o->flags >> 6) & 0x3Fu, o->flags & 0x3Fu);
 }
 
 void QueueDefaultStarter(ObjectInstanceContextBase* x) {

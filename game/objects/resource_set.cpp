@@ -87,6 +87,11 @@ u32 TableRecord(const GameObjectResourceTable* t, u32 id) {
   return slot != nullptr ? *slot : 0;
 }
 
+u32 OgiModelOfId(const GameResourcesPrototype* set, u16 id) {
+  if (set == nullptr || id == kNoResourceId) return 0;
+  return TableRecord(set->tables[kOgiResources], id & kResourceIdMask);
+}
+
 GameObjectResourceTable* VoiceTable(const GameResourcesPrototype* set, u32 language) {
   if (set->voices == 0 || language >= set->voice_count) return nullptr;
   return GuestPointer<GameObjectResourceTable>(GuestPointer<u32>(set->voices)[language]);

@@ -82,6 +82,9 @@ inline u16* TableIds(const GameObjectResourceTable* t) { return GuestPointer<u16
 u32 TableRecord(const GameObjectResourceTable* t, u32 id);
 // The address of id's slot, null when the slot is past the table.
 u32* TableSlot(const GameObjectResourceTable* t, u32 id);
+// The OGI model of an id (its low 15 bits) in the set's OGI table: 0 for 0xFFFF, a null set, a slot
+// past the table or an empty one.
+u32 OgiModelOfId(const GameResourcesPrototype* set, u16 id);
 // The voice table of speech language `language`, null when the set has none for it.
 GameObjectResourceTable* VoiceTable(const GameResourcesPrototype* set, u32 language);
 DeletionQueue* VoiceRing(const GameResourcesPrototype* set, u32 language);

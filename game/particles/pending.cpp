@@ -1,5 +1,6 @@
 // Stand-ins of the particle and decal services until they are built (game/platform/pending.h):
 // no emitter is made (the handle stays -1) and no decal is dropped.
+#include "game/particles/level_effects.h"
 #include "game/particles/particle_emitters.h"
 #include "game/platform/pending.h"
 
@@ -25,3 +26,9 @@ void FreeParticleEmitterBlocks(s32*) { QR_NOT_BUILT_YET(FreeParticleEmitterBlock
 
 QR_PENDING_STAND_IN(AddDecalFromDescriptor);
 void AddDecalFromDescriptor(const Matrix4x4*, ChunkData*) { QR_NOT_BUILT_YET(AddDecalFromDescriptor); }
+
+// No particle systems or decals are kept yet: nothing to set up.
+QR_PENDING_STAND_IN(InitParticleSystemsForLevel);
+void InitParticleSystemsForLevel(u32) { QR_NOT_BUILT_YET(InitParticleSystemsForLevel); }
+QR_PENDING_STAND_IN(ResetLevelDecals);
+void ResetLevelDecals(void*) { QR_NOT_BUILT_YET(ResetLevelDecals); }

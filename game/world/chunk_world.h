@@ -26,3 +26,6 @@ s32 ChunkMoveContext(ChunkData* chunk, InstanceContext* context);
 // context is deactivated unless dormant, and moved from the chunk's dormant list to the homeless
 // list with `flag` when the chunk has node lists. Answers 1.
 s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* context);
+// A new instance enters `chunk`: its chunk set, into the chunk's placement grid unless it is static,
+// and into the chunk's lists.
+void RegisterWithChunk(ChunkData* chunk, InstanceContext* context);

@@ -10,3 +10,6 @@ struct CollisionHull;
 void InitHull(CollisionHull* hull);
 // Frees the hull's data and, on bit 0 of `flags`, the hull.
 void DestroyHull(CollisionHull* hull, u32 flags);
+// Fills the hull as the box between the corners (8 points, 6 face planes, edges).
+struct Vector4;
+void BuildBoxHull(CollisionHull* hull, const Vector4* minimum, const Vector4* maximum);

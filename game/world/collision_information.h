@@ -47,3 +47,11 @@ void DestroyObjectCollision(CollisionInformation* info, u32 flags);
 // After a move: rebuilds stale hulls and the world box and re-homes the owner in its chunk's
 // placement grid; answers the chunk the owner stands in afterwards (0: none).
 ChunkData* StepObjectCollision(CollisionInformation* info);
+// The world box of the record's hulls at the place, into `box` (minimum, then maximum).
+struct ObjectPlace;
+struct Vector4;
+void GetInstanceHullBounds(CollisionInformation* info, ObjectPlace* place, Vector4* box);
+// The record's collision box from the two corners: with `rebuild_hull` its box hull is rebuilt from
+// them and the world box stored; with `keep_box` the box itself is kept as well.
+void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32 rebuild_hull,
+                     s32 keep_box);

@@ -2,6 +2,7 @@
 // its caller's safe fallback and says once that it is not built yet.
 #include "game/core/heap.h"
 #include "game/instances/reference.h"
+#include "game/libc/string.h"
 #include "game/platform/pending.h"
 #include "game/world/chunk_link.h"
 #include "game/world/chunk_world.h"
@@ -63,6 +64,25 @@ s32 ChunkMoveContext(ChunkData*, InstanceContext*) {
   QR_NOT_BUILT_YET(ChunkMoveContext);
   return 0;
 }
+
+// No placement grid or lists take new instances yet: the instance stands in no chunk.
+QR_PENDING_STAND_IN(RegisterWithChunk);
+void RegisterWithChunk(ChunkData*, InstanceContext*) { QR_NOT_BUILT_YET(RegisterWithChunk); }
+
+// No hulls yet: the box is left as the caller had it.
+QR_PENDING_STAND_IN(GetInstanceHullBounds);
+void GetInstanceHullBounds(CollisionInformation*, ObjectPlace*, Vector4*) { QR_NOT_BUILT_YET(GetInstanceHullBounds); }
+
+// The corners are kept as the record's unplaced box; no hull is built.
+QR_PENDING_STAND_IN(SetCollisionBox);
+void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32, s32) {
+  QR_NOT_BUILT_YET(SetCollisionBox);
+  memcpy(info->local_box, minimum, 16);
+  memcpy(info->local_box + 16, maximum, 16);
+}
+
+QR_PENDING_STAND_IN(BuildBoxHull);
+void BuildBoxHull(CollisionHull*, const Vector4*, const Vector4*) { QR_NOT_BUILT_YET(BuildBoxHull); }
 
 QR_PENDING_STAND_IN(ChunkDismissContext);
 s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {

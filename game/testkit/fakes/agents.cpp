@@ -1,6 +1,7 @@
 // Recording fakes of the agents' object-node services: each node gets a target placement of its
 // own on first use (empty, flags 0), kept in a small table for the test.
 #include "game/agents/instance_node.h"
+#include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
 #include "game/core/heap.h"
 #include "game/instances/placement_store.h"
@@ -31,6 +32,11 @@ CharacterPlacement* NodeTargetPlacement(GameNode* node) {
 }
 
 void UseOwnPlacement(GameNode* node) { qt::NeighbourCall("UseOwnPlacement", 0, node); }
+
+// Records the request; makes no parts, as the product does until the agents' code lands.
+void CreateMotionParts(InstanceNodeType0* node, u32 motion_flag) {
+  qt::NeighbourCall("CreateMotionParts", 0, node, motion_flag);
+}
 
 // Answers what the test queues (0: no such point); a found point is (index, 0, 0, 1).
 bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset) {

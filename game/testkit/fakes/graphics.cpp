@@ -2,6 +2,7 @@
 // what the test queued for it, else whether its ring had an entry (which it then pops, deleting
 // nothing): a test sees which rings a step reached and in what order.
 #include "game/graphics/graphics_deletes.h"
+#include "game/graphics/model_animations.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -28,3 +29,11 @@ template <> s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring) { return FakeStep
 
 void Platform::Graphics::DeleteRigidModel(RigidModel* model) { qt::NeighbourCall("DeleteRigidModel", 0, model); }
 void Platform::Graphics::DeleteMesh(RigidModel* mesh) { qt::NeighbourCall("DeleteMesh", 0, mesh); }
+
+void Platform::Graphics::RestartAnimations(Skin* skin) { qt::NeighbourCall("RestartAnimations<Skin>", 0, skin); }
+void Platform::Graphics::RestartAnimations(BlendSkin* skin) {
+  qt::NeighbourCall("RestartAnimations<BlendSkin>", 0, skin);
+}
+void Platform::Graphics::RestartAnimations(RigidModel* model) {
+  qt::NeighbourCall("RestartAnimations<RigidModel>", 0, model);
+}

@@ -1,5 +1,6 @@
 // Recording fakes of the particle and decal services: an emitter call leaves the answer set for
 // it (qt::Answer / qt::SetReturn by name; -1, none, unless set) in the handle.
+#include "game/particles/level_effects.h"
 #include "game/particles/particle_emitters.h"
 #include "game/testkit/qtest.h"
 
@@ -19,3 +20,6 @@ void FreeParticleEmitterBlocks(s32* handle) { qt::NeighbourCall("FreeParticleEmi
 void AddDecalFromDescriptor(const Matrix4x4* m, ChunkData* chunk) {
   qt::NeighbourCall("AddDecalFromDescriptor", 0, m, chunk);
 }
+
+void InitParticleSystemsForLevel(u32 count) { qt::NeighbourCall("InitParticleSystemsForLevel", 0, count); }
+void ResetLevelDecals(void* pool) { qt::NeighbourCall("ResetLevelDecals", 0, pool); }

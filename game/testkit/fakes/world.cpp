@@ -95,6 +95,37 @@ s32 ChunkMoveContext(ChunkData* chunk, InstanceContext* context) {
   return 1;
 }
 
+// The instance enters the chunk's lists (there is no placement grid).
+void RegisterWithChunk(ChunkData* chunk, InstanceContext* context) {
+  qt::NeighbourCall("RegisterWithChunk", 0, chunk, context);
+  if (chunk == nullptr) return;
+  context->chunk = chunk;
+  if (chunk->node_lists != nullptr) JoinChunkLists(chunk->node_lists, context);
+}
+
+// The world box is the place's position, both corners (w 1): enough for a test to see it was asked.
+void GetInstanceHullBounds(CollisionInformation* info, ObjectPlace* place, Vector4* box) {
+  qt::NeighbourCall("GetInstanceHullBounds", 0, info, place, box);
+  box[0] = place->position;
+  box[1] = place->position;
+}
+
+// The corners become the unplaced box and, with the second flag, the world box too.
+void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32 rebuild_hull,
+                     s32 keep_box) {
+  qt::NeighbourCall("SetCollisionBox", 0, info, minimum, maximum, rebuild_hull, keep_box);
+  memcpy(info->local_box, minimum, 16);
+  memcpy(info->local_box + 16, maximum, 16);
+  if (keep_box != 0) {
+    memcpy(info->world_box, minimum, 16);
+    memcpy(info->world_box + 16, maximum, 16);
+  }
+}
+
+void BuildBoxHull(CollisionHull* hull, const Vector4* minimum, const Vector4* maximum) {
+  qt::NeighbourCall("BuildBoxHull", 0, hull, minimum, maximum);
+}
+
 s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* context) {
   qt::NeighbourCall("ChunkDismissContext", 0, chunk, check, flag, context);
   if (check != 0 && (ChunkState(chunk) == kChunkReleasing || ChunkState(chunk) == kChunkReleased)) return 0;

@@ -29,19 +29,6 @@ InstancePropsList* NewPropsList(PropValues flags, PropValues floats, PropValues 
   return list;
 }
 
-InstancePropsHolderBase* NewHolder(u32 type, InstancePropsList* list) {
-  void* room = MemoryAllocate(HolderShapeOf(type).size);
-  switch (type) {
-    case 0: return InitHolderType0(static_cast<InstancePropsHolderPlayableCharacter*>(room), list);
-    case 1: return InitHolderType1(static_cast<InstancePropsHolderType1*>(room), list);
-    case 2: return InitHolderType2(static_cast<InstancePropsHolderType2*>(room), list);
-    case 3: return InitHolderType3(static_cast<InstancePropsHolderType3*>(room), list);
-    case 4: return InitHolderType4(static_cast<InstancePropsHolderType4*>(room), list);
-    case 5: return InitHolderType5(static_cast<InstancePropsHolderType5*>(room), list);
-    case 6: return InitHolderType6(static_cast<InstancePropsHolderType6*>(room), list);
-    case 7: return InitHolderType7(static_cast<InstancePropsHolderType7*>(room), list);
-    default: return InitHolderType8(static_cast<InstancePropsHolderType8*>(room), list);
-  }
-}
+InstancePropsHolderBase* NewHolder(u32 type, InstancePropsList* list) { return NewInstanceHolder(type, list); }
 
 }  // namespace qt

@@ -1,8 +1,9 @@
 // The module test kit's object-instance builder: an InstanceContext in a test chunk with the
 // property holder, the creation helper and the object instance context of instance type t, made
-// with the game's own constructors as the instance factory makes them (without the factory), and
-// a main object node of the type's class that keeps the context. Also a reader of the starters an
-// instance has queued. Areas that use it name game/testkit/objects/*.cpp with the object context
+// with the game's own per-type builders as the instance factory makes them (without the factory),
+// and the type's instance node that keeps the context; and the spawn helper that creates an
+// instance of a kit game object through the game's factory into a kit chunk, as the spawning
+// commands do. Also a reader of the starters an instance has queued. Areas that use it name game/testkit/objects/*.cpp with the object context
 // sources (game/objects/object_*.cpp) and the instance sources.
 #pragma once
 
@@ -11,7 +12,9 @@
 #include "game/objects/resource_set.h"
 
 struct ChunkData;
+struct ChunkEntry;
 struct GameNode;
+struct GameResourceManager;
 struct InstanceCreationHelperBase;
 struct InstancePropsHolderBase;
 
@@ -38,6 +41,15 @@ inline constexpr u16 kFirstTestStarter = 0x100;
 GameObject* NewObjectWithStarters(GameResourcesPrototype* set, u16 id, u32 type, u32 starters);
 // A hit at (1, 2, 3) of kind 7 with the strength.
 DamageRecord TestHit(u8 valid, f32 strength = 0.0f);
+
+// The game's factory (the game class) over `set` (null: the game's set, made when there is none),
+// kept in G_GameResourcesManager_.
+GameResourceManager* NewKitFactory(GameResourcesPrototype* set = nullptr);
+// Spawns `object` (registered in the factory's set) through CreateInstance with the factory in
+// G_GameResourcesManager_ (made when none) into the chunk of `entry` (null: a new loaded chunk with
+// its entry), at `position`, unturned. Null when the factory made none.
+InstanceContext* SpawnKitInstance(GameObject* object, ChunkEntry* entry = nullptr,
+                                  Vector4 position = Vector4{0.0f, 0.0f, 0.0f, 1.0f});
 
 // The main object node class of an instance type.
 u32 MainNodeClassOfType(u32 type);

@@ -1,0 +1,29 @@
+// Construction of the object node the factory gives most object instances: InstanceNodeType0 (384
+// bytes, class table 0x300EE8, node class 1) over its InstanceNodePrototype part, with the
+// prototype's object-context store (operation 12). The agents' code gives the node its behaviour
+// (its other operations and its motion parts). Game fiber only.
+#pragma once
+
+#include "game/agents/instance_node.h"
+#include "game/platform/module.h"
+
+struct ChunkEntry;
+struct ObjectInstanceContextBase;
+
+inline constexpr u32 kObjectNodeClass = 1;
+inline constexpr u32 kPrototypeSetObjectContextSlot = 96;  // operation 12: (object context or 0)
+inline constexpr u32 kInstanceNodeType0Bytes = 384;
+
+// The prototype part named after the entry's chunk: the GameNode part and the prototype's table,
+// the target placement with flags 0 and the chunk's name (empty when the entry's chunk is not
+// loaded), no separate placement, the target placement in force, resource id 0xFFFF, the linked
+// object context cleared; the rest as the node starts: user message -1, byte +140 255, other words 0.
+InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry);
+// Operation 12: links the object instance context (its game object and property holder with it);
+// null clears the three.
+void PrototypeSetObjectContext(InstanceNodePrototype* node, ObjectInstanceContextBase* context);
+// The prototype part in the entry's chunk, then the type-0 table, then the node's motion parts (its
+// mover always, its second motion record with `motion_flag`; the agents' code makes them).
+InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag);
+// The agents' part of the construction: the mover, and with `motion_flag` the second motion record.
+void CreateMotionParts(InstanceNodeType0* node, u32 motion_flag);
