@@ -192,24 +192,33 @@ QR_CLASS_TABLE(CameraSectionItem, qr::guest::kCameraSectionItemMethods, kSubItem
 QR_CLASS_TABLE(CollisionSurfaceItem, qr::guest::kCollisionSurfaceItemMethods, kSubItemSlots);
 
 // Each reader: the base destructor, its load, no failure step.
-#define QR_INSTANCE_READER(name, load)                                               \
+#define QR_INSTANCE_READER_SLOTS(name, load)                                               \
   const ClassTableSlot k##name##Slots[] = {                                          \
       {source_slot::kDestroy, 0, ClassMethod(&SectionReaderInterface_dtor)},         \
       {source_slot::kDataLoaded, 0, ClassMethod(load)},                              \
       {source_slot::kDataFailed, 0, ClassMethod(&IgnoresFailure)},                   \
       {source_slot::kDataFailed + 8, 0, ClassMethod(&IgnoresFailure)},               \
-  };                                                                                 \
-  QR_CLASS_TABLE(name, qr::guest::k##name##Methods, k##name##Slots)
-QR_INSTANCE_READER(InstanceSectionReader, &LoadInstanceSection);
-QR_INSTANCE_READER(InstanceTemplateSectionReader, &LoadInstanceTemplate);
-QR_INSTANCE_READER(ObjectInstanceSectionReader, &LoadInstance);
-QR_INSTANCE_READER(AiPositionSectionReader, &LoadRoutePoint);
-QR_INSTANCE_READER(AiPathSectionReader, &LoadRouteLink);
-QR_INSTANCE_READER(PositionSectionReader, &LoadPosition);
-QR_INSTANCE_READER(PathSectionReader, &LoadPath);
-QR_INSTANCE_READER(TriggerSectionReader, &LoadTrigger);
-QR_INSTANCE_READER(CameraSectionReader, &LoadCamera);
-QR_INSTANCE_READER(CollisionSurfaceSectionReader, &LoadCollisionSurface);
-#undef QR_INSTANCE_READER
+  }
+QR_INSTANCE_READER_SLOTS(InstanceSectionReader, &LoadInstanceSection);
+QR_INSTANCE_READER_SLOTS(InstanceTemplateSectionReader, &LoadInstanceTemplate);
+QR_INSTANCE_READER_SLOTS(ObjectInstanceSectionReader, &LoadInstance);
+QR_INSTANCE_READER_SLOTS(AiPositionSectionReader, &LoadRoutePoint);
+QR_INSTANCE_READER_SLOTS(AiPathSectionReader, &LoadRouteLink);
+QR_INSTANCE_READER_SLOTS(PositionSectionReader, &LoadPosition);
+QR_INSTANCE_READER_SLOTS(PathSectionReader, &LoadPath);
+QR_INSTANCE_READER_SLOTS(TriggerSectionReader, &LoadTrigger);
+QR_INSTANCE_READER_SLOTS(CameraSectionReader, &LoadCamera);
+QR_INSTANCE_READER_SLOTS(CollisionSurfaceSectionReader, &LoadCollisionSurface);
+#undef QR_INSTANCE_READER_SLOTS
+QR_CLASS_TABLE(InstanceSectionReader, qr::guest::kInstanceSectionReaderMethods, kInstanceSectionReaderSlots);
+QR_CLASS_TABLE(InstanceTemplateSectionReader, qr::guest::kInstanceTemplateSectionReaderMethods, kInstanceTemplateSectionReaderSlots);
+QR_CLASS_TABLE(ObjectInstanceSectionReader, qr::guest::kObjectInstanceSectionReaderMethods, kObjectInstanceSectionReaderSlots);
+QR_CLASS_TABLE(AiPositionSectionReader, qr::guest::kAiPositionSectionReaderMethods, kAiPositionSectionReaderSlots);
+QR_CLASS_TABLE(AiPathSectionReader, qr::guest::kAiPathSectionReaderMethods, kAiPathSectionReaderSlots);
+QR_CLASS_TABLE(PositionSectionReader, qr::guest::kPositionSectionReaderMethods, kPositionSectionReaderSlots);
+QR_CLASS_TABLE(PathSectionReader, qr::guest::kPathSectionReaderMethods, kPathSectionReaderSlots);
+QR_CLASS_TABLE(TriggerSectionReader, qr::guest::kTriggerSectionReaderMethods, kTriggerSectionReaderSlots);
+QR_CLASS_TABLE(CameraSectionReader, qr::guest::kCameraSectionReaderMethods, kCameraSectionReaderSlots);
+QR_CLASS_TABLE(CollisionSurfaceSectionReader, qr::guest::kCollisionSurfaceSectionReaderMethods, kCollisionSurfaceSectionReaderSlots);
 
 }  // namespace

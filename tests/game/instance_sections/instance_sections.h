@@ -10,8 +10,8 @@ namespace instance_sections_test {
 
 inline constexpr const char* kSectionName = "cdrom0:\\LEVEL\\ROOM.INS;1";
 inline constexpr uint32_t kSectionRoom = 0x2000;
-inline constexpr uint16_t kAgentObject = 0x12;  // instance type 3
-inline constexpr uint16_t kPlainObject = 0x13;  // instance type 2
+inline constexpr uint16_t kAgentObject = 5;  // instance type 3 (the kit set has room for 16 objects)
+inline constexpr uint16_t kPlainObject = 6;  // instance type 2
 inline constexpr uint8_t kCameraSeed = 0x40;
 
 // Sub-sections in number order, then a number above 8 and an entry of size 0:

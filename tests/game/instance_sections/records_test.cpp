@@ -104,7 +104,7 @@ QT_TEST(InstanceRecords, ObjectInstancesReadEveryFieldAndOwnTheirList) {
     bool properties;
   } cases[] = {
       {"the whole item", full, 0x0012, true},
-      {"cut before the ids: they stay 0xFFFF", 16 + 12 + 16 + 4 + 16 + 2 + 16, 0xFFFF, false},
+      {"cut before the ids: they stay 0xFFFF", 16 + 12 + (12 + 4) + (12 + 2) + 12, 0xFFFF, false},
   };
   for (const auto& c : cases) {
     auto* r = static_cast<LayoutInstance*>(MemoryAllocate(sizeof(LayoutInstance)));
@@ -230,7 +230,7 @@ QT_TEST(InstanceRecords, SurfacesTakeTheirIdsInDiscOrderAndKeepTheTwoOnes) {
   QT_EXPECT_BITS(s->levels[4], 0x3FA00000u);
   const u32 physical_bits[] = {0x40000000u, 0x40400000u, 0x40800000u, 0x3F800000u, 0x3F800000u, 0x40A00000u,
                                0x40C00000u};
-  for (u32 i = 0; i < 7; ++i) QT_EXPECT_BITS(s->physical[i], physical_bits[i]);
+  for (u32 i = 0; i < 7; ++i) QT_EXPECT_EQ(__builtin_bit_cast(u32, s->physical[i]), physical_bits[i]);
   QT_EXPECT_BITS(s->vector.z, 0x40000000u);
   QT_EXPECT_EQ(s->damage[0], 0x30u);
   QT_EXPECT_EQ(s->damage[31], 0x4Fu);

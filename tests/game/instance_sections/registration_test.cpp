@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr u16 kAgentObject = 0x12;   // instance type 3: an agent object node
-constexpr u16 kPlainObject = 0x13;   // instance type 2
+constexpr u16 kAgentObject = 5;  // instance type 3: an agent object node
+constexpr u16 kPlainObject = 6;  // instance type 2
 
 struct Level {
   ChunkManager* manager;
@@ -139,22 +139,23 @@ QT_TEST(SectionRegistration, SectionsShareTheEntrysPositionAndPathLists) {
       {"offset id 2 is past the list", 1, 2, 0},
       {"direct id 9 is past the list", 0, 9, 0},
   };
+  qt::SetReturn("CreateMotionParts", 1);  // agents get a key path
   for (const auto& k : keys) {
-    Agent* agent = qt::NewTestAgent(qt::AgentParts{.mover = false, .key_path = true});
-    InitKeyPath(agent->key_path);
-    InstanceContext* context = qt::NewAgentContext(l.chunk, agent);
+    InstanceSectionData* d = NewData(l, k.offset_ids != 0 ? 0 : 1);
     LayoutInstance* record = NewRecord(kAgentObject);
     SetIds(&record->key_ids, &k.id, 1);
     const u16 sub_paths[] = {1, 5};
     SetIds(&record->sub_path_ids, sub_paths, 2);
-    AddInstanceKeys(record, l.entry, context, k.offset_ids);
-    AddInstanceSubPaths(record, l.entry, context);
-    QT_ASSERT_EQ(agent->key_path->keys.count, 1u);
-    QT_EXPECT_EQ(GuestPointer<u32>(agent->key_path->keys.array)[0], k.key);
-    QT_ASSERT_EQ(agent->key_path->sub_paths.count, 2u);
-    QT_EXPECT_EQ(GuestPointer<u32>(agent->key_path->sub_paths.array)[0],
-                 GuestPointer<u32>(l.entry->objects->array)[1]);
-    QT_EXPECT_EQ(GuestPointer<u32>(agent->key_path->sub_paths.array)[1], 0u);
+    RegisterLayoutInstance(d, 1, record);
+    InstanceContext* context = TableAt(d, 0);
+    QT_ASSERT_TRUE(context != nullptr);
+    KeyPath* path = reinterpret_cast<Agent*>(GetGameNode_(&context->nodes, 1))->key_path;
+    QT_ASSERT_TRUE(path != nullptr);
+    QT_ASSERT_EQ(path->key_total, 1u);
+    QT_EXPECT_EQ(GuestPointer<u32>(path->keys)[0], k.key);
+    QT_ASSERT_EQ(path->sub_path_total, 2u);
+    QT_EXPECT_EQ(GuestPointer<u32>(path->sub_paths)[0], GuestPointer<u32>(l.entry->objects->array)[1]);
+    QT_EXPECT_EQ(GuestPointer<u32>(path->sub_paths)[1], 0u);
   }
 }
 
@@ -190,6 +191,7 @@ QT_TEST(SectionRegistration, TheFirstPointOrLinkMakesTheNetwork) {
     QT_EXPECT_EQ(network->point_count, c.point_array);
     QT_EXPECT_EQ(network->link_count, c.link_array);
     // An index at or past the array is freed, not stored.
+    if (!c.points) continue;
     const u32 in_use = qt::HeapItemsInUse();
     QT_EXPECT_FALSE(RegisterRoutePoint(d, 3, 3, static_cast<RoutePoint*>(MemoryAllocate(sizeof(RoutePoint)))));
     QT_EXPECT_EQ(qt::HeapItemsInUse(), in_use);

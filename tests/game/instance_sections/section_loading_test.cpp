@@ -3,17 +3,20 @@
 // instance factory: templates on the factory, the route network in the route graph, positions and
 // paths in the entry's lists, keys and sub-paths, links, trigger and camera targets, the sound zone
 // and the surface (the world's two functions are the kit's recording fakes); then its release.
+#include "game/agents/instance_node.h"
 #include "game/agents/route_network.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/layout_instance.h"
+#include "game/instances/layout_trigger.h"
 #include "game/instances/reference.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/instance_factory.h"
 #include "game/objects/instance_section.h"
+#include "game/script/context_refs.h"
 #include "game/script/key_path.h"
 #include "game/script/trigger_node.h"
 #include "game/testkit/instances/chunk_kit.h"
@@ -26,11 +29,7 @@ namespace {
 
 using namespace instance_sections_test;
 
-// The context held in slot `slot` of the instance-context reference table.
-InstanceContext* SlotContext(u32 slot) {
-  auto* record = GuestPointer<ReferenceRecord>(qr::guest::InstanceContextRefs()[slot]);
-  return record != nullptr ? record->target : nullptr;
-}
+InstanceContext* SlotContext(u8 slot) { return InstanceContextInSlot(slot); }
 
 u32 ListCount(const GrowableList* list) { return list != nullptr ? list->count : 0; }
 
@@ -55,6 +54,7 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
                                        1, 0, GuestAddress(set), entry);
   auto* item = InitInstanceSectionItem(static_cast<InstanceSectionItem*>(MemoryAllocate(sizeof(InstanceSectionItem))),
                                        data);
+  qt::SetReturn("CreateMotionParts", 1);  // agents get their key paths
   AddResourcePackageToLoadQueue(&item->base, kSectionName, 0);
   LoadQueuedSectionsIntoMemory_();
 
@@ -81,13 +81,39 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
   InstanceContext* second = SlotContext(2);
   InstanceContext* third = SlotContext(3);
   QT_ASSERT_TRUE(agent != nullptr && second != nullptr && third != nullptr);
-  for (InstanceContext* c : {agent, second, third}) QT_EXPECT_EQ(c->flags & kSectionContextFlag, kSectionContextFlag);
+  InstanceContext* const made[] = {agent, second, third};
+  for (InstanceContext* c : made) QT_EXPECT_EQ(c->flags & kSectionContextFlag, kSectionContextFlag);
   AttachmentNode* links = GetAttachmentNode(agent);
   QT_ASSERT_EQ(links->state & 0x1F, 2u);
   QT_EXPECT_EQ(links->linked[0], second);
   QT_EXPECT_EQ(links->linked[1], third);
 
-  // The kind-2 trigger tells instances 0 and 2; the sound zone is the chunk's.
+  // The agent's key path: key 1 and sub-path 0 of the entry's lists.
+  KeyPath* path = reinterpret_cast<Agent*>(GetGameNode_(&agent->nodes, 1))->key_path;
+  QT_ASSERT_TRUE(path != nullptr);
+  QT_ASSERT_EQ(path->key_total, 1u);
+  QT_EXPECT_EQ(GuestPointer<u32>(path->keys)[0], GuestPointer<u32>(entry->records->array)[1]);
+  QT_EXPECT_BITS(GuestPointer<Vector4>(GuestPointer<u32>(path->keys)[0])->x, 0x41A00000u);  // (20, 0, 0)
+  QT_ASSERT_EQ(path->sub_path_total, 1u);
+  QT_EXPECT_EQ(GuestPointer<u32>(path->sub_paths)[0], GuestPointer<u32>(entry->objects->array)[0]);
+
+  // The three instances, then the kind-2 trigger and the camera entered the chunk, in that order.
+  QT_ASSERT_EQ(qt::Calls("RegisterWithChunk"), 5u);
+  auto* trigger = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("RegisterWithChunk", 3, 1)));
+  auto* watcher = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("RegisterWithChunk", 4, 1)));
+  QT_EXPECT_EQ(trigger->flags & kSectionContextFlag, 0u);
+  QT_EXPECT_EQ(watcher->flags & kSectionContextFlag, kSectionContextFlag);
+  auto* told = reinterpret_cast<BaseTriggerNode*>(GetGameNode_(&trigger->nodes, kTriggerNodeClass));
+  QT_ASSERT_TRUE(told != nullptr);
+  QT_ASSERT_EQ(TriggerTargetCount(told->word), 2u);
+  QT_EXPECT_EQ(told->targets[0], agent);
+  QT_EXPECT_EQ(told->targets[1], third);
+  auto* watching = reinterpret_cast<BaseTriggerNode*>(GetGameNode_(&watcher->nodes, 8));
+  QT_ASSERT_TRUE(watching != nullptr);
+  QT_ASSERT_EQ(TriggerTargetCount(watching->word), 1u);
+  QT_EXPECT_EQ(watching->targets[0], second);
+
+  // The sound zone is the chunk's.
   QT_EXPECT_EQ(chunk->sound_zone_count, 1u);
   QT_EXPECT_EQ(qt::Calls("AddChunkSoundZone"), 1u);
   // The surface was copied into the table.
