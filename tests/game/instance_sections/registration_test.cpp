@@ -242,6 +242,13 @@ QT_TEST(SectionRegistration, InstancesOfSectionsWithoutDirectIdsGetTheSetMask) {
     QT_EXPECT_EQ(d->contexts->size, 5u);
     QT_EXPECT_TRUE(TableAt(d, 2) != nullptr);
     QT_EXPECT_TRUE(TableAt(d, 0) != nullptr);
+    // The 14-bit counter stops at 16,383: the instance is made but cannot be named.
+    d->flags |= kSectionCounterMask << kSectionCounterShift;
+    const u32 entered = qt::Calls("RegisterWithChunk");
+    RegisterLayoutInstance(d, 1, NewRecord(kPlainObject));
+    QT_EXPECT_EQ(SectionCounter(d), kSectionCounterMask);
+    QT_EXPECT_EQ(qt::Calls("RegisterWithChunk"), entered + 1);
+    QT_EXPECT_EQ(d->flags & 3u, 1u | (c.direct_ids << 1));
   }
 }
 
@@ -252,8 +259,14 @@ QT_TEST(SectionRegistration, KindZeroTriggersAreSoundZonesAndTheEighthIsDropped)
   QT_EXPECT_EQ(l.chunk->sound_zone_count, 7u);
   QT_EXPECT_EQ(qt::Calls("AddChunkSoundZone"), 8u);
   QT_EXPECT_EQ(d->contexts, nullptr);
-  // No instance at all: nothing went through the factory.
-  QT_EXPECT_EQ(qt::Calls("InitTriggerNode"), 0u);
+  // No instance at all: nothing entered the chunk.
+  QT_EXPECT_EQ(qt::Calls("RegisterWithChunk"), 0u);
+  // Without a bound chunk the volume is freed.
+  SetChunkDataReference(&l.entry->data, nullptr);
+  LayoutTrigger* loose = NewTrigger(0x100, nullptr, 0, qr::guest::kGameTriggerMethods);
+  const u32 with_record = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
+  QT_EXPECT_TRUE(RegisterLayoutTrigger(d, loose) == nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), with_record);
 }
 
 QT_TEST(SectionRegistration, TriggersAndCamerasTellTheInstancesTheirTargetsName) {
