@@ -6,12 +6,10 @@
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
-#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
-#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/game_object.h"
-#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
 void ForgetCutsceneAgent(InstanceContext* context) { qt::NeighbourCall("ForgetCutsceneAgent", 0, context); }
@@ -101,35 +99,14 @@ void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context) {
 }
 
 namespace {
-// The kit's model node class: the GameNode defaults, class 3, messages released.
-void ModelNodeMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
 u32 ModelNodeClass(GameNode*) { return 3; }
 u32 g_model_node_table;  // made on first use in a test
-u32 ModelNodeTable() {
-  if (g_model_node_table == 0) {
-    g_model_node_table = qt::ClassTable::New(10)
-                             .Entry(node_slot::kHandleMessage, &ModelNodeMessage)
-                             .Entry(node_slot::kDestroy, &DestroyNode_)
-                             .Entry(node_slot::kAttachToContext, &SetContextIfNone)
-                             .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
-                             .Entry(node_slot::kGetNodeIndex, &ModelNodeClass)
-                             .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
-                             .Entry(node_slot::kRestart, &NodeIgnoresRestart)
-                             .Entry(node_slot::kUpdate, &UpdateNode)
-                             .Entry(node_slot::kOnUnlisted, &NodeIgnoresUnlisted)
-                             .address();
-  }
-  return g_model_node_table;
-}
 }  // namespace
 
 // A model node of the kit's class (node class 3), its 24 bytes after the GameNode part zero; the
 // test may answer 0 to have none made.
 GameNode* InitOgiNode(void* memory) {
   if (qt::NeighbourCall("InitOgiNode", 1, memory) == 0) return nullptr;
-  memset(memory, 0, kOgiNodeBytes);
-  auto* node = static_cast<GameNode*>(memory);
-  InitGameNode_(node);
-  node->table = ModelNodeTable();
-  return node;
+  if (g_model_node_table == 0) g_model_node_table = qt::DefaultNodeClass(10, &ModelNodeClass).address();
+  return qt::NewKitNode(memory, kOgiNodeBytes, g_model_node_table);
 }

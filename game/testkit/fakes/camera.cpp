@@ -3,16 +3,13 @@
 // have none made.
 #include "game/camera/camera_nodes.h"
 #include "game/camera/main_camera.h"
-#include "game/loading/stream.h"
-#include "game/core/heap.h"
-#include "game/instances/reference.h"
 #include "game/libc/string.h"
-#include "game/testkit/builders.h"
+#include "game/loading/stream.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
-void CameraNodeMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
 template <u32 kClass>
 u32 CameraNodeClass(GameNode*) {
   return kClass;
@@ -20,41 +17,20 @@ u32 CameraNodeClass(GameNode*) {
 template <u32 kClass>
 u32 CameraNodeTable() {
   static u32 table;  // module data: fresh in every test
-  if (table == 0) {
-    table = qt::ClassTable::New(10)
-                .Entry(node_slot::kHandleMessage, &CameraNodeMessage)
-                .Entry(node_slot::kDestroy, &DestroyNode_)
-                .Entry(node_slot::kAttachToContext, &SetContextIfNone)
-                .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
-                .Entry(node_slot::kGetNodeIndex, &CameraNodeClass<kClass>)
-                .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
-                .Entry(node_slot::kRestart, &NodeIgnoresRestart)
-                .Entry(node_slot::kUpdate, &UpdateNode)
-                .Entry(node_slot::kOnUnlisted, &NodeIgnoresUnlisted)
-                .address();
-  }
+  if (table == 0) table = qt::DefaultNodeClass(10, &CameraNodeClass<kClass>).address();
   return table;
-}
-
-template <u32 kClass>
-GameNode* MakeNode(void* memory, u32 bytes) {
-  memset(memory, 0, bytes);
-  auto* node = static_cast<GameNode*>(memory);
-  InitGameNode_(node);
-  node->table = CameraNodeTable<kClass>();
-  return node;
 }
 
 }  // namespace
 
 GameNode* InitCameraNode(void* node, ChunkData* chunk, const LayoutTrigger* camera) {
   if (qt::NeighbourCall("InitCameraNode", 1, node, chunk, camera) == 0) return nullptr;
-  return MakeNode<8>(node, kCameraNodeBytes);
+  return qt::NewKitNode(node, kCameraNodeBytes, CameraNodeTable<8>());
 }
 
 CameraViewNode* InitCameraViewNode(void* node) {
   if (qt::NeighbourCall("InitCameraViewNode", 1, node) == 0) return nullptr;
-  return reinterpret_cast<CameraViewNode*>(MakeNode<9>(node, kCameraViewNodeBytes));
+  return reinterpret_cast<CameraViewNode*>(qt::NewKitNode(node, kCameraViewNodeBytes, CameraNodeTable<9>()));
 }
 
 // The description as its contract gives it: constructed (cleared), then its 144 bytes read raw from

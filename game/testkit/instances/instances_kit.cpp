@@ -4,6 +4,7 @@
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
+#include "game/libc/string.h"
 #include "game/testkit/builders.h"
 
 namespace qt {
@@ -117,6 +118,32 @@ u32 NodeLogTags(NodeEvent event, u32* tags, u32 max) {
     n += 1;
   }
   return n;
+}
+
+namespace {
+void ReleaseKitNodeMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
+}  // namespace
+
+ClassTable DefaultNodeClass(u32 entries, u32 (*node_class)(GameNode*)) {
+  ClassTable table = ClassTable::New(entries);
+  table.Entry(node_slot::kHandleMessage, &ReleaseKitNodeMessage)
+      .Entry(node_slot::kDestroy, &DestroyNode_)
+      .Entry(node_slot::kAttachToContext, &SetContextIfNone)
+      .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
+      .Entry(node_slot::kGetNodeIndex, node_class)
+      .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
+      .Entry(node_slot::kRestart, &NodeIgnoresRestart)
+      .Entry(node_slot::kUpdate, &UpdateNode)
+      .Entry(node_slot::kOnUnlisted, &NodeIgnoresUnlisted);
+  return table;
+}
+
+GameNode* NewKitNode(void* memory, u32 bytes, u32 table) {
+  memset(memory, 0, bytes);
+  auto* node = static_cast<GameNode*>(memory);
+  InitGameNode_(node);
+  node->table = table;
+  return node;
 }
 
 RecordingNode* NewRecordingNode(u32 node_class, u32 tag) {

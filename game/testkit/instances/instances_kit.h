@@ -9,6 +9,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_data.h"
+#include "game/testkit/builders.h"
 
 namespace qt {
 
@@ -42,6 +43,14 @@ struct RecordingNode {
 
 // A recording node on the game heap (constructed as a GameNode with the kit's recording class).
 RecordingNode* NewRecordingNode(u32 node_class, u32 tag = 0);
+
+// A node class of the kit's own with the GameNode defaults (messages released, the base destructor,
+// the owner set on attach, agreeing to chunk changes, UpdateNode) and `node_class` as its class
+// index, in a table of `entries` entries; a caller adds its own operations to the answer:
+//   node->table = qt::DefaultNodeClass(13, &MyClass).Entry(96, &MyOperation).address();
+ClassTable DefaultNodeClass(u32 entries, u32 (*node_class)(GameNode*));
+// A zeroed node of `bytes` on the game heap, constructed as a GameNode with the class table.
+GameNode* NewKitNode(void* memory, u32 bytes, u32 table);
 
 // A chunk record with empty ChunkNodeLists (update mask all classes, the game clocks).
 ChunkData* NewTestChunk();

@@ -74,8 +74,9 @@ GameResourceManager* NewKitFactory(GameResourcesPrototype* set) {
 }
 
 InstanceContext* SpawnKitInstance(GameObject* object, ChunkEntry* entry, Vector4 position) {
-  GameResourceManager* f = GameFactory() != nullptr ? GameFactory() : NewKitFactory();
+  // A new chunk manager clears G_GameResourcesManager_: the factory is looked up after it.
   if (entry == nullptr) NewLoadedChunk("kit", NewChunkManager(), &entry);
+  GameResourceManager* f = GameFactory() != nullptr ? GameFactory() : NewKitFactory();
   const s32 angles[3] = {0, 0, 0};
   const u16 id = object != nullptr ? static_cast<u16>(object->id) : 0xFFFF;
   return CreateInstance(f, entry, id, &position, angles);

@@ -1,0 +1,155 @@
+// Model nodes, model-only and camera-view instances, trigger volumes, the whole-model draw and
+// restart, and the default effects.
+#include "game/objects/model_instances.h"
+
+#include "game/camera/camera_nodes.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/layout_trigger.h"
+#include "game/objects/instance_factory.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+LayoutTrigger* NewLayout(Vector4 rotation, Vector4 position, Vector4 half_extents) {
+  auto* layout = qt::NewRecord<LayoutTrigger>();
+  layout->rotation = rotation;
+  layout->position = position;
+  layout->half_extents = half_extents;
+  return layout;
+}
+
+// An OGI model record of `parts` rigid parts (at 0x1000 + 16 i), with a skin and blend skin when
+// asked.
+u32 NewModel(u32 parts, u32 skin, u32 blend_skin) {
+  u8* model = static_cast<u8*>(MemoryAllocate(144));
+  for (u32 i = 0; i < 144; ++i) model[i] = 0;
+  model[kOgiRigidCount] = static_cast<u8>(parts);
+  u32* array = parts != 0 ? static_cast<u32*>(MemoryAllocate(4 * parts)) : nullptr;
+  for (u32 i = 0; i < parts; ++i) array[i] = 0x1000 + 16 * i;
+  *reinterpret_cast<u32*>(model + kOgiSkin) = skin;
+  *reinterpret_cast<u32*>(model + kOgiBlendSkin) = blend_skin;
+  *reinterpret_cast<u32*>(model + kOgiRigidParts) = GuestAddress(array);
+  return GuestAddress(model);
+}
+
+}  // namespace
+
+QT_TEST(TriggerVolumes, HalfExtentsAndRadius) {
+  TriggerVolume v;
+  BuildTriggerVolume(&v, NewLayout({0, 0, 0, 1}, {5, 6, 7, 1}, {1, 2, 2, 0}));
+  const Vector4 minimum{-1, -2, -2, 0}, maximum{1, 2, 2, 0};
+  QT_EXPECT_EQ(v.minimum.x, minimum.x);
+  QT_EXPECT_EQ(v.minimum.y, minimum.y);
+  QT_EXPECT_EQ(v.minimum.z, minimum.z);
+  QT_EXPECT_BITS(v.minimum.w, 0u);
+  QT_EXPECT_EQ(v.maximum.z, maximum.z);
+  QT_EXPECT_EQ(v.radius_squared, 9.0f);
+  QT_EXPECT_EQ(v.position.y, 6.0f);
+}
+
+// The identity quaternion: rows 0-2 of the transform are the identity, row 3 the position, and the
+// rigid inverse holds the negated position.
+QT_TEST(TriggerVolumes, IdentityRotationInverse) {
+  TriggerVolume v;
+  BuildTriggerVolume(&v, NewLayout({0, 0, 0, 1}, {5, -6, 7, 1}, {1, 1, 1, 0}));
+  for (u32 r = 0; r < 3; ++r) {
+    for (u32 c = 0; c < 4; ++c) {
+      QT_EXPECT_EQ(v.transform.m[4 * r + c], r == c ? 1.0f : 0.0f);
+      QT_EXPECT_EQ(v.inverse.m[4 * r + c], r == c ? 1.0f : 0.0f);
+    }
+  }
+  QT_EXPECT_EQ(v.transform.m[12], 5.0f);
+  QT_EXPECT_EQ(v.transform.m[13], -6.0f);
+  QT_EXPECT_EQ(v.inverse.m[12], -5.0f);
+  QT_EXPECT_EQ(v.inverse.m[13], 6.0f);
+  QT_EXPECT_EQ(v.inverse.m[14], -7.0f);
+}
+
+// Every camera-view instance borrows one hull, made by the first.
+QT_TEST(CameraViewInstances, OneSharedHull) {
+  qt::InitInstanceFramework();
+  qr::guest::CameraViewWord() = 0x1234;
+  ChunkData* chunk = qt::NewTestChunk();
+  InstanceContext* first = CreateCameraViewInstance(chunk, nullptr);
+  InstanceContext* second = CreateCameraViewInstance(chunk, nullptr);
+  QT_EXPECT_EQ(qt::Calls("InitHull"), 1u);
+  QT_EXPECT_EQ(qt::Calls("BuildBoxHull"), 1u);
+  QT_EXPECT_NE(qr::guest::CameraViewHull(), 0u);
+  QT_EXPECT_EQ(first->collision.borrowed_hull, qr::guest::CameraViewHull());
+  QT_EXPECT_EQ(second->collision.borrowed_hull, first->collision.borrowed_hull);
+  const f32* box = reinterpret_cast<const f32*>(second->collision.local_box);
+  QT_EXPECT_BITS(box[0], 0xBDCCCCCDu);  // -0.1
+  QT_EXPECT_BITS(box[4], 0x3DCCCCCDu);  // 0.1
+  QT_EXPECT_EQ(box[7], 1.0f);
+  auto* node = reinterpret_cast<CameraViewNode*>(GetGameNode_(&second->nodes, 9));
+  QT_ASSERT_NE(node, nullptr);
+  QT_EXPECT_EQ(node->view_word, 0x1234u);
+  QT_EXPECT_EQ(node->flags & 1u, 1u);
+  QT_EXPECT_EQ(second->chunk, chunk);
+}
+
+QT_TEST(ModelNodes, NodeWithoutModelForNoId) {
+  qt::NewResourceSet();
+  GameNode* node = CreateModelNode(0xFFFF);
+  QT_ASSERT_NE(node, nullptr);
+  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 1), 0u);
+  u32 record = qt::PutResourceRecord(GameResourceSet()->tables[kOgiResources], 4, 144);
+  CreateModelNode(4);
+  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 1, 1), record);
+  CreateModelNode(200);  // past the table: no model
+  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 2, 1), 0u);
+}
+
+QT_TEST(ModelNodes, ModelOnlyInstance) {
+  qt::InitInstanceFramework();
+  qt::NewResourceSet();
+  ChunkData* chunk = qt::NewTestChunk();
+  Matrix4x4 at{};
+  at.m[0] = at.m[5] = at.m[10] = at.m[15] = 1.0f;
+  at.m[12] = 3.0f;
+  InstanceContext* c = CreateModelInstance(chunk, 4, &at);
+  QT_EXPECT_NE(c->flags & kContextModelOnly, 0u);
+  QT_EXPECT_NE(GetGameNode_(&c->nodes, 3), nullptr);
+  QT_EXPECT_EQ(qt::Calls("RefreshModelNodePlacement"), 1u);
+  QT_EXPECT_EQ(c->place->position.x, 3.0f);
+  QT_EXPECT_EQ(c->chunk, chunk);
+}
+
+// Every rigid part is drawn in order with the transform, the light set's three records and the
+// value; a model without rigid parts draws nothing.
+QT_TEST(ModelNodes, DrawRigidParts) {
+  const u32 model = NewModel(2, 0, 0);
+  Matrix4x4 place{};
+  const u32 lights = 0x00500000u;
+  DrawModelRigidParts(model, &place, lights, 9);
+  QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_rigid_model"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 0, 0), 0x1000u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 0), 0x1010u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 1), GuestAddress(&place));
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 3), 9u);
+  DrawModelRigidParts(NewModel(0, 0, 0), &place, lights, 9);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_rigid_model"), 2u);
+}
+
+QT_TEST(ModelNodes, RestartAnimations) {
+  RestartModelAnimations(NewModel(0, 0x2000, 0x3000));
+  QT_EXPECT_EQ(qt::Calls("RestartAnimations<Skin>"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("RestartAnimations<Skin>", 0, 0), 0x2000u);
+  QT_EXPECT_EQ(qt::Calls("RestartAnimations<BlendSkin>"), 1u);
+  QT_EXPECT_EQ(qt::Calls("RestartAnimations<RigidModel>"), 0u);
+  RestartModelAnimations(NewModel(3, 0, 0));
+  QT_EXPECT_EQ(qt::Calls("RestartAnimations<Skin>"), 1u);
+  QT_EXPECT_EQ(qt::Calls("RestartAnimations<RigidModel>"), 3u);
+  QT_EXPECT_EQ(qt::CallArg("RestartAnimations<RigidModel>", 2, 0), 0x1020u);
+}
+
+QT_TEST(ModelNodes, DefaultEffects) {
+  QT_EXPECT_EQ(InitDefaultEffects(), 1);
+  QT_EXPECT_EQ(qt::CallArg("InitParticleSystemsForLevel", 0, 0), 128u);
+  QT_EXPECT_EQ(qt::CallArg("ResetLevelDecals", 0, 0), qr::guest::kLevelDecalPool);
+}
