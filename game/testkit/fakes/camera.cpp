@@ -1,6 +1,6 @@
-// Recording fakes of the camera subsystem's nodes: each is a GameNode of a kit class (camera nodes
-// class 8, camera view nodes class 9) with the rest of its record zero; the test may answer 0 to
-// have none made.
+// Recording fakes of the camera subsystem: its nodes, each a GameNode of a kit class (camera nodes
+// class 8, camera view nodes class 9) with the rest of its record zero (the test may answer 0 to
+// have none made), and the reader of a camera description.
 #include "game/camera/camera_nodes.h"
 #include "game/camera/main_camera.h"
 #include "game/libc/string.h"
