@@ -290,6 +290,44 @@
   BLOCK(TriggerRecordMethods, 0x00304BA0u, 16)     /* class table of a LayoutTrigger, to slot 1 */ \
   BLOCK(GameTriggerMethods, 0x002FCE10u, 16)       /* class table of a GameTrigger record, to slot 1 */ \
   BLOCK(GameCameraMethods, 0x00304C78u, 16)        /* class table of a LayoutCamera record, to slot 1 */ \
+  BLOCK(LayoutPathMethods, 0x002F5C28u, 16)        /* class table of a LayoutPath record, to slot 1 */ \
+  BLOCK(InstanceSectionItemMethods, 0x00303C10u, 72) /* class table of InstanceSectionItem, to slot 8 */ \
+  BLOCK(InstanceTemplateItemMethods, 0x00303EE0u, 72) /* class tables of its nine sub-items, to slot 8 */ \
+  BLOCK(ObjectInstanceItemMethods, 0x00303E90u, 72) \
+  BLOCK(AiPositionSectionItemReaderMethods, 0x00303E40u, 72) \
+  BLOCK(AiPathSectionItemReaderMethods, 0x00303DF0u, 72) \
+  BLOCK(PositionSectionItemReaderMethods, 0x00303DA0u, 72) \
+  BLOCK(PathItemMethods, 0x00303D50u, 72) \
+  BLOCK(TriggerItemMethods, 0x00303D00u, 72) \
+  BLOCK(CameraSectionItemMethods, 0x00303CB0u, 72) \
+  BLOCK(CollisionSurfaceItemMethods, 0x00303C60u, 72) \
+  BLOCK(InstanceSectionReaderMethods, 0x00303F30u, 40) /* class table of InstanceSectionReader, to slot 4 */ \
+  BLOCK(InstanceTemplateSectionReaderMethods, 0x003048F8u, 40) /* the sub-items' section readers, to slot 4 */ \
+  BLOCK(ObjectInstanceSectionReaderMethods, 0x00304920u, 40) \
+  BLOCK(AiPositionSectionReaderMethods, 0x00304948u, 40) \
+  BLOCK(AiPathSectionReaderMethods, 0x00304970u, 40) \
+  BLOCK(PositionSectionReaderMethods, 0x00304998u, 40) \
+  BLOCK(PathSectionReaderMethods, 0x003049C0u, 40) \
+  BLOCK(TriggerSectionReaderMethods, 0x003049E8u, 40) \
+  BLOCK(CameraSectionReaderMethods, 0x00304A10u, 40) \
+  BLOCK(CollisionSurfaceSectionReaderMethods, 0x00304A38u, 40) \
+  BLOCK(ArrayIterator302A68Methods, 0x00302A68u, 8) /* class tables (first entry) of the section array iterators */ \
+  BLOCK(ArrayIterator3029D8Methods, 0x003029D8u, 8) \
+  BLOCK(ArrayIterator303430Methods, 0x00303430u, 8) \
+  BLOCK(ArrayIterator304188Methods, 0x00304188u, 8) \
+  BLOCK(ArrayIterator3040F8Methods, 0x003040F8u, 8) \
+  BLOCK(ArrayIterator303BD8Methods, 0x00303BD8u, 8) \
+  BLOCK(ArrayIterator303B48Methods, 0x00303B48u, 8) \
+  BLOCK(ArrayIterator303AB8Methods, 0x00303AB8u, 8) \
+  BLOCK(ArrayIterator3039A0Methods, 0x003039A0u, 8) \
+  BLOCK(ArrayIterator303910Methods, 0x00303910u, 8) \
+  BLOCK(ArrayIterator303880Methods, 0x00303880u, 8) \
+  BLOCK(ArrayIterator3037F0Methods, 0x003037F0u, 8) \
+  BLOCK(ArrayIterator303760Methods, 0x00303760u, 8) \
+  BLOCK(ArrayIterator304AB8Methods, 0x00304AB8u, 8) \
+  BLOCK(ArrayIterator305900Methods, 0x00305900u, 8) \
+  BLOCK(CollisionSurfaces, 0x003BDC10u, 18432)     /* G_CollisionSurfaces: 128 CollisionSurface records */ \
+  VAR(StoredCollisionSurfaces, s32, 0x003C2410u)   /* records of G_CollisionSurfaces in use */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
   BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */ \
   BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \

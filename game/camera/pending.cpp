@@ -1,8 +1,10 @@
 // Stand-ins of the camera and path code until it is built (game/platform/pending.h): a path is a
 // single point where the agent stands, with no direction; no camera node is made, so camera and
-// camera-view instances carry none.
+// camera-view instances carry none, and a camera description is left empty.
 #include "game/camera/camera_nodes.h"
+#include "game/camera/main_camera.h"
 #include "game/camera/paths.h"
+#include "game/libc/string.h"
 #include "game/platform/pending.h"
 
 QR_PENDING_STAND_IN(NearestPointOnPath);
@@ -28,4 +30,11 @@ QR_PENDING_STAND_IN(InitCameraViewNode);
 CameraViewNode* InitCameraViewNode(void*) {
   QR_NOT_BUILT_YET(InitCameraViewNode);
   return nullptr;
+}
+
+// An empty description: nothing is read.
+QR_PENDING_STAND_IN(ReadMainCamera);
+void ReadMainCamera(void* block, Stream*) {
+  QR_NOT_BUILT_YET(ReadMainCamera);
+  memset(block, 0, kCameraDescriptionBytes);
 }

@@ -160,6 +160,39 @@ void FUN_0013e4d0(CountedArrayIterator* it) {
   if (it->index < GuestPointer<CountedArray>(it->array)->count) it->index += 1;
 }
 
+// --- growable lists ----------------------------------------------------------------------------
+
+bool AppendToGrowableList(GrowableList* list, u32 value) {
+  if (list->count >= list->capacity) {
+    const u32 capacity = list->count + list->step;
+    if (capacity <= list->count || capacity > 0x3FFFFFFFu) return false;
+    u32* grown = static_cast<u32*>(MemoryAllocate2(4 * capacity));
+    if (grown == nullptr) return false;
+    const u32* old = GuestPointer<const u32>(list->array);
+    for (u32 i = 0; i < list->count && old != nullptr; ++i) grown[i] = old[i];
+    if (list->array != 0) MemoryDeallocate_(GuestPointer<void>(list->array));
+    list->array = GuestAddress(grown);
+    list->capacity = capacity;
+  }
+  GuestPointer<u32>(list->array)[list->count] = value;
+  list->count += 1;
+  return true;
+}
+
+void InitGrowableList(GrowableList* list, u32 capacity, u32 step) {
+  list->count = 0;
+  list->step = step;
+  list->array = capacity != 0 && capacity <= 0x3FFFFFFFu ? GuestAddress(MemoryAllocate2(4 * capacity)) : 0;
+  list->capacity = list->array != 0 ? capacity : 0;
+}
+
+void FreeGrowableList(GrowableList* list) {
+  if (list->array != 0) MemoryDeallocate_(GuestPointer<void>(list->array));
+  list->array = 0;
+  list->count = 0;
+  list->capacity = 0;
+}
+
 // --- the array iterator classes ----------------------------------------------------------------
 
 namespace {

@@ -57,6 +57,25 @@ struct PointerArray {
 };
 static_assert(sizeof(PointerArray) == 8);
 
+// A growable list of 32-bit entries (record lists, template lists, id lists): a full list grows by
+// its step into new storage (operator new[]) and keeps its entries in order.
+struct GrowableList {
+  u32 array;     // entries, 0 before the first
+  u32 count;
+  u32 capacity;
+  u32 step;
+};
+static_assert(sizeof(GrowableList) == 16);
+
+// Appends `value`, growing the storage by the step when full; false (nothing changed) when the
+// heap refuses or the list cannot grow (a step of 0, or past 2^30 entries).
+bool AppendToGrowableList(GrowableList* list, u32 value);
+// A list with storage for `capacity` entries, count 0; storage 0 (and capacity 0) when `capacity`
+// is 0 or the heap refuses it.
+void InitGrowableList(GrowableList* list, u32 capacity, u32 step);
+// Frees the storage (not the entries); the list keeps its step and is empty.
+void FreeGrowableList(GrowableList* list);
+
 struct ArrayIterator {
   u32 methods;
   u32 array;

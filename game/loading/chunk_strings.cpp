@@ -17,7 +17,24 @@ void ReadShorts(Stream* stream, u16* ids, u32 count) {
   for (u32 i = 0; i < count; ++i) StreamReadShort(stream, &ids[i]);
 }
 
+// The ids an array read from disc is given room for: its capacity, never less than its count, and
+// at most kMostIdRoom beyond it.
+u32 IdRoom(s32 count, s32 capacity) {
+  s32 room = capacity > count ? capacity : count;
+  if (room > count && room > kMostIdRoom) room = count > kMostIdRoom ? count : kMostIdRoom;
+  return static_cast<u32>(room);
+}
+
 }  // namespace
+
+u16* NewPresetIds(u32 room) {
+  u32* block = static_cast<u32*>(MemoryAllocate2(room * 2 + kObjectArrayHeader));
+  if (block == nullptr) return nullptr;
+  block[0] = room;
+  u16* ids = GuestPointer<u16>(GuestAddress(block) + kObjectArrayHeader);
+  for (u32 i = 0; i < room; ++i) ids[i] = 0xFFFF;
+  return ids;
+}
 
 void GetGameResourceName_(GameString* s, Stream* stream) {
   StringDelete(s);
@@ -54,8 +71,7 @@ void ReadIds(IdArray* array, Stream* stream) {
     array->count = 0;
     return;
   }
-  s32 room = array->capacity > array->count ? array->capacity : array->count;
-  if (room > array->count && room > kMostIdRoom) room = array->count > kMostIdRoom ? array->count : kMostIdRoom;
+  const s32 room = static_cast<s32>(IdRoom(array->count, array->capacity));
   u16* ids = static_cast<u16*>(MemoryAllocate2(static_cast<u32>(room) * 2));
   if (ids == nullptr) {
     array->count = 0;
@@ -66,6 +82,29 @@ void ReadIds(IdArray* array, Stream* stream) {
   ReadShorts(stream, ids, count);
 }
 
+void ReadTemplateIds(IdArray* array, Stream* stream) {
+  if (array->ids != 0) MemoryDeallocate_(GuestPointer<void>(array->ids - kObjectArrayHeader));
+  array->ids = 0;
+  StreamReadInt(stream, &array->count);
+  StreamReadInt(stream, &array->capacity);
+  StreamReadInt(stream, &array->step);
+  const u32 count = static_cast<u32>(array->count);
+  if (count == 0) return;
+  if (!IdsLeft(stream, count)) {
+    array->count = 0;
+    return;
+  }
+  const u32 room = IdRoom(array->count, array->capacity);
+  u16* ids = NewPresetIds(room);
+  if (ids == nullptr) {
+    array->count = 0;
+    return;
+  }
+  ReadShorts(stream, ids, count);
+  array->capacity = static_cast<s32>(room);
+  array->ids = GuestAddress(ids);
+}
+
 void ReadIds(ObjectArray<u16>* array, Stream* stream) {
   if (array->items != 0) MemoryDeallocate_(GuestPointer<void>(array->items - kObjectArrayHeader));
   array->items = 0;
@@ -74,11 +113,8 @@ void ReadIds(ObjectArray<u16>* array, Stream* stream) {
   const u32 count = static_cast<u32>(read);
   array->count = 0;
   if (count == 0 || !IdsLeft(stream, count)) return;
-  u32* block = static_cast<u32*>(MemoryAllocate2(count * 2 + kObjectArrayHeader));
-  if (block == nullptr) return;
-  block[0] = count;
-  u16* ids = GuestPointer<u16>(GuestAddress(block) + kObjectArrayHeader);
-  for (u32 i = 0; i < count; ++i) ids[i] = 0xFFFF;
+  u16* ids = NewPresetIds(count);
+  if (ids == nullptr) return;
   ReadShorts(stream, ids, count);
   array->items = GuestAddress(ids);
   array->count = count;

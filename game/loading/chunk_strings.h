@@ -38,6 +38,14 @@ void GetGameResourceName_(GameString* s, Stream* stream);
 // Frees the old ids; reads count, capacity and step, then the ids into room for the capacity (the
 // count when the capacity is smaller, at most kMostIdRoom beyond the count).
 void ReadIds(IdArray* array, Stream* stream);
+// Room for `room` ids, every one 0xFFFF, behind a 16-byte header whose first word is `room` (freed
+// at the ids' address less 16); null when the heap refuses it.
+u16* NewPresetIds(u32 room);
+// The form of instance templates: frees the old ids (and their header); reads count, capacity and
+// step, then the ids into room for the capacity (bounded as ReadIds bounds it) behind a 16-byte
+// header whose first word is that room, every entry preset to 0xFFFF. A count of 0 leaves no ids
+// (address 0) and reads nothing more.
+void ReadTemplateIds(IdArray* array, Stream* stream);
 // Frees the old block; reads the count and the ids into a block with every id preset to 0xFFFF.
 void ReadIds(ObjectArray<u16>* array, Stream* stream);
 

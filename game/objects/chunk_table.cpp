@@ -32,7 +32,7 @@ bool Full(const ChunkTable* table) {
 bool CounterIndex(s32 i) { return i >= 0 && static_cast<u32>(i) < kScriptCounters; }
 
 // Frees a holder's array and the holder, destroying its entries first.
-void FreeHolder(EntryHolder*& holder, bool objects) {
+void FreeHolder(GrowableList*& holder, bool objects) {
   if (holder == nullptr) return;
   u32* items = GuestPointer<u32>(holder->array);
   if (items != nullptr) {

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/instances/slot_table.h"
 #include "game/platform/module.h"
@@ -34,12 +35,6 @@ struct ObjectIdList {
   u16 ids[2];  // as many as its maker made room for
 };
 
-// {array of addresses, count}, owned by an entry.
-struct EntryHolder {
-  u32 array;
-  u32 count;
-};
-static_assert(sizeof(EntryHolder) == 8);
 
 struct ChunkEntry {
   GameString name;
@@ -53,9 +48,9 @@ struct ChunkEntry {
   u16 next_flag_slot;
   u16 pad_38;
   u32 route_network;
-  EntryHolder* records;      // plain records
-  u32 record_base;           // added to every index into `records`
-  EntryHolder* objects;      // objects with their class table at their +8
+  GrowableList* records;     // the positions of the instance sections (plain 16-byte records)
+  u32 record_base;           // added to the ids of sections without direct ids into `records`
+  GrowableList* objects;     // the paths of the instance sections (class table at their +8)
 };
 static_assert(offsetof(ChunkEntry, id) == 12);
 static_assert(offsetof(ChunkEntry, table) == 16);

@@ -1,20 +1,12 @@
 #include "game/script/key_path.h"
 
 #include "game/agents/route_network.h"
+#include "game/core/containers.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
 
 namespace {
-
-// The growable list form both arrays share: {entries, count, capacity, grow step}.
-struct GrowableList {
-  u32 array;
-  u32 count;
-  u32 capacity;
-  u32 step;
-};
-static_assert(sizeof(GrowableList) == 16);
 
 GrowableList* KeyList(KeyPath* p) { return reinterpret_cast<GrowableList*>(&p->keys); }
 GrowableList* SubPathList(KeyPath* p) { return reinterpret_cast<GrowableList*>(&p->sub_paths); }
@@ -23,35 +15,14 @@ const GrowableList* SubPathList(const KeyPath* p) {
   return reinterpret_cast<const GrowableList*>(&p->sub_paths);
 }
 
-void InitList(GrowableList* list) {
-  list->step = kKeyPathGrowStep;
-  list->count = 0;
-  list->array = GuestAddress(MemoryAllocate2(4 * kKeyPathGrowStep));
-  list->capacity = list->array != 0 ? kKeyPathGrowStep : 0;
-}
+void InitList(GrowableList* list) { InitGrowableList(list, kKeyPathGrowStep, kKeyPathGrowStep); }
 
 void FreeList(GrowableList* list) {
   if (list->array != 0) MemoryDeallocate_(GuestPointer<void>(list->array));
   list->array = 0;
 }
 
-// Appends, growing the array by its step when full; false (nothing changed) when the heap refuses.
-bool Append(GrowableList* list, u32 value) {
-  if (list->count >= list->capacity) {
-    const u32 capacity = list->count + list->step;
-    if (capacity <= list->count || capacity > 0x3FFFFFFFu) return false;
-    u32* grown = static_cast<u32*>(MemoryAllocate2(4 * capacity));
-    if (grown == nullptr) return false;
-    const u32* old = GuestPointer<const u32>(list->array);
-    for (u32 i = 0; i < list->count && old != nullptr; ++i) grown[i] = old[i];
-    FreeList(list);
-    list->array = GuestAddress(grown);
-    list->capacity = capacity;
-  }
-  GuestPointer<u32>(list->array)[list->count] = value;
-  list->count += 1;
-  return true;
-}
+bool Append(GrowableList* list, u32 value) { return AppendToGrowableList(list, value); }
 
 // The first `n` entries of `from` (never more than it holds) appended to `list`.
 void AppendFrom(GrowableList* list, const GrowableList* from, u32 n) {

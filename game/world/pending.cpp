@@ -13,6 +13,8 @@
 #include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
 #include "game/world/contact_report.h"
+#include "game/world/collision_surface.h"
+#include "game/world/sound_zones.h"
 
 QR_PENDING_STAND_IN(InitCollisionInformation_);
 CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
@@ -179,8 +181,20 @@ void DestroyChunkWalkIterator(ChunkWalkIterator*) { QR_NOT_BUILT_YET(DestroyChun
 
 QR_PENDING_STAND_IN(ForEachChunkInstanceNode);
 void ForEachChunkInstanceNode(u32, const ChunkWalkRequest*) { QR_NOT_BUILT_YET(ForEachChunkInstanceNode); }
+
 QR_PENDING_STAND_IN(BuildPyramidHull);
 void BuildPyramidHull(CollisionHull*, const Vector4*) { QR_NOT_BUILT_YET(BuildPyramidHull); }
 
 QR_PENDING_STAND_IN(SetFixedCollisionMatrix);
 void SetFixedCollisionMatrix(CollisionInformation*, const Matrix4x4*) { QR_NOT_BUILT_YET(SetFixedCollisionMatrix); }
+
+// No surface table yet: the surface is not kept.
+QR_PENDING_STAND_IN(CopySurfaceIntoTable);
+void CopySurfaceIntoTable(CollisionSurface*, const CollisionSurface*) { QR_NOT_BUILT_YET(CopySurfaceIntoTable); }
+
+// No zone is added: the caller frees the volume.
+QR_PENDING_STAND_IN(AddChunkSoundZone);
+s32 AddChunkSoundZone(ChunkData*, TriggerVolume*) {
+  QR_NOT_BUILT_YET(AddChunkSoundZone);
+  return 0;
+}

@@ -10,6 +10,8 @@
 #include "game/libc/string.h"
 #include "game/objects/object_instance_context.h"
 #include "game/instances/placement_store.h"
+#include "game/libc/string.h"
+#include "game/script/key_path.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -38,9 +40,17 @@ CharacterPlacement* NodeTargetPlacement(GameNode* node) {
 
 void UseOwnPlacement(GameNode* node) { qt::NeighbourCall("UseOwnPlacement", 0, node); }
 
-// Records the request; makes no parts, as the product does until the agents' code lands.
+// Records the request; makes no parts, as the product does until the agents' code lands, unless
+// the test answers 1: then the node gets an empty key path (no keys, no sub-paths, no route), as
+// the agents' set-up gives the agents that ask for one.
 void CreateMotionParts(InstanceNodeType0* node, u32 motion_flag) {
-  qt::NeighbourCall("CreateMotionParts", 0, node, motion_flag);
+  if (qt::NeighbourCall("CreateMotionParts", 0, node, motion_flag) != 1) return;
+  auto* path = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
+  memset(path, 0, sizeof(KeyPath));
+  path->key_step = kKeyPathGrowStep;
+  path->sub_path_step = kKeyPathGrowStep;
+  path->route_position = kNoRoutePosition;
+  node->key_path = path;
 }
 
 // Answers what the test queues (0: no such point); a found point is (index, 0, 0, 1).

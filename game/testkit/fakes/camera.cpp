@@ -1,4 +1,5 @@
-// Recording fakes of the camera subsystem's path queries and nodes.
+// Recording fakes of the camera subsystem: its path queries, its nodes and the reader of a camera
+// description.
 //
 // A kit path is a record of two vectors: the nearest point the query gives, then the direction:
 //   "NearestPointOnPath" (path, position, out)   writes the first vector; answers the parameter the
@@ -7,7 +8,10 @@
 // The nodes are GameNodes of a kit class (camera nodes class 8, camera view nodes class 9) with the
 // rest of their record zero; the test may answer 0 to have none made.
 #include "game/camera/camera_nodes.h"
+#include "game/camera/main_camera.h"
 #include "game/camera/paths.h"
+#include "game/libc/string.h"
+#include "game/loading/stream.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -45,4 +49,13 @@ GameNode* InitCameraNode(void* node, ChunkData* chunk, const LayoutTrigger* came
 CameraViewNode* InitCameraViewNode(void* node) {
   if (qt::NeighbourCall("InitCameraViewNode", 1, node) == 0) return nullptr;
   return reinterpret_cast<CameraViewNode*>(qt::NewKitNode(node, kCameraViewNodeBytes, CameraNodeTable<9>()));
+}
+
+// The description as its contract gives it: constructed (cleared), then its 144 bytes read raw from
+// the stream, as many as it still holds.
+void ReadMainCamera(void* block, Stream* stream) {
+  qt::NeighbourCall("ReadMainCamera", 0, block, stream);
+  memset(block, 0, kCameraDescriptionBytes);
+  const u32 left = StreamBytesLeft(stream);
+  StreamReadBytes(stream, block, left < kCameraDescriptionBytes ? left : kCameraDescriptionBytes, 1);
 }

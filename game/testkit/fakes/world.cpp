@@ -21,6 +21,9 @@
 #include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
 #include "game/world/contact_report.h"
+#include "game/world/collision_surface.h"
+#include "game/world/sound_zones.h"
+#include "game/guest_map.h"
 
 CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
   qt::NeighbourCall("InitCollisionInformation_", 0, info, owner);
@@ -290,4 +293,22 @@ void SetFixedCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix
   void* copy = MemoryAllocate(sizeof(Matrix4x4));
   memcpy(copy, matrix, sizeof(Matrix4x4));
   info->fixed_matrix = GuestAddress(copy);
+}
+
+// The surface table as its contract gives it: the whole record copied at the table's count, which
+// grows by one.
+void CopySurfaceIntoTable(CollisionSurface* table, const CollisionSurface* surface) {
+  qt::NeighbourCall("CopySurfaceIntoTable", 0, table, surface);
+  s32& count = qr::guest::StoredCollisionSurfaces();
+  memcpy(&table[count], surface, sizeof(CollisionSurface));
+  count += 1;
+}
+
+// The chunk's seven zone words (+408) and their count (+440).
+s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
+  qt::NeighbourCall("AddChunkSoundZone", 0, chunk, volume);
+  if (chunk->sound_zone_count >= kMostChunkSoundZones) return 0;
+  reinterpret_cast<u32*>(chunk->sound_zones)[chunk->sound_zone_count] = GuestAddress(volume);
+  chunk->sound_zone_count += 1;
+  return 1;
 }

@@ -286,7 +286,7 @@ QT_TEST(ChunkTable, ReleasingAnEntry) {
     u32* ids = static_cast<u32*>(MemoryAllocate(16));
     ids[0] = 1;
     e->object_ids = reinterpret_cast<ObjectIdList*>(ids);
-    e->records = qt::NewRecord<EntryHolder>();
+    e->records = qt::NewRecord<GrowableList>();
     u32* array = static_cast<u32*>(MemoryAllocate(8));
     array[0] = GuestAddress(MemoryAllocate(16));
     array[1] = 0;

@@ -1,0 +1,10 @@
+#include "game/agents/position_record.h"
+
+#include "game/core/heap.h"
+#include "game/loading/stream.h"
+
+void ReadPositionRecord(Vector4* record, Stream* stream) { StreamReadBytes(stream, record, sizeof(Vector4), 1); }
+
+void DestroyPositionRecord(Vector4* record, u32 flags) {
+  if ((flags & 1u) != 0) MemoryDeallocate2_(record);
+}

@@ -1,0 +1,15 @@
+// The sound zones of a chunk: up to seven trigger volumes whose acoustic setting the listener takes
+// while it stands in one (the chunk's zone addresses at +408, their count at +440). The world's code
+// owns them. Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct ChunkData;
+struct TriggerVolume;
+
+inline constexpr u32 kMostChunkSoundZones = 7;
+
+// Adds the volume as a sound zone of the chunk: 1, or 0 when the chunk holds seven already (the
+// volume stays the caller's).
+s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume);
