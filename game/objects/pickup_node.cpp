@@ -11,6 +11,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/placement_store.h"
 #include "game/instances/props_holder.h"
+#include "game/instances/title_object_nodes.h"
 #include "game/instances/reference.h"
 #include "game/instances/title_object_nodes.h"
 #include "game/objects/title_nodes.h"
@@ -453,3 +454,8 @@ const ClassTableSlot kPickupNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(PickupNode, qr::guest::kPickupNodeMethods, kPickupNodeSlots);
+
+GameNode* NewPickupNode(ChunkEntry* entry) {
+  void* memory = MemoryAllocate(sizeof(InstanceNodeType1));
+  return &InitInstanceNodeType1(memory, entry)->prototype.base;
+}

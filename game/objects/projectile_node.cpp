@@ -7,6 +7,7 @@
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/clock.h"
+#include "game/core/heap.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/geometry.h"
 #include "game/core/math/matrix.h"
@@ -18,6 +19,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
+#include "game/instances/title_object_nodes.h"
 #include "game/instances/reference.h"
 #include "game/objects/title_nodes.h"
 #include "game/objects/title_slots.h"
@@ -456,3 +458,8 @@ const ClassTableSlot kProjectileNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ProjectileNode, qr::guest::kProjectileNodeMethods, kProjectileNodeSlots);
+
+GameNode* NewProjectileNode() {
+  void* memory = MemoryAllocate(sizeof(InstanceNodeType8));
+  return &InitInstanceNodeType8(memory)->prototype.base;
+}

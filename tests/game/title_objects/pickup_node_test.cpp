@@ -7,6 +7,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/instances/title_object_nodes.h"
 #include "game/objects/object_instance_context.h"
 #include "game/objects/pickup_node.h"
 #include "game/objects/title_slots.h"
@@ -414,4 +415,17 @@ QT_TEST(PickupNode, FixAndUnfixCollision) {
   QT_EXPECT_EQ(m->m[0], 1.0f);
   QT_EXPECT_EQ(PickupUnfixCollision(r.node), 1);
   QT_EXPECT_EQ(r.context->collision.fixed_matrix, 0u);
+}
+
+// The factory's makers: each node on the game heap, constructed, its class 1.
+QT_TEST(TitleObjectNodes, TheFactorysMakersBuildTheNodes) {
+  ResetPickupPhase();
+  GameNode* pickup = NewPickupNode(nullptr);
+  QT_ASSERT_NE(pickup, nullptr);
+  QT_EXPECT_EQ(pickup->table, qr::guest::kPickupNodeMethods);
+  QT_EXPECT_EQ(NodeMode(reinterpret_cast<InstanceNodeType1*>(pickup)->state), static_cast<u32>(kPickupIdle));
+  GameNode* projectile = NewProjectileNode();
+  QT_ASSERT_NE(projectile, nullptr);
+  QT_EXPECT_EQ(projectile->table, qr::guest::kProjectileNodeMethods);
+  QT_EXPECT_EQ(NodeClass(projectile), 1u);
 }
