@@ -454,8 +454,3 @@ const ClassTableSlot kPickupNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(PickupNode, qr::guest::kPickupNodeMethods, kPickupNodeSlots);
-
-GameNode* NewPickupNode(ChunkEntry* entry) {
-  void* memory = MemoryAllocate(sizeof(InstanceNodeType1));
-  return &InitInstanceNodeType1(memory, entry)->prototype.base;
-}

@@ -458,8 +458,3 @@ const ClassTableSlot kProjectileNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ProjectileNode, qr::guest::kProjectileNodeMethods, kProjectileNodeSlots);
-
-GameNode* NewProjectileNode() {
-  void* memory = MemoryAllocate(sizeof(InstanceNodeType8));
-  return &InitInstanceNodeType8(memory)->prototype.base;
-}
