@@ -11,7 +11,6 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/placement_store.h"
 #include "game/instances/props_holder.h"
-#include "game/instances/title_object_nodes.h"
 #include "game/instances/reference.h"
 #include "game/instances/title_object_nodes.h"
 #include "game/objects/title_nodes.h"

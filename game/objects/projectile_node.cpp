@@ -1,7 +1,5 @@
 #include "game/objects/projectile_node.h"
 
-#include "game/instances/title_object_nodes.h"
-
 #include "game/agents/steering.h"
 #include "game/character/character_aim.h"
 #include "game/core/class_table.h"
