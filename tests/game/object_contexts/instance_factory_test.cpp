@@ -49,10 +49,10 @@ World NewWorld() {
 
 // An object of instance type `type` with the kind word's bits 12-27 set to `kind` when non-zero.
 GameObject* NewObject(GameResourcesPrototype* set, u16 id, u32 type, u32 kind = 0, bool properties = false) {
-  qt::GameObjectSpec spec(id);
-  spec.Type(type).Model(1);
-  if (properties) spec.Properties();
-  GameObject* o = spec.Register(set);
+  qt::GameObjectSpec builder(id);
+  builder.Type(type).Model(1);
+  if (properties) builder.Properties();
+  GameObject* o = builder.Register(set);
   if (kind != 0) o->flags = (o->flags & ~0x0FFFF000u) | kind;
   return o;
 }

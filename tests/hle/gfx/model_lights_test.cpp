@@ -68,10 +68,10 @@ TEST(ModelLights, LitColoursOfOneVertex) {
     V v{0, 0, 0};
     v.rgba = c.vertex;
     std::vector<V> strip = {v, V{1, 0, 0}, V{0, 1, 0}};
-    StripSpec spec{strip, {}, {}};
-    if (!c.normals.empty()) spec.normals = {c.normals[0], {0, 0, 1}, {0, 0, 1}};
-    if (!c.colours.empty()) spec.colours = {c.colours[0], 0, 0};
-    const Part part = MakePart({spec});
+    StripSpec strip_desc{strip, {}, {}};
+    if (!c.normals.empty()) strip_desc.normals = {c.normals[0], {0, 0, 1}, {0, 0, 1}};
+    if (!c.colours.empty()) strip_desc.colours = {c.colours[0], 0, 0};
+    const Part part = MakePart({strip_desc});
     std::vector<uint32_t> out;
     LitColours(part, c.lights, out);
     ASSERT_EQ(out.size(), 3u) << c.label;
