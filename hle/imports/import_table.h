@@ -57,6 +57,11 @@ inline constexpr std::array kImportEntries{QR_IMPORT_FAMILIES(QR_TABLE_FAMILY)};
 #define QR_TABLE_PLACEHOLDER_FAMILY_1(family) std::string_view(#family),
 #define QR_TABLE_PLACEHOLDER_FAMILY(family, list) \
   QR_IMPORT_CAT(QR_TABLE_PLACEHOLDER_FAMILY_, QR_HOST_PLACEHOLDER_FAMILY_##family)(family)
-inline constexpr std::array kPlaceholderFamilies{QR_IMPORT_FAMILIES(QR_TABLE_PLACEHOLDER_FAMILY)};
+#define QR_TABLE_PLACEHOLDER_COUNT_0
+#define QR_TABLE_PLACEHOLDER_COUNT_1 +1
+#define QR_TABLE_PLACEHOLDER_COUNT(family, list) QR_IMPORT_CAT(QR_TABLE_PLACEHOLDER_COUNT_, QR_HOST_PLACEHOLDER_FAMILY_##family)
+// Sized by count, so that no family on placeholders (every host function built) is an empty array.
+inline constexpr std::array<std::string_view, 0 QR_IMPORT_FAMILIES(QR_TABLE_PLACEHOLDER_COUNT)> kPlaceholderFamilies{
+    QR_IMPORT_FAMILIES(QR_TABLE_PLACEHOLDER_FAMILY)};
 
 }  // namespace qr::imports

@@ -18,8 +18,6 @@ uint32_t Z_envZ_orve_audio_set_voice_volume(Z_env_instance_t*, uint32_t, uint32_
 void Z_envZ_orve_graphics_cull_test_box(Z_env_instance_t*, uint32_t);
 void Z_envZ_orve_graphics_draw_placed_model(Z_env_instance_t*, uint32_t, uint32_t, uint32_t);
 void Z_envZ_orve_gfx2_resources_changed(Z_env_instance_t*);
-void Z_envZ_orve_graphics_begin_shadows(Z_env_instance_t*);
-void Z_envZ_orve_graphics_end_shadows(Z_env_instance_t*);
 uint32_t Z_envZ_orve_saves_save_bytes(Z_env_instance_t*, uint32_t, uint32_t);
 void Z_envZ_orve_io_initialise_heap(Z_env_instance_t*);
 uint32_t Z_envZ_orve_io_allocate_heap(Z_env_instance_t*, uint32_t);
@@ -47,18 +45,6 @@ TEST(SeamEpoch, CountingEntriesAddOneAndTheCullingEntriesNone) {
   EXPECT_EQ(qr_seam_epoch, 0u);
   qr_seam_epoch = start + 4;
   testing::internal::GetCapturedStderr();
-}
-
-TEST(Placeholders, PrintOnceAndReturnTheFamilysRefusal) {
-  testing::internal::CaptureStderr();
-  Z_envZ_orve_graphics_begin_shadows(nullptr);
-  Z_envZ_orve_graphics_begin_shadows(nullptr);
-  Z_envZ_orve_graphics_end_shadows(nullptr);
-  Z_envZ_orve_graphics_end_shadows(nullptr);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err,
-            "[quillrun] orve_graphics_begin_shadows: not built yet\n"
-            "[quillrun] orve_graphics_end_shadows: not built yet\n");
 }
 
 TEST(BuiltEntries, TheSavesEntriesReachTheCardArithmetic) {
@@ -90,21 +76,8 @@ TEST(Placeholders, FamiliesStillOnPlaceholders) {
   const std::vector<std::string_view> flagged(qr::imports::kPlaceholderFamilies.begin(),
                                               qr::imports::kPlaceholderFamilies.end());
   EXPECT_EQ(derived, flagged);
-  // Built imports and some still on placeholders.
-  for (const auto& e : qr::imports::kImportEntries) {
-    if (e.name == "orve_vu0_transform_point" || e.name == "orve_math_max" || e.name == "orve_stream_read") {
-      EXPECT_TRUE(e.host_function) << e.name;
-    }
-    if (e.name == "orve_graphics_begin_shadows" || e.name == "orve_graphics_end_shadows") {
-      EXPECT_FALSE(e.host_function) << e.name;
-    }
-    if (e.name == "orve_gfx2_skin_loaded" || e.name == "orve_gfx2_blend_skin_released") {
-      EXPECT_TRUE(e.host_function) << e.name;
-    }
-    if (e.family == "audio" || e.family == "sound") {
-      EXPECT_TRUE(e.host_function) << e.name;
-    }
-  }
+  // Every family is built: no import is left on a placeholder.
+  for (const auto& e : qr::imports::kImportEntries) EXPECT_TRUE(e.host_function) << e.name;
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ TEST(KitFakes, AFakeAnswerForABuiltImportWithoutFakingItIsAFault) {
   EXPECT_NONFATAL_FAILURE(fakes.Queue("orve_vu0_transform_point", {1}), "fake it first");
   fakes.Fake("orve_time_ticks");
   fakes.SetReturn("orve_time_ticks", 1);
-  fakes.SetReturn("orve_graphics_begin_shadows", 1);  // unbuilt: answered by the fakes anyway
+  EXPECT_NONFATAL_FAILURE(fakes.SetReturn("orve_graphics_begin_shadows", 1), "fake it first");
   EXPECT_TRUE(qr::testkit::HasHostFunction("orve_stream_read"));
-  EXPECT_FALSE(qr::testkit::HasHostFunction("orve_graphics_begin_shadows"));
+  EXPECT_TRUE(qr::testkit::HasHostFunction("orve_graphics_begin_shadows"));
   fakes.Reset();
 }
 
