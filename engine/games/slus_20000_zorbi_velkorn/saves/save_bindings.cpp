@@ -52,7 +52,7 @@ bool Fields(SnapshotBytes& b, SaveBindings::Snapshot& s) {
   bool present = t.completion.has_value();
   if (!b.Boolean(present)) return false;
   if (present) {
-    if (b.reading()) t.completion.emplace();
+    if (b.reading()) t.completion = SaveStorage::Completion{};
     SaveStorage::Completion& c = *t.completion;
     int32_t op = int32_t(c.operation);
     uint32_t error = uint32_t(c.result.error);
