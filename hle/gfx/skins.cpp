@@ -156,6 +156,13 @@ void ReplaySkinSources(const std::vector<ModelSource>& sources) {
   c.skins_refused = refused;
 }
 
+void SetGpuSkins(bool) {}
+void SetGpuBlend(bool) {}
+void SetChunkedNative(bool) {}
+std::string ChunkCensusLine() { return {}; }
+std::string BuildersCensusLine() { return {}; }
+std::string SkinPathCensusLine() { return "\n"; }
+
 namespace testing {
 void ResetSkins() {
   DrainBuilds();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/skin_geometry.h"
@@ -66,6 +67,17 @@ std::vector<ModelSource> SkinSources();
 // Waits for the builds, empties the skins, the cache and the blend skins, and loads every source
 // in order; the decoded and refused counters stay as they were.
 void ReplaySkinSources(const std::vector<ModelSource>& sources);
+
+// The GPU skinning, GPU blend-skin and chunked native-mesh switches (QR_GFX_GPU_SKIN,
+// QR_GFX_GPU_BLEND, QR_GFX_CHUNKED_NATIVE) name paths this front does not have: the setters change
+// nothing, and every skin and blend skin is built on the CPU.
+void SetGpuSkins(bool on);
+void SetGpuBlend(bool on);
+void SetChunkedNative(bool on);
+// The census lines of those paths: empty (the skin path's is a bare line feed).
+std::string ChunkCensusLine();
+std::string BuildersCensusLine();
+std::string SkinPathCensusLine();
 
 // The inputs of one skin draw from guest memory: the bones (1..100 matrices, copied bit for bit),
 // world x the renderer record's screen matrix, and when `flags` is not 1 (clipped) world x its

@@ -8,6 +8,7 @@
 
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
+#include "hle/gfx/skins.h"
 
 namespace qr::gfx {
 
@@ -86,6 +87,9 @@ Switches Switches::Read(bool deterministic) {
   s.gpu_skin = Present("QR_GFX_GPU_SKIN");
   s.gpu_blend = Present("QR_GFX_GPU_BLEND");
   s.chunked_native = Present("QR_GFX_CHUNKED_NATIVE");
+  if (s.gpu_skin >= 0) SetGpuSkins(s.gpu_skin != 0);
+  if (s.gpu_blend >= 0) SetGpuBlend(s.gpu_blend != 0);
+  if (s.chunked_native >= 0) SetChunkedNative(s.chunked_native != 0);
   s.render_thread = !s.headless && !deterministic && s.dump_dir.empty();
   if (env::IsSet("QR_GFX_RENDER_THREAD")) s.render_thread = env::FirstChar("QR_GFX_RENDER_THREAD") == '1';
   s.present_ct16 = EnvFlag("QR_GFX_PRESENT_CT16");
