@@ -9,6 +9,7 @@
 
 #include "game/core/game_string.h"
 #include "game/core/math/vector.h"
+#include "game/loading/chunk_layout.h"
 #include "game/platform/module.h"
 
 struct ChunkList;
@@ -72,13 +73,13 @@ struct ChunkData {
 };
 static_assert(offsetof(ChunkData, matrix) == 16);
 static_assert(offsetof(ChunkData, word_272) == 272);
-static_assert(offsetof(ChunkData, drawing_stamp) == 276);
-static_assert(offsetof(ChunkData, flags) == 288);
+static_assert(offsetof(ChunkData, drawing_stamp) == chunk_layout::kChunkDrawingStamp);
+static_assert(offsetof(ChunkData, flags) == chunk_layout::kChunkFlags);
 static_assert(offsetof(ChunkData, rm2_count) == 292);
 static_assert(offsetof(ChunkData, list) == 296);
 static_assert(offsetof(ChunkData, file_name) == 300);
 static_assert(offsetof(ChunkData, name) == 312);
-static_assert(offsetof(ChunkData, scenery) == 324);
+static_assert(offsetof(ChunkData, scenery) == chunk_layout::kChunkScenery);
 static_assert(offsetof(ChunkData, next) == 328);
 static_assert(offsetof(ChunkData, clocks) == 340);
 static_assert(offsetof(ChunkData, update_mask) == 344);

@@ -8,6 +8,7 @@
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "game/guest_map.h"
+#include "game/loading/chunk_layout.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
 #include "hle/disc/disc.h"
@@ -18,27 +19,10 @@
 namespace qr::link_ahead {
 namespace {
 
-// Guest record layouts (byte offsets of u32 words).
-constexpr uint32_t kManagerFirstChunk = 24;
-constexpr uint32_t kManagerFocus = 28;
-constexpr uint32_t kChunkDepth = 4;
-constexpr uint32_t kChunkName = 12;
-constexpr uint32_t kChunkRm2Loader = 32;
-constexpr uint32_t kChunkSm2Loader = 36;
-constexpr uint32_t kChunkFirstLink = 40;
-constexpr uint32_t kChunkNext = 44;
-constexpr uint32_t kLoaderState = 16;
-constexpr uint32_t kLoaderData = 28;
-constexpr uint32_t kDataLastDrawn = 276;
-constexpr uint32_t kDataFlags = 288;
-constexpr uint32_t kDataIn = 324;
-constexpr uint32_t kLinkName = 4;
-constexpr uint32_t kLinkChunk = 16;
-constexpr uint32_t kLinkFlags = 32;
-constexpr uint32_t kLinkNext = 196;
-constexpr uint32_t kLinkRm2Mask = 0x3F80;
+using namespace chunk_layout;
 
-constexpr int kLoaded = 4, kWaitingToUnload = 5, kUnloading = 6, kLoading = 3, kWaitingToLoad = 2;
+// RdString reads a GameString's text pointer and, four bytes on, its length.
+static_assert(kLoaderNameLength == kLoaderNameText + 4 && kLinkNameLength == kLinkNameText + 4);
 
 // The u32 at a guest address when the whole word lies inside guest memory.
 bool Rd32(uint32_t address, uint32_t* value) {
@@ -64,7 +48,7 @@ int LoaderState(uint32_t cell) {
   uint32_t loader = 0;
   if (!Rd32(cell, &loader) || loader == 0) return -1;
   uint32_t state = 0;
-  return Rd32(loader + kLoaderState, &state) ? int32_t(state) : 0;
+  return Rd32(loader + kSubLoaderState, &state) ? int32_t(state) : 0;
 }
 
 const char* StateName(int state) {
@@ -160,10 +144,10 @@ bool FindEntry(const orvo::app::IsoFs* volume, const std::string& name, archive:
 
 // The chunk record named `name` (lower case) in the manager's list, or 0.
 uint32_t ChunkByName(uint32_t manager, const std::string& name) {
-  uint32_t chunk = Word(manager + kManagerFirstChunk);
+  uint32_t chunk = Word(manager + kManagerLoaders);
   for (int i = 0; i < kMaxChunks && chunk != 0; ++i) {
-    if (Lower(RdString(chunk + kChunkName)) == name) return chunk;
-    chunk = Word(chunk + kChunkNext);
+    if (Lower(RdString(chunk + kLoaderNameText)) == name) return chunk;
+    chunk = Word(chunk + kLoaderNext);
   }
   return 0;
 }
@@ -182,20 +166,20 @@ void Step(uint64_t boundary) {
   if (!io::Async() || io::AheadBudget() == 0) return;
   const uint32_t manager = Word(guest::kChunkLoadingManager);
   if (manager == 0) return;
-  const uint32_t focus = Word(manager + kManagerFocus);
+  const uint32_t focus = Word(manager + kManagerFocusLoader);
   if (focus == 0) return;
 
   std::vector<std::string> names;
   std::vector<Want> wants;
-  uint32_t link = Word(focus + kChunkFirstLink);
+  uint32_t link = Word(focus + kLoaderLinks);
   for (int i = 0; i < kMaxLinks && link != 0; ++i, link = Word(link + kLinkNext)) {
-    const std::string name = Lower(RdString(link + kLinkName));
+    const std::string name = Lower(RdString(link + kLinkNameText));
     if (name.empty()) continue;
-    const bool rm2 = (Word(link + kLinkFlags) & kLinkRm2Mask) != 0;
-    const uint32_t cell = Word(link + kLinkChunk);
+    const bool rm2 = (Word(link + kLinkViewFlags) & kLinkKeepingMask) != 0;
+    const uint32_t cell = Word(link + kLinkTarget);
     const uint32_t chunk = cell != 0 ? Word(cell) : ChunkByName(manager, name);
-    const int sm2_state = chunk != 0 ? LoaderState(chunk + kChunkSm2Loader) : -1;
-    const int rm2_state = chunk != 0 ? LoaderState(chunk + kChunkRm2Loader) : -1;
+    const int sm2_state = chunk != 0 ? LoaderState(chunk + kLoaderSm2) : -1;
+    const int rm2_state = chunk != 0 ? LoaderState(chunk + kLoaderRm2) : -1;
     const auto loaded = [](int s) { return s == kLoaded || s == kWaitingToUnload || s == kUnloading; };
     if (loaded(sm2_state) && (!rm2 || loaded(rm2_state))) continue;
     names.push_back(name);
@@ -212,7 +196,7 @@ void Step(uint64_t boundary) {
   State& state = TheState();
   if (signature == state.signature) return;
   state.signature = signature;
-  const std::string focus_name = Lower(RdString(focus + kChunkName));
+  const std::string focus_name = Lower(RdString(focus + kLoaderNameText));
 
   if (names != state.names) {
     io::KeepAhead(io::Ahead::LinkedChunk, names);
@@ -252,34 +236,34 @@ void ChunkLogStep(uint64_t boundary) {
   const uint32_t manager = Word(guest::kChunkLoadingManager);
   if (manager == 0) return;
   ChunkLog& log = TheLog();
-  const uint32_t focus = Word(manager + kManagerFocus);
+  const uint32_t focus = Word(manager + kManagerFocusLoader);
   if (focus != log.focus) {
     log.focus = focus;
-    const std::string name = focus != 0 ? RdString(focus + kChunkName) : "(none)";
+    const std::string name = focus != 0 ? RdString(focus + kLoaderNameText) : "(none)";
     log.Line("[qr.io] chunk loaders @%llu: the focus is '%s'\n", b, name.c_str());
   }
   const uint32_t frame = Word(guest::kFrameCounter);
   for (LoaderRecord& record : log.records) record.seen = false;
 
-  uint32_t chunk = Word(manager + kManagerFirstChunk);
-  for (int i = 0; i < kMaxChunks && chunk != 0; ++i, chunk = Word(chunk + kChunkNext)) {
-    const uint32_t name_pointer = Word(chunk + kChunkName);
-    const int sm2 = LoaderState(chunk + kChunkSm2Loader);
-    const int rm2 = LoaderState(chunk + kChunkRm2Loader);
-    const uint32_t depth_byte = Word(chunk + kChunkDepth) & 0xFF;
+  uint32_t chunk = Word(manager + kManagerLoaders);
+  for (int i = 0; i < kMaxChunks && chunk != 0; ++i, chunk = Word(chunk + kLoaderNext)) {
+    const uint32_t name_pointer = Word(chunk + kLoaderNameText);
+    const int sm2 = LoaderState(chunk + kLoaderSm2);
+    const int rm2 = LoaderState(chunk + kLoaderRm2);
+    const uint32_t depth_byte = Word(chunk + kLoaderFlags) & 0xFF;
     const uint32_t depth = depth_byte & 15, keep_depth = depth_byte >> 4;
 
-    const uint32_t loader = Word(chunk + kChunkSm2Loader);
-    const uint32_t cell = loader != 0 ? Word(loader + kLoaderData) : 0;
+    const uint32_t loader = Word(chunk + kLoaderSm2);
+    const uint32_t cell = loader != 0 ? Word(loader + kSubLoaderChunkHolder) : 0;
     const uint32_t data = cell != 0 ? Word(cell) : 0;
     uint32_t scenery = 0;
     bool in = false;
     int drawing = 0;
     if (data != 0) {
-      const uint32_t flags = Word(data + kDataFlags);
+      const uint32_t flags = Word(data + kChunkFlags);
       scenery = (flags >> 18) & 15;
-      in = Word(data + kDataIn) != 0;
-      const uint32_t last = Word(data + kDataLastDrawn);
+      in = Word(data + kChunkScenery) != 0;
+      const uint32_t last = Word(data + kChunkDrawingStamp);
       if (in && (last == frame || last == frame - 1)) drawing = (flags & (1u << 23)) != 0 ? 2 : 1;
     }
 
@@ -312,7 +296,7 @@ void ChunkLogStep(uint64_t boundary) {
     if (sm2 < 2 && rm2 < 2 && data == 0 && !record.printed) continue;
     if (!record.printed) {
       record.printed = true;
-      record.name = RdString(chunk + kChunkName);
+      record.name = RdString(chunk + kLoaderNameText);
     }
     log.Line("[qr.io] chunk loaders @%llu: '%s' SM2 %s, RM2 %s; depth %s, keep depth %s; %s, scenery %s, %s\n", b,
              record.name.c_str(), StateName(sm2), StateName(rm2), DepthText(depth).c_str(),
