@@ -43,7 +43,7 @@ J& J::Push(J value) {
 }
 
 J& J::Add(const std::string& key, J value) {
-  members.emplace_back(key, std::move(value));
+  members.push_back(JMember{key, std::move(value)});
   return *this;
 }
 

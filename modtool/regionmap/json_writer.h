@@ -12,6 +12,8 @@
 
 namespace orvo::app {
 
+struct JMember;
+
 struct J {
   enum Kind : uint32_t { kNull = 0, kBool = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
 
@@ -20,7 +22,7 @@ struct J {
   int64_t number = 0;
   std::string string;
   std::vector<J> items;
-  std::vector<std::pair<std::string, J>> members;  // in the order added; keys may repeat
+  std::vector<JMember> members;  // in the order added; keys may repeat
 
   static J Bool(bool value);
   static J Number(int64_t value);
@@ -32,6 +34,13 @@ struct J {
   J& Push(J value);
   // Appends the member, even when the key is there already, and answers this value.
   J& Add(const std::string& key, J value);
+};
+
+// An object's member: a named struct rather than std::pair, so that J is complete where the vector
+// of members is instantiated (every compiler accepts the recursive type so).
+struct JMember {
+  std::string first;  // the key
+  J second;           // the value
 };
 
 // Appends the value's text, its nested lines indented from `indent` blanks.
