@@ -194,6 +194,7 @@ uint32_t orve_movie_pcm_queued(const orve_movie* movie) {
 uint32_t orve_movie_pcm_read(orve_movie* movie, int16_t* destination, uint32_t frames) {
   if (movie == nullptr || destination == nullptr || frames == 0) return 0;
   const size_t n = std::min<size_t>(frames, movie->PcmQueued());
+  if (n == 0) return 0;  // nothing queued: the buffer may be empty, with no storage to copy from
   std::memcpy(destination, movie->pcm.data() + movie->pcm_head, n * 2 * sizeof(int16_t));
   movie->pcm_head += n * 2;
   if (movie->pcm_head == movie->pcm.size()) {
