@@ -13,7 +13,6 @@ struct ChunkLink;
 struct ChunkLoader;
 struct ChunkLoadUtil;
 struct ChunkRm2Loader;
-struct GameString;
 struct InstanceContext;
 struct InstanceSectionData;
 struct RM2_Item;
@@ -81,5 +80,3 @@ void ReleaseInstanceSectionData(InstanceSectionData* data);
 // The instance-section teardown, then whatever lists are left freed; the block on bit 0.
 void DestroyInstanceSectionHolder(InstanceSectionData* data, u32 flags);
 
-// `out` = the record's name, then suffix `i` of the ten-entry suffix table when i is 9 or less.
-void MakeSuffixedName(RM2_Item* item, u32 i, GameString* out);
