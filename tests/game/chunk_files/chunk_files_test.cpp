@@ -106,6 +106,8 @@ QT_TEST(ChunkFiles, SubSectionReadersAndTheBytesTheyRead) {
       {"rm2 graphics: its header", true, kRm2Graphics, 12, true, 12},
       {"rm2 kind 12", true, 12, 16, true, 16},
       {"rm2 empty code", true, kRm2Code, 0, false, 0},
+      {"rm2 collision shorter than its header: not read past its end", true, kRm2Collision, 8, true, 8},
+      {"sm2 graphics shorter than its header", false, kSm2Graphics, 6, true, 6},
   };
   Room room = NewRoom(0);
   auto* sm2 = CreateSM2(static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item))), room.loader->sm2);
