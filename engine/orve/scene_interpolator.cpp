@@ -64,11 +64,10 @@ uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
 
 SceneInterpolator::PrevInstance* SceneInterpolator::NearestPrev(uint64_t id, const double* p,
                                                                 double* distance) {
-  auto it = previous_.find(id);
-  if (it == previous_.end()) return nullptr;
   PrevInstance* best = nullptr;
   double best_d = 0.0;
-  for (PrevInstance& e : it->second) {
+  for (uint32_t n = previous_by_id_.First(id); n != KeyLists::kEnd; n = previous_by_id_.Next(n)) {
+    PrevInstance& e = previous_[previous_by_id_.Value(n)];
     if (e.used) continue;
     double d = Distance3(e.position, p);
     if (best == nullptr || d < best_d) best = &e, best_d = d;
@@ -80,12 +79,10 @@ SceneInterpolator::PrevInstance* SceneInterpolator::NearestPrev(uint64_t id, con
 SceneInterpolator::PrevInstance* SceneInterpolator::NearestInFamily(uint32_t family,
                                                                     const double* p,
                                                                     double* distance) {
-  auto it = families_.find(family);
-  if (it == families_.end()) return nullptr;
   PrevInstance* best = nullptr;
   double best_d = 0.0;
-  for (const auto& [id, pos] : it->second) {
-    PrevInstance& e = previous_[id][pos];
+  for (uint32_t n = families_.First(family); n != KeyLists::kEnd; n = families_.Next(n)) {
+    PrevInstance& e = previous_[families_.Value(n)];
     if (e.used) continue;
     double d = Distance3(e.position, p);
     if (best == nullptr || d < best_d) best = &e, best_d = d;
@@ -147,23 +144,28 @@ void SceneInterpolator::UpdateSerial(const InterpScene& picture) {
 }
 
 void SceneInterpolator::IndexOlder(const InterpScene& a) {
-  runs_.clear();
+  runs_.Clear(a.count);
   previous_.clear();
-  families_.clear();
-  instance_items_.clear();
+  previous_by_id_.Clear(a.count);
+  families_.Clear(a.count);
+  instance_items_.Clear(a.count);
   for (uint64_t i = 0; i < a.count; ++i) {
     const InterpItem& item = a.items[i];
     if (item.tag.id == 0 || item.tag.kind == 0) continue;
+    const uint32_t index = static_cast<uint32_t>(i);
     if (item.tag.kind == 2) {
-      runs_.emplace(Key(item.tag), i);
+      bool added = false;
+      runs_.Insert(Key(item.tag), index, &added);
       continue;
     }
     if (item.matrices == nullptr) continue;
     const uint64_t k = InstanceKey(item.tag, item.matrices);
-    instance_items_[k].push_back(i);
-    std::vector<PrevInstance>& list = previous_[item.tag.id];
-    bool known = std::any_of(list.begin(), list.end(),
-                             [k](const PrevInstance& e) { return e.instance_key == k; });
+    instance_items_.Append(k, index);
+    bool known = false;
+    for (uint32_t n = previous_by_id_.First(item.tag.id); n != KeyLists::kEnd && !known;
+         n = previous_by_id_.Next(n)) {
+      known = previous_[previous_by_id_.Value(n)].instance_key == k;
+    }
     if (known) continue;
     PrevInstance e;
     e.item = i;
@@ -171,19 +173,21 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
     e.position[0] = item.matrices[12];
     e.position[1] = item.matrices[13];
     e.position[2] = item.matrices[14];
-    list.push_back(e);
-    if (item.tag.family_or_part != 0) {
-      families_[item.tag.family_or_part].emplace_back(item.tag.id, list.size() - 1);
-    }
+    const uint32_t entry = static_cast<uint32_t>(previous_.size());
+    previous_.push_back(e);
+    previous_by_id_.Append(item.tag.id, entry);
+    if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
   }
 }
 
 SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, const InterpItem& b,
                                                         uint64_t key, double t,
                                                         const double* vp) {
-  auto found = objects_.find(key);
-  if (found != objects_.end()) return found->second;
-  Object& obj = objects_[key];
+  bool added = false;
+  const uint32_t index =
+      object_index_.Insert(key, static_cast<uint32_t>(objects_.size()), &added);
+  if (!added) return objects_[index];
+  Object& obj = objects_.emplace_back();
 
   double p[3];
   Translation(b.matrices, p);
@@ -211,11 +215,16 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
   obj.matched_key = u->instance_key;
   obj.matched_item = u->item;
   if (options_.verbose && du > 0.05) {
+    size_t of = 0;
+    for (uint32_t n = previous_by_id_.First(b.tag.id); n != KeyLists::kEnd;
+         n = previous_by_id_.Next(n)) {
+      ++of;
+    }
     std::fprintf(stderr,
                  "[orve.interp] instance %llx (id %llx) matched a previous instance %.3f units "
                  "away (of %zu)\n",
                  static_cast<unsigned long long>(key), static_cast<unsigned long long>(b.tag.id),
-                 du, previous_[b.tag.id].size());
+                 du, of);
   }
 
   double ma[16], mb[16];
@@ -267,10 +276,9 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
 void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
                                       const double* vp, std::vector<InterpOutput>& out) {
   obj.carried = true;
-  auto it = instance_items_.find(obj.matched_key);
-  if (it == instance_items_.end()) return;
-  for (uint64_t index : it->second) {
-    const InterpItem& item = a.items[index];
+  for (uint32_t n = instance_items_.First(obj.matched_key); n != KeyLists::kEnd;
+       n = instance_items_.Next(n)) {
+    const InterpItem& item = a.items[instance_items_.Value(n)];
     if (item.matrices == nullptr || item.count < 3 || item.frame_copy || item.state == nullptr ||
         item.state->blend != 0 || item.state->depth_write == 0) {
       continue;
@@ -295,7 +303,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   out.reserve(b.count);
   const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
   vertices_.clear();
-  accumulators_.clear();
+  accums_.clear();
+  accum_index_.Clear(b.count);
 
   double view[16], projection[16];
   bool snapped = false;
@@ -306,6 +315,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     ++counters_.passed_whole;
     for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
     counters_.newest += b.count;
+    last_output_index_.Clear(0);
     last_output_.clear();
     last_shown_.clear();
     return false;
@@ -315,6 +325,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   if (camera_usable) Multiply4(view, projection, vp);
   UpdateSerial(b);
   IndexOlder(a);
+  object_index_.Clear(b.count);
   objects_.clear();
 
   uint64_t total = 0;
@@ -329,11 +340,11 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     bool moved = false;
 
     if (tag.id != 0 && tag.kind == 2) {
-      auto run = runs_.find(Key(tag));
-      if (run == runs_.end()) {
+      const uint32_t* run = runs_.Find(Key(tag));
+      if (run == nullptr) {
         ++counters_.unmatched;
-      } else if (a.items[run->second].count != item.count) {
-        const InterpItem& prev = a.items[run->second];
+      } else if (a.items[*run].count != item.count) {
+        const InterpItem& prev = a.items[*run];
         ++counters_.count_mismatches;
         if (options_.verbose) {
           std::fprintf(stderr,
@@ -343,7 +354,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
                        prev.count);
         }
       } else if (item.count != 0) {
-        const orve_draw_vertex* pa = a.items[run->second].vertices;
+        const orve_draw_vertex* pa = a.items[*run].vertices;
         const orve_draw_vertex* pb = item.vertices;
         double most = 0.0, mean_x = 0.0, mean_y = 0.0;
         for (uint32_t v = 0; v < item.count; ++v) {
@@ -358,12 +369,14 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
           ++counters_.run_jumps;
         } else {
           const size_t start = vertices_.size();
+          vertices_.resize(start + item.count);
+          orve_draw_vertex* blended = vertices_.data() + start;
           for (uint32_t v = 0; v < item.count; ++v) {
             orve_draw_vertex o = pb[v];
             o.x = static_cast<float>(pa[v].x + (static_cast<double>(pb[v].x) - pa[v].x) * t);
             o.y = static_cast<float>(pa[v].y + (static_cast<double>(pb[v].y) - pa[v].y) * t);
             o.z = static_cast<float>(pa[v].z + (static_cast<double>(pb[v].z) - pa[v].z) * t);
-            vertices_.push_back(o);
+            blended[v] = o;
           }
           own.vertices = vertices_.data() + start;
           moved = true;
@@ -391,8 +404,9 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   }
 
   if (options_.displacement_checks) {
+    KeepShownOrderSized();
     AccumulateOlder(a);
-    CheckDisplacements(false, t);
+    CheckDisplacements(false, t, nullptr);
   }
   return true;
 }
@@ -410,7 +424,7 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
     key = InstanceKey(tag, b.matrices);
   }
-  Accum& acc = accumulators_[key];
+  Accum& acc = AccumFor(key);
   acc.id = tag.id;
   AddVertices(shown.vertices, shown.count, acc.output_sum, &acc.output_count);
   AddVertices(b.vertices, b.count, acc.current_sum, &acc.current_count, &acc.current_square_sum);
@@ -418,44 +432,66 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   if (b.matrices != nullptr) Translation(b.matrices, acc.current_position);
 
   if (tag.kind == 2) {
-    auto run = runs_.find(key);
-    if (run != runs_.end()) {
-      const InterpItem& prev = a.items[run->second];
+    const uint32_t* run = runs_.Find(key);
+    if (run != nullptr) {
+      const InterpItem& prev = a.items[*run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.previous_key = acc.lookup_key = key;
       acc.has_previous = true;
     }
   } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
-    auto obj = objects_.find(key);
-    if (obj != objects_.end() && obj->second.matched) {
-      acc.previous_key = acc.lookup_key = obj->second.matched_key;
-      acc.turn = obj->second.turn;
+    const uint32_t* obj = object_index_.Find(key);
+    if (obj != nullptr && objects_[*obj].matched) {
+      acc.previous_key = acc.lookup_key = objects_[*obj].matched_key;
+      acc.turn = objects_[*obj].turn;
       acc.has_previous = true;
     }
   }
 }
 
+SceneInterpolator::Accum& SceneInterpolator::AccumFor(uint64_t key) {
+  bool added = false;
+  const uint32_t index = accum_index_.Insert(key, static_cast<uint32_t>(accums_.size()), &added);
+  if (!added) return accums_[index];
+  Accum& acc = accums_.emplace_back();
+  acc.key = key;
+  return acc;
+}
+
 void SceneInterpolator::AccumulateOlder(const InterpScene& a) {
-  std::unordered_map<uint64_t, std::vector<Accum*>> by_previous;
-  for (auto& [key, acc] : accumulators_) {
-    if (acc.has_previous) by_previous[acc.previous_key].push_back(&acc);
+  by_previous_.Clear(accums_.size());
+  for (uint32_t i = 0; i < accums_.size(); ++i) {
+    if (accums_[i].has_previous) by_previous_.Append(accums_[i].previous_key, i);
   }
-  if (by_previous.empty()) return;
+  if (by_previous_.empty()) return;
   for (uint64_t i = 0; i < a.count; ++i) {
     const InterpItem& item = a.items[i];
     if (item.tag.kind != 1 || item.tag.id == 0 || item.matrices == nullptr) continue;
-    auto it = by_previous.find(InstanceKey(item.tag, item.matrices));
-    if (it == by_previous.end()) continue;
-    for (Accum* acc : it->second) {
-      AddVertices(item.vertices, item.count, acc->previous_sum, &acc->previous_count);
+    for (uint32_t n = by_previous_.First(InstanceKey(item.tag, item.matrices));
+         n != KeyLists::kEnd; n = by_previous_.Next(n)) {
+      Accum& acc = accums_[by_previous_.Value(n)];
+      AddVertices(item.vertices, item.count, acc.previous_sum, &acc.previous_count);
     }
   }
+}
+
+// shown_order_ holds at most one picture's keys at a time; its bucket table grows as a table
+// filled with every picture's accumulators would, so that the order it gives the shown
+// pictures' checks depends on the same history.
+void SceneInterpolator::KeepShownOrderSized() {
+  if (accums_.size() <= shown_order_widest_) return;
+  shown_order_.clear();
+  for (uint32_t i = 0; i < accums_.size(); ++i) shown_order_.emplace(i, 0);
+  shown_order_.clear();
+  shown_order_widest_ = accums_.size();
 }
 
 void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   if (!options_.displacement_checks) return;
   UpdateSerial(picture);
-  accumulators_.clear();
+  accums_.clear();
+  accum_index_.Clear(picture.count);
+  shown_order_.clear();
   for (uint64_t i = 0; i < picture.count; ++i) {
     const InterpItem& item = picture.items[i];
     const InterpTag& tag = item.tag;
@@ -466,7 +502,9 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
     } else if (tag.kind == 1 && item.matrices != nullptr) {
       key = InstanceKey(tag, item.matrices);
     }
-    Accum& acc = accumulators_[key];
+    const size_t before = accums_.size();
+    Accum& acc = AccumFor(key);
+    if (accums_.size() != before) shown_order_.emplace(key, static_cast<uint32_t>(before));
     AddVertices(item.vertices, item.count, acc.output_sum, &acc.output_count);
     acc.current_sum[0] = acc.output_sum[0];
     acc.current_sum[1] = acc.output_sum[1];
@@ -476,7 +514,11 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
     if (item.matrices != nullptr) Translation(item.matrices, acc.current_position);
   }
 
-  for (auto& [key, acc] : accumulators_) {
+  shown_order_widest_ = std::max(shown_order_widest_, shown_order_.size());
+  shown_order_list_.clear();
+  for (const auto& [key, index] : shown_order_) shown_order_list_.push_back(index);
+  for (const auto& [key, index] : shown_order_) {
+    Accum& acc = accums_[index];
     const Centroid* found = nullptr;
     uint64_t found_key = 0;
     auto own = last_shown_.find(key);
@@ -501,14 +543,29 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       acc.has_previous = true;
     }
   }
-  CheckDisplacements(true, 1.0);
+  CheckDisplacements(true, 1.0, &shown_order_list_);
 }
 
-void SceneInterpolator::CheckDisplacements(bool shown, double t) {
+void SceneInterpolator::CheckDisplacements(bool shown, double t,
+                                           const std::vector<uint32_t>* order) {
   scratch_output_.clear();
+  scratch_output_index_.Clear(accums_.size());
   if (shown) scratch_shown_.clear();
-  for (auto& [key, acc] : accumulators_) {
-    if (acc.output_count == 0) continue;
+  if (order != nullptr) {
+    for (uint32_t index : *order) CheckOne(accums_[index], shown, t);
+  } else {
+    for (Accum& acc : accums_) CheckOne(acc, shown, t);
+  }
+  last_output_.swap(scratch_output_);
+  std::swap(last_output_index_, scratch_output_index_);
+  if (shown) last_shown_.swap(scratch_shown_);
+  accums_.clear();
+}
+
+void SceneInterpolator::CheckOne(Accum& acc, bool shown, double t) {
+  const uint64_t key = acc.key;
+  {
+    if (acc.output_count == 0) return;
     const double n = static_cast<double>(acc.current_count);
     double cur[2] = {0.0, 0.0};
     acc.spread = 0.0;
@@ -526,9 +583,9 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t) {
       const double prev[2] = {acc.previous_sum[0] / n, acc.previous_sum[1] / n};
       const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
       carried = (1.0 - t) * step;
-      auto entry = last_output_.find(acc.lookup_key);
-      if (entry != last_output_.end()) {
-        const Centroid& c = entry->second;
+      const uint32_t* entry = last_output_index_.Find(acc.lookup_key);
+      if (entry != nullptr) {
+        const Centroid& c = last_output_[*entry];
         const bool same = c.serial == serial_;
         const bool before = serial_ > 0 && c.serial == serial_ - 1;
         if (c.valid && c.count == acc.current_count && (same || before)) {
@@ -563,15 +620,21 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t) {
     stored.serial = serial_;
     stored.carried = carried;
     stored.valid = true;
-    scratch_output_[key] = stored;
+    bool added = false;
+    uint32_t& slot =
+        scratch_output_index_.Insert(key, static_cast<uint32_t>(scratch_output_.size()), &added);
+    if (added) {
+      scratch_output_.push_back(stored);
+    } else {
+      scratch_output_[slot] = stored;
+    }
     if (shown) scratch_shown_[key] = stored;
   }
-  last_output_.swap(scratch_output_);
-  if (shown) last_shown_.swap(scratch_shown_);
-  accumulators_.clear();
 }
 
 void SceneInterpolator::ResetHistory() {
+  last_output_index_.Clear(0);
+  scratch_output_index_.Clear(0);
   last_output_.clear();
   last_shown_.clear();
   scratch_output_.clear();

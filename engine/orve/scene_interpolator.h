@@ -10,10 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/orve/draw.h"
+#include "engine/orve/interp_tables.h"
 
 namespace orvo::orve {
 
@@ -58,8 +61,28 @@ struct InterpOutput {
   uint8_t particle = 0;
 };
 
+// An allocator whose resize leaves new elements uninitialised: the interpolator writes every
+// vertex it adds, so clearing them first is wasted work.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 class SceneInterpolator {
  public:
+  using VertexBuffer = std::vector<orve_draw_vertex, UninitialisedAllocator<orve_draw_vertex>>;
+
   struct Options {
     double camera_snap_distance = 2.0;
     double camera_snap_angle = 30.0;
@@ -104,6 +127,7 @@ class SceneInterpolator {
     double current_position[3] = {};
     double previous_sum[2] = {};
     uint64_t previous_count = 0;
+    uint64_t key = 0;  // the accumulator's own key
     uint64_t id = 0;
     uint64_t previous_key = 0;
     uint64_t lookup_key = 0;
@@ -130,14 +154,9 @@ class SceneInterpolator {
                    std::vector<InterpOutput>& out);
   void ResetHistory();
   void NoteShownPicture(const InterpScene& picture);
-  void CheckDisplacements(bool shown, double t);
 
   static uint64_t Key(const InterpTag& tag);
   static uint64_t InstanceKey(const InterpTag& tag, const float* matrices);
-  PrevInstance* NearestPrev(uint64_t id, const double* position, double* distance);
-  PrevInstance* NearestInFamily(uint32_t family, const double* position, double* distance);
-  bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
-                      float scale, uint64_t* start);
 
   // Maths on 16-double row-major matrices (row vectors, translation in row 3) and (x, y, z, w)
   // quaternions.
@@ -154,7 +173,7 @@ class SceneInterpolator {
   Options& options() { return options_; }
   const Counters& counters() const { return counters_; }
   uint64_t serial() const { return serial_; }
-  const std::vector<orve_draw_vertex>& vertex_buffer() const { return vertices_; }
+  const VertexBuffer& vertex_buffer() const { return vertices_; }
 
  private:
   struct Object {
@@ -168,6 +187,10 @@ class SceneInterpolator {
     bool carried = false;
   };
 
+  PrevInstance* NearestPrev(uint64_t id, const double* position, double* distance);
+  PrevInstance* NearestInFamily(uint32_t family, const double* position, double* distance);
+  bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
+                      float scale, uint64_t* start);
   void UpdateSerial(const InterpScene& picture);
   void IndexOlder(const InterpScene& a);
   Object& ObjectFor(const InterpScene& a, const InterpItem& b, uint64_t key, double t,
@@ -176,23 +199,43 @@ class SceneInterpolator {
                      std::vector<InterpOutput>& out);
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool camera_usable);
+  Accum& AccumFor(uint64_t key);
   void AccumulateOlder(const InterpScene& a);
+  void KeepShownOrderSized();
+  // Checks the accumulated objects, in `order` (indices into accums_) or else as added.
+  void CheckDisplacements(bool shown, double t, const std::vector<uint32_t>* order);
+  void CheckOne(Accum& acc, bool shown, double t);
 
   Options options_;
   Counters counters_;
-  std::vector<orve_draw_vertex> vertices_;
-  std::unordered_map<uint64_t, uint64_t> runs_;
-  std::unordered_map<uint64_t, std::vector<PrevInstance>> previous_;
-  std::unordered_map<uint32_t, std::vector<std::pair<uint64_t, uint64_t>>> families_;
-  std::unordered_map<uint64_t, std::vector<uint64_t>> instance_items_;
-  std::unordered_map<uint64_t, Object> objects_;
-  std::unordered_map<uint64_t, Accum> accumulators_;
+  VertexBuffer vertices_;
+  // The older picture, indexed once per call: vertex runs (first of each key), its distinct
+  // placements in picture order, those per id and per family, and its draws per placement.
+  KeyIndex runs_;
+  std::vector<PrevInstance> previous_;
+  KeyLists previous_by_id_;
+  KeyLists families_;
+  KeyLists instance_items_;
+  // The newer picture's placements, each worked out once per call.
+  KeyIndex object_index_;
+  std::vector<Object> objects_;
+  // Displacement checks: one accumulator per object in the order first seen.
+  KeyIndex accum_index_;
+  std::vector<Accum> accums_;
+  KeyLists by_previous_;
+  std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
   const InterpItem* last_items_ = nullptr;
-  std::unordered_map<uint64_t, Centroid> last_output_;
-  std::unordered_map<uint64_t, Centroid> scratch_output_;
+  KeyIndex last_output_index_, scratch_output_index_;
+  std::vector<Centroid> last_output_, scratch_output_;
+  // Centroids of the shown pictures. Among equally near ones of an id the search takes the
+  // first in this map's order, and that order follows the order the accumulators were checked
+  // in: shown_order_ hands the shown pictures' accumulators to the checks in the order of a
+  // map of their keys, whose bucket table every picture's accumulator count grows.
   std::unordered_map<uint64_t, Centroid> last_shown_;
   std::unordered_map<uint64_t, Centroid> scratch_shown_;
+  std::unordered_map<uint64_t, uint32_t> shown_order_;
+  size_t shown_order_widest_ = 0;  // most keys shown_order_ has held
 };
 
 }  // namespace orvo::orve
