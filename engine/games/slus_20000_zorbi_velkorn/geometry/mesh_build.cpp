@@ -2,12 +2,14 @@
 // GS's 12.4 fixed point, all under the console float rules (see mesh_geometry.h).
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/gs/gsdl_format.h"
 
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/build_steps.h"
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
+#include "engine/games/slus_20000_zorbi_velkorn/geometry/vector_steps.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 
 namespace title::MeshGeometry {
@@ -25,6 +27,7 @@ struct Setup {
   float scale[4];
   float offset[2];
   float planes[6][4];  // w - x, w + x, w - y, w + y, w - z, w + z in clip space
+  float plane_lanes[4][8];  // component r of plane i in lane i (lanes 6 and 7 repeat plane 0)
   float origin_x, origin_y;
   bool clipped;
 };
@@ -57,17 +60,19 @@ QR_MESH_STEP float Blend(float a0, float a1, float a2, const Corner& c) {
   return Fma(a2, C(c.e[6]), acc);
 }
 
-// Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
-// polygon collapses below three corners.
-QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, const uint32_t (&ids)[3],
-                  std::vector<VertexRec>& fan) {
-  fan.clear();
-  Corner a[kMaxCorners], b[kMaxCorners];
+// The clipper's first polygon: the triangle of flat vertices `ids`, each corner carrying its
+// position and its weight of each vertex.
+QR_MESH_STEP void FirstCorners(const Prepared& p, const uint32_t (&ids)[3], Corner* a) {
   for (int k = 0; k < 3; ++k) {
     const auto& pos = p.positions[ids[k]];
     a[k] = {{pos[0], pos[1], pos[2], 0.0f, k == 0 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f,
              k == 2 ? 1.0f : 0.0f, 1.0f}};
   }
+}
+
+// The six Sutherland-Hodgman passes over the 3 corners in `a` (`b` the other buffer); returns the
+// corner count and points `result` at the corners.
+QR_MESH_STEP uint32_t ClipPasses(const Setup& s, Corner* a, Corner* b, const Corner*& result) {
   uint32_t n = 3;
   Corner* in = a;
   Corner* out = b;
@@ -75,6 +80,19 @@ QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_
     n = ClipPlane(s.planes[i], in, n, out);
     std::swap(in, out);
   }
+  result = in;
+  return n;
+}
+
+// Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
+// polygon collapses below three corners.
+QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, const uint32_t (&ids)[3],
+                  std::vector<VertexRec>& fan) {
+  fan.clear();
+  Corner a[kMaxCorners], b[kMaxCorners];
+  FirstCorners(p, ids, a);
+  const Corner* in = nullptr;
+  const uint32_t n = ClipPasses(s, a, b, in);
   if (n < 3) return;
   VertexRec corners[kMaxCorners];
   const uint8_t* col[3];
@@ -103,10 +121,18 @@ QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_
 
 QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) { return a.x == b.x && a.y == b.y; }
 
+// Room for `N` vertex records left uninitialised (records are written before they are read).
+template <uint32_t N>
+struct Records {
+  alignas(32) unsigned char bytes[sizeof(VertexRec) * N];
+  VertexRec* get() { return reinterpret_cast<VertexRec*>(bytes); }
+};
+
 struct Walker {
   Walker(const Setup& setup, const Prepared& prepared, const View& v, const uint8_t* c, Sink out,
-         void* ctx)
-      : s(setup), p(prepared), view(v), colours(c), sink(out), context(ctx) {}
+         void* ctx, bool vector_walk)
+      : s(setup), p(prepared), view(v), colours(c), sink(out), context(ctx),
+        vector(vector_walk) {}
 
   const Setup& s;
   const Prepared& p;
@@ -128,9 +154,38 @@ struct Walker {
     if (view.classed != nullptr) view.classed(context, c);
   }
 
+  // The strips of `spans` in order, eight vertices a step where the processor allows.
+  void Walk(const StripSpan* spans, size_t n);
   QR_MESH_CLONES void Strip(const StripSpan& span);
   void Emit(const VertexRec* tris, const uint8_t* tri_class, uint32_t triangles);
+
+  bool vector;
+#if QR_VECTOR_STEPS
+  // The vector walk projects a window of up to kWindow consecutive flat vertices (whole strips)
+  // first, with their CLIP flags, then walks each strip of the window over the results.
+  static constexpr uint32_t kWindow = 256;
+  Records<kWindow + 8> window;
+  uint8_t cull_codes[kWindow + 8];
+  uint8_t clip_codes[kWindow + 8];
+  Records<kMaxCorners + 8> corner_records;
+  Records<3 * (kMaxCorners - 2)> fan_list;
+
+  QR_VECTOR_TARGET void VectorWalk(const StripSpan* spans, size_t n);
+  QR_VECTOR_TARGET void ProjectWindow(uint32_t first, uint32_t count);
+  QR_VECTOR_TARGET void VectorStrip(const StripSpan& span, uint32_t offset);
+  QR_VECTOR_TARGET uint32_t VectorClip(const uint32_t (&ids)[3], VertexRec* fan);
+#endif
 };
+
+void Walker::Walk(const StripSpan* spans, size_t n) {
+#if QR_VECTOR_STEPS
+  if (vector) {
+    VectorWalk(spans, n);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) Strip(spans[i]);
+}
 
 QR_MESH_CLONES void Walker::Strip(const StripSpan& span) {
   VertexRec* v = strip_vertices;
@@ -199,6 +254,224 @@ void Walker::Emit(const VertexRec* tris, const uint8_t* tri_class, uint32_t tria
   }
 }
 
+#if QR_VECTOR_STEPS
+namespace vs = vector_steps;
+
+// Project over eight transformed vectors: x, y, z, s, t, q and the colour word, each in lanes
+// (`q_plus_zero` as Project's).
+struct Projected8 {
+  vs::V x, y, z, s, t, q;
+};
+QR_VECTOR_STEP Projected8 Project8(const Setup& s, const vs::V (&x)[4], const vs::V (&tex)[3],
+                                   bool q_plus_zero) {
+  Projected8 o;
+  const vs::V q = vs::Reciprocal(vs::C(x[3]));
+  const vs::V sixteenth = vs::Splat(1.0f / 16.0f);  // exact: 12.4 values scale without rounding
+  const vs::I low = vs::Int(0xFFFF);
+  o.x = _mm256_cvtepi32_ps(_mm256_and_si256(vs::SaturatingInt(vs::Mul(x[0], q)), low));
+  o.x = _mm256_sub_ps(_mm256_mul_ps(o.x, sixteenth), vs::Splat(s.origin_x));
+  o.y = _mm256_cvtepi32_ps(_mm256_and_si256(vs::SaturatingInt(vs::Mul(x[1], q)), low));
+  o.y = _mm256_sub_ps(_mm256_mul_ps(o.y, sixteenth), vs::Splat(s.origin_y));
+  o.z = vs::Unsigned(vs::SaturatingInt(vs::Mul(x[2], q)));
+  o.s = vs::Mul(vs::Add(tex[0], vs::Splat(s.offset[0])), q);
+  o.t = vs::Mul(vs::Add(tex[1], vs::Splat(s.offset[1])), q);
+  o.q = vs::Mul(q_plus_zero ? vs::Add(tex[2], _mm256_setzero_ps()) : vs::C(tex[2]), q);
+  return o;
+}
+
+// Stores eight projected vertices as records (u, v, fog and reserved 0; kick from `last_word`,
+// the record's last four bytes).
+QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, uint32_t last_word, VertexRec* out) {
+  vs::V r[8] = {o.x, o.y, o.z, o.s, o.t, o.q, _mm256_setzero_ps(), vs::Floats(colour)};
+  vs::Transpose8(r);
+  for (int k = 0; k < 8; ++k) {
+    unsigned char* rec = reinterpret_cast<unsigned char*>(out + k);
+    _mm256_storeu_ps(reinterpret_cast<float*>(rec), r[k]);
+    std::memcpy(rec + 32, &last_word, 4);
+  }
+}
+
+// Blend of eight corners, their (clamped) weights in lanes.
+QR_VECTOR_STEP vs::V Blend8(float a0, float a1, float a2, vs::V w0, vs::V w1, vs::V w2) {
+  vs::V acc = vs::Mul(vs::Splat(a0), w0);
+  acc = vs::Fma(vs::Splat(a1), w1, acc);
+  return vs::Fma(vs::Splat(a2), w2, acc);
+}
+
+// ColourByte of eight values, in the low byte of each lane.
+QR_VECTOR_STEP vs::I ColourBytes(vs::V v) {
+  const vs::I r = vs::SaturatingInt(v);  // 0x7FFFFFFF above the range: low byte 255
+  return _mm256_and_si256(r, vs::Int(0xFF));
+}
+
+void Walker::VectorWalk(const StripSpan* spans, size_t n) {
+  size_t k = 0;
+  while (k < n) {
+    const uint32_t first = spans[k].first;
+    uint32_t count = 0;
+    size_t end = k;
+    while (end < n && spans[end].first == first + count &&
+           spans[end].count <= kWindow - count) {
+      count += spans[end].count;
+      ++end;
+    }
+    if (end == k) {  // a strip longer than the window (never from Prepare)
+      Strip(spans[k++]);
+      continue;
+    }
+    if (count != 0) ProjectWindow(first, count);
+    for (size_t j = k; j < end; ++j) VectorStrip(spans[j], spans[j].first - first);
+    k = end;
+  }
+}
+
+void Walker::ProjectWindow(uint32_t first, uint32_t count) {
+  const float* positions = p.positions[0].data();
+  const float* texcoords = p.texcoords[0].data();
+  const int32_t* colour_words = reinterpret_cast<const int32_t*>(
+      colours != nullptr ? colours : p.colours[0].data());
+  VertexRec* out = window.get();
+  for (uint32_t g = 0; g < count; g += 8) {
+    // Lanes past the window's end repeat its last vertex; their records land in the slack.
+    alignas(32) uint32_t index[8];
+    for (uint32_t k = 0; k < 8; ++k) index[k] = first + (g + k < count ? g + k : count - 1);
+    vs::V pos[4];
+    vs::Load4x8(positions, index, pos);
+    if (s.clipped) {
+      vs::V c[4], t[4];
+      for (int l = 0; l < 4; ++l) {
+        vs::V acc = vs::Splat(s.clip[3][l]);
+        acc = vs::Fma(pos[0], vs::Splat(s.clip[0][l]), acc);
+        acc = vs::Fma(pos[1], vs::Splat(s.clip[1][l]), acc);
+        c[l] = vs::Fma(pos[2], vs::Splat(s.clip[2][l]), acc);
+        t[l] = vs::Mul(c[l], vs::Splat(s.scale[l]));
+      }
+      alignas(32) uint32_t cull[8], clip[8];
+      _mm256_store_si256(reinterpret_cast<vs::I*>(cull), vs::ClipCode(c[0], c[1], c[2], c[3]));
+      _mm256_store_si256(reinterpret_cast<vs::I*>(clip), vs::ClipCode(t[0], t[1], t[2], t[3]));
+      for (int k = 0; k < 8; ++k) {
+        cull_codes[g + k] = uint8_t(cull[k]);
+        clip_codes[g + k] = uint8_t(clip[k]);
+      }
+    }
+    vs::V x[4];
+    for (int l = 0; l < 4; ++l) {
+      vs::V acc = vs::Splat(s.screen[3][l]);
+      acc = vs::Fma(pos[1], vs::Splat(s.screen[1][l]), acc);
+      acc = vs::Fma(pos[2], vs::Splat(s.screen[2][l]), acc);
+      x[l] = vs::Fma(pos[0], vs::Splat(s.screen[0][l]), acc);
+    }
+    vs::V tex[4];
+    vs::Load4x8(texcoords, index, tex);
+    const vs::V tex3[3] = {tex[0], tex[1], tex[2]};
+    const vs::I lanes = _mm256_load_si256(reinterpret_cast<const vs::I*>(index));
+    const vs::I colour = _mm256_i32gather_epi32(colour_words, lanes, 4);
+    Store8(Project8(s, x, tex3, true), colour, 0, out + g);
+  }
+}
+
+void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
+  VertexRec* v = window.get() + offset;
+  const uint8_t* cull = cull_codes + offset;
+  const uint8_t* clip = clip_codes + offset;
+  VertexRec* tris = triangle_list;
+  uint32_t triangles = 0;
+  uint32_t parity = 0;
+  for (uint32_t j = 0; j < span.count; ++j) {
+    const uint32_t i = span.first + j;
+    bool kick = p.adc[i] == 0;
+    if (s.clipped && j >= 2) {
+      if ((cull[j] & cull[j - 1] & cull[j - 2]) != 0) {
+        kick = false;
+      } else if ((clip[j] | clip[j - 1] | clip[j - 2]) != 0 && kick) {
+        const uint32_t ids[3] = {i - 2, i - 1, i};
+        VertexRec* fan = fan_list.get();
+        const uint32_t m = VectorClip(ids, fan);
+        if (m != 0) {
+          if (view.classes != nullptr) Announce(view.classes[i]);
+          sink(context, fan, m, true);
+        }
+        kick = false;
+      }
+    }
+    VertexRec& out = v[j];
+    out.kick = kick ? 1 : 0;
+    if (!kick) {
+      parity = 0;
+      continue;
+    }
+    if (j < 2) continue;
+    const VertexRec& a = (parity & 1) ? v[j - 1] : v[j - 2];
+    const VertexRec& b = (parity & 1) ? v[j - 2] : v[j - 1];
+    ++parity;
+    if (SameXy(a, b) || SameXy(a, out) || SameXy(b, out)) continue;
+    tris[3 * triangles] = a;
+    tris[3 * triangles + 1] = b;
+    tris[3 * triangles + 2] = out;
+    tri_class[triangles] = view.classes != nullptr ? view.classes[i] : 0;
+    ++triangles;
+  }
+  if (triangles != 0) Emit(tris, tri_class, triangles);
+}
+
+uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
+  Corner a[kMaxCorners], b[kMaxCorners];
+  FirstCorners(p, ids, a);
+  // Distances of the three corners to all six planes at once: when every one is inside, every
+  // pass keeps the corners as they are and the passes need not run.
+  int outside = 0;
+  for (int k = 0; k < 3; ++k) {
+    vs::V d = vs::Mul(_mm256_loadu_ps(s.plane_lanes[0]), vs::Splat(a[k].e[0]));
+    d = vs::Fma(_mm256_loadu_ps(s.plane_lanes[1]), vs::Splat(a[k].e[1]), d);
+    d = vs::Fma(_mm256_loadu_ps(s.plane_lanes[2]), vs::Splat(a[k].e[2]), d);
+    d = vs::Fma(_mm256_loadu_ps(s.plane_lanes[3]), vs::Splat(1.0f), d);
+    outside |= _mm256_movemask_ps(d);
+  }
+  const Corner* in = a;
+  uint32_t n = 3;
+  if (outside != 0) {
+    n = ClipPasses(s, a, b, in);
+    if (n < 3) return 0;
+  }
+  const uint8_t* col[3];
+  const float* tex[3];
+  for (int k = 0; k < 3; ++k) {
+    col[k] = colours ? colours + 4 * size_t(ids[k]) : p.colours[ids[k]].data();
+    tex[k] = p.texcoords[ids[k]].data();
+  }
+  VertexRec* corners = corner_records.get();
+  for (uint32_t g = 0; g < n; g += 8) {
+    vs::V e[8];
+    for (uint32_t k = 0; k < 8; ++k) e[k] = _mm256_loadu_ps(in[g + k < n ? g + k : n - 1].e);
+    vs::Transpose8(e);
+    const vs::V w0 = vs::C(e[4]), w1 = vs::C(e[5]), w2 = vs::C(e[6]);
+    vs::I colour = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+      const vs::I byte =
+          ColourBytes(Blend8(float(col[0][k]), float(col[1][k]), float(col[2][k]), w0, w1, w2));
+      colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
+    }
+    vs::V t[3];
+    for (int k = 0; k < 3; ++k) t[k] = Blend8(tex[0][k], tex[1][k], tex[2][k], w0, w1, w2);
+    vs::V x[4];
+    for (int l = 0; l < 4; ++l) {
+      vs::V acc = vs::Splat(s.screen[3][l]);
+      acc = vs::Fma(e[0], vs::Splat(s.screen[0][l]), acc);
+      acc = vs::Fma(e[1], vs::Splat(s.screen[1][l]), acc);
+      x[l] = vs::Fma(e[2], vs::Splat(s.screen[2][l]), acc);
+    }
+    Store8(Project8(s, x, t, false), colour, 1u << 8, corners + g);  // kick 1
+  }
+  uint32_t m = 0;
+  for (uint32_t i = 1; i + 1 < n; ++i) {
+    fan[m++] = corners[0];
+    fan[m++] = corners[i];
+    fan[m++] = corners[i + 1];
+  }
+  return m;
+}
+#endif
+
 bool ViewFinite(const View& v) {
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
@@ -220,6 +493,9 @@ void MakeSetup(const View& v, const orvo::gs::DrawIr& t, Setup& s) {
   s.offset[0] = C(v.texture_offset[0]);
   s.offset[1] = C(v.texture_offset[1]);
   ClipPlanes(s.clip, s.planes);
+  for (int r = 0; r < 4; ++r) {
+    for (int i = 0; i < 8; ++i) s.plane_lanes[r][i] = s.planes[i < 6 ? i : 0][r];
+  }
   s.origin_x = t.ofx;
   s.origin_y = t.ofy;
   s.clipped = v.clipped != 0;
@@ -283,6 +559,7 @@ Result Build(const Mesh& mesh, const std::vector<View>& views,
   Prepared prepared;
   const Result checked = Prepare(mesh, prepared);
   if (checked != Result::Ok) return checked;
+  const bool vector = VectorWalkAvailable();
   RoundingGuard guard;
   std::vector<orvo::gs::DrawIr> draws;
   DrawCollector collector{&draw_template, &draws};
@@ -295,8 +572,8 @@ Result Build(const Mesh& mesh, const std::vector<View>& views,
   }
   for (const StripSpan& span : prepared.spans) {
     for (size_t i = 0; i < views.size(); ++i) {
-      Walker walker(setups[i], prepared, plain[i], nullptr, CollectRun, &collector);
-      walker.Strip(span);
+      Walker walker(setups[i], prepared, plain[i], nullptr, CollectRun, &collector, vector);
+      walker.Walk(&span, 1);
       if (collector.placed > kMaxPlaced) return Result::TooLarge;
     }
   }
@@ -304,9 +581,23 @@ Result Build(const Mesh& mesh, const std::vector<View>& views,
   return Result::Ok;
 }
 
+bool VectorWalkAvailable() {
+#if QR_VECTOR_STEPS
+  return vector_steps::HaveVectorSteps();
+#else
+  return false;
+#endif
+}
+
 Result BuildPrepared(const Prepared& prepared, const View& view,
                      const orvo::gs::DrawIr& draw_template, const uint8_t* colours, Sink sink,
                      void* context) {
+  return BuildPreparedWith(Walk::Best, prepared, view, draw_template, colours, sink, context);
+}
+
+Result BuildPreparedWith(Walk walk, const Prepared& prepared, const View& view,
+                         const orvo::gs::DrawIr& draw_template, const uint8_t* colours, Sink sink,
+                         void* context) {
   if (!orvo::gs::IsBuildTemplate(draw_template)) return Result::Unsupported;
   if (!std::isfinite(draw_template.ofx) || !std::isfinite(draw_template.ofy)) {
     return Result::Unsupported;
@@ -315,8 +606,9 @@ Result BuildPrepared(const Prepared& prepared, const View& view,
   RoundingGuard guard;
   Setup s;
   MakeSetup(view, draw_template, s);
-  Walker walker(s, prepared, view, colours, sink, context);
-  for (const StripSpan& span : prepared.spans) walker.Strip(span);
+  Walker walker(s, prepared, view, colours, sink, context,
+                walk == Walk::Best && VectorWalkAvailable());
+  walker.Walk(prepared.spans.data(), prepared.spans.size());
   return Result::Ok;
 }
 
