@@ -262,21 +262,40 @@ namespace vs = vector_steps;
 struct Projected8 {
   vs::V x, y, z, s, t, q;
 };
+template <typename F>
 QR_VECTOR_STEP Projected8 Project8(const Setup& s, const vs::V (&x)[4], const vs::V (&tex)[3],
                                    bool q_plus_zero) {
   Projected8 o;
-  const vs::V q = vs::Reciprocal(vs::C(x[3]));
+  const vs::V q = F::Reciprocal(F::C(x[3]));
   const vs::V sixteenth = vs::Splat(1.0f / 16.0f);  // exact: 12.4 values scale without rounding
   const vs::I low = vs::Int(0xFFFF);
-  o.x = _mm256_cvtepi32_ps(_mm256_and_si256(vs::SaturatingInt(vs::Mul(x[0], q)), low));
+  o.x = _mm256_cvtepi32_ps(_mm256_and_si256(vs::SaturatingInt(F::Mul(x[0], q)), low));
   o.x = _mm256_sub_ps(_mm256_mul_ps(o.x, sixteenth), vs::Splat(s.origin_x));
-  o.y = _mm256_cvtepi32_ps(_mm256_and_si256(vs::SaturatingInt(vs::Mul(x[1], q)), low));
+  o.y = _mm256_cvtepi32_ps(_mm256_and_si256(vs::SaturatingInt(F::Mul(x[1], q)), low));
   o.y = _mm256_sub_ps(_mm256_mul_ps(o.y, sixteenth), vs::Splat(s.origin_y));
-  o.z = vs::Unsigned(vs::SaturatingInt(vs::Mul(x[2], q)));
-  o.s = vs::Mul(vs::Add(tex[0], vs::Splat(s.offset[0])), q);
-  o.t = vs::Mul(vs::Add(tex[1], vs::Splat(s.offset[1])), q);
-  o.q = vs::Mul(q_plus_zero ? vs::Add(tex[2], _mm256_setzero_ps()) : vs::C(tex[2]), q);
+  o.z = vs::Unsigned(vs::SaturatingInt(F::Mul(x[2], q)));
+  o.s = F::Mul(F::Add(tex[0], vs::Splat(s.offset[0])), q);
+  o.t = F::Mul(F::Add(tex[1], vs::Splat(s.offset[1])), q);
+  o.q = F::Mul(q_plus_zero ? F::Add(tex[2], _mm256_setzero_ps()) : F::C(tex[2]), q);
   return o;
+}
+
+// Order A (`order_b` false) or B of build_steps over eight vectors.
+template <typename F>
+QR_VECTOR_STEP void Transform8(const float (&m)[4][4], const vs::V* p, bool order_b,
+                               vs::V (&out)[4]) {
+  for (int l = 0; l < 4; ++l) {
+    vs::V acc = vs::Splat(m[3][l]);
+    if (order_b) {
+      acc = F::Fma(p[1], vs::Splat(m[1][l]), acc);
+      acc = F::Fma(p[2], vs::Splat(m[2][l]), acc);
+      out[l] = F::Fma(p[0], vs::Splat(m[0][l]), acc);
+    } else {
+      acc = F::Fma(p[0], vs::Splat(m[0][l]), acc);
+      acc = F::Fma(p[1], vs::Splat(m[1][l]), acc);
+      out[l] = F::Fma(p[2], vs::Splat(m[2][l]), acc);
+    }
+  }
 }
 
 // Stores eight projected vertices as records (u, v, fog and reserved 0; kick from `last_word`,
@@ -291,11 +310,17 @@ QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, uint32_t last_word
   }
 }
 
+QR_MESH_STEP bool IsDenormal(float v) {
+  const uint32_t u = FloatBits(v);
+  return (u & 0x7F800000u) == 0 && (u & 0x7FFFFFu) != 0;
+}
+
 // Blend of eight corners, their (clamped) weights in lanes.
+template <typename F>
 QR_VECTOR_STEP vs::V Blend8(float a0, float a1, float a2, vs::V w0, vs::V w1, vs::V w2) {
-  vs::V acc = vs::Mul(vs::Splat(a0), w0);
-  acc = vs::Fma(vs::Splat(a1), w1, acc);
-  return vs::Fma(vs::Splat(a2), w2, acc);
+  vs::V acc = F::Mul(vs::Splat(a0), w0);
+  acc = F::Fma(vs::Splat(a1), w1, acc);
+  return F::Fma(vs::Splat(a2), w2, acc);
 }
 
 // ColourByte of eight values, in the low byte of each lane.
@@ -305,6 +330,12 @@ QR_VECTOR_STEP vs::I ColourBytes(vs::V v) {
 }
 
 void Walker::VectorWalk(const StripSpan* spans, size_t n) {
+  // The projection takes the origin off unclamped: a denormal origin (the only such operand)
+  // would be flushed by the window's FlushGuard, so such builds walk one vertex at a time.
+  if (IsDenormal(s.origin_x) || IsDenormal(s.origin_y)) {
+    for (size_t i = 0; i < n; ++i) Strip(spans[i]);
+    return;
+  }
   size_t k = 0;
   while (k < n) {
     const uint32_t first = spans[k].first;
@@ -326,6 +357,9 @@ void Walker::VectorWalk(const StripSpan* spans, size_t n) {
 }
 
 void Walker::ProjectWindow(uint32_t first, uint32_t count) {
+  // Every operand here is clamped: the view by MakeSetup, the vertices by Prepare.
+  using F = vs::Flushed;
+  vs::FlushGuard flush;
   const float* positions = p.positions[0].data();
   const float* texcoords = p.texcoords[0].data();
   const int32_t* colour_words = reinterpret_cast<const int32_t*>(
@@ -339,13 +373,8 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
     vs::Load4x8(positions, index, pos);
     if (s.clipped) {
       vs::V c[4], t[4];
-      for (int l = 0; l < 4; ++l) {
-        vs::V acc = vs::Splat(s.clip[3][l]);
-        acc = vs::Fma(pos[0], vs::Splat(s.clip[0][l]), acc);
-        acc = vs::Fma(pos[1], vs::Splat(s.clip[1][l]), acc);
-        c[l] = vs::Fma(pos[2], vs::Splat(s.clip[2][l]), acc);
-        t[l] = vs::Mul(c[l], vs::Splat(s.scale[l]));
-      }
+      Transform8<F>(s.clip, pos, false, c);
+      for (int l = 0; l < 4; ++l) t[l] = F::Mul(c[l], vs::Splat(s.scale[l]));
       alignas(32) uint32_t cull[8], clip[8];
       _mm256_store_si256(reinterpret_cast<vs::I*>(cull), vs::ClipCode(c[0], c[1], c[2], c[3]));
       _mm256_store_si256(reinterpret_cast<vs::I*>(clip), vs::ClipCode(t[0], t[1], t[2], t[3]));
@@ -355,18 +384,13 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
       }
     }
     vs::V x[4];
-    for (int l = 0; l < 4; ++l) {
-      vs::V acc = vs::Splat(s.screen[3][l]);
-      acc = vs::Fma(pos[1], vs::Splat(s.screen[1][l]), acc);
-      acc = vs::Fma(pos[2], vs::Splat(s.screen[2][l]), acc);
-      x[l] = vs::Fma(pos[0], vs::Splat(s.screen[0][l]), acc);
-    }
+    Transform8<F>(s.screen, pos, true, x);
     vs::V tex[4];
     vs::Load4x8(texcoords, index, tex);
     const vs::V tex3[3] = {tex[0], tex[1], tex[2]};
     const vs::I lanes = _mm256_load_si256(reinterpret_cast<const vs::I*>(index));
     const vs::I colour = _mm256_i32gather_epi32(colour_words, lanes, 4);
-    Store8(Project8(s, x, tex3, true), colour, 0, out + g);
+    Store8(Project8<F>(s, x, tex3, true), colour, 0, out + g);
   }
 }
 
@@ -395,7 +419,10 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
       }
     }
     VertexRec& out = v[j];
-    out.kick = kick ? 1 : 0;
+    // The kick goes in with the record's whole last word: the copies below read that word
+    // whole, and a word read straight after a byte write to it waits for the write.
+    const uint32_t last_word = kick ? 1u << 8 : 0;
+    std::memcpy(reinterpret_cast<unsigned char*>(&out) + 32, &last_word, 4);
     if (!kick) {
       parity = 0;
       continue;
@@ -404,7 +431,7 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
     const VertexRec& a = (parity & 1) ? v[j - 1] : v[j - 2];
     const VertexRec& b = (parity & 1) ? v[j - 2] : v[j - 1];
     ++parity;
-    if (SameXy(a, b) || SameXy(a, out) || SameXy(b, out)) continue;
+    if (SameXy(v[j - 2], v[j - 1]) || SameXy(v[j - 2], out) || SameXy(v[j - 1], out)) continue;
     tris[3 * triangles] = a;
     tris[3 * triangles + 1] = b;
     tris[3 * triangles + 2] = out;
@@ -415,16 +442,20 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
 }
 
 uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
+  // Every operand here is clamped (the passes clamp each result); the guard ends before the
+  // sink sees the fan.
+  using F = vs::Flushed;
+  vs::FlushGuard flush;
   Corner a[kMaxCorners], b[kMaxCorners];
   FirstCorners(p, ids, a);
   // Distances of the three corners to all six planes at once: when every one is inside, every
   // pass keeps the corners as they are and the passes need not run.
   int outside = 0;
   for (int k = 0; k < 3; ++k) {
-    vs::V d = vs::Mul(_mm256_loadu_ps(s.plane_lanes[0]), vs::Splat(a[k].e[0]));
-    d = vs::Fma(_mm256_loadu_ps(s.plane_lanes[1]), vs::Splat(a[k].e[1]), d);
-    d = vs::Fma(_mm256_loadu_ps(s.plane_lanes[2]), vs::Splat(a[k].e[2]), d);
-    d = vs::Fma(_mm256_loadu_ps(s.plane_lanes[3]), vs::Splat(1.0f), d);
+    vs::V d = F::Mul(_mm256_loadu_ps(s.plane_lanes[0]), vs::Splat(a[k].e[0]));
+    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[1]), vs::Splat(a[k].e[1]), d);
+    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[2]), vs::Splat(a[k].e[2]), d);
+    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[3]), vs::Splat(1.0f), d);
     outside |= _mm256_movemask_ps(d);
   }
   const Corner* in = a;
@@ -444,23 +475,18 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
     vs::V e[8];
     for (uint32_t k = 0; k < 8; ++k) e[k] = _mm256_loadu_ps(in[g + k < n ? g + k : n - 1].e);
     vs::Transpose8(e);
-    const vs::V w0 = vs::C(e[4]), w1 = vs::C(e[5]), w2 = vs::C(e[6]);
+    const vs::V w0 = F::C(e[4]), w1 = F::C(e[5]), w2 = F::C(e[6]);
     vs::I colour = _mm256_setzero_si256();
     for (int k = 0; k < 4; ++k) {
       const vs::I byte =
-          ColourBytes(Blend8(float(col[0][k]), float(col[1][k]), float(col[2][k]), w0, w1, w2));
+          ColourBytes(Blend8<F>(float(col[0][k]), float(col[1][k]), float(col[2][k]), w0, w1, w2));
       colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
     }
     vs::V t[3];
-    for (int k = 0; k < 3; ++k) t[k] = Blend8(tex[0][k], tex[1][k], tex[2][k], w0, w1, w2);
+    for (int k = 0; k < 3; ++k) t[k] = Blend8<F>(tex[0][k], tex[1][k], tex[2][k], w0, w1, w2);
     vs::V x[4];
-    for (int l = 0; l < 4; ++l) {
-      vs::V acc = vs::Splat(s.screen[3][l]);
-      acc = vs::Fma(e[0], vs::Splat(s.screen[0][l]), acc);
-      acc = vs::Fma(e[1], vs::Splat(s.screen[1][l]), acc);
-      x[l] = vs::Fma(e[2], vs::Splat(s.screen[2][l]), acc);
-    }
-    Store8(Project8(s, x, t, false), colour, 1u << 8, corners + g);  // kick 1
+    Transform8<F>(s.screen, e, false, x);
+    Store8(Project8<F>(s, x, t, false), colour, 1u << 8, corners + g);  // kick 1
   }
   uint32_t m = 0;
   for (uint32_t i = 1; i + 1 < n; ++i) {

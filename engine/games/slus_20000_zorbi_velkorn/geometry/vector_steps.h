@@ -57,6 +57,48 @@ QR_VECTOR_STEP V Reciprocal(V x) {
   return _mm256_blendv_ps(r, Floats(largest), Floats(zero));
 }
 
+// Round toward zero carries every overflow of a sum, product, fused multiply-add or quotient to
+// the largest finite value of its sign, and with flush-to-zero set a result below the smallest
+// normal becomes the zero of its sign (under this rounding a result is tiny exactly when its
+// rounded value is a denormal). So for operands that are finite and not denormal (clamped ones),
+// the plain instruction under FlushGuard gives exactly the clamped step's bits. `Clamped` and
+// `Flushed` are the two sets of steps; walks pick one.
+class FlushGuard {
+ public:
+  FlushGuard() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~0x40u) | 0x8000u); }  // FTZ, no DAZ
+  ~FlushGuard() { _mm_setcsr(saved_); }
+  FlushGuard(const FlushGuard&) = delete;
+  FlushGuard& operator=(const FlushGuard&) = delete;
+
+ private:
+  unsigned saved_;
+};
+
+struct Clamped {
+  static QR_VECTOR_STEP V C(V x) { return vector_steps::C(x); }
+  static QR_VECTOR_STEP V Add(V a, V b) { return vector_steps::Add(a, b); }
+  static QR_VECTOR_STEP V Mul(V a, V b) { return vector_steps::Mul(a, b); }
+  static QR_VECTOR_STEP V Fma(V a, V b, V acc) { return vector_steps::Fma(a, b, acc); }
+  static QR_VECTOR_STEP V Reciprocal(V x) { return vector_steps::Reciprocal(x); }
+};
+// Only inside FlushGuard, on clamped operands.
+struct Flushed {
+  static QR_VECTOR_STEP V C(V x) { return x; }
+  static QR_VECTOR_STEP V Add(V a, V b) { return _mm256_add_ps(a, b); }
+  static QR_VECTOR_STEP V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  static QR_VECTOR_STEP V Fma(V a, V b, V acc) { return _mm256_fmadd_ps(a, b, acc); }
+  // A zero still gives the largest float of its sign (a quotient by zero is not an overflow).
+  static QR_VECTOR_STEP V Reciprocal(V x) {
+    const I u = Bits(x);
+    const I magnitude = _mm256_and_si256(u, Int(0x7FFFFFFF));
+    const I zero = _mm256_cmpeq_epi32(magnitude, Int(0));
+    const V safe = _mm256_blendv_ps(x, Splat(1.0f), Floats(zero));
+    const V r = _mm256_div_ps(Splat(1.0f), safe);
+    const I largest = _mm256_or_si256(_mm256_andnot_si256(magnitude, u), Int(0x7F7FFFFF));
+    return _mm256_blendv_ps(r, Floats(largest), Floats(zero));
+  }
+};
+
 // build_steps::SaturatingInt.
 QR_VECTOR_STEP I SaturatingInt(V v) {
   const I r = _mm256_cvttps_epi32(v);  // below -2^31 gives 0x80000000 as the scalar step does

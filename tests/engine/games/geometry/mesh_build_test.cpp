@@ -448,7 +448,10 @@ TEST(MeshBuild, VectorWalkGivesTheScalarWalksBits) {
     return pick(4) == 0 ? edges[pick(int(std::size(edges)))] : uniform(-spread, spread);
   };
   const orvo::gs::DrawIr t = orvo::gs::MakeBuildTemplate(kOriginX, kOriginY);
-  const orvo::gs::DrawIr odd_origin = orvo::gs::MakeBuildTemplate(1e-40f, -0.0f);
+  // Origins the projection takes off: denormal, the smallest normals, -0, far off.
+  const orvo::gs::DrawIr odd_origins[] = {
+      orvo::gs::MakeBuildTemplate(1e-40f, -0.0f), orvo::gs::MakeBuildTemplate(1.2e-38f, 1e10f),
+      orvo::gs::MakeBuildTemplate(-0.0f, -1.2e-38f), orvo::gs::MakeBuildTemplate(0.0625f, 1e-41f)};
   for (int round = 0; round < 60; ++round) {
     // A part of 1..40 strips of 3..38 vertices; some vertices repeat their predecessor
     // (degenerate triangles), some carry no kick.
@@ -498,7 +501,7 @@ TEST(MeshBuild, VectorWalkGivesTheScalarWalksBits) {
       v.classes = classed ? classes.data() : nullptr;
       v.classed = classed ? TraceClassed : nullptr;
       const uint8_t* override_colours = pick(2) == 0 ? colours.data() : nullptr;
-      const orvo::gs::DrawIr& tmpl = pick(5) == 0 ? odd_origin : t;
+      const orvo::gs::DrawIr& tmpl = pick(3) == 0 ? odd_origins[pick(4)] : t;
       Trace scalar, vector;
       ASSERT_EQ(mg::BuildPreparedWith(mg::Walk::Scalar, p, v, tmpl, override_colours, TraceSink,
                                       &scalar),
