@@ -165,8 +165,13 @@ struct Walker {
   // first, with their CLIP flags, then walks each strip of the window over the results.
   static constexpr uint32_t kWindow = 256;
   Records<kWindow + 8> window;
-  uint8_t cull_codes[kWindow + 8];
-  uint8_t clip_codes[kWindow + 8];
+  // The CLIP flags of the window's vertices (from byte kCodeLead) and, per vertex j, whether the
+  // triangle closing at j is culled (bit 0) or needs the clipper (bit 1); meaningless for a
+  // strip's first two vertices.
+  static constexpr uint32_t kCodeLead = 32;
+  alignas(32) uint8_t cull_codes[kCodeLead + kWindow + 32];
+  alignas(32) uint8_t clip_codes[kCodeLead + kWindow + 32];
+  alignas(32) uint8_t triangle_flags[kWindow + 32];
   Records<kMaxCorners + 8> corner_records;
   Records<3 * (kMaxCorners - 2)> fan_list;
 
@@ -298,12 +303,21 @@ QR_VECTOR_STEP void Transform8(const float (&m)[4][4], const vs::V* p, bool orde
   }
 }
 
+// x and y of a projected vertex as one word. They are k / 16 - origin for k >= 0: never NaN and,
+// under round toward zero, never -0, so equal words are exactly equal coordinates (SameXy).
+QR_VECTOR_STEP uint64_t XyKey(const VertexRec& v) {
+  uint64_t k;
+  std::memcpy(&k, &v, sizeof k);
+  return k;
+}
+
 // Stores eight projected vertices as records (u, v, fog and reserved 0; kick from `last_word`,
 // the record's last four bytes).
-QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, uint32_t last_word, VertexRec* out) {
+QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, uint32_t last_word, VertexRec* out,
+                           uint32_t count = 8) {
   vs::V r[8] = {o.x, o.y, o.z, o.s, o.t, o.q, _mm256_setzero_ps(), vs::Floats(colour)};
   vs::Transpose8(r);
-  for (int k = 0; k < 8; ++k) {
+  for (uint32_t k = 0; k < count; ++k) {
     unsigned char* rec = reinterpret_cast<unsigned char*>(out + k);
     _mm256_storeu_ps(reinterpret_cast<float*>(rec), r[k]);
     std::memcpy(rec + 32, &last_word, 4);
@@ -375,13 +389,15 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
       vs::V c[4], t[4];
       Transform8<F>(s.clip, pos, false, c);
       for (int l = 0; l < 4; ++l) t[l] = F::Mul(c[l], vs::Splat(s.scale[l]));
-      alignas(32) uint32_t cull[8], clip[8];
-      _mm256_store_si256(reinterpret_cast<vs::I*>(cull), vs::ClipCode(c[0], c[1], c[2], c[3]));
-      _mm256_store_si256(reinterpret_cast<vs::I*>(clip), vs::ClipCode(t[0], t[1], t[2], t[3]));
-      for (int k = 0; k < 8; ++k) {
-        cull_codes[g + k] = uint8_t(cull[k]);
-        clip_codes[g + k] = uint8_t(clip[k]);
-      }
+      // Both sets of flags (6 bits each) narrowed to bytes: cull 0-7, then clip 0-7.
+      vs::I codes = _mm256_packus_epi32(vs::ClipCode(c[0], c[1], c[2], c[3]),
+                                        vs::ClipCode(t[0], t[1], t[2], t[3]));
+      codes = _mm256_packus_epi16(codes, codes);
+      codes = _mm256_permutevar8x32_epi32(codes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+      const __m128i low = _mm256_castsi256_si128(codes);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(cull_codes + kCodeLead + g), low);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(clip_codes + kCodeLead + g),
+                       _mm_srli_si128(low, 8));
     }
     vs::V x[4];
     Transform8<F>(s.screen, pos, true, x);
@@ -392,12 +408,25 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
     const vs::I colour = _mm256_i32gather_epi32(colour_words, lanes, 4);
     Store8(Project8<F>(s, x, tex3, true), colour, 0, out + g);
   }
+  if (!s.clipped) return;
+  // The flags of the triangle closing at each vertex, from its own codes and its two
+  // predecessors' (the bytes before the window's first vertex are never used).
+  const vs::I zero = _mm256_setzero_si256();
+  for (uint32_t j = 0; j < count; j += 32) {
+    const uint8_t* cull = cull_codes + kCodeLead + j;
+    const uint8_t* clip = clip_codes + kCodeLead + j;
+    const vs::I all = _mm256_and_si256(_mm256_and_si256(vs::Bytes(cull), vs::Bytes(cull - 1)), vs::Bytes(cull - 2));
+    const vs::I any = _mm256_or_si256(_mm256_or_si256(vs::Bytes(clip), vs::Bytes(clip - 1)), vs::Bytes(clip - 2));
+    const vs::I culled = _mm256_andnot_si256(_mm256_cmpeq_epi8(all, zero), _mm256_set1_epi8(1));
+    const vs::I clipped = _mm256_andnot_si256(_mm256_cmpeq_epi8(any, zero), _mm256_set1_epi8(2));
+    _mm256_store_si256(reinterpret_cast<vs::I*>(triangle_flags + j),
+                       _mm256_or_si256(culled, clipped));
+  }
 }
 
 void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
   VertexRec* v = window.get() + offset;
-  const uint8_t* cull = cull_codes + offset;
-  const uint8_t* clip = clip_codes + offset;
+  const uint8_t* flags = triangle_flags + offset;
   VertexRec* tris = triangle_list;
   uint32_t triangles = 0;
   uint32_t parity = 0;
@@ -405,9 +434,9 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
     const uint32_t i = span.first + j;
     bool kick = p.adc[i] == 0;
     if (s.clipped && j >= 2) {
-      if ((cull[j] & cull[j - 1] & cull[j - 2]) != 0) {
+      if ((flags[j] & 1) != 0) {
         kick = false;
-      } else if ((clip[j] | clip[j - 1] | clip[j - 2]) != 0 && kick) {
+      } else if ((flags[j] & 2) != 0 && kick) {
         const uint32_t ids[3] = {i - 2, i - 1, i};
         VertexRec* fan = fan_list.get();
         const uint32_t m = VectorClip(ids, fan);
@@ -431,7 +460,8 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
     const VertexRec& a = (parity & 1) ? v[j - 1] : v[j - 2];
     const VertexRec& b = (parity & 1) ? v[j - 2] : v[j - 1];
     ++parity;
-    if (SameXy(v[j - 2], v[j - 1]) || SameXy(v[j - 2], out) || SameXy(v[j - 1], out)) continue;
+    const uint64_t k0 = XyKey(v[j - 2]), k1 = XyKey(v[j - 1]), k2 = XyKey(out);
+    if (k0 == k1 || k0 == k2 || k1 == k2) continue;
     tris[3 * triangles] = a;
     tris[3 * triangles + 1] = b;
     tris[3 * triangles + 2] = out;
@@ -486,7 +516,8 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
     for (int k = 0; k < 3; ++k) t[k] = Blend8<F>(tex[0][k], tex[1][k], tex[2][k], w0, w1, w2);
     vs::V x[4];
     Transform8<F>(s.screen, e, false, x);
-    Store8(Project8<F>(s, x, t, false), colour, 1u << 8, corners + g);  // kick 1
+    Store8(Project8<F>(s, x, t, false), colour, 1u << 8, corners + g,  // kick 1
+           n - g < 8 ? n - g : 8);
   }
   uint32_t m = 0;
   for (uint32_t i = 1; i + 1 < n; ++i) {

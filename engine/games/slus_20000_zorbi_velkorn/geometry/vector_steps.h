@@ -34,6 +34,10 @@ QR_VECTOR_STEP V Splat(float v) { return _mm256_set1_ps(v); }
 QR_VECTOR_STEP I Bits(V v) { return _mm256_castps_si256(v); }
 QR_VECTOR_STEP V Floats(I v) { return _mm256_castsi256_ps(v); }
 
+QR_VECTOR_STEP I Bytes(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const I*>(p));
+}
+
 // build_steps::C: magnitudes of exponent 255 become the largest finite value, of exponent 0 zero;
 // the sign stays.
 QR_VECTOR_STEP V C(V x) {
