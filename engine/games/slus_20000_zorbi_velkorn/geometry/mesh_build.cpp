@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/gs/gsdl_format.h"
@@ -173,7 +174,18 @@ struct Walker {
   alignas(32) uint8_t clip_codes[kCodeLead + kWindow + 32];
   alignas(32) uint8_t triangle_flags[kWindow + 32];
   Records<kMaxCorners + 8> corner_records;
-  Records<3 * (kMaxCorners - 2)> fan_list;
+  // A strip's fans wait here (in vertex order) until its walk is done, so that the walk runs
+  // under one FlushGuard and no sink runs under it; a full room sends them early.
+  static constexpr uint32_t kFanRoom = 6 * (kMaxStrip - 2);
+  struct PendingFan {
+    uint32_t start, count;
+    uint8_t vertex_class;
+  };
+  Records<kFanRoom> fan_records;
+  PendingFan pending[kMaxStrip];
+  uint32_t pending_count = 0, fan_used = 0;
+
+  void SendFans();
 
   QR_VECTOR_TARGET void VectorWalk(const StripSpan* spans, size_t n);
   QR_VECTOR_TARGET void ProjectWindow(uint32_t first, uint32_t count);
@@ -424,25 +436,47 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
   }
 }
 
+void Walker::SendFans() {
+  for (uint32_t k = 0; k < pending_count; ++k) {
+    if (view.classes != nullptr) Announce(pending[k].vertex_class);
+    sink(context, fan_records.get() + pending[k].start, pending[k].count, true);
+  }
+  pending_count = fan_used = 0;
+}
+
 void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
+  // The clipper's operands are all clamped (see VectorClip).
+  std::optional<vs::FlushGuard> flush;
+  if (s.clipped) flush.emplace();
+  // Everything the loop reads through the walker is read once here: the loop's stores would
+  // otherwise make the compiler read it again for every vertex.
   VertexRec* v = window.get() + offset;
   const uint8_t* flags = triangle_flags + offset;
+  const uint8_t* adc = p.adc.data() + span.first;
+  const uint8_t* classes = view.classes != nullptr ? view.classes + span.first : nullptr;
+  const bool clipped = s.clipped;
+  const uint32_t count = span.count;
   VertexRec* tris = triangle_list;
+  uint8_t* tri_classes = tri_class;
   uint32_t triangles = 0;
   uint32_t parity = 0;
-  for (uint32_t j = 0; j < span.count; ++j) {
-    const uint32_t i = span.first + j;
-    bool kick = p.adc[i] == 0;
-    if (s.clipped && j >= 2) {
+  for (uint32_t j = 0; j < count; ++j) {
+    bool kick = adc[j] == 0;
+    if (clipped && j >= 2) {
       if ((flags[j] & 1) != 0) {
         kick = false;
       } else if ((flags[j] & 2) != 0 && kick) {
+        const uint32_t i = span.first + j;
         const uint32_t ids[3] = {i - 2, i - 1, i};
-        VertexRec* fan = fan_list.get();
-        const uint32_t m = VectorClip(ids, fan);
+        if (kFanRoom - fan_used < 3 * (kMaxCorners - 2)) {
+          flush->Suspend();
+          SendFans();
+          flush->Resume();
+        }
+        const uint32_t m = VectorClip(ids, fan_records.get() + fan_used);
         if (m != 0) {
-          if (view.classes != nullptr) Announce(view.classes[i]);
-          sink(context, fan, m, true);
+          pending[pending_count++] = {fan_used, m, classes != nullptr ? classes[j] : uint8_t(0)};
+          fan_used += m;
         }
         kick = false;
       }
@@ -465,17 +499,20 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
     tris[3 * triangles] = a;
     tris[3 * triangles + 1] = b;
     tris[3 * triangles + 2] = out;
-    tri_class[triangles] = view.classes != nullptr ? view.classes[i] : 0;
+    tri_classes[triangles] = classes != nullptr ? classes[j] : 0;
     ++triangles;
+  }
+  if (flush) {
+    flush.reset();
+    SendFans();
   }
   if (triangles != 0) Emit(tris, tri_class, triangles);
 }
 
 uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
-  // Every operand here is clamped (the passes clamp each result); the guard ends before the
-  // sink sees the fan.
+  // Runs under the strip's FlushGuard: every operand here is clamped (the view by MakeSetup,
+  // the vertices by Prepare, the passes' corners by their own steps).
   using F = vs::Flushed;
-  vs::FlushGuard flush;
   Corner a[kMaxCorners], b[kMaxCorners];
   FirstCorners(p, ids, a);
   // Distances of the three corners to all six planes at once: when every one is inside, every
@@ -500,7 +537,8 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
     col[k] = colours ? colours + 4 * size_t(ids[k]) : p.colours[ids[k]].data();
     tex[k] = p.texcoords[ids[k]].data();
   }
-  VertexRec* corners = corner_records.get();
+  // Three corners are the fan itself.
+  VertexRec* corners = n == 3 ? fan : corner_records.get();
   for (uint32_t g = 0; g < n; g += 8) {
     vs::V e[8];
     for (uint32_t k = 0; k < 8; ++k) e[k] = _mm256_loadu_ps(in[g + k < n ? g + k : n - 1].e);
@@ -519,6 +557,7 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
     Store8(Project8<F>(s, x, t, false), colour, 1u << 8, corners + g,  // kick 1
            n - g < 8 ? n - g : 8);
   }
+  if (n == 3) return 3;
   uint32_t m = 0;
   for (uint32_t i = 1; i + 1 < n; ++i) {
     fan[m++] = corners[0];

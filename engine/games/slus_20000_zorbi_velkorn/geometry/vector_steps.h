@@ -69,8 +69,10 @@ QR_VECTOR_STEP V Reciprocal(V x) {
 // `Flushed` are the two sets of steps; walks pick one.
 class FlushGuard {
  public:
-  FlushGuard() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~0x40u) | 0x8000u); }  // FTZ, no DAZ
-  ~FlushGuard() { _mm_setcsr(saved_); }
+  FlushGuard() : saved_(_mm_getcsr()) { Resume(); }
+  ~FlushGuard() { Suspend(); }
+  void Suspend() { _mm_setcsr(saved_); }
+  void Resume() { _mm_setcsr((saved_ & ~0x40u) | 0x8000u); }  // FTZ on, DAZ off
   FlushGuard(const FlushGuard&) = delete;
   FlushGuard& operator=(const FlushGuard&) = delete;
 
