@@ -170,8 +170,11 @@ struct Walker {
   // triangle closing at j is culled (bit 0) or needs the clipper (bit 1); meaningless for a
   // strip's first two vertices.
   static constexpr uint32_t kCodeLead = 32;
+  static constexpr uint8_t kCulled = 1, kClipped = 2, kDegenerate = 4;
   alignas(32) uint8_t cull_codes[kCodeLead + kWindow + 32];
   alignas(32) uint8_t clip_codes[kCodeLead + kWindow + 32];
+  alignas(32) float xs[kCodeLead + kWindow + 32];  // the projected x and y
+  alignas(32) float ys[kCodeLead + kWindow + 32];
   alignas(32) uint8_t triangle_flags[kWindow + 32];
   Records<kMaxCorners + 8> corner_records;
   // A strip's fans wait here (in vertex order) until its walk is done, so that the walk runs
@@ -189,6 +192,7 @@ struct Walker {
 
   QR_VECTOR_TARGET void VectorWalk(const StripSpan* spans, size_t n);
   QR_VECTOR_TARGET void ProjectWindow(uint32_t first, uint32_t count);
+  QR_VECTOR_TARGET void ProjectGroup(uint32_t flat, uint32_t valid, uint32_t slot);
   QR_VECTOR_TARGET void VectorStrip(const StripSpan& span, uint32_t offset);
   QR_VECTOR_TARGET uint32_t VectorClip(const uint32_t (&ids)[3], VertexRec* fan);
 #endif
@@ -315,12 +319,13 @@ QR_VECTOR_STEP void Transform8(const float (&m)[4][4], const vs::V* p, bool orde
   }
 }
 
-// x and y of a projected vertex as one word. They are k / 16 - origin for k >= 0: never NaN and,
-// under round toward zero, never -0, so equal words are exactly equal coordinates (SameXy).
-QR_VECTOR_STEP uint64_t XyKey(const VertexRec& v) {
-  uint64_t k;
-  std::memcpy(&k, &v, sizeof k);
-  return k;
+// One record as a 32-byte and a 4-byte move.
+QR_VECTOR_STEP void CopyRecord(const VertexRec& from, VertexRec* to) {
+  const unsigned char* f = reinterpret_cast<const unsigned char*>(&from);
+  unsigned char* t = reinterpret_cast<unsigned char*>(to);
+  _mm256_storeu_si256(reinterpret_cast<vs::I*>(t),
+                      _mm256_loadu_si256(reinterpret_cast<const vs::I*>(f)));
+  std::memcpy(t + 32, f + 32, 4);
 }
 
 // Stores eight projected vertices as records (u, v, fog and reserved 0; kick from `last_word`,
@@ -382,57 +387,95 @@ void Walker::VectorWalk(const StripSpan* spans, size_t n) {
   }
 }
 
-void Walker::ProjectWindow(uint32_t first, uint32_t count) {
-  // Every operand here is clamped: the view by MakeSetup, the vertices by Prepare.
+// Flat vertices `flat` on (`valid` of them, 1..8) to window slots `slot` on; under the window's
+// FlushGuard, every operand clamped (the view by MakeSetup, the vertices by Prepare).
+QR_VECTOR_STEP void Walker::ProjectGroup(uint32_t flat, uint32_t valid, uint32_t slot) {
   using F = vs::Flushed;
-  vs::FlushGuard flush;
-  const float* positions = p.positions[0].data();
-  const float* texcoords = p.texcoords[0].data();
+  vs::V pos[4];
+  vs::Load4x8(p.positions[flat].data(), valid, pos);
+  if (s.clipped) {
+    vs::V c[4], t[4];
+    Transform8<F>(s.clip, pos, false, c);
+    for (int l = 0; l < 4; ++l) t[l] = F::Mul(c[l], vs::Splat(s.scale[l]));
+    // The cull flags (6 bits) and whether any clip flag is set, narrowed to bytes.
+    vs::I codes = _mm256_packus_epi32(
+        vs::ClipCode(c[0], c[1], c[2], c[3]),
+        _mm256_and_si256(vs::Outside(t[0], t[1], t[2], t[3]), vs::Int(1)));
+    codes = _mm256_packus_epi16(codes, codes);
+    codes = _mm256_permutevar8x32_epi32(codes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    const __m128i low = _mm256_castsi256_si128(codes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cull_codes + kCodeLead + slot), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(clip_codes + kCodeLead + slot),
+                     _mm_srli_si128(low, 8));
+  }
+  vs::V x[4];
+  Transform8<F>(s.screen, pos, true, x);
+  vs::V tex[4];
+  vs::Load4x8(p.texcoords[flat].data(), valid, tex);
+  const vs::V tex3[3] = {tex[0], tex[1], tex[2]};
   const int32_t* colour_words = reinterpret_cast<const int32_t*>(
-      colours != nullptr ? colours : p.colours[0].data());
-  VertexRec* out = window.get();
+      colours != nullptr ? colours + 4 * size_t(flat) : p.colours[flat].data());
+  vs::I colour;
+  if (valid == 8) {
+    colour = _mm256_loadu_si256(reinterpret_cast<const vs::I*>(colour_words));
+  } else {
+    alignas(32) int32_t words[8];
+    for (uint32_t k = 0; k < 8; ++k) std::memcpy(&words[k], colour_words + (k < valid ? k : valid - 1), 4);
+    colour = _mm256_load_si256(reinterpret_cast<const vs::I*>(words));
+  }
+  const Projected8 o = Project8<F>(s, x, tex3, true);
+  _mm256_store_ps(xs + kCodeLead + slot, o.x);
+  _mm256_store_ps(ys + kCodeLead + slot, o.y);
+  Store8(o, colour, 0, window.get() + slot);
+}
+
+void Walker::ProjectWindow(uint32_t first, uint32_t count) {
+  vs::FlushGuard flush;
+  const bool clipped = s.clipped;
   for (uint32_t g = 0; g < count; g += 8) {
     // Lanes past the window's end repeat its last vertex; their records land in the slack.
-    alignas(32) uint32_t index[8];
-    for (uint32_t k = 0; k < 8; ++k) index[k] = first + (g + k < count ? g + k : count - 1);
-    vs::V pos[4];
-    vs::Load4x8(positions, index, pos);
-    if (s.clipped) {
-      vs::V c[4], t[4];
-      Transform8<F>(s.clip, pos, false, c);
-      for (int l = 0; l < 4; ++l) t[l] = F::Mul(c[l], vs::Splat(s.scale[l]));
-      // Both sets of flags (6 bits each) narrowed to bytes: cull 0-7, then clip 0-7.
-      vs::I codes = _mm256_packus_epi32(vs::ClipCode(c[0], c[1], c[2], c[3]),
-                                        vs::ClipCode(t[0], t[1], t[2], t[3]));
-      codes = _mm256_packus_epi16(codes, codes);
-      codes = _mm256_permutevar8x32_epi32(codes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
-      const __m128i low = _mm256_castsi256_si128(codes);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(cull_codes + kCodeLead + g), low);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(clip_codes + kCodeLead + g),
-                       _mm_srli_si128(low, 8));
+    if (count - g >= 8) {
+      ProjectGroup(first + g, 8, g);
+    } else {
+      ProjectGroup(first + g, count - g, g);
     }
-    vs::V x[4];
-    Transform8<F>(s.screen, pos, true, x);
-    vs::V tex[4];
-    vs::Load4x8(texcoords, index, tex);
-    const vs::V tex3[3] = {tex[0], tex[1], tex[2]};
-    const vs::I lanes = _mm256_load_si256(reinterpret_cast<const vs::I*>(index));
-    const vs::I colour = _mm256_i32gather_epi32(colour_words, lanes, 4);
-    Store8(Project8<F>(s, x, tex3, true), colour, 0, out + g);
   }
-  if (!s.clipped) return;
-  // The flags of the triangle closing at each vertex, from its own codes and its two
-  // predecessors' (the bytes before the window's first vertex are never used).
+  // Per vertex, the triangle closing there: culled when the three vertices' cull flags share a
+  // plane, clipped when any of them has a clip flag, degenerate when two share x and y (compared as
+  // bit patterns: x and y are k / 16 - origin for k >= 0, never NaN and, under round toward zero,
+  // never -0, so equal patterns are exactly SameXy).
+  // Lanes before the window's first vertex are never used.
   const vs::I zero = _mm256_setzero_si256();
   for (uint32_t j = 0; j < count; j += 32) {
-    const uint8_t* cull = cull_codes + kCodeLead + j;
-    const uint8_t* clip = clip_codes + kCodeLead + j;
-    const vs::I all = _mm256_and_si256(_mm256_and_si256(vs::Bytes(cull), vs::Bytes(cull - 1)), vs::Bytes(cull - 2));
-    const vs::I any = _mm256_or_si256(_mm256_or_si256(vs::Bytes(clip), vs::Bytes(clip - 1)), vs::Bytes(clip - 2));
-    const vs::I culled = _mm256_andnot_si256(_mm256_cmpeq_epi8(all, zero), _mm256_set1_epi8(1));
-    const vs::I clipped = _mm256_andnot_si256(_mm256_cmpeq_epi8(any, zero), _mm256_set1_epi8(2));
-    _mm256_store_si256(reinterpret_cast<vs::I*>(triangle_flags + j),
-                       _mm256_or_si256(culled, clipped));
+    vs::I flags = zero;
+    if (clipped) {
+      const uint8_t* cull = cull_codes + kCodeLead + j;
+      const uint8_t* clip = clip_codes + kCodeLead + j;
+      const vs::I all =
+          _mm256_and_si256(_mm256_and_si256(vs::Bytes(cull), vs::Bytes(cull - 1)), vs::Bytes(cull - 2));
+      const vs::I any =
+          _mm256_or_si256(_mm256_or_si256(vs::Bytes(clip), vs::Bytes(clip - 1)), vs::Bytes(clip - 2));
+      flags = _mm256_or_si256(
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(all, zero), _mm256_set1_epi8(kCulled)),
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(any, zero), _mm256_set1_epi8(kClipped)));
+    }
+    vs::I same[4];
+    for (int q = 0; q < 4; ++q) {
+      const float* x = xs + kCodeLead + j + 8 * q;
+      const float* y = ys + kCodeLead + j + 8 * q;
+      const vs::I x0 = vs::Words(x - 2), x1 = vs::Words(x - 1), x2 = vs::Words(x);
+      const vs::I y0 = vs::Words(y - 2), y1 = vs::Words(y - 1), y2 = vs::Words(y);
+      const vs::I s01 = _mm256_and_si256(_mm256_cmpeq_epi32(x0, x1), _mm256_cmpeq_epi32(y0, y1));
+      const vs::I s02 = _mm256_and_si256(_mm256_cmpeq_epi32(x0, x2), _mm256_cmpeq_epi32(y0, y2));
+      const vs::I s12 = _mm256_and_si256(_mm256_cmpeq_epi32(x1, x2), _mm256_cmpeq_epi32(y1, y2));
+      same[q] = _mm256_or_si256(_mm256_or_si256(s01, s02), s12);
+    }
+    // 32 lanes of all-ones or zero narrowed to 32 bytes in vertex order.
+    vs::I narrow = _mm256_packs_epi16(_mm256_packs_epi32(same[0], same[1]),
+                                      _mm256_packs_epi32(same[2], same[3]));
+    narrow = _mm256_permutevar8x32_epi32(narrow, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    flags = _mm256_or_si256(flags, _mm256_and_si256(narrow, _mm256_set1_epi8(kDegenerate)));
+    _mm256_store_si256(reinterpret_cast<vs::I*>(triangle_flags + j), flags);
   }
 }
 
@@ -463,9 +506,9 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
   for (uint32_t j = 0; j < count; ++j) {
     bool kick = adc[j] == 0;
     if (clipped && j >= 2) {
-      if ((flags[j] & 1) != 0) {
+      if ((flags[j] & kCulled) != 0) {
         kick = false;
-      } else if ((flags[j] & 2) != 0 && kick) {
+      } else if ((flags[j] & kClipped) != 0 && kick) {
         const uint32_t i = span.first + j;
         const uint32_t ids[3] = {i - 2, i - 1, i};
         if (kFanRoom - fan_used < 3 * (kMaxCorners - 2)) {
@@ -491,14 +534,12 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
       continue;
     }
     if (j < 2) continue;
-    const VertexRec& a = (parity & 1) ? v[j - 1] : v[j - 2];
-    const VertexRec& b = (parity & 1) ? v[j - 2] : v[j - 1];
+    const uint32_t odd = parity & 1;
     ++parity;
-    const uint64_t k0 = XyKey(v[j - 2]), k1 = XyKey(v[j - 1]), k2 = XyKey(out);
-    if (k0 == k1 || k0 == k2 || k1 == k2) continue;
-    tris[3 * triangles] = a;
-    tris[3 * triangles + 1] = b;
-    tris[3 * triangles + 2] = out;
+    if ((flags[j] & kDegenerate) != 0) continue;
+    CopyRecord(v[j - 2 + odd], tris + 3 * triangles);
+    CopyRecord(v[j - 1 - odd], tris + 3 * triangles + 1);
+    CopyRecord(out, tris + 3 * triangles + 2);
     tri_classes[triangles] = classes != nullptr ? classes[j] : 0;
     ++triangles;
   }

@@ -37,6 +37,7 @@ QR_VECTOR_STEP V Floats(I v) { return _mm256_castsi256_ps(v); }
 QR_VECTOR_STEP I Bytes(const uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const I*>(p));
 }
+QR_VECTOR_STEP I Words(const float* p) { return Bits(_mm256_loadu_ps(p)); }
 
 // build_steps::C: magnitudes of exponent 255 become the largest finite value, of exponent 0 zero;
 // the sign stays.
@@ -133,13 +134,25 @@ QR_VECTOR_STEP I ClipCode(V x, V y, V z, V w) {
   return code;
 }
 
-// Eight 4-float records (at p + 4 * index[k]) as four vectors of their components.
+// All-ones where any of build_steps::ClipCode's flags would be set, else zero.
+QR_VECTOR_STEP I Outside(V x, V y, V z, V w) {
+  I wm = _mm256_and_si256(Bits(w), Int(0x7FFFFFFF));
+  wm = _mm256_blendv_epi8(wm, Int(0x7FFFFF), _mm256_cmpgt_epi32(Int(0x800000), wm));
+  const I abs = Int(0x7FFFFFFF);
+  const I largest = _mm256_max_epi32(
+      _mm256_max_epi32(_mm256_and_si256(Bits(x), abs), _mm256_and_si256(Bits(y), abs)),
+      _mm256_and_si256(Bits(z), abs));
+  return _mm256_cmpgt_epi32(largest, wm);
+}
+
 QR_VECTOR_STEP V Pair(const float* a, const float* b) {
   return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
 }
-QR_VECTOR_STEP void Load4x8(const float* p, const uint32_t* index, V (&out)[4]) {
+// Eight 4-float records from p on (p + 4 * k for lane k; lanes from `valid` on repeat the last
+// valid record) as four vectors of their components.
+QR_VECTOR_STEP void Load4x8(const float* p, uint32_t valid, V (&out)[4]) {
   const float* r[8];
-  for (int k = 0; k < 8; ++k) r[k] = p + 4 * size_t(index[k]);
+  for (uint32_t k = 0; k < 8; ++k) r[k] = p + 4 * (k < valid ? k : valid - 1);
   const V r0 = Pair(r[0], r[4]), r1 = Pair(r[1], r[5]), r2 = Pair(r[2], r[6]),
           r3 = Pair(r[3], r[7]);
   const V t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
