@@ -550,53 +550,74 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
   if (triangles != 0) Emit(tris, tri_class, triangles);
 }
 
+// Finishes up to eight clipped corners (their x, y, z and vertex weights in lanes) as records:
+// colours and texture coordinates blended from the triangle's vertices, then transformed (order
+// A) and projected. Under the strip's FlushGuard, every operand clamped.
+QR_VECTOR_STEP void FinishCorners(const Setup& s, const vs::V (&e)[3], const vs::V (&w)[3],
+                                  const uint8_t* const (&col)[3], const float* const (&tex)[3],
+                                  VertexRec* out, uint32_t count) {
+  using F = vs::Flushed;
+  vs::I colour = _mm256_setzero_si256();
+  for (int k = 0; k < 4; ++k) {
+    const vs::I byte = ColourBytes(
+        Blend8<F>(float(col[0][k]), float(col[1][k]), float(col[2][k]), w[0], w[1], w[2]));
+    colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
+  }
+  vs::V t[3];
+  for (int k = 0; k < 3; ++k) t[k] = Blend8<F>(tex[0][k], tex[1][k], tex[2][k], w[0], w[1], w[2]);
+  vs::V x[4];
+  Transform8<F>(s.screen, e, false, x);
+  Store8(Project8<F>(s, x, t, false), colour, 1u << 8, out, count);  // kick 1
+}
+
 uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
   // Runs under the strip's FlushGuard: every operand here is clamped (the view by MakeSetup,
   // the vertices by Prepare, the passes' corners by their own steps).
   using F = vs::Flushed;
-  Corner a[kMaxCorners], b[kMaxCorners];
-  FirstCorners(p, ids, a);
-  // Distances of the three corners to all six planes at once: when every one is inside, every
-  // pass keeps the corners as they are and the passes need not run.
-  int outside = 0;
-  for (int k = 0; k < 3; ++k) {
-    vs::V d = F::Mul(_mm256_loadu_ps(s.plane_lanes[0]), vs::Splat(a[k].e[0]));
-    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[1]), vs::Splat(a[k].e[1]), d);
-    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[2]), vs::Splat(a[k].e[2]), d);
-    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[3]), vs::Splat(1.0f), d);
-    outside |= _mm256_movemask_ps(d);
-  }
-  const Corner* in = a;
-  uint32_t n = 3;
-  if (outside != 0) {
-    n = ClipPasses(s, a, b, in);
-    if (n < 3) return 0;
-  }
+  const float* pos[3];
   const uint8_t* col[3];
   const float* tex[3];
   for (int k = 0; k < 3; ++k) {
+    pos[k] = p.positions[ids[k]].data();
     col[k] = colours ? colours + 4 * size_t(ids[k]) : p.colours[ids[k]].data();
     tex[k] = p.texcoords[ids[k]].data();
   }
+  // Distances of the three corners to all six planes at once: when every one is inside, every
+  // pass keeps the corners as they are, and the fan is the triangle itself.
+  int outside = 0;
+  for (int k = 0; k < 3; ++k) {
+    vs::V d = F::Mul(_mm256_loadu_ps(s.plane_lanes[0]), vs::Splat(pos[k][0]));
+    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[1]), vs::Splat(pos[k][1]), d);
+    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[2]), vs::Splat(pos[k][2]), d);
+    d = F::Fma(_mm256_loadu_ps(s.plane_lanes[3]), vs::Splat(1.0f), d);
+    outside |= _mm256_movemask_ps(d);
+  }
+  if (outside == 0) {
+    vs::V e[3];
+    for (int c = 0; c < 3; ++c) {
+      e[c] = _mm256_setr_ps(pos[0][c], pos[1][c], pos[2][c], pos[2][c], pos[2][c], pos[2][c],
+                            pos[2][c], pos[2][c]);
+    }
+    // The corners' weights: lane k (0..2) is vertex k; the lanes past 2 are not stored.
+    const vs::V w[3] = {_mm256_setr_ps(1, 0, 0, 0, 0, 0, 0, 0), _mm256_setr_ps(0, 1, 0, 0, 0, 0, 0, 0),
+                        _mm256_setr_ps(0, 0, 1, 1, 1, 1, 1, 1)};
+    FinishCorners(s, e, w, col, tex, fan, 3);
+    return 3;
+  }
+  Corner a[kMaxCorners], b[kMaxCorners];
+  FirstCorners(p, ids, a);
+  const Corner* in = a;
+  const uint32_t n = ClipPasses(s, a, b, in);
+  if (n < 3) return 0;
   // Three corners are the fan itself.
   VertexRec* corners = n == 3 ? fan : corner_records.get();
   for (uint32_t g = 0; g < n; g += 8) {
-    vs::V e[8];
-    for (uint32_t k = 0; k < 8; ++k) e[k] = _mm256_loadu_ps(in[g + k < n ? g + k : n - 1].e);
-    vs::Transpose8(e);
-    const vs::V w0 = F::C(e[4]), w1 = F::C(e[5]), w2 = F::C(e[6]);
-    vs::I colour = _mm256_setzero_si256();
-    for (int k = 0; k < 4; ++k) {
-      const vs::I byte =
-          ColourBytes(Blend8<F>(float(col[0][k]), float(col[1][k]), float(col[2][k]), w0, w1, w2));
-      colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
-    }
-    vs::V t[3];
-    for (int k = 0; k < 3; ++k) t[k] = Blend8<F>(tex[0][k], tex[1][k], tex[2][k], w0, w1, w2);
-    vs::V x[4];
-    Transform8<F>(s.screen, e, false, x);
-    Store8(Project8<F>(s, x, t, false), colour, 1u << 8, corners + g,  // kick 1
-           n - g < 8 ? n - g : 8);
+    vs::V r[8];
+    for (uint32_t k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(in[g + k < n ? g + k : n - 1].e);
+    vs::Transpose8(r);
+    const vs::V e[3] = {r[0], r[1], r[2]};
+    const vs::V w[3] = {F::C(r[4]), F::C(r[5]), F::C(r[6])};
+    FinishCorners(s, e, w, col, tex, corners + g, n - g < 8 ? n - g : 8);
   }
   if (n == 3) return 3;
   uint32_t m = 0;
