@@ -194,6 +194,7 @@ struct Walker {
   QR_VECTOR_TARGET void ProjectWindow(uint32_t first, uint32_t count);
   QR_VECTOR_TARGET void ProjectGroup(uint32_t flat, uint32_t valid, uint32_t slot);
   QR_VECTOR_TARGET void VectorStrip(const StripSpan& span, uint32_t offset);
+  QR_VECTOR_TARGET void PlainStrip(const StripSpan& span, uint32_t offset);
   QR_VECTOR_TARGET uint32_t VectorClip(const uint32_t (&ids)[3], VertexRec* fan);
 #endif
 };
@@ -305,6 +306,7 @@ QR_VECTOR_STEP Projected8 Project8(const Setup& s, const vs::V (&x)[4], const vs
 template <typename F>
 QR_VECTOR_STEP void Transform8(const float (&m)[4][4], const vs::V* p, bool order_b,
                                vs::V (&out)[4]) {
+#pragma GCC unroll 4
   for (int l = 0; l < 4; ++l) {
     vs::V acc = vs::Splat(m[3][l]);
     if (order_b) {
@@ -334,6 +336,7 @@ QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, uint32_t last_word
                            uint32_t count = 8) {
   vs::V r[8] = {o.x, o.y, o.z, o.s, o.t, o.q, _mm256_setzero_ps(), vs::Floats(colour)};
   vs::Transpose8(r);
+#pragma GCC unroll 8
   for (uint32_t k = 0; k < count; ++k) {
     unsigned char* rec = reinterpret_cast<unsigned char*>(out + k);
     _mm256_storeu_ps(reinterpret_cast<float*>(rec), r[k]);
@@ -487,7 +490,43 @@ void Walker::SendFans() {
   pending_count = fan_used = 0;
 }
 
+void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
+  // VectorStrip without the cull and the clipper, its inputs read once.
+  VertexRec* v = window.get() + offset;
+  const uint8_t* flags = triangle_flags + offset;
+  const uint8_t* adc = p.adc.data() + span.first;
+  const uint8_t* classes = view.classes != nullptr ? view.classes + span.first : nullptr;
+  const uint32_t count = span.count;
+  VertexRec* tris = triangle_list;
+  uint8_t* tri_classes = tri_class;
+  uint32_t triangles = 0;
+  uint32_t parity = 0;
+  for (uint32_t j = 0; j < count; ++j) {
+    const bool kick = adc[j] == 0;
+    const uint32_t last_word = kick ? 1u << 8 : 0;  // see VectorStrip
+    std::memcpy(reinterpret_cast<unsigned char*>(v + j) + 32, &last_word, 4);
+    if (!kick) {
+      parity = 0;
+      continue;
+    }
+    if (j < 2) continue;
+    const uint32_t odd = parity & 1;
+    ++parity;
+    if ((flags[j] & kDegenerate) != 0) continue;
+    CopyRecord(v[j - 2 + odd], tris + 3 * triangles);
+    CopyRecord(v[j - 1 - odd], tris + 3 * triangles + 1);
+    CopyRecord(v[j], tris + 3 * triangles + 2);
+    tri_classes[triangles] = classes != nullptr ? classes[j] : 0;
+    ++triangles;
+  }
+  if (triangles != 0) Emit(tris, tri_class, triangles);
+}
+
 void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
+  if (!s.clipped) {
+    PlainStrip(span, offset);
+    return;
+  }
   // The clipper's operands are all clamped (see VectorClip).
   std::optional<vs::FlushGuard> flush;
   if (s.clipped) flush.emplace();

@@ -152,6 +152,7 @@ QR_VECTOR_STEP V Pair(const float* a, const float* b) {
 // valid record) as four vectors of their components.
 QR_VECTOR_STEP void Load4x8(const float* p, uint32_t valid, V (&out)[4]) {
   const float* r[8];
+#pragma GCC unroll 8
   for (uint32_t k = 0; k < 8; ++k) r[k] = p + 4 * (k < valid ? k : valid - 1);
   const V r0 = Pair(r[0], r[4]), r1 = Pair(r[1], r[5]), r2 = Pair(r[2], r[6]),
           r3 = Pair(r[3], r[7]);
