@@ -195,6 +195,8 @@ struct Walker {
   QR_VECTOR_TARGET void ProjectGroup(uint32_t flat, uint32_t valid, uint32_t slot);
   QR_VECTOR_TARGET void VectorStrip(const StripSpan& span, uint32_t offset);
   QR_VECTOR_TARGET void PlainStrip(const StripSpan& span, uint32_t offset);
+  // Whether any triangle of the strip is culled or needs the clipper.
+  QR_VECTOR_TARGET bool AnyCullOrClip(const StripSpan& span, uint32_t offset);
   QR_VECTOR_TARGET uint32_t VectorClip(const uint32_t (&ids)[3], VertexRec* fan);
 #endif
 };
@@ -490,6 +492,18 @@ void Walker::SendFans() {
   pending_count = fan_used = 0;
 }
 
+bool Walker::AnyCullOrClip(const StripSpan& span, uint32_t offset) {
+  const uint8_t* flags = triangle_flags + offset;
+  const vs::I wanted = _mm256_set1_epi8(kCulled | kClipped);
+  for (uint32_t j = 2; j < span.count; j += 32) {
+    const vs::I f = _mm256_and_si256(vs::Bytes(flags + j), wanted);
+    uint32_t set = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(f, _mm256_setzero_si256())));
+    if (span.count - j < 32) set &= (1u << (span.count - j)) - 1;
+    if (set != 0) return true;
+  }
+  return false;
+}
+
 void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
   // VectorStrip without the cull and the clipper, its inputs read once.
   VertexRec* v = window.get() + offset;
@@ -523,7 +537,7 @@ void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
 }
 
 void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
-  if (!s.clipped) {
+  if (!s.clipped || !AnyCullOrClip(span, offset)) {
     PlainStrip(span, offset);
     return;
   }
