@@ -97,6 +97,15 @@ struct View {
                                    const orvo::gs::DrawIr& draw_template, const uint8_t* colours,
                                    Sink sink, void* context);
 
+// How a build walks its strips: `Best` eight vertices a step on x86-64 processors with AVX2 and
+// FMA (VectorWalkAvailable), otherwise one at a time as `Scalar` always does. Both give the same
+// bits; BuildPrepared and Build use `Best`.
+enum class Walk : int32_t { Best = 0, Scalar = 1 };
+[[nodiscard]] bool VectorWalkAvailable();
+[[nodiscard]] Result BuildPreparedWith(Walk walk, const Prepared& prepared, const View& view,
+                                       const orvo::gs::DrawIr& draw_template,
+                                       const uint8_t* colours, Sink sink, void* context);
+
 // The multi-view builder: walks every strip of `mesh` (checked as Prepare checks it) for each of
 // 1..20 views and returns draws instead of streaming. Each clipped fan becomes its own copy of the
 // template drawn as a triangle fan (prim 5); each strip's unclipped triangles become one copy of

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
@@ -409,3 +412,109 @@ TEST(MeshMultiViewBuild, SwitchesChangeNoBuildAndTheCensusReadsZeros) {
 }
 
 }  // namespace
+
+// The walk that does eight vertices a step against the one that does one: every sink call (its
+// records byte for byte, its clipped flag) and every class announcement must be the same, over
+// random strips mixing the values where the steps' rules bite: w at and near 0, products that
+// underflow to denormals or overflow, coordinates on the planes, triangles crossing them and
+// wholly past them, degenerate and no-kick vertices, classes, a colour override, strips that
+// straddle the vector walk's windows and spans out of order.
+struct Trace {
+  std::vector<std::vector<uint8_t>> calls;  // clipped flag then the records' bytes
+  std::vector<int> order;                   // -1 per call, the class per announcement
+};
+
+void TraceSink(void* ctx, const VertexRec* v, uint32_t n, bool clipped) {
+  auto* t = static_cast<Trace*>(ctx);
+  std::vector<uint8_t> bytes(1 + sizeof(VertexRec) * n);
+  bytes[0] = clipped ? 1 : 0;
+  std::memcpy(bytes.data() + 1, v, sizeof(VertexRec) * n);
+  t->calls.push_back(std::move(bytes));
+  t->order.push_back(-1);
+}
+
+void TraceClassed(void* ctx, uint8_t c) { static_cast<Trace*>(ctx)->order.push_back(c); }
+
+TEST(MeshBuild, VectorWalkGivesTheScalarWalksBits) {
+  if (!mg::VectorWalkAvailable()) GTEST_SKIP() << "no vector walk on this processor";
+  std::mt19937 rng(62);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  const float edges[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-20f, -1e-20f, 1e-39f, 3e38f, -3e38f,
+                         1e19f, 0.5f, 2.0f, 1e-6f, -1e-6f, 7.0f};
+  auto value = [&](float spread) {
+    return pick(4) == 0 ? edges[pick(int(std::size(edges)))] : uniform(-spread, spread);
+  };
+  const orvo::gs::DrawIr t = orvo::gs::MakeBuildTemplate(kOriginX, kOriginY);
+  // Origins the projection takes off: denormal, the smallest normals, -0, far off.
+  const orvo::gs::DrawIr odd_origins[] = {
+      orvo::gs::MakeBuildTemplate(1e-40f, -0.0f), orvo::gs::MakeBuildTemplate(1.2e-38f, 1e10f),
+      orvo::gs::MakeBuildTemplate(-0.0f, -1.2e-38f), orvo::gs::MakeBuildTemplate(0.0625f, 1e-41f)};
+  for (int round = 0; round < 60; ++round) {
+    // A part of 1..40 strips of 3..38 vertices; some vertices repeat their predecessor
+    // (degenerate triangles), some carry no kick.
+    mg::Mesh mesh;
+    const int strips = 1 + pick(40);
+    for (int k = 0; k < strips; ++k) {
+      mg::Strip strip(3 + pick(36));
+      for (size_t j = 0; j < strip.size(); ++j) {
+        mg::Vertex& v = strip[j];
+        if (j > 0 && pick(8) == 0) {
+          v = strip[j - 1];
+        } else {
+          const float spread = pick(3) == 0 ? 3.0f : 1.2f;
+          v = {{value(spread), value(spread), value(spread)},
+               {value(2.0f), value(2.0f), value(2.0f)},
+               {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())},
+               uint8_t(pick(6) == 0)};
+        }
+      }
+      mesh.push_back(std::move(strip));
+    }
+    mg::Prepared p;
+    ASSERT_EQ(mg::Prepare(mesh, p), Result::Ok);
+    if (round % 10 == 9) std::reverse(p.spans.begin(), p.spans.end());  // not contiguous
+    std::vector<uint8_t> classes(p.vertex_count), colours(4 * p.vertex_count);
+    for (auto& c : classes) c = uint8_t(pick(3));
+    for (auto& c : colours) c = uint8_t(rng());
+
+    for (int view_kind = 0; view_kind < 4; ++view_kind) {
+      mg::View v = PlainView(true, 1.0f + float(pick(3)));
+      if (view_kind >= 1) {  // random matrices with edge elements
+        for (int r = 0; r < 4; ++r) {
+          for (int c = 0; c < 4; ++c) {
+            v.screen[r][c] = value(view_kind == 3 ? 1e4f : 64.0f);
+            v.clip[r][c] = value(2.0f);
+          }
+          v.clip_scale[r] = value(4.0f);
+        }
+        v.texture_offset[0] = value(1.0f);
+        v.texture_offset[1] = value(1.0f);
+      }
+      if (view_kind == 2) {  // w = z: vertices at and near the eye plane
+        for (int r = 0; r < 4; ++r) v.screen[r][3] = v.clip[r][3] = r == 2 ? 1.0f : 0.0f;
+      }
+      v.clipped = uint8_t(pick(4) != 0);
+      const bool classed = pick(2) == 0;
+      v.classes = classed ? classes.data() : nullptr;
+      v.classed = classed ? TraceClassed : nullptr;
+      const uint8_t* override_colours = pick(2) == 0 ? colours.data() : nullptr;
+      const orvo::gs::DrawIr& tmpl = pick(3) == 0 ? odd_origins[pick(4)] : t;
+      Trace scalar, vector;
+      ASSERT_EQ(mg::BuildPreparedWith(mg::Walk::Scalar, p, v, tmpl, override_colours, TraceSink,
+                                      &scalar),
+                Result::Ok);
+      ASSERT_EQ(mg::BuildPreparedWith(mg::Walk::Best, p, v, tmpl, override_colours, TraceSink,
+                                      &vector),
+                Result::Ok);
+      ASSERT_EQ(vector.order, scalar.order) << "round " << round << " view " << view_kind;
+      ASSERT_EQ(vector.calls.size(), scalar.calls.size());
+      for (size_t i = 0; i < scalar.calls.size(); ++i) {
+        ASSERT_EQ(vector.calls[i], scalar.calls[i])
+            << "round " << round << " view " << view_kind << " call " << i;
+      }
+    }
+  }
+}
