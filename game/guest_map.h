@@ -294,6 +294,14 @@
   BLOCK(GameCameraMethods, 0x00304C78u, 16)        /* class table of a LayoutCamera record, to slot 1 */ \
   BLOCK(LayoutPathMethods, 0x002F5C28u, 16)        /* class table of a LayoutPath record, to slot 1 */ \
   BLOCK(InstanceSectionItemMethods, 0x00303C10u, 72) /* class table of InstanceSectionItem, to slot 8 */ \
+  BLOCK(SM2ItemMethods, 0x002FC130u, 72)           /* class table of SM2Item, to slot 8 */ \
+  BLOCK(SM2ReaderMethods, 0x002FC180u, 32)         /* class table of SM2Reader, to slot 3 */ \
+  BLOCK(RM2ItemMethods, 0x00304258u, 72)           /* class table of RM2_Item, to slot 8 */ \
+  BLOCK(ChunkLoaderBaseMethods, 0x003069F0u, 80)  /* class table of the sub-loaders' base, to slot 9 */ \
+  BLOCK(ChunkRm2LoaderMethods, 0x00303F58u, 80)   /* class table of ChunkRm2Loader, to slot 9 */ \
+  BLOCK(ChunkLoadUtilBaseMethods, 0x002FC2E0u, 40) /* class table of the decision objects' base, to slot 4 */ \
+  BLOCK(ChunkLoadUtilRm2Methods, 0x00303FB0u, 40) /* class table of ChunkLoadUtil_Rm2, to slot 4 */ \
+  BLOCK(ScenerySectionReaderMethods, 0x00306A48u, 40) /* class table of ScenerySectionReader, to slot 4 */ \
   BLOCK(InstanceTemplateItemMethods, 0x00303EE0u, 72) /* class tables of its nine sub-items, to slot 8 */ \
   BLOCK(ObjectInstanceItemMethods, 0x00303E90u, 72) \
   BLOCK(AiPositionSectionItemReaderMethods, 0x00303E40u, 72) \

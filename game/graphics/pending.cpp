@@ -33,3 +33,61 @@ QR_PENDING_STAND_IN(RestartAnimations);
 void Platform::Graphics::RestartAnimations(Skin*) { QR_NOT_BUILT_YET(RestartAnimations); }
 void Platform::Graphics::RestartAnimations(BlendSkin*) { QR_NOT_BUILT_YET(RestartAnimations); }
 void Platform::Graphics::RestartAnimations(RigidModel*) { QR_NOT_BUILT_YET(RestartAnimations); }
+
+// ---- the graphics section item ----
+
+#include "game/core/class_table.h"
+#include "game/graphics/graphics_item.h"
+#include "game/libc/string.h"
+
+namespace {
+
+struct OwnClassEntry {
+  s16 adjust;
+  s16 second;
+  void (*method)();
+};
+
+void ItemNothing(GraphicsSectionItem*, u32) {}
+s32 RefusesSection(GraphicsSectionItem*, u32) { return 0; }
+u32 NoReader(GraphicsSectionItem*, u32, ItemRecord*, u32*) { return 0; }
+void NoEnd(GraphicsSectionItem*, u32, u32, u32) {}
+
+// Until the graphics front reads sections, the item refuses every graphics section it is handed, so
+// nothing of it is read.
+const OwnClassEntry kRefusingGraphicsItemTable[9] = {
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&ItemNothing)},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&RefusesSection)},
+    {0, 0, ClassMethod(&NoReader)},
+    {0, 0, ClassMethod(&ItemNothing)},
+    {0, 0, ClassMethod(&ItemNothing)},
+    {0, 0, ClassMethod(&NoEnd)},
+};
+
+}  // namespace
+
+QR_PENDING_STAND_IN(InitGraphicsItem);
+GraphicsSectionItem* InitGraphicsItem(GraphicsSectionItem* item) {
+  QR_NOT_BUILT_YET(InitGraphicsItem);
+  memset(item, 0, sizeof(GraphicsSectionItem));
+  item->base.table = GuestAddress(kRefusingGraphicsItemTable);
+  return item;
+}
+
+QR_PENDING_STAND_IN(UnloadGraphics);
+void UnloadGraphics(GraphicsSectionItem* item, u32 flags) {
+  QR_NOT_BUILT_YET(UnloadGraphics);
+  DestroyItem(&item->base, flags);
+}
+
+QR_PENDING_STAND_IN(ReleasePendingGraphicsReferences);
+void ReleasePendingGraphicsReferences() { QR_NOT_BUILT_YET(ReleasePendingGraphicsReferences); }
+QR_PENDING_STAND_IN(ClearPendingGraphicsReleases);
+void ClearPendingGraphicsReleases() { QR_NOT_BUILT_YET(ClearPendingGraphicsReleases); }
+QR_PENDING_STAND_IN(ReleaseAllGraphicsResources);
+void ReleaseAllGraphicsResources() { QR_NOT_BUILT_YET(ReleaseAllGraphicsResources); }
+QR_PENDING_STAND_IN(StartShadowPass);
+void StartShadowPass(u32) { QR_NOT_BUILT_YET(StartShadowPass); }

@@ -32,3 +32,11 @@ QR_PENDING_STAND_IN(InitParticleSystemsForLevel);
 void InitParticleSystemsForLevel(u32) { QR_NOT_BUILT_YET(InitParticleSystemsForLevel); }
 QR_PENDING_STAND_IN(ResetLevelDecals);
 void ResetLevelDecals(void*) { QR_NOT_BUILT_YET(ResetLevelDecals); }
+
+// A chunk's particle library is not read; the default library is not loaded.
+#include "game/particles/particle_library.h"
+
+QR_PENDING_STAND_IN(ReadParticleData);
+void ReadParticleData(RM2_Item*, BinaryReader*) { QR_NOT_BUILT_YET(ReadParticleData); }
+QR_PENDING_STAND_IN(LoadParticles_);
+void LoadParticles_(u32) { QR_NOT_BUILT_YET(LoadParticles_); }

@@ -380,3 +380,70 @@ void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
   QR_NOT_BUILT_YET(RemoveChunkFromList);
   UnloadChunk_(chunk, &list->head);
 }
+
+// ---- the world's side of the chunk files ----
+
+#include "game/loading/chunk_files.h"
+#include "game/world/chunk_scenery.h"
+
+// No scenery tree is built: the chunk keeps no scenery.
+QR_PENDING_STAND_IN(ReadScenery);
+void ReadScenery(ChunkData*, BinaryReader*) { QR_NOT_BUILT_YET(ReadScenery); }
+
+// The record stays empty: no dynamic scenery is made.
+QR_PENDING_STAND_IN(ReadDynamicScenery);
+void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader*) {
+  QR_NOT_BUILT_YET(ReadDynamicScenery);
+  holder->dynamic.count = 0;
+  holder->dynamic.entries = 0;
+}
+
+// No holder: the dynamic-scenery sub-section is skipped.
+QR_PENDING_STAND_IN(GetChunkGraphicsSetHolder);
+GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData*) {
+  QR_NOT_BUILT_YET(GetChunkGraphicsSetHolder);
+  return nullptr;
+}
+
+QR_PENDING_STAND_IN(SetUpDynamicSceneryNode);
+void SetUpDynamicSceneryNode(GameNode*, u32) { QR_NOT_BUILT_YET(SetUpDynamicSceneryNode); }
+QR_PENDING_STAND_IN(DoDynamicSceneryAnimation);
+void DoDynamicSceneryAnimation(GameNode*, f32) { QR_NOT_BUILT_YET(DoDynamicSceneryAnimation); }
+
+// The file counts as read, so the SM2 side goes on; the chunk's scenery is not finished.
+QR_PENDING_STAND_IN(FinishSm2Item);
+void FinishSm2Item(SM2Item* item, u32, u32, u32) {
+  QR_NOT_BUILT_YET(FinishSm2Item);
+  item->loading = 0;
+}
+
+// What the item holds is freed; nothing of the world hangs on it yet.
+QR_PENDING_STAND_IN(DestroySm2Item);
+void DestroySm2Item(SM2Item* item, u32 flags) {
+  QR_NOT_BUILT_YET(DestroySm2Item);
+  UnloadGraphics(&item->graphics, 2);
+  StringDelete(&item->name);
+  DestroyItem(&item->base, flags);
+}
+
+// No surface reader: the chunk's collision surfaces are not read.
+QR_PENDING_STAND_IN(QueueCollisionSurfaceReader);
+void QueueCollisionSurfaceReader(u32*, u32) { QR_NOT_BUILT_YET(QueueCollisionSurfaceReader); }
+
+QR_PENDING_STAND_IN(GetChunkLocalObject);
+u32 GetChunkLocalObject(ChunkData*) {
+  QR_NOT_BUILT_YET(GetChunkLocalObject);
+  return 0;
+}
+QR_PENDING_STAND_IN(GetChunkRenderHelper);
+u32 GetChunkRenderHelper(ChunkData*, u32) {
+  QR_NOT_BUILT_YET(GetChunkRenderHelper);
+  return 0;
+}
+QR_PENDING_STAND_IN(GetChunkCollisionData);
+u32 GetChunkCollisionData(ChunkData*) {
+  QR_NOT_BUILT_YET(GetChunkCollisionData);
+  return 0;
+}
+QR_PENDING_STAND_IN(ReleaseChunkResources);
+void ReleaseChunkResources(ChunkData*, u32, u32, u32) { QR_NOT_BUILT_YET(ReleaseChunkResources); }

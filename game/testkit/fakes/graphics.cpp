@@ -37,3 +37,48 @@ void Platform::Graphics::RestartAnimations(BlendSkin* skin) {
 void Platform::Graphics::RestartAnimations(RigidModel* model) {
   qt::NeighbourCall("RestartAnimations<RigidModel>", 0, model);
 }
+
+// The graphics section item: recorded; the item refuses every graphics section it is handed (the
+// graphics front reads none yet), so a chunk file's graphics are queued and skipped.
+#include "game/core/class_table.h"
+#include "game/graphics/graphics_item.h"
+#include "game/libc/string.h"
+
+namespace {
+
+struct FakeClassEntry {
+  s16 adjust;
+  s16 second;
+  void (*method)();
+};
+void FakeItemNothing(GraphicsSectionItem*, u32) {}
+s32 FakeRefuses(GraphicsSectionItem* item, u32 kind) {
+  return static_cast<s32>(qt::NeighbourCall("GraphicsItemAcceptsSectionKind", 0, item, kind));
+}
+u32 FakeNoReader(GraphicsSectionItem*, u32, ItemRecord*, u32*) { return 0; }
+void FakeNoEnd(GraphicsSectionItem*, u32, u32, u32) {}
+const FakeClassEntry kFakeGraphicsItemTable[9] = {
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&FakeItemNothing)},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&FakeRefuses)},
+    {0, 0, ClassMethod(&FakeNoReader)},
+    {0, 0, ClassMethod(&FakeItemNothing)},
+    {0, 0, ClassMethod(&FakeItemNothing)},
+    {0, 0, ClassMethod(&FakeNoEnd)},
+};
+
+}  // namespace
+
+GraphicsSectionItem* InitGraphicsItem(GraphicsSectionItem* item) {
+  qt::NeighbourCall("InitGraphicsItem", 0, item);
+  memset(item, 0, sizeof(GraphicsSectionItem));
+  item->base.table = GuestAddress(kFakeGraphicsItemTable);
+  return item;
+}
+void UnloadGraphics(GraphicsSectionItem* item, u32 flags) { qt::NeighbourCall("UnloadGraphics", 0, item, flags); }
+void ReleasePendingGraphicsReferences() { qt::NeighbourCall("ReleasePendingGraphicsReferences", 0); }
+void ClearPendingGraphicsReleases() { qt::NeighbourCall("ClearPendingGraphicsReleases", 0); }
+void ReleaseAllGraphicsResources() { qt::NeighbourCall("ReleaseAllGraphicsResources", 0); }
+void StartShadowPass(u32 mode) { qt::NeighbourCall("StartShadowPass", 0, mode); }

@@ -23,3 +23,12 @@ void AddDecalFromDescriptor(const Matrix4x4* m, ChunkData* chunk) {
 
 void InitParticleSystemsForLevel(u32 count) { qt::NeighbourCall("InitParticleSystemsForLevel", 0, count); }
 void ResetLevelDecals(void* pool) { qt::NeighbourCall("ResetLevelDecals", 0, pool); }
+
+// A chunk's particle library: recorded with the sub-section's size; the default library: recorded.
+#include "game/loading/binary_reader.h"
+#include "game/particles/particle_library.h"
+
+void ReadParticleData(RM2_Item* item, BinaryReader* reader) {
+  qt::NeighbourCall("ReadParticleData", 0, item, reader != nullptr ? reader->size : 0u);
+}
+void LoadParticles_(u32 library) { qt::NeighbourCall("LoadParticles_", 0, library); }

@@ -447,3 +447,84 @@ void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
   chunk->next = nullptr;
   chunk->previous = nullptr;
 }
+
+// ---- the world's side of the chunk files ----
+//
+// ReadScenery and ReadDynamicScenery record what they are handed; the kit's dynamic-scenery format
+// is a u16 entry count followed by that many 80-byte entries (the count is cut to the entries the
+// bytes hold), and the record points at the entries in the reader's bytes. The chunk's graphics-set
+// holder is made on first use at its +484. The SM2 item's end clears the loading byte.
+
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_files.h"
+#include "game/world/chunk_scenery.h"
+
+namespace {
+
+u32 ReaderLeft(const BinaryReader* r) { return r->start + r->size - r->position; }
+
+}  // namespace
+
+void ReadScenery(ChunkData* chunk, BinaryReader* reader) {
+  const u32 first = ReaderLeft(reader) >= 4 ? *GuestPointer<const u32>(reader->position) : 0;
+  qt::NeighbourCall("ReadScenery", 0, chunk, reader->size, first);
+}
+
+void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
+  qt::NeighbourCall("ReadDynamicScenery", 0, holder, reader->size);
+  holder->dynamic.count = 0;
+  holder->dynamic.entries = 0;
+  if (ReaderLeft(reader) < 2) return;
+  const u16 count = *GuestPointer<const u16>(reader->position);
+  reader->position += 2;
+  const u32 fits = ReaderLeft(reader) / kDynamicSceneryEntryBytes;
+  holder->dynamic.count = static_cast<u16>(count < fits ? count : fits);
+  holder->dynamic.entries = reader->position;
+  reader->position += holder->dynamic.count * kDynamicSceneryEntryBytes;
+}
+
+GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk) {
+  if (chunk->word_484 == 0) {
+    auto* holder = static_cast<GraphicsSetHolder*>(MemoryAllocate(sizeof(GraphicsSetHolder)));
+    if (holder != nullptr) {
+      memset(holder, 0, sizeof(GraphicsSetHolder));
+      holder->chunk = chunk;
+      chunk->word_484 = GuestAddress(holder);
+    }
+  }
+  qt::NeighbourCall("GetChunkGraphicsSetHolder", 0, chunk);
+  return GuestPointer<GraphicsSetHolder>(chunk->word_484);
+}
+
+void SetUpDynamicSceneryNode(GameNode* node, u32 entry) { qt::NeighbourCall("SetUpDynamicSceneryNode", 0, node, entry); }
+void DoDynamicSceneryAnimation(GameNode* node, f32 time) {
+  qt::NeighbourCall("DoDynamicSceneryAnimation", 0, node, __builtin_bit_cast(u32, time));
+}
+
+void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset) {
+  qt::NeighbourCall("FinishSm2Item", 0, item, handed_out, count, end_offset);
+  item->loading = 0;
+}
+
+void DestroySm2Item(SM2Item* item, u32 flags) {
+  qt::NeighbourCall("DestroySm2Item", 0, item, flags);
+  UnloadGraphics(&item->graphics, 2);
+  StringDelete(&item->name);
+  item->base.table = qr::guest::kItemInterfaceMethods;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(item);
+}
+
+void QueueCollisionSurfaceReader(u32* holder, u32 offset) {
+  qt::NeighbourCall("QueueCollisionSurfaceReader", 0, holder, offset);
+}
+
+u32 GetChunkLocalObject(ChunkData* chunk) { return static_cast<u32>(qt::NeighbourCall("GetChunkLocalObject", 0, chunk)); }
+u32 GetChunkRenderHelper(ChunkData* chunk, u32 size) {
+  return static_cast<u32>(qt::NeighbourCall("GetChunkRenderHelper", 0, chunk, size));
+}
+u32 GetChunkCollisionData(ChunkData* chunk) {
+  return static_cast<u32>(qt::NeighbourCall("GetChunkCollisionData", 0, chunk));
+}
+void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c) {
+  qt::NeighbourCall("ReleaseChunkResources", 0, chunk, a, b, c);
+}

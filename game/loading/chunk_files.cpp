@@ -1,0 +1,373 @@
+#include "game/loading/chunk_files.h"
+
+#include "game/core/class_table.h"
+#include "game/core/disk_pool.h"
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_data.h"
+#include "game/loading/chunk_loader.h"
+#include "game/loading/chunk_manager.h"
+#include "game/loading/reader_storage.h"
+#include "game/objects/instance_section.h"
+#include "game/objects/model_instances.h"
+#include "game/objects/object_resources.h"
+#include "game/objects/resource_set.h"
+#include "game/objects/rm2_loading.h"
+#include "game/particles/particle_library.h"
+#include "game/platform/imports.h"
+#include "game/world/chunk_scenery.h"
+
+namespace {
+
+void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
+
+template <typename T>
+T* Block(u32 bytes = sizeof(T)) {
+  return static_cast<T*>(MemoryAllocate(bytes));
+}
+
+// A module-own class table (no retail table is known for the RM2 reader): entries laid out as the
+// retail ones.
+struct OwnClassEntry {
+  s16 adjust;
+  s16 second;
+  void (*method)();
+};
+static_assert(sizeof(OwnClassEntry) == 8);
+
+void SourceNothing(void*, u32, u32, u32*) {}
+
+// Slot 1 destroy, 2 loaded, 3 failed.
+const OwnClassEntry kRm2ReaderTable[4] = {
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&DestroyRm2Reader)},
+    {0, 0, ClassMethod(&LoadRM2)},
+    {0, 0, ClassMethod(&SourceNothing)},
+};
+
+// The chunk an SM2 item's loader holds (null before the SM2 side made it).
+ChunkData* ItemChunk(const SM2Item* item) {
+  if (item->owner == nullptr) return nullptr;
+  return HolderChunk(&item->owner->chunk_holder);
+}
+
+// The bytes read of a sub-section whose reader only queues it.
+u32 QueuedBytes(u32 kind) {
+  static const u32 kHeaderBytes[3] = {kCollisionHeaderBytes, kQueuedSectionHeaderBytes, kQueuedSectionHeaderBytes};
+  return kind >= kRm2Collision && kind <= kRm2Graphics ? kHeaderBytes[kind - kRm2Collision] : 0;
+}
+
+// Scenery (SM2 kind 0): the bytes are copied into a disk-data node that a ScenerySectionReader
+// owns; the world reads the scenery from it, and the ImmediateReader queued afterwards (on the
+// insert list, so before the readers queued earlier) frees the copy when the storage reaches it.
+void LoadScenery(SM2Item* item, u32 data, u32 size) {
+  auto* source = Block<ScenerySectionReader>();
+  if (source == nullptr) return;
+  InitScenerySectionReader(source);
+  GetDiskNodeIndex(&source->node, GetDiskManager_(), size, 0, 0);
+  void* copy = source->node >= 0 ? GetReadDiskDataPosition_(GetDiskManager_(), &source->node) : nullptr;
+  auto* reader = copy != nullptr ? Block<BinaryReader>() : nullptr;
+  auto* immediate = reader != nullptr ? Block<ImmediateReader>() : nullptr;
+  ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
+  if (immediate == nullptr || storage == nullptr) {
+    Say("[quillrun] chunk files: no room for a chunk's scenery; it is not read\n");
+    if (reader != nullptr) MemoryDeallocate2_(reader);
+    if (immediate != nullptr) MemoryDeallocate2_(immediate);
+    DestroyScenerySectionReader(source, 3);
+    return;
+  }
+  memcpy(copy, GuestPointer<void>(data), size);
+  source->reader = CreateBinReader(reader, copy, size, 0, 64);
+  InitImmediateReader(immediate, &source->base, 0, 0);
+  if (ChunkData* chunk = ItemChunk(item)) ReadScenery(chunk, source->reader);
+  AddItemReaderToReaderStorage(storage, &immediate->base, 0);
+}
+
+// Runs `read` with a BinaryReader over the sub-section's bytes (not owning them).
+template <typename F>
+void OverBytes(u32 data, u32 size, F read) {
+  BinaryReader reader;
+  CreateBinReader(&reader, GuestPointer<void>(data), size, 0, 64);
+  read(&reader);
+  DeleteBinaryReader(&reader, 2);
+}
+
+void ClearSlots(RM2_Item* item) {
+  for (u32 k = 0; k < kRm2InstanceSlots; ++k) {
+    item->data[k] = nullptr;
+    item->items[k] = nullptr;
+  }
+}
+
+// Instance section k (0 to 7): a new section data and item stored at k, the sub-section queued for
+// the item. A slot already holding a section (a file listing kind k twice) keeps the first one and
+// the second is not read, so nothing already registered is lost.
+void ReadInstanceSection(RM2_Item* item, u32 k, u32 offset) {
+  if (item->data[k] != nullptr || item->items[k] != nullptr) {
+    Say("[quillrun] chunk files: an RM2 lists an instance section twice; the second is not read\n");
+    return;
+  }
+  auto* data = Block<InstanceSectionData>();
+  auto* section = Block<InstanceSectionItem>();
+  if (data == nullptr || section == nullptr) {
+    Say("[quillrun] chunk files: no room for an instance section; it is not read\n");
+    if (data != nullptr) MemoryDeallocate2_(data);
+    if (section != nullptr) MemoryDeallocate2_(section);
+    return;
+  }
+  const u32 direct_ids = k < 3 || k == 7 ? 1u : 0u;
+  InitInstanceSectionData(data, item->flags & kRm2DefaultSet, direct_ids, item->resources, item->entry);
+  InitInstanceSectionItem(section, data);
+  item->data[k] = data;
+  item->items[k] = section;
+  AddSectionToLoadQueue(&section->base, offset);
+}
+
+}  // namespace
+
+// ---- SM2 ----
+
+SM2Item* CreateSM2(SM2Item* item, ChunkSm2Loader* owner) {
+  InitItemInterface(&item->base);
+  CopyToString(&item->name, nullptr);
+  ChunkLoader* loader = owner != nullptr ? owner->base.loader : nullptr;
+  if (loader != nullptr && loader->name.text != 0) CreateStringFromChar(&item->name, TextOf(&loader->name));
+  item->loading = 1;
+  item->owner = owner;
+  InitGraphicsItem(&item->graphics);
+  item->base.table = qr::guest::kSM2ItemMethods;
+  return item;
+}
+
+u32 GetSubSectionsAmount_SM2(SM2Item*) { return kSm2SubSections; }
+
+SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32, ItemRecord* record, u32* size) {
+  if (*size == 0) return nullptr;
+  if (record->word == kSm2Graphics) *size = kQueuedSectionHeaderBytes;
+  auto* reader = Block<SM2Reader>();
+  if (reader == nullptr) return nullptr;
+  reader->base.table = qr::guest::kSM2ReaderMethods;
+  reader->kind = record->word;
+  reader->offset = record->offset;
+  reader->item = item;
+  return &reader->base;
+}
+
+void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
+  SM2Item* item = reader->item;
+  switch (reader->kind) {
+    case kSm2Scenery:
+      LoadScenery(item, data, size);
+      break;
+    case kSm2DynamicScenery:
+      if (ChunkData* chunk = ItemChunk(item)) {
+        GraphicsSetHolder* holder = GetChunkGraphicsSetHolder(chunk);
+        if (holder != nullptr) OverBytes(data, size, [&](BinaryReader* r) { LoadDynamicScenery(holder, r); });
+      }
+      break;
+    case kSm2Graphics:
+      AddSectionToLoadQueue(&item->graphics.base, reader->offset);
+      break;
+    default:
+      // Kinds 1 to 3 carry nothing this system reads; higher kinds are unknown.
+      break;
+  }
+}
+
+void DestroySm2Reader(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
+
+ScenerySectionReader* InitScenerySectionReader(ScenerySectionReader* reader) {
+  InitSectionReader(&reader->base);
+  reader->base.table = qr::guest::kScenerySectionReaderMethods;
+  reader->reader = nullptr;
+  reader->node = -1;
+  return reader;
+}
+
+void DestroyScenerySectionReader(ScenerySectionReader* reader, u32 flags) {
+  reader->base.table = qr::guest::kScenerySectionReaderMethods;
+  if (reader->node >= 0) FUN_00205c18(GetDiskManager_(), &reader->node);
+  reader->node = -1;
+  if (reader->reader != nullptr) DeleteBinaryReader(reader->reader, 3);
+  reader->reader = nullptr;
+  SectionReaderInterface_dtor(&reader->base, flags);
+}
+
+// ---- RM2 ----
+
+RM2_Item* CreateRM2(RM2_Item* item, ChunkEntry* entry) {
+  InitItemInterface(&item->base);
+  CopyToString(&item->name, entry != nullptr ? TextOf(&entry->name) : nullptr);
+  item->resources = entry != nullptr && entry->table != nullptr ? entry->table->resources : 0;
+  item->objects = entry != nullptr ? entry->object_ids : nullptr;
+  InitGraphicsItem(&item->graphics);
+  InitCodeItem(&item->code, GuestPointer<GameResourcesPrototype>(item->resources), item->objects);
+  item->entry = entry;
+  item->flags = kRm2ChunkFlags;
+  item->collision = Block<u32>();
+  if (item->collision != nullptr) {
+    ChunkData* chunk = entry != nullptr ? HolderChunk(&entry->data) : nullptr;
+    *item->collision = chunk != nullptr ? chunk->collision_surfaces : 0;
+  }
+  ClearSlots(item);
+  item->base.table = qr::guest::kRM2ItemMethods;
+  return item;
+}
+
+RM2_Item* CreateDefaultRM2(RM2_Item* item, const GameString* name, u32 resources, ObjectIdList* table) {
+  InitItemInterface(&item->base);
+  CopyToString(&item->name, name != nullptr && name->text != 0 ? TextOf(name) : nullptr);
+  item->collision = nullptr;
+  item->objects = table;
+  item->resources = resources;
+  InitGraphicsItem(&item->graphics);
+  InitCodeItem(&item->code, GuestPointer<GameResourcesPrototype>(resources), table);
+  ClearSlots(item);
+  item->flags = kRm2DefaultFlags;
+  item->entry = nullptr;
+  item->base.table = qr::guest::kRM2ItemMethods;
+  return item;
+}
+
+void DestroyRM2(RM2_Item* item, u32 flags) {
+  item->base.table = qr::guest::kRM2ItemMethods;
+  if (item->collision != nullptr) MemoryDeallocate2_(item->collision);
+  item->collision = nullptr;
+  DestroyRm2InstanceSections(item);
+  UnloadCode(&item->code, 2);
+  UnloadGraphics(&item->graphics, 2);
+  StringDelete(&item->name);
+  DestroyItem(&item->base, flags);
+}
+
+u32 GetSubSectionsAmount_RM2(RM2_Item*) { return kRm2SubSections; }
+
+SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord* record, u32* size) {
+  if (*size == 0) return nullptr;
+  if (const u32 bytes = QueuedBytes(record->word)) *size = bytes;
+  auto* reader = Block<Rm2Reader>();
+  if (reader == nullptr) return nullptr;
+  reader->base.table = GuestAddress(kRm2ReaderTable);
+  reader->kind = record->word;
+  reader->offset = record->offset;
+  reader->item = item;
+  return &reader->base;
+}
+
+void LoadRM2(Rm2Reader* reader, u32 data, u32 size, u32*) {
+  OverBytes(data, size, [&](BinaryReader* r) { ReadRM2(reader->item, reader->kind, reader->offset, r); });
+}
+
+void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader) {
+  if (kind < kRm2InstanceSlots) {
+    ReadInstanceSection(item, kind, offset);
+    return;
+  }
+  switch (kind) {
+    case kRm2Particles:
+      ReadParticleData(item, reader);
+      break;
+    case kRm2Collision:
+      if (item->collision != nullptr) QueueCollisionSurfaceReader(item->collision, offset);
+      break;
+    case kRm2Code:
+      AddSectionToLoadQueue(&item->code.base, offset);
+      break;
+    case kRm2Graphics:
+      AddSectionToLoadQueue(&item->graphics.base, offset);
+      break;
+    default:
+      // Kinds above 11 are unknown: read and ignored, never an instance-section slot.
+      break;
+  }
+}
+
+void DestroyRm2Reader(Rm2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
+
+// ---- the default resource set ----
+
+void LoadDefault(ChunkManager* manager, const GameString* name) {
+  ChunkTable* table = &manager->base;
+  memset(table->counters, 0, sizeof(table->counters));
+  // A second load replaces the first set rather than losing it.
+  if (table->owned_object != 0) CallClassTable<void>(GuestPointer<void>(table->owned_object), 8, u32{3});
+  if (table->owned_block != 0) MemoryDeallocate2_(GuestPointer<void>(table->owned_block));
+  table->owned_object = 0;
+  table->owned_block = 0;
+
+  auto* items = Block<ObjectIdList>(4 + 2 * kMostChunkObjectIds);
+  auto* rm2 = Block<RM2_Item>();
+  if (items == nullptr || rm2 == nullptr) {
+    Say("[quillrun] chunk files: no room for the level's default resource set\n");
+    if (items != nullptr) MemoryDeallocate2_(items);
+    if (rm2 != nullptr) MemoryDeallocate2_(rm2);
+    return;
+  }
+  items->count = 0;
+  table->owned_block = GuestAddress(items);
+  CreateDefaultRM2(rm2, name, table->resources, items);
+  table->owned_object = GuestAddress(rm2);
+
+  if ((table->flags & kManagerDefaultFromFile) != 0) {
+    InitDefaultEffects();
+    AddRm2ToLoadQueue(&rm2->base, 1, 1);
+    StartShadowPass(0);
+  } else {
+    StartShadowPass(1);
+    LoadParticles_(0);
+    AddRm2ToLoadQueue(&rm2->base, 1, 0);
+  }
+  if ((table->flags & kManagerSkipDefaultObjects) == 0) LoadObjectResourcesOfList(table->resources, items);
+  if (table->resources != 0) {
+    CallClassTableAt<void>(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
+                           kSetStepSlot, u32{0});
+  }
+}
+
+// ---- class tables ----
+
+namespace {
+
+void* SceneryNothing(ScenerySectionReader* reader) { return reader; }
+void SceneryDataLoaded(ScenerySectionReader*, u32, u32, u32*) {}
+s32 AcceptsAny(void*, u32) { return 1; }
+void IgnoreCount(void*, u32) {}
+
+const ClassTableSlot kSm2ItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&DestroySm2Item)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&AcceptsAny)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSm2ItemSectionReader)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoreCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&FinishSm2Item)},
+};
+QR_CLASS_TABLE(SM2Item, qr::guest::kSM2ItemMethods, kSm2ItemSlots);
+
+const ClassTableSlot kSm2ReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&DestroySm2Reader)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadSM2)},
+    {source_slot::kDataFailed, 0, ClassMethod(&SourceNothing)},
+};
+QR_CLASS_TABLE(SM2Reader, qr::guest::kSM2ReaderMethods, kSm2ReaderSlots);
+
+const ClassTableSlot kScenerySectionReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&DestroyScenerySectionReader)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&SceneryDataLoaded)},
+    {source_slot::kDataFailed, 0, ClassMethod(&SceneryNothing)},
+    {source_slot::kDataFailed + 8, 0, ClassMethod(&SceneryNothing)},
+};
+QR_CLASS_TABLE(ScenerySectionReader, qr::guest::kScenerySectionReaderMethods, kScenerySectionReaderSlots);
+
+const ClassTableSlot kRm2ItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&DestroyRM2)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&Rm2AcceptsVersion)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetRm2ItemSectionReader)},
+    {owner_slot::kGetItemReader + 8, 0, ClassMethod(&ReleaseRm2Resources)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoreCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&CommitRm2Load)},
+};
+QR_CLASS_TABLE(RM2_Item, qr::guest::kRM2ItemMethods, kRm2ItemSlots);
+
+}  // namespace

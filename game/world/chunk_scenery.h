@@ -1,0 +1,62 @@
+// The world's side of a chunk's two files: the scenery and dynamic-scenery records read from the
+// SM2 file, the dynamic-scenery node's set-up and animation, the chunk's graphics-set holder, the
+// end and teardown of the SM2 item, the collision surfaces of the RM2 file, the chunk's per-chunk
+// objects and the release of its resources. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/platform/module.h"
+
+struct BinaryReader;
+struct ChunkData;
+struct GameNode;
+struct SM2Item;
+
+// What ReadDynamicScenery reads: the entry count and the 80-byte entries (second word: hull count).
+struct DynamicSceneryRecord {
+  u16 count;
+  u16 pad;
+  u32 entries;  // guest address of count 80-byte entries
+};
+static_assert(sizeof(DynamicSceneryRecord) == 8);
+inline constexpr u32 kDynamicSceneryEntryBytes = 80;
+
+// The chunk's 20-byte graphics-set holder (first word: the chunk), made on first use; +8 holds the
+// dynamic-scenery record.
+struct GraphicsSetHolder {
+  ChunkData* chunk;
+  u32 word_04;
+  DynamicSceneryRecord dynamic;
+  u32 word_16;
+};
+static_assert(sizeof(GraphicsSetHolder) == 20);
+static_assert(offsetof(GraphicsSetHolder, dynamic) == 8);
+
+// Reads the chunk's scenery from the SM2 scenery sub-section (the reader stays valid until the
+// ImmediateReader queued after it is reached).
+void ReadScenery(ChunkData* chunk, BinaryReader* reader);
+// Reads the dynamic-scenery record into the holder.
+void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader);
+GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk);
+// Sets up a dynamic-scenery node's animation records from its entry; starts its animation at a time.
+void SetUpDynamicSceneryNode(GameNode* node, u32 entry);
+void DoDynamicSceneryAnimation(GameNode* node, f32 time);
+
+// The SM2 item's end (slot 8): the chunk's scenery finished, the chunk at the head of the chunk
+// list, the graphics item's loading finished, the loading byte cleared.
+void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset);
+// Its destructor (slot 1): graphics item unloaded, name freed, base class table; freed on bit 0.
+void DestroySm2Item(SM2Item* item, u32 flags);
+
+// Queues the collision-surface reader of an RM2 sub-section at `offset` for the holder (a 4-byte
+// record holding the chunk's collision-surface table).
+void QueueCollisionSurfaceReader(u32* holder, u32 offset);
+
+// The chunk's per-chunk objects, made on first use: a 104-byte object, a 28-byte render helper
+// (asked for with `size`) and the collision data object.
+u32 GetChunkLocalObject(ChunkData* chunk);
+u32 GetChunkRenderHelper(ChunkData* chunk, u32 size);
+u32 GetChunkCollisionData(ChunkData* chunk);
+// Unloads or resets the chunk's resources as the three flags ask; a null chunk is allowed.
+void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c);

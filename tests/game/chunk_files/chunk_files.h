@@ -1,0 +1,92 @@
+// The chunk files of the chunk-file tests, built alike on the host (files of the test disc) and in
+// module code, with the chunk-file writer: a scenery file and a resource file of one chunk, and the
+// resource file of a level's default set.
+#pragma once
+
+#include <stdint.h>
+
+#include "tests/fixtures/chunk_file_writer.h"
+#include "tests/fixtures/code_section_writer.h"
+#include "tests/fixtures/section_writer.h"
+
+namespace chunk_files_test {
+
+inline constexpr const char* kRoomStem = "cdrom0:\\LEVEL\\ROOM";
+inline constexpr const char* kDefaultStem = "cdrom0:\\LEVEL\\DEFAULT";
+inline constexpr const char* kRm2Extension = ".RM2;1";
+inline constexpr const char* kSm2Name = "cdrom0:\\LEVEL\\ROOM.SM2;1";
+inline constexpr uint32_t kFileRoom = 0x2000;
+
+inline constexpr uint32_t kSceneryBytes = 32;
+inline constexpr uint8_t kScenerySeed = 0x31;
+inline constexpr uint32_t kDynamicEntries = 2;
+inline constexpr uint32_t kSm2GraphicsKind = 0x66;   // the header word of the SM2's graphics section
+inline constexpr uint32_t kSm2GraphicsTail = 40;     // bytes after that section's header
+inline constexpr uint32_t kRm2GraphicsKind = 0x77;
+inline constexpr uint32_t kParticleBytes = 24;
+inline constexpr uint32_t kCollisionBytes = 40;
+inline constexpr uint16_t kRoomObject = 5;   // the plain object of the room's code section (the kit set holds 16)
+inline constexpr uint16_t kDefaultObject = 6;  // the plain object of the default set's
+
+// A code section of one objects sub-section holding one plain object.
+inline uint32_t BuildCode(uint8_t* buffer, uint32_t capacity, uint16_t object) {
+  qr::fixtures::CodeSectionWriter c(buffer, capacity);
+  c.Begin(1);
+  c.SubSection(0, 0, 1);
+  qr::fixtures::CodeItemWriter item;
+  item.ObjectHeader(0, 0, 0).Name("plain").NoIds().W(0);
+  c.AddItem(object, item.data(), item.size());
+  return c.size();
+}
+
+// An empty section (a header of `kind` and no items): what an instance section or a graphics
+// section with nothing in it looks like.
+inline uint32_t BuildEmptySection(uint8_t* buffer, uint32_t capacity, uint32_t kind, uint32_t tail = 0) {
+  qr::fixtures::SectionWriter w(buffer, capacity);
+  w.Section(kind, 0);
+  w.Pattern(tail, 0x55);
+  return w.size();
+}
+
+// The room's scenery file: scenery (32 pattern bytes), dynamic scenery (2 entries), a graphics
+// section with 40 bytes behind its header, a kind-2 sub-section, an empty scenery entry and a
+// kind above 6.
+inline uint32_t BuildSm2(uint8_t* buffer, uint32_t capacity) {
+  qr::fixtures::ChunkFileWriter f(buffer, capacity);
+  f.Begin(6);
+  uint8_t bytes[256] = {};
+  for (uint32_t i = 0; i < kSceneryBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + kScenerySeed);
+  f.SubSection(0, qr::fixtures::kSm2Scenery, bytes, kSceneryBytes);
+  uint8_t dynamic[2 + 80 * kDynamicEntries] = {static_cast<uint8_t>(kDynamicEntries), 0};
+  f.SubSection(1, qr::fixtures::kSm2DynamicScenery, dynamic, sizeof dynamic);
+  const uint32_t graphics = BuildEmptySection(bytes, sizeof bytes, kSm2GraphicsKind, kSm2GraphicsTail);
+  f.SubSection(2, qr::fixtures::kSm2Graphics, bytes, graphics);
+  f.SubSection(3, 2, bytes, 8);
+  f.EmptySubSection(4, qr::fixtures::kSm2Scenery);
+  f.SubSection(5, 9, bytes, 8);
+  return f.size();
+}
+
+// A resource file: its code section (one object), instance sections 0 to 7 (empty), particles,
+// collision surfaces, a graphics section, a kind above 11 and an empty particles entry.
+inline uint32_t BuildRm2(uint8_t* buffer, uint32_t capacity, uint16_t object) {
+  qr::fixtures::ChunkFileWriter f(buffer, capacity);
+  f.Begin(14);
+  uint8_t bytes[512] = {};
+  uint32_t n = BuildCode(bytes, sizeof bytes, object);
+  f.SubSection(0, qr::fixtures::kRm2Code, bytes, n);
+  for (uint32_t k = 0; k < 8; ++k) {
+    n = BuildEmptySection(bytes, sizeof bytes, 1);
+    f.SubSection(1 + k, qr::fixtures::kRm2InstanceFirst + k, bytes, n);
+  }
+  for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i);
+  f.SubSection(9, qr::fixtures::kRm2Particles, bytes, kParticleBytes);
+  f.SubSection(10, qr::fixtures::kRm2Collision, bytes, kCollisionBytes);
+  n = BuildEmptySection(bytes, sizeof bytes, kRm2GraphicsKind);
+  f.SubSection(11, qr::fixtures::kRm2Graphics, bytes, n);
+  f.SubSection(12, 12, bytes, 16);
+  f.EmptySubSection(13, qr::fixtures::kRm2Particles);
+  return f.size();
+}
+
+}  // namespace chunk_files_test
