@@ -298,7 +298,8 @@ s32 AreLinkedChunksReady(ChunkLoader* loader, u32 pending_unload) {
   for (ChunkLink* link = loader->links; link != nullptr; link = link->next) {
     ChunkLoader* target = HolderLoader(&link->target);
     if (target == nullptr) return 0;
-    for (ChunkSubLoader* sub : {Rm2(target), Sm2(target)}) {
+    ChunkSubLoader* sides[2] = {Rm2(target), Sm2(target)};
+    for (ChunkSubLoader* sub : sides) {
       if (sub != nullptr && IsLoaded(sub, pending_unload) == 0 && WantsUnload(sub) == 0) return 0;
     }
   }

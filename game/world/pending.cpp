@@ -2,6 +2,7 @@
 // its caller's safe fallback and says once that it is not built yet.
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
@@ -447,3 +448,23 @@ u32 GetChunkCollisionData(ChunkData*) {
 }
 QR_PENDING_STAND_IN(ReleaseChunkResources);
 void ReleaseChunkResources(ChunkData*, u32, u32, u32) { QR_NOT_BUILT_YET(ReleaseChunkResources); }
+
+// ---- the SM2 item as the SM2 side reads it ----
+
+// Without the world's scenery the file is not read: the item counts as read at once.
+QR_PENDING_STAND_IN(QueueSm2File);
+void QueueSm2File(SM2Item* item, u32, u32) {
+  QR_NOT_BUILT_YET(QueueSm2File);
+  item->loading = 0;
+}
+
+QR_PENDING_STAND_IN(Sm2LoaderLoadingPoll);
+s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32, u32) {
+  QR_NOT_BUILT_YET(Sm2LoaderLoadingPoll);
+  SM2Item* item = loader->item;
+  if (item == nullptr) return 0;
+  if (item->loading != 0) return 1;
+  CallClassTable<void>(item, 8, 3u);
+  loader->item = nullptr;
+  return 0;
+}
