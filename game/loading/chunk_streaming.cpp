@@ -257,7 +257,8 @@ s32 StepChunkLoading(ChunkLoadingManager* m, u32 blocking, u8* more_reading) {
       LoadQueuedSectionsIntoMemory_();
       more = 0;
     } else {
-      ReadQueuedSectionsStep(&more);
+      u8 started = 0;
+      more = ReadQueuedSectionsStep(&started) != 0 ? 1 : 0;
     }
     m->pass += 1;
     all_done = Wanted(m) == Done(m);
