@@ -442,7 +442,11 @@ void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
   qt::NeighbourCall("RemoveChunkFromList", 0, list, chunk);
   ChunkData* p = chunk->previous;
   ChunkData* n = chunk->next;
-  if (p != nullptr) p->next = n; else list->head = n;
+  if (p != nullptr) {
+    p->next = n;
+  } else if (list->head == chunk) {
+    list->head = n;
+  }
   if (n != nullptr) n->previous = p;
   chunk->next = nullptr;
   chunk->previous = nullptr;
