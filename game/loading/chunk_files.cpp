@@ -147,7 +147,8 @@ u32 GetSubSectionsAmount_SM2(SM2Item*) { return kSm2SubSections; }
 
 SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32, ItemRecord* record, u32* size) {
   if (*size == 0) return nullptr;
-  if (record->word == kSm2Graphics) *size = kQueuedSectionHeaderBytes;
+  // Only the header of a graphics sub-section is read here; a shorter one is read as it is.
+  if (record->word == kSm2Graphics && *size > kQueuedSectionHeaderBytes) *size = kQueuedSectionHeaderBytes;
   auto* reader = Block<SM2Reader>();
   if (reader == nullptr) return nullptr;
   reader->base.table = qr::guest::kSM2ReaderMethods;
@@ -253,7 +254,10 @@ u32 GetSubSectionsAmount_RM2(RM2_Item*) { return kRm2SubSections; }
 
 SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord* record, u32* size) {
   if (*size == 0) return nullptr;
-  if (const u32 bytes = QueuedBytes(record->word)) *size = bytes;
+  // Queued sub-sections are read for their header only; a shorter one is read as it is, never past
+  // its end.
+  const u32 bytes = QueuedBytes(record->word);
+  if (bytes != 0 && *size > bytes) *size = bytes;
   auto* reader = Block<Rm2Reader>();
   if (reader == nullptr) return nullptr;
   reader->base.table = GuestAddress(kRm2ReaderTable);
@@ -328,7 +332,7 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   }
   if ((table->flags & kManagerSkipDefaultObjects) == 0) LoadObjectResourcesOfList(table->resources, items);
   if (table->resources != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
+    CallClassTableAt<s32>(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
                            kSetStepSlot, u32{0});
   }
 }

@@ -1,11 +1,66 @@
-// Dynamic scenery: the record of a chunk's SM2 dynamic-scenery sub-section, read by the world into
-// the chunk's graphics-set holder. Making one instance per entry (its dynamic-scenery node, movement
-// node, collision surfaces and animation) waits for the world's dynamic-scenery node; until then
-// the entries are read and no instance is made.
+// Dynamic scenery: one instance per entry of the record the world reads from a chunk's SM2
+// dynamic-scenery sub-section, each with the world's dynamic-scenery node and a movement node,
+// placed at the default box's origin and registered with the holder's chunk.
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
+#include "game/instances/movement_node.h"
 #include "game/loading/chunk_files.h"
+#include "game/platform/imports.h"
 #include "game/world/chunk_scenery.h"
+#include "game/world/chunk_world.h"
+
+namespace {
+
+// Bits 3, 4, 10 and 14 of a dynamic-scenery context's flags.
+constexpr u32 kDynamicSceneryContextFlags = 0x4418u;
+constexpr u32 kCollisionDynamic = 1u;  // bit 0 of the collision information's 64-bit flags
+
+void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
+
+void AddNode(InstanceContext* context, GameNode* node) {
+  AttachNodeToContext(&context->nodes, node);
+  NodeAttachToContext(node, context);
+}
+
+}  // namespace
 
 s32 LoadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
   ReadDynamicScenery(holder, reader);
+  const u32 entries = holder->dynamic.entries;
+  for (u32 i = 0; i < holder->dynamic.count && entries != 0; ++i) {
+    const u32 entry = entries + i * kDynamicSceneryEntryBytes;
+    GameNode* node = NewDynamicSceneryNode();
+    auto* movement = static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode)));
+    auto* context = node != nullptr && movement != nullptr
+                        ? static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext)))
+                        : nullptr;
+    if (context == nullptr) {
+      // Without its node (or room) the entry makes no instance.
+      if (node != nullptr) NodeDestroy(node, 3);
+      if (movement != nullptr) MemoryDeallocate2_(movement);
+      if (node != nullptr) Say("[quillrun] chunk files: no room for a dynamic-scenery instance\n");
+      continue;
+    }
+    InitInstanceContext(context);
+    const Vector4 identity{0.0f, 0.0f, 0.0f, 1.0f};
+    const f32* origin = reinterpret_cast<const f32*>(qr::guest::DefaultBbox());
+    const Vector4 position{origin[0], origin[1], origin[2], 1.0f};
+    TurnInstanceTo(context, &identity);
+    MoveInstanceTo(context, &position);
+    context->flags |= kDynamicSceneryContextFlags;
+    AddNode(context, node);
+    SetUpDynamicSceneryNode(node, entry);
+    AddNode(context, &InitMovementNode(movement)->base);
+    SetContextClockNumber(context, DynamicSceneryClockNumber());
+    RotateAndTranslate(context->place);
+    SetUpDynamicSceneryCollision(context, GuestPointer<const u32>(entry)[1]);
+    context->collision.flags |= kCollisionDynamic;
+    DoDynamicSceneryAnimation(node, 0.0f);
+    RegisterWithChunk(holder->chunk, context);
+  }
   return 1;
 }

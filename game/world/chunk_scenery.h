@@ -11,6 +11,7 @@
 struct BinaryReader;
 struct ChunkData;
 struct GameNode;
+struct InstanceContext;
 struct SM2Item;
 
 // What ReadDynamicScenery reads: the entry count and the 80-byte entries (second word: hull count).
@@ -39,9 +40,17 @@ void ReadScenery(ChunkData* chunk, BinaryReader* reader);
 // Reads the dynamic-scenery record into the holder.
 void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader);
 GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk);
+// A new dynamic-scenery node: a 48-byte game node with its class table and six further words zero
+// (null when none could be made).
+GameNode* NewDynamicSceneryNode();
 // Sets up a dynamic-scenery node's animation records from its entry; starts its animation at a time.
 void SetUpDynamicSceneryNode(GameNode* node, u32 entry);
 void DoDynamicSceneryAnimation(GameNode* node, f32 time);
+// The clock number dynamic-scenery instances run on (the world's G_DynamicSceneryClockIndex byte).
+u8 DynamicSceneryClockNumber();
+// Refreshes the context's collision information and gives it a per-hull surface table of `hulls`
+// entries with surface id 0 on every hull.
+void SetUpDynamicSceneryCollision(InstanceContext* context, u32 hulls);
 
 // The SM2 item's end (slot 8): the chunk's scenery finished, the chunk at the head of the chunk
 // list, the graphics item's loading finished, the loading byte cleared.

@@ -406,6 +406,19 @@ GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData*) {
   return nullptr;
 }
 
+// No dynamic-scenery node: the entries make no instances.
+QR_PENDING_STAND_IN(NewDynamicSceneryNode);
+GameNode* NewDynamicSceneryNode() {
+  QR_NOT_BUILT_YET(NewDynamicSceneryNode);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(DynamicSceneryClockNumber);
+u8 DynamicSceneryClockNumber() {
+  QR_NOT_BUILT_YET(DynamicSceneryClockNumber);
+  return 0;
+}
+QR_PENDING_STAND_IN(SetUpDynamicSceneryCollision);
+void SetUpDynamicSceneryCollision(InstanceContext*, u32) { QR_NOT_BUILT_YET(SetUpDynamicSceneryCollision); }
 QR_PENDING_STAND_IN(SetUpDynamicSceneryNode);
 void SetUpDynamicSceneryNode(GameNode*, u32) { QR_NOT_BUILT_YET(SetUpDynamicSceneryNode); }
 QR_PENDING_STAND_IN(DoDynamicSceneryAnimation);

@@ -462,6 +462,7 @@ void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_files.h"
 #include "game/world/chunk_scenery.h"
+#include "game/testkit/instances/instances_kit.h"
 
 namespace {
 
@@ -500,6 +501,15 @@ GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk) {
   return GuestPointer<GraphicsSetHolder>(chunk->word_484);
 }
 
+// The dynamic-scenery node: a kit recording node of class 4 (none when the test answers 0); recorded.
+GameNode* NewDynamicSceneryNode() {
+  if (qt::NeighbourCall("NewDynamicSceneryNode", 1) == 0) return nullptr;
+  return &qt::NewRecordingNode(4)->base;
+}
+u8 DynamicSceneryClockNumber() { return static_cast<u8>(qt::NeighbourCall("DynamicSceneryClockNumber", 0)); }
+void SetUpDynamicSceneryCollision(InstanceContext* context, u32 hulls) {
+  qt::NeighbourCall("SetUpDynamicSceneryCollision", 0, context, hulls);
+}
 void SetUpDynamicSceneryNode(GameNode* node, u32 entry) { qt::NeighbourCall("SetUpDynamicSceneryNode", 0, node, entry); }
 void DoDynamicSceneryAnimation(GameNode* node, f32 time) {
   qt::NeighbourCall("DoDynamicSceneryAnimation", 0, node, __builtin_bit_cast(u32, time));

@@ -20,6 +20,7 @@ inline constexpr uint32_t kFileRoom = 0x2000;
 inline constexpr uint32_t kSceneryBytes = 32;
 inline constexpr uint8_t kScenerySeed = 0x31;
 inline constexpr uint32_t kDynamicEntries = 2;
+inline constexpr uint8_t kSecondEntryHulls = 3;
 inline constexpr uint32_t kSm2GraphicsKind = 0x66;   // the header word of the SM2's graphics section
 inline constexpr uint32_t kSm2GraphicsTail = 40;     // bytes after that section's header
 inline constexpr uint32_t kRm2GraphicsKind = 0x77;
@@ -48,7 +49,8 @@ inline uint32_t BuildEmptySection(uint8_t* buffer, uint32_t capacity, uint32_t k
   return w.size();
 }
 
-// The room's scenery file: scenery (32 pattern bytes), dynamic scenery (2 entries), a graphics
+// The room's scenery file: scenery (32 pattern bytes), dynamic scenery (2 entries, the second of 3
+// hulls), a graphics
 // section with 40 bytes behind its header, a kind-2 sub-section, an empty scenery entry and a
 // kind above 6.
 inline uint32_t BuildSm2(uint8_t* buffer, uint32_t capacity) {
@@ -58,6 +60,7 @@ inline uint32_t BuildSm2(uint8_t* buffer, uint32_t capacity) {
   for (uint32_t i = 0; i < kSceneryBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + kScenerySeed);
   f.SubSection(0, qr::fixtures::kSm2Scenery, bytes, kSceneryBytes);
   uint8_t dynamic[2 + 80 * kDynamicEntries] = {static_cast<uint8_t>(kDynamicEntries), 0};
+  dynamic[2 + 80 + 4] = kSecondEntryHulls;  // the second entry's hull count
   f.SubSection(1, qr::fixtures::kSm2DynamicScenery, dynamic, sizeof dynamic);
   const uint32_t graphics = BuildEmptySection(bytes, sizeof bytes, kSm2GraphicsKind, kSm2GraphicsTail);
   f.SubSection(2, qr::fixtures::kSm2Graphics, bytes, graphics);

@@ -8,6 +8,8 @@
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_data.h"
@@ -106,6 +108,8 @@ QT_TEST(ChunkFiles, SubSectionReadersAndTheBytesTheyRead) {
       {"rm2 graphics: its header", true, kRm2Graphics, 12, true, 12},
       {"rm2 kind 12", true, 12, 16, true, 16},
       {"rm2 empty code", true, kRm2Code, 0, false, 0},
+      {"rm2 collision shorter than its header: not read past its end", true, kRm2Collision, 8, true, 8},
+      {"sm2 graphics shorter than its header", false, kSm2Graphics, 6, true, 6},
   };
   Room room = NewRoom(0);
   auto* sm2 = CreateSM2(static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item))), room.loader->sm2);
@@ -325,6 +329,34 @@ QT_TEST(ChunkFiles, Rm2DecisionsAndLinkKind) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);
 }
 
+QT_TEST(ChunkFiles, DynamicSceneryWithoutItsNodeMakesNoInstance) {
+  Room room = NewRoom(0);
+  GraphicsSetHolder* holder = GetChunkGraphicsSetHolder(room.chunk);
+  struct Case {
+    const char* label;
+    u16 count;      // the record's entry count
+    u32 bytes;      // entry bytes that follow it
+    u64 node;       // what NewDynamicSceneryNode answers (0: none)
+    u32 instances;
+  };
+  const Case cases[] = {
+      {"two entries", 2, 160, 1, 2},
+      {"no node", 2, 160, 0, 0},
+      {"a count past the bytes", 5, 80, 1, 1},
+      {"no entries", 0, 0, 1, 0},
+  };
+  u8 bytes[2 + 160] = {};
+  for (const Case& c : cases) {
+    bytes[0] = static_cast<u8>(c.count);
+    BinaryReader reader;
+    CreateBinReader(&reader, bytes, 2 + c.bytes, 0, 64);
+    qt::ClearCalls();
+    qt::SetReturn("NewDynamicSceneryNode", c.node);
+    if (LoadDynamicScenery(holder, &reader) != 1 || qt::Calls("RegisterWithChunk") != c.instances) QT_FAIL(c.label);
+    DeleteBinaryReader(&reader, 2);
+  }
+}
+
 // ---- the files from the disc ----
 
 QT_TEST(ChunkFileLoading, AnRm2FromTheDiscFillsItsRecord) {
@@ -367,6 +399,7 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   const u32 disk_ids = GetDiskManager_()->ids_in_use;
   auto* sm2 = CreateSM2(static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item))), room.loader->sm2);
   qt::ClearCalls();
+  qt::SetReturn("DynamicSceneryClockNumber", 5);
   AddResourcePackageToLoadQueue(&sm2->base, kSm2Name, 0);
   LoadQueuedSectionsIntoMemory_();
 
@@ -384,6 +417,19 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   QT_ASSERT_TRUE(holder != nullptr);
   QT_EXPECT_EQ(qt::CallArg("ReadDynamicScenery", 0, 0), GuestAddress(holder));
   QT_EXPECT_EQ(holder->dynamic.count, kDynamicEntries);
+  // One instance per entry, on the dynamic-scenery clock, registered with the chunk.
+  QT_ASSERT_EQ(qt::Calls("RegisterWithChunk"), kDynamicEntries);
+  for (u32 i = 0; i < kDynamicEntries; ++i) {
+    auto* context = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("RegisterWithChunk", i, 1)));
+    QT_EXPECT_EQ(qt::CallArg("RegisterWithChunk", i, 0), GuestAddress(room.chunk));
+    QT_EXPECT_EQ(context->flags & 0x4418u, 0x4418u);
+    QT_EXPECT_EQ(ContextClockNumber(context), 5u);
+    QT_EXPECT_EQ(context->collision.flags & 1u, 1u);
+    QT_EXPECT_TRUE(GetGameNode_(&context->nodes, 4) != nullptr && GetGameNode_(&context->nodes, 0) != nullptr);
+    QT_EXPECT_EQ(qt::CallArg("SetUpDynamicSceneryCollision", i, 1), i == 1 ? kSecondEntryHulls : 0u);
+    QT_EXPECT_EQ(qt::CallArg("SetUpDynamicSceneryNode", i, 1), holder->dynamic.entries + 80 * i);
+    QT_EXPECT_EQ(qt::CallArg("DoDynamicSceneryAnimation", i, 1), 0u);  // time 0
+  }
   // The graphics sub-section, read for its 12 header bytes, was queued whole as a section of its own.
   QT_EXPECT_EQ(qt::Calls("GraphicsItemAcceptsSectionKind"), 1u);
   QT_EXPECT_EQ(qt::CallArg("GraphicsItemAcceptsSectionKind", 0, 0), GuestAddress(&sm2->graphics));
