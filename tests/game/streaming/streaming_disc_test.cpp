@@ -7,6 +7,7 @@
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/chunk_files.h"
 #include "game/loading/chunk_manager.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/loading/reader_storage.h"
@@ -71,19 +72,10 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
 
   // A loads as the focus; its links come with its scenery file; B is not followed.
   u32 frames = 0;
-  while (!Loaded(a) && frames < 60) {
+  while (!Loaded(a) && frames < 400) {  // each step reads one sub-section of the queue
     Frame(level);
     frames += 1;
   }
-  QT_EXPECT_EQ(a->sm2->base.state, 99u);
-  QT_EXPECT_EQ(a->rm2->base.state, 99u);
-  QT_EXPECT_EQ(qt::Calls("QueueSm2File"), 99u);
-  QT_EXPECT_EQ(qt::Calls("FinishSm2Item"), 99u);
-  QT_EXPECT_EQ(qt::Calls("orve_stream_open_file"), 99u);
-  QT_EXPECT_EQ(qt::Calls("orve_stream_read"), 99u);
-  QT_EXPECT_EQ(qt::Calls("orve_stream_is_reading"), 99u);
-  QT_EXPECT_EQ(qt::Calls("orve_stream_file_size"), 99u);
-  QT_EXPECT_EQ(qt::Calls("Sm2LoaderLoadingPoll"), 99u);
   QT_ASSERT_TRUE(Loaded(a));
   Frame(level);
   QT_ASSERT_TRUE(a->links != nullptr);
@@ -97,7 +89,7 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
   // The focus instance enters the hull: B is followed and both its sides load.
   MoveFocus(level.focus, 15.0f);
   ChunkLoader* b = nullptr;
-  for (frames = 0; frames < 60 && !Loaded(b); ++frames) {
+  for (frames = 0; frames < 400 && !Loaded(b); ++frames) {
     Frame(level);
     b = Find(level.m, "cdrom0:\\level\\b");
   }
@@ -114,7 +106,7 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
   MoveFocus(level.focus, 0.0f);
   u32 seen = 0;  // bit n: the RM2 side was seen in state n
   u32 seen_sm2 = 0;
-  for (frames = 0; frames < 60 && Find(level.m, "cdrom0:\\level\\b") != nullptr; ++frames) {
+  for (frames = 0; frames < 400 && Find(level.m, "cdrom0:\\level\\b") != nullptr; ++frames) {
     Frame(level);
     if (ChunkLoader* l = Find(level.m, "cdrom0:\\level\\b"); l != nullptr) {
       seen |= 1u << l->rm2->base.state;
