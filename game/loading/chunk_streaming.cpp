@@ -288,6 +288,7 @@ ChunkLoader* FindChunkLoaderOfInstance(ChunkLoadingManager* m, InstanceContext* 
 void SetChunkLoadingFocus(ChunkLoadingManager* m, InstanceContext* instance) {
   if ((m->flags & kManagerUnloadingAll) != 0) return;
   ChunkLoader* loader = instance != nullptr ? FindChunkLoaderOfInstance(m, instance) : nullptr;
+  // A new instance takes a new reference; naming none drops a record whose instance is gone too.
   if (FocusInstance(m) != instance || (instance == nullptr && m->focus_instance != nullptr)) {
     if (m->focus_instance != nullptr) RemoveReference(&m->focus_instance);
     m->focus_instance = instance != nullptr ? AddReference(instance) : nullptr;

@@ -8,6 +8,9 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/libc/string.h"
+#include "game/loading/reader_storage.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
@@ -341,5 +344,62 @@ QT_TEST(LinkedChunks, UpdateKeepsTheChunksMaskAndShowState) {
     UpdateChunkLoader(l, 3, 0);
     QT_EXPECT_EQ(ChunkState(chunk), c.state_after);
     QT_EXPECT_EQ(chunk->update_mask, c.mask);
+  }
+}
+
+// A level whose links chain farther than the module's call depth: every chunk of the chain is
+// reached in one pass (the depths stop at 15).
+QT_TEST(LinkedChunks, ALongChainOfLinksIsWalkedWithoutDeepCalls) {
+  ChunkLoadingManager* m = qt::NewStreamingManager(4);
+  const u32 n = 600;
+  ChunkLoader* first = nullptr;
+  ChunkLoader* last = nullptr;
+  char name[8] = "c000";
+  char next[8] = "c000";
+  for (u32 i = 0; i < n; ++i) {
+    name[1] = static_cast<char>('0' + i / 100);
+    name[2] = static_cast<char>('0' + i / 10 % 10);
+    name[3] = static_cast<char>('0' + i % 10);
+    const u32 j = i + 1;
+    next[1] = static_cast<char>('0' + j / 100);
+    next[2] = static_cast<char>('0' + j / 10 % 10);
+    next[3] = static_cast<char>('0' + j % 10);
+    last = qt::NewLoader(m, name, i == 0 ? 0 : 15);
+    if (i == 0) first = last;
+    if (i + 1 < n) qt::Link(last, next, kKeep);
+  }
+  Traverse(m);
+  QT_EXPECT_EQ(last->stamp, 7);
+  QT_EXPECT_EQ(Depth(last), 15u);
+  QT_EXPECT_EQ(Depth(first), 0u);
+  QT_EXPECT_EQ(Depth(Find(m, "c014")), 14u);
+  QT_EXPECT_EQ(KeepDepth(Find(m, "c003")), 3u);
+  QT_EXPECT_EQ(LoaderCount(m), n);
+}
+
+void MovieReclaim(void* controller) { qt::NeighbourCall("MovieReclaim", 0, controller); }
+
+// The streaming's read step: nothing during a movie's start (mode above 2 too), the movie's end
+// settled first (its controller's operation 9 when its pending bit is set, then mode 0).
+QT_TEST(LinkedChunks, TheReadStepAndTheLoadingModes) {
+  const struct {
+    u32 mode;
+    u8 pending;
+    u32 mode_after;
+    u64 reclaims;
+  } cases[] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0x80, 0, 1}, {2, 0, 0, 0}, {3, 0x80, 3, 0}};
+  for (const auto& c : cases) {
+    qt::ClearCalls();
+    auto* controller = static_cast<u8*>(MemoryAllocate(64));
+    memset(controller, 0, 64);
+    controller[0] = c.pending;
+    *reinterpret_cast<u32*>(controller + 24) = qt::ClassTable::New(10).Entry(72, &MovieReclaim).address();
+    qr::guest::GameMovieController() = GuestAddress(controller);
+    qr::guest::LoadingMode() = c.mode;
+    u8 started = 1;
+    QT_EXPECT_EQ(ReadQueuedSectionsStep(&started), 0);  // no storages: nothing to read
+    QT_EXPECT_EQ(started, 0);
+    QT_EXPECT_EQ(qr::guest::LoadingMode(), c.mode_after);
+    QT_EXPECT_EQ(qt::Calls("MovieReclaim"), c.reclaims);
   }
 }
