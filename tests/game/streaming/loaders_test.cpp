@@ -4,7 +4,10 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
+#include "game/loading/chunk_files.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
 
@@ -223,4 +226,69 @@ QT_TEST(ChunkLoaders, IsChunkLoaderLoaded) {
     QT_EXPECT_EQ(IsChunkLoaderLoaded(l, 0), c.loaded);
     QT_EXPECT_EQ(IsChunkLoaderLoaded(l, 1), c.wide);
   }
+}
+
+// The SM2 side's start: nothing for a nonzero argument or when the chunk exists; otherwise the chunk
+// named after the loader with its light controller and node lists, the SM2 item, and the file
+// queued as the loader's bit 8 says (loaded at once when blocking).
+QT_TEST(ChunkLoaders, StartingTheSm2Side) {
+  const struct {
+    u32 argument;
+    bool chunk_before;
+    u32 loader_flags;
+    u32 blocking;
+    s32 started;
+  } cases[] = {{0, false, kLoaderQueueFiles, 0, 1}, {0, false, 0, 1, 1}, {1, false, kLoaderQueueFiles, 0, 0},
+               {0, true, kLoaderQueueFiles, 0, 0}};
+  for (const auto& c : cases) {
+    qt::ClearCalls();
+    ChunkLoadingManager* m = qt::NewStreamingManager(5);
+    ChunkLoader* l = qt::NewLoader(m, "Level\\Room", 0);
+    l->flags |= c.loader_flags;
+    ChunkData* before = nullptr;
+    if (c.chunk_before) {
+      before = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
+      CreateChunkData(before, GetChunkListData_(), "other");
+      SetChunkDataReference(&l->sm2->chunk_holder, before);
+    }
+    qt::SetReturn("QueueSm2File", 0);
+    QT_EXPECT_EQ(StartLoadingSM2(l->sm2, c.argument, c.blocking), c.started);
+    ChunkData* chunk = HolderChunk(&l->sm2->chunk_holder);
+    if (c.started == 0) {
+      QT_EXPECT_TRUE(chunk == before);
+      QT_EXPECT_TRUE(l->sm2->item == nullptr);
+      QT_EXPECT_EQ(qt::Calls("QueueSm2File"), u64{0});
+      continue;
+    }
+    QT_ASSERT_TRUE(chunk != nullptr);
+    QT_EXPECT_EQ(StringsNotEqual(&chunk->name, "level\\room"), 0u);
+    QT_EXPECT_NE(chunk->flags & kChunkLightMade, 0u);
+    QT_EXPECT_EQ(qt::Calls("EnsureChunkNodeLists"), u64{1});
+    QT_ASSERT_TRUE(l->sm2->item != nullptr);
+    QT_EXPECT_TRUE(l->sm2->item->owner == l->sm2);
+    QT_ASSERT_EQ(qt::Calls("QueueSm2File"), u64{1});
+    QT_EXPECT_EQ(qt::CallArg("QueueSm2File", 0, 0), u64{GuestAddress(l->sm2->item)});
+    QT_EXPECT_EQ(qt::CallArg("QueueSm2File", 0, 1), u64{c.blocking});
+    QT_EXPECT_EQ(qt::CallArg("QueueSm2File", 0, 2), u64{c.loader_flags != 0 ? 1u : 0u});
+  }
+}
+
+// Destroying a loader frees what it made: both sub-loaders with their decision objects, its links
+// with their hulls, its name; holders of its record see no loader afterwards.
+QT_TEST(ChunkLoaders, DestroyingALoaderFreesWhatItMade) {
+  ChunkLoadingManager* m = qt::NewStreamingManager(5);
+  ChunkLoader* other = qt::NewLoader(m, "other", 15);
+  const u32 before = qt::HeapItemsInUse();
+  ChunkLoader* l = qt::NewLoader(m, "room", 15);
+  ChunkLink* link = qt::Link(l, "other", 0x80);
+  link->target = AddLoaderReference(other);
+  LoaderReference* held = AddLoaderReference(l);
+  RemoveLoader(m, l);
+  qt::ClearCalls();
+  DestroyChunkLoader(l, 1);
+  QT_EXPECT_TRUE(HolderLoader(&held) == nullptr);
+  QT_EXPECT_EQ(qt::Calls("DestroyLinkView"), u64{1});
+  QT_EXPECT_TRUE(other->reference == nullptr);  // the link's hold on the other loader went
+  ReleaseLoaderReference(&held);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
 }
