@@ -28,6 +28,9 @@
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
+  BLOCK(ChunkSm2LoaderMethods, 0x002FC0D8u, 80)   /* class table of ChunkSm2Loader, to slot 9 */ \
+  BLOCK(ChunkLoadUtilSm2Methods, 0x002FC218u, 40) /* class table of ChunkLoadUtil_Sm2, to slot 4 */ \
+  VAR(Sm2FileExtension, u32, 0x0030A010u)        /* guest pointer to the scenery files' extension text */ \
   VAR(FrameCounter, u32, 0x00309B68u)              /* the game's frame counter */ \
   BLOCK(RetailMatrix, 0x002EA0A0u, 64)             /* a matrix of the data image, copied whole */ \
   VAR(CLibraryState, u32, 0x002EA3CCu)             /* guest pointer to the C library's state */ \

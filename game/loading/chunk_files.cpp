@@ -8,6 +8,7 @@
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/chunk_links.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_manager.h"
 #include "game/loading/reader_storage.h"
@@ -167,6 +168,11 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
       if (ChunkData* chunk = ItemChunk(item)) {
         GraphicsSetHolder* holder = GetChunkGraphicsSetHolder(chunk);
         if (holder != nullptr) OverBytes(data, size, [&](BinaryReader* r) { LoadDynamicScenery(holder, r); });
+      }
+      break;
+    case kSm2Links:
+      if (item->owner != nullptr) {
+        OverBytes(data, size, [&](BinaryReader* r) { LoadChunkLinks(item->owner->base.loader, r); });
       }
       break;
     case kSm2Graphics:

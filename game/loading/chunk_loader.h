@@ -112,3 +112,76 @@ struct ChunkLoadingManager {
 static_assert(sizeof(ChunkLoadingManager) == 36);
 static_assert(offsetof(ChunkLoadingManager, loaders) == chunk_layout::kManagerLoaders);
 static_assert(offsetof(ChunkLoadingManager, focus_loader) == chunk_layout::kManagerFocusLoader);
+
+// Operations of the sub-loaders' class tables, by byte offset (entry k at 8 k). The four of start
+// loading to unloading poll take (sub-loader, argument 0, blocking); holds takes an instance
+// context; step takes the blocking switch; the destructor takes flags.
+namespace subloader_slot {
+inline constexpr u32 kDestroy = 8;
+inline constexpr u32 kStartLoading = 16;
+inline constexpr u32 kLoadingPoll = 24;
+inline constexpr u32 kStartUnloading = 32;
+inline constexpr u32 kUnloadingPoll = 40;
+inline constexpr u32 kHolds = 48;
+inline constexpr u32 kStep = 56;
+inline constexpr u32 kWantsLoad = 64;
+inline constexpr u32 kWantsUnload = 72;
+}  // namespace subloader_slot
+inline constexpr u32 kSubLoaderTableWord = 20;
+
+// Operations of the decision objects' class tables; each is given the ChunkLoader.
+namespace loadutil_slot {
+inline constexpr u32 kDestroy = 8;
+inline constexpr u32 kShouldLoad = 16;
+inline constexpr u32 kShouldUnload = 24;
+}  // namespace loadutil_slot
+
+// The loader of that name, made when there is none (level 0..15 sets both depth nibbles; level 0
+// makes it the focus loader). A new loader's name is kept in lower case.
+ChunkLoader* CreateChunkLoader(ChunkLoadingManager* manager, const GameString* name, u32 level);
+// The first loader of the manager's list whose name equals the name lower-cased; null when none.
+ChunkLoader* FindChunkLoader(ChunkLoadingManager* manager, const GameString* name);
+// Unlinks every link, destroys both sub-loaders and the name, cuts the loader's reference record
+// and frees the loader on bit 0 of `flags`. The caller takes it out of the manager's list.
+void DestroyChunkLoader(ChunkLoader* loader, u32 flags);
+
+// The loader's record (made on first use: not owning) with one more holder.
+LoaderReference* AddLoaderReference(ChunkLoader* loader);
+// Drops one holder; the last holder of an owning record destroys the loader; the holder ends 0
+// when the record went.
+void ReleaseLoaderReference(LoaderReference** holder);
+// Points `destination` at the record `source` holds (counted) when they differ.
+void SetLoaderReference(LoaderReference** destination, LoaderReference* const* source);
+// The loader a holder names, or null.
+ChunkLoader* HolderLoader(LoaderReference* const* holder);
+
+// Every present sub-loader loaded (state 4; with `pending_unload`, 4 or 5).
+s32 IsChunkLoaderLoaded(const ChunkLoader* loader, u32 pending_unload);
+// State 1 (or 1-2 with the switch), 3 (or 2-3), 4 (or 4-5).
+s32 IsQueued(const ChunkSubLoader* sub, u32 wide);
+s32 IsLoading(const ChunkSubLoader* sub, u32 wide);
+s32 IsLoaded(const ChunkSubLoader* sub, u32 wide);
+// The util's should load / should unload for the sub-loader's loader.
+s32 WantsLoad(ChunkSubLoader* sub);
+s32 WantsUnload(ChunkSubLoader* sub);
+
+// The base class: table, loader, state 0, util 0; its destructor restores the base table and frees
+// on bit 0.
+ChunkSubLoader* InitChunkSubLoader(ChunkSubLoader* sub, ChunkLoader* loader);
+void DestroyChunkSubLoader(ChunkSubLoader* sub, u32 flags);
+// The SM2 sub-loader's destructor: its item, util and chunk reference go, then the base's.
+void DestroyChunkSm2Loader(ChunkSm2Loader* sub, u32 flags);
+// The base step of the eight states; nonzero unless the sub-loader ends queued or unloaded.
+s32 StepChunkSubLoader(ChunkSubLoader* sub, u32 blocking);
+// The SM2 side's start: makes the chunk, its SM2 item and queues the file; 0 when the argument is
+// nonzero or the chunk exists already.
+s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking);
+// The base decision object's destructor (restores its table, frees on bit 0).
+void DestroyChunkLoadUtil(ChunkLoadUtil* util, u32 flags);
+
+// The manager's loader list.
+s32 IsLoaderListed(const ChunkLoadingManager* manager, const ChunkLoader* loader);
+void PushLoader(ChunkLoadingManager* manager, ChunkLoader* loader);
+void RemoveLoader(ChunkLoadingManager* manager, ChunkLoader* loader);
+// Whether the loader takes part under the manager's level prefix (always when it is empty).
+s32 LoaderInLevel(const ChunkLoadingManager* manager, const ChunkLoader* loader);

@@ -260,6 +260,29 @@ s32 LoadQueuedSectionsIntoMemory_() {
   return more;
 }
 
+s32 ReadQueuedSectionsStep(u8* started) {
+  *started = 0;
+  u32 mode = qr::guest::LoadingMode();
+  if (mode > kLoadingMovieEnded) return 0;
+  if (mode == kLoadingMovieEnded) {
+    const u32 controller = qr::guest::GameMovieController();
+    if (controller != 0 && (*GuestPointer<u8>(controller + kMovieStateWord) & 0x80u) != 0) {
+      CallClassTableAt<void>(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
+    }
+    mode = kLoadingNormal;
+  }
+  s32 result = 0;
+  for (u32 n = 0; n < 2; ++n) {
+    ReaderStorage* storage = Storage(n);
+    if (storage == nullptr) continue;
+    u8 flag = 0;
+    result |= ReadSections_(storage, &flag);
+    *started |= flag;
+  }
+  qr::guest::LoadingMode() = mode;
+  return result;
+}
+
 s32 ReadFileIntoBinaryReader(BinaryReader* reader, const char* name, u32 extra) {
   ReaderStorage* storage = Storage(1);
   if (storage == nullptr || storage->stream == nullptr) return 0;

@@ -66,6 +66,10 @@ s32 SetNextArchiveReader_(ReaderStorage* storage);
 s32 ReadSections_(ReaderStorage* storage, u8* started);
 // The loading pass: blocks until both storages are empty (storage 1 first).
 s32 LoadQueuedSectionsIntoMemory_();
+// The chunk streaming's one non-blocking step of both storages (storage 0 first): nothing in a
+// movie, the movie's end settled first; `started` gets 1 when a reader was started. Nonzero while
+// there is more to read.
+s32 ReadQueuedSectionsStep(u8* started);
 
 // Reads the whole named file on reader storage 1's stream file into a fresh owned block of the
 // file's size plus `extra` bytes (a 0 byte after the data when extra bytes were asked for) and

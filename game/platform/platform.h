@@ -190,6 +190,9 @@ s32 InfiniteLives();
 s32 SlideSteeringFixed();
 s32 InvincibleToExplosions();
 s32 RouteStepsReached();
+// 1 when the disc runs at device speed and the stream service has no reads pending (the chunk
+// sub-loaders then stop waiting before they load), else 0.
+s32 LoadReadsDone();
 s32 NextTestRequest(TestRequest* request);
 LocalTimeRecord LocalTime();
 // Ends the run with `status`; does not return.

@@ -30,3 +30,8 @@ u8 PlayInstanceSound(u32, u32, InstanceContext*, u32, u32, f32, f32) {
 }
 QR_PENDING_STAND_IN(PlaySound_);
 void PlaySound_(u32, u32, ChunkData*, const Vector4*, u32, s32, f32, f32) { QR_NOT_BUILT_YET(PlaySound_); }
+
+#include "game/sound/chunk_change.h"
+// No voices play yet: nothing to stop.
+QR_PENDING_STAND_IN(ResetSoundForChunkChange);
+void ResetSoundForChunkChange() { QR_NOT_BUILT_YET(ResetSoundForChunkChange); }

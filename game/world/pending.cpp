@@ -1,6 +1,8 @@
 // Stand-ins of the world's services until the world is built (game/platform/pending.h): each does
 // its caller's safe fallback and says once that it is not built yet.
 #include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
@@ -199,6 +201,187 @@ s32 AddChunkSoundZone(ChunkData*, TriggerVolume*) {
   return 0;
 }
 
+// ---- link views, hulls read from chunk files, the SM2 side of chunk loading ----
+
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_data.h"
+#include "game/loading/chunk_links.h"
+#include "game/loading/chunk_loader.h"
+#include "game/world/chunk_sm2.h"
+#include "game/instances/instance_context.h"
+
+namespace {
+// The view's bytes are skipped, not kept, until the world reads them: the next link starts after
+// them.
+constexpr u32 kLinkViewMatrixBytes = 128;
+constexpr u32 kLinkViewWallBytes = 64;
+}  // namespace
+
+QR_PENDING_STAND_IN(InitLinkView);
+LinkView* InitLinkView(LinkView* view) {
+  QR_NOT_BUILT_YET(InitLinkView);
+  memset(view, 0, sizeof(LinkView));
+  return view;
+}
+
+QR_PENDING_STAND_IN(DestroyLinkView);
+void DestroyLinkView(LinkView* view, u32 flags) {
+  QR_NOT_BUILT_YET(DestroyLinkView);
+  if ((flags & 1u) != 0) MemoryDeallocate2_(view);
+}
+
+QR_PENDING_STAND_IN(ReadLinkView);
+void ReadLinkView(LinkView* view, BinaryReader* reader) {
+  QR_NOT_BUILT_YET(ReadLinkView);
+  Stream* s = AsStream(reader);
+  StreamReadBytes(s, &view->flags, 4, 1);
+  view->flags &= ~(kLinkViewRegistered | kLinkViewFarChunkKnown | kLinkViewPassesAttached);
+  u32 skip = kLinkViewMatrixBytes + ((view->flags & kLinkViewHasWall) != 0 ? kLinkViewWallBytes : 0);
+  const u32 left = StreamBytesLeft(s);
+  StreamMovePositionBy(s, static_cast<s32>(skip < left ? skip : left));
+}
+
+QR_PENDING_STAND_IN(RegisterLinkView);
+void RegisterLinkView(ChunkData* chunk, LinkView* view) {
+  QR_NOT_BUILT_YET(RegisterLinkView);
+  if ((view->flags & kLinkViewRegistered) != 0) return;
+  view->flags |= kLinkViewRegistered;
+  view->previous = nullptr;
+  view->next = GuestPointer<LinkView>(chunk->link_views);
+  if (view->next != nullptr) view->next->previous = view;
+  chunk->link_views = GuestAddress(view);
+}
+
+QR_PENDING_STAND_IN(UnregisterLinkView);
+void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
+  QR_NOT_BUILT_YET(UnregisterLinkView);
+  if ((view->flags & kLinkViewRegistered) == 0) return;
+  if (view->previous != nullptr) {
+    view->previous->next = view->next;
+  } else {
+    chunk->link_views = GuestAddress(view->next);
+  }
+  if (view->next != nullptr) view->next->previous = view->previous;
+  view->next = nullptr;
+  view->previous = nullptr;
+  view->chunk = nullptr;
+  view->flags &= ~kLinkViewRegistered;
+}
+
+// The stored hull is skipped: the header stays empty, and an empty hull holds every point.
+QR_PENDING_STAND_IN(ReadModelCollisionData);
+void ReadModelCollisionData(CollisionHull*, BinaryReader* reader) {
+  QR_NOT_BUILT_YET(ReadModelCollisionData);
+  Stream* s = AsStream(reader);
+  u8 header[kStoredHullHeader];
+  StreamReadBytes(s, header, kStoredHullHeader, 1);
+  s32 size = 0;
+  StreamReadInt(s, &size);
+  const u32 left = StreamBytesLeft(s);
+  if (size > 0) StreamMovePositionBy(s, static_cast<s32>(static_cast<u32>(size) < left ? static_cast<u32>(size) : left));
+}
+
+QR_PENDING_STAND_IN(IsPointInsideHull);
+s32 IsPointInsideHull(const CollisionHull* hull, const Vector4*) {
+  QR_NOT_BUILT_YET(IsPointInsideHull);
+  return hull->face_count == 0 ? 1 : 0;
+}
+
+// Without the world's chunk parts the SM2 side steps as the base does.
+QR_PENDING_STAND_IN(Sm2LoaderStep);
+s32 Sm2LoaderStep(ChunkSm2Loader* loader, u32 blocking) {
+  QR_NOT_BUILT_YET(Sm2LoaderStep);
+  return StepChunkSubLoader(&loader->base, blocking);
+}
+
+QR_PENDING_STAND_IN(Sm2LoaderStartUnloading);
+s32 Sm2LoaderStartUnloading(ChunkSm2Loader* loader, u32, u32) {
+  QR_NOT_BUILT_YET(Sm2LoaderStartUnloading);
+  ChunkData* chunk = HolderChunk(&loader->chunk_holder);
+  if (chunk == nullptr) return 1;
+  if (chunk->rm2_count != 0) return 0;
+  chunk->flags = (chunk->flags & ~kChunkStateMask) | (kChunkReleasing << kChunkStateShift) | (1u << 24);
+  return 1;
+}
+
+// Nothing of the chunk's contents to release: the chunk leaves the list and goes at once.
+QR_PENDING_STAND_IN(Sm2LoaderUnloadingPoll);
+s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32, u32) {
+  QR_NOT_BUILT_YET(Sm2LoaderUnloadingPoll);
+  ChunkData* chunk = HolderChunk(&loader->chunk_holder);
+  if (chunk == nullptr) return 0;
+  ChunkList* list = GetChunkListData_();
+  UnloadChunk_(chunk, &list->head);
+  DestroyChunkData(chunk, 3);
+  SetChunkDataReference(&loader->chunk_holder, nullptr);
+  UnlinkAll(loader->base.loader);
+  return 0;
+}
+
+QR_PENDING_STAND_IN(Sm2LoaderHolds);
+s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context) {
+  QR_NOT_BUILT_YET(Sm2LoaderHolds);
+  ChunkData* chunk = HolderChunk(&loader->chunk_holder);
+  return chunk != nullptr && chunk == context->chunk ? 1 : 0;
+}
+
+QR_PENDING_STAND_IN(Sm2LoaderBindLink);
+void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far) {
+  QR_NOT_BUILT_YET(Sm2LoaderBindLink);
+  if (ChunkData* own = HolderChunk(&loader->chunk_holder); own != nullptr) RegisterLinkView(own, &link->view);
+  if (far == nullptr) return;
+  link->view.chunk = HolderChunk(&far->chunk_holder);
+  link->view.flags = link->view.chunk != nullptr ? link->view.flags | kLinkViewFarChunkKnown
+                                                 : link->view.flags & ~kLinkViewFarChunkKnown;
+}
+
+// The scenery follows the loader's depth: wanted within one link of the focus.
+QR_PENDING_STAND_IN(Sm2UtilShouldLoad);
+s32 Sm2UtilShouldLoad(ChunkLoadUtil*, ChunkLoader* loader) {
+  QR_NOT_BUILT_YET(Sm2UtilShouldLoad);
+  return (loader->flags & kLoaderDepthMask) < 2 ? 1 : 0;
+}
+QR_PENDING_STAND_IN(Sm2UtilShouldUnload);
+s32 Sm2UtilShouldUnload(ChunkLoadUtil*, ChunkLoader* loader) {
+  QR_NOT_BUILT_YET(Sm2UtilShouldUnload);
+  return (loader->flags & kLoaderDepthMask) >= 2 ? 1 : 0;
+}
+QR_PENDING_STAND_IN(Sm2UtilAtEdge);
+s32 Sm2UtilAtEdge(ChunkLoadUtil*, ChunkLoader* loader) {
+  QR_NOT_BUILT_YET(Sm2UtilAtEdge);
+  return (loader->flags & kLoaderDepthMask) == 2 ? 1 : 0;
+}
+QR_PENDING_STAND_IN(DestroyChunkLoadUtilSm2);
+void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags) {
+  QR_NOT_BUILT_YET(DestroyChunkLoadUtilSm2);
+  util->table = qr::guest::kChunkLoadUtilBaseMethods;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(util);
+}
+
+QR_PENDING_STAND_IN(EnsureChunkLightController);
+void EnsureChunkLightController(ChunkData*) { QR_NOT_BUILT_YET(EnsureChunkLightController); }
+QR_PENDING_STAND_IN(EnsureChunkNodeLists);
+void EnsureChunkNodeLists(ChunkData*) { QR_NOT_BUILT_YET(EnsureChunkNodeLists); }
+
+QR_PENDING_STAND_IN(ChunkTick);
+s32 ChunkTick(ChunkData*, u32, u32) {
+  QR_NOT_BUILT_YET(ChunkTick);
+  return 0;
+}
+QR_PENDING_STAND_IN(AddChunkToList);
+void AddChunkToList(ChunkList* list, ChunkData* chunk) {
+  QR_NOT_BUILT_YET(AddChunkToList);
+  chunk->previous = nullptr;
+  chunk->next = list->head;
+  if (list->head != nullptr) list->head->previous = chunk;
+  list->head = chunk;
+}
+QR_PENDING_STAND_IN(RemoveChunkFromList);
+void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
+  QR_NOT_BUILT_YET(RemoveChunkFromList);
+  UnloadChunk_(chunk, &list->head);
+}
+
 // ---- the world's side of the chunk files ----
 
 #include "game/loading/chunk_files.h"
@@ -278,3 +461,23 @@ u32 GetChunkCollisionData(ChunkData*) {
 }
 QR_PENDING_STAND_IN(ReleaseChunkResources);
 void ReleaseChunkResources(ChunkData*, u32, u32, u32) { QR_NOT_BUILT_YET(ReleaseChunkResources); }
+
+// ---- the SM2 item as the SM2 side reads it ----
+
+// Without the world's scenery the file is not read: the item counts as read at once.
+QR_PENDING_STAND_IN(QueueSm2File);
+void QueueSm2File(SM2Item* item, u32, u32) {
+  QR_NOT_BUILT_YET(QueueSm2File);
+  item->loading = 0;
+}
+
+QR_PENDING_STAND_IN(Sm2LoaderLoadingPoll);
+s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32, u32) {
+  QR_NOT_BUILT_YET(Sm2LoaderLoadingPoll);
+  SM2Item* item = loader->item;
+  if (item == nullptr) return 0;
+  if (item->loading != 0) return 1;
+  CallClassTable<void>(item, 8, 3u);
+  loader->item = nullptr;
+  return 0;
+}

@@ -43,3 +43,6 @@ void PlaySound_(u32 sound, u32 zero, ChunkData* chunk, const Vector4* position, 
   qt::NeighbourCall("PlaySound_", 0, sound, zero, chunk, position, acoustic, minus_one, __builtin_bit_cast(u32, a),
                     __builtin_bit_cast(u32, b));
 }
+
+#include "game/sound/chunk_change.h"
+void ResetSoundForChunkChange() { qt::NeighbourCall("ResetSoundForChunkChange", 0); }

@@ -213,7 +213,10 @@ u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world,
   return static_cast<u32>(query->count - before);
 }
 
-void InitHull(CollisionHull* hull) { qt::NeighbourCall("InitHull", 0, hull); }
+void InitHull(CollisionHull* hull) {
+  qt::NeighbourCall("InitHull", 0, hull);
+  memset(hull, 0, sizeof(CollisionHull));
+}
 void DestroyHull(CollisionHull* hull, u32 flags) {
   qt::NeighbourCall("DestroyHull", 0, hull, flags);
   if ((flags & 1u) != 0) MemoryDeallocate_(hull);
@@ -311,6 +314,142 @@ s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
   reinterpret_cast<u32*>(chunk->sound_zones)[chunk->sound_zone_count] = GuestAddress(volume);
   chunk->sound_zone_count += 1;
   return 1;
+}
+
+// ---- link views, stored hulls, the SM2 decision object, chunk list and chunk parts ----
+
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_loader.h"
+#include "game/world/chunk_sm2.h"
+
+// The world's own format: flags (bits 16 to 18 cleared), two matrices and, with bit 19, the four
+// corners of the load wall (kept in a 144-byte wall whose corners lead).
+LinkView* InitLinkView(LinkView* view) {
+  qt::NeighbourCall("InitLinkView", 0, view);
+  memset(view, 0, sizeof(LinkView));
+  return view;
+}
+void DestroyLinkView(LinkView* view, u32 flags) {
+  qt::NeighbourCall("DestroyLinkView", 0, view, flags);
+  if (view->load_wall != 0) MemoryDeallocate2_(GuestPointer<void>(view->load_wall));
+  view->load_wall = 0;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(view);
+}
+void ReadLinkView(LinkView* view, BinaryReader* reader) {
+  qt::NeighbourCall("ReadLinkView", 0, view, reader);
+  Stream* s = AsStream(reader);
+  StreamReadBytes(s, &view->flags, 4, 1);
+  view->flags &= ~(kLinkViewRegistered | kLinkViewFarChunkKnown | kLinkViewPassesAttached);
+  StreamReadBytes(s, &view->transform, sizeof(Matrix4x4), 1);
+  StreamReadBytes(s, &view->second_transform, sizeof(Matrix4x4), 1);
+  if ((view->flags & kLinkViewHasWall) != 0) {
+    void* wall = MemoryAllocate(144);
+    memset(wall, 0, 144);
+    StreamReadBytes(s, wall, 64, 1);
+    view->load_wall = GuestAddress(wall);
+  }
+}
+void RegisterLinkView(ChunkData* chunk, LinkView* view) {
+  qt::NeighbourCall("RegisterLinkView", 0, chunk, view);
+  if ((view->flags & kLinkViewRegistered) != 0) return;
+  view->flags |= kLinkViewRegistered;
+  view->previous = nullptr;
+  view->next = GuestPointer<LinkView>(chunk->link_views);
+  if (view->next != nullptr) view->next->previous = view;
+  chunk->link_views = GuestAddress(view);
+}
+void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
+  qt::NeighbourCall("UnregisterLinkView", 0, chunk, view);
+  if ((view->flags & kLinkViewRegistered) == 0) return;
+  if (view->previous != nullptr) {
+    view->previous->next = view->next;
+  } else {
+    chunk->link_views = GuestAddress(view->next);
+  }
+  if (view->next != nullptr) view->next->previous = view->previous;
+  view->next = nullptr;
+  view->previous = nullptr;
+  view->chunk = nullptr;
+  view->flags &= ~kLinkViewRegistered;
+}
+
+// Header, size, data (a size beyond the bytes left reads no data); every point's w becomes 1.
+void ReadModelCollisionData(CollisionHull* hull, BinaryReader* reader) {
+  qt::NeighbourCall("ReadModelCollisionData", 0, hull, reader);
+  Stream* s = AsStream(reader);
+  StreamReadBytes(s, hull, kStoredHullHeader, 1);
+  s32 size = 0;
+  StreamReadInt(s, &size);
+  hull->data_size = 0;
+  hull->data = 0;
+  if (size <= 0 || static_cast<u32>(size) > StreamBytesLeft(s)) return;
+  void* data = MemoryAllocate2(static_cast<u32>(size));
+  StreamReadBytes(s, data, static_cast<u32>(size), 1);
+  hull->data_size = static_cast<u32>(size);
+  hull->data = GuestAddress(data);
+  for (u32 i = 0; i < hull->point_count && 16u * i + 16u <= hull->data_size; ++i) {
+    GuestPointer<f32>(hull->data + 16u * i)[3] = 1.0f;
+  }
+}
+
+// The planes in order: a point more than 5e-5 in front of one is outside.
+s32 IsPointInsideHull(const CollisionHull* hull, const Vector4* point) {
+  const s32 answer = static_cast<s32>(qt::NeighbourCall("IsPointInsideHull", 2, hull, point));
+  if (answer != 2) return answer;
+  if (hull->face_count == 0) return 1;
+  const f32 tolerance = gm::Bits(0x3851B717u);  // 5e-5
+  for (u32 i = 0; i < hull->face_count; ++i) {
+    const u32 at = hull->plane_offset + 16u * i;
+    if (hull->data == 0 || at + 16u > hull->data_size) return 0;
+    const f32* p = GuestPointer<f32>(hull->data + at);
+    if (p[0] * point->x + p[1] * point->y + p[2] * point->z + p[3] > tolerance) return 0;
+  }
+  return 1;
+}
+
+s32 Sm2UtilShouldLoad(ChunkLoadUtil* util, ChunkLoader* loader) {
+  return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldLoad", (loader->flags & kLoaderDepthMask) < 2, util, loader));
+}
+s32 Sm2UtilShouldUnload(ChunkLoadUtil* util, ChunkLoader* loader) {
+  return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldUnload", (loader->flags & kLoaderDepthMask) >= 2, util, loader));
+}
+s32 Sm2UtilAtEdge(ChunkLoadUtil* util, ChunkLoader* loader) {
+  return static_cast<s32>(qt::NeighbourCall("Sm2UtilAtEdge", (loader->flags & kLoaderDepthMask) == 2, util, loader));
+}
+void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags) {
+  qt::NeighbourCall("DestroyChunkLoadUtilSm2", 0, util, flags);
+  util->table = qr::guest::kChunkLoadUtilBaseMethods;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(util);
+}
+
+void EnsureChunkLightController(ChunkData* chunk) {
+  qt::NeighbourCall("EnsureChunkLightController", 0, chunk);
+  chunk->flags |= kChunkLightMade;
+}
+void EnsureChunkNodeLists(ChunkData* chunk) { qt::NeighbourCall("EnsureChunkNodeLists", 0, chunk); }
+// No release in progress unless the test answers otherwise.
+s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
+  return static_cast<s32>(qt::NeighbourCall("ChunkTick", 0, chunk, paused, controller));
+}
+void AddChunkToList(ChunkList* list, ChunkData* chunk) {
+  qt::NeighbourCall("AddChunkToList", 0, list, chunk);
+  chunk->previous = nullptr;
+  chunk->next = list->head;
+  if (list->head != nullptr) list->head->previous = chunk;
+  list->head = chunk;
+}
+void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
+  qt::NeighbourCall("RemoveChunkFromList", 0, list, chunk);
+  ChunkData* p = chunk->previous;
+  ChunkData* n = chunk->next;
+  if (p != nullptr) {
+    p->next = n;
+  } else if (list->head == chunk) {
+    list->head = n;
+  }
+  if (n != nullptr) n->previous = p;
+  chunk->next = nullptr;
+  chunk->previous = nullptr;
 }
 
 // ---- the world's side of the chunk files ----

@@ -16,4 +16,9 @@ void WriteGameData(GuestImage& image, int32_t clock_delta) {
   image.U32(qr::guest::kGameClockController, c);
 }
 
+void WriteCasingTable(GuestImage& image) {
+  for (int c = 'A'; c <= 'Z'; ++c) image.U8(qr::guest::kCasingTable + uint32_t(c), 1);
+  for (int c = 'a'; c <= 'z'; ++c) image.U8(qr::guest::kCasingTable + uint32_t(c), 2);
+}
+
 }  // namespace qr::testkit

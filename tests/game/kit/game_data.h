@@ -13,5 +13,7 @@ namespace qr::testkit {
 inline constexpr uint32_t kTestGameClocks = 0x01FFE000u;  // past the pools
 
 void WriteGameData(GuestImage& image, int32_t clock_delta = 150);
+// The game's casing table: bit value 1 on A-Z (lower-casing adds 32), 2 on a-z.
+void WriteCasingTable(GuestImage& image);
 
 }  // namespace qr::testkit

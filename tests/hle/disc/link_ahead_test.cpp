@@ -7,6 +7,7 @@
 
 #include "engine/base/env.h"
 #include "game/guest_map.h"
+#include "game/loading/chunk_layout.h"
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
 #include "hle/disc/io.h"
@@ -18,6 +19,8 @@
 
 namespace qr {
 namespace {
+
+using namespace chunk_layout;
 
 constexpr uint64_t KiB = 1024;
 constexpr uint64_t MiB = 1024 * 1024;
@@ -42,41 +45,41 @@ class Guest {
   // A file loader in the given state, optionally with chunk data.
   uint32_t Loader(int state, uint32_t data = 0) {
     const uint32_t loader = Block(32);
-    Put(loader + 16, uint32_t(state));
+    Put(loader + kSubLoaderState, uint32_t(state));
     if (data != 0) {
       const uint32_t cell = Block(4);
       Put(cell, data);
-      Put(loader + 28, cell);
+      Put(loader + kSubLoaderChunkHolder, cell);
     }
     return loader;
   }
   // A chunk record with its loaders (state -1: no loader), appended to the manager's list.
   uint32_t Chunk(const std::string& name, int sm2, int rm2, uint32_t data = 0) {
     const uint32_t chunk = Block(48);
-    String(chunk + 12, name);
-    if (sm2 >= 0) Put(chunk + 36, Loader(sm2, data));
-    if (rm2 >= 0) Put(chunk + 32, Loader(rm2));
+    String(chunk + kLoaderNameText, name);
+    if (sm2 >= 0) Put(chunk + kLoaderSm2, Loader(sm2, data));
+    if (rm2 >= 0) Put(chunk + kLoaderRm2, Loader(rm2));
     if (last_chunk_ == 0) {
-      Put(manager_ + 24, chunk);
+      Put(manager_ + kManagerLoaders, chunk);
     } else {
-      Put(last_chunk_ + 44, chunk);
+      Put(last_chunk_ + kLoaderNext, chunk);
     }
     last_chunk_ = chunk;
     return chunk;
   }
-  void Focus(uint32_t chunk) { Put(manager_ + 28, chunk); }
+  void Focus(uint32_t chunk) { Put(manager_ + kManagerFocusLoader, chunk); }
   // A link of the focus to `name`, resolved to `chunk` when it is not 0.
   uint32_t Link(uint32_t focus, const std::string& name, uint32_t chunk, bool rm2) {
     const uint32_t link = Block(200);
-    String(link + 4, name);
+    String(link + kLinkNameText, name);
     if (chunk != 0) {
       const uint32_t cell = Block(4);
       Put(cell, chunk);
-      Put(link + 16, cell);
+      Put(link + kLinkTarget, cell);
     }
-    Put(link + 32, rm2 ? 0x80 : 0);
+    Put(link + kLinkViewFlags, rm2 ? 0x80 : 0);
     const auto at = last_link_.find(focus);
-    Put(at == last_link_.end() ? focus + 40 : at->second + 196, link);
+    Put(at == last_link_.end() ? focus + kLoaderLinks : at->second + kLinkNext, link);
     last_link_[focus] = link;
     return link;
   }
@@ -171,7 +174,7 @@ TEST_F(LinkAhead, ReadsAheadLinkedChunksThatAreNotLoaded) {
   EXPECT_EQ(io::Count().linked_chunks_made, 3u);
 
   // The links go: their extents are let go of.
-  g.Put(focus + 40, 0);
+  g.Put(focus + kLoaderLinks, 0);
   EXPECT_EQ(Step(9), "");
   io::thread::Get()->Drain();
   EXPECT_EQ(io::thread::Get()->ExtentCount(), 0u);
@@ -224,10 +227,10 @@ TEST_F(LinkAhead, BrokenListsAreWalkedBoundedly) {
   const uint32_t focus = g.Chunk("hub", 4, 4);
   g.Focus(focus);
   const uint32_t link = g.Link(focus, "loop", 0, false);
-  g.Put(link + 196, link);  // a link that points at itself
+  g.Put(link + kLinkNext, link);  // a link that points at itself
   const uint32_t chunk = g.Chunk("x", 0, 0);
-  g.Put(chunk + 44, chunk);  // so does the chunk list
-  g.Put(link + 16, 0x1FFFFFE);  // and a cell that runs past the end of memory
+  g.Put(chunk + kLoaderNext, chunk);  // so does the chunk list
+  g.Put(link + kLinkTarget, 0x1FFFFFE);  // and a cell that runs past the end of memory
   EXPECT_EQ(Step(1), "");  // no entry "loop.sm2": nothing read, and the walk ends
 }
 
@@ -290,12 +293,12 @@ class ChunkLog : public LinkAhead {
 TEST_F(ChunkLog, LinesAtChangesAndADrawingStateThatFallsSlowly) {
   Guest& g = *guest_;
   const uint32_t data = g.Block(400);
-  g.Put(data + 324, 1);                       // in
-  g.Put(data + 288, (1u << 18) | (1u << 23));  // shown, drawn
-  g.Put(data + 276, 100);                     // drawn at frame 100
+  g.Put(data + kChunkScenery, 1);                       // in
+  g.Put(data + kChunkFlags, (1u << 18) | (1u << 23));  // shown, drawn
+  g.Put(data + kChunkDrawingStamp, 100);                    // drawn at frame 100
   g.Put(guest::kFrameCounter, 100);
   const uint32_t chunk = g.Chunk("Meadow", 4, -1, data);
-  g.Put(chunk + 4, 0xF2);  // depth 2, keep depth 15
+  g.Put(chunk + kLoaderFlags, 0xF2);  // depth 2, keep depth 15
   g.Focus(chunk);
   EXPECT_EQ(LogStep(1),
             "[qr.io] chunk loaders @1: the focus is 'Meadow'\n"
@@ -312,7 +315,7 @@ TEST_F(ChunkLog, LinesAtChangesAndADrawingStateThatFallsSlowly) {
   // Its loader destroyed: the record leaves the manager's list.
   uint32_t manager = 0;
   std::memcpy(&manager, g.memory().begin() + guest::kChunkLoadingManager, 4);
-  g.Put(manager + 24, 0);
+  g.Put(manager + kManagerLoaders, 0);
   EXPECT_EQ(LogStep(34), "[qr.io] chunk loaders @34: 'Meadow' gone (its loader destroyed)\n");
 }
 

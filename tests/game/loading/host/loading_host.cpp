@@ -6,6 +6,7 @@
 
 #include "game/guest_map.h"
 #include "tests/fixtures/mod_disc.h"
+#include "tests/game/kit/game_data.h"
 #include "tests/game/kit/host_disc.h"
 #include "tests/game/loading/packages.h"
 #include "tests/game/kit/module_test.h"
@@ -102,8 +103,7 @@ void UseSections(StreamLanding landing, ImageMaker maker = ImageMaker::kIsoWrite
 // What the archive code reads of the game's data: the casing table (bit 1 upper case, bit 2 lower
 // case) and the resource files' extension.
 void WriteLoadingData(qr::testkit::GuestImage& image) {
-  for (int c = 'A'; c <= 'Z'; ++c) image.U8(qr::guest::kCasingTable + uint32_t(c), 1);
-  for (int c = 'a'; c <= 'z'; ++c) image.U8(qr::guest::kCasingTable + uint32_t(c), 2);
+  qr::testkit::WriteCasingTable(image);
   image.String(0x002E0400u, ".rm2").U32(qr::guest::kResourceFileExtension, 0x002E0400u);
 }
 

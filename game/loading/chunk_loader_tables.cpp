@@ -1,0 +1,81 @@
+// The sub-loaders' class tables: the base, the SM2 side (its own operations are the world's) and
+// the RM2 side (game/objects/rm2_loading.h); the decision objects' base and the SM2 one. Also the
+// SM2 side's start, which makes the chunk.
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/loading/chunk_data.h"
+#include "game/loading/chunk_files.h"
+#include "game/loading/chunk_loader.h"
+#include "game/objects/rm2_loading.h"
+#include "game/world/chunk_sm2.h"
+
+s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
+  if (argument != 0 || HolderChunk(&sub->chunk_holder) != nullptr) return 0;
+  ChunkLoader* loader = sub->base.loader;
+  auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
+  CreateChunkData(chunk, GetChunkListData_(), TextOf(&loader->name));
+  SetChunkDataReference(&sub->chunk_holder, chunk);
+  EnsureChunkLightController(chunk);
+  EnsureChunkNodeLists(chunk);
+  auto* item = static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item)));
+  sub->item = CreateSM2(item, sub);
+  QueueSm2File(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
+  return 1;
+}
+
+namespace {
+
+// The state machine calls the RM2 side's polls and its unload start as (sub-loader, 0, blocking).
+s32 Rm2LoadingPoll(ChunkRm2Loader* sub, u32, u32) { return FinishRm2Load(sub); }
+s32 Rm2StartUnloading(ChunkRm2Loader* sub, u32, u32) { return UnloadRm2Chunk(sub); }
+s32 Rm2UnloadingPoll(ChunkRm2Loader* sub, u32, u32) { return Rm2LoaderAnswersNone(sub); }
+
+using namespace subloader_slot;
+
+const ClassTableSlot kChunkLoaderBaseSlots[] = {
+    {kDestroy, 0, ClassMethod(&DestroyChunkSubLoader)},
+    {kStep, 0, ClassMethod(&StepChunkSubLoader)},
+    {kWantsLoad, 0, ClassMethod(&WantsLoad)},
+    {kWantsUnload, 0, ClassMethod(&WantsUnload)},
+};
+QR_CLASS_TABLE(ChunkLoaderBase, qr::guest::kChunkLoaderBaseMethods, kChunkLoaderBaseSlots);
+
+const ClassTableSlot kChunkSm2LoaderSlots[] = {
+    {kDestroy, 0, ClassMethod(&DestroyChunkSm2Loader)},
+    {kStartLoading, 0, ClassMethod(&StartLoadingSM2)},
+    {kLoadingPoll, 0, ClassMethod(&Sm2LoaderLoadingPoll)},
+    {kStartUnloading, 0, ClassMethod(&Sm2LoaderStartUnloading)},
+    {kUnloadingPoll, 0, ClassMethod(&Sm2LoaderUnloadingPoll)},
+    {kHolds, 0, ClassMethod(&Sm2LoaderHolds)},
+    {kStep, 0, ClassMethod(&Sm2LoaderStep)},
+    {kWantsLoad, 0, ClassMethod(&WantsLoad)},
+    {kWantsUnload, 0, ClassMethod(&WantsUnload)},
+};
+QR_CLASS_TABLE(ChunkSm2Loader, qr::guest::kChunkSm2LoaderMethods, kChunkSm2LoaderSlots);
+
+const ClassTableSlot kChunkRm2LoaderSlots[] = {
+    {kDestroy, 0, ClassMethod(&DestroyChunkRm2Loader)},
+    {kStartLoading, 0, ClassMethod(&StartRm2Load)},
+    {kLoadingPoll, 0, ClassMethod(&Rm2LoadingPoll)},
+    {kStartUnloading, 0, ClassMethod(&Rm2StartUnloading)},
+    {kUnloadingPoll, 0, ClassMethod(&Rm2UnloadingPoll)},
+    {kHolds, 0, ClassMethod(&ChunkRm2LoaderOwnsContext)},
+    {kStep, 0, ClassMethod(&StepChunkSubLoader)},
+    {kWantsLoad, 0, ClassMethod(&WantsLoad)},
+    {kWantsUnload, 0, ClassMethod(&WantsUnload)},
+};
+QR_CLASS_TABLE(ChunkRm2Loader, qr::guest::kChunkRm2LoaderMethods, kChunkRm2LoaderSlots);
+
+const ClassTableSlot kChunkLoadUtilBaseSlots[] = {{loadutil_slot::kDestroy, 0, ClassMethod(&DestroyChunkLoadUtil)}};
+QR_CLASS_TABLE(ChunkLoadUtilBase, qr::guest::kChunkLoadUtilBaseMethods, kChunkLoadUtilBaseSlots);
+
+const ClassTableSlot kChunkLoadUtilSm2Slots[] = {
+    {loadutil_slot::kDestroy, 0, ClassMethod(&DestroyChunkLoadUtilSm2)},
+    {loadutil_slot::kShouldLoad, 0, ClassMethod(&Sm2UtilShouldLoad)},
+    {loadutil_slot::kShouldUnload, 0, ClassMethod(&Sm2UtilShouldUnload)},
+    {32, 0, ClassMethod(&Sm2UtilAtEdge)},
+};
+QR_CLASS_TABLE(ChunkLoadUtilSm2, qr::guest::kChunkLoadUtilSm2Methods, kChunkLoadUtilSm2Slots);
+
+}  // namespace

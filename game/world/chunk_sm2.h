@@ -1,0 +1,53 @@
+// The world's side of a chunk's SM2 file (its scenery): the SM2 sub-loader's own operations, its
+// decision object, the queueing of the file, and the chunk's life steps the loader drives. The chunk
+// loaders (game/loading/chunk_loader.h) put these into the SM2 sub-loader's class tables and call
+// them. Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct ChunkData;
+struct ChunkList;
+struct ChunkLink;
+struct ChunkLoadUtil;
+struct ChunkLoader;
+struct ChunkSm2Loader;
+struct InstanceContext;
+struct SM2Item;
+
+// Step override: the chunk's update mask from the loader's depth (-1 for 0 or 1, 8 for 2, else 0),
+// then the base step. Nonzero while busy.
+s32 Sm2LoaderStep(ChunkSm2Loader* loader, u32 blocking);
+// Nonzero while the SM2 item is still being read; once it is not, the item is destroyed and 0.
+s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32 argument, u32 blocking);
+// Starts the release when the chunk's RM2 count is 0 (visibility state 2 and bit 24); 1 when
+// started.
+s32 Sm2LoaderStartUnloading(ChunkSm2Loader* loader, u32 argument, u32 blocking);
+// Nonzero while the chunk's release step is busy; then the chunk leaves the chunk list, is torn
+// down, the holder is cleared and the loader's links are removed (UnlinkAll), and 0.
+s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32 argument, u32 blocking);
+// Whether the loader's chunk exists and is the chunk the context stands in.
+s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context);
+// Registers the link's view with the loader's chunk (when not yet) and, when `far` is given, makes
+// the far chunk the view's chunk (bit 17: it is not null).
+void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far);
+
+// ChunkLoadUtil_Sm2, on the loader's depth: should load (0 or 1), should unload (2 or more), at the
+// edge (exactly 2); its destructor restores the base table and frees on bit 0.
+s32 Sm2UtilShouldLoad(ChunkLoadUtil* util, ChunkLoader* loader);
+s32 Sm2UtilShouldUnload(ChunkLoadUtil* util, ChunkLoader* loader);
+s32 Sm2UtilAtEdge(ChunkLoadUtil* util, ChunkLoader* loader);
+void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags);
+
+// Queues the item's file (its name with the SM2 extension) as a resource package when `queue` is
+// set; loads the queue at once when `blocking` is set.
+void QueueSm2File(SM2Item* item, u32 blocking, u32 queue);
+
+// The chunk's light controller and its node lists, each made only when missing.
+void EnsureChunkLightController(ChunkData* chunk);
+void EnsureChunkNodeLists(ChunkData* chunk);
+// The chunk's per-frame update by its visibility state; nonzero while a release is in progress.
+s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller);
+// Pushes a chunk at the head of a chunk list; unlinks it.
+void AddChunkToList(ChunkList* list, ChunkData* chunk);
+void RemoveChunkFromList(ChunkList* list, ChunkData* chunk);

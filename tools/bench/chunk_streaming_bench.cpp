@@ -1,0 +1,18 @@
+// The chunk streaming inside the module: one non-blocking StepChunkLoading over 64 loaded loaders
+// (a focus chunk linked to 63 others, mode 5) a iteration. A 60 Hz frame is 16,667 µs; the target
+// is under 1% of it.
+#include <benchmark/benchmark.h>
+
+#include "tools/bench/module_bench.h"
+
+namespace {
+
+void BM_StepChunkLoading64(benchmark::State& state) {
+  qr::bench::ModuleBench module;
+  module.RunEntry();  // builds the level and loads every chunk
+  for (auto _ : state) module.RunEntry();
+  state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_StepChunkLoading64);
+
+}  // namespace

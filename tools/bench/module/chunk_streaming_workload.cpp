@@ -1,0 +1,81 @@
+// The chunk streaming's benchmark workload, run inside a game module: a focus chunk linked to 63
+// others, all 64 loaders loaded in mode 5 (the product's SM2 side and loader tables; the RM2 side's
+// file operations answer at once, there being no disc), so that every call of the entry is one
+// non-blocking StepChunkLoading over 64 loaders: the traversal of 63 links, 128 sub-loader steps and
+// the read step.
+#include "game/core/class_table.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_links.h"
+#include "game/loading/chunk_streaming.h"
+#include "game/platform/module.h"
+
+namespace {
+
+constexpr u32 kLoaders = 64;
+
+ChunkLoadingManager* g_manager;
+TimeClock g_clock;
+
+s32 Starts(ChunkRm2Loader*, u32, u32) { return 1; }
+s32 Done(ChunkRm2Loader*, u32, u32) { return 0; }
+
+void Name(char* out, u32 n) {
+  memcpy(out, "level\\chunk", 11);
+  out[11] = static_cast<char>('0' + n / 10);
+  out[12] = static_cast<char>('0' + n % 10);
+  out[13] = 0;
+}
+
+GameString Text(const char* text) {
+  GameString s{0, 0, 0};
+  CopyToString(&s, text);
+  return s;
+}
+
+void Step() {
+  u8 more = 0;
+  StepChunkLoading(g_manager, 0, &more);
+}
+
+void SetUp() {
+  using namespace subloader_slot;
+  const u32 rm2 = qr::guest::kChunkRm2LoaderMethods;
+  FillClassSlot(ClassSlotFill{rm2, kStartLoading, 0, ClassMethod(&Starts)});
+  FillClassSlot(ClassSlotFill{rm2, kLoadingPoll, 0, ClassMethod(&Done)});
+  FillClassSlot(ClassSlotFill{rm2, kStartUnloading, 0, ClassMethod(&Starts)});
+  FillClassSlot(ClassSlotFill{rm2, kUnloadingPoll, 0, ClassMethod(&Done)});
+  g_clock = TimeClock{kClockRunning, 0, 1};
+  g_manager = InitChunkLoadingManager(static_cast<ChunkLoadingManager*>(MemoryAllocate(sizeof(ChunkLoadingManager))),
+                                      &g_clock, 5);
+  qr::guest::ChunkLoadingManager() = GuestAddress(g_manager);
+  char name[16];
+  Name(name, 0);
+  GameString focus_name = Text(name);
+  ChunkLoader* focus = CreateChunkLoader(g_manager, &focus_name, 0);
+  for (u32 n = 1; n < kLoaders; ++n) {
+    Name(name, n);
+    auto* link = static_cast<ChunkLink*>(MemoryAllocate(sizeof(ChunkLink)));
+    InitChunkLink(link);
+    CopyToString(&link->target_name, name);
+    link->view.flags = kLinkViewKeepingMask & 0x80u;
+    PushChunkLink(link, &focus->links);
+  }
+  // Every loader through waiting to load to loaded: the waits are passed by the clock.
+  for (u32 i = 0; i < 8; ++i) {
+    Step();
+    g_clock.time += 100000;
+  }
+  u32 loaded = 0;
+  for (ChunkLoader* l = g_manager->loaders; l != nullptr; l = l->next) loaded += IsChunkLoaderLoaded(l, 0) != 0 ? 1 : 0;
+  if (loaded != kLoaders) __builtin_trap();  // the benchmark measures the loaded steady state only
+}
+
+}  // namespace
+
+QR_EXPORT("entry") void ChunkStreamingWorkload() {
+  if (g_manager == nullptr) SetUp();
+  Step();
+}
