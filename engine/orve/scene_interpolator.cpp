@@ -98,37 +98,22 @@ bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, 
   const double k = scale > 0.0f ? scale : 1.0f;
   const double dox = ox, doy = oy;
   // Constant parts folded once in double precision; per-vertex work in single precision.
-  const float xx = static_cast<float>(c[0]), xy = static_cast<float>(c[4]);
-  const float xz = static_cast<float>(c[8] / k);
-  const float xw = static_cast<float>((c[12] + c[0] * k * dox + c[4] * k * doy) / k);
-  const float yx = static_cast<float>(c[1]), yy = static_cast<float>(c[5]);
-  const float yz = static_cast<float>(c[9] / k);
-  const float yw = static_cast<float>((c[13] + c[1] * k * dox + c[5] * k * doy) / k);
-  const float wx = static_cast<float>(k * c[3]), wy = static_cast<float>(k * c[7]);
-  const float wz = static_cast<float>(c[11]);
-  const float ww = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
-  const float zx = static_cast<float>(k * c[2]), zy = static_cast<float>(k * c[6]);
-  const float zz = static_cast<float>(c[10]);
-  const float zw = static_cast<float>(c[14] + k * dox * c[2] + k * doy * c[6]);
-  for (uint32_t i = 0; i < item.count; ++i) {
-    const orve_draw_vertex& v = item.vertices[i];
-    const float w = v.x * wx + v.y * wy + v.z * wz + ww;
-    if (!(w > 0.000001f) || std::isinf(w)) {
-      vertices_.resize(first);
-      return false;
-    }
-    const float xk = v.x * xx + v.y * xy + v.z * xz + xw;  // X / k
-    const float yk = v.x * yx + v.y * yy + v.z * yz + yw;  // Y / k
-    const float z = v.x * zx + v.y * zy + v.z * zz + zw;
-    const float f = v.q != 0.0f ? 1.0f / w : 1.0f;
-    orve_draw_vertex& o = vertices_[first + i];
-    o.x = xk / w - ox;
-    o.y = yk / w - oy;
-    o.z = std::max(z / w, 0.0f);
-    o.s = v.s * f;
-    o.t = v.t * f;
-    o.colour = v.colour;
-    o.q = v.q * f;
+  ReprojectConstants f;
+  f.x[0] = static_cast<float>(c[0]), f.y[0] = static_cast<float>(c[4]);
+  f.z[0] = static_cast<float>(c[8] / k);
+  f.w[0] = static_cast<float>((c[12] + c[0] * k * dox + c[4] * k * doy) / k);
+  f.x[1] = static_cast<float>(c[1]), f.y[1] = static_cast<float>(c[5]);
+  f.z[1] = static_cast<float>(c[9] / k);
+  f.w[1] = static_cast<float>((c[13] + c[1] * k * dox + c[5] * k * doy) / k);
+  f.x[3] = static_cast<float>(k * c[3]), f.y[3] = static_cast<float>(k * c[7]);
+  f.z[3] = static_cast<float>(c[11]);
+  f.w[3] = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
+  f.x[2] = static_cast<float>(k * c[2]), f.y[2] = static_cast<float>(k * c[6]);
+  f.z[2] = static_cast<float>(c[10]);
+  f.w[2] = static_cast<float>(c[14] + k * dox * c[2] + k * doy * c[6]);
+  if (!kernels_->reproject(item.vertices, item.count, f, ox, oy, vertices_.data() + first)) {
+    vertices_.resize(first);
+    return false;
   }
   *start = first;
   return true;
@@ -252,23 +237,23 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
   ComposeTrs(tr, q, sc, wt);
   double r[16], r_inv[16];
   ComposeTrs(tb, qb, sb, r);
-  if (Invert4(r, r_inv)) {
+  if (kernels_->invert4(r, r_inv)) {
     double rest[16];
-    Multiply4(r_inv, mb, rest);
-    Multiply4(wt, rest, obj.f);
+    kernels_->multiply4(r_inv, mb, rest);
+    kernels_->multiply4(wt, rest, obj.f);
   } else {
     std::memcpy(obj.f, wt, sizeof wt);
   }
 
   double s[16], s_inv[16];
   ToDoubles(b.matrices + 16, s);
-  if (!Invert4(s, s_inv)) {
+  if (!kernels_->invert4(s, s_inv)) {
     ++counters_.unprojectable;
     return obj;
   }
   double sf[16];
-  Multiply4(s_inv, obj.f, sf);
-  Multiply4(sf, vp, obj.c);
+  kernels_->multiply4(s_inv, obj.f, sf);
+  kernels_->multiply4(sf, vp, obj.c);
   obj.valid = true;
   return obj;
 }
@@ -285,9 +270,9 @@ void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b
     }
     double s[16], s_inv[16], sf[16], c[16];
     ToDoubles(item.matrices + 16, s);
-    if (!Invert4(s, s_inv)) continue;
-    Multiply4(s_inv, obj.f, sf);
-    Multiply4(sf, vp, c);
+    if (!kernels_->invert4(s, s_inv)) continue;
+    kernels_->multiply4(s_inv, obj.f, sf);
+    kernels_->multiply4(sf, vp, c);
     uint64_t start = 0;
     if (!ReprojectRigid(item, c, b.origin_x, b.origin_y, b.scale, &start)) continue;
     out.push_back({item.state, vertices_.data() + start, item.count, 0,
@@ -299,6 +284,7 @@ void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b
 bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
                                     std::vector<InterpOutput>& out) {
   ++counters_.calls;
+  kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
   out.clear();
   out.reserve(b.count);
   const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/orve/draw.h"
+#include "engine/orve/interp_kernels.h"
 #include "engine/orve/interp_tables.h"
 
 namespace orvo::orve {
@@ -93,6 +94,7 @@ class SceneInterpolator {
     double run_jump_limit = 64.0;
     bool verbose = false;
     bool displacement_checks = true;
+    bool vector_kernels = true;  // the CPU's vector forms of the inner loops (same results)
   };
 
   struct Counters {
@@ -208,6 +210,7 @@ class SceneInterpolator {
 
   Options options_;
   Counters counters_;
+  const InterpKernels* kernels_ = &PlainInterpKernels();
   VertexBuffer vertices_;
   // The older picture, indexed once per call: vertex runs (first of each key), its distinct
   // placements in picture order, those per id and per family, and its draws per placement.
