@@ -13,14 +13,13 @@ namespace orvo::orve {
 
 class KeyIndex {
  public:
-  // Empties the index, sized for `expected` keys without growing.
-  void Clear(size_t expected) {
+  // Empties the index; it keeps the size the most keys it has held needed.
+  void Clear() {
     size_ = 0;
     if (++stamp_ == 0) {  // stamps wrapped: every slot must read empty again
       for (Slot& s : slots_) s.stamp = 0;
       stamp_ = 1;
     }
-    if (expected * 2 > slots_.size()) Resize(expected * 2);
   }
 
   // The value stored under `key`, or null.
@@ -94,8 +93,8 @@ class KeyLists {
  public:
   static constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
-  void Clear(size_t expected) {
-    index_.Clear(expected);
+  void Clear() {
+    index_.Clear();
     ends_.clear();
     nodes_.clear();
   }

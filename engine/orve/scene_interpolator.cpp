@@ -98,37 +98,22 @@ bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, 
   const double k = scale > 0.0f ? scale : 1.0f;
   const double dox = ox, doy = oy;
   // Constant parts folded once in double precision; per-vertex work in single precision.
-  const float xx = static_cast<float>(c[0]), xy = static_cast<float>(c[4]);
-  const float xz = static_cast<float>(c[8] / k);
-  const float xw = static_cast<float>((c[12] + c[0] * k * dox + c[4] * k * doy) / k);
-  const float yx = static_cast<float>(c[1]), yy = static_cast<float>(c[5]);
-  const float yz = static_cast<float>(c[9] / k);
-  const float yw = static_cast<float>((c[13] + c[1] * k * dox + c[5] * k * doy) / k);
-  const float wx = static_cast<float>(k * c[3]), wy = static_cast<float>(k * c[7]);
-  const float wz = static_cast<float>(c[11]);
-  const float ww = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
-  const float zx = static_cast<float>(k * c[2]), zy = static_cast<float>(k * c[6]);
-  const float zz = static_cast<float>(c[10]);
-  const float zw = static_cast<float>(c[14] + k * dox * c[2] + k * doy * c[6]);
-  for (uint32_t i = 0; i < item.count; ++i) {
-    const orve_draw_vertex& v = item.vertices[i];
-    const float w = v.x * wx + v.y * wy + v.z * wz + ww;
-    if (!(w > 0.000001f) || std::isinf(w)) {
-      vertices_.resize(first);
-      return false;
-    }
-    const float xk = v.x * xx + v.y * xy + v.z * xz + xw;  // X / k
-    const float yk = v.x * yx + v.y * yy + v.z * yz + yw;  // Y / k
-    const float z = v.x * zx + v.y * zy + v.z * zz + zw;
-    const float f = v.q != 0.0f ? 1.0f / w : 1.0f;
-    orve_draw_vertex& o = vertices_[first + i];
-    o.x = xk / w - ox;
-    o.y = yk / w - oy;
-    o.z = std::max(z / w, 0.0f);
-    o.s = v.s * f;
-    o.t = v.t * f;
-    o.colour = v.colour;
-    o.q = v.q * f;
+  ReprojectConstants f;
+  f.x[0] = static_cast<float>(c[0]), f.y[0] = static_cast<float>(c[4]);
+  f.z[0] = static_cast<float>(c[8] / k);
+  f.w[0] = static_cast<float>((c[12] + c[0] * k * dox + c[4] * k * doy) / k);
+  f.x[1] = static_cast<float>(c[1]), f.y[1] = static_cast<float>(c[5]);
+  f.z[1] = static_cast<float>(c[9] / k);
+  f.w[1] = static_cast<float>((c[13] + c[1] * k * dox + c[5] * k * doy) / k);
+  f.x[3] = static_cast<float>(k * c[3]), f.y[3] = static_cast<float>(k * c[7]);
+  f.z[3] = static_cast<float>(c[11]);
+  f.w[3] = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
+  f.x[2] = static_cast<float>(k * c[2]), f.y[2] = static_cast<float>(k * c[6]);
+  f.z[2] = static_cast<float>(c[10]);
+  f.w[2] = static_cast<float>(c[14] + k * dox * c[2] + k * doy * c[6]);
+  if (!kernels_->reproject(item.vertices, item.count, f, ox, oy, vertices_.data() + first)) {
+    vertices_.resize(first);
+    return false;
   }
   *start = first;
   return true;
@@ -143,24 +128,41 @@ void SceneInterpolator::UpdateSerial(const InterpScene& picture) {
   }
 }
 
+uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
+  bool added = false;
+  const uint32_t r = older_.Insert(key, static_cast<uint32_t>(older_records_.size()), &added);
+  if (added) older_records_.emplace_back();
+  return r;
+}
+
 void SceneInterpolator::IndexOlder(const InterpScene& a) {
-  runs_.Clear(a.count);
+  older_.Clear();
+  older_records_.clear();
+  older_items_.clear();
   previous_.clear();
-  previous_by_id_.Clear(a.count);
-  families_.Clear(a.count);
-  instance_items_.Clear(a.count);
+  previous_by_id_.Clear();
+  families_.Clear();
   for (uint64_t i = 0; i < a.count; ++i) {
     const InterpItem& item = a.items[i];
     if (item.tag.id == 0 || item.tag.kind == 0) continue;
     const uint32_t index = static_cast<uint32_t>(i);
     if (item.tag.kind == 2) {
-      bool added = false;
-      runs_.Insert(Key(item.tag), index, &added);
+      OlderRecord& run = older_records_[OlderRecordFor(Key(item.tag))];
+      if (run.run == kNone) run.run = index;
       continue;
     }
     if (item.matrices == nullptr) continue;
     const uint64_t k = InstanceKey(item.tag, item.matrices);
-    instance_items_.Append(k, index);
+    const uint32_t record = OlderRecordFor(k);
+    OlderRecord& placement = older_records_[record];
+    const uint32_t node = static_cast<uint32_t>(older_items_.size());
+    older_items_.push_back({index, kNone});
+    if (placement.first_item == kNone) {
+      placement.first_item = node;
+    } else {
+      older_items_[placement.last_item].next = node;
+    }
+    placement.last_item = node;
     bool known = false;
     for (uint32_t n = previous_by_id_.First(item.tag.id); n != KeyLists::kEnd && !known;
          n = previous_by_id_.Next(n)) {
@@ -170,6 +172,7 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
     PrevInstance e;
     e.item = i;
     e.instance_key = k;
+    e.record = record;
     e.position[0] = item.matrices[12];
     e.position[1] = item.matrices[13];
     e.position[2] = item.matrices[14];
@@ -183,10 +186,9 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
 SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, const InterpItem& b,
                                                         uint64_t key, double t,
                                                         const double* vp) {
-  bool added = false;
-  const uint32_t index =
-      object_index_.Insert(key, static_cast<uint32_t>(objects_.size()), &added);
-  if (!added) return objects_[index];
+  NewerRecord& record = newer_records_[NewerRecordFor(key)];
+  if (record.object != kNone) return objects_[record.object];
+  record.object = static_cast<uint32_t>(objects_.size());
   Object& obj = objects_.emplace_back();
 
   double p[3];
@@ -213,6 +215,7 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
   u->used = true;
   obj.matched = true;
   obj.matched_key = u->instance_key;
+  obj.matched_record = u->record;
   obj.matched_item = u->item;
   if (options_.verbose && du > 0.05) {
     size_t of = 0;
@@ -252,23 +255,23 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
   ComposeTrs(tr, q, sc, wt);
   double r[16], r_inv[16];
   ComposeTrs(tb, qb, sb, r);
-  if (Invert4(r, r_inv)) {
+  if (kernels_->invert4(r, r_inv)) {
     double rest[16];
-    Multiply4(r_inv, mb, rest);
-    Multiply4(wt, rest, obj.f);
+    kernels_->multiply4(r_inv, mb, rest);
+    kernels_->multiply4(wt, rest, obj.f);
   } else {
     std::memcpy(obj.f, wt, sizeof wt);
   }
 
   double s[16], s_inv[16];
   ToDoubles(b.matrices + 16, s);
-  if (!Invert4(s, s_inv)) {
+  if (!kernels_->invert4(s, s_inv)) {
     ++counters_.unprojectable;
     return obj;
   }
   double sf[16];
-  Multiply4(s_inv, obj.f, sf);
-  Multiply4(sf, vp, obj.c);
+  kernels_->multiply4(s_inv, obj.f, sf);
+  kernels_->multiply4(sf, vp, obj.c);
   obj.valid = true;
   return obj;
 }
@@ -276,18 +279,18 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
 void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
                                       const double* vp, std::vector<InterpOutput>& out) {
   obj.carried = true;
-  for (uint32_t n = instance_items_.First(obj.matched_key); n != KeyLists::kEnd;
-       n = instance_items_.Next(n)) {
-    const InterpItem& item = a.items[instance_items_.Value(n)];
+  for (uint32_t n = older_records_[obj.matched_record].first_item; n != kNone;
+       n = older_items_[n].next) {
+    const InterpItem& item = a.items[older_items_[n].item];
     if (item.matrices == nullptr || item.count < 3 || item.frame_copy || item.state == nullptr ||
         item.state->blend != 0 || item.state->depth_write == 0) {
       continue;
     }
     double s[16], s_inv[16], sf[16], c[16];
     ToDoubles(item.matrices + 16, s);
-    if (!Invert4(s, s_inv)) continue;
-    Multiply4(s_inv, obj.f, sf);
-    Multiply4(sf, vp, c);
+    if (!kernels_->invert4(s, s_inv)) continue;
+    kernels_->multiply4(s_inv, obj.f, sf);
+    kernels_->multiply4(sf, vp, c);
     uint64_t start = 0;
     if (!ReprojectRigid(item, c, b.origin_x, b.origin_y, b.scale, &start)) continue;
     out.push_back({item.state, vertices_.data() + start, item.count, 0,
@@ -299,12 +302,14 @@ void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b
 bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
                                     std::vector<InterpOutput>& out) {
   ++counters_.calls;
+  kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
   out.clear();
   out.reserve(b.count);
   const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
   vertices_.clear();
   accums_.clear();
-  accum_index_.Clear(b.count);
+  newer_.Clear();
+  newer_records_.clear();
 
   double view[16], projection[16];
   bool snapped = false;
@@ -315,8 +320,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     ++counters_.passed_whole;
     for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
     counters_.newest += b.count;
-    last_output_index_.Clear(0);
-    last_output_.clear();
+    ForgetLastOutput();
     last_shown_.clear();
     return false;
   }
@@ -325,7 +329,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   if (camera_usable) Multiply4(view, projection, vp);
   UpdateSerial(b);
   IndexOlder(a);
-  object_index_.Clear(b.count);
   objects_.clear();
 
   uint64_t total = 0;
@@ -340,7 +343,10 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     bool moved = false;
 
     if (tag.id != 0 && tag.kind == 2) {
-      const uint32_t* run = runs_.Find(Key(tag));
+      const uint32_t* record = older_.Find(Key(tag));
+      const uint32_t* run = record == nullptr || older_records_[*record].run == kNone
+                                ? nullptr
+                                : &older_records_[*record].run;
       if (run == nullptr) {
         ++counters_.unmatched;
       } else if (a.items[*run].count != item.count) {
@@ -432,44 +438,51 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   if (b.matrices != nullptr) Translation(b.matrices, acc.current_position);
 
   if (tag.kind == 2) {
-    const uint32_t* run = runs_.Find(key);
-    if (run != nullptr) {
-      const InterpItem& prev = a.items[*run];
+    const uint32_t* record = older_.Find(key);
+    if (record != nullptr && older_records_[*record].run != kNone) {
+      const InterpItem& prev = a.items[older_records_[*record].run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.previous_key = acc.lookup_key = key;
+      acc.previous_record = *record;
       acc.has_previous = true;
     }
   } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
-    const uint32_t* obj = object_index_.Find(key);
-    if (obj != nullptr && objects_[*obj].matched) {
-      acc.previous_key = acc.lookup_key = objects_[*obj].matched_key;
-      acc.turn = objects_[*obj].turn;
+    const uint32_t* record = newer_.Find(key);
+    const uint32_t object = record == nullptr ? kNone : newer_records_[*record].object;
+    if (object != kNone && objects_[object].matched) {
+      acc.previous_key = acc.lookup_key = objects_[object].matched_key;
+      acc.previous_record = objects_[object].matched_record;
+      acc.turn = objects_[object].turn;
       acc.has_previous = true;
     }
   }
 }
 
-SceneInterpolator::Accum& SceneInterpolator::AccumFor(uint64_t key) {
+uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
   bool added = false;
-  const uint32_t index = accum_index_.Insert(key, static_cast<uint32_t>(accums_.size()), &added);
-  if (!added) return accums_[index];
+  const uint32_t r = newer_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+  if (added) newer_records_.emplace_back();
+  return r;
+}
+
+SceneInterpolator::Accum& SceneInterpolator::AccumFor(uint64_t key) {
+  NewerRecord& record = newer_records_[NewerRecordFor(key)];
+  if (record.accum != kNone) return accums_[record.accum];
+  record.accum = static_cast<uint32_t>(accums_.size());
   Accum& acc = accums_.emplace_back();
   acc.key = key;
   return acc;
 }
 
+// Adds the older picture's rigid draws of each accumulator's previous placement, in picture
+// order. The placement's record lists every older draw with that key that has matrices.
 void SceneInterpolator::AccumulateOlder(const InterpScene& a) {
-  by_previous_.Clear(accums_.size());
-  for (uint32_t i = 0; i < accums_.size(); ++i) {
-    if (accums_[i].has_previous) by_previous_.Append(accums_[i].previous_key, i);
-  }
-  if (by_previous_.empty()) return;
-  for (uint64_t i = 0; i < a.count; ++i) {
-    const InterpItem& item = a.items[i];
-    if (item.tag.kind != 1 || item.tag.id == 0 || item.matrices == nullptr) continue;
-    for (uint32_t n = by_previous_.First(InstanceKey(item.tag, item.matrices));
-         n != KeyLists::kEnd; n = by_previous_.Next(n)) {
-      Accum& acc = accums_[by_previous_.Value(n)];
+  for (Accum& acc : accums_) {
+    if (!acc.has_previous) continue;
+    for (uint32_t n = older_records_[acc.previous_record].first_item; n != kNone;
+         n = older_items_[n].next) {
+      const InterpItem& item = a.items[older_items_[n].item];
+      if (item.tag.kind != 1) continue;
       AddVertices(item.vertices, item.count, acc.previous_sum, &acc.previous_count);
     }
   }
@@ -490,7 +503,9 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   if (!options_.displacement_checks) return;
   UpdateSerial(picture);
   accums_.clear();
-  accum_index_.Clear(picture.count);
+  objects_.clear();
+  newer_.Clear();
+  newer_records_.clear();
   shown_order_.clear();
   for (uint64_t i = 0; i < picture.count; ++i) {
     const InterpItem& item = picture.items[i];
@@ -548,21 +563,29 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
 
 void SceneInterpolator::CheckDisplacements(bool shown, double t,
                                            const std::vector<uint32_t>* order) {
-  scratch_output_.clear();
-  scratch_output_index_.Clear(accums_.size());
+  scratch_output_.assign(accums_.size(), Centroid{});
   if (shown) scratch_shown_.clear();
   if (order != nullptr) {
-    for (uint32_t index : *order) CheckOne(accums_[index], shown, t);
+    for (uint32_t index : *order) CheckOne(index, shown, t);
   } else {
-    for (Accum& acc : accums_) CheckOne(acc, shown, t);
+    for (uint32_t index = 0; index < accums_.size(); ++index) CheckOne(index, shown, t);
   }
+  // The centroids are found next time through this picture's keys.
   last_output_.swap(scratch_output_);
-  std::swap(last_output_index_, scratch_output_index_);
+  std::swap(last_newer_, newer_);
+  last_records_.swap(newer_records_);
   if (shown) last_shown_.swap(scratch_shown_);
   accums_.clear();
 }
 
-void SceneInterpolator::CheckOne(Accum& acc, bool shown, double t) {
+void SceneInterpolator::ForgetLastOutput() {
+  last_newer_.Clear();
+  last_records_.clear();
+  last_output_.clear();
+}
+
+void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t) {
+  Accum& acc = accums_[index];
   const uint64_t key = acc.key;
   {
     if (acc.output_count == 0) return;
@@ -583,9 +606,10 @@ void SceneInterpolator::CheckOne(Accum& acc, bool shown, double t) {
       const double prev[2] = {acc.previous_sum[0] / n, acc.previous_sum[1] / n};
       const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
       carried = (1.0 - t) * step;
-      const uint32_t* entry = last_output_index_.Find(acc.lookup_key);
-      if (entry != nullptr) {
-        const Centroid& c = last_output_[*entry];
+      const uint32_t* entry = last_newer_.Find(acc.lookup_key);
+      const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
+      if (last != kNone) {
+        const Centroid& c = last_output_[last];
         const bool same = c.serial == serial_;
         const bool before = serial_ > 0 && c.serial == serial_ - 1;
         if (c.valid && c.count == acc.current_count && (same || before)) {
@@ -620,24 +644,14 @@ void SceneInterpolator::CheckOne(Accum& acc, bool shown, double t) {
     stored.serial = serial_;
     stored.carried = carried;
     stored.valid = true;
-    bool added = false;
-    uint32_t& slot =
-        scratch_output_index_.Insert(key, static_cast<uint32_t>(scratch_output_.size()), &added);
-    if (added) {
-      scratch_output_.push_back(stored);
-    } else {
-      scratch_output_[slot] = stored;
-    }
+    scratch_output_[index] = stored;
     if (shown) scratch_shown_[key] = stored;
   }
 }
 
 void SceneInterpolator::ResetHistory() {
-  last_output_index_.Clear(0);
-  scratch_output_index_.Clear(0);
-  last_output_.clear();
+  ForgetLastOutput();
   last_shown_.clear();
-  scratch_output_.clear();
   scratch_shown_.clear();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/orve/draw.h"
+#include "engine/orve/interp_kernels.h"
 #include "engine/orve/interp_tables.h"
 
 namespace orvo::orve {
@@ -93,6 +94,7 @@ class SceneInterpolator {
     double run_jump_limit = 64.0;
     bool verbose = false;
     bool displacement_checks = true;
+    bool vector_kernels = true;  // the CPU's vector forms of the inner loops (same results)
   };
 
   struct Counters {
@@ -115,6 +117,7 @@ class SceneInterpolator {
   struct PrevInstance {
     uint64_t item = 0;
     uint64_t instance_key = 0;
+    uint32_t record = 0;  // the older picture's record of instance_key
     double position[3] = {};
     bool used = false;
   };
@@ -130,6 +133,7 @@ class SceneInterpolator {
     uint64_t key = 0;  // the accumulator's own key
     uint64_t id = 0;
     uint64_t previous_key = 0;
+    uint32_t previous_record = 0;  // the older picture's record of previous_key
     uint64_t lookup_key = 0;
     double turn = 0.0;
     double current_square_sum = 0.0;
@@ -181,6 +185,7 @@ class SceneInterpolator {
     double c[16] = {};
     uint64_t matched_key = 0;
     uint64_t matched_item = 0;
+    uint32_t matched_record = 0;
     bool matched = false;
     double turn = 0.0;
     double f[16] = {};
@@ -192,6 +197,9 @@ class SceneInterpolator {
   bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
                       float scale, uint64_t* start);
   void UpdateSerial(const InterpScene& picture);
+  uint32_t OlderRecordFor(uint64_t key);
+  uint32_t NewerRecordFor(uint64_t key);
+  void ForgetLastOutput();
   void IndexOlder(const InterpScene& a);
   Object& ObjectFor(const InterpScene& a, const InterpItem& b, uint64_t key, double t,
                     const double* vp);
@@ -204,29 +212,44 @@ class SceneInterpolator {
   void KeepShownOrderSized();
   // Checks the accumulated objects, in `order` (indices into accums_) or else as added.
   void CheckDisplacements(bool shown, double t, const std::vector<uint32_t>* order);
-  void CheckOne(Accum& acc, bool shown, double t);
+  void CheckOne(uint32_t index, bool shown, double t);
 
   Options options_;
   Counters counters_;
+  const InterpKernels* kernels_ = &PlainInterpKernels();
   VertexBuffer vertices_;
-  // The older picture, indexed once per call: vertex runs (first of each key), its distinct
-  // placements in picture order, those per id and per family, and its draws per placement.
-  KeyIndex runs_;
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  // The older picture, indexed once per call: per key, the first vertex run and the draws with
+  // matrices (a list through older_items_); its distinct placements in picture order, and those
+  // per id and per family.
+  struct OlderRecord {
+    uint32_t run = kNone;
+    uint32_t first_item = kNone, last_item = kNone;
+  };
+  struct OlderItem {
+    uint32_t item, next;
+  };
+  KeyIndex older_;
+  std::vector<OlderRecord> older_records_;
+  std::vector<OlderItem> older_items_;
   std::vector<PrevInstance> previous_;
   KeyLists previous_by_id_;
   KeyLists families_;
-  KeyLists instance_items_;
-  // The newer picture's placements, each worked out once per call.
-  KeyIndex object_index_;
+  // The newer picture, per key: its placement, worked out once per call, and its displacement
+  // accumulator (accumulators in the order first seen).
+  struct NewerRecord {
+    uint32_t object = kNone, accum = kNone;
+  };
+  KeyIndex newer_;
+  std::vector<NewerRecord> newer_records_;
   std::vector<Object> objects_;
-  // Displacement checks: one accumulator per object in the order first seen.
-  KeyIndex accum_index_;
   std::vector<Accum> accums_;
-  KeyLists by_previous_;
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
   const InterpItem* last_items_ = nullptr;
-  KeyIndex last_output_index_, scratch_output_index_;
+  // The last checked picture's keys and the centroids of its accumulators.
+  KeyIndex last_newer_;
+  std::vector<NewerRecord> last_records_;
   std::vector<Centroid> last_output_, scratch_output_;
   // Centroids of the shown pictures. Among equally near ones of an id the search takes the
   // first in this map's order, and that order follows the order the accumulators were checked

@@ -1,0 +1,188 @@
+#include "engine/orve/interp_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/orve/scene_interpolator.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace orvo::orve {
+namespace {
+
+bool ReprojectPlain(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k,
+                    float ox, float oy, orve_draw_vertex* out) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const orve_draw_vertex& v = in[i];
+    const float w = v.x * k.x[3] + v.y * k.y[3] + v.z * k.z[3] + k.w[3];
+    if (!(w > 0.000001f) || std::isinf(w)) return false;
+    const float xk = v.x * k.x[0] + v.y * k.y[0] + v.z * k.z[0] + k.w[0];  // X / k
+    const float yk = v.x * k.x[1] + v.y * k.y[1] + v.z * k.z[1] + k.w[1];  // Y / k
+    const float z = v.x * k.x[2] + v.y * k.y[2] + v.z * k.z[2] + k.w[2];
+    const float f = v.q != 0.0f ? 1.0f / w : 1.0f;
+    orve_draw_vertex& o = out[i];
+    o.x = xk / w - ox;
+    o.y = yk / w - oy;
+    o.z = std::max(z / w, 0.0f);
+    o.s = v.s * f;
+    o.t = v.t * f;
+    o.colour = v.colour;
+    o.q = v.q * f;
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+
+// One vertex per step: the four sums X / k, Y / k, z and w side by side, then one division
+// gives X / kw, Y / kw, z / w and 1 / w.
+bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k, float ox,
+                  float oy, orve_draw_vertex* out) {
+  const __m128 kx = _mm_loadu_ps(k.x), ky = _mm_loadu_ps(k.y), kz = _mm_loadu_ps(k.z);
+  const __m128 kw = _mm_loadu_ps(k.w);
+  const __m128 origin = _mm_setr_ps(ox, oy, 0.0f, 0.0f);
+  const __m128 one = _mm_set_ss(1.0f);
+  for (uint32_t i = 0; i < count; ++i) {
+    const orve_draw_vertex& v = in[i];
+    const __m128 sum = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), kx), _mm_mul_ps(_mm_set1_ps(v.y), ky)),
+                   _mm_mul_ps(_mm_set1_ps(v.z), kz)),
+        kw);
+    const __m128 w = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3));
+    const float ws = _mm_cvtss_f32(w);
+    if (!(ws > 0.000001f) || std::isinf(ws)) return false;
+    // [X/k, Y/k, z, 1]: lane 3 of the sum replaced by 1.
+    const __m128 top = _mm_shuffle_ps(sum, _mm_shuffle_ps(sum, one, _MM_SHUFFLE(0, 0, 2, 2)),
+                                      _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 q = _mm_div_ps(top, w);
+    const __m128 moved = _mm_sub_ps(q, origin);
+    alignas(16) float r[4];
+    _mm_store_ps(r, moved);
+    const float f = v.q != 0.0f ? r[3] : 1.0f;
+    orve_draw_vertex& o = out[i];
+    o.x = r[0];
+    o.y = r[1];
+    o.z = std::max(r[2], 0.0f);
+    o.s = v.s * f;
+    o.t = v.t * f;
+    o.colour = v.colour;
+    o.q = v.q * f;
+  }
+  return true;
+}
+
+// Each row of the product accumulates a[row][k] * b[k] for k = 0..3 through fused steps, as the
+// plain form does element by element.
+[[gnu::target("avx2,fma")]] void Multiply4Avx2(const double* a, const double* b, double* out) {
+  const __m256d b0 = _mm256_loadu_pd(b), b1 = _mm256_loadu_pd(b + 4);
+  const __m256d b2 = _mm256_loadu_pd(b + 8), b3 = _mm256_loadu_pd(b + 12);
+  __m256d r[4];
+  for (int row = 0; row < 4; ++row) {
+    const double* ar = a + 4 * row;
+    __m256d acc = _mm256_fmadd_pd(_mm256_set1_pd(ar[0]), b0, _mm256_setzero_pd());
+    acc = _mm256_fmadd_pd(_mm256_set1_pd(ar[1]), b1, acc);
+    acc = _mm256_fmadd_pd(_mm256_set1_pd(ar[2]), b2, acc);
+    r[row] = _mm256_fmadd_pd(_mm256_set1_pd(ar[3]), b3, acc);
+  }
+  for (int row = 0; row < 4; ++row) _mm256_storeu_pd(out + 4 * row, r[row]);
+}
+
+// (f1 * g1 + (f2 * g2 ^ sign2)) + (f3 * g3 ^ sign3), lane by lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d Entries(__m256d f1, __m256d g1,
+                                                                   __m256d f2, __m256d g2,
+                                                                   __m256d sign2, __m256d f3,
+                                                                   __m256d g3, __m256d sign3) {
+  const __m256d p2 = _mm256_xor_pd(_mm256_mul_pd(f2, g2), sign2);
+  const __m256d p3 = _mm256_xor_pd(_mm256_mul_pd(f3, g3), sign3);
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(f1, g1), p2), p3);
+}
+
+// The cofactor inverse four entries at a time. Every entry is (+-f1 * g1 +- f2 * g2) +- f3 * g3 as
+// in the plain form, where a leading minus negates the first factor and the others subtract their
+// product; negating a product and adding it is the same operation as subtracting it.
+[[gnu::target("avx2")]] bool Invert4Avx2(const double* m, double* out) {
+  const __m256d r0 = _mm256_loadu_pd(m), r1 = _mm256_loadu_pd(m + 4);
+  const __m256d r2 = _mm256_loadu_pd(m + 8), r3 = _mm256_loadu_pd(m + 12);
+  // [s0 s1 s2 s3] and [c0 c1 c2 c3]: x * y - z * w over rows 0-1 and rows 2-3.
+  const __m256d s_lo = _mm256_sub_pd(
+      _mm256_mul_pd(_mm256_permute4x64_pd(r0, 0x40), _mm256_permute4x64_pd(r1, 0xB9)),
+      _mm256_mul_pd(_mm256_permute4x64_pd(r0, 0xB9), _mm256_permute4x64_pd(r1, 0x40)));
+  const __m256d c_lo = _mm256_sub_pd(
+      _mm256_mul_pd(_mm256_permute4x64_pd(r2, 0x40), _mm256_permute4x64_pd(r3, 0xB9)),
+      _mm256_mul_pd(_mm256_permute4x64_pd(r2, 0xB9), _mm256_permute4x64_pd(r3, 0x40)));
+  // [s4 s5 c4 c5].
+  const __m256d r02lo = _mm256_permute2f128_pd(r0, r2, 0x20);  // a00 a01 a20 a21
+  const __m256d r02hi = _mm256_permute2f128_pd(r0, r2, 0x31);  // a02 a03 a22 a23
+  const __m256d r13lo = _mm256_permute2f128_pd(r1, r3, 0x20);  // a10 a11 a30 a31
+  const __m256d r13hi = _mm256_permute2f128_pd(r1, r3, 0x31);  // a12 a13 a32 a33
+  const __m256d high = _mm256_sub_pd(
+      _mm256_mul_pd(_mm256_shuffle_pd(r02lo, r02hi, 5), _mm256_permute_pd(r13hi, 15)),
+      _mm256_mul_pd(_mm256_permute_pd(r02hi, 15), _mm256_shuffle_pd(r13lo, r13hi, 5)));
+  alignas(32) double s[4], c[4], h[4];
+  _mm256_store_pd(s, s_lo);
+  _mm256_store_pd(c, c_lo);
+  _mm256_store_pd(h, high);
+  const double s4 = h[0], s5 = h[1], c4 = h[2], c5 = h[3];
+  const double det = s[0] * c5 - s[1] * c4 + s[2] * c[3] + s[3] * c[2] - s4 * c[1] + s5 * c[0];
+  const double ad = std::fabs(det);
+  if (!std::isfinite(ad) || ad < 1e-30) return false;
+  const __m256d inv = _mm256_set1_pd(1.0 / det);
+
+  // Columns with rows swapped in pairs: [a1j a0j a3j a2j].
+  const __m256d u0 = _mm256_unpacklo_pd(r1, r0), u1 = _mm256_unpackhi_pd(r1, r0);
+  const __m256d u2 = _mm256_unpacklo_pd(r3, r2), u3 = _mm256_unpackhi_pd(r3, r2);
+  const __m256d col0 = _mm256_permute2f128_pd(u0, u2, 0x20);
+  const __m256d col1 = _mm256_permute2f128_pd(u1, u3, 0x20);
+  const __m256d col2 = _mm256_permute2f128_pd(u0, u2, 0x31);
+  const __m256d col3 = _mm256_permute2f128_pd(u1, u3, 0x31);
+  // [c_k c_k s_k s_k].
+  const __m256d g0 = _mm256_setr_pd(c[0], c[0], s[0], s[0]);
+  const __m256d g1 = _mm256_setr_pd(c[1], c[1], s[1], s[1]);
+  const __m256d g2 = _mm256_setr_pd(c[2], c[2], s[2], s[2]);
+  const __m256d g3 = _mm256_setr_pd(c[3], c[3], s[3], s[3]);
+  const __m256d g4 = _mm256_setr_pd(c4, c4, s4, s4);
+  const __m256d g5 = _mm256_setr_pd(c5, c5, s5, s5);
+  const __m256d odd = _mm256_setr_pd(0.0, -0.0, 0.0, -0.0);   // negates lanes 1 and 3
+  const __m256d even = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);  // negates lanes 0 and 2
+  const __m256d e0 = Entries(_mm256_xor_pd(col1, odd), g5, col2, g4, even, col3, g3, odd);
+  const __m256d e1 = Entries(_mm256_xor_pd(col0, even), g5, col2, g2, odd, col3, g1, even);
+  const __m256d e2 = Entries(_mm256_xor_pd(col0, odd), g4, col1, g2, even, col3, g0, odd);
+  const __m256d e3 = Entries(_mm256_xor_pd(col0, even), g3, col1, g1, odd, col2, g0, even);
+  _mm256_storeu_pd(out, _mm256_mul_pd(e0, inv));
+  _mm256_storeu_pd(out + 4, _mm256_mul_pd(e1, inv));
+  _mm256_storeu_pd(out + 8, _mm256_mul_pd(e2, inv));
+  _mm256_storeu_pd(out + 12, _mm256_mul_pd(e3, inv));
+  return true;
+}
+
+#endif
+
+InterpKernels ChooseFast() {
+  InterpKernels k = PlainInterpKernels();
+#if defined(__x86_64__)
+  k.reproject = ReprojectSse;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    k.multiply4 = Multiply4Avx2;
+    k.invert4 = Invert4Avx2;
+  }
+#endif
+  return k;
+}
+
+}  // namespace
+
+const InterpKernels& PlainInterpKernels() {
+  static const InterpKernels plain{SceneInterpolator::Multiply4, SceneInterpolator::Invert4,
+                                   ReprojectPlain};
+  return plain;
+}
+
+const InterpKernels& FastInterpKernels() {
+  static const InterpKernels fast = ChooseFast();
+  return fast;
+}
+
+}  // namespace orvo::orve

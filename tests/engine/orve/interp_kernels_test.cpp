@@ -1,0 +1,355 @@
+#include "engine/orve/interp_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/orve/scene_interpolator.h"
+
+namespace orvo::orve {
+namespace {
+
+uint64_t Mix(uint64_t& state) {
+  state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+  return state;
+}
+
+// Doubles of every kind the maths meets: ordinary, tiny, huge (products overflow), zeros of both
+// signs, and now and then an infinity or a NaN.
+double AnyDouble(uint64_t& state) {
+  const uint64_t r = Mix(state);
+  const double unit = static_cast<double>(r >> 11) / 9007199254740992.0 - 0.5;
+  switch (r % 16) {
+    case 0:
+      return 0.0;
+    case 1:
+      return -0.0;
+    case 2:
+      return unit * 1e-160;
+    case 3:
+      return unit * 1e160;
+    case 4:
+      return r % 64 == 4 ? std::numeric_limits<double>::infinity() : 1.0;
+    case 5:
+      return r % 64 == 5 ? std::numeric_limits<double>::quiet_NaN() : -1.0;
+    default:
+      return unit * 8.0;
+  }
+}
+
+// Equal bits, where any NaN equals any NaN: which operand's NaN an operation passes on depends
+// on the operand order the compiler picks for commutative operations, in either form.
+template <class T>
+bool SameValues(const T* a, const T* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0) return false;
+  }
+  return true;
+}
+
+bool SameBits(const double* a, const double* b) { return SameValues(a, b, 16); }
+
+// Vertices compared word by word: the colour word by bits, the others as floats.
+bool SameBits(const orve_draw_vertex* a, const orve_draw_vertex* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const float fa[6] = {a[i].x, a[i].y, a[i].z, a[i].s, a[i].t, a[i].q};
+    const float fb[6] = {b[i].x, b[i].y, b[i].z, b[i].s, b[i].t, b[i].q};
+    if (!SameValues(fa, fb, 6) || a[i].colour != b[i].colour) return false;
+  }
+  return true;
+}
+
+TEST(InterpKernels, VectorFormsGiveThePlainFormsBits) {
+  const InterpKernels& plain = PlainInterpKernels();
+  const InterpKernels& fast = FastInterpKernels();
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  int inverted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    double a[16], b[16];
+    for (int i = 0; i < 16; ++i) a[i] = AnyDouble(state), b[i] = AnyDouble(state);
+    if (round % 3 == 0) {  // a well-formed transform: mostly invertible
+      for (int i = 0; i < 16; ++i) a[i] = (i % 5 == 0 ? 1.0 : 0.0) + 0.25 * AnyDouble(state);
+      a[3] = a[7] = a[11] = 0.0, a[15] = 1.0;
+    }
+    if (round % 7 == 0) std::memcpy(a + 8, a + 4, 4 * sizeof(double));  // singular
+    double p1[16], p2[16], i1[16] = {}, i2[16] = {};
+    plain.multiply4(a, b, p1);
+    fast.multiply4(a, b, p2);
+    ASSERT_TRUE(SameBits(p1, p2)) << "product, round " << round;
+    const bool ok1 = plain.invert4(a, i1), ok2 = fast.invert4(a, i2);
+    ASSERT_EQ(ok1, ok2) << "inverse, round " << round;
+    if (ok1) {
+      ASSERT_TRUE(SameBits(i1, i2)) << "inverse, round " << round;
+    }
+    inverted += ok1;
+    double in_place[16];
+    std::memcpy(in_place, a, sizeof a);
+    if (fast.invert4(in_place, in_place)) {
+      ASSERT_TRUE(SameBits(in_place, i1));
+    }
+  }
+  EXPECT_GT(inverted, 5000);
+
+  for (int round = 0; round < 5000; ++round) {
+    ReprojectConstants k;
+    for (int i = 0; i < 4; ++i) {
+      k.x[i] = static_cast<float>(AnyDouble(state) * 1e-2);
+      k.y[i] = static_cast<float>(AnyDouble(state) * 1e-2);
+      k.z[i] = static_cast<float>(AnyDouble(state) * 1e-2);
+      k.w[i] = static_cast<float>(AnyDouble(state));
+    }
+    if (round % 2 == 0) k.w[3] = 2.0f + std::fabs(k.w[3]);  // w mostly above the limit
+    orve_draw_vertex in[7], o1[7], o2[7];
+    for (orve_draw_vertex& v : in) {
+      v = {static_cast<float>(AnyDouble(state) * 10),
+           static_cast<float>(AnyDouble(state) * 10),
+           static_cast<float>(AnyDouble(state) * 10),
+           0.5f,
+           0.25f,
+           static_cast<uint32_t>(Mix(state)),
+           Mix(state) % 4 == 0 ? 0.0f : 1.5f};
+    }
+    const float ox = static_cast<float>(AnyDouble(state)), oy = 3.0f;
+    const bool ok1 = plain.reproject(in, 7, k, ox, oy, o1);
+    const bool ok2 = fast.reproject(in, 7, k, ox, oy, o2);
+    ASSERT_EQ(ok1, ok2) << "re-projection, round " << round;
+    if (ok1) {
+      ASSERT_TRUE(SameBits(o1, o2, 7)) << "re-projection, round " << round;
+    }
+  }
+}
+
+// Varied picture sequences for comparing two interpolators bit for bit: shared ids, families, grid
+// positions (equal distances), turns, jumps, carried draws, count changes, cameras that move, snap
+// or are missing, draws behind the camera, zero q, cuts and unset serials.
+struct VariedPictures {
+  struct Picture {
+    std::vector<orve_draw_vertex> vertices;
+    std::vector<float> matrices;
+    std::vector<InterpItem> items;
+    InterpScene scene;
+  };
+
+  uint64_t seed;
+  std::vector<orve_draw_state> states = std::vector<orve_draw_state>(4);
+
+  struct Body {
+    uint64_t id;
+    uint32_t family, draws, count;
+    uint8_t carry;
+    double x, y, z, yaw, scale_x, scale_z;
+    int state;
+  };
+  std::vector<Body> bodies;
+  struct Run {
+    uint64_t id;
+    uint32_t part, count;
+    float x, y;
+  };
+  std::vector<Run> runs;
+  double cam_x = 0.0, cam_yaw = 0.0;
+  uint64_t serial = 0;
+
+  explicit VariedPictures(uint64_t s) : seed(s * 0x9E3779B97F4A7C15ull + 1) {
+    states[0].depth_write = 1;
+    states[1].depth_write = 1, states[1].blend = 1;
+    states[2].depth_write = 0;
+    states[3].depth_write = 1;
+    const int body_count = 4 + static_cast<int>(Below(30));
+    for (int i = 0; i < body_count; ++i) {
+      bodies.push_back({1 + Below(6), static_cast<uint32_t>(Below(4)),
+                        1 + static_cast<uint32_t>(Below(3)), static_cast<uint32_t>(Below(10)),
+                        static_cast<uint8_t>(Below(2)), Grid(), Grid(), Grid(), Below(8) * 15.0,
+                        1.0 + Below(3) * 0.5, Below(5) == 0 ? -1.0 : 1.0,
+                        static_cast<int>(Below(5))});
+    }
+    const int run_count = static_cast<int>(Below(12));
+    for (int i = 0; i < run_count; ++i) {
+      runs.push_back({100 + Below(4), static_cast<uint32_t>(Below(3)),
+                      3 + static_cast<uint32_t>(Below(6)), static_cast<float>(Grid()),
+                      static_cast<float>(Grid())});
+    }
+  }
+
+  uint64_t Next() {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  }
+  uint64_t Below(uint64_t n) { return Next() % n; }
+  double Grid() { return static_cast<double>(static_cast<int>(Below(17)) - 8) * 0.5; }
+
+  // Moves the world one game picture on and describes it.
+  void Step(Picture& p) {
+    for (Body& b : bodies) {
+      switch (Below(8)) {
+        case 0:
+          b.x += Grid() * 4.0;
+          break;  // far: beyond the match radius
+        case 1:
+          b.yaw += 75.0;
+          break;  // sharp turn
+        case 2:
+          b.yaw += 20.0, b.x += 0.5;
+          break;
+        case 3:
+          b.count = static_cast<uint32_t>(Below(10));
+          break;
+        default:
+          b.x += Grid() * 0.25, b.y += Grid() * 0.25;
+          break;
+      }
+    }
+    for (Run& r : runs) {
+      switch (Below(6)) {
+        case 0:
+          r.x += 90.0f;
+          break;  // jump
+        case 1:
+          r.count = 3 + static_cast<uint32_t>(Below(6));
+          break;
+        default:
+          r.x += static_cast<float>(Grid()), r.y += static_cast<float>(Grid());
+          break;
+      }
+    }
+    if (Below(6) == 0) cam_x += Below(2) ? 3.0 : 0.25;
+    if (Below(6) == 0) cam_yaw += Below(2) ? 40.0 : 5.0;
+
+    size_t vertex_total = 0, matrix_total = 0;
+    for (const Body& b : bodies) vertex_total += b.draws * b.count, matrix_total += b.draws * 32;
+    for (const Run& r : runs) vertex_total += r.count;
+    vertex_total += 12;
+    p.vertices.assign(vertex_total, orve_draw_vertex{});
+    p.matrices.assign(matrix_total, 0.0f);
+    p.items.clear();
+    size_t vi = 0, mi = 0;
+    auto add_vertices = [&](uint32_t n, float x0, float y0) {
+      const orve_draw_vertex* first = p.vertices.data() + vi;
+      for (uint32_t v = 0; v < n; ++v) {
+        orve_draw_vertex& o = p.vertices[vi++];
+        o.x = x0 + static_cast<float>(Below(5)) * 0.5f;
+        o.y = y0 + static_cast<float>(Below(5)) * 0.5f;
+        o.z = static_cast<float>(Below(7)) - 3.0f;
+        o.s = static_cast<float>(Below(4)) * 0.25f;
+        o.t = 0.5f;
+        o.colour = static_cast<uint32_t>(Next());
+        o.q = Below(6) == 0 ? 0.0f : 1.0f;
+      }
+      return first;
+    };
+    for (const Body& b : bodies) {
+      if (Below(10) == 0) continue;  // not drawn in this picture
+      const double a = b.yaw * 3.141592653589793 / 180.0;
+      const double c = std::cos(a), s = std::sin(a);
+      for (uint32_t d = 0; d < b.draws; ++d) {
+        float* m = p.matrices.data() + mi;
+        mi += 32;
+        double w[16] = {b.scale_x * c, b.scale_x * s, 0,   0, -s, c, 0, 0, 0, 0, b.scale_z, 0,
+                        b.x,           b.y,           b.z, 1};
+        if (Below(7) == 0) w[4] += 0.3;  // shear
+        for (int e = 0; e < 16; ++e) m[e] = static_cast<float>(w[e]);
+        // Model to screen: world, then a camera with w = 1 + z / 4 (sometimes behind it).
+        const double wz = Below(12) == 0 ? -2.0 : 0.25;
+        for (int r = 0; r < 4; ++r) {
+          m[16 + 4 * r + 0] = static_cast<float>(w[4 * r + 0] * 3.0 + w[4 * r + 2] * 0.1);
+          m[16 + 4 * r + 1] = static_cast<float>(w[4 * r + 1] * 3.0);
+          m[16 + 4 * r + 2] = static_cast<float>(w[4 * r + 2] * 0.5 + w[4 * r + 3]);
+          m[16 + 4 * r + 3] = static_cast<float>(w[4 * r + 2] * wz + w[4 * r + 3]);
+        }
+        InterpItem item;
+        item.state = &states[b.state % 4];
+        if (b.state == 4) item.state = nullptr;
+        item.vertices =
+            add_vertices(b.count, static_cast<float>(b.x * 3.0), static_cast<float>(b.y * 3.0));
+        item.count = b.count;
+        item.frame_copy = Below(15) == 0;
+        item.particle = Below(9) == 0;
+        item.tag = {b.id, b.family, 1, b.carry};
+        item.matrices = Below(25) == 0 ? nullptr : m;
+        p.items.push_back(item);
+      }
+    }
+    for (const Run& r : runs) {
+      InterpItem item;
+      item.state = &states[0];
+      item.vertices = add_vertices(r.count, r.x, r.y);
+      item.count = r.count;
+      item.tag = {r.id, r.part, 2, 0};
+      p.items.push_back(item);
+    }
+    for (int u = 0; u < 2; ++u) {
+      InterpItem item;
+      item.state = &states[0];
+      item.vertices = add_vertices(6, 1.0f, 2.0f);
+      item.count = 6;
+      item.tag = {u == 0 ? 0u : 9u, 0, static_cast<uint8_t>(u == 0 ? 1 : 3), 0};
+      p.items.push_back(item);
+    }
+    // Shuffle draw order a little: the same bodies arrive in another order.
+    for (size_t i = 1; i < p.items.size(); ++i) {
+      if (Below(4) == 0) std::swap(p.items[i], p.items[Below(i)]);
+    }
+
+    InterpScene& sc = p.scene;
+    sc = InterpScene{};
+    sc.items = p.items.data();
+    sc.count = p.items.size();
+    sc.camera.valid = Below(15) != 0;
+    const double ca = cam_yaw * 3.141592653589793 / 180.0;
+    const double view[16] = {std::cos(ca), 0, -std::sin(ca), 0, 0,      1, 0, 0,
+                             std::sin(ca), 0, std::cos(ca),  0, -cam_x, 0, 0, 1};
+    for (int e = 0; e < 16; ++e) {
+      sc.camera.view[e] = static_cast<float>(view[e]);
+      sc.camera.projection[e] = (e % 5 == 0) ? 1.0f : 0.0f;
+    }
+    sc.camera.projection[11] = 0.25f;
+    sc.origin_x = static_cast<float>(Below(3)) * 100.0f;
+    sc.origin_y = 50.0f;
+    sc.scale = Below(5) == 0 ? 0.0f : 1.0f + static_cast<float>(Below(3)) * 0.5f;
+    sc.cut = Below(20) == 0;
+    sc.serial = Below(6) == 0 ? 0 : ++serial;
+  }
+};
+
+TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) {
+  for (uint64_t seed = 0; seed < 40; ++seed) {
+    VariedPictures g(seed);
+    SceneInterpolator vector_form, plain_form;
+    plain_form.options().vector_kernels = false;
+    VariedPictures::Picture p[2];
+    g.Step(p[0]);
+    std::vector<InterpOutput> o1, o2;
+    for (int step = 0; step < 30; ++step) {
+      const VariedPictures::Picture& a = p[step % 2];
+      VariedPictures::Picture& b = p[(step + 1) % 2];
+      g.Step(b);
+      if (g.Below(5) != 0) {
+        vector_form.NoteShownPicture(a.scene);
+        plain_form.NoteShownPicture(a.scene);
+      }
+      const double t = 0.125 * static_cast<double>(g.Below(10));
+      ASSERT_EQ(vector_form.Interpolate(a.scene, b.scene, t, o1),
+                plain_form.Interpolate(a.scene, b.scene, t, o2));
+      ASSERT_EQ(o1.size(), o2.size()) << "seed " << seed << " step " << step;
+      for (size_t i = 0; i < o1.size(); ++i) {
+        ASSERT_EQ(o1[i].count, o2[i].count);
+        ASSERT_EQ(o1[i].state, o2[i].state);
+        ASSERT_EQ(o1[i].frame_copy, o2[i].frame_copy);
+        ASSERT_TRUE(SameBits(o1[i].vertices, o2[i].vertices, o1[i].count))
+            << "seed " << seed << " step " << step << " draw " << i;
+      }
+      ASSERT_EQ(std::memcmp(&vector_form.counters(), &plain_form.counters(),
+                            sizeof(SceneInterpolator::Counters)),
+                0)
+          << "seed " << seed << " step " << step;
+    }
+    EXPECT_GT(plain_form.counters().rigid, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace orvo::orve
