@@ -7,8 +7,25 @@
 #include <cstring>
 
 // Private anonymous pages: zero on first touch, so a fresh memory costs nothing until used, and
-// clearing hands the pages back instead of writing 32 MiB of zeros.
+// clearing hands the pages back instead of writing 32 MiB of zeros. With guard pages the whole
+// reservation is mapped inaccessible and without backing store, then the guest bytes opened.
 MainMemory::MainMemory() {
+#if QR_MODULE_GUARD_PAGES
+  void* map = mmap(nullptr, kReservation, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+  if (map != MAP_FAILED && mprotect(map, kSize, PROT_READ | PROT_WRITE) != 0) {
+    munmap(map, kReservation);
+    map = MAP_FAILED;
+  }
+  if (map == MAP_FAILED) {
+    std::fputs("[quillrun] fatal: cannot reserve the guest memory and its guard pages (8 GiB of "
+               "address space)\n", stderr);
+    std::abort();
+  }
+  begin_ = static_cast<uint8_t*>(map);
+  end_ = begin_ + kSize;
+  alloc_end_ = begin_ + kReservation;
+#else
   void* map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   begin_ = map != MAP_FAILED ? static_cast<uint8_t*>(map) : nullptr;
   if (begin_ == nullptr) {
@@ -16,6 +33,7 @@ MainMemory::MainMemory() {
     std::abort();
   }
   end_ = alloc_end_ = begin_ + kSize;
+#endif
 }
 
 MainMemory::~MainMemory() { munmap(begin_, size_t(alloc_end_ - begin_)); }

@@ -6,9 +6,16 @@
 #include <cstdint>
 
 // The guest RAM. Allocated and zero-filled once; never grows.
+//
+// Built with QR_MODULE_GUARD_PAGES, the 32 MiB sit at the start of a reservation of kReservation
+// bytes whose rest is inaccessible: every address the game module can form (a 32-bit address plus
+// a 32-bit offset, plus the access's width) lies inside it, so module loads and stores need no
+// explicit check; a fault in the guard pages becomes the module's out-of-bounds trap
+// (hle/module/guard_pages.h).
 class MainMemory {
  public:
   static constexpr uint32_t kSize = 0x2000000;  // 33,554,432 bytes
+  static constexpr uint64_t kReservation = (uint64_t(1) << 33) + 0x10000;  // 8 GiB + 64 KiB
 
   MainMemory();
   ~MainMemory();
@@ -24,6 +31,9 @@ class MainMemory {
   uint8_t* begin() const { return begin_; }
   uint8_t* end() const { return end_; }
   uint64_t size() const { return uint64_t(end_ - begin_); }
+  // One past the inaccessible guard pages that follow end(); end() when there are none.
+  uint8_t* guard_end() const { return alloc_end_; }
+  bool guarded() const { return alloc_end_ > end_; }
 
  private:
   uint8_t* begin_ = nullptr;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "hle/module/game_fiber.h"
+#include "hle/module/guard_pages.h"
 
 extern "C" {
 GameModuleEnv* qr_diag_env = nullptr;
@@ -56,6 +57,7 @@ void BindMainMemory(GameModuleEnv& env, MainMemory& memory) {
   env.memory.pages = 512;
   env.memory.max_pages = 512;
   env.memory.size = MainMemory::kSize;
+  if (guard::kEnabled && memory.guarded()) guard::Watch(memory.end(), memory.guard_end());
 }
 
 namespace {
@@ -68,6 +70,13 @@ bool g_instance_store_used = false;
 }  // namespace
 
 void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule& module) {
+  // Unchecked module accesses are safe only over a memory followed by its guard pages.
+  if (guard::kEnabled && (env.main == nullptr || !env.main->guarded() ||
+                          env.memory.data != env.main->begin())) {
+    std::fputs("[quillrun] fatal: the game module needs a bound guest memory with guard pages\n",
+               stderr);
+    std::abort();
+  }
   if (!wasm_rt_is_initialized()) wasm_rt_init();
   desc.init_module();
   module.desc = &desc;

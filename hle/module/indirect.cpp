@@ -194,7 +194,10 @@ bool qr_call_void_callback(uint32_t index) {
                  index, name.c_str());
     return false;
   }
-  reinterpret_cast<void (*)(void*)>(e.func)(e.module_instance);
+  // Table elements take the caller's call depth after the instance (module_abi.h).
+  const uint32_t depth = wasm_rt_call_stack_depth;
+  reinterpret_cast<void (*)(void*, uint32_t)>(e.func)(e.module_instance, depth);
+  wasm_rt_call_stack_depth = depth;
   return true;
 }
 

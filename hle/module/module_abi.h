@@ -13,6 +13,12 @@
     WASM_RT_MAX_CALL_STACK_DEPTH != 500
 #error "game module code needs explicit bounds checks and a call-depth limit of 500"
 #endif
+/* 1: loads and stores rely on the guard pages past the guest memory (hle/module/guard_pages.h);
+ * 0: each is checked explicitly. Set by the build (QR_MODULE_GUARD_PAGES) for the runtime, the
+ * guest memory and the generated code alike. */
+#ifndef QR_MODULE_GUARD_PAGES
+#error "QR_MODULE_GUARD_PAGES must be defined by the build"
+#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,6 +5,8 @@
     goes to a per-type slow path that compares the types' identities and, when they differ, reaches
     the mismatch hook (where the adapted call of the element by its own type belongs) instead of
     wasm2c's plain trap.
+  - The call depth travels as an argument (qr_caller/qr_depth) of every module function instead of
+    a counter in memory; imports and host-side callers meet it in wasm_rt_call_stack_depth.
   - The module runtime's ABI header is included (it refuses a configuration without explicit bounds
     checks or without the call-depth limit).
   - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
@@ -32,8 +34,8 @@ NEW_CALL_INDIRECT = r"""/* Indirect calls (post-processed): a bounds check and a
 #define CALL_INDIRECT(table, t, ft, x, inst, ...)                                  \
   (LIKELY((x) < table.size && table.data[x].func_type == func_types[ft] &&         \
           table.data[x].func)                                                      \
-       ? ((t)table.data[x].func)(inst, ##__VA_ARGS__)                              \
-       : qr_indirect_slow_##ft(&table, x, ##__VA_ARGS__))
+       ? ((t)table.data[x].func)(inst, qr_depth, ##__VA_ARGS__)                    \
+       : qr_indirect_slow_##ft(&table, x, qr_depth, ##__VA_ARGS__))
 """
 
 # Exports the host looks up by name: (C return type, parameter types after the instance).
@@ -157,7 +159,7 @@ def slow_paths(types):
         ret = results[0] if results else "void"
         args = "".join(f", {t} a{i}" for i, t in enumerate(params))
         names = "".join(f", a{i}" for i in range(len(params)))
-        fptr = f"{ret} (*)(void*{''.join(', ' + t for t in params)})"
+        fptr = f"{ret} (*)(void*, u32{''.join(', ' + t for t in params)})"
         ret_kw = "return " if ret != "void" else ""
         if adaptable(params):
             _, stores = register_moves(params)
@@ -177,12 +179,13 @@ def slow_paths(types):
                 f"}}\n")
         out.append(adapter)
         out.append(
-            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x{args}) {{\n"
+            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x, u32 qr_depth{args}) {{\n"
             f"  if (!qr_indirect_types_eq(table, func_types[{n}], x)) {{\n"
+            f"    wasm_rt_call_stack_depth = qr_depth; /* the runtime calls the element from the host */\n"
             f"    {ret_kw}qr_adapt_{n}(table, x{names});\n"
             f"    {'return;' if ret == 'void' else ''}\n"
             f"  }}\n"
-            f"  {ret_kw}(({fptr})table->data[x].func)(table->data[x].module_instance{names});\n"
+            f"  {ret_kw}(({fptr})table->data[x].func)(table->data[x].module_instance, qr_depth{names});\n"
             f"}}\n")
     return "\n".join(out)
 
@@ -191,7 +194,7 @@ def eabi_dispatch(types):
     """The module's EABI dispatcher: calls element x of the table by its own type with parameters
     taken from the register arrays and returns the result word. The runtime reaches it through the
     module descriptor; the element was checked (in range, with a body) by the caller."""
-    out = ["static u64 qr_desc_eabi_call(wasm_rt_funcref_table_t* table, u32 x, const u64* ints, const f32* floats) {",
+    out = ["static u64 qr_desc_eabi_call_at(wasm_rt_funcref_table_t* table, u32 x, const u64* ints, const f32* floats, u32 qr_depth) {",
            "  const wasm_rt_funcref_t* e = &table->data[x];",
            "  (void)ints; (void)floats;"]
     for n in sorted(types):
@@ -199,18 +202,28 @@ def eabi_dispatch(types):
             continue
         params, results = types[n]
         ret = results[0] if results else "void"
-        fptr = f"{ret} (*)(void*{''.join(', ' + t for t in params)})"
+        fptr = f"{ret} (*)(void*, u32{''.join(', ' + t for t in params)})"
         out.append(f"  if (e->func_type == func_types[{n}]) {{")
         if adaptable(params):
             takes, _ = register_moves(params)
-            call = f"(({fptr})e->func)(e->module_instance{''.join(', ' + t for t in takes)})"
+            call = f"(({fptr})e->func)(e->module_instance, qr_depth{''.join(', ' + t for t in takes)})"
             out.append(f"    {pack_result(ret, call)}")
         else:
             out.append(f"    qr_eabi_refused({n});")
         out.append("  }")
     out.append("  qr_eabi_unknown_type(table, x);")
     out.append("}")
+    out += HOST_CALL_BOUNDARY.split("\n")
     return "\n".join(out) + "\n"
+
+
+# A call from the host into module code starts at the depth the host holds and gives it back.
+HOST_CALL_BOUNDARY = """static u64 qr_desc_eabi_call(wasm_rt_funcref_table_t* table, u32 x, const u64* ints, const f32* floats) {
+  const u32 qr_saved = wasm_rt_call_stack_depth;
+  const u64 r = qr_desc_eabi_call_at(table, x, ints, floats, qr_saved);
+  wasm_rt_call_stack_depth = qr_saved;
+  return r;
+}"""
 
 
 FUNC_DEF = re.compile(r"^static (?:[\w\s\*]+?) (w2c_\w+)\(Z_game_instance_t\* instance")
@@ -286,28 +299,140 @@ def split(c, parts, shared_name):
 
 
 GUEST_ACCESS_DEFS = re.compile(r"^DEFINE_(LOAD|STORE)\((\w+), (\w+), (\w+)(?:, (\w+))?\)$", re.M)
-GUEST_ACCESS_CALL = re.compile(r"\b((?:i32|i64|f32|f64)_(?:load|store)\w*)\(instance->Z_envZ_memory, ")
+# A load or store whose address is an i32 value (wasm2c's w2c_iN are u32) plus the instruction's
+# constant offset (a u32): below 2^33 whatever the values, which the guard pages cover. Accesses of
+# any other shape keep wasm2c's own checked helpers.
+GUEST_ACCESS_CALL = re.compile(
+    r"\b((?:i32|i64|f32|f64)_(?:load|store)\w*)\(instance->Z_envZ_memory, "
+    r"(?=\(u64\)\(w2c_i\d+\)(?: \+ \d+u?)?[,)])")
 FIXED_MEMORY = r"""
 /* Loads and stores of the module's memory (post-processed). The memory is the one MainMemory of
  * 32 MiB (imported with initial = maximum, never grown, never moved), so each function reads its
- * base once into a local (qr_mem), which no store can alias, and checks each address against the
- * constant size: the same check, trap and code as wasm2c's, without reloading the memory record
- * after every store. No barrier follows a load, so the host compiler may fold it into its use. */
+ * base once into a local (qr_mem), which no store can alias. No barrier follows a load, so the host
+ * compiler may fold it into its use.
+ * With QR_MODULE_GUARD_PAGES the memory is followed by inaccessible guard pages covering every
+ * address an access can form (a u32 value plus a u32 offset, plus 8 bytes): there is no explicit
+ * check, and a fault there in module code (section qr_module_code) is trap OOB, raised by the
+ * runtime's fault handler. Otherwise each address is checked against the constant size: the same
+ * trap and code as wasm2c's check, without reloading the memory record after every store. */
 #define QR_GUEST_BYTES 0x2000000ull
-#define QR_DEFINE_LOAD(name, t1, t2, t3)                      \
-  static inline t3 qr_##name(u8* base, u64 addr) {            \
-    if (UNLIKELY(addr + sizeof(t1) > QR_GUEST_BYTES)) TRAP(OOB); \
-    t1 result;                                                \
-    wasm_rt_memcpy(&result, base + addr, sizeof(t1));         \
-    return (t3)(t2)result;                                    \
+#define QR_MODULE_CODE __attribute__((section("qr_module_code")))
+#if QR_MODULE_GUARD_PAGES
+#define QR_GUEST_CHECK(addr, bytes)
+#else
+#define QR_GUEST_CHECK(addr, bytes) \
+  if (UNLIKELY((addr) + (bytes) > QR_GUEST_BYTES)) TRAP(OOB);
+#endif
+/* A load whose value the module drops (a volatile read in the source) still traps: its _kept form
+ * hands the value to an empty asm statement, so the host compiler cannot delete the access. */
+#if QR_MODULE_GUARD_PAGES
+#define QR_KEEP(value, constraint) __asm__ volatile("" ::constraint(value))
+#else
+#define QR_KEEP(value, constraint)
+#endif
+#define QR_DEFINE_LOAD(name, t1, t2, t3, constraint)                   \
+  static inline QR_MODULE_CODE t3 qr_##name(u8* base, u64 addr) {      \
+    QR_GUEST_CHECK(addr, sizeof(t1))                                   \
+    t1 result;                                                         \
+    wasm_rt_memcpy(&result, base + addr, sizeof(t1));                  \
+    return (t3)(t2)result;                                             \
+  }                                                                    \
+  static inline QR_MODULE_CODE t3 qr_##name##_kept(u8* base, u64 addr) { \
+    QR_GUEST_CHECK(addr, sizeof(t1))                                   \
+    t1 result;                                                         \
+    wasm_rt_memcpy(&result, base + addr, sizeof(t1));                  \
+    QR_KEEP(result, constraint);                                       \
+    return (t3)(t2)result;                                             \
   }
-#define QR_DEFINE_STORE(name, t1, t2)                                \
-  static inline void qr_##name(u8* base, u64 addr, t2 value) {       \
-    if (UNLIKELY(addr + sizeof(t1) > QR_GUEST_BYTES)) TRAP(OOB);     \
-    t1 wrapped = (t1)value;                                          \
-    wasm_rt_memcpy(base + addr, &wrapped, sizeof(t1));               \
+#define QR_DEFINE_STORE(name, t1, t2)                                          \
+  static inline QR_MODULE_CODE void qr_##name(u8* base, u64 addr, t2 value) {  \
+    QR_GUEST_CHECK(addr, sizeof(t1))                                           \
+    t1 wrapped = (t1)value;                                                    \
+    wasm_rt_memcpy(base + addr, &wrapped, sizeof(t1));                         \
   }
 """
+
+
+LOAD_LINE = re.compile(r"^\s*(w2c_[ijfd]\d+) = qr_(\w*load\w*)\(qr_mem, ")
+CONTROL_LINE = re.compile(r"\bgoto\b|\breturn\b|\bswitch\b|\bcase\b|\bdefault:|^\s*w2c_\w+:|[{}]")
+
+
+def keep_dropped_loads(body):
+    """Loads whose value is dropped take the _kept helper. A value is dropped when the next line that
+    names its variable assigns it anew without reading it; control flow before any such line counts
+    as dropped too (the cautious side: the access then always happens)."""
+    lines = body.split("\n")
+    for n, line in enumerate(lines):
+        m = LOAD_LINE.match(line)
+        if not m:
+            continue
+        var = re.compile(r"\b" + m.group(1) + r"\b")
+        dropped = True
+        for later in lines[n + 1:]:
+            if var.search(later):
+                a = re.match(r"^\s*" + m.group(1) + r" = (.*);$", later)
+                dropped = a is not None and not var.search(a.group(1))
+                break
+            if CONTROL_LINE.search(later):
+                break
+        if dropped:
+            lines[n] = line.replace(f"qr_{m.group(2)}(", f"qr_{m.group(2)}_kept(", 1)
+    return "\n".join(lines)
+
+
+DEPTH_PROLOGUE = ("const u32 qr_depth = qr_caller + 1; "
+                  "if (UNLIKELY(qr_depth > WASM_RT_MAX_CALL_STACK_DEPTH)) TRAP(EXHAUSTION);")
+DIRECT_CALL = re.compile(r"\b(w2c_\w+)\(instance\b")
+IMPORT_CALL = re.compile(r"\(\*(Z_envZ_\w+)\)\(")
+INDIRECT_TYPE = re.compile(r"(CALL_INDIRECT\([^,]+, [\w ]+\(\*\)\(void\*)")
+
+
+def depth_body(body):
+    """The call depth as an argument: a module function receives its caller's depth (qr_caller),
+    traps when its own exceeds the limit and passes its own to what it calls. Imports see it in
+    wasm_rt_call_stack_depth, stored just before each import call."""
+    body, n = re.subn(r"^  FUNC_PROLOGUE;$", "  " + DEPTH_PROLOGUE, body, flags=re.M)
+    if n != 1:
+        raise Fail("a function without its depth prologue (unexpected wasm2c output)")
+    body = "\n".join(l for l in body.split("\n") if l.strip() != "FUNC_EPILOGUE;")
+    body = DIRECT_CALL.sub(r"\1(instance, qr_depth", body)
+    body = IMPORT_CALL.sub(r"(wasm_rt_call_stack_depth = qr_depth, *\1)(", body)
+    body = INDIRECT_TYPE.sub(r"\1, u32", body)
+    return body
+
+
+EXPORT_CALL = re.compile(r"^  return (w2c_\w+)\(instance((?:, [^()]*)?)\);$")
+
+
+def depth_boundaries(c):
+    """Signatures of module functions take the depth; host-side callers (export wrappers, the
+    start function) pass the host's and give it back."""
+    c = re.sub(r"^(static [\w\s\*]+? w2c_\w+\(Z_game_instance_t\*)(?=[,)])", r"\1, u32", c, flags=re.M)
+    c = re.sub(r"^(static QR_MODULE_CODE [\w\s\*]+? w2c_\w+\(Z_game_instance_t\* instance)(?=[,)])",
+               r"\1, u32 qr_caller", c, flags=re.M)
+    out = []
+    lines = c.split("\n")
+    ret = None
+    for line in lines:
+        m = re.match(r"^([\w\s\*]+?) Z_gameZ_\w+\(Z_game_instance_t\* instance.*\) \{$", line)
+        if m:
+            ret = m.group(1).strip()
+        e = EXPORT_CALL.match(line)
+        if e and ret is not None:
+            call = f"{e.group(1)}(instance, qr_saved{e.group(2)})"
+            if ret == "void":
+                line = (f"  const u32 qr_saved = wasm_rt_call_stack_depth; {call}; "
+                        f"wasm_rt_call_stack_depth = qr_saved;")
+            else:
+                line = (f"  const u32 qr_saved = wasm_rt_call_stack_depth; const {ret} r = {call}; "
+                        f"wasm_rt_call_stack_depth = qr_saved; return r;")
+        elif line.startswith("}"):
+            ret = None
+        out.append(line)
+    c = "\n".join(out)
+    # The start function, called by instantiation.
+    c = re.sub(r"^(  w2c_\w+)\(instance\);$", r"\1(instance, wasm_rt_call_stack_depth);", c, flags=re.M)
+    return c
 
 
 def fixed_memory(c):
@@ -315,7 +440,9 @@ def fixed_memory(c):
     if not defs:
         raise Fail("the load and store helpers were not found (unexpected wasm2c output)")
     ours = [f"QR_DEFINE_{m.group(1)}({m.group(2)}, {m.group(3)}, {m.group(4)}"
-            + (f", {m.group(5)}" if m.group(5) else "") + ")" for m in defs]
+            + (f", {m.group(5)}" if m.group(5) else "")
+            + ((', "x"' if m.group(3) in ("f32", "f64") else ', "r"') if m.group(1) == "LOAD" else "")
+            + ")" for m in defs]
     end = defs[-1].end()
     c = c[:end] + "\n" + FIXED_MEMORY + "\n".join(ours) + "\n" + c[end:]
     out = []
@@ -323,13 +450,22 @@ def fixed_memory(c):
     i = 0
     while i < len(lines):
         line = lines[i]
-        if FUNC_DEF.match(line) and line.endswith("{"):
-            end = i
+        if FUNC_DEF.match(line):
+            # A long parameter list continues on further lines up to the opening brace.
+            head_end = i
+            while not lines[head_end].endswith("{"):
+                head_end += 1
+            end = head_end
             while lines[end] != "}":
                 end += 1
-            body = "\n".join(lines[i + 1:end])
+            body = "\n".join(lines[head_end + 1:end])
             body, n = GUEST_ACCESS_CALL.subn(lambda m: f"qr_{m.group(1)}(qr_mem, ", body)
-            out.append(line)
+            body = keep_dropped_loads(body)
+            body = depth_body(body)
+            # Module functions live in their own section: the fault handler tells a guest access
+            # that met the guard pages from any other fault by the faulting instruction's address.
+            out.append("static QR_MODULE_CODE " + line[len("static "):])
+            out += lines[i + 1:head_end + 1]
             if n:
                 out.append("  u8* const qr_mem = instance->Z_envZ_memory->data;")
             out.append(body)
@@ -374,6 +510,10 @@ def process(c, h, header_name, stable_header, display_name):
 
     # Loads and stores of the module's one memory read its base once per function.
     c = fixed_memory(c)
+    # Table elements are called with the depth argument, which only module functions take.
+    if re.search(r"\(wasm_rt_function_ptr_t\)(?!&w2c_)", c):
+        raise Fail("a table element is not a module function (an import in the table)")
+    c = depth_boundaries(c)
 
     # The module's "nearest" rounds to nearest-even whatever the thread's rounding mode (the game runs
     # toward zero, and nearbyint follows the mode). Exact in any mode: trunc and the difference are.

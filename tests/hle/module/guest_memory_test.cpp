@@ -1,12 +1,14 @@
 #include "hle/module/guest_memory.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "game/guest_map.h"
+#include "hle/module/guard_pages.h"
 
 namespace {
 
@@ -78,6 +80,27 @@ TEST_F(BoundMemory, GuestStringNeedsTheNulWithinBothLimits) {
   }
   g[0x1FFFFFF] = 'y';
   EXPECT_EQ(qr::GuestString(0x01FFFFFF, 16), nullptr);
+}
+
+// With guard pages, only a fault of module code becomes a trap: host code that strays past the
+// guest bytes (just past the end, or at the far end of the reservation) still ends the process with
+// the signal, and the bytes below the end stay ordinary memory.
+TEST_F(BoundMemory, HostFaultsInTheGuardPagesStillEndTheProcess) {
+  if (!qr::guard::kEnabled) GTEST_SKIP() << "built with explicit checks";
+  Bind();
+  ASSERT_TRUE(mem_->guarded());
+  ASSERT_GE(uint64_t(mem_->guard_end() - mem_->begin()), (uint64_t(1) << 33) + 8);
+  mem_->end()[-1] = 7;
+  EXPECT_EQ(mem_->end()[-1], 7);
+  EXPECT_FALSE(qr::guard::InModuleCode(uintptr_t(&qr::GuestMemory)));
+  for (uint8_t* at : {mem_->end(), mem_->guard_end() - 1}) {
+    EXPECT_EXIT(
+        {
+          volatile uint8_t* p = at;
+          *p = 1;
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+  }
 }
 
 TEST(Rd32, ReadsLittleEndian) {
