@@ -10,6 +10,8 @@
 
 namespace {
 
+static_assert(sizeof(ObjectBuilder) == 4);  // the hull-list builder: its class table only
+
 // The fewest bytes a link takes on disc (its flags and its name's length) and a hull entry (its
 // flags, the stored hull header and its data size): counts and "more" bits that promise more than
 // the bytes left are cut to what is there.
