@@ -606,15 +606,25 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
 // Finishes up to eight clipped corners (their x, y, z and vertex weights in lanes) as records:
 // colours and texture coordinates blended from the triangle's vertices, then transformed (order
 // A) and projected. Under the strip's FlushGuard, every operand clamped.
+// `vertex_colours`: the corners are the triangle's own vertices, whose blended colours are
+// their own (a colour channel is a non-negative whole number: times 1 it is itself, and adding
+// the +0 products of the other weights keeps it, +0 included).
 QR_VECTOR_STEP void FinishCorners(const Setup& s, const vs::V (&e)[3], const vs::V (&w)[3],
                                   const uint8_t* const (&col)[3], const float* const (&tex)[3],
-                                  VertexRec* out, uint32_t count) {
+                                  VertexRec* out, uint32_t count, bool vertex_colours) {
   using F = vs::Flushed;
   vs::I colour = _mm256_setzero_si256();
-  for (int k = 0; k < 4; ++k) {
-    const vs::I byte = ColourBytes(
-        Blend8<F>(float(col[0][k]), float(col[1][k]), float(col[2][k]), w[0], w[1], w[2]));
-    colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
+  if (vertex_colours) {
+    int32_t word[3];
+    for (int k = 0; k < 3; ++k) std::memcpy(&word[k], col[k], 4);
+    colour = _mm256_setr_epi32(word[0], word[1], word[2], word[2], word[2], word[2], word[2],
+                               word[2]);
+  } else {
+    for (int k = 0; k < 4; ++k) {
+      const vs::I byte = ColourBytes(
+          Blend8<F>(float(col[0][k]), float(col[1][k]), float(col[2][k]), w[0], w[1], w[2]));
+      colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
+    }
   }
   vs::V t[3];
   for (int k = 0; k < 3; ++k) t[k] = Blend8<F>(tex[0][k], tex[1][k], tex[2][k], w[0], w[1], w[2]);
@@ -654,7 +664,7 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
     // The corners' weights: lane k (0..2) is vertex k; the lanes past 2 are not stored.
     const vs::V w[3] = {_mm256_setr_ps(1, 0, 0, 0, 0, 0, 0, 0), _mm256_setr_ps(0, 1, 0, 0, 0, 0, 0, 0),
                         _mm256_setr_ps(0, 0, 1, 1, 1, 1, 1, 1)};
-    FinishCorners(s, e, w, col, tex, fan, 3);
+    FinishCorners(s, e, w, col, tex, fan, 3, true);
     return 3;
   }
   Corner a[kMaxCorners], b[kMaxCorners];
@@ -670,7 +680,7 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
     vs::Transpose8(r);
     const vs::V e[3] = {r[0], r[1], r[2]};
     const vs::V w[3] = {F::C(r[4]), F::C(r[5]), F::C(r[6])};
-    FinishCorners(s, e, w, col, tex, corners + g, n - g < 8 ? n - g : 8);
+    FinishCorners(s, e, w, col, tex, corners + g, n - g < 8 ? n - g : 8, false);
   }
   if (n == 3) return 3;
   uint32_t m = 0;
