@@ -120,15 +120,19 @@ QR_VECTOR_STEP V Unsigned(I u) {
 }
 
 // build_steps::ClipCode of eight (x, y, z, w).
+// |w|'s bit pattern, 0x7FFFFF where its exponent is 0 (every such pattern is at most 0x7FFFFF).
+QR_VECTOR_STEP I ClipBound(V w) {
+  return _mm256_max_epi32(_mm256_and_si256(Bits(w), Int(0x7FFFFFFF)), Int(0x7FFFFF));
+}
 QR_VECTOR_STEP I ClipCode(V x, V y, V z, V w) {
-  I wm = _mm256_and_si256(Bits(w), Int(0x7FFFFFFF));
-  wm = _mm256_blendv_epi8(wm, Int(0x7FFFFF), _mm256_cmpgt_epi32(Int(0x800000), wm));
+  const I wm = ClipBound(w);
   const V c[3] = {x, y, z};
   I code = _mm256_setzero_si256();
   for (int k = 0; k < 3; ++k) {
     const I u = Bits(c[k]);
     const I out = _mm256_cmpgt_epi32(_mm256_and_si256(u, Int(0x7FFFFFFF)), wm);
-    const I bit = _mm256_sllv_epi32(Int(1 << (2 * k)), _mm256_srli_epi32(u, 31));
+    // The flag of the sign: bit 2k for +, 2k + 1 for -.
+    const I bit = Bits(_mm256_blendv_ps(Floats(Int(1 << (2 * k))), Floats(Int(2 << (2 * k))), c[k]));
     code = _mm256_or_si256(code, _mm256_and_si256(out, bit));
   }
   return code;
@@ -136,8 +140,7 @@ QR_VECTOR_STEP I ClipCode(V x, V y, V z, V w) {
 
 // All-ones where any of build_steps::ClipCode's flags would be set, else zero.
 QR_VECTOR_STEP I Outside(V x, V y, V z, V w) {
-  I wm = _mm256_and_si256(Bits(w), Int(0x7FFFFFFF));
-  wm = _mm256_blendv_epi8(wm, Int(0x7FFFFF), _mm256_cmpgt_epi32(Int(0x800000), wm));
+  const I wm = ClipBound(w);
   const I abs = Int(0x7FFFFFFF);
   const I largest = _mm256_max_epi32(
       _mm256_max_epi32(_mm256_and_si256(Bits(x), abs), _mm256_and_si256(Bits(y), abs)),
