@@ -170,11 +170,12 @@ struct Walker {
   // triangle closing at j is culled (bit 0) or needs the clipper (bit 1); meaningless for a
   // strip's first two vertices.
   static constexpr uint32_t kCodeLead = 32;
-  static constexpr uint8_t kCulled = 1, kClipped = 2, kDegenerate = 4;
+  static constexpr uint8_t kCulled = 1, kClipped = 2, kDegenerate = 4, kNoKick = 8;
   alignas(32) uint8_t cull_codes[kCodeLead + kWindow + 32];
   alignas(32) uint8_t clip_codes[kCodeLead + kWindow + 32];
   alignas(32) float xs[kCodeLead + kWindow + 32];  // the projected x and y
   alignas(32) float ys[kCodeLead + kWindow + 32];
+  alignas(32) uint8_t no_kick[kCodeLead + kWindow + 32];  // the ADC bytes
   alignas(32) uint8_t triangle_flags[kWindow + 32];
   Records<kMaxCorners + 8> corner_records;
   // A strip's fans wait here (in vertex order) until its walk is done, so that the walk runs
@@ -195,8 +196,9 @@ struct Walker {
   QR_VECTOR_TARGET void ProjectGroup(uint32_t flat, uint32_t valid, uint32_t slot);
   QR_VECTOR_TARGET void VectorStrip(const StripSpan& span, uint32_t offset);
   QR_VECTOR_TARGET void PlainStrip(const StripSpan& span, uint32_t offset);
-  // Whether any triangle of the strip is culled or needs the clipper.
-  QR_VECTOR_TARGET bool AnyCullOrClip(const StripSpan& span, uint32_t offset);
+  // Whether any of the strip's vertices from `from` on has one of the flags of `mask`.
+  QR_VECTOR_TARGET bool AnyFlag(const StripSpan& span, uint32_t offset, uint32_t from,
+                                uint8_t mask);
   QR_VECTOR_TARGET uint32_t VectorClip(const uint32_t (&ids)[3], VertexRec* fan);
 #endif
 };
@@ -334,15 +336,15 @@ QR_VECTOR_STEP void CopyRecord(const VertexRec& from, VertexRec* to) {
 
 // Stores eight projected vertices as records (u, v, fog and reserved 0; kick from `last_word`,
 // the record's last four bytes).
-QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, uint32_t last_word, VertexRec* out,
-                           uint32_t count = 8) {
+QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, const uint32_t* last_words,
+                           VertexRec* out, uint32_t count = 8) {
   vs::V r[8] = {o.x, o.y, o.z, o.s, o.t, o.q, _mm256_setzero_ps(), vs::Floats(colour)};
   vs::Transpose8(r);
 #pragma GCC unroll 8
   for (uint32_t k = 0; k < count; ++k) {
     unsigned char* rec = reinterpret_cast<unsigned char*>(out + k);
     _mm256_storeu_ps(reinterpret_cast<float*>(rec), r[k]);
-    std::memcpy(rec + 32, &last_word, 4);
+    std::memcpy(rec + 32, last_words + k, 4);
   }
 }
 
@@ -431,7 +433,21 @@ QR_VECTOR_STEP void Walker::ProjectGroup(uint32_t flat, uint32_t valid, uint32_t
   const Projected8 o = Project8<F>(s, x, tex3, true);
   _mm256_store_ps(xs + kCodeLead + slot, o.x);
   _mm256_store_ps(ys + kCodeLead + slot, o.y);
-  Store8(o, colour, 0, window.get() + slot);
+  // The kick of an ADC-free vertex goes in with the record (the walks change it where they
+  // must), and the ADC vertices are marked for the flags pass.
+  uint64_t adc_bytes = 0;
+  if (valid == 8) {
+    std::memcpy(&adc_bytes, p.adc.data() + flat, 8);
+  } else {
+    for (uint32_t k = 0; k < valid; ++k) adc_bytes |= uint64_t(p.adc[flat + k]) << (8 * k);
+  }
+  const vs::I adc = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(adc_bytes)));
+  const vs::I kick = _mm256_cmpeq_epi32(adc, _mm256_setzero_si256());
+  alignas(32) uint32_t last_words[8];
+  _mm256_store_si256(reinterpret_cast<vs::I*>(last_words),
+                     _mm256_and_si256(kick, vs::Int(1 << 8)));
+  std::memcpy(no_kick + kCodeLead + slot, &adc_bytes, 8);
+  Store8(o, colour, last_words, window.get() + slot);
 }
 
 void Walker::ProjectWindow(uint32_t first, uint32_t count) {
@@ -480,6 +496,9 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
                                       _mm256_packs_epi32(same[2], same[3]));
     narrow = _mm256_permutevar8x32_epi32(narrow, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     flags = _mm256_or_si256(flags, _mm256_and_si256(narrow, _mm256_set1_epi8(kDegenerate)));
+    const vs::I adc = vs::Bytes(no_kick + kCodeLead + j);
+    flags = _mm256_or_si256(flags, _mm256_andnot_si256(_mm256_cmpeq_epi8(adc, zero),
+                                                       _mm256_set1_epi8(kNoKick)));
     _mm256_store_si256(reinterpret_cast<vs::I*>(triangle_flags + j), flags);
   }
 }
@@ -492,10 +511,10 @@ void Walker::SendFans() {
   pending_count = fan_used = 0;
 }
 
-bool Walker::AnyCullOrClip(const StripSpan& span, uint32_t offset) {
+bool Walker::AnyFlag(const StripSpan& span, uint32_t offset, uint32_t from, uint8_t mask) {
   const uint8_t* flags = triangle_flags + offset;
-  const vs::I wanted = _mm256_set1_epi8(kCulled | kClipped);
-  for (uint32_t j = 2; j < span.count; j += 32) {
+  const vs::I wanted = _mm256_set1_epi8(char(mask));
+  for (uint32_t j = from; j < span.count; j += 32) {
     const vs::I f = _mm256_and_si256(vs::Bytes(flags + j), wanted);
     uint32_t set = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(f, _mm256_setzero_si256())));
     if (span.count - j < 32) set &= (1u << (span.count - j)) - 1;
@@ -515,10 +534,21 @@ void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
   uint8_t* tri_classes = tri_class;
   uint32_t triangles = 0;
   uint32_t parity = 0;
+  if (!AnyFlag(span, offset, 0, kNoKick) && !AnyFlag(span, offset, 2, kDegenerate)) {
+    // Every vertex kicks and no triangle is degenerate: triangle t closes at vertex t + 2 with
+    // the parity t.
+    for (uint32_t t = 0; t + 2 < count; ++t) {
+      const uint32_t odd = t & 1;
+      CopyRecord(v[t + odd], tris + 3 * t);
+      CopyRecord(v[t + 1 - odd], tris + 3 * t + 1);
+      CopyRecord(v[t + 2], tris + 3 * t + 2);
+      tri_classes[t] = classes != nullptr ? classes[t + 2] : 0;
+    }
+    if (count > 2) Emit(tris, tri_class, count - 2);
+    return;
+  }
   for (uint32_t j = 0; j < count; ++j) {
-    const bool kick = adc[j] == 0;
-    const uint32_t last_word = kick ? 1u << 8 : 0;  // see VectorStrip
-    std::memcpy(reinterpret_cast<unsigned char*>(v + j) + 32, &last_word, 4);
+    const bool kick = adc[j] == 0;  // the record holds its kick (ProjectGroup)
     if (!kick) {
       parity = 0;
       continue;
@@ -537,7 +567,7 @@ void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
 }
 
 void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
-  if (!s.clipped || !AnyCullOrClip(span, offset)) {
+  if (!s.clipped || !AnyFlag(span, offset, 2, kCulled | kClipped)) {
     PlainStrip(span, offset);
     return;
   }
@@ -630,7 +660,9 @@ QR_VECTOR_STEP void FinishCorners(const Setup& s, const vs::V (&e)[3], const vs:
   for (int k = 0; k < 3; ++k) t[k] = Blend8<F>(tex[0][k], tex[1][k], tex[2][k], w[0], w[1], w[2]);
   vs::V x[4];
   Transform8<F>(s.screen, e, false, x);
-  Store8(Project8<F>(s, x, t, false), colour, 1u << 8, out, count);  // kick 1
+  static constexpr uint32_t kKicks[8] = {1u << 8, 1u << 8, 1u << 8, 1u << 8,
+                                         1u << 8, 1u << 8, 1u << 8, 1u << 8};
+  Store8(Project8<F>(s, x, t, false), colour, kKicks, out, count);  // kick 1
 }
 
 uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
