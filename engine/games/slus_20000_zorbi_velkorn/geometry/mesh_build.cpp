@@ -87,8 +87,8 @@ QR_MESH_STEP uint32_t ClipPasses(const Setup& s, Corner* a, Corner* b, const Cor
 
 // Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
 // polygon collapses below three corners.
-QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, const uint32_t (&ids)[3],
-                  std::vector<VertexRec>& fan) {
+QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours,
+                                 const uint32_t (&ids)[3], std::vector<VertexRec>& fan) {
   fan.clear();
   Corner a[kMaxCorners], b[kMaxCorners];
   FirstCorners(p, ids, a);
@@ -120,7 +120,9 @@ QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_
   }
 }
 
-QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) { return a.x == b.x && a.y == b.y; }
+QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) {
+  return a.x == b.x && a.y == b.y;
+}
 
 // Room for `N` vertex records left uninitialised (records are written before they are read).
 template <uint32_t N>
@@ -427,7 +429,9 @@ QR_VECTOR_STEP void Walker::ProjectGroup(uint32_t flat, uint32_t valid, uint32_t
     colour = _mm256_loadu_si256(reinterpret_cast<const vs::I*>(colour_words));
   } else {
     alignas(32) int32_t words[8];
-    for (uint32_t k = 0; k < 8; ++k) std::memcpy(&words[k], colour_words + (k < valid ? k : valid - 1), 4);
+    for (uint32_t k = 0; k < 8; ++k) {
+      std::memcpy(&words[k], colour_words + (k < valid ? k : valid - 1), 4);
+    }
     colour = _mm256_load_si256(reinterpret_cast<const vs::I*>(words));
   }
   const Projected8 o = Project8<F>(s, x, tex3, true);
@@ -472,10 +476,10 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
     if (clipped) {
       const uint8_t* cull = cull_codes + kCodeLead + j;
       const uint8_t* clip = clip_codes + kCodeLead + j;
-      const vs::I all =
-          _mm256_and_si256(_mm256_and_si256(vs::Bytes(cull), vs::Bytes(cull - 1)), vs::Bytes(cull - 2));
-      const vs::I any =
-          _mm256_or_si256(_mm256_or_si256(vs::Bytes(clip), vs::Bytes(clip - 1)), vs::Bytes(clip - 2));
+      const vs::I all = _mm256_and_si256(
+          _mm256_and_si256(vs::Bytes(cull), vs::Bytes(cull - 1)), vs::Bytes(cull - 2));
+      const vs::I any = _mm256_or_si256(
+          _mm256_or_si256(vs::Bytes(clip), vs::Bytes(clip - 1)), vs::Bytes(clip - 2));
       flags = _mm256_or_si256(
           _mm256_andnot_si256(_mm256_cmpeq_epi8(all, zero), _mm256_set1_epi8(kCulled)),
           _mm256_andnot_si256(_mm256_cmpeq_epi8(any, zero), _mm256_set1_epi8(kClipped)));
@@ -694,7 +698,8 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
                             pos[2][c], pos[2][c]);
     }
     // The corners' weights: lane k (0..2) is vertex k; the lanes past 2 are not stored.
-    const vs::V w[3] = {_mm256_setr_ps(1, 0, 0, 0, 0, 0, 0, 0), _mm256_setr_ps(0, 1, 0, 0, 0, 0, 0, 0),
+    const vs::V w[3] = {_mm256_setr_ps(1, 0, 0, 0, 0, 0, 0, 0),
+                        _mm256_setr_ps(0, 1, 0, 0, 0, 0, 0, 0),
                         _mm256_setr_ps(0, 0, 1, 1, 1, 1, 1, 1)};
     FinishCorners(s, e, w, col, tex, fan, 3, true);
     return 3;
