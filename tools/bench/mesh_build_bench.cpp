@@ -2,7 +2,9 @@
 // same vertices in the same run: a synthetic part of 65,536 vertices (1,724 strips of 38 and one
 // of 24) on a grid in front of the camera, built unclipped and with clipping on (one strip in
 // eight lies past the scaled test box and goes through the fan clipper). Counters: vertices per
-// second of each form; the plain form is the baseline the builder is held to (within 3x).
+// second of each form; the plain form is the baseline the builder is held to (within 3x). On a
+// shared machine compare them with interleaved repetitions (--benchmark_repetitions=15
+// --benchmark_enable_random_interleaving=true), so that a change of load falls on all three.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -87,8 +87,8 @@ QR_MESH_STEP uint32_t ClipPasses(const Setup& s, Corner* a, Corner* b, const Cor
 
 // Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
 // polygon collapses below three corners.
-QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours, const uint32_t (&ids)[3],
-                  std::vector<VertexRec>& fan) {
+QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours,
+                                 const uint32_t (&ids)[3], std::vector<VertexRec>& fan) {
   fan.clear();
   Corner a[kMaxCorners], b[kMaxCorners];
   FirstCorners(p, ids, a);
@@ -120,7 +120,9 @@ QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_
   }
 }
 
-QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) { return a.x == b.x && a.y == b.y; }
+QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) {
+  return a.x == b.x && a.y == b.y;
+}
 
 // Room for `N` vertex records left uninitialised (records are written before they are read).
 template <uint32_t N>
@@ -170,11 +172,12 @@ struct Walker {
   // triangle closing at j is culled (bit 0) or needs the clipper (bit 1); meaningless for a
   // strip's first two vertices.
   static constexpr uint32_t kCodeLead = 32;
-  static constexpr uint8_t kCulled = 1, kClipped = 2, kDegenerate = 4;
+  static constexpr uint8_t kCulled = 1, kClipped = 2, kDegenerate = 4, kNoKick = 8;
   alignas(32) uint8_t cull_codes[kCodeLead + kWindow + 32];
   alignas(32) uint8_t clip_codes[kCodeLead + kWindow + 32];
   alignas(32) float xs[kCodeLead + kWindow + 32];  // the projected x and y
   alignas(32) float ys[kCodeLead + kWindow + 32];
+  alignas(32) uint8_t no_kick[kCodeLead + kWindow + 32];  // the ADC bytes
   alignas(32) uint8_t triangle_flags[kWindow + 32];
   Records<kMaxCorners + 8> corner_records;
   // A strip's fans wait here (in vertex order) until its walk is done, so that the walk runs
@@ -195,8 +198,9 @@ struct Walker {
   QR_VECTOR_TARGET void ProjectGroup(uint32_t flat, uint32_t valid, uint32_t slot);
   QR_VECTOR_TARGET void VectorStrip(const StripSpan& span, uint32_t offset);
   QR_VECTOR_TARGET void PlainStrip(const StripSpan& span, uint32_t offset);
-  // Whether any triangle of the strip is culled or needs the clipper.
-  QR_VECTOR_TARGET bool AnyCullOrClip(const StripSpan& span, uint32_t offset);
+  // Whether any of the strip's vertices from `from` on has one of the flags of `mask`.
+  QR_VECTOR_TARGET bool AnyFlag(const StripSpan& span, uint32_t offset, uint32_t from,
+                                uint8_t mask);
   QR_VECTOR_TARGET uint32_t VectorClip(const uint32_t (&ids)[3], VertexRec* fan);
 #endif
 };
@@ -334,15 +338,15 @@ QR_VECTOR_STEP void CopyRecord(const VertexRec& from, VertexRec* to) {
 
 // Stores eight projected vertices as records (u, v, fog and reserved 0; kick from `last_word`,
 // the record's last four bytes).
-QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, uint32_t last_word, VertexRec* out,
-                           uint32_t count = 8) {
+QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, const uint32_t* last_words,
+                           VertexRec* out, uint32_t count = 8) {
   vs::V r[8] = {o.x, o.y, o.z, o.s, o.t, o.q, _mm256_setzero_ps(), vs::Floats(colour)};
   vs::Transpose8(r);
 #pragma GCC unroll 8
   for (uint32_t k = 0; k < count; ++k) {
     unsigned char* rec = reinterpret_cast<unsigned char*>(out + k);
     _mm256_storeu_ps(reinterpret_cast<float*>(rec), r[k]);
-    std::memcpy(rec + 32, &last_word, 4);
+    std::memcpy(rec + 32, last_words + k, 4);
   }
 }
 
@@ -425,13 +429,29 @@ QR_VECTOR_STEP void Walker::ProjectGroup(uint32_t flat, uint32_t valid, uint32_t
     colour = _mm256_loadu_si256(reinterpret_cast<const vs::I*>(colour_words));
   } else {
     alignas(32) int32_t words[8];
-    for (uint32_t k = 0; k < 8; ++k) std::memcpy(&words[k], colour_words + (k < valid ? k : valid - 1), 4);
+    for (uint32_t k = 0; k < 8; ++k) {
+      std::memcpy(&words[k], colour_words + (k < valid ? k : valid - 1), 4);
+    }
     colour = _mm256_load_si256(reinterpret_cast<const vs::I*>(words));
   }
   const Projected8 o = Project8<F>(s, x, tex3, true);
   _mm256_store_ps(xs + kCodeLead + slot, o.x);
   _mm256_store_ps(ys + kCodeLead + slot, o.y);
-  Store8(o, colour, 0, window.get() + slot);
+  // The kick of an ADC-free vertex goes in with the record (the walks change it where they
+  // must), and the ADC vertices are marked for the flags pass.
+  uint64_t adc_bytes = 0;
+  if (valid == 8) {
+    std::memcpy(&adc_bytes, p.adc.data() + flat, 8);
+  } else {
+    for (uint32_t k = 0; k < valid; ++k) adc_bytes |= uint64_t(p.adc[flat + k]) << (8 * k);
+  }
+  const vs::I adc = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(adc_bytes)));
+  const vs::I kick = _mm256_cmpeq_epi32(adc, _mm256_setzero_si256());
+  alignas(32) uint32_t last_words[8];
+  _mm256_store_si256(reinterpret_cast<vs::I*>(last_words),
+                     _mm256_and_si256(kick, vs::Int(1 << 8)));
+  std::memcpy(no_kick + kCodeLead + slot, &adc_bytes, 8);
+  Store8(o, colour, last_words, window.get() + slot);
 }
 
 void Walker::ProjectWindow(uint32_t first, uint32_t count) {
@@ -456,10 +476,10 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
     if (clipped) {
       const uint8_t* cull = cull_codes + kCodeLead + j;
       const uint8_t* clip = clip_codes + kCodeLead + j;
-      const vs::I all =
-          _mm256_and_si256(_mm256_and_si256(vs::Bytes(cull), vs::Bytes(cull - 1)), vs::Bytes(cull - 2));
-      const vs::I any =
-          _mm256_or_si256(_mm256_or_si256(vs::Bytes(clip), vs::Bytes(clip - 1)), vs::Bytes(clip - 2));
+      const vs::I all = _mm256_and_si256(
+          _mm256_and_si256(vs::Bytes(cull), vs::Bytes(cull - 1)), vs::Bytes(cull - 2));
+      const vs::I any = _mm256_or_si256(
+          _mm256_or_si256(vs::Bytes(clip), vs::Bytes(clip - 1)), vs::Bytes(clip - 2));
       flags = _mm256_or_si256(
           _mm256_andnot_si256(_mm256_cmpeq_epi8(all, zero), _mm256_set1_epi8(kCulled)),
           _mm256_andnot_si256(_mm256_cmpeq_epi8(any, zero), _mm256_set1_epi8(kClipped)));
@@ -480,6 +500,9 @@ void Walker::ProjectWindow(uint32_t first, uint32_t count) {
                                       _mm256_packs_epi32(same[2], same[3]));
     narrow = _mm256_permutevar8x32_epi32(narrow, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     flags = _mm256_or_si256(flags, _mm256_and_si256(narrow, _mm256_set1_epi8(kDegenerate)));
+    const vs::I adc = vs::Bytes(no_kick + kCodeLead + j);
+    flags = _mm256_or_si256(flags, _mm256_andnot_si256(_mm256_cmpeq_epi8(adc, zero),
+                                                       _mm256_set1_epi8(kNoKick)));
     _mm256_store_si256(reinterpret_cast<vs::I*>(triangle_flags + j), flags);
   }
 }
@@ -492,10 +515,10 @@ void Walker::SendFans() {
   pending_count = fan_used = 0;
 }
 
-bool Walker::AnyCullOrClip(const StripSpan& span, uint32_t offset) {
+bool Walker::AnyFlag(const StripSpan& span, uint32_t offset, uint32_t from, uint8_t mask) {
   const uint8_t* flags = triangle_flags + offset;
-  const vs::I wanted = _mm256_set1_epi8(kCulled | kClipped);
-  for (uint32_t j = 2; j < span.count; j += 32) {
+  const vs::I wanted = _mm256_set1_epi8(char(mask));
+  for (uint32_t j = from; j < span.count; j += 32) {
     const vs::I f = _mm256_and_si256(vs::Bytes(flags + j), wanted);
     uint32_t set = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(f, _mm256_setzero_si256())));
     if (span.count - j < 32) set &= (1u << (span.count - j)) - 1;
@@ -515,10 +538,21 @@ void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
   uint8_t* tri_classes = tri_class;
   uint32_t triangles = 0;
   uint32_t parity = 0;
+  if (!AnyFlag(span, offset, 0, kNoKick) && !AnyFlag(span, offset, 2, kDegenerate)) {
+    // Every vertex kicks and no triangle is degenerate: triangle t closes at vertex t + 2 with
+    // the parity t.
+    for (uint32_t t = 0; t + 2 < count; ++t) {
+      const uint32_t odd = t & 1;
+      CopyRecord(v[t + odd], tris + 3 * t);
+      CopyRecord(v[t + 1 - odd], tris + 3 * t + 1);
+      CopyRecord(v[t + 2], tris + 3 * t + 2);
+      tri_classes[t] = classes != nullptr ? classes[t + 2] : 0;
+    }
+    if (count > 2) Emit(tris, tri_class, count - 2);
+    return;
+  }
   for (uint32_t j = 0; j < count; ++j) {
-    const bool kick = adc[j] == 0;
-    const uint32_t last_word = kick ? 1u << 8 : 0;  // see VectorStrip
-    std::memcpy(reinterpret_cast<unsigned char*>(v + j) + 32, &last_word, 4);
+    const bool kick = adc[j] == 0;  // the record holds its kick (ProjectGroup)
     if (!kick) {
       parity = 0;
       continue;
@@ -537,7 +571,7 @@ void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
 }
 
 void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
-  if (!s.clipped || !AnyCullOrClip(span, offset)) {
+  if (!s.clipped || !AnyFlag(span, offset, 2, kCulled | kClipped)) {
     PlainStrip(span, offset);
     return;
   }
@@ -606,21 +640,33 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
 // Finishes up to eight clipped corners (their x, y, z and vertex weights in lanes) as records:
 // colours and texture coordinates blended from the triangle's vertices, then transformed (order
 // A) and projected. Under the strip's FlushGuard, every operand clamped.
+// `vertex_colours`: the corners are the triangle's own vertices, whose blended colours are
+// their own (a colour channel is a non-negative whole number: times 1 it is itself, and adding
+// the +0 products of the other weights keeps it, +0 included).
 QR_VECTOR_STEP void FinishCorners(const Setup& s, const vs::V (&e)[3], const vs::V (&w)[3],
                                   const uint8_t* const (&col)[3], const float* const (&tex)[3],
-                                  VertexRec* out, uint32_t count) {
+                                  VertexRec* out, uint32_t count, bool vertex_colours) {
   using F = vs::Flushed;
   vs::I colour = _mm256_setzero_si256();
-  for (int k = 0; k < 4; ++k) {
-    const vs::I byte = ColourBytes(
-        Blend8<F>(float(col[0][k]), float(col[1][k]), float(col[2][k]), w[0], w[1], w[2]));
-    colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
+  if (vertex_colours) {
+    int32_t word[3];
+    for (int k = 0; k < 3; ++k) std::memcpy(&word[k], col[k], 4);
+    colour = _mm256_setr_epi32(word[0], word[1], word[2], word[2], word[2], word[2], word[2],
+                               word[2]);
+  } else {
+    for (int k = 0; k < 4; ++k) {
+      const vs::I byte = ColourBytes(
+          Blend8<F>(float(col[0][k]), float(col[1][k]), float(col[2][k]), w[0], w[1], w[2]));
+      colour = _mm256_or_si256(colour, _mm256_slli_epi32(byte, 8 * k));
+    }
   }
   vs::V t[3];
   for (int k = 0; k < 3; ++k) t[k] = Blend8<F>(tex[0][k], tex[1][k], tex[2][k], w[0], w[1], w[2]);
   vs::V x[4];
   Transform8<F>(s.screen, e, false, x);
-  Store8(Project8<F>(s, x, t, false), colour, 1u << 8, out, count);  // kick 1
+  static constexpr uint32_t kKicks[8] = {1u << 8, 1u << 8, 1u << 8, 1u << 8,
+                                         1u << 8, 1u << 8, 1u << 8, 1u << 8};
+  Store8(Project8<F>(s, x, t, false), colour, kKicks, out, count);  // kick 1
 }
 
 uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
@@ -652,9 +698,10 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
                             pos[2][c], pos[2][c]);
     }
     // The corners' weights: lane k (0..2) is vertex k; the lanes past 2 are not stored.
-    const vs::V w[3] = {_mm256_setr_ps(1, 0, 0, 0, 0, 0, 0, 0), _mm256_setr_ps(0, 1, 0, 0, 0, 0, 0, 0),
+    const vs::V w[3] = {_mm256_setr_ps(1, 0, 0, 0, 0, 0, 0, 0),
+                        _mm256_setr_ps(0, 1, 0, 0, 0, 0, 0, 0),
                         _mm256_setr_ps(0, 0, 1, 1, 1, 1, 1, 1)};
-    FinishCorners(s, e, w, col, tex, fan, 3);
+    FinishCorners(s, e, w, col, tex, fan, 3, true);
     return 3;
   }
   Corner a[kMaxCorners], b[kMaxCorners];
@@ -670,7 +717,7 @@ uint32_t Walker::VectorClip(const uint32_t (&ids)[3], VertexRec* fan) {
     vs::Transpose8(r);
     const vs::V e[3] = {r[0], r[1], r[2]};
     const vs::V w[3] = {F::C(r[4]), F::C(r[5]), F::C(r[6])};
-    FinishCorners(s, e, w, col, tex, corners + g, n - g < 8 ? n - g : 8);
+    FinishCorners(s, e, w, col, tex, corners + g, n - g < 8 ? n - g : 8, false);
   }
   if (n == 3) return 3;
   uint32_t m = 0;

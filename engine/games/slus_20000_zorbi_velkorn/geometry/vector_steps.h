@@ -1,8 +1,9 @@
 #pragma once
 // The vector-unit steps of build_steps.h over eight values at once (AVX2 and FMA), for walks that
 // do eight vertices or corners a step. Each gives, lane by lane, the bits of its scalar step under
-// the same rounding mode: the clamp works on the bit patterns, every multiply-add is one fused
-// instruction, the reciprocal a true division, and conversions round as the scalar ones do.
+// the same rounding mode: every multiply-add is one fused instruction, the reciprocal a true
+// division, the clamp comes from the rounding mode (FlushGuard), and conversions round as the
+// scalar ones do.
 // Only for functions compiled with QR_VECTOR_TARGET and called once the processor is known to
 // have both instruction sets (HaveVectorSteps).
 
@@ -39,35 +40,12 @@ QR_VECTOR_STEP I Bytes(const uint8_t* p) {
 }
 QR_VECTOR_STEP I Words(const float* p) { return Bits(_mm256_loadu_ps(p)); }
 
-// build_steps::C: magnitudes of exponent 255 become the largest finite value, of exponent 0 zero;
-// the sign stays.
-QR_VECTOR_STEP V C(V x) {
-  const I u = Bits(x);
-  const I magnitude = _mm256_and_si256(u, Int(0x7FFFFFFF));
-  I r = _mm256_min_epi32(magnitude, Int(0x7F7FFFFF));
-  r = _mm256_and_si256(r, _mm256_cmpgt_epi32(r, Int(0x007FFFFF)));
-  return Floats(_mm256_or_si256(r, _mm256_andnot_si256(magnitude, u)));
-}
-QR_VECTOR_STEP V Add(V a, V b) { return C(_mm256_add_ps(a, b)); }
-QR_VECTOR_STEP V Mul(V a, V b) { return C(_mm256_mul_ps(a, b)); }
-QR_VECTOR_STEP V Fma(V a, V b, V acc) { return C(_mm256_fmadd_ps(a, b, acc)); }
-// build_steps::Reciprocal: a zero gives the largest float of its sign.
-QR_VECTOR_STEP V Reciprocal(V x) {
-  const I u = Bits(x);
-  const I magnitude = _mm256_and_si256(u, Int(0x7FFFFFFF));
-  const I zero = _mm256_cmpeq_epi32(magnitude, Int(0));
-  const V safe = _mm256_blendv_ps(x, Splat(1.0f), Floats(zero));
-  const V r = C(_mm256_div_ps(Splat(1.0f), safe));
-  const I largest = _mm256_or_si256(_mm256_andnot_si256(magnitude, u), Int(0x7F7FFFFF));
-  return _mm256_blendv_ps(r, Floats(largest), Floats(zero));
-}
-
 // Round toward zero carries every overflow of a sum, product, fused multiply-add or quotient to
 // the largest finite value of its sign, and with flush-to-zero set a result below the smallest
 // normal becomes the zero of its sign (under this rounding a result is tiny exactly when its
-// rounded value is a denormal). So for operands that are finite and not denormal (clamped ones),
-// the plain instruction under FlushGuard gives exactly the clamped step's bits. `Clamped` and
-// `Flushed` are the two sets of steps; walks pick one.
+// rounded value is a denormal): exactly what build_steps::C makes of the result. So for operands
+// that are finite and not denormal (clamped ones), the plain instruction under FlushGuard gives
+// the clamped step's bits, and `Flushed` is the step set of walks over clamped operands.
 class FlushGuard {
  public:
   FlushGuard() : saved_(_mm_getcsr()) { Resume(); }
@@ -81,20 +59,14 @@ class FlushGuard {
   unsigned saved_;
 };
 
-struct Clamped {
-  static QR_VECTOR_STEP V C(V x) { return vector_steps::C(x); }
-  static QR_VECTOR_STEP V Add(V a, V b) { return vector_steps::Add(a, b); }
-  static QR_VECTOR_STEP V Mul(V a, V b) { return vector_steps::Mul(a, b); }
-  static QR_VECTOR_STEP V Fma(V a, V b, V acc) { return vector_steps::Fma(a, b, acc); }
-  static QR_VECTOR_STEP V Reciprocal(V x) { return vector_steps::Reciprocal(x); }
-};
 // Only inside FlushGuard, on clamped operands.
 struct Flushed {
   static QR_VECTOR_STEP V C(V x) { return x; }
   static QR_VECTOR_STEP V Add(V a, V b) { return _mm256_add_ps(a, b); }
   static QR_VECTOR_STEP V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
   static QR_VECTOR_STEP V Fma(V a, V b, V acc) { return _mm256_fmadd_ps(a, b, acc); }
-  // A zero still gives the largest float of its sign (a quotient by zero is not an overflow).
+  // build_steps::Reciprocal: a zero gives the largest float of its sign (a quotient by zero is
+  // not an overflow).
   static QR_VECTOR_STEP V Reciprocal(V x) {
     const I u = Bits(x);
     const I magnitude = _mm256_and_si256(u, Int(0x7FFFFFFF));
@@ -120,15 +92,20 @@ QR_VECTOR_STEP V Unsigned(I u) {
 }
 
 // build_steps::ClipCode of eight (x, y, z, w).
+// |w|'s bit pattern, 0x7FFFFF where its exponent is 0 (every such pattern is at most 0x7FFFFF).
+QR_VECTOR_STEP I ClipBound(V w) {
+  return _mm256_max_epi32(_mm256_and_si256(Bits(w), Int(0x7FFFFFFF)), Int(0x7FFFFF));
+}
 QR_VECTOR_STEP I ClipCode(V x, V y, V z, V w) {
-  I wm = _mm256_and_si256(Bits(w), Int(0x7FFFFFFF));
-  wm = _mm256_blendv_epi8(wm, Int(0x7FFFFF), _mm256_cmpgt_epi32(Int(0x800000), wm));
+  const I wm = ClipBound(w);
   const V c[3] = {x, y, z};
   I code = _mm256_setzero_si256();
   for (int k = 0; k < 3; ++k) {
     const I u = Bits(c[k]);
     const I out = _mm256_cmpgt_epi32(_mm256_and_si256(u, Int(0x7FFFFFFF)), wm);
-    const I bit = _mm256_sllv_epi32(Int(1 << (2 * k)), _mm256_srli_epi32(u, 31));
+    // The flag of the sign: bit 2k for +, 2k + 1 for -.
+    const I bit =
+        Bits(_mm256_blendv_ps(Floats(Int(1 << (2 * k))), Floats(Int(2 << (2 * k))), c[k]));
     code = _mm256_or_si256(code, _mm256_and_si256(out, bit));
   }
   return code;
@@ -136,8 +113,7 @@ QR_VECTOR_STEP I ClipCode(V x, V y, V z, V w) {
 
 // All-ones where any of build_steps::ClipCode's flags would be set, else zero.
 QR_VECTOR_STEP I Outside(V x, V y, V z, V w) {
-  I wm = _mm256_and_si256(Bits(w), Int(0x7FFFFFFF));
-  wm = _mm256_blendv_epi8(wm, Int(0x7FFFFF), _mm256_cmpgt_epi32(Int(0x800000), wm));
+  const I wm = ClipBound(w);
   const I abs = Int(0x7FFFFFFF);
   const I largest = _mm256_max_epi32(
       _mm256_max_epi32(_mm256_and_si256(Bits(x), abs), _mm256_and_si256(Bits(y), abs)),
