@@ -397,6 +397,8 @@ def depth_body(body):
     body = "\n".join(l for l in body.split("\n") if l.strip() != "FUNC_EPILOGUE;")
     body = DIRECT_CALL.sub(r"\1(instance, qr_depth", body)
     body = IMPORT_CALL.sub(r"(wasm_rt_call_stack_depth = qr_depth, *\1)(", body)
+    if re.search(r"(?<!\*)\bZ_envZ_\w+\(", body):
+        raise Fail("an import called other than through its pointer (unexpected wasm2c output)")
     body = INDIRECT_TYPE.sub(r"\1, u32", body)
     return body
 
