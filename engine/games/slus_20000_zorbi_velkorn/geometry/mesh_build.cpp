@@ -336,6 +336,13 @@ QR_VECTOR_STEP void CopyRecord(const VertexRec& from, VertexRec* to) {
   std::memcpy(t + 32, f + 32, 4);
 }
 
+// The strip's triangle that closes at vertex j, with parity bit `odd`, as three records.
+QR_VECTOR_STEP void CopyTriangle(const VertexRec* v, uint32_t j, uint32_t odd, VertexRec* to) {
+  CopyRecord(v[j - 2 + odd], to);
+  CopyRecord(v[j - 1 - odd], to + 1);
+  CopyRecord(v[j], to + 2);
+}
+
 // Stores eight projected vertices as records (u, v, fog and reserved 0; kick from `last_word`,
 // the record's last four bytes).
 QR_VECTOR_STEP void Store8(const Projected8& o, vs::I colour, const uint32_t* last_words,
@@ -543,9 +550,7 @@ void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
     // the parity t.
     for (uint32_t t = 0; t + 2 < count; ++t) {
       const uint32_t odd = t & 1;
-      CopyRecord(v[t + odd], tris + 3 * t);
-      CopyRecord(v[t + 1 - odd], tris + 3 * t + 1);
-      CopyRecord(v[t + 2], tris + 3 * t + 2);
+      CopyTriangle(v, t + 2, odd, tris + 3 * t);
       tri_classes[t] = classes != nullptr ? classes[t + 2] : 0;
     }
     if (count > 2) Emit(tris, tri_class, count - 2);
@@ -561,9 +566,7 @@ void Walker::PlainStrip(const StripSpan& span, uint32_t offset) {
     const uint32_t odd = parity & 1;
     ++parity;
     if ((flags[j] & kDegenerate) != 0) continue;
-    CopyRecord(v[j - 2 + odd], tris + 3 * triangles);
-    CopyRecord(v[j - 1 - odd], tris + 3 * triangles + 1);
-    CopyRecord(v[j], tris + 3 * triangles + 2);
+    CopyTriangle(v, j, odd, tris + 3 * triangles);
     tri_classes[triangles] = classes != nullptr ? classes[j] : 0;
     ++triangles;
   }
@@ -624,9 +627,7 @@ void Walker::VectorStrip(const StripSpan& span, uint32_t offset) {
     const uint32_t odd = parity & 1;
     ++parity;
     if ((flags[j] & kDegenerate) != 0) continue;
-    CopyRecord(v[j - 2 + odd], tris + 3 * triangles);
-    CopyRecord(v[j - 1 - odd], tris + 3 * triangles + 1);
-    CopyRecord(out, tris + 3 * triangles + 2);
+    CopyTriangle(v, j, odd, tris + 3 * triangles);
     tri_classes[triangles] = classes != nullptr ? classes[j] : 0;
     ++triangles;
   }
