@@ -96,10 +96,12 @@ static_assert(sizeof(Frame) == 24);
 struct FrameStack {
   Frame* frames = nullptr;
   u32 count = 0, room = 0;
+  // The new top frame, or null (the stack unchanged) when the heap refuses to grow it.
   Frame* Push() {
     if (count == room) {
       const u32 grown = room == 0 ? 16 : room * 2;
       auto* block = static_cast<Frame*>(MemoryAllocate(grown * sizeof(Frame)));
+      if (block == nullptr) return nullptr;
       if (count != 0) memcpy(block, frames, count * sizeof(Frame));
       if (frames != nullptr) MemoryDeallocate2_(frames);
       frames = block;
@@ -163,7 +165,9 @@ ChunkLoadingManager* InitChunkLoadingManager(ChunkLoadingManager* m, TimeClock* 
 void LoadLinkedChunks(ChunkLoader* loader, u32 pass, u32 keep_depth, u32 depth) {
   if (!Visit(loader, pass, keep_depth, depth)) return;
   FrameStack stack;
-  *stack.Push() = Frame{loader, loader->links, nullptr, keep_depth, depth, 1, 1, 0, 0};
+  Frame* first = stack.Push();
+  if (first == nullptr) return;  // no room for the walk: the loader keeps the depths just given
+  *first = Frame{loader, loader->links, nullptr, keep_depth, depth, 1, 1, 0, 0};
   while (stack.count != 0) {
     Frame* f = &stack.frames[stack.count - 1];
     if (f->waiting != 0) {  // the walk of the current link's target has ended
@@ -188,11 +192,15 @@ void LoadLinkedChunks(ChunkLoader* loader, u32 pass, u32 keep_depth, u32 depth) 
       const u32 k = KeepingLink(link) && f->keep != kUnreached ? f->keep + 1 : kUnreached;
       const u32 d = f->depth != kUnreached ? f->depth + 1 : kUnreached;
       if (Visit(target, pass, k, d)) {
-        f->waiting = 1;
-        f->target = target;
-        Frame next{target, target->links, nullptr, k, d, 1, 1, 0, 0};
-        *stack.Push() = next;  // may move the frames: `f` is not used again
-        continue;
+        Frame* next = stack.Push();  // may move the frames: `f` is not used again
+        if (next != nullptr) {
+          Frame* from = next - 1;
+          from->waiting = 1;
+          from->target = target;
+          *next = Frame{target, target->links, nullptr, k, d, 1, 1, 0, 0};
+          continue;
+        }
+        // No room (the stack is unchanged): the target's links are not walked.
       }
     }
     Account(f, link, target);

@@ -11,6 +11,7 @@
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
@@ -375,6 +376,25 @@ QT_TEST(LinkedChunks, ALongChainOfLinksIsWalkedWithoutDeepCalls) {
   QT_EXPECT_EQ(Depth(Find(m, "c014")), 14u);
   QT_EXPECT_EQ(KeepDepth(Find(m, "c003")), 3u);
   QT_EXPECT_EQ(LoaderCount(m), n);
+}
+
+// The walk's own stack comes from the heap: when the heap refuses it, the loaders the walk reaches
+// keep the depths they were given and the walk ends there, writing nothing through null.
+QT_TEST(LinkedChunks, AHeapRefusingTheWalksStackEndsTheWalk) {
+  ChunkLoadingManager* m = qt::NewStreamingManager(4);
+  ChunkLoader* a = qt::NewLoader(m, "a", 0);
+  ChunkLoader* b = qt::NewLoader(m, "b", 15);
+  qt::Link(a, "b", kKeep);
+  qt::Link(b, "a", kKeep);
+  Traverse(m);  // the links' targets are bound while the heap has room
+  QT_EXPECT_EQ(Depth(b), 1u);
+  const u32 word_at_zero = *GuestPointer<u32>(0x0);
+  qt::ExhaustHeapCache();
+  LoadLinkedChunks(a, 8, 0, 0);
+  QT_EXPECT_EQ(a->stamp, 8);
+  QT_EXPECT_EQ(Depth(a), 0u);
+  QT_EXPECT_EQ(b->stamp, 7);  // not reached: the walk had no stack
+  QT_EXPECT_EQ(*GuestPointer<u32>(0x0), word_at_zero);
 }
 
 void MovieReclaim(void* controller) { qt::NeighbourCall("MovieReclaim", 0, controller); }
