@@ -6,6 +6,7 @@
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_strings.h"
+#include "game/platform/imports.h"
 #include "game/script/object_builder.h"
 
 namespace {
@@ -18,8 +19,14 @@ static_assert(sizeof(ObjectBuilder) == 4);  // the hull-list builder: its class 
 constexpr u32 kLeastLinkBytes = 8;
 constexpr u32 kLeastHullEntryBytes = 4 + kStoredHullHeader + 4;
 
+void SayNoRoom() {
+  orve_system_kputs(GuestAddress("[quillrun] chunk links: no room for a chunk's links; the rest are not read\n"));
+}
+
+// An empty node, or null when the heap refuses.
 LinkHullList* NewHullNode() {
   auto* node = static_cast<LinkHullList*>(MemoryAllocate(sizeof(LinkHullList)));
+  if (node == nullptr) return nullptr;
   node->flags = 0;
   node->next = nullptr;
   InitHull(&node->hull);
@@ -56,8 +63,19 @@ void LoadChunkLinks(ChunkLoader* loader, BinaryReader* reader) {
   StreamReadInt(s, &count);
   for (s32 i = 0; i < count && StreamBytesLeft(s) >= kLeastLinkBytes; ++i) {
     auto* link = static_cast<ChunkLink*>(MemoryAllocate(sizeof(ChunkLink)));
+    if (link == nullptr) {
+      SayNoRoom();
+      return;
+    }
     InitChunkLink(link);
     ReadChunkLink(link, reader);
+    if ((link->flags & kLinkHasHulls) != 0 && link->hulls == nullptr) {
+      // The heap refused the hull list: its bytes were not read, so the links after it cannot
+      // be found either, and a link without its hulls would be followed from anywhere.
+      DestroyChunkLink(link, 1);
+      SayNoRoom();
+      return;
+    }
     PushChunkLink(link, &loader->links);
   }
 }
@@ -70,8 +88,8 @@ void ReadChunkLink(ChunkLink* link, BinaryReader* reader) {
   GetGameResourceName_(&link->target_name, s);
   ReadLinkView(&link->view, reader);
   if ((link->flags & kLinkHasHulls) != 0) {
-    LinkHullList* node = static_cast<LinkHullList*>(MemoryAllocate(sizeof(LinkHullList)));
-    link->hulls = InitLinkHullList(node, reader);
+    auto* node = static_cast<LinkHullList*>(MemoryAllocate(sizeof(LinkHullList)));
+    if (node != nullptr) link->hulls = InitLinkHullList(node, reader);
   }
 }
 
@@ -86,6 +104,7 @@ void ReadLinkHullList(LinkHullList* node, BinaryReader* reader) {
     ReadModelCollisionData(&n->hull, reader);
     if ((n->flags & kHullNodeMore) == 0 || StreamBytesLeft(s) < kLeastHullEntryBytes) break;
     n->next = NewHullNode();
+    if (n->next == nullptr) break;  // the heap refuses: the list ends here
     n = n->next;
   }
 }

@@ -7,6 +7,7 @@
 #include "game/loading/chunk_links.h"
 #include "game/script/object_builder.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
 #include "tests/fixtures/chunk_file_writer.h"
@@ -127,6 +128,24 @@ QT_TEST(ChunkLinks, ACountOfZeroKeepsTheList) {
   LoadChunkLinks(loader, qt::ReaderOver(w.data(), w.size()));
   QT_EXPECT_TRUE(loader->links == old);
   QT_EXPECT_TRUE(old->next == nullptr);
+}
+
+// A heap that refuses a link ends the reading: nothing is written through null, and the links
+// already read stay.
+QT_TEST(ChunkLinks, AHeapRefusingALinkEndsTheReading) {
+  const auto view = LinkViewBytes(0);
+  ChunkLinksWriter w;
+  w.Count(2).Link(0, "a", view.data(), view.size()).Link(0, "b", view.data(), view.size());
+  ChunkLoadingManager* m = qt::NewStreamingManager(5);
+  ChunkLoader* loader = qt::NewLoader(m, "room", 0);
+  ChunkLink* old = qt::Link(loader, "kept", 0);
+  BinaryReader* reader = qt::ReaderOver(w.data(), w.size());
+  const u32 word_at_zero = *GuestPointer<u32>(0x0);
+  qt::ExhaustHeapCache();
+  LoadChunkLinks(loader, reader);
+  QT_EXPECT_TRUE(loader->links == old);
+  QT_EXPECT_EQ(Links(loader), 1u);
+  QT_EXPECT_EQ(*GuestPointer<u32>(0x0), word_at_zero);
 }
 
 // A hull list as long as the file makes it is read and freed without the module's call depth
