@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hle/app/settings.h"
+#include "hle/audio/audio_service.h"
 #include "hle/disc/disc.h"
 #include "hle/iop/io_heap.h"
 #include "hle/module/guest_memory.h"
@@ -26,11 +27,15 @@ class ServicesTest : public ::testing::Test {
     Settings settings;
     settings.deterministic = true;
     SetSettings(settings);
+    // Starting the services opens the process-wide sound device; these tests run without one
+    // (as "--audio off" would), so the audio tests in this process still find it free.
+    audio::Configure(false);
   }
   void TearDown() override {
     Services::ResetForTest();
     savestate::testing::Reset();
     SetSettings(Settings());
+    audio::Configure(true);
   }
   orvo::savestate::Blob Qrsy(std::vector<uint8_t> payload) {
     orvo::savestate::Blob blob;
