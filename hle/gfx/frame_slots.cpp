@@ -437,6 +437,7 @@ void ResetFrameSlots() {
   g.last_submitted = -1;
   g.last_fraction = -1.0;
   g.handover_waits = 0;
+  g.stop = false;  // a stopped render thread leaves it set; paced presents return early on it
   g.pacer = PresentPacer();
   g_presenter = PresenterFigures{};
   g_handed_over = 0;
