@@ -6,7 +6,9 @@
 // native time; the target is at most 1.2, median of the repetitions). Before timing, both sides run
 // each workload from a fresh start and must leave the same guest memory (retail data and the heap:
 // everything above the module's own statics), else the benchmark fails naming the first differing
-// address.
+// address. Both sides then keep their state: one module instance and the one native image run the
+// same calls in the same order from that fresh start, so every timed call meets the same heap and
+// does the same work on both sides.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -38,13 +40,19 @@ constexpr int kCheckRounds = 40;
 void ModuleHeap(qr::bench::ModuleBench& m) { m.RunEntry(); }
 void ModuleMaths(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_maths); }
 
-// Runs both workloads kCheckRounds times on a fresh module and on the (still fresh) native image,
+// The one module instance, the counterpart of the one native image.
+qr::bench::ModuleBench& Module() {
+  static qr::bench::ModuleBench module;
+  return module;
+}
+
+// Runs both workloads kCheckRounds times on the fresh module and on the (still fresh) native image,
 // and compares the guest memory they leave. Done once, before the first timing; empty when equal.
 const std::string& SameEndState() {
   static const std::string verdict = [] {
     qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
     if (!native.Ready()) return native.Error();
-    qr::bench::ModuleBench module;
+    qr::bench::ModuleBench& module = Module();
     for (int i = 0; i < kCheckRounds; ++i) {
       ModuleHeap(module);
       ModuleMaths(module);
@@ -70,7 +78,7 @@ void SideBySide(benchmark::State& state, void (*module_run)(qr::bench::ModuleBen
   const std::string& verdict = SameEndState();
   if (!verdict.empty()) return state.SkipWithError(verdict.c_str());
   qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
-  qr::bench::ModuleBench module;
+  qr::bench::ModuleBench& module = Module();
   module_run(module);  // both sides past their first call's set-up
   native.Run(native_entry);
   double module_s = 0, native_s = 0;

@@ -39,8 +39,10 @@ set(QR_GUEST_MAP ${PROJECT_SOURCE_DIR}/game/guest_map.h)
 # Module code: freestanding C++20 for wasm32, no exceptions, no RTTI, no fused multiply-add. Ports
 # read guest records through casts and rely on the console's wrapping arithmetic, and guest
 # address 0 is ordinary memory: no type-based aliasing, wrapping signed overflow, null checks kept.
+# -O3: the translated code runs about a fifth faster on the maths (docs/module.md, "Speed against
+# native code") for no measurable compile time.
 set(QR_WASM_CXX_FLAGS
-  --target=wasm32-unknown-unknown -std=c++20 -O2
+  --target=wasm32-unknown-unknown -std=c++20 -O3
   -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -ffp-contract=off -fno-strict-aliasing -fwrapv -fno-delete-null-pointer-checks
   -mbulk-memory -msign-ext -fvisibility=hidden
