@@ -3,7 +3,8 @@
 #
 # qr_game_objects(SOURCES <file or glob>...)
 #   Called once (game/CMakeLists.txt): compiles every game source, the in-module test kit with it,
-#   to one wasm32 object each under <build>/game.wasm/, target `qr_game_objects`. Every module that
+#   to one wasm32 object each under <build>/game.wasm/, targets `qr_game_objects` (the game's) and
+#   `qr_game_test_objects` (the kit's, which only test modules wait for). Every module that
 #   names one of these sources (the product, each test module, a benchmark module) links that one
 #   object; only a module's own other sources (tests, workloads) are compiled for it alone.
 #
@@ -98,13 +99,20 @@ function(qr_game_objects)
   cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
   _qr_module_sources(srcs ${A_SOURCES})
   set(objs)
+  set(kit_objs)
   foreach(src IN LISTS srcs)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
     set(obj ${PROJECT_BINARY_DIR}/game.wasm/${rel}.o)
     _qr_wasm_object(${src} ${obj})
-    list(APPEND objs ${obj})
+    if(rel MATCHES "^game/testkit/")
+      list(APPEND kit_objs ${obj})
+    else()
+      list(APPEND objs ${obj})
+    endif()
   endforeach()
+  # The product needs only the game's objects; test modules also the kit's.
   add_custom_target(qr_game_objects DEPENDS ${objs})
+  add_custom_target(qr_game_test_objects DEPENDS ${kit_objs})
   set_property(GLOBAL PROPERTY QR_GAME_OBJECT_SOURCES ${srcs})
 endfunction()
 
@@ -182,8 +190,9 @@ function(qr_game_module target)
     list(APPEND outputs ${work}/${target}_part${n}.c)
   endforeach()
   set(generated ${outputs} ${work}/${target}_shared.h ${work}/${target}_module.h)
-  add_custom_command(OUTPUT ${linked}
-    COMMAND ${QR_WASM_LD} ${QR_WASM_LD_FLAGS} ${objs} -o ${linked}
+  # The link map tells post-processing which object each function came from.
+  add_custom_command(OUTPUT ${linked} ${linked}.map
+    COMMAND ${QR_WASM_LD} ${QR_WASM_LD_FLAGS} ${objs} -o ${linked} --Map=${linked}.map
     DEPENDS ${objs}
     COMMENT "wasm-ld ${target}"
     VERBATIM)
@@ -201,12 +210,16 @@ function(qr_game_module target)
   add_custom_command(OUTPUT ${generated}
     COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/postc.py --c ${raw_c} --h ${raw_h}
             --out ${final_c} --name ${A_NAME} --parts ${A_PARTS}
-    DEPENDS ${raw_c} ${raw_h} ${QR_MODULE_TOOLS}/postc.py
+            --map ${linked}.map --map-root ${PROJECT_BINARY_DIR}
+    DEPENDS ${raw_c} ${raw_h} ${linked}.map ${QR_MODULE_TOOLS}/postc.py
     COMMENT "post-process ${target}"
     VERBATIM)
 
   add_library(${target} STATIC ${outputs})
   add_dependencies(${target} qr_game_objects)
+  if(A_TEST)
+    add_dependencies(${target} qr_game_test_objects)
+  endif()
   target_include_directories(${target} PRIVATE ${work})
   target_link_libraries(${target} PUBLIC qr_module)
   # The console's float rules on the host: honour the thread's rounding mode, never fuse.

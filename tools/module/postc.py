@@ -12,9 +12,10 @@
   - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
     entry, static constructors, the test-kit exports, every u32 global with its offset and the
     class-table installer.
-  - With --parts N, the module's functions are spread over N further C files by a stable hash of
-    their names (each with only the declarations it uses), so that a change to one game function
-    recompiles one part; files whose text did not change keep their time stamps.
+  - With --parts N, the module's functions are spread over N further C files (each with only the
+    declarations it uses) by a stable hash of the object each came from (--map, the link map) or of
+    their names, so that a change to one game function recompiles one part; files whose text did
+    not change keep their time stamps.
 
 Imports are never faked here: a test module's imports are answered by the module test kit
 (tests/game/kit), which calls the product's host functions, so an import without a host function
@@ -230,8 +231,63 @@ FUNC_DEF = re.compile(r"^static (?:[\w\s\*]+?) (w2c_\w+)\(Z_game_instance_t\* in
 FUNC_DECL = re.compile(r"^static ([\w\s\*]+?) (w2c_\w+)\((Z_game_instance_t\*.*)\);$")
 
 
-def split(c, parts, shared_name):
-    """Returns (main C, shared header, [part C]) with the function definitions moved to the parts."""
+def link_map_origins(text, root):
+    """The input object of each function the linker placed, in the order of the module's code (which
+    is the order of wasm2c's definitions), from wasm-ld's --Map output: entries of the code section
+    start in the map's "In" column; "<internal>" for the linker's own functions. Object paths are
+    given relative to `root` when inside it, so that a part's contents do not depend on where the
+    build folder lies."""
+    lines = text.split("\n")
+    header = lines[0] if lines else ""
+    if "Out" not in header or "In" not in header or "Symbol" not in header:
+        raise Fail("not a link map (no column header)")
+    out_col, in_col = header.index("Out"), header.index(" In ") + 1
+    origins = []
+    in_code = False
+    for line in lines[1:]:
+        body = line.rstrip()
+        if len(body) <= out_col or body[out_col - 1] != " ":
+            continue
+        if body[out_col] != " ":  # a section of the module
+            in_code = body[out_col:] == "CODE"
+            continue
+        if not in_code or body[out_col:in_col].strip() or body[in_col] == " ":
+            continue
+        m = re.match(r"(.*):\(.*\)$", body[in_col:])
+        if not m:
+            raise Fail(f"unreadable link map entry: {body.strip()}")
+        origin = m.group(1)
+        if root and origin.startswith(root.rstrip("/") + "/"):
+            origin = origin[len(root.rstrip("/")) + 1:]
+        origins.append(origin)
+    if not origins:
+        raise Fail("the link map has no code entries")
+    return origins
+
+
+# An object with more functions than this (generated code such as the table of slot thunks) is
+# spread over several groups by function name, so that no single part grows far beyond the others.
+GROUP_FUNCTIONS = 128
+
+
+def part_key(name, origin, per_origin):
+    """What chooses the part of function `name`: its object, one of several groups of a large
+    object, or its own name for the linker's functions and without a link map."""
+    if origin is None or origin == "<internal>":
+        return name
+    groups = (per_origin[origin] + GROUP_FUNCTIONS - 1) // GROUP_FUNCTIONS
+    if groups == 1:
+        return origin
+    return f"{origin}#{zlib.crc32(name.encode()) % groups}"
+
+
+def split(c, parts, shared_name, origins=None):
+    """Returns (main C, shared header, [part C]) with the function definitions moved to the parts.
+    With `origins` (the input object of each definition, in order), every function of one object
+    goes to the same part, chosen by a stable hash of the object's name: the host compiler may
+    inline a function into the other functions of its source, so an edit of one function changes
+    the translated code of that one source, which then lies in one part (a large object in a few:
+    part_key). Functions of no object (the linker's own) are placed by their own names."""
     lines = c.split("\n")
     try:
         first_main = next(i for i, l in enumerate(lines) if l.startswith("static bool s_module_initialized"))
@@ -258,6 +314,9 @@ def split(c, parts, shared_name):
         i += 1
     if not defs:
         raise Fail("no function definitions found (unexpected wasm2c output)")
+    if origins is not None and len(origins) != len(defs):
+        raise Fail(f"the link map names {len(origins)} functions, the translated module defines "
+                   f"{len(defs)} (map and module out of step)")
 
     shared = "\n".join(lines[:first_main])
     m = re.search(r"^static u32 func_types\[(\d+)\];$", shared, re.M)
@@ -271,10 +330,14 @@ def split(c, parts, shared_name):
 
     moved = set()
     bodies = [[] for _ in range(parts)]
-    for name, a, b in defs:
+    per_origin = {}
+    for origin in origins or []:
+        per_origin[origin] = per_origin.get(origin, 0) + 1
+    for n, (name, a, b) in enumerate(defs):
         text = "\n".join(lines[a:b + 1])
         text = text[len("static "):]
-        bodies[zlib.crc32(name.encode()) % parts].append((name, text))
+        bodies[zlib.crc32(part_key(name, origins[n] if origins else None, per_origin).encode()) % parts] \
+            .append((name, text))
         moved.update(range(a, b + 1))
     main_lines = []
     for n, line in enumerate(lines[first_main:], first_main):
@@ -635,6 +698,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--name", required=True, help="the module's name in diagnostics")
     ap.add_argument("--parts", type=int, default=0, help="spread the functions over this many files")
+    ap.add_argument("--map", help="wasm-ld's link map: a source's functions share one part")
+    ap.add_argument("--map-root", default="", help="object paths in the map are hashed relative to this")
     args = ap.parse_args()
     try:
         c = open(args.c, encoding="utf-8").read()
@@ -649,7 +714,10 @@ def main():
     if args.parts > 0:
         shared_name = os.path.basename(base) + "_shared.h"
         try:
-            out, shared, part_files = split(out, args.parts, shared_name)
+            origins = None
+            if args.map:
+                origins = link_map_origins(open(args.map, encoding="utf-8").read(), args.map_root)
+            out, shared, part_files = split(out, args.parts, shared_name, origins)
         except Fail as e:
             print(f"postc: {args.c}: {e}", file=sys.stderr)
             return 1

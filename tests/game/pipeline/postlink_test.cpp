@@ -1,49 +1,21 @@
 // The post-link check on modules linked here with the real tools: a module whose linker-placed data
 // or stack breaks the guest layout fails the step with a one-line reason.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "tests/game/pipeline/pipeline_tools.h"
 
 namespace {
 
+using qr::pipeline_test::Result;
+using qr::pipeline_test::Shell;
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string output;
-};
-
-Result Shell(const std::string& command) {
-  Result r{-1, {}};
-  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) r.output += buf;
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-class PostLink : public testing::Test {
+class PostLink : public qr::pipeline_test::ToolTest {
  protected:
-  void SetUp() override {
-    if (access(QR_CLANG_WASM, X_OK) != 0 || access(QR_WASM_LD, X_OK) != 0) {
-      GTEST_SKIP() << "clang-14 and wasm-ld-14 are needed (tools/setup.sh installs them)";
-    }
-    char tmpl[] = "/tmp/qr-postlink-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
   // Compiles `source` and links it with the pipeline's flags (or `ld_flags` instead).
   std::string Link(const std::string& source, const std::string& ld_flags = QR_WASM_LD_FLAGS) {
     std::ofstream(dir_ / "m.cpp") << source;
@@ -67,8 +39,6 @@ class PostLink : public testing::Test {
     EXPECT_NE(r.output.find(reason), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir_ / "out.wasm"));
   }
-
-  fs::path dir_;
 };
 
 constexpr const char* kSmall = R"(
