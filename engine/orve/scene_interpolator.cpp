@@ -128,6 +128,37 @@ void SceneInterpolator::UpdateSerial(const InterpScene& picture) {
   }
 }
 
+// The tables' slots are spread at random over memory larger than the cache: each loop asks for
+// the slots an item a few places ahead will look up, so that they are loaded by the time it comes.
+void SceneInterpolator::PrefetchOlder(const InterpItem& item) const {
+  const InterpTag& tag = item.tag;
+  if (tag.id == 0) return;
+  if (tag.kind == 2) {
+    older_.Prefetch(Key(tag));
+  } else if (tag.kind == 1 && item.matrices != nullptr) {
+    older_.Prefetch(InstanceKey(tag, item.matrices));
+    previous_by_id_.Prefetch(tag.id);
+    if (tag.family_or_part != 0) families_.Prefetch(tag.family_or_part);
+  }
+}
+
+void SceneInterpolator::PrefetchNewer(const InterpItem& item, bool camera_usable) const {
+  const InterpTag& tag = item.tag;
+  if (tag.id == 0 || tag.kind == 0) return;
+  const bool placed = tag.kind == 1 && item.matrices != nullptr && camera_usable;
+  if (tag.kind == 2) {
+    const uint64_t key = Key(tag);
+    older_.Prefetch(key);
+    if (options_.displacement_checks) newer_.Prefetch(key);
+  } else if (placed) {
+    newer_.Prefetch(InstanceKey(tag, item.matrices));
+    previous_by_id_.Prefetch(tag.id);
+    if (tag.family_or_part != 0) families_.Prefetch(tag.family_or_part);
+  } else if (options_.displacement_checks) {
+    newer_.Prefetch(tag.id);
+  }
+}
+
 uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   bool added = false;
   const uint32_t r = older_.Insert(key, static_cast<uint32_t>(older_records_.size()), &added);
@@ -143,6 +174,7 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
   previous_by_id_.Clear();
   families_.Clear();
   for (uint64_t i = 0; i < a.count; ++i) {
+    if (i + kLookAhead < a.count) PrefetchOlder(a.items[i + kLookAhead]);
     const InterpItem& item = a.items[i];
     if (item.tag.id == 0 || item.tag.kind == 0) continue;
     const uint32_t index = static_cast<uint32_t>(i);
@@ -163,8 +195,9 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
       older_items_[placement.last_item].next = node;
     }
     placement.last_item = node;
+    const uint32_t same_id = previous_by_id_.ListFor(item.tag.id);
     bool known = false;
-    for (uint32_t n = previous_by_id_.First(item.tag.id); n != KeyLists::kEnd && !known;
+    for (uint32_t n = previous_by_id_.Head(same_id); n != KeyLists::kEnd && !known;
          n = previous_by_id_.Next(n)) {
       known = previous_[previous_by_id_.Value(n)].instance_key == k;
     }
@@ -178,15 +211,15 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
     e.position[2] = item.matrices[14];
     const uint32_t entry = static_cast<uint32_t>(previous_.size());
     previous_.push_back(e);
-    previous_by_id_.Append(item.tag.id, entry);
+    previous_by_id_.AppendTo(same_id, entry);
     if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
   }
 }
 
 SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, const InterpItem& b,
-                                                        uint64_t key, double t,
-                                                        const double* vp) {
-  NewerRecord& record = newer_records_[NewerRecordFor(key)];
+                                                        uint64_t key, uint32_t newer_record,
+                                                        double t, const double* vp) {
+  NewerRecord& record = newer_records_[newer_record];
   if (record.object != kNone) return objects_[record.object];
   record.object = static_cast<uint32_t>(objects_.size());
   Object& obj = objects_.emplace_back();
@@ -337,16 +370,23 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   vertices_.reserve(total);
 
   for (uint64_t i = 0; i < b.count; ++i) {
+    if (i + kLookAhead < b.count) PrefetchNewer(b.items[i + kLookAhead], camera_usable);
     const InterpItem& item = b.items[i];
     const InterpTag& tag = item.tag;
     InterpOutput own = Unchanged(item);
     bool moved = false;
+    // Each item's key and records are looked up once, here, and handed to the checks.
+    const bool placed = tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable;
+    uint64_t key = tag.id;
+    uint32_t older_record = kNone, newer_record = kNone;
 
     if (tag.id != 0 && tag.kind == 2) {
-      const uint32_t* record = older_.Find(Key(tag));
-      const uint32_t* run = record == nullptr || older_records_[*record].run == kNone
+      key = Key(tag);
+      const uint32_t* record = older_.Find(key);
+      if (record != nullptr) older_record = *record;
+      const uint32_t* run = older_record == kNone || older_records_[older_record].run == kNone
                                 ? nullptr
-                                : &older_records_[*record].run;
+                                : &older_records_[older_record].run;
       if (run == nullptr) {
         ++counters_.unmatched;
       } else if (a.items[*run].count != item.count) {
@@ -389,8 +429,10 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
           ++counters_.runs;
         }
       }
-    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
-      Object& obj = ObjectFor(a, item, InstanceKey(tag, item.matrices), t, vp);
+    } else if (placed) {
+      key = InstanceKey(tag, item.matrices);
+      newer_record = NewerRecordFor(key);
+      Object& obj = ObjectFor(a, item, key, newer_record, t, vp);
       if (obj.valid) {
         if (tag.carry != 0 && obj.matched && !obj.carried) OutputCarried(a, b, obj, vp, out);
         uint64_t start = 0;
@@ -406,7 +448,9 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 
     if (!moved) ++counters_.newest;
     out.push_back(own);
-    if (options_.displacement_checks) Accumulate(a, item, out.back(), camera_usable);
+    if (options_.displacement_checks) {
+      Accumulate(a, item, out.back(), placed, key, older_record, newer_record);
+    }
   }
 
   if (options_.displacement_checks) {
@@ -421,16 +465,12 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 // next and compare that step with the step the object made between the two game pictures.
 
 void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
-                                   const InterpOutput& shown, bool camera_usable) {
+                                   const InterpOutput& shown, bool placed, uint64_t key,
+                                   uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
   if (tag.id == 0 || tag.kind == 0) return;
-  uint64_t key = tag.id;
-  if (tag.kind == 2) {
-    key = Key(tag);
-  } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
-    key = InstanceKey(tag, b.matrices);
-  }
-  Accum& acc = AccumFor(key);
+  if (newer_record == kNone) newer_record = NewerRecordFor(key);
+  Accum& acc = AccumAt(newer_record, key);
   acc.id = tag.id;
   AddVertices(shown.vertices, shown.count, acc.output_sum, &acc.output_count);
   AddVertices(b.vertices, b.count, acc.current_sum, &acc.current_count, &acc.current_square_sum);
@@ -438,17 +478,15 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   if (b.matrices != nullptr) Translation(b.matrices, acc.current_position);
 
   if (tag.kind == 2) {
-    const uint32_t* record = older_.Find(key);
-    if (record != nullptr && older_records_[*record].run != kNone) {
-      const InterpItem& prev = a.items[older_records_[*record].run];
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      const InterpItem& prev = a.items[older_records_[older_record].run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.previous_key = acc.lookup_key = key;
-      acc.previous_record = *record;
+      acc.previous_record = older_record;
       acc.has_previous = true;
     }
-  } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
-    const uint32_t* record = newer_.Find(key);
-    const uint32_t object = record == nullptr ? kNone : newer_records_[*record].object;
+  } else if (placed) {
+    const uint32_t object = newer_records_[newer_record].object;
     if (object != kNone && objects_[object].matched) {
       acc.previous_key = acc.lookup_key = objects_[object].matched_key;
       acc.previous_record = objects_[object].matched_record;
@@ -465,8 +503,8 @@ uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
   return r;
 }
 
-SceneInterpolator::Accum& SceneInterpolator::AccumFor(uint64_t key) {
-  NewerRecord& record = newer_records_[NewerRecordFor(key)];
+SceneInterpolator::Accum& SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
+  NewerRecord& record = newer_records_[newer_record];
   if (record.accum != kNone) return accums_[record.accum];
   record.accum = static_cast<uint32_t>(accums_.size());
   Accum& acc = accums_.emplace_back();
@@ -518,7 +556,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       key = InstanceKey(tag, item.matrices);
     }
     const size_t before = accums_.size();
-    Accum& acc = AccumFor(key);
+    Accum& acc = AccumAt(NewerRecordFor(key), key);
     if (accums_.size() != before) shown_order_.emplace(key, static_cast<uint32_t>(before));
     AddVertices(item.vertices, item.count, acc.output_sum, &acc.output_count);
     acc.current_sum[0] = acc.output_sum[0];
@@ -568,7 +606,12 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   if (order != nullptr) {
     for (uint32_t index : *order) CheckOne(index, shown, t);
   } else {
-    for (uint32_t index = 0; index < accums_.size(); ++index) CheckOne(index, shown, t);
+    for (uint32_t index = 0; index < accums_.size(); ++index) {
+      if (index + kLookAhead < accums_.size()) {
+        last_newer_.Prefetch(accums_[index + kLookAhead].lookup_key);
+      }
+      CheckOne(index, shown, t);
+    }
   }
   // The centroids are found next time through this picture's keys.
   last_output_.swap(scratch_output_);

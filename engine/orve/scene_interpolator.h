@@ -197,17 +197,22 @@ class SceneInterpolator {
   bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
                       float scale, uint64_t* start);
   void UpdateSerial(const InterpScene& picture);
+  static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
+  void PrefetchOlder(const InterpItem& item) const;
+  void PrefetchNewer(const InterpItem& item, bool camera_usable) const;
   uint32_t OlderRecordFor(uint64_t key);
   uint32_t NewerRecordFor(uint64_t key);
   void ForgetLastOutput();
   void IndexOlder(const InterpScene& a);
-  Object& ObjectFor(const InterpScene& a, const InterpItem& b, uint64_t key, double t,
-                    const double* vp);
+  Object& ObjectFor(const InterpScene& a, const InterpItem& b, uint64_t key,
+                    uint32_t newer_record, double t, const double* vp);
   void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj, const double* vp,
                      std::vector<InterpOutput>& out);
+  // `placed`: a rigid instance with its placement worked out; the records are kNone where the
+  // caller has not looked them up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
-                  bool camera_usable);
-  Accum& AccumFor(uint64_t key);
+                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+  Accum& AccumAt(uint32_t newer_record, uint64_t key);
   void AccumulateOlder(const InterpScene& a);
   void KeepShownOrderSized();
   // Checks the accumulated objects, in `order` (indices into accums_) or else as added.
