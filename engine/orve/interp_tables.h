@@ -50,6 +50,14 @@ class KeyIndex {
     }
   }
 
+  // Starts loading the slot where a look-up of `key` begins, ahead of the look-up itself. The
+  // address is worked out as an integer (an empty index has none; a prefetch never faults), and
+  // without a branch, which GCC takes as a reason to drop the prefetch.
+  void Prefetch(uint64_t key) const {
+    __builtin_prefetch(reinterpret_cast<const void*>(
+        reinterpret_cast<uintptr_t>(slots_.data()) + Home(key) * sizeof(Slot)));
+  }
+
   size_t size() const { return size_; }
 
  private:
@@ -83,7 +91,7 @@ class KeyIndex {
 
   std::vector<Slot> slots_;
   size_t mask_ = 0;
-  int shift_ = 64;
+  int shift_ = 63;  // below 64 even while empty: Prefetch works out a home slot then too
   uint32_t stamp_ = 1;
   size_t size_ = 0;
 };
@@ -99,16 +107,25 @@ class KeyLists {
     nodes_.clear();
   }
 
-  void Append(uint64_t key, uint32_t value) {
+  void Append(uint64_t key, uint32_t value) { AppendTo(ListFor(key), value); }
+
+  // `key`'s list, made (empty) when new: walk it from Head, add to it with AppendTo.
+  uint32_t ListFor(uint64_t key) {
     bool added = false;
     const uint32_t list = index_.Insert(key, static_cast<uint32_t>(ends_.size()), &added);
+    if (added) ends_.push_back({kEnd, kEnd});
+    return list;
+  }
+  uint32_t Head(uint32_t list) const { return ends_[list].first; }
+  void AppendTo(uint32_t list, uint32_t value) {
     const uint32_t node = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back({value, kEnd});
-    if (added) {
-      ends_.push_back({node, node});
+    Ends& ends = ends_[list];
+    if (ends.first == kEnd) {
+      ends = {node, node};
     } else {
-      nodes_[ends_[list].last].next = node;
-      ends_[list].last = node;
+      nodes_[ends.last].next = node;
+      ends.last = node;
     }
   }
 
@@ -117,6 +134,7 @@ class KeyLists {
     const uint32_t* list = index_.Find(key);
     return list == nullptr ? kEnd : ends_[*list].first;
   }
+  void Prefetch(uint64_t key) const { index_.Prefetch(key); }
   uint32_t Value(uint32_t node) const { return nodes_[node].value; }
   uint32_t Next(uint32_t node) const { return nodes_[node].next; }
   bool empty() const { return nodes_.empty(); }

@@ -128,6 +128,37 @@ void SceneInterpolator::UpdateSerial(const InterpScene& picture) {
   }
 }
 
+// The tables' slots are spread at random over memory larger than the cache: each loop asks for
+// the slots an item a few places ahead will look up, so that they are loaded by the time it comes.
+void SceneInterpolator::PrefetchOlder(const InterpItem& item) const {
+  const InterpTag& tag = item.tag;
+  if (tag.id == 0) return;
+  if (tag.kind == 2) {
+    older_.Prefetch(Key(tag));
+  } else if (tag.kind == 1 && item.matrices != nullptr) {
+    older_.Prefetch(InstanceKey(tag, item.matrices));
+    previous_by_id_.Prefetch(tag.id);
+    if (tag.family_or_part != 0) families_.Prefetch(tag.family_or_part);
+  }
+}
+
+void SceneInterpolator::PrefetchNewer(const InterpItem& item, bool camera_usable) const {
+  const InterpTag& tag = item.tag;
+  if (tag.id == 0 || tag.kind == 0) return;
+  const bool placed = tag.kind == 1 && item.matrices != nullptr && camera_usable;
+  if (tag.kind == 2) {
+    const uint64_t key = Key(tag);
+    older_.Prefetch(key);
+    if (options_.displacement_checks) newer_.Prefetch(key);
+  } else if (placed) {
+    newer_.Prefetch(InstanceKey(tag, item.matrices));
+    previous_by_id_.Prefetch(tag.id);
+    if (tag.family_or_part != 0) families_.Prefetch(tag.family_or_part);
+  } else if (options_.displacement_checks) {
+    newer_.Prefetch(tag.id);
+  }
+}
+
 uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   bool added = false;
   const uint32_t r = older_.Insert(key, static_cast<uint32_t>(older_records_.size()), &added);
@@ -143,6 +174,7 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
   previous_by_id_.Clear();
   families_.Clear();
   for (uint64_t i = 0; i < a.count; ++i) {
+    if (i + kLookAhead < a.count) PrefetchOlder(a.items[i + kLookAhead]);
     const InterpItem& item = a.items[i];
     if (item.tag.id == 0 || item.tag.kind == 0) continue;
     const uint32_t index = static_cast<uint32_t>(i);
@@ -163,8 +195,9 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
       older_items_[placement.last_item].next = node;
     }
     placement.last_item = node;
+    const uint32_t same_id = previous_by_id_.ListFor(item.tag.id);
     bool known = false;
-    for (uint32_t n = previous_by_id_.First(item.tag.id); n != KeyLists::kEnd && !known;
+    for (uint32_t n = previous_by_id_.Head(same_id); n != KeyLists::kEnd && !known;
          n = previous_by_id_.Next(n)) {
       known = previous_[previous_by_id_.Value(n)].instance_key == k;
     }
@@ -178,16 +211,15 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
     e.position[2] = item.matrices[14];
     const uint32_t entry = static_cast<uint32_t>(previous_.size());
     previous_.push_back(e);
-    previous_by_id_.Append(item.tag.id, entry);
+    previous_by_id_.AppendTo(same_id, entry);
     if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
   }
 }
 
-SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, const InterpItem& b,
-                                                        uint64_t key, double t,
-                                                        const double* vp) {
-  NewerRecord& record = newer_records_[NewerRecordFor(key)];
-  if (record.object != kNone) return objects_[record.object];
+void SceneInterpolator::MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key,
+                                    uint32_t newer_record) {
+  NewerRecord& record = newer_records_[newer_record];
+  if (record.object != kNone) return;
   record.object = static_cast<uint32_t>(objects_.size());
   Object& obj = objects_.emplace_back();
 
@@ -206,17 +238,18 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
   }
   if (u == nullptr) {
     ++counters_.unmatched;
-    return obj;
+    return;
   }
   if (du > options_.match_radius) {
     ++counters_.snaps;
-    return obj;
+    return;
   }
   u->used = true;
   obj.matched = true;
   obj.matched_key = u->instance_key;
   obj.matched_record = u->record;
-  obj.matched_item = u->item;
+  obj.older_matrices = a.items[u->item].matrices;
+  obj.newer_matrices = b.matrices;
   if (options_.verbose && du > 0.05) {
     size_t of = 0;
     for (uint32_t n = previous_by_id_.First(b.tag.id); n != KeyLists::kEnd;
@@ -229,51 +262,80 @@ SceneInterpolator::Object& SceneInterpolator::ObjectFor(const InterpScene& a, co
                  static_cast<unsigned long long>(key), static_cast<unsigned long long>(b.tag.id),
                  du, of);
   }
+}
 
-  double ma[16], mb[16];
-  ToDoubles(a.items[u->item].matrices, ma);
-  ToDoubles(b.matrices, mb);
-  double ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
-  if (!DecomposeTrs(ma, ta, qa, sa) || !DecomposeTrs(mb, tb, qb, sb)) {
-    ++counters_.unprojectable;
-    return obj;
+// Placements are worked out a batch at a time, step by step across the batch: each step is a
+// chain of dependent divisions and square roots, and the chains of different placements can then
+// run side by side.
+void SceneInterpolator::PlaceObjects(Object* const* batch, int n, double t, const double* vp) {
+  struct Work {
+    double ma[16], mb[16];
+    double ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
+    double wt[16], r[16], r_inv[16];
+    bool ok, inverted;
+  } work[kPlaceBatch];
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    ToDoubles(batch[i]->older_matrices, w.ma);
+    ToDoubles(batch[i]->newer_matrices, w.mb);
   }
-  const double angle = AngleDegrees(qa, qb);
-  obj.turn = angle * kPi / 180.0;
-  if (angle > options_.instance_snap_angle) {
-    ++counters_.snaps;
-    return obj;
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    w.ok = DecomposeTrs(w.ma, w.ta, w.qa, w.sa) && DecomposeTrs(w.mb, w.tb, w.qb, w.sb);
+    if (!w.ok) ++counters_.unprojectable;
   }
-
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    if (!w.ok) continue;
+    const double angle = AngleDegrees(w.qa, w.qb);
+    batch[i]->turn = angle * kPi / 180.0;
+    if (angle > options_.instance_snap_angle) {
+      ++counters_.snaps;
+      w.ok = false;
+    }
+  }
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
-  double q[4], tr[3], sc[3], wt[16];
-  Slerp(qa, qb, t, q);
-  for (int i = 0; i < 3; ++i) {
-    tr[i] = ta[i] + (tb[i] - ta[i]) * t;
-    sc[i] = sa[i] + (sb[i] - sa[i]) * t;
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    if (!w.ok) continue;
+    double q[4], tr[3], sc[3];
+    Slerp(w.qa, w.qb, t, q);
+    for (int k = 0; k < 3; ++k) {
+      tr[k] = w.ta[k] + (w.tb[k] - w.ta[k]) * t;
+      sc[k] = w.sa[k] + (w.sb[k] - w.sa[k]) * t;
+    }
+    ComposeTrs(tr, q, sc, w.wt);
+    ComposeTrs(w.tb, w.qb, w.sb, w.r);
   }
-  ComposeTrs(tr, q, sc, wt);
-  double r[16], r_inv[16];
-  ComposeTrs(tb, qb, sb, r);
-  if (kernels_->invert4(r, r_inv)) {
-    double rest[16];
-    kernels_->multiply4(r_inv, mb, rest);
-    kernels_->multiply4(wt, rest, obj.f);
-  } else {
-    std::memcpy(obj.f, wt, sizeof wt);
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    if (w.ok) w.inverted = kernels_->invert4(w.r, w.r_inv);
   }
-
-  double s[16], s_inv[16];
-  ToDoubles(b.matrices + 16, s);
-  if (!kernels_->invert4(s, s_inv)) {
-    ++counters_.unprojectable;
-    return obj;
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    if (!w.ok) continue;
+    if (w.inverted) {
+      double rest[16];
+      kernels_->multiply4(w.r_inv, w.mb, rest);
+      kernels_->multiply4(w.wt, rest, batch[i]->f);
+    } else {
+      std::memcpy(batch[i]->f, w.wt, sizeof w.wt);
+    }
   }
-  double sf[16];
-  kernels_->multiply4(s_inv, obj.f, sf);
-  kernels_->multiply4(sf, vp, obj.c);
-  obj.valid = true;
-  return obj;
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    if (!w.ok) continue;
+    ToDoubles(batch[i]->newer_matrices + 16, w.r);
+    w.ok = kernels_->invert4(w.r, w.r_inv);
+    if (!w.ok) ++counters_.unprojectable;
+  }
+  for (int i = 0; i < n; ++i) {
+    Work& w = work[i];
+    if (!w.ok) continue;
+    kernels_->multiply4(w.r_inv, batch[i]->f, w.wt);
+    kernels_->multiply4(w.wt, vp, batch[i]->c);
+    batch[i]->valid = true;
+  }
 }
 
 void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
@@ -336,29 +398,66 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   for (uint64_t i = 0; i < b.count; ++i) total += b.items[i].count;
   vertices_.reserve(total);
 
+  // First, in picture order: each item's key and table records, looked up once here, and the
+  // rigid instances' matches (each takes the nearest older placement not taken before it).
+  lookups_.resize(b.count);
   for (uint64_t i = 0; i < b.count; ++i) {
+    if (i + kLookAhead < b.count) PrefetchNewer(b.items[i + kLookAhead], camera_usable);
     const InterpItem& item = b.items[i];
     const InterpTag& tag = item.tag;
-    InterpOutput own = Unchanged(item);
-    bool moved = false;
-
+    Lookup& look = lookups_[i];
+    look = {tag.id, kNone, kNone};
     if (tag.id != 0 && tag.kind == 2) {
-      const uint32_t* record = older_.Find(Key(tag));
-      const uint32_t* run = record == nullptr || older_records_[*record].run == kNone
-                                ? nullptr
-                                : &older_records_[*record].run;
-      if (run == nullptr) {
-        ++counters_.unmatched;
-      } else if (a.items[*run].count != item.count) {
-        const InterpItem& prev = a.items[*run];
+      look.key = Key(tag);
+      const uint32_t* record = older_.Find(look.key);
+      if (record == nullptr) continue;
+      look.older_record = *record;
+      const uint32_t run = older_records_[*record].run;
+      if (run != kNone && a.items[run].count != item.count) {
         ++counters_.count_mismatches;
         if (options_.verbose) {
           std::fprintf(stderr,
                        "[orve.interp] vertex run %llx part %u: %u vertices now, %u in the "
                        "previous picture (newest as it is)\n",
                        static_cast<unsigned long long>(tag.id), tag.family_or_part, item.count,
-                       prev.count);
+                       a.items[run].count);
         }
+      }
+    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
+      look.key = InstanceKey(tag, item.matrices);
+      look.newer_record = NewerRecordFor(look.key);
+      MatchObject(a, item, look.key, look.newer_record);
+    }
+  }
+
+  // Then the matched placements' maths, which depend on nothing but their own two draws.
+  Object* batch[kPlaceBatch];
+  int batched = 0;
+  for (Object& obj : objects_) {
+    if (!obj.matched) continue;
+    batch[batched++] = &obj;
+    if (batched == kPlaceBatch) PlaceObjects(batch, batched, t, vp), batched = 0;
+  }
+  if (batched != 0) PlaceObjects(batch, batched, t, vp);
+
+  // Then the output, in picture order.
+  for (uint64_t i = 0; i < b.count; ++i) {
+    const InterpItem& item = b.items[i];
+    const InterpTag& tag = item.tag;
+    const Lookup& look = lookups_[i];
+    InterpOutput own = Unchanged(item);
+    bool moved = false;
+    const bool placed = tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable;
+
+    if (tag.id != 0 && tag.kind == 2) {
+      const uint32_t* run = look.older_record == kNone ||
+                                    older_records_[look.older_record].run == kNone
+                                ? nullptr
+                                : &older_records_[look.older_record].run;
+      if (run == nullptr) {
+        ++counters_.unmatched;
+      } else if (a.items[*run].count != item.count) {
+        // counted and reported above
       } else if (item.count != 0) {
         const orve_draw_vertex* pa = a.items[*run].vertices;
         const orve_draw_vertex* pb = item.vertices;
@@ -389,8 +488,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
           ++counters_.runs;
         }
       }
-    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
-      Object& obj = ObjectFor(a, item, InstanceKey(tag, item.matrices), t, vp);
+    } else if (placed) {
+      Object& obj = objects_[newer_records_[look.newer_record].object];
       if (obj.valid) {
         if (tag.carry != 0 && obj.matched && !obj.carried) OutputCarried(a, b, obj, vp, out);
         uint64_t start = 0;
@@ -406,7 +505,9 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 
     if (!moved) ++counters_.newest;
     out.push_back(own);
-    if (options_.displacement_checks) Accumulate(a, item, out.back(), camera_usable);
+    if (options_.displacement_checks) {
+      Accumulate(a, item, out.back(), placed, look.key, look.older_record, look.newer_record);
+    }
   }
 
   if (options_.displacement_checks) {
@@ -421,16 +522,12 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 // next and compare that step with the step the object made between the two game pictures.
 
 void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
-                                   const InterpOutput& shown, bool camera_usable) {
+                                   const InterpOutput& shown, bool placed, uint64_t key,
+                                   uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
   if (tag.id == 0 || tag.kind == 0) return;
-  uint64_t key = tag.id;
-  if (tag.kind == 2) {
-    key = Key(tag);
-  } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
-    key = InstanceKey(tag, b.matrices);
-  }
-  Accum& acc = AccumFor(key);
+  if (newer_record == kNone) newer_record = NewerRecordFor(key);
+  Accum& acc = AccumAt(newer_record, key);
   acc.id = tag.id;
   AddVertices(shown.vertices, shown.count, acc.output_sum, &acc.output_count);
   AddVertices(b.vertices, b.count, acc.current_sum, &acc.current_count, &acc.current_square_sum);
@@ -438,17 +535,15 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   if (b.matrices != nullptr) Translation(b.matrices, acc.current_position);
 
   if (tag.kind == 2) {
-    const uint32_t* record = older_.Find(key);
-    if (record != nullptr && older_records_[*record].run != kNone) {
-      const InterpItem& prev = a.items[older_records_[*record].run];
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      const InterpItem& prev = a.items[older_records_[older_record].run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.previous_key = acc.lookup_key = key;
-      acc.previous_record = *record;
+      acc.previous_record = older_record;
       acc.has_previous = true;
     }
-  } else if (tag.kind == 1 && b.matrices != nullptr && camera_usable) {
-    const uint32_t* record = newer_.Find(key);
-    const uint32_t object = record == nullptr ? kNone : newer_records_[*record].object;
+  } else if (placed) {
+    const uint32_t object = newer_records_[newer_record].object;
     if (object != kNone && objects_[object].matched) {
       acc.previous_key = acc.lookup_key = objects_[object].matched_key;
       acc.previous_record = objects_[object].matched_record;
@@ -465,8 +560,8 @@ uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
   return r;
 }
 
-SceneInterpolator::Accum& SceneInterpolator::AccumFor(uint64_t key) {
-  NewerRecord& record = newer_records_[NewerRecordFor(key)];
+SceneInterpolator::Accum& SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
+  NewerRecord& record = newer_records_[newer_record];
   if (record.accum != kNone) return accums_[record.accum];
   record.accum = static_cast<uint32_t>(accums_.size());
   Accum& acc = accums_.emplace_back();
@@ -518,7 +613,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       key = InstanceKey(tag, item.matrices);
     }
     const size_t before = accums_.size();
-    Accum& acc = AccumFor(key);
+    Accum& acc = AccumAt(NewerRecordFor(key), key);
     if (accums_.size() != before) shown_order_.emplace(key, static_cast<uint32_t>(before));
     AddVertices(item.vertices, item.count, acc.output_sum, &acc.output_count);
     acc.current_sum[0] = acc.output_sum[0];
@@ -568,7 +663,12 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   if (order != nullptr) {
     for (uint32_t index : *order) CheckOne(index, shown, t);
   } else {
-    for (uint32_t index = 0; index < accums_.size(); ++index) CheckOne(index, shown, t);
+    for (uint32_t index = 0; index < accums_.size(); ++index) {
+      if (index + kLookAhead < accums_.size()) {
+        last_newer_.Prefetch(accums_[index + kLookAhead].lookup_key);
+      }
+      CheckOne(index, shown, t);
+    }
   }
   // The centroids are found next time through this picture's keys.
   last_output_.swap(scratch_output_);

@@ -184,8 +184,9 @@ class SceneInterpolator {
     bool valid = false;
     double c[16] = {};
     uint64_t matched_key = 0;
-    uint64_t matched_item = 0;
     uint32_t matched_record = 0;
+    const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
+    const float* newer_matrices = nullptr;
     bool matched = false;
     double turn = 0.0;
     double f[16] = {};
@@ -197,17 +198,25 @@ class SceneInterpolator {
   bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
                       float scale, uint64_t* start);
   void UpdateSerial(const InterpScene& picture);
+  static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
+  void PrefetchOlder(const InterpItem& item) const;
+  void PrefetchNewer(const InterpItem& item, bool camera_usable) const;
   uint32_t OlderRecordFor(uint64_t key);
   uint32_t NewerRecordFor(uint64_t key);
   void ForgetLastOutput();
   void IndexOlder(const InterpScene& a);
-  Object& ObjectFor(const InterpScene& a, const InterpItem& b, uint64_t key, double t,
-                    const double* vp);
+  // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key).
+  void MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key, uint32_t newer_record);
+  // Works out matched placements' blended poses and re-projections, up to kPlaceBatch at once.
+  static constexpr int kPlaceBatch = 8;
+  void PlaceObjects(Object* const* batch, int n, double t, const double* vp);
   void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj, const double* vp,
                      std::vector<InterpOutput>& out);
+  // `placed`: a rigid instance with its placement worked out; the records are kNone where the
+  // caller has not looked them up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
-                  bool camera_usable);
-  Accum& AccumFor(uint64_t key);
+                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+  Accum& AccumAt(uint32_t newer_record, uint64_t key);
   void AccumulateOlder(const InterpScene& a);
   void KeepShownOrderSized();
   // Checks the accumulated objects, in `order` (indices into accums_) or else as added.
@@ -240,6 +249,12 @@ class SceneInterpolator {
   struct NewerRecord {
     uint32_t object = kNone, accum = kNone;
   };
+  // Per newer draw: its key and its records in the two tables (kNone: none, or not looked up).
+  struct Lookup {
+    uint64_t key;
+    uint32_t older_record, newer_record;
+  };
+  std::vector<Lookup> lookups_;
   KeyIndex newer_;
   std::vector<NewerRecord> newer_records_;
   std::vector<Object> objects_;
