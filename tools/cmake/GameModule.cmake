@@ -82,16 +82,57 @@ function(_qr_module_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# The compile command of one wasm32 object.
-function(_qr_wasm_object src obj)
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-  get_filename_component(objdir ${obj} DIRECTORY)
+# The compile commands of wasm32 objects (SOURCES and their OBJECTS, in step): the sources of one
+# folder in batches of up to QR_WASM_BATCH, each batch one compiler process (tools/module/wasm_cc.py:
+# a compiler start costs more than compiling a typical game source). A change to one source or to a
+# header recompiles the batches that use it; objects whose bytes did not change keep their stamps.
+set(QR_WASM_BATCH 8)
+function(_qr_wasm_objects)
+  cmake_parse_arguments(A "" "" "SOURCES;OBJECTS" ${ARGN})
+  set(dirs)
+  foreach(src obj IN ZIP_LISTS A_SOURCES A_OBJECTS)
+    get_filename_component(dir ${src} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    list(APPEND dirs ${dir})
+    list(APPEND srcs_${key} ${src})
+    list(APPEND objs_${key} ${obj})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir IN LISTS dirs)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    list(LENGTH srcs_${key} count)
+    set(first 0)
+    while(first LESS count)
+      list(SUBLIST srcs_${key} ${first} ${QR_WASM_BATCH} srcs)
+      list(SUBLIST objs_${key} ${first} ${QR_WASM_BATCH} objs)
+      _qr_wasm_batch("${srcs}" "${objs}")
+      math(EXPR first "${first} + ${QR_WASM_BATCH}")
+    endwhile()
+  endforeach()
+endfunction()
+
+function(_qr_wasm_batch srcs objs)
+  set(pairs)
+  set(names)
+  foreach(src obj IN ZIP_LISTS srcs objs)
+    list(APPEND pairs ${src} ${obj})
+    get_filename_component(name ${src} NAME)
+    list(APPEND names ${name})
+  endforeach()
+  list(GET srcs 0 first_src)
+  list(GET objs 0 first_obj)
+  get_filename_component(objdir ${first_obj} DIRECTORY)
   file(MAKE_DIRECTORY ${objdir})
-  add_custom_command(OUTPUT ${obj}
-    COMMAND ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
-    DEPENDS ${src}
-    DEPFILE ${obj}.d
-    COMMENT "wasm32 ${rel}"
+  file(RELATIVE_PATH reldir ${PROJECT_SOURCE_DIR} ${first_src})
+  get_filename_component(reldir ${reldir} DIRECTORY)
+  list(JOIN names " " names)
+  add_custom_command(OUTPUT ${objs}
+    COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/wasm_cc.py --depfile ${first_obj}.batch.d
+            --cache ${CMAKE_CURRENT_BINARY_DIR}/wasm32_cc1.json --compiler ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS}
+            -- ${pairs}
+    DEPENDS ${srcs} ${QR_MODULE_TOOLS}/wasm_cc.py
+    DEPFILE ${first_obj}.batch.d
+    COMMENT "wasm32 ${reldir}/ ${names}"
     VERBATIM)
 endfunction()
 
@@ -100,10 +141,11 @@ function(qr_game_objects)
   _qr_module_sources(srcs ${A_SOURCES})
   set(objs)
   set(kit_objs)
+  set(all_objs)
   foreach(src IN LISTS srcs)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
     set(obj ${PROJECT_BINARY_DIR}/game.wasm/${rel}.o)
-    _qr_wasm_object(${src} ${obj})
+    list(APPEND all_objs ${obj})
     if(rel MATCHES "^game/testkit/")
       list(APPEND kit_objs ${obj})
     else()
@@ -111,6 +153,7 @@ function(qr_game_objects)
     endif()
   endforeach()
   # The product needs only the game's objects; test modules also the kit's.
+  _qr_wasm_objects(SOURCES ${srcs} OBJECTS ${all_objs})
   add_custom_target(qr_game_objects DEPENDS ${objs})
   add_custom_target(qr_game_test_objects DEPENDS ${kit_objs})
   set_property(GLOBAL PROPERTY QR_GAME_OBJECT_SOURCES ${srcs})
@@ -152,16 +195,22 @@ function(qr_game_module target)
   # The game's sources come from the objects compiled once; the module's own sources are compiled
   # here, one object each.
   set(objs)
+  set(own_srcs)
+  set(own_objs)
   foreach(src IN LISTS srcs)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
     if(src IN_LIST shared)
       list(APPEND objs ${PROJECT_BINARY_DIR}/game.wasm/${rel}.o)
     else()
       set(obj ${work}/obj/${rel}.o)
-      _qr_wasm_object(${src} ${obj})
+      list(APPEND own_srcs ${src})
+      list(APPEND own_objs ${obj})
       list(APPEND objs ${obj})
     endif()
   endforeach()
+  if(own_srcs)
+    _qr_wasm_objects(SOURCES ${own_srcs} OBJECTS ${own_objs})
+  endif()
 
   # The retail function list, the class-table installer and the stand-in list from the sources.
   set(ports_cpp ${work}/retail_functions.cpp)
