@@ -180,37 +180,10 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
   _mm256_store_pd(rz, _mm256_div_pd(z, len));
   s[0] = sl[0], s[1] = sl[1], s[2] = sl[2];
   double r[3][3] = {{rx[0], ry[0], rz[0]}, {rx[1], ry[1], rz[1]}, {rx[2], ry[2], rz[2]}};
-  const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-                     r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                     r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-  if (det < 0.0) {
-    s[2] = -s[2];
-    for (int j = 0; j < 3; ++j) r[2][j] = -r[2][j];
-  }
-  const double a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
-  const double a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
-  const double a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
-  const double trace = a00 + a11 + a22;
-  __m256d num, den;
-  if (trace > 0.0) {
-    const double k = 2.0 * std::sqrt(trace + 1.0);
-    num = _mm256_setr_pd(a12 - a21, a20 - a02, a01 - a10, k);
-    den = _mm256_setr_pd(k, k, k, 4.0);
-  } else if (a00 > a11 && a00 > a22) {
-    const double k = 2.0 * std::sqrt(1.0 + a00 - a11 - a22);
-    num = _mm256_setr_pd(k, a01 + a10, a02 + a20, a12 - a21);
-    den = _mm256_setr_pd(4.0, k, k, k);
-  } else if (a11 > a22) {
-    const double k = 2.0 * std::sqrt(1.0 + a11 - a00 - a22);
-    num = _mm256_setr_pd(a01 + a10, k, a21 + a12, a20 - a02);
-    den = _mm256_setr_pd(k, 4.0, k, k);
-  } else {
-    const double k = 2.0 * std::sqrt(1.0 + a22 - a00 - a11);
-    num = _mm256_setr_pd(a02 + a20, a21 + a12, k, a01 - a10);
-    den = _mm256_setr_pd(k, k, 4.0, k);
-  }
+  alignas(32) double num[4], den[4];
+  QuaternionParts(r, s, num, den);
   alignas(32) double u[4];
-  _mm256_store_pd(u, _mm256_div_pd(num, den));
+  _mm256_store_pd(u, _mm256_div_pd(_mm256_load_pd(num), _mm256_load_pd(den)));
   // Normalised as Normalise4 does: by the root of the sum of squares in lane order.
   const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2] + u[3] * u[3]);
   if (!(n > 0.0)) {
