@@ -416,9 +416,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     if (tag.id != 0 && tag.kind == 2) {
       look.key = Key(tag);
       const uint32_t* record = older_.Find(look.key);
-      if (record == nullptr) continue;
-      look.older_record = *record;
-      const uint32_t run = older_records_[*record].run;
+      if (record != nullptr) look.older_record = *record;
+      const uint32_t run = record == nullptr ? kNone : older_records_[*record].run;
       if (run != kNone && a.items[run].count != item.count) {
         ++counters_.count_mismatches;
         if (options_.verbose) {
@@ -433,6 +432,11 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       look.key = InstanceKey(tag, item.matrices);
       look.newer_record = NewerRecordFor(look.key);
       MatchObject(a, item, look.key, look.newer_record);
+    }
+    // The checks' record too, while its slot is loaded.
+    if (options_.displacement_checks && tag.id != 0 && tag.kind != 0 &&
+        look.newer_record == kNone) {
+      look.newer_record = NewerRecordFor(look.key);
     }
   }
 
