@@ -57,7 +57,7 @@ struct InterpKernels {
   void (*multiply4)(const double* a, const double* b, double* out);
   bool (*invert4)(const double* m, double* out);
   // Translation, rotation quaternion and scale of a row-major transform, as
-  // SceneInterpolator::DecomposeTrs; the outputs are unspecified when it returns false.
+  // SceneInterpolator::DecomposeTrs; when it returns false the outputs hold nothing to use.
   bool (*decompose)(const double* m, double* t, double* q, double* s);
   // Re-projects `count` vertices into `out` (screen pixels less the origin, depth clamped at 0, s,
   // t and q divided by w unless q is 0). False at the first vertex whose w is not above 1e-6 or is
