@@ -157,6 +157,44 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
   return true;
 }
 
+// The decomposition with its divisions and square roots four lanes at a time: the three row
+// lengths in one root, the rotation's nine entries in three divisions by the row lengths (lane i
+// is row i), the quaternion's four entries in one division (the k / 4 entry is a lane of it) and
+// its normalisation in one more. Sums and differences stay scalar, in the plain form's order.
+[[gnu::target("avx2")]] bool DecomposeTrsAvx2(const double* m, double* t, double* q, double* s) {
+  t[0] = m[12];
+  t[1] = m[13];
+  t[2] = m[14];
+  const __m256d x = _mm256_setr_pd(m[0], m[4], m[8], 1.0);
+  const __m256d y = _mm256_setr_pd(m[1], m[5], m[9], 0.0);
+  const __m256d z = _mm256_setr_pd(m[2], m[6], m[10], 0.0);
+  const __m256d len = _mm256_sqrt_pd(
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+  alignas(32) double sl[4], rx[4], ry[4], rz[4];
+  _mm256_store_pd(sl, len);
+  for (int i = 0; i < 3; ++i) {
+    if (!(sl[i] > 1e-12) || !std::isfinite(sl[i])) return false;
+  }
+  _mm256_store_pd(rx, _mm256_div_pd(x, len));
+  _mm256_store_pd(ry, _mm256_div_pd(y, len));
+  _mm256_store_pd(rz, _mm256_div_pd(z, len));
+  s[0] = sl[0], s[1] = sl[1], s[2] = sl[2];
+  double r[3][3] = {{rx[0], ry[0], rz[0]}, {rx[1], ry[1], rz[1]}, {rx[2], ry[2], rz[2]}};
+  alignas(32) double num[4], den[4];
+  QuaternionParts(r, s, num, den);
+  alignas(32) double u[4];
+  _mm256_store_pd(u, _mm256_div_pd(_mm256_load_pd(num), _mm256_load_pd(den)));
+  // Normalised as Normalise4 does: by the root of the sum of squares in lane order.
+  const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2] + u[3] * u[3]);
+  if (!(n > 0.0)) {
+    q[0] = q[1] = q[2] = 0.0;
+    q[3] = 1.0;
+    return true;
+  }
+  _mm256_storeu_pd(q, _mm256_div_pd(_mm256_load_pd(u), _mm256_set1_pd(n)));
+  return true;
+}
+
 #endif
 
 InterpKernels ChooseFast() {
@@ -167,6 +205,7 @@ InterpKernels ChooseFast() {
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     k.multiply4 = Multiply4Avx2;
     k.invert4 = Invert4Avx2;
+    k.decompose = DecomposeTrsAvx2;
   }
 #endif
   return k;
@@ -176,7 +215,7 @@ InterpKernels ChooseFast() {
 
 const InterpKernels& PlainInterpKernels() {
   static const InterpKernels plain{SceneInterpolator::Multiply4, SceneInterpolator::Invert4,
-                                   ReprojectPlain};
+                                   SceneInterpolator::DecomposeTrs, ReprojectPlain};
   return plain;
 }
 

@@ -4,6 +4,7 @@
 // several of them at once. Pure functions; thread-safe.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/orve/draw.h"
@@ -16,10 +17,48 @@ struct ReprojectConstants {
   float x[4], y[4], z[4], w[4];
 };
 
+// The decomposition's rotation part shared by both forms: the rows' determinant sign (a mirror
+// negates the third row and scale), then the quaternion before normalisation as four numerators
+// over four denominators, which one form divides one by one and the other at once.
+inline void QuaternionParts(double (&r)[3][3], double* s, double* num, double* den) {
+  const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                     r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                     r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+  if (det < 0.0) {
+    s[2] = -s[2];
+    for (int j = 0; j < 3; ++j) r[2][j] = -r[2][j];
+  }
+  const double a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
+  const double a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
+  const double a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
+  const double trace = a00 + a11 + a22;
+  int big = 3;  // the entry computed as k / 4
+  double k;
+  if (trace > 0.0) {
+    k = 2.0 * std::sqrt(trace + 1.0);
+    num[0] = a12 - a21, num[1] = a20 - a02, num[2] = a01 - a10;
+  } else if (a00 > a11 && a00 > a22) {
+    k = 2.0 * std::sqrt(1.0 + a00 - a11 - a22);
+    big = 0, num[1] = a01 + a10, num[2] = a02 + a20, num[3] = a12 - a21;
+  } else if (a11 > a22) {
+    k = 2.0 * std::sqrt(1.0 + a11 - a00 - a22);
+    big = 1, num[0] = a01 + a10, num[2] = a21 + a12, num[3] = a20 - a02;
+  } else {
+    k = 2.0 * std::sqrt(1.0 + a22 - a00 - a11);
+    big = 2, num[0] = a02 + a20, num[1] = a21 + a12, num[3] = a01 - a10;
+  }
+  for (int i = 0; i < 4; ++i) den[i] = k;
+  num[big] = k;
+  den[big] = 4.0;
+}
+
 struct InterpKernels {
   // Row-major 4x4 products and inverses, as SceneInterpolator::Multiply4 and Invert4.
   void (*multiply4)(const double* a, const double* b, double* out);
   bool (*invert4)(const double* m, double* out);
+  // Translation, rotation quaternion and scale of a row-major transform, as
+  // SceneInterpolator::DecomposeTrs; when it returns false the outputs hold nothing to use.
+  bool (*decompose)(const double* m, double* t, double* q, double* s);
   // Re-projects `count` vertices into `out` (screen pixels less the origin, depth clamped at 0, s,
   // t and q divided by w unless q is 0). False at the first vertex whose w is not above 1e-6 or is
   // infinite; `out` then holds partial results.

@@ -109,30 +109,9 @@ bool SceneInterpolator::DecomposeTrs(const double* m, double* t, double* q, doub
     if (!(s[i] > 1e-12) || !std::isfinite(s[i])) return false;
     for (int j = 0; j < 3; ++j) r[i][j] = row[j] / s[i];
   }
-  const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-                     r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                     r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-  if (det < 0.0) {
-    s[2] = -s[2];
-    for (int j = 0; j < 3; ++j) r[2][j] = -r[2][j];
-  }
-  const double a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
-  const double a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
-  const double a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
-  const double trace = a00 + a11 + a22;
-  if (trace > 0.0) {
-    double k = 2.0 * std::sqrt(trace + 1.0);
-    q[0] = (a12 - a21) / k, q[1] = (a20 - a02) / k, q[2] = (a01 - a10) / k, q[3] = k / 4.0;
-  } else if (a00 > a11 && a00 > a22) {
-    double k = 2.0 * std::sqrt(1.0 + a00 - a11 - a22);
-    q[0] = k / 4.0, q[1] = (a01 + a10) / k, q[2] = (a02 + a20) / k, q[3] = (a12 - a21) / k;
-  } else if (a11 > a22) {
-    double k = 2.0 * std::sqrt(1.0 + a11 - a00 - a22);
-    q[0] = (a01 + a10) / k, q[1] = k / 4.0, q[2] = (a21 + a12) / k, q[3] = (a20 - a02) / k;
-  } else {
-    double k = 2.0 * std::sqrt(1.0 + a22 - a00 - a11);
-    q[0] = (a02 + a20) / k, q[1] = (a21 + a12) / k, q[2] = k / 4.0, q[3] = (a01 - a10) / k;
-  }
+  double num[4], den[4];
+  QuaternionParts(r, s, num, den);
+  for (int i = 0; i < 4; ++i) q[i] = num[i] / den[i];
   Normalise4(q);
   return true;
 }

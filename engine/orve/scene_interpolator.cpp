@@ -98,13 +98,18 @@ bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, 
   const double k = scale > 0.0f ? scale : 1.0f;
   const double dox = ox, doy = oy;
   // Constant parts folded once in double precision; per-vertex work in single precision.
+  // The four divisions by k are written as one loop so that they compile to paired divisions.
+  const double num[4] = {c[8], c[12] + c[0] * k * dox + c[4] * k * doy, c[9],
+                         c[13] + c[1] * k * dox + c[5] * k * doy};
+  double by_k[4];
+  for (int i = 0; i < 4; ++i) by_k[i] = num[i] / k;
   ReprojectConstants f;
   f.x[0] = static_cast<float>(c[0]), f.y[0] = static_cast<float>(c[4]);
-  f.z[0] = static_cast<float>(c[8] / k);
-  f.w[0] = static_cast<float>((c[12] + c[0] * k * dox + c[4] * k * doy) / k);
+  f.z[0] = static_cast<float>(by_k[0]);
+  f.w[0] = static_cast<float>(by_k[1]);
   f.x[1] = static_cast<float>(c[1]), f.y[1] = static_cast<float>(c[5]);
-  f.z[1] = static_cast<float>(c[9] / k);
-  f.w[1] = static_cast<float>((c[13] + c[1] * k * dox + c[5] * k * doy) / k);
+  f.z[1] = static_cast<float>(by_k[2]);
+  f.w[1] = static_cast<float>(by_k[3]);
   f.x[3] = static_cast<float>(k * c[3]), f.y[3] = static_cast<float>(k * c[7]);
   f.z[3] = static_cast<float>(c[11]);
   f.w[3] = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
@@ -281,7 +286,8 @@ void SceneInterpolator::PlaceObjects(Object* const* batch, int n, double t, cons
   }
   for (int i = 0; i < n; ++i) {
     Work& w = work[i];
-    w.ok = DecomposeTrs(w.ma, w.ta, w.qa, w.sa) && DecomposeTrs(w.mb, w.tb, w.qb, w.sb);
+    w.ok = kernels_->decompose(w.ma, w.ta, w.qa, w.sa) &&
+           kernels_->decompose(w.mb, w.tb, w.qb, w.sb);
     if (!w.ok) ++counters_.unprojectable;
   }
   for (int i = 0; i < n; ++i) {
@@ -410,9 +416,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     if (tag.id != 0 && tag.kind == 2) {
       look.key = Key(tag);
       const uint32_t* record = older_.Find(look.key);
-      if (record == nullptr) continue;
-      look.older_record = *record;
-      const uint32_t run = older_records_[*record].run;
+      if (record != nullptr) look.older_record = *record;
+      const uint32_t run = record == nullptr ? kNone : older_records_[*record].run;
       if (run != kNone && a.items[run].count != item.count) {
         ++counters_.count_mismatches;
         if (options_.verbose) {
@@ -427,6 +432,11 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       look.key = InstanceKey(tag, item.matrices);
       look.newer_record = NewerRecordFor(look.key);
       MatchObject(a, item, look.key, look.newer_record);
+    }
+    // The checks' record too, while its slot is loaded.
+    if (options_.displacement_checks && tag.id != 0 && tag.kind != 0 &&
+        look.newer_record == kNone) {
+      look.newer_record = NewerRecordFor(look.key);
     }
   }
 
@@ -690,20 +700,27 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t) {
   {
     if (acc.output_count == 0) return;
     const double n = static_cast<double>(acc.current_count);
+    const double shown_n = static_cast<double>(acc.output_count);
+    // Every mean at once, written as one loop so that the divisions compile to paired ones; those
+    // by a zero count are not used.
+    const double sums[8] = {acc.current_sum[0], acc.current_sum[1], acc.current_square_sum,
+                            acc.previous_sum[0], acc.previous_sum[1], acc.output_sum[0],
+                            acc.output_sum[1], 0.0};
+    const double counts[8] = {n, n, n, n, n, shown_n, shown_n, 1.0};
+    double means[8];
+    for (int i = 0; i < 8; ++i) means[i] = sums[i] / counts[i];
     double cur[2] = {0.0, 0.0};
     acc.spread = 0.0;
     if (acc.current_count > 0) {
-      cur[0] = acc.current_sum[0] / n;
-      cur[1] = acc.current_sum[1] / n;
-      acc.spread = std::sqrt(
-          std::max(acc.current_square_sum / n - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
+      cur[0] = means[0];
+      cur[1] = means[1];
+      acc.spread = std::sqrt(std::max(means[2] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
     }
-    const double now[2] = {acc.output_sum[0] / static_cast<double>(acc.output_count),
-                           acc.output_sum[1] / static_cast<double>(acc.output_count)};
+    const double now[2] = {means[5], means[6]};
     double carried = 0.0;
     if (acc.spread < options_.displacement_spread_limit && acc.moved && acc.has_previous &&
         acc.current_count > 0 && acc.previous_count == acc.current_count) {
-      const double prev[2] = {acc.previous_sum[0] / n, acc.previous_sum[1] / n};
+      const double prev[2] = {means[3], means[4]};
       const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
       carried = (1.0 - t) * step;
       const uint32_t* entry = last_newer_.Find(acc.lookup_key);

@@ -123,6 +123,46 @@ TEST(InterpKernels, VectorFormsGiveThePlainFormsBits) {
   }
 }
 
+// Rotations of every quaternion branch (small turns, half turns about each axis), scaled, mirrored
+// and sheared, beside rows that are zero, tiny, huge, infinite or NaN and arbitrary doubles.
+TEST(InterpKernels, DecompositionGivesThePlainFormsBits) {
+  const InterpKernels& plain = PlainInterpKernels();
+  const InterpKernels& fast = FastInterpKernels();
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  int decomposed = 0;
+  for (int round = 0; round < 20000; ++round) {
+    double m[16];
+    for (double& e : m) e = AnyDouble(state);
+    if (round % 4 != 0) {  // a rotation about a random axis, up to a full turn, then scaled
+      double axis[3] = {AnyDouble(state), AnyDouble(state), AnyDouble(state)};
+      const double n = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+      if (!(n > 1e-3) || !std::isfinite(n)) axis[0] = 1.0, axis[1] = axis[2] = 0.0;
+      else for (double& v : axis) v /= n;
+      const double angle = (round % 8 == 1) ? 3.141592653589793 : AnyDouble(state) * 0.8;
+      const double x = axis[0], y = axis[1], z = axis[2], c = std::cos(angle),
+                   s = std::sin(angle), u = 1.0 - c;
+      const double rot[9] = {c + x * x * u,     x * y * u + z * s, x * z * u - y * s,
+                             y * x * u - z * s, c + y * y * u,     y * z * u + x * s,
+                             z * x * u + y * s, z * y * u - x * s, c + z * z * u};
+      for (int i = 0; i < 3; ++i) {
+        const double scale = (round % 5 == 0 && i == 2) ? -1.5 : 0.5 + (round % 3);
+        for (int j = 0; j < 3; ++j) m[4 * i + j] = rot[3 * i + j] * scale;
+        m[4 * i + 3] = 0.0;
+      }
+      if (round % 7 == 0) m[4] += 0.3;  // shear
+      if (round % 11 == 0) m[4 * (round % 3)] = m[4 * (round % 3) + 1] = m[4 * (round % 3) + 2] = 0.0;
+    }
+    double t1[3], q1[4], s1[3], t2[3], q2[4], s2[3];
+    const bool ok1 = plain.decompose(m, t1, q1, s1), ok2 = fast.decompose(m, t2, q2, s2);
+    ASSERT_EQ(ok1, ok2) << "round " << round;
+    if (!ok1) continue;
+    ++decomposed;
+    ASSERT_TRUE(SameValues(t1, t2, 3) && SameValues(q1, q2, 4) && SameValues(s1, s2, 3))
+        << "round " << round;
+  }
+  EXPECT_GT(decomposed, 10000);
+}
+
 // Varied picture sequences for comparing two interpolators bit for bit: shared ids, families, grid
 // positions (equal distances), turns, jumps, carried draws, count changes, cameras that move, snap
 // or are missing, draws behind the camera, zero q, cuts and unset serials.
