@@ -7,6 +7,7 @@
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 #include "game/world/chunk_link.h"
+#include "game/world/link_view_list.h"
 #include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
 #include "game/world/ray_cast.h"
@@ -244,28 +245,13 @@ void ReadLinkView(LinkView* view, BinaryReader* reader) {
 QR_PENDING_STAND_IN(RegisterLinkView);
 void RegisterLinkView(ChunkData* chunk, LinkView* view) {
   QR_NOT_BUILT_YET(RegisterLinkView);
-  if ((view->flags & kLinkViewRegistered) != 0) return;
-  view->flags |= kLinkViewRegistered;
-  view->previous = nullptr;
-  view->next = GuestPointer<LinkView>(chunk->link_views);
-  if (view->next != nullptr) view->next->previous = view;
-  chunk->link_views = GuestAddress(view);
+  AddToLinkViews(chunk, view);
 }
 
 QR_PENDING_STAND_IN(UnregisterLinkView);
 void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
   QR_NOT_BUILT_YET(UnregisterLinkView);
-  if ((view->flags & kLinkViewRegistered) == 0) return;
-  if (view->previous != nullptr) {
-    view->previous->next = view->next;
-  } else {
-    chunk->link_views = GuestAddress(view->next);
-  }
-  if (view->next != nullptr) view->next->previous = view->previous;
-  view->next = nullptr;
-  view->previous = nullptr;
-  view->chunk = nullptr;
-  view->flags &= ~kLinkViewRegistered;
+  RemoveFromLinkViews(chunk, view);
 }
 
 // The stored hull is skipped: the header stays empty, and an empty hull holds every point.

@@ -13,6 +13,7 @@
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/world/chunk_link.h"
+#include "game/world/link_view_list.h"
 #include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
 #include "game/world/ray_cast.h"
@@ -351,26 +352,11 @@ void ReadLinkView(LinkView* view, BinaryReader* reader) {
 }
 void RegisterLinkView(ChunkData* chunk, LinkView* view) {
   qt::NeighbourCall("RegisterLinkView", 0, chunk, view);
-  if ((view->flags & kLinkViewRegistered) != 0) return;
-  view->flags |= kLinkViewRegistered;
-  view->previous = nullptr;
-  view->next = GuestPointer<LinkView>(chunk->link_views);
-  if (view->next != nullptr) view->next->previous = view;
-  chunk->link_views = GuestAddress(view);
+  AddToLinkViews(chunk, view);
 }
 void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
   qt::NeighbourCall("UnregisterLinkView", 0, chunk, view);
-  if ((view->flags & kLinkViewRegistered) == 0) return;
-  if (view->previous != nullptr) {
-    view->previous->next = view->next;
-  } else {
-    chunk->link_views = GuestAddress(view->next);
-  }
-  if (view->next != nullptr) view->next->previous = view->previous;
-  view->next = nullptr;
-  view->previous = nullptr;
-  view->chunk = nullptr;
-  view->flags &= ~kLinkViewRegistered;
+  RemoveFromLinkViews(chunk, view);
 }
 
 // Header, size, data (a size beyond the bytes left reads no data); every point's w becomes 1.
