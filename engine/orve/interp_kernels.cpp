@@ -12,66 +12,7 @@
 namespace orvo::orve {
 namespace {
 
-bool ReprojectPlain(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k,
-                    float ox, float oy, orve_draw_vertex* out) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const orve_draw_vertex& v = in[i];
-    const float w = v.x * k.x[3] + v.y * k.y[3] + v.z * k.z[3] + k.w[3];
-    if (!(w > 0.000001f) || std::isinf(w)) return false;
-    const float xk = v.x * k.x[0] + v.y * k.y[0] + v.z * k.z[0] + k.w[0];  // X / k
-    const float yk = v.x * k.x[1] + v.y * k.y[1] + v.z * k.z[1] + k.w[1];  // Y / k
-    const float z = v.x * k.x[2] + v.y * k.y[2] + v.z * k.z[2] + k.w[2];
-    const float f = v.q != 0.0f ? 1.0f / w : 1.0f;
-    orve_draw_vertex& o = out[i];
-    o.x = xk / w - ox;
-    o.y = yk / w - oy;
-    o.z = std::max(z / w, 0.0f);
-    o.s = v.s * f;
-    o.t = v.t * f;
-    o.colour = v.colour;
-    o.q = v.q * f;
-  }
-  return true;
-}
-
 #if defined(__x86_64__)
-
-// One vertex per step: the four sums X / k, Y / k, z and w side by side, then one division
-// gives X / kw, Y / kw, z / w and 1 / w.
-bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k, float ox,
-                  float oy, orve_draw_vertex* out) {
-  const __m128 kx = _mm_loadu_ps(k.x), ky = _mm_loadu_ps(k.y), kz = _mm_loadu_ps(k.z);
-  const __m128 kw = _mm_loadu_ps(k.w);
-  const __m128 origin = _mm_setr_ps(ox, oy, 0.0f, 0.0f);
-  const __m128 one = _mm_set_ss(1.0f);
-  for (uint32_t i = 0; i < count; ++i) {
-    const orve_draw_vertex& v = in[i];
-    const __m128 sum = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), kx), _mm_mul_ps(_mm_set1_ps(v.y), ky)),
-                   _mm_mul_ps(_mm_set1_ps(v.z), kz)),
-        kw);
-    const __m128 w = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3));
-    const float ws = _mm_cvtss_f32(w);
-    if (!(ws > 0.000001f) || std::isinf(ws)) return false;
-    // [X/k, Y/k, z, 1]: lane 3 of the sum replaced by 1.
-    const __m128 top = _mm_shuffle_ps(sum, _mm_shuffle_ps(sum, one, _MM_SHUFFLE(0, 0, 2, 2)),
-                                      _MM_SHUFFLE(2, 0, 1, 0));
-    const __m128 q = _mm_div_ps(top, w);
-    const __m128 moved = _mm_sub_ps(q, origin);
-    alignas(16) float r[4];
-    _mm_store_ps(r, moved);
-    const float f = v.q != 0.0f ? r[3] : 1.0f;
-    orve_draw_vertex& o = out[i];
-    o.x = r[0];
-    o.y = r[1];
-    o.z = std::max(r[2], 0.0f);
-    o.s = v.s * f;
-    o.t = v.t * f;
-    o.colour = v.colour;
-    o.q = v.q * f;
-  }
-  return true;
-}
 
 // Each row of the product accumulates a[row][k] * b[k] for k = 0..3 through fused steps, as the
 // plain form does element by element.
@@ -200,7 +141,7 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
 InterpKernels ChooseFast() {
   InterpKernels k = PlainInterpKernels();
 #if defined(__x86_64__)
-  k.reproject = ReprojectSse;
+  k.reproject = FastReproject();
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
     k.multiply4 = Multiply4Avx2;

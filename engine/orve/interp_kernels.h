@@ -66,6 +66,14 @@ struct InterpKernels {
                     float origin_x, float origin_y, orve_draw_vertex* out);
 };
 
+// The re-projection's plain form and the vector form this CPU runs (interp_reproject.cpp).
+using ReprojectFn = bool (*)(const orve_draw_vertex* in, uint32_t count,
+                             const ReprojectConstants& k, float origin_x, float origin_y,
+                             orve_draw_vertex* out);
+bool ReprojectPlain(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k,
+                    float origin_x, float origin_y, orve_draw_vertex* out);
+ReprojectFn FastReproject();
+
 const InterpKernels& PlainInterpKernels();
 const InterpKernels& FastInterpKernels();  // the vector forms this CPU runs, else the plain ones
 

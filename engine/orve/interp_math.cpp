@@ -2,12 +2,14 @@
 // 3), translation/rotation/scale decomposition, quaternion slerp and camera blending.
 #include <cmath>
 
+#include "engine/orve/interp_common.h"
 #include "engine/orve/scene_interpolator.h"
 
 namespace orvo::orve {
-namespace {
 
-constexpr double kPi = 3.141592653589793;
+using namespace interp;
+
+namespace {
 
 double Dot4(const double* a, const double* b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
@@ -21,10 +23,6 @@ void Normalise4(double* q) {
     return;
   }
   for (int i = 0; i < 4; ++i) q[i] /= len;
-}
-
-void ToDoubles(const float* in, double* out) {
-  for (int i = 0; i < 16; ++i) out[i] = in[i];
 }
 
 }  // namespace

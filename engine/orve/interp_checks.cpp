@@ -1,0 +1,256 @@
+// Displacement checks: follow each tagged object's vertex centre from one displayed image to the
+// next and compare that step with the step the object made between the two game pictures.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/orve/interp_common.h"
+#include "engine/orve/scene_interpolator.h"
+
+namespace orvo::orve {
+
+using namespace interp;
+
+void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
+                                   const InterpOutput& shown, bool placed, uint64_t key,
+                                   uint32_t older_record, uint32_t newer_record) {
+  const InterpTag& tag = b.tag;
+  if (tag.id == 0 || tag.kind == 0) return;
+  if (newer_record == kNone) newer_record = NewerRecordFor(key);
+  Accum& acc = AccumAt(newer_record, key);
+  acc.id = tag.id;
+  AddVertices(shown.vertices, shown.count, acc.output_sum, &acc.output_count);
+  AddVertices(b.vertices, b.count, acc.current_sum, &acc.current_count, &acc.current_square_sum);
+  acc.moved |= shown.vertices != b.vertices;
+  if (b.matrices != nullptr) Translation(b.matrices, acc.current_position);
+
+  if (tag.kind == 2) {
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      const InterpItem& prev = a.items[older_records_[older_record].run];
+      AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
+      acc.previous_key = acc.lookup_key = key;
+      acc.previous_record = older_record;
+      acc.has_previous = true;
+    }
+  } else if (placed) {
+    const uint32_t object = newer_records_[newer_record].object;
+    if (object != kNone && objects_[object].matched) {
+      acc.previous_key = acc.lookup_key = objects_[object].matched_key;
+      acc.previous_record = objects_[object].matched_record;
+      acc.turn = objects_[object].turn;
+      acc.has_previous = true;
+    }
+  }
+}
+
+uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
+  bool added = false;
+  const uint32_t r = newer_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+  if (added) newer_records_.emplace_back();
+  return r;
+}
+
+SceneInterpolator::Accum& SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
+  NewerRecord& record = newer_records_[newer_record];
+  if (record.accum != kNone) return accums_[record.accum];
+  record.accum = static_cast<uint32_t>(accums_.size());
+  Accum& acc = accums_.emplace_back();
+  acc.key = key;
+  return acc;
+}
+
+// Adds the older picture's rigid draws of each accumulator's previous placement, in picture
+// order. The placement's record lists every older draw with that key that has matrices.
+void SceneInterpolator::AccumulateOlder(const InterpScene& a) {
+  for (Accum& acc : accums_) {
+    if (!acc.has_previous) continue;
+    for (uint32_t n = older_records_[acc.previous_record].first_item; n != kNone;
+         n = older_items_[n].next) {
+      const InterpItem& item = a.items[older_items_[n].item];
+      if (item.tag.kind != 1) continue;
+      AddVertices(item.vertices, item.count, acc.previous_sum, &acc.previous_count);
+    }
+  }
+}
+
+// shown_order_ holds at most one picture's keys at a time; its bucket table grows as a table
+// filled with every picture's accumulators would, so that the order it gives the shown
+// pictures' checks depends on the same history.
+void SceneInterpolator::KeepShownOrderSized() {
+  if (accums_.size() <= shown_order_widest_) return;
+  shown_order_.clear();
+  for (uint32_t i = 0; i < accums_.size(); ++i) shown_order_.emplace(i, 0);
+  shown_order_.clear();
+  shown_order_widest_ = accums_.size();
+}
+
+void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
+  if (!options_.displacement_checks) return;
+  UpdateSerial(picture);
+  accums_.clear();
+  objects_.clear();
+  newer_.Clear();
+  newer_records_.clear();
+  shown_order_.clear();
+  for (uint64_t i = 0; i < picture.count; ++i) {
+    const InterpItem& item = picture.items[i];
+    const InterpTag& tag = item.tag;
+    if (tag.id == 0 || tag.kind == 0 || item.count == 0) continue;
+    uint64_t key = tag.id;
+    if (tag.kind == 2) {
+      key = Key(tag);
+    } else if (tag.kind == 1 && item.matrices != nullptr) {
+      key = InstanceKey(tag, item.matrices);
+    }
+    const size_t before = accums_.size();
+    Accum& acc = AccumAt(NewerRecordFor(key), key);
+    if (accums_.size() != before) shown_order_.emplace(key, static_cast<uint32_t>(before));
+    AddVertices(item.vertices, item.count, acc.output_sum, &acc.output_count);
+    acc.current_sum[0] = acc.output_sum[0];
+    acc.current_sum[1] = acc.output_sum[1];
+    acc.current_count = acc.output_count;
+    acc.moved = true;
+    acc.id = tag.id;
+    if (item.matrices != nullptr) Translation(item.matrices, acc.current_position);
+  }
+
+  shown_order_widest_ = std::max(shown_order_widest_, shown_order_.size());
+  shown_order_list_.clear();
+  for (const auto& [key, index] : shown_order_) shown_order_list_.push_back(index);
+  for (const auto& [key, index] : shown_order_) {
+    Accum& acc = accums_[index];
+    const Centroid* found = nullptr;
+    uint64_t found_key = 0;
+    auto own = last_shown_.find(key);
+    if (own != last_shown_.end() && own->second.valid) {
+      found = &own->second;
+      found_key = key;
+    } else {
+      double best = 0.0;
+      for (const auto& [k, c] : last_shown_) {
+        if (!c.valid || c.id != acc.id) continue;
+        const double d = Distance3(c.position, acc.current_position);
+        if (d > options_.match_radius) continue;
+        if (found == nullptr || d < best) found = &c, found_key = k, best = d;
+      }
+    }
+    if (found != nullptr) {
+      acc.previous_sum[0] = found->centre[0] * static_cast<double>(found->count);
+      acc.previous_sum[1] = found->centre[1] * static_cast<double>(found->count);
+      acc.previous_count = found->count;
+      acc.previous_key = found_key;
+      acc.lookup_key = key;
+      acc.has_previous = true;
+    }
+  }
+  CheckDisplacements(true, 1.0, &shown_order_list_);
+}
+
+void SceneInterpolator::CheckDisplacements(bool shown, double t,
+                                           const std::vector<uint32_t>* order) {
+  scratch_output_.assign(accums_.size(), Centroid{});
+  if (shown) scratch_shown_.clear();
+  if (order != nullptr) {
+    for (uint32_t index : *order) CheckOne(index, shown, t);
+  } else {
+    for (uint32_t index = 0; index < accums_.size(); ++index) {
+      if (index + kLookAhead < accums_.size()) {
+        last_newer_.Prefetch(accums_[index + kLookAhead].lookup_key);
+      }
+      CheckOne(index, shown, t);
+    }
+  }
+  // The centroids are found next time through this picture's keys.
+  last_output_.swap(scratch_output_);
+  std::swap(last_newer_, newer_);
+  last_records_.swap(newer_records_);
+  if (shown) last_shown_.swap(scratch_shown_);
+  accums_.clear();
+}
+
+void SceneInterpolator::ForgetLastOutput() {
+  last_newer_.Clear();
+  last_records_.clear();
+  last_output_.clear();
+}
+
+void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t) {
+  Accum& acc = accums_[index];
+  const uint64_t key = acc.key;
+  {
+    if (acc.output_count == 0) return;
+    const double n = static_cast<double>(acc.current_count);
+    const double shown_n = static_cast<double>(acc.output_count);
+    // Every mean at once, written as one loop so that the divisions compile to paired ones; those
+    // by a zero count are not used.
+    const double sums[8] = {acc.current_sum[0], acc.current_sum[1], acc.current_square_sum,
+                            acc.previous_sum[0], acc.previous_sum[1], acc.output_sum[0],
+                            acc.output_sum[1], 0.0};
+    const double counts[8] = {n, n, n, n, n, shown_n, shown_n, 1.0};
+    double means[8];
+    for (int i = 0; i < 8; ++i) means[i] = sums[i] / counts[i];
+    double cur[2] = {0.0, 0.0};
+    acc.spread = 0.0;
+    if (acc.current_count > 0) {
+      cur[0] = means[0];
+      cur[1] = means[1];
+      acc.spread = std::sqrt(std::max(means[2] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
+    }
+    const double now[2] = {means[5], means[6]};
+    double carried = 0.0;
+    if (acc.spread < options_.displacement_spread_limit && acc.moved && acc.has_previous &&
+        acc.current_count > 0 && acc.previous_count == acc.current_count) {
+      const double prev[2] = {means[3], means[4]};
+      const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
+      carried = (1.0 - t) * step;
+      const uint32_t* entry = last_newer_.Find(acc.lookup_key);
+      const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
+      if (last != kNone) {
+        const Centroid& c = last_output_[last];
+        const bool same = c.serial == serial_;
+        const bool before = serial_ > 0 && c.serial == serial_ - 1;
+        if (c.valid && c.count == acc.current_count && (same || before)) {
+          const double displayed = std::hypot(now[0] - c.centre[0], now[1] - c.centre[1]);
+          const double carried_before = before ? c.carried : 0.0;
+          const double arc = acc.turn > 0.0 ? 2.0 * acc.spread * (1.0 - std::cos(acc.turn / 2.0))
+                                            : 0.0;
+          ++counters_.checks;
+          if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
+            ++counters_.violations;
+            if (options_.verbose) {
+              std::fprintf(stderr,
+                           "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
+                           "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
+                           "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
+                           static_cast<unsigned long long>(key),
+                           static_cast<unsigned long long>(acc.current_count),
+                           shown ? "picture" : "interpolated", displayed, step, carried_before,
+                           arc, prev[0], prev[1], cur[0], cur[1], c.centre[0], c.centre[1],
+                           now[0], now[1]);
+            }
+          }
+        }
+      }
+    }
+    Centroid stored;
+    stored.centre[0] = now[0];
+    stored.centre[1] = now[1];
+    stored.count = acc.output_count;
+    std::memcpy(stored.position, acc.current_position, sizeof stored.position);
+    stored.id = acc.id;
+    stored.serial = serial_;
+    stored.carried = carried;
+    stored.valid = true;
+    scratch_output_[index] = stored;
+    if (shown) scratch_shown_[key] = stored;
+  }
+}
+
+void SceneInterpolator::ResetHistory() {
+  ForgetLastOutput();
+  last_shown_.clear();
+  scratch_shown_.clear();
+}
+
+}  // namespace orvo::orve
