@@ -66,7 +66,7 @@ struct InterpKernels {
                     float origin_x, float origin_y, orve_draw_vertex* out);
 };
 
-// The re-projection's plain form and the vector form this CPU runs (interp_reproject.cpp).
+// The re-projection's plain form and the vector form this CPU runs (interp_vertices.cpp).
 using ReprojectFn = bool (*)(const orve_draw_vertex* in, uint32_t count,
                              const ReprojectConstants& k, float origin_x, float origin_y,
                              orve_draw_vertex* out);

@@ -298,35 +298,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
         ++counters_.unmatched;
       } else if (a.items[*run].count != item.count) {
         // counted and reported above
-      } else if (item.count != 0) {
-        const orve_draw_vertex* pa = a.items[*run].vertices;
-        const orve_draw_vertex* pb = item.vertices;
-        double most = 0.0, mean_x = 0.0, mean_y = 0.0;
-        for (uint32_t v = 0; v < item.count; ++v) {
-          const double dx = static_cast<double>(pb[v].x) - pa[v].x;
-          const double dy = static_cast<double>(pb[v].y) - pa[v].y;
-          most = std::max({most, std::fabs(dx), std::fabs(dy)});
-          mean_x += dx;
-          mean_y += dy;
-        }
-        const double m = std::hypot(mean_x / item.count, mean_y / item.count);
-        if (most > options_.run_jump_limit || most > 2.0 * m + 4.0) {
-          ++counters_.run_jumps;
-        } else {
-          const size_t start = vertices_.size();
-          vertices_.resize(start + item.count);
-          orve_draw_vertex* blended = vertices_.data() + start;
-          for (uint32_t v = 0; v < item.count; ++v) {
-            orve_draw_vertex o = pb[v];
-            o.x = static_cast<float>(pa[v].x + (static_cast<double>(pb[v].x) - pa[v].x) * t);
-            o.y = static_cast<float>(pa[v].y + (static_cast<double>(pb[v].y) - pa[v].y) * t);
-            o.z = static_cast<float>(pa[v].z + (static_cast<double>(pb[v].z) - pa[v].z) * t);
-            blended[v] = o;
-          }
-          own.vertices = vertices_.data() + start;
-          moved = true;
-          ++counters_.runs;
-        }
+      } else if (item.count != 0 && BlendRun(a.items[*run], item, t, &own)) {
+        moved = true;
       }
     } else if (placed) {
       Object& obj = objects_[newer_records_[look.newer_record].object];

@@ -197,6 +197,8 @@ class SceneInterpolator {
   PrevInstance* NearestInFamily(uint32_t family, const double* position, double* distance);
   bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
                       float scale, uint64_t* start);
+  // `older` and `item` hold the same, non-zero number of vertices.
+  bool BlendRun(const InterpItem& older, const InterpItem& item, double t, InterpOutput* own);
   void UpdateSerial(const InterpScene& picture);
   static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
   void PrefetchOlder(const InterpItem& item) const;

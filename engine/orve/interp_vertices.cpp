@@ -1,5 +1,6 @@
-// Re-projection of rigid draws' vertices into screen pixels: the per-draw constants, and the
-// per-vertex loop in a plain form and a vector form that give the same bits.
+// Per-vertex work: rigid draws' vertices re-projected into screen pixels (the per-draw constants,
+// and the per-vertex loop in a plain form and a vector form that give the same bits), and vertex
+// runs blended vertex by vertex.
 #include <algorithm>
 #include <cmath>
 
@@ -85,6 +86,40 @@ ReprojectFn FastReproject() {
 #else
   return ReprojectPlain;
 #endif
+}
+
+// Blends a vertex run with its older picture's run of the same length vertex by vertex, unless
+// it jumps: one vertex moving much further than the run as a whole, or beyond the limit.
+bool SceneInterpolator::BlendRun(const InterpItem& older, const InterpItem& item, double t,
+                                 InterpOutput* own) {
+  const orve_draw_vertex* pa = older.vertices;
+  const orve_draw_vertex* pb = item.vertices;
+  double most = 0.0, mean_x = 0.0, mean_y = 0.0;
+  for (uint32_t v = 0; v < item.count; ++v) {
+    const double dx = static_cast<double>(pb[v].x) - pa[v].x;
+    const double dy = static_cast<double>(pb[v].y) - pa[v].y;
+    most = std::max({most, std::fabs(dx), std::fabs(dy)});
+    mean_x += dx;
+    mean_y += dy;
+  }
+  const double m = std::hypot(mean_x / item.count, mean_y / item.count);
+  if (most > options_.run_jump_limit || most > 2.0 * m + 4.0) {
+    ++counters_.run_jumps;
+    return false;
+  }
+  const size_t start = vertices_.size();
+  vertices_.resize(start + item.count);
+  orve_draw_vertex* blended = vertices_.data() + start;
+  for (uint32_t v = 0; v < item.count; ++v) {
+    orve_draw_vertex o = pb[v];
+    o.x = static_cast<float>(pa[v].x + (static_cast<double>(pb[v].x) - pa[v].x) * t);
+    o.y = static_cast<float>(pa[v].y + (static_cast<double>(pb[v].y) - pa[v].y) * t);
+    o.z = static_cast<float>(pa[v].z + (static_cast<double>(pb[v].z) - pa[v].z) * t);
+    blended[v] = o;
+  }
+  own->vertices = vertices_.data() + start;
+  ++counters_.runs;
+  return true;
 }
 
 bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, float ox,
