@@ -149,6 +149,8 @@ InterpKernels ChooseFast() {
     k.decompose = DecomposeTrsAvx2;
   }
 #endif
+  k.place = FastPlace();
+  k.carry = FastCarry();
   return k;
 }
 
@@ -156,7 +158,8 @@ InterpKernels ChooseFast() {
 
 const InterpKernels& PlainInterpKernels() {
   static const InterpKernels plain{SceneInterpolator::Multiply4, SceneInterpolator::Invert4,
-                                   SceneInterpolator::DecomposeTrs, ReprojectPlain};
+                                   SceneInterpolator::DecomposeTrs, ReprojectPlain, nullptr,
+                                   nullptr};
   return plain;
 }
 

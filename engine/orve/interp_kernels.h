@@ -52,6 +52,57 @@ inline void QuaternionParts(double (&r)[3][3], double* s, double* num, double* d
   den[big] = 4.0;
 }
 
+// The cofactor inverse's determinant and unscaled entries (each to be multiplied by 1 / det), for
+// T = double (the plain form) and for vectors of doubles (lane by lane, the same operations).
+template <class T>
+[[gnu::always_inline]] inline void InverseParts(const T* m, T& det, T* r) {
+  const T a00 = m[0], a01 = m[1], a02 = m[2], a03 = m[3];
+  const T a10 = m[4], a11 = m[5], a12 = m[6], a13 = m[7];
+  const T a20 = m[8], a21 = m[9], a22 = m[10], a23 = m[11];
+  const T a30 = m[12], a31 = m[13], a32 = m[14], a33 = m[15];
+  // 2x2 minors of rows 0-1 and of rows 2-3.
+  const T s0 = a00 * a11 - a01 * a10, s1 = a00 * a12 - a02 * a10;
+  const T s2 = a00 * a13 - a03 * a10, s3 = a01 * a12 - a02 * a11;
+  const T s4 = a01 * a13 - a03 * a11, s5 = a02 * a13 - a03 * a12;
+  const T c5 = a22 * a33 - a23 * a32, c4 = a21 * a33 - a23 * a31;
+  const T c3 = a21 * a32 - a22 * a31, c2 = a20 * a33 - a23 * a30;
+  const T c1 = a20 * a32 - a22 * a30, c0 = a20 * a31 - a21 * a30;
+  det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+  r[0] = a11 * c5 - a12 * c4 + a13 * c3, r[1] = -a01 * c5 + a02 * c4 - a03 * c3;
+  r[2] = a31 * s5 - a32 * s4 + a33 * s3, r[3] = -a21 * s5 + a22 * s4 - a23 * s3;
+  r[4] = -a10 * c5 + a12 * c2 - a13 * c1, r[5] = a00 * c5 - a02 * c2 + a03 * c1;
+  r[6] = -a30 * s5 + a32 * s2 - a33 * s1, r[7] = a20 * s5 - a22 * s2 + a23 * s1;
+  r[8] = a10 * c4 - a11 * c2 + a13 * c0, r[9] = -a00 * c4 + a01 * c2 - a03 * c0;
+  r[10] = a30 * s4 - a31 * s2 + a33 * s0, r[11] = -a20 * s4 + a21 * s2 - a23 * s0;
+  r[12] = -a10 * c3 + a11 * c1 - a12 * c0, r[13] = a00 * c3 - a01 * c1 + a02 * c0;
+  r[14] = -a30 * s3 + a31 * s1 - a32 * s0, r[15] = a20 * s3 - a21 * s1 + a22 * s0;
+}
+
+// A rigid placement's maths: the matched older draw's and the newer draw's matrices (model to
+// world then model to screen, 2 x 16 floats row-major) in, the blended model-to-world matrix `f`
+// and the model-to-blended-screen matrix `c` out. `f` is written from kUnprojectable on, `c` for
+// kPlaced only, `turn` (radians between the two rotations) for all but kUndecomposable.
+enum class PlaceOutcome : uint8_t { kUndecomposable, kSnapped, kUnprojectable, kPlaced };
+struct PlaceLane {
+  const float* older;
+  const float* newer;
+  double* f;
+  double* c;
+};
+constexpr int kPlaceLanes = 8;  // placements a batch holds at most
+// `vp` is the blended view-projection; `snap_angle` in degrees.
+using PlaceFn = void (*)(const PlaceLane* lanes, int n, double t, double snap_angle,
+                         const double* vp, double* turn, PlaceOutcome* outcome);
+// A carried draw: the older draw's model-to-screen matrix (16 floats) and its placement's `f`;
+// out, the draw's model-to-blended-screen matrix `c` unless the screen matrix has no inverse
+// (`ok` false, `c` then holds nothing to use).
+struct CarryLane {
+  const float* screen;
+  const double* f;
+  double* c;
+};
+using CarryFn = void (*)(const CarryLane* lanes, int n, const double* vp, bool* ok);
+
 struct InterpKernels {
   // Row-major 4x4 products and inverses, as SceneInterpolator::Multiply4 and Invert4.
   void (*multiply4)(const double* a, const double* b, double* out);
@@ -64,7 +115,21 @@ struct InterpKernels {
   // infinite; `out` then holds partial results.
   bool (*reproject)(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k,
                     float origin_x, float origin_y, orve_draw_vertex* out);
+  // Whole batches of placements and of carried draws; null: PlaceSteps and CarrySteps through
+  // the kernels above.
+  PlaceFn place;
+  CarryFn carry;
 };
+
+// The placements' and carried draws' plain forms: step by step across the batch through the
+// given kernels' products, inverses and decompositions (interp_place.cpp).
+void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t, double snap_angle,
+                const double* vp, double* turn, PlaceOutcome* outcome);
+void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const double* vp, bool* ok);
+// Their eight-lane forms (AVX-512), each lane the plain form's operations in order; null where the
+// CPU has no AVX-512 (interp_lanes.cpp).
+PlaceFn FastPlace();
+CarryFn FastCarry();
 
 // The re-projection's plain form and the vector form this CPU runs (interp_vertices.cpp).
 using ReprojectFn = bool (*)(const orve_draw_vertex* in, uint32_t count,

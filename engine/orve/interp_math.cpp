@@ -68,30 +68,11 @@ void SceneInterpolator::Multiply4(const double* a, const double* b, double* out)
 }
 
 bool SceneInterpolator::Invert4(const double* m, double* out) {
-  const double a00 = m[0], a01 = m[1], a02 = m[2], a03 = m[3];
-  const double a10 = m[4], a11 = m[5], a12 = m[6], a13 = m[7];
-  const double a20 = m[8], a21 = m[9], a22 = m[10], a23 = m[11];
-  const double a30 = m[12], a31 = m[13], a32 = m[14], a33 = m[15];
-  // 2x2 minors of rows 0-1 and of rows 2-3.
-  const double s0 = a00 * a11 - a01 * a10, s1 = a00 * a12 - a02 * a10;
-  const double s2 = a00 * a13 - a03 * a10, s3 = a01 * a12 - a02 * a11;
-  const double s4 = a01 * a13 - a03 * a11, s5 = a02 * a13 - a03 * a12;
-  const double c5 = a22 * a33 - a23 * a32, c4 = a21 * a33 - a23 * a31;
-  const double c3 = a21 * a32 - a22 * a31, c2 = a20 * a33 - a23 * a30;
-  const double c1 = a20 * a32 - a22 * a30, c0 = a20 * a31 - a21 * a30;
-  const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+  double det, r[16];
+  InverseParts(m, det, r);
   const double ad = std::fabs(det);
   if (!std::isfinite(ad) || ad < 1e-30) return false;
   const double inv = 1.0 / det;
-  double r[16] = {
-      (a11 * c5 - a12 * c4 + a13 * c3),  (-a01 * c5 + a02 * c4 - a03 * c3),
-      (a31 * s5 - a32 * s4 + a33 * s3),  (-a21 * s5 + a22 * s4 - a23 * s3),
-      (-a10 * c5 + a12 * c2 - a13 * c1), (a00 * c5 - a02 * c2 + a03 * c1),
-      (-a30 * s5 + a32 * s2 - a33 * s1), (a20 * s5 - a22 * s2 + a23 * s1),
-      (a10 * c4 - a11 * c2 + a13 * c0),  (-a00 * c4 + a01 * c2 - a03 * c0),
-      (a30 * s4 - a31 * s2 + a33 * s0),  (-a20 * s4 + a21 * s2 - a23 * s0),
-      (-a10 * c3 + a11 * c1 - a12 * c0), (a00 * c3 - a01 * c1 + a02 * c0),
-      (-a30 * s3 + a31 * s1 - a32 * s0), (a20 * s3 - a21 * s1 + a22 * s0)};
   for (int i = 0; i < 16; ++i) out[i] = r[i] * inv;
   return true;
 }

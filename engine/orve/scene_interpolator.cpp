@@ -262,6 +262,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       look.key = InstanceKey(tag, item.matrices);
       look.newer_record = NewerRecordFor(look.key);
       MatchObject(a, item, look.key, look.newer_record);
+      if (tag.carry != 0) objects_[newer_records_[look.newer_record].object].carry = true;
     }
     // The checks' record too, while its slot is loaded.
     if (options_.displacement_checks && tag.id != 0 && tag.kind != 0 &&
@@ -271,14 +272,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   }
 
   // Then the matched placements' maths, which depend on nothing but their own two draws.
-  Object* batch[kPlaceBatch];
-  int batched = 0;
-  for (Object& obj : objects_) {
-    if (!obj.matched) continue;
-    batch[batched++] = &obj;
-    if (batched == kPlaceBatch) PlaceObjects(batch, batched, t, vp), batched = 0;
-  }
-  if (batched != 0) PlaceObjects(batch, batched, t, vp);
+  PlaceObjects(a, t, vp);
 
   // Then the output, in picture order.
   for (uint64_t i = 0; i < b.count; ++i) {

@@ -191,6 +191,8 @@ class SceneInterpolator {
     double turn = 0.0;
     double f[16] = {};
     bool carried = false;
+    bool carry = false;  // a newer draw of its key carries the older draws
+    uint32_t carried_first = 0, carried_end = 0;  // its carried draws in carried_
   };
 
   PrevInstance* NearestPrev(uint64_t id, const double* position, double* distance);
@@ -209,9 +211,10 @@ class SceneInterpolator {
   void IndexOlder(const InterpScene& a);
   // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key).
   void MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key, uint32_t newer_record);
-  // Works out matched placements' blended poses and re-projections, up to kPlaceBatch at once.
-  static constexpr int kPlaceBatch = 8;
-  void PlaceObjects(Object* const* batch, int n, double t, const double* vp);
+  // Works out the matched placements' blended poses and re-projections, kPlaceLanes at once, and
+  // those of the older draws the placed ones carry.
+  void PlaceObjects(const InterpScene& a, double t, const double* vp);
+  static bool Carries(const InterpItem& older);
   void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj, const double* vp,
                      std::vector<InterpOutput>& out);
   // `placed`: a rigid instance with its placement worked out; the records are kNone where the
@@ -260,6 +263,15 @@ class SceneInterpolator {
   KeyIndex newer_;
   std::vector<NewerRecord> newer_records_;
   std::vector<Object> objects_;
+  struct CarriedDraw {
+    uint32_t item;  // in the older picture
+    bool ok;
+    const float* screen;  // its model-to-screen matrix
+    const double* f;      // its placement's
+    double c[16];
+  };
+  std::vector<CarriedDraw, UninitialisedAllocator<CarriedDraw>> carried_;
+  std::vector<Object*> placing_;
   std::vector<Accum> accums_;
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;

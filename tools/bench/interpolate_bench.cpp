@@ -3,6 +3,7 @@
 // that blends the same arrays.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,5 +97,42 @@ void BM_PlainBlend5000(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * 5000);
 }
 BENCHMARK(BM_PlainBlend5000)->Unit(benchmark::kMicrosecond);
+
+// The rigid placements' maths alone, batch by batch as the interpolator works them out: the
+// picture's 1,667 rigid instances with their older draws' matrices. Arg 1: the vector form this
+// CPU runs; arg 0: the plain form.
+void BM_Place1667(benchmark::State& st) {
+  using orvo::orve::InterpKernels;
+  using orvo::orve::kPlaceLanes;
+  using orvo::orve::PlaceLane;
+  using orvo::orve::PlaceOutcome;
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  const InterpKernels& k =
+      st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
+  std::vector<PlaceLane> lanes;
+  std::vector<double> out(5000 / 3 * 32 + 32);
+  for (int i = 0; i < 5000; i += 3) {
+    double* f = out.data() + lanes.size() * 32;
+    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], f, f + 16});
+  }
+  double vp[16] = {};
+  for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
+  double turn[kPlaceLanes];
+  PlaceOutcome outcome[kPlaceLanes];
+  for (auto _ : st) {
+    for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
+      const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
+      if (k.place != nullptr) {
+        k.place(&lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+      } else {
+        orvo::orve::PlaceSteps(k, &lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
+}
+BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

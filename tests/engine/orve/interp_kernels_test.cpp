@@ -163,6 +163,150 @@ TEST(InterpKernels, DecompositionGivesThePlainFormsBits) {
   EXPECT_GT(decomposed, 10000);
 }
 
+// A rotation of `angle` about `axis` (normalised here) as row-major 3 x 3 rows.
+void Rotation(double* axis, double angle, double* rot) {
+  const double n = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (!(n > 1e-3) || !std::isfinite(n)) axis[0] = 1.0, axis[1] = axis[2] = 0.0;
+  else for (int i = 0; i < 3; ++i) axis[i] /= n;
+  const double x = axis[0], y = axis[1], z = axis[2], c = std::cos(angle), s = std::sin(angle),
+               u = 1.0 - c;
+  const double r[9] = {c + x * x * u,     x * y * u + z * s, x * z * u - y * s,
+                       y * x * u - z * s, c + y * y * u,     y * z * u + x * s,
+                       z * x * u + y * s, z * y * u - x * s, c + z * z * u};
+  std::memcpy(rot, r, sizeof r);
+}
+
+// A draw's two matrices as the interpolator receives them: model to world (a rotation, scaled per
+// row, now and then mirrored, sheared, tiny enough that its inverse is refused, degenerate, not
+// finite or no rotation at all) and model to screen (now and then singular).
+void AnyDrawMatrices(uint64_t& state, const double* axis_in, double angle, float* m) {
+  double axis[3] = {axis_in[0], axis_in[1], axis_in[2]}, rot[9];
+  Rotation(axis, angle, rot);
+  const uint64_t kind = Mix(state) % 24;
+  double w[16];
+  for (int i = 0; i < 3; ++i) {
+    double scale = 0.5 + static_cast<double>(Mix(state) % 5) * 0.5;
+    if (kind == 1 && i == 2) scale = -scale;        // mirrored
+    if (kind == 2) scale = 2e-11;                    // decomposes; its inverse is refused
+    for (int j = 0; j < 3; ++j) w[4 * i + j] = rot[3 * i + j] * scale;
+    w[4 * i + 3] = 0.0;
+  }
+  if (kind == 3) w[4] += 0.3;                                      // shear
+  if (kind == 4) w[4] = w[5] = w[6] = 0.0;                         // a degenerate row
+  if (kind == 5) w[8] = std::numeric_limits<double>::infinity();   // a row not finite
+  if (kind == 6) w[1] = std::numeric_limits<double>::quiet_NaN();
+  if (kind == 8) {  // no rotation at all: quaternions that do not normalise
+    for (int e = 0; e < 11; ++e) w[e] = e % 4 == 3 ? 0.0 : AnyDouble(state);
+  }
+  w[12] = AnyDouble(state), w[13] = AnyDouble(state), w[14] = AnyDouble(state), w[15] = 1.0;
+  for (int e = 0; e < 16; ++e) m[e] = static_cast<float>(w[e]);
+  for (int e = 0; e < 16; ++e) {
+    m[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.25 * AnyDouble(state));
+  }
+  if (kind == 7) std::memcpy(m + 24, m + 20, 4 * sizeof(float));  // singular screen matrix
+}
+
+// The placements' batch form against the plain steps, over batches of every size: every
+// quaternion case, mirrors, shear, refused inverses, undecomposable draws, snaps, rotations
+// near enough for a linear blend and far enough for the full one, on either side of the sphere.
+TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
+  const InterpKernels& plain = PlainInterpKernels();
+  const InterpKernels& fast = FastInterpKernels();
+  uint64_t state = 0xD1B54A32D192ED03ull;
+  int outcomes[4] = {};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  for (int round = 0; round < 6000; ++round) {
+    const int n = 1 + round % kPlaceLanes;
+    const double t = 0.125 * static_cast<double>(Mix(state) % 9);
+    std::vector<float> matrices(static_cast<size_t>(n) * 64);
+    for (int i = 0; i < n; ++i) {
+      double axis[3] = {AnyDouble(state), AnyDouble(state), AnyDouble(state)};
+      // Near a half turn the quaternion's largest entry is one of x, y, z.
+      const double angle =
+          Mix(state) % 3 == 0 ? 3.141592653589793 - 0.01 * AnyDouble(state) : 8.0 * AnyDouble(state);
+      double step = 0.0;
+      switch (Mix(state) % 4) {
+        case 0: step = 1e-4 * AnyDouble(state); break;    // a linear blend
+        case 1: step = 0.4 * AnyDouble(state); break;     // the full blend
+        case 2: step = 6.283185307179586 - 0.3; break;    // the other side of the sphere
+        default: step = 2.5 * AnyDouble(state); break;    // snaps now and then
+      }
+      AnyDrawMatrices(state, axis, angle, &matrices[64 * i]);
+      AnyDrawMatrices(state, axis, angle + step, &matrices[64 * i + 32]);
+    }
+    PlaceLane lanes[2][kPlaceLanes];
+    double f[2][kPlaceLanes][16] = {}, c[2][kPlaceLanes][16] = {}, turn[2][kPlaceLanes] = {};
+    PlaceOutcome outcome[2][kPlaceLanes];
+    for (int form = 0; form < 2; ++form) {
+      for (int i = 0; i < n; ++i) {
+        lanes[form][i] = {&matrices[64 * i], &matrices[64 * i + 32], f[form][i], c[form][i]};
+      }
+    }
+    PlaceSteps(plain, lanes[0], n, t, 60.0, vp, turn[0], outcome[0]);
+    if (fast.place != nullptr) {
+      fast.place(lanes[1], n, t, 60.0, vp, turn[1], outcome[1]);
+    } else {
+      PlaceSteps(fast, lanes[1], n, t, 60.0, vp, turn[1], outcome[1]);
+    }
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(outcome[0][i], outcome[1][i]) << "round " << round << " lane " << i;
+      const PlaceOutcome o = outcome[0][i];
+      ++outcomes[static_cast<int>(o)];
+      if (o != PlaceOutcome::kUndecomposable) {
+        ASSERT_TRUE(SameValues(&turn[0][i], &turn[1][i], 1)) << "round " << round;
+      }
+      if (o == PlaceOutcome::kUnprojectable || o == PlaceOutcome::kPlaced) {
+        ASSERT_TRUE(SameBits(f[0][i], f[1][i])) << "round " << round << " lane " << i;
+      }
+      if (o == PlaceOutcome::kPlaced) {
+        ASSERT_TRUE(SameBits(c[0][i], c[1][i])) << "round " << round << " lane " << i;
+      }
+    }
+  }
+  for (int o = 0; o < 4; ++o) EXPECT_GT(outcomes[o], 100) << "outcome " << o;
+}
+
+TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
+  const InterpKernels& plain = PlainInterpKernels();
+  const InterpKernels& fast = FastInterpKernels();
+  uint64_t state = 0x94D049BB133111EBull;
+  int inverted = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const int n = 1 + round % kPlaceLanes;
+    float screens[kPlaceLanes][16];
+    double f[kPlaceLanes][16], vp[16], c[2][kPlaceLanes][16] = {};
+    for (double& e : vp) e = AnyDouble(state);
+    for (int i = 0; i < n; ++i) {
+      for (int e = 0; e < 16; ++e) {
+        const double d = round % 2 == 0 ? AnyDouble(state)
+                                        : (e % 5 == 0 ? 1.0 : 0.0) + 0.25 * AnyDouble(state);
+        screens[i][e] = static_cast<float>(d);
+        f[i][e] = AnyDouble(state);
+      }
+      if (Mix(state) % 6 == 0) std::memcpy(screens[i] + 8, screens[i] + 4, 4 * sizeof(float));
+    }
+    CarryLane lanes[2][kPlaceLanes];
+    bool ok[2][kPlaceLanes];
+    for (int form = 0; form < 2; ++form) {
+      for (int i = 0; i < n; ++i) lanes[form][i] = {screens[i], f[i], c[form][i]};
+    }
+    CarrySteps(plain, lanes[0], n, vp, ok[0]);
+    if (fast.carry != nullptr) {
+      fast.carry(lanes[1], n, vp, ok[1]);
+    } else {
+      CarrySteps(fast, lanes[1], n, vp, ok[1]);
+    }
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(ok[0][i], ok[1][i]) << "round " << round << " lane " << i;
+      if (!ok[0][i]) continue;
+      ++inverted;
+      ASSERT_TRUE(SameBits(c[0][i], c[1][i])) << "round " << round << " lane " << i;
+    }
+  }
+  EXPECT_GT(inverted, 5000);
+}
+
 // Varied picture sequences for comparing two interpolators bit for bit: shared ids, families, grid
 // positions (equal distances), turns, jumps, carried draws, count changes, cameras that move, snap
 // or are missing, draws behind the camera, zero q, cuts and unset serials.
