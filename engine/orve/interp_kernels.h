@@ -82,6 +82,16 @@ using FoldFn = void (*)(const double* c, float origin_x, float origin_y, float s
 void FoldPlain(const double* c, float origin_x, float origin_y, float scale, ReprojectConstants* k);
 FoldFn FastFold();
 
+// A rigid draw's constants and re-projection in one: FoldPlain, then ReprojectPlain. The form this
+// CPU runs keeps the constants in registers; null where it has none (then the fold and the
+// re-projection above run one after the other).
+using ReprojectDrawFn = bool (*)(const orve_draw_vertex* in, uint32_t count, const double* c,
+                                 float origin_x, float origin_y, float scale,
+                                 orve_draw_vertex* out);
+bool ReprojectDrawPlain(const orve_draw_vertex* in, uint32_t count, const double* c,
+                        float origin_x, float origin_y, float scale, orve_draw_vertex* out);
+ReprojectDrawFn FastReprojectDraw();
+
 // A vertex run's blend: each vertex of `newer` with x, y and z moved from `older`'s by the
 // fraction `t` (in double precision, rounded back to float); the rest as `newer` has it. Returns
 // the largest distance along x or y between the two runs' vertices (NaNs left out), in a plain
@@ -95,6 +105,7 @@ BlendFn FastBlend();
 // Every form of each per-vertex kernel this CPU runs, the plain one first (for the tests).
 std::vector<ReprojectFn> ReprojectForms();
 std::vector<FoldFn> FoldForms();
+std::vector<ReprojectDrawFn> ReprojectDrawForms();
 std::vector<BlendFn> BlendForms();
 
 const InterpKernels& PlainInterpKernels();

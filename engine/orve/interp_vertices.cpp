@@ -4,6 +4,7 @@
 // its order, several values at once.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/orve/interp_kernels.h"
@@ -79,6 +80,14 @@ double BlendPlain(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32
 
 namespace {
 
+// k a positive power of two, so that 1 / k is exact (finite and normal: k comes from a float).
+inline bool IsPowerOfTwo(double k) {
+  uint64_t bits;
+  std::memcpy(&bits, &k, sizeof bits);
+  const uint64_t exponent = bits >> 52;
+  return (bits & 0xFFFFFFFFFFFFFull) == 0 && exponent != 0 && exponent < 0x7FF;
+}
+
 #if defined(__x86_64__)
 
 // One vertex per step: the four sums X / k, Y / k, z and w side by side, then one division
@@ -125,13 +134,13 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
 constexpr uint16_t kXyzWords0 = 0xC387, kStqWords0 = 0x2C58;  // words 0-15 of four vertices
 constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
 
-[[gnu::target("avx512f")]] bool ReprojectAvx512(const orve_draw_vertex* in, uint32_t count,
-                                               const ReprojectConstants& k, float ox, float oy,
-                                               orve_draw_vertex* out) {
-  const __m512 kx = _mm512_broadcast_f32x4(_mm_loadu_ps(k.x));
-  const __m512 ky = _mm512_broadcast_f32x4(_mm_loadu_ps(k.y));
-  const __m512 kz = _mm512_broadcast_f32x4(_mm_loadu_ps(k.z));
-  const __m512 kw = _mm512_broadcast_f32x4(_mm_loadu_ps(k.w));
+// w above 1e-6 and finite in every vertex, else the plain form from the failing step on stops at
+// the first that is not, as it would have.
+[[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
+    const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
+    float ox, float oy, orve_draw_vertex* out) {
+  const __m512 kx = _mm512_broadcast_f32x4(fx), ky = _mm512_broadcast_f32x4(fy);
+  const __m512 kz = _mm512_broadcast_f32x4(fz), kw = _mm512_broadcast_f32x4(fw);
   const __m512 origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
   const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
   const __m512 least = _mm512_set1_ps(0.000001f);
@@ -160,12 +169,14 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, kx), _mm512_mul_ps(vy, ky)),
                       _mm512_mul_ps(vz, kz)),
         kw);
-    // w above 1e-6 and finite in every vertex, else the plain form from this step on stops at
-    // the first that is not, as it would have.
     const __mmask16 present = static_cast<__mmask16>(0x8888u & ((1u << (4 * n)) - 1));
     const __mmask16 good = _mm512_mask_cmp_ps_mask(
         _mm512_mask_cmp_ps_mask(present, sum, least, _CMP_GT_OQ), sum, inf, _CMP_LT_OQ);
-    if (good != present) return ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
+    if (good != present) {
+      ReprojectConstants k;
+      _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy), _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
+      return ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
+    }
     const __m512 w = _mm512_permute_ps(sum, 0xFF);
     const __m512 top = _mm512_mask_mov_ps(sum, 0x8888, one);
     __m512 r = _mm512_sub_ps(_mm512_div_ps(top, w), origin);
@@ -184,10 +195,20 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
   return true;
 }
 
+[[gnu::target("avx512f")]] bool ReprojectAvx512(const orve_draw_vertex* in, uint32_t count,
+                                               const ReprojectConstants& k, float ox, float oy,
+                                               orve_draw_vertex* out) {
+  return ReprojectQuarters(in, count, _mm_loadu_ps(k.x), _mm_loadu_ps(k.y), _mm_loadu_ps(k.z),
+                           _mm_loadu_ps(k.w), ox, oy, out);
+}
+
 // The constants four columns at a time: columns 0 and 1 are divided by k and take (c * k) *
 // origin, columns 2 and 3 take c * (k * origin) and are divided by 1, which changes nothing.
-[[gnu::target("avx")]] void FoldAvx(const double* c, float ox, float oy, float scale,
-                                    ReprojectConstants* out) {
+// Where k is a power of two the division is a product by 1 / k, which is exact: both round the
+// same number.
+[[gnu::target("avx"), gnu::always_inline]] inline void FoldColumns(const double* c, float ox,
+                                                                  float oy, float scale,
+                                                                  __m128* f) {
   const double k = scale > 0.0f ? scale : 1.0f;
   const double dox = ox, doy = oy;
   const double kox = k * dox, koy = k * doy;
@@ -199,11 +220,35 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
   const __m256d n0 = _mm256_setr_pd(dox, dox, kox, kox), n1 = _mm256_setr_pd(doy, doy, koy, koy);
   const __m256d sum =
       _mm256_add_pd(_mm256_add_pd(r3, _mm256_mul_pd(m0, n0)), _mm256_mul_pd(m1, n1));
-  const __m256d by = _mm256_setr_pd(k, k, 1.0, 1.0);
-  _mm_storeu_ps(out->x, _mm256_cvtpd_ps(_mm256_blend_pd(r0, kr0, 0b1100)));
-  _mm_storeu_ps(out->y, _mm256_cvtpd_ps(_mm256_blend_pd(r1, kr1, 0b1100)));
-  _mm_storeu_ps(out->z, _mm256_cvtpd_ps(_mm256_div_pd(r2, by)));
-  _mm_storeu_ps(out->w, _mm256_cvtpd_ps(_mm256_div_pd(sum, by)));
+  f[0] = _mm256_cvtpd_ps(_mm256_blend_pd(r0, kr0, 0b1100));
+  f[1] = _mm256_cvtpd_ps(_mm256_blend_pd(r1, kr1, 0b1100));
+  if (IsPowerOfTwo(k)) {
+    const double inverse = 1.0 / k;
+    const __m256d by = _mm256_setr_pd(inverse, inverse, 1.0, 1.0);
+    f[2] = _mm256_cvtpd_ps(_mm256_mul_pd(r2, by));
+    f[3] = _mm256_cvtpd_ps(_mm256_mul_pd(sum, by));
+  } else {
+    const __m256d by = _mm256_setr_pd(k, k, 1.0, 1.0);
+    f[2] = _mm256_cvtpd_ps(_mm256_div_pd(r2, by));
+    f[3] = _mm256_cvtpd_ps(_mm256_div_pd(sum, by));
+  }
+}
+
+[[gnu::target("avx")]] void FoldAvx(const double* c, float ox, float oy, float scale,
+                                    ReprojectConstants* out) {
+  __m128 f[4];
+  FoldColumns(c, ox, oy, scale, f);
+  _mm_storeu_ps(out->x, f[0]), _mm_storeu_ps(out->y, f[1]);
+  _mm_storeu_ps(out->z, f[2]), _mm_storeu_ps(out->w, f[3]);
+}
+
+// A rigid draw's constants and vertices in one: the constants stay in registers.
+[[gnu::target("avx512f")]] bool ReprojectDrawAvx512(const orve_draw_vertex* in, uint32_t count,
+                                                   const double* c, float ox, float oy,
+                                                   float scale, orve_draw_vertex* out) {
+  __m128 f[4];
+  FoldColumns(c, ox, oy, scale, f);
+  return ReprojectQuarters(in, count, f[0], f[1], f[2], f[3], ox, oy, out);
 }
 
 // Sixteen words of both runs at a time, as doubles in two halves: every word is blended (the
@@ -232,7 +277,12 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   for (size_t j = 0; j < words; j += 16) {
     const __mmask16 m =
         words - j >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (words - j)) - 1);
-    const __m512 a = _mm512_maskz_loadu_ps(m, pa + j), b = _mm512_maskz_loadu_ps(m, pb + j);
+    __m512 a, b;
+    if (m == 0xFFFF) {
+      a = _mm512_loadu_ps(pa + j), b = _mm512_loadu_ps(pb + j);
+    } else {
+      a = _mm512_maskz_loadu_ps(m, pa + j), b = _mm512_maskz_loadu_ps(m, pb + j);
+    }
     const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(a)), ahi = Upper(a);
     const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(b)), bhi = Upper(b);
     const __m512d dlo = _mm512_sub_pd(blo, alo), dhi = _mm512_sub_pd(bhi, ahi);
@@ -254,14 +304,16 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
 #endif
 
 // The vector forms of the fold and the blend go with the kernels' choice.
+// A rigid draw takes `draw` where there is one, else `fold` and the kernels' re-projection.
 struct VertexForms {
+  ReprojectDrawFn draw;
   FoldFn fold;
   BlendFn blend;
 };
 
 const VertexForms& FormsFor(const InterpKernels* kernels) {
-  static const VertexForms plain{FoldPlain, BlendPlain};
-  static const VertexForms fast{FastFold(), FastBlend()};
+  static const VertexForms plain{nullptr, FoldPlain, BlendPlain};
+  static const VertexForms fast{FastReprojectDraw(), FastFold(), FastBlend()};
   return kernels == &PlainInterpKernels() ? plain : fast;
 }
 
@@ -280,6 +332,13 @@ ReprojectFn FastReproject() {
 #else
   return ReprojectPlain;
 #endif
+}
+
+ReprojectDrawFn FastReprojectDraw() {
+#if defined(__x86_64__)
+  if (HasAvx512()) return ReprojectDrawAvx512;
+#endif
+  return nullptr;
 }
 
 FoldFn FastFold() {
@@ -305,6 +364,19 @@ std::vector<ReprojectFn> ReprojectForms() {
   forms.push_back(ReprojectSse);
   if (HasAvx512()) forms.push_back(ReprojectAvx512);
 #endif
+  return forms;
+}
+
+bool ReprojectDrawPlain(const orve_draw_vertex* in, uint32_t count, const double* c, float ox,
+                        float oy, float scale, orve_draw_vertex* out) {
+  ReprojectConstants k;
+  FoldPlain(c, ox, oy, scale, &k);
+  return ReprojectPlain(in, count, k, ox, oy, out);
+}
+
+std::vector<ReprojectDrawFn> ReprojectDrawForms() {
+  std::vector<ReprojectDrawFn> forms{ReprojectDrawPlain};
+  if (FastReprojectDraw() != nullptr) forms.push_back(FastReprojectDraw());
   return forms;
 }
 
@@ -353,11 +425,19 @@ bool SceneInterpolator::BlendRun(const InterpItem& older, const InterpItem& item
 
 bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, float ox,
                                        float oy, float scale, uint64_t* start) {
-  ReprojectConstants f;
-  FormsFor(kernels_).fold(c, ox, oy, scale, &f);
+  const VertexForms& forms = FormsFor(kernels_);
   const size_t first = vertices_.size();
   vertices_.resize(first + item.count);
-  if (!kernels_->reproject(item.vertices, item.count, f, ox, oy, vertices_.data() + first)) {
+  orve_draw_vertex* out = vertices_.data() + first;
+  bool ok;
+  if (forms.draw != nullptr) {
+    ok = forms.draw(item.vertices, item.count, c, ox, oy, scale, out);
+  } else {
+    ReprojectConstants f;
+    forms.fold(c, ox, oy, scale, &f);
+    ok = kernels_->reproject(item.vertices, item.count, f, ox, oy, out);
+  }
+  if (!ok) {
     vertices_.resize(first);
     return false;
   }

@@ -107,6 +107,7 @@ void BM_ReprojectDraws(benchmark::State& st) {
   const orvo::orve::ReprojectFn reproject =
       plain ? orvo::orve::ReprojectPlain : orvo::orve::FastReproject();
   const orvo::orve::FoldFn fold = plain ? orvo::orve::FoldPlain : orvo::orve::FastFold();
+  const orvo::orve::ReprojectDrawFn draw = plain ? nullptr : orvo::orve::FastReprojectDraw();
   std::vector<orve_draw_vertex> out(b.vertices.size());
   double c[16];
   for (int e = 0; e < 16; ++e) c[e] = (e % 5 == 0) ? 1.25 : 0.01 * e;
@@ -114,9 +115,13 @@ void BM_ReprojectDraws(benchmark::State& st) {
     orve_draw_vertex* o = out.data();
     for (int twice = 0; twice < 2; ++twice) {
       for (size_t i = 0; i < b.items.size(); i += 3) {
-        orvo::orve::ReprojectConstants k;
-        fold(c, 10.0f, 20.0f, 1.0f, &k);
-        benchmark::DoNotOptimize(reproject(b.items[i].vertices, 6, k, 10.0f, 20.0f, o));
+        if (draw != nullptr) {
+          benchmark::DoNotOptimize(draw(b.items[i].vertices, 6, c, 10.0f, 20.0f, 1.0f, o));
+        } else {
+          orvo::orve::ReprojectConstants k;
+          fold(c, 10.0f, 20.0f, 1.0f, &k);
+          benchmark::DoNotOptimize(reproject(b.items[i].vertices, 6, k, 10.0f, 20.0f, o));
+        }
         o += 6;
       }
     }

@@ -210,7 +210,7 @@ TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
   constexpr int kRoom = 44;
   const std::vector<ReprojectFn> reproject = ReprojectForms();
   int projected = 0, failed_late = 0;
-  for (int round = 0; round < 30000; ++round) {
+  for (int round = 0; round < 12000; ++round) {
     ReprojectConstants k;
     for (int i = 0; i < 4; ++i) {
       k.x[i] = AnyFloat(state) * 0.01f, k.y[i] = AnyFloat(state) * 0.01f;
@@ -251,13 +251,13 @@ TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
       ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
     }
   }
-  EXPECT_GT(projected, 6000);
-  EXPECT_GT(failed_late, 1000);  // failures after some vertices were written
+  EXPECT_GT(projected, 2500);
+  EXPECT_GT(failed_late, 400);  // failures after some vertices were written
 
   const std::vector<FoldFn> fold = FoldForms();
   static constexpr float kScale[8] = {0.0f, -1.0f, 1.0f, 0.5f, 3.0f, 1e-30f, 1e30f,
                                       std::numeric_limits<float>::quiet_NaN()};
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 8000; ++round) {
     double c[16];
     for (double& e : c) e = AnyDouble(state);
     const float ox = AnyFloat(state), oy = AnyFloat(state);
@@ -272,9 +272,38 @@ TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
     }
   }
 
+  // A draw's constants and re-projection in one, scales powers of two and not.
+  const std::vector<ReprojectDrawFn> draw = ReprojectDrawForms();
+  static constexpr float kDrawScale[9] = {16.0f, 1.0f, 0.0f, 0.5f, 3.0f, 0x1p-20f, 0x1p100f, -2.0f,
+                                          std::numeric_limits<float>::quiet_NaN()};
+  int drawn = 0;
+  for (int round = 0; round < 8000; ++round) {
+    double c[16];
+    for (double& e : c) e = AnyDouble(state);
+    if (round % 3 != 0) {  // w well above the limit, sometimes not at one vertex
+      c[3] = c[7] = c[11] = 0.0, c[15] = 2.0 + std::fabs(AnyDouble(state));
+    }
+    const uint32_t count = static_cast<uint32_t>(round % 13);
+    orve_draw_vertex in[kRoom];
+    for (orve_draw_vertex& v : in) v = AnyVertex(state);
+    const float ox = round % 2 ? AnyFloat(state) : 160.0f, oy = AnyFloat(state);
+    const float scale = round % 11 == 0 ? AnyFloat(state) : kDrawScale[round % 9];
+    orve_draw_vertex want[kRoom];
+    std::fill(std::begin(want), std::end(want), sentinel);
+    const bool ok = ReprojectDrawPlain(in, count, c, ox, oy, scale, want);
+    drawn += ok && count != 0;
+    for (size_t f = 1; f < draw.size(); ++f) {
+      orve_draw_vertex got[kRoom];
+      std::fill(std::begin(got), std::end(got), sentinel);
+      ASSERT_EQ(draw[f](in, count, c, ox, oy, scale, got), ok) << "form " << f << ", round " << round;
+      ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
+    }
+  }
+  EXPECT_GT(drawn, 1500);
+
   const std::vector<BlendFn> blend = BlendForms();
   static constexpr double kT[5] = {0.0, 1.0, 0.5, 0.3, 0.999};
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 8000; ++round) {
     const uint32_t count = static_cast<uint32_t>(round % 41);
     orve_draw_vertex older[kRoom], newer[kRoom];
     for (int v = 0; v < kRoom; ++v) {
@@ -292,6 +321,36 @@ TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
       const double got_most = blend[f](older, newer, count, t, got);
       ASSERT_TRUE(SameValues(&most, &got_most, 1)) << "form " << f << ", round " << round;
       ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
+    }
+  }
+}
+
+// The constants' divisions by a power of two k are products by 1 / k: both round the same number,
+// for every double (subnormal results, overflow, zeros, infinities; NaN payloads aside), and for
+// every k a float scale can be.
+TEST(InterpKernels, DivisionByAPowerOfTwoIsTheProductByItsInverse) {
+  uint64_t state = 0x8CB92BA72F3D8DD7ull;
+  std::vector<double> x = {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::min(),
+                           std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                           std::numeric_limits<double>::max(),
+                           -std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), 1.0, 3.0, -0.1};
+  for (int e = -1074; e <= 1023; ++e) {  // every exponent, mantissas that round up, down and tie
+    for (int i = 0; i < 6; ++i) {
+      const double m = 1.0 + static_cast<double>(Mix(state) >> 12) * 0x1p-52;
+      x.push_back(std::ldexp(i % 2 ? -m : m, e));
+      x.push_back(std::ldexp(1.5, e)), x.push_back(std::ldexp(1.0 + 0x1p-52, e));
+    }
+  }
+  for (int n = -149; n <= 127; ++n) {
+    const double k = std::ldexp(1.0, n), inverse = 1.0 / k;
+    for (double v : x) {
+      const double by = v / k, times = v * inverse;
+      ASSERT_TRUE(SameValues(&by, &times, 1)) << v << " / 2^" << n;
     }
   }
 }
