@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/orve/draw.h"
 
@@ -138,6 +139,39 @@ using ReprojectFn = bool (*)(const orve_draw_vertex* in, uint32_t count,
 bool ReprojectPlain(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k,
                     float origin_x, float origin_y, orve_draw_vertex* out);
 ReprojectFn FastReproject();
+
+// A rigid draw's re-projection constants from its row-major model-to-screen matrix `c`, the
+// picture's origin and its scale (<= 0 reads as 1), in a plain form and the form this CPU runs.
+using FoldFn = void (*)(const double* c, float origin_x, float origin_y, float scale,
+                        ReprojectConstants* k);
+void FoldPlain(const double* c, float origin_x, float origin_y, float scale, ReprojectConstants* k);
+FoldFn FastFold();
+
+// A rigid draw's constants and re-projection in one: FoldPlain, then ReprojectPlain. The form this
+// CPU runs keeps the constants in registers; null where it has none (then the fold and the
+// re-projection above run one after the other).
+using ReprojectDrawFn = bool (*)(const orve_draw_vertex* in, uint32_t count, const double* c,
+                                 float origin_x, float origin_y, float scale,
+                                 orve_draw_vertex* out);
+bool ReprojectDrawPlain(const orve_draw_vertex* in, uint32_t count, const double* c,
+                        float origin_x, float origin_y, float scale, orve_draw_vertex* out);
+ReprojectDrawFn FastReprojectDraw();
+
+// A vertex run's blend: each vertex of `newer` with x, y and z moved from `older`'s by the
+// fraction `t` (in double precision, rounded back to float); the rest as `newer` has it. Returns
+// the largest distance along x or y between the two runs' vertices (NaNs left out), in a plain
+// form and the form this CPU runs.
+using BlendFn = double (*)(const orve_draw_vertex* older, const orve_draw_vertex* newer,
+                           uint32_t count, double t, orve_draw_vertex* out);
+double BlendPlain(const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count,
+                  double t, orve_draw_vertex* out);
+BlendFn FastBlend();
+
+// Every form of each per-vertex kernel this CPU runs, the plain one first (for the tests).
+std::vector<ReprojectFn> ReprojectForms();
+std::vector<FoldFn> FoldForms();
+std::vector<ReprojectDrawFn> ReprojectDrawForms();
+std::vector<BlendFn> BlendForms();
 
 const InterpKernels& PlainInterpKernels();
 const InterpKernels& FastInterpKernels();  // the vector forms this CPU runs, else the plain ones

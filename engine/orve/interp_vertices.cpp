@@ -1,8 +1,11 @@
-// Per-vertex work: rigid draws' vertices re-projected into screen pixels (the per-draw constants,
-// and the per-vertex loop in a plain form and a vector form that give the same bits), and vertex
-// runs blended vertex by vertex.
+// Per-vertex work: rigid draws' vertices re-projected into screen pixels (the per-draw constants
+// and the per-vertex loop), and vertex runs blended vertex by vertex. Each has a plain form and
+// vector forms that give the same bits: every value goes through the plain form's operations in
+// its order, several values at once.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
@@ -35,7 +38,55 @@ bool ReprojectPlain(const orve_draw_vertex* in, uint32_t count, const ReprojectC
   return true;
 }
 
+void FoldPlain(const double* c, float ox, float oy, float scale, ReprojectConstants* out) {
+  const double k = scale > 0.0f ? scale : 1.0f;
+  const double dox = ox, doy = oy;
+  // Constant parts folded once in double precision; per-vertex work in single precision.
+  // The four divisions by k are written as one loop so that they compile to paired divisions.
+  const double num[4] = {c[8], c[12] + c[0] * k * dox + c[4] * k * doy, c[9],
+                         c[13] + c[1] * k * dox + c[5] * k * doy};
+  double by_k[4];
+  for (int i = 0; i < 4; ++i) by_k[i] = num[i] / k;
+  ReprojectConstants& f = *out;
+  f.x[0] = static_cast<float>(c[0]), f.y[0] = static_cast<float>(c[4]);
+  f.z[0] = static_cast<float>(by_k[0]);
+  f.w[0] = static_cast<float>(by_k[1]);
+  f.x[1] = static_cast<float>(c[1]), f.y[1] = static_cast<float>(c[5]);
+  f.z[1] = static_cast<float>(by_k[2]);
+  f.w[1] = static_cast<float>(by_k[3]);
+  f.x[3] = static_cast<float>(k * c[3]), f.y[3] = static_cast<float>(k * c[7]);
+  f.z[3] = static_cast<float>(c[11]);
+  f.w[3] = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
+  f.x[2] = static_cast<float>(k * c[2]), f.y[2] = static_cast<float>(k * c[6]);
+  f.z[2] = static_cast<float>(c[10]);
+  f.w[2] = static_cast<float>(c[14] + k * dox * c[2] + k * doy * c[6]);
+}
+
+double BlendPlain(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count, double t,
+                  orve_draw_vertex* out) {
+  double most = 0.0;
+  for (uint32_t v = 0; v < count; ++v) {
+    const double dx = static_cast<double>(pb[v].x) - pa[v].x;
+    const double dy = static_cast<double>(pb[v].y) - pa[v].y;
+    most = std::max({most, std::fabs(dx), std::fabs(dy)});
+    orve_draw_vertex o = pb[v];
+    o.x = static_cast<float>(pa[v].x + (static_cast<double>(pb[v].x) - pa[v].x) * t);
+    o.y = static_cast<float>(pa[v].y + (static_cast<double>(pb[v].y) - pa[v].y) * t);
+    o.z = static_cast<float>(pa[v].z + (static_cast<double>(pb[v].z) - pa[v].z) * t);
+    out[v] = o;
+  }
+  return most;
+}
+
 namespace {
+
+// k a positive power of two, so that 1 / k is exact (finite and normal: k comes from a float).
+inline bool IsPowerOfTwo(double k) {
+  uint64_t bits;
+  std::memcpy(&bits, &k, sizeof bits);
+  const uint64_t exponent = bits >> 52;
+  return (bits & 0xFFFFFFFFFFFFFull) == 0 && exponent != 0 && exponent < 0x7FF;
+}
 
 #if defined(__x86_64__)
 
@@ -76,78 +127,317 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
   return true;
 }
 
+// A vertex is seven words: x, y, z, s, t, colour, q. Four vertices (28 words) are two 512-bit
+// loads; each vertex's sums X / k, Y / k, z and w then sit in one 128-bit quarter, and one
+// division serves the four. The results go back into the loaded words in place: x, y and z from
+// the quarter's first three lanes, s, t and q multiplied by its fourth (1 / w, or 1 where q is 0).
+constexpr uint16_t kXyzWords0 = 0xC387, kStqWords0 = 0x2C58;  // words 0-15 of four vertices
+constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
+
+// w above 1e-6 and finite in every vertex, else the plain form from the failing step on stops at
+// the first that is not, as it would have.
+[[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
+    const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
+    float ox, float oy, orve_draw_vertex* out) {
+  const __m512 kx = _mm512_broadcast_f32x4(fx), ky = _mm512_broadcast_f32x4(fy);
+  const __m512 kz = _mm512_broadcast_f32x4(fz), kw = _mm512_broadcast_f32x4(fw);
+  const __m512 origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
+  const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
+  const __m512 least = _mm512_set1_ps(0.000001f);
+  const __m512 inf = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+  // Word of each vertex's x in its quarter's lanes; y, z and q follow at +1, +2 and +6.
+  const __m512i ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
+  const __m512i iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
+  const __m512i iz = _mm512_add_epi32(ix, _mm512_set1_epi32(2));
+  const __m512i iq = _mm512_add_epi32(ix, _mm512_set1_epi32(6));
+  // Lane of the results each output word takes (colour words take none).
+  const __m512i o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 0, 3, 4, 5, 6, 7, 7, 0, 7, 8, 9);
+  const __m512i o1 = _mm512_setr_epi32(10, 11, 11, 0, 11, 12, 13, 14, 15, 15, 0, 15, 0, 0, 0, 0);
+  const float* src = reinterpret_cast<const float*>(in);
+  float* dst = reinterpret_cast<float*>(out);
+  for (uint32_t i = 0; i < count; i += 4) {
+    const uint32_t n = count - i < 4 ? count - i : 4;
+    const uint32_t words = 7 * n;
+    const __mmask16 m0 = words >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << words) - 1);
+    const __mmask16 m1 = words > 16 ? static_cast<__mmask16>((1u << (words - 16)) - 1) : 0;
+    const float* p = src + 7 * static_cast<size_t>(i);
+    const __m512 a = _mm512_maskz_loadu_ps(m0, p), b = _mm512_maskz_loadu_ps(m1, p + 16);
+    const __m512 vx = _mm512_permutex2var_ps(a, ix, b);
+    const __m512 vy = _mm512_permutex2var_ps(a, iy, b);
+    const __m512 vz = _mm512_permutex2var_ps(a, iz, b);
+    const __m512 sum = _mm512_add_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, kx), _mm512_mul_ps(vy, ky)),
+                      _mm512_mul_ps(vz, kz)),
+        kw);
+    const __mmask16 present = static_cast<__mmask16>(0x8888u & ((1u << (4 * n)) - 1));
+    const __mmask16 good = _mm512_mask_cmp_ps_mask(
+        _mm512_mask_cmp_ps_mask(present, sum, least, _CMP_GT_OQ), sum, inf, _CMP_LT_OQ);
+    if (good != present) {
+      ReprojectConstants k;
+      _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy), _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
+      return ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
+    }
+    const __m512 w = _mm512_permute_ps(sum, 0xFF);
+    const __m512 top = _mm512_mask_mov_ps(sum, 0x8888, one);
+    __m512 r = _mm512_sub_ps(_mm512_div_ps(top, w), origin);
+    r = _mm512_mask_max_ps(r, 0x4444, zero, r);  // depth: 0 > r ? 0 : r, as std::max(r, 0)
+    const __m512 vq = _mm512_permutex2var_ps(a, iq, b);
+    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, zero, _CMP_EQ_OQ), one);
+    const __m512 p0 = _mm512_permutexvar_ps(o0, r), p1 = _mm512_permutexvar_ps(o1, r);
+    const __m512 out0 =
+        _mm512_mask_mul_ps(_mm512_mask_mov_ps(a, kXyzWords0, p0), kStqWords0, a, p0);
+    const __m512 out1 =
+        _mm512_mask_mul_ps(_mm512_mask_mov_ps(b, kXyzWords1, p1), kStqWords1, b, p1);
+    float* q = dst + 7 * static_cast<size_t>(i);
+    _mm512_mask_storeu_ps(q, m0, out0);
+    _mm512_mask_storeu_ps(q + 16, m1, out1);
+  }
+  return true;
+}
+
+[[gnu::target("avx512f")]] bool ReprojectAvx512(const orve_draw_vertex* in, uint32_t count,
+                                               const ReprojectConstants& k, float ox, float oy,
+                                               orve_draw_vertex* out) {
+  return ReprojectQuarters(in, count, _mm_loadu_ps(k.x), _mm_loadu_ps(k.y), _mm_loadu_ps(k.z),
+                           _mm_loadu_ps(k.w), ox, oy, out);
+}
+
+// The constants four columns at a time: columns 0 and 1 are divided by k and take (c * k) *
+// origin, columns 2 and 3 take c * (k * origin) and are divided by 1, which changes nothing.
+// Where k is a power of two the division is a product by 1 / k, which is exact: both round the
+// same number.
+[[gnu::target("avx"), gnu::always_inline]] inline void FoldColumns(const double* c, float ox,
+                                                                  float oy, float scale,
+                                                                  __m128* f) {
+  const double k = scale > 0.0f ? scale : 1.0f;
+  const double dox = ox, doy = oy;
+  const double kox = k * dox, koy = k * doy;
+  const __m256d kk = _mm256_set1_pd(k);
+  const __m256d r0 = _mm256_loadu_pd(c), r1 = _mm256_loadu_pd(c + 4);
+  const __m256d r2 = _mm256_loadu_pd(c + 8), r3 = _mm256_loadu_pd(c + 12);
+  const __m256d kr0 = _mm256_mul_pd(kk, r0), kr1 = _mm256_mul_pd(kk, r1);
+  const __m256d m0 = _mm256_blend_pd(kr0, r0, 0b1100), m1 = _mm256_blend_pd(kr1, r1, 0b1100);
+  const __m256d n0 = _mm256_setr_pd(dox, dox, kox, kox), n1 = _mm256_setr_pd(doy, doy, koy, koy);
+  const __m256d sum =
+      _mm256_add_pd(_mm256_add_pd(r3, _mm256_mul_pd(m0, n0)), _mm256_mul_pd(m1, n1));
+  f[0] = _mm256_cvtpd_ps(_mm256_blend_pd(r0, kr0, 0b1100));
+  f[1] = _mm256_cvtpd_ps(_mm256_blend_pd(r1, kr1, 0b1100));
+  if (IsPowerOfTwo(k)) {
+    const double inverse = 1.0 / k;
+    const __m256d by = _mm256_setr_pd(inverse, inverse, 1.0, 1.0);
+    f[2] = _mm256_cvtpd_ps(_mm256_mul_pd(r2, by));
+    f[3] = _mm256_cvtpd_ps(_mm256_mul_pd(sum, by));
+  } else {
+    const __m256d by = _mm256_setr_pd(k, k, 1.0, 1.0);
+    f[2] = _mm256_cvtpd_ps(_mm256_div_pd(r2, by));
+    f[3] = _mm256_cvtpd_ps(_mm256_div_pd(sum, by));
+  }
+}
+
+[[gnu::target("avx")]] void FoldAvx(const double* c, float ox, float oy, float scale,
+                                    ReprojectConstants* out) {
+  __m128 f[4];
+  FoldColumns(c, ox, oy, scale, f);
+  _mm_storeu_ps(out->x, f[0]), _mm_storeu_ps(out->y, f[1]);
+  _mm_storeu_ps(out->z, f[2]), _mm_storeu_ps(out->w, f[3]);
+}
+
+// A rigid draw's constants and vertices in one: the constants stay in registers.
+[[gnu::target("avx512f")]] bool ReprojectDrawAvx512(const orve_draw_vertex* in, uint32_t count,
+                                                   const double* c, float ox, float oy,
+                                                   float scale, orve_draw_vertex* out) {
+  __m128 f[4];
+  FoldColumns(c, ox, oy, scale, f);
+  return ReprojectQuarters(in, count, f[0], f[1], f[2], f[3], ox, oy, out);
+}
+
+// Sixteen words of both runs at a time, as doubles in two halves: every word is blended (the
+// colour word's bits as a float too, then dropped), x, y and z kept. Which words of a block are
+// x, y or z repeats every seven blocks.
+constexpr uint16_t kXyzPhase[7] = {0xC387, 0x70E1, 0x1C38, 0x870E, 0xE1C3, 0x3870, 0x0E1C};
+constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830, 0x060C};
+
+[[gnu::target("avx512f")]] inline __m512d Upper(__m512 v) {
+  return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+
+[[gnu::target("avx512f")]] double BlendAvx512(const orve_draw_vertex* older,
+                                             const orve_draw_vertex* newer, uint32_t count,
+                                             double t, orve_draw_vertex* out) {
+  const float* pa = reinterpret_cast<const float*>(older);
+  const float* pb = reinterpret_cast<const float*>(newer);
+  float* po = reinterpret_cast<float*>(out);
+  const __m512d tt = _mm512_set1_pd(t);
+  const __m512i magnitude = _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll);
+  // Running largest |dx| and |dy| per lane: a NaN never replaces it, so the lanes' largest is
+  // the sequential one whatever the order.
+  __m512d most_lo = _mm512_setzero_pd(), most_hi = _mm512_setzero_pd();
+  const size_t words = 7 * static_cast<size_t>(count);
+  int phase = 0;
+  for (size_t j = 0; j < words; j += 16) {
+    const __mmask16 m =
+        words - j >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (words - j)) - 1);
+    __m512 a, b;
+    if (m == 0xFFFF) {
+      a = _mm512_loadu_ps(pa + j), b = _mm512_loadu_ps(pb + j);
+    } else {
+      a = _mm512_maskz_loadu_ps(m, pa + j), b = _mm512_maskz_loadu_ps(m, pb + j);
+    }
+    const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(a)), ahi = Upper(a);
+    const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(b)), bhi = Upper(b);
+    const __m512d dlo = _mm512_sub_pd(blo, alo), dhi = _mm512_sub_pd(bhi, ahi);
+    const __m256 flo = _mm512_cvtpd_ps(_mm512_add_pd(alo, _mm512_mul_pd(dlo, tt)));
+    const __m256 fhi = _mm512_cvtpd_ps(_mm512_add_pd(ahi, _mm512_mul_pd(dhi, tt)));
+    const __m512 blended = _mm512_castpd_ps(_mm512_insertf64x4(
+        _mm512_castpd256_pd512(_mm256_castps_pd(flo)), _mm256_castps_pd(fhi), 1));
+    _mm512_mask_storeu_ps(po + j, m, _mm512_mask_mov_ps(b, kXyzPhase[phase], blended));
+    const __mmask16 xy = kXyPhase[phase] & m;
+    const __m512d da = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(dlo), magnitude));
+    const __m512d dh = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(dhi), magnitude));
+    most_lo = _mm512_mask_max_pd(most_lo, static_cast<__mmask8>(xy), da, most_lo);
+    most_hi = _mm512_mask_max_pd(most_hi, static_cast<__mmask8>(xy >> 8), dh, most_hi);
+    phase = phase == 6 ? 0 : phase + 1;
+  }
+  return _mm512_reduce_max_pd(_mm512_max_pd(most_lo, most_hi));
+}
+
+#endif
+
+// The vector forms of the fold and the blend go with the kernels' choice.
+// A rigid draw takes `draw` where there is one, else `fold` and the kernels' re-projection.
+struct VertexForms {
+  ReprojectDrawFn draw;
+  FoldFn fold;
+  BlendFn blend;
+};
+
+const VertexForms& FormsFor(const InterpKernels* kernels) {
+  static const VertexForms plain{nullptr, FoldPlain, BlendPlain};
+  static const VertexForms fast{FastReprojectDraw(), FastFold(), FastBlend()};
+  return kernels == &PlainInterpKernels() ? plain : fast;
+}
+
+#if defined(__x86_64__)
+bool HasAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+}
 #endif
 
 }  // namespace
 
 ReprojectFn FastReproject() {
 #if defined(__x86_64__)
-  return ReprojectSse;
+  return HasAvx512() ? ReprojectAvx512 : ReprojectSse;
 #else
   return ReprojectPlain;
 #endif
 }
 
+ReprojectDrawFn FastReprojectDraw() {
+#if defined(__x86_64__)
+  if (HasAvx512()) return ReprojectDrawAvx512;
+#endif
+  return nullptr;
+}
+
+FoldFn FastFold() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? FoldAvx : FoldPlain;
+#else
+  return FoldPlain;
+#endif
+}
+
+BlendFn FastBlend() {
+#if defined(__x86_64__)
+  return HasAvx512() ? BlendAvx512 : BlendPlain;
+#else
+  return BlendPlain;
+#endif
+}
+
+std::vector<ReprojectFn> ReprojectForms() {
+  std::vector<ReprojectFn> forms{ReprojectPlain};
+#if defined(__x86_64__)
+  forms.push_back(ReprojectSse);
+  if (HasAvx512()) forms.push_back(ReprojectAvx512);
+#endif
+  return forms;
+}
+
+bool ReprojectDrawPlain(const orve_draw_vertex* in, uint32_t count, const double* c, float ox,
+                        float oy, float scale, orve_draw_vertex* out) {
+  ReprojectConstants k;
+  FoldPlain(c, ox, oy, scale, &k);
+  return ReprojectPlain(in, count, k, ox, oy, out);
+}
+
+std::vector<ReprojectDrawFn> ReprojectDrawForms() {
+  std::vector<ReprojectDrawFn> forms{ReprojectDrawPlain};
+  if (FastReprojectDraw() != nullptr) forms.push_back(FastReprojectDraw());
+  return forms;
+}
+
+std::vector<FoldFn> FoldForms() {
+  std::vector<FoldFn> forms{FoldPlain};
+  if (FastFold() != FoldPlain) forms.push_back(FastFold());
+  return forms;
+}
+
+std::vector<BlendFn> BlendForms() {
+  std::vector<BlendFn> forms{BlendPlain};
+  if (FastBlend() != BlendPlain) forms.push_back(FastBlend());
+  return forms;
+}
+
+// The mean step of a run, the sums in vertex order.
+static double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
+  double mean_x = 0.0, mean_y = 0.0;
+  for (uint32_t v = 0; v < count; ++v) {
+    mean_x += static_cast<double>(pb[v].x) - pa[v].x;
+    mean_y += static_cast<double>(pb[v].y) - pa[v].y;
+  }
+  return std::hypot(mean_x / count, mean_y / count);
+}
+
 // Blends a vertex run with its older picture's run of the same length vertex by vertex, unless
-// it jumps: one vertex moving much further than the run as a whole, or beyond the limit.
+// it jumps: one vertex moving much further than the run as a whole (2 m + 4, never below 4, so
+// the mean step m is only needed above 4), or beyond the limit.
 bool SceneInterpolator::BlendRun(const InterpItem& older, const InterpItem& item, double t,
                                  InterpOutput* own) {
-  const orve_draw_vertex* pa = older.vertices;
-  const orve_draw_vertex* pb = item.vertices;
-  double most = 0.0, mean_x = 0.0, mean_y = 0.0;
-  for (uint32_t v = 0; v < item.count; ++v) {
-    const double dx = static_cast<double>(pb[v].x) - pa[v].x;
-    const double dy = static_cast<double>(pb[v].y) - pa[v].y;
-    most = std::max({most, std::fabs(dx), std::fabs(dy)});
-    mean_x += dx;
-    mean_y += dy;
-  }
-  const double m = std::hypot(mean_x / item.count, mean_y / item.count);
-  if (most > options_.run_jump_limit || most > 2.0 * m + 4.0) {
-    ++counters_.run_jumps;
-    return false;
-  }
   const size_t start = vertices_.size();
   vertices_.resize(start + item.count);
   orve_draw_vertex* blended = vertices_.data() + start;
-  for (uint32_t v = 0; v < item.count; ++v) {
-    orve_draw_vertex o = pb[v];
-    o.x = static_cast<float>(pa[v].x + (static_cast<double>(pb[v].x) - pa[v].x) * t);
-    o.y = static_cast<float>(pa[v].y + (static_cast<double>(pb[v].y) - pa[v].y) * t);
-    o.z = static_cast<float>(pa[v].z + (static_cast<double>(pb[v].z) - pa[v].z) * t);
-    blended[v] = o;
+  const double most =
+      FormsFor(kernels_).blend(older.vertices, item.vertices, item.count, t, blended);
+  if (most > options_.run_jump_limit ||
+      (most > 4.0 && most > 2.0 * MeanStep(older.vertices, item.vertices, item.count) + 4.0)) {
+    vertices_.resize(start);
+    ++counters_.run_jumps;
+    return false;
   }
-  own->vertices = vertices_.data() + start;
+  own->vertices = blended;
   ++counters_.runs;
   return true;
 }
 
 bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, float ox,
                                        float oy, float scale, uint64_t* start) {
+  const VertexForms& forms = FormsFor(kernels_);
   const size_t first = vertices_.size();
   vertices_.resize(first + item.count);
-  const double k = scale > 0.0f ? scale : 1.0f;
-  const double dox = ox, doy = oy;
-  // Constant parts folded once in double precision; per-vertex work in single precision.
-  // The four divisions by k are written as one loop so that they compile to paired divisions.
-  const double num[4] = {c[8], c[12] + c[0] * k * dox + c[4] * k * doy, c[9],
-                         c[13] + c[1] * k * dox + c[5] * k * doy};
-  double by_k[4];
-  for (int i = 0; i < 4; ++i) by_k[i] = num[i] / k;
-  ReprojectConstants f;
-  f.x[0] = static_cast<float>(c[0]), f.y[0] = static_cast<float>(c[4]);
-  f.z[0] = static_cast<float>(by_k[0]);
-  f.w[0] = static_cast<float>(by_k[1]);
-  f.x[1] = static_cast<float>(c[1]), f.y[1] = static_cast<float>(c[5]);
-  f.z[1] = static_cast<float>(by_k[2]);
-  f.w[1] = static_cast<float>(by_k[3]);
-  f.x[3] = static_cast<float>(k * c[3]), f.y[3] = static_cast<float>(k * c[7]);
-  f.z[3] = static_cast<float>(c[11]);
-  f.w[3] = static_cast<float>(c[15] + k * dox * c[3] + k * doy * c[7]);
-  f.x[2] = static_cast<float>(k * c[2]), f.y[2] = static_cast<float>(k * c[6]);
-  f.z[2] = static_cast<float>(c[10]);
-  f.w[2] = static_cast<float>(c[14] + k * dox * c[2] + k * doy * c[6]);
-  if (!kernels_->reproject(item.vertices, item.count, f, ox, oy, vertices_.data() + first)) {
+  orve_draw_vertex* out = vertices_.data() + first;
+  bool ok;
+  if (forms.draw != nullptr) {
+    ok = forms.draw(item.vertices, item.count, c, ox, oy, scale, out);
+  } else {
+    ReprojectConstants f;
+    forms.fold(c, ox, oy, scale, &f);
+    ok = kernels_->reproject(item.vertices, item.count, f, ox, oy, out);
+  }
+  if (!ok) {
     vertices_.resize(first);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
 
 namespace {
@@ -134,5 +135,55 @@ void BM_Place1667(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
 }
 BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The per-vertex kernels alone on the picture's share of them: 3,334 rigid draws' constants and
+// re-projection (each draw's six vertices), and 1,667 vertex runs' blends. Arg 0: the plain forms;
+// 1: the forms this CPU runs.
+void BM_ReprojectDraws(benchmark::State& st) {
+  Frame b(5000, 0.5f);
+  const bool plain = st.range(0) == 0;
+  const orvo::orve::ReprojectFn reproject =
+      plain ? orvo::orve::ReprojectPlain : orvo::orve::FastReproject();
+  const orvo::orve::FoldFn fold = plain ? orvo::orve::FoldPlain : orvo::orve::FastFold();
+  const orvo::orve::ReprojectDrawFn draw = plain ? nullptr : orvo::orve::FastReprojectDraw();
+  std::vector<orve_draw_vertex> out(b.vertices.size());
+  double c[16];
+  for (int e = 0; e < 16; ++e) c[e] = (e % 5 == 0) ? 1.25 : 0.01 * e;
+  for (auto _ : st) {
+    orve_draw_vertex* o = out.data();
+    for (int twice = 0; twice < 2; ++twice) {
+      for (size_t i = 0; i < b.items.size(); i += 3) {
+        if (draw != nullptr) {
+          benchmark::DoNotOptimize(draw(b.items[i].vertices, 6, c, 10.0f, 20.0f, 1.0f, o));
+        } else {
+          orvo::orve::ReprojectConstants k;
+          fold(c, 10.0f, 20.0f, 1.0f, &k);
+          benchmark::DoNotOptimize(reproject(b.items[i].vertices, 6, k, 10.0f, 20.0f, o));
+        }
+        o += 6;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * 3334 * 6);
+}
+BENCHMARK(BM_ReprojectDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_BlendRuns(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  const orvo::orve::BlendFn blend =
+      st.range(0) == 0 ? orvo::orve::BlendPlain : orvo::orve::FastBlend();
+  std::vector<orve_draw_vertex> out(b.vertices.size());
+  for (auto _ : st) {
+    orve_draw_vertex* o = out.data();
+    for (size_t i = 1; i < b.items.size(); i += 3) {
+      benchmark::DoNotOptimize(blend(a.items[i].vertices, b.items[i].vertices, 6, 0.5, o));
+      o += 6;
+    }
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * 1667 * 6);
+}
+BENCHMARK(BM_BlendRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

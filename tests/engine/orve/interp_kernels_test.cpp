@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -305,6 +307,196 @@ TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
     }
   }
   EXPECT_GT(inverted, 5000);
+}
+
+// Floats of every kind the per-vertex work meets: ordinary, zeros of both signs, subnormal,
+// huge, and now and then an infinity of either sign or a NaN.
+float AnyFloat(uint64_t& state) {
+  const uint64_t r = Mix(state);
+  const float unit = static_cast<float>(r >> 40) / 16777216.0f - 0.5f;
+  switch (r % 16) {
+    case 0:
+      return 0.0f;
+    case 1:
+      return -0.0f;
+    case 2:
+      return unit * 1e-39f;
+    case 3:
+      return unit * 1e30f;
+    case 4:
+      return r % 64 == 4 ? std::numeric_limits<float>::infinity() : 1.0f;
+    case 5:
+      return r % 64 == 5 ? std::numeric_limits<float>::quiet_NaN() : -1.0f;
+    case 6:
+      return r % 64 == 6 ? -std::numeric_limits<float>::infinity() : 0.5f;
+    default:
+      return unit * 16.0f;
+  }
+}
+
+orve_draw_vertex AnyVertex(uint64_t& state) {
+  static constexpr float kQ[6] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity(), 1.5f, 1.0f};
+  const uint64_t pick = Mix(state);
+  return {AnyFloat(state) * 10.0f, AnyFloat(state) * 10.0f, AnyFloat(state) * 10.0f,
+          AnyFloat(state),         AnyFloat(state),         static_cast<uint32_t>(Mix(state)),
+          pick % 8 < 6 ? kQ[pick % 8] : AnyFloat(state)};
+}
+
+// Every form of the re-projection, its constants and the runs' blend against the plain form,
+// whole buffers compared (what a failed re-projection left, and that nothing is written past the
+// vertices): lengths that fill whole vector steps and partial ones, w at and about the limit, NaN
+// or infinite at any place, q of either zero, NaN or infinite, depths that come out -0, negative
+// or NaN, scales at or below 0, NaN or extreme.
+TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
+  uint64_t state = 0xD1B54A32D192ED03ull;
+  const orve_draw_vertex sentinel = {-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, 0xDEADBEEFu, -7.0f};
+  constexpr int kRoom = 44;
+  const std::vector<ReprojectFn> reproject = ReprojectForms();
+  int projected = 0, failed_late = 0;
+  for (int round = 0; round < 12000; ++round) {
+    ReprojectConstants k;
+    for (int i = 0; i < 4; ++i) {
+      k.x[i] = AnyFloat(state) * 0.01f, k.y[i] = AnyFloat(state) * 0.01f;
+      k.z[i] = AnyFloat(state) * 0.01f, k.w[i] = AnyFloat(state);
+    }
+    const uint32_t count = static_cast<uint32_t>(round % 21);
+    orve_draw_vertex in[kRoom];
+    for (orve_draw_vertex& v : in) v = AnyVertex(state);
+    const bool steered = round % 3 != 0;  // w is the vertex's x: mostly well above the limit
+    if (steered) {
+      k.x[3] = 1.0f, k.y[3] = k.z[3] = k.w[3] = 0.0f;
+      for (orve_draw_vertex& v : in) {
+        v.x = 0.5f + std::fabs(static_cast<float>(Mix(state) % 1000)) * 0.01f;
+        v.y = static_cast<float>(Mix(state) % 200) - 100.0f;
+        v.z = static_cast<float>(Mix(state) % 200) - 100.0f;
+      }
+      if (round % 4 == 0) k.x[2] = k.y[2] = k.z[2] = 0.0f, k.w[2] = -0.0f;  // depth -0
+      static constexpr float kEdge[8] = {0.000001f,
+                                         std::nextafter(0.000001f, 1.0f),
+                                         0.0f,
+                                         -1.0f,
+                                         std::numeric_limits<float>::quiet_NaN(),
+                                         std::numeric_limits<float>::infinity(),
+                                         -std::numeric_limits<float>::infinity(),
+                                         std::numeric_limits<float>::max()};
+      if (count != 0 && round % 5 != 0) in[Mix(state) % count].x = kEdge[Mix(state) % 8];
+    }
+    const float ox = AnyFloat(state), oy = round % 7 == 0 ? -0.0f : 3.0f;
+    orve_draw_vertex want[kRoom];
+    std::fill(std::begin(want), std::end(want), sentinel);
+    const bool ok = ReprojectPlain(in, count, k, ox, oy, want);
+    projected += ok && count != 0;
+    failed_late += !ok && want[0].colour != sentinel.colour;
+    for (size_t f = 1; f < reproject.size(); ++f) {
+      orve_draw_vertex got[kRoom];
+      std::fill(std::begin(got), std::end(got), sentinel);
+      ASSERT_EQ(reproject[f](in, count, k, ox, oy, got), ok) << "form " << f << ", round " << round;
+      ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
+    }
+  }
+  EXPECT_GT(projected, 2500);
+  EXPECT_GT(failed_late, 400);  // failures after some vertices were written
+
+  const std::vector<FoldFn> fold = FoldForms();
+  static constexpr float kScale[8] = {0.0f, -1.0f, 1.0f, 0.5f, 3.0f, 1e-30f, 1e30f,
+                                      std::numeric_limits<float>::quiet_NaN()};
+  for (int round = 0; round < 8000; ++round) {
+    double c[16];
+    for (double& e : c) e = AnyDouble(state);
+    const float ox = AnyFloat(state), oy = AnyFloat(state);
+    const float scale = round % 9 == 0 ? AnyFloat(state) : kScale[round % 8];
+    ReprojectConstants want, got;
+    FoldPlain(c, ox, oy, scale, &want);
+    for (size_t f = 1; f < fold.size(); ++f) {
+      fold[f](c, ox, oy, scale, &got);
+      ASSERT_TRUE(SameValues(want.x, got.x, 4) && SameValues(want.y, got.y, 4) &&
+                  SameValues(want.z, got.z, 4) && SameValues(want.w, got.w, 4))
+          << "form " << f << ", round " << round;
+    }
+  }
+
+  // A draw's constants and re-projection in one, scales powers of two and not.
+  const std::vector<ReprojectDrawFn> draw = ReprojectDrawForms();
+  static constexpr float kDrawScale[9] = {16.0f, 1.0f, 0.0f, 0.5f, 3.0f, 0x1p-20f, 0x1p100f, -2.0f,
+                                          std::numeric_limits<float>::quiet_NaN()};
+  int drawn = 0;
+  for (int round = 0; round < 8000; ++round) {
+    double c[16];
+    for (double& e : c) e = AnyDouble(state);
+    if (round % 3 != 0) {  // w well above the limit, sometimes not at one vertex
+      c[3] = c[7] = c[11] = 0.0, c[15] = 2.0 + std::fabs(AnyDouble(state));
+    }
+    const uint32_t count = static_cast<uint32_t>(round % 13);
+    orve_draw_vertex in[kRoom];
+    for (orve_draw_vertex& v : in) v = AnyVertex(state);
+    const float ox = round % 2 ? AnyFloat(state) : 160.0f, oy = AnyFloat(state);
+    const float scale = round % 11 == 0 ? AnyFloat(state) : kDrawScale[round % 9];
+    orve_draw_vertex want[kRoom];
+    std::fill(std::begin(want), std::end(want), sentinel);
+    const bool ok = ReprojectDrawPlain(in, count, c, ox, oy, scale, want);
+    drawn += ok && count != 0;
+    for (size_t f = 1; f < draw.size(); ++f) {
+      orve_draw_vertex got[kRoom];
+      std::fill(std::begin(got), std::end(got), sentinel);
+      ASSERT_EQ(draw[f](in, count, c, ox, oy, scale, got), ok) << "form " << f << ", round " << round;
+      ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
+    }
+  }
+  EXPECT_GT(drawn, 1500);
+
+  const std::vector<BlendFn> blend = BlendForms();
+  static constexpr double kT[5] = {0.0, 1.0, 0.5, 0.3, 0.999};
+  for (int round = 0; round < 8000; ++round) {
+    const uint32_t count = static_cast<uint32_t>(round % 41);
+    orve_draw_vertex older[kRoom], newer[kRoom];
+    for (int v = 0; v < kRoom; ++v) {
+      older[v] = AnyVertex(state);
+      newer[v] = AnyVertex(state);
+      if (round % 2 == 0) newer[v].x = older[v].x + static_cast<float>(Mix(state) % 64) - 32.0f;
+    }
+    const double t = round % 6 == 5 ? static_cast<double>(Mix(state) % 1024) / 1024.0 : kT[round % 6 % 5];
+    orve_draw_vertex want[kRoom];
+    std::fill(std::begin(want), std::end(want), sentinel);
+    const double most = BlendPlain(older, newer, count, t, want);
+    for (size_t f = 1; f < blend.size(); ++f) {
+      orve_draw_vertex got[kRoom];
+      std::fill(std::begin(got), std::end(got), sentinel);
+      const double got_most = blend[f](older, newer, count, t, got);
+      ASSERT_TRUE(SameValues(&most, &got_most, 1)) << "form " << f << ", round " << round;
+      ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
+    }
+  }
+}
+
+// The constants' divisions by a power of two k are products by 1 / k: both round the same number,
+// for every double (subnormal results, overflow, zeros, infinities; NaN payloads aside), and for
+// every k a float scale can be.
+TEST(InterpKernels, DivisionByAPowerOfTwoIsTheProductByItsInverse) {
+  uint64_t state = 0x8CB92BA72F3D8DD7ull;
+  std::vector<double> x = {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::min(),
+                           std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                           std::numeric_limits<double>::max(),
+                           -std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), 1.0, 3.0, -0.1};
+  for (int e = -1074; e <= 1023; ++e) {  // every exponent, mantissas that round up, down and tie
+    for (int i = 0; i < 6; ++i) {
+      const double m = 1.0 + static_cast<double>(Mix(state) >> 12) * 0x1p-52;
+      x.push_back(std::ldexp(i % 2 ? -m : m, e));
+      x.push_back(std::ldexp(1.5, e)), x.push_back(std::ldexp(1.0 + 0x1p-52, e));
+    }
+  }
+  for (int n = -149; n <= 127; ++n) {
+    const double k = std::ldexp(1.0, n), inverse = 1.0 / k;
+    for (double v : x) {
+      const double by = v / k, times = v * inverse;
+      ASSERT_TRUE(SameValues(&by, &times, 1)) << v << " / 2^" << n;
+    }
+  }
 }
 
 // Varied picture sequences for comparing two interpolators bit for bit: shared ids, families, grid
