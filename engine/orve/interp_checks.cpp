@@ -12,34 +12,56 @@ namespace orvo::orve {
 
 using namespace interp;
 
+void SceneInterpolator::AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum,
+                                      uint64_t* n) const {
+  for (uint32_t i = older_records_[older_record].first_item; i != kNone; i = older_items_[i].next) {
+    const InterpItem& item = a.items[older_items_[i].item];
+    if (item.tag.kind != 1) continue;
+    AddVertices(item.vertices, item.count, sum, n);
+  }
+}
+
 void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
   if (tag.id == 0 || tag.kind == 0) return;
   if (newer_record == kNone) newer_record = NewerRecordFor(key);
-  Accum& acc = AccumAt(newer_record, key);
-  acc.id = tag.id;
+  Accum& acc = accums_[AccumAt(newer_record, key)];
   AddVertices(shown.vertices, shown.count, acc.output_sum, &acc.output_count);
   AddVertices(b.vertices, b.count, acc.current_sum, &acc.current_count, &acc.current_square_sum);
   acc.moved |= shown.vertices != b.vertices;
-  if (b.matrices != nullptr) Translation(b.matrices, acc.current_position);
 
   if (tag.kind == 2) {
     if (older_record != kNone && older_records_[older_record].run != kNone) {
+      if (acc.older_record != kNone) {
+        // A run after a placement's draws (keys that collide): the previous vertices are the
+        // runs' first, so the placement's older draws are added at the check instead.
+        acc.previous_sum[0] = acc.previous_sum[1] = 0.0;
+        acc.previous_count = 0;
+        acc.older_record = kNone;
+      }
       const InterpItem& prev = a.items[older_records_[older_record].run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
-      acc.previous_key = acc.lookup_key = key;
+      acc.lookup_key = key;
       acc.previous_record = older_record;
       acc.has_previous = true;
+      acc.run_previous = true;
     }
   } else if (placed) {
     const uint32_t object = newer_records_[newer_record].object;
     if (object != kNone && objects_[object].matched) {
-      acc.previous_key = acc.lookup_key = objects_[object].matched_key;
-      acc.previous_record = objects_[object].matched_record;
-      acc.turn = objects_[object].turn;
+      const Object& obj = objects_[object];
+      acc.lookup_key = obj.matched_key;
+      acc.previous_record = obj.matched_record;
+      acc.turn = obj.turn;
       acc.has_previous = true;
+      if (acc.older_record == kNone && !acc.run_previous) {
+        // The placement's older draws now, while they are likely in the cache (its carried
+        // draws have just been drawn).
+        acc.older_record = obj.matched_record;
+        AddOlderDraws(a, obj.matched_record, acc.previous_sum, &acc.previous_count);
+      }
     }
   }
 }
@@ -51,27 +73,14 @@ uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
   return r;
 }
 
-SceneInterpolator::Accum& SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
+uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   NewerRecord& record = newer_records_[newer_record];
-  if (record.accum != kNone) return accums_[record.accum];
+  if (record.accum != kNone) return record.accum;
   record.accum = static_cast<uint32_t>(accums_.size());
   Accum& acc = accums_.emplace_back();
   acc.key = key;
-  return acc;
-}
-
-// Adds the older picture's rigid draws of each accumulator's previous placement, in picture
-// order. The placement's record lists every older draw with that key that has matrices.
-void SceneInterpolator::AccumulateOlder(const InterpScene& a) {
-  for (Accum& acc : accums_) {
-    if (!acc.has_previous) continue;
-    for (uint32_t n = older_records_[acc.previous_record].first_item; n != kNone;
-         n = older_items_[n].next) {
-      const InterpItem& item = a.items[older_items_[n].item];
-      if (item.tag.kind != 1) continue;
-      AddVertices(item.vertices, item.count, acc.previous_sum, &acc.previous_count);
-    }
-  }
+  acc.record = newer_record;
+  return record.accum;
 }
 
 // shown_order_ holds at most one picture's keys at a time; its bucket table grows as a table
@@ -104,15 +113,21 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       key = InstanceKey(tag, item.matrices);
     }
     const size_t before = accums_.size();
-    Accum& acc = AccumAt(NewerRecordFor(key), key);
-    if (accums_.size() != before) shown_order_.emplace(key, static_cast<uint32_t>(before));
+    const uint32_t index = AccumAt(NewerRecordFor(key), key);
+    if (accums_.size() != before) {
+      shown_order_.emplace(key, index);
+      if (shown_objects_.size() < accums_.size()) shown_objects_.resize(accums_.size());
+      shown_objects_[index] = {};
+    }
+    Accum& acc = accums_[index];
     AddVertices(item.vertices, item.count, acc.output_sum, &acc.output_count);
     acc.current_sum[0] = acc.output_sum[0];
     acc.current_sum[1] = acc.output_sum[1];
     acc.current_count = acc.output_count;
     acc.moved = true;
-    acc.id = tag.id;
-    if (item.matrices != nullptr) Translation(item.matrices, acc.current_position);
+    ShownObject& object = shown_objects_[index];
+    object.id = tag.id;
+    if (item.matrices != nullptr) Translation(item.matrices, object.position);
   }
 
   shown_order_widest_ = std::max(shown_order_widest_, shown_order_.size());
@@ -120,130 +135,144 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   for (const auto& [key, index] : shown_order_) shown_order_list_.push_back(index);
   for (const auto& [key, index] : shown_order_) {
     Accum& acc = accums_[index];
+    const ShownObject& object = shown_objects_[index];
     const Centroid* found = nullptr;
-    uint64_t found_key = 0;
     auto own = last_shown_.find(key);
     if (own != last_shown_.end() && own->second.valid) {
       found = &own->second;
-      found_key = key;
     } else {
       double best = 0.0;
       for (const auto& [k, c] : last_shown_) {
-        if (!c.valid || c.id != acc.id) continue;
-        const double d = Distance3(c.position, acc.current_position);
+        if (!c.valid || c.id != object.id) continue;
+        const double d = Distance3(c.position, object.position);
         if (d > options_.match_radius) continue;
-        if (found == nullptr || d < best) found = &c, found_key = k, best = d;
+        if (found == nullptr || d < best) found = &c, best = d;
       }
     }
     if (found != nullptr) {
       acc.previous_sum[0] = found->centre[0] * static_cast<double>(found->count);
       acc.previous_sum[1] = found->centre[1] * static_cast<double>(found->count);
       acc.previous_count = found->count;
-      acc.previous_key = found_key;
       acc.lookup_key = key;
       acc.has_previous = true;
     }
   }
-  CheckDisplacements(true, 1.0, &shown_order_list_);
+  CheckDisplacements(true, 1.0, &shown_order_list_, nullptr);
 }
 
 void SceneInterpolator::CheckDisplacements(bool shown, double t,
-                                           const std::vector<uint32_t>* order) {
-  scratch_output_.assign(accums_.size(), Centroid{});
+                                           const std::vector<uint32_t>* order,
+                                           const InterpScene* a) {
   if (shown) scratch_shown_.clear();
+  // Every accumulator writes its record's centroid; records without one have none.
+  scratch_output_.resize(newer_records_.size());
+  if (accums_.size() != newer_records_.size()) {
+    for (size_t r = 0; r < newer_records_.size(); ++r) {
+      if (newer_records_[r].accum == kNone) scratch_output_[r].count = 0;
+    }
+  }
   if (order != nullptr) {
-    for (uint32_t index : *order) CheckOne(index, shown, t);
+    for (uint32_t index : *order) CheckOne(index, shown, t, a);
   } else {
     for (uint32_t index = 0; index < accums_.size(); ++index) {
       if (index + kLookAhead < accums_.size()) {
         last_newer_.Prefetch(accums_[index + kLookAhead].lookup_key);
       }
-      CheckOne(index, shown, t);
+      CheckOne(index, shown, t, a);
     }
   }
   // The centroids are found next time through this picture's keys.
   last_output_.swap(scratch_output_);
+  last_output_serial_ = serial_;
   std::swap(last_newer_, newer_);
-  last_records_.swap(newer_records_);
   if (shown) last_shown_.swap(scratch_shown_);
   accums_.clear();
 }
 
 void SceneInterpolator::ForgetLastOutput() {
   last_newer_.Clear();
-  last_records_.clear();
   last_output_.clear();
 }
 
-void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t) {
-  Accum& acc = accums_[index];
-  const uint64_t key = acc.key;
-  {
-    if (acc.output_count == 0) return;
-    const double n = static_cast<double>(acc.current_count);
-    const double shown_n = static_cast<double>(acc.output_count);
-    // Every mean at once, written as one loop so that the divisions compile to paired ones; those
-    // by a zero count are not used.
-    const double sums[8] = {acc.current_sum[0], acc.current_sum[1], acc.current_square_sum,
-                            acc.previous_sum[0], acc.previous_sum[1], acc.output_sum[0],
-                            acc.output_sum[1], 0.0};
-    const double counts[8] = {n, n, n, n, n, shown_n, shown_n, 1.0};
-    double means[8];
-    for (int i = 0; i < 8; ++i) means[i] = sums[i] / counts[i];
-    double cur[2] = {0.0, 0.0};
-    acc.spread = 0.0;
-    if (acc.current_count > 0) {
-      cur[0] = means[0];
-      cur[1] = means[1];
-      acc.spread = std::sqrt(std::max(means[2] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
-    }
-    const double now[2] = {means[5], means[6]};
-    double carried = 0.0;
-    if (acc.spread < options_.displacement_spread_limit && acc.moved && acc.has_previous &&
-        acc.current_count > 0 && acc.previous_count == acc.current_count) {
-      const double prev[2] = {means[3], means[4]};
-      const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
-      carried = (1.0 - t) * step;
-      const uint32_t* entry = last_newer_.Find(acc.lookup_key);
-      const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
-      if (last != kNone) {
-        const Centroid& c = last_output_[last];
-        const bool same = c.serial == serial_;
-        const bool before = serial_ > 0 && c.serial == serial_ - 1;
-        if (c.valid && c.count == acc.current_count && (same || before)) {
-          const double displayed = std::hypot(now[0] - c.centre[0], now[1] - c.centre[1]);
-          const double carried_before = before ? c.carried : 0.0;
-          const double arc = acc.turn > 0.0 ? 2.0 * acc.spread * (1.0 - std::cos(acc.turn / 2.0))
-                                            : 0.0;
-          ++counters_.checks;
-          if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
-            ++counters_.violations;
-            if (options_.verbose) {
-              std::fprintf(stderr,
-                           "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
-                           "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
-                           "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
-                           static_cast<unsigned long long>(key),
-                           static_cast<unsigned long long>(acc.current_count),
-                           shown ? "picture" : "interpolated", displayed, step, carried_before,
-                           arc, prev[0], prev[1], cur[0], cur[1], c.centre[0], c.centre[1],
-                           now[0], now[1]);
-            }
-          }
+void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const InterpScene* a) {
+  const Accum& acc = accums_[index];
+  OutputCentroid& stored = scratch_output_[acc.record];
+  if (acc.output_count == 0) {
+    stored.count = 0;
+    return;
+  }
+  // An interpolated picture's previous placement: the older vertex runs, then the older rigid
+  // draws of the placement (added with its first draw unless a run came first).
+  double previous_sum[2] = {acc.previous_sum[0], acc.previous_sum[1]};
+  uint64_t previous_count = acc.previous_count;
+  if (a != nullptr && acc.has_previous && acc.older_record == kNone) {
+    AddOlderDraws(*a, acc.previous_record, previous_sum, &previous_count);
+  }
+  const double n = static_cast<double>(acc.current_count);
+  const double shown_n = static_cast<double>(acc.output_count);
+  // Every mean at once, written as one loop so that the divisions compile to paired ones; those
+  // by a zero count are not used.
+  const double sums[8] = {acc.current_sum[0], acc.current_sum[1], acc.current_square_sum,
+                          previous_sum[0],    previous_sum[1],    acc.output_sum[0],
+                          acc.output_sum[1],  0.0};
+  const double counts[8] = {n, n, n, n, n, shown_n, shown_n, 1.0};
+  double means[8];
+  for (int i = 0; i < 8; ++i) means[i] = sums[i] / counts[i];
+  double cur[2] = {0.0, 0.0};
+  double spread = 0.0;
+  if (acc.current_count > 0) {
+    cur[0] = means[0];
+    cur[1] = means[1];
+    spread = std::sqrt(std::max(means[2] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
+  }
+  const double now[2] = {means[5], means[6]};
+  double carried = 0.0;
+  if (spread < options_.displacement_spread_limit && acc.moved && acc.has_previous &&
+      acc.current_count > 0 && previous_count == acc.current_count) {
+    const double prev[2] = {means[3], means[4]};
+    const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
+    carried = (1.0 - t) * step;
+    const uint32_t* entry = last_newer_.Find(acc.lookup_key);
+    // A count of 0 marks a record without a centroid; the object's own count is not 0 here.
+    const OutputCentroid* c = entry == nullptr ? nullptr : &last_output_[*entry];
+    const bool same = last_output_serial_ == serial_;
+    const bool before = serial_ > 0 && last_output_serial_ == serial_ - 1;
+    if (c != nullptr && c->count == acc.current_count && (same || before)) {
+      const double displayed = std::hypot(now[0] - c->centre[0], now[1] - c->centre[1]);
+      const double carried_before = before ? c->carried : 0.0;
+      const double arc =
+          acc.turn > 0.0 ? 2.0 * spread * (1.0 - std::cos(acc.turn / 2.0)) : 0.0;
+      ++counters_.checks;
+      if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
+        ++counters_.violations;
+        if (options_.verbose) {
+          std::fprintf(stderr,
+                       "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
+                       "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
+                       "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
+                       static_cast<unsigned long long>(acc.key),
+                       static_cast<unsigned long long>(acc.current_count),
+                       shown ? "picture" : "interpolated", displayed, step, carried_before, arc,
+                       prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
+                       now[1]);
         }
       }
     }
-    Centroid stored;
-    stored.centre[0] = now[0];
-    stored.centre[1] = now[1];
-    stored.count = acc.output_count;
-    std::memcpy(stored.position, acc.current_position, sizeof stored.position);
-    stored.id = acc.id;
-    stored.serial = serial_;
-    stored.carried = carried;
-    stored.valid = true;
-    scratch_output_[index] = stored;
-    if (shown) scratch_shown_[key] = stored;
+  }
+  stored.centre[0] = now[0];
+  stored.centre[1] = now[1];
+  stored.count = acc.output_count;
+  stored.carried = carried;
+  if (shown) {
+    Centroid& full = scratch_shown_[acc.key];
+    full.centre[0] = now[0];
+    full.centre[1] = now[1];
+    full.count = acc.output_count;
+    std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
+    full.id = shown_objects_[index].id;
+    full.serial = serial_;
+    full.carried = carried;
+    full.valid = true;
   }
 }
 

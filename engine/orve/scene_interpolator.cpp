@@ -319,8 +319,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 
   if (options_.displacement_checks) {
     KeepShownOrderSized();
-    AccumulateOlder(a);
-    CheckDisplacements(false, t, nullptr);
+    CheckDisplacements(false, t, nullptr, &a);
   }
   return true;
 }

@@ -122,26 +122,28 @@ class SceneInterpolator {
     bool used = false;
   };
 
+  // One object's sums for the displacement checks: the vertices it was drawn with, and its
+  // vertices in the newer picture and in the older one. The older ones are its older vertex
+  // runs, or the older rigid draws of the placement `older_record` (added with its first draw),
+  // or a shown picture's centroid.
   struct Accum {
     double output_sum[2] = {};
-    uint64_t output_count = 0;
     double current_sum[2] = {};
-    uint64_t current_count = 0;
-    double current_position[3] = {};
-    double previous_sum[2] = {};
-    uint64_t previous_count = 0;
-    uint64_t key = 0;  // the accumulator's own key
-    uint64_t id = 0;
-    uint64_t previous_key = 0;
-    uint32_t previous_record = 0;  // the older picture's record of previous_key
-    uint64_t lookup_key = 0;
-    double turn = 0.0;
     double current_square_sum = 0.0;
-    double spread = 0.0;
+    double previous_sum[2] = {};
+    double turn = 0.0;
+    uint64_t output_count = 0, current_count = 0, previous_count = 0;
+    uint64_t key = 0;  // the accumulator's own key
+    uint64_t lookup_key = 0;
+    uint32_t record = 0;           // its record in the newer picture's table
+    uint32_t previous_record = 0;  // the older picture's record of the previous placement
+    uint32_t older_record = 0xFFFFFFFFu;
     bool moved = false;
     bool has_previous = false;
+    bool run_previous = false;  // an older vertex run was added to previous_sum
   };
 
+  // A shown picture's centroid of one object.
   struct Centroid {
     double centre[2] = {};
     uint64_t count = 0;
@@ -221,12 +223,16 @@ class SceneInterpolator {
   // caller has not looked them up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
-  Accum& AccumAt(uint32_t newer_record, uint64_t key);
-  void AccumulateOlder(const InterpScene& a);
+  uint32_t AccumAt(uint32_t newer_record, uint64_t key);  // the accumulator's index
+  // Adds the older picture's rigid draws of a placement (its record), in picture order.
+  void AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum, uint64_t* n) const;
   void KeepShownOrderSized();
-  // Checks the accumulated objects, in `order` (indices into accums_) or else as added.
-  void CheckDisplacements(bool shown, double t, const std::vector<uint32_t>* order);
-  void CheckOne(uint32_t index, bool shown, double t);
+  // Checks the accumulated objects, in `order` (indices into accums_) or else as added, and
+  // keeps the picture's centroids for the next one. `a`: the older picture of an interpolated
+  // one, null for a shown picture.
+  void CheckDisplacements(bool shown, double t, const std::vector<uint32_t>* order,
+                          const InterpScene* a);
+  void CheckOne(uint32_t index, bool shown, double t, const InterpScene* a);
 
   Options options_;
   Counters counters_;
@@ -276,10 +282,23 @@ class SceneInterpolator {
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
   const InterpItem* last_items_ = nullptr;
-  // The last checked picture's keys and the centroids of its accumulators.
+  // The last checked picture's keys and the centroids of its objects, per record of its table
+  // (count 0: none). All were taken at one serial.
+  struct OutputCentroid {
+    double centre[2];
+    uint64_t count;
+    double carried;
+  };
+  using CentroidBuffer = std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>>;
   KeyIndex last_newer_;
-  std::vector<NewerRecord> last_records_;
-  std::vector<Centroid> last_output_, scratch_output_;
+  CentroidBuffer last_output_, scratch_output_;
+  uint64_t last_output_serial_ = 0;
+  // A shown picture's ids and positions of its accumulators.
+  struct ShownObject {
+    uint64_t id;
+    double position[3];
+  };
+  std::vector<ShownObject> shown_objects_;
   // Centroids of the shown pictures. Among equally near ones of an id the search takes the
   // first in this map's order, and that order follows the order the accumulators were checked
   // in: shown_order_ hands the shown pictures' accumulators to the checks in the order of a

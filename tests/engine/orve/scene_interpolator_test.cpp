@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace orvo::orve {
@@ -302,20 +303,35 @@ TEST(SceneInterpolator, CarriedDrawsComeOnceBeforeTheFirstDrawOfTheirPlacement) 
 TEST(SceneInterpolator, DisplacementChecks) {
   struct Case {
     const char* what;
-    float shown_x;  // the game picture shown before
+    bool rigid;
+    int draws;      // a rigid instance's draws per picture
+    float shown_x;  // the game picture shown before (a rigid instance's vertices; its pose is a's)
     double t;
     uint64_t checks, violations;
   } cases[] = {
-      {"half-way after the older picture was shown", 0, 0.5, 1, 0},
-      {"15 px from the last displayed image with a 10 px step", -5, 1.0, 1, 1},
+      {"run half-way after the older picture was shown", false, 1, 0, 0.5, 1, 0},
+      {"run 15 px from the last displayed image with a 10 px step", false, 1, -5, 1.0, 1, 1},
+      {"instance half-way after the older picture was shown", true, 1, 0, 0.5, 1, 0},
+      {"instance of two draws half-way", true, 2, 0, 0.5, 1, 0},
+      {"instance 7 px from the last displayed image with a 2 px step", true, 1, -5, 1.0, 1, 1},
+      {"instance of two draws 7 px away", true, 2, -5, 1.0, 1, 1},
   };
   for (const Case& c : cases) {
     Picture shown, a, b;
-    shown.Add(RunTag(3), c.shown_x, 0);
+    if (c.rigid) {
+      for (int d = 0; d < c.draws; ++d) {
+        shown.AddRigid(3, 0, 0.0, 0);
+        for (orve_draw_vertex& v : shown.vertex_lists.back()) v.x += c.shown_x;
+        a.AddRigid(3, 0, 0.0, 0);
+        b.AddRigid(3, 0, 2.0, 0);  // within the match radius
+      }
+    } else {
+      shown.Add(RunTag(3), c.shown_x, 0);
+      a.Add(RunTag(3), 0, 0);
+      b.Add(RunTag(3), 10, 0);
+    }
     shown.scene.serial = 1;
-    a.Add(RunTag(3), 0, 0);
     a.scene.serial = 1;
-    b.Add(RunTag(3), 10, 0);
     b.scene.serial = 2;
     SI si;
     si.NoteShownPicture(shown.Scene());
@@ -324,6 +340,44 @@ TEST(SceneInterpolator, DisplacementChecks) {
     EXPECT_EQ(si.counters().checks, c.checks) << c.what;
     EXPECT_EQ(si.counters().violations, c.violations) << c.what;
   }
+}
+
+// Keys of a vertex run and of a rigid instance that happen to be equal share one accumulator: its
+// older vertices are the run's and then the instance's older draws, in either drawing order.
+TEST(SceneInterpolator, ARunAndAnInstanceUnderOneKeyAreCheckedAlikeInEitherOrder) {
+  const InterpTag run = RunTag(77);
+  std::string reports[2];
+  uint64_t checks[2] = {};
+  for (int run_first = 0; run_first < 2; ++run_first) {
+    Picture pictures[3];
+    for (int p = 0; p < 3; ++p) {
+      Picture& picture = pictures[p];
+      picture.scene.serial = static_cast<uint64_t>(p) + 1;
+      if (run_first != 0) picture.Add(run, 3.0f + 1.5f * static_cast<float>(p), 0, 4);
+      picture.AddRigid(0, 0, 5.0, 0);  // the id is set below
+      InterpItem& rigid = picture.items.back();
+      rigid.tag.id = SI::Key(run) ^ SI::InstanceKey({0, 0, 1, 0}, rigid.matrices);
+      ASSERT_EQ(SI::InstanceKey(rigid.tag, rigid.matrices), SI::Key(run));
+      picture.AddRigid(rigid.tag.id, 0, 5.0, 0);
+      if (run_first == 0) picture.Add(run, 3.0f + 1.5f * static_cast<float>(p), 0, 4);
+    }
+    SI si;
+    si.options().verbose = true;
+    si.options().displacement_tolerance = -1000.0;  // every check is reported with its figures
+    testing::internal::CaptureStderr();
+    si.NoteShownPicture(pictures[0].Scene());
+    std::vector<InterpOutput> out;
+    for (int p = 0; p < 2; ++p) {
+      for (double t : {0.25, 0.5, 1.0}) {
+        si.Interpolate(pictures[p].Scene(), pictures[p + 1].Scene(), t, out);
+      }
+    }
+    reports[run_first] = testing::internal::GetCapturedStderr();
+    checks[run_first] = si.counters().checks;
+  }
+  EXPECT_GT(checks[0], 0u);
+  EXPECT_EQ(checks[0], checks[1]);
+  EXPECT_EQ(reports[0], reports[1]);
 }
 
 TEST(SceneInterpolator, NoChecksAfterResetOrWithChecksOff) {
