@@ -11,7 +11,17 @@
 #include "engine/orve/scene_interpolator.h"
 
 #if defined(__x86_64__)
+// GCC 12's AVX-512 intrinsics start some results from _mm512_undefined_ps, which its
+// uninitialised-use warnings then report wherever they are inlined.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace orvo::orve {
