@@ -149,8 +149,8 @@ InterpKernels ChooseFast() {
     k.decompose = DecomposeTrsAvx2;
   }
 #endif
-  k.place = FastPlace();
-  k.carry = FastCarry();
+  k.place = Avx512Place() != nullptr ? Avx512Place() : Avx2Place();
+  k.carry = Avx512Carry() != nullptr ? Avx512Carry() : Avx2Carry();
   return k;
 }
 

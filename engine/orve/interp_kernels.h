@@ -127,10 +127,12 @@ struct InterpKernels {
 void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t, double snap_angle,
                 const double* vp, double* turn, PlaceOutcome* outcome);
 void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const double* vp, bool* ok);
-// Their eight-lane forms (AVX-512), each lane the plain form's operations in order; null where the
-// CPU has no AVX-512 (interp_lanes.cpp).
-PlaceFn FastPlace();
-CarryFn FastCarry();
+// Their lanes forms, eight lanes of AVX-512 or four of AVX2, each lane the plain form's operations
+// in order; null where the CPU lacks the instructions (interp_lanes.cpp).
+PlaceFn Avx512Place();
+CarryFn Avx512Carry();
+PlaceFn Avx2Place();
+CarryFn Avx2Carry();
 
 // The re-projection's plain form and the vector form this CPU runs (interp_vertices.cpp).
 using ReprojectFn = bool (*)(const orve_draw_vertex* in, uint32_t count,

@@ -1,6 +1,6 @@
-// Rigid placements and carried draws eight at a time (AVX-512), in structure-of-arrays form: each
-// vector holds one matrix entry of eight placements, and each lane goes through exactly the plain
-// form's operations in its order (PlaceSteps, CarrySteps). The plain form's branches are lane
+// Rigid placements and carried draws eight at a time (AVX-512) or four (AVX2), in
+// structure-of-arrays form: each vector holds one matrix entry of as many placements, and each
+// lane goes through exactly the plain form's operations in its order (PlaceSteps, CarrySteps). The plain form's branches are lane
 // masks: every case is worked out and each lane keeps the one the plain form would take, which
 // changes no bit of any lane. acos and sin stay library calls, lane by lane, where the plain form
 // calls them.
@@ -23,349 +23,47 @@ namespace orvo::orve {
 
 namespace {
 
-using namespace interp;
+#define ORVE_LANES_NS lanes512
+#define ORVE_LANES_TARGET "avx512f,avx512dq,avx512vl,avx2,fma"
+#define ORVE_LANES_WIDTH 8
+#include "engine/orve/interp_lanes_body.h"
+#undef ORVE_LANES_NS
+#undef ORVE_LANES_TARGET
+#undef ORVE_LANES_WIDTH
 
-#define ORVE_LANES gnu::target("avx512f,avx512dq,avx512vl,avx2,fma")
-#define ORVE_LANES_INLINE gnu::target("avx512f,avx512dq,avx512vl,avx2,fma"), gnu::always_inline
+#define ORVE_LANES_NS lanes256
+#define ORVE_LANES_TARGET "avx2,fma"
+#define ORVE_LANES_WIDTH 4
+#include "engine/orve/interp_lanes_body.h"
+#undef ORVE_LANES_NS
+#undef ORVE_LANES_TARGET
+#undef ORVE_LANES_WIDTH
 
-constexpr int L = kPlaceLanes;
-using V = double __attribute__((vector_size(64)));
-using M = long long __attribute__((vector_size(64)));  // lane masks: all ones or zero
-
-struct Mat {
-  V e[16];
-};
-
-[[ORVE_LANES_INLINE]] inline V Splat(double x) { return (V)_mm512_set1_pd(x); }
-[[ORVE_LANES_INLINE]] inline V Sqrt(V x) {
-  return (V)_mm512_mask_sqrt_pd((__m512d)x, 0xFF, (__m512d)x);  // all lanes; no undefined source
-}
-[[ORVE_LANES_INLINE]] inline V Fma(V a, V b, V c) {
-  return (V)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c);
-}
-[[ORVE_LANES_INLINE]] inline V Select(M m, V a, V b) { return m ? a : b; }
-[[ORVE_LANES_INLINE]] inline M All() { return (M)_mm512_set1_epi64(-1); }
-
-// Rows (one per lane) to columns (one per entry) of an 8 x 8 block of doubles, or back.
-[[ORVE_LANES_INLINE]] inline void Transpose8(const V* r, V* out) {
-  const M unpack_lo = {0, 8, 2, 10, 4, 12, 6, 14}, unpack_hi = {1, 9, 3, 11, 5, 13, 7, 15};
-  const M pair_lo = {0, 1, 8, 9, 4, 5, 12, 13}, pair_hi = {2, 3, 10, 11, 6, 7, 14, 15};
-  const M half_lo = {0, 1, 2, 3, 8, 9, 10, 11}, half_hi = {4, 5, 6, 7, 12, 13, 14, 15};
-  V t[8], u[8];
-  #pragma GCC unroll 16
-  for (int i = 0; i < 4; ++i) {
-    t[2 * i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], unpack_lo);
-    t[2 * i + 1] = __builtin_shuffle(r[2 * i], r[2 * i + 1], unpack_hi);
-  }
-  #pragma GCC unroll 16
-  for (int h = 0; h < 2; ++h) {
-    const V* p = t + 4 * h;
-    u[4 * h + 0] = __builtin_shuffle(p[0], p[2], pair_lo);  // entries 0 and 4
-    u[4 * h + 1] = __builtin_shuffle(p[0], p[2], pair_hi);  // entries 2 and 6
-    u[4 * h + 2] = __builtin_shuffle(p[1], p[3], pair_lo);  // entries 1 and 5
-    u[4 * h + 3] = __builtin_shuffle(p[1], p[3], pair_hi);  // entries 3 and 7
-  }
-  out[0] = __builtin_shuffle(u[0], u[4], half_lo);
-  out[4] = __builtin_shuffle(u[0], u[4], half_hi);
-  out[2] = __builtin_shuffle(u[1], u[5], half_lo);
-  out[6] = __builtin_shuffle(u[1], u[5], half_hi);
-  out[1] = __builtin_shuffle(u[2], u[6], half_lo);
-  out[5] = __builtin_shuffle(u[2], u[6], half_hi);
-  out[3] = __builtin_shuffle(u[3], u[7], half_lo);
-  out[7] = __builtin_shuffle(u[3], u[7], half_hi);
-}
-
-// Eight lanes' 16-float matrices as doubles (each conversion exact, as the plain form's).
-[[ORVE_LANES_INLINE]] inline void LoadFloats(const float* const* p, Mat& m) {
-  V lo[L], hi[L];
-  #pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) {
-    const __m512d none = _mm512_setzero_pd();  // the masked forms take no undefined source
-    lo[l] = (V)_mm512_mask_cvtps_pd(none, 0xFF, _mm256_loadu_ps(p[l]));
-    hi[l] = (V)_mm512_mask_cvtps_pd(none, 0xFF, _mm256_loadu_ps(p[l] + 8));
-  }
-  Transpose8(lo, m.e);
-  Transpose8(hi, m.e + 8);
-}
-
-[[ORVE_LANES_INLINE]] inline void LoadDoubles(const double* const* p, Mat& m) {
-  V lo[L], hi[L];
-  #pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) {
-    std::memcpy(&lo[l], p[l], sizeof lo[l]);
-    std::memcpy(&hi[l], p[l] + 8, sizeof hi[l]);
-  }
-  Transpose8(lo, m.e);
-  Transpose8(hi, m.e + 8);
-}
-
-// Lane l's 16 entries into out[l], for the lanes whose bit is set in `store`.
-[[ORVE_LANES_INLINE]] inline void Store(const Mat& m, double* const* out, unsigned store) {
-  V lo[L], hi[L];
-  Transpose8(m.e, lo);
-  Transpose8(m.e + 8, hi);
-  #pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) {
-    if ((store >> l & 1u) == 0) continue;
-    std::memcpy(out[l], &lo[l], sizeof lo[l]);
-    std::memcpy(out[l] + 8, &hi[l], sizeof hi[l]);
-  }
-}
-
-[[ORVE_LANES_INLINE]] inline unsigned Bits(M m) {
-  return _mm512_movepi64_mask((__m512i)m);
-}
-
-// As SceneInterpolator::Multiply4: each entry accumulates through fused steps from zero.
-[[ORVE_LANES_INLINE]] inline void Multiply(const Mat& a, const Mat& b, Mat& out) {
-  const V zero = Splat(0.0);
-  #pragma GCC unroll 16
-  for (int row = 0; row < 4; ++row) {
-    #pragma GCC unroll 16
-    for (int col = 0; col < 4; ++col) {
-      V acc = zero;
-      #pragma GCC unroll 16
-      for (int k = 0; k < 4; ++k) acc = Fma(a.e[4 * row + k], b.e[4 * k + col], acc);
-      out.e[4 * row + col] = acc;
-    }
-  }
-}
-
-// As SceneInterpolator::Invert4; the lanes whose determinant is refused are zero in the mask.
-[[ORVE_LANES_INLINE]] inline M Invert(const Mat& m, Mat& out) {
-  V det, r[16];
-  InverseParts(m.e, det, r);
-  const V ad = (V)_mm512_abs_pd((__m512d)det);
-  // !(!isfinite(ad) || ad < 1e-30); a NaN fails both comparisons.
-  const M ok = (ad < Splat(std::numeric_limits<double>::infinity())) & (ad >= Splat(1e-30));
-  const V inv = Splat(1.0) / det;
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) out.e[i] = r[i] * inv;
-  return ok;
-}
-
-// As Normalise4: (0, 0, 0, 1) where the length is not above zero.
-[[ORVE_LANES_INLINE]] inline void Normalise(V* q) {
-  const V len = Sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-  const M zero = ~(len > Splat(0.0));
-  #pragma GCC unroll 16
-  for (int i = 0; i < 4; ++i) q[i] = Select(zero, Splat(i == 3 ? 1.0 : 0.0), q[i] / len);
-}
-
-// As SceneInterpolator::DecomposeTrs with QuaternionParts; the lanes that have no decomposition
-// are zero in the mask.
-[[ORVE_LANES_INLINE]] inline M Decompose(const Mat& m, V* t, V* q, V* s) {
-  t[0] = m.e[12], t[1] = m.e[13], t[2] = m.e[14];
-  M ok = All();
-  V r[3][3];
-  #pragma GCC unroll 16
-  for (int i = 0; i < 3; ++i) {
-    const V x = m.e[4 * i], y = m.e[4 * i + 1], z = m.e[4 * i + 2];
-    s[i] = Sqrt(x * x + y * y + z * z);
-    ok &= (s[i] > Splat(1e-12)) & (s[i] < Splat(std::numeric_limits<double>::infinity()));
-    r[i][0] = x / s[i], r[i][1] = y / s[i], r[i][2] = z / s[i];
-  }
-  const V det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-                r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-  const M mirror = det < Splat(0.0);
-  s[2] = Select(mirror, -s[2], s[2]);
-  #pragma GCC unroll 16
-  for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
-  const V a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
-  const V a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
-  const V a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
-  const V trace = a00 + a11 + a22;
-  const M c0 = trace > Splat(0.0);
-  const M c1 = ~c0 & (a00 > a11) & (a00 > a22);
-  const M c2 = ~c0 & ~c1 & (a11 > a22);
-  const M c3 = ~c0 & ~c1 & ~c2;
-  const V one = Splat(1.0);
-  const V arg = Select(c0, trace + 1.0,
-                       Select(c1, one + a00 - a11 - a22,
-                              Select(c2, one + a11 - a00 - a22, one + a22 - a00 - a11)));
-  const V k = 2.0 * Sqrt(arg);
-  const V d12 = a12 - a21, d20 = a20 - a02, d01 = a01 - a10;
-  const V p01 = a01 + a10, p02 = a02 + a20, p21 = a21 + a12;
-  const V four = Splat(4.0);
-  // Numerators per case: trace, a00 biggest, a11 biggest, a22 biggest.
-  const V n0 = Select(c0, d12, Select(c1, k, Select(c2, p01, p02)));
-  const V n1 = Select(c0, d20, Select(c1, p01, Select(c2, k, p21)));
-  const V n2 = Select(c0, d01, Select(c1, p02, Select(c2, p21, k)));
-  const V n3 = Select(c0, k, Select(c1, d12, Select(c2, d20, d01)));
-  q[0] = n0 / Select(c1, four, k);
-  q[1] = n1 / Select(c2, four, k);
-  q[2] = n2 / Select(c3, four, k);
-  q[3] = n3 / Select(c0, four, k);
-  Normalise(q);
-  return ok;
-}
-
-[[ORVE_LANES_INLINE]] inline V Dot4(const V* a, const V* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-}
-
-// As SceneInterpolator::ComposeTrs.
-[[ORVE_LANES_INLINE]] inline void Compose(const V* t, const V* q, const V* s, Mat& out) {
-  const V x = q[0], y = q[1], z = q[2], w = q[3];
-  const V zero = Splat(0.0);
-  out.e[0] = s[0] * (1.0 - 2.0 * (y * y + z * z));
-  out.e[1] = s[0] * 2.0 * (x * y + z * w);
-  out.e[2] = s[0] * 2.0 * (x * z - y * w);
-  out.e[3] = zero;
-  out.e[4] = s[1] * 2.0 * (x * y - z * w);
-  out.e[5] = s[1] * (1.0 - 2.0 * (x * x + z * z));
-  out.e[6] = s[1] * 2.0 * (y * z + x * w);
-  out.e[7] = zero;
-  out.e[8] = s[2] * 2.0 * (x * z + y * w);
-  out.e[9] = s[2] * 2.0 * (y * z - x * w);
-  out.e[10] = s[2] * (1.0 - 2.0 * (x * x + y * y));
-  out.e[11] = zero;
-  out.e[12] = t[0], out.e[13] = t[1], out.e[14] = t[2];
-  out.e[15] = Splat(1.0);
-}
-
-// As SceneInterpolator::Slerp, for the lanes in `live`: the weights of the lanes at a wider angle
-// come from the library's acos and sin, lane by lane.
-[[ORVE_LANES_INLINE]] inline void Slerp(const V* q0, const V* q1, double t, unsigned live,
-                                        V* out) {
-  V b[4] = {q1[0], q1[1], q1[2], q1[3]};
-  V d = Dot4(q0, b);
-  const M flip = d < Splat(0.0);
-  for (V& v : b) v = Select(flip, -v, v);
-  d = Select(flip, -d, d);
-  alignas(64) double dl[L], w0[L], w1[L];
-  _mm512_store_pd(dl, (__m512d)d);
-  for (int l = 0; l < L; ++l) {
-    if ((live >> l & 1u) == 0 || dl[l] > 0.9995) {
-      w0[l] = 1.0 - t;
-      w1[l] = t;
-      continue;
-    }
-    const double theta = std::acos(std::fmin(dl[l], 1.0));
-    const double st = std::sin(theta);
-    w0[l] = std::sin((1.0 - t) * theta) / st;
-    w1[l] = std::sin(t * theta) / st;
-  }
-  const V v0 = (V)_mm512_load_pd(w0), v1 = (V)_mm512_load_pd(w1);
-  #pragma GCC unroll 16
-  for (int i = 0; i < 4; ++i) out[i] = v0 * q0[i] + v1 * b[i];
-  Normalise(out);
-}
-
-[[ORVE_LANES]] void PlaceLanes(const PlaceLane* lanes, int n, double t, double snap_angle,
-                               const double* vp, double* turn, PlaceOutcome* outcome) {
-  // Lanes past n repeat lane 0; their results are dropped.
-  const float* older[L];
-  const float* newer[L];
-  const float* screen[L];
-  double* f_out[L];
-  double* c_out[L];
-  #pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) {
-    const PlaceLane& in = lanes[l < n ? l : 0];
-    older[l] = in.older, newer[l] = in.newer, screen[l] = in.newer + 16;
-    f_out[l] = in.f, c_out[l] = in.c;
-  }
-  const unsigned used = (1u << n) - 1u;
-  Mat ma, mb;
-  LoadFloats(older, ma);
-  LoadFloats(newer, mb);
-  V ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
-  const unsigned decomposed = Bits(Decompose(ma, ta, qa, sa) & Decompose(mb, tb, qb, sb)) & used;
-
-  // The angle between the two rotations, as SceneInterpolator::AngleDegrees.
-  alignas(64) double dot[L];
-  _mm512_store_pd(dot, (__m512d)Dot4(qa, qb));
-  unsigned live = 0;
-  for (int l = 0; l < n; ++l) {
-    if ((decomposed >> l & 1u) == 0) {
-      outcome[l] = PlaceOutcome::kUndecomposable;
-      continue;
-    }
-    const double angle = 2.0 * std::acos(std::fmin(std::fabs(dot[l]), 1.0)) * 180.0 / kPi;
-    turn[l] = angle * kPi / 180.0;
-    if (angle > snap_angle) {
-      outcome[l] = PlaceOutcome::kSnapped;
-    } else {
-      live |= 1u << l;
-    }
-  }
-  if (live == 0) return;
-
-  // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
-  V q[4], tr[3], sc[3];
-  Slerp(qa, qb, t, live, q);
-  const V tv = Splat(t);
-  #pragma GCC unroll 16
-  for (int e = 0; e < 3; ++e) {
-    tr[e] = ta[e] + (tb[e] - ta[e]) * tv;
-    sc[e] = sa[e] + (sb[e] - sa[e]) * tv;
-  }
-  Mat wt, r, r_inv, rest, f;
-  Compose(tr, q, sc, wt);
-  Compose(tb, qb, sb, r);
-  const M inverted = Invert(r, r_inv);
-  Multiply(r_inv, mb, rest);
-  Multiply(wt, rest, f);
-  #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) f.e[i] = Select(inverted, f.e[i], wt.e[i]);
-  Store(f, f_out, live);
-
-  Mat s, s_inv, sf, vpm, c;
-  LoadFloats(screen, s);
-  const unsigned placed = Bits(Invert(s, s_inv)) & live;
-  for (int l = 0; l < n; ++l) {
-    if ((live >> l & 1u) != 0) {
-      outcome[l] = (placed >> l & 1u) != 0 ? PlaceOutcome::kPlaced : PlaceOutcome::kUnprojectable;
-    }
-  }
-  if (placed == 0) return;
-  #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(vp[i]);
-  Multiply(s_inv, f, sf);
-  Multiply(sf, vpm, c);
-  Store(c, c_out, placed);
-}
-
-[[ORVE_LANES]] void CarryLanes(const CarryLane* lanes, int n, const double* vp, bool* ok) {
-  const float* screen[L];
-  const double* f_in[L];
-  double* c_out[L];
-  #pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) {
-    const CarryLane& in = lanes[l < n ? l : 0];
-    screen[l] = in.screen, f_in[l] = in.f, c_out[l] = in.c;
-  }
-  Mat s, s_inv, f, sf, vpm, c;
-  LoadFloats(screen, s);
-  const unsigned inverted = Bits(Invert(s, s_inv)) & ((1u << n) - 1u);
-  for (int l = 0; l < n; ++l) ok[l] = (inverted >> l & 1u) != 0;
-  if (inverted == 0) return;
-  LoadDoubles(f_in, f);
-  #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(vp[i]);
-  Multiply(s_inv, f, sf);
-  Multiply(sf, vpm, c);
-  Store(c, c_out, inverted);
-}
-
-bool HasLanes() {
+bool HasAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
          __builtin_cpu_supports("fma");
 }
 
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 }  // namespace
 
-PlaceFn FastPlace() { return HasLanes() ? PlaceLanes : nullptr; }
-CarryFn FastCarry() { return HasLanes() ? CarryLanes : nullptr; }
+PlaceFn Avx512Place() { return HasAvx512() ? lanes512::Place : nullptr; }
+CarryFn Avx512Carry() { return HasAvx512() ? lanes512::Carry : nullptr; }
+PlaceFn Avx2Place() { return HasAvx2() ? lanes256::Place : nullptr; }
+CarryFn Avx2Carry() { return HasAvx2() ? lanes256::Carry : nullptr; }
 
 #else
 
-PlaceFn FastPlace() { return nullptr; }
-CarryFn FastCarry() { return nullptr; }
+PlaceFn Avx512Place() { return nullptr; }
+CarryFn Avx512Carry() { return nullptr; }
+PlaceFn Avx2Place() { return nullptr; }
+CarryFn Avx2Carry() { return nullptr; }
 
 #endif
 

@@ -204,29 +204,16 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
 void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
                                       const double* vp, std::vector<InterpOutput>& out) {
   obj.carried = true;
-  auto emit = [&](const InterpItem& item, const double* c) {
+  // Worked out with the placements (the first pass flags every object a carrying draw is of).
+  for (uint32_t i = obj.carried_first; i < obj.carried_end; ++i) {
+    const CarriedDraw& d = carried_[i];
+    if (!d.ok) continue;
+    const InterpItem& item = a.items[d.item];
     uint64_t start = 0;
-    if (!ReprojectRigid(item, c, b.origin_x, b.origin_y, b.scale, &start)) return;
+    if (!ReprojectRigid(item, d.c, b.origin_x, b.origin_y, b.scale, &start)) continue;
     out.push_back({item.state, vertices_.data() + start, item.count, 0,
                    static_cast<uint8_t>(item.particle ? 1 : 0)});
     ++counters_.carried;
-  };
-  if (obj.carry) {  // worked out with the placements
-    for (uint32_t i = obj.carried_first; i < obj.carried_end; ++i) {
-      if (carried_[i].ok) emit(a.items[carried_[i].item], carried_[i].c);
-    }
-    return;
-  }
-  for (uint32_t n = older_records_[obj.matched_record].first_item; n != kNone;
-       n = older_items_[n].next) {
-    const InterpItem& item = a.items[older_items_[n].item];
-    if (!Carries(item)) continue;
-    CarryLane lane{item.matrices + 16, obj.f, nullptr};
-    double c[16];
-    lane.c = c;
-    bool ok = false;
-    CarrySteps(*kernels_, &lane, 1, vp, &ok);
-    if (ok) emit(item, c);
   }
 }
 

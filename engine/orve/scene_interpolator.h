@@ -183,15 +183,16 @@ class SceneInterpolator {
 
  private:
   struct Object {
+    Object() {}  // c and f are written before they are read (valid, and valid with carry)
     bool valid = false;
-    double c[16] = {};
+    double c[16];
     uint64_t matched_key = 0;
     uint32_t matched_record = 0;
     const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
     const float* newer_matrices = nullptr;
     bool matched = false;
     double turn = 0.0;
-    double f[16] = {};
+    double f[16];
     bool carried = false;
     bool carry = false;  // a newer draw of its key carries the older draws
     uint32_t carried_first = 0, carried_end = 0;  // its carried draws in carried_

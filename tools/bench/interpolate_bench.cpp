@@ -100,8 +100,8 @@ void BM_PlainBlend5000(benchmark::State& st) {
 BENCHMARK(BM_PlainBlend5000)->Unit(benchmark::kMicrosecond);
 
 // The rigid placements' maths alone, batch by batch as the interpolator works them out: the
-// picture's 1,667 rigid instances with their older draws' matrices. Arg 1: the vector form this
-// CPU runs; arg 0: the plain form.
+// picture's 1,667 rigid instances with their older draws' matrices. Arg 0: the plain form; 1: the
+// vector form this CPU runs; 2: the AVX2 lanes form.
 void BM_Place1667(benchmark::State& st) {
   using orvo::orve::InterpKernels;
   using orvo::orve::kPlaceLanes;
@@ -110,6 +110,11 @@ void BM_Place1667(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
   const InterpKernels& k =
       st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
+  const orvo::orve::PlaceFn place = st.range(0) == 2 ? orvo::orve::Avx2Place() : k.place;
+  if (st.range(0) == 2 && place == nullptr) {
+    st.SkipWithError("no AVX2 on this CPU");
+    return;
+  }
   std::vector<PlaceLane> lanes;
   std::vector<double> out(5000 / 3 * 32 + 32);
   for (int i = 0; i < 5000; i += 3) {
@@ -123,8 +128,8 @@ void BM_Place1667(benchmark::State& st) {
   for (auto _ : st) {
     for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
       const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
-      if (k.place != nullptr) {
-        k.place(&lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+      if (place != nullptr) {
+        place(&lanes[first], n, 0.5, 60.0, vp, turn, outcome);
       } else {
         orvo::orve::PlaceSteps(k, &lanes[first], n, 0.5, 60.0, vp, turn, outcome);
       }
@@ -134,7 +139,7 @@ void BM_Place1667(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
 }
-BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The per-vertex kernels alone on the picture's share of them: 3,334 rigid draws' constants and
 // re-projection (each draw's six vertices), and 1,667 vertex runs' blends. Arg 0: the plain forms;

@@ -208,7 +208,7 @@ void AnyDrawMatrices(uint64_t& state, const double* axis_in, double angle, float
   if (kind == 7) std::memcpy(m + 24, m + 20, 4 * sizeof(float));  // singular screen matrix
 }
 
-// The placements' batch form against the plain steps, over batches of every size: every
+// The placements' lanes forms against the plain steps, over batches of every size: every
 // quaternion case, mirrors, shear, refused inverses, undecomposable draws, snaps, rotations
 // near enough for a linear blend and far enough for the full one, on either side of the sphere.
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
@@ -237,32 +237,36 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
       AnyDrawMatrices(state, axis, angle, &matrices[64 * i]);
       AnyDrawMatrices(state, axis, angle + step, &matrices[64 * i + 32]);
     }
-    PlaceLane lanes[2][kPlaceLanes];
-    double f[2][kPlaceLanes][16] = {}, c[2][kPlaceLanes][16] = {}, turn[2][kPlaceLanes] = {};
-    PlaceOutcome outcome[2][kPlaceLanes];
-    for (int form = 0; form < 2; ++form) {
+    // Form 0 the plain steps, 1 the AVX2 lanes, 2 the AVX-512 lanes, 3 this CPU's choice.
+    const PlaceFn forms[4] = {nullptr, Avx2Place(), Avx512Place(), fast.place};
+    PlaceLane lanes[4][kPlaceLanes];
+    double f[4][kPlaceLanes][16] = {}, c[4][kPlaceLanes][16] = {}, turn[4][kPlaceLanes] = {};
+    PlaceOutcome outcome[4][kPlaceLanes];
+    for (int form = 0; form < 4; ++form) {
       for (int i = 0; i < n; ++i) {
         lanes[form][i] = {&matrices[64 * i], &matrices[64 * i + 32], f[form][i], c[form][i]};
       }
     }
     PlaceSteps(plain, lanes[0], n, t, 60.0, vp, turn[0], outcome[0]);
-    if (fast.place != nullptr) {
-      fast.place(lanes[1], n, t, 60.0, vp, turn[1], outcome[1]);
-    } else {
-      PlaceSteps(fast, lanes[1], n, t, 60.0, vp, turn[1], outcome[1]);
-    }
-    for (int i = 0; i < n; ++i) {
-      ASSERT_EQ(outcome[0][i], outcome[1][i]) << "round " << round << " lane " << i;
-      const PlaceOutcome o = outcome[0][i];
-      ++outcomes[static_cast<int>(o)];
-      if (o != PlaceOutcome::kUndecomposable) {
-        ASSERT_TRUE(SameValues(&turn[0][i], &turn[1][i], 1)) << "round " << round;
+    for (int form = 1; form < 4; ++form) {
+      if (forms[form] != nullptr) {
+        forms[form](lanes[form], n, t, 60.0, vp, turn[form], outcome[form]);
+      } else {
+        PlaceSteps(fast, lanes[form], n, t, 60.0, vp, turn[form], outcome[form]);
       }
-      if (o == PlaceOutcome::kUnprojectable || o == PlaceOutcome::kPlaced) {
-        ASSERT_TRUE(SameBits(f[0][i], f[1][i])) << "round " << round << " lane " << i;
-      }
-      if (o == PlaceOutcome::kPlaced) {
-        ASSERT_TRUE(SameBits(c[0][i], c[1][i])) << "round " << round << " lane " << i;
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(outcome[0][i], outcome[form][i]) << "form " << form << " round " << round;
+        const PlaceOutcome o = outcome[0][i];
+        if (form == 1) ++outcomes[static_cast<int>(o)];
+        if (o != PlaceOutcome::kUndecomposable) {
+          ASSERT_TRUE(SameValues(&turn[0][i], &turn[form][i], 1)) << "form " << form;
+        }
+        if (o == PlaceOutcome::kUnprojectable || o == PlaceOutcome::kPlaced) {
+          ASSERT_TRUE(SameBits(f[0][i], f[form][i])) << "form " << form << " round " << round;
+        }
+        if (o == PlaceOutcome::kPlaced) {
+          ASSERT_TRUE(SameBits(c[0][i], c[form][i])) << "form " << form << " round " << round;
+        }
       }
     }
   }
@@ -277,7 +281,7 @@ TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
   for (int round = 0; round < 6000; ++round) {
     const int n = 1 + round % kPlaceLanes;
     float screens[kPlaceLanes][16];
-    double f[kPlaceLanes][16], vp[16], c[2][kPlaceLanes][16] = {};
+    double f[kPlaceLanes][16], vp[16], c[4][kPlaceLanes][16] = {};
     for (double& e : vp) e = AnyDouble(state);
     for (int i = 0; i < n; ++i) {
       for (int e = 0; e < 16; ++e) {
@@ -288,22 +292,25 @@ TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
       }
       if (Mix(state) % 6 == 0) std::memcpy(screens[i] + 8, screens[i] + 4, 4 * sizeof(float));
     }
-    CarryLane lanes[2][kPlaceLanes];
-    bool ok[2][kPlaceLanes];
-    for (int form = 0; form < 2; ++form) {
+    const CarryFn forms[4] = {nullptr, Avx2Carry(), Avx512Carry(), fast.carry};
+    CarryLane lanes[4][kPlaceLanes];
+    bool ok[4][kPlaceLanes];
+    for (int form = 0; form < 4; ++form) {
       for (int i = 0; i < n; ++i) lanes[form][i] = {screens[i], f[i], c[form][i]};
     }
     CarrySteps(plain, lanes[0], n, vp, ok[0]);
-    if (fast.carry != nullptr) {
-      fast.carry(lanes[1], n, vp, ok[1]);
-    } else {
-      CarrySteps(fast, lanes[1], n, vp, ok[1]);
-    }
-    for (int i = 0; i < n; ++i) {
-      ASSERT_EQ(ok[0][i], ok[1][i]) << "round " << round << " lane " << i;
-      if (!ok[0][i]) continue;
-      ++inverted;
-      ASSERT_TRUE(SameBits(c[0][i], c[1][i])) << "round " << round << " lane " << i;
+    for (int form = 1; form < 4; ++form) {
+      if (forms[form] != nullptr) {
+        forms[form](lanes[form], n, vp, ok[form]);
+      } else {
+        CarrySteps(fast, lanes[form], n, vp, ok[form]);
+      }
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(ok[0][i], ok[form][i]) << "form " << form << " round " << round;
+        if (!ok[0][i]) continue;
+        if (form == 1) ++inverted;
+        ASSERT_TRUE(SameBits(c[0][i], c[form][i])) << "form " << form << " round " << round;
+      }
     }
   }
   EXPECT_GT(inverted, 5000);
