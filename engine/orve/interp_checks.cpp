@@ -12,6 +12,12 @@ namespace orvo::orve {
 
 using namespace interp;
 
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));
+
+}  // namespace
+
 void SceneInterpolator::AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum,
                                       uint64_t* n) const {
   for (uint32_t i = older_records_[older_record].first_item; i != kNone; i = older_items_[i].next) {
@@ -78,8 +84,21 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   if (record.accum != kNone) return record.accum;
   record.accum = static_cast<uint32_t>(accums_.size());
   Accum& acc = accums_.emplace_back();
+  // Pairs stored as pairs: the sums are loaded so right after (a block clear cannot pass its
+  // values on to those loads before it is written out).
+  const Pair zero = {0.0, 0.0};
+  std::memcpy(acc.output_sum, &zero, sizeof zero);
+  std::memcpy(acc.current_sum, &zero, sizeof zero);
+  std::memcpy(acc.previous_sum, &zero, sizeof zero);
+  acc.current_square_sum = 0.0;
+  acc.turn = 0.0;
+  acc.output_count = acc.current_count = acc.previous_count = 0;
   acc.key = key;
+  acc.lookup_key = 0;
   acc.record = newer_record;
+  acc.previous_record = 0;
+  acc.older_record = kNone;
+  acc.moved = acc.has_previous = acc.run_previous = false;
   return record.accum;
 }
 
@@ -210,26 +229,24 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   }
   const double n = static_cast<double>(acc.current_count);
   const double shown_n = static_cast<double>(acc.output_count);
-  // Every mean at once, written as one loop so that the divisions compile to paired ones; those
-  // by a zero count are not used.
-  const double sums[8] = {acc.current_sum[0], acc.current_sum[1], acc.current_square_sum,
-                          previous_sum[0],    previous_sum[1],    acc.output_sum[0],
-                          acc.output_sum[1],  0.0};
-  const double counts[8] = {n, n, n, n, n, shown_n, shown_n, 1.0};
-  double means[8];
-  for (int i = 0; i < 8; ++i) means[i] = sums[i] / counts[i];
+  // The means two at a time, in registers: lanes divide one by one, so each gives the scalar
+  // division's bits. (Sums stored one by one and loaded in pairs would wait for the stores.)
+  const Pair cur_mean = Pair{acc.current_sum[0], acc.current_sum[1]} / Pair{n, n};
+  const Pair square_prev = Pair{acc.current_square_sum, previous_sum[0]} / Pair{n, n};
+  const double prev_y = previous_sum[1] / n;
+  const Pair now_mean = Pair{acc.output_sum[0], acc.output_sum[1]} / Pair{shown_n, shown_n};
   double cur[2] = {0.0, 0.0};
   double spread = 0.0;
   if (acc.current_count > 0) {
-    cur[0] = means[0];
-    cur[1] = means[1];
-    spread = std::sqrt(std::max(means[2] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
+    cur[0] = cur_mean[0];
+    cur[1] = cur_mean[1];
+    spread = std::sqrt(std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
   }
-  const double now[2] = {means[5], means[6]};
+  const double now[2] = {now_mean[0], now_mean[1]};
   double carried = 0.0;
   if (spread < options_.displacement_spread_limit && acc.moved && acc.has_previous &&
       acc.current_count > 0 && previous_count == acc.current_count) {
-    const double prev[2] = {means[3], means[4]};
+    const double prev[2] = {square_prev[1], prev_y};
     const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
     carried = (1.0 - t) * step;
     const uint32_t* entry = last_newer_.Find(acc.lookup_key);

@@ -127,20 +127,20 @@ class SceneInterpolator {
   // runs, or the older rigid draws of the placement `older_record` (added with its first draw),
   // or a shown picture's centroid.
   struct Accum {
-    double output_sum[2] = {};
-    double current_sum[2] = {};
-    double current_square_sum = 0.0;
-    double previous_sum[2] = {};
-    double turn = 0.0;
-    uint64_t output_count = 0, current_count = 0, previous_count = 0;
-    uint64_t key = 0;  // the accumulator's own key
-    uint64_t lookup_key = 0;
-    uint32_t record = 0;           // its record in the newer picture's table
-    uint32_t previous_record = 0;  // the older picture's record of the previous placement
-    uint32_t older_record = 0xFFFFFFFFu;
-    bool moved = false;
-    bool has_previous = false;
-    bool run_previous = false;  // an older vertex run was added to previous_sum
+    double output_sum[2];
+    double current_sum[2];
+    double current_square_sum;
+    double previous_sum[2];
+    double turn;
+    uint64_t output_count, current_count, previous_count;
+    uint64_t key;  // the accumulator's own key
+    uint64_t lookup_key;
+    uint32_t record;           // its record in the newer picture's table
+    uint32_t previous_record;  // the older picture's record of the previous placement
+    uint32_t older_record;
+    bool moved;
+    bool has_previous;
+    bool run_previous;  // an older vertex run was added to previous_sum
   };
 
   // A shown picture's centroid of one object.
@@ -279,7 +279,7 @@ class SceneInterpolator {
   };
   std::vector<CarriedDraw, UninitialisedAllocator<CarriedDraw>> carried_;
   std::vector<Object*> placing_;
-  std::vector<Accum> accums_;
+  std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
   const InterpItem* last_items_ = nullptr;
