@@ -38,12 +38,11 @@ class KeyIndex {
 
   // The value under `key`, storing `value` first when the key is new; `*added` tells which.
   uint32_t& Insert(uint64_t key, uint32_t value, bool* added) {
-    if ((size_ + 1) * 2 > slots_.size()) Resize((size_ + 1) * 2);
+    if ((size_ + 1) * 2 > slots_.size() || size_ == entries_.size()) Grow();
     for (size_t i = Home(key);; i = (i + 1) & mask_) {
       const uint32_t n = slots_[i];
       if (n == kFree) {
         slots_[i] = static_cast<uint32_t>(size_);
-        if (size_ == entries_.size()) entries_.emplace_back();
         Entry& e = entries_[size_++];
         e = {key, value};
         *added = true;
@@ -93,6 +92,12 @@ class KeyIndex {
     size_t i = Home(key);
     while (entries_[slots_[i]].key != key) i = (i + 1) & mask_;
     return i;
+  }
+
+  // Room for one more key: entries to add it to, and slots at most half full with it.
+  [[gnu::noinline]] void Grow() {
+    if (size_ == entries_.size()) entries_.resize(std::max<size_t>(16, entries_.size() * 2));
+    if ((size_ + 1) * 2 > slots_.size()) Resize((size_ + 1) * 2);
   }
 
   void Resize(size_t at_least) {
