@@ -1,10 +1,12 @@
 // The scene interpolator's per-picture tables: an open-addressing index from 64-bit keys to
 // 32-bit values and lists of values per key that keep the order they were added in. Both are
-// emptied in constant time and keep their storage, so a picture allocates nothing once the
-// tables have grown to the largest picture seen. Keys may be any value, 0 included.
+// emptied in time of the keys they held (at most their slot table's size) and keep their storage,
+// so a picture allocates nothing once the tables have grown to the largest picture seen. Keys may
+// be any value, 0 included.
 // Not thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,37 +17,40 @@ class KeyIndex {
  public:
   // Empties the index; it keeps the size the most keys it has held needed.
   void Clear() {
-    size_ = 0;
-    if (++stamp_ == 0) {  // stamps wrapped: every slot must read empty again
-      for (Slot& s : slots_) s.stamp = 0;
-      stamp_ = 1;
+    if (size_ * 8 < slots_.size()) {
+      // Newest first: the slots a key's search passed when it was added still hold older keys.
+      for (size_t n = size_; n-- > 0;) slots_[SlotOf(entries_[n].key)] = kFree;
+    } else {
+      std::fill(slots_.begin(), slots_.end(), kFree);
     }
+    size_ = 0;
   }
 
   // The value stored under `key`, or null.
   uint32_t* Find(uint64_t key) {
     if (slots_.empty()) return nullptr;
     for (size_t i = Home(key);; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (s.stamp != stamp_) return nullptr;
-      if (s.key == key) return &s.value;
+      const uint32_t n = slots_[i];
+      if (n == kFree) return nullptr;
+      if (entries_[n].key == key) return &entries_[n].value;
     }
   }
 
   // The value under `key`, storing `value` first when the key is new; `*added` tells which.
   uint32_t& Insert(uint64_t key, uint32_t value, bool* added) {
-    if ((size_ + 1) * 2 > slots_.size()) Resize((size_ + 1) * 2);
+    if ((size_ + 1) * 2 > slots_.size() || size_ == entries_.size()) Grow();
     for (size_t i = Home(key);; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (s.stamp != stamp_) {
-        s = {key, value, stamp_};
-        ++size_;
+      const uint32_t n = slots_[i];
+      if (n == kFree) {
+        slots_[i] = static_cast<uint32_t>(size_);
+        Entry& e = entries_[size_++];
+        e = {key, value};
         *added = true;
-        return s.value;
+        return e.value;
       }
-      if (s.key == key) {
+      if (entries_[n].key == key) {
         *added = false;
-        return s.value;
+        return entries_[n].value;
       }
     }
   }
@@ -55,44 +60,64 @@ class KeyIndex {
   // without a branch, which GCC takes as a reason to drop the prefetch.
   void Prefetch(uint64_t key) const {
     __builtin_prefetch(reinterpret_cast<const void*>(
-        reinterpret_cast<uintptr_t>(slots_.data()) + Home(key) * sizeof(Slot)));
+        reinterpret_cast<uintptr_t>(slots_.data()) + Home(key) * sizeof(uint32_t)));
+  }
+
+  // Starts loading every slot, for a filling whose look-ups will reach all over the table: one
+  // sweep in address order streams it in faster than the scattered first loads would.
+  void PrefetchAll() const {
+    const char* p = reinterpret_cast<const char*>(slots_.data());
+    const char* end = p + slots_.size() * sizeof(uint32_t);
+    for (; p < end; p += 64) __builtin_prefetch(p, 1);
   }
 
   size_t size() const { return size_; }
 
  private:
-  struct Slot {
-    uint64_t key = 0;
-    uint32_t value = 0;
-    uint32_t stamp = 0;  // equal to stamp_ when the slot holds a key of this filling
+  // The slots hold the keys' numbers in the order they were added, the entries their keys and
+  // values: the slots, which every look-up reads at random, take 4 bytes each, and a picture's
+  // keys, looked up mostly in the order they were added, lie side by side.
+  static constexpr uint32_t kFree = 0xFFFFFFFFu;
+  struct Entry {
+    uint64_t key;
+    uint32_t value;
   };
 
   size_t Home(uint64_t key) const {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
   }
 
+  // The slot holding `key`, which the index holds.
+  size_t SlotOf(uint64_t key) const {
+    size_t i = Home(key);
+    while (entries_[slots_[i]].key != key) i = (i + 1) & mask_;
+    return i;
+  }
+
+  // Room for one more key: entries to add it to, and slots at most half full with it.
+  [[gnu::noinline]] void Grow() {
+    if (size_ == entries_.size()) entries_.resize(std::max<size_t>(16, entries_.size() * 2));
+    if ((size_ + 1) * 2 > slots_.size()) Resize((size_ + 1) * 2);
+  }
+
   void Resize(size_t at_least) {
     size_t n = 16;
     int bits = 4;
     while (n < at_least) n *= 2, ++bits;
-    std::vector<Slot> old;
-    old.swap(slots_);
-    const uint32_t old_stamp = stamp_;
-    slots_.assign(n, Slot{});
+    slots_.assign(n, kFree);
     mask_ = n - 1;
     shift_ = 64 - bits;
-    stamp_ = 1;
-    size_ = 0;
-    bool added = false;
-    for (const Slot& s : old) {
-      if (s.stamp == old_stamp) Insert(s.key, s.value, &added);
+    for (size_t k = 0; k < size_; ++k) {
+      size_t i = Home(entries_[k].key);
+      while (slots_[i] != kFree) i = (i + 1) & mask_;
+      slots_[i] = static_cast<uint32_t>(k);
     }
   }
 
-  std::vector<Slot> slots_;
+  std::vector<uint32_t> slots_;
+  std::vector<Entry> entries_;  // the first size_ in use
   size_t mask_ = 0;
   int shift_ = 63;  // below 64 even while empty: Prefetch works out a home slot then too
-  uint32_t stamp_ = 1;
   size_t size_ = 0;
 };
 
@@ -135,6 +160,7 @@ class KeyLists {
     return list == nullptr ? kEnd : ends_[*list].first;
   }
   void Prefetch(uint64_t key) const { index_.Prefetch(key); }
+  void PrefetchAll() const { index_.PrefetchAll(); }
   uint32_t Value(uint32_t node) const { return nodes_[node].value; }
   uint32_t Next(uint32_t node) const { return nodes_[node].next; }
   bool empty() const { return nodes_.empty(); }

@@ -23,32 +23,20 @@ uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
   return tag.id ^ (h | 1u);
 }
 
-SceneInterpolator::PrevInstance* SceneInterpolator::NearestPrev(uint64_t id, const double* p,
-                                                                double* distance) {
+// The nearest placement not taken yet of the list from `first` on (kEnd: none); among equally
+// near ones the first in the list.
+SceneInterpolator::PrevInstance* SceneInterpolator::NearestIn(const KeyLists& lists,
+                                                              uint32_t first, const double* p,
+                                                              double* distance) {
   PrevInstance* best = nullptr;
   double best_d = 0.0;
-  for (uint32_t n = previous_by_id_.First(id); n != KeyLists::kEnd; n = previous_by_id_.Next(n)) {
-    PrevInstance& e = previous_[previous_by_id_.Value(n)];
+  for (uint32_t n = first; n != KeyLists::kEnd; n = lists.Next(n)) {
+    PrevInstance& e = previous_[lists.Value(n)];
     if (e.used) continue;
-    double d = Distance3(e.position, p);
+    const double d = Distance3(e.position, p);
     if (best == nullptr || d < best_d) best = &e, best_d = d;
   }
-  if (distance != nullptr) *distance = best_d;
-  return best;
-}
-
-SceneInterpolator::PrevInstance* SceneInterpolator::NearestInFamily(uint32_t family,
-                                                                    const double* p,
-                                                                    double* distance) {
-  PrevInstance* best = nullptr;
-  double best_d = 0.0;
-  for (uint32_t n = families_.First(family); n != KeyLists::kEnd; n = families_.Next(n)) {
-    PrevInstance& e = previous_[families_.Value(n)];
-    if (e.used) continue;
-    double d = Distance3(e.position, p);
-    if (best == nullptr || d < best_d) best = &e, best_d = d;
-  }
-  if (distance != nullptr) *distance = best_d;
+  *distance = best_d;
   return best;
 }
 
@@ -61,36 +49,21 @@ void SceneInterpolator::UpdateSerial(const InterpScene& picture) {
   }
 }
 
-// The tables' slots are spread at random over memory larger than the cache: each loop asks for
-// the slots an item a few places ahead will look up, so that they are loaded by the time it comes.
-void SceneInterpolator::PrefetchOlder(const InterpItem& item) const {
-  const InterpTag& tag = item.tag;
-  if (tag.id == 0) return;
-  if (tag.kind == 2) {
-    older_.Prefetch(Key(tag));
-  } else if (tag.kind == 1 && item.matrices != nullptr) {
-    older_.Prefetch(InstanceKey(tag, item.matrices));
-    previous_by_id_.Prefetch(tag.id);
-    if (tag.family_or_part != 0) families_.Prefetch(tag.family_or_part);
+namespace {
+
+// Draws a few places ahead of the one being looked up, whose matrices' translation row (read for
+// the instance key) is asked for in advance: the matrices lie outside the items, one cache line
+// per draw, and the key's hash and table look-up wait on it.
+constexpr uint64_t kMatricesAhead = 12;
+
+inline void PrefetchTranslation(const InterpItem* items, uint64_t count, uint64_t i) {
+  if (i + kMatricesAhead < count) {
+    __builtin_prefetch(reinterpret_cast<const void*>(
+        reinterpret_cast<uintptr_t>(items[i + kMatricesAhead].matrices) + 12 * sizeof(float)));
   }
 }
 
-void SceneInterpolator::PrefetchNewer(const InterpItem& item, bool camera_usable) const {
-  const InterpTag& tag = item.tag;
-  if (tag.id == 0 || tag.kind == 0) return;
-  const bool placed = tag.kind == 1 && item.matrices != nullptr && camera_usable;
-  if (tag.kind == 2) {
-    const uint64_t key = Key(tag);
-    older_.Prefetch(key);
-    if (options_.displacement_checks) newer_.Prefetch(key);
-  } else if (placed) {
-    newer_.Prefetch(InstanceKey(tag, item.matrices));
-    previous_by_id_.Prefetch(tag.id);
-    if (tag.family_or_part != 0) families_.Prefetch(tag.family_or_part);
-  } else if (options_.displacement_checks) {
-    newer_.Prefetch(tag.id);
-  }
-}
+}  // namespace
 
 uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   bool added = false;
@@ -99,26 +72,40 @@ uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   return r;
 }
 
-void SceneInterpolator::IndexOlder(const InterpScene& a) {
+uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   older_.Clear();
   older_records_.clear();
   older_items_.clear();
   previous_.clear();
   previous_by_id_.Clear();
   families_.Clear();
+  older_.PrefetchAll();
+  previous_by_id_.PrefetchAll();
+  older_of_.resize(a.count);
+  // The last rigid draw's id, key and lists: a draw of the same placement as the one before it
+  // (a body drawn in several parts) finds its record and its entry without a look-up.
+  uint64_t last_id = 0, last_key = 0;
+  uint32_t last_record = kNone, last_list = kNone;
+  uint64_t vertices = 0;
   for (uint64_t i = 0; i < a.count; ++i) {
-    if (i + kLookAhead < a.count) PrefetchOlder(a.items[i + kLookAhead]);
+    PrefetchTranslation(a.items, a.count, i);
     const InterpItem& item = a.items[i];
+    vertices += item.count;
+    OlderOf& of = older_of_[i];
+    of = {kNone, kNone};
     if (item.tag.id == 0 || item.tag.kind == 0) continue;
     const uint32_t index = static_cast<uint32_t>(i);
     if (item.tag.kind == 2) {
-      OlderRecord& run = older_records_[OlderRecordFor(Key(item.tag))];
+      of.record = OlderRecordFor(Key(item.tag));
+      OlderRecord& run = older_records_[of.record];
       if (run.run == kNone) run.run = index;
       continue;
     }
     if (item.matrices == nullptr) continue;
     const uint64_t k = InstanceKey(item.tag, item.matrices);
-    const uint32_t record = OlderRecordFor(k);
+    const bool same = last_record != kNone && item.tag.id == last_id && k == last_key;
+    const uint32_t record = same ? last_record : OlderRecordFor(k);
+    of.record = record;
     OlderRecord& placement = older_records_[record];
     const uint32_t node = static_cast<uint32_t>(older_items_.size());
     older_items_.push_back({index, kNone});
@@ -128,41 +115,53 @@ void SceneInterpolator::IndexOlder(const InterpScene& a) {
       older_items_[placement.last_item].next = node;
     }
     placement.last_item = node;
+    if (same) {
+      of.list = last_list;
+      continue;
+    }
     const uint32_t same_id = previous_by_id_.ListFor(item.tag.id);
+    of.list = same_id;
+    last_id = item.tag.id, last_key = k, last_record = record, last_list = same_id;
     bool known = false;
     for (uint32_t n = previous_by_id_.Head(same_id); n != KeyLists::kEnd && !known;
          n = previous_by_id_.Next(n)) {
       known = previous_[previous_by_id_.Value(n)].instance_key == k;
     }
     if (known) continue;
-    PrevInstance e;
+    const uint32_t entry = static_cast<uint32_t>(previous_.size());
+    PrevInstance& e = previous_.emplace_back();
     e.item = i;
     e.instance_key = k;
     e.record = record;
-    e.position[0] = item.matrices[12];
-    e.position[1] = item.matrices[13];
-    e.position[2] = item.matrices[14];
-    const uint32_t entry = static_cast<uint32_t>(previous_.size());
-    previous_.push_back(e);
+    Translation(item.matrices, e.position);
     previous_by_id_.AppendTo(same_id, entry);
     if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
   }
+  return vertices;
 }
 
-void SceneInterpolator::MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key,
-                                    uint32_t newer_record) {
+uint64_t SceneInterpolator::MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key,
+                                        uint32_t newer_record, uint64_t older_hint) {
   NewerRecord& record = newer_records_[newer_record];
-  if (record.object != kNone) return;
+  if (record.object != kNone) return kNoItem;
   record.object = static_cast<uint32_t>(objects_.size());
   Object& obj = objects_.emplace_back();
 
+  // The id's placements: the list of the older draw at the hint when it has the same id.
+  uint32_t first = KeyLists::kEnd;
+  if (older_hint < a.count && older_of_[older_hint].list != kNone &&
+      a.items[older_hint].tag.id == b.tag.id) {
+    first = previous_by_id_.Head(older_of_[older_hint].list);
+  } else {
+    first = previous_by_id_.First(b.tag.id);
+  }
   double p[3];
   Translation(b.matrices, p);
   double du = 0.0;
-  PrevInstance* u = NearestPrev(b.tag.id, p, &du);
+  PrevInstance* u = NearestIn(previous_by_id_, first, p, &du);
   if (b.tag.family_or_part != 0) {
     double df = 0.0;
-    PrevInstance* f = NearestInFamily(b.tag.family_or_part, p, &df);
+    PrevInstance* f = NearestIn(families_, families_.First(b.tag.family_or_part), p, &df);
     if (f != nullptr && f != u && (u == nullptr || df < du * 0.5)) {
       u = f;
       du = df;
@@ -171,11 +170,11 @@ void SceneInterpolator::MatchObject(const InterpScene& a, const InterpItem& b, u
   }
   if (u == nullptr) {
     ++counters_.unmatched;
-    return;
+    return kNoItem;
   }
   if (du > options_.match_radius) {
     ++counters_.snaps;
-    return;
+    return kNoItem;
   }
   u->used = true;
   obj.matched = true;
@@ -185,16 +184,14 @@ void SceneInterpolator::MatchObject(const InterpScene& a, const InterpItem& b, u
   obj.newer_matrices = b.matrices;
   if (options_.verbose && du > 0.05) {
     size_t of = 0;
-    for (uint32_t n = previous_by_id_.First(b.tag.id); n != KeyLists::kEnd;
-         n = previous_by_id_.Next(n)) {
-      ++of;
-    }
+    for (uint32_t n = first; n != KeyLists::kEnd; n = previous_by_id_.Next(n)) ++of;
     std::fprintf(stderr,
                  "[orve.interp] instance %llx (id %llx) matched a previous instance %.3f units "
                  "away (of %zu)\n",
                  static_cast<unsigned long long>(key), static_cast<unsigned long long>(b.tag.id),
                  du, of);
   }
+  return u->item;
 }
 
 bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
@@ -226,94 +223,121 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   double vp[16] = {};
   if (camera_usable) Multiply4(view, projection, vp);
   UpdateSerial(b);
-  IndexOlder(a);
+  // The vertex buffer holds at most both pictures' vertices; it is sized before the output.
+  uint64_t total = IndexOlder(a);
   objects_.clear();
 
-  uint64_t total = 0;
-  for (uint64_t i = 0; i < a.count; ++i) total += a.items[i].count;
-  for (uint64_t i = 0; i < b.count; ++i) total += b.items[i].count;
-  vertices_.reserve(total);
-
   // First, in picture order: each item's key and table records, looked up once here, and the
-  // rigid instances' matches (each takes the nearest older placement not taken before it).
+  // rigid instances' matches (each takes the nearest older placement not taken before it). The
+  // older draw at the same place, shifted by the last match's offset, is tried before the older
+  // picture's tables: pictures mostly draw the same things in the same order.
   lookups_.resize(b.count);
+  newer_.PrefetchAll();
+  const bool checks = options_.displacement_checks;
+  int64_t shift = 0;
+  uint64_t last_id = 0, last_key = 0;
+  uint32_t last_record = kNone;
   for (uint64_t i = 0; i < b.count; ++i) {
-    if (i + kLookAhead < b.count) PrefetchNewer(b.items[i + kLookAhead], camera_usable);
+    PrefetchTranslation(b.items, b.count, i);
     const InterpItem& item = b.items[i];
     const InterpTag& tag = item.tag;
     Lookup& look = lookups_[i];
     look = {tag.id, kNone, kNone};
-    if (tag.id != 0 && tag.kind == 2) {
+    total += item.count;
+    if (tag.id == 0 || tag.kind == 0) continue;
+    const uint64_t hint = i + static_cast<uint64_t>(shift);
+    if (tag.kind == 2) {
       look.key = Key(tag);
-      const uint32_t* record = older_.Find(look.key);
-      if (record != nullptr) look.older_record = *record;
-      const uint32_t run = record == nullptr ? kNone : older_records_[*record].run;
-      if (run != kNone && a.items[run].count != item.count) {
-        ++counters_.count_mismatches;
-        if (options_.verbose) {
-          std::fprintf(stderr,
-                       "[orve.interp] vertex run %llx part %u: %u vertices now, %u in the "
-                       "previous picture (newest as it is)\n",
-                       static_cast<unsigned long long>(tag.id), tag.family_or_part, item.count,
-                       a.items[run].count);
+      uint32_t older_record = kNone;
+      if (hint < a.count && a.items[hint].tag.kind == 2 && a.items[hint].tag.id == tag.id &&
+          a.items[hint].tag.family_or_part == tag.family_or_part) {
+        older_record = older_of_[hint].record;
+      } else {
+        const uint32_t* record = older_.Find(look.key);
+        if (record != nullptr) older_record = *record;
+      }
+      look.older_record = older_record;
+      const uint32_t run = older_record == kNone ? kNone : older_records_[older_record].run;
+      if (run != kNone) {
+        shift = static_cast<int64_t>(run) - static_cast<int64_t>(i);
+        if (a.items[run].count != item.count) {
+          ++counters_.count_mismatches;
+          if (options_.verbose) {
+            std::fprintf(stderr,
+                         "[orve.interp] vertex run %llx part %u: %u vertices now, %u in the "
+                         "previous picture (newest as it is)\n",
+                         static_cast<unsigned long long>(tag.id), tag.family_or_part, item.count,
+                         a.items[run].count);
+          }
         }
       }
-    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
+    } else if (tag.kind == 1 && item.matrices != nullptr && camera_usable) {
       look.key = InstanceKey(tag, item.matrices);
-      look.newer_record = NewerRecordFor(look.key);
-      MatchObject(a, item, look.key, look.newer_record);
+      // A further draw of the placement just before it shares its record and its match.
+      if (last_record != kNone && tag.id == last_id && look.key == last_key) {
+        look.newer_record = last_record;
+      } else {
+        look.newer_record = NewerRecordFor(look.key);
+        last_id = tag.id, last_key = look.key, last_record = look.newer_record;
+        const uint64_t matched = MatchObject(a, item, look.key, look.newer_record, hint);
+        if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
+      }
+      // Any of the placement's draws may be the one that carries its older draws.
       if (tag.carry != 0) objects_[newer_records_[look.newer_record].object].carry = true;
     }
     // The checks' record too, while its slot is loaded.
-    if (options_.displacement_checks && tag.id != 0 && tag.kind != 0 &&
-        look.newer_record == kNone) {
-      look.newer_record = NewerRecordFor(look.key);
-    }
+    if (checks && look.newer_record == kNone) look.newer_record = NewerRecordFor(look.key);
   }
 
   // Then the matched placements' maths, which depend on nothing but their own two draws.
   PlaceObjects(a, t, vp);
 
-  // Then the output, in picture order.
+  // Then the output, in picture order; a placement's carried draws come before the first of its
+  // draws that carries them.
+  vertices_.reserve(total);
   for (uint64_t i = 0; i < b.count; ++i) {
     const InterpItem& item = b.items[i];
     const InterpTag& tag = item.tag;
     const Lookup& look = lookups_[i];
-    InterpOutput own = Unchanged(item);
-    bool moved = false;
     const bool placed = tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable;
-
+    Object* obj = nullptr;
+    if (placed) {
+      obj = &objects_[newer_records_[look.newer_record].object];
+      if (!obj->valid) {
+        obj = nullptr;
+      } else if (tag.carry != 0 && obj->matched && !obj->carried) {
+        OutputCarried(a, b, *obj, vp, out);
+      }
+    }
+    // Built in place: a copy from a temporary reads back its small fields' stores as one.
+    InterpOutput& own = out.emplace_back(item.state, item.vertices, item.count,
+                                         static_cast<uint8_t>(item.frame_copy ? 1 : 0),
+                                         static_cast<uint8_t>(item.particle ? 1 : 0));
+    bool moved = false;
     if (tag.id != 0 && tag.kind == 2) {
-      const uint32_t* run = look.older_record == kNone ||
-                                    older_records_[look.older_record].run == kNone
-                                ? nullptr
-                                : &older_records_[look.older_record].run;
-      if (run == nullptr) {
+      const uint32_t run =
+          look.older_record == kNone ? kNone : older_records_[look.older_record].run;
+      if (run == kNone) {
         ++counters_.unmatched;
-      } else if (a.items[*run].count != item.count) {
+      } else if (a.items[run].count != item.count) {
         // counted and reported above
-      } else if (item.count != 0 && BlendRun(a.items[*run], item, t, &own)) {
+      } else if (item.count != 0 && BlendRun(a.items[run], item, t, &own)) {
         moved = true;
       }
-    } else if (placed) {
-      Object& obj = objects_[newer_records_[look.newer_record].object];
-      if (obj.valid) {
-        if (tag.carry != 0 && obj.matched && !obj.carried) OutputCarried(a, b, obj, vp, out);
-        uint64_t start = 0;
-        if (ReprojectRigid(item, obj.c, b.origin_x, b.origin_y, b.scale, &start)) {
-          own.vertices = vertices_.data() + start;
-          moved = true;
-          ++counters_.rigid;
-        } else {
-          ++counters_.unprojectable;
-        }
+    } else if (obj != nullptr) {
+      uint64_t start = 0;
+      if (ReprojectRigid(item, obj->c, b.origin_x, b.origin_y, b.scale, &start)) {
+        own.vertices = vertices_.data() + start;
+        moved = true;
+        ++counters_.rigid;
+      } else {
+        ++counters_.unprojectable;
       }
     }
 
     if (!moved) ++counters_.newest;
-    out.push_back(own);
-    if (options_.displacement_checks) {
-      Accumulate(a, item, out.back(), placed, look.key, look.older_record, look.newer_record);
+    if (checks) {
+      Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
     }
   }
 

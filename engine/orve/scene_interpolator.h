@@ -185,35 +185,38 @@ class SceneInterpolator {
   struct Object {
     Object() {}  // c and f are written before they are read (valid, and valid with carry)
     bool valid = false;
-    double c[16];
+    double c[16];  // written with valid; made without clearing (objects_'s allocator)
     uint64_t matched_key = 0;
     uint32_t matched_record = 0;
     const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
     const float* newer_matrices = nullptr;
     bool matched = false;
     double turn = 0.0;
-    double f[16];
+    double f[16];  // written before valid
     bool carried = false;
     bool carry = false;  // a newer draw of its key carries the older draws
     uint32_t carried_first = 0, carried_end = 0;  // its carried draws in carried_
   };
 
-  PrevInstance* NearestPrev(uint64_t id, const double* position, double* distance);
-  PrevInstance* NearestInFamily(uint32_t family, const double* position, double* distance);
+  PrevInstance* NearestIn(const KeyLists& lists, uint32_t first, const double* position,
+                          double* distance);
   bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
                       float scale, uint64_t* start);
   // `older` and `item` hold the same, non-zero number of vertices.
   bool BlendRun(const InterpItem& older, const InterpItem& item, double t, InterpOutput* own);
   void UpdateSerial(const InterpScene& picture);
   static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
-  void PrefetchOlder(const InterpItem& item) const;
-  void PrefetchNewer(const InterpItem& item, bool camera_usable) const;
   uint32_t OlderRecordFor(uint64_t key);
   uint32_t NewerRecordFor(uint64_t key);
   void ForgetLastOutput();
-  void IndexOlder(const InterpScene& a);
-  // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key).
-  void MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key, uint32_t newer_record);
+  // Indexes the older picture; gives its vertex total.
+  uint64_t IndexOlder(const InterpScene& a);
+  // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key);
+  // `older_hint` is the older draw tried before the id's table. Gives the matched older draw, or
+  // kNoItem.
+  static constexpr uint64_t kNoItem = ~0ull;
+  uint64_t MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key,
+                       uint32_t newer_record, uint64_t older_hint);
   // Works out the matched placements' blended poses and re-projections, kPlaceLanes at once, and
   // those of the older draws the placed ones carry.
   void PlaceObjects(const InterpScene& a, double t, const double* vp);
@@ -253,6 +256,11 @@ class SceneInterpolator {
   KeyIndex older_;
   std::vector<OlderRecord> older_records_;
   std::vector<OlderItem> older_items_;
+  // Per older draw: its record and its id's list of placements (kNone: none).
+  struct OlderOf {
+    uint32_t record, list;
+  };
+  std::vector<OlderOf, UninitialisedAllocator<OlderOf>> older_of_;
   std::vector<PrevInstance> previous_;
   KeyLists previous_by_id_;
   KeyLists families_;
@@ -269,7 +277,7 @@ class SceneInterpolator {
   std::vector<Lookup> lookups_;
   KeyIndex newer_;
   std::vector<NewerRecord> newer_records_;
-  std::vector<Object> objects_;
+  std::vector<Object, UninitialisedAllocator<Object>> objects_;
   struct CarriedDraw {
     uint32_t item;  // in the older picture
     bool ok;

@@ -188,6 +188,68 @@ TEST(SceneInterpolator, InstancesOfOneIdTakeDistinctNearestMatches) {
   EXPECT_NEAR(out[1].vertices[0].x, b.items[1].vertices[0].x + 1.2f, 1e-5);
 }
 
+// Matches go by key, id and distance, never by where the older picture's draws stand: the same
+// older draws in their own order, behind untagged draws or reversed give the same picture. The
+// pictures hold draws whose place in the other picture has the same id but another part, and
+// the same place but another id.
+TEST(SceneInterpolator, MatchesDoNotDependOnTheOrderOfTheOlderDraws) {
+  auto older = [](Picture& a, int leading, bool reversed) {
+    for (int i = 0; i < leading; ++i) a.Add({}, 500.0f + i, 0);
+    const int n = 7;
+    for (int k = 0; k < n; ++k) {
+      switch (reversed ? n - 1 - k : k) {
+        case 0: a.AddRigid(5, 0, 0.0, 0); break;
+        case 1: a.AddRigid(5, 0, 3.0, 0); break;
+        case 2:
+        case 3: a.AddRigid(7, 0, 10.0, 0); break;  // one placement drawn in two parts
+        case 4: a.Add(RunTag(100, 0), 20, 0); break;
+        case 5: a.Add(RunTag(100, 1), 30, 0); break;
+        case 6: a.AddRigid(8, 0, 40.0, 0); break;
+      }
+    }
+  };
+  Picture b;
+  b.AddRigid(5, 0, 0.5, 0);  // nearest to 0
+  b.AddRigid(5, 0, 0.6, 0);  // 0 taken: 3
+  b.AddRigid(7, 0, 10.5, 0);
+  b.AddRigid(7, 0, 10.5, 0);
+  b.Add(RunTag(100, 1), 32, 0);
+  b.Add(RunTag(100, 0), 21, 0);
+  b.AddRigid(9, 0, 40.25, 0);  // a new id where id 8 stood
+  b.AddRigid(8, 0, 40.5, 0);
+  struct Variant {
+    int leading;
+    bool reversed;
+  } variants[] = {{0, false}, {3, false}, {0, true}, {2, true}};
+  std::vector<float> first;
+  for (const Variant& v : variants) {
+    Picture a;
+    older(a, v.leading, v.reversed);
+    SI si;
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(si.counters().rigid, 5u) << v.leading << v.reversed;
+    EXPECT_EQ(si.counters().runs, 2u) << v.leading << v.reversed;
+    EXPECT_EQ(si.counters().unmatched, 1u) << v.leading << v.reversed;
+    ASSERT_EQ(out.size(), b.items.size());
+    std::vector<float> xs;
+    for (const InterpOutput& o : out) {
+      for (uint32_t i = 0; i < o.count; ++i) xs.push_back(o.vertices[i].x);
+    }
+    if (first.empty()) {
+      first = xs;
+      // Half-way from 0 to 0.5, from 3 to 0.6, from 30 to 32 and from 20 to 21; id 9 as drawn.
+      EXPECT_NEAR(out[0].vertices[0].x, b.items[0].vertices[0].x - 0.25f, 1e-5);
+      EXPECT_NEAR(out[1].vertices[0].x, b.items[1].vertices[0].x + 1.2f, 1e-5);
+      EXPECT_FLOAT_EQ(out[4].vertices[0].x, 31.0f);
+      EXPECT_FLOAT_EQ(out[5].vertices[0].x, 20.5f);
+      EXPECT_EQ(out[6].vertices, b.items[6].vertices);
+    } else {
+      EXPECT_EQ(xs, first) << v.leading << v.reversed;
+    }
+  }
+}
+
 TEST(SceneInterpolator, FamilyMatchesNeedHalfTheIdDistance) {
   struct Case {
     double family_distance;
