@@ -34,8 +34,30 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   if (tag.id == 0 || tag.kind == 0) return;
   if (newer_record == kNone) newer_record = NewerRecordFor(key);
   Accum& acc = accums_[AccumAt(newer_record, key)];
-  AddVertices(shown.vertices, shown.count, acc.output_sum, &acc.output_count);
-  AddVertices(b.vertices, b.count, acc.current_sum, &acc.current_count, &acc.current_square_sum);
+  // The drawn and the newer vertices in one loop (two independent chains of sums, each in
+  // vertex order); the counts are equal unless the output dropped or added vertices.
+  const uint32_t both = std::min(shown.count, b.count);
+  double ox = acc.output_sum[0], oy = acc.output_sum[1];
+  double cx = acc.current_sum[0], cy = acc.current_sum[1], square = acc.current_square_sum;
+  const orve_draw_vertex* o = shown.vertices;
+  const orve_draw_vertex* v = b.vertices;
+  for (uint32_t i = 0; i < both; ++i) {
+    ox += o[i].x;
+    oy += o[i].y;
+    cx += v[i].x;
+    cy += v[i].y;
+    square += static_cast<double>(v[i].x) * v[i].x + static_cast<double>(v[i].y) * v[i].y;
+  }
+  acc.output_sum[0] = ox;
+  acc.output_sum[1] = oy;
+  acc.current_sum[0] = cx;
+  acc.current_sum[1] = cy;
+  acc.current_square_sum = square;
+  acc.output_count += both;
+  acc.current_count += both;
+  AddVertices(o + both, shown.count - both, acc.output_sum, &acc.output_count);
+  AddVertices(v + both, b.count - both, acc.current_sum, &acc.current_count,
+              &acc.current_square_sum);
   acc.moved |= shown.vertices != b.vertices;
 
   if (tag.kind == 2) {
