@@ -63,14 +63,6 @@ class KeyIndex {
         reinterpret_cast<uintptr_t>(slots_.data()) + Home(key) * sizeof(uint32_t)));
   }
 
-  // Starts loading every slot, for a filling whose look-ups will reach all over the table: one
-  // sweep in address order streams it in faster than the scattered first loads would.
-  void PrefetchAll() const {
-    const char* p = reinterpret_cast<const char*>(slots_.data());
-    const char* end = p + slots_.size() * sizeof(uint32_t);
-    for (; p < end; p += 64) __builtin_prefetch(p, 1);
-  }
-
   size_t size() const { return size_; }
 
  private:
@@ -160,7 +152,6 @@ class KeyLists {
     return list == nullptr ? kEnd : ends_[*list].first;
   }
   void Prefetch(uint64_t key) const { index_.Prefetch(key); }
-  void PrefetchAll() const { index_.PrefetchAll(); }
   uint32_t Value(uint32_t node) const { return nodes_[node].value; }
   uint32_t Next(uint32_t node) const { return nodes_[node].next; }
   bool empty() const { return nodes_.empty(); }

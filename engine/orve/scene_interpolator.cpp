@@ -79,8 +79,6 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   previous_.clear();
   previous_by_id_.Clear();
   families_.Clear();
-  older_.PrefetchAll();
-  previous_by_id_.PrefetchAll();
   older_of_.resize(a.count);
   // The last rigid draw's id, key and lists: a draw of the same placement as the one before it
   // (a body drawn in several parts) finds its record and its entry without a look-up.
@@ -232,7 +230,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   // older draw at the same place, shifted by the last match's offset, is tried before the older
   // picture's tables: pictures mostly draw the same things in the same order.
   lookups_.resize(b.count);
-  newer_.PrefetchAll();
   const bool checks = options_.displacement_checks;
   int64_t shift = 0;
   uint64_t last_id = 0, last_key = 0;
