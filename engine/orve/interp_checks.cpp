@@ -179,12 +179,12 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
     const ShownObject& object = shown_objects_[index];
     const Centroid* found = nullptr;
     auto own = last_shown_.find(key);
-    if (own != last_shown_.end() && own->second.valid) {
+    if (own != last_shown_.end()) {
       found = &own->second;
     } else {
       double best = 0.0;
       for (const auto& [k, c] : last_shown_) {
-        if (!c.valid || c.id != object.id) continue;
+        if (c.id != object.id) continue;
         const double d = Distance3(c.position, object.position);
         if (d > options_.match_radius) continue;
         if (found == nullptr || d < best) found = &c, best = d;
@@ -309,9 +309,6 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
     full.count = acc.output_count;
     std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
     full.id = shown_objects_[index].id;
-    full.serial = serial_;
-    full.carried = carried;
-    full.valid = true;
   }
 }
 

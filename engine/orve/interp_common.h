@@ -11,6 +11,11 @@ namespace orvo::orve::interp {
 
 constexpr double kPi = 3.141592653589793;
 
+// The angle in degrees between two unit quaternions whose dot product is `dot`.
+inline double AngleDegreesOfDot(double dot) {
+  return 2.0 * std::acos(std::fmin(std::fabs(dot), 1.0)) * 180.0 / kPi;
+}
+
 inline void ToDoubles(const float* in, double* out) {
   for (int i = 0; i < 16; ++i) out[i] = in[i];
 }

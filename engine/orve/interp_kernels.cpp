@@ -151,15 +151,24 @@ InterpKernels ChooseFast() {
 #endif
   k.place = Avx512Place() != nullptr ? Avx512Place() : Avx2Place();
   k.carry = Avx512Carry() != nullptr ? Avx512Carry() : Avx2Carry();
+  k.fold = FastFold();
+  k.reproject_draw = FastReprojectDraw();
+  k.blend = FastBlend();
   return k;
 }
 
 }  // namespace
 
 const InterpKernels& PlainInterpKernels() {
-  static const InterpKernels plain{SceneInterpolator::Multiply4, SceneInterpolator::Invert4,
-                                   SceneInterpolator::DecomposeTrs, ReprojectPlain, nullptr,
-                                   nullptr};
+  static const InterpKernels plain{.multiply4 = SceneInterpolator::Multiply4,
+                                   .invert4 = SceneInterpolator::Invert4,
+                                   .decompose = SceneInterpolator::DecomposeTrs,
+                                   .reproject = ReprojectPlain,
+                                   .place = nullptr,
+                                   .carry = nullptr,
+                                   .fold = FoldPlain,
+                                   .reproject_draw = nullptr,
+                                   .blend = BlendPlain};
   return plain;
 }
 

@@ -104,37 +104,10 @@ struct CarryLane {
 };
 using CarryFn = void (*)(const CarryLane* lanes, int n, const double* vp, bool* ok);
 
-struct InterpKernels {
-  // Row-major 4x4 products and inverses, as SceneInterpolator::Multiply4 and Invert4.
-  void (*multiply4)(const double* a, const double* b, double* out);
-  bool (*invert4)(const double* m, double* out);
-  // Translation, rotation quaternion and scale of a row-major transform, as
-  // SceneInterpolator::DecomposeTrs; when it returns false the outputs hold nothing to use.
-  bool (*decompose)(const double* m, double* t, double* q, double* s);
-  // Re-projects `count` vertices into `out` (screen pixels less the origin, depth clamped at 0, s,
-  // t and q divided by w unless q is 0). False at the first vertex whose w is not above 1e-6 or is
-  // infinite; `out` then holds partial results.
-  bool (*reproject)(const orve_draw_vertex* in, uint32_t count, const ReprojectConstants& k,
-                    float origin_x, float origin_y, orve_draw_vertex* out);
-  // Whole batches of placements and of carried draws; null: PlaceSteps and CarrySteps through
-  // the kernels above.
-  PlaceFn place;
-  CarryFn carry;
-};
-
-// The placements' and carried draws' plain forms: step by step across the batch through the
-// given kernels' products, inverses and decompositions (interp_place.cpp).
-void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t, double snap_angle,
-                const double* vp, double* turn, PlaceOutcome* outcome);
-void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const double* vp, bool* ok);
-// Their lanes forms, eight lanes of AVX-512 or four of AVX2, each lane the plain form's operations
-// in order; null where the CPU lacks the instructions (interp_lanes.cpp).
-PlaceFn Avx512Place();
-CarryFn Avx512Carry();
-PlaceFn Avx2Place();
-CarryFn Avx2Carry();
-
-// The re-projection's plain form and the vector form this CPU runs (interp_vertices.cpp).
+// The per-vertex kernels (interp_vertices.cpp), each in a plain form and the form this CPU runs.
+// Re-projects `count` vertices into `out` (screen pixels less the origin, depth clamped at 0, s, t
+// and q divided by w unless q is 0). False at the first vertex whose w is not above 1e-6 or is
+// infinite; `out` then holds partial results.
 using ReprojectFn = bool (*)(const orve_draw_vertex* in, uint32_t count,
                              const ReprojectConstants& k, float origin_x, float origin_y,
                              orve_draw_vertex* out);
@@ -168,6 +141,37 @@ using BlendFn = double (*)(const orve_draw_vertex* older, const orve_draw_vertex
 double BlendPlain(const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count,
                   double t, orve_draw_vertex* out);
 BlendFn FastBlend();
+
+struct InterpKernels {
+  // Row-major 4x4 products and inverses, as SceneInterpolator::Multiply4 and Invert4.
+  void (*multiply4)(const double* a, const double* b, double* out);
+  bool (*invert4)(const double* m, double* out);
+  // Translation, rotation quaternion and scale of a row-major transform, as
+  // SceneInterpolator::DecomposeTrs; when it returns false the outputs hold nothing to use.
+  bool (*decompose)(const double* m, double* t, double* q, double* s);
+  ReprojectFn reproject;
+  // Whole batches of placements and of carried draws; null: PlaceSteps and CarrySteps through
+  // the kernels above.
+  PlaceFn place;
+  CarryFn carry;
+  // A rigid draw's constants, its constants and re-projection in one (null: `fold`, then
+  // `reproject`), and a vertex run's blend.
+  FoldFn fold;
+  ReprojectDrawFn reproject_draw;
+  BlendFn blend;
+};
+
+// The placements' and carried draws' plain forms: step by step across the batch through the
+// given kernels' products, inverses and decompositions (interp_place.cpp).
+void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t, double snap_angle,
+                const double* vp, double* turn, PlaceOutcome* outcome);
+void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const double* vp, bool* ok);
+// Their lanes forms, eight lanes of AVX-512 or four of AVX2, each lane the plain form's operations
+// in order; null where the CPU lacks the instructions (interp_lanes.cpp).
+PlaceFn Avx512Place();
+CarryFn Avx512Carry();
+PlaceFn Avx2Place();
+CarryFn Avx2Carry();
 
 // Every form of each per-vertex kernel this CPU runs, the plain one first (for the tests).
 std::vector<ReprojectFn> ReprojectForms();

@@ -1,9 +1,9 @@
 // Rigid placements and carried draws eight at a time (AVX-512) or four (AVX2), in
 // structure-of-arrays form: each vector holds one matrix entry of as many placements, and each
-// lane goes through exactly the plain form's operations in its order (PlaceSteps, CarrySteps). The plain form's branches are lane
-// masks: every case is worked out and each lane keeps the one the plain form would take, which
-// changes no bit of any lane. acos and sin stay library calls, lane by lane, where the plain form
-// calls them.
+// lane goes through exactly the plain form's operations in its order (PlaceSteps, CarrySteps).
+// The plain form's branches are lane masks: every case is worked out and each lane keeps the one
+// the plain form would take, which changes no bit of any lane. acos and sin stay library calls,
+// lane by lane, where the plain form calls them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

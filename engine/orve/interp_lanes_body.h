@@ -82,8 +82,10 @@ struct Mat {
 [[ORVE_LANES_INLINE]] inline void Transpose(const V* r, V* out) {
   const M unpack_lo = {0, 4, 2, 6}, unpack_hi = {1, 5, 3, 7};
   const M half_lo = {0, 1, 4, 5}, half_hi = {2, 3, 6, 7};
-  const V t0 = __builtin_shuffle(r[0], r[1], unpack_lo), t1 = __builtin_shuffle(r[0], r[1], unpack_hi);
-  const V t2 = __builtin_shuffle(r[2], r[3], unpack_lo), t3 = __builtin_shuffle(r[2], r[3], unpack_hi);
+  const V t0 = __builtin_shuffle(r[0], r[1], unpack_lo);
+  const V t1 = __builtin_shuffle(r[0], r[1], unpack_hi);
+  const V t2 = __builtin_shuffle(r[2], r[3], unpack_lo);
+  const V t3 = __builtin_shuffle(r[2], r[3], unpack_hi);
   out[0] = __builtin_shuffle(t0, t2, half_lo);
   out[2] = __builtin_shuffle(t0, t2, half_hi);
   out[1] = __builtin_shuffle(t1, t3, half_lo);
@@ -130,10 +132,10 @@ struct Mat {
   const V zero = Splat(0.0);
 #pragma GCC unroll 16
   for (int row = 0; row < 4; ++row) {
-  #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int col = 0; col < 4; ++col) {
       V acc = zero;
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
       for (int k = 0; k < 4; ++k) acc = Fma(a.e[4 * row + k], b.e[4 * k + col], acc);
       out.e[4 * row + col] = acc;
     }
@@ -296,7 +298,7 @@ struct Mat {
       outcome[l] = PlaceOutcome::kUndecomposable;
       continue;
     }
-    const double angle = 2.0 * std::acos(std::fmin(std::fabs(dot[l]), 1.0)) * 180.0 / kPi;
+    const double angle = AngleDegreesOfDot(dot[l]);
     turn[l] = angle * kPi / 180.0;
     if (angle > snap_angle) {
       outcome[l] = PlaceOutcome::kSnapped;

@@ -138,7 +138,7 @@ void SceneInterpolator::Slerp(const double* q0, const double* q1, double t, doub
 }
 
 double SceneInterpolator::AngleDegrees(const double* q0, const double* q1) {
-  return 2.0 * std::acos(std::fmin(std::fabs(Dot4(q0, q1)), 1.0)) * 180.0 / kPi;
+  return AngleDegreesOfDot(Dot4(q0, q1));
 }
 
 bool SceneInterpolator::InterpolateCamera(const InterpCamera& from, const InterpCamera& to,

@@ -202,7 +202,7 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
 }
 
 void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
-                                      const double* vp, std::vector<InterpOutput>& out) {
+                                      std::vector<InterpOutput>& out) {
   obj.carried = true;
   // Worked out with the placements (the first pass flags every object a carrying draw is of).
   for (uint32_t i = obj.carried_first; i < obj.carried_end; ++i) {

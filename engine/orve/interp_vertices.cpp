@@ -184,7 +184,8 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
         _mm512_mask_cmp_ps_mask(present, sum, least, _CMP_GT_OQ), sum, inf, _CMP_LT_OQ);
     if (good != present) {
       ReprojectConstants k;
-      _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy), _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
+      _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy);
+      _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
       return ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
     }
     const __m512 w = _mm512_permute_ps(sum, 0xFF);
@@ -313,20 +314,6 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
 
 #endif
 
-// The vector forms of the fold and the blend go with the kernels' choice.
-// A rigid draw takes `draw` where there is one, else `fold` and the kernels' re-projection.
-struct VertexForms {
-  ReprojectDrawFn draw;
-  FoldFn fold;
-  BlendFn blend;
-};
-
-const VertexForms& FormsFor(const InterpKernels* kernels) {
-  static const VertexForms plain{nullptr, FoldPlain, BlendPlain};
-  static const VertexForms fast{FastReprojectDraw(), FastFold(), FastBlend()};
-  return kernels == &PlainInterpKernels() ? plain : fast;
-}
-
 #if defined(__x86_64__)
 bool HasAvx512() {
   __builtin_cpu_init();
@@ -402,8 +389,10 @@ std::vector<BlendFn> BlendForms() {
   return forms;
 }
 
+namespace {
+
 // The mean step of a run, the sums in vertex order.
-static double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
+double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
   double mean_x = 0.0, mean_y = 0.0;
   for (uint32_t v = 0; v < count; ++v) {
     mean_x += static_cast<double>(pb[v].x) - pa[v].x;
@@ -411,6 +400,8 @@ static double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, u
   }
   return std::hypot(mean_x / count, mean_y / count);
 }
+
+}  // namespace
 
 // Blends a vertex run with its older picture's run of the same length vertex by vertex, unless
 // it jumps: one vertex moving much further than the run as a whole (2 m + 4, never below 4, so
@@ -420,8 +411,7 @@ bool SceneInterpolator::BlendRun(const InterpItem& older, const InterpItem& item
   const size_t start = vertices_.size();
   vertices_.resize(start + item.count);
   orve_draw_vertex* blended = vertices_.data() + start;
-  const double most =
-      FormsFor(kernels_).blend(older.vertices, item.vertices, item.count, t, blended);
+  const double most = kernels_->blend(older.vertices, item.vertices, item.count, t, blended);
   if (most > options_.run_jump_limit ||
       (most > 4.0 && most > 2.0 * MeanStep(older.vertices, item.vertices, item.count) + 4.0)) {
     vertices_.resize(start);
@@ -435,16 +425,15 @@ bool SceneInterpolator::BlendRun(const InterpItem& older, const InterpItem& item
 
 bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, float ox,
                                        float oy, float scale, uint64_t* start) {
-  const VertexForms& forms = FormsFor(kernels_);
   const size_t first = vertices_.size();
   vertices_.resize(first + item.count);
   orve_draw_vertex* out = vertices_.data() + first;
   bool ok;
-  if (forms.draw != nullptr) {
-    ok = forms.draw(item.vertices, item.count, c, ox, oy, scale, out);
+  if (kernels_->reproject_draw != nullptr) {
+    ok = kernels_->reproject_draw(item.vertices, item.count, c, ox, oy, scale, out);
   } else {
     ReprojectConstants f;
-    forms.fold(c, ox, oy, scale, &f);
+    kernels_->fold(c, ox, oy, scale, &f);
     ok = kernels_->reproject(item.vertices, item.count, f, ox, oy, out);
   }
   if (!ok) {

@@ -303,7 +303,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       if (!obj->valid) {
         obj = nullptr;
       } else if (tag.carry != 0 && obj->matched && !obj->carried) {
-        OutputCarried(a, b, *obj, vp, out);
+        OutputCarried(a, b, *obj, out);
       }
     }
     // Built in place: a copy from a temporary reads back its small fields' stores as one.

@@ -149,9 +149,6 @@ class SceneInterpolator {
     uint64_t count = 0;
     double position[3] = {};
     uint64_t id = 0;
-    uint64_t serial = 0;
-    double carried = 0.0;
-    bool valid = false;
   };
 
   SceneInterpolator() = default;
@@ -221,7 +218,7 @@ class SceneInterpolator {
   // those of the older draws the placed ones carry.
   void PlaceObjects(const InterpScene& a, double t, const double* vp);
   static bool Carries(const InterpItem& older);
-  void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj, const double* vp,
+  void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
                      std::vector<InterpOutput>& out);
   // `placed`: a rigid instance with its placement worked out; the records are kNone where the
   // caller has not looked them up.

@@ -146,11 +146,8 @@ BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // 1: the forms this CPU runs.
 void BM_ReprojectDraws(benchmark::State& st) {
   Frame b(5000, 0.5f);
-  const bool plain = st.range(0) == 0;
-  const orvo::orve::ReprojectFn reproject =
-      plain ? orvo::orve::ReprojectPlain : orvo::orve::FastReproject();
-  const orvo::orve::FoldFn fold = plain ? orvo::orve::FoldPlain : orvo::orve::FastFold();
-  const orvo::orve::ReprojectDrawFn draw = plain ? nullptr : orvo::orve::FastReprojectDraw();
+  const orvo::orve::InterpKernels& k =
+      st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
   std::vector<orve_draw_vertex> out(b.vertices.size());
   double c[16];
   for (int e = 0; e < 16; ++e) c[e] = (e % 5 == 0) ? 1.25 : 0.01 * e;
@@ -158,12 +155,13 @@ void BM_ReprojectDraws(benchmark::State& st) {
     orve_draw_vertex* o = out.data();
     for (int twice = 0; twice < 2; ++twice) {
       for (size_t i = 0; i < b.items.size(); i += 3) {
-        if (draw != nullptr) {
-          benchmark::DoNotOptimize(draw(b.items[i].vertices, 6, c, 10.0f, 20.0f, 1.0f, o));
+        if (k.reproject_draw != nullptr) {
+          benchmark::DoNotOptimize(
+              k.reproject_draw(b.items[i].vertices, 6, c, 10.0f, 20.0f, 1.0f, o));
         } else {
-          orvo::orve::ReprojectConstants k;
-          fold(c, 10.0f, 20.0f, 1.0f, &k);
-          benchmark::DoNotOptimize(reproject(b.items[i].vertices, 6, k, 10.0f, 20.0f, o));
+          orvo::orve::ReprojectConstants f;
+          k.fold(c, 10.0f, 20.0f, 1.0f, &f);
+          benchmark::DoNotOptimize(k.reproject(b.items[i].vertices, 6, f, 10.0f, 20.0f, o));
         }
         o += 6;
       }
@@ -176,8 +174,8 @@ BENCHMARK(BM_ReprojectDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BlendRuns(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
-  const orvo::orve::BlendFn blend =
-      st.range(0) == 0 ? orvo::orve::BlendPlain : orvo::orve::FastBlend();
+  const orvo::orve::BlendFn blend = st.range(0) != 0 ? orvo::orve::FastInterpKernels().blend
+                                                      : orvo::orve::PlainInterpKernels().blend;
   std::vector<orve_draw_vertex> out(b.vertices.size());
   for (auto _ : st) {
     orve_draw_vertex* o = out.data();

@@ -152,7 +152,10 @@ TEST(InterpKernels, DecompositionGivesThePlainFormsBits) {
         m[4 * i + 3] = 0.0;
       }
       if (round % 7 == 0) m[4] += 0.3;  // shear
-      if (round % 11 == 0) m[4 * (round % 3)] = m[4 * (round % 3) + 1] = m[4 * (round % 3) + 2] = 0.0;
+      if (round % 11 == 0) {
+        double* row = m + 4 * (round % 3);
+        row[0] = row[1] = row[2] = 0.0;
+      }
     }
     double t1[3], q1[4], s1[3], t2[3], q2[4], s2[3];
     const bool ok1 = plain.decompose(m, t1, q1, s1), ok2 = fast.decompose(m, t2, q2, s2);
@@ -225,8 +228,8 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
     for (int i = 0; i < n; ++i) {
       double axis[3] = {AnyDouble(state), AnyDouble(state), AnyDouble(state)};
       // Near a half turn the quaternion's largest entry is one of x, y, z.
-      const double angle =
-          Mix(state) % 3 == 0 ? 3.141592653589793 - 0.01 * AnyDouble(state) : 8.0 * AnyDouble(state);
+      const double angle = Mix(state) % 3 == 0 ? 3.141592653589793 - 0.01 * AnyDouble(state)
+                                                : 8.0 * AnyDouble(state);
       double step = 0.0;
       switch (Mix(state) % 4) {
         case 0: step = 1e-4 * AnyDouble(state); break;    // a linear blend
@@ -446,7 +449,8 @@ TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
     for (size_t f = 1; f < draw.size(); ++f) {
       orve_draw_vertex got[kRoom];
       std::fill(std::begin(got), std::end(got), sentinel);
-      ASSERT_EQ(draw[f](in, count, c, ox, oy, scale, got), ok) << "form " << f << ", round " << round;
+      ASSERT_EQ(draw[f](in, count, c, ox, oy, scale, got), ok)
+          << "form " << f << ", round " << round;
       ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
     }
   }
@@ -462,7 +466,8 @@ TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
       newer[v] = AnyVertex(state);
       if (round % 2 == 0) newer[v].x = older[v].x + static_cast<float>(Mix(state) % 64) - 32.0f;
     }
-    const double t = round % 6 == 5 ? static_cast<double>(Mix(state) % 1024) / 1024.0 : kT[round % 6 % 5];
+    const double t =
+        round % 6 == 5 ? static_cast<double>(Mix(state) % 1024) / 1024.0 : kT[round % 6 % 5];
     orve_draw_vertex want[kRoom];
     std::fill(std::begin(want), std::end(want), sentinel);
     const double most = BlendPlain(older, newer, count, t, want);
