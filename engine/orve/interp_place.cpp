@@ -107,11 +107,72 @@ void PrefetchMatrices(const float* m) {
   __builtin_prefetch(m + 31);
 }
 
+// Whether a draw's two model-to-world matrices have the same rotation and scale rows, bit for
+// bit: their decompositions then differ in the translation only.
+bool SameRotationRows(const float* older, const float* newer) {
+  return std::memcmp(older, newer, 3 * sizeof(float)) == 0 &&
+         std::memcmp(older + 4, newer + 4, 3 * sizeof(float)) == 0 &&
+         std::memcmp(older + 8, newer + 8, 3 * sizeof(float)) == 0;
+}
+
 }  // namespace
 
 bool SceneInterpolator::Carries(const InterpItem& item) {
   return item.matrices != nullptr && item.count >= 3 && !item.frame_copy && item.state != nullptr &&
          item.state->blend == 0 && item.state->depth_write != 0;
+}
+
+struct SceneInterpolator::Batch {
+  PlaceLane lanes[kPlaceLanes];
+  Object* objects[kPlaceLanes];
+  int n = 0;
+};
+
+void SceneInterpolator::PlaceBatch(const InterpScene& a, double t, const double* vp,
+                                   Batch& batch) {
+  double turn[kPlaceLanes];
+  PlaceOutcome outcome[kPlaceLanes];
+  const int n = batch.n;
+  batch.n = 0;
+  if (kernels_->place != nullptr) {
+    kernels_->place(batch.lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
+  } else {
+    PlaceSteps(*kernels_, batch.lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
+  }
+  for (int i = 0; i < n; ++i) {
+    Object& obj = *batch.objects[i];
+    switch (outcome[i]) {
+      case PlaceOutcome::kUndecomposable:
+        ++counters_.unprojectable;
+        continue;
+      case PlaceOutcome::kSnapped:
+        ++counters_.snaps;
+        break;
+      case PlaceOutcome::kUnprojectable:
+        ++counters_.unprojectable;
+        break;
+      case PlaceOutcome::kPlaced:
+        obj.valid = true;
+        break;
+    }
+    obj.turn = turn[i];
+    if (!obj.valid || !obj.carry) continue;
+    // The older draws it carries, worked out in PlaceObjects.
+    obj.carried_first = static_cast<uint32_t>(carried_.size());
+    for (uint32_t node = older_records_[obj.matched_record].first_item; node != kNone;
+         node = older_items_[node].next) {
+      const uint32_t index = older_items_[node].item;
+      const InterpItem& item = a.items[index];
+      if (!Carries(item)) continue;
+      __builtin_prefetch(item.matrices + 16);
+      __builtin_prefetch(item.matrices + 31);
+      CarriedDraw& d = carried_.emplace_back();
+      d.item = index;
+      d.screen = item.matrices + 16;
+      d.f = obj.f;
+    }
+    obj.carried_end = static_cast<uint32_t>(carried_.size());
+  }
 }
 
 void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const double* vp) {
@@ -131,57 +192,20 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
     if (first != kNone) __builtin_prefetch(&a.items[older_items_[first].item]);
   };
   for (size_t i = 0; i < std::min(kAhead, placing_.size()); ++i) ask(*placing_[i]);
-  PlaceLane lanes[kPlaceLanes];
-  double turn[kPlaceLanes];
-  PlaceOutcome outcome[kPlaceLanes];
-  for (size_t first = 0; first < placing_.size(); first += kPlaceLanes) {
-    const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, placing_.size() - first));
-    Object* const* batch = placing_.data() + first;
-    for (size_t i = first + kAhead; i < std::min(first + kAhead + n, placing_.size()); ++i) {
-      ask(*placing_[i]);
-    }
-    for (int i = 0; i < n; ++i) {
-      lanes[i] = {batch[i]->older_matrices, batch[i]->newer_matrices, batch[i]->f, batch[i]->c};
-    }
-    if (kernels_->place != nullptr) {
-      kernels_->place(lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
-    } else {
-      PlaceSteps(*kernels_, lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
-    }
-    for (int i = 0; i < n; ++i) {
-      Object& obj = *batch[i];
-      switch (outcome[i]) {
-        case PlaceOutcome::kUndecomposable:
-          ++counters_.unprojectable;
-          continue;
-        case PlaceOutcome::kSnapped:
-          ++counters_.snaps;
-          break;
-        case PlaceOutcome::kUnprojectable:
-          ++counters_.unprojectable;
-          break;
-        case PlaceOutcome::kPlaced:
-          obj.valid = true;
-          break;
-      }
-      obj.turn = turn[i];
-      if (!obj.valid || !obj.carry) continue;
-      // The older draws it carries, worked out below.
-      obj.carried_first = static_cast<uint32_t>(carried_.size());
-      for (uint32_t node = older_records_[obj.matched_record].first_item; node != kNone;
-           node = older_items_[node].next) {
-        const uint32_t index = older_items_[node].item;
-        const InterpItem& item = a.items[index];
-        if (!Carries(item)) continue;
-        __builtin_prefetch(item.matrices + 16);
-        __builtin_prefetch(item.matrices + 31);
-        CarriedDraw& d = carried_.emplace_back();
-        d.item = index;
-        d.screen = item.matrices + 16;
-        d.f = obj.f;
-      }
-      obj.carried_end = static_cast<uint32_t>(carried_.size());
-    }
+  // Placements whose two draws keep their rotation and scale are batched apart from the rest: the
+  // lanes form decomposes such a batch's rotations once. Each placement's results are its own, so
+  // the order they are worked out in changes none of them.
+  Batch batches[2];
+  for (size_t i = 0; i < placing_.size(); ++i) {
+    if (i + kAhead < placing_.size()) ask(*placing_[i + kAhead]);
+    Object& obj = *placing_[i];
+    Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
+    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, obj.f, obj.c};
+    batch.objects[batch.n] = &obj;
+    if (++batch.n == kPlaceLanes) PlaceBatch(a, t, vp, batch);
+  }
+  for (Batch& batch : batches) {
+    if (batch.n != 0) PlaceBatch(a, t, vp, batch);
   }
 
   CarryLane carry[kPlaceLanes];

@@ -217,6 +217,9 @@ class SceneInterpolator {
   // Works out the matched placements' blended poses and re-projections, kPlaceLanes at once, and
   // those of the older draws the placed ones carry.
   void PlaceObjects(const InterpScene& a, double t, const double* vp);
+  struct Batch;
+  // Works out a batch's placements and lists the older draws the placed ones carry; empties it.
+  void PlaceBatch(const InterpScene& a, double t, const double* vp, Batch& batch);
   static bool Carries(const InterpItem& older);
   void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
                      std::vector<InterpOutput>& out);

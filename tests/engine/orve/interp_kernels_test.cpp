@@ -213,7 +213,9 @@ void AnyDrawMatrices(uint64_t& state, const double* axis_in, double angle, float
 
 // The placements' lanes forms against the plain steps, over batches of every size: every
 // quaternion case, mirrors, shear, refused inverses, undecomposable draws, snaps, rotations
-// near enough for a linear blend and far enough for the full one, on either side of the sphere.
+// near enough for a linear blend and far enough for the full one, on either side of the sphere,
+// and draws that keep their rotation and scale (in some lanes or in all, which the lanes forms
+// decompose once).
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   const InterpKernels& plain = PlainInterpKernels();
   const InterpKernels& fast = FastInterpKernels();
@@ -221,7 +223,7 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   int outcomes[4] = {};
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
-  for (int round = 0; round < 6000; ++round) {
+  for (int round = 0; round < 9000; ++round) {
     const int n = 1 + round % kPlaceLanes;
     const double t = 0.125 * static_cast<double>(Mix(state) % 9);
     std::vector<float> matrices(static_cast<size_t>(n) * 64);
@@ -239,6 +241,12 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
       }
       AnyDrawMatrices(state, axis, angle, &matrices[64 * i]);
       AnyDrawMatrices(state, axis, angle + step, &matrices[64 * i + 32]);
+      if (round >= 6000 && (round % 2 == 0 || Mix(state) % 2 == 0)) {
+        for (int row = 0; row < 3; ++row) {
+          std::memcpy(&matrices[64 * i + 32 + 4 * row], &matrices[64 * i + 4 * row],
+                      3 * sizeof(float));
+        }
+      }
     }
     // Form 0 the plain steps, 1 the AVX2 lanes, 2 the AVX-512 lanes, 3 this CPU's choice.
     const PlaceFn forms[4] = {nullptr, Avx2Place(), Avx512Place(), fast.place};
