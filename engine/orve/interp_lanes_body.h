@@ -367,6 +367,31 @@ struct Mat {
   Multiply(s_inv, f, sf);
   Multiply(sf, vpm, c);
   Store(c, c_out, placed);
+
+  // The placed lanes' first carried draws, as CarryGroup works them out from `f`. A lane without
+  // one inverts its own screen matrix again, to no use.
+  const float* carried_screen[L];
+  double* carried_out[L];
+  unsigned carrying = 0;
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    const PlaceLane& in = lanes[l < n ? l : 0];
+    carried_screen[l] = in.carried_screen != nullptr ? in.carried_screen : screen[l];
+    carried_out[l] = in.carried_c;
+    if (in.carried_screen != nullptr) carrying |= 1u << l;
+  }
+  carrying &= placed;
+  if (carrying == 0) return;
+  Mat cs, cs_inv, csf, cc;
+  LoadFloats(carried_screen, cs);
+  const unsigned carried = Bits(Invert(cs, cs_inv)) & carrying;
+  for (int l = 0; l < n; ++l) {
+    if ((carrying >> l & 1u) != 0) *lanes[l].carried_ok = (carried >> l & 1u) != 0;
+  }
+  if (carried == 0) return;
+  Multiply(cs_inv, f, csf);
+  Multiply(csf, vpm, cc);
+  Store(cc, carried_out, carried);
 }
 
 [[ORVE_LANES]] void CarryGroup(const CarryLane* lanes, int n, const double* vp, bool* ok) {
