@@ -82,13 +82,19 @@ template <class T>
 // A rigid placement's maths: the matched older draw's and the newer draw's matrices (model to
 // world then model to screen, 2 x 16 floats row-major) in, the blended model-to-world matrix `f`
 // and the model-to-blended-screen matrix `c` out. `f` is written from kUnprojectable on, `c` for
-// kPlaced only, `turn` (radians between the two rotations) for all but kUndecomposable.
+// kPlaced only, `turn` (radians between the two rotations) for all but kUndecomposable. A
+// placement may bring one of the older draws it carries (`carried_screen` its model-to-screen
+// matrix, else null): for kPlaced, `carried_c` and `carried_ok` are then what a CarryLane of it
+// and `f` gives.
 enum class PlaceOutcome : uint8_t { kUndecomposable, kSnapped, kUnprojectable, kPlaced };
 struct PlaceLane {
   const float* older;
   const float* newer;
   double* f;
   double* c;
+  const float* carried_screen;
+  double* carried_c;
+  bool* carried_ok;
 };
 constexpr int kPlaceLanes = 8;  // placements a batch holds at most
 // `vp` is the blended view-projection; `snap_angle` in degrees.

@@ -237,9 +237,10 @@ struct Mat {
 }
 
 // As SceneInterpolator::Slerp, for the lanes in `live`: the weights of the lanes at a wider angle
-// come from the library's acos and sin, lane by lane.
+// come from the library's acos and sin, lane by lane. `acos_of` holds acos(`acos_arg`) per lane,
+// worked out for the angle; a lane whose acos argument is the same number takes it from there.
 [[ORVE_LANES_INLINE]] inline void Slerp(const V* q0, const V* q1, double t, unsigned live,
-                                        V* out) {
+                                        const double* acos_arg, const double* acos_of, V* out) {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
@@ -253,7 +254,9 @@ struct Mat {
       w1[l] = t;
       continue;
     }
-    const double theta = std::acos(std::fmin(dl[l], 1.0));
+    const double arg = dl[l] < 1.0 ? dl[l] : 1.0;  // fmin(dl, 1), 1 for NaN
+    const double theta =
+        std::memcmp(&arg, &acos_arg[l], sizeof arg) == 0 ? acos_of[l] : std::acos(arg);
     const double st = std::sin(theta);
     w0[l] = std::sin((1.0 - t) * theta) / st;
     w1[l] = std::sin(t * theta) / st;
@@ -286,31 +289,54 @@ struct Mat {
   LoadFloats(older, ma);
   LoadFloats(newer, mb);
   V ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
-  const unsigned decomposed = Bits(Decompose(ma, ta, qa, sa) & Decompose(mb, tb, qb, sb)) & used;
+  // Where every lane's two matrices have the same rotation and scale rows, bit for bit, the two
+  // decompositions differ in the translation only, and the newer one stands for both.
+  M same = All();
+#pragma GCC unroll 16
+  for (int i = 0; i < 12; ++i) {
+    if (i % 4 != 3) same &= (M)ma.e[i] == (M)mb.e[i];
+  }
+  M decomposed_lanes;
+  if (Bits(same) == (1u << L) - 1u) {
+    decomposed_lanes = Decompose(mb, tb, qb, sb);
+    ta[0] = ma.e[12], ta[1] = ma.e[13], ta[2] = ma.e[14];
+    std::memcpy(qa, qb, sizeof qa);
+    std::memcpy(sa, sb, sizeof sa);
+  } else {
+    decomposed_lanes = Decompose(ma, ta, qa, sa) & Decompose(mb, tb, qb, sb);
+  }
+  const unsigned decomposed = Bits(decomposed_lanes) & used;
 
-  // The angle between the two rotations, as SceneInterpolator::AngleDegrees.
-  double dot[L];
-  const V dots = Dot4(qa, qb);
-  std::memcpy(dot, &dots, sizeof dot);
-  unsigned live = 0;
+  // The angle between the two rotations, as SceneInterpolator::AngleDegrees: acos lane by lane,
+  // the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN.
+  const V one = Splat(1.0);
+  const V dot = Abs(Dot4(qa, qb));
+  const V arg = Select(dot < one, dot, one);
+  double acos_arg[L], acos_of[L] = {};
+  std::memcpy(acos_arg, &arg, sizeof acos_arg);
+  for (int l = 0; l < n; ++l) {
+    if ((decomposed >> l & 1u) != 0) acos_of[l] = std::acos(acos_arg[l]);
+  }
+  V acos_v;
+  std::memcpy(&acos_v, acos_of, sizeof acos_v);
+  const V angle = 2.0 * acos_v * 180.0 / kPi;
+  const V turn_v = angle * kPi / 180.0;
+  const unsigned live = decomposed & ~Bits(angle > Splat(snap_angle));
+  double turns[L];
+  std::memcpy(turns, &turn_v, sizeof turns);
   for (int l = 0; l < n; ++l) {
     if ((decomposed >> l & 1u) == 0) {
       outcome[l] = PlaceOutcome::kUndecomposable;
       continue;
     }
-    const double angle = AngleDegreesOfDot(dot[l]);
-    turn[l] = angle * kPi / 180.0;
-    if (angle > snap_angle) {
-      outcome[l] = PlaceOutcome::kSnapped;
-    } else {
-      live |= 1u << l;
-    }
+    turn[l] = turns[l];
+    if ((live >> l & 1u) == 0) outcome[l] = PlaceOutcome::kSnapped;
   }
   if (live == 0) return;
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
   V q[4], tr[3], sc[3];
-  Slerp(qa, qb, t, live, q);
+  Slerp(qa, qb, t, live, acos_arg, acos_of, q);
   const V tv = Splat(t);
 #pragma GCC unroll 16
   for (int e = 0; e < 3; ++e) {
@@ -341,6 +367,31 @@ struct Mat {
   Multiply(s_inv, f, sf);
   Multiply(sf, vpm, c);
   Store(c, c_out, placed);
+
+  // The placed lanes' first carried draws, as CarryGroup works them out from `f`. A lane without
+  // one inverts its own screen matrix again, to no use.
+  const float* carried_screen[L];
+  double* carried_out[L];
+  unsigned carrying = 0;
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    const PlaceLane& in = lanes[l < n ? l : 0];
+    carried_screen[l] = in.carried_screen != nullptr ? in.carried_screen : screen[l];
+    carried_out[l] = in.carried_c;
+    if (in.carried_screen != nullptr) carrying |= 1u << l;
+  }
+  carrying &= placed;
+  if (carrying == 0) return;
+  Mat cs, cs_inv, csf, cc;
+  LoadFloats(carried_screen, cs);
+  const unsigned carried = Bits(Invert(cs, cs_inv)) & carrying;
+  for (int l = 0; l < n; ++l) {
+    if ((carrying >> l & 1u) != 0) *lanes[l].carried_ok = (carried >> l & 1u) != 0;
+  }
+  if (carried == 0) return;
+  Multiply(cs_inv, f, csf);
+  Multiply(csf, vpm, cc);
+  Store(cc, carried_out, carried);
 }
 
 [[ORVE_LANES]] void CarryGroup(const CarryLane* lanes, int n, const double* vp, bool* ok) {

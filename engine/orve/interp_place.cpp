@@ -82,6 +82,11 @@ void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t,
     k.multiply4(w.wt, vp, lanes[i].c);
     outcome[i] = PlaceOutcome::kPlaced;
   }
+  for (int i = 0; i < n; ++i) {
+    if (!work[i].ok || lanes[i].carried_screen == nullptr) continue;
+    const CarryLane carried = {lanes[i].carried_screen, lanes[i].f, lanes[i].carried_c};
+    CarrySteps(k, &carried, 1, vp, lanes[i].carried_ok);
+  }
 }
 
 void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const double* vp,
@@ -107,6 +112,14 @@ void PrefetchMatrices(const float* m) {
   __builtin_prefetch(m + 31);
 }
 
+// Whether a draw's two model-to-world matrices have the same rotation and scale rows, bit for
+// bit: their decompositions then differ in the translation only.
+bool SameRotationRows(const float* older, const float* newer) {
+  return std::memcmp(older, newer, 3 * sizeof(float)) == 0 &&
+         std::memcmp(older + 4, newer + 4, 3 * sizeof(float)) == 0 &&
+         std::memcmp(older + 8, newer + 8, 3 * sizeof(float)) == 0;
+}
+
 }  // namespace
 
 bool SceneInterpolator::Carries(const InterpItem& item) {
@@ -114,9 +127,74 @@ bool SceneInterpolator::Carries(const InterpItem& item) {
          item.state->blend == 0 && item.state->depth_write != 0;
 }
 
+struct SceneInterpolator::Batch {
+  PlaceLane lanes[kPlaceLanes];
+  Object* objects[kPlaceLanes];
+  int n = 0;
+};
+
+void SceneInterpolator::ListCarried(const InterpScene& a, Object& obj) {
+  obj.carried_first = static_cast<uint32_t>(carried_.size());
+  for (uint32_t node = older_records_[obj.matched_record].first_item; node != kNone;
+       node = older_items_[node].next) {
+    const uint32_t index = older_items_[node].item;
+    const InterpItem& item = a.items[index];
+    if (!Carries(item)) continue;
+    __builtin_prefetch(item.matrices + 16);
+    __builtin_prefetch(item.matrices + 31);
+    CarriedDraw& d = carried_.emplace_back();
+    d.item = index;
+    d.screen = item.matrices + 16;
+    d.f = obj.f;
+  }
+  obj.carried_end = static_cast<uint32_t>(carried_.size());
+}
+
+void SceneInterpolator::PlaceBatch(double t, const double* vp, Batch& batch) {
+  double turn[kPlaceLanes];
+  PlaceOutcome outcome[kPlaceLanes];
+  const int n = batch.n;
+  batch.n = 0;
+  // The first draw each placement carries is worked out with it (carried_ holds still now).
+  for (int i = 0; i < n; ++i) {
+    const Object& obj = *batch.objects[i];
+    PlaceLane& lane = batch.lanes[i];
+    lane.carried_screen = nullptr;
+    if (!obj.carry || obj.carried_first == obj.carried_end) continue;
+    CarriedDraw& d = carried_[obj.carried_first];
+    lane.carried_screen = d.screen, lane.carried_c = d.c, lane.carried_ok = &d.ok;
+  }
+  if (kernels_->place != nullptr) {
+    kernels_->place(batch.lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
+  } else {
+    PlaceSteps(*kernels_, batch.lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
+  }
+  for (int i = 0; i < n; ++i) {
+    Object& obj = *batch.objects[i];
+    switch (outcome[i]) {
+      case PlaceOutcome::kUndecomposable:
+        ++counters_.unprojectable;
+        continue;
+      case PlaceOutcome::kSnapped:
+        ++counters_.snaps;
+        break;
+      case PlaceOutcome::kUnprojectable:
+        ++counters_.unprojectable;
+        break;
+      case PlaceOutcome::kPlaced:
+        obj.valid = true;
+        break;
+    }
+    obj.turn = turn[i];
+    if (!obj.valid || !obj.carry) continue;
+    for (uint32_t d = obj.carried_first + 1; d < obj.carried_end; ++d) carried_rest_.push_back(d);
+  }
+}
+
 void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const double* vp) {
   placing_.clear();
   carried_.clear();
+  carried_rest_.clear();
   for (Object& obj : objects_) {
     if (obj.matched) placing_.push_back(&obj);
   }
@@ -131,65 +209,30 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
     if (first != kNone) __builtin_prefetch(&a.items[older_items_[first].item]);
   };
   for (size_t i = 0; i < std::min(kAhead, placing_.size()); ++i) ask(*placing_[i]);
-  PlaceLane lanes[kPlaceLanes];
-  double turn[kPlaceLanes];
-  PlaceOutcome outcome[kPlaceLanes];
-  for (size_t first = 0; first < placing_.size(); first += kPlaceLanes) {
-    const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, placing_.size() - first));
-    Object* const* batch = placing_.data() + first;
-    for (size_t i = first + kAhead; i < std::min(first + kAhead + n, placing_.size()); ++i) {
-      ask(*placing_[i]);
-    }
-    for (int i = 0; i < n; ++i) {
-      lanes[i] = {batch[i]->older_matrices, batch[i]->newer_matrices, batch[i]->f, batch[i]->c};
-    }
-    if (kernels_->place != nullptr) {
-      kernels_->place(lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
-    } else {
-      PlaceSteps(*kernels_, lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
-    }
-    for (int i = 0; i < n; ++i) {
-      Object& obj = *batch[i];
-      switch (outcome[i]) {
-        case PlaceOutcome::kUndecomposable:
-          ++counters_.unprojectable;
-          continue;
-        case PlaceOutcome::kSnapped:
-          ++counters_.snaps;
-          break;
-        case PlaceOutcome::kUnprojectable:
-          ++counters_.unprojectable;
-          break;
-        case PlaceOutcome::kPlaced:
-          obj.valid = true;
-          break;
-      }
-      obj.turn = turn[i];
-      if (!obj.valid || !obj.carry) continue;
-      // The older draws it carries, worked out below.
-      obj.carried_first = static_cast<uint32_t>(carried_.size());
-      for (uint32_t node = older_records_[obj.matched_record].first_item; node != kNone;
-           node = older_items_[node].next) {
-        const uint32_t index = older_items_[node].item;
-        const InterpItem& item = a.items[index];
-        if (!Carries(item)) continue;
-        __builtin_prefetch(item.matrices + 16);
-        __builtin_prefetch(item.matrices + 31);
-        CarriedDraw& d = carried_.emplace_back();
-        d.item = index;
-        d.screen = item.matrices + 16;
-        d.f = obj.f;
-      }
-      obj.carried_end = static_cast<uint32_t>(carried_.size());
-    }
+  // Placements whose two draws keep their rotation and scale are batched apart from the rest: the
+  // lanes form decomposes such a batch's rotations once. Each placement's results are its own, so
+  // the order they are worked out in changes none of them.
+  Batch batches[2];
+  for (size_t i = 0; i < placing_.size(); ++i) {
+    if (i + kAhead < placing_.size()) ask(*placing_[i + kAhead]);
+    Object& obj = *placing_[i];
+    if (obj.carry) ListCarried(a, obj);
+    Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
+    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, obj.f, obj.c};
+    batch.objects[batch.n] = &obj;
+    if (++batch.n == kPlaceLanes) PlaceBatch(t, vp, batch);
+  }
+  for (Batch& batch : batches) {
+    if (batch.n != 0) PlaceBatch(t, vp, batch);
   }
 
+  // The placed ones' further carried draws.
   CarryLane carry[kPlaceLanes];
   bool ok[kPlaceLanes];
-  for (size_t first = 0; first < carried_.size(); first += kPlaceLanes) {
-    const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, carried_.size() - first));
+  for (size_t first = 0; first < carried_rest_.size(); first += kPlaceLanes) {
+    const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, carried_rest_.size() - first));
     for (int i = 0; i < n; ++i) {
-      CarriedDraw& d = carried_[first + i];
+      CarriedDraw& d = carried_[carried_rest_[first + i]];
       carry[i] = {d.screen, d.f, d.c};
     }
     if (kernels_->carry != nullptr) {
@@ -197,7 +240,7 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
     } else {
       CarrySteps(*kernels_, carry, n, vp, ok);
     }
-    for (int i = 0; i < n; ++i) carried_[first + i].ok = ok[i];
+    for (int i = 0; i < n; ++i) carried_[carried_rest_[first + i]].ok = ok[i];
   }
 }
 

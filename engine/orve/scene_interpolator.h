@@ -217,6 +217,12 @@ class SceneInterpolator {
   // Works out the matched placements' blended poses and re-projections, kPlaceLanes at once, and
   // those of the older draws the placed ones carry.
   void PlaceObjects(const InterpScene& a, double t, const double* vp);
+  struct Batch;
+  // Works out a batch's placements with the first draw each carries, lists the placed ones'
+  // further carried draws in carried_rest_, and empties the batch.
+  void PlaceBatch(double t, const double* vp, Batch& batch);
+  // Lists the older draws a placement carries in carried_ (its carried_first to carried_end).
+  void ListCarried(const InterpScene& a, Object& obj);
   static bool Carries(const InterpItem& older);
   void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
                      std::vector<InterpOutput>& out);
@@ -283,6 +289,7 @@ class SceneInterpolator {
     double c[16];
   };
   std::vector<CarriedDraw, UninitialisedAllocator<CarriedDraw>> carried_;
+  std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
   std::vector<Object*> placing_;
   std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt
   std::vector<uint32_t> shown_order_list_;

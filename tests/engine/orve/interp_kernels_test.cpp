@@ -213,15 +213,18 @@ void AnyDrawMatrices(uint64_t& state, const double* axis_in, double angle, float
 
 // The placements' lanes forms against the plain steps, over batches of every size: every
 // quaternion case, mirrors, shear, refused inverses, undecomposable draws, snaps, rotations
-// near enough for a linear blend and far enough for the full one, on either side of the sphere.
+// near enough for a linear blend and far enough for the full one, on either side of the sphere,
+// draws that keep their rotation and scale (in some lanes or in all, which the lanes forms
+// decompose once), and carried draws worked out with their placements (now and then with a
+// singular screen matrix), which must come out as CarrySteps gives them from the placement.
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   const InterpKernels& plain = PlainInterpKernels();
   const InterpKernels& fast = FastInterpKernels();
-  uint64_t state = 0xD1B54A32D192ED03ull;
-  int outcomes[4] = {};
+  uint64_t state = 0xD1B54A32D192ED03ull, carried_state = 0x2545F4914F6CDD1Dull;
+  int outcomes[4] = {}, carried = 0;
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
-  for (int round = 0; round < 6000; ++round) {
+  for (int round = 0; round < 9000; ++round) {
     const int n = 1 + round % kPlaceLanes;
     const double t = 0.125 * static_cast<double>(Mix(state) % 9);
     std::vector<float> matrices(static_cast<size_t>(n) * 64);
@@ -239,18 +242,50 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
       }
       AnyDrawMatrices(state, axis, angle, &matrices[64 * i]);
       AnyDrawMatrices(state, axis, angle + step, &matrices[64 * i + 32]);
+      if (round >= 6000 && (round % 2 == 0 || Mix(state) % 2 == 0)) {
+        for (int row = 0; row < 3; ++row) {
+          std::memcpy(&matrices[64 * i + 32 + 4 * row], &matrices[64 * i + 4 * row],
+                      3 * sizeof(float));
+        }
+      }
+    }
+    // Some lanes bring a carried draw: its screen matrix, singular now and then.
+    float carried_screens[kPlaceLanes][16];
+    bool carrying[kPlaceLanes];
+    for (int i = 0; i < n; ++i) {
+      carrying[i] = Mix(carried_state) % 3 != 0;
+      for (int e = 0; e < 16; ++e) {
+        carried_screens[i][e] =
+            static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.25 * AnyDouble(carried_state));
+      }
+      if (Mix(carried_state) % 6 == 0) {
+        std::memcpy(carried_screens[i] + 8, carried_screens[i] + 4, 4 * sizeof(float));
+      }
     }
     // Form 0 the plain steps, 1 the AVX2 lanes, 2 the AVX-512 lanes, 3 this CPU's choice.
     const PlaceFn forms[4] = {nullptr, Avx2Place(), Avx512Place(), fast.place};
     PlaceLane lanes[4][kPlaceLanes];
     double f[4][kPlaceLanes][16] = {}, c[4][kPlaceLanes][16] = {}, turn[4][kPlaceLanes] = {};
+    double carried_c[4][kPlaceLanes][16] = {};
+    bool carried_ok[4][kPlaceLanes] = {};
     PlaceOutcome outcome[4][kPlaceLanes];
     for (int form = 0; form < 4; ++form) {
       for (int i = 0; i < n; ++i) {
-        lanes[form][i] = {&matrices[64 * i], &matrices[64 * i + 32], f[form][i], c[form][i]};
+        lanes[form][i] = {&matrices[64 * i], &matrices[64 * i + 32], f[form][i], c[form][i],
+                          carrying[i] ? carried_screens[i] : nullptr, carried_c[form][i],
+                          &carried_ok[form][i]};
       }
     }
     PlaceSteps(plain, lanes[0], n, t, 60.0, vp, turn[0], outcome[0]);
+    for (int i = 0; i < n; ++i) {
+      if (outcome[0][i] != PlaceOutcome::kPlaced || !carrying[i]) continue;
+      double alone[16] = {};
+      bool alone_ok = false;
+      const CarryLane carried = {carried_screens[i], f[0][i], alone};
+      CarrySteps(plain, &carried, 1, vp, &alone_ok);
+      ASSERT_EQ(alone_ok, carried_ok[0][i]) << "round " << round;
+      if (alone_ok) ASSERT_TRUE(SameBits(alone, carried_c[0][i])) << "round " << round;
+    }
     for (int form = 1; form < 4; ++form) {
       if (forms[form] != nullptr) {
         forms[form](lanes[form], n, t, 60.0, vp, turn[form], outcome[form]);
@@ -270,10 +305,19 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
         if (o == PlaceOutcome::kPlaced) {
           ASSERT_TRUE(SameBits(c[0][i], c[form][i])) << "form " << form << " round " << round;
         }
+        if (o == PlaceOutcome::kPlaced && carrying[i]) {
+          ASSERT_EQ(carried_ok[0][i], carried_ok[form][i]) << "form " << form << " round " << round;
+          if (form == 1 && carried_ok[0][i]) ++carried;
+          if (carried_ok[0][i]) {
+            ASSERT_TRUE(SameBits(carried_c[0][i], carried_c[form][i]))
+                << "form " << form << " round " << round;
+          }
+        }
       }
     }
   }
   for (int o = 0; o < 4; ++o) EXPECT_GT(outcomes[o], 100) << "outcome " << o;
+  EXPECT_GT(carried, 500);
 }
 
 TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
