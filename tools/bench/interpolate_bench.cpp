@@ -73,6 +73,28 @@ void BM_Interpolate5000(benchmark::State& st) {
 }
 BENCHMARK(BM_Interpolate5000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The same pair with every rigid instance turned by 5 degrees about z in the newer picture, so
+// that no placement keeps its rotation and scale from one picture to the next.
+void BM_Interpolate5000Turning(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  const float c = std::cos(0.0872665f), s = std::sin(0.0872665f);
+  for (size_t i = 0; i < b.items.size(); i += 3) {
+    for (int k = 0; k < 2; ++k) {
+      float* r = &b.matrices[i * 32 + 16 * k];
+      r[0] = c, r[1] = s, r[4] = -s, r[5] = c;
+    }
+  }
+  SceneInterpolator si;
+  si.options().displacement_checks = st.range(0) != 0;
+  std::vector<InterpOutput> out;
+  for (auto _ : st) {
+    si.Interpolate(a.scene, b.scene, 0.5, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  st.SetItemsProcessed(st.iterations() * 5000);
+}
+BENCHMARK(BM_Interpolate5000Turning)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The work's floor: a plain loop that only blends the same two pictures' vertex and matrix
 // arrays at the same fraction, no matching and no projection.
 void BM_PlainBlend5000(benchmark::State& st) {
