@@ -92,9 +92,9 @@ struct PlaceLane {
   const float* newer;
   double* f;
   double* c;
-  const float* carried_screen;
-  double* carried_c;
-  bool* carried_ok;
+  const float* carried_screen = nullptr;  // the first carried draw's, or null
+  double* carried_c = nullptr;
+  bool* carried_ok = nullptr;
 };
 constexpr int kPlaceLanes = 8;  // placements a batch holds at most
 // `vp` is the blended view-projection; `snap_angle` in degrees.
