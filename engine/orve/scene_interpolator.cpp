@@ -55,7 +55,7 @@ namespace {
 // the instance key) is asked for in advance: the matrices lie outside the items, one cache line
 // per draw, and the key's hash and table look-up wait on it. Inlined before GCC's interprocedural
 // passes, which take a function that only prefetches for one without effects and drop its calls.
-constexpr uint64_t kMatricesAhead = 20;
+constexpr uint64_t kMatricesAhead = 12;
 
 [[gnu::always_inline]] inline void PrefetchTranslation(const InterpItem* items, uint64_t count,
                                                        uint64_t i) {
@@ -63,25 +63,6 @@ constexpr uint64_t kMatricesAhead = 20;
     __builtin_prefetch(reinterpret_cast<const void*>(
         reinterpret_cast<uintptr_t>(items[i + kMatricesAhead].matrices) + 12 * sizeof(float)));
   }
-}
-
-// Draws between the start of loading the table slots a draw looks up and the look-up (its key is
-// worked out twice: the translation row it reads has been asked for by then).
-constexpr uint64_t kSlotsAhead = 8;
-
-// The key a draw is filed under in the tables, or 0 where it is none; `placed`: rigid draws with
-// matrices have their instance key.
-[[gnu::always_inline]] inline bool TableKey(const InterpItem& item, bool placed, uint64_t* key) {
-  const InterpTag& tag = item.tag;
-  if (tag.id == 0 || tag.kind == 0) return false;
-  if (tag.kind == 2) {
-    *key = SceneInterpolator::Key(tag);
-  } else if (tag.kind == 1 && item.matrices != nullptr && placed) {
-    *key = SceneInterpolator::InstanceKey(tag, item.matrices);
-  } else {
-    *key = tag.id;
-  }
-  return true;
 }
 
 }  // namespace
@@ -108,14 +89,6 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   uint64_t vertices = 0;
   for (uint64_t i = 0; i < a.count; ++i) {
     PrefetchTranslation(a.items, a.count, i);
-    if (i + kSlotsAhead < a.count) {
-      const InterpItem& ahead = a.items[i + kSlotsAhead];
-      uint64_t key = 0;
-      if (TableKey(ahead, true, &key)) {
-        older_.Prefetch(key);
-        if (ahead.tag.kind == 1) previous_by_id_.Prefetch(ahead.tag.id);
-      }
-    }
     const InterpItem& item = a.items[i];
     vertices += item.count;
     OlderOf& of = older_of_[i];
@@ -265,10 +238,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   uint32_t last_record = kNone;
   for (uint64_t i = 0; i < b.count; ++i) {
     PrefetchTranslation(b.items, b.count, i);
-    if (i + kSlotsAhead < b.count) {
-      uint64_t key = 0;
-      if (TableKey(b.items[i + kSlotsAhead], camera_usable, &key)) newer_.Prefetch(key);
-    }
     const InterpItem& item = b.items[i];
     const InterpTag& tag = item.tag;
     Lookup& look = lookups_[i];
