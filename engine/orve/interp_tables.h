@@ -57,8 +57,9 @@ class KeyIndex {
 
   // Starts loading the slot where a look-up of `key` begins, ahead of the look-up itself. The
   // address is worked out as an integer (an empty index has none; a prefetch never faults), and
-  // without a branch, which GCC takes as a reason to drop the prefetch.
-  void Prefetch(uint64_t key) const {
+  // without a branch. Always inlined: GCC's interprocedural passes take a function that only
+  // prefetches for one without effects and drop its calls.
+  [[gnu::always_inline]] void Prefetch(uint64_t key) const {
     __builtin_prefetch(reinterpret_cast<const void*>(
         reinterpret_cast<uintptr_t>(slots_.data()) + Home(key) * sizeof(uint32_t)));
   }
@@ -151,7 +152,7 @@ class KeyLists {
     const uint32_t* list = index_.Find(key);
     return list == nullptr ? kEnd : ends_[*list].first;
   }
-  void Prefetch(uint64_t key) const { index_.Prefetch(key); }
+  [[gnu::always_inline]] void Prefetch(uint64_t key) const { index_.Prefetch(key); }
   uint32_t Value(uint32_t node) const { return nodes_[node].value; }
   uint32_t Next(uint32_t node) const { return nodes_[node].next; }
   bool empty() const { return nodes_.empty(); }

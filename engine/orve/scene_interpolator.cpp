@@ -53,10 +53,12 @@ namespace {
 
 // Draws a few places ahead of the one being looked up, whose matrices' translation row (read for
 // the instance key) is asked for in advance: the matrices lie outside the items, one cache line
-// per draw, and the key's hash and table look-up wait on it.
+// per draw, and the key's hash and table look-up wait on it. Inlined before GCC's interprocedural
+// passes, which take a function that only prefetches for one without effects and drop its calls.
 constexpr uint64_t kMatricesAhead = 12;
 
-inline void PrefetchTranslation(const InterpItem* items, uint64_t count, uint64_t i) {
+[[gnu::always_inline]] inline void PrefetchTranslation(const InterpItem* items, uint64_t count,
+                                                       uint64_t i) {
   if (i + kMatricesAhead < count) {
     __builtin_prefetch(reinterpret_cast<const void*>(
         reinterpret_cast<uintptr_t>(items[i + kMatricesAhead].matrices) + 12 * sizeof(float)));
@@ -67,13 +69,15 @@ inline void PrefetchTranslation(const InterpItem* items, uint64_t count, uint64_
 
 uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   bool added = false;
-  const uint32_t r = older_.Insert(key, static_cast<uint32_t>(older_records_.size()), &added);
-  if (added) older_records_.emplace_back();
+  const uint32_t r = newer_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+  if (added) {
+    older_records_.emplace_back();
+    newer_records_.emplace_back();
+  }
   return r;
 }
 
 uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
-  older_.Clear();
   older_records_.clear();
   older_items_.clear();
   previous_.clear();
@@ -223,12 +227,13 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   UpdateSerial(b);
   // The vertex buffer holds at most both pictures' vertices; it is sized before the output.
   uint64_t total = IndexOlder(a);
+  const uint32_t older_count = static_cast<uint32_t>(older_records_.size());
   objects_.clear();
 
   // First, in picture order: each item's key and table records, looked up once here, and the
   // rigid instances' matches (each takes the nearest older placement not taken before it). The
-  // older draw at the same place, shifted by the last match's offset, is tried before the older
-  // picture's tables: pictures mostly draw the same things in the same order.
+  // older draw at the same place, shifted by the last match's offset, is tried before the
+  // tables: pictures mostly draw the same things in the same order.
   lookups_.resize(b.count);
   const bool checks = options_.displacement_checks;
   int64_t shift = 0;
@@ -245,13 +250,21 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     const uint64_t hint = i + static_cast<uint64_t>(shift);
     if (tag.kind == 2) {
       look.key = Key(tag);
+      // The record of the same key, the checks' too; records below older_count are the older
+      // picture's.
       uint32_t older_record = kNone;
       if (hint < a.count && a.items[hint].tag.kind == 2 && a.items[hint].tag.id == tag.id &&
           a.items[hint].tag.family_or_part == tag.family_or_part) {
         older_record = older_of_[hint].record;
+        if (checks) look.newer_record = older_record;
       } else {
-        const uint32_t* record = older_.Find(look.key);
-        if (record != nullptr) older_record = *record;
+        uint32_t record = kNone;
+        if (checks) {
+          record = look.newer_record = NewerRecordFor(look.key);
+        } else if (const uint32_t* found = newer_.Find(look.key); found != nullptr) {
+          record = *found;
+        }
+        if (record < older_count) older_record = record;
       }
       look.older_record = older_record;
       const uint32_t run = older_record == kNone ? kNone : older_records_[older_record].run;

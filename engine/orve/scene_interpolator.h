@@ -248,7 +248,9 @@ class SceneInterpolator {
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
   // The older picture, indexed once per call: per key, the first vertex run and the draws with
   // matrices (a list through older_items_); its distinct placements in picture order, and those
-  // per id and per family.
+  // per id and per family. Its keys are the first in newer_, so that a newer draw that finds its
+  // older one by position has its record without a look-up: older_records_ holds the records
+  // below the count IndexOlder leaves, newer_records_ all.
   struct OlderRecord {
     uint32_t run = kNone;
     uint32_t first_item = kNone, last_item = kNone;
@@ -256,7 +258,6 @@ class SceneInterpolator {
   struct OlderItem {
     uint32_t item, next;
   };
-  KeyIndex older_;
   std::vector<OlderRecord> older_records_;
   std::vector<OlderItem> older_items_;
   // Per older draw: its record and its id's list of placements (kNone: none).
@@ -267,12 +268,14 @@ class SceneInterpolator {
   std::vector<PrevInstance> previous_;
   KeyLists previous_by_id_;
   KeyLists families_;
-  // The newer picture, per key: its placement, worked out once per call, and its displacement
-  // accumulator (accumulators in the order first seen).
+  // Both pictures' keys, per key: the newer picture's placement, worked out once per call, and
+  // its displacement accumulator (accumulators in the order first seen). A record of a key only
+  // the older picture has has neither, and no centroid when the table is the last checked one.
   struct NewerRecord {
     uint32_t object = kNone, accum = kNone;
   };
-  // Per newer draw: its key and its records in the two tables (kNone: none, or not looked up).
+  // Per newer draw: its key, and its key's record as the older picture's and as the newer one's
+  // (kNone: none, or not looked up).
   struct Lookup {
     uint64_t key;
     uint32_t older_record, newer_record;
