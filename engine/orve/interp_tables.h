@@ -128,14 +128,14 @@ class KeyLists {
   void Append(uint64_t key, uint32_t value) { AppendTo(ListFor(key), value); }
 
   // `key`'s list, made (empty) when new: walk it from Head, add to it with AppendTo.
-  uint32_t ListFor(uint64_t key) {
+  [[gnu::always_inline]] uint32_t ListFor(uint64_t key) {
     bool added = false;
     const uint32_t list = index_.Insert(key, static_cast<uint32_t>(ends_.size()), &added);
     if (added) ends_.push_back({kEnd, kEnd});
     return list;
   }
   uint32_t Head(uint32_t list) const { return ends_[list].first; }
-  void AppendTo(uint32_t list, uint32_t value) {
+  [[gnu::always_inline]] void AppendTo(uint32_t list, uint32_t value) {
     const uint32_t node = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back({value, kEnd});
     Ends& ends = ends_[list];

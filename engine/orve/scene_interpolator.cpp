@@ -67,7 +67,7 @@ constexpr uint64_t kMatricesAhead = 12;
 
 }  // namespace
 
-uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
+[[gnu::always_inline]] inline uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   bool added = false;
   const uint32_t r = newer_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
   if (added) {
