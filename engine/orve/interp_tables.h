@@ -38,7 +38,7 @@ class KeyIndex {
 
   // The value under `key`, storing `value` first when the key is new; `*added` tells which.
   uint32_t& Insert(uint64_t key, uint32_t value, bool* added) {
-    if ((size_ + 1) * 2 > slots_.size() || size_ == entries_.size()) Grow();
+    if (size_ >= room_) Grow();
     for (size_t i = Home(key);; i = (i + 1) & mask_) {
       const uint32_t n = slots_[i];
       if (n == kFree) {
@@ -91,6 +91,7 @@ class KeyIndex {
   [[gnu::noinline]] void Grow() {
     if (size_ == entries_.size()) entries_.resize(std::max<size_t>(16, entries_.size() * 2));
     if ((size_ + 1) * 2 > slots_.size()) Resize((size_ + 1) * 2);
+    room_ = std::min(entries_.size(), slots_.size() / 2);
   }
 
   void Resize(size_t at_least) {
@@ -112,6 +113,7 @@ class KeyIndex {
   size_t mask_ = 0;
   int shift_ = 63;  // below 64 even while empty: Prefetch works out a home slot then too
   size_t size_ = 0;
+  size_t room_ = 0;  // keys it holds before it grows: entries for them, slots at most half full
 };
 
 // Lists of 32-bit values per 64-bit key, each in the order its values were added.
@@ -128,14 +130,14 @@ class KeyLists {
   void Append(uint64_t key, uint32_t value) { AppendTo(ListFor(key), value); }
 
   // `key`'s list, made (empty) when new: walk it from Head, add to it with AppendTo.
-  uint32_t ListFor(uint64_t key) {
+  [[gnu::always_inline]] uint32_t ListFor(uint64_t key) {
     bool added = false;
     const uint32_t list = index_.Insert(key, static_cast<uint32_t>(ends_.size()), &added);
     if (added) ends_.push_back({kEnd, kEnd});
     return list;
   }
   uint32_t Head(uint32_t list) const { return ends_[list].first; }
-  void AppendTo(uint32_t list, uint32_t value) {
+  [[gnu::always_inline]] void AppendTo(uint32_t list, uint32_t value) {
     const uint32_t node = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back({value, kEnd});
     Ends& ends = ends_[list];

@@ -25,9 +25,8 @@ uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
 
 // The nearest placement not taken yet of the list from `first` on (kEnd: none); among equally
 // near ones the first in the list.
-SceneInterpolator::PrevInstance* SceneInterpolator::NearestIn(const KeyLists& lists,
-                                                              uint32_t first, const double* p,
-                                                              double* distance) {
+[[gnu::always_inline]] inline SceneInterpolator::PrevInstance* SceneInterpolator::NearestIn(
+    const KeyLists& lists, uint32_t first, const double* p, double* distance) {
   PrevInstance* best = nullptr;
   double best_d = 0.0;
   for (uint32_t n = first; n != KeyLists::kEnd; n = lists.Next(n)) {
@@ -67,7 +66,7 @@ constexpr uint64_t kMatricesAhead = 12;
 
 }  // namespace
 
-uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
+[[gnu::always_inline]] inline uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   bool added = false;
   const uint32_t r = newer_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
   if (added) {
@@ -142,8 +141,9 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   return vertices;
 }
 
-uint64_t SceneInterpolator::MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key,
-                                        uint32_t newer_record, uint64_t older_hint) {
+[[gnu::always_inline]] inline uint64_t SceneInterpolator::MatchObject(
+    const InterpScene& a, const InterpItem& b, uint64_t key, uint32_t newer_record,
+    uint64_t older_hint) {
   NewerRecord& record = newer_records_[newer_record];
   if (record.object != kNone) return kNoItem;
   record.object = static_cast<uint32_t>(objects_.size());
