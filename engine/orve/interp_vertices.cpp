@@ -90,6 +90,24 @@ double BlendPlain(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32
 
 namespace {
 
+// The mean step of a run, the sums in vertex order.
+double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
+  double mean_x = 0.0, mean_y = 0.0;
+  for (uint32_t v = 0; v < count; ++v) {
+    mean_x += static_cast<double>(pb[v].x) - pa[v].x;
+    mean_y += static_cast<double>(pb[v].y) - pa[v].y;
+  }
+  return std::hypot(mean_x / count, mean_y / count);
+}
+
+// A run jumps where one vertex moves much further than the run as a whole (2 m + 4, never below
+// 4, so the mean step m is only needed above 4), or beyond the limit; `most` is its largest step
+// along x or y.
+inline bool RunJumps(double most, const orve_draw_vertex* older, const orve_draw_vertex* newer,
+                     uint32_t count, double limit) {
+  return most > limit || (most > 4.0 && most > 2.0 * MeanStep(older, newer, count) + 4.0);
+}
+
 // k a positive power of two, so that 1 / k is exact (finite and normal: k comes from a float).
 inline bool IsPowerOfTwo(double k) {
   uint64_t bits;
@@ -272,9 +290,9 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
 }
 
-[[gnu::target("avx512f")]] double BlendAvx512(const orve_draw_vertex* older,
-                                             const orve_draw_vertex* newer, uint32_t count,
-                                             double t, orve_draw_vertex* out) {
+[[gnu::target("avx512f"), gnu::always_inline]] inline double BlendWords(
+    const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count, double t,
+    orve_draw_vertex* out) {
   const float* pa = reinterpret_cast<const float*>(older);
   const float* pb = reinterpret_cast<const float*>(newer);
   float* po = reinterpret_cast<float*>(out);
@@ -310,6 +328,37 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
     phase = phase == 6 ? 0 : phase + 1;
   }
   return _mm512_reduce_max_pd(_mm512_max_pd(most_lo, most_hi));
+}
+
+[[gnu::target("avx512f")]] double BlendAvx512(const orve_draw_vertex* older,
+                                             const orve_draw_vertex* newer, uint32_t count,
+                                             double t, orve_draw_vertex* out) {
+  return BlendWords(older, newer, count, t, out);
+}
+
+// The jobs in one loop: the constants the re-projection and the blend share across draws stay in
+// registers, and one draw's work can overlap the next's.
+[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
+                                              const VertexParams& p, orve_draw_vertex* out,
+                                              uint64_t first) {
+  const float ox = p.origin_x, oy = p.origin_y, scale = p.scale;
+  const double t = p.t, limit = p.jump_limit;
+  uint64_t written = 0;
+  for (uint32_t j = 0; j < n; ++j) {
+    const VertexJob& job = jobs[j];
+    bool ok;
+    if (job.c != nullptr) {
+      __m128 f[4];
+      FoldColumns(job.c, ox, oy, scale, f);
+      ok = ReprojectQuarters(job.in, job.count, f[0], f[1], f[2], f[3], ox, oy, out + written);
+    } else {
+      const double most = BlendWords(job.older, job.in, job.count, t, out + written);
+      ok = !RunJumps(most, job.older, job.in, job.count, limit);
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  return written;
 }
 
 #endif
@@ -383,65 +432,68 @@ std::vector<FoldFn> FoldForms() {
   return forms;
 }
 
+MoveFn FastMove() {
+#if defined(__x86_64__)
+  if (HasAvx512()) return MoveAvx512;
+#endif
+  return nullptr;
+}
+
+uint64_t MoveSteps(const InterpKernels& k, const VertexJob* jobs, uint32_t n,
+                   const VertexParams& p, orve_draw_vertex* out, uint64_t first) {
+  uint64_t written = 0;
+  for (uint32_t j = 0; j < n; ++j) {
+    const VertexJob& job = jobs[j];
+    orve_draw_vertex* o = out + written;
+    bool ok;
+    if (job.c == nullptr) {
+      const double most = k.blend(job.older, job.in, job.count, p.t, o);
+      ok = !RunJumps(most, job.older, job.in, job.count, p.jump_limit);
+    } else if (k.reproject_draw != nullptr) {
+      ok = k.reproject_draw(job.in, job.count, job.c, p.origin_x, p.origin_y, p.scale, o);
+    } else {
+      ReprojectConstants f;
+      k.fold(job.c, p.origin_x, p.origin_y, p.scale, &f);
+      ok = k.reproject(job.in, job.count, f, p.origin_x, p.origin_y, o);
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  return written;
+}
+
+namespace {
+
+uint64_t MovePlain(const VertexJob* jobs, uint32_t n, const VertexParams& p,
+                   orve_draw_vertex* out, uint64_t first) {
+  return MoveSteps(PlainInterpKernels(), jobs, n, p, out, first);
+}
+
+}  // namespace
+
+std::vector<MoveFn> MoveForms() {
+  std::vector<MoveFn> forms{MovePlain};
+  if (FastMove() != nullptr) forms.push_back(FastMove());
+  return forms;
+}
+
 std::vector<BlendFn> BlendForms() {
   std::vector<BlendFn> forms{BlendPlain};
   if (FastBlend() != BlendPlain) forms.push_back(FastBlend());
   return forms;
 }
 
-namespace {
-
-// The mean step of a run, the sums in vertex order.
-double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
-  double mean_x = 0.0, mean_y = 0.0;
-  for (uint32_t v = 0; v < count; ++v) {
-    mean_x += static_cast<double>(pb[v].x) - pa[v].x;
-    mean_y += static_cast<double>(pb[v].y) - pa[v].y;
+void SceneInterpolator::StartOutput(uint64_t most_vertices) {
+  vertices_.resize(most_vertices);
+  vertices_used_ = 0;
+  // A chunk's jobs: one per draw at most, and the carried draws.
+  const size_t most_jobs = kOutputChunk + carried_.size();
+  if (jobs_.size() < most_jobs) {
+    jobs_.resize(most_jobs);
+    carried_out_.resize(most_jobs);
   }
-  return std::hypot(mean_x / count, mean_y / count);
 }
 
-}  // namespace
-
-// Blends a vertex run with its older picture's run of the same length vertex by vertex, unless
-// it jumps: one vertex moving much further than the run as a whole (2 m + 4, never below 4, so
-// the mean step m is only needed above 4), or beyond the limit.
-bool SceneInterpolator::BlendRun(const InterpItem& older, const InterpItem& item, double t,
-                                 InterpOutput* own) {
-  const size_t start = vertices_.size();
-  vertices_.resize(start + item.count);
-  orve_draw_vertex* blended = vertices_.data() + start;
-  const double most = kernels_->blend(older.vertices, item.vertices, item.count, t, blended);
-  if (most > options_.run_jump_limit ||
-      (most > 4.0 && most > 2.0 * MeanStep(older.vertices, item.vertices, item.count) + 4.0)) {
-    vertices_.resize(start);
-    ++counters_.run_jumps;
-    return false;
-  }
-  own->vertices = blended;
-  ++counters_.runs;
-  return true;
-}
-
-bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, float ox,
-                                       float oy, float scale, uint64_t* start) {
-  const size_t first = vertices_.size();
-  vertices_.resize(first + item.count);
-  orve_draw_vertex* out = vertices_.data() + first;
-  bool ok;
-  if (kernels_->reproject_draw != nullptr) {
-    ok = kernels_->reproject_draw(item.vertices, item.count, c, ox, oy, scale, out);
-  } else {
-    ReprojectConstants f;
-    kernels_->fold(c, ox, oy, scale, &f);
-    ok = kernels_->reproject(item.vertices, item.count, f, ox, oy, out);
-  }
-  if (!ok) {
-    vertices_.resize(first);
-    return false;
-  }
-  *start = first;
-  return true;
-}
+void SceneInterpolator::EndOutput() { vertices_.resize(vertices_used_); }
 
 }  // namespace orvo::orve
