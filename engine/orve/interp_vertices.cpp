@@ -162,8 +162,29 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
 constexpr uint16_t kXyzWords0 = 0xC387, kStqWords0 = 0x2C58;  // words 0-15 of four vertices
 constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
 
-// w above 1e-6 and finite in every vertex, else the plain form from the failing step on stops at
-// the first that is not, as it would have.
+// Per number of vertices in a step (1 to 4): its words in the two loads, and its quarters' w.
+struct StepMasks {
+  __mmask16 first, second, w;
+};
+constexpr StepMasks kStepMasks[5] = {
+    {0, 0, 0}, {0x007F, 0, 0x0008}, {0x3FFF, 0, 0x0088}, {0xFFFF, 0x001F, 0x0888},
+    {0xFFFF, 0x0FFF, 0x8888}};
+
+// From the failing step on, the plain form: it stops at the first vertex that fails, as it would
+// have from the start.
+[[gnu::noinline]] bool ReprojectRest(const orve_draw_vertex* in, uint32_t count, __m128 fx,
+                                     __m128 fy, __m128 fz, __m128 fw, float ox, float oy,
+                                     orve_draw_vertex* out) {
+  ReprojectConstants k;
+  _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy);
+  _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
+  return ReprojectPlain(in, count, k, ox, oy, out);
+}
+
+// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing step on. Lane 3
+// of each quarter's sums is set to 1 by bits (w's bits and-ed away, 1's or-ed in), and the depth
+// is clamped by a maximum with 0 whose other lanes are -infinity, which gives back every value,
+// NaN too (-infinity > v is false), without masks.
 [[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
     const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
     float ox, float oy, orve_draw_vertex* out) {
@@ -172,7 +193,11 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
   const __m512 origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
   const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
   const __m512 least = _mm512_set1_ps(0.000001f);
-  const __m512 inf = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+  const float inf = std::numeric_limits<float>::infinity();
+  const __m512 infinity = _mm512_set1_ps(inf);
+  const __m512 floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
+  const __m512i sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
+  const __m512i ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
   // Word of each vertex's x in its quarter's lanes; y, z and q follow at +1, +2 and +6.
   const __m512i ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
   const __m512i iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
@@ -184,10 +209,8 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
   const float* src = reinterpret_cast<const float*>(in);
   float* dst = reinterpret_cast<float*>(out);
   for (uint32_t i = 0; i < count; i += 4) {
-    const uint32_t n = count - i < 4 ? count - i : 4;
-    const uint32_t words = 7 * n;
-    const __mmask16 m0 = words >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << words) - 1);
-    const __mmask16 m1 = words > 16 ? static_cast<__mmask16>((1u << (words - 16)) - 1) : 0;
+    const StepMasks& step = kStepMasks[count - i < 4 ? count - i : 4];
+    const __mmask16 m0 = step.first, m1 = step.second;
     const float* p = src + 7 * static_cast<size_t>(i);
     const __m512 a = _mm512_maskz_loadu_ps(m0, p), b = _mm512_maskz_loadu_ps(m1, p + 16);
     const __m512 vx = _mm512_permutex2var_ps(a, ix, b);
@@ -197,19 +220,15 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, kx), _mm512_mul_ps(vy, ky)),
                       _mm512_mul_ps(vz, kz)),
         kw);
-    const __mmask16 present = static_cast<__mmask16>(0x8888u & ((1u << (4 * n)) - 1));
     const __mmask16 good = _mm512_mask_cmp_ps_mask(
-        _mm512_mask_cmp_ps_mask(present, sum, least, _CMP_GT_OQ), sum, inf, _CMP_LT_OQ);
-    if (good != present) {
-      ReprojectConstants k;
-      _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy);
-      _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
-      return ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
+        _mm512_mask_cmp_ps_mask(step.w, sum, least, _CMP_GT_OQ), sum, infinity, _CMP_LT_OQ);
+    if (good != step.w) {
+      return ReprojectRest(in + i, count - i, fx, fy, fz, fw, ox, oy, out + i);
     }
     const __m512 w = _mm512_permute_ps(sum, 0xFF);
-    const __m512 top = _mm512_mask_mov_ps(sum, 0x8888, one);
-    __m512 r = _mm512_sub_ps(_mm512_div_ps(top, w), origin);
-    r = _mm512_mask_max_ps(r, 0x4444, zero, r);  // depth: 0 > r ? 0 : r, as std::max(r, 0)
+    const __m512 top = _mm512_castsi512_ps(
+        _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
+    __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(_mm512_div_ps(top, w), origin));
     const __m512 vq = _mm512_permutex2var_ps(a, iq, b);
     r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, zero, _CMP_EQ_OQ), one);
     const __m512 p0 = _mm512_permutexvar_ps(o0, r), p1 = _mm512_permutexvar_ps(o1, r);
