@@ -154,6 +154,7 @@ InterpKernels ChooseFast() {
   k.fold = FastFold();
   k.reproject_draw = FastReprojectDraw();
   k.blend = FastBlend();
+  k.move = FastMove();
   return k;
 }
 
@@ -168,7 +169,8 @@ const InterpKernels& PlainInterpKernels() {
                                    .carry = nullptr,
                                    .fold = FoldPlain,
                                    .reproject_draw = nullptr,
-                                   .blend = BlendPlain};
+                                   .blend = BlendPlain,
+                                   .move = nullptr};
   return plain;
 }
 

@@ -148,6 +148,31 @@ double BlendPlain(const orve_draw_vertex* older, const orve_draw_vertex* newer, 
                   double t, orve_draw_vertex* out);
 BlendFn FastBlend();
 
+// A run of per-vertex work, in order: rigid draws re-projected (`c` set: the model-to-screen
+// matrix the draw is re-projected with) and vertex runs blended with their older runs of the same
+// length (`c` null, `older` set).
+struct VertexJob {
+  const orve_draw_vertex* in;
+  const orve_draw_vertex* older;
+  const double* c;
+  uint64_t* start;  // out: where its vertices start, or kJobFailed
+  uint32_t count;
+};
+constexpr uint64_t kJobFailed = ~0ull - 1;
+struct VertexParams {
+  float origin_x, origin_y, scale;  // as the re-projection's
+  double t;                         // the blend's fraction
+  double jump_limit;                // a run with a vertex moving further jumps
+};
+// Does the jobs one after another: each done one writes its vertices after those of the jobs done
+// before it, from `out` on, and its start there, counted from `first`. A draw whose w fails, or a
+// run that jumps (one vertex moving more than twice the run's mean step plus 4, or beyond the
+// limit), writes none that count (its partial results lie where the next job's go) and gets
+// kJobFailed. Returns the vertices written.
+using MoveFn = uint64_t (*)(const VertexJob* jobs, uint32_t n, const VertexParams& p,
+                            orve_draw_vertex* out, uint64_t first);
+MoveFn FastMove();  // null where the CPU has no form of its own
+
 struct InterpKernels {
   // Row-major 4x4 products and inverses, as SceneInterpolator::Multiply4 and Invert4.
   void (*multiply4)(const double* a, const double* b, double* out);
@@ -165,7 +190,14 @@ struct InterpKernels {
   FoldFn fold;
   ReprojectDrawFn reproject_draw;
   BlendFn blend;
+  // A run of per-vertex jobs; null: MoveSteps through the kernels above.
+  MoveFn move;
 };
+
+// The per-vertex jobs' plain form: one by one through the given kernels' fold, re-projection and
+// blend (interp_vertices.cpp).
+uint64_t MoveSteps(const InterpKernels& k, const VertexJob* jobs, uint32_t n,
+                   const VertexParams& p, orve_draw_vertex* out, uint64_t first);
 
 // The placements' and carried draws' plain forms: step by step across the batch through the
 // given kernels' products, inverses and decompositions (interp_place.cpp).
@@ -184,6 +216,7 @@ std::vector<ReprojectFn> ReprojectForms();
 std::vector<FoldFn> FoldForms();
 std::vector<ReprojectDrawFn> ReprojectDrawForms();
 std::vector<BlendFn> BlendForms();
+std::vector<MoveFn> MoveForms();  // the plain one: MoveSteps through PlainInterpKernels()
 
 const InterpKernels& PlainInterpKernels();
 const InterpKernels& FastInterpKernels();  // the vector forms this CPU runs, else the plain ones

@@ -244,19 +244,16 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
   }
 }
 
-void SceneInterpolator::OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
-                                      std::vector<InterpOutput>& out) {
+void SceneInterpolator::QueueCarried(const InterpScene& a, Object& obj) {
   obj.carried = true;
   // Worked out with the placements (the first pass flags every object a carrying draw is of).
   for (uint32_t i = obj.carried_first; i < obj.carried_end; ++i) {
     const CarriedDraw& d = carried_[i];
     if (!d.ok) continue;
     const InterpItem& item = a.items[d.item];
-    uint64_t start = 0;
-    if (!ReprojectRigid(item, d.c, b.origin_x, b.origin_y, b.scale, &start)) continue;
-    out.push_back({item.state, vertices_.data() + start, item.count, 0,
-                   static_cast<uint8_t>(item.particle ? 1 : 0)});
-    ++counters_.carried;
+    CarriedOutput& drawn = carried_out_[carried_queued_++];
+    drawn.item = d.item;
+    jobs_[jobs_queued_++] = {item.vertices, nullptr, d.c, &drawn.start, item.count};
   }
 }
 

@@ -90,6 +90,24 @@ double BlendPlain(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32
 
 namespace {
 
+// The mean step of a run, the sums in vertex order.
+double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
+  double mean_x = 0.0, mean_y = 0.0;
+  for (uint32_t v = 0; v < count; ++v) {
+    mean_x += static_cast<double>(pb[v].x) - pa[v].x;
+    mean_y += static_cast<double>(pb[v].y) - pa[v].y;
+  }
+  return std::hypot(mean_x / count, mean_y / count);
+}
+
+// A run jumps where one vertex moves much further than the run as a whole (2 m + 4, never below
+// 4, so the mean step m is only needed above 4), or beyond the limit; `most` is its largest step
+// along x or y.
+inline bool RunJumps(double most, const orve_draw_vertex* older, const orve_draw_vertex* newer,
+                     uint32_t count, double limit) {
+  return most > limit || (most > 4.0 && most > 2.0 * MeanStep(older, newer, count) + 4.0);
+}
+
 // k a positive power of two, so that 1 / k is exact (finite and normal: k comes from a float).
 inline bool IsPowerOfTwo(double k) {
   uint64_t bits;
@@ -144,8 +162,29 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
 constexpr uint16_t kXyzWords0 = 0xC387, kStqWords0 = 0x2C58;  // words 0-15 of four vertices
 constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
 
-// w above 1e-6 and finite in every vertex, else the plain form from the failing step on stops at
-// the first that is not, as it would have.
+// Per number of vertices in a step (1 to 4): its words in the two loads, and its quarters' w.
+struct StepMasks {
+  __mmask16 first, second, w;
+};
+constexpr StepMasks kStepMasks[5] = {
+    {0, 0, 0}, {0x007F, 0, 0x0008}, {0x3FFF, 0, 0x0088}, {0xFFFF, 0x001F, 0x0888},
+    {0xFFFF, 0x0FFF, 0x8888}};
+
+// From the failing step on, the plain form: it stops at the first vertex that fails, as it would
+// have from the start.
+[[gnu::noinline]] bool ReprojectRest(const orve_draw_vertex* in, uint32_t count, __m128 fx,
+                                     __m128 fy, __m128 fz, __m128 fw, float ox, float oy,
+                                     orve_draw_vertex* out) {
+  ReprojectConstants k;
+  _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy);
+  _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
+  return ReprojectPlain(in, count, k, ox, oy, out);
+}
+
+// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing step on. Lane 3
+// of each quarter's sums is set to 1 by bits (w's bits and-ed away, 1's or-ed in), and the depth
+// is clamped by a maximum with 0 whose other lanes are -infinity, which gives back every value,
+// NaN too (-infinity > v is false), without masks.
 [[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
     const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
     float ox, float oy, orve_draw_vertex* out) {
@@ -154,7 +193,11 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
   const __m512 origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
   const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
   const __m512 least = _mm512_set1_ps(0.000001f);
-  const __m512 inf = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+  const float inf = std::numeric_limits<float>::infinity();
+  const __m512 infinity = _mm512_set1_ps(inf);
+  const __m512 floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
+  const __m512i sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
+  const __m512i ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
   // Word of each vertex's x in its quarter's lanes; y, z and q follow at +1, +2 and +6.
   const __m512i ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
   const __m512i iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
@@ -166,10 +209,8 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
   const float* src = reinterpret_cast<const float*>(in);
   float* dst = reinterpret_cast<float*>(out);
   for (uint32_t i = 0; i < count; i += 4) {
-    const uint32_t n = count - i < 4 ? count - i : 4;
-    const uint32_t words = 7 * n;
-    const __mmask16 m0 = words >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << words) - 1);
-    const __mmask16 m1 = words > 16 ? static_cast<__mmask16>((1u << (words - 16)) - 1) : 0;
+    const StepMasks& step = kStepMasks[count - i < 4 ? count - i : 4];
+    const __mmask16 m0 = step.first, m1 = step.second;
     const float* p = src + 7 * static_cast<size_t>(i);
     const __m512 a = _mm512_maskz_loadu_ps(m0, p), b = _mm512_maskz_loadu_ps(m1, p + 16);
     const __m512 vx = _mm512_permutex2var_ps(a, ix, b);
@@ -179,19 +220,15 @@ constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, kx), _mm512_mul_ps(vy, ky)),
                       _mm512_mul_ps(vz, kz)),
         kw);
-    const __mmask16 present = static_cast<__mmask16>(0x8888u & ((1u << (4 * n)) - 1));
     const __mmask16 good = _mm512_mask_cmp_ps_mask(
-        _mm512_mask_cmp_ps_mask(present, sum, least, _CMP_GT_OQ), sum, inf, _CMP_LT_OQ);
-    if (good != present) {
-      ReprojectConstants k;
-      _mm_storeu_ps(k.x, fx), _mm_storeu_ps(k.y, fy);
-      _mm_storeu_ps(k.z, fz), _mm_storeu_ps(k.w, fw);
-      return ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
+        _mm512_mask_cmp_ps_mask(step.w, sum, least, _CMP_GT_OQ), sum, infinity, _CMP_LT_OQ);
+    if (good != step.w) {
+      return ReprojectRest(in + i, count - i, fx, fy, fz, fw, ox, oy, out + i);
     }
     const __m512 w = _mm512_permute_ps(sum, 0xFF);
-    const __m512 top = _mm512_mask_mov_ps(sum, 0x8888, one);
-    __m512 r = _mm512_sub_ps(_mm512_div_ps(top, w), origin);
-    r = _mm512_mask_max_ps(r, 0x4444, zero, r);  // depth: 0 > r ? 0 : r, as std::max(r, 0)
+    const __m512 top = _mm512_castsi512_ps(
+        _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
+    __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(_mm512_div_ps(top, w), origin));
     const __m512 vq = _mm512_permutex2var_ps(a, iq, b);
     r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, zero, _CMP_EQ_OQ), one);
     const __m512 p0 = _mm512_permutexvar_ps(o0, r), p1 = _mm512_permutexvar_ps(o1, r);
@@ -272,9 +309,9 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
 }
 
-[[gnu::target("avx512f")]] double BlendAvx512(const orve_draw_vertex* older,
-                                             const orve_draw_vertex* newer, uint32_t count,
-                                             double t, orve_draw_vertex* out) {
+[[gnu::target("avx512f"), gnu::always_inline]] inline double BlendWords(
+    const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count, double t,
+    orve_draw_vertex* out) {
   const float* pa = reinterpret_cast<const float*>(older);
   const float* pb = reinterpret_cast<const float*>(newer);
   float* po = reinterpret_cast<float*>(out);
@@ -310,6 +347,37 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
     phase = phase == 6 ? 0 : phase + 1;
   }
   return _mm512_reduce_max_pd(_mm512_max_pd(most_lo, most_hi));
+}
+
+[[gnu::target("avx512f")]] double BlendAvx512(const orve_draw_vertex* older,
+                                             const orve_draw_vertex* newer, uint32_t count,
+                                             double t, orve_draw_vertex* out) {
+  return BlendWords(older, newer, count, t, out);
+}
+
+// The jobs in one loop: the constants the re-projection and the blend share across draws stay in
+// registers, and one draw's work can overlap the next's.
+[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
+                                              const VertexParams& p, orve_draw_vertex* out,
+                                              uint64_t first) {
+  const float ox = p.origin_x, oy = p.origin_y, scale = p.scale;
+  const double t = p.t, limit = p.jump_limit;
+  uint64_t written = 0;
+  for (uint32_t j = 0; j < n; ++j) {
+    const VertexJob& job = jobs[j];
+    bool ok;
+    if (job.c != nullptr) {
+      __m128 f[4];
+      FoldColumns(job.c, ox, oy, scale, f);
+      ok = ReprojectQuarters(job.in, job.count, f[0], f[1], f[2], f[3], ox, oy, out + written);
+    } else {
+      const double most = BlendWords(job.older, job.in, job.count, t, out + written);
+      ok = !RunJumps(most, job.older, job.in, job.count, limit);
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  return written;
 }
 
 #endif
@@ -383,65 +451,68 @@ std::vector<FoldFn> FoldForms() {
   return forms;
 }
 
+MoveFn FastMove() {
+#if defined(__x86_64__)
+  if (HasAvx512()) return MoveAvx512;
+#endif
+  return nullptr;
+}
+
+uint64_t MoveSteps(const InterpKernels& k, const VertexJob* jobs, uint32_t n,
+                   const VertexParams& p, orve_draw_vertex* out, uint64_t first) {
+  uint64_t written = 0;
+  for (uint32_t j = 0; j < n; ++j) {
+    const VertexJob& job = jobs[j];
+    orve_draw_vertex* o = out + written;
+    bool ok;
+    if (job.c == nullptr) {
+      const double most = k.blend(job.older, job.in, job.count, p.t, o);
+      ok = !RunJumps(most, job.older, job.in, job.count, p.jump_limit);
+    } else if (k.reproject_draw != nullptr) {
+      ok = k.reproject_draw(job.in, job.count, job.c, p.origin_x, p.origin_y, p.scale, o);
+    } else {
+      ReprojectConstants f;
+      k.fold(job.c, p.origin_x, p.origin_y, p.scale, &f);
+      ok = k.reproject(job.in, job.count, f, p.origin_x, p.origin_y, o);
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  return written;
+}
+
+namespace {
+
+uint64_t MovePlain(const VertexJob* jobs, uint32_t n, const VertexParams& p,
+                   orve_draw_vertex* out, uint64_t first) {
+  return MoveSteps(PlainInterpKernels(), jobs, n, p, out, first);
+}
+
+}  // namespace
+
+std::vector<MoveFn> MoveForms() {
+  std::vector<MoveFn> forms{MovePlain};
+  if (FastMove() != nullptr) forms.push_back(FastMove());
+  return forms;
+}
+
 std::vector<BlendFn> BlendForms() {
   std::vector<BlendFn> forms{BlendPlain};
   if (FastBlend() != BlendPlain) forms.push_back(FastBlend());
   return forms;
 }
 
-namespace {
-
-// The mean step of a run, the sums in vertex order.
-double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
-  double mean_x = 0.0, mean_y = 0.0;
-  for (uint32_t v = 0; v < count; ++v) {
-    mean_x += static_cast<double>(pb[v].x) - pa[v].x;
-    mean_y += static_cast<double>(pb[v].y) - pa[v].y;
+void SceneInterpolator::StartOutput(uint64_t most_vertices) {
+  vertices_.resize(most_vertices);
+  vertices_used_ = 0;
+  // A chunk's jobs: one per draw at most, and the carried draws.
+  const size_t most_jobs = kOutputChunk + carried_.size();
+  if (jobs_.size() < most_jobs) {
+    jobs_.resize(most_jobs);
+    carried_out_.resize(most_jobs);
   }
-  return std::hypot(mean_x / count, mean_y / count);
 }
 
-}  // namespace
-
-// Blends a vertex run with its older picture's run of the same length vertex by vertex, unless
-// it jumps: one vertex moving much further than the run as a whole (2 m + 4, never below 4, so
-// the mean step m is only needed above 4), or beyond the limit.
-bool SceneInterpolator::BlendRun(const InterpItem& older, const InterpItem& item, double t,
-                                 InterpOutput* own) {
-  const size_t start = vertices_.size();
-  vertices_.resize(start + item.count);
-  orve_draw_vertex* blended = vertices_.data() + start;
-  const double most = kernels_->blend(older.vertices, item.vertices, item.count, t, blended);
-  if (most > options_.run_jump_limit ||
-      (most > 4.0 && most > 2.0 * MeanStep(older.vertices, item.vertices, item.count) + 4.0)) {
-    vertices_.resize(start);
-    ++counters_.run_jumps;
-    return false;
-  }
-  own->vertices = blended;
-  ++counters_.runs;
-  return true;
-}
-
-bool SceneInterpolator::ReprojectRigid(const InterpItem& item, const double* c, float ox,
-                                       float oy, float scale, uint64_t* start) {
-  const size_t first = vertices_.size();
-  vertices_.resize(first + item.count);
-  orve_draw_vertex* out = vertices_.data() + first;
-  bool ok;
-  if (kernels_->reproject_draw != nullptr) {
-    ok = kernels_->reproject_draw(item.vertices, item.count, c, ox, oy, scale, out);
-  } else {
-    ReprojectConstants f;
-    kernels_->fold(c, ox, oy, scale, &f);
-    ok = kernels_->reproject(item.vertices, item.count, f, ox, oy, out);
-  }
-  if (!ok) {
-    vertices_.resize(first);
-    return false;
-  }
-  *start = first;
-  return true;
-}
+void SceneInterpolator::EndOutput() { vertices_.resize(vertices_used_); }
 
 }  // namespace orvo::orve

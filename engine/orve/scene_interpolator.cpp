@@ -302,60 +302,104 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   // Then the matched placements' maths, which depend on nothing but their own two draws.
   PlaceObjects(a, t, vp);
 
-  // Then the output, in picture order; a placement's carried draws come before the first of its
-  // draws that carries them.
-  vertices_.reserve(total);
-  for (uint64_t i = 0; i < b.count; ++i) {
-    const InterpItem& item = b.items[i];
-    const InterpTag& tag = item.tag;
-    const Lookup& look = lookups_[i];
-    const bool placed = tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable;
-    Object* obj = nullptr;
-    if (placed) {
-      obj = &objects_[newer_records_[look.newer_record].object];
-      if (!obj->valid) {
-        obj = nullptr;
-      } else if (tag.carry != 0 && obj->matched && !obj->carried) {
-        OutputCarried(a, b, *obj, out);
-      }
-    }
-    // Built in place: a copy from a temporary reads back its small fields' stores as one.
-    InterpOutput& own = out.emplace_back(item.state, item.vertices, item.count,
-                                         static_cast<uint8_t>(item.frame_copy ? 1 : 0),
-                                         static_cast<uint8_t>(item.particle ? 1 : 0));
-    bool moved = false;
-    if (tag.id != 0 && tag.kind == 2) {
-      const uint32_t run =
-          look.older_record == kNone ? kNone : older_records_[look.older_record].run;
-      if (run == kNone) {
-        ++counters_.unmatched;
-      } else if (a.items[run].count != item.count) {
-        // counted and reported above
-      } else if (item.count != 0 && BlendRun(a.items[run], item, t, &own)) {
-        moved = true;
-      }
-    } else if (obj != nullptr) {
-      uint64_t start = 0;
-      if (ReprojectRigid(item, obj->c, b.origin_x, b.origin_y, b.scale, &start)) {
-        own.vertices = vertices_.data() + start;
-        moved = true;
-        ++counters_.rigid;
-      } else {
-        ++counters_.unprojectable;
-      }
-    }
-
-    if (!moved) ++counters_.newest;
-    if (checks) {
-      Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
-    }
+  // Then the output, in picture order, a chunk of draws at a time: their vertices first, one
+  // draw's after another's, then their records and checks.
+  StartOutput(total);
+  for (uint64_t first = 0; first < b.count; first += kOutputChunk) {
+    const uint64_t end = std::min(b.count, first + kOutputChunk);
+    MoveVertices(a, b, first, end, t, camera_usable);
+    OutputRecords(a, b, first, end, camera_usable, out);
   }
+  EndOutput();
 
   if (options_.displacement_checks) {
     KeepShownOrderSized();
     CheckDisplacements(false, t, nullptr, &a);
   }
   return true;
+}
+
+// The chunk's vertices in picture order; a placement's carried draws come before the first of its
+// draws that carries them. The jobs are gathered first and done in one go.
+void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b, uint64_t first,
+                                     uint64_t end, double t, bool camera_usable) {
+  jobs_queued_ = carried_queued_ = 0;
+  for (uint64_t i = first; i < end; ++i) {
+    const InterpItem& item = b.items[i];
+    const InterpTag& tag = item.tag;
+    const Lookup& look = lookups_[i];
+    Drawn& drawn = drawn_[i - first];
+    drawn.start = kUnmoved;
+    if (tag.id != 0 && tag.kind == 2) {
+      const uint32_t run =
+          look.older_record == kNone ? kNone : older_records_[look.older_record].run;
+      if (run == kNone) {
+        ++counters_.unmatched;
+      } else if (a.items[run].count != item.count) {
+        // counted and reported in the first pass
+      } else if (item.count != 0) {
+        jobs_[jobs_queued_++] = {item.vertices, a.items[run].vertices, nullptr, &drawn.start,
+                                 item.count};
+      }
+    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
+      Object& obj = objects_[newer_records_[look.newer_record].object];
+      if (obj.valid) {
+        if (tag.carry != 0 && obj.matched && !obj.carried) QueueCarried(a, obj);
+        jobs_[jobs_queued_++] = {item.vertices, nullptr, obj.c, &drawn.start, item.count};
+      }
+    }
+    drawn.carried_end = carried_queued_;
+  }
+  const VertexParams params{b.origin_x, b.origin_y, b.scale, t, options_.run_jump_limit};
+  orve_draw_vertex* out = vertices_.data() + vertices_used_;
+  vertices_used_ +=
+      kernels_->move != nullptr
+          ? kernels_->move(jobs_.data(), jobs_queued_, params, out, vertices_used_)
+          : MoveSteps(*kernels_, jobs_.data(), jobs_queued_, params, out, vertices_used_);
+
+  for (uint64_t i = first; i < end; ++i) {
+    Drawn& drawn = drawn_[i - first];
+    const bool run = b.items[i].tag.kind == 2;
+    if (drawn.start == kJobFailed) {
+      ++(run ? counters_.run_jumps : counters_.unprojectable);
+      drawn.start = kUnmoved;
+    } else if (drawn.start != kUnmoved) {
+      ++(run ? counters_.runs : counters_.rigid);
+      continue;
+    }
+    ++counters_.newest;
+  }
+}
+
+void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
+                                      uint64_t end, bool camera_usable,
+                                      std::vector<InterpOutput>& out) {
+  const bool checks = options_.displacement_checks;
+  uint32_t carried = 0;
+  for (uint64_t i = first; i < end; ++i) {
+    const InterpItem& item = b.items[i];
+    const Drawn& drawn = drawn_[i - first];
+    for (; carried < drawn.carried_end; ++carried) {
+      const CarriedOutput& c = carried_out_[carried];
+      if (c.start == kJobFailed) continue;
+      const InterpItem& older = a.items[c.item];
+      out.push_back({older.state, vertices_.data() + c.start, older.count, 0,
+                     static_cast<uint8_t>(older.particle ? 1 : 0)});
+      ++counters_.carried;
+    }
+    // Built in place: a copy from a temporary reads back its small fields' stores as one.
+    InterpOutput& own = out.emplace_back(
+        item.state, drawn.start == kUnmoved ? item.vertices : vertices_.data() + drawn.start,
+        item.count, static_cast<uint8_t>(item.frame_copy ? 1 : 0),
+        static_cast<uint8_t>(item.particle ? 1 : 0));
+    if (checks) {
+      const InterpTag& tag = item.tag;
+      const Lookup& look = lookups_[i];
+      const bool placed =
+          tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable;
+      Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
+    }
+  }
 }
 
 }  // namespace orvo::orve

@@ -197,10 +197,10 @@ class SceneInterpolator {
 
   PrevInstance* NearestIn(const KeyLists& lists, uint32_t first, const double* position,
                           double* distance);
-  bool ReprojectRigid(const InterpItem& item, const double* c, float origin_x, float origin_y,
-                      float scale, uint64_t* start);
-  // `older` and `item` hold the same, non-zero number of vertices.
-  bool BlendRun(const InterpItem& older, const InterpItem& item, double t, InterpOutput* own);
+  // The output pass's buffers: the vertex buffer sized for it (`most_vertices` at most) and cut
+  // to the vertices in use after it, and the chunks' jobs.
+  void StartOutput(uint64_t most_vertices);
+  void EndOutput();
   void UpdateSerial(const InterpScene& picture);
   static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
   uint32_t OlderRecordFor(uint64_t key);
@@ -224,8 +224,15 @@ class SceneInterpolator {
   // Lists the older draws a placement carries in carried_ (its carried_first to carried_end).
   void ListCarried(const InterpScene& a, Object& obj);
   static bool Carries(const InterpItem& older);
-  void OutputCarried(const InterpScene& a, const InterpScene& b, Object& obj,
-                     std::vector<InterpOutput>& out);
+  // Queues the re-projection of the placement's carried draws in the output chunk's jobs.
+  void QueueCarried(const InterpScene& a, Object& obj);
+  // The output pass over the newer picture's draws [first, end): their vertices, then their
+  // records (and their checks' sums) in picture order.
+  static constexpr uint64_t kOutputChunk = 32;
+  void MoveVertices(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
+                    double t, bool camera_usable);
+  void OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
+                     bool camera_usable, std::vector<InterpOutput>& out);
   // `placed`: a rigid instance with its placement worked out; the records are kNone where the
   // caller has not looked them up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
@@ -245,6 +252,23 @@ class SceneInterpolator {
   Counters counters_;
   const InterpKernels* kernels_ = &PlainInterpKernels();
   VertexBuffer vertices_;
+  size_t vertices_used_ = 0;  // during the output pass, the vertices written so far
+  // The output pass's chunk: per draw, where its moved vertices start in the vertex buffer
+  // (kUnmoved: drawn as the newer picture drew it; kJobFailed, until counted: its job failed) and
+  // the end of its carried draws in carried_out_; its per-vertex jobs.
+  static constexpr uint64_t kUnmoved = ~0ull;
+  struct Drawn {
+    uint64_t start;
+    uint32_t carried_end;
+  };
+  Drawn drawn_[kOutputChunk];
+  struct CarriedOutput {
+    uint64_t start;  // or kJobFailed
+    uint32_t item;   // in the older picture
+  };
+  std::vector<CarriedOutput> carried_out_;  // as long as jobs_
+  std::vector<VertexJob> jobs_;
+  uint32_t jobs_queued_ = 0, carried_queued_ = 0;
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
   // The older picture, indexed once per call: per key, the first vertex run and the draws with
   // matrices (a list through older_items_); its distinct placements in picture order, and those

@@ -525,6 +525,67 @@ TEST(InterpKernels, PerVertexFormsGiveThePlainFormsBits) {
   }
 }
 
+// Runs of per-vertex jobs, every form against the plain one: re-projections and blends mixed, some
+// failing (w at or below the limit, runs that jump by the limit or by their mean step), so that
+// the jobs after a failed one take its place; the starts, the count written and whole buffers
+// compared.
+TEST(InterpKernels, VertexJobsGiveThePlainFormsBits) {
+  uint64_t state = 0x94D049BB133111EBull;
+  const orve_draw_vertex sentinel = {-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, 0xDEADBEEFu, -7.0f};
+  constexpr int kJobs = 8, kCount = 11, kRoom = kJobs * kCount + 4;
+  static constexpr float kScale[6] = {1.0f, 16.0f, 3.0f, 0.0f, 0x1p-20f,
+                                      std::numeric_limits<float>::quiet_NaN()};
+  static constexpr double kLimit[3] = {64.0, 6.0, std::numeric_limits<double>::infinity()};
+  const std::vector<MoveFn> move = MoveForms();
+  ASSERT_GT(move.size(), 0u);
+  int failed = 0, done = 0;
+  for (int round = 0; round < 6000; ++round) {
+    orve_draw_vertex in[kJobs][kCount], older[kJobs][kCount];
+    double c[kJobs][16];
+    VertexJob jobs[kJobs];
+    const int n = static_cast<int>(Mix(state) % (kJobs + 1));
+    for (int j = 0; j < n; ++j) {
+      const uint32_t count = static_cast<uint32_t>(Mix(state) % (kCount + 1));
+      for (uint32_t v = 0; v < kCount; ++v) {
+        in[j][v] = AnyVertex(state);
+        older[j][v] = in[j][v];
+        older[j][v].x -= static_cast<float>(Mix(state) % 24) * 0.5f;  // steps up to 11.5
+        if (Mix(state) % 4 == 0) older[j][v] = AnyVertex(state);
+      }
+      for (double& e : c[j]) e = AnyDouble(state);
+      if (Mix(state) % 3 != 0) {  // w well above the limit, sometimes not at one vertex
+        c[j][3] = c[j][7] = c[j][11] = 0.0, c[j][15] = 2.0 + std::fabs(AnyDouble(state));
+      }
+      const bool blend = Mix(state) % 3 == 0;
+      jobs[j] = {in[j], blend ? older[j] : nullptr, blend ? nullptr : c[j], nullptr, count};
+    }
+    const VertexParams p{round % 2 ? AnyFloat(state) : 160.0f, AnyFloat(state),
+                         kScale[round % 6], 0.125 * static_cast<double>(round % 9),
+                         kLimit[round % 3]};
+    const uint64_t first = Mix(state) % 1000;
+    orve_draw_vertex want[kRoom], got[kRoom];
+    uint64_t want_start[kJobs], got_start[kJobs];
+    std::fill(std::begin(want), std::end(want), sentinel);
+    for (int j = 0; j < n; ++j) jobs[j].start = &want_start[j];
+    const uint64_t want_written = move[0](jobs, n, p, want, first);
+    for (int j = 0; j < n; ++j) {
+      failed += want_start[j] == kJobFailed;
+      done += want_start[j] != kJobFailed;
+    }
+    for (size_t f = 1; f < move.size(); ++f) {
+      std::fill(std::begin(got), std::end(got), sentinel);
+      for (int j = 0; j < n; ++j) jobs[j].start = &got_start[j];
+      ASSERT_EQ(move[f](jobs, n, p, got, first), want_written) << "form " << f << ", round " << round;
+      for (int j = 0; j < n; ++j) {
+        ASSERT_EQ(got_start[j], want_start[j]) << "form " << f << ", round " << round;
+      }
+      ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", round " << round;
+    }
+  }
+  EXPECT_GT(failed, 3000);
+  EXPECT_GT(done, 8000);
+}
+
 // The constants' divisions by a power of two k are products by 1 / k: both round the same number,
 // for every double (subnormal results, overflow, zeros, infinities; NaN payloads aside), and for
 // every k a float scale can be.
