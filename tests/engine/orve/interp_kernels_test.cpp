@@ -284,7 +284,9 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
       const CarryLane carried = {carried_screens[i], f[0][i], alone};
       CarrySteps(plain, &carried, 1, vp, &alone_ok);
       ASSERT_EQ(alone_ok, carried_ok[0][i]) << "round " << round;
-      if (alone_ok) ASSERT_TRUE(SameBits(alone, carried_c[0][i])) << "round " << round;
+      if (alone_ok) {
+        ASSERT_TRUE(SameBits(alone, carried_c[0][i])) << "round " << round;
+      }
     }
     for (int form = 1; form < 4; ++form) {
       if (forms[form] != nullptr) {
