@@ -49,6 +49,25 @@ struct Mat {
 [[ORVE_LANES_INLINE]] inline V Select(M m, V a, V b) { return m ? a : b; }
 [[ORVE_LANES_INLINE]] inline M All() { return M{} == M{}; }
 
+// 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
+// inverse is exact, so a product by it rounds the same real number as the division by d (other
+// lanes get 1). False, with `inverse` untouched, where some lane of `care` does not.
+[[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
+  const M bits = (M)d;
+  const M exponent = (bits >> 52) & 0x7FF;
+  const M exact = ((bits & 0xFFFFFFFFFFFFFll) == 0) & (exponent >= 1) & (exponent <= 2045);
+  if (Bits(care & ~exact) != 0) return false;
+  const M sign = bits & (M)Splat(-0.0);
+  *inverse = Select(exact, (V)(sign | ((2046 - exponent) << 52)), Splat(1.0));
+  return true;
+}
+
+// x / d lane by lane, through ExactInverse where it holds.
+[[ORVE_LANES_INLINE]] inline V Divide(V x, V d, M care) {
+  V inverse;
+  return ExactInverse(d, care, &inverse) ? x * inverse : x / d;
+}
+
 // Rows (one per lane) to columns (one per entry) of an L x L block of doubles, or back.
 #if ORVE_LANES_WIDTH == 8
 [[ORVE_LANES_INLINE]] inline void Transpose(const V* r, V* out) {
@@ -149,18 +168,25 @@ struct Mat {
   const V ad = Abs(det);
   // !(!isfinite(ad) || ad < 1e-30); a NaN fails both comparisons.
   const M ok = (ad < Splat(std::numeric_limits<double>::infinity())) & (ad >= Splat(1e-30));
-  const V inv = Splat(1.0) / det;
+  const V inv = Divide(Splat(1.0), det, ok);
 #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) out.e[i] = r[i] * inv;
   return ok;
 }
 
-// As Normalise4: (0, 0, 0, 1) where the length is not above zero.
-[[ORVE_LANES_INLINE]] inline void Normalise(V* q) {
+// As Normalise4: (0, 0, 0, 1) where the length is not above zero. Lanes outside `care` are not
+// used.
+[[ORVE_LANES_INLINE]] inline void Normalise(V* q, M care) {
   const V len = Sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
   const M zero = ~(len > Splat(0.0));
+  V inverse;
+  if (ExactInverse(len, care & ~zero, &inverse)) {
 #pragma GCC unroll 16
-  for (int i = 0; i < 4; ++i) q[i] = Select(zero, Splat(i == 3 ? 1.0 : 0.0), q[i] / len);
+    for (int i = 0; i < 4; ++i) q[i] = Select(zero, Splat(i == 3 ? 1.0 : 0.0), q[i] * inverse);
+  } else {
+#pragma GCC unroll 16
+    for (int i = 0; i < 4; ++i) q[i] = Select(zero, Splat(i == 3 ? 1.0 : 0.0), q[i] / len);
+  }
 }
 
 // As SceneInterpolator::DecomposeTrs with QuaternionParts; the lanes that have no decomposition
@@ -174,7 +200,12 @@ struct Mat {
     const V x = m.e[4 * i], y = m.e[4 * i + 1], z = m.e[4 * i + 2];
     s[i] = Sqrt(x * x + y * y + z * z);
     ok &= (s[i] > Splat(1e-12)) & (s[i] < Splat(std::numeric_limits<double>::infinity()));
-    r[i][0] = x / s[i], r[i][1] = y / s[i], r[i][2] = z / s[i];
+    V inverse;
+    if (ExactInverse(s[i], ok, &inverse)) {
+      r[i][0] = x * inverse, r[i][1] = y * inverse, r[i][2] = z * inverse;
+    } else {
+      r[i][0] = x / s[i], r[i][1] = y / s[i], r[i][2] = z / s[i];
+    }
   }
   const V det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
                 r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
@@ -204,11 +235,11 @@ struct Mat {
   const V n1 = Select(c0, d20, Select(c1, p01, Select(c2, k, p21)));
   const V n2 = Select(c0, d01, Select(c1, p02, Select(c2, p21, k)));
   const V n3 = Select(c0, k, Select(c1, d12, Select(c2, d20, d01)));
-  q[0] = n0 / Select(c1, four, k);
-  q[1] = n1 / Select(c2, four, k);
-  q[2] = n2 / Select(c3, four, k);
-  q[3] = n3 / Select(c0, four, k);
-  Normalise(q);
+  q[0] = Divide(n0, Select(c1, four, k), ok);
+  q[1] = Divide(n1, Select(c2, four, k), ok);
+  q[2] = Divide(n2, Select(c3, four, k), ok);
+  q[3] = Divide(n3, Select(c0, four, k), ok);
+  Normalise(q, ok);
   return ok;
 }
 
@@ -266,7 +297,7 @@ struct Mat {
   std::memcpy(&v1, w1, sizeof v1);
 #pragma GCC unroll 16
   for (int i = 0; i < 4; ++i) out[i] = v0 * q0[i] + v1 * b[i];
-  Normalise(out);
+  Normalise(out, All());
 }
 
 // Up to L placements (n of them).

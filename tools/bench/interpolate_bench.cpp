@@ -163,6 +163,62 @@ void BM_Place1667(benchmark::State& st) {
 }
 BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The same placements with every instance turned about a tilted axis and turning a little between
+// the two pictures, and scaled by 1.25: no decomposition is shared and no division is by a power
+// of two. Arg as above.
+void BM_PlaceTurning1667(benchmark::State& st) {
+  using orvo::orve::InterpKernels;
+  using orvo::orve::kPlaceLanes;
+  using orvo::orve::PlaceLane;
+  using orvo::orve::PlaceOutcome;
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  for (int i = 0; i < 5000; i += 3) {
+    for (Frame* frame : {&a, &b}) {
+      const double angle = 0.001 * i + (frame == &b ? 0.05 : 0.0);
+      const double c = std::cos(angle), s = std::sin(angle), x = 0.6, y = 0.0, z = 0.8;
+      const double u = 1.0 - c;
+      const double rot[9] = {c + x * x * u,     x * y * u + z * s, x * z * u - y * s,
+                             y * x * u - z * s, c + y * y * u,     y * z * u + x * s,
+                             z * x * u + y * s, z * y * u - x * s, c + z * z * u};
+      float* m = &frame->matrices[i * 32];
+      for (int r = 0; r < 3; ++r) {
+        for (int e = 0; e < 3; ++e) m[4 * r + e] = static_cast<float>(1.25 * rot[3 * r + e]);
+      }
+    }
+  }
+  const InterpKernels& k =
+      st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
+  const orvo::orve::PlaceFn place = st.range(0) == 2 ? orvo::orve::Avx2Place() : k.place;
+  if (st.range(0) == 2 && place == nullptr) {
+    st.SkipWithError("no AVX2 on this CPU");
+    return;
+  }
+  std::vector<PlaceLane> lanes;
+  std::vector<double> out(5000 / 3 * 32 + 32);
+  for (int i = 0; i < 5000; i += 3) {
+    double* f = out.data() + lanes.size() * 32;
+    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], f, f + 16});
+  }
+  double vp[16] = {};
+  for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
+  double turn[kPlaceLanes];
+  PlaceOutcome outcome[kPlaceLanes];
+  for (auto _ : st) {
+    for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
+      const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
+      if (place != nullptr) {
+        place(&lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+      } else {
+        orvo::orve::PlaceSteps(k, &lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
+}
+BENCHMARK(BM_PlaceTurning1667)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // The per-vertex kernels alone on the picture's share of them: 3,334 rigid draws' constants and
 // re-projection (each draw's six vertices), and 1,667 vertex runs' blends. Arg 0: the plain forms;
 // 1: the forms this CPU runs.

@@ -211,12 +211,35 @@ void AnyDrawMatrices(uint64_t& state, const double* axis_in, double angle, float
   if (kind == 7) std::memcpy(m + 24, m + 20, 4 * sizeof(float));  // singular screen matrix
 }
 
+// A draw's two matrices with an axis-aligned rotation (a signed permutation of the axes, so now
+// and then a mirror) and power-of-two scales in most rows, and a model-to-screen matrix that is
+// mostly a translation with power-of-two scales: the lanes forms replace their divisions by such
+// numbers with products by the exact inverses.
+void AxisAlignedDrawMatrices(uint64_t& state, float* m) {
+  static const int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  static const double kScales[8] = {1.0, 0.5, 2.0, 0.25, 4.0, 0x1p-30, 0x1p30, 1.5};
+  const int* axes = kAxes[Mix(state) % 6];
+  const uint64_t signs = Mix(state);
+  std::fill(m, m + 32, 0.0f);
+  for (int i = 0; i < 3; ++i) {
+    const double scale = kScales[Mix(state) % 8];
+    m[4 * i + axes[i]] = static_cast<float>((signs >> i & 1) != 0 ? -scale : scale);
+    m[12 + i] = static_cast<float>(AnyDouble(state));
+    m[16 + 5 * i] = static_cast<float>(Mix(state) % 4 == 0 ? kScales[Mix(state) % 8] : 1.0);
+    m[28 + i] = static_cast<float>(AnyDouble(state));
+  }
+  m[15] = m[31] = 1.0f;
+  if (Mix(state) % 8 == 0) m[17] = 0.25f;  // not a pure scale: its determinant still is
+  if (Mix(state) % 8 == 0) m[20] = static_cast<float>(AnyDouble(state));
+}
+
 // The placements' lanes forms against the plain steps, over batches of every size: every
 // quaternion case, mirrors, shear, refused inverses, undecomposable draws, snaps, rotations
 // near enough for a linear blend and far enough for the full one, on either side of the sphere,
 // draws that keep their rotation and scale (in some lanes or in all, which the lanes forms
-// decompose once), and carried draws worked out with their placements (now and then with a
-// singular screen matrix), which must come out as CarrySteps gives them from the placement.
+// decompose once), axis-aligned draws with power-of-two scales in some lanes or in all, and
+// carried draws worked out with their placements (now and then with a singular screen matrix, or
+// one that is a translation), which must come out as CarrySteps gives them from the placement.
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   const InterpKernels& plain = PlainInterpKernels();
   const InterpKernels& fast = FastInterpKernels();
@@ -224,7 +247,7 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   int outcomes[4] = {}, carried = 0;
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
-  for (int round = 0; round < 9000; ++round) {
+  for (int round = 0; round < 12000; ++round) {
     const int n = 1 + round % kPlaceLanes;
     const double t = 0.125 * static_cast<double>(Mix(state) % 9);
     std::vector<float> matrices(static_cast<size_t>(n) * 64);
@@ -242,6 +265,10 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
       }
       AnyDrawMatrices(state, axis, angle, &matrices[64 * i]);
       AnyDrawMatrices(state, axis, angle + step, &matrices[64 * i + 32]);
+      if (round >= 9000 && (round % 2 == 0 || Mix(state) % 2 == 0)) {
+        AxisAlignedDrawMatrices(state, &matrices[64 * i]);
+        AxisAlignedDrawMatrices(state, &matrices[64 * i + 32]);
+      }
       if (round >= 6000 && (round % 2 == 0 || Mix(state) % 2 == 0)) {
         for (int row = 0; row < 3; ++row) {
           std::memcpy(&matrices[64 * i + 32 + 4 * row], &matrices[64 * i + 4 * row],
@@ -260,6 +287,8 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
       }
       if (Mix(carried_state) % 6 == 0) {
         std::memcpy(carried_screens[i] + 8, carried_screens[i] + 4, 4 * sizeof(float));
+      } else if (round % 2 == 0) {
+        for (int e = 0; e < 12; ++e) carried_screens[i][e] = e % 5 == 0 ? 1.0f : 0.0f;
       }
     }
     // Form 0 the plain steps, 1 the AVX2 lanes, 2 the AVX-512 lanes, 3 this CPU's choice.
