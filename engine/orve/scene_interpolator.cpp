@@ -32,7 +32,8 @@ uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
   for (uint32_t n = first; n != KeyLists::kEnd; n = lists.Next(n)) {
     PrevInstance& e = previous_[lists.Value(n)];
     if (e.used) continue;
-    const double d = Distance3(e.position, p);
+    const double q[3] = {e.position[0], e.position[1], e.position[2]};
+    const double d = Distance3(q, p);
     if (best == nullptr || d < best_d) best = &e, best_d = d;
   }
   *distance = best_d;
@@ -130,11 +131,8 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     }
     if (known) continue;
     const uint32_t entry = static_cast<uint32_t>(previous_.size());
-    PrevInstance& e = previous_.emplace_back();
-    e.item = i;
-    e.instance_key = k;
-    e.record = record;
-    Translation(item.matrices, e.position);
+    previous_.push_back({k, {item.matrices[12], item.matrices[13], item.matrices[14]}, index,
+                         record, false});
     previous_by_id_.AppendTo(same_id, entry);
     if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
   }

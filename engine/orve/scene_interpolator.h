@@ -115,11 +115,11 @@ class SceneInterpolator {
   };
 
   struct PrevInstance {
-    uint64_t item = 0;
-    uint64_t instance_key = 0;
-    uint32_t record = 0;  // the older picture's record of instance_key
-    double position[3] = {};
-    bool used = false;
+    uint64_t instance_key;
+    float position[3];  // its translation, as drawn
+    uint32_t item;
+    uint32_t record;  // the older picture's record of instance_key
+    bool used;
   };
 
   // One object's sums for the displacement checks: the vertices it was drawn with, and its

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/orve/scene_interpolator.h"
 
 namespace orvo::orve {
 namespace {
@@ -63,6 +66,78 @@ TEST(InterpTables, ListsKeepTheOrderValuesWereAdded) {
     EXPECT_EQ(values(0), (std::vector<uint32_t>{base + 1, base + 4}));
     EXPECT_EQ(values(1ull << 60), (std::vector<uint32_t>{base + 3}));
     EXPECT_EQ(lists.First(8), KeyLists::kEnd);
+  }
+}
+
+// Both pictures' keys share one table, the older picture's first: a vertex run takes the record of
+// the older draw at its place, or else looks its key up. Either way each run meets its own older
+// run and its own centroid of the last image, so the older picture's order changes nothing. Run 9
+// is only in the older picture, run 8 only in the newer one (its record is not an older one).
+TEST(InterpTables, RunsMatchAlikeByPositionOrThroughTheTable) {
+  struct Run {
+    uint64_t id;
+    uint32_t part;
+  };
+  const Run runs[] = {{1, 0}, {8, 0}, {2, 0}, {3, 1}, {3, 2}, {4, 0}, {9, 0}};
+  std::vector<orve_draw_vertex> vertices[2];
+  for (int p = 0; p < 2; ++p) {
+    for (size_t r = 0; r < std::size(runs); ++r) {
+      for (int v = 0; v < 4; ++v) {
+        const float x = 20.0f * static_cast<float>(r) + static_cast<float>(v % 2) + 3.0f * p;
+        vertices[p].push_back({x, static_cast<float>(v / 2), 100.0f, 0, 0, 0x80808080u, 1.0f});
+      }
+    }
+  }
+  auto picture = [&](int p, bool reversed, std::vector<InterpItem>* items) {
+    items->clear();
+    for (size_t r = 0; r < std::size(runs); ++r) {
+      if ((p == 1 && runs[r].id == 9) || (p == 0 && runs[r].id == 8)) continue;
+      InterpItem item;
+      item.vertices = vertices[p].data() + 4 * r;
+      item.count = 4;
+      item.tag = {runs[r].id, runs[r].part, 2, 0};
+      items->push_back(item);
+      items->push_back({});  // an untagged draw between them
+      items->back().vertices = item.vertices;
+      items->back().count = 4;
+    }
+    if (reversed) std::reverse(items->begin(), items->end());
+    InterpScene scene;
+    scene.items = items->data();
+    scene.count = items->size();
+    scene.camera.valid = true;
+    for (int e = 0; e < 16; ++e) scene.camera.view[e] = scene.camera.projection[e] = e % 5 == 0;
+    scene.scale = 1.0f;
+    scene.serial = static_cast<uint64_t>(p) + 1;
+    return scene;
+  };
+  for (bool checks : {false, true}) {
+    std::vector<float> xs[2];
+    SceneInterpolator::Counters counters[2];
+    for (int reversed = 0; reversed < 2; ++reversed) {
+      std::vector<InterpItem> older, newer;
+      const InterpScene a = picture(0, reversed != 0, &older);
+      const InterpScene b = picture(1, false, &newer);
+      SceneInterpolator si;
+      si.options().displacement_checks = checks;
+      si.options().displacement_tolerance = -1.0;  // every check is a violation
+      std::vector<InterpOutput> out;
+      for (double t : {0.25, 0.5}) {
+        si.Interpolate(a, b, t, out);
+        for (const InterpOutput& o : out) {
+          for (uint32_t v = 0; v < o.count; ++v) xs[reversed].push_back(o.vertices[v].x);
+        }
+      }
+      counters[reversed] = si.counters();
+    }
+    EXPECT_EQ(xs[0], xs[1]) << "checks " << checks;
+    EXPECT_EQ(counters[0].runs, 10u) << "checks " << checks;
+    EXPECT_EQ(counters[1].runs, 10u) << "checks " << checks;
+    EXPECT_EQ(counters[0].unmatched, 2u) << "checks " << checks;  // run 8, twice
+    EXPECT_EQ(counters[1].unmatched, 2u) << "checks " << checks;
+    EXPECT_EQ(counters[0].checks, checks ? 5u : 0u);
+    EXPECT_EQ(counters[1].checks, counters[0].checks);
+    EXPECT_EQ(counters[1].violations, counters[0].violations);
   }
 }
 
