@@ -78,7 +78,7 @@ TEST(GfxBuildPool, WaitOnAJobStillInTheBatchFlushesIt) {
     if (!help) o.no_help = [] { return true; };
     BuildPool pool(std::move(o));
     DeferredBuild build;
-    pool.Post(build, BuildJob::Of([&] { build.vertices.push_back(orve_draw_vertex{1, 2}); }));
+    pool.Post(build, BuildJob::Of([&] { build.vertices.push_back(orve_draw_vertex{1, 2, 0, 0, 0, 0, 0}); }));
     if (!help) pool.Flush();  // a thread that may not help relies on the poster's flush
     pool.Wait(build);
     ASSERT_EQ(build.vertices.size(), 1u);

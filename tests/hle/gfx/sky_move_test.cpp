@@ -184,7 +184,9 @@ TEST(SkyHoldTest, EachDrawThatCannotBeReorderedNamesItsReason) {
     int32_t above = 0;
     EXPECT_EQ(SkyHoldTest(move, device, d, &above), c.reason) << c.label;
     EXPECT_EQ(move.scene_draws, c.reason < 0 ? 1u : 0u) << c.label;
-    if (d.mesh_id != 0 && d.joints == 0) EXPECT_EQ(above, c.mesh_answer) << c.label;
+    if (d.mesh_id != 0 && d.joints == 0) {
+      EXPECT_EQ(above, c.mesh_answer) << c.label;
+    }
   }
   orve_draw_destroy(device);
 }

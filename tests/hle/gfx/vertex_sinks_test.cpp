@@ -82,7 +82,9 @@ TEST_F(VertexSinks, RunsAppendWholeTrianglesOnly) {
     e.Append(run.data(), c.records);
     EXPECT_EQ(e.triangles, c.triangles) << c.records;
     ASSERT_EQ(Row(4).live, c.vertices == 0 ? 0u : 1u) << c.records;
-    if (c.vertices != 0) EXPECT_EQ(Row(4).draws[0].vertices.size(), c.vertices) << c.records;
+    if (c.vertices != 0) {
+      EXPECT_EQ(Row(4).draws[0].vertices.size(), c.vertices) << c.records;
+    }
   }
 }
 
@@ -98,11 +100,11 @@ TEST(VertexConversion, TexturedUntexturedAndScreenCopy) {
       {"textured, Q 0", Rec(1, 2, 3, 4, 0), true, false, 0, 0, 0},
       {"textured", Rec(1, 2, 3, 4, 2), true, false, 3, 4, 2},
       {"screen copy at the right edge, positive offset", Rec(640, 112, 0.5f, 0.25f, 2), true,
-       true, 1.0f + 0.125f, 0.25f + 0.125f + 0.5f},
+       true, 1.0f + 0.125f, 0.25f + 0.125f + 0.5f, 0},
       {"screen copy, Q 0 takes no offset", Rec(320, 0, 9, 9, 0), true, true, 0.5f + 0.125f,
-       0.5f},
-      {"screen copy, negative clamps to 0", Rec(-64, 0, 0, 0, 1), true, true, 0.125f, 0.5f},
-      {"screen copy, NaN clamps to 1", Rec(nan, 0, 0, 0, 1), true, true, 1.125f, 0.5f},
+       0.5f, 0},
+      {"screen copy, negative clamps to 0", Rec(-64, 0, 0, 0, 1), true, true, 0.125f, 0.5f, 0},
+      {"screen copy, NaN clamps to 1", Rec(nan, 0, 0, 0, 1), true, true, 1.125f, 0.5f, 0},
   };
   for (const Case& c : cases) {
     const orve_draw_vertex v = c.screen_copy ? ScreenCopyVertex(c.rec, 640, 448, 0.125f, 0.5f)
