@@ -369,6 +369,22 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   return BlendWords(older, newer, count, t, out);
 }
 
+// A job's vertices are asked for this many jobs ahead: they have mostly left the first-level
+// cache, and the loads the first vector step starts with would wait on them. Inlined early: a
+// function of prefetches alone reads as free of effects, and its calls are dropped.
+constexpr uint32_t kJobsAhead = 2;
+
+[[gnu::always_inline]] inline void PrefetchVertices(const VertexJob& job) {
+  const size_t bytes = job.count * sizeof(orve_draw_vertex);
+  if (bytes == 0) return;
+  for (const orve_draw_vertex* v : {job.in, job.older}) {
+    if (v == nullptr) continue;
+    const char* p = reinterpret_cast<const char*>(v);
+    for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
+    __builtin_prefetch(p + bytes - 1);
+  }
+}
+
 // The jobs in one loop: the constants the re-projection and the blend share across draws stay in
 // registers, and one draw's work can overlap the next's.
 [[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
@@ -380,6 +396,7 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   uint64_t written = 0;
   for (uint32_t j = 0; j < n; ++j) {
     const VertexJob& job = jobs[j];
+    if (j + kJobsAhead < n) PrefetchVertices(jobs[j + kJobsAhead]);
     bool ok;
     if (job.c != nullptr) {
       __m128 f[4];
