@@ -343,7 +343,6 @@ void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b,
       kernels_->move != nullptr
           ? kernels_->move(jobs_.data(), jobs_queued_, params, out, vertices_used_)
           : MoveSteps(*kernels_, jobs_.data(), jobs_queued_, params, out, vertices_used_);
-
 }
 
 void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
@@ -378,8 +377,7 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
         static_cast<uint8_t>(item.particle ? 1 : 0));
     if (checks && tag.id != 0 && tag.kind != 0) {
       const Lookup& look = lookups_[i];
-      const bool placed =
-          tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable;
+      const bool placed = tag.kind == 1 && item.matrices != nullptr && camera_usable;
       Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
     }
   }
