@@ -250,42 +250,56 @@ constexpr StepMasks kStepMasks[5] = {
                            _mm_loadu_ps(k.w), ox, oy, out);
 }
 
+// What the constants of every draw of a picture share: k, and the origin as the columns take it.
+struct FoldFactors {
+  __m256d k;
+  __m256d x, y;  // the origin's x and y, times k in columns 2 and 3
+  __m256d by;    // the divisors of the third and fourth rows (1 / k's where it is exact)
+  bool inverse;  // `by` holds products, not divisors
+};
+
+[[gnu::target("avx"), gnu::always_inline]] inline FoldFactors FoldFactorsFor(float ox, float oy,
+                                                                            float scale) {
+  const double k = scale > 0.0f ? scale : 1.0f;
+  const double dox = ox, doy = oy;
+  const double kox = k * dox, koy = k * doy;
+  FoldFactors f;
+  f.k = _mm256_set1_pd(k);
+  f.x = _mm256_setr_pd(dox, dox, kox, kox), f.y = _mm256_setr_pd(doy, doy, koy, koy);
+  f.inverse = IsPowerOfTwo(k);
+  const double by = f.inverse ? 1.0 / k : k;
+  f.by = _mm256_setr_pd(by, by, 1.0, 1.0);
+  return f;
+}
+
 // The constants four columns at a time: columns 0 and 1 are divided by k and take (c * k) *
 // origin, columns 2 and 3 take c * (k * origin) and are divided by 1, which changes nothing.
 // Where k is a power of two the division is a product by 1 / k, which is exact: both round the
 // same number.
-[[gnu::target("avx"), gnu::always_inline]] inline void FoldColumns(const double* c, float ox,
-                                                                  float oy, float scale,
+[[gnu::target("avx"), gnu::always_inline]] inline void FoldColumns(const double* c,
+                                                                  const FoldFactors& k,
                                                                   __m128* f) {
-  const double k = scale > 0.0f ? scale : 1.0f;
-  const double dox = ox, doy = oy;
-  const double kox = k * dox, koy = k * doy;
-  const __m256d kk = _mm256_set1_pd(k);
   const __m256d r0 = _mm256_loadu_pd(c), r1 = _mm256_loadu_pd(c + 4);
   const __m256d r2 = _mm256_loadu_pd(c + 8), r3 = _mm256_loadu_pd(c + 12);
-  const __m256d kr0 = _mm256_mul_pd(kk, r0), kr1 = _mm256_mul_pd(kk, r1);
+  const __m256d kr0 = _mm256_mul_pd(k.k, r0), kr1 = _mm256_mul_pd(k.k, r1);
   const __m256d m0 = _mm256_blend_pd(kr0, r0, 0b1100), m1 = _mm256_blend_pd(kr1, r1, 0b1100);
-  const __m256d n0 = _mm256_setr_pd(dox, dox, kox, kox), n1 = _mm256_setr_pd(doy, doy, koy, koy);
   const __m256d sum =
-      _mm256_add_pd(_mm256_add_pd(r3, _mm256_mul_pd(m0, n0)), _mm256_mul_pd(m1, n1));
+      _mm256_add_pd(_mm256_add_pd(r3, _mm256_mul_pd(m0, k.x)), _mm256_mul_pd(m1, k.y));
   f[0] = _mm256_cvtpd_ps(_mm256_blend_pd(r0, kr0, 0b1100));
   f[1] = _mm256_cvtpd_ps(_mm256_blend_pd(r1, kr1, 0b1100));
-  if (IsPowerOfTwo(k)) {
-    const double inverse = 1.0 / k;
-    const __m256d by = _mm256_setr_pd(inverse, inverse, 1.0, 1.0);
-    f[2] = _mm256_cvtpd_ps(_mm256_mul_pd(r2, by));
-    f[3] = _mm256_cvtpd_ps(_mm256_mul_pd(sum, by));
+  if (k.inverse) {
+    f[2] = _mm256_cvtpd_ps(_mm256_mul_pd(r2, k.by));
+    f[3] = _mm256_cvtpd_ps(_mm256_mul_pd(sum, k.by));
   } else {
-    const __m256d by = _mm256_setr_pd(k, k, 1.0, 1.0);
-    f[2] = _mm256_cvtpd_ps(_mm256_div_pd(r2, by));
-    f[3] = _mm256_cvtpd_ps(_mm256_div_pd(sum, by));
+    f[2] = _mm256_cvtpd_ps(_mm256_div_pd(r2, k.by));
+    f[3] = _mm256_cvtpd_ps(_mm256_div_pd(sum, k.by));
   }
 }
 
 [[gnu::target("avx")]] void FoldAvx(const double* c, float ox, float oy, float scale,
                                     ReprojectConstants* out) {
   __m128 f[4];
-  FoldColumns(c, ox, oy, scale, f);
+  FoldColumns(c, FoldFactorsFor(ox, oy, scale), f);
   _mm_storeu_ps(out->x, f[0]), _mm_storeu_ps(out->y, f[1]);
   _mm_storeu_ps(out->z, f[2]), _mm_storeu_ps(out->w, f[3]);
 }
@@ -295,7 +309,7 @@ constexpr StepMasks kStepMasks[5] = {
                                                    const double* c, float ox, float oy,
                                                    float scale, orve_draw_vertex* out) {
   __m128 f[4];
-  FoldColumns(c, ox, oy, scale, f);
+  FoldColumns(c, FoldFactorsFor(ox, oy, scale), f);
   return ReprojectQuarters(in, count, f[0], f[1], f[2], f[3], ox, oy, out);
 }
 
@@ -355,20 +369,38 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   return BlendWords(older, newer, count, t, out);
 }
 
+// A job's vertices are asked for this many jobs ahead: they have mostly left the first-level
+// cache, and the loads the first vector step starts with would wait on them. Inlined early: a
+// function of prefetches alone reads as free of effects, and its calls are dropped.
+constexpr uint32_t kJobsAhead = 2;
+
+[[gnu::always_inline]] inline void PrefetchVertices(const VertexJob& job) {
+  const size_t bytes = job.count * sizeof(orve_draw_vertex);
+  if (bytes == 0) return;
+  for (const orve_draw_vertex* v : {job.in, job.older}) {
+    if (v == nullptr) continue;
+    const char* p = reinterpret_cast<const char*>(v);
+    for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
+    __builtin_prefetch(p + bytes - 1);
+  }
+}
+
 // The jobs in one loop: the constants the re-projection and the blend share across draws stay in
 // registers, and one draw's work can overlap the next's.
 [[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
                                               const VertexParams& p, orve_draw_vertex* out,
                                               uint64_t first) {
-  const float ox = p.origin_x, oy = p.origin_y, scale = p.scale;
+  const float ox = p.origin_x, oy = p.origin_y;
+  const FoldFactors factors = FoldFactorsFor(ox, oy, p.scale);
   const double t = p.t, limit = p.jump_limit;
   uint64_t written = 0;
   for (uint32_t j = 0; j < n; ++j) {
     const VertexJob& job = jobs[j];
+    if (j + kJobsAhead < n) PrefetchVertices(jobs[j + kJobsAhead]);
     bool ok;
     if (job.c != nullptr) {
       __m128 f[4];
-      FoldColumns(job.c, ox, oy, scale, f);
+      FoldColumns(job.c, factors, f);
       ok = ReprojectQuarters(job.in, job.count, f[0], f[1], f[2], f[3], ox, oy, out + written);
     } else {
       const double most = BlendWords(job.older, job.in, job.count, t, out + written);

@@ -354,19 +354,6 @@ void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b,
       kernels_->move != nullptr
           ? kernels_->move(jobs_.data(), jobs_queued_, params, out, vertices_used_)
           : MoveSteps(*kernels_, jobs_.data(), jobs_queued_, params, out, vertices_used_);
-
-  for (uint64_t i = first; i < end; ++i) {
-    Drawn& drawn = drawn_[i - first];
-    const bool run = b.items[i].tag.kind == 2;
-    if (drawn.start == kJobFailed) {
-      ++(run ? counters_.run_jumps : counters_.unprojectable);
-      drawn.start = kUnmoved;
-    } else if (drawn.start != kUnmoved) {
-      ++(run ? counters_.runs : counters_.rigid);
-      continue;
-    }
-    ++counters_.newest;
-  }
 }
 
 void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
@@ -385,16 +372,23 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
                      static_cast<uint8_t>(older.particle ? 1 : 0)});
       ++counters_.carried;
     }
+    const InterpTag& tag = item.tag;
+    const bool run = tag.kind == 2;  // of the draws with jobs, the others are rigid ones
+    const bool moved = drawn.start != kUnmoved && drawn.start != kJobFailed;
+    if (moved) {
+      ++(run ? counters_.runs : counters_.rigid);
+    } else {
+      if (drawn.start == kJobFailed) ++(run ? counters_.run_jumps : counters_.unprojectable);
+      ++counters_.newest;
+    }
     // Built in place: a copy from a temporary reads back its small fields' stores as one.
     InterpOutput& own = out.emplace_back(
-        item.state, drawn.start == kUnmoved ? item.vertices : vertices_.data() + drawn.start,
-        item.count, static_cast<uint8_t>(item.frame_copy ? 1 : 0),
+        item.state, moved ? vertices_.data() + drawn.start : item.vertices, item.count,
+        static_cast<uint8_t>(item.frame_copy ? 1 : 0),
         static_cast<uint8_t>(item.particle ? 1 : 0));
-    if (checks) {
-      const InterpTag& tag = item.tag;
+    if (checks && tag.id != 0 && tag.kind != 0) {
       const Lookup& look = lookups_[i];
-      const bool placed =
-          tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable;
+      const bool placed = tag.kind == 1 && item.matrices != nullptr && camera_usable;
       Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
     }
   }

@@ -254,8 +254,8 @@ class SceneInterpolator {
   VertexBuffer vertices_;
   size_t vertices_used_ = 0;  // during the output pass, the vertices written so far
   // The output pass's chunk: per draw, where its moved vertices start in the vertex buffer
-  // (kUnmoved: drawn as the newer picture drew it; kJobFailed, until counted: its job failed) and
-  // the end of its carried draws in carried_out_; its per-vertex jobs.
+  // (kUnmoved: drawn as the newer picture drew it, with no job; kJobFailed: likewise, its job
+  // failed) and the end of its carried draws in carried_out_; its per-vertex jobs.
   static constexpr uint64_t kUnmoved = ~0ull;
   struct Drawn {
     uint64_t start;

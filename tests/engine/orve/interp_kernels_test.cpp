@@ -606,7 +606,8 @@ TEST(InterpKernels, VertexJobsGiveThePlainFormsBits) {
     for (size_t f = 1; f < move.size(); ++f) {
       std::fill(std::begin(got), std::end(got), sentinel);
       for (int j = 0; j < n; ++j) jobs[j].start = &got_start[j];
-      ASSERT_EQ(move[f](jobs, n, p, got, first), want_written) << "form " << f << ", round " << round;
+      ASSERT_EQ(move[f](jobs, n, p, got, first), want_written)
+          << "form " << f << ", round " << round;
       for (int j = 0; j < n; ++j) {
         ASSERT_EQ(got_start[j], want_start[j]) << "form " << f << ", round " << round;
       }
