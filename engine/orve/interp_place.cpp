@@ -105,13 +105,6 @@ void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const dou
 
 namespace {
 
-// The lines of a draw's two matrices (model to world, model to screen).
-void PrefetchMatrices(const float* m) {
-  __builtin_prefetch(m);
-  __builtin_prefetch(m + 16);
-  __builtin_prefetch(m + 31);
-}
-
 // Whether a draw's two model-to-world matrices have the same rotation and scale rows, bit for
 // bit: their decompositions then differ in the translation only.
 bool SameRotationRows(const float* older, const float* newer) {
@@ -198,23 +191,11 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
   for (Object& obj : objects_) {
     if (obj.matched) placing_.push_back(&obj);
   }
-  // What the batch after next reads is asked for while this one is worked out: the screen
-  // matrices have not been read before, and the rest has mostly left the cache by now.
-  constexpr size_t kAhead = 2 * kPlaceLanes;
-  auto ask = [&](const Object& obj) {
-    PrefetchMatrices(obj.older_matrices);
-    PrefetchMatrices(obj.newer_matrices);
-    if (!obj.carry) return;
-    const uint32_t first = older_records_[obj.matched_record].first_item;
-    if (first != kNone) __builtin_prefetch(&a.items[older_items_[first].item]);
-  };
-  for (size_t i = 0; i < std::min(kAhead, placing_.size()); ++i) ask(*placing_[i]);
   // Placements whose two draws keep their rotation and scale are batched apart from the rest: the
   // lanes form decomposes such a batch's rotations once. Each placement's results are its own, so
   // the order they are worked out in changes none of them.
   Batch batches[2];
   for (size_t i = 0; i < placing_.size(); ++i) {
-    if (i + kAhead < placing_.size()) ask(*placing_[i + kAhead]);
     Object& obj = *placing_[i];
     if (obj.carry) ListCarried(a, obj);
     Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
