@@ -13,7 +13,7 @@ namespace {
 
 uint64_t g_calls = 0;
 
-void NotBuilt(const char* name, bool& said) {
+[[maybe_unused]] void NotBuilt(const char* name, bool& said) {
   g_calls += 1;
   if (said) return;
   said = true;

@@ -40,7 +40,7 @@ class PayloadFiles {
     std::string path;
     int fd = -1;
     uint32_t users = 0;                // reads running on fd
-    std::list<int32_t>::iterator lru;  // valid while fd >= 0
+    std::list<int32_t>::iterator lru = {};  // valid while fd >= 0
   };
   // Under the lock: the slot's descriptor, opened (making room) when needed, marked used.
   int Acquire(int32_t number) const;

@@ -76,7 +76,9 @@ TEST_F(Env, NumbersReadFromTheValuesStart) {
     EXPECT_EQ(integer, c.holds_number ? std::optional<int64_t>(c.integer) : std::nullopt);
     const std::optional<double> number = env::NumberIfAny("QR_TEST_SWITCH");
     ASSERT_EQ(number.has_value(), c.holds_number);
-    if (number) EXPECT_DOUBLE_EQ(*number, c.number);
+    if (number) {
+      EXPECT_DOUBLE_EQ(*number, c.number);
+    }
   }
 }
 

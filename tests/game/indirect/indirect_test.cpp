@@ -13,11 +13,20 @@ volatile f32 g_f;
 volatile f64 g_d;
 
 __attribute__((noinline)) s32 Triple(s32 a) { return a * 3; }
-__attribute__((noinline)) void Pair(s32 a, s32 b) { g_a = u32(a), g_b = u32(b); }
+__attribute__((noinline)) void Pair(s32 a, s32 b) {
+  g_a = u32(a);
+  g_b = u32(b);
+}
 __attribute__((noinline)) f64 Wide(f64 d, s32 k) { g_d = d; return d * k; }
-__attribute__((noinline)) f32 Mixed(s32 a, f32 f) { g_a = u32(a), g_f = f; return f + 1.0f; }
-__attribute__((noinline)) void Plain() { g_calls += 1; }
-__attribute__((noinline)) void Nine(s32, s32, s32, s32, s32, s32, s32, s32, s32) { g_calls += 1; }
+__attribute__((noinline)) f32 Mixed(s32 a, f32 f) {
+  g_a = u32(a);
+  g_f = f;
+  return f + 1.0f;
+}
+__attribute__((noinline)) void Plain() { g_calls = g_calls + 1; }
+__attribute__((noinline)) void Nine(s32, s32, s32, s32, s32, s32, s32, s32, s32) {
+  g_calls = g_calls + 1;
+}
 
 // Through a volatile index, so that the compiler cannot see the callee and the call stays indirect.
 template <typename To, typename From>

@@ -113,7 +113,9 @@ TEST_F(ArchiveIndex, EntryAtAsksOnlyTheEntryThatBeginsLast) {
     archive::Entry e;
     const bool found = At(base_ + c.at, &e);
     EXPECT_EQ(found, c.want != nullptr) << c.at;
-    if (found) EXPECT_EQ(e.offset, std::string(c.want) == "a" ? a.offset : b.offset) << c.at;
+    if (found) {
+      EXPECT_EQ(e.offset, std::string(c.want) == "a" ? a.offset : b.offset) << c.at;
+    }
   }
 }
 

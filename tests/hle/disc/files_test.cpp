@@ -205,7 +205,9 @@ TEST_F(TitleFiles, Seeks) {
     ASSERT_EQ(files_->Seek(h, 100, 0), 100);
     const int32_t got = files_->Seek(h, c.offset, c.whence);
     EXPECT_EQ(got, c.result) << c.offset << " whence " << c.whence;
-    if (got < 0) EXPECT_EQ(files_->Seek(h, 0, 1), 100);
+    if (got < 0) {
+      EXPECT_EQ(files_->Seek(h, 0, 1), 100);
+    }
   }
   EXPECT_EQ(files_->Seek(9, 0, 0), TF::kBadHandle);
 }

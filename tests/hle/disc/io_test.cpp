@@ -171,7 +171,9 @@ TEST_F(Jobs, WaitsOnAJobNotYetInCountAndPrintUnderACap) {
                 std::string::npos)
           << err;
     }
-    if (i == 39) EXPECT_NE(err.find(" (further waits only in the census)\n"), std::string::npos) << err;
+    if (i == 39) {
+      EXPECT_NE(err.find(" (further waits only in the census)\n"), std::string::npos) << err;
+    }
   }
   EXPECT_EQ(err, "");  // the 41st slow wait
   const io::Counters c = io::Count();

@@ -40,9 +40,10 @@ TEST_F(CutsceneSkip, EveryGraphOfTheTableAnswersAsMarked) {
     uint32_t answer = 9;
     Printed(g.graph, &answer);
     EXPECT_EQ(answer, g.skippable ? 1u : 0u);
-    if (g.reason.rfind("not verified: ", 0) == 0)
+    if (g.reason.rfind("not verified: ", 0) == 0) {
       EXPECT_EQ(g.reason, "not verified: another of its director's cutscenes or its fight (graph " +
                               std::to_string(g.site) + " was checked)");
+    }
   }
   EXPECT_EQ(ids.size(), Graphs().size());
   EXPECT_EQ(sites.size(), 51u);

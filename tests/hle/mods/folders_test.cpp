@@ -218,7 +218,9 @@ TEST_F(Folders, ReadModFileStaysInsideTheFolder) {
     EXPECT_EQ(ok, c.bytes != nullptr) << c.id << " " << c.path;
     if (c.bytes) EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes) << c.path;
     else EXPECT_EQ(error, c.error) << c.path;
-    if (!ok) EXPECT_TRUE(out.empty()) << c.path;
+    if (!ok) {
+      EXPECT_TRUE(out.empty()) << c.path;
+    }
   }
   std::vector<uint8_t> out;
   EXPECT_FALSE(ReadModFile("a_mod", "/x", &out, nullptr));

@@ -106,7 +106,9 @@ TEST_F(ModPage, LabelsFollowTheTextRule) {
   for (const Case& c : cases) {
     std::memset(At(kBuffer), 0xAA, 64);
     orve_system_mod_label(c.mod, kBuffer, c.capacity);
-    if (c.touched > 0) EXPECT_EQ(Text(kBuffer), c.written) << c.label;
+    if (c.touched > 0) {
+      EXPECT_EQ(Text(kBuffer), c.written) << c.label;
+    }
     EXPECT_EQ(At(kBuffer)[c.touched], 0xAA) << c.label;
   }
   std::memset(At(kBuffer), 0xAA, 64);

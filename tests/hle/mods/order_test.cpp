@@ -28,7 +28,9 @@ class Order_ : public ModsTest {
   void Mods(const std::vector<std::string>& disc_ids, bool with_pack = false) {
     for (const std::string& id : disc_ids)
       ASSERT_TRUE((ModFolder{id, ModJson(id, "disc"), {{"disc/F", id}}}.Write(mods_)));
-    if (with_pack) ASSERT_TRUE((ModFolder{"arabic", ModJson("arabic", "language")}.Write(mods_)));
+    if (with_pack) {
+      ASSERT_TRUE((ModFolder{"arabic", ModJson("arabic", "language")}.Write(mods_)));
+    }
     ScanFolder(mods_);
   }
 };

@@ -242,7 +242,9 @@ TEST_F(PadLog, ButtonWords) {
   for (const auto& c : cases) {
     uint16_t mask = 0xFFFF;
     EXPECT_EQ(ParseButtons(c.text, &mask), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(mask, c.mask) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(mask, c.mask) << c.text;
+    }
   }
   EXPECT_EQ(ButtonNames(0), "NONE");
   EXPECT_EQ(ButtonNames(0x8011), "SELECT+UP+SQUARE");

@@ -132,7 +132,9 @@ TEST_F(SavesTest, AModSwitchesTheCardOnlyWhenBothAreIdle) {
   for (int i = 0; i < 3; ++i) {
     Services::Get().clock().Boundary();
     orve_saves_update(0, 0, 0);
-    if (i < 2) EXPECT_FALSE(S().on_mods_card()) << i;
+    if (i < 2) {
+      EXPECT_FALSE(S().on_mods_card()) << i;
+    }
   }
   EXPECT_EQ(Word(kValue), 2 + 1 + 1);
   orve_saves_update(0, 0, 0);

@@ -65,7 +65,9 @@ TEST(FunctionTable, BuiltInRowsKeepTheirInvariants) {
   for (size_t i = 0; i < kFunctionNameCount; ++i) {
     const FunctionNameEntry& e = kFunctionNames[i];
     EXPECT_EQ(e.address % 4, 0u);
-    if (i > 0) EXPECT_LT(kFunctionNames[i - 1].address, e.address);
+    if (i > 0) {
+      EXPECT_LT(kFunctionNames[i - 1].address, e.address);
+    }
     ASSERT_NE(e.name, nullptr);
     ASSERT_NE(e.note, nullptr);
     EXPECT_NE(e.name[0], '\0');

@@ -539,7 +539,9 @@ TEST(VcdiffWindows, CheckBeforeApplyingAgreesWithApplying) {
     EXPECT_EQ(ok, c.error.empty()) << c.label;
     EXPECT_EQ(ok ? std::string() : error, c.error) << c.label;
     EXPECT_EQ(applied, c.error) << c.label;
-    if (ok) EXPECT_EQ(target, c.target) << c.label;
+    if (ok) {
+      EXPECT_EQ(target, c.target) << c.label;
+    }
   }
 }
 

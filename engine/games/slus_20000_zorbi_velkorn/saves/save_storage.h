@@ -58,7 +58,7 @@ class SaveStorage {
     uint32_t capacity_kb = 7936;
     // Port 0 slot 0, port 0 slot 1, port 1 slot 0, port 1 slot 1.
     std::array<bool, 4> present = {true, false, true, false};
-    FaultHook fault_hook;
+    FaultHook fault_hook = {};
   };
 
   struct Request {

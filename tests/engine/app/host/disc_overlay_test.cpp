@@ -87,7 +87,9 @@ TEST(DiscOverlayPaths, NormalizeAndSafeRelative) {
   for (const S& s : safe) {
     std::string out;
     EXPECT_EQ(DiscOverlay::SafeRelative(s.in, &out), s.out != nullptr) << s.in;
-    if (s.out != nullptr) EXPECT_EQ(out, s.out);
+    if (s.out != nullptr) {
+      EXPECT_EQ(out, s.out);
+    }
   }
 }
 
@@ -376,7 +378,9 @@ TEST(DiscOverlay, ComputedFilesReplaceTheLayersOwnAndMakeNewOnes) {
   EXPECT_EQ(ReadFileOf(*o, "ZORBI6/ZORBI.BH"), "pending!");
   EXPECT_EQ(ReadFileOf(*o, "NEWDIR/MADE.BIN"), "m0");
   for (const auto& file : o->files()) {
-    if (file.path == "ZORBI6/ZORBI.BH") EXPECT_EQ(file.by, (std::vector<std::string>{"r", "r"}));
+    if (file.path == "ZORBI6/ZORBI.BH") {
+      EXPECT_EQ(file.by, (std::vector<std::string>{"r", "r"}));
+    }
   }
 
   Layer failing{"c", "", {}, {{"X.BIN", [](const std::vector<uint8_t>&, std::vector<uint8_t>*, std::string* e) {

@@ -236,7 +236,9 @@ TEST(ShadowBuild, EveryEntryChecksViewsAndStripsFirst) {
   for (const Case& c : cases) {
     std::vector<DrawIr> out(1);
     EXPECT_EQ(sg::Build(c.mesh, c.views, out), c.expected) << c.label;
-    if (c.expected != Result::Ok) EXPECT_EQ(out.size(), 1u) << c.label << ": untouched";
+    if (c.expected != Result::Ok) {
+      EXPECT_EQ(out.size(), 1u) << c.label << ": untouched";
+    }
     if (c.views.size() != 1) continue;
     std::vector<VertexRec> vertices(2);
     std::vector<uint32_t> ends(2);

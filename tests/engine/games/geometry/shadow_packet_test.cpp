@@ -66,7 +66,9 @@ TEST(ShadowDecode, RefusesThePacketWholeAndLeavesTheMeshUntouched) {
     c.damage(strip);
     sg::Mesh mesh(2);
     EXPECT_EQ(DecodeBytes(MeshPacket({strip}), c.declared, mesh), c.expected) << c.label;
-    if (c.expected != Result::Ok) EXPECT_EQ(mesh.size(), 2u) << c.label << ": untouched";
+    if (c.expected != Result::Ok) {
+      EXPECT_EQ(mesh.size(), 2u) << c.label << ": untouched";
+    }
   }
 }
 

@@ -45,8 +45,10 @@ TEST(MenuStrings, EveryTextIsLowerCaseAsciiAndTheUnaskedRowsAreEnglish) {
     }
     bool is_unasked = false;
     for (const uint32_t u : unasked) is_unasked = is_unasked || u == id;
-    if (is_unasked)
-      for (uint32_t l = 0; l < count; ++l) EXPECT_EQ(MenuStrings::Text(id, languages[l]), english) << id;
+    if (!is_unasked) continue;
+    for (uint32_t l = 0; l < count; ++l) {
+      EXPECT_EQ(MenuStrings::Text(id, languages[l]), english) << id;
+    }
   }
 }
 
