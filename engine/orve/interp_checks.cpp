@@ -31,8 +31,6 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
-  if (tag.id == 0 || tag.kind == 0) return;
-  if (newer_record == kNone) newer_record = NewerRecordFor(key);
   Accum& acc = accums_[AccumAt(newer_record, key)];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the counts are equal unless the output dropped or added vertices.
@@ -96,7 +94,7 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
 
 uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
   bool added = false;
-  const uint32_t r = newer_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+  const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
   if (added) newer_records_.emplace_back();
   return r;
 }
@@ -140,7 +138,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   UpdateSerial(picture);
   accums_.clear();
   objects_.clear();
-  newer_.Clear();
+  keys_.Clear();
   newer_records_.clear();
   shown_order_.clear();
   for (uint64_t i = 0; i < picture.count; ++i) {
@@ -217,7 +215,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   } else {
     for (uint32_t index = 0; index < accums_.size(); ++index) {
       if (index + kLookAhead < accums_.size()) {
-        last_newer_.Prefetch(accums_[index + kLookAhead].lookup_key);
+        last_keys_.Prefetch(accums_[index + kLookAhead].lookup_key);
       }
       CheckOne(index, shown, t, a);
     }
@@ -225,13 +223,13 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   // The centroids are found next time through this picture's keys.
   last_output_.swap(scratch_output_);
   last_output_serial_ = serial_;
-  std::swap(last_newer_, newer_);
+  std::swap(last_keys_, keys_);
   if (shown) last_shown_.swap(scratch_shown_);
   accums_.clear();
 }
 
 void SceneInterpolator::ForgetLastOutput() {
-  last_newer_.Clear();
+  last_keys_.Clear();
   last_output_.clear();
 }
 
@@ -271,7 +269,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
     const double prev[2] = {square_prev[1], prev_y};
     const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
     carried = (1.0 - t) * step;
-    const uint32_t* entry = last_newer_.Find(acc.lookup_key);
+    const uint32_t* entry = last_keys_.Find(acc.lookup_key);
     // A count of 0 marks a record without a centroid; the object's own count is not 0 here.
     const OutputCentroid* c = entry == nullptr ? nullptr : &last_output_[*entry];
     const bool same = last_output_serial_ == serial_;

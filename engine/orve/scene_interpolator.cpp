@@ -69,7 +69,7 @@ constexpr uint64_t kMatricesAhead = 12;
 
 [[gnu::always_inline]] inline uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
   bool added = false;
-  const uint32_t r = newer_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+  const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
   if (added) {
     older_records_.emplace_back();
     newer_records_.emplace_back();
@@ -203,7 +203,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
   vertices_.clear();
   accums_.clear();
-  newer_.Clear();
+  keys_.Clear();
   newer_records_.clear();
 
   double view[16], projection[16];
@@ -259,7 +259,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
         uint32_t record = kNone;
         if (checks) {
           record = look.newer_record = NewerRecordFor(look.key);
-        } else if (const uint32_t* found = newer_.Find(look.key); found != nullptr) {
+        } else if (const uint32_t* found = keys_.Find(look.key); found != nullptr) {
           record = *found;
         }
         if (record < older_count) older_record = record;

@@ -233,8 +233,8 @@ class SceneInterpolator {
                     double t, bool camera_usable);
   void OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
                      bool camera_usable, std::vector<InterpOutput>& out);
-  // `placed`: a rigid instance with its placement worked out; the records are kNone where the
-  // caller has not looked them up.
+  // For a tagged draw, with its key's record made (`newer_record`). `placed`: a rigid instance
+  // with its placement worked out; `older_record` is kNone where the caller has not looked it up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
   uint32_t AccumAt(uint32_t newer_record, uint64_t key);  // the accumulator's index
@@ -272,7 +272,7 @@ class SceneInterpolator {
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
   // The older picture, indexed once per call: per key, the first vertex run and the draws with
   // matrices (a list through older_items_); its distinct placements in picture order, and those
-  // per id and per family. Its keys are the first in newer_, so that a newer draw that finds its
+  // per id and per family. Its keys are the first in keys_, so that a newer draw that finds its
   // older one by position has its record without a look-up: older_records_ holds the records
   // below the count IndexOlder leaves, newer_records_ all.
   struct OlderRecord {
@@ -305,7 +305,7 @@ class SceneInterpolator {
     uint32_t older_record, newer_record;
   };
   std::vector<Lookup> lookups_;
-  KeyIndex newer_;
+  KeyIndex keys_;
   std::vector<NewerRecord> newer_records_;
   std::vector<Object, UninitialisedAllocator<Object>> objects_;
   struct CarriedDraw {
@@ -330,7 +330,7 @@ class SceneInterpolator {
     double carried;
   };
   using CentroidBuffer = std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>>;
-  KeyIndex last_newer_;
+  KeyIndex last_keys_;
   CentroidBuffer last_output_, scratch_output_;
   uint64_t last_output_serial_ = 0;
   // A shown picture's ids and positions of its accumulators.
