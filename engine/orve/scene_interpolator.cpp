@@ -67,54 +67,61 @@ constexpr uint64_t kMatricesAhead = 12;
 
 }  // namespace
 
-[[gnu::always_inline]] inline uint32_t SceneInterpolator::OlderRecordFor(uint64_t key) {
-  bool added = false;
-  const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
-  if (added) {
-    older_records_.emplace_back();
-    newer_records_.emplace_back();
-  }
-  return r;
-}
-
 uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
-  older_records_.clear();
-  older_items_.clear();
-  previous_.clear();
+  const InterpItem* const items = a.items;
+  const uint64_t count = a.count;
   previous_by_id_.Clear();
   families_.Clear();
-  older_of_.resize(a.count);
+  // At most one record, one listed draw and one placement per draw: the arrays are written
+  // through local pointers and counts (stores through members' pointers would have the compiler
+  // load the members again) and cut to their use at the end.
+  older_records_.resize(count);
+  older_items_.resize(count);
+  previous_.resize(count);
+  older_of_.resize(count);
+  OlderRecord* const records = older_records_.data();
+  OlderItem* const listed = older_items_.data();
+  PrevInstance* const placements = previous_.data();
+  OlderOf* const of_all = older_of_.data();
+  uint32_t records_used = 0, listed_used = 0, placements_used = 0;
+  // The older picture's keys are the first in keys_: a record's number is its index here.
+  auto record_for = [&](uint64_t key) __attribute__((always_inline)) {
+    bool added = false;
+    const uint32_t r = keys_.Insert(key, records_used, &added);
+    if (added) records[records_used++] = {kNone, kNone, kNone};
+    return r;
+  };
   // The last rigid draw's id, key and lists: a draw of the same placement as the one before it
   // (a body drawn in several parts) finds its record and its entry without a look-up.
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone, last_list = kNone;
   uint64_t vertices = 0;
-  for (uint64_t i = 0; i < a.count; ++i) {
-    PrefetchTranslation(a.items, a.count, i);
-    const InterpItem& item = a.items[i];
+  for (uint64_t i = 0; i < count; ++i) {
+    PrefetchTranslation(items, count, i);
+    const InterpItem& item = items[i];
     vertices += item.count;
-    OlderOf& of = older_of_[i];
+    OlderOf& of = of_all[i];
     of = {kNone, kNone};
     if (item.tag.id == 0 || item.tag.kind == 0) continue;
     const uint32_t index = static_cast<uint32_t>(i);
     if (item.tag.kind == 2) {
-      of.record = OlderRecordFor(Key(item.tag));
-      OlderRecord& run = older_records_[of.record];
+      of.record = record_for(Key(item.tag));
+      OlderRecord& run = records[of.record];
       if (run.run == kNone) run.run = index;
       continue;
     }
     if (item.matrices == nullptr) continue;
     const uint64_t k = InstanceKey(item.tag, item.matrices);
     const bool same = last_record != kNone && item.tag.id == last_id && k == last_key;
-    const uint32_t record = same ? last_record : OlderRecordFor(k);
+    const uint32_t record = same ? last_record : record_for(k);
     of.record = record;
-    OlderRecord& placement = older_records_[record];
-    const uint32_t node = static_cast<uint32_t>(older_items_.size());
-    older_items_.push_back({index, kNone});
+    OlderRecord& placement = records[record];
+    const uint32_t node = listed_used++;
+    listed[node] = {index, kNone};
     if (placement.first_item == kNone) {
       placement.first_item = node;
     } else {
-      older_items_[placement.last_item].next = node;
+      listed[placement.last_item].next = node;
     }
     placement.last_item = node;
     if (same) {
@@ -127,15 +134,19 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     bool known = false;
     for (uint32_t n = previous_by_id_.Head(same_id); n != KeyLists::kEnd && !known;
          n = previous_by_id_.Next(n)) {
-      known = previous_[previous_by_id_.Value(n)].instance_key == k;
+      known = placements[previous_by_id_.Value(n)].instance_key == k;
     }
     if (known) continue;
-    const uint32_t entry = static_cast<uint32_t>(previous_.size());
-    previous_.push_back({k, {item.matrices[12], item.matrices[13], item.matrices[14]}, index,
-                         record, false});
+    const uint32_t entry = placements_used++;
+    placements[entry] = {k, {item.matrices[12], item.matrices[13], item.matrices[14]}, index,
+                         record, false};
     previous_by_id_.AppendTo(same_id, entry);
     if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
   }
+  older_records_.resize(records_used);
+  older_items_.resize(listed_used);
+  previous_.resize(placements_used);
+  newer_records_.assign(records_used, NewerRecord{});
   return vertices;
 }
 
@@ -232,16 +243,29 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   // rigid instances' matches (each takes the nearest older placement not taken before it). The
   // older draw at the same place, shifted by the last match's offset, is tried before the
   // tables: pictures mostly draw the same things in the same order.
-  lookups_.resize(b.count);
+  const InterpItem* const items = b.items;
+  const uint64_t count = b.count;
+  const InterpItem* const older = a.items;
+  const OlderOf* const older_of = older_of_.data();
+  const OlderRecord* const older_records = older_records_.data();
+  lookups_.resize(count);
+  Lookup* const lookups = lookups_.data();
+  // NewerRecordFor's insert, inlined here.
+  auto record_for = [this](uint64_t key) __attribute__((always_inline)) {
+    bool added = false;
+    const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+    if (added) newer_records_.emplace_back();
+    return r;
+  };
   const bool checks = options_.displacement_checks;
   int64_t shift = 0;
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone;
-  for (uint64_t i = 0; i < b.count; ++i) {
-    PrefetchTranslation(b.items, b.count, i);
-    const InterpItem& item = b.items[i];
+  for (uint64_t i = 0; i < count; ++i) {
+    PrefetchTranslation(items, count, i);
+    const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
-    Lookup& look = lookups_[i];
+    Lookup& look = lookups[i];
     look = {tag.id, kNone, kNone};
     total += item.count;
     if (tag.id == 0 || tag.kind == 0) continue;
@@ -251,31 +275,31 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       // The record of the same key, the checks' too; records below older_count are the older
       // picture's.
       uint32_t older_record = kNone;
-      if (hint < a.count && a.items[hint].tag.kind == 2 && a.items[hint].tag.id == tag.id &&
-          a.items[hint].tag.family_or_part == tag.family_or_part) {
-        older_record = older_of_[hint].record;
+      if (hint < a.count && older[hint].tag.kind == 2 && older[hint].tag.id == tag.id &&
+          older[hint].tag.family_or_part == tag.family_or_part) {
+        older_record = older_of[hint].record;
         if (checks) look.newer_record = older_record;
       } else {
         uint32_t record = kNone;
         if (checks) {
-          record = look.newer_record = NewerRecordFor(look.key);
+          record = look.newer_record = record_for(look.key);
         } else if (const uint32_t* found = keys_.Find(look.key); found != nullptr) {
           record = *found;
         }
         if (record < older_count) older_record = record;
       }
       look.older_record = older_record;
-      const uint32_t run = older_record == kNone ? kNone : older_records_[older_record].run;
+      const uint32_t run = older_record == kNone ? kNone : older_records[older_record].run;
       if (run != kNone) {
         shift = static_cast<int64_t>(run) - static_cast<int64_t>(i);
-        if (a.items[run].count != item.count) {
+        if (older[run].count != item.count) {
           ++counters_.count_mismatches;
           if (options_.verbose) {
             std::fprintf(stderr,
                          "[orve.interp] vertex run %llx part %u: %u vertices now, %u in the "
                          "previous picture (newest as it is)\n",
                          static_cast<unsigned long long>(tag.id), tag.family_or_part, item.count,
-                         a.items[run].count);
+                         older[run].count);
           }
         }
       }
@@ -285,7 +309,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       if (last_record != kNone && tag.id == last_id && look.key == last_key) {
         look.newer_record = last_record;
       } else {
-        look.newer_record = NewerRecordFor(look.key);
+        look.newer_record = record_for(look.key);
         last_id = tag.id, last_key = look.key, last_record = look.newer_record;
         const uint64_t matched = MatchObject(a, item, look.key, look.newer_record, hint);
         if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
@@ -294,7 +318,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       if (tag.carry != 0) objects_[newer_records_[look.newer_record].object].carry = true;
     }
     // The checks' record too, while its slot is loaded.
-    if (checks && look.newer_record == kNone) look.newer_record = NewerRecordFor(look.key);
+    if (checks && look.newer_record == kNone) look.newer_record = record_for(look.key);
   }
 
   // Then the matched placements' maths, which depend on nothing but their own two draws.

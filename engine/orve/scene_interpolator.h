@@ -203,7 +203,6 @@ class SceneInterpolator {
   void EndOutput();
   void UpdateSerial(const InterpScene& picture);
   static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
-  uint32_t OlderRecordFor(uint64_t key);
   uint32_t NewerRecordFor(uint64_t key);
   void ForgetLastOutput();
   // Indexes the older picture; gives its vertex total.
@@ -276,20 +275,20 @@ class SceneInterpolator {
   // older one by position has its record without a look-up: older_records_ holds the records
   // below the count IndexOlder leaves, newer_records_ all.
   struct OlderRecord {
-    uint32_t run = kNone;
-    uint32_t first_item = kNone, last_item = kNone;
+    uint32_t run;  // kNone: none
+    uint32_t first_item, last_item;
   };
   struct OlderItem {
     uint32_t item, next;
   };
-  std::vector<OlderRecord> older_records_;
-  std::vector<OlderItem> older_items_;
+  std::vector<OlderRecord, UninitialisedAllocator<OlderRecord>> older_records_;
+  std::vector<OlderItem, UninitialisedAllocator<OlderItem>> older_items_;
   // Per older draw: its record and its id's list of placements (kNone: none).
   struct OlderOf {
     uint32_t record, list;
   };
   std::vector<OlderOf, UninitialisedAllocator<OlderOf>> older_of_;
-  std::vector<PrevInstance> previous_;
+  std::vector<PrevInstance, UninitialisedAllocator<PrevInstance>> previous_;
   KeyLists previous_by_id_;
   KeyLists families_;
   // Both pictures' keys, per key: the newer picture's placement, worked out once per call, and
