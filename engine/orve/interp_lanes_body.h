@@ -339,14 +339,17 @@ struct Mat {
   const unsigned decomposed = Bits(decomposed_lanes) & used;
 
   // The angle between the two rotations, as SceneInterpolator::AngleDegrees: acos lane by lane,
-  // the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN.
+  // the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1) is +0 (an exact
+  // result, which IEEE 754 and C require), so lanes at 1, as those of a kept rotation mostly are,
+  // take +0 without the call.
   const V one = Splat(1.0);
   const V dot = Abs(Dot4(qa, qb));
   const V arg = Select(dot < one, dot, one);
   double acos_arg[L], acos_of[L] = {};
   std::memcpy(acos_arg, &arg, sizeof acos_arg);
-  for (int l = 0; l < n; ++l) {
-    if ((decomposed >> l & 1u) != 0) acos_of[l] = std::acos(acos_arg[l]);
+  for (unsigned calls = decomposed & ~Bits((M)arg == (M)one); calls != 0; calls &= calls - 1) {
+    const int l = __builtin_ctz(calls);
+    acos_of[l] = std::acos(acos_arg[l]);
   }
   V acos_v;
   std::memcpy(&acos_v, acos_of, sizeof acos_v);
