@@ -385,26 +385,160 @@ constexpr uint32_t kJobsAhead = 2;
   }
 }
 
-// The jobs in one loop: the constants the re-projection and the blend share across draws stay in
-// registers, and one draw's work can overlap the next's.
-[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
-                                              const VertexParams& p, orve_draw_vertex* out,
-                                              uint64_t first) {
-  const float ox = p.origin_x, oy = p.origin_y;
-  const FoldFactors factors = FoldFactorsFor(ox, oy, p.scale);
+// The re-projection's constants shared by every draw of a run of jobs, and its step: as
+// ReprojectQuarters, four vertices or fewer at a time, the draw's constants broadcast into every
+// quarter. A step of at most two vertices reads one load's words, writes one store's and divides
+// in 256 bits (two quarters): the same divisions, fewer operations and less latency.
+struct QuarterSteps {
+  __m512 origin, floor, least, infinity;
+  __m512i sums, ones, ix, iy, iz, iq, o0, o1;
+
+  [[gnu::target("avx512f"), gnu::always_inline]] QuarterSteps(float ox, float oy) {
+    const float inf = std::numeric_limits<float>::infinity();
+    origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
+    floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
+    least = _mm512_set1_ps(0.000001f);
+    infinity = _mm512_set1_ps(inf);
+    sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
+    ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
+    ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
+    iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
+    iz = _mm512_add_epi32(ix, _mm512_set1_epi32(2));
+    iq = _mm512_add_epi32(ix, _mm512_set1_epi32(6));
+    // Lane of the results each output word takes; 16 on: the loaded words' lanes.
+    o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 21, 3, 4, 5, 6, 7, 7, 28, 7, 8, 9);
+    o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
+  }
+
+  // False, with nothing written, where a w fails.
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
+                                                           const StepMasks& m,
+                                                           const __m512 (&k)[4]) const {
+    const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
+    const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
+    __m512 vx, vy, vz, vq;
+    if constexpr (kTwoAtMost) {
+      vx = _mm512_permutexvar_ps(ix, a), vy = _mm512_permutexvar_ps(iy, a);
+      vz = _mm512_permutexvar_ps(iz, a), vq = _mm512_permutexvar_ps(iq, a);
+    } else {
+      vx = _mm512_permutex2var_ps(a, ix, b), vy = _mm512_permutex2var_ps(a, iy, b);
+      vz = _mm512_permutex2var_ps(a, iz, b), vq = _mm512_permutex2var_ps(a, iq, b);
+    }
+    const __m512 sum = _mm512_add_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
+                      _mm512_mul_ps(vz, k[2])),
+        k[3]);
+    const __mmask16 good = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(sum, least, _CMP_GT_OQ),
+                                                   sum, infinity, _CMP_LT_OQ);
+    if ((good & m.w) != m.w) return false;
+    const __m512 w = _mm512_permute_ps(sum, 0xFF);
+    const __m512 top = _mm512_castsi512_ps(
+        _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
+    __m512 d;
+    if constexpr (kTwoAtMost) {
+      d = _mm512_zextps256_ps512(
+          _mm256_div_ps(_mm512_castps512_ps256(top), _mm512_castps512_ps256(w)));
+    } else {
+      d = _mm512_div_ps(top, w);
+    }
+    __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
+    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, _mm512_setzero_ps(), _CMP_EQ_OQ),
+                           _mm512_castsi512_ps(ones));
+    // Each output word from the results, or (colour words) from the loaded ones.
+    const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
+    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, a, p0));
+    if constexpr (!kTwoAtMost) {
+      const __m512 p1 = _mm512_permutex2var_ps(r, o1, b);
+      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, b, p1));
+    }
+    return true;
+  }
+};
+
+// Where a run of jobs stopped before its end: at a draw whose w fails (from `vertex` on), or at a
+// vertex run whose largest step `most` lies between 4 and the limit (its mean step decides).
+struct MoveStop {
+  uint32_t job;
+  uint32_t vertex;
+  double most;
+};
+
+// The jobs from `j` on, up to the first that needs a call (MoveStop), in one loop without calls,
+// so that the constants the re-projection and the blend share across draws stay in registers.
+// Returns where it stopped (`n` at the end); `written` counts on.
+[[gnu::target("avx512f"), gnu::noinline]] uint32_t MoveRun(const VertexJob* jobs, uint32_t j,
+                                                           uint32_t n, const VertexParams& p,
+                                                           orve_draw_vertex* out, uint64_t first,
+                                                           uint64_t* written_so_far,
+                                                           MoveStop* stop) {
+  const FoldFactors factors = FoldFactorsFor(p.origin_x, p.origin_y, p.scale);
+  const QuarterSteps steps(p.origin_x, p.origin_y);
   const double t = p.t, limit = p.jump_limit;
-  uint64_t written = 0;
-  for (uint32_t j = 0; j < n; ++j) {
+  uint64_t written = *written_so_far;
+  for (; j < n; ++j) {
     const VertexJob& job = jobs[j];
     if (j + kJobsAhead < n) PrefetchVertices(jobs[j + kJobsAhead]);
-    bool ok;
+    bool ok = true;
     if (job.c != nullptr) {
       __m128 f[4];
       FoldColumns(job.c, factors, f);
-      ok = ReprojectQuarters(job.in, job.count, f[0], f[1], f[2], f[3], ox, oy, out + written);
+      const __m512 k[4] = {_mm512_broadcast_f32x4(f[0]), _mm512_broadcast_f32x4(f[1]),
+                           _mm512_broadcast_f32x4(f[2]), _mm512_broadcast_f32x4(f[3])};
+      const float* src = reinterpret_cast<const float*>(job.in);
+      float* dst = reinterpret_cast<float*>(out + written);
+      const uint32_t count = job.count;
+      uint32_t i = 0;
+      while (i + 4 <= count && steps.Step<false>(src + 7 * static_cast<size_t>(i),
+                                                  dst + 7 * static_cast<size_t>(i),
+                                                  kStepMasks[4], k)) {
+        i += 4;
+      }
+      const uint32_t rest = count - i;
+      if (rest != 0) {
+        const float* s = src + 7 * static_cast<size_t>(i);
+        float* d = dst + 7 * static_cast<size_t>(i);
+        if (rest >= 4 || !(rest <= 2 ? steps.Step<true>(s, d, kStepMasks[rest], k)
+                                     : steps.Step<false>(s, d, kStepMasks[rest], k))) {
+          *stop = {j, i, 0.0};
+          break;
+        }
+      }
     } else {
       const double most = BlendWords(job.older, job.in, job.count, t, out + written);
-      ok = !RunJumps(most, job.older, job.in, job.count, limit);
+      if (most > limit) {
+        ok = false;
+      } else if (most > 4.0) {
+        *stop = {j, 0, most};
+        break;
+      }
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  *written_so_far = written;
+  return j;
+}
+
+// The jobs in runs without calls (MoveRun); a draw whose w fails goes on in the plain form from
+// the failing step, a run near the jump test's bounds has its mean step worked out.
+[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
+                                              const VertexParams& p, orve_draw_vertex* out,
+                                              uint64_t first) {
+  uint64_t written = 0;
+  MoveStop stop;
+  for (uint32_t j = MoveRun(jobs, 0, n, p, out, first, &written, &stop); j < n;
+       j = MoveRun(jobs, j + 1, n, p, out, first, &written, &stop)) {
+    const VertexJob& job = jobs[j];
+    bool ok;
+    if (job.c != nullptr) {
+      __m128 f[4];
+      FoldColumns(job.c, FoldFactorsFor(p.origin_x, p.origin_y, p.scale), f);
+      const uint32_t i = stop.vertex;
+      ok = ReprojectRest(job.in + i, job.count - i, f[0], f[1], f[2], f[3], p.origin_x,
+                         p.origin_y, out + written + i);
+    } else {
+      ok = !RunJumps(stop.most, job.older, job.in, job.count, p.jump_limit);
     }
     *job.start = ok ? first + written : kJobFailed;
     if (ok) written += job.count;
