@@ -374,15 +374,19 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
 // function of prefetches alone reads as free of effects, and its calls are dropped.
 constexpr uint32_t kJobsAhead = 2;
 
+// The lines of `bytes` from `v` on: up to 192 bytes (6 vertices) without a loop. A prefetch
+// never faults, so a line past the end costs nothing but the request.
+[[gnu::always_inline]] inline void PrefetchLines(const void* v, size_t bytes) {
+  const char* p = static_cast<const char*>(v);
+  __builtin_prefetch(p), __builtin_prefetch(p + 64), __builtin_prefetch(p + 128);
+  __builtin_prefetch(p + bytes - 1);
+  for (size_t o = 192; o < bytes; o += 64) __builtin_prefetch(p + o);
+}
+
 [[gnu::always_inline]] inline void PrefetchVertices(const VertexJob& job) {
   const size_t bytes = job.count * sizeof(orve_draw_vertex);
-  if (bytes == 0) return;
-  for (const orve_draw_vertex* v : {job.in, job.older}) {
-    if (v == nullptr) continue;
-    const char* p = reinterpret_cast<const char*>(v);
-    for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
-    __builtin_prefetch(p + bytes - 1);
-  }
+  PrefetchLines(job.in, bytes);
+  if (job.older != nullptr) PrefetchLines(job.older, bytes);
 }
 
 // The re-projection's constants shared by every draw of a run of jobs, and its step: as
