@@ -313,14 +313,104 @@ struct FoldFactors {
   return ReprojectQuarters(in, count, f[0], f[1], f[2], f[3], ox, oy, out);
 }
 
-// Sixteen words of both runs at a time, as doubles in two halves: every word is blended (the
-// colour word's bits as a float too, then dropped), x, y and z kept. Which words of a block are
-// x, y or z repeats every seven blocks.
-constexpr uint16_t kXyzPhase[7] = {0xC387, 0x70E1, 0x1C38, 0x870E, 0xE1C3, 0x3870, 0x0E1C};
-constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830, 0x060C};
+// The runs' blend on their x, y and z words only, gathered: 32 words of each run (two loads) hold
+// at most 15 of them, which one permute gathers into 16 lanes, blended as doubles in two halves,
+// and two permutes put back among the newer run's other words. Which words are x, y or z depends
+// on the first word's place in its vertex (its phase, 0 to 6). A last 16 words or fewer hold at
+// most 8 and take one load, one half and one store.
+struct BlendPhase {
+  int32_t gather[16];      // the words (0-31) that are x, y or z, in order; then the first again
+  int32_t gather_one[16];  // the same of words 0-15 only
+  int32_t scatter[2][16];  // per word of each load: 16 + its gathered lane, or its own lane
+  uint64_t xy[16];         // per gathered lane: |d|'s mask where the word is x or y, else 0
+  uint64_t xy_one[8];
+};
+
+constexpr BlendPhase MakeBlendPhase(int phase) {
+  BlendPhase b{};
+  int n = 0, n_one = 0;
+  for (int w = 0; w < 32; ++w) {
+    const int place = (phase + w) % 7;
+    if (place > 2) {
+      b.scatter[w / 16][w % 16] = w % 16;
+      continue;
+    }
+    const uint64_t xy = place < 2 ? 0x7FFFFFFFFFFFFFFFull : 0;
+    b.gather[n] = w, b.xy[n] = xy, b.scatter[w / 16][w % 16] = 16 + n;
+    ++n;
+    if (w < 16) b.gather_one[n_one] = w, b.xy_one[n_one] = xy, ++n_one;
+  }
+  for (int i = n; i < 16; ++i) b.gather[i] = b.gather[0];
+  for (int i = n_one; i < 16; ++i) b.gather_one[i] = b.gather[0];
+  return b;
+}
+
+alignas(64) constexpr BlendPhase kBlendPhases[7] = {
+    MakeBlendPhase(0), MakeBlendPhase(1), MakeBlendPhase(2), MakeBlendPhase(3),
+    MakeBlendPhase(4), MakeBlendPhase(5), MakeBlendPhase(6)};
 
 [[gnu::target("avx512f")]] inline __m512d Upper(__m512 v) {
   return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+
+// |d| where `mask` holds x and y lanes; a NaN never replaces the running largest, so the lanes'
+// largest is the sequential one whatever the order.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d Larger(__m512d d,
+                                                                    const uint64_t* mask,
+                                                                    __m512d most) {
+  const __m512i m = _mm512_load_si512(mask);
+  return _mm512_max_pd(_mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(d), m)), most);
+}
+
+// Words w to w + 31 (kMasked: those of m0 and m1).
+template <bool kMasked>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void BlendPair(
+    const float* pa, const float* pb, float* po, const BlendPhase& ph, __mmask16 m0,
+    __mmask16 m1, __m512d tt, __m512d& most_lo, __m512d& most_hi) {
+  __m512 a0, a1, b0, b1;
+  if constexpr (kMasked) {
+    a0 = _mm512_maskz_loadu_ps(m0, pa), a1 = _mm512_maskz_loadu_ps(m1, pa + 16);
+    b0 = _mm512_maskz_loadu_ps(m0, pb), b1 = _mm512_maskz_loadu_ps(m1, pb + 16);
+  } else {
+    a0 = _mm512_loadu_ps(pa), a1 = _mm512_loadu_ps(pa + 16);
+    b0 = _mm512_loadu_ps(pb), b1 = _mm512_loadu_ps(pb + 16);
+  }
+  const __m512i g = _mm512_load_si512(ph.gather);
+  const __m512 ac = _mm512_permutex2var_ps(a0, g, a1), bc = _mm512_permutex2var_ps(b0, g, b1);
+  const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(ac)), ahi = Upper(ac);
+  const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(bc)), bhi = Upper(bc);
+  const __m512d dlo = _mm512_sub_pd(blo, alo), dhi = _mm512_sub_pd(bhi, ahi);
+  const __m256 flo = _mm512_cvtpd_ps(_mm512_add_pd(alo, _mm512_mul_pd(dlo, tt)));
+  const __m256 fhi = _mm512_cvtpd_ps(_mm512_add_pd(ahi, _mm512_mul_pd(dhi, tt)));
+  const __m512 blended = _mm512_castpd_ps(_mm512_insertf64x4(
+      _mm512_castpd256_pd512(_mm256_castps_pd(flo)), _mm256_castps_pd(fhi), 1));
+  const __m512 out0 =
+      _mm512_permutex2var_ps(b0, _mm512_load_si512(ph.scatter[0]), blended);
+  const __m512 out1 =
+      _mm512_permutex2var_ps(b1, _mm512_load_si512(ph.scatter[1]), blended);
+  if constexpr (kMasked) {
+    _mm512_mask_storeu_ps(po, m0, out0), _mm512_mask_storeu_ps(po + 16, m1, out1);
+  } else {
+    _mm512_storeu_ps(po, out0), _mm512_storeu_ps(po + 16, out1);
+  }
+  most_lo = Larger(dlo, ph.xy, most_lo);
+  most_hi = Larger(dhi, ph.xy + 8, most_hi);
+}
+
+// The last words, those of m (16 at most).
+[[gnu::target("avx512f"), gnu::always_inline]] inline void BlendOne(
+    const float* pa, const float* pb, float* po, const BlendPhase& ph, __mmask16 m, __m512d tt,
+    __m512d& most) {
+  const __m512 a = _mm512_maskz_loadu_ps(m, pa), b = _mm512_maskz_loadu_ps(m, pb);
+  const __m512i g = _mm512_load_si512(ph.gather_one);
+  const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_permutexvar_ps(g, a)));
+  const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_permutexvar_ps(g, b)));
+  const __m512d dlo = _mm512_sub_pd(blo, alo);
+  const __m256 flo = _mm512_cvtpd_ps(_mm512_add_pd(alo, _mm512_mul_pd(dlo, tt)));
+  const __m512 out = _mm512_permutex2var_ps(b, _mm512_load_si512(ph.scatter[0]),
+                                            _mm512_castps256_ps512(flo));
+  _mm512_mask_storeu_ps(po, m, out);
+  most = Larger(dlo, ph.xy_one, most);
 }
 
 [[gnu::target("avx512f"), gnu::always_inline]] inline double BlendWords(
@@ -330,35 +420,21 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   const float* pb = reinterpret_cast<const float*>(newer);
   float* po = reinterpret_cast<float*>(out);
   const __m512d tt = _mm512_set1_pd(t);
-  const __m512i magnitude = _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll);
-  // Running largest |dx| and |dy| per lane: a NaN never replaces it, so the lanes' largest is
-  // the sequential one whatever the order.
   __m512d most_lo = _mm512_setzero_pd(), most_hi = _mm512_setzero_pd();
   const size_t words = 7 * static_cast<size_t>(count);
+  size_t j = 0;
   int phase = 0;
-  for (size_t j = 0; j < words; j += 16) {
-    const __mmask16 m =
-        words - j >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (words - j)) - 1);
-    __m512 a, b;
-    if (m == 0xFFFF) {
-      a = _mm512_loadu_ps(pa + j), b = _mm512_loadu_ps(pb + j);
-    } else {
-      a = _mm512_maskz_loadu_ps(m, pa + j), b = _mm512_maskz_loadu_ps(m, pb + j);
-    }
-    const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(a)), ahi = Upper(a);
-    const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(b)), bhi = Upper(b);
-    const __m512d dlo = _mm512_sub_pd(blo, alo), dhi = _mm512_sub_pd(bhi, ahi);
-    const __m256 flo = _mm512_cvtpd_ps(_mm512_add_pd(alo, _mm512_mul_pd(dlo, tt)));
-    const __m256 fhi = _mm512_cvtpd_ps(_mm512_add_pd(ahi, _mm512_mul_pd(dhi, tt)));
-    const __m512 blended = _mm512_castpd_ps(_mm512_insertf64x4(
-        _mm512_castpd256_pd512(_mm256_castps_pd(flo)), _mm256_castps_pd(fhi), 1));
-    _mm512_mask_storeu_ps(po + j, m, _mm512_mask_mov_ps(b, kXyzPhase[phase], blended));
-    const __mmask16 xy = kXyPhase[phase] & m;
-    const __m512d da = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(dlo), magnitude));
-    const __m512d dh = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(dhi), magnitude));
-    most_lo = _mm512_mask_max_pd(most_lo, static_cast<__mmask8>(xy), da, most_lo);
-    most_hi = _mm512_mask_max_pd(most_hi, static_cast<__mmask8>(xy >> 8), dh, most_hi);
-    phase = phase == 6 ? 0 : phase + 1;
+  for (; j + 32 <= words; j += 32) {
+    BlendPair<false>(pa + j, pb + j, po + j, kBlendPhases[phase], 0, 0, tt, most_lo, most_hi);
+    phase = phase >= 3 ? phase - 3 : phase + 4;  // 32 words on
+  }
+  const size_t rest = words - j;
+  if (rest > 16) {
+    BlendPair<true>(pa + j, pb + j, po + j, kBlendPhases[phase], 0xFFFF,
+                    static_cast<__mmask16>((1u << (rest - 16)) - 1), tt, most_lo, most_hi);
+  } else if (rest > 0) {
+    BlendOne(pa + j, pb + j, po + j, kBlendPhases[phase],
+             static_cast<__mmask16>((1u << rest) - 1), tt, most_lo);
   }
   return _mm512_reduce_max_pd(_mm512_max_pd(most_lo, most_hi));
 }
