@@ -313,14 +313,104 @@ struct FoldFactors {
   return ReprojectQuarters(in, count, f[0], f[1], f[2], f[3], ox, oy, out);
 }
 
-// Sixteen words of both runs at a time, as doubles in two halves: every word is blended (the
-// colour word's bits as a float too, then dropped), x, y and z kept. Which words of a block are
-// x, y or z repeats every seven blocks.
-constexpr uint16_t kXyzPhase[7] = {0xC387, 0x70E1, 0x1C38, 0x870E, 0xE1C3, 0x3870, 0x0E1C};
-constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830, 0x060C};
+// The runs' blend on their x, y and z words only, gathered: 32 words of each run (two loads) hold
+// at most 15 of them, which one permute gathers into 16 lanes, blended as doubles in two halves,
+// and two permutes put back among the newer run's other words. Which words are x, y or z depends
+// on the first word's place in its vertex (its phase, 0 to 6). A last 16 words or fewer hold at
+// most 8 and take one load, one half and one store.
+struct BlendPhase {
+  int32_t gather[16];      // the words (0-31) that are x, y or z, in order; then the first again
+  int32_t gather_one[16];  // the same of words 0-15 only
+  int32_t scatter[2][16];  // per word of each load: 16 + its gathered lane, or its own lane
+  uint64_t xy[16];         // per gathered lane: |d|'s mask where the word is x or y, else 0
+  uint64_t xy_one[8];
+};
+
+constexpr BlendPhase MakeBlendPhase(int phase) {
+  BlendPhase b{};
+  int n = 0, n_one = 0;
+  for (int w = 0; w < 32; ++w) {
+    const int place = (phase + w) % 7;
+    if (place > 2) {
+      b.scatter[w / 16][w % 16] = w % 16;
+      continue;
+    }
+    const uint64_t xy = place < 2 ? 0x7FFFFFFFFFFFFFFFull : 0;
+    b.gather[n] = w, b.xy[n] = xy, b.scatter[w / 16][w % 16] = 16 + n;
+    ++n;
+    if (w < 16) b.gather_one[n_one] = w, b.xy_one[n_one] = xy, ++n_one;
+  }
+  for (int i = n; i < 16; ++i) b.gather[i] = b.gather[0];
+  for (int i = n_one; i < 16; ++i) b.gather_one[i] = b.gather[0];
+  return b;
+}
+
+alignas(64) constexpr BlendPhase kBlendPhases[7] = {
+    MakeBlendPhase(0), MakeBlendPhase(1), MakeBlendPhase(2), MakeBlendPhase(3),
+    MakeBlendPhase(4), MakeBlendPhase(5), MakeBlendPhase(6)};
 
 [[gnu::target("avx512f")]] inline __m512d Upper(__m512 v) {
   return _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+
+// |d| where `mask` holds x and y lanes; a NaN never replaces the running largest, so the lanes'
+// largest is the sequential one whatever the order.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d Larger(__m512d d,
+                                                                    const uint64_t* mask,
+                                                                    __m512d most) {
+  const __m512i m = _mm512_load_si512(mask);
+  return _mm512_max_pd(_mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(d), m)), most);
+}
+
+// Words w to w + 31 (kMasked: those of m0 and m1).
+template <bool kMasked>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void BlendPair(
+    const float* pa, const float* pb, float* po, const BlendPhase& ph, __mmask16 m0,
+    __mmask16 m1, __m512d tt, __m512d& most_lo, __m512d& most_hi) {
+  __m512 a0, a1, b0, b1;
+  if constexpr (kMasked) {
+    a0 = _mm512_maskz_loadu_ps(m0, pa), a1 = _mm512_maskz_loadu_ps(m1, pa + 16);
+    b0 = _mm512_maskz_loadu_ps(m0, pb), b1 = _mm512_maskz_loadu_ps(m1, pb + 16);
+  } else {
+    a0 = _mm512_loadu_ps(pa), a1 = _mm512_loadu_ps(pa + 16);
+    b0 = _mm512_loadu_ps(pb), b1 = _mm512_loadu_ps(pb + 16);
+  }
+  const __m512i g = _mm512_load_si512(ph.gather);
+  const __m512 ac = _mm512_permutex2var_ps(a0, g, a1), bc = _mm512_permutex2var_ps(b0, g, b1);
+  const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(ac)), ahi = Upper(ac);
+  const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(bc)), bhi = Upper(bc);
+  const __m512d dlo = _mm512_sub_pd(blo, alo), dhi = _mm512_sub_pd(bhi, ahi);
+  const __m256 flo = _mm512_cvtpd_ps(_mm512_add_pd(alo, _mm512_mul_pd(dlo, tt)));
+  const __m256 fhi = _mm512_cvtpd_ps(_mm512_add_pd(ahi, _mm512_mul_pd(dhi, tt)));
+  const __m512 blended = _mm512_castpd_ps(_mm512_insertf64x4(
+      _mm512_castpd256_pd512(_mm256_castps_pd(flo)), _mm256_castps_pd(fhi), 1));
+  const __m512 out0 =
+      _mm512_permutex2var_ps(b0, _mm512_load_si512(ph.scatter[0]), blended);
+  const __m512 out1 =
+      _mm512_permutex2var_ps(b1, _mm512_load_si512(ph.scatter[1]), blended);
+  if constexpr (kMasked) {
+    _mm512_mask_storeu_ps(po, m0, out0), _mm512_mask_storeu_ps(po + 16, m1, out1);
+  } else {
+    _mm512_storeu_ps(po, out0), _mm512_storeu_ps(po + 16, out1);
+  }
+  most_lo = Larger(dlo, ph.xy, most_lo);
+  most_hi = Larger(dhi, ph.xy + 8, most_hi);
+}
+
+// The last words, those of m (16 at most).
+[[gnu::target("avx512f"), gnu::always_inline]] inline void BlendOne(
+    const float* pa, const float* pb, float* po, const BlendPhase& ph, __mmask16 m, __m512d tt,
+    __m512d& most) {
+  const __m512 a = _mm512_maskz_loadu_ps(m, pa), b = _mm512_maskz_loadu_ps(m, pb);
+  const __m512i g = _mm512_load_si512(ph.gather_one);
+  const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_permutexvar_ps(g, a)));
+  const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_permutexvar_ps(g, b)));
+  const __m512d dlo = _mm512_sub_pd(blo, alo);
+  const __m256 flo = _mm512_cvtpd_ps(_mm512_add_pd(alo, _mm512_mul_pd(dlo, tt)));
+  const __m512 out = _mm512_permutex2var_ps(b, _mm512_load_si512(ph.scatter[0]),
+                                            _mm512_castps256_ps512(flo));
+  _mm512_mask_storeu_ps(po, m, out);
+  most = Larger(dlo, ph.xy_one, most);
 }
 
 [[gnu::target("avx512f"), gnu::always_inline]] inline double BlendWords(
@@ -330,35 +420,21 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
   const float* pb = reinterpret_cast<const float*>(newer);
   float* po = reinterpret_cast<float*>(out);
   const __m512d tt = _mm512_set1_pd(t);
-  const __m512i magnitude = _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll);
-  // Running largest |dx| and |dy| per lane: a NaN never replaces it, so the lanes' largest is
-  // the sequential one whatever the order.
   __m512d most_lo = _mm512_setzero_pd(), most_hi = _mm512_setzero_pd();
   const size_t words = 7 * static_cast<size_t>(count);
+  size_t j = 0;
   int phase = 0;
-  for (size_t j = 0; j < words; j += 16) {
-    const __mmask16 m =
-        words - j >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (words - j)) - 1);
-    __m512 a, b;
-    if (m == 0xFFFF) {
-      a = _mm512_loadu_ps(pa + j), b = _mm512_loadu_ps(pb + j);
-    } else {
-      a = _mm512_maskz_loadu_ps(m, pa + j), b = _mm512_maskz_loadu_ps(m, pb + j);
-    }
-    const __m512d alo = _mm512_cvtps_pd(_mm512_castps512_ps256(a)), ahi = Upper(a);
-    const __m512d blo = _mm512_cvtps_pd(_mm512_castps512_ps256(b)), bhi = Upper(b);
-    const __m512d dlo = _mm512_sub_pd(blo, alo), dhi = _mm512_sub_pd(bhi, ahi);
-    const __m256 flo = _mm512_cvtpd_ps(_mm512_add_pd(alo, _mm512_mul_pd(dlo, tt)));
-    const __m256 fhi = _mm512_cvtpd_ps(_mm512_add_pd(ahi, _mm512_mul_pd(dhi, tt)));
-    const __m512 blended = _mm512_castpd_ps(_mm512_insertf64x4(
-        _mm512_castpd256_pd512(_mm256_castps_pd(flo)), _mm256_castps_pd(fhi), 1));
-    _mm512_mask_storeu_ps(po + j, m, _mm512_mask_mov_ps(b, kXyzPhase[phase], blended));
-    const __mmask16 xy = kXyPhase[phase] & m;
-    const __m512d da = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(dlo), magnitude));
-    const __m512d dh = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(dhi), magnitude));
-    most_lo = _mm512_mask_max_pd(most_lo, static_cast<__mmask8>(xy), da, most_lo);
-    most_hi = _mm512_mask_max_pd(most_hi, static_cast<__mmask8>(xy >> 8), dh, most_hi);
-    phase = phase == 6 ? 0 : phase + 1;
+  for (; j + 32 <= words; j += 32) {
+    BlendPair<false>(pa + j, pb + j, po + j, kBlendPhases[phase], 0, 0, tt, most_lo, most_hi);
+    phase = phase >= 3 ? phase - 3 : phase + 4;  // 32 words on
+  }
+  const size_t rest = words - j;
+  if (rest > 16) {
+    BlendPair<true>(pa + j, pb + j, po + j, kBlendPhases[phase], 0xFFFF,
+                    static_cast<__mmask16>((1u << (rest - 16)) - 1), tt, most_lo, most_hi);
+  } else if (rest > 0) {
+    BlendOne(pa + j, pb + j, po + j, kBlendPhases[phase],
+             static_cast<__mmask16>((1u << rest) - 1), tt, most_lo);
   }
   return _mm512_reduce_max_pd(_mm512_max_pd(most_lo, most_hi));
 }
@@ -374,37 +450,175 @@ constexpr uint16_t kXyPhase[7] = {0xC183, 0x3060, 0x0C18, 0x8306, 0x60C1, 0x1830
 // function of prefetches alone reads as free of effects, and its calls are dropped.
 constexpr uint32_t kJobsAhead = 2;
 
-[[gnu::always_inline]] inline void PrefetchVertices(const VertexJob& job) {
-  const size_t bytes = job.count * sizeof(orve_draw_vertex);
-  if (bytes == 0) return;
-  for (const orve_draw_vertex* v : {job.in, job.older}) {
-    if (v == nullptr) continue;
-    const char* p = reinterpret_cast<const char*>(v);
-    for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
-    __builtin_prefetch(p + bytes - 1);
-  }
+// The lines of `bytes` from `v` on: up to 192 bytes (6 vertices) without a loop. A prefetch
+// never faults, so a line past the end costs nothing but the request.
+[[gnu::always_inline]] inline void PrefetchLines(const void* v, size_t bytes) {
+  const char* p = static_cast<const char*>(v);
+  __builtin_prefetch(p), __builtin_prefetch(p + 64), __builtin_prefetch(p + 128);
+  __builtin_prefetch(p + bytes - 1);
+  for (size_t o = 192; o < bytes; o += 64) __builtin_prefetch(p + o);
 }
 
-// The jobs in one loop: the constants the re-projection and the blend share across draws stay in
-// registers, and one draw's work can overlap the next's.
-[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
-                                              const VertexParams& p, orve_draw_vertex* out,
-                                              uint64_t first) {
-  const float ox = p.origin_x, oy = p.origin_y;
-  const FoldFactors factors = FoldFactorsFor(ox, oy, p.scale);
+[[gnu::always_inline]] inline void PrefetchVertices(const VertexJob& job) {
+  const size_t bytes = job.count * sizeof(orve_draw_vertex);
+  PrefetchLines(job.in, bytes);
+  if (job.older != nullptr) PrefetchLines(job.older, bytes);
+}
+
+// The re-projection's constants shared by every draw of a run of jobs, and its step: as
+// ReprojectQuarters, four vertices or fewer at a time, the draw's constants broadcast into every
+// quarter. A step of at most two vertices reads one load's words, writes one store's and divides
+// in 256 bits (two quarters): the same divisions, fewer operations and less latency.
+struct QuarterSteps {
+  __m512 origin, floor, least, infinity;
+  __m512i sums, ones, ix, iy, iz, iq, o0, o1;
+
+  [[gnu::target("avx512f"), gnu::always_inline]] QuarterSteps(float ox, float oy) {
+    const float inf = std::numeric_limits<float>::infinity();
+    origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
+    floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
+    least = _mm512_set1_ps(0.000001f);
+    infinity = _mm512_set1_ps(inf);
+    sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
+    ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
+    ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
+    iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
+    iz = _mm512_add_epi32(ix, _mm512_set1_epi32(2));
+    iq = _mm512_add_epi32(ix, _mm512_set1_epi32(6));
+    // Lane of the results each output word takes; 16 on: the loaded words' lanes.
+    o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 21, 3, 4, 5, 6, 7, 7, 28, 7, 8, 9);
+    o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
+  }
+
+  // False, with nothing written, where a w fails.
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
+                                                           const StepMasks& m,
+                                                           const __m512 (&k)[4]) const {
+    const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
+    const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
+    __m512 vx, vy, vz, vq;
+    if constexpr (kTwoAtMost) {
+      vx = _mm512_permutexvar_ps(ix, a), vy = _mm512_permutexvar_ps(iy, a);
+      vz = _mm512_permutexvar_ps(iz, a), vq = _mm512_permutexvar_ps(iq, a);
+    } else {
+      vx = _mm512_permutex2var_ps(a, ix, b), vy = _mm512_permutex2var_ps(a, iy, b);
+      vz = _mm512_permutex2var_ps(a, iz, b), vq = _mm512_permutex2var_ps(a, iq, b);
+    }
+    const __m512 sum = _mm512_add_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
+                      _mm512_mul_ps(vz, k[2])),
+        k[3]);
+    const __mmask16 good = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(sum, least, _CMP_GT_OQ),
+                                                   sum, infinity, _CMP_LT_OQ);
+    if ((good & m.w) != m.w) return false;
+    const __m512 w = _mm512_permute_ps(sum, 0xFF);
+    const __m512 top = _mm512_castsi512_ps(
+        _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
+    __m512 d;
+    if constexpr (kTwoAtMost) {
+      d = _mm512_zextps256_ps512(
+          _mm256_div_ps(_mm512_castps512_ps256(top), _mm512_castps512_ps256(w)));
+    } else {
+      d = _mm512_div_ps(top, w);
+    }
+    __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
+    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, _mm512_setzero_ps(), _CMP_EQ_OQ),
+                           _mm512_castsi512_ps(ones));
+    // Each output word from the results, or (colour words) from the loaded ones.
+    const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
+    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, a, p0));
+    if constexpr (!kTwoAtMost) {
+      const __m512 p1 = _mm512_permutex2var_ps(r, o1, b);
+      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, b, p1));
+    }
+    return true;
+  }
+};
+
+// Where a run of jobs stopped before its end: at a draw whose w fails (from `vertex` on), or at a
+// vertex run whose largest step `most` lies between 4 and the limit (its mean step decides).
+struct MoveStop {
+  uint32_t job;
+  uint32_t vertex;
+  double most;
+};
+
+// The jobs from `j` on, up to the first that needs a call (MoveStop), in one loop without calls,
+// so that the constants the re-projection and the blend share across draws stay in registers.
+// Returns where it stopped (`n` at the end); `written` counts on.
+[[gnu::target("avx512f"), gnu::noinline]] uint32_t MoveRun(const VertexJob* jobs, uint32_t j,
+                                                           uint32_t n, const VertexParams& p,
+                                                           orve_draw_vertex* out, uint64_t first,
+                                                           uint64_t* written_so_far,
+                                                           MoveStop* stop) {
+  const FoldFactors factors = FoldFactorsFor(p.origin_x, p.origin_y, p.scale);
+  const QuarterSteps steps(p.origin_x, p.origin_y);
   const double t = p.t, limit = p.jump_limit;
-  uint64_t written = 0;
-  for (uint32_t j = 0; j < n; ++j) {
+  uint64_t written = *written_so_far;
+  for (; j < n; ++j) {
     const VertexJob& job = jobs[j];
     if (j + kJobsAhead < n) PrefetchVertices(jobs[j + kJobsAhead]);
-    bool ok;
+    bool ok = true;
     if (job.c != nullptr) {
       __m128 f[4];
       FoldColumns(job.c, factors, f);
-      ok = ReprojectQuarters(job.in, job.count, f[0], f[1], f[2], f[3], ox, oy, out + written);
+      const __m512 k[4] = {_mm512_broadcast_f32x4(f[0]), _mm512_broadcast_f32x4(f[1]),
+                           _mm512_broadcast_f32x4(f[2]), _mm512_broadcast_f32x4(f[3])};
+      const float* src = reinterpret_cast<const float*>(job.in);
+      float* dst = reinterpret_cast<float*>(out + written);
+      const uint32_t count = job.count;
+      uint32_t i = 0;
+      while (i + 4 <= count && steps.Step<false>(src + 7 * static_cast<size_t>(i),
+                                                  dst + 7 * static_cast<size_t>(i),
+                                                  kStepMasks[4], k)) {
+        i += 4;
+      }
+      const uint32_t rest = count - i;
+      if (rest != 0) {
+        const float* s = src + 7 * static_cast<size_t>(i);
+        float* d = dst + 7 * static_cast<size_t>(i);
+        if (rest >= 4 || !(rest <= 2 ? steps.Step<true>(s, d, kStepMasks[rest], k)
+                                     : steps.Step<false>(s, d, kStepMasks[rest], k))) {
+          *stop = {j, i, 0.0};
+          break;
+        }
+      }
     } else {
       const double most = BlendWords(job.older, job.in, job.count, t, out + written);
-      ok = !RunJumps(most, job.older, job.in, job.count, limit);
+      if (most > limit) {
+        ok = false;
+      } else if (most > 4.0) {
+        *stop = {j, 0, most};
+        break;
+      }
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  *written_so_far = written;
+  return j;
+}
+
+// The jobs in runs without calls (MoveRun); a draw whose w fails goes on in the plain form from
+// the failing step, a run near the jump test's bounds has its mean step worked out.
+[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
+                                              const VertexParams& p, orve_draw_vertex* out,
+                                              uint64_t first) {
+  uint64_t written = 0;
+  MoveStop stop;
+  for (uint32_t j = MoveRun(jobs, 0, n, p, out, first, &written, &stop); j < n;
+       j = MoveRun(jobs, j + 1, n, p, out, first, &written, &stop)) {
+    const VertexJob& job = jobs[j];
+    bool ok;
+    if (job.c != nullptr) {
+      __m128 f[4];
+      FoldColumns(job.c, FoldFactorsFor(p.origin_x, p.origin_y, p.scale), f);
+      const uint32_t i = stop.vertex;
+      ok = ReprojectRest(job.in + i, job.count - i, f[0], f[1], f[2], f[3], p.origin_x,
+                         p.origin_y, out + written + i);
+    } else {
+      ok = !RunJumps(stop.most, job.older, job.in, job.count, p.jump_limit);
     }
     *job.start = ok ? first + written : kJobFailed;
     if (ok) written += job.count;

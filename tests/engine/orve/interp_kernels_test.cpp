@@ -618,6 +618,54 @@ TEST(InterpKernels, VertexJobsGiveThePlainFormsBits) {
   EXPECT_GT(done, 8000);
 }
 
+// A draw of each count from 1 to 9 whose w fails at each vertex in turn (at or below the limit,
+// infinite or NaN), or at none, between a draw and a run that succeed: every form leaves the
+// plain form's buffer (the failed draw's partial results under the run's vertices), starts and
+// count written.
+TEST(InterpKernels, VertexJobsFailAtEachVertexAsThePlainFormDoes) {
+  uint64_t state = 0x3C6EF372FE94F82Bull;
+  const orve_draw_vertex sentinel = {-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, 0xDEADBEEFu, -7.0f};
+  constexpr uint32_t kMost = 9, kRoom = 3 * kMost + 4;
+  static constexpr float kFailingW[4] = {0.000001f, -2.0f, std::numeric_limits<float>::infinity(),
+                                         std::numeric_limits<float>::quiet_NaN()};
+  const std::vector<MoveFn> move = MoveForms();
+  double c[16];  // w is the vertex's z
+  for (double& e : c) e = AnyDouble(state) * 0.125;
+  c[3] = c[7] = 0.0, c[11] = 1.0, c[15] = 0.0;
+  for (uint32_t count = 1; count <= kMost; ++count) {
+    for (uint32_t fail = 0; fail <= count; ++fail) {  // count: none fails
+      orve_draw_vertex before[kMost], draw[kMost], run[kMost], older[kMost];
+      for (uint32_t v = 0; v < kMost; ++v) {
+        draw[v] = AnyVertex(state);
+        for (float* e : {&draw[v].x, &draw[v].y}) *e = std::isfinite(*e) ? *e : 0.5f;
+        before[v] = draw[v];
+        before[v].z = draw[v].z = 1.0f + static_cast<float>(Mix(state) % 64);
+        run[v] = older[v] = AnyVertex(state);
+        older[v].x = run[v].x - 1.0f;
+      }
+      if (fail < count) draw[fail].z = kFailingW[(count + fail) % 4];
+      VertexJob jobs[3] = {{before, nullptr, c, nullptr, 1 + count % 5},
+                           {draw, nullptr, c, nullptr, count},
+                           {run, older, nullptr, nullptr, 3}};
+      const VertexParams p{0.25f * static_cast<float>(fail), -3.5f, count % 2 ? 1.0f : 3.0f,
+                           0.375, 64.0};
+      orve_draw_vertex want[kRoom], got[kRoom];
+      uint64_t want_start[3], got_start[3];
+      std::fill(std::begin(want), std::end(want), sentinel);
+      for (int j = 0; j < 3; ++j) jobs[j].start = &want_start[j];
+      const uint64_t want_written = move[0](jobs, 3, p, want, 5);
+      ASSERT_EQ(want_start[1] == kJobFailed, fail < count) << count << " " << fail;
+      for (size_t f = 1; f < move.size(); ++f) {
+        std::fill(std::begin(got), std::end(got), sentinel);
+        for (int j = 0; j < 3; ++j) jobs[j].start = &got_start[j];
+        ASSERT_EQ(move[f](jobs, 3, p, got, 5), want_written) << count << " " << fail;
+        for (int j = 0; j < 3; ++j) ASSERT_EQ(got_start[j], want_start[j]) << count << " " << fail;
+        ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", " << count << " " << fail;
+      }
+    }
+  }
+}
+
 // The constants' divisions by a power of two k are products by 1 / k: both round the same number,
 // for every double (subnormal results, overflow, zeros, infinities; NaN payloads aside), and for
 // every k a float scale can be.
