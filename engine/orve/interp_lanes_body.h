@@ -269,7 +269,8 @@ struct Mat {
 
 // As SceneInterpolator::Slerp, for the lanes in `live`: the weights of the lanes at a wider angle
 // come from the library's acos and sin, lane by lane. `acos_of` holds acos(`acos_arg`) per lane,
-// worked out for the angle; a lane whose acos argument is the same number takes it from there.
+// worked out for the angle; a lane whose acos argument is the same number takes it from there, and
+// a sine of the same number as the one before it is not asked for again.
 [[ORVE_LANES_INLINE]] inline void Slerp(const V* q0, const V* q1, double t, unsigned live,
                                         const double* acos_arg, const double* acos_of, V* out) {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
@@ -289,8 +290,11 @@ struct Mat {
     const double theta =
         std::memcmp(&arg, &acos_arg[l], sizeof arg) == 0 ? acos_of[l] : std::acos(arg);
     const double st = std::sin(theta);
-    w0[l] = std::sin((1.0 - t) * theta) / st;
-    w1[l] = std::sin(t * theta) / st;
+    // At t = 0.5 the two weights' arguments are the same number, and so are their sines.
+    const double a0 = (1.0 - t) * theta, a1 = t * theta;
+    const double s0 = std::sin(a0);
+    w0[l] = s0 / st;
+    w1[l] = (std::memcmp(&a0, &a1, sizeof a0) == 0 ? s0 : std::sin(a1)) / st;
   }
   V v0, v1;
   std::memcpy(&v0, w0, sizeof v0);
