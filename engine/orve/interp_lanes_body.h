@@ -278,27 +278,31 @@ struct Mat {
   const M flip = d < Splat(0.0);
   for (V& v : b) v = Select(flip, -v, v);
   d = Select(flip, -d, d);
-  double dl[L], w0[L], w1[L];
-  std::memcpy(dl, &d, sizeof dl);
-  for (int l = 0; l < L; ++l) {
-    if ((live >> l & 1u) == 0 || dl[l] > 0.9995) {
-      w0[l] = 1.0 - t;
-      w1[l] = t;
-      continue;
+  V v0 = Splat(1.0 - t), v1 = Splat(t);
+  // Only lanes at a wider angle (or a NaN dot product) take their weights from the library, lane
+  // by lane; where there are none, every weight is 1 - t or t, and stays in registers.
+  if ((live & ~Bits(d > Splat(0.9995))) != 0) {
+    double dl[L], w0[L], w1[L];
+    std::memcpy(dl, &d, sizeof dl);
+    for (int l = 0; l < L; ++l) {
+      if ((live >> l & 1u) == 0 || dl[l] > 0.9995) {
+        w0[l] = 1.0 - t;
+        w1[l] = t;
+        continue;
+      }
+      const double arg = dl[l] < 1.0 ? dl[l] : 1.0;  // fmin(dl, 1), 1 for NaN
+      const double theta =
+          std::memcmp(&arg, &acos_arg[l], sizeof arg) == 0 ? acos_of[l] : std::acos(arg);
+      const double st = std::sin(theta);
+      // At t = 0.5 the two weights' arguments are the same number, and so are their sines.
+      const double a0 = (1.0 - t) * theta, a1 = t * theta;
+      const double s0 = std::sin(a0);
+      w0[l] = s0 / st;
+      w1[l] = (std::memcmp(&a0, &a1, sizeof a0) == 0 ? s0 : std::sin(a1)) / st;
     }
-    const double arg = dl[l] < 1.0 ? dl[l] : 1.0;  // fmin(dl, 1), 1 for NaN
-    const double theta =
-        std::memcmp(&arg, &acos_arg[l], sizeof arg) == 0 ? acos_of[l] : std::acos(arg);
-    const double st = std::sin(theta);
-    // At t = 0.5 the two weights' arguments are the same number, and so are their sines.
-    const double a0 = (1.0 - t) * theta, a1 = t * theta;
-    const double s0 = std::sin(a0);
-    w0[l] = s0 / st;
-    w1[l] = (std::memcmp(&a0, &a1, sizeof a0) == 0 ? s0 : std::sin(a1)) / st;
+    std::memcpy(&v0, w0, sizeof v0);
+    std::memcpy(&v1, w1, sizeof v1);
   }
-  V v0, v1;
-  std::memcpy(&v0, w0, sizeof v0);
-  std::memcpy(&v1, w1, sizeof v1);
 #pragma GCC unroll 16
   for (int i = 0; i < 4; ++i) out[i] = v0 * q0[i] + v1 * b[i];
   Normalise(out, All());
