@@ -471,7 +471,7 @@ constexpr uint32_t kJobsAhead = 2;
 // in 256 bits (two quarters): the same divisions, fewer operations and less latency.
 struct QuarterSteps {
   __m512 origin, floor, least, infinity;
-  __m512i sums, ones, ix, iy, iz, iq, o0, o1;
+  __m512i sums, ones, xyzq, o0, o1;
 
   [[gnu::target("avx512f"), gnu::always_inline]] QuarterSteps(float ox, float oy) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -481,10 +481,8 @@ struct QuarterSteps {
     infinity = _mm512_set1_ps(inf);
     sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
     ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
-    ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
-    iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
-    iz = _mm512_add_epi32(ix, _mm512_set1_epi32(2));
-    iq = _mm512_add_epi32(ix, _mm512_set1_epi32(6));
+    // Each vertex's x, y, z and q in its quarter.
+    xyzq = _mm512_setr_epi32(0, 1, 2, 6, 7, 8, 9, 13, 14, 15, 16, 20, 21, 22, 23, 27);
     // Lane of the results each output word takes; 16 on: the loaded words' lanes.
     o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 21, 3, 4, 5, 6, 7, 7, 28, 7, 8, 9);
     o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
@@ -497,14 +495,12 @@ struct QuarterSteps {
                                                            const __m512 (&k)[4]) const {
     const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
     const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
-    __m512 vx, vy, vz, vq;
-    if constexpr (kTwoAtMost) {
-      vx = _mm512_permutexvar_ps(ix, a), vy = _mm512_permutexvar_ps(iy, a);
-      vz = _mm512_permutexvar_ps(iz, a), vq = _mm512_permutexvar_ps(iq, a);
-    } else {
-      vx = _mm512_permutex2var_ps(a, ix, b), vy = _mm512_permutex2var_ps(a, iy, b);
-      vz = _mm512_permutex2var_ps(a, iz, b), vq = _mm512_permutex2var_ps(a, iq, b);
-    }
+    // One permute gathers the quarters' vertices, in-lane shuffles spread x, y and z: one index
+    // vector instead of four.
+    const __m512 g =
+        kTwoAtMost ? _mm512_permutexvar_ps(xyzq, a) : _mm512_permutex2var_ps(a, xyzq, b);
+    const __m512 vx = _mm512_permute_ps(g, 0x00), vy = _mm512_permute_ps(g, 0x55);
+    const __m512 vz = _mm512_permute_ps(g, 0xAA);
     const __m512 sum = _mm512_add_ps(
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
                       _mm512_mul_ps(vz, k[2])),
@@ -523,7 +519,7 @@ struct QuarterSteps {
       d = _mm512_div_ps(top, w);
     }
     __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
-    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, _mm512_setzero_ps(), _CMP_EQ_OQ),
+    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, g, _mm512_setzero_ps(), _CMP_EQ_OQ),
                            _mm512_castsi512_ps(ones));
     // Each output word from the results, or (colour words) from the loaded ones.
     const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
