@@ -413,7 +413,8 @@ template <bool kMasked>
   most = Larger(dlo, ph.xy_one, most);
 }
 
-[[gnu::target("avx512f"), gnu::always_inline]] inline double BlendWords(
+// Returns the largest distances lane by lane (none NaN); their largest is the run's.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d BlendWords(
     const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count, double t,
     orve_draw_vertex* out) {
   const float* pa = reinterpret_cast<const float*>(older);
@@ -436,13 +437,13 @@ template <bool kMasked>
     BlendOne(pa + j, pb + j, po + j, kBlendPhases[phase],
              static_cast<__mmask16>((1u << rest) - 1), tt, most_lo);
   }
-  return _mm512_reduce_max_pd(_mm512_max_pd(most_lo, most_hi));
+  return _mm512_max_pd(most_lo, most_hi);
 }
 
 [[gnu::target("avx512f")]] double BlendAvx512(const orve_draw_vertex* older,
                                              const orve_draw_vertex* newer, uint32_t count,
                                              double t, orve_draw_vertex* out) {
-  return BlendWords(older, newer, count, t, out);
+  return _mm512_reduce_max_pd(BlendWords(older, newer, count, t, out));
 }
 
 // A job's vertices are asked for this many jobs ahead: they have mostly left the first-level
@@ -550,7 +551,8 @@ struct MoveStop {
                                                            MoveStop* stop) {
   const FoldFactors factors = FoldFactorsFor(p.origin_x, p.origin_y, p.scale);
   const QuarterSteps steps(p.origin_x, p.origin_y);
-  const double t = p.t, limit = p.jump_limit;
+  const double t = p.t;
+  const __m512d limits = _mm512_set1_pd(p.jump_limit), fours = _mm512_set1_pd(4.0);
   uint64_t written = *written_so_far;
   for (; j < n; ++j) {
     const VertexJob& job = jobs[j];
@@ -581,11 +583,13 @@ struct MoveStop {
         }
       }
     } else {
-      const double most = BlendWords(job.older, job.in, job.count, t, out + written);
-      if (most > limit) {
+      // The largest step against the limit and 4 lane by lane: it exceeds them where a lane
+      // does.
+      const __m512d most = BlendWords(job.older, job.in, job.count, t, out + written);
+      if (_mm512_cmp_pd_mask(most, limits, _CMP_GT_OQ) != 0) {
         ok = false;
-      } else if (most > 4.0) {
-        *stop = {j, 0, most};
+      } else if (_mm512_cmp_pd_mask(most, fours, _CMP_GT_OQ) != 0) {
+        *stop = {j, 0, _mm512_reduce_max_pd(most)};
         break;
       }
     }
