@@ -413,7 +413,8 @@ template <bool kMasked>
   most = Larger(dlo, ph.xy_one, most);
 }
 
-[[gnu::target("avx512f"), gnu::always_inline]] inline double BlendWords(
+// Returns the largest distances lane by lane (none NaN); their largest is the run's.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d BlendWords(
     const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count, double t,
     orve_draw_vertex* out) {
   const float* pa = reinterpret_cast<const float*>(older);
@@ -436,13 +437,13 @@ template <bool kMasked>
     BlendOne(pa + j, pb + j, po + j, kBlendPhases[phase],
              static_cast<__mmask16>((1u << rest) - 1), tt, most_lo);
   }
-  return _mm512_reduce_max_pd(_mm512_max_pd(most_lo, most_hi));
+  return _mm512_max_pd(most_lo, most_hi);
 }
 
 [[gnu::target("avx512f")]] double BlendAvx512(const orve_draw_vertex* older,
                                              const orve_draw_vertex* newer, uint32_t count,
                                              double t, orve_draw_vertex* out) {
-  return BlendWords(older, newer, count, t, out);
+  return _mm512_reduce_max_pd(BlendWords(older, newer, count, t, out));
 }
 
 // A job's vertices are asked for this many jobs ahead: they have mostly left the first-level
@@ -471,7 +472,7 @@ constexpr uint32_t kJobsAhead = 2;
 // in 256 bits (two quarters): the same divisions, fewer operations and less latency.
 struct QuarterSteps {
   __m512 origin, floor, least, infinity;
-  __m512i sums, ones, ix, iy, iz, iq, o0, o1;
+  __m512i sums, ones, xyzq, o0, o1;
 
   [[gnu::target("avx512f"), gnu::always_inline]] QuarterSteps(float ox, float oy) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -481,10 +482,8 @@ struct QuarterSteps {
     infinity = _mm512_set1_ps(inf);
     sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
     ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
-    ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
-    iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
-    iz = _mm512_add_epi32(ix, _mm512_set1_epi32(2));
-    iq = _mm512_add_epi32(ix, _mm512_set1_epi32(6));
+    // Each vertex's x, y, z and q in its quarter.
+    xyzq = _mm512_setr_epi32(0, 1, 2, 6, 7, 8, 9, 13, 14, 15, 16, 20, 21, 22, 23, 27);
     // Lane of the results each output word takes; 16 on: the loaded words' lanes.
     o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 21, 3, 4, 5, 6, 7, 7, 28, 7, 8, 9);
     o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
@@ -497,14 +496,12 @@ struct QuarterSteps {
                                                            const __m512 (&k)[4]) const {
     const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
     const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
-    __m512 vx, vy, vz, vq;
-    if constexpr (kTwoAtMost) {
-      vx = _mm512_permutexvar_ps(ix, a), vy = _mm512_permutexvar_ps(iy, a);
-      vz = _mm512_permutexvar_ps(iz, a), vq = _mm512_permutexvar_ps(iq, a);
-    } else {
-      vx = _mm512_permutex2var_ps(a, ix, b), vy = _mm512_permutex2var_ps(a, iy, b);
-      vz = _mm512_permutex2var_ps(a, iz, b), vq = _mm512_permutex2var_ps(a, iq, b);
-    }
+    // One permute gathers the quarters' vertices, in-lane shuffles spread x, y and z: one index
+    // vector instead of four.
+    const __m512 g =
+        kTwoAtMost ? _mm512_permutexvar_ps(xyzq, a) : _mm512_permutex2var_ps(a, xyzq, b);
+    const __m512 vx = _mm512_permute_ps(g, 0x00), vy = _mm512_permute_ps(g, 0x55);
+    const __m512 vz = _mm512_permute_ps(g, 0xAA);
     const __m512 sum = _mm512_add_ps(
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
                       _mm512_mul_ps(vz, k[2])),
@@ -523,7 +520,7 @@ struct QuarterSteps {
       d = _mm512_div_ps(top, w);
     }
     __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
-    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, _mm512_setzero_ps(), _CMP_EQ_OQ),
+    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, g, _mm512_setzero_ps(), _CMP_EQ_OQ),
                            _mm512_castsi512_ps(ones));
     // Each output word from the results, or (colour words) from the loaded ones.
     const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
@@ -554,7 +551,8 @@ struct MoveStop {
                                                            MoveStop* stop) {
   const FoldFactors factors = FoldFactorsFor(p.origin_x, p.origin_y, p.scale);
   const QuarterSteps steps(p.origin_x, p.origin_y);
-  const double t = p.t, limit = p.jump_limit;
+  const double t = p.t;
+  const __m512d limits = _mm512_set1_pd(p.jump_limit), fours = _mm512_set1_pd(4.0);
   uint64_t written = *written_so_far;
   for (; j < n; ++j) {
     const VertexJob& job = jobs[j];
@@ -585,11 +583,13 @@ struct MoveStop {
         }
       }
     } else {
-      const double most = BlendWords(job.older, job.in, job.count, t, out + written);
-      if (most > limit) {
+      // The largest step against the limit and 4 lane by lane: it exceeds them where a lane
+      // does.
+      const __m512d most = BlendWords(job.older, job.in, job.count, t, out + written);
+      if (_mm512_cmp_pd_mask(most, limits, _CMP_GT_OQ) != 0) {
         ok = false;
-      } else if (most > 4.0) {
-        *stop = {j, 0, most};
+      } else if (_mm512_cmp_pd_mask(most, fours, _CMP_GT_OQ) != 0) {
+        *stop = {j, 0, _mm512_reduce_max_pd(most)};
         break;
       }
     }

@@ -666,6 +666,39 @@ TEST(InterpKernels, VertexJobsFailAtEachVertexAsThePlainFormDoes) {
   }
 }
 
+// Long runs where one vertex moves a little more than 4 and the rest stay: such a run jumps by
+// its mean step alone (2 m + 4 just above 4), so every form must work the mean step out for any
+// largest step above 4, not only for larger ones.
+TEST(InterpKernels, LongRunsJumpByTheirMeanStepJustAbove4) {
+  struct Case {
+    uint32_t count;
+    float step;
+    bool jumps;
+  };
+  static constexpr Case kCases[] = {{40, 4.0f, false},     {40, 4.0000005f, false},
+                                    {40, 4.25f, true},     {35, 4.25f, true},
+                                    {30, 4.25f, false},    {70, 4.125f, true},
+                                    {70, 4.0625f, false},  {200, 4.0625f, true}};
+  const std::vector<MoveFn> move = MoveForms();
+  for (const Case& c : kCases) {
+    std::vector<orve_draw_vertex> newer(c.count), older(c.count), out(c.count);
+    for (uint32_t v = 0; v < c.count; ++v) {
+      newer[v] = {static_cast<float>(v), 2.0f, 3.0f, 0.5f, 0.5f, 0x80808080u, 1.0f};
+      older[v] = newer[v];
+    }
+    older[c.count / 2].x -= c.step;
+    VertexJob job{newer.data(), older.data(), nullptr, nullptr, c.count};
+    const VertexParams p{0.0f, 0.0f, 1.0f, 0.5, 64.0};
+    for (size_t f = 0; f < move.size(); ++f) {
+      uint64_t start = 0;
+      job.start = &start;
+      const uint64_t written = move[f](&job, 1, p, out.data(), 0);
+      EXPECT_EQ(start == kJobFailed, c.jumps) << "form " << f << ", " << c.count << " " << c.step;
+      EXPECT_EQ(written, c.jumps ? 0u : c.count) << "form " << f;
+    }
+  }
+}
+
 // The constants' divisions by a power of two k are products by 1 / k: both round the same number,
 // for every double (subnormal results, overflow, zeros, infinities; NaN payloads aside), and for
 // every k a float scale can be.
