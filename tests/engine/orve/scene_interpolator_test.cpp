@@ -250,6 +250,61 @@ TEST(SceneInterpolator, MatchesDoNotDependOnTheOrderOfTheOlderDraws) {
   }
 }
 
+// The older picture's index keeps its storage from picture to picture and does not clear it: an
+// interpolator that has just indexed a larger picture gives what a new one gives. Each pair has
+// placements drawn in two parts, interleaved draws of a placement, an id with several
+// placements, carried draws and vertex runs.
+TEST(SceneInterpolator, AReusedInterpolatorGivesWhatANewOneGives) {
+  orve_draw_state opaque{};
+  opaque.depth_write = 1;
+  auto make = [&](Picture& p, int n, double shift, int order) {
+    for (int k = 0; k < n; ++k) {
+      const int j = (k * order) % n;  // the same draws in another order
+      const double x = 20.0 * j + shift;
+      p.AddRigid(1 + j, 0, x, 3.0 * j, true, &opaque);
+      p.Add(RunTag(1000 + j), static_cast<float>(x), 5.0f);
+      p.AddRigid(1 + j, 0, x, 3.0 * j, false, &opaque);  // its second part
+      if (j % 3 == 0) p.AddRigid(77, 0, x + 4.0, 0.0, true, &opaque);
+      if (j % 4 == 1) p.AddRigid(1 + (j + 1) % n, 0, 20.0 * ((j + 1) % n) + shift, 0.0);
+    }
+  };
+  struct Pair {
+    int n, order;
+  } pairs[] = {{40, 1}, {5, 3}, {1, 1}, {40, 7}, {23, 5}};
+  SI reused;
+  reused.options().displacement_checks = false;
+  for (const Pair& pair : pairs) {
+    Picture a, b;
+    make(a, pair.n, 0.0, 1);
+    make(b, pair.n, 0.5, pair.order);
+    SI fresh;
+    fresh.options().displacement_checks = false;
+    std::vector<InterpOutput> out_reused, out_fresh;
+    const SI::Counters before = reused.counters();
+    reused.Interpolate(a.Scene(), b.Scene(), 0.5, out_reused);
+    fresh.Interpolate(a.Scene(), b.Scene(), 0.5, out_fresh);
+    const SI::Counters& after = reused.counters();
+    const SI::Counters& once = fresh.counters();
+    EXPECT_EQ(after.rigid - before.rigid, once.rigid) << pair.n;
+    EXPECT_EQ(after.runs - before.runs, once.runs) << pair.n;
+    EXPECT_EQ(after.carried - before.carried, once.carried) << pair.n;
+    EXPECT_EQ(after.unmatched - before.unmatched, once.unmatched) << pair.n;
+    EXPECT_EQ(after.snaps - before.snaps, once.snaps) << pair.n;
+    EXPECT_GT(once.carried, 0u) << pair.n;
+    ASSERT_EQ(out_reused.size(), out_fresh.size()) << pair.n;
+    for (size_t i = 0; i < out_fresh.size(); ++i) {
+      const InterpOutput& r = out_reused[i];
+      const InterpOutput& f = out_fresh[i];
+      ASSERT_EQ(r.count, f.count) << pair.n << " draw " << i;
+      EXPECT_EQ(r.state, f.state) << pair.n << " draw " << i;
+      for (uint32_t v = 0; v < f.count; ++v) {
+        EXPECT_EQ(r.vertices[v].x, f.vertices[v].x) << pair.n << " draw " << i;
+        EXPECT_EQ(r.vertices[v].y, f.vertices[v].y) << pair.n << " draw " << i;
+      }
+    }
+  }
+}
+
 TEST(SceneInterpolator, FamilyMatchesNeedHalfTheIdDistance) {
   struct Case {
     double family_distance;
