@@ -497,9 +497,11 @@ struct QuarterSteps {
     const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
     const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
     // One permute gathers the quarters' vertices, in-lane shuffles spread x, y and z: one index
-    // vector instead of four.
-    const __m512 g =
-        kTwoAtMost ? _mm512_permutexvar_ps(xyzq, a) : _mm512_permutex2var_ps(a, xyzq, b);
+    // vector instead of four. With one load the upper two quarters' indices wrap round to the
+    // first vertex's words, its colour among them, whose bits as a float can be subnormal or make
+    // subnormal products, each of which costs a microcode assist: those quarters are zeroed.
+    const __m512 g = kTwoAtMost ? _mm512_maskz_permutexvar_ps(0x00FF, xyzq, a)
+                                : _mm512_permutex2var_ps(a, xyzq, b);
     const __m512 vx = _mm512_permute_ps(g, 0x00), vy = _mm512_permute_ps(g, 0x55);
     const __m512 vz = _mm512_permute_ps(g, 0xAA);
     const __m512 sum = _mm512_add_ps(
