@@ -60,12 +60,12 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
 
   if (tag.kind == 2) {
     if (older_record != kNone && older_records_[older_record].run != kNone) {
-      if (acc.older_record != kNone) {
+      if (acc.older_added) {
         // A run after a placement's draws (keys that collide): the previous vertices are the
         // runs' first, so the placement's older draws are added at the check instead.
         acc.previous_sum[0] = acc.previous_sum[1] = 0.0;
         acc.previous_count = 0;
-        acc.older_record = kNone;
+        acc.older_added = false;
       }
       const InterpItem& prev = a.items[older_records_[older_record].run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
@@ -82,10 +82,10 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
       acc.previous_record = obj.matched_record;
       acc.turn = obj.turn;
       acc.has_previous = true;
-      if (acc.older_record == kNone && !acc.run_previous) {
+      if (!acc.older_added && !acc.run_previous) {
         // The placement's older draws now, while they are likely in the cache (its carried
         // draws have just been drawn).
-        acc.older_record = obj.matched_record;
+        acc.older_added = true;
         AddOlderDraws(a, obj.matched_record, acc.previous_sum, &acc.previous_count);
       }
     }
@@ -113,12 +113,10 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   acc.current_square_sum = 0.0;
   acc.turn = 0.0;
   acc.output_count = acc.current_count = acc.previous_count = 0;
-  acc.key = key;
+  accum_keys_.push_back(key);
   acc.lookup_key = 0;
-  acc.record = newer_record;
   acc.previous_record = 0;
-  acc.older_record = kNone;
-  acc.moved = acc.has_previous = acc.run_previous = false;
+  acc.moved = acc.has_previous = acc.run_previous = acc.older_added = false;
   return record.accum;
 }
 
@@ -137,6 +135,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   if (!options_.displacement_checks) return;
   UpdateSerial(picture);
   accums_.clear();
+  accum_keys_.clear();
   objects_.clear();
   keys_.Clear();
   newer_records_.clear();
@@ -203,13 +202,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
                                            const std::vector<uint32_t>* order,
                                            const InterpScene* a) {
   if (shown) scratch_shown_.clear();
-  // Every accumulator writes its record's centroid; records without one have none.
-  scratch_output_.resize(newer_records_.size());
-  if (accums_.size() != newer_records_.size()) {
-    for (size_t r = 0; r < newer_records_.size(); ++r) {
-      if (newer_records_[r].accum == kNone) scratch_output_[r].count = 0;
-    }
-  }
+  centroids_.resize(accums_.size());
   if (order != nullptr) {
     for (uint32_t index : *order) CheckOne(index, shown, t, a);
   } else {
@@ -220,22 +213,25 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
       CheckOne(index, shown, t, a);
     }
   }
-  // The centroids are found next time through this picture's keys.
-  last_output_.swap(scratch_output_);
+  // The centroids are found next time through this picture's keys and records.
+  last_centroids_.swap(centroids_);
+  last_records_.swap(newer_records_);
   last_output_serial_ = serial_;
   std::swap(last_keys_, keys_);
   if (shown) last_shown_.swap(scratch_shown_);
   accums_.clear();
+  accum_keys_.clear();
 }
 
 void SceneInterpolator::ForgetLastOutput() {
   last_keys_.Clear();
-  last_output_.clear();
+  last_records_.clear();
+  last_centroids_.clear();
 }
 
 void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const InterpScene* a) {
   const Accum& acc = accums_[index];
-  OutputCentroid& stored = scratch_output_[acc.record];
+  OutputCentroid& stored = centroids_[index];
   if (acc.output_count == 0) {
     stored.count = 0;
     return;
@@ -244,7 +240,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   // draws of the placement (added with its first draw unless a run came first).
   double previous_sum[2] = {acc.previous_sum[0], acc.previous_sum[1]};
   uint64_t previous_count = acc.previous_count;
-  if (a != nullptr && acc.has_previous && acc.older_record == kNone) {
+  if (a != nullptr && acc.has_previous && !acc.older_added) {
     AddOlderDraws(*a, acc.previous_record, previous_sum, &previous_count);
   }
   const double n = static_cast<double>(acc.current_count);
@@ -270,8 +266,10 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
     const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
     carried = (1.0 - t) * step;
     const uint32_t* entry = last_keys_.Find(acc.lookup_key);
-    // A count of 0 marks a record without a centroid; the object's own count is not 0 here.
-    const OutputCentroid* c = entry == nullptr ? nullptr : &last_output_[*entry];
+    // The last picture's centroid, through its record's accumulator; a count of 0 marks an
+    // object without one, and the object's own count is not 0 here.
+    const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
+    const OutputCentroid* c = last == kNone ? nullptr : &last_centroids_[last];
     const bool same = last_output_serial_ == serial_;
     const bool before = serial_ > 0 && last_output_serial_ == serial_ - 1;
     if (c != nullptr && c->count == acc.current_count && (same || before)) {
@@ -287,7 +285,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
                        "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
                        "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
                        "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
-                       static_cast<unsigned long long>(acc.key),
+                       static_cast<unsigned long long>(accum_keys_[index]),
                        static_cast<unsigned long long>(acc.current_count),
                        shown ? "picture" : "interpolated", displayed, step, carried_before, arc,
                        prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
@@ -301,7 +299,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   stored.count = acc.output_count;
   stored.carried = carried;
   if (shown) {
-    Centroid& full = scratch_shown_[acc.key];
+    Centroid& full = scratch_shown_[accum_keys_[index]];
     full.centre[0] = now[0];
     full.centre[1] = now[1];
     full.count = acc.output_count;

@@ -124,8 +124,8 @@ class SceneInterpolator {
 
   // One object's sums for the displacement checks: the vertices it was drawn with, and its
   // vertices in the newer picture and in the older one. The older ones are its older vertex
-  // runs, or the older rigid draws of the placement `older_record` (added with its first draw),
-  // or a shown picture's centroid.
+  // runs, or the older rigid draws of its placement (added with its first draw: older_added),
+  // or a shown picture's centroid. Its key is kept apart (accum_keys_).
   struct Accum {
     double output_sum[2];
     double current_sum[2];
@@ -133,14 +133,12 @@ class SceneInterpolator {
     double previous_sum[2];
     double turn;
     uint64_t output_count, current_count, previous_count;
-    uint64_t key;  // the accumulator's own key
     uint64_t lookup_key;
-    uint32_t record;           // its record in the newer picture's table
     uint32_t previous_record;  // the older picture's record of the previous placement
-    uint32_t older_record;
     bool moved;
     bool has_previous;
     bool run_previous;  // an older vertex run was added to previous_sum
+    bool older_added;
   };
 
   // A shown picture's centroid of one object.
@@ -319,19 +317,21 @@ class SceneInterpolator {
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
   std::vector<Object*> placing_;
   std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt
+  std::vector<uint64_t> accum_keys_;  // their keys: only shown pictures and reports read them
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
   const InterpItem* last_items_ = nullptr;
-  // The last checked picture's keys and the centroids of its objects, per record of its table
-  // (count 0: none). All were taken at one serial.
+  // The last checked picture's keys and records, and the centroids of its objects per
+  // accumulator (count 0: none; a record without an accumulator has none either). All were
+  // taken at one serial. centroids_ is filled by the checks, then swapped in.
+  KeyIndex last_keys_;
+  std::vector<NewerRecord> last_records_;
   struct OutputCentroid {
     double centre[2];
     uint64_t count;
     double carried;
   };
-  using CentroidBuffer = std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>>;
-  KeyIndex last_keys_;
-  CentroidBuffer last_output_, scratch_output_;
+  std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>> centroids_, last_centroids_;
   uint64_t last_output_serial_ = 0;
   // A shown picture's ids and positions of its accumulators.
   struct ShownObject {
