@@ -67,12 +67,15 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
         acc.previous_count = 0;
         acc.older_added = false;
       }
-      const InterpItem& prev = a.items[older_records_[older_record].run];
+      const OlderRecord& record = older_records_[older_record];
+      const InterpItem& prev = a.items[record.run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.lookup_key = key;
       acc.previous_record = older_record;
       acc.has_previous = true;
       acc.run_previous = true;
+      // The record's older rigid draws, if any (keys that collide), are added at the check.
+      acc.older_at_check = record.first_item != kNone;
     }
   } else if (placed) {
     const uint32_t object = newer_records_[newer_record].object;
@@ -88,6 +91,7 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
         acc.older_added = true;
         AddOlderDraws(a, obj.matched_record, acc.previous_sum, &acc.previous_count);
       }
+      acc.older_at_check = !acc.older_added;
     }
   }
 }
@@ -116,7 +120,7 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   accum_keys_.push_back(key);
   acc.lookup_key = 0;
   acc.previous_record = 0;
-  acc.moved = acc.has_previous = acc.run_previous = acc.older_added = false;
+  acc.moved = acc.has_previous = acc.run_previous = acc.older_added = acc.older_at_check = false;
   return record.accum;
 }
 
@@ -240,7 +244,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   // draws of the placement (added with its first draw unless a run came first).
   double previous_sum[2] = {acc.previous_sum[0], acc.previous_sum[1]};
   uint64_t previous_count = acc.previous_count;
-  if (a != nullptr && acc.has_previous && !acc.older_added) {
+  if (a != nullptr && acc.older_at_check) {
     AddOlderDraws(*a, acc.previous_record, previous_sum, &previous_count);
   }
   const double n = static_cast<double>(acc.current_count);

@@ -139,6 +139,7 @@ class SceneInterpolator {
     bool has_previous;
     bool run_previous;  // an older vertex run was added to previous_sum
     bool older_added;
+    bool older_at_check;  // the previous placement's older rigid draws are added at the check
   };
 
   // A shown picture's centroid of one object.
