@@ -132,11 +132,11 @@ class SceneInterpolator {
     double current_square_sum;
     double previous_sum[2];
     double turn;
-    uint64_t output_count, current_count, previous_count;
+    uint64_t count;  // its vertices, drawn and newer alike
+    uint64_t previous_count;
     uint64_t lookup_key;
     uint32_t previous_record;  // the older picture's record of the previous placement
     bool moved;
-    bool has_previous;
     bool run_previous;  // an older vertex run was added to previous_sum
     bool older_added;
     bool older_at_check;  // the previous placement's older rigid draws are added at the check
@@ -232,8 +232,9 @@ class SceneInterpolator {
                     double t, bool camera_usable);
   void OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
                      bool camera_usable, std::vector<InterpOutput>& out);
-  // For a tagged draw, with its key's record made (`newer_record`). `placed`: a rigid instance
-  // with its placement worked out; `older_record` is kNone where the caller has not looked it up.
+  // For a tagged draw, with its key's record made (`newer_record`) and `shown` the output draw
+  // made of it (with its vertex count). `placed`: a rigid instance with its placement worked
+  // out; `older_record` is kNone where the caller has not looked it up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
   uint32_t AccumAt(uint32_t newer_record, uint64_t key);  // the accumulator's index
