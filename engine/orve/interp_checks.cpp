@@ -31,7 +31,7 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
-  Accum& acc = accums_[AccumAt(newer_record, key)];
+  Accum& acc = accums_[AccumAt(newer_record, key, options_.verbose)];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the output draw has the newer draw's count.
   const uint32_t both = b.count;
@@ -97,7 +97,7 @@ uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
   return r;
 }
 
-uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
+uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key, bool keep_key) {
   NewerRecord& record = newer_records_[newer_record];
   if (record.accum != kNone) return record.accum;
   record.accum = static_cast<uint32_t>(accums_.size());
@@ -111,7 +111,7 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   acc.current_square_sum = 0.0;
   acc.turn = 0.0;
   acc.count = acc.previous_count = 0;
-  accum_keys_.push_back(key);
+  if (keep_key) accum_keys_.push_back(key);
   acc.lookup_key = 0;
   acc.previous_record = 0;
   acc.moved = acc.run_previous = acc.older_added = acc.older_at_check = false;
@@ -149,7 +149,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       key = InstanceKey(tag, item.matrices);
     }
     const size_t before = accums_.size();
-    const uint32_t index = AccumAt(NewerRecordFor(key), key);
+    const uint32_t index = AccumAt(NewerRecordFor(key), key, true);
     if (accums_.size() != before) {
       shown_order_.emplace(key, index);
       if (shown_objects_.size() < accums_.size()) shown_objects_.resize(accums_.size());

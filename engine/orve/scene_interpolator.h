@@ -237,7 +237,9 @@ class SceneInterpolator {
   // out; `older_record` is kNone where the caller has not looked it up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
-  uint32_t AccumAt(uint32_t newer_record, uint64_t key);  // the accumulator's index
+  // The accumulator's index; its key is kept in accum_keys_ if `keep_key` (a shown picture's, or
+  // for the verbose text).
+  uint32_t AccumAt(uint32_t newer_record, uint64_t key, bool keep_key);
   // Adds the older picture's rigid draws of a placement (its record), in picture order.
   void AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum, uint64_t* n) const;
   void KeepShownOrderSized();
@@ -319,7 +321,7 @@ class SceneInterpolator {
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
   std::vector<Object*> placing_;
   std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt
-  std::vector<uint64_t> accum_keys_;  // their keys: only shown pictures and reports read them
+  std::vector<uint64_t> accum_keys_;  // their keys, kept where read: shown pictures, verbose text
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
   const InterpItem* last_items_ = nullptr;
