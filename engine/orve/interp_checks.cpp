@@ -31,10 +31,10 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
-  Accum& acc = accums_[AccumAt(newer_record, key)];
+  Accum& acc = accums_[AccumAt(newer_record, key, options_.verbose)];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
-  // vertex order); the counts are equal unless the output dropped or added vertices.
-  const uint32_t both = std::min(shown.count, b.count);
+  // vertex order); the output draw has the newer draw's count.
+  const uint32_t both = b.count;
   double ox = acc.output_sum[0], oy = acc.output_sum[1];
   double cx = acc.current_sum[0], cy = acc.current_sum[1], square = acc.current_square_sum;
   const orve_draw_vertex* o = shown.vertices;
@@ -51,28 +51,26 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   acc.current_sum[0] = cx;
   acc.current_sum[1] = cy;
   acc.current_square_sum = square;
-  acc.output_count += both;
-  acc.current_count += both;
-  AddVertices(o + both, shown.count - both, acc.output_sum, &acc.output_count);
-  AddVertices(v + both, b.count - both, acc.current_sum, &acc.current_count,
-              &acc.current_square_sum);
+  acc.count += both;
   acc.moved |= shown.vertices != b.vertices;
 
   if (tag.kind == 2) {
     if (older_record != kNone && older_records_[older_record].run != kNone) {
-      if (acc.older_record != kNone) {
+      if (acc.older_added) {
         // A run after a placement's draws (keys that collide): the previous vertices are the
         // runs' first, so the placement's older draws are added at the check instead.
         acc.previous_sum[0] = acc.previous_sum[1] = 0.0;
         acc.previous_count = 0;
-        acc.older_record = kNone;
+        acc.older_added = false;
       }
-      const InterpItem& prev = a.items[older_records_[older_record].run];
+      const OlderRecord& record = older_records_[older_record];
+      const InterpItem& prev = a.items[record.run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.lookup_key = key;
       acc.previous_record = older_record;
-      acc.has_previous = true;
       acc.run_previous = true;
+      // The record's older rigid draws, if any (keys that collide), are added at the check.
+      acc.older_at_check = record.first_item != kNone;
     }
   } else if (placed) {
     const uint32_t object = newer_records_[newer_record].object;
@@ -81,13 +79,13 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
       acc.lookup_key = obj.matched_key;
       acc.previous_record = obj.matched_record;
       acc.turn = obj.turn;
-      acc.has_previous = true;
-      if (acc.older_record == kNone && !acc.run_previous) {
+      if (!acc.older_added && !acc.run_previous) {
         // The placement's older draws now, while they are likely in the cache (its carried
         // draws have just been drawn).
-        acc.older_record = obj.matched_record;
+        acc.older_added = true;
         AddOlderDraws(a, obj.matched_record, acc.previous_sum, &acc.previous_count);
       }
+      acc.older_at_check = !acc.older_added;
     }
   }
 }
@@ -99,7 +97,7 @@ uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
   return r;
 }
 
-uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
+uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key, bool keep_key) {
   NewerRecord& record = newer_records_[newer_record];
   if (record.accum != kNone) return record.accum;
   record.accum = static_cast<uint32_t>(accums_.size());
@@ -112,13 +110,11 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   std::memcpy(acc.previous_sum, &zero, sizeof zero);
   acc.current_square_sum = 0.0;
   acc.turn = 0.0;
-  acc.output_count = acc.current_count = acc.previous_count = 0;
-  acc.key = key;
+  acc.count = acc.previous_count = 0;
+  if (keep_key) accum_keys_.push_back(key);
   acc.lookup_key = 0;
-  acc.record = newer_record;
   acc.previous_record = 0;
-  acc.older_record = kNone;
-  acc.moved = acc.has_previous = acc.run_previous = false;
+  acc.moved = acc.run_previous = acc.older_added = acc.older_at_check = false;
   return record.accum;
 }
 
@@ -137,6 +133,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   if (!options_.displacement_checks) return;
   UpdateSerial(picture);
   accums_.clear();
+  accum_keys_.clear();
   objects_.clear();
   keys_.Clear();
   newer_records_.clear();
@@ -152,17 +149,16 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       key = InstanceKey(tag, item.matrices);
     }
     const size_t before = accums_.size();
-    const uint32_t index = AccumAt(NewerRecordFor(key), key);
+    const uint32_t index = AccumAt(NewerRecordFor(key), key, true);
     if (accums_.size() != before) {
       shown_order_.emplace(key, index);
       if (shown_objects_.size() < accums_.size()) shown_objects_.resize(accums_.size());
       shown_objects_[index] = {};
     }
     Accum& acc = accums_[index];
-    AddVertices(item.vertices, item.count, acc.output_sum, &acc.output_count);
+    AddVertices(item.vertices, item.count, acc.output_sum, &acc.count);
     acc.current_sum[0] = acc.output_sum[0];
     acc.current_sum[1] = acc.output_sum[1];
-    acc.current_count = acc.output_count;
     acc.moved = true;
     ShownObject& object = shown_objects_[index];
     object.id = tag.id;
@@ -193,7 +189,6 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       acc.previous_sum[1] = found->centre[1] * static_cast<double>(found->count);
       acc.previous_count = found->count;
       acc.lookup_key = key;
-      acc.has_previous = true;
     }
   }
   CheckDisplacements(true, 1.0, &shown_order_list_, nullptr);
@@ -203,13 +198,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
                                            const std::vector<uint32_t>* order,
                                            const InterpScene* a) {
   if (shown) scratch_shown_.clear();
-  // Every accumulator writes its record's centroid; records without one have none.
-  scratch_output_.resize(newer_records_.size());
-  if (accums_.size() != newer_records_.size()) {
-    for (size_t r = 0; r < newer_records_.size(); ++r) {
-      if (newer_records_[r].accum == kNone) scratch_output_[r].count = 0;
-    }
-  }
+  centroids_.resize(accums_.size());
   if (order != nullptr) {
     for (uint32_t index : *order) CheckOne(index, shown, t, a);
   } else {
@@ -220,23 +209,26 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
       CheckOne(index, shown, t, a);
     }
   }
-  // The centroids are found next time through this picture's keys.
-  last_output_.swap(scratch_output_);
+  // The centroids are found next time through this picture's keys and records.
+  last_centroids_.swap(centroids_);
+  last_records_.swap(newer_records_);
   last_output_serial_ = serial_;
   std::swap(last_keys_, keys_);
   if (shown) last_shown_.swap(scratch_shown_);
   accums_.clear();
+  accum_keys_.clear();
 }
 
 void SceneInterpolator::ForgetLastOutput() {
   last_keys_.Clear();
-  last_output_.clear();
+  last_records_.clear();
+  last_centroids_.clear();
 }
 
 void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const InterpScene* a) {
   const Accum& acc = accums_[index];
-  OutputCentroid& stored = scratch_output_[acc.record];
-  if (acc.output_count == 0) {
+  OutputCentroid& stored = centroids_[index];
+  if (acc.count == 0) {
     stored.count = 0;
     return;
   }
@@ -244,37 +236,34 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   // draws of the placement (added with its first draw unless a run came first).
   double previous_sum[2] = {acc.previous_sum[0], acc.previous_sum[1]};
   uint64_t previous_count = acc.previous_count;
-  if (a != nullptr && acc.has_previous && acc.older_record == kNone) {
+  if (a != nullptr && acc.older_at_check) {
     AddOlderDraws(*a, acc.previous_record, previous_sum, &previous_count);
   }
-  const double n = static_cast<double>(acc.current_count);
-  const double shown_n = static_cast<double>(acc.output_count);
+  const double n = static_cast<double>(acc.count);
   // The means two at a time, in registers: lanes divide one by one, so each gives the scalar
   // division's bits. (Sums stored one by one and loaded in pairs would wait for the stores.)
   const Pair cur_mean = Pair{acc.current_sum[0], acc.current_sum[1]} / Pair{n, n};
   const Pair square_prev = Pair{acc.current_square_sum, previous_sum[0]} / Pair{n, n};
   const double prev_y = previous_sum[1] / n;
-  const Pair now_mean = Pair{acc.output_sum[0], acc.output_sum[1]} / Pair{shown_n, shown_n};
-  double cur[2] = {0.0, 0.0};
-  double spread = 0.0;
-  if (acc.current_count > 0) {
-    cur[0] = cur_mean[0];
-    cur[1] = cur_mean[1];
-    spread = std::sqrt(std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
-  }
+  const Pair now_mean = Pair{acc.output_sum[0], acc.output_sum[1]} / Pair{n, n};
+  const double cur[2] = {cur_mean[0], cur_mean[1]};
+  const double spread =
+      std::sqrt(std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
   const double now[2] = {now_mean[0], now_mean[1]};
   double carried = 0.0;
-  if (spread < options_.displacement_spread_limit && acc.moved && acc.has_previous &&
-      acc.current_count > 0 && previous_count == acc.current_count) {
+  // Only an object with previous vertices has a previous count (and its count is not 0).
+  if (spread < options_.displacement_spread_limit && acc.moved && previous_count == acc.count) {
     const double prev[2] = {square_prev[1], prev_y};
     const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
     carried = (1.0 - t) * step;
     const uint32_t* entry = last_keys_.Find(acc.lookup_key);
-    // A count of 0 marks a record without a centroid; the object's own count is not 0 here.
-    const OutputCentroid* c = entry == nullptr ? nullptr : &last_output_[*entry];
+    // The last picture's centroid, through its record's accumulator; a count of 0 marks an
+    // object without one, and the object's own count is not 0 here.
+    const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
+    const OutputCentroid* c = last == kNone ? nullptr : &last_centroids_[last];
     const bool same = last_output_serial_ == serial_;
     const bool before = serial_ > 0 && last_output_serial_ == serial_ - 1;
-    if (c != nullptr && c->count == acc.current_count && (same || before)) {
+    if (c != nullptr && c->count == acc.count && (same || before)) {
       const double displayed = std::hypot(now[0] - c->centre[0], now[1] - c->centre[1]);
       const double carried_before = before ? c->carried : 0.0;
       const double arc =
@@ -287,8 +276,8 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
                        "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
                        "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
                        "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
-                       static_cast<unsigned long long>(acc.key),
-                       static_cast<unsigned long long>(acc.current_count),
+                       static_cast<unsigned long long>(accum_keys_[index]),
+                       static_cast<unsigned long long>(acc.count),
                        shown ? "picture" : "interpolated", displayed, step, carried_before, arc,
                        prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
                        now[1]);
@@ -298,13 +287,13 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   }
   stored.centre[0] = now[0];
   stored.centre[1] = now[1];
-  stored.count = acc.output_count;
+  stored.count = acc.count;
   stored.carried = carried;
   if (shown) {
-    Centroid& full = scratch_shown_[acc.key];
+    Centroid& full = scratch_shown_[accum_keys_[index]];
     full.centre[0] = now[0];
     full.centre[1] = now[1];
-    full.count = acc.output_count;
+    full.count = acc.count;
     std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
     full.id = shown_objects_[index].id;
   }

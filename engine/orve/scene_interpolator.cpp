@@ -214,6 +214,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
   vertices_.clear();
   accums_.clear();
+  accum_keys_.clear();
   keys_.Clear();
   newer_records_.clear();
 

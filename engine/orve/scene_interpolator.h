@@ -124,23 +124,22 @@ class SceneInterpolator {
 
   // One object's sums for the displacement checks: the vertices it was drawn with, and its
   // vertices in the newer picture and in the older one. The older ones are its older vertex
-  // runs, or the older rigid draws of the placement `older_record` (added with its first draw),
-  // or a shown picture's centroid.
+  // runs, or the older rigid draws of its placement (added with its first draw: older_added),
+  // or a shown picture's centroid. Its key is kept apart (accum_keys_).
   struct Accum {
     double output_sum[2];
     double current_sum[2];
     double current_square_sum;
     double previous_sum[2];
     double turn;
-    uint64_t output_count, current_count, previous_count;
-    uint64_t key;  // the accumulator's own key
+    uint64_t count;  // its vertices, drawn and newer alike
+    uint64_t previous_count;
     uint64_t lookup_key;
-    uint32_t record;           // its record in the newer picture's table
     uint32_t previous_record;  // the older picture's record of the previous placement
-    uint32_t older_record;
     bool moved;
-    bool has_previous;
     bool run_previous;  // an older vertex run was added to previous_sum
+    bool older_added;
+    bool older_at_check;  // the previous placement's older rigid draws are added at the check
   };
 
   // A shown picture's centroid of one object.
@@ -232,11 +231,14 @@ class SceneInterpolator {
                     double t, bool camera_usable);
   void OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
                      bool camera_usable, std::vector<InterpOutput>& out);
-  // For a tagged draw, with its key's record made (`newer_record`). `placed`: a rigid instance
-  // with its placement worked out; `older_record` is kNone where the caller has not looked it up.
+  // For a tagged draw, with its key's record made (`newer_record`) and `shown` the output draw
+  // made of it (with its vertex count). `placed`: a rigid instance with its placement worked
+  // out; `older_record` is kNone where the caller has not looked it up.
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
-  uint32_t AccumAt(uint32_t newer_record, uint64_t key);  // the accumulator's index
+  // The accumulator's index; its key is kept in accum_keys_ if `keep_key` (a shown picture's, or
+  // for the verbose text).
+  uint32_t AccumAt(uint32_t newer_record, uint64_t key, bool keep_key);
   // Adds the older picture's rigid draws of a placement (its record), in picture order.
   void AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum, uint64_t* n) const;
   void KeepShownOrderSized();
@@ -318,19 +320,21 @@ class SceneInterpolator {
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
   std::vector<Object*> placing_;
   std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt
+  std::vector<uint64_t> accum_keys_;  // their keys, kept where read: shown pictures, verbose text
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
   const InterpItem* last_items_ = nullptr;
-  // The last checked picture's keys and the centroids of its objects, per record of its table
-  // (count 0: none). All were taken at one serial.
+  // The last checked picture's keys and records, and the centroids of its objects per
+  // accumulator (count 0: none; a record without an accumulator has none either). All were
+  // taken at one serial. centroids_ is filled by the checks, then swapped in.
+  KeyIndex last_keys_;
+  std::vector<NewerRecord> last_records_;
   struct OutputCentroid {
     double centre[2];
     uint64_t count;
     double carried;
   };
-  using CentroidBuffer = std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>>;
-  KeyIndex last_keys_;
-  CentroidBuffer last_output_, scratch_output_;
+  std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>> centroids_, last_centroids_;
   uint64_t last_output_serial_ = 0;
   // A shown picture's ids and positions of its accumulators.
   struct ShownObject {
