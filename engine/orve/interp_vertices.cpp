@@ -159,8 +159,8 @@ bool ReprojectSse(const orve_draw_vertex* in, uint32_t count, const ReprojectCon
 // loads; each vertex's sums X / k, Y / k, z and w then sit in one 128-bit quarter, and one
 // division serves the four. The results go back into the loaded words in place: x, y and z from
 // the quarter's first three lanes, s, t and q multiplied by its fourth (1 / w, or 1 where q is 0).
-constexpr uint16_t kXyzWords0 = 0xC387, kStqWords0 = 0x2C58;  // words 0-15 of four vertices
-constexpr uint16_t kXyzWords1 = 0x00E1, kStqWords1 = 0x0B16;  // words 16-27
+constexpr uint16_t kStqWords0 = 0x2C58;  // s, t and q among words 0-15 of four vertices
+constexpr uint16_t kStqWords1 = 0x0B16;  // among words 16-27
 
 // Per number of vertices in a step (1 to 4): its words in the two loads, and its quarters' w.
 struct StepMasks {
@@ -181,66 +181,107 @@ constexpr StepMasks kStepMasks[5] = {
   return ReprojectPlain(in, count, k, ox, oy, out);
 }
 
-// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing step on. Lane 3
-// of each quarter's sums is set to 1 by bits (w's bits and-ed away, 1's or-ed in), and the depth
-// is clamped by a maximum with 0 whose other lanes are -infinity, which gives back every value,
-// NaN too (-infinity > v is false), without masks.
-[[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
-    const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
-    float ox, float oy, orve_draw_vertex* out) {
-  const __m512 kx = _mm512_broadcast_f32x4(fx), ky = _mm512_broadcast_f32x4(fy);
-  const __m512 kz = _mm512_broadcast_f32x4(fz), kw = _mm512_broadcast_f32x4(fw);
-  const __m512 origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
-  const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
-  const __m512 least = _mm512_set1_ps(0.000001f);
-  const float inf = std::numeric_limits<float>::infinity();
-  const __m512 infinity = _mm512_set1_ps(inf);
-  const __m512 floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
-  const __m512i sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
-  const __m512i ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
-  // Word of each vertex's x in its quarter's lanes; y, z and q follow at +1, +2 and +6.
-  const __m512i ix = _mm512_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7, 14, 14, 14, 14, 21, 21, 21, 21);
-  const __m512i iy = _mm512_add_epi32(ix, _mm512_set1_epi32(1));
-  const __m512i iz = _mm512_add_epi32(ix, _mm512_set1_epi32(2));
-  const __m512i iq = _mm512_add_epi32(ix, _mm512_set1_epi32(6));
-  // Lane of the results each output word takes (colour words take none).
-  const __m512i o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 0, 3, 4, 5, 6, 7, 7, 0, 7, 8, 9);
-  const __m512i o1 = _mm512_setr_epi32(10, 11, 11, 0, 11, 12, 13, 14, 15, 15, 0, 15, 0, 0, 0, 0);
-  const float* src = reinterpret_cast<const float*>(in);
-  float* dst = reinterpret_cast<float*>(out);
-  for (uint32_t i = 0; i < count; i += 4) {
-    const StepMasks& step = kStepMasks[count - i < 4 ? count - i : 4];
-    const __mmask16 m0 = step.first, m1 = step.second;
-    const float* p = src + 7 * static_cast<size_t>(i);
-    const __m512 a = _mm512_maskz_loadu_ps(m0, p), b = _mm512_maskz_loadu_ps(m1, p + 16);
-    const __m512 vx = _mm512_permutex2var_ps(a, ix, b);
-    const __m512 vy = _mm512_permutex2var_ps(a, iy, b);
-    const __m512 vz = _mm512_permutex2var_ps(a, iz, b);
+// The re-projection's constants shared by every draw of a run of draws, and its step: four
+// vertices or fewer at a time, the draw's constants broadcast into every quarter. Lane 3 of each
+// quarter's sums is set to 1 by bits (w's bits and-ed away, 1's or-ed in), and the depth is
+// clamped by a maximum with 0 whose other lanes are -infinity, which gives back every value, NaN
+// too (-infinity > v is false), without masks. A step of at most two vertices reads one load's
+// words, writes one store's and divides in 256 bits (two quarters): the same divisions, fewer
+// operations and less latency.
+struct QuarterSteps {
+  __m512 origin, floor, least, infinity;
+  __m512i sums, ones, xyzq, o0, o1;
+
+  [[gnu::target("avx512f"), gnu::always_inline]] QuarterSteps(float ox, float oy) {
+    const float inf = std::numeric_limits<float>::infinity();
+    origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
+    floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
+    least = _mm512_set1_ps(0.000001f);
+    infinity = _mm512_set1_ps(inf);
+    sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
+    ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
+    // Each vertex's x, y, z and q in its quarter.
+    xyzq = _mm512_setr_epi32(0, 1, 2, 6, 7, 8, 9, 13, 14, 15, 16, 20, 21, 22, 23, 27);
+    // Lane of the results each output word takes; 16 on: the loaded words' lanes.
+    o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 21, 3, 4, 5, 6, 7, 7, 28, 7, 8, 9);
+    o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
+  }
+
+  // False, with nothing written, where a w fails.
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
+                                                           const StepMasks& m,
+                                                           const __m512 (&k)[4]) const {
+    const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
+    const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
+    // One permute gathers the quarters' vertices, in-lane shuffles spread x, y and z: one index
+    // vector instead of four. With one load the upper two quarters' indices wrap round to the
+    // first vertex's words, its colour among them, whose bits as a float can be subnormal or make
+    // subnormal products, each of which costs a microcode assist: those quarters are zeroed.
+    const __m512 g = kTwoAtMost ? _mm512_maskz_permutexvar_ps(0x00FF, xyzq, a)
+                                : _mm512_permutex2var_ps(a, xyzq, b);
+    const __m512 vx = _mm512_permute_ps(g, 0x00), vy = _mm512_permute_ps(g, 0x55);
+    const __m512 vz = _mm512_permute_ps(g, 0xAA);
     const __m512 sum = _mm512_add_ps(
-        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, kx), _mm512_mul_ps(vy, ky)),
-                      _mm512_mul_ps(vz, kz)),
-        kw);
-    const __mmask16 good = _mm512_mask_cmp_ps_mask(
-        _mm512_mask_cmp_ps_mask(step.w, sum, least, _CMP_GT_OQ), sum, infinity, _CMP_LT_OQ);
-    if (good != step.w) {
-      return ReprojectRest(in + i, count - i, fx, fy, fz, fw, ox, oy, out + i);
-    }
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
+                      _mm512_mul_ps(vz, k[2])),
+        k[3]);
+    const __mmask16 good = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(sum, least, _CMP_GT_OQ),
+                                                   sum, infinity, _CMP_LT_OQ);
+    if ((good & m.w) != m.w) return false;
     const __m512 w = _mm512_permute_ps(sum, 0xFF);
     const __m512 top = _mm512_castsi512_ps(
         _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
-    __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(_mm512_div_ps(top, w), origin));
-    const __m512 vq = _mm512_permutex2var_ps(a, iq, b);
-    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, vq, zero, _CMP_EQ_OQ), one);
-    const __m512 p0 = _mm512_permutexvar_ps(o0, r), p1 = _mm512_permutexvar_ps(o1, r);
-    const __m512 out0 =
-        _mm512_mask_mul_ps(_mm512_mask_mov_ps(a, kXyzWords0, p0), kStqWords0, a, p0);
-    const __m512 out1 =
-        _mm512_mask_mul_ps(_mm512_mask_mov_ps(b, kXyzWords1, p1), kStqWords1, b, p1);
-    float* q = dst + 7 * static_cast<size_t>(i);
-    _mm512_mask_storeu_ps(q, m0, out0);
-    _mm512_mask_storeu_ps(q + 16, m1, out1);
+    __m512 d;
+    if constexpr (kTwoAtMost) {
+      d = _mm512_zextps256_ps512(
+          _mm256_div_ps(_mm512_castps512_ps256(top), _mm512_castps512_ps256(w)));
+    } else {
+      d = _mm512_div_ps(top, w);
+    }
+    __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
+    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, g, _mm512_setzero_ps(), _CMP_EQ_OQ),
+                           _mm512_castsi512_ps(ones));
+    // Each output word from the results, or (colour words) from the loaded ones.
+    const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
+    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, a, p0));
+    if constexpr (!kTwoAtMost) {
+      const __m512 p1 = _mm512_permutex2var_ps(r, o1, b);
+      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, b, p1));
+    }
+    return true;
   }
-  return true;
+
+  // A draw's vertices step by step: returns the first vertex of the step whose w fails (with
+  // nothing of that step written), or `count` where none does.
+  [[gnu::target("avx512f"), gnu::always_inline]] uint32_t Draw(const float* src, float* dst,
+                                                               uint32_t count,
+                                                               const __m512 (&k)[4]) const {
+    uint32_t i = 0;
+    while (i + 4 <= count && Step<false>(src + 7 * static_cast<size_t>(i),
+                                         dst + 7 * static_cast<size_t>(i), kStepMasks[4], k)) {
+      i += 4;
+    }
+    const uint32_t rest = count - i;
+    if (rest == 0 || rest >= 4) return i;
+    const float* s = src + 7 * static_cast<size_t>(i);
+    float* d = dst + 7 * static_cast<size_t>(i);
+    const bool ok = rest <= 2 ? Step<true>(s, d, kStepMasks[rest], k)
+                              : Step<false>(s, d, kStepMasks[rest], k);
+    return ok ? count : i;
+  }
+};
+
+// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing step on.
+[[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
+    const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
+    float ox, float oy, orve_draw_vertex* out) {
+  const QuarterSteps steps(ox, oy);
+  const __m512 k[4] = {_mm512_broadcast_f32x4(fx), _mm512_broadcast_f32x4(fy),
+                       _mm512_broadcast_f32x4(fz), _mm512_broadcast_f32x4(fw)};
+  const uint32_t i = steps.Draw(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out),
+                                count, k);
+  return i == count || ReprojectRest(in + i, count - i, fx, fy, fz, fw, ox, oy, out + i);
 }
 
 [[gnu::target("avx512f")]] bool ReprojectAvx512(const orve_draw_vertex* in, uint32_t count,
@@ -466,75 +507,6 @@ constexpr uint32_t kJobsAhead = 2;
   if (job.older != nullptr) PrefetchLines(job.older, bytes);
 }
 
-// The re-projection's constants shared by every draw of a run of jobs, and its step: as
-// ReprojectQuarters, four vertices or fewer at a time, the draw's constants broadcast into every
-// quarter. A step of at most two vertices reads one load's words, writes one store's and divides
-// in 256 bits (two quarters): the same divisions, fewer operations and less latency.
-struct QuarterSteps {
-  __m512 origin, floor, least, infinity;
-  __m512i sums, ones, xyzq, o0, o1;
-
-  [[gnu::target("avx512f"), gnu::always_inline]] QuarterSteps(float ox, float oy) {
-    const float inf = std::numeric_limits<float>::infinity();
-    origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
-    floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
-    least = _mm512_set1_ps(0.000001f);
-    infinity = _mm512_set1_ps(inf);
-    sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
-    ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
-    // Each vertex's x, y, z and q in its quarter.
-    xyzq = _mm512_setr_epi32(0, 1, 2, 6, 7, 8, 9, 13, 14, 15, 16, 20, 21, 22, 23, 27);
-    // Lane of the results each output word takes; 16 on: the loaded words' lanes.
-    o0 = _mm512_setr_epi32(0, 1, 2, 3, 3, 21, 3, 4, 5, 6, 7, 7, 28, 7, 8, 9);
-    o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
-  }
-
-  // False, with nothing written, where a w fails.
-  template <bool kTwoAtMost>
-  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
-                                                           const StepMasks& m,
-                                                           const __m512 (&k)[4]) const {
-    const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
-    const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
-    // One permute gathers the quarters' vertices, in-lane shuffles spread x, y and z: one index
-    // vector instead of four. With one load the upper two quarters' indices wrap round to the
-    // first vertex's words, its colour among them, whose bits as a float can be subnormal or make
-    // subnormal products, each of which costs a microcode assist: those quarters are zeroed.
-    const __m512 g = kTwoAtMost ? _mm512_maskz_permutexvar_ps(0x00FF, xyzq, a)
-                                : _mm512_permutex2var_ps(a, xyzq, b);
-    const __m512 vx = _mm512_permute_ps(g, 0x00), vy = _mm512_permute_ps(g, 0x55);
-    const __m512 vz = _mm512_permute_ps(g, 0xAA);
-    const __m512 sum = _mm512_add_ps(
-        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
-                      _mm512_mul_ps(vz, k[2])),
-        k[3]);
-    const __mmask16 good = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(sum, least, _CMP_GT_OQ),
-                                                   sum, infinity, _CMP_LT_OQ);
-    if ((good & m.w) != m.w) return false;
-    const __m512 w = _mm512_permute_ps(sum, 0xFF);
-    const __m512 top = _mm512_castsi512_ps(
-        _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
-    __m512 d;
-    if constexpr (kTwoAtMost) {
-      d = _mm512_zextps256_ps512(
-          _mm256_div_ps(_mm512_castps512_ps256(top), _mm512_castps512_ps256(w)));
-    } else {
-      d = _mm512_div_ps(top, w);
-    }
-    __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
-    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, g, _mm512_setzero_ps(), _CMP_EQ_OQ),
-                           _mm512_castsi512_ps(ones));
-    // Each output word from the results, or (colour words) from the loaded ones.
-    const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
-    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, a, p0));
-    if constexpr (!kTwoAtMost) {
-      const __m512 p1 = _mm512_permutex2var_ps(r, o1, b);
-      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, b, p1));
-    }
-    return true;
-  }
-};
-
 // Where a run of jobs stopped before its end: at a draw whose w fails (from `vertex` on), or at a
 // vertex run whose largest step `most` lies between 4 and the limit (its mean step decides).
 struct MoveStop {
@@ -565,24 +537,11 @@ struct MoveStop {
       FoldColumns(job.c, factors, f);
       const __m512 k[4] = {_mm512_broadcast_f32x4(f[0]), _mm512_broadcast_f32x4(f[1]),
                            _mm512_broadcast_f32x4(f[2]), _mm512_broadcast_f32x4(f[3])};
-      const float* src = reinterpret_cast<const float*>(job.in);
-      float* dst = reinterpret_cast<float*>(out + written);
-      const uint32_t count = job.count;
-      uint32_t i = 0;
-      while (i + 4 <= count && steps.Step<false>(src + 7 * static_cast<size_t>(i),
-                                                  dst + 7 * static_cast<size_t>(i),
-                                                  kStepMasks[4], k)) {
-        i += 4;
-      }
-      const uint32_t rest = count - i;
-      if (rest != 0) {
-        const float* s = src + 7 * static_cast<size_t>(i);
-        float* d = dst + 7 * static_cast<size_t>(i);
-        if (rest >= 4 || !(rest <= 2 ? steps.Step<true>(s, d, kStepMasks[rest], k)
-                                     : steps.Step<false>(s, d, kStepMasks[rest], k))) {
-          *stop = {j, i, 0.0};
-          break;
-        }
+      const uint32_t i = steps.Draw(reinterpret_cast<const float*>(job.in),
+                                    reinterpret_cast<float*>(out + written), job.count, k);
+      if (i != job.count) {
+        *stop = {j, i, 0.0};
+        break;
       }
     } else {
       // The largest step against the limit and 4 lane by lane: it exceeds them where a lane
