@@ -90,13 +90,6 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   }
 }
 
-uint32_t SceneInterpolator::NewerRecordFor(uint64_t key) {
-  bool added = false;
-  const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
-  if (added) newer_records_.emplace_back();
-  return r;
-}
-
 uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key, bool keep_key) {
   NewerRecord& record = newer_records_[newer_record];
   if (record.accum != kNone) return record.accum;

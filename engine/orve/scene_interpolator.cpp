@@ -251,13 +251,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   const OlderRecord* const older_records = older_records_.data();
   lookups_.resize(count);
   Lookup* const lookups = lookups_.data();
-  // NewerRecordFor's insert, inlined here.
-  auto record_for = [this](uint64_t key) __attribute__((always_inline)) {
-    bool added = false;
-    const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
-    if (added) newer_records_.emplace_back();
-    return r;
-  };
   const bool checks = options_.displacement_checks;
   int64_t shift = 0;
   uint64_t last_id = 0, last_key = 0;
@@ -283,7 +276,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       } else {
         uint32_t record = kNone;
         if (checks) {
-          record = look.newer_record = record_for(look.key);
+          record = look.newer_record = NewerRecordFor(look.key);
         } else if (const uint32_t* found = keys_.Find(look.key); found != nullptr) {
           record = *found;
         }
@@ -310,7 +303,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       if (last_record != kNone && tag.id == last_id && look.key == last_key) {
         look.newer_record = last_record;
       } else {
-        look.newer_record = record_for(look.key);
+        look.newer_record = NewerRecordFor(look.key);
         last_id = tag.id, last_key = look.key, last_record = look.newer_record;
         const uint64_t matched = MatchObject(a, item, look.key, look.newer_record, hint);
         if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
@@ -319,7 +312,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
       if (tag.carry != 0) objects_[newer_records_[look.newer_record].object].carry = true;
     }
     // The checks' record too, while its slot is loaded.
-    if (checks && look.newer_record == kNone) look.newer_record = record_for(look.key);
+    if (checks && look.newer_record == kNone) look.newer_record = NewerRecordFor(look.key);
   }
 
   // Then the matched placements' maths, which depend on nothing but their own two draws.

@@ -202,7 +202,14 @@ class SceneInterpolator {
   void EndOutput();
   void UpdateSerial(const InterpScene& picture);
   static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
-  uint32_t NewerRecordFor(uint64_t key);
+  // The newer picture's record of `key`, a new one where the key is new. Inline: the first pass
+  // calls it for every tagged draw.
+  [[gnu::always_inline]] uint32_t NewerRecordFor(uint64_t key) {
+    bool added = false;
+    const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+    if (added) newer_records_.emplace_back();
+    return r;
+  }
   void ForgetLastOutput();
   // Indexes the older picture; gives its vertex total.
   uint64_t IndexOlder(const InterpScene& a);
