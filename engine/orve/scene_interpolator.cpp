@@ -23,14 +23,14 @@ uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
   return tag.id ^ (h | 1u);
 }
 
-// The nearest placement not taken yet of the list from `first` on (kEnd: none); among equally
-// near ones the first in the list.
+// Among equally near placements the first in the list.
+template <class Entry, class Next>
 [[gnu::always_inline]] inline SceneInterpolator::PrevInstance* SceneInterpolator::NearestIn(
-    const KeyLists& lists, uint32_t first, const double* p, double* distance) {
+    uint32_t first, Entry entry, Next next, const double* p, double* distance) {
   PrevInstance* best = nullptr;
   double best_d = 0.0;
-  for (uint32_t n = first; n != KeyLists::kEnd; n = lists.Next(n)) {
-    PrevInstance& e = previous_[lists.Value(n)];
+  for (uint32_t n = first; n != kNone; n = next(n)) {
+    PrevInstance& e = previous_[entry(n)];
     if (e.used) continue;
     const double q[3] = {e.position[0], e.position[1], e.position[2]};
     const double d = Distance3(q, p);
@@ -70,7 +70,7 @@ constexpr uint64_t kMatricesAhead = 12;
 uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   const InterpItem* const items = a.items;
   const uint64_t count = a.count;
-  previous_by_id_.Clear();
+  first_of_id_.Clear();
   families_.Clear();
   // At most one record, one listed draw and one placement per draw: the arrays are written
   // through local pointers and counts (stores through members' pointers would have the compiler
@@ -83,18 +83,13 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   OlderItem* const listed = older_items_.data();
   PrevInstance* const placements = previous_.data();
   OlderOf* const of_all = older_of_.data();
+  // The older picture's keys are the first in keys_: a record's number is its key's.
   uint32_t records_used = 0, listed_used = 0, placements_used = 0;
-  // The older picture's keys are the first in keys_: a record's number is its index here.
-  auto record_for = [&](uint64_t key) __attribute__((always_inline)) {
-    bool added = false;
-    const uint32_t r = keys_.Insert(key, records_used, &added);
-    if (added) records[records_used++] = {kNone, kNone, kNone};
-    return r;
-  };
-  // The last rigid draw's id, key and lists: a draw of the same placement as the one before it
-  // (a body drawn in several parts) finds its record and its entry without a look-up.
+  // The last rigid draw's id, key, record and first placement of its id: a draw of the same
+  // placement as the one before it (a body drawn in several parts) takes them without a look-up.
+  // Tagged ids are not 0, so no draw matches before the first.
   uint64_t last_id = 0, last_key = 0;
-  uint32_t last_record = kNone, last_list = kNone;
+  uint32_t last_record = kNone, last_first = kNone;
   uint64_t vertices = 0;
   for (uint64_t i = 0; i < count; ++i) {
     PrefetchTranslation(items, count, i);
@@ -104,43 +99,54 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     of = {kNone, kNone};
     if (item.tag.id == 0 || item.tag.kind == 0) continue;
     const uint32_t index = static_cast<uint32_t>(i);
+    bool added = false;
     if (item.tag.kind == 2) {
-      of.record = record_for(Key(item.tag));
-      OlderRecord& run = records[of.record];
-      if (run.run == kNone) run.run = index;
+      const uint32_t record = keys_.Insert(Key(item.tag), records_used, &added);
+      of.record = record;
+      if (added) {
+        records[records_used++] = {index, kNone, kNone};
+      } else if (records[record].run == kNone) {
+        records[record].run = index;
+      }
       continue;
     }
     if (item.matrices == nullptr) continue;
     const uint64_t k = InstanceKey(item.tag, item.matrices);
-    const bool same = last_record != kNone && item.tag.id == last_id && k == last_key;
-    const uint32_t record = same ? last_record : record_for(k);
-    of.record = record;
-    OlderRecord& placement = records[record];
     const uint32_t node = listed_used++;
     listed[node] = {index, kNone};
-    if (placement.first_item == kNone) {
-      placement.first_item = node;
-    } else {
+    if (item.tag.id == last_id && k == last_key) {
+      of = {last_record, last_first};
+      OlderRecord& placement = records[last_record];
       listed[placement.last_item].next = node;
-    }
-    placement.last_item = node;
-    if (same) {
-      of.list = last_list;
+      placement.last_item = node;
       continue;
     }
-    const uint32_t same_id = previous_by_id_.ListFor(item.tag.id);
-    of.list = same_id;
-    last_id = item.tag.id, last_key = k, last_record = record, last_list = same_id;
-    bool known = false;
-    for (uint32_t n = previous_by_id_.Head(same_id); n != KeyLists::kEnd && !known;
-         n = previous_by_id_.Next(n)) {
-      known = placements[previous_by_id_.Value(n)].instance_key == k;
+    const uint32_t record = keys_.Insert(k, records_used, &added);
+    if (added) {
+      records[records_used++] = {kNone, node, node};
+    } else {
+      OlderRecord& placement = records[record];
+      if (placement.first_item == kNone) {
+        placement.first_item = node;
+      } else {
+        listed[placement.last_item].next = node;
+      }
+      placement.last_item = node;
     }
-    if (known) continue;
+    const uint32_t first = first_of_id_.Insert(item.tag.id, placements_used, &added);
+    of = {record, first};
+    last_id = item.tag.id, last_key = k, last_record = record, last_first = first;
+    if (!added) {
+      // The id's placements: this one may be among them (drawn again after other draws), else
+      // it joins them at the end. A placement's record stands for its key.
+      uint32_t n = first;
+      while (placements[n].record != record && placements[n].next != kNone) n = placements[n].next;
+      if (placements[n].record == record) continue;
+      placements[n].next = placements_used;
+    }
     const uint32_t entry = placements_used++;
-    placements[entry] = {k, {item.matrices[12], item.matrices[13], item.matrices[14]}, index,
-                         record, false};
-    previous_by_id_.AppendTo(same_id, entry);
+    const float* m = item.matrices;
+    placements[entry] = {k, {m[12], m[13], m[14]}, index, record, kNone, false};
     if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
   }
   older_records_.resize(records_used);
@@ -158,21 +164,24 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   record.object = static_cast<uint32_t>(objects_.size());
   Object& obj = objects_.emplace_back();
 
-  // The id's placements: the list of the older draw at the hint when it has the same id.
-  uint32_t first = KeyLists::kEnd;
+  // The id's placements: those of the older draw at the hint when it has the same id.
+  uint32_t first = kNone;
   if (older_hint < a.count && older_of_[older_hint].list != kNone &&
       a.items[older_hint].tag.id == b.tag.id) {
-    first = previous_by_id_.Head(older_of_[older_hint].list);
-  } else {
-    first = previous_by_id_.First(b.tag.id);
+    first = older_of_[older_hint].list;
+  } else if (const uint32_t* found = first_of_id_.Find(b.tag.id); found != nullptr) {
+    first = *found;
   }
+  auto next_of_id = [this](uint32_t n) { return previous_[n].next; };
   double p[3];
   Translation(b.matrices, p);
   double du = 0.0;
-  PrevInstance* u = NearestIn(previous_by_id_, first, p, &du);
+  PrevInstance* u = NearestIn(first, [](uint32_t n) { return n; }, next_of_id, p, &du);
   if (b.tag.family_or_part != 0) {
     double df = 0.0;
-    PrevInstance* f = NearestIn(families_, families_.First(b.tag.family_or_part), p, &df);
+    PrevInstance* f = NearestIn(
+        families_.First(b.tag.family_or_part), [this](uint32_t n) { return families_.Value(n); },
+        [this](uint32_t n) { return families_.Next(n); }, p, &df);
     if (f != nullptr && f != u && (u == nullptr || df < du * 0.5)) {
       u = f;
       du = df;
@@ -195,7 +204,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   obj.newer_matrices = b.matrices;
   if (options_.verbose && du > 0.05) {
     size_t of = 0;
-    for (uint32_t n = first; n != KeyLists::kEnd; n = previous_by_id_.Next(n)) ++of;
+    for (uint32_t n = first; n != kNone; n = next_of_id(n)) ++of;
     std::fprintf(stderr,
                  "[orve.interp] instance %llx (id %llx) matched a previous instance %.3f units "
                  "away (of %zu)\n",

@@ -114,11 +114,13 @@ class SceneInterpolator {
     uint64_t violations = 0;
   };
 
+  // An older placement, in a list of its id's placements in picture order.
   struct PrevInstance {
     uint64_t instance_key;
     float position[3];  // its translation, as drawn
     uint32_t item;
     uint32_t record;  // the older picture's record of instance_key
+    uint32_t next;    // its id's next placement (kNone: none)
     bool used;
   };
 
@@ -194,7 +196,10 @@ class SceneInterpolator {
     uint32_t carried_first = 0, carried_end = 0;  // its carried draws in carried_
   };
 
-  PrevInstance* NearestIn(const KeyLists& lists, uint32_t first, const double* position,
+  // The nearest placement not taken yet of a list: `first`, then `next` of each (kNone ends
+  // it), `entry` giving each one's placement.
+  template <class Entry, class Next>
+  PrevInstance* NearestIn(uint32_t first, Entry entry, Next next, const double* position,
                           double* distance);
   // The output pass's buffers: the vertex buffer sized for it (`most_vertices` at most) and cut
   // to the vertices in use after it, and the chunks' jobs.
@@ -292,13 +297,13 @@ class SceneInterpolator {
   };
   std::vector<OlderRecord, UninitialisedAllocator<OlderRecord>> older_records_;
   std::vector<OlderItem, UninitialisedAllocator<OlderItem>> older_items_;
-  // Per older draw: its record and its id's list of placements (kNone: none).
+  // Per older draw: its record and its id's first placement (kNone: none).
   struct OlderOf {
     uint32_t record, list;
   };
   std::vector<OlderOf, UninitialisedAllocator<OlderOf>> older_of_;
   std::vector<PrevInstance, UninitialisedAllocator<PrevInstance>> previous_;
-  KeyLists previous_by_id_;
+  KeyIndex first_of_id_;  // per id, its first placement in previous_
   KeyLists families_;
   // Both pictures' keys, per key: the newer picture's placement, worked out once per call, and
   // its displacement accumulator (accumulators in the order first seen). A record of a key only
