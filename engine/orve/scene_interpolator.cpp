@@ -53,8 +53,10 @@ namespace {
 
 // Draws a few places ahead of the one being looked up, whose matrices' translation row (read for
 // the instance key) is asked for in advance: the matrices lie outside the items, one cache line
-// per draw, and the key's hash and table look-up wait on it. Inlined before GCC's interprocedural
-// passes, which take a function that only prefetches for one without effects and drop its calls.
+// per draw, and the key's hash and table look-up wait on it. Asked for by the rigid draws only,
+// which read matrices themselves: for every draw the prefetch cost more than it saved. Inlined
+// before GCC's interprocedural passes, which take a function that only prefetches for one
+// without effects and drop its calls.
 constexpr uint64_t kMatricesAhead = 12;
 
 [[gnu::always_inline]] inline void PrefetchTranslation(const InterpItem* items, uint64_t count,
@@ -92,7 +94,6 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   uint32_t last_record = kNone, last_first = kNone;
   uint64_t vertices = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    PrefetchTranslation(items, count, i);
     const InterpItem& item = items[i];
     vertices += item.count;
     OlderOf& of = of_all[i];
@@ -111,6 +112,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
       continue;
     }
     if (item.matrices == nullptr) continue;
+    PrefetchTranslation(items, count, i);
     const uint64_t k = InstanceKey(item.tag, item.matrices);
     const uint32_t node = listed_used++;
     listed[node] = {index, kNone};
@@ -265,7 +267,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone;
   for (uint64_t i = 0; i < count; ++i) {
-    PrefetchTranslation(items, count, i);
     const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
     Lookup& look = lookups[i];
@@ -307,6 +308,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
         }
       }
     } else if (tag.kind == 1 && item.matrices != nullptr && camera_usable) {
+      PrefetchTranslation(items, count, i);
       look.key = InstanceKey(tag, item.matrices);
       // A further draw of the placement just before it shares its record and its match.
       if (last_record != kNone && tag.id == last_id && look.key == last_key) {
