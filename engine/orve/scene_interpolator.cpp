@@ -216,44 +216,11 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   return u->item;
 }
 
-bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
-                                    std::vector<InterpOutput>& out) {
-  ++counters_.calls;
-  kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
-  out.clear();
-  out.reserve(b.count);
-  const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
-  vertices_.clear();
-  accums_.clear();
-  accum_keys_.clear();
-  keys_.Clear();
-  newer_records_.clear();
-
-  double view[16], projection[16];
-  bool snapped = false;
-  const bool camera_usable =
-      InterpolateCamera(a.camera, b.camera, t, options_, view, projection, &snapped);
-
-  if (b.cut || snapped) {
-    ++counters_.passed_whole;
-    for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
-    counters_.newest += b.count;
-    ForgetLastOutput();
-    last_shown_.clear();
-    return false;
-  }
-
-  double vp[16] = {};
-  if (camera_usable) Multiply4(view, projection, vp);
-  UpdateSerial(b);
-  // The vertex buffer holds at most both pictures' vertices; it is sized before the output.
-  uint64_t total = IndexOlder(a);
+uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& b,
+                                       bool camera_usable) {
   const uint32_t older_count = static_cast<uint32_t>(older_records_.size());
   objects_.clear();
-
-  // First, in picture order: each item's key and table records, looked up once here, and the
-  // rigid instances' matches (each takes the nearest older placement not taken before it). The
-  // older draw at the same place, shifted by the last match's offset, is tried before the
+  // The older draw at the same place, shifted by the last match's offset, is tried before the
   // tables: pictures mostly draw the same things in the same order.
   const InterpItem* const items = b.items;
   const uint64_t count = b.count;
@@ -263,6 +230,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   lookups_.resize(count);
   Lookup* const lookups = lookups_.data();
   const bool checks = options_.displacement_checks;
+  uint64_t total = 0;
   int64_t shift = 0;
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone;
@@ -325,6 +293,42 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
     // The checks' record too, while its slot is loaded.
     if (checks && look.newer_record == kNone) look.newer_record = NewerRecordFor(look.key);
   }
+  return total;
+}
+
+bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
+                                    std::vector<InterpOutput>& out) {
+  ++counters_.calls;
+  kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
+  out.clear();
+  out.reserve(b.count);
+  const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
+  vertices_.clear();
+  accums_.clear();
+  accum_keys_.clear();
+  keys_.Clear();
+  newer_records_.clear();
+
+  double view[16], projection[16];
+  bool snapped = false;
+  const bool camera_usable =
+      InterpolateCamera(a.camera, b.camera, t, options_, view, projection, &snapped);
+
+  if (b.cut || snapped) {
+    ++counters_.passed_whole;
+    for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
+    counters_.newest += b.count;
+    ForgetLastOutput();
+    last_shown_.clear();
+    return false;
+  }
+
+  double vp[16] = {};
+  if (camera_usable) Multiply4(view, projection, vp);
+  UpdateSerial(b);
+  // The vertex buffer holds at most both pictures' vertices; it is sized before the output.
+  uint64_t total = IndexOlder(a);
+  total += MatchDraws(a, b, camera_usable);
 
   // Then the matched placements' maths, which depend on nothing but their own two draws.
   PlaceObjects(a, t, vp);

@@ -218,6 +218,10 @@ class SceneInterpolator {
   void ForgetLastOutput();
   // Indexes the older picture; gives its vertex total.
   uint64_t IndexOlder(const InterpScene& a);
+  // First, in picture order: each newer draw's key and table records (lookups_), looked up once
+  // here, and the rigid instances' matches (each takes the nearest older placement not taken
+  // before it). Gives the newer picture's vertex total.
+  uint64_t MatchDraws(const InterpScene& a, const InterpScene& b, bool camera_usable);
   // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key);
   // `older_hint` is the older draw tried before the id's table. Gives the matched older draw, or
   // kNoItem.
