@@ -160,10 +160,13 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
 
 [[gnu::always_inline]] inline uint64_t SceneInterpolator::MatchObject(
     const InterpScene& a, const InterpItem& b, uint64_t key, uint32_t newer_record,
-    uint64_t older_hint) {
+    uint64_t older_hint, uint32_t* object) {
   NewerRecord& record = newer_records_[newer_record];
-  if (record.object != kNone) return kNoItem;
-  record.object = static_cast<uint32_t>(objects_.size());
+  if (record.object != kNone) {
+    *object = record.object;
+    return kNoItem;
+  }
+  *object = record.object = static_cast<uint32_t>(objects_.size());
   Object& obj = objects_.emplace_back();
 
   // The id's placements: those of the older draw at the hint when it has the same id.
@@ -232,15 +235,16 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
   const bool checks = options_.displacement_checks;
   uint64_t total = 0;
   int64_t shift = 0;
+  // The last placement's id, key, record and object (tagged ids are not 0).
   uint64_t last_id = 0, last_key = 0;
-  uint32_t last_record = kNone;
+  uint32_t last_record = kNone, last_object = kNone;
   for (uint64_t i = 0; i < count; ++i) {
     const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
-    Lookup& look = lookups[i];
-    look = {tag.id, kNone, kNone};
     total += item.count;
     if (tag.id == 0 || tag.kind == 0) continue;
+    Lookup& look = lookups[i];
+    look = {tag.id, kNone, kNone};
     const uint64_t hint = i + static_cast<uint64_t>(shift);
     if (tag.kind == 2) {
       look.key = Key(tag);
@@ -279,16 +283,17 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       PrefetchTranslation(items, count, i);
       look.key = InstanceKey(tag, item.matrices);
       // A further draw of the placement just before it shares its record and its match.
-      if (last_record != kNone && tag.id == last_id && look.key == last_key) {
+      if (tag.id == last_id && look.key == last_key) {
         look.newer_record = last_record;
       } else {
         look.newer_record = NewerRecordFor(look.key);
         last_id = tag.id, last_key = look.key, last_record = look.newer_record;
-        const uint64_t matched = MatchObject(a, item, look.key, look.newer_record, hint);
+        const uint64_t matched =
+            MatchObject(a, item, look.key, look.newer_record, hint, &last_object);
         if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
       }
       // Any of the placement's draws may be the one that carries its older draws.
-      if (tag.carry != 0) objects_[newer_records_[look.newer_record].object].carry = true;
+      if (tag.carry != 0) objects_[last_object].carry = true;
     }
     // The checks' record too, while its slot is loaded.
     if (checks && look.newer_record == kNone) look.newer_record = NewerRecordFor(look.key);

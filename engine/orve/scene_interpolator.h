@@ -207,11 +207,11 @@ class SceneInterpolator {
   void EndOutput();
   void UpdateSerial(const InterpScene& picture);
   static constexpr uint64_t kLookAhead = 8;  // items between a prefetch and its look-up
-  // The newer picture's record of `key`, a new one where the key is new. Inline: the first pass
-  // calls it for every tagged draw.
+  // The newer picture's record of `key`, a new one where the key is new (a record's number is its
+  // key's in keys_). Inline: the first pass calls it for every tagged draw.
   [[gnu::always_inline]] uint32_t NewerRecordFor(uint64_t key) {
     bool added = false;
-    const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(newer_records_.size()), &added);
+    const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(keys_.size()), &added);
     if (added) newer_records_.emplace_back();
     return r;
   }
@@ -224,10 +224,10 @@ class SceneInterpolator {
   uint64_t MatchDraws(const InterpScene& a, const InterpScene& b, bool camera_usable);
   // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key);
   // `older_hint` is the older draw tried before the id's table. Gives the matched older draw, or
-  // kNoItem.
+  // kNoItem; `*object` is the key's placement in objects_.
   static constexpr uint64_t kNoItem = ~0ull;
   uint64_t MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key,
-                       uint32_t newer_record, uint64_t older_hint);
+                       uint32_t newer_record, uint64_t older_hint, uint32_t* object);
   // Works out the matched placements' blended poses and re-projections, kPlaceLanes at once, and
   // those of the older draws the placed ones carry.
   void PlaceObjects(const InterpScene& a, double t, const double* vp);
@@ -315,8 +315,8 @@ class SceneInterpolator {
   struct NewerRecord {
     uint32_t object = kNone, accum = kNone;
   };
-  // Per newer draw: its key, and its key's record as the older picture's and as the newer one's
-  // (kNone: none, or not looked up).
+  // Per tagged newer draw (the others' are not written): its key, and its key's record as the
+  // older picture's and as the newer one's (kNone: none, or not looked up).
   struct Lookup {
     uint64_t key;
     uint32_t older_record, newer_record;
