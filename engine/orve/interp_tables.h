@@ -76,8 +76,10 @@ class KeyIndex {
     uint32_t value;
   };
 
+  // The hash's top bits, as many as the slots' count has (two slots' worth while empty, when
+  // only Prefetch asks and never loads), so the home is below the count without a mask.
   size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
   // The slot holding `key`, which the index holds.
