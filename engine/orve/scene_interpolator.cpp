@@ -154,7 +154,9 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   older_records_.resize(records_used);
   older_items_.resize(listed_used);
   previous_.resize(placements_used);
-  newer_records_.assign(records_used, NewerRecord{});
+  // Records without placement or accumulator, their bits all set: a fill rather than a loop.
+  newer_records_.resize(records_used);
+  std::memset(newer_records_.data(), 0xFF, records_used * sizeof(NewerRecord));
   return vertices;
 }
 

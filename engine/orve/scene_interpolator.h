@@ -212,7 +212,7 @@ class SceneInterpolator {
   [[gnu::always_inline]] uint32_t NewerRecordFor(uint64_t key) {
     bool added = false;
     const uint32_t r = keys_.Insert(key, static_cast<uint32_t>(keys_.size()), &added);
-    if (added) newer_records_.emplace_back();
+    if (added) newer_records_.push_back({kNone, kNone});
     return r;
   }
   void ForgetLastOutput();
@@ -313,7 +313,7 @@ class SceneInterpolator {
   // its displacement accumulator (accumulators in the order first seen). A record of a key only
   // the older picture has has neither, and no centroid when the table is the last checked one.
   struct NewerRecord {
-    uint32_t object = kNone, accum = kNone;
+    uint32_t object, accum;  // kNone: none, as a new record has (all bits set)
   };
   // Per tagged newer draw (the others' are not written): its key, and its key's record as the
   // older picture's and as the newer one's (kNone: none, or not looked up).
@@ -323,7 +323,7 @@ class SceneInterpolator {
   };
   std::vector<Lookup> lookups_;
   KeyIndex keys_;
-  std::vector<NewerRecord> newer_records_;
+  std::vector<NewerRecord, UninitialisedAllocator<NewerRecord>> newer_records_;
   std::vector<Object, UninitialisedAllocator<Object>> objects_;
   struct CarriedDraw {
     uint32_t item;  // in the older picture
@@ -344,7 +344,7 @@ class SceneInterpolator {
   // accumulator (count 0: none; a record without an accumulator has none either). All were
   // taken at one serial. centroids_ is filled by the checks, then swapped in.
   KeyIndex last_keys_;
-  std::vector<NewerRecord> last_records_;
+  std::vector<NewerRecord, UninitialisedAllocator<NewerRecord>> last_records_;
   struct OutputCentroid {
     double centre[2];
     uint64_t count;
