@@ -296,9 +296,10 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       }
       // Any of the placement's draws may be the one that carries its older draws.
       if (tag.carry != 0) objects_[last_object].carry = true;
+    } else if (checks) {
+      // The checks' record of any other tagged draw (runs and placements have theirs).
+      look.newer_record = NewerRecordFor(look.key);
     }
-    // The checks' record too, while its slot is loaded.
-    if (checks && look.newer_record == kNone) look.newer_record = NewerRecordFor(look.key);
   }
   return total;
 }
