@@ -188,6 +188,43 @@ TEST(SceneInterpolator, InstancesOfOneIdTakeDistinctNearestMatches) {
   EXPECT_NEAR(out[1].vertices[0].x, b.items[1].vertices[0].x + 1.2f, 1e-5);
 }
 
+// A placement drawn again after other draws is still one placement of its id: a second newer
+// instance near it finds it taken. Between the two draws stand another id's placement, another
+// placement of the same id, or a vertex run.
+TEST(SceneInterpolator, APlacementDrawnAgainLaterIsOnePlacement) {
+  struct Draw {
+    uint64_t id;  // 0: a vertex run
+    double x;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Draw> older, newer;
+    uint64_t rigid, unmatched;
+  } cases[] = {
+      {"other id between", {{5, 0}, {6, 10}, {5, 0}}, {{5, 0.5}, {5, 0.25}}, 1, 1},
+      {"same id between", {{5, 0}, {5, 3}, {5, 0}}, {{5, 0.5}, {5, 0.25}, {5, 0.1}}, 2, 1},
+      {"run between", {{5, 0}, {0, 20}, {5, 0}}, {{5, 0.5}, {5, 0.25}}, 1, 1},
+      {"three times", {{5, 0}, {6, 10}, {5, 0}, {6, 10}, {5, 0}}, {{5, 0.5}, {5, 0.25}}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Picture a, b;
+    for (const Draw& d : c.older) {
+      if (d.id == 0) {
+        a.Add(RunTag(100), static_cast<float>(d.x), 0);
+      } else {
+        a.AddRigid(d.id, 0, d.x, 0);
+      }
+    }
+    for (const Draw& d : c.newer) b.AddRigid(d.id, 0, d.x, 0);
+    SI si;
+    si.options().displacement_checks = false;
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(si.counters().rigid, c.rigid) << c.label;
+    EXPECT_EQ(si.counters().unmatched, c.unmatched) << c.label;
+  }
+}
+
 // Matches go by key, id and distance, never by where the older picture's draws stand: the same
 // older draws in their own order, behind untagged draws or reversed give the same picture. The
 // pictures hold draws whose place in the other picture has the same id but another part, and
