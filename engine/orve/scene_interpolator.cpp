@@ -221,6 +221,60 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   return u->item;
 }
 
+bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
+                                    std::vector<InterpOutput>& out) {
+  ++counters_.calls;
+  kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
+  out.clear();
+  out.reserve(b.count);
+  const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
+  vertices_.clear();
+  accums_.clear();
+  accum_keys_.clear();
+  keys_.Clear();
+  newer_records_.clear();
+
+  double view[16], projection[16];
+  bool snapped = false;
+  const bool camera_usable =
+      InterpolateCamera(a.camera, b.camera, t, options_, view, projection, &snapped);
+
+  if (b.cut || snapped) {
+    ++counters_.passed_whole;
+    for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
+    counters_.newest += b.count;
+    ForgetLastOutput();
+    last_shown_.clear();
+    return false;
+  }
+
+  double vp[16] = {};
+  if (camera_usable) Multiply4(view, projection, vp);
+  UpdateSerial(b);
+  // The vertex buffer holds at most both pictures' vertices; it is sized before the output.
+  uint64_t total = IndexOlder(a);
+  total += MatchDraws(a, b, camera_usable);
+
+  // Then the matched placements' maths, which depend on nothing but their own two draws.
+  PlaceObjects(a, t, vp);
+
+  // Then the output, in picture order, a chunk of draws at a time: their vertices first, one
+  // draw's after another's, then their records and checks.
+  StartOutput(total);
+  for (uint64_t first = 0; first < b.count; first += kOutputChunk) {
+    const uint64_t end = std::min(b.count, first + kOutputChunk);
+    MoveVertices(a, b, first, end, t, camera_usable);
+    OutputRecords(a, b, first, end, camera_usable, out);
+  }
+  EndOutput();
+
+  if (options_.displacement_checks) {
+    KeepShownOrderSized();
+    CheckDisplacements(false, t, nullptr, &a);
+  }
+  return true;
+}
+
 uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& b,
                                        bool camera_usable) {
   const uint32_t older_count = static_cast<uint32_t>(older_records_.size());
@@ -302,60 +356,6 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
     }
   }
   return total;
-}
-
-bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, double fraction,
-                                    std::vector<InterpOutput>& out) {
-  ++counters_.calls;
-  kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
-  out.clear();
-  out.reserve(b.count);
-  const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
-  vertices_.clear();
-  accums_.clear();
-  accum_keys_.clear();
-  keys_.Clear();
-  newer_records_.clear();
-
-  double view[16], projection[16];
-  bool snapped = false;
-  const bool camera_usable =
-      InterpolateCamera(a.camera, b.camera, t, options_, view, projection, &snapped);
-
-  if (b.cut || snapped) {
-    ++counters_.passed_whole;
-    for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
-    counters_.newest += b.count;
-    ForgetLastOutput();
-    last_shown_.clear();
-    return false;
-  }
-
-  double vp[16] = {};
-  if (camera_usable) Multiply4(view, projection, vp);
-  UpdateSerial(b);
-  // The vertex buffer holds at most both pictures' vertices; it is sized before the output.
-  uint64_t total = IndexOlder(a);
-  total += MatchDraws(a, b, camera_usable);
-
-  // Then the matched placements' maths, which depend on nothing but their own two draws.
-  PlaceObjects(a, t, vp);
-
-  // Then the output, in picture order, a chunk of draws at a time: their vertices first, one
-  // draw's after another's, then their records and checks.
-  StartOutput(total);
-  for (uint64_t first = 0; first < b.count; first += kOutputChunk) {
-    const uint64_t end = std::min(b.count, first + kOutputChunk);
-    MoveVertices(a, b, first, end, t, camera_usable);
-    OutputRecords(a, b, first, end, camera_usable, out);
-  }
-  EndOutput();
-
-  if (options_.displacement_checks) {
-    KeepShownOrderSized();
-    CheckDisplacements(false, t, nullptr, &a);
-  }
-  return true;
 }
 
 // The chunk's vertices in picture order; a placement's carried draws come before the first of its
