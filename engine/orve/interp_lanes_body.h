@@ -51,16 +51,33 @@ struct Mat {
 
 // 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
 // inverse is exact, so a product by it rounds the same real number as the division by d (other
-// lanes get 1). False, with `inverse` untouched, where some lane of `care` does not.
+// lanes get 1). False, with `inverse` untouched, where some lane of `care` does not. Such a d has
+// a zero mantissa and an exponent field E from 1 to 2045 (its size from 2^-1022 to 2^1022); its
+// inverse is the same sign with the field 2046 - E, whose bits are those of 2046 << 52 less d's
+// (a negative d's sign bit wraps round).
+constexpr long long kInverseField = 2046ll << 52;
+#if ORVE_LANES_WIDTH == 8
 [[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
-  const M bits = (M)d;
-  const M exponent = (bits >> 52) & 0x7FF;
-  const M exact = ((bits & 0xFFFFFFFFFFFFFll) == 0) & (exponent >= 1) & (exponent <= 2045);
-  if (Bits(care & ~exact) != 0) return false;
-  const M sign = bits & (M)Splat(-0.0);
-  *inverse = Select(exact, (V)(sign | ((2046 - exponent) << 52)), Splat(1.0));
+  const __m512d size = _mm512_abs_pd((__m512d)d);
+  __mmask8 exact = _mm512_testn_epi64_mask((__m512i)d, _mm512_set1_epi64(0xFFFFFFFFFFFFFll));
+  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ);
+  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p1022), _CMP_LE_OQ);
+  if ((Bits(care) & ~static_cast<unsigned>(exact)) != 0) return false;
+  const __m512i power = _mm512_sub_epi64(_mm512_set1_epi64(kInverseField), (__m512i)d);
+  *inverse = (V)_mm512_mask_blend_pd(exact, _mm512_set1_pd(1.0), (__m512d)power);
   return true;
 }
+#else
+[[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
+  using U = unsigned long long __attribute__((vector_size(8 * L)));
+  const V size = Abs(d);
+  const M exact = (((M)d & 0xFFFFFFFFFFFFFll) == 0) & (size >= Splat(0x1p-1022)) &
+                  (size <= Splat(0x1p1022));
+  if (Bits(care & ~exact) != 0) return false;
+  *inverse = Select(exact, (V)(static_cast<unsigned long long>(kInverseField) - (U)d), Splat(1.0));
+  return true;
+}
+#endif
 
 // x / d lane by lane, through ExactInverse where it holds.
 [[ORVE_LANES_INLINE]] inline V Divide(V x, V d, M care) {
