@@ -181,7 +181,9 @@ class SceneInterpolator {
   struct Object {
     Object() {}  // k and f are written before they are read (valid, and valid with carry)
     bool valid = false;
-    ReprojectConstants k;  // written with valid; made without clearing (objects_'s allocator)
+    // Its draws' re-projection constants, written with valid; made without clearing (objects_'s
+    // allocator).
+    ReprojectConstants k;
     uint64_t matched_key = 0;
     uint32_t matched_record = 0;
     const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
@@ -321,7 +323,7 @@ class SceneInterpolator {
     bool ok;
     const float* screen;  // its model-to-screen matrix
     const double* f;      // its placement's
-    ReprojectConstants k;
+    ReprojectConstants k;  // its re-projection constants
   };
   std::vector<CarriedDraw, UninitialisedAllocator<CarriedDraw>> carried_;
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
