@@ -17,6 +17,7 @@ namespace orvo::orve {
 struct ReprojectConstants {
   float x[4], y[4], z[4], w[4];
 };
+static_assert(sizeof(ReprojectConstants) == 16 * sizeof(float));
 
 // The decomposition's rotation part shared by both forms: the rows' determinant sign (a mirror
 // negates the third row and scale), then the quaternion before normalisation as four numerators
@@ -81,34 +82,40 @@ template <class T>
 
 // A rigid placement's maths: the matched older draw's and the newer draw's matrices (model to
 // world then model to screen, 2 x 16 floats row-major) in, the blended model-to-world matrix `f`
-// and the model-to-blended-screen matrix `c` out. `f` is written from kUnprojectable on, `c` for
-// kPlaced only, `turn` (radians between the two rotations) for all but kUndecomposable. A
-// placement may bring one of the older draws it carries (`carried_screen` its model-to-screen
-// matrix, else null): for kPlaced, `carried_c` and `carried_ok` are then what a CarryLane of it
-// and `f` gives.
+// and the re-projection constants `k` out (FoldPlain's of the model-to-blended-screen matrix,
+// with the picture's origin and scale). `f` is written from kUnprojectable on, `k` for kPlaced
+// only, `turn` (radians between the two rotations) for all but kUndecomposable. A placement may
+// bring one of the older draws it carries (`carried_screen` its model-to-screen matrix, else
+// null): for kPlaced, `carried_k` and `carried_ok` are then what a CarryLane of it and `f` gives.
 enum class PlaceOutcome : uint8_t { kUndecomposable, kSnapped, kUnprojectable, kPlaced };
 struct PlaceLane {
   const float* older;
   const float* newer;
   double* f;
-  double* c;
+  ReprojectConstants* k;
   const float* carried_screen = nullptr;  // the first carried draw's, or null
-  double* carried_c = nullptr;
+  ReprojectConstants* carried_k = nullptr;
   bool* carried_ok = nullptr;
 };
 constexpr int kPlaceLanes = 8;  // placements a batch holds at most
-// `vp` is the blended view-projection; `snap_angle` in degrees.
-using PlaceFn = void (*)(const PlaceLane* lanes, int n, double t, double snap_angle,
-                         const double* vp, double* turn, PlaceOutcome* outcome);
+struct PlaceParams {
+  double t;                         // the blend's fraction
+  double snap_angle;                // in degrees
+  const double* vp;                 // the blended view-projection
+  float origin_x, origin_y, scale;  // as the re-projection's
+};
+using PlaceFn = void (*)(const PlaceLane* lanes, int n, const PlaceParams& p, double* turn,
+                         PlaceOutcome* outcome);
 // A carried draw: the older draw's model-to-screen matrix (16 floats) and its placement's `f`;
-// out, the draw's model-to-blended-screen matrix `c` unless the screen matrix has no inverse
-// (`ok` false, `c` then holds nothing to use).
+// out, the draw's re-projection constants `k` (those of its model-to-blended-screen matrix)
+// unless the screen matrix has no inverse (`ok` false, `k` then holds nothing to use). Of the
+// parameters it takes `vp` and the fold's.
 struct CarryLane {
   const float* screen;
   const double* f;
-  double* c;
+  ReprojectConstants* k;
 };
-using CarryFn = void (*)(const CarryLane* lanes, int n, const double* vp, bool* ok);
+using CarryFn = void (*)(const CarryLane* lanes, int n, const PlaceParams& p, bool* ok);
 
 // The per-vertex kernels (interp_vertices.cpp), each in a plain form and the form this CPU runs.
 // Re-projects `count` vertices into `out` (screen pixels less the origin, depth clamped at 0, s, t
@@ -148,13 +155,13 @@ double BlendPlain(const orve_draw_vertex* older, const orve_draw_vertex* newer, 
                   double t, orve_draw_vertex* out);
 BlendFn FastBlend();
 
-// A run of per-vertex work, in order: rigid draws re-projected (`c` set: the model-to-screen
-// matrix the draw is re-projected with) and vertex runs blended with their older runs of the same
-// length (`c` null, `older` set).
+// A run of per-vertex work, in order: rigid draws re-projected (`k` set: the constants the draw
+// is re-projected with) and vertex runs blended with their older runs of the same length (`k`
+// null, `older` set).
 struct VertexJob {
   const orve_draw_vertex* in;
   const orve_draw_vertex* older;
-  const double* c;
+  const ReprojectConstants* k;
   uint64_t* start;  // out: where its vertices start, or kJobFailed
   uint32_t count;
 };
@@ -194,16 +201,17 @@ struct InterpKernels {
   MoveFn move;
 };
 
-// The per-vertex jobs' plain form: one by one through the given kernels' fold, re-projection and
-// blend (interp_vertices.cpp).
+// The per-vertex jobs' plain form: one by one through the given kernels' re-projection and blend
+// (interp_vertices.cpp).
 uint64_t MoveSteps(const InterpKernels& k, const VertexJob* jobs, uint32_t n,
                    const VertexParams& p, orve_draw_vertex* out, uint64_t first);
 
 // The placements' and carried draws' plain forms: step by step across the batch through the
-// given kernels' products, inverses and decompositions (interp_place.cpp).
-void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t, double snap_angle,
-                const double* vp, double* turn, PlaceOutcome* outcome);
-void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const double* vp, bool* ok);
+// given kernels' products, inverses, decompositions and fold (interp_place.cpp).
+void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, const PlaceParams& p,
+                double* turn, PlaceOutcome* outcome);
+void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const PlaceParams& p,
+                bool* ok);
 // Their lanes forms, eight lanes of AVX-512 or four of AVX2, each lane the plain form's operations
 // in order; null where the CPU lacks the instructions (interp_lanes.cpp).
 PlaceFn Avx512Place();

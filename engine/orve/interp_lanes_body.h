@@ -51,16 +51,33 @@ struct Mat {
 
 // 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
 // inverse is exact, so a product by it rounds the same real number as the division by d (other
-// lanes get 1). False, with `inverse` untouched, where some lane of `care` does not.
+// lanes get 1). False, with `inverse` untouched, where some lane of `care` does not. Such a d has
+// a zero mantissa and an exponent field E from 1 to 2045 (its size from 2^-1022 to 2^1022); its
+// inverse is the same sign with the field 2046 - E, whose bits are those of 2046 << 52 less d's
+// (a negative d's sign bit wraps round).
+constexpr long long kInverseField = 2046ll << 52;
+#if ORVE_LANES_WIDTH == 8
 [[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
-  const M bits = (M)d;
-  const M exponent = (bits >> 52) & 0x7FF;
-  const M exact = ((bits & 0xFFFFFFFFFFFFFll) == 0) & (exponent >= 1) & (exponent <= 2045);
-  if (Bits(care & ~exact) != 0) return false;
-  const M sign = bits & (M)Splat(-0.0);
-  *inverse = Select(exact, (V)(sign | ((2046 - exponent) << 52)), Splat(1.0));
+  const __m512d size = _mm512_abs_pd((__m512d)d);
+  __mmask8 exact = _mm512_testn_epi64_mask((__m512i)d, _mm512_set1_epi64(0xFFFFFFFFFFFFFll));
+  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ);
+  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p1022), _CMP_LE_OQ);
+  if ((Bits(care) & ~static_cast<unsigned>(exact)) != 0) return false;
+  const __m512i power = _mm512_sub_epi64(_mm512_set1_epi64(kInverseField), (__m512i)d);
+  *inverse = (V)_mm512_mask_blend_pd(exact, _mm512_set1_pd(1.0), (__m512d)power);
   return true;
 }
+#else
+[[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
+  using U = unsigned long long __attribute__((vector_size(8 * L)));
+  const V size = Abs(d);
+  const M exact = (((M)d & 0xFFFFFFFFFFFFFll) == 0) & (size >= Splat(0x1p-1022)) &
+                  (size <= Splat(0x1p1022));
+  if (Bits(care & ~exact) != 0) return false;
+  *inverse = Select(exact, (V)(static_cast<unsigned long long>(kInverseField) - (U)d), Splat(1.0));
+  return true;
+}
+#endif
 
 // x / d lane by lane, through ExactInverse where it holds.
 [[ORVE_LANES_INLINE]] inline V Divide(V x, V d, M care) {
@@ -70,32 +87,43 @@ struct Mat {
 
 // Rows (one per lane) to columns (one per entry) of an L x L block of doubles, or back.
 #if ORVE_LANES_WIDTH == 8
-[[ORVE_LANES_INLINE]] inline void Transpose(const V* r, V* out) {
-  const M unpack_lo = {0, 8, 2, 10, 4, 12, 6, 14}, unpack_hi = {1, 9, 3, 11, 5, 13, 7, 15};
-  const M pair_lo = {0, 1, 8, 9, 4, 5, 12, 13}, pair_hi = {2, 3, 10, 11, 6, 7, 14, 15};
-  const M half_lo = {0, 1, 2, 3, 8, 9, 10, 11}, half_hi = {4, 5, 6, 7, 12, 13, 14, 15};
-  V t[8], u[8];
+// The three rounds of two-source shuffles of an 8 x 8 transpose, of doubles or of floats: vectors
+// 2i and 2i + 1 by masks[0] and masks[1], then vectors 0 and 2, and 1 and 3, of each four by
+// masks[2] and masks[3], then vectors l and l + 4 by masks[4] into out[2l] and by masks[5] into
+// out[2l + 1].
+template <class T, class I>
+[[ORVE_LANES_INLINE]] inline void TransposeRounds(const T* r, const I (&masks)[6], T* out) {
+  T t[8], u[8];
 #pragma GCC unroll 16
   for (int i = 0; i < 4; ++i) {
-    t[2 * i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], unpack_lo);
-    t[2 * i + 1] = __builtin_shuffle(r[2 * i], r[2 * i + 1], unpack_hi);
+    t[2 * i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], masks[0]);
+    t[2 * i + 1] = __builtin_shuffle(r[2 * i], r[2 * i + 1], masks[1]);
   }
 #pragma GCC unroll 16
   for (int h = 0; h < 2; ++h) {
-    const V* p = t + 4 * h;
-    u[4 * h + 0] = __builtin_shuffle(p[0], p[2], pair_lo);  // entries 0 and 4
-    u[4 * h + 1] = __builtin_shuffle(p[0], p[2], pair_hi);  // entries 2 and 6
-    u[4 * h + 2] = __builtin_shuffle(p[1], p[3], pair_lo);  // entries 1 and 5
-    u[4 * h + 3] = __builtin_shuffle(p[1], p[3], pair_hi);  // entries 3 and 7
+    const T* p = t + 4 * h;
+    u[4 * h + 0] = __builtin_shuffle(p[0], p[2], masks[2]);
+    u[4 * h + 1] = __builtin_shuffle(p[0], p[2], masks[3]);
+    u[4 * h + 2] = __builtin_shuffle(p[1], p[3], masks[2]);
+    u[4 * h + 3] = __builtin_shuffle(p[1], p[3], masks[3]);
   }
-  out[0] = __builtin_shuffle(u[0], u[4], half_lo);
-  out[4] = __builtin_shuffle(u[0], u[4], half_hi);
-  out[2] = __builtin_shuffle(u[1], u[5], half_lo);
-  out[6] = __builtin_shuffle(u[1], u[5], half_hi);
-  out[1] = __builtin_shuffle(u[2], u[6], half_lo);
-  out[5] = __builtin_shuffle(u[2], u[6], half_hi);
-  out[3] = __builtin_shuffle(u[3], u[7], half_lo);
-  out[7] = __builtin_shuffle(u[3], u[7], half_hi);
+#pragma GCC unroll 16
+  for (int l = 0; l < 4; ++l) {
+    out[2 * l] = __builtin_shuffle(u[l], u[l + 4], masks[4]);
+    out[2 * l + 1] = __builtin_shuffle(u[l], u[l + 4], masks[5]);
+  }
+}
+
+[[ORVE_LANES_INLINE]] inline void Transpose(const V* r, V* out) {
+  const M masks[6] = {{0, 8, 2, 10, 4, 12, 6, 14}, {1, 9, 3, 11, 5, 13, 7, 15},
+                      {0, 1, 8, 9, 4, 5, 12, 13},  {2, 3, 10, 11, 6, 7, 14, 15},
+                      {0, 1, 2, 3, 8, 9, 10, 11},  {4, 5, 6, 7, 12, 13, 14, 15}};
+  V rounds[8];
+  TransposeRounds(r, masks, rounds);
+  // The rounds leave entries 0 and 4, 2 and 6, 1 and 5, 3 and 7.
+  static constexpr int kEntry[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#pragma GCC unroll 16
+  for (int i = 0; i < 8; ++i) out[kEntry[i]] = rounds[i];
 }
 #else
 [[ORVE_LANES_INLINE]] inline void Transpose(const V* r, V* out) {
@@ -145,6 +173,62 @@ struct Mat {
     }
   }
 }
+
+// Lane l's 16 entries as floats (each rounded as a cast rounds it) into out[l], for the lanes
+// whose bit is set in `store`.
+using F = float __attribute__((vector_size(4 * L)));
+#if ORVE_LANES_WIDTH == 8
+[[ORVE_LANES_INLINE]] inline void StoreFloats(const Mat& m, ReprojectConstants* const* out,
+                                              unsigned store) {
+  using F16 = float __attribute__((vector_size(64)));
+  using I16 = int __attribute__((vector_size(64)));
+  // Entries j and j + 8 side by side; the rounds then turn both halves' 8 x 8 blocks at once.
+  F16 g[8], rounds[8];
+#pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) {
+    g[j] = __builtin_shufflevector(__builtin_convertvector(m.e[j], F),
+                                   __builtin_convertvector(m.e[j + 8], F), 0, 1, 2, 3, 4, 5, 6,
+                                   7, 8, 9, 10, 11, 12, 13, 14, 15);
+  }
+  const I16 masks[6] = {{0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29},
+                        {2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31},
+                        {0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29},
+                        {2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31},
+                        {0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27},
+                        {4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31}};
+  TransposeRounds(g, masks, rounds);
+  // The rounds leave lanes 0 and 4, 1 and 5, 2 and 6, 3 and 7.
+#pragma GCC unroll 16
+  for (int l = 0; l < 4; ++l) {
+    if ((store >> l & 1u) != 0) std::memcpy(out[l], &rounds[2 * l], sizeof rounds[0]);
+    if ((store >> (l + 4) & 1u) != 0) std::memcpy(out[l + 4], &rounds[2 * l + 1], sizeof rounds[0]);
+  }
+}
+#else
+[[ORVE_LANES_INLINE]] inline void StoreFloats(const Mat& m, ReprojectConstants* const* out,
+                                              unsigned store) {
+  using I = int __attribute__((vector_size(16)));
+  const I unpack_lo = {0, 4, 1, 5}, unpack_hi = {2, 6, 3, 7};
+  const I half_lo = {0, 1, 4, 5}, half_hi = {2, 3, 6, 7};
+#pragma GCC unroll 4
+  for (int block = 0; block < 4; ++block) {
+    const V* e = m.e + 4 * block;
+    const F r0 = __builtin_convertvector(e[0], F), r1 = __builtin_convertvector(e[1], F);
+    const F r2 = __builtin_convertvector(e[2], F), r3 = __builtin_convertvector(e[3], F);
+    const F t0 = __builtin_shuffle(r0, r1, unpack_lo), t1 = __builtin_shuffle(r0, r1, unpack_hi);
+    const F t2 = __builtin_shuffle(r2, r3, unpack_lo), t3 = __builtin_shuffle(r2, r3, unpack_hi);
+    const F rows[4] = {__builtin_shuffle(t0, t2, half_lo), __builtin_shuffle(t0, t2, half_hi),
+                       __builtin_shuffle(t1, t3, half_lo), __builtin_shuffle(t1, t3, half_hi)};
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      if ((store >> l & 1u) != 0) {
+        std::memcpy(reinterpret_cast<char*>(out[l]) + sizeof rows[l] * block, &rows[l],
+                    sizeof rows[l]);
+      }
+    }
+  }
+}
+#endif
 
 // As SceneInterpolator::Multiply4: each entry accumulates through fused steps from zero.
 [[ORVE_LANES_INLINE]] inline void Multiply(const Mat& a, const Mat& b, Mat& out) {
@@ -243,6 +327,43 @@ struct Mat {
   return ok;
 }
 
+// FoldPlain's factors: k, the origin, the origin times k, and 1 / k where that is exact.
+struct Folding {
+  V k, x, y, kx, ky, inverse;
+  bool exact;
+};
+
+[[ORVE_LANES_INLINE]] inline Folding FoldingFor(const PlaceParams& p) {
+  const double k = p.scale > 0.0f ? p.scale : 1.0f;
+  const double x = p.origin_x, y = p.origin_y;
+  Folding f{Splat(k), Splat(x), Splat(y), Splat(k * x), Splat(k * y), Splat(1.0), false};
+  f.exact = ExactInverse(f.k, All(), &f.inverse);
+  return f;
+}
+
+// As FoldPlain, a model-to-screen matrix's re-projection constants, in ReprojectConstants' order
+// (the x, y, z and w factors of the four sums), and into `out` as floats for the lanes of `store`.
+[[ORVE_LANES_INLINE]] inline void StoreFolded(const Mat& c, const Folding& f,
+                                              ReprojectConstants* const* out, unsigned store) {
+  const V* e = c.e;
+  const V w0 = e[12] + e[0] * f.k * f.x + e[4] * f.k * f.y;
+  const V w1 = e[13] + e[1] * f.k * f.x + e[5] * f.k * f.y;
+  Mat k;
+  k.e[0] = e[0], k.e[1] = e[1], k.e[2] = f.k * e[2], k.e[3] = f.k * e[3];
+  k.e[4] = e[4], k.e[5] = e[5], k.e[6] = f.k * e[6], k.e[7] = f.k * e[7];
+  if (f.exact) {
+    k.e[8] = e[8] * f.inverse, k.e[9] = e[9] * f.inverse;
+    k.e[12] = w0 * f.inverse, k.e[13] = w1 * f.inverse;
+  } else {
+    k.e[8] = e[8] / f.k, k.e[9] = e[9] / f.k;
+    k.e[12] = w0 / f.k, k.e[13] = w1 / f.k;
+  }
+  k.e[10] = e[10], k.e[11] = e[11];
+  k.e[14] = e[14] + f.kx * e[2] + f.ky * e[6];
+  k.e[15] = e[15] + f.kx * e[3] + f.ky * e[7];
+  StoreFloats(k, out, store);
+}
+
 [[ORVE_LANES_INLINE]] inline V Dot4(const V* a, const V* b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
 }
@@ -309,19 +430,20 @@ struct Mat {
 }
 
 // Up to L placements (n of them).
-[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int n, double t, double snap_angle,
-                               const double* vp, double* turn, PlaceOutcome* outcome) {
+[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int n, const PlaceParams& p, double* turn,
+                               PlaceOutcome* outcome) {
+  const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
   const float* older[L];
   const float* newer[L];
   const float* screen[L];
   double* f_out[L];
-  double* c_out[L];
+  ReprojectConstants* k_out[L];
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     const PlaceLane& in = lanes[l < n ? l : 0];
     older[l] = in.older, newer[l] = in.newer, screen[l] = in.newer + 16;
-    f_out[l] = in.f, c_out[l] = in.c;
+    f_out[l] = in.f, k_out[l] = in.k;
   }
   const unsigned used = (1u << n) - 1u;
   Mat ma, mb;
@@ -363,7 +485,7 @@ struct Mat {
   std::memcpy(&acos_v, acos_of, sizeof acos_v);
   const V angle = 2.0 * acos_v * 180.0 / kPi;
   const V turn_v = angle * kPi / 180.0;
-  const unsigned live = decomposed & ~Bits(angle > Splat(snap_angle));
+  const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
   double turns[L];
   std::memcpy(turns, &turn_v, sizeof turns);
   for (int l = 0; l < n; ++l) {
@@ -397,6 +519,7 @@ struct Mat {
 
   Mat s, s_inv, sf, vpm, c;
   LoadFloats(screen, s);
+  const Folding folding = FoldingFor(p);
   const unsigned placed = Bits(Invert(s, s_inv)) & live;
   for (int l = 0; l < n; ++l) {
     if ((live >> l & 1u) != 0) {
@@ -405,21 +528,21 @@ struct Mat {
   }
   if (placed == 0) return;
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(vp[i]);
+  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(p.vp[i]);
   Multiply(s_inv, f, sf);
   Multiply(sf, vpm, c);
-  Store(c, c_out, placed);
+  StoreFolded(c, folding, k_out, placed);
 
   // The placed lanes' first carried draws, as CarryGroup works them out from `f`. A lane without
   // one inverts its own screen matrix again, to no use.
   const float* carried_screen[L];
-  double* carried_out[L];
+  ReprojectConstants* carried_out[L];
   unsigned carrying = 0;
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     const PlaceLane& in = lanes[l < n ? l : 0];
     carried_screen[l] = in.carried_screen != nullptr ? in.carried_screen : screen[l];
-    carried_out[l] = in.carried_c;
+    carried_out[l] = in.carried_k;
     if (in.carried_screen != nullptr) carrying |= 1u << l;
   }
   carrying &= placed;
@@ -433,17 +556,17 @@ struct Mat {
   if (carried == 0) return;
   Multiply(cs_inv, f, csf);
   Multiply(csf, vpm, cc);
-  Store(cc, carried_out, carried);
+  StoreFolded(cc, folding, carried_out, carried);
 }
 
-[[ORVE_LANES]] void CarryGroup(const CarryLane* lanes, int n, const double* vp, bool* ok) {
+[[ORVE_LANES]] void CarryGroup(const CarryLane* lanes, int n, const PlaceParams& p, bool* ok) {
   const float* screen[L];
   const double* f_in[L];
-  double* c_out[L];
+  ReprojectConstants* k_out[L];
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     const CarryLane& in = lanes[l < n ? l : 0];
-    screen[l] = in.screen, f_in[l] = in.f, c_out[l] = in.c;
+    screen[l] = in.screen, f_in[l] = in.f, k_out[l] = in.k;
   }
   Mat s, s_inv, f, sf, vpm, c;
   LoadFloats(screen, s);
@@ -452,24 +575,23 @@ struct Mat {
   if (inverted == 0) return;
   LoadDoubles(f_in, f);
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(vp[i]);
+  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(p.vp[i]);
   Multiply(s_inv, f, sf);
   Multiply(sf, vpm, c);
-  Store(c, c_out, inverted);
+  StoreFolded(c, FoldingFor(p), k_out, inverted);
 }
 
 // A batch of up to kPlaceLanes, L lanes at a time.
-[[ORVE_LANES]] void Place(const PlaceLane* lanes, int n, double t, double snap_angle,
-                          const double* vp, double* turn, PlaceOutcome* outcome) {
+[[ORVE_LANES]] void Place(const PlaceLane* lanes, int n, const PlaceParams& p, double* turn,
+                          PlaceOutcome* outcome) {
   for (int first = 0; first < n; first += L) {
-    PlaceGroup(lanes + first, std::min(L, n - first), t, snap_angle, vp, turn + first,
-               outcome + first);
+    PlaceGroup(lanes + first, std::min(L, n - first), p, turn + first, outcome + first);
   }
 }
 
-[[ORVE_LANES]] void Carry(const CarryLane* lanes, int n, const double* vp, bool* ok) {
+[[ORVE_LANES]] void Carry(const CarryLane* lanes, int n, const PlaceParams& p, bool* ok) {
   for (int first = 0; first < n; first += L) {
-    CarryGroup(lanes + first, std::min(L, n - first), vp, ok + first);
+    CarryGroup(lanes + first, std::min(L, n - first), p, ok + first);
   }
 }
 

@@ -12,8 +12,9 @@ using namespace interp;
 
 // Step by step across the batch: each step is a chain of dependent divisions and square roots,
 // and the chains of different placements can then run side by side.
-void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t, double snap_angle,
-                const double* vp, double* turn, PlaceOutcome* outcome) {
+void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, const PlaceParams& p,
+                double* turn, PlaceOutcome* outcome) {
+  const double t = p.t;
   struct Work {
     double ma[16], mb[16];
     double ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
@@ -35,7 +36,7 @@ void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t,
     if (!w.ok) continue;
     const double angle = SceneInterpolator::AngleDegrees(w.qa, w.qb);
     turn[i] = angle * kPi / 180.0;
-    if (angle > snap_angle) {
+    if (angle > p.snap_angle) {
       outcome[i] = PlaceOutcome::kSnapped;
       w.ok = false;
     }
@@ -78,20 +79,22 @@ void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, double t,
   for (int i = 0; i < n; ++i) {
     Work& w = work[i];
     if (!w.ok) continue;
+    double c[16];
     k.multiply4(w.r_inv, lanes[i].f, w.wt);
-    k.multiply4(w.wt, vp, lanes[i].c);
+    k.multiply4(w.wt, p.vp, c);
+    k.fold(c, p.origin_x, p.origin_y, p.scale, lanes[i].k);
     outcome[i] = PlaceOutcome::kPlaced;
   }
   for (int i = 0; i < n; ++i) {
     if (!work[i].ok || lanes[i].carried_screen == nullptr) continue;
-    const CarryLane carried = {lanes[i].carried_screen, lanes[i].f, lanes[i].carried_c};
-    CarrySteps(k, &carried, 1, vp, lanes[i].carried_ok);
+    const CarryLane carried = {lanes[i].carried_screen, lanes[i].f, lanes[i].carried_k};
+    CarrySteps(k, &carried, 1, p, lanes[i].carried_ok);
   }
 }
 
-void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const double* vp,
+void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const PlaceParams& p,
                 bool* ok) {
-  double s[kPlaceLanes][16], s_inv[kPlaceLanes][16], sf[16];
+  double s[kPlaceLanes][16], s_inv[kPlaceLanes][16], sf[16], c[16];
   for (int i = 0; i < n; ++i) {
     ToDoubles(lanes[i].screen, s[i]);
     ok[i] = k.invert4(s[i], s_inv[i]);
@@ -99,7 +102,8 @@ void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const dou
   for (int i = 0; i < n; ++i) {
     if (!ok[i]) continue;
     k.multiply4(s_inv[i], lanes[i].f, sf);
-    k.multiply4(sf, vp, lanes[i].c);
+    k.multiply4(sf, p.vp, c);
+    k.fold(c, p.origin_x, p.origin_y, p.scale, lanes[i].k);
   }
 }
 
@@ -143,7 +147,7 @@ void SceneInterpolator::ListCarried(const InterpScene& a, Object& obj) {
   obj.carried_end = static_cast<uint32_t>(carried_.size());
 }
 
-void SceneInterpolator::PlaceBatch(double t, const double* vp, Batch& batch) {
+void SceneInterpolator::PlaceBatch(const PlaceParams& p, Batch& batch) {
   double turn[kPlaceLanes];
   PlaceOutcome outcome[kPlaceLanes];
   const int n = batch.n;
@@ -155,12 +159,12 @@ void SceneInterpolator::PlaceBatch(double t, const double* vp, Batch& batch) {
     lane.carried_screen = nullptr;
     if (!obj.carry || obj.carried_first == obj.carried_end) continue;
     CarriedDraw& d = carried_[obj.carried_first];
-    lane.carried_screen = d.screen, lane.carried_c = d.c, lane.carried_ok = &d.ok;
+    lane.carried_screen = d.screen, lane.carried_k = &d.k, lane.carried_ok = &d.ok;
   }
   if (kernels_->place != nullptr) {
-    kernels_->place(batch.lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
+    kernels_->place(batch.lanes, n, p, turn, outcome);
   } else {
-    PlaceSteps(*kernels_, batch.lanes, n, t, options_.instance_snap_angle, vp, turn, outcome);
+    PlaceSteps(*kernels_, batch.lanes, n, p, turn, outcome);
   }
   for (int i = 0; i < n; ++i) {
     Object& obj = *batch.objects[i];
@@ -184,7 +188,7 @@ void SceneInterpolator::PlaceBatch(double t, const double* vp, Batch& batch) {
   }
 }
 
-void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const double* vp) {
+void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p) {
   placing_.clear();
   carried_.clear();
   carried_rest_.clear();
@@ -199,12 +203,12 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
     Object& obj = *placing_[i];
     if (obj.carry) ListCarried(a, obj);
     Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
-    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, obj.f, obj.c};
+    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, obj.f, &obj.k};
     batch.objects[batch.n] = &obj;
-    if (++batch.n == kPlaceLanes) PlaceBatch(t, vp, batch);
+    if (++batch.n == kPlaceLanes) PlaceBatch(p, batch);
   }
   for (Batch& batch : batches) {
-    if (batch.n != 0) PlaceBatch(t, vp, batch);
+    if (batch.n != 0) PlaceBatch(p, batch);
   }
 
   // The placed ones' further carried draws.
@@ -214,12 +218,12 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, double t, const doubl
     const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, carried_rest_.size() - first));
     for (int i = 0; i < n; ++i) {
       CarriedDraw& d = carried_[carried_rest_[first + i]];
-      carry[i] = {d.screen, d.f, d.c};
+      carry[i] = {d.screen, d.f, &d.k};
     }
     if (kernels_->carry != nullptr) {
-      kernels_->carry(carry, n, vp, ok);
+      kernels_->carry(carry, n, p, ok);
     } else {
-      CarrySteps(*kernels_, carry, n, vp, ok);
+      CarrySteps(*kernels_, carry, n, p, ok);
     }
     for (int i = 0; i < n; ++i) carried_[carried_rest_[first + i]].ok = ok[i];
   }
@@ -234,7 +238,7 @@ void SceneInterpolator::QueueCarried(const InterpScene& a, Object& obj) {
     const InterpItem& item = a.items[d.item];
     CarriedOutput& drawn = carried_out_[carried_queued_++];
     drawn.item = d.item;
-    jobs_[jobs_queued_++] = {item.vertices, nullptr, d.c, &drawn.start, item.count};
+    jobs_[jobs_queued_++] = {item.vertices, nullptr, &d.k, &drawn.start, item.count};
   }
 }
 

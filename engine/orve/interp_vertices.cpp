@@ -523,7 +523,6 @@ struct MoveStop {
                                                            orve_draw_vertex* out, uint64_t first,
                                                            uint64_t* written_so_far,
                                                            MoveStop* stop) {
-  const FoldFactors factors = FoldFactorsFor(p.origin_x, p.origin_y, p.scale);
   const QuarterSteps steps(p.origin_x, p.origin_y);
   const double t = p.t;
   const __m512d limits = _mm512_set1_pd(p.jump_limit), fours = _mm512_set1_pd(4.0);
@@ -532,11 +531,12 @@ struct MoveStop {
     const VertexJob& job = jobs[j];
     if (j + kJobsAhead < n) PrefetchVertices(jobs[j + kJobsAhead]);
     bool ok = true;
-    if (job.c != nullptr) {
-      __m128 f[4];
-      FoldColumns(job.c, factors, f);
-      const __m512 k[4] = {_mm512_broadcast_f32x4(f[0]), _mm512_broadcast_f32x4(f[1]),
-                           _mm512_broadcast_f32x4(f[2]), _mm512_broadcast_f32x4(f[3])};
+    if (job.k != nullptr) {
+      const ReprojectConstants& f = *job.k;
+      const __m512 k[4] = {_mm512_broadcast_f32x4(_mm_loadu_ps(f.x)),
+                           _mm512_broadcast_f32x4(_mm_loadu_ps(f.y)),
+                           _mm512_broadcast_f32x4(_mm_loadu_ps(f.z)),
+                           _mm512_broadcast_f32x4(_mm_loadu_ps(f.w))};
       const uint32_t i = steps.Draw(reinterpret_cast<const float*>(job.in),
                                     reinterpret_cast<float*>(out + written), job.count, k);
       if (i != job.count) {
@@ -572,12 +572,10 @@ struct MoveStop {
        j = MoveRun(jobs, j + 1, n, p, out, first, &written, &stop)) {
     const VertexJob& job = jobs[j];
     bool ok;
-    if (job.c != nullptr) {
-      __m128 f[4];
-      FoldColumns(job.c, FoldFactorsFor(p.origin_x, p.origin_y, p.scale), f);
+    if (job.k != nullptr) {
       const uint32_t i = stop.vertex;
-      ok = ReprojectRest(job.in + i, job.count - i, f[0], f[1], f[2], f[3], p.origin_x,
-                         p.origin_y, out + written + i);
+      ok = ReprojectPlain(job.in + i, job.count - i, *job.k, p.origin_x, p.origin_y,
+                          out + written + i);
     } else {
       ok = !RunJumps(stop.most, job.older, job.in, job.count, p.jump_limit);
     }
@@ -672,15 +670,11 @@ uint64_t MoveSteps(const InterpKernels& k, const VertexJob* jobs, uint32_t n,
     const VertexJob& job = jobs[j];
     orve_draw_vertex* o = out + written;
     bool ok;
-    if (job.c == nullptr) {
+    if (job.k == nullptr) {
       const double most = k.blend(job.older, job.in, job.count, p.t, o);
       ok = !RunJumps(most, job.older, job.in, job.count, p.jump_limit);
-    } else if (k.reproject_draw != nullptr) {
-      ok = k.reproject_draw(job.in, job.count, job.c, p.origin_x, p.origin_y, p.scale, o);
     } else {
-      ReprojectConstants f;
-      k.fold(job.c, p.origin_x, p.origin_y, p.scale, &f);
-      ok = k.reproject(job.in, job.count, f, p.origin_x, p.origin_y, o);
+      ok = k.reproject(job.in, job.count, *job.k, p.origin_x, p.origin_y, o);
     }
     *job.start = ok ? first + written : kJobFailed;
     if (ok) written += job.count;

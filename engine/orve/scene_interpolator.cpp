@@ -256,7 +256,7 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   total += MatchDraws(a, b, camera_usable);
 
   // Then the matched placements' maths, which depend on nothing but their own two draws.
-  PlaceObjects(a, t, vp);
+  PlaceObjects(a, {t, options_.instance_snap_angle, vp, b.origin_x, b.origin_y, b.scale});
 
   // Then the output, in picture order, a chunk of draws at a time: their vertices first, one
   // draw's after another's, then their records and checks.
@@ -384,7 +384,7 @@ void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b,
       Object& obj = objects_[newer_records_[look.newer_record].object];
       if (obj.valid) {
         if (tag.carry != 0 && obj.matched && !obj.carried) QueueCarried(a, obj);
-        jobs_[jobs_queued_++] = {item.vertices, nullptr, obj.c, &drawn.start, item.count};
+        jobs_[jobs_queued_++] = {item.vertices, nullptr, &obj.k, &drawn.start, item.count};
       }
     }
     drawn.carried_end = carried_queued_;

@@ -181,9 +181,11 @@ class SceneInterpolator {
 
  private:
   struct Object {
-    Object() {}  // c and f are written before they are read (valid, and valid with carry)
+    Object() {}  // k and f are written before they are read (valid, and valid with carry)
     bool valid = false;
-    double c[16];  // written with valid; made without clearing (objects_'s allocator)
+    // Its draws' re-projection constants, written with valid; made without clearing (objects_'s
+    // allocator).
+    ReprojectConstants k;
     uint64_t matched_key = 0;
     uint32_t matched_record = 0;
     const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
@@ -230,11 +232,11 @@ class SceneInterpolator {
                        uint32_t newer_record, uint64_t older_hint, uint32_t* object);
   // Works out the matched placements' blended poses and re-projections, kPlaceLanes at once, and
   // those of the older draws the placed ones carry.
-  void PlaceObjects(const InterpScene& a, double t, const double* vp);
+  void PlaceObjects(const InterpScene& a, const PlaceParams& p);
   struct Batch;
   // Works out a batch's placements with the first draw each carries, lists the placed ones'
   // further carried draws in carried_rest_, and empties the batch.
-  void PlaceBatch(double t, const double* vp, Batch& batch);
+  void PlaceBatch(const PlaceParams& p, Batch& batch);
   // Lists the older draws a placement carries in carried_ (its carried_first to carried_end).
   void ListCarried(const InterpScene& a, Object& obj);
   static bool Carries(const InterpItem& older);
@@ -330,7 +332,7 @@ class SceneInterpolator {
     bool ok;
     const float* screen;  // its model-to-screen matrix
     const double* f;      // its placement's
-    double c[16];
+    ReprojectConstants k;  // its re-projection constants
   };
   std::vector<CarriedDraw, UninitialisedAllocator<CarriedDraw>> carried_;
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement

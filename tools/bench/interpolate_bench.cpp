@@ -138,25 +138,28 @@ void BM_Place1667(benchmark::State& st) {
     return;
   }
   std::vector<PlaceLane> lanes;
-  std::vector<double> out(5000 / 3 * 32 + 32);
+  std::vector<double> out(5000 / 3 * 16 + 16);
+  std::vector<orvo::orve::ReprojectConstants> folded(5000 / 3 + 1);
   for (int i = 0; i < 5000; i += 3) {
-    double* f = out.data() + lanes.size() * 32;
-    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], f, f + 16});
+    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], out.data() + lanes.size() * 16,
+                     &folded[lanes.size()]});
   }
   double vp[16] = {};
   for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
+  const orvo::orve::PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
   double turn[kPlaceLanes];
   PlaceOutcome outcome[kPlaceLanes];
   for (auto _ : st) {
     for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
       const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
       if (place != nullptr) {
-        place(&lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+        place(&lanes[first], n, p, turn, outcome);
       } else {
-        orvo::orve::PlaceSteps(k, &lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+        orvo::orve::PlaceSteps(k, &lanes[first], n, p, turn, outcome);
       }
     }
     benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(folded.data());
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
@@ -194,25 +197,28 @@ void BM_PlaceTurning1667(benchmark::State& st) {
     return;
   }
   std::vector<PlaceLane> lanes;
-  std::vector<double> out(5000 / 3 * 32 + 32);
+  std::vector<double> out(5000 / 3 * 16 + 16);
+  std::vector<orvo::orve::ReprojectConstants> folded(5000 / 3 + 1);
   for (int i = 0; i < 5000; i += 3) {
-    double* f = out.data() + lanes.size() * 32;
-    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], f, f + 16});
+    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], out.data() + lanes.size() * 16,
+                     &folded[lanes.size()]});
   }
   double vp[16] = {};
   for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
+  const orvo::orve::PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
   double turn[kPlaceLanes];
   PlaceOutcome outcome[kPlaceLanes];
   for (auto _ : st) {
     for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
       const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
       if (place != nullptr) {
-        place(&lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+        place(&lanes[first], n, p, turn, outcome);
       } else {
-        orvo::orve::PlaceSteps(k, &lanes[first], n, 0.5, 60.0, vp, turn, outcome);
+        orvo::orve::PlaceSteps(k, &lanes[first], n, p, turn, outcome);
       }
     }
     benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(folded.data());
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));

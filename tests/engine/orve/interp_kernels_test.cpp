@@ -42,6 +42,11 @@ double AnyDouble(uint64_t& state) {
   }
 }
 
+// A double in [-4, 4) with all its bits in use.
+double OrdinaryDouble(uint64_t& state) {
+  return static_cast<double>(Mix(state) >> 11) / 1125899906842624.0 - 4.0;
+}
+
 // Equal bits, where any NaN equals any NaN: which operand's NaN an operation passes on depends
 // on the operand order the compiler picks for commutative operations, in either form.
 template <class T>
@@ -54,6 +59,23 @@ bool SameValues(const T* a, const T* b, size_t n) {
 }
 
 bool SameBits(const double* a, const double* b) { return SameValues(a, b, 16); }
+bool SameBits(const ReprojectConstants& a, const ReprojectConstants& b) {
+  float fa[16], fb[16];
+  std::memcpy(fa, &a, sizeof fa);
+  std::memcpy(fb, &b, sizeof fb);
+  return SameValues(fa, fb, 16);
+}
+
+// Pictures' origins and scales for the re-projection constants: scales that are powers of two
+// (the fold multiplies by the exact inverse), others, and those read as 1 (zero, negative, NaN).
+struct Screen {
+  float origin_x, origin_y, scale;
+};
+constexpr Screen kScreens[] = {{0.0f, 0.0f, 1.0f},     {160.5f, -37.25f, 1.0f},
+                               {12.0f, 8.0f, 16.0f},   {-3.0f, 2.5f, 0x1p-20f},
+                               {3.0f, -2.0f, 3.0f},    {1024.0f, 768.0f, 1.25f},
+                               {5.0f, 7.0f, 0.0f},     {-5.0f, 7.0f, -2.0f},
+                               {1.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()}};
 
 // Vertices compared word by word: the colour word by bits, the others as floats.
 bool SameBits(const orve_draw_vertex* a, const orve_draw_vertex* b, size_t n) {
@@ -239,7 +261,8 @@ void AxisAlignedDrawMatrices(uint64_t& state, float* m) {
 // draws that keep their rotation and scale (in some lanes or in all, which the lanes forms
 // decompose once), axis-aligned draws with power-of-two scales in some lanes or in all, and
 // carried draws worked out with their placements (now and then with a singular screen matrix, or
-// one that is a translation), which must come out as CarrySteps gives them from the placement.
+// one that is a translation), which must come out as CarrySteps gives them from the placement;
+// the re-projection constants folded for every kind of picture scale.
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   const InterpKernels& plain = PlainInterpKernels();
   const InterpKernels& fast = FastInterpKernels();
@@ -294,34 +317,36 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
     // Form 0 the plain steps, 1 the AVX2 lanes, 2 the AVX-512 lanes, 3 this CPU's choice.
     const PlaceFn forms[4] = {nullptr, Avx2Place(), Avx512Place(), fast.place};
     PlaceLane lanes[4][kPlaceLanes];
-    double f[4][kPlaceLanes][16] = {}, c[4][kPlaceLanes][16] = {}, turn[4][kPlaceLanes] = {};
-    double carried_c[4][kPlaceLanes][16] = {};
+    double f[4][kPlaceLanes][16] = {}, turn[4][kPlaceLanes] = {};
+    ReprojectConstants k[4][kPlaceLanes] = {}, carried_k[4][kPlaceLanes] = {};
     bool carried_ok[4][kPlaceLanes] = {};
     PlaceOutcome outcome[4][kPlaceLanes];
     for (int form = 0; form < 4; ++form) {
       for (int i = 0; i < n; ++i) {
-        lanes[form][i] = {&matrices[64 * i], &matrices[64 * i + 32], f[form][i], c[form][i],
-                          carrying[i] ? carried_screens[i] : nullptr, carried_c[form][i],
+        lanes[form][i] = {&matrices[64 * i], &matrices[64 * i + 32], f[form][i], &k[form][i],
+                          carrying[i] ? carried_screens[i] : nullptr, &carried_k[form][i],
                           &carried_ok[form][i]};
       }
     }
-    PlaceSteps(plain, lanes[0], n, t, 60.0, vp, turn[0], outcome[0]);
+    const Screen& screen = kScreens[(round / 3) % std::size(kScreens)];
+    const PlaceParams p{t, 60.0, vp, screen.origin_x, screen.origin_y, screen.scale};
+    PlaceSteps(plain, lanes[0], n, p, turn[0], outcome[0]);
     for (int i = 0; i < n; ++i) {
       if (outcome[0][i] != PlaceOutcome::kPlaced || !carrying[i]) continue;
-      double alone[16] = {};
+      ReprojectConstants alone = {};
       bool alone_ok = false;
-      const CarryLane carried = {carried_screens[i], f[0][i], alone};
-      CarrySteps(plain, &carried, 1, vp, &alone_ok);
+      const CarryLane carried = {carried_screens[i], f[0][i], &alone};
+      CarrySteps(plain, &carried, 1, p, &alone_ok);
       ASSERT_EQ(alone_ok, carried_ok[0][i]) << "round " << round;
       if (alone_ok) {
-        ASSERT_TRUE(SameBits(alone, carried_c[0][i])) << "round " << round;
+        ASSERT_TRUE(SameBits(alone, carried_k[0][i])) << "round " << round;
       }
     }
     for (int form = 1; form < 4; ++form) {
       if (forms[form] != nullptr) {
-        forms[form](lanes[form], n, t, 60.0, vp, turn[form], outcome[form]);
+        forms[form](lanes[form], n, p, turn[form], outcome[form]);
       } else {
-        PlaceSteps(fast, lanes[form], n, t, 60.0, vp, turn[form], outcome[form]);
+        PlaceSteps(fast, lanes[form], n, p, turn[form], outcome[form]);
       }
       for (int i = 0; i < n; ++i) {
         ASSERT_EQ(outcome[0][i], outcome[form][i]) << "form " << form << " round " << round;
@@ -334,13 +359,13 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
           ASSERT_TRUE(SameBits(f[0][i], f[form][i])) << "form " << form << " round " << round;
         }
         if (o == PlaceOutcome::kPlaced) {
-          ASSERT_TRUE(SameBits(c[0][i], c[form][i])) << "form " << form << " round " << round;
+          ASSERT_TRUE(SameBits(k[0][i], k[form][i])) << "form " << form << " round " << round;
         }
         if (o == PlaceOutcome::kPlaced && carrying[i]) {
           ASSERT_EQ(carried_ok[0][i], carried_ok[form][i]) << "form " << form << " round " << round;
           if (form == 1 && carried_ok[0][i]) ++carried;
           if (carried_ok[0][i]) {
-            ASSERT_TRUE(SameBits(carried_c[0][i], carried_c[form][i]))
+            ASSERT_TRUE(SameBits(carried_k[0][i], carried_k[form][i]))
                 << "form " << form << " round " << round;
           }
         }
@@ -359,14 +384,18 @@ TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
   for (int round = 0; round < 6000; ++round) {
     const int n = 1 + round % kPlaceLanes;
     float screens[kPlaceLanes][16];
-    double f[kPlaceLanes][16], vp[16], c[4][kPlaceLanes][16] = {};
-    for (double& e : vp) e = AnyDouble(state);
+    double f[kPlaceLanes][16], vp[16];
+    ReprojectConstants k[4][kPlaceLanes] = {};
+    // One round in four with placements and view-projections of ordinary numbers, whose
+    // re-projection constants are mostly finite floats that a sum in another order would change.
+    const bool ordinary = round % 4 == 1;
+    for (double& e : vp) e = ordinary ? OrdinaryDouble(state) : AnyDouble(state);
     for (int i = 0; i < n; ++i) {
       for (int e = 0; e < 16; ++e) {
         const double d = round % 2 == 0 ? AnyDouble(state)
                                         : (e % 5 == 0 ? 1.0 : 0.0) + 0.25 * AnyDouble(state);
         screens[i][e] = static_cast<float>(d);
-        f[i][e] = AnyDouble(state);
+        f[i][e] = ordinary ? OrdinaryDouble(state) : AnyDouble(state);
       }
       if (Mix(state) % 6 == 0) std::memcpy(screens[i] + 8, screens[i] + 4, 4 * sizeof(float));
     }
@@ -374,20 +403,22 @@ TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
     CarryLane lanes[4][kPlaceLanes];
     bool ok[4][kPlaceLanes];
     for (int form = 0; form < 4; ++form) {
-      for (int i = 0; i < n; ++i) lanes[form][i] = {screens[i], f[i], c[form][i]};
+      for (int i = 0; i < n; ++i) lanes[form][i] = {screens[i], f[i], &k[form][i]};
     }
-    CarrySteps(plain, lanes[0], n, vp, ok[0]);
+    const Screen& screen = kScreens[round % std::size(kScreens)];
+    const PlaceParams p{0.5, 60.0, vp, screen.origin_x, screen.origin_y, screen.scale};
+    CarrySteps(plain, lanes[0], n, p, ok[0]);
     for (int form = 1; form < 4; ++form) {
       if (forms[form] != nullptr) {
-        forms[form](lanes[form], n, vp, ok[form]);
+        forms[form](lanes[form], n, p, ok[form]);
       } else {
-        CarrySteps(fast, lanes[form], n, vp, ok[form]);
+        CarrySteps(fast, lanes[form], n, p, ok[form]);
       }
       for (int i = 0; i < n; ++i) {
         ASSERT_EQ(ok[0][i], ok[form][i]) << "form " << form << " round " << round;
         if (!ok[0][i]) continue;
         if (form == 1) ++inverted;
-        ASSERT_TRUE(SameBits(c[0][i], c[form][i])) << "form " << form << " round " << round;
+        ASSERT_TRUE(SameBits(k[0][i], k[form][i])) << "form " << form << " round " << round;
       }
     }
   }
@@ -572,8 +603,12 @@ TEST(InterpKernels, VertexJobsGiveThePlainFormsBits) {
   int failed = 0, done = 0;
   for (int round = 0; round < 6000; ++round) {
     orve_draw_vertex in[kJobs][kCount], older[kJobs][kCount];
-    double c[kJobs][16];
+    double c[16];
+    ReprojectConstants k[kJobs];
     VertexJob jobs[kJobs];
+    const VertexParams p{round % 2 ? AnyFloat(state) : 160.0f, AnyFloat(state),
+                         kScale[round % 6], 0.125 * static_cast<double>(round % 9),
+                         kLimit[round % 3]};
     const int n = static_cast<int>(Mix(state) % (kJobs + 1));
     for (int j = 0; j < n; ++j) {
       const uint32_t count = static_cast<uint32_t>(Mix(state) % (kCount + 1));
@@ -583,16 +618,14 @@ TEST(InterpKernels, VertexJobsGiveThePlainFormsBits) {
         older[j][v].x -= static_cast<float>(Mix(state) % 24) * 0.5f;  // steps up to 11.5
         if (Mix(state) % 4 == 0) older[j][v] = AnyVertex(state);
       }
-      for (double& e : c[j]) e = AnyDouble(state);
+      for (double& e : c) e = AnyDouble(state);
       if (Mix(state) % 3 != 0) {  // w well above the limit, sometimes not at one vertex
-        c[j][3] = c[j][7] = c[j][11] = 0.0, c[j][15] = 2.0 + std::fabs(AnyDouble(state));
+        c[3] = c[7] = c[11] = 0.0, c[15] = 2.0 + std::fabs(AnyDouble(state));
       }
+      FoldPlain(c, p.origin_x, p.origin_y, p.scale, &k[j]);
       const bool blend = Mix(state) % 3 == 0;
-      jobs[j] = {in[j], blend ? older[j] : nullptr, blend ? nullptr : c[j], nullptr, count};
+      jobs[j] = {in[j], blend ? older[j] : nullptr, blend ? nullptr : &k[j], nullptr, count};
     }
-    const VertexParams p{round % 2 ? AnyFloat(state) : 160.0f, AnyFloat(state),
-                         kScale[round % 6], 0.125 * static_cast<double>(round % 9),
-                         kLimit[round % 3]};
     const uint64_t first = Mix(state) % 1000;
     orve_draw_vertex want[kRoom], got[kRoom];
     uint64_t want_start[kJobs], got_start[kJobs];
@@ -644,11 +677,13 @@ TEST(InterpKernels, VertexJobsFailAtEachVertexAsThePlainFormDoes) {
         older[v].x = run[v].x - 1.0f;
       }
       if (fail < count) draw[fail].z = kFailingW[(count + fail) % 4];
-      VertexJob jobs[3] = {{before, nullptr, c, nullptr, 1 + count % 5},
-                           {draw, nullptr, c, nullptr, count},
-                           {run, older, nullptr, nullptr, 3}};
       const VertexParams p{0.25f * static_cast<float>(fail), -3.5f, count % 2 ? 1.0f : 3.0f,
                            0.375, 64.0};
+      ReprojectConstants k;
+      FoldPlain(c, p.origin_x, p.origin_y, p.scale, &k);
+      VertexJob jobs[3] = {{before, nullptr, &k, nullptr, 1 + count % 5},
+                           {draw, nullptr, &k, nullptr, count},
+                           {run, older, nullptr, nullptr, 3}};
       orve_draw_vertex want[kRoom], got[kRoom];
       uint64_t want_start[3], got_start[3];
       std::fill(std::begin(want), std::end(want), sentinel);
