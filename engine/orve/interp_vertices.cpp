@@ -218,31 +218,45 @@ struct QuarterSteps {
     o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
   }
 
-  // False, with nothing written, where a w fails.
+  // A step's loaded words, each vertex's x, y, z and q in its quarter, and its sums.
+  struct Loaded {
+    __m512 a, b, g, sum;
+  };
+
   template <bool kTwoAtMost>
-  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
-                                                           const StepMasks& m,
-                                                           const __m512 (&k)[4]) const {
-    const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
-    const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
+  [[gnu::target("avx512f"), gnu::always_inline]] Loaded Load(const float* p, const StepMasks& m,
+                                                             const __m512 (&k)[4]) const {
+    Loaded s;
+    s.a = _mm512_maskz_loadu_ps(m.first, p);
+    s.b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
     // One permute gathers the quarters' vertices, in-lane shuffles spread x, y and z: one index
     // vector instead of four. With one load the upper two quarters' indices wrap round to the
     // first vertex's words, its colour among them, whose bits as a float can be subnormal or make
     // subnormal products, each of which costs a microcode assist: those quarters are zeroed.
-    const __m512 g = kTwoAtMost ? _mm512_maskz_permutexvar_ps(0x00FF, xyzq, a)
-                                : _mm512_permutex2var_ps(a, xyzq, b);
-    const __m512 vx = _mm512_permute_ps(g, 0x00), vy = _mm512_permute_ps(g, 0x55);
-    const __m512 vz = _mm512_permute_ps(g, 0xAA);
-    const __m512 sum = _mm512_add_ps(
+    s.g = kTwoAtMost ? _mm512_maskz_permutexvar_ps(0x00FF, xyzq, s.a)
+                     : _mm512_permutex2var_ps(s.a, xyzq, s.b);
+    const __m512 vx = _mm512_permute_ps(s.g, 0x00), vy = _mm512_permute_ps(s.g, 0x55);
+    const __m512 vz = _mm512_permute_ps(s.g, 0xAA);
+    s.sum = _mm512_add_ps(
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
                       _mm512_mul_ps(vz, k[2])),
         k[3]);
-    const __m512i from_least = _mm512_sub_epi32(_mm512_castps_si512(sum), above);
-    const __mmask16 bad = _mm512_mask_cmp_epu32_mask(m.w, from_least, span, _MM_CMPINT_NLT);
-    if (!_kortestz_mask16_u8(bad, bad)) return false;
-    const __m512 w = _mm512_permute_ps(sum, 0xFF);
+    return s;
+  }
+
+  // The quarters' w lanes whose w fails.
+  [[gnu::target("avx512f"), gnu::always_inline]] __mmask16 Failing(const Loaded& s,
+                                                                   const StepMasks& m) const {
+    const __m512i from_least = _mm512_sub_epi32(_mm512_castps_si512(s.sum), above);
+    return _mm512_mask_cmp_epu32_mask(m.w, from_least, span, _MM_CMPINT_NLT);
+  }
+
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] void Store(const Loaded& s, float* q,
+                                                            const StepMasks& m) const {
+    const __m512 w = _mm512_permute_ps(s.sum, 0xFF);
     const __m512 top = _mm512_castsi512_ps(
-        _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
+        _mm512_ternarylogic_epi32(_mm512_castps_si512(s.sum), sums, ones, 0xEA));  // s & m | 1
     __m512 d;
     if constexpr (kTwoAtMost) {
       d = _mm512_zextps256_ps512(
@@ -251,29 +265,59 @@ struct QuarterSteps {
       d = _mm512_div_ps(top, w);
     }
     __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
-    r = _mm512_fixupimm_ps(r, g, q_zero, 0);  // f = 1 where q is 0
+    r = _mm512_fixupimm_ps(r, s.g, q_zero, 0);  // f = 1 where q is 0
     // Each output word from the results, or (colour words) from the loaded ones.
-    const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
-    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, a, p0));
+    const __m512 p0 = _mm512_permutex2var_ps(r, o0, s.a);
+    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, s.a, p0));
     if constexpr (!kTwoAtMost) {
-      const __m512 p1 = _mm512_permutex2var_ps(r, o1, b);
-      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, b, p1));
+      const __m512 p1 = _mm512_permutex2var_ps(r, o1, s.b);
+      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, s.b, p1));
     }
+  }
+
+  // One step; false, with nothing written, where a w fails.
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
+                                                           const StepMasks& m,
+                                                           const __m512 (&k)[4]) const {
+    const Loaded s = Load<kTwoAtMost>(p, m, k);
+    const __mmask16 bad = Failing(s, m);
+    if (!_kortestz_mask16_u8(bad, bad)) return false;
+    Store<kTwoAtMost>(s, q, m);
     return true;
   }
 
-  // A draw's vertices step by step: returns the first vertex of the step whose w fails (with
-  // nothing of that step written), or `count` where none does.
+  // Four vertices and then those of `m` with one test of w for both steps; false, with nothing
+  // written, where a w of either fails.
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] bool Steps(const float* p, float* q,
+                                                            const StepMasks& m,
+                                                            const __m512 (&k)[4]) const {
+    const Loaded s0 = Load<false>(p, kStepMasks[4], k);
+    const Loaded s1 = Load<kTwoAtMost>(p + 28, m, k);
+    if (!_kortestz_mask16_u8(Failing(s0, kStepMasks[4]), Failing(s1, m))) return false;
+    Store<false>(s0, q, kStepMasks[4]);
+    Store<kTwoAtMost>(s1, q + 28, m);
+    return true;
+  }
+
+  // A draw's vertices two steps at a time: returns the first vertex of the steps where a w fails
+  // (with nothing of them written), or `count` where none does.
   [[gnu::target("avx512f"), gnu::always_inline]] uint32_t Draw(const float* src, float* dst,
                                                                uint32_t count,
                                                                const __m512 (&k)[4]) const {
     uint32_t i = 0;
-    while (i + 4 <= count && Step<false>(src + 7 * static_cast<size_t>(i),
-                                         dst + 7 * static_cast<size_t>(i), kStepMasks[4], k)) {
-      i += 4;
+    for (; count - i > 4; ) {
+      const uint32_t second = std::min(count - i - 4, 4u);
+      const float* s = src + 7 * static_cast<size_t>(i);
+      float* d = dst + 7 * static_cast<size_t>(i);
+      const bool ok = second <= 2 ? Steps<true>(s, d, kStepMasks[second], k)
+                                  : Steps<false>(s, d, kStepMasks[second], k);
+      if (!ok) return i;
+      i += 4 + second;
     }
     const uint32_t rest = count - i;
-    if (rest == 0 || rest >= 4) return i;
+    if (rest == 0) return count;
     const float* s = src + 7 * static_cast<size_t>(i);
     float* d = dst + 7 * static_cast<size_t>(i);
     const bool ok = rest <= 2 ? Step<true>(s, d, kStepMasks[rest], k)
