@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
@@ -561,6 +562,21 @@ constexpr uint32_t kJobsAhead = 2;
   if (job.older != nullptr) PrefetchLines(job.older, bytes);
 }
 
+// Calls `f` with a job's vertex count, as a constant for each count up to eight (a quad drawn as
+// two triangles is six), so that a short draw's or run's steps, masks and phases are fixed in code
+// of its own: the loops, table look-ups and shifts of a count known only when it runs made short
+// jobs a tenth to a third slower. Longer jobs take the count as it is.
+template <class F, uint32_t... kLess>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void WithCount(
+    uint32_t count, F&& f, std::integer_sequence<uint32_t, kLess...>) {
+  if (!((count == kLess + 1 && (f(kLess + 1), true)) || ...)) f(count);
+}
+
+template <class F>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void WithCount(uint32_t count, F&& f) {
+  WithCount(count, f, std::make_integer_sequence<uint32_t, 8>());
+}
+
 // Where a run of jobs stopped before its end: at a draw whose w fails (from `vertex` on), or at a
 // vertex run whose largest step `most` lies between 4 and the limit (its mean step decides).
 struct MoveStop {
@@ -581,6 +597,8 @@ struct MoveStop {
   const QuarterSteps steps(p.origin_x, p.origin_y);
   const double t = p.t;
   const __m512d limits = _mm512_set1_pd(p.jump_limit), fours = _mm512_set1_pd(4.0);
+  // Below the lesser of 4 and the limit a run neither jumps nor needs its mean step: one test.
+  const __m512d either = _mm512_set1_pd(std::min(4.0, p.jump_limit));
   uint64_t written = *written_so_far;
   for (; j < n; ++j) {
     const VertexJob& job = jobs[j];
@@ -591,8 +609,11 @@ struct MoveStop {
       FoldColumns(job.c, factors, f);
       const __m512 k[4] = {_mm512_broadcast_f32x4(f[0]), _mm512_broadcast_f32x4(f[1]),
                            _mm512_broadcast_f32x4(f[2]), _mm512_broadcast_f32x4(f[3])};
-      const uint32_t i = steps.Draw(reinterpret_cast<const float*>(job.in),
-                                    reinterpret_cast<float*>(out + written), job.count, k);
+      uint32_t i = 0;
+      WithCount(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx512f"))) {
+        i = steps.Draw(reinterpret_cast<const float*>(job.in),
+                       reinterpret_cast<float*>(out + written), count, k);
+      });
       if (i != job.count) {
         *stop = {j, i, 0.0};
         break;
@@ -600,12 +621,17 @@ struct MoveStop {
     } else {
       // The largest step against the limit and 4 lane by lane: it exceeds them where a lane
       // does.
-      const __m512d most = BlendWords(job.older, job.in, job.count, t, out + written);
-      if (_mm512_cmp_pd_mask(most, limits, _CMP_GT_OQ) != 0) {
-        ok = false;
-      } else if (_mm512_cmp_pd_mask(most, fours, _CMP_GT_OQ) != 0) {
-        *stop = {j, 0, _mm512_reduce_max_pd(most)};
-        break;
+      __m512d most;
+      WithCount(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx512f"))) {
+        most = BlendWords(job.older, job.in, count, t, out + written);
+      });
+      if (_mm512_cmp_pd_mask(most, either, _CMP_GT_OQ) != 0) {
+        if (_mm512_cmp_pd_mask(most, limits, _CMP_GT_OQ) != 0) {
+          ok = false;
+        } else if (_mm512_cmp_pd_mask(most, fours, _CMP_GT_OQ) != 0) {
+          *stop = {j, 0, _mm512_reduce_max_pd(most)};
+          break;
+        }
       }
     }
     *job.start = ok ? first + written : kJobFailed;
