@@ -171,7 +171,7 @@ constexpr StepMasks kStepMasks[5] = {
     {0, 0, 0}, {0x007F, 0, 0x0008}, {0x3FFF, 0, 0x0088}, {0xFFFF, 0x001F, 0x0888},
     {0xFFFF, 0x0FFF, 0x8888}};
 
-// From the failing step on, the plain form: it stops at the first vertex that fails, as it would
+// From the failing steps on, the plain form: it stops at the first vertex that fails, as it would
 // have from the start.
 [[gnu::noinline]] bool ReprojectRest(const orve_draw_vertex* in, uint32_t count, __m128 fx,
                                      __m128 fy, __m128 fz, __m128 fw, float ox, float oy,
@@ -308,7 +308,7 @@ struct QuarterSteps {
                                                                uint32_t count,
                                                                const __m512 (&k)[4]) const {
     uint32_t i = 0;
-    for (; count - i > 4; ) {
+    while (count - i > 4) {
       const uint32_t second = std::min(count - i - 4, 4u);
       const float* s = src + 7 * static_cast<size_t>(i);
       float* d = dst + 7 * static_cast<size_t>(i);
@@ -327,7 +327,7 @@ struct QuarterSteps {
   }
 };
 
-// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing step on.
+// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing steps on.
 [[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
     const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
     float ox, float oy, orve_draw_vertex* out) {
@@ -564,8 +564,8 @@ constexpr uint32_t kJobsAhead = 2;
 
 // Calls `f` with a job's vertex count, as a constant for each count up to eight (a quad drawn as
 // two triangles is six), so that a short draw's or run's steps, masks and phases are fixed in code
-// of its own: the loops, table look-ups and shifts of a count known only when it runs made short
-// jobs a tenth to a third slower. Longer jobs take the count as it is.
+// of its own: the loops, table look-ups and shifts of a count known only when it runs made the
+// short jobs about a tenth slower. Longer jobs take the count as it is.
 template <class F, uint32_t... kLess>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void WithCount(
     uint32_t count, F&& f, std::integer_sequence<uint32_t, kLess...>) {
@@ -642,7 +642,7 @@ struct MoveStop {
 }
 
 // The jobs in runs without calls (MoveRun); a draw whose w fails goes on in the plain form from
-// the failing step, a run near the jump test's bounds has its mean step worked out.
+// the failing steps, a run near the jump test's bounds has its mean step worked out.
 [[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
                                               const VertexParams& p, orve_draw_vertex* out,
                                               uint64_t first) {
