@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
@@ -170,7 +171,7 @@ constexpr StepMasks kStepMasks[5] = {
     {0, 0, 0}, {0x007F, 0, 0x0008}, {0x3FFF, 0, 0x0088}, {0xFFFF, 0x001F, 0x0888},
     {0xFFFF, 0x0FFF, 0x8888}};
 
-// From the failing step on, the plain form: it stops at the first vertex that fails, as it would
+// From the failing steps on, the plain form: it stops at the first vertex that fails, as it would
 // have from the start.
 [[gnu::noinline]] bool ReprojectRest(const orve_draw_vertex* in, uint32_t count, __m128 fx,
                                      __m128 fy, __m128 fz, __m128 fw, float ox, float oy,
@@ -187,17 +188,28 @@ constexpr StepMasks kStepMasks[5] = {
 // clamped by a maximum with 0 whose other lanes are -infinity, which gives back every value, NaN
 // too (-infinity > v is false), without masks. A step of at most two vertices reads one load's
 // words, writes one store's and divides in 256 bits (two quarters): the same divisions, fewer
-// operations and less latency.
+// operations and less latency. Compares into mask registers are dear here (a step without its
+// two for w ran a fifth faster, without its one for q a sixth): w is tested by one integer
+// compare of its bits, and 1 where q is 0 comes from a fix-up by class of q, which needs none.
 struct QuarterSteps {
-  __m512 origin, floor, least, infinity;
-  __m512i sums, ones, xyzq, o0, o1;
+  __m512 origin, floor;
+  __m512i above, span, q_zero, sums, ones, xyzq, o0, o1;
 
   [[gnu::target("avx512f"), gnu::always_inline]] QuarterSteps(float ox, float oy) {
     const float inf = std::numeric_limits<float>::infinity();
     origin = _mm512_broadcast_f32x4(_mm_setr_ps(ox, oy, 0.0f, 0.0f));
     floor = _mm512_broadcast_f32x4(_mm_setr_ps(-inf, -inf, 0.0f, -inf));
-    least = _mm512_set1_ps(0.000001f);
-    infinity = _mm512_set1_ps(inf);
+    // w above 1e-6 and below infinity (so not NaN) holds exactly where its bits, less those of the
+    // first float above 1e-6, are below the count of floats from there to infinity, unsigned:
+    // positive floats order as their bits, and a sign bit makes the difference larger still.
+    const float least = 0.000001f;
+    uint32_t least_bits;
+    std::memcpy(&least_bits, &least, sizeof least_bits);
+    above = _mm512_set1_epi32(static_cast<int>(least_bits + 1));
+    span = _mm512_set1_epi32(static_cast<int>(0x7F800000u - (least_bits + 1)));
+    // The fix-up's answer per class of q in lane 3 of each quarter: +1 (token 10) for a zero
+    // (class 2), the result as it is (token 0) for every other class and in the other lanes.
+    q_zero = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0xA00));
     sums = _mm512_broadcast_i32x4(_mm_setr_epi32(-1, -1, -1, 0));
     ones = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0, 0, 0x3F800000));
     // Each vertex's x, y, z and q in its quarter.
@@ -207,31 +219,45 @@ struct QuarterSteps {
     o1 = _mm512_setr_epi32(10, 11, 11, 19, 11, 12, 13, 14, 15, 15, 26, 15, 0, 0, 0, 0);
   }
 
-  // False, with nothing written, where a w fails.
+  // A step's loaded words, each vertex's x, y, z and q in its quarter, and its sums.
+  struct Loaded {
+    __m512 a, b, g, sum;
+  };
+
   template <bool kTwoAtMost>
-  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
-                                                           const StepMasks& m,
-                                                           const __m512 (&k)[4]) const {
-    const __m512 a = _mm512_maskz_loadu_ps(m.first, p);
-    const __m512 b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
+  [[gnu::target("avx512f"), gnu::always_inline]] Loaded Load(const float* p, const StepMasks& m,
+                                                             const __m512 (&k)[4]) const {
+    Loaded s;
+    s.a = _mm512_maskz_loadu_ps(m.first, p);
+    s.b = kTwoAtMost ? _mm512_setzero_ps() : _mm512_maskz_loadu_ps(m.second, p + 16);
     // One permute gathers the quarters' vertices, in-lane shuffles spread x, y and z: one index
     // vector instead of four. With one load the upper two quarters' indices wrap round to the
     // first vertex's words, its colour among them, whose bits as a float can be subnormal or make
     // subnormal products, each of which costs a microcode assist: those quarters are zeroed.
-    const __m512 g = kTwoAtMost ? _mm512_maskz_permutexvar_ps(0x00FF, xyzq, a)
-                                : _mm512_permutex2var_ps(a, xyzq, b);
-    const __m512 vx = _mm512_permute_ps(g, 0x00), vy = _mm512_permute_ps(g, 0x55);
-    const __m512 vz = _mm512_permute_ps(g, 0xAA);
-    const __m512 sum = _mm512_add_ps(
+    s.g = kTwoAtMost ? _mm512_maskz_permutexvar_ps(0x00FF, xyzq, s.a)
+                     : _mm512_permutex2var_ps(s.a, xyzq, s.b);
+    const __m512 vx = _mm512_permute_ps(s.g, 0x00), vy = _mm512_permute_ps(s.g, 0x55);
+    const __m512 vz = _mm512_permute_ps(s.g, 0xAA);
+    s.sum = _mm512_add_ps(
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(vx, k[0]), _mm512_mul_ps(vy, k[1])),
                       _mm512_mul_ps(vz, k[2])),
         k[3]);
-    const __mmask16 good = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(sum, least, _CMP_GT_OQ),
-                                                   sum, infinity, _CMP_LT_OQ);
-    if ((good & m.w) != m.w) return false;
-    const __m512 w = _mm512_permute_ps(sum, 0xFF);
+    return s;
+  }
+
+  // The quarters' w lanes whose w fails.
+  [[gnu::target("avx512f"), gnu::always_inline]] __mmask16 Failing(const Loaded& s,
+                                                                   const StepMasks& m) const {
+    const __m512i from_least = _mm512_sub_epi32(_mm512_castps_si512(s.sum), above);
+    return _mm512_mask_cmp_epu32_mask(m.w, from_least, span, _MM_CMPINT_NLT);
+  }
+
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] void Store(const Loaded& s, float* q,
+                                                            const StepMasks& m) const {
+    const __m512 w = _mm512_permute_ps(s.sum, 0xFF);
     const __m512 top = _mm512_castsi512_ps(
-        _mm512_ternarylogic_epi32(_mm512_castps_si512(sum), sums, ones, 0xEA));  // s & m | 1
+        _mm512_ternarylogic_epi32(_mm512_castps_si512(s.sum), sums, ones, 0xEA));  // s & m | 1
     __m512 d;
     if constexpr (kTwoAtMost) {
       d = _mm512_zextps256_ps512(
@@ -240,30 +266,59 @@ struct QuarterSteps {
       d = _mm512_div_ps(top, w);
     }
     __m512 r = _mm512_max_ps(floor, _mm512_sub_ps(d, origin));
-    r = _mm512_mask_mov_ps(r, _mm512_mask_cmp_ps_mask(0x8888, g, _mm512_setzero_ps(), _CMP_EQ_OQ),
-                           _mm512_castsi512_ps(ones));
+    r = _mm512_fixupimm_ps(r, s.g, q_zero, 0);  // f = 1 where q is 0
     // Each output word from the results, or (colour words) from the loaded ones.
-    const __m512 p0 = _mm512_permutex2var_ps(r, o0, a);
-    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, a, p0));
+    const __m512 p0 = _mm512_permutex2var_ps(r, o0, s.a);
+    _mm512_mask_storeu_ps(q, m.first, _mm512_mask_mul_ps(p0, kStqWords0, s.a, p0));
     if constexpr (!kTwoAtMost) {
-      const __m512 p1 = _mm512_permutex2var_ps(r, o1, b);
-      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, b, p1));
+      const __m512 p1 = _mm512_permutex2var_ps(r, o1, s.b);
+      _mm512_mask_storeu_ps(q + 16, m.second, _mm512_mask_mul_ps(p1, kStqWords1, s.b, p1));
     }
+  }
+
+  // One step; false, with nothing written, where a w fails.
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] bool Step(const float* p, float* q,
+                                                           const StepMasks& m,
+                                                           const __m512 (&k)[4]) const {
+    const Loaded s = Load<kTwoAtMost>(p, m, k);
+    const __mmask16 bad = Failing(s, m);
+    if (!_kortestz_mask16_u8(bad, bad)) return false;
+    Store<kTwoAtMost>(s, q, m);
     return true;
   }
 
-  // A draw's vertices step by step: returns the first vertex of the step whose w fails (with
-  // nothing of that step written), or `count` where none does.
+  // Four vertices and then those of `m` with one test of w for both steps; false, with nothing
+  // written, where a w of either fails.
+  template <bool kTwoAtMost>
+  [[gnu::target("avx512f"), gnu::always_inline]] bool Steps(const float* p, float* q,
+                                                            const StepMasks& m,
+                                                            const __m512 (&k)[4]) const {
+    const Loaded s0 = Load<false>(p, kStepMasks[4], k);
+    const Loaded s1 = Load<kTwoAtMost>(p + 28, m, k);
+    if (!_kortestz_mask16_u8(Failing(s0, kStepMasks[4]), Failing(s1, m))) return false;
+    Store<false>(s0, q, kStepMasks[4]);
+    Store<kTwoAtMost>(s1, q + 28, m);
+    return true;
+  }
+
+  // A draw's vertices two steps at a time: returns the first vertex of the steps where a w fails
+  // (with nothing of them written), or `count` where none does.
   [[gnu::target("avx512f"), gnu::always_inline]] uint32_t Draw(const float* src, float* dst,
                                                                uint32_t count,
                                                                const __m512 (&k)[4]) const {
     uint32_t i = 0;
-    while (i + 4 <= count && Step<false>(src + 7 * static_cast<size_t>(i),
-                                         dst + 7 * static_cast<size_t>(i), kStepMasks[4], k)) {
-      i += 4;
+    while (count - i > 4) {
+      const uint32_t second = std::min(count - i - 4, 4u);
+      const float* s = src + 7 * static_cast<size_t>(i);
+      float* d = dst + 7 * static_cast<size_t>(i);
+      const bool ok = second <= 2 ? Steps<true>(s, d, kStepMasks[second], k)
+                                  : Steps<false>(s, d, kStepMasks[second], k);
+      if (!ok) return i;
+      i += 4 + second;
     }
     const uint32_t rest = count - i;
-    if (rest == 0 || rest >= 4) return i;
+    if (rest == 0) return count;
     const float* s = src + 7 * static_cast<size_t>(i);
     float* d = dst + 7 * static_cast<size_t>(i);
     const bool ok = rest <= 2 ? Step<true>(s, d, kStepMasks[rest], k)
@@ -272,7 +327,7 @@ struct QuarterSteps {
   }
 };
 
-// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing step on.
+// w above 1e-6 and finite in every vertex, else ReprojectRest from the failing steps on.
 [[gnu::target("avx512f"), gnu::always_inline]] inline bool ReprojectQuarters(
     const orve_draw_vertex* in, uint32_t count, __m128 fx, __m128 fy, __m128 fz, __m128 fw,
     float ox, float oy, orve_draw_vertex* out) {
@@ -507,6 +562,21 @@ constexpr uint32_t kJobsAhead = 2;
   if (job.older != nullptr) PrefetchLines(job.older, bytes);
 }
 
+// Calls `f` with a job's vertex count, as a constant for each count up to eight (a quad drawn as
+// two triangles is six), so that a short draw's or run's steps, masks and phases are fixed in code
+// of its own: the loops, table look-ups and shifts of a count known only when it runs made the
+// short jobs about a tenth slower. Longer jobs take the count as it is.
+template <class F, uint32_t... kLess>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void WithCount(
+    uint32_t count, F&& f, std::integer_sequence<uint32_t, kLess...>) {
+  if (!((count == kLess + 1 && (f(kLess + 1), true)) || ...)) f(count);
+}
+
+template <class F>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void WithCount(uint32_t count, F&& f) {
+  WithCount(count, f, std::make_integer_sequence<uint32_t, 8>());
+}
+
 // Where a run of jobs stopped before its end: at a draw whose w fails (from `vertex` on), or at a
 // vertex run whose largest step `most` lies between 4 and the limit (its mean step decides).
 struct MoveStop {
@@ -526,6 +596,8 @@ struct MoveStop {
   const QuarterSteps steps(p.origin_x, p.origin_y);
   const double t = p.t;
   const __m512d limits = _mm512_set1_pd(p.jump_limit), fours = _mm512_set1_pd(4.0);
+  // Below the lesser of 4 and the limit a run neither jumps nor needs its mean step: one test.
+  const __m512d either = _mm512_set1_pd(std::min(4.0, p.jump_limit));
   uint64_t written = *written_so_far;
   for (; j < n; ++j) {
     const VertexJob& job = jobs[j];
@@ -537,8 +609,11 @@ struct MoveStop {
                            _mm512_broadcast_f32x4(_mm_loadu_ps(f.y)),
                            _mm512_broadcast_f32x4(_mm_loadu_ps(f.z)),
                            _mm512_broadcast_f32x4(_mm_loadu_ps(f.w))};
-      const uint32_t i = steps.Draw(reinterpret_cast<const float*>(job.in),
-                                    reinterpret_cast<float*>(out + written), job.count, k);
+      uint32_t i = 0;
+      WithCount(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx512f"))) {
+        i = steps.Draw(reinterpret_cast<const float*>(job.in),
+                       reinterpret_cast<float*>(out + written), count, k);
+      });
       if (i != job.count) {
         *stop = {j, i, 0.0};
         break;
@@ -546,12 +621,17 @@ struct MoveStop {
     } else {
       // The largest step against the limit and 4 lane by lane: it exceeds them where a lane
       // does.
-      const __m512d most = BlendWords(job.older, job.in, job.count, t, out + written);
-      if (_mm512_cmp_pd_mask(most, limits, _CMP_GT_OQ) != 0) {
-        ok = false;
-      } else if (_mm512_cmp_pd_mask(most, fours, _CMP_GT_OQ) != 0) {
-        *stop = {j, 0, _mm512_reduce_max_pd(most)};
-        break;
+      __m512d most;
+      WithCount(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx512f"))) {
+        most = BlendWords(job.older, job.in, count, t, out + written);
+      });
+      if (_mm512_cmp_pd_mask(most, either, _CMP_GT_OQ) != 0) {
+        if (_mm512_cmp_pd_mask(most, limits, _CMP_GT_OQ) != 0) {
+          ok = false;
+        } else if (_mm512_cmp_pd_mask(most, fours, _CMP_GT_OQ) != 0) {
+          *stop = {j, 0, _mm512_reduce_max_pd(most)};
+          break;
+        }
       }
     }
     *job.start = ok ? first + written : kJobFailed;
@@ -562,7 +642,7 @@ struct MoveStop {
 }
 
 // The jobs in runs without calls (MoveRun); a draw whose w fails goes on in the plain form from
-// the failing step, a run near the jump test's bounds has its mean step worked out.
+// the failing steps, a run near the jump test's bounds has its mean step worked out.
 [[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
                                               const VertexParams& p, orve_draw_vertex* out,
                                               uint64_t first) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iterator>
 #include <cstring>
@@ -696,6 +697,74 @@ TEST(InterpKernels, VertexJobsFailAtEachVertexAsThePlainFormDoes) {
         ASSERT_EQ(move[f](jobs, 3, p, got, 5), want_written) << count << " " << fail;
         for (int j = 0; j < 3; ++j) ASSERT_EQ(got_start[j], want_start[j]) << count << " " << fail;
         ASSERT_TRUE(SameBits(want, got, kRoom)) << "form " << f << ", " << count << " " << fail;
+      }
+    }
+  }
+}
+
+// w at each edge of the range a vertex needs (above 1e-6, below infinity, not NaN), in each place
+// of draws of 1 to 9 vertices: every form fails exactly where the plain form does and leaves its
+// buffer, starts and count written.
+TEST(InterpKernels, VertexJobsTestWAtEachEdgeOfItsRange) {
+  struct Case {
+    const char* label;
+    float w;
+    bool fails;
+  };
+  const float least = 0.000001f, nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float most = std::numeric_limits<float>::max();
+  const float signalling = std::numeric_limits<float>::signaling_NaN();
+  const Case kCases[] = {{"1e-6", least, true},
+                         {"next above 1e-6", std::nextafter(least, 1.0f), false},
+                         {"next below 1e-6", std::nextafter(least, 0.0f), true},
+                         {"largest subnormal", std::nextafter(FLT_MIN, 0.0f), true},
+                         {"smallest subnormal", std::numeric_limits<float>::denorm_min(), true},
+                         {"+0", 0.0f, true},
+                         {"-0", -0.0f, true},
+                         {"-1", -1.0f, true},
+                         {"1", 1.0f, false},
+                         {"largest float", most, false},
+                         {"-largest float", -most, true},
+                         {"+infinity", inf, true},
+                         {"-infinity", -inf, true},
+                         {"NaN", nan, true},
+                         {"-NaN", -nan, true},
+                         {"signalling NaN", signalling, true}};
+  const orve_draw_vertex sentinel = {-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, 0xDEADBEEFu, -7.0f};
+  constexpr uint32_t kMost = 9, kRoom = 2 * kMost + 4;
+  double c[16] = {};  // w is the vertex's z
+  c[0] = c[5] = 0.5, c[11] = 1.0, c[12] = 3.0;
+  const std::vector<MoveFn> move = MoveForms();
+  for (const Case& edge : kCases) {
+    for (uint32_t count = 1; count <= kMost; ++count) {
+      for (uint32_t at = 0; at < count; ++at) {
+        orve_draw_vertex draw[kMost], run[kMost], older[kMost];
+        for (uint32_t v = 0; v < kMost; ++v) {
+          draw[v] = {static_cast<float>(v), 2.0f, 1.0f + static_cast<float>(v), 0.5f, 0.25f,
+                     0x80808080u, v % 2 ? 1.0f : 0.0f};
+          run[v] = older[v] = draw[v];
+          older[v].x -= 1.0f;
+        }
+        draw[at].z = edge.w;
+        VertexJob jobs[2] = {{draw, nullptr, c, nullptr, count}, {run, older, nullptr, nullptr, 3}};
+        const VertexParams p{1.5f, -3.5f, 1.0f, 0.375, 64.0};
+        orve_draw_vertex want[kRoom], got[kRoom];
+        uint64_t want_start[2], got_start[2];
+        std::fill(std::begin(want), std::end(want), sentinel);
+        for (int j = 0; j < 2; ++j) jobs[j].start = &want_start[j];
+        const uint64_t want_written = move[0](jobs, 2, p, want, 5);
+        ASSERT_EQ(want_start[0] == kJobFailed, edge.fails) << edge.label << ", " << count;
+        for (size_t f = 1; f < move.size(); ++f) {
+          std::fill(std::begin(got), std::end(got), sentinel);
+          for (int j = 0; j < 2; ++j) jobs[j].start = &got_start[j];
+          ASSERT_EQ(move[f](jobs, 2, p, got, 5), want_written) << edge.label << ", " << count;
+          for (int j = 0; j < 2; ++j) {
+            ASSERT_EQ(got_start[j], want_start[j]) << edge.label << ", " << count << " " << at;
+          }
+          ASSERT_TRUE(SameBits(want, got, kRoom))
+              << "form " << f << ", " << edge.label << ", " << count << " " << at;
+        }
       }
     }
   }
