@@ -747,8 +747,10 @@ TEST(InterpKernels, VertexJobsTestWAtEachEdgeOfItsRange) {
           older[v].x -= 1.0f;
         }
         draw[at].z = edge.w;
-        VertexJob jobs[2] = {{draw, nullptr, c, nullptr, count}, {run, older, nullptr, nullptr, 3}};
         const VertexParams p{1.5f, -3.5f, 1.0f, 0.375, 64.0};
+        ReprojectConstants k;
+        FoldPlain(c, p.origin_x, p.origin_y, p.scale, &k);
+        VertexJob jobs[2] = {{draw, nullptr, &k, nullptr, count}, {run, older, nullptr, nullptr, 3}};
         orve_draw_vertex want[kRoom], got[kRoom];
         uint64_t want_start[2], got_start[2];
         std::fill(std::begin(want), std::end(want), sentinel);
