@@ -16,6 +16,15 @@ namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 
+// std::hypot(x, y), without the call where one side is 0: hypot(x, ±0) is |x| (C's Annex F),
+// which is |x| + 0. A still object, or one moving along an axis, has such a step. A NaN goes to
+// the call, which passes it on as it does.
+inline double Length(double x, double y) {
+  const double sum = std::fabs(x) + std::fabs(y);
+  if ((x == 0.0 || y == 0.0) && sum == sum) return sum;
+  return std::hypot(x, y);
+}
+
 }  // namespace
 
 void SceneInterpolator::AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum,
@@ -247,7 +256,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   // Only an object with previous vertices has a previous count (and its count is not 0).
   if (spread < options_.displacement_spread_limit && acc.moved && previous_count == acc.count) {
     const double prev[2] = {square_prev[1], prev_y};
-    const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
+    const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
     carried = (1.0 - t) * step;
     const uint32_t* entry = last_keys_.Find(acc.lookup_key);
     // The last picture's centroid, through its record's accumulator; a count of 0 marks an
@@ -257,7 +266,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
     const bool same = last_output_serial_ == serial_;
     const bool before = serial_ > 0 && last_output_serial_ == serial_ - 1;
     if (c != nullptr && c->count == acc.count && (same || before)) {
-      const double displayed = std::hypot(now[0] - c->centre[0], now[1] - c->centre[1]);
+      const double displayed = Length(now[0] - c->centre[0], now[1] - c->centre[1]);
       const double carried_before = before ? c->carried : 0.0;
       const double arc =
           acc.turn > 0.0 ? 2.0 * spread * (1.0 - std::cos(acc.turn / 2.0)) : 0.0;

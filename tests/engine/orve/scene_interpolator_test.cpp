@@ -421,17 +421,28 @@ TEST(SceneInterpolator, DisplacementChecks) {
   struct Case {
     const char* what;
     bool rigid;
-    int draws;      // a rigid instance's draws per picture
-    float shown_x;  // the game picture shown before (a rigid instance's vertices; its pose is a's)
+    int draws;                // a rigid instance's draws per picture
+    float shown_x, shown_y;   // the game picture shown before (a rigid instance's vertices; its
+                              // pose is a's)
+    float newer_x, newer_y;   // a run's position in b (a's is 0, 0)
     double t;
     uint64_t checks, violations;
   } cases[] = {
-      {"run half-way after the older picture was shown", false, 1, 0, 0.5, 1, 0},
-      {"run 15 px from the last displayed image with a 10 px step", false, 1, -5, 1.0, 1, 1},
-      {"instance half-way after the older picture was shown", true, 1, 0, 0.5, 1, 0},
-      {"instance of two draws half-way", true, 2, 0, 0.5, 1, 0},
-      {"instance 7 px from the last displayed image with a 2 px step", true, 1, -5, 1.0, 1, 1},
-      {"instance of two draws 7 px away", true, 2, -5, 1.0, 1, 1},
+      {"run half-way after the older picture was shown", false, 1, 0, 0, 10, 0, 0.5, 1, 0},
+      {"run 15 px from the last displayed image with a 10 px step", false, 1, -5, 0, 10, 0, 1.0,
+       1, 1},
+      {"still run", false, 1, 0, 0, 0, 0, 0.5, 1, 0},
+      {"still run 2 px from the last displayed image", false, 1, 0, -2, 0, 0, 0.5, 1, 1},
+      {"run moving 10 px diagonally, half-way", false, 1, 0, 0, 6, 8, 0.5, 1, 0},
+      {"run 12.5 px along x from the last displayed image with a diagonal 10 px step", false, 1,
+       -6.5f, 8, 6, 8, 1.0, 1, 1},
+      {"run 10.5 px diagonally from the last displayed image with a 10 px step", false, 1, 3.7f,
+       -8.4f, 10, 0, 1.0, 1, 0},
+      {"instance half-way after the older picture was shown", true, 1, 0, 0, 0, 0, 0.5, 1, 0},
+      {"instance of two draws half-way", true, 2, 0, 0, 0, 0, 0.5, 1, 0},
+      {"instance 7 px from the last displayed image with a 2 px step", true, 1, -5, 0, 0, 0, 1.0,
+       1, 1},
+      {"instance of two draws 7 px away", true, 2, -5, 0, 0, 0, 1.0, 1, 1},
   };
   for (const Case& c : cases) {
     Picture shown, a, b;
@@ -443,9 +454,9 @@ TEST(SceneInterpolator, DisplacementChecks) {
         b.AddRigid(3, 0, 2.0, 0);  // within the match radius
       }
     } else {
-      shown.Add(RunTag(3), c.shown_x, 0);
+      shown.Add(RunTag(3), c.shown_x, c.shown_y);
       a.Add(RunTag(3), 0, 0);
-      b.Add(RunTag(3), 10, 0);
+      b.Add(RunTag(3), c.newer_x, c.newer_y);
     }
     shown.scene.serial = 1;
     a.scene.serial = 1;
