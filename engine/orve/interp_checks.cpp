@@ -27,8 +27,9 @@ inline double Length(double x, double y) {
 
 }  // namespace
 
-void SceneInterpolator::AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum,
-                                      uint64_t* n) const {
+[[gnu::always_inline]] inline void SceneInterpolator::AddOlderDraws(const InterpScene& a,
+                                                                  uint32_t older_record,
+                                                                  double* sum, uint64_t* n) const {
   for (uint32_t i = older_records_[older_record].first_item; i != kNone; i = older_items_[i].next) {
     const InterpItem& item = a.items[older_items_[i].item];
     if (item.tag.kind != 1) continue;
@@ -40,7 +41,17 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
-  Accum& acc = accums_[AccumAt(newer_record, key, options_.verbose)];
+  NewerRecord& record = newer_records_[newer_record];
+  // Worked on in registers and written once: most draws start their object's accumulator.
+  Accum acc;
+  if (record.accum == kNone) {
+    record.accum = static_cast<uint32_t>(accums_.size());
+    accums_.emplace_back();
+    if (options_.verbose) accum_keys_.push_back(key);
+    acc = Accum{};
+  } else {
+    acc = accums_[record.accum];
+  }
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the output draw has the newer draw's count.
   const uint32_t both = b.count;
@@ -72,17 +83,17 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
         acc.previous_count = 0;
         acc.older_added = false;
       }
-      const OlderRecord& record = older_records_[older_record];
-      const InterpItem& prev = a.items[record.run];
+      const OlderRecord& older = older_records_[older_record];
+      const InterpItem& prev = a.items[older.run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.lookup_key = key;
       acc.previous_record = older_record;
       acc.run_previous = true;
       // The record's older rigid draws, if any (keys that collide), are added at the check.
-      acc.older_at_check = record.first_item != kNone;
+      acc.older_at_check = older.first_item != kNone;
     }
   } else if (placed) {
-    const uint32_t object = newer_records_[newer_record].object;
+    const uint32_t object = record.object;
     if (object != kNone && objects_[object].matched) {
       const Object& obj = objects_[object];
       acc.lookup_key = obj.matched_key;
@@ -97,9 +108,10 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
       acc.older_at_check = !acc.older_added;
     }
   }
+  accums_[record.accum] = acc;
 }
 
-uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key, bool keep_key) {
+uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   NewerRecord& record = newer_records_[newer_record];
   if (record.accum != kNone) return record.accum;
   record.accum = static_cast<uint32_t>(accums_.size());
@@ -113,7 +125,7 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key, bool ke
   acc.current_square_sum = 0.0;
   acc.turn = 0.0;
   acc.count = acc.previous_count = 0;
-  if (keep_key) accum_keys_.push_back(key);
+  accum_keys_.push_back(key);
   acc.lookup_key = 0;
   acc.previous_record = 0;
   acc.moved = acc.run_previous = acc.older_added = acc.older_at_check = false;
@@ -151,7 +163,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       key = InstanceKey(tag, item.matrices);
     }
     const size_t before = accums_.size();
-    const uint32_t index = AccumAt(NewerRecordFor(key), key, true);
+    const uint32_t index = AccumAt(NewerRecordFor(key), key);
     if (accums_.size() != before) {
       shown_order_.emplace(key, index);
       if (shown_objects_.size() < accums_.size()) shown_objects_.resize(accums_.size());
