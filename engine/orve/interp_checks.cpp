@@ -213,14 +213,30 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
                                            const InterpScene* a) {
   if (shown) scratch_shown_.clear();
   centroids_.resize(accums_.size());
+  CheckPass pass;
+  pass.shown = shown;
+  pass.t = t;
+  pass.older = a;
+  pass.same = last_output_serial_ == serial_;
+  pass.before = serial_ > 0 && last_output_serial_ == serial_ - 1;
+  // Squares of the spread below `below` have a root under the limit and those above `above` not:
+  // the margin of 2^-50 covers the rounding of the root and of these bounds. A limit outside
+  // [2^-400, 2^400] or NaN leaves every square to its root.
+  const double limit = options_.displacement_spread_limit;
+  pass.below = -1.0;
+  pass.above = INFINITY;
+  if (limit >= 0x1p-400 && limit <= 0x1p400) {
+    pass.below = limit * limit * (1.0 - 0x1p-50);
+    pass.above = limit * limit * (1.0 + 0x1p-50);
+  }
   if (order != nullptr) {
-    for (uint32_t index : *order) CheckOne(index, shown, t, a);
+    for (uint32_t index : *order) CheckOne(index, pass);
   } else {
     for (uint32_t index = 0; index < accums_.size(); ++index) {
       if (index + kLookAhead < accums_.size()) {
         last_keys_.Prefetch(accums_[index + kLookAhead].lookup_key);
       }
-      CheckOne(index, shown, t, a);
+      CheckOne(index, pass);
     }
   }
   // The centroids are found next time through this picture's keys and records.
@@ -239,7 +255,7 @@ void SceneInterpolator::ForgetLastOutput() {
   last_centroids_.clear();
 }
 
-void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const InterpScene* a) {
+void SceneInterpolator::CheckOne(uint32_t index, const CheckPass& pass) {
   const Accum& acc = accums_[index];
   OutputCentroid& stored = centroids_[index];
   if (acc.count == 0) {
@@ -250,8 +266,8 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   // draws of the placement (added with its first draw unless a run came first).
   double previous_sum[2] = {acc.previous_sum[0], acc.previous_sum[1]};
   uint64_t previous_count = acc.previous_count;
-  if (a != nullptr && acc.older_at_check) {
-    AddOlderDraws(*a, acc.previous_record, previous_sum, &previous_count);
+  if (pass.older != nullptr && acc.older_at_check) {
+    AddOlderDraws(*pass.older, acc.previous_record, previous_sum, &previous_count);
   }
   const double n = static_cast<double>(acc.count);
   // The means two at a time, in registers: lanes divide one by one, so each gives the scalar
@@ -261,27 +277,30 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   const double prev_y = previous_sum[1] / n;
   const Pair now_mean = Pair{acc.output_sum[0], acc.output_sum[1]} / Pair{n, n};
   const double cur[2] = {cur_mean[0], cur_mean[1]};
-  const double spread =
-      std::sqrt(std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
+  // The spread is the root of spread_square, taken for the limit only near the limit.
+  const double spread_square =
+      std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0);
+  const bool narrow = spread_square < pass.below ||
+                      (!(spread_square > pass.above) &&
+                       std::sqrt(spread_square) < options_.displacement_spread_limit);
   const double now[2] = {now_mean[0], now_mean[1]};
   double carried = 0.0;
   // Only an object with previous vertices has a previous count (and its count is not 0).
-  if (spread < options_.displacement_spread_limit && acc.moved && previous_count == acc.count) {
+  if (narrow && acc.moved && previous_count == acc.count) {
     const double prev[2] = {square_prev[1], prev_y};
     const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
-    carried = (1.0 - t) * step;
+    carried = (1.0 - pass.t) * step;
     const uint32_t* entry = last_keys_.Find(acc.lookup_key);
     // The last picture's centroid, through its record's accumulator; a count of 0 marks an
     // object without one, and the object's own count is not 0 here.
     const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
     const OutputCentroid* c = last == kNone ? nullptr : &last_centroids_[last];
-    const bool same = last_output_serial_ == serial_;
-    const bool before = serial_ > 0 && last_output_serial_ == serial_ - 1;
-    if (c != nullptr && c->count == acc.count && (same || before)) {
+    if (c != nullptr && c->count == acc.count && (pass.same || pass.before)) {
       const double displayed = Length(now[0] - c->centre[0], now[1] - c->centre[1]);
-      const double carried_before = before ? c->carried : 0.0;
+      const double carried_before = pass.before ? c->carried : 0.0;
       const double arc =
-          acc.turn > 0.0 ? 2.0 * spread * (1.0 - std::cos(acc.turn / 2.0)) : 0.0;
+          acc.turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(acc.turn / 2.0))
+                         : 0.0;
       ++counters_.checks;
       if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
         ++counters_.violations;
@@ -292,8 +311,8 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
                        "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
                        static_cast<unsigned long long>(accum_keys_[index]),
                        static_cast<unsigned long long>(acc.count),
-                       shown ? "picture" : "interpolated", displayed, step, carried_before, arc,
-                       prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
+                       pass.shown ? "picture" : "interpolated", displayed, step, carried_before,
+                       arc, prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
                        now[1]);
         }
       }
@@ -303,7 +322,7 @@ void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const Int
   stored.centre[1] = now[1];
   stored.count = acc.count;
   stored.carried = carried;
-  if (shown) {
+  if (pass.shown) {
     Centroid& full = scratch_shown_[accum_keys_[index]];
     full.centre[0] = now[0];
     full.centre[1] = now[1];

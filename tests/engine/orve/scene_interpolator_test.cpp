@@ -470,6 +470,34 @@ TEST(SceneInterpolator, DisplacementChecks) {
   }
 }
 
+// Only objects whose vertices spread less than the limit around their centre are checked. A run
+// of two vertices 1 px apart spreads by 0.5 px exactly.
+TEST(SceneInterpolator, SpreadLimit) {
+  const struct {
+    double limit;
+    uint64_t checks;
+  } cases[] = {
+      {0.5, 0},       {std::nextafter(0.5, 1.0), 1}, {std::nextafter(0.5, 0.0), 0},
+      {0.0, 0},       {-1.0, 0},                     {1e300, 1},
+      {1e-300, 0},    {INFINITY, 1},                 {NAN, 0},
+  };
+  for (const auto& c : cases) {
+    Picture shown, a, b;
+    shown.Add(RunTag(3), 0, 0, 2);
+    a.Add(RunTag(3), 0, 0, 2);
+    b.Add(RunTag(3), 10, 0, 2);
+    shown.scene.serial = 1;
+    a.scene.serial = 1;
+    b.scene.serial = 2;
+    SI si;
+    si.options().displacement_spread_limit = c.limit;
+    si.NoteShownPicture(shown.Scene());
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(si.counters().checks, c.checks) << c.limit;
+  }
+}
+
 // Keys of a vertex run and of a rigid instance that happen to be equal share one accumulator: its
 // older vertices are the run's and then the instance's older draws, in either drawing order.
 TEST(SceneInterpolator, ARunAndAnInstanceUnderOneKeyAreCheckedAlikeInEitherOrder) {
