@@ -45,8 +45,7 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
   // Worked on in registers and written once: most draws start their object's accumulator.
   Accum acc;
   if (record.accum == kNone) {
-    record.accum = static_cast<uint32_t>(accums_.size());
-    accums_.emplace_back();
+    record.accum = accums_used_++;
     if (options_.verbose) accum_keys_.push_back(key);
     acc = Accum{};
   } else {

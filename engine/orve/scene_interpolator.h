@@ -336,6 +336,7 @@ class SceneInterpolator {
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
   std::vector<Object*> placing_;
   std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt, Accumulate
+  uint32_t accums_used_ = 0;  // during the output pass (accums_ one per draw), those made so far
   std::vector<uint64_t> accum_keys_;  // their keys, kept where read: shown pictures, verbose text
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;
