@@ -207,54 +207,9 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   CheckDisplacements(true, 1.0, &shown_order_list_, nullptr);
 }
 
-void SceneInterpolator::CheckDisplacements(bool shown, double t,
-                                           const std::vector<uint32_t>* order,
-                                           const InterpScene* a) {
-  if (shown) scratch_shown_.clear();
-  centroids_.resize(accums_.size());
-  CheckPass pass;
-  pass.shown = shown;
-  pass.t = t;
-  pass.older = a;
-  pass.same = last_output_serial_ == serial_;
-  pass.before = serial_ > 0 && last_output_serial_ == serial_ - 1;
-  // Squares of the spread below `below` have a root under the limit and those above `above` not:
-  // the margin of 2^-50 covers the rounding of the root and of these bounds. A limit outside
-  // [2^-400, 2^400] or NaN leaves every square to its root.
-  const double limit = options_.displacement_spread_limit;
-  pass.below = -1.0;
-  pass.above = INFINITY;
-  if (limit >= 0x1p-400 && limit <= 0x1p400) {
-    pass.below = limit * limit * (1.0 - 0x1p-50);
-    pass.above = limit * limit * (1.0 + 0x1p-50);
-  }
-  if (order != nullptr) {
-    for (uint32_t index : *order) CheckOne(index, pass);
-  } else {
-    for (uint32_t index = 0; index < accums_.size(); ++index) {
-      if (index + kLookAhead < accums_.size()) {
-        last_keys_.Prefetch(accums_[index + kLookAhead].lookup_key);
-      }
-      CheckOne(index, pass);
-    }
-  }
-  // The centroids are found next time through this picture's keys and records.
-  last_centroids_.swap(centroids_);
-  last_records_.swap(newer_records_);
-  last_output_serial_ = serial_;
-  std::swap(last_keys_, keys_);
-  if (shown) last_shown_.swap(scratch_shown_);
-  accums_.clear();
-  accum_keys_.clear();
-}
-
-void SceneInterpolator::ForgetLastOutput() {
-  last_keys_.Clear();
-  last_records_.clear();
-  last_centroids_.clear();
-}
-
-void SceneInterpolator::CheckOne(uint32_t index, const CheckPass& pass) {
+// Inline in the pass's loops: the call cost about a fifth of the pass.
+[[gnu::always_inline]] inline void SceneInterpolator::CheckOne(uint32_t index,
+                                                               const CheckPass& pass) {
   const Accum& acc = accums_[index];
   OutputCentroid& stored = centroids_[index];
   if (acc.count == 0) {
@@ -329,6 +284,53 @@ void SceneInterpolator::CheckOne(uint32_t index, const CheckPass& pass) {
     std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
     full.id = shown_objects_[index].id;
   }
+}
+
+void SceneInterpolator::CheckDisplacements(bool shown, double t,
+                                           const std::vector<uint32_t>* order,
+                                           const InterpScene* a) {
+  if (shown) scratch_shown_.clear();
+  centroids_.resize(accums_.size());
+  CheckPass pass;
+  pass.shown = shown;
+  pass.t = t;
+  pass.older = a;
+  pass.same = last_output_serial_ == serial_;
+  pass.before = serial_ > 0 && last_output_serial_ == serial_ - 1;
+  // Squares of the spread below `below` have a root under the limit and those above `above` not:
+  // the margin of 2^-50 covers the rounding of the root and of these bounds. A limit outside
+  // [2^-400, 2^400] or NaN leaves every square to its root.
+  const double limit = options_.displacement_spread_limit;
+  pass.below = -1.0;
+  pass.above = INFINITY;
+  if (limit >= 0x1p-400 && limit <= 0x1p400) {
+    pass.below = limit * limit * (1.0 - 0x1p-50);
+    pass.above = limit * limit * (1.0 + 0x1p-50);
+  }
+  if (order != nullptr) {
+    for (uint32_t index : *order) CheckOne(index, pass);
+  } else {
+    for (uint32_t index = 0; index < accums_.size(); ++index) {
+      if (index + kLookAhead < accums_.size()) {
+        last_keys_.Prefetch(accums_[index + kLookAhead].lookup_key);
+      }
+      CheckOne(index, pass);
+    }
+  }
+  // The centroids are found next time through this picture's keys and records.
+  last_centroids_.swap(centroids_);
+  last_records_.swap(newer_records_);
+  last_output_serial_ = serial_;
+  std::swap(last_keys_, keys_);
+  if (shown) last_shown_.swap(scratch_shown_);
+  accums_.clear();
+  accum_keys_.clear();
+}
+
+void SceneInterpolator::ForgetLastOutput() {
+  last_keys_.Clear();
+  last_records_.clear();
+  last_centroids_.clear();
 }
 
 void SceneInterpolator::ResetHistory() {
