@@ -16,10 +16,20 @@ namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 
+// std::hypot(x, y), without the call where one side is 0: hypot(x, ±0) is |x| (C's Annex F),
+// which is |x| + 0. A still object, or one moving along an axis, has such a step. A NaN goes to
+// the call, which passes it on as it does.
+inline double Length(double x, double y) {
+  const double sum = std::fabs(x) + std::fabs(y);
+  if ((x == 0.0 || y == 0.0) && sum == sum) return sum;
+  return std::hypot(x, y);
+}
+
 }  // namespace
 
-void SceneInterpolator::AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum,
-                                      uint64_t* n) const {
+[[gnu::always_inline]] inline void SceneInterpolator::AddOlderDraws(const InterpScene& a,
+                                                                  uint32_t older_record,
+                                                                  double* sum, uint64_t* n) const {
   for (uint32_t i = older_records_[older_record].first_item; i != kNone; i = older_items_[i].next) {
     const InterpItem& item = a.items[older_items_[i].item];
     if (item.tag.kind != 1) continue;
@@ -31,7 +41,16 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
-  Accum& acc = accums_[AccumAt(newer_record, key, options_.verbose)];
+  NewerRecord& record = newer_records_[newer_record];
+  // Worked on in registers and written once: most draws start their object's accumulator.
+  Accum acc;
+  if (record.accum == kNone) {
+    record.accum = accums_used_++;
+    if (options_.verbose) accum_keys_.push_back(key);
+    acc = Accum{};
+  } else {
+    acc = accums_[record.accum];
+  }
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the output draw has the newer draw's count.
   const uint32_t both = b.count;
@@ -63,17 +82,17 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
         acc.previous_count = 0;
         acc.older_added = false;
       }
-      const OlderRecord& record = older_records_[older_record];
-      const InterpItem& prev = a.items[record.run];
+      const OlderRecord& older = older_records_[older_record];
+      const InterpItem& prev = a.items[older.run];
       AddVertices(prev.vertices, prev.count, acc.previous_sum, &acc.previous_count);
       acc.lookup_key = key;
       acc.previous_record = older_record;
       acc.run_previous = true;
       // The record's older rigid draws, if any (keys that collide), are added at the check.
-      acc.older_at_check = record.first_item != kNone;
+      acc.older_at_check = older.first_item != kNone;
     }
   } else if (placed) {
-    const uint32_t object = newer_records_[newer_record].object;
+    const uint32_t object = record.object;
     if (object != kNone && objects_[object].matched) {
       const Object& obj = objects_[object];
       acc.lookup_key = obj.matched_key;
@@ -88,9 +107,10 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
       acc.older_at_check = !acc.older_added;
     }
   }
+  accums_[record.accum] = acc;
 }
 
-uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key, bool keep_key) {
+uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   NewerRecord& record = newer_records_[newer_record];
   if (record.accum != kNone) return record.accum;
   record.accum = static_cast<uint32_t>(accums_.size());
@@ -104,7 +124,7 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key, bool ke
   acc.current_square_sum = 0.0;
   acc.turn = 0.0;
   acc.count = acc.previous_count = 0;
-  if (keep_key) accum_keys_.push_back(key);
+  accum_keys_.push_back(key);
   acc.lookup_key = 0;
   acc.previous_record = 0;
   acc.moved = acc.run_previous = acc.older_added = acc.older_at_check = false;
@@ -142,7 +162,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
       key = InstanceKey(tag, item.matrices);
     }
     const size_t before = accums_.size();
-    const uint32_t index = AccumAt(NewerRecordFor(key), key, true);
+    const uint32_t index = AccumAt(NewerRecordFor(key), key);
     if (accums_.size() != before) {
       shown_order_.emplace(key, index);
       if (shown_objects_.size() < accums_.size()) shown_objects_.resize(accums_.size());
@@ -187,19 +207,114 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   CheckDisplacements(true, 1.0, &shown_order_list_, nullptr);
 }
 
+// Inline in the pass's loops: the call cost about a fifth of the pass.
+[[gnu::always_inline]] inline void SceneInterpolator::CheckOne(uint32_t index,
+                                                               const CheckPass& pass) {
+  const Accum& acc = accums_[index];
+  OutputCentroid& stored = centroids_[index];
+  if (acc.count == 0) {
+    stored.count = 0;
+    return;
+  }
+  // An interpolated picture's previous placement: the older vertex runs, then the older rigid
+  // draws of the placement (added with its first draw unless a run came first).
+  double previous_sum[2] = {acc.previous_sum[0], acc.previous_sum[1]};
+  uint64_t previous_count = acc.previous_count;
+  if (pass.older != nullptr && acc.older_at_check) {
+    AddOlderDraws(*pass.older, acc.previous_record, previous_sum, &previous_count);
+  }
+  const double n = static_cast<double>(acc.count);
+  // The means two at a time, in registers: lanes divide one by one, so each gives the scalar
+  // division's bits. (Sums stored one by one and loaded in pairs would wait for the stores.)
+  const Pair cur_mean = Pair{acc.current_sum[0], acc.current_sum[1]} / Pair{n, n};
+  const Pair square_prev = Pair{acc.current_square_sum, previous_sum[0]} / Pair{n, n};
+  const double prev_y = previous_sum[1] / n;
+  const Pair now_mean = Pair{acc.output_sum[0], acc.output_sum[1]} / Pair{n, n};
+  const double cur[2] = {cur_mean[0], cur_mean[1]};
+  // The spread is the root of spread_square, taken for the limit only near the limit.
+  const double spread_square =
+      std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0);
+  const bool narrow = spread_square < pass.below ||
+                      (!(spread_square > pass.above) &&
+                       std::sqrt(spread_square) < options_.displacement_spread_limit);
+  const double now[2] = {now_mean[0], now_mean[1]};
+  double carried = 0.0;
+  // Only an object with previous vertices has a previous count (and its count is not 0).
+  if (narrow && acc.moved && previous_count == acc.count) {
+    const double prev[2] = {square_prev[1], prev_y};
+    const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
+    carried = (1.0 - pass.t) * step;
+    const uint32_t* entry = last_keys_.Find(acc.lookup_key);
+    // The last picture's centroid, through its record's accumulator; a count of 0 marks an
+    // object without one, and the object's own count is not 0 here.
+    const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
+    const OutputCentroid* c = last == kNone ? nullptr : &last_centroids_[last];
+    if (c != nullptr && c->count == acc.count && (pass.same || pass.before)) {
+      const double displayed = Length(now[0] - c->centre[0], now[1] - c->centre[1]);
+      const double carried_before = pass.before ? c->carried : 0.0;
+      const double arc =
+          acc.turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(acc.turn / 2.0))
+                         : 0.0;
+      ++counters_.checks;
+      if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
+        ++counters_.violations;
+        if (options_.verbose) {
+          std::fprintf(stderr,
+                       "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
+                       "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
+                       "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
+                       static_cast<unsigned long long>(accum_keys_[index]),
+                       static_cast<unsigned long long>(acc.count),
+                       pass.shown ? "picture" : "interpolated", displayed, step, carried_before,
+                       arc, prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
+                       now[1]);
+        }
+      }
+    }
+  }
+  stored.centre[0] = now[0];
+  stored.centre[1] = now[1];
+  stored.count = acc.count;
+  stored.carried = carried;
+  if (pass.shown) {
+    Centroid& full = scratch_shown_[accum_keys_[index]];
+    full.centre[0] = now[0];
+    full.centre[1] = now[1];
+    full.count = acc.count;
+    std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
+    full.id = shown_objects_[index].id;
+  }
+}
+
 void SceneInterpolator::CheckDisplacements(bool shown, double t,
                                            const std::vector<uint32_t>* order,
                                            const InterpScene* a) {
   if (shown) scratch_shown_.clear();
   centroids_.resize(accums_.size());
+  CheckPass pass;
+  pass.shown = shown;
+  pass.t = t;
+  pass.older = a;
+  pass.same = last_output_serial_ == serial_;
+  pass.before = serial_ > 0 && last_output_serial_ == serial_ - 1;
+  // Squares of the spread below `below` have a root under the limit and those above `above` not:
+  // the margin of 2^-50 covers the rounding of the root and of these bounds. A limit outside
+  // [2^-400, 2^400] or NaN leaves every square to its root.
+  const double limit = options_.displacement_spread_limit;
+  pass.below = -1.0;
+  pass.above = INFINITY;
+  if (limit >= 0x1p-400 && limit <= 0x1p400) {
+    pass.below = limit * limit * (1.0 - 0x1p-50);
+    pass.above = limit * limit * (1.0 + 0x1p-50);
+  }
   if (order != nullptr) {
-    for (uint32_t index : *order) CheckOne(index, shown, t, a);
+    for (uint32_t index : *order) CheckOne(index, pass);
   } else {
     for (uint32_t index = 0; index < accums_.size(); ++index) {
       if (index + kLookAhead < accums_.size()) {
         last_keys_.Prefetch(accums_[index + kLookAhead].lookup_key);
       }
-      CheckOne(index, shown, t, a);
+      CheckOne(index, pass);
     }
   }
   // The centroids are found next time through this picture's keys and records.
@@ -216,80 +331,6 @@ void SceneInterpolator::ForgetLastOutput() {
   last_keys_.Clear();
   last_records_.clear();
   last_centroids_.clear();
-}
-
-void SceneInterpolator::CheckOne(uint32_t index, bool shown, double t, const InterpScene* a) {
-  const Accum& acc = accums_[index];
-  OutputCentroid& stored = centroids_[index];
-  if (acc.count == 0) {
-    stored.count = 0;
-    return;
-  }
-  // An interpolated picture's previous placement: the older vertex runs, then the older rigid
-  // draws of the placement (added with its first draw unless a run came first).
-  double previous_sum[2] = {acc.previous_sum[0], acc.previous_sum[1]};
-  uint64_t previous_count = acc.previous_count;
-  if (a != nullptr && acc.older_at_check) {
-    AddOlderDraws(*a, acc.previous_record, previous_sum, &previous_count);
-  }
-  const double n = static_cast<double>(acc.count);
-  // The means two at a time, in registers: lanes divide one by one, so each gives the scalar
-  // division's bits. (Sums stored one by one and loaded in pairs would wait for the stores.)
-  const Pair cur_mean = Pair{acc.current_sum[0], acc.current_sum[1]} / Pair{n, n};
-  const Pair square_prev = Pair{acc.current_square_sum, previous_sum[0]} / Pair{n, n};
-  const double prev_y = previous_sum[1] / n;
-  const Pair now_mean = Pair{acc.output_sum[0], acc.output_sum[1]} / Pair{n, n};
-  const double cur[2] = {cur_mean[0], cur_mean[1]};
-  const double spread =
-      std::sqrt(std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0));
-  const double now[2] = {now_mean[0], now_mean[1]};
-  double carried = 0.0;
-  // Only an object with previous vertices has a previous count (and its count is not 0).
-  if (spread < options_.displacement_spread_limit && acc.moved && previous_count == acc.count) {
-    const double prev[2] = {square_prev[1], prev_y};
-    const double step = std::hypot(cur[0] - prev[0], cur[1] - prev[1]);
-    carried = (1.0 - t) * step;
-    const uint32_t* entry = last_keys_.Find(acc.lookup_key);
-    // The last picture's centroid, through its record's accumulator; a count of 0 marks an
-    // object without one, and the object's own count is not 0 here.
-    const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
-    const OutputCentroid* c = last == kNone ? nullptr : &last_centroids_[last];
-    const bool same = last_output_serial_ == serial_;
-    const bool before = serial_ > 0 && last_output_serial_ == serial_ - 1;
-    if (c != nullptr && c->count == acc.count && (same || before)) {
-      const double displayed = std::hypot(now[0] - c->centre[0], now[1] - c->centre[1]);
-      const double carried_before = before ? c->carried : 0.0;
-      const double arc =
-          acc.turn > 0.0 ? 2.0 * spread * (1.0 - std::cos(acc.turn / 2.0)) : 0.0;
-      ++counters_.checks;
-      if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
-        ++counters_.violations;
-        if (options_.verbose) {
-          std::fprintf(stderr,
-                       "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
-                       "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
-                       "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
-                       static_cast<unsigned long long>(accum_keys_[index]),
-                       static_cast<unsigned long long>(acc.count),
-                       shown ? "picture" : "interpolated", displayed, step, carried_before, arc,
-                       prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
-                       now[1]);
-        }
-      }
-    }
-  }
-  stored.centre[0] = now[0];
-  stored.centre[1] = now[1];
-  stored.count = acc.count;
-  stored.carried = carried;
-  if (shown) {
-    Centroid& full = scratch_shown_[accum_keys_[index]];
-    full.centre[0] = now[0];
-    full.centre[1] = now[1];
-    full.count = acc.count;
-    std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
-    full.id = shown_objects_[index].id;
-  }
 }
 
 void SceneInterpolator::ResetHistory() {

@@ -401,6 +401,11 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
                                       uint64_t end, bool camera_usable,
                                       std::vector<InterpOutput>& out) {
   const bool checks = options_.displacement_checks;
+  // The accumulators are at most one per draw: sized once, cut to their use after the last chunk.
+  if (checks && first == 0) {
+    accums_.resize(b.count);
+    accums_used_ = 0;
+  }
   uint32_t carried = 0;
   for (uint64_t i = first; i < end; ++i) {
     const InterpItem& item = b.items[i];
@@ -433,6 +438,7 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
       Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
     }
   }
+  if (checks && end == b.count) accums_.resize(accums_used_);
 }
 
 }  // namespace orvo::orve

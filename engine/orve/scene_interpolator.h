@@ -251,12 +251,13 @@ class SceneInterpolator {
                      bool camera_usable, std::vector<InterpOutput>& out);
   // For a tagged draw, with its key's record made (`newer_record`) and `shown` the output draw
   // made of it (with its vertex count). `placed`: a rigid instance with its placement worked
-  // out; `older_record` is kNone where the caller has not looked it up.
+  // out; `older_record` is kNone where the caller has not looked it up. Makes the record's
+  // accumulator where it has none (its key kept in accum_keys_ for the verbose text).
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
-  // The accumulator's index; its key is kept in accum_keys_ if `keep_key` (a shown picture's, or
-  // for the verbose text).
-  uint32_t AccumAt(uint32_t newer_record, uint64_t key, bool keep_key);
+  // A shown picture's accumulator of the key's record (made where new) and its index; its key is
+  // kept in accum_keys_.
+  uint32_t AccumAt(uint32_t newer_record, uint64_t key);
   // Adds the older picture's rigid draws of a placement (its record), in picture order.
   void AddOlderDraws(const InterpScene& a, uint32_t older_record, double* sum, uint64_t* n) const;
   void KeepShownOrderSized();
@@ -265,7 +266,15 @@ class SceneInterpolator {
   // one, null for a shown picture.
   void CheckDisplacements(bool shown, double t, const std::vector<uint32_t>* order,
                           const InterpScene* a);
-  void CheckOne(uint32_t index, bool shown, double t, const InterpScene* a);
+  // What every object's check of one pass shares.
+  struct CheckPass {
+    bool shown;
+    double t;
+    const InterpScene* older;  // null for a shown picture
+    bool same, before;         // the last checked picture's serial is this one's, or the one before
+    double below, above;       // spreads' squares surely under the limit, and surely not
+  };
+  void CheckOne(uint32_t index, const CheckPass& pass);
 
   Options options_;
   Counters counters_;
@@ -337,7 +346,8 @@ class SceneInterpolator {
   std::vector<CarriedDraw, UninitialisedAllocator<CarriedDraw>> carried_;
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
   std::vector<Object*> placing_;
-  std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt
+  std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt, Accumulate
+  uint32_t accums_used_ = 0;  // during the output pass (accums_ one per draw), those made so far
   std::vector<uint64_t> accum_keys_;  // their keys, kept where read: shown pictures, verbose text
   std::vector<uint32_t> shown_order_list_;
   uint64_t serial_ = 0;

@@ -458,17 +458,28 @@ TEST(SceneInterpolator, DisplacementChecks) {
   struct Case {
     const char* what;
     bool rigid;
-    int draws;      // a rigid instance's draws per picture
-    float shown_x;  // the game picture shown before (a rigid instance's vertices; its pose is a's)
+    int draws;                // a rigid instance's draws per picture
+    float shown_x, shown_y;   // the game picture shown before (a rigid instance's vertices; its
+                              // pose is a's)
+    float newer_x, newer_y;   // a run's position in b (a's is 0, 0)
     double t;
     uint64_t checks, violations;
   } cases[] = {
-      {"run half-way after the older picture was shown", false, 1, 0, 0.5, 1, 0},
-      {"run 15 px from the last displayed image with a 10 px step", false, 1, -5, 1.0, 1, 1},
-      {"instance half-way after the older picture was shown", true, 1, 0, 0.5, 1, 0},
-      {"instance of two draws half-way", true, 2, 0, 0.5, 1, 0},
-      {"instance 7 px from the last displayed image with a 2 px step", true, 1, -5, 1.0, 1, 1},
-      {"instance of two draws 7 px away", true, 2, -5, 1.0, 1, 1},
+      {"run half-way after the older picture was shown", false, 1, 0, 0, 10, 0, 0.5, 1, 0},
+      {"run 15 px from the last displayed image with a 10 px step", false, 1, -5, 0, 10, 0, 1.0,
+       1, 1},
+      {"still run", false, 1, 0, 0, 0, 0, 0.5, 1, 0},
+      {"still run 2 px from the last displayed image", false, 1, 0, -2, 0, 0, 0.5, 1, 1},
+      {"run moving 10 px diagonally, half-way", false, 1, 0, 0, 6, 8, 0.5, 1, 0},
+      {"run 12.5 px along x from the last displayed image with a diagonal 10 px step", false, 1,
+       -6.5f, 8, 6, 8, 1.0, 1, 1},
+      {"run 10.5 px diagonally from the last displayed image with a 10 px step", false, 1, 3.7f,
+       -8.4f, 10, 0, 1.0, 1, 0},
+      {"instance half-way after the older picture was shown", true, 1, 0, 0, 0, 0, 0.5, 1, 0},
+      {"instance of two draws half-way", true, 2, 0, 0, 0, 0, 0.5, 1, 0},
+      {"instance 7 px from the last displayed image with a 2 px step", true, 1, -5, 0, 0, 0, 1.0,
+       1, 1},
+      {"instance of two draws 7 px away", true, 2, -5, 0, 0, 0, 1.0, 1, 1},
   };
   for (const Case& c : cases) {
     Picture shown, a, b;
@@ -480,9 +491,9 @@ TEST(SceneInterpolator, DisplacementChecks) {
         b.AddRigid(3, 0, 2.0, 0);  // within the match radius
       }
     } else {
-      shown.Add(RunTag(3), c.shown_x, 0);
+      shown.Add(RunTag(3), c.shown_x, c.shown_y);
       a.Add(RunTag(3), 0, 0);
-      b.Add(RunTag(3), 10, 0);
+      b.Add(RunTag(3), c.newer_x, c.newer_y);
     }
     shown.scene.serial = 1;
     a.scene.serial = 1;
@@ -493,6 +504,34 @@ TEST(SceneInterpolator, DisplacementChecks) {
     si.Interpolate(a.Scene(), b.Scene(), c.t, out);
     EXPECT_EQ(si.counters().checks, c.checks) << c.what;
     EXPECT_EQ(si.counters().violations, c.violations) << c.what;
+  }
+}
+
+// Only objects whose vertices spread less than the limit around their centre are checked. A run
+// of two vertices 1 px apart spreads by 0.5 px exactly.
+TEST(SceneInterpolator, SpreadLimit) {
+  const struct {
+    double limit;
+    uint64_t checks;
+  } cases[] = {
+      {0.5, 0},       {std::nextafter(0.5, 1.0), 1}, {std::nextafter(0.5, 0.0), 0},
+      {0.0, 0},       {-1.0, 0},                     {1e300, 1},
+      {1e-300, 0},    {INFINITY, 1},                 {NAN, 0},
+  };
+  for (const auto& c : cases) {
+    Picture shown, a, b;
+    shown.Add(RunTag(3), 0, 0, 2);
+    a.Add(RunTag(3), 0, 0, 2);
+    b.Add(RunTag(3), 10, 0, 2);
+    shown.scene.serial = 1;
+    a.scene.serial = 1;
+    b.scene.serial = 2;
+    SI si;
+    si.options().displacement_spread_limit = c.limit;
+    si.NoteShownPicture(shown.Scene());
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(si.counters().checks, c.checks) << c.limit;
   }
 }
 
