@@ -9,56 +9,13 @@
 
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
+#include "tools/bench/interp_frames.h"
 
 namespace {
 
-using orvo::orve::InterpItem;
 using orvo::orve::InterpOutput;
-using orvo::orve::InterpScene;
 using orvo::orve::SceneInterpolator;
-
-struct Frame {
-  std::vector<orve_draw_vertex> vertices;
-  std::vector<float> matrices;
-  std::vector<InterpItem> items;
-  InterpScene scene;
-  orve_draw_state state{};
-
-  Frame(int draws, float shift) {
-    vertices.resize(static_cast<size_t>(draws) * 6);
-    matrices.resize(static_cast<size_t>(draws) * 32);
-    items.resize(draws);
-    state.depth_write = 1;
-    for (int i = 0; i < draws; ++i) {
-      const float px = static_cast<float>(i % 100) * 10.0f + shift;
-      const float py = static_cast<float>(i / 100) * 10.0f;
-      for (int v = 0; v < 6; ++v) {
-        vertices[i * 6 + v] = {px + v % 2, py + (v / 2) % 2, 1000.0f, 0.5f, 0.5f, 0x80808080u, 1.0f};
-      }
-      float* m = matrices.data() + i * 32;
-      for (int k = 0; k < 2; ++k) {
-        float* r = m + 16 * k;
-        for (int e = 0; e < 16; ++e) r[e] = (e % 5 == 0) ? 1.0f : 0.0f;
-        r[12] = px;
-        r[13] = py;
-      }
-      InterpItem& item = items[i];
-      item.state = &state;
-      item.vertices = &vertices[i * 6];
-      item.count = 6;
-      switch (i % 3) {
-        case 0: item.tag = {static_cast<uint64_t>(i + 1), 0, 1, 1}; item.matrices = m; break;
-        case 1: item.tag = {static_cast<uint64_t>(i + 1), 0, 2, 0}; break;
-        default: break;
-      }
-    }
-    scene.camera.valid = true;
-    for (int e = 0; e < 16; ++e) scene.camera.view[e] = scene.camera.projection[e] = (e % 5 == 0);
-    scene.items = items.data();
-    scene.count = items.size();
-    scene.scale = 1.0f;
-  }
-};
+using orvo::orve::bench::Frame;
 
 void BM_Interpolate5000(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
@@ -77,13 +34,7 @@ BENCHMARK(BM_Interpolate5000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // that no placement keeps its rotation and scale from one picture to the next.
 void BM_Interpolate5000Turning(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
-  const float c = std::cos(0.0872665f), s = std::sin(0.0872665f);
-  for (size_t i = 0; i < b.items.size(); i += 3) {
-    for (int k = 0; k < 2; ++k) {
-      float* r = &b.matrices[i * 32 + 16 * k];
-      r[0] = c, r[1] = s, r[4] = -s, r[5] = c;
-    }
-  }
+  b.TurnRigid();
   SceneInterpolator si;
   si.options().displacement_checks = st.range(0) != 0;
   std::vector<InterpOutput> out;
