@@ -228,7 +228,7 @@ using F = float __attribute__((vector_size(4 * L)));
   using I = int __attribute__((vector_size(16)));
   const I unpack_lo = {0, 4, 1, 5}, unpack_hi = {2, 6, 3, 7};
   const I half_lo = {0, 1, 4, 5}, half_hi = {2, 3, 6, 7};
-  ReprojectConstants scratch;
+  ReprojectConstants scratch;  // the lanes outside `store` write here, as in Store
   ReprojectConstants* to[L];
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) to[l] = (store >> l & 1u) != 0 ? out[l] : &scratch;
