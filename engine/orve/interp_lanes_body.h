@@ -162,6 +162,7 @@ template <class T, class I>
 }
 
 // Lane l's 16 entries into out[l], for the lanes whose bit is set in `store`.
+#if ORVE_LANES_WIDTH == 8
 [[ORVE_LANES_INLINE]] inline void Store(const Mat& m, double* const* out, unsigned store) {
 #pragma GCC unroll 4
   for (int block = 0; block < 16 / L; ++block) {
@@ -173,6 +174,23 @@ template <class T, class I>
     }
   }
 }
+#else
+// Every lane stores, the lanes outside `store` into a scratch matrix: one choice of address per
+// lane in place of a branch per lane and block.
+[[ORVE_LANES_INLINE]] inline void Store(const Mat& m, double* const* out, unsigned store) {
+  double scratch[16];
+  double* to[L];
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) to[l] = (store >> l & 1u) != 0 ? out[l] : scratch;
+#pragma GCC unroll 4
+  for (int block = 0; block < 16 / L; ++block) {
+    V rows[L];
+    Transpose(m.e + L * block, rows);
+#pragma GCC unroll 16
+    for (int l = 0; l < L; ++l) std::memcpy(to[l] + L * block, &rows[l], sizeof rows[l]);
+  }
+}
+#endif
 
 // Lane l's 16 entries as floats (each rounded as a cast rounds it) into out[l], for the lanes
 // whose bit is set in `store`.
@@ -210,6 +228,10 @@ using F = float __attribute__((vector_size(4 * L)));
   using I = int __attribute__((vector_size(16)));
   const I unpack_lo = {0, 4, 1, 5}, unpack_hi = {2, 6, 3, 7};
   const I half_lo = {0, 1, 4, 5}, half_hi = {2, 3, 6, 7};
+  ReprojectConstants scratch;  // the lanes outside `store` write here, as in Store
+  ReprojectConstants* to[L];
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) to[l] = (store >> l & 1u) != 0 ? out[l] : &scratch;
 #pragma GCC unroll 4
   for (int block = 0; block < 4; ++block) {
     const V* e = m.e + 4 * block;
@@ -221,10 +243,8 @@ using F = float __attribute__((vector_size(4 * L)));
                        __builtin_shuffle(t1, t3, half_lo), __builtin_shuffle(t1, t3, half_hi)};
 #pragma GCC unroll 4
     for (int l = 0; l < 4; ++l) {
-      if ((store >> l & 1u) != 0) {
-        std::memcpy(reinterpret_cast<char*>(out[l]) + sizeof rows[l] * block, &rows[l],
-                    sizeof rows[l]);
-      }
+      std::memcpy(reinterpret_cast<char*>(to[l]) + sizeof rows[l] * block, &rows[l],
+                  sizeof rows[l]);
     }
   }
 }
@@ -319,10 +339,21 @@ using F = float __attribute__((vector_size(4 * L)));
   const V n1 = Select(c0, d20, Select(c1, p01, Select(c2, k, p21)));
   const V n2 = Select(c0, d01, Select(c1, p02, Select(c2, p21, k)));
   const V n3 = Select(c0, k, Select(c1, d12, Select(c2, d20, d01)));
-  q[0] = Divide(n0, Select(c1, four, k), ok);
-  q[1] = Divide(n1, Select(c2, four, k), ok);
-  q[2] = Divide(n2, Select(c3, four, k), ok);
-  q[3] = Divide(n3, Select(c0, four, k), ok);
+  // Each denominator is k but in one case's lanes, where it is 4 (whose inverse, 0.25, is exact):
+  // one test of k serves the four.
+  V inverse;
+  if (ExactInverse(k, ok, &inverse)) {
+    const V quarter = Splat(0.25);
+    q[0] = n0 * Select(c1, quarter, inverse);
+    q[1] = n1 * Select(c2, quarter, inverse);
+    q[2] = n2 * Select(c3, quarter, inverse);
+    q[3] = n3 * Select(c0, quarter, inverse);
+  } else {
+    q[0] = n0 / Select(c1, four, k);
+    q[1] = n1 / Select(c2, four, k);
+    q[2] = n2 / Select(c3, four, k);
+    q[3] = n3 / Select(c0, four, k);
+  }
   Normalise(q, ok);
   return ok;
 }
@@ -429,9 +460,21 @@ struct Folding {
   Normalise(out, All());
 }
 
+// What every group of a batch shares: the view-projection in every lane and the fold's factors.
+struct Shared {
+  Mat vp;
+  Folding folding;
+};
+
+[[ORVE_LANES_INLINE]] inline void SharedFor(const PlaceParams& p, Shared& shared) {
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) shared.vp.e[i] = Splat(p.vp[i]);
+  shared.folding = FoldingFor(p);
+}
+
 // Up to L placements (n of them).
-[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int n, const PlaceParams& p, double* turn,
-                               PlaceOutcome* outcome) {
+[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int n, const PlaceParams& p,
+                               const Shared& shared, double* turn, PlaceOutcome* outcome) {
   const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
   const float* older[L];
@@ -517,9 +560,8 @@ struct Folding {
   for (int i = 0; i < 16; ++i) f.e[i] = Select(inverted, f.e[i], wt.e[i]);
   Store(f, f_out, live);
 
-  Mat s, s_inv, sf, vpm, c;
+  Mat s, s_inv, sf, c;
   LoadFloats(screen, s);
-  const Folding folding = FoldingFor(p);
   const unsigned placed = Bits(Invert(s, s_inv)) & live;
   for (int l = 0; l < n; ++l) {
     if ((live >> l & 1u) != 0) {
@@ -527,11 +569,9 @@ struct Folding {
     }
   }
   if (placed == 0) return;
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(p.vp[i]);
   Multiply(s_inv, f, sf);
-  Multiply(sf, vpm, c);
-  StoreFolded(c, folding, k_out, placed);
+  Multiply(sf, shared.vp, c);
+  StoreFolded(c, shared.folding, k_out, placed);
 
   // The placed lanes' first carried draws, as CarryGroup works them out from `f`. A lane without
   // one inverts its own screen matrix again, to no use.
@@ -555,11 +595,11 @@ struct Folding {
   }
   if (carried == 0) return;
   Multiply(cs_inv, f, csf);
-  Multiply(csf, vpm, cc);
-  StoreFolded(cc, folding, carried_out, carried);
+  Multiply(csf, shared.vp, cc);
+  StoreFolded(cc, shared.folding, carried_out, carried);
 }
 
-[[ORVE_LANES]] void CarryGroup(const CarryLane* lanes, int n, const PlaceParams& p, bool* ok) {
+[[ORVE_LANES]] void CarryGroup(const CarryLane* lanes, int n, const Shared& shared, bool* ok) {
   const float* screen[L];
   const double* f_in[L];
   ReprojectConstants* k_out[L];
@@ -568,30 +608,32 @@ struct Folding {
     const CarryLane& in = lanes[l < n ? l : 0];
     screen[l] = in.screen, f_in[l] = in.f, k_out[l] = in.k;
   }
-  Mat s, s_inv, f, sf, vpm, c;
+  Mat s, s_inv, f, sf, c;
   LoadFloats(screen, s);
   const unsigned inverted = Bits(Invert(s, s_inv)) & ((1u << n) - 1u);
   for (int l = 0; l < n; ++l) ok[l] = (inverted >> l & 1u) != 0;
   if (inverted == 0) return;
   LoadDoubles(f_in, f);
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) vpm.e[i] = Splat(p.vp[i]);
   Multiply(s_inv, f, sf);
-  Multiply(sf, vpm, c);
-  StoreFolded(c, FoldingFor(p), k_out, inverted);
+  Multiply(sf, shared.vp, c);
+  StoreFolded(c, shared.folding, k_out, inverted);
 }
 
 // A batch of up to kPlaceLanes, L lanes at a time.
 [[ORVE_LANES]] void Place(const PlaceLane* lanes, int n, const PlaceParams& p, double* turn,
                           PlaceOutcome* outcome) {
+  Shared shared;
+  SharedFor(p, shared);
   for (int first = 0; first < n; first += L) {
-    PlaceGroup(lanes + first, std::min(L, n - first), p, turn + first, outcome + first);
+    PlaceGroup(lanes + first, std::min(L, n - first), p, shared, turn + first, outcome + first);
   }
 }
 
 [[ORVE_LANES]] void Carry(const CarryLane* lanes, int n, const PlaceParams& p, bool* ok) {
+  Shared shared;
+  SharedFor(p, shared);
   for (int first = 0; first < n; first += L) {
-    CarryGroup(lanes + first, std::min(L, n - first), p, ok + first);
+    CarryGroup(lanes + first, std::min(L, n - first), shared, ok + first);
   }
 }
 

@@ -176,6 +176,59 @@ void BM_PlaceTurning1667(benchmark::State& st) {
 }
 BENCHMARK(BM_PlaceTurning1667)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The picture's own placements as the interpolator hands them over: each rigid instance with its
+// first carried draw (its older draw, whose model-to-screen matrix is the older picture's), kept
+// (range(1) 0) or turned by 5 degrees (1, as BM_Interpolate5000Turning). range(0) as above.
+void BM_PlaceCarrying1667(benchmark::State& st) {
+  using orvo::orve::InterpKernels;
+  using orvo::orve::kPlaceLanes;
+  using orvo::orve::PlaceLane;
+  using orvo::orve::PlaceOutcome;
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  if (st.range(1) != 0) b.TurnRigid();
+  const InterpKernels& k =
+      st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
+  const orvo::orve::PlaceFn place = st.range(0) == 2 ? orvo::orve::Avx2Place() : k.place;
+  if (st.range(0) == 2 && place == nullptr) {
+    st.SkipWithError("no AVX2 on this CPU");
+    return;
+  }
+  const size_t count = 5000 / 3 + 1;
+  std::vector<PlaceLane> lanes;
+  std::vector<double> out(count * 16);
+  std::vector<orvo::orve::ReprojectConstants> folded(count), carried(count);
+  std::vector<char> carried_ok(count);
+  for (int i = 0; i < 5000; i += 3) {
+    const size_t l = lanes.size();
+    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], out.data() + l * 16, &folded[l],
+                     &a.matrices[i * 32 + 16], &carried[l],
+                     reinterpret_cast<bool*>(&carried_ok[l])});
+  }
+  double vp[16] = {};
+  for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
+  const orvo::orve::PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
+  double turn[kPlaceLanes];
+  PlaceOutcome outcome[kPlaceLanes];
+  for (auto _ : st) {
+    for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
+      const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
+      if (place != nullptr) {
+        place(&lanes[first], n, p, turn, outcome);
+      } else {
+        orvo::orve::PlaceSteps(k, &lanes[first], n, p, turn, outcome);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(folded.data());
+    benchmark::DoNotOptimize(carried.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
+}
+BENCHMARK(BM_PlaceCarrying1667)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The per-vertex kernels alone on the picture's share of them: 3,334 rigid draws' constants and
 // re-projection (each draw's six vertices), and 1,667 vertex runs' blends. Arg 0: the plain forms;
 // 1: the forms this CPU runs.

@@ -1063,5 +1063,164 @@ TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) {
   }
 }
 
+// One lane of a laid-out batch: its two draws' matrices (64 floats) by pose. 'k' keeps its
+// rotation and scale rows (the lanes decompose such a group once), 'a' keeps axis-aligned rows of
+// power-of-two scales (divisions by exact inverses), 't' turns a little (a linear blend), 'w'
+// turns far enough for the library's slerp weights, 's' snaps, 'u' cannot be decomposed and 'p'
+// has a singular screen matrix.
+void LaidOutLane(char pose, uint64_t& state, float* m) {
+  double axis[3] = {0.6, 0.0, 0.8}, rot[9];
+  const double angle = 0.3 + 0.01 * static_cast<double>(Mix(state) % 100);
+  const double turns[] = {0.0, 0.05, 0.5, 2.0};
+  const double step = turns[pose == 't' ? 1 : pose == 'w' ? 2 : pose == 's' ? 3 : 0];
+  for (int draw = 0; draw < 2; ++draw) {
+    float* d = m + 32 * draw;
+    Rotation(axis, angle + (draw == 1 ? step : 0.0), rot);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) d[4 * i + j] = static_cast<float>(1.25 * rot[3 * i + j]);
+      d[4 * i + 3] = 0.0f;
+      d[12 + i] = static_cast<float>(OrdinaryDouble(state));
+    }
+    d[15] = 1.0f;
+    for (int e = 0; e < 16; ++e) {
+      d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+    }
+  }
+  if (pose == 'a') AxisAlignedDrawMatrices(state, m), std::memcpy(m + 32, m, 12 * sizeof(float));
+  if (pose == 'u') std::fill(m + 4, m + 7, 0.0f);
+  if (pose == 'p') std::fill(m + 52, m + 56, 0.0f);
+}
+
+// Batches laid out lane by lane, so that each group of lanes (four for AVX2, eight for AVX-512)
+// and the lanes past a short batch's end meet every mix of outcomes: every form gives the plain
+// form's bits, and leaves untouched what a lane's outcome does not write (`f` before
+// kUnprojectable, `k` before kPlaced, `turn` for kUndecomposable, the carried draw's results
+// unless the lane is placed and brings one, and its constants unless its inverse holds).
+TEST(InterpKernels, PlacementsInLaidOutBatchesWriteOnlyWhatTheirOutcomesDo) {
+  struct Layout {
+    const char* label;
+    const char* poses;    // one per lane
+    const char* carried;  // per lane: 'c' brings a carried draw, 'x' a singular one, '-' none
+  };
+  const Layout layouts[] = {
+      {"all kept", "kkkkkkkk", "cccccccc"},
+      {"first group kept, second turned", "kkkktttt", "cccccccc"},
+      {"first group turned, second kept", "ttttkkkk", "c-c-c-c-"},
+      {"second group alone undecomposable", "aaaauuuu", "cccccccc"},
+      {"first group alone undecomposable", "uuuuaaaa", "cxcxcxcx"},
+      {"second group snapped", "ttttssss", "cccccccc"},
+      {"second group unprojectable", "kkkkpppp", "cccccccc"},
+      {"one lane of each kind", "kaptwsuk", "cxc-cxcc"},
+      {"kinds alternating", "uktaswpk", "-cxcxc-c"},
+      {"kept and exact, one wide turn in the second group", "aaaaaawa", "cccccccc"},
+      {"carried draws only in the second group", "tttttttt", "----cxcc"},
+      {"every carried draw singular", "kkkktttt", "xxxxxxxx"},
+      {"batch of 5", "kkkka", "ccccx"},
+      {"batch of 5, its last lane undecomposable", "ttttu", "ccccc"},
+      {"batch of 6", "aaaaps", "cccccc"},
+      {"batch of 7", "kkkkwtt", "c-cxccc"},
+      {"batch of 3", "wpt", "cxc"},
+  };
+  const InterpKernels& plain = PlainInterpKernels();
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  constexpr double kUnwritten = -7.0;
+  constexpr unsigned char kUnwrittenFlag = 0x5A;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.label);
+    const int n = static_cast<int>(std::strlen(layout.poses));
+    ASSERT_EQ(n, static_cast<int>(std::strlen(layout.carried)));
+    for (int round = 0; round < 8; ++round) {
+      std::vector<float> matrices(64 * kPlaceLanes);
+      float carried_screens[kPlaceLanes][16];
+      for (int i = 0; i < n; ++i) {
+        LaidOutLane(layout.poses[i], state, &matrices[64 * i]);
+        for (int e = 0; e < 16; ++e) {
+          carried_screens[i][e] =
+              static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+        }
+        if (layout.carried[i] == 'x') std::fill(carried_screens[i] + 4, carried_screens[i] + 8, 0.0f);
+      }
+      const Screen& screen = kScreens[round % std::size(kScreens)];
+      const PlaceParams p{0.125 * static_cast<double>(round + 1), 60.0, vp, screen.origin_x,
+                          screen.origin_y, screen.scale};
+      struct Out {
+        double f[kPlaceLanes][16], turn[kPlaceLanes];
+        float k[kPlaceLanes][16], carried_k[kPlaceLanes][16];
+        unsigned char carried_ok[kPlaceLanes];
+        PlaceOutcome outcome[kPlaceLanes];
+      } out[4];
+      // Form 0 the plain steps, then the lanes forms this CPU has.
+      for (int form = 0; form < 4; ++form) {
+        if (form > 0 && forms[form - 1] == nullptr) continue;
+        Out& o = out[form];
+        std::fill(&o.f[0][0], &o.f[0][0] + 16 * kPlaceLanes, kUnwritten);
+        std::fill(o.turn, o.turn + kPlaceLanes, kUnwritten);
+        std::fill(&o.k[0][0], &o.k[0][0] + 16 * kPlaceLanes, static_cast<float>(kUnwritten));
+        std::fill(&o.carried_k[0][0], &o.carried_k[0][0] + 16 * kPlaceLanes,
+                  static_cast<float>(kUnwritten));
+        std::memset(o.carried_ok, kUnwrittenFlag, sizeof o.carried_ok);
+        PlaceLane lanes[kPlaceLanes];
+        for (int i = 0; i < n; ++i) {
+          lanes[i] = {&matrices[64 * i],
+                      &matrices[64 * i + 32],
+                      o.f[i],
+                      reinterpret_cast<ReprojectConstants*>(o.k[i]),
+                      layout.carried[i] != '-' ? carried_screens[i] : nullptr,
+                      reinterpret_cast<ReprojectConstants*>(o.carried_k[i]),
+                      reinterpret_cast<bool*>(&o.carried_ok[i])};
+        }
+        if (form == 0) {
+          PlaceSteps(plain, lanes, n, p, o.turn, o.outcome);
+        } else {
+          forms[form - 1](lanes, n, p, o.turn, o.outcome);
+        }
+      }
+      for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " lane " << i);
+        const PlaceOutcome o = out[0].outcome[i];
+        const bool placed = o == PlaceOutcome::kPlaced;
+        const bool carrying = placed && layout.carried[i] != '-';
+        // The plain form's own contract first, then every form against it.
+        if (o == PlaceOutcome::kUndecomposable) {
+          EXPECT_EQ(out[0].turn[i], kUnwritten);
+        }
+        if (o < PlaceOutcome::kUnprojectable) {
+          EXPECT_EQ(out[0].f[i][0], kUnwritten);
+        }
+        if (!placed) {
+          EXPECT_EQ(out[0].k[i][0], static_cast<float>(kUnwritten));
+        }
+        if (!carrying) {
+          EXPECT_EQ(out[0].carried_ok[i], kUnwrittenFlag);
+        }
+        if (!carrying || out[0].carried_ok[i] == 0) {
+          EXPECT_EQ(out[0].carried_k[i][0], static_cast<float>(kUnwritten));
+        }
+        for (int form = 1; form < 4; ++form) {
+          if (forms[form - 1] == nullptr) continue;
+          SCOPED_TRACE(testing::Message() << "form " << form);
+          const Out& a = out[0];
+          const Out& b = out[form];
+          ASSERT_EQ(a.outcome[i], b.outcome[i]);
+          EXPECT_TRUE(SameValues(&a.turn[i], &b.turn[i], 1));
+          EXPECT_TRUE(SameValues(a.f[i], b.f[i], 16));
+          EXPECT_TRUE(SameValues(a.k[i], b.k[i], 16));
+          EXPECT_EQ(a.carried_ok[i], b.carried_ok[i]);
+          EXPECT_TRUE(SameValues(a.carried_k[i], b.carried_k[i], 16));
+        }
+      }
+      for (int form = 1; form < 4; ++form) {
+        if (forms[form - 1] == nullptr) continue;
+        EXPECT_EQ(std::memcmp(&out[0].f[n], &out[form].f[n],
+                              sizeof(double) * 16 * (kPlaceLanes - n)), 0)
+            << "form " << form << " wrote past the batch";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
