@@ -119,7 +119,8 @@ bool SameRotationRows(const float* older, const float* newer) {
 
 }  // namespace
 
-bool SceneInterpolator::Carries(const InterpItem& item) {
+// Inlined in ListCarried, which calls it for every older draw of a placement.
+[[gnu::always_inline]] inline bool SceneInterpolator::Carries(const InterpItem& item) {
   return item.matrices != nullptr && item.count >= 3 && !item.frame_copy && item.state != nullptr &&
          item.state->blend == 0 && item.state->depth_write != 0;
 }

@@ -11,16 +11,27 @@ namespace orvo::orve {
 
 using namespace interp;
 
-uint64_t SceneInterpolator::Key(const InterpTag& tag) {
+namespace {
+
+// The keys' hashes, inlined in the first pass's loops: a call there spills the loop's state.
+[[gnu::always_inline]] inline uint64_t RunKey(const InterpTag& tag) {
   uint64_t x = tag.id ^ ((static_cast<uint64_t>(tag.family_or_part) + 1) * 0xBF58476D1CE4E5B9ull) ^
                0x9E3779B97F4A7C15ull;
   return x ^ (x >> 31);
 }
 
-uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
+[[gnu::always_inline]] inline uint64_t PlacementKey(const InterpTag& tag, const float* m) {
   uint64_t h = 0x14650FB0739D0383ull;
   for (int i = 12; i <= 14; ++i) h = (h ^ FloatBits(m[i])) * 0x100000001B3ull;
   return tag.id ^ (h | 1u);
+}
+
+}  // namespace
+
+uint64_t SceneInterpolator::Key(const InterpTag& tag) { return RunKey(tag); }
+
+uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
+  return PlacementKey(tag, m);
 }
 
 // Among equally near placements the first in the list.
@@ -102,7 +113,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     const uint32_t index = static_cast<uint32_t>(i);
     bool added = false;
     if (item.tag.kind == 2) {
-      const uint32_t record = keys_.Insert(Key(item.tag), records_used, &added);
+      const uint32_t record = keys_.Insert(RunKey(item.tag), records_used, &added);
       of.record = record;
       if (added) {
         records[records_used++] = {index, kNone, kNone};
@@ -113,7 +124,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     }
     if (item.matrices == nullptr) continue;
     PrefetchTranslation(items, count, i);
-    const uint64_t k = InstanceKey(item.tag, item.matrices);
+    const uint64_t k = PlacementKey(item.tag, item.matrices);
     const uint32_t node = listed_used++;
     listed[node] = {index, kNone};
     if (item.tag.id == last_id && k == last_key) {
@@ -303,7 +314,7 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
     look = {tag.id, kNone, kNone};
     const uint64_t hint = i + static_cast<uint64_t>(shift);
     if (tag.kind == 2) {
-      look.key = Key(tag);
+      look.key = RunKey(tag);
       // The record of the same key, the checks' too; records below older_count are the older
       // picture's.
       uint32_t older_record = kNone;
@@ -337,7 +348,7 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       }
     } else if (tag.kind == 1 && item.matrices != nullptr && camera_usable) {
       PrefetchTranslation(items, count, i);
-      look.key = InstanceKey(tag, item.matrices);
+      look.key = PlacementKey(tag, item.matrices);
       // A further draw of the placement just before it shares its record and its match.
       if (tag.id == last_id && look.key == last_key) {
         look.newer_record = last_record;
