@@ -69,6 +69,7 @@ namespace {
 // before GCC's interprocedural passes, which take a function that only prefetches for one
 // without effects and drop its calls.
 constexpr uint64_t kMatricesAhead = 12;
+constexpr uint64_t kKeysAhead = 8;
 
 [[gnu::always_inline]] inline void PrefetchTranslation(const InterpItem* items, uint64_t count,
                                                        uint64_t i) {
@@ -305,7 +306,21 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
   // The last placement's id, key, record and object (tagged ids are not 0).
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone, last_object = kNone;
+  // A rigid draw's key is worked out kKeysAhead draws before its look-up and its home slot asked
+  // for then: the slots are a random walk through a table that the passes' streams push out of
+  // the second-level cache.
+  uint64_t ahead[2 * kKeysAhead];
+  auto work_ahead = [&](uint64_t j) {
+    const InterpItem& item = items[j];
+    if (item.tag.id != 0 && item.tag.kind == 1 && item.matrices != nullptr && camera_usable) {
+      const uint64_t key = PlacementKey(item.tag, item.matrices);
+      ahead[j % (2 * kKeysAhead)] = key;
+      keys_.Prefetch(key);
+    }
+  };
+  for (uint64_t j = 0; j < std::min(count, kKeysAhead); ++j) work_ahead(j);
   for (uint64_t i = 0; i < count; ++i) {
+    if (i + kKeysAhead < count) work_ahead(i + kKeysAhead);
     const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
     total += item.count;
@@ -348,7 +363,7 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       }
     } else if (tag.kind == 1 && item.matrices != nullptr && camera_usable) {
       PrefetchTranslation(items, count, i);
-      look.key = PlacementKey(tag, item.matrices);
+      look.key = ahead[i % (2 * kKeysAhead)];
       // A further draw of the placement just before it shares its record and its match.
       if (tag.id == last_id && look.key == last_key) {
         look.newer_record = last_record;
