@@ -190,18 +190,14 @@ void SceneInterpolator::PlaceBatch(const PlaceParams& p, Batch& batch) {
 }
 
 void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p) {
-  placing_.clear();
   carried_.clear();
   carried_rest_.clear();
-  for (Object& obj : objects_) {
-    if (obj.matched) placing_.push_back(&obj);
-  }
   // Placements whose two draws keep their rotation and scale are batched apart from the rest: the
   // lanes form decomposes such a batch's rotations once. Each placement's results are its own, so
   // the order they are worked out in changes none of them.
   Batch batches[2];
-  for (size_t i = 0; i < placing_.size(); ++i) {
-    Object& obj = *placing_[i];
+  for (Object& obj : objects_) {
+    if (!obj.matched) continue;
     if (obj.carry) ListCarried(a, obj);
     Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
     batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, obj.f, &obj.k};

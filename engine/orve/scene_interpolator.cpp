@@ -105,7 +105,26 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone, last_first = kNone;
   uint64_t vertices = 0;
+  // Each tagged draw's key is worked out kKeysAhead draws before its insert and its home slots
+  // asked for then (as in MatchDraws).
+  uint64_t ahead[2 * kKeysAhead];
+  auto work_ahead = [&](uint64_t j) {
+    const InterpItem& item = items[j];
+    if (item.tag.id == 0 || item.tag.kind == 0) return;
+    if (item.tag.kind == 2) {
+      const uint64_t key = RunKey(item.tag);
+      ahead[j % (2 * kKeysAhead)] = key;
+      keys_.Prefetch(key);
+    } else if (item.matrices != nullptr) {  // any other kind is indexed as a rigid draw
+      const uint64_t key = PlacementKey(item.tag, item.matrices);
+      ahead[j % (2 * kKeysAhead)] = key;
+      keys_.Prefetch(key);
+      first_of_id_.Prefetch(item.tag.id);
+    }
+  };
+  for (uint64_t j = 0; j < std::min(count, kKeysAhead); ++j) work_ahead(j);
   for (uint64_t i = 0; i < count; ++i) {
+    if (i + kKeysAhead < count) work_ahead(i + kKeysAhead);
     const InterpItem& item = items[i];
     vertices += item.count;
     OlderOf& of = of_all[i];
@@ -114,7 +133,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     const uint32_t index = static_cast<uint32_t>(i);
     bool added = false;
     if (item.tag.kind == 2) {
-      const uint32_t record = keys_.Insert(RunKey(item.tag), records_used, &added);
+      const uint32_t record = keys_.Insert(ahead[i % (2 * kKeysAhead)], records_used, &added);
       of.record = record;
       if (added) {
         records[records_used++] = {index, kNone, kNone};
@@ -125,7 +144,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     }
     if (item.matrices == nullptr) continue;
     PrefetchTranslation(items, count, i);
-    const uint64_t k = PlacementKey(item.tag, item.matrices);
+    const uint64_t k = ahead[i % (2 * kKeysAhead)];
     const uint32_t node = listed_used++;
     listed[node] = {index, kNone};
     if (item.tag.id == last_id && k == last_key) {
