@@ -182,7 +182,7 @@ class SceneInterpolator {
  private:
   struct Object {
     Object() {}  // k and f are written before they are read (valid, and valid with carry)
-    // What the first pass writes, in the first 64 bytes: the rest is written by the placements.
+    // What the first pass writes, in the first 48 bytes; the rest is written by the placements.
     bool valid = false;
     bool matched = false;
     bool carried = false;
