@@ -69,6 +69,9 @@ namespace {
 // before GCC's interprocedural passes, which take a function that only prefetches for one
 // without effects and drop its calls.
 constexpr uint64_t kMatricesAhead = 12;
+// Draws between the one whose key is worked out (its translation read, its home slots asked for)
+// and the one being looked up. The translation is then asked for kMatricesAhead - kKeysAhead
+// draws before the key reads it; 20 or 28 in place of 12 measured the same.
 constexpr uint64_t kKeysAhead = 8;
 
 [[gnu::always_inline]] inline void PrefetchTranslation(const InterpItem* items, uint64_t count,
