@@ -119,7 +119,8 @@ bool SameRotationRows(const float* older, const float* newer) {
 
 }  // namespace
 
-bool SceneInterpolator::Carries(const InterpItem& item) {
+// Inlined in ListCarried, which calls it for every older draw of a placement.
+[[gnu::always_inline]] inline bool SceneInterpolator::Carries(const InterpItem& item) {
   return item.matrices != nullptr && item.count >= 3 && !item.frame_copy && item.state != nullptr &&
          item.state->blend == 0 && item.state->depth_write != 0;
 }
@@ -189,18 +190,14 @@ void SceneInterpolator::PlaceBatch(const PlaceParams& p, Batch& batch) {
 }
 
 void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p) {
-  placing_.clear();
   carried_.clear();
   carried_rest_.clear();
-  for (Object& obj : objects_) {
-    if (obj.matched) placing_.push_back(&obj);
-  }
   // Placements whose two draws keep their rotation and scale are batched apart from the rest: the
   // lanes form decomposes such a batch's rotations once. Each placement's results are its own, so
   // the order they are worked out in changes none of them.
   Batch batches[2];
-  for (size_t i = 0; i < placing_.size(); ++i) {
-    Object& obj = *placing_[i];
+  for (Object& obj : objects_) {
+    if (!obj.matched) continue;
     if (obj.carry) ListCarried(a, obj);
     Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
     batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, obj.f, &obj.k};

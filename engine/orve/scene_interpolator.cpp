@@ -11,16 +11,27 @@ namespace orvo::orve {
 
 using namespace interp;
 
-uint64_t SceneInterpolator::Key(const InterpTag& tag) {
+namespace {
+
+// The keys' hashes, inlined in the first pass's loops: a call there spills the loop's state.
+[[gnu::always_inline]] inline uint64_t RunKey(const InterpTag& tag) {
   uint64_t x = tag.id ^ ((static_cast<uint64_t>(tag.family_or_part) + 1) * 0xBF58476D1CE4E5B9ull) ^
                0x9E3779B97F4A7C15ull;
   return x ^ (x >> 31);
 }
 
-uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
+[[gnu::always_inline]] inline uint64_t PlacementKey(const InterpTag& tag, const float* m) {
   uint64_t h = 0x14650FB0739D0383ull;
   for (int i = 12; i <= 14; ++i) h = (h ^ FloatBits(m[i])) * 0x100000001B3ull;
   return tag.id ^ (h | 1u);
+}
+
+}  // namespace
+
+uint64_t SceneInterpolator::Key(const InterpTag& tag) { return RunKey(tag); }
+
+uint64_t SceneInterpolator::InstanceKey(const InterpTag& tag, const float* m) {
+  return PlacementKey(tag, m);
 }
 
 // Among equally near placements the first in the list.
@@ -58,6 +69,10 @@ namespace {
 // before GCC's interprocedural passes, which take a function that only prefetches for one
 // without effects and drop its calls.
 constexpr uint64_t kMatricesAhead = 12;
+// Draws between the one whose key is worked out (its translation read, its home slots asked for)
+// and the one being looked up. The translation is then asked for kMatricesAhead - kKeysAhead
+// draws before the key reads it; 20 or 28 in place of 12 measured the same.
+constexpr uint64_t kKeysAhead = 8;
 
 [[gnu::always_inline]] inline void PrefetchTranslation(const InterpItem* items, uint64_t count,
                                                        uint64_t i) {
@@ -93,7 +108,26 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone, last_first = kNone;
   uint64_t vertices = 0;
+  // Each tagged draw's key is worked out kKeysAhead draws before its insert and its home slots
+  // asked for then (as in MatchDraws).
+  uint64_t ahead[2 * kKeysAhead];
+  auto work_ahead = [&](uint64_t j) {
+    const InterpItem& item = items[j];
+    if (item.tag.id == 0 || item.tag.kind == 0) return;
+    if (item.tag.kind == 2) {
+      const uint64_t key = RunKey(item.tag);
+      ahead[j % (2 * kKeysAhead)] = key;
+      keys_.Prefetch(key);
+    } else if (item.matrices != nullptr) {  // any other kind is indexed as a rigid draw
+      const uint64_t key = PlacementKey(item.tag, item.matrices);
+      ahead[j % (2 * kKeysAhead)] = key;
+      keys_.Prefetch(key);
+      first_of_id_.Prefetch(item.tag.id);
+    }
+  };
+  for (uint64_t j = 0; j < std::min(count, kKeysAhead); ++j) work_ahead(j);
   for (uint64_t i = 0; i < count; ++i) {
+    if (i + kKeysAhead < count) work_ahead(i + kKeysAhead);
     const InterpItem& item = items[i];
     vertices += item.count;
     OlderOf& of = of_all[i];
@@ -102,7 +136,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     const uint32_t index = static_cast<uint32_t>(i);
     bool added = false;
     if (item.tag.kind == 2) {
-      const uint32_t record = keys_.Insert(Key(item.tag), records_used, &added);
+      const uint32_t record = keys_.Insert(ahead[i % (2 * kKeysAhead)], records_used, &added);
       of.record = record;
       if (added) {
         records[records_used++] = {index, kNone, kNone};
@@ -113,7 +147,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
     }
     if (item.matrices == nullptr) continue;
     PrefetchTranslation(items, count, i);
-    const uint64_t k = InstanceKey(item.tag, item.matrices);
+    const uint64_t k = ahead[i % (2 * kKeysAhead)];
     const uint32_t node = listed_used++;
     listed[node] = {index, kNone};
     if (item.tag.id == last_id && k == last_key) {
@@ -294,7 +328,21 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
   // The last placement's id, key, record and object (tagged ids are not 0).
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone, last_object = kNone;
+  // A rigid draw's key is worked out kKeysAhead draws before its look-up and its home slot asked
+  // for then: the slots are a random walk through a table that the passes' streams push out of
+  // the second-level cache.
+  uint64_t ahead[2 * kKeysAhead];
+  auto work_ahead = [&](uint64_t j) {
+    const InterpItem& item = items[j];
+    if (item.tag.id != 0 && item.tag.kind == 1 && item.matrices != nullptr && camera_usable) {
+      const uint64_t key = PlacementKey(item.tag, item.matrices);
+      ahead[j % (2 * kKeysAhead)] = key;
+      keys_.Prefetch(key);
+    }
+  };
+  for (uint64_t j = 0; j < std::min(count, kKeysAhead); ++j) work_ahead(j);
   for (uint64_t i = 0; i < count; ++i) {
+    if (i + kKeysAhead < count) work_ahead(i + kKeysAhead);
     const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
     total += item.count;
@@ -303,7 +351,7 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
     look = {tag.id, kNone, kNone};
     const uint64_t hint = i + static_cast<uint64_t>(shift);
     if (tag.kind == 2) {
-      look.key = Key(tag);
+      look.key = RunKey(tag);
       // The record of the same key, the checks' too; records below older_count are the older
       // picture's.
       uint32_t older_record = kNone;
@@ -337,7 +385,7 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       }
     } else if (tag.kind == 1 && item.matrices != nullptr && camera_usable) {
       PrefetchTranslation(items, count, i);
-      look.key = InstanceKey(tag, item.matrices);
+      look.key = ahead[i % (2 * kKeysAhead)];
       // A further draw of the placement just before it shares its record and its match.
       if (tag.id == last_id && look.key == last_key) {
         look.newer_record = last_record;

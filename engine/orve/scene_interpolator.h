@@ -182,20 +182,21 @@ class SceneInterpolator {
  private:
   struct Object {
     Object() {}  // k and f are written before they are read (valid, and valid with carry)
+    // What the first pass writes, in the first 48 bytes; the rest is written by the placements.
     bool valid = false;
+    bool matched = false;
+    bool carried = false;
+    bool carry = false;  // a newer draw of its key carries the older draws
+    uint32_t matched_record = 0;
+    uint32_t carried_first = 0, carried_end = 0;  // its carried draws in carried_
+    uint64_t matched_key = 0;
+    const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
+    const float* newer_matrices = nullptr;
+    double turn = 0.0;
     // Its draws' re-projection constants, written with valid; made without clearing (objects_'s
     // allocator).
     ReprojectConstants k;
-    uint64_t matched_key = 0;
-    uint32_t matched_record = 0;
-    const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
-    const float* newer_matrices = nullptr;
-    bool matched = false;
-    double turn = 0.0;
     double f[16];  // written before valid
-    bool carried = false;
-    bool carry = false;  // a newer draw of its key carries the older draws
-    uint32_t carried_first = 0, carried_end = 0;  // its carried draws in carried_
   };
 
   // The nearest placement not taken yet of a list: `first`, then `next` of each (kNone ends
@@ -345,7 +346,6 @@ class SceneInterpolator {
   };
   std::vector<CarriedDraw, UninitialisedAllocator<CarriedDraw>> carried_;
   std::vector<uint32_t> carried_rest_;  // those not worked out with their placement
-  std::vector<Object*> placing_;
   std::vector<Accum, UninitialisedAllocator<Accum>> accums_;  // set up by AccumAt, Accumulate
   uint32_t accums_used_ = 0;  // during the output pass (accums_ one per draw), those made so far
   std::vector<uint64_t> accum_keys_;  // their keys, kept where read: shown pictures, verbose text

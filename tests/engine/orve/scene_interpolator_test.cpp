@@ -605,5 +605,84 @@ TEST(SceneInterpolator, PicturesWithoutSerialAdvanceOnNewItems) {
   EXPECT_EQ(si.serial(), 2u);
 }
 
+
+// Pictures longer than the first passes look ahead: each of 40 placements moves by a step of its
+// own and carries its own older draws, so a draw that took another draw's key (or a placement
+// that shared another's record) shows in its vertices or in what is carried. The older pictures
+// also hold draws of an unknown kind with matrices, which are indexed as rigid draws under their
+// own ids and are never carried by another placement (each followed by a loose draw, so that
+// the draws' kinds repeat every three). Run twice on one interpolator, carrying and
+// then not: a placement that carries nothing lists nothing, whatever its storage held before.
+TEST(SceneInterpolator, LongPicturesMatchEachDrawUnderItsOwnKey) {
+  orve_draw_state opaque{};
+  opaque.depth_write = 1;
+  struct Case {
+    const char* label;
+    int parts;     // draws of each placement, one after another
+    bool runs;     // a vertex run and a loose draw beside each placement
+    bool unknown;  // an older draw of kind 3 with matrices and a loose draw after each placement
+  } cases[] = {
+      {"alone", 1, false, false},
+      {"beside runs and loose draws", 1, true, false},
+      {"in two parts", 2, true, false},
+      {"beside draws of an unknown kind", 1, false, true},
+  };
+  constexpr int kPlacements = 40;
+  for (const Case& c : cases) {
+    for (bool checks : {false, true}) {
+      SI si;
+      si.options().displacement_checks = checks;
+      for (bool carry : {true, false}) {
+        Picture a, b;
+        std::vector<float> expected;  // each output's first x
+        for (int k = 0; k < kPlacements; ++k) {
+          const double older_x = 20.0 * k, newer_x = older_x + 0.125 * (k % 7 + 1);
+          const float step = static_cast<float>(newer_x - older_x);
+          for (int part = 0; part < c.parts; ++part) {
+            a.AddRigid(1 + k, 0, older_x, 0.0, false, &opaque);
+          }
+          if (c.unknown) {
+            InterpItem& other = a.AddRigid(500 + k, 0, older_x + 5.0, 0.0, false, &opaque);
+            other.tag.kind = 3;
+            a.Add({}, static_cast<float>(older_x), 9.0f);
+          }
+          for (int part = 0; part < c.parts; ++part) {
+            const InterpItem& drawn = b.AddRigid(1 + k, 0, newer_x, 0.0, carry, &opaque);
+            if (part == 0 && carry) {
+              for (int older = 0; older < c.parts; ++older) {
+                const size_t at = a.items.size() - 1 - (c.unknown ? 2 : 0) - older;
+                expected.push_back(a.items[at].vertices[0].x + 0.5f * step);
+              }
+            }
+            expected.push_back(drawn.vertices[0].x - 0.5f * step);
+          }
+          if (c.runs) {
+            a.Add(RunTag(1000 + k), static_cast<float>(older_x), 5.0f);
+            a.Add({}, static_cast<float>(older_x), 9.0f);
+            b.Add(RunTag(1000 + k), static_cast<float>(older_x + 2.0 * step), 5.0f);
+            b.Add({}, static_cast<float>(older_x), 9.0f);
+            expected.push_back(static_cast<float>(older_x + step));
+            expected.push_back(static_cast<float>(older_x));
+          }
+        }
+        std::vector<InterpOutput> out;
+        const SI::Counters before = si.counters();
+        si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+        const SI::Counters& after = si.counters();
+        const std::string label = std::string(c.label) + (checks ? ", checks" : "") +
+                                  (carry ? ", carrying" : ", not carrying");
+        EXPECT_EQ(after.rigid - before.rigid, uint64_t{kPlacements} * c.parts) << label;
+        EXPECT_EQ(after.carried - before.carried, carry ? uint64_t{kPlacements} * c.parts : 0u)
+            << label;
+        EXPECT_EQ(after.runs - before.runs, c.runs ? uint64_t{kPlacements} : 0u) << label;
+        ASSERT_EQ(out.size(), expected.size()) << label;
+        for (size_t i = 0; i < out.size(); ++i) {
+          EXPECT_NEAR(out[i].vertices[0].x, expected[i], 1e-4) << label << ", output " << i;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
