@@ -5,8 +5,9 @@
     goes to a per-type slow path that compares the types' identities and, when they differ, reaches
     the mismatch hook (where the adapted call of the element by its own type belongs) instead of
     wasm2c's plain trap.
-  - The call depth travels as an argument (qr_caller/qr_depth) of every module function instead of
-    a counter in memory; imports and host-side callers meet it in wasm_rt_call_stack_depth.
+  - Every module function takes its caller's call context (qr_caller: the instance's address with
+    the call depth in its low bits, module_abi.h) and the memory's base (qr_mem) in place of the
+    instance; imports and host-side callers meet the depth in wasm_rt_call_stack_depth.
   - The module runtime's ABI header is included (it refuses a configuration without explicit bounds
     checks or without the call-depth limit).
   - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
@@ -376,9 +377,9 @@ GUEST_ACCESS_CALL = re.compile(
     r"(?=\(u64\)\(w2c_i\d+\)(?: \+ \d+u?)?[,)])")
 FIXED_MEMORY = r"""
 /* Loads and stores of the module's memory (post-processed). The memory is the one MainMemory of
- * 32 MiB (imported with initial = maximum, never grown, never moved), so each function reads its
- * base once into a local (qr_mem), which no store can alias. No barrier follows a load, so the host
- * compiler may fold it into its use.
+ * 32 MiB (imported with initial = maximum, never grown, never moved), so its base is handed from
+ * caller to callee as an argument (qr_mem), which no store can alias. No barrier follows a load,
+ * so the host compiler may fold it into its use.
  * With QR_MODULE_GUARD_PAGES the memory is followed by inaccessible guard pages covering every
  * address an access can form (a u32 value plus a u32 offset, plus 8 bytes): there is no explicit
  * check, and a fault there in module code (section qr_module_code) is trap OOB, raised by the
@@ -589,7 +590,7 @@ def process(c, h, header_name, stable_header, display_name):
     # value narrows exactly in any mode.
     c = F32_CONSTANT.sub(f32_hex_literal, c)
 
-    # Loads and stores of the module's one memory read its base once per function.
+    # Loads and stores of the module's one memory address it from the base argument.
     c = fixed_memory(c)
     # Table elements are called with the depth argument, which only module functions take.
     if re.search(r"\(wasm_rt_function_ptr_t\)(?!&w2c_)", c):
