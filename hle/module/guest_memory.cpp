@@ -63,9 +63,10 @@ void BindMainMemory(GameModuleEnv& env, MainMemory& memory) {
 namespace {
 // The first instance record lives in the executable's own storage when it fits: its address is then
 // the same in every process of this build run without address-space randomisation, as a savestate's
-// game stack, which holds it, needs. Later or larger ones go on the heap.
+// game stack, which holds it, needs. Later or larger ones go on the heap. Either is aligned as the
+// call context of module functions needs (module_abi.h).
 constexpr size_t kInstanceStore = 16384;
-alignas(64) unsigned char g_instance_store[kInstanceStore];
+alignas(QR_INSTANCE_ALIGN) unsigned char g_instance_store[kInstanceStore];
 bool g_instance_store_used = false;
 }  // namespace
 
@@ -85,7 +86,7 @@ void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule&
     g_instance_store_used = true;
     module.instance = g_instance_store;
   } else {
-    module.instance = ::operator new(desc.instance_size, std::align_val_t(16));
+    module.instance = ::operator new(desc.instance_size, std::align_val_t(QR_INSTANCE_ALIGN));
   }
   std::memset(module.instance, 0, desc.instance_size);
   module.entry = desc.entry != nullptr ? CallModuleEntry : nullptr;
@@ -106,7 +107,7 @@ void FreeModule(GameModule& module) {
   if (module.instance == nullptr) return;
   module.desc->free_instance(module.instance);
   if (module.instance == g_instance_store) g_instance_store_used = false;
-  else ::operator delete(module.instance, std::align_val_t(16));
+  else ::operator delete(module.instance, std::align_val_t(QR_INSTANCE_ALIGN));
   module.instance = nullptr;
   if (module.env != nullptr && module.env->instance == &module) module.env->instance = nullptr;
 }

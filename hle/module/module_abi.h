@@ -1,5 +1,6 @@
-/* What generated game-module C and the module runtime share: the module descriptor that the
- * post-processing step appends to every module, and the runtime's hooks for indirect calls.
+/* What generated game-module C and the module runtime share: the call context of module functions,
+ * the module descriptor that the post-processing step appends to every module, and the runtime's
+ * hooks for indirect calls.
  * Plain C: it is included by the generated code. */
 #ifndef QR_MODULE_ABI_H
 #define QR_MODULE_ABI_H
@@ -23,6 +24,33 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The call context, the first argument of every module function (and so of every table element):
+ * the address of the module's instance record, which is aligned to QR_INSTANCE_ALIGN, plus
+ * QR_DEPTH_BIAS + the call depth of the calling frame in the low bits. A function's own context is
+ * its caller's + 1; its depth exceeds WASM_RT_MAX_CALL_STACK_DEPTH exactly when bit QR_DEPTH_OVER
+ * is set (trap 10), before the sum can reach the instance's bits. One register carries the instance
+ * and the depth. The second argument is the base of the module's memory. */
+#define QR_INSTANCE_ALIGN 1024u
+#define QR_DEPTH_OVER 512u
+#define QR_DEPTH_BIAS (QR_DEPTH_OVER - 1u - WASM_RT_MAX_CALL_STACK_DEPTH)
+#define QR_DEPTH_MASK ((uintptr_t)QR_INSTANCE_ALIGN - 1u)
+#if QR_DEPTH_OVER * 2u != QR_INSTANCE_ALIGN || WASM_RT_MAX_CALL_STACK_DEPTH >= QR_DEPTH_OVER
+#error "the depth field must hold the limit + 2 below the instance's bits"
+#endif
+
+/* The context in which host code calls a module function: the host's depth, and a depth past the
+ * limit as the limit + 1 (the callee then traps, the instance's bits untouched). */
+static inline uintptr_t qr_call_context(void* instance, uint32_t depth) {
+  if (depth > WASM_RT_MAX_CALL_STACK_DEPTH) depth = WASM_RT_MAX_CALL_STACK_DEPTH + 1u;
+  return (uintptr_t)instance + QR_DEPTH_BIAS + depth;
+}
+static inline uint32_t qr_context_depth(uintptr_t context) {
+  return (uint32_t)(context & QR_DEPTH_MASK) - QR_DEPTH_BIAS;
+}
+static inline void* qr_context_instance(uintptr_t context) {
+  return (void*)(context & ~QR_DEPTH_MASK);
+}
 
 struct Z_env_instance_t;
 

@@ -5,8 +5,9 @@
     goes to a per-type slow path that compares the types' identities and, when they differ, reaches
     the mismatch hook (where the adapted call of the element by its own type belongs) instead of
     wasm2c's plain trap.
-  - The call depth travels as an argument (qr_caller/qr_depth) of every module function instead of
-    a counter in memory; imports and host-side callers meet it in wasm_rt_call_stack_depth.
+  - Every module function takes its caller's call context (qr_caller: the instance's address with
+    the call depth in its low bits, module_abi.h) and the memory's base (qr_mem) in place of the
+    instance; imports and host-side callers meet the depth in wasm_rt_call_stack_depth.
   - The module runtime's ABI header is included (it refuses a configuration without explicit bounds
     checks or without the call-depth limit).
   - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
@@ -31,12 +32,14 @@ import zlib
 C_TYPES = {"WASM_RT_I32": "u32", "WASM_RT_I64": "u64", "WASM_RT_F32": "f32", "WASM_RT_F64": "f64"}
 
 NEW_CALL_INDIRECT = r"""/* Indirect calls (post-processed): a bounds check and a type-id comparison on the fast path; the
- * per-type slow path qr_indirect_slow_<ft> handles bad indices and differing types. */
+ * per-type slow path qr_indirect_slow_<ft> handles bad indices and differing types. Every element
+ * is a function of this module (its table is filled by its own element segments only, none of them
+ * an import), so its instance is the caller's and it takes the caller's context and memory. */
 #define CALL_INDIRECT(table, t, ft, x, inst, ...)                                  \
   (LIKELY((x) < table.size && table.data[x].func_type == func_types[ft] &&         \
           table.data[x].func)                                                      \
-       ? ((t)table.data[x].func)(inst, qr_depth, ##__VA_ARGS__)                    \
-       : qr_indirect_slow_##ft(&table, x, qr_depth, ##__VA_ARGS__))
+       ? ((t)table.data[x].func)(qr_ctx, qr_mem, ##__VA_ARGS__)                    \
+       : qr_indirect_slow_##ft(&table, x, qr_ctx, qr_mem, ##__VA_ARGS__))
 """
 
 # Exports the host looks up by name: (C return type, parameter types after the instance).
@@ -160,7 +163,7 @@ def slow_paths(types):
         ret = results[0] if results else "void"
         args = "".join(f", {t} a{i}" for i, t in enumerate(params))
         names = "".join(f", a{i}" for i in range(len(params)))
-        fptr = f"{ret} (*)(void*, u32{''.join(', ' + t for t in params)})"
+        fptr = f"{ret} (*)(uintptr_t, u8*{''.join(', ' + t for t in params)})"
         ret_kw = "return " if ret != "void" else ""
         if adaptable(params):
             _, stores = register_moves(params)
@@ -180,13 +183,13 @@ def slow_paths(types):
                 f"}}\n")
         out.append(adapter)
         out.append(
-            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x, u32 qr_depth{args}) {{\n"
+            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x, uintptr_t qr_ctx, u8* qr_mem{args}) {{\n"
             f"  if (!qr_indirect_types_eq(table, func_types[{n}], x)) {{\n"
-            f"    wasm_rt_call_stack_depth = qr_depth; /* the runtime calls the element from the host */\n"
+            f"    wasm_rt_call_stack_depth = qr_context_depth(qr_ctx); /* the runtime calls the element from the host */\n"
             f"    {ret_kw}qr_adapt_{n}(table, x{names});\n"
             f"    {'return;' if ret == 'void' else ''}\n"
             f"  }}\n"
-            f"  {ret_kw}(({fptr})table->data[x].func)(table->data[x].module_instance, qr_depth{names});\n"
+            f"  {ret_kw}(({fptr})table->data[x].func)(qr_ctx, qr_mem{names});\n"
             f"}}\n")
     return "\n".join(out)
 
@@ -197,17 +200,19 @@ def eabi_dispatch(types):
     module descriptor; the element was checked (in range, with a body) by the caller."""
     out = ["static u64 qr_desc_eabi_call_at(wasm_rt_funcref_table_t* table, u32 x, const u64* ints, const f32* floats, u32 qr_depth) {",
            "  const wasm_rt_funcref_t* e = &table->data[x];",
-           "  (void)ints; (void)floats;"]
+           "  const uintptr_t qr_ctx = qr_call_context(e->module_instance, qr_depth);",
+           "  u8* const qr_mem = ((Z_game_instance_t*)e->module_instance)->Z_envZ_memory->data;",
+           "  (void)ints; (void)floats; (void)qr_ctx; (void)qr_mem;"]
     for n in sorted(types):
         if not plain(types, n):
             continue
         params, results = types[n]
         ret = results[0] if results else "void"
-        fptr = f"{ret} (*)(void*, u32{''.join(', ' + t for t in params)})"
+        fptr = f"{ret} (*)(uintptr_t, u8*{''.join(', ' + t for t in params)})"
         out.append(f"  if (e->func_type == func_types[{n}]) {{")
         if adaptable(params):
             takes, _ = register_moves(params)
-            call = f"(({fptr})e->func)(e->module_instance, qr_depth{''.join(', ' + t for t in takes)})"
+            call = f"(({fptr})e->func)(qr_ctx, qr_mem{''.join(', ' + t for t in takes)})"
             out.append(f"    {pack_result(ret, call)}")
         else:
             out.append(f"    qr_eabi_refused({n});")
@@ -227,8 +232,10 @@ HOST_CALL_BOUNDARY = """static u64 qr_desc_eabi_call(wasm_rt_funcref_table_t* ta
 }"""
 
 
-FUNC_DEF = re.compile(r"^static (?:[\w\s\*]+?) (w2c_\w+)\(Z_game_instance_t\* instance")
-FUNC_DECL = re.compile(r"^static ([\w\s\*]+?) (w2c_\w+)\((Z_game_instance_t\*.*)\);$")
+# Module functions as wasm2c writes them (the instance first) and as post-processing leaves them
+# (the call context first).
+FUNC_DEF = re.compile(r"^static (?:[\w\s\*]+?) (w2c_\w+)\((?:Z_game_instance_t\* instance|uintptr_t qr_caller)")
+FUNC_DECL = re.compile(r"^static ([\w\s\*]+?) (w2c_\w+)\(((?:Z_game_instance_t\*|uintptr_t\b).*)\);$")
 
 
 def link_map_origins(text, root):
@@ -370,9 +377,9 @@ GUEST_ACCESS_CALL = re.compile(
     r"(?=\(u64\)\(w2c_i\d+\)(?: \+ \d+u?)?[,)])")
 FIXED_MEMORY = r"""
 /* Loads and stores of the module's memory (post-processed). The memory is the one MainMemory of
- * 32 MiB (imported with initial = maximum, never grown, never moved), so each function reads its
- * base once into a local (qr_mem), which no store can alias. No barrier follows a load, so the host
- * compiler may fold it into its use.
+ * 32 MiB (imported with initial = maximum, never grown, never moved), so its base is handed from
+ * caller to callee as an argument (qr_mem), which no store can alias. No barrier follows a load,
+ * so the host compiler may fold it into its use.
  * With QR_MODULE_GUARD_PAGES the memory is followed by inaccessible guard pages covering every
  * address an access can form (a u32 value plus a u32 offset, plus 8 bytes): there is no explicit
  * check, and a fault there in module code (section qr_module_code) is trap OOB, raised by the
@@ -443,38 +450,44 @@ def keep_dropped_loads(body):
     return "\n".join(lines)
 
 
-DEPTH_PROLOGUE = ("const u32 qr_depth = qr_caller + 1; "
-                  "if (UNLIKELY(qr_depth > WASM_RT_MAX_CALL_STACK_DEPTH)) TRAP(EXHAUSTION);")
+DEPTH_PROLOGUE = ("const uintptr_t qr_ctx = qr_caller + 1; "
+                  "if (UNLIKELY(qr_ctx & QR_DEPTH_OVER)) TRAP(EXHAUSTION); "
+                  "Z_game_instance_t* const instance = (Z_game_instance_t*)qr_context_instance(qr_ctx);")
 DIRECT_CALL = re.compile(r"\b(w2c_\w+)\(instance\b")
 IMPORT_CALL = re.compile(r"\(\*(Z_envZ_\w+)\)\(")
-INDIRECT_TYPE = re.compile(r"(CALL_INDIRECT\([^,]+, [\w ]+\(\*\)\(void\*)")
+INDIRECT_TYPE = re.compile(r"(CALL_INDIRECT\([^,]+, [\w ]+\(\*\)\()void\*")
 
 
 def depth_body(body):
-    """The call depth as an argument: a module function receives its caller's depth (qr_caller),
-    traps when its own exceeds the limit and passes its own to what it calls. Imports see it in
-    wasm_rt_call_stack_depth, stored just before each import call."""
+    """The call context and the memory as arguments: a module function receives its caller's
+    context (qr_caller: the instance and the caller's depth, module_abi.h) and the memory's base
+    (qr_mem), traps when its own depth exceeds the limit, and passes its own context and the base to
+    what it calls. Imports see the depth in wasm_rt_call_stack_depth, stored just before each
+    import call."""
     body, n = re.subn(r"^  FUNC_PROLOGUE;$", "  " + DEPTH_PROLOGUE, body, flags=re.M)
     if n != 1:
         raise Fail("a function without its depth prologue (unexpected wasm2c output)")
     body = "\n".join(l for l in body.split("\n") if l.strip() != "FUNC_EPILOGUE;")
-    body = DIRECT_CALL.sub(r"\1(instance, qr_depth", body)
-    body = IMPORT_CALL.sub(r"(wasm_rt_call_stack_depth = qr_depth, *\1)(", body)
+    body = DIRECT_CALL.sub(r"\1(qr_ctx, qr_mem", body)
+    body = IMPORT_CALL.sub(r"(wasm_rt_call_stack_depth = qr_context_depth(qr_ctx), *\1)(", body)
     if re.search(r"(?<!\*)\bZ_envZ_\w+\(", body):
         raise Fail("an import called other than through its pointer (unexpected wasm2c output)")
-    body = INDIRECT_TYPE.sub(r"\1, u32", body)
+    body = INDIRECT_TYPE.sub(r"\1uintptr_t, u8*", body)
     return body
 
 
 EXPORT_CALL = re.compile(r"^  return (w2c_\w+)\(instance((?:, [^()]*)?)\);$")
+HOST_ARGS = "qr_call_context(instance, {depth}), instance->Z_envZ_memory->data"
 
 
 def depth_boundaries(c):
-    """Signatures of module functions take the depth; host-side callers (export wrappers, the
-    start function) pass the host's and give it back."""
-    c = re.sub(r"^(static [\w\s\*]+? w2c_\w+\(Z_game_instance_t\*)(?=[,)])", r"\1, u32", c, flags=re.M)
-    c = re.sub(r"^(static QR_MODULE_CODE [\w\s\*]+? w2c_\w+\(Z_game_instance_t\* instance)(?=[,)])",
-               r"\1, u32 qr_caller", c, flags=re.M)
+    """Module functions take the call context and the memory's base in place of the instance;
+    host-side callers (export wrappers, the start function) pass the host's depth and give it
+    back."""
+    c = re.sub(r"^(static [\w\s\*]+? w2c_\w+\()Z_game_instance_t\*(?=[,)])", r"\1uintptr_t, u8*", c,
+               flags=re.M)
+    c = re.sub(r"^(static QR_MODULE_CODE [\w\s\*]+? w2c_\w+\()Z_game_instance_t\* instance(?=[,)])",
+               r"\1uintptr_t qr_caller, u8* qr_mem", c, flags=re.M)
     out = []
     lines = c.split("\n")
     ret = None
@@ -484,7 +497,7 @@ def depth_boundaries(c):
             ret = m.group(1).strip()
         e = EXPORT_CALL.match(line)
         if e and ret is not None:
-            call = f"{e.group(1)}(instance, qr_saved{e.group(2)})"
+            call = f"{e.group(1)}({HOST_ARGS.format(depth='qr_saved')}{e.group(2)})"
             if ret == "void":
                 line = (f"  const u32 qr_saved = wasm_rt_call_stack_depth; {call}; "
                         f"wasm_rt_call_stack_depth = qr_saved;")
@@ -496,7 +509,13 @@ def depth_boundaries(c):
         out.append(line)
     c = "\n".join(out)
     # The start function, called by instantiation.
-    c = re.sub(r"^(  w2c_\w+)\(instance\);$", r"\1(instance, wasm_rt_call_stack_depth);", c, flags=re.M)
+    c = re.sub(r"^(  w2c_\w+)\(instance\);$",
+               r"\1(" + HOST_ARGS.format(depth="wasm_rt_call_stack_depth") + ");", c, flags=re.M)
+    # A call still handing a module function the instance would pass a pointer where the context
+    # goes (the host C is compiled without warnings).
+    left = re.search(r"\bw2c_\w+\(instance\b.*", c)
+    if left:
+        raise Fail(f"a module function called with the instance: {left.group(0)}")
     return c
 
 
@@ -531,8 +550,6 @@ def fixed_memory(c):
             # that met the guard pages from any other fault by the faulting instruction's address.
             out.append("static QR_MODULE_CODE " + line[len("static "):])
             out += lines[i + 1:head_end + 1]
-            if n:
-                out.append("  u8* const qr_mem = instance->Z_envZ_memory->data;")
             out.append(body)
             out.append("}")
             i = end + 1
@@ -573,7 +590,7 @@ def process(c, h, header_name, stable_header, display_name):
     # value narrows exactly in any mode.
     c = F32_CONSTANT.sub(f32_hex_literal, c)
 
-    # Loads and stores of the module's one memory read its base once per function.
+    # Loads and stores of the module's one memory address it from the base argument.
     c = fixed_memory(c)
     # Table elements are called with the depth argument, which only module functions take.
     if re.search(r"\(wasm_rt_function_ptr_t\)(?!&w2c_)", c):

@@ -1,10 +1,12 @@
 // Indirect calls whose site expects another type than the element has: adapted through the EABI
-// registers; the trampolines' register blocks; the adapted-call statistics (checked on the host).
+// registers; the trampolines' register blocks; the adapted-call statistics (checked on the host);
+// the call depth of functions reached through the table or from the host.
 #include "game/platform/eabi.h"
 #include "game/testkit/qtest.h"
 
 QR_IMPORT("qrtest_adapted") u32 qrtest_adapted(u32 what);  // 0: calls, 1: sites, 2: count of site 0
 QR_IMPORT("qrtest_callback") u32 qrtest_callback(u32 index);
+QR_IMPORT("qrtest_depth") u32 qrtest_depth();
 
 namespace {
 
@@ -116,4 +118,66 @@ QT_TEST(Callback, OnlyANilFunctionWithoutParametersIsCalled) {
   QT_EXPECT_EQ(qrtest_callback(0), 0u);
   QT_EXPECT_EQ(qrtest_callback(0x00123456u), 0u);
   QT_EXPECT_EQ(g_calls, 1u);
+}
+
+namespace {
+
+volatile u32 g_sink, g_depth_seen;
+
+__attribute__((noinline)) void RecordDepth() { g_depth_seen = qrtest_depth(); }
+
+// The ways a function is called other than directly: through the table by its own type, through
+// the table by another type (adapted from the host), by the host's void callback, by the EABI
+// trampoline.
+enum Way : u32 { kTable, kAdapted, kCallback, kTrampoline };
+constexpr Way kWays[] = {kTable, kAdapted, kCallback, kTrampoline};
+
+// Inlined into its caller, so that it adds no frame of its own.
+__attribute__((always_inline)) inline void CallRecordDepth(Way way) {
+  EabiRegisters regs = {};
+  switch (way) {
+    case kTable: As<void (*)()>(&RecordDepth)(); break;
+    case kAdapted: As<void (*)(s32)>(&RecordDepth)(1); break;
+    case kCallback: qrtest_callback(Index(&RecordDepth)); break;
+    case kTrampoline: CallEabiTrampoline(Index(&RecordDepth), GuestAddress(regs.ints), GuestAddress(regs.floats)); break;
+  }
+}
+
+// Nests n module functions below the caller and calls RecordDepth from the deepest: RecordDepth runs
+// n + 2 frames below the caller. The store after the call keeps each frame real.
+__attribute__((noinline)) u32 NestThenCall(u32 n, Way way) {
+  if (n == 0) {
+    CallRecordDepth(way);
+    return g_depth_seen;
+  }
+  const u32 r = NestThenCall(n - 1, way);
+  g_sink = r;
+  return r;
+}
+
+}  // namespace
+
+// A function reached through the table or from the host counts one frame below its caller, up to
+// the limit.
+QT_TEST(Depth, AFunctionCalledIndirectlyOrFromTheHostIsOneBelowItsCaller) {
+  const u32 base = qrtest_depth();
+  QT_ASSERT_LT(base + 2, 500u);
+  const u32 depths[] = {base + 2, 250, 500};
+  for (Way way : kWays) {
+    for (u32 depth : depths) {
+      QT_EXPECT_EQ(NestThenCall(depth - base - 2, way), depth);
+      QT_EXPECT_EQ(qrtest_depth(), base);
+    }
+  }
+}
+
+QT_TEST_TRAPS(Depth, ATableCallAtDepthFiveHundredTraps, 10) { NestThenCall(501 - qrtest_depth() - 2, kTable); }
+QT_TEST_TRAPS(Depth, AnAdaptedCallAtDepthFiveHundredTraps, 10) {
+  NestThenCall(501 - qrtest_depth() - 2, kAdapted);
+}
+QT_TEST_TRAPS(Depth, AHostCallbackAtDepthFiveHundredTraps, 10) {
+  NestThenCall(501 - qrtest_depth() - 2, kCallback);
+}
+QT_TEST_TRAPS(Depth, ATrampolineCallAtDepthFiveHundredTraps, 10) {
+  NestThenCall(501 - qrtest_depth() - 2, kTrampoline);
 }

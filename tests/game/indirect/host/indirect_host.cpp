@@ -1,9 +1,10 @@
-// Host side of the adapted-call tests: the statistics and the host's callback call.
+// Host side of the adapted-call tests: the statistics, the host's callback call and the call depth.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "hle/module/indirect.h"
+#include "hle/module/run.h"
 #include "tests/game/kit/module_test.h"
 
 extern "C" {
@@ -18,6 +19,8 @@ uint32_t Z_envZ_qrtest_adapted(struct Z_env_instance_t*, uint32_t what) {
 uint32_t Z_envZ_qrtest_callback(struct Z_env_instance_t*, uint32_t index) {
   return qr_call_void_callback(index) ? 1 : 0;
 }
+
+uint32_t Z_envZ_qrtest_depth(struct Z_env_instance_t*) { return qr_run_call_depth(); }
 
 }  // extern "C"
 

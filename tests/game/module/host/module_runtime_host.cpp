@@ -71,3 +71,22 @@ TEST(KitChecks, AFailedFloatCheckPrintsBothValuesWithTheirBits) {
   EXPECT_NONFATAL_FAILURE(Z_envZ_qrtest_check_failed(nullptr, 0, 7, 0, 2, 0x3FC00000u, 0x40000000u),
                           "left:  1.5 (bits 0x3FC00000)\n  right: 2 (bits 0x40000000)");
 }
+
+// Module functions find their instance in the call context's high bits (module_abi.h): an instance
+// that does not fit the executable's own storage (a second live one) must be aligned as well.
+TEST(Instances, ASecondLiveInstanceIsAlignedForTheCallContext) {
+  MainMemory memory;
+  qr::Env() = GameModuleEnv{};
+  qr::BindMainMemory(qr::Env(), memory);
+  GameModule first, second;
+  qr::InstantiateModule(qr_game_module, qr::Env(), first);
+  qr::InstantiateModule(qr_game_module, qr::Env(), second);
+  EXPECT_NE(second.instance, first.instance);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first.instance) % QR_INSTANCE_ALIGN, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(second.instance) % QR_INSTANCE_ALIGN, 0u);
+  EXPECT_EQ(qr_game_module.test_count(second.instance), qr_game_module.test_count(first.instance));
+  qr::FreeModule(second);
+  qr::FreeModule(first);
+  qr::Env() = GameModuleEnv{};
+  qr_diag_env = nullptr;
+}
