@@ -641,15 +641,19 @@ struct MoveStop {
   return j;
 }
 
-// The jobs in runs without calls (MoveRun); a draw whose w fails goes on in the plain form from
-// the failing steps, a run near the jump test's bounds has its mean step worked out.
-[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
-                                              const VertexParams& p, orve_draw_vertex* out,
-                                              uint64_t first) {
+// The jobs in runs without calls (`kRun`: MoveRun or MoveRunAvx2); a draw whose w fails goes on
+// in the plain form from the failing steps, a run near the jump test's bounds has its mean step
+// worked out.
+using MoveRunFn = uint32_t (*)(const VertexJob* jobs, uint32_t j, uint32_t n,
+                               const VertexParams& p, orve_draw_vertex* out, uint64_t first,
+                               uint64_t* written_so_far, MoveStop* stop);
+template <MoveRunFn kRun>
+uint64_t MoveInRuns(const VertexJob* jobs, uint32_t n, const VertexParams& p,
+                    orve_draw_vertex* out, uint64_t first) {
   uint64_t written = 0;
   MoveStop stop;
-  for (uint32_t j = MoveRun(jobs, 0, n, p, out, first, &written, &stop); j < n;
-       j = MoveRun(jobs, j + 1, n, p, out, first, &written, &stop)) {
+  for (uint32_t j = kRun(jobs, 0, n, p, out, first, &written, &stop); j < n;
+       j = kRun(jobs, j + 1, n, p, out, first, &written, &stop)) {
     const VertexJob& job = jobs[j];
     bool ok;
     if (job.k != nullptr) {
@@ -665,6 +669,303 @@ struct MoveStop {
   return written;
 }
 
+[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
+                                              const VertexParams& p, orve_draw_vertex* out,
+                                              uint64_t first) {
+  return MoveInRuns<MoveRun>(jobs, n, p, out, first);
+}
+
+// The re-projection with AVX2, two vertices to a 256-bit step: each vertex's X / k, Y / k, z and
+// w in one 128-bit half, one division for both. A pair's 14 words are read as words 0-7, 6-13 and
+// 7-10 (the second vertex's x, y and z, put beside the first's) and written as words 0-7 and 6-13:
+// whole stores within the pair's own words (masked stores are slow on AMD), so nothing past a
+// draw's last vertex is touched. A lone last vertex takes the 128-bit form of the step. Lane 3 of
+// each half divides 1 by w, or w by itself where q is 0 (exactly 1 for any w that passes), so the
+// factor of s, t and q needs no select after the division; the depth is clamped as in the
+// AVX-512 form, and w is tested by one signed compare of its bits.
+struct PairSteps {
+  __m256 origin, floor, ones;
+  __m256i bias, limit, q_index, o0, o1;
+
+  [[gnu::target("avx2"), gnu::always_inline]] PairSteps(float ox, float oy) {
+    const float inf = std::numeric_limits<float>::infinity();
+    origin = _mm256_setr_ps(ox, oy, 0.0f, 0.0f, ox, oy, 0.0f, 0.0f);
+    floor = _mm256_setr_ps(-inf, -inf, 0.0f, -inf, -inf, -inf, 0.0f, -inf);
+    ones = _mm256_set1_ps(1.0f);
+    // w passes exactly where its bits less those of the first float above 1e-6 are below the
+    // count of floats from there to infinity, unsigned (see QuarterSteps); with the sign bit
+    // flipped on both sides, a signed compare.
+    const float least = 0.000001f;
+    uint32_t least_bits;
+    std::memcpy(&least_bits, &least, sizeof least_bits);
+    bias = _mm256_set1_epi32(static_cast<int>(0x80000000u - (least_bits + 1)));
+    limit = _mm256_set1_epi32(static_cast<int>(0x80000000u + 0x7F800000u - (least_bits + 1)));
+    q_index = _mm256_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7);  // q of each vertex from words 6-13
+    // Lane of the results each output word takes, for words 0-7 and 6-13.
+    o0 = _mm256_setr_epi32(0, 1, 2, 3, 3, 3, 3, 4);
+    o1 = _mm256_setr_epi32(3, 4, 5, 6, 7, 7, 7, 7);
+  }
+
+  struct Pair {
+    __m256 lo, hi, sum;  // words 0-7, words 6-13, each vertex's sums in its half
+  };
+  struct One {
+    __m128 lo, hi, sum;  // words 0-3, words 3-6, the sums
+  };
+
+  [[gnu::target("avx2"), gnu::always_inline]] Pair Load(const float* p,
+                                                        const __m256 (&k)[4]) const {
+    Pair s;
+    s.lo = _mm256_loadu_ps(p);
+    s.hi = _mm256_loadu_ps(p + 6);
+    const __m256 g = _mm256_insertf128_ps(s.lo, _mm_loadu_ps(p + 7), 1);
+    const __m256 vx = _mm256_permute_ps(g, 0x00), vy = _mm256_permute_ps(g, 0x55);
+    const __m256 vz = _mm256_permute_ps(g, 0xAA);
+    s.sum = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(vx, k[0]), _mm256_mul_ps(vy, k[1])),
+                      _mm256_mul_ps(vz, k[2])),
+        k[3]);
+    return s;
+  }
+
+  [[gnu::target("avx2"), gnu::always_inline]] One LoadOne(const float* p,
+                                                          const __m256 (&k)[4]) const {
+    One s;
+    s.lo = _mm_loadu_ps(p);
+    s.hi = _mm_loadu_ps(p + 3);
+    const __m128 vx = _mm_permute_ps(s.lo, 0x00), vy = _mm_permute_ps(s.lo, 0x55);
+    const __m128 vz = _mm_permute_ps(s.lo, 0xAA);
+    s.sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm256_castps256_ps128(k[0])),
+                                             _mm_mul_ps(vy, _mm256_castps256_ps128(k[1]))),
+                                  _mm_mul_ps(vz, _mm256_castps256_ps128(k[2]))),
+                       _mm256_castps256_ps128(k[3]));
+    return s;
+  }
+
+  // Bit 3 (and 7) set where the half's w passes.
+  [[gnu::target("avx2"), gnu::always_inline]] int Passing(const Pair& s) const {
+    const __m256i x = _mm256_add_epi32(_mm256_castps_si256(s.sum), bias);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, x)));
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] int Passing(const One& s) const {
+    const __m128i x = _mm_add_epi32(_mm_castps_si128(s.sum), _mm256_castsi256_si128(bias));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm256_castsi256_si128(limit), x)));
+  }
+
+  // [X, Y, z, f] of each half from the sums, each vertex's q in lane 3 and w in every lane: the
+  // sums' lane 3 is 1, or w where q is 0, divided by w.
+  [[gnu::target("avx2"), gnu::always_inline]] __m256 Results(__m256 sum, __m256 q,
+                                                             __m256 w) const {
+    const __m256 top = _mm256_blendv_ps(_mm256_blend_ps(sum, ones, 0x88), sum,
+                                        _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    return _mm256_max_ps(floor, _mm256_sub_ps(_mm256_div_ps(top, w), origin));
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] __m128 Results(__m128 sum, __m128 q,
+                                                             __m128 w) const {
+    const __m128 top = _mm_blendv_ps(_mm_blend_ps(sum, _mm256_castps256_ps128(ones), 0x8), sum,
+                                     _mm_cmpeq_ps(q, _mm_setzero_ps()));
+    return _mm_max_ps(_mm256_castps256_ps128(floor),
+                      _mm_sub_ps(_mm_div_ps(top, w), _mm256_castps256_ps128(origin)));
+  }
+
+  [[gnu::target("avx2"), gnu::always_inline]] void Store(const Pair& s, float* q) const {
+    const __m256 r = Results(s.sum, _mm256_permutevar8x32_ps(s.hi, q_index),
+                             _mm256_permute_ps(s.sum, 0xFF));
+    // s, t and q times f where the multiplier takes the loaded words, x, y, z (and the colour
+    // lane, replaced after) times 1; the colour words from the loaded ones.
+    const __m256 p0 = _mm256_permutevar8x32_ps(r, o0), p1 = _mm256_permutevar8x32_ps(r, o1);
+    const __m256 out0 =
+        _mm256_blend_ps(_mm256_mul_ps(p0, _mm256_blend_ps(ones, s.lo, 0x58)), s.lo, 0x20);
+    const __m256 out1 =
+        _mm256_blend_ps(_mm256_mul_ps(p1, _mm256_blend_ps(ones, s.hi, 0xB1)), s.hi, 0x40);
+    _mm256_storeu_ps(q, out0);
+    _mm256_storeu_ps(q + 6, out1);
+  }
+
+  [[gnu::target("avx2"), gnu::always_inline]] void Store(const One& s, float* q) const {
+    const __m128 one = _mm256_castps256_ps128(ones);
+    const __m128 r = Results(s.sum, _mm_permute_ps(s.hi, 0xFF), _mm_permute_ps(s.sum, 0xFF));
+    const __m128 out0 = _mm_mul_ps(r, _mm_blend_ps(one, s.lo, 0x8));
+    const __m128 out1 =
+        _mm_blend_ps(_mm_mul_ps(_mm_permute_ps(r, 0xFF), _mm_blend_ps(one, s.hi, 0xB)), s.hi,
+                     0x4);
+    _mm_storeu_ps(q, out0);
+    _mm_storeu_ps(q + 3, out1);
+  }
+
+  // A draw's vertices four at a time, one test of w for the four; returns the first vertex of
+  // the steps where a w fails (with nothing of them written), or `count` where none does.
+  [[gnu::target("avx2"), gnu::always_inline]] uint32_t Draw(const float* src, float* dst,
+                                                            uint32_t count,
+                                                            const __m256 (&k)[4]) const {
+    uint32_t i = 0;
+    for (; count - i >= 4; i += 4) {
+      const float* s = src + 7 * static_cast<size_t>(i);
+      float* d = dst + 7 * static_cast<size_t>(i);
+      const Pair a = Load(s, k), b = Load(s + 14, k);
+      if ((Passing(a) & Passing(b) & 0x88) != 0x88) return i;
+      Store(a, d), Store(b, d + 14);
+    }
+    const uint32_t rest = count - i;
+    const float* s = src + 7 * static_cast<size_t>(i);
+    float* d = dst + 7 * static_cast<size_t>(i);
+    if (rest == 3) {
+      const Pair a = Load(s, k);
+      const One b = LoadOne(s + 14, k);
+      if ((Passing(a) & (Passing(b) | 0x80) & 0x88) != 0x88) return i;
+      Store(a, d), Store(b, d + 14);
+    } else if (rest == 2) {
+      const Pair a = Load(s, k);
+      if ((Passing(a) & 0x88) != 0x88) return i;
+      Store(a, d);
+    } else if (rest == 1) {
+      const One a = LoadOne(s, k);
+      if ((Passing(a) & 0x8) == 0) return i;
+      Store(a, d);
+    }
+    return count;
+  }
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void BroadcastConstants(__m128 fx, __m128 fy,
+                                                                          __m128 fz, __m128 fw,
+                                                                          __m256 (&k)[4]) {
+  k[0] = _mm256_set_m128(fx, fx), k[1] = _mm256_set_m128(fy, fy);
+  k[2] = _mm256_set_m128(fz, fz), k[3] = _mm256_set_m128(fw, fw);
+}
+
+[[gnu::target("avx2")]] bool ReprojectAvx2(const orve_draw_vertex* in, uint32_t count,
+                                           const ReprojectConstants& k, float ox, float oy,
+                                           orve_draw_vertex* out) {
+  const PairSteps steps(ox, oy);
+  __m256 f[4];
+  BroadcastConstants(_mm_loadu_ps(k.x), _mm_loadu_ps(k.y), _mm_loadu_ps(k.z), _mm_loadu_ps(k.w),
+                     f);
+  const uint32_t i = steps.Draw(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out),
+                                count, f);
+  return i == count || ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
+}
+
+[[gnu::target("avx2")]] bool ReprojectDrawAvx2(const orve_draw_vertex* in, uint32_t count,
+                                               const double* c, float ox, float oy, float scale,
+                                               orve_draw_vertex* out) {
+  __m128 f[4];
+  FoldColumns(c, FoldFactorsFor(ox, oy, scale), f);
+  const PairSteps steps(ox, oy);
+  __m256 k[4];
+  BroadcastConstants(f[0], f[1], f[2], f[3], k);
+  const uint32_t i = steps.Draw(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out),
+                                count, k);
+  return i == count || ReprojectRest(in + i, count - i, f[0], f[1], f[2], f[3], ox, oy, out + i);
+}
+
+// The runs' blend with AVX2, a vertex a step: its x, y, z and s widened into four double lanes
+// (s blended too and dropped), written back with the newer vertex's words 3-6 as one store and
+// words 0-3 as another over the same word 3. Returns the largest distances lane by lane (none
+// NaN); their largest is the run's.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d BlendVertices(
+    const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count, double t,
+    orve_draw_vertex* out) {
+  const float* pa = reinterpret_cast<const float*>(older);
+  const float* pb = reinterpret_cast<const float*>(newer);
+  float* po = reinterpret_cast<float*>(out);
+  const __m256d tt = _mm256_set1_pd(t);
+  const __m256d xy = _mm256_castsi256_pd(
+      _mm256_setr_epi64x(0x7FFFFFFFFFFFFFFFll, 0x7FFFFFFFFFFFFFFFll, 0, 0));
+  __m256d most = _mm256_setzero_pd();
+  for (uint32_t v = 0; v < count; ++v) {
+    const size_t w = 7 * static_cast<size_t>(v);
+    const __m128 b = _mm_loadu_ps(pb + w);
+    const __m256d ad = _mm256_cvtps_pd(_mm_loadu_ps(pa + w)), bd = _mm256_cvtps_pd(b);
+    const __m256d d = _mm256_sub_pd(bd, ad);
+    const __m128 r = _mm256_cvtpd_ps(_mm256_add_pd(ad, _mm256_mul_pd(d, tt)));
+    _mm_storeu_ps(po + w + 3, _mm_loadu_ps(pb + w + 3));
+    _mm_storeu_ps(po + w, _mm_blend_ps(r, b, 0x8));
+    // |dx| and |dy|; a NaN never replaces the running largest.
+    most = _mm256_max_pd(_mm256_and_pd(d, xy), most);
+  }
+  return most;
+}
+
+[[gnu::target("avx2")]] inline double LargestLane(__m256d v) {
+  const __m128d m = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+  return _mm_cvtsd_f64(_mm_max_sd(m, _mm_unpackhi_pd(m, m)));
+}
+
+[[gnu::target("avx2")]] double BlendAvx2(const orve_draw_vertex* older,
+                                         const orve_draw_vertex* newer, uint32_t count, double t,
+                                         orve_draw_vertex* out) {
+  return LargestLane(BlendVertices(older, newer, count, t, out));
+}
+
+// WithCount for the AVX2 forms.
+template <class F, uint32_t... kLess>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WithCountAvx2(
+    uint32_t count, F&& f, std::integer_sequence<uint32_t, kLess...>) {
+  if (!((count == kLess + 1 && (f(kLess + 1), true)) || ...)) f(count);
+}
+
+template <class F>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WithCountAvx2(uint32_t count, F&& f) {
+  WithCountAvx2(count, f, std::make_integer_sequence<uint32_t, 8>());
+}
+
+// MoveRun's AVX2 form.
+[[gnu::target("avx2"), gnu::noinline]] uint32_t MoveRunAvx2(const VertexJob* jobs, uint32_t j,
+                                                            uint32_t n, const VertexParams& p,
+                                                            orve_draw_vertex* out, uint64_t first,
+                                                            uint64_t* written_so_far,
+                                                            MoveStop* stop) {
+  const PairSteps steps(p.origin_x, p.origin_y);
+  const double t = p.t;
+  const __m256d limits = _mm256_set1_pd(p.jump_limit), fours = _mm256_set1_pd(4.0);
+  const __m256d either = _mm256_set1_pd(std::min(4.0, p.jump_limit));
+  uint64_t written = *written_so_far;
+  for (; j < n; ++j) {
+    const VertexJob& job = jobs[j];
+    if (j + kJobsAhead < n) PrefetchVertices(jobs[j + kJobsAhead]);
+    bool ok = true;
+    if (job.k != nullptr) {
+      const ReprojectConstants& f = *job.k;
+      __m256 k[4];
+      BroadcastConstants(_mm_loadu_ps(f.x), _mm_loadu_ps(f.y), _mm_loadu_ps(f.z),
+                         _mm_loadu_ps(f.w), k);
+      uint32_t i = 0;
+      WithCountAvx2(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx2"))) {
+        i = steps.Draw(reinterpret_cast<const float*>(job.in),
+                       reinterpret_cast<float*>(out + written), count, k);
+      });
+      if (i != job.count) {
+        *stop = {j, i, 0.0};
+        break;
+      }
+    } else {
+      __m256d most;
+      WithCountAvx2(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx2"))) {
+        most = BlendVertices(job.older, job.in, count, t, out + written);
+      });
+      if (_mm256_movemask_pd(_mm256_cmp_pd(most, either, _CMP_GT_OQ)) != 0) {
+        if (_mm256_movemask_pd(_mm256_cmp_pd(most, limits, _CMP_GT_OQ)) != 0) {
+          ok = false;
+        } else if (_mm256_movemask_pd(_mm256_cmp_pd(most, fours, _CMP_GT_OQ)) != 0) {
+          *stop = {j, 0, LargestLane(most)};
+          break;
+        }
+      }
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  *written_so_far = written;
+  return j;
+}
+
+[[gnu::target("avx2")]] uint64_t MoveAvx2(const VertexJob* jobs, uint32_t n,
+                                          const VertexParams& p, orve_draw_vertex* out,
+                                          uint64_t first) {
+  return MoveInRuns<MoveRunAvx2>(jobs, n, p, out, first);
+}
+
 #endif
 
 #if defined(__x86_64__)
@@ -672,13 +973,19 @@ bool HasAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f");
 }
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 #endif
 
 }  // namespace
 
 ReprojectFn FastReproject() {
 #if defined(__x86_64__)
-  return HasAvx512() ? ReprojectAvx512 : ReprojectSse;
+  if (HasAvx512()) return ReprojectAvx512;
+  return HasAvx2() ? ReprojectAvx2 : ReprojectSse;
 #else
   return ReprojectPlain;
 #endif
@@ -687,6 +994,7 @@ ReprojectFn FastReproject() {
 ReprojectDrawFn FastReprojectDraw() {
 #if defined(__x86_64__)
   if (HasAvx512()) return ReprojectDrawAvx512;
+  if (HasAvx2()) return ReprojectDrawAvx2;
 #endif
   return nullptr;
 }
@@ -702,7 +1010,8 @@ FoldFn FastFold() {
 
 BlendFn FastBlend() {
 #if defined(__x86_64__)
-  return HasAvx512() ? BlendAvx512 : BlendPlain;
+  if (HasAvx512()) return BlendAvx512;
+  return HasAvx2() ? BlendAvx2 : BlendPlain;
 #else
   return BlendPlain;
 #endif
@@ -712,6 +1021,7 @@ std::vector<ReprojectFn> ReprojectForms() {
   std::vector<ReprojectFn> forms{ReprojectPlain};
 #if defined(__x86_64__)
   forms.push_back(ReprojectSse);
+  if (HasAvx2()) forms.push_back(ReprojectAvx2);
   if (HasAvx512()) forms.push_back(ReprojectAvx512);
 #endif
   return forms;
@@ -726,7 +1036,10 @@ bool ReprojectDrawPlain(const orve_draw_vertex* in, uint32_t count, const double
 
 std::vector<ReprojectDrawFn> ReprojectDrawForms() {
   std::vector<ReprojectDrawFn> forms{ReprojectDrawPlain};
-  if (FastReprojectDraw() != nullptr) forms.push_back(FastReprojectDraw());
+#if defined(__x86_64__)
+  if (HasAvx2()) forms.push_back(ReprojectDrawAvx2);
+  if (HasAvx512()) forms.push_back(ReprojectDrawAvx512);
+#endif
   return forms;
 }
 
@@ -739,6 +1052,7 @@ std::vector<FoldFn> FoldForms() {
 MoveFn FastMove() {
 #if defined(__x86_64__)
   if (HasAvx512()) return MoveAvx512;
+  if (HasAvx2()) return MoveAvx2;
 #endif
   return nullptr;
 }
@@ -773,13 +1087,19 @@ uint64_t MovePlain(const VertexJob* jobs, uint32_t n, const VertexParams& p,
 
 std::vector<MoveFn> MoveForms() {
   std::vector<MoveFn> forms{MovePlain};
-  if (FastMove() != nullptr) forms.push_back(FastMove());
+#if defined(__x86_64__)
+  if (HasAvx2()) forms.push_back(MoveAvx2);
+  if (HasAvx512()) forms.push_back(MoveAvx512);
+#endif
   return forms;
 }
 
 std::vector<BlendFn> BlendForms() {
   std::vector<BlendFn> forms{BlendPlain};
-  if (FastBlend() != BlendPlain) forms.push_back(FastBlend());
+#if defined(__x86_64__)
+  if (HasAvx2()) forms.push_back(BlendAvx2);
+  if (HasAvx512()) forms.push_back(BlendAvx512);
+#endif
   return forms;
 }
 
