@@ -685,7 +685,7 @@ uint64_t MoveInRuns(const VertexJob* jobs, uint32_t n, const VertexParams& p,
 // AVX-512 form, and w is tested by one signed compare of its bits.
 struct PairSteps {
   __m256 origin, floor, ones;
-  __m256i bias, limit, q_index, o0, o1;
+  __m256i bias, limit, o0, o1;
 
   [[gnu::target("avx2"), gnu::always_inline]] PairSteps(float ox, float oy) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -700,14 +700,13 @@ struct PairSteps {
     std::memcpy(&least_bits, &least, sizeof least_bits);
     bias = _mm256_set1_epi32(static_cast<int>(0x80000000u - (least_bits + 1)));
     limit = _mm256_set1_epi32(static_cast<int>(0x80000000u + 0x7F800000u - (least_bits + 1)));
-    q_index = _mm256_setr_epi32(0, 0, 0, 0, 7, 7, 7, 7);  // q of each vertex from words 6-13
     // Lane of the results each output word takes, for words 0-7 and 6-13.
     o0 = _mm256_setr_epi32(0, 1, 2, 3, 3, 3, 3, 4);
     o1 = _mm256_setr_epi32(3, 4, 5, 6, 7, 7, 7, 7);
   }
 
   struct Pair {
-    __m256 lo, hi, sum;  // words 0-7, words 6-13, each vertex's sums in its half
+    __m256 lo, hi, q, sum;  // words 0-7, words 6-13, q in lanes 3 and 7, the sums
   };
   struct One {
     __m128 lo, hi, sum;  // words 0-3, words 3-6, the sums
@@ -718,7 +717,9 @@ struct PairSteps {
     Pair s;
     s.lo = _mm256_loadu_ps(p);
     s.hi = _mm256_loadu_ps(p + 6);
-    const __m256 g = _mm256_insertf128_ps(s.lo, _mm_loadu_ps(p + 7), 1);
+    const __m256 mid = _mm256_loadu_ps(p + 3);   // words 3-10: q0 in lane 3, x1 y1 z1 in 4-6
+    const __m256 g = _mm256_blend_ps(s.lo, mid, 0xF0);
+    s.q = _mm256_blend_ps(mid, s.hi, 0x80);
     const __m256 vx = _mm256_permute_ps(g, 0x00), vy = _mm256_permute_ps(g, 0x55);
     const __m256 vz = _mm256_permute_ps(g, 0xAA);
     s.sum = _mm256_add_ps(
@@ -768,11 +769,17 @@ struct PairSteps {
                       _mm_sub_ps(_mm_div_ps(top, w), _mm256_castps256_ps128(origin)));
   }
 
-  [[gnu::target("avx2"), gnu::always_inline]] void Store(const Pair& s, float* q) const {
-    const __m256 r = Results(s.sum, _mm256_permutevar8x32_ps(s.hi, q_index),
-                             _mm256_permute_ps(s.sum, 0xFF));
-    // s, t and q times f where the multiplier takes the loaded words, x, y, z (and the colour
-    // lane, replaced after) times 1; the colour words from the loaded ones.
+  [[gnu::target("avx2"), gnu::always_inline]] __m256 Divide(const Pair& s) const {
+    return Results(s.sum, s.q, _mm256_permute_ps(s.sum, 0xFF));
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] __m128 Divide(const One& s) const {
+    return Results(s.sum, _mm_permute_ps(s.hi, 0xFF), _mm_permute_ps(s.sum, 0xFF));
+  }
+
+  // s, t and q times f where the multiplier takes the loaded words, x, y, z (and the colour
+  // lane, replaced after) times 1; the colour words from the loaded ones.
+  [[gnu::target("avx2"), gnu::always_inline]] void Write(const Pair& s, __m256 r,
+                                                         float* q) const {
     const __m256 p0 = _mm256_permutevar8x32_ps(r, o0), p1 = _mm256_permutevar8x32_ps(r, o1);
     const __m256 out0 =
         _mm256_blend_ps(_mm256_mul_ps(p0, _mm256_blend_ps(ones, s.lo, 0x58)), s.lo, 0x20);
@@ -781,10 +788,9 @@ struct PairSteps {
     _mm256_storeu_ps(q, out0);
     _mm256_storeu_ps(q + 6, out1);
   }
-
-  [[gnu::target("avx2"), gnu::always_inline]] void Store(const One& s, float* q) const {
+  [[gnu::target("avx2"), gnu::always_inline]] void Write(const One& s, __m128 r,
+                                                         float* q) const {
     const __m128 one = _mm256_castps256_ps128(ones);
-    const __m128 r = Results(s.sum, _mm_permute_ps(s.hi, 0xFF), _mm_permute_ps(s.sum, 0xFF));
     const __m128 out0 = _mm_mul_ps(r, _mm_blend_ps(one, s.lo, 0x8));
     const __m128 out1 =
         _mm_blend_ps(_mm_mul_ps(_mm_permute_ps(r, 0xFF), _mm_blend_ps(one, s.hi, 0xB)), s.hi,
@@ -793,37 +799,63 @@ struct PairSteps {
     _mm_storeu_ps(q + 3, out1);
   }
 
-  // A draw's vertices four at a time, one test of w for the four; returns the first vertex of
-  // the steps where a w fails (with nothing of them written), or `count` where none does.
+  // Up to eight vertices, kPairs pairs and (kOdd) a lone one, with one test of w: every sum,
+  // then every division, then every store, so that the divisions follow one another closely.
+  // False, with nothing written, where a w fails.
+  template <uint32_t kPairs, bool kOdd>
+  [[gnu::target("avx2"), gnu::always_inline]] bool Group(const float* src, float* dst,
+                                                         const __m256 (&k)[4]) const {
+    Pair pair[kPairs + 1];
+    One one;
+    __m256 r[kPairs + 1];
+    __m128 r_one;
+    int passing = 0x88;
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < kPairs; ++i) {
+      pair[i] = Load(src + 14 * i, k);
+      passing &= Passing(pair[i]);
+    }
+    if constexpr (kOdd) {
+      one = LoadOne(src + 14 * kPairs, k);
+      passing &= Passing(one) | 0x80;
+    }
+    if (passing != 0x88) return false;
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < kPairs; ++i) r[i] = Divide(pair[i]);
+    if constexpr (kOdd) r_one = Divide(one);
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < kPairs; ++i) Write(pair[i], r[i], dst + 14 * i);
+    if constexpr (kOdd) Write(one, r_one, dst + 14 * kPairs);
+    return true;
+  }
+
+  // A draw's vertices eight at a time; returns the first vertex of the group where a w fails
+  // (with nothing of it written), or `count` where none does.
   [[gnu::target("avx2"), gnu::always_inline]] uint32_t Draw(const float* src, float* dst,
                                                             uint32_t count,
                                                             const __m256 (&k)[4]) const {
     uint32_t i = 0;
-    for (; count - i >= 4; i += 4) {
-      const float* s = src + 7 * static_cast<size_t>(i);
-      float* d = dst + 7 * static_cast<size_t>(i);
-      const Pair a = Load(s, k), b = Load(s + 14, k);
-      if ((Passing(a) & Passing(b) & 0x88) != 0x88) return i;
-      Store(a, d), Store(b, d + 14);
+    for (; count - i > 8; i += 8) {
+      if (!Group<4, false>(src + 7 * static_cast<size_t>(i), dst + 7 * static_cast<size_t>(i),
+                           k)) {
+        return i;
+      }
     }
-    const uint32_t rest = count - i;
     const float* s = src + 7 * static_cast<size_t>(i);
     float* d = dst + 7 * static_cast<size_t>(i);
-    if (rest == 3) {
-      const Pair a = Load(s, k);
-      const One b = LoadOne(s + 14, k);
-      if ((Passing(a) & (Passing(b) | 0x80) & 0x88) != 0x88) return i;
-      Store(a, d), Store(b, d + 14);
-    } else if (rest == 2) {
-      const Pair a = Load(s, k);
-      if ((Passing(a) & 0x88) != 0x88) return i;
-      Store(a, d);
-    } else if (rest == 1) {
-      const One a = LoadOne(s, k);
-      if ((Passing(a) & 0x8) == 0) return i;
-      Store(a, d);
+    bool ok = true;
+    switch (count - i) {
+      case 1: ok = Group<0, true>(s, d, k); break;
+      case 2: ok = Group<1, false>(s, d, k); break;
+      case 3: ok = Group<1, true>(s, d, k); break;
+      case 4: ok = Group<2, false>(s, d, k); break;
+      case 5: ok = Group<2, true>(s, d, k); break;
+      case 6: ok = Group<3, false>(s, d, k); break;
+      case 7: ok = Group<3, true>(s, d, k); break;
+      case 8: ok = Group<4, false>(s, d, k); break;
+      default: break;
     }
-    return count;
+    return ok ? count : i;
   }
 };
 
