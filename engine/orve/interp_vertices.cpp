@@ -676,16 +676,18 @@ uint64_t MoveInRuns(const VertexJob* jobs, uint32_t n, const VertexParams& p,
 }
 
 // The re-projection with AVX2, two vertices to a 256-bit step: each vertex's X / k, Y / k, z and
-// w in one 128-bit half, one division for both. A pair's 14 words are read as words 0-7, 6-13 and
-// 7-10 (the second vertex's x, y and z, put beside the first's) and written as words 0-7 and 6-13:
-// whole stores within the pair's own words (masked stores are slow on AMD), so nothing past a
-// draw's last vertex is touched. A lone last vertex takes the 128-bit form of the step. Lane 3 of
-// each half divides 1 by w, or w by itself where q is 0 (exactly 1 for any w that passes), so the
-// factor of s, t and q needs no select after the division; the depth is clamped as in the
-// AVX-512 form, and w is tested by one signed compare of its bits.
+// w in one 128-bit half, one division for both. A pair's 14 words are read as words 0-7, 3-10 and
+// 6-13, whose halves blend into each vertex's x, y, z, s and its s, t, colour, q; each vertex is
+// written as words 0-3 and 3-6 (word 3 twice, the same value), so every store lies within the
+// pair's own words (masked stores are slow on AMD) and nothing past a draw's last vertex is
+// touched. Only in-lane shuffles and blends: a permute across the halves costs three to four times
+// as much here. A lone last vertex takes the 128-bit form of the step. Lane 3 of each half divides
+// 1 by w, or w by itself where q is 0 (exactly 1 for any w that passes), so the factor of s, t and
+// q needs no select after the division; the depth is clamped as in the AVX-512 form, and w is
+// tested by one signed compare of its bits.
 struct PairSteps {
   __m256 origin, floor, ones;
-  __m256i bias, limit, o0, o1;
+  __m256i bias, limit;
 
   [[gnu::target("avx2"), gnu::always_inline]] PairSteps(float ox, float oy) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -700,46 +702,42 @@ struct PairSteps {
     std::memcpy(&least_bits, &least, sizeof least_bits);
     bias = _mm256_set1_epi32(static_cast<int>(0x80000000u - (least_bits + 1)));
     limit = _mm256_set1_epi32(static_cast<int>(0x80000000u + 0x7F800000u - (least_bits + 1)));
-    // Lane of the results each output word takes, for words 0-7 and 6-13.
-    o0 = _mm256_setr_epi32(0, 1, 2, 3, 3, 3, 3, 4);
-    o1 = _mm256_setr_epi32(3, 4, 5, 6, 7, 7, 7, 7);
   }
 
+  // Each vertex's words 0-3 and 3-6 (q in lane 3) in its half, and its sums.
   struct Pair {
-    __m256 lo, hi, q, sum;  // words 0-7, words 6-13, q in lanes 3 and 7, the sums
+    __m256 head, tail, sum;
   };
   struct One {
-    __m128 lo, hi, sum;  // words 0-3, words 3-6, the sums
+    __m128 head, tail, sum;
   };
 
-  [[gnu::target("avx2"), gnu::always_inline]] Pair Load(const float* p,
-                                                        const __m256 (&k)[4]) const {
-    Pair s;
-    s.lo = _mm256_loadu_ps(p);
-    s.hi = _mm256_loadu_ps(p + 6);
-    const __m256 mid = _mm256_loadu_ps(p + 3);   // words 3-10: q0 in lane 3, x1 y1 z1 in 4-6
-    const __m256 g = _mm256_blend_ps(s.lo, mid, 0xF0);
-    s.q = _mm256_blend_ps(mid, s.hi, 0x80);
-    const __m256 vx = _mm256_permute_ps(g, 0x00), vy = _mm256_permute_ps(g, 0x55);
-    const __m256 vz = _mm256_permute_ps(g, 0xAA);
-    s.sum = _mm256_add_ps(
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256 Sums(__m256 v, const __m256 (&k)[4]) {
+    const __m256 vx = _mm256_shuffle_ps(v, v, 0x00), vy = _mm256_shuffle_ps(v, v, 0x55);
+    const __m256 vz = _mm256_shuffle_ps(v, v, 0xAA);
+    return _mm256_add_ps(
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(vx, k[0]), _mm256_mul_ps(vy, k[1])),
                       _mm256_mul_ps(vz, k[2])),
         k[3]);
+  }
+
+  [[gnu::target("avx2"), gnu::always_inline]] Pair Load(const float* p,
+                                                        const __m256 (&k)[4]) const {
+    const __m256 lo = _mm256_loadu_ps(p), mid = _mm256_loadu_ps(p + 3);
+    const __m256 hi = _mm256_loadu_ps(p + 6);
+    Pair s;
+    s.head = _mm256_blend_ps(lo, mid, 0xF0);
+    s.tail = _mm256_blend_ps(mid, hi, 0xF0);
+    s.sum = Sums(s.head, k);
     return s;
   }
 
   [[gnu::target("avx2"), gnu::always_inline]] One LoadOne(const float* p,
                                                           const __m256 (&k)[4]) const {
     One s;
-    s.lo = _mm_loadu_ps(p);
-    s.hi = _mm_loadu_ps(p + 3);
-    const __m128 vx = _mm_permute_ps(s.lo, 0x00), vy = _mm_permute_ps(s.lo, 0x55);
-    const __m128 vz = _mm_permute_ps(s.lo, 0xAA);
-    s.sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm256_castps256_ps128(k[0])),
-                                             _mm_mul_ps(vy, _mm256_castps256_ps128(k[1]))),
-                                  _mm_mul_ps(vz, _mm256_castps256_ps128(k[2]))),
-                       _mm256_castps256_ps128(k[3]));
+    s.head = _mm_loadu_ps(p);
+    s.tail = _mm_loadu_ps(p + 3);
+    s.sum = _mm256_castps256_ps128(Sums(_mm256_castps128_ps256(s.head), k));
     return s;
   }
 
@@ -753,50 +751,40 @@ struct PairSteps {
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm256_castsi256_si128(limit), x)));
   }
 
-  // [X, Y, z, f] of each half from the sums, each vertex's q in lane 3 and w in every lane: the
-  // sums' lane 3 is 1, or w where q is 0, divided by w.
-  [[gnu::target("avx2"), gnu::always_inline]] __m256 Results(__m256 sum, __m256 q,
-                                                             __m256 w) const {
-    const __m256 top = _mm256_blendv_ps(_mm256_blend_ps(sum, ones, 0x88), sum,
-                                        _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_EQ_OQ));
+  // [X, Y, z, f] of each half: the sums' lane 3 is 1, or w where q is 0, divided by w.
+  [[gnu::target("avx2"), gnu::always_inline]] __m256 Divide(const Pair& s) const {
+    const __m256 top = _mm256_blendv_ps(_mm256_blend_ps(s.sum, ones, 0x88), s.sum,
+                                        _mm256_cmp_ps(s.tail, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    const __m256 w = _mm256_shuffle_ps(s.sum, s.sum, 0xFF);
     return _mm256_max_ps(floor, _mm256_sub_ps(_mm256_div_ps(top, w), origin));
   }
-  [[gnu::target("avx2"), gnu::always_inline]] __m128 Results(__m128 sum, __m128 q,
-                                                             __m128 w) const {
-    const __m128 top = _mm_blendv_ps(_mm_blend_ps(sum, _mm256_castps256_ps128(ones), 0x8), sum,
-                                     _mm_cmpeq_ps(q, _mm_setzero_ps()));
-    return _mm_max_ps(_mm256_castps256_ps128(floor),
-                      _mm_sub_ps(_mm_div_ps(top, w), _mm256_castps256_ps128(origin)));
-  }
-
-  [[gnu::target("avx2"), gnu::always_inline]] __m256 Divide(const Pair& s) const {
-    return Results(s.sum, s.q, _mm256_permute_ps(s.sum, 0xFF));
-  }
   [[gnu::target("avx2"), gnu::always_inline]] __m128 Divide(const One& s) const {
-    return Results(s.sum, _mm_permute_ps(s.hi, 0xFF), _mm_permute_ps(s.sum, 0xFF));
+    return _mm256_castps256_ps128(
+        Divide(Pair{_mm256_castps128_ps256(s.head), _mm256_castps128_ps256(s.tail),
+                    _mm256_castps128_ps256(s.sum)}));
   }
 
-  // s, t and q times f where the multiplier takes the loaded words, x, y, z (and the colour
-  // lane, replaced after) times 1; the colour words from the loaded ones.
+  // Words 0-3 and 3-6 of each half: x, y and z times 1 and s times f, then s, t and q times f
+  // (the colour lane times 1, replaced after by the loaded colour).
   [[gnu::target("avx2"), gnu::always_inline]] void Write(const Pair& s, __m256 r,
                                                          float* q) const {
-    const __m256 p0 = _mm256_permutevar8x32_ps(r, o0), p1 = _mm256_permutevar8x32_ps(r, o1);
-    const __m256 out0 =
-        _mm256_blend_ps(_mm256_mul_ps(p0, _mm256_blend_ps(ones, s.lo, 0x58)), s.lo, 0x20);
-    const __m256 out1 =
-        _mm256_blend_ps(_mm256_mul_ps(p1, _mm256_blend_ps(ones, s.hi, 0xB1)), s.hi, 0x40);
-    _mm256_storeu_ps(q, out0);
-    _mm256_storeu_ps(q + 6, out1);
+    const __m256 head = _mm256_mul_ps(r, _mm256_blend_ps(ones, s.head, 0x88));
+    const __m256 f = _mm256_shuffle_ps(r, r, 0xFF);
+    const __m256 tail =
+        _mm256_blend_ps(_mm256_mul_ps(f, _mm256_blend_ps(ones, s.tail, 0xBB)), s.tail, 0x44);
+    _mm_storeu_ps(q, _mm256_castps256_ps128(head));
+    _mm_storeu_ps(q + 3, _mm256_castps256_ps128(tail));
+    _mm_storeu_ps(q + 7, _mm256_extractf128_ps(head, 1));
+    _mm_storeu_ps(q + 10, _mm256_extractf128_ps(tail, 1));
   }
   [[gnu::target("avx2"), gnu::always_inline]] void Write(const One& s, __m128 r,
                                                          float* q) const {
     const __m128 one = _mm256_castps256_ps128(ones);
-    const __m128 out0 = _mm_mul_ps(r, _mm_blend_ps(one, s.lo, 0x8));
-    const __m128 out1 =
-        _mm_blend_ps(_mm_mul_ps(_mm_permute_ps(r, 0xFF), _mm_blend_ps(one, s.hi, 0xB)), s.hi,
-                     0x4);
-    _mm_storeu_ps(q, out0);
-    _mm_storeu_ps(q + 3, out1);
+    const __m128 head = _mm_mul_ps(r, _mm_blend_ps(one, s.head, 0x8));
+    const __m128 tail = _mm_blend_ps(
+        _mm_mul_ps(_mm_shuffle_ps(r, r, 0xFF), _mm_blend_ps(one, s.tail, 0xB)), s.tail, 0x4);
+    _mm_storeu_ps(q, head);
+    _mm_storeu_ps(q + 3, tail);
   }
 
   // Up to eight vertices, kPairs pairs and (kOdd) a lone one, with one test of w: every sum,
