@@ -678,9 +678,8 @@ uint64_t MoveInRuns(const VertexJob* jobs, uint32_t n, const VertexParams& p,
 // The re-projection with AVX2, two vertices to a 256-bit step: each vertex's X / k, Y / k, z and
 // w in one 128-bit half, one division for both. A pair's 14 words are read as words 0-7, 3-10 and
 // 6-13, whose halves blend into each vertex's x, y, z, s and its s, t, colour, q; each vertex is
-// written as words 0-3 and 3-6 (word 3 twice, the same value), so every store lies within the
-// pair's own words (masked stores are slow on AMD) and nothing past a draw's last vertex is
-// touched. Only in-lane shuffles and blends: a permute across the halves costs three to four times
+// written as words 0-3 and then 3-6 over word 3, so every store lies within the pair's own words
+// (masked stores are slow on AMD) and nothing past a draw's last vertex is touched. Only in-lane shuffles and blends: a permute across the halves costs three to four times
 // as much here. A lone last vertex takes the 128-bit form of the step. Lane 3 of each half divides
 // 1 by w, or w by itself where q is 0 (exactly 1 for any w that passes), so the factor of s, t and
 // q needs no select after the division; the depth is clamped as in the AVX-512 form, and w is
@@ -764,26 +763,24 @@ struct PairSteps {
                     _mm256_castps128_ps256(s.sum)}));
   }
 
-  // Words 0-3 and 3-6 of each half: x, y and z times 1 and s times f, then s, t and q times f
-  // (the colour lane times 1, replaced after by the loaded colour).
+  // Each vertex's results as words 0-3 and then s, t and q times f (the colour lane times 1,
+  // replaced after by the loaded colour) as words 3-6 over them, which puts s times f in word 3:
+  // words 0-3 of the first vertex, words 3-10 (the first's 3-6, the second's 0-3), words 10-13.
   [[gnu::target("avx2"), gnu::always_inline]] void Write(const Pair& s, __m256 r,
                                                          float* q) const {
-    const __m256 head = _mm256_mul_ps(r, _mm256_blend_ps(ones, s.head, 0x88));
     const __m256 f = _mm256_shuffle_ps(r, r, 0xFF);
     const __m256 tail =
         _mm256_blend_ps(_mm256_mul_ps(f, _mm256_blend_ps(ones, s.tail, 0xBB)), s.tail, 0x44);
-    _mm_storeu_ps(q, _mm256_castps256_ps128(head));
-    _mm_storeu_ps(q + 3, _mm256_castps256_ps128(tail));
-    _mm_storeu_ps(q + 7, _mm256_extractf128_ps(head, 1));
+    _mm_storeu_ps(q, _mm256_castps256_ps128(r));
+    _mm256_storeu_ps(q + 3, _mm256_blend_ps(tail, r, 0xF0));
     _mm_storeu_ps(q + 10, _mm256_extractf128_ps(tail, 1));
   }
   [[gnu::target("avx2"), gnu::always_inline]] void Write(const One& s, __m128 r,
                                                          float* q) const {
     const __m128 one = _mm256_castps256_ps128(ones);
-    const __m128 head = _mm_mul_ps(r, _mm_blend_ps(one, s.head, 0x8));
     const __m128 tail = _mm_blend_ps(
         _mm_mul_ps(_mm_shuffle_ps(r, r, 0xFF), _mm_blend_ps(one, s.tail, 0xB)), s.tail, 0x4);
-    _mm_storeu_ps(q, head);
+    _mm_storeu_ps(q, r);
     _mm_storeu_ps(q + 3, tail);
   }
 
