@@ -736,18 +736,23 @@ struct PairSteps {
     One s;
     s.head = _mm_loadu_ps(p);
     s.tail = _mm_loadu_ps(p + 3);
-    s.sum = _mm256_castps256_ps128(Sums(_mm256_castps128_ps256(s.head), k));
+    const __m128 v = s.head;
+    const __m128 vx = _mm_shuffle_ps(v, v, 0x00), vy = _mm_shuffle_ps(v, v, 0x55);
+    const __m128 vz = _mm_shuffle_ps(v, v, 0xAA);
+    s.sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm256_castps256_ps128(k[0])),
+                                             _mm_mul_ps(vy, _mm256_castps256_ps128(k[1]))),
+                                  _mm_mul_ps(vz, _mm256_castps256_ps128(k[2]))),
+                       _mm256_castps256_ps128(k[3]));
     return s;
   }
 
-  // Bit 3 (and 7) set where the half's w passes.
-  [[gnu::target("avx2"), gnu::always_inline]] int Passing(const Pair& s) const {
-    const __m256i x = _mm256_add_epi32(_mm256_castps_si256(s.sum), bias);
-    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, x)));
+  // All ones in lane 3 (and 7) where the half's w passes.
+  [[gnu::target("avx2"), gnu::always_inline]] __m256i Passing(const Pair& s) const {
+    return _mm256_cmpgt_epi32(limit, _mm256_add_epi32(_mm256_castps_si256(s.sum), bias));
   }
-  [[gnu::target("avx2"), gnu::always_inline]] int Passing(const One& s) const {
-    const __m128i x = _mm_add_epi32(_mm_castps_si128(s.sum), _mm256_castsi256_si128(bias));
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm256_castsi256_si128(limit), x)));
+  [[gnu::target("avx2"), gnu::always_inline]] __m128i Passing(const One& s) const {
+    return _mm_cmpgt_epi32(_mm256_castsi256_si128(limit),
+                           _mm_add_epi32(_mm_castps_si128(s.sum), _mm256_castsi256_si128(bias)));
   }
 
   // [X, Y, z, f] of each half: the sums' lane 3 is 1, or w where q is 0, divided by w.
@@ -758,9 +763,11 @@ struct PairSteps {
     return _mm256_max_ps(floor, _mm256_sub_ps(_mm256_div_ps(top, w), origin));
   }
   [[gnu::target("avx2"), gnu::always_inline]] __m128 Divide(const One& s) const {
-    return _mm256_castps256_ps128(
-        Divide(Pair{_mm256_castps128_ps256(s.head), _mm256_castps128_ps256(s.tail),
-                    _mm256_castps128_ps256(s.sum)}));
+    const __m128 top = _mm_blendv_ps(_mm_blend_ps(s.sum, _mm256_castps256_ps128(ones), 0x8), s.sum,
+                                     _mm_cmpeq_ps(s.tail, _mm_setzero_ps()));
+    const __m128 w = _mm_shuffle_ps(s.sum, s.sum, 0xFF);
+    return _mm_max_ps(_mm256_castps256_ps128(floor),
+                      _mm_sub_ps(_mm_div_ps(top, w), _mm256_castps256_ps128(origin)));
   }
 
   // Each vertex's results as words 0-3 and then s, t and q times f (the colour lane times 1,
@@ -794,17 +801,18 @@ struct PairSteps {
     One one;
     __m256 r[kPairs + 1];
     __m128 r_one;
-    int passing = 0x88;
+    __m256i pairs_pass = _mm256_set1_epi32(-1);
 #pragma GCC unroll 4
     for (uint32_t i = 0; i < kPairs; ++i) {
       pair[i] = Load(src + 14 * i, k);
-      passing &= Passing(pair[i]);
+      pairs_pass = _mm256_and_si256(pairs_pass, Passing(pair[i]));
     }
+    int passing = _mm256_movemask_ps(_mm256_castsi256_ps(pairs_pass));
     if constexpr (kOdd) {
       one = LoadOne(src + 14 * kPairs, k);
-      passing &= Passing(one) | 0x80;
+      passing &= _mm_movemask_ps(_mm_castsi128_ps(Passing(one))) | 0x80;
     }
-    if (passing != 0x88) return false;
+    if ((passing & 0x88) != 0x88) return false;
 #pragma GCC unroll 4
     for (uint32_t i = 0; i < kPairs; ++i) r[i] = Divide(pair[i]);
     if constexpr (kOdd) r_one = Divide(one);
