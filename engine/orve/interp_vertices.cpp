@@ -685,7 +685,7 @@ uint64_t MoveInRuns(const VertexJob* jobs, uint32_t n, const VertexParams& p,
 // q needs no select after the division; the depth is clamped as in the AVX-512 form, and w is
 // tested by one signed compare of its bits.
 struct PairSteps {
-  __m256 origin, floor, ones;
+  __m256 origin, floor, ones, sums;
   __m256i bias, limit;
 
   [[gnu::target("avx2"), gnu::always_inline]] PairSteps(float ox, float oy) {
@@ -693,6 +693,7 @@ struct PairSteps {
     origin = _mm256_setr_ps(ox, oy, 0.0f, 0.0f, ox, oy, 0.0f, 0.0f);
     floor = _mm256_setr_ps(-inf, -inf, 0.0f, -inf, -inf, -inf, 0.0f, -inf);
     ones = _mm256_set1_ps(1.0f);
+    sums = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
     // w passes exactly where its bits less those of the first float above 1e-6 are below the
     // count of floats from there to infinity, unsigned (see QuarterSteps); with the sign bit
     // flipped on both sides, a signed compare.
@@ -755,16 +756,18 @@ struct PairSteps {
                            _mm_add_epi32(_mm_castps_si128(s.sum), _mm256_castsi256_si128(bias)));
   }
 
-  // [X, Y, z, f] of each half: the sums' lane 3 is 1, or w where q is 0, divided by w.
+  // [X, Y, z, f] of each half: the sums with lane 3 made 1, or left w where q is 0, divided by w
+  // (one select after the sums: the lanes it takes from them are fixed beside q's test).
   [[gnu::target("avx2"), gnu::always_inline]] __m256 Divide(const Pair& s) const {
-    const __m256 top = _mm256_blendv_ps(_mm256_blend_ps(s.sum, ones, 0x88), s.sum,
-                                        _mm256_cmp_ps(s.tail, _mm256_setzero_ps(), _CMP_EQ_OQ));
+    const __m256 q_zero = _mm256_cmp_ps(s.tail, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256 top = _mm256_blendv_ps(ones, s.sum, _mm256_or_ps(q_zero, sums));
     const __m256 w = _mm256_shuffle_ps(s.sum, s.sum, 0xFF);
     return _mm256_max_ps(floor, _mm256_sub_ps(_mm256_div_ps(top, w), origin));
   }
   [[gnu::target("avx2"), gnu::always_inline]] __m128 Divide(const One& s) const {
-    const __m128 top = _mm_blendv_ps(_mm_blend_ps(s.sum, _mm256_castps256_ps128(ones), 0x8), s.sum,
-                                     _mm_cmpeq_ps(s.tail, _mm_setzero_ps()));
+    const __m128 q_zero = _mm_cmpeq_ps(s.tail, _mm_setzero_ps());
+    const __m128 top = _mm_blendv_ps(_mm256_castps256_ps128(ones), s.sum,
+                                     _mm_or_ps(q_zero, _mm256_castps256_ps128(sums)));
     const __m128 w = _mm_shuffle_ps(s.sum, s.sum, 0xFF);
     return _mm_max_ps(_mm256_castps256_ps128(floor),
                       _mm_sub_ps(_mm_div_ps(top, w), _mm256_castps256_ps128(origin)));
