@@ -888,9 +888,8 @@ struct PairSteps {
 }
 
 // The runs' blend with AVX2, a vertex a step: its x, y, z and s widened into four double lanes
-// (s blended too and dropped), written back with the newer vertex's words 3-6 as one store and
-// words 0-3 as another over the same word 3. Returns the largest distances lane by lane (none
-// NaN); their largest is the run's.
+// (s blended too), written as words 0-3 and then the newer vertex's words 3-6 over word 3. Returns
+// the largest distances lane by lane (none NaN); their largest is the run's.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d BlendVertices(
     const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count, double t,
     orve_draw_vertex* out) {
@@ -903,12 +902,12 @@ struct PairSteps {
   __m256d most = _mm256_setzero_pd();
   for (uint32_t v = 0; v < count; ++v) {
     const size_t w = 7 * static_cast<size_t>(v);
-    const __m128 b = _mm_loadu_ps(pb + w);
-    const __m256d ad = _mm256_cvtps_pd(_mm_loadu_ps(pa + w)), bd = _mm256_cvtps_pd(b);
+    const __m256d ad = _mm256_cvtps_pd(_mm_loadu_ps(pa + w));
+    const __m256d bd = _mm256_cvtps_pd(_mm_loadu_ps(pb + w));
+    const __m128 rest = _mm_loadu_ps(pb + w + 3);  // before any store: `out` may be `newer`
     const __m256d d = _mm256_sub_pd(bd, ad);
-    const __m128 r = _mm256_cvtpd_ps(_mm256_add_pd(ad, _mm256_mul_pd(d, tt)));
-    _mm_storeu_ps(po + w + 3, _mm_loadu_ps(pb + w + 3));
-    _mm_storeu_ps(po + w, _mm_blend_ps(r, b, 0x8));
+    _mm_storeu_ps(po + w, _mm256_cvtpd_ps(_mm256_add_pd(ad, _mm256_mul_pd(d, tt))));
+    _mm_storeu_ps(po + w + 3, rest);
     // |dx| and |dy|; a NaN never replaces the running largest.
     most = _mm256_max_pd(_mm256_and_pd(d, xy), most);
   }
