@@ -677,13 +677,14 @@ uint64_t MoveInRuns(const VertexJob* jobs, uint32_t n, const VertexParams& p,
 
 // The re-projection with AVX2, two vertices to a 256-bit step: each vertex's X / k, Y / k, z and
 // w in one 128-bit half, one division for both. A pair's 14 words are read as words 0-7, 3-10 and
-// 6-13, whose halves blend into each vertex's x, y, z, s and its s, t, colour, q; each vertex is
+// 6-13, whose halves blend into each vertex's x, y, z, s and its s, t, colour, q. Each vertex is
 // written as words 0-3 and then 3-6 over word 3, so every store lies within the pair's own words
-// (masked stores are slow on AMD) and nothing past a draw's last vertex is touched. Only in-lane shuffles and blends: a permute across the halves costs three to four times
-// as much here. A lone last vertex takes the 128-bit form of the step. Lane 3 of each half divides
-// 1 by w, or w by itself where q is 0 (exactly 1 for any w that passes), so the factor of s, t and
-// q needs no select after the division; the depth is clamped as in the AVX-512 form, and w is
-// tested by one signed compare of its bits.
+// (masked stores are slow on AMD) and nothing past a draw's last vertex is touched. Only in-lane
+// shuffles and blends: a permute across the halves costs three to four times as much here. A lone
+// last vertex takes the 128-bit form of the step. Lane 3 of each half divides 1 by w, or w by
+// itself where q is 0 (exactly 1 for any w that passes), so the factor of s, t and q needs no
+// select after the division; the depth is clamped as in the AVX-512 form, and w is tested by one
+// signed compare of its bits.
 struct PairSteps {
   __m256 origin, floor, ones, sums;
   __m256i bias, limit;

@@ -241,8 +241,9 @@ void BM_MoveJobs(benchmark::State& st) {
   std::vector<VertexJob> jobs;
   std::vector<uint64_t> starts(b.items.size());
   for (size_t i = 0; i < b.items.size(); ++i) {
-    if (i % 3 == 0) jobs.push_back({b.items[i].vertices, nullptr, &f, &starts[i], 6});
-    if (i % 3 == 1) jobs.push_back({b.items[i].vertices, a.items[i].vertices, nullptr, &starts[i], 6});
+    const orve_draw_vertex* in = b.items[i].vertices;
+    if (i % 3 == 0) jobs.push_back({in, nullptr, &f, &starts[i], 6});
+    if (i % 3 == 1) jobs.push_back({in, a.items[i].vertices, nullptr, &starts[i], 6});
   }
   const orvo::orve::VertexParams p{10.0f, 20.0f, 1.0f, 0.5, 64.0};
   std::vector<orve_draw_vertex> out(b.vertices.size());
