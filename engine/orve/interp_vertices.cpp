@@ -641,15 +641,19 @@ struct MoveStop {
   return j;
 }
 
-// The jobs in runs without calls (MoveRun); a draw whose w fails goes on in the plain form from
-// the failing steps, a run near the jump test's bounds has its mean step worked out.
-[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
-                                              const VertexParams& p, orve_draw_vertex* out,
-                                              uint64_t first) {
+// The jobs in runs without calls (`kRun`: MoveRun or MoveRunAvx2); a draw whose w fails goes on
+// in the plain form from the failing steps, a run near the jump test's bounds has its mean step
+// worked out.
+using MoveRunFn = uint32_t (*)(const VertexJob* jobs, uint32_t j, uint32_t n,
+                               const VertexParams& p, orve_draw_vertex* out, uint64_t first,
+                               uint64_t* written_so_far, MoveStop* stop);
+template <MoveRunFn kRun>
+uint64_t MoveInRuns(const VertexJob* jobs, uint32_t n, const VertexParams& p,
+                    orve_draw_vertex* out, uint64_t first) {
   uint64_t written = 0;
   MoveStop stop;
-  for (uint32_t j = MoveRun(jobs, 0, n, p, out, first, &written, &stop); j < n;
-       j = MoveRun(jobs, j + 1, n, p, out, first, &written, &stop)) {
+  for (uint32_t j = kRun(jobs, 0, n, p, out, first, &written, &stop); j < n;
+       j = kRun(jobs, j + 1, n, p, out, first, &written, &stop)) {
     const VertexJob& job = jobs[j];
     bool ok;
     if (job.k != nullptr) {
@@ -665,6 +669,331 @@ struct MoveStop {
   return written;
 }
 
+[[gnu::target("avx512f")]] uint64_t MoveAvx512(const VertexJob* jobs, uint32_t n,
+                                              const VertexParams& p, orve_draw_vertex* out,
+                                              uint64_t first) {
+  return MoveInRuns<MoveRun>(jobs, n, p, out, first);
+}
+
+// The re-projection with AVX2, two vertices to a 256-bit step: each vertex's X / k, Y / k, z and
+// w in one 128-bit half, one division for both. A pair's 14 words are read as words 0-7, 3-10 and
+// 6-13, whose halves blend into each vertex's x, y, z, s and its s, t, colour, q. Each vertex is
+// written as words 0-3 and then 3-6 over word 3, so every store lies within the pair's own words
+// (masked stores are slow on AMD) and nothing past a draw's last vertex is touched. Only in-lane
+// shuffles and blends: a permute across the halves costs three to four times as much here. A lone
+// last vertex takes the 128-bit form of the step. Lane 3 of each half divides 1 by w, or w by
+// itself where q is 0 (exactly 1 for any w that passes), so the factor of s, t and q needs no
+// select after the division; the depth is clamped as in the AVX-512 form, and w is tested by one
+// signed compare of its bits.
+struct PairSteps {
+  __m256 origin, floor, ones, sums;
+  __m256i bias, limit;
+
+  [[gnu::target("avx2"), gnu::always_inline]] PairSteps(float ox, float oy) {
+    const float inf = std::numeric_limits<float>::infinity();
+    origin = _mm256_setr_ps(ox, oy, 0.0f, 0.0f, ox, oy, 0.0f, 0.0f);
+    floor = _mm256_setr_ps(-inf, -inf, 0.0f, -inf, -inf, -inf, 0.0f, -inf);
+    ones = _mm256_set1_ps(1.0f);
+    sums = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
+    // w passes exactly where its bits less those of the first float above 1e-6 are below the
+    // count of floats from there to infinity, unsigned (see QuarterSteps); with the sign bit
+    // flipped on both sides, a signed compare.
+    const float least = 0.000001f;
+    uint32_t least_bits;
+    std::memcpy(&least_bits, &least, sizeof least_bits);
+    bias = _mm256_set1_epi32(static_cast<int>(0x80000000u - (least_bits + 1)));
+    limit = _mm256_set1_epi32(static_cast<int>(0x80000000u + 0x7F800000u - (least_bits + 1)));
+  }
+
+  // Each vertex's words 0-3 and 3-6 (q in lane 3) in its half, and its sums.
+  struct Pair {
+    __m256 head, tail, sum;
+  };
+  struct One {
+    __m128 head, tail, sum;
+  };
+
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256 Sums(__m256 v, const __m256 (&k)[4]) {
+    const __m256 vx = _mm256_shuffle_ps(v, v, 0x00), vy = _mm256_shuffle_ps(v, v, 0x55);
+    const __m256 vz = _mm256_shuffle_ps(v, v, 0xAA);
+    return _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(vx, k[0]), _mm256_mul_ps(vy, k[1])),
+                      _mm256_mul_ps(vz, k[2])),
+        k[3]);
+  }
+
+  [[gnu::target("avx2"), gnu::always_inline]] Pair Load(const float* p,
+                                                        const __m256 (&k)[4]) const {
+    const __m256 lo = _mm256_loadu_ps(p), mid = _mm256_loadu_ps(p + 3);
+    const __m256 hi = _mm256_loadu_ps(p + 6);
+    Pair s;
+    s.head = _mm256_blend_ps(lo, mid, 0xF0);
+    s.tail = _mm256_blend_ps(mid, hi, 0xF0);
+    s.sum = Sums(s.head, k);
+    return s;
+  }
+
+  [[gnu::target("avx2"), gnu::always_inline]] One LoadOne(const float* p,
+                                                          const __m256 (&k)[4]) const {
+    One s;
+    s.head = _mm_loadu_ps(p);
+    s.tail = _mm_loadu_ps(p + 3);
+    const __m128 v = s.head;
+    const __m128 vx = _mm_shuffle_ps(v, v, 0x00), vy = _mm_shuffle_ps(v, v, 0x55);
+    const __m128 vz = _mm_shuffle_ps(v, v, 0xAA);
+    s.sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, _mm256_castps256_ps128(k[0])),
+                                             _mm_mul_ps(vy, _mm256_castps256_ps128(k[1]))),
+                                  _mm_mul_ps(vz, _mm256_castps256_ps128(k[2]))),
+                       _mm256_castps256_ps128(k[3]));
+    return s;
+  }
+
+  // All ones in lane 3 (and 7) where the half's w passes.
+  [[gnu::target("avx2"), gnu::always_inline]] __m256i Passing(const Pair& s) const {
+    return _mm256_cmpgt_epi32(limit, _mm256_add_epi32(_mm256_castps_si256(s.sum), bias));
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] __m128i Passing(const One& s) const {
+    return _mm_cmpgt_epi32(_mm256_castsi256_si128(limit),
+                           _mm_add_epi32(_mm_castps_si128(s.sum), _mm256_castsi256_si128(bias)));
+  }
+
+  // [X, Y, z, f] of each half: the sums with lane 3 made 1, or left w where q is 0, divided by w
+  // (one select after the sums: the lanes it takes from them are fixed beside q's test).
+  [[gnu::target("avx2"), gnu::always_inline]] __m256 Divide(const Pair& s) const {
+    const __m256 q_zero = _mm256_cmp_ps(s.tail, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256 top = _mm256_blendv_ps(ones, s.sum, _mm256_or_ps(q_zero, sums));
+    const __m256 w = _mm256_shuffle_ps(s.sum, s.sum, 0xFF);
+    return _mm256_max_ps(floor, _mm256_sub_ps(_mm256_div_ps(top, w), origin));
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] __m128 Divide(const One& s) const {
+    const __m128 q_zero = _mm_cmpeq_ps(s.tail, _mm_setzero_ps());
+    const __m128 top = _mm_blendv_ps(_mm256_castps256_ps128(ones), s.sum,
+                                     _mm_or_ps(q_zero, _mm256_castps256_ps128(sums)));
+    const __m128 w = _mm_shuffle_ps(s.sum, s.sum, 0xFF);
+    return _mm_max_ps(_mm256_castps256_ps128(floor),
+                      _mm_sub_ps(_mm_div_ps(top, w), _mm256_castps256_ps128(origin)));
+  }
+
+  // Each vertex's results as words 0-3 and then s, t and q times f (the colour lane times 1,
+  // replaced after by the loaded colour) as words 3-6 over them, which puts s times f in word 3:
+  // words 0-3 of the first vertex, words 3-10 (the first's 3-6, the second's 0-3), words 10-13.
+  [[gnu::target("avx2"), gnu::always_inline]] void Write(const Pair& s, __m256 r,
+                                                         float* q) const {
+    const __m256 f = _mm256_shuffle_ps(r, r, 0xFF);
+    const __m256 tail =
+        _mm256_blend_ps(_mm256_mul_ps(f, _mm256_blend_ps(ones, s.tail, 0xBB)), s.tail, 0x44);
+    _mm_storeu_ps(q, _mm256_castps256_ps128(r));
+    _mm256_storeu_ps(q + 3, _mm256_blend_ps(tail, r, 0xF0));
+    _mm_storeu_ps(q + 10, _mm256_extractf128_ps(tail, 1));
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] void Write(const One& s, __m128 r,
+                                                         float* q) const {
+    const __m128 one = _mm256_castps256_ps128(ones);
+    const __m128 tail = _mm_blend_ps(
+        _mm_mul_ps(_mm_shuffle_ps(r, r, 0xFF), _mm_blend_ps(one, s.tail, 0xB)), s.tail, 0x4);
+    _mm_storeu_ps(q, r);
+    _mm_storeu_ps(q + 3, tail);
+  }
+
+  // Up to eight vertices, kPairs pairs and (kOdd) a lone one, with one test of w: every sum,
+  // then every division, then every store, so that the divisions follow one another closely.
+  // False, with nothing written, where a w fails.
+  template <uint32_t kPairs, bool kOdd>
+  [[gnu::target("avx2"), gnu::always_inline]] bool Group(const float* src, float* dst,
+                                                         const __m256 (&k)[4]) const {
+    Pair pair[kPairs + 1];
+    One one;
+    __m256 r[kPairs + 1];
+    __m128 r_one;
+    __m256i pairs_pass = _mm256_set1_epi32(-1);
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < kPairs; ++i) {
+      pair[i] = Load(src + 14 * i, k);
+      pairs_pass = _mm256_and_si256(pairs_pass, Passing(pair[i]));
+    }
+    int passing = _mm256_movemask_ps(_mm256_castsi256_ps(pairs_pass));
+    if constexpr (kOdd) {
+      one = LoadOne(src + 14 * kPairs, k);
+      passing &= _mm_movemask_ps(_mm_castsi128_ps(Passing(one))) | 0x80;
+    }
+    if ((passing & 0x88) != 0x88) return false;
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < kPairs; ++i) r[i] = Divide(pair[i]);
+    if constexpr (kOdd) r_one = Divide(one);
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < kPairs; ++i) Write(pair[i], r[i], dst + 14 * i);
+    if constexpr (kOdd) Write(one, r_one, dst + 14 * kPairs);
+    return true;
+  }
+
+  // A draw's vertices eight at a time; returns the first vertex of the group where a w fails
+  // (with nothing of it written), or `count` where none does.
+  [[gnu::target("avx2"), gnu::always_inline]] uint32_t Draw(const float* src, float* dst,
+                                                            uint32_t count,
+                                                            const __m256 (&k)[4]) const {
+    uint32_t i = 0;
+    for (; count - i > 8; i += 8) {
+      if (!Group<4, false>(src + 7 * static_cast<size_t>(i), dst + 7 * static_cast<size_t>(i),
+                           k)) {
+        return i;
+      }
+    }
+    const float* s = src + 7 * static_cast<size_t>(i);
+    float* d = dst + 7 * static_cast<size_t>(i);
+    bool ok = true;
+    switch (count - i) {
+      case 1: ok = Group<0, true>(s, d, k); break;
+      case 2: ok = Group<1, false>(s, d, k); break;
+      case 3: ok = Group<1, true>(s, d, k); break;
+      case 4: ok = Group<2, false>(s, d, k); break;
+      case 5: ok = Group<2, true>(s, d, k); break;
+      case 6: ok = Group<3, false>(s, d, k); break;
+      case 7: ok = Group<3, true>(s, d, k); break;
+      case 8: ok = Group<4, false>(s, d, k); break;
+      default: break;
+    }
+    return ok ? count : i;
+  }
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void BroadcastConstants(__m128 fx, __m128 fy,
+                                                                          __m128 fz, __m128 fw,
+                                                                          __m256 (&k)[4]) {
+  k[0] = _mm256_set_m128(fx, fx), k[1] = _mm256_set_m128(fy, fy);
+  k[2] = _mm256_set_m128(fz, fz), k[3] = _mm256_set_m128(fw, fw);
+}
+
+[[gnu::target("avx2")]] bool ReprojectAvx2(const orve_draw_vertex* in, uint32_t count,
+                                           const ReprojectConstants& k, float ox, float oy,
+                                           orve_draw_vertex* out) {
+  const PairSteps steps(ox, oy);
+  __m256 f[4];
+  BroadcastConstants(_mm_loadu_ps(k.x), _mm_loadu_ps(k.y), _mm_loadu_ps(k.z), _mm_loadu_ps(k.w),
+                     f);
+  const uint32_t i = steps.Draw(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out),
+                                count, f);
+  return i == count || ReprojectPlain(in + i, count - i, k, ox, oy, out + i);
+}
+
+[[gnu::target("avx2")]] bool ReprojectDrawAvx2(const orve_draw_vertex* in, uint32_t count,
+                                               const double* c, float ox, float oy, float scale,
+                                               orve_draw_vertex* out) {
+  __m128 f[4];
+  FoldColumns(c, FoldFactorsFor(ox, oy, scale), f);
+  const PairSteps steps(ox, oy);
+  __m256 k[4];
+  BroadcastConstants(f[0], f[1], f[2], f[3], k);
+  const uint32_t i = steps.Draw(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out),
+                                count, k);
+  return i == count || ReprojectRest(in + i, count - i, f[0], f[1], f[2], f[3], ox, oy, out + i);
+}
+
+// The runs' blend with AVX2, a vertex a step: its x, y, z and s widened into four double lanes
+// (s blended too), written as words 0-3 and then the newer vertex's words 3-6 over word 3. Returns
+// the largest distances lane by lane (none NaN); their largest is the run's.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d BlendVertices(
+    const orve_draw_vertex* older, const orve_draw_vertex* newer, uint32_t count, double t,
+    orve_draw_vertex* out) {
+  const float* pa = reinterpret_cast<const float*>(older);
+  const float* pb = reinterpret_cast<const float*>(newer);
+  float* po = reinterpret_cast<float*>(out);
+  const __m256d tt = _mm256_set1_pd(t);
+  const __m256d xy = _mm256_castsi256_pd(
+      _mm256_setr_epi64x(0x7FFFFFFFFFFFFFFFll, 0x7FFFFFFFFFFFFFFFll, 0, 0));
+  __m256d most = _mm256_setzero_pd();
+  for (uint32_t v = 0; v < count; ++v) {
+    const size_t w = 7 * static_cast<size_t>(v);
+    const __m256d ad = _mm256_cvtps_pd(_mm_loadu_ps(pa + w));
+    const __m256d bd = _mm256_cvtps_pd(_mm_loadu_ps(pb + w));
+    const __m128 rest = _mm_loadu_ps(pb + w + 3);  // before any store: `out` may be `newer`
+    const __m256d d = _mm256_sub_pd(bd, ad);
+    _mm_storeu_ps(po + w, _mm256_cvtpd_ps(_mm256_add_pd(ad, _mm256_mul_pd(d, tt))));
+    _mm_storeu_ps(po + w + 3, rest);
+    // |dx| and |dy|; a NaN never replaces the running largest.
+    most = _mm256_max_pd(_mm256_and_pd(d, xy), most);
+  }
+  return most;
+}
+
+[[gnu::target("avx2")]] inline double LargestLane(__m256d v) {
+  const __m128d m = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+  return _mm_cvtsd_f64(_mm_max_sd(m, _mm_unpackhi_pd(m, m)));
+}
+
+[[gnu::target("avx2")]] double BlendAvx2(const orve_draw_vertex* older,
+                                         const orve_draw_vertex* newer, uint32_t count, double t,
+                                         orve_draw_vertex* out) {
+  return LargestLane(BlendVertices(older, newer, count, t, out));
+}
+
+// WithCount for the AVX2 forms.
+template <class F, uint32_t... kLess>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WithCountAvx2(
+    uint32_t count, F&& f, std::integer_sequence<uint32_t, kLess...>) {
+  if (!((count == kLess + 1 && (f(kLess + 1), true)) || ...)) f(count);
+}
+
+template <class F>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WithCountAvx2(uint32_t count, F&& f) {
+  WithCountAvx2(count, f, std::make_integer_sequence<uint32_t, 8>());
+}
+
+// MoveRun's AVX2 form.
+[[gnu::target("avx2"), gnu::noinline]] uint32_t MoveRunAvx2(const VertexJob* jobs, uint32_t j,
+                                                            uint32_t n, const VertexParams& p,
+                                                            orve_draw_vertex* out, uint64_t first,
+                                                            uint64_t* written_so_far,
+                                                            MoveStop* stop) {
+  const PairSteps steps(p.origin_x, p.origin_y);
+  const double t = p.t;
+  const __m256d limits = _mm256_set1_pd(p.jump_limit), fours = _mm256_set1_pd(4.0);
+  const __m256d either = _mm256_set1_pd(std::min(4.0, p.jump_limit));
+  uint64_t written = *written_so_far;
+  for (; j < n; ++j) {
+    const VertexJob& job = jobs[j];
+    if (j + kJobsAhead < n) PrefetchVertices(jobs[j + kJobsAhead]);
+    bool ok = true;
+    if (job.k != nullptr) {
+      const ReprojectConstants& f = *job.k;
+      __m256 k[4];
+      BroadcastConstants(_mm_loadu_ps(f.x), _mm_loadu_ps(f.y), _mm_loadu_ps(f.z),
+                         _mm_loadu_ps(f.w), k);
+      uint32_t i = 0;
+      WithCountAvx2(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx2"))) {
+        i = steps.Draw(reinterpret_cast<const float*>(job.in),
+                       reinterpret_cast<float*>(out + written), count, k);
+      });
+      if (i != job.count) {
+        *stop = {j, i, 0.0};
+        break;
+      }
+    } else {
+      __m256d most;
+      WithCountAvx2(job.count, [&](uint32_t count) __attribute__((always_inline, target("avx2"))) {
+        most = BlendVertices(job.older, job.in, count, t, out + written);
+      });
+      if (_mm256_movemask_pd(_mm256_cmp_pd(most, either, _CMP_GT_OQ)) != 0) {
+        if (_mm256_movemask_pd(_mm256_cmp_pd(most, limits, _CMP_GT_OQ)) != 0) {
+          ok = false;
+        } else if (_mm256_movemask_pd(_mm256_cmp_pd(most, fours, _CMP_GT_OQ)) != 0) {
+          *stop = {j, 0, LargestLane(most)};
+          break;
+        }
+      }
+    }
+    *job.start = ok ? first + written : kJobFailed;
+    if (ok) written += job.count;
+  }
+  *written_so_far = written;
+  return j;
+}
+
+[[gnu::target("avx2")]] uint64_t MoveAvx2(const VertexJob* jobs, uint32_t n,
+                                          const VertexParams& p, orve_draw_vertex* out,
+                                          uint64_t first) {
+  return MoveInRuns<MoveRunAvx2>(jobs, n, p, out, first);
+}
+
 #endif
 
 #if defined(__x86_64__)
@@ -672,13 +1001,19 @@ bool HasAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f");
 }
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 #endif
 
 }  // namespace
 
 ReprojectFn FastReproject() {
 #if defined(__x86_64__)
-  return HasAvx512() ? ReprojectAvx512 : ReprojectSse;
+  if (HasAvx512()) return ReprojectAvx512;
+  return HasAvx2() ? ReprojectAvx2 : ReprojectSse;
 #else
   return ReprojectPlain;
 #endif
@@ -687,6 +1022,7 @@ ReprojectFn FastReproject() {
 ReprojectDrawFn FastReprojectDraw() {
 #if defined(__x86_64__)
   if (HasAvx512()) return ReprojectDrawAvx512;
+  if (HasAvx2()) return ReprojectDrawAvx2;
 #endif
   return nullptr;
 }
@@ -702,7 +1038,8 @@ FoldFn FastFold() {
 
 BlendFn FastBlend() {
 #if defined(__x86_64__)
-  return HasAvx512() ? BlendAvx512 : BlendPlain;
+  if (HasAvx512()) return BlendAvx512;
+  return HasAvx2() ? BlendAvx2 : BlendPlain;
 #else
   return BlendPlain;
 #endif
@@ -712,6 +1049,7 @@ std::vector<ReprojectFn> ReprojectForms() {
   std::vector<ReprojectFn> forms{ReprojectPlain};
 #if defined(__x86_64__)
   forms.push_back(ReprojectSse);
+  if (HasAvx2()) forms.push_back(ReprojectAvx2);
   if (HasAvx512()) forms.push_back(ReprojectAvx512);
 #endif
   return forms;
@@ -726,7 +1064,10 @@ bool ReprojectDrawPlain(const orve_draw_vertex* in, uint32_t count, const double
 
 std::vector<ReprojectDrawFn> ReprojectDrawForms() {
   std::vector<ReprojectDrawFn> forms{ReprojectDrawPlain};
-  if (FastReprojectDraw() != nullptr) forms.push_back(FastReprojectDraw());
+#if defined(__x86_64__)
+  if (HasAvx2()) forms.push_back(ReprojectDrawAvx2);
+  if (HasAvx512()) forms.push_back(ReprojectDrawAvx512);
+#endif
   return forms;
 }
 
@@ -739,6 +1080,7 @@ std::vector<FoldFn> FoldForms() {
 MoveFn FastMove() {
 #if defined(__x86_64__)
   if (HasAvx512()) return MoveAvx512;
+  if (HasAvx2()) return MoveAvx2;
 #endif
   return nullptr;
 }
@@ -773,13 +1115,19 @@ uint64_t MovePlain(const VertexJob* jobs, uint32_t n, const VertexParams& p,
 
 std::vector<MoveFn> MoveForms() {
   std::vector<MoveFn> forms{MovePlain};
-  if (FastMove() != nullptr) forms.push_back(FastMove());
+#if defined(__x86_64__)
+  if (HasAvx2()) forms.push_back(MoveAvx2);
+  if (HasAvx512()) forms.push_back(MoveAvx512);
+#endif
   return forms;
 }
 
 std::vector<BlendFn> BlendForms() {
   std::vector<BlendFn> forms{BlendPlain};
-  if (FastBlend() != BlendPlain) forms.push_back(FastBlend());
+#if defined(__x86_64__)
+  if (HasAvx2()) forms.push_back(BlendAvx2);
+  if (HasAvx512()) forms.push_back(BlendAvx512);
+#endif
   return forms;
 }
 

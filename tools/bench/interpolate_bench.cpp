@@ -277,4 +277,48 @@ void BM_BlendRuns(benchmark::State& st) {
 }
 BENCHMARK(BM_BlendRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The vertex jobs alone as the output pass hands them over, 32 draws' jobs a call: the rigid
+// draws re-projected and the runs blended, over the picture's draws (5,000: the vertices from the
+// third-level cache) or a few (300: from the first two). Arg 0: MoveSteps through the plain
+// kernels; 1: the form this CPU runs.
+void BM_MoveJobs(benchmark::State& st) {
+  using orvo::orve::VertexJob;
+  const int draws = static_cast<int>(st.range(1));
+  Frame a(draws, 0.0f), b(draws, 0.5f);
+  const orvo::orve::InterpKernels& k =
+      st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
+  double c[16];
+  for (int e = 0; e < 16; ++e) c[e] = (e % 5 == 0) ? 1.25 : 0.01 * e;
+  orvo::orve::ReprojectConstants f;
+  k.fold(c, 10.0f, 20.0f, 1.0f, &f);
+  std::vector<VertexJob> jobs;
+  std::vector<uint64_t> starts(b.items.size());
+  for (size_t i = 0; i < b.items.size(); ++i) {
+    const orve_draw_vertex* in = b.items[i].vertices;
+    if (i % 3 == 0) jobs.push_back({in, nullptr, &f, &starts[i], 6});
+    if (i % 3 == 1) jobs.push_back({in, a.items[i].vertices, nullptr, &starts[i], 6});
+  }
+  const orvo::orve::VertexParams p{10.0f, 20.0f, 1.0f, 0.5, 64.0};
+  std::vector<orve_draw_vertex> out(b.vertices.size());
+  constexpr uint32_t kChunkJobs = 22;  // the jobs of 32 draws
+  for (auto _ : st) {
+    uint64_t written = 0;
+    for (size_t j = 0; j < jobs.size(); j += kChunkJobs) {
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kChunkJobs, jobs.size() - j));
+      written += k.move != nullptr
+                     ? k.move(&jobs[j], n, p, out.data() + written, written)
+                     : orvo::orve::MoveSteps(k, &jobs[j], n, p, out.data() + written, written);
+    }
+    benchmark::DoNotOptimize(written);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(jobs.size()) * 6);
+}
+BENCHMARK(BM_MoveJobs)
+    ->Args({0, 5000})
+    ->Args({1, 5000})
+    ->Args({0, 300})
+    ->Args({1, 300})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

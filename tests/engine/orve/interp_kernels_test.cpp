@@ -1222,5 +1222,60 @@ TEST(InterpKernels, PlacementsInLaidOutBatchesWriteOnlyWhatTheirOutcomesDo) {
   }
 }
 
+// Runs of 1 to 9 vertices, one of which moves along y by `step`, against jump limits below 4 (and
+// NaN, which no step exceeds): a run jumps wherever a vertex moves beyond the limit, even by less
+// than 4, so no form may skip the limit's test for steps below 4. Every form leaves the plain
+// form's starts, count written and buffer (the run after a jumping one takes its place).
+TEST(InterpKernels, RunsJumpByLimitsBelow4) {
+  struct Case {
+    double limit;
+    float step;
+    bool jumps;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case kCases[] = {{2.0, 1.5f, false}, {2.0, 2.0f, false}, {2.0, 2.5f, true},
+                         {0.0, 0.0f, false}, {0.0, 0.25f, true}, {3.5, 3.75f, true},
+                         {3.5, 4.5f, true},  {-1.0, 0.0f, true}, {nan, 3.0f, false},
+                         {nan, 5.0f, false}};
+  const orve_draw_vertex sentinel = {-7.0f, -7.0f, -7.0f, -7.0f, -7.0f, 0xDEADBEEFu, -7.0f};
+  constexpr uint32_t kMost = 9, kRoom = kMost + 3 + 4;
+  const std::vector<MoveFn> move = MoveForms();
+  for (const Case& c : kCases) {
+    for (uint32_t count = 1; count <= kMost; ++count) {
+      orve_draw_vertex newer[kMost], older[kMost], next[3], next_older[3];
+      for (uint32_t v = 0; v < kMost; ++v) {
+        newer[v] = {static_cast<float>(v), 2.0f, 3.0f, 0.5f, 0.25f, 0x80808080u, 1.0f};
+        older[v] = newer[v];
+      }
+      older[count / 2].y -= c.step;
+      for (uint32_t v = 0; v < 3; ++v) {
+        next[v] = next_older[v] = {1.0f, static_cast<float>(v), 0.0f, 0.0f, 0.0f, 7u, 1.0f};
+        next_older[v].x -= 0.5f;
+      }
+      VertexJob jobs[2] = {{newer, older, nullptr, nullptr, count},
+                           {next, next_older, nullptr, nullptr, 3}};
+      const VertexParams p{0.0f, 0.0f, 1.0f, 0.5, c.limit};
+      orve_draw_vertex want[kRoom], got[kRoom];
+      uint64_t want_start[2], got_start[2];
+      std::fill(std::begin(want), std::end(want), sentinel);
+      for (int j = 0; j < 2; ++j) jobs[j].start = &want_start[j];
+      const uint64_t want_written = move[0](jobs, 2, p, want, 0);
+      ASSERT_EQ(want_start[0] == kJobFailed, c.jumps) << c.limit << " " << c.step << ", " << count;
+      for (size_t f = 1; f < move.size(); ++f) {
+        std::fill(std::begin(got), std::end(got), sentinel);
+        for (int j = 0; j < 2; ++j) jobs[j].start = &got_start[j];
+        ASSERT_EQ(move[f](jobs, 2, p, got, 0), want_written)
+            << "form " << f << ", " << c.limit << " " << c.step << ", " << count;
+        for (int j = 0; j < 2; ++j) {
+          ASSERT_EQ(got_start[j], want_start[j])
+              << "form " << f << ", " << c.limit << " " << c.step << ", " << count;
+        }
+        ASSERT_TRUE(SameBits(want, got, kRoom))
+            << "form " << f << ", " << c.limit << " " << c.step << ", " << count;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
