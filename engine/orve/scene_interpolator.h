@@ -266,15 +266,11 @@ class SceneInterpolator {
   // one, null for a shown picture.
   void CheckDisplacements(bool shown, double t, const std::vector<uint32_t>* order,
                           const InterpScene* a);
-  // What every object's check of one pass shares.
-  struct CheckPass {
-    bool shown;
-    double t;
-    const InterpScene* older;  // null for a shown picture
-    bool same, before;         // the last checked picture's serial is this one's, or the one before
-    double below, above;       // spreads' squares surely under the limit, and surely not
-  };
-  void CheckOne(uint32_t index, const CheckPass& pass);
+  // What every object's check of one pass shares, and the pass's counts.
+  struct CheckPass;
+  // A shown picture's checks (kShown) are the ones given an order.
+  template <bool kShown>
+  void CheckOne(uint32_t index, CheckPass& pass);
 
   Options options_;
   Counters counters_;
