@@ -37,20 +37,130 @@ inline double Length(double x, double y) {
   }
 }
 
+// A vertex's x and y, widened.
+[[gnu::always_inline]] inline Pair XY(const orve_draw_vertex& v) {
+  return Pair{static_cast<double>(v.x), static_cast<double>(v.y)};
+}
+
+// A draw that starts its object's accumulator: its sums from 0 in registers, written once. The
+// drawn, the newer and the previous vertices go through one loop where the previous draw (an
+// older run, or a placement's first older rigid draw) has the newer draw's count, as a blended
+// run and a kept placement have: one chain of sums each, in vertex order, as separate loops make.
+[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(
+    const InterpScene& a, const InterpItem& b, const InterpOutput& shown, bool placed,
+    uint64_t key, uint32_t older_record, uint32_t newer_record) {
+  NewerRecord& record = newer_records_[newer_record];
+  record.accum = accums_used_++;
+  if (options_.verbose) accum_keys_.push_back(key);
+  Accum& acc = accums_[record.accum];
+  const InterpTag& tag = b.tag;
+  // The previous draw summed with the newer one, and where its record lists further older
+  // rigid draws to add after it, the first of those.
+  const orve_draw_vertex* p = nullptr;
+  uint32_t p_count = 0;
+  uint32_t further = kNone;
+  uint64_t lookup_key = 0;
+  uint32_t previous_record = 0;
+  double turn = 0.0;
+  bool run_previous = false, older_added = false, older_at_check = false;
+  if (tag.kind == 2) {
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      const OlderRecord& older = older_records_[older_record];
+      const InterpItem& prev = a.items[older.run];
+      p = prev.vertices;
+      p_count = prev.count;
+      lookup_key = key;
+      previous_record = older_record;
+      run_previous = true;
+      // The record's older rigid draws, if any (keys that collide), are added at the check.
+      older_at_check = older.first_item != kNone;
+    }
+  } else if (placed) {
+    const uint32_t object = record.object;
+    if (object != kNone && objects_[object].matched) {
+      const Object& obj = objects_[object];
+      lookup_key = obj.matched_key;
+      previous_record = obj.matched_record;
+      turn = obj.turn;
+      // The placement's older draws now, while they are likely in the cache (its carried draws
+      // have just been drawn).
+      older_added = true;
+      for (uint32_t i = older_records_[previous_record].first_item; i != kNone;
+           i = older_items_[i].next) {
+        const InterpItem& item = a.items[older_items_[i].item];
+        if (item.tag.kind != 1) continue;
+        p = item.vertices;
+        p_count = item.count;
+        further = older_items_[i].next;
+        break;
+      }
+    }
+  }
+  const uint32_t both = b.count;
+  const orve_draw_vertex* o = shown.vertices;
+  const orve_draw_vertex* v = b.vertices;
+  Pair output = {0.0, 0.0}, current = {0.0, 0.0}, previous = {0.0, 0.0};
+  double square = 0.0;
+  uint64_t previous_count = 0;
+  if (p != nullptr && p_count == both) {
+    for (uint32_t i = 0; i < both; ++i) {
+      output += XY(o[i]);
+      const Pair c = XY(v[i]);
+      current += c;
+      const Pair squares = c * c;
+      square += squares[0] + squares[1];
+      previous += XY(p[i]);
+    }
+    previous_count = both;
+  } else {
+    for (uint32_t i = 0; i < both; ++i) {
+      output += XY(o[i]);
+      const Pair c = XY(v[i]);
+      current += c;
+      const Pair squares = c * c;
+      square += squares[0] + squares[1];
+    }
+    if (p != nullptr) {
+      double sum[2] = {0.0, 0.0};
+      AddVertices(p, p_count, sum, &previous_count);
+      previous = Pair{sum[0], sum[1]};
+    }
+  }
+  if (further != kNone) {
+    double sum[2] = {previous[0], previous[1]};
+    for (uint32_t i = further; i != kNone; i = older_items_[i].next) {
+      const InterpItem& item = a.items[older_items_[i].item];
+      if (item.tag.kind != 1) continue;
+      AddVertices(item.vertices, item.count, sum, &previous_count);
+    }
+    previous = Pair{sum[0], sum[1]};
+  }
+  std::memcpy(acc.output_sum, &output, sizeof output);
+  std::memcpy(acc.current_sum, &current, sizeof current);
+  acc.current_square_sum = square;
+  std::memcpy(acc.previous_sum, &previous, sizeof previous);
+  acc.turn = turn;
+  acc.count = both;
+  acc.previous_count = previous_count;
+  acc.lookup_key = lookup_key;
+  acc.previous_record = previous_record;
+  acc.moved = o != v;
+  acc.run_previous = run_previous;
+  acc.older_added = older_added;
+  acc.older_at_check = older_at_check;
+}
+
 void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
   NewerRecord& record = newer_records_[newer_record];
-  // Worked on in registers and written once: most draws start their object's accumulator.
-  Accum acc;
   if (record.accum == kNone) {
-    record.accum = accums_used_++;
-    if (options_.verbose) accum_keys_.push_back(key);
-    acc = Accum{};
-  } else {
-    acc = accums_[record.accum];
+    StartAccum(a, b, shown, placed, key, older_record, newer_record);
+    return;
   }
+  // A further draw of the object: its accumulator worked on in registers and written once.
+  Accum acc = accums_[record.accum];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the output draw has the newer draw's count.
   const uint32_t both = b.count;

@@ -255,6 +255,9 @@ class SceneInterpolator {
   // accumulator where it has none (its key kept in accum_keys_ for the verbose text).
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+  // Accumulate for a draw whose record has no accumulator yet: makes it and writes it whole.
+  void StartAccum(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
+                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
   // A shown picture's accumulator of the key's record (made where new) and its index; its key is
   // kept in accum_keys_.
   uint32_t AccumAt(uint32_t newer_record, uint64_t key);
