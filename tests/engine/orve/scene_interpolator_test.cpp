@@ -605,5 +605,64 @@ TEST(SceneInterpolator, PicturesWithoutSerialAdvanceOnNewItems) {
   EXPECT_EQ(si.serial(), 2u);
 }
 
+// A turned instance may be displayed off its step by the arc its vertices' spread makes over the
+// turn: a displayed step beyond the step and the tolerance is a violation only beyond the arc too.
+// (Here the displayed step is about 0.21 px, the arc about 0.08 px.)
+TEST(SceneInterpolator, ATurnedInstanceIsAllowedItsArc) {
+  const struct {
+    double tolerance;
+    uint64_t violations;
+  } cases[] = {{0.05, 1}, {0.16, 0}, {0.25, 0}};
+  for (const auto& c : cases) {
+    Picture shown, a, b;
+    shown.AddRigid(3, 0, 0.0, 0);
+    a.AddRigid(3, 0, 0.0, 0);
+    b.AddRigid(3, 0, 0.0, 40);
+    shown.scene.serial = 1;
+    a.scene.serial = 1;
+    b.scene.serial = 2;
+    SI si;
+    si.options().displacement_tolerance = c.tolerance;
+    si.NoteShownPicture(shown.Scene());
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(si.counters().checks, 1u) << c.tolerance;
+    EXPECT_EQ(si.counters().violations, c.violations) << c.tolerance;
+  }
+}
+
+// An older draw of another kind under a placement's key (its id and translation) is listed with
+// the placement's draws but is not one of its rigid draws: the checks leave its vertices out of
+// the previous ones wherever it lies, as they do an untagged draw's.
+TEST(SceneInterpolator, APlacementsPreviousVerticesAreItsOlderRigidDrawsAlone) {
+  auto reports = [](bool before, uint8_t kind) {
+    Picture shown, a, b;
+    shown.AddRigid(3, 0, 0.0, 0);
+    if (!before) a.AddRigid(3, 0, 0.0, 0);
+    InterpItem& other = a.AddRigid(3, 0, 0.0, 0);
+    other.tag.kind = kind;
+    if (kind == 0) other.tag.id = 0;
+    for (orve_draw_vertex& v : a.vertex_lists.back()) v.x += 40.0f;
+    if (before) a.AddRigid(3, 0, 0.0, 0);
+    b.AddRigid(3, 0, 2.0, 0);
+    shown.scene.serial = 1;
+    a.scene.serial = 1;
+    b.scene.serial = 2;
+    SI si;
+    si.options().verbose = true;
+    si.options().displacement_tolerance = -1000.0;  // every check is reported with its figures
+    testing::internal::CaptureStderr();
+    si.NoteShownPicture(shown.Scene());
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(si.counters().checks, 1u);
+    return text;
+  };
+  for (bool before : {true, false}) {
+    EXPECT_EQ(reports(before, 3), reports(before, 0)) << (before ? "before" : "after");
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
