@@ -664,5 +664,28 @@ TEST(SceneInterpolator, APlacementsPreviousVerticesAreItsOlderRigidDrawsAlone) {
   }
 }
 
+// The part of its step an object had yet to make when the last picture was displayed is carried
+// into the next picture's allowance, when that picture follows the last one: a run moving 10 px a
+// picture, displayed at t1 between the first two pictures and at t2 between the next two, is
+// displayed 10 px * (1 + t2 - t1) on, which is its step and what it had left.
+TEST(SceneInterpolator, TheStepLeftAtTheLastPictureIsCarriedIntoTheNext) {
+  const struct {
+    double t1, t2;
+  } cases[] = {{0.25, 1.0}, {0.5, 1.0}, {0.5, 0.75}};
+  for (const auto& c : cases) {
+    Picture pictures[3];
+    for (int p = 0; p < 3; ++p) {
+      pictures[p].Add(RunTag(3), 10.0f * static_cast<float>(p), 0);
+      pictures[p].scene.serial = static_cast<uint64_t>(p) + 1;
+    }
+    SI si;
+    std::vector<InterpOutput> out;
+    si.Interpolate(pictures[0].Scene(), pictures[1].Scene(), c.t1, out);
+    si.Interpolate(pictures[1].Scene(), pictures[2].Scene(), c.t2, out);
+    EXPECT_EQ(si.counters().checks, 1u) << c.t1 << " " << c.t2;
+    EXPECT_EQ(si.counters().violations, 0u) << c.t1 << " " << c.t2;
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
