@@ -37,20 +37,130 @@ inline double Length(double x, double y) {
   }
 }
 
+// A vertex's x and y, widened.
+[[gnu::always_inline]] inline Pair XY(const orve_draw_vertex& v) {
+  return Pair{static_cast<double>(v.x), static_cast<double>(v.y)};
+}
+
+// A draw that starts its object's accumulator: its sums from 0 in registers, written once. The
+// drawn, the newer and the previous vertices go through one loop where the previous draw (an
+// older run, or a placement's first older rigid draw) has the newer draw's count, as a blended
+// run and a kept placement have: one chain of sums each, in vertex order, as separate loops make.
+[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(
+    const InterpScene& a, const InterpItem& b, const InterpOutput& shown, bool placed,
+    uint64_t key, uint32_t older_record, uint32_t newer_record) {
+  NewerRecord& record = newer_records_[newer_record];
+  record.accum = accums_used_++;
+  if (options_.verbose) accum_keys_.push_back(key);
+  Accum& acc = accums_[record.accum];
+  const InterpTag& tag = b.tag;
+  // The previous draw summed with the newer one, and where its record lists further older
+  // rigid draws to add after it, the first of those.
+  const orve_draw_vertex* p = nullptr;
+  uint32_t p_count = 0;
+  uint32_t further = kNone;
+  uint64_t lookup_key = 0;
+  uint32_t previous_record = 0;
+  double turn = 0.0;
+  bool run_previous = false, older_added = false, older_at_check = false;
+  if (tag.kind == 2) {
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      const OlderRecord& older = older_records_[older_record];
+      const InterpItem& prev = a.items[older.run];
+      p = prev.vertices;
+      p_count = prev.count;
+      lookup_key = key;
+      previous_record = older_record;
+      run_previous = true;
+      // The record's older rigid draws, if any (keys that collide), are added at the check.
+      older_at_check = older.first_item != kNone;
+    }
+  } else if (placed) {
+    const uint32_t object = record.object;
+    if (object != kNone && objects_[object].matched) {
+      const Object& obj = objects_[object];
+      lookup_key = obj.matched_key;
+      previous_record = obj.matched_record;
+      turn = obj.turn;
+      // The placement's older draws now, while they are likely in the cache (its carried draws
+      // have just been drawn).
+      older_added = true;
+      for (uint32_t i = older_records_[previous_record].first_item; i != kNone;
+           i = older_items_[i].next) {
+        const InterpItem& item = a.items[older_items_[i].item];
+        if (item.tag.kind != 1) continue;
+        p = item.vertices;
+        p_count = item.count;
+        further = older_items_[i].next;
+        break;
+      }
+    }
+  }
+  const uint32_t both = b.count;
+  const orve_draw_vertex* o = shown.vertices;
+  const orve_draw_vertex* v = b.vertices;
+  Pair output = {0.0, 0.0}, current = {0.0, 0.0}, previous = {0.0, 0.0};
+  double square = 0.0;
+  uint64_t previous_count = 0;
+  if (p != nullptr && p_count == both) {
+    for (uint32_t i = 0; i < both; ++i) {
+      output += XY(o[i]);
+      const Pair c = XY(v[i]);
+      current += c;
+      const Pair squares = c * c;
+      square += squares[0] + squares[1];
+      previous += XY(p[i]);
+    }
+    previous_count = both;
+  } else {
+    for (uint32_t i = 0; i < both; ++i) {
+      output += XY(o[i]);
+      const Pair c = XY(v[i]);
+      current += c;
+      const Pair squares = c * c;
+      square += squares[0] + squares[1];
+    }
+    if (p != nullptr) {
+      double sum[2] = {0.0, 0.0};
+      AddVertices(p, p_count, sum, &previous_count);
+      previous = Pair{sum[0], sum[1]};
+    }
+  }
+  if (further != kNone) {
+    double sum[2] = {previous[0], previous[1]};
+    for (uint32_t i = further; i != kNone; i = older_items_[i].next) {
+      const InterpItem& item = a.items[older_items_[i].item];
+      if (item.tag.kind != 1) continue;
+      AddVertices(item.vertices, item.count, sum, &previous_count);
+    }
+    previous = Pair{sum[0], sum[1]};
+  }
+  std::memcpy(acc.output_sum, &output, sizeof output);
+  std::memcpy(acc.current_sum, &current, sizeof current);
+  acc.current_square_sum = square;
+  std::memcpy(acc.previous_sum, &previous, sizeof previous);
+  acc.turn = turn;
+  acc.count = both;
+  acc.previous_count = previous_count;
+  acc.lookup_key = lookup_key;
+  acc.previous_record = previous_record;
+  acc.moved = o != v;
+  acc.run_previous = run_previous;
+  acc.older_added = older_added;
+  acc.older_at_check = older_at_check;
+}
+
 void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
                                    const InterpOutput& shown, bool placed, uint64_t key,
                                    uint32_t older_record, uint32_t newer_record) {
   const InterpTag& tag = b.tag;
   NewerRecord& record = newer_records_[newer_record];
-  // Worked on in registers and written once: most draws start their object's accumulator.
-  Accum acc;
   if (record.accum == kNone) {
-    record.accum = accums_used_++;
-    if (options_.verbose) accum_keys_.push_back(key);
-    acc = Accum{};
-  } else {
-    acc = accums_[record.accum];
+    StartAccum(a, b, shown, placed, key, older_record, newer_record);
+    return;
   }
+  // A further draw of the object: its accumulator worked on in registers and written once.
+  Accum acc = accums_[record.accum];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the output draw has the newer draw's count.
   const uint32_t both = b.count;
@@ -207,11 +317,52 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   CheckDisplacements(true, 1.0, &shown_order_list_, nullptr);
 }
 
-// Inline in the pass's loops: the call cost about a fifth of the pass.
-[[gnu::always_inline]] inline void SceneInterpolator::CheckOne(uint32_t index,
-                                                               const CheckPass& pass) {
-  const Accum& acc = accums_[index];
-  OutputCentroid& stored = centroids_[index];
+// What every object's check of one pass shares, and the pass's counts: a local of the pass, whose
+// fields stay in registers (members would be loaded again after each store the checks make).
+struct SceneInterpolator::CheckPass {
+  double t;
+  const InterpScene* older;  // null for a shown picture
+  bool same, before;         // the last checked picture's serial is this one's, or the one before
+  double below, above;       // spreads' squares surely under the limit, and surely not
+  double limit, tolerance;
+  bool verbose;
+  const Accum* accums;
+  OutputCentroid* centroids;
+  const NewerRecord* last_records;
+  const OutputCentroid* last_centroids;
+  uint64_t checks, violations;  // added to the counters after the pass
+};
+
+namespace {
+
+// A violation's line of the verbose text.
+struct Displacement {
+  uint64_t key, count;
+  bool shown;
+  double displayed, step, carried, arc;
+  double prev[2], cur[2], before[2], now[2];
+};
+
+// Out of line: the checks' loop keeps its values in registers rather than ready for the call.
+[[gnu::noinline, gnu::cold]] void Report(const Displacement& d) {
+  std::fprintf(stderr,
+               "[orve.interp] displacement: instance %llx (%llu vertices) %s step %.2f px, the "
+               "pictures' step %.2f px (carried %.2f, arc %.2f) (prev %.1f,%.1f cur %.1f,%.1f "
+               "shown-before %.1f,%.1f now %.1f,%.1f)\n",
+               static_cast<unsigned long long>(d.key), static_cast<unsigned long long>(d.count),
+               d.shown ? "picture" : "interpolated", d.displayed, d.step, d.carried, d.arc,
+               d.prev[0], d.prev[1], d.cur[0], d.cur[1], d.before[0], d.before[1], d.now[0],
+               d.now[1]);
+}
+
+}  // namespace
+
+// Inline in the pass's loops: the call cost about a fifth of the pass. A shown picture's
+// checks (kShown) also keep its centroids with their ids and positions.
+template <bool kShown>
+[[gnu::always_inline]] inline void SceneInterpolator::CheckOne(uint32_t index, CheckPass& pass) {
+  const Accum& acc = pass.accums[index];
+  OutputCentroid& stored = pass.centroids[index];
   if (acc.count == 0) {
     stored.count = 0;
     return;
@@ -231,58 +382,51 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
   const double prev_y = previous_sum[1] / n;
   const Pair now_mean = Pair{acc.output_sum[0], acc.output_sum[1]} / Pair{n, n};
   const double cur[2] = {cur_mean[0], cur_mean[1]};
-  // The spread is the root of spread_square, taken for the limit only near the limit.
-  const double spread_square =
-      std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0);
-  const bool narrow = spread_square < pass.below ||
-                      (!(spread_square > pass.above) &&
-                       std::sqrt(spread_square) < options_.displacement_spread_limit);
   const double now[2] = {now_mean[0], now_mean[1]};
-  double carried = 0.0;
-  // Only an object with previous vertices has a previous count (and its count is not 0).
-  if (narrow && acc.moved && previous_count == acc.count) {
-    const double prev[2] = {square_prev[1], prev_y};
-    const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
-    carried = (1.0 - pass.t) * step;
-    const uint32_t* entry = last_keys_.Find(acc.lookup_key);
-    // The last picture's centroid, through its record's accumulator; a count of 0 marks an
-    // object without one, and the object's own count is not 0 here.
-    const uint32_t last = entry == nullptr ? kNone : last_records_[*entry].accum;
-    const OutputCentroid* c = last == kNone ? nullptr : &last_centroids_[last];
-    if (c != nullptr && c->count == acc.count && (pass.same || pass.before)) {
-      const double displayed = Length(now[0] - c->centre[0], now[1] - c->centre[1]);
-      const double carried_before = pass.before ? c->carried : 0.0;
-      const double arc =
-          acc.turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(acc.turn / 2.0))
-                         : 0.0;
-      ++counters_.checks;
-      if (displayed > step + carried_before + arc + options_.displacement_tolerance) {
-        ++counters_.violations;
-        if (options_.verbose) {
-          std::fprintf(stderr,
-                       "[orve.interp] displacement: instance %llx (%llu vertices) %s step "
-                       "%.2f px, the pictures' step %.2f px (carried %.2f, arc %.2f) (prev "
-                       "%.1f,%.1f cur %.1f,%.1f shown-before %.1f,%.1f now %.1f,%.1f)\n",
-                       static_cast<unsigned long long>(accum_keys_[index]),
-                       static_cast<unsigned long long>(acc.count),
-                       pass.shown ? "picture" : "interpolated", displayed, step, carried_before,
-                       arc, prev[0], prev[1], cur[0], cur[1], c->centre[0], c->centre[1], now[0],
-                       now[1]);
-        }
-      }
-    }
-  }
   stored.centre[0] = now[0];
   stored.centre[1] = now[1];
   stored.count = acc.count;
-  stored.carried = carried;
-  if (pass.shown) {
+  stored.carried = 0.0;
+  if (kShown) {
     Centroid& full = scratch_shown_[accum_keys_[index]];
     full.centre[0] = now[0];
     full.centre[1] = now[1];
     full.count = acc.count;
     std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
     full.id = shown_objects_[index].id;
+  }
+  // The spread is the root of spread_square, taken for the limit only near the limit.
+  const double spread_square =
+      std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0);
+  const bool narrow = spread_square < pass.below ||
+                      (!(spread_square > pass.above) && std::sqrt(spread_square) < pass.limit);
+  // Only an object with previous vertices has a previous count (and its count is not 0).
+  if (!narrow || !acc.moved || previous_count != acc.count) return;
+  const double prev[2] = {square_prev[1], prev_y};
+  const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
+  stored.carried = (1.0 - pass.t) * step;
+  const uint32_t* entry = last_keys_.Find(acc.lookup_key);
+  // The last picture's centroid, through its record's accumulator; a count of 0 marks an
+  // object without one, and the object's own count is not 0 here.
+  const uint32_t last = entry == nullptr ? kNone : pass.last_records[*entry].accum;
+  if (last == kNone) return;
+  const OutputCentroid& c = pass.last_centroids[last];
+  if (c.count != acc.count || !(pass.same || pass.before)) return;
+  const double displayed = Length(now[0] - c.centre[0], now[1] - c.centre[1]);
+  const double carried_before = pass.before ? c.carried : 0.0;
+  const double allowed = step + carried_before;
+  ++pass.checks;
+  // The arc is not below 0, so the sum with it is not below the sum without it: the arc, a root
+  // and a cosine, is worked out only where the step alone would not do.
+  if (!(displayed > allowed + pass.tolerance)) return;
+  const double arc =
+      acc.turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(acc.turn / 2.0)) : 0.0;
+  if (!(displayed > allowed + arc + pass.tolerance)) return;
+  ++pass.violations;
+  if (pass.verbose) {
+    Report({accum_keys_[index], acc.count, kShown, displayed, step, carried_before, arc,
+            {prev[0], prev[1]}, {cur[0], cur[1]}, {c.centre[0], c.centre[1]},
+            {now[0], now[1]}});
   }
 }
 
@@ -292,7 +436,6 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   if (shown) scratch_shown_.clear();
   centroids_.resize(accums_.size());
   CheckPass pass;
-  pass.shown = shown;
   pass.t = t;
   pass.older = a;
   pass.same = last_output_serial_ == serial_;
@@ -307,16 +450,27 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
     pass.below = limit * limit * (1.0 - 0x1p-50);
     pass.above = limit * limit * (1.0 + 0x1p-50);
   }
+  pass.limit = limit;
+  pass.tolerance = options_.displacement_tolerance;
+  pass.verbose = options_.verbose;
+  pass.accums = accums_.data();
+  pass.centroids = centroids_.data();
+  pass.last_records = last_records_.data();
+  pass.last_centroids = last_centroids_.data();
+  pass.checks = pass.violations = 0;
   if (order != nullptr) {
-    for (uint32_t index : *order) CheckOne(index, pass);
+    for (uint32_t index : *order) CheckOne<true>(index, pass);
   } else {
-    for (uint32_t index = 0; index < accums_.size(); ++index) {
-      if (index + kLookAhead < accums_.size()) {
-        last_keys_.Prefetch(accums_[index + kLookAhead].lookup_key);
+    const uint32_t count = static_cast<uint32_t>(accums_.size());
+    for (uint32_t index = 0; index < count; ++index) {
+      if (index + kLookAhead < count) {
+        last_keys_.Prefetch(pass.accums[index + kLookAhead].lookup_key);
       }
-      CheckOne(index, pass);
+      CheckOne<false>(index, pass);
     }
   }
+  counters_.checks += pass.checks;
+  counters_.violations += pass.violations;
   // The centroids are found next time through this picture's keys and records.
   last_centroids_.swap(centroids_);
   last_records_.swap(newer_records_);

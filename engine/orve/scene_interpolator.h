@@ -256,6 +256,9 @@ class SceneInterpolator {
   // accumulator where it has none (its key kept in accum_keys_ for the verbose text).
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+  // Accumulate for a draw whose record has no accumulator yet: makes it and writes it whole.
+  void StartAccum(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
+                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
   // A shown picture's accumulator of the key's record (made where new) and its index; its key is
   // kept in accum_keys_.
   uint32_t AccumAt(uint32_t newer_record, uint64_t key);
@@ -267,15 +270,11 @@ class SceneInterpolator {
   // one, null for a shown picture.
   void CheckDisplacements(bool shown, double t, const std::vector<uint32_t>* order,
                           const InterpScene* a);
-  // What every object's check of one pass shares.
-  struct CheckPass {
-    bool shown;
-    double t;
-    const InterpScene* older;  // null for a shown picture
-    bool same, before;         // the last checked picture's serial is this one's, or the one before
-    double below, above;       // spreads' squares surely under the limit, and surely not
-  };
-  void CheckOne(uint32_t index, const CheckPass& pass);
+  // What every object's check of one pass shares, and the pass's counts.
+  struct CheckPass;
+  // A shown picture's checks (kShown) are the ones given an order.
+  template <bool kShown>
+  void CheckOne(uint32_t index, CheckPass& pass);
 
   Options options_;
   Counters counters_;

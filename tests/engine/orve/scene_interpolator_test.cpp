@@ -684,5 +684,87 @@ TEST(SceneInterpolator, LongPicturesMatchEachDrawUnderItsOwnKey) {
   }
 }
 
+// A turned instance may be displayed off its step by the arc its vertices' spread makes over the
+// turn: a displayed step beyond the step and the tolerance is a violation only beyond the arc too.
+// (Here the displayed step is about 0.21 px, the arc about 0.08 px.)
+TEST(SceneInterpolator, ATurnedInstanceIsAllowedItsArc) {
+  const struct {
+    double tolerance;
+    uint64_t violations;
+  } cases[] = {{0.05, 1}, {0.16, 0}, {0.25, 0}};
+  for (const auto& c : cases) {
+    Picture shown, a, b;
+    shown.AddRigid(3, 0, 0.0, 0);
+    a.AddRigid(3, 0, 0.0, 0);
+    b.AddRigid(3, 0, 0.0, 40);
+    shown.scene.serial = 1;
+    a.scene.serial = 1;
+    b.scene.serial = 2;
+    SI si;
+    si.options().displacement_tolerance = c.tolerance;
+    si.NoteShownPicture(shown.Scene());
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    EXPECT_EQ(si.counters().checks, 1u) << c.tolerance;
+    EXPECT_EQ(si.counters().violations, c.violations) << c.tolerance;
+  }
+}
+
+// An older draw of another kind under a placement's key (its id and translation) is listed with
+// the placement's draws but is not one of its rigid draws: the checks leave its vertices out of
+// the previous ones wherever it lies, as they do an untagged draw's.
+TEST(SceneInterpolator, APlacementsPreviousVerticesAreItsOlderRigidDrawsAlone) {
+  auto reports = [](bool before, uint8_t kind) {
+    Picture shown, a, b;
+    shown.AddRigid(3, 0, 0.0, 0);
+    if (!before) a.AddRigid(3, 0, 0.0, 0);
+    InterpItem& other = a.AddRigid(3, 0, 0.0, 0);
+    other.tag.kind = kind;
+    if (kind == 0) other.tag.id = 0;
+    for (orve_draw_vertex& v : a.vertex_lists.back()) v.x += 40.0f;
+    if (before) a.AddRigid(3, 0, 0.0, 0);
+    b.AddRigid(3, 0, 2.0, 0);
+    shown.scene.serial = 1;
+    a.scene.serial = 1;
+    b.scene.serial = 2;
+    SI si;
+    si.options().verbose = true;
+    si.options().displacement_tolerance = -1000.0;  // every check is reported with its figures
+    testing::internal::CaptureStderr();
+    si.NoteShownPicture(shown.Scene());
+    std::vector<InterpOutput> out;
+    si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+    std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(si.counters().checks, 1u);
+    return text;
+  };
+  for (bool before : {true, false}) {
+    EXPECT_EQ(reports(before, 3), reports(before, 0)) << (before ? "before" : "after");
+  }
+}
+
+// The part of its step an object had yet to make when the last picture was displayed is carried
+// into the next picture's allowance, when that picture follows the last one: a run moving 10 px a
+// picture, displayed at t1 between the first two pictures and at t2 between the next two, is
+// displayed 10 px * (1 + t2 - t1) on, which is its step and what it had left.
+TEST(SceneInterpolator, TheStepLeftAtTheLastPictureIsCarriedIntoTheNext) {
+  const struct {
+    double t1, t2;
+  } cases[] = {{0.25, 1.0}, {0.5, 1.0}, {0.5, 0.75}};
+  for (const auto& c : cases) {
+    Picture pictures[3];
+    for (int p = 0; p < 3; ++p) {
+      pictures[p].Add(RunTag(3), 10.0f * static_cast<float>(p), 0);
+      pictures[p].scene.serial = static_cast<uint64_t>(p) + 1;
+    }
+    SI si;
+    std::vector<InterpOutput> out;
+    si.Interpolate(pictures[0].Scene(), pictures[1].Scene(), c.t1, out);
+    si.Interpolate(pictures[1].Scene(), pictures[2].Scene(), c.t2, out);
+    EXPECT_EQ(si.counters().checks, 1u) << c.t1 << " " << c.t2;
+    EXPECT_EQ(si.counters().violations, 0u) << c.t1 << " " << c.t2;
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
