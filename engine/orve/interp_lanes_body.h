@@ -51,7 +51,7 @@ struct Mat {
 
 // 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
 // inverse is exact, so a product by it rounds the same real number as the division by d (other
-// lanes get 1). False, with `inverse` untouched, where some lane of `care` does not. Such a d has
+// lanes get 1 with AVX-512, a number of no use with AVX2). False, with `inverse` untouched, where some lane of `care` does not. Such a d has
 // a zero mantissa and an exponent field E from 1 to 2045 (its size from 2^-1022 to 2^1022); its
 // inverse is the same sign with the field 2046 - E, whose bits are those of 2046 << 52 less d's
 // (a negative d's sign bit wraps round).
@@ -68,13 +68,17 @@ constexpr long long kInverseField = 2046ll << 52;
   return true;
 }
 #else
+// With AVX2 the test takes fewer instructions through the candidate c those bits make of any d: c
+// is 1 / d exactly when d * c - 1 is 0 exactly, as one fused step works it out. For any other d
+// (a mantissa not zero, a zero, subnormal, too large, infinite or NaN d) the exact d * c differs
+// from 1 (by (m - m^2) / 2 for a mantissa m in (0, 1)), and so does the fused step's result.
 [[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
   using U = unsigned long long __attribute__((vector_size(8 * L)));
-  const V size = Abs(d);
-  const M exact = (((M)d & 0xFFFFFFFFFFFFFll) == 0) & (size >= Splat(0x1p-1022)) &
-                  (size <= Splat(0x1p1022));
+  const V c = (V)(static_cast<unsigned long long>(kInverseField) - (U)d);
+  const V one = Splat(1.0);
+  const M exact = (M)(Fma(d, c, -one) == Splat(0.0));
   if (Bits(care & ~exact) != 0) return false;
-  *inverse = Select(exact, (V)(static_cast<unsigned long long>(kInverseField) - (U)d), Splat(1.0));
+  *inverse = c;  // of no use outside `care`, and then off the chain of what it divides
   return true;
 }
 #endif
@@ -138,6 +142,15 @@ template <class T, class I>
   out[1] = __builtin_shuffle(t1, t3, half_lo);
   out[3] = __builtin_shuffle(t1, t3, half_hi);
 }
+#endif
+
+// With AVX2, sixteen registers hold one matrix: `m` is made to lie in memory, and what was known
+// of its entries is forgotten, so that the next reads take them from there (as the operands of the
+// instructions that use them, where each is read once). AVX-512's 32 registers need no such help.
+#if ORVE_LANES_WIDTH == 4
+[[ORVE_LANES_INLINE]] inline void InMemory(const Mat& m) { asm("" : "+m"(const_cast<Mat&>(m))); }
+#else
+[[ORVE_LANES_INLINE]] inline void InMemory(const Mat&) {}
 #endif
 
 // The lanes' 16-entry matrices, L entries of every lane at a time.
@@ -255,6 +268,7 @@ using F = float __attribute__((vector_size(4 * L)));
   const V zero = Splat(0.0);
 #pragma GCC unroll 16
   for (int row = 0; row < 4; ++row) {
+    InMemory(b);
 #pragma GCC unroll 16
     for (int col = 0; col < 4; ++col) {
       V acc = zero;
@@ -556,8 +570,10 @@ struct Shared {
   const M inverted = Invert(r, r_inv);
   Multiply(r_inv, mb, rest);
   Multiply(wt, rest, f);
+  if (L == 8 || Bits(inverted) != (1u << L) - 1u) {  // AVX-512 blends every lane anyway
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) f.e[i] = Select(inverted, f.e[i], wt.e[i]);
+    for (int i = 0; i < 16; ++i) f.e[i] = Select(inverted, f.e[i], wt.e[i]);
+  }
   Store(f, f_out, live);
 
   Mat s, s_inv, sf, c;

@@ -74,7 +74,8 @@ BENCHMARK(BM_PlainBlend5000)->Unit(benchmark::kMicrosecond);
 
 // The rigid placements' maths alone, batch by batch as the interpolator works them out: the
 // picture's 1,667 rigid instances with their older draws' matrices. Arg 0: the plain form; 1: the
-// vector form this CPU runs; 2: the AVX2 lanes form.
+// vector form this CPU runs; 2: the AVX2 lanes form; 3: PlaceSteps through the vector kernels
+// this CPU runs.
 void BM_Place1667(benchmark::State& st) {
   using orvo::orve::InterpKernels;
   using orvo::orve::kPlaceLanes;
@@ -83,7 +84,9 @@ void BM_Place1667(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
   const InterpKernels& k =
       st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
-  const orvo::orve::PlaceFn place = st.range(0) == 2 ? orvo::orve::Avx2Place() : k.place;
+  const orvo::orve::PlaceFn place = st.range(0) == 2   ? orvo::orve::Avx2Place()
+                                     : st.range(0) == 3 ? nullptr
+                                                        : k.place;
   if (st.range(0) == 2 && place == nullptr) {
     st.SkipWithError("no AVX2 on this CPU");
     return;
@@ -115,7 +118,7 @@ void BM_Place1667(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
 }
-BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The same placements with every instance turned about a tilted axis and turning a little between
 // the two pictures, and scaled by 1.25: no decomposition is shared and no division is by a power
@@ -142,7 +145,9 @@ void BM_PlaceTurning1667(benchmark::State& st) {
   }
   const InterpKernels& k =
       st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
-  const orvo::orve::PlaceFn place = st.range(0) == 2 ? orvo::orve::Avx2Place() : k.place;
+  const orvo::orve::PlaceFn place = st.range(0) == 2   ? orvo::orve::Avx2Place()
+                                     : st.range(0) == 3 ? nullptr
+                                                        : k.place;
   if (st.range(0) == 2 && place == nullptr) {
     st.SkipWithError("no AVX2 on this CPU");
     return;
@@ -174,7 +179,7 @@ void BM_PlaceTurning1667(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
 }
-BENCHMARK(BM_PlaceTurning1667)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceTurning1667)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The picture's own placements as the interpolator hands them over: each rigid instance with its
 // first carried draw (its older draw, whose model-to-screen matrix is the older picture's), kept
@@ -188,7 +193,9 @@ void BM_PlaceCarrying1667(benchmark::State& st) {
   if (st.range(1) != 0) b.TurnRigid();
   const InterpKernels& k =
       st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
-  const orvo::orve::PlaceFn place = st.range(0) == 2 ? orvo::orve::Avx2Place() : k.place;
+  const orvo::orve::PlaceFn place = st.range(0) == 2   ? orvo::orve::Avx2Place()
+                                     : st.range(0) == 3 ? nullptr
+                                                        : k.place;
   if (st.range(0) == 2 && place == nullptr) {
     st.SkipWithError("no AVX2 on this CPU");
     return;
@@ -226,7 +233,7 @@ void BM_PlaceCarrying1667(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
 }
 BENCHMARK(BM_PlaceCarrying1667)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The per-vertex kernels alone on the picture's share of them: 3,334 rigid draws' constants and
