@@ -297,8 +297,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
   StartOutput(total);
   for (uint64_t first = 0; first < b.count; first += kOutputChunk) {
     const uint64_t end = std::min(b.count, first + kOutputChunk);
-    MoveVertices(a, b, first, end, t, camera_usable);
-    OutputRecords(a, b, first, end, camera_usable, out);
+    MoveVertices(a, b, first, end, t);
+    OutputRecords(a, b, first, end, out);
   }
   EndOutput();
 
@@ -346,9 +346,12 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
     const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
     total += item.count;
-    if (tag.id == 0 || tag.kind == 0) continue;
     Lookup& look = lookups[i];
-    look = {tag.id, kNone, kNone};
+    look.plan = kAsDrawn;
+    if (tag.id == 0 || tag.kind == 0) continue;
+    look.key = tag.id;
+    look.older_record = kNone;
+    uint32_t newer_record = kNone;  // looked up for the checks, and for every placement
     const uint64_t hint = i + static_cast<uint64_t>(shift);
     if (tag.kind == 2) {
       look.key = RunKey(tag);
@@ -358,11 +361,11 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       if (hint < a.count && older[hint].tag.kind == 2 && older[hint].tag.id == tag.id &&
           older[hint].tag.family_or_part == tag.family_or_part) {
         older_record = older_of[hint].record;
-        if (checks) look.newer_record = older_record;
+        if (checks) newer_record = older_record;
       } else {
         uint32_t record = kNone;
         if (checks) {
-          record = look.newer_record = NewerRecordFor(look.key);
+          record = newer_record = NewerRecordFor(look.key);
         } else if (const uint32_t* found = keys_.Find(look.key); found != nullptr) {
           record = *found;
         }
@@ -370,8 +373,11 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       }
       look.older_record = older_record;
       const uint32_t run = older_record == kNone ? kNone : older_records[older_record].run;
+      look.target = run;
+      look.plan = kRunUnmatched;
       if (run != kNone) {
         shift = static_cast<int64_t>(run) - static_cast<int64_t>(i);
+        look.plan = older[run].count == item.count && item.count != 0 ? kRunBlended : kAsDrawn;
         if (older[run].count != item.count) {
           ++counters_.count_mismatches;
           if (options_.verbose) {
@@ -388,20 +394,22 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       look.key = ahead[i % (2 * kKeysAhead)];
       // A further draw of the placement just before it shares its record and its match.
       if (tag.id == last_id && look.key == last_key) {
-        look.newer_record = last_record;
+        newer_record = last_record;
       } else {
-        look.newer_record = NewerRecordFor(look.key);
-        last_id = tag.id, last_key = look.key, last_record = look.newer_record;
-        const uint64_t matched =
-            MatchObject(a, item, look.key, look.newer_record, hint, &last_object);
+        newer_record = NewerRecordFor(look.key);
+        last_id = tag.id, last_key = look.key, last_record = newer_record;
+        const uint64_t matched = MatchObject(a, item, look.key, newer_record, hint, &last_object);
         if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
       }
+      look.plan = kPlaced;
+      look.target = last_object;
       // Any of the placement's draws may be the one that carries its older draws.
       if (tag.carry != 0) objects_[last_object].carry = true;
     } else if (checks) {
       // The checks' record of any other tagged draw (runs and placements have theirs).
-      look.newer_record = NewerRecordFor(look.key);
+      newer_record = NewerRecordFor(look.key);
     }
+    look.newer_record = newer_record;
   }
   return total;
 }
@@ -409,31 +417,24 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
 // The chunk's vertices in picture order; a placement's carried draws come before the first of its
 // draws that carries them. The jobs are gathered first and done in one go.
 void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b, uint64_t first,
-                                     uint64_t end, double t, bool camera_usable) {
+                                     uint64_t end, double t) {
   jobs_queued_ = carried_queued_ = 0;
   for (uint64_t i = first; i < end; ++i) {
     const InterpItem& item = b.items[i];
-    const InterpTag& tag = item.tag;
     const Lookup& look = lookups_[i];
     Drawn& drawn = drawn_[i - first];
     drawn.start = kUnmoved;
-    if (tag.id != 0 && tag.kind == 2) {
-      const uint32_t run =
-          look.older_record == kNone ? kNone : older_records_[look.older_record].run;
-      if (run == kNone) {
-        ++counters_.unmatched;
-      } else if (a.items[run].count != item.count) {
-        // counted and reported in the first pass
-      } else if (item.count != 0) {
-        jobs_[jobs_queued_++] = {item.vertices, a.items[run].vertices, nullptr, &drawn.start,
-                                 item.count};
-      }
-    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
-      Object& obj = objects_[newer_records_[look.newer_record].object];
+    if (look.plan == kRunBlended) {
+      jobs_[jobs_queued_++] = {item.vertices, a.items[look.target].vertices, nullptr, &drawn.start,
+                               item.count};
+    } else if (look.plan == kPlaced) {
+      Object& obj = objects_[look.target];
       if (obj.valid) {
-        if (tag.carry != 0 && obj.matched && !obj.carried) QueueCarried(a, obj);
+        if (item.tag.carry != 0 && obj.matched && !obj.carried) QueueCarried(a, obj);
         jobs_[jobs_queued_++] = {item.vertices, nullptr, &obj.k, &drawn.start, item.count};
       }
+    } else if (look.plan == kRunUnmatched) {
+      ++counters_.unmatched;
     }
     drawn.carried_end = carried_queued_;
   }
@@ -446,8 +447,7 @@ void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b,
 }
 
 void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
-                                      uint64_t end, bool camera_usable,
-                                      std::vector<InterpOutput>& out) {
+                                      uint64_t end, std::vector<InterpOutput>& out) {
   const bool checks = options_.displacement_checks;
   // The accumulators are at most one per draw: sized once, cut to their use after the last chunk.
   if (checks && first == 0) {
@@ -480,11 +480,7 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
         item.state, moved ? vertices_.data() + drawn.start : item.vertices, item.count,
         static_cast<uint8_t>(item.frame_copy ? 1 : 0),
         static_cast<uint8_t>(item.particle ? 1 : 0));
-    if (checks && tag.id != 0 && tag.kind != 0) {
-      const Lookup& look = lookups_[i];
-      const bool placed = tag.kind == 1 && item.matrices != nullptr && camera_usable;
-      Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
-    }
+    if (checks && tag.id != 0 && tag.kind != 0) Accumulate(a, item, own, lookups_[i]);
   }
   if (checks && end == b.count) accums_.resize(accums_used_);
 }

@@ -247,18 +247,18 @@ class SceneInterpolator {
   // records (and their checks' sums) in picture order.
   static constexpr uint64_t kOutputChunk = 32;
   void MoveVertices(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
-                    double t, bool camera_usable);
+                    double t);
   void OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
-                     bool camera_usable, std::vector<InterpOutput>& out);
-  // For a tagged draw, with its key's record made (`newer_record`) and `shown` the output draw
-  // made of it (with its vertex count). `placed`: a rigid instance with its placement worked
-  // out; `older_record` is kNone where the caller has not looked it up. Makes the record's
-  // accumulator where it has none (its key kept in accum_keys_ for the verbose text).
+                     std::vector<InterpOutput>& out);
+  struct Lookup;
+  // For a tagged draw, with `look` its first pass's entry and `shown` the output draw made of it
+  // (with its vertex count): adds it to its record's accumulator, made where the record has none
+  // (its key kept in accum_keys_ for the verbose text).
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
-                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+                  const Lookup& look);
   // Accumulate for a draw whose record has no accumulator yet: makes it and writes it whole.
   void StartAccum(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
-                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+                  const Lookup& look);
   // A shown picture's accumulator of the key's record (made where new) and its index; its key is
   // kept in accum_keys_.
   uint32_t AccumAt(uint32_t newer_record, uint64_t key);
@@ -326,11 +326,20 @@ class SceneInterpolator {
   struct NewerRecord {
     uint32_t object, accum;  // kNone: none, as a new record has (all bits set)
   };
-  // Per tagged newer draw (the others' are not written): its key, and its key's record as the
-  // older picture's and as the newer one's (kNone: none, or not looked up).
+  // Per newer draw, from the first pass: what the output pass does with it, and for a tagged draw
+  // its key and its key's record as the older picture's and as the newer one's (kNone: none, or
+  // not looked up). Untagged draws have their plan only.
+  enum Plan : uint8_t {
+    kAsDrawn,       // no vertex job
+    kRunUnmatched,  // a vertex run without an older run, drawn as it is
+    kRunBlended,    // a vertex run blended with the older run `target`
+    kPlaced,        // a rigid draw of placement `target` in objects_
+  };
   struct Lookup {
     uint64_t key;
     uint32_t older_record, newer_record;
+    uint32_t target;
+    Plan plan;
   };
   std::vector<Lookup> lookups_;
   KeyIndex keys_;
