@@ -259,8 +259,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
                                     std::vector<InterpOutput>& out) {
   ++counters_.calls;
   kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
-  out.clear();
-  out.reserve(b.count);
   const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
   vertices_.clear();
   accums_.clear();
@@ -275,6 +273,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 
   if (b.cut || snapped) {
     ++counters_.passed_whole;
+    out.clear();
+    out.reserve(b.count);
     for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
     counters_.newest += b.count;
     ForgetLastOutput();
@@ -294,12 +294,18 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 
   // Then the output, in picture order, a chunk of draws at a time: their vertices first, one
   // draw's after another's, then their records and checks.
+  // The output records are written in place, at most one per draw and per carried draw: `out`
+  // is only grown (a caller that keeps it has it cleared at most once) and then cut to its use.
   StartOutput(total);
+  const size_t most_outputs = b.count + carried_.size();
+  if (out.size() < most_outputs) out.resize(most_outputs);
+  InterpOutput* next = out.data();
   for (uint64_t first = 0; first < b.count; first += kOutputChunk) {
     const uint64_t end = std::min(b.count, first + kOutputChunk);
     MoveVertices(a, b, first, end, t);
-    OutputRecords(a, b, first, end, out);
+    next = OutputRecords(a, b, first, end, next);
   }
+  out.resize(static_cast<size_t>(next - out.data()));
   EndOutput();
 
   if (options_.displacement_checks) {
@@ -446,8 +452,8 @@ void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b,
           : MoveSteps(*kernels_, jobs_.data(), jobs_queued_, params, out, vertices_used_);
 }
 
-void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
-                                      uint64_t end, std::vector<InterpOutput>& out) {
+InterpOutput* SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b,
+                                              uint64_t first, uint64_t end, InterpOutput* out) {
   const bool checks = options_.displacement_checks;
   // The accumulators are at most one per draw: sized once, cut to their use after the last chunk.
   if (checks && first == 0) {
@@ -462,8 +468,8 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
       const CarriedOutput& c = carried_out_[carried];
       if (c.start == kJobFailed) continue;
       const InterpItem& older = a.items[c.item];
-      out.push_back({older.state, vertices_.data() + c.start, older.count, 0,
-                     static_cast<uint8_t>(older.particle ? 1 : 0)});
+      *out++ = {older.state, vertices_.data() + c.start, older.count, 0,
+                static_cast<uint8_t>(older.particle ? 1 : 0)};
       ++counters_.carried;
     }
     const InterpTag& tag = item.tag;
@@ -475,14 +481,17 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
       if (drawn.start == kJobFailed) ++(run ? counters_.run_jumps : counters_.unprojectable);
       ++counters_.newest;
     }
-    // Built in place: a copy from a temporary reads back its small fields' stores as one.
-    InterpOutput& own = out.emplace_back(
-        item.state, moved ? vertices_.data() + drawn.start : item.vertices, item.count,
-        static_cast<uint8_t>(item.frame_copy ? 1 : 0),
-        static_cast<uint8_t>(item.particle ? 1 : 0));
+    // Written field by field: a copy from a temporary reads back its small fields' stores as one.
+    InterpOutput& own = *out++;
+    own.state = item.state;
+    own.vertices = moved ? vertices_.data() + drawn.start : item.vertices;
+    own.count = item.count;
+    own.frame_copy = static_cast<uint8_t>(item.frame_copy ? 1 : 0);
+    own.particle = static_cast<uint8_t>(item.particle ? 1 : 0);
     if (checks && tag.id != 0 && tag.kind != 0) Accumulate(a, item, own, lookups_[i]);
   }
   if (checks && end == b.count) accums_.resize(accums_used_);
+  return out;
 }
 
 }  // namespace orvo::orve

@@ -244,12 +244,12 @@ class SceneInterpolator {
   // Queues the re-projection of the placement's carried draws in the output chunk's jobs.
   void QueueCarried(const InterpScene& a, Object& obj);
   // The output pass over the newer picture's draws [first, end): their vertices, then their
-  // records (and their checks' sums) in picture order.
+  // records (and their checks' sums) in picture order, written from `out` on; gives their end.
   static constexpr uint64_t kOutputChunk = 32;
   void MoveVertices(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
                     double t);
-  void OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
-                     std::vector<InterpOutput>& out);
+  InterpOutput* OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
+                              uint64_t end, InterpOutput* out);
   struct Lookup;
   // For a tagged draw, with `look` its first pass's entry and `shown` the output draw made of it
   // (with its vertex count): adds it to its record's accumulator, made where the record has none
