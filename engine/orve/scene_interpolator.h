@@ -181,7 +181,7 @@ class SceneInterpolator {
 
  private:
   struct Object {
-    Object() {}  // k and f are written before they are read (valid, and valid with carry)
+    Object() {}  // k is written before it is read (valid)
     // What the first pass writes, in the first 48 bytes; the rest is written by the placements.
     bool valid = false;
     bool matched = false;
@@ -196,7 +196,11 @@ class SceneInterpolator {
     // Its draws' re-projection constants, written with valid; made without clearing (objects_'s
     // allocator).
     ReprojectConstants k;
-    double f[16];  // written before valid
+  };
+  // A matched placement's blended model-to-world matrix, which its carried draws are moved by,
+  // apart from its object: only the placements' pass reads it.
+  struct Pose {
+    double f[16];
   };
 
   // The nearest placement not taken yet of a list: `first`, then `next` of each (kNone ends
@@ -238,8 +242,9 @@ class SceneInterpolator {
   // Works out a batch's placements with the first draw each carries, lists the placed ones'
   // further carried draws in carried_rest_, and empties the batch.
   void PlaceBatch(const PlaceParams& p, Batch& batch);
-  // Lists the older draws a placement carries in carried_ (its carried_first to carried_end).
-  void ListCarried(const InterpScene& a, Object& obj);
+  // Lists the older draws a placement carries in carried_ (its carried_first to carried_end), to
+  // be moved by its pose `f`.
+  void ListCarried(const InterpScene& a, Object& obj, const double* f);
   static bool Carries(const InterpItem& older);
   // Queues the re-projection of the placement's carried draws in the output chunk's jobs.
   void QueueCarried(const InterpScene& a, Object& obj);
@@ -345,6 +350,7 @@ class SceneInterpolator {
   KeyIndex keys_;
   std::vector<NewerRecord, UninitialisedAllocator<NewerRecord>> newer_records_;
   std::vector<Object, UninitialisedAllocator<Object>> objects_;
+  std::vector<Pose, UninitialisedAllocator<Pose>> poses_;  // per object, written when placed
   struct CarriedDraw {
     uint32_t item;  // in the older picture
     bool ok;
