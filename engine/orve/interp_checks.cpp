@@ -46,10 +46,13 @@ inline double Length(double x, double y) {
 // drawn, the newer and the previous vertices go through one loop where the previous draw (an
 // older run, or a placement's first older rigid draw) has the newer draw's count, as a blended
 // run and a kept placement have: one chain of sums each, in vertex order, as separate loops make.
-[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(
-    const InterpScene& a, const InterpItem& b, const InterpOutput& shown, bool placed,
-    uint64_t key, uint32_t older_record, uint32_t newer_record) {
-  NewerRecord& record = newer_records_[newer_record];
+[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(const InterpScene& a,
+                                                                  const InterpItem& b,
+                                                                  const InterpOutput& shown,
+                                                                  const Lookup& look) {
+  const uint64_t key = look.key;
+  const uint32_t older_record = look.older_record;
+  NewerRecord& record = newer_records_[look.newer_record];
   record.accum = accums_used_++;
   if (options_.verbose) accum_keys_.push_back(key);
   Accum& acc = accums_[record.accum];
@@ -75,10 +78,9 @@ inline double Length(double x, double y) {
       // The record's older rigid draws, if any (keys that collide), are added at the check.
       older_at_check = older.first_item != kNone;
     }
-  } else if (placed) {
-    const uint32_t object = record.object;
-    if (object != kNone && objects_[object].matched) {
-      const Object& obj = objects_[object];
+  } else if (look.plan == kPlaced) {
+    if (objects_[look.target].matched) {
+      const Object& obj = objects_[look.target];
       lookup_key = obj.matched_key;
       previous_record = obj.matched_record;
       turn = obj.turn;
@@ -151,14 +153,15 @@ inline double Length(double x, double y) {
 }
 
 void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
-                                   const InterpOutput& shown, bool placed, uint64_t key,
-                                   uint32_t older_record, uint32_t newer_record) {
-  const InterpTag& tag = b.tag;
-  NewerRecord& record = newer_records_[newer_record];
+                                   const InterpOutput& shown, const Lookup& look) {
+  NewerRecord& record = newer_records_[look.newer_record];
   if (record.accum == kNone) {
-    StartAccum(a, b, shown, placed, key, older_record, newer_record);
+    StartAccum(a, b, shown, look);
     return;
   }
+  const InterpTag& tag = b.tag;
+  const uint64_t key = look.key;
+  const uint32_t older_record = look.older_record;
   // A further draw of the object: its accumulator worked on in registers and written once.
   Accum acc = accums_[record.accum];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
@@ -201,10 +204,9 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
       // The record's older rigid draws, if any (keys that collide), are added at the check.
       acc.older_at_check = older.first_item != kNone;
     }
-  } else if (placed) {
-    const uint32_t object = record.object;
-    if (object != kNone && objects_[object].matched) {
-      const Object& obj = objects_[object];
+  } else if (look.plan == kPlaced) {
+    if (objects_[look.target].matched) {
+      const Object& obj = objects_[look.target];
       acc.lookup_key = obj.matched_key;
       acc.previous_record = obj.matched_record;
       acc.turn = obj.turn;

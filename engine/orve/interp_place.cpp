@@ -131,7 +131,7 @@ struct SceneInterpolator::Batch {
   int n = 0;
 };
 
-void SceneInterpolator::ListCarried(const InterpScene& a, Object& obj) {
+void SceneInterpolator::ListCarried(const InterpScene& a, Object& obj, const double* f) {
   obj.carried_first = static_cast<uint32_t>(carried_.size());
   for (uint32_t node = older_records_[obj.matched_record].first_item; node != kNone;
        node = older_items_[node].next) {
@@ -143,7 +143,7 @@ void SceneInterpolator::ListCarried(const InterpScene& a, Object& obj) {
     CarriedDraw& d = carried_.emplace_back();
     d.item = index;
     d.screen = item.matrices + 16;
-    d.f = obj.f;
+    d.f = f;
   }
   obj.carried_end = static_cast<uint32_t>(carried_.size());
 }
@@ -196,11 +196,14 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p)
   // lanes form decomposes such a batch's rotations once. Each placement's results are its own, so
   // the order they are worked out in changes none of them.
   Batch batches[2];
-  for (Object& obj : objects_) {
+  poses_.resize(objects_.size());
+  for (size_t n = 0; n < objects_.size(); ++n) {
+    Object& obj = objects_[n];
     if (!obj.matched) continue;
-    if (obj.carry) ListCarried(a, obj);
+    double* const f = poses_[n].f;
+    if (obj.carry) ListCarried(a, obj, f);
     Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
-    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, obj.f, &obj.k};
+    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, f, &obj.k};
     batch.objects[batch.n] = &obj;
     if (++batch.n == kPlaceLanes) PlaceBatch(p, batch);
   }

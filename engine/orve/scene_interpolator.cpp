@@ -259,8 +259,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
                                     std::vector<InterpOutput>& out) {
   ++counters_.calls;
   kernels_ = options_.vector_kernels ? &FastInterpKernels() : &PlainInterpKernels();
-  out.clear();
-  out.reserve(b.count);
   const double t = std::isnan(fraction) ? 0.0 : std::min(std::max(fraction, 0.0), 1.0);
   vertices_.clear();
   accums_.clear();
@@ -275,6 +273,8 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 
   if (b.cut || snapped) {
     ++counters_.passed_whole;
+    out.clear();
+    out.reserve(b.count);
     for (uint64_t i = 0; i < b.count; ++i) out.push_back(Unchanged(b.items[i]));
     counters_.newest += b.count;
     ForgetLastOutput();
@@ -294,12 +294,18 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 
   // Then the output, in picture order, a chunk of draws at a time: their vertices first, one
   // draw's after another's, then their records and checks.
+  // The output records are written in place, at most one per draw and per carried draw: `out`
+  // is only grown (a caller that keeps it has it cleared at most once) and then cut to its use.
   StartOutput(total);
+  const size_t most_outputs = b.count + carried_.size();
+  if (out.size() < most_outputs) out.resize(most_outputs);
+  InterpOutput* next = out.data();
   for (uint64_t first = 0; first < b.count; first += kOutputChunk) {
     const uint64_t end = std::min(b.count, first + kOutputChunk);
-    MoveVertices(a, b, first, end, t, camera_usable);
-    OutputRecords(a, b, first, end, camera_usable, out);
+    MoveVertices(a, b, first, end, t);
+    next = OutputRecords(a, b, first, end, next);
   }
+  out.resize(static_cast<size_t>(next - out.data()));
   EndOutput();
 
   if (options_.displacement_checks) {
@@ -346,9 +352,12 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
     const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
     total += item.count;
-    if (tag.id == 0 || tag.kind == 0) continue;
     Lookup& look = lookups[i];
-    look = {tag.id, kNone, kNone};
+    look.plan = kAsDrawn;
+    if (tag.id == 0 || tag.kind == 0) continue;
+    look.key = tag.id;
+    look.older_record = kNone;
+    uint32_t newer_record = kNone;  // looked up for the checks, and for every placement
     const uint64_t hint = i + static_cast<uint64_t>(shift);
     if (tag.kind == 2) {
       look.key = RunKey(tag);
@@ -358,11 +367,11 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       if (hint < a.count && older[hint].tag.kind == 2 && older[hint].tag.id == tag.id &&
           older[hint].tag.family_or_part == tag.family_or_part) {
         older_record = older_of[hint].record;
-        if (checks) look.newer_record = older_record;
+        if (checks) newer_record = older_record;
       } else {
         uint32_t record = kNone;
         if (checks) {
-          record = look.newer_record = NewerRecordFor(look.key);
+          record = newer_record = NewerRecordFor(look.key);
         } else if (const uint32_t* found = keys_.Find(look.key); found != nullptr) {
           record = *found;
         }
@@ -370,8 +379,11 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       }
       look.older_record = older_record;
       const uint32_t run = older_record == kNone ? kNone : older_records[older_record].run;
+      look.target = run;
+      look.plan = kRunUnmatched;
       if (run != kNone) {
         shift = static_cast<int64_t>(run) - static_cast<int64_t>(i);
+        look.plan = older[run].count == item.count && item.count != 0 ? kRunBlended : kAsDrawn;
         if (older[run].count != item.count) {
           ++counters_.count_mismatches;
           if (options_.verbose) {
@@ -388,20 +400,22 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       look.key = ahead[i % (2 * kKeysAhead)];
       // A further draw of the placement just before it shares its record and its match.
       if (tag.id == last_id && look.key == last_key) {
-        look.newer_record = last_record;
+        newer_record = last_record;
       } else {
-        look.newer_record = NewerRecordFor(look.key);
-        last_id = tag.id, last_key = look.key, last_record = look.newer_record;
-        const uint64_t matched =
-            MatchObject(a, item, look.key, look.newer_record, hint, &last_object);
+        newer_record = NewerRecordFor(look.key);
+        last_id = tag.id, last_key = look.key, last_record = newer_record;
+        const uint64_t matched = MatchObject(a, item, look.key, newer_record, hint, &last_object);
         if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
       }
+      look.plan = kPlaced;
+      look.target = last_object;
       // Any of the placement's draws may be the one that carries its older draws.
       if (tag.carry != 0) objects_[last_object].carry = true;
     } else if (checks) {
       // The checks' record of any other tagged draw (runs and placements have theirs).
-      look.newer_record = NewerRecordFor(look.key);
+      newer_record = NewerRecordFor(look.key);
     }
+    look.newer_record = newer_record;
   }
   return total;
 }
@@ -409,31 +423,24 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
 // The chunk's vertices in picture order; a placement's carried draws come before the first of its
 // draws that carries them. The jobs are gathered first and done in one go.
 void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b, uint64_t first,
-                                     uint64_t end, double t, bool camera_usable) {
+                                     uint64_t end, double t) {
   jobs_queued_ = carried_queued_ = 0;
   for (uint64_t i = first; i < end; ++i) {
     const InterpItem& item = b.items[i];
-    const InterpTag& tag = item.tag;
     const Lookup& look = lookups_[i];
     Drawn& drawn = drawn_[i - first];
     drawn.start = kUnmoved;
-    if (tag.id != 0 && tag.kind == 2) {
-      const uint32_t run =
-          look.older_record == kNone ? kNone : older_records_[look.older_record].run;
-      if (run == kNone) {
-        ++counters_.unmatched;
-      } else if (a.items[run].count != item.count) {
-        // counted and reported in the first pass
-      } else if (item.count != 0) {
-        jobs_[jobs_queued_++] = {item.vertices, a.items[run].vertices, nullptr, &drawn.start,
-                                 item.count};
-      }
-    } else if (tag.id != 0 && tag.kind == 1 && item.matrices != nullptr && camera_usable) {
-      Object& obj = objects_[newer_records_[look.newer_record].object];
+    if (look.plan == kRunBlended) {
+      jobs_[jobs_queued_++] = {item.vertices, a.items[look.target].vertices, nullptr, &drawn.start,
+                               item.count};
+    } else if (look.plan == kPlaced) {
+      Object& obj = objects_[look.target];
       if (obj.valid) {
-        if (tag.carry != 0 && obj.matched && !obj.carried) QueueCarried(a, obj);
+        if (item.tag.carry != 0 && obj.matched && !obj.carried) QueueCarried(a, obj);
         jobs_[jobs_queued_++] = {item.vertices, nullptr, &obj.k, &drawn.start, item.count};
       }
+    } else if (look.plan == kRunUnmatched) {
+      ++counters_.unmatched;
     }
     drawn.carried_end = carried_queued_;
   }
@@ -445,9 +452,8 @@ void SceneInterpolator::MoveVertices(const InterpScene& a, const InterpScene& b,
           : MoveSteps(*kernels_, jobs_.data(), jobs_queued_, params, out, vertices_used_);
 }
 
-void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
-                                      uint64_t end, bool camera_usable,
-                                      std::vector<InterpOutput>& out) {
+InterpOutput* SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b,
+                                              uint64_t first, uint64_t end, InterpOutput* out) {
   const bool checks = options_.displacement_checks;
   // The accumulators are at most one per draw: sized once, cut to their use after the last chunk.
   if (checks && first == 0) {
@@ -462,8 +468,8 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
       const CarriedOutput& c = carried_out_[carried];
       if (c.start == kJobFailed) continue;
       const InterpItem& older = a.items[c.item];
-      out.push_back({older.state, vertices_.data() + c.start, older.count, 0,
-                     static_cast<uint8_t>(older.particle ? 1 : 0)});
+      *out++ = {older.state, vertices_.data() + c.start, older.count, 0,
+                static_cast<uint8_t>(older.particle ? 1 : 0)};
       ++counters_.carried;
     }
     const InterpTag& tag = item.tag;
@@ -475,18 +481,17 @@ void SceneInterpolator::OutputRecords(const InterpScene& a, const InterpScene& b
       if (drawn.start == kJobFailed) ++(run ? counters_.run_jumps : counters_.unprojectable);
       ++counters_.newest;
     }
-    // Built in place: a copy from a temporary reads back its small fields' stores as one.
-    InterpOutput& own = out.emplace_back(
-        item.state, moved ? vertices_.data() + drawn.start : item.vertices, item.count,
-        static_cast<uint8_t>(item.frame_copy ? 1 : 0),
-        static_cast<uint8_t>(item.particle ? 1 : 0));
-    if (checks && tag.id != 0 && tag.kind != 0) {
-      const Lookup& look = lookups_[i];
-      const bool placed = tag.kind == 1 && item.matrices != nullptr && camera_usable;
-      Accumulate(a, item, own, placed, look.key, look.older_record, look.newer_record);
-    }
+    // Written field by field: a copy from a temporary reads back its small fields' stores as one.
+    InterpOutput& own = *out++;
+    own.state = item.state;
+    own.vertices = moved ? vertices_.data() + drawn.start : item.vertices;
+    own.count = item.count;
+    own.frame_copy = static_cast<uint8_t>(item.frame_copy ? 1 : 0);
+    own.particle = static_cast<uint8_t>(item.particle ? 1 : 0);
+    if (checks && tag.id != 0 && tag.kind != 0) Accumulate(a, item, own, lookups_[i]);
   }
   if (checks && end == b.count) accums_.resize(accums_used_);
+  return out;
 }
 
 }  // namespace orvo::orve

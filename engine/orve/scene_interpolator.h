@@ -181,7 +181,7 @@ class SceneInterpolator {
 
  private:
   struct Object {
-    Object() {}  // k and f are written before they are read (valid, and valid with carry)
+    Object() {}  // k is written before it is read (valid)
     // What the first pass writes, in the first 48 bytes; the rest is written by the placements.
     bool valid = false;
     bool matched = false;
@@ -196,7 +196,11 @@ class SceneInterpolator {
     // Its draws' re-projection constants, written with valid; made without clearing (objects_'s
     // allocator).
     ReprojectConstants k;
-    double f[16];  // written before valid
+  };
+  // A matched placement's blended model-to-world matrix, which its carried draws are moved by,
+  // apart from its object: only the placements' pass reads it.
+  struct Pose {
+    double f[16];
   };
 
   // The nearest placement not taken yet of a list: `first`, then `next` of each (kNone ends
@@ -238,27 +242,28 @@ class SceneInterpolator {
   // Works out a batch's placements with the first draw each carries, lists the placed ones'
   // further carried draws in carried_rest_, and empties the batch.
   void PlaceBatch(const PlaceParams& p, Batch& batch);
-  // Lists the older draws a placement carries in carried_ (its carried_first to carried_end).
-  void ListCarried(const InterpScene& a, Object& obj);
+  // Lists the older draws a placement carries in carried_ (its carried_first to carried_end), to
+  // be moved by its pose `f`.
+  void ListCarried(const InterpScene& a, Object& obj, const double* f);
   static bool Carries(const InterpItem& older);
   // Queues the re-projection of the placement's carried draws in the output chunk's jobs.
   void QueueCarried(const InterpScene& a, Object& obj);
   // The output pass over the newer picture's draws [first, end): their vertices, then their
-  // records (and their checks' sums) in picture order.
+  // records (and their checks' sums) in picture order, written from `out` on; gives their end.
   static constexpr uint64_t kOutputChunk = 32;
   void MoveVertices(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
-                    double t, bool camera_usable);
-  void OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first, uint64_t end,
-                     bool camera_usable, std::vector<InterpOutput>& out);
-  // For a tagged draw, with its key's record made (`newer_record`) and `shown` the output draw
-  // made of it (with its vertex count). `placed`: a rigid instance with its placement worked
-  // out; `older_record` is kNone where the caller has not looked it up. Makes the record's
-  // accumulator where it has none (its key kept in accum_keys_ for the verbose text).
+                    double t);
+  InterpOutput* OutputRecords(const InterpScene& a, const InterpScene& b, uint64_t first,
+                              uint64_t end, InterpOutput* out);
+  struct Lookup;
+  // For a tagged draw, with `look` its first pass's entry and `shown` the output draw made of it
+  // (with its vertex count): adds it to its record's accumulator, made where the record has none
+  // (its key kept in accum_keys_ for the verbose text).
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
-                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+                  const Lookup& look);
   // Accumulate for a draw whose record has no accumulator yet: makes it and writes it whole.
   void StartAccum(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
-                  bool placed, uint64_t key, uint32_t older_record, uint32_t newer_record);
+                  const Lookup& look);
   // A shown picture's accumulator of the key's record (made where new) and its index; its key is
   // kept in accum_keys_.
   uint32_t AccumAt(uint32_t newer_record, uint64_t key);
@@ -326,16 +331,26 @@ class SceneInterpolator {
   struct NewerRecord {
     uint32_t object, accum;  // kNone: none, as a new record has (all bits set)
   };
-  // Per tagged newer draw (the others' are not written): its key, and its key's record as the
-  // older picture's and as the newer one's (kNone: none, or not looked up).
+  // Per newer draw, from the first pass: what the output pass does with it, and for a tagged draw
+  // its key and its key's record as the older picture's and as the newer one's (kNone: none, or
+  // not looked up). Untagged draws have their plan only.
+  enum Plan : uint8_t {
+    kAsDrawn,       // no vertex job
+    kRunUnmatched,  // a vertex run without an older run, drawn as it is
+    kRunBlended,    // a vertex run blended with the older run `target`
+    kPlaced,        // a rigid draw of placement `target` in objects_
+  };
   struct Lookup {
     uint64_t key;
     uint32_t older_record, newer_record;
+    uint32_t target;
+    Plan plan;
   };
   std::vector<Lookup> lookups_;
   KeyIndex keys_;
   std::vector<NewerRecord, UninitialisedAllocator<NewerRecord>> newer_records_;
   std::vector<Object, UninitialisedAllocator<Object>> objects_;
+  std::vector<Pose, UninitialisedAllocator<Pose>> poses_;  // per object, written when placed
   struct CarriedDraw {
     uint32_t item;  // in the older picture
     bool ok;

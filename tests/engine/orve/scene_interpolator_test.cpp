@@ -766,5 +766,21 @@ TEST(SceneInterpolator, TheStepLeftAtTheLastPictureIsCarriedIntoTheNext) {
   }
 }
 
+// A vertex run without vertices in either picture has nothing to blend: it is passed on as the
+// newer picture drew it, and counted so.
+TEST(SceneInterpolator, AnEmptyVertexRunIsDrawnAsTheNewestDrewIt) {
+  Picture a, b;
+  a.Add(RunTag(3), 0, 0, 0);
+  b.Add(RunTag(3), 0, 0, 0);
+  SI si;
+  std::vector<InterpOutput> out;
+  ASSERT_TRUE(si.Interpolate(a.Scene(), b.Scene(), 0.5, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].vertices, b.items[0].vertices);
+  EXPECT_EQ(out[0].count, 0u);
+  EXPECT_EQ(si.counters().newest, 1u);
+  EXPECT_EQ(si.counters().runs, 0u);
+}
+
 }  // namespace
 }  // namespace orvo::orve
