@@ -72,125 +72,15 @@ void BM_PlainBlend5000(benchmark::State& st) {
 }
 BENCHMARK(BM_PlainBlend5000)->Unit(benchmark::kMicrosecond);
 
-// The rigid placements' maths alone, batch by batch as the interpolator works them out: the
-// picture's 1,667 rigid instances with their older draws' matrices. Arg 0: the plain form; 1: the
-// vector form this CPU runs; 2: the AVX2 lanes form; 3: PlaceSteps through the vector kernels
-// this CPU runs.
-void BM_Place1667(benchmark::State& st) {
+// The placements of a picture pair's 1,667 rigid instances, batch by batch as the interpolator
+// works them out, each with its first carried draw (its older draw's model-to-screen matrix) where
+// `carrying`. range(0) 0: the plain form; 1: the vector form this CPU runs; 2: the AVX2 lanes
+// form; 3: PlaceSteps through the vector kernels this CPU runs.
+void TimePlacements(benchmark::State& st, const Frame& a, const Frame& b, bool carrying) {
   using orvo::orve::InterpKernels;
   using orvo::orve::kPlaceLanes;
   using orvo::orve::PlaceLane;
   using orvo::orve::PlaceOutcome;
-  Frame a(5000, 0.0f), b(5000, 0.5f);
-  const InterpKernels& k =
-      st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
-  const orvo::orve::PlaceFn place = st.range(0) == 2   ? orvo::orve::Avx2Place()
-                                     : st.range(0) == 3 ? nullptr
-                                                        : k.place;
-  if (st.range(0) == 2 && place == nullptr) {
-    st.SkipWithError("no AVX2 on this CPU");
-    return;
-  }
-  std::vector<PlaceLane> lanes;
-  std::vector<double> out(5000 / 3 * 16 + 16);
-  std::vector<orvo::orve::ReprojectConstants> folded(5000 / 3 + 1);
-  for (int i = 0; i < 5000; i += 3) {
-    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], out.data() + lanes.size() * 16,
-                     &folded[lanes.size()]});
-  }
-  double vp[16] = {};
-  for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
-  const orvo::orve::PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
-  double turn[kPlaceLanes];
-  PlaceOutcome outcome[kPlaceLanes];
-  for (auto _ : st) {
-    for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
-      const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
-      if (place != nullptr) {
-        place(&lanes[first], n, p, turn, outcome);
-      } else {
-        orvo::orve::PlaceSteps(k, &lanes[first], n, p, turn, outcome);
-      }
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::DoNotOptimize(folded.data());
-    benchmark::ClobberMemory();
-  }
-  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
-}
-BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
-
-// The same placements with every instance turned about a tilted axis and turning a little between
-// the two pictures, and scaled by 1.25: no decomposition is shared and no division is by a power
-// of two. Arg as above.
-void BM_PlaceTurning1667(benchmark::State& st) {
-  using orvo::orve::InterpKernels;
-  using orvo::orve::kPlaceLanes;
-  using orvo::orve::PlaceLane;
-  using orvo::orve::PlaceOutcome;
-  Frame a(5000, 0.0f), b(5000, 0.5f);
-  for (int i = 0; i < 5000; i += 3) {
-    for (Frame* frame : {&a, &b}) {
-      const double angle = 0.001 * i + (frame == &b ? 0.05 : 0.0);
-      const double c = std::cos(angle), s = std::sin(angle), x = 0.6, y = 0.0, z = 0.8;
-      const double u = 1.0 - c;
-      const double rot[9] = {c + x * x * u,     x * y * u + z * s, x * z * u - y * s,
-                             y * x * u - z * s, c + y * y * u,     y * z * u + x * s,
-                             z * x * u + y * s, z * y * u - x * s, c + z * z * u};
-      float* m = &frame->matrices[i * 32];
-      for (int r = 0; r < 3; ++r) {
-        for (int e = 0; e < 3; ++e) m[4 * r + e] = static_cast<float>(1.25 * rot[3 * r + e]);
-      }
-    }
-  }
-  const InterpKernels& k =
-      st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
-  const orvo::orve::PlaceFn place = st.range(0) == 2   ? orvo::orve::Avx2Place()
-                                     : st.range(0) == 3 ? nullptr
-                                                        : k.place;
-  if (st.range(0) == 2 && place == nullptr) {
-    st.SkipWithError("no AVX2 on this CPU");
-    return;
-  }
-  std::vector<PlaceLane> lanes;
-  std::vector<double> out(5000 / 3 * 16 + 16);
-  std::vector<orvo::orve::ReprojectConstants> folded(5000 / 3 + 1);
-  for (int i = 0; i < 5000; i += 3) {
-    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], out.data() + lanes.size() * 16,
-                     &folded[lanes.size()]});
-  }
-  double vp[16] = {};
-  for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
-  const orvo::orve::PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
-  double turn[kPlaceLanes];
-  PlaceOutcome outcome[kPlaceLanes];
-  for (auto _ : st) {
-    for (size_t first = 0; first < lanes.size(); first += kPlaceLanes) {
-      const int n = static_cast<int>(std::min<size_t>(kPlaceLanes, lanes.size() - first));
-      if (place != nullptr) {
-        place(&lanes[first], n, p, turn, outcome);
-      } else {
-        orvo::orve::PlaceSteps(k, &lanes[first], n, p, turn, outcome);
-      }
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::DoNotOptimize(folded.data());
-    benchmark::ClobberMemory();
-  }
-  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
-}
-BENCHMARK(BM_PlaceTurning1667)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
-
-// The picture's own placements as the interpolator hands them over: each rigid instance with its
-// first carried draw (its older draw, whose model-to-screen matrix is the older picture's), kept
-// (range(1) 0) or turned by 5 degrees (1, as BM_Interpolate5000Turning). range(0) as above.
-void BM_PlaceCarrying1667(benchmark::State& st) {
-  using orvo::orve::InterpKernels;
-  using orvo::orve::kPlaceLanes;
-  using orvo::orve::PlaceLane;
-  using orvo::orve::PlaceOutcome;
-  Frame a(5000, 0.0f), b(5000, 0.5f);
-  if (st.range(1) != 0) b.TurnRigid();
   const InterpKernels& k =
       st.range(0) != 0 ? orvo::orve::FastInterpKernels() : orvo::orve::PlainInterpKernels();
   const orvo::orve::PlaceFn place = st.range(0) == 2   ? orvo::orve::Avx2Place()
@@ -207,9 +97,13 @@ void BM_PlaceCarrying1667(benchmark::State& st) {
   std::vector<char> carried_ok(count);
   for (int i = 0; i < 5000; i += 3) {
     const size_t l = lanes.size();
-    lanes.push_back({&a.matrices[i * 32], &b.matrices[i * 32], out.data() + l * 16, &folded[l],
-                     &a.matrices[i * 32 + 16], &carried[l],
-                     reinterpret_cast<bool*>(&carried_ok[l])});
+    PlaceLane& lane = lanes.emplace_back();
+    lane = {&a.matrices[i * 32], &b.matrices[i * 32], out.data() + l * 16, &folded[l]};
+    if (carrying) {
+      lane.carried_screen = &a.matrices[i * 32 + 16];
+      lane.carried_k = &carried[l];
+      lane.carried_ok = reinterpret_cast<bool*>(&carried_ok[l]);
+    }
   }
   double vp[16] = {};
   for (int e = 0; e < 16; e += 5) vp[e] = 1.0;
@@ -231,6 +125,46 @@ void BM_PlaceCarrying1667(benchmark::State& st) {
     benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(lanes.size()));
+}
+
+// The rigid placements' maths alone: the picture's 1,667 rigid instances with their older draws'
+// matrices. Arg as TimePlacements'.
+void BM_Place1667(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  TimePlacements(st, a, b, false);
+}
+BENCHMARK(BM_Place1667)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The same placements with every instance turned about a tilted axis and turning a little between
+// the two pictures, and scaled by 1.25: no decomposition is shared and no division is by a power
+// of two. Arg as above.
+void BM_PlaceTurning1667(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  for (int i = 0; i < 5000; i += 3) {
+    for (Frame* frame : {&a, &b}) {
+      const double angle = 0.001 * i + (frame == &b ? 0.05 : 0.0);
+      const double c = std::cos(angle), s = std::sin(angle), x = 0.6, y = 0.0, z = 0.8;
+      const double u = 1.0 - c;
+      const double rot[9] = {c + x * x * u,     x * y * u + z * s, x * z * u - y * s,
+                             y * x * u - z * s, c + y * y * u,     y * z * u + x * s,
+                             z * x * u + y * s, z * y * u - x * s, c + z * z * u};
+      float* m = &frame->matrices[i * 32];
+      for (int r = 0; r < 3; ++r) {
+        for (int e = 0; e < 3; ++e) m[4 * r + e] = static_cast<float>(1.25 * rot[3 * r + e]);
+      }
+    }
+  }
+  TimePlacements(st, a, b, false);
+}
+BENCHMARK(BM_PlaceTurning1667)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The picture's own placements as the interpolator hands them over: each rigid instance with its
+// first carried draw (its older draw, whose model-to-screen matrix is the older picture's), kept
+// (range(1) 0) or turned by 5 degrees (1, as BM_Interpolate5000Turning). range(0) as above.
+void BM_PlaceCarrying1667(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  if (st.range(1) != 0) b.TurnRigid();
+  TimePlacements(st, a, b, true);
 }
 BENCHMARK(BM_PlaceCarrying1667)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
