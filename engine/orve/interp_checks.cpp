@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/orve/interp_common.h"
 #include "engine/orve/scene_interpolator.h"
@@ -104,24 +105,22 @@ inline double Length(double x, double y) {
   Pair output = {0.0, 0.0}, current = {0.0, 0.0}, previous = {0.0, 0.0};
   double square = 0.0;
   uint64_t previous_count = 0;
-  if (p != nullptr && p_count == both) {
+  // The sums' loop, with the previous draw's vertices or without them.
+  auto sum = [&](auto with_previous) {
     for (uint32_t i = 0; i < both; ++i) {
       output += XY(o[i]);
       const Pair c = XY(v[i]);
       current += c;
       const Pair squares = c * c;
       square += squares[0] + squares[1];
-      previous += XY(p[i]);
+      if constexpr (decltype(with_previous)::value) previous += XY(p[i]);
     }
+  };
+  if (p != nullptr && p_count == both) {
+    sum(std::true_type{});
     previous_count = both;
   } else {
-    for (uint32_t i = 0; i < both; ++i) {
-      output += XY(o[i]);
-      const Pair c = XY(v[i]);
-      current += c;
-      const Pair squares = c * c;
-      square += squares[0] + squares[1];
-    }
+    sum(std::false_type{});
     if (p != nullptr) {
       double sum[2] = {0.0, 0.0};
       AddVertices(p, p_count, sum, &previous_count);
