@@ -38,7 +38,18 @@ class KeyIndex {
 
   // The value under `key`, storing `value` first when the key is new; `*added` tells which.
   uint32_t& Insert(uint64_t key, uint32_t value, bool* added) {
-    if (size_ >= room_) Grow();
+    if (size_ >= room_) GrowFor(1);
+    return InsertReserved(key, value, added);
+  }
+
+  // Makes room for `more` keys beyond those held, so that as many InsertReserved calls need no
+  // test of the room left (a loop reserves for a block of its draws at once).
+  [[gnu::always_inline]] void Reserve(size_t more) {
+    if (room_ - size_ < more) GrowFor(more);
+  }
+
+  // Insert where Reserve has made room for the key.
+  [[gnu::always_inline]] uint32_t& InsertReserved(uint64_t key, uint32_t value, bool* added) {
     for (size_t i = Home(key);; i = (i + 1) & mask_) {
       const uint32_t n = slots_[i];
       if (n == kFree) {
@@ -89,10 +100,14 @@ class KeyIndex {
     return i;
   }
 
-  // Room for one more key: entries to add it to, and slots at most half full with it.
-  [[gnu::noinline]] void Grow() {
-    if (size_ == entries_.size()) entries_.resize(std::max<size_t>(16, entries_.size() * 2));
-    if ((size_ + 1) * 2 > slots_.size()) Resize((size_ + 1) * 2);
+  // Room for `more` keys beyond those held: entries to add them to, and slots at most half full
+  // with them.
+  [[gnu::noinline]] void GrowFor(size_t more) {
+    const size_t want = size_ + more;
+    if (want > entries_.size()) {
+      entries_.resize(std::max<size_t>(16, std::max(want, entries_.size() * 2)));
+    }
+    if (want * 2 > slots_.size()) Resize(want * 2);
     room_ = std::min(entries_.size(), slots_.size() / 2);
   }
 
@@ -115,7 +130,8 @@ class KeyIndex {
   size_t mask_ = 0;
   int shift_ = 63;  // below 64 even while empty: Prefetch works out a home slot then too
   size_t size_ = 0;
-  size_t room_ = 0;  // keys it holds before it grows: entries for them, slots at most half full
+  size_t room_ = 0;  // keys it holds before it grows (never below size_): entries for them, slots
+                     // at most half full
 };
 
 // Lists of 32-bit values per 64-bit key, each in the order its values were added.

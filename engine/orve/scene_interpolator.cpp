@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/orve/interp_common.h"
 
@@ -74,11 +75,42 @@ constexpr uint64_t kMatricesAhead = 12;
 // draws before the key reads it; 20 or 28 in place of 12 measured the same.
 constexpr uint64_t kKeysAhead = 8;
 
+// Draws the first pass's loops reserve table room for at once: the inserts then test no room.
+constexpr uint64_t kReserveBlock = 32;
+
+// `i + kMatricesAhead` is a draw of the picture (`steady`, as in the loops' steady part), or it is
+// tested.
+template <bool kSteady>
 [[gnu::always_inline]] inline void PrefetchTranslation(const InterpItem* items, uint64_t count,
                                                        uint64_t i) {
-  if (i + kMatricesAhead < count) {
+  if (kSteady || i + kMatricesAhead < count) {
     __builtin_prefetch(reinterpret_cast<const void*>(
         reinterpret_cast<uintptr_t>(items[i + kMatricesAhead].matrices) + 12 * sizeof(float)));
+  }
+}
+
+// Runs `step(i, steady)` for each of `count` draws in order, with `ahead(i + kKeysAhead)` before
+// it while that is a draw (and `ahead` of the first kKeysAhead before all), and `reserve(n)`
+// before each block of n draws. In the steady part every draw's look-ahead and translation
+// prefetch lie within the picture, so neither is tested there (`steady` is std::true_type).
+template <class Reserve, class Ahead, class Step>
+[[gnu::always_inline]] inline void ForDrawsAhead(uint64_t count, Reserve reserve, Ahead ahead,
+                                                 Step step) {
+  for (uint64_t j = 0; j < std::min(count, kKeysAhead); ++j) ahead(j);
+  const uint64_t steady = count > kMatricesAhead ? count - kMatricesAhead : 0;
+  uint64_t i = 0;
+  while (i < steady) {
+    const uint64_t end = std::min(steady, i + kReserveBlock);
+    reserve(end - i);
+    for (; i < end; ++i) {
+      ahead(i + kKeysAhead);
+      step(i, std::true_type{});
+    }
+  }
+  reserve(count - i);
+  for (; i < count; ++i) {
+    if (i + kKeysAhead < count) ahead(i + kKeysAhead);
+    step(i, std::false_type{});
   }
 }
 
@@ -125,28 +157,32 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
       first_of_id_.Prefetch(item.tag.id);
     }
   };
-  for (uint64_t j = 0; j < std::min(count, kKeysAhead); ++j) work_ahead(j);
-  for (uint64_t i = 0; i < count; ++i) {
-    if (i + kKeysAhead < count) work_ahead(i + kKeysAhead);
+  // At most one key of each table per draw.
+  auto reserve = [this](uint64_t draws) {
+    keys_.Reserve(draws);
+    first_of_id_.Reserve(draws);
+  };
+  auto index = [&](uint64_t i, auto steady) __attribute__((always_inline)) {
     const InterpItem& item = items[i];
     vertices += item.count;
     OlderOf& of = of_all[i];
     of = {kNone, kNone};
-    if (item.tag.id == 0 || item.tag.kind == 0) continue;
+    if (item.tag.id == 0 || item.tag.kind == 0) return;
     const uint32_t index = static_cast<uint32_t>(i);
     bool added = false;
     if (item.tag.kind == 2) {
-      const uint32_t record = keys_.Insert(ahead[i % (2 * kKeysAhead)], records_used, &added);
+      const uint32_t record =
+          keys_.InsertReserved(ahead[i % (2 * kKeysAhead)], records_used, &added);
       of.record = record;
       if (added) {
         records[records_used++] = {index, kNone, kNone};
       } else if (records[record].run == kNone) {
         records[record].run = index;
       }
-      continue;
+      return;
     }
-    if (item.matrices == nullptr) continue;
-    PrefetchTranslation(items, count, i);
+    if (item.matrices == nullptr) return;
+    PrefetchTranslation<decltype(steady)::value>(items, count, i);
     const uint64_t k = ahead[i % (2 * kKeysAhead)];
     const uint32_t node = listed_used++;
     listed[node] = {index, kNone};
@@ -155,9 +191,9 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
       OlderRecord& placement = records[last_record];
       listed[placement.last_item].next = node;
       placement.last_item = node;
-      continue;
+      return;
     }
-    const uint32_t record = keys_.Insert(k, records_used, &added);
+    const uint32_t record = keys_.InsertReserved(k, records_used, &added);
     if (added) {
       records[records_used++] = {kNone, node, node};
     } else {
@@ -169,7 +205,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
       }
       placement.last_item = node;
     }
-    const uint32_t first = first_of_id_.Insert(item.tag.id, placements_used, &added);
+    const uint32_t first = first_of_id_.InsertReserved(item.tag.id, placements_used, &added);
     of = {record, first};
     last_id = item.tag.id, last_key = k, last_record = record, last_first = first;
     if (!added) {
@@ -177,14 +213,15 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
       // it joins them at the end. A placement's record stands for its key.
       uint32_t n = first;
       while (placements[n].record != record && placements[n].next != kNone) n = placements[n].next;
-      if (placements[n].record == record) continue;
+      if (placements[n].record == record) return;
       placements[n].next = placements_used;
     }
     const uint32_t entry = placements_used++;
     const float* m = item.matrices;
     placements[entry] = {k, {m[12], m[13], m[14]}, index, record, kNone, false};
     if (item.tag.family_or_part != 0) families_.Append(item.tag.family_or_part, entry);
-  }
+  };
+  ForDrawsAhead(count, reserve, work_ahead, index);
   older_records_.resize(records_used);
   older_items_.resize(listed_used);
   previous_.resize(placements_used);
@@ -195,15 +232,9 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
 }
 
 [[gnu::always_inline]] inline uint64_t SceneInterpolator::MatchObject(
-    const InterpScene& a, const InterpItem& b, uint64_t key, uint32_t newer_record,
-    uint64_t older_hint, uint32_t* object) {
-  NewerRecord& record = newer_records_[newer_record];
-  if (record.object != kNone) {
-    *object = record.object;
-    return kNoItem;
-  }
-  *object = record.object = static_cast<uint32_t>(objects_.size());
-  Object& obj = objects_.emplace_back();
+    const InterpScene& a, const InterpItem& b, uint64_t key, uint64_t older_hint, Object& obj) {
+  // The first pass's fields; the rest are written by the placements where matched.
+  obj.valid = obj.matched = obj.carried = obj.carry = false;
 
   // The id's placements: those of the older draw at the hint when it has the same id.
   uint32_t first = kNone;
@@ -243,6 +274,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   obj.matched_record = u->record;
   obj.older_matrices = a.items[u->item].matrices;
   obj.newer_matrices = b.matrices;
+  obj.turn = 0.0;  // a placement whose decomposition fails keeps it
   if (options_.verbose && du > 0.05) {
     size_t of = 0;
     for (uint32_t n = first; n != kNone; n = next_of_id(n)) ++of;
@@ -318,7 +350,6 @@ bool SceneInterpolator::Interpolate(const InterpScene& a, const InterpScene& b, 
 uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& b,
                                        bool camera_usable) {
   const uint32_t older_count = static_cast<uint32_t>(older_records_.size());
-  objects_.clear();
   // The older draw at the same place, shifted by the last match's offset, is tried before the
   // tables: pictures mostly draw the same things in the same order.
   const InterpItem* const items = b.items;
@@ -328,12 +359,26 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
   const OlderRecord* const older_records = older_records_.data();
   lookups_.resize(count);
   Lookup* const lookups = lookups_.data();
+  // At most one placement and one new record per draw: written through local pointers and cut to
+  // their use at the end (objects_ and newer_records_ are made without clearing).
+  objects_.resize(count);
+  Object* const objects = objects_.data();
+  uint32_t objects_used = 0;
+  newer_records_.resize(older_count + count);
+  NewerRecord* const newer_records = newer_records_.data();
   const bool checks = options_.displacement_checks;
   uint64_t total = 0;
   int64_t shift = 0;
   // The last placement's id, key, record and object (tagged ids are not 0).
   uint64_t last_id = 0, last_key = 0;
   uint32_t last_record = kNone, last_object = kNone;
+  // The newer picture's record of `key`, a new one where the key is new (a record's number is its
+  // key's in keys_); `*added` tells which.
+  auto record_for = [&](uint64_t key, bool* added) {
+    const uint32_t r = keys_.InsertReserved(key, static_cast<uint32_t>(keys_.size()), added);
+    if (*added) newer_records[r] = {kNone, kNone};
+    return r;
+  };
   // A rigid draw's key is worked out kKeysAhead draws before its look-up and its home slot asked
   // for then: the slots are a random walk through a table that the passes' streams push out of
   // the second-level cache.
@@ -346,24 +391,23 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       keys_.Prefetch(key);
     }
   };
-  for (uint64_t j = 0; j < std::min(count, kKeysAhead); ++j) work_ahead(j);
-  for (uint64_t i = 0; i < count; ++i) {
-    if (i + kKeysAhead < count) work_ahead(i + kKeysAhead);
+  auto reserve = [this](uint64_t draws) { keys_.Reserve(draws); };  // at most one key a draw
+  auto match = [&](uint64_t i, auto steady) __attribute__((always_inline)) {
     const InterpItem& item = items[i];
     const InterpTag& tag = item.tag;
     total += item.count;
     Lookup& look = lookups[i];
-    look.plan = kAsDrawn;
-    if (tag.id == 0 || tag.kind == 0) continue;
-    look.key = tag.id;
-    look.older_record = kNone;
-    uint32_t newer_record = kNone;  // looked up for the checks, and for every placement
+    if (tag.id == 0 || tag.kind == 0) {
+      look.plan = kAsDrawn;
+      return;
+    }
+    bool added = false;
     const uint64_t hint = i + static_cast<uint64_t>(shift);
     if (tag.kind == 2) {
-      look.key = RunKey(tag);
+      const uint64_t key = RunKey(tag);
       // The record of the same key, the checks' too; records below older_count are the older
       // picture's.
-      uint32_t older_record = kNone;
+      uint32_t older_record = kNone, newer_record = kNone;
       if (hint < a.count && older[hint].tag.kind == 2 && older[hint].tag.id == tag.id &&
           older[hint].tag.family_or_part == tag.family_or_part) {
         older_record = older_of[hint].record;
@@ -371,19 +415,17 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
       } else {
         uint32_t record = kNone;
         if (checks) {
-          record = newer_record = NewerRecordFor(look.key);
-        } else if (const uint32_t* found = keys_.Find(look.key); found != nullptr) {
+          record = newer_record = record_for(key, &added);
+        } else if (const uint32_t* found = keys_.Find(key); found != nullptr) {
           record = *found;
         }
         if (record < older_count) older_record = record;
       }
-      look.older_record = older_record;
       const uint32_t run = older_record == kNone ? kNone : older_records[older_record].run;
-      look.target = run;
-      look.plan = kRunUnmatched;
+      Plan plan = kRunUnmatched;
       if (run != kNone) {
         shift = static_cast<int64_t>(run) - static_cast<int64_t>(i);
-        look.plan = older[run].count == item.count && item.count != 0 ? kRunBlended : kAsDrawn;
+        plan = older[run].count == item.count && item.count != 0 ? kRunBlended : kAsDrawn;
         if (older[run].count != item.count) {
           ++counters_.count_mismatches;
           if (options_.verbose) {
@@ -395,28 +437,36 @@ uint64_t SceneInterpolator::MatchDraws(const InterpScene& a, const InterpScene& 
           }
         }
       }
+      look = {key, older_record, newer_record, run, plan};
     } else if (tag.kind == 1 && item.matrices != nullptr && camera_usable) {
-      PrefetchTranslation(items, count, i);
-      look.key = ahead[i % (2 * kKeysAhead)];
+      PrefetchTranslation<decltype(steady)::value>(items, count, i);
+      const uint64_t key = ahead[i % (2 * kKeysAhead)];
       // A further draw of the placement just before it shares its record and its match.
-      if (tag.id == last_id && look.key == last_key) {
-        newer_record = last_record;
-      } else {
-        newer_record = NewerRecordFor(look.key);
-        last_id = tag.id, last_key = look.key, last_record = newer_record;
-        const uint64_t matched = MatchObject(a, item, look.key, newer_record, hint, &last_object);
-        if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
+      if (tag.id != last_id || key != last_key) {
+        last_id = tag.id, last_key = key, last_record = record_for(key, &added);
+        NewerRecord& record = newer_records[last_record];
+        if (record.object == kNone) {
+          last_object = record.object = objects_used++;
+          const uint64_t matched = MatchObject(a, item, key, hint, objects[last_object]);
+          if (matched != kNoItem) shift = static_cast<int64_t>(matched) - static_cast<int64_t>(i);
+        } else {
+          last_object = record.object;
+        }
       }
-      look.plan = kPlaced;
-      look.target = last_object;
+      look = {key, kNone, last_record, last_object, kPlaced};
       // Any of the placement's draws may be the one that carries its older draws.
-      if (tag.carry != 0) objects_[last_object].carry = true;
-    } else if (checks) {
+      if (tag.carry != 0) objects[last_object].carry = true;
+    } else {
       // The checks' record of any other tagged draw (runs and placements have theirs).
-      newer_record = NewerRecordFor(look.key);
+      look.key = tag.id;
+      look.older_record = kNone;
+      look.newer_record = checks ? record_for(tag.id, &added) : kNone;
+      look.plan = kAsDrawn;
     }
-    look.newer_record = newer_record;
-  }
+  };
+  ForDrawsAhead(count, reserve, work_ahead, match);
+  objects_.resize(objects_used);
+  newer_records_.resize(keys_.size());
   return total;
 }
 

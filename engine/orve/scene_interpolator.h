@@ -180,22 +180,21 @@ class SceneInterpolator {
   const VertexBuffer& vertex_buffer() const { return vertices_; }
 
  private:
+  // Made without clearing (objects_'s allocator): the first pass writes the flags, and a matched
+  // placement's fields up to turn; the placements write the rest where they read them.
   struct Object {
-    Object() {}  // k is written before it is read (valid)
-    // What the first pass writes, in the first 48 bytes; the rest is written by the placements.
-    bool valid = false;
-    bool matched = false;
-    bool carried = false;
-    bool carry = false;  // a newer draw of its key carries the older draws
-    uint32_t matched_record = 0;
-    uint32_t carried_first = 0, carried_end = 0;  // its carried draws in carried_
-    uint64_t matched_key = 0;
-    const float* older_matrices = nullptr;  // the matched older draw's, and the newer draw's
-    const float* newer_matrices = nullptr;
-    double turn = 0.0;
-    // Its draws' re-projection constants, written with valid; made without clearing (objects_'s
-    // allocator).
-    ReprojectConstants k;
+    // What the first pass writes, in the first 48 bytes.
+    bool valid;
+    bool matched;
+    bool carried;
+    bool carry;  // a newer draw of its key carries the older draws
+    uint32_t matched_record;
+    uint32_t carried_first, carried_end;  // its carried draws in carried_ (listed if it carries)
+    uint64_t matched_key;
+    const float* older_matrices;  // the matched older draw's, and the newer draw's
+    const float* newer_matrices;
+    double turn;
+    ReprojectConstants k;  // its draws' re-projection constants, written with valid
   };
   // A matched placement's blended model-to-world matrix, which its carried draws are moved by,
   // apart from its object: only the placements' pass reads it.
@@ -229,12 +228,12 @@ class SceneInterpolator {
   // here, and the rigid instances' matches (each takes the nearest older placement not taken
   // before it). Gives the newer picture's vertex total.
   uint64_t MatchDraws(const InterpScene& a, const InterpScene& b, bool camera_usable);
-  // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key);
-  // `older_hint` is the older draw tried before the id's table. Gives the matched older draw, or
-  // kNoItem; `*object` is the key's placement in objects_.
+  // Finds the older placement of the newer picture's rigid draw `b` (first draw of its key) and
+  // writes the first pass's fields of its placement `obj`; `older_hint` is the older draw tried
+  // before the id's table. Gives the matched older draw, or kNoItem.
   static constexpr uint64_t kNoItem = ~0ull;
   uint64_t MatchObject(const InterpScene& a, const InterpItem& b, uint64_t key,
-                       uint32_t newer_record, uint64_t older_hint, uint32_t* object);
+                       uint64_t older_hint, Object& obj);
   // Works out the matched placements' blended poses and re-projections, kPlaceLanes at once, and
   // those of the older draws the placed ones carry.
   void PlaceObjects(const InterpScene& a, const PlaceParams& p);

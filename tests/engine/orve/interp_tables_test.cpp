@@ -141,5 +141,43 @@ TEST(InterpTables, RunsMatchAlikeByPositionOrThroughTheTable) {
   }
 }
 
+// Room made for a block of keys at once, then the block inserted without a test of the room left:
+// blocks of every size up to past the table's growth steps, 0 included, between plain inserts and
+// across clearing, agree with a map (a block that outgrew its room would write past the entries
+// or fill the slots, and the keys after it would be lost).
+TEST(InterpTables, ReservedBlocksOfInsertsAgreeWithAMap) {
+  const size_t blocks[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 64, 100, 1000, 3};
+  KeyIndex index;
+  std::unordered_map<uint64_t, uint32_t> model;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int picture = 0; picture < 4; ++picture) {
+    index.Clear();
+    model.clear();
+    uint32_t value = 0;
+    for (size_t block : blocks) {
+      index.Reserve(block);
+      for (size_t i = 0; i < block; ++i, ++value) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        const uint64_t key = state % 3 == 0 ? value % 40 : state;  // some keys again
+        bool added = false;
+        const uint32_t got = index.InsertReserved(key, value, &added);
+        const bool model_added = model.emplace(key, value).second;
+        ASSERT_EQ(added, model_added) << "picture " << picture << " block " << block;
+        ASSERT_EQ(got, model[key]) << "picture " << picture << " block " << block;
+      }
+      bool added = false;
+      index.Insert(~uint64_t{value}, value, &added);
+      model.emplace(~uint64_t{value}, value);
+      ++value;
+    }
+    ASSERT_EQ(index.size(), model.size()) << "picture " << picture;
+    for (const auto& [key, v] : model) {
+      const uint32_t* found = index.Find(key);
+      ASSERT_NE(found, nullptr) << "picture " << picture << " key " << key;
+      EXPECT_EQ(*found, v);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve

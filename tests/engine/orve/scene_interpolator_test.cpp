@@ -782,5 +782,49 @@ TEST(SceneInterpolator, AnEmptyVertexRunIsDrawnAsTheNewestDrewIt) {
   EXPECT_EQ(si.counters().runs, 0u);
 }
 
+// The first pass works each draw's key out several draws ahead and makes table room for blocks of
+// draws; the last draws of a picture, and pictures shorter than either stride, take the loop's
+// tested part. Each length here meets those edges (per position a placement drawn in two parts,
+// which share its key, a run and a loose draw), with the newer draws in the older order (found
+// by position) or reversed (found through the tables), by one interpolator whose tables grow and
+// shrink across the lengths.
+TEST(SceneInterpolator, EveryDrawMatchesWhateverThePicturesLength) {
+  const int lengths[] = {0, 1, 2, 3, 4, 5, 7, 11, 12, 13, 21, 32, 33, 45, 64, 65, 200, 9, 1};
+  SI si;
+  for (bool checks : {false, true}) {
+    si.options().displacement_checks = checks;
+    for (int n : lengths) {
+      for (bool reversed : {false, true}) {
+        Picture a, b;
+        for (int k = 0; k < n; ++k) {
+          const int at = reversed ? n - 1 - k : k;
+          for (int part = 0; part < 2; ++part) a.AddRigid(1 + k, 0, 20.0 * k, 0.0);
+          a.Add(RunTag(5000 + k), static_cast<float>(20 * k), 5.0f);
+          a.Add({}, static_cast<float>(20 * k), 9.0f);
+          for (int part = 0; part < 2; ++part) b.AddRigid(1 + at, 0, 20.0 * at + 1.0, 0.0);
+          b.Add(RunTag(5000 + at), static_cast<float>(20 * at + 2), 5.0f);
+          b.Add({}, static_cast<float>(20 * at), 9.0f);
+        }
+        std::vector<InterpOutput> out;
+        const SI::Counters before = si.counters();
+        si.Interpolate(a.Scene(), b.Scene(), 0.5, out);
+        const SI::Counters& after = si.counters();
+        const std::string label = std::to_string(n) + " placements" +
+                                  (reversed ? ", reversed" : "") + (checks ? ", checks" : "");
+        EXPECT_EQ(after.rigid - before.rigid, 2 * static_cast<uint64_t>(n)) << label;
+        EXPECT_EQ(after.runs - before.runs, static_cast<uint64_t>(n)) << label;
+        EXPECT_EQ(after.unmatched - before.unmatched, 0u) << label;
+        EXPECT_EQ(after.snaps - before.snaps, 0u) << label;
+        ASSERT_EQ(out.size(), b.items.size()) << label;
+        for (size_t i = 0; i < out.size(); ++i) {
+          const float drawn = b.items[i].vertices[0].x;
+          const float expected = i % 4 < 2 ? drawn - 0.5f : i % 4 == 2 ? drawn - 1.0f : drawn;
+          EXPECT_NEAR(out[i].vertices[0].x, expected, 1e-4) << label << ", output " << i;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
