@@ -236,27 +236,36 @@ using F = float __attribute__((vector_size(4 * L)));
   }
 }
 #else
+// Entries j and j + 4 side by side in one vector, so that each round of the 4 x 4 transpose in
+// each 128-bit half turns two blocks at once and leaves eight of a lane's floats in a row.
 [[ORVE_LANES_INLINE]] inline void StoreFloats(const Mat& m, ReprojectConstants* const* out,
                                               unsigned store) {
-  using I = int __attribute__((vector_size(16)));
-  const I unpack_lo = {0, 4, 1, 5}, unpack_hi = {2, 6, 3, 7};
-  const I half_lo = {0, 1, 4, 5}, half_hi = {2, 3, 6, 7};
+  using F8 = float __attribute__((vector_size(32)));
+  using I8 = int __attribute__((vector_size(32)));
+  const I8 unpack_lo = {0, 8, 1, 9, 4, 12, 5, 13}, unpack_hi = {2, 10, 3, 11, 6, 14, 7, 15};
+  const I8 half_lo = {0, 1, 8, 9, 4, 5, 12, 13}, half_hi = {2, 3, 10, 11, 6, 7, 14, 15};
   ReprojectConstants scratch;  // the lanes outside `store` write here, as in Store
   ReprojectConstants* to[L];
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) to[l] = (store >> l & 1u) != 0 ? out[l] : &scratch;
+#pragma GCC unroll 2
+  for (int half = 0; half < 2; ++half) {
+    const V* e = m.e + 8 * half;
+    F8 g[4];
 #pragma GCC unroll 4
-  for (int block = 0; block < 4; ++block) {
-    const V* e = m.e + 4 * block;
-    const F r0 = __builtin_convertvector(e[0], F), r1 = __builtin_convertvector(e[1], F);
-    const F r2 = __builtin_convertvector(e[2], F), r3 = __builtin_convertvector(e[3], F);
-    const F t0 = __builtin_shuffle(r0, r1, unpack_lo), t1 = __builtin_shuffle(r0, r1, unpack_hi);
-    const F t2 = __builtin_shuffle(r2, r3, unpack_lo), t3 = __builtin_shuffle(r2, r3, unpack_hi);
-    const F rows[4] = {__builtin_shuffle(t0, t2, half_lo), __builtin_shuffle(t0, t2, half_hi),
-                       __builtin_shuffle(t1, t3, half_lo), __builtin_shuffle(t1, t3, half_hi)};
+    for (int j = 0; j < 4; ++j) {
+      g[j] = (F8)_mm256_set_m128((__m128)__builtin_convertvector(e[j + 4], F),
+                                 (__m128)__builtin_convertvector(e[j], F));
+    }
+    const F8 t0 = __builtin_shuffle(g[0], g[1], unpack_lo);
+    const F8 t1 = __builtin_shuffle(g[0], g[1], unpack_hi);
+    const F8 t2 = __builtin_shuffle(g[2], g[3], unpack_lo);
+    const F8 t3 = __builtin_shuffle(g[2], g[3], unpack_hi);
+    const F8 rows[4] = {__builtin_shuffle(t0, t2, half_lo), __builtin_shuffle(t0, t2, half_hi),
+                        __builtin_shuffle(t1, t3, half_lo), __builtin_shuffle(t1, t3, half_hi)};
 #pragma GCC unroll 4
     for (int l = 0; l < 4; ++l) {
-      std::memcpy(reinterpret_cast<char*>(to[l]) + sizeof rows[l] * block, &rows[l],
+      std::memcpy(reinterpret_cast<char*>(to[l]) + sizeof rows[l] * half, &rows[l],
                   sizeof rows[l]);
     }
   }
