@@ -483,6 +483,27 @@ struct Folding {
   Normalise(out, All());
 }
 
+#if ORVE_LANES_WIDTH == 4
+// The group's outcomes, one byte a lane, for the lanes below n: as placed lanes are live and live
+// ones decomposed, and the outcomes are numbered in that order, each lane's is the number of the
+// three masks that hold it.
+static_assert(static_cast<int>(PlaceOutcome::kUndecomposable) == 0 &&
+              static_cast<int>(PlaceOutcome::kSnapped) == 1 &&
+              static_cast<int>(PlaceOutcome::kUnprojectable) == 2 &&
+              static_cast<int>(PlaceOutcome::kPlaced) == 3);
+[[ORVE_LANES_INLINE]] inline void StoreOutcomes(PlaceOutcome* outcome, int n, unsigned decomposed,
+                                                unsigned live, unsigned placed) {
+  // Bit l of a four-lane mask to bit 8l: the product's four shifted copies do not overlap.
+  const auto bytes = [](unsigned mask) { return mask * 0x204081u & 0x01010101u; };
+  const uint32_t word = bytes(decomposed) + bytes(live) + bytes(placed);
+  if (n == L) {
+    std::memcpy(outcome, &word, sizeof word);
+    return;
+  }
+  for (int l = 0; l < n; ++l) outcome[l] = static_cast<PlaceOutcome>(word >> 8 * l & 0xFFu);
+}
+#endif
+
 // What every group of a batch shares: the view-projection in every lane and the fold's factors.
 struct Shared {
   Mat vp;
@@ -554,6 +575,19 @@ struct Shared {
   const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
   double turns[L];
   std::memcpy(turns, &turn_v, sizeof turns);
+#if ORVE_LANES_WIDTH == 4
+  if (n == L && decomposed == (1u << L) - 1u) {
+    std::memcpy(turn, turns, sizeof turns);
+  } else {
+    for (int l = 0; l < n; ++l) {
+      if ((decomposed >> l & 1u) != 0) turn[l] = turns[l];
+    }
+  }
+  if (live == 0) {
+    StoreOutcomes(outcome, n, decomposed, 0, 0);
+    return;
+  }
+#else
   for (int l = 0; l < n; ++l) {
     if ((decomposed >> l & 1u) == 0) {
       outcome[l] = PlaceOutcome::kUndecomposable;
@@ -563,6 +597,7 @@ struct Shared {
     if ((live >> l & 1u) == 0) outcome[l] = PlaceOutcome::kSnapped;
   }
   if (live == 0) return;
+#endif
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
   V q[4], tr[3], sc[3];
@@ -588,11 +623,15 @@ struct Shared {
   Mat s, s_inv, sf, c;
   LoadFloats(screen, s);
   const unsigned placed = Bits(Invert(s, s_inv)) & live;
+#if ORVE_LANES_WIDTH == 4
+  StoreOutcomes(outcome, n, decomposed, live, placed);
+#else
   for (int l = 0; l < n; ++l) {
     if ((live >> l & 1u) != 0) {
       outcome[l] = (placed >> l & 1u) != 0 ? PlaceOutcome::kPlaced : PlaceOutcome::kUnprojectable;
     }
   }
+#endif
   if (placed == 0) return;
   Multiply(s_inv, f, sf);
   Multiply(sf, shared.vp, c);
@@ -603,11 +642,17 @@ struct Shared {
   const float* carried_screen[L];
   ReprojectConstants* carried_out[L];
   unsigned carrying = 0;
+#if ORVE_LANES_WIDTH == 4
+  bool* carried_ok[L];
+#endif
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     const PlaceLane& in = lanes[l < n ? l : 0];
     carried_screen[l] = in.carried_screen != nullptr ? in.carried_screen : screen[l];
     carried_out[l] = in.carried_k;
+#if ORVE_LANES_WIDTH == 4
+    carried_ok[l] = in.carried_ok;
+#endif
     if (in.carried_screen != nullptr) carrying |= 1u << l;
   }
   carrying &= placed;
@@ -615,9 +660,17 @@ struct Shared {
   Mat cs, cs_inv, csf, cc;
   LoadFloats(carried_screen, cs);
   const unsigned carried = Bits(Invert(cs, cs_inv)) & carrying;
+#if ORVE_LANES_WIDTH == 4
+  bool scratch;  // the flag of a lane not carrying goes here, as Store's rows
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    *((carrying >> l & 1u) != 0 ? carried_ok[l] : &scratch) = (carried >> l & 1u) != 0;
+  }
+#else
   for (int l = 0; l < n; ++l) {
     if ((carrying >> l & 1u) != 0) *lanes[l].carried_ok = (carried >> l & 1u) != 0;
   }
+#endif
   if (carried == 0) return;
   Multiply(cs_inv, f, csf);
   Multiply(csf, shared.vp, cc);

@@ -1277,5 +1277,37 @@ TEST(InterpKernels, RunsJumpByLimitsBelow4) {
   }
 }
 
+// A short batch's lanes forms write outcomes and turns for its own lanes only: the lanes past its
+// end, in a group of its last lanes, keep what the caller's arrays held there.
+TEST(InterpKernels, ShortBatchesWriteNoOutcomeOrTurnPastTheirEnd) {
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0,
+                         0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+  const PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
+  constexpr double kUnwritten = -7.0;
+  constexpr auto kUnwrittenOutcome = static_cast<PlaceOutcome>(0x5A);
+  uint64_t state = 0x6A09E667F3BCC909ull;
+  for (int n = 1; n < kPlaceLanes; ++n) {
+    std::vector<float> matrices(64 * kPlaceLanes);
+    for (int i = 0; i < n; ++i) LaidOutLane("kts"[i % 3], state, &matrices[64 * i]);
+    double f[kPlaceLanes][16];
+    ReprojectConstants k[kPlaceLanes];
+    PlaceLane lanes[kPlaceLanes];
+    for (int i = 0; i < n; ++i) lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], f[i], &k[i]};
+    for (const PlaceFn place : forms) {
+      if (place == nullptr) continue;
+      double turn[kPlaceLanes];
+      PlaceOutcome outcome[kPlaceLanes];
+      std::fill(std::begin(turn), std::end(turn), kUnwritten);
+      std::fill(std::begin(outcome), std::end(outcome), kUnwrittenOutcome);
+      place(lanes, n, p, turn, outcome);
+      for (int i = n; i < kPlaceLanes; ++i) {
+        EXPECT_EQ(outcome[i], kUnwrittenOutcome) << "batch of " << n << ", lane " << i;
+        EXPECT_EQ(turn[i], kUnwritten) << "batch of " << n << ", lane " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
