@@ -346,6 +346,26 @@ using F = float __attribute__((vector_size(4 * L)));
   const V a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
   const V trace = a00 + a11 + a22;
   const M c0 = trace > Splat(0.0);
+#if ORVE_LANES_WIDTH == 4
+  // Where every lane takes the trace's case, as near-identity rotations do, its numerators alone
+  // are worked out, without the other cases' or the selects among them.
+  if (Bits(c0) == (1u << L) - 1u) {
+    const V k = 2.0 * Sqrt(trace + 1.0);
+    const V n[3] = {a12 - a21, a20 - a02, a01 - a10};
+    V inverse;
+    if (ExactInverse(k, ok, &inverse)) {
+#pragma GCC unroll 4
+      for (int i = 0; i < 3; ++i) q[i] = n[i] * inverse;
+      q[3] = k * Splat(0.25);
+    } else {
+#pragma GCC unroll 4
+      for (int i = 0; i < 3; ++i) q[i] = n[i] / k;
+      q[3] = k / Splat(4.0);
+    }
+    Normalise(q, ok);
+    return ok;
+  }
+#endif
   const M c1 = ~c0 & (a00 > a11) & (a00 > a22);
   const M c2 = ~c0 & ~c1 & (a11 > a22);
   const M c3 = ~c0 & ~c1 & ~c2;

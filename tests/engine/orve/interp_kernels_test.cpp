@@ -1309,5 +1309,74 @@ TEST(InterpKernels, ShortBatchesWriteNoOutcomeOrTurnPastTheirEnd) {
   }
 }
 
+// Groups whose rotations all turn by billionths of a radian, at power-of-two scales: each row's
+// length is its scale exactly and the trace is 3, so the decomposition's k is 4 and its divisions
+// go through the exact inverse, while the quaternion's x, y and z are not 0 and show a wrong
+// numerator or denominator.
+TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
+  struct Case {
+    const char* label;
+    double scale, step;  // the rows' scale; the newer draw's turn beyond the older one's
+  };
+  const Case cases[] = {{"kept, unit scale", 1.0, 0.0},
+                        {"kept, scale 2", 2.0, 0.0},
+                        {"turning, unit scale", 1.0, 3e-9},
+                        {"turning, scale 0.5", 0.5, 3e-9}};
+  const InterpKernels& plain = PlainInterpKernels();
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  const PlaceParams p{0.375, 60.0, vp, 12.0f, 8.0f, 16.0f};
+  uint64_t state = 0xBB67AE8584CAA73Bull;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<float> matrices(64 * kPlaceLanes);
+    for (int i = 0; i < kPlaceLanes; ++i) {
+      for (int draw = 0; draw < 2; ++draw) {
+        double axis[3] = {0.6, 0.1 * i, 0.8}, rot[9];
+        Rotation(axis, 1e-9 * (i + 1) + (draw == 1 ? c.step : 0.0), rot);
+        float* d = &matrices[64 * i + 32 * draw];
+        for (int r = 0; r < 3; ++r) {
+          for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(c.scale * rot[3 * r + e]);
+          d[4 * r + 3] = 0.0f;
+          d[12 + r] = static_cast<float>(OrdinaryDouble(state));
+        }
+        d[15] = 1.0f;
+        for (int e = 0; e < 16; ++e) {
+          d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+        }
+      }
+    }
+    struct Out {
+      double f[kPlaceLanes][16], turn[kPlaceLanes];
+      ReprojectConstants k[kPlaceLanes];
+      PlaceOutcome outcome[kPlaceLanes];
+    } out[4] = {};
+    for (int form = 0; form < 4; ++form) {
+      if (form > 0 && forms[form - 1] == nullptr) continue;
+      PlaceLane lanes[kPlaceLanes];
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], out[form].f[i], &out[form].k[i]};
+      }
+      if (form == 0) {
+        PlaceSteps(plain, lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+      } else {
+        forms[form - 1](lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+      }
+    }
+    for (int form = 1; form < 4; ++form) {
+      if (forms[form - 1] == nullptr) continue;
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
+        ASSERT_EQ(out[0].outcome[i], PlaceOutcome::kPlaced);
+        ASSERT_EQ(out[form].outcome[i], PlaceOutcome::kPlaced);
+        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
