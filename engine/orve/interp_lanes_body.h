@@ -153,16 +153,42 @@ template <class T, class I>
 [[ORVE_LANES_INLINE]] inline void InMemory(const Mat&) {}
 #endif
 
+// The lanes' entries L * block to L * block + L - 1 of their 16.
+[[ORVE_LANES_INLINE]] inline void LoadFloatsBlock(const float* const* p, int block, Mat& m) {
+  V rows[L];
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) rows[l] = FloatsAt(p[l] + L * block);
+  Transpose(rows, m.e + L * block);
+}
+
 // The lanes' 16-entry matrices, L entries of every lane at a time.
 [[ORVE_LANES_INLINE]] inline void LoadFloats(const float* const* p, Mat& m) {
 #pragma GCC unroll 4
-  for (int block = 0; block < 16 / L; ++block) {
-    V rows[L];
-#pragma GCC unroll 16
-    for (int l = 0; l < L; ++l) rows[l] = FloatsAt(p[l] + L * block);
-    Transpose(rows, m.e + L * block);
-  }
+  for (int block = 0; block < 16 / L; ++block) LoadFloatsBlock(p, block, m);
 }
+
+#if ORVE_LANES_WIDTH == 4
+// Whether every lane's two matrices have the same rotation and scale rows (entries 0-2, 4-6 and
+// 8-10), bit for bit, tested on the floats: equal floats widen to equal doubles.
+[[ORVE_LANES_INLINE]] inline bool SameRows(const float* const* a, const float* const* b) {
+  using I8 = int __attribute__((vector_size(32)));
+  using I4 = int __attribute__((vector_size(16)));
+  I8 rows01 = {};
+  I4 row2 = {};
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    I8 a8, b8;
+    I4 a4, b4;
+    std::memcpy(&a8, a[l], sizeof a8), std::memcpy(&b8, b[l], sizeof b8);
+    std::memcpy(&a4, a[l] + 8, sizeof a4), std::memcpy(&b4, b[l] + 8, sizeof b4);
+    rows01 |= a8 ^ b8;
+    row2 |= a4 ^ b4;
+  }
+  const I4 rows = __builtin_shufflevector(rows01, rows01, 0, 1, 2, 3) |
+                  __builtin_shufflevector(rows01, rows01, 4, 5, 6, 7) | row2;
+  return _mm_testz_si128((__m128i)rows, _mm_setr_epi32(-1, -1, -1, 0)) != 0;
+}
+#endif
 
 [[ORVE_LANES_INLINE]] inline void LoadDoubles(const double* const* p, Mat& m) {
 #pragma GCC unroll 4
@@ -554,18 +580,30 @@ struct Shared {
   }
   const unsigned used = (1u << n) - 1u;
   Mat ma, mb;
-  LoadFloats(older, ma);
-  LoadFloats(newer, mb);
   V ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
   // Where every lane's two matrices have the same rotation and scale rows, bit for bit, the two
   // decompositions differ in the translation only, and the newer one stands for both.
-  M same = All();
+#if ORVE_LANES_WIDTH == 4
+  // With AVX2 the older matrices' other rows are then not widened.
+  const bool same = SameRows(older, newer);
+  LoadFloats(newer, mb);
+  if (same) {
+    LoadFloatsBlock(older, 3, ma);
+  } else {
+    LoadFloats(older, ma);
+  }
+#else
+  LoadFloats(older, ma);
+  LoadFloats(newer, mb);
+  M same_lanes = All();
 #pragma GCC unroll 16
   for (int i = 0; i < 12; ++i) {
-    if (i % 4 != 3) same &= (M)ma.e[i] == (M)mb.e[i];
+    if (i % 4 != 3) same_lanes &= (M)ma.e[i] == (M)mb.e[i];
   }
+  const bool same = Bits(same_lanes) == (1u << L) - 1u;
+#endif
   M decomposed_lanes;
-  if (Bits(same) == (1u << L) - 1u) {
+  if (same) {
     decomposed_lanes = Decompose(mb, tb, qb, sb);
     ta[0] = ma.e[12], ta[1] = ma.e[13], ta[2] = ma.e[14];
     std::memcpy(qa, qb, sizeof qa);

@@ -1378,5 +1378,52 @@ TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
   }
 }
 
+// Batches of kept rotations ('k') but for one lane, whose newer draw differs in one entry of its
+// rotation and scale rows: no group may take its older rotation for the newer one's, whichever
+// entry and lane it is.
+TEST(InterpKernels, PlacementsTellRowsThatDifferInOneEntry) {
+  const InterpKernels& plain = PlainInterpKernels();
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  const PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
+  uint64_t state = 0x3C6EF372FE94F82Bull;
+  for (const int entry : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
+    for (int changed = 0; changed < kPlaceLanes; ++changed) {
+      SCOPED_TRACE(testing::Message() << "entry " << entry << ", lane " << changed);
+      std::vector<float> matrices(64 * kPlaceLanes);
+      for (int i = 0; i < kPlaceLanes; ++i) LaidOutLane('k', state, &matrices[64 * i]);
+      matrices[64 * changed + 32 + entry] += 0.01f;
+      struct Out {
+        double f[kPlaceLanes][16], turn[kPlaceLanes];
+        ReprojectConstants k[kPlaceLanes];
+        PlaceOutcome outcome[kPlaceLanes];
+      } out[4] = {};
+      for (int form = 0; form < 4; ++form) {
+        if (form > 0 && forms[form - 1] == nullptr) continue;
+        PlaceLane lanes[kPlaceLanes];
+        for (int i = 0; i < kPlaceLanes; ++i) {
+          lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], out[form].f[i], &out[form].k[i]};
+        }
+        if (form == 0) {
+          PlaceSteps(plain, lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+        } else {
+          forms[form - 1](lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+        }
+      }
+      ASSERT_EQ(out[0].outcome[changed], PlaceOutcome::kPlaced);
+      for (int form = 1; form < 4; ++form) {
+        if (forms[form - 1] == nullptr) continue;
+        const int i = changed;
+        SCOPED_TRACE(testing::Message() << "form " << form);
+        ASSERT_EQ(out[0].outcome[i], out[form].outcome[i]);
+        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
