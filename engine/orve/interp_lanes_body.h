@@ -153,16 +153,42 @@ template <class T, class I>
 [[ORVE_LANES_INLINE]] inline void InMemory(const Mat&) {}
 #endif
 
+// The lanes' entries L * block to L * block + L - 1 of their 16.
+[[ORVE_LANES_INLINE]] inline void LoadFloatsBlock(const float* const* p, int block, Mat& m) {
+  V rows[L];
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) rows[l] = FloatsAt(p[l] + L * block);
+  Transpose(rows, m.e + L * block);
+}
+
 // The lanes' 16-entry matrices, L entries of every lane at a time.
 [[ORVE_LANES_INLINE]] inline void LoadFloats(const float* const* p, Mat& m) {
 #pragma GCC unroll 4
-  for (int block = 0; block < 16 / L; ++block) {
-    V rows[L];
-#pragma GCC unroll 16
-    for (int l = 0; l < L; ++l) rows[l] = FloatsAt(p[l] + L * block);
-    Transpose(rows, m.e + L * block);
-  }
+  for (int block = 0; block < 16 / L; ++block) LoadFloatsBlock(p, block, m);
 }
+
+#if ORVE_LANES_WIDTH == 4
+// Whether every lane's two matrices have the same rotation and scale rows (entries 0-2, 4-6 and
+// 8-10), bit for bit, tested on the floats: equal floats widen to equal doubles.
+[[ORVE_LANES_INLINE]] inline bool SameRows(const float* const* a, const float* const* b) {
+  using I8 = int __attribute__((vector_size(32)));
+  using I4 = int __attribute__((vector_size(16)));
+  I8 rows01 = {};
+  I4 row2 = {};
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    I8 a8, b8;
+    I4 a4, b4;
+    std::memcpy(&a8, a[l], sizeof a8), std::memcpy(&b8, b[l], sizeof b8);
+    std::memcpy(&a4, a[l] + 8, sizeof a4), std::memcpy(&b4, b[l] + 8, sizeof b4);
+    rows01 |= a8 ^ b8;
+    row2 |= a4 ^ b4;
+  }
+  const I4 rows = __builtin_shufflevector(rows01, rows01, 0, 1, 2, 3) |
+                  __builtin_shufflevector(rows01, rows01, 4, 5, 6, 7) | row2;
+  return _mm_testz_si128((__m128i)rows, _mm_setr_epi32(-1, -1, -1, 0)) != 0;
+}
+#endif
 
 [[ORVE_LANES_INLINE]] inline void LoadDoubles(const double* const* p, Mat& m) {
 #pragma GCC unroll 4
@@ -236,27 +262,36 @@ using F = float __attribute__((vector_size(4 * L)));
   }
 }
 #else
+// Entries j and j + 4 side by side in one vector, so that each round of the 4 x 4 transpose in
+// each 128-bit half turns two blocks at once and leaves eight of a lane's floats in a row.
 [[ORVE_LANES_INLINE]] inline void StoreFloats(const Mat& m, ReprojectConstants* const* out,
                                               unsigned store) {
-  using I = int __attribute__((vector_size(16)));
-  const I unpack_lo = {0, 4, 1, 5}, unpack_hi = {2, 6, 3, 7};
-  const I half_lo = {0, 1, 4, 5}, half_hi = {2, 3, 6, 7};
+  using F8 = float __attribute__((vector_size(32)));
+  using I8 = int __attribute__((vector_size(32)));
+  const I8 unpack_lo = {0, 8, 1, 9, 4, 12, 5, 13}, unpack_hi = {2, 10, 3, 11, 6, 14, 7, 15};
+  const I8 half_lo = {0, 1, 8, 9, 4, 5, 12, 13}, half_hi = {2, 3, 10, 11, 6, 7, 14, 15};
   ReprojectConstants scratch;  // the lanes outside `store` write here, as in Store
   ReprojectConstants* to[L];
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) to[l] = (store >> l & 1u) != 0 ? out[l] : &scratch;
+#pragma GCC unroll 2
+  for (int half = 0; half < 2; ++half) {
+    const V* e = m.e + 8 * half;
+    F8 g[4];
 #pragma GCC unroll 4
-  for (int block = 0; block < 4; ++block) {
-    const V* e = m.e + 4 * block;
-    const F r0 = __builtin_convertvector(e[0], F), r1 = __builtin_convertvector(e[1], F);
-    const F r2 = __builtin_convertvector(e[2], F), r3 = __builtin_convertvector(e[3], F);
-    const F t0 = __builtin_shuffle(r0, r1, unpack_lo), t1 = __builtin_shuffle(r0, r1, unpack_hi);
-    const F t2 = __builtin_shuffle(r2, r3, unpack_lo), t3 = __builtin_shuffle(r2, r3, unpack_hi);
-    const F rows[4] = {__builtin_shuffle(t0, t2, half_lo), __builtin_shuffle(t0, t2, half_hi),
-                       __builtin_shuffle(t1, t3, half_lo), __builtin_shuffle(t1, t3, half_hi)};
+    for (int j = 0; j < 4; ++j) {
+      g[j] = (F8)_mm256_set_m128((__m128)__builtin_convertvector(e[j + 4], F),
+                                 (__m128)__builtin_convertvector(e[j], F));
+    }
+    const F8 t0 = __builtin_shuffle(g[0], g[1], unpack_lo);
+    const F8 t1 = __builtin_shuffle(g[0], g[1], unpack_hi);
+    const F8 t2 = __builtin_shuffle(g[2], g[3], unpack_lo);
+    const F8 t3 = __builtin_shuffle(g[2], g[3], unpack_hi);
+    const F8 rows[4] = {__builtin_shuffle(t0, t2, half_lo), __builtin_shuffle(t0, t2, half_hi),
+                        __builtin_shuffle(t1, t3, half_lo), __builtin_shuffle(t1, t3, half_hi)};
 #pragma GCC unroll 4
     for (int l = 0; l < 4; ++l) {
-      std::memcpy(reinterpret_cast<char*>(to[l]) + sizeof rows[l] * block, &rows[l],
+      std::memcpy(reinterpret_cast<char*>(to[l]) + sizeof rows[l] * half, &rows[l],
                   sizeof rows[l]);
     }
   }
@@ -337,6 +372,26 @@ using F = float __attribute__((vector_size(4 * L)));
   const V a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
   const V trace = a00 + a11 + a22;
   const M c0 = trace > Splat(0.0);
+#if ORVE_LANES_WIDTH == 4
+  // Where every lane takes the trace's case, as near-identity rotations do, its numerators alone
+  // are worked out, without the other cases' or the selects among them.
+  if (Bits(c0) == (1u << L) - 1u) {
+    const V k = 2.0 * Sqrt(trace + 1.0);
+    const V n[3] = {a12 - a21, a20 - a02, a01 - a10};
+    V inverse;
+    if (ExactInverse(k, ok, &inverse)) {
+#pragma GCC unroll 4
+      for (int i = 0; i < 3; ++i) q[i] = n[i] * inverse;
+      q[3] = k * Splat(0.25);
+    } else {
+#pragma GCC unroll 4
+      for (int i = 0; i < 3; ++i) q[i] = n[i] / k;
+      q[3] = k / Splat(4.0);
+    }
+    Normalise(q, ok);
+    return ok;
+  }
+#endif
   const M c1 = ~c0 & (a00 > a11) & (a00 > a22);
   const M c2 = ~c0 & ~c1 & (a11 > a22);
   const M c3 = ~c0 & ~c1 & ~c2;
@@ -474,6 +529,27 @@ struct Folding {
   Normalise(out, All());
 }
 
+#if ORVE_LANES_WIDTH == 4
+// The group's outcomes, one byte a lane, for the lanes below n: as placed lanes are live and live
+// ones decomposed, and the outcomes are numbered in that order, each lane's is the number of the
+// three masks that hold it.
+static_assert(static_cast<int>(PlaceOutcome::kUndecomposable) == 0 &&
+              static_cast<int>(PlaceOutcome::kSnapped) == 1 &&
+              static_cast<int>(PlaceOutcome::kUnprojectable) == 2 &&
+              static_cast<int>(PlaceOutcome::kPlaced) == 3);
+[[ORVE_LANES_INLINE]] inline void StoreOutcomes(PlaceOutcome* outcome, int n, unsigned decomposed,
+                                                unsigned live, unsigned placed) {
+  // Bit l of a four-lane mask to bit 8l: the product's four shifted copies do not overlap.
+  const auto bytes = [](unsigned mask) { return mask * 0x204081u & 0x01010101u; };
+  const uint32_t word = bytes(decomposed) + bytes(live) + bytes(placed);
+  if (n == L) {
+    std::memcpy(outcome, &word, sizeof word);
+    return;
+  }
+  for (int l = 0; l < n; ++l) outcome[l] = static_cast<PlaceOutcome>(word >> 8 * l & 0xFFu);
+}
+#endif
+
 // What every group of a batch shares: the view-projection in every lane and the fold's factors.
 struct Shared {
   Mat vp;
@@ -504,18 +580,30 @@ struct Shared {
   }
   const unsigned used = (1u << n) - 1u;
   Mat ma, mb;
-  LoadFloats(older, ma);
-  LoadFloats(newer, mb);
   V ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
   // Where every lane's two matrices have the same rotation and scale rows, bit for bit, the two
   // decompositions differ in the translation only, and the newer one stands for both.
-  M same = All();
+#if ORVE_LANES_WIDTH == 4
+  // With AVX2 the older matrices' other rows are then not widened.
+  const bool same = SameRows(older, newer);
+  LoadFloats(newer, mb);
+  if (same) {
+    LoadFloatsBlock(older, 3, ma);
+  } else {
+    LoadFloats(older, ma);
+  }
+#else
+  LoadFloats(older, ma);
+  LoadFloats(newer, mb);
+  M same_lanes = All();
 #pragma GCC unroll 16
   for (int i = 0; i < 12; ++i) {
-    if (i % 4 != 3) same &= (M)ma.e[i] == (M)mb.e[i];
+    if (i % 4 != 3) same_lanes &= (M)ma.e[i] == (M)mb.e[i];
   }
+  const bool same = Bits(same_lanes) == (1u << L) - 1u;
+#endif
   M decomposed_lanes;
-  if (Bits(same) == (1u << L) - 1u) {
+  if (same) {
     decomposed_lanes = Decompose(mb, tb, qb, sb);
     ta[0] = ma.e[12], ta[1] = ma.e[13], ta[2] = ma.e[14];
     std::memcpy(qa, qb, sizeof qa);
@@ -545,6 +633,19 @@ struct Shared {
   const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
   double turns[L];
   std::memcpy(turns, &turn_v, sizeof turns);
+#if ORVE_LANES_WIDTH == 4
+  if (n == L && decomposed == (1u << L) - 1u) {
+    std::memcpy(turn, turns, sizeof turns);
+  } else {
+    for (int l = 0; l < n; ++l) {
+      if ((decomposed >> l & 1u) != 0) turn[l] = turns[l];
+    }
+  }
+  if (live == 0) {
+    StoreOutcomes(outcome, n, decomposed, 0, 0);
+    return;
+  }
+#else
   for (int l = 0; l < n; ++l) {
     if ((decomposed >> l & 1u) == 0) {
       outcome[l] = PlaceOutcome::kUndecomposable;
@@ -554,6 +655,7 @@ struct Shared {
     if ((live >> l & 1u) == 0) outcome[l] = PlaceOutcome::kSnapped;
   }
   if (live == 0) return;
+#endif
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
   V q[4], tr[3], sc[3];
@@ -579,11 +681,15 @@ struct Shared {
   Mat s, s_inv, sf, c;
   LoadFloats(screen, s);
   const unsigned placed = Bits(Invert(s, s_inv)) & live;
+#if ORVE_LANES_WIDTH == 4
+  StoreOutcomes(outcome, n, decomposed, live, placed);
+#else
   for (int l = 0; l < n; ++l) {
     if ((live >> l & 1u) != 0) {
       outcome[l] = (placed >> l & 1u) != 0 ? PlaceOutcome::kPlaced : PlaceOutcome::kUnprojectable;
     }
   }
+#endif
   if (placed == 0) return;
   Multiply(s_inv, f, sf);
   Multiply(sf, shared.vp, c);
@@ -594,11 +700,17 @@ struct Shared {
   const float* carried_screen[L];
   ReprojectConstants* carried_out[L];
   unsigned carrying = 0;
+#if ORVE_LANES_WIDTH == 4
+  bool* carried_ok[L];
+#endif
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     const PlaceLane& in = lanes[l < n ? l : 0];
     carried_screen[l] = in.carried_screen != nullptr ? in.carried_screen : screen[l];
     carried_out[l] = in.carried_k;
+#if ORVE_LANES_WIDTH == 4
+    carried_ok[l] = in.carried_ok;
+#endif
     if (in.carried_screen != nullptr) carrying |= 1u << l;
   }
   carrying &= placed;
@@ -606,9 +718,17 @@ struct Shared {
   Mat cs, cs_inv, csf, cc;
   LoadFloats(carried_screen, cs);
   const unsigned carried = Bits(Invert(cs, cs_inv)) & carrying;
+#if ORVE_LANES_WIDTH == 4
+  bool scratch;  // the flag of a lane not carrying goes here, as Store's rows
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) {
+    *((carrying >> l & 1u) != 0 ? carried_ok[l] : &scratch) = (carried >> l & 1u) != 0;
+  }
+#else
   for (int l = 0; l < n; ++l) {
     if ((carrying >> l & 1u) != 0) *lanes[l].carried_ok = (carried >> l & 1u) != 0;
   }
+#endif
   if (carried == 0) return;
   Multiply(cs_inv, f, csf);
   Multiply(csf, shared.vp, cc);

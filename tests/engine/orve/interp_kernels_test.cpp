@@ -1277,5 +1277,153 @@ TEST(InterpKernels, RunsJumpByLimitsBelow4) {
   }
 }
 
+// A short batch's lanes forms write outcomes and turns for its own lanes only: the lanes past its
+// end, in a group of its last lanes, keep what the caller's arrays held there.
+TEST(InterpKernels, ShortBatchesWriteNoOutcomeOrTurnPastTheirEnd) {
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0,
+                         0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+  const PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
+  constexpr double kUnwritten = -7.0;
+  constexpr auto kUnwrittenOutcome = static_cast<PlaceOutcome>(0x5A);
+  uint64_t state = 0x6A09E667F3BCC909ull;
+  for (int n = 1; n < kPlaceLanes; ++n) {
+    std::vector<float> matrices(64 * kPlaceLanes);
+    for (int i = 0; i < n; ++i) LaidOutLane("kts"[i % 3], state, &matrices[64 * i]);
+    double f[kPlaceLanes][16];
+    ReprojectConstants k[kPlaceLanes];
+    PlaceLane lanes[kPlaceLanes];
+    for (int i = 0; i < n; ++i) lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], f[i], &k[i]};
+    for (const PlaceFn place : forms) {
+      if (place == nullptr) continue;
+      double turn[kPlaceLanes];
+      PlaceOutcome outcome[kPlaceLanes];
+      std::fill(std::begin(turn), std::end(turn), kUnwritten);
+      std::fill(std::begin(outcome), std::end(outcome), kUnwrittenOutcome);
+      place(lanes, n, p, turn, outcome);
+      for (int i = n; i < kPlaceLanes; ++i) {
+        EXPECT_EQ(outcome[i], kUnwrittenOutcome) << "batch of " << n << ", lane " << i;
+        EXPECT_EQ(turn[i], kUnwritten) << "batch of " << n << ", lane " << i;
+      }
+    }
+  }
+}
+
+// Groups whose rotations all turn by billionths of a radian, at power-of-two scales: each row's
+// length is its scale exactly and the trace is 3, so the decomposition's k is 4 and its divisions
+// go through the exact inverse, while the quaternion's x, y and z are not 0 and show a wrong
+// numerator or denominator.
+TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
+  struct Case {
+    const char* label;
+    double scale, step;  // the rows' scale; the newer draw's turn beyond the older one's
+  };
+  const Case cases[] = {{"kept, unit scale", 1.0, 0.0},
+                        {"kept, scale 2", 2.0, 0.0},
+                        {"turning, unit scale", 1.0, 3e-9},
+                        {"turning, scale 0.5", 0.5, 3e-9}};
+  const InterpKernels& plain = PlainInterpKernels();
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  const PlaceParams p{0.375, 60.0, vp, 12.0f, 8.0f, 16.0f};
+  uint64_t state = 0xBB67AE8584CAA73Bull;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<float> matrices(64 * kPlaceLanes);
+    for (int i = 0; i < kPlaceLanes; ++i) {
+      for (int draw = 0; draw < 2; ++draw) {
+        double axis[3] = {0.6, 0.1 * i, 0.8}, rot[9];
+        Rotation(axis, 1e-9 * (i + 1) + (draw == 1 ? c.step : 0.0), rot);
+        float* d = &matrices[64 * i + 32 * draw];
+        for (int r = 0; r < 3; ++r) {
+          for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(c.scale * rot[3 * r + e]);
+          d[4 * r + 3] = 0.0f;
+          d[12 + r] = static_cast<float>(OrdinaryDouble(state));
+        }
+        d[15] = 1.0f;
+        for (int e = 0; e < 16; ++e) {
+          d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+        }
+      }
+    }
+    struct Out {
+      double f[kPlaceLanes][16], turn[kPlaceLanes];
+      ReprojectConstants k[kPlaceLanes];
+      PlaceOutcome outcome[kPlaceLanes];
+    } out[4] = {};
+    for (int form = 0; form < 4; ++form) {
+      if (form > 0 && forms[form - 1] == nullptr) continue;
+      PlaceLane lanes[kPlaceLanes];
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], out[form].f[i], &out[form].k[i]};
+      }
+      if (form == 0) {
+        PlaceSteps(plain, lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+      } else {
+        forms[form - 1](lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+      }
+    }
+    for (int form = 1; form < 4; ++form) {
+      if (forms[form - 1] == nullptr) continue;
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
+        ASSERT_EQ(out[0].outcome[i], PlaceOutcome::kPlaced);
+        ASSERT_EQ(out[form].outcome[i], PlaceOutcome::kPlaced);
+        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+      }
+    }
+  }
+}
+
+// Batches of kept rotations ('k') but for one lane, whose newer draw differs in one entry of its
+// rotation and scale rows: no group may take its older rotation for the newer one's, whichever
+// entry and lane it is.
+TEST(InterpKernels, PlacementsTellRowsThatDifferInOneEntry) {
+  const InterpKernels& plain = PlainInterpKernels();
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  const PlaceParams p{0.5, 60.0, vp, 0.0f, 0.0f, 1.0f};
+  uint64_t state = 0x3C6EF372FE94F82Bull;
+  for (const int entry : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
+    for (int changed = 0; changed < kPlaceLanes; ++changed) {
+      SCOPED_TRACE(testing::Message() << "entry " << entry << ", lane " << changed);
+      std::vector<float> matrices(64 * kPlaceLanes);
+      for (int i = 0; i < kPlaceLanes; ++i) LaidOutLane('k', state, &matrices[64 * i]);
+      matrices[64 * changed + 32 + entry] += 0.01f;
+      struct Out {
+        double f[kPlaceLanes][16], turn[kPlaceLanes];
+        ReprojectConstants k[kPlaceLanes];
+        PlaceOutcome outcome[kPlaceLanes];
+      } out[4] = {};
+      for (int form = 0; form < 4; ++form) {
+        if (form > 0 && forms[form - 1] == nullptr) continue;
+        PlaceLane lanes[kPlaceLanes];
+        for (int i = 0; i < kPlaceLanes; ++i) {
+          lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], out[form].f[i], &out[form].k[i]};
+        }
+        if (form == 0) {
+          PlaceSteps(plain, lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+        } else {
+          forms[form - 1](lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+        }
+      }
+      ASSERT_EQ(out[0].outcome[changed], PlaceOutcome::kPlaced);
+      for (int form = 1; form < 4; ++form) {
+        if (forms[form - 1] == nullptr) continue;
+        const int i = changed;
+        SCOPED_TRACE(testing::Message() << "form " << form);
+        ASSERT_EQ(out[0].outcome[i], out[form].outcome[i]);
+        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
