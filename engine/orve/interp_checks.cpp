@@ -38,19 +38,30 @@ inline double Length(double x, double y) {
   }
 }
 
-// A vertex's x and y, widened.
+// A vertex's x and y, widened: one conversion that reads them from memory (GCC loads the pair
+// into a register first, an instruction more each time).
 [[gnu::always_inline]] inline Pair XY(const orve_draw_vertex& v) {
+#if defined(__GNUC__) && defined(__SSE2__)
+  Pair r;
+#ifdef __AVX__
+  asm("vcvtps2pd %1, %0" : "=x"(r) : "m"(v));
+#else
+  asm("cvtps2pd %1, %0" : "=x"(r) : "m"(v));
+#endif
+  return r;
+#else
   return Pair{static_cast<double>(v.x), static_cast<double>(v.y)};
+#endif
 }
 
 // A draw that starts its object's accumulator: its sums from 0 in registers, written once. The
 // drawn, the newer and the previous vertices go through one loop where the previous draw (an
 // older run, or a placement's first older rigid draw) has the newer draw's count, as a blended
 // run and a kept placement have: one chain of sums each, in vertex order, as separate loops make.
-[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(const InterpScene& a,
-                                                                  const InterpItem& b,
-                                                                  const InterpOutput& shown,
-                                                                  const Lookup& look) {
+// The general form, out of line: StartAccum takes the common starts.
+[[gnu::noinline]] void SceneInterpolator::StartAccumAny(const InterpScene& a, const InterpItem& b,
+                                                       const InterpOutput& shown,
+                                                       const Lookup& look) {
   const uint64_t key = look.key;
   const uint32_t older_record = look.older_record;
   NewerRecord& record = newer_records_[look.newer_record];
@@ -151,18 +162,106 @@ inline double Length(double x, double y) {
   acc.older_at_check = older_at_check;
 }
 
-void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
-                                   const InterpOutput& shown, const Lookup& look) {
-  NewerRecord& record = newer_records_[look.newer_record];
-  if (record.accum == kNone) {
-    StartAccum(a, b, shown, look);
-    return;
+// StartAccumAny for the common starts, without the verbose text: a draw whose previous draw has
+// its count (or which has none) and whose record lists no further older rigid draws. It calls
+// nothing, so that it needs no saved registers; any other start goes to StartAccumAny before
+// anything is written. Each field is written as soon as it is known.
+[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(const InterpScene& a,
+                                                                  const InterpItem& b,
+                                                                  const InterpOutput& shown,
+                                                                  const Lookup& look,
+                                                                  uint32_t& accum) {
+  if (options_.verbose) return StartAccumAny(a, b, shown, look);
+  const uint32_t both = b.count;
+  const orve_draw_vertex* p = nullptr;
+  const uint32_t older_record = look.older_record;
+  const OlderRecord* older = nullptr;
+  const Object* obj = nullptr;
+  if (b.tag.kind == 2) {
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      older = &older_records_[older_record];
+      const InterpItem& prev = a.items[older->run];
+      if (prev.count != both) return StartAccumAny(a, b, shown, look);
+      p = prev.vertices;
+    }
+  } else if (look.plan == kPlaced && objects_[look.target].matched) {
+    obj = &objects_[look.target];
+    for (uint32_t i = older_records_[obj->matched_record].first_item; i != kNone;
+         i = older_items_[i].next) {
+      const InterpItem& item = a.items[older_items_[i].item];
+      if (item.tag.kind != 1) continue;
+      if (item.count != both || older_items_[i].next != kNone) {
+        return StartAccumAny(a, b, shown, look);
+      }
+      p = item.vertices;
+      break;
+    }
   }
+  const uint32_t index = accums_used_++;
+  accum = index;
+  Accum& acc = accums_[index];
+  const orve_draw_vertex* o = shown.vertices;
+  const orve_draw_vertex* v = b.vertices;
+  acc.count = both;
+  acc.moved = o != v;
+  if (older != nullptr) {
+    acc.lookup_key = look.key;
+    acc.previous_record = older_record;
+    acc.turn = 0.0;
+    acc.run_previous = true;
+    acc.older_added = false;
+    // The record's older rigid draws, if any (keys that collide), are added at the check.
+    acc.older_at_check = older->first_item != kNone;
+  } else if (obj != nullptr) {
+    acc.lookup_key = obj->matched_key;
+    acc.previous_record = obj->matched_record;
+    acc.turn = obj->turn;
+    acc.run_previous = false;
+    // The placement's older draws now, while they are likely in the cache (its carried draws
+    // have just been drawn).
+    acc.older_added = true;
+    acc.older_at_check = false;
+  } else {
+    acc.lookup_key = 0;
+    acc.previous_record = 0;
+    acc.turn = 0.0;
+    acc.run_previous = acc.older_added = acc.older_at_check = false;
+  }
+  Pair output = {0.0, 0.0}, current = {0.0, 0.0}, previous = {0.0, 0.0};
+  double square = 0.0;
+  // The sums' loop, with the previous draw's vertices or without them.
+  auto sum = [&](auto with_previous) {
+    for (uint32_t i = 0; i < both; ++i) {
+      output += XY(o[i]);
+      const Pair c = XY(v[i]);
+      current += c;
+      const Pair squares = c * c;
+      square += squares[0] + squares[1];
+      if constexpr (decltype(with_previous)::value) previous += XY(p[i]);
+    }
+  };
+  if (p != nullptr) {
+    sum(std::true_type{});
+    acc.previous_count = both;
+  } else {
+    sum(std::false_type{});
+    acc.previous_count = 0;
+  }
+  std::memcpy(acc.output_sum, &output, sizeof output);
+  std::memcpy(acc.current_sum, &current, sizeof current);
+  acc.current_square_sum = square;
+  std::memcpy(acc.previous_sum, &previous, sizeof previous);
+}
+
+// A further draw of an object (its record has an accumulator): its accumulator worked on in
+// registers and written once. Out of line, apart from the starting draws' code.
+[[gnu::noinline]] void SceneInterpolator::AddToAccum(const InterpScene& a, const InterpItem& b,
+                                                    const InterpOutput& shown, const Lookup& look,
+                                                    uint32_t index) {
   const InterpTag& tag = b.tag;
   const uint64_t key = look.key;
   const uint32_t older_record = look.older_record;
-  // A further draw of the object: its accumulator worked on in registers and written once.
-  Accum acc = accums_[record.accum];
+  Accum acc = accums_[index];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the output draw has the newer draw's count.
   const uint32_t both = b.count;
@@ -218,7 +317,17 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
       acc.older_at_check = !acc.older_added;
     }
   }
-  accums_[record.accum] = acc;
+  accums_[index] = acc;
+}
+
+void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
+                                   const InterpOutput& shown, const Lookup& look) {
+  NewerRecord& record = newer_records_[look.newer_record];
+  if (record.accum == kNone) {
+    StartAccum(a, b, shown, look, record.accum);
+  } else {
+    AddToAccum(a, b, shown, look, record.accum);
+  }
 }
 
 uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
