@@ -54,6 +54,26 @@ inline double Length(double x, double y) {
 #endif
 }
 
+// The vertex `at` bytes into a draw's vertices.
+[[gnu::always_inline]] inline const orve_draw_vertex& At(const orve_draw_vertex* v, uint64_t at) {
+  return *reinterpret_cast<const orve_draw_vertex*>(reinterpret_cast<const char*>(v) + at);
+}
+
+// A pair's second lane, in one instruction (GCC copies the pair and unpacks the copy).
+[[gnu::always_inline]] inline double High(Pair x) {
+#if defined(__GNUC__) && defined(__SSE2__)
+  Pair r;
+#ifdef __AVX__
+  asm("vpermilpd $1, %1, %0" : "=x"(r) : "x"(x));
+#else
+  asm("pshufd $0xee, %1, %0" : "=x"(r) : "x"(x));
+#endif
+  return r[0];
+#else
+  return x[1];
+#endif
+}
+
 // A draw that starts its object's accumulator: its sums from 0 in registers, written once. The
 // drawn, the newer and the previous vertices go through one loop where the previous draw (an
 // older run, or a placement's first older rigid draw) has the newer draw's count, as a blended
@@ -230,14 +250,16 @@ inline double Length(double x, double y) {
   Pair output = {0.0, 0.0}, current = {0.0, 0.0}, previous = {0.0, 0.0};
   double square = 0.0;
   // The sums' loop, with the previous draw's vertices or without them.
+  // One byte offset steps through the three draws (an index times 28 is no address).
   auto sum = [&](auto with_previous) {
-    for (uint32_t i = 0; i < both; ++i) {
-      output += XY(o[i]);
-      const Pair c = XY(v[i]);
+    const uint64_t end = uint64_t{both} * sizeof(orve_draw_vertex);
+    for (uint64_t at = 0; at != end; at += sizeof(orve_draw_vertex)) {
+      output += XY(At(o, at));
+      const Pair c = XY(At(v, at));
       current += c;
       const Pair squares = c * c;
-      square += squares[0] + squares[1];
-      if constexpr (decltype(with_previous)::value) previous += XY(p[i]);
+      square += squares[0] + High(squares);
+      if constexpr (decltype(with_previous)::value) previous += XY(At(p, at));
     }
   };
   if (p != nullptr) {
