@@ -184,69 +184,72 @@ inline double Length(double x, double y) {
 
 // StartAccumAny for the common starts, without the verbose text: a draw whose previous draw has
 // its count (or which has none) and whose record lists no further older rigid draws. It calls
-// nothing, so that it needs no saved registers; any other start goes to StartAccumAny before
-// anything is written. Each field is written as soon as it is known.
+// nothing, so that it needs no saved registers. Each field is written as soon as it is known; any
+// other start goes to StartAccumAny, which takes the same accumulator and writes it whole.
 [[gnu::always_inline]] inline void SceneInterpolator::StartAccum(const InterpScene& a,
                                                                   const InterpItem& b,
                                                                   const InterpOutput& shown,
                                                                   const Lookup& look,
                                                                   uint32_t& accum) {
   if (options_.verbose) return StartAccumAny(a, b, shown, look);
-  const uint32_t both = b.count;
-  const orve_draw_vertex* p = nullptr;
-  const uint32_t older_record = look.older_record;
-  const OlderRecord* older = nullptr;
-  const Object* obj = nullptr;
-  if (b.tag.kind == 2) {
-    if (older_record != kNone && older_records_[older_record].run != kNone) {
-      older = &older_records_[older_record];
-      const InterpItem& prev = a.items[older->run];
-      if (prev.count != both) return StartAccumAny(a, b, shown, look);
-      p = prev.vertices;
-    }
-  } else if (look.plan == kPlaced && objects_[look.target].matched) {
-    obj = &objects_[look.target];
-    for (uint32_t i = older_records_[obj->matched_record].first_item; i != kNone;
-         i = older_items_[i].next) {
-      const InterpItem& item = a.items[older_items_[i].item];
-      if (item.tag.kind != 1) continue;
-      if (item.count != both || older_items_[i].next != kNone) {
-        return StartAccumAny(a, b, shown, look);
-      }
-      p = item.vertices;
-      break;
-    }
-  }
   const uint32_t index = accums_used_++;
   accum = index;
+  // StartAccumAny takes the accumulator again.
+  auto any = [&] {
+    --accums_used_;
+    StartAccumAny(a, b, shown, look);
+  };
   Accum& acc = accums_[index];
-  const orve_draw_vertex* o = shown.vertices;
-  const orve_draw_vertex* v = b.vertices;
-  acc.count = both;
-  acc.moved = o != v;
-  if (older != nullptr) {
-    acc.lookup_key = look.key;
-    acc.previous_record = older_record;
+  const uint32_t both = b.count;
+  const orve_draw_vertex* p = nullptr;
+  auto without_previous = [&] {
+    acc.lookup_key = 0;
+    acc.previous_record = 0;
     acc.turn = 0.0;
-    acc.run_previous = true;
-    acc.older_added = false;
-    // The record's older rigid draws, if any (keys that collide), are added at the check.
-    acc.older_at_check = older->first_item != kNone;
-  } else if (obj != nullptr) {
-    acc.lookup_key = obj->matched_key;
-    acc.previous_record = obj->matched_record;
-    acc.turn = obj->turn;
+    acc.run_previous = acc.older_added = acc.older_at_check = false;
+  };
+  if (b.tag.kind == 2) {
+    const uint32_t older_record = look.older_record;
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      const OlderRecord& older = older_records_[older_record];
+      const InterpItem& prev = a.items[older.run];
+      if (prev.count != both) return any();
+      p = prev.vertices;
+      acc.lookup_key = look.key;
+      acc.previous_record = older_record;
+      acc.turn = 0.0;
+      acc.run_previous = true;
+      acc.older_added = false;
+      // The record's older rigid draws, if any (keys that collide), are added at the check.
+      acc.older_at_check = older.first_item != kNone;
+    } else {
+      without_previous();
+    }
+  } else if (look.plan == kPlaced && objects_[look.target].matched) {
+    const Object& obj = objects_[look.target];
+    acc.lookup_key = obj.matched_key;
+    acc.previous_record = obj.matched_record;
+    acc.turn = obj.turn;
     acc.run_previous = false;
     // The placement's older draws now, while they are likely in the cache (its carried draws
     // have just been drawn).
     acc.older_added = true;
     acc.older_at_check = false;
+    for (uint32_t i = older_records_[obj.matched_record].first_item; i != kNone;
+         i = older_items_[i].next) {
+      const InterpItem& item = a.items[older_items_[i].item];
+      if (item.tag.kind != 1) continue;
+      if (item.count != both || older_items_[i].next != kNone) return any();
+      p = item.vertices;
+      break;
+    }
   } else {
-    acc.lookup_key = 0;
-    acc.previous_record = 0;
-    acc.turn = 0.0;
-    acc.run_previous = acc.older_added = acc.older_at_check = false;
+    without_previous();
   }
+  const orve_draw_vertex* o = shown.vertices;
+  const orve_draw_vertex* v = b.vertices;
+  acc.count = both;
+  acc.moved = o != v;
   Pair output = {0.0, 0.0}, current = {0.0, 0.0}, previous = {0.0, 0.0};
   double square = 0.0;
   // The sums' loop, with the previous draw's vertices or without them.

@@ -784,8 +784,8 @@ TEST(SceneInterpolator, AnEmptyVertexRunIsDrawnAsTheNewestDrewIt) {
 
 // The verbose text is made by the general form of the checks' accumulation; without it the common
 // draws take a shorter one. Both count the same checks and violations: a run whose older record
-// also lists rigid draws under its key, a placement with two older draws, runs whose vertex counts
-// change, and the plain cases.
+// also lists rigid draws under its key, a placement with two older draws or two newer ones, runs
+// whose vertex counts change, and the plain cases.
 TEST(SceneInterpolator, TheVerboseTextLeavesTheChecksAlone) {
   const InterpTag run = RunTag(77);
   auto counts = [&](int scenario, bool verbose) {
@@ -807,10 +807,15 @@ TEST(SceneInterpolator, TheVerboseTextLeavesTheChecksAlone) {
           picture.AddRigid(3, 0, 2.0 * p, 0);
           if (p < 2) picture.AddRigid(3, 0, 2.0 * p, 0);
           break;
-        case 2:  // a run of 4, then 6 vertices, and a placement whose draw loses vertices
-          picture.Add(run, x, 0, p == 0 ? 4 : 6);
+        case 2:  // a run of 4, then 6 vertices, and a placement whose draw loses vertices (the
+                 // pictures before leave their accumulators where these start)
+          picture.Add(run, x, 0, p == 2 ? 6 : 4);
           picture.AddRigid(3, 0, 2.0 * p, 0);
           if (p == 2) picture.items.back().count = 3;
+          break;
+        case 3:  // a still placement drawn once in the first picture, twice in the others
+          picture.AddRigid(3, 0, 2.0, 0);
+          if (p > 0) picture.AddRigid(3, 0, 2.0, 0);
           break;
         default:  // a run and a placement, moving
           picture.Add(run, x, 0, 4);
@@ -830,8 +835,8 @@ TEST(SceneInterpolator, TheVerboseTextLeavesTheChecksAlone) {
     testing::internal::GetCapturedStderr();
     return std::pair{si.counters().checks, si.counters().violations};
   };
-  const uint64_t checks[] = {2, 1, 3, 6};
-  for (int scenario = 0; scenario < 4; ++scenario) {
+  const uint64_t checks[] = {2, 1, 3, 2, 6};
+  for (int scenario = 0; scenario < 5; ++scenario) {
     const auto quiet = counts(scenario, false);
     EXPECT_EQ(quiet, counts(scenario, true)) << scenario;
     EXPECT_EQ(quiet.first, checks[scenario]) << scenario;
