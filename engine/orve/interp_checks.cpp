@@ -21,8 +21,11 @@ using Pair = double __attribute__((vector_size(16)));
 // which is |x| + 0. A still object, or one moving along an axis, has such a step. A NaN goes to
 // the call, which passes it on as it does.
 inline double Length(double x, double y) {
-  const double sum = std::fabs(x) + std::fabs(y);
-  if ((x == 0.0 || y == 0.0) && sum == sum) return sum;
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double sum = ax + ay;
+  // The smaller side, not below 0, is not above 0 where one side is 0 (or where it is NaN, and
+  // then the sum is NaN too, which goes to the call): one test of the flags.
+  if (!(std::min(ax, ay) > 0.0) && sum == sum) return sum;
   return std::hypot(x, y);
 }
 
@@ -455,7 +458,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
 // What every object's check of one pass shares, and the pass's counts: a local of the pass, whose
 // fields stay in registers (members would be loaded again after each store the checks make).
 struct SceneInterpolator::CheckPass {
-  double t;
+  double rest;               // 1 - t, the part of a step not yet made
   const InterpScene* older;  // null for a shown picture
   bool same, before;         // the last checked picture's serial is this one's, or the one before
   double below, above;       // spreads' squares surely under the limit, and surely not
@@ -521,7 +524,6 @@ template <bool kShown>
   stored.centre[0] = now[0];
   stored.centre[1] = now[1];
   stored.count = acc.count;
-  stored.carried = 0.0;
   if (kShown) {
     Centroid& full = scratch_shown_[accum_keys_[index]];
     full.centre[0] = now[0];
@@ -536,10 +538,13 @@ template <bool kShown>
   const bool narrow = spread_square < pass.below ||
                       (!(spread_square > pass.above) && std::sqrt(spread_square) < pass.limit);
   // Only an object with previous vertices has a previous count (and its count is not 0).
-  if (!narrow || !acc.moved || previous_count != acc.count) return;
+  if (!narrow || !acc.moved || previous_count != acc.count) {
+    stored.carried = 0.0;
+    return;
+  }
   const double prev[2] = {square_prev[1], prev_y};
   const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
-  stored.carried = (1.0 - pass.t) * step;
+  stored.carried = pass.rest * step;
   const uint32_t* entry = last_keys_.Find(acc.lookup_key);
   // The last picture's centroid, through its record's accumulator; a count of 0 marks an
   // object without one, and the object's own count is not 0 here.
@@ -571,7 +576,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   if (shown) scratch_shown_.clear();
   centroids_.resize(accums_.size());
   CheckPass pass;
-  pass.t = t;
+  pass.rest = 1.0 - t;
   pass.older = a;
   pass.same = last_output_serial_ == serial_;
   pass.before = serial_ > 0 && last_output_serial_ == serial_ - 1;
@@ -597,12 +602,14 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
     for (uint32_t index : *order) CheckOne<true>(index, pass);
   } else {
     const uint32_t count = static_cast<uint32_t>(accums_.size());
-    for (uint32_t index = 0; index < count; ++index) {
-      if (index + kLookAhead < count) {
-        last_keys_.Prefetch(pass.accums[index + kLookAhead].lookup_key);
-      }
+    // The slots asked for kLookAhead ahead, up to the last kLookAhead (no test per object).
+    const uint32_t ahead = count > kLookAhead ? count - static_cast<uint32_t>(kLookAhead) : 0;
+    uint32_t index = 0;
+    for (; index < ahead; ++index) {
+      last_keys_.Prefetch(pass.accums[index + kLookAhead].lookup_key);
       CheckOne<false>(index, pass);
     }
+    for (; index < count; ++index) CheckOne<false>(index, pass);
   }
   counters_.checks += pass.checks;
   counters_.violations += pass.violations;
