@@ -21,8 +21,11 @@ using Pair = double __attribute__((vector_size(16)));
 // which is |x| + 0. A still object, or one moving along an axis, has such a step. A NaN goes to
 // the call, which passes it on as it does.
 inline double Length(double x, double y) {
-  const double sum = std::fabs(x) + std::fabs(y);
-  if ((x == 0.0 || y == 0.0) && sum == sum) return sum;
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double sum = ax + ay;
+  // The smaller side, not below 0, is not above 0 where one side is 0 (or where it is NaN, and
+  // then the sum is NaN too, which goes to the call): one test of the flags.
+  if (!(std::min(ax, ay) > 0.0) && sum == sum) return sum;
   return std::hypot(x, y);
 }
 
@@ -38,19 +41,50 @@ inline double Length(double x, double y) {
   }
 }
 
-// A vertex's x and y, widened.
+// A vertex's x and y, widened: one conversion that reads them from memory (GCC loads the pair
+// into a register first, an instruction more each time).
 [[gnu::always_inline]] inline Pair XY(const orve_draw_vertex& v) {
+#if defined(__GNUC__) && defined(__SSE2__)
+  Pair r;
+#ifdef __AVX__
+  asm("vcvtps2pd %1, %0" : "=x"(r) : "m"(v));
+#else
+  asm("cvtps2pd %1, %0" : "=x"(r) : "m"(v));
+#endif
+  return r;
+#else
   return Pair{static_cast<double>(v.x), static_cast<double>(v.y)};
+#endif
+}
+
+// The vertex `at` bytes into a draw's vertices.
+[[gnu::always_inline]] inline const orve_draw_vertex& At(const orve_draw_vertex* v, uint64_t at) {
+  return *reinterpret_cast<const orve_draw_vertex*>(reinterpret_cast<const char*>(v) + at);
+}
+
+// A pair's second lane, in one instruction (GCC copies the pair and unpacks the copy).
+[[gnu::always_inline]] inline double High(Pair x) {
+#if defined(__GNUC__) && defined(__SSE2__)
+  Pair r;
+#ifdef __AVX__
+  asm("vpermilpd $1, %1, %0" : "=x"(r) : "x"(x));
+#else
+  asm("pshufd $0xee, %1, %0" : "=x"(r) : "x"(x));
+#endif
+  return r[0];
+#else
+  return x[1];
+#endif
 }
 
 // A draw that starts its object's accumulator: its sums from 0 in registers, written once. The
 // drawn, the newer and the previous vertices go through one loop where the previous draw (an
 // older run, or a placement's first older rigid draw) has the newer draw's count, as a blended
 // run and a kept placement have: one chain of sums each, in vertex order, as separate loops make.
-[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(const InterpScene& a,
-                                                                  const InterpItem& b,
-                                                                  const InterpOutput& shown,
-                                                                  const Lookup& look) {
+// The general form, out of line: StartAccum takes the common starts.
+[[gnu::noinline]] void SceneInterpolator::StartAccumAny(const InterpScene& a, const InterpItem& b,
+                                                       const InterpOutput& shown,
+                                                       const Lookup& look) {
   const uint64_t key = look.key;
   const uint32_t older_record = look.older_record;
   NewerRecord& record = newer_records_[look.newer_record];
@@ -151,18 +185,111 @@ inline double Length(double x, double y) {
   acc.older_at_check = older_at_check;
 }
 
-void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
-                                   const InterpOutput& shown, const Lookup& look) {
-  NewerRecord& record = newer_records_[look.newer_record];
-  if (record.accum == kNone) {
-    StartAccum(a, b, shown, look);
-    return;
+// StartAccumAny for the common starts, without the verbose text: a draw whose previous draw has
+// its count (or which has none) and whose record lists no further older rigid draws. It calls
+// nothing, so that it needs no saved registers. Each field is written as soon as it is known; any
+// other start goes to StartAccumAny, which takes the same accumulator and writes it whole.
+[[gnu::always_inline]] inline void SceneInterpolator::StartAccum(const InterpScene& a,
+                                                                  const InterpItem& b,
+                                                                  const InterpOutput& shown,
+                                                                  const Lookup& look,
+                                                                  uint32_t& accum) {
+  if (options_.verbose) return StartAccumAny(a, b, shown, look);
+  const uint32_t index = accums_used_++;
+  accum = index;
+  // StartAccumAny takes the accumulator again.
+  auto any = [&] {
+    --accums_used_;
+    StartAccumAny(a, b, shown, look);
+  };
+  Accum& acc = accums_[index];
+  const uint32_t both = b.count;
+  const orve_draw_vertex* p = nullptr;
+  auto without_previous = [&] {
+    acc.lookup_key = 0;
+    acc.previous_record = 0;
+    acc.turn = 0.0;
+    acc.run_previous = acc.older_added = acc.older_at_check = false;
+  };
+  if (b.tag.kind == 2) {
+    const uint32_t older_record = look.older_record;
+    if (older_record != kNone && older_records_[older_record].run != kNone) {
+      const OlderRecord& older = older_records_[older_record];
+      const InterpItem& prev = a.items[older.run];
+      if (prev.count != both) return any();
+      p = prev.vertices;
+      acc.lookup_key = look.key;
+      acc.previous_record = older_record;
+      acc.turn = 0.0;
+      acc.run_previous = true;
+      acc.older_added = false;
+      // The record's older rigid draws, if any (keys that collide), are added at the check.
+      acc.older_at_check = older.first_item != kNone;
+    } else {
+      without_previous();
+    }
+  } else if (look.plan == kPlaced && objects_[look.target].matched) {
+    const Object& obj = objects_[look.target];
+    acc.lookup_key = obj.matched_key;
+    acc.previous_record = obj.matched_record;
+    acc.turn = obj.turn;
+    acc.run_previous = false;
+    // The placement's older draws now, while they are likely in the cache (its carried draws
+    // have just been drawn).
+    acc.older_added = true;
+    acc.older_at_check = false;
+    for (uint32_t i = older_records_[obj.matched_record].first_item; i != kNone;
+         i = older_items_[i].next) {
+      const InterpItem& item = a.items[older_items_[i].item];
+      if (item.tag.kind != 1) continue;
+      if (item.count != both || older_items_[i].next != kNone) return any();
+      p = item.vertices;
+      break;
+    }
+  } else {
+    without_previous();
   }
+  const orve_draw_vertex* o = shown.vertices;
+  const orve_draw_vertex* v = b.vertices;
+  acc.count = both;
+  acc.moved = o != v;
+  Pair output = {0.0, 0.0}, current = {0.0, 0.0}, previous = {0.0, 0.0};
+  double square = 0.0;
+  // The sums' loop, with the previous draw's vertices or without them.
+  // One byte offset steps through the three draws (an index times 28 is no address).
+  auto sum = [&](auto with_previous) {
+    const uint64_t end = uint64_t{both} * sizeof(orve_draw_vertex);
+    for (uint64_t at = 0; at != end; at += sizeof(orve_draw_vertex)) {
+      output += XY(At(o, at));
+      const Pair c = XY(At(v, at));
+      current += c;
+      const Pair squares = c * c;
+      square += squares[0] + High(squares);
+      if constexpr (decltype(with_previous)::value) previous += XY(At(p, at));
+    }
+  };
+  if (p != nullptr) {
+    sum(std::true_type{});
+    acc.previous_count = both;
+  } else {
+    sum(std::false_type{});
+    acc.previous_count = 0;
+  }
+  std::memcpy(acc.output_sum, &output, sizeof output);
+  std::memcpy(acc.current_sum, &current, sizeof current);
+  acc.current_square_sum = square;
+  std::memcpy(acc.previous_sum, &previous, sizeof previous);
+}
+
+// A further draw of an object (its record has an accumulator): its accumulator worked on in
+// registers and written once. Out of line, apart from the starting draws' code.
+[[gnu::noinline]] void SceneInterpolator::AddToAccum(const InterpScene& a, const InterpItem& b,
+                                                    const InterpOutput& shown, const Lookup& look,
+                                                    uint32_t index) {
   const InterpTag& tag = b.tag;
   const uint64_t key = look.key;
   const uint32_t older_record = look.older_record;
-  // A further draw of the object: its accumulator worked on in registers and written once.
-  Accum acc = accums_[record.accum];
+  Accum acc = accums_[index];
   // The drawn and the newer vertices in one loop (two independent chains of sums, each in
   // vertex order); the output draw has the newer draw's count.
   const uint32_t both = b.count;
@@ -218,7 +345,17 @@ void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
       acc.older_at_check = !acc.older_added;
     }
   }
-  accums_[record.accum] = acc;
+  accums_[index] = acc;
+}
+
+void SceneInterpolator::Accumulate(const InterpScene& a, const InterpItem& b,
+                                   const InterpOutput& shown, const Lookup& look) {
+  NewerRecord& record = newer_records_[look.newer_record];
+  if (record.accum == kNone) {
+    StartAccum(a, b, shown, look, record.accum);
+  } else {
+    AddToAccum(a, b, shown, look, record.accum);
+  }
 }
 
 uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
@@ -321,7 +458,7 @@ void SceneInterpolator::NoteShownPicture(const InterpScene& picture) {
 // What every object's check of one pass shares, and the pass's counts: a local of the pass, whose
 // fields stay in registers (members would be loaded again after each store the checks make).
 struct SceneInterpolator::CheckPass {
-  double t;
+  double rest;               // 1 - t, the part of a step not yet made
   const InterpScene* older;  // null for a shown picture
   bool same, before;         // the last checked picture's serial is this one's, or the one before
   double below, above;       // spreads' squares surely under the limit, and surely not
@@ -387,7 +524,6 @@ template <bool kShown>
   stored.centre[0] = now[0];
   stored.centre[1] = now[1];
   stored.count = acc.count;
-  stored.carried = 0.0;
   if (kShown) {
     Centroid& full = scratch_shown_[accum_keys_[index]];
     full.centre[0] = now[0];
@@ -402,10 +538,13 @@ template <bool kShown>
   const bool narrow = spread_square < pass.below ||
                       (!(spread_square > pass.above) && std::sqrt(spread_square) < pass.limit);
   // Only an object with previous vertices has a previous count (and its count is not 0).
-  if (!narrow || !acc.moved || previous_count != acc.count) return;
+  if (!narrow || !acc.moved || previous_count != acc.count) {
+    stored.carried = 0.0;
+    return;
+  }
   const double prev[2] = {square_prev[1], prev_y};
   const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
-  stored.carried = (1.0 - pass.t) * step;
+  stored.carried = pass.rest * step;
   const uint32_t* entry = last_keys_.Find(acc.lookup_key);
   // The last picture's centroid, through its record's accumulator; a count of 0 marks an
   // object without one, and the object's own count is not 0 here.
@@ -437,7 +576,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   if (shown) scratch_shown_.clear();
   centroids_.resize(accums_.size());
   CheckPass pass;
-  pass.t = t;
+  pass.rest = 1.0 - t;
   pass.older = a;
   pass.same = last_output_serial_ == serial_;
   pass.before = serial_ > 0 && last_output_serial_ == serial_ - 1;
@@ -463,12 +602,14 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
     for (uint32_t index : *order) CheckOne<true>(index, pass);
   } else {
     const uint32_t count = static_cast<uint32_t>(accums_.size());
-    for (uint32_t index = 0; index < count; ++index) {
-      if (index + kLookAhead < count) {
-        last_keys_.Prefetch(pass.accums[index + kLookAhead].lookup_key);
-      }
+    // The slots asked for kLookAhead ahead, up to the last kLookAhead (no test per object).
+    const uint32_t ahead = count > kLookAhead ? count - static_cast<uint32_t>(kLookAhead) : 0;
+    uint32_t index = 0;
+    for (; index < ahead; ++index) {
+      last_keys_.Prefetch(pass.accums[index + kLookAhead].lookup_key);
       CheckOne<false>(index, pass);
     }
+    for (; index < count; ++index) CheckOne<false>(index, pass);
   }
   counters_.checks += pass.checks;
   counters_.violations += pass.violations;

@@ -260,9 +260,15 @@ class SceneInterpolator {
   // (its key kept in accum_keys_ for the verbose text).
   void Accumulate(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
                   const Lookup& look);
-  // Accumulate for a draw whose record has no accumulator yet: makes it and writes it whole.
+  // Accumulate for a draw whose record has no accumulator yet: makes it and writes it whole
+  // (StartAccum the common starts, StartAccumAny any).
   void StartAccum(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
-                  const Lookup& look);
+                  const Lookup& look, uint32_t& accum);
+  void StartAccumAny(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
+                     const Lookup& look);
+  // Accumulate for a draw whose record has accumulator `index`.
+  void AddToAccum(const InterpScene& a, const InterpItem& b, const InterpOutput& shown,
+                  const Lookup& look, uint32_t index);
   // A shown picture's accumulator of the key's record (made where new) and its index; its key is
   // kept in accum_keys_.
   uint32_t AccumAt(uint32_t newer_record, uint64_t key);

@@ -826,5 +826,66 @@ TEST(SceneInterpolator, EveryDrawMatchesWhateverThePicturesLength) {
   }
 }
 
+// The verbose text is made by the general form of the checks' accumulation; without it the common
+// draws take a shorter one. Both count the same checks and violations: a run whose older record
+// also lists rigid draws under its key, a placement with two older draws or two newer ones, runs
+// whose vertex counts change, and the plain cases.
+TEST(SceneInterpolator, TheVerboseTextLeavesTheChecksAlone) {
+  const InterpTag run = RunTag(77);
+  auto counts = [&](int scenario, bool verbose) {
+    Picture pictures[3];
+    for (int p = 0; p < 3; ++p) {
+      Picture& picture = pictures[p];
+      picture.scene.serial = static_cast<uint64_t>(p) + 1;
+      const float x = 3.0f + 1.5f * static_cast<float>(p);
+      switch (scenario) {
+        case 0:  // a run, and in the older pictures a rigid draw under its key
+          picture.Add(run, x, 0, 4);
+          if (p < 2) {
+            picture.AddRigid(0, 0, 5.0, 0);
+            InterpItem& rigid = picture.items.back();
+            rigid.tag.id = SI::Key(run) ^ SI::InstanceKey({0, 0, 1, 0}, rigid.matrices);
+          }
+          break;
+        case 1:  // a placement drawn twice in the older pictures, once in the newest
+          picture.AddRigid(3, 0, 2.0 * p, 0);
+          if (p < 2) picture.AddRigid(3, 0, 2.0 * p, 0);
+          break;
+        case 2:  // a run of 4, then 6 vertices, and a placement whose draw loses vertices (the
+                 // pictures before leave their accumulators where these start)
+          picture.Add(run, x, 0, p == 2 ? 6 : 4);
+          picture.AddRigid(3, 0, 2.0 * p, 0);
+          if (p == 2) picture.items.back().count = 3;
+          break;
+        case 3:  // a still placement drawn once in the first picture, twice in the others
+          picture.AddRigid(3, 0, 2.0, 0);
+          if (p > 0) picture.AddRigid(3, 0, 2.0, 0);
+          break;
+        default:  // a run and a placement, moving
+          picture.Add(run, x, 0, 4);
+          picture.AddRigid(3, 0, 2.0 * p, 0);
+          break;
+      }
+    }
+    SI si;
+    si.options().verbose = verbose;
+    si.options().displacement_tolerance = -1000.0;  // every check is a violation
+    testing::internal::CaptureStderr();
+    si.NoteShownPicture(pictures[0].Scene());
+    std::vector<InterpOutput> out;
+    for (int p = 0; p < 2; ++p) {
+      for (double t : {0.5, 1.0}) si.Interpolate(pictures[p].Scene(), pictures[p + 1].Scene(), t, out);
+    }
+    testing::internal::GetCapturedStderr();
+    return std::pair{si.counters().checks, si.counters().violations};
+  };
+  const uint64_t checks[] = {2, 1, 3, 2, 6};
+  for (int scenario = 0; scenario < 5; ++scenario) {
+    const auto quiet = counts(scenario, false);
+    EXPECT_EQ(quiet, counts(scenario, true)) << scenario;
+    EXPECT_EQ(quiet.first, checks[scenario]) << scenario;
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
