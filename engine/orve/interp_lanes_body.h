@@ -74,7 +74,13 @@ constexpr long long kInverseField = 2046ll << 52;
 // from 1 (by (m - m^2) / 2 for a mantissa m in (0, 1)), and so does the fused step's result.
 [[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
   using U = unsigned long long __attribute__((vector_size(8 * L)));
-  const V c = (V)(static_cast<unsigned long long>(kInverseField) - (U)d);
+  // GCC builds the splat of 2046 << 52 from an immediate in three instructions at each use; read
+  // through a pointer it cannot see through, it is one load.
+  alignas(32) static constexpr U kField = {kInverseField, kInverseField, kInverseField,
+                                           kInverseField};
+  const U* field = &kField;
+  asm("" : "+r"(field));
+  const V c = (V)(*field - (U)d);
   const V one = Splat(1.0);
   const M exact = (M)(Fma(d, c, -one) == Splat(0.0));
   if (Bits(care & ~exact) != 0) return false;
@@ -364,9 +370,11 @@ using F = float __attribute__((vector_size(4 * L)));
                 r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
                 r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
   const M mirror = det < Splat(0.0);
-  s[2] = Select(mirror, -s[2], s[2]);
+  if (L == 8 || Bits(mirror) != 0) {  // with AVX2, only where some lane mirrors
+    s[2] = Select(mirror, -s[2], s[2]);
 #pragma GCC unroll 16
-  for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
+    for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
+  }
   const V a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
   const V a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
   const V a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
@@ -497,8 +505,10 @@ struct Folding {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
-  for (V& v : b) v = Select(flip, -v, v);
-  d = Select(flip, -d, d);
+  if (L == 8 || Bits(flip) != 0) {  // with AVX2, only where some lane flips
+    for (V& v : b) v = Select(flip, -v, v);
+    d = Select(flip, -d, d);
+  }
   V v0 = Splat(1.0 - t), v1 = Splat(t);
   // Only lanes at a wider angle (or a NaN dot product) take their weights from the library, lane
   // by lane; where there are none, every weight is 1 - t or t, and stays in registers.
