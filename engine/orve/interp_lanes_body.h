@@ -572,9 +572,11 @@ struct Shared {
   shared.folding = FoldingFor(p);
 }
 
-// Up to L placements (n of them).
-[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int n, const PlaceParams& p,
+// Up to L placements (n of them; L where kWhole, so that the tests of n fold away).
+template <bool kWhole>
+[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int lanes_n, const PlaceParams& p,
                                const Shared& shared, double* turn, PlaceOutcome* outcome) {
+  const int n = kWhole ? L : lanes_n;
   const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
   const float* older[L];
@@ -771,7 +773,14 @@ struct Shared {
   Shared shared;
   SharedFor(p, shared);
   for (int first = 0; first < n; first += L) {
-    PlaceGroup(lanes + first, std::min(L, n - first), p, shared, turn + first, outcome + first);
+    const int group = std::min(L, n - first);
+#if ORVE_LANES_WIDTH == 4
+    if (group == L) {
+      PlaceGroup<true>(lanes + first, L, p, shared, turn + first, outcome + first);
+      continue;
+    }
+#endif
+    PlaceGroup<false>(lanes + first, group, p, shared, turn + first, outcome + first);
   }
 }
 
