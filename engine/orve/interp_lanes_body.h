@@ -81,9 +81,10 @@ constexpr long long kInverseField = 2046ll << 52;
   const U* field = &kField;
   asm("" : "+r"(field));
   const V c = (V)(*field - (U)d);
+  // The fused step's d * c - 1 is +0 where it is exactly 0 (as a difference of equal numbers is)
+  // and a number other than 0 elsewhere, so one test of its bits in `care` serves.
   const V one = Splat(1.0);
-  const M exact = (M)(Fma(d, c, -one) == Splat(0.0));
-  if (Bits(care & ~exact) != 0) return false;
+  if (!_mm256_testz_si256((__m256i)Fma(d, c, -one), (__m256i)care)) return false;
   *inverse = c;  // of no use outside `care`, and then off the chain of what it divides
   return true;
 }
