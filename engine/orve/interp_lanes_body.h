@@ -74,10 +74,17 @@ constexpr long long kInverseField = 2046ll << 52;
 // from 1 (by (m - m^2) / 2 for a mantissa m in (0, 1)), and so does the fused step's result.
 [[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
   using U = unsigned long long __attribute__((vector_size(8 * L)));
-  const V c = (V)(static_cast<unsigned long long>(kInverseField) - (U)d);
+  // GCC builds the splat of 2046 << 52 from an immediate in three instructions at each use; read
+  // through a pointer it cannot see through, it is one load.
+  alignas(32) static constexpr U kField = {kInverseField, kInverseField, kInverseField,
+                                           kInverseField};
+  const U* field = &kField;
+  asm("" : "+r"(field));
+  const V c = (V)(*field - (U)d);
+  // The fused step's d * c - 1 is +0 where it is exactly 0 (as a difference of equal numbers is)
+  // and a number other than 0 elsewhere, so one test of its bits in `care` serves.
   const V one = Splat(1.0);
-  const M exact = (M)(Fma(d, c, -one) == Splat(0.0));
-  if (Bits(care & ~exact) != 0) return false;
+  if (!_mm256_testz_si256((__m256i)Fma(d, c, -one), (__m256i)care)) return false;
   *inverse = c;  // of no use outside `care`, and then off the chain of what it divides
   return true;
 }
@@ -364,9 +371,11 @@ using F = float __attribute__((vector_size(4 * L)));
                 r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
                 r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
   const M mirror = det < Splat(0.0);
-  s[2] = Select(mirror, -s[2], s[2]);
+  if (L == 8 || Bits(mirror) != 0) {  // with AVX2, only where some lane mirrors
+    s[2] = Select(mirror, -s[2], s[2]);
 #pragma GCC unroll 16
-  for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
+    for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
+  }
   const V a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
   const V a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
   const V a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
@@ -497,8 +506,10 @@ struct Folding {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
-  for (V& v : b) v = Select(flip, -v, v);
-  d = Select(flip, -d, d);
+  if (L == 8 || Bits(flip) != 0) {  // with AVX2, only where some lane flips
+    for (V& v : b) v = Select(flip, -v, v);
+    d = Select(flip, -d, d);
+  }
   V v0 = Splat(1.0 - t), v1 = Splat(t);
   // Only lanes at a wider angle (or a NaN dot product) take their weights from the library, lane
   // by lane; where there are none, every weight is 1 - t or t, and stays in registers.
@@ -562,9 +573,11 @@ struct Shared {
   shared.folding = FoldingFor(p);
 }
 
-// Up to L placements (n of them).
-[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int n, const PlaceParams& p,
+// Up to L placements (n of them; L where kWhole, so that the tests of n fold away).
+template <bool kWhole>
+[[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int lanes_n, const PlaceParams& p,
                                const Shared& shared, double* turn, PlaceOutcome* outcome) {
+  const int n = kWhole ? L : lanes_n;
   const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
   const float* older[L];
@@ -761,7 +774,14 @@ struct Shared {
   Shared shared;
   SharedFor(p, shared);
   for (int first = 0; first < n; first += L) {
-    PlaceGroup(lanes + first, std::min(L, n - first), p, shared, turn + first, outcome + first);
+    const int group = std::min(L, n - first);
+#if ORVE_LANES_WIDTH == 4
+    if (group == L) {
+      PlaceGroup<true>(lanes + first, L, p, shared, turn + first, outcome + first);
+      continue;
+    }
+#endif
+    PlaceGroup<false>(lanes + first, group, p, shared, turn + first, outcome + first);
   }
 }
 
