@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/gl/orve_draw.h"
+#include "hle/gfx/build_pool.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_present.h"
 #include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
@@ -35,7 +37,12 @@ class FrameFixture : public padstest::PadsFixture {
     PadsFixture::TearDown();
   }
   // Everything back as at start; the switches are read again (after a test's own EnvScope).
+  // The render thread is stopped and may start again, the build pool is drained and ended (the
+  // next use makes it from the test's QR_GFX_BUILD_THREADS) and the draw ordinals are emptied.
   static void Reset() {
+    State().AllowRestartForTesting();
+    testing::EndPool();
+    ResetDrawOrdinals();
     testing::ResetFrameFront();
     testing::ResetFramePresent();
     testing::ResetFrameSlots();
