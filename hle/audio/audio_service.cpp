@@ -524,15 +524,30 @@ void AudioService::Refill(int frames) {
 
 // The process-wide service.
 
+namespace {
+// Whether Service() has registered the section; set once it has, under the mutex.
+std::mutex g_section_mutex;
+std::atomic<bool> g_section_registered{false};
+}  // namespace
+
 AudioService& Service() {
   static AudioService service;
-  static const bool registered = [] {
-    RegisterSection();
-    return true;
-  }();
-  (void)registered;
+  if (!g_section_registered.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(g_section_mutex);
+    if (!g_section_registered.load(std::memory_order_relaxed)) {
+      RegisterSection();
+      g_section_registered.store(true, std::memory_order_release);
+    }
+  }
   return service;
 }
+
+namespace testing {
+void RegisterSectionAtNextUse() {
+  std::lock_guard<std::mutex> lock(g_section_mutex);
+  g_section_registered.store(false, std::memory_order_release);
+}
+}  // namespace testing
 
 void RegisterSection() {
   savestate::Register(

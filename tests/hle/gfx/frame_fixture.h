@@ -13,6 +13,7 @@
 #include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
+#include "hle/gfx/scene.h"
 #include "hle/gfx/screen_copies.h"
 #include "hle/gfx/submission.h"
 #include "tests/hle/pads/pads_fixture.h"
@@ -34,14 +35,17 @@ class FrameFixture : public padstest::PadsFixture {
     }
     testing::DestroyDevice();  // one the front made itself
     Reset();
+    testing::EndPool();  // Reset's own steps may have made it again under the test's switches
     PadsFixture::TearDown();
   }
   // Everything back as at start; the switches are read again (after a test's own EnvScope).
   // The render thread is stopped and may start again, the build pool is drained and ended (the
-  // next use makes it from the test's QR_GFX_BUILD_THREADS) and the draw ordinals are emptied.
+  // next use makes it from the test's QR_GFX_BUILD_THREADS), and the triangles of its jobs and
+  // the draw ordinals are emptied.
   static void Reset() {
     State().AllowRestartForTesting();
     testing::EndPool();
+    DeferredTriangles() = 0;
     ResetDrawOrdinals();
     testing::ResetFrameFront();
     testing::ResetFramePresent();

@@ -35,7 +35,10 @@ class FrameFrontTest : public testing::Test {
     gfx::testing::ResetFramePresent();
     gfx::testing::FailDevice();  // these cases need no device
   }
-  void TearDown() override { gfx::testing::ResetFrameFront(); }
+  void TearDown() override {
+    gfx::testing::ResetFrameFront();
+    Env() = GameModuleEnv{};  // the memory goes with the test
+  }
 
   void PutI32(uint32_t address, int32_t v) { std::memcpy(GuestRange(address, 4), &v, 4); }
   int32_t I32(uint32_t address) {
