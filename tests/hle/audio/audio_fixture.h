@@ -35,6 +35,7 @@ class AudioTest : public ::testing::Test {
     orvo::env::ResetCacheForTesting();
     savestate::testing::Reset();
     audio::testing::RegisterSectionAtNextUse();
+    audio::testing::BenchAtNextOpening();
     Services::ResetForTest();
     settings_.deterministic = true;
     settings_.hz = 60;
