@@ -37,6 +37,7 @@ class FrameFrontTest : public testing::Test {
   }
   void TearDown() override {
     gfx::testing::ResetFrameFront();
+    gfx::testing::EndPool();  // a present may have made it: no workers outlive the test
     Env() = GameModuleEnv{};  // the memory goes with the test
   }
 

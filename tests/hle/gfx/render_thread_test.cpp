@@ -288,8 +288,8 @@ TEST(GfxRenderThread, SummaryCarriesTheRenderThreadGroup) {
       << line;
 }
 
-// The process's state object: its render thread stopped and free to start, its switches not read
-// and no device, before and after each test.
+// The process's state object: its render thread stopped and free to start, no build pool, its
+// switches not read and no device, before and after each test.
 class GfxState : public testing::Test {
  protected:
   void SetUp() override { Clean(); }
@@ -297,6 +297,7 @@ class GfxState : public testing::Test {
   static void Clean() {
     Gfx& gfx = qr::gfx::State();
     gfx.AllowRestartForTesting();
+    qr::gfx::testing::EndPool();  // the render thread's turns may have made it
     gfx.device = nullptr;
     qr::gfx::ResetOptionsForTesting();
   }
