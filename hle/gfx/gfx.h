@@ -146,11 +146,11 @@ class Gfx {
   int last_submitted = -1;
   double last_fraction = -1.0;
 
+  std::mutex pool_mutex;                      // held while the pool is made or ended
+  std::atomic<BuildPool*> pool_made{nullptr};  // `pool` once made
   // The build pool (Builds() makes it); declared last so that it is destroyed first: its workers
   // are joined before the builds they write into go.
   std::unique_ptr<BuildPool> pool;
-  std::mutex pool_mutex;                      // held while the pool is made or ended
-  std::atomic<BuildPool*> pool_made{nullptr};  // `pool` once made
 
  private:
   void RenderLoop();
