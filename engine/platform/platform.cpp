@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 namespace orvo::platform {
 namespace {
@@ -108,6 +109,13 @@ const Platform& Current() {
 }
 
 bool Registered() { return g_current.load(std::memory_order_acquire) != nullptr; }
+
+void ResetStubLinesForTesting() {
+  for (std::atomic<bool>* once :
+       {&once_surface, &once_input, &once_audio, &once_timer, &once_reserve, &once_protect}) {
+    once->store(false);
+  }
+}
 
 namespace host {
 

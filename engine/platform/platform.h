@@ -73,6 +73,8 @@ void Register(const Platform* record);
 // The registered record, or a built-in empty one (every operation null, page size 0, name "").
 const Platform& Current();
 bool Registered();
+// Tests: the stub operations print their "unimplemented" line again at their next call.
+void ResetStubLinesForTesting();
 
 struct CpuFacts {
   bool sse4_2 = false;

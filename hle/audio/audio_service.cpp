@@ -359,12 +359,15 @@ bool AudioService::RealTimeWanted() const {
   return value && !value->empty() && (*value)[0] != '0';
 }
 
+namespace {
+bool g_bench_run = false;  // the mix bench runs at the process's first device opening only
+}  // namespace
+
 void AudioService::EnsureDevice() {
   HookClock();
   if (!enabled_ || device_open_) return;
-  static bool bench_run = false;
-  if (!bench_run && orvo::env::BeginsWith1("QR_AUDIO_BENCH")) {
-    bench_run = true;
+  if (!g_bench_run && orvo::env::BeginsWith1("QR_AUDIO_BENCH")) {
+    g_bench_run = true;
     orvo::notice::Write(RunMixBench());
   }
   orvo::platform::AudioSpec spec;
@@ -524,15 +527,32 @@ void AudioService::Refill(int frames) {
 
 // The process-wide service.
 
+namespace {
+// Whether Service() has registered the section; set once it has, under the mutex.
+std::mutex g_section_mutex;
+std::atomic<bool> g_section_registered{false};
+}  // namespace
+
 AudioService& Service() {
   static AudioService service;
-  static const bool registered = [] {
-    RegisterSection();
-    return true;
-  }();
-  (void)registered;
+  if (!g_section_registered.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(g_section_mutex);
+    if (!g_section_registered.load(std::memory_order_relaxed)) {
+      RegisterSection();
+      g_section_registered.store(true, std::memory_order_release);
+    }
+  }
   return service;
 }
+
+namespace testing {
+void RegisterSectionAtNextUse() {
+  std::lock_guard<std::mutex> lock(g_section_mutex);
+  g_section_registered.store(false, std::memory_order_release);
+}
+
+void BenchAtNextOpening() { g_bench_run = false; }
+}  // namespace testing
 
 void RegisterSection() {
   savestate::Register(

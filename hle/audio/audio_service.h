@@ -340,6 +340,13 @@ class AudioService final : public orvo::sound::VoiceSource {
 AudioService& Service();
 // Registers the "QRAU" section of the one service (nothing when the tag is registered already).
 void RegisterSection();
+namespace testing {
+// Tests, after emptying the savestate registry: the next Service() registers the section again,
+// as its first use does.
+void RegisterSectionAtNextUse();
+// Tests: the next device opening runs the mix bench (QR_AUDIO_BENCH) again, as the first does.
+void BenchAtNextOpening();
+}  // namespace testing
 // Makes the service when needed and sets whether it may open a device. Start-up calls it once,
 // before anything opens the device.
 void Configure(bool enabled);

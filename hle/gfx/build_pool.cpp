@@ -467,11 +467,14 @@ DeferredBuild& ReserveDeferredIn(Buckets& rows, DeferredBuilds& builds, uint32_t
 
 BuildPool& Builds() {
   Gfx& gfx = State();
-  std::call_once(gfx.pool_once, [&gfx] {
+  if (BuildPool* pool = gfx.pool_made.load(std::memory_order_acquire)) return *pool;
+  std::lock_guard<std::mutex> lock(gfx.pool_mutex);
+  if (!gfx.pool) {
     BuildPool::Options options = BuildPool::ReadOptions(std::thread::hardware_concurrency());
     options.no_help = [] { return State().OnRenderThread(); };
     gfx.pool = std::make_unique<BuildPool>(std::move(options));
-  });
+    gfx.pool_made.store(gfx.pool.get(), std::memory_order_release);
+  }
   return *gfx.pool;
 }
 
@@ -485,6 +488,15 @@ bool DeferringBuilds() {
 
 namespace testing {
 void SetDeferring(int mode) { g_deferring_mode.store(mode == 0 ? 0 : -1); }
+
+void EndPool() {
+  Gfx& gfx = State();
+  std::lock_guard<std::mutex> lock(gfx.pool_mutex);
+  if (!gfx.pool) return;
+  gfx.pool->Drain();
+  gfx.pool_made.store(nullptr, std::memory_order_release);
+  gfx.pool.reset();
+}
 }  // namespace testing
 
 DeferredBuild& ReserveDeferred(uint32_t row, const orve_draw_state& state) {

@@ -241,6 +241,9 @@ namespace testing {
 // Benchmarks and tests: 0 makes DeferringBuilds() false (the pool keeps its workers), any other
 // value puts the answer back to the pool's.
 void SetDeferring(int mode);
+// Tests: drains the process's pool and ends it (its workers joined); the next Builds() makes it
+// again from the environment of that moment. Nothing may hold the old pool meanwhile.
+void EndPool();
 }  // namespace testing
 
 }  // namespace qr::gfx

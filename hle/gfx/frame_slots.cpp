@@ -439,6 +439,7 @@ void ResetFrameSlots() {
   g.handover_waits = 0;
   g.stop = false;  // a stopped render thread leaves it set; paced presents return early on it
   g.pacer = PresentPacer();
+  g.rate_in_force = ~0u;  // as at start: the next turn applies the requested rate to the pacer
   g_presenter = PresenterFigures{};
   g_handed_over = 0;
   g.interpolator = orvo::orve::SceneInterpolator();

@@ -47,7 +47,8 @@ PresenterFigures& Presenter();
 std::string PresentCensusLine();
 
 namespace testing {
-// Empties the slots and the slot queues (free stack 0..4) and forgets the presenter's figures.
+// Empties the slots and the slot queues (free stack 0..4) and forgets the presenter's figures and
+// the rate in force.
 void ResetFrameSlots();
 }  // namespace testing
 

@@ -186,15 +186,31 @@ void ApplyVideoSettings(orve_draw* device, int32_t texture_filter, int32_t aniso
   });
 }
 
+namespace {
+// Whether ReadOptions has read the switches; set once the read is done, under the mutex.
+std::mutex g_options_mutex;
+std::atomic<bool> g_options_read{false};
+}  // namespace
+
 void ReadOptions() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Gfx& gfx = State();
-    gfx.switches = Switches::Read(qr::GetSettings().deterministic);
-    gfx.render_wanted.store(gfx.switches.render_thread, std::memory_order_release);
-    gfx.rows.join_blended.store(gfx.switches.join_blended, std::memory_order_relaxed);
-    RegisterStateSection();
-  });
+  if (g_options_read.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(g_options_mutex);
+  if (g_options_read.load(std::memory_order_relaxed)) return;
+  Gfx& gfx = State();
+  gfx.switches = Switches::Read(qr::GetSettings().deterministic);
+  gfx.render_wanted.store(gfx.switches.render_thread, std::memory_order_release);
+  gfx.rows.join_blended.store(gfx.switches.join_blended, std::memory_order_relaxed);
+  RegisterStateSection();
+  g_options_read.store(true, std::memory_order_release);
+}
+
+void ResetOptionsForTesting() {
+  std::lock_guard<std::mutex> lock(g_options_mutex);
+  g_options_read.store(false, std::memory_order_release);
+  Gfx& gfx = State();
+  gfx.switches = Switches{};
+  gfx.render_wanted.store(false, std::memory_order_release);
+  gfx.rows.join_blended.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace qr::gfx

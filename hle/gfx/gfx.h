@@ -146,10 +146,11 @@ class Gfx {
   int last_submitted = -1;
   double last_fraction = -1.0;
 
+  std::mutex pool_mutex;                      // held while the pool is made or ended
+  std::atomic<BuildPool*> pool_made{nullptr};  // `pool` once made
   // The build pool (Builds() makes it); declared last so that it is destroyed first: its workers
   // are joined before the builds they write into go.
   std::unique_ptr<BuildPool> pool;
-  std::once_flag pool_once;
 
  private:
   void RenderLoop();
@@ -185,5 +186,8 @@ void ApplyVideoSettings(orve_draw* device, int32_t texture_filter, int32_t aniso
 // included) and registers the graphics savestate section (state_section.h); later calls do
 // nothing. Every front entry that may run first calls it.
 void ReadOptions();
+// Tests: forgets that ReadOptions ran, so its next call reads the switches again, and puts the
+// switches it sets in State() back as before any read.
+void ResetOptionsForTesting();
 
 }  // namespace qr::gfx

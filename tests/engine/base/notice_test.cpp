@@ -59,6 +59,7 @@ TEST(Notice, OncePerDistinctText) {
 
 TEST(Notice, CapLetsTheFirstLinesThroughAndCountsTheRest) {
   static notice::Cap cap(3);
+  cap.Reset();  // the static keeps its count from an earlier run of this test
   const std::string out = Captured([] {
     for (int i = 0; i < 10; ++i) cap.Printf("[qr.load] long tick %d", i);
   });
@@ -76,6 +77,7 @@ TEST(Notice, CapLetsTheFirstLinesThroughAndCountsTheRest) {
 
 TEST(Notice, CapIsExactUnderThreads) {
   static notice::Cap cap(100);
+  cap.Reset();  // the static keeps its count from an earlier run of this test
   std::atomic<int> passed{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)

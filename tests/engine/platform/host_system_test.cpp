@@ -255,6 +255,7 @@ TEST(PlatformRecord, RegisterSelfAndStubsPrintOnce) {
   EXPECT_EQ(p.page_size, size_t(sysconf(_SC_PAGESIZE)));
   EXPECT_EQ(p.fiber_create, &platform::FiberPosix::Create);
 
+  platform::ResetStubLinesForTesting();  // an earlier test may have called a stub already
   testing::internal::CaptureStderr();
   platform::InputState state;
   state.buttons = 0x1234;

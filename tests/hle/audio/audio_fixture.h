@@ -34,6 +34,8 @@ class AudioTest : public ::testing::Test {
     for (const char* name : kSwitches) unsetenv(name);
     orvo::env::ResetCacheForTesting();
     savestate::testing::Reset();
+    audio::testing::RegisterSectionAtNextUse();
+    audio::testing::BenchAtNextOpening();
     Services::ResetForTest();
     settings_.deterministic = true;
     settings_.hz = 60;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/base/env.h"
+#include "hle/module/guest_memory.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class TickLock : public ::testing::Test {
     }
     orvo::env::ResetCacheForTesting();
     tl::testing::Reset();
+    qr::Env() = GameModuleEnv{};  // no guest memory unless a test binds its own
   }
 };
 

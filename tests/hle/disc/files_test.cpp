@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/games/slus_20000_zorbi_velkorn/files/files.h"
+#include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/disc_imports.h"
@@ -564,6 +565,7 @@ TEST(GameFilesWithoutDisc, TheTableStillAnswersAndCaptureSaysWhy) {
 }
 
 TEST(GameFilesUnbound, ImportsWithoutAServiceAnswerNoDevice) {
+  Services::ResetForTest();  // the services an earlier test made may still hold a file service
   ASSERT_EQ(Files::Bound(), nullptr);
   const uint64_t refusals = DiscImportRefusals();
   EXPECT_EQ(int32_t(orve_files_open(0x1000, 1)), TF::kNoDevice);

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/gl/orve_draw.h"
+#include "hle/gfx/build_pool.h"
 #include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_present.h"
 #include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/present_census.h"
+#include "hle/gfx/scene.h"
 #include "hle/gfx/screen_copies.h"
 #include "hle/gfx/submission.h"
 #include "tests/hle/pads/pads_fixture.h"
@@ -32,10 +35,18 @@ class FrameFixture : public padstest::PadsFixture {
     }
     testing::DestroyDevice();  // one the front made itself
     Reset();
+    testing::EndPool();  // Reset's own steps may have made it again under the test's switches
     PadsFixture::TearDown();
   }
   // Everything back as at start; the switches are read again (after a test's own EnvScope).
+  // The render thread is stopped and may start again, the build pool is drained and ended (the
+  // next use makes it from the test's QR_GFX_BUILD_THREADS), and the triangles of its jobs and
+  // the draw ordinals are emptied.
   static void Reset() {
+    State().AllowRestartForTesting();
+    testing::EndPool();
+    DeferredTriangles() = 0;
+    ResetDrawOrdinals();
     testing::ResetFrameFront();
     testing::ResetFramePresent();
     testing::ResetFrameSlots();

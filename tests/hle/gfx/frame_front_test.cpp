@@ -35,7 +35,11 @@ class FrameFrontTest : public testing::Test {
     gfx::testing::ResetFramePresent();
     gfx::testing::FailDevice();  // these cases need no device
   }
-  void TearDown() override { gfx::testing::ResetFrameFront(); }
+  void TearDown() override {
+    gfx::testing::ResetFrameFront();
+    gfx::testing::EndPool();  // a present may have made it: no workers outlive the test
+    Env() = GameModuleEnv{};  // the memory goes with the test
+  }
 
   void PutI32(uint32_t address, int32_t v) { std::memcpy(GuestRange(address, 4), &v, 4); }
   int32_t I32(uint32_t address) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/notice.h"
 #include "hle/gfx/build_pool.h"
 #include "hle/gfx/gfx.h"
 #include "hle/gfx/instance_draw.h"
@@ -264,6 +265,7 @@ TEST_F(ModelDraws, PlacedNonFiniteClipAndBillboards) {
   WriteMaterial(0, 4, {ShaderSpec{}});
   PutF(kChunk + 64 + 20, std::numeric_limits<float>::quiet_NaN());
   ::qr::gfx::ResetCullingForTesting();
+  orvo::notice::ResetOnceForTesting();  // the billboard line is printed once per process
   ::testing::internal::CaptureStderr();
   Placed();
   Placed();

@@ -138,6 +138,7 @@ TEST(NotePresented, AnIntervalOfZeroPrintsNoCensus) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   testing::ResetPresentCensus();
   testing::ResetFrameFront();
+  testing::EndPool();  // its workers end with the test
 }
 
 TEST(SkyCensusLine, OffOrTheMovedFramesWithTheirFlushReasons) {

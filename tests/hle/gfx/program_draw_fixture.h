@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/gl/orve_draw.h"
+#include "hle/gfx/build_pool.h"
 #include "hle/gfx/decals.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/gfx.h"
@@ -43,7 +44,10 @@ class ProgramDrawFixture : public ::testing::Test {
     testing::SetDevice(nullptr);
     orve_draw_destroy(device_);
   }
+  // The build pool is drained and ended: the next use makes it from the test's switches, and
+  // none of its workers outlive the test.
   static void Reset() {
+    testing::EndPool();
     State().rows.Clear();
     State().counters = SummaryCounters{};
     testing::ResetFrameFront();

@@ -288,7 +288,22 @@ TEST(GfxRenderThread, SummaryCarriesTheRenderThreadGroup) {
       << line;
 }
 
-TEST(GfxState, ReadOptionsTakesTheSwitchesOnce) {
+// The process's state object: its render thread stopped and free to start, no build pool, its
+// switches not read and no device, before and after each test.
+class GfxState : public testing::Test {
+ protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    Gfx& gfx = qr::gfx::State();
+    gfx.AllowRestartForTesting();
+    qr::gfx::testing::EndPool();  // the render thread's turns may have made it
+    gfx.device = nullptr;
+    qr::gfx::ResetOptionsForTesting();
+  }
+};
+
+TEST_F(GfxState, ReadOptionsTakesTheSwitchesOnce) {
   {
     qr::fixtures::EnvScope thread("QR_GFX_RENDER_THREAD", "1");
     qr::fixtures::EnvScope join("QR_GFX_JOIN_BLENDED", "1x");
@@ -302,7 +317,7 @@ TEST(GfxState, ReadOptionsTakesTheSwitchesOnce) {
   EXPECT_TRUE(gfx.rows.join_blended.load());
 }
 
-TEST(GfxState, VideoSettingsReachTheDeviceOnTheRenderThread) {
+TEST_F(GfxState, VideoSettingsReachTheDeviceOnTheRenderThread) {
   const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
   orve_draw* device = orve_draw_create(&config);
   ASSERT_NE(device, nullptr);

@@ -60,6 +60,8 @@ class Textures : public testing::Test {
   // Switches for the case (before anything reads them), then the device and a clean state.
   void Start(std::optional<const char*> eager = std::nullopt) {
     if (eager) eager_.emplace("QR_GFX_EAGER_TEXTURES", *eager);
+    gfx::State().AllowRestartForTesting();  // no render thread makes textures behind the test
+    gfx::testing::EndPool();  // made again with the default workers, whatever an earlier test set
     gfx::testing::ResetFrameFront();
     gfx::testing::ResetTextures();
     const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
@@ -70,6 +72,7 @@ class Textures : public testing::Test {
     gfx::Builds().Flush();
     gfx::testing::ResetFrameFront();
     gfx::testing::ResetTextures();
+    gfx::testing::EndPool();
     orve_draw_destroy(device_);
     device_ = nullptr;
   }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hle/gfx/build_pool.h"
+#include "hle/gfx/frame_front.h"
 #include "hle/imports/host_functions.h"
 #include "hle/imports/import_table.h"
 #include "hle/imports/seam.h"
@@ -45,6 +47,9 @@ TEST(SeamEpoch, CountingEntriesAddOneAndTheCullingEntriesNone) {
   EXPECT_EQ(qr_seam_epoch, 0u);
   qr_seam_epoch = start + 4;
   testing::internal::GetCapturedStderr();
+  // The placed-model entry made the draw device and the build pool: neither outlives the test.
+  qr::gfx::testing::DestroyDevice();
+  qr::gfx::testing::EndPool();
 }
 
 TEST(BuiltEntries, TheSavesEntriesReachTheCardArithmetic) {

@@ -176,6 +176,7 @@ class LoadingHook : public ::testing::Test {
     qr::loading::testing::Reset();
     qr::stream::Service().SetLoading(false);
     qr::PublishSettings(qr::Settings{});
+    qr::Env() = GameModuleEnv{};
   }
 
   void SetState(uint64_t state) {
