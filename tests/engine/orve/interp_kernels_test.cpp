@@ -1309,6 +1309,29 @@ TEST(InterpKernels, ShortBatchesWriteNoOutcomeOrTurnPastTheirEnd) {
   }
 }
 
+// One full group's results in each form: [0] the plain steps, then `forms`' in their order (a form
+// this CPU lacks is left zero). Lane i's older and newer draws are matrices[64 i] and [64 i + 32].
+struct GroupOut {
+  double f[kPlaceLanes][16], turn[kPlaceLanes];
+  ReprojectConstants k[kPlaceLanes];
+  PlaceOutcome outcome[kPlaceLanes];
+};
+void PlaceInEveryForm(const PlaceFn (&forms)[3], const std::vector<float>& matrices,
+                      const PlaceParams& p, GroupOut (&out)[4]) {
+  for (int form = 0; form < 4; ++form) {
+    if (form > 0 && forms[form - 1] == nullptr) continue;
+    PlaceLane lanes[kPlaceLanes];
+    for (int i = 0; i < kPlaceLanes; ++i) {
+      lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], out[form].f[i], &out[form].k[i]};
+    }
+    if (form == 0) {
+      PlaceSteps(PlainInterpKernels(), lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+    } else {
+      forms[form - 1](lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
+    }
+  }
+}
+
 // Groups whose rotations all turn by billionths of a radian, at power-of-two scales: each row's
 // length is its scale exactly and the trace is 3, so the decomposition's k is 4 and its divisions
 // go through the exact inverse, while the quaternion's x, y and z are not 0 and show a wrong
@@ -1322,7 +1345,6 @@ TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
                         {"kept, scale 2", 2.0, 0.0},
                         {"turning, unit scale", 1.0, 3e-9},
                         {"turning, scale 0.5", 0.5, 3e-9}};
-  const InterpKernels& plain = PlainInterpKernels();
   const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
@@ -1347,23 +1369,8 @@ TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
         }
       }
     }
-    struct Out {
-      double f[kPlaceLanes][16], turn[kPlaceLanes];
-      ReprojectConstants k[kPlaceLanes];
-      PlaceOutcome outcome[kPlaceLanes];
-    } out[4] = {};
-    for (int form = 0; form < 4; ++form) {
-      if (form > 0 && forms[form - 1] == nullptr) continue;
-      PlaceLane lanes[kPlaceLanes];
-      for (int i = 0; i < kPlaceLanes; ++i) {
-        lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], out[form].f[i], &out[form].k[i]};
-      }
-      if (form == 0) {
-        PlaceSteps(plain, lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
-      } else {
-        forms[form - 1](lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
-      }
-    }
+    GroupOut out[4] = {};
+    PlaceInEveryForm(forms, matrices, p, out);
     for (int form = 1; form < 4; ++form) {
       if (forms[form - 1] == nullptr) continue;
       for (int i = 0; i < kPlaceLanes; ++i) {
@@ -1382,7 +1389,6 @@ TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
 // rotation and scale rows: no group may take its older rotation for the newer one's, whichever
 // entry and lane it is.
 TEST(InterpKernels, PlacementsTellRowsThatDifferInOneEntry) {
-  const InterpKernels& plain = PlainInterpKernels();
   const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
@@ -1394,23 +1400,8 @@ TEST(InterpKernels, PlacementsTellRowsThatDifferInOneEntry) {
       std::vector<float> matrices(64 * kPlaceLanes);
       for (int i = 0; i < kPlaceLanes; ++i) LaidOutLane('k', state, &matrices[64 * i]);
       matrices[64 * changed + 32 + entry] += 0.01f;
-      struct Out {
-        double f[kPlaceLanes][16], turn[kPlaceLanes];
-        ReprojectConstants k[kPlaceLanes];
-        PlaceOutcome outcome[kPlaceLanes];
-      } out[4] = {};
-      for (int form = 0; form < 4; ++form) {
-        if (form > 0 && forms[form - 1] == nullptr) continue;
-        PlaceLane lanes[kPlaceLanes];
-        for (int i = 0; i < kPlaceLanes; ++i) {
-          lanes[i] = {&matrices[64 * i], &matrices[64 * i + 32], out[form].f[i], &out[form].k[i]};
-        }
-        if (form == 0) {
-          PlaceSteps(plain, lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
-        } else {
-          forms[form - 1](lanes, kPlaceLanes, p, out[form].turn, out[form].outcome);
-        }
-      }
+      GroupOut out[4] = {};
+      PlaceInEveryForm(forms, matrices, p, out);
       ASSERT_EQ(out[0].outcome[changed], PlaceOutcome::kPlaced);
       for (int form = 1; form < 4; ++form) {
         if (forms[form - 1] == nullptr) continue;
