@@ -9,21 +9,19 @@
 #pragma once
 
 #include "game/core/heap.h"
-
-// Writes `line` once (per `said` flag) through orve_system_kputs.
-void SayHeapFull(const char* line, bool* said);
+#include "game/platform/say.h"
 
 // MemoryAllocate(bytes), or 0 with the site's notice. Each call site has its own flag.
 inline void* AllocateOrSay(u32 bytes, const char* line, bool* said) {
   void* block = MemoryAllocate(bytes);
-  if (block == nullptr) SayHeapFull(line, said);
+  if (block == nullptr) SayOnce(line, said);
   return block;
 }
 
 // The same through the second operator (MemoryAllocate2).
 inline void* Allocate2OrSay(u32 bytes, const char* line, bool* said) {
   void* block = MemoryAllocate2(bytes);
-  if (block == nullptr) SayHeapFull(line, said);
+  if (block == nullptr) SayOnce(line, said);
   return block;
 }
 
