@@ -51,6 +51,10 @@ void Fail(const char* file, u32 line, const char* message);
 u32 Calls(const char* name);
 u64 CallArg(const char* name, u32 call, u32 arg);
 void SetReturn(const char* name, u64 value);
+// The place (0-based) of call `call` of `name` among every call recorded in this test (imports and
+// neighbour calls alike), kNoCall when there is none: to check the order of different calls.
+inline constexpr u32 kNoCall = 0xFFFFFFFFu;
+u32 CallOrder(const char* name, u32 call);
 void ClearCalls();
 // Queues the result of the next call of import `name` that has no queued answer yet.
 void Answer(const char* name, u64 value);
