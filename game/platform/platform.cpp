@@ -88,7 +88,9 @@ void Graphics::FinishFrame() { orve_graphics_finish_frame(); }
 void Graphics::FinishScene(bool last) { orve_graphics_finish_scene(u32(last)); }
 void Graphics::StartFrame(FrameStart const& start) { orve_graphics_start_frame(GuestAddress(&start)); }
 void Graphics::WaitIdle() { orve_graphics_wait_idle(); }
-void Graphics::MoveDisplay(Vector2 const* offset) { orve_graphics_move_display(GuestAddress(offset)); }
+void Graphics::MoveDisplay(Vector2 const* offset) {
+  orve_graphics_move_display(GuestAddress(offset));
+}
 void Graphics::UseHelperPrograms(unsigned int programs, bool on) {
   orve_graphics_use_helper_programs(u32(programs), u32(on));
 }

@@ -1,7 +1,8 @@
 // The frame memory: a 480,000-byte arena from the game heap (made on first use) that hands out
-// short-lived graphics memory by bumping a count, and beyond it heap blocks kept on an overflow list;
-// everything handed out stays valid until the frame's end (SubmitBuckets) or a bucket reset
-// (Platform::Graphics::ResetBuckets, platform.h), which free the overflow blocks and keep the arena.
+// short-lived graphics memory by bumping a count, and beyond it heap blocks kept on an overflow
+// list; everything handed out stays valid until the frame's end (SubmitBuckets) or a bucket reset
+// (Platform::Graphics::ResetBuckets, platform.h), which free the overflow blocks and keep the
+// arena.
 // Game fiber only.
 #pragma once
 
@@ -32,6 +33,6 @@ namespace Platform::Graphics {
 // overflow list. 0 when the heap refuses, or when the rounded size does not fit 32 bits.
 void* AllocFrameMemory(u32 count, u32 size);
 // The frame's end of the frame memory: used = 0; every overflow block and node freed, newest
-// first. The flag is not used.
+// first. The flag is not used (the presents pass false, the interrupt present true).
 void SubmitBuckets(bool flag);
 }  // namespace Platform::Graphics

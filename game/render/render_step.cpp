@@ -48,7 +48,9 @@ void MainRender(void* context, bool movie_playing) {
   if (c != nullptr) CallController(c, renderer_slot::kDrawOverlays);
   if (movie_playing) {
     void* movie = TheMovieController();
-    if (c != nullptr && movie != nullptr) CallClassTableAt<void>(movie, kMovieTableWord, kMoviePresent);
+    if (c != nullptr && movie != nullptr) {
+      CallClassTableAt<void>(movie, kMovieTableWord, kMoviePresent);
+    }
   } else {
     PresentGameFrame(c);
   }

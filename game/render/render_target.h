@@ -1,6 +1,6 @@
-// The render-target description (where on the screen a renderer draws and with which clear colour,
-// completed by the host with its viewport matrix and GS top-left) and the frame start built from it,
-// which the host reads to begin a frame. Game fiber only.
+// The render-target description (where on the screen a renderer draws and with which clear
+// colour, completed by the host with its viewport matrix and GS top-left) and the frame start
+// built from it, which the host reads to begin a frame. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -25,10 +25,12 @@ struct RenderTargetDescription {
 
   // +0 owner, the rest zero but the clear colour (colour-table entry 8) and a new work block; the
   // host's set-up is not run. Returns d.
-  static RenderTargetDescription* Construct(RenderTargetDescription* d, GameRendererController* owner);
+  static RenderTargetDescription* Construct(RenderTargetDescription* d,
+                                            GameRendererController* owner);
   // Copies the 32 bytes of the description proper, gives d a new work block and lets the host set
   // it up. Returns d.
-  static RenderTargetDescription* Copy(RenderTargetDescription* d, const RenderTargetDescription* from);
+  static RenderTargetDescription* Copy(RenderTargetDescription* d,
+                                       const RenderTargetDescription* from);
   // Frees the work block; bit 0 of flags frees d itself.
   static void Destroy(RenderTargetDescription* d, u32 flags);
 };
@@ -63,5 +65,6 @@ static_assert(offsetof(FrameStart, clear_b_flag) == 28);
 static_assert(sizeof(FrameStart) == 32);
 }  // namespace Platform::Graphics
 
-// Builds a frame start from the description and the two flags and hands it to the host.
+// Builds a frame start from the description and the two flags and hands it to the host (also
+// named StartRenderFrame).
 void SetUpFrame(const RenderTargetDescription* d, bool clear_a, bool clear_b);

@@ -30,7 +30,7 @@ struct RenderView {
   InstanceContext** camera;   // the word that holds the camera instance, 0 = no camera
   f32 x_scale;                // 1 / (lens scale x aspect) of the last rebuild, 1.0 when made
 
-  static RenderView* Construct(RenderView* view);
+  static RenderView* Construct(RenderView* view);  // FUN_0026ef30
   // Rebuilds the projection from the lens with the view's present x scale.
   static void SetProjection(RenderView* view, GameNode* lens);
   // Follows the camera instance and rebuilds the projection when the lens says it changed or the
@@ -69,12 +69,12 @@ CameraLens* CameraLensOf(InstanceContext* camera);
 // is set and the host gives one, else 16:9 with the flag, 4:3 without.
 f32 CurrentAspect();
 
-// Refreshes the view for the current aspect and makes it the renderer's view.
+// Refreshes the view for the current aspect and makes it the renderer's view (FUN_001a0d70).
 void SetRendererView(Renderer* renderer, RenderView* view);
 
 // A 4:3 placement fitted to the screen: the point's x moves with its anchor into a centred 16:9
 // area and its distance from the anchor shrinks by 4:3 over the aspect; toPixels then scales x and
-// y by the screen size. The anchor is not written.
+// y by the screen size. The anchor is not written (FUN_001a0730).
 void FitPlaceToScreen(bool to_pixels, const f32* anchor, Vector2* point);
-// A 4:3 size fitted the same way (widths only), then in pixels when asked.
+// A 4:3 size fitted the same way (widths only), then in pixels when asked (FUN_001a07c0).
 void FitSizeToScreen(bool to_pixels, Vector2* size);

@@ -10,17 +10,17 @@ namespace {
 inline constexpr u32 kRendererColour = 15;
 
 // Entries of a drawable's class table, by the shape node's bits 0 and 1.
-inline constexpr u32 kDrawPlain = 40, kDrawWithArgument = 48, kDrawWithNode = 56, kDrawWithBoth = 64;
+inline constexpr u32 kDrawPlain = 40, kDrawWithArgument = 48, kDrawWithNode = 56;
+inline constexpr u32 kDrawWithBoth = 64;
 
 void DrawShape(QueuedShape* node) {
-  void* drawable = node->drawable;
+  void* d = node->drawable;
+  constexpr u32 kWord = kDrawableTableWord;
   switch (node->flags & 3) {
-    case 3: CallClassTableAt<void>(drawable, kDrawableTableWord, kDrawPlain); break;
-    case 1: CallClassTableAt<void>(drawable, kDrawableTableWord, kDrawWithArgument, node->argument); break;
-    case 2: CallClassTableAt<void>(drawable, kDrawableTableWord, kDrawWithNode, node); break;
-    default:
-      CallClassTableAt<void>(drawable, kDrawableTableWord, kDrawWithBoth, node, node->argument);
-      break;
+    case 3: CallClassTableAt<void>(d, kWord, kDrawPlain); break;
+    case 1: CallClassTableAt<void>(d, kWord, kDrawWithArgument, node->argument); break;
+    case 2: CallClassTableAt<void>(d, kWord, kDrawWithNode, node); break;
+    default: CallClassTableAt<void>(d, kWord, kDrawWithBoth, node, node->argument); break;
   }
 }
 

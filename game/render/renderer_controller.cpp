@@ -115,7 +115,9 @@ void PresentMovieFrame() {
   Platform::Graphics::PresentFromInterrupt(qr::guest::MainGifDmaTag());
   Platform::Graphics::WaitSent();
   Platform::Graphics::SubmitBuckets(true);
-  if (MoviePlaying()) CallClassTableAt<void>(TheMovieController(), kMovieTableWord, kMovieInterruptPresent);
+  if (MoviePlaying()) {
+    CallClassTableAt<void>(TheMovieController(), kMovieTableWord, kMovieInterruptPresent);
+  }
   Platform::Graphics::FinishFrame();
   ToggleParity();
 }
@@ -191,6 +193,7 @@ const ClassTableSlot kBaseSlots[] = {
     {96, 0, ClassMethod(&C::BaseSetScreenOffset)},
     {112, 0, ClassMethod(&C::Nothing)},
 };
-QR_CLASS_TABLE(GameRendererControllerBase, qr::guest::kGameRendererControllerBaseMethods, kBaseSlots);
+QR_CLASS_TABLE(GameRendererControllerBase, qr::guest::kGameRendererControllerBaseMethods,
+               kBaseSlots);
 
 }  // namespace

@@ -1,7 +1,7 @@
-// GameRendererController: the owner of the frame's renderers (32 bytes, in G_GameRendererController):
-// it draws their scenes and overlays, ends the scene, presents through the host and moves the
-// screen; its operations are reached through its retail class table. Also what the renderers read
-// of the movie controller. Game fiber only.
+// GameRendererController: the owner of the frame's renderers (32 bytes, in
+// G_GameRendererController): it draws their scenes and overlays, ends the scene, presents through
+// the host and moves the screen; its operations are reached through its retail class table. Also
+// what the renderers read of the movie controller. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -48,16 +48,19 @@ struct GameRendererController {
   // Finishes the host's scene, with screen effects only when asked and no movie plays.
   static void EndScene(GameRendererController* c, bool with_effects);
   static void FinishSceneWithEffects(GameRendererController* c);
-  // Stores the offset clamped to -1..1 (a NaN as 0) and moves the host display to it.
+  // Stores the offset clamped to -1..1 (a NaN as 0) and moves the host display to it
+  // (FUN_001a06d0).
   static void MoveScreen(GameRendererController* c, const Vector2* offset);
   static void BaseSetScreenOffset(GameRendererController* c, const Vector2* offset);
-  // Present, wait, the frame memory's end, finish; the frame parity toggles.
+  // Present, wait, the frame memory's end, finish; the frame parity toggles. Also named Render,
+  // the renderer's frame end.
   static void PresentFrame(GameRendererController* c);
   // The same, handing the host 0 instead of the present tag when held.
   static void PresentFrameUnlessHeld(GameRendererController* c, bool held);
   static void PresentOverlay(GameRendererController* c);
   // A new renderer with its own copy of the target, in the pool; 0 when the heap refuses.
   static Renderer* MakeRenderer(GameRendererController* c, const RenderTargetDescription* target);
+  // The base class's table and an empty pool (also named InitRendererController).
   static void ConstructBase(GameRendererController* c);
   static void Destroy(GameRendererController* c, u32 flags);
   // Frees every renderer with its target and text queue in pool order, then the pool; bit 0 of

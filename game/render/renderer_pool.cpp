@@ -53,7 +53,9 @@ bool RendererPoolGrow(RendererPool* pool) {
     MemoryDeallocate2_(pool->elements);
     MemoryDeallocate2_(pool->links);
   }
-  for (s32 i = old; i < total; ++i) links[i] = static_cast<s16>(i + 1 < total ? i + 1 : kFreeListEnd);
+  for (s32 i = old; i < total; ++i) {
+    links[i] = static_cast<s16>(i + 1 < total ? i + 1 : kFreeListEnd);
+  }
   pool->elements = elements;
   pool->links = links;
   pool->first_free = static_cast<s16>(old);
@@ -98,7 +100,9 @@ void RendererWalk::First(RendererWalk* walk) {
 
 bool RendererWalk::IsDone(const RendererWalk* walk) { return walk->passed >= walk->pool->used; }
 
-Renderer** RendererWalk::Current(const RendererWalk* walk) { return &walk->pool->elements[walk->slot]; }
+Renderer** RendererWalk::Current(const RendererWalk* walk) {
+  return &walk->pool->elements[walk->slot];
+}
 
 void RendererWalk::Next(RendererWalk* walk) {
   if (walk->passed >= walk->pool->used - 1) {

@@ -27,10 +27,11 @@ static_assert(sizeof(RendererPool) == 20);
 
 void RendererPoolConstruct(RendererPool* pool);
 void RendererPoolDestroy(RendererPool* pool, u32 flags);
-// Adds `growth` slots (an odd capacity or growth is first raised by one). False, with the pool as it
-// was, when the heap refuses the new arrays or the slot count would pass the s16 range.
+// Adds `growth` slots (an odd capacity or growth is first raised by one). False, with the pool as
+// it was, when the heap refuses the new arrays or the slot count would pass the s16 range.
 [[nodiscard]] bool RendererPoolGrow(RendererPool* pool);
-// The first free slot, growing the pool when it is full, with *value stored; -1 when it cannot grow.
+// The first free slot, growing the pool when it is full, with *value stored; -1 when it cannot
+// grow.
 s32 RendererPoolAdd(RendererPool* pool, Renderer* const* value);
 // The same without storing a value.
 s32 RendererPoolTake(RendererPool* pool);

@@ -40,7 +40,8 @@ void DrawCameraScene(Renderer* r, InstanceContext* camera, CameraLens* lens) {
   qr::guest::LightGathering() = 0;
   Platform::SetViewFrustum(&frustum, lens->near_distance, lens->far_distance, CurrentAspect());
   RenderView::MakeMatrices(view, r->target);
-  gm::CopyMatrix(reinterpret_cast<Matrix4x4*>(ChunkBytes(chunk) + kChunkViewMatrix), &frustum.matrix);
+  auto* chunk_view = reinterpret_cast<Matrix4x4*>(ChunkBytes(chunk) + kChunkViewMatrix);
+  gm::CopyMatrix(chunk_view, &frustum.matrix);
   if (sky != nullptr) {
     Platform::Graphics::DrawChunkSky(sky, view);
   } else {

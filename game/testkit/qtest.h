@@ -55,6 +55,11 @@ void SetReturn(const char* name, u64 value);
 // neighbour calls alike), kNoCall when there is none: to check the order of different calls.
 inline constexpr u32 kNoCall = 0xFFFFFFFFu;
 u32 CallOrder(const char* name, u32 call);
+// Both made, and call `ia` of `a` before call `ib` of `b`.
+inline bool CalledBefore(const char* a, const char* b, u32 ia = 0, u32 ib = 0) {
+  const u32 x = CallOrder(a, ia), y = CallOrder(b, ib);
+  return x != kNoCall && y != kNoCall && x < y;
+}
 void ClearCalls();
 // Queues the result of the next call of import `name` that has no queued answer yet.
 void Answer(const char* name, u64 value);

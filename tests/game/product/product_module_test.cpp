@@ -168,7 +168,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "TextQueueConstruct", "TextQueueDestroy",
                                             "TransformPointByPlacement",
                                             "UnloadChunkInstanceContexts", "UnloadGraphics",
-                                            "UnregisterLinkView", "UpdateParticleSet", "UpdateSound",
+                                            "UnregisterLinkView", "UpdateParticleSet",
+                                            "UpdateSound",
                                             "UseOwnPlacement"}));
 }
 

@@ -1,5 +1,5 @@
-// The frame memory: sizes rounded to 16, the arena's last byte, the overflow list and its release at
-// the frame's end and at a bucket reset, and requests the heap or the 32-bit range refuse.
+// The frame memory: sizes rounded to 16, the arena's last byte, the overflow list and its release
+// at the frame's end and at a bucket reset, and requests the heap or the 32-bit range refuse.
 #include "game/core/heap.h"
 #include "game/platform/platform.h"
 #include "game/render/frame_memory.h"

@@ -65,13 +65,15 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     if (!c.movie) QT_EXPECT_EQ(qt::CallArg("RunBackgroundWork", 0, 0), u64{1});
     QT_EXPECT_EQ(qt::Calls("MoviePresent"), c.movie && c.controller ? 1u : 0u);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), c.presents);
-    if (c.presents != 0) QT_EXPECT_EQ(qt::CallArg("orve_graphics_present", 0, 0), u64{qr::guest::kMainGifDmaTag});
+    if (c.presents != 0) {
+      QT_EXPECT_EQ(qt::CallArg("orve_graphics_present", 0, 0), u64{qr::guest::kMainGifDmaTag});
+    }
     QT_EXPECT_EQ(qt::Calls("orve_graphics_wait_idle"), 0u);
     QT_EXPECT_EQ(qt::Calls("DebugFrameRendered"), 1u);
     // The context's hook and the controller come before the present, the debug hook last.
-    QT_EXPECT_LT(qt::CallOrder("ContextRender", 0), qt::CallOrder("DebugFrameRendered", 0));
+    QT_EXPECT_TRUE(qt::CalledBefore("ContextRender", "DebugFrameRendered"));
     if (c.presents != 0) {
-      QT_EXPECT_LT(qt::CallOrder("RunBackgroundWork", 0), qt::CallOrder("orve_graphics_present", 0));
+      QT_EXPECT_TRUE(qt::CalledBefore("RunBackgroundWork", "orve_graphics_present"));
     }
   }
 }
@@ -86,12 +88,9 @@ QT_TEST(RenderStep, TheFirstFrameAfterAPausePresentsTwice) {
   qt::ClearCalls();
   MainRender(context, false);
   QT_ASSERT_EQ(qt::Calls("orve_graphics_present"), 2u);
-  const u32 wait = qt::CallOrder("orve_graphics_wait_idle", 0);
-  const u32 reset = qt::CallOrder("orve_gfx2_frame_reset", 0);
-  const u32 end = qt::CallOrder("orve_graphics_finish_scene", 0);
-  QT_EXPECT_LT(wait, reset);
-  QT_EXPECT_LT(reset, end);
-  QT_EXPECT_LT(end, qt::CallOrder("orve_graphics_present", 0));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_wait_idle", "orve_gfx2_frame_reset"));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_gfx2_frame_reset", "orve_graphics_finish_scene"));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_finish_scene", "orve_graphics_present"));
   QT_EXPECT_EQ(qt::CallArg("orve_gfx2_frame_reset", 0, 0), u64{0});
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_finish_scene", 0, 0), u64{0});
   QT_EXPECT_EQ(qr::guest::ResumeRedraw(), 0);

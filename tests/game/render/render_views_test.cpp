@@ -144,7 +144,9 @@ QT_TEST(RenderViews, MakeMatricesForATarget) {
   RenderView::Construct(&view);
   InitIdentityMatrix(&view.world_to_camera);
   view.world_to_camera.m[12] = 1.0f;
-  for (u32 i = 0; i < 16; ++i) view.projection.m[i] = i % 5 == 0 ? static_cast<f32>(i / 5 + 2) : 0.0f;
+  for (u32 i = 0; i < 16; ++i) {
+    view.projection.m[i] = i % 5 == 0 ? static_cast<f32>(i / 5 + 2) : 0.0f;  // diag(2, 3, 4, 5)
+  }
   RenderTargetDescription target;
   InitIdentityMatrix(&target.viewport);
   target.viewport.m[0] = 8.0f;

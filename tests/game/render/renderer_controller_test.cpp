@@ -51,8 +51,8 @@ QT_TEST(RendererController, PresentsAndTheFrameParity) {
     QT_EXPECT_EQ(qr::guest::FrameParity(), parity ^ 1);
     QT_ASSERT_EQ(qt::Calls("orve_graphics_present"), 1u);
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_present", 0, 0), k.tag);
-    QT_EXPECT_LT(qt::CallOrder("orve_graphics_present", 0), qt::CallOrder("orve_graphics_wait_sent", 0));
-    QT_EXPECT_LT(qt::CallOrder("orve_graphics_wait_sent", 0), qt::CallOrder("orve_graphics_finish_frame", 0));
+    QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_present", "orve_graphics_wait_sent"));
+    QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_wait_sent", "orve_graphics_finish_frame"));
     QT_EXPECT_EQ(FrameMemory().used, 0u);
     QT_EXPECT_EQ(qt::Calls("orve_gfx2_frame_reset"), 0u);
   }
@@ -69,19 +69,20 @@ QT_TEST(RendererController, TheMoviePresent) {
     bool movie;
     u32 state;
     u32 movie_calls;
-  } cases[] = {{false, 0, 0}, {true, 2u << 12, 1}, {true, 1u << 12, 0}, {true, 0xF2FFu & ~0x0F00u, 0}};
+  } cases[] = {{false, 0, 0}, {true, 2u << 12, 1}, {true, 1u << 12, 0}, {true, 0xF0FFu, 0}};
   for (const auto& k : cases) {
     qt::ClearCalls();
     qr::guest::GameMovieController() = 0;
     if (k.movie) NewMovie(k.state);
     const u8 parity = qr::guest::FrameParity();
     PresentMovieFrame();
-    QT_EXPECT_EQ(qt::CallArg("orve_graphics_present_from_interrupt", 0, 0), u64{qr::guest::kMainGifDmaTag});
+    QT_EXPECT_EQ(qt::CallArg("orve_graphics_present_from_interrupt", 0, 0),
+                 u64{qr::guest::kMainGifDmaTag});
     QT_EXPECT_EQ(qt::Calls("MovieInterrupt"), k.movie_calls);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), 0u);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_finish_frame"), 1u);
     if (k.movie_calls != 0) {
-      QT_EXPECT_LT(qt::CallOrder("MovieInterrupt", 0), qt::CallOrder("orve_graphics_finish_frame", 0));
+      QT_EXPECT_TRUE(qt::CalledBefore("MovieInterrupt", "orve_graphics_finish_frame"));
     }
     QT_EXPECT_EQ(qr::guest::FrameParity(), parity ^ 1);
   }
@@ -143,8 +144,8 @@ QT_TEST(RendererController, AnEmptyFrame) {
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_finish_scene", 0, 0), u64{0});
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_present", 0, 0), u64{qr::guest::kMainGifDmaTag});
-  QT_EXPECT_LT(qt::CallOrder("orve_graphics_start_frame", 0), qt::CallOrder("orve_graphics_finish_scene", 0));
-  QT_EXPECT_LT(qt::CallOrder("orve_graphics_finish_scene", 0), qt::CallOrder("orve_graphics_present", 0));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_start_frame", "orve_graphics_finish_scene"));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_finish_scene", "orve_graphics_present"));
 }
 
 // The controller's destroy frees every renderer with its target and text queue in pool order, then

@@ -31,7 +31,9 @@ QT_TEST(RenderTargets, ConstructCopyAndDestroy) {
   RenderTargetDescription* d = NewDescription(c);
   QT_EXPECT_EQ(qt::CallArg("GetColor", 0, 1), u64{8});
   QT_EXPECT_EQ(d->owner, c);
-  QT_EXPECT_EQ(d->origin_x + d->origin_y + d->width + d->height + d->screen_width + d->screen_height, 0);
+  const s32 fields[] = {d->origin_x, d->origin_y, d->width, d->height, d->screen_width,
+                        d->screen_height};
+  for (const s32 f : fields) QT_EXPECT_EQ(f, 0);
   QT_EXPECT_EQ(d->clear[0], 0x30);
   QT_EXPECT_EQ(d->clear[3], 0x80);
   QT_EXPECT_NE(d->work, nullptr);
@@ -83,7 +85,9 @@ QT_TEST(Renderers, MakeRendererFillsTheRecord) {
   QT_EXPECT_EQ(r->target->width, 640);
   QT_EXPECT_EQ(r->target->gs_left, 2048 - 320);
   QT_EXPECT_NE(r->target->work, nullptr);
-  for (u32 i = 0; i < kShapeLayers; ++i) QT_EXPECT_TRUE(r->heads[i] == nullptr && r->tails[i] == nullptr);
+  for (u32 i = 0; i < kShapeLayers; ++i) {
+    QT_EXPECT_TRUE(r->heads[i] == nullptr && r->tails[i] == nullptr);
+  }
   QT_EXPECT_EQ(c->pool.used, 1);
   QT_EXPECT_EQ(*RendererPoolFirst(&c->pool), r);
 }
@@ -228,11 +232,13 @@ QT_TEST(Overlay, ShapesAreDrawnByTheirFlagsAndTheChainsDestroyed) {
   QT_EXPECT_EQ(qt::CallArg("DrawNode", 0, 1), u64{GuestAddress(&nodes[2])});
   QT_EXPECT_EQ(qt::CallArg("DrawBoth", 0, 1), u64{GuestAddress(&nodes[3])});
   QT_EXPECT_EQ(qt::CallArg("DrawBoth", 0, 2), u64{103});
-  QT_EXPECT_LT(qt::CallOrder("DrawArgument", 0), qt::CallOrder("DrawNode", 0));
+  QT_EXPECT_TRUE(qt::CalledBefore("DrawArgument", "DrawNode"));
   QT_ASSERT_EQ(qt::Calls("QueuedShapeDestroy"), 2u);
   QT_EXPECT_EQ(qt::CallArg("QueuedShapeDestroy", 0, 0), u64{GuestAddress(&nodes[0])});
   QT_EXPECT_EQ(qt::CallArg("QueuedShapeDestroy", 1, 1), u64{3});
-  for (u32 i = 0; i < kShapeLayers; ++i) QT_EXPECT_TRUE(r->heads[i] == nullptr && r->tails[i] == nullptr);
+  for (u32 i = 0; i < kShapeLayers; ++i) {
+    QT_EXPECT_TRUE(r->heads[i] == nullptr && r->tails[i] == nullptr);
+  }
 }
 
 // Texts: each list with items is drawn between its font's begin and end with a scratch record
@@ -250,7 +256,7 @@ QT_TEST(Overlay, FontTextsAreDrawnThenFreed) {
   QT_ASSERT_EQ(qt::Calls("FontItem"), 2u);
   QT_EXPECT_EQ(qt::CallArg("FontItem", 0, 2), u64{0});
   QT_EXPECT_EQ(qt::CallArg("FontEnd", 0, 0), u64{GuestAddress(a)});
-  QT_EXPECT_LT(qt::CallOrder("FontItem", 1), qt::CallOrder("FontEnd", 0));
+  QT_EXPECT_TRUE(qt::CalledBefore("FontItem", "FontEnd", 1, 0));
   QT_EXPECT_EQ(qt::Calls("FontEnd"), 1u);
   QT_EXPECT_EQ(r->texts.lists[0].count, 0u);
   // The two items and their texts went; the list arrays stay with the queue.
@@ -282,6 +288,7 @@ QT_TEST(Overlay, AnInactiveRendererKeepsItsQueue) {
   active->flags &= ~(kRendererClearA | kRendererClearB);
   r->flags &= ~(kRendererClearA | kRendererClearB);
   CallClassTableAt<void>(c, kRendererControllerTableWord, renderer_slot::kBeginFrame);
-  QT_EXPECT_EQ(active->flags & (kRendererClearA | kRendererClearB), kRendererClearA | kRendererClearB);
-  QT_EXPECT_EQ(r->flags & (kRendererClearA | kRendererClearB), 0u);
+  constexpr u32 kBoth = kRendererClearA | kRendererClearB;
+  QT_EXPECT_EQ(active->flags & kBoth, kBoth);
+  QT_EXPECT_EQ(r->flags & kBoth, 0u);
 }

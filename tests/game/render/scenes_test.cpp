@@ -1,6 +1,6 @@
-// A renderer's scene: the order of its calls with a camera in a chunk, the sky in place of the frame
-// start, the movie's picture, the plain cleared frame without a view, camera, chunk or lens, and
-// the aspect the frustum is given.
+// A renderer's scene: the order of its calls with a camera in a chunk, the sky in place of the
+// frame start, the movie's picture, the plain cleared frame without a view, camera, chunk or lens,
+// and the aspect the frustum is given.
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -73,13 +73,9 @@ QT_TEST(Scenes, TheOrderWithACameraAndAChunk) {
   QT_ASSERT_EQ(qt::Calls("SetViewFrustum"), 1u);
   QT_EXPECT_EQ(qt::CallArg("SetViewFrustum", 0, 1), u64{gm::BitsOf(0.5f)});
   QT_EXPECT_EQ(qt::CallArg("SetViewFrustum", 0, 2), u64{gm::BitsOf(500.0f)});
-  const u32 frustum = qt::CallOrder("SetViewFrustum", 0);
-  const u32 start = qt::CallOrder("orve_graphics_start_frame", 0);
-  const u32 scene = qt::CallOrder("DrawScene", 0);
-  const u32 shadows = qt::CallOrder("DrawShadows", 0);
-  QT_EXPECT_LT(frustum, start);
-  QT_EXPECT_LT(start, scene);
-  QT_EXPECT_LT(scene, shadows);
+  QT_EXPECT_TRUE(qt::CalledBefore("SetViewFrustum", "orve_graphics_start_frame"));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_start_frame", "DrawScene"));
+  QT_EXPECT_TRUE(qt::CalledBefore("DrawScene", "DrawShadows"));
   QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 0), u64{GuestAddress(s.chunk)});
   QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 1), u64{GuestAddress(s.camera->place)});
   QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 2), u64{GuestAddress(s.view)});
@@ -106,7 +102,7 @@ QT_TEST(Scenes, ASkySkipsTheFrameStart) {
   QT_ASSERT_EQ(qt::Calls("DrawChunkSky"), 1u);
   QT_EXPECT_EQ(qt::CallArg("DrawChunkSky", 0, 0), u64{GuestAddress(sky)});
   QT_EXPECT_EQ(qt::CallArg("DrawChunkSky", 0, 1), u64{GuestAddress(s.view)});
-  QT_EXPECT_LT(qt::CallOrder("DrawChunkSky", 0), qt::CallOrder("DrawScene", 0));
+  QT_EXPECT_TRUE(qt::CalledBefore("DrawChunkSky", "DrawScene"));
 }
 
 // While a movie plays every renderer's scene is its frame start with the first clear flag only,
@@ -118,15 +114,16 @@ QT_TEST(Scenes, AMovieReplacesTheScene) {
   m->table = qt::ClassTable::New(8).Entry(40, &MovieDraw).address();
   qr::guest::GameMovieController() = GuestAddress(m);
   qt::ClearCalls();
-  CallClassTableAt<void>(TheRendererController(), kRendererControllerTableWord, renderer_slot::kDrawScenes);
+  CallClassTableAt<void>(TheRendererController(), kRendererControllerTableWord,
+                         renderer_slot::kDrawScenes);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
   QT_EXPECT_EQ(qt::Calls("MovieDraw"), 1u);
-  QT_EXPECT_LT(qt::CallOrder("orve_graphics_start_frame", 0), qt::CallOrder("MovieDraw", 0));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_start_frame", "MovieDraw"));
   QT_EXPECT_EQ(qt::Calls("DrawScene") + qt::Calls("SetViewFrustum"), 0u);
 }
 
 // No view, no camera, no chunk or a camera without a lens: a plain frame start with the renderer's
-// clear flags, and nothing of the world; the view keeps its matrices.
+// clear flags, and nothing of the world.
 QT_TEST(Scenes, WithoutACameraAPlainClearedFrame) {
   const struct {
     const char* label;
@@ -144,7 +141,8 @@ QT_TEST(Scenes, WithoutACameraAPlainClearedFrame) {
     qt::ClearCalls();
     DrawRendererScene(s.renderer);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
-    QT_EXPECT_EQ(qt::Calls("SetViewFrustum") + qt::Calls("DrawScene") + qt::Calls("DrawShadows"), 0u);
+    const char* world[] = {"SetViewFrustum", "DrawScene", "DrawShadows"};
+    for (const char* call : world) QT_EXPECT_EQ(qt::Calls(call), 0u);
     QT_EXPECT_EQ(qr::guest::CurrentRenderView(), 0u);
   }
 }

@@ -261,7 +261,7 @@ QT_TEST(LinkedChunks, UnloadingEverything) {
     QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), u64{2});
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_finish_scene", 1, 0), u64{0});
     QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), u64{2});
-    QT_EXPECT_LT(qt::CallOrder("orve_graphics_present", 1), qt::CallOrder("Sm2UnloadPoll", 0));
+    QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_present", "Sm2UnloadPoll", 1, 0));
   }
   // Called again while it runs: nothing happens.
   ChunkLoadingManager* m = qt::NewStreamingManager(5);
