@@ -3,6 +3,8 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/render/render_target.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 
 namespace qt {
 
@@ -31,6 +33,24 @@ Renderer* NewRenderer(GameRendererController* c, s32 x, s32 y, s32 w, s32 h, boo
     qr::guest::MainRenderer() = GuestAddress(r);
   }
   return r;
+}
+
+KitCameraView NewCameraView(ChunkData* chunk, f32 x, f32 y, f32 z, s32 angle, f32 near_distance,
+                            f32 far_distance) {
+  KitCameraView v;
+  v.view = RenderView::Construct(static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView))));
+  v.camera = NewPlacedContext(chunk, x, y, z);
+  AddNodeToContext(v.camera, &NewRecordingNode(kCameraLensClass)->base);
+  v.lens = CameraLensOf(v.camera);
+  v.lens->flags = 0;
+  v.lens->angle = angle;
+  v.lens->scale = 1.0f;
+  v.lens->near_distance = near_distance;
+  v.lens->far_distance = far_distance;
+  v.holder = static_cast<InstanceContext**>(MemoryAllocate(4));
+  *v.holder = v.camera;
+  v.view->camera = v.holder;
+  return v;
 }
 
 }  // namespace qt

@@ -15,27 +15,10 @@
 
 namespace {
 
-struct CameraView {
-  RenderView* view;
-  InstanceContext* camera;
-  CameraLens* lens;
-};
-
-// A view of a camera standing at (1, 2, 3), its lens 90 degrees wide from 1 to 3, scale 1.
-CameraView NewCameraView() {
-  CameraView v;
-  v.view = RenderView::Construct(static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView))));
-  v.camera = qt::NewPlacedContext(qt::NewTestChunk(), 1.0f, 2.0f, 3.0f);
-  qt::AddNodeToContext(v.camera, &qt::NewRecordingNode(kCameraLensClass)->base);
-  v.lens = CameraLensOf(v.camera);
+// A view of a camera standing at (1, 2, 3), its lens 90 degrees wide from 1 to 3, flags 0x10.
+qt::KitCameraView NewCameraView() {
+  qt::KitCameraView v = qt::NewCameraView(qt::NewTestChunk(), 1.0f, 2.0f, 3.0f, 16384, 1.0f, 3.0f);
   v.lens->flags = 0x10;
-  v.lens->angle = 16384;
-  v.lens->scale = 1.0f;
-  v.lens->near_distance = 1.0f;
-  v.lens->far_distance = 3.0f;
-  auto** holder = static_cast<InstanceContext**>(MemoryAllocate(4));
-  *holder = v.camera;
-  v.view->camera = holder;
   return v;
 }
 
@@ -68,7 +51,7 @@ QT_TEST(RenderViews, ConstructSetsTheFixedFields) {
 // The projection of a 90-degree lens from 1 to 3 with x scale 0.75, and the lens's changed flag
 // cleared (its other bits kept).
 QT_TEST(RenderViews, TheProjectionsEntries) {
-  CameraView v = NewCameraView();
+  qt::KitCameraView v = NewCameraView();
   v.view->x_scale = 0.75f;
   v.lens->flags |= kLensProjectionChanged;
   RenderView::SetProjection(v.view, reinterpret_cast<GameNode*>(v.lens));
@@ -92,7 +75,7 @@ QT_TEST(RenderViews, TheProjectionsEntries) {
 // Update follows the camera: the inverse placement, the forward direction, and a rebuild only
 // when the lens says it changed or the aspect gives another x scale.
 QT_TEST(RenderViews, UpdateRebuildsOnlyWhenTheScaleOrTheLensChanged) {
-  CameraView v = NewCameraView();
+  qt::KitCameraView v = NewCameraView();
   const struct {
     f32 aspect;
     bool lens_changed;
@@ -125,9 +108,9 @@ QT_TEST(RenderViews, UpdateRebuildsOnlyWhenTheScaleOrTheLensChanged) {
 // everything it had.
 QT_TEST(RenderViews, UpdateWithoutACameraChangesNothing) {
   for (u32 k = 0; k < 3; ++k) {
-    CameraView v = NewCameraView();
+    qt::KitCameraView v = NewCameraView();
     if (k == 0) v.view->camera = nullptr;
-    if (k == 1) *v.view->camera = nullptr;
+    if (k == 1) *v.holder = nullptr;
     if (k == 2) v.camera->nodes.nodes[kCameraLensClass] = nullptr;
     v.view->projection.m[7] = kMarker;
     v.view->world_to_camera.m[3] = kMarker;
@@ -162,7 +145,7 @@ QT_TEST(RenderViews, MakeMatricesForATarget) {
 
 // SetRendererView refreshes the view for the current aspect and hands it to the renderer.
 QT_TEST(RenderViews, SetRendererViewUsesTheCurrentAspect) {
-  CameraView v = NewCameraView();
+  qt::KitCameraView v = NewCameraView();
   Renderer* r = qt::NewRenderer(qt::NewRendererController(), 0, 0, 640, 448, true);
   qr::guest::WidescreenOn() = 1;
   SetRendererView(r, v.view);

@@ -26,33 +26,16 @@ void MovieDraw(KitMovie* movie) { qt::NeighbourCall("MovieDraw", 0, movie); }
 
 constexpr u32 kDisplayAspectRow = 0, kAspect21x9 = 4;
 
-struct Scene {
+struct Scene : qt::KitCameraView {
   Renderer* renderer;
-  RenderView* view;
-  InstanceContext* camera;
-  InstanceContext** holder;
-  CameraLens* lens;
   ChunkData* chunk;
 };
 
 // The main renderer with a view whose camera stands in a chunk, its lens at 60 degrees, 0.5 to 500.
 Scene NewScene() {
-  Scene s;
+  ChunkData* chunk = qt::NewTestChunk();
+  Scene s{qt::NewCameraView(chunk, 1.0f, 2.0f, 3.0f, 10923, 0.5f, 500.0f), nullptr, chunk};
   s.renderer = qt::NewRenderer(qt::NewRendererController(), 0, 0, 640, 448, true);
-  s.view = static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView)));
-  RenderView::Construct(s.view);
-  s.chunk = qt::NewTestChunk();
-  s.camera = qt::NewPlacedContext(s.chunk, 1.0f, 2.0f, 3.0f);
-  qt::AddNodeToContext(s.camera, &qt::NewRecordingNode(kCameraLensClass)->base);
-  s.lens = CameraLensOf(s.camera);
-  s.lens->flags = 0;
-  s.lens->angle = 10923;
-  s.lens->scale = 1.0f;
-  s.lens->near_distance = 0.5f;
-  s.lens->far_distance = 500.0f;
-  s.holder = static_cast<InstanceContext**>(MemoryAllocate(4));
-  *s.holder = s.camera;
-  s.view->camera = s.holder;
   s.renderer->view = s.view;
   return s;
 }
