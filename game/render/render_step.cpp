@@ -13,7 +13,8 @@
 
 namespace {
 
-inline constexpr u32 kContextRender = 48;  // the game context's entry 6
+// The game context's class table lies at +24; its entry 6 is the render hook.
+inline constexpr u32 kContextTableWord = 24, kContextRender = 48;
 
 template <typename... A>
 void CallController(GameRendererController* c, u32 slot, A... args) {
@@ -43,7 +44,7 @@ void MainRender(void* context, bool movie_playing) {
     UpdateSound(qr::guest::GameState() == kRunPaused,
                 reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()));
   }
-  CallClassTable<void>(context, kContextRender, movie_playing);
+  CallClassTableAt<void>(context, kContextTableWord, kContextRender, movie_playing);
   GameRendererController* c = TheRendererController();
   if (c != nullptr) CallController(c, renderer_slot::kDrawOverlays);
   if (movie_playing) {

@@ -7,6 +7,6 @@
 
 #include "game/platform/module.h"
 
-// Registered at 0x0017DC68. `context` is the game context (its class-table entry 6 is its render
-// hook); `movie_playing` is true while the movie controller says it plays.
+// Registered at 0x0017DC68. `context` is the game context (entry 6 of its class table at +24 is
+// its render hook); `movie_playing` is true while the movie controller says it plays.
 void MainRender(void* context, bool movie_playing);

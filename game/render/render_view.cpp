@@ -83,10 +83,10 @@ void RenderView::MakeMatrices(RenderView* view, const RenderTargetDescription* t
 
 f32 CurrentAspect() {
   f32 a = 0.0f;
-  f32 fallback = gm::Bits(0x3FAAAAABu);  // 4:3
+  f32 fallback = kAspect4x3;
   if (qr::guest::WidescreenOn() != 0) {
     a = Platform::Graphics::WidescreenAspect();
-    if (qr::guest::WidescreenOn() != 0) fallback = gm::Bits(0x3FE38E39u);  // 16:9
+    if (qr::guest::WidescreenOn() != 0) fallback = kAspect16x9;
   }
   return a > 0.0f ? a : fallback;
 }

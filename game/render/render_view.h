@@ -15,8 +15,8 @@ struct RenderTargetDescription;
 struct Renderer;
 
 inline constexpr u32 kCameraLensClass = 9;  // the camera instance's node that carries the lens
-inline constexpr f32 kAspect4x3 = 1.3333334f;
-inline constexpr f32 kAspect16x9 = 1.7777778f;
+inline constexpr gm::FloatConstant kAspect4x3{0x3FAAAAABu};   // 1.3333334
+inline constexpr gm::FloatConstant kAspect16x9{0x3FE38E39u};  // 1.7777778
 
 struct RenderView {
   Matrix4x4 projection;       // camera space to clip space

@@ -15,7 +15,7 @@ f32 HostAspect() {
 // aspect, else 1.
 f32 WidthDivisor(f32 aspect) {
   if (aspect > 0.0f) return aspect * 0.75f;
-  return qr::guest::WidescreenOn() != 0 ? gm::Bits(0x3FAAAAABu) : 1.0f;
+  return qr::guest::WidescreenOn() != 0 ? f32{kAspect4x3} : 1.0f;
 }
 
 void ToPixels(Vector2* v) {
@@ -28,7 +28,7 @@ void ToPixels(Vector2* v) {
 void FitPlaceToScreen(bool to_pixels, const f32* anchor, Vector2* point) {
   const f32 b = *anchor;
   const f32 a = HostAspect();
-  const f32 wide = gm::Bits(0x3FE38E39u);  // 16:9
+  const f32 wide = kAspect16x9;
   const f32 c = a > wide ? wide / a * (b - 0.5f) + 0.5f : b;
   point->x = c + (point->x - b) / WidthDivisor(a);
   if (to_pixels) ToPixels(point);

@@ -10,7 +10,8 @@
 namespace {
 
 struct KitContext {
-  u32 table;
+  u32 words[6];
+  u32 table;  // +24
 };
 
 void ContextRender(KitContext* context, bool movie) {

@@ -292,3 +292,34 @@ QT_TEST(Overlay, AnInactiveRendererKeepsItsQueue) {
   QT_EXPECT_EQ(active->flags & kBoth, kBoth);
   QT_EXPECT_EQ(r->flags & kBoth, 0u);
 }
+
+// The overlay present: the first renderer's overlay, then the present, bracketed by entries 5 and 6.
+QT_TEST(Overlay, PresentOverlayDrawsTheFirstRendererAndPresents) {
+  C* c = qt::NewRendererController();
+  Renderer* first = qt::NewRenderer(c, 0, 0, 64, 64, true);
+  Renderer* second = qt::NewRenderer(c, 0, 0, 64, 64, true);
+  KitDrawable drawable;
+  drawable.table = qt::ClassTable::New(10).Entry(40, &DrawPlain).address();
+  QueuedShape a = {{}, 3, 0, &drawable, nullptr};
+  QueuedShape b = {{}, 3, 0, &drawable, nullptr};
+  first->heads[1] = first->tails[1] = &a;
+  second->heads[1] = second->tails[1] = &b;
+  qt::ClearCalls();
+  C::PresentOverlay(c);
+  QT_EXPECT_EQ(qt::Calls("DrawPlain"), 1u);
+  QT_EXPECT_TRUE(first->heads[1] == nullptr);
+  QT_EXPECT_TRUE(second->heads[1] == &b);
+  QT_EXPECT_TRUE(qt::CalledBefore("DrawPlain", "orve_graphics_present"));
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), 1u);
+}
+
+// SetUpFrame hands the host the target's GS corner, size, screen size, colour and both flags (the
+// host's latched frame start is checked on the host).
+QT_TEST(RenderTargets, SetUpFrameHandsTheHostTheTarget) {
+  C* c = qt::NewRendererController();
+  qt::Answer("GetColor", 0x00302010u);  // the description's clear colour, then the renderer's
+  qt::Answer("GetColor", 0);
+  Renderer* r = qt::NewRenderer(c, 32, 16, 320, 224, true);
+  SetUpFrame(r->target, true, true);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
+}

@@ -149,3 +149,20 @@ QT_TEST(Scenes, TheAspectOfTheFrustum) {
     QT_EXPECT_BITS(CurrentAspect(), c.bits);
   }
 }
+
+// Every call adds the active renderers whose view holds a live camera to the counter, which is
+// never reset.
+QT_TEST(Scenes, CountingCameraRenderers) {
+  Scene s = NewScene();
+  GameRendererController* c = TheRendererController();
+  Renderer* inactive = qt::NewRenderer(c, 0, 0, 64, 64, false);
+  inactive->flags &= ~kRendererActive;
+  inactive->view = s.view;
+  Renderer* viewless = qt::NewRenderer(c, 0, 0, 64, 64, true);
+  viewless->view = nullptr;
+  qr::guest::CameraRendererCount() = 5;
+  QT_EXPECT_EQ(GameRendererController::CountCameraRenderers(c), 6u);
+  QT_EXPECT_EQ(GameRendererController::CountCameraRenderers(c), 7u);
+  *s.holder = nullptr;
+  QT_EXPECT_EQ(GameRendererController::CountCameraRenderers(c), 7u);
+}

@@ -22,3 +22,18 @@ QR_MODULE_CHECK("Scenes.WithoutACameraAPlainClearedFrame") {
   EXPECT_EQ(f.latched.left, 2048 - 320);
   EXPECT_EQ(f.latched.top, 2048 - 224);
 }
+
+QR_MODULE_CHECK("RenderTargets.SetUpFrameHandsTheHostTheTarget") {
+  const qr::gfx::FrameStart& s = qr::gfx::Front().latched;
+  EXPECT_EQ(s.left, 2048 - 160 + 32);
+  EXPECT_EQ(s.top, 2048 - 112 + 16);
+  EXPECT_EQ(s.width, 320);
+  EXPECT_EQ(s.height, 224);
+  EXPECT_EQ(s.frame_width, 320);
+  EXPECT_EQ(s.frame_height, 224);
+  EXPECT_EQ(s.red, 0x10);
+  EXPECT_EQ(s.green, 0x20);
+  EXPECT_EQ(s.blue, 0x30);
+  EXPECT_EQ(s.clear_colour, 1);
+  EXPECT_EQ(s.clear_depth, 1);
+}
