@@ -13,8 +13,9 @@
 //
 // Imports: the kit records every import call; an import whose host function is built runs the
 // product's function, every other one answers from the kit's fakes (tests/game/kit/fakes.h).
-// qt::Calls and qt::CallArg read the record; qt::SetReturn, qt::Answer and qt::AnswerWith set fake
-// answers; qt::Fake turns a built import over to the fakes for one test.
+// qt::Calls and qt::CallArg read the record, qt::CallOrder and qt::CalledBefore its order;
+// qt::SetReturn, qt::Answer and qt::AnswerWith set fake answers; qt::Fake turns a built import
+// over to the fakes for one test.
 #pragma once
 
 #include "game/platform/module.h"
