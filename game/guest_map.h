@@ -342,7 +342,21 @@
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
   BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */ \
   BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \
-  BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */
+  BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */ \
+  VAR(ResumeRedraw, u8, 0x00309AB1u)               /* 1 from leaving the pause until the render step's clean present */ \
+  VAR(GameRendererController, u32, 0x00309AC8u)    /* guest pointer to the renderer controller */ \
+  VAR(MainRenderer, u32, 0x00309AE0u)              /* guest pointer to the main renderer (G_Renderer_) */ \
+  VAR(FrameParity, u8, 0x00309BCCu)                /* toggled by every present */ \
+  VAR(LightGathering, u8, 0x00309D88u)             /* cleared before each renderer's scene */ \
+  ARRAY(ViewScaleSources, f32, 0x0030A1D4u, 2)     /* a new render view keeps their reciprocals */ \
+  VAR(CameraRendererCount, u32, 0x0030A904u)       /* active renderers seen with a live camera */ \
+  VAR(FitScreenWidth, s16, 0x0030A908u)            /* screen size the 2D fitting scales pixels by */ \
+  VAR(FitScreenHeight, s16, 0x0030A90Au)           /* its height */ \
+  BLOCK(MainGifDmaTag, 0x003D4780u, 16)            /* the tag handed to the host's present */ \
+  BLOCK(RendererWalkMethods, 0x002F6360u, 8)       /* class table of RendererWalk (first entry) */ \
+  BLOCK(GameRendererControllerMethods, 0x002F6818u, 176) /* class table of GameRendererController, to slot 21 */ \
+  BLOCK(GameRendererControllerBaseMethods, 0x002F68D0u, 144) /* its base class's table, to slot 17 */ \
+  BLOCK(RendererPoolMethods, 0x002F6B20u, 8)       /* class table of RendererPool (first entry) */
 
 namespace qr::guest {
 

@@ -8,3 +8,8 @@ s32 RunBackgroundWork(u32) {
   QR_NOT_BUILT_YET(RunBackgroundWork);
   return 0;
 }
+
+#include "game/flow/frame_hooks.h"
+// No debug hook yet.
+QR_PENDING_STAND_IN(DebugFrameRendered);
+void DebugFrameRendered() { QR_NOT_BUILT_YET(DebugFrameRendered); }

@@ -91,3 +91,11 @@ QR_PENDING_STAND_IN(ReleaseAllGraphicsResources);
 void ReleaseAllGraphicsResources() { QR_NOT_BUILT_YET(ReleaseAllGraphicsResources); }
 QR_PENDING_STAND_IN(StartShadowPass);
 void StartShadowPass(u32) { QR_NOT_BUILT_YET(StartShadowPass); }
+
+#include "game/graphics/frame_services.h"
+// No sky is drawn and no material animates yet.
+QR_PENDING_STAND_IN(DrawChunkSky);
+void Platform::Graphics::DrawChunkSky(Sky*, RenderView*) { QR_NOT_BUILT_YET(DrawChunkSky); }
+
+QR_PENDING_STAND_IN(StepAnimations);
+void Platform::Graphics::StepAnimations(const TimeClock*) { QR_NOT_BUILT_YET(StepAnimations); }

@@ -87,6 +87,10 @@ void Graphics::WaitSent() { orve_graphics_wait_sent(); }
 void Graphics::FinishFrame() { orve_graphics_finish_frame(); }
 void Graphics::FinishScene(bool last) { orve_graphics_finish_scene(u32(last)); }
 void Graphics::StartFrame(FrameStart const& start) { orve_graphics_start_frame(GuestAddress(&start)); }
+void Graphics::WaitIdle() { orve_graphics_wait_idle(); }
+void Graphics::MoveDisplay(Vector2 const* offset) {
+  orve_graphics_move_display(GuestAddress(offset));
+}
 void Graphics::UseHelperPrograms(unsigned int programs, bool on) {
   orve_graphics_use_helper_programs(u32(programs), u32(on));
 }
@@ -204,6 +208,10 @@ void Graphics::DrawScreenModel(ScreenModel* model, Matrix4x4 const* place, Matri
                                Vector4 const* colour) {
   orve_graphics_draw_screen_model(GuestAddress(model), GuestAddress(place), GuestAddress(view),
                                   GuestAddress(colour));
+}
+
+void SetUpRenderTarget(RenderTargetDescription* target) {
+  orve_graphics_set_up_render_target(GuestAddress(target));
 }
 
 // Math

@@ -20,6 +20,7 @@ struct ChunkView;
 struct DecalType;
 struct DecalData;
 struct ScreenModel;
+struct RenderTargetDescription;
 
 namespace Platform {
 
@@ -81,6 +82,12 @@ void WaitSent();
 void FinishFrame();
 void FinishScene(bool last);
 void StartFrame(FrameStart const& start);
+void WaitIdle();
+// Empties the frame memory and tells the host to reset its frame (orve_gfx2_frame_reset); defined
+// with the frame memory in game/render/frame_memory.cpp.
+void ResetBuckets(bool keep_persistent);
+// Moves the host display to the two floats (x, y, each in -1..1).
+void MoveDisplay(Vector2 const* offset);
 void UseHelperPrograms(unsigned int programs, bool on);
 void InitParticleBlock(unsigned char* block, bool distortion);
 void InitParticleRenderTable(unsigned char* table);
@@ -129,6 +136,9 @@ void DeleteScreenModel(ScreenModel* model);
 void DrawScreenModel(ScreenModel* model, Matrix4x4 const* place, Matrix4x4 const* view,
                      Vector4 const* colour);
 }  // namespace Graphics
+
+// The host fills the description's viewport matrix and GS top-left (+32..+103).
+void SetUpRenderTarget(RenderTargetDescription* target);
 
 namespace Math {
 void SlerpRotations(Vector4 const* a, Vector4 const* b, float t, Vector4* out);

@@ -3,6 +3,8 @@
 
 #include "game/platform/module.h"
 
-// Starts a render frame and ends it empty (the game renderer controller's operations 10 and 14):
-// the screen shows nothing of the chunks being unloaded.
+// Starts a frame on the main renderer's target without clearing and ends it empty through the
+// renderer controller's operations 10 (EndScene, false) and 14 (PresentFrameUnlessHeld, false): the
+// screen shows nothing of the chunks being unloaded. Nothing without a renderer controller.
+// Defined with the controller (renderer_controller.cpp).
 void RenderEmptyFrame();

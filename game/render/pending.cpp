@@ -34,8 +34,3 @@ void ReplaceShadowSlot(ShadowNode*, u32, void*) { QR_NOT_BUILT_YET(ReplaceShadow
 // No render placements are kept yet.
 QR_PENDING_STAND_IN(RefreshModelNodePlacement);
 void RefreshModelNodePlacement(GameNode*) { QR_NOT_BUILT_YET(RefreshModelNodePlacement); }
-
-#include "game/render/frames.h"
-// No frame to draw into yet: nothing is drawn.
-QR_PENDING_STAND_IN(RenderEmptyFrame);
-void RenderEmptyFrame() { QR_NOT_BUILT_YET(RenderEmptyFrame); }

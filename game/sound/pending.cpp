@@ -35,3 +35,8 @@ void PlaySound_(u32, u32, ChunkData*, const Vector4*, u32, s32, f32, f32) { QR_N
 // No voices play yet: nothing to stop.
 QR_PENDING_STAND_IN(ResetSoundForChunkChange);
 void ResetSoundForChunkChange() { QR_NOT_BUILT_YET(ResetSoundForChunkChange); }
+
+#include "game/sound/sound_update.h"
+// No sound to update yet.
+QR_PENDING_STAND_IN(UpdateSound);
+void UpdateSound(bool, TimeClock*) { QR_NOT_BUILT_YET(UpdateSound); }

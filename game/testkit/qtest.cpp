@@ -7,6 +7,7 @@ void qrtest_check_failed(u32 file, u32 line, u32 expression, u32 kind, u64 lhs, 
 QR_IMPORT("qrtest_fail") void qrtest_fail(u32 file, u32 line, u32 message);
 QR_IMPORT("qrtest_calls") u32 qrtest_calls(u32 name);
 QR_IMPORT("qrtest_call_arg") u64 qrtest_call_arg(u32 name, u32 call, u32 arg);
+QR_IMPORT("qrtest_call_order") u32 qrtest_call_order(u32 name, u32 call);
 QR_IMPORT("qrtest_set_return") void qrtest_set_return(u32 name, u64 value);
 QR_IMPORT("qrtest_clear_calls") void qrtest_clear_calls();
 QR_IMPORT("qrtest_queue_answer") void qrtest_queue_answer(u32 name, u64 value, u32 arg, u32 record, u32 size);
@@ -58,6 +59,7 @@ void Fail(const char* file, u32 line, const char* message) {
 
 u32 Calls(const char* name) { return qrtest_calls(GuestAddress(name)); }
 u64 CallArg(const char* name, u32 call, u32 arg) { return qrtest_call_arg(GuestAddress(name), call, arg); }
+u32 CallOrder(const char* name, u32 call) { return qrtest_call_order(GuestAddress(name), call); }
 void SetReturn(const char* name, u64 value) { qrtest_set_return(GuestAddress(name), value); }
 void ClearCalls() { qrtest_clear_calls(); }
 void Answer(const char* name, u64 value) { qrtest_queue_answer(GuestAddress(name), value, ~0u, 0, 0); }

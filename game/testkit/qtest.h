@@ -13,8 +13,9 @@
 //
 // Imports: the kit records every import call; an import whose host function is built runs the
 // product's function, every other one answers from the kit's fakes (tests/game/kit/fakes.h).
-// qt::Calls and qt::CallArg read the record; qt::SetReturn, qt::Answer and qt::AnswerWith set fake
-// answers; qt::Fake turns a built import over to the fakes for one test.
+// qt::Calls and qt::CallArg read the record, qt::CallOrder and qt::CalledBefore its order;
+// qt::SetReturn, qt::Answer and qt::AnswerWith set fake answers; qt::Fake turns a built import
+// over to the fakes for one test.
 #pragma once
 
 #include "game/platform/module.h"
@@ -51,6 +52,15 @@ void Fail(const char* file, u32 line, const char* message);
 u32 Calls(const char* name);
 u64 CallArg(const char* name, u32 call, u32 arg);
 void SetReturn(const char* name, u64 value);
+// The place (0-based) of call `call` of `name` among every call recorded in this test (imports and
+// neighbour calls alike), kNoCall when there is none: to check the order of different calls.
+inline constexpr u32 kNoCall = 0xFFFFFFFFu;
+u32 CallOrder(const char* name, u32 call);
+// Both made, and call `ia` of `a` before call `ib` of `b`.
+inline bool CalledBefore(const char* a, const char* b, u32 ia = 0, u32 ib = 0) {
+  const u32 x = CallOrder(a, ia), y = CallOrder(b, ib);
+  return x != kNoCall && y != kNoCall && x < y;
+}
 void ClearCalls();
 // Queues the result of the next call of import `name` that has no queued answer yet.
 void Answer(const char* name, u64 value);

@@ -467,3 +467,14 @@ s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32, u32) {
   loader->item = nullptr;
   return 0;
 }
+
+#include "game/world/scene_drawing.h"
+// No scenery is drawn yet; the frustum keeps the matrix it was given.
+QR_PENDING_STAND_IN(SetViewFrustum);
+void Platform::SetViewFrustum(ViewFrustum*, f32, f32, f32) { QR_NOT_BUILT_YET(SetViewFrustum); }
+
+QR_PENDING_STAND_IN(DrawScene);
+void DrawScene(ChunkData*, ObjectPlace*, RenderView*) { QR_NOT_BUILT_YET(DrawScene); }
+
+QR_PENDING_STAND_IN(DrawShadows);
+void DrawShadows(ChunkData*, const Matrix4x4*, const Matrix4x4*) { QR_NOT_BUILT_YET(DrawShadows); }

@@ -17,6 +17,13 @@ struct Vector4 {
 static_assert(sizeof(Vector4) == 16);
 static_assert(offsetof(Vector4, w) == 0x0C);
 
+// Two floats: a 2D point or size (screen offsets, placements in 0..1 screen units).
+struct Vector2 {
+  f32 x;
+  f32 y;
+};
+static_assert(sizeof(Vector2) == 8);
+
 struct Matrix4x4 {
   f32 m[16];  // m[4·row + column]
 };

@@ -6,3 +6,6 @@
 s32 RunBackgroundWork(u32 argument) {
   return static_cast<s32>(qt::NeighbourCall("RunBackgroundWork", 0, argument));
 }
+
+#include "game/flow/frame_hooks.h"
+void DebugFrameRendered() { qt::NeighbourCall("DebugFrameRendered", 0); }

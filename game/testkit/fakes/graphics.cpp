@@ -82,3 +82,11 @@ void ReleasePendingGraphicsReferences() { qt::NeighbourCall("ReleasePendingGraph
 void ClearPendingGraphicsReleases() { qt::NeighbourCall("ClearPendingGraphicsReleases", 0); }
 void ReleaseAllGraphicsResources() { qt::NeighbourCall("ReleaseAllGraphicsResources", 0); }
 void StartShadowPass(u32 mode) { qt::NeighbourCall("StartShadowPass", 0, mode); }
+
+#include "game/graphics/frame_services.h"
+void Platform::Graphics::DrawChunkSky(Sky* sky, RenderView* view) {
+  qt::NeighbourCall("DrawChunkSky", 0, sky, view);
+}
+void Platform::Graphics::StepAnimations(const TimeClock* clocks) {
+  qt::NeighbourCall("StepAnimations", 0, clocks);
+}

@@ -22,3 +22,9 @@ void HudItemReadData(HudItem* item, Stream* stream) {
   StreamReadUInt(stream, &word);
   qt::NeighbourCall("HudItemReadData", 0, item, stream, word);
 }
+
+#include "game/hud/colours.h"
+// The colour the test answers (0 unless it queues one), recorded with the entry asked for.
+void GetColor(u32* out, u32 id) {
+  *out = static_cast<u32>(qt::NeighbourCall("GetColor", 0, out, id));
+}

@@ -39,6 +39,3 @@ void ReplaceShadowSlot(ShadowNode* node, u32 slot, void* reference) {
 }
 
 void RefreshModelNodePlacement(GameNode* model_node) { qt::NeighbourCall("RefreshModelNodePlacement", 0, model_node); }
-
-#include "game/render/frames.h"
-void RenderEmptyFrame() { qt::NeighbourCall("RenderEmptyFrame", 0); }

@@ -46,3 +46,8 @@ void PlaySound_(u32 sound, u32 zero, ChunkData* chunk, const Vector4* position, 
 
 #include "game/sound/chunk_change.h"
 void ResetSoundForChunkChange() { qt::NeighbourCall("ResetSoundForChunkChange", 0); }
+
+#include "game/sound/sound_update.h"
+void UpdateSound(bool paused, TimeClock* clock) {
+  qt::NeighbourCall("UpdateSound", 0, static_cast<u32>(paused), clock);
+}

@@ -528,3 +528,20 @@ u32 GetChunkCollisionData(ChunkData* chunk) {
 void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c) {
   qt::NeighbourCall("ReleaseChunkResources", 0, chunk, a, b, c);
 }
+
+#include "game/world/scene_drawing.h"
+// The frustum's matrix gets the aspect in row 0 column 0, so tests see which aspect was handed.
+void Platform::SetViewFrustum(ViewFrustum* frustum, f32 near_distance, f32 far_distance,
+                              f32 aspect) {
+  qt::NeighbourCall("SetViewFrustum", 0, frustum, __builtin_bit_cast(u32, near_distance),
+                    __builtin_bit_cast(u32, far_distance), __builtin_bit_cast(u32, aspect));
+  frustum->matrix.m[0] = aspect;
+}
+
+void DrawScene(ChunkData* chunk, ObjectPlace* camera, RenderView* view) {
+  qt::NeighbourCall("DrawScene", 0, chunk, camera, view);
+}
+
+void DrawShadows(ChunkData* chunk, const Matrix4x4* camera, const Matrix4x4* frustum) {
+  qt::NeighbourCall("DrawShadows", 0, chunk, camera, frustum);
+}

@@ -85,6 +85,13 @@ size_t Fakes::Count(const std::string& name) const {
   return n;
 }
 
+uint32_t Fakes::Order(const std::string& name, size_t index) const {
+  for (size_t i = 0; i < calls_.size(); ++i) {
+    if (calls_[i].name == name && index-- == 0) return uint32_t(i);
+  }
+  return kNoCall;
+}
+
 const FakeCall* Fakes::Find(const std::string& name, size_t index) const {
   for (const FakeCall& c : calls_) {
     if (c.name == name && index-- == 0) return &c;

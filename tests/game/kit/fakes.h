@@ -65,6 +65,10 @@ class Fakes {
   size_t Count(const std::string& name) const;
   // Call `index` (0-based, in order) of import `name`; null when there is none.
   const FakeCall* Find(const std::string& name, size_t index) const;
+  // The place (0-based) of call `index` of import `name` among all calls recorded; kNoCall when
+  // there is none.
+  static constexpr uint32_t kNoCall = 0xFFFFFFFFu;
+  uint32_t Order(const std::string& name, size_t index) const;
   const std::vector<FakeCall>& calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
 

@@ -14,6 +14,10 @@
 
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
+#include "hle/display/display.h"
+#include "hle/gfx/build_pool.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/frame_present.h"
 #include "hle/app/settings.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
@@ -80,6 +84,22 @@ struct FreshServices {
   }
 };
 
+// The graphics front and display settings of a module test start as at process start, without a
+// device: presents reach the product's front, which drops their frames (no window in module tests).
+struct FreshGraphics {
+  FreshGraphics() {
+    qr::display::testing::ResetDisplay();
+    qr::gfx::testing::ResetFrameFront();
+    qr::gfx::testing::ResetFramePresent();
+    qr::gfx::testing::FailDevice();
+  }
+  ~FreshGraphics() {
+    qr::gfx::testing::ResetFrameFront();
+    qr::gfx::testing::EndPool();  // a present may have made it: no workers outlive the test
+    qr::display::testing::ResetDisplay();
+  }
+};
+
 // A module instantiated over its own fresh guest memory in the process's environment.
 struct Instance {
   std::unique_ptr<MainMemory> memory = std::make_unique<MainMemory>();
@@ -118,6 +138,7 @@ class ModuleTestCase : public testing::Test {
   void TestBody() override {
     Fakes::Get().Reset();
     FreshServices services;
+    FreshGraphics graphics;
     Instance inst;
     GuestImage image(*inst.memory);
     ModuleRun run{*inst.memory, image, Fakes::Get(), inst.module};
@@ -234,6 +255,10 @@ uint32_t Z_envZ_qrtest_calls(struct Z_env_instance_t*, uint32_t name) {
 uint64_t Z_envZ_qrtest_call_arg(struct Z_env_instance_t*, uint32_t name, uint32_t call, uint32_t arg) {
   const qr::testkit::FakeCall* c = qr::testkit::Fakes::Get().Find(qr::testkit::Text(name), call);
   return c != nullptr && arg < c->args.size() ? c->args[arg] : 0;
+}
+
+uint32_t Z_envZ_qrtest_call_order(struct Z_env_instance_t*, uint32_t name, uint32_t call) {
+  return qr::testkit::Fakes::Get().Order(qr::testkit::Text(name), call);
 }
 
 void Z_envZ_qrtest_set_return(struct Z_env_instance_t*, uint32_t name, uint64_t value) {

@@ -14,6 +14,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/render/render_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 
 using namespace chunk_layout;
@@ -237,6 +238,7 @@ QT_TEST(LinkedChunks, BlockingStepsRepeatInModesOneAndTwo) {
 // destroyed, in the game's mode or not (mode 5 only for the duration); a nested call returns at once.
 QT_TEST(LinkedChunks, UnloadingEverything) {
   const u32 modes[] = {5, 4, 2};
+  qt::NewRenderer(qt::NewRendererController(), 0, 0, 640, 448, true);
   for (const u32 mode : modes) {
     qt::UseKitSubLoaderOps();
     qt::ClearCalls();
@@ -255,7 +257,11 @@ QT_TEST(LinkedChunks, UnloadingEverything) {
     QT_EXPECT_EQ(qt::Calls("Sm2UnloadPoll"), u64{2});
     QT_EXPECT_EQ(qt::Calls("Rm2UnloadPoll"), u64{2});
     QT_EXPECT_EQ(qt::Calls("ResetSoundForChunkChange"), u64{1});
-    QT_EXPECT_EQ(qt::Calls("RenderEmptyFrame"), u64{2});
+    // Two empty frames: started on the main renderer's target without a clear, ended, presented.
+    QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), u64{2});
+    QT_EXPECT_EQ(qt::CallArg("orve_graphics_finish_scene", 1, 0), u64{0});
+    QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), u64{2});
+    QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_present", "Sm2UnloadPoll", 1, 0));
   }
   // Called again while it runs: nothing happens.
   ChunkLoadingManager* m = qt::NewStreamingManager(5);

@@ -1,0 +1,86 @@
+// GameRendererController: the owner of the frame's renderers (32 bytes, in
+// G_GameRendererController): it draws their scenes and overlays, ends the scene, presents through
+// the host and moves the screen; its operations are reached through its retail class table. Also
+// what the renderers read of the movie controller. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/platform/module.h"
+#include "game/render/renderer_pool.h"
+
+struct RenderTargetDescription;
+struct TimeClock;
+
+// Entries of the controller's class table that its callers name, by byte offset (entry k at 8 k).
+namespace renderer_slot {
+inline constexpr u32 kDestroy = 8;
+inline constexpr u32 kBeginFrame = 24;       // ClearFrames
+inline constexpr u32 kStepAnimations = 32;
+inline constexpr u32 kBeforeDraw = 40;       // Nothing5
+inline constexpr u32 kAfterDraw = 48;        // Nothing6
+inline constexpr u32 kDrawScenes = 64;
+inline constexpr u32 kDrawOverlays = 72;
+inline constexpr u32 kEndScene = 80;
+inline constexpr u32 kMoveScreen = 96;
+inline constexpr u32 kPresentFrame = 104;
+inline constexpr u32 kPresentFrameUnlessHeld = 112;
+inline constexpr u32 kMakeRenderer = 144;
+}  // namespace renderer_slot
+inline constexpr u32 kRendererControllerTableWord = 28;
+
+struct GameRendererController {
+  RendererPool pool;
+  f32 offset_x, offset_y;  // screen offset, each in -1..1
+  u32 table;
+
+  static u32 None2(GameRendererController* c);
+  // Sets both clear flags of every active renderer (bracketed by entries 5 and 6).
+  static void ClearFrames(GameRendererController* c);
+  static void StepAnimations(GameRendererController* c, const TimeClock* clocks);
+  static void Nothing(GameRendererController* c);
+  // Adds one to the camera-renderer counter for every active renderer with a live camera; returns
+  // the counter (never reset here).
+  static u32 CountCameraRenderers(GameRendererController* c);
+  static void DrawScenes(GameRendererController* c);
+  static void DrawOverlays(GameRendererController* c);
+  // Finishes the host's scene, with screen effects only when asked and no movie plays.
+  static void EndScene(GameRendererController* c, bool with_effects);
+  static void FinishSceneWithEffects(GameRendererController* c);
+  // Stores the offset clamped to -1..1 (a NaN as 0) and moves the host display to it
+  // (FUN_001a06d0).
+  static void MoveScreen(GameRendererController* c, const Vector2* offset);
+  static void BaseSetScreenOffset(GameRendererController* c, const Vector2* offset);
+  // Present, wait, the frame memory's end, finish; the frame parity toggles. Also named Render,
+  // the renderer's frame end.
+  static void PresentFrame(GameRendererController* c);
+  // The same, handing the host 0 instead of the present tag when held.
+  static void PresentFrameUnlessHeld(GameRendererController* c, bool held);
+  static void PresentOverlay(GameRendererController* c);
+  // A new renderer with its own copy of the target, in the pool; 0 when the heap refuses.
+  static Renderer* MakeRenderer(GameRendererController* c, const RenderTargetDescription* target);
+  // The base class's table and an empty pool (also named InitRendererController).
+  static void ConstructBase(GameRendererController* c);
+  static void Destroy(GameRendererController* c, u32 flags);
+  // Frees every renderer with its target and text queue in pool order, then the pool; bit 0 of
+  // flags frees the controller.
+  static void BaseDestroy(GameRendererController* c, u32 flags);
+};
+static_assert(offsetof(GameRendererController, offset_x) == 20);
+static_assert(offsetof(GameRendererController, table) == 28);
+static_assert(sizeof(GameRendererController) == 32);
+
+// The present from the interrupt path, while a movie's pictures are shown.
+void PresentMovieFrame();
+
+// The renderer controller in G_GameRendererController, 0 none.
+GameRendererController* TheRendererController();
+
+// The movie controller (G_GameMovieController), 0 none; it plays while bits 12..15 of its first
+// word (its state) are 2. Its class table lies at +24; entries: 5 draws the picture into the frame,
+// 6 presents it (the render step), 7 is the interrupt present's call while it plays.
+inline constexpr u32 kMovieTableWord = 24;
+inline constexpr u32 kMovieDrawPicture = 40, kMoviePresent = 48, kMovieInterruptPresent = 56;
+void* TheMovieController();
+bool MoviePlaying();
