@@ -344,8 +344,8 @@
   BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \
   BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */ \
   VAR(HullBuilderPointCount, s32, 0x0030A044u)     /* points in the hull builder's table */ \
-  ARRAY(HullBuilderCounts, s32, 0x0030A048u, 4)    /* the builder's faces, edge directions, face normals, edges */ \
-  VAR(HullBuilderActive, u8, 0x0030A058u)          /* 1 while a build takes points; nothing reads it */ \
+  ARRAY(HullBuilderCounts, s32, 0x0030A048u, 4)    /* faces, edge directions, normals, edges */ \
+  VAR(HullBuilderActive, u8, 0x0030A058u)          /* 1 while a build takes points */ \
   BLOCK(HullBuilderPoints, 0x003B49E0u, 1024)      /* 64 points of the build (16 bytes each) */ \
   BLOCK(HullBuilderPlanes, 0x003B4DE0u, 1024)      /* 64 face planes of the build */ \
   BLOCK(HullBuilderEdgeDirections, 0x003B51E0u, 1152) /* 72 distinct unit edge directions */ \
@@ -356,7 +356,7 @@
   BLOCK(CapsuleVolumeMethods, 0x002FC538u, 144)    /* class table of CapsuleVolume, to slot 17 */ \
   BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
   BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \
-  BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of the query volumes' base, to slot 17 */
+  BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of QueryVolume, to slot 17 */
 
 namespace qr::guest {
 

@@ -160,7 +160,8 @@ bool ObjectPlace::MoveTo(const Vector4* v) {
 }
 
 bool ObjectPlace::TurnTo(const Vector4* q) {
-  if (q->x == rotation.x && q->y == rotation.y && q->z == rotation.z && q->w == rotation.w) return false;
+  const Vector4& r = rotation;
+  if (q->x == r.x && q->y == r.y && q->z == r.z && q->w == r.w) return false;
   flags = (flags | kPlaceRotationNewer) & ~kPlaceMatrixNewer;
   Copy4(&rotation, q);
   return true;

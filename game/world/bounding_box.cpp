@@ -62,7 +62,8 @@ void CreateBBoxFromModelMatrix(BoundingBox* b, const Matrix4x4* m) {
   const Vector4 lo = b->min, hi = b->max;
   CreateDefaultBBox(b);
   for (u32 k = 0; k < 8; ++k) {
-    const Vector4 corner{(k & 1u) ? hi.x : lo.x, (k & 2u) ? hi.y : lo.y, (k & 4u) ? hi.z : lo.z, 1.0f};
+    const Vector4 corner{(k & 1u) ? hi.x : lo.x, (k & 2u) ? hi.y : lo.y, (k & 4u) ? hi.z : lo.z,
+                         1.0f};
     Vector4 t;
     MultiplyMatrixByVector(m, &corner, &t);
     GrowBoxToPoint(b, &t);
@@ -74,7 +75,8 @@ void TriangleBox(BoundingBox* b, const Vector4* p0, const Vector4* p1, const Vec
 }
 
 void GetBbox(const Vector4* points, s32 count, BoundingBox* b, const Matrix4x4* m) {
-  orve_vu0_get_bbox(GuestAddress(points), static_cast<u32>(count), GuestAddress(b), GuestAddress(m));
+  orve_vu0_get_bbox(GuestAddress(points), static_cast<u32>(count), GuestAddress(b),
+                    GuestAddress(m));
 }
 
 void PointsBox(const Vector4* points, u32 count, BoundingBox* b) {

@@ -13,7 +13,8 @@ f32 Clamp01(f32 t) { return t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f); }
 // O + U·s + V·t with w 1.
 Vector4 RectanglePoint(const ZoneRectangle* r, f32 s, f32 t) {
   const Vector4 &o = r->corner, &u = r->u, &v = r->v;
-  return Vector4{(o.x + u.x * s) + v.x * t, (o.y + u.y * s) + v.y * t, (o.z + u.z * s) + v.z * t, 1.0f};
+  return Vector4{(o.x + u.x * s) + v.x * t, (o.y + u.y * s) + v.y * t, (o.z + u.z * s) + v.z * t,
+                 1.0f};
 }
 
 // The border edge from a to b tried against the best so far; answers the clamped parameter of its
@@ -66,13 +67,20 @@ s32 BoxFractionsOf(const ZoneRectangle* r, const Vector4* p, Vector4* out, f32* 
     return 1;
   }
   const Vector4 a = RectanglePoint(r, 0.0f, 0.0f), b = RectanglePoint(r, r->length_u, 0.0f);
-  const Vector4 c = RectanglePoint(r, r->length_u, r->length_v), d = RectanglePoint(r, 0.0f, r->length_v);
+  const Vector4 c = RectanglePoint(r, r->length_u, r->length_v),
+                d = RectanglePoint(r, 0.0f, r->length_v);
+  // The edges in order, each with the fraction it fixes: (a, b) fv 0, (b, c) fu 1, (d, c) fv 1,
+  // (a, d) fu 0; the edge's own parameter gives the other fraction.
+  const Vector4* ends[4][2] = {{&a, &b}, {&b, &c}, {&d, &c}, {&a, &d}};
+  const bool along_u[4] = {true, false, true, false};
+  const f32 fixed[4] = {0.0f, 1.0f, 1.0f, 0.0f};
   f32 best = gm::kLargeFloat;
-  f32 t1 = TryEdge(a, b, p, out, &best);
-  if (t1 >= 0.0f) *fu = t1, *fv = 0.0f;
-  if ((t1 = TryEdge(b, c, p, out, &best)) >= 0.0f) *fv = t1, *fu = 1.0f;
-  if ((t1 = TryEdge(d, c, p, out, &best)) >= 0.0f) *fu = t1, *fv = 1.0f;
-  if ((t1 = TryEdge(a, d, p, out, &best)) >= 0.0f) *fv = t1, *fu = 0.0f;
+  for (u32 k = 0; k < 4; ++k) {
+    const f32 t = TryEdge(*ends[k][0], *ends[k][1], p, out, &best);
+    if (t < 0.0f) continue;
+    *fu = along_u[k] ? t : fixed[k];
+    *fv = along_u[k] ? fixed[k] : t;
+  }
   return 0;
 }
 
@@ -90,8 +98,8 @@ s32 BoxInFrontOfPlane(const BoundingBox* b, const Vector4* plane) {
 }
 
 s32 BoxInsideBox(const BoundingBox* a, const BoundingBox* b) {
-  return a->min.x >= b->min.x && a->min.y >= b->min.y && a->min.z >= b->min.z && a->max.x <= b->max.x &&
-                 a->max.y <= b->max.y && a->max.z <= b->max.z
+  return a->min.x >= b->min.x && a->min.y >= b->min.y && a->min.z >= b->min.z &&
+                 a->max.x <= b->max.x && a->max.y <= b->max.y && a->max.z <= b->max.z
              ? 1
              : 0;
 }
@@ -113,7 +121,9 @@ s32 SphereBoxPush(const BoundingBox* b, const Vector4* c, Vector4* out, f32 r) {
     return 1;
   }
   f32 v[3];  // from the centre to the nearest face point of the box on the outside axes
-  for (u32 i = 0; i < 3; ++i) v[i] = side[i] < 0 ? lo[i] - at[i] : (side[i] > 0 ? hi[i] - at[i] : 0.0f);
+  for (u32 i = 0; i < 3; ++i) {
+    v[i] = side[i] < 0 ? lo[i] - at[i] : (side[i] > 0 ? hi[i] - at[i] : 0.0f);
+  }
   if (outside == 1) {
     f32 push[3] = {0.0f, 0.0f, 0.0f};
     for (u32 i = 0; i < 3; ++i) {

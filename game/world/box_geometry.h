@@ -25,7 +25,8 @@ static_assert(offsetof(ZoneRectangle, length_v) == 68);
 
 // 1 when the point projects inside the rectangle: `out` its foot, the fractions its place. Else 0,
 // with `out` and the fractions those of the nearest point of the border.
-s32 BoxFractionsOf(const ZoneRectangle* r, const Vector4* point, Vector4* out, f32* fraction_u, f32* fraction_v);
+s32 BoxFractionsOf(const ZoneRectangle* r, const Vector4* point, Vector4* out, f32* fraction_u,
+                   f32* fraction_v);
 // The point at the fractions of the rectangle (w 1).
 void BoxPointAtFractions(const ZoneRectangle* r, Vector4* out, f32 fraction_u, f32 fraction_v);
 // 1 when no corner of the box lies behind the plane (d + n·p < 0), else 0.

@@ -11,7 +11,9 @@ namespace {
 constexpr u32 kStoredHullLimit = 64;  // points and faces the hull tests hold in their scratch
 constexpr f32 kShortSegment = 5e-5f;
 
-bool SameCorners(const Vector4* a, const Vector4* b) { return a->x == b->x && a->y == b->y && a->z == b->z; }
+bool SameCorners(const Vector4* a, const Vector4* b) {
+  return a->x == b->x && a->y == b->y && a->z == b->z;
+}
 
 bool Fits(u32 offset, u32 bytes, u32 size) { return offset <= size && bytes <= size - offset; }
 
@@ -32,10 +34,12 @@ bool FacesFit(const CollisionHull& h, const u8* data, u32 size) {
 // The counts and offsets of a stored hull against its block of `size` bytes.
 bool StoredHullFits(const CollisionHull& h, const u8* data, u32 size) {
   if (h.point_count > kStoredHullLimit || h.face_count > kStoredHullLimit) return false;
-  if (!Fits(0, 16u * h.point_count, size) || !Fits(h.plane_offset, 16u * h.face_count, size)) return false;
+  if (!Fits(0, 16u * h.point_count, size) || !Fits(h.plane_offset, 16u * h.face_count, size))
+    return false;
   if (!Fits(h.edge_direction_offset, 16u * h.edge_direction_count, size)) return false;
   if (!Fits(h.face_normal_offset, 16u * h.face_normal_count, size)) return false;
-  if (!Fits(h.face_table_offset, h.face_count, size) || !Fits(h.edge_offset, 2u * h.edge_count, size)) {
+  if (!Fits(h.face_table_offset, h.face_count, size) ||
+      !Fits(h.edge_offset, 2u * h.edge_count, size)) {
     return false;
   }
   for (u32 k = 0; k < 2u * h.edge_count; ++k) {
@@ -46,7 +50,8 @@ bool StoredHullFits(const CollisionHull& h, const u8* data, u32 size) {
 
 void SayBadStoredHull() {
   static bool said = false;
-  SayOnce("[quillrun] model collision data: a stored hull that does not fit its data is dropped\n", &said);
+  SayOnce("[quillrun] model collision data: a stored hull that does not fit its data is dropped\n",
+          &said);
 }
 
 f32 PlaneDistance(const Vector4* plane, const Vector4* p) {

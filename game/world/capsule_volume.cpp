@@ -23,7 +23,9 @@ f32 Square(f32 v) { return v * v; }
 const Vector4* Segment(const CapsuleVolume* c) { return &c->first; }
 
 // R / half length, a half length of exactly 0 counting as 1.
-f32 Ratio(const CapsuleVolume* c) { return c->radius / (c->half_length == 0.0f ? 1.0f : c->half_length); }
+f32 Ratio(const CapsuleVolume* c) {
+  return c->radius / (c->half_length == 0.0f ? 1.0f : c->half_length);
+}
 
 bool SameShape(const CapsuleVolume* a, const CapsuleVolume* b) {
   return a->radius == b->radius && a->half_length == b->half_length;
@@ -69,8 +71,8 @@ s32 MarchAgainstBox(const CapsuleVolume* c, const QueryVolume* v, void* contact)
 
 }  // namespace
 
-CapsuleVolume* CapsuleVolumeConstruct(CapsuleVolume* c, f32 radius, const Matrix4x4* m, const Vector4* a,
-                                      const Vector4* b) {
+CapsuleVolume* CapsuleVolumeConstruct(CapsuleVolume* c, f32 radius, const Matrix4x4* m,
+                                      const Vector4* a, const Vector4* b) {
   c->base.table = qr::guest::kCapsuleVolumeMethods;
   c->base.sphere.w = radius;
   MultiplyMatrixByVector(m, a, &c->first);
@@ -132,7 +134,8 @@ s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v) {
   if (!IsVolumeRangeType(t)) return -1;
   if (IsBoxType(t)) return 2;
   if (t == kSphereVolumeType) return VolumeTestSphere(c, v->sphere.w, v);
-  if (t == kCapsuleVolumeType) return CapsuleVolumeTestCapsule(c, reinterpret_cast<const CapsuleVolume*>(v));
+  if (t == kCapsuleVolumeType)
+    return CapsuleVolumeTestCapsule(c, reinterpret_cast<const CapsuleVolume*>(v));
   if (t == kSphereLikeType) {
     SphereVolume sphere;
     SphereVolumeConstruct(&sphere, &v->sphere, v->sphere.w);
@@ -142,7 +145,8 @@ s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v) {
 }
 
 s32 CapsuleVolumeTestCapsule(const CapsuleVolume* a, const CapsuleVolume* b) {
-  if (Square(a->base.sphere.w + b->base.sphere.w) < DistanceSquared(a->base.sphere, b->base.sphere)) return 0;
+  if (Square(a->base.sphere.w + b->base.sphere.w) < DistanceSquared(a->base.sphere, b->base.sphere))
+    return 0;
   const s32 bounds = SameShape(a, b) || !(Ratio(b) < Ratio(a))
                          ? VolumeTestSphere(b, a->base.sphere.w, &a->base.sphere)
                          : VolumeTestSphere(a, b->base.sphere.w, &b->base.sphere);
@@ -162,7 +166,8 @@ s32 CapsuleVolumeTouchesCapsule(const CapsuleVolume* a, const CapsuleVolume* b) 
   const f32 d = a->radius + b->radius;
   const bool ask_b = SameShape(a, b) || Ratio(b) < Ratio(a);
   if (Square(d + (ask_b ? b->half_length : a->half_length)) < apart) return 0;
-  const f32 near = ask_b ? FUN_00184c60(Segment(b), &a->base.sphere) : FUN_00184c60(Segment(a), &b->base.sphere);
+  const f32 near =
+      ask_b ? FUN_00184c60(Segment(b), &a->base.sphere) : FUN_00184c60(Segment(a), &b->base.sphere);
   if (!(near <= d * d)) return 0;
   f32 s_at, t_at;
   return FUN_00185088(Segment(a), Segment(b), &s_at, &t_at) <= d * d ? 1 : 0;
@@ -179,7 +184,8 @@ s32 CapsuleVolumeContact(const CapsuleVolume* c, const QueryVolume* v, void* con
   if (!IsVolumeRangeType(t)) return 1;
   if (IsBoxType(t)) return MarchAgainstBox(c, v, contact);
   if (t == kSphereVolumeType) return CapsuleVolumeTouchesSphere(c, &v->sphere, v->sphere.w);
-  if (t == kCapsuleVolumeType) return CapsuleVolumeTouchesCapsule(c, reinterpret_cast<const CapsuleVolume*>(v));
+  if (t == kCapsuleVolumeType)
+    return CapsuleVolumeTouchesCapsule(c, reinterpret_cast<const CapsuleVolume*>(v));
   return 1;
 }
 

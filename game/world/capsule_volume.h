@@ -7,8 +7,8 @@
 
 // A capsule of bounding radius `radius` between M·a and M·b; its half length, R = max(0, radius -
 // half length) and R² are derived from the end points.
-CapsuleVolume* CapsuleVolumeConstruct(CapsuleVolume* c, f32 radius, const Matrix4x4* m, const Vector4* a,
-                                      const Vector4* b);
+CapsuleVolume* CapsuleVolumeConstruct(CapsuleVolume* c, f32 radius, const Matrix4x4* m,
+                                      const Vector4* a, const Vector4* b);
 CapsuleVolume* CapsuleVolumeConstructCopy(CapsuleVolume* c, const CapsuleVolume* source);
 CapsuleVolume* CapsuleVolumeClone(const CapsuleVolume* c);  // 0 when the heap refuses
 void CapsuleVolumeDestroy(CapsuleVolume* c, u32 flags);
@@ -21,10 +21,12 @@ s32 CapsuleVolumeTestSphereVolume(const CapsuleVolume* c, const QueryVolume* v);
 s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v);
 s32 CapsuleVolumeTestCapsule(const CapsuleVolume* a, const CapsuleVolume* b);
 s32 CapsuleVolumeTouchesCapsule(const CapsuleVolume* a, const CapsuleVolume* b);
-s32 CapsuleVolumeTestBox(const CapsuleVolume* c, const QueryVolume* v);  // always 2
+s32 CapsuleVolumeTestBox(const CapsuleVolume* c, const QueryVolume* v);                  // always 2
 s32 CapsuleVolumeTestSegment(const CapsuleVolume* c, const Vector4* segment, s32 mode);  // 0
-s32 CapsuleVolumeSegmentCrossing(const CapsuleVolume* c, const Vector4* segment, s32 mode, f32* out);  // 0
-s32 CapsuleVolumeSegmentFirstInside(const CapsuleVolume* c, const Vector4* segment, s32 mode, f32* out);  // 0
+s32 CapsuleVolumeSegmentCrossing(const CapsuleVolume* c, const Vector4* segment, s32 mode,
+                                 f32* out);  // 0
+s32 CapsuleVolumeSegmentFirstInside(const CapsuleVolume* c, const Vector4* segment, s32 mode,
+                                    f32* out);  // 0
 s32 CapsuleVolumeNone9(const CapsuleVolume* c);
 // Whether the capsule touches the volume. Against a box code a sphere of radius R marches from p1
 // to p2 in steps of R; the first sample the box's slot 10 accepts writes the face plane (kind 1)
@@ -32,4 +34,5 @@ s32 CapsuleVolumeNone9(const CapsuleVolume* c);
 s32 CapsuleVolumeContact(const CapsuleVolume* c, const QueryVolume* v, void* contact);
 // The capsule moved by M into `dest` (a capsule; another type answers 0, dest unchanged).
 s32 CapsuleVolumeTransformInto(const CapsuleVolume* c, const Matrix4x4* m, CapsuleVolume* dest);
-CapsuleVolume* CapsuleVolumeTransformedCopy(const CapsuleVolume* c, const Matrix4x4* m);  // 0: refused
+CapsuleVolume* CapsuleVolumeTransformedCopy(const CapsuleVolume* c,
+                                            const Matrix4x4* m);  // 0: refused

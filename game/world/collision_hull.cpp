@@ -41,11 +41,14 @@ void HullCopy(CollisionHull* dst, const CollisionHull* src) {
   }
   memcpy(dst, src, 24);
   dst->data_size = src->data_size;
-  if (data != nullptr && src->data != 0) memcpy(data, GuestPointer<void>(src->data), src->data_size);
+  if (data != nullptr && src->data != 0)
+    memcpy(data, GuestPointer<void>(src->data), src->data_size);
   dst->data = GuestAddress(data);
 }
 
-Vector4* HullVertex(const CollisionHull* hull, u32 n) { return GuestPointer<Vector4>(hull->data + 16 * n); }
+Vector4* HullVertex(const CollisionHull* hull, u32 n) {
+  return GuestPointer<Vector4>(hull->data + 16 * n);
+}
 Vector4* HullPlane(const CollisionHull* hull, u32 n) {
   return GuestPointer<Vector4>(hull->data + hull->plane_offset + 16 * n);
 }
@@ -57,10 +60,13 @@ Vector4* HullFaceNormals(const CollisionHull* hull) {
 }
 
 void TransformHull(CollisionHull* hull, const Matrix4x4* m) {
-  for (u32 i = 0; i < hull->point_count; ++i) MultiplyMatrixByVector(m, HullVertex(hull, i), HullVertex(hull, i));
+  for (u32 i = 0; i < hull->point_count; ++i) {
+    MultiplyMatrixByVector(m, HullVertex(hull, i), HullVertex(hull, i));
+  }
   for (u32 k = 0; k < hull->face_count; ++k) {
     const u8* c = HullFaceList(hull, k);
-    FUN_0018d830(HullPlane(hull, k), HullVertex(hull, c[1]), HullVertex(hull, c[2]), HullVertex(hull, c[3]));
+    FUN_0018d830(HullPlane(hull, k), HullVertex(hull, c[1]), HullVertex(hull, c[2]),
+                 HullVertex(hull, c[3]));
   }
 }
 
@@ -114,7 +120,8 @@ s32 HullSideOfPlane(const CollisionHull* hull, const Matrix4x4* m, const Vector4
   return front ? 1 : -1;
 }
 
-void HullSupportPoint(const CollisionHull* hull, const Matrix4x4* m, const Vector4* d, Vector4* out) {
+void HullSupportPoint(const CollisionHull* hull, const Matrix4x4* m, const Vector4* d,
+                      Vector4* out) {
   f32 best = -gm::kLargeFloat;
   for (u32 i = 0; i < hull->point_count; ++i) {
     Vector4 p;
@@ -127,8 +134,8 @@ void HullSupportPoint(const CollisionHull* hull, const Matrix4x4* m, const Vecto
   }
 }
 
-void HullSupportEdge(const CollisionHull* hull, const Matrix4x4* m, const Vector4* d, Vector4* first,
-                     Vector4* second) {
+void HullSupportEdge(const CollisionHull* hull, const Matrix4x4* m, const Vector4* d,
+                     Vector4* first, Vector4* second) {
   f32 best = -gm::kLargeFloat;
   for (u32 k = 0; k < hull->edge_count; ++k) {
     const u8* e = HullEdge(hull, k);

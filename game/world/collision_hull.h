@@ -32,9 +32,9 @@ struct CollisionHull {
   u16 face_table_offset;
   u16 face_vertex_offset;
   u16 edge_offset;
-  u16 surface;     // the hull's surface index; set by the collision information
-  u32 data_size;   // bytes in the data block
-  u32 data;        // guest address of the data block, 0 = none
+  u16 surface;    // the hull's surface index; set by the collision information
+  u32 data_size;  // bytes in the data block
+  u32 data;       // guest address of the data block, 0 = none
 };
 static_assert(offsetof(CollisionHull, plane_offset) == 10);
 static_assert(offsetof(CollisionHull, face_table_offset) == 16);
@@ -62,13 +62,17 @@ Vector4* HullVertex(const CollisionHull* hull, u32 n);
 Vector4* HullPlane(const CollisionHull* hull, u32 n);
 Vector4* HullEdgeDirections(const CollisionHull* hull);
 Vector4* HullFaceNormals(const CollisionHull* hull);
-inline u8* HullBytes(const CollisionHull* hull, u32 offset) { return GuestPointer<u8>(hull->data + offset); }
+inline u8* HullBytes(const CollisionHull* hull, u32 offset) {
+  return GuestPointer<u8>(hull->data + offset);
+}
 // Face k's vertex list: its corner count, then the corners.
 inline const u8* HullFaceList(const CollisionHull* hull, u32 k) {
   return HullBytes(hull, hull->face_vertex_offset + HullBytes(hull, hull->face_table_offset)[k]);
 }
 // Edge k's two point indices.
-inline const u8* HullEdge(const CollisionHull* hull, u32 k) { return HullBytes(hull, hull->edge_offset + 2 * k); }
+inline const u8* HullEdge(const CollisionHull* hull, u32 k) {
+  return HullBytes(hull, hull->edge_offset + 2 * k);
+}
 
 // Every point transformed in place; each face plane rebuilt through its first three corners. Edge
 // directions and face normals keep their values.
@@ -87,8 +91,8 @@ s32 IsPointInsideHullAt(const CollisionHull* hull, const Vector4* point, const M
 // 1 when every transformed point is on or in front of the plane, -1 when every one is behind (and
 // for a hull without points), 0 when the hull straddles it.
 s32 HullSideOfPlane(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* plane);
-// The transformed point furthest along the direction (the first of equals); `out` is untouched for a
-// hull without points.
+// The transformed point furthest along the direction (the first of equals); `out` is untouched for
+// a hull without points.
 void HullSupportPoint(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* direction,
                       Vector4* out);
 // The transformed edge whose nearer end lies furthest along the direction (the first of equals);

@@ -225,8 +225,8 @@ s32 CollectHullPlanesAndNormals() {
 namespace {
 
 // The builder's tables packed into a block laid out at the given offsets.
-void CopyTables(u8* data, u32 planes_at, u32 directions_at, u32 normals_at, u32 table_at, u32 lists_at,
-                u32 edges_at) {
+void CopyTables(u8* data, u32 planes_at, u32 directions_at, u32 normals_at, u32 table_at,
+                u32 lists_at, u32 edges_at) {
   const u32 faces = static_cast<u32>(FaceCount());
   memcpy(data, Points(), 16 * static_cast<u32>(PointCount()));
   memcpy(data + planes_at, Planes(), 16 * faces);
@@ -246,7 +246,8 @@ void CopyTables(u8* data, u32 planes_at, u32 directions_at, u32 normals_at, u32 
 
 s32 PackBuiltHull(CollisionHull* hull) {
   const u32 points = static_cast<u32>(PointCount()), faces = static_cast<u32>(FaceCount());
-  const u32 directions = static_cast<u32>(DirectionCount()), normals = static_cast<u32>(NormalCount());
+  const u32 directions = static_cast<u32>(DirectionCount()),
+            normals = static_cast<u32>(NormalCount());
   const u32 edges = static_cast<u32>(EdgeCount());
   const u32 planes_at = 16 * points, directions_at = planes_at + 16 * faces;
   const u32 normals_at = directions_at + 16 * directions, table_at = normals_at + 16 * normals;
@@ -255,7 +256,8 @@ s32 PackBuiltHull(CollisionHull* hull) {
   // An empty build has no block: the heap answers 0 for 0 bytes.
   u8* data = size == 0 ? nullptr : static_cast<u8*>(QR_ALLOCATE2(size, "PackBuiltHull"));
   if (size != 0 && data == nullptr) return 0;
-  if (data != nullptr) CopyTables(data, planes_at, directions_at, normals_at, table_at, lists_at, edges_at);
+  if (data != nullptr)
+    CopyTables(data, planes_at, directions_at, normals_at, table_at, lists_at, edges_at);
   hull->point_count = static_cast<u16>(points);
   hull->edge_count = static_cast<u16>(edges);
   hull->face_count = static_cast<u16>(faces);
@@ -274,7 +276,8 @@ s32 PackBuiltHull(CollisionHull* hull) {
 
 s32 FinishHullBuild(CollisionHull* hull) {
   // The collecting steps answer 0 only for a table they would run past.
-  const bool collected = !g_past_capacity && CollectHullEdges() != 0 && CollectHullEdgeDirections() != 0;
+  const bool collected =
+      !g_past_capacity && CollectHullEdges() != 0 && CollectHullEdgeDirections() != 0;
   if (!collected || ListBytes() > kListBytes) {
     SayPastCapacity();
     return 0;
@@ -314,12 +317,13 @@ void BuildBoxHull(CollisionHull* hull, const Vector4* lo, const Vector4* hi) {
   if (data == nullptr) return;
   const f32 x0 = lo->x, y0 = lo->y, z0 = lo->z, x1 = hi->x, y1 = hi->y, z1 = hi->z;
   const Vector4 vectors[20] = {
-      {x0, y0, z0, 1.0f},   {x1, y0, z0, 1.0f},    {x1, y0, z1, 1.0f},   {x0, y0, z1, 1.0f},
-      {x0, y1, z0, 1.0f},   {x1, y1, z0, 1.0f},    {x1, y1, z1, 1.0f},   {x0, y1, z1, 1.0f},
-      {0.0f, -1.0f, 0.0f, y0}, {0.0f, 0.0f, -1.0f, z0}, {1.0f, 0.0f, 0.0f, -x1},
-      {0.0f, 0.0f, 1.0f, -z1}, {-1.0f, 0.0f, 0.0f, x0}, {0.0f, 1.0f, 0.0f, -y1},
-      {-1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f, 1.0f}, {0.0f, -1.0f, 0.0f, 1.0f},
-      {0.0f, -1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f},
+      {x0, y0, z0, 1.0f},        {x1, y0, z0, 1.0f},        {x1, y0, z1, 1.0f},
+      {x0, y0, z1, 1.0f},        {x0, y1, z0, 1.0f},        {x1, y1, z0, 1.0f},
+      {x1, y1, z1, 1.0f},        {x0, y1, z1, 1.0f},        {0.0f, -1.0f, 0.0f, y0},
+      {0.0f, 0.0f, -1.0f, z0},   {1.0f, 0.0f, 0.0f, -x1},   {0.0f, 0.0f, 1.0f, -z1},
+      {-1.0f, 0.0f, 0.0f, x0},   {0.0f, 1.0f, 0.0f, -y1},   {-1.0f, 0.0f, 0.0f, 1.0f},
+      {0.0f, 0.0f, -1.0f, 1.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f, 1.0f},
+      {0.0f, 0.0f, -1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f},
   };
   memcpy(data, vectors, sizeof vectors);
   const u8 table[6] = {0, 5, 10, 15, 20, 25};

@@ -77,7 +77,8 @@ bool OverFace(const CollisionHull* hull, u32 k, const Vector4* plane, const Vect
 }
 
 // The nearest edge whose span holds the centre's projection, closer than r: the push away from it.
-bool PushFromEdge(const CollisionHull* hull, const Vector4* points, const Vector4* c, f32 r, Vector4* out) {
+bool PushFromEdge(const CollisionHull* hull, const Vector4* points, const Vector4* c, f32 r,
+                  Vector4* out) {
   f32 best = r * r;
   bool found = false;
   Vector4 away{0.0f, 0.0f, 0.0f, 0.0f};
@@ -106,7 +107,8 @@ bool PushFromEdge(const CollisionHull* hull, const Vector4* points, const Vector
 }
 
 // The nearest corner closer than r: the push away from it.
-bool PushFromCorner(const CollisionHull* hull, const Vector4* points, const Vector4* c, f32 r, Vector4* out) {
+bool PushFromCorner(const CollisionHull* hull, const Vector4* points, const Vector4* c, f32 r,
+                    Vector4* out) {
   f32 best = r * r;
   s32 nearest = -1;
   for (u32 i = 0; i < Scratch(hull->point_count); ++i) {
@@ -127,8 +129,8 @@ bool PushFromCorner(const CollisionHull* hull, const Vector4* points, const Vect
 
 }  // namespace
 
-s32 HullsSeparatedAlongAxis(const CollisionHull* hull, const Vector4* axis, const Vector4* points, s32 count,
-                            f32* overlap) {
+s32 HullsSeparatedAlongAxis(const CollisionHull* hull, const Vector4* axis, const Vector4* points,
+                            s32 count, f32* overlap) {
   const Interval a = Project(HullVertex(hull, 0), hull->point_count, axis);
   const Interval b = Project(points, count > 0 ? static_cast<u32>(count) : 0u, axis);
   if (a.min < b.min ? a.max < b.min : b.max < a.min) return 1;
@@ -147,7 +149,8 @@ s32 HullsIntersect(const CollisionHull* a, const CollisionHull* b, const Matrix4
   Vector4 points[kHullScratch];
   const u32 count = Scratch(b->point_count);
   for (u32 i = 0; i < count; ++i) {
-    orve_vu0_transform_point(GuestAddress(rel), GuestAddress(HullVertex(b, i)), GuestAddress(&points[i]));
+    orve_vu0_transform_point(GuestAddress(rel), GuestAddress(HullVertex(b, i)),
+                             GuestAddress(&points[i]));
   }
   for (u32 i = 0; i < a->face_normal_count; ++i) {
     if (Separates(a, points, count, &HullFaceNormals(a)[i])) return 0;
@@ -169,8 +172,8 @@ u8 HullsTouch(const CollisionHull* a, const Matrix4x4* place_a, const CollisionH
   return static_cast<u8>(HullsIntersect(a, b, &relative));
 }
 
-s32 SphereInPlanes(const CollisionHull* hull, const Vector4* c, const Vector4* planes, const Vector4* points,
-                   Vector4* out, f32 r) {
+s32 SphereInPlanes(const CollisionHull* hull, const Vector4* c, const Vector4* planes,
+                   const Vector4* points, Vector4* out, f32 r) {
   const u32 faces = Scratch(hull->face_count);
   if (faces == 0) return 0;
   f32 distance[kHullScratch];
@@ -211,7 +214,9 @@ s32 EllipsoidTouchesHull(const CollisionHull* hull, const Matrix4x4* e, const Ve
   scale.m[10] = 1.0f / radii->z;
   MultiplyMatrices(&hull_in_e, &scale, &t);
   Vector4 points[kHullScratch], planes[kHullScratch];
-  for (u32 i = 0; i < Scratch(hull->point_count); ++i) MultiplyMatrixByVector(&t, HullVertex(hull, i), &points[i]);
+  for (u32 i = 0; i < Scratch(hull->point_count); ++i) {
+    MultiplyMatrixByVector(&t, HullVertex(hull, i), &points[i]);
+  }
   for (u32 k = 0; k < Scratch(hull->face_count); ++k) {
     const u8* c = HullFaceList(hull, k);
     FUN_0018d830(&planes[k], &points[c[1]], &points[c[2]], &points[c[3]]);

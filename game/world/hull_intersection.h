@@ -13,9 +13,10 @@ inline constexpr u32 kHullScratch = 64;
 
 // 1 when the hull's points and the given points do not overlap along the axis; else 0, with the
 // signed overlap in `overlap` (when not null).
-s32 HullsSeparatedAlongAxis(const CollisionHull* hull, const Vector4* axis, const Vector4* points, s32 count,
-                            f32* overlap);
-// 1 when no separating axis is found between A and B (B's local frame taken into A's by `relative`).
+s32 HullsSeparatedAlongAxis(const CollisionHull* hull, const Vector4* axis, const Vector4* points,
+                            s32 count, f32* overlap);
+// 1 when no separating axis is found between A and B (B's local frame taken into A's by
+// `relative`).
 s32 HullsIntersect(const CollisionHull* a, const CollisionHull* b, const Matrix4x4* relative);
 // 1 when the hulls, each placed by its matrix, meet (the placements rigid).
 u8 HullsTouch(const CollisionHull* a, const Matrix4x4* place_a, const CollisionHull* b,
@@ -29,5 +30,6 @@ s32 SphereInHull(const CollisionHull* hull, const Vector4* centre, Vector4* push
 // 1 when the ellipsoid (the unit sphere scaled by `radii` in the frame `ellipsoid`) meets the hull
 // placed by `place`, with the world-space push that takes the ellipsoid out and the unit contact
 // normal from the hull towards it; else 0.
-s32 EllipsoidTouchesHull(const CollisionHull* hull, const Matrix4x4* ellipsoid, const Vector4* radii,
-                         const Matrix4x4* place, Vector4* push, Vector4* normal);
+s32 EllipsoidTouchesHull(const CollisionHull* hull, const Matrix4x4* ellipsoid,
+                         const Vector4* radii, const Matrix4x4* place, Vector4* push,
+                         Vector4* normal);

@@ -26,10 +26,12 @@ void QueryVolumeNone16(QueryVolume*) {}
 s32 QueryVolumeContact(QueryVolume*, const void*, void*) { return 0; }
 s32 QueryVolumeSegmentCrossing(QueryVolume*, const Vector4*, s32, f32*) { return 0; }
 s32 QueryVolumeSegmentFirstInside(QueryVolume*, const Vector4*, s32, f32*) { return 0; }
-s32 QueryVolumeSegmentCrossingBox(QueryVolume*, const Vector4*, s32, f32*, const Vector4*, const Vector4*) {
+s32 QueryVolumeSegmentCrossingBox(QueryVolume*, const Vector4*, s32, f32*, const Vector4*,
+                                  const Vector4*) {
   return 0;
 }
-s32 QueryVolumeSegmentFirstInsideBox(QueryVolume*, const Vector4*, s32, f32*, const Vector4*, const Vector4*) {
+s32 QueryVolumeSegmentFirstInsideBox(QueryVolume*, const Vector4*, s32, f32*, const Vector4*,
+                                     const Vector4*) {
   return 0;
 }
 s32 QueryVolumeNone9(QueryVolume*) { return 0; }

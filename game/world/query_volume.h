@@ -26,7 +26,9 @@ inline bool IsBoxType(u32 type) {
   return type == kSceneryNodeType || type == kBoxVolumeType || type == kSceneryLeafType ||
          type == kSceneryRootType;
 }
-inline bool IsVolumeRangeType(u32 type) { return type >= kSceneryNodeType && type <= kSceneryRootType; }
+inline bool IsVolumeRangeType(u32 type) {
+  return type >= kSceneryNodeType && type <= kSceneryRootType;
+}
 
 // Class-table entries the module calls (byte offsets: slot k at 8k).
 namespace volume_slot {
@@ -71,10 +73,10 @@ struct CapsuleVolume {
   QueryVolume base;  // centred on the midpoint of the end points; radius R + half length
   f32 radius;        // capsule radius R
   f32 radius_squared;
-  f32 half_length;   // half the distance between the end points
+  f32 half_length;  // half the distance between the end points
   u32 unused;
-  Vector4 first;     // end point p1
-  Vector4 second;    // end point p2
+  Vector4 first;   // end point p1
+  Vector4 second;  // end point p2
 };
 static_assert(offsetof(CapsuleVolume, radius) == 32);
 static_assert(offsetof(CapsuleVolume, half_length) == 40);
@@ -93,17 +95,20 @@ void QueryVolumeDestroy2(QueryVolume* volume, u32 flags);  // the same body at i
 QueryVolume* QueryVolumeClone(const QueryVolume* volume);  // 0: no copy
 void QueryVolumeNone16(QueryVolume* volume);
 s32 QueryVolumeContact(QueryVolume* volume, const void* other, void* contact);
-s32 QueryVolumeSegmentCrossing(QueryVolume* volume, const Vector4* segment, s32 mode, f32* fraction);
-s32 QueryVolumeSegmentFirstInside(QueryVolume* volume, const Vector4* segment, s32 mode, f32* fraction);
-s32 QueryVolumeSegmentCrossingBox(QueryVolume* volume, const Vector4* segment, s32 mode, f32* fraction,
-                                  const Vector4* box_min, const Vector4* box_max);
-s32 QueryVolumeSegmentFirstInsideBox(QueryVolume* volume, const Vector4* segment, s32 mode, f32* fraction,
-                                     const Vector4* box_min, const Vector4* box_max);
+s32 QueryVolumeSegmentCrossing(QueryVolume* volume, const Vector4* segment, s32 mode,
+                               f32* fraction);
+s32 QueryVolumeSegmentFirstInside(QueryVolume* volume, const Vector4* segment, s32 mode,
+                                  f32* fraction);
+s32 QueryVolumeSegmentCrossingBox(QueryVolume* volume, const Vector4* segment, s32 mode,
+                                  f32* fraction, const Vector4* box_min, const Vector4* box_max);
+s32 QueryVolumeSegmentFirstInsideBox(QueryVolume* volume, const Vector4* segment, s32 mode,
+                                     f32* fraction, const Vector4* box_min, const Vector4* box_max);
 s32 QueryVolumeNone9(QueryVolume* volume);
 s32 QueryVolumeNone18(QueryVolume* volume);
 s32 QueryVolumeNone19(QueryVolume* volume);
 QueryVolume* QueryVolumeTransformedCopy(const QueryVolume* volume, const Matrix4x4* matrix);  // 0
-void QueryVolumeTransformIntoBySphere(QueryVolume* volume, const Matrix4x4* matrix, QueryVolume* dest);
+void QueryVolumeTransformIntoBySphere(QueryVolume* volume, const Matrix4x4* matrix,
+                                      QueryVolume* dest);
 // The box of the bounding sphere (w 1).
 void QueryVolumeBounds(const QueryVolume* volume, Vector4* min, Vector4* max);
 // Reads the 16-byte bounding sphere from the stream.

@@ -1,7 +1,8 @@
 // Box geometry helpers: fractions of a rectangle in space and back, the two box tests, and the push
 // that separates a sphere from a box at its faces, edges and corners.
-#include "game/testkit/qtest.h"
 #include "game/world/box_geometry.h"
+
+#include "game/testkit/qtest.h"
 #include "tests/game/world/world_shapes.h"
 
 using wt::P;
@@ -79,7 +80,12 @@ QT_TEST(BoxGeometry, SphereBoxPush) {
       {"beyond the grown box", P(1, 1, 2.6f), 0.5f, 0, {}, 0},
       {"near an edge", P(2.2f, 2.2f, 1), 0.5f, 1, {0.15355339f, 0.15355339f, 0, 1}, 1e-6f},
       {"exactly r from an edge", P(5, 6, 1), 5.0f, 0, {}, 0},
-      {"near a corner", P(2.1f, 2.1f, 2.1f), 0.5f, 1, {0.18867513f, 0.18867513f, 0.18867513f, 1}, 1e-5f},
+      {"near a corner",
+       P(2.1f, 2.1f, 2.1f),
+       0.5f,
+       1,
+       {0.18867513f, 0.18867513f, 0.18867513f, 1},
+       1e-5f},
       {"exactly r from a corner", P(3, 4, 4), 3.0f, 0, {}, 0},
       {"middle: the x minimum face first", P(1, 1, 1), 0.5f, 1, {-1.5f, 0, 0, 1}, 0},
       {"inside, nearest the z maximum", P(1, 1, 1.9f), 0.5f, 1, {0, 0, 0.6f, 1}, 1e-6f},

@@ -11,10 +11,12 @@ using wt::P;
 
 namespace {
 
-const u8 kBoxFaces[6][4] = {{0, 1, 2, 3}, {0, 4, 5, 1}, {1, 5, 6, 2}, {3, 2, 6, 7}, {3, 7, 4, 0}, {5, 4, 7, 6}};
+const u8 kBoxFaces[6][4] = {{0, 1, 2, 3}, {0, 4, 5, 1}, {1, 5, 6, 2},
+                            {3, 2, 6, 7}, {3, 7, 4, 0}, {5, 4, 7, 6}};
 
 Vector4 BoxCorner(u32 i, const Vector4& lo, const Vector4& hi) {
-  const bool x = i == 1 || i == 2 || i == 5 || i == 6, y = i >= 4, z = i == 2 || i == 3 || i == 6 || i == 7;
+  const bool x = i == 1 || i == 2 || i == 5 || i == 6, y = i >= 4,
+             z = i == 2 || i == 3 || i == 6 || i == 7;
   return P(x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z);
 }
 
@@ -44,7 +46,8 @@ u32 PlanesMatched(const CollisionHull* a, const CollisionHull* b) {
 u32 Lines(const char* prefix) {
   u32 n = 0;
   for (u32 i = 0; i < qt::Calls("orve_system_kputs"); ++i) {
-    const char* line = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", i, 0)));
+    const char* line =
+        GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", i, 0)));
     if (memcmp(line, prefix, strlen(prefix)) == 0) ++n;
   }
   return n;
@@ -89,7 +92,8 @@ QT_TEST(HullBuilder, QuadsGiveBuildBoxHullsHull) {
     }
     QT_EXPECT_EQ(memcmp(&built, box, 22), 0);  // counts and offsets
     QT_EXPECT_EQ(built.data_size, box->data_size);
-    QT_EXPECT_EQ(memcmp(GuestPointer<void>(built.data + 320), GuestPointer<void>(box->data + 320), 60), 0);
+    QT_EXPECT_EQ(
+        memcmp(GuestPointer<void>(built.data + 320), GuestPointer<void>(box->data + 320), 60), 0);
     for (u32 i = 0; i < 20; ++i) {  // points, planes, directions and normals, equal as numbers
       const f32* p = &HullVertex(&built, 0)->x + 4 * i;
       const f32* q = &HullVertex(box, 0)->x + 4 * i;

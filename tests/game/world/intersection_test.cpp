@@ -17,8 +17,8 @@ QT_TEST(HullIntersection, SeparationAlongAnAxis) {
     f32 overlap;
   };
   const Case cases[] = {
-      {0.5f, 2, 0, -0.5f}, {-1, 0.25f, 0, 0.25f}, {0.2f, 0.4f, 0, -0.4f}, {-1, 3, 0, -2},
-      {1.5f, 2, 1, 99},    {-3, -0.5f, 1, 99},
+      {0.5f, 2, 0, -0.5f}, {-1, 0.25f, 0, 0.25f}, {0.2f, 0.4f, 0, -0.4f},
+      {-1, 3, 0, -2},      {1.5f, 2, 1, 99},      {-3, -0.5f, 1, 99},
   };
   for (const Case& c : cases) {
     const Vector4 points[2] = {P(c.lo, 0, 0), P(c.hi, 0, 0)};

@@ -26,7 +26,8 @@ Stored Store(const CollisionHull* hull, s32 claimed_size) {
 }
 
 BinaryReader* ReaderOver(const Stored& s) {
-  return CreateBinReader(static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader))), s.bytes, s.size, 0, 1);
+  return CreateBinReader(static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader))), s.bytes,
+                         s.size, 0, 1);
 }
 
 u32 LinesSaid() { return qt::Calls("orve_system_kputs"); }
@@ -60,7 +61,8 @@ QT_TEST(BoxHullCache, OneHullPerBox) {
 }
 
 QT_TEST(BoxHullCache, RefusedHeapMakesNoEntry) {
-  BoxHullCache* cache = ConstructBoxHullCache(static_cast<BoxHullCache*>(MemoryAllocate(sizeof(BoxHullCache))));
+  BoxHullCache* cache =
+      ConstructBoxHullCache(static_cast<BoxHullCache*>(MemoryAllocate(sizeof(BoxHullCache))));
   qt::ExhaustHeapCache();
   const Vector4 lo = P(0, 0, 0), hi = P(1, 1, 1);
   QT_EXPECT_EQ(BoxHullOf(cache, &lo, &hi), nullptr);
@@ -143,7 +145,8 @@ QT_TEST(StoredHulls, DamagedBlocksAreDropped) {
 
 QT_TEST(SegmentClipping, SixPlanes) {
   // The planes of the box from (0, 0, 0) to (10, 10, 10), inside where d + n.p >= 0.
-  const Vector4 planes[6] = {{1, 0, 0, 0}, {-1, 0, 0, 10}, {0, 1, 0, 0}, {0, -1, 0, 10}, {0, 0, 1, 0}, {0, 0, -1, 10}};
+  const Vector4 planes[6] = {{1, 0, 0, 0},   {-1, 0, 0, 10}, {0, 1, 0, 0},
+                             {0, -1, 0, 10}, {0, 0, 1, 0},   {0, 0, -1, 10}};
   struct Case {
     const char* label;
     Vector4 in[2];
@@ -155,7 +158,9 @@ QT_TEST(SegmentClipping, SixPlanes) {
       {"clipped at both ends", {{-2, 5, 5, 1}, {14, 5, 5, 1}}, 1, {{0, 5, 5, 1}, {10, 5, 5, 1}}},
       {"wholly behind one plane", {{-5, 5, 5, 1}, {-1, 5, 5, 1}}, 0, {}},
       // Moved by only a·|d| along the unnormalised difference d, not onto the plane.
-      {"short: the difference as the direction", {{-0.00001f, 5, 5, 1}, {0.00001f, 5, 5, 1}}, 1,
+      {"short: the difference as the direction",
+       {{-0.00001f, 5, 5, 1}, {0.00001f, 5, 5, 1}},
+       1,
        {{-0.0000099998f, 5, 5, 1}, {0.00001f, 5, 5, 1}}},
   };
   for (const Case& c : cases) {
@@ -164,7 +169,8 @@ QT_TEST(SegmentClipping, SixPlanes) {
     if (got != c.want) QT_FAIL(c.label);
     if (got == 0) continue;
     for (u32 e = 0; e < 2; ++e) {
-      if (gm::Abs(out[e].x - c.out[e].x) > 1e-9f || out[e].y != c.out[e].y || out[e].w != c.out[e].w) {
+      if (gm::Abs(out[e].x - c.out[e].x) > 1e-9f || out[e].y != c.out[e].y ||
+          out[e].w != c.out[e].w) {
         QT_FAIL(c.label);
       }
     }

@@ -34,7 +34,8 @@ s32 TestSphereVolumeAnswer(TestVolume* v, const SphereVolume* s) {
 TestVolume* NewTestVolume(u32 type, Vector4 centre, f32 radius) {
   static u32 table = 0;
   if (table == 0) {
-    table = qt::ClassTable::New(20).Entry(volume_slot::kType, &TestType)
+    table = qt::ClassTable::New(20)
+                .Entry(volume_slot::kType, &TestType)
                 .Entry(volume_slot::kTestSphereVolume, &TestSphereVolumeAnswer)
                 .address();
   }
@@ -119,8 +120,10 @@ QT_TEST(CapsuleVolume, PointsAndSpheres) {
     Vector4 p;
     s32 want;
   };
-  const Case points[] = {{"on the surface", P(2, 1, 0), 2}, {"just inside", P(2, 0.999f, 0), 1},
-                         {"outside", P(2, 1.001f, 0), 0}, {"past the bounding sphere", P(9, 0, 0), 0},
+  const Case points[] = {{"on the surface", P(2, 1, 0), 2},
+                         {"just inside", P(2, 0.999f, 0), 1},
+                         {"outside", P(2, 1.001f, 0), 0},
+                         {"past the bounding sphere", P(9, 0, 0), 0},
                          {"around the end cap", P(-0.5f, 0.5f, 0), 1}};
   for (const Case& k : points) {
     if (CapsuleVolumeTestPoint(&c, &k.p) != k.want) QT_FAIL(k.label);
