@@ -54,6 +54,29 @@ QT_TEST(HullIntersection, HullsTouchAtTheirFaces) {
   QT_EXPECT_EQ(HullsIntersect(&t1, &t2, &lifted), 0);
 }
 
+// Two cubes whose edges cross: with B turned 45 degrees about x and then y and moved along
+// (1, 1, 0), every face normal overlaps at 2.1 and only an edge-pair axis separates them.
+QT_TEST(HullIntersection, EdgePairAxesSeparate) {
+  const CollisionHull* a = wt::BoxHull(P(-1, -1, -1), P(1, 1, 1));
+  const CollisionHull* b = wt::BoxHull(P(-1, -1, -1), P(1, 1, 1));
+  const f32 c = gm::Bits(0x3F3504F3u);  // cos 45
+  Matrix4x4 rel = wt::Identity();
+  const f32 rows[9] = {c, 0, -c, 0.5f, c, 0.5f, 0.5f, -c, 0.5f};
+  for (u32 r = 0; r < 3; ++r) {
+    for (u32 k = 0; k < 3; ++k) rel.m[4 * r + k] = rows[3 * r + k];
+  }
+  struct Case {
+    f32 along;
+    s32 want;
+  };
+  const Case cases[] = {{1.9f, 1}, {2.1f, 0}, {2.2f, 0}};
+  for (const Case& k : cases) {
+    rel.m[12] = k.along;
+    rel.m[13] = k.along;
+    QT_EXPECT_EQ(HullsIntersect(a, b, &rel), k.want);
+  }
+}
+
 QT_TEST(HullIntersection, SphereInTheUnitBox) {
   const CollisionHull* hull = wt::BoxHull();
   const f32 r = 0.1f;
