@@ -20,9 +20,10 @@ void GrowBoxToPoint(BoundingBox* box, const Vector4* point);
 // Each axis of `box` grown to take in `other`'s extent; the w words are kept.
 void MergeBBox(BoundingBox* box, const BoundingBox* other);
 // The minimum corner moved down and the maximum corner up by `margin` on every axis. Also known as
-// InflateBox.
+// InflateBox and FUN_00200088.
 void GrowBox(BoundingBox* box, f32 margin);
 // Every side moved out by the largest of |v.x|, |v.y|, |v.z|: room for a sweep by v either way.
+// Also FUN_001fffb0.
 void GrowBoxByVector(BoundingBox* box, const Vector4* v);
 // The largest of the three extents (max - min); -2e30 for the empty box.
 f32 GetMaxCoordDistInBB(const BoundingBox* box);
@@ -31,6 +32,7 @@ s32 BoxContainsRegion(const BoundingBox* box, const Vector4* low, const Vector4*
 // The box becomes the box around its own eight corners transformed by the matrix.
 void CreateBBoxFromModelMatrix(BoundingBox* box, const Matrix4x4* matrix);
 // The box of three points (host work); the w words are kept.
+// Also FUN_001fff90.
 void TriangleBox(BoundingBox* box, const Vector4* a, const Vector4* b, const Vector4* c);
 // The box of `count` points, each transformed by the matrix with its own w (host work); both w
 // words become the first point's transformed w. A count below 1 writes nothing.

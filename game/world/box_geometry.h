@@ -35,4 +35,5 @@ s32 BoxInFrontOfPlane(const BoundingBox* box, const Vector4* plane);
 s32 BoxInsideBox(const BoundingBox* a, const BoundingBox* b);
 // 1 when the sphere touches or enters the box, with `out` the vector to add to the centre so that
 // the sphere just touches the box from outside (w 1); 0 (out untouched) otherwise.
+// Also FUN_001f9118.
 s32 SphereBoxPush(const BoundingBox* box, const Vector4* centre, Vector4* out, f32 radius);

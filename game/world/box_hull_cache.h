@@ -22,11 +22,14 @@ static_assert(offsetof(BoxHullCache, count) == 288);
 static_assert(sizeof(BoxHullCache) == 292);
 
 // An empty cache; answers it.
+// Also FUN_00201168.
 BoxHullCache* ConstructBoxHullCache(BoxHullCache* cache);
 // The hull of the box (x, y, z of both corners compared exactly; w is not), made on first ask. A
 // ninth distinct box, or a refused allocation, answers 0 (no hull) and leaves the cache as it was.
+// Also FUN_001fdc30.
 CollisionHull* BoxHullOf(BoxHullCache* cache, const Vector4* minimum, const Vector4* maximum);
 // Frees the hull owned at the record's word +4 (its data, then the header) and clears the word.
+// Also FUN_001f06b8.
 void ReleaseCollisionHull(void* holder);
 // 1 when part of the segment (start at +0, end at +16) lies on the inner side of all six planes,
 // with that part in `out` (w as given); 0 when it is clipped away.

@@ -55,12 +55,17 @@ CollisionHull* InitHull(CollisionHull* hull);
 void HullDestroy(CollisionHull* hull, u32 flags);
 // Copies the counts, offsets, surface and size, and the data into a new block. `destination` is a
 // fresh hull (an old block is not freed); when the heap refuses the block it stays empty.
+// Also FUN_002005e0.
 void HullCopy(CollisionHull* destination, const CollisionHull* source);
 
 // Addresses inside the data block (no index is checked).
+// Also FUN_00201050.
 Vector4* HullVertex(const CollisionHull* hull, u32 n);
+// Also FUN_00201060.
 Vector4* HullPlane(const CollisionHull* hull, u32 n);
+// Also FUN_00201078.
 Vector4* HullEdgeDirections(const CollisionHull* hull);
+// Also FUN_00201088.
 Vector4* HullFaceNormals(const CollisionHull* hull);
 inline u8* HullBytes(const CollisionHull* hull, u32 offset) {
   return GuestPointer<u8>(hull->data + offset);
@@ -76,6 +81,7 @@ inline const u8* HullEdge(const CollisionHull* hull, u32 k) {
 
 // Every point transformed in place; each face plane rebuilt through its first three corners. Edge
 // directions and face normals keep their values.
+// Also FUN_002009d8.
 void TransformHull(CollisionHull* hull, const Matrix4x4* matrix);
 // The box of the points under the matrix set up as a box volume (SetBox).
 void GetHullBounds(const CollisionHull* hull, const Matrix4x4* matrix, BoxVolume* volume);
@@ -90,13 +96,16 @@ s32 IsPointInsideHull(const CollisionHull* hull, const Vector4* point);
 s32 IsPointInsideHullAt(const CollisionHull* hull, const Vector4* point, const Matrix4x4* matrix);
 // 1 when every transformed point is on or in front of the plane, -1 when every one is behind (and
 // for a hull without points), 0 when the hull straddles it.
+// Also FUN_00200b70.
 s32 HullSideOfPlane(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* plane);
 // The transformed point furthest along the direction (the first of equals); `out` is untouched for
 // a hull without points.
+// Also FUN_00200dd8.
 void HullSupportPoint(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* direction,
                       Vector4* out);
 // The transformed edge whose nearer end lies furthest along the direction (the first of equals);
 // the outputs are untouched for a hull without edges.
+// Also FUN_00200ec0.
 void HullSupportEdge(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* direction,
                      Vector4* first, Vector4* second);
 

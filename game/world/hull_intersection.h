@@ -19,6 +19,7 @@ s32 HullsSeparatedAlongAxis(const CollisionHull* hull, const Vector4* axis, cons
 // `relative`).
 s32 HullsIntersect(const CollisionHull* a, const CollisionHull* b, const Matrix4x4* relative);
 // 1 when the hulls, each placed by its matrix, meet (the placements rigid).
+// Also FUN_00200b00.
 u8 HullsTouch(const CollisionHull* a, const Matrix4x4* place_a, const CollisionHull* b,
               const Matrix4x4* place_b);
 // 1 and the push when the sphere meets the hull given by its planes and points (arrays laid out as
@@ -26,10 +27,12 @@ u8 HullsTouch(const CollisionHull* a, const Matrix4x4* place_a, const CollisionH
 s32 SphereInPlanes(const CollisionHull* hull, const Vector4* centre, const Vector4* planes,
                    const Vector4* points, Vector4* push, f32 radius);
 // The same with the hull's own planes and points (the centre in the hull's frame).
+// Also FUN_00201020.
 s32 SphereInHull(const CollisionHull* hull, const Vector4* centre, Vector4* push, f32 radius);
 // 1 when the ellipsoid (the unit sphere scaled by `radii` in the frame `ellipsoid`) meets the hull
 // placed by `place`, with the world-space push that takes the ellipsoid out and the unit contact
 // normal from the hull towards it; else 0.
+// Also FUN_001fd908.
 s32 EllipsoidTouchesHull(const CollisionHull* hull, const Matrix4x4* ellipsoid,
                          const Vector4* radii, const Matrix4x4* place, Vector4* push,
                          Vector4* normal);
