@@ -39,9 +39,13 @@ QT_TEST(HullIntersection, HullsTouchAtTheirFaces) {
     u8 touch;
   };
   const Case cases[] = {{1.0f, 0, 1}, {1.0001f, 0, 0}, {0.5f, 0.5f, 1}, {0, -1.0001f, 0}};
-  for (const Case& c : cases) {
-    const Matrix4x4 placed = wt::Translation(c.dx, c.dy, 0);
-    QT_EXPECT_EQ(HullsTouch(a, &id, b, &placed), c.touch);
+  const f32 a_at[2] = {0.0f, 5.0f};  // B is taken into A's frame through A's inverse
+  for (f32 ax : a_at) {
+    const Matrix4x4 place_a = wt::Translation(ax, 0, 0);
+    for (const Case& c : cases) {
+      const Matrix4x4 placed = wt::Translation(ax + c.dx, c.dy, 0);
+      QT_EXPECT_EQ(HullsTouch(a, &place_a, b, &placed), c.touch);
+    }
   }
   // Flat triangle hulls: an edge of the upright one passes through the flat one; lifted clear.
   CollisionHull t1, t2;
