@@ -34,8 +34,9 @@ bool FacesFit(const CollisionHull& h, const u8* data, u32 size) {
 // The counts and offsets of a stored hull against its block of `size` bytes.
 bool StoredHullFits(const CollisionHull& h, const u8* data, u32 size) {
   if (h.point_count > kStoredHullLimit || h.face_count > kStoredHullLimit) return false;
-  if (!Fits(0, 16u * h.point_count, size) || !Fits(h.plane_offset, 16u * h.face_count, size))
+  if (!Fits(0, 16u * h.point_count, size) || !Fits(h.plane_offset, 16u * h.face_count, size)) {
     return false;
+  }
   if (!Fits(h.edge_direction_offset, 16u * h.edge_direction_count, size)) return false;
   if (!Fits(h.face_normal_offset, 16u * h.face_normal_count, size)) return false;
   if (!Fits(h.face_table_offset, h.face_count, size) ||
@@ -66,7 +67,7 @@ BoxHullCache* ConstructBoxHullCache(BoxHullCache* cache) {
 }
 
 CollisionHull* BoxHullOf(BoxHullCache* cache, const Vector4* lo, const Vector4* hi) {
-  for (s32 i = 0; i < cache->count; ++i) {
+  for (s32 i = 0; i < cache->count && i < static_cast<s32>(kBoxHullCacheEntries); ++i) {
     if (SameCorners(&cache->boxes[2 * i], lo) && SameCorners(&cache->boxes[2 * i + 1], hi)) {
       return GuestPointer<CollisionHull>(cache->hulls[i]);
     }

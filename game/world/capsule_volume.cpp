@@ -134,8 +134,9 @@ s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v) {
   if (!IsVolumeRangeType(t)) return -1;
   if (IsBoxType(t)) return 2;
   if (t == kSphereVolumeType) return VolumeTestSphere(c, v->sphere.w, v);
-  if (t == kCapsuleVolumeType)
+  if (t == kCapsuleVolumeType) {
     return CapsuleVolumeTestCapsule(c, reinterpret_cast<const CapsuleVolume*>(v));
+  }
   if (t == kSphereLikeType) {
     SphereVolume sphere;
     SphereVolumeConstruct(&sphere, &v->sphere, v->sphere.w);
@@ -145,8 +146,9 @@ s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v) {
 }
 
 s32 CapsuleVolumeTestCapsule(const CapsuleVolume* a, const CapsuleVolume* b) {
-  if (Square(a->base.sphere.w + b->base.sphere.w) < DistanceSquared(a->base.sphere, b->base.sphere))
+  if (Square(a->base.sphere.w + b->base.sphere.w) < DistanceSquared(a->base.sphere, b->base.sphere)) {
     return 0;
+  }
   const s32 bounds = SameShape(a, b) || !(Ratio(b) < Ratio(a))
                          ? VolumeTestSphere(b, a->base.sphere.w, &a->base.sphere)
                          : VolumeTestSphere(a, b->base.sphere.w, &b->base.sphere);
@@ -184,8 +186,9 @@ s32 CapsuleVolumeContact(const CapsuleVolume* c, const QueryVolume* v, void* con
   if (!IsVolumeRangeType(t)) return 1;
   if (IsBoxType(t)) return MarchAgainstBox(c, v, contact);
   if (t == kSphereVolumeType) return CapsuleVolumeTouchesSphere(c, &v->sphere, v->sphere.w);
-  if (t == kCapsuleVolumeType)
+  if (t == kCapsuleVolumeType) {
     return CapsuleVolumeTouchesCapsule(c, reinterpret_cast<const CapsuleVolume*>(v));
+  }
   return 1;
 }
 

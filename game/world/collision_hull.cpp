@@ -41,8 +41,9 @@ void HullCopy(CollisionHull* dst, const CollisionHull* src) {
   }
   memcpy(dst, src, 24);
   dst->data_size = src->data_size;
-  if (data != nullptr && src->data != 0)
+  if (data != nullptr && src->data != 0) {
     memcpy(data, GuestPointer<void>(src->data), src->data_size);
+  }
   dst->data = GuestAddress(data);
 }
 

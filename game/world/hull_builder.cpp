@@ -256,8 +256,9 @@ s32 PackBuiltHull(CollisionHull* hull) {
   // An empty build has no block: the heap answers 0 for 0 bytes.
   u8* data = size == 0 ? nullptr : static_cast<u8*>(QR_ALLOCATE2(size, "PackBuiltHull"));
   if (size != 0 && data == nullptr) return 0;
-  if (data != nullptr)
+  if (data != nullptr) {
     CopyTables(data, planes_at, directions_at, normals_at, table_at, lists_at, edges_at);
+  }
   hull->point_count = static_cast<u16>(points);
   hull->edge_count = static_cast<u16>(edges);
   hull->face_count = static_cast<u16>(faces);
