@@ -231,7 +231,7 @@
   BLOCK(ObjectUpVector, 0x0030BAD0u, 16)         /* (0, 1, 0, 1), set at start */ \
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
-  BLOCK(CharacterEmptyHull, 0x0030BB00u, 16)     /* an empty collision hull header, set at start */ \
+  BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* an empty collision hull header, set at start */ \
   VAR(CharacterZero, f32, 0x0030A4E0u)           /* 0.0, set at start */ \
   ARRAY(CharacterSmallSteps, f32, 0x0030A4E8u, 2) /* 0.01 and 0.01, set at start */ \
   VAR(CharacterShadowColour, u32, 0x0030A4F0u)   /* packed (0, 0, 0, 0.5), set at start */ \
@@ -356,7 +356,21 @@
   BLOCK(RendererWalkMethods, 0x002F6360u, 8)       /* class table of RendererWalk (first entry) */ \
   BLOCK(GameRendererControllerMethods, 0x002F6818u, 176) /* class table of GameRendererController, to slot 21 */ \
   BLOCK(GameRendererControllerBaseMethods, 0x002F68D0u, 144) /* its base class's table, to slot 17 */ \
-  BLOCK(RendererPoolMethods, 0x002F6B20u, 8)       /* class table of RendererPool (first entry) */
+  BLOCK(RendererPoolMethods, 0x002F6B20u, 8)       /* class table of RendererPool (first entry) */ \
+  VAR(HullBuilderPointCount, s32, 0x0030A044u)     /* points in the hull builder's table */ \
+  ARRAY(HullBuilderCounts, s32, 0x0030A048u, 4)    /* faces, edge directions, normals, edges */ \
+  VAR(HullBuilderActive, u8, 0x0030A058u)          /* 1 while a build takes points */ \
+  BLOCK(HullBuilderPoints, 0x003B49E0u, 1024)      /* 64 points of the build (16 bytes each) */ \
+  BLOCK(HullBuilderPlanes, 0x003B4DE0u, 1024)      /* 64 face planes of the build */ \
+  BLOCK(HullBuilderEdgeDirections, 0x003B51E0u, 1152) /* 72 distinct unit edge directions */ \
+  BLOCK(HullBuilderFaceNormals, 0x003B5660u, 1024) /* 64 distinct unit face normals */ \
+  ARRAY(HullBuilderFaceSizes, u8, 0x003D7F30u, 64) /* corner count of each face of the build */ \
+  BLOCK(HullBuilderFaces, 0x003D7F70u, 1536)       /* 64 faces of up to 24 corner indices */ \
+  BLOCK(HullBuilderEdges, 0x003D8570u, 144)        /* 72 edges of the build (two point indices) */ \
+  BLOCK(CapsuleVolumeMethods, 0x002FC538u, 144)    /* class table of CapsuleVolume, to slot 17 */ \
+  BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
+  BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \
+  BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of QueryVolume, to slot 17 */
 
 namespace qr::guest {
 

@@ -152,6 +152,21 @@ ObjectPlace* ConstructTransGeoPoint(ObjectPlace* place) {
   return place;
 }
 
+bool ObjectPlace::MoveTo(const Vector4* v) {
+  if (v->x == position.x && v->y == position.y && v->z == position.z) return false;
+  flags = (flags | kPlacePositionNewer) & ~kPlaceTranslationNewer;
+  Copy4(&position, v);
+  return true;
+}
+
+bool ObjectPlace::TurnTo(const Vector4* q) {
+  const Vector4& r = rotation;
+  if (q->x == r.x && q->y == r.y && q->z == r.z && q->w == r.w) return false;
+  flags = (flags | kPlaceRotationNewer) & ~kPlaceMatrixNewer;
+  Copy4(&rotation, q);
+  return true;
+}
+
 void FUN_0018d2e8(void* builder, u32 flags) {
   *static_cast<u32*>(builder) = qr::guest::kBuilderBaseFunctions;
   if (flags & 1u) MemoryDeallocate2_(builder);

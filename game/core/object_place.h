@@ -13,6 +13,13 @@ struct ObjectPlace {
   Vector4 rotation;   // quaternion x, y, z, w
   u64 flags;          // staleness bits below; other bits kept
   u8 unused[8];       // allocated, not used
+
+  // The position becomes v (all four words) and newer than the matrix; false, nothing changed,
+  // when v's x, y and z equal the position's (w is not compared).
+  bool MoveTo(const Vector4* v);
+  // The quaternion becomes q as given (not normalised) and newer than the matrix; false, nothing
+  // changed, when all four components equal the quaternion's.
+  bool TurnTo(const Vector4* q);
 };
 static_assert(offsetof(ObjectPlace, position) == 64);
 static_assert(offsetof(ObjectPlace, rotation) == 80);

@@ -37,7 +37,7 @@ LinkHullList* NewHullNode() {
 void FreeHullChain(LinkHullList* node) {
   while (node != nullptr) {
     LinkHullList* next = node->next;
-    DestroyHull(&node->hull, 2);
+    HullDestroy(&node->hull, 2);
     MemoryDeallocate2_(node);
     node = next;
   }
@@ -120,7 +120,7 @@ LinkHullList* InitLinkHullList(LinkHullList* node, BinaryReader* reader) {
 void FreeLinkHullList(LinkHullList* node, u32 flags) {
   FreeHullChain(node->next);
   node->next = nullptr;
-  DestroyHull(&node->hull, 2);
+  HullDestroy(&node->hull, 2);
   if ((flags & 1u) != 0) MemoryDeallocate2_(node);
 }
 

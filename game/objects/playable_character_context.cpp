@@ -37,7 +37,7 @@ void DestroyVirtual(void* object) {
 }
 void DestroyHulls(CharacterPartKind kind, void* part, u32 count) {
   for (u32 n = 0; n < count; ++n) {
-    if (CollisionHull* hull = CharacterPartHull(kind, part, n)) DestroyHull(hull, 2);
+    if (CollisionHull* hull = CharacterPartHull(kind, part, n)) HullDestroy(hull, 2);
   }
 }
 

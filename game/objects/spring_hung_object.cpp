@@ -56,7 +56,7 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
       MultiplyMatrixByVector(&inverse, &end, &local);
       GrowBoxToPoint(box, &local);
     }
-    InflateBox(box, 0.5f);
+    GrowBox(box, 0.5f);
   }
 }
 

@@ -136,7 +136,7 @@ void Graphics::CullLoadLink(Matrix4x4 const* a, Matrix4x4 const* b) {
 }
 void Graphics::CullLoadModel(Matrix4x4 const* model) { orve_graphics_cull_load_model(GuestAddress(model)); }
 void Graphics::CullTestBox(Vector4 const* box) { orve_graphics_cull_test_box(GuestAddress(box)); }
-void Graphics::CullTestBoxAt(Box const* box, Matrix4x4 const* model) {
+void Graphics::CullTestBoxAt(BoundingBox const* box, Matrix4x4 const* model) {
   orve_graphics_cull_test_box_at(GuestAddress(box), GuestAddress(model));
 }
 Graphics::CullResultRecord Graphics::CullResult() {

@@ -11,7 +11,7 @@
 struct Vector2;
 struct Vector4;
 struct Matrix4x4;
-struct Box;
+struct BoundingBox;  // the world's box (game/world/bounding_box.h)
 struct Material;
 struct RigidModel;
 struct Skin;
@@ -107,7 +107,7 @@ void LoadCullingView(Matrix4x4 const* view, Matrix4x4 const* projection, Vector4
 void CullLoadLink(Matrix4x4 const* a, Matrix4x4 const* b);
 void CullLoadModel(Matrix4x4 const* model);
 void CullTestBox(Vector4 const* box);
-void CullTestBoxAt(Box const* box, Matrix4x4 const* model);
+void CullTestBoxAt(BoundingBox const* box, Matrix4x4 const* model);
 CullResultRecord CullResult();
 void CullMatrices(Matrix4x4* a, Matrix4x4* b);
 void DrawPlacedModel(RigidModel* model, ChunkView* view, Matrix4x4 const* place);

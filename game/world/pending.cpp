@@ -13,7 +13,7 @@
 #include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
-#include "game/world/collision_hull.h"
+#include "game/world/query_volume.h"
 #include "game/world/collision_information.h"
 #include "game/world/contact_report.h"
 #include "game/world/collision_surface.h"
@@ -85,9 +85,6 @@ void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const V
   memcpy(info->local_box + 16, maximum, 16);
 }
 
-QR_PENDING_STAND_IN(BuildBoxHull);
-void BuildBoxHull(CollisionHull*, const Vector4*, const Vector4*) { QR_NOT_BUILT_YET(BuildBoxHull); }
-
 QR_PENDING_STAND_IN(ChunkDismissContext);
 s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {
   QR_NOT_BUILT_YET(ChunkDismissContext);
@@ -126,15 +123,6 @@ QR_PENDING_STAND_IN(GatherChunkInstances);
 u32 GatherChunkInstances(ChunkData*, const f32*, u32, PlacementQuery*, u32) {
   QR_NOT_BUILT_YET(GatherChunkInstances);
   return 0;
-}
-
-// No hull holds data yet: an empty header stays empty, and its destruction frees what it is asked to.
-QR_PENDING_STAND_IN(InitHull);
-void InitHull(CollisionHull*) { QR_NOT_BUILT_YET(InitHull); }
-QR_PENDING_STAND_IN(DestroyHull);
-void DestroyHull(CollisionHull* hull, u32 flags) {
-  QR_NOT_BUILT_YET(DestroyHull);
-  if ((flags & 1u) != 0) MemoryDeallocate_(hull);
 }
 
 // Chunk links do not carry points yet: the point stays where it is.
@@ -184,9 +172,6 @@ void DestroyChunkWalkIterator(ChunkWalkIterator*) { QR_NOT_BUILT_YET(DestroyChun
 
 QR_PENDING_STAND_IN(ForEachChunkInstanceNode);
 void ForEachChunkInstanceNode(u32, const ChunkWalkRequest*) { QR_NOT_BUILT_YET(ForEachChunkInstanceNode); }
-
-QR_PENDING_STAND_IN(BuildPyramidHull);
-void BuildPyramidHull(CollisionHull*, const Vector4*) { QR_NOT_BUILT_YET(BuildPyramidHull); }
 
 QR_PENDING_STAND_IN(SetFixedCollisionMatrix);
 void SetFixedCollisionMatrix(CollisionInformation*, const Matrix4x4*) { QR_NOT_BUILT_YET(SetFixedCollisionMatrix); }
@@ -252,25 +237,6 @@ QR_PENDING_STAND_IN(UnregisterLinkView);
 void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
   QR_NOT_BUILT_YET(UnregisterLinkView);
   RemoveFromLinkViews(chunk, view);
-}
-
-// The stored hull is skipped: the header stays empty, and an empty hull holds every point.
-QR_PENDING_STAND_IN(ReadModelCollisionData);
-void ReadModelCollisionData(CollisionHull*, BinaryReader* reader) {
-  QR_NOT_BUILT_YET(ReadModelCollisionData);
-  Stream* s = AsStream(reader);
-  u8 header[kStoredHullHeader];
-  StreamReadBytes(s, header, kStoredHullHeader, 1);
-  s32 size = 0;
-  StreamReadInt(s, &size);
-  const u32 left = StreamBytesLeft(s);
-  if (size > 0) StreamMovePositionBy(s, static_cast<s32>(static_cast<u32>(size) < left ? static_cast<u32>(size) : left));
-}
-
-QR_PENDING_STAND_IN(IsPointInsideHull);
-s32 IsPointInsideHull(const CollisionHull* hull, const Vector4*) {
-  QR_NOT_BUILT_YET(IsPointInsideHull);
-  return hull->face_count == 0 ? 1 : 0;
 }
 
 // Without the world's chunk parts the SM2 side steps as the base does.
@@ -478,3 +444,19 @@ void DrawScene(ChunkData*, ObjectPlace*, RenderView*) { QR_NOT_BUILT_YET(DrawSce
 
 QR_PENDING_STAND_IN(DrawShadows);
 void DrawShadows(ChunkData*, const Matrix4x4*, const Matrix4x4*) { QR_NOT_BUILT_YET(DrawShadows); }
+
+// ---- the box volume's set-up and face planes ----
+
+// The corners are kept and nothing is derived: a volume set up here tests as the box it was given
+// where only its corners are read.
+QR_PENDING_STAND_IN(SetBox);
+void SetBox(BoxVolume* volume, const Vector4* minimum, const Vector4* maximum) {
+  QR_NOT_BUILT_YET(SetBox);
+  if (minimum == nullptr || maximum == nullptr) return;
+  volume->min = *minimum;
+  volume->max = *maximum;
+}
+
+// No plane is found: the contact record's plane is left as it was.
+QR_PENDING_STAND_IN(BoxFacePlane);
+void BoxFacePlane(const void*, const Vector4*, Vector4*) { QR_NOT_BUILT_YET(BoxFacePlane); }

@@ -19,7 +19,7 @@
 #include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
-#include "game/world/collision_hull.h"
+#include "game/world/query_volume.h"
 #include "game/world/collision_information.h"
 #include "game/world/contact_report.h"
 #include "game/world/collision_surface.h"
@@ -124,9 +124,6 @@ void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const V
   }
 }
 
-void BuildBoxHull(CollisionHull* hull, const Vector4* minimum, const Vector4* maximum) {
-  qt::NeighbourCall("BuildBoxHull", 0, hull, minimum, maximum);
-}
 
 s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* context) {
   qt::NeighbourCall("ChunkDismissContext", 0, chunk, check, flag, context);
@@ -214,14 +211,6 @@ u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world,
   return static_cast<u32>(query->count - before);
 }
 
-void InitHull(CollisionHull* hull) {
-  qt::NeighbourCall("InitHull", 0, hull);
-  memset(hull, 0, sizeof(CollisionHull));
-}
-void DestroyHull(CollisionHull* hull, u32 flags) {
-  qt::NeighbourCall("DestroyHull", 0, hull, flags);
-  if ((flags & 1u) != 0) MemoryDeallocate_(hull);
-}
 // Recorded; the point is moved by the link's translation row, so tests see that it was carried.
 void TransformPointByPlacement(LinkView* link, Vector4* point, u32 cached) {
   qt::NeighbourCall("TransformPointByPlacement", 0, link, point, cached);
@@ -286,10 +275,6 @@ void ForEachChunkInstanceNode(u32 word, const ChunkWalkRequest* request) {
   qt::NeighbourCall("ForEachChunkInstanceNode", 0, word, request->kind_mask, request->word_a, request->word_b);
 }
 
-// Recorded with the hull and the points' address.
-void BuildPyramidHull(CollisionHull* hull, const Vector4* points) {
-  qt::NeighbourCall("BuildPyramidHull", 0, hull, points);
-}
 // Keeps a copy of the matrix (an earlier one freed), as the world does; the box is not recomputed.
 void SetFixedCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix) {
   qt::NeighbourCall("SetFixedCollisionMatrix", 0, info, matrix);
@@ -359,39 +344,6 @@ void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
   RemoveFromLinkViews(chunk, view);
 }
 
-// Header, size, data (a size beyond the bytes left reads no data); every point's w becomes 1.
-void ReadModelCollisionData(CollisionHull* hull, BinaryReader* reader) {
-  qt::NeighbourCall("ReadModelCollisionData", 0, hull, reader);
-  Stream* s = AsStream(reader);
-  StreamReadBytes(s, hull, kStoredHullHeader, 1);
-  s32 size = 0;
-  StreamReadInt(s, &size);
-  hull->data_size = 0;
-  hull->data = 0;
-  if (size <= 0 || static_cast<u32>(size) > StreamBytesLeft(s)) return;
-  void* data = MemoryAllocate2(static_cast<u32>(size));
-  StreamReadBytes(s, data, static_cast<u32>(size), 1);
-  hull->data_size = static_cast<u32>(size);
-  hull->data = GuestAddress(data);
-  for (u32 i = 0; i < hull->point_count && 16u * i + 16u <= hull->data_size; ++i) {
-    GuestPointer<f32>(hull->data + 16u * i)[3] = 1.0f;
-  }
-}
-
-// The planes in order: a point more than 5e-5 in front of one is outside.
-s32 IsPointInsideHull(const CollisionHull* hull, const Vector4* point) {
-  const s32 answer = static_cast<s32>(qt::NeighbourCall("IsPointInsideHull", 2, hull, point));
-  if (answer != 2) return answer;
-  if (hull->face_count == 0) return 1;
-  const f32 tolerance = gm::Bits(0x3851B717u);  // 5e-5
-  for (u32 i = 0; i < hull->face_count; ++i) {
-    const u32 at = hull->plane_offset + 16u * i;
-    if (hull->data == 0 || at + 16u > hull->data_size) return 0;
-    const f32* p = GuestPointer<f32>(hull->data + at);
-    if (p[0] * point->x + p[1] * point->y + p[2] * point->z + p[3] > tolerance) return 0;
-  }
-  return 1;
-}
 
 s32 Sm2UtilShouldLoad(ChunkLoadUtil* util, ChunkLoader* loader) {
   return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldLoad", (loader->flags & kLoaderDepthMask) < 2, util, loader));
@@ -544,4 +496,25 @@ void DrawScene(ChunkData* chunk, ObjectPlace* camera, RenderView* view) {
 
 void DrawShadows(ChunkData* chunk, const Matrix4x4* camera, const Matrix4x4* frustum) {
   qt::NeighbourCall("DrawShadows", 0, chunk, camera, frustum);
+}
+
+// Set up as the box volume's contract gives it: the corners (when both are given), then the centre,
+// the half extents and the bounding radius from them.
+void SetBox(BoxVolume* volume, const Vector4* minimum, const Vector4* maximum) {
+  qt::NeighbourCall("SetBox", 0, volume, minimum, maximum);
+  if (minimum != nullptr && maximum != nullptr) {
+    volume->min = *minimum;
+    volume->max = *maximum;
+  }
+  const Vector4 &lo = volume->min, &hi = volume->max;
+  Vector4& c = volume->base.sphere;
+  c = Vector4{(hi.x + lo.x) * 0.5f, (hi.y + lo.y) * 0.5f, (hi.z + lo.z) * 0.5f, 0.0f};
+  volume->half = Vector4{c.x - lo.x, c.y - lo.y, c.z - lo.z, 0.0f};
+  const Vector4& h = volume->half;
+  c.w = gm::Sqrt((h.x * h.x + h.y * h.y) + h.z * h.z);
+}
+
+// Recorded with the box, the point and the plane's address; the plane is left as it was.
+void BoxFacePlane(const void* box, const Vector4* point, Vector4* plane) {
+  qt::NeighbourCall("BoxFacePlane", 0, box, point, plane);
 }

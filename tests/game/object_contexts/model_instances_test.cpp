@@ -12,6 +12,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/collision_hull.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ QT_TEST(CameraViewInstances, OneSharedHull) {
   ChunkData* chunk = qt::NewTestChunk();
   InstanceContext* first = CreateCameraViewInstance(chunk, nullptr);
   InstanceContext* second = CreateCameraViewInstance(chunk, nullptr);
-  QT_EXPECT_EQ(qt::Calls("InitHull"), 1u);
-  QT_EXPECT_EQ(qt::Calls("BuildBoxHull"), 1u);
-  QT_EXPECT_NE(qr::guest::CameraViewHull(), 0u);
+  QT_ASSERT_NE(qr::guest::CameraViewHull(), 0u);
+  const CollisionHull* hull = GuestPointer<CollisionHull>(qr::guest::CameraViewHull());
+  QT_EXPECT_EQ(hull->face_count, 6u);  // the view box's hull
+  QT_EXPECT_BITS(HullVertex(hull, 6)->x, 0x3DCCCCCDu);
   QT_EXPECT_EQ(first->collision.borrowed_hull, qr::guest::CameraViewHull());
   QT_EXPECT_EQ(second->collision.borrowed_hull, first->collision.borrowed_hull);
   const f32* box = reinterpret_cast<const f32*>(second->collision.local_box);

@@ -12,6 +12,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/instances/reference.h"
 #include "game/character/character_parts.h"
+#include "game/world/collision_hull.h"
 #include "game/world/chunk_link.h"
 #include "game/world/placement_query.h"
 #include "game/testkit/builders.h"
@@ -19,6 +20,7 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -426,12 +428,18 @@ QT_TEST(PlayableCharacter, StepOffKeepsTheFullBuildPartsAndTeardownReleases) {
   // The 368-byte part's references and the hulls go with the teardown.
   InstanceContext* held = qt::NewContext(nullptr);
   *CharacterPartHolder(x->part368, 1) = AddReference(held);
+  // Each part hull holds a block of its own (large: the heap's best-fit part, apart from the parts).
+  CollisionHull* hulls[3] = {CharacterPartHull(kCharacterPart368, x->part368, 0),
+                             CharacterPartHull(kCharacterPart304, x->part304, 0),
+                             CharacterPartHull(kCharacterPart304, x->part304, 1)};
+  for (CollisionHull* h : hulls) h->data = GuestAddress(MemoryAllocate2(5000));
+  const u32 blocks = qt::HeapBlocksInUse();
   TearDownParts(x, 0);
+  QT_EXPECT_EQ(blocks - qt::HeapBlocksInUse(), 3u);  // the 368-byte part's one, the 304-byte part's two
   BuildParts(x, 0);
   QT_EXPECT_EQ(x->table_part, table_part);
   QT_EXPECT_EQ(x->related, related);
   QT_EXPECT_EQ(PartsOf(x) & P(kCharacterPart368), P(kCharacterPart368));
-  QT_EXPECT_EQ(qt::Calls("DestroyHull"), 3u);  // the 368-byte part's one, the 304-byte part's two
   QT_EXPECT_EQ(held->reference->count_flags & kReferenceCountMask, 0u);
   QT_EXPECT_EQ(x->state & (3u << 14), 0u);
 }

@@ -163,10 +163,10 @@ QT_TEST(ChunkLinks, ALongHullListIsReadAndFreedInALoop) {
   ChunkLoader* loader = LoaderWithLinks(*w);
   QT_ASSERT_TRUE(loader->links != nullptr);
   QT_EXPECT_EQ(Hulls(loader->links), nodes);
-  qt::ClearCalls();
+  const u32 items = qt::HeapItemsInUse();
   UnlinkAll(loader);
   QT_EXPECT_TRUE(loader->links == nullptr);
-  QT_EXPECT_EQ(qt::Calls("DestroyHull"), u64{nodes});
+  QT_EXPECT_EQ(items - qt::HeapItemsInUse(), nodes + 2);  // every node, the link and its name
 }
 
 // Reading a link again frees its old hull list first (each old hull destroyed in place).
@@ -179,17 +179,18 @@ QT_TEST(ChunkLinks, ReadingALinkAgainFreesItsOldHulls) {
   InitChunkLink(link);
   ReadChunkLink(link, qt::ReaderOver(w.data(), w.size()));
   QT_ASSERT_EQ(Hulls(link), 2u);
-  const u32 first = GuestAddress(&link->hulls->hull), second = GuestAddress(&link->hulls->next->hull);
   ChunkLinksWriter again;
   again.Word(0).Word(1).Raw("b", 1).Raw(view.data(), view.size());
-  qt::ClearCalls();
-  ReadChunkLink(link, qt::ReaderOver(again.data(), again.size()));
+  const u32 first_block = link->hulls->hull.data, second_block = link->hulls->next->hull.data;
+  QT_ASSERT_NE(first_block, 0u);
+  QT_ASSERT_NE(second_block, 0u);
+  BinaryReader* reader = qt::ReaderOver(again.data(), again.size());
+  const u32 items = qt::HeapItemsInUse();
+  ReadChunkLink(link, reader);
   QT_EXPECT_TRUE(link->hulls == nullptr);
   QT_EXPECT_TRUE(NameIs(link, "b"));
-  QT_ASSERT_EQ(qt::Calls("DestroyHull"), u64{2});
-  QT_EXPECT_EQ(qt::CallArg("DestroyHull", 0, 0), u64{second});
-  QT_EXPECT_EQ(qt::CallArg("DestroyHull", 1, 0), u64{first});
-  QT_EXPECT_EQ(qt::CallArg("DestroyHull", 1, 1), u64{2});  // embedded: the hull's data only
+  // Both nodes and both hulls' blocks went back; the nodes' embedded headers went with the nodes.
+  QT_EXPECT_EQ(items - qt::HeapItemsInUse(), 4u);
 }
 
 // Points against a list of two boxes: the faces count as inside within 5e-5.

@@ -12,6 +12,7 @@
 #include "game/testkit/objects/code_model_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/collision_hull.h"
 
 namespace {
 
@@ -300,6 +301,12 @@ QT_TEST(PickupPhase, SpinTableTurnsAboutYAndBobs) {
 
 QT_TEST(PyramidHull, BuiltFromTheFivePoints) {
   BuildDefaultPyramidHull();
-  QT_ASSERT_EQ(qt::Calls("BuildPyramidHull"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("BuildPyramidHull", 0, 0), qr::guest::kPyramidHull);
+  const auto* hull = reinterpret_cast<const CollisionHull*>(qr::guest::PyramidHull());
+  QT_ASSERT_NE(hull->data, 0u);
+  QT_EXPECT_EQ(hull->point_count, 5u);
+  QT_EXPECT_EQ(hull->face_count, 5u);
+  QT_EXPECT_EQ(HullVertex(hull, 3)->y, 4.0f);  // the fourth of the five points
+  const Vector4 inside{0.0f, 0.0f, 0.5f, 1.0f}, behind{0.0f, 0.0f, -0.5f, 1.0f};
+  QT_EXPECT_EQ(IsPointInsideHull(hull, &inside), 1);
+  QT_EXPECT_EQ(IsPointInsideHull(hull, &behind), 0);
 }
