@@ -101,6 +101,7 @@ J Coverage(const MapRun& run, uint64_t aligned) {
       .Add("data_pointers_placed", Count(ClassCount(c, "data_placed")))
       .Add("data_pointers_unmapped", Count(ClassCount(c, "data_unmapped")))
       .Add("data_exceptions", Count(run.data_pairs.size()))
+      .Add("data_pointers_kept", Count(ClassCount(c, "data_kept_pal_value")))
       .Add("fills", Count(run.fills.size()))
       .Add("fills_pal_only_objects", Count(ClassCount(c, "fill_pal_only_object")))
       .Add("names", Count(run.names.size()))

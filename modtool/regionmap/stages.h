@@ -87,8 +87,7 @@ struct MapRun {
   std::vector<uint32_t> pointer_words;      // in order of discovery
   std::map<uint32_t, uint32_t> fills;       // PAL word address -> PAL value kept
   std::vector<Row> placed_rows;
-  VoteTable exception_votes;                // other address -> PAL address -> votes
-  std::map<uint32_t, uint32_t> data_pairs;  // other address -> PAL address
+  std::map<uint32_t, uint32_t> data_pairs;  // other address -> PAL address (the load ends only)
   Counts classes;
   J code_to_another_function = J::Array();
   J code_without_pal_function = J::Array();

@@ -164,11 +164,13 @@ TEST(RegionMapMaking, PointerWordClasses) {
       {0x00100004, no_pal_function},                 // untranslatable, PAL code slot: a fill, listed
       {0x12345678, another_no_pal_function},         // untranslatable: listed
       {kPalData + 0x10, kOtherData + 0x10},          // data
-      {kPalData + 0x20, kOtherData + 0x14},          // data, an exception vote
+      {kPalData + 0x20, kOtherData + 0x14},          // data, the PAL pointer kept in its slot
       {0, kOtherData + 0x40},                        // the other load_end
       {0x00100004, 0x00300000},                      // no range: unmapped, PAL value listed
       {0x7FFF0000, 0x00300004},                      // unmapped, PAL value outside the image
       {1, 0x00500000},                               // outside the other image: nothing
+      {kPalData + 0x14, kOtherData + 0x14},          // the same other value: only its own slot
+      {0x00200040, kOtherData + 0x18},               // a PAL value between the sections: data
   };
   std::vector<uint8_t> pal_data(0x40, 0), other_data(0x40, 0);
   for (size_t k = 0; k < std::size(words); ++k) {
@@ -205,13 +207,15 @@ TEST(RegionMapMaking, PointerWordClasses) {
                                  {"code_no_pal_function_pal_slot", 1},
                                  {"code_other_function", 1},
                                  {"code_same_function", 1},
-                                 {"data", 3},
+                                 {"data", 5},
+                                 {"data_kept_pal_value", 1},
                                  {"data_unmapped", 2}}));
-  EXPECT_EQ(run.pointer_words, (std::vector<uint32_t>{word(2), word(5), word(6), word(7)}));
-  EXPECT_EQ(run.fills, (std::map<uint32_t, uint32_t>{{word(1), 0x00100000}, {word(3), 0x00100004}}));
+  EXPECT_EQ(run.pointer_words,
+            (std::vector<uint32_t>{word(2), word(5), word(6), word(7), word(11), word(12)}));
+  EXPECT_EQ(run.fills, (std::map<uint32_t, uint32_t>{
+                           {word(1), 0x00100000}, {word(3), 0x00100004}, {word(6), kPalData + 0x20}}));
   EXPECT_EQ(run.code_pairs, (std::map<uint32_t, uint32_t>{{0x00100008, 0x00100008}, {0x00100024, 0x00100024}}));
-  EXPECT_EQ(run.data_pairs, (std::map<uint32_t, uint32_t>{{kOtherData + 0x14, kPalData + 0x20},
-                                                         {kOtherData + 0x40, kPalData + 0x40}}));
+  EXPECT_EQ(run.data_pairs, (std::map<uint32_t, uint32_t>{{kOtherData + 0x40, kPalData + 0x40}}));
   std::string lists;
   Dump(run.code_to_another_function, 0, &lists);
   Dump(run.code_without_pal_function, 0, &lists);
