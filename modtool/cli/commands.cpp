@@ -155,6 +155,7 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
   result.Set("files", std::move(rows));
   result.Set("problems", Strings(v.problems));
   result.Set("notes", Strings(v.notes));
+  result.Set("game", json::Value::Str(v.game));
   if (ran && !line.json) {
     std::FILE* out = console.out;
     for (const VerifyRow& r : v.rows)
@@ -164,6 +165,7 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
                    r.note.empty() ? "" : "  ", Shown(r.note).c_str());
     for (const auto& p : v.problems) std::fprintf(out, "  problem: %s\n", Shown(p).c_str());
     for (const auto& n : v.notes) std::fprintf(out, "  note: %s\n", Shown(n).c_str());
+    if (v.game.rfind("loads", 0) == 0) std::fprintf(out, "  the game %s\n", Shown(v.game).c_str());
     std::fprintf(
         out, "%s %s\n", Shown(v.id).c_str(),
         v.ok ? "verifies: every file composes to what its mod.json records" : "does NOT verify");
