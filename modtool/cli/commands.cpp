@@ -119,7 +119,8 @@ int RunInspect(const CommandLine& line, json::Value& result, Progress& progress,
                    static_cast<unsigned long long>(count));
     for (const auto& c : in.code_changes)
       std::fprintf(out, "  code     %s (not supported)\n", Shown(c).c_str());
-    if (in.needs_apply)
+    // A refused patch says only why: the space an import would need is no matter then.
+    if (in.needs_apply && in.importable)
       std::fprintf(out,
                    "  its files are known once it is applied (import needs %llu bytes of temporary "
                    "space)\n",

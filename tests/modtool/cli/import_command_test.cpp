@@ -394,6 +394,7 @@ TEST(InspectCommand, AgreesWithImportOnSecondaryCompression) {
     EXPECT_EQ(inspected.err, imported.err) << c.flags;
     EXPECT_NE(inspected.out.find("  it cannot be imported: " + refusal + "\n"), std::string::npos)
         << inspected.out;
+    EXPECT_EQ(inspected.out.find("temporary space"), std::string::npos) << inspected.out;
   }
   EXPECT_TRUE(d.NoTemporaries());
 }
