@@ -1,4 +1,5 @@
 #include "game/agents/instance_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
@@ -123,7 +124,8 @@ s32 ApplyPlacement(CharacterPlacement* p, InstanceContext* c) {
 
 PlacementStore* GetPlacementStore(InstanceContext* c, ChunkData* chunk) {
   if (c->placement_store != nullptr) return c->placement_store;
-  auto* store = static_cast<PlacementStore*>(MemoryAllocate(sizeof(PlacementStore)));
+  auto* store = QR_NEW(PlacementStore, "GetPlacementStore");
+  if (store == nullptr) return nullptr;
   store->count = 0;
   CopyToString(&store->chunk, chunk != nullptr ? TextOf(&chunk->name) : nullptr);
   for (CharacterPlacement& r : store->records) {

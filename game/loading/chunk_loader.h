@@ -137,7 +137,8 @@ inline constexpr u32 kShouldUnload = 24;
 }  // namespace loadutil_slot
 
 // The loader of that name, made when there is none (level 0..15 sets both depth nibbles; level 0
-// makes it the focus loader). A new loader's name is kept in lower case.
+// makes it the focus loader). A new loader's name is kept in lower case. Null when the heap has no
+// room for a new one (nothing made, the focus unchanged).
 ChunkLoader* CreateChunkLoader(ChunkLoadingManager* manager, const GameString* name, u32 level);
 // The first loader of the manager's list whose name equals the name lower-cased; null when none.
 ChunkLoader* FindChunkLoader(ChunkLoadingManager* manager, const GameString* name);

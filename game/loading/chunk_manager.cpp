@@ -46,6 +46,7 @@ ChunkEntry* GetChunkMeta(ChunkTable* t, const char* name, ChunkData* chunk) {
   } else {
     if (t->count >= kMostChunkEntries) return CreateChunkEntry(t, name, chunk, 0, nullptr);  // refused
     e = CreateChunkEntry(t, name, chunk, GuestAddress(t), NewSavedChunkFlagStore());
+    if (e == nullptr) return nullptr;
   }
   e->unsaved = NewUnsavedChunkFlagStore();
   return e;

@@ -1,5 +1,6 @@
 #include "game/loading/chunk_streaming.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -100,7 +101,7 @@ struct FrameStack {
   Frame* Push() {
     if (count == room) {
       const u32 grown = room == 0 ? 16 : room * 2;
-      auto* block = static_cast<Frame*>(MemoryAllocate(grown * sizeof(Frame)));
+      auto* block = static_cast<Frame*>(QR_ALLOCATE(grown * sizeof(Frame), "Visit"));
       if (block == nullptr) return nullptr;
       if (count != 0) memcpy(block, frames, count * sizeof(Frame));
       if (frames != nullptr) MemoryDeallocate2_(frames);

@@ -1,5 +1,6 @@
 #include "game/loading/stream_file.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
@@ -35,10 +36,16 @@ bool IsCurrentFile(const StreamFile* f, const char* name) {
 GameStreamService*& TheGameStreamService() { return g_game_stream_service; }
 
 s32 StartStreamService(s32 channels) {
-  auto* service = static_cast<GameStreamService*>(MemoryAllocate(sizeof(GameStreamService)));
+  auto* service = QR_NEW(GameStreamService, "StartStreamService");
+  void* block = service != nullptr
+                    ? QR_ALLOCATE_ALIGNED(kServiceBlockBytes, 64, "StartStreamService")
+                    : nullptr;
+  if (block == nullptr) {
+    if (service != nullptr) MemoryDeallocate2_(service);
+    return -1;  // as without a disc: no service
+  }
   InitHandlePool(&service->pool, channels);
   service->host_state = 0;
-  void* block = MemoryAllocateAligned(GetHeapManager_(), kServiceBlockBytes, 64);
   const s32 result = static_cast<s32>(orve_stream_initialise(static_cast<u32>(channels), GuestAddress(block)));
   service->host_state = static_cast<s32>(orve_stream_get_state());
   g_game_stream_service = service;
@@ -54,7 +61,9 @@ s32 UpdateStreamService(GameStreamService* service) {
 s32 GetStreamBufferMemory() { return static_cast<s32>(orve_stream_free_buffer_memory()); }
 
 StreamFile* OpenStreamFile(GameStreamService* service, u32 buffer_size, u32 a, u32 b) {
-  auto* f = static_cast<StreamFile*>(MemoryAllocate(sizeof(StreamFile)));
+  if (service == nullptr) return nullptr;
+  auto* f = QR_NEW(StreamFile, "OpenStreamFile");
+  if (f == nullptr) return nullptr;
   memset(f, 0, sizeof(StreamFile));
   f->file_id = -1;
   f->archive_file_id = -1;

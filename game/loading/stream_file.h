@@ -63,7 +63,8 @@ static_assert(sizeof(StreamFile) == 72);
 GameStreamService*& TheGameStreamService();
 
 // Makes the service with `channels` channels and asks the host to start streaming; answers the
-// host's result (0, or -1 when the host has no disc: the host state then stays 0).
+// host's result (0, or -1 when the host has no disc: the host state then stays 0). With no room on
+// the heap for the service nothing is made and the answer is -1.
 s32 StartStreamService(s32 channels);
 // The host's update, then its state kept.
 s32 UpdateStreamService(GameStreamService* service);
@@ -71,7 +72,7 @@ s32 UpdateStreamService(GameStreamService* service);
 s32 GetStreamBufferMemory();
 
 // A fresh record on a new channel (growing the pool when full) with a host buffer of `buffer_size`
-// bytes when it is not 0.
+// bytes when it is not 0; null without a service or when the heap is full.
 StreamFile* OpenStreamFile(GameStreamService* service, u32 buffer_size, u32 a, u32 b);
 void AttachStreamBuffer(StreamFile* f, u32 size, u32 a, u32 b);
 void DetachStreamBuffer(StreamFile* f);

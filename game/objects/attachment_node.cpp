@@ -1,6 +1,7 @@
 #include "game/objects/attachment_node.h"
 
 #include "game/agents/object_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -391,7 +392,8 @@ void DestroyAttachmentNode(AttachmentNode* node, u32 flags) {
 
 AttachmentNode* GetAttachmentNode(InstanceContext* instance) {
   if (GameNode* n = GetGameNode_(&instance->nodes, kAttachmentNodeClass)) return reinterpret_cast<AttachmentNode*>(n);
-  AttachmentNode* node = static_cast<AttachmentNode*>(MemoryAllocate(sizeof(AttachmentNode)));
+  AttachmentNode* node = QR_NEW(AttachmentNode, "GetAttachmentNode");
+  if (node == nullptr) return nullptr;
   ConstructAttachmentNode(node);
   RegisterNodeWithContext(instance, 1, &node->base);
   return node;

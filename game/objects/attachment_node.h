@@ -157,7 +157,7 @@ void UnlinkFlaggedInstances(AttachmentNode* node, u8 mask);
 void FreeEmptyLinkList(AttachmentNode* node);
 void DestroyAllLinks(AttachmentNode* node);
 
-// The node.
+// The node (made and registered on first use; null when the heap has no room for it).
 AttachmentNode* GetAttachmentNode(InstanceContext* instance);
 AttachmentNode* ConstructAttachmentNode(AttachmentNode* node);
 void ResetAttachmentNode(AttachmentNode* node);

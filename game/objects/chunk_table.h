@@ -99,7 +99,8 @@ void DestroyChunkTable(ChunkTable* table, u32 flags);
 // The entry of the name with its data reference set to `chunk` (null: none), made (with no flag
 // stores) when the name is new. A full table makes none: 0, with one line.
 ChunkEntry* GetOrCreateChunkEntry(ChunkTable* table, const char* name, ChunkData* chunk);
-// Makes and appends an entry without looking for the name (0, with one line, when full).
+// Makes and appends an entry without looking for the name (0, with one line, when full; 0 when the
+// heap is full, the `saved` store then destroyed).
 ChunkEntry* CreateChunkEntry(ChunkTable* table, const char* name, ChunkData* chunk, u32 ignored,
                              ChunkFlagStore* saved);
 ChunkEntry* FindChunkEntryById(ChunkTable* table, u32 id);

@@ -146,7 +146,8 @@ GameNode* CreateObjectNodeAndRegister(GameResourceManager* factory, ChunkEntry* 
                                       InstanceContext* context);
 
 // The object instance context of instance type `type` (0 to 8) on the game heap, constructed with
-// the record, the holder and the helper (type 8 with its own table after the common part).
+// the record, the holder and the helper (type 8 with its own table after the common part); null
+// when the heap is full, the holder and helper then still the caller's.
 struct InstanceCreationHelperBase;
 struct ObjectInstanceContextBase;
 ObjectInstanceContextBase* NewObjectContext(u32 type, const InstanceConstructor* c, InstancePropsHolderBase* holder,

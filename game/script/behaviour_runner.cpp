@@ -2,6 +2,7 @@
 
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_frame.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -16,8 +17,8 @@
 namespace {
 
 ExecutionState* NewExecutionState() {
-  return ConstructExecutionState(
-      static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState))));
+  auto* memory = QR_NEW(ExecutionState, "NewExecutionState");
+  return memory != nullptr ? ConstructExecutionState(memory) : nullptr;
 }
 
 void Orient(BehaviourRunner* r) {
