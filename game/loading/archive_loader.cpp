@@ -272,11 +272,6 @@ void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now
 
 namespace {
 
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
 const OwnClassEntry kArchiveLoaderTable[4] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DeleteArchiveLoader)},

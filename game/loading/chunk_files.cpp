@@ -25,18 +25,10 @@
 
 namespace {
 
-// A module-own class table (no retail table is known for the RM2 reader): entries laid out as the
-// retail ones.
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
-static_assert(sizeof(OwnClassEntry) == 8);
 
 void SourceNothing(void*, u32, u32, u32*) {}
 
-// Slot 1 destroy, 2 loaded, 3 failed.
+// The RM2 reader's own table (no retail table is known for it): slot 1 destroy, 2 loaded, 3 failed.
 const OwnClassEntry kRm2ReaderTable[4] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DestroyRm2Reader)},

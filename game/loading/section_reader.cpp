@@ -69,14 +69,6 @@ bool FileThere(StreamFile* stream, const GameString* name) {
   return Empty(name) || StringsNotEqual(&stream->file_name, text) == 0;
 }
 
-// A module-own class table (for the classes the game's data holds no table for): entries laid out
-// as the retail ones, filled at instantiation.
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
-static_assert(sizeof(OwnClassEntry) == 8);
 
 }  // namespace
 

@@ -286,12 +286,6 @@ void ReadStreamU32(u32* destination, Stream* stream) { StreamReadUInt(stream, de
 
 namespace {
 
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
-static_assert(sizeof(OwnClassEntry) == 8);
 const OwnClassEntry kGameObjectBuilderTable[3] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DestroyGameObjectBuilder)},

@@ -17,6 +17,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
+#include "game/physics/body_table.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
@@ -109,7 +110,9 @@ void StampRunner(Start& s, TimeClock* clock, u32 receiver) {
     r->wait_state = GuestPointer<ScriptState>(state);
     // Without a receiver slot the agent watches what it watched: its focus stays.
     if (receiver != packet_target::kNone) {
-      SetFocus(s.agent, receiver == packet_target::kFocusObject ? AwakeFocus(s.agent) : ReceiverAt(r, receiver));
+      InstanceContext* focus = receiver == packet_target::kFocusObject ? AwakeFocus(&s.agent->prototype)
+                                                                       : ReceiverAt(r, receiver);
+      SetFocus(s.agent, focus);
     }
   }
 }
@@ -196,7 +199,7 @@ bool AimByDesignator(const Start& s, u32 code, PacketAim* aim) {
       AimAtRoutePoint(s, code == packet_target::kNextRoutePoint, aim);
       return true;
     case packet_target::kFocusObject:
-      aim->instance = AwakeFocus(agent);
+      aim->instance = AwakeFocus(&agent->prototype);
       return aim->instance != nullptr;
     case packet_target::kFocusPosition:
       if ((flags & kAgentFocusPosition) != 0) aim->position = &agent->prototype.focus.position;
@@ -416,7 +419,7 @@ void StartTrajectory(const Start& s, const Vector4& rotation) {
 bool Aim(const Start& s, u32 receiver, PacketAim* aim) {
   if (receiver != packet_target::kNone && s.r->wait_state == nullptr) {
     if (receiver == packet_target::kFocusObject) {
-      aim->instance = AwakeFocus(s.agent);
+      aim->instance = AwakeFocus(&s.agent->prototype);
       return aim->instance != nullptr;
     }
     aim->instance = ReceiverAt(s.r, receiver);

@@ -1,4 +1,4 @@
-// Host side of the full-heap tests: the start-up values the frameworks read.
+// Host side of the frameworks tests: the start-up values the frameworks read.
 #include "tests/game/kit/game_data.h"
 #include "tests/game/kit/module_test.h"
 
