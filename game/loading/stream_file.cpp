@@ -2,14 +2,14 @@
 
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
+#include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/memory_file_table.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 
 namespace {
-
-GameStreamService* g_game_stream_service = nullptr;
 
 constexpr u32 kServiceBlockBytes = 32768;
 
@@ -33,7 +33,9 @@ bool IsCurrentFile(const StreamFile* f, const char* name) {
 
 }  // namespace
 
-GameStreamService*& TheGameStreamService() { return g_game_stream_service; }
+GameStreamService* TheGameStreamService() {
+  return GuestPointer<GameStreamService>(qr::guest::StreamService());
+}
 
 s32 StartStreamService(s32 channels) {
   auto* service = QR_NEW(GameStreamService, "StartStreamService");
@@ -46,9 +48,10 @@ s32 StartStreamService(s32 channels) {
   }
   InitHandlePool(&service->pool, channels);
   service->host_state = 0;
+  service->word_24 = 0;
   const s32 result = static_cast<s32>(orve_stream_initialise(static_cast<u32>(channels), GuestAddress(block)));
   service->host_state = static_cast<s32>(orve_stream_get_state());
-  g_game_stream_service = service;
+  qr::guest::StreamService() = GuestAddress(service);
   return result;
 }
 
@@ -159,3 +162,6 @@ void StreamCloseFile(StreamFile* f) {
     f->flags &= ~kStreamCacheValid;
   }
 }
+
+QR_RETAIL_PORT(0x002ABB48, UpdateStreamService);
+QR_RETAIL_PORT(0x002ADDE0, StartStreamService);
