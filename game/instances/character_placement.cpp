@@ -8,6 +8,7 @@
 #include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
+#include "game/platform/ports.h"
 #include "game/world/chunk_world.h"
 
 namespace {
@@ -200,3 +201,12 @@ s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* 
   CreateStringFromChar(&store->chunk, TextOf(&target->chunk));
   return 1;
 }
+
+QR_RETAIL_PORT(0x001958C8, InitCharacterPlacement);
+QR_RETAIL_PORT(0x00195938, CopyCharacterPlacement);
+QR_RETAIL_PORT(0x001959A8, AssignCharacterPlacement);
+QR_RETAIL_PORT(0x00195A08, RecordPlacement);
+QR_RETAIL_PORT(0x00195C38, ApplyPlacement);
+QR_RETAIL_PORT(0x001985D0, GetPlacementStore);
+QR_RETAIL_PORT(0x001988C0, RecordInStore);
+QR_RETAIL_PORT(0x00198A50, PlaceCharacterInChunk);

@@ -249,3 +249,9 @@ InstanceCreationHelperBase* NewCreationHelper(u32 type) {
     default: return &InitCreationHelperType7(h)->base;
   }
 }
+
+QR_RETAIL_PORT(0x00140238, ClaimIntegerRequest);
+QR_RETAIL_PORT(0x00140278, ClaimFloatRequest1);
+QR_RETAIL_PORT(0x001402A8, ClaimFloatRequest2);
+QR_RETAIL_PORT(0x001402D8, ClaimFloatRequest3);
+QR_RETAIL_PORT(0x00140308, ClaimFloatRequest4);

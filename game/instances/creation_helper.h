@@ -79,6 +79,7 @@ InstanceCreationHelper* InitCreationHelperType5(InstanceCreationHelper* helper);
 InstanceCreationHelper* InitCreationHelperType6(InstanceCreationHelper* helper);
 InstanceCreationHelper* InitCreationHelperType7(InstanceCreationHelper* helper);
 InstanceCreationHelperBase* InitCreationHelperType8(InstanceCreationHelperBase* helper);
+// Also known as `CharacterPart`.
 InstanceCreationHelperPlayableCharacter* InitCreationHelperPlayableCharacter(
     InstanceCreationHelperPlayableCharacter* helper);
 // The table of the factory's type-8 subclass, whose Reset does nothing.

@@ -177,3 +177,6 @@ void CreateContextRef(InstanceContext* context) {
 
 QR_RETAIL_PORT(0x0011C088, RemoveReference);
 QR_RETAIL_PORT(0x001977D8, CreateContextRef);
+QR_RETAIL_PORT(0x001F5E58, DestroyReferenceSet);
+QR_RETAIL_PORT(0x001F5ED8, AssignReferenceSet);
+QR_RETAIL_PORT(0x001F5FA0, InitReferenceSet);

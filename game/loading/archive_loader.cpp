@@ -8,6 +8,7 @@
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 #include "game/platform/say.h"
 
 namespace {
@@ -338,3 +339,5 @@ s32 GetArchivePath(const char* argument, const char* key, GameString* result) {
   }
   return 1;
 }
+
+QR_RETAIL_PORT(0x002ADC10, OpenArchive);

@@ -13,6 +13,7 @@
 #include "game/loading/chunk_streaming.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -326,3 +327,7 @@ s32 LoaderInLevel(const ChunkLoadingManager* manager, const ChunkLoader* loader)
   }
   return 1;
 }
+
+QR_RETAIL_PORT(0x002AAE10, CreateChunkLoader);
+QR_RETAIL_PORT(0x002AB078, FindChunkLoader);
+QR_RETAIL_PORT(0x002AD130, IsChunkLoaderLoaded);

@@ -7,6 +7,7 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/chunk_flags.h"
+#include "game/platform/ports.h"
 
 ChunkManager* InitChunkManager(ChunkManager* m, u32 resources_manager, u32 default_from_file,
                                u32 skip_default_objects) {
@@ -90,3 +91,5 @@ const ClassTableSlot kChunkManagerSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkManager, qr::guest::kChunkManagerMethods, kChunkManagerSlots);
+
+QR_RETAIL_PORT(0x0017A508, InitChunkManager);

@@ -14,6 +14,7 @@
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_manager.h"
 #include "game/loading/reader_storage.h"
+#include "game/platform/ports.h"
 #include "game/render/frames.h"
 #include "game/sound/chunk_change.h"
 #include "game/world/chunk_sm2.h"
@@ -342,3 +343,9 @@ void UnloadAllChunkLoaders(ChunkLoadingManager* m, u32 full, ChunkTable* table) 
   if (table != nullptr) UnloadAllChunks_(table);
   m->flags &= ~kManagerUnloadingAll;
 }
+
+QR_RETAIL_PORT(0x002A9FC8, AreLinkedChunksReady);
+QR_RETAIL_PORT(0x002AAC68, UnloadAllChunkLoaders);
+QR_RETAIL_PORT(0x002AB150, StepChunkLoading);
+QR_RETAIL_PORT(0x002AD3F0, InitChunkLoadingManager);
+QR_RETAIL_PORT(0x002AD478, SetChunkLoadingFocus);

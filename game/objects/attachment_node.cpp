@@ -11,6 +11,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/link_solve.h"
 #include "game/objects/node_registration.h"
+#include "game/platform/ports.h"
 #include "game/script/motion_records.h"
 #include "game/world/chunk_link.h"
 
@@ -454,3 +455,7 @@ const ClassTableSlot kAttachmentNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(AttachmentNode, qr::guest::kAttachmentNodeMethods, kAttachmentNodeSlots);
+
+QR_RETAIL_PORT(0x00195400, FindLinkByObject);
+QR_RETAIL_PORT(0x001975B0, GetAttachmentNode);
+QR_RETAIL_PORT(0x00197618, UnlinkFlaggedInstances);

@@ -8,6 +8,7 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/link_solve.h"
 #include "game/objects/node_registration.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -325,3 +326,8 @@ void ReleaseAttachmentNode(AttachmentNode* node) {
   node->state &= ~kStateReleaseMask;
   if (HasNoKeptInstances(node) != 0 && owner != nullptr) QueueNodeForDestruction(owner, &node->base);
 }
+
+QR_RETAIL_PORT(0x001969B0, AttachRider);
+QR_RETAIL_PORT(0x00196B78, AttachAllLinkedAsRiders);
+QR_RETAIL_PORT(0x00196C08, AttachAllLinkedAtSlot);
+QR_RETAIL_PORT(0x00196EC8, ReleaseAttachmentNode);

@@ -14,6 +14,7 @@
 #include "game/instances/props_holder.h"
 #include "game/objects/node_registration.h"
 #include "game/objects/object_contexts.h"
+#include "game/platform/ports.h"
 #include "game/render/shadows.h"
 #include "game/world/placement_query.h"
 #include "game/world/ray_cast.h"
@@ -206,3 +207,5 @@ const ClassTableSlot kCrateSlots[] = {
                    AgentLookPositionDefault, CrateNotice, AgentNoticeOfTwo, CommonObjectEvent, CrateUpdate)};
 }  // namespace
 QR_CLASS_TABLE(ObjectInstanceContextType2, qr::guest::kObjectInstanceContextType2Methods, kCrateSlots);
+
+QR_RETAIL_PORT(0x001405D8, CrateStartFalling);

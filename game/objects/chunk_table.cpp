@@ -17,6 +17,7 @@
 #include "game/objects/object_resources.h"
 #include "game/platform/imports.h"
 #include "game/instances/instance_context.h"
+#include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/chunk_walk.h"
 #include "game/world/placement_query.h"
@@ -305,3 +306,13 @@ const ClassTableSlot kChunkTableSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkTable, qr::guest::kChunkTableMethods, kChunkTableSlots);
+
+QR_RETAIL_PORT(0x00264120, FindInstanceByPersistentSlot);
+QR_RETAIL_PORT(0x00264390, RestoreChunkEntries);
+QR_RETAIL_PORT(0x002688D0, FindNearestRoutePoint);
+QR_RETAIL_PORT(0x00268910, FindNearestRoutePointExcluding);
+QR_RETAIL_PORT(0x00268F08, SaveChunkEntries);
+QR_RETAIL_PORT(0x00268FE0, ResetChunkInstances);
+QR_RETAIL_PORT(0x002690F8, SetCounter);
+QR_RETAIL_PORT(0x00269108, AddToCounter);
+QR_RETAIL_PORT(0x00269130, GetCounter);

@@ -23,6 +23,7 @@
 #include "game/objects/object_contexts.h"
 #include "game/objects/playable_character_context.h"
 #include "game/objects/resource_set.h"
+#include "game/platform/ports.h"
 #include "game/script/context_refs.h"
 
 namespace {
@@ -291,3 +292,11 @@ QR_FACTORY_SLOTS(kGameSlots, &GetNodeBasedOnInstanceType, &GetInstanceNodeFromOb
 }  // namespace
 QR_CLASS_TABLE(GameResourceManagerPrototype, qr::guest::kGameResourceManagerPrototypeMethods, kPrototypeSlots);
 QR_CLASS_TABLE(GameResourceManager, qr::guest::kGameResourceManagerMethods, kGameSlots);
+
+QR_RETAIL_PORT(0x0013F218, InitGameResourceManager);
+QR_RETAIL_PORT(0x002627B0, RequestSpawnedSlot);
+QR_RETAIL_PORT(0x002627D8, ClearRequestBit1);
+QR_RETAIL_PORT(0x002627F0, UseRecordProperties);
+QR_RETAIL_PORT(0x00262818, CancelPersistentFlagSlots);
+QR_RETAIL_PORT(0x00262830, SetRequestBit4);
+QR_RETAIL_PORT(0x00262840, ClearRequestBit4);

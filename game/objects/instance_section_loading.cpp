@@ -16,6 +16,7 @@
 #include "game/objects/instance_section.h"
 #include "game/objects/object_instance_context.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/collision_surface.h"
 
@@ -255,3 +256,7 @@ void ReleaseSectionList(GrowableList** slot, u32 kind) {
 void ReleaseInstanceSectionRecords(InstanceSectionData* data) {
   for (u32 k = 0; k < kInstanceSectionKinds; ++k) ReleaseSectionList(&data->lists[k], k);
 }
+
+QR_RETAIL_PORT(0x0026E088, LoadRoutePoint);
+QR_RETAIL_PORT(0x0026E1F0, LoadRouteLink);
+QR_RETAIL_PORT(0x0026E358, LoadPosition);

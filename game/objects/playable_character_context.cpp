@@ -183,3 +183,6 @@ const ClassTableSlot kCharacterSlots[] = {
 }  // namespace
 QR_RETAIL_PORT(0x00136F70, InitPlayableCharacterContext);
 QR_CLASS_TABLE(PlayableCharacterObjectInstanceContext, qr::guest::kPlayableCharacterContextMethods, kCharacterSlots);
+
+QR_RETAIL_PORT(0x00134E88, BuildParts);
+QR_RETAIL_PORT(0x00135110, TearDownParts);

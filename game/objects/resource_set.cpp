@@ -4,6 +4,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -210,3 +211,5 @@ ResourceKind TableKind(const GameObjectResourceTable* t) {
 GameResourcesPrototype* GameResourceSet() {
   return GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
 }
+
+QR_RETAIL_PORT(0x00269B28, ConstructSoundTable);

@@ -17,6 +17,7 @@
 #include "game/objects/object_resources.h"
 #include "game/objects/resource_set.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/chunk_scenery.h"
 
@@ -245,3 +246,5 @@ const ClassTableSlot kChunkLoadUtilRm2Slots[] = {
 QR_CLASS_TABLE(ChunkLoadUtilRm2, qr::guest::kChunkLoadUtilRm2Methods, kChunkLoadUtilRm2Slots);
 
 }  // namespace
+
+QR_RETAIL_PORT(0x00269600, EnsureRouteNetwork);

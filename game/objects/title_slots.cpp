@@ -13,6 +13,7 @@
 #include "game/objects/code_model.h"
 #include "game/platform/float.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 #include "game/script/script_objects.h"
 #include "game/world/collision_hull.h"
 
@@ -261,3 +262,6 @@ void BuildDefaultPyramidHull() {
   for (u32 i = 0; i < 5; ++i) points[i] = kPyramidPoints[i];
   BuildPyramidHull(reinterpret_cast<CollisionHull*>(qr::guest::PyramidHull()), points);
 }
+
+QR_RETAIL_PORT(0x0010C160, BuildDefaultPyramidHull);
+QR_RETAIL_PORT(0x0011E428, AdvancePickupPhase);

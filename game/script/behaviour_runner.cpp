@@ -8,6 +8,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_stack.h"
 #include "game/script/control_packet.h"
@@ -169,3 +170,6 @@ namespace {
 const ClassTableSlot kExecutionStateSlots[] = {{8, 0, ClassMethod(&DestroyExecutionState)}};
 }  // namespace
 QR_CLASS_TABLE(ExecutionState, qr::guest::kExecutionStateMethods, kExecutionStateSlots);
+
+QR_RETAIL_PORT(0x0020CC38, ResetBehaviourRunner);
+QR_RETAIL_PORT(0x0020FAA0, DeleteBehaviourRunner);

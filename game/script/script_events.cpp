@@ -11,6 +11,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/platform/ports.h"
 #include "game/world/placement_query.h"
 
 ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* starter, u8 slot, u32 flag,
@@ -110,3 +111,5 @@ const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCall
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);
 QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kScriptEventSlots);
+
+QR_RETAIL_PORT(0x0020A358, MakeNoise);

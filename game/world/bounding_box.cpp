@@ -1,4 +1,5 @@
 #include "game/world/bounding_box.h"
+#include "game/platform/ports.h"
 
 void CreateDefaultBBox(BoundingBox* b) {
   const f32 big = gm::kLargeFloat;
@@ -23,3 +24,5 @@ void InflateBox(BoundingBox* b, f32 margin) {
   b->max.y += margin;
   b->max.z += margin;
 }
+
+QR_RETAIL_PORT(0x001FFF48, CreateDefaultBBox);
