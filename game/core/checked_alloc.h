@@ -6,6 +6,8 @@
 //   Pickup* p = QR_NEW(Pickup, "NewPickup");
 //   if (p == nullptr) return nullptr;
 //   void* table = QR_ALLOCATE(count * 16, "NewArray");
+//   void* const blocks[] = {QR_NEW(Loader, "Site"), QR_NEW(Reader, "Site")};
+//   if (!KeepAllOrFree(blocks, 2)) return nullptr;  // a record of several blocks: all or none
 #pragma once
 
 #include "game/core/heap.h"
@@ -50,7 +52,7 @@ inline void* AllocateAlignedOrSay(u32 bytes, u32 alignment, const char* line, bo
 
 // For a record made of several blocks: true when every one was had, else frees those that were
 // (nothing is made).
-inline bool KeepAllOrFree(void* const* blocks, u32 count) {
+[[nodiscard]] inline bool KeepAllOrFree(void* const* blocks, u32 count) {
   bool all = true;
   for (u32 i = 0; i < count; ++i) all = all && blocks[i] != nullptr;
   if (all) return true;

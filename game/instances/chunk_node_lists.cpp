@@ -23,7 +23,7 @@ u32 g_deferred_capacity;
 ChunkNodeLists* g_walking;  // the lists whose class `updating` is being walked
 
 // False when the list of deferred nodes cannot grow.
-bool Defer(GameNode* node) {
+[[nodiscard]] bool Defer(GameNode* node) {
   if (g_deferred_count == g_deferred_capacity) {
     const u32 capacity = g_deferred_capacity == 0 ? 32 : 2 * g_deferred_capacity;
     auto* grown = static_cast<Deferred*>(QR_ALLOCATE(capacity * sizeof(Deferred), "Defer"));

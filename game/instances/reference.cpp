@@ -132,7 +132,7 @@ ReferenceRecord** NewHolderBlock(u32 capacity) {
 }
 
 // False when the heap has no room for the larger block (the array is left as it was).
-bool Grow(ReferenceArray* array) {
+[[nodiscard]] bool Grow(ReferenceArray* array) {
   // A step of 0 would make no room: such an array grows by one.
   const u32 capacity = array->count + (array->grow_step != 0 ? array->grow_step : 1);
   ReferenceRecord** fresh = NewHolderBlock(capacity);

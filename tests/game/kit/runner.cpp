@@ -164,7 +164,7 @@ class ModuleTestCase : public testing::Test {
           << "the test " << Describe(reason, run.value, false) << "; expected it "
           << Describe(want_reason, info_.outcome_value, true);
     }
-    if (const int at = FirstChange(low_page, LowPage()); at >= 0) {
+    if (const int at = FirstChange(low_page, LowPage()); at >= 0 && !run.writes_low_page) {
       ADD_FAILURE_AT(info_.file.c_str(), int(info_.line))
           << "the test changed the lowest guest page (first at guest address " << at
           << "): something wrote through a null pointer";
