@@ -67,7 +67,7 @@ GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* f, Ga
   f->spare_0e = 0;
   f->resources = set;
   void* storage =
-      QR_ALLOCATE(kFactoryTemplateRoom * kTemplateEntryBytes, "InitGameResourceManagerPrototype");
+      QR_ALLOCATE2(kFactoryTemplateRoom * kTemplateEntryBytes, "InitGameResourceManagerPrototype");
   f->templates = GuestAddress(storage);
   f->template_count = 0;
   f->template_capacity = storage != nullptr ? kFactoryTemplateRoom : 0;
