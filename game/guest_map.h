@@ -244,6 +244,7 @@
   VAR(ScreenWidth, s32, 0x00309AE4u)              /* the 2D screen width, 1..4096 */ \
   VAR(ScreenHeight, s32, 0x00309AE8u)             /* the 2D screen height, 1..4096 */ \
   VAR(WidescreenOn, u8, 0x0030AAC4u)              /* nonzero: the game widens its picture */ \
+  VAR(StreamService, u32, 0x0030AAC8u)             /* guest pointer to the 28-byte stream service record, +20 its host state */ \
   VAR(HorizontalResolution, u32, 0x0030AAE4u)     /* the renderer's frame width */ \
   VAR(VerticalResolution, u32, 0x0030AAE8u)       /* the renderer's frame height */ \
   VAR(SceneryWorld, u32, 0x0030A920u)              /* guest pointer to the scenery world the noise query reads */ \

@@ -2,6 +2,7 @@
 // MemoryDeallocate_. A buffer that cannot be had leaves the string as it was.
 #include "game/core/game_string.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-char* NewBuffer(s32 capacity) { return static_cast<char*>(MemoryAllocate2(static_cast<u32>(capacity))); }
+char* NewBuffer(s32 capacity) {
+  return static_cast<char*>(QR_ALLOCATE2(static_cast<u32>(capacity), "GameString"));
+}
 void FreeBuffer(u32 text) {
   if (text != 0) MemoryDeallocate_(GuestPointer<void>(text));
 }

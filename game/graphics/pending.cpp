@@ -42,11 +42,6 @@ void Platform::Graphics::RestartAnimations(RigidModel*) { QR_NOT_BUILT_YET(Resta
 
 namespace {
 
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
 
 void ItemNothing(GraphicsSectionItem*, u32) {}
 s32 RefusesSection(GraphicsSectionItem*, u32) { return 0; }

@@ -68,7 +68,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   EXPECT_EQ(left, (std::vector<std::string>{"AddChunkSoundZone", "AddChunkToList",
                                             "AddDecalFromDescriptor", "AddParticleEmitter",
                                             "AppendSpringPoint", "ApplyImpulseAt",
-                                            "ApplySpringForce", "AwakeFocus", "BoxFacePlane",
+                                            "ApplySpringForce", "BoxFacePlane",
                                             "BuildWallFromCorners",
                                             "CatchUpSkippedMove", "CharacterMotionState",
                                             "CharacterPartHolder", "CharacterPartHull",

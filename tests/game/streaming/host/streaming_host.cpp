@@ -1,8 +1,20 @@
 // Host side of the streaming tests: the start-up values they read (tick factors, the casing
 // table, the scenery and resource files' extensions).
 #include "game/guest_map.h"
+#include "hle/app/settings.h"
+#include "hle/load/load_accounting.h"
 #include "tests/game/kit/game_data.h"
 #include "tests/game/kit/module_test.h"
+
+// The sub-loader steps ask the host whether the loader's reads are in: its loading hook at the
+// device's disc speed answers from the game's state (the test steers it) and the stream service.
+QR_MODULE_SETUP("SubLoaderStep.Transitions") {
+  qr::Settings settings = qr::GetSettings();
+  settings.disc_speed_device = true;
+  qr::PublishSettings(settings);
+  qr::loading::Install();
+}
+QR_MODULE_CHECK("SubLoaderStep.Transitions") { qr::loading::testing::Reset(); }
 
 QR_MODULE_SETUP("*") {
   qr::testkit::WriteGameData(run.image);
