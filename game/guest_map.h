@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "game/guest_map_script_classes.h"
 #include "game/platform/types.h"
 
 #define QR_GUEST_MAP(RANGE, VAR, ARRAY, BLOCK)                                                     \
@@ -342,7 +343,8 @@
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
   BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */ \
   BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \
-  BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */
+  BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */ \
+  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {
 

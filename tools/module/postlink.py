@@ -90,6 +90,10 @@ def i32_const_expr(value):
 
 def read_guest_map(path):
     text = open(path, encoding="utf-8").read()
+    # Parts of the map kept in their own files (game/guest_map_*.h) are read with it.
+    root = os.path.dirname(os.path.dirname(os.path.abspath(path)))
+    for part in re.findall(r'^#include "(game/guest_map_\w+\.h)"', text, re.M):
+        text += open(os.path.join(root, part), encoding="utf-8").read()
     entries = []
     for m in re.finditer(r"\bRANGE\((\w+),\s*(0x[0-9A-Fa-f]+)u?,\s*(0x[0-9A-Fa-f]+)u?\)", text):
         entries.append((m.group(1), int(m.group(2), 16), int(m.group(3), 16), "range"))
