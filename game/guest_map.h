@@ -274,6 +274,8 @@
   BLOCK(ProjectileNodeMethods, 0x002EE098u, 336)   /* class table of InstanceNodeType8, to slot 41 */ \
   BLOCK(HudGroupDataSourceMethods, 0x002F5390u, 32) /* class table of HudGroupDataSource, to slot 3 */ \
   VAR(CurrentScriptCall, u32, 0x0030A100u)         /* the behaviour runner under update, 0 none */ \
+  VAR(TriggerGroup, u8, 0x0030A0E9u)               /* the global trigger group, 255 off */ \
+  VAR(CountedInstances, s32, 0x0030A0FCu)          /* agents whose counted value is set */ \
   VAR(ScriptStateBodyPtr, u32, 0x0030A0B8u)        /* the state body whose condition is weighed, 0 none */ \
   VAR(ScriptConditionPtr, u32, 0x0030A0BCu)        /* the condition being weighed */ \
   BLOCK(ExecutionStateMethods, 0x002FF950u, 16)    /* class table of a behaviour level record, to slot 1 */ \
