@@ -31,7 +31,6 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd35_ToggleState);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd36_NextRouteNode);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd39_DiscardRoute);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd40_SetLogicalRadius);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd42_SetBehaviourPriority);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd44_SetCollisions);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd45_SetFocusToAgent);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd47_AttachFocusObject);
@@ -110,7 +109,6 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd141_PerceptionOp141);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd142_PerceptionOp142);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd143_DisableAllPerceptions);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd144_EnableAllPerceptions);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd145_SetParentExecutionValue);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd146_SetFocusToLinkedObject);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd147_PreviousKey);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd148_SetMotionFloats);
@@ -166,12 +164,8 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd202_TriggerInstanceAtOwnBox);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd203_ScaleModelNode);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd204_SetFocusPositionOffset);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd205_SetFocusPositionAtAngle);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd206_SaveScriptState);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd208_SetNodeByte8c);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd209_SetGlobalByte30a0e9);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd210_TriggerInstancesInRange);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd211_MarkTime);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd212_ClearMarkedTime);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd213_KeyOfPath34Op213);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd214_ControllerRumble);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd215_SetSoundParams);
@@ -183,9 +177,6 @@ QR_CLASS_TABLE(Cmd78_SetObject, qr::guest::kCmd78_SetObjectMethods,
 QR_CLASS_TABLE(Cmd168_MoveInstancesInBox, qr::guest::kCmd168_MoveInstancesInBoxMethods,
                (UnbuiltCommandSlots<&Cmd168_MoveInstancesInBox_Dtor,
                                     &Cmd168_MoveInstancesInBox_GetSize>::kSlots));
-QR_CLASS_TABLE(
-    Cmd207_ClearSavedScriptState, qr::guest::kCmd207_ClearSavedScriptStateMethods,
-    (UnbuiltCommandSlots<&Cmd207_ClearSavedScriptState_Dtor, &GetScriptActionSize>::kSlots));
 
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd512_CreateCrateContents);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd513_HX_PickUpMirlo);
