@@ -1,8 +1,20 @@
-// The behaviour and timer commands that act on the agent's own runner: the running behaviour's
-// priority, the parent level's execution value, the saved level of the interrupt checks, the time
-// mark and the global trigger group. Their payloads come raw from script data; a level number
-// past the runner's levels changes nothing.
+// The behaviour, owner-link and timer commands: behaviour scripts started from the game object's
+// script slots on the agent or on its linked objects, the owner link set and cleared, the level
+// ended with the default or the previous behaviour restarted, the running behaviour's priority, the
+// parent level's execution value, the saved level of the interrupt checks, the time mark and the
+// global trigger group. Payloads come raw from script data: slots past the game object's array
+// and level numbers past the runner's levels do nothing.
+#include "game/agents/instance_node.h"
+#include "game/agents/object_node.h"
+#include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/object_instance_context.h"
+#include "game/script/agent_routines.h"
+#include "game/script/behaviour_stack.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
 #include "game/platform/ports.h"
@@ -91,3 +103,190 @@ void Cmd209_SetGlobalByte30a0e9_Execute(ScriptCommand* command, TimeClock*, Beha
 }
 QR_RETAIL_PORT(0x220FA0, Cmd209_SetGlobalByte30a0e9_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd209_SetGlobalByte30a0e9, Cmd209_SetGlobalByte30a0e9_Execute);
+
+namespace {
+
+constexpr u32 kNoDesignator = 255;
+constexpr u32 kNoFilter = 255;
+constexpr u32 kObjectIdBits = 0x7FFFu;
+
+Agent* AgentOf(BehaviourRunner* runner) { return reinterpret_cast<Agent*>(runner->agent); }
+
+// The instance that the agent node's slot 36 names for a designator code (0 none).
+InstanceContext* Designated(Agent* agent, u32 code) {
+  return CallClassTableAt<InstanceContext*>(agent, 20, agent_slot::kDesignatedInstance, code);
+}
+
+Agent* ObjectNodeOf(InstanceContext* instance) {
+  if (instance == nullptr) return nullptr;
+  return reinterpret_cast<Agent*>(GetGameNode_(&instance->nodes, kObjectNodeClass));
+}
+
+// The linked objects of the agent's context: 0 entries without an attachment node.
+u32 LinkedObjects(Agent* agent, InstanceContext* const** entries) {
+  InstanceContext* context = AgentContext(agent);
+  auto* node = context != nullptr ? reinterpret_cast<AttachmentNode*>(
+                                        GetGameNode_(&context->nodes, kAttachmentNodeClass))
+                                  : nullptr;
+  if (node == nullptr) return 0;
+  *entries = node->linked;
+  const u32 count = LinkedCount(node);
+  return count < kMaxLinked ? count : kMaxLinked;
+}
+
+// The script of the game object's slot, taken from the root of the agent's owner chain; 0 when the
+// slot is empty or the script is not loaded.
+HeaderScript* SlotScript(Agent* agent, u32 slot) {
+  u16 id = 0xFFFF;
+  GetScriptId_FromScriptSlot(&id, GetGameObjectAddress_FromInstance_(agent), slot);
+  if (id == 0xFFFF) return nullptr;
+  return GuestPointer<HeaderScript>(ScriptTableRecord(qr::guest::ScriptTable(), id));
+}
+
+// Slot 18 of `node`: `script` pending on runner `number` with `originator`, forced.
+u32 StartForced(Agent* node, HeaderScript* script, InstanceContext* originator, u32 number) {
+  return CallClassTableAt<u32>(node, 20, agent_slot::kQueueBehaviour, script, originator, 1u,
+                               number);
+}
+
+void SetOwner(Agent* node, Agent* owner) {
+  node->prototype.parent = owner != nullptr ? &owner->prototype : nullptr;
+}
+
+}  // namespace
+
+// Starts the script of a slot on the agent itself, forced, on the runner of bit 0 of u16 +14.
+void Cmd124_RunScriptSlot_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
+  Agent* agent = AgentOf(runner);
+  HeaderScript* script = SlotScript(agent, Payload<u16>(command, 12));
+  if (script == nullptr) return;
+  StartForced(agent, script, AgentContext(agent), Payload<u16>(command, 14) & 1u);
+}
+QR_RETAIL_PORT(0x2102C8, Cmd124_RunScriptSlot_Execute);
+QR_COMMAND_CLASS_TABLE(Cmd124_RunScriptSlot, Cmd124_RunScriptSlot_Execute);
+
+namespace {
+
+// Cmd171's start on one target: the owner link when asked, the forced start, the cutscene note.
+void RunOnTarget(Agent* agent, InstanceContext* target, HeaderScript* script, u32 slot_word) {
+  Agent* node = ObjectNodeOf(target);
+  if (node == nullptr) return;
+  if ((slot_word & (1u << 18)) != 0) SetOwner(node, agent);
+  if (StartForced(node, script, target, (slot_word >> 16) & 1u) != 0) {
+    NoteCutsceneAgent(AgentContext(agent), target);
+  }
+}
+
+}  // namespace
+
+// Starts a slot's script on a designated instance or on the linked objects (all, or those whose
+// object id is the filter).
+void Cmd171_RunSlotBehaviourOnLinked_Execute(ScriptCommand* command, TimeClock*,
+                                             BehaviourRunner* runner, ExecutionState*) {
+  Agent* agent = AgentOf(runner);
+  const u32 target_word = Payload<u32>(command, 12);
+  const u32 slot_word = Payload<u32>(command, 16);
+  HeaderScript* script = SlotScript(agent, slot_word & 0xFFFFu);
+  if (script == nullptr) return;
+  const u32 code = target_word & 0xFFu;
+  if (code != kNoDesignator) {
+    InstanceContext* target = Designated(agent, code);
+    if (target != nullptr) RunOnTarget(agent, target, script, slot_word);
+    return;
+  }
+  const bool every = (slot_word & (1u << 17)) != 0;
+  const u32 filter = target_word >> 16;
+  if (!every && filter == kNoFilter) return;
+  InstanceContext* const* linked = nullptr;
+  const u32 count = LinkedObjects(agent, &linked);
+  for (u32 i = 0; i < count; ++i) {
+    InstanceContext* entry = linked[i];
+    Agent* node = ObjectNodeOf(entry);
+    if (node == nullptr) continue;
+    if (!every) {
+      auto* record = GuestPointer<ObjectInstanceContextBase>(node->prototype.linked_record);
+      if (record == nullptr || (record->object_id & kObjectIdBits) != filter) continue;
+    }
+    RunOnTarget(agent, entry, script, slot_word);
+  }
+}
+QR_RETAIL_PORT(0x211888, Cmd171_RunSlotBehaviourOnLinked_Execute);
+QR_COMMAND_CLASS_TABLE(Cmd171_RunSlotBehaviourOnLinked, Cmd171_RunSlotBehaviourOnLinked_Execute);
+
+namespace {
+
+// The owner of the designated instance's object node becomes `owner`; false when the code is 255.
+bool SetDesignatedOwner(Agent* agent, u32 code, Agent* owner) {
+  if (code == kNoDesignator) return false;
+  Agent* node = ObjectNodeOf(Designated(agent, code));
+  if (node != nullptr) SetOwner(node, owner);
+  return true;
+}
+
+}  // namespace
+
+void Cmd172_StopTargetBehaviour_Execute(ScriptCommand* command, TimeClock*,
+                                        BehaviourRunner* runner, ExecutionState*) {
+  Agent* agent = AgentOf(runner);
+  const u32 word = Payload<u32>(command, 12);
+  if (SetDesignatedOwner(agent, word & 0xFFu, nullptr) || (word & (1u << 9)) == 0) return;
+  InstanceContext* const* linked = nullptr;
+  const u32 count = LinkedObjects(agent, &linked);
+  for (u32 i = 0; i < count; ++i) {
+    Agent* node = ObjectNodeOf(linked[i]);
+    if (node != nullptr) SetOwner(node, nullptr);
+  }
+}
+QR_RETAIL_PORT(0x211C58, Cmd172_StopTargetBehaviour_Execute);
+QR_COMMAND_CLASS_TABLE(Cmd172_StopTargetBehaviour, Cmd172_StopTargetBehaviour_Execute);
+
+void Cmd184_ResetTimer_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                               ExecutionState*) {
+  Agent* agent = AgentOf(runner);
+  const u32 word = Payload<u32>(command, 12);
+  if (SetDesignatedOwner(agent, word & 0xFFu, nullptr)) return;
+  if ((word & (1u << 8)) != 0) SetOwner(agent, nullptr);
+}
+QR_RETAIL_PORT(0x221760, Cmd184_ResetTimer_Execute);
+QR_COMMAND_CLASS_TABLE(Cmd184_ResetTimer, Cmd184_ResetTimer_Execute);
+
+void Cmd183_SetTargetOwnerToSelf_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
+  Agent* agent = AgentOf(runner);
+  SetDesignatedOwner(agent, Payload<u8>(command, 12), agent);
+}
+QR_RETAIL_PORT(0x221708, Cmd183_SetTargetOwnerToSelf_Execute);
+QR_COMMAND_CLASS_TABLE(Cmd183_SetTargetOwnerToSelf, Cmd183_SetTargetOwnerToSelf_Execute);
+
+namespace {
+
+// The level is done and the agent's restart hook runs (slot 42 with the runner).
+void EndLevel(BehaviourRunner* runner, ExecutionState* state) {
+  state->flags |= kLevelLeft;
+  CallClassTableAt<void>(runner->agent, 20, agent_slot::kStateWithoutPacket, runner);
+}
+
+}  // namespace
+
+void Cmd63_RestartDefaultBehaviour_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                           ExecutionState* state) {
+  EndLevel(runner, state);
+  auto* record = GuestPointer<ObjectInstanceContextBase>(AgentOf(runner)->prototype.linked_record);
+  if (record != nullptr) QueueDefaultStarter(record);
+}
+QR_RETAIL_PORT(0x221120, Cmd63_RestartDefaultBehaviour_Execute);
+QR_COMMAND_CLASS_TABLE(Cmd63_RestartDefaultBehaviour, Cmd63_RestartDefaultBehaviour_Execute);
+
+// Ends the level and queues the behaviour to restart (runner +36) on the same runner.
+void Cmd7_RestartPrevious_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState* state) {
+  EndLevel(runner, state);
+  if (runner->previous_behaviour == -1) return;
+  auto* record = GuestPointer<ObjectInstanceContextBase>(AgentOf(runner)->prototype.linked_record);
+  if (record == nullptr) return;
+  const u16 id = static_cast<u16>(runner->previous_behaviour);
+  QueueStarter(record, &id, nullptr, 1, static_cast<u8>((runner->flags >> 6) & 7u));
+}
+QR_RETAIL_PORT(0x2106D8, Cmd7_RestartPrevious_Execute);
+QR_COMMAND_CLASS_TABLE(Cmd7_RestartPrevious, Cmd7_RestartPrevious_Execute);

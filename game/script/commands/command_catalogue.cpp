@@ -1,6 +1,7 @@
 // The engine command catalogue: the Dtor and GetSize of every engine command class, each
 // registered at its retail address, and the base class's empty operations and class-id query.
 // Which id builds which class with what size is the command factory's (command_factory.cpp).
+#include "game/animation/cutscene_player.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/command_frame.h"
@@ -38,6 +39,17 @@ QR_RETAIL_PORT(0x208380, ScriptCommand_NoOp2);
 QR_RETAIL_PORT(0x208388, ScriptCommand_GetClassId_0x1806);
 
 GameNode* RunnerAgent(BehaviourRunner* runner) { return runner->agent; }
+
+void ExecuteForwardsToExecuteOn(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                ExecutionState*) {
+  ForwardToExecuteOn(command, runner);
+}
+
+void Cmd11_DoSound_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                           ExecutionState*) {
+  if (CutsceneSkips(RunnerAgent(runner))) return;
+  ForwardToExecuteOn(command, runner);
+}
 
 QR_RETAIL_PORT(0x223CE0, Cmd1_AddTrail_Dtor);
 QR_RETAIL_PORT(0x223D28, Cmd1_AddTrail_GetSize);

@@ -52,6 +52,13 @@ inline void ForwardToExecuteOn(ScriptCommand* command, BehaviourRunner* runner) 
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, RunnerAgent(runner));
 }
 
+// The Execute of every forwarding class (slot 4 with the agent node), and Cmd11_DoSound's, which
+// first asks CutsceneSkips for the agent node and does nothing while a cutscene skip drives it.
+void ExecuteForwardsToExecuteOn(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                                ExecutionState* level);
+void Cmd11_DoSound_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                           ExecutionState* level);
+
 // The stand-ins of a class not built yet: "[quillrun] <class>: not built yet" once per class,
 // nothing done.
 void UnbuiltCommandExecute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
@@ -83,6 +90,21 @@ struct UnbuiltCommandSlots {
   };
 };
 
+// A forwarding class whose ExecuteOn is not built yet: its Execute forwards, slot 4 says so.
+template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute>
+struct UnbuiltForwardingSlots {
+  static inline const ClassTableSlot kSlots[] = {
+      {0, 0, ClassMethod(&UnbuiltCommandOperation)},
+      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
+      {16, 0, ClassMethod(&UnbuiltCommandOperation)},
+      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
+      {kCommandExecuteOnSlot, 0, ClassMethod(&UnbuiltCommandOperation)},
+      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
+      {48, 0, ClassMethod(&UnbuiltCommandOperation)},
+      {56, 0, ClassMethod(&UnbuiltCommandOperation)},
+  };
+};
+
 // One line per class, beside its Execute (the build collects these as QR_CLASS_TABLE lines):
 //   QR_COMMAND_CLASS_TABLE(Cmd211_MarkTime, Cmd211_MarkTime_Execute);
 #define QR_COMMAND_CLASS_TABLE(name, execute)       \
@@ -95,3 +117,6 @@ struct UnbuiltCommandSlots {
 #define QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(name)  \
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods, \
                  (UnbuiltCommandSlots<&ScriptCommandDestroy, &UnbuiltCommandGetSize>::kSlots))
+#define QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(name, execute) \
+  QR_CLASS_TABLE(name, qr::guest::k##name##Methods,             \
+                 (UnbuiltForwardingSlots<&name##_Dtor, &name##_GetSize, &execute>::kSlots))

@@ -1,6 +1,7 @@
 // The class tables of the command classes not built yet: an engine class keeps its own Dtor and
-// GetSize, a title class the base destructor and the factory's size, and every other slot gets the
-// stand-ins (command_frame.h), so that no slot names a retail address without a port. A class that
+// GetSize (and a forwarding class its Execute), a title class the base destructor and the
+// factory's size, and every other slot gets the stand-ins (command_frame.h), so that no slot names
+// a retail address without a port. A class that
 // is built fills its own table beside its Execute and drops its line here.
 #include "game/script/commands/command_frame.h"
 
@@ -9,10 +10,9 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd2_ClearTrail);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd3_PositionWarp);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd4_SetKey);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd5_NextKey);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd7_RestartPrevious);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd9_DoAnimation);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd10_DoParticle);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd11_DoSound);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd9_DoAnimation, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd10_DoParticle, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd11_DoSound, Cmd11_DoSound_Execute);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd12_SetWobble);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd13_ClearWobble);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd14_NowMoveForwards);
@@ -48,7 +48,6 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd59_RequestMessengersFocus);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd60_SetFocusPosition);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd61_StopMoving);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd62_AddNoiseToFocusPosition);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd63_RestartDefaultBehaviour);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd66_ClearUserMessage);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd67_RequestMessSourceAsFocus);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd68_SetCounter);
@@ -68,7 +67,7 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd84_ClearContactResponse);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd85_DestroyMe);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd86_SetSound);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd87_AlterWobblePhase);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd88_BeginMusic);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd88_BeginMusic, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd89_EndContextMusic);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd92_AddLives);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd95_ReleaseAgentRef2);
@@ -88,7 +87,6 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd120_PhysicsResetVelocity);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd121_SetFocusPositionBesidePlayer);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd122_SetFocusPositionToAgent);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd123_LinkToNearestPoint);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd124_RunScriptSlot);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd125_OffsetFocusPosition);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd126_NextLinkedObject);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd127_PhysicsSetGravity);
@@ -128,11 +126,9 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd163_UnlinkFromTarget);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd164_AddToLinkedObjectsByte);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd165_ForceVolumeController);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd166_NotifyInstancesWithin);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd167_SetSurface);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd167_SetSurface, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd169_SetFocusPositionAlong);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd170_SetFocusObjectByte);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd171_RunSlotBehaviourOnLinked);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd172_StopTargetBehaviour);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd173_SetKeyPathByte43);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd174_SetFocusToOwner);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd175_SetAgentRef1ToOwner);
@@ -142,21 +138,19 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd178_RotateAgent);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd180_QueueObjectVideo);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd181_VideoControllerUpdate);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd182_VideoControllerOp182);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd183_SetTargetOwnerToSelf);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd184_ResetTimer);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd185_QueueVideo);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd186_StartQueuedVideo);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd187_SetShadow);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd188_SetShadowCircle);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd189_SetShadowMesh);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd190_SetShadowRectangle);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd191_ShadowToggle);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd192_SetNode10Slot);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd187_SetShadow, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd188_SetShadowCircle, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd189_SetShadowMesh, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd190_SetShadowRectangle, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd191_ShadowToggle, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd192_SetNode10Slot, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd193_LaunchAtTarget);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd194_SetNodeBytes168);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd195_StopVideo);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd196_StopSound);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd197_DUMMY_197);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd197_DUMMY_197, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd198_SetCollisionBoxSize);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd199_NextLinkedObjectInList);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd200_ArrangeLinkedObjects);
@@ -173,7 +167,8 @@ QR_CLASS_TABLE(Cmd8_SpawnResidentAgent, qr::guest::kCmd8_SpawnResidentAgentMetho
                (UnbuiltCommandSlots<&SpawnResidentAgentCommand_dtor,
                                     &Cmd8_SpawnResidentAgent_GetSize>::kSlots));
 QR_CLASS_TABLE(Cmd78_SetObject, qr::guest::kCmd78_SetObjectMethods,
-               (UnbuiltCommandSlots<&Cmd78_SetObject_Dtor, &GetScriptCommandSize>::kSlots));
+               (UnbuiltForwardingSlots<&Cmd78_SetObject_Dtor, &GetScriptCommandSize,
+                                       &ExecuteForwardsToExecuteOn>::kSlots));
 QR_CLASS_TABLE(Cmd168_MoveInstancesInBox, qr::guest::kCmd168_MoveInstancesInBoxMethods,
                (UnbuiltCommandSlots<&Cmd168_MoveInstancesInBox_Dtor,
                                     &Cmd168_MoveInstancesInBox_GetSize>::kSlots));

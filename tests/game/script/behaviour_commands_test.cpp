@@ -1,12 +1,17 @@
-// The behaviour and timer commands on a kit agent's runner: the running behaviour's priority (101
-// restores the script's own), the parent level's value, the saved level, the time mark (which
-// the time-since-mark condition then reads as 0) and the global trigger group.
+// The behaviour, owner-link and timer commands on a kit agent's runner: the running behaviour's
+// priority (101 restores the script's own), the parent level's value, the saved level, the time
+// mark and the global trigger group; slot scripts started on the agent and on its linked objects
+// (all of them, or by object id), and the owner links set and cleared.
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/game_object.h"
+#include "game/objects/object_instance_context.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
@@ -93,4 +98,119 @@ QT_TEST(BehaviourCommands, SavedLevelTimeMarkParentValueAndGroup) {
   InitTaggedInt(&group, 0x104);
   Run(f, 209, group);
   QT_EXPECT_EQ(qr::guest::TriggerGroup(), 4u);
+}
+
+namespace {
+
+constexpr u32 kScript = 0x21;
+
+// An agent whose game object holds slot 0 = the kit starter kScript, slot 1 empty; three linked
+// objects with object ids 12, 7 and 12, and one linked instance without an object node.
+struct LinkFixture {
+  Fixture f;
+  HeaderScript* script;
+  InstanceNodeType0* linked[3];
+};
+
+LinkFixture MakeLinks() {
+  LinkFixture l{};
+  qt::RegisterBehaviourKit();
+  const qt::KitEntry entry = {-1, 0};
+  l.script = qt::KitStarter(kScript, 10, &entry, 1);
+  l.f = Make();
+  auto* object = static_cast<GameObject*>(MemoryAllocate(sizeof(GameObject)));
+  memset(object, 0, sizeof(GameObject));
+  auto* slots = static_cast<u16*>(MemoryAllocate(4));
+  slots[0] = kScript;
+  slots[1] = 0xFFFF;
+  object->scripts.items = GuestAddress(slots);
+  object->scripts.count = 2;
+  l.f.agent->prototype.game_object = GuestAddress(object);
+  AttachmentNode* node = GetAttachmentNode(AgentContext(l.f.agent));
+  const u16 ids[3] = {12, 7, 0x8000 | 12};  // the id's low 15 bits count
+  for (u32 i = 0; i < 3; ++i) {
+    l.linked[i] = qt::NewBehaviourAgent();
+    auto* record = static_cast<ObjectInstanceContextBase*>(MemoryAllocate(sizeof(ObjectInstanceContextBase)));
+    memset(record, 0, sizeof(ObjectInstanceContextBase));
+    record->object_id = ids[i];
+    l.linked[i]->prototype.linked_record = GuestAddress(record);
+    AddLinkedInstance(node, AgentContext(l.linked[i]), 0);
+  }
+  AddLinkedInstance(node, qt::NewContext(nullptr), 0);
+  return l;
+}
+
+u32 Starts() { return qt::Calls("AgentQueueBehaviour"); }
+
+}  // namespace
+
+QT_TEST(BehaviourCommands, RunScriptSlotStartsTheSlotsScriptForced) {
+  LinkFixture l = MakeLinks();
+  Run(l.f, 124, 0x00010000u);  // slot 0, runner 1
+  QT_ASSERT_EQ(Starts(), 1u);
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 0), GuestAddress(l.f.agent));
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 1), GuestAddress(l.script));
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 2), GuestAddress(AgentContext(l.f.agent)));
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 3), 1u);
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 4), 1u);
+  Run(l.f, 124, 1);  // an empty slot
+  Run(l.f, 124, 9);  // past the object's slots
+  QT_EXPECT_EQ(Starts(), 1u);
+}
+
+QT_TEST(BehaviourCommands, RunSlotBehaviourOnLinkedObjects) {
+  struct Case {
+    const char* label;
+    u32 target, slot;
+    u32 started;  // bit i: linked object i started
+  };
+  const Case cases[] = {
+      {"designator 255, no filter, not every: nothing", 0x00FF00FFu, 0, 0},
+      {"every linked object", 0x00FF00FFu, 1u << 17, 7},
+      {"object id 12 only", 0x000C00FFu, 0, 5},
+      {"object id 7 only", 0x000700FFu, 0, 2},
+      {"an empty slot", 0x00FF00FFu, (1u << 17) | 1u, 0},
+  };
+  for (const Case& c : cases) {
+    LinkFixture l = MakeLinks();
+    qt::ClearCalls();
+    auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 171, kBuildCommand));
+    *GuestPointer<u32>(GuestAddress(command) + 12) = c.target;
+    *GuestPointer<u32>(GuestAddress(command) + 16) = c.slot;
+    CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &l.f.clock, l.f.runner, &l.f.state);
+    u32 started = 0;
+    for (u32 k = 0; k < Starts(); ++k) {
+      for (u32 i = 0; i < 3; ++i) {
+        if (qt::CallArg("AgentQueueBehaviour", k, 0) == GuestAddress(l.linked[i])) started |= 1u << i;
+      }
+    }
+    if (started != c.started || qt::Calls("NoteCutsceneAgent") != Starts()) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(BehaviourCommands, OwnerLinks) {
+  LinkFixture l = MakeLinks();
+  // Bit 18: every target started gets the agent as its owner.
+  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 171, kBuildCommand));
+  *GuestPointer<u32>(GuestAddress(command) + 12) = 0x00FF00FFu;
+  *GuestPointer<u32>(GuestAddress(command) + 16) = (1u << 17) | (1u << 18);
+  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &l.f.clock, l.f.runner, &l.f.state);
+  for (InstanceNodeType0* n : l.linked) QT_EXPECT_EQ(GuestAddress(n->prototype.parent), GuestAddress(l.f.agent));
+  // Cmd172 with bit 9 releases every linked object; 183 links a designated one; 184 releases it.
+  Run(l.f, 172, 0x2FFu);
+  for (InstanceNodeType0* n : l.linked) QT_EXPECT_TRUE(n->prototype.parent == nullptr);
+  qt::SetReturn("AgentDesignatedInstance", GuestAddress(AgentContext(l.linked[1])));
+  Run(l.f, 183, 248);
+  QT_EXPECT_EQ(qt::CallArg("AgentDesignatedInstance", 0, 1), 248u);
+  QT_EXPECT_EQ(GuestAddress(l.linked[1]->prototype.parent), GuestAddress(l.f.agent));
+  Run(l.f, 184, 248);
+  QT_EXPECT_TRUE(l.linked[1]->prototype.parent == nullptr);
+  // Code 255 with bit 8: the agent's own owner goes; a designator naming nothing does nothing.
+  l.f.agent->prototype.parent = &l.linked[0]->prototype;
+  qt::SetReturn("AgentDesignatedInstance", 0);
+  Run(l.f, 183, 251);
+  Run(l.f, 184, 0xFFu);
+  QT_EXPECT_EQ(GuestAddress(l.f.agent->prototype.parent), GuestAddress(l.linked[0]));
+  Run(l.f, 184, 0x1FFu);
+  QT_EXPECT_TRUE(l.f.agent->prototype.parent == nullptr);
 }

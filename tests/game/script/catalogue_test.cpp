@@ -4,7 +4,9 @@
 // classes not built yet, which say so once per class and do nothing.
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/core/heap.h"
 #include "game/libc/string.h"
+#include "game/script/behaviour_runner.h"
 #include "game/script/commands/command_frame.h"
 #include "game/script/conditions/condition_frame.h"
 #include "game/script/script_factories.h"
@@ -148,4 +150,24 @@ QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
     QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd10_DoParticleMethods, slot) != 0);
   for (u32 slot = 0; slot < 40; slot += 8)
     QT_EXPECT_TRUE(SlotFunction(qr::guest::kCond22_MeFacingFocusMethods, slot) != 0);
+}
+
+// The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;
+// Cmd11_DoSound does nothing while a cutscene skip drives the agent, Cmd10_DoParticle still runs.
+QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
+  auto* sound = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 11, kBuildCommand));
+  auto* particle = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
+  auto* runner = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
+  runner->agent = reinterpret_cast<GameNode*>(0x4000u);
+  qt::SetReturn("CutsceneSkips", 1);
+  const u32 lines = qt::Calls("orve_system_kputs");
+  CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(qt::Calls("CutsceneSkips"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("CutsceneSkips", 0, 0), 0x4000u);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
+  CallClassTableAt<void>(particle, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
+  qt::SetReturn("CutsceneSkips", 0);
+  CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd11_DoSound: not built yet\n"), 0);
 }
