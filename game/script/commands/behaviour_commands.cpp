@@ -4,22 +4,24 @@
 // parent level's execution value, the saved level of the interrupt checks, the time mark and the
 // global trigger group. Payloads come raw from script data: slots past the game object's array
 // and level numbers past the runner's levels do nothing.
+#include "game/script/commands/behaviour_commands.h"
+
 #include "game/agents/instance_node.h"
 #include "game/agents/object_node.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
+#include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/object_instance_context.h"
-#include "game/script/agent_routines.h"
-#include "game/script/behaviour_stack.h"
-#include "game/guest_map.h"
-#include "game/instances/instance_placement.h"
 #include "game/platform/ports.h"
+#include "game/script/agent_routines.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/behaviour_stack.h"
 #include "game/script/commands/command_frame.h"
 #include "game/script/script_records.h"
 #include "game/script/tagged_value.h"
@@ -125,9 +127,10 @@ Agent* ObjectNodeOf(InstanceContext* instance) {
 // The linked objects of the agent's context: 0 entries without an attachment node.
 u32 LinkedObjects(Agent* agent, InstanceContext* const** entries) {
   InstanceContext* context = AgentContext(agent);
-  auto* node = context != nullptr ? reinterpret_cast<AttachmentNode*>(
-                                        GetGameNode_(&context->nodes, kAttachmentNodeClass))
-                                  : nullptr;
+  auto* node =
+      context != nullptr
+          ? reinterpret_cast<AttachmentNode*>(GetGameNode_(&context->nodes, kAttachmentNodeClass))
+          : nullptr;
   if (node == nullptr) return 0;
   *entries = node->linked;
   const u32 count = LinkedCount(node);
@@ -226,8 +229,8 @@ bool SetDesignatedOwner(Agent* agent, u32 code, Agent* owner) {
 
 }  // namespace
 
-void Cmd172_StopTargetBehaviour_Execute(ScriptCommand* command, TimeClock*,
-                                        BehaviourRunner* runner, ExecutionState*) {
+void Cmd172_StopTargetBehaviour_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                        ExecutionState*) {
   Agent* agent = AgentOf(runner);
   const u32 word = Payload<u32>(command, 12);
   if (SetDesignatedOwner(agent, word & 0xFFu, nullptr) || (word & (1u << 9)) == 0) return;
@@ -290,3 +293,105 @@ void Cmd7_RestartPrevious_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* r
 }
 QR_RETAIL_PORT(0x2106D8, Cmd7_RestartPrevious_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd7_RestartPrevious, Cmd7_RestartPrevious_Execute);
+
+// Token parsers. Nothing in the game calls them (commands from script data get their payload
+// raw); each applies the tokens it knows in order and skips the rest.
+namespace {
+
+void SetBits(u32* word, u32 mask, bool set) { *word = set ? *word | mask : *word & ~mask; }
+
+// Bits 0-7 of `word` through ReadDesignatorCode.
+void ReadDesignatorInto(const ScriptToken* t, u32* word) {
+  *word = (*word & ~0xFFu) | (ReadDesignatorCode(t, *word & 0xFFu) & 0xFFu);
+}
+
+}  // namespace
+
+void Cmd124_RunScriptSlot_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 112) Payload<u16>(command, 12) = static_cast<u16>(t->value);
+    if (t->key == 203)
+      Payload<u16>(command, 14) = (Payload<u16>(command, 14) & ~1u) | (t->value & 1u);
+  });
+}
+QR_RETAIL_PORT(0x220D38, Cmd124_RunScriptSlot_ParseTokens);
+
+void Cmd171_RunSlotBehaviourOnLinked_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32* target = &Payload<u32>(command, 12);
+  u32* slot = &Payload<u32>(command, 16);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    ReadDesignatorInto(t, target);
+    if (t->key == 16) *target = (*target & 0xFFFFu) | (t->value << 16);
+    if (t->key == 112) *slot = (*slot & ~0xFFFFu) | (t->value & 0xFFFFu);
+    if (t->key == 203) SetBits(slot, 1u << 16, (t->value & 1u) != 0);
+    if (IsKeyword(t, 251)) SetBits(slot, 1u << 18, false);
+    if (IsKeyword(t, 230)) SetBits(slot, 1u << 17, true);
+  });
+}
+QR_RETAIL_PORT(0x211738, Cmd171_RunSlotBehaviourOnLinked_ParseTokens);
+
+void Cmd172_StopTargetBehaviour_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32* word = &Payload<u32>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    ReadDesignatorInto(t, word);
+    if (IsKeyword(t, 230)) SetBits(word, 1u << 9, true);
+    if (t->key == 203) SetBits(word, 1u << 8, (t->value & 1u) != 0);
+  });
+}
+QR_RETAIL_PORT(0x211B68, Cmd172_StopTargetBehaviour_ParseTokens);
+
+void Cmd184_ResetTimer_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32* word = &Payload<u32>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    ReadDesignatorInto(t, word);
+    if (IsKeyword(t, 295)) SetBits(word, 1u << 8, true);
+  });
+}
+QR_RETAIL_PORT(0x211D38, Cmd184_ResetTimer_ParseTokens);
+
+void Cmd183_SetTargetOwnerToSelf_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u8* code = &Payload<u8>(command, 12);
+  ForEachToken(
+      tokens, [&](const ScriptToken* t) { *code = static_cast<u8>(ReadDesignatorCode(t, *code)); });
+}
+QR_RETAIL_PORT(0x221680, Cmd183_SetTargetOwnerToSelf_ParseTokens);
+
+// A tag-100 value sets the priority; keyword 47 (plain or tag 100) asks for the script's own.
+void Cmd42_SetBehaviourPriority_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u8* priority = &Payload<u8>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (IsKeyword(t, 47, 100)) {
+      *priority = 255;
+    } else if (t->key == 100 && t->kind != kTokenDesignator) {
+      *priority = static_cast<u8>(t->value);
+    }
+  });
+}
+QR_RETAIL_PORT(0x210390, Cmd42_SetBehaviourPriority_ParseTokens);
+
+void Cmd145_SetParentExecutionValue_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 109) Payload<s16>(command, 12) = static_cast<s16>(t->value);
+  });
+}
+QR_RETAIL_PORT(0x2552E8, Cmd145_SetParentExecutionValue_ParseTokens);
+
+void Cmd209_SetGlobalByte30a0e9_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  TaggedValue* word = &Payload<TaggedValue>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key != 207) return;
+    *word &= ~6u;  // the type bits: an integer
+    ParseTaggedValueRecord(t, word);
+  });
+}
+QR_RETAIL_PORT(0x220F00, Cmd209_SetGlobalByte30a0e9_ParseTokens);
+
+// The commands without parameters parse nothing.
+void Cmd206_SaveScriptState_ParseTokens(ScriptCommand*, TokenListRef*) {}
+QR_RETAIL_PORT(0x220820, Cmd206_SaveScriptState_ParseTokens);
+void Cmd207_ClearSavedScriptState_ParseTokens(ScriptCommand*, TokenListRef*) {}
+QR_RETAIL_PORT(0x220858, Cmd207_ClearSavedScriptState_ParseTokens);
+void Cmd211_MarkTime_ParseTokens(ScriptCommand*, TokenListRef*) {}
+QR_RETAIL_PORT(0x2209A0, Cmd211_MarkTime_ParseTokens);
+void Cmd212_ClearMarkedTime_ParseTokens(ScriptCommand*, TokenListRef*) {}
+QR_RETAIL_PORT(0x2209D8, Cmd212_ClearMarkedTime_ParseTokens);

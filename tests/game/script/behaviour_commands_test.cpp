@@ -13,11 +13,13 @@
 #include "game/objects/object_instance_context.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/script/behaviour_assignment.h"
+#include "game/script/commands/behaviour_commands.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/token_kit.h"
 #include "game/testkit/script/behaviour_kit.h"
 
 namespace {
@@ -213,4 +215,53 @@ QT_TEST(BehaviourCommands, OwnerLinks) {
   QT_EXPECT_EQ(GuestAddress(l.f.agent->prototype.parent), GuestAddress(l.linked[0]));
   Run(l.f, 184, 0x1FFu);
   QT_EXPECT_TRUE(l.f.agent->prototype.parent == nullptr);
+}
+
+// The token parsers, over token lists in disk-data nodes: each token kind of each class.
+QT_TEST(BehaviourCommands, TokenParsers) {
+  using Parse = void (*)(ScriptCommand*, TokenListRef*);
+  struct Case {
+    const char* label;
+    Parse parse;
+    ScriptToken tokens[4];
+    u32 count;
+    u32 before[2], after[2];  // payload words +12 and +16
+  };
+  constexpr u16 kKey = kTokenDesignatorKey;
+  constexpr u8 kWord = kTokenDesignator;
+  const Case cases[] = {
+      {"124 slot and runner", &Cmd124_RunScriptSlot_ParseTokens, {{112, 0, 0, 0x10007}, {203, 0, 0, 3}},
+       2, {0, 0}, {0x00010007u, 0}},
+      {"171 filter, slot, runner, every, owner off, designator",
+       &Cmd171_RunSlotBehaviourOnLinked_ParseTokens,
+       {{16, 0, 0, 12}, {112, 0, 0, 3}, {203, 0, 0, 1}, {kKey, kWord, 0, 230}}, 4,
+       {0xFF, 1u << 18}, {0x000C00FFu, 3u | (1u << 16) | (1u << 17) | (1u << 18)}},
+      {"171 keyword 251 clears the owner bit", &Cmd171_RunSlotBehaviourOnLinked_ParseTokens,
+       {{kKey, kWord, 0, 251}, {6, 0, 0, 248}}, 2, {0, 1u << 18}, {248, 0}},
+      {"172 all linked, bit 8, designator", &Cmd172_StopTargetBehaviour_ParseTokens,
+       {{kKey, kWord, 0, 230}, {203, 0, 0, 1}, {7, 0, 0, 249}}, 3, {0xFF, 0}, {0x3F8u, 0}},
+      {"184 the agent itself", &Cmd184_ResetTimer_ParseTokens, {{kKey, kWord, 0, 295}}, 1, {0xFF, 0},
+       {0x1FFu, 0}},
+      {"183 designator", &Cmd183_SetTargetOwnerToSelf_ParseTokens, {{6, 0, 0, 247}}, 1, {0xFF, 0},
+       {247, 0}},
+      {"42 a value", &Cmd42_SetBehaviourPriority_ParseTokens, {{100, 0, 0, 0x163}}, 1, {0, 0},
+       {0x63, 0}},
+      {"42 keyword 47 of tag 100", &Cmd42_SetBehaviourPriority_ParseTokens, {{100, kWord, 0, 47}},
+       1, {0, 0}, {255, 0}},
+      {"42 another keyword", &Cmd42_SetBehaviourPriority_ParseTokens, {{100, kWord, 0, 48}}, 1,
+       {9, 0}, {9, 0}},
+      {"145 value", &Cmd145_SetParentExecutionValue_ParseTokens, {{109, 0, 0, 0xFFFB}}, 1, {0, 0},
+       {0xFFFB, 0}},
+      {"209 an integer", &Cmd209_SetGlobalByte30a0e9_ParseTokens, {{207, 0, 0, 5}}, 1, {4, 0},
+       {5u << 3, 0}},
+      {"211 nothing", &Cmd211_MarkTime_ParseTokens, {{112, 0, 0, 5}}, 1, {0, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto* command = static_cast<u32*>(MemoryAllocate(20));
+    memset(command, 0, 20);
+    command[3] = c.before[0];
+    command[4] = c.before[1];
+    c.parse(reinterpret_cast<ScriptCommand*>(command), qt::NewTokenList(c.tokens, c.count));
+    if (command[3] != c.after[0] || command[4] != c.after[1]) QT_FAIL(c.label);
+  }
 }
