@@ -22,6 +22,7 @@
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/behaviour_stack.h"
+#include "game/script/commands/command_agents.h"
 #include "game/script/commands/command_frame.h"
 #include "game/script/script_records.h"
 #include "game/script/tagged_value.h"
@@ -108,34 +109,8 @@ QR_COMMAND_CLASS_TABLE(Cmd209_SetGlobalByte30a0e9, Cmd209_SetGlobalByte30a0e9_Ex
 
 namespace {
 
-constexpr u32 kNoDesignator = 255;
 constexpr u32 kNoFilter = 255;
 constexpr u32 kObjectIdBits = 0x7FFFu;
-
-Agent* AgentOf(BehaviourRunner* runner) { return reinterpret_cast<Agent*>(runner->agent); }
-
-// The instance that the agent node's slot 36 names for a designator code (0 none).
-InstanceContext* Designated(Agent* agent, u32 code) {
-  return CallClassTableAt<InstanceContext*>(agent, 20, agent_slot::kDesignatedInstance, code);
-}
-
-Agent* ObjectNodeOf(InstanceContext* instance) {
-  if (instance == nullptr) return nullptr;
-  return reinterpret_cast<Agent*>(GetGameNode_(&instance->nodes, kObjectNodeClass));
-}
-
-// The linked objects of the agent's context: 0 entries without an attachment node.
-u32 LinkedObjects(Agent* agent, InstanceContext* const** entries) {
-  InstanceContext* context = AgentContext(agent);
-  auto* node =
-      context != nullptr
-          ? reinterpret_cast<AttachmentNode*>(GetGameNode_(&context->nodes, kAttachmentNodeClass))
-          : nullptr;
-  if (node == nullptr) return 0;
-  *entries = node->linked;
-  const u32 count = LinkedCount(node);
-  return count < kMaxLinked ? count : kMaxLinked;
-}
 
 // The script of the game object's slot, taken from the root of the agent's owner chain; 0 when the
 // slot is empty or the script is not loaded.

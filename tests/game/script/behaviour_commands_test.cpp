@@ -128,16 +128,9 @@ LinkFixture MakeLinks() {
   object->scripts.items = GuestAddress(slots);
   object->scripts.count = 2;
   l.f.agent->prototype.game_object = GuestAddress(object);
-  AttachmentNode* node = GetAttachmentNode(AgentContext(l.f.agent));
   const u16 ids[3] = {12, 7, 0x8000 | 12};  // the id's low 15 bits count
-  for (u32 i = 0; i < 3; ++i) {
-    l.linked[i] = qt::NewBehaviourAgent();
-    auto* record = static_cast<ObjectInstanceContextBase*>(MemoryAllocate(sizeof(ObjectInstanceContextBase)));
-    memset(record, 0, sizeof(ObjectInstanceContextBase));
-    record->object_id = ids[i];
-    l.linked[i]->prototype.linked_record = GuestAddress(record);
-    AddLinkedInstance(node, AgentContext(l.linked[i]), 0);
-  }
+  qt::LinkKitAgents(l.f.agent, ids, 3, l.linked);
+  AttachmentNode* node = GetAttachmentNode(AgentContext(l.f.agent));
   AddLinkedInstance(node, qt::NewContext(nullptr), 0);
   return l;
 }
