@@ -1,23 +1,33 @@
 // The base and instance-state conditions: constants, the else case, random numbers, time since the
 // body was entered or since the runner's mark, flag bits and values of the agent's instance
-// context, its agent node, its Agent record (byte counters, presence) and properties, the script
-// counters and a few global states. Byte counter numbers come from script data: one at or past
-// the Agent record's class-table word (40 and above) reads 0.0.
+// context, its agent node, its Agent record (byte counters, presence, persistent flag) and
+// properties, its game object's script slots, its animation, the script counters and a few global
+// states (linked chunks, the cutscene player, the player's chunk, the trigger group). Counter
+// numbers come from script data: a byte counter at or past the Agent record's class-table word
+// (40 and above) and a script counter of 1,000 or more read 0.0.
 #include "game/agents/instance_node.h"
 #include "game/agents/object_node.h"
+#include "game/animation/animation_player.h"
+#include "game/animation/cutscene_player.h"
+#include "game/animation/model_joints.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
+#include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
+#include "game/objects/object_instance_context.h"
+#include "game/script/agent_routines.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/behaviour_stack.h"
 #include "game/script/conditions/condition_frame.h"
 
 namespace {
 
 // The Agent record (agent node +132): +12 type record, +16 presence record, +24 byte counters.
+constexpr u32 kAgentTypeRecord = 12;  // byte 0: bit 6 persistent state, bit 7 the saved flag set
 constexpr u32 kAgentPresence = 16;
 constexpr u32 kAgentByteCounters = 24;
 constexpr u32 kByteCounters = 40;  // +64 is the record's class table
@@ -88,6 +98,34 @@ f32 CheckDistanceFromSpawnCondition(ScriptCondition*, GameNode* agent, Execution
   const f32* s = GuestPointer<f32>(spawn + 16);
   const f32 dx = p.x - s[0], dy = p.y - s[1], dz = p.z - s[2];
   return dx * dx + dy * dy + dz * dz;
+}
+
+// The animation player of the context's model node (+36); 0 without a node or a player.
+u32 AnimationPlayerOf(GameNode* agent) {
+  GameNode* node = GetGameNode_(&ContextOf(agent)->nodes, kModelNodeClass);
+  return node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 36) : 0;
+}
+
+f32 CheckAnimationEndedCondition(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
+  const u32 player = AnimationPlayerOf(agent);
+  return Truth(player == 0 || !(GetAnimationProgress(player, kAnimatorBaseSlot) > 0.0f));
+}
+
+// The instance's persistent flag: its chunk's saved or unsaved flag set by the type record's bit 7,
+// when the type record's bit 6 says it has one; 0.0 for a chunk that is not in the table.
+f32 CheckPersistentFlagCondition(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
+  const auto* record = GuestPointer<ObjectInstanceContextBase>(AgentRecord(agent));
+  const u32 type =
+      record != nullptr ? *GuestPointer<u32>(AgentRecord(agent) + kAgentTypeRecord) : 0;
+  if (type == 0) return 0.0f;
+  const u8 bits = *GuestPointer<u8>(type);
+  auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManagerForConditions());
+  if ((bits & 0x40u) == 0 || table == nullptr) return 0.0f;
+  ChunkEntry* chunk = FindChunkEntryById(table, record->chunk_id);
+  ChunkFlagStore* flags = chunk == nullptr      ? nullptr
+                          : (bits & 0x80u) != 0 ? chunk->saved
+                                                : chunk->unsaved;
+  return Truth(flags != nullptr && GetPersistentFlag(flags, record->flag_slot) != 0);
 }
 
 f32 CheckInstanceTypeCondition(ScriptCondition* c, GameNode* agent, ExecutionState*, s32*) {
@@ -173,6 +211,20 @@ f32 Cond152Check(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
   const u32 chunk = player != nullptr ? GuestAddress(player->chunk) : 0;
   return Truth(chunk == GuestAddress(ContextOf(agent)->chunk));
 }
+f32 Cond58Check(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
+  const u32 player = AnimationPlayerOf(agent);
+  return player != 0 ? GetAnimationProgress(player, kAnimatorBaseSlot) : 0.0f;
+}
+f32 Cond159Check(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
+  return Truth(CutsceneStreamReady(qr::guest::VideoController()) || CutsceneSkips(agent));
+}
+// A script in the game object's slot (param), the object taken from the root of the owner chain.
+f32 Cond153Check(ScriptCondition* c, GameNode* agent, ExecutionState*, s32*) {
+  u16 id = 0xFFFF;
+  GetScriptId_FromScriptSlot(&id, GetGameObjectAddress_FromInstance_(Agent(agent)),
+                             ConditionParameter(c));
+  return Truth(id != 0xFFFF);
+}
 f32 Cond156Check(ScriptCondition*, GameNode*, ExecutionState*, s32*) {
   const u32 player = qr::guest::VideoController();
   return Truth(player != 0 && *GuestPointer<s32>(player + 8) == 5);
@@ -186,9 +238,12 @@ QR_CONDITION_CLASS_TABLE(Cond2_Else, CheckConditionDefault);
 QR_CONDITION_CLASS_TABLE(Cond3_Random, CheckConditionGetRandFloat);
 QR_CONDITION_CLASS_TABLE(Cond4_IsVisible, CheckConditionInstanceContextBitfieldFlag11);
 QR_CONDITION_CLASS_TABLE(Cond5_TimeInUnit, CheckAnimationProgressCondition_);
+QR_CONDITION_CLASS_TABLE(Cond7_AnimationFinished, CheckAnimationEndedCondition);
 QR_CONDITION_CLASS_TABLE(Cond6_IsInExternalScript, ChunkLinkCheck<10>);
 QR_CONDITION_CLASS_TABLE(Cond9_MeToInitPosSqrDist, CheckDistanceFromSpawnCondition);
+QR_CONDITION_CLASS_TABLE(Cond12_IsLoadZoneStateSet, CheckPersistentFlagCondition);
 QR_CONDITION_CLASS_TABLE(Cond47_ActorSubtypeEquals, CheckInstanceTypeCondition);
+QR_CONDITION_CLASS_TABLE(Cond58_GotAnimationTimeRemaining, Cond58Check);
 QR_CONDITION_CLASS_TABLE(Cond59_CounterValue, Cond59Check);
 QR_CONDITION_CLASS_TABLE(Cond60_CounterValueEqualsThreshold, Cond60Check);
 QR_CONDITION_CLASS_TABLE(Cond65_IsBusy, Cond65Check);
@@ -203,7 +258,9 @@ QR_CONDITION_CLASS_TABLE(Cond114_CharacterAnalog, Cond114Check);
 QR_CONDITION_CLASS_TABLE(Cond115_AlwaysZero, CheckConditionNever);
 QR_CONDITION_CLASS_TABLE(Cond133_ContextValue154Set, Cond133Check);
 QR_CONDITION_CLASS_TABLE(Cond152_IsInPlayerChunk, Cond152Check);
+QR_CONDITION_CLASS_TABLE(Cond153_HasScriptInSlot, Cond153Check);
 QR_CONDITION_CLASS_TABLE(Cond156_VideoStateIs5, Cond156Check);
+QR_CONDITION_CLASS_TABLE(Cond159_VideoReady, Cond159Check);
 QR_CONDITION_CLASS_TABLE(Cond158_IntProp0Bit0, Cond158Check);
 QR_CONDITION_CLASS_TABLE(Cond169_NodeValue174Count, Cond169Check);
 QR_CONDITION_CLASS_TABLE(Cond170_IsFullInstanceNode, Cond170Check);

@@ -8,7 +8,9 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
+#include "game/objects/game_object.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/conditions/condition_frame.h"
 #include "game/script/script_factories.h"
@@ -117,4 +119,72 @@ QT_TEST(BaseConditions, TheElseCaseRecordsItsBody) {
   qr::guest::ScriptStateBodyPtr() = 0x123450u;
   QT_EXPECT_EQ(Check(f, 2, 0, 0), 0.0f);
   QT_EXPECT_EQ(GuestAddress(f.state.pending_body), 0x123450u);
+}
+
+namespace {
+
+// A model node (class 3) on the agent's context whose +36 names the animation player `player`.
+void GiveModelNode(Fixture& f, u32 player) {
+  auto* node = static_cast<u32*>(MemoryAllocate(48));
+  memset(node, 0, 48);
+  node[9] = player;
+  InstanceContext* context = f.agent->prototype.base.owner;
+  context->nodes.nodes[3] = reinterpret_cast<GameNode*>(node);
+  context->nodes.classes |= 1u << 3;
+}
+
+}  // namespace
+
+// Animation, cutscene stream, persistent flag and script slot conditions, with the neighbours'
+// answers set call by call.
+QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
+  Fixture f = Make();
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);  // no model node: finished
+  QT_EXPECT_EQ(Check(f, 58, 0, 0), 0.0f);
+  GiveModelNode(f, 0x5000u);
+  qt::SetReturn("GetAnimationProgress", qt::F32Answer(2.5f));
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, 58, 0, 0), 2.5f);
+  QT_EXPECT_EQ(qt::CallArg("GetAnimationProgress", 0, 0), 0x5000u);
+  QT_EXPECT_EQ(qt::CallArg("GetAnimationProgress", 0, 1), 255u);
+  qt::SetReturn("GetAnimationProgress", qt::F32Answer(0.0f));
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);
+
+  QT_EXPECT_EQ(Check(f, 159, 0, 0), 0.0f);
+  qt::SetReturn("CutsceneSkips", 1);
+  QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
+  qt::SetReturn("CutsceneSkips", 0);
+  qt::SetReturn("CutsceneStreamReady", 1);
+  QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
+
+  // The persistent flag: type record bit 6 (has one), bit 7 (the saved set).
+  u8 type = 0x40;
+  *reinterpret_cast<u32*>(f.record + 12) = GuestAddress(&type);
+  *reinterpret_cast<u16*>(f.record + 20) = 4;  // chunk id
+  *reinterpret_cast<u16*>(f.record + 22) = 3;  // flag index
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 0.0f);      // no chunk 4
+  auto* chunk = static_cast<ChunkEntry*>(MemoryAllocate(sizeof(ChunkEntry)));
+  memset(chunk, 0, sizeof(ChunkEntry));
+  chunk->id = 4;
+  chunk->saved = NewSavedChunkFlagStore();
+  chunk->unsaved = NewUnsavedChunkFlagStore();
+  f.counters->entries[0] = chunk;
+  f.counters->count = 1;
+  SetPersistentFlag(chunk->saved, 3, 1);
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 0.0f);  // the unsaved set
+  type = 0xC0;
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 1.0f);
+  type = 0x80;  // no persistent state
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 0.0f);
+
+  // A script slot of the game object: held, empty, past the array.
+  auto* object = static_cast<GameObject*>(MemoryAllocate(sizeof(GameObject)));
+  memset(object, 0, sizeof(GameObject));
+  u16 slots[2] = {0x21, 0xFFFF};
+  object->scripts.items = GuestAddress(slots);
+  object->scripts.count = 2;
+  f.agent->prototype.game_object = GuestAddress(object);
+  QT_EXPECT_EQ(Check(f, WithParameter(153, 0), 0, 0), 1.0f);
+  QT_EXPECT_EQ(Check(f, WithParameter(153, 1), 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, WithParameter(153, 2), 0, 0), 0.0f);
 }
