@@ -280,4 +280,23 @@ void LinkKitAgents(InstanceNodeType0* agent, const u16* object_ids, u32 count,
   }
 }
 
+HeaderScript* KitStarterOf(u32 main, u32 priority) {
+  const KitEntry entry{static_cast<s32>(main), kConventionSelf};
+  return KitStarter(main + 100, priority, &entry, 1);
+}
+
+BehaviourRunner* RunKitScript(InstanceNodeType0* agent, u32 main) {
+  BehaviourRunner* r = QueueKitBehaviour(agent, 0, KitStarterOf(main));
+  UpdateKitAgent(agent);
+  return r;
+}
+
+u32 KitTagsRun() {
+  u32 tags = 0;
+  for (u32 i = 0; i < Calls("KitExecute"); ++i) {
+    tags = tags * 10 + static_cast<u32>(CallArg("KitExecute", i, 0));
+  }
+  return tags;
+}
+
 }  // namespace qt
