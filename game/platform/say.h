@@ -2,6 +2,7 @@
 // data (a literal) ending in a newline; outside text never goes into it unescaped.
 #pragma once
 
+#include "game/libc/string.h"
 #include "game/platform/imports.h"
 
 inline void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
@@ -25,11 +26,7 @@ class SayLine {
   }
   SayLine& Decimal(u32 value) {
     char reversed[10];
-    u32 n = 0;
-    do {
-      reversed[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+    u32 n = ReversedDecimalDigits(value, reversed);
     while (n > 0) Put(reversed[--n]);
     return *this;
   }
