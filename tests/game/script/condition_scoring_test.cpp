@@ -18,7 +18,6 @@ namespace {
 using qt::KitBody;
 using qt::KitScriptWriter;
 
-
 // An agent 6 units from its spawn point (squared distance 36), clock 100.
 InstanceNodeType0* SixFromSpawn() {
   qt::ClearCalls();
