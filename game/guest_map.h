@@ -27,6 +27,7 @@
   VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
   ARRAY(GlobalLanguagesArray, u32, 0x002E6F00u, 16) /* guest addresses of the language slots' names, 0 ends */ \
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
+  VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
   BLOCK(ChunkSm2LoaderMethods, 0x002FC0D8u, 80)   /* class table of ChunkSm2Loader, to slot 9 */ \

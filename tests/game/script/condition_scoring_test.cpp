@@ -9,6 +9,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/placement_store.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/state_choice.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
@@ -103,4 +104,22 @@ QT_TEST(ConditionScoring, RunningCommandsAllocatesNothing) {
   qt::UpdateKitAgent(agent);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(runner->marked_time, 200);
+}
+
+// The else case is entered by a level's evaluation only: the interrupt check of the same bodies
+// enters none.
+QT_TEST(ConditionScoring, TheElseCaseOnlyInALevelsEvaluation) {
+  InstanceNodeType0* agent = SixFromSpawn();
+  KitScriptWriter w;
+  const u32 s = w.State();
+  w.Body(s, KitBody{.jump = 0, .measure = -1, .tags = {1}});
+  w.Body(s, KitBody{.jump = 0, .condition = 2, .tags = {2}});
+  MajorScript* script = w.Load(1);
+  BehaviourRunner* runner = qt::AgentRunner(agent, 0);
+  ExecutionState* level = runner->levels[0];
+  ScriptState* state = qt::StateOf(script, s);
+  QT_EXPECT_EQ(ExecuteScripts2_(state, runner, level, qt::KitClock(agent)), 0);
+  QT_EXPECT_EQ(qt::KitTagsRun(), 0u);
+  ExecuteScripts_(state, runner, level, qt::KitClock(agent), nullptr);
+  QT_EXPECT_EQ(qt::KitTagsRun(), 2u);
 }
