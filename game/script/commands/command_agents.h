@@ -30,7 +30,8 @@ inline Agent* ObjectNodeOf(InstanceContext* instance) {
 // attachment node; never more than the node holds.
 inline u32 LinkedObjects(Agent* agent, InstanceContext* const** entries) {
   InstanceContext* context = AgentContext(agent);
-  GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kAttachmentNodeClass) : nullptr;
+  GameNode* node =
+      context != nullptr ? GetGameNode_(&context->nodes, kAttachmentNodeClass) : nullptr;
   if (node == nullptr) return 0;
   auto* attachments = reinterpret_cast<AttachmentNode*>(node);
   *entries = attachments->linked;

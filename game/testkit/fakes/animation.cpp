@@ -22,7 +22,8 @@ bool CutsceneStreamReady(u32 controller) {
 
 // Answers by the float's bits (qt::F32Answer); 0.0 unless set.
 f32 GetAnimationProgress(u32 player, u32 slot) {
-  return __builtin_bit_cast(f32, static_cast<u32>(qt::NeighbourCall("GetAnimationProgress", 0, player, slot)));
+  const u64 bits = qt::NeighbourCall("GetAnimationProgress", 0, player, slot);
+  return __builtin_bit_cast(f32, static_cast<u32>(bits));
 }
 
 // The kit's models (qt::NewJointedModel): the model node's record at +36 names at +16 a holder

@@ -45,7 +45,9 @@ void Run(Restart* r, u32 id) {
   CallClassTableAt<void>(c, 8, kCommandDestroySlot, 3u);
 }
 
-u32 Queued(Restart* r, qt::QueuedStarter* items) { return qt::QueuedStarters(r->o.context, items, 4); }
+u32 Queued(Restart* r, qt::QueuedStarter* items) {
+  return qt::QueuedStarters(r->o.context, items, 4);
+}
 
 }  // namespace
 
@@ -71,7 +73,8 @@ QT_TEST(RestartCommands, PreviousAndDefaultBehaviours) {
     Run(&r, c.id);
     qt::QueuedStarter items[4];
     const u32 n = Queued(&r, items);
-    const bool queued_right = c.queued < 0 ? n == 0 : n == 1 && items[0].id == static_cast<u16>(c.queued);
+    const bool queued_right =
+        c.queued < 0 ? n == 0 : n == 1 && items[0].id == static_cast<u16>(c.queued);
     if (!queued_right || (r.level.flags & kLevelLeft) == 0 ||
         qt::Calls("AgentStateWithoutPacket") != hooks + 1 ||
         qt::CallArg("AgentStateWithoutPacket", hooks, 1) != GuestAddress(&r.runner)) {

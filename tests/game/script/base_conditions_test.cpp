@@ -47,7 +47,8 @@ Fixture Make() {
 }
 
 f32 Check(Fixture& f, u32 header, f32 threshold, s32 now) {
-  auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, header & 0xFFFFu, kBuildCondition));
+  auto* c = GuestPointer<ScriptCondition>(
+      BuildScriptCondition(nullptr, header & 0xFFFFu, kBuildCondition));
   c->header = header;
   c->threshold = threshold;
   const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,

@@ -2,6 +2,8 @@
 // priority (101 restores the script's own), the parent level's value, the saved level, the time
 // mark and the global trigger group; slot scripts started on the agent and on its linked objects
 // (all of them, or by object id), and the owner links set and cleared.
+#include "game/script/commands/behaviour_commands.h"
+
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -11,16 +13,15 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/game_object.h"
 #include "game/objects/object_instance_context.h"
-#include "game/testkit/instances/instances_kit.h"
 #include "game/script/behaviour_assignment.h"
-#include "game/script/commands/behaviour_commands.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/script/tagged_value.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
-#include "game/testkit/script/token_kit.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/script/token_kit.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ Fixture Make() {
 
 void Run(Fixture& f, u32 id, u32 payload = 0) {
   auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  if (ScriptCommandSize(id) > kCommandHeaderBytes) *GuestPointer<u32>(GuestAddress(c) + 12) = payload;
+  if (ScriptCommandSize(id) > kCommandHeaderBytes)
+    *GuestPointer<u32>(GuestAddress(c) + 12) = payload;
   CallClassTableAt<void>(c, 8, kCommandExecuteSlot, &f.clock, f.runner, &f.state);
   CallClassTableAt<void>(c, 8, kCommandDestroySlot, 3u);
 }
@@ -176,7 +178,8 @@ QT_TEST(BehaviourCommands, RunSlotBehaviourOnLinkedObjects) {
     u32 started = 0;
     for (u32 k = 0; k < Starts(); ++k) {
       for (u32 i = 0; i < 3; ++i) {
-        if (qt::CallArg("AgentQueueBehaviour", k, 0) == GuestAddress(l.linked[i])) started |= 1u << i;
+        if (qt::CallArg("AgentQueueBehaviour", k, 0) == GuestAddress(l.linked[i]))
+          started |= 1u << i;
       }
     }
     if (started != c.started || qt::Calls("NoteCutsceneAgent") != Starts()) QT_FAIL(c.label);
@@ -190,7 +193,8 @@ QT_TEST(BehaviourCommands, OwnerLinks) {
   *GuestPointer<u32>(GuestAddress(command) + 12) = 0x00FF00FFu;
   *GuestPointer<u32>(GuestAddress(command) + 16) = (1u << 17) | (1u << 18);
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &l.f.clock, l.f.runner, &l.f.state);
-  for (InstanceNodeType0* n : l.linked) QT_EXPECT_EQ(GuestAddress(n->prototype.parent), GuestAddress(l.f.agent));
+  for (InstanceNodeType0* n : l.linked)
+    QT_EXPECT_EQ(GuestAddress(n->prototype.parent), GuestAddress(l.f.agent));
   // Cmd172 with bit 9 releases every linked object; 183 links a designated one; 184 releases it.
   Run(l.f, 172, 0x2FFu);
   for (InstanceNodeType0* n : l.linked) QT_EXPECT_TRUE(n->prototype.parent == nullptr);
@@ -223,29 +227,71 @@ QT_TEST(BehaviourCommands, TokenParsers) {
   constexpr u16 kKey = kTokenDesignatorKey;
   constexpr u8 kWord = kTokenDesignator;
   const Case cases[] = {
-      {"124 slot and runner", &Cmd124_RunScriptSlot_ParseTokens, {{112, 0, 0, 0x10007}, {203, 0, 0, 3}},
-       2, {0, 0}, {0x00010007u, 0}},
+      {"124 slot and runner",
+       &Cmd124_RunScriptSlot_ParseTokens,
+       {{112, 0, 0, 0x10007}, {203, 0, 0, 3}},
+       2,
+       {0, 0},
+       {0x00010007u, 0}},
       {"171 filter, slot, runner, every, owner off, designator",
        &Cmd171_RunSlotBehaviourOnLinked_ParseTokens,
-       {{16, 0, 0, 12}, {112, 0, 0, 3}, {203, 0, 0, 1}, {kKey, kWord, 0, 230}}, 4,
-       {0xFF, 1u << 18}, {0x000C00FFu, 3u | (1u << 16) | (1u << 17) | (1u << 18)}},
-      {"171 keyword 251 clears the owner bit", &Cmd171_RunSlotBehaviourOnLinked_ParseTokens,
-       {{kKey, kWord, 0, 251}, {6, 0, 0, 248}}, 2, {0, 1u << 18}, {248, 0}},
-      {"172 all linked, bit 8, designator", &Cmd172_StopTargetBehaviour_ParseTokens,
-       {{kKey, kWord, 0, 230}, {203, 0, 0, 1}, {7, 0, 0, 249}}, 3, {0xFF, 0}, {0x3F8u, 0}},
-      {"184 the agent itself", &Cmd184_ResetTimer_ParseTokens, {{kKey, kWord, 0, 295}}, 1, {0xFF, 0},
+       {{16, 0, 0, 12}, {112, 0, 0, 3}, {203, 0, 0, 1}, {kKey, kWord, 0, 230}},
+       4,
+       {0xFF, 1u << 18},
+       {0x000C00FFu, 3u | (1u << 16) | (1u << 17) | (1u << 18)}},
+      {"171 keyword 251 clears the owner bit",
+       &Cmd171_RunSlotBehaviourOnLinked_ParseTokens,
+       {{kKey, kWord, 0, 251}, {6, 0, 0, 248}},
+       2,
+       {0, 1u << 18},
+       {248, 0}},
+      {"172 all linked, bit 8, designator",
+       &Cmd172_StopTargetBehaviour_ParseTokens,
+       {{kKey, kWord, 0, 230}, {203, 0, 0, 1}, {7, 0, 0, 249}},
+       3,
+       {0xFF, 0},
+       {0x3F8u, 0}},
+      {"184 the agent itself",
+       &Cmd184_ResetTimer_ParseTokens,
+       {{kKey, kWord, 0, 295}},
+       1,
+       {0xFF, 0},
        {0x1FFu, 0}},
-      {"183 designator", &Cmd183_SetTargetOwnerToSelf_ParseTokens, {{6, 0, 0, 247}}, 1, {0xFF, 0},
+      {"183 designator",
+       &Cmd183_SetTargetOwnerToSelf_ParseTokens,
+       {{6, 0, 0, 247}},
+       1,
+       {0xFF, 0},
        {247, 0}},
-      {"42 a value", &Cmd42_SetBehaviourPriority_ParseTokens, {{100, 0, 0, 0x163}}, 1, {0, 0},
+      {"42 a value",
+       &Cmd42_SetBehaviourPriority_ParseTokens,
+       {{100, 0, 0, 0x163}},
+       1,
+       {0, 0},
        {0x63, 0}},
-      {"42 keyword 47 of tag 100", &Cmd42_SetBehaviourPriority_ParseTokens, {{100, kWord, 0, 47}},
-       1, {0, 0}, {255, 0}},
-      {"42 another keyword", &Cmd42_SetBehaviourPriority_ParseTokens, {{100, kWord, 0, 48}}, 1,
-       {9, 0}, {9, 0}},
-      {"145 value", &Cmd145_SetParentExecutionValue_ParseTokens, {{109, 0, 0, 0xFFFB}}, 1, {0, 0},
+      {"42 keyword 47 of tag 100",
+       &Cmd42_SetBehaviourPriority_ParseTokens,
+       {{100, kWord, 0, 47}},
+       1,
+       {0, 0},
+       {255, 0}},
+      {"42 another keyword",
+       &Cmd42_SetBehaviourPriority_ParseTokens,
+       {{100, kWord, 0, 48}},
+       1,
+       {9, 0},
+       {9, 0}},
+      {"145 value",
+       &Cmd145_SetParentExecutionValue_ParseTokens,
+       {{109, 0, 0, 0xFFFB}},
+       1,
+       {0, 0},
        {0xFFFB, 0}},
-      {"209 an integer", &Cmd209_SetGlobalByte30a0e9_ParseTokens, {{207, 0, 0, 5}}, 1, {4, 0},
+      {"209 an integer",
+       &Cmd209_SetGlobalByte30a0e9_ParseTokens,
+       {{207, 0, 0, 5}},
+       1,
+       {4, 0},
        {5u << 3, 0}},
       {"211 nothing", &Cmd211_MarkTime_ParseTokens, {{112, 0, 0, 5}}, 1, {0, 0}, {0, 0}},
   };

@@ -2,9 +2,9 @@
 // table, size and stored id, every class's Dtor and GetSize registered at its retail address and
 // in its class table, every class table in the guest map; the Dtors' flags; the stand-ins of the
 // classes not built yet, which say so once per class and do nothing.
+#include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
-#include "game/core/heap.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/command_frame.h"
@@ -170,4 +170,22 @@ QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   qt::SetReturn("CutsceneSkips", 0);
   CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
   QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd11_DoSound: not built yet\n"), 0);
+}
+
+// A command's Dtor with flags 0 keeps the first record (its class table now the base's) but still
+// frees the rest of its list; flags 3 frees every record.
+QT_TEST(ScriptClassFrames, CommandDtorFlags) {
+  const u32 ids[3] = {211, 68, 2};
+  const u32 both[2] = {0u, 3u};
+  for (u32 flags : both) {
+    ScriptCommand* list[3];
+    for (u32 i = 0; i < 3; ++i) {
+      list[i] = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, ids[i], kBuildCommand));
+      if (i > 0) list[i - 1]->next = GuestAddress(list[i]);
+    }
+    const u32 items = qt::HeapItemsInUse();
+    CallClassTableAt<void>(list[0], 8, kCommandDestroySlot, flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - (flags == 0 ? 2 : 3));
+    if (flags == 0) QT_EXPECT_EQ(list[0]->table, qr::guest::kScriptCommandInterfaceMethods);
+  }
 }

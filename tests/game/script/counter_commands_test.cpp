@@ -2,6 +2,8 @@
 // ignored), byte counters of the agent, of a designated instance and of linked objects (all, or by
 // object id), the low byte stored without saturation, additions clamped, random values, numbers
 // that reach the Agent record's class table ignored; and their token parsers.
+#include "game/script/commands/counter_commands.h"
+
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -10,7 +12,6 @@
 #include "game/libc/string.h"
 #include "game/objects/chunk_table.h"
 #include "game/script/behaviour_runner.h"
-#include "game/script/commands/counter_commands.h"
 #include "game/script/script_factories.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/qtest.h"
@@ -45,7 +46,9 @@ Counters Make() {
   return c;
 }
 
-u8* BytesOf(InstanceNodeType0* agent) { return GuestPointer<u8>(agent->prototype.linked_record) + 24; }
+u8* BytesOf(InstanceNodeType0* agent) {
+  return GuestPointer<u8>(agent->prototype.linked_record) + 24;
+}
 
 void Run(Counters& c, u32 id, u32 word, s32 value, u16 filter = 0xFFFF) {
   auto* command = GuestPointer<u32>(BuildScriptCommand(nullptr, id, kBuildCommand));
@@ -128,22 +131,48 @@ QT_TEST(CounterCommands, TokenParsers) {
   };
   constexpr u16 kKey = kTokenDesignatorKey;
   const Case cases[] = {
-      {"68 global counter and value", &Cmd68_SetCounter_ParseTokens, {{110, 0, 0, 0x10009}, {195, 0, 0, 6}},
-       2, 0x00FF0009u, 6u << 3, 0},
-      {"68 byte counter, every linked, random", &Cmd68_SetCounter_ParseTokens,
-       {{246, 0, 0, 3}, {kKey, 4, 0, 230}, {271, 0, 0, 10}}, 3, 0x07FF0003u, 10u << 3, 0},
-      {"68 a kind-1 value token and a designator", &Cmd68_SetCounter_ParseTokens,
-       {{kKey, 1, 0, 4}, {6, 0, 0, 248}}, 2, 0x00F80000u, 4u << 3, 0},
-      {"69 byte counter, every linked, filter", &Cmd69_ModifyCounter_ParseTokens,
-       {{178, 0, 0, 2}, {kKey, 4, 0, 230}, {16, 0, 0, 7}}, 3, 0x03FF0002u, 0, 7},
-      {"69 a property value", &Cmd69_ModifyCounter_ParseTokens, {{195, 10, 0, 5}}, 1, 0x00FF0000u,
-       (5u << 3) | 1u, 0},
+      {"68 global counter and value",
+       &Cmd68_SetCounter_ParseTokens,
+       {{110, 0, 0, 0x10009}, {195, 0, 0, 6}},
+       2,
+       0x00FF0009u,
+       6u << 3,
+       0},
+      {"68 byte counter, every linked, random",
+       &Cmd68_SetCounter_ParseTokens,
+       {{246, 0, 0, 3}, {kKey, 4, 0, 230}, {271, 0, 0, 10}},
+       3,
+       0x07FF0003u,
+       10u << 3,
+       0},
+      {"68 a kind-1 value token and a designator",
+       &Cmd68_SetCounter_ParseTokens,
+       {{kKey, 1, 0, 4}, {6, 0, 0, 248}},
+       2,
+       0x00F80000u,
+       4u << 3,
+       0},
+      {"69 byte counter, every linked, filter",
+       &Cmd69_ModifyCounter_ParseTokens,
+       {{178, 0, 0, 2}, {kKey, 4, 0, 230}, {16, 0, 0, 7}},
+       3,
+       0x03FF0002u,
+       0,
+       7},
+      {"69 a property value",
+       &Cmd69_ModifyCounter_ParseTokens,
+       {{195, 10, 0, 5}},
+       1,
+       0x00FF0000u,
+       (5u << 3) | 1u,
+       0},
   };
   for (const Case& k : cases) {
     auto* command = static_cast<u32*>(MemoryAllocate(24));
     memset(command, 0, 24);
     command[3] = 0x00FF0000u;
     k.parse(reinterpret_cast<ScriptCommand*>(command), qt::NewTokenList(k.tokens, k.count));
-    if (command[3] != k.word || command[4] != k.value || (command[5] & 0xFFFFu) != k.filter) QT_FAIL(k.label);
+    if (command[3] != k.word || command[4] != k.value || (command[5] & 0xFFFFu) != k.filter)
+      QT_FAIL(k.label);
   }
 }

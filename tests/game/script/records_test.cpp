@@ -341,7 +341,8 @@ QT_TEST(ScriptRecords, RecordsStartEmpty) {
     QT_EXPECT_EQ(stale, 0u);
     CallClassTableAt<void>(block, c.kind == kBuildCondition ? kConditionTableWord : 8, 8, 3u);
   }
-  Writer& w = Item().MainScript(0x31, "", 0).State(1).Body(Writer::kCondition).Word(9).Word(0x3F800000u);
+  Writer& w = Item().MainScript(0x31, "", 0).State(1).Body(Writer::kCondition);
+  w.Word(9).Word(0x3F800000u);
   MajorScript* s = ReadMain(w);
   auto* condition = GuestPointer<ScriptCondition>(BodyOf(StateAt(s, 0))->condition);
   QT_ASSERT_TRUE(condition != nullptr);
@@ -360,7 +361,9 @@ QT_TEST(ScriptRecords, ReadFaultsSayTheScriptAndTheId) {
   };
   static const Case cases[] = {
       {15, "[quillrun] script 0x002A: condition id 15 builds nothing; the body has no condition\n"},
-      {300, "[quillrun] script 0x002A: command id 300 builds nothing; the rest of the list is not read\n"},
+      {300,
+       "[quillrun] script 0x002A: command id 300 builds nothing; the rest of the list is not "
+       "read\n"},
   };
   for (const Case& c : cases) {
     const u32 lines = qt::Calls("orve_system_kputs");
@@ -369,7 +372,8 @@ QT_TEST(ScriptRecords, ReadFaultsSayTheScriptAndTheId) {
     if (c.header != 15) w.Body(1).Command(c.header);
     MajorScript* s = ReadMain(w);
     QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
-    const char* line = GuestPointer<char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0)));
+    const u64 text = qt::CallArg("orve_system_kputs", lines, 0);
+    const char* line = GuestPointer<char>(static_cast<u32>(text));
     if (strcmp(line, c.line) != 0) QT_FAIL(c.line);
     Destroy(s);
   }
