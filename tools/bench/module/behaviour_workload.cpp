@@ -72,13 +72,41 @@ BinaryReader* Reader() {
 
 void Register(u32 id, void* record) { g_records[id] = GuestAddress(record); }
 
+// The main script of the item being written, read and registered under `id`.
+void ReadMain(u32 id) {
+  auto* script = InitMajorScript(static_cast<MajorScript*>(MemoryAllocate(sizeof(MajorScript))));
+  ReadMainScript(script, AsStream(Reader()));
+  Register(id, script);
+}
+
+// A starter `id` (priority 50) of main script `main` alone, read, registered and linked.
+HeaderScript* ReadStarter(u32 id, u32 main) {
+  g_item.Clear();
+  g_item.HeaderScript(id | (50u << 16), 1).Entry(main + 1, 0);
+  auto* starter =
+      InitHeaderScript(static_cast<HeaderScript*>(MemoryAllocate(sizeof(HeaderScript))));
+  ReadHeaderScript(starter, AsStream(Reader()));
+  Register(id, starter);
+  LoadMajorScriptData(starter, GuestAddress(g_script_table));
+  return starter;
+}
+
+// A zeroed agent of the workload's class with a runner of slot 0 that has `starter` pending.
+InstanceNodeType0* NewAgent(HeaderScript* starter) {
+  auto* agent = static_cast<InstanceNodeType0*>(MemoryAllocate(sizeof(InstanceNodeType0)));
+  memset(agent, 0, sizeof(InstanceNodeType0));
+  agent->prototype.base.table = GuestAddress(g_agent_table);
+  auto* r = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
+  agent->runners[0] = ConstructScriptCall(r, &agent->prototype.base, 0);
+  OfferPendingBehaviour(r, starter, nullptr, 1);
+  return agent;
+}
+
 void LoadScripts() {
   // Level 0: one state calling the inner behaviour, its return body leading back to it.
   g_item.Clear();
   g_item.MainScript(kOuter, "", 0).State((kInner << 16) | 1).Body(Writer::kJump, 0);
-  auto* outer = InitMajorScript(static_cast<MajorScript*>(MemoryAllocate(sizeof(MajorScript))));
-  ReadMainScript(outer, AsStream(Reader()));
-  Register(kOuter, outer);
+  ReadMain(kOuter);
   // Level 1: one state with three weighted bodies (scores 1, 3 and 2), each back to the state.
   g_item.Clear();
   g_item.MainScript(kInner, "", 0).State(3);
@@ -87,16 +115,8 @@ void LoadScripts() {
     g_item.Body(Writer::kCondition | Writer::kJump | (i < 2 ? Writer::kBodyFollows : 0), 0);
     g_item.Condition(kMeasureCondition, measures[i], 0.0f, 1.0f);
   }
-  auto* inner = InitMajorScript(static_cast<MajorScript*>(MemoryAllocate(sizeof(MajorScript))));
-  ReadMainScript(inner, AsStream(Reader()));
-  Register(kInner, inner);
-  g_item.Clear();
-  g_item.HeaderScript(kStarter | (50u << 16), 1).Entry(kOuter + 1, 0);
-  auto* starter =
-      InitHeaderScript(static_cast<HeaderScript*>(MemoryAllocate(sizeof(HeaderScript))));
-  ReadHeaderScript(starter, AsStream(Reader()));
-  Register(kStarter, starter);
-  LoadMajorScriptData(starter, GuestAddress(g_script_table));
+  ReadMain(kInner);
+  ReadStarter(kStarter, kOuter);
 }
 
 void SetUp() {
@@ -116,14 +136,7 @@ void SetUp() {
   RegisterObjectBuilder(list, &builder);
   LoadScripts();
   auto* starter = GuestPointer<HeaderScript>(g_records[kStarter]);
-  for (InstanceNodeType0*& agent : g_agents) {
-    agent = static_cast<InstanceNodeType0*>(MemoryAllocate(sizeof(InstanceNodeType0)));
-    memset(agent, 0, sizeof(InstanceNodeType0));
-    agent->prototype.base.table = GuestAddress(g_agent_table);
-    auto* r = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
-    agent->runners[0] = ConstructScriptCall(r, &agent->prototype.base, 0);
-    OfferPendingBehaviour(r, starter, nullptr, 1);
-  }
+  for (InstanceNodeType0*& agent : g_agents) agent = NewAgent(starter);
   g_ready = true;
 }
 
@@ -156,23 +169,9 @@ void SetUpEightBodies() {
     g_item.Body(Writer::kCondition | Writer::kJump | (i < 7 ? Writer::kBodyFollows : 0), 0);
     g_item.Condition(kEight[i].header, 0.0f, kEight[i].threshold, kEight[i].weight);
   }
-  auto* script = InitMajorScript(static_cast<MajorScript*>(MemoryAllocate(sizeof(MajorScript))));
-  ReadMainScript(script, AsStream(Reader()));
-  Register(kEightBodies, script);
-  g_item.Clear();
-  g_item.HeaderScript(kEightStarter | (50u << 16), 1).Entry(kEightBodies + 1, 0);
-  auto* starter =
-      InitHeaderScript(static_cast<HeaderScript*>(MemoryAllocate(sizeof(HeaderScript))));
-  ReadHeaderScript(starter, AsStream(Reader()));
-  Register(kEightStarter, starter);
-  LoadMajorScriptData(starter, GuestAddress(g_script_table));
-  g_eight_agent = static_cast<InstanceNodeType0*>(MemoryAllocate(sizeof(InstanceNodeType0)));
-  memset(g_eight_agent, 0, sizeof(InstanceNodeType0));
-  g_eight_agent->prototype.base.table = GuestAddress(g_agent_table);
+  ReadMain(kEightBodies);
+  g_eight_agent = NewAgent(ReadStarter(kEightStarter, kEightBodies));
   g_eight_agent->prototype.byte_8c = 3;
-  auto* r = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
-  g_eight_agent->runners[0] = ConstructScriptCall(r, &g_eight_agent->prototype.base, 0);
-  OfferPendingBehaviour(r, starter, nullptr, 1);
   g_eight_ready = true;
 }
 
