@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "game/guest_map_script_classes.h"
 #include "game/platform/types.h"
 
 #define QR_GUEST_MAP(RANGE, VAR, ARRAY, BLOCK)                                                     \
@@ -26,6 +27,7 @@
   VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
   ARRAY(GlobalLanguagesArray, u32, 0x002E6F00u, 16) /* guest addresses of the language slots' names, 0 ends */ \
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
+  VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
   BLOCK(ChunkSm2LoaderMethods, 0x002FC0D8u, 80)   /* class table of ChunkSm2Loader, to slot 9 */ \
@@ -274,6 +276,8 @@
   BLOCK(ProjectileNodeMethods, 0x002EE098u, 336)   /* class table of InstanceNodeType8, to slot 41 */ \
   BLOCK(HudGroupDataSourceMethods, 0x002F5390u, 32) /* class table of HudGroupDataSource, to slot 3 */ \
   VAR(CurrentScriptCall, u32, 0x0030A100u)         /* the behaviour runner under update, 0 none */ \
+  VAR(TriggerGroup, u8, 0x0030A0E9u)               /* the global trigger group, 255 off */ \
+  VAR(CountedInstances, s32, 0x0030A0FCu)          /* agents whose counted value is set */ \
   VAR(ScriptStateBodyPtr, u32, 0x0030A0B8u)        /* the state body whose condition is weighed, 0 none */ \
   VAR(ScriptConditionPtr, u32, 0x0030A0BCu)        /* the condition being weighed */ \
   BLOCK(ExecutionStateMethods, 0x002FF950u, 16)    /* class table of a behaviour level record, to slot 1 */ \
@@ -371,7 +375,8 @@
   BLOCK(CapsuleVolumeMethods, 0x002FC538u, 144)    /* class table of CapsuleVolume, to slot 17 */ \
   BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
   BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \
-  BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of QueryVolume, to slot 17 */
+  BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of QueryVolume, to slot 17 */ \
+  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {
 

@@ -23,11 +23,7 @@ s32 Length(const char* text) { return text == nullptr ? 0 : static_cast<s32>(str
 // Appends the decimal digits of `value` at text + length (at least `digits` of them); no terminator.
 void WriteDigits(GameString* s, u32 value, u32 digits) {
   char reversed[10];
-  u32 n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  u32 n = ReversedDecimalDigits(value, reversed);
   char* text = TextOf(s);
   for (u32 i = n; i < digits; ++i) text[s->length++] = '0';
   while (n > 0) text[s->length++] = reversed[--n];

@@ -49,6 +49,23 @@ u32 DiskDataReader_AtEnd(const DiskDataReader* reader);
 ScriptToken* GetCurrentPosition(const DiskDataReader* reader);
 void DiskDataReader_Next(DiskDataReader* reader);
 
+// Walks a token list from its first token, calling `each` with every token in order (the loop of
+// the commands' token parsers).
+template <typename F>
+void ForEachToken(TokenListRef* ref, F each) {
+  DiskDataReader reader;
+  DiskDataReader_Init(&reader, ref);
+  RewindTokens(&reader);
+  for (; DiskDataReader_AtEnd(&reader) == 0; DiskDataReader_Next(&reader)) {
+    each(GetCurrentPosition(&reader));
+  }
+}
+// A keyword token (kind byte 4) of the plain keyword tag, or of `tag`, naming keyword `keyword`.
+inline bool IsKeyword(const ScriptToken* t, u32 keyword, u16 tag = kTokenDesignatorKey) {
+  return t->kind == kTokenDesignator && (t->key == kTokenDesignatorKey || t->key == tag) &&
+         t->value == keyword;
+}
+
 // Token routines (each takes the current token).
 // Also known as `TokenIsOn`.
 u32 IsTokenZero(const ScriptToken* token);       // 1 when the value is 0

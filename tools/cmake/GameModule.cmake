@@ -36,6 +36,8 @@ endif()
 
 set(QR_MODULE_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../module)
 set(QR_GUEST_MAP ${PROJECT_SOURCE_DIR}/game/guest_map.h)
+# Parts of the guest map in their own files, read with it by the post-link check.
+set(QR_GUEST_MAP_PARTS ${PROJECT_SOURCE_DIR}/game/guest_map_script_classes.h)
 
 # Module code: freestanding C++20 for wasm32, no exceptions, no RTTI, no fused multiply-add. Ports
 # read guest records through casts and rely on the console's wrapping arithmetic, and guest
@@ -248,7 +250,7 @@ function(qr_game_module target)
   add_custom_command(OUTPUT ${wasm}
     COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/postlink.py --guest-map ${QR_GUEST_MAP}
             --in ${linked} --out ${wasm}
-    DEPENDS ${linked} ${QR_MODULE_TOOLS}/postlink.py ${QR_GUEST_MAP}
+    DEPENDS ${linked} ${QR_MODULE_TOOLS}/postlink.py ${QR_GUEST_MAP} ${QR_GUEST_MAP_PARTS}
     COMMENT "post-link check ${target}"
     VERBATIM)
   add_custom_command(OUTPUT ${raw_c} ${raw_h}
