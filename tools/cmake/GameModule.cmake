@@ -333,6 +333,7 @@ function(_qr_module_test_program target dir module imports)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${module} ${ARGN} qr_testkit_records qr_hle qr_module
                         qr_fixtures GTest::gtest GTest::gmock)
+  qr_use_test_pch(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS module TIMEOUT 300)
 endfunction()
