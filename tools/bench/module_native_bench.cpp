@@ -1,9 +1,12 @@
 // Module code against native code, in one run: the same workloads (the heap mix of
-// tools/bench/module/heap_workload.cpp and the maths mix of maths_workload.cpp over the game-core
-// maths) run as the game module and as the same sources built natively for this machine
-// (qr_native_game_code), on a guest image at the same guest addresses. Each benchmark times both
-// sides call by call in thread CPU time and reports module_us, native_us and ratio (module time /
-// native time; the target is at most 1.2, median of the repetitions). Before timing, both sides run
+// tools/bench/module/heap_workload.cpp, the maths mix of maths_workload.cpp over the game-core
+// maths, and the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix
+// and stream imports) run as the game module and as the same sources built natively for this
+// machine at the same optimisation level (qr_native_game_code), on a guest image at the same guest
+// addresses. The module reaches the host functions through its imports (the import entries); the
+// native code calls the same host functions directly (below). Each benchmark times both sides
+// call by call in thread CPU time and reports module_us, native_us and ratio (module time / native
+// time; the target is at most 1.15, median of the repetitions). Before timing, both sides run
 // each workload from a fresh start and must leave the same guest memory (retail data and the heap:
 // everything above the module's own statics), else the benchmark fails naming the first differing
 // address. Both sides then keep their state: one module instance and the one native image run the
@@ -19,10 +22,35 @@
 #include "tools/bench/module_bench.h"
 #include "tools/bench/native_game.h"
 
+#include "hle/gfx/culling.h"
+#include "hle/math/vu0_matrices.h"
+#include "hle/stream/stream_imports.h"
+
 extern "C" {
 void Z_gameZ_maths(void* instance);
+void Z_gameZ_imports(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
+void qrnat_ImportsWorkload();
+
+// The imports the native imports mix calls, straight to the host functions the module's import
+// entries call (arguments are guest addresses and 32-bit values in both conventions).
+void qrnat_orve_graphics_load_culling_view(uint32_t a, uint32_t b, uint32_t eye) {
+  qr::orve_graphics_load_culling_view(a, b, eye);
+}
+void qrnat_orve_graphics_load_chunk_planes(uint32_t m) { qr::orve_graphics_load_chunk_planes(m); }
+void qrnat_orve_graphics_cull_load_model(uint32_t m) { qr::orve_graphics_cull_load_model(m); }
+void qrnat_orve_graphics_cull_test_box(uint32_t box) { qr::orve_graphics_cull_test_box(box); }
+void qrnat_orve_graphics_cull_result(uint32_t out) { qr::orve_graphics_cull_result(out); }
+void qrnat_orve_vu0_multiply_matrices(uint32_t a, uint32_t b, uint32_t dst) {
+  qr::orve_vu0_multiply_matrices(a, b, dst);
+}
+void qrnat_orve_vu0_transform_point(uint32_t m, uint32_t v, uint32_t dst) {
+  qr::orve_vu0_transform_point(m, v, dst);
+}
+uint32_t qrnat_orve_stream_is_reading(uint32_t channel) {
+  return qr::orve_stream_is_reading(channel);
+}
 }
 
 namespace {
@@ -39,6 +67,7 @@ constexpr int kCheckRounds = 40;
 
 void ModuleHeap(qr::bench::ModuleBench& m) { m.RunEntry(); }
 void ModuleMaths(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_maths); }
+void ModuleImports(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_imports); }
 
 // The one module instance, the counterpart of the one native image.
 qr::bench::ModuleBench& Module() {
@@ -56,8 +85,10 @@ const std::string& SameEndState() {
     for (int i = 0; i < kCheckRounds; ++i) {
       ModuleHeap(module);
       ModuleMaths(module);
+      ModuleImports(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
+      native.Run(&qrnat_ImportsWorkload);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
@@ -101,7 +132,11 @@ void BM_HeapMix(benchmark::State& state) { SideBySide(state, &ModuleHeap, &qrnat
 void BM_MathsMix(benchmark::State& state) {
   SideBySide(state, &ModuleMaths, &qrnat_MathsWorkload);
 }
+void BM_ImportsMix(benchmark::State& state) {
+  SideBySide(state, &ModuleImports, &qrnat_ImportsWorkload);
+}
 BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

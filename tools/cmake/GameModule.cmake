@@ -340,16 +340,18 @@ endfunction()
 
 # The same game sources built natively, for the benchmarks that hold module code against native
 # code: compiled for x86-64 with 32-bit pointers (the x32 data model: a pointer is still a guest
-# address and every record keeps its layout), with the module's language and float flags, then
+# address and every record keeps its layout), with the module's language, float flags and
+# optimisation level (-O3, as the wasm32 compile: the benchmarks compare like with like), then
 # turned into ordinary x86-64 objects whose symbols all carry the prefix `qrnat_` (so the game's own
 # memcpy, heap and exports never meet the host's). The consumer provides a guest image at host
 # address = guest address, runs the code on a stack below 4 GiB, and links at an address below
-# 4 GiB (tools/bench/native_game.h); every import resolves to a stub that stops the process. The
+# 4 GiB (tools/bench/native_game.h); an import resolves to the consumer's direct call of its host
+# function where the consumer defines one, else to a stub that stops the process. The
 # game's memcpy, memmove and memset compile to calls of themselves on x86-64, so they are made weak
 # and the consumer defines them over the host's.
 find_program(QR_OBJCOPY NAMES objcopy llvm-objcopy-14)
 set(QR_NATIVE_GAME_CXX_FLAGS
-  --target=x86_64-linux-gnux32 -std=c++20 -O2
+  --target=x86_64-linux-gnux32 -std=c++20 -O3
   -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -ffp-contract=off -fno-strict-aliasing -fwrapv -fno-delete-null-pointer-checks
   -frounding-math -fno-math-errno -fno-pic -fvisibility=hidden
