@@ -3,7 +3,6 @@
 // scene); beside it the floor of that work, a plain loop that blends the same arrays, and each
 // picture against that floor in one loop.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
 #include "tools/bench/interp_frames.h"
+#include "tools/bench/side_by_side.h"
 
 namespace {
 
@@ -99,16 +99,9 @@ void BM_Interpolate5000Mixed(benchmark::State& st) {
 }
 BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Each picture against its plain blend, both timed in turn in one loop (thread CPU time, so a
-// loaded machine weighs on both alike), with the displacement checks on: range(0) 0 the plain
-// picture, 1 the turning one, 2 the moving camera over the mixed scene. Reports interp_us,
-// blend_us and ratio (interpolation time / blend time).
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
+// Each picture against its plain blend, timed in turn in one loop (side_by_side.h), with the
+// displacement checks on: range(0) 0 the plain picture, 1 the turning one, 2 the moving camera
+// over the mixed scene. Reports interp_us, blend_us and ratio (interpolation / blend).
 void BM_AgainstPlainBlend(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
   if (st.range(0) == 1) b.TurnRigid();
@@ -118,21 +111,13 @@ void BM_AgainstPlainBlend(benchmark::State& st) {
   std::vector<InterpOutput> out;
   std::vector<orve_draw_vertex> vertices(a.vertices.size());
   std::vector<float> matrices(a.matrices.size());
-  double interp_s = 0, blend_s = 0;
-  for (auto _ : st) {
-    const double t0 = ThreadSeconds();
-    si.Interpolate(a.scene, b.scene, 0.5, out);
-    benchmark::DoNotOptimize(out.data());
-    const double t1 = ThreadSeconds();
-    PlainBlend(a, b, vertices, matrices);
-    const double t2 = ThreadSeconds();
-    interp_s += t1 - t0;
-    blend_s += t2 - t1;
-  }
-  const double n = double(st.iterations());
-  st.counters["interp_us"] = interp_s / n * 1e6;
-  st.counters["blend_us"] = blend_s / n * 1e6;
-  st.counters["ratio"] = blend_s > 0 ? interp_s / blend_s : 0;
+  qr::bench::TimeInTurn(
+      st, "interp",
+      [&] {
+        si.Interpolate(a.scene, b.scene, 0.5, out);
+        benchmark::DoNotOptimize(out.data());
+      },
+      "blend", [&] { PlainBlend(a, b, vertices, matrices); });
 }
 BENCHMARK(BM_AgainstPlainBlend)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true);
 

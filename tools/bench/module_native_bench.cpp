@@ -14,17 +14,15 @@
 // does the same work on both sides.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstring>
 #include <string>
-
-#include "tools/bench/module_bench.h"
-#include "tools/bench/native_game.h"
 
 #include "hle/gfx/culling.h"
 #include "hle/math/vu0_matrices.h"
 #include "hle/stream/stream_imports.h"
+#include "tools/bench/module_bench.h"
+#include "tools/bench/native_game.h"
+#include "tools/bench/side_by_side.h"
 
 extern "C" {
 void Z_gameZ_maths(void* instance);
@@ -54,13 +52,6 @@ uint32_t qrnat_orve_stream_is_reading(uint32_t channel) {
 }
 
 namespace {
-
-// Each side's time is the thread's CPU time: other processes' load does not count.
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 constexpr uint32_t kCompareFrom = 0x100000;  // above the data stack and the module's statics
 constexpr int kCheckRounds = 40;
@@ -112,20 +103,8 @@ void SideBySide(benchmark::State& state, void (*module_run)(qr::bench::ModuleBen
   qr::bench::ModuleBench& module = Module();
   module_run(module);  // both sides past their first call's set-up
   native.Run(native_entry);
-  double module_s = 0, native_s = 0;
-  for (auto _ : state) {
-    const double t0 = ThreadSeconds();
-    module_run(module);
-    const double t1 = ThreadSeconds();
-    native.Run(native_entry);
-    const double t2 = ThreadSeconds();
-    module_s += t1 - t0;
-    native_s += t2 - t1;
-  }
-  const double n = double(state.iterations());
-  state.counters["module_us"] = module_s / n * 1e6;
-  state.counters["native_us"] = native_s / n * 1e6;
-  state.counters["ratio"] = native_s > 0 ? module_s / native_s : 0;
+  qr::bench::TimeInTurn(
+      state, "module", [&] { module_run(module); }, "native", [&] { native.Run(native_entry); });
 }
 
 void BM_HeapMix(benchmark::State& state) { SideBySide(state, &ModuleHeap, &qrnat_HeapWorkload); }
