@@ -27,9 +27,12 @@
 extern "C" {
 void Z_gameZ_maths(void* instance);
 void Z_gameZ_imports(void* instance);
+void Z_gameZ_route_searches(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
 void qrnat_ImportsWorkload();
+void qrnat_RouteSearches();
+void qrnat_QrInstallClassTables();
 
 // The imports the native imports mix calls, straight to the host functions the module's import
 // entries call (arguments are guest addresses and 32-bit values in both conventions).
@@ -59,6 +62,36 @@ constexpr int kCheckRounds = 40;
 void ModuleHeap(qr::bench::ModuleBench& m) { m.RunEntry(); }
 void ModuleMaths(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_maths); }
 void ModuleImports(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_imports); }
+void ModuleRouteSearches(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_route_searches); }
+
+// A stored reference to code or to the code's own statics: a method word of a class table holds
+// a function-table index in the module and the native code's address in the native image (linked
+// at 1 GiB), and a pointer to a static holds an address among the module's statics (0x40000 to
+// 0x100000) or among the native program's. The two are the same reference; every other word must
+// be equal.
+bool SameReference(const uint8_t* a, const uint8_t* b, size_t at) {
+  const size_t word = at & ~size_t(3);
+  uint32_t module_word, native_word;
+  std::memcpy(&module_word, a + word, 4);
+  std::memcpy(&native_word, b + word, 4);
+  const bool module_side = (module_word != 0 && module_word < 0x10000) ||
+                           (module_word >= 0x40000 && module_word < kCompareFrom);
+  return module_side && native_word >= 0x40000000u && native_word < 0x50000000u;
+}
+
+// The first address above kCompareFrom where the two images differ otherwise than in such a
+// reference; 0 when there is none.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size) {
+  for (size_t at = 0; at < size; ++at) {
+    if (a[at] == b[at]) continue;
+    if (SameReference(a, b, at)) {
+      at |= 3;
+      continue;
+    }
+    return kCompareFrom + at;
+  }
+  return 0;
+}
 
 // The one module instance, the counterpart of the one native image.
 qr::bench::ModuleBench& Module() {
@@ -72,24 +105,24 @@ const std::string& SameEndState() {
   static const std::string verdict = [] {
     qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
     if (!native.Ready()) return native.Error();
-    qr::bench::ModuleBench& module = Module();
+    qr::bench::ModuleBench& module = Module();  // its class tables installed
+    native.Run(&qrnat_QrInstallClassTables);
     for (int i = 0; i < kCheckRounds; ++i) {
       ModuleHeap(module);
       ModuleMaths(module);
       ModuleImports(module);
+      ModuleRouteSearches(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
       native.Run(&qrnat_ImportsWorkload);
+      native.Run(&qrnat_RouteSearches);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
-    const size_t size = MainMemory::kSize - kCompareFrom;
-    if (std::memcmp(a, b, size) == 0) return std::string();
-    size_t at = 0;
-    while (a[at] == b[at]) ++at;
+    const size_t at = FirstDifference(a, b, MainMemory::kSize - kCompareFrom);
+    if (at == 0) return std::string();
     char line[128];
-    std::snprintf(line, sizeof line, "the module and the native build differ at guest 0x%zx",
-                  kCompareFrom + at);
+    std::snprintf(line, sizeof line, "the module and the native build differ at guest 0x%zx", at);
     return std::string(line);
   }();
   return verdict;
@@ -114,8 +147,12 @@ void BM_MathsMix(benchmark::State& state) {
 void BM_ImportsMix(benchmark::State& state) {
   SideBySide(state, &ModuleImports, &qrnat_ImportsWorkload);
 }
+void BM_RouteSearch(benchmark::State& state) {
+  SideBySide(state, &ModuleRouteSearches, &qrnat_RouteSearches);
+}
 BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
