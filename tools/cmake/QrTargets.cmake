@@ -59,8 +59,10 @@ function(qr_use_test_pch)
     # overflowing when the standard headers come from a precompiled header, which drops their
     # system-header exemption for these four warnings; the sanitizer build (make test-asan)
     # checks the tests' bounds at run time.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
-                           -Wno-stringop-overread -Wno-restrict)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                             -Wno-stringop-overread -Wno-restrict)
+    endif()
     get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
     if(launcher MATCHES "ccache")
       set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
