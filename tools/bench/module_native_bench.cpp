@@ -1,25 +1,24 @@
 // Module code against native code, in one run: the same workloads (the heap mix of
 // tools/bench/module/heap_workload.cpp, the maths mix of maths_workload.cpp over the game-core
-// maths, and the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix
-// and stream imports) run as the game module and as the same sources built natively for this
-// machine at the same optimisation level (qr_native_game_code), on a guest image at the same guest
-// addresses. The module reaches the host functions through its imports (the import entries); the
-// native code calls the same host functions directly (below). Each benchmark times both sides
-// call by call in thread CPU time and reports module_us, native_us and ratio (module time / native
-// time; the target is at most 1.15, median of the repetitions). Before timing, both sides run
-// each workload from a fresh start and must leave the same guest memory (retail data and the heap:
-// everything above the module's own statics), else the benchmark fails naming the first differing
-// address. Both sides then keep their state: one module instance and the one native image run the
-// same calls in the same order from that fresh start, so every timed call meets the same heap and
-// does the same work on both sides.
+// maths, the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix and
+// stream imports, and the route search, behaviour and chunk streaming workloads of their own
+// benchmarks) run as the game module and as the same sources built natively for this machine at
+// the same optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
+// The module reaches the host functions through its import entries; the native code calls the
+// same host functions directly (native_game.cpp), and its class tables are filled by the module's
+// own installer built natively. Each benchmark times both sides call by call in thread CPU time
+// and reports module_us, native_us and ratio (module time / native time; the target is at most
+// 1.15, median of the repetitions). Before timing, both sides run each workload from a fresh start
+// and must leave the same guest memory (retail data and the heap: everything above the module's
+// own statics; references to code and statics compared as references), else the benchmark fails
+// naming the first differing address. Both sides then keep their state: one module instance and
+// the one native image run the same calls in the same order from that fresh start, so every timed
+// call meets the same heap and does the same work on both sides.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
-#include "hle/gfx/culling.h"
-#include "hle/math/vu0_matrices.h"
-#include "hle/stream/stream_imports.h"
 #include "tools/bench/module_bench.h"
 #include "tools/bench/native_game.h"
 #include "tools/bench/side_by_side.h"
@@ -28,30 +27,15 @@ extern "C" {
 void Z_gameZ_maths(void* instance);
 void Z_gameZ_imports(void* instance);
 void Z_gameZ_route_searches(void* instance);
+void Z_gameZ_behaviour(void* instance);
+void Z_gameZ_chunk_streaming(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
 void qrnat_ImportsWorkload();
 void qrnat_RouteSearches();
+void qrnat_BehaviourWorkload();
+void qrnat_ChunkStreamingWorkload();
 void qrnat_QrInstallClassTables();
-
-// The imports the native imports mix calls, straight to the host functions the module's import
-// entries call (arguments are guest addresses and 32-bit values in both conventions).
-void qrnat_orve_graphics_load_culling_view(uint32_t a, uint32_t b, uint32_t eye) {
-  qr::orve_graphics_load_culling_view(a, b, eye);
-}
-void qrnat_orve_graphics_load_chunk_planes(uint32_t m) { qr::orve_graphics_load_chunk_planes(m); }
-void qrnat_orve_graphics_cull_load_model(uint32_t m) { qr::orve_graphics_cull_load_model(m); }
-void qrnat_orve_graphics_cull_test_box(uint32_t box) { qr::orve_graphics_cull_test_box(box); }
-void qrnat_orve_graphics_cull_result(uint32_t out) { qr::orve_graphics_cull_result(out); }
-void qrnat_orve_vu0_multiply_matrices(uint32_t a, uint32_t b, uint32_t dst) {
-  qr::orve_vu0_multiply_matrices(a, b, dst);
-}
-void qrnat_orve_vu0_transform_point(uint32_t m, uint32_t v, uint32_t dst) {
-  qr::orve_vu0_transform_point(m, v, dst);
-}
-uint32_t qrnat_orve_stream_is_reading(uint32_t channel) {
-  return qr::orve_stream_is_reading(channel);
-}
 }
 
 namespace {
@@ -63,6 +47,8 @@ void ModuleHeap(qr::bench::ModuleBench& m) { m.RunEntry(); }
 void ModuleMaths(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_maths); }
 void ModuleImports(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_imports); }
 void ModuleRouteSearches(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_route_searches); }
+void ModuleBehaviour(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_behaviour); }
+void ModuleChunkStreaming(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_chunk_streaming); }
 
 // A stored reference to code or to the code's own statics: a method word of a class table holds
 // a function-table index in the module and the native code's address in the native image (linked
@@ -112,10 +98,14 @@ const std::string& SameEndState() {
       ModuleMaths(module);
       ModuleImports(module);
       ModuleRouteSearches(module);
+      ModuleBehaviour(module);
+      ModuleChunkStreaming(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
       native.Run(&qrnat_ImportsWorkload);
       native.Run(&qrnat_RouteSearches);
+      native.Run(&qrnat_BehaviourWorkload);
+      native.Run(&qrnat_ChunkStreamingWorkload);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
@@ -128,8 +118,10 @@ const std::string& SameEndState() {
   return verdict;
 }
 
+// Times `calls` calls of the workload a side at a time: several for the short ones, so that the
+// clock's own cost (a system call per reading) stays small beside them.
 void SideBySide(benchmark::State& state, void (*module_run)(qr::bench::ModuleBench&),
-                void (*native_entry)()) {
+                void (*native_entry)(), int calls = 1) {
   const std::string& verdict = SameEndState();
   if (!verdict.empty()) return state.SkipWithError(verdict.c_str());
   qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
@@ -137,7 +129,8 @@ void SideBySide(benchmark::State& state, void (*module_run)(qr::bench::ModuleBen
   module_run(module);  // both sides past their first call's set-up
   native.Run(native_entry);
   qr::bench::TimeInTurn(
-      state, "module", [&] { module_run(module); }, "native", [&] { native.Run(native_entry); });
+      state, "module", [&] { for (int i = 0; i < calls; ++i) module_run(module); }, "native",
+      [&] { for (int i = 0; i < calls; ++i) native.Run(native_entry); });
 }
 
 void BM_HeapMix(benchmark::State& state) { SideBySide(state, &ModuleHeap, &qrnat_HeapWorkload); }
@@ -150,9 +143,17 @@ void BM_ImportsMix(benchmark::State& state) {
 void BM_RouteSearch(benchmark::State& state) {
   SideBySide(state, &ModuleRouteSearches, &qrnat_RouteSearches);
 }
+void BM_Behaviour(benchmark::State& state) {
+  SideBySide(state, &ModuleBehaviour, &qrnat_BehaviourWorkload, 8);
+}
+void BM_ChunkStreaming(benchmark::State& state) {
+  SideBySide(state, &ModuleChunkStreaming, &qrnat_ChunkStreamingWorkload, 16);
+}
 BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

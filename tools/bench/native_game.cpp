@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/platform/import_list.h"
+#include "hle/imports/host_functions.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr::bench {
@@ -106,8 +107,21 @@ extern "C" uint32_t qrnat_memset(uint32_t dst, int value, uint32_t n) {
   return dst;
 }
 
-// An import the benchmark gives no native host function (a strong definition of its own) stops
-// the process here with its name.
+// Native game code calls every import's host function directly: the same function the module's
+// import entry calls, without the entry (its crossing count, the call context handed to the host).
+// The host functions work on the native image while NativeGame::Run runs the code (above).
+extern "C" {
+#define QR_NATIVE_IMPORT(use, crossing, result, name, ...)                    \
+  result qrnat_##name(QR_IMPORT_PARAMS(__VA_ARGS__)) {                           \
+    return qr::name(QR_IMPORT_ARGS(__VA_ARGS__));                                \
+  }
+#define QR_NATIVE_FAMILY(family, list) list(QR_NATIVE_IMPORT)
+using namespace qr::scalar;
+QR_IMPORT_FAMILIES(QR_NATIVE_FAMILY)
+}  // extern "C"
+
+// The runtime's own imports (game/platform/eabi.h), which the retail slot thunks call: no
+// workload reaches them, and one that did stops here with the import's name.
 namespace {
 [[noreturn]] void NoHostFunction(const char* name) {
   std::fprintf(stderr, "native game code called the import %s, which has no native host function\n",
@@ -115,7 +129,5 @@ namespace {
   std::abort();
 }
 }  // namespace
-#define QR_NATIVE_STUB(use, crossing, result, name, ...) \
-  extern "C" __attribute__((weak)) void qrnat_##name() { NoHostFunction(#name); }
-#define QR_NATIVE_FAMILY(family, list) list(QR_NATIVE_STUB)
-QR_IMPORT_FAMILIES(QR_NATIVE_FAMILY)
+extern "C" void qrnat_CallEabiTrampoline() { NoHostFunction("CallEabiTrampoline"); }
+extern "C" void qrnat_CallEabiTrampolineF() { NoHostFunction("CallEabiTrampolineF"); }

@@ -3,9 +3,10 @@
 // 4 GiB (its pointers are 32 bits wide) and the game thread's rounding toward zero. NativeGame maps
 // the image (host addresses 0x1000 to 32 MiB; the first page stays unmapped, as the kernel wants,
 // and lies in the data stack's range, which native code does not use) and the stack once per
-// process, and runs a native entry on them. While it runs, the bound module memory's base points
-// at the same image, so host functions the native code calls directly (in place of the module's
-// imports) work on the native side's memory, as the module's calls work on the module's.
+// process, and runs a native entry on them. Native code calls each import's host function directly
+// (native_game.cpp); while it runs, the bound module memory's base points at the same image, so
+// those host functions work on the native side's memory, as the module's calls work on the
+// module's.
 #pragma once
 
 #include <cstdint>

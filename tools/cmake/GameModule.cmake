@@ -348,7 +348,9 @@ endfunction()
 # 4 GiB (tools/bench/native_game.h); an import resolves to the consumer's direct call of its host
 # function where the consumer defines one, else to a stub that stops the process. The
 # game's memcpy, memmove and memset compile to calls of themselves on x86-64, so they are made weak
-# and the consumer defines them over the host's.
+# and the consumer defines them over the host's. Static constructors are dropped: the process's
+# loader would read their 4-byte x32 entries as 8-byte pointers, and the only ones (the generated
+# retail function and stand-in lists' fillers) fill what a module's host reads, not game state.
 find_program(QR_OBJCOPY NAMES objcopy llvm-objcopy-14)
 set(QR_NATIVE_GAME_CXX_FLAGS
   --target=x86_64-linux-gnux32 -std=c++20 -O3
@@ -373,7 +375,8 @@ function(qr_native_game_code consumer)
       COMMAND ${QR_CLANG_WASM} ${QR_NATIVE_GAME_CXX_FLAGS} -MD -MF ${obj}.d -MT ${obj} -c ${src}
               -o ${x32}
       COMMAND ${QR_OBJCOPY} -O elf64-x86-64 --prefix-symbols=qrnat_ --weaken-symbol=qrnat_memcpy
-              --weaken-symbol=qrnat_memmove --weaken-symbol=qrnat_memset ${x32} ${obj}
+              --weaken-symbol=qrnat_memmove --weaken-symbol=qrnat_memset
+              --remove-section=.init_array ${x32} ${obj}
       DEPENDS ${src}
       DEPFILE ${obj}.d
       COMMENT "native x32 ${rel}"

@@ -1,6 +1,6 @@
 // The behaviour runner's benchmark workload, run inside a game module: 200 agents, each running a
 // two-level behaviour (level 0's state calls a behaviour whose state weighs three bodies; the best
-// leads back to the same state), one frame of all 200 UpdateAgentLab calls per entry call. The
+// leads back to the same state), one frame of all 200 UpdateAgentLab calls per call of its export. The
 // conditions answer fixed measures and the agents' operations do nothing, so the figure is the
 // runner's own work: interrupt checks, the level walk and the weighing. A runner that is not in its
 // second level after its update traps.
@@ -120,7 +120,7 @@ void SetUp() {
 
 }  // namespace
 
-QR_EXPORT("entry") void BehaviourWorkload() {
+QR_EXPORT("behaviour") void BehaviourWorkload() {
   if (!g_ready) SetUp();
   TimeClock* clock = &game_clock::GlobalClock();
   clock->time += 150;
