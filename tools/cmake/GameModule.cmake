@@ -345,8 +345,8 @@ endfunction()
 # turned into ordinary x86-64 objects whose symbols all carry the prefix `qrnat_` (so the game's own
 # memcpy, heap and exports never meet the host's). The consumer provides a guest image at host
 # address = guest address, runs the code on a stack below 4 GiB, and links at an address below
-# 4 GiB (tools/bench/native_game.h); an import resolves to the consumer's direct call of its host
-# function where the consumer defines one, else to a stub that stops the process. The
+# 4 GiB (tools/bench/native_game.h), and defines every import (`qrnat_<import>`): the benchmarks'
+# native_game.cpp calls each import's host function directly. The
 # game's memcpy, memmove and memset compile to calls of themselves on x86-64, so they are made weak
 # and the consumer defines them over the host's. Static constructors are dropped: the process's
 # loader would read their 4-byte x32 entries as 8-byte pointers, and the only ones (the generated
