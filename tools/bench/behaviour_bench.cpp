@@ -6,12 +6,14 @@
 
 #include "tools/bench/module_bench.h"
 
+extern "C" void Z_gameZ_behaviour(void* instance);
+
 namespace {
 
 void BM_UpdateAgentLab200(benchmark::State& state) {
   qr::bench::ModuleBench module;
-  module.RunEntry();  // builds the scripts and agents, and starts their behaviours
-  for (auto _ : state) module.RunEntry();
+  module.Run(&Z_gameZ_behaviour);  // builds the scripts and agents, and starts their behaviours
+  for (auto _ : state) module.Run(&Z_gameZ_behaviour);
   state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_UpdateAgentLab200)->Unit(benchmark::kMicrosecond);

@@ -341,11 +341,23 @@ void Z_envZ_qrtest_advance_host_ticks(struct Z_env_instance_t*, uint64_t ticks) 
 
 }  // extern "C"
 
+// The folder of the executable's test area, ending in '/' (generated per executable): a test module
+// shared by several areas holds the tests of all of them, and each area's program runs its own.
+extern "C" const char qr_testkit_area_dir[];
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  const std::string area = qr_testkit_area_dir;
+  size_t registered = 0;
   for (const qr::testkit::TestInfo& t : qr::testkit::ReadTests()) {
+    if (t.file.compare(0, area.size(), area) != 0) continue;
+    ++registered;
     testing::RegisterTest(t.suite.c_str(), t.name.c_str(), nullptr, nullptr, t.file.c_str(), int(t.line),
                           [t]() -> testing::Test* { return new qr::testkit::ModuleTestCase(t); });
+  }
+  if (registered == 0) {
+    std::fprintf(stderr, "no module tests of %s in the linked test module\n", area.c_str());
+    return 1;
   }
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
 // The behaviour runner's benchmark workloads, run inside a game module.
-// "entry": 200 agents, each running a two-level behaviour (level 0's state calls a behaviour whose
+// "behaviour": 200 agents, each running a two-level behaviour (level 0's state calls a behaviour whose
 // state weighs three bodies; the best leads back to the same state), one frame of all 200
 // UpdateAgentLab calls per call. The conditions answer fixed measures and the agents' operations
 // do nothing, so the figure is the runner's own work: interrupt checks, the level walk and the
@@ -189,7 +189,7 @@ QR_EXPORT("eight_bodies") void EightBodyWorkload() {
   if (r->assignment == nullptr) __builtin_trap();
 }
 
-QR_EXPORT("entry") void BehaviourWorkload() {
+QR_EXPORT("behaviour") void BehaviourWorkload() {
   if (!g_ready) SetUp();
   TimeClock* clock = &game_clock::GlobalClock();
   clock->time += 150;
