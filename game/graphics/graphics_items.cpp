@@ -1,7 +1,7 @@
 // The graphics section item's own operations, the nine kind items' operations and the kind
 // readers' destructors, as their retail class tables hold them.
 #include "game/core/class_table.h"
-#include "game/graphics/graphics_item.h"
+#include "game/graphics/graphics_items.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
 
