@@ -12,10 +12,10 @@ inline constexpr u32 kFontPages = 3;
 struct FontPageHolder {
   u32 word0;
   u32 word4;
-  u32 array;      // an array after a 16-byte header, 0 none
-  f32 scale12;    // 1.0 from the base constructor
+  u32 array;    // an array after a 16-byte header, 0 none
+  f32 scale12;  // 1.0 from the base constructor
   f32 scale16;
-  u32 table;      // class table
+  u32 table;  // class table
   s32 page_count;
   u32 materials[kFontPages];  // MaterialResource addresses by page
   u32 textures[kFontPages];   // GameTexture addresses by page

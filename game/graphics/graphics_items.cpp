@@ -1,7 +1,8 @@
 // The graphics section item's own operations, the nine kind items' operations and the kind
 // readers' destructors, as their retail class tables hold them.
-#include "game/core/class_table.h"
 #include "game/graphics/graphics_items.h"
+
+#include "game/core/class_table.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
 
@@ -15,33 +16,41 @@ constexpr u32 kKindItemClearSlot = 48;  // class-table entry 6
 // the base class table, freed on bit 0.
 void DestroyKindItem(GraphicsKindItem* item, u32 flags, u32 own_table, GraphicsKind kind) {
   item->base.table = own_table;
-  if (item->resources != 0) ReleasePendingGraphics(GuestPointer<GraphicsTableRecord>(item->resources), kind);
+  if (item->resources != 0) {
+    ReleasePendingGraphics(GuestPointer<GraphicsTableRecord>(item->resources), kind);
+  }
   DestroyItem(&item->base, flags);
 }
 
 void ClearKindItem(GraphicsKindItem* item, GraphicsKind kind) {
-  if (item->resources != 0) ReleaseAllGraphics(GuestPointer<GraphicsTableRecord>(item->resources), kind);
+  if (item->resources != 0) {
+    ReleaseAllGraphics(GuestPointer<GraphicsTableRecord>(item->resources), kind);
+  }
 }
 
 }  // namespace
 
 u32 GraphicsItemSectionType(GraphicsSectionItem*) { return kGraphicsSectionType; }
-u32 GraphicsItemCanRead(GraphicsSectionItem*, u32 type) { return type == kGraphicsSectionType ? 1 : 0; }
+u32 GraphicsItemCanRead(GraphicsSectionItem*, u32 type) {
+  return type == kGraphicsSectionType ? 1 : 0;
+}
 void GraphicsItemSetCount(GraphicsSectionItem* item, u32) { StartGraphicsReading(item); }
 void DestroyGraphicsSubsectionReader(SectionReaderInterface* reader, u32 flags) {
   SectionReaderInterface_dtor(reader, flags);
 }
 
 // The nine kinds' operations, named after the kind.
-#define QR_GRAPHICS_KIND_ITEM(Name, kind, item_table)                                               \
-  void Name##ReaderDestroy(GraphicsKindItem* item, u32 flags) {                                     \
-    DestroyKindItem(item, flags, qr::guest::item_table, kind);                                      \
-  }                                                                                                 \
-  u32 Name##ReaderSectionType(GraphicsKindItem*) { return kKindSectionType; }                       \
-  u32 Name##ReaderCanRead(GraphicsKindItem*, u32 type) { return type == kKindSectionType ? 1 : 0; } \
-  void Name##ReaderClear(GraphicsKindItem* item) { ClearKindItem(item, kind); }                     \
-  void Name##SectionReaderDestroy(GraphicsResourceReader* reader, u32 flags) {                      \
-    SectionReaderInterface_dtor(&reader->base, flags);                                              \
+#define QR_GRAPHICS_KIND_ITEM(Name, kind, item_table)                           \
+  void Name##ReaderDestroy(GraphicsKindItem* item, u32 flags) {                 \
+    DestroyKindItem(item, flags, qr::guest::item_table, kind);                  \
+  }                                                                             \
+  u32 Name##ReaderSectionType(GraphicsKindItem*) { return kKindSectionType; }   \
+  u32 Name##ReaderCanRead(GraphicsKindItem*, u32 type) {                        \
+    return type == kKindSectionType ? 1 : 0;                                    \
+  }                                                                             \
+  void Name##ReaderClear(GraphicsKindItem* item) { ClearKindItem(item, kind); } \
+  void Name##SectionReaderDestroy(GraphicsResourceReader* reader, u32 flags) {  \
+    SectionReaderInterface_dtor(&reader->base, flags);                          \
   }
 
 QR_GRAPHICS_KIND_ITEM(Texture, kTextureKind, kTextureItemMethods)
@@ -111,11 +120,13 @@ const ClassTableSlot kGraphicsSectionItemSlots[] = {
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&GraphicsItemCanRead)},
     {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsItemSetCount)},
 };
-QR_CLASS_TABLE(GraphicsSectionItem, qr::guest::kGraphicsSectionItemMethods, kGraphicsSectionItemSlots);
+QR_CLASS_TABLE(GraphicsSectionItem, qr::guest::kGraphicsSectionItemMethods,
+               kGraphicsSectionItemSlots);
 
 const ClassTableSlot kGraphicsSectionReaderSlots[] = {
     {source_slot::kDestroy, 0, ClassMethod(&DestroyGraphicsSubsectionReader)}};
-QR_CLASS_TABLE(GraphicsSectionReader, qr::guest::kGraphicsSectionReaderMethods, kGraphicsSectionReaderSlots);
+QR_CLASS_TABLE(GraphicsSectionReader, qr::guest::kGraphicsSectionReaderMethods,
+               kGraphicsSectionReaderSlots);
 
 const ClassTableSlot kTextureItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&TextureReaderDestroy)},
@@ -123,7 +134,8 @@ const ClassTableSlot kTextureItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&TextureReaderClear)},
 };
 QR_CLASS_TABLE(TextureItem, qr::guest::kTextureItemMethods, kTextureItemSlots);
-const ClassTableSlot kTextureReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&TextureSectionReaderDestroy)}};
+const ClassTableSlot kTextureReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&TextureSectionReaderDestroy)}};
 QR_CLASS_TABLE(TextureSectionReader, qr::guest::kTextureSectionReaderMethods, kTextureReaderSlots);
 
 const ClassTableSlot kMaterialItemSlots[] = {
@@ -132,8 +144,10 @@ const ClassTableSlot kMaterialItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&MaterialReaderClear)},
 };
 QR_CLASS_TABLE(MaterialItem, qr::guest::kMaterialItemMethods, kMaterialItemSlots);
-const ClassTableSlot kMaterialReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&MaterialSectionReaderDestroy)}};
-QR_CLASS_TABLE(MaterialSectionReader, qr::guest::kMaterialSectionReaderMethods, kMaterialReaderSlots);
+const ClassTableSlot kMaterialReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&MaterialSectionReaderDestroy)}};
+QR_CLASS_TABLE(MaterialSectionReader, qr::guest::kMaterialSectionReaderMethods,
+               kMaterialReaderSlots);
 
 const ClassTableSlot kModelItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&ModelReaderDestroy)},
@@ -141,7 +155,8 @@ const ClassTableSlot kModelItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&ModelReaderClear)},
 };
 QR_CLASS_TABLE(ModelItem, qr::guest::kModelsItemMethods, kModelItemSlots);
-const ClassTableSlot kModelReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&ModelSectionReaderDestroy)}};
+const ClassTableSlot kModelReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&ModelSectionReaderDestroy)}};
 QR_CLASS_TABLE(ModelSectionReader, qr::guest::kModelSectionReaderMethods, kModelReaderSlots);
 
 const ClassTableSlot kRigidModelItemSlots[] = {
@@ -150,8 +165,10 @@ const ClassTableSlot kRigidModelItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&RigidModelReaderClear)},
 };
 QR_CLASS_TABLE(RigidModelItem, qr::guest::kRigidModelItemMethods, kRigidModelItemSlots);
-const ClassTableSlot kRigidModelReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&RigidModelSectionReaderDestroy)}};
-QR_CLASS_TABLE(RigidModelSectionReader, qr::guest::kRigidModelSectionReaderMethods, kRigidModelReaderSlots);
+const ClassTableSlot kRigidModelReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&RigidModelSectionReaderDestroy)}};
+QR_CLASS_TABLE(RigidModelSectionReader, qr::guest::kRigidModelSectionReaderMethods,
+               kRigidModelReaderSlots);
 
 const ClassTableSlot kSkinItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&SkinReaderDestroy)},
@@ -159,7 +176,8 @@ const ClassTableSlot kSkinItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&SkinReaderClear)},
 };
 QR_CLASS_TABLE(SkinItem, qr::guest::kSkinItemMethods, kSkinItemSlots);
-const ClassTableSlot kSkinReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&SkinSectionReaderDestroy)}};
+const ClassTableSlot kSkinReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&SkinSectionReaderDestroy)}};
 QR_CLASS_TABLE(SkinSectionReader, qr::guest::kSkinSectionReaderMethods, kSkinReaderSlots);
 
 const ClassTableSlot kBlendSkinItemSlots[] = {
@@ -168,8 +186,10 @@ const ClassTableSlot kBlendSkinItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&BlendSkinReaderClear)},
 };
 QR_CLASS_TABLE(BlendSkinItem, qr::guest::kBlendSkinItemMethods, kBlendSkinItemSlots);
-const ClassTableSlot kBlendSkinReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&BlendSkinSectionReaderDestroy)}};
-QR_CLASS_TABLE(BlendSkinSectionReader, qr::guest::kBlendSkinSectionReaderMethods, kBlendSkinReaderSlots);
+const ClassTableSlot kBlendSkinReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&BlendSkinSectionReaderDestroy)}};
+QR_CLASS_TABLE(BlendSkinSectionReader, qr::guest::kBlendSkinSectionReaderMethods,
+               kBlendSkinReaderSlots);
 
 const ClassTableSlot kMeshItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&MeshReaderDestroy)},
@@ -177,7 +197,8 @@ const ClassTableSlot kMeshItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&MeshReaderClear)},
 };
 QR_CLASS_TABLE(MeshItem, qr::guest::kRigidModel2ItemMethods, kMeshItemSlots);
-const ClassTableSlot kMeshReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&MeshSectionReaderDestroy)}};
+const ClassTableSlot kMeshReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&MeshSectionReaderDestroy)}};
 QR_CLASS_TABLE(MeshSectionReader, qr::guest::kRigidModel2SectionReaderMethods, kMeshReaderSlots);
 
 const ClassTableSlot kLodItemSlots[] = {
@@ -186,7 +207,8 @@ const ClassTableSlot kLodItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&LodReaderClear)},
 };
 QR_CLASS_TABLE(LodItem, qr::guest::kLodItemMethods, kLodItemSlots);
-const ClassTableSlot kLodReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&LodSectionReaderDestroy)}};
+const ClassTableSlot kLodReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&LodSectionReaderDestroy)}};
 QR_CLASS_TABLE(LodSectionReader, qr::guest::kLodSectionReaderMethods, kLodReaderSlots);
 
 const ClassTableSlot kSkyItemSlots[] = {
@@ -195,7 +217,8 @@ const ClassTableSlot kSkyItemSlots[] = {
     {kKindItemClearSlot, 0, ClassMethod(&SkyReaderClear)},
 };
 QR_CLASS_TABLE(SkyItem, qr::guest::kSkydomeItemMethods, kSkyItemSlots);
-const ClassTableSlot kSkyReaderSlots[] = {{source_slot::kDestroy, 0, ClassMethod(&SkySectionReaderDestroy)}};
+const ClassTableSlot kSkyReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&SkySectionReaderDestroy)}};
 QR_CLASS_TABLE(SkySectionReader, qr::guest::kSkydomeSectionReaderMethods, kSkyReaderSlots);
 
 }  // namespace

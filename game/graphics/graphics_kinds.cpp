@@ -90,13 +90,24 @@ void DeleteShapeSet(BlendShapeSet* set) {
   MemoryDeallocate2_(set);
 }
 
+// The level-of-detail and sky teardown: meshes released, the mesh array and the record freed.
+void DeleteMeshHolder(void* record, u32 meshes, u32 count) {
+  orve_gfx2_resources_changed();
+  for (u32 i = 0; i < count && meshes != 0; ++i) {
+    ReleaseMesh(GuestPointer<RigidModel>(Words(meshes)[i]));
+  }
+  FreeArray(meshes);
+  MemoryDeallocate2_(record);
+}
+
 }  // namespace
 
 namespace Platform::Graphics {
 
 GameTexture* NewTexture(u32 id) {
   orve_gfx2_resources_changed();
-  GameTexture* t = Made<GameTexture>(QR_ALLOCATE(sizeof(GameTexture), "NewTexture"), id, 8, sizeof(GameTexture));
+  GameTexture* t =
+      Made<GameTexture>(QR_ALLOCATE(sizeof(GameTexture), "NewTexture"), id, 8, sizeof(GameTexture));
   if (t == nullptr) return nullptr;
   t->node = kNoDiskNode;
   t->half14 = 2;
@@ -149,17 +160,23 @@ RigidModel* NewRigidModel(u32 id) {
 }
 void DeleteRigidModel(RigidModel* model) { DeleteRigid(model); }
 
-RigidModel* NewMesh(u32 id) { return MadeThenTold<RigidModel>(QR_ALLOCATE(sizeof(RigidModel), "NewMesh"), id, 8, 32); }
+RigidModel* NewMesh(u32 id) {
+  return MadeThenTold<RigidModel>(QR_ALLOCATE(sizeof(RigidModel), "NewMesh"), id, 8, 32);
+}
 void DeleteMesh(RigidModel* mesh) { DeleteRigid(mesh); }
 
-Skin* NewSkin(u32 id) { return MadeThenTold<Skin>(QR_ALLOCATE(sizeof(Skin), "NewSkin"), id, 8, 28); }
+Skin* NewSkin(u32 id) {
+  return MadeThenTold<Skin>(QR_ALLOCATE(sizeof(Skin), "NewSkin"), id, 8, 28);
+}
 
 void DeleteSkin(Skin* skin) {
   orve_gfx2_resources_changed();
   s32* nodes = GuestPointer<s32>(skin->node_ids);
   const u32 node_count = HeadedCount(skin->node_ids, skin->part_count);
   for (u32 i = 0; i < skin->part_count; ++i) {
-    if (skin->materials != 0) ReleaseMaterial(GuestPointer<MaterialResource>(Words(skin->materials)[i]));
+    if (skin->materials != 0) {
+      ReleaseMaterial(GuestPointer<MaterialResource>(Words(skin->materials)[i]));
+    }
     if (i < node_count && nodes[i] >= 0) ReleaseDiskNode(&nodes[i]);
   }
   orve_gfx2_skin_released(GuestAddress(skin));
@@ -177,7 +194,9 @@ BlendSkin* NewBlendSkin(u32 id) {
 void DeleteBlendSkin(BlendSkin* skin) {
   orve_gfx2_resources_changed();
   for (u32 i = 0; i < skin->part_count; ++i) {
-    if (skin->materials != 0) ReleaseMaterial(GuestPointer<MaterialResource>(Words(skin->materials)[i]));
+    if (skin->materials != 0) {
+      ReleaseMaterial(GuestPointer<MaterialResource>(Words(skin->materials)[i]));
+    }
     const u32 set = skin->sets != 0 ? Words(skin->sets)[i] : 0;
     if (set != 0) DeleteShapeSet(GuestPointer<BlendShapeSet>(set));
   }
@@ -189,25 +208,11 @@ void DeleteBlendSkin(BlendSkin* skin) {
 
 Lod* NewLod(u32 id) { return MadeThenTold<Lod>(QR_ALLOCATE(sizeof(Lod), "NewLod"), id, 8, 13); }
 
-void DeleteLod(Lod* lod) {
-  orve_gfx2_resources_changed();
-  for (u32 i = 0; i < lod->mesh_count && lod->meshes != 0; ++i) {
-    ReleaseMesh(GuestPointer<RigidModel>(Words(lod->meshes)[i]));
-  }
-  FreeArray(lod->meshes);
-  MemoryDeallocate2_(lod);
-}
+void DeleteLod(Lod* lod) { DeleteMeshHolder(lod, lod->meshes, lod->mesh_count); }
 
 Sky* NewSky(u32 id) { return MadeThenTold<Sky>(QR_ALLOCATE(sizeof(Sky), "NewSky"), id, 8, 16); }
 
-void DeleteSky(Sky* sky) {
-  orve_gfx2_resources_changed();
-  for (u32 i = 0; i < sky->mesh_count && sky->meshes != 0; ++i) {
-    ReleaseMesh(GuestPointer<RigidModel>(Words(sky->meshes)[i]));
-  }
-  FreeArray(sky->meshes);
-  MemoryDeallocate2_(sky);
-}
+void DeleteSky(Sky* sky) { DeleteMeshHolder(sky, sky->meshes, sky->mesh_count); }
 
 }  // namespace Platform::Graphics
 
@@ -224,13 +229,17 @@ void* Make(u32 id) {
 
 using namespace Platform::Graphics;
 const GraphicsKindOps kRows[kGraphicsKinds] = {
-    {qr::guest::kTexturesTable, &Make<GameTexture, NewTexture>, &Remove<GameTexture, DeleteTexture>},
+    {qr::guest::kTexturesTable, &Make<GameTexture, NewTexture>,
+     &Remove<GameTexture, DeleteTexture>},
     {qr::guest::kMaterialsTables, &Make<MaterialResource, NewMaterial>,
      &Remove<MaterialResource, DeleteMaterial>},
-    {qr::guest::kModelsTable, &Make<RigidModelData, NewModel>, &Remove<RigidModelData, DeleteModel>},
-    {qr::guest::kRigidModelsTable, &Make<RigidModel, NewRigidModel>, &Remove<RigidModel, DeleteRigidModel>},
+    {qr::guest::kModelsTable, &Make<RigidModelData, NewModel>,
+     &Remove<RigidModelData, DeleteModel>},
+    {qr::guest::kRigidModelsTable, &Make<RigidModel, NewRigidModel>,
+     &Remove<RigidModel, DeleteRigidModel>},
     {qr::guest::kSkinsTable, &Make<Skin, NewSkin>, &Remove<Skin, DeleteSkin>},
-    {qr::guest::kBlendSkinsTable, &Make<BlendSkin, NewBlendSkin>, &Remove<BlendSkin, DeleteBlendSkin>},
+    {qr::guest::kBlendSkinsTable, &Make<BlendSkin, NewBlendSkin>,
+     &Remove<BlendSkin, DeleteBlendSkin>},
     {qr::guest::kMeshTable, &Make<RigidModel, NewMesh>, &Remove<RigidModel, DeleteMesh>},
     {qr::guest::kLodsTable, &Make<Lod, NewLod>, &Remove<Lod, DeleteLod>},
     {qr::guest::kSkydomeTable, &Make<Sky, NewSky>, &Remove<Sky, DeleteSky>},
@@ -238,7 +247,9 @@ const GraphicsKindOps kRows[kGraphicsKinds] = {
 
 }  // namespace
 
-const GraphicsKindOps& GraphicsKindRow(GraphicsKind kind) { return kRows[kind < kGraphicsKinds ? kind : 0]; }
+const GraphicsKindOps& GraphicsKindRow(GraphicsKind kind) {
+  return kRows[kind < kGraphicsKinds ? kind : 0];
+}
 GraphicsTableRecord* GraphicsTableOf(GraphicsKind kind) {
   return GuestPointer<GraphicsTableRecord>(GraphicsKindRow(kind).table);
 }

@@ -15,22 +15,26 @@ constexpr u32 kReaderMethods[kGraphicsKinds] = {
 };
 
 // The order in which a finished reading drops the tables' references.
-constexpr GraphicsKind kFinishOrder[kGraphicsKinds] = {kMaterialKind, kTextureKind,   kModelKind,
-                                                       kRigidModelKind, kSkinKind,    kBlendSkinKind,
-                                                       kSkyKind,      kMeshKind,      kLodKind};
+constexpr GraphicsKind kFinishOrder[kGraphicsKinds] = {
+    kMaterialKind,  kTextureKind, kModelKind, kRigidModelKind, kSkinKind,
+    kBlendSkinKind, kSkyKind,     kMeshKind,  kLodKind};
 
 // Whether this reading said that a pending list is full.
 bool full_list_said = false;
 
-GraphicsResourceHeader* Header(u32 resource) { return GuestPointer<GraphicsResourceHeader>(resource); }
+GraphicsResourceHeader* Header(u32 resource) {
+  return GuestPointer<GraphicsResourceHeader>(resource);
+}
 
 // Records the record's id in the table's pending list with one more reference.
 void Record(const GraphicsTableRecord* t, u32 resource) {
   if (t->pending == 0) return;
   GraphicsPendingList* list = GuestPointer<GraphicsPendingList>(t->pending);
   if (list->count >= kPendingIds) {
-    SayOnce("[qr.gfx] a graphics section names more than 511 resources of a kind: the rest are not held\n",
-            &full_list_said);
+    SayOnce(
+        "[qr.gfx] a graphics section names more than 511 resources of a kind: the rest are not "
+        "held\n",
+        &full_list_said);
     return;
   }
   list->ids[list->count] = Header(resource)->id;
@@ -47,17 +51,22 @@ void FreeLists(GraphicsSectionItem* item) {
 
 }  // namespace
 
-u32 GraphicsReaderMethods(GraphicsKind kind) { return kReaderMethods[kind < kGraphicsKinds ? kind : 0]; }
+u32 GraphicsReaderMethods(GraphicsKind kind) {
+  return kReaderMethods[kind < kGraphicsKinds ? kind : 0];
+}
 
 void StartGraphicsReading(GraphicsSectionItem* item) {
   FreeLists(item);
   full_list_said = false;
   for (u32 k = 0; k < kGraphicsKinds; ++k) {
-    auto* list = static_cast<GraphicsPendingList*>(QR_ALLOCATE(sizeof(GraphicsPendingList), "StartGraphicsReading"));
+    auto* list = static_cast<GraphicsPendingList*>(
+        QR_ALLOCATE(sizeof(GraphicsPendingList), "StartGraphicsReading"));
     if (list != nullptr) list->count = 0;
     item->pending[k] = GuestAddress(list);
   }
-  for (u32 k = 0; k < kGraphicsKinds; ++k) GraphicsTableOf(static_cast<GraphicsKind>(k))->pending = item->pending[k];
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    GraphicsTableOf(static_cast<GraphicsKind>(k))->pending = item->pending[k];
+  }
 }
 
 void FinishGraphicsReading(GraphicsSectionItem* item) {
@@ -66,10 +75,13 @@ void FinishGraphicsReading(GraphicsSectionItem* item) {
 }
 
 void ForgetGraphicsReading(GraphicsSectionItem*) {
-  for (u32 k = 0; k < kGraphicsKinds; ++k) GraphicsTableOf(static_cast<GraphicsKind>(k))->pending = 0;
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    GraphicsTableOf(static_cast<GraphicsKind>(k))->pending = 0;
+  }
 }
 
-GraphicsResourceReader* GetGraphicsKindReader(GraphicsKind kind, GraphicsKindItem* item, const ItemRecord* header) {
+GraphicsResourceReader* GetGraphicsKindReader(GraphicsKind kind, GraphicsKindItem* item,
+                                              const ItemRecord* header) {
   if (item->resources == 0) return nullptr;
   const u32 id = header->word;
   auto* table = GuestPointer<GraphicsTableRecord>(item->resources);

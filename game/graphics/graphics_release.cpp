@@ -12,7 +12,9 @@ void Release(GraphicsKind kind, void* record) {
     GraphicsKindRow(kind).remove(record);
     return;
   }
-  if (DropGraphicsReference(header)) ForgetGraphics(GraphicsTableOf(kind), kind, GuestAddress(record), header->id);
+  if (DropGraphicsReference(header)) {
+    ForgetGraphics(GraphicsTableOf(kind), kind, GuestAddress(record), header->id);
+  }
 }
 
 }  // namespace
@@ -28,8 +30,9 @@ void ReleaseLod(Lod* lod) { Release(kLodKind, lod); }
 void ReleaseSky(Sky* sky) { Release(kSkyKind, sky); }
 
 void ReleaseGraphicsResources() {
-  constexpr GraphicsKind kOrder[kGraphicsKinds] = {kSkyKind,  kLodKind,   kMeshKind,     kBlendSkinKind, kSkinKind,
-                                                   kRigidModelKind, kModelKind, kMaterialKind, kTextureKind};
+  constexpr GraphicsKind kOrder[kGraphicsKinds] = {kSkyKind,       kLodKind,      kMeshKind,
+                                                   kBlendSkinKind, kSkinKind,     kRigidModelKind,
+                                                   kModelKind,     kMaterialKind, kTextureKind};
   for (GraphicsKind kind : kOrder) ReleaseAllGraphics(GraphicsTableOf(kind), kind);
 }
 

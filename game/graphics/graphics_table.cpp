@@ -7,11 +7,15 @@
 
 namespace {
 
-constexpr u32 kMadeHookSlot = 8;          // class-table entry 1: Made(id pointer, resource)
+constexpr u32 kMadeHookSlot = 8;           // class-table entry 1: Made(id pointer, resource)
 constexpr u32 kLargestCapacity = 0xFFFFu;  // the capacity is a u16
 
-GraphicsEntry* Entries(const GraphicsTableRecord* t) { return GuestPointer<GraphicsEntry>(t->entries); }
-GraphicsResourceHeader* Header(u32 resource) { return GuestPointer<GraphicsResourceHeader>(resource); }
+GraphicsEntry* Entries(const GraphicsTableRecord* t) {
+  return GuestPointer<GraphicsEntry>(t->entries);
+}
+GraphicsResourceHeader* Header(u32 resource) {
+  return GuestPointer<GraphicsResourceHeader>(resource);
+}
 
 // Binary search over the descending entries: the index of `id`, or -1 with `*position` the index
 // before the first entry whose id is smaller.
@@ -69,7 +73,9 @@ bool GrowTable(GraphicsTableRecord* t, u32 position, u32 resource, u32 id) {
   const GraphicsEntry* old = Entries(t);
   if (position > 0) memcpy(grown, old, position * sizeof(GraphicsEntry));
   grown[position] = GraphicsEntry{resource, id};
-  if (t->count > position) memcpy(grown + position + 1, old + position, (t->count - position) * sizeof(GraphicsEntry));
+  if (t->count > position) {
+    memcpy(grown + position + 1, old + position, (t->count - position) * sizeof(GraphicsEntry));
+  }
   FreeEntryBlock(t);
   t->entries = GuestAddress(grown);
   t->capacity = static_cast<u16>(capacity);
@@ -95,7 +101,8 @@ void Retire(const GraphicsTableRecord* t, GraphicsKind kind, u32 resource) {
 
 void TakeGraphicsReference(GraphicsResourceHeader* header) {
   const u32 word = header->word;
-  header->word = ((word & ~(kGraphicsCountMask | kGraphicsHold)) | ((word + 1) & kGraphicsCountMask));
+  header->word =
+      ((word & ~(kGraphicsCountMask | kGraphicsHold)) | ((word + 1) & kGraphicsCountMask));
 }
 
 bool DropGraphicsReference(GraphicsResourceHeader* header) {
@@ -168,7 +175,9 @@ u32 AcquireGraphics(GraphicsTableRecord* t, GraphicsKind kind, const u32* id, bo
   resource = GuestAddress(GraphicsKindRow(kind).make(*id));
   if (resource == 0) return 0;
   TakeGraphicsReference(Header(resource));
-  if (t->table != 0) CallClassTableAt<void>(t, offsetof(GraphicsTableRecord, table), kMadeHookSlot, id, resource);
+  if (t->table != 0) {
+    CallClassTableAt<void>(t, offsetof(GraphicsTableRecord, table), kMadeHookSlot, id, resource);
+  }
   InsertGraphics(t, resource, *id);
   return resource;
 }

@@ -22,9 +22,9 @@ enum GraphicsKind : u32 {  // in the order of a graphics section's sub-sections
 
 // What differs between the kinds: the table record, the maker and the deleter of its records.
 struct GraphicsKindOps {
-  u32 table;               // guest address of the table record
-  void* (*make)(u32 id);   // Platform::Graphics::New<Kind>
-  void (*remove)(void*);   // Platform::Graphics::Delete<Kind>
+  u32 table;              // guest address of the table record
+  void* (*make)(u32 id);  // Platform::Graphics::New<Kind>
+  void (*remove)(void*);  // Platform::Graphics::Delete<Kind>
 };
 const GraphicsKindOps& GraphicsKindRow(GraphicsKind kind);
 GraphicsTableRecord* GraphicsTableOf(GraphicsKind kind);
@@ -81,12 +81,39 @@ struct GraphicsTable {
   static void ReleaseAll(GraphicsTableRecord* t) { ReleaseAllGraphics(t, Kind::kKind); }
 };
 
-struct TextureKind { using Resource = GameTexture; static constexpr GraphicsKind kKind = kTextureKind; };
-struct MaterialKind { using Resource = MaterialResource; static constexpr GraphicsKind kKind = kMaterialKind; };
-struct ModelKind { using Resource = RigidModelData; static constexpr GraphicsKind kKind = kModelKind; };
-struct RigidModelKind { using Resource = RigidModel; static constexpr GraphicsKind kKind = kRigidModelKind; };
-struct SkinKind { using Resource = Skin; static constexpr GraphicsKind kKind = kSkinKind; };
-struct BlendSkinKind { using Resource = BlendSkin; static constexpr GraphicsKind kKind = kBlendSkinKind; };
-struct MeshKind { using Resource = RigidModel; static constexpr GraphicsKind kKind = kMeshKind; };
-struct LodKind { using Resource = Lod; static constexpr GraphicsKind kKind = kLodKind; };
-struct SkyKind { using Resource = Sky; static constexpr GraphicsKind kKind = kSkyKind; };
+struct TextureKind {
+  using Resource = GameTexture;
+  static constexpr GraphicsKind kKind = kTextureKind;
+};
+struct MaterialKind {
+  using Resource = MaterialResource;
+  static constexpr GraphicsKind kKind = kMaterialKind;
+};
+struct ModelKind {
+  using Resource = RigidModelData;
+  static constexpr GraphicsKind kKind = kModelKind;
+};
+struct RigidModelKind {
+  using Resource = RigidModel;
+  static constexpr GraphicsKind kKind = kRigidModelKind;
+};
+struct SkinKind {
+  using Resource = Skin;
+  static constexpr GraphicsKind kKind = kSkinKind;
+};
+struct BlendSkinKind {
+  using Resource = BlendSkin;
+  static constexpr GraphicsKind kKind = kBlendSkinKind;
+};
+struct MeshKind {
+  using Resource = RigidModel;
+  static constexpr GraphicsKind kKind = kMeshKind;
+};
+struct LodKind {
+  using Resource = Lod;
+  static constexpr GraphicsKind kKind = kLodKind;
+};
+struct SkyKind {
+  using Resource = Sky;
+  static constexpr GraphicsKind kKind = kSkyKind;
+};

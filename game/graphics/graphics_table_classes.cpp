@@ -8,54 +8,65 @@
 #include "game/platform/ports.h"
 
 // The methods every kind has, named after the kind.
-#define QR_GRAPHICS_TABLE_CLASS(Name, Kind, Resource, final_table, named_table, base_table)       \
-  u32 Name##Insert(GraphicsTableRecord* t, Resource* const* r, u32 id) {                          \
-    return GraphicsTable<Kind>::Insert(t, r, id);                                                 \
-  }                                                                                               \
-  void Name##InsertAt(GraphicsTableRecord* t, s32 position, Resource* const* r, u32 id) {         \
-    GraphicsTable<Kind>::InsertAt(t, position, r, id);                                            \
-  }                                                                                               \
-  void Name##ReleaseAll(GraphicsTableRecord* t) { GraphicsTable<Kind>::ReleaseAll(t); }           \
-  Resource* Name##Acquire(GraphicsTableRecord* t, const u32* id, bool* created) {                 \
-    return GraphicsTable<Kind>::Acquire(t, id, created);                                          \
-  }                                                                                               \
-  u32 Name##AddReference(GraphicsTableRecord* t, const u32* id, Resource* r) {                    \
-    return AddGraphicsReference(t, id, GuestAddress(r));                                          \
-  }                                                                                               \
-  void Name##Release(GraphicsTableRecord* t, const u32* id) { ReleaseGraphicsId(t, Kind::kKind, id); } \
-  void Name##ReleaseItem(GraphicsTableRecord* t, Resource* r) {                                   \
-    ReleaseGraphicsItem(t, Kind::kKind, GuestAddress(r));                                         \
-  }                                                                                               \
-  void Name##Destroy(GraphicsTableRecord* t, u32 flags) {                                         \
-    t->table = qr::guest::final_table;                                                            \
-    DestroyGraphicsTable(t, Kind::kKind, qr::guest::base_table, true, flags);                     \
-  }                                                                                               \
-  void Name##DestroyNamed(GraphicsTableRecord* t, u32 flags) {                                    \
-    DestroyGraphicsTable(t, Kind::kKind, qr::guest::base_table, true, flags);                     \
-  }                                                                                               \
-  void Name##DestroyBase(GraphicsTableRecord* t, u32 flags) {                                     \
-    DestroyGraphicsTable(t, Kind::kKind, qr::guest::base_table, false, flags);                    \
+#define QR_GRAPHICS_TABLE_CLASS(Name, Kind, Resource, final_table, named_table, base_table) \
+  u32 Name##Insert(GraphicsTableRecord* t, Resource* const* r, u32 id) {                    \
+    return GraphicsTable<Kind>::Insert(t, r, id);                                           \
+  }                                                                                         \
+  void Name##InsertAt(GraphicsTableRecord* t, s32 position, Resource* const* r, u32 id) {   \
+    GraphicsTable<Kind>::InsertAt(t, position, r, id);                                      \
+  }                                                                                         \
+  void Name##ReleaseAll(GraphicsTableRecord* t) { GraphicsTable<Kind>::ReleaseAll(t); }     \
+  Resource* Name##Acquire(GraphicsTableRecord* t, const u32* id, bool* created) {           \
+    return GraphicsTable<Kind>::Acquire(t, id, created);                                    \
+  }                                                                                         \
+  u32 Name##AddReference(GraphicsTableRecord* t, const u32* id, Resource* r) {              \
+    return AddGraphicsReference(t, id, GuestAddress(r));                                    \
+  }                                                                                         \
+  void Name##Release(GraphicsTableRecord* t, const u32* id) {                               \
+    ReleaseGraphicsId(t, Kind::kKind, id);                                                  \
+  }                                                                                         \
+  void Name##ReleaseItem(GraphicsTableRecord* t, Resource* r) {                             \
+    ReleaseGraphicsItem(t, Kind::kKind, GuestAddress(r));                                   \
+  }                                                                                         \
+  void Name##Destroy(GraphicsTableRecord* t, u32 flags) {                                   \
+    t->table = qr::guest::final_table;                                                      \
+    DestroyGraphicsTable(t, Kind::kKind, qr::guest::base_table, true, flags);               \
+  }                                                                                         \
+  void Name##DestroyNamed(GraphicsTableRecord* t, u32 flags) {                              \
+    DestroyGraphicsTable(t, Kind::kKind, qr::guest::base_table, true, flags);               \
+  }                                                                                         \
+  void Name##DestroyBase(GraphicsTableRecord* t, u32 flags) {                               \
+    DestroyGraphicsTable(t, Kind::kKind, qr::guest::base_table, false, flags);              \
   }
 // Exists and Get (not for textures: the texture table's are the graphics front's own).
-#define QR_GRAPHICS_TABLE_LOOKUPS(Name, Resource)                                                 \
-  u32 Name##Exists(GraphicsTableRecord* t, const u32* id) { return GraphicsIdExists(t, id); }     \
-  Resource* Name##Get(GraphicsTableRecord* t, const u32* id) {                                    \
-    return GuestPointer<Resource>(GraphicsIdResource(t, id));                                     \
+#define QR_GRAPHICS_TABLE_LOOKUPS(Name, Resource)                                             \
+  u32 Name##Exists(GraphicsTableRecord* t, const u32* id) { return GraphicsIdExists(t, id); } \
+  Resource* Name##Get(GraphicsTableRecord* t, const u32* id) {                                \
+    return GuestPointer<Resource>(GraphicsIdResource(t, id));                                 \
   }
 // The made hooks of the kinds whose records are read with their section: nothing to do.
-#define QR_GRAPHICS_TABLE_MADE(Name, Resource)                                                    \
-  void Name##Made(GraphicsTableRecord*, const u32*, Resource*) {}                                 \
+#define QR_GRAPHICS_TABLE_MADE(Name, Resource)                    \
+  void Name##Made(GraphicsTableRecord*, const u32*, Resource*) {} \
   void Name##BaseMade(GraphicsTableRecord*, const u32*, Resource*) {}
 
-QR_GRAPHICS_TABLE_CLASS(Texture, TextureKind, GameTexture, kTexturesTableMethods, kTexturesTableNamedMethods, kTexturesTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(Material, MaterialKind, MaterialResource, kMaterialsTableMethods, kMaterialsTableNamedMethods, kMaterialsTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(Model, ModelKind, RigidModelData, kModelsTableMethods, kModelsTableNamedMethods, kModelsTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(RigidModel, RigidModelKind, RigidModel, kRigidModelsTableMethods, kRigidModelsTableNamedMethods, kRigidModelsTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(Skin, SkinKind, Skin, kSkinsTableMethods, kSkinsTableNamedMethods, kSkinsTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(BlendSkin, BlendSkinKind, BlendSkin, kBlendSkinsTableMethods, kBlendSkinsTableNamedMethods, kBlendSkinsTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(Mesh, MeshKind, RigidModel, kMeshTableMethods, kMeshTableNamedMethods, kMeshTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(Lod, LodKind, Lod, kLodsTableMethods, kLodsTableNamedMethods, kLodsTableBaseMethods)
-QR_GRAPHICS_TABLE_CLASS(Sky, SkyKind, Sky, kSkydomeTableMethods, kSkydomeTableNamedMethods, kSkydomeTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(Texture, TextureKind, GameTexture, kTexturesTableMethods,
+                        kTexturesTableNamedMethods, kTexturesTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(Material, MaterialKind, MaterialResource, kMaterialsTableMethods,
+                        kMaterialsTableNamedMethods, kMaterialsTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(Model, ModelKind, RigidModelData, kModelsTableMethods,
+                        kModelsTableNamedMethods, kModelsTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(RigidModel, RigidModelKind, RigidModel, kRigidModelsTableMethods,
+                        kRigidModelsTableNamedMethods, kRigidModelsTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(Skin, SkinKind, Skin, kSkinsTableMethods, kSkinsTableNamedMethods,
+                        kSkinsTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(BlendSkin, BlendSkinKind, BlendSkin, kBlendSkinsTableMethods,
+                        kBlendSkinsTableNamedMethods, kBlendSkinsTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(Mesh, MeshKind, RigidModel, kMeshTableMethods, kMeshTableNamedMethods,
+                        kMeshTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(Lod, LodKind, Lod, kLodsTableMethods, kLodsTableNamedMethods,
+                        kLodsTableBaseMethods)
+QR_GRAPHICS_TABLE_CLASS(Sky, SkyKind, Sky, kSkydomeTableMethods, kSkydomeTableNamedMethods,
+                        kSkydomeTableBaseMethods)
 QR_GRAPHICS_TABLE_LOOKUPS(Material, MaterialResource)
 QR_GRAPHICS_TABLE_LOOKUPS(Model, RigidModelData)
 QR_GRAPHICS_TABLE_LOOKUPS(RigidModel, RigidModel)
@@ -76,10 +87,18 @@ QR_GRAPHICS_TABLE_MADE(Lod, Lod)
 #undef QR_GRAPHICS_TABLE_LOOKUPS
 #undef QR_GRAPHICS_TABLE_MADE
 
-GraphicsEntry* TextureFind(GraphicsTableRecord* t, u32 id) { return GraphicsTable<TextureKind>::Find(t, id); }
-GraphicsEntry* MaterialFind(GraphicsTableRecord* t, u32 id) { return GraphicsTable<MaterialKind>::Find(t, id); }
-GraphicsEntry* ModelFind(GraphicsTableRecord* t, u32 id) { return GraphicsTable<ModelKind>::Find(t, id); }
-GraphicsEntry* MeshFind(GraphicsTableRecord* t, u32 id) { return GraphicsTable<MeshKind>::Find(t, id); }
+GraphicsEntry* TextureFind(GraphicsTableRecord* t, u32 id) {
+  return GraphicsTable<TextureKind>::Find(t, id);
+}
+GraphicsEntry* MaterialFind(GraphicsTableRecord* t, u32 id) {
+  return GraphicsTable<MaterialKind>::Find(t, id);
+}
+GraphicsEntry* ModelFind(GraphicsTableRecord* t, u32 id) {
+  return GraphicsTable<ModelKind>::Find(t, id);
+}
+GraphicsEntry* MeshFind(GraphicsTableRecord* t, u32 id) {
+  return GraphicsTable<MeshKind>::Find(t, id);
+}
 
 void GraphicsTablesStaticInit() { InitGraphicsResourceTables(1, 0xFFFF); }
 
@@ -219,15 +238,20 @@ namespace {
 
 const ClassTableSlot kTextureTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&TextureMade)}};
 QR_CLASS_TABLE(TextureTable, qr::guest::kTexturesTableMethods, kTextureTableSlots);
-const ClassTableSlot kTextureTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&TextureMade)}};
+const ClassTableSlot kTextureTableNamedSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&TextureMade)}};
 QR_CLASS_TABLE(TextureTableNamed, qr::guest::kTexturesTableNamedMethods, kTextureTableNamedSlots);
-const ClassTableSlot kTextureTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&TextureBaseMade)}};
+const ClassTableSlot kTextureTableBaseSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&TextureBaseMade)}};
 QR_CLASS_TABLE(TextureTableBase, qr::guest::kTexturesTableBaseMethods, kTextureTableBaseSlots);
 const ClassTableSlot kMaterialTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MaterialMade)}};
 QR_CLASS_TABLE(MaterialTable, qr::guest::kMaterialsTableMethods, kMaterialTableSlots);
-const ClassTableSlot kMaterialTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MaterialMade)}};
-QR_CLASS_TABLE(MaterialTableNamed, qr::guest::kMaterialsTableNamedMethods, kMaterialTableNamedSlots);
-const ClassTableSlot kMaterialTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MaterialBaseMade)}};
+const ClassTableSlot kMaterialTableNamedSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&MaterialMade)}};
+QR_CLASS_TABLE(MaterialTableNamed, qr::guest::kMaterialsTableNamedMethods,
+               kMaterialTableNamedSlots);
+const ClassTableSlot kMaterialTableBaseSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&MaterialBaseMade)}};
 QR_CLASS_TABLE(MaterialTableBase, qr::guest::kMaterialsTableBaseMethods, kMaterialTableBaseSlots);
 const ClassTableSlot kModelTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&ModelMade)}};
 QR_CLASS_TABLE(ModelTable, qr::guest::kModelsTableMethods, kModelTableSlots);
@@ -235,12 +259,17 @@ const ClassTableSlot kModelTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMeth
 QR_CLASS_TABLE(ModelTableNamed, qr::guest::kModelsTableNamedMethods, kModelTableNamedSlots);
 const ClassTableSlot kModelTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&ModelBaseMade)}};
 QR_CLASS_TABLE(ModelTableBase, qr::guest::kModelsTableBaseMethods, kModelTableBaseSlots);
-const ClassTableSlot kRigidModelTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&RigidModelMade)}};
+const ClassTableSlot kRigidModelTableSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&RigidModelMade)}};
 QR_CLASS_TABLE(RigidModelTable, qr::guest::kRigidModelsTableMethods, kRigidModelTableSlots);
-const ClassTableSlot kRigidModelTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&RigidModelMade)}};
-QR_CLASS_TABLE(RigidModelTableNamed, qr::guest::kRigidModelsTableNamedMethods, kRigidModelTableNamedSlots);
-const ClassTableSlot kRigidModelTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&RigidModelBaseMade)}};
-QR_CLASS_TABLE(RigidModelTableBase, qr::guest::kRigidModelsTableBaseMethods, kRigidModelTableBaseSlots);
+const ClassTableSlot kRigidModelTableNamedSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&RigidModelMade)}};
+QR_CLASS_TABLE(RigidModelTableNamed, qr::guest::kRigidModelsTableNamedMethods,
+               kRigidModelTableNamedSlots);
+const ClassTableSlot kRigidModelTableBaseSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&RigidModelBaseMade)}};
+QR_CLASS_TABLE(RigidModelTableBase, qr::guest::kRigidModelsTableBaseMethods,
+               kRigidModelTableBaseSlots);
 const ClassTableSlot kSkinTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkinMade)}};
 QR_CLASS_TABLE(SkinTable, qr::guest::kSkinsTableMethods, kSkinTableSlots);
 const ClassTableSlot kSkinTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkinMade)}};
@@ -249,10 +278,14 @@ const ClassTableSlot kSkinTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod
 QR_CLASS_TABLE(SkinTableBase, qr::guest::kSkinsTableBaseMethods, kSkinTableBaseSlots);
 const ClassTableSlot kBlendSkinTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinMade)}};
 QR_CLASS_TABLE(BlendSkinTable, qr::guest::kBlendSkinsTableMethods, kBlendSkinTableSlots);
-const ClassTableSlot kBlendSkinTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinMade)}};
-QR_CLASS_TABLE(BlendSkinTableNamed, qr::guest::kBlendSkinsTableNamedMethods, kBlendSkinTableNamedSlots);
-const ClassTableSlot kBlendSkinTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinBaseMade)}};
-QR_CLASS_TABLE(BlendSkinTableBase, qr::guest::kBlendSkinsTableBaseMethods, kBlendSkinTableBaseSlots);
+const ClassTableSlot kBlendSkinTableNamedSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinMade)}};
+QR_CLASS_TABLE(BlendSkinTableNamed, qr::guest::kBlendSkinsTableNamedMethods,
+               kBlendSkinTableNamedSlots);
+const ClassTableSlot kBlendSkinTableBaseSlots[] = {
+    {kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinBaseMade)}};
+QR_CLASS_TABLE(BlendSkinTableBase, qr::guest::kBlendSkinsTableBaseMethods,
+               kBlendSkinTableBaseSlots);
 const ClassTableSlot kMeshTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MeshMade)}};
 QR_CLASS_TABLE(MeshTable, qr::guest::kMeshTableMethods, kMeshTableSlots);
 const ClassTableSlot kMeshTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MeshMade)}};

@@ -20,7 +20,8 @@ u32 GraphicsIdResource(const GraphicsTableRecord* t, const u32* id);
 // The destructors' common steps: (the named level's) folder name freed, the base class table
 // stored, every record deleted, the entry block freed and entries, count and capacity 0; the record
 // freed on bit 0.
-void DestroyGraphicsTable(GraphicsTableRecord* t, GraphicsKind kind, u32 base_table, bool named, u32 flags);
+void DestroyGraphicsTable(GraphicsTableRecord* t, GraphicsKind kind, u32 base_table, bool named,
+                          u32 flags);
 
 // The sky table's made hook: queues the reading of the sky's file, named from the table's folder
 // name, "\" and the id in decimal, on reader storage 0. Nothing is queued when the heap refuses.

@@ -6,7 +6,9 @@
 
 namespace {
 
-GraphicsResourceHeader* Header(u32 resource) { return GuestPointer<GraphicsResourceHeader>(resource); }
+GraphicsResourceHeader* Header(u32 resource) {
+  return GuestPointer<GraphicsResourceHeader>(resource);
+}
 
 void Forget(GraphicsTableRecord* t, GraphicsKind kind, u32 resource, u32 id) {
   if (DropGraphicsReference(Header(resource))) ForgetGraphics(t, kind, resource, id);
@@ -64,7 +66,8 @@ u32 GraphicsIdResource(const GraphicsTableRecord* t, const u32* id) {
   return entry != nullptr ? entry->resource : 0;
 }
 
-void DestroyGraphicsTable(GraphicsTableRecord* t, GraphicsKind kind, u32 base_table, bool named, u32 flags) {
+void DestroyGraphicsTable(GraphicsTableRecord* t, GraphicsKind kind, u32 base_table, bool named,
+                          u32 flags) {
   if (named) StringDelete(&t->folder);
   t->table = base_table;
   ReleaseAllGraphics(t, kind);
@@ -79,7 +82,8 @@ void SkyMade(GraphicsTableRecord* t, const u32* id, Sky* sky) {
   GameString path{};
   SkyPath(&path, t, *id);
   ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
-  SubSectionsReader* file = path.text != 0 && storage != nullptr ? SkyFileReader(t, sky, TextOf(&path)) : nullptr;
+  SubSectionsReader* file =
+      path.text != 0 && storage != nullptr ? SkyFileReader(t, sky, TextOf(&path)) : nullptr;
   if (file != nullptr) AddItemReaderToReaderStorage(storage, &file->base, 0);
   StringDelete(&path);
 }

@@ -29,7 +29,9 @@ template <> s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring) { return FakeStep
 
 #include "game/graphics/graphics_table.h"
 #include "game/graphics/materials.h"
-void Platform::Graphics::DestroyMaterial(Material* material) { qt::NeighbourCall("DestroyMaterial", 0, material); }
+void Platform::Graphics::DestroyMaterial(Material* material) {
+  qt::NeighbourCall("DestroyMaterial", 0, material);
+}
 void InitGraphicsResourceTables(u32 stage, u32 mask) {
   qt::NeighbourCall("InitGraphicsResourceTables", 0, stage, mask);
 }

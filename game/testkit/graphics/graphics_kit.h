@@ -32,7 +32,8 @@ inline const GraphicsTableLook& GraphicsLook(GraphicsKind kind) {
 }
 
 inline DeletionQueue* GraphicsRingOf(GraphicsKind kind) {
-  return GuestPointer<DeletionQueue>(qr::guest::kGraphicsDeletionRings + GraphicsLook(kind).ring * sizeof(DeletionQueue));
+  return GuestPointer<DeletionQueue>(qr::guest::kGraphicsDeletionRings +
+                                     GraphicsLook(kind).ring * sizeof(DeletionQueue));
 }
 
 // The kind's table, empty; with its ring (emptied) or without one.
@@ -76,8 +77,12 @@ inline u32 PendingTexture(u32 id) {
   t->pending = GuestAddress(list);
   return texture;
 }
-inline bool TextureHeld(u32 id) { return FindGraphicsEntry(GraphicsTableOf(kTextureKind), id) != nullptr; }
+inline bool TextureHeld(u32 id) {
+  return FindGraphicsEntry(GraphicsTableOf(kTextureKind), id) != nullptr;
+}
 
-inline u32 GraphicsCount(u32 record) { return GuestPointer<GraphicsResourceHeader>(record)->word & 0xFFFFu; }
+inline u32 GraphicsCount(u32 record) {
+  return GuestPointer<GraphicsResourceHeader>(record)->word & 0xFFFFu;
+}
 
 }  // namespace qt

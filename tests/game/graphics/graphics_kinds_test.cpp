@@ -1,9 +1,10 @@
 // The nine kinds' makers, field by field over a reused block, and their deleters: what each
 // releases, frees and tells the host (on the product's gfx2 host functions), blend-shape sets
 // included, and the disk-data nodes they give back.
+#include "game/graphics/graphics_kinds.h"
+
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
-#include "game/graphics/graphics_kinds.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -43,14 +44,19 @@ QT_TEST(GraphicsKinds, MakersClearTheHeaderAndTheirFieldsOnly) {
     u32 size;
     u32 zero_to;  // bytes 8 up to here are zeroed, the rest keep what they held
   };
-  const Case cases[] = {{"texture", kTextureKind, 108, 108}, {"material", kMaterialKind, 16, 13},
-                        {"model", kModelKind, 28, 28},       {"rigid model", kRigidModelKind, 32, 32},
-                        {"skin", kSkinKind, 36, 28},         {"blend skin", kBlendSkinKind, 24, 20},
-                        {"mesh", kMeshKind, 32, 32},         {"lod", kLodKind, 36, 13},
+  const Case cases[] = {{"texture", kTextureKind, 108, 108},
+                        {"material", kMaterialKind, 16, 13},
+                        {"model", kModelKind, 28, 28},
+                        {"rigid model", kRigidModelKind, 32, 32},
+                        {"skin", kSkinKind, 36, 28},
+                        {"blend skin", kBlendSkinKind, 24, 20},
+                        {"mesh", kMeshKind, 32, 32},
+                        {"lod", kLodKind, 36, 13},
                         {"sky", kSkyKind, 80, 16}};
   for (const Case& c : cases) {
     const u32 block = PoisonedBlock(c.size);
-    const u32 kept = *GuestPointer<u32>(block) & ~kGraphicsMadeClear;  // the heap may link the free block
+    const u32 kept =
+        *GuestPointer<u32>(block) & ~kGraphicsMadeClear;  // the heap may link the free block
     qt::ClearCalls();
     void* made = GraphicsKindRow(c.kind).make(0x1234);
     QT_ASSERT_EQ(GuestAddress(made), block);

@@ -29,7 +29,9 @@ GraphicsResourceReader* TextureReader(GraphicsSectionItem* item, u32 id) {
   return GraphicsKindReader<TextureKind>::GetReader(&item->texture, 0, &h, nullptr);
 }
 
-u32 Held(GraphicsKind kind, u32 id) { return FindGraphicsEntry(GraphicsTableOf(kind), id)->resource; }
+u32 Held(GraphicsKind kind, u32 id) {
+  return FindGraphicsEntry(GraphicsTableOf(kind), id)->resource;
+}
 
 const GraphicsPendingList* List(const GraphicsSectionItem* item, GraphicsKind kind) {
   return GuestPointer<GraphicsPendingList>(item->pending[kind]);
@@ -125,7 +127,9 @@ QT_TEST(GraphicsReading, ForgetKeepsTheReferencesAndALaterFinishOnlyFreesTheList
   StartGraphicsReading(item);
   QT_EXPECT_TRUE(TextureReader(item, 60) == nullptr);
   ForgetGraphicsReading(item);
-  for (u32 k = 0; k < kGraphicsKinds; ++k) QT_EXPECT_EQ(GraphicsTableOf(static_cast<GraphicsKind>(k))->pending, 0u);
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    QT_EXPECT_EQ(GraphicsTableOf(static_cast<GraphicsKind>(k))->pending, 0u);
+  }
   QT_EXPECT_EQ(List(item, kTextureKind)->count, 1u);
   const u32 items = qt::HeapItemsInUse();
   FinishGraphicsReading(item);
@@ -162,7 +166,8 @@ QT_TEST(GraphicsReading, KindItemsDropTheirPendingReferencesAndClearTheirTable) 
   GraphicsSectionItem* item = NewItem();
   StartGraphicsReading(item);
   ItemRecord h = Header(5);
-  QT_EXPECT_TRUE(GraphicsKindReader<MaterialKind>::GetReader(&item->material, 0, &h, nullptr) == nullptr);
+  QT_EXPECT_TRUE(GraphicsKindReader<MaterialKind>::GetReader(&item->material, 0, &h, nullptr) ==
+                 nullptr);
   QT_EXPECT_EQ(qt::GraphicsCount(material), 1u);
   MaterialReaderDestroy(&item->material, 0);
   QT_EXPECT_EQ(item->material.base.table, qr::guest::kItemInterfaceMethods);

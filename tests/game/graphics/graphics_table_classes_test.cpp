@@ -1,11 +1,12 @@
 // The graphics tables' classes: every port of the graphics front under its retail address, the
 // reference and lookup methods, the made hooks (the sky's queues its file, the others nothing),
 // the destructors down to the base class table, and the static initialiser.
+#include "game/graphics/graphics_table_classes.h"
+
 #include "game/core/heap.h"
 #include "game/graphics/font_pages.h"
 #include "game/graphics/graphics_items.h"
 #include "game/graphics/graphics_release.h"
-#include "game/graphics/graphics_table_classes.h"
 #include "game/guest_map.h"
 #include "game/loading/reader_storage.h"
 #include "game/testkit/graphics/graphics_kit.h"
@@ -20,7 +21,9 @@ struct Port {
   const char* name;
 };
 
-u32 QueuedReaders() { return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0])->count; }
+u32 QueuedReaders() {
+  return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0])->count;
+}
 
 SubSectionsReader* LastQueued() {
   const ReaderStorage* s = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
@@ -39,7 +42,8 @@ QT_TEST(GraphicsTableClasses, EveryPortIsListedUnderItsRetailAddress) {
       {0x001A2330, qt::PortIndex(&GraphicsItemSectionType), "GraphicsItemSectionType"},
       {0x001A2338, qt::PortIndex(&GraphicsItemCanRead), "GraphicsItemCanRead"},
       {0x001A2308, qt::PortIndex(&GraphicsItemSetCount), "GraphicsItemSetCount"},
-      {0x001A0978, qt::PortIndex(&DestroyGraphicsSubsectionReader), "DestroyGraphicsSubsectionReader"},
+      {0x001A0978, qt::PortIndex(&DestroyGraphicsSubsectionReader),
+       "DestroyGraphicsSubsectionReader"},
       {0x001A1BB8, qt::PortIndex(&TextureReaderDestroy), "TextureReaderDestroy"},
       {0x001A33E0, qt::PortIndex(&TextureReaderSectionType), "TextureReaderSectionType"},
       {0x001A33E8, qt::PortIndex(&TextureReaderCanRead), "TextureReaderCanRead"},
@@ -59,7 +63,8 @@ QT_TEST(GraphicsTableClasses, EveryPortIsListedUnderItsRetailAddress) {
       {0x001A30F0, qt::PortIndex(&RigidModelReaderSectionType), "RigidModelReaderSectionType"},
       {0x001A30F8, qt::PortIndex(&RigidModelReaderCanRead), "RigidModelReaderCanRead"},
       {0x001A3238, qt::PortIndex(&RigidModelReaderClear), "RigidModelReaderClear"},
-      {0x001A61E0, qt::PortIndex(&RigidModelSectionReaderDestroy), "RigidModelSectionReaderDestroy"},
+      {0x001A61E0, qt::PortIndex(&RigidModelSectionReaderDestroy),
+       "RigidModelSectionReaderDestroy"},
       {0x001A1E28, qt::PortIndex(&SkinReaderDestroy), "SkinReaderDestroy"},
       {0x001A2F78, qt::PortIndex(&SkinReaderSectionType), "SkinReaderSectionType"},
       {0x001A2F80, qt::PortIndex(&SkinReaderCanRead), "SkinReaderCanRead"},
@@ -266,8 +271,8 @@ QT_TEST(GraphicsTableClasses, OnlyTheSkyMadeHookQueuesAFile) {
   const u32 id = 17;
   for (u32 k = 0; k < kSkyKind; ++k) {
     const u32 before = QueuedReaders();
-    QT_EXPECT_TRUE(AcquireGraphics(GraphicsTableOf(static_cast<GraphicsKind>(k)), static_cast<GraphicsKind>(k), &id,
-                                   nullptr) != 0);
+    QT_EXPECT_TRUE(AcquireGraphics(GraphicsTableOf(static_cast<GraphicsKind>(k)),
+                                   static_cast<GraphicsKind>(k), &id, nullptr) != 0);
     QT_EXPECT_EQ(QueuedReaders(), before);
   }
   const u32 before = QueuedReaders();

@@ -2,16 +2,18 @@
 // replacement of a present id, acquiring (made, counted, the hold flag cleared), forgetting (an
 // absent id still retires), the deletion ring's wrap and a full ring, the pending releases,
 // release-all, and the tables that cannot grow.
-#include "game/core/heap.h"
 #include "game/graphics/graphics_table.h"
+
+#include "game/core/heap.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
-const char* const kKindNames[kGraphicsKinds] = {"textures", "materials", "models", "rigid models", "skins",
-                                                "blend skins", "meshes", "levels of detail", "skies"};
+const char* const kKindNames[kGraphicsKinds] = {
+    "textures",    "materials", "models",           "rigid models", "skins",
+    "blend skins", "meshes",    "levels of detail", "skies"};
 
 template <typename Kind>
 void FreshInsertMakesTheFirstBlock() {
@@ -44,17 +46,17 @@ void AcquireMakesCountsAndClearsTheHold() {
   QT_EXPECT_EQ(r->header.word & 0x3FFFFu, 0x10002u);  // bit 16 kept, hold cleared
 }
 
-#define QT_EACH_GRAPHICS_KIND(Check)                                                             \
-  do {                                                                                           \
-    Check<TextureKind>();                                                                        \
-    Check<MaterialKind>();                                                                       \
-    Check<ModelKind>();                                                                          \
-    Check<RigidModelKind>();                                                                     \
-    Check<SkinKind>();                                                                           \
-    Check<BlendSkinKind>();                                                                      \
-    Check<MeshKind>();                                                                           \
-    Check<LodKind>();                                                                            \
-    Check<SkyKind>();                                                                            \
+#define QT_EACH_GRAPHICS_KIND(Check) \
+  do {                               \
+    Check<TextureKind>();            \
+    Check<MaterialKind>();           \
+    Check<ModelKind>();              \
+    Check<RigidModelKind>();         \
+    Check<SkinKind>();               \
+    Check<BlendSkinKind>();          \
+    Check<MeshKind>();               \
+    Check<LodKind>();                \
+    Check<SkyKind>();                \
   } while (0)
 
 // Inserts ids in a scrambled order; answers the records.
@@ -126,8 +128,10 @@ QT_TEST(GraphicsTable, ForgetRemovesByIdAndRetiresEvenAnAbsentId) {
     bool ring;
     u32 forgotten_id;  // the id handed to Forget
   };
-  const Case cases[] = {{"present, no ring", false, 7}, {"absent, no ring", false, 99},
-                        {"present, ring", true, 7},     {"absent, ring", true, 99}};
+  const Case cases[] = {{"present, no ring", false, 7},
+                        {"absent, no ring", false, 99},
+                        {"present, ring", true, 7},
+                        {"absent, ring", true, 99}};
   for (const Case& c : cases) {
     GraphicsTableRecord* t = qt::EmptyGraphicsTable(kTextureKind, c.ring);
     const u32 r = qt::GraphicsRecordIn(kTextureKind, 7, 1);
@@ -138,7 +142,8 @@ QT_TEST(GraphicsTable, ForgetRemovesByIdAndRetiresEvenAnAbsentId) {
     if (t->count != expected_count || t->entries != entries) QT_FAIL(c.label);
     const u32 deleted = c.ring ? 0 : 1;
     if (qt::Calls("orve_gfx2_texture_released") != deleted) QT_FAIL(c.label);
-    if (c.ring && (qt::GraphicsRingOf(kTextureKind)->count != 1 || qt::GraphicsRingOf(kTextureKind)->entries[0] != r)) {
+    if (c.ring && (qt::GraphicsRingOf(kTextureKind)->count != 1 ||
+                   qt::GraphicsRingOf(kTextureKind)->entries[0] != r)) {
       QT_FAIL(c.label);
     }
   }
@@ -203,7 +208,7 @@ QT_TEST(GraphicsTable, ReleasePendingForgetsTheLastReferencesUnlessHeld) {
   QT_EXPECT_EQ(FindGraphicsEntry(t, 30)->resource, held);
   QT_EXPECT_EQ(qt::GraphicsCount(held), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 1u);  // the one deletion
-  QT_EXPECT_EQ(list->count, 4u);                                // the list is its owner's
+  QT_EXPECT_EQ(list->count, 4u);                               // the list is its owner's
 }
 
 QT_TEST(GraphicsTable, ReleaseAllDeletesEverythingAndKeepsTheGrowthStep) {
@@ -256,6 +261,7 @@ QT_TEST(GraphicsTable, ARefusedFirstBlockKeepsTheRecordOutside) {
   // A record the heap refuses is no record: Acquire answers 0 and the table stays empty.
   const u32 id = 4;
   bool created = false;
-  QT_EXPECT_TRUE(GraphicsTable<TextureKind>::Acquire(qt::EmptyGraphicsTable(kTextureKind), &id, &created) == nullptr);
+  QT_EXPECT_TRUE(GraphicsTable<TextureKind>::Acquire(qt::EmptyGraphicsTable(kTextureKind), &id,
+                                                     &created) == nullptr);
   QT_EXPECT_TRUE(created);
 }
