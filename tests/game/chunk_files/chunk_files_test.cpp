@@ -209,6 +209,19 @@ QT_TEST(ChunkFiles, DestroyingAnRm2GivesBackWhatItMade) {
   }
 }
 
+QT_TEST(ChunkFiles, ReleasingAnRm2EmptiesTheGraphicsTables) {
+  Room room = NewRoom(0);
+  auto* block = static_cast<RM2_Item*>(MemoryAllocate(sizeof(RM2_Item)));
+  CreateRM2(block, room.entry);
+  qt::EmptyGraphicsTables();
+  qt::GraphicsRecordIn(kTextureKind, 1, 3);
+  qt::GraphicsRecordIn(kSkyKind, 2, 1);
+  ReleaseRm2Resources(block);
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    QT_EXPECT_EQ(GraphicsTableOf(static_cast<GraphicsKind>(k))->count, 0u);
+  }
+}
+
 // ---- the RM2 side of a chunk loader ----
 
 QT_TEST(ChunkFiles, Rm2LoaderStartRefusals) {
