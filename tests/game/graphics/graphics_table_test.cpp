@@ -265,3 +265,20 @@ QT_TEST(GraphicsTable, ARefusedFirstBlockKeepsTheRecordOutside) {
                                                      &created) == nullptr);
   QT_EXPECT_TRUE(created);
 }
+
+QT_TEST(GraphicsTable, CountsWrapWithinSixteenBitsAndAPositionPastTheEntriesIsRefused) {
+  GraphicsTableRecord* t = qt::EmptyGraphicsTable(kMeshKind);
+  const u32 mesh = qt::GraphicsRecordIn(kMeshKind, 2, 0xFFFF);
+  auto* header = GuestPointer<GraphicsResourceHeader>(mesh);
+  header->word |= 0xFFFC0000u;
+  const u32 id = 2;
+  QT_EXPECT_EQ(AcquireGraphics(t, kMeshKind, &id, nullptr), mesh);
+  QT_EXPECT_EQ(header->word, 0xFFFC0000u);  // 0xFFFF + 1 is 0; bit 16 and the readers' bits kept
+  QT_EXPECT_FALSE(DropGraphicsReference(header));
+  QT_EXPECT_EQ(header->word & 0x1FFFFu, 0xFFFFu);
+  // An entry past the run would leave a gap in the sorted entries.
+  RigidModel* other = Platform::Graphics::NewMesh(1);
+  GraphicsTable<MeshKind>::InsertAt(t, 3, &other, 1);
+  QT_EXPECT_EQ(t->count, 1u);
+  QT_EXPECT_EQ(other->header.id, kNoGraphicsId);
+}
