@@ -495,6 +495,7 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
     if ((table->count == 1 && table->ids[0] == kDefaultObject) != c.from_file) QT_FAIL(c.label);
     if (c.from_file && qt::ResourceUsers(T(set, kObjectResources), kDefaultObject) != c.users) QT_FAIL(c.label);
     // The default set's reading is forgotten, not finished: the pending reference stays.
-    if (c.from_file && (!qt::TextureHeld(77) || GraphicsTableOf(kTextureKind)->pending != 0)) QT_FAIL(c.label);
+    const bool kept = qt::TextureHeld(77) && GraphicsTableOf(kTextureKind)->pending == 0;
+    if (c.from_file && !kept) QT_FAIL(c.label);
   }
 }
