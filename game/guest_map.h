@@ -44,16 +44,65 @@
   VAR(ScriptTable, u32, 0x0030A0C0u)               /* guest pointer to the script table */ \
   VAR(SoundSystem, u32, 0x00309E58u)               /* guest pointer to the sound system */ \
   VAR(PhysicsWorld, u32, 0x00309AD4u)              /* guest pointer to the physics world */ \
-  BLOCK(TexturesTable, 0x003B05C0u, 20)            /* texture table: entries address, u16 count; +16 its deletion ring */ \
-  BLOCK(MaterialsTables, 0x003B0588u, 20)          /* material table: entries address, u16 count; +16 its deletion ring */ \
-  BLOCK(SkydomeTable, 0x003B0560u, 20)             /* graphics tables: +16 the address of the table's deletion ring */ \
-  BLOCK(RigidModelsTable, 0x003B05E8u, 20) \
-  BLOCK(ModelsTable, 0x003B0610u, 20) \
-  BLOCK(BlendSkinsTable, 0x003B0638u, 20) \
-  BLOCK(SkinsTable, 0x003B0660u, 20) \
-  BLOCK(MeshTable, 0x003B0688u, 20) \
-  BLOCK(LodsTable, 0x003B06B0u, 20) \
+  BLOCK(TexturesTable, 0x003B05C0u, 40)            /* the nine graphics table records (GraphicsTableRecord) */ \
+  BLOCK(MaterialsTables, 0x003B0588u, 40) \
+  BLOCK(SkydomeTable, 0x003B0560u, 40) \
+  BLOCK(RigidModelsTable, 0x003B05E8u, 40) \
+  BLOCK(ModelsTable, 0x003B0610u, 40) \
+  BLOCK(BlendSkinsTable, 0x003B0638u, 40) \
+  BLOCK(SkinsTable, 0x003B0660u, 40) \
+  BLOCK(MeshTable, 0x003B0688u, 40) \
+  BLOCK(LodsTable, 0x003B06B0u, 40) \
   BLOCK(GraphicsDeletionRings, 0x003B6F20u, 27648) /* the nine graphics tables' 3,072-byte deletion rings, end to end */ \
+  BLOCK(GraphicsSectionItemMethods, 0x002F6420u, 72) /* class tables of the graphics section item, */ \
+  BLOCK(LodItemMethods, 0x002F6470u, 80)           /*   its nine kind items, */ \
+  BLOCK(RigidModel2ItemMethods, 0x002F64C0u, 80) \
+  BLOCK(SkydomeItemMethods, 0x002F6510u, 80) \
+  BLOCK(BlendSkinItemMethods, 0x002F6560u, 80) \
+  BLOCK(SkinItemMethods, 0x002F65B0u, 80) \
+  BLOCK(RigidModelItemMethods, 0x002F6600u, 80) \
+  BLOCK(ModelsItemMethods, 0x002F6650u, 80) \
+  BLOCK(TextureItemMethods, 0x002F66A0u, 80) \
+  BLOCK(MaterialItemMethods, 0x002F66F0u, 80) \
+  BLOCK(GraphicsSectionReaderMethods, 0x002F6740u, 32) /*   its sub-section reader, */ \
+  BLOCK(MaterialSectionReaderMethods, 0x002F6998u, 40) /*   and the nine kinds' readers */ \
+  BLOCK(TextureSectionReaderMethods, 0x002F69C0u, 40) \
+  BLOCK(ModelSectionReaderMethods, 0x002F69E8u, 40) \
+  BLOCK(RigidModelSectionReaderMethods, 0x002F6A10u, 40) \
+  BLOCK(SkinSectionReaderMethods, 0x002F6A38u, 40) \
+  BLOCK(BlendSkinSectionReaderMethods, 0x002F6A60u, 40) \
+  BLOCK(SkydomeSectionReaderMethods, 0x002F6A88u, 40) \
+  BLOCK(RigidModel2SectionReaderMethods, 0x002F6AB0u, 40) \
+  BLOCK(LodSectionReaderMethods, 0x002F6AD8u, 40) \
+  BLOCK(FontMethods, 0x002F6B60u, 8)              /* class table of a font page holder */ \
+  BLOCK(FontBaseMethods, 0x002F6F80u, 8)          /*   and of its base */ \
+  BLOCK(SkydomeTableMethods, 0x002F90F8u, 80)     /* class tables of the graphics tables: final, */ \
+  BLOCK(TexturesTableMethods, 0x002F9148u, 80) \
+  BLOCK(TexturesTableNamedMethods, 0x002F9198u, 80) /*   named (with the folder name) */ \
+  BLOCK(LodsTableMethods, 0x002F91E8u, 80) \
+  BLOCK(LodsTableNamedMethods, 0x002F9238u, 80) \
+  BLOCK(SkinsTableMethods, 0x002F9288u, 80) \
+  BLOCK(SkinsTableNamedMethods, 0x002F92D8u, 80) \
+  BLOCK(BlendSkinsTableMethods, 0x002F9328u, 80) \
+  BLOCK(BlendSkinsTableNamedMethods, 0x002F9378u, 80) \
+  BLOCK(RigidModelsTableMethods, 0x002F93C8u, 80) \
+  BLOCK(RigidModelsTableNamedMethods, 0x002F9418u, 80) \
+  BLOCK(ModelsTableMethods, 0x002F9468u, 80) \
+  BLOCK(ModelsTableNamedMethods, 0x002F94B8u, 80) \
+  BLOCK(MaterialsTableMethods, 0x002F9508u, 80) \
+  BLOCK(MaterialsTableNamedMethods, 0x002F9558u, 80) \
+  BLOCK(MeshTableMethods, 0x002F95A8u, 80) \
+  BLOCK(MeshTableNamedMethods, 0x002F95F8u, 80) \
+  BLOCK(SkydomeTableNamedMethods, 0x002F9648u, 80) \
+  BLOCK(SkydomeTableBaseMethods, 0x002F9698u, 80) /*   and base */ \
+  BLOCK(TexturesTableBaseMethods, 0x002F9710u, 80) \
+  BLOCK(LodsTableBaseMethods, 0x002F9760u, 80) \
+  BLOCK(SkinsTableBaseMethods, 0x002F97B0u, 80) \
+  BLOCK(BlendSkinsTableBaseMethods, 0x002F9800u, 80) \
+  BLOCK(RigidModelsTableBaseMethods, 0x002F9850u, 80) \
+  BLOCK(ModelsTableBaseMethods, 0x002F98A0u, 80) \
+  BLOCK(MaterialsTableBaseMethods, 0x002F98F0u, 80) \
+  BLOCK(MeshTableBaseMethods, 0x002F9940u, 80) \
   VAR(GameResourcesObjectPointer, u32, 0x00309AD0u) /* guest pointer to the game's one resource set */ \
   VAR(CurrentLanguageIndex, u32, 0x00309AF4u)      /* the speech language: its voice table and voice sub-section */ \
   BLOCK(GameResourcesPrototypeMethods, 0x00304230u, 24) /* class table of the resource set, to slot 2 */ \

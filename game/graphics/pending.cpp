@@ -1,5 +1,5 @@
-// Stand-ins of the graphics front's deletions (game/platform/pending.h). No graphics record is
-// made yet, so every ring stays empty: the steps delete nothing and answer 0.
+// Stand-ins of the graphics front's services not built yet (game/platform/pending.h). The rings'
+// drain deletes nothing and answers 0.
 #include "game/graphics/graphics_deletes.h"
 #include "game/graphics/model_animations.h"
 #include "game/platform/pending.h"
@@ -23,10 +23,15 @@ QR_GRAPHICS_STAND_IN(BlendSkin)
 QR_GRAPHICS_STAND_IN(Sky)
 QR_GRAPHICS_STAND_IN(Lod)
 
-QR_PENDING_STAND_IN(DeleteRigidModel);
-void Platform::Graphics::DeleteRigidModel(RigidModel*) { QR_NOT_BUILT_YET(DeleteRigidModel); }
-QR_PENDING_STAND_IN(DeleteMesh);
-void Platform::Graphics::DeleteMesh(RigidModel*) { QR_NOT_BUILT_YET(DeleteMesh); }
+#include "game/graphics/graphics_table.h"
+#include "game/graphics/materials.h"
+
+// No drawable material is read yet: a material record holds none.
+QR_PENDING_STAND_IN(DestroyMaterial);
+void Platform::Graphics::DestroyMaterial(Material*) { QR_NOT_BUILT_YET(DestroyMaterial); }
+// The table records stay as the data image leaves them.
+QR_PENDING_STAND_IN(InitGraphicsResourceTables);
+void InitGraphicsResourceTables(u32, u32) { QR_NOT_BUILT_YET(InitGraphicsResourceTables); }
 
 // No material animates yet: nothing to restart.
 QR_PENDING_STAND_IN(RestartAnimations);
@@ -78,12 +83,6 @@ void UnloadGraphics(GraphicsSectionItem* item, u32 flags) {
   DestroyItem(&item->base, flags);
 }
 
-QR_PENDING_STAND_IN(ReleasePendingGraphicsReferences);
-void ReleasePendingGraphicsReferences() { QR_NOT_BUILT_YET(ReleasePendingGraphicsReferences); }
-QR_PENDING_STAND_IN(ClearPendingGraphicsReleases);
-void ClearPendingGraphicsReleases() { QR_NOT_BUILT_YET(ClearPendingGraphicsReleases); }
-QR_PENDING_STAND_IN(ReleaseAllGraphicsResources);
-void ReleaseAllGraphicsResources() { QR_NOT_BUILT_YET(ReleaseAllGraphicsResources); }
 QR_PENDING_STAND_IN(StartShadowPass);
 void StartShadowPass(u32) { QR_NOT_BUILT_YET(StartShadowPass); }
 

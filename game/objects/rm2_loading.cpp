@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/graphics/graphics_item.h"
+#include "game/graphics/graphics_release.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_data.h"
@@ -186,9 +187,9 @@ void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
                            kSetStepSlot, u32{0});
   }
   if ((item->flags & kRm2DefaultSet) != 0) {
-    ClearPendingGraphicsReleases();
+    ForgetGraphicsReading(&item->graphics);
   } else {
-    ReleasePendingGraphicsReferences();
+    FinishGraphicsReading(&item->graphics);
   }
   item->flags &= ~kRm2Loading;
 }
@@ -196,7 +197,7 @@ void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
 void ReleaseRm2Resources(RM2_Item* item) {
   if (item->entry != nullptr) ReleaseChunkResources(EntryChunk(item->entry), 1, 1, 0);
   if (item->resources != 0) ReleaseAllCodeResources(GuestPointer<GameResourcesPrototype>(item->resources));
-  ReleaseAllGraphicsResources();
+  ReleaseGraphicsResources();
 }
 
 void DestroyRm2InstanceSections(RM2_Item* item) {

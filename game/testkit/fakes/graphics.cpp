@@ -27,8 +27,14 @@ template <> s32 DeleteOldestGraphics<BlendSkin>(DeletionQueue* ring) { return Fa
 template <> s32 DeleteOldestGraphics<Sky>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<Sky>", ring); }
 template <> s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<Lod>", ring); }
 
-void Platform::Graphics::DeleteRigidModel(RigidModel* model) { qt::NeighbourCall("DeleteRigidModel", 0, model); }
-void Platform::Graphics::DeleteMesh(RigidModel* mesh) { qt::NeighbourCall("DeleteMesh", 0, mesh); }
+#include "game/graphics/graphics_table.h"
+#include "game/graphics/materials.h"
+void Platform::Graphics::DestroyMaterial(Material* material) {
+  qt::NeighbourCall("DestroyMaterial", 0, material);
+}
+void InitGraphicsResourceTables(u32 stage, u32 mask) {
+  qt::NeighbourCall("InitGraphicsResourceTables", 0, stage, mask);
+}
 
 void Platform::Graphics::RestartAnimations(Skin* skin) { qt::NeighbourCall("RestartAnimations<Skin>", 0, skin); }
 void Platform::Graphics::RestartAnimations(BlendSkin* skin) {
@@ -78,9 +84,6 @@ GraphicsSectionItem* InitGraphicsItem(GraphicsSectionItem* item) {
   return item;
 }
 void UnloadGraphics(GraphicsSectionItem* item, u32 flags) { qt::NeighbourCall("UnloadGraphics", 0, item, flags); }
-void ReleasePendingGraphicsReferences() { qt::NeighbourCall("ReleasePendingGraphicsReferences", 0); }
-void ClearPendingGraphicsReleases() { qt::NeighbourCall("ClearPendingGraphicsReleases", 0); }
-void ReleaseAllGraphicsResources() { qt::NeighbourCall("ReleaseAllGraphicsResources", 0); }
 void StartShadowPass(u32 mode) { qt::NeighbourCall("StartShadowPass", 0, mode); }
 
 #include "game/graphics/frame_services.h"
