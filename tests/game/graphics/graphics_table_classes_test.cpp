@@ -9,6 +9,7 @@
 #include "game/graphics/graphics_release.h"
 #include "game/guest_map.h"
 #include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -266,7 +267,8 @@ QT_TEST(GraphicsTableClasses, AddReferenceReleaseAndReleaseItem) {
 }
 
 QT_TEST(GraphicsTableClasses, OnlyTheSkyMadeHookQueuesAFile) {
-  InitReadersStorage(0);
+  StartStreamService(9);  // reader storage 0 reads through the game's stream service
+  QT_ASSERT_TRUE(InitReadersStorage(0) != nullptr);
   qt::EmptyGraphicsTables();
   const u32 id = 17;
   for (u32 k = 0; k < kSkyKind; ++k) {
