@@ -60,8 +60,9 @@ using LevelDecoder = void (*)(const orvo::gs::VramImage& memory,
 // Replays `data` (n bytes) into the thread's GS memory image and decodes the texture of `header`.
 // On failure returns false, leaves `out` untouched and puts one of "texture size power out of
 // range", "DMA tag with an absolute address (NEXT/REF/REFS/CALL/REFE) inside a texture chain",
-// "DMA tag's data runs past the packet" or "decoder produced the wrong texel count" in `error`
-// (may be null). A mip level of the wrong size ends the mip chain without failing.
+// "DMA tag's data runs past the packet", "texture chain's local copies move more than 4,194,304
+// pixels" or "decoder produced the wrong texel count" in `error` (may be null). A mip level of
+// the wrong size ends the mip chain without failing.
 [[nodiscard]] bool DecodeTextureResource(const TextureHeader& header, const uint8_t* data,
                                          size_t n, DecodedTexture* out, std::string* error,
                                          LevelDecoder decode = nullptr);
