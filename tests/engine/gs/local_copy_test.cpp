@@ -84,8 +84,8 @@ TEST(LocalCopy, EveryPathEndsAsThePixelRule) {
   const Case cases[] = {
       {"half the memory onto the other half", rect(0, 16, kPsmCt32, 8192, 16, kPsmCt32, 0, 0, 0, 0,
                                                    1024, 512), LocalCopyPath::kBlocks},
-      {"whole pages, the source base inside a page", rect(8, 2, kPsmCt32, 4096, 2, kPsmCt32, 0,
-                                                          0, 0, 0, 128, 64), LocalCopyPath::kBlocks},
+      {"whole pages, the source base inside a page",
+       rect(8, 2, kPsmCt32, 4096, 2, kPsmCt32, 0, 0, 0, 0, 128, 64), LocalCopyPath::kBlocks},
       {"edges of part blocks", rect(32, 2, kPsmCt32, 4096, 3, kPsmCt32, 3, 5, 11, 13, 37, 29),
        LocalCopyPath::kBlocks},
       {"right to left, bottom up", rect(0, 2, kPsmCt32, 4096, 2, kPsmCt32, 0, 0, 8, 8, 64, 40, 3),
