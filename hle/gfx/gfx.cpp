@@ -166,9 +166,11 @@ std::string Gfx::RefusedLine() const {
   if (!r.Any()) return {};
   char line[256];
   std::snprintf(line, sizeof line,
-                "[qr.gfx] refused records: frame starts %llu, render targets %llu\n",
+                "[qr.gfx] refused records: frame starts %llu, render targets %llu, 2D rectangles "
+                "%llu\n",
                 static_cast<unsigned long long>(r.frame_starts),
-                static_cast<unsigned long long>(r.render_targets));
+                static_cast<unsigned long long>(r.render_targets),
+                static_cast<unsigned long long>(r.rectangles));
   return line;
 }
 

@@ -34,8 +34,8 @@ inline constexpr int kFrameSlots = 5;
 // Guest graphics records refused at their readers for a value out of range (nothing is drawn
 // from them); the models', skins', particles' and decals' own refusals are counted apart.
 struct RefusedRecords {
-  uint64_t frame_starts = 0, render_targets = 0;
-  bool Any() const { return frame_starts + render_targets != 0; }
+  uint64_t frame_starts = 0, render_targets = 0, rectangles = 0;
+  bool Any() const { return frame_starts + render_targets + rectangles != 0; }
 };
 
 // The exit summary's counters; each belongs to the part that raises it (all start at 0).

@@ -172,15 +172,16 @@ TextureHeader TextureHeader::Read(const uint8_t* b) {
   h.log2_width = Load16(b + 4);
   h.log2_height = Load16(b + 6);
   h.levels = b[8];
-  h.psm = b[9];
-  h.upload_psm = b[10];
+  // The GS fields keep the widths of the registers they are written to (TEX0, BITBLTBUF).
+  h.psm = b[9] & 0x3F;
+  h.upload_psm = b[10] & 0x3F;
   h.tcc = b[11];
   h.tfx = b[13] & 3;
   for (uint32_t i = 0; i < kTextureLevels; ++i) {
-    h.tbp[i] = Load32(b + 16 + 4 * i);
-    h.tbw[i] = Load32(b + 44 + 4 * i);
+    h.tbp[i] = Load32(b + 16 + 4 * i) & 0x3FFF;
+    h.tbw[i] = Load32(b + 44 + 4 * i) & 0x3F;
   }
-  h.cbp = Load32(b + 72);
+  h.cbp = Load32(b + 72) & 0x3FFF;
   return h;
 }
 

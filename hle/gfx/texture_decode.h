@@ -29,11 +29,13 @@ struct TextureHeader {
   uint8_t levels = 0;                        // level 0 included
   uint8_t psm = 0, upload_psm = 0;           // the texture's and the transfer's GS formats
   uint8_t tcc = 0, tfx = 0;
-  uint32_t tbp[kTextureLevels] = {};         // level bases in 256-byte blocks
-  uint32_t tbw[kTextureLevels] = {};         // level buffer widths in 64-pixel units
-  uint32_t cbp = 0;                          // CLUT base in 256-byte blocks
+  uint32_t tbp[kTextureLevels] = {};         // level bases in 256-byte blocks, 0..0x3FFF
+  uint32_t tbw[kTextureLevels] = {};         // level buffer widths in 64-pixel units, 0..63
+  uint32_t cbp = 0;                          // CLUT base in 256-byte blocks, 0..0x3FFF
 
-  // Reads the 96 bytes at `bytes` (little-endian).
+  // Reads the 96 bytes at `bytes` (little-endian), the GS fields cut to their registers' widths
+  // (formats 6 bits, bases 14, widths 6); the size powers are bounded where a texture is
+  // decoded.
   static TextureHeader Read(const uint8_t* bytes);
   // 1 << log2 width and height with the power taken modulo 32, for sizes and log lines (a bad
   // log2 field never shifts by 32 or more).

@@ -212,6 +212,22 @@ TEST(TextureDecode, LocalCopiesMoveTexelsWithinTheChainsBudget) {
   EXPECT_EQ(error, "texture chain's local copies move more than 4,194,304 pixels");
 }
 
+// The header's GS fields keep their registers' widths: bits above a base's 14 or a width's 6
+// are not part of the texture's address.
+TEST(TextureDecode, HeaderFieldsAreCutToTheirRegisters) {
+  TextureChain c = Ct32Texture(3, 64, Pattern);
+  c.Level(0, 64 | 0xFFFFC000u, 1 | 0xFFFFFFC0u).Psm(0x40, 0xC0);
+  const TextureHeader h = TextureHeader::Read(c.header.data());
+  EXPECT_EQ(h.tbp[0], 64u);
+  EXPECT_EQ(h.tbw[0], 1u);
+  EXPECT_EQ(h.psm, 0u);
+  EXPECT_EQ(h.upload_psm, 0u);
+  DecodedTexture d;
+  std::string error;
+  ASSERT_TRUE(Decode(c, &d, &error)) << error;
+  EXPECT_EQ(d.texels, Expected());
+}
+
 TEST(TextureDecode, ChainsEndAtRetEndOrTheirData) {
   const std::vector<Quadword> upload =
       TextureChain::Upload(0, 1, 0, 8, 8, TextureChain::Bytes(PatternTexels()));
