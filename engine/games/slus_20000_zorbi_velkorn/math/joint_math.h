@@ -6,7 +6,8 @@
 // reads it (`VuNormalize`) and every multiply-accumulate is one fused step; the scalar steps use
 // the caller's rounding (toward zero on the game thread), while `Interpolate`, `Turn`,
 // `RotationBasis`, `MultiplyByParent` and `EulerRotation` set rounding toward zero themselves when
-// another mode is in force and put it back.
+// another mode is in force and put it back (on x86 they also have the processor flush denormal
+// results for the while, vu_lanes.h).
 //
 // A rotation is a unit quaternion (x, y, z vector part, w scalar part). Matrices are row-vector,
 // translation in row 3.
@@ -83,5 +84,15 @@ class JointMath {
   // second vector blended from C to D (w 1).
   static EulerResult EulerRotation(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d);
 };
+
+namespace joint_testing {
+// Interpolate, RotationBasis and MultiplyByParent in the form that normalises every step (the
+// form of processors whose results the rounding scope cannot have flushed), so that it runs
+// here too; rounding toward zero is set as the product's forms set it.
+JointMath::Interpolation InterpolateNormalising(const Vec4& q0, const Vec4& q1, float t);
+std::array<Vec4, 3> RotationBasisNormalising(const Vec4& q, const Vec4& k,
+                                             const std::optional<Vec4>& s);
+Mat4 MultiplyByParentNormalising(const Mat4& a, const Mat4& p);
+}  // namespace joint_testing
 
 }  // namespace title
