@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iterator>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -86,6 +87,17 @@ bool SameBits(const orve_draw_vertex* a, const orve_draw_vertex* b, size_t n) {
     if (!SameValues(fa, fb, 6) || a[i].colour != b[i].colour) return false;
   }
   return true;
+}
+
+// No machine here has AVX-512, so no test runs those forms: without QR_ORVE_AVX512=1 they are
+// never chosen, whatever the CPU, and the fast kernels are the AVX2 ones the tests run.
+TEST(InterpKernels, TheAvx512FormsAreChosenOnlyBehindTheirSwitch) {
+  if (std::getenv("QR_ORVE_AVX512") != nullptr) GTEST_SKIP() << "QR_ORVE_AVX512 is set";
+  EXPECT_FALSE(Avx512Chosen());
+  EXPECT_EQ(Avx512Place(), nullptr);
+  EXPECT_EQ(Avx512Carry(), nullptr);
+  EXPECT_EQ(FastInterpKernels().place, Avx2Place());
+  EXPECT_EQ(FastInterpKernels().carry, Avx2Carry());
 }
 
 TEST(InterpKernels, VectorFormsGiveThePlainFormsBits) {
