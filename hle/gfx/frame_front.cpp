@@ -131,6 +131,16 @@ bool RecordClearQuad(Buckets& rows, const FrameStart& s, int32_t renderer_width,
   return true;
 }
 
+void RecordFrameQuad(uint32_t row, const orve_draw_state& state, uint32_t colour) {
+  const float w = float(ScreenW()), h = float(ScreenH());
+  const float corners[6][2] = {{0, 0}, {w, 0}, {0, h}, {w, 0}, {w, h}, {0, h}};
+  Draw quad;
+  quad.state = state;
+  quad.vertices.resize(6);
+  for (int i = 0; i < 6; ++i) quad.vertices[i] = ClearVertex(corners[i][0], corners[i][1], colour);
+  State().rows.Record(row, std::move(quad));
+}
+
 void RecordMovieQuad(Buckets& rows, uint32_t texture, const float screen[4], const float uv[4]) {
   orve_draw_state state{};
   state.texture = int32_t(texture);

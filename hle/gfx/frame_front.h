@@ -68,6 +68,9 @@ inline float GsOrigin(int32_t size) { return float(2048 - (size >> 1)); }
 // The origin is that of the record's frame size when above 0, else the renderer's.
 bool RecordClearQuad(Buckets& rows, const FrameStart& start, int32_t renderer_width,
                      int32_t renderer_height);
+// Records a quad over the whole frame (ScreenW x ScreenH, depth 0, no texture) in `row` under
+// `state`, every vertex of `colour`.
+void RecordFrameQuad(uint32_t row, const orve_draw_state& state, uint32_t colour);
 // Records the movie picture as one opaque textured quad in row 27: screen and uv are left, top,
 // right, bottom; a second quad of the same texture in the frame merges into the first.
 void RecordMovieQuad(Buckets& rows, uint32_t texture, const float screen[4], const float uv[4]);
