@@ -1,5 +1,10 @@
 #include "engine/games/slus_20000_zorbi_velkorn/math/joint_math.h"
 
+#include <vector>
+
+#include "engine/games/slus_20000_zorbi_velkorn/math/joint_lanes.h"
+#include "engine/games/slus_20000_zorbi_velkorn/math/joint_lanes_body.h"
+
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/vu_lanes.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/vu_steps.h"
@@ -8,186 +13,17 @@ namespace title {
 namespace {
 
 using J = JointMath;
+using namespace joint_lanes::constants;
 
 float N(float x) { return VuNormalize(x); }
 float Neg(float x) { return vu::Negate(x); }
 float Abs(float x) { return BitsFloat(FloatBits(x) & 0x7FFFFFFFu); }
 
-const float kMinusInvTwoPi = BitsFloat(0xBE22F987u);
-const float kShifter = BitsFloat(0x4B400000u);
-const float kHalfPi = BitsFloat(0x3FC90FDBu);
-const float kSineShift = BitsFloat(0x3FC90FD8u);
-const float kC7 = BitsFloat(0xC2992661u);
-const float kC3 = BitsFloat(0xC2255DE0u);
-const float kC5 = BitsFloat(0x42A33457u);
-const float kC1 = BitsFloat(0x40C90FDAu);
-const float kC9 = BitsFloat(0x421ED7B7u);
-const float kSpherical = BitsFloat(0x3F7FBE77u);
-const float kSqrt2 = BitsFloat(0x3FB504F3u);
 
 using vu::TowardZero;
 
 float Cosine(float v) { return J::Polynomial(J::Fold(v).u).s; }
 
-// The routines' hot bodies on four lanes (vu_lanes.h): each lane takes the steps of the scalar
-// form of the same name above, under rounding toward zero.
-namespace L {
-using lanes::Abs;
-using lanes::F4;
-using lanes::Form;
-using lanes::Negate;
-using lanes::Norm;
-using lanes::Of;
-using lanes::Reciprocal;
-using lanes::SignSet;
-using lanes::Splat;
-using lanes::ToVec4;
-
-// The steps of the chosen form, by their scalar names.
-template <Form kF>
-struct Steps {
-  static F4 Product(F4 a, F4 b) { return lanes::Product<kF>(a, b); }
-  static F4 Sum(F4 a, F4 b) { return lanes::Sum<kF>(a, b); }
-  static F4 Difference(F4 a, F4 b) { return lanes::Difference<kF>(a, b); }
-  static F4 MultiplyAdd(F4 a, F4 b, F4 c) { return lanes::MultiplyAdd<kF>(a, b, c); }
-};
-
-// Lane k of x in every lane: a scalar step of the chain runs on a splat.
-F4 Lane(F4 x, int k) { return Splat(x[k]); }
-
-template <Form kF>
-struct Bodies : Steps<kF> {
-  using S = Steps<kF>;
-  using S::Difference;
-  using S::MultiplyAdd;
-  using S::Product;
-  using S::Sum;
-
-  static F4 FoldU(F4 x) {
-    const F4 a = Abs(x);
-    const F4 t1 = Product(a, Splat(kMinusInvTwoPi));
-    const F4 turns = MultiplyAdd(Splat(-1.0f), Splat(kShifter), t1);
-    const F4 t3 = MultiplyAdd(Splat(1.0f), Splat(kShifter), turns);
-    const F4 f = MultiplyAdd(Negate(a), Splat(kMinusInvTwoPi), t3);
-    const F4 g = MultiplyAdd(Splat(-1.0f), Splat(0.5f), f);
-    return Difference(Abs(g), Splat(0.25f));
-  }
-
-  static F4 Polynomial(F4 u) {
-    const F4 u2 = Product(u, u);
-    const F4 u4 = Product(u2, u2);
-    const F4 u8 = Product(u4, u4);
-    const F4 p7 = Product(Product(u, Splat(kC7)), u2);
-    const F4 p3 = Product(Product(u, Splat(kC3)), u2);
-    F4 s = MultiplyAdd(p7, u4, p3);
-    s = MultiplyAdd(Product(u, Splat(kC5)), u4, s);
-    s = MultiplyAdd(u, Splat(kC1), s);
-    return MultiplyAdd(Product(u, Splat(kC9)), u8, s);
-  }
-
-  static F4 Sine(F4 x) { return Polynomial(FoldU(Difference(x, Splat(kSineShift)))); }
-
-  static F4 Arc(F4 x) {
-    const F4 half_pi = Splat(kHalfPi), minus_half_pi = Negate(half_pi);
-    const F4 s = Polynomial(FoldU(Difference(Product(x, half_pi), half_pi)));
-    const F4 a = Difference(Product(x, minus_half_pi), minus_half_pi);
-    const F4 b = Difference(Product(s, minus_half_pi), minus_half_pi);
-    return Difference(Sum(a, a), b);
-  }
-
-  static J::Interpolation Interpolate(const Vec4& q0, const Vec4& q1_in, float t);
-  static std::array<Vec4, 3> RotationBasis(const Vec4& q, const Vec4& k,
-                                           const std::optional<Vec4>& s);
-  static Mat4 MultiplyByParent(const Mat4& a, const Mat4& p);
-};
-
-template <Form kF>
-J::Interpolation Bodies<kF>::Interpolate(const Vec4& q0, const Vec4& q1_in, float t) {
-  const F4 a = Of(q0);
-  F4 b = Of(q1_in);
-  const F4 products = Product(a, b);
-  F4 c = Sum(Sum(Sum(Lane(products, 0), Lane(products, 1)), Lane(products, 2)),
-             Lane(products, 3));
-  if (SignSet(c)[0] != 0) {  // the shorter arc: blend with -q1
-    c = Product(c, Splat(-1.0f));
-    b = Product(b, Splat(-1.0f));
-  }
-  J::Interpolation r{};
-  r.spherical = SignSet(Difference(c, Splat(kSpherical)))[0] != 0 ? 1u : 0u;
-  const F4 nt = Norm(Splat(t));
-  F4 w0, w1;
-  if (r.spherical) {
-    const F4 theta = Arc(c);
-    // The three sines at once: of theta, t theta and (1 - t) theta.
-    const F4 angles{theta[0], Product(nt, theta)[0],
-                    Product(Difference(Splat(1.0f), nt), theta)[0], 0.0f};
-    const F4 sines = Sine(angles);
-    const F4 inv = Reciprocal(Lane(sines, 0));
-    w1 = Product(Lane(sines, 1), inv);
-    w0 = Product(Lane(sines, 2), inv);
-    r.weight1 = w1[0];
-  } else {
-    w0 = Difference(Splat(1.0f), nt);
-    w1 = nt;
-    r.weight1 = t;  // its bits as given
-  }
-  r.weight0 = w0[0];
-  r.rotation = ToVec4(MultiplyAdd(b, w1, Product(a, w0)));
-  return r;
-}
-
-template <Form kF>
-std::array<Vec4, 3> Bodies<kF>::RotationBasis(const Vec4& q_in, const Vec4& k,
-                                              const std::optional<Vec4>& s) {
-  constexpr int X = 0, Y = 1, Z = 2, W = 3;
-  const F4 q = Of(q_in);
-  const F4 a = Product(q, Splat(kSqrt2));
-  const F4 squares2 = MultiplyAdd(q, q, Product(q, q));  // xx2, yy2, zz2
-  // yz, zx and xy: the products of a's other two lanes, then plus and minus a's own lane times w.
-  const F4 cross = Product(F4{a[Y], a[Z], a[X], 0.0f}, F4{a[Z], a[X], a[Y], 0.0f});
-  const F4 aw = Lane(a, W);
-  const F4 plus = MultiplyAdd(a, aw, cross), minus = MultiplyAdd(Negate(a), aw, cross);
-  const F4 diagonal = MultiplyAdd(
-      Splat(-1.0f), F4{squares2[Z], squares2[Z], squares2[Y], 0.0f},
-      Difference(Splat(1.0f), F4{squares2[Y], squares2[X], squares2[X], 0.0f}));
-  const F4 zero_plus = Sum(Splat(0.0f), minus);  // zx_minus and yz_minus through 0 + x
-  F4 rows[3] = {F4{diagonal[0], plus[Z], zero_plus[Y], 0.0f},
-                F4{minus[Z], diagonal[1], plus[X], 0.0f},
-                F4{plus[Y], zero_plus[X], diagonal[2], 0.0f}};
-  if (s) {
-    const F4 scale = Of(*s);
-    for (int r = 0; r < 3; ++r) rows[r] = Product(rows[r], Lane(scale, r));
-  }
-  const F4 divisors = Sum(Splat(0.0f), Reciprocal(Of(k)));
-  // Row c of the divisor matrix holds lane c of `divisors` in column c; row 3 is zero.
-  const F4 d0{divisors[0], 0, 0, 0}, d1{0, divisors[1], 0, 0}, d2{0, 0, divisors[2], 0};
-  const F4 d3{0, 0, 0, 0};
-  std::array<Vec4, 3> out;
-  for (int r = 0; r < 3; ++r) {
-    F4 acc = Product(d0, Lane(rows[r], 0));
-    acc = MultiplyAdd(d1, Lane(rows[r], 1), acc);
-    acc = MultiplyAdd(d2, Lane(rows[r], 2), acc);
-    out[r] = ToVec4(MultiplyAdd(d3, Lane(rows[r], 3), acc));
-  }
-  return out;
-}
-
-template <Form kF>
-Mat4 Bodies<kF>::MultiplyByParent(const Mat4& a, const Mat4& p) {
-  const F4 p0 = Of(p[0]), p1 = Of(p[1]), p2 = Of(p[2]), p3 = Of(p[3]);
-  Mat4 out;
-  for (int r = 0; r < 4; ++r) {
-    const F4 row = Of(a[r]);
-    F4 acc = Product(p0, Lane(row, 0));
-    acc = MultiplyAdd(p1, Lane(row, 1), acc);
-    acc = MultiplyAdd(p2, Lane(row, 2), acc);
-    out[r] = ToVec4(MultiplyAdd(p3, Lane(row, 3), acc));
-  }
-  out[3][3] = 1.0f;
-  return out;
-}
-
-}  // namespace L
 
 }  // namespace
 
@@ -249,12 +85,14 @@ JointMath::ArcResult JointMath::Arc(float x) {
   return ArcResult{Difference(Sum(a, a), b), b, minus_half_pi, f.turns};
 }
 
-using Fast = L::Bodies<lanes::VuMode::kForm>;
-using Normalising = L::Bodies<lanes::kNormalising>;
+using Flushing = joint_lanes::Bodies<joint_lanes::Steps<lanes::VuMode::kForm>>;
+using Normalising = joint_lanes::Bodies<joint_lanes::Steps<lanes::kNormalising>>;
 
 JointMath::Interpolation JointMath::Interpolate(const Vec4& q0, const Vec4& q1, float t) {
+  static const auto fused = joint_lanes::Fused().interpolate;
   lanes::VuMode mode;
-  return Fast::Interpolate(q0, q1, t);
+  if (const auto f = fused) return f(q0, q1, t);
+  return Flushing::Interpolate(q0, q1, t);
 }
 
 Vec4 JointMath::Lerp(const Vec4& a, const Vec4& b, float t) {
@@ -287,13 +125,17 @@ Vec4 JointMath::Turn(const Vec4& a, const Vec4& b) {
 
 std::array<Vec4, 3> JointMath::RotationBasis(const Vec4& q, const Vec4& k,
                                              const std::optional<Vec4>& s) {
+  static const auto fused = joint_lanes::Fused().rotation_basis;
   lanes::VuMode mode;
-  return Fast::RotationBasis(q, k, s);
+  if (const auto f = fused) return f(q, k, s);
+  return Flushing::RotationBasis(q, k, s);
 }
 
 Mat4 JointMath::MultiplyByParent(const Mat4& a, const Mat4& p) {
+  static const auto fused = joint_lanes::Fused().multiply_by_parent;
   lanes::VuMode mode;
-  return Fast::MultiplyByParent(a, p);
+  if (const auto f = fused) return f(a, p);
+  return Flushing::MultiplyByParent(a, p);
 }
 
 JointMath::EulerResult JointMath::EulerRotation(const Vec4& a, const Vec4& b, const Vec4& c,
@@ -322,20 +164,44 @@ JointMath::EulerResult JointMath::EulerRotation(const Vec4& a, const Vec4& b, co
 
 namespace joint_testing {
 
-JointMath::Interpolation InterpolateNormalising(const Vec4& q0, const Vec4& q1, float t) {
-  TowardZero mode;
-  return Normalising::Interpolate(q0, q1, t);
+std::vector<Form> Forms() {
+  std::vector<Form> forms{Form::kNormalising};
+  if (lanes::VuMode::kForm == lanes::kFlushing) forms.push_back(Form::kFlushing);
+  if (joint_lanes::Fused().interpolate != nullptr) forms.push_back(Form::kFused);
+  return forms;
 }
 
-std::array<Vec4, 3> RotationBasisNormalising(const Vec4& q, const Vec4& k,
-                                             const std::optional<Vec4>& s) {
-  TowardZero mode;
-  return Normalising::RotationBasis(q, k, s);
+// The form's steps under its rounding scope: the normalising one under rounding toward zero
+// alone, as where the scope cannot make the processor flush.
+JointMath::Interpolation Interpolate(Form form, const Vec4& q0, const Vec4& q1, float t) {
+  if (form == Form::kNormalising) {
+    TowardZero mode;
+    return Normalising::Interpolate(q0, q1, t);
+  }
+  lanes::VuMode mode;
+  if (form == Form::kFused) return joint_lanes::Fused().interpolate(q0, q1, t);
+  return Flushing::Interpolate(q0, q1, t);
 }
 
-Mat4 MultiplyByParentNormalising(const Mat4& a, const Mat4& p) {
-  TowardZero mode;
-  return Normalising::MultiplyByParent(a, p);
+std::array<Vec4, 3> RotationBasis(Form form, const Vec4& q, const Vec4& k,
+                                  const std::optional<Vec4>& s) {
+  if (form == Form::kNormalising) {
+    TowardZero mode;
+    return Normalising::RotationBasis(q, k, s);
+  }
+  lanes::VuMode mode;
+  if (form == Form::kFused) return joint_lanes::Fused().rotation_basis(q, k, s);
+  return Flushing::RotationBasis(q, k, s);
+}
+
+Mat4 MultiplyByParent(Form form, const Mat4& a, const Mat4& p) {
+  if (form == Form::kNormalising) {
+    TowardZero mode;
+    return Normalising::MultiplyByParent(a, p);
+  }
+  lanes::VuMode mode;
+  if (form == Form::kFused) return joint_lanes::Fused().multiply_by_parent(a, p);
+  return Flushing::MultiplyByParent(a, p);
 }
 
 }  // namespace joint_testing

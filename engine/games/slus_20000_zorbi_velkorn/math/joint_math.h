@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/math_library.h"
 
@@ -86,13 +87,17 @@ class JointMath {
 };
 
 namespace joint_testing {
-// Interpolate, RotationBasis and MultiplyByParent in the form that normalises every step (the
-// form of processors whose results the rounding scope cannot have flushed), so that it runs
-// here too; rounding toward zero is set as the product's forms set it.
-JointMath::Interpolation InterpolateNormalising(const Vec4& q0, const Vec4& q1, float t);
-std::array<Vec4, 3> RotationBasisNormalising(const Vec4& q, const Vec4& k,
-                                             const std::optional<Vec4>& s);
-Mat4 MultiplyByParentNormalising(const Mat4& a, const Mat4& p);
+// The forms of Interpolate, RotationBasis and MultiplyByParent, each run by the tests here:
+// kFused (the processor's FMA with its flush-to-zero, chosen where the processor has both),
+// kFlushing (flush-to-zero, the fused step through double precision: x86 without FMA) and
+// kNormalising (every step normalised: processors whose results the scope cannot have flushed).
+enum class Form { kNormalising, kFlushing, kFused };
+// The forms this processor runs, kNormalising first.
+std::vector<Form> Forms();
+JointMath::Interpolation Interpolate(Form form, const Vec4& q0, const Vec4& q1, float t);
+std::array<Vec4, 3> RotationBasis(Form form, const Vec4& q, const Vec4& k,
+                                  const std::optional<Vec4>& s);
+Mat4 MultiplyByParent(Form form, const Mat4& a, const Mat4& p);
 }  // namespace joint_testing
 
 }  // namespace title

@@ -37,18 +37,18 @@ namespace title::lanes {
 enum Form : int { kNormalising = 0, kFlushing = 1 };
 
 // Rounding toward zero for a scope and, on x86, flush-to-zero of results; the control word (or
-// mode) as it was comes back at the end, with the exception flags raised meanwhile kept.
+// mode) as it was comes back at the end (on x86 with its exception flags as they were).
 class VuMode {
  public:
 #if QR_VU_LANES_MXCSR
   static constexpr Form kForm = kFlushing;
   VuMode() : saved_(_mm_getcsr()) {
     const uint32_t want = saved_ | 0xE000u;  // rounding control 11 (toward zero), flush to zero
-    if (want != saved_) _mm_setcsr(want);
+    changed_ = want != saved_;
+    if (changed_) _mm_setcsr(want);
   }
   ~VuMode() {
-    const uint32_t now = _mm_getcsr();
-    if (now != saved_) _mm_setcsr((saved_ & ~0x3Fu) | (now & 0x3Fu));
+    if (changed_) _mm_setcsr(saved_);  // as vector_steps.h's FlushGuard: the flags go with it
   }
 #else
   static constexpr Form kForm = kNormalising;
@@ -64,6 +64,7 @@ class VuMode {
 
  private:
   uint32_t saved_;
+  bool changed_ = false;
 };
 
 using F4 = float __attribute__((vector_size(16)));

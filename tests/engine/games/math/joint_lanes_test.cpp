@@ -1,8 +1,9 @@
-// The joint maths' lane bodies (Interpolate, RotationBasis, MultiplyByParent), in the form the
-// product runs here (results flushed by the processor) and in the form that normalises every
-// step, against the routines' steps one scalar vector-unit step at a time (vu_steps.h), bit for
-// bit, over inputs that reach every edge: zeros of both signs, denormals, the smallest and the
-// largest floats, infinities, NaNs, and results that cancel to denormals.
+// The joint maths' lane bodies (Interpolate, RotationBasis, MultiplyByParent), in every form this
+// processor runs (the processor's FMA, the fused step through double precision, every step
+// normalised) and as the product calls them, against the routines' steps one scalar vector-unit
+// step at a time (vu_steps.h), bit for bit, over inputs that reach every edge: zeros of both
+// signs, denormals, the smallest and the largest floats, infinities, NaNs, and results that
+// cancel to denormals.
 #include "engine/games/slus_20000_zorbi_velkorn/math/joint_math.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/vu_steps.h"
@@ -97,9 +99,9 @@ Mat4 StepMultiplyByParent(const Mat4& a, const Mat4& p) {
   Mat4 out;
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
+      const float first = Product(p[0][c], a[r][0]);
       out[r][c] = MultiplyAdd(p[3][c], a[r][3],
-                              MultiplyAdd(p[2][c], a[r][2],
-                                          MultiplyAdd(p[1][c], a[r][1], Product(p[0][c], a[r][0]))));
+                              MultiplyAdd(p[2][c], a[r][2], MultiplyAdd(p[1][c], a[r][1], first)));
     }
   }
   out[3][3] = 1.0f;
@@ -137,6 +139,16 @@ class Values {
 
 bool SameBits(const Vec4& a, const Vec4& b) { return std::memcmp(a.data(), b.data(), 16) == 0; }
 
+using joint_testing::Form;
+
+// The routine in every form this processor runs, and as the product calls it.
+template <typename Fn, typename R>
+std::vector<R> Each(Fn fn, R product) {
+  std::vector<R> out{product};
+  for (Form f : joint_testing::Forms()) out.push_back(fn(f));
+  return out;
+}
+
 class JointLanes : public testing::Test {
  protected:
   void SetUp() override {
@@ -156,8 +168,8 @@ TEST_F(JointLanes, InterpolateIsTheStepsBitForBit) {
     if (i % 7 == 0) q1 = Vec4{-q0[0], -q0[1], -q0[2], -q0[3]};  // the other arc
     const float t = i % 4 == 0 ? v.Next() : float(i % 9) / 8.0f;
     const J::Interpolation want = StepInterpolate(q0, q1, t);
-    for (const J::Interpolation& got :
-         {J::Interpolate(q0, q1, t), joint_testing::InterpolateNormalising(q0, q1, t)}) {
+    for (const J::Interpolation& got : Each([&](Form f) { return Interpolate(f, q0, q1, t); },
+                                            J::Interpolate(q0, q1, t))) {
       ASSERT_TRUE(SameBits(got.rotation, want.rotation)) << i;
       ASSERT_EQ(FloatBits(got.weight0), FloatBits(want.weight0)) << i;
       ASSERT_EQ(FloatBits(got.weight1), FloatBits(want.weight1)) << i;
@@ -172,8 +184,8 @@ TEST_F(JointLanes, RotationBasisAndMultiplyByParentAreTheStepsBitForBit) {
     const Vec4 q = v.Rotation(), k = v.Vector();
     const std::optional<Vec4> s = i % 2 == 0 ? std::optional<Vec4>(v.Vector()) : std::nullopt;
     const std::array<Vec4, 3> want = StepRotationBasis(q, k, s);
-    for (const std::array<Vec4, 3>& got :
-         {J::RotationBasis(q, k, s), joint_testing::RotationBasisNormalising(q, k, s)}) {
+    for (const std::array<Vec4, 3>& got : Each([&](Form f) { return RotationBasis(f, q, k, s); },
+                                               J::RotationBasis(q, k, s))) {
       for (int r = 0; r < 3; ++r) ASSERT_TRUE(SameBits(got[r], want[r])) << i << " row " << r;
     }
     Mat4 a, p;
@@ -187,8 +199,8 @@ TEST_F(JointLanes, RotationBasisAndMultiplyByParentAreTheStepsBitForBit) {
       a[0] = Vec4{1, 1, 0.75f, 0};
     }
     const Mat4 want_m = StepMultiplyByParent(a, p);
-    for (const Mat4& got :
-         {J::MultiplyByParent(a, p), joint_testing::MultiplyByParentNormalising(a, p)}) {
+    for (const Mat4& got : Each([&](Form f) { return MultiplyByParent(f, a, p); },
+                                J::MultiplyByParent(a, p))) {
       for (int r = 0; r < 4; ++r) ASSERT_TRUE(SameBits(got[r], want_m[r])) << i << " row " << r;
     }
   }
