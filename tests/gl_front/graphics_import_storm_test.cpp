@@ -8,39 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "hle/gfx/frame_front.h"
-#include "hle/gfx/frame_present.h"
-#include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
-#include "hle/gfx/present_census.h"
-#include "hle/gfx/screen_copies.h"
-#include "hle/gfx/submission.h"
 #include "tests/fixtures/graphics_import_storm.h"
-#include "tests/hle/pads/pads_fixture.h"
+#include "tests/hle/gfx/frame_fixture.h"
 
 namespace qr {
 namespace {
 
-class GraphicsImportStorm : public padstest::PadsFixture {
- protected:
-  void SetUp() override {
-    PadsFixture::SetUp();
-    Reset();
-  }
-  void TearDown() override {
-    gfx::testing::DestroyDevice();
-    Reset();
-    PadsFixture::TearDown();
-  }
-  void Reset() {
-    gfx::testing::ResetFrameFront();
-    gfx::testing::ResetFramePresent();
-    gfx::testing::ResetFrameSlots();
-    gfx::testing::ResetPresentCensus();
-    gfx::testing::ResetSubmission();
-    gfx::testing::ResetCopies();
-  }
-};
+// The frame tests' fixture: everything of the front put back before and after.
+using GraphicsImportStorm = gfx::FrameFixture;
 
 TEST_F(GraphicsImportStorm, SixteenSeedsOfRandomCallsAreRefusedOrDrawn) {
   testing::internal::CaptureStderr();

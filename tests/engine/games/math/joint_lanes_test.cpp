@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+#include "tests/engine/games/math/toward_zero_fixture.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/vu_steps.h"
 
 namespace title {
@@ -149,15 +150,7 @@ std::vector<R> Each(Fn fn, R product) {
   return out;
 }
 
-class JointLanes : public testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);  // the game thread's mode
-  }
-  void TearDown() override { std::fesetround(saved_); }
-  int saved_ = 0;
-};
+using JointLanes = TowardZeroTest;
 
 TEST_F(JointLanes, InterpolateIsTheStepsBitForBit) {
   Values v(112);
