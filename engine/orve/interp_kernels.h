@@ -225,6 +225,9 @@ CarryFn Avx512Carry();
 PlaceFn Avx2Place();
 CarryFn Avx2Carry();
 
+// Every form of SceneInterpolator::Multiply4 this CPU runs, the baseline one (the library's fma)
+// first, for the tests (interp_math.cpp).
+std::vector<void (*)(const double* a, const double* b, double* out)> Multiply4Forms();
 // Every form of each per-vertex kernel this CPU runs, the plain one first (for the tests).
 std::vector<ReprojectFn> ReprojectForms();
 std::vector<FoldFn> FoldForms();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/orve/scene_interpolator.h"
@@ -98,6 +99,33 @@ TEST(InterpKernels, TheAvx512FormsAreChosenOnlyBehindTheirSwitch) {
   EXPECT_EQ(Avx512Carry(), nullptr);
   EXPECT_EQ(FastInterpKernels().place, Avx2Place());
   EXPECT_EQ(FastInterpKernels().carry, Avx2Carry());
+}
+
+// The 4x4 product is compiled for the baseline CPU and for FMA; the baseline one runs only where
+// a CPU lacks FMA, so it is run here against the chosen one, bit for bit.
+TEST(InterpKernels, EveryProductFormGivesTheSameBits) {
+  const std::vector<void (*)(const double*, const double*, double*)> forms = Multiply4Forms();
+  std::mt19937_64 rng(4);
+  std::uniform_real_distribution<double> value(-1e3, 1e3);
+  const double edges[] = {0.0, -0.0, 1e-310, -1e308, std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(), 1.0 + 0x1p-52};
+  for (int round = 0; round < 2000; ++round) {
+    double a[16], b[16];
+    for (int i = 0; i < 16; ++i) {
+      a[i] = rng() % 9 == 0 ? edges[rng() % 7] : value(rng);
+      b[i] = rng() % 9 == 0 ? edges[rng() % 7] : value(rng);
+    }
+    double want[16];
+    forms[0](a, b, want);
+    for (size_t f = 1; f < forms.size(); ++f) {
+      double got[16];
+      forms[f](a, b, got);
+      for (int i = 0; i < 16; ++i) {
+        if (std::isnan(want[i]) && std::isnan(got[i])) continue;  // payloads may differ
+        ASSERT_EQ(std::memcmp(&want[i], &got[i], 8), 0) << "form " << f << " entry " << i;
+      }
+    }
+  }
 }
 
 TEST(InterpKernels, VectorFormsGiveThePlainFormsBits) {
