@@ -1,5 +1,6 @@
 #include "game/script/script_records.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -45,19 +46,14 @@ u32 Word(Stream* stream) {
   return word;
 }
 
-template <typename T>
-T* New() {
-  return static_cast<T*>(MemoryAllocate(sizeof(T)));
-}
-
 ScriptState* NewState() {
-  ScriptState* state = New<ScriptState>();
+  ScriptState* state = QR_NEW(ScriptState, "NewState");
   if (state != nullptr) *state = {kStateEmpty, 0, 0, 0};
   return state;
 }
 
 StateBody* NewBody() {
-  StateBody* body = New<StateBody>();
+  StateBody* body = QR_NEW(StateBody, "NewBody");
   if (body != nullptr) *body = {};
   return body;
 }
@@ -118,7 +114,7 @@ void ReadOneState(ScriptState* state, Stream* stream) {
   ReadWord(stream, &state->word);
   state->packet = 0;
   if ((state->word & kStatePacketFollows) != 0) {
-    ControlPacket* packet = New<ControlPacket>();
+    ControlPacket* packet = QR_NEW(ControlPacket, "ReadOneState");
     if (packet == nullptr) {
       StreamSetEOF(stream);
       return;
@@ -212,7 +208,7 @@ void ReadAssignerConvention(AssignerConvention* convention, Stream* stream) {
 
 void ReadStarterAssigner(StarterAssigner* entry, Stream* stream) {
   StreamReadInt(stream, &entry->reference);
-  auto* convention = New<AssignerConvention>();
+  auto* convention = QR_NEW(AssignerConvention, "ReadStarterAssigner");
   entry->convention = 0;
   if (convention == nullptr) return;
   convention->word = kConventionEmpty;
@@ -237,7 +233,7 @@ void ReadHeaderScript(HeaderScript* script, Stream* stream) {
       StreamMovePositionBy(stream, 8);
       continue;
     }
-    auto* entry = New<StarterAssigner>();
+    auto* entry = QR_NEW(StarterAssigner, "ReadHeaderScript");
     if (entry == nullptr) {
       StreamSetEOF(stream);
       script->count = i;
@@ -256,7 +252,9 @@ void ReadScriptControlPacket(ControlPacket* packet, Stream* stream) {
   ReadWord(stream, &packet->mode);
   const u32 bytes = u32{packet->slots} + 4u * packet->values;
   if (bytes == 0) return;
-  u8* block = bytes <= StreamBytesLeft(stream) ? static_cast<u8*>(MemoryAllocate2(bytes)) : nullptr;
+  u8* block = bytes <= StreamBytesLeft(stream)
+                  ? static_cast<u8*>(QR_ALLOCATE2(bytes, "ReadScriptControlPacket"))
+                  : nullptr;
   if (block == nullptr) {
     // A block the item does not hold (or the heap cannot give): no slots, no values.
     packet->slots = 0;
@@ -366,7 +364,7 @@ void ReadScriptData(ScriptData* data, Stream* stream) {
 }
 
 void ReadMainScript(MajorScript* script, Stream* stream) {
-  auto* data = New<ScriptData>();
+  auto* data = QR_NEW(ScriptData, "ReadMainScript");
   if (data == nullptr) {
     StreamSetEOF(stream);
     return;
