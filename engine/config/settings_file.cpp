@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/base/whole_file.h"
 #include "engine/config/config.h"
 #include "engine/config/text_util.h"
 #include "engine/platform/host.h"
@@ -30,7 +31,7 @@ std::string Join(const std::vector<std::string>& lines) {
 std::string ReadFailure(const std::string& path, config_text::ReadStatus status) {
   std::string e = "cannot read " + path;
   if (status == config_text::ReadStatus::kTooLarge) {
-    e += " (larger than " + std::to_string(config_text::kMaxSettingsFileBytes) + " bytes)";
+    e += " (larger than " + orvo::file::CapText(config_text::kMaxSettingsFileBytes) + ")";
   }
   return e;
 }

@@ -81,16 +81,22 @@ IniLine ReadIniLine(std::string_view line, std::string* section) {
   return out;
 }
 
-ReadStatus ReadWholeFile(const std::string& path, std::string* out) {
+ReadStatus ReadWholeFile(const std::string& path, std::string* out, std::string* reason) {
   out->clear();
   orvo::file::ReadFault fault = orvo::file::ReadFault::kNone;
-  if (orvo::file::ReadWhole(path, kMaxSettingsFileBytes, out, nullptr, &fault)) return ReadStatus::kOk;
+  std::string line;
+  if (orvo::file::ReadWhole(path, kMaxSettingsFileBytes, out, &line, &fault)) return ReadStatus::kOk;
+  if (reason) *reason = orvo::file::ReasonOf(line, path);
   switch (fault) {
     case orvo::file::ReadFault::kMissing: return ReadStatus::kMissing;
     case orvo::file::ReadFault::kCannotOpen: return ReadStatus::kCannotOpen;
     case orvo::file::ReadFault::kTooLarge: return ReadStatus::kTooLarge;
     default: return ReadStatus::kCannotRead;  // a folder, FIFO or device reads as nothing
   }
+}
+
+std::string CannotReadLine(const std::string& path, const std::string& reason) {
+  return path + ": cannot read (" + reason + ")";
 }
 
 }  // namespace orvo::config_text

@@ -43,7 +43,12 @@ IniLine ReadIniLine(std::string_view line, std::string* section);
 
 // Reads a whole regular file of at most kMaxSettingsFileBytes (through orvo::file::ReadWhole).
 enum class ReadStatus { kOk, kCannotOpen, kMissing, kCannotRead, kTooLarge };
-// kMissing: the path does not exist; kCannotOpen: it exists but cannot be opened.
-ReadStatus ReadWholeFile(const std::string& path, std::string* out);
+// kMissing: the path does not exist; kCannotOpen: it exists but cannot be opened. `reason` (may be
+// null) gets the short why of a failure: "not a regular file", "larger than 4 MiB" or the
+// system's text.
+ReadStatus ReadWholeFile(const std::string& path, std::string* out, std::string* reason = nullptr);
+
+// path + ": cannot read (" + reason + ")", the one line of a settings file that does not read.
+std::string CannotReadLine(const std::string& path, const std::string& reason);
 
 }  // namespace orvo::config_text

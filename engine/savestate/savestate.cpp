@@ -291,16 +291,20 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
 
 bool ReadStateBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   orvo::file::ReadFault fault;
-  if (!orvo::file::ReadWhole(path, kMaxFileSize, bytes, nullptr, &fault)) {
+  std::string line;
+  if (!orvo::file::ReadWhole(path, kMaxFileSize, bytes, &line, &fault)) {
+    const std::string why = orvo::file::ReasonOf(line, path);
     switch (fault) {
-      case orvo::file::ReadFault::kMissing:
-      case orvo::file::ReadFault::kCannotOpen: SetError(error, "cannot open: " + path); break;
+      case orvo::file::ReadFault::kMissing: SetError(error, "cannot open: " + path); break;
+      case orvo::file::ReadFault::kCannotOpen:
+      case orvo::file::ReadFault::kNotRegular:  // a folder, FIFO or device is never waited on
+        SetError(error, "cannot open: " + path + " (" + why + ")");
+        break;
       case orvo::file::ReadFault::kTooLarge:
         // Larger than any state the writer makes: refused before all of it is held.
-        SetError(error, "not a state file (larger than " + std::to_string(kMaxFileSize) +
-                            " bytes): " + path);
+        SetError(error, "not a state file (" + why + "): " + path);
         break;
-      default: SetError(error, "read failed: " + path); break;  // a folder, FIFO or device too
+      default: SetError(error, "read failed: " + path + " (" + why + ")"); break;
     }
     return false;
   }

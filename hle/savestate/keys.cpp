@@ -1,9 +1,9 @@
 #include "hle/savestate/keys.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "engine/base/whole_file.h"
+#include "engine/platform/host.h"
 
 #include "hle/app/disc_choice.h"
 #include "hle/app/services.h"
@@ -32,9 +32,9 @@ Keys g;
 std::string SlotName() { return "slot " + std::to_string(g.slot); }
 
 bool Readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = orvo::file::OpenRegular(path, nullptr, nullptr);
   if (fd < 0) return false;
-  ::close(fd);
+  orvo::host::FdClose(fd);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/base/whole_file.h"
 #include "engine/hash/sha256.h"
 #include "engine/platform/host.h"
 
@@ -511,27 +512,11 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
                                 const File& below_file, bool has_below, File* file,
                                 std::string* error) {
   const std::string& s = item.source;
-  // The text, whole and bounded.
+  // The text, whole and bounded; a FIFO or link put in the file's place is refused at once.
   std::string text;
-  {
-    const int fd = orvo::host::FdOpen(item.host_path, orvo::host::kFdRead);
-    const int64_t size = fd >= 0 ? orvo::host::FdSize(fd) : -1;
-    bool ok = size >= 0 && static_cast<uint64_t>(size) <= kMaxRangesText;
-    if (ok) {
-      text.resize(static_cast<size_t>(size));
-      uint64_t got = 0;
-      while (got < text.size()) {
-        const int64_t r = orvo::host::FdPread(fd, text.data() + got, text.size() - got, got);
-        if (r <= 0) break;
-        got += static_cast<uint64_t>(r);
-      }
-      ok = got == text.size();
-    }
-    if (fd >= 0) orvo::host::FdClose(fd);
-    if (!ok) {
-      *error = s + ": does not read (or is over 64 MB)";
-      return false;
-    }
+  if (!orvo::file::ReadWholeNoLink(item.host_path, kMaxRangesText, &text)) {
+    *error = s + ": does not read (or is over 64 MB)";
+    return false;
   }
   auto append = [&](Segment seg) {
     if (seg.length == 0) return;

@@ -235,7 +235,7 @@ TEST(SettingsFileOnDisk, OversizedFileIsNotRewritten) {
   WriteFile(path, std::string((4u << 20) + 1, '#'));
   std::string error;
   EXPECT_FALSE(SettingsFile::Set(path, "video.scale", "2", &error));
-  EXPECT_EQ(error, "cannot read " + path + " (larger than 4194304 bytes)");
+  EXPECT_EQ(error, "cannot read " + path + " (larger than 4 MiB)");
   EXPECT_EQ(ReadFile(path).size(), (4u << 20) + 1);
 }
 

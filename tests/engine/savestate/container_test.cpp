@@ -364,9 +364,12 @@ TEST(SavestateFile, ReadRefusesWhatItCannotOpenOrRead) {
   std::string error;
   EXPECT_FALSE(ss::ReadStateFile(dir / "absent", nullptr, nullptr, &error));
   EXPECT_EQ(error, "cannot open: " + dir / "absent");
-  // A folder opens but cannot be read.
+  // A folder or a FIFO is refused at the open, and says why.
   EXPECT_FALSE(ss::ReadStateFile(dir.path(), nullptr, nullptr, &error));
-  EXPECT_EQ(error, "read failed: " + dir.path());
+  EXPECT_EQ(error, "cannot open: " + dir.path() + " (not a regular file)");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(ss::ReadStateFile(dir / "fifo", nullptr, nullptr, &error));
+  EXPECT_EQ(error, "cannot open: " + dir / "fifo" + " (not a regular file)");
   { std::ofstream(dir / "text") << "hello"; }
   EXPECT_FALSE(ss::ReadStateFile(dir / "text", nullptr, nullptr, &error));
   EXPECT_EQ(error, "truncated: header");
