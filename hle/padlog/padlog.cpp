@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "engine/base/whole_file.h"
 #include "hle/app/services.h"
@@ -96,8 +97,7 @@ void ApplyLanguages(const Timeline& t) {
   Settings s = GetSettings();
   if (s.language_bank >= 0 || s.console_language >= 0 || !s.language.empty() ||
       !s.text_language.empty() || !s.speech_language.empty()) {
-    std::fprintf(stderr,
-                 "[quillrun] padlog: recorded against %s, the run named its own language (the "
+    orvo::notice::Textf("[quillrun] padlog: recorded against %s, the run named its own language (the "
                  "recording's boundaries may not hold)\n",
                  what.c_str());
     return;
@@ -111,7 +111,7 @@ void ApplyLanguages(const Timeline& t) {
   }
   SetSettings(s);
   language::Reset();
-  std::fprintf(stderr, "[quillrun] padlog: recorded against %s -- %s\n", what.c_str(),
+  orvo::notice::Textf("[quillrun] padlog: recorded against %s -- %s\n", what.c_str(),
                language::Describe().c_str());
 }
 
@@ -120,8 +120,7 @@ void ApplyDiscSpeed(const Timeline& t) {
   Settings s = GetSettings();
   if (s.disc_speed_chosen) {
     if (s.disc_speed_device != t.device) {
-      std::fprintf(stderr,
-                   "[quillrun] padlog: recorded at the %s's disc speed, the run named another (the "
+      orvo::notice::Textf("[quillrun] padlog: recorded at the %s's disc speed, the run named another (the "
                    "recording's boundaries after a load may not hold)\n",
                    name);
     }
@@ -131,8 +130,7 @@ void ApplyDiscSpeed(const Timeline& t) {
     s.disc_speed_device = t.device;
     SetSettings(s);
   }
-  std::fprintf(stderr,
-               "[quillrun] padlog: recorded at the %s's disc speed -- the loads replayed so\n",
+  orvo::notice::Textf("[quillrun] padlog: recorded at the %s's disc speed -- the loads replayed so\n",
                name);
 }
 
@@ -153,7 +151,7 @@ bool Load(const std::string& path, bool script, std::string* error) {
   if (!ParseText(text, path, script, &t, error)) return false;
   const size_t entries = t.entries.size();
   Install(std::move(t));
-  std::fprintf(stderr, "[quillrun] padlog: %s %s (%zu entries)\n", script ? "script" : "playing",
+  orvo::notice::Textf("[quillrun] padlog: %s %s (%zu entries)\n", script ? "script" : "playing",
                orvo::text::EscapeControls(path).c_str(), entries);
   return true;
 }
@@ -222,7 +220,7 @@ bool Record(const std::string& path, std::string* error) {
   r.file = f;
   r.last_flush = Now();
   Services::Get().pads().SetSampleObserver(&Observe);
-  std::fprintf(stderr, "[quillrun] padlog: recording to %s\n",
+  orvo::notice::Textf("[quillrun] padlog: recording to %s\n",
                orvo::text::EscapeControls(path).c_str());
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/notice.h"
 #include "engine/base/bytes.h"
 
 namespace qr::savestate_runner {
@@ -61,8 +62,7 @@ StackCensus CaptureStack(const FiberContext& context, const Regions& here, std::
 }
 
 void ReportStack(const FiberContext& context, const Regions& here, const StackCensus& c, bool verbose) {
-  std::fprintf(stderr,
-               "[quillrun] savestate: stack %llu bytes (%llu words: %llu image, %llu memory, %llu table, "
+  orvo::notice::Textf("[quillrun] savestate: stack %llu bytes (%llu words: %llu image, %llu memory, %llu table, "
                "%llu stack, %llu foreign-looking)\n",
                (unsigned long long)c.length, (unsigned long long)(c.length / 8), (unsigned long long)c.image,
                (unsigned long long)c.memory, (unsigned long long)c.table, (unsigned long long)c.stack,
@@ -77,14 +77,14 @@ void ReportStack(const FiberContext& context, const Regions& here, const StackCe
         In(word, here.table, here.table_bytes) || In(word, here.stack_base, top - here.stack_base))
       continue;
     if (word < (uint64_t(1) << 32) || word >= (uint64_t(1) << 47) || word == here.guard) continue;
-    std::fprintf(stderr, "[quillrun] savestate:   foreign word at top-0x%llx: 0x%llx\n",
+    orvo::notice::Textf("[quillrun] savestate:   foreign word at top-0x%llx: 0x%llx\n",
                  (unsigned long long)(top - at), (unsigned long long)word);
     ++shown;
   }
   uint64_t fp = context.words[kFrameWord];
   for (int frames = 0; frames < 64 && fp >= sp && fp + 16 <= top; ++frames) {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(uintptr_t(fp));
-    std::fprintf(stderr, "[quillrun] savestate:   frame top-0x%llx: %s\n", (unsigned long long)(top - fp),
+    orvo::notice::Textf("[quillrun] savestate:   frame top-0x%llx: %s\n", (unsigned long long)(top - fp),
                  SymbolOf(Load64(frame + 8)));
     const uint64_t next = Load64(frame);
     if (next <= fp || next < sp) break;
