@@ -78,6 +78,11 @@ IniLine ReadIniLine(std::string_view line, std::string* section) {
   } else {
     out.key.assign(out.written_key);
   }
+  if (out.key == kSemicolonListKey) {
+    // The mod order separates its ids with ";" as with ","; only "#" ends its value.
+    const std::string_view kept = Trim(line.substr(0, line.find('#')));
+    out.value = Trim(kept.substr(kept.find('=') + 1));
+  }
   return out;
 }
 

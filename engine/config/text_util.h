@@ -39,6 +39,10 @@ struct IniLine {
   std::string_view written_key;  // the trimmed text before the first '=', as written
   std::string_view value;  // the trimmed text after the first '='
 };
+// A line's comment starts at its first '#' or ';', except in the value of kSemicolonListKey,
+// whose ids are separated by ";" as by "," (there only '#' starts a comment); the settings
+// reader and SettingsFile find the same line and value through this one function.
+inline constexpr const char* kSemicolonListKey = "mods.order";
 IniLine ReadIniLine(std::string_view line, std::string* section);
 
 // Reads a whole regular file of at most kMaxSettingsFileBytes (through orvo::file::ReadWhole).
