@@ -135,7 +135,8 @@ void OnFrame(const mods::FrameContext& context) {
     if (g.saved == 0) {
       orvo::notice::Textf("[quillrun] speedrun: no practice state saved yet (%s saves one)\n", "F9");
     } else {
-      LoadSlot(f10 ? (g.next + kRing - 1) % kRing : (g.last + kRing - 1) % kRing, b);
+      // The newest while F10 is held (g.f10 is its state now), else the one before the last.
+      LoadSlot(g.f10 ? (g.next + kRing - 1) % kRing : (g.last + kRing - 1) % kRing, b);
     }
   }
   if (Pressed("F12", g.f12)) ResetRun(b);
@@ -168,9 +169,11 @@ void OnCardSave(const std::string& folder, const std::string& file) {
 
 std::string TimeText(double seconds) {
   if (!(seconds > 0)) seconds = 0;
-  const double whole = std::floor(seconds);
-  const unsigned long long s = (unsigned long long)whole;
-  const unsigned hundredths = unsigned((unsigned long long)((seconds - whole) * 100) % 100);
+  // Hundredths truncated, but a time of whole boundaries (69 / 60 s) is never a binary hair
+  // below its hundredth: 1.15 s shows 00:01.15, not 00:01.14.
+  const unsigned long long total = (unsigned long long)std::floor(seconds * 100 + 1e-6);
+  const unsigned long long s = total / 100;
+  const unsigned hundredths = unsigned(total % 100);
   char text[48];
   std::snprintf(text, sizeof text, "%02llu:%02llu.%02u", s / 60, s % 60, hundredths);
   return text;
