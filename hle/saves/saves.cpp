@@ -151,6 +151,21 @@ bool Saves::Idle(const SaveStorage* storage) const {
   return !storage || (storage->state().state == 0 && !storage->state().completion);
 }
 
+namespace {
+
+// Copies the card `from` into a temporary folder beside `to` and renames it into place, so an
+// interrupted or failed copy leaves no partial card (the next start seeds it again).
+void SeedCard(const std::string& from, const std::string& to, std::error_code& ec) {
+  const std::string temporary = to + ".seeding";
+  std::error_code ignored;
+  fs::remove_all(temporary, ignored);  // an earlier seed cut short
+  fs::copy(from, temporary, fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+  if (!ec) fs::rename(temporary, to, ec);
+  if (ec) fs::remove_all(temporary, ignored);
+}
+
+}  // namespace
+
 void Saves::MakeModsStorage() {
   mods_ = std::make_unique<SaveStorage>(
       Config(card_folder_.empty() ? std::string() : card_folder_ + "-mods"));
@@ -170,8 +185,7 @@ void Saves::SyncCard() {
       if (!card_folder_.empty() &&
           fs::symlink_status(seeded, ec).type() == fs::file_type::not_found &&
           fs::is_directory(card_folder_, ec)) {
-        fs::copy(card_folder_, seeded,
-                 fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+        SeedCard(card_folder_, seeded, ec);
         const std::string failed = ec ? " (copy failed: " + ec.message() + ")" : "";
         orvo::notice::Textf("[quillrun] saves: the -mods card %s seeded from %s%s\n",
                      seeded.c_str(), card_folder_.c_str(), failed.c_str());
