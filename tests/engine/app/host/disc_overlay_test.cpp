@@ -476,6 +476,32 @@ TEST(DiscOverlayLayers, ALayerOfThousandsOfFilesOpensAndReads) {
   EXPECT_TRUE(o->report().failed.empty()) << o->report().failed.front();
 }
 
+TEST(DiscOverlayLayers, ALayerOfThousandsOfOneFileFoldersListsEachOnce) {
+  Fixture f;
+  constexpr int kFolders = 2000;  // the sizes that show the cost: tools/bench/disc_overlay_bench
+  for (int i = 0; i < kFolders; ++i)
+    f.Put("wide", "disc/D" + std::to_string(i) + "/F.BIN", std::to_string(i));
+  f.Put("wide", "disc/README.TXT", "replaced");
+  auto o = f.Open({f.L("wide")});
+  ASSERT_TRUE(o->report().failed.empty()) << o->report().failed.front();
+  EXPECT_EQ(o->dirs().size(), size_t(kFolders));
+  std::vector<IsoFs::Entry> entries;
+  ASSERT_TRUE(o->List(o->root, &entries));
+  // The disc's ZORBI6 and README.TXT (replaced in place, listed once), and every new folder.
+  EXPECT_EQ(entries.size(), size_t(kFolders) + 2);
+  size_t readmes = 0;
+  for (const IsoFs::Entry& e : entries) readmes += e.name.rfind("README.TXT", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(readmes, 1u);
+  EXPECT_EQ(ReadFileOf(*o, "README.TXT"), "replaced");
+  for (int i : {0, 777, kFolders - 1}) {
+    IsoFs::Entry folder;
+    ASSERT_TRUE(o->Find("D" + std::to_string(i), &folder)) << i;
+    ASSERT_TRUE(o->List(folder, &entries)) << i;
+    ASSERT_EQ(entries.size(), 1u) << i;
+    EXPECT_EQ(ReadFileOf(*o, "D" + std::to_string(i) + "/F.BIN"), std::to_string(i));
+  }
+}
+
 TEST(PayloadFilesTest, ReopensWhatItClosedAndKeepsItsBound) {
   TempDir dir;
   PayloadFiles files(4);
