@@ -376,7 +376,8 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
     return false;
   }
   code_blob->payload.assign(StateCode().size(), 0);
-  const std::vector<uint8_t> bytes = orvo::savestate::SerializeStateFile(meta, blobs);
+  // Serialized once: the code covers everything but its own section, which then takes it.
+  std::vector<uint8_t> bytes = orvo::savestate::SerializeStateFile(meta, blobs);
   if (bytes.empty()) {
     orvo::savestate::CheckWritable(blobs, error);
     return false;
@@ -385,7 +386,11 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   ComputeCode(key, bytes.data(), bytes.size(), &code);
   key.fill(0);
   code_blob->payload.assign(code.begin(), code.end());
-  if (!orvo::savestate::WriteStateFile(path, meta, blobs, error)) return false;
+  if (!orvo::savestate::ReplacePayload(&bytes, kCodeTag, code.data(), code.size())) {
+    *error = "the savestate's code section is not in the file";
+    return false;
+  }
+  if (!orvo::savestate::WriteStateBytes(path, bytes, error)) return false;
   g.last_sections.clear();
   uint64_t total = 0;
   for (const Blob& b : blobs) {

@@ -139,6 +139,25 @@ TEST(SavestateFile, RoundTripKeepsOrderFlagsVersionsAndReservedWords) {
   }
 }
 
+TEST(SavestateFile, AReplacedPayloadGivesTheFileOfThatPayload) {
+  ss::FileMeta meta;
+  meta.version = 4;
+  meta.boundary = 77;
+  std::vector<Blob> blobs = {MakeBlob("MAIN", std::string(70000, 'm')), MakeBlob("QRMC", std::string(32, '\0')),
+                             MakeBlob("TIMR", "tail"), MakeBlob("QRMC", std::string(8, '\0'))};
+  std::vector<uint8_t> file = ss::SerializeStateFile(meta, blobs);
+  const std::string code(32, 'c');
+  ASSERT_TRUE(ss::ReplacePayload(&file, MakeTag("QRMC"), reinterpret_cast<const uint8_t*>(code.data()),
+                                 code.size()));
+  blobs[1] = MakeBlob("QRMC", code);
+  EXPECT_EQ(file, ss::SerializeStateFile(meta, blobs));
+  // No section of that tag and length: nothing changes.
+  const std::vector<uint8_t> before = file;
+  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("QRMC"), reinterpret_cast<const uint8_t*>(code.data()), 31));
+  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("NONE"), reinterpret_cast<const uint8_t*>(code.data()), 32));
+  EXPECT_EQ(file, before);
+}
+
 TEST(SavestateFile, VersionsOneToFourParseAlike) {
   for (uint32_t v : {1u, 2u, 3u, 4u, 0u, 5u}) {
     ss::FileMeta meta;
