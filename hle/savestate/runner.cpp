@@ -275,9 +275,7 @@ bool RestoreStackSection(const Blob& blob, std::string& error) {
                  (unsigned long long)plan.moved_memory, (unsigned long long)plan.moved_table,
                  (unsigned long long)plan.moved_stack);
   game::GameFiber& fiber = game::Get();
-  if (!plan.bytes.empty())
-    std::memcpy(reinterpret_cast<uint8_t*>(uintptr_t(here.stack_top - plan.bytes.size())), plan.bytes.data(),
-                plan.bytes.size());
+  PlaceStack(here.stack_top, plan.bytes);
   fiber.game = plan.context;
   fiber.started = true;
   return true;
