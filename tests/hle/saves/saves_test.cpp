@@ -195,6 +195,19 @@ TEST_F(SavesTest, TheModsCardIsSeededWholeOrNotAtAll) {
   EXPECT_FALSE(fs::exists(dir_ / "cards-mods.seeding"));
 }
 
+TEST_F(SavesTest, AGuestSaveNameIsPrintedEscapedUnderVerbose) {
+  Settings s = GetSettings();
+  s.verbose = true;
+  SetSettings(s);
+  ASSERT_EQ(orve_saves_initialise(kPrefix, kSerial), 1u);
+  Text(kSave, "s\x1b[2J");
+  testing::internal::CaptureStderr();
+  orve_saves_measure_save(0, 0, kSave, kValue);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_NE(log.find("save 's\\x1b[2J'"), std::string::npos) << log;
+}
+
 TEST_F(SavesTest, NoVanillaFolderSeedsNothing) {
   Settings s = GetSettings();
   s.mc_dir = dir_ / "none";
