@@ -112,7 +112,10 @@ bool SettingsFile::Set(const std::string& path, std::string_view key, std::strin
     SetError(error, std::string(key) + ": not a writable setting");
     return false;
   }
-  if (value.find_first_of(std::string_view("\r\n\0#;", 5)) != std::string_view::npos) {
+  // The reader keeps a ";" only in the mod order's value (a separator there).
+  const bool semicolons = key == config_text::kSemicolonListKey;
+  const std::string_view refused("\r\n\0#;", semicolons ? 4 : 5);
+  if (value.find_first_of(refused) != std::string_view::npos) {
     SetError(error, std::string(key) +
                         ": bad value for a settings file (no line break, NUL, '#' or ';')");
     return false;

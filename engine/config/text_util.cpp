@@ -90,7 +90,8 @@ ReadStatus ReadWholeFile(const std::string& path, std::string* out, std::string*
   out->clear();
   orvo::file::ReadFault fault = orvo::file::ReadFault::kNone;
   std::string line;
-  if (orvo::file::ReadWhole(path, kMaxSettingsFileBytes, out, &line, &fault)) return ReadStatus::kOk;
+  if (orvo::file::ReadWhole(path, kMaxSettingsFileBytes, out, &line, &fault))
+    return ReadStatus::kOk;
   if (reason) *reason = orvo::file::ReasonOf(line, path);
   switch (fault) {
     case orvo::file::ReadFault::kMissing: return ReadStatus::kMissing;

@@ -98,7 +98,8 @@ size_t PssDemux::PacketLength(uint8_t id, bool final) {
   if (declared == 0) {
     // An unbounded packet runs to the next start code. The bytes already searched are not
     // searched again at the next feed (a start code may begin in the last three of them).
-    const size_t next = n >= 10 ? FindStartCode(data(), n, std::max<size_t>(6, scan_from_)) : kNotFound;
+    const size_t from = std::max<size_t>(6, scan_from_);
+    const size_t next = n >= 10 ? FindStartCode(data(), n, from) : kNotFound;
     if (next != kNotFound) return next;
     if (n >= 10) scan_from_ = n - 3;
   } else if (6 + declared <= n) {

@@ -169,7 +169,8 @@ std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<
   return out;
 }
 
-bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* payload, size_t length) {
+bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* payload,
+                    size_t length) {
   if (file->size() < kFileHeaderSize + kTrailerSize) return false;
   uint8_t* p = file->data();
   const size_t end = file->size() - kTrailerSize;
@@ -199,7 +200,8 @@ bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::ve
   return WriteStateBytes(path, SerializeStateFile(meta, blobs), error);
 }
 
-bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
   const std::string tmp = path + ".tmp";
 
   FILE* f = std::fopen(tmp.c_str(), "wb");

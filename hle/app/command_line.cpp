@@ -114,7 +114,8 @@ template <typename T>
 bool Ranged(Context& c, const char* option, const char* value, int64_t low, int64_t high, T* out) {
   int64_t v = 0;
   if (!WholeDecimal(value, low, high, &v)) {
-    const std::string what = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    const std::string what =
+        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     return BadValue(c, option, value, what.c_str());
   }
   *out = static_cast<T>(v);
@@ -297,11 +298,17 @@ const Option kOptions[] = {
     {"--close-at", true,
      [](Context& c, const char* v) { return Boundary(c, "--close-at", v, &c.options->close_at); }},
     {"--harness-out", true,
-     [](Context& c, const char* v) { return Folder(c, "--harness-out", v, &c.options->harness_out); }},
+     [](Context& c, const char* v) {
+       return Folder(c, "--harness-out", v, &c.options->harness_out);
+     }},
     {"--trace-player", true,
-     [](Context& c, const char* v) { return Period(c, "--trace-player", v, &c.options->trace_player); }},
+     [](Context& c, const char* v) {
+       return Period(c, "--trace-player", v, &c.options->trace_player);
+     }},
     {"--trace-bodies", true,
-     [](Context& c, const char* v) { return Period(c, "--trace-bodies", v, &c.options->trace_bodies); }},
+     [](Context& c, const char* v) {
+       return Period(c, "--trace-bodies", v, &c.options->trace_bodies);
+     }},
     {"--dump-collision", true,
      [](Context& c, const char* v) {
        return Folder(c, "--dump-collision", v, &c.options->dump_collision);

@@ -54,7 +54,9 @@ class Args {
     return true;
   }
   // The first word not read as an argument, or "" when every word was.
-  std::string_view Unread() const { return next_ < words_.size() ? words_[next_] : std::string_view(); }
+  std::string_view Unread() const {
+    return next_ < words_.size() ? words_[next_] : std::string_view();
+  }
 
  private:
   template <typename Read>
@@ -245,7 +247,8 @@ const char* ReadStep(const std::vector<std::string_view>& words, Step* s, std::s
     Args args(words);
     const char* fault = ReadArguments(args, s, request_error);
     if (fault || s->kind == kTestRequest || args.Unread().empty()) return fault;
-    *request_error = "'" + std::string(args.Unread()) + "' is not an argument of " + std::string(k.keyword) +
+    *request_error = "'" + std::string(args.Unread()) + "' is not an argument of " +
+                     std::string(k.keyword) +
                      " (optional arguments are read in order; nothing may follow the last)";
     return "";
   }

@@ -199,11 +199,13 @@ std::vector<HoldSpan> Spans(const std::vector<Entry>& holds) {
                             ? ends[e].first : starts[s].first;
     for (; e < ends.size() && ends[e].first == at; ++e) {
       active.erase(ends[e].second);
-      for (unsigned bit = 0; bit < 16; ++bit) bit_counts[bit] -= holds[ends[e].second].sample.buttons >> bit & 1;
+      const uint16_t buttons = holds[ends[e].second].sample.buttons;
+      for (unsigned bit = 0; bit < 16; ++bit) bit_counts[bit] -= buttons >> bit & 1;
     }
     for (; s < starts.size() && starts[s].first == at; ++s) {
       active.insert(starts[s].second);
-      for (unsigned bit = 0; bit < 16; ++bit) bit_counts[bit] += holds[starts[s].second].sample.buttons >> bit & 1;
+      const uint16_t buttons = holds[starts[s].second].sample.buttons;
+      for (unsigned bit = 0; bit < 16; ++bit) bit_counts[bit] += buttons >> bit & 1;
     }
     if (!spans.empty() && spans.back().to == kForever) spans.back().to = at - 1;
     if (active.empty()) continue;

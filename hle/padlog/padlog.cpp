@@ -259,7 +259,8 @@ void Note(const std::string& text) {
   Recorder& r = Rec();
   if (!r.file || r.failed) return;
   errno = 0;
-  if (!Wrote(r, std::fprintf(r.file, "# %s\n", orvo::text::EscapeControls(text).c_str()) >= 0)) return;
+  const int n = std::fprintf(r.file, "# %s\n", orvo::text::EscapeControls(text).c_str());
+  if (!Wrote(r, n >= 0)) return;
   Flush(r);
   r.unflushed = false;
   r.last_flush = r.seen;

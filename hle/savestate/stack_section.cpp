@@ -78,7 +78,10 @@ StackCensus CaptureStack(const FiberContext& context, const Regions& here, std::
   orvo::savestate::PutU64(payload, length);
   const size_t at = payload.size();
   payload.resize(at + size_t(length));
-  if (length > 0) CopyStackOut(reinterpret_cast<const uint8_t*>(uintptr_t(sp)), size_t(length), payload.data() + at);
+  if (length > 0) {
+    CopyStackOut(reinterpret_cast<const uint8_t*>(uintptr_t(sp)), size_t(length),
+                 payload.data() + at);
+  }
   const uint8_t* bytes = payload.data() + at;
   StackCensus census;
   census.length = length;

@@ -70,6 +70,7 @@ inline std::vector<std::string> ToolSeeds(const std::string& command,
 // Seeds made by a real tool: `command` runs in a fresh folder holding `text` (a text file) and
 // `data` (binary bytes); the bytes of each file named in `outputs` are returned (empty when the
 // tool is missing or failed).
-std::vector<std::string> ToolSeeds(const std::string& command, const std::vector<std::string>& outputs);
+std::vector<std::string> ToolSeeds(const std::string& command,
+                                   const std::vector<std::string>& outputs);
 
 }  // namespace qr::fuzz

@@ -34,7 +34,8 @@ std::vector<std::string> QrFuzzSeeds() {
   const std::vector<uint8_t> elf = qr::fixtures::WriteMipsElf(spec).bytes;
   qr::modimport::BhIndex index;
   index.header = 3;
-  index.entries = {{"LEVELS/A.BIN", 0, 2048}, {"LEVELS/B.BIN", 2048, 100}, {"MUSIC.BIN", 4096, 70000}};
+  index.entries = {{"LEVELS/A.BIN", 0, 2048}, {"LEVELS/B.BIN", 2048, 100},
+                   {"MUSIC.BIN", 4096, 70000}};
   const std::vector<uint8_t> bh = qr::modimport::WriteBh(index);
   return {std::string(elf.begin(), elf.end()), std::string(bh.begin(), bh.end())};
 }

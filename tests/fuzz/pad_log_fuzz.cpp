@@ -1,5 +1,6 @@
 // Pad logs and pad scripts are files shared between runs and users: the input is a file's text,
-// parsed as a log and as a script. A parse that succeeds must give rows in boundary order and disjoint hold spans.
+// parsed as a log and as a script. A parse that succeeds must give rows in boundary order and
+// disjoint hold spans.
 #include <cstdlib>
 #include <string>
 #include <string_view>

@@ -58,11 +58,13 @@ void BM_OpenALayerOfFolders(benchmark::State& state) {
   const Layer& layer = LayerOf(int(state.range(0)), true);
   for (auto _ : state) {
     auto overlay = Open(layer);
-    if (!overlay || overlay->dirs().size() != size_t(state.range(0))) state.SkipWithError("not composed");
+    if (!overlay || overlay->dirs().size() != size_t(state.range(0)))
+      state.SkipWithError("not composed");
     benchmark::DoNotOptimize(overlay.get());
   }
 }
-BENCHMARK(BM_OpenALayerOfFolders)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenALayerOfFolders)
+    ->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void BM_ListTheRoot(benchmark::State& state) {
   auto overlay = Open(LayerOf(int(state.range(0)), false));

@@ -33,7 +33,8 @@ void BM_ParseLog(benchmark::State& state) {
   for (auto _ : state) {
     qr::padlog::Timeline t;
     std::string error;
-    if (!qr::padlog::ParseText(text, "bench.log", false, &t, &error)) state.SkipWithError(error.c_str());
+    if (!qr::padlog::ParseText(text, "bench.log", false, &t, &error))
+      state.SkipWithError(error.c_str());
     kept = KeptBytes(t);
     benchmark::DoNotOptimize(t.rows.data());
   }

@@ -146,7 +146,9 @@ TEST(PssDemux, AnOpenPacketIsSearchedOnceAndBounded) {
   }
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(d.refused(), 1u);
-  EXPECT_EQ(said, "[quillrun] movie: a packet of no stated length ran past 4 MiB without an end: dropped\n");
+  EXPECT_EQ(said,
+            "[quillrun] movie: a packet of no stated length ran past 4 MiB without an end: "
+            "dropped\n");
   EXPECT_TRUE(r.events.empty());
   // The stream goes on: a packet after the dropped bytes is delivered.
   qr::fixtures::PssWriter w;

@@ -143,18 +143,19 @@ TEST(SavestateFile, AReplacedPayloadGivesTheFileOfThatPayload) {
   ss::FileMeta meta;
   meta.version = 4;
   meta.boundary = 77;
-  std::vector<Blob> blobs = {MakeBlob("MAIN", std::string(70000, 'm')), MakeBlob("QRMC", std::string(32, '\0')),
-                             MakeBlob("TIMR", "tail"), MakeBlob("QRMC", std::string(8, '\0'))};
+  std::vector<Blob> blobs = {MakeBlob("MAIN", std::string(70000, 'm')),
+                             MakeBlob("QRMC", std::string(32, '\0')), MakeBlob("TIMR", "tail"),
+                             MakeBlob("QRMC", std::string(8, '\0'))};
   std::vector<uint8_t> file = ss::SerializeStateFile(meta, blobs);
-  const std::string code(32, 'c');
-  ASSERT_TRUE(ss::ReplacePayload(&file, MakeTag("QRMC"), reinterpret_cast<const uint8_t*>(code.data()),
-                                 code.size()));
-  blobs[1] = MakeBlob("QRMC", code);
+  const std::string text(32, 'c');
+  const uint8_t* code = reinterpret_cast<const uint8_t*>(text.data());
+  ASSERT_TRUE(ss::ReplacePayload(&file, MakeTag("QRMC"), code, text.size()));
+  blobs[1] = MakeBlob("QRMC", text);
   EXPECT_EQ(file, ss::SerializeStateFile(meta, blobs));
   // No section of that tag and length: nothing changes.
   const std::vector<uint8_t> before = file;
-  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("QRMC"), reinterpret_cast<const uint8_t*>(code.data()), 31));
-  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("NONE"), reinterpret_cast<const uint8_t*>(code.data()), 32));
+  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("QRMC"), code, 31));
+  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("NONE"), code, 32));
   EXPECT_EQ(file, before);
 }
 

@@ -284,7 +284,8 @@ TEST(CommandLine, NumbersAreReadWholeAndWithinTheirRange) {
       {{"--stop-at", "12x"}, "--stop-at: '12x' is not " + boundary},
       {{"--stop-at", "-1"}, "--stop-at: '-1' is not " + boundary},
       {{"--stop-at", " 5"}, "--stop-at: ' 5' is not " + boundary},
-      {{"--stop-at", "18446744073709551616"}, "--stop-at: '18446744073709551616' is not " + boundary},
+      {{"--stop-at", "18446744073709551616"},
+       "--stop-at: '18446744073709551616' is not " + boundary},
       {{"--stop-at", "09"}, "--stop-at: '09' is not " + boundary},
       {{"--stop-at", "0x"}, "--stop-at: '0x' is not " + boundary},
       {{"--stop-at", ""}, "--stop-at: '' is not " + boundary},
@@ -292,14 +293,17 @@ TEST(CommandLine, NumbersAreReadWholeAndWithinTheirRange) {
       {{"--inject-key", "Space@abc-xyz"}, "--inject-key: 'abc' is not " + boundary},
       {{"--inject-key", "Space@1-xyz"}, "--inject-key: 'xyz' is not " + boundary},
       {{"--press", "zz"}, "--press: 'zz' is not a 32-bit button word (0x hexadecimal)"},
-      {{"--press", "0x100000004"}, "--press: '0x100000004' is not a 32-bit button word (0x hexadecimal)"},
+      {{"--press", "0x100000004"},
+       "--press: '0x100000004' is not a 32-bit button word (0x hexadecimal)"},
       {{"--hz", "4294967295"}, "--hz: '4294967295' is not a whole number from 0 to 240"},
       {{"--hz", "-60"}, "--hz: '-60' is not a whole number from 0 to 240"},
       {{"--hz", "sixty"}, "--hz: 'sixty' is not a whole number from 0 to 240"},
-      {{"--run-seconds", "12s"}, "--run-seconds: '12s' is not a whole number from -2147483648 to 2147483647"},
+      {{"--run-seconds", "12s"},
+       "--run-seconds: '12s' is not a whole number from -2147483648 to 2147483647"},
       {{"--run-seconds", "3000000000"},
        "--run-seconds: '3000000000' is not a whole number from -2147483648 to 2147483647"},
-      {{"--language-bank", "-2"}, "--language-bank: '-2' is not a whole number from -1 to 2147483647"},
+      {{"--language-bank", "-2"},
+       "--language-bank: '-2' is not a whole number from -1 to 2147483647"},
       {{"--trace-player", "x"}, "--trace-player: 'x' is not a whole number from 0 to 2147483647"},
       {{"--trace-bodies", "-1"}, "--trace-bodies: '-1' is not a whole number from 0 to 2147483647"},
   };
@@ -319,7 +323,8 @@ TEST(CommandLine, AFolderOptionNamingAFileIsRefused) {
     SCOPED_TRACE(option);
     const Parsed refused = Parse({option, file, "--dry-run"});
     EXPECT_EQ(refused.outcome.status, 2);
-    EXPECT_EQ(refused.outcome.output, std::string("[quillrun] ") + option + ": " + file + " is not a folder\n");
+    EXPECT_EQ(refused.outcome.output,
+              std::string("[quillrun] ") + option + ": " + file + " is not a folder\n");
     EXPECT_EQ(Parse({option, "/dev/null"}).outcome.status, 2);
     // A folder, or one not made yet, is taken.
     EXPECT_EQ(Parse({option, dir.path()}).outcome.status, 0);

@@ -39,7 +39,8 @@ TEST(OutsideNames, SettingsBesideTheGameAndTheSettingsFile) {
     orvo::Config config;
     std::string error;
     bool existed = false;
-    EXPECT_FALSE(orvo::ConfigLoader::ApplyIniFile(ini, config, &error, &existed)) << OddKindName(kind);
+    EXPECT_FALSE(orvo::ConfigLoader::ApplyIniFile(ini, config, &error, &existed))
+        << OddKindName(kind);
     EXPECT_EQ(error, ini + ": cannot read (not a regular file)") << OddKindName(kind);
     EXPECT_FALSE(guard.Stop()) << OddKindName(kind) << " was waited on";
   }
@@ -69,12 +70,14 @@ TEST(OutsideNames, SavestateKeyAndStateFile) {
     for (bool create : {false, true}) {
       qr::savestate_runner::StateKey key{};
       std::string error;
-      EXPECT_FALSE(qr::savestate_runner::ReadKey(dir.path(), create, &key, &error)) << OddKindName(kind);
-      EXPECT_EQ(error, "the savestate key " + key_path + ": not a regular file") << OddKindName(kind);
+      const char* what = OddKindName(kind);
+      EXPECT_FALSE(qr::savestate_runner::ReadKey(dir.path(), create, &key, &error)) << what;
+      EXPECT_EQ(error, "the savestate key " + key_path + ": not a regular file") << what;
     }
     std::string error;
     EXPECT_FALSE(orvo::savestate::ReadStateFile(dir / "state", nullptr, nullptr, &error));
-    EXPECT_EQ(error, "cannot open: " + dir / "state" + " (not a regular file)") << OddKindName(kind);
+    EXPECT_EQ(error, "cannot open: " + dir / "state" + " (not a regular file)")
+        << OddKindName(kind);
     EXPECT_FALSE(guard_key.Stop()) << OddKindName(kind) << " was waited on";
     EXPECT_FALSE(guard_state.Stop()) << OddKindName(kind) << " was waited on";
   }

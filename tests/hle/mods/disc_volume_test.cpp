@@ -188,7 +188,8 @@ TEST_F(DiscVolume, AHostileFileNameIsPrintedEscaped) {
   Mods({ModFolder::Disc("colour", {{"E\x1b[31mSC.TXT.ranges", "base 0 1\n"}})});
   const std::string log = Open();
   EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
-  EXPECT_NE(log.find("[quillrun] mods: the disc overlay left out colour: disc/E\\x1b[31mSC.TXT.ranges"),
+  EXPECT_NE(log.find("[quillrun] mods: the disc overlay left out colour: "
+                     "disc/E\\x1b[31mSC.TXT.ranges"),
             std::string::npos)
       << log;
 }

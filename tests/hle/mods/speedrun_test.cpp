@@ -148,9 +148,10 @@ TEST_F(Speedrun, TheTimerShowsRealTimeOverTheFieldRate) {
     const char* text;
   };
   // Whole boundaries land on their hundredth exactly (69 fields at 60 Hz are 1.15 s).
-  for (const Case& c : {Case{3725.5, "62:05.50"}, Case{-2, "00:00.00"}, Case{59.999, "00:59.99"},
-                        Case{6000, "100:00.00"}, Case{1.15, "00:01.15"}, Case{69.0 / 60, "00:01.15"},
-                        Case{0.29, "00:00.29"}, Case{4.35, "00:04.35"}, Case{1.149, "00:01.14"}})
+  for (const Case& c :
+       {Case{3725.5, "62:05.50"}, Case{-2, "00:00.00"}, Case{59.999, "00:59.99"},
+        Case{6000, "100:00.00"}, Case{1.15, "00:01.15"}, Case{69.0 / 60, "00:01.15"},
+        Case{0.29, "00:00.29"}, Case{4.35, "00:04.35"}, Case{1.149, "00:01.14"}})
     EXPECT_EQ(TimeText(c.seconds), c.text) << c.seconds;
   Printed([&] { mods::SetEnabled(uint32_t(mods::IndexOf("speedrun")), false, false); });
   EXPECT_EQ(Timer(), "(none)");

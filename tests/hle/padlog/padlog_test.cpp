@@ -167,8 +167,8 @@ TEST_F(PadLog, AWriteThatFailsMidRunIsToldOnceAndAtTheEnd) {
   ASSERT_NE(first, std::string::npos) << said;
   EXPECT_NE(said.find("(Broken pipe): the log is incomplete from there\n"), std::string::npos)
       << said;
-  EXPECT_EQ(said.find("the log is incomplete from there", first + 1), said.rfind("the log is incomplete from there"))
-      << "told once while running: " << said;
+  const std::string running = "the log is incomplete from there";
+  EXPECT_EQ(said.find(running, first + 1), said.rfind(running)) << "told once: " << said;
   EXPECT_NE(said.find("[quillrun] padlog: " + path + " is incomplete: a write failed at boundary "),
             std::string::npos)
       << said;
@@ -277,7 +277,8 @@ TEST_F(PadLog, ALogOrScriptThatCannotBeOpenedSaysWhy) {
 // The sample of pad 0 at `b` as the rows and holds define it (each in boundary order, file order
 // for equal ones), walked entry by entry.
 Pads::Sample Reference(std::vector<Row> rows, std::vector<Entry> holds, uint64_t b) {
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.from < y.from; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& x, const Row& y) { return x.from < y.from; });
   std::stable_sort(holds.begin(), holds.end(),
                    [](const Entry& x, const Entry& y) { return x.from < y.from; });
   Pads::Sample out = Held(0);
@@ -336,8 +337,8 @@ TEST(PadTimeline, TheIndexedFormAgreesWithAWalkOverEveryEntry) {
     EXPECT_EQ(t.lines, lines);
     EXPECT_LE(t.rows.size(), rows.size());
     for (uint64_t b = 0; b < 75; ++b)
-      ASSERT_EQ(SampleAt(t, b), Reference(rows, holds, b)) << "round " << round << " b " << b << "\n"
-                                                           << text;
+      ASSERT_EQ(SampleAt(t, b), Reference(rows, holds, b))
+          << "round " << round << " b " << b << "\n" << text;
   }
   // A long log of one held sample keeps one row.
   std::string still;

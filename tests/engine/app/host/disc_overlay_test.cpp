@@ -326,7 +326,8 @@ TEST(DiscOverlay, FifosLinksAndFoldersInAModAreNeverWaitedOn) {
       EXPECT_TRUE(o->files().empty()) << c.what;
     } else {
       std::string line = c.failed;
-      if (const size_t at = line.find("<mod>"); at != std::string::npos) line.replace(at, 5, f.Mod("a"));
+      const size_t at = line.find("<mod>");
+      if (at != std::string::npos) line.replace(at, 5, f.Mod("a"));
       ASSERT_EQ(o->report().failed.size(), 1u) << c.what;
       EXPECT_EQ(o->report().failed[0], line) << c.what;
     }
