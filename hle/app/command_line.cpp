@@ -297,10 +297,8 @@ const Option kOptions[] = {
     {"--inject-key", true, InjectKey},
     {"--close-at", true,
      [](Context& c, const char* v) { return Boundary(c, "--close-at", v, &c.options->close_at); }},
-    {"--harness-out", true,
-     [](Context& c, const char* v) {
-       return Folder(c, "--harness-out", v, &c.options->harness_out);
-     }},
+    // A file here is refused by the harness itself, before it writes anything.
+    {"--harness-out", true, QR_TEXT(harness_out)},
     {"--trace-player", true,
      [](Context& c, const char* v) {
        return Period(c, "--trace-player", v, &c.options->trace_player);

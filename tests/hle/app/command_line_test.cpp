@@ -319,7 +319,8 @@ TEST(CommandLine, AFolderOptionNamingAFileIsRefused) {
   qr::fixtures::TempDir dir;
   const std::string file = dir / "file";
   { std::ofstream(file) << "x"; }
-  for (const char* option : {"--mc-dir", "--mods-dir", "--harness-out", "--dump-collision"}) {
+  // (--harness-out is refused by the harness, with its own line, before it writes anything.)
+  for (const char* option : {"--mc-dir", "--mods-dir", "--dump-collision"}) {
     SCOPED_TRACE(option);
     const Parsed refused = Parse({option, file, "--dry-run"});
     EXPECT_EQ(refused.outcome.status, 2);
