@@ -40,16 +40,21 @@ test-asan: deps
 	bash tools/run-tests.sh $(ASAN_DIR)
 
 # The threaded tests (the disc reader thread and its neighbours, the renderer's thread and build
-# pool, the GIF drain thread, the guest kernel model) under ThreadSanitizer.
-TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*:GfxBuildPool*:GfxRenderThread*:GfxState*:Expansion*
-TSAN_ENGINE_FILTER ?= GifArbiter*:GifDrainThread*
+# pool, the GIF drain thread, the guest kernel model, the movie thread and its decoder, the audio
+# service's real-time mixing, music and sections, the audio pull ring, sample landing) under
+# ThreadSanitizer, on SDL's dummy audio driver.
+TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*:GfxBuildPool*:GfxRenderThread*:GfxState*:Expansion*:MovieThread*:PlayerTest*:AudioTest*:MusicTest*:ProgressiveMusicTest*:SectionTest*
+TSAN_ENGINE_FILTER ?= GifArbiter*:GifDrainThread*:AudioPullRing*
+TSAN_TITLE_FILTER ?= SampleLanding*
 KERNEL_TSAN_FILTER ?= *
+TSAN_RUN = SDL_AUDIODRIVER=dummy QR_NO_RESPAWN=1 TSAN_OPTIONS=halt_on_error=1
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_TSAN=ON
-	cmake --build $(TSAN_DIR) --target hle_tests engine_tests kernel_tests
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/hle_tests --gtest_filter='$(TSAN_FILTER)'
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/engine_tests --gtest_filter='$(TSAN_ENGINE_FILTER)'
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/kernel_tests --gtest_filter='$(KERNEL_TSAN_FILTER)'
+	cmake --build $(TSAN_DIR) --target hle_tests engine_tests kernel_tests title_tests
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/hle_tests --gtest_filter='$(TSAN_FILTER)'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/engine_tests --gtest_filter='$(TSAN_ENGINE_FILTER)'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/title_tests --gtest_filter='$(TSAN_TITLE_FILTER)'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/kernel_tests --gtest_filter='$(KERNEL_TSAN_FILTER)'
 
 bench: configure
 	cmake --build $(BUILD_DIR) --target benchmarks

@@ -8,6 +8,8 @@ shift || true
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export QR_NO_RESPAWN=1
 export LIBGL_ALWAYS_SOFTWARE=1
+# Sanitizer builds: leaks that system libraries keep for the process's life are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt:print_suppressions=0}
 
 xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }

@@ -42,15 +42,13 @@ size_t Utf8Length(std::string_view text, size_t at) {
   return length;
 }
 
-}  // namespace
-
-std::string EscapeControls(std::string_view text) {
+std::string Escaped(std::string_view text, bool keep_lines) {
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
   while (at < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c >= 0x20 && c < 0x7F) {
+    if ((c >= 0x20 && c < 0x7F) || (keep_lines && (c == '\n' || c == '\t'))) {
       out += char(c);
       ++at;
       continue;
@@ -70,6 +68,26 @@ std::string EscapeControls(std::string_view text) {
     ++at;
   }
   return out;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) { return Escaped(text, false); }
+
+std::string EscapeForTerminal(std::string_view text) { return Escaped(text, true); }
+
+bool NeedsTerminalEscape(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if ((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t') {
+      ++at;
+    } else if (c >= 0x80 && Utf8Length(text, at) > 0) {
+      at += Utf8Length(text, at);
+    } else {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace orvo::text

@@ -16,4 +16,12 @@ namespace orvo::text {
 // so plain ASCII and UTF-8 text come back unchanged.
 std::string EscapeControls(std::string_view text);
 
+// As EscapeControls, but line feeds and tabs are kept: what the line writers of standard error
+// (orvo::notice) do to every line, so no outside text ever reaches the terminal as a control
+// sequence, whichever line it is printed in. Text without such bytes comes back unchanged.
+std::string EscapeForTerminal(std::string_view text);
+
+// Whether EscapeForTerminal would change the text.
+bool NeedsTerminalEscape(std::string_view text);
+
 }  // namespace orvo::text

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "engine/base/escape.h"
+
 namespace orvo::notice {
 namespace {
 
@@ -42,7 +44,7 @@ std::string Format(const char* prefix, const char* format, va_list args) {
   return line;
 }
 
-void WriteAll(const std::string& line) {
+void WriteRaw(const std::string& line) {
   const char* p = line.data();
   size_t left = line.size();
   while (left > 0) {
@@ -54,6 +56,13 @@ void WriteAll(const std::string& line) {
     p += w;
     left -= size_t(w);
   }
+}
+
+// Every line leaves through here: control bytes of outside texts printed in it (names from a
+// disc, a mod, a pad, a savestate or guest memory) are written out, never sent to the terminal.
+void WriteAll(const std::string& line) {
+  if (!orvo::text::NeedsTerminalEscape(line)) return WriteRaw(line);
+  WriteRaw(orvo::text::EscapeForTerminal(line));
 }
 
 }  // namespace
@@ -74,6 +83,26 @@ void WriteWhole(std::string_view line) {
 }
 
 void Vprintf(const char* format, va_list args) { WriteAll(Format(nullptr, format, args)); }
+
+void Text(std::string_view text) {
+  if (!text.empty()) WriteAll(std::string(text));
+}
+
+void Textf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    std::string text(size_t(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(size_t(n));
+    WriteAll(text);
+  }
+  va_end(again);
+}
 
 void Printf(const char* format, ...) {
   va_list args;

@@ -4,7 +4,9 @@
 //   - one-time notices: printed once per distinct line text in the process   (Once)
 //   - capped repeats:   a Cap lets the first N lines of a kind through and counts the rest
 // Each line goes out in one write, so lines from several threads never interleave. A formatted
-// line longer than kMaxLine bytes is cut there and still ends with "\n".
+// line longer than kMaxLine bytes is cut there and still ends with "\n". Every writer here
+// escapes control bytes other than line feeds and tabs (orvo::text::EscapeForTerminal), so an
+// outside text printed in a line never reaches the terminal as a control sequence.
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,10 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // are one line of JSON each and would be broken by the cut at kMaxLine.
 void WriteWhole(std::string_view line);
 void Vprintf(const char* format, va_list args);
+// Writes the text (or the formatted text) exactly as given, whatever its length and however many
+// lines it holds; nothing is added. In place of fputs/fprintf to stderr.
+void Text(std::string_view text);
+void Textf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // "[quillrun] <area>: <text>"; `area` is the word without its colon ("disc", "mods", ...).
 void User(const char* area, const char* format, ...) __attribute__((format(printf, 2, 3)));

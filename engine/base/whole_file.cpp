@@ -66,10 +66,10 @@ bool ReadOpened(int fd, ReadFault opened, const std::string& reason, const std::
 
 template <typename Bytes>
 bool ReadWholeInto(const std::string& path, uint64_t max_bytes, Bytes* out, std::string* error,
-                   ReadFault* fault) {
+                   ReadFault* fault, Links links = Links::kFollow) {
   std::string reason;
   ReadFault opened = ReadFault::kNone;
-  const int fd = OpenRegular(path, &opened, &reason);
+  const int fd = OpenRegular(path, &opened, &reason, links);
   return ReadOpened(fd, opened, reason, path, max_bytes, out, error, fault);
 }
 
@@ -129,10 +129,22 @@ std::string CapText(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-int OpenRegular(const std::string& path, ReadFault* fault, std::string* reason) {
-  const int fd = orvo::host::FdOpen(path, orvo::host::kFdRead | orvo::host::kFdNoBlock);
+std::string ReasonOf(const std::string& error, const std::string& path) {
+  const std::string head = "cannot read " + path + ": ";
+  return error.compare(0, head.size(), head) == 0 ? error.substr(head.size()) : error;
+}
+
+int OpenRegular(const std::string& path, ReadFault* fault, std::string* reason, Links links) {
+  using namespace orvo::host;
+  const unsigned flags = kFdRead | kFdNoBlock | (links == Links::kRefuse ? kFdNoFollow : 0u);
+  const int fd = FdOpen(path, flags);
   if (fd < 0) {
     const int err = errno;
+    if (err == ELOOP && links == Links::kRefuse) {
+      if (fault) *fault = ReadFault::kNotRegular;
+      if (reason) *reason = "not a regular file";
+      return -1;
+    }
     if (fault) *fault = err == ENOENT ? ReadFault::kMissing : ReadFault::kCannotOpen;
     if (reason) *reason = std::strerror(err);
     return -1;
@@ -157,9 +169,16 @@ bool ReadWhole(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>
   return ReadWholeInto(path, max_bytes, out, error, fault);
 }
 
-}  // namespace orvo::file
+bool ReadWholeNoLink(const std::string& path, uint64_t max_bytes, std::string* out,
+                     std::string* error, ReadFault* fault) {
+  return ReadWholeInto(path, max_bytes, out, error, fault, Links::kRefuse);
+}
 
-namespace orvo::file {
+bool ReadWholeNoLink(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* out,
+                     std::string* error, ReadFault* fault) {
+  return ReadWholeInto(path, max_bytes, out, error, fault, Links::kRefuse);
+}
+
 
 bool ReadWholeBelow(const std::string& folder, const std::string& relative, uint64_t max_bytes,
                     std::string* out, std::string* error, ReadFault* fault) {

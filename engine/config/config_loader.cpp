@@ -101,19 +101,15 @@ bool ConfigLoader::ApplyIniText(std::string_view text, Config& config, std::stri
 bool ConfigLoader::ApplyIniFile(const std::string& path, Config& config, std::string* error,
                                 bool* existed) {
   std::string text;
-  const config_text::ReadStatus status = config_text::ReadWholeFile(path, &text);
+  std::string why;
+  const config_text::ReadStatus status = config_text::ReadWholeFile(path, &text, &why);
   if (status == config_text::ReadStatus::kMissing || status == config_text::ReadStatus::kCannotOpen) {
     if (existed != nullptr) *existed = false;
     return true;
   }
   if (existed != nullptr) *existed = true;
   if (status != config_text::ReadStatus::kOk) {
-    if (error != nullptr) {
-      *error = path + ": cannot read";
-      if (status == config_text::ReadStatus::kTooLarge) {
-        *error += " (larger than " + std::to_string(config_text::kMaxSettingsFileBytes) + " bytes)";
-      }
-    }
+    if (error != nullptr) *error = config_text::CannotReadLine(path, why);
     return false;
   }
   std::string reason;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/base/whole_file.h"
 #include "engine/config/config.h"
 #include "engine/config/text_util.h"
 #include "engine/platform/host.h"
@@ -30,7 +31,7 @@ std::string Join(const std::vector<std::string>& lines) {
 std::string ReadFailure(const std::string& path, config_text::ReadStatus status) {
   std::string e = "cannot read " + path;
   if (status == config_text::ReadStatus::kTooLarge) {
-    e += " (larger than " + std::to_string(config_text::kMaxSettingsFileBytes) + " bytes)";
+    e += " (larger than " + orvo::file::CapText(config_text::kMaxSettingsFileBytes) + ")";
   }
   return e;
 }
@@ -111,7 +112,10 @@ bool SettingsFile::Set(const std::string& path, std::string_view key, std::strin
     SetError(error, std::string(key) + ": not a writable setting");
     return false;
   }
-  if (value.find_first_of(std::string_view("\r\n\0#;", 5)) != std::string_view::npos) {
+  // The reader keeps a ";" only in the mod order's value (a separator there).
+  const bool semicolons = key == config_text::kSemicolonListKey;
+  const std::string_view refused("\r\n\0#;", semicolons ? 4 : 5);
+  if (value.find_first_of(refused) != std::string_view::npos) {
     SetError(error, std::string(key) +
                         ": bad value for a settings file (no line break, NUL, '#' or ';')");
     return false;

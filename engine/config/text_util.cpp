@@ -78,19 +78,31 @@ IniLine ReadIniLine(std::string_view line, std::string* section) {
   } else {
     out.key.assign(out.written_key);
   }
+  if (out.key == kSemicolonListKey) {
+    // The mod order separates its ids with ";" as with ","; only "#" ends its value.
+    const std::string_view kept = Trim(line.substr(0, line.find('#')));
+    out.value = Trim(kept.substr(kept.find('=') + 1));
+  }
   return out;
 }
 
-ReadStatus ReadWholeFile(const std::string& path, std::string* out) {
+ReadStatus ReadWholeFile(const std::string& path, std::string* out, std::string* reason) {
   out->clear();
   orvo::file::ReadFault fault = orvo::file::ReadFault::kNone;
-  if (orvo::file::ReadWhole(path, kMaxSettingsFileBytes, out, nullptr, &fault)) return ReadStatus::kOk;
+  std::string line;
+  if (orvo::file::ReadWhole(path, kMaxSettingsFileBytes, out, &line, &fault))
+    return ReadStatus::kOk;
+  if (reason) *reason = orvo::file::ReasonOf(line, path);
   switch (fault) {
     case orvo::file::ReadFault::kMissing: return ReadStatus::kMissing;
     case orvo::file::ReadFault::kCannotOpen: return ReadStatus::kCannotOpen;
     case orvo::file::ReadFault::kTooLarge: return ReadStatus::kTooLarge;
     default: return ReadStatus::kCannotRead;  // a folder, FIFO or device reads as nothing
   }
+}
+
+std::string CannotReadLine(const std::string& path, const std::string& reason) {
+  return path + ": cannot read (" + reason + ")";
 }
 
 }  // namespace orvo::config_text

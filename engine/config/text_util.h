@@ -39,11 +39,20 @@ struct IniLine {
   std::string_view written_key;  // the trimmed text before the first '=', as written
   std::string_view value;  // the trimmed text after the first '='
 };
+// A line's comment starts at its first '#' or ';', except in the value of kSemicolonListKey,
+// whose ids are separated by ";" as by "," (there only '#' starts a comment); the settings
+// reader and SettingsFile find the same line and value through this one function.
+inline constexpr const char* kSemicolonListKey = "mods.order";
 IniLine ReadIniLine(std::string_view line, std::string* section);
 
 // Reads a whole regular file of at most kMaxSettingsFileBytes (through orvo::file::ReadWhole).
 enum class ReadStatus { kOk, kCannotOpen, kMissing, kCannotRead, kTooLarge };
-// kMissing: the path does not exist; kCannotOpen: it exists but cannot be opened.
-ReadStatus ReadWholeFile(const std::string& path, std::string* out);
+// kMissing: the path does not exist; kCannotOpen: it exists but cannot be opened. `reason` (may be
+// null) gets the short why of a failure: "not a regular file", "larger than 4 MiB" or the
+// system's text.
+ReadStatus ReadWholeFile(const std::string& path, std::string* out, std::string* reason = nullptr);
+
+// path + ": cannot read (" + reason + ")", the one line of a settings file that does not read.
+std::string CannotReadLine(const std::string& path, const std::string& reason);
 
 }  // namespace orvo::config_text

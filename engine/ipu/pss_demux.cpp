@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/bytes.h"
+#include "engine/base/notice.h"
 
 namespace orvo::ipu {
 namespace {
@@ -29,9 +30,11 @@ void PssDemux::Reset() {
 void PssDemux::Clear() {
   buffer_.clear();
   head_ = 0;
+  scan_from_ = 0;
 }
 
 void PssDemux::ErasePrefix(size_t count) {
+  if (count != 0) scan_from_ = 0;  // a new packet at the front
   head_ += std::min(count, buffered());
   if (head_ == buffer_.size()) {
     Clear();
@@ -88,14 +91,17 @@ size_t PssDemux::ParsePesPayloadOffset(const uint8_t* packet, size_t size) {
   return std::min(at, size);
 }
 
-size_t PssDemux::PacketLength(uint8_t id, bool final) const {
+size_t PssDemux::PacketLength(uint8_t id, bool final) {
   const size_t n = buffered();
   const size_t declared = bytes::LoadBe16(data() + 4);
   if (IsLengthPrefixedHeader(id)) return 6 + declared <= n ? 6 + declared : 0;
   if (declared == 0) {
-    // An unbounded packet runs to the next start code.
-    const size_t next = n >= 10 ? FindStartCode(data(), n, 6) : kNotFound;
+    // An unbounded packet runs to the next start code. The bytes already searched are not
+    // searched again at the next feed (a start code may begin in the last three of them).
+    const size_t from = std::max<size_t>(6, scan_from_);
+    const size_t next = n >= 10 ? FindStartCode(data(), n, from) : kNotFound;
     if (next != kNotFound) return next;
+    if (n >= 10) scan_from_ = n - 3;
   } else if (6 + declared <= n) {
     return 6 + declared;
   }
@@ -155,6 +161,15 @@ void PssDemux::Process(bool final) {
       return;
     }
     const size_t size = PacketLength(id, final);
+    if (size == 0 && n > kMaxOpenPacket) {
+      // No end in sight: the packet is given up, its bytes but the last three dropped.
+      ++refused_;
+      static orvo::notice::Cap cap(8);
+      cap.Printf("[quillrun] movie: a packet of no stated length ran past %zu MiB without an end: "
+                 "dropped\n", kMaxOpenPacket >> 20);
+      ErasePrefix(n - 3);
+      continue;
+    }
     if (size == 0) {
       if (final) Clear();
       return;

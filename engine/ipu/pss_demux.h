@@ -23,6 +23,9 @@ class PssDemuxListener {
 class PssDemux {
  public:
   static constexpr size_t kNotFound = SIZE_MAX;
+  // The longest packet of no stated length (one that runs to the next start code) held while its
+  // end is looked for; past it the bytes are dropped and the packet counts as refused.
+  static constexpr size_t kMaxOpenPacket = 4 * 1024 * 1024;
 
   explicit PssDemux(PssDemuxListener& listener) : listener_(listener) {}
 
@@ -38,6 +41,7 @@ class PssDemux {
 
   bool ended() const { return ended_; }
   uint64_t packs() const { return packs_; }
+  uint64_t refused() const { return refused_; }  // packets of no stated length dropped unended
   size_t buffered() const { return buffer_.size() - head_; }
 
   static bool IsVideoStreamId(uint8_t id) { return id >= 0xE0 && id <= 0xEF; }
@@ -56,14 +60,17 @@ class PssDemux {
   void ErasePrefix(size_t count);
   void Clear();
   // The length of the packet at the front, or 0 while it is incomplete and more bytes may come.
-  size_t PacketLength(uint8_t id, bool final) const;
+  // The search for the end of a packet of no stated length resumes where the last one stopped.
+  size_t PacketLength(uint8_t id, bool final);
   void Deliver(uint8_t id, size_t size);
 
   PssDemuxListener& listener_;
   std::vector<uint8_t> buffer_;  // bytes not yet parsed start at head_
   size_t head_ = 0;
+  size_t scan_from_ = 0;  // where the front packet's end is looked for next (from data())
   bool ended_ = false;
   uint64_t packs_ = 0;
+  uint64_t refused_ = 0;
 };
 
 }  // namespace orvo::ipu

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/notice.h"
 #include "engine/platform/host.h"
 
 namespace orvo::log {
@@ -93,7 +94,7 @@ void Logger::WriteLine(Category c, Level level, const char* text) {
   if (text == nullptr) text = "";
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_) std::fprintf(file_, "[%s] %s\n", CategoryName(c), text);
-  if (echo_) std::fprintf(stderr, "[%s] %s\n", CategoryName(c), text);
+  if (echo_) orvo::notice::Textf("[%s] %s\n", CategoryName(c), text);
   lines_.fetch_add(1, std::memory_order_relaxed);
 }
 

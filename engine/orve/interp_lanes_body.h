@@ -99,38 +99,57 @@ constexpr long long kInverseField = 2046ll << 52;
 // Rows (one per lane) to columns (one per entry) of an L x L block of doubles, or back.
 #if ORVE_LANES_WIDTH == 8
 // The three rounds of two-source shuffles of an 8 x 8 transpose, of doubles or of floats: vectors
-// 2i and 2i + 1 by masks[0] and masks[1], then vectors 0 and 2, and 1 and 3, of each four by
-// masks[2] and masks[3], then vectors l and l + 4 by masks[4] into out[2l] and by masks[5] into
-// out[2l + 1].
-template <class T, class I>
-[[ORVE_LANES_INLINE]] inline void TransposeRounds(const T* r, const I (&masks)[6], T* out) {
+// 2i and 2i + 1 by S::R0 and S::R1, then vectors 0 and 2, and 1 and 3, of each four by S::R2 and
+// S::R3, then vectors l and l + 4 by S::R4 into out[2l] and by S::R5 into out[2l + 1]. The
+// shuffles' indices are constants (__builtin_shufflevector, which GCC and clang both take).
+template <class T, class S>
+[[ORVE_LANES_INLINE]] inline void TransposeRounds(const T* r, T* out) {
   T t[8], u[8];
 #pragma GCC unroll 16
   for (int i = 0; i < 4; ++i) {
-    t[2 * i] = __builtin_shuffle(r[2 * i], r[2 * i + 1], masks[0]);
-    t[2 * i + 1] = __builtin_shuffle(r[2 * i], r[2 * i + 1], masks[1]);
+    t[2 * i] = S::R0(r[2 * i], r[2 * i + 1]);
+    t[2 * i + 1] = S::R1(r[2 * i], r[2 * i + 1]);
   }
 #pragma GCC unroll 16
   for (int h = 0; h < 2; ++h) {
     const T* p = t + 4 * h;
-    u[4 * h + 0] = __builtin_shuffle(p[0], p[2], masks[2]);
-    u[4 * h + 1] = __builtin_shuffle(p[0], p[2], masks[3]);
-    u[4 * h + 2] = __builtin_shuffle(p[1], p[3], masks[2]);
-    u[4 * h + 3] = __builtin_shuffle(p[1], p[3], masks[3]);
+    u[4 * h + 0] = S::R2(p[0], p[2]);
+    u[4 * h + 1] = S::R3(p[0], p[2]);
+    u[4 * h + 2] = S::R2(p[1], p[3]);
+    u[4 * h + 3] = S::R3(p[1], p[3]);
   }
 #pragma GCC unroll 16
   for (int l = 0; l < 4; ++l) {
-    out[2 * l] = __builtin_shuffle(u[l], u[l + 4], masks[4]);
-    out[2 * l + 1] = __builtin_shuffle(u[l], u[l + 4], masks[5]);
+    out[2 * l] = S::R4(u[l], u[l + 4]);
+    out[2 * l + 1] = S::R5(u[l], u[l + 4]);
   }
 }
 
+// The rounds over eight doubles a vector.
+struct DoubleRounds {
+  [[ORVE_LANES_INLINE]] static V R0(V a, V b) {
+    return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
+  }
+  [[ORVE_LANES_INLINE]] static V R1(V a, V b) {
+    return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  [[ORVE_LANES_INLINE]] static V R2(V a, V b) {
+    return __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13);
+  }
+  [[ORVE_LANES_INLINE]] static V R3(V a, V b) {
+    return __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  [[ORVE_LANES_INLINE]] static V R4(V a, V b) {
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+  }
+  [[ORVE_LANES_INLINE]] static V R5(V a, V b) {
+    return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+};
+
 [[ORVE_LANES_INLINE]] inline void Transpose(const V* r, V* out) {
-  const M masks[6] = {{0, 8, 2, 10, 4, 12, 6, 14}, {1, 9, 3, 11, 5, 13, 7, 15},
-                      {0, 1, 8, 9, 4, 5, 12, 13},  {2, 3, 10, 11, 6, 7, 14, 15},
-                      {0, 1, 2, 3, 8, 9, 10, 11},  {4, 5, 6, 7, 12, 13, 14, 15}};
   V rounds[8];
-  TransposeRounds(r, masks, rounds);
+  TransposeRounds<V, DoubleRounds>(r, rounds);
   // The rounds leave entries 0 and 4, 2 and 6, 1 and 5, 3 and 7.
   static constexpr int kEntry[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 #pragma GCC unroll 16
@@ -138,16 +157,15 @@ template <class T, class I>
 }
 #else
 [[ORVE_LANES_INLINE]] inline void Transpose(const V* r, V* out) {
-  const M unpack_lo = {0, 4, 2, 6}, unpack_hi = {1, 5, 3, 7};
-  const M half_lo = {0, 1, 4, 5}, half_hi = {2, 3, 6, 7};
-  const V t0 = __builtin_shuffle(r[0], r[1], unpack_lo);
-  const V t1 = __builtin_shuffle(r[0], r[1], unpack_hi);
-  const V t2 = __builtin_shuffle(r[2], r[3], unpack_lo);
-  const V t3 = __builtin_shuffle(r[2], r[3], unpack_hi);
-  out[0] = __builtin_shuffle(t0, t2, half_lo);
-  out[2] = __builtin_shuffle(t0, t2, half_hi);
-  out[1] = __builtin_shuffle(t1, t3, half_lo);
-  out[3] = __builtin_shuffle(t1, t3, half_hi);
+  // Unpack the low and high entries of each pair, then take the halves.
+  const V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+  const V t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+  const V t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+  const V t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 #endif
 
@@ -245,7 +263,6 @@ using F = float __attribute__((vector_size(4 * L)));
 [[ORVE_LANES_INLINE]] inline void StoreFloats(const Mat& m, ReprojectConstants* const* out,
                                               unsigned store) {
   using F16 = float __attribute__((vector_size(64)));
-  using I16 = int __attribute__((vector_size(64)));
   // Entries j and j + 8 side by side; the rounds then turn both halves' 8 x 8 blocks at once.
   F16 g[8], rounds[8];
 #pragma GCC unroll 16
@@ -254,13 +271,33 @@ using F = float __attribute__((vector_size(4 * L)));
                                    __builtin_convertvector(m.e[j + 8], F), 0, 1, 2, 3, 4, 5, 6,
                                    7, 8, 9, 10, 11, 12, 13, 14, 15);
   }
-  const I16 masks[6] = {{0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29},
-                        {2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31},
-                        {0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29},
-                        {2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31},
-                        {0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27},
-                        {4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31}};
-  TransposeRounds(g, masks, rounds);
+  struct FloatRounds {
+    [[ORVE_LANES_INLINE]] static F16 R0(F16 a, F16 b) {
+      return __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21,
+                                     8, 24, 9, 25, 12, 28, 13, 29);
+    }
+    [[ORVE_LANES_INLINE]] static F16 R1(F16 a, F16 b) {
+      return __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23,
+                                     10, 26, 11, 27, 14, 30, 15, 31);
+    }
+    [[ORVE_LANES_INLINE]] static F16 R2(F16 a, F16 b) {
+      return __builtin_shufflevector(a, b, 0, 1, 16, 17, 4, 5, 20, 21,
+                                     8, 9, 24, 25, 12, 13, 28, 29);
+    }
+    [[ORVE_LANES_INLINE]] static F16 R3(F16 a, F16 b) {
+      return __builtin_shufflevector(a, b, 2, 3, 18, 19, 6, 7, 22, 23,
+                                     10, 11, 26, 27, 14, 15, 30, 31);
+    }
+    [[ORVE_LANES_INLINE]] static F16 R4(F16 a, F16 b) {
+      return __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19,
+                                     8, 9, 10, 11, 24, 25, 26, 27);
+    }
+    [[ORVE_LANES_INLINE]] static F16 R5(F16 a, F16 b) {
+      return __builtin_shufflevector(a, b, 4, 5, 6, 7, 20, 21, 22, 23,
+                                     12, 13, 14, 15, 28, 29, 30, 31);
+    }
+  };
+  TransposeRounds<F16, FloatRounds>(g, rounds);
   // The rounds leave lanes 0 and 4, 1 and 5, 2 and 6, 3 and 7.
 #pragma GCC unroll 16
   for (int l = 0; l < 4; ++l) {
@@ -274,9 +311,6 @@ using F = float __attribute__((vector_size(4 * L)));
 [[ORVE_LANES_INLINE]] inline void StoreFloats(const Mat& m, ReprojectConstants* const* out,
                                               unsigned store) {
   using F8 = float __attribute__((vector_size(32)));
-  using I8 = int __attribute__((vector_size(32)));
-  const I8 unpack_lo = {0, 8, 1, 9, 4, 12, 5, 13}, unpack_hi = {2, 10, 3, 11, 6, 14, 7, 15};
-  const I8 half_lo = {0, 1, 8, 9, 4, 5, 12, 13}, half_hi = {2, 3, 10, 11, 6, 7, 14, 15};
   ReprojectConstants scratch;  // the lanes outside `store` write here, as in Store
   ReprojectConstants* to[L];
 #pragma GCC unroll 16
@@ -290,12 +324,15 @@ using F = float __attribute__((vector_size(4 * L)));
       g[j] = (F8)_mm256_set_m128((__m128)__builtin_convertvector(e[j + 4], F),
                                  (__m128)__builtin_convertvector(e[j], F));
     }
-    const F8 t0 = __builtin_shuffle(g[0], g[1], unpack_lo);
-    const F8 t1 = __builtin_shuffle(g[0], g[1], unpack_hi);
-    const F8 t2 = __builtin_shuffle(g[2], g[3], unpack_lo);
-    const F8 t3 = __builtin_shuffle(g[2], g[3], unpack_hi);
-    const F8 rows[4] = {__builtin_shuffle(t0, t2, half_lo), __builtin_shuffle(t0, t2, half_hi),
-                        __builtin_shuffle(t1, t3, half_lo), __builtin_shuffle(t1, t3, half_hi)};
+    // Unpack the low and high pairs of each 128-bit half, then take the halves' pairs.
+    const F8 t0 = __builtin_shufflevector(g[0], g[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const F8 t1 = __builtin_shufflevector(g[0], g[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const F8 t2 = __builtin_shufflevector(g[2], g[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const F8 t3 = __builtin_shufflevector(g[2], g[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const F8 rows[4] = {__builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15),
+                        __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15)};
 #pragma GCC unroll 4
     for (int l = 0; l < 4; ++l) {
       std::memcpy(reinterpret_cast<char*>(to[l]) + sizeof rows[l] * half, &rows[l],

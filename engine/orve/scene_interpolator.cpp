@@ -227,7 +227,9 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   previous_.resize(placements_used);
   // Records without placement or accumulator, their bits all set: a fill rather than a loop.
   newer_records_.resize(records_used);
-  std::memset(newer_records_.data(), 0xFF, records_used * sizeof(NewerRecord));
+  // An empty vector's data() may be null, which memset must never get, even for no bytes.
+  if (records_used != 0)
+    std::memset(newer_records_.data(), 0xFF, records_used * sizeof(NewerRecord));
   return vertices;
 }
 

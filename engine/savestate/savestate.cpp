@@ -139,39 +139,69 @@ std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<
   if (!CheckWritable(blobs, nullptr)) return out;
   size_t total = kFileHeaderSize + kTrailerSize;
   for (const Blob& b : blobs) total += kSectionHeaderSize + b.payload.size();
-  out.resize(total);
-
-  uint8_t* p = out.data();
-  std::memcpy(p, kMagic, sizeof kMagic);
-  StoreU32(p + 8, meta.version);
-  StoreU32(p + 12, uint32_t(blobs.size()));
-  StoreU32(p + 16, meta.boundary);
+  // Appended, not resized and then overwritten: a state is tens of megabytes.
+  out.reserve(total);
+  uint8_t header[kFileHeaderSize] = {};
+  std::memcpy(header, kMagic, sizeof kMagic);
+  StoreU32(header + 8, meta.version);
+  StoreU32(header + 12, uint32_t(blobs.size()));
+  StoreU32(header + 16, meta.boundary);
   // Bytes 20..31 stay zero.
-  uint32_t running = Crc32(p, kFileHeaderSize);
-  size_t at = kFileHeaderSize;
+  out.insert(out.end(), header, header + kFileHeaderSize);
+  uint32_t running = Crc32(header, kFileHeaderSize);
   for (const Blob& b : blobs) {
-    uint8_t* h = p + at;
+    uint8_t h[kSectionHeaderSize] = {};
+    // Each payload is read once: the file's running CRC takes the section's own by combining.
+    const uint32_t payload_crc = Crc32(b.payload.data(), b.payload.size());
     StoreU32(h, b.tag);
     StoreU32(h + 4, b.version);
     StoreU32(h + 8, b.flags);
-    StoreU32(h + 12, Crc32(b.payload.data(), b.payload.size()));
+    StoreU32(h + 12, payload_crc);
     StoreU64(h + 16, b.payload.size());
     running = Crc32(h, kSectionHeaderSize, running);
-    at += kSectionHeaderSize;
-    if (!b.payload.empty()) {
-      std::memcpy(p + at, b.payload.data(), b.payload.size());
-      running = Crc32(p + at, b.payload.size(), running);
-      at += b.payload.size();
-    }
+    running = orvo::app::Crc32::Combine(running, payload_crc, b.payload.size());
+    out.insert(out.end(), h, h + kSectionHeaderSize);
+    out.insert(out.end(), b.payload.begin(), b.payload.end());
   }
-  StoreU32(p + at, running);
+  uint8_t trailer[kTrailerSize];
+  StoreU32(trailer, running);
+  out.insert(out.end(), trailer, trailer + kTrailerSize);
   return out;
+}
+
+bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* payload,
+                    size_t length) {
+  if (file->size() < kFileHeaderSize + kTrailerSize) return false;
+  uint8_t* p = file->data();
+  const size_t end = file->size() - kTrailerSize;
+  uint32_t running = Crc32(p, kFileHeaderSize);
+  bool replaced = false;
+  for (size_t at = kFileHeaderSize; at < end;) {
+    if (end - at < kSectionHeaderSize) return false;
+    uint8_t* h = p + at;
+    const uint64_t size = LoadU64(h + 16);
+    if (size > end - at - kSectionHeaderSize) return false;
+    if (!replaced && LoadU32(h) == tag && size == length) {
+      if (length) std::memcpy(h + kSectionHeaderSize, payload, length);
+      StoreU32(h + 12, Crc32(payload, length));
+      replaced = true;
+    }
+    running = Crc32(h, kSectionHeaderSize, running);
+    running = orvo::app::Crc32::Combine(running, LoadU32(h + 12), size);
+    at += kSectionHeaderSize + size;
+  }
+  if (replaced) StoreU32(p + end, running);
+  return replaced;
 }
 
 bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::vector<Blob>& blobs,
                     std::string* error) {
   if (!CheckWritable(blobs, error)) return false;
-  const std::vector<uint8_t> bytes = SerializeStateFile(meta, blobs);
+  return WriteStateBytes(path, SerializeStateFile(meta, blobs), error);
+}
+
+bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
   const std::string tmp = path + ".tmp";
 
   FILE* f = std::fopen(tmp.c_str(), "wb");
@@ -291,16 +321,20 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
 
 bool ReadStateBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   orvo::file::ReadFault fault;
-  if (!orvo::file::ReadWhole(path, kMaxFileSize, bytes, nullptr, &fault)) {
+  std::string line;
+  if (!orvo::file::ReadWhole(path, kMaxFileSize, bytes, &line, &fault)) {
+    const std::string why = orvo::file::ReasonOf(line, path);
     switch (fault) {
-      case orvo::file::ReadFault::kMissing:
-      case orvo::file::ReadFault::kCannotOpen: SetError(error, "cannot open: " + path); break;
+      case orvo::file::ReadFault::kMissing: SetError(error, "cannot open: " + path); break;
+      case orvo::file::ReadFault::kCannotOpen:
+      case orvo::file::ReadFault::kNotRegular:  // a folder, FIFO or device is never waited on
+        SetError(error, "cannot open: " + path + " (" + why + ")");
+        break;
       case orvo::file::ReadFault::kTooLarge:
         // Larger than any state the writer makes: refused before all of it is held.
-        SetError(error, "not a state file (larger than " + std::to_string(kMaxFileSize) +
-                            " bytes): " + path);
+        SetError(error, "not a state file (" + why + "): " + path);
         break;
-      default: SetError(error, "read failed: " + path); break;  // a folder, FIFO or device too
+      default: SetError(error, "read failed: " + path + " (" + why + ")"); break;
     }
     return false;
   }

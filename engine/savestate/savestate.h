@@ -106,6 +106,15 @@ bool CheckWritable(const std::vector<Blob>& blobs, std::string* error);
 // On failure the temporary is removed and the file at the path is the old one (or absent).
 bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::vector<Blob>& blobs,
                     std::string* error = nullptr);
+// Writes a file image SerializeStateFile made, the same way.
+[[nodiscard]] bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                                   std::string* error = nullptr);
+
+// In a file image SerializeStateFile made: puts `payload` in place of the first section of `tag`
+// whose payload has `length` bytes, and its CRC and the file's in place of theirs, without
+// reading the other payloads again. False (the image untouched) without such a section.
+[[nodiscard]] bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* payload,
+                                  size_t length);
 
 // Checks a file image and splits it into blobs. `known_tags`, when given, is the list of tags the
 // caller owns: a required section of any other tag is refused (an empty list knows no tag). Every

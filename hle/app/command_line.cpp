@@ -1,5 +1,6 @@
 #include "hle/app/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,7 @@ namespace qr {
 namespace {
 
 // A leading decimal integer: blanks and a sign allowed, no digits read as 0, trailing text
-// ignored; clamped to the 32-bit range.
+// ignored; clamped to the 32-bit range. Only for `--language`, whose value is all digits.
 int32_t Decimal(const char* text) {
   errno = 0;
   const long long v = std::strtoll(text, nullptr, 10);
@@ -21,10 +22,49 @@ int32_t Decimal(const char* text) {
   return static_cast<int32_t>(v);
 }
 
-// An unsigned 64-bit integer in C notation (decimal, 0x hexadecimal, leading-zero octal).
-uint64_t Number(const char* text) { return std::strtoull(text, nullptr, 0); }
+// The whole text as an unsigned 64-bit number in C notation (decimal, 0x hexadecimal, octal with
+// a leading zero); false for an empty text, a sign or blank, any trailing text, or a value past
+// 2^64-1.
+bool WholeNumber(std::string_view text, uint64_t* out) {
+  unsigned base = 10;
+  size_t i = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    i = 2;
+  } else if (text.size() > 1 && text[0] == '0') {
+    base = 8;
+    i = 1;
+  }
+  if (i >= text.size()) return false;
+  uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned d = base;
+    if (c >= '0' && c <= '9') d = unsigned(c - '0');
+    else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
+    if (d >= base || v > (UINT64_MAX - d) / base) return false;
+    v = v * base + d;
+  }
+  *out = v;
+  return true;
+}
 
-uint32_t Word(const char* text) { return static_cast<uint32_t>(Number(text)); }
+// The whole text as a decimal integer (a leading "-" allowed) within [low, high].
+bool WholeDecimal(std::string_view text, int64_t low, int64_t high, int64_t* out) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 19) return false;
+  int64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
+}
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
@@ -56,6 +96,42 @@ bool Fail(Context& c, std::string text) {
   return false;
 }
 
+// The one line of a value that is not what its option takes, then the usage text.
+bool BadValue(Context& c, const char* option, std::string_view value, const char* what) {
+  return Fail(c, std::string("[quillrun] ") + option + ": '" + std::string(value) + "' is not " +
+                     what + "\n" + UsageText());
+}
+
+constexpr const char* kBoundaryText = "a whole number (decimal, 0x hexadecimal or 0 octal)";
+
+// A boundary or other 64-bit count of the option into `out`.
+bool Boundary(Context& c, const char* option, std::string_view value, uint64_t* out) {
+  return WholeNumber(value, out) || BadValue(c, option, value, kBoundaryText);
+}
+
+// A decimal of the option within [low, high] into `out`.
+template <typename T>
+bool Ranged(Context& c, const char* option, const char* value, int64_t low, int64_t high, T* out) {
+  int64_t v = 0;
+  if (!WholeDecimal(value, low, high, &v)) {
+    const std::string what =
+        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return BadValue(c, option, value, what.c_str());
+  }
+  *out = static_cast<T>(v);
+  return true;
+}
+
+// A folder option names a folder or nothing yet (made later); a file or device is refused
+// before anything is written beside it.
+bool Folder(Context& c, const char* option, const char* value, std::string* out) {
+  struct stat st {};
+  if (*value != '\0' && ::stat(value, &st) == 0 && !S_ISDIR(st.st_mode))
+    return Fail(c, std::string("[quillrun] ") + option + ": " + value + " is not a folder\n");
+  *out = value;
+  return true;
+}
+
 bool InjectKey(Context& c, const char* value) {
   const std::string_view v(value);
   const size_t at = v.rfind('@');
@@ -64,9 +140,9 @@ bool InjectKey(Context& c, const char* value) {
     return Fail(c, UsageText());
   }
   const std::string key(v.substr(0, at));
-  const std::string from_text(v.substr(at + 1, dash - at - 1));
-  const uint64_t from = Number(from_text.c_str());
-  const uint64_t to = Number(value + dash + 1);
+  uint64_t from = 0, to = 0;
+  if (!Boundary(c, "--inject-key", v.substr(at + 1, dash - at - 1), &from)) return false;
+  if (!Boundary(c, "--inject-key", v.substr(dash + 1), &to)) return false;
   std::string error;
   bool ok = false;
   if (*c.inject_key) {
@@ -86,7 +162,7 @@ bool SaveState(Context& c, const char* value) {
     request.path = std::string(v);
   } else {
     request.path = std::string(v.substr(0, at));
-    request.boundary = Number(value + at + 1);
+    if (!Boundary(c, "--save-state", v.substr(at + 1), &request.boundary)) return false;
   }
   c.options->save_requests.push_back(std::move(request));
   return true;
@@ -125,10 +201,14 @@ bool DiscSpeed(Context& c, const char* value) {
   return true;
 }
 
-uint32_t Period(const char* value) {
-  const uint32_t n = static_cast<uint32_t>(Decimal(value));
-  return n == 0 ? 1 : n;
+// A probe period: a value of 0 counts as 1.
+bool Period(Context& c, const char* option, const char* value, uint32_t* out) {
+  if (!Ranged(c, option, value, 0, INT32_MAX, out)) return false;
+  if (*out == 0) *out = 1;
+  return true;
 }
+
+constexpr int64_t kMaxHz = 240;  // the fastest presentation rate; more would spin the clock
 
 #define QR_TEXT(member) [](Context& c, const char* v) { c.options->member = v; return true; }
 #define QR_FLAG(member) [](Context& c, const char*) { c.options->member = true; return true; }
@@ -153,13 +233,15 @@ const Option kOptions[] = {
        return true;
      }},
     {"--run-seconds", true,
-     [](Context& c, const char* v) { c.options->run_seconds = Decimal(v); return true; }},
+     [](Context& c, const char* v) {
+       return Ranged(c, "--run-seconds", v, INT32_MIN, INT32_MAX, &c.options->run_seconds);
+     }},
     {"--test-trap", false, QR_FLAG(test_trap)},
     {"--trace-state", false, QR_FLAG(trace_state)},
     {"--deterministic", false, QR_SET(deterministic, true)},
     {"--hz", true,
      [](Context& c, const char* v) {
-       c.settings->hz = static_cast<uint32_t>(Decimal(v));
+       if (!Ranged(c, "--hz", v, 0, kMaxHz, &c.settings->hz)) return false;
        c.options->hz_given = true;
        return true;
      }},
@@ -169,7 +251,9 @@ const Option kOptions[] = {
     {"--speech-language", true,
      [](Context& c, const char* v) { c.settings->speech_language = v; return true; }},
     {"--language-bank", true,
-     [](Context& c, const char* v) { c.settings->language_bank = Decimal(v); return true; }},
+     [](Context& c, const char* v) {
+       return Ranged(c, "--language-bank", v, -1, INT32_MAX, &c.settings->language_bank);
+     }},
     {"--config", true, QR_TEXT(settings_file)},
     {"--aspect", true, QR_TEXT(aspect)},
     {"--frame-rate", true, QR_TEXT(frame_rate)},
@@ -182,34 +266,51 @@ const Option kOptions[] = {
     {"--mod", true, [](Context& c, const char* v) { c.options->mods.emplace_back(v); return true; }},
     {"--mc-dir", true,
      [](Context& c, const char* v) {
+       if (!Folder(c, "--mc-dir", v, &c.options->mc_dir)) return false;
        c.settings->mc_dir = v;
-       c.options->mc_dir = v;
        return true;
      }},
-    {"--mods-dir", true, QR_TEXT(mods_dir)},
+    {"--mods-dir", true,
+     [](Context& c, const char* v) { return Folder(c, "--mods-dir", v, &c.options->mods_dir); }},
     {"--no-sdl-input", false, QR_SET(sdl_input, false)},
     {"--no-kbm", false, QR_SET(kbm, false)},
-    {"--press", true, [](Context& c, const char* v) { c.options->press = Word(v); return true; }},
+    {"--press", true,
+     [](Context& c, const char* v) {
+       uint64_t word = 0;
+       if (!WholeNumber(v, &word) || word > UINT32_MAX)
+         return BadValue(c, "--press", v, "a 32-bit button word (0x hexadecimal)");
+       c.options->press = static_cast<uint32_t>(word);
+       return true;
+     }},
     {"--no-audio", false, QR_FLAG(audio_off)},
     {"--skip-movies", false, QR_SET(skip_movies, true)},
     {"--disc-speed", true, DiscSpeed},
     {"--stream-instant", false, QR_SET(stream_instant, true)},
     {"--save-state", true, SaveState},
     {"--load-state", true, QR_TEXT(load_state)},
-    {"--stop-at", true, [](Context& c, const char* v) { c.options->stop_at = Number(v); return true; }},
+    {"--stop-at", true,
+     [](Context& c, const char* v) { return Boundary(c, "--stop-at", v, &c.options->stop_at); }},
     {"--present-ct16", false, QR_SET(present_ct16, true)},
     {"--record-pad", true, QR_TEXT(record_pad)},
     {"--play-pad", true, QR_TEXT(play_pad)},
     {"--pad-script", true, QR_TEXT(pad_script)},
     {"--inject-key", true, InjectKey},
     {"--close-at", true,
-     [](Context& c, const char* v) { c.options->close_at = Number(v); return true; }},
+     [](Context& c, const char* v) { return Boundary(c, "--close-at", v, &c.options->close_at); }},
+    // A file here is refused by the harness itself, before it writes anything.
     {"--harness-out", true, QR_TEXT(harness_out)},
     {"--trace-player", true,
-     [](Context& c, const char* v) { c.options->trace_player = Period(v); return true; }},
+     [](Context& c, const char* v) {
+       return Period(c, "--trace-player", v, &c.options->trace_player);
+     }},
     {"--trace-bodies", true,
-     [](Context& c, const char* v) { c.options->trace_bodies = Period(v); return true; }},
-    {"--dump-collision", true, QR_TEXT(dump_collision)},
+     [](Context& c, const char* v) {
+       return Period(c, "--trace-bodies", v, &c.options->trace_bodies);
+     }},
+    {"--dump-collision", true,
+     [](Context& c, const char* v) {
+       return Folder(c, "--dump-collision", v, &c.options->dump_collision);
+     }},
     {"--autopilot", true, QR_TEXT(autopilot)},
 };
 

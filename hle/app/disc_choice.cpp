@@ -11,6 +11,7 @@
 
 #include "engine/base/notice.h"
 #include "engine/config/settings_file.h"
+#include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
 extern char** environ;
@@ -31,9 +32,10 @@ constexpr size_t kMaxDiscImageFileBytes = 64 * 1024;
 
 bool IsTrimmedByte(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '"'; }
 
-// Reads at most `limit` bytes of the file; false when it cannot be opened or read.
+// Reads at most `limit` bytes of the file; false when it cannot be opened or read, or is no
+// regular file (a FIFO is never waited on).
 bool ReadHead(const std::string& path, size_t limit, std::string* out) {
-  const int fd = orvo::host::FdOpen(path, orvo::host::kFdRead);
+  const int fd = orvo::file::OpenRegular(path, nullptr, nullptr);
   if (fd < 0) return false;
   out->clear();
   char buffer[4096];

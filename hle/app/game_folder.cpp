@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
 namespace orvo::app {
@@ -83,7 +84,8 @@ std::string GameFolder::FolderOfFile(const std::string& path) {
 
 bool GameFolder::HasSettings(const std::string& folder) {
   if (folder.empty()) return false;
-  const int fd = orvo::host::FdOpen(Join(folder, "orvo.ini"), orvo::host::kFdRead);
+  // A FIFO or folder of that name is no settings file, and opening it never waits.
+  const int fd = orvo::file::OpenRegular(Join(folder, "orvo.ini"), nullptr, nullptr);
   if (fd < 0) return false;
   orvo::host::FdClose(fd);
   return true;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "game/guest_map.h"
 #include "hle/app/services.h"
@@ -91,10 +92,10 @@ void WriteSidecar(const std::string& path, uint64_t boundary, const SidecarFn& w
   const std::string extra = probe::SidecarLines(&level);
   std::string error = "the savestate runner is not built yet";
   if (write && write(path, boundary, extra, &error)) {
-    std::fprintf(stderr, "[quillrun] savestate: %s.meta written (%s)\n", path.c_str(),
+    orvo::notice::Textf("[quillrun] savestate: %s.meta written (%s)\n", path.c_str(),
                  level.empty() ? "no level loaded" : level.c_str());
   } else {
-    std::fprintf(stderr, "[quillrun] savestate: %s.meta not written: %s\n", path.c_str(), error.c_str());
+    orvo::notice::Textf("[quillrun] savestate: %s.meta not written: %s\n", path.c_str(), error.c_str());
   }
 }
 
@@ -107,7 +108,7 @@ int RunLoop(const RunConfig& config) {
       std::string error = "the savestate runner is not built yet";
       const bool saved = config.save && config.save(g_pending_save, fiber.boundary, &error);
       if (!saved) {
-        std::fprintf(stderr, "[quillrun] savestate: %s not saved: %s\n", g_pending_save.c_str(),
+        orvo::notice::Textf("[quillrun] savestate: %s not saved: %s\n", g_pending_save.c_str(),
                      error.c_str());
       } else if (config.key_save && config.key_save(g_pending_save)) {
         WriteSidecar(g_pending_save, fiber.boundary, config.sidecar);
@@ -119,9 +120,9 @@ int RunLoop(const RunConfig& config) {
       std::string error = "the savestate runner is not built yet";
       const bool loaded = config.load && config.load(g_pending_load, &error);
       if (loaded) {
-        std::fprintf(stderr, "[quillrun] savestate: %s loaded in place\n", g_pending_load.c_str());
+        orvo::notice::Textf("[quillrun] savestate: %s loaded in place\n", g_pending_load.c_str());
       } else {
-        std::fprintf(stderr, "[quillrun] savestate: %s not loaded: %s (the game continues)\n",
+        orvo::notice::Textf("[quillrun] savestate: %s not loaded: %s (the game continues)\n",
                      g_pending_load.c_str(), error.c_str());
       }
       savestate_keys::Loaded(g_pending_load, loaded, "");
@@ -129,22 +130,22 @@ int RunLoop(const RunConfig& config) {
     }
     if (reason == game::kStop) {
       if (StopRequested()) {
-        std::fprintf(stderr, "[quillrun] %s: exit 0\n",
+        orvo::notice::Textf("[quillrun] %s: exit 0\n",
                      config.stop_at_given ? "--stop-at" : "--run-seconds elapsed");
         status = 0;
       } else {
         status = fiber.value;
       }
     } else if (reason == game::kEntryReturned) {
-      std::fputs("[quillrun] entry returned (unexpected)\n", stderr);
+      orvo::notice::Text("[quillrun] entry returned (unexpected)\n");
       status = 1;
     } else {
       const uint32_t code = reason == game::kTrap ? uint32_t(fiber.value) : 0;
       if (reason == game::kTrap) {
-        std::fprintf(stderr, "[quillrun] trap in game code: %s (code %u)\n", qr_trap_name(code),
+        orvo::notice::Textf("[quillrun] trap in game code: %s (code %u)\n", qr_trap_name(code),
                      code);
       } else {
-        std::fprintf(stderr, "[quillrun] trap in game code: the fiber yielded reason %u\n", reason);
+        orvo::notice::Textf("[quillrun] trap in game code: the fiber yielded reason %u\n", reason);
       }
       status = 70;
     }
@@ -204,8 +205,7 @@ std::string LanguageLine() {
 void WriteEndReports() {
   const Clock::Census c = Services::Get().clock().GetCensus();
   const char* mode = c.play ? "play" : "deterministic";
-  std::fprintf(stderr,
-               "[quillrun] clock: %llu boundaries, %llu fields, %llu parks, %llu late, %llu timeouts "
+  orvo::notice::Textf("[quillrun] clock: %llu boundaries, %llu fields, %llu parks, %llu late, %llu timeouts "
                "(%s %u Hz); catch-up %llu boundaries, %llu fields dropped\n",
                (unsigned long long)c.boundaries, (unsigned long long)c.fields,
                (unsigned long long)c.parks, (unsigned long long)c.late,
@@ -214,37 +214,33 @@ void WriteEndReports() {
   const double field_ms = 1000.0 / (c.rate == 0 ? 60 : c.rate);
   const double mean = c.ticks_timed ? c.total_tick_ms / double(c.ticks_timed) : 0.0;
   const double cpu_mean = c.ticks_timed ? c.game_cpu_ms / double(c.ticks_timed) : 0.0;
-  std::fprintf(stderr,
-               "[quillrun] ticks: %llu measured, %llu over the field (%.1f ms), max %.1f ms, mean "
+  orvo::notice::Textf("[quillrun] ticks: %llu measured, %llu over the field (%.1f ms), max %.1f ms, mean "
                "%.2f ms, cpu mean %.2f ms\n",
                (unsigned long long)c.ticks_timed, (unsigned long long)c.ticks_over_field, field_ms,
                c.longest_tick_ms, mean, cpu_mean);
   const double game_s = double(c.t0_since_start) / 576000.0;
   if (c.play && c.seconds_to_last_boundary > 0) {
-    std::fprintf(stderr,
-                 "[quillrun] game time: %.3f s on the game's clock (T0 %llu counts, %llu a field at "
+    orvo::notice::Textf("[quillrun] game time: %.3f s on the game's clock (T0 %llu counts, %llu a field at "
                  "%u Hz) in %.3f s of wall (%.2f %%)\n",
                  game_s, (unsigned long long)c.t0_since_start, (unsigned long long)c.t0_per_field,
                  c.rate, c.seconds_to_last_boundary,
                  double(c.t0_since_start) * 100.0 / 576000.0 / c.seconds_to_last_boundary);
   } else {
-    std::fprintf(stderr,
-                 "[quillrun] game time: %.3f s on the game's clock (T0 %llu counts, %llu a field at "
+    orvo::notice::Textf("[quillrun] game time: %.3f s on the game's clock (T0 %llu counts, %llu a field at "
                  "%u Hz) over %llu boundaries (%s)\n",
                  game_s, (unsigned long long)c.t0_since_start, (unsigned long long)c.t0_per_field,
                  c.rate, (unsigned long long)c.boundaries, mode);
   }
   char census[2048] = {};
   qr_graphics_present_census(census, sizeof census);
-  std::fprintf(stderr, "[quillrun] %s\n", census);
-  std::fputs(LanguageLine().c_str(), stderr);
-  std::fprintf(stderr, "[quillrun] %s\n", mods::CensusRow().c_str());
+  orvo::notice::Textf("[quillrun] %s\n", census);
+  orvo::notice::Text(LanguageLine().c_str());
+  orvo::notice::Textf("[quillrun] %s\n", mods::CensusRow().c_str());
   const AdaptedCallTotals adapted = AdaptedCalls();
-  std::fprintf(stderr,
-               "[quillrun] call_indirect adapted: %llu calls at %u distinct sites (adapted at the "
+  orvo::notice::Textf("[quillrun] call_indirect adapted: %llu calls at %u distinct sites (adapted at the "
                "call site; 0 traps)\n",
                (unsigned long long)adapted.calls, adapted.sites);
-  std::fputs(HeapLine().c_str(), stderr);
+  orvo::notice::Text(HeapLine().c_str());
 }
 
 namespace testing {

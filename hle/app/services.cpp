@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "hle/app/settings.h"
 #include "hle/audio/audio_imports.h"
@@ -117,7 +118,7 @@ void Services::Initialise() {
     } else {
       detail = d.error();
     }
-    std::fprintf(stderr, "[quillrun] system: disc %s (%s)\n", status == 2 ? "ready" : "NOT READY",
+    orvo::notice::Textf("[quillrun] system: disc %s (%s)\n", status == 2 ? "ready" : "NOT READY",
                  detail.c_str());
   }
   initialised_ = true;
@@ -136,8 +137,7 @@ void Services::StartServices() {
   started_ = true;
   if (GetSettings().verbose) {
     const Clock::Census census = clock().GetCensus();
-    std::fprintf(stderr,
-                 "[quillrun] system: services started (clock %s %u Hz, disc %s, mc_dir '%s', "
+    orvo::notice::Textf("[quillrun] system: services started (clock %s %u Hz, disc %s, mc_dir '%s', "
                  "language %d)\n",
                  census.play ? "play" : "deterministic", census.rate,
                  disc().IsOpen() ? "open" : "absent", GetSettings().mc_dir.c_str(),

@@ -29,19 +29,12 @@ constexpr const char* kAspects[] = {"auto", "4:3", "16:9", "16:10", "21:9", "32:
 // file cannot be read (`missing` tells a file that is not there).
 bool ReadSettingsText(const std::string& path, std::string* text, bool* missing,
                       std::string* reason) {
-  const ReadStatus status = orvo::config_text::ReadWholeFile(path, text);
+  std::string why;
+  const ReadStatus status = orvo::config_text::ReadWholeFile(path, text, &why);
   *missing = status == ReadStatus::kMissing || status == ReadStatus::kCannotOpen;
-  switch (status) {
-    case ReadStatus::kOk:
-      return true;
-    case ReadStatus::kTooLarge:
-      *reason = path + ": cannot read (larger than " +
-                std::to_string(orvo::config_text::kMaxSettingsFileBytes) + " bytes)";
-      return false;
-    default:
-      *reason = path + ": cannot read";
-      return false;
-  }
+  if (status == ReadStatus::kOk) return true;
+  *reason = orvo::config_text::CannotReadLine(path, why);
+  return false;
 }
 
 // The text with every video.frame_rate line that the schema would refuse made empty: a bad frame

@@ -82,7 +82,7 @@ bool Has(const std::vector<std::string>& list, const char* id) {
 // The restart, with its failure line.
 void Restart(char** argv) {
   std::string message;
-  if (!EnsureNoAslr(argv, &message)) std::fprintf(stderr, "[quillrun] savestate: %s\n", message.c_str());
+  if (!EnsureNoAslr(argv, &message)) orvo::notice::Textf("[quillrun] savestate: %s\n", message.c_str());
 }
 
 // The module instance of the run; freed at the end of the run or of a dry run.
@@ -102,7 +102,7 @@ void AddCloseAt(Clock& clock, uint64_t at) {
     if (*posted || boundary < at) return;
     *posted = true;
     const bool queued = input::RequestWindowClose();
-    std::fprintf(stderr, "[quillrun] --close-at %llu: window close posted (%s)\n",
+    orvo::notice::Textf("[quillrun] --close-at %llu: window close posted (%s)\n",
                  (unsigned long long)boundary, queued ? "SDL_QUIT queued" : "no SDL event queue");
   });
 }
@@ -132,11 +132,11 @@ bool EnsureNoAslr(char** argv, std::string* message) {
 void SetGameRounding() {
   const char* value = std::getenv("QR_EE_ROUNDING");
   if (value != nullptr && value[0] == '0') {
-    std::fputs("[quillrun] fpu: the host's round-to-nearest on the game thread (QR_EE_ROUNDING=0)\n", stderr);
+    orvo::notice::Text("[quillrun] fpu: the host's round-to-nearest on the game thread (QR_EE_ROUNDING=0)\n");
     return;
   }
   if (std::fesetround(FE_TOWARDZERO) != 0) {
-    std::fputs("[quillrun] fesetround(FE_TOWARDZERO) refused\n", stderr);
+    orvo::notice::Text("[quillrun] fesetround(FE_TOWARDZERO) refused\n");
     return;
   }
   std::fputs(
@@ -189,8 +189,7 @@ Status ParseArguments(Launch& l) {
   const ParseOutcome parsed = ParseCommandLine(l.argc, l.argv, &l.settings, &l.options,
                                                &input::InjectKey);
   if (parsed.status != 0) {
-    std::fwrite(parsed.output.data(), 1, parsed.output.size(), stderr);
-    std::fflush(stderr);
+    orvo::notice::Text(parsed.output);
     return parsed.status;
   }
   orvo::notice::SetVerbose(l.options.verbose);
@@ -208,10 +207,9 @@ Status ChooseImage(Launch& l) {
     } else if (const std::string chosen = ChooseDiscImage(); !chosen.empty()) {
       o.image_path = chosen;
       if (!RememberDiscImage(chosen)) {
-        std::fputs(
+        orvo::notice::Text(
             "[quillrun] the game's folder is read-only: the disc image is asked for again next "
-            "start\n",
-            stderr);
+            "start\n");
       }
     }
     if (o.image_path.empty()) {
@@ -241,10 +239,10 @@ Status IdentifyDisc(Launch& l) {
   if (!o.image_path.empty())
     l.identified = disc::LogIdentity(o.image_path, &l.identity, disc::VerifyRequested(o.verify_disc));
   l.selection = region::Select(l.identity, l.identified, o.region_map, l.resolved.settings_dir);
-  std::fprintf(stderr, "[quillrun] %s\n", region::Describe(l.selection).c_str());
+  orvo::notice::Textf("[quillrun] %s\n", region::Describe(l.selection).c_str());
   mods::SetDiscRegion(l.identified ? orvo::app::RegionName(l.identity.region) : "");
   const std::string prepared = region::PrepareDisc(l.selection);
-  if (!prepared.empty()) std::fprintf(stderr, "[quillrun] %s\n", prepared.c_str());
+  if (!prepared.empty()) orvo::notice::Textf("[quillrun] %s\n", prepared.c_str());
   if (l.selection.refused) {
     ShowError(kTitle, l.selection.refusal);
     return kExitDisc;
@@ -277,11 +275,11 @@ Status ReadSettings(Launch& l) {
   if ((Has(o.mods, "speedrun") || Has(l.layers.builtin_mods_on, "speedrun")) && !l.savestates_asked)
     Restart(l.argv);
   ReadSettingsSecond(&settings, o, &l.resolved, l.inputs, &l.layers);
-  std::fprintf(stderr, "[quillrun] %s\n", orvo::app::GameFolder::Describe(l.resolved).c_str());
+  orvo::notice::Textf("[quillrun] %s\n", orvo::app::GameFolder::Describe(l.resolved).c_str());
   const region::Selection& selection = l.selection;
   if (selection.entry != nullptr && !selection.native && !settings.mc_dir.empty()) {
     settings.mc_dir += "-" + selection.entry->serial;
-    std::fprintf(stderr, "[quillrun] saves: %s keeps its own memory card: %s\n",
+    orvo::notice::Textf("[quillrun] saves: %s keeps its own memory card: %s\n",
                  selection.entry->disc_words.c_str(), settings.mc_dir.c_str());
   }
   route_steps::Configure(l.layers.route_steps_reached);
@@ -289,7 +287,7 @@ Status ReadSettings(Launch& l) {
   settings.shadows_on_crates = l.layers.display.shadows_on_crates;
   settings.texture_filter = l.layers.display.texture_filter;
   SetSettings(settings);
-  std::fprintf(stderr,
+  orvo::notice::Textf(
                "[quillrun] rules: slide steering %s, explosions %s an invincible character (the "
                "speedrun mod: retail's)\n",
                settings.slide_steering_fixed ? "fixed" : "retail",
@@ -342,14 +340,14 @@ Status SwitchCommandLineMods(const LaunchOptions& o) {
     }
     const bool pack = std::any_of(packs.begin(), packs.end(), [&](const mods::Info& p) { return p.id == id; });
     if (pack) {
-      std::fprintf(stderr,
+      orvo::notice::Textf(
                    "[quillrun] --mod %s: %s is a language pack, not a mod: it is offered as a text "
                    "language (GAME OPTIONS > TEXT LANGUAGE, --text-language %s) -- nothing to "
                    "switch on\n",
                    shown.c_str(), shown.c_str(), shown.c_str());
       continue;
     }
-    std::fprintf(stderr, "[quillrun] --mod %s: no built-in mod and no mods folder mod of that id (%s)\n",
+    orvo::notice::Textf("[quillrun] --mod %s: no built-in mod and no mods folder mod of that id (%s)\n",
                  shown.c_str(), mods::Describe().c_str());
     return kExitUsage;
   }
@@ -367,14 +365,14 @@ Status TakeModsFolder(Launch& l) {
   const std::vector<mods::Info> packs = mods::LanguagePacks();
   for (const std::string& id : layers.file_mods_on) {
     if (std::none_of(packs.begin(), packs.end(), [&](const mods::Info& p) { return p.id == id; })) continue;
-    std::fprintf(stderr,
+    orvo::notice::Textf(
                  "[quillrun] mods: mods.%s.enabled ignored: %s is a language pack, not a mod (a text "
                  "language of the game's options)\n",
                  id.c_str(), id.c_str());
   }
   if (const Status status = SwitchCommandLineMods(l.options)) return status;
-  std::fprintf(stderr, "[quillrun] %s\n", mods::Describe().c_str());
-  std::fprintf(stderr, "[quillrun] %s\n", mods::DescribeFolders().c_str());
+  orvo::notice::Textf("[quillrun] %s\n", mods::Describe().c_str());
+  orvo::notice::Textf("[quillrun] %s\n", mods::DescribeFolders().c_str());
   return kGoOn;
 }
 
@@ -405,7 +403,7 @@ Status ArmHarness(Launch& l) {
   if (dir.empty()) return kGoOn;
   std::string error;
   if (!harness::Arm(dir, savestate_runner::BuildIdText(), &error)) {
-    std::fprintf(stderr, "[quillrun] --harness-out: %s\n", error.c_str());
+    orvo::notice::Textf("[quillrun] --harness-out: %s\n", error.c_str());
     return kExitUsage;
   }
   HarnessStart start;
@@ -416,7 +414,7 @@ Status ArmHarness(Launch& l) {
     if (arg == "--text-language" || arg == "--speech-language") start.rows_asked = true;
   }
   SetStartKeys(start);
-  std::fprintf(stderr, "[quillrun] harness leg: %s\n", dir.c_str());
+  orvo::notice::Textf("[quillrun] harness leg: %s\n", dir.c_str());
   return kGoOn;
 }
 
@@ -435,7 +433,7 @@ Status MakeModule(Launch& l) {
   GameModuleEnv& env = Env();
   BindMainMemory(env, *module.memory);
   if (l.hooks->module == nullptr) {
-    std::fputs("[quillrun] module: no game module is linked into this program\n", stderr);
+    orvo::notice::Text("[quillrun] module: no game module is linked into this program\n");
     return kExitModule;
   }
   InstantiateModule(*l.hooks->module, env, module.instance);
@@ -447,7 +445,7 @@ Status MakeModule(Launch& l) {
   if (module.instance.Global("qr_retail_function_count", &count_address)) {
     if (const uint8_t* p = GuestRange(count_address, 4)) function_count = rd32(p);
   }
-  std::fprintf(stderr,
+  orvo::notice::Textf(
                "[quillrun] module: memory %u MB bound to MainMemory, heap base 0x%08X, data end "
                "0x%08X, retail image at 0x%08X, %u retail functions in the table\n",
                unsigned(MainMemory::kSize >> 20), heap_base, data_end, retail_image, function_count);
@@ -459,7 +457,7 @@ Status ReadExecutable(Launch& l) {
   std::string reason;
   if (l.options.image_path.empty()) {
     if (ReadHostExecutable(l.options.elf_path, &l.elf, &reason)) return kGoOn;
-    std::fprintf(stderr, "[quillrun] %s\n", reason.c_str());
+    orvo::notice::Textf("[quillrun] %s\n", reason.c_str());
     return kExitDisc;
   }
   Disc& disc = Services::Get().disc();
@@ -477,9 +475,8 @@ void HandOverMacroWords(const std::vector<uint8_t>& elf) {
   std::vector<uint32_t> transform, rotate;
   if (!ReadRetailWords(elf, math::kTransformWordsAt, math::kTransformWords, transform) ||
       !ReadRetailWords(elf, math::kRotateWordsAt, math::kRotateWords, rotate)) {
-    std::fputs("[qr.math] the retail VU0 functions are not available (the PAL executable's words at 0x18EC48 / "
-               "0x18EC80)\n",
-               stderr);
+    orvo::notice::Text("[qr.math] the retail VU0 functions are not available (the PAL executable's words at 0x18EC48 / "
+               "0x18EC80)\n");
     return;
   }
   math::SetRetailMacroWords(transform.data(), transform.size(), rotate.data(), rotate.size());
@@ -501,10 +498,10 @@ Status LoadImage(Launch& l) {
   if (region::LoadImage(memory.begin(), memory.size(), l.elf, l.selection, layout, native, &error)) {
     HandOverMacroWords(l.elf);
     // The language table reads the executable's slot table, which is in memory from here on.
-    std::fprintf(stderr, "[quillrun] %s\n", language::Describe().c_str());
+    orvo::notice::Textf("[quillrun] %s\n", language::Describe().c_str());
     return kGoOn;
   }
-  std::fprintf(stderr, "[quillrun] retail image: %s\n", error.c_str());
+  orvo::notice::Textf("[quillrun] retail image: %s\n", error.c_str());
   if (!l.selection.native) ShowError(kTitle, error);
   return kExitImage;
 }
@@ -517,7 +514,7 @@ Status InstallTestRequests(Launch&) {
   if (!actions) return kGoOn;
   std::string error;
   if (test_requests::InstallFromSpec(*actions, &error)) return kGoOn;
-  std::fprintf(stderr, "[quillrun] %s\n", orvo::text::EscapeControls(error).c_str());
+  orvo::notice::Textf("[quillrun] %s\n", orvo::text::EscapeControls(error).c_str());
   return kExitUsage;
 }
 
@@ -527,14 +524,14 @@ Status InstallTestRequests(Launch&) {
 Status PatchCode(Launch& l) {
   GameModuleEnv& env = Env();
   const CodePointerReport patched = PatchRetailCodePointers(env, KnownFunctionStarts());
-  std::fputs(RetailImageLine(l.elf.size(), patched).c_str(), stderr);
-  if (l.options.verbose) std::fputs(UnportedLines(patched).c_str(), stderr);
-  std::fputs(VtableThunkLines(PatchVtableThunks(env, l.options.verbose)).c_str(), stderr);
+  orvo::notice::Text(RetailImageLine(l.elf.size(), patched).c_str());
+  if (l.options.verbose) orvo::notice::Text(UnportedLines(patched).c_str());
+  orvo::notice::Text(VtableThunkLines(PatchVtableThunks(env, l.options.verbose)).c_str());
   // Ports that carry a name but no retail address go into their class tables by the module's own
   // declarations (the code-pointer patch cannot place them).
   InstallClassTables(l.module.instance);
   if (!l.options.dry_run) return kGoOn;
-  std::fputs("[quillrun] --dry-run: not entering the game\n", stderr);
+  orvo::notice::Text("[quillrun] --dry-run: not entering the game\n");
   return kExitOk;
 }
 
@@ -544,7 +541,7 @@ void WriteFiberLines(Launch& l) {
     const game::GameFiber& fiber = game::Get();
     orvo::host::ExecutableImage self;
     orvo::host::ExecutableImageRange(&self);
-    std::fprintf(stderr,
+    orvo::notice::Textf(
                  "[quillrun] fiber: game stack %p (%zu MB, %s), image 0x%llx+0x%llx (slide 0x%llx), "
                  "memory %p, instance %p\n",
                  fiber.stack_base, size_t(fiber.stack_size >> 20),
@@ -561,7 +558,7 @@ void WriteFiberLines(Launch& l) {
     table_data = table->data;
   }
   GameModuleEnv& env = Env();
-  std::fprintf(stderr,
+  orvo::notice::Textf(
                "[quillrun] fiber: env %p, env.memory %p, instance.memory %p, table data %p (%u "
                "entries)\n",
                static_cast<void*>(&env), static_cast<void*>(&env.memory),
@@ -574,7 +571,7 @@ Status PrepareFiber(Launch& l) {
   if (l.hooks->entry != nullptr) l.module.instance.entry = l.hooks->entry;
   std::string error;
   if (!game::Prepare(&l.module.instance, l.options.test_trap, &error)) {
-    std::fprintf(stderr, "[quillrun] %s\n", error.c_str());
+    orvo::notice::Textf("[quillrun] %s\n", error.c_str());
     return kExitModule;
   }
   WriteFiberLines(l);
@@ -593,7 +590,7 @@ void AddStateTrace(Clock& clock) {
     const uint32_t packed = state * 64 | previous * 4096 | next;
     if (packed == *last) return;
     *last = packed;
-    std::fprintf(stderr, "[quillrun] game state @ boundary %llu: %s (%u) <- %s (%u), next %s (%u)\n",
+    orvo::notice::Textf("[quillrun] game state @ boundary %llu: %s (%u) <- %s (%u), next %s (%u)\n",
                  (unsigned long long)boundary, harness::StateName(state), state,
                  harness::StateName(previous), previous, harness::StateName(next), next);
   });
@@ -622,16 +619,16 @@ Status StartPadLogs(Launch& l) {
     if (log.path.empty()) continue;
     std::string error;
     if (log.start(log.path, &error)) continue;
-    std::fprintf(stderr, "[quillrun] padlog: %s\n", orvo::text::EscapeControls(error).c_str());
+    orvo::notice::Textf("[quillrun] padlog: %s\n", orvo::text::EscapeControls(error).c_str());
     return kExitUsage;
   }
   std::string error;
   if (!o.autopilot.empty() && !autopilot::Load(o.autopilot, &error)) {
-    std::fprintf(stderr, "[quillrun] autopilot: %s\n", orvo::text::EscapeControls(error).c_str());
+    orvo::notice::Textf("[quillrun] autopilot: %s\n", orvo::text::EscapeControls(error).c_str());
     return kExitUsage;
   }
   if (!o.record_pad.empty() && !padlog::Record(o.record_pad, &error)) {
-    std::fprintf(stderr, "[quillrun] padlog: %s\n", orvo::text::EscapeControls(error).c_str());
+    orvo::notice::Textf("[quillrun] padlog: %s\n", orvo::text::EscapeControls(error).c_str());
     return kExitUsage;
   }
   return kGoOn;
@@ -649,20 +646,20 @@ Status InstallRunHooks(Launch& l) {
     const uint64_t stop_at = o.stop_at;
     clock.AddBoundaryHook("stop-at", [stop_at](uint64_t boundary) {
       if (boundary < stop_at) return;
-      std::fprintf(stderr, "[quillrun] --stop-at %llu reached\n", (unsigned long long)boundary);
+      orvo::notice::Textf("[quillrun] --stop-at %llu reached\n", (unsigned long long)boundary);
       runner::RequestStop();
     });
   }
   if (const char* value = std::getenv("QR_DIAG_MEMHASH")) {
     const diag::MemHashSpec spec = diag::ParseMemHash(value);
     clock.AddBoundaryHook("diag memhash", [spec](uint64_t boundary) {
-      std::fputs(diag::MemHashLine(spec, boundary, GuestMemory(), GuestMemorySize()).c_str(), stderr);
+      orvo::notice::Text(diag::MemHashLine(spec, boundary, GuestMemory(), GuestMemorySize()).c_str());
     });
   }
   if (const char* value = std::getenv("QR_DIAG_MEMDUMP")) {
     const diag::MemDumpSpec spec = diag::ParseMemDump(value);
     clock.AddBoundaryHook("diag memdump", [spec](uint64_t boundary) {
-      std::fputs(diag::MemDumpLines(spec, boundary, GuestMemory(), GuestMemorySize()).c_str(), stderr);
+      orvo::notice::Text(diag::MemDumpLines(spec, boundary, GuestMemory(), GuestMemorySize()).c_str());
     });
   }
   if (o.close_at != 0) AddCloseAt(clock, o.close_at);
@@ -671,7 +668,7 @@ Status InstallRunHooks(Launch& l) {
   // Before the game first runs: the fiber is held at the module's entry and the state put in place.
   std::string error;
   if (savestate_runner::Load(o.load_state, &error)) return kGoOn;
-  std::fprintf(stderr, "[quillrun] --load-state: %s\n", error.c_str());
+  orvo::notice::Textf("[quillrun] --load-state: %s\n", error.c_str());
   return kExitState;
 }
 

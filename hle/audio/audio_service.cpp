@@ -422,8 +422,21 @@ void AudioService::HookClock() {
   clock.AddBoundaryHook("audio mix", [this](uint64_t boundary) { OnBoundaryHook(boundary); });
 }
 
+void AudioService::TellStalls() {
+  static orvo::notice::Cap cap(20);  // a disc that stops answering stops every music voice
+  const uint64_t timeouts = title::SampleLanding::Timeouts();
+  if (timeouts == stalls_told_) return;
+  const uint64_t voices = timeouts - stalls_told_;
+  stalls_told_ = timeouts;
+  const double seconds = std::chrono::duration<double>(title::SampleLanding::WaitLimit()).count();
+  const std::string more = voices > 1 ? " (" + std::to_string(voices) + " voices)" : std::string();
+  cap.Printf("[quillrun] audio: a music window did not land within %g s: its voice stopped%s\n",
+             seconds, more.c_str());
+}
+
 void AudioService::OnBoundaryHook(uint64_t boundary) {
   OnBoundary();
+  TellStalls();
   if (log_period_ != 0 && boundary % log_period_ == 0) LogProducers(boundary);
   if (census_period_ != 0 && boundary % census_period_ == 0) LogMixCensus(boundary);
 }

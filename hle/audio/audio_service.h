@@ -26,6 +26,7 @@
 
 #include "engine/games/slus_20000_zorbi_velkorn/audio/audio.h"
 #include "engine/games/slus_20000_zorbi_velkorn/audio/music_asset.h"
+#include "engine/games/slus_20000_zorbi_velkorn/audio/sample_landing.h"
 #include "engine/savestate/savestate.h"
 #include "hle/disc/io.h"
 #include "engine/platform/sdl/audio_pull_ring.h"
@@ -268,6 +269,8 @@ class AudioService final : public orvo::sound::VoiceSource {
   std::unique_lock<std::mutex> GameLock();
   void MixLocked(std::vector<float>& buffer, bool at_boundary);
   void OnBoundaryHook(uint64_t boundary);
+  // Says once per boundary when music windows did not land within the wait limit since the last.
+  void TellStalls();
   bool RealTimeWanted() const;
   RingCounts ReadRing() const;
   static void RefillThunk(void* user, int frames);
@@ -303,6 +306,7 @@ class AudioService final : public orvo::sound::VoiceSource {
   bool enabled_ = true;
   bool device_open_ = false;
   Clock* hooked_clock_ = nullptr;
+  uint64_t stalls_told_ = title::SampleLanding::Timeouts();  // the landing timeouts already told
   uint32_t boundary_hz_ = 60;
   std::vector<float> boundary_buffer_;
   uint32_t sound_memory_ = kSoundMemoryStart;

@@ -18,7 +18,8 @@ using orvo::words::Signed;
 using orvo::words::Unsigned;
 
 // The arguments of a line in order: optional ones stop at the first missing or unreadable word,
-// and everything after it keeps its default.
+// and everything after it keeps its default. A word left unread (one that does not read as its
+// argument, or one past the last) makes the line bad: a typo is never a plan.
 class Args {
  public:
   explicit Args(const std::vector<std::string_view>& words) : words_(words) {}
@@ -51,6 +52,10 @@ class Args {
     if (!Word(&w)) return false;
     *out = std::string(w);
     return true;
+  }
+  // The first word not read as an argument, or "" when every word was.
+  std::string_view Unread() const {
+    return next_ < words_.size() ? words_[next_] : std::string_view();
   }
 
  private:
@@ -233,13 +238,19 @@ const char* ReadArguments(Args& a, Step* s, std::string* request_error) {
   }
 }
 
-// The step of a line's words: nullptr, or the fault's text as ReadArguments gives it.
+// The step of a line's words: nullptr, or the fault's text as ReadArguments gives it ("" with the
+// text in `request_error` for a test request's fault or a word left unread).
 const char* ReadStep(const std::vector<std::string_view>& words, Step* s, std::string* request_error) {
   for (const auto& k : kKeywords) {
     if (words[0] != k.keyword) continue;
     s->kind = k.kind;
     Args args(words);
-    return ReadArguments(args, s, request_error);
+    const char* fault = ReadArguments(args, s, request_error);
+    if (fault || s->kind == kTestRequest || args.Unread().empty()) return fault;
+    *request_error = "'" + std::string(args.Unread()) + "' is not an argument of " +
+                     std::string(k.keyword) +
+                     " (optional arguments are read in order; nothing may follow the last)";
+    return "";
   }
   return "unknown step";
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "engine/app/host/language_probes.h"
 #include "engine/config/settings_file.h"
 #include "engine/games/slus_20000_zorbi_velkorn/menu/menu_strings.h"
@@ -49,7 +50,7 @@ void Persist(const char* key, const std::string& value) {
   if (path.empty()) return;
   std::string error;
   if (!orvo::SettingsFile::Set(path, key, value, &error)) {
-    std::fprintf(stderr, "[quillrun] display: %s = %s not written to %s: %s\n", key, value.c_str(),
+    orvo::notice::Textf("[quillrun] display: %s = %s not written to %s: %s\n", key, value.c_str(),
                  path.c_str(), error.c_str());
   }
 }
@@ -71,7 +72,7 @@ int32_t Offset(float x, int32_t unit) {
   return int32_t(std::lround(double(std::clamp(x, -1.0f, 1.0f)) * unit));
 }
 
-void Log() { std::fprintf(stderr, "[quillrun] %s\n", Describe().c_str()); }
+void Log() { orvo::notice::Textf("[quillrun] %s\n", Describe().c_str()); }
 
 // Stores a choice of the row and writes its key.
 void Store(uint32_t row, uint32_t choice) {
@@ -263,13 +264,12 @@ uint32_t Value(uint32_t row) {
 void Set(uint32_t row, uint32_t choice) {
   if (row >= kRows || choice >= Choices(row)) return;
   if (row == 3 && S().frame_rate == kUncapped) {
-    std::fprintf(stderr,
-                 "[quillrun] display: vsync is off while the frame rate is uncapped (not changed)\n");
+    orvo::notice::Textf("[quillrun] display: vsync is off while the frame rate is uncapped (not changed)\n");
     return;
   }
   Store(row, choice);
   if (row == 7) {
-    std::fprintf(stderr, "[quillrun] display: game rate %d Hz from the next start (this run: %d Hz)\n",
+    orvo::notice::Textf("[quillrun] display: game rate %d Hz from the next start (this run: %d Hz)\n",
                  S().game_rate, S().run_rate);
     return;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "engine/app/host/language_probes.h"
 #include "engine/config/settings_file.h"
 #include "game/guest_map.h"
@@ -152,16 +153,14 @@ void Chosen() {
         orvo::SettingsFile::Set(s.settings_path, "game.speech_language", speech, &error) &&
         orvo::SettingsFile::Remove(s.settings_path, "game.language", &error)) {
       mods::DropPackKeys(s.settings_path);
-      std::fprintf(
-          stderr,
-          "[quillrun] language: game.text_language = %s, game.speech_language = %s written to %s\n",
+      orvo::notice::Textf("[quillrun] language: game.text_language = %s, game.speech_language = %s written to %s\n",
           text.c_str(), speech.c_str(), s.settings_path.c_str());
     } else {
-      std::fprintf(stderr, "[quillrun] language: %s not written: %s\n", s.settings_path.c_str(),
+      orvo::notice::Textf("[quillrun] language: %s not written: %s\n", s.settings_path.c_str(),
                    error.c_str());
     }
   }
-  std::fprintf(stderr, "[quillrun] %s\n", Describe().c_str());
+  orvo::notice::Textf("[quillrun] %s\n", Describe().c_str());
 }
 
 // An Options-menu choice of one kind of row; when no row of the other kind is chosen, it gets the
@@ -171,8 +170,7 @@ bool Select(int32_t i, const char* kind, const std::vector<Row>& rows, int32_t* 
             std::string* how, const std::vector<Other>& other, int32_t* other_selected,
             std::string* other_how) {
   if (i < 0 || size_t(i) >= rows.size()) {
-    std::fprintf(stderr,
-                 "[quillrun] language: the Options menu named %s language %u, which this disc has "
+    orvo::notice::Textf("[quillrun] language: the Options menu named %s language %u, which this disc has "
                  "no row for\n",
                  kind, uint32_t(i));
     return false;

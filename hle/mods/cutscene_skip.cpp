@@ -1,4 +1,5 @@
 #include "hle/mods/cutscene_skip.h"
+#include "engine/base/notice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +145,7 @@ uint32_t orve_system_cutscene_skippable(uint32_t graph) {
   if (cutscene_skip::Skippable(graph)) return 1;
   const cutscene_skip::Graph* g = cutscene_skip::Find(graph);
   if (cutscene_skip::Reported().insert(g->site).second)
-    std::fprintf(stderr, "[qr.cutscene] the cutscene of site %u cannot be skipped: %s\n", unsigned(g->site),
+    orvo::notice::Textf("[qr.cutscene] the cutscene of site %u cannot be skipped: %s\n", unsigned(g->site),
                  g->reason.c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/base/env.h"
+#include "engine/base/notice.h"
 #include "engine/platform/host.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
@@ -46,20 +47,20 @@ bool ModsVolume::Open(const std::string& path, std::string* error) {
     Info info;
     if (colon != std::string::npos && FindInfo(entry.substr(0, colon), &info) &&
         OtherRegion(info.base.region)) {
-      std::fprintf(stderr,
+      orvo::notice::Textf(
                    "[quillrun] mods: the disc overlay left out %s: it was made for %s, and this is "
                    "%s (%s)\n",
                    entry.substr(0, colon).c_str(), RegionDisc(info.base.region).c_str(),
                    RegionDisc(DiscRegion()).c_str(), entry.substr(colon + 2).c_str());
     } else {
-      std::fprintf(stderr, "[quillrun] mods: the disc overlay left out %s\n", entry.c_str());
+      orvo::notice::Textf("[quillrun] mods: the disc overlay left out %s\n", entry.c_str());
     }
   }
   for (const std::string& note : r.notes)
-    std::fprintf(stderr, "[quillrun] mods: disc %s\n", note.c_str());
+    orvo::notice::Textf("[quillrun] mods: disc %s\n", note.c_str());
   std::string applied;
   for (const std::string& id : r.applied) applied += (applied.empty() ? "" : ",") + id;
-  std::fprintf(stderr,
+  orvo::notice::Textf(
                "[quillrun] mods: disc overlay over %s: layers %s, %u files replaced or added (%u "
                "in the virtual "
                "region), image %" PRIu64 " bytes (the disc's %" PRIu64
@@ -94,7 +95,7 @@ bool ModsVolume::Open(const std::string& path, std::string* error) {
     census_hook_ = true;
     Services::Get().clock().AddBoundaryHook("mods census", [every](uint64_t boundary) {
       if (boundary != 0 && boundary % every == 0)
-        std::fprintf(stderr, "[qr.mods] %s (boundary %" PRIu64 ")\n", CensusRow().c_str(),
+        orvo::notice::Textf("[qr.mods] %s (boundary %" PRIu64 ")\n", CensusRow().c_str(),
                      boundary);
     });
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "engine/app/host/disc_tables.h"
 #include "engine/app/host/mod_folder_rules.h"
 #include "engine/base/escape.h"
@@ -190,7 +191,7 @@ uint32_t ScanFolder(const std::string& path) {
   if (path.empty() || !orvo::host::IsDirectory(path)) return 0;
   std::vector<orvo::host::DirectoryEntry> listed;
   if (!orvo::host::ListDirectory(path, &listed)) {
-    std::fprintf(stderr, "[quillrun] mods: the mods folder %s does not list\n", path.c_str());
+    orvo::notice::Textf("[quillrun] mods: the mods folder %s does not list\n", path.c_str());
     return 0;
   }
   std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -203,7 +204,7 @@ uint32_t ScanFolder(const std::string& path) {
     Kind kind = Kind::kBuiltin;
     const std::string reason = CheckFolder(entry.name, folder, &root, &text, &kind);
     if (!reason.empty()) {
-      std::fprintf(stderr, "[quillrun] mods: %s skipped: %s\n",
+      orvo::notice::Textf("[quillrun] mods: %s skipped: %s\n",
                    orvo::text::EscapeControls(folder).c_str(), reason.c_str());
       continue;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/notice.h"
 #include "engine/base/bytes.h"
 #include "hle/mods/page.h"
 #include "hle/mods/registry.h"
@@ -87,7 +88,7 @@ uint32_t orve_system_mod_page_row_chosen(uint32_t mod, uint32_t row) {
   mods::WarpTarget& target = LatestTarget();
   target = mods::WarpTarget();
   const uint32_t action = uint32_t(m->row_chosen(row, &target));
-  std::fprintf(stderr, "[quillrun] mods: %s row %d chosen -> action %u%s%s'\n", m->id.c_str(),
+  orvo::notice::Textf("[quillrun] mods: %s row %d chosen -> action %u%s%s'\n", m->id.c_str(),
                int32_t(row), action, action == uint32_t(mods::Action::kWarp) ? " warp to '" : " '",
                target.chunk.c_str());
   return action;

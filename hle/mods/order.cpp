@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "engine/app/host/disc_tables.h"
 #include "engine/base/escape.h"
 #include "engine/base/whole_file.h"
@@ -63,7 +64,7 @@ void DropPacksFromOrder(const std::string& path, const std::vector<Info>& packs)
   const bool ok = kept.empty() ? orvo::SettingsFile::Remove(path, "mods.order", &error)
                                : orvo::SettingsFile::Set(path, "mods.order", Join(kept, ","), &error);
   if (!ok)
-    std::fprintf(stderr, "[quillrun] mods: %s: mods.order not rewritten: %s\n", path.c_str(), error.c_str());
+    orvo::notice::Textf("[quillrun] mods: %s: mods.order not rewritten: %s\n", path.c_str(), error.c_str());
 }
 
 }  // namespace
@@ -89,15 +90,13 @@ void SetOrder(const std::string& text) {
   for (const std::string& token : OrderTokens(text)) {
     const std::string shown = orvo::text::EscapeControls(token);
     if (IsPack(token)) {
-      std::fprintf(stderr,
-                   "[quillrun] mods: mods.order names '%s', a language pack (not a mod: it has no "
+      orvo::notice::Textf("[quillrun] mods: mods.order names '%s', a language pack (not a mod: it has no "
                    "place in the order): ignored\n",
                    shown.c_str());
     } else if (FolderMod(token)) {
       if (std::find(order.begin(), order.end(), token) == order.end()) order.push_back(token);
     } else {
-      std::fprintf(stderr,
-                   "[quillrun] mods: mods.order names '%s', which is not a mod of the mods folder: "
+      orvo::notice::Textf("[quillrun] mods: mods.order names '%s', which is not a mod of the mods folder: "
                    "ignored\n",
                    shown.c_str());
     }
@@ -174,7 +173,7 @@ void DropPackKeys(const std::string& settings_path) {
   for (const Info& pack : packs) {
     std::string error;
     if (!orvo::SettingsFile::Remove(settings_path, "mods." + pack.id + ".enabled", &error))
-      std::fprintf(stderr, "[quillrun] mods: %s: mods.%s.enabled not removed: %s\n",
+      orvo::notice::Textf("[quillrun] mods: %s: mods.%s.enabled not removed: %s\n",
                    settings_path.c_str(), pack.id.c_str(), error.c_str());
   }
   DropPacksFromOrder(settings_path, packs);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "engine/config/settings_file.h"
 #include "game/guest_map.h"
@@ -70,7 +71,7 @@ void Persist(const Entry& entry) {
   const std::string key = "mods." + entry.mod.id + ".enabled";
   std::string error;
   if (!orvo::SettingsFile::Set(path, key, entry.enabled ? "on" : "off", &error))
-    std::fprintf(stderr, "[quillrun] mods: %s not written to %s: %s\n", key.c_str(), path.c_str(),
+    orvo::notice::Textf("[quillrun] mods: %s not written to %s: %s\n", key.c_str(), path.c_str(),
                  error.c_str());
   DropPackKeys(path);
 }
@@ -86,22 +87,21 @@ void CheckManifest(const Mod& mod) {
   const std::string text = Manifest(mod.id);
   const char* id = mod.id.c_str();
   if (text.empty()) {
-    std::fprintf(stderr, "[quillrun] mods: %s has no mods/%s/mod.json\n", id, id);
+    orvo::notice::Textf("[quillrun] mods: %s has no mods/%s/mod.json\n", id, id);
     return;
   }
   json::Value root;
   std::string error;
   const bool parsed = json::Parse(text, &root, &error);
   if (!parsed || root.kind != json::Value::Kind::Object) {
-    std::fprintf(stderr, "[quillrun] mods: mods/%s/mod.json is not a JSON object (%s)\n", id,
+    orvo::notice::Textf("[quillrun] mods: mods/%s/mod.json is not a JSON object (%s)\n", id,
                  parsed ? "" : error.c_str());
     return;
   }
   const std::string m_id = root.String("id", ""), m_name = root.String("name", ""),
                     m_version = root.String("version", "");
   if (m_id == mod.id && m_name == mod.name && m_version == mod.version) return;
-  std::fprintf(stderr,
-               "[quillrun] mods: mods/%s/mod.json (%s / %s / %s) disagrees with the built-in "
+  orvo::notice::Textf("[quillrun] mods: mods/%s/mod.json (%s / %s / %s) disagrees with the built-in "
                "(%s / %s / %s)\n",
                id, m_id.c_str(), m_name.c_str(), m_version.c_str(), id, mod.name.c_str(),
                mod.version.c_str());
@@ -134,7 +134,7 @@ int32_t IndexOf(const std::string& id) {
 
 void Register(const Mod& mod) {
   if (IndexOf(mod.id) >= 0) {
-    std::fprintf(stderr, "[quillrun] mods: %s registered twice\n",
+    orvo::notice::Textf("[quillrun] mods: %s registered twice\n",
                  orvo::text::EscapeControls(mod.id).c_str());
     return;
   }
@@ -187,7 +187,7 @@ void SetEnabled(uint32_t index, bool on, bool persist) {
   entry.enabled = on;
   if (entry.mod.on_switch) entry.mod.on_switch(on);
   if (persistable) Persist(entry);
-  std::fprintf(stderr, "[quillrun] mods: %s %s (%s)\n", entry.mod.id.c_str(), on ? "ON" : "off",
+  orvo::notice::Textf("[quillrun] mods: %s %s (%s)\n", entry.mod.id.c_str(), on ? "ON" : "off",
                Describe().c_str());
 }
 
@@ -221,7 +221,7 @@ void OnBoundary(uint64_t boundary) {
   context.playing = context.state == kStatePlaying || context.state == kStateWatching;
   context.area = ReadArea();
   if (context.area != r.area) {
-    std::fprintf(stderr, "[quillrun] area: '%s' @ boundary %llu (was '%s')\n",
+    orvo::notice::Textf("[quillrun] area: '%s' @ boundary %llu (was '%s')\n",
                  orvo::text::EscapeControls(context.area).c_str(), (unsigned long long)boundary,
                  orvo::text::EscapeControls(r.area).c_str());
     const std::string previous = r.area;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "hle/app/disc_choice.h"
 #include "hle/app/services.h"
@@ -64,7 +65,7 @@ void StartRun(uint64_t b, const char* why) {
   g.in_play = 0;
   g.splits.clear();
   padlog::Note("speedrun run-start boundary=" + std::to_string(b) + " why=" + why);
-  std::fprintf(stderr, "[quillrun] speedrun: run started @%llu (%s)\n", (unsigned long long)b, why);
+  orvo::notice::Textf("[quillrun] speedrun: run started @%llu (%s)\n", (unsigned long long)b, why);
 }
 
 void ResetRun(uint64_t b) {
@@ -72,8 +73,7 @@ void ResetRun(uint64_t b) {
   g.in_play = 0;
   g.splits.clear();
   padlog::Note("speedrun reset boundary=" + std::to_string(b));
-  std::fprintf(stderr,
-               "[quillrun] speedrun: reset to run start @%llu (the run starts again at NEW GAME or the next level "
+  orvo::notice::Textf("[quillrun] speedrun: reset to run start @%llu (the run starts again at NEW GAME or the next level "
                "entered)\n",
                (unsigned long long)b);
 }
@@ -98,8 +98,7 @@ void OnSwitch(bool on) {
     return;
   }
   if (g.provider == -1) g.provider = texts::Register("speedrun", Provide);
-  std::fprintf(stderr,
-               "[quillrun] speedrun: on -- %s saves a practice state (ring of %u), %s loads the newest, %s the one "
+  orvo::notice::Textf("[quillrun] speedrun: on -- %s saves a practice state (ring of %u), %s loads the newest, %s the one "
                "before, %s resets to run start; splits into the pad log\n",
                "F9", kRing, "F10", "F11", "F12");
 }
@@ -109,7 +108,7 @@ void LoadSlot(uint32_t slot, uint64_t b) {
   const std::string path = PracticePath(slot);
   savestate::RequestLoad(path);
   padlog::Note("speedrun practice-load slot=" + std::to_string(slot) + " boundary=" + std::to_string(b));
-  std::fprintf(stderr, "[quillrun] speedrun: practice state <- slot %u (%s) @%llu\n", slot, path.c_str(),
+  orvo::notice::Textf("[quillrun] speedrun: practice state <- slot %u (%s) @%llu\n", slot, path.c_str(),
                (unsigned long long)b);
 }
 
@@ -123,7 +122,7 @@ void OnFrame(const mods::FrameContext& context) {
     const std::string path = PracticePath(g.next);
     savestate::RequestSave(path);
     padlog::Note("speedrun practice-save slot=" + std::to_string(g.next) + " boundary=" + std::to_string(b));
-    std::fprintf(stderr, "[quillrun] speedrun: practice state -> slot %u (%s) @%llu\n", g.next, path.c_str(),
+    orvo::notice::Textf("[quillrun] speedrun: practice state -> slot %u (%s) @%llu\n", g.next, path.c_str(),
                  (unsigned long long)b);
     g.last = g.next;
     g.next = (g.next + 1) % kRing;
@@ -134,9 +133,10 @@ void OnFrame(const mods::FrameContext& context) {
   const bool f11 = !f10 && Pressed("F11", g.f11);
   if (f10 || f11) {
     if (g.saved == 0) {
-      std::fprintf(stderr, "[quillrun] speedrun: no practice state saved yet (%s saves one)\n", "F9");
+      orvo::notice::Textf("[quillrun] speedrun: no practice state saved yet (%s saves one)\n", "F9");
     } else {
-      LoadSlot(f10 ? (g.next + kRing - 1) % kRing : (g.last + kRing - 1) % kRing, b);
+      // The newest while F10 is held (g.f10 is its state now), else the one before the last.
+      LoadSlot(g.f10 ? (g.next + kRing - 1) % kRing : (g.last + kRing - 1) % kRing, b);
     }
   }
   if (Pressed("F12", g.f12)) ResetRun(b);
@@ -156,7 +156,7 @@ void OnLevel(const mods::FrameContext& context, const std::string& area, const c
   std::snprintf(text, sizeof text, "split %s %s rta=%.3f igt=%.3f boundary=%llu n=%zu", kind, shown.c_str(),
                 split.real, split.in_game, (unsigned long long)split.boundary, g.splits.size());
   padlog::Note(text);
-  std::fprintf(stderr, "[quillrun] speedrun: %s\n", text);
+  orvo::notice::Textf("[quillrun] speedrun: %s\n", text);
 }
 
 void OnCardSave(const std::string& folder, const std::string& file) {
@@ -169,9 +169,11 @@ void OnCardSave(const std::string& folder, const std::string& file) {
 
 std::string TimeText(double seconds) {
   if (!(seconds > 0)) seconds = 0;
-  const double whole = std::floor(seconds);
-  const unsigned long long s = (unsigned long long)whole;
-  const unsigned hundredths = unsigned((unsigned long long)((seconds - whole) * 100) % 100);
+  // Hundredths truncated, but a time of whole boundaries (69 / 60 s) is never a binary hair
+  // below its hundredth: 1.15 s shows 00:01.15, not 00:01.14.
+  const unsigned long long total = (unsigned long long)std::floor(seconds * 100 + 1e-6);
+  const unsigned long long s = total / 100;
+  const unsigned hundredths = unsigned(total % 100);
   char text[48];
   std::snprintf(text, sizeof text, "%02llu:%02llu.%02u", s / 60, s % 60, hundredths);
   return text;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/base/notice.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
@@ -58,8 +59,7 @@ void RegisterInfiniteLives() {
   mod.has_switch = true;
   mod.on_switch = [](bool on) {
     if (on)
-      std::fputs("[quillrun] infinite lives: on -- a death costs no life, the lives shown stay as they are\n",
-                 stderr);
+      orvo::notice::Text("[quillrun] infinite lives: on -- a death costs no life, the lives shown stay as they are\n");
   };
   Register(mod);
 }
@@ -99,7 +99,7 @@ namespace qr {
 uint32_t orve_system_infinite_lives() {
   if (!mods::Enabled("infinite_lives")) return 0;
   const uint32_t kept = ++mods::g_counts.lives_kept;
-  std::fprintf(stderr, "[quillrun] infinite lives: a life kept @ boundary %llu (%u so far)\n", mods::Boundary(), kept);
+  orvo::notice::Textf("[quillrun] infinite lives: a life kept @ boundary %llu (%u so far)\n", mods::Boundary(), kept);
   return 1;
 }
 
@@ -110,7 +110,7 @@ uint32_t orve_system_slide_steering_fixed() {
 uint32_t orve_system_invincible_to_explosions() {
   if (!GetSettings().invincible_to_explosions || mods::Enabled("speedrun")) return 0;
   const uint32_t spared = ++mods::g_counts.explosions_spared;
-  std::fprintf(stderr, "[quillrun] invincible to explosions: an explosion spared @ boundary %llu (%u so far)\n",
+  orvo::notice::Textf("[quillrun] invincible to explosions: an explosion spared @ boundary %llu (%u so far)\n",
                mods::Boundary(), spared);
   return 1;
 }
@@ -118,7 +118,7 @@ uint32_t orve_system_invincible_to_explosions() {
 uint32_t orve_system_route_steps_reached() {
   const bool reached = route_steps::Reached();
   if (++mods::g_counts.route_questions <= 8)
-    std::fprintf(stderr, "[qr.route] boundary %llu: a route's step missed straight ahead -> %s (game.route_steps = %s)\n",
+    orvo::notice::Textf("[qr.route] boundary %llu: a route's step missed straight ahead -> %s (game.route_steps = %s)\n",
                  mods::Boundary(), reached ? "the step's own position is the target" : "the straight-ahead point kept",
                  reached ? "reached" : "retail");
   return reached ? 1 : 0;

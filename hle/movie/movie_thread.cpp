@@ -14,6 +14,8 @@ namespace {
 
 constexpr int32_t kNoPictureLimit = 1 << 20;  // the thread drains every slice: never hold back
 constexpr int kProfilerSlot = 7;
+// The longest the game waits for one slice; a decoder stuck past it ends the movie, never the game.
+constexpr std::chrono::seconds kSliceWaitLimit{5};
 
 // The profiler's sections of the movie's work, registered once.
 struct Sections {
@@ -249,12 +251,21 @@ bool ThreadDecoder::Pump(uint32_t* bytes) {
   if (t.slices_done_ < wanted) {
     prof::SectionScope waiting(Section().wait);
     const auto start = std::chrono::steady_clock::now();
-    t.slice_.wait(l, [&] { return t.slices_done_ >= wanted || !t.busy_ || t.stop_; });
+    const bool came = t.slice_.wait_for(l, kSliceWaitLimit, [&] {
+      return t.slices_done_ >= wanted || !t.busy_ || t.stop_;
+    });
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++t.waits_.count;
     t.waits_.total_ms += ms;
     t.waits_.longest_ms = std::max(t.waits_.longest_ms, ms);
+    if (!came) {
+      l.unlock();
+      orvo::notice::User("movie", "the decoder gave no slice within %lld s: the movie ends",
+                         static_cast<long long>(kSliceWaitLimit.count()));
+      last_.input_done = true;  // what was decoded stays shown; nothing more is asked
+      return false;
+    }
   }
   SliceRecord r;
   if (!t.slices_.empty()) {

@@ -1,7 +1,9 @@
 #include "hle/padlog/format.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <set>
 
 #include "engine/base/escape.h"
 #include "engine/base/words.h"
@@ -118,69 +120,197 @@ void Header(std::string_view line, Timeline* t) {
   }
 }
 
+// One row or hold line's words into `e`; false with the line's fault (after "<where>: ").
+bool ReadEntry(const std::vector<std::string_view>& w, bool script, Entry* e, bool* hold,
+               std::string* fault) {
+  size_t next = 0;
+  *hold = w[0] == "hold";
+  if (*hold) {
+    if (!script) {
+      *fault = "hold lines are for scripts (--pad-script)";
+      return false;
+    }
+    if (w.size() < 4 || !Decimal(w[1], &e->from) || !Decimal(w[2], &e->to)) {
+      *fault = "hold FROM TO BUTTONS";
+      return false;
+    }
+    next = 3;
+  } else {
+    if (w.size() < 2) {
+      *fault = "BOUNDARY BUTTONS [lx ly rx ry]";
+      return false;
+    }
+    e->from = Boundary(w[0]);
+    next = 1;
+  }
+  if (!ParseButtons(w[next], &e->sample.buttons)) {
+    *fault = "unknown button in '" + orvo::text::EscapeControls(w[next]) + "'";
+    return false;
+  }
+  uint8_t sticks[4] = {kCentre, kCentre, kCentre, kCentre};
+  if (next + 1 < w.size() && Stick(w[next + 1], &sticks[0])) {
+    for (size_t k = 1; k < 4; ++k) {
+      if (next + 1 + k >= w.size() || !Stick(w[next + 1 + k], &sticks[k])) {
+        *fault = "sticks are lx ly rx ry";
+        return false;
+      }
+    }
+  }
+  e->sample.connected = 1;
+  e->sample.lx = sticks[0];
+  e->sample.ly = sticks[1];
+  e->sample.rx = sticks[2];
+  e->sample.ry = sticks[3];
+  return true;
+}
+
+// Adds a row unless it repeats the last one (which changes nothing when the rows are in order).
+void AddRow(std::vector<Row>* rows, const Row& row) {
+  if (!rows->empty() && rows->back().from <= row.from && rows->back().sample == row.sample) return;
+  rows->push_back(row);
+}
+
+// Rows in boundary order (file order kept for equal ones), repeats dropped.
+void SortRows(std::vector<Row>* rows) {
+  const auto earlier = [](const Row& a, const Row& b) { return a.from < b.from; };
+  if (std::is_sorted(rows->begin(), rows->end(), earlier)) return;
+  std::stable_sort(rows->begin(), rows->end(), earlier);
+  std::vector<Row> kept;
+  kept.reserve(rows->size());
+  for (const Row& row : *rows) AddRow(&kept, row);
+  rows->swap(kept);
+}
+
+// The sorted holds swept into disjoint spans: at each start or end the active set changes.
+std::vector<HoldSpan> Spans(const std::vector<Entry>& holds) {
+  std::vector<std::pair<uint64_t, size_t>> starts, ends;  // (boundary, hold)
+  for (size_t i = 0; i < holds.size(); ++i) {
+    if (holds[i].to < holds[i].from) continue;  // never active
+    starts.emplace_back(holds[i].from, i);
+    if (holds[i].to != kForever) ends.emplace_back(holds[i].to + 1, i);
+  }
+  std::sort(ends.begin(), ends.end());  // starts are in order already
+  std::vector<HoldSpan> spans;
+  std::set<size_t> active;
+  uint32_t bit_counts[16] = {};
+  size_t s = 0, e = 0;
+  while (s < starts.size() || e < ends.size()) {
+    const uint64_t at = e < ends.size() && (s == starts.size() || ends[e].first <= starts[s].first)
+                            ? ends[e].first : starts[s].first;
+    for (; e < ends.size() && ends[e].first == at; ++e) {
+      active.erase(ends[e].second);
+      const uint16_t buttons = holds[ends[e].second].sample.buttons;
+      for (unsigned bit = 0; bit < 16; ++bit) bit_counts[bit] -= buttons >> bit & 1;
+    }
+    for (; s < starts.size() && starts[s].first == at; ++s) {
+      active.insert(starts[s].second);
+      const uint16_t buttons = holds[starts[s].second].sample.buttons;
+      for (unsigned bit = 0; bit < 16; ++bit) bit_counts[bit] += buttons >> bit & 1;
+    }
+    if (!spans.empty() && spans.back().to == kForever) spans.back().to = at - 1;
+    if (active.empty()) continue;
+    HoldSpan span;
+    span.from = at;
+    span.to = kForever;  // closed at the next change
+    for (unsigned bit = 0; bit < 16; ++bit) span.buttons |= uint16_t((bit_counts[bit] != 0) << bit);
+    span.sticks = holds[*active.rbegin()].sample;
+    spans.push_back(span);
+  }
+  return spans;
+}
+
 }  // namespace
 
-bool ParseText(std::string_view text, const std::string& path, bool script, Timeline* t,
-               std::string* error) {
-  t->entries.clear();
+namespace {
+
+// The lines into `t`. With `drop_repeats`, a row that repeats the one before is dropped as it is
+// read while the rows come in order (a recorded log's are); a row out of order after a drop ends
+// the reading with `again` set, for a reading that keeps every row until they are sorted.
+bool ReadLines(std::string_view text, const std::string& path, bool script, bool drop_repeats,
+               Timeline* t, std::string* error, bool* again) {
   size_t number = 0;
   size_t at = 0;
+  bool dropped = false;   // a repeat was dropped
+  bool in_order = true;   // the rows so far are in boundary order
+  uint64_t last_from = 0;  // the boundary of the row read last
+  std::string fault;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
     ++number;
-    const std::string where = path + ":" + std::to_string(number);
     Header(line, t);
     const std::vector<std::string_view> w = orvo::words::Split(line.substr(0, line.find('#')));
     if (w.empty()) continue;
     Entry e;
-    size_t next = 0;
-    if (w[0] == "hold") {
-      if (!script) {
-        *error = where + ": hold lines are for scripts (--pad-script)";
-        return false;
-      }
-      if (w.size() < 4 || !Decimal(w[1], &e.from) || !Decimal(w[2], &e.to)) {
-        *error = where + ": hold FROM TO BUTTONS";
-        return false;
-      }
-      next = 3;
-    } else {
-      if (w.size() < 2) {
-        *error = where + ": BOUNDARY BUTTONS [lx ly rx ry]";
-        return false;
-      }
-      e.from = Boundary(w[0]);
-      next = 1;
-    }
-    if (!ParseButtons(w[next], &e.sample.buttons)) {
-      *error = where + ": unknown button in '" + orvo::text::EscapeControls(w[next]) + "'";
+    bool hold = false;
+    if (!ReadEntry(w, script, &e, &hold, &fault)) {
+      *error = path + ":" + std::to_string(number) + ": " + fault;
       return false;
     }
-    uint8_t sticks[4] = {kCentre, kCentre, kCentre, kCentre};
-    if (next + 1 < w.size() && Stick(w[next + 1], &sticks[0])) {
-      for (size_t k = 1; k < 4; ++k) {
-        if (next + 1 + k >= w.size() || !Stick(w[next + 1 + k], &sticks[k])) {
-          *error = where + ": sticks are lx ly rx ry";
-          return false;
-        }
-      }
+    ++t->lines;
+    if (hold) {
+      t->holds.push_back(e);
+      continue;
     }
-    e.sample.connected = 1;
-    e.sample.lx = sticks[0];
-    e.sample.ly = sticks[1];
-    e.sample.rx = sticks[2];
-    e.sample.ry = sticks[3];
-    t->entries.push_back(e);
+    if (e.from < last_from) {
+      if (dropped) {
+        *again = true;
+        return false;
+      }
+      in_order = false;
+    }
+    const size_t before = t->rows.size();
+    if (drop_repeats && in_order) AddRow(&t->rows, Row{e.from, e.sample});
+    else t->rows.push_back(Row{e.from, e.sample});
+    dropped = dropped || t->rows.size() == before;
+    last_from = e.from;
   }
-  std::stable_sort(t->entries.begin(), t->entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.from < b.from; });
   return true;
 }
 
-// Pad 0 at the current boundary: the last log row begun, with the active holds ORed in.
+}  // namespace
+
+bool ParseText(std::string_view text, const std::string& path, bool script, Timeline* t,
+               std::string* error) {
+  for (const bool drop_repeats : {true, false}) {
+    *t = Timeline();
+    bool again = false;
+    if (ReadLines(text, path, script, drop_repeats, t, error, &again)) break;
+    if (!again) return false;
+  }
+  SortRows(&t->rows);
+  std::stable_sort(t->holds.begin(), t->holds.end(),
+                   [](const Entry& a, const Entry& b) { return a.from < b.from; });
+  t->spans = Spans(t->holds);
+  return true;
+}
+
+Pads::Sample SampleAt(const Timeline& t, uint64_t b) {
+  Pads::Sample base;
+  base.connected = 1;
+  const auto row = std::upper_bound(t.rows.begin(), t.rows.end(), b,
+                                    [](uint64_t at, const Row& r) { return at < r.from; });
+  if (row != t.rows.begin()) base = std::prev(row)->sample;
+  const auto span = std::upper_bound(t.spans.begin(), t.spans.end(), b,
+                                     [](uint64_t at, const HoldSpan& h) { return at < h.from; });
+  if (span == t.spans.begin() || std::prev(span)->to < b) return base;
+  const HoldSpan& h = *std::prev(span);
+  Pads::Sample out = base;
+  out.connected = 1;
+  out.buttons = base.buttons | h.buttons;
+  const bool centred = h.sticks.lx == kCentre && h.sticks.ly == kCentre &&
+                       h.sticks.rx == kCentre && h.sticks.ry == kCentre;
+  if (!centred) {
+    out.lx = h.sticks.lx;
+    out.ly = h.sticks.ly;
+    out.rx = h.sticks.rx;
+    out.ry = h.sticks.ry;
+  }
+  return out;
+}
+
 bool ParseButtons(std::string_view text, uint16_t* mask) {
   if (text == "NONE" || text == "none") {
     *mask = 0;

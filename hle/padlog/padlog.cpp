@@ -1,11 +1,14 @@
 #include "hle/padlog/padlog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "engine/base/whole_file.h"
 #include "hle/app/services.h"
@@ -20,10 +23,13 @@ namespace {
 
 constexpr uint64_t kMaxFile = uint64_t{256} << 20;  // a pad log read whole
 constexpr uint64_t kFlushEvery = 50;                // boundaries
-constexpr uint8_t kCentre = 0x80;
 
 struct Recorder {
   std::FILE* file = nullptr;
+  std::string path;
+  bool failed = false;      // a write failed: nothing more is written
+  uint64_t failed_at = 0;   // the boundary of the failed write
+  std::string why;          // the system's text of it
   bool wrote = false;
   Pads::Sample last;
   bool unflushed = false;
@@ -44,38 +50,8 @@ Recorder& Rec() {
 uint64_t Now() { return Services::Get().clock().boundary_count(); }
 
 Pads::Sample PlaySample(unsigned port, unsigned slot) {
-  Pads::Sample neutral;
-  if (port != 0 || slot != 0) return neutral;
-  neutral.connected = 1;
-  const Timeline& t = Playing();
-  const uint64_t b = Now();
-  Pads::Sample base = neutral;
-  bool held = false;
-  uint16_t hold_buttons = 0;
-  Pads::Sample hold_sticks = neutral;
-  for (const Entry& e : t.entries) {
-    if (e.from > b) break;
-    if (e.to == kForever) {
-      base = e.sample;
-    } else if (e.to >= b) {
-      held = true;
-      hold_buttons |= e.sample.buttons;
-      hold_sticks = e.sample;
-    }
-  }
-  if (!held) return base;
-  Pads::Sample out = base;
-  out.connected = 1;
-  out.buttons = base.buttons | hold_buttons;
-  const bool centred = hold_sticks.lx == kCentre && hold_sticks.ly == kCentre &&
-                       hold_sticks.rx == kCentre && hold_sticks.ry == kCentre;
-  if (!centred) {
-    out.lx = hold_sticks.lx;
-    out.ly = hold_sticks.ly;
-    out.rx = hold_sticks.rx;
-    out.ry = hold_sticks.ry;
-  }
-  return out;
+  if (port != 0 || slot != 0) return Pads::Sample();
+  return SampleAt(Playing(), Now());
 }
 
 void ApplyLanguages(const Timeline& t) {
@@ -96,8 +72,7 @@ void ApplyLanguages(const Timeline& t) {
   Settings s = GetSettings();
   if (s.language_bank >= 0 || s.console_language >= 0 || !s.language.empty() ||
       !s.text_language.empty() || !s.speech_language.empty()) {
-    std::fprintf(stderr,
-                 "[quillrun] padlog: recorded against %s, the run named its own language (the "
+    orvo::notice::Textf("[quillrun] padlog: recorded against %s, the run named its own language (the "
                  "recording's boundaries may not hold)\n",
                  what.c_str());
     return;
@@ -111,7 +86,7 @@ void ApplyLanguages(const Timeline& t) {
   }
   SetSettings(s);
   language::Reset();
-  std::fprintf(stderr, "[quillrun] padlog: recorded against %s -- %s\n", what.c_str(),
+  orvo::notice::Textf("[quillrun] padlog: recorded against %s -- %s\n", what.c_str(),
                language::Describe().c_str());
 }
 
@@ -120,8 +95,7 @@ void ApplyDiscSpeed(const Timeline& t) {
   Settings s = GetSettings();
   if (s.disc_speed_chosen) {
     if (s.disc_speed_device != t.device) {
-      std::fprintf(stderr,
-                   "[quillrun] padlog: recorded at the %s's disc speed, the run named another (the "
+      orvo::notice::Textf("[quillrun] padlog: recorded at the %s's disc speed, the run named another (the "
                    "recording's boundaries after a load may not hold)\n",
                    name);
     }
@@ -131,8 +105,7 @@ void ApplyDiscSpeed(const Timeline& t) {
     s.disc_speed_device = t.device;
     SetSettings(s);
   }
-  std::fprintf(stderr,
-               "[quillrun] padlog: recorded at the %s's disc speed -- the loads replayed so\n",
+  orvo::notice::Textf("[quillrun] padlog: recorded at the %s's disc speed -- the loads replayed so\n",
                name);
 }
 
@@ -144,38 +117,63 @@ void Install(Timeline t) {
 }
 
 bool Load(const std::string& path, bool script, std::string* error) {
-  std::string text;
-  if (!orvo::file::ReadWhole(path, kMaxFile, &text)) {
-    *error = "cannot open " + path;
-    return false;
-  }
   Timeline t;
-  if (!ParseText(text, path, script, &t, error)) return false;
-  const size_t entries = t.entries.size();
+  {
+    std::string text;
+    std::string why;
+    if (!orvo::file::ReadWhole(path, kMaxFile, &text, &why)) {
+      *error = "cannot open " + path + ": " + orvo::file::ReasonOf(why, path);
+      return false;
+    }
+    if (!ParseText(text, path, script, &t, error)) return false;
+  }  // the text is let go before the timeline is installed
+  const size_t entries = t.lines;
   Install(std::move(t));
-  std::fprintf(stderr, "[quillrun] padlog: %s %s (%zu entries)\n", script ? "script" : "playing",
+  orvo::notice::Textf("[quillrun] padlog: %s %s (%zu entries)\n", script ? "script" : "playing",
                orvo::text::EscapeControls(path).c_str(), entries);
   return true;
 }
 
+// Notes the first failed write of the recording once, with the reason; false from then on.
+bool Wrote(Recorder& r, bool ok) {
+  if (ok && std::ferror(r.file) == 0) return true;
+  if (r.failed) return false;
+  const int err = errno;
+  r.failed = true;
+  r.failed_at = Now();
+  r.why = err != 0 ? std::strerror(err) : "write error";
+  orvo::notice::Textf("[quillrun] padlog: writing %s failed at boundary %" PRIu64
+                      " (%s): the log is incomplete from there\n",
+                      orvo::text::EscapeControls(r.path).c_str(), r.failed_at, r.why.c_str());
+  return false;
+}
+
+bool Flush(Recorder& r) {
+  errno = 0;
+  return Wrote(r, std::fflush(r.file) == 0);
+}
+
 void Observe(unsigned port, unsigned slot, Pads::Sample sample) {
   Recorder& r = Rec();
-  if (port != 0 || slot != 0 || !r.file) return;
+  if (port != 0 || slot != 0 || !r.file || r.failed) return;
   const uint64_t c = Now();
   if (r.wrote && sample == r.last) {
     r.seen = c;
     if (!r.unflushed) return;
   } else {
-    std::fprintf(r.file, "%" PRIu64 " %04x %u %u %u %u  # %s\n", c, unsigned(sample.buttons),
-                 unsigned(sample.lx), unsigned(sample.ly), unsigned(sample.rx), unsigned(sample.ry),
-                 ButtonNames(sample.buttons).c_str());
+    errno = 0;
+    const int n = std::fprintf(r.file, "%" PRIu64 " %04x %u %u %u %u  # %s\n", c,
+                               unsigned(sample.buttons), unsigned(sample.lx), unsigned(sample.ly),
+                               unsigned(sample.rx), unsigned(sample.ry),
+                               ButtonNames(sample.buttons).c_str());
+    if (!Wrote(r, n >= 0)) return;
     r.last = sample;
     r.wrote = true;
     r.unflushed = true;
     r.seen = c;
   }
   if (c - r.last_flush >= kFlushEvery) {
-    std::fflush(r.file);
+    Flush(r);
     r.unflushed = false;
     r.last_flush = c;
   }
@@ -207,22 +205,30 @@ bool Record(const std::string& path, std::string* error) {
   Finish();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    *error = "cannot write " + path;
+    *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  errno = 0;
   std::fputs(
       "# quillrun padlog v1 -- pad 0 per frame boundary: BOUNDARY BUTTONS(wire order, hex) LX LY "
       "RX RY  # names\n",
       f);
   WriteLanguages(f);
   std::fprintf(f, "# disc-speed=%s\n", GetSettings().disc_speed_device ? "device" : "console");
-  std::fflush(f);
+  // A target that takes no bytes (a full disc, /dev/full) is refused before the run starts.
+  if (std::fflush(f) != 0 || std::ferror(f) != 0) {
+    const int err = errno;
+    std::fclose(f);
+    *error = "cannot write " + path + ": " + (err != 0 ? std::strerror(err) : "write error");
+    return false;
+  }
   Recorder& r = Rec();
   r = Recorder();
   r.file = f;
+  r.path = path;
   r.last_flush = Now();
   Services::Get().pads().SetSampleObserver(&Observe);
-  std::fprintf(stderr, "[quillrun] padlog: recording to %s\n",
+  orvo::notice::Textf("[quillrun] padlog: recording to %s\n",
                orvo::text::EscapeControls(path).c_str());
   return true;
 }
@@ -230,16 +236,32 @@ bool Record(const std::string& path, std::string* error) {
 void Finish() {
   Recorder& r = Rec();
   if (!r.file) return;
-  std::fprintf(r.file, "# end at boundary %" PRIu64 "\n", r.seen);
-  std::fclose(r.file);
+  if (!r.failed) {
+    errno = 0;
+    Wrote(r, std::fprintf(r.file, "# end at boundary %" PRIu64 "\n", r.seen) >= 0);
+    Flush(r);
+  }
+  errno = 0;
+  if (std::fclose(r.file) != 0 && !r.failed) {
+    r.failed = true;
+    r.failed_at = r.seen;
+    r.why = errno != 0 ? std::strerror(errno) : "write error";
+  }
   r.file = nullptr;
+  if (r.failed) {
+    orvo::notice::Textf("[quillrun] padlog: %s is incomplete: a write failed at boundary %" PRIu64
+                        " (%s)\n",
+                        orvo::text::EscapeControls(r.path).c_str(), r.failed_at, r.why.c_str());
+  }
 }
 
 void Note(const std::string& text) {
   Recorder& r = Rec();
-  if (!r.file) return;
-  std::fprintf(r.file, "# %s\n", orvo::text::EscapeControls(text).c_str());
-  std::fflush(r.file);
+  if (!r.file || r.failed) return;
+  errno = 0;
+  const int n = std::fprintf(r.file, "# %s\n", orvo::text::EscapeControls(text).c_str());
+  if (!Wrote(r, n >= 0)) return;
+  Flush(r);
   r.unflushed = false;
   r.last_flush = r.seen;
 }

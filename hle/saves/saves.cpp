@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/base/notice.h"
 #include "engine/games/slus_20000_zorbi_velkorn/saves/save_bindings.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
@@ -150,6 +151,21 @@ bool Saves::Idle(const SaveStorage* storage) const {
   return !storage || (storage->state().state == 0 && !storage->state().completion);
 }
 
+namespace {
+
+// Copies the card `from` into a temporary folder beside `to` and renames it into place, so an
+// interrupted or failed copy leaves no partial card (the next start seeds it again).
+void SeedCard(const std::string& from, const std::string& to, std::error_code& ec) {
+  const std::string temporary = to + ".seeding";
+  std::error_code ignored;
+  fs::remove_all(temporary, ignored);  // an earlier seed cut short
+  fs::copy(from, temporary, fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+  if (!ec) fs::rename(temporary, to, ec);
+  if (ec) fs::remove_all(temporary, ignored);
+}
+
+}  // namespace
+
 void Saves::MakeModsStorage() {
   mods_ = std::make_unique<SaveStorage>(
       Config(card_folder_.empty() ? std::string() : card_folder_ + "-mods"));
@@ -169,10 +185,9 @@ void Saves::SyncCard() {
       if (!card_folder_.empty() &&
           fs::symlink_status(seeded, ec).type() == fs::file_type::not_found &&
           fs::is_directory(card_folder_, ec)) {
-        fs::copy(card_folder_, seeded,
-                 fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+        SeedCard(card_folder_, seeded, ec);
         const std::string failed = ec ? " (copy failed: " + ec.message() + ")" : "";
-        std::fprintf(stderr, "[quillrun] saves: the -mods card %s seeded from %s%s\n",
+        orvo::notice::Textf("[quillrun] saves: the -mods card %s seeded from %s%s\n",
                      seeded.c_str(), card_folder_.c_str(), failed.c_str());
       }
       MakeModsStorage();
@@ -184,7 +199,7 @@ void Saves::SyncCard() {
     }
   }
   outputs_ = Outputs();
-  std::fprintf(stderr, "[quillrun] saves: memory card -> %s (%s)\n", CardDirectory().c_str(),
+  orvo::notice::Textf("[quillrun] saves: memory card -> %s (%s)\n", CardDirectory().c_str(),
                on_mods_card_ ? "the -mods card: a mod is on" : "the vanilla card");
 }
 
@@ -215,8 +230,7 @@ uint32_t Saves::Submit(SaveStorage::Request request, bool valid, const Outputs& 
   const uint64_t now = clock_.boundary_count();
   const bool verbose = GetSettings().verbose;
   if (verbose) {
-    std::fprintf(
-        stderr,
+    orvo::notice::Textf(
         "[quillrun] saves: %s mc%u/%u save '%s' file '%s' %u bytes @ boundary %" PRIu64 "%s\n",
         OperationName(request.operation), request.port, request.slot, request.name.c_str(),
         request.file.c_str(), request.size, now, valid ? "" : " (INVALID arguments: refused)");
@@ -224,7 +238,7 @@ uint32_t Saves::Submit(SaveStorage::Request request, bool valid, const Outputs& 
   if (!valid) return 0;
   if (!storage.Submit(request, now)) {
     if (verbose)
-      std::fprintf(stderr, "[quillrun] saves:   refused by the storage (error %d)\n",
+      orvo::notice::Textf("[quillrun] saves:   refused by the storage (error %d)\n",
                    storage.last_submit_error());
     return 0;
   }
@@ -304,7 +318,7 @@ void Saves::Publish() {
   std::optional<SaveStorage::Completion> c = Active().TakeCompletion();
   if (!c) return;
   if (GetSettings().verbose) {
-    std::fprintf(stderr,
+    orvo::notice::Textf(
                  "[quillrun] saves:   completed: succeeded %d step %d error %d (%zu bytes)\n",
                  c->result.succeeded, c->result.step, c->result.error, c->data.size());
   }
@@ -329,7 +343,7 @@ void Saves::CaptureCard(SaveStorage* storage, bool active, const char* word,
   if (!storage) return;
   std::optional<SaveStorage::Snapshot> snap = storage->Capture();
   if (!snap) {
-    std::fprintf(stderr,
+    orvo::notice::Textf(
                  "[quillrun] saves: an operation is in flight on the %s card at the checkpoint -- "
                  "not captured\n",
                  word);
@@ -346,7 +360,7 @@ void Saves::CaptureCard(SaveStorage* storage, bool active, const char* word,
   std::string error;
   if (!title::SaveStateCodec::Encode(s, &out, &error)) {
     out.clear();
-    std::fprintf(stderr, "[quillrun] saves: %s state not captured: %s\n", word, error.c_str());
+    orvo::notice::Textf("[quillrun] saves: %s state not captured: %s\n", word, error.c_str());
   }
 }
 

@@ -1,10 +1,10 @@
 #include "hle/savestate/keys.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "engine/base/notice.h"
+#include "engine/base/whole_file.h"
+#include "engine/platform/host.h"
 #include "hle/app/disc_choice.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
@@ -32,9 +32,9 @@ Keys g;
 std::string SlotName() { return "slot " + std::to_string(g.slot); }
 
 bool Readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = orvo::file::OpenRegular(path, nullptr, nullptr);
   if (fd < 0) return false;
-  ::close(fd);
+  orvo::host::FdClose(fd);
   return true;
 }
 
@@ -63,13 +63,13 @@ void OnBoundary(uint64_t b) {
   if (f5_pressed) {
     const std::string folder = Directory(g.root);
     if (!startup::MakeFolders(folder)) {
-      std::fprintf(stderr, "[quillrun] savestate: %s -- the folder %s cannot be made; nothing saved\n", "F5",
+      orvo::notice::Textf("[quillrun] savestate: %s -- the folder %s cannot be made; nothing saved\n", "F5",
                    folder.c_str());
       ShowNotice("state not saved (its folder cannot be made)");
     } else {
       g.pending_save = path;
       savestate::RequestSave(path);
-      std::fprintf(stderr, "[quillrun] savestate: %s -> %s (%s) @%llu\n", "F5", SlotName().c_str(), path.c_str(),
+      orvo::notice::Textf("[quillrun] savestate: %s -> %s (%s) @%llu\n", "F5", SlotName().c_str(), path.c_str(),
                    (unsigned long long)b);
     }
   }
@@ -78,10 +78,10 @@ void OnBoundary(uint64_t b) {
     if (Readable(path) || g.pending_save == path) {
       g.pending_load = path;
       savestate::RequestLoad(path);
-      std::fprintf(stderr, "[quillrun] savestate: %s <- %s (%s) @%llu\n", "F8", SlotName().c_str(), path.c_str(),
+      orvo::notice::Textf("[quillrun] savestate: %s <- %s (%s) @%llu\n", "F8", SlotName().c_str(), path.c_str(),
                    (unsigned long long)b);
     } else {
-      std::fprintf(stderr, "[quillrun] savestate: %s -- no saved state in %s (%s): %s saves one\n", "F8",
+      orvo::notice::Textf("[quillrun] savestate: %s -- no saved state in %s (%s): %s saves one\n", "F8",
                    SlotName().c_str(), path.c_str(), "F5");
       ShowNotice("no saved state in " + SlotName());
     }
@@ -109,7 +109,7 @@ void Install(const std::string& root, int64_t slot) {
   g.installed = true;
   Services::Get().clock().AddBoundaryHook("savestate keys", OnBoundary);
   g.provider = texts::Register("savestate", Provide);
-  std::fprintf(stderr, "[quillrun] savestate: %s saves the game to %s (%s), %s loads it\n", "F5",
+  orvo::notice::Textf("[quillrun] savestate: %s saves the game to %s (%s), %s loads it\n", "F5",
                SlotName().c_str(), SlotPath(g.root, g.slot).c_str(), "F8");
 }
 

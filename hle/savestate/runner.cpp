@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "engine/platform/host.h"
 #include "engine/savestate/savestate.h"
@@ -157,7 +158,7 @@ bool RestoreHead(const Blob& blob, std::string& error) {
   if (!ParseHead(blob, &h, error) || !CheckHead(h, error)) return false;
   const std::string& current = GetSettings().iso_path;
   if (!h.disc.empty() && h.disc != current)
-    std::fprintf(stderr, "[quillrun] savestate: saved with disc '%s', loading with '%s'\n",
+    orvo::notice::Textf("[quillrun] savestate: saved with disc '%s', loading with '%s'\n",
                  orvo::text::EscapeControls(h.disc).c_str(), orvo::text::EscapeControls(current).c_str());
   g.loaded = std::move(h);
   return true;
@@ -269,15 +270,12 @@ bool RestoreStackSection(const Blob& blob, std::string& error) {
     return false;
   }
   if (plan.moved_memory != 0 || plan.moved_table != 0 || plan.moved_stack != 0)
-    std::fprintf(stderr,
-                 "[quillrun] savestate: relocated %llu memory, %llu table, %llu stack words (the regions moved "
+    orvo::notice::Textf("[quillrun] savestate: relocated %llu memory, %llu table, %llu stack words (the regions moved "
                  "between processes)\n",
                  (unsigned long long)plan.moved_memory, (unsigned long long)plan.moved_table,
                  (unsigned long long)plan.moved_stack);
   game::GameFiber& fiber = game::Get();
-  if (!plan.bytes.empty())
-    std::memcpy(reinterpret_cast<uint8_t*>(uintptr_t(here.stack_top - plan.bytes.size())), plan.bytes.data(),
-                plan.bytes.size());
+  PlaceStack(here.stack_top, plan.bytes);
   fiber.game = plan.context;
   fiber.started = true;
   return true;
@@ -376,7 +374,8 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
     return false;
   }
   code_blob->payload.assign(StateCode().size(), 0);
-  const std::vector<uint8_t> bytes = orvo::savestate::SerializeStateFile(meta, blobs);
+  // Serialized once: the code covers everything but its own section, which then takes it.
+  std::vector<uint8_t> bytes = orvo::savestate::SerializeStateFile(meta, blobs);
   if (bytes.empty()) {
     orvo::savestate::CheckWritable(blobs, error);
     return false;
@@ -385,14 +384,18 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   ComputeCode(key, bytes.data(), bytes.size(), &code);
   key.fill(0);
   code_blob->payload.assign(code.begin(), code.end());
-  if (!orvo::savestate::WriteStateFile(path, meta, blobs, error)) return false;
+  if (!orvo::savestate::ReplacePayload(&bytes, kCodeTag, code.data(), code.size())) {
+    *error = "the savestate's code section is not in the file";
+    return false;
+  }
+  if (!orvo::savestate::WriteStateBytes(path, bytes, error)) return false;
   g.last_sections.clear();
   uint64_t total = 0;
   for (const Blob& b : blobs) {
     g.last_sections.push_back(SectionText(b));
     total += b.payload.size();
   }
-  std::fprintf(stderr, "[quillrun] savestate: saved %s at boundary %llu (%zu sections, %.1f MB)\n", path.c_str(),
+  orvo::notice::Textf("[quillrun] savestate: saved %s at boundary %llu (%zu sections, %.1f MB)\n", path.c_str(),
                (unsigned long long)boundary, blobs.size(), double(total) / 1048576.0);
   return true;
 }
@@ -458,12 +461,12 @@ bool Load(const std::string& path, std::string* error) {
   game::HoldForLoad();
   for (const Blob& b : blobs) {
     if (!savestate::Registry().Has(b.tag))
-      std::fprintf(stderr, "[quillrun] savestate: section %s has no owner in this build -- skipped\n",
+      orvo::notice::Textf("[quillrun] savestate: section %s has no owner in this build -- skipped\n",
                    orvo::savestate::TagName(b.tag).c_str());
   }
   if (!savestate::Registry().Restore(blobs, error)) return false;
   g.loaded_boundary = g.loaded.boundary;
-  std::fprintf(stderr, "[quillrun] savestate: loaded %s (boundary %llu, %zu sections)\n", path.c_str(),
+  orvo::notice::Textf("[quillrun] savestate: loaded %s (boundary %llu, %zu sections)\n", path.c_str(),
                (unsigned long long)g.loaded_boundary, blobs.size());
   return true;
 }

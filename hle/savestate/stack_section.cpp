@@ -5,7 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/notice.h"
 #include "engine/base/bytes.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QR_NO_ASAN __attribute__((no_sanitize_address))
+#else
+#define QR_NO_ASAN
+#endif
 
 namespace qr::savestate_runner {
 namespace {
@@ -25,7 +33,30 @@ const char* SymbolOf(uint64_t address) {
   return "?";
 }
 
+// The fiber's live stack copied out as it lies, its frames' red zones included: AddressSanitizer
+// builds poison those, so neither this copy nor the census over it may be instrumented.
+QR_NO_ASAN void CopyStackOut(const uint8_t* from, size_t length, uint8_t* to) {
+  const volatile uint8_t* source = from;  // a loop the compiler cannot turn into memcpy
+  for (size_t i = 0; i < length; ++i) to[i] = source[i];
+}
+
+QR_NO_ASAN uint64_t StackWord(uint64_t address) {
+  const volatile uint8_t* p = reinterpret_cast<const volatile uint8_t*>(uintptr_t(address));
+  uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = word << 8 | p[i];
+  return word;
+}
+
 }  // namespace
+
+void PlaceStack(uint64_t stack_top, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return;
+  uint8_t* to = reinterpret_cast<uint8_t*>(uintptr_t(stack_top - bytes.size()));
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(to, bytes.size());
+#endif
+  std::memcpy(to, bytes.data(), bytes.size());
+}
 
 uint64_t StackGuard() {
 #if defined(__x86_64__)
@@ -45,8 +76,13 @@ StackCensus CaptureStack(const FiberContext& context, const Regions& here, std::
   const uint64_t length = sp >= here.stack_base && sp <= here.stack_top ? here.stack_top - sp : 0;
   orvo::savestate::PutU64(payload, sp);
   orvo::savestate::PutU64(payload, length);
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(uintptr_t(sp));
-  if (length > 0) orvo::savestate::PutBytes(payload, bytes, size_t(length));
+  const size_t at = payload.size();
+  payload.resize(at + size_t(length));
+  if (length > 0) {
+    CopyStackOut(reinterpret_cast<const uint8_t*>(uintptr_t(sp)), size_t(length),
+                 payload.data() + at);
+  }
+  const uint8_t* bytes = payload.data() + at;
   StackCensus census;
   census.length = length;
   for (uint64_t at = 0; at + 8 <= length; at += 8) {
@@ -61,8 +97,7 @@ StackCensus CaptureStack(const FiberContext& context, const Regions& here, std::
 }
 
 void ReportStack(const FiberContext& context, const Regions& here, const StackCensus& c, bool verbose) {
-  std::fprintf(stderr,
-               "[quillrun] savestate: stack %llu bytes (%llu words: %llu image, %llu memory, %llu table, "
+  orvo::notice::Textf("[quillrun] savestate: stack %llu bytes (%llu words: %llu image, %llu memory, %llu table, "
                "%llu stack, %llu foreign-looking)\n",
                (unsigned long long)c.length, (unsigned long long)(c.length / 8), (unsigned long long)c.image,
                (unsigned long long)c.memory, (unsigned long long)c.table, (unsigned long long)c.stack,
@@ -72,21 +107,20 @@ void ReportStack(const FiberContext& context, const Regions& here, const StackCe
   const uint64_t top = here.stack_top;
   int shown = 0;
   for (uint64_t at = sp; at + 8 <= top && shown < 16; at += 8) {
-    const uint64_t word = Load64(reinterpret_cast<const uint8_t*>(uintptr_t(at)));
+    const uint64_t word = StackWord(at);
     if (In(word, here.image_start, here.image_size) || In(word, here.memory, here.memory_size) ||
         In(word, here.table, here.table_bytes) || In(word, here.stack_base, top - here.stack_base))
       continue;
     if (word < (uint64_t(1) << 32) || word >= (uint64_t(1) << 47) || word == here.guard) continue;
-    std::fprintf(stderr, "[quillrun] savestate:   foreign word at top-0x%llx: 0x%llx\n",
+    orvo::notice::Textf("[quillrun] savestate:   foreign word at top-0x%llx: 0x%llx\n",
                  (unsigned long long)(top - at), (unsigned long long)word);
     ++shown;
   }
   uint64_t fp = context.words[kFrameWord];
   for (int frames = 0; frames < 64 && fp >= sp && fp + 16 <= top; ++frames) {
-    const uint8_t* frame = reinterpret_cast<const uint8_t*>(uintptr_t(fp));
-    std::fprintf(stderr, "[quillrun] savestate:   frame top-0x%llx: %s\n", (unsigned long long)(top - fp),
-                 SymbolOf(Load64(frame + 8)));
-    const uint64_t next = Load64(frame);
+    orvo::notice::Textf("[quillrun] savestate:   frame top-0x%llx: %s\n", (unsigned long long)(top - fp),
+                 SymbolOf(StackWord(fp + 8)));
+    const uint64_t next = StackWord(fp);
     if (next <= fp || next < sp) break;
     fp = next;
   }

@@ -47,6 +47,11 @@ struct StackPlan {
 
 // Checks `blob` against the saved head's regions and this process's (`stack_size` its stack's size)
 // and relocates a copy; nothing of the process changes. False with the text after "stack: ".
+// Puts a planned stack's bytes at the top of the fiber's stack. The fiber's frames carry the
+// poisoned red zones of AddressSanitizer builds: the range is unpoisoned first, as the frames it
+// receives are not the ones the shadow describes.
+void PlaceStack(uint64_t stack_top, const std::vector<uint8_t>& bytes);
+
 bool PlanStack(const orvo::savestate::Blob& blob, const Regions& saved, const Regions& here,
                uint64_t stack_size, StackPlan* plan, std::string& error);
 

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/bytes.h"
+#include "engine/base/whole_file.h"
 
 #include "engine/hash/hmac_sha256.h"
 #include "engine/savestate/savestate.h"
@@ -34,41 +36,31 @@ void Wipe(void* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) p[i] = 0;
 }
 
-// Reads exactly 32 bytes of a regular file of 32 bytes.
+// Reads exactly 32 bytes of a regular file of 32 bytes; a link, FIFO or folder in its place is
+// refused without waiting.
 bool ReadExisting(const std::string& path, StateKey* key, bool* missing, std::string* error) {
   *missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      *missing = true;
-      *error = Cause(path, "there is no key file (no state was saved by this installation)");
-    } else if (errno == ELOOP) {
-      *error = Cause(path, "not a regular file");
-    } else {
-      *error = Cause(path, std::string("cannot be read: ") + std::strerror(errno));
-    }
-    return false;
-  }
-  struct stat st {};
-  bool ok = false;
-  if (::fstat(fd, &st) != 0) {
-    *error = Cause(path, std::string("cannot be read: ") + std::strerror(errno));
-  } else if (!S_ISREG(st.st_mode)) {
+  constexpr uint64_t kReadCap = 4096;  // enough to name a wrong size, never more held
+  std::vector<uint8_t> bytes;
+  orvo::file::ReadFault fault = orvo::file::ReadFault::kNone;
+  std::string why;
+  bool ok = orvo::file::ReadWholeNoLink(path, kReadCap, &bytes, &why, &fault);
+  if (!ok && fault == orvo::file::ReadFault::kMissing) {
+    *missing = true;
+    *error = Cause(path, "there is no key file (no state was saved by this installation)");
+  } else if (!ok && fault == orvo::file::ReadFault::kNotRegular) {
     *error = Cause(path, "not a regular file");
-  } else if (st.st_size != off_t(key->size())) {
-    *error = Cause(path, std::to_string((long long)st.st_size) + " bytes, not 32");
+  } else if (!ok && fault == orvo::file::ReadFault::kTooLarge) {
+    *error = Cause(path, "larger than " + orvo::file::CapText(kReadCap) + ", not 32 bytes");
+  } else if (!ok) {
+    *error = Cause(path, "cannot be read: " + orvo::file::ReasonOf(why, path));
+  } else if (bytes.size() != key->size()) {
+    *error = Cause(path, std::to_string(bytes.size()) + " bytes, not 32");
+    ok = false;
   } else {
-    size_t got = 0;
-    while (got < key->size()) {
-      const ssize_t n = ::read(fd, key->data() + got, key->size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += size_t(n);
-    }
-    ok = got == key->size();
-    if (!ok) *error = Cause(path, "cannot be read whole");
+    std::memcpy(key->data(), bytes.data(), key->size());
   }
-  ::close(fd);
+  Wipe(bytes.data(), bytes.size());
   if (!ok) Wipe(key->data(), key->size());
   return ok;
 }

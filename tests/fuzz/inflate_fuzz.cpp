@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "modtool/formats/inflate.h"
+#include "tests/fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
@@ -21,4 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       nullptr, nullptr, nullptr);
   return 0;
+}
+
+// Raw deflate streams: gzip's at its fastest and its best (the 10-byte header without a name and
+// the 8-byte trailer cut off), and a stored block written by hand.
+std::vector<std::string> QrFuzzSeeds() {
+  std::vector<std::string> seeds = qr::fuzz::ToolSeeds(
+      "gzip -n -1 -c text > fast.gz && gzip -n -9 -c data > best.gz", {"fast.gz", "best.gz"});
+  for (std::string& s : seeds) s = s.size() > 18 ? s.substr(10, s.size() - 18) : std::string();
+  seeds.push_back(std::string("\x01\x05\x00\xfa\xff" "hello", 10));
+  return seeds;
 }

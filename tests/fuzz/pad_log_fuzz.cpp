@@ -1,5 +1,6 @@
 // Pad logs and pad scripts are files shared between runs and users: the input is a file's text,
-// parsed as a log and as a script. A parse that succeeds must give entries in boundary order.
+// parsed as a log and as a script. A parse that succeeds must give rows in boundary order and
+// disjoint hold spans.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,8 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qr::padlog::Timeline timeline;
     std::string error;
     if (!qr::padlog::ParseText(text, "fuzz.log", script, &timeline, &error)) continue;
-    for (size_t i = 1; i < timeline.entries.size(); ++i) {
-      if (timeline.entries[i - 1].from > timeline.entries[i].from) std::abort();
+    for (size_t i = 1; i < timeline.rows.size(); ++i) {
+      if (timeline.rows[i - 1].from > timeline.rows[i].from) std::abort();
+    }
+    for (size_t i = 1; i < timeline.spans.size(); ++i) {
+      if (timeline.spans[i - 1].to >= timeline.spans[i].from) std::abort();
     }
   }
   return 0;

@@ -614,7 +614,9 @@ TEST_F(QuillrunRun, PadLogsAndScriptsFromTheCommandLine) {
 
   run = Game("pads", "--play-pad '" + dir_ / "missing.log" + "'");
   EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_TRUE(Has(run.err, "[quillrun] padlog: cannot open " + dir_ / "missing.log" + "\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] padlog: cannot open " + dir_ / "missing.log" +
+                               ": No such file or directory\n"))
+      << run.err;
 }
 
 }  // namespace

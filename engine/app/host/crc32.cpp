@@ -54,6 +54,43 @@ uint32_t Crc32::Of(const void* data, size_t length) {
   return ~crc.value;
 }
 
+namespace {
+
+// The product of the 32 x 32 matrix over GF(2) `matrix` (one column a word) and the vector `v`.
+uint32_t Times(const uint32_t* matrix, uint32_t v) {
+  uint32_t sum = 0;
+  for (int i = 0; v != 0; v >>= 1, ++i)
+    if (v & 1) sum ^= matrix[i];
+  return sum;
+}
+
+void Square(uint32_t* square, const uint32_t* matrix) {
+  for (int i = 0; i < 32; ++i) square[i] = Times(matrix, matrix[i]);
+}
+
+}  // namespace
+
+uint32_t Crc32::Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b) {
+  if (length_b == 0) return crc_a;
+  // The operator of one zero bit, squared into those of 2, 4, 8 ... zero bytes as the length's
+  // bits are taken: A's CRC is moved past B's length of zeros, then B's CRC is added.
+  uint32_t even[32], odd[32];
+  odd[0] = 0xEDB88320u;
+  for (int i = 1; i < 32; ++i) odd[i] = 1u << (i - 1);
+  Square(even, odd);  // two zero bits
+  Square(odd, even);  // four
+  do {
+    Square(even, odd);
+    if (length_b & 1) crc_a = Times(even, crc_a);
+    length_b >>= 1;
+    if (length_b == 0) break;
+    Square(odd, even);
+    if (length_b & 1) crc_a = Times(odd, crc_a);
+    length_b >>= 1;
+  } while (length_b != 0);
+  return crc_a ^ crc_b;
+}
+
 std::string Crc32::Hex(uint32_t crc) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out(8, '0');

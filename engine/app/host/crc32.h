@@ -23,6 +23,10 @@ class Crc32 {
   // The CRC-32 of the bytes: register started at 0xFFFFFFFF, complemented at the end.
   static uint32_t Of(const void* data, size_t length);
 
+  // The CRC-32 of A followed by B from the CRC-32s of A and B and B's length (zlib's
+  // crc32_combine), in about log2(length) steps: no byte is read again.
+  static uint32_t Combine(uint32_t crc_a, uint32_t crc_b, uint64_t length_b);
+
   // 8 lower-case hexadecimal digits, most significant first.
   static std::string Hex(uint32_t crc);
 

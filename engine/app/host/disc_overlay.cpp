@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/base/whole_file.h"
 #include "engine/hash/sha256.h"
 #include "engine/platform/host.h"
 
@@ -40,14 +41,8 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  const std::string x = StripVersion(a), y = StripVersion(b);
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (UpperChar(x[i]) != UpperChar(y[i])) return false;
-  }
-  return true;
-}
+// A file name as List compares them: without its version, upper-case.
+std::string NameKey(const std::string& name) { return Upper(StripVersion(name)); }
 
 std::string Hex(uint64_t v) {
   char text[32];
@@ -202,6 +197,9 @@ void DiscOverlay::Release() {
   file_index_.clear();
   dirs_.clear();
   dir_index_.clear();
+  files_by_parent_.clear();
+  dirs_by_parent_.clear();
+  made_dirs_.clear();
   intervals_.clear();
   buffers_.clear();
   overlay_bytes_ = 0;
@@ -253,25 +251,28 @@ bool DiscOverlay::List(const Entry& directory, std::vector<Entry>* entries) cons
   if (files_.empty() && dirs_.empty()) return IsoFs::List(directory, entries);
   entries->clear();
   if (!directory.directory) return false;
-  const bool created = std::any_of(dirs_.begin(), dirs_.end(),
-                                   [&](const Dir& d) { return d.lba == directory.sector; });
+  const bool created = made_dirs_.count(directory.sector) != 0;
   if (!created && !IsoFs::List(directory, entries)) return false;
-  for (const File& f : files_) {
-    if (f.parent_lba != directory.sector) continue;
-    bool replaced = false;
-    for (Entry& e : *entries) {
-      if (!e.directory && SameNameNoCase(e.name, f.iso_name)) {
-        e.sector = f.lba;
-        e.size = static_cast<uint32_t>(f.size);
-        e.directory = false;
-        replaced = true;
-        break;
+  if (auto files = files_by_parent_.find(directory.sector); files != files_by_parent_.end()) {
+    // The folder's files by name (no version, any case): the first of a name is the one replaced.
+    std::unordered_map<std::string, size_t> by_name;
+    for (size_t i = 0; i < entries->size(); ++i)
+      if (!(*entries)[i].directory) by_name.emplace(NameKey((*entries)[i].name), i);
+    for (const uint32_t index : files->second) {
+      const File& f = files_[index];
+      if (auto e = by_name.find(NameKey(f.iso_name)); e != by_name.end()) {
+        Entry& entry = (*entries)[e->second];
+        entry.sector = f.lba;
+        entry.size = static_cast<uint32_t>(f.size);
+        continue;
       }
+      by_name.emplace(NameKey(f.iso_name), entries->size());
+      entries->push_back(FileEntry(f));
     }
-    if (!replaced) entries->push_back(FileEntry(f));
   }
-  for (const Dir& d : dirs_) {
-    if (d.parent_lba == directory.sector && d.lba != directory.sector) entries->push_back(DirEntry(d));
+  if (auto dirs = dirs_by_parent_.find(directory.sector); dirs != dirs_by_parent_.end()) {
+    for (const uint32_t index : dirs->second)
+      if (dirs_[index].lba != directory.sector) entries->push_back(DirEntry(dirs_[index]));
   }
   return true;
 }
@@ -442,14 +443,12 @@ bool DiscOverlay::CheckBase(const BaseCheck& check, const std::vector<Segment>& 
 
 // ---- composing a layer -----------------------------------------------------------------------
 
-bool DiscOverlay::ParentOf(const std::string& path, std::vector<Dir>* pending,
+bool DiscOverlay::ParentOf(const std::string& path, PendingDirs* pending,
                            std::string* error) const {
   const std::string parent = ParentPath(path);
   if (parent.empty()) return true;
   if (dir_index_.count(parent) != 0) return true;
-  if (std::any_of(pending->begin(), pending->end(), [&](const Dir& d) { return d.path == parent; })) {
-    return true;
-  }
+  if (pending->paths.count(parent) != 0) return true;
   if (file_index_.count(parent) != 0) {
     *error = parent + " is a file on the volume below, not a directory";
     return false;
@@ -461,7 +460,8 @@ bool DiscOverlay::ParentOf(const std::string& path, std::vector<Dir>* pending,
     return false;
   }
   if (!ParentOf(parent, pending, error)) return false;
-  pending->push_back({parent, LastComponent(parent), 0, 0});
+  pending->dirs.push_back({parent, LastComponent(parent), 0, 0});
+  pending->paths.insert(parent);
   return true;
 }
 
@@ -511,27 +511,11 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
                                 const File& below_file, bool has_below, File* file,
                                 std::string* error) {
   const std::string& s = item.source;
-  // The text, whole and bounded.
+  // The text, whole and bounded; a FIFO or link put in the file's place is refused at once.
   std::string text;
-  {
-    const int fd = orvo::host::FdOpen(item.host_path, orvo::host::kFdRead);
-    const int64_t size = fd >= 0 ? orvo::host::FdSize(fd) : -1;
-    bool ok = size >= 0 && static_cast<uint64_t>(size) <= kMaxRangesText;
-    if (ok) {
-      text.resize(static_cast<size_t>(size));
-      uint64_t got = 0;
-      while (got < text.size()) {
-        const int64_t r = orvo::host::FdPread(fd, text.data() + got, text.size() - got, got);
-        if (r <= 0) break;
-        got += static_cast<uint64_t>(r);
-      }
-      ok = got == text.size();
-    }
-    if (fd >= 0) orvo::host::FdClose(fd);
-    if (!ok) {
-      *error = s + ": does not read (or is over 64 MB)";
-      return false;
-    }
+  if (!orvo::file::ReadWholeNoLink(item.host_path, kMaxRangesText, &text)) {
+    *error = s + ": does not read (or is over 64 MB)";
+    return false;
   }
   auto append = [&](Segment seg) {
     if (seg.length == 0) return;
@@ -657,7 +641,7 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
 
 bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, const Item& item,
                               const std::vector<Item>& items, std::vector<File>* pending,
-                              std::vector<Dir>* pending_dirs, std::string* error) {
+                              PendingDirs* pending_dirs, std::string* error) {
   const std::string& s = item.source;
   const std::string& path = item.path;
   const File* composed_below = nullptr;
@@ -762,7 +746,7 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
 }
 
 bool DiscOverlay::MakeComputed(const Layer& layer, const Computed& computed,
-                               std::vector<File>* pending, std::vector<Dir>* pending_dirs,
+                               std::vector<File>* pending, PendingDirs* pending_dirs,
                                std::string* error) {
   const std::string path = NormalizePath(computed.path);
   if (path.empty() || !computed.make) {
@@ -863,14 +847,14 @@ bool DiscOverlay::ComposeLayer(const Layer& layer, std::string* error) {
     }
   }
   std::vector<File> pending;
-  std::vector<Dir> pending_dirs;
+  PendingDirs pending_dirs;
   for (const Item& item : items) {
     if (!ComposeItem(layer, layer.folder, item, items, &pending, &pending_dirs, error)) return false;
   }
   for (const Computed& c : layer.computed) {
     if (!MakeComputed(layer, c, &pending, &pending_dirs, error)) return false;
   }
-  for (Dir& d : pending_dirs) {
+  for (Dir& d : pending_dirs.dirs) {
     dir_index_[d.path] = static_cast<uint32_t>(dirs_.size());
     dirs_.push_back(std::move(d));
   }
@@ -901,6 +885,9 @@ void DiscOverlay::Layout() {
   std::sort(dirs_.begin(), dirs_.end(), [](const Dir& a, const Dir& b) { return a.path < b.path; });
   file_index_.clear();
   dir_index_.clear();
+  files_by_parent_.clear();
+  dirs_by_parent_.clear();
+  made_dirs_.clear();
   for (uint32_t i = 0; i < files_.size(); ++i) file_index_[files_[i].path] = i;
   for (uint32_t i = 0; i < dirs_.size(); ++i) dir_index_[dirs_[i].path] = i;
   report_.notes.clear();
@@ -958,6 +945,11 @@ void DiscOverlay::Layout() {
   }
   intervals_ = std::move(kept);
   overlay_bytes_ = next > first_free ? next * kSector : base_bytes;
+  for (uint32_t i = 0; i < files_.size(); ++i) files_by_parent_[files_[i].parent_lba].push_back(i);
+  for (uint32_t i = 0; i < dirs_.size(); ++i) {
+    dirs_by_parent_[dirs_[i].parent_lba].push_back(i);
+    made_dirs_.insert(dirs_[i].lba);
+  }
 }
 
 }  // namespace orvo::app

@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/app/host/iso_fs.h"
@@ -138,16 +140,22 @@ class DiscOverlay : public IsoFs {
 
  private:
   struct Item;
+  // The folders a layer makes, with their paths for lookup (a layer of thousands of one-file
+  // folders must not scan them all for each file).
+  struct PendingDirs {
+    std::vector<Dir> dirs;
+    std::unordered_set<std::string> paths;
+  };
   bool ComposeLayer(const Layer& layer, std::string* error);
-  bool ParentOf(const std::string& path, std::vector<Dir>* pending, std::string* error) const;
+  bool ParentOf(const std::string& path, PendingDirs* pending, std::string* error) const;
   bool WalkDiscTree(const Layer& layer, std::vector<Item>* items, std::string* error) const;
   bool ComposeItem(const Layer& layer, const std::string& folder, const Item& item,
                    const std::vector<Item>& items, std::vector<File>* pending,
-                   std::vector<Dir>* pending_dirs, std::string* error);
+                   PendingDirs* pending_dirs, std::string* error);
   bool ComposeRanges(const std::string& folder, const Item& item, const File& below_file,
                      bool has_below, File* file, std::string* error);
   bool MakeComputed(const Layer& layer, const Computed& computed, std::vector<File>* pending,
-                    std::vector<Dir>* pending_dirs, std::string* error);
+                    PendingDirs* pending_dirs, std::string* error);
   void Layout();
   uint32_t DirectorySector(const std::string& path) const;
 
@@ -157,6 +165,10 @@ class DiscOverlay : public IsoFs {
   std::map<std::string, uint32_t> file_index_;
   std::vector<Dir> dirs_;
   std::map<std::string, uint32_t> dir_index_;
+  // Made by Layout for List: the files and folders of each folder's sector, and the sectors of
+  // the folders the layers made.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> files_by_parent_, dirs_by_parent_;
+  std::unordered_set<uint32_t> made_dirs_;
   std::vector<Interval> intervals_;
   mutable PayloadFiles payloads_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> buffers_;

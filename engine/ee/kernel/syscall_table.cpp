@@ -416,7 +416,10 @@ void SyscallTable::SetSysCall(EmotionEngineState& state) {
 
 void SyscallTable::SifSetDma(EmotionEngineState& state) {
   const uint32_t records = A(state, 0);
-  const int32_t count = int32_t(A(state, 1));
+  // No more 16-byte records than guest memory holds: a count of 0x7FFFFFFF would hold the run
+  // for many seconds and wrap the addresses round to the records already read.
+  constexpr int32_t kMaxRecords = int32_t(MainMemory::kSize / 16);
+  const int32_t count = std::min(int32_t(A(state, 1)), kMaxRecords);
   bool any_id = false;
   FastMem* mem = RecompAbi::Memory();
   for (int32_t i = 0; i < count; ++i) {

@@ -5,6 +5,14 @@
 
 namespace orvo::platform::sdl {
 
+void AudioPullRing::Store(uint32_t at, const float* from, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) frames_[at + i].store(from[i], std::memory_order_release);
+}
+
+void AudioPullRing::Load(uint32_t at, float* to, uint32_t count) const {
+  for (uint32_t i = 0; i < count; ++i) to[i] = frames_[at + i].load(std::memory_order_acquire);
+}
+
 void AudioPullRing::Prime() {
   static const float kSilence[2 * kStep] = {};
   for (int i = 0; i < 3; ++i) Push(kSilence, kStep);
@@ -29,8 +37,8 @@ void AudioPullRing::CopyIn(const float* frames, uint32_t n) {
   const uint64_t write = write_.load(std::memory_order_relaxed);
   const uint32_t at = static_cast<uint32_t>(write % kFrames);
   const uint32_t first = std::min(n, kFrames - at);
-  std::memcpy(&frames_[2 * at], frames, sizeof(float) * 2 * first);
-  std::memcpy(&frames_[0], frames + 2 * first, sizeof(float) * 2 * (n - first));
+  Store(2 * at, frames, 2 * first);
+  Store(0, frames + 2 * first, 2 * (n - first));
   write_.store(write + n, std::memory_order_release);
   if (write + n >= kStep) primed_.store(true);
 }
@@ -93,8 +101,8 @@ uint32_t AudioPullRing::CopyOut(float* frames, uint32_t n) {
         static_cast<uint32_t>(std::min<uint64_t>({write - read, uint64_t{n}, uint64_t{kFrames}}));
     const uint32_t at = static_cast<uint32_t>(read % kFrames);
     const uint32_t first = std::min(take, kFrames - at);
-    std::memcpy(frames, &frames_[2 * at], sizeof(float) * 2 * first);
-    std::memcpy(frames + 2 * first, &frames_[0], sizeof(float) * 2 * (take - first));
+    Load(2 * at, frames, 2 * first);
+    Load(0, frames + 2 * first, 2 * (take - first));
     if (read_.compare_exchange_weak(read, read + take, std::memory_order_acq_rel)) return take;
   }
 }
@@ -104,8 +112,7 @@ void AudioPullRing::PadFromTail(float* frames, uint32_t m) {
     const uint64_t write = write_.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < m; ++i) {
       const uint64_t at = (write - kStep + (pad_cursor_ + i) % kStep) % kFrames;
-      frames[2 * i] = frames_[2 * at];
-      frames[2 * i + 1] = frames_[2 * at + 1];
+      Load(uint32_t(2 * at), frames + 2 * i, 2);
     }
     // The newest frames are overwritten only after the ring has moved on by most of its length
     // (the pushes of a boundary or a refill are at most 1,760 frames): copy again if it has.

@@ -5,8 +5,10 @@
 //
 // Positions are frame counts since creation: the pusher stores the write position with release
 // order; both sides advance the read position by compare-and-swap (the puller consumes, the
-// pusher moves it on overrun and trim). A puller that copied frames the pusher then overwrote
-// fails its swap and copies again, so it never delivers a torn frame.
+// pusher moves it on overrun and trim). The samples themselves are atomics, stored with release
+// and loaded with acquire order (plain moves on x86-64 and Arm64), so the two sides never race:
+// a puller whose loads saw samples that a later push wrote has seen that push's move of the read
+// position too, fails its swap and copies again, so it never delivers a torn frame.
 //
 // In relatch mode an empty ring replays its newest 800 frames instead of going silent, the next
 // push first writes the previous push's last frames again, and a lead above 4,000 frames is
@@ -65,7 +67,11 @@ class AudioPullRing {
   // Counts the frames pushed and writes the newest 6,400 of them (the rest counted as dropped).
   void PushNewest(const float* frames, uint32_t n);
 
-  float frames_[2 * kFrames] = {};
+  // Sample copies into and out of the ring (`count` samples from sample index `at`, no wrap).
+  void Store(uint32_t at, const float* from, uint32_t count);
+  void Load(uint32_t at, float* to, uint32_t count) const;
+
+  std::atomic<float> frames_[2 * kFrames] = {};
   std::atomic<uint64_t> read_{0};
   std::atomic<uint64_t> write_{0};
   std::atomic<uint64_t> pushed_{0}, pulled_{0}, dropped_{0}, underruns_{0}, overruns_{0};

@@ -27,6 +27,21 @@ TEST(Notice, UserAndDiagnosticLines) {
   EXPECT_EQ(Captured([] { notice::Write(""); }), "\n");
 }
 
+TEST(Notice, ControlBytesOfOutsideTextsAreWrittenOut) {
+  // Every writer escapes: a name that would clear the screen or retitle the window arrives as
+  // text; line feeds, tabs and UTF-8 stay as they are.
+  EXPECT_EQ(Captured([] { notice::User("disc", "opened %s", "wide\x1b[2J.iso"); }),
+            "[quillrun] disc: opened wide\\x1b[2J.iso\n");
+  EXPECT_EQ(Captured([] { notice::Printf("pad %s\n", "\x1b]0;title\x07\x9b"); }),
+            "pad \\x1b]0;title\\x07\\x9b\n");
+  EXPECT_EQ(Captured([] { notice::Textf("a\tb\r%s\n", "caf\xc3\xa9"); }), "a\tb\\rcaf\xc3\xa9\n");
+  EXPECT_EQ(Captured([] { notice::Text("two\nlines\x7f\n"); }), "two\nlines\\x7f\n");
+  EXPECT_EQ(Captured([] { notice::Text(""); }), "");
+  notice::ResetOnceForTesting();
+  EXPECT_EQ(Captured([] { notice::Once("once %s", "\x1b[K"); }), "once \\x1b[K\n");
+  EXPECT_EQ(Captured([] { notice::Diag("qr.io", "%s", "\x01"); }), "[qr.io] \\x01\n");
+}
+
 TEST(Notice, LongLinesAreCutAndStillEndTheLine) {
   const std::string out = Captured([] {
     const std::string big(10000, 'z');

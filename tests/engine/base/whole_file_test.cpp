@@ -70,6 +70,32 @@ TEST(WholeFile, RefusesAFifoWithoutWaitingForAWriter) {
   EXPECT_EQ(reason, "not a regular file");
 }
 
+TEST(WholeFile, NoLinkReadsRefuseALinkAsTheLastName) {
+  TempDir dir;
+  Put(dir / "file", "text");
+  ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir / "fifo").c_str(), (dir / "fifo_link").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool follow_ok;  // ReadWhole
+    bool no_link_ok;  // ReadWholeNoLink
+  } cases[] = {{"file", true, true}, {"link", true, false}, {"fifo", false, false},
+               {"fifo_link", false, false}};
+  for (const Case& c : cases) {
+    std::string out, error;
+    ReadFault fault;
+    EXPECT_EQ(ReadWhole(dir / c.name, 100, &out), c.follow_ok) << c.name;
+    EXPECT_EQ(orvo::file::ReadWholeNoLink(dir / c.name, 100, &out, &error, &fault), c.no_link_ok)
+        << c.name;
+    if (!c.no_link_ok) {
+      EXPECT_EQ(fault, ReadFault::kNotRegular) << c.name;
+      EXPECT_EQ(error, "cannot read " + dir / c.name + ": not a regular file") << c.name;
+      EXPECT_EQ(orvo::file::ReasonOf(error, dir / c.name), "not a regular file") << c.name;
+    }
+  }
+}
+
 TEST(WholeFile, ByteVectorsAndCapTexts) {
   TempDir dir;
   Put(dir / "bin", std::string("\0\1\2", 3));

@@ -161,12 +161,12 @@ TEST(IniFile, UnreadableAndOversizedFilesAreRefused) {
   // A folder opens but cannot be read as a text.
   EXPECT_FALSE(ConfigLoader::ApplyIniFile(dir.path(), c, &error, &existed));
   EXPECT_TRUE(existed);
-  EXPECT_EQ(error, dir.path() + ": cannot read");
+  EXPECT_EQ(error, dir.path() + ": cannot read (not a regular file)");
 
   const std::string big = dir.File("big.ini");
   WriteFile(big, std::string(4u << 20, '#') + "\n");
   EXPECT_FALSE(ConfigLoader::ApplyIniFile(big, c, &error, &existed));
-  EXPECT_EQ(error, big + ": cannot read (larger than 4194304 bytes)");
+  EXPECT_EQ(error, big + ": cannot read (larger than 4 MiB)");
 }
 
 TEST(IniFile, ReadsAFileWrittenByPythonConfigparser) {

@@ -123,11 +123,13 @@ TEST(SettingsFileOnDisk, SetCreatesRewritesAndSkipsUnchangedWrites) {
 
   // The per-mod and title keys are writable.
   ASSERT_TRUE(SettingsFile::Set(path, "mods.fast_ui.enabled", "on", &error)) << error;
-  ASSERT_TRUE(SettingsFile::Set(path, "mods.order", "fast_ui", &error)) << error;
+  // The mod order keeps its ";" separators, written and read back alike.
+  ASSERT_TRUE(SettingsFile::Set(path, "mods.order", "fast_ui; b_mod, c_mod", &error)) << error;
   Config c;
   ASSERT_TRUE(ConfigLoader::ApplyIniFile(path, c, &error)) << error;
   EXPECT_TRUE(c.mods.Enabled("fast_ui"));
-  EXPECT_EQ(c.mods_order, "fast_ui");
+  EXPECT_EQ(c.mods_order, "fast_ui; b_mod, c_mod");
+  EXPECT_FALSE(SettingsFile::Set(path, "mods.order", "a # b", &error));
   EXPECT_EQ(c.video.scale, 2);
 }
 
@@ -235,7 +237,7 @@ TEST(SettingsFileOnDisk, OversizedFileIsNotRewritten) {
   WriteFile(path, std::string((4u << 20) + 1, '#'));
   std::string error;
   EXPECT_FALSE(SettingsFile::Set(path, "video.scale", "2", &error));
-  EXPECT_EQ(error, "cannot read " + path + " (larger than 4194304 bytes)");
+  EXPECT_EQ(error, "cannot read " + path + " (larger than 4 MiB)");
   EXPECT_EQ(ReadFile(path).size(), (4u << 20) + 1);
 }
 

@@ -128,6 +128,55 @@ TEST(PssDemux, TheFinalPassTakesAPartialPacket) {
   EXPECT_EQ(d.buffered(), 0u);
 }
 
+TEST(PssDemux, AnOpenPacketIsSearchedOnceAndBounded) {
+  // A video packet of no stated length and no later start code, fed in 128 KiB pieces: each feed
+  // searches only its new bytes, and past the bound the packet is dropped with one line.
+  const Bytes head = {0, 0, 1, 0xE0, 0, 0, 0x80, 0, 0};
+  const Bytes piece = Payload(128 * 1024, 3);
+  Recorder r;
+  PssDemux d(r);
+  d.Append(head.data(), head.size());
+  testing::internal::CaptureStderr();
+  size_t fed = head.size();
+  while (fed <= PssDemux::kMaxOpenPacket + piece.size()) {
+    d.Append(piece.data(), piece.size());
+    fed += piece.size();
+    d.Process(false);
+    ASSERT_LE(d.buffered(), PssDemux::kMaxOpenPacket + piece.size()) << fed;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(d.refused(), 1u);
+  EXPECT_EQ(said,
+            "[quillrun] movie: a packet of no stated length ran past 4 MiB without an end: "
+            "dropped\n");
+  EXPECT_TRUE(r.events.empty());
+  // The stream goes on: a packet after the dropped bytes is delivered.
+  qr::fixtures::PssWriter w;
+  const Bytes v = Payload(100, 9);
+  w.Pes(0xE0, v.data(), v.size());
+  w.ProgramEnd();
+  d.Append(w.bytes().data(), w.bytes().size());
+  d.Process(false);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"V100", "END"}));
+
+  // An open packet whose end comes within the bound is delivered whole, whatever the pieces.
+  Recorder whole;
+  PssDemux e(whole);
+  e.Append(head.data(), head.size());
+  for (int i = 0; i < 5; ++i) {
+    e.Append(piece.data(), piece.size());
+    e.Process(false);
+  }
+  const Bytes pack = {0, 0, 1, 0xBA};
+  e.Append(pack.data(), 2);  // a start code cut across two feeds
+  e.Process(false);
+  e.Append(pack.data() + 2, 2);
+  e.Process(false);
+  ASSERT_EQ(whole.events.size(), 1u);
+  EXPECT_EQ(whole.video.size(), 5 * piece.size());
+  EXPECT_EQ(e.refused(), 0u);
+}
+
 TEST(PssDemux, NothingAfterTheEndIsParsed) {
   const Bytes v = Payload(64, 7);
   Bytes with_end = v;

@@ -139,6 +139,26 @@ TEST(SavestateFile, RoundTripKeepsOrderFlagsVersionsAndReservedWords) {
   }
 }
 
+TEST(SavestateFile, AReplacedPayloadGivesTheFileOfThatPayload) {
+  ss::FileMeta meta;
+  meta.version = 4;
+  meta.boundary = 77;
+  std::vector<Blob> blobs = {MakeBlob("MAIN", std::string(70000, 'm')),
+                             MakeBlob("QRMC", std::string(32, '\0')), MakeBlob("TIMR", "tail"),
+                             MakeBlob("QRMC", std::string(8, '\0'))};
+  std::vector<uint8_t> file = ss::SerializeStateFile(meta, blobs);
+  const std::string text(32, 'c');
+  const uint8_t* code = reinterpret_cast<const uint8_t*>(text.data());
+  ASSERT_TRUE(ss::ReplacePayload(&file, MakeTag("QRMC"), code, text.size()));
+  blobs[1] = MakeBlob("QRMC", text);
+  EXPECT_EQ(file, ss::SerializeStateFile(meta, blobs));
+  // No section of that tag and length: nothing changes.
+  const std::vector<uint8_t> before = file;
+  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("QRMC"), code, 31));
+  EXPECT_FALSE(ss::ReplacePayload(&file, MakeTag("NONE"), code, 32));
+  EXPECT_EQ(file, before);
+}
+
 TEST(SavestateFile, VersionsOneToFourParseAlike) {
   for (uint32_t v : {1u, 2u, 3u, 4u, 0u, 5u}) {
     ss::FileMeta meta;
@@ -364,9 +384,12 @@ TEST(SavestateFile, ReadRefusesWhatItCannotOpenOrRead) {
   std::string error;
   EXPECT_FALSE(ss::ReadStateFile(dir / "absent", nullptr, nullptr, &error));
   EXPECT_EQ(error, "cannot open: " + dir / "absent");
-  // A folder opens but cannot be read.
+  // A folder or a FIFO is refused at the open, and says why.
   EXPECT_FALSE(ss::ReadStateFile(dir.path(), nullptr, nullptr, &error));
-  EXPECT_EQ(error, "read failed: " + dir.path());
+  EXPECT_EQ(error, "cannot open: " + dir.path() + " (not a regular file)");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(ss::ReadStateFile(dir / "fifo", nullptr, nullptr, &error));
+  EXPECT_EQ(error, "cannot open: " + dir / "fifo" + " (not a regular file)");
   { std::ofstream(dir / "text") << "hello"; }
   EXPECT_FALSE(ss::ReadStateFile(dir / "text", nullptr, nullptr, &error));
   EXPECT_EQ(error, "truncated: header");

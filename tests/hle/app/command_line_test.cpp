@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "tests/fixtures/temp_dir.h"
 
 namespace {
 
@@ -101,7 +104,7 @@ TEST(CommandLine, EachOptionSetsItsValue) {
          EXPECT_TRUE(s.verbose);
        }},
       {{"--run-seconds", "-5"}, [](auto&, auto& o) { EXPECT_EQ(o.run_seconds, -5); }},
-      {{"--run-seconds", "12s"}, [](auto&, auto& o) { EXPECT_EQ(o.run_seconds, 12); }},
+      {{"--run-seconds", "12"}, [](auto&, auto& o) { EXPECT_EQ(o.run_seconds, 12); }},
       {{"--test-trap"}, [](auto&, auto& o) { EXPECT_TRUE(o.test_trap); }},
       {{"--trace-state"}, [](auto&, auto& o) { EXPECT_TRUE(o.trace_state); }},
       {{"--deterministic"}, [](auto& s, auto&) { EXPECT_TRUE(s.deterministic); }},
@@ -145,7 +148,7 @@ TEST(CommandLine, EachOptionSetsItsValue) {
       {{"--no-sdl-input"}, [](auto& s, auto&) { EXPECT_FALSE(s.sdl_input); }},
       {{"--no-kbm"}, [](auto& s, auto&) { EXPECT_FALSE(s.kbm); }},
       {{"--press", "0x1000"}, [](auto&, auto& o) { EXPECT_EQ(o.press, 0x1000u); }},
-      {{"--press", "0x100000004"}, [](auto&, auto& o) { EXPECT_EQ(o.press, 4u); }},
+      {{"--press", "0xFFFFFFFF"}, [](auto&, auto& o) { EXPECT_EQ(o.press, 0xFFFFFFFFu); }},
       {{"--no-audio"}, [](auto&, auto& o) { EXPECT_TRUE(o.audio_off); }},
       {{"--skip-movies"}, [](auto& s, auto&) { EXPECT_TRUE(s.skip_movies); }},
       {{"--disc-speed", "console"}, [](auto&, auto& o) { EXPECT_EQ(o.disc_speed, 0); }},
@@ -181,7 +184,7 @@ TEST(CommandLine, EachOptionSetsItsValue) {
       {{"--harness-out", "/h"}, [](auto&, auto& o) { EXPECT_EQ(o.harness_out, "/h"); }},
       {{"--trace-player", "0"}, [](auto&, auto& o) { EXPECT_EQ(o.trace_player, 1u); }},
       {{"--trace-player", "30"}, [](auto&, auto& o) { EXPECT_EQ(o.trace_player, 30u); }},
-      {{"--trace-bodies", "x"}, [](auto&, auto& o) { EXPECT_EQ(o.trace_bodies, 1u); }},
+      {{"--trace-bodies", "0"}, [](auto&, auto& o) { EXPECT_EQ(o.trace_bodies, 1u); }},
       {{"--dump-collision", "/d"}, [](auto&, auto& o) { EXPECT_EQ(o.dump_collision, "/d"); }},
       {{"--autopilot", "plan"}, [](auto&, auto& o) { EXPECT_EQ(o.autopilot, "plan"); }},
       // A value is taken whatever it looks like, even another option.
@@ -267,6 +270,66 @@ TEST(CommandLine, StatusTwoCases) {
     const Parsed p = Parse(row.args);
     EXPECT_EQ(p.outcome.status, 2);
     EXPECT_EQ(p.outcome.output, row.output);
+  }
+}
+
+TEST(CommandLine, NumbersAreReadWholeAndWithinTheirRange) {
+  // One line naming the option and the value, then the usage text; status 2.
+  const std::string boundary = "a whole number (decimal, 0x hexadecimal or 0 octal)";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } rows[] = {
+      {{"--close-at", "abc"}, "--close-at: 'abc' is not " + boundary},
+      {{"--stop-at", "12x"}, "--stop-at: '12x' is not " + boundary},
+      {{"--stop-at", "-1"}, "--stop-at: '-1' is not " + boundary},
+      {{"--stop-at", " 5"}, "--stop-at: ' 5' is not " + boundary},
+      {{"--stop-at", "18446744073709551616"},
+       "--stop-at: '18446744073709551616' is not " + boundary},
+      {{"--stop-at", "09"}, "--stop-at: '09' is not " + boundary},
+      {{"--stop-at", "0x"}, "--stop-at: '0x' is not " + boundary},
+      {{"--stop-at", ""}, "--stop-at: '' is not " + boundary},
+      {{"--save-state", "s.st@later"}, "--save-state: 'later' is not " + boundary},
+      {{"--inject-key", "Space@abc-xyz"}, "--inject-key: 'abc' is not " + boundary},
+      {{"--inject-key", "Space@1-xyz"}, "--inject-key: 'xyz' is not " + boundary},
+      {{"--press", "zz"}, "--press: 'zz' is not a 32-bit button word (0x hexadecimal)"},
+      {{"--press", "0x100000004"},
+       "--press: '0x100000004' is not a 32-bit button word (0x hexadecimal)"},
+      {{"--hz", "4294967295"}, "--hz: '4294967295' is not a whole number from 0 to 240"},
+      {{"--hz", "-60"}, "--hz: '-60' is not a whole number from 0 to 240"},
+      {{"--hz", "sixty"}, "--hz: 'sixty' is not a whole number from 0 to 240"},
+      {{"--run-seconds", "12s"},
+       "--run-seconds: '12s' is not a whole number from -2147483648 to 2147483647"},
+      {{"--run-seconds", "3000000000"},
+       "--run-seconds: '3000000000' is not a whole number from -2147483648 to 2147483647"},
+      {{"--language-bank", "-2"},
+       "--language-bank: '-2' is not a whole number from -1 to 2147483647"},
+      {{"--trace-player", "x"}, "--trace-player: 'x' is not a whole number from 0 to 2147483647"},
+      {{"--trace-bodies", "-1"}, "--trace-bodies: '-1' is not a whole number from 0 to 2147483647"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1]);
+    const Parsed p = Parse(row.args);
+    EXPECT_EQ(p.outcome.status, 2);
+    EXPECT_EQ(p.outcome.output, "[quillrun] " + row.line + "\n" + UsageFromLines());
+  }
+}
+
+TEST(CommandLine, AFolderOptionNamingAFileIsRefused) {
+  qr::fixtures::TempDir dir;
+  const std::string file = dir / "file";
+  { std::ofstream(file) << "x"; }
+  // (--harness-out is refused by the harness, with its own line, before it writes anything.)
+  for (const char* option : {"--mc-dir", "--mods-dir", "--dump-collision"}) {
+    SCOPED_TRACE(option);
+    const Parsed refused = Parse({option, file, "--dry-run"});
+    EXPECT_EQ(refused.outcome.status, 2);
+    EXPECT_EQ(refused.outcome.output,
+              std::string("[quillrun] ") + option + ": " + file + " is not a folder\n");
+    EXPECT_EQ(Parse({option, "/dev/null"}).outcome.status, 2);
+    // A folder, or one not made yet, is taken.
+    EXPECT_EQ(Parse({option, dir.path()}).outcome.status, 0);
+    EXPECT_EQ(Parse({option, dir / "not/yet"}).outcome.status, 0);
   }
 }
 

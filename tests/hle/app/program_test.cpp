@@ -85,6 +85,15 @@ TEST_F(Program, AnImageThatCannotBeOpenedHasNoExecutable) {
   EXPECT_EQ(run.err.find("created"), std::string::npos);
 }
 
+TEST_F(Program, AHostileImagePathReachesTheTerminalEscaped) {
+  // The path quillrun is given is printed in its disc and refusal lines: its escape sequence
+  // (one that clears the screen) arrives as text.
+  const Outcome run = RunProgram(dir_, "", "--iso \"$(printf 'wide\\033[2J.iso')\" --config none");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("wide\\x1b[2J.iso"), std::string::npos) << run.err;
+}
+
 TEST_F(Program, NamedSettingsFileIsCreated) {
   const Outcome run = RunProgram(dir_, "", "--iso /x.iso --deterministic --config orvo.ini");
   EXPECT_EQ(run.status, 3);

@@ -229,6 +229,28 @@ TEST_F(Layering, OwnKeysStrippedThenReadAndModsOn) {
   EXPECT_TRUE(settings_.disc_speed_chosen);
 }
 
+TEST_F(Layering, TheModOrderKeepsItsSemicolons) {
+  // ";" separates mod ids in mods.order; "#" still starts a comment there, and ";" everywhere else.
+  const struct {
+    const char* label;
+    std::string text;
+    std::string order;
+  } rows[] = {
+      {"top-level key", "mods.order = c_mod; b_mod\n", "c_mod; b_mod"},
+      {"in its section", "[mods]\norder = b_mod; a_mod, b_mod # mine\n[video]\nscale = 2 ; was 3\n",
+       "b_mod; a_mod, b_mod"},
+      {"a comment line", "; mods.order = a_mod\n", ""},
+      {"a leading separator", "mods.order = ;a_mod;\n", ";a_mod;"},
+  };
+  for (const auto& row : rows) {
+    const std::string file = dir_ / "orvo.ini";
+    WriteFile(file, row.text);
+    First(file);
+    Second();
+    EXPECT_EQ(layers_.mods_order, row.order) << row.label << ": " << err_;
+  }
+}
+
 TEST_F(Layering, BadOwnValuesAreReportedAndDefaultsKept) {
   const std::string file = dir_ / "orvo.ini";
   WriteFile(file,

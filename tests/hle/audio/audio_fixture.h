@@ -16,6 +16,7 @@
 #include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
 #include "hle/savestate/savestate.h"
+#include "hle/stream/stream_service.h"
 #include "tests/fixtures/adpcm_writer.h"
 #include "tests/fixtures/env_scope.h"
 
@@ -36,12 +37,15 @@ class AudioTest : public ::testing::Test {
     savestate::testing::Reset();
     audio::testing::RegisterSectionAtNextUse();
     audio::testing::BenchAtNextOpening();
+    // The stream service's boundary hook lives on the services' clock: it goes first.
+    stream::Service().Reset();
     Services::ResetForTest();
     settings_.deterministic = true;
     settings_.hz = 60;
     SetSettings(settings_);
   }
   void TearDown() override {
+    stream::Service().Reset();
     Services::ResetForTest();
     service_.reset();
     savestate::testing::Reset();

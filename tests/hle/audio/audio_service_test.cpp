@@ -143,6 +143,34 @@ TEST_F(AudioTest, BoundaryRate) {
   }
 }
 
+TEST_F(AudioTest, AMusicWindowThatDoesNotLandIsTold) {
+  audio::AudioService& s = Make();
+  s.Configure(false);
+  s.EnsureDevice();
+  const auto limit = title::SampleLanding::WaitLimit();
+  title::SampleLanding::SetWaitLimit(std::chrono::milliseconds(2));
+  const std::vector<uint8_t> track(64, 0);
+  const int slot = title::SampleLanding::Begin(&track, 16);
+  ASSERT_GE(slot, 0);
+  testing::internal::CaptureStderr();
+  TheClock().Boundary();  // nothing stalled yet
+  EXPECT_FALSE(title::SampleLanding::Await(&track, 32));
+  TheClock().Boundary();
+  EXPECT_FALSE(title::SampleLanding::Await(&track, 32));
+  EXPECT_FALSE(title::SampleLanding::Await(&track, 48));
+  TheClock().Boundary();
+  TheClock().Boundary();  // told once
+  const std::string said = testing::internal::GetCapturedStderr();
+  title::SampleLanding::End(slot);
+  title::SampleLanding::SetWaitLimit(limit);
+  EXPECT_EQ(said,
+            "[quillrun] audio: a music window did not land within 0.002 s: its voice stopped\n"
+            "[quillrun] audio: a music window did not land within 0.002 s: its voice stopped (2 "
+            "voices)\n");
+  // At the default limit the line reads as the ruling gives it.
+  EXPECT_EQ(std::chrono::duration<double>(title::SampleLanding::kDefaultWaitLimit).count(), 5.0);
+}
+
 TEST_F(AudioTest, WithoutAudioEveryBoundaryStillMixes) {
   audio::AudioService& s = Make();
   s.Configure(false);

@@ -74,9 +74,9 @@ class MusicTest : public AudioTest {
     ASSERT_GE(file_, 0);
   }
   void TearDown() override {
+    stream::Service().Reset();  // removes its hook from the clock, which goes next
     Services::ResetForTest();
     service_.reset();
-    stream::Service().Reset();
     stream::testing::SetServicePorts({});
     disc_.reset();
     AudioTest::TearDown();

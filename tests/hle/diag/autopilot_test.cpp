@@ -541,8 +541,8 @@ TEST_F(Autopilot, PlanErrorsNameTheirLine) {
   EXPECT_TRUE(steps.empty());
 }
 
-TEST_F(Autopilot, OptionalArgumentsStopAtTheFirstUnreadableOne) {
-  ASSERT_EQ(Load("goto 1 2 x 40\ngoto 1 2 3 40\ndash 1 2 3 4 5 6 @7,-8 CROSS+UP extra\ndash 1 2 3 4 x 6 @\n"
+TEST_F(Autopilot, OptionalArgumentsKeepTheirDefaultsWhenLeftOut) {
+  ASSERT_EQ(Load("goto 1 2\ngoto 1 2 3 40\ndash 1 2 3 4 5 6 @7,-8 CROSS+UP\ndash 1 2 3 4 5 6 x\n"
                  "look 1 0\nuntil-flag a 0x10 1 9\nuntil-graph a 3 -1 7\nat 18446744073709551615\n"),
             "");
   const std::vector<Step>& s = testing::Steps();
@@ -556,8 +556,8 @@ TEST_F(Autopilot, OptionalArgumentsStopAtTheFirstUnreadableOne) {
   EXPECT_EQ(s[2].edge_z, -8.0f);
   EXPECT_EQ(s[2].dash_buttons, 0x4010);
   EXPECT_EQ(s[2].first_jump, 4u);
-  EXPECT_EQ(s[3].first_jump, 4u);
-  EXPECT_EQ(s[3].release, 6u);  // "x" stops the reading: the rest keep their defaults
+  EXPECT_EQ(s[3].release, 5u);
+  EXPECT_EQ(s[3].jump_delay, 0);  // the delay word reads the number it begins with
   EXPECT_FALSE(s[3].edge_given);
   EXPECT_EQ(s[4].radius, 4.0f);
   EXPECT_EQ(s[5].mask, 0x10u);
@@ -565,6 +565,28 @@ TEST_F(Autopilot, OptionalArgumentsStopAtTheFirstUnreadableOne) {
   EXPECT_EQ(s[6].graph_state, -1);
   EXPECT_EQ(s[6].max_frames, 7u);
   EXPECT_EQ(s[7].max_frames, UINT64_MAX);
+}
+
+TEST_F(Autopilot, AMistypedOrExtraWordStopsTheLoad) {
+  const char* tail = " (optional arguments are read in order; nothing may follow the last)";
+  const struct {
+    const char* line;
+    std::string error;
+  } cases[] = {
+      {"goto 1 2 abc", "'abc' is not an argument of goto"},
+      {"goto 1 2 x 40", "'x' is not an argument of goto"},
+      {"goto 1 2 3 40 more", "'more' is not an argument of goto"},
+      {"wait 5 junk", "'junk' is not an argument of wait"},
+      {"dash 1 2 3 4 x 6 @", "'x' is not an argument of dash"},
+      {"dash 1 2 3 4 5 6 @7,-8 CROSS+UP extra", "'extra' is not an argument of dash"},
+      {"look 1 0 4 2x", "'2x' is not an argument of look"},
+      {"jump now", "'now' is not an argument of jump"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Load(std::string(c.line) + "\n"), PlanPath() + ":1: " + c.error + tail);
+  }
+  EXPECT_TRUE(testing::Steps().empty());
 }
 
 TEST(AutopilotSticks, SteerPushesAlongTheDirectionAsTheCameraSeesIt) {

@@ -71,6 +71,14 @@ TEST_F(GamepadTest, AJoystickWithoutAMappingGetsTheGenericOne) {
   EXPECT_EQ(Polled(*pad).buttons, 0x4000u);
 }
 
+TEST_F(GamepadTest, AHostileJoystickNameArrivesEscaped) {
+  // A pad that names itself with a sequence that clears the screen cannot clear it.
+  const int32_t id = PlugNamed("Pad\x1b[2J\x1b]0;owned\x07");
+  auto pad = Make();
+  EXPECT_EQ(made_, "input: gamepad connected: Pad\\x1b[2J\\x1b]0;owned\\x07 (instance " +
+                       std::to_string(id) + ") [generic mapping]\n");
+}
+
 TEST_F(GamepadTest, StickConversion) {
   struct Case {
     int16_t x, y;

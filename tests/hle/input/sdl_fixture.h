@@ -32,6 +32,18 @@ class SdlInputTest : public ::testing::Test {
     EXPECT_GE(index, 0) << SDL_GetError();
     return SDL_JoystickGetDeviceInstanceID(index);
   }
+  // A virtual joystick of no mapping that names itself `name`; its instance id.
+  static int32_t PlugNamed(const char* name) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 6;
+    desc.nbuttons = 15;
+    desc.name = name;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    return SDL_JoystickGetDeviceInstanceID(index);
+  }
   static void Unplug(int32_t instance) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
       if (SDL_JoystickGetDeviceInstanceID(i) == instance) SDL_JoystickDetachVirtual(i);

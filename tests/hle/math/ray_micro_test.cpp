@@ -41,7 +41,7 @@ class Chain {
     orvo::bytes::Store32(head + 8, upper0);
     orvo::bytes::Store32(head + 12, upper1);
     std::memcpy(mem_.begin() + at_, head, 16);
-    std::memcpy(mem_.begin() + at_ + 16, data.data(), data.size());
+    if (!data.empty()) std::memcpy(mem_.begin() + at_ + 16, data.data(), data.size());
     at_ += 16 + uint32_t(data.size());
   }
   uint32_t at() const { return at_; }

@@ -183,6 +183,17 @@ TEST_F(DiscVolume, AModMadeForTheOtherReleaseIsLeftOutWithBothDiscsNamed) {
   EXPECT_EQ(CensusRow(), "mods=0:0:0");
 }
 
+TEST_F(DiscVolume, AHostileFileNameIsPrintedEscaped) {
+  // A name with a terminal sequence in it is refused by the overlay, whose line names the file.
+  Mods({ModFolder::Disc("colour", {{"E\x1b[31mSC.TXT.ranges", "base 0 1\n"}})});
+  const std::string log = Open();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_NE(log.find("[quillrun] mods: the disc overlay left out colour: "
+                     "disc/E\\x1b[31mSC.TXT.ranges"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(DiscVolume, CensusHookOnceAtItsInterval) {
   Mods({ModFolder::Disc("bright", {{"ZORBI6/LEVEL.BIN", "b"}})});
   {

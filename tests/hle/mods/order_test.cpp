@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/base/whole_file.h"
+#include "engine/config/config.h"
+#include "engine/config/config_loader.h"
 #include "hle/app/settings.h"
 #include "hle/mods/folders.h"
 #include "hle/mods/registry.h"
@@ -57,6 +60,27 @@ TEST_F(Order_, TheExplicitOrderLeadsAndTheRestFollowById) {
             "[quillrun] mods: mods.order names 'ghost\\x1b[0m', which is not a mod of the mods folder: "
             "ignored\n");
   EXPECT_EQ(Order(), (std::vector<std::string>{"c_mod", "a_mod", "b_mod"}));
+}
+
+TEST_F(Order_, TheOrderReadsAsWrittenInTheSettingsFile) {
+  Mods({"c_mod", "a_mod", "b_mod"}, true);
+  const struct {
+    std::string line;
+    std::vector<std::string> order;
+  } rows[] = {
+      {"mods.order = c_mod; b_mod", {"c_mod", "b_mod", "a_mod"}},
+      {"mods.order = b_mod; a_mod, b_mod", {"b_mod", "a_mod", "c_mod"}},
+      {"mods.order = b_mod # ; a_mod", {"b_mod", "a_mod", "c_mod"}},
+  };
+  for (const auto& row : rows) {
+    const std::string file = dir_ / "orvo.ini";
+    { std::ofstream(file) << row.line << "\n"; }
+    orvo::Config config;
+    std::string error;
+    ASSERT_TRUE(orvo::ConfigLoader::ApplyIniFile(file, config, &error)) << error;
+    SetOrder(config.mods_order);
+    EXPECT_EQ(Order(), row.order) << row.line;
+  }
 }
 
 TEST_F(Order_, LayersAreTheModsThatAreOnWithADiscFolder) {

@@ -147,8 +147,11 @@ TEST_F(Speedrun, TheTimerShowsRealTimeOverTheFieldRate) {
     double seconds;
     const char* text;
   };
-  for (const Case& c : {Case{3725.5, "62:05.50"}, Case{-2, "00:00.00"}, Case{59.999, "00:59.99"},
-                        Case{6000, "100:00.00"}})
+  // Whole boundaries land on their hundredth exactly (69 fields at 60 Hz are 1.15 s).
+  for (const Case& c :
+       {Case{3725.5, "62:05.50"}, Case{-2, "00:00.00"}, Case{59.999, "00:59.99"},
+        Case{6000, "100:00.00"}, Case{1.15, "00:01.15"}, Case{69.0 / 60, "00:01.15"},
+        Case{0.29, "00:00.29"}, Case{4.35, "00:04.35"}, Case{1.149, "00:01.14"}})
     EXPECT_EQ(TimeText(c.seconds), c.text) << c.seconds;
   Printed([&] { mods::SetEnabled(uint32_t(mods::IndexOf("speedrun")), false, false); });
   EXPECT_EQ(Timer(), "(none)");
@@ -183,6 +186,18 @@ TEST_F(Speedrun, ThePracticeRingSavesAndLoadsAroundEightSlots) {
     EXPECT_EQ(path, PracticePath(s.slot)) << s.key;
     EXPECT_TRUE(Has(log, "[quillrun] speedrun: practice state <- slot " + std::to_string(s.slot) + " (")) << log;
   }
+  // F11 pressed while F10 is still held loads the newest, as F10 does.
+  std::string error;
+  const uint64_t now = Services::Get().clock().boundary_count();
+  ASSERT_TRUE(input::InjectKey("F10", now + 1, now + 3, &error)) << error;
+  ASSERT_TRUE(input::InjectKey("F11", now + 2, now + 2, &error)) << error;
+  Frame(kPlaying);  // F10 pressed: the newest
+  ASSERT_TRUE(savestate::TakeLoadRequest(path));
+  Frame(kPlaying);  // F11 pressed with F10 held
+  ASSERT_TRUE(savestate::TakeLoadRequest(path));
+  EXPECT_EQ(path, PracticePath(0));
+  Frame(kPlaying);
+  Frame(kPlaying);
   // The mods page row resets the run and sends the game nowhere.
   EXPECT_EQ(mod_->page_rows(), 1u);
   EXPECT_EQ(mod_->row_label(0), "reset to run start");

@@ -100,6 +100,12 @@ TEST_F(PlayerTest, MissingMoviesAreNotPlayed) {
     EXPECT_EQ(player().Step(kId), 0u) << name;
   }
   EXPECT_EQ(player().counters().failed, 3u);
+  // A name from guest memory or a savestate is printed with its control bytes written out.
+  player().Construct(kId);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(player().Open(kId, "MOVIES/\x1b[2JX.PSS", 0, 0, 0), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[quillrun] movie: MOVIES/\\x1b[2JX.PSS not on the disc: not played\n");
   EXPECT_EQ(player().Step(0x1234), 0u);
   player().Close(0x1234);
   EXPECT_EQ(player().counters().unknown, 2u);

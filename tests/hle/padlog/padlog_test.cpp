@@ -3,13 +3,20 @@
 #include "hle/padlog/padlog.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/base/whole_file.h"
 #include "hle/language/table.h"
+#include "hle/padlog/format.h"
 #include "hle/pads/pads.h"
 #include "hle/pads/pads_imports.h"
 #include "tests/fixtures/iso_writer.h"
@@ -110,7 +117,62 @@ TEST_F(PadLog, AnUnchangingPadRecordsOneRowAndTheEnd) {
   EXPECT_EQ(Read(path).find("after the end"), std::string::npos);
   std::string none;
   EXPECT_FALSE(Record(dir_ / "no/such/folder/x.log", &none));
-  EXPECT_EQ(none, "cannot write " + dir_ / "no/such/folder/x.log");
+  EXPECT_EQ(none, "cannot write " + dir_ / "no/such/folder/x.log: No such file or directory");
+}
+
+TEST_F(PadLog, ARecordingThatCannotBeWrittenSaysWhy) {
+  const struct {
+    const char* what;
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"a full device", "/dev/full", "cannot write /dev/full: No space left on device"},
+      {"a folder", dir_.path(), "cannot write " + dir_.path() + ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Record(c.path, &error)) << c.what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(said.find("recording to"), std::string::npos) << c.what << ": " << said;
+    EXPECT_FALSE(Recording()) << c.what;
+  }
+}
+
+TEST_F(PadLog, AWriteThatFailsMidRunIsToldOnceAndAtTheEnd) {
+  // The log goes into a FIFO whose reader goes away: from then on every write fails (EPIPE).
+  const std::string path = dir_ / "gone.log";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  void (*old_handler)(int) = std::signal(SIGPIPE, SIG_IGN);
+  std::string error;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Record(path, &error)) << error;
+  testing::internal::GetCapturedStderr();
+  ::close(reader);
+  uint16_t buttons = 0;
+  pads().SetSampler([&buttons](unsigned, unsigned) { return Held(buttons); });
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 400; ++i) {
+    buttons = uint16_t(i & 1 ? kCross : 0);  // a new row every boundary
+    Services::Get().clock().Boundary();  // the fixture's Boundary() would swallow the lines
+  }
+  Note("split");
+  Finish();
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::signal(SIGPIPE, old_handler);
+  const size_t first = said.find("[quillrun] padlog: writing " + path + " failed at boundary ");
+  ASSERT_NE(first, std::string::npos) << said;
+  EXPECT_NE(said.find("(Broken pipe): the log is incomplete from there\n"), std::string::npos)
+      << said;
+  const std::string running = "the log is incomplete from there";
+  EXPECT_EQ(said.find(running, first + 1), said.rfind(running)) << "told once: " << said;
+  EXPECT_NE(said.find("[quillrun] padlog: " + path + " is incomplete: a write failed at boundary "),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(Recording());
 }
 
 TEST_F(PadLog, ARecordedRunPlaysBackTheSameSamples) {
@@ -187,7 +249,105 @@ TEST_F(PadLog, LinesAndTheirErrors) {
   }
   std::string error;
   EXPECT_FALSE(Play(dir_ / "missing.log", &error));
-  EXPECT_EQ(error, "cannot open " + dir_ / "missing.log");
+  EXPECT_EQ(error, "cannot open " + dir_ / "missing.log: No such file or directory");
+}
+
+TEST_F(PadLog, ALogOrScriptThatCannotBeOpenedSaysWhy) {
+  const std::string big = dir_ / "big.log";
+  ASSERT_TRUE(fixtures::WriteBytes(big, ""));
+  ASSERT_EQ(::truncate(big.c_str(), (off_t{256} << 20) + 1), 0);  // sparse: no disc used
+  const struct {
+    const char* what;
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {"missing", dir_ / "absent.log", "No such file or directory"},
+      {"a folder", dir_.path(), "not a regular file"},
+      {"too large", big, "larger than 256 MiB"},
+  };
+  for (const auto& c : cases) {
+    for (const bool script : {false, true}) {
+      std::string error;
+      EXPECT_FALSE(script ? Script(c.path, &error) : Play(c.path, &error)) << c.what;
+      EXPECT_EQ(error, "cannot open " + c.path + ": " + c.why) << c.what;
+    }
+  }
+}
+
+// The sample of pad 0 at `b` as the rows and holds define it (each in boundary order, file order
+// for equal ones), walked entry by entry.
+Pads::Sample Reference(std::vector<Row> rows, std::vector<Entry> holds, uint64_t b) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& x, const Row& y) { return x.from < y.from; });
+  std::stable_sort(holds.begin(), holds.end(),
+                   [](const Entry& x, const Entry& y) { return x.from < y.from; });
+  Pads::Sample out = Held(0);
+  for (const Row& r : rows)
+    if (r.from <= b) out = r.sample;
+  bool held = false;
+  Pads::Sample sticks;
+  uint16_t buttons = 0;
+  for (const Entry& h : holds) {
+    if (h.from > b || h.to < b) continue;
+    held = true;
+    buttons |= h.sample.buttons;
+    sticks = h.sample;
+  }
+  if (!held) return out;
+  out.buttons |= buttons;
+  if (sticks.lx != 0x80 || sticks.ly != 0x80 || sticks.rx != 0x80 || sticks.ry != 0x80) {
+    out.lx = sticks.lx;
+    out.ly = sticks.ly;
+    out.rx = sticks.rx;
+    out.ry = sticks.ry;
+  }
+  return out;
+}
+
+TEST(PadTimeline, TheIndexedFormAgreesWithAWalkOverEveryEntry) {
+  // Random scripts of unordered rows (repeats among them) and overlapping holds.
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 1000; ++round) {
+    std::string text;
+    std::vector<Row> rows;
+    std::vector<Entry> holds;
+    const uint32_t lines = 1 + next(30);
+    for (uint32_t i = 0; i < lines; ++i) {
+      const uint16_t buttons = uint16_t(1u << next(3));
+      const uint8_t lx = next(3) == 0 ? uint8_t(next(256)) : 0x80;
+      if (next(2) == 0) {
+        Row r{next(60), Held(buttons, lx)};
+        rows.push_back(r);
+        text += std::to_string(r.from) + " " + ButtonNames(buttons) + " " + std::to_string(lx) +
+                " 128 128 128\n";
+      } else {
+        Entry h{next(60), next(70), Held(buttons, lx)};
+        holds.push_back(h);
+        text += "hold " + std::to_string(h.from) + " " + std::to_string(h.to) + " " +
+                ButtonNames(buttons) + " " + std::to_string(lx) + " 128 128 128\n";
+      }
+    }
+    Timeline t;
+    std::string error;
+    ASSERT_TRUE(ParseText(text, "x", true, &t, &error)) << error;
+    EXPECT_EQ(t.lines, lines);
+    EXPECT_LE(t.rows.size(), rows.size());
+    for (uint64_t b = 0; b < 75; ++b)
+      ASSERT_EQ(SampleAt(t, b), Reference(rows, holds, b))
+          << "round " << round << " b " << b << "\n" << text;
+  }
+  // A long log of one held sample keeps one row.
+  std::string still;
+  for (int i = 0; i < 10000; ++i) still += std::to_string(i) + " 0\n";
+  Timeline t;
+  std::string error;
+  ASSERT_TRUE(ParseText(still, "x", false, &t, &error)) << error;
+  EXPECT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.lines, 10000u);
 }
 
 TEST_F(PadLog, RowsAndHoldsOverTheBoundaries) {

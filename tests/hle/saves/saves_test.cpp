@@ -1,6 +1,7 @@
 #include "hle/saves/saves.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -164,6 +165,47 @@ TEST_F(SavesTest, AModSwitchesTheCardOnlyWhenBothAreIdle) {
   log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.find("seeded"), std::string::npos) << log;
   EXPECT_TRUE(S().on_mods_card());
+}
+
+TEST_F(SavesTest, TheModsCardIsSeededWholeOrNotAtAll) {
+  fs::create_directories(SaveFolder());
+  ASSERT_TRUE(fixtures::WriteBytes(SaveFolder() + "/old", "vanilla"));
+  // What an earlier seed cut short left behind is never taken for the card.
+  fs::create_directories(dir_ / "cards-mods.seeding/stale");
+  ASSERT_EQ(::mkfifo((SaveFolder() + "/pipe").c_str(), 0600), 0);  // a file no copy can take
+  SwitchMod(true);
+  testing::internal::CaptureStderr();
+  orve_saves_update(0, 0, 0);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(" seeded from " + dir_ / "cards (copy failed: "), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir_ / "cards-mods")) << "a partial card";
+  EXPECT_FALSE(fs::exists(dir_ / "cards-mods.seeding"));
+
+  // The next start seeds it, whole.
+  fs::remove(SaveFolder() + "/pipe");
+  Services::ResetForTest();
+  fs::create_directories(dir_ / "cards-mods.seeding/stale");
+  SwitchMod(true);
+  testing::internal::CaptureStderr();
+  orve_saves_update(0, 0, 0);
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("copy failed"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(SaveFolder("cards-mods") + "/old"));
+  EXPECT_FALSE(fs::exists(dir_ / "cards-mods/stale"));
+  EXPECT_FALSE(fs::exists(dir_ / "cards-mods.seeding"));
+}
+
+TEST_F(SavesTest, AGuestSaveNameIsPrintedEscapedUnderVerbose) {
+  Settings s = GetSettings();
+  s.verbose = true;
+  SetSettings(s);
+  ASSERT_EQ(orve_saves_initialise(kPrefix, kSerial), 1u);
+  Text(kSave, "s\x1b[2J");
+  testing::internal::CaptureStderr();
+  orve_saves_measure_save(0, 0, kSave, kValue);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_NE(log.find("save 's\\x1b[2J'"), std::string::npos) << log;
 }
 
 TEST_F(SavesTest, NoVanillaFolderSeedsNothing) {

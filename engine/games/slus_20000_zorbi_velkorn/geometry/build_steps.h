@@ -12,8 +12,10 @@
 
 // A walk is compiled twice on x86-64: plainly and for processors with the FMA instructions
 // (chosen at run time), so that each fused step is one instruction rather than a library call.
-// Both give the same results.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Both give the same results. Sanitizer builds take the plain form (the clones' resolver runs
+// before the sanitizer's run time has started).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define QR_MESH_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
 #else
 #define QR_MESH_CLONES

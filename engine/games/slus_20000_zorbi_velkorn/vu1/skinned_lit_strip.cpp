@@ -8,8 +8,11 @@
 
 // The per-vertex phases are compiled twice on x86-64: plainly and for processors with the FMA
 // instructions (chosen at run time), so that each fused step is one instruction rather than a
-// library call. Both give the same bits: either way the multiply-add is rounded once.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// library call. Both give the same bits: either way the multiply-add is rounded once. Sanitizer
+// builds take the plain form: the clones' resolver runs before the sanitizer's run time has
+// started, and ThreadSanitizer stops the program at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define QR_SKIN_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
 #else
 #define QR_SKIN_CLONES

@@ -55,6 +55,19 @@ TEST(Crc32Test, SlicedEqualsBytewiseAtEveryLengthAndSplit) {
   }
 }
 
+TEST(Crc32Test, CombineGivesTheCrcOfTheJoinedBytes) {
+  std::vector<uint8_t> data(70000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 131 + (i >> 7));
+  const uint32_t whole = Crc32::Of(data.data(), data.size());
+  for (size_t split : {size_t{0}, size_t{1}, size_t{3}, size_t{4096}, size_t{65537}, data.size()}) {
+    const uint32_t a = Crc32::Of(data.data(), split);
+    const uint32_t b = Crc32::Of(data.data() + split, data.size() - split);
+    EXPECT_EQ(Crc32::Combine(a, b, data.size() - split), whole) << split;
+  }
+  // "123456789" from "1234" and "56789".
+  EXPECT_EQ(Crc32::Combine(Crc32::Of("1234", 4), Crc32::Of("56789", 5), 5), 0xcbf43926u);
+}
+
 TEST(Sha1Test, StandardVectors) {
   for (const auto& v : kVectors) EXPECT_EQ(Sha1::HexOf(v.input.data(), v.input.size()), v.sha1);
 }

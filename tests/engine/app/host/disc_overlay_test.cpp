@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "engine/hash/sha256.h"
+#include "tests/fixtures/fifo_guard.h"
 #include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -291,6 +292,48 @@ TEST(DiscOverlay, SymbolicLinksNeverLeadOutOfTheModFolder) {
             "b: disc/A.BIN.ranges line 1: 'out.bin' is not a path inside the mod's folder");
 }
 
+TEST(DiscOverlay, FifosLinksAndFoldersInAModAreNeverWaitedOn) {
+  using qr::fixtures::FifoGuard;
+  using qr::fixtures::OddKind;
+  struct Case {
+    const char* what;
+    const char* odd;    // the mod's relative path made odd
+    OddKind kind;
+    const char* ranges;  // the text of disc/A.BIN.ranges, or null
+    std::string failed;  // the layer's line, or "" when it applies
+  } cases[] = {
+      {"a FIFO as the .ranges", "disc/A.BIN.ranges", OddKind::kFifo, nullptr,
+       "a: disc/A.BIN.ranges: does not read (or is over 64 MB)"},
+      {"a link to a FIFO as the .ranges", "disc/A.BIN.ranges", OddKind::kLinkToFifo, nullptr, ""},
+      {"a folder named .ranges", "disc/A.BIN.ranges", OddKind::kFolder, nullptr, ""},
+      {"a FIFO as a payload", "p.bin", OddKind::kFifo, "file p.bin 0 1\n",
+       "a: disc/A.BIN.ranges line 1: cannot open <mod>/p.bin"},
+      {"a FIFO as a disc file", "disc/B.BIN", OddKind::kFifo, nullptr,
+       "a: cannot open <mod>/disc/B.BIN"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const std::string odd = f.Mod("a") + "/" + c.odd;
+    std::filesystem::create_directories(f.Mod("a") + "/disc");
+    const std::string outside = f.dir / "outside.fifo";
+    ASSERT_TRUE(qr::fixtures::MakeOdd(odd, c.kind, outside)) << c.what;
+    if (c.ranges) f.Put("a", "disc/A.BIN.ranges", c.ranges);
+    FifoGuard guard(c.kind == OddKind::kLinkToFifo ? outside : odd);
+    auto o = f.Open({f.L("a")});
+    EXPECT_FALSE(guard.Stop()) << c.what << " was waited on";
+    if (c.failed.empty()) {
+      EXPECT_TRUE(o->report().failed.empty()) << c.what;
+      EXPECT_TRUE(o->files().empty()) << c.what;
+    } else {
+      std::string line = c.failed;
+      const size_t at = line.find("<mod>");
+      if (at != std::string::npos) line.replace(at, 5, f.Mod("a"));
+      ASSERT_EQ(o->report().failed.size(), 1u) << c.what;
+      EXPECT_EQ(o->report().failed[0], line) << c.what;
+    }
+  }
+}
+
 std::string Sha(const std::string& bytes) { return hash::Sha256::HexOf(bytes.data(), bytes.size()); }
 
 TEST(DiscOverlayBaseChecks, WholeSampledAndSizeChecks) {
@@ -432,6 +475,32 @@ TEST(DiscOverlayLayers, ALayerOfThousandsOfFilesOpensAndReads) {
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(o->report().applied, std::vector<std::string>{"big"});
   EXPECT_TRUE(o->report().failed.empty()) << o->report().failed.front();
+}
+
+TEST(DiscOverlayLayers, ALayerOfThousandsOfOneFileFoldersListsEachOnce) {
+  Fixture f;
+  constexpr int kFolders = 2000;  // the sizes that show the cost: tools/bench/disc_overlay_bench
+  for (int i = 0; i < kFolders; ++i)
+    f.Put("wide", "disc/D" + std::to_string(i) + "/F.BIN", std::to_string(i));
+  f.Put("wide", "disc/README.TXT", "replaced");
+  auto o = f.Open({f.L("wide")});
+  ASSERT_TRUE(o->report().failed.empty()) << o->report().failed.front();
+  EXPECT_EQ(o->dirs().size(), size_t(kFolders));
+  std::vector<IsoFs::Entry> entries;
+  ASSERT_TRUE(o->List(o->root, &entries));
+  // The disc's ZORBI6 and README.TXT (replaced in place, listed once), and every new folder.
+  EXPECT_EQ(entries.size(), size_t(kFolders) + 2);
+  size_t readmes = 0;
+  for (const IsoFs::Entry& e : entries) readmes += e.name.rfind("README.TXT", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(readmes, 1u);
+  EXPECT_EQ(ReadFileOf(*o, "README.TXT"), "replaced");
+  for (int i : {0, 777, kFolders - 1}) {
+    IsoFs::Entry folder;
+    ASSERT_TRUE(o->Find("D" + std::to_string(i), &folder)) << i;
+    ASSERT_TRUE(o->List(folder, &entries)) << i;
+    ASSERT_EQ(entries.size(), 1u) << i;
+    EXPECT_EQ(ReadFileOf(*o, "D" + std::to_string(i) + "/F.BIN"), std::to_string(i));
+  }
 }
 
 TEST(PayloadFilesTest, ReopensWhatItClosedAndKeepsItsBound) {

@@ -348,6 +348,10 @@ TEST_F(Syscalls, SifDmaCarriesOutRecordsAndHandsOutIdsOnlyForModeBitTwo) {
   EXPECT_EQ(sent.size(), 4u);
   EXPECT_EQ(done, 6);
   EXPECT_EQ(sent[2], (std::vector<uint32_t>{0x100, 0x200, 64}));
+  // A count past what memory holds is cut at the end of memory: the addresses never wrap round
+  // to the records already carried out (2^31 records would visit each of them eight times).
+  EXPECT_EQ(Call(119, {0x1000, 0x7FFFFFFF}).Lo64(S::kV0) & 0xFFFFFFFF, 3u);
+  EXPECT_EQ(sent.size(), 6u);
 }
 
 TEST_F(Syscalls, SifRegistersGoToTheRouterAndTheSoftRegistersStayInTheTable) {

@@ -105,10 +105,11 @@ TEST(AudioPullRing, EmptyRings) {
 }
 
 // One pusher and one puller, a fixed number of frames each way: every pulled frame is whole.
+// Also the ThreadSanitizer's stress case (make test-tsan): the two sides share no plain memory.
 TEST(AudioPullRing, ConcurrentPushAndPullTearNoFrame) {
   auto ring = std::make_unique<AudioPullRing>();
   ring->SetRelatch(true);
-  constexpr uint32_t kPushes = 2000, kBlock = 800, kPulls = 3000, kPull = 512;
+  constexpr uint32_t kPushes = 20000, kBlock = 800, kPulls = 31250, kPull = 512;
   std::atomic<bool> torn{false};
   std::thread puller([&] {
     std::vector<float> out(2 * kPull);
