@@ -2,6 +2,7 @@
 // builder, the lookup of sounds by id, group volumes and the sound-zone test.
 #include "game/core/heap.h"
 #include "game/core/math/vector.h"
+#include "game/instances/reference.h"
 #include "game/loading/binary_reader.h"
 #include "game/objects/model_instances.h"
 #include "game/objects/resource_set.h"
@@ -44,6 +45,33 @@ QT_TEST(SoundPools, AFullPoolGrowsAndKeepsItsRecords) {
   QT_EXPECT_EQ(pool->count, 129);
   QT_EXPECT_EQ(GuestPointer<InstanceSound>(pool->records)[127].frames, 1127);
   QT_EXPECT_EQ(GuestPointer<s16>(pool->links)[169], kFreeListEnd);
+}
+
+// Growth copies the records in use: their references move (counted once), and only the record's
+// own flag bits are copied.
+QT_TEST(SoundPools, GrowthMovesTheReferences) {
+  SoundRecordPool* pool = NewPool(2);
+  ReferenceRecord* record = nullptr;
+  u32 target = 0;
+  for (int i = 0; i < 2; ++i) {
+    auto* r = GuestPointer<InstanceSound>(pool->records) + AllocateInstanceSound(pool);
+    r->owner = AddRecordReference(&record, &target);
+    r->flags = 0xFFFFE000u | 0x1ABCu;
+    r->frames = 40 + i;
+  }
+  QT_ASSERT_TRUE(record != nullptr);
+  AddRecordReference(&record, &target);  // the test's own holder keeps the record alive
+  QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 3u);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 2);
+  QT_EXPECT_EQ(pool->capacity, 12);
+  QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 3u);
+  const InstanceSound* moved = GuestPointer<InstanceSound>(pool->records);
+  QT_EXPECT_TRUE(moved[1].owner == record);
+  QT_EXPECT_EQ(moved[1].flags, 0x1ABCu);
+  QT_EXPECT_EQ(moved[1].frames, 41);
+  QT_EXPECT_TRUE(moved[2].owner == nullptr);
+  DestroyInstanceSounds(pool, 1);
+  QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 1u);
 }
 
 QT_TEST(SoundPools, FreedSlotsComeBackLastFreedFirst) {

@@ -36,10 +36,13 @@ QT_TEST(SoundUpdate, ALentSoundFreezesEverything) {
 
 QT_TEST(SoundUpdate, StepsRunInOrderAndCompactionComesEveryThirtySixthCall) {
   FreshSound();
-  for (int i = 0; i < 72; ++i) UpdateSound(i % 2 == 0, &g_clock);
-  QT_EXPECT_EQ(qt::Calls("orve_audio_compact_sound_memory"), 2u);
-  QT_EXPECT_TRUE(qt::CalledBefore("UpdateInstanceSounds", "orve_audio_compact_sound_memory", 17, 0));
-  QT_EXPECT_FALSE(qt::CalledBefore("UpdateInstanceSounds", "orve_audio_compact_sound_memory", 18, 0));
+  struct Step { int calls; u32 compactions; };
+  const Step steps[] = {{35, 0}, {36, 1}, {71, 1}, {72, 2}};
+  int done = 0;
+  for (const Step& k : steps) {
+    for (; done < k.calls; ++done) UpdateSound(done % 2 == 0, &g_clock);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_compact_sound_memory"), k.compactions);
+  }
   QT_EXPECT_EQ(qt::Calls("UpdateInstanceSounds"), 36u);  // not while paused
   QT_EXPECT_EQ(qt::Calls("UpdateMusicEmitters"), 36u);
   QT_EXPECT_EQ(qt::Calls("UpdatePlayingSounds"), 72u);
