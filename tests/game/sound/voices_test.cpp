@@ -177,3 +177,31 @@ QT_TEST(SoundVoices, VoicePrimitives) {
   ReleaseVoice(v);
   QT_EXPECT_EQ(SoundCores()[1].busy_mask, 0u);
 }
+
+// One poll of a voice: (pending key-off, polls so far, host still playing) -> key-off sent, still
+// started. The host's answer is real: a looping sound it plays, or one whose bank it never had.
+QT_TEST(SoundVoices, OnePollOfAVoice) {
+  struct Case { const char* label; bool pending; s32 polls; bool playing; u32 releases; bool started; };
+  const Case cases[] = {{"young, pending, playing", true, 4, true, 0, true},
+                        {"pending at ten", true, 10, true, 1, true},
+                        {"pending at ten, host free", true, 10, false, 1, false},
+                        {"nothing pending, host free", false, 12, false, 0, false},
+                        {"nothing pending, playing", false, 0, true, 0, true}};
+  FreshSound();
+  GameSound* looping = LoopingSound();
+  GameSound refused{};
+  refused.sound_id = kUnloadedBank;
+  for (const Case& k : cases) {
+    Platform::Audio::Reset();
+    SoundVoice* v = TakeVoice(&SoundCores()[0], 0);
+    StartOn(v, k.playing ? looping : &refused);
+    v->polls = k.polls;
+    v->flags = k.pending ? v->flags | kVoiceReleasePending : v->flags & ~kVoiceReleasePending;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(UpdateVoice(v), k.started ? 1u : 0u);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_release_voice"), k.releases);
+    QT_EXPECT_EQ(v->polls, k.polls + 1);
+    QT_EXPECT_EQ(v->flags & kVoiceReleasePending, k.pending && k.releases == 0 ? kVoiceReleasePending : 0u);
+    ReleaseVoice(v);
+  }
+}
