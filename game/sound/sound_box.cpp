@@ -13,8 +13,8 @@ s32 SoundBoxContains(const TriggerVolume* box, const Vector4* point) {
   MultiplyMatrixByVector(&box->inverse, point, &local);
   const Vector4& lo = box->minimum;
   const Vector4& hi = box->maximum;
-  return local.x >= lo.x && local.y >= lo.y && local.z >= lo.z && local.x <= hi.x && local.y <= hi.y &&
-                 local.z <= hi.z
+  return local.x >= lo.x && local.y >= lo.y && local.z >= lo.z && local.x <= hi.x &&
+                 local.y <= hi.y && local.z <= hi.z
              ? 1
              : 0;
 }

@@ -17,10 +17,10 @@ struct Vector4;
 
 inline constexpr u32 kVoicesPerCore = 24;
 inline constexpr u32 kSoundCores = 2;
-inline constexpr u32 kSoundGroups = 4;     // game groups 0-3, host groups 1-4
+inline constexpr u32 kSoundGroups = 4;  // game groups 0-3, host groups 1-4
 inline constexpr u32 kMusicSlots = 4;
 inline constexpr u32 kMusicPlayers = 3;
-inline constexpr u32 kReleaseRate = 13;    // the key-off's release rate
+inline constexpr u32 kReleaseRate = 13;  // the key-off's release rate
 inline constexpr s32 kReleaseAfterPolls = 10;
 inline constexpr s32 kReverbIdleUpdates = 300;  // a core's reverb is dropped after 302 idle updates
 inline constexpr s32 kFullVoiceLevel = 0x3FFF;
@@ -28,7 +28,7 @@ inline constexpr s32 kInvertedSilent = 0x7FFF;  // a negative level is sent as l
 
 // SoundVoice flags.
 inline constexpr u32 kVoiceIndex = 0x1Fu;
-inline constexpr u32 kVoiceHeld = 1u << 5;     // a music player owns it; core updates skip it
+inline constexpr u32 kVoiceHeld = 1u << 5;  // a music player owns it; core updates skip it
 inline constexpr u32 kVoiceStarted = 1u << 6;
 inline constexpr u32 kVoiceCore = 1u << 7;
 inline constexpr u32 kVoiceReverb = 1u << 8;
@@ -43,24 +43,24 @@ struct SoundVoice {
   s32 polls;         // core updates since the start
   s32 level_left;    // levels last sent, 0-0x3FFF (or phase-inverted)
   s32 level_right;
-  s32 pitch;         // pitch last sent
-  f32 angle;         // surround angle of a positional voice
+  s32 pitch;  // pitch last sent
+  f32 angle;  // surround angle of a positional voice
 };
 static_assert(offsetof(SoundVoice, polls) == 12);
 static_assert(offsetof(SoundVoice, angle) == 28);
 static_assert(sizeof(SoundVoice) == 32);
 
-inline constexpr u32 kCoreNumber = 0xFFFFu;       // coreWord bits 0-15
-inline constexpr u32 kCoreDelayShift = 16;        // bits 16-22
-inline constexpr u32 kCoreFeedbackShift = 23;     // bits 23-29
+inline constexpr u32 kCoreNumber = 0xFFFFu;    // coreWord bits 0-15
+inline constexpr u32 kCoreDelayShift = 16;     // bits 16-22
+inline constexpr u32 kCoreFeedbackShift = 23;  // bits 23-29
 inline constexpr u32 kCoreReverbFields = 0x3FFF0000u;
 
 struct SoundCore {
-  s32 reverb_mode;  // the voice kind this core's reverb serves, 0 none
-  u32 core_word;    // core number, reverb delay and feedback
+  s32 reverb_mode;         // the voice kind this core's reverb serves, 0 none
+  u32 core_word;           // core number, reverb delay and feedback
   s32 reverb_volume_left;  // 1/32,767
   s32 reverb_volume_right;
-  s32 depth_left;   // 1/32,767
+  s32 depth_left;  // 1/32,767
   s32 depth_right;
   s32 idle_frames;  // consecutive updates without a started reverb voice
   u32 busy_mask;    // bit i: voice i taken
@@ -93,7 +93,8 @@ inline constexpr u32 kMusicStateShift = 1;
 inline constexpr u32 kMusicStateStopping = 8;
 
 struct MusicPlayer {
-  u32 flags;  // bit 0 stereo, bits 1-5 state, bits 6-8 group, 9 auto-start, 10 stop at fade end, 11 loop
+  u32 flags;  // bit 0 stereo, bits 1-5 state, bits 6-8 group, 9 auto-start, 10 stop at fade end, 11
+              // loop
   f32 fade_time;
   f32 target_left, target_right;
   f32 fade_start_left, fade_start_right;
@@ -125,8 +126,8 @@ u32 VoiceNumber(const SoundVoice* voice);
 // Taking and starting voices, the per-frame update, stopping everything, reverb choice.
 SoundVoice* TakeVoice(SoundCore* core, s32 steal);
 SoundVoice* FindFreeVoice(s32 kind, s32 steal);
-u32 PlaySoundOnVoice(SoundVoice* voice, const GameSound* sound, u32 group_word, s32 loops, f32 volume,
-                     f32 pitch_factor);
+u32 PlaySoundOnVoice(SoundVoice* voice, const GameSound* sound, u32 group_word, s32 loops,
+                     f32 volume, f32 pitch_factor);
 void UpdateSoundCore(SoundCore* core);
 void UpdateCutsceneVolumes(f32 dt);
 SoundSystem* ConstructMusic(SoundSystem* block);

@@ -36,7 +36,8 @@ void SetGroupVolume(s32 group, f32 left, f32 right) {
   StoredLeft(u32(group)) = u16(FloatToInt(l));
   StoredRight(u32(group)) = u16(FloatToInt(r));
   const f32 f = qr::guest::GroupFadeFactors()[group];
-  Platform::Audio::SetGroupVolume(s32(SoundGroupOf(group)), u32(FloatToInt(l * f)), u32(FloatToInt(r * f)));
+  Platform::Audio::SetGroupVolume(s32(SoundGroupOf(group)), u32(FloatToInt(l * f)),
+                                  u32(FloatToInt(r * f)));
 }
 
 f32 GroupVolumeLevel(s32 group) {

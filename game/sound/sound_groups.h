@@ -1,6 +1,7 @@
 // The four sound groups: the levels the game stores for them (the player's settings, in 1/4,096),
 // the cutscene factor of each, and the fades of all groups. The host scales every voice by its
-// group's level. Game groups 0-3 are host groups 1-4; a group outside 0-3 is ignored. Game fiber only.
+// group's level. Game groups 0-3 are host groups 1-4; a group outside 0-3 is ignored. Game fiber
+// only.
 #pragma once
 
 #include "game/platform/module.h"

@@ -11,4 +11,6 @@ u32 MakeSoundItem(ObjectBuilder*, s32 kind) {
   return GuestAddress(GameSoundConstructEmpty(sound));
 }
 
-void DestroySoundItemBuilder(ObjectBuilder* builder, u32 flags) { DestroyScriptBuilderObject(builder, flags); }
+void DestroySoundItemBuilder(ObjectBuilder* builder, u32 flags) {
+  DestroyScriptBuilderObject(builder, flags);
+}

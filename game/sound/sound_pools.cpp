@@ -27,7 +27,8 @@ void LinkFreeSlots(SoundRecordPool* pool, s32 first, s32 end) {
 
 // A record block of n records, every reference 0; answers record 0, or 0 when refused.
 u32 NewRecordBlock(s32 n) {
-  u8* block = static_cast<u8*>(QR_ALLOCATE2(u32(n) * kRecordBytes + kPoolBlockHeader, "SoundRecordPool"));
+  u8* block =
+      static_cast<u8*>(QR_ALLOCATE2(u32(n) * kRecordBytes + kPoolBlockHeader, "SoundRecordPool"));
   if (block == nullptr) return 0;
   *reinterpret_cast<u32*>(block) = u32(n);
   const u32 records = GuestAddress(block) + kPoolBlockHeader;
@@ -40,7 +41,8 @@ void FreeRecordBlock(u32 records) {
   if (records == 0) return;
   u8* block = GuestPointer<u8>(records - kPoolBlockHeader);
   const u32 n = *reinterpret_cast<u32*>(block);
-  for (u32 i = n; i-- > 0;) RemoveReference(reinterpret_cast<ReferenceRecord**>(Record(records, s32(i))));
+  for (u32 i = n; i-- > 0;)
+    RemoveReference(reinterpret_cast<ReferenceRecord**>(Record(records, s32(i))));
   MemoryDeallocate2_(block);
 }
 
@@ -136,7 +138,8 @@ void ReplaceReference(ReferenceRecord** destination, ReferenceRecord* source) {
 }
 
 void CopyInstanceSound(void* destination, const void* source) {
-  AssignInstanceSound(static_cast<InstanceSound*>(destination), static_cast<const InstanceSound*>(source));
+  AssignInstanceSound(static_cast<InstanceSound*>(destination),
+                      static_cast<const InstanceSound*>(source));
 }
 
 void CopyMusicEmitter(void* destination, const void* source) {
@@ -152,7 +155,9 @@ void CopyMusicEmitter(void* destination, const void* source) {
   d->angle = s->angle;
 }
 
-const SoundRecordPool* PoolOf(const SoundPoolIterator* it) { return GuestPointer<SoundRecordPool>(it->pool); }
+const SoundRecordPool* PoolOf(const SoundPoolIterator* it) {
+  return GuestPointer<SoundRecordPool>(it->pool);
+}
 
 // The first slot in use from `from` on, below `end`; `end` when none.
 s32 NextInUse(const SoundRecordPool* pool, s32 from, s32 end) {
@@ -162,8 +167,12 @@ s32 NextInUse(const SoundRecordPool* pool, s32 from, s32 end) {
 }
 }  // namespace
 
-SoundRecordPool* InstanceSoundPool() { return reinterpret_cast<SoundRecordPool*>(qr::guest::InstanceSounds()); }
-SoundRecordPool* MusicEmitterPool() { return reinterpret_cast<SoundRecordPool*>(qr::guest::MusicEmitters()); }
+SoundRecordPool* InstanceSoundPool() {
+  return reinterpret_cast<SoundRecordPool*>(qr::guest::InstanceSounds());
+}
+SoundRecordPool* MusicEmitterPool() {
+  return reinterpret_cast<SoundRecordPool*>(qr::guest::MusicEmitters());
+}
 
 SoundRecordPool* ConstructInstanceSounds(SoundRecordPool* pool, s32 capacity) {
   return Construct(pool, capacity, kInstanceSoundsClass);
@@ -171,8 +180,12 @@ SoundRecordPool* ConstructInstanceSounds(SoundRecordPool* pool, s32 capacity) {
 SoundRecordPool* ConstructMusicEmitters(SoundRecordPool* pool, s32 capacity) {
   return Construct(pool, capacity, kMusicEmittersClass);
 }
-void DestroyInstanceSounds(SoundRecordPool* pool, u32 flags) { Destroy(pool, flags, kInstanceSoundsClass); }
-void DestroyMusicEmitters(SoundRecordPool* pool, u32 flags) { Destroy(pool, flags, kMusicEmittersClass); }
+void DestroyInstanceSounds(SoundRecordPool* pool, u32 flags) {
+  Destroy(pool, flags, kInstanceSoundsClass);
+}
+void DestroyMusicEmitters(SoundRecordPool* pool, u32 flags) {
+  Destroy(pool, flags, kMusicEmittersClass);
+}
 s32 AllocateInstanceSound(SoundRecordPool* pool) { return Allocate(pool, CopyInstanceSound); }
 s32 AllocateMusicEmitter(SoundRecordPool* pool) { return Allocate(pool, CopyMusicEmitter); }
 void FreeInstanceSound(SoundRecordPool* pool, s32 slot) { Free(pool, slot); }
@@ -219,7 +232,9 @@ void SoundPoolIteratorNext(SoundPoolIterator* it) {
   it->position = pool->count;  // a pool changed under the walk ends it too
 }
 
-s32 SoundPoolIteratorDone(const SoundPoolIterator* it) { return it->position == PoolOf(it)->count ? 1 : 0; }
+s32 SoundPoolIteratorDone(const SoundPoolIterator* it) {
+  return it->position == PoolOf(it)->count ? 1 : 0;
+}
 u32 SoundPoolIteratorCurrent(const SoundPoolIterator* it) {
   return PoolOf(it)->records + u32(s32(it->index)) * kRecordBytes;
 }

@@ -34,7 +34,7 @@ static_assert(sizeof(MusicEmitter) == 28);
 
 inline constexpr s16 kSlotInUse = -1;
 inline constexpr s16 kFreeListEnd = -2;
-inline constexpr s32 kNoSlot = -1;        // an allocation the game heap refused
+inline constexpr s32 kNoSlot = -1;           // an allocation the game heap refused
 inline constexpr u32 kPoolBlockHeader = 16;  // the record block's header: its first word the count
 
 struct SoundRecordPool {
@@ -50,10 +50,10 @@ static_assert(offsetof(SoundRecordPool, links) == 8);
 static_assert(sizeof(SoundRecordPool) == 20);
 
 struct SoundPoolIterator {
-  u32 table;      // class
-  s16 index;      // current slot
-  s16 position;   // records in use passed
-  u32 pool;       // SoundRecordPool address
+  u32 table;     // class
+  s16 index;     // current slot
+  s16 position;  // records in use passed
+  u32 pool;      // SoundRecordPool address
 };
 static_assert(sizeof(SoundPoolIterator) == 12);
 

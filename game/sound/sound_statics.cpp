@@ -35,7 +35,8 @@ void InitSoundStatics(s32 initialise, s32 priority) {
   SoundCore* cores = SoundCores();
   InitCore(&cores[0]);
   InitCore(&cores[1]);
-  for (u32 c = 0; c < kSoundCores; ++c) cores[c].core_word |= kCoreReverbFields;  // delay, feedback 127
+  for (u32 c = 0; c < kSoundCores; ++c)
+    cores[c].core_word |= kCoreReverbFields;  // delay, feedback 127
   ConstructInstanceSounds(InstanceSoundPool(), 128);
   qr::guest::SoundListener() = 0;
   ConstructMusicEmitters(MusicEmitterPool(), 32);

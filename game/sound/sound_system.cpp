@@ -30,7 +30,8 @@ bool HasUsableVoice(const SoundCore* core, s32 steal) {
 SoundVoice* TakeFromFreeCore(s32 steal) {
   SoundCore* cores = SoundCores();
   for (u32 c = 0; c < kSoundCores; ++c) {
-    if (cores[c].reverb_mode == 0 && HasUsableVoice(&cores[c], steal)) return TakeVoice(&cores[c], steal);
+    if (cores[c].reverb_mode == 0 && HasUsableVoice(&cores[c], steal))
+      return TakeVoice(&cores[c], steal);
   }
   return nullptr;
 }
@@ -120,20 +121,20 @@ SoundVoice* FindFreeVoice(s32 kind, s32 steal) {
   return nullptr;
 }
 
-u32 PlaySoundOnVoice(SoundVoice* voice, const GameSound* sound, u32 group_word, s32 loops, f32 volume,
-                     f32 pitch_factor) {
+u32 PlaySoundOnVoice(SoundVoice* voice, const GameSound* sound, u32 group_word, s32 loops,
+                     f32 volume, f32 pitch_factor) {
   voice->pitch_factor = pitch_factor;
   voice->volume = volume;
   voice->flags &= ~kVoiceState;
   const s32 level = volume > 0.0f ? FloatToInt(volume * f32(kFullVoiceLevel)) : kFullVoiceLevel;
   voice->level_left = level;
   voice->level_right = level;
-  const s32 pitch =
-      pitch_factor > 0.0f ? FloatToInt(f32(sound->base_pitch) * pitch_factor) : s32(sound->base_pitch);
+  const s32 pitch = pitch_factor > 0.0f ? FloatToInt(f32(sound->base_pitch) * pitch_factor)
+                                        : s32(sound->base_pitch);
   voice->pitch = pitch;
   const u32 number = VoiceNumber(voice);
-  (void)Platform::Audio::PlaySound(u32(sound->sound_id), group_word | number, s16(level), s16(level),
-                                   u16(pitch), sound->attack_rate, kReleaseRate,
+  (void)Platform::Audio::PlaySound(u32(sound->sound_id), group_word | number, s16(level),
+                                   s16(level), u16(pitch), sound->attack_rate, kReleaseRate,
                                    loops == -1 ? 1u : u32(loops));
   voice->angle = 0.0f;
   voice->polls = 0;
@@ -174,8 +175,9 @@ s32 UpdateSound(bool paused, const TimeClock* clock) {
   UpdateCutsceneVolumes(dt);
   StepCompaction();
   if (qr::guest::PendingMusicRequest() == 0) return 0;
-  const s32 result = PlayMusicRequest(qr::guest::PendingMusicSlot(),
-                                      reinterpret_cast<const MusicRequest*>(qr::guest::PendingMusicRecord()));
+  const s32 result =
+      PlayMusicRequest(qr::guest::PendingMusicSlot(),
+                       reinterpret_cast<const MusicRequest*>(qr::guest::PendingMusicRecord()));
   qr::guest::PendingMusicRequest() = 0;
   return result;
 }
@@ -234,7 +236,8 @@ SoundSystem* ConstructMusic(SoundSystem* block) {
   cores[1].core_word = (cores[1].core_word & ~kCoreNumber) | 1u;
   qr::guest::SoundRange() = 60.0f;
   cores[0].core_word &= ~kCoreNumber;
-  for (MusicPlayer& p : block->players) p.sound_memory = u32(Platform::Audio::ReserveSoundMemory(0x8000));
+  for (MusicPlayer& p : block->players)
+    p.sound_memory = u32(Platform::Audio::ReserveSoundMemory(0x8000));
   for (u32 s = 0; s < kMusicSlots; ++s) {
     block->prepared[s] = 0;
     block->playing[s] = 0;

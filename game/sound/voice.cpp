@@ -25,9 +25,7 @@ u32 VoiceNumber(const SoundVoice* voice) {
   return ((voice->flags & kVoiceCore) != 0 ? kVoicesPerCore : 0) + (voice->flags & kVoiceIndex);
 }
 
-u32 SoundGroupOf(s32 group) {
-  return group >= 1 && group <= 3 ? u32(group + 1) << 16 : 0x10000u;
-}
+u32 SoundGroupOf(s32 group) { return group >= 1 && group <= 3 ? u32(group + 1) << 16 : 0x10000u; }
 
 SoundVoice* VoiceOfNumber(u32 number) {
   if (number >= kVoicesPerCore * kSoundCores) return nullptr;  // no voice past the 48th
@@ -103,8 +101,8 @@ void SetReverb(SoundCore* core, s32 mode, u32 delay, u32 feedback) {
     (void)Platform::Audio::ClearReverb(number);
     return;
   }
-  Platform::Audio::SetReverb(number, mode, u16(core->depth_left), u16(core->depth_right), u16(delay),
-                             u16(feedback));
+  Platform::Audio::SetReverb(number, mode, u16(core->depth_left), u16(core->depth_right),
+                             u16(delay), u16(feedback));
   core->idle_frames = 0;
   core->core_word = (core->core_word & ~kCoreReverbFields) | ((delay & 0x7F) << kCoreDelayShift) |
                     ((feedback & 0x7F) << kCoreFeedbackShift);
@@ -120,7 +118,8 @@ void RestoreReverbs() {
     const SoundCore* core = &SoundCores()[c];
     if (core->reverb_mode == 0) continue;
     Platform::Audio::SetReverb(s32(CoreNumber(core)), core->reverb_mode, u16(core->depth_left),
-                               u16(core->depth_right), u16((core->core_word >> kCoreDelayShift) & 0x7F),
+                               u16(core->depth_right),
+                               u16((core->core_word >> kCoreDelayShift) & 0x7F),
                                u16((core->core_word >> kCoreFeedbackShift) & 0x7F));
   }
 }

@@ -19,8 +19,13 @@ SoundRecordPool* NewPool(s32 capacity) {
 }  // namespace
 
 QT_TEST(SoundPools, CapacityAndGrowthStep) {
-  struct Case { s32 asked; s16 capacity; s16 step; };
-  const Case cases[] = {{5, 6, 12}, {12, 12, 14}, {128, 128, 42}, {32, 32, 18}, {0, 2, 10}, {1, 2, 10}};
+  struct Case {
+    s32 asked;
+    s16 capacity;
+    s16 step;
+  };
+  const Case cases[] = {{5, 6, 12},   {12, 12, 14}, {128, 128, 42},
+                        {32, 32, 18}, {0, 2, 10},   {1, 2, 10}};
   for (const Case& k : cases) {
     SoundRecordPool* pool = NewPool(k.asked);
     QT_EXPECT_EQ(pool->capacity, k.capacity);
@@ -118,7 +123,8 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   InstanceSoundIterator(&it, sparse);
   s32 seen[3] = {};
   u32 n = 0;
-  for (SoundPoolIteratorFirst(&it); SoundPoolIteratorDone(&it) == 0 && n < 4; SoundPoolIteratorNext(&it)) {
+  for (SoundPoolIteratorFirst(&it); SoundPoolIteratorDone(&it) == 0 && n < 4;
+       SoundPoolIteratorNext(&it)) {
     if (n < 3) seen[n] = SoundPoolIteratorIndex(&it);
     ++n;
   }
@@ -234,7 +240,11 @@ QT_TEST(SoundBoxes, FacesCountAndTheSphereComesFirst) {
   for (int i = 0; i < 4; ++i) reinterpret_cast<f32*>(&box->inverse)[i * 5] = 1.0f;
   reinterpret_cast<f32*>(&box->inverse)[12] = -10.0f;  // world to local: x - 10
   box->radius_squared = 14.0f;
-  struct Case { const char* label; Vector4 p; s32 in; };
+  struct Case {
+    const char* label;
+    Vector4 p;
+    s32 in;
+  };
   const Case cases[] = {{"centre", {10.0f, 0.0f, 0.0f, 1.0f}, 1},
                         {"on the maximum face", {11.0f, 2.0f, 3.0f, 1.0f}, 1},
                         {"on the minimum face", {9.0f, -2.0f, 0.0f, 1.0f}, 1},

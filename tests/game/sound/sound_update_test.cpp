@@ -1,10 +1,11 @@
 // The per-frame sound update in its order, cutscene volumes, the group fade, stopping everything,
 // and the reverb choice of the cores.
+#include "game/sound/sound_update.h"
+
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/sound/chunk_change.h"
 #include "game/sound/sound_groups.h"
-#include "game/sound/sound_update.h"
 #include "tests/game/sound/sound_test_kit.h"
 
 using namespace sound_test;
@@ -36,7 +37,10 @@ QT_TEST(SoundUpdate, ALentSoundFreezesEverything) {
 
 QT_TEST(SoundUpdate, StepsRunInOrderAndCompactionComesEveryThirtySixthCall) {
   FreshSound();
-  struct Step { int calls; u32 compactions; };
+  struct Step {
+    int calls;
+    u32 compactions;
+  };
   const Step steps[] = {{35, 0}, {36, 1}, {71, 1}, {72, 2}};
   int done = 0;
   for (const Step& k : steps) {
@@ -84,7 +88,10 @@ QT_TEST(SoundUpdate, CutsceneVolumesGoDownToAQuarter) {
   SetFullGroupLevels();
   for (u32 g = 0; g < kSoundGroups; ++g) qr::guest::GroupFadeFactors()[g] = 1.0f;
   FadeToCutsceneVolumes();
-  struct Step { u32 update; f32 factor; };
+  struct Step {
+    u32 update;
+    f32 factor;
+  };
   const Step steps[] = {{1, 0.9875f}, {2, 0.9748f}, {3, 0.9619f}, {31, 0.0f}, {32, 0.25f}};
   u32 done = 0;
   for (const Step& s : steps) {
@@ -201,7 +208,14 @@ QT_TEST(SoundUpdate, CoreReverbSetters) {
 QT_TEST(SoundUpdate, ReverbMatchesByModeAndDepth) {
   FreshSound();
   SoundCore* core = &SoundCores()[0];
-  struct Case { const char* label; u8 type; f32 depth; s32 mode; s32 depth_left; s32 match; };
+  struct Case {
+    const char* label;
+    u8 type;
+    f32 depth;
+    s32 mode;
+    s32 depth_left;
+    s32 match;
+  };
   const Case cases[] = {{"type 0 needs mode 9", 0, 0.5f, 9, 16383, 1},
                         {"type 0 on mode 1", 0, 0.5f, 1, 16383, 0},
                         {"type 255 needs no reverb", 255, 0.5f, 0, 16383, 1},

@@ -28,7 +28,8 @@ QT_TEST(SoundVoices, StealingTakesOnlyPlainSounds) {
   SoundVoice* taken = FindFreeVoice(0, 1);
   QT_EXPECT_TRUE(taken == &SoundCores()[0].voices[0]);
   QT_ASSERT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
-  for (u32 arg = 0; arg < 3; ++arg) QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, arg), 0u);
+  for (u32 arg = 0; arg < 3; ++arg)
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, arg), 0u);
   QT_EXPECT_EQ(taken->flags & kVoiceReleasePending, kVoiceReleasePending);
   // Voices owned by tracked sounds or music players are never taken away.
   for (u32 c = 0; c < kSoundCores; ++c) {
@@ -49,7 +50,13 @@ QT_TEST(SoundVoices, AKindLandsOnTheCoreCarryingItsReverb) {
 }
 
 QT_TEST(SoundVoices, StartsSendLevelPitchAndLoopLimit) {
-  struct Case { const char* label; f32 volume; s32 loops; f32 pitch_factor; u32 level, loop_limit, pitch; };
+  struct Case {
+    const char* label;
+    f32 volume;
+    s32 loops;
+    f32 pitch_factor;
+    u32 level, loop_limit, pitch;
+  };
   const Case cases[] = {{"volume 0 is full", 0.0f, 0, 1.0f, 16383, 0, 4096},
                         {"half volume", 0.5f, 0, 0.5f, 8191, 0, 2048},
                         {"loop -1 sends 1", 1.0f, -1, 0.0f, 16383, 1, 4096},
@@ -82,7 +89,10 @@ QT_TEST(SoundVoices, AStopAtPollThreeIsKeyedOffOnTheEighthUpdate) {
   for (int i = 0; i < 3; ++i) UpdateSoundCore(&SoundCores()[0]);
   QT_EXPECT_EQ(v->polls, 3);
   StopAllSound();
-  struct Step { u32 update; u32 releases; };
+  struct Step {
+    u32 update;
+    u32 releases;
+  };
   const Step steps[] = {{1, 0}, {7, 0}, {8, 1}, {12, 1}};
   u32 done = 0;
   for (const Step& s : steps) {
@@ -154,8 +164,12 @@ QT_TEST(SoundVoices, ReverbIsDroppedOnTheThreeHundredAndSecondIdleUpdate) {
 
 QT_TEST(SoundVoices, VoicePrimitives) {
   FreshSound();
-  struct Group { s32 game; u32 word; };
-  const Group groups[] = {{0, 0x10000}, {1, 0x20000}, {2, 0x30000}, {3, 0x40000}, {4, 0x10000}, {-1, 0x10000}};
+  struct Group {
+    s32 game;
+    u32 word;
+  };
+  const Group groups[] = {{0, 0x10000}, {1, 0x20000}, {2, 0x30000},
+                          {3, 0x40000}, {4, 0x10000}, {-1, 0x10000}};
   for (const Group& g : groups) QT_EXPECT_EQ(SoundGroupOf(g.game), g.word);
   QT_EXPECT_TRUE(VoiceOfNumber(23) == &SoundCores()[0].voices[23]);
   QT_EXPECT_TRUE(VoiceOfNumber(24) == &SoundCores()[1].voices[0]);
@@ -181,7 +195,14 @@ QT_TEST(SoundVoices, VoicePrimitives) {
 // One poll of a voice: (pending key-off, polls so far, host still playing) -> key-off sent, still
 // started. The host's answer is real: a looping sound it plays, or one whose bank it never had.
 QT_TEST(SoundVoices, OnePollOfAVoice) {
-  struct Case { const char* label; bool pending; s32 polls; bool playing; u32 releases; bool started; };
+  struct Case {
+    const char* label;
+    bool pending;
+    s32 polls;
+    bool playing;
+    u32 releases;
+    bool started;
+  };
   const Case cases[] = {{"young, pending, playing", true, 4, true, 0, true},
                         {"pending at ten", true, 10, true, 1, true},
                         {"pending at ten, host free", true, 10, false, 1, false},
@@ -201,7 +222,8 @@ QT_TEST(SoundVoices, OnePollOfAVoice) {
     QT_EXPECT_EQ(UpdateVoice(v), k.started ? 1u : 0u);
     QT_EXPECT_EQ(qt::Calls("orve_audio_release_voice"), k.releases);
     QT_EXPECT_EQ(v->polls, k.polls + 1);
-    QT_EXPECT_EQ(v->flags & kVoiceReleasePending, k.pending && k.releases == 0 ? kVoiceReleasePending : 0u);
+    QT_EXPECT_EQ(v->flags & kVoiceReleasePending,
+                 k.pending && k.releases == 0 ? kVoiceReleasePending : 0u);
     ReleaseVoice(v);
   }
 }
