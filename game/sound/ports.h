@@ -9,8 +9,8 @@
 #include "game/sound/sound_update.h"
 
 #define QR_SOUND_NAMED_PORTS(PORT)                                                                 \
-  PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore) PORT(UpdateSound) \
-  PORT(UpdateCutsceneVolumes) PORT(StopAllSound) PORT(ConstructMusic) PORT(GetSoundAddress)        \
+  PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore)                \
+  PORT(UpdateSound) PORT(UpdateCutsceneVolumes) PORT(StopAllSound) PORT(ConstructMusic) PORT(GetSoundAddress)        \
   PORT(UseReverb) PORT(SetReverbFromSettings) PORT(SoundGroupOf) PORT(VoiceOfNumber)               \
   PORT(SetVoicePitch) PORT(SetVoiceVolume) PORT(MuteVoice) PORT(ReleaseVoice) PORT(SetVoiceReverb) \
   PORT(UpdateVoice) PORT(SetReverbVolume) PORT(SetReverbDepth) PORT(SetReverb) PORT(ClearReverbs)  \
@@ -21,6 +21,8 @@
   PORT(AllocateInstanceSound) PORT(AllocateMusicEmitter) PORT(FreeInstanceSound)                   \
   PORT(FreeMusicEmitter) PORT(ClearInstanceSounds) PORT(ClearMusicEmitters)                        \
   PORT(GrowInstanceSounds) PORT(GrowMusicEmitters) PORT(AssignInstanceSound)                       \
-  PORT(CopyMusicEmitters) PORT(SoundStaticInit) PORT(InitSoundStatics) PORT(SetGroupVolume)        \
+  PORT(CopyMusicEmitters) PORT(SoundPoolIteratorFirst) PORT(SoundPoolIteratorNext)                \
+  PORT(SoundPoolIteratorDone) PORT(SoundPoolIteratorCurrent) PORT(SoundPoolIteratorDestroy)        \
+  PORT(SoundStaticInit) PORT(InitSoundStatics) PORT(SetGroupVolume)        \
   PORT(GroupVolumeLevel) PORT(ResetSound) PORT(PauseSound) PORT(ResumeSound) PORT(FadeSoundGroups) \
   PORT(FadeToCutsceneVolumes) PORT(FadeFromCutsceneVolumes) PORT(RemainingShare)

@@ -11,6 +11,7 @@ const u32 kInstanceSoundsClass[1] = {0};
 const u32 kMusicEmittersClass[1] = {0};
 const u32 kInstanceSoundIteratorClass[1] = {0};
 const u32 kMusicEmitterIteratorClass[1] = {0};
+const u32 kSoundIteratorBaseClass[1] = {0};
 constexpr s32 kLargestCapacity = 0x7FFE;  // the capacity is an even s16
 constexpr u32 kRecordBytes = 28;
 
@@ -246,6 +247,11 @@ SoundPoolIterator* SoundPoolIteratorAssign(SoundPoolIterator* it, const SoundPoo
   it->position = other->position;
   it->pool = other->pool;
   return it;
+}
+
+void SoundPoolIteratorDestroy(SoundPoolIterator* it, u32 flags) {
+  it->table = GuestAddress(kSoundIteratorBaseClass);
+  if ((flags & 1) != 0) MemoryDeallocate_(it);
 }
 
 SoundPoolIterator* InstanceSoundIterator(SoundPoolIterator* it, SoundRecordPool* pool) {

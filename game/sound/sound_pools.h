@@ -83,7 +83,9 @@ void AssignInstanceSound(InstanceSound* destination, const InstanceSound* source
 // The records in use copied from `old_records` (record 0 of the old block) into the pool's block.
 void CopyMusicEmitters(SoundRecordPool* pool, u32 old_records);
 
-// Iterators over the records in use (the same for both pools).
+// Iterators over the records in use. Both iterator classes share these: InstanceSoundIteratorFirst
+// and MusicEmitterIteratorFirst are SoundPoolIteratorFirst, and so on for Next, Done, Current,
+// Index, Count, Assign and Destroy (InstanceSoundIteratorDestroy, ...BaseDestroy).
 void SoundPoolIteratorFirst(SoundPoolIterator* it);
 void SoundPoolIteratorNext(SoundPoolIterator* it);
 s32 SoundPoolIteratorDone(const SoundPoolIterator* it);
@@ -91,6 +93,8 @@ u32 SoundPoolIteratorCurrent(const SoundPoolIterator* it);
 s32 SoundPoolIteratorIndex(const SoundPoolIterator* it);
 s32 SoundPoolIteratorCount(const SoundPoolIterator* it);
 SoundPoolIterator* SoundPoolIteratorAssign(SoundPoolIterator* it, const SoundPoolIterator* other);
+// The iterator back to the iterators' base class; freed when bit 0 of `flags` is set.
+void SoundPoolIteratorDestroy(SoundPoolIterator* it, u32 flags);
 // An iterator over `pool` of the InstanceSounds or MusicEmitters kind, on no record yet.
 SoundPoolIterator* InstanceSoundIterator(SoundPoolIterator* it, SoundRecordPool* pool);
 SoundPoolIterator* MusicEmitterIterator(SoundPoolIterator* it, SoundRecordPool* pool);

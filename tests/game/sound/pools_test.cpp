@@ -7,6 +7,7 @@
 #include "game/objects/model_instances.h"
 #include "game/objects/resource_set.h"
 #include "game/sound/sound_groups.h"
+#include "game/testkit/heap_census.h"
 #include "tests/game/sound/sound_test_kit.h"
 
 using namespace sound_test;
@@ -132,9 +133,14 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   QT_EXPECT_EQ(seen[0], 1);
   QT_EXPECT_EQ(seen[1], 4);
   QT_EXPECT_EQ(seen[2], 7);
-  SoundPoolIterator copy;
-  SoundPoolIteratorAssign(&copy, &it);
-  QT_EXPECT_EQ(SoundPoolIteratorCount(&copy), 3);
+  auto* copy = static_cast<SoundPoolIterator*>(MemoryAllocate(sizeof(SoundPoolIterator)));
+  MusicEmitterIterator(copy, pool);
+  SoundPoolIteratorAssign(copy, &it);
+  QT_EXPECT_EQ(SoundPoolIteratorCount(copy), 3);
+  QT_EXPECT_NE(copy->table, it.table);  // the class is not copied
+  const u32 items = qt::HeapItemsInUse();
+  SoundPoolIteratorDestroy(copy, 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
   // A pool emptied under a walk ends it.
   SoundPoolIteratorFirst(&it);
   ClearInstanceSounds(sparse);
