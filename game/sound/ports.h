@@ -10,7 +10,8 @@
 
 #define QR_SOUND_NAMED_PORTS(PORT)                                                                 \
   PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore)                \
-  PORT(UpdateSound) PORT(UpdateCutsceneVolumes) PORT(StopAllSound) PORT(ConstructMusic) PORT(GetSoundAddress)        \
+  PORT(UpdateSound) PORT(UpdateCutsceneVolumes) PORT(StopAllSound) PORT(ConstructMusic)            \
+  PORT(GetSoundAddress)                                                                            \
   PORT(UseReverb) PORT(SetReverbFromSettings) PORT(SoundGroupOf) PORT(VoiceOfNumber)               \
   PORT(SetVoicePitch) PORT(SetVoiceVolume) PORT(MuteVoice) PORT(ReleaseVoice) PORT(SetVoiceReverb) \
   PORT(UpdateVoice) PORT(SetReverbVolume) PORT(SetReverbDepth) PORT(SetReverb) PORT(ClearReverbs)  \
