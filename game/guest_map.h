@@ -43,6 +43,28 @@
   VAR(GameClockController, u32, 0x00309ACCu)       /* guest pointer to the game clock controller */ \
   VAR(ScriptTable, u32, 0x0030A0C0u)               /* guest pointer to the script table */ \
   VAR(SoundSystem, u32, 0x00309E58u)               /* guest pointer to the sound system */ \
+  VAR(SoundLentToMovie, u8, 0x00309E5Cu)           /* 1 while a movie holds the sound */ \
+  VAR(GroupFadeTime, f32, 0x00309E60u)             /* seconds of the fade of all groups, 0 none */ \
+  VAR(GroupFadeLevel, f32, 0x00309E64u)            /* level of that fade, 1.0 = none */ \
+  VAR(SoundOutputMode, s32, 0x00309E68u)           /* 0 mono, 1 stereo, 2 surround */ \
+  VAR(CutsceneVolumeMode, s32, 0x00309E6Cu)        /* 0 normal, 1 lowering, 2 lowered, 3 restoring */ \
+  VAR(CutsceneVolumeLevel, f32, 0x00309E70u)       /* progress of the change, 1 down to 0 */ \
+  VAR(PitchScale, f32, 0x00309E74u)                /* factor of every voice pitch sent */ \
+  VAR(PendingMusicSlot, s32, 0x00309E7Cu)          /* slot of the pending music request */ \
+  VAR(PendingMusicRequest, u8, 0x00309E80u)        /* 1: the per-frame update plays it */ \
+  BLOCK(PendingMusicRecord, 0x002E7918u, 16)       /* the pending MusicRequest */ \
+  VAR(SoundCompactCounter, s32, 0x0030A898u)       /* sound updates since the last compaction */ \
+  VAR(SoundListener, u32, 0x0030A8A0u)             /* reference record of the listener, 0 none */ \
+  BLOCK(MusicBank, 0x0030A8A8u, 8)                 /* music stream bank {header, stream file} */ \
+  BLOCK(VoiceBank, 0x0030A8B0u, 8)                 /* voice stream bank {header, stream file} */ \
+  ARRAY(MusicSlotQueued, u8, 0x0030AC90u, 4)       /* 1: a request waits for the slot */ \
+  VAR(SoundRange, f32, 0x0030AC94u)                /* distance per unit of volume lost */ \
+  BLOCK(QueuedMusicRequests, 0x003D6ED0u, 64)      /* the waiting MusicRequest of each slot */ \
+  ARRAY(GroupFadeFactors, f32, 0x003D6F10u, 4)     /* cutscene factor of game groups 0-3 */ \
+  ARRAY(GroupLevels, u16, 0x003D6F20u, 8)          /* stored right, left level of groups 0-3 (1/4,096) */ \
+  BLOCK(SoundCores, 0x003B14C0u, 1600)             /* the two SoundCore records */ \
+  BLOCK(InstanceSounds, 0x003B1B00u, 20)           /* the InstanceSounds pool */ \
+  BLOCK(MusicEmitters, 0x003B1B18u, 20)            /* the MusicEmitters pool */ \
   VAR(PhysicsWorld, u32, 0x00309AD4u)              /* guest pointer to the physics world */ \
   BLOCK(TexturesTable, 0x003B05C0u, 40)            /* the nine graphics table records (GraphicsTableRecord) */ \
   BLOCK(MaterialsTables, 0x003B0588u, 40) \

@@ -325,7 +325,7 @@ void UnloadAllChunkLoaders(ChunkLoadingManager* m, u32 full, ChunkTable* table) 
   if (FocusInstance(m) != nullptr) RemoveReference(&m->focus_instance);
   m->focus_instance = nullptr;
   if (full == 0) return;
-  ResetSoundForChunkChange();
+  StopAllSound();
   RenderEmptyFrame();
   RenderEmptyFrame();
   // Loaded chunks leave state 4 only in mode 5: the unload runs in it whatever the game's mode.

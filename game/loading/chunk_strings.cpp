@@ -126,5 +126,5 @@ void ReleaseCodeModel(void* model) {
 }
 
 void ReleaseSound(void* sound) {
-  if (sound != nullptr) DestroySoundItem(static_cast<SoundItem*>(sound), 3);
+  if (sound != nullptr) GameSoundDestroy(static_cast<SoundItem*>(sound), 3);
 }

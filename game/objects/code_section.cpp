@@ -251,7 +251,7 @@ void LoadSound(SoundSectionReader* reader, u32 data, u32 size, u32*) {
     auto* sound = QR_NEW(SoundItem, "LoadSound");
     if (sound == nullptr) return 0;
     sound->header = 0;
-    return GuestAddress(InitSoundItem(sound, br));
+    return GuestAddress(GameSoundConstruct(sound, AsStream(br)));
   });
 }
 

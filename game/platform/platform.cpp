@@ -26,6 +26,17 @@ s32 Audio::IsVoiceFree(int voice) { return s32(orve_audio_is_voice_free(u32(voic
 void Audio::SetReverbVolume(int core, short left, short right) {
   orve_audio_set_reverb_volume(u32(core), u32(left), u32(right));
 }
+void Audio::SetReverb(int core, int mode, unsigned short depth_left, unsigned short depth_right,
+                       unsigned short delay, unsigned short feedback) {
+  orve_audio_set_reverb(u32(core), u32(mode), u32(depth_left), u32(depth_right), u32(delay),
+                        u32(feedback));
+}
+s32 Audio::ClearReverb(int core) {
+  orve_audio_clear_reverb(u32(core));
+  return 0;
+}
+s32 Audio::LendToMovie() { return s32(orve_audio_lend_to_movie()); }
+s32 Audio::ReclaimFromMovie() { return s32(orve_audio_reclaim_from_movie()); }
 s32 Audio::ReserveSoundMemory(unsigned int bytes) {
   return s32(orve_audio_reserve_sound_memory(u32(bytes)));
 }

@@ -38,6 +38,12 @@ void SetVoiceReverb(int voice, bool on);
 void ReleaseVoice(int voice, unsigned int mode);
 s32 IsVoiceFree(int voice);
 void SetReverbVolume(int core, short left, short right);
+void SetReverb(int core, int mode, unsigned short depth_left, unsigned short depth_right,
+               unsigned short delay, unsigned short feedback);
+s32 ClearReverb(int core);
+// The movie takes the sound output and gives it back.
+s32 LendToMovie();
+s32 ReclaimFromMovie();
 s32 ReserveSoundMemory(unsigned int bytes);
 void ReserveSounds(unsigned short count);
 void ReleaseSound(unsigned int sound);

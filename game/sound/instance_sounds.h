@@ -18,3 +18,6 @@ u8 PlayInstanceSound(u32 sound, u32 zero, InstanceContext* instance, u32 acousti
 // A sound played once at a position of the chunk.
 void PlaySound_(u32 sound, u32 zero, ChunkData* chunk, const Vector4* position, u32 acoustic, s32 minus_one, f32 a,
                 f32 b);
+
+// The per-frame pass over the sounds that follow instances (unless the game is paused).
+void UpdateInstanceSounds();

@@ -1,21 +1,8 @@
 // Stand-ins of the game's sound services (game/platform/pending.h).
-#include "game/libc/string.h"
 #include "game/platform/pending.h"
 #include "game/sound/instance_sounds.h"
-#include "game/sound/sound_item.h"
-
-// No sound items exist yet: nothing to destroy.
-QR_PENDING_STAND_IN(DestroySoundItem);
-void DestroySoundItem(SoundItem*, u32) { QR_NOT_BUILT_YET(DestroySoundItem); }
-
-// Until the sound code exists a sound item is an empty record: no bank, no name, id -1.
-QR_PENDING_STAND_IN(InitSoundItem);
-SoundItem* InitSoundItem(SoundItem* block, BinaryReader*) {
-  QR_NOT_BUILT_YET(InitSoundItem);
-  memset(block, 0, sizeof(SoundItem));
-  block->sound_id = -1;
-  return block;
-}
+#include "game/sound/music.h"
+#include "game/sound/music_emitters.h"
 
 // No game sound plays yet: no voice.
 QR_PENDING_STAND_IN(GetSoundID_FromObject);
@@ -31,12 +18,24 @@ u8 PlayInstanceSound(u32, u32, InstanceContext*, u32, u32, f32, f32) {
 QR_PENDING_STAND_IN(PlaySound_);
 void PlaySound_(u32, u32, ChunkData*, const Vector4*, u32, s32, f32, f32) { QR_NOT_BUILT_YET(PlaySound_); }
 
-#include "game/sound/chunk_change.h"
-// No voices play yet: nothing to stop.
-QR_PENDING_STAND_IN(ResetSoundForChunkChange);
-void ResetSoundForChunkChange() { QR_NOT_BUILT_YET(ResetSoundForChunkChange); }
+// No instance sounds or music emitters exist yet: nothing to update or stop.
+QR_PENDING_STAND_IN(UpdateInstanceSounds);
+void UpdateInstanceSounds() { QR_NOT_BUILT_YET(UpdateInstanceSounds); }
+QR_PENDING_STAND_IN(UpdateMusicEmitters);
+void UpdateMusicEmitters() { QR_NOT_BUILT_YET(UpdateMusicEmitters); }
+QR_PENDING_STAND_IN(StopMusicEmitters);
+void StopMusicEmitters() { QR_NOT_BUILT_YET(StopMusicEmitters); }
 
-#include "game/sound/sound_update.h"
-// No sound to update yet.
-QR_PENDING_STAND_IN(UpdateSound);
-void UpdateSound(bool, TimeClock*) { QR_NOT_BUILT_YET(UpdateSound); }
+// No music player runs yet: nothing to step, a player has no work left, a request starts nothing.
+QR_PENDING_STAND_IN(UpdatePlayingSounds);
+void UpdatePlayingSounds(bool, f32) { QR_NOT_BUILT_YET(UpdatePlayingSounds); }
+QR_PENDING_STAND_IN(UpdateMusic);
+s32 UpdateMusic(MusicPlayer*, bool, f32) {
+  QR_NOT_BUILT_YET(UpdateMusic);
+  return 0;
+}
+QR_PENDING_STAND_IN(PlayMusicRequest);
+s32 PlayMusicRequest(s32, const MusicRequest*) {
+  QR_NOT_BUILT_YET(PlayMusicRequest);
+  return 0;
+}

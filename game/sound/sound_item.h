@@ -6,11 +6,5 @@
 
 using SoundItem = GameSound;
 
-// The sound item's deleting destructor (bit 0 of `flags` frees it).
-void DestroySoundItem(SoundItem* sound, u32 flags);
-
-struct BinaryReader;
-
-// The sound item's constructor: builds a sound or voice record on a 44-byte block from the
-// reader's bytes and answers the block.
-SoundItem* InitSoundItem(SoundItem* block, BinaryReader* reader);
+// The loading code builds sound items with GameSoundConstruct (also known as InitSoundItem) and
+// destroys them with GameSoundDestroy (also known as DestroySoundItem).

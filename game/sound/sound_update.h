@@ -6,4 +6,5 @@
 
 struct TimeClock;
 
-void UpdateSound(bool paused, TimeClock* clock);
+// Answers 0, or what the data image's pending music request gave.
+s32 UpdateSound(bool paused, const TimeClock* clock);

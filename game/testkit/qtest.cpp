@@ -16,6 +16,7 @@ QR_IMPORT("qrtest_neighbour_call") u64 qrtest_neighbour_call(u32 name, u32 args,
 QR_IMPORT("qrtest_host_boundaries") void qrtest_host_boundaries(u32 n);
 QR_IMPORT("qrtest_advance_host_ticks") void qrtest_advance_host_ticks(u64 ticks);
 QR_IMPORT("qrtest_stream_reads") u64 qrtest_stream_reads();
+QR_IMPORT("qrtest_store_sound_bank") u32 qrtest_store_sound_bank(u32 bank, u32 bytes, u32 size);
 
 extern "C" u32 qr_retail_function_count;
 extern "C" u32 qr_retail_functions[];
@@ -73,6 +74,9 @@ u64 NeighbourCallWords(const char* name, const u64* args, u32 count, u64 fallbac
 void HostBoundaries(u32 n) { qrtest_host_boundaries(n); }
 void AdvanceHostTicks(u64 ticks) { qrtest_advance_host_ticks(ticks); }
 u64 HostStreamReads() { return qrtest_stream_reads(); }
+bool HostStoreSoundBank(u32 bank, const void* bytes, u32 size) {
+  return qrtest_store_sound_bank(bank, GuestAddress(bytes), size) != 0;
+}
 
 u32 RetailPortIndex(u32 address) {
   for (u32 i = 0; i < qr_retail_function_count; ++i) {

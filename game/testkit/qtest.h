@@ -99,6 +99,10 @@ void HostBoundaries(u32 n);
 void AdvanceHostTicks(u64 ticks);
 // The reads (plain and sound-bank) the host's stream service has issued to its drive in this test.
 u64 HostStreamReads();
+// Hands `size` bytes of ADPCM samples to the host's audio service as bank `bank`, as a landed
+// stream read does; the test then marks it loaded (Platform::Audio::SoundBankLoaded). False when
+// the service refuses them.
+bool HostStoreSoundBank(u32 bank, const void* bytes, u32 size);
 
 // The function-table index the module's retail function list gives `address` (0: not registered).
 u32 RetailPortIndex(u32 address);

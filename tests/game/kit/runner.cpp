@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hle/app/services.h"
+#include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
 #include "hle/display/display.h"
 #include "hle/gfx/build_pool.h"
@@ -328,6 +329,14 @@ uint64_t Z_envZ_qrtest_stream_reads(struct Z_env_instance_t*) {
   if (!qr::stream::ServiceMade()) return 0;
   const qr::stream::StreamService::Saved& saved = qr::stream::Service().saved();
   return saved.reads + saved.bank_reads;
+}
+
+// A sound bank handed to the host's audio service as the stream service's landing does.
+uint32_t Z_envZ_qrtest_store_sound_bank(struct Z_env_instance_t*, uint32_t bank, uint32_t bytes,
+                                        uint32_t size) {
+  const uint8_t* p = qr::GuestRange(bytes, size);
+  if (p == nullptr) return 0;
+  return qr::audio::StoreSoundBank(bank, std::vector<uint8_t>(p, p + size)) ? 1 : 0;
 }
 
 // Whole fields by boundaries, the rest as the in-frame charge (a boundary ends the charge).

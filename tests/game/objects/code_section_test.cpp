@@ -239,17 +239,17 @@ QT_TEST(CodeSectionLoading, ALevelsCodeSectionFromTheDisc) {
   auto* sound = GuestPointer<GameSound>(TableRecord(set->tables[kSoundResources], 5));
   QT_ASSERT_TRUE(sound != nullptr);
   QT_EXPECT_EQ(sound->bank_size, 0x30u);
+  QT_EXPECT_EQ(sound->attack_rate, 2u);
   QT_EXPECT_EQ(sound->flags & kSoundSamplesLoaded, kSoundSamplesLoaded);
   // Only the voices of speech language 1 were read.
   QT_EXPECT_NE(TableRecord(VoiceTable(set, 1), 0x61), 0u);
   QT_EXPECT_EQ(TableRecord(VoiceTable(set, 0), 0x60), 0u);
-  QT_EXPECT_EQ(qt::Calls("InitSoundItem"), 2u);
   // A second read of the same section finds every record and marks it asked for again.
   AddResourcePackageToLoadQueue(&reader->base, objects_test::kCodeName, 0);
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(ids->count, 2u);
   QT_EXPECT_EQ(crate->resource & kResourceAskedAgain, kResourceAskedAgain);
-  QT_EXPECT_EQ(qt::Calls("InitSoundItem"), 2u);
+  QT_EXPECT_TRUE(GuestPointer<GameSound>(TableRecord(set->tables[kSoundResources], 5)) == sound);
   // Releasing the whole section empties every table.
   ReleaseCodeItemResources(reader);
   for (u32 k = 0; k < kResourceKinds; ++k) QT_EXPECT_EQ(GetSubItemsAmount(&reader->subs[k]), 0u);

@@ -60,12 +60,12 @@ inline uint32_t BuildLevelCode(uint8_t* buffer, uint32_t capacity) {
   c.SubSection(3, 5, 0);
   c.SubSection(4, 6, 1);
   item.Clear();
-  item.W(5).W(0x30).W(0x10);  // the kit's sound record: id, bank size, bank offset
+  item.Sound(4096, 2, 0x30, 0x10);
   c.AddItem(5, item.data(), item.size());
   for (uint32_t language = 0; language < 6; ++language) {
     c.SubSection(5 + language, 7 + language, 1);
     item.Clear();
-    item.W(0x60 + language).W(0).W(0);
+    item.Sound(4096, 0, 0, 0);
     c.AddItem(0x60 + language, item.data(), item.size());
   }
   return c.size();

@@ -82,7 +82,7 @@ QT_TEST(ObjectResources, TwoInstancesCountTwoAndTheSecondReleaseQueues) {
   while (DeleteOldestResources(set) != 0) {
   }
   QT_EXPECT_EQ(qt::Calls("DestroyOgiRecord"), 1u);
-  QT_EXPECT_EQ(qt::Calls("DestroySoundItem"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 1u);
   QT_EXPECT_EQ(qt::Calls("DestroyAnimationBlock"), 0u);
 }
 

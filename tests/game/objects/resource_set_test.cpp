@@ -48,10 +48,14 @@ GameObject* PendingObject(GameResourcesPrototype* set, u16 id) {
   return o;
 }
 
+// A sound whose id names it: its destruction releases that id's samples on the host.
 u32 NewSound() {
+  static s32 next_id = 0x100;
   auto* s = qt::NewRecord<GameSound>();
+  s->sound_id = next_id++;
   return GuestAddress(s);
 }
+u64 SoundId(u32 sound) { return u64(u32(GuestPointer<GameSound>(sound)->sound_id)); }
 
 }  // namespace
 
@@ -187,13 +191,12 @@ QT_TEST(DeletionRings, OneStepTakesTheOldestVoiceOfEveryLanguage) {
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 0), c));
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 1), b));
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
-  QT_ASSERT_EQ(qt::Calls("DestroySoundItem"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("DestroySoundItem", 0, 0), a);
-  QT_EXPECT_EQ(qt::CallArg("DestroySoundItem", 1, 0), b);
-  QT_EXPECT_EQ(qt::CallArg("DestroySoundItem", 1, 1), 3u);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_release_sound"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_release_sound", 0, 0), SoundId(a));
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_release_sound", 1, 0), SoundId(b));
   QT_EXPECT_EQ(qt::Calls("DeleteOldestGraphics<Skin>"), 0u);  // voices came first
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
-  QT_EXPECT_EQ(qt::Calls("DestroySoundItem"), 3u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 3u);
   QT_EXPECT_EQ(DeleteOldestResources(set), 0);
 }
 
@@ -207,11 +210,11 @@ QT_TEST(DeletionRings, KindsAreTakenInTheirOrderAndCodeModelsThroughTheirDestruc
   const u32 items = qt::HeapItemsInUse();
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);  // the code model went first
-  QT_EXPECT_EQ(qt::Calls("DestroySoundItem"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 0u);
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
   QT_EXPECT_EQ(set->rings[kCodeModelResources]->count, 0u);
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
-  QT_EXPECT_EQ(qt::Calls("DestroySoundItem"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 1u);
   QT_EXPECT_EQ(DeleteOldestResources(set), 0);
 }
 
@@ -318,7 +321,7 @@ QT_TEST(ResourceSet, DestroyingTheSetDestroysHeldAndQueuedRecords) {
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 1), NewSound()));
   *TableSlot(VoiceTable(set, 0), 3) = NewSound();
   CallClassTableAt<void>(set, 64, kSetDestroySlot, 3u);
-  QT_EXPECT_EQ(qt::Calls("DestroySoundItem"), 3u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 3u);
   QT_EXPECT_EQ(qr::guest::GameResourcesObjectPointer(), 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);

@@ -1,6 +1,7 @@
 // The render step over paused and running frames, with and without a movie and a renderer
 // controller, and the first frame after a pause, on the product's graphics host functions.
 #include "game/core/heap.h"
+#include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/render/render_step.h"
 #include "game/testkit/builders.h"
@@ -56,10 +57,15 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     qr::guest::GameRendererController() = c.controller ? GuestAddress(controller) : 0;
     qr::guest::GameMovieController() = 0;
     if (c.movie) NewPlayingMovie();
+    // The sound update's frame time is the global clock's: 2 units of 0.25 s.
+    reinterpret_cast<TimeClock*>(qr::guest::GlobalClock())->delta = 2;
+    qr::guest::TimeToTicks() = 0.25f;
+    const s32 compactions = qr::guest::SoundCompactCounter();
     MainRender(context, c.movie);
-    QT_EXPECT_EQ(qt::Calls("UpdateSound"), c.movie ? 0u : 1u);
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("UpdateSound", 0, 0), u64{c.paused ? 1u : 0u});
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("UpdateSound", 0, 1), u64{qr::guest::kGlobalClock});
+    QT_EXPECT_EQ(qr::guest::SoundCompactCounter(), compactions + (c.movie ? 0 : 1));
+    QT_EXPECT_EQ(qt::Calls("UpdatePlayingSounds"), c.movie ? 0u : 1u);
+    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("UpdatePlayingSounds", 0, 0), u64{c.paused ? 1u : 0u});
+    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("UpdatePlayingSounds", 0, 1), u64{0x3F000000u});
     QT_EXPECT_EQ(qt::Calls("ContextRender"), 1u);
     QT_EXPECT_EQ(qt::CallArg("ContextRender", 0, 1), u64{c.movie ? 1u : 0u});
     QT_EXPECT_EQ(qt::Calls("RunBackgroundWork"), c.movie ? 0u : 1u);

@@ -256,7 +256,9 @@ QT_TEST(LinkedChunks, UnloadingEverything) {
     QT_EXPECT_EQ(m->flags & kManagerUnloadingAll, 0u);
     QT_EXPECT_EQ(qt::Calls("Sm2UnloadPoll"), u64{2});
     QT_EXPECT_EQ(qt::Calls("Rm2UnloadPoll"), u64{2});
-    QT_EXPECT_EQ(qt::Calls("ResetSoundForChunkChange"), u64{1});
+    // StopAllSound: both cores' reverb cleared, the music emitters stopped.
+    QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), u64{2});
+    QT_EXPECT_EQ(qt::Calls("StopMusicEmitters"), u64{1});
     // Two empty frames: started on the main renderer's target without a clear, ended, presented.
     QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), u64{2});
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_finish_scene", 1, 0), u64{0});
@@ -271,7 +273,7 @@ QT_TEST(LinkedChunks, UnloadingEverything) {
   UnloadAllChunkLoaders(m, 1, nullptr);
   QT_EXPECT_TRUE(m->focus_loader == a);
   QT_EXPECT_TRUE(m->loaders == a);
-  QT_EXPECT_EQ(qt::Calls("ResetSoundForChunkChange"), u64{0});
+  QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), u64{0});
   // Without `full` only the focus goes, and the unloading bit stays.
   m->flags &= ~kManagerUnloadingAll;
   UnloadAllChunkLoaders(m, 0, nullptr);

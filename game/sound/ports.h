@@ -1,0 +1,29 @@
+// The sound module's ports of retail functions whose retail addresses no description of the game
+// gives: they carry a name instead of an address and are not in the retail function list yet.
+#pragma once
+
+#include "game/sound/game_sound.h"
+#include "game/sound/sound_core.h"
+#include "game/sound/sound_groups.h"
+#include "game/sound/sound_pools.h"
+#include "game/sound/sound_update.h"
+
+#define QR_SOUND_NAMED_PORTS(PORT)                                                                 \
+  PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore)                \
+  PORT(UpdateSound) PORT(UpdateCutsceneVolumes) PORT(StopAllSound) PORT(ConstructMusic)            \
+  PORT(GetSoundAddress)                                                                            \
+  PORT(UseReverb) PORT(SetReverbFromSettings) PORT(SoundGroupOf) PORT(VoiceOfNumber)               \
+  PORT(SetVoicePitch) PORT(SetVoiceVolume) PORT(MuteVoice) PORT(ReleaseVoice) PORT(SetVoiceReverb) \
+  PORT(UpdateVoice) PORT(SetReverbVolume) PORT(SetReverbDepth) PORT(SetReverb) PORT(ClearReverbs)  \
+  PORT(RestoreReverbs) PORT(ReverbMatches) PORT(SoundBoxContains) PORT(GameSoundConstructEmpty)    \
+  PORT(GameSoundConstruct) PORT(GameSoundRead) PORT(ReadSoundParameters) PORT(GameSoundDestroy)    \
+  PORT(MakeSoundItem) PORT(DestroySoundItemBuilder) PORT(ConstructInstanceSounds)                  \
+  PORT(ConstructMusicEmitters) PORT(DestroyInstanceSounds) PORT(DestroyMusicEmitters)              \
+  PORT(AllocateInstanceSound) PORT(AllocateMusicEmitter) PORT(FreeInstanceSound)                   \
+  PORT(FreeMusicEmitter) PORT(ClearInstanceSounds) PORT(ClearMusicEmitters)                        \
+  PORT(GrowInstanceSounds) PORT(GrowMusicEmitters) PORT(AssignInstanceSound)                       \
+  PORT(CopyMusicEmitters) PORT(SoundPoolIteratorFirst) PORT(SoundPoolIteratorNext)                \
+  PORT(SoundPoolIteratorDone) PORT(SoundPoolIteratorCurrent) PORT(SoundPoolIteratorDestroy)        \
+  PORT(SoundStaticInit) PORT(InitSoundStatics) PORT(SetGroupVolume)        \
+  PORT(GroupVolumeLevel) PORT(ResetSound) PORT(PauseSound) PORT(ResumeSound) PORT(FadeSoundGroups) \
+  PORT(FadeToCutsceneVolumes) PORT(FadeFromCutsceneVolumes) PORT(RemainingShare)

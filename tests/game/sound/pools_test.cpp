@@ -1,0 +1,262 @@
+// The sound record pools and their iterators, game sounds read from item data, the sound item
+// builder, the lookup of sounds by id, group volumes and the sound-zone test.
+#include "game/core/heap.h"
+#include "game/core/math/vector.h"
+#include "game/instances/reference.h"
+#include "game/loading/binary_reader.h"
+#include "game/objects/model_instances.h"
+#include "game/objects/resource_set.h"
+#include "game/sound/sound_groups.h"
+#include "game/testkit/heap_census.h"
+#include "tests/game/sound/sound_test_kit.h"
+
+using namespace sound_test;
+
+namespace {
+SoundRecordPool* NewPool(s32 capacity) {
+  auto* pool = static_cast<SoundRecordPool*>(MemoryAllocate(sizeof(SoundRecordPool)));
+  return ConstructInstanceSounds(pool, capacity);
+}
+}  // namespace
+
+QT_TEST(SoundPools, CapacityAndGrowthStep) {
+  struct Case {
+    s32 asked;
+    s16 capacity;
+    s16 step;
+  };
+  const Case cases[] = {{5, 6, 12},   {12, 12, 14}, {128, 128, 42},
+                        {32, 32, 18}, {0, 2, 10},   {1, 2, 10}};
+  for (const Case& k : cases) {
+    SoundRecordPool* pool = NewPool(k.asked);
+    QT_EXPECT_EQ(pool->capacity, k.capacity);
+    QT_EXPECT_EQ(pool->step, k.step);
+    QT_EXPECT_EQ(GuestPointer<s16>(pool->links)[k.capacity - 1], kFreeListEnd);
+    QT_EXPECT_EQ(GuestPointer<u32>(pool->records - kPoolBlockHeader)[0], u32(k.capacity));
+    DestroyInstanceSounds(pool, 1);
+  }
+}
+
+QT_TEST(SoundPools, AFullPoolGrowsAndKeepsItsRecords) {
+  FreshSound();
+  SoundRecordPool* pool = InstanceSoundPool();
+  for (s32 i = 0; i < 128; ++i) {
+    const s32 slot = AllocateInstanceSound(pool);
+    QT_ASSERT_EQ(slot, i);
+    GuestPointer<InstanceSound>(pool->records)[slot].frames = 1000 + i;
+  }
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 128);
+  QT_EXPECT_EQ(pool->capacity, 170);
+  QT_EXPECT_EQ(pool->free_head, 129);
+  QT_EXPECT_EQ(pool->count, 129);
+  QT_EXPECT_EQ(GuestPointer<InstanceSound>(pool->records)[127].frames, 1127);
+  QT_EXPECT_EQ(GuestPointer<s16>(pool->links)[169], kFreeListEnd);
+}
+
+// Growth copies the records in use: their references move (counted once), and only the record's
+// own flag bits are copied.
+QT_TEST(SoundPools, GrowthMovesTheReferences) {
+  SoundRecordPool* pool = NewPool(2);
+  ReferenceRecord* record = nullptr;
+  u32 target = 0;
+  for (int i = 0; i < 2; ++i) {
+    auto* r = GuestPointer<InstanceSound>(pool->records) + AllocateInstanceSound(pool);
+    r->owner = AddRecordReference(&record, &target);
+    r->flags = 0xFFFFE000u | 0x1ABCu;
+    r->frames = 40 + i;
+  }
+  QT_ASSERT_TRUE(record != nullptr);
+  AddRecordReference(&record, &target);  // the test's own holder keeps the record alive
+  QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 3u);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 2);
+  QT_EXPECT_EQ(pool->capacity, 12);
+  QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 3u);
+  const InstanceSound* moved = GuestPointer<InstanceSound>(pool->records);
+  QT_EXPECT_TRUE(moved[1].owner == record);
+  QT_EXPECT_EQ(moved[1].flags, 0x1ABCu);
+  QT_EXPECT_EQ(moved[1].frames, 41);
+  QT_EXPECT_TRUE(moved[2].owner == nullptr);
+  DestroyInstanceSounds(pool, 1);
+  QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 1u);
+}
+
+QT_TEST(SoundPools, FreedSlotsComeBackLastFreedFirst) {
+  SoundRecordPool* pool = NewPool(12);
+  for (int i = 0; i < 10; ++i) AllocateInstanceSound(pool);
+  FreeInstanceSound(pool, 3);
+  FreeInstanceSound(pool, 7);
+  FreeInstanceSound(pool, 7);   // not in use any more: ignored
+  FreeInstanceSound(pool, 40);  // outside the pool: ignored
+  QT_EXPECT_EQ(pool->count, 8);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 7);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 3);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 10);
+  ClearInstanceSounds(pool);
+  QT_EXPECT_EQ(pool->count, 0);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 0);
+  // Clearing a pool with nothing in use keeps its free list's order.
+  SoundRecordPool* other = NewPool(6);
+  FreeInstanceSound(other, AllocateInstanceSound(other));
+  const s32 head = other->free_head;
+  ClearMusicEmitters(other);
+  QT_EXPECT_EQ(other->free_head, head);
+}
+
+QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
+  SoundRecordPool* pool = NewPool(8);
+  SoundPoolIterator it;
+  MusicEmitterIterator(&it, pool);
+  SoundPoolIteratorFirst(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  for (int i = 0; i < 6; ++i) AllocateInstanceSound(pool);
+  for (s32 slot = 0; slot < 5; ++slot) FreeInstanceSound(pool, slot);
+  SoundPoolIteratorFirst(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 5);
+  QT_EXPECT_EQ(SoundPoolIteratorCurrent(&it), pool->records + 5 * 28);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
+  SoundPoolIteratorNext(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  // Slots 1, 4 and 7 in use: visited in order, each once.
+  SoundRecordPool* sparse = NewPool(8);
+  for (int i = 0; i < 8; ++i) AllocateInstanceSound(sparse);
+  const s32 freed[] = {0, 2, 3, 5, 6};
+  for (s32 slot : freed) FreeInstanceSound(sparse, slot);
+  InstanceSoundIterator(&it, sparse);
+  s32 seen[3] = {};
+  u32 n = 0;
+  for (SoundPoolIteratorFirst(&it); SoundPoolIteratorDone(&it) == 0 && n < 4;
+       SoundPoolIteratorNext(&it)) {
+    if (n < 3) seen[n] = SoundPoolIteratorIndex(&it);
+    ++n;
+  }
+  QT_EXPECT_EQ(n, 3u);
+  QT_EXPECT_EQ(seen[0], 1);
+  QT_EXPECT_EQ(seen[1], 4);
+  QT_EXPECT_EQ(seen[2], 7);
+  auto* copy = static_cast<SoundPoolIterator*>(MemoryAllocate(sizeof(SoundPoolIterator)));
+  MusicEmitterIterator(copy, pool);
+  SoundPoolIteratorAssign(copy, &it);
+  QT_EXPECT_EQ(SoundPoolIteratorCount(copy), 3);
+  QT_EXPECT_NE(copy->table, it.table);  // the class is not copied
+  const u32 items = qt::HeapItemsInUse();
+  SoundPoolIteratorDestroy(copy, 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
+  // A pool emptied under a walk ends it.
+  SoundPoolIteratorFirst(&it);
+  ClearInstanceSounds(sparse);
+  for (s32 i = 0; i < 2; ++i) AllocateInstanceSound(sparse);
+  SoundPoolIteratorNext(&it);
+  SoundPoolIteratorNext(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+}
+
+QT_TEST(GameSounds, ReadTakesTheParametersAndWordsLittleEndian) {
+  u8* bytes = static_cast<u8*>(MemoryAllocate(kSoundItemBytes));
+  for (u32 i = 0; i < kSoundItemBytes; ++i) bytes[i] = u8(i);
+  BinaryReader reader;
+  CreateBinReader(&reader, bytes, kSoundItemBytes, 0, 1);
+  GameSound sound{};
+  sound.header = 0xFFFFFFFFu;
+  sound.sound_id = 44;
+  GameSoundConstruct(&sound, AsStream(&reader));
+  QT_EXPECT_EQ(sound.header, 0xFFFC0000u);
+  QT_EXPECT_EQ(sound.sound_id, -1);
+  QT_EXPECT_EQ(sound.base_pitch, 0x0504u);
+  QT_EXPECT_EQ(sound.attack_rate, 0x0706u);
+  QT_EXPECT_EQ(sound.parameters[2], 0x0D0Cu);
+  QT_EXPECT_EQ(sound.bank_size, 0x11100F0Eu);
+  QT_EXPECT_EQ(sound.bank_offset, 0x15141312u);
+  sound.sound_id = 3;
+  BinaryReaderReturnToBeg(&reader);
+  GameSoundRead(&sound, AsStream(&reader));
+  QT_EXPECT_EQ(sound.sound_id, 3);  // nothing cleared
+  QT_EXPECT_EQ(sound.base_pitch, 0x0504u);
+}
+
+QT_TEST(GameSounds, DestroyReleasesTheSamplesAndTheBuilderMakesOnlyItsKind) {
+  QT_EXPECT_EQ(MakeSoundItem(nullptr, 0x1E01), 0u);
+  auto* sound = GuestPointer<GameSound>(MakeSoundItem(nullptr, kSoundItemKind));
+  QT_ASSERT_TRUE(sound != nullptr);
+  QT_EXPECT_EQ(sound->sound_id, -1);
+  QT_EXPECT_EQ(sound->flags & kSoundSamplesLoaded, 0u);
+  sound->sound_id = 0x1234;
+  qt::ClearCalls();
+  GameSoundDestroy(sound, 1);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_release_sound"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_release_sound", 0, 0), 0x1234u);
+}
+
+QT_TEST(GameSounds, LookupIsBoundedByTheSoundTable) {
+  auto* set = static_cast<GameResourcesPrototype*>(MemoryAllocate(sizeof(GameResourcesPrototype)));
+  InitResources(set, 2, 0);
+  QT_ASSERT_TRUE(InitSoundTable(set, 8) != nullptr);
+  QT_ASSERT_TRUE(InitVoiceTables(set, 20) != 0);
+  qr::guest::GameResourcesObjectPointer() = GuestAddress(set);
+  qr::guest::CurrentLanguageIndex() = 1;
+  GameSound a{}, b{};
+  *TableSlot(set->tables[kSoundResources], 2) = GuestAddress(&a);
+  *TableSlot(VoiceTable(set, 1), 3) = GuestAddress(&b);
+  *TableSlot(VoiceTable(set, 1), 12) = GuestAddress(&b);
+  QT_EXPECT_TRUE(GetSoundAddress(2) == &a);
+  QT_EXPECT_TRUE(GetSoundAddress(3) == &b);
+  QT_EXPECT_TRUE(GetSoundAddress(4) == nullptr);
+  QT_EXPECT_TRUE(GetSoundAddress(12) == nullptr);  // past the sound table: the voices not asked
+  QT_EXPECT_TRUE(GetSoundAddress(0xFFFFFFFFu) == nullptr);
+  qr::guest::CurrentLanguageIndex() = 9;  // no such voice table
+  QT_EXPECT_TRUE(GetSoundAddress(3) == nullptr);
+}
+
+QT_TEST(SoundGroups, StoredLevelsFactorsAndReset) {
+  FreshSound();
+  for (u32 g = 0; g < kSoundGroups; ++g) qr::guest::GroupFadeFactors()[g] = 1.0f;
+  SetGroupVolume(2, 0.5f, 0.5f);
+  QT_EXPECT_EQ(qr::guest::GroupLevels()[4], 2048u);
+  QT_EXPECT_EQ(qr::guest::GroupLevels()[5], 2048u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 0, 0), 0x30000u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 0, 1), 2048u);
+  qr::guest::GroupFadeFactors()[2] = 0.25f;
+  SetGroupVolume(2, 0.5f, 0.5f);
+  QT_EXPECT_EQ(qr::guest::GroupLevels()[4], 2048u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 1, 1), 512u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 1, 2), 512u);
+  SetGroupVolume(0, 1.0f, 0.5f);
+  QT_EXPECT_BITS(GroupVolumeLevel(0), 0x3F400000u);  // 0.75
+  SetGroupVolume(4, 1.0f, 1.0f);
+  SetGroupVolume(-1, 1.0f, 1.0f);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_group_volume"), 3u);
+  QT_EXPECT_BITS(GroupVolumeLevel(7), 0u);
+  qt::ClearCalls();
+  ResetSound();
+  QT_EXPECT_EQ(qt::Calls("orve_audio_reset"), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_set_group_volume"), 4u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 2, 1), 2048u);
+  QT_EXPECT_BITS(qr::guest::GroupFadeFactors()[2], 0x3F800000u);
+  QT_EXPECT_NEAR(RemainingShare(0.02f, 2.0f, 1.0f), 0.99f, 0.000001f);
+  PauseSound();
+  ResumeSound();
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_audio_pause_all", "orve_audio_resume_all"));
+}
+
+QT_TEST(SoundBoxes, FacesCountAndTheSphereComesFirst) {
+  auto* box = static_cast<TriggerVolume*>(MemoryAllocate(sizeof(TriggerVolume)));
+  *box = TriggerVolume{};
+  box->minimum = {-1.0f, -2.0f, -3.0f, 1.0f};
+  box->maximum = {1.0f, 2.0f, 3.0f, 1.0f};
+  box->position = {10.0f, 0.0f, 0.0f, 1.0f};
+  for (int i = 0; i < 4; ++i) reinterpret_cast<f32*>(&box->inverse)[i * 5] = 1.0f;
+  reinterpret_cast<f32*>(&box->inverse)[12] = -10.0f;  // world to local: x - 10
+  box->radius_squared = 14.0f;
+  struct Case {
+    const char* label;
+    Vector4 p;
+    s32 in;
+  };
+  const Case cases[] = {{"centre", {10.0f, 0.0f, 0.0f, 1.0f}, 1},
+                        {"on the maximum face", {11.0f, 2.0f, 3.0f, 1.0f}, 1},
+                        {"on the minimum face", {9.0f, -2.0f, 0.0f, 1.0f}, 1},
+                        {"past a face", {11.5f, 0.0f, 0.0f, 1.0f}, 0}};
+  for (const Case& k : cases) QT_EXPECT_EQ(SoundBoxContains(box, &k.p), k.in);
+  box->radius_squared = 0.5f;  // the corner region now lies outside the sphere
+  const Vector4 corner = {10.9f, 0.9f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(SoundBoxContains(box, &corner), 0);
+}
