@@ -20,6 +20,7 @@
 #include "game/particles/particle_library.h"
 #include "game/platform/imports.h"
 #include "game/world/chunk_scenery.h"
+#include "game/world/collision_data.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ RM2_Item* CreateRM2(RM2_Item* item, ChunkEntry* entry) {
   item->collision = Block<u32>();
   if (item->collision != nullptr) {
     ChunkData* chunk = entry != nullptr ? HolderChunk(&entry->data) : nullptr;
-    *item->collision = chunk != nullptr ? chunk->collision_surfaces : 0;
+    *item->collision = chunk != nullptr ? chunk->collision_data : 0;
   }
   ClearSlots(item);
   item->base.table = qr::guest::kRM2ItemMethods;
@@ -256,10 +257,12 @@ SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord*
   if (*size == 0) return nullptr;
   // Queued sub-sections are read for their header only; a shorter one is read as it is, never past
   // its end.
+  const u32 section_bytes = *size;
   const u32 bytes = QueuedBytes(record->word);
   if (bytes != 0 && *size > bytes) *size = bytes;
   auto* reader = Block<Rm2Reader>();
   if (reader == nullptr) return nullptr;
+  reader->section_bytes = section_bytes;
   reader->base.table = GuestAddress(kRm2ReaderTable);
   reader->kind = record->word;
   reader->offset = record->offset;
@@ -268,10 +271,12 @@ SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord*
 }
 
 void LoadRM2(Rm2Reader* reader, u32 data, u32 size, u32*) {
-  OverBytes(data, size, [&](BinaryReader* r) { ReadRM2(reader->item, reader->kind, reader->offset, r); });
+  OverBytes(data, size, [&](BinaryReader* r) {
+    ReadRM2(reader->item, reader->kind, reader->offset, r, reader->section_bytes);
+  });
 }
 
-void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader) {
+void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader, u32 section_bytes) {
   if (kind < kRm2InstanceSlots) {
     ReadInstanceSection(item, kind, offset);
     return;
@@ -281,7 +286,10 @@ void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader) {
       ReadParticleData(item, reader);
       break;
     case kRm2Collision:
-      if (item->collision != nullptr) QueueCollisionSurfaceReader(item->collision, offset);
+      if (item->collision != nullptr) {
+        QueueCollisionSection(item->collision, offset, section_bytes,
+                              item->name.text != 0 ? TextOf(&item->name) : nullptr);
+      }
       break;
     case kRm2Code:
       AddSectionToLoadQueue(&item->code.base, offset);

@@ -17,6 +17,7 @@
 #include "game/objects/resource_set.h"
 #include "game/platform/imports.h"
 #include "game/world/chunk_scenery.h"
+#include "game/world/collision_data.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ s32 StartRm2Load(ChunkRm2Loader* loader, u32 first, u32 second) {
   chunk->rm2_count += 1;
   GetChunkLocalObject(chunk);
   GetChunkRenderHelper(chunk, kRenderHelperSize);
-  GetChunkCollisionData(chunk);
+  ChunkDataCollision(chunk);
 
   auto* ids = static_cast<ObjectIdList*>(MemoryAllocate(4 + 2 * kMostChunkObjectIds));
   auto* item = static_cast<RM2_Item*>(MemoryAllocate(sizeof(RM2_Item)));
