@@ -218,7 +218,8 @@ RM2_Item* CreateRM2(RM2_Item* item, ChunkEntry* entry) {
   item->collision = Block<u32>();
   if (item->collision != nullptr) {
     ChunkData* chunk = entry != nullptr ? HolderChunk(&entry->data) : nullptr;
-    *item->collision = chunk != nullptr ? chunk->collision_data : 0;
+    ConstructCollisionHolder(item->collision,
+                             chunk != nullptr ? GuestPointer<CollisionData>(chunk->collision_data) : nullptr);
   }
   ClearSlots(item);
   item->base.table = qr::guest::kRM2ItemMethods;

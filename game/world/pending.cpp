@@ -18,6 +18,8 @@
 #include "game/world/contact_report.h"
 #include "game/world/collision_surface.h"
 #include "game/world/chunk_placement.h"
+#include "game/world/collision_data.h"
+#include "game/loading/chunk_data.h"
 #include "game/world/sound_zones.h"
 
 QR_PENDING_STAND_IN(ChunkWakeInstance);
@@ -38,9 +40,14 @@ s32 ChunkReleaseInstance(ChunkData*, InstanceContext*) {
   return 0;
 }
 
-// Nothing of the world hangs on a chunk yet: the chunk is left as it is.
+// Of the world's parts only the static collision hangs on a chunk yet: it is released (its record
+// and disk-data blocks), the chunk is left as it is.
 QR_PENDING_STAND_IN(DestroyChunkData);
-void DestroyChunkData(ChunkData*, u32) { QR_NOT_BUILT_YET(DestroyChunkData); }
+void DestroyChunkData(ChunkData* chunk, u32) {
+  QR_NOT_BUILT_YET(DestroyChunkData);
+  if (chunk->collision_data != 0) DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 1);
+  chunk->collision_data = 0;
+}
 
 // The wall keeps its corners; nothing is derived from them yet.
 QR_PENDING_STAND_IN(BuildWallFromCorners);
