@@ -19,7 +19,9 @@ constexpr u32 kVertexReadFlags = 5;
 constexpr u32 kOpenKeepFlags = 8;
 constexpr u32 kMostTreeDepth = 256;  // left-recursion levels: far inside the guest stack
 
-ReaderStorage* Storage0() { return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]); }
+ReaderStorage* Storage0() {
+  return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
+}
 
 // The four arrays of a section in file order: bytes per record and the handle they fill.
 struct CollisionArray {
@@ -48,8 +50,9 @@ bool CountsFit(const u32* header, u32 section_bytes) {
 }
 
 void SayRefused(const char* chunk_name) {
-  SayNamed("[quillrun] world: chunk \"", chunk_name,
-           "\": its collision section does not fit its counts; the chunk has no static collision\n");
+  SayNamed(
+      "[quillrun] world: chunk \"", chunk_name,
+      "\": its collision section does not fit its counts; the chunk has no static collision\n");
 }
 
 // A node's box against the query box: no axis apart (equal values overlap).
@@ -68,7 +71,8 @@ void AddLeaf(const CollisionData* data, s32 first) {
 }
 
 // The child when it is a node of the array whose box the query overlaps, else -1.
-s32 ChildToVisit(const CollisionData* data, const CollisionNode* nodes, s32 child, const BoundingBox* q) {
+s32 ChildToVisit(const CollisionData* data, const CollisionNode* nodes, s32 child,
+                 const BoundingBox* q) {
   if (child < 0 || static_cast<u32>(child) >= data->node_count) return -1;
   return Overlaps(nodes[child], q) ? child : -1;
 }
@@ -133,8 +137,8 @@ void LoadCollisionData(CollisionSectionReader* reader, u32 header, u32 size, u32
     SayRefused(name);
     return;
   }
-  (void)ReadCollisionData(GuestPointer<CollisionData>(reader->data), reader->vertex_mode, reader->offset,
-                          GuestPointer<u32>(header), reader->section_bytes, name);
+  (void)ReadCollisionData(GuestPointer<CollisionData>(reader->data), reader->vertex_mode,
+                          reader->offset, GuestPointer<u32>(header), reader->section_bytes, name);
 }
 
 void CollisionSectionReader::Destroy(CollisionSectionReader* reader, u32 flags) {
@@ -174,7 +178,8 @@ bool ReadCollisionData(CollisionData* data, u32 vertex_mode, u32 offset, const u
 void QueryCollisionBox(CollisionData* data, const BoundingBox* query) {
   qr::guest::CollisionLeafCount() = 0;
   if (data->loaded == 0 || data->node_count == 0) return;
-  const auto* nodes = static_cast<const CollisionNode*>(GetReadDiskDataPosition_(GetDiskManager_(), &data->nodes));
+  const auto* nodes =
+      static_cast<const CollisionNode*>(GetReadDiskDataPosition_(GetDiskManager_(), &data->nodes));
   if (nodes == nullptr) return;
   const CollisionNode& root = nodes[0];
   if (root.first < 0) {
@@ -189,8 +194,8 @@ void QueryCollisionBox(CollisionData* data, const BoundingBox* query) {
   }
 }
 
-void QueryCollisionNode(CollisionData* data, s32 node, const CollisionNode* nodes, const BoundingBox* query,
-                        u32 depth, u32* budget) {
+void QueryCollisionNode(CollisionData* data, s32 node, const CollisionNode* nodes,
+                        const BoundingBox* query, u32 depth, u32* budget) {
   // The right spine is walked here, the left by recursion. A cyclic or degenerate tree ends when
   // the walk has visited as many nodes as the tree has, or below 256 levels.
   while (node >= 0 && *budget != 0) {
@@ -201,12 +206,15 @@ void QueryCollisionNode(CollisionData* data, s32 node, const CollisionNode* node
       return;
     }
     const s32 first = ChildToVisit(data, nodes, n.first, query);
-    if (first >= 0 && depth < kMostTreeDepth) QueryCollisionNode(data, first, nodes, query, depth + 1, budget);
+    if (first >= 0 && depth < kMostTreeDepth) {
+      QueryCollisionNode(data, first, nodes, query, depth + 1, budget);
+    }
     node = ChildToVisit(data, nodes, n.second, query);
   }
 }
 
-CollisionTriangle* GetCollisionTriangleWithCoordinates(CollisionTriangle* out, const PackedTriangle* triangle,
+CollisionTriangle* GetCollisionTriangleWithCoordinates(CollisionTriangle* out,
+                                                       const PackedTriangle* triangle,
                                                        const Vector4* vertices) {
   const u64 word = *triangle;
   for (u32 k = 0; k < 3; ++k) out->points[k] = vertices[(word >> (18 * k)) & 0x3FFFFu];
@@ -214,7 +222,8 @@ CollisionTriangle* GetCollisionTriangleWithCoordinates(CollisionTriangle* out, c
   return out;
 }
 
-void MakeCollisionHit(CollisionTriangle* out, const Vector4* a, const Vector4* b, const Vector4* c) {
+void MakeCollisionHit(CollisionTriangle* out, const Vector4* a, const Vector4* b,
+                      const Vector4* c) {
   out->points[0] = *a;
   out->points[1] = *b;
   out->points[2] = *c;

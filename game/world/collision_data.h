@@ -25,7 +25,7 @@ struct CollisionData {
   s32 leaves;
   s32 triangles;
   s32 vertices;
-  u8 loaded;           // 1 once the four reads are queued
+  u8 loaded;  // 1 once the four reads are queued
   u8 pad[3];
 };
 static_assert(offsetof(CollisionData, nodes) == 20);
@@ -65,10 +65,10 @@ static_assert(sizeof(CollisionTriangle) == 64);
 // RM2 file's item table gives it, and the chunk's name for the one line a refused section says).
 struct CollisionSectionReader {
   u32 table;
-  u8 vertex_mode;   // non-zero: the vertex array is read with flags 5
+  u8 vertex_mode;  // non-zero: the vertex array is read with flags 5
   u8 pad[3];
-  u32 offset;       // of the section in the file
-  u32 data;         // the CollisionData to fill
+  u32 offset;  // of the section in the file
+  u32 data;    // the CollisionData to fill
   u32 section_bytes;
   GameString chunk_name;
 
@@ -114,7 +114,8 @@ void QueryCollisionNode(CollisionData* data, s32 node, const CollisionNode* node
                         const BoundingBox* query, u32 depth, u32* budget);
 
 // The triangle's three vertices (whole 16-byte records) and surface index; +50 untouched.
-CollisionTriangle* GetCollisionTriangleWithCoordinates(CollisionTriangle* out, const PackedTriangle* triangle,
+CollisionTriangle* GetCollisionTriangleWithCoordinates(CollisionTriangle* out,
+                                                       const PackedTriangle* triangle,
                                                        const Vector4* vertices);
 // Three points copied in, surface 0.
 void MakeCollisionHit(CollisionTriangle* out, const Vector4* a, const Vector4* b, const Vector4* c);

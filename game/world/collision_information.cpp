@@ -18,8 +18,8 @@ namespace {
 constexpr u32 kCollisionSolid = 0x80000u;
 constexpr u32 kHullSetNodeKind = 4;
 constexpr u32 kRenderNodeKind = 3;
-constexpr u32 kHullSetOffset = 24;     // kind-4 node: the hull set
-constexpr u32 kJointSetOffset = 36;    // kind-3 node: the joint transform set
+constexpr u32 kHullSetOffset = 24;   // kind-4 node: the hull set
+constexpr u32 kJointSetOffset = 36;  // kind-3 node: the joint transform set
 constexpr f32 kThinBox = 0.05f;
 
 enum class Source : u32 { kNone, kBoxHull, kBorrowed, kModel, kNodeSet };
@@ -41,10 +41,11 @@ Hulls HullsOf(const CollisionInformation* info) {
   if (info->box_hull != 0) return {Source::kBoxHull, 1, info->box_hull, 0};
   if (info->borrowed_hull != 0) return {Source::kBorrowed, 1, info->borrowed_hull, 0};
   if (const u32 model = info->model_record) {
-    return {Source::kModel, Field<u8>(model, kModelRecordHullCount), Field<u32>(model, kModelRecordHulls),
-            Field<u32>(model, kModelRecordJoints)};
+    return {Source::kModel, Field<u8>(model, kModelRecordHullCount),
+            Field<u32>(model, kModelRecordHulls), Field<u32>(model, kModelRecordJoints)};
   }
-  GameNode* node = info->owner != nullptr ? GetGameNode_(&info->owner->nodes, kHullSetNodeKind) : nullptr;
+  GameNode* node =
+      info->owner != nullptr ? GetGameNode_(&info->owner->nodes, kHullSetNodeKind) : nullptr;
   const u32 set = node != nullptr ? Field<u32>(GuestAddress(node), kHullSetOffset) : 0;
   if (set == 0) return {Source::kNone, 0, 0, 0};
   const s32 count = Field<s32>(set, 4);
@@ -53,7 +54,9 @@ Hulls HullsOf(const CollisionInformation* info) {
 
 // Hull k of the source: the one hull of sources 1 and 2 whatever k is; 0 outside the hulls.
 CollisionHull* HullAt(const Hulls& h, s32 k) {
-  if (h.source == Source::kBoxHull || h.source == Source::kBorrowed) return GuestPointer<CollisionHull>(h.first);
+  if (h.source == Source::kBoxHull || h.source == Source::kBorrowed) {
+    return GuestPointer<CollisionHull>(h.first);
+  }
   if (h.first == 0 || k < 0 || k >= h.count) return nullptr;
   return GuestPointer<CollisionHull>(h.first + sizeof(CollisionHull) * static_cast<u32>(k));
 }
@@ -70,7 +73,9 @@ void FreeSurfaceTable(CollisionInformation* info) {
 }
 
 u32 JointMatrixSlots(const CollisionInformation* info) {
-  return info->joint_matrices != 0 && info->joint_matrix_count > 0 ? static_cast<u32>(info->joint_matrix_count) : 0;
+  return info->joint_matrices != 0 && info->joint_matrix_count > 0
+             ? static_cast<u32>(info->joint_matrix_count)
+             : 0;
 }
 Matrix4x4* JointMatrix(const CollisionInformation* info, s32 k) {
   if (k < 0 || static_cast<u32>(k) >= JointMatrixSlots(info)) return nullptr;
@@ -79,7 +84,8 @@ Matrix4x4* JointMatrix(const CollisionInformation* info, s32 k) {
 
 // The joint transform set of the owner's render node, 0 when none.
 u32 JointSetOf(const CollisionInformation* info) {
-  GameNode* node = info->owner != nullptr ? GetGameNode_(&info->owner->nodes, kRenderNodeKind) : nullptr;
+  GameNode* node =
+      info->owner != nullptr ? GetGameNode_(&info->owner->nodes, kRenderNodeKind) : nullptr;
   return node != nullptr ? Field<u32>(GuestAddress(node), kJointSetOffset) : 0;
 }
 
@@ -90,7 +96,8 @@ f32 Extent(f32 low, f32 high) {
 
 }  // namespace
 
-CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
+CollisionInformation* InitCollisionInformation_(CollisionInformation* info,
+                                                InstanceContext* owner) {
   info->owner = owner;
   info->box_hull = info->borrowed_hull = info->scenery_cell = info->grid = 0;
   info->grid_cell = -1;
@@ -115,15 +122,18 @@ void DestroyObjectCollision(CollisionInformation* info, u32 flags) {
 
 s32 GetHullCount(CollisionInformation* info) { return HullsOf(info).count; }
 
-CollisionHull* GetCollisionModel(CollisionInformation* info, s32 k) { return HullAt(HullsOf(info), k); }
+CollisionHull* GetCollisionModel(CollisionInformation* info, s32 k) {
+  return HullAt(HullsOf(info), k);
+}
 
-void GetHullAndMatrix(CollisionInformation* info, const Matrix4x4* matrix, s32 k, CollisionHull** out_hull,
-                      Matrix4x4* out_matrix) {
+void GetHullAndMatrix(CollisionInformation* info, const Matrix4x4* matrix, s32 k,
+                      CollisionHull** out_hull, Matrix4x4* out_matrix) {
   const Hulls h = HullsOf(info);
   CollisionHull* hull = HullAt(h, k);
   *out_hull = hull;
   if (hull == nullptr) return;
-  const s8 joint = h.source == Source::kModel && h.joints != 0 ? Field<s8>(h.joints, static_cast<u32>(k)) : -1;
+  const s8 joint =
+      h.source == Source::kModel && h.joints != 0 ? Field<s8>(h.joints, static_cast<u32>(k)) : -1;
   if (joint == -1) {
     *out_matrix = *matrix;
     return;
@@ -132,7 +142,8 @@ void GetHullAndMatrix(CollisionInformation* info, const Matrix4x4* matrix, s32 k
   MultiplyMatByMat(out_matrix, matrix);
 }
 
-void GetInstanceHull(CollisionInformation* info, s32 k, CollisionHull** out_hull, Matrix4x4* out_matrix) {
+void GetInstanceHull(CollisionInformation* info, s32 k, CollisionHull** out_hull,
+                     Matrix4x4* out_matrix) {
   GetHullAndMatrix(info, UpdateObjectMatrix(info->owner), k, out_hull, out_matrix);
 }
 
@@ -157,14 +168,17 @@ void MakeJointMatrices(CollisionInformation* info) {
   info->joint_matrices = 0;
   info->cache_key = info->model_record;
   const u32 n = info->model_record != 0 ? Field<u8>(info->model_record, kModelRecordHullCount) : 0;
-  auto* matrices = n != 0 ? static_cast<Matrix4x4*>(QR_ALLOCATE2(sizeof(Matrix4x4) * n, "MakeJointMatrices")) : nullptr;
+  auto* matrices =
+      n != 0 ? static_cast<Matrix4x4*>(QR_ALLOCATE2(sizeof(Matrix4x4) * n, "MakeJointMatrices"))
+             : nullptr;
   info->joint_matrices = GuestAddress(matrices);
   info->joint_matrix_count = matrices != nullptr ? static_cast<s32>(n) : 0;
   for (u32 i = 0; matrices != nullptr && i < n; ++i) InitIdentityMatrix(&matrices[i]);
   const Hulls h = HullsOf(info);
   u16* table = AllocateHullSurfaces(info, static_cast<s32>(n));
   for (u32 i = 0; table != nullptr && i < n; ++i) {
-    const CollisionHull* hull = h.source == Source::kNodeSet ? nullptr : HullAt(h, static_cast<s32>(i));
+    const CollisionHull* hull =
+        h.source == Source::kNodeSet ? nullptr : HullAt(h, static_cast<s32>(i));
     table[i] = hull != nullptr ? hull->surface : kNoSurfaceId;
   }
 }
@@ -230,7 +244,9 @@ void CopyHullSurfaces(CollisionInformation* info) {
 
 void SetAllHullSurfaces(CollisionInformation* info, u16 value) {
   const s32 n = GetHullCount(info);
-  for (s32 i = 0; i < n && static_cast<u32>(i) < SurfaceEntries(info); ++i) Surfaces(info)[i] = value;
+  for (s32 i = 0; i < n && static_cast<u32>(i) < SurfaceEntries(info); ++i) {
+    Surfaces(info)[i] = value;
+  }
 }
 
 void SetHullOwnSurface(CollisionInformation* info, s32 k, u16 value) {
@@ -248,8 +264,8 @@ void MarkThinAndCopySurfaces(CollisionInformation* info) {
   CopyHullSurfaces(info);
 }
 
-void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32 rebuild_hull,
-                     s32 keep_box) {
+void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum,
+                     s32 rebuild_hull, s32 keep_box) {
   if (rebuild_hull != 0) {
     ReleaseCollisionHull(info);
     if (auto* hull = QR_NEW(CollisionHull, "SetCollisionBox")) {
@@ -262,8 +278,11 @@ void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const V
   if (keep_box != 0) *LocalBox(info) = box;
 }
 
-void SetCentredCollisionBox(CollisionInformation* info, const Vector4* half, s32 rebuild_hull, s32 keep_box) {
-  auto flip = [](f32 v) { return __builtin_bit_cast(f32, __builtin_bit_cast(u32, v) ^ 0x80000000u); };
+void SetCentredCollisionBox(CollisionInformation* info, const Vector4* half, s32 rebuild_hull,
+                            s32 keep_box) {
+  auto flip = [](f32 v) {
+    return __builtin_bit_cast(f32, __builtin_bit_cast(u32, v) ^ 0x80000000u);
+  };
   const Vector4 minimum{flip(half->x), flip(half->y), flip(half->z), half->w};
   const Vector4 maximum = *half;
   SetCollisionBox(info, &minimum, &maximum, rebuild_hull, keep_box);
@@ -298,7 +317,9 @@ ChunkData* StepObjectCollision(CollisionInformation* info) {
 }
 
 Matrix4x4* UpdateObjectMatrix(InstanceContext* instance) {
-  if (instance->collision.fixed_matrix != 0) return GuestPointer<Matrix4x4>(instance->collision.fixed_matrix);
+  if (instance->collision.fixed_matrix != 0) {
+    return GuestPointer<Matrix4x4>(instance->collision.fixed_matrix);
+  }
   RotateAndTranslate(instance->place);
   return &instance->place->matrix;
 }

@@ -19,23 +19,23 @@ struct InstanceContext;
 
 struct CollisionInformation {
   InstanceContext* owner;
-  u32 box_hull;         // owned hull built by SetCollisionBox; source 1
-  u32 borrowed_hull;    // a hull owned elsewhere; source 2
-  u32 scenery_cell;     // the chunk's scenery cell that lists the owner
-  u32 grid;             // the placement grid holding the owner
-  s32 grid_cell;        // -1: none
-  u32 skip_partner;     // the instance that queries made by the owner skip with it
-  u32 fixed_matrix;     // owned copy of a fixed world matrix, or 0
-  u32 flags;            // kCollision* bits; the higher ones kept
+  u32 box_hull;       // owned hull built by SetCollisionBox; source 1
+  u32 borrowed_hull;  // a hull owned elsewhere; source 2
+  u32 scenery_cell;   // the chunk's scenery cell that lists the owner
+  u32 grid;           // the placement grid holding the owner
+  s32 grid_cell;      // -1: none
+  u32 skip_partner;   // the instance that queries made by the owner skip with it
+  u32 fixed_matrix;   // owned copy of a fixed world matrix, or 0
+  u32 flags;          // kCollision* bits; the higher ones kept
   u32 flags_high;
   u32 unused_28[2];
-  u8 world_box[32];     // minimum, maximum (Vector4 each): every hull in world space
-  u8 local_box[32];     // the instance's own box in model space
-  u32 model_record;     // the collision part of the instance's model; source 3
-  u32 joint_matrices;   // owned: one 64-byte matrix per hull of the model record
+  u8 world_box[32];        // minimum, maximum (Vector4 each): every hull in world space
+  u8 local_box[32];        // the instance's own box in model space
+  u32 model_record;        // the collision part of the instance's model; source 3
+  u32 joint_matrices;      // owned: one 64-byte matrix per hull of the model record
   s32 joint_matrix_count;  // -1 after destruction
-  u32 cache_key;        // the model record the joint matrices and surfaces were made for
-  u32 surface_table;    // owned: a u16 surface index per hull
+  u32 cache_key;           // the model record the joint matrices and surfaces were made for
+  u32 surface_table;       // owned: a u16 surface index per hull
 };
 static_assert(offsetof(CollisionInformation, borrowed_hull) == 8);
 static_assert(offsetof(CollisionInformation, skip_partner) == 24);
@@ -57,8 +57,12 @@ inline constexpr u32 kModelRecordHullCount = 72;  // u8
 inline constexpr u32 kModelRecordHulls = 132;     // u32: consecutive 32-byte hull headers
 inline constexpr u32 kModelRecordJoints = 136;    // u32: a signed joint byte per hull, -1 none
 
-inline BoundingBox* WorldBox(CollisionInformation* info) { return reinterpret_cast<BoundingBox*>(info->world_box); }
-inline BoundingBox* LocalBox(CollisionInformation* info) { return reinterpret_cast<BoundingBox*>(info->local_box); }
+inline BoundingBox* WorldBox(CollisionInformation* info) {
+  return reinterpret_cast<BoundingBox*>(info->world_box);
+}
+inline BoundingBox* LocalBox(CollisionInformation* info) {
+  return reinterpret_cast<BoundingBox*>(info->local_box);
+}
 
 // Constructs the record with `owner` as its owner (no hulls, no grid cell, joint caching on); the
 // boxes are left as they are.
@@ -73,10 +77,11 @@ s32 GetHullCount(CollisionInformation* info);
 CollisionHull* GetCollisionModel(CollisionInformation* info, s32 k);
 // Hull k and its world matrix under the instance matrix `matrix`; with no source the hull is 0 and
 // `out_matrix` untouched.
-void GetHullAndMatrix(CollisionInformation* info, const Matrix4x4* matrix, s32 k, CollisionHull** out_hull,
-                      Matrix4x4* out_matrix);
+void GetHullAndMatrix(CollisionInformation* info, const Matrix4x4* matrix, s32 k,
+                      CollisionHull** out_hull, Matrix4x4* out_matrix);
 // The same under the owner's current matrix (UpdateObjectMatrix).
-void GetInstanceHull(CollisionInformation* info, s32 k, CollisionHull** out_hull, Matrix4x4* out_matrix);
+void GetInstanceHull(CollisionInformation* info, s32 k, CollisionHull** out_hull,
+                     Matrix4x4* out_matrix);
 // The matrix of joint `joint` for hull k, from the skeleton when it gives one (kept in the cache),
 // else the cached one, else identity.
 void CopyMatrixAtIndex(CollisionInformation* info, s32 joint, s32 k, Matrix4x4* out);
@@ -103,10 +108,11 @@ void MarkThinAndCopySurfaces(CollisionInformation* info);
 
 // The world box becomes (minimum, maximum); with `rebuild_hull` the box hull is built anew from
 // them, with `keep_box` the local box is set too. A refused hull leaves the record without one.
-void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32 rebuild_hull,
-                     s32 keep_box);
+void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum,
+                     s32 rebuild_hull, s32 keep_box);
 // SetCollisionBox(-h, h, ...), the signs flipped bitwise (0.0 becomes -0.0), w kept.
-void SetCentredCollisionBox(CollisionInformation* info, const Vector4* half, s32 rebuild_hull, s32 keep_box);
+void SetCentredCollisionBox(CollisionInformation* info, const Vector4* half, s32 rebuild_hull,
+                            s32 keep_box);
 // A fixed placement matrix (a copy, replacing an earlier one) and the world box under it; a
 // refused copy leaves the record without a fixed matrix. Also SetFixedCollisionMatrix.
 void SetCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix);

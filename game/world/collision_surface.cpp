@@ -17,21 +17,22 @@ constexpr u32 kHullPlaneCacheRecordBytes = 80;
 // What the surface index of outside data reaches when it is past the table.
 CollisionSurface g_default_surface;
 
-CollisionSurface* Table() { return reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces()); }
+CollisionSurface* Table() {
+  return reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces());
+}
 
 const Vector4* Origin() { return reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox()); }
 
-// Kinds 0-5 (low 8 bits): the sound id's and the factor's places in the record.
-bool SoundOf(const CollisionSurface* s, u32 kind, u16* id, const f32** factor) {
-  switch (kind & 0xFFu) {
-    case 0: *id = s->sounds_0_4_5[0], *factor = &s->levels[0]; return true;
-    case 4: *id = s->sounds_0_4_5[1], *factor = &s->levels[1]; return true;
-    case 5: *id = s->sounds_0_4_5[2], *factor = &s->levels[2]; return true;
-    case 1: *id = s->sounds_1_2_3[0], *factor = &s->levels[3]; return true;
-    case 2: *id = s->sounds_1_2_3[1], *factor = &s->levels[3]; return true;
-    case 3: *id = s->sounds_1_2_3[2], *factor = &s->levels[4]; return true;
-    default: return false;
-  }
+// Contact kinds 0-5: the byte offsets of the kind's sound id and volume factor in the record.
+constexpr u32 kSoundOffsets[6] = {98, 104, 106, 108, 100, 102};
+constexpr u32 kFactorOffsets[6] = {116, 128, 128, 132, 120, 124};
+
+// The kind (low 8 bits) as an index of those tables, -1 above 5.
+s32 SoundKind(u32 kind) { return (kind & 0xFFu) <= 5 ? static_cast<s32>(kind & 0xFFu) : -1; }
+
+template <typename T>
+T At(const CollisionSurface* s, u32 offset) {
+  return *reinterpret_cast<const T*>(reinterpret_cast<const u8*>(s) + offset);
 }
 
 }  // namespace
@@ -87,26 +88,28 @@ CollisionSurface* GetTriangleSurface(const CollisionTriangle* triangle) {
 }
 
 u16 GetSurfaceSound(const CollisionSurface* surface, u32 kind, f32* factor) {
-  u16 id = kNoSurfaceId;
-  const f32* level = nullptr;
-  if (!SoundOf(surface, kind, &id, &level)) return kNoSurfaceId;
-  *factor = *level;
-  return id;
+  const s32 k = SoundKind(kind);
+  if (k < 0) return kNoSurfaceId;
+  *factor = At<f32>(surface, kFactorOffsets[k]);
+  return At<u16>(surface, kSoundOffsets[k]);
 }
 
 u16 GetSurfaceSoundId(const CollisionSurface* surface, u32 kind) {
-  u16 id = kNoSurfaceId;
-  const f32* level = nullptr;
-  return SoundOf(surface, kind, &id, &level) ? id : kNoSurfaceId;
+  const s32 k = SoundKind(kind);
+  return k < 0 ? kNoSurfaceId : At<u16>(surface, kSoundOffsets[k]);
 }
 
 u16 GetSurfaceParticle(const CollisionSurface* surface, u32 kind) {
   switch (kind & 0xFFu) {
-    case 0: return surface->particles[0];
-    case 4: return surface->particles[1];
+    case 0:
+      return surface->particles[0];
+    case 4:
+      return surface->particles[1];
     case 1:
-    case 2: return surface->particles[2];
-    default: return kNoSurfaceId;
+    case 2:
+      return surface->particles[2];
+    default:
+      return kNoSurfaceId;
   }
 }
 

@@ -11,18 +11,18 @@
 #include "game/platform/module.h"
 
 struct CollisionSurface {
-  u32 word_00;              // bits 0-17 cleared by the loader
-  s32 word_04;              // -1 from the loader
-  u32 flags;                // +8 collision flags, the disc's surface word
-  f32 physical[7];          // +12 values 1-3, the two 1.0 ones (+24, +28), values 4-5 (+32, +36)
+  u32 word_00;      // bits 0-17 cleared by the loader
+  s32 word_04;      // -1 from the loader
+  u32 flags;        // +8 collision flags, the disc's surface word
+  f32 physical[7];  // +12 values 1-3, the two 1.0 ones (+24, +28), values 4-5 (+32, +36)
   u32 unused_28[2];
-  Vector4 vector;           // +48 flow velocity
-  u8 damage[32];            // +64 contact message: a DamageRecord, then bytes carried unread
-  u16 kind;                 // +96 the disc's surface short
-  u16 sounds_0_4_5[3];      // +98 sound ids of contact kinds 0, 4, 5
-  u16 sounds_1_2_3[3];      // +104 sound ids of contact kinds 1, 2, 3
-  u16 particles[3];         // +110 particle ids of contact kinds 0, 4, then 1 and 2
-  f32 levels[5];            // +116 sound levels of kinds 0, 4, 5, 1 and 2, 3
+  Vector4 vector;       // +48 flow velocity
+  u8 damage[32];        // +64 contact message: a DamageRecord, then bytes carried unread
+  u16 kind;             // +96 the disc's surface short
+  u16 sounds_0_4_5[3];  // +98 sound ids of contact kinds 0, 4, 5
+  u16 sounds_1_2_3[3];  // +104 sound ids of contact kinds 1, 2, 3
+  u16 particles[3];     // +110 particle ids of contact kinds 0, 4, then 1 and 2
+  f32 levels[5];        // +116 sound levels of kinds 0, 4, 5, 1 and 2, 3
   u32 unused_88[2];
 };
 static_assert(offsetof(CollisionSurface, flags) == 8);

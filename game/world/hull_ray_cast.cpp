@@ -62,7 +62,8 @@ void FillHit(const CollisionHull* hull, const Matrix4x4* matrix, u32 face, Colli
 
 }  // namespace
 
-f32 RayPlaneIntersection(const Vector4* plane, const Vector4* start, const Vector4* end, Vector4* point) {
+f32 RayPlaneIntersection(const Vector4* plane, const Vector4* start, const Vector4* end,
+                         Vector4* point) {
   const Vector4 d{end->x - start->x, end->y - start->y, end->z - start->z, 0.0f};
   const f32 t = -(plane->w + ((plane->x * start->x + plane->y * start->y) + plane->z * start->z)) /
                 ((plane->x * d.x + plane->y * d.y) + plane->z * d.z);
@@ -70,8 +71,8 @@ f32 RayPlaneIntersection(const Vector4* plane, const Vector4* start, const Vecto
   return t;
 }
 
-s32 HullRayCast(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* start, const Vector4* end,
-                f32* fraction, CollisionTriangle* hit) {
+s32 HullRayCast(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* start,
+                const Vector4* end, f32* fraction, CollisionTriangle* hit) {
   Matrix4x4 inverse = *matrix;
   FUN_0018ef98(&inverse);
   Vector4 a;

@@ -1,6 +1,8 @@
 // Instance collision information on the kit's contexts: the four hull sources in order, hull
 // matrices from joints and the kept last joint matrix, per-hull surfaces and their bounds, the box
 // setters, the thin bit, world boxes, the step, the solid bit and the teardown.
+#include "game/world/collision_information.h"
+
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
@@ -11,7 +13,6 @@
 #include "game/testkit/qtest.h"
 #include "game/world/box_hull_cache.h"
 #include "game/world/collision_hull.h"
-#include "game/world/collision_information.h"
 #include "game/world/collision_surface.h"
 #include "tests/game/world/world_shapes.h"
 
@@ -84,8 +85,11 @@ QT_TEST(CollisionInformation, ConstructionKeepsTheBoxesAndTheHigherFlags) {
   QT_EXPECT_EQ(InitCollisionInformation_(&info, owner), &info);
   QT_EXPECT_EQ(info.owner, owner);
   QT_EXPECT_EQ(info.grid_cell, -1);
-  QT_EXPECT_EQ(info.box_hull | info.borrowed_hull | info.scenery_cell | info.grid | info.skip_partner, 0u);
-  QT_EXPECT_EQ(info.fixed_matrix | info.model_record | info.joint_matrices | info.cache_key | info.surface_table, 0u);
+  QT_EXPECT_EQ(
+      info.box_hull | info.borrowed_hull | info.scenery_cell | info.grid | info.skip_partner, 0u);
+  QT_EXPECT_EQ(info.fixed_matrix | info.model_record | info.joint_matrices | info.cache_key |
+                   info.surface_table,
+               0u);
   QT_EXPECT_EQ(info.flags, 0xABABABAAu);  // bits 0 and 2 cleared, bit 1 set
   QT_EXPECT_EQ(info.world_box[0], 0xABu);
   // The context's own record, made by its constructor.
@@ -181,9 +185,11 @@ QT_TEST(CollisionInformation, SurfacesPerHullAndTheirBounds) {
   CopyHullSurfaces(info);
   QT_EXPECT_EQ(HullSurfaceIndex(info, 0), 42u);
   QT_EXPECT_EQ(HullSurfaceIndex(info, 1), 0u);  // outside the one hull
-  QT_EXPECT_EQ(GuestAddress(GetHullCollisionSurface(info, 0)), qr::guest::kCollisionSurfaces + 144 * 42);
+  QT_EXPECT_EQ(GuestAddress(GetHullCollisionSurface(info, 0)),
+               qr::guest::kCollisionSurfaces + 144 * 42);
   SetAllHullSurfaces(info, 5);
-  QT_EXPECT_EQ(GuestAddress(GetHullCollisionSurface(info, 0)), qr::guest::kCollisionSurfaces + 144 * 5);
+  QT_EXPECT_EQ(GuestAddress(GetHullCollisionSurface(info, 0)),
+               qr::guest::kCollisionSurfaces + 144 * 5);
   QT_EXPECT_TRUE(GetHullCollisionSurface(info, 1) == nullptr);  // past the table's entries
   SetAllHullSurfaces(info, 128);
   QT_EXPECT_TRUE(GetHullCollisionSurface(info, 0) == nullptr);  // past the surface table
@@ -301,7 +307,9 @@ QT_TEST(CollisionInformation, TeardownGivesBackWhatTheRecordOwns) {
   info->borrowed_hull = GuestAddress(borrowed);
   DestroyObjectCollision(info, 2);
   QT_EXPECT_EQ(info->joint_matrix_count, -1);
-  QT_EXPECT_EQ(info->box_hull | info->fixed_matrix | info->joint_matrices | info->surface_table, 0u);
-  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);  // the borrowed hull and the model are not the record's
+  QT_EXPECT_EQ(info->box_hull | info->fixed_matrix | info->joint_matrices | info->surface_table,
+               0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(),
+               items);  // the borrowed hull and the model are not the record's
   QT_EXPECT_NE(borrowed->data, 0u);
 }

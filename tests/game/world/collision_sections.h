@@ -20,7 +20,8 @@ enum class Tree : uint8_t {
   kBadIndices,  // a child past the nodes and a leaf past the leaves beside good leaf 1
 };
 inline constexpr uint32_t kTrees = 7;
-inline constexpr uint32_t kTreeOffsets[kTrees] = {0x0, 0x100, 0x400, 0x6000, 0x6100, 0xE000, 0xE100};
+inline constexpr uint32_t kTreeOffsets[kTrees] = {0x0,    0x100,  0x400, 0x6000,
+                                                  0x6100, 0xE000, 0xE100};
 inline constexpr uint32_t kManyLeafCount = 300;
 inline constexpr uint32_t kDeepNodes = 1000;
 
@@ -38,9 +39,17 @@ struct TreeWriter {
     Word(t);
     Word(v);
   }
+  void Point(float x, float y, float z) {
+    Float(x);
+    Float(y);
+    Float(z);
+  }
+  // The node's box runs from (x0, 0, 0) to (x1, 1, 1).
   void Node(float x0, float x1, int32_t first, int32_t second) {
-    Float(x0), Float(0), Float(0), Word(static_cast<uint32_t>(first));
-    Float(x1), Float(1), Float(1), Word(static_cast<uint32_t>(second));
+    Point(x0, 0, 0);
+    Word(static_cast<uint32_t>(first));
+    Point(x1, 1, 1);
+    Word(static_cast<uint32_t>(second));
   }
   void Leaf(int32_t count, uint32_t first) {
     Word(static_cast<uint32_t>(count));
@@ -71,15 +80,20 @@ inline uint32_t WriteTree(Tree tree, uint8_t* file) {
       w.Header(1, 1, 1, 3);
       w.Node(-100, 100, -1, 0);
       w.Leaf(1, 0);
-      w.Word(0 | (1u << 18)), w.Word((2u << 4) | (5u << 22));  // vertices 0, 1, 2; surface 5
-      for (uint32_t i = 0; i < 3; ++i) w.Float(static_cast<float>(i)), w.Float(1), w.Float(2), w.Float(1);
+      w.Word(1u << 18);  // vertices 0, 1, 2 (bits 0, 18, 36); surface 5 (bits 54-63)
+      w.Word((2u << 4) | (5u << 22));
+      for (uint32_t i = 0; i < 3; ++i) {
+        w.Point(static_cast<float>(i), 1, 2);
+        w.Float(1);
+      }
       break;
     case Tree::kTwoLeaves:
       w.Header(3, 2, 0, 0);
       w.Node(0, 3, 1, 2);
       w.Node(0, 1, -1, 0);
       w.Node(2, 3, -2, 0);
-      w.Leaf(0, 0), w.Leaf(-3, 0);  // counts of 0 and less still list their leaves
+      w.Leaf(0, 0);
+      w.Leaf(-3, 0);  // counts of 0 and less still list their leaves
       break;
     case Tree::kManyLeaves: {
       w.Header(2 * kManyLeafCount - 1, kManyLeafCount, 0, 0);
@@ -97,7 +111,9 @@ inline uint32_t WriteTree(Tree tree, uint8_t* file) {
       break;
     case Tree::kDeep:
       w.Header(kDeepNodes, 1, 0, 0);
-      for (uint32_t i = 0; i + 1 < kDeepNodes; ++i) w.Node(0, 1, static_cast<int32_t>(i + 1), 0x7FFFFFFF);
+      for (uint32_t i = 0; i + 1 < kDeepNodes; ++i) {
+        w.Node(0, 1, static_cast<int32_t>(i + 1), 0x7FFFFFFF);
+      }
       w.Node(0, 1, -1, 0);
       w.Leaf(0, 0);
       break;
@@ -110,7 +126,8 @@ inline uint32_t WriteTree(Tree tree, uint8_t* file) {
       w.Node(0, 1, 2, 3);
       w.Node(0, 1, ~5, 0);
       w.Node(0, 1, ~1, 0);
-      w.Leaf(0, 0), w.Leaf(0, 0);
+      w.Leaf(0, 0);
+      w.Leaf(0, 0);
       break;
   }
   return w.at - base;

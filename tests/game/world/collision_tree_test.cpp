@@ -27,7 +27,9 @@ ChunkData* NewChunk() {
   return chunk;
 }
 
-ReaderStorage* Storage0() { return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]); }
+ReaderStorage* Storage0() {
+  return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
+}
 
 u32 SectionBytes(Tree tree) {
   static u8 scratch[world_test::kCollisionFileBytes];
@@ -67,7 +69,9 @@ u32 Leaves(CollisionData* data, const BoundingBox& query, s32* first = nullptr, 
 
 const char* LastLine() {
   const u32 n = qt::Calls("orve_system_kputs");
-  return n == 0 ? "" : GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", n - 1, 0)));
+  return n == 0 ? ""
+                : GuestPointer<const char>(
+                      static_cast<u32>(qt::CallArg("orve_system_kputs", n - 1, 0)));
 }
 
 bool Contains(const char* text, const char* part) {
@@ -105,13 +109,17 @@ QT_TEST(CollisionTree, TheRootLeafAnswersEveryBoxAndItsTriangleUnpacks) {
   QT_ASSERT_EQ(data->loaded, 1u);
   QT_EXPECT_EQ(data->node_count, 1u);
   QT_EXPECT_EQ(data->vertex_count, 3u);
-  QT_ASSERT_TRUE(data->nodes >= 0 && data->leaves >= 0 && data->triangles >= 0 && data->vertices >= 0);
+  QT_ASSERT_TRUE(data->nodes >= 0 && data->leaves >= 0 && data->triangles >= 0 &&
+                 data->vertices >= 0);
   s32 leaf = -1;
-  QT_EXPECT_EQ(Leaves(data, Box(P(5000, 5000, 5000), P(5001, 5001, 5001)), &leaf, 1), 1u);  // far away
+  QT_EXPECT_EQ(Leaves(data, Box(P(5000, 5000, 5000), P(5001, 5001, 5001)), &leaf, 1),
+               1u);  // far away
   QT_EXPECT_EQ(leaf, 0);
   DiskManager* pool = GetDiskManager_();
-  const auto* triangles = static_cast<const PackedTriangle*>(GetReadDiskDataPosition_(pool, &data->triangles));
-  const auto* vertices = static_cast<const Vector4*>(GetReadDiskDataPosition_(pool, &data->vertices));
+  const auto* triangles =
+      static_cast<const PackedTriangle*>(GetReadDiskDataPosition_(pool, &data->triangles));
+  const auto* vertices =
+      static_cast<const Vector4*>(GetReadDiskDataPosition_(pool, &data->vertices));
   QT_ASSERT_TRUE(triangles != nullptr && vertices != nullptr);
   CollisionTriangle t;
   t.second = 0xBEEF;
@@ -154,7 +162,8 @@ QT_TEST(CollisionTree, TheListKeepsTheFirst256LeavesDepthFirst) {
   CollisionData* data = ReadTree(Tree::kManyLeaves, NewChunk());
   QT_ASSERT_EQ(data->leaf_count, world_test::kManyLeafCount);
   static s32 leaves[kMostCollisionLeaves];
-  QT_ASSERT_EQ(Leaves(data, Box(P(0, 0, 0), P(1, 1, 1)), leaves, kMostCollisionLeaves), kMostCollisionLeaves);
+  QT_ASSERT_EQ(Leaves(data, Box(P(0, 0, 0), P(1, 1, 1)), leaves, kMostCollisionLeaves),
+               kMostCollisionLeaves);
   for (u32 i = 0; i < kMostCollisionLeaves; ++i) {
     if (leaves[i] != static_cast<s32>(i)) QT_FAIL("the leaves in depth-first order");
   }
@@ -171,7 +180,8 @@ QT_TEST(CollisionTree, LoopsAndDepthsEndTheWalk) {
   QT_EXPECT_EQ(Leaves(deep, Box(P(0, 0, 0), P(1, 1, 1))), 0u);
   // A child past the nodes and a leaf past the leaves end their branches; the good leaf is kept.
   s32 leaf = -1;
-  QT_EXPECT_EQ(Leaves(ReadTree(Tree::kBadIndices, NewChunk()), Box(P(0, 0, 0), P(1, 1, 1)), &leaf, 1), 1u);
+  QT_EXPECT_EQ(
+      Leaves(ReadTree(Tree::kBadIndices, NewChunk()), Box(P(0, 0, 0), P(1, 1, 1)), &leaf, 1), 1u);
   QT_EXPECT_EQ(leaf, 1);
 }
 
@@ -189,7 +199,9 @@ QT_TEST(CollisionTree, CountsThatDoNotFitLeaveTheRecordEmpty) {
     const u32 lines = qt::Calls("orve_system_kputs");
     const u32 ids = GetDiskManager_()->ids_in_use;
     CollisionData* data = ReadTree(c.tree, NewChunk(), c.cut);
-    if (data->loaded != 0 || data->node_count != 0 || data->nodes != -1 || data->vertices != -1) QT_FAIL(c.label);
+    if (data->loaded != 0 || data->node_count != 0 || data->nodes != -1 || data->vertices != -1) {
+      QT_FAIL(c.label);
+    }
     if (GetDiskManager_()->ids_in_use != ids) QT_FAIL(c.label);
     if (qt::Calls("orve_system_kputs") != lines + 1) QT_FAIL(c.label);
     // The line names the chunk, its outside bytes escaped.

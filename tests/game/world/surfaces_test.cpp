@@ -9,17 +9,20 @@
 
 namespace {
 
-CollisionSurface* Table() { return reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces()); }
+CollisionSurface* Table() {
+  return reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces());
+}
 
 bool IsDefault(const CollisionSurface* s) {
   bool ok = s->flags == kCollisionSurfaceFlags && (s->flags & 16u) == 0 && s->word_04 == -1;
   const u16 ids[] = {s->sounds_0_4_5[0], s->sounds_0_4_5[1], s->sounds_1_2_3[0], s->sounds_1_2_3[1],
-                     s->sounds_1_2_3[2], s->particles[0], s->particles[1], s->particles[2]};
+                     s->sounds_1_2_3[2], s->particles[0],    s->particles[1],    s->particles[2]};
   for (u16 id : ids) {
     ok = ok && id == kNoSurfaceId;
   }
   for (f32 level : s->levels) ok = ok && __builtin_bit_cast(u32, level) == 0xBF800000u;
-  ok = ok && __builtin_bit_cast(u32, s->physical[0]) == 0x3F000000u && __builtin_bit_cast(u32, s->physical[3]) == 0x3F800000u;
+  ok = ok && __builtin_bit_cast(u32, s->physical[0]) == 0x3F000000u &&
+       __builtin_bit_cast(u32, s->physical[3]) == 0x3F800000u;
   return ok && __builtin_bit_cast(u32, s->vector.w) == 0x3F800000u;
 }
 
@@ -130,16 +133,22 @@ QT_TEST(Surfaces, SoundsAndParticlesByContactKind) {
     u16 particle;
   };
   const Case cases[] = {
-      {0, 100, 0.5f, 200}, {1, 101, 3.5f, 212},     {2, 102, 3.5f, 212},     {3, 103, 4.5f, kNoSurfaceId},
-      {4, 104, 1.5f, 204}, {5, 105, 2.5f, kNoSurfaceId}, {6, kNoSurfaceId, -7.0f, kNoSurfaceId},
+      {0, 100, 0.5f, 200},
+      {1, 101, 3.5f, 212},
+      {2, 102, 3.5f, 212},
+      {3, 103, 4.5f, kNoSurfaceId},
+      {4, 104, 1.5f, 204},
+      {5, 105, 2.5f, kNoSurfaceId},
+      {6, kNoSurfaceId, -7.0f, kNoSurfaceId},
       {0x104, 104, 1.5f, 204},  // only the low 8 bits count
       {0xFF, kNoSurfaceId, -7.0f, kNoSurfaceId},
   };
   for (const Case& c : cases) {
     f32 factor = -7.0f;
     const u16 sound = GetSurfaceSound(&s, c.kind, &factor);
-    const bool ok = sound == c.sound && __builtin_bit_cast(u32, factor) == __builtin_bit_cast(u32, c.factor) &&
-                    GetSurfaceSoundId(&s, c.kind) == c.sound && GetSurfaceParticle(&s, c.kind) == c.particle;
+    const bool ok =
+        sound == c.sound && __builtin_bit_cast(u32, factor) == __builtin_bit_cast(u32, c.factor) &&
+        GetSurfaceSoundId(&s, c.kind) == c.sound && GetSurfaceParticle(&s, c.kind) == c.particle;
     if (!ok) QT_EXPECT_EQ(c.kind, 0xDEADu);  // names the kind that differs
   }
 }

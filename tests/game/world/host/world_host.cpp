@@ -13,7 +13,8 @@ namespace {
 std::string CollisionFile() {
   std::string bytes(world_test::kCollisionFileBytes, '\0');
   for (uint32_t t = 0; t < world_test::kTrees; ++t) {
-    world_test::WriteTree(static_cast<world_test::Tree>(t), reinterpret_cast<uint8_t*>(bytes.data()));
+    world_test::WriteTree(static_cast<world_test::Tree>(t),
+                          reinterpret_cast<uint8_t*>(bytes.data()));
   }
   return bytes;
 }
@@ -22,7 +23,8 @@ std::string CollisionFile() {
 
 QR_MODULE_SETUP("CollisionTree") {
   std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"WORLD/COLL.BIN", CollisionFile()}}, qr::testkit::StreamLanding::kInstant,
+  ASSERT_TRUE(qr::testkit::UseDisc({{"WORLD/COLL.BIN", CollisionFile()}},
+                                   qr::testkit::StreamLanding::kInstant,
                                    qr::testkit::ImageMaker::kIsoWriter, &error))
       << error;
 }
