@@ -222,6 +222,28 @@ CollisionTriangle* GetCollisionTriangleWithCoordinates(CollisionTriangle* out,
   return out;
 }
 
+bool CollisionLeafTriangles(const CollisionData* data, const CollisionLeaf* leaves, u32 leaf,
+                            u32* first, u32* count) {
+  if (leaf >= data->leaf_count) return false;
+  const CollisionLeaf& l = leaves[leaf];
+  const u32 n = l.count > 0 ? static_cast<u32>(l.count) : 0;
+  if (n != 0 && u64{l.first} + n > data->triangle_count) return false;
+  *first = l.first;
+  *count = n;
+  return true;
+}
+
+bool UnpackCollisionTriangle(const CollisionData* data, const PackedTriangle* triangles,
+                             const Vector4* vertices, u32 index, CollisionTriangle* out) {
+  if (index >= data->triangle_count) return false;
+  const u64 word = triangles[index];
+  for (u32 k = 0; k < 3; ++k) {
+    if (((word >> (18 * k)) & 0x3FFFFu) >= data->vertex_count) return false;
+  }
+  GetCollisionTriangleWithCoordinates(out, &triangles[index], vertices);
+  return true;
+}
+
 void MakeCollisionHit(CollisionTriangle* out, const Vector4* a, const Vector4* b,
                       const Vector4* c) {
   out->points[0] = *a;

@@ -117,6 +117,15 @@ void QueryCollisionNode(CollisionData* data, s32 node, const CollisionNode* node
 CollisionTriangle* GetCollisionTriangleWithCoordinates(CollisionTriangle* out,
                                                        const PackedTriangle* triangle,
                                                        const Vector4* vertices);
+// The triangles of leaf `leaf` (the leaf array at `leaves`) as the range [first, first + count) of
+// the triangle array; false, nothing written, for a leaf past the leaves or a range past the
+// triangles. A count of 0 or less is an empty range.
+bool CollisionLeafTriangles(const CollisionData* data, const CollisionLeaf* leaves, u32 leaf,
+                            u32* first, u32* count);
+// Triangle `index` of the arrays unpacked into `out` (as GetCollisionTriangleWithCoordinates);
+// false, `out` untouched, for an index past the triangles or a vertex index past the vertices.
+bool UnpackCollisionTriangle(const CollisionData* data, const PackedTriangle* triangles,
+                             const Vector4* vertices, u32 index, CollisionTriangle* out);
 // Three points copied in, surface 0.
 void MakeCollisionHit(CollisionTriangle* out, const Vector4* a, const Vector4* b, const Vector4* c);
 // The three points transformed in place.

@@ -129,6 +129,38 @@ QT_TEST(CollisionTree, TheRootLeafAnswersEveryBoxAndItsTriangleUnpacks) {
   QT_EXPECT_EQ(t.surface, 5u);
   QT_EXPECT_EQ(t.second, 0xBEEFu);  // never written
   QT_EXPECT_EQ(GetCollisionSurface(triangles), CollisionSurfaceAt(5));
+  // The checked forms: the leaf's range and the triangle's vertices against the counts.
+  const auto* leaves =
+      static_cast<const CollisionLeaf*>(GetReadDiskDataPosition_(pool, &data->leaves));
+  u32 first = 9, count = 9;
+  QT_EXPECT_TRUE(CollisionLeafTriangles(data, leaves, 0, &first, &count));
+  QT_EXPECT_EQ(first + count, 1u);
+  QT_EXPECT_FALSE(CollisionLeafTriangles(data, leaves, 1, &first, &count));  // past the leaves
+  CollisionTriangle u;
+  QT_EXPECT_TRUE(UnpackCollisionTriangle(data, triangles, vertices, 0, &u));
+  QT_EXPECT_BITS(u.points[2].x, 2.0f);
+  QT_EXPECT_FALSE(UnpackCollisionTriangle(data, triangles, vertices, 1, &u));  // past the triangles
+  struct Case {
+    const char* label;
+    s32 count;
+    u32 first, triangles, vertices;
+    bool leaf_ok, triangle_ok;
+  };
+  const Case cases[] = {
+      {"as read", 1, 0, 1, 3, true, true},
+      {"a range past the triangles", 2, 0, 1, 3, false, true},
+      {"a first index that wraps", 1, 0xFFFFFFFFu, 1, 3, false, true},
+      {"an empty leaf anywhere", -4, 0xFFFFFFFFu, 1, 3, true, true},
+      {"vertex 2 past the vertices", 1, 0, 1, 2, true, false},
+  };
+  for (const Case& c : cases) {
+    CollisionData d = *data;
+    CollisionLeaf l{c.count, c.first};
+    d.triangle_count = c.triangles;
+    d.vertex_count = c.vertices;
+    if (CollisionLeafTriangles(&d, &l, 0, &first, &count) != c.leaf_ok) QT_FAIL(c.label);
+    if (UnpackCollisionTriangle(&d, triangles, vertices, 0, &u) != c.triangle_ok) QT_FAIL(c.label);
+  }
   // The chunk's teardown gives the four blocks back.
   const u32 ids = pool->ids_in_use;
   DestroyCollisionData(data, 1);
