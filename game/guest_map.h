@@ -447,7 +447,12 @@
   BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
   BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \
   BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of QueryVolume, to slot 17 */ \
-  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
+  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */ \
+  ARRAY(CollisionLeafList, s32, 0x003D9E60u, 256)  /* G_CollisionLeafList: leaves of the last box query */ \
+  VAR(CollisionLeafCount, s32, 0x0030A20Cu)        /* G_CollisionLeafCount: entries of that list */ \
+  BLOCK(CollisionDataSectionReaderMethods, 0x00305360u, 32) /* class table of CollisionSectionReader, to slot 3 */ \
+  BLOCK(HullPlaneCache, 0x003C2420u, 5120)         /* the contact set's hull plane cache: 64 records of 80 bytes */ \
+  VAR(HullPlaneCacheNext, s32, 0x003C3820u)        /* its next-entry index */
 
 namespace qr::guest {
 

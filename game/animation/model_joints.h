@@ -14,3 +14,7 @@ u32 ModelJointForSlot(InstanceContext* instance, u32 slot);
 // Brings the joint's world matrix up to date (its own matrices by its parent's) and answers it; 0
 // when the joint has none.
 Matrix4x4* JointWorldMatrix(u32 joint);
+// Copies the matrix of `joint` from the joint transform set (a render node's +36; its +24 is the
+// table of joint matrix addresses) into `out`; false, `out` untouched, when the set has no table or
+// the joint no matrix.
+bool CopyJointTransform(u32 set, s32 joint, Matrix4x4* out);

@@ -31,6 +31,13 @@ Matrix4x4* JointWorldMatrix(u32) {
   return nullptr;
 }
 
+// No skeleton gives matrices yet: every joint is without one.
+QR_PENDING_STAND_IN(CopyJointTransform);
+bool CopyJointTransform(u32, s32, Matrix4x4*) {
+  QR_NOT_BUILT_YET(CopyJointTransform);
+  return false;
+}
+
 // No cutscene skip keeps books yet: nothing to record.
 // No cutscene plays: its stream is never ready.
 QR_PENDING_STAND_IN(CutsceneStreamReady);

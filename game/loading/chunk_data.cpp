@@ -45,7 +45,7 @@ ChunkData* CreateChunkData(ChunkData* c, ChunkList* list, const char* name) {
   InitSettings(&c->settings_a);
   InitSettings(&c->settings_b);
   c->sound_zone_count = 0;
-  c->collision_surfaces = 0;
+  c->collision_data = 0;
   c->light_controller = 0;
   CopyToString(&c->third_name, nullptr);
   for (u32& w : c->world_objects) w = 0;

@@ -61,7 +61,7 @@ struct ChunkData {
   u8 world_data_400[8];
   u8 sound_zones[32];
   u32 sound_zone_count;
-  u32 collision_surfaces;       // the collision-surface table
+  u32 collision_data;           // the chunk's static collision (CollisionData), 0 until first asked
   u32 light_controller;         // 1,280 bytes, made by the world on first use
   GameString third_name;
   u32 world_objects[4];         // destroyed by the world's teardown
@@ -89,7 +89,7 @@ static_assert(offsetof(ChunkData, settings_a) == 360);
 static_assert(offsetof(ChunkData, settings_b) == 384);
 static_assert(offsetof(ChunkData, sound_zones) == 408);
 static_assert(offsetof(ChunkData, sound_zone_count) == 440);
-static_assert(offsetof(ChunkData, collision_surfaces) == 444);
+static_assert(offsetof(ChunkData, collision_data) == 444);
 static_assert(offsetof(ChunkData, third_name) == 452);
 static_assert(offsetof(ChunkData, particle_section) == 480);
 static_assert(sizeof(ChunkData) == 496);

@@ -22,6 +22,7 @@
 #include "game/platform/imports.h"
 #include "game/platform/say.h"
 #include "game/world/chunk_scenery.h"
+#include "game/world/collision_data.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ RM2_Item* CreateRM2(RM2_Item* item, ChunkEntry* entry) {
   item->collision = QR_NEW(u32, "CreateRM2");
   if (item->collision != nullptr) {
     ChunkData* chunk = entry != nullptr ? HolderChunk(&entry->data) : nullptr;
-    *item->collision = chunk != nullptr ? chunk->collision_surfaces : 0;
+    ConstructCollisionHolder(item->collision,
+                             chunk != nullptr ? GuestPointer<CollisionData>(chunk->collision_data) : nullptr);
   }
   ClearSlots(item);
   item->base.table = qr::guest::kRM2ItemMethods;
@@ -243,10 +245,12 @@ SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord*
   if (*size == 0) return nullptr;
   // Queued sub-sections are read for their header only; a shorter one is read as it is, never past
   // its end.
+  const u32 section_bytes = *size;
   const u32 bytes = QueuedBytes(record->word);
   if (bytes != 0 && *size > bytes) *size = bytes;
   auto* reader = QR_NEW(Rm2Reader, "GetRm2ItemSectionReader");
   if (reader == nullptr) return nullptr;
+  reader->section_bytes = section_bytes;
   reader->base.table = GuestAddress(kRm2ReaderTable);
   reader->kind = record->word;
   reader->offset = record->offset;
@@ -255,10 +259,12 @@ SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord*
 }
 
 void LoadRM2(Rm2Reader* reader, u32 data, u32 size, u32*) {
-  OverBytes(data, size, [&](BinaryReader* r) { ReadRM2(reader->item, reader->kind, reader->offset, r); });
+  OverBytes(data, size, [&](BinaryReader* r) {
+    ReadRM2(reader->item, reader->kind, reader->offset, r, reader->section_bytes);
+  });
 }
 
-void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader) {
+void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader, u32 section_bytes) {
   if (kind < kRm2InstanceSlots) {
     ReadInstanceSection(item, kind, offset);
     return;
@@ -268,7 +274,10 @@ void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader) {
       ReadParticleData(item, reader);
       break;
     case kRm2Collision:
-      if (item->collision != nullptr) QueueCollisionSurfaceReader(item->collision, offset);
+      if (item->collision != nullptr) {
+        QueueCollisionSection(item->collision, offset, section_bytes,
+                              item->name.text != 0 ? TextOf(&item->name) : nullptr);
+      }
       break;
     case kRm2Code:
       AddSectionToLoadQueue(&item->code.base, offset);

@@ -73,7 +73,7 @@ struct RM2_Item {
   GameString name;
   u32 resources;                   // the level's GameResourcesPrototype
   ObjectIdList* objects;           // the chunk entry's id list (the default item table)
-  u32* collision;                  // 4 bytes: the chunk's collision-surface table; 0 for the default set
+  u32* collision;                  // the collision holder: 4 bytes, the chunk's CollisionData; 0 for the default set
   GraphicsSectionItem graphics;
   CodeSectionItemReader code;
   InstanceSectionData* data[kRm2InstanceSlots];
@@ -106,8 +106,9 @@ struct Rm2Reader {
   u32 kind;
   u32 offset;
   RM2_Item* item;
+  u32 section_bytes;  // the sub-section's size in the item table (before the header clamp)
 };
-static_assert(sizeof(Rm2Reader) == 16);
+static_assert(sizeof(Rm2Reader) == 20);
 
 // The source the scenery copy is read through (the ImmediateReader queued after ReadScenery owns
 // it, so the copy is released when the queue reaches it).
@@ -139,7 +140,7 @@ u32 GetSubSectionsAmount_RM2(RM2_Item* item);
 // 0 for a size of 0; collision, code and graphics sub-sections are read for their headers.
 SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32 index, ItemRecord* record, u32* size);
 void LoadRM2(Rm2Reader* reader, u32 data, u32 size, u32* insert_list);
-void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader);
+void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader, u32 section_bytes);
 void DestroyRm2Reader(Rm2Reader* reader, u32 flags);
 
 // ---- the default resource set ----

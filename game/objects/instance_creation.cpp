@@ -107,7 +107,7 @@ InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry
   }
   if (o != nullptr) ExecuteGameObjectAppendCommands(&o->append, m);
   RotateAndTranslate(c->place);
-  GetInstanceHullBounds(&c->collision, c->place, reinterpret_cast<Vector4*>(c->collision.world_box));
+  GetInstanceHullBounds(&c->collision, &c->place->matrix, WorldBox(&c->collision));
   Register(chunk, c);
   return c;
 }

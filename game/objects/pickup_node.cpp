@@ -303,7 +303,7 @@ s32 PickupFixCollision(InstanceNodeType1* node) {
   Matrix4x4 m;
   InitIdentityMatrix(&m);
   FillPosition(&m, &node->prototype.placement.position);
-  SetFixedCollisionMatrix(&Owner(node)->collision, &m);
+  SetCollisionMatrix(&Owner(node)->collision, &m);
   const Vector4 origin = DefaultOrigin();
   node->velocity = Vector4{origin.x, origin.y, origin.z, 1.0f};
   return 1;

@@ -21,6 +21,7 @@
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/chunk_scenery.h"
+#include "game/world/collision_data.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ s32 StartRm2Load(ChunkRm2Loader* loader, u32 first, u32 second) {
   chunk->rm2_count += 1;
   GetChunkLocalObject(chunk);
   GetChunkRenderHelper(chunk, kRenderHelperSize);
-  GetChunkCollisionData(chunk);
+  ChunkDataCollision(chunk);
 
   auto* ids = static_cast<ObjectIdList*>(QR_ALLOCATE(4 + 2 * kMostChunkObjectIds, "StartRm2Load"));
   auto* item = QR_NEW(RM2_Item, "StartRm2Load");

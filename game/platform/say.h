@@ -30,6 +30,23 @@ class SayLine {
     while (n > 0) Put(reversed[--n]);
     return *this;
   }
+  // Outside text (a name from a disc or a mod), escaped: printable ASCII but '"' and '\' as it
+  // stands, every other byte as \xNN, at most `most` bytes of it.
+  SayLine& Escaped(const char* text, u32 most) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (u32 i = 0; text != nullptr && i < most && text[i] != 0; ++i) {
+      const u8 c = static_cast<u8>(text[i]);
+      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+        Put(static_cast<char>(c));
+      } else {
+        Put('\\');
+        Put('x');
+        Put(kHex[c >> 4]);
+        Put(kHex[c & 15]);
+      }
+    }
+    return *this;
+  }
   SayLine& Hex(u32 value) {  // 0x and at least four digits
     Text("0x");
     u32 digits = 4;
@@ -37,14 +54,14 @@ class SayLine {
     while (digits > 0) Put("0123456789ABCDEF"[(value >> (4 * --digits)) & 15u]);
     return *this;
   }
-  void Say() {
-    text_[used_] = '\n';
-    text_[used_ + 1] = 0;
+  void Say() {  // ends the line with a newline unless its last text did
+    if (used_ == 0 || text_[used_ - 1] != '\n') text_[used_++] = '\n';
+    text_[used_] = 0;
     ::Say(text_);
   }
 
  private:
-  static constexpr u32 kRoom = 126;  // beside the newline and the terminator
+  static constexpr u32 kRoom = 254;  // beside the newline and the terminator
   void Put(char c) {
     if (used_ < kRoom) text_[used_++] = c;
   }
@@ -55,3 +72,8 @@ class SayLine {
   char* text_;
   u32 used_ = 0;
 };
+
+// Says `before`, the outside text `name` escaped (at most 160 bytes of it), then `after` (a literal).
+inline void SayNamed(const char* before, const char* name, const char* after) {
+  SayLine().Text(before).Escaped(name, 160).Text(after).Say();
+}

@@ -1,7 +1,7 @@
 // The world's side of a chunk's two files: the scenery and dynamic-scenery records read from the
 // SM2 file, the dynamic-scenery node's set-up and animation, the chunk's graphics-set holder, the
-// end and teardown of the SM2 item, the collision surfaces of the RM2 file, the chunk's per-chunk
-// objects and the release of its resources. Game fiber only.
+// end and teardown of the SM2 item, the chunk's per-chunk objects and the release of its resources.
+// Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -58,14 +58,9 @@ void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset);
 // Its destructor (slot 1): graphics item unloaded, name freed, base class table; freed on bit 0.
 void DestroySm2Item(SM2Item* item, u32 flags);
 
-// Queues the collision-surface reader of an RM2 sub-section at `offset` for the holder (a 4-byte
-// record holding the chunk's collision-surface table).
-void QueueCollisionSurfaceReader(u32* holder, u32 offset);
-
-// The chunk's per-chunk objects, made on first use: a 104-byte object, a 28-byte render helper
-// (asked for with `size`) and the collision data object.
+// The chunk's per-chunk objects, made on first use: a 104-byte object and a 28-byte render helper
+// (asked for with `size`); the collision data is collision_data.h's ChunkDataCollision.
 u32 GetChunkLocalObject(ChunkData* chunk);
 u32 GetChunkRenderHelper(ChunkData* chunk, u32 size);
-u32 GetChunkCollisionData(ChunkData* chunk);
 // Unloads or resets the chunk's resources as the three flags ask; a null chunk is allowed.
 void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c);

@@ -17,24 +17,10 @@
 #include "game/world/collision_information.h"
 #include "game/world/contact_report.h"
 #include "game/world/collision_surface.h"
+#include "game/world/chunk_placement.h"
+#include "game/world/collision_data.h"
+#include "game/loading/chunk_data.h"
 #include "game/world/sound_zones.h"
-
-QR_PENDING_STAND_IN(InitCollisionInformation_);
-CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
-  QR_NOT_BUILT_YET(InitCollisionInformation_);
-  info->owner = owner;
-  return info;
-}
-
-QR_PENDING_STAND_IN(DestroyObjectCollision);
-void DestroyObjectCollision(CollisionInformation*, u32) { QR_NOT_BUILT_YET(DestroyObjectCollision); }
-
-// No placement grid: the context stands in no chunk afterwards.
-QR_PENDING_STAND_IN(StepObjectCollision);
-ChunkData* StepObjectCollision(CollisionInformation*) {
-  QR_NOT_BUILT_YET(StepObjectCollision);
-  return nullptr;
-}
 
 QR_PENDING_STAND_IN(ChunkWakeInstance);
 s32 ChunkWakeInstance(ChunkData*, InstanceContext*) {
@@ -54,9 +40,14 @@ s32 ChunkReleaseInstance(ChunkData*, InstanceContext*) {
   return 0;
 }
 
-// Nothing of the world hangs on a chunk yet: the chunk is left as it is.
+// Of the world's parts only the static collision hangs on a chunk yet: it is released (its record
+// and disk-data blocks), the chunk is left as it is.
 QR_PENDING_STAND_IN(DestroyChunkData);
-void DestroyChunkData(ChunkData*, u32) { QR_NOT_BUILT_YET(DestroyChunkData); }
+void DestroyChunkData(ChunkData* chunk, u32) {
+  QR_NOT_BUILT_YET(DestroyChunkData);
+  if (chunk->collision_data != 0) DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 1);
+  chunk->collision_data = 0;
+}
 
 // The wall keeps its corners; nothing is derived from them yet.
 QR_PENDING_STAND_IN(BuildWallFromCorners);
@@ -72,18 +63,6 @@ s32 ChunkMoveContext(ChunkData*, InstanceContext*) {
 // No placement grid or lists take new instances yet: the instance stands in no chunk.
 QR_PENDING_STAND_IN(RegisterWithChunk);
 void RegisterWithChunk(ChunkData*, InstanceContext*) { QR_NOT_BUILT_YET(RegisterWithChunk); }
-
-// No hulls yet: the box is left as the caller had it.
-QR_PENDING_STAND_IN(GetInstanceHullBounds);
-void GetInstanceHullBounds(CollisionInformation*, ObjectPlace*, Vector4*) { QR_NOT_BUILT_YET(GetInstanceHullBounds); }
-
-// The corners are kept as the record's unplaced box; no hull is built.
-QR_PENDING_STAND_IN(SetCollisionBox);
-void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32, s32) {
-  QR_NOT_BUILT_YET(SetCollisionBox);
-  memcpy(info->local_box, minimum, 16);
-  memcpy(info->local_box + 16, maximum, 16);
-}
 
 QR_PENDING_STAND_IN(ChunkDismissContext);
 s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {
@@ -172,13 +151,6 @@ void DestroyChunkWalkIterator(ChunkWalkIterator*) { QR_NOT_BUILT_YET(DestroyChun
 
 QR_PENDING_STAND_IN(ForEachChunkInstanceNode);
 void ForEachChunkInstanceNode(u32, const ChunkWalkRequest*) { QR_NOT_BUILT_YET(ForEachChunkInstanceNode); }
-
-QR_PENDING_STAND_IN(SetFixedCollisionMatrix);
-void SetFixedCollisionMatrix(CollisionInformation*, const Matrix4x4*) { QR_NOT_BUILT_YET(SetFixedCollisionMatrix); }
-
-// No surface table yet: the surface is not kept.
-QR_PENDING_STAND_IN(CopySurfaceIntoTable);
-void CopySurfaceIntoTable(CollisionSurface*, const CollisionSurface*) { QR_NOT_BUILT_YET(CopySurfaceIntoTable); }
 
 // No zone is added: the caller frees the volume.
 QR_PENDING_STAND_IN(AddChunkSoundZone);
@@ -392,10 +364,6 @@ void DestroySm2Item(SM2Item* item, u32 flags) {
   DestroyItem(&item->base, flags);
 }
 
-// No surface reader: the chunk's collision surfaces are not read.
-QR_PENDING_STAND_IN(QueueCollisionSurfaceReader);
-void QueueCollisionSurfaceReader(u32*, u32) { QR_NOT_BUILT_YET(QueueCollisionSurfaceReader); }
-
 QR_PENDING_STAND_IN(GetChunkLocalObject);
 u32 GetChunkLocalObject(ChunkData*) {
   QR_NOT_BUILT_YET(GetChunkLocalObject);
@@ -404,11 +372,6 @@ u32 GetChunkLocalObject(ChunkData*) {
 QR_PENDING_STAND_IN(GetChunkRenderHelper);
 u32 GetChunkRenderHelper(ChunkData*, u32) {
   QR_NOT_BUILT_YET(GetChunkRenderHelper);
-  return 0;
-}
-QR_PENDING_STAND_IN(GetChunkCollisionData);
-u32 GetChunkCollisionData(ChunkData*) {
-  QR_NOT_BUILT_YET(GetChunkCollisionData);
   return 0;
 }
 QR_PENDING_STAND_IN(ReleaseChunkResources);
@@ -460,3 +423,19 @@ void SetBox(BoxVolume* volume, const Vector4* minimum, const Vector4* maximum) {
 // No plane is found: the contact record's plane is left as it was.
 QR_PENDING_STAND_IN(BoxFacePlane);
 void BoxFacePlane(const void*, const Vector4*, Vector4*) { QR_NOT_BUILT_YET(BoxFacePlane); }
+
+// ---- the re-homing of moved instances (placement grid and chunk links) ----
+
+// No placement grid files the instance: it stays in the chunk it stands in.
+QR_PENDING_STAND_IN(UpdateCollisionCell);
+ChunkData* UpdateCollisionCell(CollisionInformation*, InstanceContext* instance) {
+  QR_NOT_BUILT_YET(UpdateCollisionCell);
+  return instance->chunk;
+}
+
+// No chunk link takes the instance: it stays in the chunk it stands in.
+QR_PENDING_STAND_IN(UpdateInstanceChunk);
+ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
+  QR_NOT_BUILT_YET(UpdateInstanceChunk);
+  return instance->chunk;
+}

@@ -44,6 +44,15 @@ Matrix4x4* JointWorldMatrix(u32 joint) {
   return GuestPointer<Matrix4x4>(static_cast<u32>(qt::NeighbourCall("JointWorldMatrix", joint, joint)));
 }
 
+// As the animation's contract gives it: the set's +24 table of matrix addresses, entry `joint`.
+bool CopyJointTransform(u32 set, s32 joint, Matrix4x4* out) {
+  const u32 table = set != 0 ? *GuestPointer<u32>(set + 24) : 0;
+  const u32 matrix = table != 0 && joint >= 0 ? GuestPointer<u32>(table)[joint] : 0;
+  const bool copied = qt::NeighbourCall("CopyJointTransform", matrix != 0 ? 1 : 0, set, joint, out) != 0;
+  if (copied && matrix != 0) memcpy(out, GuestPointer<Matrix4x4>(matrix), sizeof(Matrix4x4));
+  return copied && matrix != 0;
+}
+
 void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told) {
   qt::NeighbourCall("NoteCutsceneTold", 0, sender, told);
 }

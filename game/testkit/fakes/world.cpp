@@ -1,6 +1,7 @@
 // Recording fakes of the world's services, acting as the world's contract gives them: the chunk
 // operations move the instance through its chunk's ChunkNodeLists (there is no placement grid);
-// the collision step answers the chunk the instance stands in unless the test answers otherwise.
+// the re-homing after a collision step answers the chunk the instance stands in unless the test
+// answers otherwise.
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
@@ -23,24 +24,9 @@
 #include "game/world/collision_information.h"
 #include "game/world/contact_report.h"
 #include "game/world/collision_surface.h"
+#include "game/world/chunk_placement.h"
 #include "game/world/sound_zones.h"
 #include "game/guest_map.h"
-
-CollisionInformation* InitCollisionInformation_(CollisionInformation* info, InstanceContext* owner) {
-  qt::NeighbourCall("InitCollisionInformation_", 0, info, owner);
-  memset(info, 0, sizeof(CollisionInformation));
-  info->owner = owner;
-  return info;
-}
-
-void DestroyObjectCollision(CollisionInformation* info, u32 flags) {
-  qt::NeighbourCall("DestroyObjectCollision", 0, info, flags);
-}
-
-ChunkData* StepObjectCollision(CollisionInformation* info) {
-  const u32 chunk = GuestAddress(info->owner != nullptr ? info->owner->chunk : nullptr);
-  return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("StepObjectCollision", chunk, info)));
-}
 
 s32 ChunkWakeInstance(ChunkData* chunk, InstanceContext* context) {
   qt::NeighbourCall("ChunkWakeInstance", 0, chunk, context);
@@ -103,25 +89,6 @@ void RegisterWithChunk(ChunkData* chunk, InstanceContext* context) {
   if (chunk == nullptr) return;
   context->chunk = chunk;
   if (chunk->node_lists != nullptr) JoinChunkLists(chunk->node_lists, context);
-}
-
-// The world box is the place's position, both corners (w 1): enough for a test to see it was asked.
-void GetInstanceHullBounds(CollisionInformation* info, ObjectPlace* place, Vector4* box) {
-  qt::NeighbourCall("GetInstanceHullBounds", 0, info, place, box);
-  box[0] = place->position;
-  box[1] = place->position;
-}
-
-// The corners become the unplaced box and, with the second flag, the world box too.
-void SetCollisionBox(CollisionInformation* info, const Vector4* minimum, const Vector4* maximum, s32 rebuild_hull,
-                     s32 keep_box) {
-  qt::NeighbourCall("SetCollisionBox", 0, info, minimum, maximum, rebuild_hull, keep_box);
-  memcpy(info->local_box, minimum, 16);
-  memcpy(info->local_box + 16, maximum, 16);
-  if (keep_box != 0) {
-    memcpy(info->world_box, minimum, 16);
-    memcpy(info->world_box + 16, maximum, 16);
-  }
 }
 
 
@@ -273,24 +240,6 @@ void DestroyChunkWalkIterator(ChunkWalkIterator* walk) {
 
 void ForEachChunkInstanceNode(u32 word, const ChunkWalkRequest* request) {
   qt::NeighbourCall("ForEachChunkInstanceNode", 0, word, request->kind_mask, request->word_a, request->word_b);
-}
-
-// Keeps a copy of the matrix (an earlier one freed), as the world does; the box is not recomputed.
-void SetFixedCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix) {
-  qt::NeighbourCall("SetFixedCollisionMatrix", 0, info, matrix);
-  if (info->fixed_matrix != 0) MemoryDeallocate2_(GuestPointer<void>(info->fixed_matrix));
-  void* copy = MemoryAllocate(sizeof(Matrix4x4));
-  memcpy(copy, matrix, sizeof(Matrix4x4));
-  info->fixed_matrix = GuestAddress(copy);
-}
-
-// The surface table as its contract gives it: the whole record copied at the table's count, which
-// grows by one.
-void CopySurfaceIntoTable(CollisionSurface* table, const CollisionSurface* surface) {
-  qt::NeighbourCall("CopySurfaceIntoTable", 0, table, surface);
-  s32& count = qr::guest::StoredCollisionSurfaces();
-  memcpy(&table[count], surface, sizeof(CollisionSurface));
-  count += 1;
 }
 
 // The chunk's seven zone words (+408) and their count (+440).
@@ -466,16 +415,9 @@ void DestroySm2Item(SM2Item* item, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(item);
 }
 
-void QueueCollisionSurfaceReader(u32* holder, u32 offset) {
-  qt::NeighbourCall("QueueCollisionSurfaceReader", 0, holder, offset);
-}
-
 u32 GetChunkLocalObject(ChunkData* chunk) { return static_cast<u32>(qt::NeighbourCall("GetChunkLocalObject", 0, chunk)); }
 u32 GetChunkRenderHelper(ChunkData* chunk, u32 size) {
   return static_cast<u32>(qt::NeighbourCall("GetChunkRenderHelper", 0, chunk, size));
-}
-u32 GetChunkCollisionData(ChunkData* chunk) {
-  return static_cast<u32>(qt::NeighbourCall("GetChunkCollisionData", 0, chunk));
 }
 void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c) {
   qt::NeighbourCall("ReleaseChunkResources", 0, chunk, a, b, c);
@@ -517,4 +459,16 @@ void SetBox(BoxVolume* volume, const Vector4* minimum, const Vector4* maximum) {
 // Recorded with the box, the point and the plane's address; the plane is left as it was.
 void BoxFacePlane(const void* box, const Vector4* point, Vector4* plane) {
   qt::NeighbourCall("BoxFacePlane", 0, box, point, plane);
+}
+
+// ---- the re-homing of moved instances ----
+
+ChunkData* UpdateCollisionCell(CollisionInformation* info, InstanceContext* instance) {
+  const u32 chunk = GuestAddress(instance->chunk);
+  return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("UpdateCollisionCell", chunk, info, instance)));
+}
+
+ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
+  const u32 chunk = GuestAddress(instance->chunk);
+  return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("UpdateInstanceChunk", chunk, instance)));
 }

@@ -25,7 +25,14 @@ inline constexpr uint32_t kSm2GraphicsKind = 0x66;   // the header word of the S
 inline constexpr uint32_t kSm2GraphicsTail = 40;     // bytes after that section's header
 inline constexpr uint32_t kRm2GraphicsKind = 0x77;
 inline constexpr uint32_t kParticleBytes = 24;
-inline constexpr uint32_t kCollisionBytes = 40;
+// The collision section: a tree whose root is leaf 0 (header, one node, one empty leaf).
+inline constexpr uint32_t kCollisionBytes = 60;
+inline void BuildCollision(uint8_t* bytes) {
+  const uint32_t words[15] = {3001, 1, 1, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0, 0, 0};
+  for (uint32_t i = 0; i < 15; ++i) {
+    for (uint32_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+  }
+}
 inline constexpr uint16_t kRoomObject = 5;   // the plain object of the room's code section (the kit set holds 16)
 inline constexpr uint16_t kDefaultObject = 6;  // the plain object of the default set's
 
@@ -84,7 +91,9 @@ inline uint32_t BuildRm2(uint8_t* buffer, uint32_t capacity, uint16_t object) {
   }
   for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i);
   f.SubSection(9, qr::fixtures::kRm2Particles, bytes, kParticleBytes);
-  f.SubSection(10, qr::fixtures::kRm2Collision, bytes, kCollisionBytes);
+  uint8_t collision[kCollisionBytes];
+  BuildCollision(collision);
+  f.SubSection(10, qr::fixtures::kRm2Collision, collision, kCollisionBytes);
   n = BuildEmptySection(bytes, sizeof bytes, kRm2GraphicsKind);
   f.SubSection(11, qr::fixtures::kRm2Graphics, bytes, n);
   f.SubSection(12, 12, bytes, 16);

@@ -28,6 +28,7 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_scenery.h"
+#include "game/world/collision_data.h"
 #include "tests/game/chunk_files/chunk_files.h"
 
 namespace {
@@ -159,8 +160,8 @@ QT_TEST(ChunkFiles, InstanceSectionKindsAndTheirFlags) {
 
   // Kinds 0, 1, 2 and 7 take their ids directly (bit 1); the default set marks bit 0.
   for (u32 k = 0; k < kRm2InstanceSlots; ++k) {
-    ReadRM2(chunk_rm2, k, 0x100 + k, nullptr);
-    ReadRM2(default_rm2, k, 0x100 + k, nullptr);
+    ReadRM2(chunk_rm2, k, 0x100 + k, nullptr, 0);
+    ReadRM2(default_rm2, k, 0x100 + k, nullptr, 0);
     const u32 direct = k == 0 || k == 1 || k == 2 || k == 7 ? kSectionDirectIds : 0;
     QT_ASSERT_TRUE(chunk_rm2->data[k] != nullptr && chunk_rm2->items[k] != nullptr);
     QT_EXPECT_EQ(chunk_rm2->data[k]->flags, direct);
@@ -171,16 +172,16 @@ QT_TEST(ChunkFiles, InstanceSectionKindsAndTheirFlags) {
   }
   // A kind listed again keeps the section already there.
   InstanceSectionData* first = chunk_rm2->data[3];
-  ReadRM2(chunk_rm2, 3, 0x900, nullptr);
+  ReadRM2(chunk_rm2, 3, 0x900, nullptr, 0);
   QT_EXPECT_EQ(chunk_rm2->data[3], first);
 
   // Kinds above 11 reach no slot and no service.
   RM2_Item* fresh = NewRm2(room.entry);
   const u32 unknown[] = {12, 13, 0x100, 0xFFFFFFFFu};
   qt::ClearCalls();
-  for (u32 kind : unknown) ReadRM2(fresh, kind, 0x200, nullptr);
+  for (u32 kind : unknown) ReadRM2(fresh, kind, 0x200, nullptr, 0);
   for (u32 k = 0; k < kRm2InstanceSlots; ++k) QT_EXPECT_TRUE(fresh->data[k] == nullptr && fresh->items[k] == nullptr);
-  QT_EXPECT_EQ(qt::Calls("ReadParticleData") + qt::Calls("QueueCollisionSurfaceReader"), 0u);
+  QT_EXPECT_EQ(qt::Calls("ReadParticleData"), 0u);
 }
 
 QT_TEST(ChunkFiles, DestroyingAnRm2GivesBackWhatItMade) {
@@ -195,7 +196,7 @@ QT_TEST(ChunkFiles, DestroyingAnRm2GivesBackWhatItMade) {
     const u32 items = qt::HeapItemsInUse();
     qt::ClearCalls();
     CreateRM2(block, room.entry);
-    for (u32 k = 0; k < c.sections; ++k) ReadRM2(block, k, 0x100, nullptr);
+    for (u32 k = 0; k < c.sections; ++k) ReadRM2(block, k, 0x100, nullptr, 0);
     DestroyRM2(block, 2);
     // Code item, graphics item, name and collision holder, and every section made.
     if (qt::HeapItemsInUse() != items) QT_FAIL(c.label);
@@ -256,7 +257,10 @@ QT_TEST(ChunkFiles, LinkByteFiveBitOneSkipsRouteNetworkAndObjects) {
     QT_ASSERT_EQ(StartRm2Load(rm2, 0, 0), 1);
     QT_ASSERT_TRUE(rm2->item != nullptr && rm2->entry == room.entry);
     QT_EXPECT_EQ(room.chunk->rm2_count, 1u);
-    QT_EXPECT_EQ(qt::Calls("GetChunkLocalObject") + qt::Calls("GetChunkCollisionData"), 2u);
+    QT_EXPECT_EQ(qt::Calls("GetChunkLocalObject"), 1u);
+    // The chunk has its collision data before the record is made, and the record holds it.
+    QT_ASSERT_NE(room.chunk->collision_data, 0u);
+    QT_EXPECT_EQ(*rm2->item->collision, room.chunk->collision_data);
     QT_EXPECT_EQ(qt::CallArg("GetChunkRenderHelper", 0, 1), 100u);
     QT_ASSERT_TRUE(room.entry->object_ids != nullptr);
     QT_EXPECT_EQ(rm2->item->objects, room.entry->object_ids);
@@ -392,9 +396,13 @@ QT_TEST(ChunkFileLoading, AnRm2FromTheDiscFillsItsRecord) {
   // graphics section queued whole for the graphics item, the code section's object listed.
   QT_EXPECT_EQ(qt::Calls("ReadParticleData"), 1u);
   QT_EXPECT_EQ(qt::CallArg("ReadParticleData", 0, 1), kParticleBytes);
-  QT_EXPECT_EQ(qt::Calls("QueueCollisionSurfaceReader"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("QueueCollisionSurfaceReader", 0, 0), GuestAddress(item->collision));
-  QT_EXPECT_NE(qt::CallArg("QueueCollisionSurfaceReader", 0, 1), 0u);
+  auto* collision = GuestPointer<CollisionData>(room.chunk->collision_data);
+  QT_ASSERT_TRUE(collision != nullptr && *item->collision == GuestAddress(collision));
+  QT_EXPECT_EQ(collision->loaded, 1u);
+  QT_EXPECT_EQ(collision->node_count, 1u);
+  const BoundingBox far{{50, 50, 50, 1}, {51, 51, 51, 1}};
+  QueryCollisionBox(collision, &far);
+  QT_EXPECT_EQ(qr::guest::CollisionLeafCount(), 1);  // the root leaf answers every box
   QT_EXPECT_EQ(qt::Calls("GraphicsItemAcceptsSectionKind"), 1u);
   QT_EXPECT_EQ(qt::CallArg("GraphicsItemAcceptsSectionKind", 0, 0), GuestAddress(&item->graphics));
   QT_EXPECT_EQ(qt::CallArg("GraphicsItemAcceptsSectionKind", 0, 1), kRm2GraphicsKind);

@@ -216,7 +216,7 @@ QT_TEST(InstanceRecords, SurfacesTakeTheirIdsInDiscOrderAndKeepTheTwoOnes) {
   InstanceSectionData data;
   InitInstanceSectionData(&data, 0, 0, 0, nullptr);
   InstanceRecordReader reader{{0}, &data, &data.lists[kSectionSurfaces], 1};
-  qr::guest::StoredCollisionSurfaces() = 0;
+  ConstructCollisionModule();  // the table as start-up leaves it
   LoadCollisionSurface(&reader, GuestAddress(g_bytes.data()), g_bytes.size(), nullptr);
   QT_ASSERT_EQ(qr::guest::StoredCollisionSurfaces(), 1);
   const auto* s = reinterpret_cast<const CollisionSurface*>(qr::guest::CollisionSurfaces());
@@ -233,7 +233,8 @@ QT_TEST(InstanceRecords, SurfacesTakeTheirIdsInDiscOrderAndKeepTheTwoOnes) {
   for (u32 i = 0; i < 7; ++i) QT_EXPECT_EQ(__builtin_bit_cast(u32, s->physical[i]), physical_bits[i]);
   QT_EXPECT_BITS(s->vector.z, 0x40000000u);
   QT_EXPECT_EQ(s->damage[0], 0x30u);
-  QT_EXPECT_EQ(s->damage[31], 0x4Fu);
+  QT_EXPECT_EQ(s->damage[20], 0x44u);  // the message's flag byte; the table takes no more of it
+  QT_EXPECT_EQ(s->damage[31], 0u);
   // The section keeps its own record; the table holds a copy.
   QT_ASSERT_TRUE(data.lists[kSectionSurfaces] != nullptr);
   QT_EXPECT_NE(GuestPointer<u32>(data.lists[kSectionSurfaces]->array)[0], GuestAddress(s));
@@ -256,7 +257,6 @@ QT_TEST(InstanceRecords, AShortSurfaceKeepsNoneForItsIdsAndAFullTableTakesNoMore
   qr::guest::StoredCollisionSurfaces() = kMostCollisionSurfaces;
   LoadCollisionSurface(&reader, GuestAddress(g_bytes.data()), g_bytes.size(), nullptr);
   QT_EXPECT_EQ(qr::guest::StoredCollisionSurfaces(), static_cast<s32>(kMostCollisionSurfaces));
-  QT_EXPECT_EQ(qt::Calls("CopySurfaceIntoTable"), 1u);
   QT_EXPECT_EQ(data.lists[kSectionSurfaces]->count, 2u);
   ReleaseInstanceSectionRecords(&data);
 }

@@ -117,7 +117,7 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
   QT_EXPECT_EQ(chunk->sound_zone_count, 1u);
   QT_EXPECT_EQ(qt::Calls("AddChunkSoundZone"), 1u);
   // The surface was copied into the table.
-  QT_EXPECT_EQ(qt::Calls("CopySurfaceIntoTable"), 1u);
+  QT_EXPECT_EQ(qr::guest::StoredCollisionSurfaces(), 1);
   QT_EXPECT_EQ(reinterpret_cast<const CollisionSurface*>(qr::guest::CollisionSurfaces())->kind, 0x60u);
   // The camera's description was read.
   auto* camera = GuestPointer<LayoutTrigger>(GuestPointer<u32>(data->lists[kSectionCameras]->array)[0]);

@@ -10,6 +10,7 @@
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 QT_TEST(InstanceContext, AFreshContext) {
@@ -26,7 +27,8 @@ QT_TEST(InstanceContext, AFreshContext) {
   QT_EXPECT_EQ(c->place->rotation.w, 1.0f);
   QT_EXPECT_EQ(c->place->position.x, 0.0f);
   QT_EXPECT_EQ(c->collision.owner, c);
-  QT_EXPECT_EQ(qt::Calls("InitCollisionInformation_"), 1u);
+  QT_EXPECT_EQ(c->collision.grid_cell, -1);
+  QT_EXPECT_EQ(c->collision.flags & kCollisionCacheJoints, kCollisionCacheJoints);
 }
 
 QT_TEST(InstanceContext, ResetPlaceLeavesAnUnturnedPlaceAtTheOrigin) {
@@ -59,10 +61,13 @@ QT_TEST(InstanceContext, ResetPlaceLeavesAnUnturnedPlaceAtTheOrigin) {
 }
 
 QT_TEST(InstanceContext, DestroyingDeletesItsNodesInSlotOrder) {
+  const u32 items = qt::HeapItemsInUse();
   qt::RecordingNode* later = qt::NewRecordingNode(17, 17);
   qt::RecordingNode* earlier = qt::NewRecordingNode(3, 3);
   InstanceContext* c = qt::NewContext(nullptr, later, earlier);
   ReferenceRecord* holder = AddReference(c);
+  const Vector4 corner{1, 1, 1, 1};
+  SetCentredCollisionBox(&c->collision, &corner, 1, 1);  // the collision record owns a hull
   qt::ClearNodeLog();
   DestroyInstanceContext(c, 3);
   u32 tags[3];
@@ -71,7 +76,9 @@ QT_TEST(InstanceContext, DestroyingDeletesItsNodesInSlotOrder) {
   QT_EXPECT_EQ(tags[1], 17u);
   QT_EXPECT_EQ(HolderTarget(&holder), nullptr);
   QT_EXPECT_EQ(qt::Calls("ForgetCutsceneAgent"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("DestroyObjectCollision", 0, 1), 2u);  // destroyed without freeing
+  // Everything is given back (the collision record's hull with it, the record freed once with the
+  // context) but the reference record the holder keeps.
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
 }
 
 QT_TEST(InstanceContext, DeactivateSleepsOrRemovesASlottedContext) {
@@ -123,16 +130,16 @@ QT_TEST(InstanceContext, OnMovedOutsideEveryChunkSnapsBack) {
   c->place->position = Vector4{9, 2, 3, 1};
   c->place->flags = kPlacePositionNewer;
   const u32 moved = MovedContexts().count;
-  qt::Answer("StepObjectCollision", 0);  // outside every chunk
+  qt::Answer("UpdateInstanceChunk", 0);  // outside every chunk
   CallOnMoved(c);
   QT_EXPECT_EQ(c->place->position.x, 1.0f);
   QT_EXPECT_EQ(MovedContexts().count, moved + 1);
-  QT_EXPECT_EQ(qt::Calls("StepObjectCollision"), 2u);  // re-homed once more at the old place
+  QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 2u);  // re-homed once more at the old place
   QT_EXPECT_EQ(c->flags & kContextOnMovedList, 0u);
   // Already on the list: snapped back without a second entry.
   c->flags |= kContextOnMovedList;
   c->place->position.x = 7;
-  qt::Answer("StepObjectCollision", 0);
+  qt::Answer("UpdateInstanceChunk", 0);
   CallOnMoved(c);
   QT_EXPECT_EQ(c->place->position.x, 1.0f);
   QT_EXPECT_EQ(MovedContexts().count, moved + 1);

@@ -458,12 +458,14 @@ QT_TEST(InstanceFactory, TriggerAndCameraInstances) {
   QT_EXPECT_EQ(t->chunk, w.chunk);
   QT_EXPECT_EQ(t->place->position.z, 3.0f);
   QT_EXPECT_EQ(t->flags & 0x2001u, 0x2000u);
-  QT_ASSERT_EQ(qt::Calls("SetCollisionBox"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetCollisionBox", 0, 3), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetCollisionBox", 0, 4), 1u);
+  // The box hull is built from the corners, and the box is both the local and the world box.
+  QT_EXPECT_NE(t->collision.box_hull, 0u);
+  QT_EXPECT_EQ(GetHullCount(&t->collision), 1);
   const f32* box = reinterpret_cast<const f32*>(t->collision.local_box);
+  const f32* world = reinterpret_cast<const f32*>(t->collision.world_box);
   const f32 expected[8] = {-1.0f, -2.0f, -2.0f, 1.0f, 1.0f, 2.0f, 2.0f, 0.0f};
   for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(box[i], expected[i]);
+  for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(world[i], expected[i]);
 
   InstanceContext* camera = MakeCameraInstance(w.factory, w.entry, layout);
   QT_ASSERT_NE(camera, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/guest_map.h"
@@ -108,8 +109,16 @@ TEST(Rd32, ReadsLittleEndian) {
   EXPECT_EQ(qr::rd32(b), 0x12345678u);
 }
 
+// Fixed objects the retail layout lays over each other: two scratch buffers never in use at once
+// (a script's state jump table while the script is read; the collision leaf list during one box
+// query), the leaf list over the upper half of the jump table's 512 entries.
+bool SharesItsRegion(const qr::guest::Entry& a, const qr::guest::Entry& b) {
+  const std::string x = a.name, y = b.name;
+  return (x == "StateJumpTable" && y == "CollisionLeafList") || (x == "CollisionLeafList" && y == "StateJumpTable");
+}
+
 // The guest map: the ranges tile memory in order, and every fixed object lies in the retail data
-// image or its zero fill without overlapping another.
+// image or its zero fill without overlapping another (but the one pair the retail layout shares).
 TEST(GuestMap, RangesTileMemoryAndObjectsDoNotOverlap) {
   using qr::guest::Kind;
   uint32_t next = 0;
@@ -131,7 +140,7 @@ TEST(GuestMap, RangesTileMemoryAndObjectsDoNotOverlap) {
         << a.name;
     for (size_t j = i + 1; j < objects.size(); ++j) {
       const qr::guest::Entry& b = *objects[j];
-      EXPECT_TRUE(a.address + a.size <= b.address || b.address + b.size <= a.address)
+      EXPECT_TRUE(a.address + a.size <= b.address || b.address + b.size <= a.address || SharesItsRegion(a, b))
           << a.name << " overlaps " << b.name;
     }
   }
