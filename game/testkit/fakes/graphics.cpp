@@ -90,3 +90,28 @@ void Platform::Graphics::DrawChunkSky(Sky* sky, RenderView* view) {
 void Platform::Graphics::StepAnimations(const TimeClock* clocks) {
   qt::NeighbourCall("StepAnimations", 0, clocks);
 }
+
+// The scenery's resources and lights: lookups record the id they were given and answer what the
+// test queued (else 0, no resource); the kit's scenery lights block is empty (nothing is read).
+#include "game/graphics/scenery_resources.h"
+
+RigidModel* AcquireMesh(const u32* id) {
+  return GuestPointer<RigidModel>(static_cast<u32>(qt::NeighbourCall("AcquireMesh", 0, *id)));
+}
+Lod* AcquireLod(const u32* id) {
+  return GuestPointer<Lod>(static_cast<u32>(qt::NeighbourCall("AcquireLod", 0, *id)));
+}
+Sky* AcquireSky(const u32* id) {
+  return GuestPointer<Sky>(static_cast<u32>(qt::NeighbourCall("AcquireSky", 0, *id)));
+}
+void ReleaseMesh(RigidModel* mesh) { qt::NeighbourCall("ReleaseMesh", 0, mesh); }
+void ReleaseLod(Lod* lod) { qt::NeighbourCall("ReleaseLod", 0, lod); }
+RigidModel* Platform::Graphics::LodModelAt(Lod* lod, u32 level) {
+  return GuestPointer<RigidModel>(static_cast<u32>(qt::NeighbourCall("LodModelAt", 0, lod, level)));
+}
+void ReadSceneryLights(u32 light_set, BinaryReader* reader) {
+  qt::NeighbourCall("ReadSceneryLights", 0, light_set, reader);
+}
+void GatherStrongestLights(u32 light_set, const Matrix4x4* chunk_matrix, u32 light_parameter) {
+  qt::NeighbourCall("GatherStrongestLights", 0, light_set, chunk_matrix, light_parameter);
+}
