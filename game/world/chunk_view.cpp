@@ -78,7 +78,9 @@ void ViewTestCell(ChunkView* view, const BoundingBox* box) {
   CallClassTableAt<void>(view, kViewTableWord, view_slot::kTestCell, box);
 }
 
-ChunkView* ChunkViewConstruct(ChunkView* view) { return ChunkViewConstructFor(view, RendererView()); }
+ChunkView* ChunkViewConstruct(ChunkView* view) {
+  return ChunkViewConstructFor(view, RendererView());
+}
 
 ChunkView* ChunkViewConstructFor(ChunkView* view, RenderView* render_view) {
   view->table = qr::guest::kChunkViewMethods;

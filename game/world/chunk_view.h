@@ -16,17 +16,17 @@
 struct RenderView;
 
 struct ChunkView {
-  Matrix4x4 view;          // the bound render view's +128; identity without one
-  Matrix4x4 clip;          // clip matrix of the last model culled while crossing the view
-  Matrix4x4 screen;        // screen matrix of the last culled model
-  f32 scales_a[2];         // render view +320, (0.2, 0.2) without one
-  f32 scales_b[2];         // render view +328, (1.0, 1.0) without one
-  Vector4 origin;          // the origin point
-  Vector4 eye;             // eye position
-  u32 detail;              // detail value of the last cull result
-  RenderView* render_view; // 0 none
-  s32 result_copy;         // last visibility answer, second copy
-  s32 result;              // last visibility answer
+  Matrix4x4 view;                 // the bound render view's +128; identity without one
+  Matrix4x4 clip;                 // clip matrix of the last model culled while crossing the view
+  Matrix4x4 screen;               // screen matrix of the last culled model
+  f32 scales_a[2];                // render view +320, (0.2, 0.2) without one
+  f32 scales_b[2];                // render view +328, (1.0, 1.0) without one
+  Vector4 origin;                 // the origin point
+  Vector4 eye;                    // eye position
+  u32 detail;                     // detail value of the last cull result
+  RenderView* render_view;        // 0 none
+  s32 result_copy;                // last visibility answer, second copy
+  s32 result;                     // last visibility answer
   const Matrix4x4* camera_place;  // camera placement of the chunk being drawn
   u32 table;
 };

@@ -70,8 +70,8 @@ T* NewReader(const char* site_line, bool* said) {
 // Queues a release or destroy reader for the cell at the front of storage 0.
 void QueueRelease(SceneryCell* cell, u8 release_now, u8 destroy_later) {
   static bool said = false;
-  auto* r = NewReader<SceneryReleaseReader>("[quillrun] SceneryNode::Release: the game heap is full\n",
-                                            &said);
+  auto* r = NewReader<SceneryReleaseReader>(
+      "[quillrun] SceneryNode::Release: the game heap is full\n", &said);
   if (r == nullptr) return;
   r->table = qr::guest::kSceneryReleaseReaderMethods;
   r->cell = cell;
@@ -84,8 +84,8 @@ void QueueRelease(SceneryCell* cell, u8 release_now, u8 destroy_later) {
 // (nothing changed) when the heap refused the reader.
 bool QueueDestroy(SceneryCell* cell) {
   static bool said = false;
-  auto* r = NewReader<SceneryDestroyReader>("[quillrun] SceneryBase::Release: the game heap is full\n",
-                                            &said);
+  auto* r = NewReader<SceneryDestroyReader>(
+      "[quillrun] SceneryBase::Release: the game heap is full\n", &said);
   if (r == nullptr) return false;
   r->table = qr::guest::kSceneryDestroyReaderMethods;
   r->cell = cell;
@@ -130,7 +130,9 @@ void SceneryBaseDestroy(SceneryCell* cell, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(cell);
 }
 void SceneryLeafDestroy(SceneryCell* cell, u32 flags) { SceneryBaseDestroy(cell, flags); }
-void SceneryTreeDestroy(SceneryTreeCell* node, u32 flags) { SceneryBaseDestroy(&node->base, flags); }
+void SceneryTreeDestroy(SceneryTreeCell* node, u32 flags) {
+  SceneryBaseDestroy(&node->base, flags);
+}
 
 void SceneryNodeDestroy(SceneryNode* node, u32 flags) {
   node->tree.base.table = qr::guest::kSceneryNodeMethods;
@@ -226,8 +228,12 @@ void DestroyWorkReader(T* r, u32 flags) {
 }  // namespace
 
 void DestroySceneryCellReader(SceneryCellReader* r, u32 flags) { DestroyWorkReader(r, flags); }
-void DestroySceneryReleaseReader(SceneryReleaseReader* r, u32 flags) { DestroyWorkReader(r, flags); }
-void DestroySceneryDestroyReader(SceneryDestroyReader* r, u32 flags) { DestroyWorkReader(r, flags); }
+void DestroySceneryReleaseReader(SceneryReleaseReader* r, u32 flags) {
+  DestroyWorkReader(r, flags);
+}
+void DestroySceneryDestroyReader(SceneryDestroyReader* r, u32 flags) {
+  DestroyWorkReader(r, flags);
+}
 
 // Also LoadSceneryType.
 void SceneryCellReaderRead(SceneryCellReader* r, u32, u32, u32) { CellRead(r->cell, r->reader); }

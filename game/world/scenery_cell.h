@@ -33,8 +33,8 @@ struct SceneryCell {
   SceneryCell* parent;         // 0 for the root and a cell cut from its parent
   SceneryMeshes* meshes;       // owned, 0 none
   ChunkData* chunk;
-  u8 lights[16];               // light n: bit n % 8 of byte n / 8
-  u32 table;                   // class table
+  u8 lights[16];  // light n: bit n % 8 of byte n / 8
+  u32 table;      // class table
   u8 unused_72[8];
 };
 static_assert(offsetof(SceneryCell, instances) == 32);
@@ -113,8 +113,8 @@ u32 CellChildCount(SceneryCell* cell);
 SceneryCell** CellChildren(SceneryCell* cell);
 void CellRead(SceneryCell* cell, BinaryReader* reader);
 
-// Fills a fresh node (lists, parent, meshes, chunk, light mask and children 0, SceneryNode's table);
-// the box is not written.
+// Fills a fresh node (lists, parent, meshes, chunk, light mask and children 0, SceneryNode's
+// table); the box is not written.
 SceneryNode* SceneryNodeConstruct(SceneryNode* node);
 // The same first steps for a leaf (SceneryLeaf's table, no children).
 SceneryCell* SceneryLeafConstructInPlace(SceneryCell* cell);

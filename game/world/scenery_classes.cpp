@@ -12,7 +12,9 @@
 #include "game/world/scenery_meshes.h"
 #include "game/world/scenery_render.h"
 
-SceneryCell* SceneryBaseFindCell(SceneryCell* cell, const Vector4*, const Vector4*, s32) { return cell; }
+SceneryCell* SceneryBaseFindCell(SceneryCell* cell, const Vector4*, const Vector4*, s32) {
+  return cell;
+}
 void SceneryBaseSetChunk(SceneryCell* cell, ChunkData* chunk) { cell->chunk = chunk; }
 void SceneryBaseSetChunkField(SceneryCell* cell, ChunkData* chunk) { cell->chunk = chunk; }
 u32 SceneryBaseCollect(SceneryCell*, u32, void*) { return 0; }
@@ -128,7 +130,8 @@ SceneryCell* SceneryTreeCellAt(SceneryTreeCell* node, const s16* path, u32 creat
   if (path[0] == -1) return &node->base;
   SceneryCell* child = ChildOnPath(node, path[0], create != 0);
   if (child == nullptr) return nullptr;
-  return CallClassTableAt<SceneryCell*>(child, kCellTableWord, cell_slot::kCellAt, path + 1, create);
+  return CallClassTableAt<SceneryCell*>(child, kCellTableWord, cell_slot::kCellAt, path + 1,
+                                        create);
 }
 
 void SceneryNodeRemoveChild(SceneryNode* node, SceneryCell* child) {
@@ -190,13 +193,15 @@ SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth) {
   OctantCentre(node, octant, &centre, &q);
   SceneryCell* child = nullptr;
   if (depth < 2) {
-    child = static_cast<SceneryCell*>(AllocateOrSay(
-        sizeof(SceneryCell), "[quillrun] SceneryNode::MakeChild: the game heap is full\n", &leaf_said));
+    child = static_cast<SceneryCell*>(
+        AllocateOrSay(sizeof(SceneryCell),
+                      "[quillrun] SceneryNode::MakeChild: the game heap is full\n", &leaf_said));
     if (child == nullptr) return nullptr;
     SceneryLeafConstructInPlace(child);
   } else {
-    auto* n = static_cast<SceneryNode*>(AllocateOrSay(
-        sizeof(SceneryNode), "[quillrun] SceneryNode::MakeChild: the game heap is full\n", &node_said));
+    auto* n = static_cast<SceneryNode*>(
+        AllocateOrSay(sizeof(SceneryNode),
+                      "[quillrun] SceneryNode::MakeChild: the game heap is full\n", &node_said));
     if (n == nullptr) return nullptr;
     SceneryNodeConstruct(n);
     n->tree.depth = depth - 1;
@@ -219,69 +224,96 @@ constexpr ClassTableSlot S(u32 slot, F f) {
 }
 
 const ClassTableSlot kSceneryBaseSlots[] = {
-    S(kDestroy, &SceneryBaseDestroy), S(kRelease, &SceneryBaseRelease),
-    S(kRender, &SceneryBaseRender), S(kCollectInstances, &SceneryBaseCollectInstances),
-    S(kCollectCells, &SceneryBaseCollectCells), S(kFindCell, &SceneryBaseFindCell),
-    S(kSetChunk, &SceneryBaseSetChunk), S(kCollectVisible, &SceneryBaseCollectVisible),
-    S(kDrawContents, &SceneryBaseDrawContents), S(kDrawContentsCulled, &SceneryBaseDrawContentsCulled),
-    S(kReleaseMeshes, &SceneryBaseReleaseMeshes), S(kCollect, &SceneryBaseCollect),
-    S(kCellOf, &SceneryBaseCellOf), S(kHasInstances, &SceneryBaseHasInstances),
-    S(kSleepInstances, &SceneryBaseSleepInstances), S(kReleaseInstances, &SceneryBaseReleaseInstances),
-    S(kRead, &ReadSceneryBase), S(kAddInstanceAt, &SceneryBaseAddInstanceAt),
-    S(kSetItemAt, &SceneryBaseSetItemAt), S(kCellAt, &SceneryBaseCellAt),
+    S(kDestroy, &SceneryBaseDestroy),
+    S(kRelease, &SceneryBaseRelease),
+    S(kRender, &SceneryBaseRender),
+    S(kCollectInstances, &SceneryBaseCollectInstances),
+    S(kCollectCells, &SceneryBaseCollectCells),
+    S(kFindCell, &SceneryBaseFindCell),
+    S(kSetChunk, &SceneryBaseSetChunk),
+    S(kCollectVisible, &SceneryBaseCollectVisible),
+    S(kDrawContents, &SceneryBaseDrawContents),
+    S(kDrawContentsCulled, &SceneryBaseDrawContentsCulled),
+    S(kReleaseMeshes, &SceneryBaseReleaseMeshes),
+    S(kCollect, &SceneryBaseCollect),
+    S(kCellOf, &SceneryBaseCellOf),
+    S(kHasInstances, &SceneryBaseHasInstances),
+    S(kSleepInstances, &SceneryBaseSleepInstances),
+    S(kReleaseInstances, &SceneryBaseReleaseInstances),
+    S(kRead, &ReadSceneryBase),
+    S(kAddInstanceAt, &SceneryBaseAddInstanceAt),
+    S(kSetItemAt, &SceneryBaseSetItemAt),
+    S(kCellAt, &SceneryBaseCellAt),
     S(kSetLight, &SceneryBaseSetLight),
 };
 // A leaf: the base's entries with its own destructor, draws, item setting and child making.
 const ClassTableSlot kSceneryLeafSlots[] = {
-    S(kDestroy, &SceneryLeafDestroy), S(kRelease, &SceneryBaseRelease),
-    S(kRender, &SceneryBaseRender), S(kCollectInstances, &SceneryBaseCollectInstances),
-    S(kCollectCells, &SceneryBaseCollectCells), S(kFindCell, &SceneryBaseFindCell),
-    S(kSetChunk, &SceneryBaseSetChunk), S(kCollectVisible, &SceneryBaseCollectVisible),
-    S(kDrawContents, &SceneryLeafDrawContents), S(kDrawContentsCulled, &SceneryLeafDrawContentsCulled),
-    S(kReleaseMeshes, &SceneryBaseReleaseMeshes), S(kCollect, &SceneryBaseCollect),
-    S(kCellOf, &SceneryBaseCellOf), S(kHasInstances, &SceneryBaseHasInstances),
-    S(kSleepInstances, &SceneryBaseSleepInstances), S(kReleaseInstances, &SceneryBaseReleaseInstances),
-    S(kRead, &ReadSceneryBase), S(kAddInstanceAt, &SceneryBaseAddInstanceAt),
-    S(kSetItemAt, &SceneryLeafSetItemAt), S(kCellAt, &SceneryBaseCellAt),
-    S(kMakeChild, &SceneryLeafMakeChild), S(kSetLight, &SceneryBaseSetLight),
+    S(kDestroy, &SceneryLeafDestroy),
+    S(kRelease, &SceneryBaseRelease),
+    S(kRender, &SceneryBaseRender),
+    S(kCollectInstances, &SceneryBaseCollectInstances),
+    S(kCollectCells, &SceneryBaseCollectCells),
+    S(kFindCell, &SceneryBaseFindCell),
+    S(kSetChunk, &SceneryBaseSetChunk),
+    S(kCollectVisible, &SceneryBaseCollectVisible),
+    S(kDrawContents, &SceneryLeafDrawContents),
+    S(kDrawContentsCulled, &SceneryLeafDrawContentsCulled),
+    S(kReleaseMeshes, &SceneryBaseReleaseMeshes),
+    S(kCollect, &SceneryBaseCollect),
+    S(kCellOf, &SceneryBaseCellOf),
+    S(kHasInstances, &SceneryBaseHasInstances),
+    S(kSleepInstances, &SceneryBaseSleepInstances),
+    S(kReleaseInstances, &SceneryBaseReleaseInstances),
+    S(kRead, &ReadSceneryBase),
+    S(kAddInstanceAt, &SceneryBaseAddInstanceAt),
+    S(kSetItemAt, &SceneryLeafSetItemAt),
+    S(kCellAt, &SceneryBaseCellAt),
+    S(kMakeChild, &SceneryLeafMakeChild),
+    S(kSetLight, &SceneryBaseSetLight),
 };
 // The tree's walks, shared by the node and the root; the arguments are the entries the three
 // classes fill differently. A tree cell has no child maker of its own (it has no children).
-#define QR_SCENERY_TREE_SLOTS(d, r, rd, fc, cl, co, cc, ch, oc)                                  \
-  S(kDestroy, d), S(kRelease, r), S(kRender, &SceneryTreeRender),                               \
-      S(kCollectInstances, &SceneryTreeCollectInstances), S(kCollectCells, &SceneryTreeCollectCells), \
-      S(kFindCell, fc), S(kSetChunk, &SceneryTreeSetChunk),                                     \
-      S(kCollectVisible, &SceneryTreeCollectVisible), S(kDrawContents, &SceneryBaseDrawContents), \
-      S(kDrawContentsCulled, &SceneryBaseDrawContentsCulled),                                   \
-      S(kReleaseMeshes, &SceneryTreeReleaseMeshes), S(kCollect, cl), S(kCellOf, co),           \
-      S(kHasInstances, &SceneryTreeHasInstances), S(kRead, rd),                                 \
-      S(kAddInstanceAt, &SceneryTreeAddInstanceAt), S(kSetItemAt, &SceneryTreeSetItemAt),      \
-      S(kCellAt, &SceneryTreeCellAt), S(kSetLight, &SceneryTreeSetLight),   \
-      S(kChildCount, cc), S(kChildren, ch), S(kOtherChildren, oc)
+#define QR_SCENERY_TREE_SLOTS(d, r, rd, fc, cl, co, cc, ch, oc)                               \
+  S(kDestroy, d), S(kRelease, r), S(kRender, &SceneryTreeRender),                             \
+      S(kCollectInstances, &SceneryTreeCollectInstances),                                     \
+      S(kCollectCells, &SceneryTreeCollectCells), S(kFindCell, fc),                           \
+      S(kSetChunk, &SceneryTreeSetChunk), S(kCollectVisible, &SceneryTreeCollectVisible),     \
+      S(kDrawContents, &SceneryBaseDrawContents),                                             \
+      S(kDrawContentsCulled, &SceneryBaseDrawContentsCulled),                                 \
+      S(kReleaseMeshes, &SceneryTreeReleaseMeshes), S(kCollect, cl), S(kCellOf, co),          \
+      S(kHasInstances, &SceneryTreeHasInstances), S(kRead, rd),                               \
+      S(kAddInstanceAt, &SceneryTreeAddInstanceAt), S(kSetItemAt, &SceneryTreeSetItemAt),     \
+      S(kCellAt, &SceneryTreeCellAt), S(kSetLight, &SceneryTreeSetLight), S(kChildCount, cc), \
+      S(kChildren, ch), S(kOtherChildren, oc)
 const ClassTableSlot kSceneryTreeSlots[] = {
     QR_SCENERY_TREE_SLOTS(&SceneryTreeDestroy, &SceneryBaseRelease, &ReadSceneryBase,
                           &SceneryBaseFindCell, &SceneryBaseCollect, &SceneryBaseCellOf,
                           &SceneryTreeChildCount, &SceneryTreeChildren, &SceneryTreeOtherChildren),
-    S(kSleepInstances, &SceneryBaseSleepInstances), S(kReleaseInstances, &SceneryBaseReleaseInstances),
+    S(kSleepInstances, &SceneryBaseSleepInstances),
+    S(kReleaseInstances, &SceneryBaseReleaseInstances),
 };
 const ClassTableSlot kSceneryNodeSlots[] = {
     QR_SCENERY_TREE_SLOTS(&SceneryNodeDestroy, &SceneryNodeRelease, &ReadSceneryNode,
                           &SceneryNodeFindCell, &SceneryBaseCollect, &SceneryBaseCellOf,
                           &SceneryNodeChildCount, &SceneryNodeChildren, &SceneryNodeOtherChildren),
-    S(kMakeChild, &SceneryNodeMakeChild), S(kSleepInstances, &SceneryNodeSleepInstances), S(kReleaseInstances, &SceneryNodeReleaseInstances),
+    S(kMakeChild, &SceneryNodeMakeChild),
+    S(kSleepInstances, &SceneryNodeSleepInstances),
+    S(kReleaseInstances, &SceneryNodeReleaseInstances),
 };
 const ClassTableSlot kSceneryRootSlots[] = {
     QR_SCENERY_TREE_SLOTS(&SceneryRootDestroy, &SceneryNodeRelease, &ReadSceneryRoot,
                           &SceneryNodeFindCell, &SceneryRootCollect, &SceneryRootCellOf,
                           &SceneryNodeChildCount, &SceneryNodeChildren, &SceneryNodeOtherChildren),
-    S(kMakeChild, &SceneryNodeMakeChild), S(kSleepInstances, &SceneryNodeSleepInstances), S(kReleaseInstances, &SceneryNodeReleaseInstances),
+    S(kMakeChild, &SceneryNodeMakeChild),
+    S(kSleepInstances, &SceneryNodeSleepInstances),
+    S(kReleaseInstances, &SceneryNodeReleaseInstances),
 };
 #undef QR_SCENERY_TREE_SLOTS
 
 constexpr u32 kReaderDestroy = 1 * 8;
 constexpr u32 kReaderRead = 2 * 8;
-const ClassTableSlot kSceneryCellReaderSlots[] = {
-    S(kReaderDestroy, &DestroySceneryCellReader), S(kReaderRead, &SceneryCellReaderRead)};
+const ClassTableSlot kSceneryCellReaderSlots[] = {S(kReaderDestroy, &DestroySceneryCellReader),
+                                                  S(kReaderRead, &SceneryCellReaderRead)};
 const ClassTableSlot kSceneryReleaseReaderSlots[] = {
     S(kReaderDestroy, &DestroySceneryReleaseReader), S(kReaderRead, &SceneryReleaseReaderRead)};
 const ClassTableSlot kSceneryDestroyReaderSlots[] = {

@@ -9,7 +9,8 @@
 struct ChunkView;
 
 // SceneryBase: a cell without children.
-SceneryCell* SceneryBaseFindCell(SceneryCell* cell, const Vector4* min, const Vector4* max, s32 depth);
+SceneryCell* SceneryBaseFindCell(SceneryCell* cell, const Vector4* min, const Vector4* max,
+                                 s32 depth);
 void SceneryBaseSetChunk(SceneryCell* cell, ChunkData* chunk);
 void SceneryBaseSetChunkField(SceneryCell* cell, ChunkData* chunk);
 u32 SceneryBaseCollect(SceneryCell* cell, u32 kinds, void* collector);  // 0

@@ -48,12 +48,14 @@ SceneryMeshes* SceneryMeshesConstruct(SceneryMeshes* m, u16 mesh_count, u16 lod_
   static bool boxes_said = false, matrices_said = false;
   const u32 n = u32(mesh_count) + lod_count;
   memset(m, 0, sizeof(SceneryMeshes));
-  void* boxes = AlignedBlock(kMeshEntryBytes * n,
-                             "[quillrun] SceneryMeshes::Construct: the game heap is full\n", &boxes_said);
-  void* matrices = boxes != nullptr ? AlignedBlock(kMeshMatrixBytes * n,
-                                                   "[quillrun] SceneryMeshes matrices: the game heap is full\n",
-                                                   &matrices_said)
-                                    : nullptr;
+  void* boxes =
+      AlignedBlock(kMeshEntryBytes * n,
+                   "[quillrun] SceneryMeshes::Construct: the game heap is full\n", &boxes_said);
+  void* matrices = boxes != nullptr
+                       ? AlignedBlock(kMeshMatrixBytes * n,
+                                      "[quillrun] SceneryMeshes matrices: the game heap is full\n",
+                                      &matrices_said)
+                       : nullptr;
   if (boxes == nullptr || matrices == nullptr) {
     if (boxes != nullptr) MemoryDeallocate_(boxes);
     return m;
@@ -163,12 +165,13 @@ void SceneryMeshesReadItems(SceneryMeshes* m, BinaryReader* reader) {
             &bounds_said);
     return StreamSetEOF(s);
   }
-  u32* ids = static_cast<u32*>(
-      Allocate2OrSay(4 * n, "[quillrun] SceneryMeshes::ReadItems: the game heap is full\n", &ids_said));
-  void* block = ids != nullptr ? AlignedBlock(kMeshEntryBytes * n,
-                                              "[quillrun] SceneryMeshes boxes: the game heap is full\n",
-                                              &block_said)
-                               : nullptr;
+  u32* ids = static_cast<u32*>(Allocate2OrSay(
+      4 * n, "[quillrun] SceneryMeshes::ReadItems: the game heap is full\n", &ids_said));
+  void* block =
+      ids != nullptr
+          ? AlignedBlock(kMeshEntryBytes * n,
+                         "[quillrun] SceneryMeshes boxes: the game heap is full\n", &block_said)
+          : nullptr;
   if (block == nullptr) {
     if (ids != nullptr) MemoryDeallocate_(ids);
     return StreamSetEOF(s);

@@ -1,8 +1,8 @@
 // SceneryMeshes: the static models placed in one scenery cell or dynamic-scenery piece (16 bytes):
 // M models then L level-of-detail sets, each with a 32-byte bounding box, its model or LOD pointer
 // and a placing matrix. Boxes and entry words share one 64-aligned block ((M+L) x 36 bytes), the
-// matrices another ((M+L) x 64). Drawn every frame through a ChunkView; entry 0 being 0 (or no entry
-// array) means nothing is drawn. Game fiber only.
+// matrices another ((M+L) x 64). Drawn every frame through a ChunkView; entry 0 being 0 (or no
+// entry array) means nothing is drawn. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -15,11 +15,11 @@ struct ChunkView;
 struct SceneryCell;
 
 struct SceneryMeshes {
-  u16 mesh_count;   // M: entries 0..M-1 are models
-  u16 lod_count;    // L: entries M..M+L-1 are LODs
-  u32 boxes;        // guest address of (M+L) 32-byte boxes (+12 radius, +28 the given value)
-  u32 entries;      // guest address of (M+L) model or LOD pointers, behind the boxes
-  u32 matrices;     // guest address of (M+L) matrices
+  u16 mesh_count;  // M: entries 0..M-1 are models
+  u16 lod_count;   // L: entries M..M+L-1 are LODs
+  u32 boxes;       // guest address of (M+L) 32-byte boxes (+12 radius, +28 the given value)
+  u32 entries;     // guest address of (M+L) model or LOD pointers, behind the boxes
+  u32 matrices;    // guest address of (M+L) matrices
 };
 static_assert(offsetof(SceneryMeshes, boxes) == 4);
 static_assert(offsetof(SceneryMeshes, matrices) == 12);

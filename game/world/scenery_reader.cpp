@@ -60,12 +60,12 @@ SceneryCell* MakeChild(SceneryNode* node, s32 type, BinaryReader* reader) {
   static bool leaf_said = false, node_said = false;
   SceneryCell* child = nullptr;
   if (type == s32(kSceneryLeafCellType)) {
-    child = static_cast<SceneryCell*>(
-        NewCellRecord(sizeof(SceneryCell), "[quillrun] scenery leaf: the game heap is full\n", &leaf_said));
+    child = static_cast<SceneryCell*>(NewCellRecord(
+        sizeof(SceneryCell), "[quillrun] scenery leaf: the game heap is full\n", &leaf_said));
     if (child != nullptr) SceneryLeafConstructInPlace(child);
   } else if (type == s32(kSceneryNodeCellType)) {
-    auto* n = static_cast<SceneryNode*>(
-        NewCellRecord(sizeof(SceneryNode), "[quillrun] scenery node: the game heap is full\n", &node_said));
+    auto* n = static_cast<SceneryNode*>(NewCellRecord(
+        sizeof(SceneryNode), "[quillrun] scenery node: the game heap is full\n", &node_said));
     if (n != nullptr) child = &SceneryNodeConstruct(n)->tree.base;
   } else {
     return nullptr;
@@ -102,7 +102,8 @@ bool NameFits(BinaryReader* reader) {
   u32 count = 0;
   memcpy(&count, GuestPointer<const void>(reader->position), 4);
   if (count <= left - 4) return true;
-  SayOnce("[quillrun] scenery: the chunk name runs past its section; the section is not read\n", &said);
+  SayOnce("[quillrun] scenery: the chunk name runs past its section; the section is not read\n",
+          &said);
   StreamSetEOF(s);
   return false;
 }

@@ -25,7 +25,7 @@ constexpr u32 kAsleep = 0x1;
 constexpr u32 kDetailMask = 0x00FFFFFFu;
 constexpr u32 kRenderNodeKind = 3;
 constexpr u32 kItemNodeKind = 4;
-constexpr u32 kItemMeshesOffset = 44;     // the dynamic-scenery node's SceneryMeshes
+constexpr u32 kItemMeshesOffset = 44;      // the dynamic-scenery node's SceneryMeshes
 constexpr u32 kChunkToCameraOffset = 144;  // ChunkData +144: the chunk into the camera chunk
 constexpr u32 kModelRigidCount = 69;       // OGI: byte count of rigid models
 constexpr u32 kModelRigidModels = 128;     // OGI: address of the rigid model pointers
@@ -54,7 +54,8 @@ bool List(InstanceContext* c, bool late) {
     static u32 said_frame = 0xFFFFFFFFu;
     if (said_frame != qr::guest::FrameCounter()) {
       said_frame = qr::guest::FrameCounter();
-      Say("[quillrun] scenery: more than 1024 instances in view this frame; the rest are not drawn\n");
+      Say("[quillrun] scenery: more than 1024 instances in view this frame; the rest are not "
+          "drawn\n");
     }
     return false;
   }
@@ -75,8 +76,8 @@ u32 MarkLate(InstanceContext* c, const RenderNodeDraw* r) {
 u32 ItemMeshesDraw(InstanceContext* item, ChunkView* view, bool culled) {
   GameNode* node = GetGameNode_(&item->nodes, kItemNodeKind);
   if (node == nullptr) return 0;
-  auto* meshes = GuestPointer<SceneryMeshes>(
-      *GuestPointer<u32>(GuestAddress(node) + kItemMeshesOffset));
+  auto* meshes =
+      GuestPointer<SceneryMeshes>(*GuestPointer<u32>(GuestAddress(node) + kItemMeshesOffset));
   if (meshes == nullptr) return 0;
   return culled ? SceneryMeshesDrawCulled(meshes, view) : SceneryMeshesDraw(meshes, view);
 }
@@ -92,7 +93,8 @@ u32 DrawCellContents(SceneryCell* cell, ChunkView* view, bool culled) {
     n = 1;
   }
   if (cell->meshes != nullptr) {
-    n += culled ? SceneryMeshesDrawCulled(cell->meshes, view) : SceneryMeshesDraw(cell->meshes, view);
+    n += culled ? SceneryMeshesDrawCulled(cell->meshes, view)
+                : SceneryMeshesDraw(cell->meshes, view);
   }
   for (InstanceContext* item = cell->items; item != nullptr; item = item->list_next) {
     n += ItemMeshesDraw(item, view, culled);
@@ -214,7 +216,8 @@ void DrawDeferredInstances(ChunkView* view) {
   }
   const u32 culled = qr::guest::DeferredCulledCellCount();
   for (u32 i = 0; i < culled && i < kDeferredCellSlots; ++i) {
-    DrawCellInstancesCulled(GuestPointer<InstanceContext*>(qr::guest::DeferredCulledCells()[i]), view);
+    DrawCellInstancesCulled(GuestPointer<InstanceContext*>(qr::guest::DeferredCulledCells()[i]),
+                            view);
   }
   qr::guest::DeferredCellCount() = 0;
   qr::guest::DeferredCulledCellCount() = 0;
@@ -234,13 +237,13 @@ void DrawInstanceModel(InstanceContext* c, const Matrix4x4* chunk_matrix, u32 li
     if (r->animator != 0) {
       SetupOGIRender(r->model, &world, r->animator + 32, r->animator + 48, light_set, flag);
     } else {
-      const Platform::Graphics::ModelLights lights{light_set + kLightSetFirst,
-                                                   light_set + kLightSetSecond,
-                                                   light_set + kLightSetThird};
+      const Platform::Graphics::ModelLights lights{
+          light_set + kLightSetFirst, light_set + kLightSetSecond, light_set + kLightSetThird};
       const u32 n = *GuestPointer<u8>(r->model + kModelRigidCount);
       const u32* models = GuestPointer<u32>(*GuestPointer<u32>(r->model + kModelRigidModels));
       for (u32 i = 0; i < n; ++i) {
-        Platform::Graphics::DrawRigidModel(GuestPointer<RigidModel>(models[i]), &world, lights, flag);
+        Platform::Graphics::DrawRigidModel(GuestPointer<RigidModel>(models[i]), &world, lights,
+                                           flag);
       }
     }
     r->model = 0;

@@ -23,11 +23,11 @@ inline constexpr u32 kDrawLate = 1u << 3;  // render node byte +27: the late par
 // The fields of an instance's render node (node kind 3) the walk uses.
 struct RenderNodeDraw {
   u8 node[27];
-  u8 draw_flags;     // kDrawLate
+  u8 draw_flags;  // kDrawLate
   u32 words_28;
-  u32 model;         // the OGI to draw this frame, 0 none (cleared once drawn)
+  u32 model;  // the OGI to draw this frame, 0 none (cleared once drawn)
   u32 joints;
-  u32 animator;      // the OGI animator to pose it with, or 0 (cleared once drawn)
+  u32 animator;  // the OGI animator to pose it with, or 0 (cleared once drawn)
   u32 light_parameter;
 };
 static_assert(sizeof(RenderNodeDraw) == 48);

@@ -518,10 +518,12 @@ void BoxFacePlane(const void* box, const Vector4* point, Vector4* plane) {
 // filed, and the root holds no instance.
 #include "game/world/scenery_classes.h"
 
-void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u32 kinds, ChunkView* view) {
+void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u32 kinds,
+                                 ChunkView* view) {
   qt::NeighbourCall("SceneryCollectInstances", 0, cell, mode, collector, kinds, view);
 }
-void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds, ChunkView* view) {
+void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
+                                 ChunkView* view) {
   qt::NeighbourCall("SceneryCollectInstances", 0, node, mode, collector, kinds, view);
 }
 void SceneryBaseCollectCells(SceneryCell* cell, void* collector) {
@@ -539,12 +541,14 @@ void SceneryTreeCollectVisible(SceneryTreeCell* node, const void* box, void* col
 void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16* path, InstanceContext* instance) {
   qt::NeighbourCall("SceneryAddInstanceAt", 0, cell, path, instance);
 }
-void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance, u32 x) {
+void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
+                              u32 x) {
   qt::NeighbourCall("SceneryAddInstanceAt", 0, node, path, instance, x);
 }
 u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector) {
   return static_cast<u32>(qt::NeighbourCall("SceneryRootCollect", 0, root, kinds, collector));
 }
 SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m) {
-  return GuestPointer<SceneryCell>(static_cast<u32>(qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m)));
+  const u64 cell = qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m);
+  return GuestPointer<SceneryCell>(static_cast<u32>(cell));
 }

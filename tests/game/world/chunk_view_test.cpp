@@ -63,7 +63,8 @@ QT_TEST(ChunkView, BoundToTheRenderersView) {
   ChunkViewLoad(&view);
   QT_ASSERT_EQ(qt::Calls("orve_graphics_load_culling_view"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_load_culling_view", 0, 0), GuestAddress(&view.view));
-  QT_EXPECT_EQ(qt::CallArg("orve_graphics_load_culling_view", 0, 1), GuestAddress(&rv->world_to_screen));
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_load_culling_view", 0, 1),
+               GuestAddress(&rv->world_to_screen));
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_load_culling_view", 0, 2), GuestAddress(&view.eye));
 }
 

@@ -30,8 +30,8 @@ ChunkView* NewView() {
 
 // Meshes with `models` models then `lods` LODs; entry i holds 0x100 + i.
 SceneryMeshes* NewMeshes(u16 models, u16 lods) {
-  auto* m = SceneryMeshesConstruct(static_cast<SceneryMeshes*>(MemoryAllocate(sizeof(SceneryMeshes))),
-                                   models, lods);
+  auto* m = SceneryMeshesConstruct(
+      static_cast<SceneryMeshes*>(MemoryAllocate(sizeof(SceneryMeshes))), models, lods);
   for (u32 i = 0; i < MeshCount(m); ++i) {
     SceneryMeshesSetMesh(m, 0x100 + i, i);
     const Matrix4x4 place = wt::Translation(f32(i), 0, 0);
@@ -76,7 +76,8 @@ QT_TEST(SceneryMeshes, DrawWithoutTestsDrawsEveryEntry) {
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 2, 2), m->matrices + 2 * 64);
   QT_EXPECT_EQ(qt::CallArg("LodModelAt", 0, 0), 0x102u);
   // The next model is loaded before the current one is drawn.
-  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_cull_load_model", "orve_graphics_draw_placed_model", 1, 0));
+  QT_EXPECT_TRUE(
+      qt::CalledBefore("orve_graphics_cull_load_model", "orve_graphics_draw_placed_model", 1, 0));
 }
 
 QT_TEST(SceneryMeshes, DrawCulledCountsTheVisibleEntries) {
@@ -271,14 +272,14 @@ QT_TEST(SceneryRender, TreeWalkSkipsWhatIsOutsideAndTrustsWhatIsInside) {
   leaf->meshes = NewMeshes(1, 0);
   const s32 outside[] = {0};
   NextCulls(outside);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(&node->tree.base, kCellTableWord, cell_slot::kRender, 2, view, 0u),
-               0u);
+  QT_EXPECT_EQ(
+      CallClassTableAt<u32>(&node->tree.base, kCellTableWord, cell_slot::kRender, 2, view, 0u), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box"), 1u);  // the node only, no child
   QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 0u);
   qt::ClearCalls();
   // Mode 1: no cell test at any level, the leaf's mesh drawn without one.
-  QT_EXPECT_EQ(CallClassTableAt<u32>(&node->tree.base, kCellTableWord, cell_slot::kRender, 1, view, 0u),
-               1u);
+  QT_EXPECT_EQ(
+      CallClassTableAt<u32>(&node->tree.base, kCellTableWord, cell_slot::kRender, 1, view, 0u), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box"), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 1u);
@@ -286,8 +287,8 @@ QT_TEST(SceneryRender, TreeWalkSkipsWhatIsOutsideAndTrustsWhatIsInside) {
   // Crossing: the node is tested, its leaf tested again and drawn with tests.
   const s32 crossing[] = {2, 2, 1};
   NextCulls(crossing);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(&node->tree.base, kCellTableWord, cell_slot::kRender, 0, view, 0u),
-               1u);
+  QT_EXPECT_EQ(
+      CallClassTableAt<u32>(&node->tree.base, kCellTableWord, cell_slot::kRender, 0, view, 0u), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box"), 2u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 1u);
 }

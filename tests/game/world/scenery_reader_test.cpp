@@ -24,7 +24,8 @@ void RootRecord(Section* s, const u32 (&children)[8], f32 lo = 0, f32 hi = 64) {
   s->ChildTypes(children);
 }
 
-// The nested example: root {node, -, leaf}, the node child {leaf}; cells 1, 2, 3, 4 in record order.
+// The nested example: root {node, -, leaf}, the node child {leaf}; cells 1, 2, 3, 4 in record
+// order.
 Section Nested() {
   Section s;
   s.Header(0, "room", 7, kSceneryRootCellType, 9);
@@ -91,7 +92,8 @@ QT_TEST(SceneryReader, CellsFollowInDepthFirstPreOrder) {
   BinaryReader* reader = st::ReaderOver(s);
   ReadScenery(chunk, reader);
   QT_EXPECT_EQ(st::Queued(queue), 2u);  // the root's two children, child 0 first
-  QT_EXPECT_TRUE(st::QueuedReader<SceneryCellReader>(queue, 0)->cell == Root(chunk)->node.children[0]);
+  QT_EXPECT_TRUE(st::QueuedReader<SceneryCellReader>(queue, 0)->cell ==
+                 Root(chunk)->node.children[0]);
   LoadQueuedSectionsIntoMemory_();
 
   SceneryNode& root = Root(chunk)->node;
@@ -214,8 +216,8 @@ QT_TEST(SceneryReader, NameCountPastTheEndLeavesTheName) {
 QT_TEST(SceneryReader, SectionEndingTooSoonStopsTheTree) {
   const Section whole = Nested();
   const u32 header = 4 + 4 + 4 + 4 + 4 + 1;
-  const u32 cuts[] = {header + 10, header + 4 + 96 + 10, header + 4 + 96 + 32 + 50,
-                      whole.size - 50, whole.size - 1};
+  const u32 cuts[] = {header + 10, header + 4 + 96 + 10, header + 4 + 96 + 32 + 50, whole.size - 50,
+                      whole.size - 1};
   for (u32 cut : cuts) {
     ReaderStorage* queue = st::StartQueue();
     ChunkData* chunk = st::NewChunk();
