@@ -7,6 +7,7 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/slot_table.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/platform/model_lights.h"
@@ -223,6 +224,33 @@ void DrawDeferredInstances(ChunkView* view) {
   qr::guest::DeferredCulledCellCount() = 0;
 }
 
+namespace {
+
+bool OfKinds(const InstanceContext* c, u32 kinds) { return (c->nodes.classes & kinds) != 0; }
+
+template <typename F>
+void EachCellInstance(SceneryCell* cell, F take) {
+  for (InstanceContext* c = cell->instances; c != nullptr; c = c->list_next) take(c);
+  for (InstanceContext* c = cell->items; c != nullptr; c = c->list_next) take(c);
+}
+
+}  // namespace
+
+void CollectCellInstancesAll(SceneryCell* cell, PoolSet* collector, u32 kinds) {
+  EachCellInstance(cell, [&](InstanceContext* c) {
+    if (OfKinds(c, kinds)) AddToPool(collector, 0, GuestAddress(c));
+  });
+}
+
+void CollectCellInstancesInView(SceneryCell* cell, PoolSet* collector, u32 kinds, ChunkView* view) {
+  EachCellInstance(cell, [&](InstanceContext* c) {
+    if (!OfKinds(c, kinds)) return;
+    RotateAndTranslate(c->place);
+    ViewTestBoxAt(view, LocalBox(c), PlaceMatrix(c));
+    if (view->result_copy != 0) AddToPool(collector, view->result_copy == 2 ? 1 : 0, GuestAddress(c));
+  });
+}
+
 void DrawInstanceModel(InstanceContext* c, const Matrix4x4* chunk_matrix, u32 light_set, u32 flag) {
   const Matrix4x4 place = c->place->matrix;
   Matrix4x4 world;
@@ -283,6 +311,8 @@ void DrawQueuedInstances() {
   for (s32 i = s32(kDrawListSlots) - 1; i > end && i >= 0; --i) DrawListed(u32(i), &state, 2);
 }
 
+QR_RETAIL_PORT(0x001E9A60, CollectCellInstancesAll);
+QR_RETAIL_PORT(0x001E9B08, CollectCellInstancesInView);
 QR_RETAIL_PORT(0x001EA530, DrawCellInstances);
 QR_RETAIL_PORT(0x001EA720, DrawCellInstancesCulled);
 QR_RETAIL_PORT(0x001EEC40, SceneryTreeRender);

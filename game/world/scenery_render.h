@@ -13,6 +13,7 @@
 struct ChunkData;
 struct ChunkView;
 struct InstanceContext;
+struct PoolSet;
 struct SceneryCell;
 struct SceneryTreeCell;
 
@@ -54,6 +55,12 @@ u32 DrawCellInstancesCulled(InstanceContext** head, ChunkView* view);
 void DrawDeferredInstances(ChunkView* view);
 // Draws the list: nothing (not even the helper programs) when no instance was listed.
 void DrawQueuedInstances();
+// Adds the instances of both cell lists whose node kinds share a bit with `kinds` to the
+// collector's instance pool 0 (`collector`: an InstanceCollector, whose first word is its instance
+// pools; AddToPool is the adder AddInstanceToPool).
+void CollectCellInstancesAll(SceneryCell* cell, PoolSet* collector, u32 kinds);
+// The same with a box test each under the view: wholly in view to pool 0, crossing to pool 1.
+void CollectCellInstancesInView(SceneryCell* cell, PoolSet* collector, u32 kinds, ChunkView* view);
 // Draws the instance's model under its chunk's matrix with the chunk's light set; flag 1 for the
 // early part, 2 for the late part.
 void DrawInstanceModel(InstanceContext* instance, const Matrix4x4* chunk_matrix, u32 light_set,

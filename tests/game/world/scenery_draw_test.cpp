@@ -2,6 +2,7 @@
 // instance draw list with its two parts, its marking of instances in view and its drawing order.
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/slot_table.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_view.h"
 #include "game/world/scenery_classes.h"
@@ -291,4 +292,62 @@ QT_TEST(SceneryRender, TreeWalkSkipsWhatIsOutsideAndTrustsWhatIsInside) {
       CallClassTableAt<u32>(&node->tree.base, kCellTableWord, cell_slot::kRender, 0, view, 0u), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box"), 2u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 1u);
+}
+
+namespace {
+struct Collector {
+  PoolSet set;
+  PoolSetPool pools[2];
+};
+Collector* NewCollector() {
+  auto* c = static_cast<Collector*>(MemoryAllocate(sizeof(Collector)));
+  memset(c, 0, sizeof(Collector));
+  c->set.pools = c->pools;
+  for (PoolSetPool& p : c->pools) {
+    p.pool.step = 10;
+    p.pool.first_free = -1;
+  }
+  return c;
+}
+void SetLocalBox(InstanceContext* c, f32 lo, f32 hi) {
+  auto* box = reinterpret_cast<Vector4*>(c->collision.local_box);
+  box[0] = wt::P(lo, lo * 0.1f, lo * 0.1f);
+  box[1] = wt::P(hi, hi * 0.1f, hi * 0.1f);
+}
+}  // namespace
+
+QT_TEST(SceneryCollect, AllTakesBothListsByKind) {
+  SceneryCell* cell = st::NewLeaf();
+  st::Placed a = st::NewInstance(0, 0), item = st::NewInstance(0x40000, 0);
+  st::Placed other = st::NewInstance(0, 0);
+  other.context->nodes.classes = 1u << 6;
+  st::PushFront(&cell->instances, a.context);
+  st::PushFront(&cell->instances, other.context);
+  st::PushFront(&cell->items, item.context);
+  Collector* c = NewCollector();
+  CollectCellInstancesAll(cell, &c->set, 1u << 3);
+  QT_EXPECT_EQ(c->pools[0].pool.used, 2);
+  QT_EXPECT_EQ(c->pools[1].pool.used, 0);
+  QT_EXPECT_EQ(c->pools[0].pool.capacity, 10);
+}
+
+// The host's clip boxes under an identity view whose clip region is the view itself.
+QT_TEST(SceneryCollect, InViewSortsByTheBoxTest) {
+  ChunkView* view = NewView();
+  for (u32 i = 0; i < 4; ++i) view->clip.m[i] = 1.0f;
+  SceneryCell* cell = st::NewLeaf();
+  st::Placed in = st::NewInstance(0, 0), cross = st::NewInstance(0, 0), out = st::NewInstance(0, 0);
+  SetLocalBox(in.context, -0.5f, 0.5f);
+  SetLocalBox(cross.context, 0.5f, 1.5f);
+  SetLocalBox(out.context, 5.0f, 6.0f);
+  st::PushFront(&cell->instances, in.context);
+  st::PushFront(&cell->instances, cross.context);
+  st::PushFront(&cell->items, out.context);
+  Collector* c = NewCollector();
+  CollectCellInstancesInView(cell, &c->set, 1u << 3, view);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_clip_box_at"), 3u);
+  QT_ASSERT_EQ(c->pools[0].pool.used, 1);
+  QT_ASSERT_EQ(c->pools[1].pool.used, 1);
+  QT_EXPECT_EQ(GuestPointer<u32>(c->pools[0].pool.items)[0], GuestAddress(in.context));
+  QT_EXPECT_EQ(GuestPointer<u32>(c->pools[1].pool.items)[0], GuestAddress(cross.context));
 }
