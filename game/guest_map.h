@@ -382,7 +382,7 @@
   BLOCK(LinkedChunkViewMethods, 0x002FBF60u, 104)  /* class table of LinkedChunkView, to slot 12 */ \
   BLOCK(ChunkViewMethods, 0x002FC1A8u, 104)        /* class table of ChunkView, to slot 12 */ \
   BLOCK(ViewFacing, 0x003B49D0u, 16)               /* the direction ChunkView::Faces compares with */ \
-  VAR(DrawnChunk, u32, 0x00309BE4u)                /* guest pointer to the chunk whose instances are drawn */ \
+  VAR(DrawnChunk, u32, 0x00309BE4u)                /* G_UnkChunkData_: the chunk whose instances are drawn */ \
   ARRAY(InstanceContextCache, u32, 0x003D6F30u, 1024) /* the instance draw list: early part up, late part down */ \
   VAR(InstanceContextListEndIndex, s32, 0x0030AC98u) /* next free slot of the late part (from 1023 down) */ \
   VAR(InstanceContextListCount, u32, 0x0030AC9Cu)  /* instances listed this frame */ \

@@ -130,8 +130,8 @@ void SceneryRootDestroy(SceneryRoot* root, u32 flags);
 void SceneryBaseRelease(SceneryCell* cell, u8 release_now, u8 destroy_later);
 void SceneryNodeRelease(SceneryNode* node, u8 release_now, u8 destroy_later);
 
-u32 SceneryNodeChildCount(SceneryNode* node);
-SceneryCell** SceneryNodeChildren(SceneryNode* node);
+u32 SceneryNodeChildCount(SceneryNode* node);          // also GetChildrenAmount
+SceneryCell** SceneryNodeChildren(SceneryNode* node);  // also GetSceneryChildren
 SceneryCell** SceneryNodeOtherChildren(SceneryNode* node);
 u32 SceneryNodeType(SceneryNode* node);
 u32 SceneryRootType(SceneryRoot* root);
@@ -153,7 +153,8 @@ void SceneryNodeSleepInstances(SceneryNode* node, const InstanceFilter* filter);
 void SceneryNodeReleaseInstances(SceneryNode* node, const InstanceFilter* filter);
 
 // The reading of a chunk's scenery section (scenery_reader.cpp): a cell record, a node record
-// (cell record, eight child types, children made and queued), a root record.
+// (cell record, eight child types, children made and queued), a root record. Also SceneryBase's
+// Read, ReadScenery_Type_0x1600 (SceneryNode::Read) and SceneryRoot::Read.
 void ReadSceneryBase(SceneryCell* cell, BinaryReader* reader);
 void ReadSceneryNode(SceneryNode* node, BinaryReader* reader);
 void ReadSceneryRoot(SceneryRoot* root, BinaryReader* reader);

@@ -90,6 +90,6 @@ SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, con
 void DestroySceneryCellReader(SceneryCellReader* r, u32 flags);
 void DestroySceneryReleaseReader(SceneryReleaseReader* r, u32 flags);
 void DestroySceneryDestroyReader(SceneryDestroyReader* r, u32 flags);
-void SceneryCellReaderRead(SceneryCellReader* r, u32 a, u32 b, u32 c);
+void SceneryCellReaderRead(SceneryCellReader* r, u32 a, u32 b, u32 c);  // also LoadSceneryType
 void SceneryReleaseReaderRead(SceneryReleaseReader* r, u32 a, u32 b, u32 c);
 void SceneryDestroyReaderRead(SceneryDestroyReader* r, u32 a, u32 b, u32 c);

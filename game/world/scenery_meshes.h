@@ -43,7 +43,8 @@ void SceneryMeshesSetMatrix(SceneryMeshes* meshes, const Matrix4x4* matrix, u32 
 void SceneryMeshesSetBox(SceneryMeshes* meshes, const BoundingBox* box, u32 index, f32 value);
 // Releases every entry and clears the entry words; the record and its blocks stay.
 void SceneryMeshesRelease(SceneryMeshes* meshes);
-// Draws every entry without tests (the view's answers left at 1); returns M+L.
+// Draws every entry without tests (the view's answers left at 1); returns M+L. Also
+// RenderDynamicScenery_.
 u32 SceneryMeshesDraw(SceneryMeshes* meshes, ChunkView* view);
 // Tests each entry's box and draws the visible ones; returns the number found visible.
 u32 SceneryMeshesDrawCulled(SceneryMeshes* meshes, ChunkView* view);

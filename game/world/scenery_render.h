@@ -39,7 +39,7 @@ void ResetInstanceDrawList();
 
 // The tree node's walk: mode 1 = the node is known to be wholly in view, else it is tested first;
 // returns the number of items drawn (0 for a node outside the view, whose children are not
-// visited).
+// visited). Also RenderScenery_.
 u32 SceneryTreeRender(SceneryTreeCell* node, s32 mode, ChunkView* view, u32 chunk);
 // A cell without children: DrawContents when wholly in view, DrawContentsCulled when crossing.
 u32 SceneryBaseRender(SceneryCell* cell, s32 mode, ChunkView* view, u32 extra);
