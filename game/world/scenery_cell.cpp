@@ -67,17 +67,17 @@ T* NewReader(const char* site_line, bool* said) {
   return r;
 }
 
-// Queues a release or destroy reader for the cell at the front of storage 0.
-void QueueRelease(SceneryCell* cell, u8 release_now, u8 destroy_later) {
+// Queues a release reader for the cell at the front of storage 0; false when the heap refused it.
+bool QueueRelease(SceneryCell* cell, u8 release_now, u8 destroy_later) {
   static bool said = false;
   auto* r = NewReader<SceneryReleaseReader>(
       "[quillrun] SceneryNode::Release: the game heap is full\n", &said);
-  if (r == nullptr) return;
+  if (r == nullptr) return false;
   r->table = qr::guest::kSceneryReleaseReaderMethods;
   r->cell = cell;
   r->release_now = release_now;
   r->destroy_later = destroy_later;
-  (void)QueueSceneryWork(r, 1);
+  return QueueSceneryWork(r, 1);
 }
 
 // Queues the cell's destroy reader at the front and cuts it from its instances and parent; false
@@ -155,8 +155,8 @@ void SceneryNodeRelease(SceneryNode* node, u8 release_now, u8 destroy_later) {
   SceneryBaseRelease(&node->tree.base, release_now, destroy_later);
   for (SceneryCell*& child : node->children) {
     if (child == nullptr) continue;
-    QueueRelease(child, release_now, destroy_later);
-    if (destroy_later != 0) child = nullptr;
+    // A child whose reader the heap refused stays in its slot: the node's destruction takes it.
+    if (QueueRelease(child, release_now, destroy_later) && destroy_later != 0) child = nullptr;
   }
 }
 

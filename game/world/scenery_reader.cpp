@@ -94,14 +94,13 @@ void ReadSky(ChunkData* chunk, Stream* s) {
 }
 
 // The name's byte count is bounded before the name is touched: one past the section leaves it.
-bool NameFits(BinaryReader* reader) {
+bool NameFits(BinaryReader* reader, u32* count) {
   static bool said = false;
   Stream* s = AsStream(reader);
   const u32 left = StreamBytesLeft(s);
   if (left < 4) return Fits(reader, 4);
-  u32 count = 0;
-  memcpy(&count, GuestPointer<const void>(reader->position), 4);
-  if (count <= left - 4) return true;
+  memcpy(count, GuestPointer<const void>(reader->position), 4);
+  if (*count <= left - 4) return true;
   SayOnce("[quillrun] scenery: the chunk name runs past its section; the section is not read\n",
           &said);
   StreamSetEOF(s);
@@ -164,8 +163,12 @@ void ReadScenery(ChunkData* chunk, BinaryReader* reader) {
   Stream* s = AsStream(reader);
   if (!Fits(reader, 4)) return;
   StreamReadBytes(s, &chunk->flags, 4, 1);
-  if (!NameFits(reader)) return;
+  u32 name_bytes = 0;
+  if (!NameFits(reader, &name_bytes)) return;
+  const u32 after_name = StreamGetReadAmount(s) + 4 + name_bytes;
   GetGameResourceName_(&chunk->file_name, s);
+  // A name the heap had no room for is left unread by the name reader: the header goes on behind.
+  if (StreamGetReadAmount(s) != after_name) StreamSetPosition(s, after_name);
   if (!Fits(reader, 9)) return;
   StreamReadUInt(s, &chunk->word_488);
   s32 type = 0;

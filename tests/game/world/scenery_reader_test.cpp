@@ -257,3 +257,16 @@ QT_TEST(SceneryReader, MeshCountsPastTheEndAllocateNothing) {
   QT_EXPECT_EQ(st::ReadOffset(reader), s.size);
   QT_EXPECT_EQ(qt::Calls("AcquireMesh"), 0u);
 }
+
+QT_TEST(SceneryReader, FullHeapMakesNoTree) {
+  ReaderStorage* queue = st::StartQueue();
+  ChunkData* chunk = st::NewChunk();
+  Section s = Nested();
+  BinaryReader* reader = st::ReaderOver(s);
+  qt::ExhaustHeapCache();
+  ReadScenery(chunk, reader);
+  LoadQueuedSectionsIntoMemory_();
+  QT_EXPECT_EQ(chunk->scenery, 0u);
+  QT_EXPECT_EQ(st::Queued(queue), 0u);
+  QT_EXPECT_EQ(chunk->word_488, 7u);  // the header was read all the same
+}
