@@ -292,22 +292,17 @@ const ClassTableSlot kSceneryTreeSlots[] = {
     S(kSleepInstances, &SceneryBaseSleepInstances),
     S(kReleaseInstances, &SceneryBaseReleaseInstances),
 };
-const ClassTableSlot kSceneryNodeSlots[] = {
-    QR_SCENERY_TREE_SLOTS(&SceneryNodeDestroy, &SceneryNodeRelease, &ReadSceneryNode,
-                          &SceneryNodeFindCell, &SceneryBaseCollect, &SceneryBaseCellOf,
-                          &SceneryNodeChildCount, &SceneryNodeChildren, &SceneryNodeOtherChildren),
-    S(kMakeChild, &SceneryNodeMakeChild),
-    S(kSleepInstances, &SceneryNodeSleepInstances),
-    S(kReleaseInstances, &SceneryNodeReleaseInstances),
-};
-const ClassTableSlot kSceneryRootSlots[] = {
-    QR_SCENERY_TREE_SLOTS(&SceneryRootDestroy, &SceneryNodeRelease, &ReadSceneryRoot,
-                          &SceneryNodeFindCell, &SceneryRootCollect, &SceneryRootCellOf,
-                          &SceneryNodeChildCount, &SceneryNodeChildren, &SceneryNodeOtherChildren),
-    S(kMakeChild, &SceneryNodeMakeChild),
-    S(kSleepInstances, &SceneryNodeSleepInstances),
-    S(kReleaseInstances, &SceneryNodeReleaseInstances),
-};
+// A node and the root differ in their destruction, reading, collection and instance placement.
+#define QR_SCENERY_NODE_SLOTS(d, rd, cl, co)                                                    \
+  QR_SCENERY_TREE_SLOTS(d, &SceneryNodeRelease, rd, &SceneryNodeFindCell, cl, co,               \
+                        &SceneryNodeChildCount, &SceneryNodeChildren, &SceneryNodeOtherChildren), \
+      S(kMakeChild, &SceneryNodeMakeChild), S(kSleepInstances, &SceneryNodeSleepInstances),     \
+      S(kReleaseInstances, &SceneryNodeReleaseInstances)
+const ClassTableSlot kSceneryNodeSlots[] = {QR_SCENERY_NODE_SLOTS(
+    &SceneryNodeDestroy, &ReadSceneryNode, &SceneryBaseCollect, &SceneryBaseCellOf)};
+const ClassTableSlot kSceneryRootSlots[] = {QR_SCENERY_NODE_SLOTS(
+    &SceneryRootDestroy, &ReadSceneryRoot, &SceneryRootCollect, &SceneryRootCellOf)};
+#undef QR_SCENERY_NODE_SLOTS
 #undef QR_SCENERY_TREE_SLOTS
 
 constexpr u32 kReaderDestroy = 1 * 8;
