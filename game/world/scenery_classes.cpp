@@ -223,54 +223,28 @@ constexpr ClassTableSlot S(u32 slot, F f) {
   return ClassTableSlot{slot, 0, ClassMethod(f)};
 }
 
+// A cell without children; a leaf differs in its destruction, draws and item setting, and has a
+// child maker that makes none.
+#define QR_SCENERY_CELL_SLOTS(d, dc, dcc, si)                                                   \
+  S(kDestroy, d), S(kRelease, &SceneryBaseRelease), S(kRender, &SceneryBaseRender),             \
+      S(kCollectInstances, &SceneryBaseCollectInstances),                                       \
+      S(kCollectCells, &SceneryBaseCollectCells), S(kFindCell, &SceneryBaseFindCell),           \
+      S(kSetChunk, &SceneryBaseSetChunk), S(kCollectVisible, &SceneryBaseCollectVisible),       \
+      S(kDrawContents, dc), S(kDrawContentsCulled, dcc),                                        \
+      S(kReleaseMeshes, &SceneryBaseReleaseMeshes), S(kCollect, &SceneryBaseCollect),           \
+      S(kCellOf, &SceneryBaseCellOf), S(kHasInstances, &SceneryBaseHasInstances),               \
+      S(kSleepInstances, &SceneryBaseSleepInstances),                                           \
+      S(kReleaseInstances, &SceneryBaseReleaseInstances), S(kRead, &ReadSceneryBase),           \
+      S(kAddInstanceAt, &SceneryBaseAddInstanceAt), S(kSetItemAt, si),                          \
+      S(kCellAt, &SceneryBaseCellAt), S(kSetLight, &SceneryBaseSetLight)
 const ClassTableSlot kSceneryBaseSlots[] = {
-    S(kDestroy, &SceneryBaseDestroy),
-    S(kRelease, &SceneryBaseRelease),
-    S(kRender, &SceneryBaseRender),
-    S(kCollectInstances, &SceneryBaseCollectInstances),
-    S(kCollectCells, &SceneryBaseCollectCells),
-    S(kFindCell, &SceneryBaseFindCell),
-    S(kSetChunk, &SceneryBaseSetChunk),
-    S(kCollectVisible, &SceneryBaseCollectVisible),
-    S(kDrawContents, &SceneryBaseDrawContents),
-    S(kDrawContentsCulled, &SceneryBaseDrawContentsCulled),
-    S(kReleaseMeshes, &SceneryBaseReleaseMeshes),
-    S(kCollect, &SceneryBaseCollect),
-    S(kCellOf, &SceneryBaseCellOf),
-    S(kHasInstances, &SceneryBaseHasInstances),
-    S(kSleepInstances, &SceneryBaseSleepInstances),
-    S(kReleaseInstances, &SceneryBaseReleaseInstances),
-    S(kRead, &ReadSceneryBase),
-    S(kAddInstanceAt, &SceneryBaseAddInstanceAt),
-    S(kSetItemAt, &SceneryBaseSetItemAt),
-    S(kCellAt, &SceneryBaseCellAt),
-    S(kSetLight, &SceneryBaseSetLight),
-};
-// A leaf: the base's entries with its own destructor, draws, item setting and child making.
+    QR_SCENERY_CELL_SLOTS(&SceneryBaseDestroy, &SceneryBaseDrawContents,
+                          &SceneryBaseDrawContentsCulled, &SceneryBaseSetItemAt)};
 const ClassTableSlot kSceneryLeafSlots[] = {
-    S(kDestroy, &SceneryLeafDestroy),
-    S(kRelease, &SceneryBaseRelease),
-    S(kRender, &SceneryBaseRender),
-    S(kCollectInstances, &SceneryBaseCollectInstances),
-    S(kCollectCells, &SceneryBaseCollectCells),
-    S(kFindCell, &SceneryBaseFindCell),
-    S(kSetChunk, &SceneryBaseSetChunk),
-    S(kCollectVisible, &SceneryBaseCollectVisible),
-    S(kDrawContents, &SceneryLeafDrawContents),
-    S(kDrawContentsCulled, &SceneryLeafDrawContentsCulled),
-    S(kReleaseMeshes, &SceneryBaseReleaseMeshes),
-    S(kCollect, &SceneryBaseCollect),
-    S(kCellOf, &SceneryBaseCellOf),
-    S(kHasInstances, &SceneryBaseHasInstances),
-    S(kSleepInstances, &SceneryBaseSleepInstances),
-    S(kReleaseInstances, &SceneryBaseReleaseInstances),
-    S(kRead, &ReadSceneryBase),
-    S(kAddInstanceAt, &SceneryBaseAddInstanceAt),
-    S(kSetItemAt, &SceneryLeafSetItemAt),
-    S(kCellAt, &SceneryBaseCellAt),
-    S(kMakeChild, &SceneryLeafMakeChild),
-    S(kSetLight, &SceneryBaseSetLight),
-};
+    QR_SCENERY_CELL_SLOTS(&SceneryLeafDestroy, &SceneryLeafDrawContents,
+                          &SceneryLeafDrawContentsCulled, &SceneryLeafSetItemAt),
+    S(kMakeChild, &SceneryLeafMakeChild)};
+#undef QR_SCENERY_CELL_SLOTS
 // The tree's walks, shared by the node and the root; the arguments are the entries the three
 // classes fill differently. A tree cell has no child maker of its own (it has no children).
 #define QR_SCENERY_TREE_SLOTS(d, r, rd, fc, cl, co, cc, ch, oc)                               \
