@@ -1,5 +1,6 @@
 # The two set-up commands: `make run ARGS="..."` and `make test`.
-# Both install what is missing, configure with CMake + Ninja and build.
+# Both install what is missing and configure with CMake + Ninja; `make run` (and `make build`) then
+# build the two programs only, `make test` everything (the tests, their modules and fuzz smokes).
 
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
@@ -7,7 +8,9 @@ TSAN_DIR  ?= build-tsan
 BUILD_TYPE ?= Release
 ARGS ?=
 
-.PHONY: all deps configure build run test test-asan test-tsan bench fuzz clean
+PROGRAMS := quillrun quillrun-modtool
+
+.PHONY: all deps configure build build-all run test test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -20,12 +23,15 @@ $(BUILD_DIR)/build.ninja:
 configure: deps $(BUILD_DIR)/build.ninja
 
 build: configure
+	cmake --build $(BUILD_DIR) --target $(PROGRAMS)
+
+build-all: configure
 	cmake --build $(BUILD_DIR)
 
 run: build
 	./$(BUILD_DIR)/quillrun $(ARGS)
 
-test: build
+test: build-all
 	bash tools/run-tests.sh $(BUILD_DIR)
 
 test-asan: deps
@@ -45,7 +51,7 @@ test-tsan: deps
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/engine_tests --gtest_filter='$(TSAN_ENGINE_FILTER)'
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/kernel_tests --gtest_filter='$(KERNEL_TSAN_FILTER)'
 
-bench: build
+bench: configure
 	cmake --build $(BUILD_DIR) --target benchmarks
 
 # libFuzzer runs of every fuzz target (clang-14), FUZZ_SECONDS each, over a corpus of the target's
@@ -53,7 +59,8 @@ bench: build
 # a -max_len that fits its format (the same build says which).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz: build
+fuzz: configure
+	cmake --build $(BUILD_DIR) --target fuzzers
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_FUZZ=ON \
 	  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"

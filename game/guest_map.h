@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "game/guest_map_script_classes.h"
 #include "game/platform/types.h"
 
 #define QR_GUEST_MAP(RANGE, VAR, ARRAY, BLOCK)                                                     \
@@ -26,6 +27,7 @@
   VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
   ARRAY(GlobalLanguagesArray, u32, 0x002E6F00u, 16) /* guest addresses of the language slots' names, 0 ends */ \
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
+  VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
   BLOCK(ChunkSm2LoaderMethods, 0x002FC0D8u, 80)   /* class table of ChunkSm2Loader, to slot 9 */ \
@@ -42,16 +44,65 @@
   VAR(ScriptTable, u32, 0x0030A0C0u)               /* guest pointer to the script table */ \
   VAR(SoundSystem, u32, 0x00309E58u)               /* guest pointer to the sound system */ \
   VAR(PhysicsWorld, u32, 0x00309AD4u)              /* guest pointer to the physics world */ \
-  BLOCK(TexturesTable, 0x003B05C0u, 20)            /* texture table: entries address, u16 count; +16 its deletion ring */ \
-  BLOCK(MaterialsTables, 0x003B0588u, 20)          /* material table: entries address, u16 count; +16 its deletion ring */ \
-  BLOCK(SkydomeTable, 0x003B0560u, 20)             /* graphics tables: +16 the address of the table's deletion ring */ \
-  BLOCK(RigidModelsTable, 0x003B05E8u, 20) \
-  BLOCK(ModelsTable, 0x003B0610u, 20) \
-  BLOCK(BlendSkinsTable, 0x003B0638u, 20) \
-  BLOCK(SkinsTable, 0x003B0660u, 20) \
-  BLOCK(MeshTable, 0x003B0688u, 20) \
-  BLOCK(LodsTable, 0x003B06B0u, 20) \
+  BLOCK(TexturesTable, 0x003B05C0u, 40)            /* the nine graphics table records (GraphicsTableRecord) */ \
+  BLOCK(MaterialsTables, 0x003B0588u, 40) \
+  BLOCK(SkydomeTable, 0x003B0560u, 40) \
+  BLOCK(RigidModelsTable, 0x003B05E8u, 40) \
+  BLOCK(ModelsTable, 0x003B0610u, 40) \
+  BLOCK(BlendSkinsTable, 0x003B0638u, 40) \
+  BLOCK(SkinsTable, 0x003B0660u, 40) \
+  BLOCK(MeshTable, 0x003B0688u, 40) \
+  BLOCK(LodsTable, 0x003B06B0u, 40) \
   BLOCK(GraphicsDeletionRings, 0x003B6F20u, 27648) /* the nine graphics tables' 3,072-byte deletion rings, end to end */ \
+  BLOCK(GraphicsSectionItemMethods, 0x002F6420u, 72) /* class tables of the graphics section item, */ \
+  BLOCK(LodItemMethods, 0x002F6470u, 80)           /*   its nine kind items, */ \
+  BLOCK(RigidModel2ItemMethods, 0x002F64C0u, 80) \
+  BLOCK(SkydomeItemMethods, 0x002F6510u, 80) \
+  BLOCK(BlendSkinItemMethods, 0x002F6560u, 80) \
+  BLOCK(SkinItemMethods, 0x002F65B0u, 80) \
+  BLOCK(RigidModelItemMethods, 0x002F6600u, 80) \
+  BLOCK(ModelsItemMethods, 0x002F6650u, 80) \
+  BLOCK(TextureItemMethods, 0x002F66A0u, 80) \
+  BLOCK(MaterialItemMethods, 0x002F66F0u, 80) \
+  BLOCK(GraphicsSectionReaderMethods, 0x002F6740u, 32) /*   its sub-section reader, */ \
+  BLOCK(MaterialSectionReaderMethods, 0x002F6998u, 40) /*   and the nine kinds' readers */ \
+  BLOCK(TextureSectionReaderMethods, 0x002F69C0u, 40) \
+  BLOCK(ModelSectionReaderMethods, 0x002F69E8u, 40) \
+  BLOCK(RigidModelSectionReaderMethods, 0x002F6A10u, 40) \
+  BLOCK(SkinSectionReaderMethods, 0x002F6A38u, 40) \
+  BLOCK(BlendSkinSectionReaderMethods, 0x002F6A60u, 40) \
+  BLOCK(SkydomeSectionReaderMethods, 0x002F6A88u, 40) \
+  BLOCK(RigidModel2SectionReaderMethods, 0x002F6AB0u, 40) \
+  BLOCK(LodSectionReaderMethods, 0x002F6AD8u, 40) \
+  BLOCK(FontMethods, 0x002F6B60u, 8)              /* class table of a font page holder */ \
+  BLOCK(FontBaseMethods, 0x002F6F80u, 8)          /*   and of its base */ \
+  BLOCK(SkydomeTableMethods, 0x002F90F8u, 80)     /* class tables of the graphics tables: final, */ \
+  BLOCK(TexturesTableMethods, 0x002F9148u, 80) \
+  BLOCK(TexturesTableNamedMethods, 0x002F9198u, 80) /*   named (with the folder name) */ \
+  BLOCK(LodsTableMethods, 0x002F91E8u, 80) \
+  BLOCK(LodsTableNamedMethods, 0x002F9238u, 80) \
+  BLOCK(SkinsTableMethods, 0x002F9288u, 80) \
+  BLOCK(SkinsTableNamedMethods, 0x002F92D8u, 80) \
+  BLOCK(BlendSkinsTableMethods, 0x002F9328u, 80) \
+  BLOCK(BlendSkinsTableNamedMethods, 0x002F9378u, 80) \
+  BLOCK(RigidModelsTableMethods, 0x002F93C8u, 80) \
+  BLOCK(RigidModelsTableNamedMethods, 0x002F9418u, 80) \
+  BLOCK(ModelsTableMethods, 0x002F9468u, 80) \
+  BLOCK(ModelsTableNamedMethods, 0x002F94B8u, 80) \
+  BLOCK(MaterialsTableMethods, 0x002F9508u, 80) \
+  BLOCK(MaterialsTableNamedMethods, 0x002F9558u, 80) \
+  BLOCK(MeshTableMethods, 0x002F95A8u, 80) \
+  BLOCK(MeshTableNamedMethods, 0x002F95F8u, 80) \
+  BLOCK(SkydomeTableNamedMethods, 0x002F9648u, 80) \
+  BLOCK(SkydomeTableBaseMethods, 0x002F9698u, 80) /*   and base */ \
+  BLOCK(TexturesTableBaseMethods, 0x002F9710u, 80) \
+  BLOCK(LodsTableBaseMethods, 0x002F9760u, 80) \
+  BLOCK(SkinsTableBaseMethods, 0x002F97B0u, 80) \
+  BLOCK(BlendSkinsTableBaseMethods, 0x002F9800u, 80) \
+  BLOCK(RigidModelsTableBaseMethods, 0x002F9850u, 80) \
+  BLOCK(ModelsTableBaseMethods, 0x002F98A0u, 80) \
+  BLOCK(MaterialsTableBaseMethods, 0x002F98F0u, 80) \
+  BLOCK(MeshTableBaseMethods, 0x002F9940u, 80) \
   VAR(GameResourcesObjectPointer, u32, 0x00309AD0u) /* guest pointer to the game's one resource set */ \
   VAR(CurrentLanguageIndex, u32, 0x00309AF4u)      /* the speech language: its voice table and voice sub-section */ \
   BLOCK(GameResourcesPrototypeMethods, 0x00304230u, 24) /* class table of the resource set, to slot 2 */ \
@@ -244,6 +295,7 @@
   VAR(ScreenWidth, s32, 0x00309AE4u)              /* the 2D screen width, 1..4096 */ \
   VAR(ScreenHeight, s32, 0x00309AE8u)             /* the 2D screen height, 1..4096 */ \
   VAR(WidescreenOn, u8, 0x0030AAC4u)              /* nonzero: the game widens its picture */ \
+  VAR(StreamService, u32, 0x0030AAC8u)             /* guest pointer to the 28-byte stream service record, +20 its host state */ \
   VAR(HorizontalResolution, u32, 0x0030AAE4u)     /* the renderer's frame width */ \
   VAR(VerticalResolution, u32, 0x0030AAE8u)       /* the renderer's frame height */ \
   VAR(SceneryWorld, u32, 0x0030A920u)              /* guest pointer to the scenery world the noise query reads */ \
@@ -273,6 +325,8 @@
   BLOCK(ProjectileNodeMethods, 0x002EE098u, 336)   /* class table of InstanceNodeType8, to slot 41 */ \
   BLOCK(HudGroupDataSourceMethods, 0x002F5390u, 32) /* class table of HudGroupDataSource, to slot 3 */ \
   VAR(CurrentScriptCall, u32, 0x0030A100u)         /* the behaviour runner under update, 0 none */ \
+  VAR(TriggerGroup, u8, 0x0030A0E9u)               /* the global trigger group, 255 off */ \
+  VAR(CountedInstances, s32, 0x0030A0FCu)          /* agents whose counted value is set */ \
   VAR(ScriptStateBodyPtr, u32, 0x0030A0B8u)        /* the state body whose condition is weighed, 0 none */ \
   VAR(ScriptConditionPtr, u32, 0x0030A0BCu)        /* the condition being weighed */ \
   BLOCK(ExecutionStateMethods, 0x002FF950u, 16)    /* class table of a behaviour level record, to slot 1 */ \
@@ -391,7 +445,8 @@
   VAR(DeferredCellCount, u32, 0x0030ACA8u)         /* used slots of DeferredCells */ \
   VAR(DrawListWord, u32, 0x0030ACACu)              /* cleared with the draw list every frame */ \
   ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
-  ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */
+  ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
+  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {
 

@@ -6,14 +6,11 @@
 
 #include "engine/base/bytes.h"
 #include "engine/gs/gsdl_format.h"
+#include "engine/gs/local_copy.h"
 
 namespace orvo::gs {
 
 namespace {
-
-bool Is16BitMode(Psm psm) {
-  return psm == kPsmCt16 || psm == kPsmCt16S || psm == kPsmZ16 || psm == kPsmZ16S;
-}
 
 // Modes whose host-to-local pixels land at swizzled addresses.
 bool Swizzled(Psm psm) {
@@ -464,12 +461,21 @@ bool TransferEngine::WriteWordsInside(const uint8_t* data, size_t words) {
 }
 
 void TransferEngine::LocalToLocal() {
-  ++counters_.local_copies;
   const Registers& r = latch_;
-  if (r.rrw == 0 || r.rrh == 0) return;
-  const Psm spsm = Psm(r.spsm), dpsm = Psm(r.dpsm);
+  if (r.rrw == 0 || r.rrh == 0) {
+    ++counters_.local_copies;
+    return;
+  }
+  const uint64_t pixels = uint64_t(r.rrw) * r.rrh;
+  if (pixels > copy_budget_) {
+    ++counters_.local_copies_refused;
+    return;
+  }
+  copy_budget_ -= pixels;
+  ++counters_.local_copies;
+  const Psm dpsm = Psm(r.dpsm);
   const VramImage::Span source =
-      VramImage::Span::Of(r.sbp, uint32_t(r.rrw) * r.rrh * PixelSize(spsm));
+      VramImage::Span::Of(r.sbp, uint32_t(r.rrw) * r.rrh * PixelSize(Psm(r.spsm)));
   bool gpu = false;
   if (copy_handler_ != nullptr) {
     gpu = copy_handler_->SourceHasGpuPages(source);
@@ -481,24 +487,21 @@ void TransferEngine::LocalToLocal() {
     }
   }
   if (gpu) ++counters_.local_copies_from_gpu;
-  const uint32_t read_bytes = Is16BitMode(spsm) ? 2 : 4;
-  const uint32_t write_bytes = Is16BitMode(dpsm) ? 2 : (dpsm == kPsmCt24 || dpsm == kPsmZ24) ? 3 : 4;
-  const Psm source_mode = Is16BitMode(spsm) ? kPsmCt16 : kPsmCt32;
-  const Psm dest_mode = Is16BitMode(dpsm) ? kPsmCt16 : kPsmCt32;
-  const uint8_t* m = memory_.memory();
-  for (uint32_t rr = 0; rr < r.rrh; ++rr) {
-    const uint32_t row = (r.dir & 1) ? r.rrh - 1 - rr : rr;
-    for (uint32_t cc = 0; cc < r.rrw; ++cc) {
-      const uint32_t col = (r.dir & 2) ? r.rrw - 1 - cc : cc;
-      const uint32_t from = PsmLayout::PixelByteAddress(source_mode, r.ssax + col, r.ssay + row,
-                                                        r.sbp / 256, r.sbw / 64);
-      uint8_t pixel[4] = {0, 0, 0, 0};
-      for (uint32_t b = 0; b < read_bytes; ++b) pixel[b] = m[(from + b) & VramImage::kAddressMask];
-      const uint32_t to = PsmLayout::PixelByteAddress(dest_mode, r.dsax + col, r.dsay + row,
-                                                      r.dbp / 256, r.dbw / 64);
-      memory_.WriteStream(to, pixel, write_bytes);
-    }
-  }
+  LocalCopyRect rect;
+  rect.sbp = r.sbp;
+  rect.sbw = r.sbw;
+  rect.spsm = Psm(r.spsm);
+  rect.dbp = r.dbp;
+  rect.dbw = r.dbw;
+  rect.dpsm = dpsm;
+  rect.ssax = r.ssax;
+  rect.ssay = r.ssay;
+  rect.dsax = r.dsax;
+  rect.dsay = r.dsay;
+  rect.dir = r.dir;
+  rect.rrw = r.rrw;
+  rect.rrh = r.rrh;
+  last_copy_path_ = CopyLocal(memory_, rect);
   PushJob(kJobMemoryWrite, r.dbp, uint32_t(r.rrw) * r.rrh * PixelSize(dpsm), 0, 0, nullptr, 0);
   memory_.SettleWrites();
 }

@@ -1,8 +1,8 @@
 // `TransferEngine`: the GS's image transfer unit over a `VramImage`. It takes the four transfer
 // registers (BITBLTBUF, TRXPOS, TRXREG, TRXDIR) and the image data as a GS would receive them and
 // writes the pixels at the swizzled addresses of the destination mode, local-to-local copies
-// included. Host-to-local data is staged per 64-byte GS column, so the memory sees whole-column
-// stream writes.
+// included (local_copy.h), within a budget of pixels the caller sets. Host-to-local data is
+// staged per 64-byte GS column, so the memory sees whole-column stream writes.
 //
 // Registers and data come from replayed texture resources (disc data, mods, savestates): every
 // address wraps to the 4 MiB memory, data past a rectangle restarts it from its first pixel, and
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/gs/local_copy.h"
 #include "engine/gs/psm_layout.h"
 #include "engine/gs/vram_image.h"
 
@@ -80,6 +81,7 @@ class TransferEngine {
     uint64_t image_words = 0;
     uint64_t uploads_finished = 0;
     uint64_t local_copies = 0;
+    uint64_t local_copies_refused = 0;  // past the copy budget: nothing written
     uint64_t local_to_host = 0;
     uint64_t local_copies_from_gpu = 0;
     uint64_t owned_uploads = 0;
@@ -102,6 +104,9 @@ class TransferEngine {
   void SetRecorder(TransferRecorder* recorder) { recorder_ = recorder; }
   void SetLocalCopyHandler(LocalCopyHandler* handler) { copy_handler_ = handler; }
   void SetJobContext(uint32_t* counter, uint32_t* context);
+  // The pixels local-to-local copies may still move (unbounded at first): a copy past what is
+  // left is refused whole and counted, and the budget stays as it was.
+  void SetLocalCopyBudget(uint64_t pixels) { copy_budget_ = pixels; }
   bool PushJob(uint32_t kind, uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3,
                const uint8_t* data, size_t length);
   void StampDest();
@@ -117,6 +122,8 @@ class TransferEngine {
   const std::vector<uint8_t>& linear_copy() const { return linear_; }
   const std::vector<uint8_t>& last_upload() const { return last_upload_; }
   const Counters& counters() const { return counters_; }
+  // The way the last local-to-local copy went (kPixels before any).
+  LocalCopyPath last_copy_path() const { return last_copy_path_; }
 
  private:
   VramImage::Span DestSpan(const Registers& r) const;
@@ -159,6 +166,8 @@ class TransferEngine {
   LocalCopyHandler* copy_handler_ = nullptr;
   uint32_t* job_counter_ = nullptr;
   uint32_t* job_context_ = nullptr;
+  uint64_t copy_budget_ = ~uint64_t(0);
+  LocalCopyPath last_copy_path_ = LocalCopyPath::kPixels;
 };
 
 }  // namespace orvo::gs

@@ -197,6 +197,20 @@ void VramImage::NoteWriteNoBytes(uint32_t address, size_t length) {
   ForEachChunk(address, length, [&](uint32_t at, uint32_t chunk) { MarkChunk(at, chunk); });
 }
 
+void VramImage::NoteDirectWrites(const uint64_t* lines, const uint32_t* writes) {
+  for (uint32_t index = 0; index < kPages; ++index) {
+    if (writes[index] == 0) continue;
+    PageRecord& page = pages_[index];
+    page.author = PageRecord::kStream;
+    page.line_mask |= lines[index];
+    page.revision += writes[index];
+    counters_.stream_writes += writes[index];
+    dirty_[index / 64] |= 1ull << (index % 64);
+    written_low_ = std::min(written_low_, index << kPageShift);
+    written_high_ = std::max(written_high_, (index << kPageShift) + kGsPageBytes - 1);
+  }
+}
+
 void VramImage::MarkWrittenByte(uint32_t address) { MarkChunk(address & kAddressMask, 1); }
 
 uint64_t VramImage::NoteStreamWrite(Span span) {

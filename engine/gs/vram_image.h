@@ -114,9 +114,15 @@ class VramImage {
   uint32_t pending_deposit_pages() const { return pending_deposit_pages_; }
   const Counters& counters() const { return counters_; }
   void SetObserver(VramObserver* observer) { observer_ = observer; }
+  bool observed() const { return observer_ != nullptr; }
 
   void WriteStream(uint32_t address, const uint8_t* bytes, size_t length);
   void NoteWriteNoBytes(uint32_t address, size_t length);
+  // Stream writes a caller made straight into memory(), none crossing a page: `writes[p]` of
+  // them landed in page p, in its 128-byte lines `lines[p]` (arrays of kPages). The records
+  // change as that many WriteStream calls of the same bytes would change them; no observer is
+  // told, so a caller with an observer attached writes through WriteStream.
+  void NoteDirectWrites(const uint64_t* lines, const uint32_t* writes);
   // Announces that a stream will write the span; the new stamp (unchanged for an empty span).
   uint64_t NoteStreamWrite(Span span);
   void SettleWrites();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/env.h"
 #include "engine/orve/interp_common.h"
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
@@ -39,12 +40,7 @@ namespace {
 #undef ORVE_LANES_TARGET
 #undef ORVE_LANES_WIDTH
 
-bool HasAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
-         __builtin_cpu_supports("fma");
-}
+bool HasAvx512() { return Avx512Chosen(); }
 
 bool HasAvx2() {
   __builtin_cpu_init();
@@ -53,6 +49,16 @@ bool HasAvx2() {
 
 }  // namespace
 
+bool Avx512Chosen() {
+  static const bool chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("fma") && orvo::env::Exactly1("QR_ORVE_AVX512");
+  }();
+  return chosen;
+}
+
 PlaceFn Avx512Place() { return HasAvx512() ? lanes512::Place : nullptr; }
 CarryFn Avx512Carry() { return HasAvx512() ? lanes512::Carry : nullptr; }
 PlaceFn Avx2Place() { return HasAvx2() ? lanes256::Place : nullptr; }
@@ -60,6 +66,7 @@ CarryFn Avx2Carry() { return HasAvx2() ? lanes256::Carry : nullptr; }
 
 #else
 
+bool Avx512Chosen() { return false; }
 PlaceFn Avx512Place() { return nullptr; }
 CarryFn Avx512Carry() { return nullptr; }
 PlaceFn Avx2Place() { return nullptr; }

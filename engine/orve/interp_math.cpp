@@ -1,8 +1,10 @@
 // The interpolator's maths: 4x4 matrices of doubles (row-major, row vectors, translation in row
 // 3), translation/rotation/scale decomposition, quaternion slerp and camera blending.
 #include <cmath>
+#include <vector>
 
 #include "engine/orve/interp_common.h"
+#include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
 
 namespace orvo::orve {
@@ -61,6 +63,12 @@ Multiply4Fn ChooseMultiply4() {
 }
 
 }  // namespace
+
+std::vector<void (*)(const double*, const double*, double*)> Multiply4Forms() {
+  std::vector<Multiply4Fn> forms{Multiply4Baseline};
+  if (ChooseMultiply4() != Multiply4Baseline) forms.push_back(ChooseMultiply4());
+  return forms;
+}
 
 void SceneInterpolator::Multiply4(const double* a, const double* b, double* out) {
   static const Multiply4Fn multiply = ChooseMultiply4();

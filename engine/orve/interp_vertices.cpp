@@ -997,10 +997,7 @@ template <class F>
 #endif
 
 #if defined(__x86_64__)
-bool HasAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f");
-}
+bool HasAvx512() { return Avx512Chosen(); }
 
 bool HasAvx2() {
   __builtin_cpu_init();

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "game/agents/instance_node.h"
+#include "game/agents/object_node.h"
 #include "game/platform/module.h"
 
 struct ChunkEntry;
 struct ObjectInstanceContextBase;
 
-inline constexpr u32 kObjectNodeClass = 1;
 inline constexpr u32 kPrototypeSetObjectContextSlot = 96;  // operation 12: (object context or 0)
 inline constexpr u32 kInstanceNodeType0Bytes = 384;
 

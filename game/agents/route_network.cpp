@@ -1,5 +1,6 @@
 #include "game/agents/route_network.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -35,7 +36,7 @@ void Replace(u32 array, u16 count, u16 i, u32 record, void (*free)(u32)) {
 
 // A zeroed array of n record addresses, 0 when the heap refuses it.
 u32 NewSlots(u16 n) {
-  u32* array = static_cast<u32*>(MemoryAllocate2(4u * n));
+  u32* array = static_cast<u32*>(QR_ALLOCATE2(4u * n, "NewSlots"));
   if (array != nullptr) memset(array, 0, 4u * n);
   return GuestAddress(array);
 }

@@ -33,3 +33,6 @@ void FinishAnimationPlayer(AnimationPlayer* player, u32 flags);
 // Starts the player's animation on an animator slot (255 the base slot); stops a slot's over ticks.
 void StartAnimatorSlot(u32 animator, AnimationPlayer* player, u32 slot);
 void StopAnimatorSlot(u32 animator, s32 ticks, u32 slot);
+// The longest remaining play time, in seconds and not below 0, of the running animations of the
+// animation player at `player` on animator slot `slot` (255: all); 0 when it runs none.
+f32 GetAnimationProgress(u32 player, u32 slot);

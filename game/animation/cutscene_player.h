@@ -19,3 +19,5 @@ void NoteCutsceneAgent(InstanceContext* sender, InstanceContext* receiver);
 void NoteCutscenePassedEvent();
 // Registers the character's model (an OGI id without its top bit) with the player's agent tracks.
 void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context);
+// Whether the cutscene player's (`controller`, the VideoController) sound stream is ready.
+bool CutsceneStreamReady(u32 controller);

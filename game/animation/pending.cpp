@@ -32,6 +32,20 @@ Matrix4x4* JointWorldMatrix(u32) {
 }
 
 // No cutscene skip keeps books yet: nothing to record.
+// No cutscene plays: its stream is never ready.
+QR_PENDING_STAND_IN(CutsceneStreamReady);
+bool CutsceneStreamReady(u32) {
+  QR_NOT_BUILT_YET(CutsceneStreamReady);
+  return false;
+}
+
+// No animation runs: nothing is left to play.
+QR_PENDING_STAND_IN(GetAnimationProgress);
+f32 GetAnimationProgress(u32, u32) {
+  QR_NOT_BUILT_YET(GetAnimationProgress);
+  return 0.0f;
+}
+
 QR_PENDING_STAND_IN(NoteCutsceneTold);
 void NoteCutsceneTold(InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneTold); }
 

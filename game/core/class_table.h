@@ -13,6 +13,15 @@ struct ClassEntry {
 };
 static_assert(sizeof(ClassEntry) == 8, "a class table entry is 8 bytes");
 
+// An entry of a class table of the module's own (a class no retail table is known for): laid out
+// as the retail entries, in module data, its table's address in the object's table word.
+struct OwnClassEntry {
+  s16 adjust;
+  s16 second;
+  void (*method)();  // the port (its function-table index)
+};
+static_assert(sizeof(OwnClassEntry) == sizeof(ClassEntry), "an own class table entry is 8 bytes");
+
 // One method of a class table: the table's guest address, the entry's byte offset, the
 // this-adjustment and the port.
 struct ClassSlotFill {

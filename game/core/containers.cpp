@@ -1,6 +1,7 @@
 // Slot pools, linked lists, placed-link chains and the iterator classes (see containers.h).
 #include "game/core/containers.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -25,8 +26,8 @@ void GrowSlotPool(SlotPool* pool) {
   if (original < 0 || step <= 0 || capacity > 0x7FFF) return;
   pool->capacity = static_cast<s16>(old_capacity);
   pool->step = static_cast<s16>(step);
-  u32* items = static_cast<u32*>(MemoryAllocate2(static_cast<u32>(capacity) * 4));
-  s16* chain = static_cast<s16*>(MemoryAllocate2(static_cast<u32>(capacity) * 2));
+  u32* items = static_cast<u32*>(QR_ALLOCATE2(static_cast<u32>(capacity) * 4, "GrowSlotPool"));
+  s16* chain = static_cast<s16*>(QR_ALLOCATE2(static_cast<u32>(capacity) * 2, "GrowSlotPool"));
   if (chain == nullptr || items == nullptr) {
     MemoryDeallocate_(items);
     MemoryDeallocate_(chain);
@@ -70,7 +71,7 @@ void FUN_00100f58(SlotPool* pool) { GrowSlotPool(pool); }
 // --- linked list -------------------------------------------------------------------------------
 
 LinkedListNode* FUN_002b5a08(LinkedList* list, u32 value) {
-  LinkedListNode* node = static_cast<LinkedListNode*>(MemoryAllocate(sizeof(LinkedListNode)));
+  LinkedListNode* node = QR_NEW(LinkedListNode, "FUN_002b5a08");
   if (node == nullptr) return nullptr;
   node->next = 0;
   node->previous = 0;
@@ -166,7 +167,7 @@ bool AppendToGrowableList(GrowableList* list, u32 value) {
   if (list->count >= list->capacity) {
     const u32 capacity = list->count + list->step;
     if (capacity <= list->count || capacity > 0x3FFFFFFFu) return false;
-    u32* grown = static_cast<u32*>(MemoryAllocate2(4 * capacity));
+    u32* grown = static_cast<u32*>(QR_ALLOCATE2(4 * capacity, "AppendToGrowableList"));
     if (grown == nullptr) return false;
     const u32* old = GuestPointer<const u32>(list->array);
     for (u32 i = 0; i < list->count && old != nullptr; ++i) grown[i] = old[i];
@@ -182,7 +183,8 @@ bool AppendToGrowableList(GrowableList* list, u32 value) {
 void InitGrowableList(GrowableList* list, u32 capacity, u32 step) {
   list->count = 0;
   list->step = step;
-  list->array = capacity != 0 && capacity <= 0x3FFFFFFFu ? GuestAddress(MemoryAllocate2(4 * capacity)) : 0;
+  const bool sized = capacity != 0 && capacity <= 0x3FFFFFFFu;
+  list->array = sized ? GuestAddress(QR_ALLOCATE2(4 * capacity, "InitGrowableList")) : 0;
   list->capacity = list->array != 0 ? capacity : 0;
 }
 

@@ -88,6 +88,7 @@ void FUN_00100dc8(SlotPool* pool);
 void FUN_00100f58(SlotPool* pool);
 
 // Linked list.
+// Also known as `ObjectBuilder::Add`.
 LinkedListNode* FUN_002b5a08(LinkedList* list, u32 value);
 
 // List iterators walking from the last node to the first.

@@ -1,6 +1,7 @@
 // The disk-data pool (see disk_pool.h).
 #include "game/core/disk_pool.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/stdlib.h"
@@ -41,7 +42,7 @@ DiskNode* NodeOf(DiskManager* manager, const s32* handle) {
 }
 
 DiskNode* NewRecord() {
-  DiskNode* node = static_cast<DiskNode*>(MemoryAllocate(sizeof(DiskNode)));
+  DiskNode* node = QR_NEW(DiskNode, "NewRecord");
   if (node != nullptr) memset(node, 0, sizeof(DiskNode));
   return node;
 }
@@ -95,7 +96,7 @@ void UnlinkAddress(DiskManager* manager, DiskNode* node) {
 }
 
 void QueueRequest(DiskManager* manager, DiskNode* node) {
-  DiskRequest* request = static_cast<DiskRequest*>(MemoryAllocate(sizeof(DiskRequest)));
+  DiskRequest* request = QR_NEW(DiskRequest, "QueueRequest");
   if (request == nullptr) return;  // no heap left: the node stays reserved
   request->node = At(node);
   request->previous = 0;
@@ -195,7 +196,7 @@ void FUN_00205a28(DiskManager* manager) {
   manager->ids_in_use = 0;
   manager->requests = 0;
   manager->request_count = 0;
-  DiskMove* move = static_cast<DiskMove*>(MemoryAllocate(sizeof(DiskMove)));
+  DiskMove* move = QR_NEW(DiskMove, "FUN_00205a28");
   if (move != nullptr) {
     ClearMove(move);
     move->manager = GuestAddress(manager);

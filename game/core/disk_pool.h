@@ -94,11 +94,14 @@ s32* GetDiskNodeIndex(s32* handle, DiskManager* manager, u32 size, u32 awaiting_
 void* GetReadDiskDataPosition_(DiskManager* manager, s32* handle);
 void* FUN_00205c70(DiskManager* manager, s32* handle);
 void FUN_00205c88(DiskManager* manager, s32* handle);
+// Also known as `DiskRelease`.
 void FUN_00205c18(DiskManager* manager, s32* handle);
 u32 IsDiskNodeLoaded_(DiskNode* node);
 u32 GetReadTableIndex(u32 bytes);
+// Also known as `DiskCompactStep`.
 u32 FUN_00205d18(DiskManager* manager, u32 flag);
 void FUN_00203de0(DiskManager* manager);
+// Also known as `DiskProcessReleases`.
 void FUN_00203ae8(DiskManager* manager);
 void FUN_00205d10();
 void FUN_00205a28(DiskManager* manager);

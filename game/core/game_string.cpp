@@ -2,6 +2,7 @@
 // MemoryDeallocate_. A buffer that cannot be had leaves the string as it was.
 #include "game/core/game_string.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-char* NewBuffer(s32 capacity) { return static_cast<char*>(MemoryAllocate2(static_cast<u32>(capacity))); }
+char* NewBuffer(s32 capacity) {
+  return static_cast<char*>(QR_ALLOCATE2(static_cast<u32>(capacity), "GameString"));
+}
 void FreeBuffer(u32 text) {
   if (text != 0) MemoryDeallocate_(GuestPointer<void>(text));
 }
@@ -20,11 +23,7 @@ s32 Length(const char* text) { return text == nullptr ? 0 : static_cast<s32>(str
 // Appends the decimal digits of `value` at text + length (at least `digits` of them); no terminator.
 void WriteDigits(GameString* s, u32 value, u32 digits) {
   char reversed[10];
-  u32 n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  u32 n = ReversedDecimalDigits(value, reversed);
   char* text = TextOf(s);
   for (u32 i = n; i < digits; ++i) text[s->length++] = '0';
   while (n > 0) text[s->length++] = reversed[--n];

@@ -44,6 +44,7 @@ void ReverseStringConcatenation(GameString* s, const char* text);
 void FUN_002048e0(GameString* s, s32 length);
 s32 FUN_00202360(GameString* s, s32 start, const char* pattern);
 u32 FUN_002045c0(GameString* s, const char* pattern);
+// Also known as `StringReplace`.
 u32 FUN_00204658(GameString* s, const char* pattern, const char* replacement);
 void ForwardToBackSlash(GameString* s);
 
@@ -52,6 +53,7 @@ u32 StringLess(const GameString* a, const GameString* b);
 u32 StringEqualToRB(const void* ignored, const char* a, const char* b);
 s32 ToLowerCase(s32 c);
 
+// Also known as `StringWrite`.
 void FUN_00204ab0(GameString* s, void* visitor);
 void FUN_00204020(TextLineBuffer* log);
 s32 FUN_00203fb0(TextLineBuffer* log, const char* text);

@@ -1,5 +1,6 @@
 #include "game/core/joint_chain.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
@@ -75,7 +76,7 @@ void FUN_001828e0(JointChain* chain, s32 count, const f32* lengths, const f32* r
   for (s32 i = 0; i < count; ++i) {
     JointLink* last = &chain->root;
     while (last->next != 0) last = Link(last->next);
-    JointLink* link = static_cast<JointLink*>(MemoryAllocate(sizeof(JointLink)));
+    JointLink* link = QR_NEW(JointLink, "FUN_001828e0");
     if (link == nullptr) break;  // heap exhausted: the chain keeps the links it has
     link->vtable = qr::guest::kJointLinkMethods;
     link->length = lengths[i];

@@ -1,5 +1,6 @@
 #include "game/core/object_place.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
@@ -136,9 +137,9 @@ void FUN_0018b660(ObjectPlace* dst, const ObjectPlace* src) {
 void FUN_0018b698(ObjectPlace* dst, const ObjectPlace* src) { FUN_0018b660(dst, src); }
 
 void* FUN_0018d318(void* builder, s32 type_id) {
-  if (type_id == kPlaceVectorTypeId) return MemoryAllocate(16);
+  if (type_id == kPlaceVectorTypeId) return QR_ALLOCATE(16, "FUN_0018d318");
   if (type_id != kPlaceTypeId) return nullptr;
-  ObjectPlace* place = static_cast<ObjectPlace*>(MemoryAllocate(sizeof(ObjectPlace)));
+  ObjectPlace* place = QR_NEW(ObjectPlace, "FUN_0018d318");
   if (place == nullptr) return nullptr;  // heap exhausted: nothing to set up
   return ConstructTransGeoPoint(place);
 }

@@ -36,12 +36,15 @@ inline constexpr s32 kPlaceVectorTypeId = 5389;
 
 void RotateAndTranslate(ObjectPlace* place);
 ObjectPlace* FUN_0019ab68(ObjectPlace* place);
+// Also known as `SetPlaceMatrix`.
 s32 FUN_0018b6d0(ObjectPlace* place, const Matrix4x4* m);
 s32 FUN_0019abc0(ObjectPlace* place, const Vector4* v);
 s32 FUN_0019af18(ObjectPlace* place, const s32* angle);
 s32 FUN_0019afd0(ObjectPlace* place, const s32* angle);
 s32 FUN_0019b088(ObjectPlace* place, const s32* angle);
+// Also known as `RotationFromPitch`.
 void FUN_0018dd20(Vector4* q, const s32* angle);
+// Also known as `RotationFromYaw`.
 void FUN_0018ddb0(Vector4* q, const s32* angle);
 void FUN_0018de40(Vector4* q, const s32* angle);
 s32 Rotate(ObjectPlace* place, const Vector4* q);

@@ -1,8 +1,9 @@
 // The graphics front's deletions of released graphics records, as the resource set's per-frame
 // step reaches them: one step of a graphics table's deletion ring per kind, and the two records
-// the step deletes itself. The graphics front builds them. Game fiber only.
+// the step deletes itself (DeleteRigidModel and DeleteMesh, graphics_kinds.h). Game fiber only.
 #pragma once
 
+#include "game/graphics/graphics_kinds.h"
 #include "game/objects/deletion_queue.h"
 
 struct MaterialResource;
@@ -25,10 +26,3 @@ template <> s32 DeleteOldestGraphics<Skin>(DeletionQueue* ring);
 template <> s32 DeleteOldestGraphics<BlendSkin>(DeletionQueue* ring);
 template <> s32 DeleteOldestGraphics<Sky>(DeletionQueue* ring);
 template <> s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring);
-
-namespace Platform::Graphics {
-// Deletes one rigid model or mesh: its materials and models released, the record freed, the host
-// told.
-void DeleteRigidModel(RigidModel* model);
-void DeleteMesh(RigidModel* mesh);
-}  // namespace Platform::Graphics

@@ -1,29 +1,80 @@
 // The graphics section item that a chunk file embeds (112 bytes): the owner of the file's graphics
-// section, whose nine kind items read meshes, models, textures and the rest into the graphics
-// tables; and the graphics tables' pending references, settled once a file is read. The graphics
-// front builds them. Game fiber only.
+// section, whose nine kind items read textures, materials, models and the rest into the graphics
+// tables; and the nine pending lists of a reading, which hold one reference to every resource the
+// reading met until the reading is finished (the references dropped) or forgotten (kept). The kind
+// readers are the 12-byte per-resource readers the kind items hand out. Game fiber only.
 #pragma once
 
 #include <stddef.h>
 
+#include "game/graphics/graphics_table.h"
 #include "game/loading/section_reader.h"
+
+// A kind item: the section owner of one kind's sub-section, bound to its table.
+struct GraphicsKindItem {
+  ItemInterface base;
+  u32 resources;  // guest address of its GraphicsTableRecord
+};
+static_assert(sizeof(GraphicsKindItem) == 8);
 
 struct GraphicsSectionItem {
   ItemInterface base;
-  u32 words[27];  // the nine kind items and their pending lists (the graphics front's)
+  GraphicsKindItem material;
+  GraphicsKindItem texture;
+  GraphicsKindItem models;
+  GraphicsKindItem rigid_models;
+  GraphicsKindItem skins;
+  GraphicsKindItem blend_skins;
+  GraphicsKindItem skydome;
+  GraphicsKindItem meshes;
+  GraphicsKindItem lods;
+  u32 pending[kGraphicsKinds];  // GraphicsPendingList addresses by GraphicsKind, 0 none
 };
+static_assert(offsetof(GraphicsSectionItem, material) == 4);
+static_assert(offsetof(GraphicsSectionItem, lods) == 68);
+static_assert(offsetof(GraphicsSectionItem, pending) == 76);
 static_assert(sizeof(GraphicsSectionItem) == 112);
+
+// The reader of one resource: the record it fills and the table it goes into.
+struct GraphicsResourceReader {
+  SectionReaderInterface base;
+  u32 resource;
+  u32 resources;  // guest address of the GraphicsTableRecord
+};
+static_assert(sizeof(GraphicsResourceReader) == 12);
 
 // An empty item: its class tables and table addresses, pending lists 0.
 GraphicsSectionItem* InitGraphicsItem(GraphicsSectionItem* item);
-// Releases every resource the item read from the graphics tables; frees it on bit 0.
+// Finishes the item's reading and destroys its kind items and itself; frees it on bit 0.
 void UnloadGraphics(GraphicsSectionItem* item, u32 flags);
-// The pending references of the nine graphics tables released, or their pending-release lists
-// cleared (the default set's commit).
-void ReleasePendingGraphicsReferences();
-void ClearPendingGraphicsReleases();
-// Every resource of the mesh, LOD, sky, skin, blend-skin, rigid-model, model and material tables.
-void ReleaseAllGraphicsResources();
+
+// A reading starts: nine fresh pending lists (a refused one stays 0), installed in the nine tables.
+// Lists the item held already are freed first. FUN_0019efb0.
+void StartGraphicsReading(GraphicsSectionItem* item);
+// The references the tables' pending lists hold are dropped (whatever lists they hold), then the
+// item's own lists are freed. FUN_0019f0c8.
+void FinishGraphicsReading(GraphicsSectionItem* item);
+// The tables' pending words cleared: the references stay, the lists stay with their item.
+// FUN_0019f4e8.
+void ForgetGraphicsReading(GraphicsSectionItem* item);
+
+// The reader factory of a kind item: 0 for an id the table holds (recorded in the reading's
+// pending list with one more reference), else a reader of a new record of the kind (recorded the
+// same way; the reader's load inserts it). 0 when the heap refuses. A full pending list (511 ids)
+// records nothing more, and says so once per reading.
+template <typename Kind>
+struct GraphicsKindReader {
+  static GraphicsResourceReader* GetReader(GraphicsKindItem* item, s32 index, ItemRecord* header, s32* size);
+};
+GraphicsResourceReader* GetGraphicsKindReader(GraphicsKind kind, GraphicsKindItem* item, const ItemRecord* header);
+template <typename Kind>
+GraphicsResourceReader* GraphicsKindReader<Kind>::GetReader(GraphicsKindItem* item, s32, ItemRecord* header, s32*) {
+  return GetGraphicsKindReader(Kind::kKind, item, header);
+}
+
+// The kind reader class table of a kind.
+u32 GraphicsReaderMethods(GraphicsKind kind);
+
 // Starts the shadow pass on the host and loads the default shadow resources (0: the default set
 // comes from its file, 1: it does not).
 void StartShadowPass(u32 mode);

@@ -1,5 +1,5 @@
-// Stand-ins of the graphics front's deletions (game/platform/pending.h). No graphics record is
-// made yet, so every ring stays empty: the steps delete nothing and answer 0.
+// Stand-ins of the graphics front's services not built yet (game/platform/pending.h). The rings'
+// drain deletes nothing and answers 0.
 #include "game/graphics/graphics_deletes.h"
 #include "game/graphics/model_animations.h"
 #include "game/platform/pending.h"
@@ -23,10 +23,15 @@ QR_GRAPHICS_STAND_IN(BlendSkin)
 QR_GRAPHICS_STAND_IN(Sky)
 QR_GRAPHICS_STAND_IN(Lod)
 
-QR_PENDING_STAND_IN(DeleteRigidModel);
-void Platform::Graphics::DeleteRigidModel(RigidModel*) { QR_NOT_BUILT_YET(DeleteRigidModel); }
-QR_PENDING_STAND_IN(DeleteMesh);
-void Platform::Graphics::DeleteMesh(RigidModel*) { QR_NOT_BUILT_YET(DeleteMesh); }
+#include "game/graphics/graphics_table.h"
+#include "game/graphics/materials.h"
+
+// No drawable material is read yet: a material record holds none.
+QR_PENDING_STAND_IN(DestroyMaterial);
+void Platform::Graphics::DestroyMaterial(Material*) { QR_NOT_BUILT_YET(DestroyMaterial); }
+// The table records stay as the data image leaves them.
+QR_PENDING_STAND_IN(InitGraphicsResourceTables);
+void InitGraphicsResourceTables(u32, u32) { QR_NOT_BUILT_YET(InitGraphicsResourceTables); }
 
 // No material animates yet: nothing to restart.
 QR_PENDING_STAND_IN(RestartAnimations);
@@ -42,11 +47,6 @@ void Platform::Graphics::RestartAnimations(RigidModel*) { QR_NOT_BUILT_YET(Resta
 
 namespace {
 
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
 
 void ItemNothing(GraphicsSectionItem*, u32) {}
 s32 RefusesSection(GraphicsSectionItem*, u32) { return 0; }
@@ -83,12 +83,6 @@ void UnloadGraphics(GraphicsSectionItem* item, u32 flags) {
   DestroyItem(&item->base, flags);
 }
 
-QR_PENDING_STAND_IN(ReleasePendingGraphicsReferences);
-void ReleasePendingGraphicsReferences() { QR_NOT_BUILT_YET(ReleasePendingGraphicsReferences); }
-QR_PENDING_STAND_IN(ClearPendingGraphicsReleases);
-void ClearPendingGraphicsReleases() { QR_NOT_BUILT_YET(ClearPendingGraphicsReleases); }
-QR_PENDING_STAND_IN(ReleaseAllGraphicsResources);
-void ReleaseAllGraphicsResources() { QR_NOT_BUILT_YET(ReleaseAllGraphicsResources); }
 QR_PENDING_STAND_IN(StartShadowPass);
 void StartShadowPass(u32) { QR_NOT_BUILT_YET(StartShadowPass); }
 
@@ -105,26 +99,6 @@ void Platform::Graphics::StepAnimations(const TimeClock*) { QR_NOT_BUILT_YET(Ste
 #include "game/graphics/scenery_resources.h"
 #include "game/loading/binary_reader.h"
 
-// No graphics table yet: no resource is found or made, so the scenery draws nothing of it.
-QR_PENDING_STAND_IN(AcquireMesh);
-RigidModel* AcquireMesh(const u32*) {
-  QR_NOT_BUILT_YET(AcquireMesh);
-  return nullptr;
-}
-QR_PENDING_STAND_IN(AcquireLod);
-Lod* AcquireLod(const u32*) {
-  QR_NOT_BUILT_YET(AcquireLod);
-  return nullptr;
-}
-QR_PENDING_STAND_IN(AcquireSky);
-Sky* AcquireSky(const u32*) {
-  QR_NOT_BUILT_YET(AcquireSky);
-  return nullptr;
-}
-QR_PENDING_STAND_IN(ReleaseMesh);
-void ReleaseMesh(RigidModel*) { QR_NOT_BUILT_YET(ReleaseMesh); }
-QR_PENDING_STAND_IN(ReleaseLod);
-void ReleaseLod(Lod*) { QR_NOT_BUILT_YET(ReleaseLod); }
 QR_PENDING_STAND_IN(LodModelAt);
 RigidModel* Platform::Graphics::LodModelAt(Lod*, u32) {
   QR_NOT_BUILT_YET(LodModelAt);

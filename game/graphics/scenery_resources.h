@@ -1,5 +1,4 @@
-// The graphics front's services the world's scenery uses: the mesh, LOD and sky tables' lookups by
-// id (found, or created and inserted), the release of a mesh or LOD the scenery held, the model of
+// The graphics front's services the world's scenery uses besides the graphics tables: the model of
 // a LOD for a detail level, and the chunk's lights (the scenery lights block read into the chunk's
 // light set, and the strongest lights gathered for one model). Game fiber only.
 #pragma once
@@ -10,17 +9,6 @@
 struct BinaryReader;
 struct Lod;
 struct RigidModel;
-struct Sky;
-
-// GraphicsTable<MeshKind>::Acquire, GraphicsTable<LodKind>::Acquire and
-// GraphicsTable<SkyKind>::Acquire on G_MeshTable, G_LODsTable_ and G_SkydomeTable_ with no
-// created flag: the resource of the id, 0 when none could be made.
-RigidModel* AcquireMesh(const u32* id);
-Lod* AcquireLod(const u32* id);
-Sky* AcquireSky(const u32* id);
-// Forget the resource in its table; the last reference deletes it.
-void ReleaseMesh(RigidModel* mesh);
-void ReleaseLod(Lod* lod);
 
 namespace Platform::Graphics {
 // The LOD's model for the detail level, or 0.

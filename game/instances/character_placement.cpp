@@ -1,4 +1,5 @@
 #include "game/agents/instance_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
@@ -7,6 +8,7 @@
 #include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
+#include "game/platform/ports.h"
 #include "game/world/chunk_world.h"
 
 namespace {
@@ -123,7 +125,8 @@ s32 ApplyPlacement(CharacterPlacement* p, InstanceContext* c) {
 
 PlacementStore* GetPlacementStore(InstanceContext* c, ChunkData* chunk) {
   if (c->placement_store != nullptr) return c->placement_store;
-  auto* store = static_cast<PlacementStore*>(MemoryAllocate(sizeof(PlacementStore)));
+  auto* store = QR_NEW(PlacementStore, "GetPlacementStore");
+  if (store == nullptr) return nullptr;
   store->count = 0;
   CopyToString(&store->chunk, chunk != nullptr ? TextOf(&chunk->name) : nullptr);
   for (CharacterPlacement& r : store->records) {
@@ -198,3 +201,12 @@ s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* 
   CreateStringFromChar(&store->chunk, TextOf(&target->chunk));
   return 1;
 }
+
+QR_RETAIL_PORT(0x001958C8, InitCharacterPlacement);
+QR_RETAIL_PORT(0x00195938, CopyCharacterPlacement);
+QR_RETAIL_PORT(0x001959A8, AssignCharacterPlacement);
+QR_RETAIL_PORT(0x00195A08, RecordPlacement);
+QR_RETAIL_PORT(0x00195C38, ApplyPlacement);
+QR_RETAIL_PORT(0x001985D0, GetPlacementStore);
+QR_RETAIL_PORT(0x001988C0, RecordInStore);
+QR_RETAIL_PORT(0x00198A50, PlaceCharacterInChunk);

@@ -1,5 +1,6 @@
 #include "game/instances/chunk_node_lists.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -21,16 +22,19 @@ u32 g_deferred_count;
 u32 g_deferred_capacity;
 ChunkNodeLists* g_walking;  // the lists whose class `updating` is being walked
 
-void Defer(GameNode* node) {
+// False when the list of deferred nodes cannot grow.
+[[nodiscard]] bool Defer(GameNode* node) {
   if (g_deferred_count == g_deferred_capacity) {
     const u32 capacity = g_deferred_capacity == 0 ? 32 : 2 * g_deferred_capacity;
-    auto* grown = static_cast<Deferred*>(MemoryAllocate(capacity * sizeof(Deferred)));
+    auto* grown = static_cast<Deferred*>(QR_ALLOCATE(capacity * sizeof(Deferred), "Defer"));
+    if (grown == nullptr) return false;
     for (u32 i = 0; i < g_deferred_count; ++i) grown[i] = g_deferred[i];
     if (g_deferred != nullptr) MemoryDeallocate2_(g_deferred);
     g_deferred = grown;
     g_deferred_capacity = capacity;
   }
   g_deferred[g_deferred_count++] = Deferred{node, nullptr};
+  return true;
 }
 
 Deferred* FindDeferred(GameNode* node) {
@@ -61,14 +65,12 @@ void Unlink(ChunkNodeLists* lists, GameNode* node, u32 k) {
   NodeOnUnlisted(node);
 }
 
-// Takes a listed node off: deferred while its class is walked, else at once.
+// Takes a listed node off: deferred while its class is walked, else at once (also when the heap
+// has no room to defer it: the list stays whole, the walk may end early).
 void TakeOff(ChunkNodeLists* lists, GameNode* node) {
   const u32 k = NodeClass(node);
-  if (k == lists->updating && lists == g_walking) {
-    Defer(node);
-  } else if (k < kNodeClassCount) {
-    Unlink(lists, node, k);
-  }
+  const bool deferred = k == lists->updating && lists == g_walking && Defer(node);
+  if (!deferred && k < kNodeClassCount) Unlink(lists, node, k);
   node->flags = static_cast<u16>(node->flags & ~kNodeListed);
 }
 

@@ -1,5 +1,6 @@
 #include "game/instances/context_lists.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -90,7 +91,11 @@ void TellMovedContexts() {
 }
 
 void PostMessage(InstanceContext* context, ReferenceRecord** event) {
-  MessageLink* link = static_cast<MessageLink*>(MemoryAllocate(sizeof(MessageLink)));
+  MessageLink* link = QR_NEW(MessageLink, "PostMessage");
+  if (link == nullptr) {
+    ReleaseEventCaller(event);  // the message is dropped, the caller's hold still goes
+    return;
+  }
   link->event = *event;
   CountReference(link->event);
   link->previous = nullptr;

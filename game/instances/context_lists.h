@@ -41,10 +41,12 @@ s32& ContextRestartValue();
 void QueueNodeForDeletion(GameNode* node);
 void QueueContextForDeletion(InstanceContext* context);
 // Destroys one queued node, or else one queued context; 0 when both queues are empty.
+// Also known as `FreeOneAgain`.
 s32 DestroyOneQueued();
 // OnMoved to every moved context, then the list is emptied.
 void TellMovedContexts();
 // Queues a trigger event for a context and releases `event` (the holder passed by value).
+// Also known as `AddContextLink`, `QueueEvent`.
 void PostMessage(InstanceContext* context, ReferenceRecord** event);
 // Releases a link's event and frees the link.
 void ReleaseMessageLink(MessageLink* link);
@@ -62,6 +64,7 @@ void UnlinkToHomeless(InstanceContext** head, s32 flag, InstanceContext* context
 // still has no chunk.
 void FlushHomelessContexts();
 // The per-frame upkeep: FlushHomelessContexts, then DeliverAllMessages.
+// Also known as `UpdateInstances`.
 void ContextUpkeep();
 // The level reload's reset: restart value, pending events discarded, moved contexts told, both
 // queues drained.

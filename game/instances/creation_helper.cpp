@@ -1,5 +1,6 @@
 #include "game/instances/creation_helper.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -208,21 +209,37 @@ QR_CLASS_TABLE(InstanceCreationHelperType8Subclass, qr::guest::kCreationHelperTy
 QR_CLASS_TABLE(InstanceCreationHelperPlayableCharacter, qr::guest::kCreationHelperPlayableCharacterMethods,
                kHelperPlayableCharacterSlots);
 
-InstanceCreationHelperBase* NewCreationHelper(u32 type) {
+namespace {
+
+u32 CreationHelperBytes(u32 type) {
   switch (type) {
-    case 0: {
-      auto* h = static_cast<InstanceCreationHelperPlayableCharacter*>(MemoryAllocate(96));
-      return &InitCreationHelperPlayableCharacter(h)->base;
-    }
-    case 3: return &InitCreationHelperType3(static_cast<InstanceCreationHelperType3*>(MemoryAllocate(28)))->base;
+    case 0: return sizeof(InstanceCreationHelperPlayableCharacter);
+    case 3: return sizeof(InstanceCreationHelperType3);
+    case 8: return 20;
+    default: return sizeof(InstanceCreationHelper);
+  }
+}
+
+}  // namespace
+
+InstanceCreationHelperBase* NewCreationHelper(u32 type) {
+  void* memory = QR_ALLOCATE(CreationHelperBytes(type), "NewCreationHelper");
+  if (memory == nullptr) return nullptr;
+  switch (type) {
+    case 0:
+      return &InitCreationHelperPlayableCharacter(
+                  static_cast<InstanceCreationHelperPlayableCharacter*>(memory))
+                  ->base;
+    case 3:
+      return &InitCreationHelperType3(static_cast<InstanceCreationHelperType3*>(memory))->base;
     case 8: {
-      InstanceCreationHelperBase* h = InitCreationHelperType8(static_cast<InstanceCreationHelperBase*>(MemoryAllocate(20)));
+      auto* h = InitCreationHelperType8(static_cast<InstanceCreationHelperBase*>(memory));
       UseType8SubclassTable(h);
       return h;
     }
     default: break;
   }
-  auto* h = static_cast<InstanceCreationHelper*>(MemoryAllocate(24));
+  auto* h = static_cast<InstanceCreationHelper*>(memory);
   switch (type) {
     case 1: return &InitCreationHelperType1(h)->base;
     case 2: return &InitCreationHelperType2(h)->base;
@@ -232,3 +249,9 @@ InstanceCreationHelperBase* NewCreationHelper(u32 type) {
     default: return &InitCreationHelperType7(h)->base;
   }
 }
+
+QR_RETAIL_PORT(0x00140238, ClaimIntegerRequest);
+QR_RETAIL_PORT(0x00140278, ClaimFloatRequest1);
+QR_RETAIL_PORT(0x001402A8, ClaimFloatRequest2);
+QR_RETAIL_PORT(0x001402D8, ClaimFloatRequest3);
+QR_RETAIL_PORT(0x00140308, ClaimFloatRequest4);

@@ -79,12 +79,13 @@ InstanceCreationHelper* InitCreationHelperType5(InstanceCreationHelper* helper);
 InstanceCreationHelper* InitCreationHelperType6(InstanceCreationHelper* helper);
 InstanceCreationHelper* InitCreationHelperType7(InstanceCreationHelper* helper);
 InstanceCreationHelperBase* InitCreationHelperType8(InstanceCreationHelperBase* helper);
+// Also known as `CharacterPart`.
 InstanceCreationHelperPlayableCharacter* InitCreationHelperPlayableCharacter(
     InstanceCreationHelperPlayableCharacter* helper);
 // The table of the factory's type-8 subclass, whose Reset does nothing.
 void UseType8SubclassTable(InstanceCreationHelperBase* helper);
 // The creation helper of instance type `type` (0 to 8) on the game heap, as the factory builds it
-// (type 8 with its subclass table).
+// (type 8 with its subclass table); null when the heap is full.
 InstanceCreationHelperBase* NewCreationHelper(u32 type);
 
 // The destructor of every helper: the base table again; freed on bit 0 of flags.

@@ -1,6 +1,7 @@
 #include "game/instances/event_caller.h"
 
 #include "game/animation/cutscene_player.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -68,14 +69,25 @@ void DestroyBuilderFamilyObject(u32* object, u32 flags) {
 }
 
 void PostEvent(EventCaller* event, InstanceContext* target) {
+  if (event == nullptr) return;  // none could be made
   ReferenceRecord* holder = AddRecordReference(&event->reference, event);
+  if (holder == nullptr) {
+    // No record for it on a full heap: an event nothing holds yet goes at once.
+    if (event->reference == nullptr)
+      CallClassTableAt<void>(event, offsetof(EventCaller, table), 8, 3u);
+    return;
+  }
   holder->count_flags |= kReferenceOwning;
   PostMessage(target, &holder);
 }
 
 TriggerEventCaller* NewTriggerEvent(u16 message, InstanceContext* sender, u32 node_classes) {
   ReferenceRecord* holder = SenderHolder(sender);
-  auto* event = static_cast<TriggerEventCaller*>(MemoryAllocate(sizeof(TriggerEventCaller)));
+  auto* event = QR_NEW(TriggerEventCaller, "NewTriggerEvent");
+  if (event == nullptr) {
+    RemoveReference(&holder);
+    return nullptr;
+  }
   return InitTriggerEvent(event, message, &holder, node_classes);
 }
 
@@ -86,7 +98,7 @@ void TellInstances(BaseTriggerNode* node, const u16* message, InstanceContext* s
     InstanceContext* target = node->targets[i];
     if (event == nullptr) event = NewTriggerEvent(*message, sender, node_classes);
     NoteCutsceneTold(sender, target);
-    PostEvent(&event->head, target);
+    if (event != nullptr) PostEvent(&event->head, target);
   }
 }
 
@@ -95,7 +107,7 @@ TriggerEventCaller* CreateTriggerEvent(TriggerNode* node, u16 message, InstanceC
   BaseTriggerNode* t = &node->trigger;
   const u32 classes = t->node_classes | kInstanceNodeClasses;
   if (event == nullptr) event = NewTriggerEvent(message, NodeOwner(t), classes);
-  PostEvent(&event->head, target);
+  if (event != nullptr) PostEvent(&event->head, target);
   TellInstances(t, &message, target, classes);
   return event;
 }
@@ -106,7 +118,7 @@ void TellInto(TriggerNode* node, u32 slot, InstanceContext* target) {
   const u32 classes = t->node_classes | kInstanceNodeClasses;
   TriggerEventCaller*& event = node->events[s];
   if (event == nullptr) event = NewTriggerEvent(node->messages[s], NodeOwner(t), classes);
-  PostEvent(&event->head, target);
+  if (event != nullptr) PostEvent(&event->head, target);
   TellInstances(t, &node->messages[s], target, classes);
 }
 

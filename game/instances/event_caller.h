@@ -62,9 +62,12 @@ void DestroyEventCaller(EventCaller* caller, u32 flags);
 // bit 0 of `flags` is set.
 void DestroyBuilderFamilyObject(u32* object, u32 flags);
 
-// Posts the event to the context (its owning record made on first posting).
+// Posts the event to the context (its owning record made on first posting). A null event does
+// nothing; when the heap has no room for the record, the event is not posted (and destroyed if
+// nothing holds it yet).
 void PostEvent(EventCaller* event, InstanceContext* target);
-// A new trigger event on the game heap: message `message`, sender `sender` (null: none), the mask.
+// A new trigger event on the game heap: message `message`, sender `sender` (null: none), the mask;
+// null when the heap is full.
 TriggerEventCaller* NewTriggerEvent(u16 message, InstanceContext* sender, u32 node_classes);
 
 // Sends message slot+1 to `target` (the node's cached event of the message, made on first use this

@@ -3,6 +3,7 @@
 #include "game/agents/motion_frame.h"
 #include "game/agents/object_node.h"
 #include "game/animation/cutscene_player.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
@@ -97,10 +98,15 @@ void AddBoxShadow(InstanceContext* c, u32 kind) {
   const Vector4* min = reinterpret_cast<const Vector4*>(c->collision.world_box);
   const f32 half_width = (min[1].x - min[0].x) * 0.5f;
   const f32 half_depth = (min[1].z - min[0].z) * 0.5f;
-  void* rectangle = InitRectangleShadow(MemoryAllocate(kShadowRecordSize), kind & 0xFFu, half_width, half_depth);
-  void* box = MakeBoxShadowRecord(MemoryAllocate(kShadowRecordSize), rectangle, 30.0f, 0.0f);
-  void* reference = MakeShadowReference(MemoryAllocate(kShadowReferenceSize), box, 16.0f);
-  ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(MemoryAllocate(kShadowNodeSize)));
+  void* const blocks[] = {QR_ALLOCATE(kShadowRecordSize, "AddBoxShadow"),
+                          QR_ALLOCATE(kShadowRecordSize, "AddBoxShadow"),
+                          QR_ALLOCATE(kShadowReferenceSize, "AddBoxShadow"),
+                          QR_ALLOCATE(kShadowNodeSize, "AddBoxShadow")};
+  if (!KeepAllOrFree(blocks, 4)) return;  // no shadow
+  void* rectangle = InitRectangleShadow(blocks[0], kind & 0xFFu, half_width, half_depth);
+  void* box = MakeBoxShadowRecord(blocks[1], rectangle, 30.0f, 0.0f);
+  void* reference = MakeShadowReference(blocks[2], box, 16.0f);
+  ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(blocks[3]));
   f32* r = static_cast<f32*>(rectangle);
   r[0] = 0.0f;
   r[1] = 0.1f;
@@ -143,7 +149,9 @@ InstancePropsHolderBase* GetPropsHolderFromInstanceNode(GameNode* node) { return
 PacketFlightRecord* MakePhysics(GameNode* node) {
   PacketFlightRecord*& body = ObjectNodeWord<PacketFlightRecord*>(node, object_node::kMotionBody);
   if (body == nullptr) {
-    body = InitPacketFlightRecord(static_cast<PacketFlightRecord*>(MemoryAllocate(sizeof(PacketFlightRecord))));
+    auto* memory = QR_NEW(PacketFlightRecord, "MakePhysics");
+    if (memory == nullptr) return nullptr;
+    body = InitPacketFlightRecord(memory);
   }
   body->mover = ObjectNodeMover(node);
   return body;

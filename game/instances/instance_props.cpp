@@ -1,5 +1,6 @@
 #include "game/instances/instance_props.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -26,7 +27,7 @@ bool ReadArray(Stream* stream, u32* array, u32* count, ArrayKind kind) {
     StreamSetEOF(stream);
     return false;
   }
-  u32* values = static_cast<u32*>(MemoryAllocate(n * 4));
+  u32* values = static_cast<u32*>(QR_ALLOCATE(n * 4, "ReadArray"));
   if (values == nullptr) return false;
   for (u32 i = 0; i < n; ++i) {
     if (kind == ArrayKind::kFloats) {

@@ -1,5 +1,6 @@
 #include "game/instances/layout_instance_reader.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_props.h"
 #include "game/loading/chunk_strings.h"
@@ -20,7 +21,7 @@ void ReadInstance(LayoutInstance* record, Stream* stream) {
   StreamReadShort(stream, &record->object_id);
   StreamReadShort(stream, &record->slot_id);
   StreamReadShort(stream, &record->starter_override);
-  auto* list = static_cast<InstancePropsList*>(MemoryAllocate(sizeof(InstancePropsList)));
+  auto* list = QR_NEW(InstancePropsList, "ReadInstance");
   if (list == nullptr) return;
   // CopyInstProps_ destroys a list the record owned before.
   CopyInstProps_(record, InitInstanceProperties(list, stream));

@@ -1,5 +1,6 @@
 #include "game/instances/layout_path.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -36,7 +37,7 @@ void ReadPathPoints(LayoutPath* path, Stream* stream) {
   StreamReadUInt(stream, &count);
   path->point_count = 0;
   if (count == 0 || !RecordsLeft(stream, count, sizeof(Vector4))) return;
-  void* points = MemoryAllocate2(count * sizeof(Vector4));
+  void* points = QR_ALLOCATE2(count * sizeof(Vector4), "ReadPathPoints");
   if (points == nullptr) return;
   StreamReadBytes(stream, points, count * sizeof(Vector4), 1);
   path->points = GuestAddress(points);
@@ -53,7 +54,7 @@ void ReadPath(LayoutPath* path, Stream* stream) {
   if (!RecordsLeft(stream, count, 8)) count = 0;
   // Readers index the values by point: both arrays get room for every point.
   const u32 room = count > path->point_count ? count : path->point_count;
-  u8* values = static_cast<u8*>(MemoryAllocate2(room * 8));
+  u8* values = static_cast<u8*>(QR_ALLOCATE2(room * 8, "ReadPath"));
   if (values == nullptr) return;
   memset(values, 0, room * 8);
   StreamReadBytes(stream, values, count * 4, 1);

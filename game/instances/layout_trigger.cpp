@@ -1,6 +1,7 @@
 #include "game/instances/layout_trigger.h"
 
 #include "game/camera/main_camera.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -12,8 +13,8 @@ constexpr u32 kTargetRoom = 10;
 
 LayoutTrigger* InitTrigger(LayoutTrigger* trigger) {
   memset(trigger, 0, sizeof(LayoutTrigger));
-  trigger->targets.ids = GuestAddress(MemoryAllocate2(kTargetRoom * 2));
-  trigger->targets.capacity = kTargetRoom;
+  trigger->targets.ids = GuestAddress(QR_ALLOCATE2(kTargetRoom * 2, "InitTrigger"));
+  trigger->targets.capacity = trigger->targets.ids != 0 ? kTargetRoom : 0;
   trigger->targets.step = kTargetRoom;
   trigger->table = qr::guest::kTriggerRecordMethods;
   return trigger;
@@ -36,7 +37,7 @@ void ReadTrigger(LayoutTrigger* trigger, Stream* stream) {
 
 void ReadCamera(LayoutTrigger* camera, Stream* stream) {
   ReadBaseTrigger(camera, stream);
-  void* description = MemoryAllocate(kCameraDescriptionBytes);
+  void* description = QR_ALLOCATE(kCameraDescriptionBytes, "ReadCamera");
   if (description == nullptr) return;
   ReadMainCamera(description, stream);
   *CameraDescriptionWord(camera) = GuestAddress(description);

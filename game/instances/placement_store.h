@@ -35,17 +35,21 @@ static_assert(sizeof(PlacementStore) == 400);
 
 // Flags 0 and an empty name, then the chunk's name when a chunk is given (position and rotation
 // are not set).
+// Also known as `Construct`.
 void InitCharacterPlacement(CharacterPlacement* placement, ChunkData* chunk);
 // Constructs `placement` as a copy of `source`; the assignment reuses the name's buffer.
 void CopyCharacterPlacement(CharacterPlacement* placement, const CharacterPlacement* source);
+// Also known as `Assign`.
 CharacterPlacement* AssignCharacterPlacement(CharacterPlacement* placement, const CharacterPlacement* source);
 // Where the context stands (its quaternion and position brought up to date); the name becomes its
 // chunk's (kept when it stands in none), or the given chunk's.
+// Also known as `Take`.
 void RecordPlacement(CharacterPlacement* placement, InstanceContext* context, s32 keep);
 void RecordPlacementIn(CharacterPlacement* placement, InstanceContext* context, ChunkData* chunk, s32 keep);
 // Moves the context to the placement: a changed quaternion or position is written and the context
 // marked moved, then the world moves it into the chunk (its answer). With the chunk not loaded the
 // context is removed, unless Keep is set (0).
+// Also known as `Apply`.
 s32 ApplyPlacement(CharacterPlacement* placement, InstanceContext* context);
 
 // The context's store, made on first use with one record of where it stands in `chunk`.
@@ -62,4 +66,5 @@ s32 DismissToStore(PlacementStore* store, InstanceContext* context);
 // CompactStore, then the context's Deactivate (its answer).
 s32 DismissCharacter(PlacementStore* store, InstanceContext* context);
 // Gives the character the newest record of `chunk` as its target: 1 when there was one, else 0.
+// Also known as `PlacePlacesInChunk`.
 s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* context, ChunkData* chunk);

@@ -1,5 +1,6 @@
 #include "game/instances/props_holder.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/math/vector.h"
@@ -146,7 +147,7 @@ void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstanceProps
   }
   holder->instance_flags = list->instance_flags;
   if (flags <= declared_flags && floats <= declared_floats && ints <= declared_ints) return;
-  ExtraPropertyBlock* block = static_cast<ExtraPropertyBlock*>(MemoryAllocate(sizeof(ExtraPropertyBlock)));
+  ExtraPropertyBlock* block = QR_NEW(ExtraPropertyBlock, "CopyInstanceProperties");
   if (block == nullptr) return;
   // A second copy replaces the block of the first instead of losing it.
   if (holder->extra != 0) MemoryDeallocate2_(GuestPointer<void>(holder->extra));
@@ -313,7 +314,8 @@ QR_CLASS_TABLE(InstancePropsHolderType7, qr::guest::kPropsHolderType7Methods, kP
 QR_CLASS_TABLE(InstancePropsHolderType8, qr::guest::kPropsHolderType8Methods, kPropsHolderType8Slots);
 
 InstancePropsHolderBase* NewInstanceHolder(u32 type, InstancePropsList* list) {
-  void* room = MemoryAllocate(HolderShapeOf(type).size);
+  void* room = QR_ALLOCATE(HolderShapeOf(type).size, "NewInstanceHolder");
+  if (room == nullptr) return nullptr;
   switch (type) {
     case 0: return InitHolderType0(static_cast<InstancePropsHolderPlayableCharacter*>(room), list);
     case 1: return InitHolderType1(static_cast<InstancePropsHolderType1*>(room), list);

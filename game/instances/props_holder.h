@@ -123,8 +123,8 @@ InstancePropsHolderBase* InitHolderType6(InstancePropsHolderType6* holder, Insta
 InstancePropsHolderBase* InitHolderType7(InstancePropsHolderType7* holder, InstancePropsList* list);
 // Type 8 as the factory builds it: the base constructor, the type-8 table, the copy with a list.
 InstancePropsHolderBase* InitHolderType8(InstancePropsHolderType8* holder, InstancePropsList* list);
-// The holder of instance type `type` (below kHolderTypes) on the game heap, constructed with the list
-// (null: none).
+// The holder of instance type `type` (below kHolderTypes) on the game heap, constructed with the
+// list (null: none); null when the heap is full.
 InstancePropsHolderBase* NewInstanceHolder(u32 type, InstancePropsList* list);
 
 // Through the class table (at +8).

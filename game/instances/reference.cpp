@@ -1,5 +1,6 @@
 #include "game/instances/reference.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -68,7 +69,8 @@ void Release(ReferenceRecord** holder, const TargetKind& kind) {
 
 ReferenceRecord* AddRecordReference(ReferenceRecord** record, void* target) {
   if (*record == nullptr) {
-    *record = static_cast<ReferenceRecord*>(MemoryAllocate(sizeof(ReferenceRecord)));
+    *record = QR_NEW(ReferenceRecord, "AddRecordReference");
+    if (*record == nullptr) return nullptr;  // no reference: holders of null hold nothing
     (*record)->target = target;
     (*record)->count_flags = 0;
   }
@@ -121,17 +123,20 @@ namespace {
 
 // An array block of `capacity` zeroed holders behind a 16-byte header naming the capacity.
 ReferenceRecord** NewHolderBlock(u32 capacity) {
-  u8* block = static_cast<u8*>(MemoryAllocate2(16 + 4 * capacity));
+  u8* block = static_cast<u8*>(QR_ALLOCATE2(16 + 4 * capacity, "NewHolderBlock"));
+  if (block == nullptr) return nullptr;
   *reinterpret_cast<u32*>(block) = capacity;
   ReferenceRecord** holders = reinterpret_cast<ReferenceRecord**>(block + 16);
   for (u32 i = 0; i < capacity; ++i) holders[i] = nullptr;
   return holders;
 }
 
-void Grow(ReferenceArray* array) {
+// False when the heap has no room for the larger block (the array is left as it was).
+[[nodiscard]] bool Grow(ReferenceArray* array) {
   // A step of 0 would make no room: such an array grows by one.
   const u32 capacity = array->count + (array->grow_step != 0 ? array->grow_step : 1);
   ReferenceRecord** fresh = NewHolderBlock(capacity);
+  if (fresh == nullptr) return false;
   for (u32 i = 0; i < array->count; ++i) AssignReference(&fresh[i], array->elements[i]);
   if (array->elements != nullptr) {
     for (u32 i = array->capacity; i-- > 0;) RemoveReference(&array->elements[i]);
@@ -139,6 +144,7 @@ void Grow(ReferenceArray* array) {
   }
   array->elements = fresh;
   array->capacity = capacity;
+  return true;
 }
 
 }  // namespace
@@ -146,12 +152,15 @@ void Grow(ReferenceArray* array) {
 void InitReferenceArray(ReferenceArray* array, u32 capacity, u32 grow_step) {
   array->elements = NewHolderBlock(capacity);
   array->count = 0;
-  array->capacity = capacity;
+  array->capacity = array->elements != nullptr ? capacity : 0;
   array->grow_step = grow_step;
 }
 
 u32 PushReference(ReferenceArray* array, ReferenceRecord** holder) {
-  if (array->count >= array->capacity) Grow(array);
+  if (array->count >= array->capacity && !Grow(array)) {
+    RemoveReference(holder);
+    return array->count;  // not appended: the index past the last element
+  }
   const u32 index = array->count;
   array->count += 1;
   AssignReference(&array->elements[index], *holder);
@@ -168,3 +177,6 @@ void CreateContextRef(InstanceContext* context) {
 
 QR_RETAIL_PORT(0x0011C088, RemoveReference);
 QR_RETAIL_PORT(0x001977D8, CreateContextRef);
+QR_RETAIL_PORT(0x001F5E58, DestroyReferenceSet);
+QR_RETAIL_PORT(0x001F5ED8, AssignReferenceSet);
+QR_RETAIL_PORT(0x001F5FA0, InitReferenceSet);

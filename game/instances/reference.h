@@ -69,10 +69,12 @@ struct ReferenceArray {
 };
 static_assert(sizeof(ReferenceArray) == 16);
 
-// Makes an empty array with room for `capacity` holders growing by `grow_step`.
+// Makes an empty array with room for `capacity` holders growing by `grow_step` (room for none when
+// the heap is full).
 void InitReferenceArray(ReferenceArray* array, u32 capacity, u32 grow_step);
 // Appends a counted copy of the reference in `holder` (growing the block when full), then releases
-// `holder` itself (the argument is passed by value); answers the new element's index.
+// `holder` itself (the argument is passed by value); answers the new element's index. When the heap
+// cannot grow the block, `holder` is released, nothing is appended and the answer is `count`.
 u32 PushReference(ReferenceArray* array, ReferenceRecord** holder);
 
 // Puts the context on the moved-contexts list once (guarded by its OnMovedList flag).

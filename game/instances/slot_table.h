@@ -11,6 +11,7 @@ struct InstanceContext;
 
 inline constexpr u32 kContextSlots = 256;
 
+// Also known as `SpawnedInstanceTable`.
 struct ContextSlotTable {
   struct Entry {
     InstanceContext* context;
@@ -25,6 +26,7 @@ inline constexpr u32 kContextSlotTableBytes = 2050;
 void ClearSlotTable(ContextSlotTable* table);
 void DestroySlotTable(ContextSlotTable* table, u32 flag);
 // Gives the context the next slot (its slot number); a full table changes nothing.
+// Also known as `AddSpawnedInstance`.
 void AddContext(ContextSlotTable* table, InstanceContext* context);
 // Takes the context out; the last entry moves into its slot. A context the table does not hold
 // changes nothing.

@@ -12,3 +12,13 @@ size_t strlen(const char* s);
 int strcmp(const char* a, const char* b);
 int strncmp(const char* a, const char* b, size_t n);
 }
+
+// The decimal digits of `value`, last digit first, into `out` (room for 10); answers how many.
+inline unsigned ReversedDecimalDigits(unsigned value, char* out) {
+  unsigned n = 0;
+  do {
+    out[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return n;
+}

@@ -1,4 +1,5 @@
 #include "game/core/class_table.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -7,6 +8,8 @@
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
+#include "game/platform/say.h"
 
 namespace {
 
@@ -16,12 +19,11 @@ constexpr u32 kNamesGrowth = 10;
 constexpr u32 kMostEntries = 0xFFFF;  // the used and capacity counts are 16-bit
 constexpr u8 kLowerCaseBit = 2;
 
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
-
 // An array block of `count` zeroed elements of `bytes` each behind the 16-byte header whose first
-// word holds the count.
+// word holds the count; null when the heap refuses it.
 void* NewArray(u32 count, u32 bytes) {
-  u8* block = static_cast<u8*>(MemoryAllocate2(16 + count * bytes));
+  u8* block = static_cast<u8*>(QR_ALLOCATE2(16 + count * bytes, "NewArray"));
+  if (block == nullptr) return nullptr;
   *reinterpret_cast<u32*>(block) = count;
   memset(block + 16, 0, count * bytes);
   return block + 16;
@@ -87,8 +89,12 @@ bool InsertMemoryFile(MemoryFileTable* t, s32 index, const u32* record, GameStri
     return true;
   }
   const u32 grown = static_cast<u32>(t->capacity) + t->growth;
-  if (t->growth == 0 || grown > kMostEntries) return false;
+  if (t->growth == 0 || grown > kMostEntries) {
+    Say("[quillrun] archive: more than 65,535 files; the rest are left out\n");
+    return false;
+  }
   auto* fresh = static_cast<MemoryFileEntry*>(NewArray(grown, sizeof(MemoryFileEntry)));
+  if (fresh == nullptr) return false;
   for (s32 i = 0; i < index; ++i) {
     fresh[i].offset = e[i].offset;
     fresh[i].size = e[i].size;
@@ -115,6 +121,7 @@ void AddRequestedName(MemoryFileTable* t, const char* name) {
     const u32 growth = t->names_growth != 0 ? t->names_growth : kNamesGrowth;
     const u32 grown = t->names_capacity + growth;
     auto* fresh = static_cast<GameString*>(NewArray(grown, sizeof(GameString)));
+    if (fresh == nullptr) return;  // the name is not recorded
     GameString* old = Names(t);
     for (u32 i = 0; i < t->names_used; ++i) CopyName(&fresh[i], &old[i]);
     if (t->names != 0) {
@@ -154,7 +161,7 @@ MemoryFileTable* InitMemoryFileTable(MemoryFileTable* t, u16 growth) {
   memset(t, 0, sizeof *t);
   t->growth = growth;
   t->names = GuestAddress(NewArray(kNamesGrowth, sizeof(GameString)));
-  t->names_capacity = kNamesGrowth;
+  t->names_capacity = t->names != 0 ? kNamesGrowth : 0;
   t->names_growth = kNamesGrowth;
   return t;
 }
@@ -187,8 +194,12 @@ s32 LoadFileIntoMemory(MemoryFileTable* t, const u32* record, GameString* name) 
         StringDelete(name);
         return 0;
       }
-      t->capacity = t->growth;
       t->entries = GuestAddress(NewArray(t->growth, sizeof(MemoryFileEntry)));
+      if (t->entries == 0) {
+        StringDelete(name);
+        return 0;
+      }
+      t->capacity = t->growth;
     }
     MemoryFileEntry* e = Entries(t);
     e[0].offset = record[0];
@@ -207,10 +218,7 @@ s32 LoadFileIntoMemory(MemoryFileTable* t, const u32* record, GameString* name) 
     return 1;
   }
   const s32 index = strcmp(Text(&e[probe.mid].name), Text(name)) < 0 ? probe.mid : probe.mid + 1;
-  if (!InsertMemoryFile(t, index, record, name)) {
-    Say("[quillrun] archive: more than 65,535 files; the rest are left out\n");
-    StringDelete(name);
-  }
+  if (!InsertMemoryFile(t, index, record, name)) StringDelete(name);
   return 0;
 }
 
@@ -231,28 +239,32 @@ ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table, 
 
 void OpenArchive(StreamFile* stream, const char* archive_name, u32 load_now, ReaderStorage* storage) {
   if (stream->archive_state != kArchivePlain) return;
+  auto* memory = QR_NEW(MemoryFileTable, "OpenArchive");
+  if (memory == nullptr) return;  // the stream stays without an archive
   stream->archive_state = kArchiveAsked;
   CreateStringFromChar(&stream->archive_name, archive_name);
-  auto* table = InitMemoryFileTable(static_cast<MemoryFileTable*>(MemoryAllocate(sizeof(MemoryFileTable))),
-                                    kArchiveTableGrowth);
+  auto* table = InitMemoryFileTable(memory, kArchiveTableGrowth);
   stream->archive_table = table;
   QueueArchive(table, archive_name, load_now, storage);
 }
 
 void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now, ReaderStorage* storage) {
+  void* const blocks[] = {QR_NEW(ArchiveLoader, "QueueArchive"),
+                          QR_NEW(SubSectionsReader, "QueueArchive"),
+                          QR_NEW(ArchiveDataReader, "QueueArchive")};
+  if (!KeepAllOrFree(blocks, 3)) return;  // nothing queued: the table stays empty
   GameString index{};
   GameString data{};
   CopyToString(&index, archive_name);
   ConcatenateString(&index, ".BH");
   CopyToString(&data, archive_name);
   ConcatenateString(&data, ".BD");
-  auto* loader = InitArchiveLoader(static_cast<ArchiveLoader*>(MemoryAllocate(sizeof(ArchiveLoader))), table,
-                                   archive_name);
-  auto* index_reader = InitNamedSubSectionsReader(
-      static_cast<SubSectionsReader*>(MemoryAllocate(sizeof(SubSectionsReader))), TextOf(&index), &loader->base, 5);
+  auto* loader = InitArchiveLoader(static_cast<ArchiveLoader*>(blocks[0]), table, archive_name);
+  auto* index_reader = InitNamedSubSectionsReader(static_cast<SubSectionsReader*>(blocks[1]),
+                                                  TextOf(&index), &loader->base, 5);
   AddItemReaderToReaderStorage(storage, &index_reader->base, 0);
-  auto* data_reader = InitBDReader(static_cast<ArchiveDataReader*>(MemoryAllocate(sizeof(ArchiveDataReader))),
-                                   TextOf(&data), nullptr, 0, 1);
+  auto* data_reader =
+      InitBDReader(static_cast<ArchiveDataReader*>(blocks[2]), TextOf(&data), nullptr, 0, 1);
   AddItemReaderToReaderStorage(storage, &data_reader->base, 0);
   StringDelete(&index);
   StringDelete(&data);
@@ -261,11 +273,6 @@ void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now
 
 namespace {
 
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
 const OwnClassEntry kArchiveLoaderTable[4] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DeleteArchiveLoader)},
@@ -332,3 +339,5 @@ s32 GetArchivePath(const char* argument, const char* key, GameString* result) {
   }
   return 1;
 }
+
+QR_RETAIL_PORT(0x002ADC10, OpenArchive);

@@ -2,6 +2,7 @@
 
 #include "game/core/class_table.h"
 #include "game/core/containers.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -28,7 +29,7 @@ bool Grow(BinaryReader* r, u32 used, u64 needed) {
   if (needed > 0x7FFFFFFFu) return false;
   u64 size = r->size != 0 ? r->size : needed;
   while (size < needed) size *= 2;
-  void* block = MemoryAllocateAligned(GetHeapManager_(), static_cast<u32>(size), r->alignment);
+  void* block = QR_ALLOCATE_ALIGNED(static_cast<u32>(size), r->alignment, "Grow");
   if (block == nullptr) return false;
   if (used != 0) memcpy(block, GuestPointer<void>(r->start), used);
   if ((r->flags & kReaderOwnsBlock) != 0) FreeMemory(GetHeapManager_(), GuestPointer<void>(r->start));
@@ -66,7 +67,7 @@ BinaryReader* CreateGrowableBinReader(BinaryReader* r, u32 size, u32 growable, u
   r->table = qr::guest::kBinaryReaderMethods;
   r->alignment = static_cast<u16>(alignment);
   r->flags = growable != 0 ? kReaderOwnsBlock | kReaderGrowable : kReaderOwnsBlock;
-  void* block = MemoryAllocateAligned(GetHeapManager_(), size, alignment);
+  void* block = QR_ALLOCATE_ALIGNED(size, alignment, "CreateGrowableBinReader");
   r->start = GuestAddress(block);
   r->position = r->start;
   r->size = block != nullptr ? size : 0;

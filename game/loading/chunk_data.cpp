@@ -169,3 +169,4 @@ void GroupedIdCursorCopy(GroupedIdCursor* cursor, const GroupedIdCursor* other) 
 }
 
 QR_RETAIL_PORT(0x001F15F8, GetChunkListData_);
+QR_RETAIL_PORT(0x00101248, SetChunkDataReference);

@@ -113,6 +113,7 @@ ChunkData* CreateChunkData(ChunkData* block, ChunkList* list, const char* name);
 ReferenceRecord* AddChunkDataReference(ChunkData* chunk);
 // Points the holder at `chunk` (null: none), counted. A holder that already names this chunk
 // changes nothing; so does a holder whose chunk was torn down when set to null.
+// Also known as `AssignChunkData`.
 ReferenceRecord** SetChunkDataReference(ReferenceRecord** holder, ChunkData* chunk);
 // Drops the holder's reference (the holder must not be 0); the holder ends 0 when the record went.
 void ReleaseChunkDataReference(ReferenceRecord** holder);

@@ -1,5 +1,6 @@
 #include "game/loading/chunk_files.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
@@ -19,29 +20,15 @@
 #include "game/objects/rm2_loading.h"
 #include "game/particles/particle_library.h"
 #include "game/platform/imports.h"
+#include "game/platform/say.h"
 #include "game/world/chunk_scenery.h"
 
 namespace {
 
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
-
-template <typename T>
-T* Block(u32 bytes = sizeof(T)) {
-  return static_cast<T*>(MemoryAllocate(bytes));
-}
-
-// A module-own class table (no retail table is known for the RM2 reader): entries laid out as the
-// retail ones.
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
-static_assert(sizeof(OwnClassEntry) == 8);
 
 void SourceNothing(void*, u32, u32, u32*) {}
 
-// Slot 1 destroy, 2 loaded, 3 failed.
+// The RM2 reader's own table (no retail table is known for it): slot 1 destroy, 2 loaded, 3 failed.
 const OwnClassEntry kRm2ReaderTable[4] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DestroyRm2Reader)},
@@ -65,13 +52,13 @@ u32 QueuedBytes(u32 kind) {
 // owns; the world reads the scenery from it, and the ImmediateReader queued afterwards (on the
 // insert list, so before the readers queued earlier) frees the copy when the storage reaches it.
 void LoadScenery(SM2Item* item, u32 data, u32 size) {
-  auto* source = Block<ScenerySectionReader>();
+  auto* source = QR_NEW(ScenerySectionReader, "LoadScenery");
   if (source == nullptr) return;
   InitScenerySectionReader(source);
   GetDiskNodeIndex(&source->node, GetDiskManager_(), size, 0, 0);
   void* copy = source->node >= 0 ? GetReadDiskDataPosition_(GetDiskManager_(), &source->node) : nullptr;
-  auto* reader = copy != nullptr ? Block<BinaryReader>() : nullptr;
-  auto* immediate = reader != nullptr ? Block<ImmediateReader>() : nullptr;
+  auto* reader = copy != nullptr ? QR_NEW(BinaryReader, "LoadScenery") : nullptr;
+  auto* immediate = reader != nullptr ? QR_NEW(ImmediateReader, "LoadScenery") : nullptr;
   ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
   if (immediate == nullptr || storage == nullptr) {
     Say("[quillrun] chunk files: no room for a chunk's scenery; it is not read\n");
@@ -111,8 +98,8 @@ void ReadInstanceSection(RM2_Item* item, u32 k, u32 offset) {
     Say("[quillrun] chunk files: an RM2 lists an instance section twice; the second is not read\n");
     return;
   }
-  auto* data = Block<InstanceSectionData>();
-  auto* section = Block<InstanceSectionItem>();
+  auto* data = QR_NEW(InstanceSectionData, "ReadInstanceSection");
+  auto* section = QR_NEW(InstanceSectionItem, "ReadInstanceSection");
   if (data == nullptr || section == nullptr) {
     Say("[quillrun] chunk files: no room for an instance section; it is not read\n");
     if (data != nullptr) MemoryDeallocate2_(data);
@@ -149,7 +136,7 @@ SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32, ItemRecord* 
   if (*size == 0) return nullptr;
   // Only the header of a graphics sub-section is read here; a shorter one is read as it is.
   if (record->word == kSm2Graphics && *size > kQueuedSectionHeaderBytes) *size = kQueuedSectionHeaderBytes;
-  auto* reader = Block<SM2Reader>();
+  auto* reader = QR_NEW(SM2Reader, "GetSm2ItemSectionReader");
   if (reader == nullptr) return nullptr;
   reader->base.table = qr::guest::kSM2ReaderMethods;
   reader->kind = record->word;
@@ -214,7 +201,7 @@ RM2_Item* CreateRM2(RM2_Item* item, ChunkEntry* entry) {
   InitCodeItem(&item->code, GuestPointer<GameResourcesPrototype>(item->resources), item->objects);
   item->entry = entry;
   item->flags = kRm2ChunkFlags;
-  item->collision = Block<u32>();
+  item->collision = QR_NEW(u32, "CreateRM2");
   if (item->collision != nullptr) {
     ChunkData* chunk = entry != nullptr ? HolderChunk(&entry->data) : nullptr;
     *item->collision = chunk != nullptr ? chunk->collision_surfaces : 0;
@@ -258,7 +245,7 @@ SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord*
   // its end.
   const u32 bytes = QueuedBytes(record->word);
   if (bytes != 0 && *size > bytes) *size = bytes;
-  auto* reader = Block<Rm2Reader>();
+  auto* reader = QR_NEW(Rm2Reader, "GetRm2ItemSectionReader");
   if (reader == nullptr) return nullptr;
   reader->base.table = GuestAddress(kRm2ReaderTable);
   reader->kind = record->word;
@@ -308,8 +295,8 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   table->owned_object = 0;
   table->owned_block = 0;
 
-  auto* items = Block<ObjectIdList>(4 + 2 * kMostChunkObjectIds);
-  auto* rm2 = Block<RM2_Item>();
+  auto* items = static_cast<ObjectIdList*>(QR_ALLOCATE(4 + 2 * kMostChunkObjectIds, "LoadDefault"));
+  auto* rm2 = QR_NEW(RM2_Item, "LoadDefault");
   if (items == nullptr || rm2 == nullptr) {
     Say("[quillrun] chunk files: no room for the level's default resource set\n");
     if (items != nullptr) MemoryDeallocate2_(items);

@@ -1,5 +1,6 @@
 #include "game/loading/chunk_links.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/loading/binary_reader.h"
@@ -25,7 +26,7 @@ void SayNoRoom() {
 
 // An empty node, or null when the heap refuses.
 LinkHullList* NewHullNode() {
-  auto* node = static_cast<LinkHullList*>(MemoryAllocate(sizeof(LinkHullList)));
+  auto* node = QR_NEW(LinkHullList, "NewHullNode");
   if (node == nullptr) return nullptr;
   node->flags = 0;
   node->next = nullptr;
@@ -62,7 +63,7 @@ void LoadChunkLinks(ChunkLoader* loader, BinaryReader* reader) {
   s32 count = 0;
   StreamReadInt(s, &count);
   for (s32 i = 0; i < count && StreamBytesLeft(s) >= kLeastLinkBytes; ++i) {
-    auto* link = static_cast<ChunkLink*>(MemoryAllocate(sizeof(ChunkLink)));
+    auto* link = QR_NEW(ChunkLink, "LoadChunkLinks");
     if (link == nullptr) {
       SayNoRoom();
       return;
@@ -88,7 +89,7 @@ void ReadChunkLink(ChunkLink* link, BinaryReader* reader) {
   GetGameResourceName_(&link->target_name, s);
   ReadLinkView(&link->view, reader);
   if ((link->flags & kLinkHasHulls) != 0) {
-    auto* node = static_cast<LinkHullList*>(MemoryAllocate(sizeof(LinkHullList)));
+    auto* node = QR_NEW(LinkHullList, "ReadChunkLink");
     if (node != nullptr) link->hulls = InitLinkHullList(node, reader);
   }
 }

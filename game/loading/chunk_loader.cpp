@@ -1,5 +1,6 @@
 #include "game/loading/chunk_loader.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -12,6 +13,7 @@
 #include "game/loading/chunk_streaming.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -20,23 +22,18 @@ static_assert(offsetof(ChunkSubLoader, table) == kSubLoaderTableWord);
 
 u32 Count(const LoaderReference* r) { return r->count_flags & kReferenceCountMask; }
 
-ChunkLoadUtil* NewUtil(u32 table) {
-  auto* util = static_cast<ChunkLoadUtil*>(MemoryAllocate(sizeof(ChunkLoadUtil)));
-  util->table = table;
-  return util;
-}
-
-// Both derived sub-loaders start so: queued, no item, no chunk, a new decision object.
+// Both derived sub-loaders start so: queued, no item, no chunk, a new decision object (`util`).
 template <typename Sub>
-Sub* NewSubLoader(ChunkLoader* loader, u32 table, u32 util_table) {
-  auto* sub = static_cast<Sub*>(MemoryAllocate(sizeof(Sub)));
+Sub* NewSubLoader(void* memory, ChunkLoader* loader, u32 table, void* util, u32 util_table) {
+  auto* sub = static_cast<Sub*>(memory);
   InitChunkSubLoader(&sub->base, loader);
   sub->base.stamp = 0;
   sub->base.wait = 0;
   sub->base.table = table;
   sub->base.state = chunk_layout::kQueued;
   sub->item = nullptr;
-  sub->base.util = NewUtil(util_table);
+  sub->base.util = static_cast<ChunkLoadUtil*>(util);
+  sub->base.util->table = util_table;
   return sub;
 }
 
@@ -114,7 +111,12 @@ ChunkLoader* CreateChunkLoader(ChunkLoadingManager* m, const GameString* name, u
   if (loader != nullptr) {
     loader->flags = (loader->flags & ~0xFFu) | depths;
   } else {
-    loader = static_cast<ChunkLoader*>(MemoryAllocate(sizeof(ChunkLoader)));
+    void* const blocks[] = {
+        QR_NEW(ChunkLoader, "CreateChunkLoader"), QR_NEW(ChunkRm2Loader, "CreateChunkLoader"),
+        QR_NEW(ChunkLoadUtil, "CreateChunkLoader"), QR_NEW(ChunkSm2Loader, "CreateChunkLoader"),
+        QR_NEW(ChunkLoadUtil, "CreateChunkLoader")};
+    if (!KeepAllOrFree(blocks, 5)) return nullptr;  // no loader
+    loader = static_cast<ChunkLoader*>(blocks[0]);
     loader->reference = nullptr;
     loader->stamp = -1;
     loader->name = GameString{0, 0, 0};
@@ -126,11 +128,11 @@ ChunkLoader* CreateChunkLoader(ChunkLoadingManager* m, const GameString* name, u
     loader->manager = m;
     loader->clock = m->clock;
     loader->flags = depths;
-    loader->rm2 = NewSubLoader<ChunkRm2Loader>(loader, qr::guest::kChunkRm2LoaderMethods,
-                                                qr::guest::kChunkLoadUtilRm2Methods);
+    loader->rm2 = NewSubLoader<ChunkRm2Loader>(blocks[1], loader, qr::guest::kChunkRm2LoaderMethods,
+                                               blocks[2], qr::guest::kChunkLoadUtilRm2Methods);
     loader->rm2->entry = nullptr;
-    loader->sm2 = NewSubLoader<ChunkSm2Loader>(loader, qr::guest::kChunkSm2LoaderMethods,
-                                                qr::guest::kChunkLoadUtilSm2Methods);
+    loader->sm2 = NewSubLoader<ChunkSm2Loader>(blocks[3], loader, qr::guest::kChunkSm2LoaderMethods,
+                                               blocks[4], qr::guest::kChunkLoadUtilSm2Methods);
     loader->sm2->chunk_holder = nullptr;
     if ((m->flags & kManagerQueueFiles) != 0) loader->flags |= kLoaderQueueFiles;
     if ((m->flags & kManagerFollowAll) != 0) loader->flags |= kLoaderFollowAll;
@@ -325,3 +327,7 @@ s32 LoaderInLevel(const ChunkLoadingManager* manager, const ChunkLoader* loader)
   }
   return 1;
 }
+
+QR_RETAIL_PORT(0x002AAE10, CreateChunkLoader);
+QR_RETAIL_PORT(0x002AB078, FindChunkLoader);
+QR_RETAIL_PORT(0x002AD130, IsChunkLoaderLoaded);

@@ -137,7 +137,9 @@ inline constexpr u32 kShouldUnload = 24;
 }  // namespace loadutil_slot
 
 // The loader of that name, made when there is none (level 0..15 sets both depth nibbles; level 0
-// makes it the focus loader). A new loader's name is kept in lower case.
+// makes it the focus loader). A new loader's name is kept in lower case. Null when the heap has no
+// room for a new one (nothing made, the focus unchanged).
+// Also known as `QueueChunk`.
 ChunkLoader* CreateChunkLoader(ChunkLoadingManager* manager, const GameString* name, u32 level);
 // The first loader of the manager's list whose name equals the name lower-cased; null when none.
 ChunkLoader* FindChunkLoader(ChunkLoadingManager* manager, const GameString* name);
@@ -156,6 +158,7 @@ void SetLoaderReference(LoaderReference** destination, LoaderReference* const* s
 ChunkLoader* HolderLoader(LoaderReference* const* holder);
 
 // Every present sub-loader loaded (state 4; with `pending_unload`, 4 or 5).
+// Also known as `ChunkLoaderIsLoaded`.
 s32 IsChunkLoaderLoaded(const ChunkLoader* loader, u32 pending_unload);
 // State 1 (or 1-2 with the switch), 3 (or 2-3), 4 (or 4-5).
 s32 IsQueued(const ChunkSubLoader* sub, u32 wide);

@@ -2,6 +2,7 @@
 // the RM2 side (game/objects/rm2_loading.h); the decision objects' base and the SM2 one. Also the
 // SM2 side's start, which makes the chunk.
 #include "game/core/class_table.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
@@ -13,12 +14,16 @@
 s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
   if (argument != 0 || HolderChunk(&sub->chunk_holder) != nullptr) return 0;
   ChunkLoader* loader = sub->base.loader;
-  auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
+  auto* chunk = QR_NEW(ChunkData, "StartLoadingSM2");
+  auto* item = chunk != nullptr ? QR_NEW(SM2Item, "StartLoadingSM2") : nullptr;
+  if (item == nullptr) {
+    if (chunk != nullptr) MemoryDeallocate2_(chunk);
+    return 0;  // not started: the next step asks again
+  }
   CreateChunkData(chunk, GetChunkListData_(), TextOf(&loader->name));
   SetChunkDataReference(&sub->chunk_holder, chunk);
   EnsureChunkLightController(chunk);
   EnsureChunkNodeLists(chunk);
-  auto* item = static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item)));
   sub->item = CreateSM2(item, sub);
   QueueSm2File(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
   return 1;

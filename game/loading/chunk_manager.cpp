@@ -7,6 +7,7 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/chunk_flags.h"
+#include "game/platform/ports.h"
 
 ChunkManager* InitChunkManager(ChunkManager* m, u32 resources_manager, u32 default_from_file,
                                u32 skip_default_objects) {
@@ -46,6 +47,7 @@ ChunkEntry* GetChunkMeta(ChunkTable* t, const char* name, ChunkData* chunk) {
   } else {
     if (t->count >= kMostChunkEntries) return CreateChunkEntry(t, name, chunk, 0, nullptr);  // refused
     e = CreateChunkEntry(t, name, chunk, GuestAddress(t), NewSavedChunkFlagStore());
+    if (e == nullptr) return nullptr;
   }
   e->unsaved = NewUnsavedChunkFlagStore();
   return e;
@@ -89,3 +91,5 @@ const ClassTableSlot kChunkManagerSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkManager, qr::guest::kChunkManagerMethods, kChunkManagerSlots);
+
+QR_RETAIL_PORT(0x0017A508, InitChunkManager);

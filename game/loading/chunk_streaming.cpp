@@ -1,5 +1,6 @@
 #include "game/loading/chunk_streaming.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -13,6 +14,7 @@
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_manager.h"
 #include "game/loading/reader_storage.h"
+#include "game/platform/ports.h"
 #include "game/render/frames.h"
 #include "game/sound/chunk_change.h"
 #include "game/world/chunk_sm2.h"
@@ -100,7 +102,7 @@ struct FrameStack {
   Frame* Push() {
     if (count == room) {
       const u32 grown = room == 0 ? 16 : room * 2;
-      auto* block = static_cast<Frame*>(MemoryAllocate(grown * sizeof(Frame)));
+      auto* block = static_cast<Frame*>(QR_ALLOCATE(grown * sizeof(Frame), "Visit"));
       if (block == nullptr) return nullptr;
       if (count != 0) memcpy(block, frames, count * sizeof(Frame));
       if (frames != nullptr) MemoryDeallocate2_(frames);
@@ -341,3 +343,9 @@ void UnloadAllChunkLoaders(ChunkLoadingManager* m, u32 full, ChunkTable* table) 
   if (table != nullptr) UnloadAllChunks_(table);
   m->flags &= ~kManagerUnloadingAll;
 }
+
+QR_RETAIL_PORT(0x002A9FC8, AreLinkedChunksReady);
+QR_RETAIL_PORT(0x002AAC68, UnloadAllChunkLoaders);
+QR_RETAIL_PORT(0x002AB150, StepChunkLoading);
+QR_RETAIL_PORT(0x002AD3F0, InitChunkLoadingManager);
+QR_RETAIL_PORT(0x002AD478, SetChunkLoadingFocus);

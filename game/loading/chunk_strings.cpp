@@ -1,5 +1,6 @@
 #include "game/loading/chunk_strings.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/objects/code_model.h"
 #include "game/sound/sound_item.h"
@@ -28,7 +29,7 @@ u32 IdRoom(s32 count, s32 capacity) {
 }  // namespace
 
 u16* NewPresetIds(u32 room) {
-  u32* block = static_cast<u32*>(MemoryAllocate2(room * 2 + kObjectArrayHeader));
+  u32* block = static_cast<u32*>(QR_ALLOCATE2(room * 2 + kObjectArrayHeader, "NewPresetIds"));
   if (block == nullptr) return nullptr;
   block[0] = room;
   u16* ids = GuestPointer<u16>(GuestAddress(block) + kObjectArrayHeader);
@@ -47,7 +48,7 @@ void GetGameResourceName_(GameString* s, Stream* stream) {
     return;
   }
   const s32 capacity = GameStringCapacity(static_cast<s32>(length));
-  char* text = static_cast<char*>(MemoryAllocate2(static_cast<u32>(capacity)));
+  char* text = static_cast<char*>(QR_ALLOCATE2(static_cast<u32>(capacity), "GetGameResourceName_"));
   if (text == nullptr) return;
   StreamReadBytes(stream, text, length, 1);
   text[length] = 0;
@@ -72,7 +73,7 @@ void ReadIds(IdArray* array, Stream* stream) {
     return;
   }
   const s32 room = static_cast<s32>(IdRoom(array->count, array->capacity));
-  u16* ids = static_cast<u16*>(MemoryAllocate2(static_cast<u32>(room) * 2));
+  u16* ids = static_cast<u16*>(QR_ALLOCATE2(static_cast<u32>(room) * 2, "ReadIds"));
   if (ids == nullptr) {
     array->count = 0;
     return;

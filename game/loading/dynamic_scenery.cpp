@@ -2,6 +2,7 @@
 // dynamic-scenery sub-section, each with the world's dynamic-scenery node and a movement node,
 // placed at the default box's origin and registered with the holder's chunk.
 #include "game/core/heap.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
@@ -10,6 +11,7 @@
 #include "game/instances/movement_node.h"
 #include "game/loading/chunk_files.h"
 #include "game/platform/imports.h"
+#include "game/platform/say.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/chunk_world.h"
 
@@ -18,8 +20,6 @@ namespace {
 // Bits 3, 4, 10 and 14 of a dynamic-scenery context's flags.
 constexpr u32 kDynamicSceneryContextFlags = 0x4418u;
 constexpr u32 kCollisionDynamic = 1u;  // bit 0 of the collision information's 64-bit flags
-
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
 
 void AddNode(InstanceContext* context, GameNode* node) {
   AttachNodeToContext(&context->nodes, node);
@@ -34,9 +34,9 @@ s32 LoadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
   for (u32 i = 0; i < holder->dynamic.count && entries != 0; ++i) {
     const u32 entry = entries + i * kDynamicSceneryEntryBytes;
     GameNode* node = NewDynamicSceneryNode();
-    auto* movement = static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode)));
+    auto* movement = QR_NEW(MovementNode, "LoadDynamicScenery");
     auto* context = node != nullptr && movement != nullptr
-                        ? static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext)))
+                        ? QR_NEW(InstanceContext, "LoadDynamicScenery")
                         : nullptr;
     if (context == nullptr) {
       // Without its node (or room) the entry makes no instance.

@@ -1,5 +1,6 @@
 #include "game/loading/handle_pool.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -25,8 +26,16 @@ HandlePool* InitHandlePool(HandlePool* pool, s32 handles) {
   pool->pool.chain = 0;
   pool->pool.items = 0;
   if (capacity == 0) return pool;
-  s16* links = static_cast<s16*>(MemoryAllocate2(static_cast<u32>(capacity) * 2));
-  u32* words = static_cast<u32*>(MemoryAllocate2(static_cast<u32>(capacity) * 4));
+  s16* links = static_cast<s16*>(QR_ALLOCATE2(static_cast<u32>(capacity) * 2, "InitHandlePool"));
+  u32* words = static_cast<u32*>(QR_ALLOCATE2(static_cast<u32>(capacity) * 4, "InitHandlePool"));
+  if (links == nullptr || words == nullptr) {
+    // No room for the arrays: a pool of no handles, every request refused.
+    if (links != nullptr) MemoryDeallocate_(links);
+    if (words != nullptr) MemoryDeallocate_(words);
+    pool->pool.capacity = 0;
+    pool->pool.first_free = kNoneFree;
+    return pool;
+  }
   for (s32 i = 0; i < capacity; ++i) {
     links[i] = static_cast<s16>(i + 1);
     words[i] = 0;

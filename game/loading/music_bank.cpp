@@ -1,6 +1,7 @@
 #include "game/loading/music_bank.h"
 
 #include "game/core/game_string.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/libc/string.h"
 #include "game/loading/stream_file.h"
@@ -15,7 +16,8 @@ constexpr u32 kMusicBufferBytes = 2048;
 u32 ReadHeader(StreamFile* f, const char* name) {
   if (StreamOpenFile(f, name) == 0) return 0;
   const u32 size = f->file_size;
-  u32* block = static_cast<u32*>(MemoryAllocateAligned(GetHeapManager_(), size < kMusicHeaderBytes ? kMusicHeaderBytes : size, 64));
+  u32* block = static_cast<u32*>(
+      QR_ALLOCATE_ALIGNED(size < kMusicHeaderBytes ? kMusicHeaderBytes : size, 64, "ReadHeader"));
   if (block == nullptr) {
     StreamCloseFile(f);
     return 0;
@@ -38,6 +40,7 @@ s32 LoadMusicBank(MusicBank* bank, const char* name) {
   if (service == nullptr) return -1;
   if (name == nullptr) name = "";
   StreamFile* f = OpenStreamFile(service, kMusicBufferBytes, 0, 0);
+  if (f == nullptr) return -1;  // the heap is full: the bank is left as it was
   if (bank->header != 0) {
     FreeMemory(GetHeapManager_(), GuestPointer<void>(bank->header));
     bank->header = 0;

@@ -1,5 +1,6 @@
 #include "game/loading/reader_storage.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/disk_pool.h"
 #include "game/core/game_string.h"
@@ -11,6 +12,7 @@
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
 #include "game/platform/imports.h"
+#include "game/platform/say.h"
 
 namespace {
 
@@ -19,8 +21,6 @@ constexpr u32 kStorage1Buffer = 0x10000;
 constexpr u32 kMovieStateWord = 0;
 constexpr u32 kMovieTableWord = 24;
 constexpr u32 kMovieReclaimSound = 72;  // the controller's operation 9
-
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
 
 u32* Ring(const ReaderStorage* s) { return GuestPointer<u32>(s->ring); }
 u32* InsertList(const ReaderStorage* s) { return GuestPointer<u32>(s->insert_list); }
@@ -32,7 +32,7 @@ bool GrowRing(ReaderStorage* s) {
   const u32 capacity = s->capacity;
   if (capacity > 0x10000000u) return false;
   const u32 grown = capacity * 2;
-  u32* ring = static_cast<u32*>(MemoryAllocate2(grown * 4));
+  u32* ring = static_cast<u32*>(QR_ALLOCATE2(grown * 4, "GrowRing"));
   if (ring == nullptr) return false;
   const u32* old = Ring(s);
   for (u32 i = 0; i < s->count; ++i) ring[i] = old[(s->head + i) % capacity];
@@ -47,7 +47,7 @@ bool GrowInsertList(ReaderStorage* s) {
   const u32 capacity = s->insert_capacity;
   const u32 grown = capacity * 2 > kInsertMostEntries ? kInsertMostEntries : capacity * 2;
   if (grown <= capacity) return false;
-  u32* list = static_cast<u32*>(MemoryAllocate2(grown * 4));
+  u32* list = static_cast<u32*>(QR_ALLOCATE2(grown * 4, "GrowInsertList"));
   if (list == nullptr) return false;
   memcpy(list, InsertList(s), s->insert_count * 4u);
   MemoryDeallocate_(GuestPointer<void>(s->insert_list));
@@ -81,17 +81,16 @@ s32 HasWork(const ReaderStorage* s) {
   return s->current != nullptr || s->count != 0 || s->insert_count != 0 ? 1 : 0;
 }
 
-template <typename T>
-T* New() {
-  return static_cast<T*>(MemoryAllocate(sizeof(T)));
-}
-
 }  // namespace
 
 ReaderStorage* InitReadersStorage(u32 n) {
   const u32 index = n == 1 ? 1 : 0;
   if (qr::guest::GameReadersStorages()[index] != 0) return Storage(index);
-  auto* s = New<ReaderStorage>();
+  void* const blocks[] = {QR_NEW(ReaderStorage, "InitReadersStorage"),
+                          QR_ALLOCATE2(kRingCapacity * 4, "InitReadersStorage"),
+                          QR_ALLOCATE2(kInsertCapacity * 4u, "InitReadersStorage")};
+  if (!KeepAllOrFree(blocks, 3)) return nullptr;
+  auto* s = static_cast<ReaderStorage*>(blocks[0]);
   s->state = n & kStorageNumberMask;
   s->head = 0;
   s->count = 0;
@@ -99,10 +98,16 @@ ReaderStorage* InitReadersStorage(u32 n) {
   s->insert_count = 0;
   s->capacity = kRingCapacity;
   s->insert_capacity = kInsertCapacity;
-  s->ring = GuestAddress(MemoryAllocate2(kRingCapacity * 4));
-  s->insert_list = GuestAddress(MemoryAllocate2(kInsertCapacity * 4u));
+  s->ring = GuestAddress(blocks[1]);
+  s->insert_list = GuestAddress(blocks[2]);
   const u32 buffer = n == 1 ? kStorage1Buffer : kStorage0Buffer;
   s->stream = OpenStreamFile(TheGameStreamService(), buffer, 0, 0);
+  if (s->stream == nullptr) {
+    MemoryDeallocate_(blocks[2]);
+    MemoryDeallocate_(blocks[1]);
+    MemoryDeallocate2_(s);
+    return nullptr;
+  }
   CreateStreamCache(s->stream, buffer);
   qr::guest::GameReadersStorages()[index] = GuestAddress(s);
   qr::guest::LoadingMode() = kLoadingNormal;
@@ -138,9 +143,14 @@ void AddItemReaderToReaderStorage(ReaderStorage* s, ItemReaderInterface* reader,
 }
 
 ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_start) {
-  auto* source = InitPackageSecReader(New<PackageSecReader>(), owner, section_start, 0);
-  auto* reader = InitSubSectionsReaderMode(New<SubSectionsReader>(), nullptr, &source->base,
-                                           kReaderDiskNode | kReaderTemporary, section_start, kSectionHeaderBytes);
+  void* const blocks[] = {QR_NEW(PackageSecReader, "AddSectionToLoadQueue"),
+                          QR_NEW(SubSectionsReader, "AddSectionToLoadQueue")};
+  if (!KeepAllOrFree(blocks, 2)) return nullptr;
+  auto* source =
+      InitPackageSecReader(static_cast<PackageSecReader*>(blocks[0]), owner, section_start, 0);
+  auto* reader = InitSubSectionsReaderMode(static_cast<SubSectionsReader*>(blocks[1]), nullptr,
+                                           &source->base, kReaderDiskNode | kReaderTemporary,
+                                           section_start, kSectionHeaderBytes);
   ReaderStorage* storage = Storage(0);
   if (storage == nullptr) {
     DestroyReader(&reader->base, 3);
@@ -153,11 +163,21 @@ ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_sta
 void AddResourcePackageToLoadQueue(ItemInterface* owner, const char* name, u32 in_memory_table) {
   ReaderStorage* storage = Storage(0);
   if (storage == nullptr) return;
-  auto* source = InitPackageSecReader(New<PackageSecReader>(), owner, 0, in_memory_table);
+  void* const blocks[] = {
+      QR_NEW(PackageSecReader, "AddResourcePackageToLoadQueue"),
+      QR_NEW(SubSectionsReader, "AddResourcePackageToLoadQueue"),
+      in_memory_table == 0 ? QR_NEW(CloseFileReader, "AddResourcePackageToLoadQueue") : nullptr};
+  if (!KeepAllOrFree(blocks, in_memory_table == 0 ? 3 : 2)) return;  // the package is not queued
+  auto* source =
+      InitPackageSecReader(static_cast<PackageSecReader*>(blocks[0]), owner, 0, in_memory_table);
   const u32 mode = kReaderDiskNode | kReaderTemporary | kReaderClamp | (in_memory_table != 0 ? kReaderInTable : 0);
-  auto* reader = InitSubSectionsReaderMode(New<SubSectionsReader>(), name, &source->base, mode, 0, kSectionHeaderBytes);
+  auto* reader = InitSubSectionsReaderMode(static_cast<SubSectionsReader*>(blocks[1]), name,
+                                           &source->base, mode, 0, kSectionHeaderBytes);
   AddItemReaderToReaderStorage(storage, &reader->base, 0);
-  if (in_memory_table == 0) AddItemReaderToReaderStorage(storage, &InitCloseFileReader(New<CloseFileReader>(), nullptr)->base, 0);
+  if (in_memory_table == 0) {
+    auto* close = InitCloseFileReader(static_cast<CloseFileReader*>(blocks[2]), nullptr);
+    AddItemReaderToReaderStorage(storage, &close->base, 0);
+  }
 }
 
 void AddRm2ToLoadQueue(ItemInterface* rm2, u32 load_now, u32 queue_it) {
@@ -295,9 +315,10 @@ s32 ReadFileIntoBinaryReader(BinaryReader* reader, const char* name, u32 extra) 
     reader->start = 0;
     reader->position = 0;
     reader->size = 0;
-    void* block = length <= 0xFFFFFFFFu - extra
-                      ? MemoryAllocateAligned(GetHeapManager_(), length + extra, reader->alignment)
-                      : nullptr;
+    void* block =
+        length <= 0xFFFFFFFFu - extra
+            ? QR_ALLOCATE_ALIGNED(length + extra, reader->alignment, "ReadFileIntoBinaryReader")
+            : nullptr;
     if (block == nullptr) {
       // No room for the file: the reader stays empty.
       StreamCloseFile(stream);

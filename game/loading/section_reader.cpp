@@ -1,5 +1,6 @@
 #include "game/loading/section_reader.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
@@ -17,11 +18,6 @@ using qr::guest::kSectionReaderInterfaceMethods;
 
 constexpr s32 kNoNode = -1;
 constexpr s32 kResetNode = -2;
-
-template <typename T>
-T* New() {
-  return static_cast<T*>(MemoryAllocate(sizeof(T)));
-}
 
 bool Empty(const GameString* s) { return s->text == 0 || s->length == 0; }
 
@@ -73,14 +69,6 @@ bool FileThere(StreamFile* stream, const GameString* name) {
   return Empty(name) || StringsNotEqual(&stream->file_name, text) == 0;
 }
 
-// A module-own class table (for the classes the game's data holds no table for): entries laid out
-// as the retail ones, filled at instantiation.
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
-static_assert(sizeof(OwnClassEntry) == 8);
 
 }  // namespace
 
@@ -248,7 +236,7 @@ void SubSectionsReaderStartReading(SubSectionsReader* r, StreamFile* stream) {
       destination = FUN_00205c70(GetDiskManager_(), place);
     }
   } else {
-    destination = MemoryAllocateAligned(GetHeapManager_(), r->size, 64);
+    destination = QR_ALLOCATE_ALIGNED(r->size, 64, "SubSectionsReaderStartReading");
   }
   r->destination = GuestAddress(destination);
   if (destination == nullptr) {
@@ -507,18 +495,23 @@ void LoadSectionItems(PackageSecReader* source, const u32* header) {
   ItemInterface* owner = source->owner;
   if (CallClassTable<s32>(owner, owner_slot::kAcceptsSectionKind, kind & 0xFFFFu) == 0) return;
   const u32 count = header[1];
-  auto* items = InitItemSectionReader(New<ItemSectionReader>(), owner, count, header[2], source->section_start);
+  void* const blocks[] = {QR_NEW(ItemSectionReader, "LoadSectionItems"),
+                          count > 0 ? QR_ALLOCATE(sizeof(SubSectionsReader), "LoadSectionItems")
+                                    : QR_ALLOCATE(sizeof(ImmediateReader), "LoadSectionItems")};
+  if (!KeepAllOrFree(blocks, 2)) return;  // the section is not read
+  auto* items = InitItemSectionReader(static_cast<ItemSectionReader*>(blocks[0]), owner, count,
+                                      header[2], source->section_start);
   ItemReaderInterface* next;
   if (count > 0) {
     // A count whose table cannot be addressed is cut by the read to what the file holds, and then
     // refused by LoadItemSection.
     const u32 bytes = count <= 0xFFFFFFFFu / kItemEntryBytes ? count * kItemEntryBytes : 0xFFFFFFFFu;
-    next = &InitSubSectionsReaderMode(New<SubSectionsReader>(), nullptr, &items->base,
-                                      kReaderDiskNode | kReaderTemporary, source->section_start + kSectionHeaderBytes,
-                                      bytes)
+    next = &InitSubSectionsReaderMode(static_cast<SubSectionsReader*>(blocks[1]), nullptr,
+                                      &items->base, kReaderDiskNode | kReaderTemporary,
+                                      source->section_start + kSectionHeaderBytes, bytes)
                 ->base;
   } else {
-    next = &InitImmediateReader(New<ImmediateReader>(), &items->base, 0, 0)->base;
+    next = &InitImmediateReader(static_cast<ImmediateReader*>(blocks[1]), &items->base, 0, 0)->base;
   }
   QueueOnStorage0(next);
 }
@@ -535,14 +528,25 @@ void LoadItemSection(ItemSectionReader* source, const u32* table) {
     auto* item_source = CallClassTable<SectionReaderInterface*>(owner, owner_slot::kGetItemReader, handed_out,
                                                                 &record, &size);
     if (item_source == nullptr) continue;
-    auto* reader = InitSubSectionsReaderMode(New<SubSectionsReader>(), Empty(&source->name) ? nullptr : TextOf(&source->name),
-                                             item_source, kReaderDiskNode | kReaderTemporary, record.offset, size);
+    auto* memory = QR_NEW(SubSectionsReader, "LoadItemSection");
+    if (memory == nullptr) {
+      DestroySource(item_source, 3);  // the item is not read
+      continue;
+    }
+    auto* reader = InitSubSectionsReaderMode(
+        memory, Empty(&source->name) ? nullptr : TextOf(&source->name), item_source,
+        kReaderDiskNode | kReaderTemporary, record.offset, size);
     QueueOnStorage0(&reader->base);
     handed_out += 1;
   }
   const u32 end_offset = count > 0 ? record.offset + record.size : source->section_start;
-  auto* end = InitSectionEndRecord(New<SectionEndRecord>(), owner, count, handed_out, end_offset);
-  QueueOnStorage0(&InitImmediateReader(New<ImmediateReader>(), &end->base, 0, 0)->base);
+  void* const blocks[] = {QR_NEW(SectionEndRecord, "LoadItemSection"),
+                          QR_NEW(ImmediateReader, "LoadItemSection")};
+  if (!KeepAllOrFree(blocks, 2)) return;  // the owner is not told the section ended
+  auto* end = InitSectionEndRecord(static_cast<SectionEndRecord*>(blocks[0]), owner, count,
+                                   handed_out, end_offset);
+  QueueOnStorage0(
+      &InitImmediateReader(static_cast<ImmediateReader*>(blocks[1]), &end->base, 0, 0)->base);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "game/loading/sound_section.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -109,8 +110,9 @@ s32 QueueSoundBank(GameSound* sound, u32 base) {
   if (sound == nullptr || sound->bank_size == 0) return 0;
   ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
   if (storage == nullptr) return 0;
-  auto* reader = InitSoundBankReader(static_cast<SoundBankReader*>(MemoryAllocate(sizeof(SoundBankReader))), sound,
-                                     base + sound->bank_offset, sound->bank_size);
+  auto* memory = QR_NEW(SoundBankReader, "QueueSoundBank");
+  if (memory == nullptr) return 0;
+  auto* reader = InitSoundBankReader(memory, sound, base + sound->bank_offset, sound->bank_size);
   AddItemReaderToReaderStorage(storage, &reader->base, 0);
   return 1;
 }

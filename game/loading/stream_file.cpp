@@ -1,14 +1,15 @@
 #include "game/loading/stream_file.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
+#include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/memory_file_table.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 
 namespace {
-
-GameStreamService* g_game_stream_service = nullptr;
 
 constexpr u32 kServiceBlockBytes = 32768;
 
@@ -32,16 +33,25 @@ bool IsCurrentFile(const StreamFile* f, const char* name) {
 
 }  // namespace
 
-GameStreamService*& TheGameStreamService() { return g_game_stream_service; }
+GameStreamService* TheGameStreamService() {
+  return GuestPointer<GameStreamService>(qr::guest::StreamService());
+}
 
 s32 StartStreamService(s32 channels) {
-  auto* service = static_cast<GameStreamService*>(MemoryAllocate(sizeof(GameStreamService)));
+  auto* service = QR_NEW(GameStreamService, "StartStreamService");
+  void* block = service != nullptr
+                    ? QR_ALLOCATE_ALIGNED(kServiceBlockBytes, 64, "StartStreamService")
+                    : nullptr;
+  if (block == nullptr) {
+    if (service != nullptr) MemoryDeallocate2_(service);
+    return -1;  // as without a disc: no service
+  }
   InitHandlePool(&service->pool, channels);
   service->host_state = 0;
-  void* block = MemoryAllocateAligned(GetHeapManager_(), kServiceBlockBytes, 64);
+  service->word_24 = 0;
   const s32 result = static_cast<s32>(orve_stream_initialise(static_cast<u32>(channels), GuestAddress(block)));
   service->host_state = static_cast<s32>(orve_stream_get_state());
-  g_game_stream_service = service;
+  qr::guest::StreamService() = GuestAddress(service);
   return result;
 }
 
@@ -54,7 +64,9 @@ s32 UpdateStreamService(GameStreamService* service) {
 s32 GetStreamBufferMemory() { return static_cast<s32>(orve_stream_free_buffer_memory()); }
 
 StreamFile* OpenStreamFile(GameStreamService* service, u32 buffer_size, u32 a, u32 b) {
-  auto* f = static_cast<StreamFile*>(MemoryAllocate(sizeof(StreamFile)));
+  if (service == nullptr) return nullptr;
+  auto* f = QR_NEW(StreamFile, "OpenStreamFile");
+  if (f == nullptr) return nullptr;
   memset(f, 0, sizeof(StreamFile));
   f->file_id = -1;
   f->archive_file_id = -1;
@@ -150,3 +162,6 @@ void StreamCloseFile(StreamFile* f) {
     f->flags &= ~kStreamCacheValid;
   }
 }
+
+QR_RETAIL_PORT(0x002ABB48, UpdateStreamService);
+QR_RETAIL_PORT(0x002ADDE0, StartStreamService);

@@ -14,12 +14,15 @@
 struct BinaryReader;
 struct MemoryFileTable;
 
+// The record the word at guest 0x30AAC8 addresses (qr::guest::StreamService); the menus read its
+// host state.
 struct GameStreamService {
   HandlePool pool;  // the handle is the channel, the word its StreamFile
   s32 host_state;   // 0 not initialised, 1 ready, else the host's state
+  u32 word_24;      // 0; nothing the game is known to do reads it
 };
 static_assert(offsetof(GameStreamService, host_state) == 20);
-static_assert(sizeof(GameStreamService) == 24);
+static_assert(sizeof(GameStreamService) == 28);
 
 inline constexpr u16 kStreamBusy = 1;          // a read may be in flight
 inline constexpr u16 kStreamBufferAttached = 2;
@@ -59,19 +62,22 @@ static_assert(offsetof(StreamFile, archive_file_id) == 64);
 static_assert(offsetof(StreamFile, archive_table) == 68);
 static_assert(sizeof(StreamFile) == 72);
 
-// The one service (G_GameStreamService), null until StartStreamService.
-GameStreamService*& TheGameStreamService();
+// The one service (G_GameStreamService, the word at guest 0x30AAC8), null until StartStreamService.
+GameStreamService* TheGameStreamService();
 
 // Makes the service with `channels` channels and asks the host to start streaming; answers the
-// host's result (0, or -1 when the host has no disc: the host state then stays 0).
+// host's result (0, or -1 when the host has no disc: the host state then stays 0). With no room on
+// the heap for the service nothing is made and the answer is -1.
+// Also known as `InitStreamSystem`.
 s32 StartStreamService(s32 channels);
 // The host's update, then its state kept.
+// Also known as `UpdateStreamSystem`.
 s32 UpdateStreamService(GameStreamService* service);
 // The host's buffer memory still free.
 s32 GetStreamBufferMemory();
 
 // A fresh record on a new channel (growing the pool when full) with a host buffer of `buffer_size`
-// bytes when it is not 0.
+// bytes when it is not 0; null without a service or when the heap is full.
 StreamFile* OpenStreamFile(GameStreamService* service, u32 buffer_size, u32 a, u32 b);
 void AttachStreamBuffer(StreamFile* f, u32 size, u32 a, u32 b);
 void DetachStreamBuffer(StreamFile* f);

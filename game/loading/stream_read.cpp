@@ -5,6 +5,7 @@
 // bypasses it, and a read that overruns the cached bytes by a cache's worth or more takes a
 // multiple of 64 bytes from the cache and reads the rest straight into the destination.
 #include "game/core/clock.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/stream_file.h"
@@ -173,9 +174,15 @@ void StreamReadSoundBankDirect(StreamFile* f, u32 bank, u32 offset, u32 size) {
 
 void CreateStreamCache(StreamFile* f, u32 size) {
   DeleteStreamCache(f);
-  void* block = MemoryAllocateAligned(GetHeapManager_(), size, 64);
-  f->cache_size = block != nullptr ? size : 0;
-  auto* cache = static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader)));
+  void* block = QR_ALLOCATE_ALIGNED(size, 64, "CreateStreamCache");
+  auto* cache = block != nullptr ? QR_NEW(BinaryReader, "CreateStreamCache") : nullptr;
+  if (cache == nullptr) {
+    // Without the cache every read goes straight to the file.
+    if (block != nullptr) FreeMemory(GetHeapManager_(), block);
+    f->cache_size = 0;
+    return;
+  }
+  f->cache_size = size;
   CreateBinReader(cache, block, f->cache_size, 1, 64);
   f->cache = cache;
   StreamReturnToBeg(Cache(f));

@@ -1,6 +1,7 @@
 #include "game/objects/attachment_node.h"
 
 #include "game/agents/object_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -10,6 +11,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/link_solve.h"
 #include "game/objects/node_registration.h"
+#include "game/platform/ports.h"
 #include "game/script/motion_records.h"
 #include "game/world/chunk_link.h"
 
@@ -391,7 +393,8 @@ void DestroyAttachmentNode(AttachmentNode* node, u32 flags) {
 
 AttachmentNode* GetAttachmentNode(InstanceContext* instance) {
   if (GameNode* n = GetGameNode_(&instance->nodes, kAttachmentNodeClass)) return reinterpret_cast<AttachmentNode*>(n);
-  AttachmentNode* node = static_cast<AttachmentNode*>(MemoryAllocate(sizeof(AttachmentNode)));
+  AttachmentNode* node = QR_NEW(AttachmentNode, "GetAttachmentNode");
+  if (node == nullptr) return nullptr;
   ConstructAttachmentNode(node);
   RegisterNodeWithContext(instance, 1, &node->base);
   return node;
@@ -452,3 +455,7 @@ const ClassTableSlot kAttachmentNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(AttachmentNode, qr::guest::kAttachmentNodeMethods, kAttachmentNodeSlots);
+
+QR_RETAIL_PORT(0x00195400, FindLinkByObject);
+QR_RETAIL_PORT(0x001975B0, GetAttachmentNode);
+QR_RETAIL_PORT(0x00197618, UnlinkFlaggedInstances);

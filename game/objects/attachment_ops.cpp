@@ -1,12 +1,14 @@
 #include "game/objects/attachment_ops.h"
 
 #include "game/agents/object_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/link_solve.h"
 #include "game/objects/node_registration.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -14,17 +16,21 @@ GameNode* ObjectNodeOf(InstanceContext* c) {
   return (c->nodes.classes & (1u << kObjectNodeClass)) != 0 ? c->nodes.nodes[kObjectNodeClass] : nullptr;
 }
 
+// The node's link list, made on first use; null when the heap has no room for it.
 AttachmentLinkList* EnsureLinkList(AttachmentNode* node) {
   if (node->links == nullptr) {
-    node->links = InitLinkList(static_cast<AttachmentLinkList*>(MemoryAllocate(sizeof(AttachmentLinkList))));
+    auto* memory = QR_NEW(AttachmentLinkList, "EnsureLinkList");
+    if (memory == nullptr) return nullptr;
+    node->links = InitLinkList(memory);
     node->state &= ~kStateListFreed;
   }
   return node->links;
 }
 
-bool ListFull(const AttachmentLinkList* list) { return (list->count & 0x10u) != 0; }
-
-AttachmentLink* NewLink() { return static_cast<AttachmentLink*>(MemoryAllocate(sizeof(AttachmentLink))); }
+// No room for another link: the list is full, or there is none.
+bool ListFull(const AttachmentLinkList* list) {
+  return list == nullptr || (list->count & 0x10u) != 0;
+}
 
 void SetLastCreatedLink(AttachmentLink* link) { qr::guest::LastCreatedLink() = GuestAddress(link); }
 
@@ -60,8 +66,9 @@ s32 Attach(AttachmentNode* node, InstanceContext* owner, InstanceContext* object
     InstanceContext* replaced = RemoveLinkInSlot(list, rider ? kNoSlot : slot);
     if ((options & kAttachDrop) != 0 && replaced != nullptr) DropReplaced(replaced);
   }
-  if (ListFull(list)) return 0;
-  AttachmentLink* link = InitAttachmentLink(NewLink(), owner, object);
+  auto* memory = ListFull(list) ? nullptr : QR_NEW(AttachmentLink, "AttachObjectAtSlot");
+  if (memory == nullptr) return 0;
+  AttachmentLink* link = InitAttachmentLink(memory, owner, object);
   if (rider) {
     CaptureLinkAtOwner(link, options & kAttachCapture, offset, node->separation);
   } else {
@@ -107,8 +114,9 @@ AttachmentLink* AddObjectLink(AttachmentNode* node, InstanceContext* owner, Inst
     node->state = (node->state & ~kStateCountMask) | (n + 1);
   }
   AttachmentLinkList* list = EnsureLinkList(node);
-  if (ListFull(list)) return nullptr;
-  AttachmentLink* link = InitAttachmentLink(NewLink(), owner, object);
+  auto* memory = ListFull(list) ? nullptr : QR_NEW(AttachmentLink, "AddObjectLink");
+  if (memory == nullptr) return nullptr;
+  AttachmentLink* link = InitAttachmentLink(memory, owner, object);
   if (AddLinkToList(list, link) == 0) {
     DestroyAttachmentLink(link, 3);
     return nullptr;
@@ -132,8 +140,9 @@ s32 AttachSpringLink(AttachmentNode* node, InstanceContext* owner, const Vector4
 
 s32 LinkPathPoint(AttachmentNode* node, InstanceContext* owner, LinkedPoint* point) {
   AttachmentLinkList* list = EnsureLinkList(node);
-  if (ListFull(list)) return 0;
-  AttachmentLink* link = InitPointLink(NewLink(), owner, point);
+  auto* memory = ListFull(list) ? nullptr : QR_NEW(AttachmentLink, "LinkPathPoint");
+  if (memory == nullptr) return 0;
+  AttachmentLink* link = InitPointLink(memory, owner, point);
   if (AddLinkToList(list, link) == 0) {
     DestroyAttachmentLink(link, 3);
     return 0;
@@ -317,3 +326,8 @@ void ReleaseAttachmentNode(AttachmentNode* node) {
   node->state &= ~kStateReleaseMask;
   if (HasNoKeptInstances(node) != 0 && owner != nullptr) QueueNodeForDestruction(owner, &node->base);
 }
+
+QR_RETAIL_PORT(0x001969B0, AttachRider);
+QR_RETAIL_PORT(0x00196B78, AttachAllLinkedAsRiders);
+QR_RETAIL_PORT(0x00196C08, AttachAllLinkedAtSlot);
+QR_RETAIL_PORT(0x00196EC8, ReleaseAttachmentNode);

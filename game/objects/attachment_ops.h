@@ -29,7 +29,9 @@ s32 LinkPathPoint(AttachmentNode* node, InstanceContext* owner, LinkedPoint* poi
 s32 AddPullTogetherLink(AttachmentNode* node, InstanceContext* owner, InstanceContext* other, f32 height_offset,
                         f32 second);
 s32 AddHoldLink(AttachmentNode* node, InstanceContext* owner, f32 first, f32 second);
+// Also known as `AttachLinkedAgents`.
 s32 AttachAllLinkedAsRiders(AttachmentNode* node, InstanceContext* owner, s32 capture);
+// Also known as `AttachLinkedAgentsToSlot`.
 s32 AttachAllLinkedAtSlot(AttachmentNode* node, InstanceContext* owner, u32 slot, s32 capture);
 InstanceContext* DropObjectInSlot(AttachmentNode* node, u32 slot, s32 keep_entry);
 InstanceContext* DropUnslottedObject(AttachmentNode* node);
@@ -40,4 +42,5 @@ void SetLastLinkMode(u32 mode);
 void ReleaseAllLinks(AttachmentNode* node, s32 solve, s32 queue, s32 clear_partner);
 // The node's release: everything released, unkept entries removed, the owner's marks cleared; the
 // node is queued for destruction unless a kept entry remains.
+// Also known as `ReleaseAttachmentsNode`.
 void ReleaseAttachmentNode(AttachmentNode* node);

@@ -1,6 +1,7 @@
 // The balanced crate (instance type 2): rests until its support goes, then falls under gravity
 // until it lands on the ground or on an object, and breaks when something hits it hard.
 #include "game/core/class_table.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -13,6 +14,7 @@
 #include "game/instances/props_holder.h"
 #include "game/objects/node_registration.h"
 #include "game/objects/object_contexts.h"
+#include "game/platform/ports.h"
 #include "game/render/shadows.h"
 #include "game/world/placement_query.h"
 #include "game/world/ray_cast.h"
@@ -42,10 +44,15 @@ void SetPrevious(ObjectInstanceContextType2* x, u32 state) {
 }
 
 void BuildShadow(InstanceContext* c) {
-  void* shape = MakeRectangleShadow(MemoryAllocate(kShadowRecordSize), 1, 0.5f);
-  void* box = MakeBoxShadowRecord(MemoryAllocate(kShadowRecordSize), shape, 50.0f, 0.0f);
-  void* reference = MakeShadowReference(MemoryAllocate(kShadowReferenceSize), box, 10.0f);
-  ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(MemoryAllocate(kShadowNodeSize)));
+  void* const blocks[] = {QR_ALLOCATE(kShadowRecordSize, "BuildShadow"),
+                          QR_ALLOCATE(kShadowRecordSize, "BuildShadow"),
+                          QR_ALLOCATE(kShadowReferenceSize, "BuildShadow"),
+                          QR_ALLOCATE(kShadowNodeSize, "BuildShadow")};
+  if (!KeepAllOrFree(blocks, 4)) return;  // no shadow
+  void* shape = MakeRectangleShadow(blocks[0], 1, 0.5f);
+  void* box = MakeBoxShadowRecord(blocks[1], shape, 50.0f, 0.0f);
+  void* reference = MakeShadowReference(blocks[2], box, 10.0f);
+  ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(blocks[3]));
   ReplaceShadowSlot(node, 0, reference);
   RegisterNodeWithContext(c, 1, &node->base);
 }
@@ -200,3 +207,5 @@ const ClassTableSlot kCrateSlots[] = {
                    AgentLookPositionDefault, CrateNotice, AgentNoticeOfTwo, CommonObjectEvent, CrateUpdate)};
 }  // namespace
 QR_CLASS_TABLE(ObjectInstanceContextType2, qr::guest::kObjectInstanceContextType2Methods, kCrateSlots);
+
+QR_RETAIL_PORT(0x001405D8, CrateStartFalling);

@@ -1,5 +1,6 @@
 #include "game/objects/chunk_flags.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -14,7 +15,8 @@ u32* WordsForWriting(ChunkFlagStore* s) { return CallClassTable<u32*>(s, flag_sl
 u32 FlagCount(ChunkFlagStore* s) { return CallClassTable<u32>(s, flag_slot::kFlagCount); }
 
 ChunkFlagStore* NewStore(u32 table) {
-  auto* store = static_cast<ChunkFlagStore*>(MemoryAllocate(sizeof(ChunkFlagStore)));
+  auto* store = QR_NEW(ChunkFlagStore, "NewStore");
+  if (store == nullptr) return nullptr;
   InitFlagSet(store);
   store->table = table;
   ClearFlagSet(store);

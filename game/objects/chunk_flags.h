@@ -33,7 +33,8 @@ inline constexpr u32 kSave = 56;     // (Stream)
 void InitFlagSet(ChunkFlagStore* store);
 void ClearFlagSet(ChunkFlagStore* store);
 void DestroyFlagSet(ChunkFlagStore* store, u32 flags);
-// New cleared stores of the two classes (36 bytes from the game heap each).
+// New cleared stores of the two classes (36 bytes from the game heap each); null when the heap is
+// full.
 ChunkFlagStore* NewSavedChunkFlagStore();
 ChunkFlagStore* NewUnsavedChunkFlagStore();
 // The deleting destruction through the store's class table (flag 3).

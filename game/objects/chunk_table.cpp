@@ -2,6 +2,7 @@
 
 #include "game/agents/object_node.h"
 #include "game/agents/route_network.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -16,12 +17,12 @@
 #include "game/objects/object_resources.h"
 #include "game/platform/imports.h"
 #include "game/instances/instance_context.h"
+#include "game/platform/ports.h"
+#include "game/platform/say.h"
 #include "game/world/chunk_walk.h"
 #include "game/world/placement_query.h"
 
 namespace {
-
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
 
 bool Full(const ChunkTable* table) {
   if (table->count < kMostChunkEntries) return false;
@@ -88,7 +89,11 @@ void DestroyChunkTable(ChunkTable* t, u32 flags) {
 
 ChunkEntry* CreateChunkEntry(ChunkTable* t, const char* name, ChunkData* chunk, u32, ChunkFlagStore* saved) {
   if (Full(t)) return nullptr;
-  auto* e = static_cast<ChunkEntry*>(MemoryAllocate(sizeof(ChunkEntry)));
+  auto* e = QR_NEW(ChunkEntry, "CreateChunkEntry");
+  if (e == nullptr) {
+    if (saved != nullptr) DestroyFlagSet(saved, 1);  // handed over to an entry that is not made
+    return nullptr;
+  }
   CopyToString(&e->name, name);
   e->id = t->count;
   e->pad_14 = 0;
@@ -192,7 +197,8 @@ InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
   ChunkData* chunk = HolderChunk(&e->data);
   if (chunk == nullptr) return nullptr;
   constexpr u16 kRoom = 1024;
-  auto* results = static_cast<u32*>(MemoryAllocate2(4 * kRoom));
+  auto* results = static_cast<u32*>(QR_ALLOCATE2(4 * kRoom, "FindInstanceByPersistentSlot"));
+  if (results == nullptr) return nullptr;
   PlacementQuery query = {};
   query.results = GuestAddress(results);
   query.capacity = kRoom;
@@ -300,3 +306,13 @@ const ClassTableSlot kChunkTableSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkTable, qr::guest::kChunkTableMethods, kChunkTableSlots);
+
+QR_RETAIL_PORT(0x00264120, FindInstanceByPersistentSlot);
+QR_RETAIL_PORT(0x00264390, RestoreChunkEntries);
+QR_RETAIL_PORT(0x002688D0, FindNearestRoutePoint);
+QR_RETAIL_PORT(0x00268910, FindNearestRoutePointExcluding);
+QR_RETAIL_PORT(0x00268F08, SaveChunkEntries);
+QR_RETAIL_PORT(0x00268FE0, ResetChunkInstances);
+QR_RETAIL_PORT(0x002690F8, SetCounter);
+QR_RETAIL_PORT(0x00269108, AddToCounter);
+QR_RETAIL_PORT(0x00269130, GetCounter);

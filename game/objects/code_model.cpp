@@ -1,5 +1,6 @@
 #include "game/objects/code_model.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/objects/resource_set.h"
@@ -23,8 +24,9 @@ void ReadCodeModel(CodeModel* model, Stream* stream) {
   model->words = 0;
   model->commands = 0;
   if (packs != 0) {
-    auto* block = static_cast<u32*>(MemoryAllocate2(packs * sizeof(ScriptPack) + kObjectArrayHeader));
-    auto* words = static_cast<u16*>(MemoryAllocate2(packs * 2));
+    auto* block = static_cast<u32*>(
+        QR_ALLOCATE2(packs * sizeof(ScriptPack) + kObjectArrayHeader, "ReadCodeModel"));
+    auto* words = static_cast<u16*>(QR_ALLOCATE2(packs * 2, "ReadCodeModel"));
     if (block == nullptr || words == nullptr) {
       if (block != nullptr) MemoryDeallocate_(block);
       if (words != nullptr) MemoryDeallocate_(words);

@@ -1,6 +1,7 @@
 #include "game/objects/code_section.h"
 
 #include "game/animation/animation_records.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -13,6 +14,7 @@
 #include "game/objects/game_object.h"
 #include "game/objects/sound_resources.h"
 #include "game/platform/imports.h"
+#include "game/platform/say.h"
 #include "game/script/script_records.h"
 #include "game/sound/sound_item.h"
 
@@ -20,8 +22,6 @@ namespace {
 
 constexpr u32 kSubSectionVersion = 1;
 constexpr u32 kSubSectionHeaderRead = 12;
-
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
 
 // The sub-reader of a sub-section type, null for type 5 and types above 12.
 CodeSubReader* SubReaderOf(CodeSectionItemReader* reader, u32 type) {
@@ -48,7 +48,7 @@ SectionReaderInterface* NewItemReader(CodeSubReader* sub, u32 index, const ItemR
     *GuestPointer<u32>(*slot) |= kResourceAskedAgain;
     return nullptr;
   }
-  auto* r = static_cast<ResourceSectionReader*>(MemoryAllocate(sizeof(ResourceSectionReader)));
+  auto* r = QR_NEW(ResourceSectionReader, "NewItemReader");
   if (r == nullptr) return nullptr;
   r->base.table = reader_table;
   r->id_word = id;
@@ -80,11 +80,6 @@ void Register(ResourceSectionReader* reader, u32 record, ResourceKind kind) {
   }
   list->ids[list->count] = id;
   list->count += 1;
-}
-
-template <typename T>
-T* Block(u32 bytes) {
-  return static_cast<T*>(MemoryAllocate(bytes));
 }
 
 // Loads one item: a BinaryReader over its bytes on the stack, the record made by `make`.
@@ -131,7 +126,7 @@ SectionReaderInterface* GetCodeSubSectionReader(CodeSectionItemReader* reader, u
   } else if (type < kUnreadSubSection || type == kUnreadSubSection + 1) {
     *size = kSubSectionHeaderRead;
   }
-  auto* r = static_cast<CodeSubSectionReader*>(MemoryAllocate(sizeof(CodeSubSectionReader)));
+  auto* r = QR_NEW(CodeSubSectionReader, "GetCodeSubSectionReader");
   if (r == nullptr) return nullptr;
   r->base.table = qr::guest::kCodeSubSectionReaderMethods;
   r->type = type;
@@ -188,7 +183,7 @@ SectionReaderInterface* GetSoundItemSectionReader(CodeSfxItem* owner, u32 index,
 
 void LoadObject(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
   LoadItem(reader, data, size, kObjectResources, [](BinaryReader* br) -> u32 {
-    auto* object = Block<GameObject>(sizeof(GameObject));
+    auto* object = QR_NEW(GameObject, "LoadObject");
     if (object == nullptr) return 0;
     object->resource = 0;
     return GuestAddress(CreateGameObject(object, AsStream(br)));
@@ -199,7 +194,7 @@ void LoadScript(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
   const bool major = (reader->id_word & 1) != 0;
   LoadItem(reader, data, size, kScriptResources, [major](BinaryReader* br) -> u32 {
     if (major) {
-      auto* script = Block<MajorScript>(sizeof(MajorScript));
+      auto* script = QR_NEW(MajorScript, "LoadScript");
       if (script == nullptr) return 0;
       script->base.resource = 0;
       InitGenericScriptInfo(&script->base);
@@ -208,7 +203,7 @@ void LoadScript(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
       ReadMainScript(script, AsStream(br));
       return GuestAddress(script);
     }
-    auto* script = Block<HeaderScript>(sizeof(HeaderScript));
+    auto* script = QR_NEW(HeaderScript, "LoadScript");
     if (script == nullptr) return 0;
     script->base.resource = 0;
     InitGenericScriptInfo(&script->base);
@@ -220,7 +215,7 @@ void LoadScript(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
 
 void LoadAnimation(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
   LoadItem(reader, data, size, kAnimationResources, [](BinaryReader* br) -> u32 {
-    auto* w = Block<u32>(36);
+    auto* w = static_cast<u32*>(QR_ALLOCATE(36, "LoadAnimation"));
     if (w == nullptr) return 0;
     memset(w, 0, 36);
     w[1] = w[5] = w[8] = 0xFFFFFFFFu;
@@ -231,7 +226,7 @@ void LoadAnimation(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
 
 void LoadOgi(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
   LoadItem(reader, data, size, kOgiResources, [](BinaryReader* br) -> u32 {
-    auto* w = Block<u32>(144);
+    auto* w = static_cast<u32*>(QR_ALLOCATE(144, "LoadOgi"));
     if (w == nullptr) return 0;
     memset(w, 0, 144);
     w[1] = 0xFFFFFFFFu;
@@ -242,7 +237,7 @@ void LoadOgi(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
 
 void LoadCodeModel(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
   LoadItem(reader, data, size, kCodeModelResources, [](BinaryReader* br) -> u32 {
-    auto* model = Block<CodeModel>(sizeof(CodeModel));
+    auto* model = QR_NEW(CodeModel, "LoadCodeModel");
     if (model == nullptr) return 0;
     model->resource = 0;
     InitDefaultCodeModel(model);
@@ -253,7 +248,7 @@ void LoadCodeModel(ResourceSectionReader* reader, u32 data, u32 size, u32*) {
 
 void LoadSound(SoundSectionReader* reader, u32 data, u32 size, u32*) {
   LoadItem(reader, data, size, kSoundResources, [](BinaryReader* br) -> u32 {
-    auto* sound = Block<SoundItem>(sizeof(SoundItem));
+    auto* sound = QR_NEW(SoundItem, "LoadSound");
     if (sound == nullptr) return 0;
     sound->header = 0;
     return GuestAddress(InitSoundItem(sound, br));

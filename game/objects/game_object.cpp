@@ -1,5 +1,6 @@
 #include "game/objects/game_object.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -41,7 +42,7 @@ void ReadReceivers(GameObject* object, Stream* stream) {
   const u32 count = FittingCount(stream, Word(stream), 4);
   object->receiver_count = count;
   if (count == 0) return;
-  auto* block = static_cast<u32*>(MemoryAllocate2(count * 4 + kObjectArrayHeader));
+  auto* block = static_cast<u32*>(QR_ALLOCATE2(count * 4 + kObjectArrayHeader, "ReadReceivers"));
   if (block == nullptr) {
     object->receiver_count = 0;
     StreamSetEOF(stream);
@@ -100,12 +101,12 @@ void ReadGameObject(GameObject* object, Stream* stream) {
   ReadIds(&object->sounds, stream);
   object->properties = nullptr;
   if ((object->flags & kObjectHasProperties) != 0) {
-    auto* list = static_cast<InstancePropsList*>(MemoryAllocate(sizeof(InstancePropsList)));
+    auto* list = QR_NEW(InstancePropsList, "ReadGameObject");
     if (list != nullptr) object->properties = InitInstanceProperties(list, stream);
   }
   object->references = nullptr;
   if ((object->flags & kObjectHasReferences) != 0) {
-    auto* references = static_cast<ResourceReferences*>(MemoryAllocate(sizeof(ResourceReferences)));
+    auto* references = QR_NEW(ResourceReferences, "ReadGameObject");
     if (references != nullptr) {
       InitResourceReferences(references);
       ReadResourceReferences(references, stream);
@@ -184,7 +185,7 @@ void DestroyResourceReferences(ResourceReferences* references, u32 flags) {
 }
 
 IdChain* NewIdChainNode() {
-  auto* node = static_cast<IdChain*>(MemoryAllocate(sizeof(IdChain)));
+  auto* node = QR_NEW(IdChain, "NewIdChainNode");
   if (node == nullptr) return nullptr;
   node->link = 0;
   for (u16& id : node->ids) id = 0xFFFF;
@@ -285,12 +286,6 @@ void ReadStreamU32(u32* destination, Stream* stream) { StreamReadUInt(stream, de
 
 namespace {
 
-struct OwnClassEntry {
-  s16 adjust;
-  s16 second;
-  void (*method)();
-};
-static_assert(sizeof(OwnClassEntry) == 8);
 const OwnClassEntry kGameObjectBuilderTable[3] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DestroyGameObjectBuilder)},
@@ -298,19 +293,12 @@ const OwnClassEntry kGameObjectBuilderTable[3] = {
 };
 
 NamedRecordBase* NewNamedRecord(u32 bytes, u32 table) {
-  auto* r = static_cast<NamedRecordBase*>(MemoryAllocate(bytes));
+  auto* r = static_cast<NamedRecordBase*>(QR_ALLOCATE(bytes, "NewNamedRecord"));
   if (r == nullptr) return nullptr;
   memset(r, 0, bytes);
   r->word20 = -1;
   r->byte24 = 1;
   r->table = table;
-  return r;
-}
-
-template <typename T>
-T* NewZeroed() {
-  auto* r = static_cast<T*>(MemoryAllocate(sizeof(T)));
-  if (r != nullptr) memset(r, 0, sizeof(T));
   return r;
 }
 
@@ -324,18 +312,18 @@ GameObjectBuilder* InitGameObjectBuilder(GameObjectBuilder* builder) {
 u32 GameObjectBuilderBuild(GameObjectBuilder*, u32 class_id, s32) {
   switch (class_id) {
     case kGameObjectClass: {
-      auto* object = NewZeroed<GameObject>();
+      auto* object = ZeroFilled(QR_NEW(GameObject, "GameObjectBuilderBuild"));
       if (object != nullptr) InitDefaultGameObject(object);
       return GuestAddress(object);
     }
     case kPropsListClass: {
-      auto* list = NewZeroed<InstancePropsList>();
+      auto* list = ZeroFilled(QR_NEW(InstancePropsList, "GameObjectBuilderBuild"));
       if (list != nullptr) list->table = qr::guest::kInstancePropsListMethods;
       return GuestAddress(list);
     }
     case kNamedRecord160Class: return GuestAddress(NewNamedRecord(160, qr::guest::kNamedRecord1B0BMethods));
     case kCodeModelClass: {
-      auto* model = NewZeroed<CodeModel>();
+      auto* model = ZeroFilled(QR_NEW(CodeModel, "GameObjectBuilderBuild"));
       if (model != nullptr) InitDefaultCodeModel(model);
       return GuestAddress(model);
     }
@@ -345,7 +333,8 @@ u32 GameObjectBuilderBuild(GameObjectBuilder*, u32 class_id, s32) {
       if (r != nullptr) GuestPointer<s32>(GuestAddress(r) + 64)[0] = -1;
       return GuestAddress(r);
     }
-    case kReferencesClass: return GuestAddress(NewZeroed<ResourceReferences>());
+    case kReferencesClass:
+      return GuestAddress(ZeroFilled(QR_NEW(ResourceReferences, "GameObjectBuilderBuild")));
     default: return 0;
   }
 }

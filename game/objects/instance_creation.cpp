@@ -1,6 +1,7 @@
 // Creating instance contexts through the factory: layout records, run-time spawns, spawns that copy
 // a live instance's properties, and trigger and camera instances; the property lists spawns build.
 #include "game/core/heap.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
@@ -36,7 +37,7 @@ constexpr u32 kMostListCount = 0xFF;  // a list's counts are bytes
 ChunkData* EntryChunk(ChunkEntry* entry) { return entry != nullptr ? HolderChunk(&entry->data) : nullptr; }
 
 InstanceContext* NewInstanceContext() {
-  auto* memory = static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext)));
+  auto* memory = QR_NEW(InstanceContext, "NewInstanceContext");
   return memory != nullptr ? InitInstanceContext(memory) : nullptr;
 }
 
@@ -68,7 +69,8 @@ void ConfigureObjectContext(GameResourceManager* f, ChunkEntry* entry, const Lay
 }
 
 void AddMovementNode(InstanceContext* c) {
-  auto* node = static_cast<MovementNode*>(MemoryAllocate(kMovementNodeBytes));
+  auto* node = static_cast<MovementNode*>(QR_ALLOCATE(kMovementNodeBytes, "AddMovementNode"));
+  if (node == nullptr) return;  // the instance does not move
   RegisterNodeWithContext(c, 1, &InitMovementNode(node)->base);
 }
 
@@ -156,7 +158,9 @@ InstancePropsList* InitPropsListWithCounts(InstancePropsList* list, u32 angles, 
   ints = ints < kMostListCount ? ints : kMostListCount;
   list->header = angles | (floats << 8) | (ints << 16);
   list->instance_flags = 0;
-  const auto table = [](u32 count) { return count != 0 ? GuestAddress(MemoryAllocate(count * 4)) : 0u; };
+  const auto table = [](u32 count) {
+    return count != 0 ? GuestAddress(QR_ALLOCATE(count * 4, "InitPropsListWithCounts")) : 0u;
+  };
   list->flags = table(angles);
   list->flag_count = list->flags != 0 ? angles : 0;
   list->floats = table(floats);

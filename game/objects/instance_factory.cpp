@@ -4,6 +4,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/ogi_node.h"
 #include "game/camera/camera_nodes.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -22,6 +23,7 @@
 #include "game/objects/object_contexts.h"
 #include "game/objects/playable_character_context.h"
 #include "game/objects/resource_set.h"
+#include "game/platform/ports.h"
 #include "game/script/context_refs.h"
 
 namespace {
@@ -36,14 +38,23 @@ constexpr u32 kRecordListFlag = 1u << 4;  // byte 4 of the record's list
 
 u32 SubKind(const GameObject* o) { return (o->flags >> 12) & 0xFFu; }
 
-template <typename T>
-T* Allocate() {
-  return static_cast<T*>(MemoryAllocate(sizeof(T)));
+GameNode* NewType0Node(ChunkEntry* entry, u32 motion_flag) {
+  auto* node =
+      static_cast<InstanceNodeType0*>(QR_ALLOCATE(kInstanceNodeType0Bytes, "NewType0Node"));
+  if (node == nullptr) return nullptr;
+  return &InitInstanceNodeType0(node, entry, motion_flag)->prototype.base;
 }
 
-GameNode* NewType0Node(ChunkEntry* entry, u32 motion_flag) {
-  auto* node = static_cast<InstanceNodeType0*>(MemoryAllocate(kInstanceNodeType0Bytes));
-  return &InitInstanceNodeType0(node, entry, motion_flag)->prototype.base;
+// The holder and helper of an instance whose context could not be made.
+void DropHolderAndHelper(InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
+  if (holder != nullptr) CallClassTableAt<void>(holder, 8, holder_slot::kDestroy, 3u);
+  if (helper != nullptr) CallClassTableAt<void>(helper, 12, kHelperDestroySlot, 3u);
+}
+
+template <typename T, typename Init>
+ObjectInstanceContextBase* MakeContext(Init init) {
+  T* memory = QR_NEW(T, "NewObjectContext");
+  return memory != nullptr ? init(memory) : nullptr;
 }
 
 }  // namespace
@@ -55,7 +66,8 @@ GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* f, Ga
   f->word_0c = 0xFFFF;
   f->spare_0e = 0;
   f->resources = set;
-  void* storage = MemoryAllocate(kFactoryTemplateRoom * kTemplateEntryBytes);
+  void* storage =
+      QR_ALLOCATE2(kFactoryTemplateRoom * kTemplateEntryBytes, "InitGameResourceManagerPrototype");
   f->templates = GuestAddress(storage);
   f->template_count = 0;
   f->template_capacity = storage != nullptr ? kFactoryTemplateRoom : 0;
@@ -110,7 +122,8 @@ GameNode* CreateObjectNode(GameResourceManager*, ChunkEntry* entry, GameObject*,
 GameNode* GetOgiNodeFromObject(GameObject* o) {
   if (o == nullptr) return nullptr;
   const u32 model = OgiModelOfId(GameResourceSet(), FirstOgiId(o));
-  void* memory = MemoryAllocate(kOgiNodeBytes);
+  void* memory = QR_ALLOCATE(kOgiNodeBytes, "GetOgiNodeFromObject");
+  if (memory == nullptr) return nullptr;
   GameNode* node = InitOgiNode(memory);
   if (node == nullptr) {
     MemoryDeallocate_(memory);
@@ -125,7 +138,8 @@ GameNode* GetOgiNodeFromInstance(GameResourceManager* f, ChunkEntry*, LayoutInst
 }
 
 GameNode* CreateCameraNode(GameResourceManager*, ChunkEntry* entry, LayoutTrigger* camera, InstanceContext*) {
-  void* memory = MemoryAllocate(kCameraNodeBytes);
+  void* memory = QR_ALLOCATE(kCameraNodeBytes, "CreateCameraNode");
+  if (memory == nullptr) return nullptr;
   GameNode* node = InitCameraNode(memory, entry != nullptr ? HolderChunk(&entry->data) : nullptr, camera);
   if (node == nullptr) MemoryDeallocate_(memory);
   return node;
@@ -155,11 +169,26 @@ u32 ConfigureContext(GameResourceManager* f, ChunkEntry*, GameObject*, LayoutIns
 ObjectInstanceContextBase* NewObjectContext(u32 type, const InstanceConstructor* c, InstancePropsHolderBase* holder,
                                             InstanceCreationHelperBase* helper) {
   switch (type) {
-    case 0: return &InitPlayableCharacterContext(Allocate<PlayableCharacterContext>(), c, holder, helper)->common.base;
-    case 2: return &InitBalancedCrateContext(Allocate<ObjectInstanceContextType2>(), c, holder, helper)->common.base;
-    case 3: return &InitObjectContextType3(Allocate<ObjectInstanceContextType3>(), c, holder, helper)->common.base;
-    case 7: return &InitSpringHungContext(Allocate<ObjectInstanceContextType7>(), c, holder, helper)->common.base;
-    default: return &InitPlainObjectContext(Allocate<ObjectInstanceContext>(), type, c, holder, helper)->base;
+    case 0:
+      return MakeContext<PlayableCharacterContext>([&](PlayableCharacterContext* m) {
+        return &InitPlayableCharacterContext(m, c, holder, helper)->common.base;
+      });
+    case 2:
+      return MakeContext<ObjectInstanceContextType2>([&](ObjectInstanceContextType2* m) {
+        return &InitBalancedCrateContext(m, c, holder, helper)->common.base;
+      });
+    case 3:
+      return MakeContext<ObjectInstanceContextType3>([&](ObjectInstanceContextType3* m) {
+        return &InitObjectContextType3(m, c, holder, helper)->common.base;
+      });
+    case 7:
+      return MakeContext<ObjectInstanceContextType7>([&](ObjectInstanceContextType7* m) {
+        return &InitSpringHungContext(m, c, holder, helper)->common.base;
+      });
+    default:
+      return MakeContext<ObjectInstanceContext>([&](ObjectInstanceContext* m) {
+        return &InitPlainObjectContext(m, type, c, holder, helper)->base;
+      });
   }
 }
 
@@ -172,11 +201,21 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry, 
   InstancePropsList* list = (f->requests & kRequestRecordProperties) != 0 ? record->properties : o->properties;
   if (type == 1 && SubKind(o) == kBareHolderSubKind) list = nullptr;
   InstancePropsHolderBase* holder = NewInstanceHolder(type, list);
-  InstanceCreationHelperBase* helper = NewCreationHelper(type);
+  InstanceCreationHelperBase* helper = holder != nullptr ? NewCreationHelper(type) : nullptr;
+  auto* memory = helper != nullptr ? QR_NEW(InstanceNode, "GetNodeBasedOnInstanceType") : nullptr;
+  if (memory == nullptr) {
+    DropHolderAndHelper(holder, helper);
+    return nullptr;
+  }
   const InstanceConstructor c{GuestAddress(record), o, context};
   CallClassTableAt<void>(f, kFactoryTableWord, factory_slot::kApplySpawn, entry, holder);
   ObjectInstanceContextBase* x = NewObjectContext(type, &c, holder, helper);
-  InstanceNode* n = InitInstanceNodeOfType(static_cast<InstanceNode*>(MemoryAllocate(sizeof(InstanceNode))), type, x);
+  if (x == nullptr) {
+    MemoryDeallocate2_(memory);
+    DropHolderAndHelper(holder, helper);
+    return nullptr;
+  }
+  InstanceNode* n = InitInstanceNodeOfType(memory, type, x);
   SetContextClockNumber(context, type == 0 || type == 7 ? 2 : 1);
   if (type == 0) {
     if (auto* main = reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&context->nodes, kObjectNodeClass))) {
@@ -253,3 +292,11 @@ QR_FACTORY_SLOTS(kGameSlots, &GetNodeBasedOnInstanceType, &GetInstanceNodeFromOb
 }  // namespace
 QR_CLASS_TABLE(GameResourceManagerPrototype, qr::guest::kGameResourceManagerPrototypeMethods, kPrototypeSlots);
 QR_CLASS_TABLE(GameResourceManager, qr::guest::kGameResourceManagerMethods, kGameSlots);
+
+QR_RETAIL_PORT(0x0013F218, InitGameResourceManager);
+QR_RETAIL_PORT(0x002627B0, RequestSpawnedSlot);
+QR_RETAIL_PORT(0x002627D8, ClearRequestBit1);
+QR_RETAIL_PORT(0x002627F0, UseRecordProperties);
+QR_RETAIL_PORT(0x00262818, CancelPersistentFlagSlots);
+QR_RETAIL_PORT(0x00262830, SetRequestBit4);
+QR_RETAIL_PORT(0x00262840, ClearRequestBit4);

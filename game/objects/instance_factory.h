@@ -85,6 +85,7 @@ inline constexpr u32 kCameraKind = 6;     // and for cameras
 // Construction: masks 0, requests kRequestsAtConstruction, the u16 0xFFFF, the set, template
 // room for 10 (40 bytes from the game heap), the prototype's table; the game class sets its own.
 GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* factory, GameResourcesPrototype* set);
+// Also known as `ConstructGameFactory`.
 GameResourceManager* InitGameResourceManager(GameResourceManager* factory, GameResourcesPrototype* set);
 // The prototype's table again, the template storage freed (not the templates); the factory freed
 // on bit 0 of `flags`.
@@ -146,7 +147,8 @@ GameNode* CreateObjectNodeAndRegister(GameResourceManager* factory, ChunkEntry* 
                                       InstanceContext* context);
 
 // The object instance context of instance type `type` (0 to 8) on the game heap, constructed with
-// the record, the holder and the helper (type 8 with its own table after the common part).
+// the record, the holder and the helper (type 8 with its own table after the common part); null
+// when the heap is full, the holder and helper then still the caller's.
 struct InstanceCreationHelperBase;
 struct ObjectInstanceContextBase;
 ObjectInstanceContextBase* NewObjectContext(u32 type, const InstanceConstructor* c, InstancePropsHolderBase* holder,

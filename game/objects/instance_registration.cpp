@@ -2,6 +2,7 @@
 // cameras, which make live records through the instance factory, the finishing step that links
 // the section's instances, and the release of template lists (instance_section.h).
 #include "game/agents/instance_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -19,6 +20,7 @@
 #include "game/objects/instance_section.h"
 #include "game/objects/model_instances.h"
 #include "game/platform/imports.h"
+#include "game/platform/say.h"
 #include "game/script/key_path.h"
 #include "game/script/trigger_node.h"
 #include "game/world/sound_zones.h"
@@ -27,8 +29,6 @@ namespace {
 
 constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kCameraNodeClass = 8;
-
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
 
 u32 SectionSetMask(const InstanceSectionData* data) {
   return (data->flags & kSectionDirectIds) != 0 ? 0 : kSectionContextFlag;
@@ -62,9 +62,9 @@ KeyPath* ContextKeyPath(InstanceContext* context) {
 // instance and growing it for the instances of a further object sub-section.
 void EnterContext(InstanceSectionData* data, u32 count, InstanceContext* context) {
   if (data->contexts == nullptr) {
-    auto* table = static_cast<SectionContextTable*>(MemoryAllocate(sizeof(SectionContextTable)));
+    auto* table = QR_NEW(SectionContextTable, "EnterContext");
     if (table == nullptr) return;
-    table->entries = count != 0 ? GuestAddress(MemoryAllocate2(4 * count)) : 0;
+    table->entries = count != 0 ? GuestAddress(QR_ALLOCATE2(4 * count, "EnterContext")) : 0;
     table->size = table->entries != 0 ? count : 0;
     if (table->entries != 0) memset(GuestPointer<void>(table->entries), 0, 4 * count);
     data->contexts = table;
@@ -82,7 +82,7 @@ void EnterContext(InstanceSectionData* data, u32 count, InstanceContext* context
   SectionContextTable* table = data->contexts;
   if (counter >= table->size) {
     const u32 size = counter + (count != 0 ? count : 1);
-    u32* grown = static_cast<u32*>(MemoryAllocate2(4 * size));
+    u32* grown = static_cast<u32*>(QR_ALLOCATE2(4 * size, "EnterContext"));
     if (grown == nullptr) return;
     memset(grown, 0, 4 * size);
     if (table->entries != 0) {
@@ -132,7 +132,7 @@ void AddTemplateToFactory(InstanceTemplate* t) {
 
 void LoadInstanceTemplate(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* t = static_cast<InstanceTemplate*>(MemoryAllocate(sizeof(InstanceTemplate)));
+    auto* t = QR_NEW(InstanceTemplate, "LoadInstanceTemplate");
     if (t == nullptr) return;
     ReadInstanceTemplate(t, stream);
     AddTemplateToFactory(t);
@@ -192,7 +192,7 @@ void RegisterLayoutInstance(InstanceSectionData* data, u32 count, LayoutInstance
 
 void LoadInstance(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* record = static_cast<LayoutInstance*>(MemoryAllocate(sizeof(LayoutInstance)));
+    auto* record = QR_NEW(LayoutInstance, "LoadInstance");
     if (record == nullptr) return;
     InitInstance(record, stream);
     RegisterLayoutInstance(reader->data, reader->count, record);
@@ -204,7 +204,7 @@ void LoadInstance(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
 
 InstanceContext* RegisterLayoutTrigger(InstanceSectionData* data, LayoutTrigger* trigger) {
   if ((trigger->word & 0xFF) == 0) {
-    auto* volume = static_cast<TriggerVolume*>(MemoryAllocate(sizeof(TriggerVolume)));
+    auto* volume = QR_NEW(TriggerVolume, "RegisterLayoutTrigger");
     if (volume == nullptr) return nullptr;
     BuildTriggerVolume(volume, trigger);
     ChunkData* chunk = data->entry != nullptr ? HolderChunk(&data->entry->data) : nullptr;
@@ -230,7 +230,7 @@ InstanceContext* RegisterLayoutCamera(InstanceSectionData* data, LayoutTrigger* 
 
 void LoadTrigger(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* trigger = static_cast<LayoutTrigger*>(MemoryAllocate(sizeof(LayoutTrigger)));
+    auto* trigger = QR_NEW(LayoutTrigger, "LoadTrigger");
     if (trigger == nullptr) return;
     InitTrigger(trigger);
     trigger->table = qr::guest::kGameTriggerMethods;
@@ -242,7 +242,7 @@ void LoadTrigger(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
 
 void LoadCamera(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* camera = static_cast<LayoutTrigger*>(MemoryAllocate(sizeof(LayoutTrigger)));
+    auto* camera = QR_NEW(LayoutTrigger, "LoadCamera");
     if (camera == nullptr) return;
     InitTrigger(camera);
     camera->table = qr::guest::kGameCameraMethods;

@@ -1,6 +1,7 @@
 // The instance section's item, its nine sub-items and the class tables of its ten section readers
 // (instance_section.h).
 #include "game/core/class_table.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -58,7 +59,7 @@ InstanceSectionData* InitInstanceSectionData(InstanceSectionData* data, u32 defa
 
 bool AppendSectionRecord(GrowableList** slot, u32 record) {
   if (*slot == nullptr) {
-    auto* list = static_cast<GrowableList*>(MemoryAllocate(sizeof(GrowableList)));
+    auto* list = QR_NEW(GrowableList, "AppendSectionRecord");
     if (list == nullptr) return false;
     InitGrowableList(list, kListRoom, kListRoom);
     *slot = list;
@@ -92,7 +93,7 @@ u32 GetInstanceSectionSubSectionsAmount(InstanceSectionItem*) { return kInstance
 SectionReaderInterface* GetInstanceSectionReader(InstanceSectionItem* item, u32, ItemRecord* entry, u32* size) {
   if (*size == 0) return nullptr;
   if (entry->word <= kLargestSubSectionNumber) *size = kSectionHeaderBytes;
-  auto* r = static_cast<InstanceSectionReader*>(MemoryAllocate(sizeof(InstanceSectionReader)));
+  auto* r = QR_NEW(InstanceSectionReader, "GetInstanceSectionReader");
   if (r == nullptr) return nullptr;
   r->base.table = qr::guest::kInstanceSectionReaderMethods;
   r->item = item;
@@ -124,7 +125,7 @@ u32 GetInstanceSubSectionItemAmount(InstanceSubItem* sub) { return sub->count; }
 void SetSubItemCount(InstanceSubItem* sub, u32 count) {
   sub->count = count;
   if (count == 0 || *sub->list != nullptr) return;
-  auto* list = static_cast<GrowableList*>(MemoryAllocate(sizeof(GrowableList)));
+  auto* list = QR_NEW(GrowableList, "SetSubItemCount");
   if (list == nullptr) return;
   InitGrowableList(list, count, count);
   *sub->list = list;
@@ -134,7 +135,7 @@ SectionReaderInterface* GetSubItemReader(InstanceSubItem* sub, u32, ItemRecord*,
   if (*size == 0) return nullptr;
   const u32 kind = KindOf(sub);
   if (kind >= kInstanceSectionKinds) return nullptr;
-  auto* r = static_cast<InstanceRecordReader*>(MemoryAllocate(sizeof(InstanceRecordReader)));
+  auto* r = QR_NEW(InstanceRecordReader, "GetSubItemReader");
   if (r == nullptr) return nullptr;
   r->base.table = kKindTables[kind].reader;
   r->data = sub->data;

@@ -2,6 +2,7 @@
 // and collision surfaces, and the release of a section's lists (instance_section.h).
 #include "game/agents/position_record.h"
 #include "game/agents/route_network.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -15,20 +16,13 @@
 #include "game/objects/instance_section.h"
 #include "game/objects/object_instance_context.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
+#include "game/platform/say.h"
 #include "game/world/collision_surface.h"
 
 namespace {
 
 constexpr u32 kRecordDestroySlot = 8;
-
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
-
-template <typename T>
-T* NewRecord() {
-  auto* record = static_cast<T*>(MemoryAllocate(sizeof(T)));
-  if (record != nullptr) memset(record, 0, sizeof(T));
-  return record;
-}
 
 u32 ListCount(const GrowableList* list) { return list != nullptr ? list->count : 0; }
 
@@ -38,7 +32,7 @@ RouteNetwork* SectionNetwork(InstanceSectionData* data) {
   if (data->network != 0) return GuestPointer<RouteNetwork>(data->network);
   ChunkEntry* entry = data->entry;
   if (entry == nullptr || entry->table == nullptr || entry->table->route_slots == 0) return nullptr;
-  auto* network = static_cast<RouteNetwork*>(MemoryAllocate(sizeof(RouteNetwork)));
+  auto* network = QR_NEW(RouteNetwork, "SectionNetwork");
   if (network == nullptr) return nullptr;
   FUN_0023bf40(network, entry->table->route_slots);
   if (entry->route_network != 0) {
@@ -61,7 +55,7 @@ u16 ArraySize(u32 count) { return static_cast<u16>(count > 0xFFFFu ? 0xFFFFu : c
 GrowableList* EntryList(GrowableList** in_use, GrowableList** entry_list, u32 count) {
   if (*in_use != nullptr) return *in_use;
   if (*entry_list == nullptr) {
-    auto* list = static_cast<GrowableList*>(MemoryAllocate(sizeof(GrowableList)));
+    auto* list = QR_NEW(GrowableList, "EntryList");
     if (list == nullptr) return nullptr;
     InitGrowableList(list, count, count != 0 ? count : 10);
     *entry_list = list;
@@ -129,7 +123,7 @@ bool RegisterRouteLink(InstanceSectionData* data, u32 n, u32 count, RouteLink* l
 
 void LoadRoutePoint(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* point = NewRecord<RoutePoint>();
+    auto* point = ZeroFilled(QR_NEW(RoutePoint, "LoadRoutePoint"));
     if (point == nullptr) return;
     ReadRoutePoint(point, stream);
     if (RegisterRoutePoint(reader->data, ListCount(*reader->list), reader->count, point)) {
@@ -140,7 +134,7 @@ void LoadRoutePoint(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
 
 void LoadRouteLink(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* link = NewRecord<RouteLink>();
+    auto* link = ZeroFilled(QR_NEW(RouteLink, "LoadRouteLink"));
     if (link == nullptr) return;
     ReadRouteLink(link, stream);
     if (RegisterRouteLink(reader->data, ListCount(*reader->list), reader->count, link)) {
@@ -170,7 +164,7 @@ bool AddSectionPath(InstanceSectionData* data, u32 count, LayoutPath* path) {
 
 void LoadPosition(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* position = NewRecord<Vector4>();
+    auto* position = ZeroFilled(QR_NEW(Vector4, "LoadPosition"));
     if (position == nullptr) return;
     ReadPositionRecord(position, stream);
     if (!AddSectionPosition(reader->data, reader->count, position)) {
@@ -183,7 +177,7 @@ void LoadPosition(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
 
 void LoadPath(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* path = static_cast<LayoutPath*>(MemoryAllocate(sizeof(LayoutPath)));
+    auto* path = QR_NEW(LayoutPath, "LoadPath");
     if (path == nullptr) return;
     InitLayoutPath(path);
     ReadPath(path, stream);
@@ -224,7 +218,7 @@ bool RegisterCollisionSurface(CollisionSurface* surface) {
 
 void LoadCollisionSurface(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
-    auto* surface = NewRecord<CollisionSurface>();
+    auto* surface = ZeroFilled(QR_NEW(CollisionSurface, "LoadCollisionSurface"));
     if (surface == nullptr) return;
     // What the item does not carry: none for every id, 1.0 for the two values between physical
     // values 3 and 4, a reset damage record.
@@ -262,3 +256,7 @@ void ReleaseSectionList(GrowableList** slot, u32 kind) {
 void ReleaseInstanceSectionRecords(InstanceSectionData* data) {
   for (u32 k = 0; k < kInstanceSectionKinds; ++k) ReleaseSectionList(&data->lists[k], k);
 }
+
+QR_RETAIL_PORT(0x0026E088, LoadRoutePoint);
+QR_RETAIL_PORT(0x0026E1F0, LoadRouteLink);
+QR_RETAIL_PORT(0x0026E358, LoadPosition);

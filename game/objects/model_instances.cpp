@@ -3,6 +3,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/ogi_node.h"
 #include "game/camera/camera_nodes.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
@@ -29,13 +30,15 @@ constexpr u32 kHullBytes = 32;
 constexpr gm::FloatConstant kViewBoxHalf{0x3DCCCCCDu};  // 0.1
 
 InstanceContext* NewInstanceContext() {
-  return InitInstanceContext(static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext))));
+  auto* memory = QR_NEW(InstanceContext, "NewInstanceContext");
+  return memory != nullptr ? InitInstanceContext(memory) : nullptr;
 }
 
 // The hull every camera-view instance borrows, made on first need.
 CollisionHull* CameraViewHull(const Vector4* minimum, const Vector4* maximum) {
   if (qr::guest::CameraViewHull() == 0) {
-    auto* hull = static_cast<CollisionHull*>(MemoryAllocate(kHullBytes));
+    auto* hull = static_cast<CollisionHull*>(QR_ALLOCATE(kHullBytes, "CameraViewHull"));
+    if (hull == nullptr) return nullptr;  // the view borrows no hull
     InitHull(hull);
     BuildBoxHull(hull, minimum, maximum);
     qr::guest::CameraViewHull() = GuestAddress(hull);
@@ -51,7 +54,8 @@ T* ModelWord(u32 model, u32 offset) {
 }  // namespace
 
 GameNode* CreateModelNode(u16 ogi_id) {
-  void* memory = MemoryAllocate(kOgiNodeBytes);
+  void* memory = QR_ALLOCATE(kOgiNodeBytes, "CreateModelNode");
+  if (memory == nullptr) return nullptr;
   GameNode* node = InitOgiNode(memory);
   if (node == nullptr) {
     MemoryDeallocate_(memory);
@@ -63,6 +67,7 @@ GameNode* CreateModelNode(u16 ogi_id) {
 
 InstanceContext* CreateModelInstance(ChunkData* chunk, u16 ogi_id, const Matrix4x4* transform) {
   InstanceContext* c = NewInstanceContext();
+  if (c == nullptr) return nullptr;
   if (transform != nullptr) PlaceInstance(c, transform);
   GameNode* node = CreateModelNode(ogi_id);
   c->flags |= kContextModelOnly;
@@ -77,6 +82,7 @@ InstanceContext* CreateModelInstance(ChunkData* chunk, u16 ogi_id, const Matrix4
 InstanceContext* CreateCameraViewInstance(ChunkData* chunk, const Matrix4x4* transform) {
   const u32 view_word = qr::guest::CameraViewWord();
   InstanceContext* c = NewInstanceContext();
+  if (c == nullptr) return nullptr;
   if (transform != nullptr) PlaceInstance(c, transform);
   const f32 h = kViewBoxHalf;
   const Vector4 minimum{-h, -h, -h, 1.0f};
@@ -84,8 +90,8 @@ InstanceContext* CreateCameraViewInstance(ChunkData* chunk, const Matrix4x4* tra
   c->collision.borrowed_hull = GuestAddress(CameraViewHull(&minimum, &maximum));
   memcpy(c->collision.local_box, &minimum, sizeof(Vector4));
   memcpy(c->collision.local_box + sizeof(Vector4), &maximum, sizeof(Vector4));
-  void* memory = MemoryAllocate(kCameraViewNodeBytes);
-  if (CameraViewNode* node = InitCameraViewNode(memory)) {
+  void* memory = QR_ALLOCATE(kCameraViewNodeBytes, "CreateCameraViewInstance");
+  if (CameraViewNode* node = memory != nullptr ? InitCameraViewNode(memory) : nullptr) {
     node->view_word = view_word;
     node->flags |= 1u;
     RegisterNodeWithContext(c, 1, &node->base);

@@ -4,6 +4,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_data.h"
+#include "game/platform/ports.h"
 #include "game/world/chunk_link.h"
 
 s32 RegisterNodeWithContext(InstanceContext* context, s32 add_to_table, GameNode* node) {
@@ -38,3 +39,6 @@ void QueueNodeForDestruction(InstanceContext* context, GameNode* node) {
   DetachNode(context, 1, node);
   QueueNodeForDeletion(node);
 }
+
+QR_RETAIL_PORT(0x00197918, RegisterNodeWithContext);
+QR_RETAIL_PORT(0x00197C10, QueueNodeForDestruction);

@@ -11,6 +11,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/physics/rigid_body.h"
+#include "game/platform/ports.h"
 #include "game/world/ray_cast.h"
 
 namespace {
@@ -162,3 +163,5 @@ s32 RayCastFromContext(ObjectInstanceContext* x, const Vector4* origin, Vector4*
                        u32 mask) {
   return RayCastChunk(Owner(x)->chunk, origin, direction, option, query, mask);
 }
+
+QR_RETAIL_PORT(0x001721A8, MainObjectNode);

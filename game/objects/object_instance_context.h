@@ -126,6 +126,7 @@ void ClearObjectContextWord(ObjectInstanceContextBase* x);
 void ApplyObjectModel(ObjectInstanceContextBase* x, GameResourcesPrototype* set);
 // Queues the override when set, else the object's starter slot 0 when flag bit 0 is clear, the
 // object's byte 13 is nonzero and the slot holds a starter; nothing without a game object.
+// The script commands call it RestartDefaultBehaviour (of the agent's Agent record).
 void QueueDefaultStarter(ObjectInstanceContextBase* x);
 // Start (operation 1 with 0), the model and the default starter, the start word cleared, then flag
 // bit 0 cleared.

@@ -1,6 +1,7 @@
 #include "game/objects/object_resources.h"
 
 #include "game/animation/animation_records.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -35,44 +36,37 @@ GameObjectResourceTable* TableFor(const GameResourcesPrototype* set, ResourceKin
   return CurrentVoiceTable(set);
 }
 
-template <typename T>
-T* Zeroed(u32 bytes) {
-  auto* r = static_cast<T*>(MemoryAllocate(bytes));
-  if (r != nullptr) memset(r, 0, bytes);
-  return r;
-}
-
 // The empty record of a kind for an id not loaded yet (0 when the heap has no room).
 u32 MakeEmpty(ResourceKind kind, u32 id) {
   u32 record = 0;
   switch (kind) {
     case kObjectResources: {
-      auto* o = Zeroed<GameObject>(sizeof(GameObject));
+      auto* o = ZeroFilled(QR_NEW(GameObject, "MakeEmpty"));
       if (o != nullptr) InitDefaultGameObject(o);
       record = GuestAddress(o);
       break;
     }
     case kOgiResources: {
-      void* r = Zeroed<u32>(144);
+      void* r = ZeroFilled(QR_ALLOCATE(144, "MakeEmpty"), 144);
       if (r != nullptr) InitOGI(r);
       record = GuestAddress(r);
       break;
     }
     case kAnimationResources: {
-      void* r = Zeroed<u32>(36);
+      void* r = ZeroFilled(QR_ALLOCATE(36, "MakeEmpty"), 36);
       if (r != nullptr) InitAnimation(r);
       record = GuestAddress(r);
       break;
     }
     case kCodeModelResources: {
-      auto* m = Zeroed<CodeModel>(sizeof(CodeModel));
+      auto* m = ZeroFilled(QR_NEW(CodeModel, "MakeEmpty"));
       if (m != nullptr) InitDefaultCodeModel(m);
       record = GuestAddress(m);
       break;
     }
     case kScriptResources:
       if ((id & 1) != 0) {
-        auto* s = Zeroed<MajorScript>(sizeof(MajorScript));
+        auto* s = ZeroFilled(QR_NEW(MajorScript, "MakeEmpty"));
         if (s != nullptr) {
           InitGenericScriptInfo(&s->base);
           s->base.table = qr::guest::kMajorScriptMethods;
@@ -80,12 +74,12 @@ u32 MakeEmpty(ResourceKind kind, u32 id) {
         }
         record = GuestAddress(s);
       } else {
-        auto* s = Zeroed<HeaderScript>(sizeof(HeaderScript));
+        auto* s = ZeroFilled(QR_NEW(HeaderScript, "MakeEmpty"));
         if (s != nullptr) InitHeaderScript(s);
         record = GuestAddress(s);
       }
       break;
-    default: record = GuestAddress(Zeroed<GameSound>(sizeof(GameSound))); break;
+    default: record = GuestAddress(ZeroFilled(QR_NEW(GameSound, "MakeEmpty"))); break;
   }
   if (record != 0) GuestPointer<u32>(record)[1] = id & ~0x8000u;
   return record;

@@ -1,5 +1,6 @@
 #include "game/objects/pickup_node.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -250,7 +251,7 @@ InstanceNodeType1* InitInstanceNodeType1(void* memory, ChunkEntry* entry) {
 }
 
 GameNode* NewPickupNode(ChunkEntry* entry) {
-  void* memory = MemoryAllocate(sizeof(InstanceNodeType1));
+  void* memory = QR_ALLOCATE(sizeof(InstanceNodeType1), "NewPickupNode");
   if (memory == nullptr) return nullptr;
   return &InitInstanceNodeType1(memory, entry)->prototype.base;
 }

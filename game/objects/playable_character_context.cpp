@@ -4,6 +4,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
 #include "game/character/character_parts.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -26,7 +27,8 @@ constexpr u32 kVehicleDestroy = 24;         // operation 3, its deleting destruc
 constexpr u32 kContactsUserWord = 16;
 
 void* Make(PlayableCharacterContext* x, CharacterPartKind kind) {
-  return InitCharacterPart(kind, MemoryAllocate(kCharacterPartSize[kind]), x);
+  void* memory = QR_ALLOCATE(kCharacterPartSize[kind], "PlayableCharacterContext");
+  return memory != nullptr ? InitCharacterPart(kind, memory, x) : nullptr;
 }
 void Free(void* part) {
   if (part != nullptr) MemoryDeallocate_(part);
@@ -181,3 +183,6 @@ const ClassTableSlot kCharacterSlots[] = {
 }  // namespace
 QR_RETAIL_PORT(0x00136F70, InitPlayableCharacterContext);
 QR_CLASS_TABLE(PlayableCharacterObjectInstanceContext, qr::guest::kPlayableCharacterContextMethods, kCharacterSlots);
+
+QR_RETAIL_PORT(0x00134E88, BuildParts);
+QR_RETAIL_PORT(0x00135110, TearDownParts);

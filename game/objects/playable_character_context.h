@@ -62,6 +62,7 @@ static_assert(sizeof(PlayableCharacterContext) == 784);
 inline constexpr u32 kVehicleTableWord = 212;
 
 // The common construction, the fields, then a full part build (and the co-op link cleared again).
+// Also known as `CharacterAgent`.
 PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x, const InstanceConstructor* c,
                                                        InstancePropsHolderBase* holder,
                                                        InstanceCreationHelperBase* helper);

@@ -2,6 +2,7 @@
 
 #include "game/agents/steering.h"
 #include "game/character/character_aim.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/clock.h"
@@ -199,7 +200,7 @@ void Launch(InstanceNodeType8* n, TimeClock* clock, const ProjectileParams* p) {
 void HitInstance(InstanceNodeType8* n, TimeClock* clock, InstanceContext* h, const Vector4* origin) {
   if (static_cast<u16>(n->hit_message) != kNoHitMessage) {
     TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(n->hit_message), Owner(n), kHitEventClasses);
-    PostEvent(&event->head, h);
+    if (event != nullptr) PostEvent(&event->head, h);
   }
   if ((n->state & kProjectileNoDeflect) == 0) {
     ObjectInstanceContextBase* main = MainObjectContext(h);
@@ -296,7 +297,7 @@ InstanceNodeType8* InitInstanceNodeType8(void* memory) {
 }
 
 GameNode* NewProjectileNode() {
-  void* memory = MemoryAllocate(sizeof(InstanceNodeType8));
+  void* memory = QR_ALLOCATE(sizeof(InstanceNodeType8), "NewProjectileNode");
   if (memory == nullptr) return nullptr;
   return &InitInstanceNodeType8(memory)->prototype.base;
 }

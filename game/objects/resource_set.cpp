@@ -1,8 +1,10 @@
 // The resource set and its tables: construction, lookups and the start-up set.
 #include "game/objects/resource_set.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr GraphicsLink kGraphicsLinks[kGraphicsRings] = {
 constexpr u32 kGraphicsRingWord = 16;
 
 DeletionQueue* NewRing() {
-  auto* ring = static_cast<DeletionQueue*>(MemoryAllocate(sizeof(DeletionQueue)));
+  auto* ring = QR_NEW(DeletionQueue, "NewRing");
   if (ring != nullptr) *GuestPointer<u32>(GuestAddress(ring)) = 0;
   return ring;
 }
@@ -41,8 +43,9 @@ bool MakeArrays(GameObjectResourceTable* t, u32 capacity, u32 kind_table) {
   t->table = kind_table + kBaseTableOffset;
   t->flags = capacity | (kind_table == qr::guest::kObjectTableMethods ? 0u : kTableNotObjects);
   // A table of capacity 0 still gets (empty) arrays.
-  auto* records = static_cast<u32*>(MemoryAllocate2(capacity * 4 + (capacity == 0 ? 4 : 0)));
-  auto* ids = static_cast<u16*>(MemoryAllocate2(capacity * 2 + (capacity == 0 ? 4 : 0)));
+  auto* records =
+      static_cast<u32*>(QR_ALLOCATE2(capacity * 4 + (capacity == 0 ? 4 : 0), "MakeArrays"));
+  auto* ids = static_cast<u16*>(QR_ALLOCATE2(capacity * 2 + (capacity == 0 ? 4 : 0), "MakeArrays"));
   if (records == nullptr || ids == nullptr) {
     if (records != nullptr) MemoryDeallocate_(records);
     if (ids != nullptr) MemoryDeallocate_(ids);
@@ -57,7 +60,7 @@ bool MakeArrays(GameObjectResourceTable* t, u32 capacity, u32 kind_table) {
 
 // A new table with its ring; null when the heap has no room.
 GameObjectResourceTable* NewTable(u32 kind_table, u32 capacity, DeletionQueue** ring_out) {
-  auto* t = static_cast<GameObjectResourceTable*>(MemoryAllocate(sizeof(GameObjectResourceTable)));
+  auto* t = QR_NEW(GameObjectResourceTable, "NewTable");
   if (t == nullptr) return nullptr;
   DeletionQueue* ring = nullptr;
   if (!MakeArrays(t, capacity & kTableCapacityMask, kind_table) || (ring = NewRing()) == nullptr) {
@@ -155,8 +158,8 @@ GameObjectResourceTable* InitSoundTable(GameResourcesPrototype* set, u32 capacit
 
 u32 InitVoiceTables(GameResourcesPrototype* set, u32 capacity) {
   const u32 n = set->voice_count;
-  auto* tables = static_cast<u32*>(MemoryAllocate2(n * 4));
-  auto* rings = static_cast<u32*>(MemoryAllocate2(n * 4));
+  auto* tables = static_cast<u32*>(QR_ALLOCATE2(n * 4, "InitVoiceTables"));
+  auto* rings = static_cast<u32*>(QR_ALLOCATE2(n * 4, "InitVoiceTables"));
   if (tables == nullptr || rings == nullptr) {
     if (tables != nullptr) MemoryDeallocate_(tables);
     if (rings != nullptr) MemoryDeallocate_(rings);
@@ -183,7 +186,7 @@ GameObjectResourceTable* ConstructSoundTable(GameObjectResourceTable* table, u32
 }
 
 GameResourcesPrototype* CreateGameResources(u32 word) {
-  auto* set = static_cast<GameResourcesPrototype*>(MemoryAllocate(sizeof(GameResourcesPrototype)));
+  auto* set = QR_NEW(GameResourcesPrototype, "CreateGameResources");
   if (set == nullptr) return nullptr;
   InitResources(set, kStartupVoiceTables, word);
   set->table = qr::guest::kGameResourcesMethods;
@@ -208,3 +211,5 @@ ResourceKind TableKind(const GameObjectResourceTable* t) {
 GameResourcesPrototype* GameResourceSet() {
   return GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
 }
+
+QR_RETAIL_PORT(0x00269B28, ConstructSoundTable);

@@ -1,9 +1,11 @@
 #include "game/objects/rm2_loading.h"
 
 #include "game/agents/route_network.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/graphics/graphics_item.h"
+#include "game/graphics/graphics_release.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_data.h"
@@ -16,6 +18,8 @@
 #include "game/objects/object_resources.h"
 #include "game/objects/resource_set.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
+#include "game/platform/say.h"
 #include "game/world/chunk_scenery.h"
 
 namespace {
@@ -23,8 +27,6 @@ namespace {
 constexpr u32 kDestroySlot = 8;  // slot 1 of a class table
 constexpr u32 kSectionVersion = 1;
 constexpr u32 kRenderHelperSize = 100;
-
-void Say(const char* line) { orve_system_kputs(GuestAddress(line)); }
 
 ChunkTable* LoadingTable() { return GuestPointer<ChunkTable>(qr::guest::ChunkManagerForLoading()); }
 
@@ -41,7 +43,7 @@ ChunkData* EntryChunk(ChunkEntry* entry) { return entry != nullptr ? HolderChunk
 // array, which holds it at the entry's index.
 void EnsureRouteNetwork(ChunkEntry* entry) {
   if (entry->route_network != 0) return;
-  auto* network = static_cast<RouteNetwork*>(MemoryAllocate(sizeof(RouteNetwork)));
+  auto* network = QR_NEW(RouteNetwork, "EnsureRouteNetwork");
   if (network == nullptr) {
     Say("[quillrun] chunk loading: no room for a chunk's route network\n");
     return;
@@ -65,7 +67,7 @@ ChunkRm2Loader* InitChunkRm2Loader(ChunkRm2Loader* loader, ChunkLoader* link) {
   loader->entry = nullptr;
   loader->base.state = chunk_layout::kQueued;
   loader->base.table = qr::guest::kChunkRm2LoaderMethods;
-  auto* util = static_cast<ChunkLoadUtil*>(MemoryAllocate(sizeof(ChunkLoadUtil)));
+  auto* util = QR_NEW(ChunkLoadUtil, "InitChunkRm2Loader");
   loader->base.util = util != nullptr ? InitChunkLoadUtilRm2(util) : nullptr;
   return loader;
 }
@@ -92,8 +94,8 @@ s32 StartRm2Load(ChunkRm2Loader* loader, u32 first, u32 second) {
   GetChunkRenderHelper(chunk, kRenderHelperSize);
   GetChunkCollisionData(chunk);
 
-  auto* ids = static_cast<ObjectIdList*>(MemoryAllocate(4 + 2 * kMostChunkObjectIds));
-  auto* item = static_cast<RM2_Item*>(MemoryAllocate(sizeof(RM2_Item)));
+  auto* ids = static_cast<ObjectIdList*>(QR_ALLOCATE(4 + 2 * kMostChunkObjectIds, "StartRm2Load"));
+  auto* item = QR_NEW(RM2_Item, "StartRm2Load");
   if (ids == nullptr || item == nullptr) {
     Say("[quillrun] chunk loading: no room for a chunk's RM2 record; its resources are not read\n");
     if (ids != nullptr) MemoryDeallocate2_(ids);
@@ -185,9 +187,9 @@ void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
                            kSetStepSlot, u32{0});
   }
   if ((item->flags & kRm2DefaultSet) != 0) {
-    ClearPendingGraphicsReleases();
+    ForgetGraphicsReading(&item->graphics);
   } else {
-    ReleasePendingGraphicsReferences();
+    FinishGraphicsReading(&item->graphics);
   }
   item->flags &= ~kRm2Loading;
 }
@@ -195,7 +197,7 @@ void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
 void ReleaseRm2Resources(RM2_Item* item) {
   if (item->entry != nullptr) ReleaseChunkResources(EntryChunk(item->entry), 1, 1, 0);
   if (item->resources != 0) ReleaseAllCodeResources(GuestPointer<GameResourcesPrototype>(item->resources));
-  ReleaseAllGraphicsResources();
+  ReleaseGraphicsResources();
 }
 
 void DestroyRm2InstanceSections(RM2_Item* item) {
@@ -245,3 +247,5 @@ const ClassTableSlot kChunkLoadUtilRm2Slots[] = {
 QR_CLASS_TABLE(ChunkLoadUtilRm2, qr::guest::kChunkLoadUtilRm2Methods, kChunkLoadUtilRm2Slots);
 
 }  // namespace
+
+QR_RETAIL_PORT(0x00269600, EnsureRouteNetwork);

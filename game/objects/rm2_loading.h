@@ -64,8 +64,8 @@ void DestroyChunkLoadUtilRm2(ChunkLoadUtil* util, u32 flags);
 
 // 1 for version 1 only.
 s32 Rm2AcceptsVersion(RM2_Item* item, u32 version);
-// The end of the record's file: resource set slot 2 with 0; graphics pending releases cleared
-// (default set) or released; the loading bit (flags bit 1) cleared.
+// The end of the record's file: resource set slot 2 with 0; the graphics item's reading forgotten
+// (default set) or finished; the loading bit (flags bit 1) cleared.
 void CommitRm2Load(RM2_Item* item, u32 handed_out, u32 count, u32 end_offset);
 // Chunk resources (1, 1, 0), the code resources of the set and every graphics resource released.
 void ReleaseRm2Resources(RM2_Item* item);

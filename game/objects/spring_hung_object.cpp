@@ -2,6 +2,7 @@
 // short of walls, while a spring rig hanging from it follows under gravity; its collision box is
 // rebuilt around the spring. Also ObjectSpringBody, the rig class it hangs.
 #include "game/core/class_table.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
@@ -42,7 +43,7 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
   }
   const Vector4 next{x->current.x + f * d.x, x->current.y + f * d.y, x->current.z + f * d.z, x->current.w};
   MoveInstanceTo(c, &next);
-  if (x->spring != nullptr) {
+  if (x->spring != nullptr && x->spring->chain != nullptr) {
     StepObjectSpringBody(x->spring, clock, GuestPointer<const Vector4>(qr::guest::kSpringHungGravity), &x->current,
                          nullptr);
     Vector4 ends[2];
@@ -66,7 +67,10 @@ ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* b, InstanceContext* own
   InitSpringRig(&b->rig, 10, owner);
   b->rig.table = qr::guest::kObjectSpringBodyMethods;
   void* list = SpringPointList(&b->rig);
-  SpringChain* chain = InitSpringPointList(static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain))), 1, list);
+  auto* memory = QR_NEW(SpringChain, "InitObjectSpringBody");
+  b->chain = nullptr;
+  if (memory == nullptr) return b;  // a rig with no point: nothing hangs
+  SpringChain* chain = InitSpringPointList(memory, 1, list);
   AppendSpringPoint(list, chain);
   b->chain = chain;
   SetSpringLinkValue(list, 0.0f);
@@ -77,6 +81,7 @@ ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* b, InstanceContext* own
 
 void StepObjectSpringBody(ObjectSpringBody* b, TimeClock* clock, const Vector4* gravity, Vector4* out,
                           const Vector4* point) {
+  if (b->chain == nullptr) return;
   if (point != nullptr) {
     LayOutSpringPoints(b->chain, point, out);
   } else {
@@ -105,7 +110,8 @@ ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x,
 
 void SpringStart(ObjectInstanceContextType7* x, u32) {
   if (x->spring != nullptr) return;
-  auto* b = static_cast<ObjectSpringBody*>(MemoryAllocate(sizeof(ObjectSpringBody)));
+  auto* b = QR_NEW(ObjectSpringBody, "SpringStart");
+  if (b == nullptr) return;  // no spring this time: the next start tries again
   x->spring = InitObjectSpringBody(b, x->common.base.owner, 1.0f);
   ReleaseSpringOwner(&b->rig, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "game/agents/instance_node.h"
 #include "game/agents/particle_set.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/rotation.h"
@@ -62,7 +63,11 @@ f32 SecondsSince(const TimeClock* clock, s32 stamp) {
 }
 
 u32 AddNodeEmitter(ParticleSet** set, u32 emitter) {
-  if (*set == nullptr) *set = InitParticleSet(MemoryAllocate(kParticleSetBytes));
+  if (*set == nullptr) {
+    void* memory = QR_ALLOCATE(kParticleSetBytes, "AddNodeEmitter");
+    if (memory == nullptr) return kParticleSetFull;  // no set: as a full one
+    *set = InitParticleSet(memory);
+  }
   return AddParticleEmitter(*set, emitter);
 }
 

@@ -1,5 +1,6 @@
 #include "game/objects/title_slots.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/angles.h"
@@ -12,6 +13,7 @@
 #include "game/objects/code_model.h"
 #include "game/platform/float.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 #include "game/script/script_objects.h"
 #include "game/world/collision_hull.h"
 
@@ -151,9 +153,10 @@ void InstallPickupSlot(CodeModel* model) {
   const SlotTable t = PickupTable();
   const u32 s = CodeModelSlot(model);
   if (!SlotInRange(t, s)) return;
+  auto* p = QR_NEW(PickupParams, "InstallPickupSlot");
+  if (p == nullptr) return;  // the slot is left as it was
   TakeModelCommands(t, s, model);
   if (t.params[s] != 0) MemoryDeallocate2_(GuestPointer<void>(t.params[s]));
-  auto* p = static_cast<PickupParams*>(MemoryAllocate(sizeof(PickupParams)));
   p->reach = 1.0f;
   p->reach_squared = 1.0f;
   p->attraction = 1.0f;
@@ -177,9 +180,10 @@ void InstallProjectileSlot(CodeModel* model) {
   const SlotTable t = ProjectileTable();
   const u32 s = CodeModelSlot(model);
   if (!SlotInRange(t, s)) return;
+  auto* p = QR_NEW(ProjectileParams, "InstallProjectileSlot");
+  if (p == nullptr) return;  // the slot is left as it was
   TakeModelCommands(t, s, model);
   if (t.params[s] != 0) MemoryDeallocate2_(GuestPointer<void>(t.params[s]));
-  auto* p = static_cast<ProjectileParams*>(MemoryAllocate(sizeof(ProjectileParams)));
   *p = ProjectileParams{};
   p->float_0 = 10.0f;
   t.params[s] = GuestAddress(p);
@@ -258,3 +262,6 @@ void BuildDefaultPyramidHull() {
   for (u32 i = 0; i < 5; ++i) points[i] = kPyramidPoints[i];
   BuildPyramidHull(reinterpret_cast<CollisionHull*>(qr::guest::PyramidHull()), points);
 }
+
+QR_RETAIL_PORT(0x0010C160, BuildDefaultPyramidHull);
+QR_RETAIL_PORT(0x0011E428, AdvancePickupPhase);

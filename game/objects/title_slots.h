@@ -79,6 +79,7 @@ s32 ProjectileModeOfStarter(u16 starter);
 // turned about Y by n x 1,365 angle units and raised by 0.125 x the sine of that angle);
 // AdvancePickupPhase moves it by a running clock's frame time (a 0.8 s cycle of 48 steps).
 void ResetPickupPhase();
+// Also known as `StepPickupSpin`.
 void AdvancePickupPhase(TimeClock* clock);
 // The next pickup's phase offset (0, 8, ..., 40, then 0 again), taken.
 s32 TakePickupPhaseOffset();
@@ -86,4 +87,5 @@ s32 TakePickupPhaseOffset();
 const Matrix4x4* PickupSpinMatrix(s32 offset);
 
 // Fills PyramidHull from the five fixed points (a thin wedge from the origin toward +z).
+// Also known as `MakePyramidHull`.
 void BuildDefaultPyramidHull();

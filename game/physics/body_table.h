@@ -11,8 +11,9 @@ struct DynamicBody;
 struct InstanceContext;
 struct InstanceNodePrototype;
 
-// The node's focus context when its focus flag (bit 0) is set; a dormant focus is dropped (the
-// focus and node flag bits 0 and 1 cleared) and answers null.
+// ObjectNodeBase::AwakeFocus: the node's focus context when its focus flag (bit 0) is set; a
+// dormant focus (what the agents' readers call marked removed) is dropped (the focus and node flag
+// bits 0 and 1 cleared) and answers null. Built in object_focus.cpp.
 InstanceContext* AwakeFocus(InstanceNodePrototype* node);
 
 // A dynamic body of `kind` for the context, registered in the table; null when none was made.

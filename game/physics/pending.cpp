@@ -76,12 +76,7 @@ void InitContactList(ContactList* set, InstanceContext*, u32) {
 QR_PENDING_STAND_IN(FreeContactBlocks);
 void FreeContactBlocks(ContactList*, u32) { QR_NOT_BUILT_YET(FreeContactBlocks); }
 
-// No body table yet: no body is made, and no node has an awake focus.
-QR_PENDING_STAND_IN(AwakeFocus);
-InstanceContext* AwakeFocus(InstanceNodePrototype*) {
-  QR_NOT_BUILT_YET(AwakeFocus);
-  return nullptr;
-}
+// No body table yet: no body is made.
 QR_PENDING_STAND_IN(CreateObjectBody);
 DynamicBody* CreateObjectBody(u32, InstanceContext*, u32) {
   QR_NOT_BUILT_YET(CreateObjectBody);

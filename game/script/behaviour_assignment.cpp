@@ -2,6 +2,7 @@
 
 #include "game/agents/instance_node.h"
 #include "game/animation/cutscene_player.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -89,13 +90,20 @@ s32 OfferPendingBehaviour(BehaviourRunner* r, HeaderScript* h, InstanceContext* 
 }
 
 void StartPendingBehaviour(BehaviourRunner* r) {
+  // Without room for the root level or the assignment the behaviour stays pending.
+  if (r->levels[0] == nullptr) {
+    auto* memory = QR_NEW(ExecutionState, "StartPendingBehaviour");
+    if (memory == nullptr) return;
+    r->levels[0] = ConstructExecutionState(memory);
+  }
   BehaviourAssignment* a = r->assignment;
   if (a != nullptr) {
     ReleaseBehaviourAssignment(a, r);
     r->assignment = a;
     SetAssignmentHeader(a, r->pending);
   } else {
-    a = static_cast<BehaviourAssignment*>(MemoryAllocate(sizeof(BehaviourAssignment)));
+    a = QR_NEW(BehaviourAssignment, "StartPendingBehaviour");
+    if (a == nullptr) return;
     a->control = 0;
     InitBehaviourAssignment(a, r->pending);
     r->assignment = a;

@@ -2,11 +2,13 @@
 
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_frame.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_stack.h"
 #include "game/script/control_packet.h"
@@ -16,8 +18,8 @@
 namespace {
 
 ExecutionState* NewExecutionState() {
-  return ConstructExecutionState(
-      static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState))));
+  auto* memory = QR_NEW(ExecutionState, "NewExecutionState");
+  return memory != nullptr ? ConstructExecutionState(memory) : nullptr;
 }
 
 void Orient(BehaviourRunner* r) {
@@ -168,3 +170,6 @@ namespace {
 const ClassTableSlot kExecutionStateSlots[] = {{8, 0, ClassMethod(&DestroyExecutionState)}};
 }  // namespace
 QR_CLASS_TABLE(ExecutionState, qr::guest::kExecutionStateMethods, kExecutionStateSlots);
+
+QR_RETAIL_PORT(0x0020CC38, ResetBehaviourRunner);
+QR_RETAIL_PORT(0x0020FAA0, DeleteBehaviourRunner);

@@ -1,6 +1,7 @@
 #include "game/script/behaviour_stack.h"
 
 #include "game/agents/instance_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/objects/game_object.h"
@@ -79,8 +80,9 @@ void EnterChildBehaviour(BehaviourRunner* r, u32 a, ScriptState* s) {
   if (a == 0 || a >= kBehaviourLevels) return;
   ExecutionState*& record = r->levels[a];
   if (record == nullptr) {
-    record = ConstructExecutionState(
-        static_cast<ExecutionState*>(MemoryAllocate(sizeof(ExecutionState))));
+    auto* memory = QR_NEW(ExecutionState, "EnterChildBehaviour");
+    if (memory == nullptr) return;  // the child is not entered
+    record = ConstructExecutionState(memory);
   }
   ExecutionState* parent = r->levels[a - 1];
   ScriptData* data = GetChildScriptDataToCall(s, GetGameObjectAddress_FromInstance_(RunnerAgent(r)));

@@ -216,3 +216,7 @@ void AcquireRoute(RoutePath* route) {
 
 QR_RETAIL_PORT(0x0020F758, DropRoute);
 QR_RETAIL_PORT(0x00253DE0, GetRoutePoint);
+QR_RETAIL_PORT(0x0020F0F0, InitKeyPath);
+QR_RETAIL_PORT(0x0020F160, DestroyKeyPath);
+QR_RETAIL_PORT(0x0020F2D8, SetRoute);
+QR_RETAIL_PORT(0x0020F5B0, AdvanceKey);

@@ -77,7 +77,9 @@ void CopyKeys(KeyPath* path, const KeyPath* from);
 void CopySubPaths(KeyPath* path, const KeyPath* from);
 
 // Route walking; without a route each does nothing and gives no link.
+// Also known as `Waypoints::ReleaseRoute`.
 void DropRoute(KeyPath* path);
+// Also known as `Waypoints::SetRoute`.
 void SetRoute(KeyPath* path, RoutePath* route);
 void ResetRouteState(KeyPath* path);
 RouteLink* AdvanceRoute(KeyPath* path);

@@ -2,6 +2,7 @@
 
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/platform/ports.h"
 
 namespace {
 void SetRest(Vector4* v) { *v = Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
@@ -52,3 +53,5 @@ void StopMover(Mover* mover) {
   SetRest(&mover->velocity);
   mover->speed = 0.0f;
 }
+
+QR_RETAIL_PORT(0x0020EE90, InitMover);

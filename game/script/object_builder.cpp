@@ -1,5 +1,6 @@
 #include "game/script/object_builder.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
@@ -14,7 +15,7 @@ ObjectBuilderList* InitBuilderList(ObjectBuilderList* list) {
 ObjectBuilderList* GetObjectBuilderList() {
   u32& registry = qr::guest::ObjectBuilder_();
   if (registry == 0) {
-    auto* list = static_cast<ObjectBuilderList*>(MemoryAllocate(sizeof(ObjectBuilderList)));
+    auto* list = QR_NEW(ObjectBuilderList, "GetObjectBuilderList");
     if (list == nullptr) return nullptr;
     registry = GuestAddress(InitBuilderList(list));
   }

@@ -7,6 +7,7 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/trajectory.h"
 #include "game/animation/cutscene_player.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/angles.h"
@@ -16,6 +17,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
+#include "game/physics/body_table.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
@@ -60,17 +62,23 @@ InstanceContext* ReceiverAt(const BehaviourRunner* r, u32 index) {
   return r->assignment->receivers[index];
 }
 
+// The agent's move record, made on first use; null when the heap has no room for it.
 PacketMoveRecord* MoveRecord(Agent* agent) {
   if (agent->move_record == nullptr) {
-    agent->move_record = InitPacketMoveRecord(static_cast<PacketMoveRecord*>(MemoryAllocate(sizeof(PacketMoveRecord))));
+    auto* memory = QR_NEW(PacketMoveRecord, "MoveRecord");
+    if (memory == nullptr) return nullptr;
+    agent->move_record = InitPacketMoveRecord(memory);
   }
   agent->move_record->mover = agent->mover;
   return agent->move_record;
 }
 
+// The same for the turn record.
 PacketTurnRecord* TurnRecord(Agent* agent) {
   if (agent->turn_record == nullptr) {
-    agent->turn_record = InitPacketTurnRecord(static_cast<PacketTurnRecord*>(MemoryAllocate(sizeof(PacketTurnRecord))));
+    auto* memory = QR_NEW(PacketTurnRecord, "TurnRecord");
+    if (memory == nullptr) return nullptr;
+    agent->turn_record = InitPacketTurnRecord(memory);
   }
   agent->turn_record->mover = agent->mover;
   return agent->turn_record;
@@ -102,7 +110,9 @@ void StampRunner(Start& s, TimeClock* clock, u32 receiver) {
     r->wait_state = GuestPointer<ScriptState>(state);
     // Without a receiver slot the agent watches what it watched: its focus stays.
     if (receiver != packet_target::kNone) {
-      SetFocus(s.agent, receiver == packet_target::kFocusObject ? AwakeFocus(s.agent) : ReceiverAt(r, receiver));
+      InstanceContext* focus = receiver == packet_target::kFocusObject ? AwakeFocus(&s.agent->prototype)
+                                                                       : ReceiverAt(r, receiver);
+      SetFocus(s.agent, focus);
     }
   }
 }
@@ -189,7 +199,7 @@ bool AimByDesignator(const Start& s, u32 code, PacketAim* aim) {
       AimAtRoutePoint(s, code == packet_target::kNextRoutePoint, aim);
       return true;
     case packet_target::kFocusObject:
-      aim->instance = AwakeFocus(agent);
+      aim->instance = AwakeFocus(&agent->prototype);
       return aim->instance != nullptr;
     case packet_target::kFocusPosition:
       if ((flags & kAgentFocusPosition) != 0) aim->position = &agent->prototype.focus.position;
@@ -230,6 +240,7 @@ void SetUpStraight(const Start& s, PacketMoveRecord* move, Mover* mover) {
 
 void SetUpThrown(const Start& s, const PacketMoveRecord* move) {
   PacketFlightRecord* flight = MakePhysics(&s.agent->prototype.base);
+  if (flight == nullptr) return;
   flight->flags &= ~kFlightModeMask;
   const f32 rate = FloatSlot(s, packet_slot::kGravity, 0.0f);
   const Vector4& d = move->delta;
@@ -242,6 +253,7 @@ void SetUpThrown(const Start& s, const PacketMoveRecord* move) {
 
 void SetUpSteered(const Start& s, Mover* mover) {
   PacketFlightRecord* flight = MakePhysics(&s.agent->prototype.base);
+  if (flight == nullptr) return;
   const f32 speed = FloatSlot(s, packet_slot::kSpeed, 0.0f);
   f32 word3 = 0.0f;
   const bool has_word3 = HasFloat(s, packet_slot::kSecondWord, &word3);
@@ -263,18 +275,27 @@ void SetUpMove(const Start& s, const PacketAim& aim, Mover* mover) {
   if ((s.mode & kPacketTranslates) == 0) {
     mover->flags |= kMoverMoveDone;
     if ((s.mode & kPacketFacesMove) != 0) {
-      PacketMoveRecord* move = MoveRecord(agent);
-      move->start = s.position;
-      ResolveMotionTarget(move, s.r, aim);
+      if (PacketMoveRecord* move = MoveRecord(agent)) {
+        move->start = s.position;
+        ResolveMotionTarget(move, s.r, aim);
+      }
     }
     return;
   }
   PacketMoveRecord* move = MoveRecord(agent);
+  if (move == nullptr) {
+    mover->flags |= kMoverMoveDone;  // no room for the move: the agent stays
+    return;
+  }
   move->start = s.position;
   if (s.pose == 255) ResolveMotionTarget(move, s.r, aim);
   mover->flags &= ~kMoverMoveDone;
   if (s.kind == kPacketKindLaunch) {
     PacketFlightRecord* flight = MakePhysics(&agent->prototype.base);
+    if (flight == nullptr) {
+      mover->flags |= kMoverMoveDone;
+      return;
+    }
     SetUpLaunch(flight, s.p, s.holder, &move->delta, FloatSlot(s, packet_slot::kGravity, 40.0f));
     agent->prototype.flags |= kAgentInterpolated;
     return;
@@ -311,6 +332,10 @@ void SetUpMove(const Start& s, const PacketAim& aim, Mover* mover) {
 void FaceTheMove(const Start& s, PacketTurnRecord* turn) {
   s32 angles[3];
   const bool some_missing = PacketAngleTriple(s.p, packet_slot::kEulerX, angles) != 0;
+  if (s.agent->move_record == nullptr) {
+    turn->target = turn->start;  // no move to face: the turn is done
+    return;
+  }
   const Vector4 yaw = YawOfMove(&s.agent->move_record->delta);
   if (some_missing) {
     Vector4 euler;
@@ -335,8 +360,7 @@ void TimeTheTurn(const Start& s, const PacketTurnRecord* turn, Mover* mover) {
   s32 theta = 0;
   FUN_001876c8(&theta, &from, &to);
   f32 t = 0.0f, rate = 0.0f;
-  if (has_first || has_second) {
-    PacketMoveRecord* move = MoveRecord(s.agent);
+  if (PacketMoveRecord* move = has_first || has_second ? MoveRecord(s.agent) : nullptr) {
     s.agent->prototype.flags |= kAgentRamped;
     mover->speed = w;
     mover->turn_speed = w;
@@ -362,8 +386,14 @@ bool WithinTolerance(const Vector4& a, const Vector4& b) {
 // Steps 12 to 15: the turn set-up; answers the start rotation.
 Vector4 SetUpTurn(const Start& s, const PacketAim& aim, Mover* mover) {
   PacketTurnRecord* turn = TurnRecord(s.agent);
+  const Vector4 start =
+      s.pose == 255 ? InstanceRotation(AgentContext(s.agent)) : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  if (turn == nullptr) {
+    mover->flags |= kMoverTurnDone;  // no room for the turn: the agent keeps its rotation
+    return start;
+  }
   mover->flags &= ~kMoverTurnDone;
-  turn->start = s.pose == 255 ? InstanceRotation(AgentContext(s.agent)) : Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  turn->start = start;
   if ((s.mode & kPacketFacesMove) != 0) {
     FaceTheMove(s, turn);
   } else if (s.pose == 255) {
@@ -389,7 +419,7 @@ void StartTrajectory(const Start& s, const Vector4& rotation) {
 bool Aim(const Start& s, u32 receiver, PacketAim* aim) {
   if (receiver != packet_target::kNone && s.r->wait_state == nullptr) {
     if (receiver == packet_target::kFocusObject) {
-      aim->instance = AwakeFocus(s.agent);
+      aim->instance = AwakeFocus(&s.agent->prototype);
       return aim->instance != nullptr;
     }
     aim->instance = ReceiverAt(s.r, receiver);

@@ -1,6 +1,5 @@
 // The per-frame step of a moving control packet, its two early ends (the wait-until time and the
 // wait state), stopping a packet in force, and the pose step before a new packet.
-#include "game/agents/focus.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/object_node.h"
@@ -14,6 +13,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
+#include "game/physics/body_table.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/behaviour_stack.h"
 #include "game/script/control_packet.h"
@@ -96,7 +96,7 @@ void CheckPacketWait(BehaviourRunner* r, TimeClock* clock, u32, InstanceContext*
   Agent* agent = RunnerAgent(r);
   InstanceContext* watched = context;
   if ((agent->prototype.flags & kAgentFocusInstance) != 0 && agent->prototype.focus.instance != nullptr) {
-    watched = AwakeFocus(agent);
+    watched = AwakeFocus(&agent->prototype);
     if (watched == nullptr) return;  // dropped: nothing is watched this frame
   }
   if (watched == nullptr) return;

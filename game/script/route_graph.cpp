@@ -1,6 +1,7 @@
 #include "game/script/route_graph.h"
 
 #include "game/agents/route_network.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -50,7 +51,7 @@ void Attach(RoutePoint* p, const RouteLink* link) {
     orve_system_kputs(GuestAddress(kLine));
     return;
   }
-  u32* links = static_cast<u32*>(MemoryAllocate2(4 * (n + 1)));
+  u32* links = static_cast<u32*>(QR_ALLOCATE2(4 * (n + 1), "Attach"));
   if (links == nullptr) return;
   const u32* old = p->links != 0 ? GuestPointer<const u32>(p->links) : nullptr;
   for (u32 i = 0; i < n && old != nullptr; ++i) links[i] = old[i];
@@ -183,7 +184,7 @@ void AddRouteNetwork(RouteNetwork* n, RouteGraph* g, u32 slot) {
 }
 
 RoutePath* BuildRouteFromBackLinks(RouteGraph* g, RoutePoint* stop, u32 slot, u32 index) {
-  RoutePath* path = static_cast<RoutePath*>(MemoryAllocate(sizeof(RoutePath)));
+  RoutePath* path = QR_NEW(RoutePath, "BuildRouteFromBackLinks");
   if (path == nullptr) return nullptr;
   path->count = 1;
   path->slots[0] = static_cast<u16>(slot);

@@ -2,6 +2,7 @@
 
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -10,6 +11,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/platform/ports.h"
 #include "game/world/placement_query.h"
 
 ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* starter, u8 slot, u32 flag,
@@ -36,7 +38,11 @@ constexpr u32 kNoiseQueryRoom = 128;
 
 NoiseEvent* NewNoise(InstanceContext* source, f32 loudness) {
   ReferenceRecord* holder = source != nullptr ? AddReference(source) : nullptr;
-  auto* noise = static_cast<NoiseEvent*>(MemoryAllocate(sizeof(NoiseEvent)));
+  auto* noise = QR_NEW(NoiseEvent, "NewNoise");
+  if (noise == nullptr) {
+    RemoveReference(&holder);
+    return nullptr;  // PostEvent posts no null event
+  }
   return InitNoiseEvent(noise, &holder, kInstanceNodeClasses, loudness);
 }
 
@@ -62,7 +68,7 @@ void MakeNoise(InstanceContext* source, const Vector4* position, f32 radius, f32
     InstanceContext* hearer = GuestPointer<InstanceContext>(found[i]);
     if (hearer == nullptr) continue;
     if (noise == nullptr) noise = NewNoise(source, loudness);
-    PostEvent(&noise->head, hearer);
+    if (noise != nullptr) PostEvent(&noise->head, hearer);
   }
 }
 
@@ -93,8 +99,9 @@ void DeliverNoise(NoiseEvent* noise, InstanceNodeType0* agent) {
   InstanceContext* own = AgentContext(agent);
   if (own == nullptr) return;
   ReferenceRecord* sender = noise->head.sender;
+  auto* event = QR_NEW(TriggerEventCaller, "DeliverNoise");
+  if (event == nullptr) return;
   CountReference(sender);
-  auto* event = static_cast<TriggerEventCaller*>(MemoryAllocate(sizeof(TriggerEventCaller)));
   InitTriggerEvent(event, AgentNoiseMessage(agent->sense_word), &sender, kInstanceNodeClasses);
   PostEvent(&event->head, own);
 }
@@ -104,3 +111,5 @@ const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCall
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);
 QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kScriptEventSlots);
+
+QR_RETAIL_PORT(0x0020A358, MakeNoise);

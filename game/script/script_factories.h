@@ -8,13 +8,14 @@
 #include "game/script/object_builder.h"
 #include "game/script/script_objects.h"
 
-// A command of `id` (the low 24 bits of its header word): its class table, header 0x00FFFFFF and
-// next 0; 0 for another kind, an id that builds nothing (0, 6, 20-22, ..., 216-511, 547, 635,
-// above 662) or a heap without room.
+// A command of `id` (the low 24 bits of its header word), made empty: its class table, header
+// 0x00FFFFFF, next 0 and a zero payload; 0 for another kind, an id that builds nothing (0, 6,
+// 20-22, ..., 216-511, 547, 635, above 662) or a heap without room.
 u32 BuildScriptCommand(ObjectBuilder* builder, u32 id, s32 kind);
-// A condition of `id` (the low 16 bits of its header word): its class table, its stored id and the
-// variant words of its class; 0 for another kind, an id that builds nothing (15-19, 30-34, 98-101,
-// 178-511, 513, 516, 549, above 644) or a heap without room.
+// A condition of `id` (the low 16 bits of its header word), made empty: its class table, its stored
+// id, the variant words of its class and argument, threshold and weight 0; 0 for another kind, an
+// id that builds nothing (15-19, 30-34, 98-101, 178-511, 513, 516, 549, above 644) or a heap
+// without room.
 u32 BuildScriptCondition(ObjectBuilder* builder, u32 id, s32 kind);
 
 // The allocation size of command `id` (0: it builds nothing) and of condition `id`.
@@ -23,8 +24,10 @@ u32 ScriptConditionSize(u32 id);
 // The size of the command class whose table is `table` (0 when no command id builds it).
 u32 ScriptCommandClassSize(u32 table);
 
-// Until the command and condition classes are built, their class tables carry these: a command's
-// size from its class's row, the base destructors (a command's frees the rest of its list).
+// The size a title command class's GetSize answers until the class is built: its row's.
 u32 UnbuiltCommandGetSize(ScriptCommand* command);
+// The base destructors. A command's (DestroyScriptCommandBase) stores the base class table, frees
+// the rest of its list in a loop and, with flags bit 0, the record; a condition's
+// (DestroyScriptConditionBase) stores the conditions' base table and, with flags bit 0, frees it.
 void ScriptCommandDestroy(ScriptCommand* command, u32 flags);
 void ScriptConditionDestroy(ScriptCondition* condition, u32 flags);

@@ -5,6 +5,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_strings.h"
+#include "game/platform/say.h"
 #include "game/script/object_builder.h"
 #include "game/script/script_objects.h"
 
@@ -15,11 +16,24 @@ namespace {
 // The id word of the main script being read, for fault records (0xFFFF for lists outside one).
 u32 g_reading_script = 0xFFFFu;
 
+// Faults said, one line each; a damaged item could have thousands, the rest are only counted.
+constexpr u32 kFaultLinesSaid = 32;
+
 void NoteFault(s32 kind, u32 id) {
   qr_script_read_fault.script = g_reading_script;
   qr_script_read_fault.kind = kind;
   qr_script_read_fault.id = id;
   ++qr_script_read_fault.count;
+  if (qr_script_read_fault.count > kFaultLinesSaid) return;
+  SayLine line;
+  line.Text("[quillrun] script ").Hex(g_reading_script & 0xFFFFu);
+  if (kind == kBuildCondition) {
+    line.Text(": condition id ").Decimal(id).Text(" builds nothing; the body has no condition");
+  } else {
+    line.Text(": command id ").Decimal(id);
+    line.Text(" builds nothing; the rest of the list is not read");
+  }
+  line.Say();
 }
 
 // Words come through the stream's 32-bit integer read (slot 17).

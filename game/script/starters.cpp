@@ -1,6 +1,7 @@
 // Starters of an object instance context: one starter of its game object's table queued for the
 // instance's own scripts as a script event (event_caller.h).
 #include "game/core/heap.h"
+#include "game/core/checked_alloc.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/reference.h"
 #include "game/objects/game_object.h"
@@ -19,7 +20,11 @@ s32 ExecuteEvent(ObjectInstanceContextBase* x, u32 slot, InstanceContext* other,
 void QueueStarter(ObjectInstanceContextBase* x, const u16* starter, InstanceContext* other, u32 flag, u8 byte) {
   InstanceContext* owner = x->owner;
   ReferenceRecord* holder = owner != nullptr ? AddReference(owner) : nullptr;
-  auto* caller = static_cast<ScriptEventCaller*>(MemoryAllocate(sizeof(ScriptEventCaller)));
+  auto* caller = QR_NEW(ScriptEventCaller, "QueueStarter");
+  if (caller == nullptr) {
+    RemoveReference(&holder);  // the starter is dropped
+    return;
+  }
   InitScriptEventCaller(caller, starter, byte, flag, &holder, other, kInstanceNodeClasses);
   if (owner != nullptr) {
     PostEvent(&caller->head, owner);

@@ -24,14 +24,25 @@ bool Within(const InstanceNodeType0* agent, const s32* clock, f32 seconds) {
 
 }  // namespace
 
-ScriptCommand* Cmd8_SpawnResidentAgent_Construct(ScriptCommand* c) { return Construct(c, kCmd8SpawnResidentAgentMethods); }
-ScriptCommand* Cmd9_DoAnimation_Construct(ScriptCommand* c) { return Construct(c, kCmd9DoAnimationMethods); }
-ScriptCommand* Cmd27_StoreCurrentSpace_Construct(ScriptCommand* c) { return Construct(c, kCmd27StoreCurrentSpaceMethods); }
-ScriptCommand* Cmd44_SetCollisions_Construct(ScriptCommand* c) { return Construct(c, kCmd44SetCollisionsMethods); }
-ScriptCommand* Cmd56_ClearAnimation_Construct(ScriptCommand* c) { return Construct(c, kCmd56ClearAnimationMethods); }
-ScriptCommand* Cmd72_ColliderLaunchNow_Construct(ScriptCommand* c) { return Construct(c, kCmd72ColliderLaunchNowMethods); }
+ScriptCommand* Cmd8_SpawnResidentAgent_Construct(ScriptCommand* c) {
+  return Construct(c, qr::guest::kCmd8_SpawnResidentAgentMethods);
+}
+ScriptCommand* Cmd9_DoAnimation_Construct(ScriptCommand* c) {
+  return Construct(c, qr::guest::kCmd9_DoAnimationMethods);
+}
+ScriptCommand* Cmd27_StoreCurrentSpace_Construct(ScriptCommand* c) {
+  return Construct(c, qr::guest::kCmd27_StoreCurrentSpaceMethods);
+}
+ScriptCommand* Cmd44_SetCollisions_Construct(ScriptCommand* c) {
+  return Construct(c, qr::guest::kCmd44_SetCollisionsMethods);
+}
+ScriptCommand* Cmd56_ClearAnimation_Construct(ScriptCommand* c) {
+  return Construct(c, qr::guest::kCmd56_ClearAnimationMethods);
+}
+ScriptCommand* Cmd72_ColliderLaunchNow_Construct(ScriptCommand* c) {
+  return Construct(c, qr::guest::kCmd72_ColliderLaunchNowMethods);
+}
 
-void SpawnResidentAgentCommand_dtor(ScriptCommand* command, u32 flags) { ScriptCommandDestroy(command, flags); }
 
 bool SecondsSinceUserMessage(InstanceNodeType0* agent, const s32* clock, f32 seconds) {
   return Within(agent, clock, seconds);

@@ -9,24 +9,14 @@ struct InstanceNodeType0;
 struct ScriptCommand;
 struct Vector4;
 
-// Class tables of the commands built explicitly.
-inline constexpr u32 kCmd8SpawnResidentAgentMethods = 0x002FD958u;
-inline constexpr u32 kCmd9DoAnimationMethods = 0x002FF1D8u;
-inline constexpr u32 kCmd27StoreCurrentSpaceMethods = 0x002FF558u;
-inline constexpr u32 kCmd44SetCollisionsMethods = 0x00302038u;
-inline constexpr u32 kCmd56ClearAnimationMethods = 0x002FF198u;
-inline constexpr u32 kCmd72ColliderLaunchNowMethods = 0x00301E78u;
-
-// Each writes the header as the command factory does (0x00FFFFFF, no next command, its table) and
-// answers the command.
+// Each writes the header as the command factory does (0x00FFFFFF, no next command, its class table
+// from the guest map) and answers the command.
 ScriptCommand* Cmd8_SpawnResidentAgent_Construct(ScriptCommand* command);
 ScriptCommand* Cmd9_DoAnimation_Construct(ScriptCommand* command);
 ScriptCommand* Cmd27_StoreCurrentSpace_Construct(ScriptCommand* command);
 ScriptCommand* Cmd44_SetCollisions_Construct(ScriptCommand* command);
 ScriptCommand* Cmd56_ClearAnimation_Construct(ScriptCommand* command);
 ScriptCommand* Cmd72_ColliderLaunchNow_Construct(ScriptCommand* command);
-// The spawn command's destructor: the base command destructor.
-void SpawnResidentAgentCommand_dtor(ScriptCommand* command, u32 flags);
 
 // Whether the agent's last user message arrived at most `seconds` before the tick at `clock`
 // (false for NaN); the second form first wants that message to be `message`.

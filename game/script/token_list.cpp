@@ -5,6 +5,7 @@
 #include "game/core/disk_pool.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -221,3 +222,12 @@ const ClassTableSlot kDiskDataReaderSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(DiskDataReader, qr::guest::kDiskDataReaderMethods, kDiskDataReaderSlots);
+
+QR_RETAIL_PORT(0x002084F0, IsTokenZero);
+QR_RETAIL_PORT(0x00208500, IsTokenZeroAgain);
+QR_RETAIL_PORT(0x00208510, ReadFlagRequest);
+QR_RETAIL_PORT(0x00208528, ReadDesignatorCode);
+QR_RETAIL_PORT(0x00208550, ReadSpaceKeyword);
+QR_RETAIL_PORT(0x00208578, ReadVectorComponent);
+QR_RETAIL_PORT(0x002085C0, ReadSpaceKeywordInto);
+QR_RETAIL_PORT(0x002087F8, RewindTokens);

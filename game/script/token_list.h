@@ -43,23 +43,48 @@ static_assert(sizeof(DiskDataReader) == 16);
 // The reader over a list: the node's data (marked in use), index 0. A node that is not loaded
 // gives a list that is at its end at once; a count beyond the node's data ends where the data ends.
 DiskDataReader* DiskDataReader_Init(DiskDataReader* reader, TokenListRef* ref);
+// Also known as `FUN_002087f8` (the DiskDataReader rewind).
 void RewindTokens(DiskDataReader* reader);
 u32 DiskDataReader_AtEnd(const DiskDataReader* reader);
 ScriptToken* GetCurrentPosition(const DiskDataReader* reader);
 void DiskDataReader_Next(DiskDataReader* reader);
 
+// Walks a token list from its first token, calling `each` with every token in order (the loop of
+// the commands' token parsers).
+template <typename F>
+void ForEachToken(TokenListRef* ref, F each) {
+  DiskDataReader reader;
+  DiskDataReader_Init(&reader, ref);
+  RewindTokens(&reader);
+  for (; DiskDataReader_AtEnd(&reader) == 0; DiskDataReader_Next(&reader)) {
+    each(GetCurrentPosition(&reader));
+  }
+}
+// A keyword token (kind byte 4) of the plain keyword tag, or of `tag`, naming keyword `keyword`.
+inline bool IsKeyword(const ScriptToken* t, u32 keyword, u16 tag = kTokenDesignatorKey) {
+  return t->kind == kTokenDesignator && (t->key == kTokenDesignatorKey || t->key == tag) &&
+         t->value == keyword;
+}
+
 // Token routines (each takes the current token).
+// Also known as `TokenIsOn`.
 u32 IsTokenZero(const ScriptToken* token);       // 1 when the value is 0
+// Also known as `TokenIsOn2`.
 u32 IsTokenZeroAgain(const ScriptToken* token);  // the second copy
+// Also known as `TokenSetting`.
 u32 ReadFlagRequest(const ScriptToken* token);   // 2 set (value non-zero), 1 clear
 // Keys 6 (the value) and 7 (the value - 1), and the designator keys with a designator code of the
 // table; anything else gives `fallback`.
+// Also known as `TokenDesignator`.
 u32 ReadDesignatorCode(const ScriptToken* token, u32 fallback);
 // A designator token naming a target kind gives that kind; anything else `fallback`.
+// Also known as `TokenSpace`.
 u32 ReadSpaceKeyword(const ScriptToken* token, u32 fallback);
 // The same written to `field` only when the token names a kind.
+// Also known as `ParseSpaceToken`.
 void ReadSpaceKeywordInto(const ScriptToken* token, u32* field);
 // Keys 0, 1 and 2 store the raw value into x, y or z.
+// Also known as `TokenVectorComponent`.
 void ReadVectorComponent(const ScriptToken* token, Vector4* vector);
 
 // The 28-word parameter block of the launch and springy-contact commands, filled from a token list.

@@ -1,6 +1,7 @@
 #include "game/script/trigger_node.h"
 
 #include "game/animation/cutscene_player.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -133,7 +134,8 @@ u32 TriggerValueClasses(u32 value) {
 }
 
 TriggerNode* MakeBaseTriggerNode(void*, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext*) {
-  auto* node = static_cast<TriggerNode*>(MemoryAllocate(sizeof(TriggerNode)));
+  auto* node = QR_NEW(TriggerNode, "MakeBaseTriggerNode");
+  if (node == nullptr) return nullptr;
   InitTriggerNode(node, EntryChunk(entry), layout);
   if ((layout->word & kTriggerAlwaysFlag) != 0) node->trigger.word |= kTriggerAlways;
   return node;
@@ -141,6 +143,7 @@ TriggerNode* MakeBaseTriggerNode(void*, ChunkEntry* entry, const LayoutTrigger* 
 
 TriggerNode* GetTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext* context) {
   TriggerNode* node = MakeBaseTriggerNode(factory, entry, layout, context);
+  if (node == nullptr) return nullptr;
   const bool message4 = (layout->word & kTriggerHasMessage4) != 0;
   if (layout->value == 0) {
     if (!message4) node->trigger.word |= kTriggerAlways;

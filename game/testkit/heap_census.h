@@ -32,4 +32,15 @@ inline void ExhaustHeapCache() {
   }
 }
 
+// Fills the whole heap (the best-fit part, then every class of the cache) until it refuses every
+// request: a heap as full as a long game may leave it.
+inline void FillHeap() {
+  HeapManager* heap = GetHeapManager_();
+  for (u32 bytes = 1u << 24; bytes >= 16; bytes /= 2) {
+    while (HeapAlloc_(heap, bytes) != nullptr) {
+    }
+  }
+  ExhaustHeapCache();
+}
+
 }  // namespace qt

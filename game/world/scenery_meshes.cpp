@@ -1,6 +1,8 @@
 #include "game/world/scenery_meshes.h"
 
 #include "game/core/checked_alloc.h"
+#include "game/graphics/graphics_release.h"
+#include "game/graphics/graphics_table.h"
 #include "game/graphics/scenery_resources.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
@@ -144,8 +146,14 @@ bool CountsFit(BinaryReader* reader, u32 n) {
 
 void AcquireEntries(SceneryMeshes* m, const u32* ids) {
   u32* e = Entries(m);
-  for (u32 i = 0; i < m->mesh_count; ++i) e[i] = GuestAddress(AcquireMesh(&ids[i]));
-  for (u32 i = m->mesh_count; i < MeshCount(m); ++i) e[i] = GuestAddress(AcquireLod(&ids[i]));
+  GraphicsTableRecord* meshes = GraphicsTable<MeshKind>::Record();
+  GraphicsTableRecord* lods = GraphicsTable<LodKind>::Record();
+  for (u32 i = 0; i < m->mesh_count; ++i) {
+    e[i] = GuestAddress(GraphicsTable<MeshKind>::Acquire(meshes, &ids[i], nullptr));
+  }
+  for (u32 i = m->mesh_count; i < MeshCount(m); ++i) {
+    e[i] = GuestAddress(GraphicsTable<LodKind>::Acquire(lods, &ids[i], nullptr));
+  }
 }
 
 }  // namespace

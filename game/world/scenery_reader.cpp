@@ -5,6 +5,7 @@
 // nothing); the cells made so far stay valid and are released as usual.
 #include "game/core/checked_alloc.h"
 #include "game/core/game_string.h"
+#include "game/graphics/graphics_table.h"
 #include "game/graphics/scenery_resources.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -90,7 +91,9 @@ void ReadSky(ChunkData* chunk, Stream* s) {
   s32 id = 0;
   StreamReadInt(s, &id);
   chunk->world_objects[0] = static_cast<u32>(id);
-  chunk->world_objects[1] = GuestAddress(AcquireSky(&chunk->world_objects[0]));
+  chunk->world_objects[1] = GuestAddress(
+      GraphicsTable<SkyKind>::Acquire(GraphicsTable<SkyKind>::Record(), &chunk->world_objects[0],
+                                      nullptr));
 }
 
 // The name's byte count is bounded before the name is touched: one past the section leaves it.

@@ -23,6 +23,8 @@ FrameFront& FrontRecord() {
   return front;
 }
 
+bool Within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
 orve_draw_vertex ClearVertex(float x, float y, uint32_t colour) {
   orve_draw_vertex v{};
   v.x = x;
@@ -45,7 +47,7 @@ void StartRendererSize(uint32_t height, bool pal, int32_t* width_out, int32_t* h
   *height_out = height >= 1 && height <= 1024 ? int32_t(height) : (pal ? 512 : 448);
 }
 
-FrameStart ReadFrameStart(const uint8_t* r) {
+bool ReadFrameStart(const uint8_t* r, FrameStart* out) {
   FrameStart s;
   s.left = I32(r);
   s.top = I32(r + 4);
@@ -58,7 +60,14 @@ FrameStart ReadFrameStart(const uint8_t* r) {
   s.blue = r[26];
   s.clear_colour = r[27];
   s.clear_depth = r[28];
-  return s;
+  // Every size here is taken into allocations and sums later: bounded once, where it is read.
+  const int32_t m = kFrameSizeMax;
+  if (!Within(s.left, 0, m) || !Within(s.top, 0, m) || !Within(s.width, 0, m) ||
+      !Within(s.height, 0, m) || s.frame_width > m || s.frame_height > m) {
+    return false;
+  }
+  *out = s;
+  return true;
 }
 
 void WriteFrameStart(const FrameStart& s, uint8_t* r) {
@@ -72,7 +81,14 @@ void WriteFrameStart(const FrameStart& s, uint8_t* r) {
   r[28] = s.clear_depth;
 }
 
-void CompleteRenderTarget(uint8_t* r) {
+bool RenderTargetInRange(const uint8_t* r) {
+  const int32_t m = kFrameSizeMax;
+  return Within(I32(r + 4), 0, m) && Within(I32(r + 8), 0, m) && Within(I32(r + 12), 0, m) &&
+         Within(I32(r + 16), 0, m) && Within(I32(r + 24), 1, m) && Within(I32(r + 28), 1, m);
+}
+
+bool CompleteRenderTarget(uint8_t* r) {
+  if (!RenderTargetInRange(r)) return false;
   const float x = float(I32(r + 4)), y = float(I32(r + 8));
   const float w = float(I32(r + 12)), h = float(I32(r + 16));
   const float fw = float(I32(r + 24)), fh = float(I32(r + 28));
@@ -88,6 +104,7 @@ void CompleteRenderTarget(uint8_t* r) {
   for (int i = 0; i < 16; ++i) PutF32(r + 32 + 4 * i, m[i]);
   PutI32(r + 96, int32_t(cx));
   PutI32(r + 100, int32_t(cy));
+  return true;
 }
 
 bool RecordClearQuad(Buckets& rows, const FrameStart& s, int32_t renderer_width,
@@ -112,6 +129,16 @@ bool RecordClearQuad(Buckets& rows, const FrameStart& s, int32_t renderer_width,
   d.vertices.push_back(ClearVertex(x0, y1, colour));
   rows.CloseDraw(0);
   return true;
+}
+
+void RecordFrameQuad(uint32_t row, const orve_draw_state& state, uint32_t colour) {
+  const float w = float(ScreenW()), h = float(ScreenH());
+  const float corners[6][2] = {{0, 0}, {w, 0}, {0, h}, {w, 0}, {w, h}, {0, h}};
+  Draw quad;
+  quad.state = state;
+  quad.vertices.resize(6);
+  for (int i = 0; i < 6; ++i) quad.vertices[i] = ClearVertex(corners[i][0], corners[i][1], colour);
+  State().rows.Record(row, std::move(quad));
 }
 
 void RecordMovieQuad(Buckets& rows, uint32_t texture, const float screen[4], const float uv[4]) {
@@ -160,8 +187,13 @@ uint8_t* CurrentTarget() {
   if (address == 0) return nullptr;
   uint8_t* r = GuestRange(address, kRenderTargetBytes);
   if (r == nullptr) return nullptr;
-  const int32_t fw = I32(r + 24), fh = I32(r + 28);
-  if (fw < 1 || fw > 4096 || fh < 1 || fh > 4096) return nullptr;
+  // The GS corner is the host's, but the game may have written over it since.
+  const int32_t corner = 2 * kFrameSizeMax;
+  if (!RenderTargetInRange(r) || !Within(I32(r + 96), 0, corner) ||
+      !Within(I32(r + 100), 0, corner)) {
+    ++State().counters.refused.render_targets;
+    return nullptr;
+  }
   return r;
 }
 

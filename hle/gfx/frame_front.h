@@ -49,18 +49,28 @@ const Switches& FrontSwitches();
 // The renderer size `orve_graphics_start_renderer` settles: width 512; the height when 1..1024,
 // else 512 for PAL and 448 otherwise.
 void StartRendererSize(uint32_t height, bool pal, int32_t* width_out, int32_t* height_out);
-// Decodes a frame start record.
-FrameStart ReadFrameStart(const uint8_t* record);
+// The largest frame size, clear area and GS corner a frame start may give (render targets too).
+inline constexpr int32_t kFrameSizeMax = 4096;
+// Decodes a frame start record; false, `out` untouched, when its corner or area is outside
+// 0..kFrameSizeMax or a frame size is above kFrameSizeMax (0 or below keeps the renderer's).
+[[nodiscard]] bool ReadFrameStart(const uint8_t* record, FrameStart* out);
 // Encodes one as the 32-byte record ReadFrameStart reads (bytes 29..31 zero).
 void WriteFrameStart(const FrameStart& start, uint8_t* record);
-// Writes the viewport matrix and the GS corner into a 112-byte render-target record.
-void CompleteRenderTarget(uint8_t* record);
+// Whether a 112-byte render-target record's X and Y (offsets 4, 8) and viewport size (12, 16)
+// lie in 0..kFrameSizeMax and its frame size (24, 28) in 1..kFrameSizeMax.
+bool RenderTargetInRange(const uint8_t* record);
+// Writes the viewport matrix and the GS corner into a 112-byte render-target record; false,
+// nothing written, when the record is not RenderTargetInRange.
+[[nodiscard]] bool CompleteRenderTarget(uint8_t* record);
 // The GS origin of a frame size: 2048 - size / 2 (halving first).
 inline float GsOrigin(int32_t size) { return float(2048 - (size >> 1)); }
 // Records the clear quad of a frame start in row 0 when it asks for a clear; false otherwise.
 // The origin is that of the record's frame size when above 0, else the renderer's.
 bool RecordClearQuad(Buckets& rows, const FrameStart& start, int32_t renderer_width,
                      int32_t renderer_height);
+// Records a quad over the whole frame (ScreenW x ScreenH, depth 0, no texture) in `row` under
+// `state`, every vertex of `colour`.
+void RecordFrameQuad(uint32_t row, const orve_draw_state& state, uint32_t colour);
 // Records the movie picture as one opaque textured quad in row 27: screen and uv are left, top,
 // right, bottom; a second quad of the same texture in the frame merges into the first.
 void RecordMovieQuad(Buckets& rows, uint32_t texture, const float screen[4], const float uv[4]);
@@ -80,7 +90,8 @@ float GsOriginY();
 uint32_t ScreenW();
 uint32_t ScreenH();
 // The game's current render-target record (guest word 0x309BDC), or null when the word is 0,
-// the record does not lie in guest memory or its frame size is outside 1..4096.
+// the record does not lie in guest memory, it is not RenderTargetInRange or its GS corner
+// (offsets 96, 100) is outside 0..2 * kFrameSizeMax (counted as refused).
 uint8_t* CurrentTarget();
 void SetPresentation(const orve_draw_presentation& presentation);
 bool Headless();

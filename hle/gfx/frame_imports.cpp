@@ -66,16 +66,20 @@ void orve_graphics_move_display(u32 offset) {
 }
 
 void orve_graphics_set_up_render_target(u32 record) {
-  if (uint8_t* r = GuestRange(record, gfx::kRenderTargetBytes)) gfx::CompleteRenderTarget(r);
+  uint8_t* r = GuestRange(record, gfx::kRenderTargetBytes);
+  if (r != nullptr && !gfx::CompleteRenderTarget(r)) ++gfx::State().counters.refused.render_targets;
 }
 
 void orve_graphics_start_frame(u32 start) {
   const uint8_t* p = GuestRange(start, gfx::kFrameStartBytes);
   if (p == nullptr) return;
   gfx::FrameFront& f = gfx::Front();
-  f.latched = gfx::ReadFrameStart(p);
-  f.has_latched = true;
   gfx::Gfx& state = gfx::State();
+  if (!gfx::ReadFrameStart(p, &f.latched)) {
+    ++state.counters.refused.frame_starts;
+    return;
+  }
+  f.has_latched = true;
   ++state.counters.frames_started;
   gfx::EnsureDevice();
   if (gfx::RecordClearQuad(state.rows, f.latched, f.renderer_width, f.renderer_height)) {

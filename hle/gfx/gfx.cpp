@@ -161,8 +161,23 @@ std::string Gfx::SummaryLine() const {
   return line;
 }
 
+std::string Gfx::RefusedLine() const {
+  const RefusedRecords& r = counters.refused;
+  if (!r.Any()) return {};
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "[qr.gfx] refused records: frame starts %llu, render targets %llu, 2D rectangles "
+                "%llu\n",
+                static_cast<unsigned long long>(r.frame_starts),
+                static_cast<unsigned long long>(r.render_targets),
+                static_cast<unsigned long long>(r.rectangles));
+  return line;
+}
+
 void Gfx::PrintSummary() const {
   orvo::notice::Write(SummaryLine());
+  const std::string refused = RefusedLine();
+  if (!refused.empty()) orvo::notice::Write(refused);
   const std::string census = steps.census_line ? steps.census_line() : std::string();
   if (!census.empty()) orvo::notice::Printf("[qr.gfx] %s\n", census.c_str());
   const std::string lifetime = orvo::render::gpu_lifetime::WindowLine();

@@ -31,6 +31,13 @@ namespace qr::gfx {
 
 inline constexpr int kFrameSlots = 5;
 
+// Guest graphics records refused at their readers for a value out of range (nothing is drawn
+// from them); the models', skins', particles' and decals' own refusals are counted apart.
+struct RefusedRecords {
+  uint64_t frame_starts = 0, render_targets = 0, rectangles = 0;
+  bool Any() const { return frame_starts + render_targets + rectangles != 0; }
+};
+
 // The exit summary's counters; each belongs to the part that raises it (all start at 0).
 struct SummaryCounters {
   uint64_t presents = 0, presents_with_draws = 0, vblanks = 0, frames_started = 0, clears = 0;
@@ -46,6 +53,7 @@ struct SummaryCounters {
   uint64_t decals_aged = 0, decals_culled = 0, decal_blocks = 0, decal_quads = 0;
   uint64_t decals_refused = 0;
   uint64_t screen_models = 0, screen_model_triangles = 0, material_passes = 0;
+  RefusedRecords refused;
 };
 
 // What the render loop asks of the frame code. Each is optional; the frame mutex is held on
@@ -106,7 +114,10 @@ class Gfx {
 
   // "[qr.gfx] summary: ..." with the counters and the render thread's statistics.
   std::string SummaryLine() const;
-  // Prints the summary, the presentation census line and the GPU lifetime line.
+  // "[qr.gfx] refused records: ..." when a record was refused, else empty.
+  std::string RefusedLine() const;
+  // Prints the summary, the refused records, the presentation census line and the GPU lifetime
+  // line.
   void PrintSummary() const;
 
   // Draw device and live frame (game thread).

@@ -74,15 +74,9 @@ void BeginVolumeStates() {
 
 // Records a full-frame quad in row 21.
 void ShadowQuad(const orve_draw_state& state, uint8_t grey, uint8_t alpha) {
-  const float w = float(ScreenW()), h = float(ScreenH());
   const uint32_t colour = uint32_t(grey) | uint32_t(grey) << 8 | uint32_t(grey) << 16 |
                           uint32_t(alpha) << 24;
-  const float corners[6][2] = {{0, 0}, {w, 0}, {0, h}, {w, 0}, {w, h}, {0, h}};
-  Draw quad;
-  quad.state = state;
-  quad.vertices.resize(6);
-  for (int i = 0; i < 6; ++i) quad.vertices[i] = {corners[i][0], corners[i][1], 0, 0, 0, colour, 0};
-  State().rows.Record(21, std::move(quad));
+  RecordFrameQuad(21, state, colour);
 }
 
 // The face vertex of a volume record: depth counted down from 2^32, the winding colour in every

@@ -100,17 +100,11 @@ bool DrawLayer(const uint8_t* layer, const float* sky, const float* screen,
 
 // The depth reset: depth 0 over the whole frame, colour untouched.
 void RecordDepthReset() {
-  const float w = float(ScreenW()), h = float(ScreenH());
-  const float corners[6][2] = {{0, 0}, {w, 0}, {0, h}, {w, 0}, {w, h}, {0, h}};
-  Draw quad;
-  quad.state.depth_test = 1;
-  quad.state.depth_write = 1;
-  quad.state.no_colour = 1;
-  quad.vertices.resize(6);
-  for (int i = 0; i < 6; ++i) {
-    quad.vertices[i] = {corners[i][0], corners[i][1], 0, 0, 0, 128u << 24, 0};
-  }
-  State().rows.Record(0, std::move(quad));
+  orve_draw_state state{};
+  state.depth_test = 1;
+  state.depth_write = 1;
+  state.no_colour = 1;
+  RecordFrameQuad(0, state, 128u << 24);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "hle/gfx/sprites.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,20 @@ float F32(const uint8_t* p) {
   return f;
 }
 int32_t I32(const uint8_t* p) { return int32_t(Load32(p)); }
+
+// Whether the `n` floats at `p` (a rectangle's, corners', points' or glyphs' coordinates) are
+// all finite; when not, the draw is refused and counted: nothing is drawn from it.
+bool FiniteFloats(const uint8_t* p, size_t n, size_t stride_floats = 0, size_t runs = 1) {
+  for (size_t r = 0; r < runs; ++r) {
+    for (size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(F32(p + 4 * (r * stride_floats + i)))) {
+        ++State().counters.refused.rectangles;
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 TextItem& Item() {
   static TextItem item;
@@ -205,6 +220,7 @@ void orve_graphics_draw_sprite(u32 material, u32 colour, u32 place_address, u32 
   const uint8_t* place = GuestRange(place_address, 16);
   const uint8_t* rect = GuestRange(uv_address, 16);
   if (place == nullptr || rect == nullptr) return;
+  if (!gfx::FiniteFloats(place, 4) || !gfx::FiniteFloats(rect, 4)) return;
   ++gfx::State().counters.sprites;
   gfx::Look look = gfx::LookOf(material);
   float sw, sh;
@@ -226,6 +242,7 @@ void orve_graphics_draw_turned_sprite(u32 material, u32 colour, u32 corners, u32
   const uint8_t* c = GuestRange(corners, 32);
   const uint8_t* rect = GuestRange(uv_address, 16);
   if (c == nullptr || rect == nullptr) return;
+  if (!gfx::FiniteFloats(c, 8) || !gfx::FiniteFloats(rect, 4)) return;
   ++gfx::State().counters.turned;
   gfx::Look look = gfx::LookOf(material);
   float sw, sh;
@@ -247,6 +264,7 @@ void orve_graphics_draw_strip(u32 material, u32 count, u32 points, u32 colours) 
   const uint8_t* p = GuestRange(points, uint64_t(count) * 8);
   const uint8_t* c = GuestRange(colours, uint64_t(count) * 4);
   if (p == nullptr || c == nullptr) return;
+  if (!gfx::FiniteFloats(p, size_t(count) * 2)) return;
   ++gfx::State().counters.strips;
   gfx::Look look = gfx::LookOf(material);
   look.state.texture = 0;
@@ -276,6 +294,7 @@ void orve_gfx2_text_quads(u32 material, u32 glyphs_address, u32 count) {
   if (count < 1 || count > 4096) return;
   const uint8_t* glyphs = GuestRange(glyphs_address, uint64_t(count) * gfx::kGlyphQuadBytes);
   if (glyphs == nullptr) return;
+  if (!gfx::FiniteFloats(glyphs, 8, gfx::kGlyphQuadBytes / 4, count)) return;  // corners, uv
   gfx::State().counters.text_quads += count;
   const gfx::Look look = gfx::LookOf(material);
   float width = 1, height = 1;

@@ -3,7 +3,9 @@
 // that consecutive 2D draws of one material merge; and the text item the text diagnostics name.
 //
 // Argument records come from guest memory: each must lie in it whole and every count is bounded
-// (strips 3..4096 points, glyph lists 1..4096 quads), else the call is dropped without a message.
+// (strips 3..4096 points, glyph lists 1..4096 quads), else the call is dropped without a message;
+// a place, texture rectangle, corner, point or glyph coordinate that is not finite refuses the
+// call (counted as a refused rectangle).
 // Game thread only.
 #pragma once
 

@@ -111,8 +111,9 @@ bool ReadHead(PayloadReader& r, StatePayload& p) {
   p.width = int32_t(width);
   p.height = int32_t(height);
   p.has_latched = latched != 0;
-  p.latched = ReadFrameStart(start);
-  return true;
+  // A latched start is drawn from: one out of range refuses the payload; an unlatched one is
+  // never read.
+  return ReadFrameStart(start, &p.latched) || !p.has_latched;
 }
 
 // Makes sure of the device and gives its frame the size of the frame geometry.

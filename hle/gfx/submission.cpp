@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "hle/gfx/screen_copies.h"
 #include "hle/gfx/shadow_regions.h"
 #include "hle/gfx/sky_move.h"
+#include "hle/gfx/submit_lines.h"
 
 namespace qr::gfx {
 
@@ -36,17 +36,7 @@ int64_t NowNs() {
       .count();
 }
 
-// The diagnostic switches of the submission, read once.
-struct Diagnostics {
-  bool read = false;
-  int64_t submits_picture = -1, submits_limit = -1;  // QR_GFX_DIAG_SUBMITS N[,M]
-  int64_t drawlog_first = -1, drawlog_last = -1;     // QR_GFX_DRAWLOG first[,last]
-  int64_t drawlog2_first = -1, drawlog2_last = -1, drawlog2_every = 1;  // QR_GFX_DRAWLOG2
-};
-
 struct Shared {
-  std::mutex mutex;  // guards the switches' first reading against tests' resets
-  Diagnostics diag;
   LeverSwitch shadow_region{"QR_GFX_SHADOW_REGION"};
   LeverSwitch sky_last{"QR_GFX_SKY_LAST"};
   int particle_mode = -1;  // -1 unread, 0 frame, 1 title, 2 A/B
@@ -84,143 +74,6 @@ struct VolumeGroup {
 thread_local std::vector<const Draw*> t_desk;
 thread_local std::vector<VolumeGroup> t_groups;
 
-// "N[,M[,K]]": the numbers in order, -1 for those not given.
-void ParseNumbers(const std::string& text, int64_t* first, int64_t* second,
-                  int64_t* third = nullptr) {
-  *first = *second = -1;
-  if (third != nullptr) *third = -1;
-  if (text.empty()) return;
-  char* end = nullptr;
-  *first = std::strtoll(text.c_str(), &end, 10);
-  if (end == nullptr || *end != ',') return;
-  *second = std::strtoll(end + 1, &end, 10);
-  if (third != nullptr && end != nullptr && *end == ',') *third = std::strtoll(end + 1, nullptr, 10);
-}
-
-const Diagnostics& ReadDiagnostics() {
-  Shared& g = G();
-  std::lock_guard<std::mutex> lock(g.mutex);
-  if (!g.diag.read) {
-    g.diag.read = true;
-    ParseNumbers(orvo::env::Text("QR_GFX_DIAG_SUBMITS").value_or(""), &g.diag.submits_picture,
-                 &g.diag.submits_limit);
-    ParseNumbers(orvo::env::Text("QR_GFX_DRAWLOG").value_or(""), &g.diag.drawlog_first,
-                 &g.diag.drawlog_last);
-    if (g.diag.drawlog_first >= 0 && g.diag.drawlog_last < 0) {
-      g.diag.drawlog_last = g.diag.drawlog_first;
-    }
-    ParseNumbers(orvo::env::Text("QR_GFX_DRAWLOG2").value_or(""), &g.diag.drawlog2_first,
-                 &g.diag.drawlog2_last, &g.diag.drawlog2_every);
-    if (g.diag.drawlog2_first >= 0 && g.diag.drawlog2_last < 0) {
-      g.diag.drawlog2_last = g.diag.drawlog2_first;
-    }
-    if (g.diag.drawlog2_every < 2) g.diag.drawlog2_every = 1;
-  }
-  return g.diag;
-}
-
-struct Box {
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, z0 = 1e38f, z1 = -1e38f;
-  double rgba[4] = {};
-};
-
-Box Bounds(const Draw& d) {
-  Box b;
-  uint32_t n = 0;
-  const orve_draw_vertex* v = DrawVertices(d, &n);
-  for (uint32_t i = 0; i < n; ++i) {
-    b.x0 = std::min(b.x0, v[i].x);
-    b.y0 = std::min(b.y0, v[i].y);
-    b.x1 = std::max(b.x1, v[i].x);
-    b.y1 = std::max(b.y1, v[i].y);
-    b.z0 = std::min(b.z0, v[i].z);
-    b.z1 = std::max(b.z1, v[i].z);
-    for (int c = 0; c < 4; ++c) b.rgba[c] += double((v[i].colour >> (8 * c)) & 0xFF);
-  }
-  for (double& c : b.rgba) c = n > 0 ? c / double(n) : 0.0;
-  return b;
-}
-
-void DrawLogLine(uint64_t picture, uint32_t row, uint32_t index, const Draw& d) {
-  const Box b = Bounds(d);
-  uint32_t n = 0;
-  DrawVertices(d, &n);
-  const orve_draw_state& s = d.state;
-  orvo::notice::Printf(
-      "XD %ld %d %u t%u bl%d(%d%d%d%d) zt%d zw%d at%d m%u v%u box %.0f %.0f %.0f %.0f\n",
-      long(picture), int(row), index, uint32_t(s.texture), s.blend, s.blend_a, s.blend_b,
-      s.blend_c, s.blend_d, s.depth_test, s.depth_write, s.alpha_test, d.mesh_id, n, b.x0, b.y0,
-      b.x1, b.y1);
-}
-
-// FNV-1a over the state's fields in order, the byte fields as bytes.
-uint32_t StateHash(const orve_draw_state& s) {
-  uint32_t h = 2166136261u;
-  auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
-  for (int32_t v : {s.texture, s.gouraud, s.depth_test, s.depth_write, s.blend}) mix(uint32_t(v));
-  for (uint8_t v : {s.blend_a, s.blend_b, s.blend_c, s.blend_d, s.blend_fixed}) mix(v);
-  mix(uint32_t(s.alpha_test));
-  mix(uint32_t(s.alpha_method));
-  mix(s.alpha_ref);
-  for (int32_t v : {s.alpha_fail, s.linear_filter, s.clamp_s, s.clamp_t, s.texture_function,
-                    s.texture_alpha, s.scissor_x0, s.scissor_y0, s.scissor_x1, s.scissor_y1,
-                    s.no_colour, s.stencil_role, s.frame_alpha, s.receivers_only,
-                    s.mip_max_level, s.lod_k, s.lod_l, s.minify_filter}) {
-    mix(uint32_t(v));
-  }
-  return h;
-}
-
-void DrawLog2Line(orve_draw* device, uint64_t picture, uint32_t row, uint32_t index,
-                  const Draw& d) {
-  uint32_t n = 0;
-  DrawVertices(d, &n);
-  const orve_draw_state& s = d.state;
-  const orve_draw_mesh_params* params =
-      d.external_mesh_params != nullptr ? d.external_mesh_params : &d.mesh_params;
-  const char kind = d.copy != 0 ? 'C' : d.mesh_id != 0 ? 'M' : s.stencil_role != 0 ? 'S' : 'R';
-  float box[4] = {-1e30f, -1e30f, 1e30f, 1e30f};
-  if (d.mesh_id != 0) {
-    box[0] = box[1] = box[2] = box[3] = 0.0f;
-    orve_draw_mesh_screen_box(device, d.mesh_id, params, box);
-  } else if (n > 0) {
-    const Box b = Bounds(d);
-    box[0] = b.x0 - 1;
-    box[1] = b.y0 - 1;
-    box[2] = b.x1 + 1;
-    box[3] = b.y1 + 1;
-  }
-  const bool scissor = s.scissor_x0 != 0 || s.scissor_y0 != 0 || s.scissor_x1 != 0 ||
-                       s.scissor_y1 != 0;
-  orvo::notice::Printf(
-      "XD2 %ld %d %u %c %u %u %d %08x %u %d.%d%d%d%d.%d %d %d %d.%d.%d.%d %d %d %d %d %d %d %d %d "
-      "%d %d %d %g %g %g %g\n",
-      long(picture), int(row), index, kind, d.mesh_id, n, d.mesh_id != 0 ? params->lit : -1,
-      StateHash(s), uint32_t(s.texture), s.blend, s.blend_a, s.blend_b, s.blend_c, s.blend_d,
-      s.blend_fixed, s.depth_test, s.depth_write, s.alpha_test, s.alpha_method, s.alpha_ref,
-      s.alpha_fail, s.texture_function, s.texture_alpha, s.frame_alpha, s.no_colour,
-      s.stencil_role, scissor ? 1 : 0, s.linear_filter, s.clamp_s, s.clamp_t, s.gouraud,
-      s.mip_max_level, double(box[0]), double(box[1]), double(box[2]), double(box[3]));
-}
-
-void SubmitLine(int64_t picture, uint64_t index, uint32_t row, const Draw& d) {
-  const Box b = Bounds(d);
-  uint32_t n = 0;
-  DrawVertices(d, &n);
-  const orve_draw_state& s = d.state;
-  orvo::notice::Printf(
-      "[qr.gfx.submit] present %ld #%ld bucket %d verts %lu tex %u gouraud %d ztest %d zwrite %d "
-      "blend %d(%d %d %d %d fix %d) atest %d(m%d ref %d fail %d) tfx %d tcc %d nocol %d stencil "
-      "%d scissor (%d %d)-(%d %d) box (%.0f %.0f)-(%.0f %.0f) z %.3g..%.3g rgba (%.0f %.0f %.0f "
-      "%.0f)\n",
-      long(picture), long(index), int(row), static_cast<unsigned long>(n), uint32_t(s.texture),
-      s.gouraud, s.depth_test, s.depth_write, s.blend, s.blend_a, s.blend_b, s.blend_c, s.blend_d,
-      s.blend_fixed, s.alpha_test, s.alpha_method, s.alpha_ref, s.alpha_fail, s.texture_function,
-      s.texture_alpha, s.no_colour, s.stencil_role, s.scissor_x0, s.scissor_y0, s.scissor_x1,
-      s.scissor_y1, b.x0, b.y0, b.x1, b.y1, double(b.z0), double(b.z1), b.rgba[0], b.rgba[1],
-      b.rgba[2], b.rgba[3]);
-}
-
 // A draw that may open or continue a grouped run of shadow-volume faces.
 bool VolumeDraw(const Draw& d) {
   uint32_t n = 0;
@@ -242,7 +95,7 @@ class Walk {
  public:
   Walk(orve_draw* device, Bucket* rows, int32_t width, int32_t height, bool counted)
       : device_(device), rows_(rows), width_(width), height_(height) {
-    const Diagnostics& diag = ReadDiagnostics();
+    const SubmitDiagnostics& diag = ReadSubmitDiagnostics();
     picture_ = PresentCount() + 1;
     diag_ = counted && diag.submits_picture >= 0 && uint64_t(diag.submits_picture) == picture_;
     limit_ = diag_ ? diag.submits_limit : -1;
@@ -420,7 +273,7 @@ class Walk {
   // Draws [k, end) of the row, grouped by state, at most four groups at a time.
   void VolumeRun(uint32_t k, uint32_t end) {
     for (uint32_t i = k; i < end; ++i) {
-      const Box b = Bounds(*t_desk[i]);
+      const DrawBox b = DrawBounds(*t_desk[i]);
       const float box[4] = {b.x0, b.y0, b.x1, b.y1};
       orve_draw_note_volume_box(device_, box);
     }
@@ -590,10 +443,7 @@ void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
 namespace testing {
 void ResetSubmission() {
   Shared& g = G();
-  {
-    std::lock_guard<std::mutex> lock(g.mutex);
-    g.diag = Diagnostics{};
-  }
+  ResetSubmitLines();
   g.shadow_region = LeverSwitch("QR_GFX_SHADOW_REGION");
   g.sky_last = LeverSwitch("QR_GFX_SKY_LAST");
   testing::ResetSkyDiag();

@@ -1,8 +1,9 @@
 // The bucket submission: one picture's 28 rows handed to the draw device in row order, with the
 // screen copies, grouped stencil-volume runs, the particle pass at the title's resolution, the
 // hooks of the shadow regions and of the sky held back, the per-picture counters and the
-// diagnostic lines of QR_GFX_DIAG_SUBMITS and QR_GFX_DRAWLOG. Drawing thread only (the render
-// thread, or the game thread when frames are drawn inline); the counters others read are atomics.
+// diagnostic lines of QR_GFX_DIAG_SUBMITS and QR_GFX_DRAWLOG (submit_lines.h). Drawing thread
+// only (the render thread, or the game thread when frames are drawn inline); the counters others
+// read are atomics.
 #pragma once
 
 #include <atomic>

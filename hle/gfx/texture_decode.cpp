@@ -16,6 +16,9 @@ using orvo::bytes::Load64;
 constexpr uint32_t kTagCnt = 1, kTagRet = 6, kTagEnd = 7;
 constexpr uint8_t kRegBitbltbuf = 0x50, kRegTrxdir = 0x53;
 constexpr uint32_t kAd = 0xE;  // the A+D register descriptor
+// The pixels the local copies of one chain may move: four times a 1024 x 1024 texture, the
+// largest a header names. Past it a chain of a few bytes could hold the decode for minutes.
+constexpr uint64_t kChainCopyPixels = uint64_t(1) << 22;
 
 // The GIF side of the replay: one packet's tag and what of its data is left.
 struct GifState {
@@ -169,15 +172,16 @@ TextureHeader TextureHeader::Read(const uint8_t* b) {
   h.log2_width = Load16(b + 4);
   h.log2_height = Load16(b + 6);
   h.levels = b[8];
-  h.psm = b[9];
-  h.upload_psm = b[10];
+  // The GS fields keep the widths of the registers they are written to (TEX0, BITBLTBUF).
+  h.psm = b[9] & 0x3F;
+  h.upload_psm = b[10] & 0x3F;
   h.tcc = b[11];
   h.tfx = b[13] & 3;
   for (uint32_t i = 0; i < kTextureLevels; ++i) {
-    h.tbp[i] = Load32(b + 16 + 4 * i);
-    h.tbw[i] = Load32(b + 44 + 4 * i);
+    h.tbp[i] = Load32(b + 16 + 4 * i) & 0x3FFF;
+    h.tbw[i] = Load32(b + 44 + 4 * i) & 0x3F;
   }
-  h.cbp = Load32(b + 72);
+  h.cbp = Load32(b + 72) & 0x3FFF;
   return h;
 }
 
@@ -195,11 +199,15 @@ bool DecodeTextureResource(const TextureHeader& header, const uint8_t* data, siz
   if (decode == nullptr) decode = &DefaultDecode;
   orvo::gs::VramImage& memory = ThreadImage();
   ChainReplay replay(memory);
+  replay.engine().SetLocalCopyBudget(kChainCopyPixels);
   const uint64_t dbw = header.psm == 0 ? header.tbw[0] : 1;
   (void)replay.engine().WriteRegister(
       kRegBitbltbuf, (dbw & 0x3F) << 48 | uint64_t(header.upload_psm & 0x3F) << 56);
   if (data == nullptr) n = 0;
   if (!ReplayChain(replay, data, n, error)) return false;
+  if (replay.engine().counters().local_copies_refused != 0) {
+    return Fail(error, "texture chain's local copies move more than 4,194,304 pixels");
+  }
   memory.SettleWrites();
 
   DecodedTexture result;

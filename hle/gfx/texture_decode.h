@@ -29,11 +29,13 @@ struct TextureHeader {
   uint8_t levels = 0;                        // level 0 included
   uint8_t psm = 0, upload_psm = 0;           // the texture's and the transfer's GS formats
   uint8_t tcc = 0, tfx = 0;
-  uint32_t tbp[kTextureLevels] = {};         // level bases in 256-byte blocks
-  uint32_t tbw[kTextureLevels] = {};         // level buffer widths in 64-pixel units
-  uint32_t cbp = 0;                          // CLUT base in 256-byte blocks
+  uint32_t tbp[kTextureLevels] = {};         // level bases in 256-byte blocks, 0..0x3FFF
+  uint32_t tbw[kTextureLevels] = {};         // level buffer widths in 64-pixel units, 0..63
+  uint32_t cbp = 0;                          // CLUT base in 256-byte blocks, 0..0x3FFF
 
-  // Reads the 96 bytes at `bytes` (little-endian).
+  // Reads the 96 bytes at `bytes` (little-endian), the GS fields cut to their registers' widths
+  // (formats 6 bits, bases 14, widths 6); the size powers are bounded where a texture is
+  // decoded.
   static TextureHeader Read(const uint8_t* bytes);
   // 1 << log2 width and height with the power taken modulo 32, for sizes and log lines (a bad
   // log2 field never shifts by 32 or more).
@@ -60,8 +62,9 @@ using LevelDecoder = void (*)(const orvo::gs::VramImage& memory,
 // Replays `data` (n bytes) into the thread's GS memory image and decodes the texture of `header`.
 // On failure returns false, leaves `out` untouched and puts one of "texture size power out of
 // range", "DMA tag with an absolute address (NEXT/REF/REFS/CALL/REFE) inside a texture chain",
-// "DMA tag's data runs past the packet" or "decoder produced the wrong texel count" in `error`
-// (may be null). A mip level of the wrong size ends the mip chain without failing.
+// "DMA tag's data runs past the packet", "texture chain's local copies move more than 4,194,304
+// pixels" or "decoder produced the wrong texel count" in `error` (may be null). A mip level of
+// the wrong size ends the mip chain without failing.
 [[nodiscard]] bool DecodeTextureResource(const TextureHeader& header, const uint8_t* data,
                                          size_t n, DecodedTexture* out, std::string* error,
                                          LevelDecoder decode = nullptr);

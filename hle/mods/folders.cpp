@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/app/host/disc_tables.h"
+#include "engine/app/host/mod_folder_rules.h"
 #include "engine/base/escape.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
@@ -28,9 +29,7 @@ Folders& State() {
 }
 
 bool SkippedSilently(const orvo::host::DirectoryEntry& entry) {
-  if (!entry.is_directory || entry.is_link) return true;
-  const std::string name = orvo::app::Lower(entry.name);
-  return name.empty() || name[0] == '.' || name == "thumbs.db" || name == "desktop.ini";
+  return orvo::app::ModEntrySkipped(entry.name, entry.is_directory, entry.is_link);
 }
 
 // The folder holds a folder (not a link) named "disc".
@@ -102,30 +101,14 @@ bool ReadBelowMods(const std::string& folder, const std::string& id, const std::
 // (then `root` holds its mod.json and `text` the text).
 std::string CheckFolder(const std::string& name, const std::string& folder, Value* root,
                         std::string* text, Kind* kind) {
-  if (!IsModId(name)) return "a mod's folder is named by its id: lower-case letters, digits and _ only";
-  if (!ReadBelowMods(folder, name, "mod.json", kModJsonBytes, text))
-    return "no mod.json (or one over 1 MB)";
-  std::string error;
-  if (!json::Parse(*text, root, &error)) return "mod.json: " + error;
-  if (root->kind != Value::Kind::Object) return "mod.json is not a JSON object";
-  const uint64_t schema = root->Unsigned("schema", 1);
-  if (schema != 1 && schema != 2)
-    return "mod.json schema " + std::to_string(schema) + ": this game reads schemas 1 and 2";
-  const std::string id = root->String("id", "");
-  if (id != name)
-    return "mod.json names id '" + orvo::text::EscapeControls(id) + "': it must be the folder's name, '" +
-           name + "'";
-  bool known = false;
-  *kind = KindOf(root->String("kind", schema == 1 ? "builtin" : ""), &known);
-  if (!known)
-    return "mod.json kind '" + orvo::text::EscapeControls(root->String("kind", "")) +
-           "': disc, language or builtin";
-  if (IndexOf(id) >= 0) {
-    if (*kind == Kind::kBuiltin)
-      return "the built-in " + id + "'s manifest: the built-in is compiled into the game";
-    return "the id " + id + " is a built-in mod's";
-  }
-  if (*kind == Kind::kBuiltin) return "kind builtin: this game has no built-in mod '" + id + "'";
+  const std::string mods = folder.substr(0, folder.size() - name.size() - 1);
+  orvo::app::ModFolderRead read;
+  const std::string reason = orvo::app::CheckModFolder(
+      mods, name, [](const std::string& id) { return IndexOf(id) >= 0; }, &read);
+  if (!reason.empty()) return reason;
+  *root = std::move(read.root);
+  *text = std::move(read.text);
+  *kind = Kind(read.kind);
   return "";
 }
 
@@ -170,20 +153,10 @@ bool InsidePath(const std::string& path, std::string* joined) {
 
 }  // namespace
 
-bool IsModId(const std::string& name) {
-  if (name.empty() || name.size() > 64) return false;
-  for (const char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
-
 Kind KindOf(const std::string& text, bool* known) {
-  *known = true;
-  if (text == "disc") return Kind::kDisc;
-  if (text == "language") return Kind::kLanguage;
-  if (text == "builtin") return Kind::kBuiltin;
-  *known = false;
-  return Kind::kBuiltin;
+  const int index = orvo::app::ModKindIndex(text);
+  *known = index >= 0;
+  return index >= 0 ? Kind(index) : Kind::kBuiltin;
 }
 
 void FillInfo(const Value& object, Info* info) {

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "engine/app/host/json.h"
+#include "engine/app/host/mod_folder_rules.h"
 #include "hle/mods/registry.h"
 
 namespace qr::mods {
 
-inline constexpr uint64_t kModJsonBytes = 1048576;    // mod.json at most
+inline constexpr uint64_t kModJsonBytes = orvo::app::kModJsonBytes;  // mod.json at most
 inline constexpr uint64_t kModFileBytes = 536870912;  // a file read for a mod at most (512 MiB)
 
 // Scans the folder (removing the folder mods and packs of any earlier scan; the built-ins stay
@@ -47,8 +48,8 @@ bool FindInfo(const std::string& id, Info* out);
 Kind KindOf(const std::string& text, bool* known);
 // Fills the description from a mod.json object by the reading rules; never fails.
 void FillInfo(const orvo::app::json::Value& object, Info* info);
-// The folder-name rule: 1 to 64 of a-z, 0-9 and "_".
-bool IsModId(const std::string& name);
+// The folder-name rule: 1 to 64 of a-z, 0-9 and "_" (the rules shared with the mod tool).
+using orvo::app::IsModId;
 
 // Forgets the packs and the folder. Tests only (with ResetForTest of the registry).
 void ResetFoldersForTest();

@@ -19,7 +19,7 @@ const char kUsage[] =
     "  quillrun-modtool verify  <mods folder>/<id> --iso <disc image> [--json]\n"
     "  quillrun-modtool detect  <mod> [--json]\n"
     "  quillrun-modtool region-map --pal <the European disc> --disc <another region's disc> "
-    "[--out FILE] [--symbols FILE] [--json]\n"
+    "[--out FILE] [--symbols FILE] [--json] [--force]\n"
     "A mod is a Mod Crate (.zip or folder), a modified disc image, an xdelta, PPF or BPS patch, or a "
     "folder of files.\n";
 

@@ -119,7 +119,8 @@ int RunInspect(const CommandLine& line, json::Value& result, Progress& progress,
                    static_cast<unsigned long long>(count));
     for (const auto& c : in.code_changes)
       std::fprintf(out, "  code     %s (not supported)\n", Shown(c).c_str());
-    if (in.needs_apply)
+    // A refused patch says only why: the space an import would need is no matter then.
+    if (in.needs_apply && in.importable)
       std::fprintf(out,
                    "  its files are known once it is applied (import needs %llu bytes of temporary "
                    "space)\n",
@@ -155,6 +156,7 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
   result.Set("files", std::move(rows));
   result.Set("problems", Strings(v.problems));
   result.Set("notes", Strings(v.notes));
+  result.Set("game", json::Value::Str(v.game));
   if (ran && !line.json) {
     std::FILE* out = console.out;
     for (const VerifyRow& r : v.rows)
@@ -164,6 +166,7 @@ int RunVerify(const CommandLine& line, json::Value& result, Progress& progress,
                    r.note.empty() ? "" : "  ", Shown(r.note).c_str());
     for (const auto& p : v.problems) std::fprintf(out, "  problem: %s\n", Shown(p).c_str());
     for (const auto& n : v.notes) std::fprintf(out, "  note: %s\n", Shown(n).c_str());
+    if (v.game.rfind("loads", 0) == 0) std::fprintf(out, "  the game %s\n", Shown(v.game).c_str());
     std::fprintf(
         out, "%s %s\n", Shown(v.id).c_str(),
         v.ok ? "verifies: every file composes to what its mod.json records" : "does NOT verify");

@@ -302,24 +302,30 @@ bool ZipReader::LooksLikeZip(const uint8_t* bytes, size_t count) {
          ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
 }
 
-bool ZipReader::SafeName(const std::string& name, std::string* out) {
-  if (name.empty() || name[0] == '/' || name.find(':') != std::string::npos) return false;
+bool ZipReader::SafeName(const std::string& name, std::string* out, const char** why) {
+  const char* reason = nullptr;
+  const char* kOutside = "a name that leads outside its folder";
   std::string result;
-  size_t start = 0;
-  while (start <= name.size()) {
+  if (name.empty()) reason = "an empty name";
+  else if (name[0] == '/' || name.find(':') != std::string::npos) reason = kOutside;
+  for (size_t start = 0; !reason && start <= name.size();) {
     size_t stop = name.find_first_of("/\\", start);
     if (stop == std::string::npos) stop = name.size();
     const std::string_view part(name.data() + start, stop - start);
     for (char c : part)
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") {
+      if (static_cast<unsigned char>(c) < 0x20) reason = "a name with a control character in it";
+    if (part == "..") reason = kOutside;
+    if (!reason && !part.empty() && part != ".") {
       if (!result.empty()) result.push_back('/');
       result.append(part);
     }
     start = stop + 1;
   }
-  if (result.empty()) return false;
+  if (!reason && result.empty()) reason = "an empty name";
+  if (reason) {
+    if (why) *why = reason;
+    return false;
+  }
   *out = std::move(result);
   return true;
 }

@@ -65,8 +65,10 @@ class ZipReader {
 
   // The entry name as a safe relative path: "/"- or "\"-separated parts, empty and "." parts
   // dropped; refused (false, `out` untouched) when empty afterwards, absolute, holding ":" or a
-  // byte below 0x20, or holding a ".." part. The only way an entry name may become a path.
-  static bool SafeName(const std::string& name, std::string* out);
+  // byte below 0x20, or holding a ".." part, with what the name is in `why` (may be null): "an
+  // empty name", "a name with a control character in it" or "a name that leads outside its
+  // folder". The only way an entry name may become a path.
+  static bool SafeName(const std::string& name, std::string* out, const char** why = nullptr);
 
   // The text of a name as stored: with the UTF-8 flag the bytes as they are, otherwise code page
   // 437 turned into UTF-8; "\" becomes "/" either way.

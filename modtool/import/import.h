@@ -59,6 +59,10 @@ struct VerifyRow {
 struct Verification {
   std::string id;
   bool ok = false;
+  // What the game's mod scan does with the folder, by the game's own rules: "loads it as a disc
+  // mod", "loads it as a language pack", or "skips it: <why>" (then ok is false). The built-in
+  // ids are the game's alone: a folder that takes one is not caught here.
+  std::string game;
   std::vector<VerifyRow> rows;
   std::vector<std::string> problems;
   std::vector<std::string> notes;  // what is worth knowing but fails nothing

@@ -320,8 +320,9 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
   for (const auto& e : entries) {
     if (e.flags & 1) encrypted = true;
     std::string safe;
-    if (!ZipReader::SafeName(e.name, &safe)) {
-      out->left_out.push_back(e.name + " (a name that leads outside its folder)");
+    const char* why = "";
+    if (!ZipReader::SafeName(e.name, &safe, &why)) {
+      out->left_out.push_back(e.name + " (" + why + ")");
       continue;
     }
     // A link's data is the text of its target: taken as a file it would replace a game file

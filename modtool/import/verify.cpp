@@ -3,7 +3,9 @@
 #include <set>
 
 #include "engine/app/host/disc_overlay.h"
+#include "engine/app/host/mod_folder_rules.h"
 #include "engine/hash/sha256.h"
+#include "engine/platform/host.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
 #include "modtool/import/disc_record.h"
@@ -71,6 +73,34 @@ bool BaseNote(const json::Value& doc, const std::string& image, const std::strin
     out->notes.push_back(kNotBase + "its SHA-1 is " + record.sha1 + ", mod.json records " +
                          recorded_sha1);
   return true;
+}
+
+// Why the scan would pass over the folder's entry of its mods folder without reading it, or "".
+std::string EntryProblem(const std::string& mods, const std::string& name) {
+  std::vector<orvo::host::DirectoryEntry> entries;
+  if (!orvo::host::ListDirectory(mods, &entries)) return "its mods folder does not list";
+  for (const orvo::host::DirectoryEntry& e : entries) {
+    if (e.name != name) continue;
+    if (!orvo::app::ModEntrySkipped(e.name, e.is_directory, e.is_link)) return "";
+    if (e.is_link) return "it is a symbolic link, and the game takes only real folders";
+    if (!e.is_directory) return "it is not a folder";
+    return "the game passes over a folder of that name";
+  }
+  return "it is not in its mods folder";
+}
+
+// What the game's scan does with `folder`, seen as an entry of its parent folder.
+std::string GameVerdict(const std::string& folder) {
+  std::string trimmed = folder;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.rfind('/');
+  const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  const std::string mods = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+  std::string why = EntryProblem(mods, name);
+  orvo::app::ModFolderRead read;
+  if (why.empty()) why = orvo::app::CheckModFolder(mods, name, nullptr, &read);
+  if (!why.empty()) return "skips it: " + why;
+  return read.kind == 2 ? "loads it as a language pack" : "loads it as a disc mod";
 }
 
 bool RunVerify(const std::string& folder, const std::string& image, Progress& progress,
@@ -172,6 +202,11 @@ bool RunVerify(const std::string& folder, const std::string& image, Progress& pr
     out->ok = false;
     out->problems.push_back(path + ": the game lays it over the disc, but its mod.json does not "
                                    "list it");
+  }
+  out->game = GameVerdict(folder);
+  if (out->game.rfind("skips", 0) == 0) {
+    out->ok = false;
+    out->problems.push_back("the game " + out->game);
   }
   return BaseNote(doc, image, folder, progress, out, error);
 }

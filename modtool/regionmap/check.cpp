@@ -30,6 +30,7 @@ struct SymbolRating {
   std::string evidence;
   const char* size_class = "";
   bool mapped = false;
+  uint32_t bytes = 0;  // to the next PAL object start or the section's end; 0 outside the sections
 };
 
 SymbolRating RateInSection(const MapRun& run, uint32_t a, const Bounds& b) {
@@ -49,6 +50,7 @@ SymbolRating RateInSection(const MapRun& run, uint32_t a, const Bounds& b) {
     const Bounds ob = SectionBounds(run.other, t);
     if (ob.name) room = std::min(NextAbove(run.all_other_starts, t), ob.end) - t;
   }
+  r.bytes = z;
   if (o == kNoAddress && r.mapped) r.evidence = "placed";
   if (!r.mapped) r.size_class = "unmatched";
   else if (m < z) r.size_class = "other smaller";
@@ -89,6 +91,7 @@ void RateSymbols(MapRun& run) {
   for (const auto& [a, names] : run.symbols.data_names) {
     const Bounds b = SectionBounds(run.pal, a);
     const SymbolRating r = b.name ? RateInSection(run, a, b) : RateOutside(run, a);
+    if (r.mapped && r.bytes != 0) run.mapped_symbols.emplace_back(a, a + r.bytes);
     for (size_t n = 0; n < names.size(); ++n) {
       ++run.symbols_by_evidence[FirstWord(r.evidence)];
       ++run.symbols_by_size[r.size_class];
@@ -157,6 +160,24 @@ void ListDifferences(MapRun& run, const std::vector<uint8_t>& laid, const std::v
     run.differences.Push(std::move(entry));
     run.differing_bytes += length;
     i = end;
+  }
+}
+
+void FindWrongSymbols(MapRun& run, const std::vector<uint8_t>& laid, const std::vector<uint8_t>& native) {
+  std::vector<uint32_t> renamed;
+  for (const FileName& n : run.names) renamed.push_back(n.at);
+  for (const auto& [start, end] : run.mapped_symbols) {
+    if (std::find(renamed.begin(), renamed.end(), start) != renamed.end()) continue;
+    const uint32_t lo = std::max(start, kPalStart), hi = std::min(end, kPalBssStart);
+    uint32_t first = kNoAddress, count = 0;
+    for (uint32_t a = lo; a < hi; ++a) {
+      if (laid[a] == native[a]) continue;
+      if (first == kNoAddress) first = a;
+      ++count;
+    }
+    if (count == 0) continue;
+    run.wrong_symbols.push_back(PlaceOf(run, first) + ": " + std::to_string(count) +
+                                (count == 1 ? " byte differs" : " bytes differ"));
   }
 }
 

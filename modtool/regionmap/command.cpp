@@ -18,12 +18,13 @@ namespace {
 constexpr char kUsage[] =
     "usage: quillrun-modtool region-map --pal <the European disc or SLES_500.00> --disc <the other disc "
     "or its executable> [--out region_map_<serial>.json] [--serial S] [--symbols symbol_addrs.txt] "
-    "[--json]\n";
+    "[--json] [--force]\n";
 constexpr char kPrefix[] = "quillrun-modtool region-map: ";
 
 struct Options {
   std::string pal, disc, out, serial, symbols;
   bool json = false;
+  bool force = false;  // write a map that lays symbols out wrong (the command still answers 1)
 };
 
 int Say(std::FILE* err, const std::string& text, int status) {
@@ -46,8 +47,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::FILE* err) {
       }
     }
     if (taken) continue;
-    if (arg == "--json") {
-      o->json = true;
+    if (arg == "--json" || arg == "--force") {
+      (arg == "--json" ? o->json : o->force) = true;
       continue;
     }
     std::fputs(kUsage, err);
@@ -83,7 +84,7 @@ std::string JsonLine(const std::string& path, const RegionMapMakeOptions& make,
     DumpString(s, &out);
     return out;
   };
-  member("ok", "true");
+  member("ok", r.wrong_symbols.empty() ? "true" : "false");
   member("map", text(path));
   member("serial", text(make.serial));
   const std::pair<const char*, uint64_t> counts[] = {
@@ -99,20 +100,40 @@ std::string JsonLine(const std::string& path, const RegionMapMakeOptions& make,
       {"symbols_mapped", r.symbols_mapped},
       {"differing_bytes", r.differing_bytes}};
   for (const auto& [key, n] : counts) member(key, std::to_string(n));
+  std::string wrong = "[";
+  for (const std::string& w : r.wrong_symbols) wrong += (wrong.size() > 1 ? ", " : "") + text(w);
+  member("symbols_laid_out_wrong", wrong + "]");
   return line + "}\n";
 }
 
 void SummaryLine(const Program& disc, const std::string& path, const RegionMapMakeOptions& make,
                  const RegionMapMakeReport& r, std::FILE* out) {
+  const std::string wrong =
+      r.wrong_symbols.empty() ? "" : " (" + std::to_string(r.wrong_symbols.size()) + " laid out wrong)";
   std::fprintf(out,
                "%s (%s) -> PAL: %u segments (%llu of %llu data-image bytes), %u bss ranges, %u pointer words "
                "(%u code pointers with no PAL function, %u data pointers unmapped), %u fills, %u file names, "
-               "PAL data symbols mapped %u of %u, %llu bytes differ from the PAL image -- written %s\n",
+               "PAL data symbols mapped %u of %u%s, %llu bytes differ from the PAL image -- written %s\n",
                orvo::text::EscapeControls(disc.name).c_str(), orvo::text::EscapeControls(make.serial).c_str(),
                r.segments, static_cast<unsigned long long>(r.aligned_bytes),
                static_cast<unsigned long long>(r.image_bytes), r.bss_ranges, r.pointer_words,
                r.code_without_pal_function, r.data_unmapped, r.fills, r.names, r.symbols_mapped, r.symbols,
+               wrong.c_str(),
                static_cast<unsigned long long>(r.differing_bytes), orvo::text::EscapeControls(path).c_str());
+}
+
+// Names the symbols the map lays out wrong (the first kWrongLines of them); true when the map is
+// to be written all the same (--force).
+bool ReportWrongSymbols(const RegionMapMakeReport& r, bool force, const std::string& path, std::FILE* err) {
+  constexpr size_t kWrongLines = 20;
+  const size_t n = r.wrong_symbols.size();
+  for (size_t i = 0; i < n && i < kWrongLines; ++i) Say(err, r.wrong_symbols[i], 0);
+  if (n > kWrongLines) Say(err, "and " + std::to_string(n - kWrongLines) + " more symbols", 0);
+  const std::string what = "the map lays " + std::to_string(n) + " mapped PAL data symbol" + (n == 1 ? "" : "s") +
+                           " out other than the PAL image";
+  if (force) return Say(err, what + "; written all the same (--force)", 1), true;
+  Say(err, what + "; " + path + " is not written (--force writes it)", 1);
+  return false;
 }
 
 }  // namespace
@@ -140,6 +161,7 @@ int RegionMapCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
 
   const std::string path =
       o.out.empty() ? "region_map_" + (make.serial.empty() ? std::string("unknown") : make.serial) + ".json" : o.out;
+  if (!report.wrong_symbols.empty() && !ReportWrongSymbols(report, o.force, path, err)) return 1;
   // Whole or not at all: a failed write leaves an earlier map in place and no partial file.
   if (!qr::modimport::io::WriteWhole(path, text)) return Say(err, "cannot write " + path, 1);
   if (o.json) {
@@ -149,7 +171,7 @@ int RegionMapCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
     SummaryLine(disc, path, make, report, out);
   }
   std::fflush(out);
-  return 0;
+  return report.wrong_symbols.empty() ? 0 : 1;
 }
 
 }  // namespace orvo::app

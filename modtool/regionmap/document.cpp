@@ -101,6 +101,7 @@ J Coverage(const MapRun& run, uint64_t aligned) {
       .Add("data_pointers_placed", Count(ClassCount(c, "data_placed")))
       .Add("data_pointers_unmapped", Count(ClassCount(c, "data_unmapped")))
       .Add("data_exceptions", Count(run.data_pairs.size()))
+      .Add("data_pointers_kept", Count(ClassCount(c, "data_kept_pal_value")))
       .Add("fills", Count(run.fills.size()))
       .Add("fills_pal_only_objects", Count(ClassCount(c, "fill_pal_only_object")))
       .Add("names", Count(run.names.size()))
@@ -112,6 +113,7 @@ J Coverage(const MapRun& run, uint64_t aligned) {
       .Add("bss_votes", CountsToJson(run.bss_votes))
       .Add("pal_data_symbols", Count(run.pal_data_symbols))
       .Add("pal_data_symbols_mapped", Count(run.pal_data_symbols_mapped))
+      .Add("pal_data_symbols_laid_out_wrong", Count(run.wrong_symbols.size()))
       .Add("symbols_by_evidence", CountsToJson(run.symbols_by_evidence))
       .Add("symbols_by_size", CountsToJson(run.symbols_by_size))
       .Add("differing_bytes", Count(run.differing_bytes));
@@ -138,6 +140,7 @@ void FillReport(const MapRun& run, uint64_t aligned, RegionMapMakeReport* r) {
   r->aligned_bytes = aligned;
   r->image_bytes = kPalImageBytes;
   r->differing_bytes = run.differing_bytes;
+  r->wrong_symbols = run.wrong_symbols;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "modtool/regionmap/elf.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -131,6 +132,15 @@ const Section* Elf::Find(const std::string& name) const {
   return it == sections.end() ? nullptr : &it->second;
 }
 
+bool InDataOrBss(const Elf& elf, uint32_t address) {
+  if (SectionBounds(elf, address).name) return true;
+  for (const char* name : {".sbss", ".bss"}) {
+    const Section* s = elf.Find(name);
+    if (s && s->addr <= address && uint64_t(address) < uint64_t(s->addr) + s->size) return true;
+  }
+  return false;
+}
+
 Bounds SectionBounds(const Elf& elf, uint32_t address) {
   for (const char* name : kDataImageSections) {
     const Section* s = elf.Find(name);
@@ -154,9 +164,13 @@ uint32_t WordAt(const Elf& elf, uint32_t address) {
 
 bool StringAt(const Elf& elf, uint32_t address, std::string* text) {
   constexpr uint32_t kWindow = 64;
+  // A pointer into the image has a zero top byte, so the record it begins reads as a text of up
+  // to three printable bytes: a text needs more than a pointer's bytes can give.
+  constexpr std::ptrdiff_t kShortestText = 4;
   const std::vector<uint8_t> head = ReadRange(elf, address, kWindow);
   const auto zero = std::find(head.begin(), head.end(), uint8_t{0});
-  if (zero == head.end() || zero == head.begin()) return false;
+  if (zero == head.end() || zero - head.begin() < kShortestText) return false;
+  if (uint64_t(address) + uint64_t(zero - head.begin()) >= elf.load_end) return false;
   for (auto it = head.begin(); it != zero; ++it) {
     const uint8_t c = *it;
     if (!((c >= 0x20 && c <= 0x7E) || c == 9 || c == 10 || c == 13)) return false;

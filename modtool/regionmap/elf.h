@@ -73,8 +73,12 @@ Bounds SectionBounds(const Elf& elf, uint32_t address);
 std::vector<uint8_t> ReadRange(const Elf& elf, uint32_t start, uint32_t size);
 // The little-endian word at `address` (zero where no file part covers it).
 uint32_t WordAt(const Elf& elf, uint32_t address);
-// Whether `address` starts a text of 1 to 63 bytes of 0x20-0x7E, tab, line feed or carriage return
-// ended by a zero byte within the 64 bytes read there; the text goes to `text` (may be null).
+// Whether `address` lies in a data-image section, .sbss or .bss: a word of that value is a pointer
+// to data (an address between the sections points at nothing).
+bool InDataOrBss(const Elf& elf, uint32_t address);
+// Whether `address` starts a text of 4 to 63 bytes of 0x20-0x7E, tab, line feed or carriage return
+// ended by a zero byte within the 64 bytes read there and below load_end; the text goes to `text`
+// (may be null).
 bool StringAt(const Elf& elf, uint32_t address, std::string* text);
 
 // "0x%08X".

@@ -37,6 +37,7 @@ bool MakeRegionMap(const std::vector<uint8_t>& pal_bytes, const std::vector<uint
   std::vector<uint8_t> laid, native;
   if (!CheckMap(run, pal_bytes, other_bytes, &laid, &native, error)) return false;
   ListDifferences(run, laid, native);
+  FindWrongSymbols(run, laid, native);
   RegionMapMakeReport filled;
   std::string document = WriteDocument(run, options, pal_bytes, other_bytes, &filled);
   if (text) *text = std::move(document);

@@ -2,63 +2,48 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_map>
 
 namespace orvo::app {
 namespace {
 
-// A flat row of run lengths indexed by second-sequence position + 1, with the entries it has set,
-// so clearing costs what was written.
-struct LengthRow {
-  std::vector<uint32_t> length;
-  std::vector<uint32_t> set;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  explicit LengthRow(size_t n) : length(n, 0) {}
-  void Put(uint32_t at, uint32_t value) {
-    length[at] = value;
-    set.push_back(at);
-  }
-  void Clear() {
-    for (const uint32_t at : set) length[at] = 0;
-    set.clear();
-  }
+// A run of common tokens ending at second-sequence position `j`, `length` tokens long.
+struct RunEnd {
+  uint32_t j;
+  uint32_t length;
 };
 
+// The longest block of a range is the longest run of equal indexed tokens, as a row-by-row count
+// over every pair of equal tokens would find it. Such a count is quadratic in the tokens that are
+// frequent but not popular enough to leave the index, so only runs of two tokens or more are
+// followed: they begin at an equal pair of neighbouring tokens (found through an index of the
+// second sequence's neighbour pairs) and grow while the next tokens agree. A run of one token
+// matters only while nothing longer has been found, and is then looked up directly.
 class Matcher {
  public:
-  Matcher(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b)
-      : a_(a), b_(b), previous_(b.size() + 1), current_(b.size() + 1) {
-    index_.reserve(b.size());
-    for (uint32_t j = 0; j < b.size(); ++j) index_[b[j]].push_back(j);
-    if (b.size() >= 200) {
-      const size_t limit = b.size() / 100 + 1;
-      for (auto it = index_.begin(); it != index_.end();) {
-        if (it->second.size() > limit) it = index_.erase(it);
-        else ++it;
-      }
-    }
+  Matcher(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) : a_(a), b_(b) {
+    std::vector<uint32_t> b_ids, a_ids;
+    IndexTokens(&b_ids, &a_ids);
+    IndexPairs(b_ids, a_ids);
   }
 
   MatchBlock Longest(uint32_t a_lo, uint32_t a_hi, uint32_t b_lo, uint32_t b_hi) {
     MatchBlock best{a_lo, b_lo, 0};
-    LengthRow* prev = &previous_;
-    LengthRow* cur = &current_;
+    previous_.clear();
     for (uint32_t i = a_lo; i < a_hi; ++i) {
-      const auto found = index_.find(a_[i]);
-      if (found != index_.end()) {
-        const std::vector<uint32_t>& positions = found->second;
-        for (auto it = std::lower_bound(positions.begin(), positions.end(), b_lo); it != positions.end(); ++it) {
-          const uint32_t j = *it;
-          if (j >= b_hi) break;
-          const uint32_t k = prev->length[j] + 1;  // the run ending at a[i-1], b[j-1]
-          cur->Put(j + 1, k);
-          if (k > best.size) best = {i - k + 1, j - k + 1, k};
-        }
+      NextRow(i, a_lo, b_lo, b_hi);
+      if (!current_.empty()) {
+        RunEnd longest = current_[0];
+        for (const RunEnd& r : current_)
+          if (r.length > longest.length) longest = r;
+        if (longest.length > best.size)
+          best = {i - longest.length + 1, longest.j - longest.length + 1, longest.length};
+      } else if (best.size == 0) {
+        best = Single(i, b_lo, b_hi, best);
       }
-      prev->Clear();
-      std::swap(prev, cur);
+      std::swap(previous_, current_);
     }
-    prev->Clear();
     while (best.a > a_lo && best.b > b_lo && a_[best.a - 1] == b_[best.b - 1]) {
       --best.a;
       --best.b;
@@ -71,11 +56,116 @@ class Matcher {
   }
 
  private:
+  // The position index, flat: the second sequence's positions grouped by token (ascending in
+  // each group), popular tokens left out once it has 200 tokens. Each token kept gets an id, the
+  // index of its group; `b_ids` and `a_ids` give every position's id (kNone when it has none).
+  void IndexTokens(std::vector<uint32_t>* b_ids, std::vector<uint32_t>* a_ids) {
+    std::vector<std::pair<uint64_t, uint32_t>> by_token;
+    by_token.reserve(b_.size());
+    for (uint32_t j = 0; j < b_.size(); ++j) by_token.emplace_back(b_[j], j);
+    std::sort(by_token.begin(), by_token.end());
+    const size_t limit = b_.size() >= 200 ? b_.size() / 100 + 1 : b_.size();
+    b_ids->assign(b_.size(), kNone);
+    std::vector<uint64_t> tokens;  // of the ids, ascending
+    for (size_t k = 0; k < by_token.size();) {
+      size_t end = k;
+      while (end < by_token.size() && by_token[end].first == by_token[k].first) ++end;
+      if (end - k <= limit) {
+        const uint32_t id = uint32_t(tokens.size());
+        tokens.push_back(by_token[k].first);
+        group_starts_.push_back(uint32_t(positions_.size()));
+        for (size_t m = k; m < end; ++m) {
+          positions_.push_back(by_token[m].second);
+          (*b_ids)[by_token[m].second] = id;
+        }
+      }
+      k = end;
+    }
+    group_starts_.push_back(uint32_t(positions_.size()));
+    a_ids->assign(a_.size(), kNone);
+    std::vector<std::pair<uint64_t, uint32_t>> a_by_token;
+    a_by_token.reserve(a_.size());
+    for (uint32_t i = 0; i < a_.size(); ++i) a_by_token.emplace_back(a_[i], i);
+    std::sort(a_by_token.begin(), a_by_token.end());
+    size_t t = 0;
+    for (const auto& [token, i] : a_by_token) {
+      while (t < tokens.size() && tokens[t] < token) ++t;
+      if (t < tokens.size() && tokens[t] == token) (*a_ids)[i] = uint32_t(t);
+    }
+    a_ids_ = *a_ids;
+  }
+
+  // Pairs of neighbouring second-sequence tokens that both have an id, sorted by (pair,
+  // position); each first-sequence position i >= 1 keeps the span of its pair (a[i-1], a[i]).
+  void IndexPairs(const std::vector<uint32_t>& b_ids, const std::vector<uint32_t>& a_ids) {
+    std::vector<std::pair<uint64_t, uint32_t>> pairs;
+    for (uint32_t j = 1; j < b_.size(); ++j)
+      if (b_ids[j - 1] != kNone && b_ids[j] != kNone)
+        pairs.emplace_back(uint64_t(b_ids[j - 1]) << 32 | b_ids[j], j);
+    std::sort(pairs.begin(), pairs.end());
+    pair_positions_.reserve(pairs.size());
+    for (const auto& p : pairs) pair_positions_.push_back(p.second);
+    pair_spans_.assign(a_.size(), {0, 0});
+    std::vector<std::pair<uint64_t, uint32_t>> a_pairs;
+    for (uint32_t i = 1; i < a_.size(); ++i)
+      if (a_ids[i - 1] != kNone && a_ids[i] != kNone)
+        a_pairs.emplace_back(uint64_t(a_ids[i - 1]) << 32 | a_ids[i], i);
+    std::sort(a_pairs.begin(), a_pairs.end());
+    size_t lo = 0, hi = 0;
+    for (const auto& [key, i] : a_pairs) {
+      if (hi == lo || pairs[lo].first != key) {
+        while (lo < pairs.size() && pairs[lo].first < key) ++lo;
+        for (hi = lo; hi < pairs.size() && pairs[hi].first == key;) ++hi;
+      }
+      pair_spans_[i] = {uint32_t(lo), uint32_t(hi)};
+    }
+  }
+
+  // The runs of two tokens or more ending at a[i], in ascending j: those of row i - 1 that go
+  // on (first), merged with the neighbour pairs that begin one here.
+  void NextRow(uint32_t i, uint32_t a_lo, uint32_t b_lo, uint32_t b_hi) {
+    continued_.clear();
+    if (a_ids_[i] != kNone)
+      for (const RunEnd& r : previous_)
+        if (r.j + 1 < b_hi && b_[r.j + 1] == a_[i]) continued_.push_back({r.j + 1, r.length + 1});
+    const uint32_t* first = pair_positions_.data() + pair_spans_[i].first;
+    const uint32_t* last = i > a_lo ? pair_positions_.data() + pair_spans_[i].second : first;
+    const uint32_t* p = std::lower_bound(first, last, b_lo + 1);
+    current_.clear();
+    size_t c = 0;
+    while (c < continued_.size() || (p != last && *p < b_hi)) {
+      const bool pair_next = p != last && *p < b_hi && (c == continued_.size() || *p <= continued_[c].j);
+      if (!pair_next) {
+        current_.push_back(continued_[c++]);
+        continue;
+      }
+      if (c < continued_.size() && *p == continued_[c].j) current_.push_back(continued_[c++]);
+      else current_.push_back({*p, 2});
+      ++p;
+    }
+  }
+
+  // The first single equal token at a[i] inside the range, or `best` as it was.
+  MatchBlock Single(uint32_t i, uint32_t b_lo, uint32_t b_hi, MatchBlock best) const {
+    const uint32_t id = a_ids_[i];
+    if (id == kNone) return best;
+    const uint32_t* first = positions_.data() + group_starts_[id];
+    const uint32_t* last = positions_.data() + group_starts_[id + 1];
+    const uint32_t* it = std::lower_bound(first, last, b_lo);
+    if (it == last || *it >= b_hi) return best;
+    return {i, *it, 1};
+  }
+
   const std::vector<uint64_t>& a_;
   const std::vector<uint64_t>& b_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> index_;
-  LengthRow previous_;
-  LengthRow current_;
+  std::vector<uint32_t> positions_;                         // grouped by token id
+  std::vector<uint32_t> group_starts_;                      // per id, and the end
+  std::vector<uint32_t> a_ids_;                             // per first-sequence token
+  std::vector<uint32_t> pair_positions_;                    // sorted by (pair, position)
+  std::vector<std::pair<uint32_t, uint32_t>> pair_spans_;   // per first-sequence token
+  std::vector<RunEnd> previous_;
+  std::vector<RunEnd> current_;
+  std::vector<RunEnd> continued_;
 };
 
 }  // namespace

@@ -3,10 +3,14 @@
 // the parts before and after it, until nothing common is left (Ratcliff/Obershelp). The region-map
 // maker matches the two releases' code words and data tokens with it, the PAL side first.
 //
-// Sequences run to hundreds of thousands of tokens, so nothing here is quadratic in memory: a
-// position index over the second sequence (tokens in more than 1% of it are left out once it has
-// 200 tokens; the block extensions still take them), two flat length rows cleared entry by entry,
-// and an explicit stack instead of recursion.
+// Sequences run to hundreds of thousands of tokens, so nothing here is quadratic in memory or in
+// the frequent tokens: a flat position index over the second sequence (tokens in more than 1% of
+// it are left out once it has 200 tokens; the block extensions still take them), an index of its
+// neighbour pairs from which runs of two tokens and more are followed (a run of one token is
+// looked up only while nothing longer is found), and an explicit stack instead of recursion. The
+// blocks are those a count over every pair of equal indexed tokens gives, ties included. A range
+// is still scanned whole for its longest block, so many blocks of one length (each found first
+// at the left) cost a scan each.
 
 #include <cstdint>
 #include <vector>

@@ -25,7 +25,6 @@ struct Decided {
   std::string why;
 };
 
-bool InText(const Elf& elf, uint32_t v) { return elf.text_start <= v && v < elf.text_end; }
 
 // The owner of a claim overlapping [start, start + length), or kNoAddress after the claim was
 // made. Claims never overlap, so only the neighbours of the insertion point need a look.
@@ -60,8 +59,9 @@ void GatherPointerEvidence(MapRun& run) {
   for (const Row& row : run.section_rows) {
     for (const auto& [p, o] : RowWords(row)) {
       const uint32_t v = WordAt(run.pal, p), w = WordAt(run.other, o);
-      if (v < run.pal.load_start || v >= run.pal.load_end || InText(run.pal, v)) continue;
-      if (w < run.other.load_start || w >= run.other.load_end || InText(run.other, w)) continue;
+      // Only two pointers vote: a plain value that happens to fall inside the loaded range
+      // (between the sections) says nothing of where an object went.
+      if (!InDataOrBss(run.pal, v) || !InDataOrBss(run.other, w)) continue;
       if (TargetsAgree(run, v, w)) ++run.evidence[v][w];
     }
   }

@@ -106,8 +106,13 @@ class PointerWalk {
     if (w == run_.other.load_end || Ranges::Translate(data_.by_other, w, &t)) {
       run_.pointer_words.push_back(p);
       ++run_.classes["data"];
-      if ((EndsWith(row.kind, "equal") || EndsWith(row.kind, "mixed")) && InImage(pal, v) && v != t)
-        ++run_.exception_votes[w][v];
+      // Where the PAL slot holds a pointer of its own that the ranges do not give, that slot
+      // keeps it. The exception belongs to this word alone: the same other value elsewhere may
+      // lie in a row that pairs its words one position off, and must not be rewritten by it.
+      if ((EndsWith(row.kind, "equal") || EndsWith(row.kind, "mixed")) && InDataOrBss(pal, v) && v != t) {
+        run_.fills[p] = v;
+        ++run_.classes["data_kept_pal_value"];
+      }
     } else if (Place(v, w, work)) {
       run_.pointer_words.push_back(p);
       ++run_.classes["data_placed"];
@@ -204,12 +209,6 @@ void AddBssRanges(MapRun& run) {
 
 void WalkPointerWords(MapRun& run) {
   PointerWalk(run).Run();
-  for (const auto& [w, votes] : run.exception_votes) {
-    uint32_t best = 0, count = 0;
-    for (const auto& [v, n] : votes)
-      if (n > count) best = v, count = n;
-    run.data_pairs[w] = best;
-  }
   if (run.pal.load_end != run.other.load_end) run.data_pairs[run.other.load_end] = run.pal.load_end;
 
   std::vector<Row> rows = run.first_segments;

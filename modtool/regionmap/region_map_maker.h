@@ -29,7 +29,7 @@ struct RegionMapMakeOptions {
   std::string symbols_text;  // a symbol-list text; takes the place of the file when not empty
 };
 
-// Counts of a successful run; all zero otherwise.
+// Counts of a successful run; all zero (and no wrong symbols) otherwise.
 struct RegionMapMakeReport {
   uint32_t segments = 0;
   uint32_t bss_ranges = 0;
@@ -48,6 +48,9 @@ struct RegionMapMakeReport {
   uint64_t aligned_bytes = 0;
   uint64_t image_bytes = 0;  // kPalImageBytes
   uint64_t differing_bytes = 0;
+  // Mapped PAL data symbols whose laid-out bytes differ from the PAL image ("<name>+0x<offset>:
+  // <n> bytes differ", by address); a map is right only when there is none.
+  std::vector<std::string> wrong_symbols;
 };
 
 // Makes and checks the map. `text` (the document, ending in "\n") and `report` may be null; on
@@ -59,8 +62,9 @@ struct RegionMapMakeReport {
                                  RegionMapMakeReport* report, std::string* error);
 
 // The mod tool's region-map command. argv[0] is "region-map"; its options follow. Messages go to
-// `err`, the summary or JSON line to `out`. Answers 0 (map written), 1 (a program, the map or the
-// file failed) or 2 (usage).
+// `err`, the summary or JSON line to `out`. Answers 0 (a right map written), 1 (a program, the map
+// or the file failed, or the map lays mapped PAL data symbols out wrong: then it is written only
+// with --force) or 2 (usage).
 int RegionMapCommand(int argc, char** argv, std::FILE* out = stdout, std::FILE* err = stderr);
 
 }  // namespace orvo::app

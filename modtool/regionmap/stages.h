@@ -87,8 +87,7 @@ struct MapRun {
   std::vector<uint32_t> pointer_words;      // in order of discovery
   std::map<uint32_t, uint32_t> fills;       // PAL word address -> PAL value kept
   std::vector<Row> placed_rows;
-  VoteTable exception_votes;                // other address -> PAL address -> votes
-  std::map<uint32_t, uint32_t> data_pairs;  // other address -> PAL address
+  std::map<uint32_t, uint32_t> data_pairs;  // other address -> PAL address (the load ends only)
   Counts classes;
   J code_to_another_function = J::Array();
   J code_without_pal_function = J::Array();
@@ -103,8 +102,10 @@ struct MapRun {
   Counts symbols_by_size;
   uint32_t pal_data_symbols = 0;
   uint32_t pal_data_symbols_mapped = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> mapped_symbols;  // [start, end) in the sections, ascending
   J differences = J::Array();
   uint64_t differing_bytes = 0;
+  std::vector<std::string> wrong_symbols;  // "<name>+0x<offset>: <n> bytes differ", ascending
 };
 
 // "content" 7, "code" 6, "call" 5, "pointers" 4, "content (part)" 3, "code gap" 2, "elsewhere" 1,
@@ -127,6 +128,9 @@ void RateSymbols(MapRun& run);
                             const std::vector<uint8_t>& other_bytes, std::vector<uint8_t>* laid,
                             std::vector<uint8_t>* native, std::string* error);
 void ListDifferences(MapRun& run, const std::vector<uint8_t>& laid, const std::vector<uint8_t>& native);
+// The mapped PAL data symbols whose laid-out bytes are not the PAL image's, by the first differing
+// offset. A file name the map renames ("names") differs by design and is left out.
+void FindWrongSymbols(MapRun& run, const std::vector<uint8_t>& laid, const std::vector<uint8_t>& native);
 // The document's text (ending in "\n"), and the report filled from it.
 std::string WriteDocument(const MapRun& run, const RegionMapMakeOptions& options,
                           const std::vector<uint8_t>& pal_bytes, const std::vector<uint8_t>& other_bytes,

@@ -5,12 +5,14 @@
 
 #include "tools/bench/module_bench.h"
 
+extern "C" void Z_gameZ_chunk_streaming(void* instance);
+
 namespace {
 
 void BM_StepChunkLoading64(benchmark::State& state) {
   qr::bench::ModuleBench module;
-  module.RunEntry();  // builds the level and loads every chunk
-  for (auto _ : state) module.RunEntry();
+  module.Run(&Z_gameZ_chunk_streaming);  // builds the level and loads every chunk
+  for (auto _ : state) module.Run(&Z_gameZ_chunk_streaming);
   state.SetItemsProcessed(state.iterations() * 64);
 }
 BENCHMARK(BM_StepChunkLoading64);

@@ -13,10 +13,12 @@ namespace qr::bench {
 inline std::atomic<uint64_t> g_allocations{0};
 }  // namespace qr::bench
 
-void* operator new(size_t n) {
+// None of the three is inlined: gcc would otherwise see malloc's pointer reach operator delete, or
+// operator new's reach free, and warn of a mismatch that this set of replacements makes right.
+__attribute__((noinline)) void* operator new(size_t n) {
   qr::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }

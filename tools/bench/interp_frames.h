@@ -19,6 +19,7 @@ struct Frame {
   std::vector<InterpItem> items;
   InterpScene scene;
   orve_draw_state state{};
+  orve_draw_state states[4]{};  // MixScene's
 
   Frame(int draws, float shift) {
     vertices.resize(static_cast<size_t>(draws) * 6);
@@ -56,6 +57,30 @@ struct Frame {
   }
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
+
+  // A picture as a moving camera and a mixed scene give it: the draws spread over four draw states
+  // (opaque, alpha-blended without depth writes, alpha-tested and textured, additive), every rigid
+  // instance turned about z by its own angle (0.01 radian per instance, plus `turn`), and the
+  // camera moved by `camera_x` along x, which shifts every draw on the screen with it.
+  void MixScene(float turn, float camera_x) {
+    states[1].blend = 1, states[1].blend_d = 1;
+    states[2].texture = 1, states[2].alpha_test = 1;
+    states[2].alpha_method = 4, states[2].alpha_ref = 64;
+    states[3].blend = 1, states[3].blend_b = 2, states[3].blend_fixed = 128;
+    for (orve_draw_state& s : states) s.depth_write = &s == &states[0] || &s == &states[2];
+    for (size_t i = 0; i < items.size(); ++i) items[i].state = &states[(i * 7 / 3) % 4];
+    for (size_t i = 0; i < items.size(); i += 3) {
+      const float angle = 0.01f * static_cast<float>(i / 3) + turn;
+      const float c = std::cos(angle), s = std::sin(angle);
+      for (int k = 0; k < 2; ++k) {
+        float* r = &matrices[i * 32 + 16 * k];
+        r[0] = c, r[1] = s, r[4] = -s, r[5] = c;
+      }
+    }
+    for (orve_draw_vertex& v : vertices) v.x -= camera_x;
+    for (size_t i = 0; i < items.size(); ++i) matrices[i * 32 + 16 + 12] -= camera_x;
+    scene.camera.view[12] = -camera_x;
+  }
 
   // Every rigid instance turned by 5 degrees about z, so that no placement keeps its rotation and
   // scale from the other picture to this one.

@@ -1,6 +1,7 @@
 // Interpolate on a synthetic picture pair of 5,000 draws: rigid instances, vertex runs and
-// untagged draws in equal parts, 6 vertices each; beside it the floor of that work, a plain loop
-// that blends the same arrays.
+// untagged draws in equal parts, 6 vertices each (still, turning, or a moving camera over a mixed
+// scene); beside it the floor of that work, a plain loop that blends the same arrays, and each
+// picture against that floor in one loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
 #include "tools/bench/interp_frames.h"
+#include "tools/bench/side_by_side.h"
 
 namespace {
 
@@ -48,29 +50,76 @@ BENCHMARK(BM_Interpolate5000Turning)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 
 // The work's floor: a plain loop that only blends the same two pictures' vertex and matrix
 // arrays at the same fraction, no matching and no projection.
+void PlainBlend(const Frame& a, const Frame& b, std::vector<orve_draw_vertex>& vertices,
+                std::vector<float>& matrices) {
+  const float t = 0.5f;
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    orve_draw_vertex v = b.vertices[i];
+    v.x = a.vertices[i].x + (b.vertices[i].x - a.vertices[i].x) * t;
+    v.y = a.vertices[i].y + (b.vertices[i].y - a.vertices[i].y) * t;
+    v.z = a.vertices[i].z + (b.vertices[i].z - a.vertices[i].z) * t;
+    vertices[i] = v;
+  }
+  for (size_t i = 0; i < matrices.size(); ++i) {
+    matrices[i] = a.matrices[i] + (b.matrices[i] - a.matrices[i]) * t;
+  }
+  benchmark::DoNotOptimize(vertices.data());
+  benchmark::DoNotOptimize(matrices.data());
+  benchmark::ClobberMemory();
+}
+
 void BM_PlainBlend5000(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
   std::vector<orve_draw_vertex> vertices(a.vertices.size());
   std::vector<float> matrices(a.matrices.size());
-  const float t = 0.5f;
-  for (auto _ : st) {
-    for (size_t i = 0; i < vertices.size(); ++i) {
-      orve_draw_vertex v = b.vertices[i];
-      v.x = a.vertices[i].x + (b.vertices[i].x - a.vertices[i].x) * t;
-      v.y = a.vertices[i].y + (b.vertices[i].y - a.vertices[i].y) * t;
-      v.z = a.vertices[i].z + (b.vertices[i].z - a.vertices[i].z) * t;
-      vertices[i] = v;
-    }
-    for (size_t i = 0; i < matrices.size(); ++i) {
-      matrices[i] = a.matrices[i] + (b.matrices[i] - a.matrices[i]) * t;
-    }
-    benchmark::DoNotOptimize(vertices.data());
-    benchmark::DoNotOptimize(matrices.data());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : st) PlainBlend(a, b, vertices, matrices);
   st.SetItemsProcessed(st.iterations() * 5000);
 }
 BENCHMARK(BM_PlainBlend5000)->Unit(benchmark::kMicrosecond);
+
+// The picture of a moving camera over a mixed scene (Frame::MixScene): four draw states, every
+// rigid instance turned by its own angle and turning by 3 degrees between the pictures, the camera
+// 2 units further along x in the newer one.
+void MixedPair(Frame& a, Frame& b) {
+  a.MixScene(0.0f, 0.0f);
+  b.MixScene(0.0523599f, 2.0f);
+}
+
+void BM_Interpolate5000Mixed(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  MixedPair(a, b);
+  SceneInterpolator si;
+  si.options().displacement_checks = st.range(0) != 0;
+  std::vector<InterpOutput> out;
+  for (auto _ : st) {
+    si.Interpolate(a.scene, b.scene, 0.5, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  st.SetItemsProcessed(st.iterations() * 5000);
+}
+BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Each picture against its plain blend, timed in turn in one loop (side_by_side.h), with the
+// displacement checks on: range(0) 0 the plain picture, 1 the turning one, 2 the moving camera
+// over the mixed scene. Reports interp_us, blend_us and ratio (interpolation / blend).
+void BM_AgainstPlainBlend(benchmark::State& st) {
+  Frame a(5000, 0.0f), b(5000, 0.5f);
+  if (st.range(0) == 1) b.TurnRigid();
+  if (st.range(0) == 2) MixedPair(a, b);
+  SceneInterpolator si;
+  si.options().displacement_checks = true;
+  std::vector<InterpOutput> out;
+  std::vector<orve_draw_vertex> vertices(a.vertices.size());
+  std::vector<float> matrices(a.matrices.size());
+  qr::bench::TimeInTurn(
+      st, "interp",
+      [&] {
+        si.Interpolate(a.scene, b.scene, 0.5, out);
+        benchmark::DoNotOptimize(out.data());
+      },
+      "blend", [&] { PlainBlend(a, b, vertices, matrices); });
+}
+BENCHMARK(BM_AgainstPlainBlend)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The placements of a picture pair's 1,667 rigid instances, batch by batch as the interpolator
 // works them out, each with its first carried draw (its older draw's model-to-screen matrix) where

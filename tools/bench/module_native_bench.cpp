@@ -1,44 +1,83 @@
 // Module code against native code, in one run: the same workloads (the heap mix of
-// tools/bench/module/heap_workload.cpp and the maths mix of maths_workload.cpp over the game-core
-// maths) run as the game module and as the same sources built natively for this machine
-// (qr_native_game_code), on a guest image at the same guest addresses. Each benchmark times both
-// sides call by call in thread CPU time and reports module_us, native_us and ratio (module time /
-// native time; the target is at most 1.2, median of the repetitions). Before timing, both sides run
-// each workload from a fresh start and must leave the same guest memory (retail data and the heap:
-// everything above the module's own statics), else the benchmark fails naming the first differing
-// address. Both sides then keep their state: one module instance and the one native image run the
-// same calls in the same order from that fresh start, so every timed call meets the same heap and
-// does the same work on both sides.
+// tools/bench/module/heap_workload.cpp, the maths mix of maths_workload.cpp over the game-core
+// maths, the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix and
+// stream imports, and the route search, behaviour and chunk streaming workloads of their own
+// benchmarks) run as the game module and as the same sources built natively for this machine at
+// the same optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
+// The module reaches the host functions through its import entries; the native code calls the
+// same host functions directly (native_game.cpp), and its class tables are filled by the module's
+// own installer built natively. Each benchmark times both sides call by call in thread CPU time
+// and reports module_us, native_us and ratio (module time / native time; the target is at most
+// 1.15, median of the repetitions). Before timing, both sides run each workload from a fresh start
+// and must leave the same guest memory (retail data and the heap: everything above the module's
+// own statics; references to code and statics compared as references), else the benchmark fails
+// naming the first differing address. Both sides then keep their state: one module instance and
+// the one native image run the same calls in the same order from that fresh start, so every timed
+// call meets the same heap and does the same work on both sides.
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <cstring>
 #include <string>
 
 #include "tools/bench/module_bench.h"
 #include "tools/bench/native_game.h"
+#include "tools/bench/side_by_side.h"
 
 extern "C" {
 void Z_gameZ_maths(void* instance);
+void Z_gameZ_imports(void* instance);
+void Z_gameZ_route_searches(void* instance);
+void Z_gameZ_behaviour(void* instance);
+void Z_gameZ_chunk_streaming(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
+void qrnat_ImportsWorkload();
+void qrnat_RouteSearches();
+void qrnat_BehaviourWorkload();
+void qrnat_ChunkStreamingWorkload();
+void qrnat_QrInstallClassTables();
 }
 
 namespace {
-
-// Each side's time is the thread's CPU time: other processes' load does not count.
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 constexpr uint32_t kCompareFrom = 0x100000;  // above the data stack and the module's statics
 constexpr int kCheckRounds = 40;
 
 void ModuleHeap(qr::bench::ModuleBench& m) { m.RunEntry(); }
 void ModuleMaths(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_maths); }
+void ModuleImports(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_imports); }
+void ModuleRouteSearches(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_route_searches); }
+void ModuleBehaviour(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_behaviour); }
+void ModuleChunkStreaming(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_chunk_streaming); }
+
+// A stored reference to code or to the code's own statics: a method word of a class table holds
+// a function-table index in the module and the native code's address in the native image (linked
+// at 1 GiB), and a pointer to a static holds an address among the module's statics (0x40000 to
+// 0x100000) or among the native program's. The two are the same reference; every other word must
+// be equal.
+bool SameReference(const uint8_t* a, const uint8_t* b, size_t at) {
+  const size_t word = at & ~size_t(3);
+  uint32_t module_word, native_word;
+  std::memcpy(&module_word, a + word, 4);
+  std::memcpy(&native_word, b + word, 4);
+  const bool module_side = (module_word != 0 && module_word < 0x10000) ||
+                           (module_word >= 0x40000 && module_word < kCompareFrom);
+  return module_side && native_word >= 0x40000000u && native_word < 0x50000000u;
+}
+
+// The first address above kCompareFrom where the two images differ otherwise than in such a
+// reference; 0 when there is none.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size) {
+  for (size_t at = 0; at < size; ++at) {
+    if (a[at] == b[at]) continue;
+    if (SameReference(a, b, at)) {
+      at |= 3;
+      continue;
+    }
+    return kCompareFrom + at;
+  }
+  return 0;
+}
 
 // The one module instance, the counterpart of the one native image.
 qr::bench::ModuleBench& Module() {
@@ -52,56 +91,69 @@ const std::string& SameEndState() {
   static const std::string verdict = [] {
     qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
     if (!native.Ready()) return native.Error();
-    qr::bench::ModuleBench& module = Module();
+    qr::bench::ModuleBench& module = Module();  // its class tables installed
+    native.Run(&qrnat_QrInstallClassTables);
     for (int i = 0; i < kCheckRounds; ++i) {
       ModuleHeap(module);
       ModuleMaths(module);
+      ModuleImports(module);
+      ModuleRouteSearches(module);
+      ModuleBehaviour(module);
+      ModuleChunkStreaming(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
+      native.Run(&qrnat_ImportsWorkload);
+      native.Run(&qrnat_RouteSearches);
+      native.Run(&qrnat_BehaviourWorkload);
+      native.Run(&qrnat_ChunkStreamingWorkload);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
-    const size_t size = MainMemory::kSize - kCompareFrom;
-    if (std::memcmp(a, b, size) == 0) return std::string();
-    size_t at = 0;
-    while (a[at] == b[at]) ++at;
+    const size_t at = FirstDifference(a, b, MainMemory::kSize - kCompareFrom);
+    if (at == 0) return std::string();
     char line[128];
-    std::snprintf(line, sizeof line, "the module and the native build differ at guest 0x%zx",
-                  kCompareFrom + at);
+    std::snprintf(line, sizeof line, "the module and the native build differ at guest 0x%zx", at);
     return std::string(line);
   }();
   return verdict;
 }
 
+// Times `calls` calls of the workload a side at a time: several for the short ones, so that the
+// clock's own cost (a system call per reading) stays small beside them.
 void SideBySide(benchmark::State& state, void (*module_run)(qr::bench::ModuleBench&),
-                void (*native_entry)()) {
+                void (*native_entry)(), int calls = 1) {
   const std::string& verdict = SameEndState();
   if (!verdict.empty()) return state.SkipWithError(verdict.c_str());
   qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
   qr::bench::ModuleBench& module = Module();
   module_run(module);  // both sides past their first call's set-up
   native.Run(native_entry);
-  double module_s = 0, native_s = 0;
-  for (auto _ : state) {
-    const double t0 = ThreadSeconds();
-    module_run(module);
-    const double t1 = ThreadSeconds();
-    native.Run(native_entry);
-    const double t2 = ThreadSeconds();
-    module_s += t1 - t0;
-    native_s += t2 - t1;
-  }
-  const double n = double(state.iterations());
-  state.counters["module_us"] = module_s / n * 1e6;
-  state.counters["native_us"] = native_s / n * 1e6;
-  state.counters["ratio"] = native_s > 0 ? module_s / native_s : 0;
+  qr::bench::TimeInTurn(
+      state, "module", [&] { for (int i = 0; i < calls; ++i) module_run(module); }, "native",
+      [&] { for (int i = 0; i < calls; ++i) native.Run(native_entry); });
 }
 
 void BM_HeapMix(benchmark::State& state) { SideBySide(state, &ModuleHeap, &qrnat_HeapWorkload); }
 void BM_MathsMix(benchmark::State& state) {
   SideBySide(state, &ModuleMaths, &qrnat_MathsWorkload);
 }
+void BM_ImportsMix(benchmark::State& state) {
+  SideBySide(state, &ModuleImports, &qrnat_ImportsWorkload);
+}
+void BM_RouteSearch(benchmark::State& state) {
+  SideBySide(state, &ModuleRouteSearches, &qrnat_RouteSearches);
+}
+void BM_Behaviour(benchmark::State& state) {
+  SideBySide(state, &ModuleBehaviour, &qrnat_BehaviourWorkload, 8);
+}
+void BM_ChunkStreaming(benchmark::State& state) {
+  SideBySide(state, &ModuleChunkStreaming, &qrnat_ChunkStreamingWorkload, 16);
+}
 BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -3,7 +3,10 @@
 // 4 GiB (its pointers are 32 bits wide) and the game thread's rounding toward zero. NativeGame maps
 // the image (host addresses 0x1000 to 32 MiB; the first page stays unmapped, as the kernel wants,
 // and lies in the data stack's range, which native code does not use) and the stack once per
-// process, and runs a native entry on them.
+// process, and runs a native entry on them. Native code calls each import's host function directly
+// (native_game.cpp); while it runs, the bound module memory's base points at the same image, so
+// those host functions work on the native side's memory, as the module's calls work on the
+// module's.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,7 @@ class NativeGame {
   const std::string& Error() const { return error_; }
 
   // Runs `entry` (a native export: extern "C" void qrnat_<name>()) on the low stack, rounding
-  // toward zero.
+  // toward zero; a module memory must be bound (qr::BindMainMemory).
   void Run(void (*entry)());
   // Host pointer of guest address `address` in the image.
   const uint8_t* Guest(uint32_t address) const {
@@ -30,6 +33,7 @@ class NativeGame {
   NativeGame();
   std::string error_;
   uint8_t* stack_top_ = nullptr;
+  uint8_t* alias_ = nullptr;  // the whole image, guest address 0 first
 };
 
 }  // namespace qr::bench

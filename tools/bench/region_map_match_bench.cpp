@@ -1,8 +1,8 @@
 // The region-map maker's matching at the scale of a whole executable: block matching of two
-// 500,000-token sequences that differ in scattered runs, and the code map of two synthetic
-// executables of 500,000 code words each (the other one with words changed, inserted and dropped
-// here and there, and its data moved). Target: each within a few seconds, memory linear in the
-// input.
+// sequences of 100,000, 500,000 and 1,000,000 tokens that differ in scattered runs (its growth
+// must stay within n log n), and the code map of two synthetic executables of 500,000 code words
+// each (the other one with words changed, inserted and dropped here and there, and its data
+// moved). Target: each within a few seconds, memory linear in the input.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -26,8 +26,8 @@ struct Lcg {
 };
 
 // Mostly distinct tokens with a few popular ones, as code and data have.
-std::vector<uint64_t> Sequence(Lcg& rng) {
-  std::vector<uint64_t> tokens(kTokens);
+std::vector<uint64_t> Sequence(Lcg& rng, size_t n) {
+  std::vector<uint64_t> tokens(n);
   for (uint64_t& t : tokens) t = rng.Next() % 8 == 0 ? rng.Next() % 16 : rng.Next();
   return tokens;
 }
@@ -59,11 +59,11 @@ std::vector<T> Edited(const std::vector<T>& a, Lcg& rng, Make make) {
 
 void BM_MatchingBlocks(benchmark::State& state) {
   Lcg rng{1};
-  const std::vector<uint64_t> a = Sequence(rng);
+  const std::vector<uint64_t> a = Sequence(rng, size_t(state.range(0)));
   const std::vector<uint64_t> b = Edited(a, rng, [](Lcg& r) { return uint64_t(r.Next()); });
   for (auto _ : state) benchmark::DoNotOptimize(orvo::app::MatchingBlocks(a, b));
 }
-BENCHMARK(BM_MatchingBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchingBlocks)->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A code word: LUI/ADDIU pairs and loads into the data (which the scan masks and refers through),
 // calls, and plain ALU words.

@@ -4,12 +4,14 @@
 
 #include "tools/bench/module_bench.h"
 
+extern "C" void Z_gameZ_route_search(void* instance);
+
 namespace {
 
 void BM_FindRoute(benchmark::State& state) {
   qr::bench::ModuleBench module;
-  module.RunEntry();  // builds the graph
-  for (auto _ : state) module.RunEntry();
+  module.Run(&Z_gameZ_route_search);  // builds the graph
+  for (auto _ : state) module.Run(&Z_gameZ_route_search);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FindRoute);

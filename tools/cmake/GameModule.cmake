@@ -23,6 +23,13 @@
 #   code), run by the host test runner (the kit, tests/game/kit) with <DIR>/host/*.cpp (host-side
 #   set-ups and checks) and the product's host functions (qr_hle) behind every built import; LIBS
 #   are further host libraries. Every module test is its own ctest test, label `module`.
+#
+# qr_module_test_group(<name> AREAS <dir>... GAME <file or glob>... [LIBS <target>...])
+#   Areas whose tests run on the same game code share one test module, <name>_module: the GAME
+#   sources plus every area's *_test.cpp, linked, translated and compiled once for all of them.
+#   Each area keeps its own executable <dir>_module_tests with its own host files, registering the
+#   module tests of its own folder only; the test-only imports of the group's areas
+#   (<dir>/host/*_imports.cpp) are linked into every one of them.
 
 find_program(QR_CLANG_WASM NAMES clang-14 REQUIRED)
 find_program(QR_WASM_LD NAMES wasm-ld-14 REQUIRED)
@@ -36,6 +43,8 @@ endif()
 
 set(QR_MODULE_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../module)
 set(QR_GUEST_MAP ${PROJECT_SOURCE_DIR}/game/guest_map.h)
+# Parts of the guest map in their own files, read with it by the post-link check.
+set(QR_GUEST_MAP_PARTS ${PROJECT_SOURCE_DIR}/game/guest_map_script_classes.h)
 
 # Module code: freestanding C++20 for wasm32, no exceptions, no RTTI, no fused multiply-add. Ports
 # read guest records through casts and rely on the console's wrapping arithmetic, and guest
@@ -248,7 +257,7 @@ function(qr_game_module target)
   add_custom_command(OUTPUT ${wasm}
     COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/postlink.py --guest-map ${QR_GUEST_MAP}
             --in ${linked} --out ${wasm}
-    DEPENDS ${linked} ${QR_MODULE_TOOLS}/postlink.py ${QR_GUEST_MAP}
+    DEPENDS ${linked} ${QR_MODULE_TOOLS}/postlink.py ${QR_GUEST_MAP} ${QR_GUEST_MAP_PARTS}
     COMMENT "post-link check ${target}"
     VERBATIM)
   add_custom_command(OUTPUT ${raw_c} ${raw_h}
@@ -279,34 +288,74 @@ endfunction()
 
 function(qr_module_tests target)
   cmake_parse_arguments(A "" "DIR" "GAME;LIBS" ${ARGN})
-  if(NOT IS_ABSOLUTE "${A_DIR}")
-    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
-  endif()
-  file(GLOB_RECURSE module_tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
-  file(GLOB_RECURSE host_srcs CONFIGURE_DEPENDS ${A_DIR}/host/*.cpp)
+  _qr_area_dir(dir ${A_DIR})
+  file(GLOB_RECURSE module_tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   qr_game_module(${target}_module TEST NAME ${target} SOURCES ${A_GAME} ${module_tests})
+  _qr_module_test_program(${target} ${dir} ${target}_module "" ${A_LIBS})
+endfunction()
+
+function(qr_module_test_group name)
+  cmake_parse_arguments(A "" "" "AREAS;GAME;LIBS" ${ARGN})
+  set(module_tests)
+  set(imports)
+  foreach(area IN LISTS A_AREAS)
+    _qr_area_dir(dir ${area})
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    file(GLOB area_imports CONFIGURE_DEPENDS ${dir}/host/*_imports.cpp)
+    list(APPEND module_tests ${tests})
+    list(APPEND imports ${area_imports})
+  endforeach()
+  qr_game_module(${name}_module TEST NAME ${name} SOURCES ${A_GAME} ${module_tests})
+  foreach(area IN LISTS A_AREAS)
+    _qr_area_dir(dir ${area})
+    get_filename_component(stem ${dir} NAME)
+    _qr_module_test_program(${stem}_module_tests ${dir} ${name}_module "${imports}" ${A_LIBS})
+  endforeach()
+endfunction()
+
+function(_qr_area_dir out dir)
+  if(NOT IS_ABSOLUTE "${dir}")
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  endif()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# The host test runner (the kit, tests/game/kit) over `module`, with the area's host/*.cpp and the
+# group's test-only imports; the runner registers the module tests of the area's folder only.
+function(_qr_module_test_program target dir module imports)
+  file(GLOB_RECURSE host_srcs CONFIGURE_DEPENDS ${dir}/host/*.cpp)
+  list(APPEND host_srcs ${imports})
+  list(REMOVE_DUPLICATES host_srcs)
+  set(area_src ${CMAKE_CURRENT_BINARY_DIR}/${target}_area.cpp)
+  file(GENERATE OUTPUT ${area_src}
+       CONTENT "extern \"C\" const char qr_testkit_area_dir[] = \"${dir}/\";\n")
   # The kit's objects are linked whole: its import entries answer the module's imports, and its
   # unbuilt-import behaviours register themselves.
-  add_executable(${target} ${host_srcs} $<TARGET_OBJECTS:qr_testkit_host>)
+  add_executable(${target} ${host_srcs} ${area_src} $<TARGET_OBJECTS:qr_testkit_host>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${target}_module ${A_LIBS} qr_testkit_records qr_hle qr_module qr_fixtures
-                        GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${module} ${ARGN} qr_testkit_records qr_hle qr_module
+                        qr_fixtures GTest::gtest GTest::gmock)
+  qr_use_test_pch(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS module TIMEOUT 300)
 endfunction()
 
 # The same game sources built natively, for the benchmarks that hold module code against native
 # code: compiled for x86-64 with 32-bit pointers (the x32 data model: a pointer is still a guest
-# address and every record keeps its layout), with the module's language and float flags, then
+# address and every record keeps its layout), with the module's language, float flags and
+# optimisation level (-O3, as the wasm32 compile: the benchmarks compare like with like), then
 # turned into ordinary x86-64 objects whose symbols all carry the prefix `qrnat_` (so the game's own
 # memcpy, heap and exports never meet the host's). The consumer provides a guest image at host
 # address = guest address, runs the code on a stack below 4 GiB, and links at an address below
-# 4 GiB (tools/bench/native_game.h); every import resolves to a stub that stops the process. The
+# 4 GiB (tools/bench/native_game.h), and defines every import (`qrnat_<import>`): the benchmarks'
+# native_game.cpp calls each import's host function directly. The
 # game's memcpy, memmove and memset compile to calls of themselves on x86-64, so they are made weak
-# and the consumer defines them over the host's.
+# and the consumer defines them over the host's. Static constructors are dropped: the process's
+# loader would read their 4-byte x32 entries as 8-byte pointers, and the only ones (the generated
+# retail function and stand-in lists' fillers) fill what a module's host reads, not game state.
 find_program(QR_OBJCOPY NAMES objcopy llvm-objcopy-14)
 set(QR_NATIVE_GAME_CXX_FLAGS
-  --target=x86_64-linux-gnux32 -std=c++20 -O2
+  --target=x86_64-linux-gnux32 -std=c++20 -O3
   -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -ffp-contract=off -fno-strict-aliasing -fwrapv -fno-delete-null-pointer-checks
   -frounding-math -fno-math-errno -fno-pic -fvisibility=hidden
@@ -328,7 +377,8 @@ function(qr_native_game_code consumer)
       COMMAND ${QR_CLANG_WASM} ${QR_NATIVE_GAME_CXX_FLAGS} -MD -MF ${obj}.d -MT ${obj} -c ${src}
               -o ${x32}
       COMMAND ${QR_OBJCOPY} -O elf64-x86-64 --prefix-symbols=qrnat_ --weaken-symbol=qrnat_memcpy
-              --weaken-symbol=qrnat_memmove --weaken-symbol=qrnat_memset ${x32} ${obj}
+              --weaken-symbol=qrnat_memmove --weaken-symbol=qrnat_memset
+              --remove-section=.init_array ${x32} ${obj}
       DEPENDS ${src}
       DEPFILE ${obj}.d
       COMMENT "native x32 ${rel}"

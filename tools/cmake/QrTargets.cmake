@@ -37,6 +37,36 @@ function(qr_tests name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qr_fixtures GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE QR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  qr_use_test_pch(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${A_LABEL} TIMEOUT 300)
+endfunction()
+
+# qr_use_test_pch(<program>...): the test programs' C++ sources start from the tests' one precompiled
+# GoogleTest header (the target qr_test_pch, tests/CMakeLists.txt): parsing gtest.h takes about
+# 2 s of the 2.5-4 s a typical test source costs to compile. A build configured with ccache as
+# the launcher tells it to accept the header (its sloppiness for precompiled headers), so these
+# sources stay cached too.
+function(qr_use_test_pch)
+  if(NOT TARGET qr_test_pch)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    target_precompile_headers(${target} REUSE_FROM qr_test_pch)
+    # SDL's flags define it for the programs that link SDL: the header is made with it for all.
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    # gcc 12 reports libstdc++'s own string copies, inlined into a test, as out of bounds or
+    # overflowing when the standard headers come from a precompiled header, which drops their
+    # system-header exemption for these four warnings; the sanitizer build (make test-asan)
+    # checks the tests' bounds at run time.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                             -Wno-stringop-overread -Wno-restrict)
+    endif()
+    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+    if(launcher MATCHES "ccache")
+      set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+                   CCACHE_SLOPPINESS=pch_defines,time_macros ${launcher})
+    endif()
+  endforeach()
 endfunction()

@@ -18,7 +18,8 @@ import re
 import sys
 
 PORT = re.compile(r"^\s*QR_RETAIL_PORT\(\s*(0x[0-9A-Fa-f]+)\s*,", re.M)
-TABLE = re.compile(r"^\s*QR_CLASS_TABLE\(\s*(\w+)\s*,", re.M)
+# QR_CLASS_TABLE, and the wrappers named QR_<kind>_CLASS_TABLE whose first argument is the name.
+TABLE = re.compile(r"^\s*QR_(?:\w+_)?CLASS_TABLE\(\s*(\w+)\s*[,)]", re.M)
 PENDING = re.compile(r"^\s*QR_PENDING_STAND_IN\(\s*(\w+)\s*\)", re.M)
 
 

@@ -90,6 +90,15 @@ def i32_const_expr(value):
 
 def read_guest_map(path):
     text = open(path, encoding="utf-8").read()
+    # Parts of the map kept in their own files (game/guest_map_*.h) are read with it: beside a map
+    # in its game/ folder, else from this source tree (a map copied elsewhere keeps its parts).
+    roots = [os.path.dirname(os.path.dirname(os.path.abspath(path))),
+             os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))]
+    for part in re.findall(r'^#include "(game/guest_map_\w+\.h)"', text, re.M):
+        found = [os.path.join(r, part) for r in roots if os.path.isfile(os.path.join(r, part))]
+        if not found:
+            raise Fail(f"guest map: {part} not found")
+        text += open(found[0], encoding="utf-8").read()
     entries = []
     for m in re.finditer(r"\bRANGE\((\w+),\s*(0x[0-9A-Fa-f]+)u?,\s*(0x[0-9A-Fa-f]+)u?\)", text):
         entries.append((m.group(1), int(m.group(2), 16), int(m.group(3), 16), "range"))

@@ -20,6 +20,7 @@ Vector4* FUN_0018e080(Vector4* dst, const Vector4* src);
 Vector4* MovePositionFromPos2ToPos1(Vector4* dst, const Vector4* src);
 Vector4* GetPositionFromRTS(Vector4* base, s32 i);
 u16* MoveShortFromS2toS1(u16* dst, const u16* src);
+// Also known as `ContactMessage::Construct`.
 u8* FUN_0011c1e8(u8* record);
 
 // Transposing.
@@ -38,6 +39,7 @@ void TransformPoint(Vector4* dst, const Vector4* v, const Matrix4x4* m);
 void TransformVector(Vector4* dst, const Vector4* v, const Matrix4x4* m);
 void FUN_0018c650(const Matrix4x4* m, const Vector4* v, Vector4* dst);
 void FUN_0018c740(const Matrix4x4* m, const Vector4* v, Vector4* dst);
+// Also known as `MoveAlongAxes`.
 void FUN_0018c6d8(Matrix4x4* m, const Vector4* v);
 void FUN_0018db18(Vector4* plane, const Matrix4x4* m);
 
@@ -63,6 +65,7 @@ f32 FUN_00183e48(const Matrix4x4* m, s32 e);
 // Small vector operations.
 void FUN_0018e420(Vector4* v, const Vector4* n, s32 unit);
 void FUN_0018e310_n32(Vector4* v, const Vector4* n, s32 unit, f32 k);
+// Also known as `PerpendicularOf`.
 s32 FUN_0018e1d0(const Vector4* v, Vector4* dst);
 void FUN_0018cf08(const Vector4* v, s32* i, s32* j, s32* k);
 s32 FUN_0018ca78_n32(f32* out, f32 a, f32 b, f32 c);

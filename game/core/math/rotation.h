@@ -10,7 +10,9 @@ void MatrixRotateX(Matrix4x4* m, s32 angle);
 void MatrixRotateY(Matrix4x4* m, s32 angle);
 void MatrixRotateZ(Matrix4x4* m, s32 angle);
 void FUN_0018c278(Matrix4x4* m, const s32* angle);
+// Also known as `MatrixAboutY`.
 void FUN_0018c350(Matrix4x4* m, const s32* angle);
+// Also known as `MatrixRotationZ`.
 void FUN_0018c428(Matrix4x4* m, const s32* angle);
 void RotateVectorY(Vector4* dst, const Vector4* src, s32 angle);
 void RotateVectorZ(Vector4* dst, const Vector4* src, s32 angle);
@@ -19,6 +21,7 @@ void RotateVectorZ(Vector4* dst, const Vector4* src, s32 angle);
 void FUN_00183260(Matrix4x4* m, const s32* x, const s32* y);
 void FUN_001834d0(Matrix4x4* m, const s32* x, const s32* z);
 void FUN_00183740(Matrix4x4* m, const s32* y, const s32* z);
+// Also known as `MatrixFromAngles`.
 void FUN_001839b0(Matrix4x4* m, const s32* x, const s32* y, const s32* z);
 
 // Quaternions from angles.
@@ -32,6 +35,7 @@ void FUN_0018d638(Matrix4x4* m, const Vector4* axis, const s32* angle, s32 unit)
 void FUN_001857e8_n32(Matrix4x4* m, const Vector4* axis, s32 unit, f32 s, f32 c);
 void FUN_0018df28(Vector4* q, const Vector4* axis, const s32* angle, s32 unit);
 void FUN_0018dfa8_n32(Vector4* q, const Vector4* axis, s32 unit, f32 s, f32 c);
+// Also known as `TurnAboutAxis`.
 void FUN_0018e590(Vector4* v, const Vector4* axis, const s32* angle, s32 unit);
 void FUN_00188950_n32(Vector4* v, const Vector4* axis, s32 unit, f32 s, f32 c);
 
@@ -49,5 +53,6 @@ void FUN_00187c48_n32(Vector4* q, f32 step);
 
 // Euler angles.
 void FUN_00185910(const Matrix4x4* m, s32* x, s32* y, s32* z);
+// Also known as `AnglesOfMatrix`.
 void FUN_0018d6c8(const Matrix4x4* m, s32* record);
 void FUN_0018ded0(const Vector4* q, s32* x, s32* y, s32* z);

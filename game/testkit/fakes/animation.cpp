@@ -16,6 +16,16 @@ void ForgetCutsceneAgent(InstanceContext* context) { qt::NeighbourCall("ForgetCu
 
 bool CutsceneSkips(GameNode* node) { return qt::NeighbourCall("CutsceneSkips", 0, node) != 0; }
 
+bool CutsceneStreamReady(u32 controller) {
+  return qt::NeighbourCall("CutsceneStreamReady", 0, controller) != 0;
+}
+
+// Answers by the float's bits (qt::F32Answer); 0.0 unless set.
+f32 GetAnimationProgress(u32 player, u32 slot) {
+  const u64 bits = qt::NeighbourCall("GetAnimationProgress", 0, player, slot);
+  return __builtin_bit_cast(f32, static_cast<u32>(bits));
+}
+
 // The kit's models (qt::NewJointedModel): the model node's record at +36 names at +16 a holder
 // whose first word is the joint array and, in the kit, whose second word is the array's length.
 u32 ModelJointForSlot(InstanceContext* instance, u32 slot) {

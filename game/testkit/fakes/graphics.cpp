@@ -27,8 +27,14 @@ template <> s32 DeleteOldestGraphics<BlendSkin>(DeletionQueue* ring) { return Fa
 template <> s32 DeleteOldestGraphics<Sky>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<Sky>", ring); }
 template <> s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring) { return FakeStep("DeleteOldestGraphics<Lod>", ring); }
 
-void Platform::Graphics::DeleteRigidModel(RigidModel* model) { qt::NeighbourCall("DeleteRigidModel", 0, model); }
-void Platform::Graphics::DeleteMesh(RigidModel* mesh) { qt::NeighbourCall("DeleteMesh", 0, mesh); }
+#include "game/graphics/graphics_table.h"
+#include "game/graphics/materials.h"
+void Platform::Graphics::DestroyMaterial(Material* material) {
+  qt::NeighbourCall("DestroyMaterial", 0, material);
+}
+void InitGraphicsResourceTables(u32 stage, u32 mask) {
+  qt::NeighbourCall("InitGraphicsResourceTables", 0, stage, mask);
+}
 
 void Platform::Graphics::RestartAnimations(Skin* skin) { qt::NeighbourCall("RestartAnimations<Skin>", 0, skin); }
 void Platform::Graphics::RestartAnimations(BlendSkin* skin) {
@@ -78,9 +84,6 @@ GraphicsSectionItem* InitGraphicsItem(GraphicsSectionItem* item) {
   return item;
 }
 void UnloadGraphics(GraphicsSectionItem* item, u32 flags) { qt::NeighbourCall("UnloadGraphics", 0, item, flags); }
-void ReleasePendingGraphicsReferences() { qt::NeighbourCall("ReleasePendingGraphicsReferences", 0); }
-void ClearPendingGraphicsReleases() { qt::NeighbourCall("ClearPendingGraphicsReleases", 0); }
-void ReleaseAllGraphicsResources() { qt::NeighbourCall("ReleaseAllGraphicsResources", 0); }
 void StartShadowPass(u32 mode) { qt::NeighbourCall("StartShadowPass", 0, mode); }
 
 #include "game/graphics/frame_services.h"
@@ -91,21 +94,10 @@ void Platform::Graphics::StepAnimations(const TimeClock* clocks) {
   qt::NeighbourCall("StepAnimations", 0, clocks);
 }
 
-// The scenery's resources and lights: lookups record the id they were given and answer what the
-// test queued (else 0, no resource); the kit's scenery lights block is empty (nothing is read).
+// The scenery's LOD models and lights: LodModelAt answers what the test queued (else 0, no model);
+// the kit's scenery lights block is empty (nothing is read).
 #include "game/graphics/scenery_resources.h"
 
-RigidModel* AcquireMesh(const u32* id) {
-  return GuestPointer<RigidModel>(static_cast<u32>(qt::NeighbourCall("AcquireMesh", 0, *id)));
-}
-Lod* AcquireLod(const u32* id) {
-  return GuestPointer<Lod>(static_cast<u32>(qt::NeighbourCall("AcquireLod", 0, *id)));
-}
-Sky* AcquireSky(const u32* id) {
-  return GuestPointer<Sky>(static_cast<u32>(qt::NeighbourCall("AcquireSky", 0, *id)));
-}
-void ReleaseMesh(RigidModel* mesh) { qt::NeighbourCall("ReleaseMesh", 0, mesh); }
-void ReleaseLod(Lod* lod) { qt::NeighbourCall("ReleaseLod", 0, lod); }
 RigidModel* Platform::Graphics::LodModelAt(Lod* lod, u32 level) {
   return GuestPointer<RigidModel>(static_cast<u32>(qt::NeighbourCall("LodModelAt", 0, lod, level)));
 }

@@ -82,18 +82,6 @@ struct DynamicBody {
   f32 force[4];
 };
 
-InstanceContext* AwakeFocus(InstanceNodePrototype* node) {
-  InstanceContext* focus = nullptr;
-  if ((node->flags & kAgentFocusInstance) != 0) {
-    focus = node->focus.instance;
-    if (focus != nullptr && (focus->flags & kContextDormant) != 0) {
-      node->focus.instance = nullptr;
-      node->flags &= ~(kAgentFocusInstance | kAgentFocusPosition);
-      focus = nullptr;
-    }
-  }
-  return reinterpret_cast<InstanceContext*>(qt::NeighbourCall("AwakeFocus", GuestAddress(focus), node));
-}
 DynamicBody* CreateObjectBody(u32 table, InstanceContext* context, u32 kind) {
   auto* body = static_cast<DynamicBody*>(MemoryAllocate(sizeof(DynamicBody)));
   memset(body, 0, sizeof(DynamicBody));

@@ -6,7 +6,10 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/object_instance_context.h"
 #include "game/objects/resource_set.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
@@ -254,6 +257,46 @@ HeaderScript* KitStarter(u32 id, u32 priority, const KitEntry* entries, u32 coun
   g_item.HeaderScript((id & 0xFFFFu) | ((priority & 0xFFu) << 16), count);
   for (u32 i = 0; i < count; ++i) g_item.Entry(entries[i].script + 1, entries[i].convention);
   return LoadHeaderScript(g_item.data(), g_item.size());
+}
+
+u8* KitAgentRecord(InstanceNodeType0* agent, u16 object_id) {
+  if (agent->prototype.linked_record == 0) {
+    auto* record = static_cast<u8*>(MemoryAllocate(sizeof(ObjectInstanceContextBase)));
+    memset(record, 0, sizeof(ObjectInstanceContextBase));
+    agent->prototype.linked_record = GuestAddress(record);
+  }
+  auto* record = GuestPointer<ObjectInstanceContextBase>(agent->prototype.linked_record);
+  record->object_id = object_id;
+  return reinterpret_cast<u8*>(record);
+}
+
+void LinkKitAgents(InstanceNodeType0* agent, const u16* object_ids, u32 count,
+                   InstanceNodeType0** out) {
+  AttachmentNode* node = GetAttachmentNode(agent->prototype.base.owner);
+  for (u32 i = 0; i < count; ++i) {
+    out[i] = NewBehaviourAgent();
+    KitAgentRecord(out[i], object_ids[i]);
+    AddLinkedInstance(node, out[i]->prototype.base.owner, 0);
+  }
+}
+
+HeaderScript* KitStarterOf(u32 main, u32 priority) {
+  const KitEntry entry{static_cast<s32>(main), kConventionSelf};
+  return KitStarter(main + 100, priority, &entry, 1);
+}
+
+BehaviourRunner* RunKitScript(InstanceNodeType0* agent, u32 main) {
+  BehaviourRunner* r = QueueKitBehaviour(agent, 0, KitStarterOf(main));
+  UpdateKitAgent(agent);
+  return r;
+}
+
+u32 KitTagsRun() {
+  u32 tags = 0;
+  for (u32 i = 0; i < Calls("KitExecute"); ++i) {
+    tags = tags * 10 + static_cast<u32>(CallArg("KitExecute", i, 0));
+  }
+  return tags;
 }
 
 }  // namespace qt

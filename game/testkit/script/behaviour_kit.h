@@ -123,4 +123,19 @@ u32 UpdateKitAgent(InstanceNodeType0* agent);
 // The clock the agent's runners run on.
 TimeClock* KitClock(InstanceNodeType0* agent);
 
+// A starter (id main + 100, priority `priority`) of main script `main` alone, on the agent itself.
+HeaderScript* KitStarterOf(u32 main, u32 priority = 50);
+// Queues that starter on the agent's runner of slot 0 and runs one frame; answers the runner.
+BehaviourRunner* RunKitScript(InstanceNodeType0* agent, u32 main);
+// The tags of the kit commands run so far (the "KitExecute" calls), one decimal digit each, in
+// order (0 when none).
+u32 KitTagsRun();
+
+// The agent's Agent record (node +132), zeroed but for `object_id` (+6), made on first demand.
+u8* KitAgentRecord(InstanceNodeType0* agent, u16 object_id = 0xFFFF);
+// New behaviour agents linked to `agent`'s context (its attachment node made when it has none),
+// one per object id, each with its Agent record; they are written to `out`.
+void LinkKitAgents(InstanceNodeType0* agent, const u16* object_ids, u32 count,
+                   InstanceNodeType0** out);
+
 }  // namespace qt

@@ -64,6 +64,39 @@ TEST(TextureDecoder, SizesBeyondTheGsAreRefused) {
   EXPECT_EQ(out.size(), 2048u);
 }
 
+// kMaxSide is a guard of this decoder: past 2,048 pixels a side (a TW or TH of 12 and up) it
+// answers an empty result where a plain reading would give width x height zeros, so that a
+// damaged register never asks for gigabytes. Both sides of it, for levels and rectangles.
+TEST(TextureDecoder, TheSideGuardSitsAt2048) {
+  auto image = std::make_unique<VramImage>();
+  const struct {
+    const char* label;
+    uint32_t tw, th;
+    int32_t rect_w, rect_h;  // 0: decode the level
+    size_t texels;
+  } cases[] = {
+      {"2048 x 2048 level", 11, 11, 0, 0, size_t(2048) * 2048},
+      {"4096 wide level", 12, 0, 0, 0, 0},
+      {"4096 high level", 0, 12, 0, 0, 0},
+      {"2048 x 2 rectangle", 11, 11, 2048, 2, 4096},
+      {"2049 wide rectangle", 11, 11, 2049, 1, 0},
+      {"2049 high rectangle", 11, 11, 1, 2049, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TexReadView view;
+    view.tw = c.tw;
+    view.th = c.th;
+    std::vector<uint32_t> out(3, 1);
+    if (c.rect_w == 0) {
+      TextureDecoder::Decode(*image, view, nullptr, nullptr, out);
+    } else {
+      TextureDecoder::DecodeRect(*image, view, 0, 0, c.rect_w, c.rect_h, nullptr, nullptr, out);
+    }
+    EXPECT_EQ(out.size(), c.texels);
+  }
+}
+
 TEST(TextureDecoder, RectangleOfATexture) {
   auto image = std::make_unique<VramImage>();
   bytes::Store32(image->memory() + PsmLayout::PixelByteAddress(kPsmCt32, 5, 6, 0, 1), 0x80010203);

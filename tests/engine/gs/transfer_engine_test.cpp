@@ -197,6 +197,27 @@ TEST(TransferEngine, LocalCopies) {
   EXPECT_EQ(rig.Word(kPsmCt32, 1, 0, 64, 1), 0x7FBBCCDDu);
 }
 
+TEST(TransferEngine, LocalCopiesPastTheBudgetAreRefusedWhole) {
+  Rig rig;
+  rig.Upload(kPsmCt32, 0, 1, 0, 0, 2, 1, Words32({7, 9}));
+  rig.engine.SetLocalCopyBudget(12);
+  ASSERT_TRUE(rig.engine.WriteRegister(0x50, Bitbltbuf(0, 1, kPsmCt32, 64, 1, kPsmCt32)));
+  ASSERT_TRUE(rig.engine.WriteRegister(0x51, Trxpos(0, 0, 0, 0)));
+  ASSERT_TRUE(rig.engine.WriteRegister(0x52, Trxreg(2, 5)));
+  ASSERT_TRUE(rig.engine.WriteRegister(0x53, 2));  // 10 of the 12 pixels
+  EXPECT_EQ(rig.Word(kPsmCt32, 1, 0, 64, 1), 9u);
+  const size_t writes = rig.observer.writes.size();
+  ASSERT_TRUE(rig.engine.WriteRegister(0x51, Trxpos(0, 0, 8, 0)));
+  ASSERT_TRUE(rig.engine.WriteRegister(0x53, 2));  // 10 more: past what is left
+  EXPECT_EQ(rig.Word(kPsmCt32, 9, 0, 64, 1), 0u) << "nothing written";
+  EXPECT_EQ(rig.observer.writes.size(), writes);
+  EXPECT_EQ(rig.engine.counters().local_copies, 1u);
+  EXPECT_EQ(rig.engine.counters().local_copies_refused, 1u);
+  ASSERT_TRUE(rig.engine.WriteRegister(0x52, Trxreg(2, 1)));
+  ASSERT_TRUE(rig.engine.WriteRegister(0x53, 2));  // 2 fit in what is left
+  EXPECT_EQ(rig.Word(kPsmCt32, 9, 0, 64, 1), 9u);
+}
+
 TEST(TransferEngine, LocalToHostOnlyCounts) {
   Rig rig;
   ASSERT_TRUE(rig.engine.WriteRegister(0x52, Trxreg(8, 8)));

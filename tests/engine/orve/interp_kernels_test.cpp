@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <iterator>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/orve/scene_interpolator.h"
@@ -86,6 +88,44 @@ bool SameBits(const orve_draw_vertex* a, const orve_draw_vertex* b, size_t n) {
     if (!SameValues(fa, fb, 6) || a[i].colour != b[i].colour) return false;
   }
   return true;
+}
+
+// No machine here has AVX-512, so no test runs those forms: without QR_ORVE_AVX512=1 they are
+// never chosen, whatever the CPU, and the fast kernels are the AVX2 ones the tests run.
+TEST(InterpKernels, TheAvx512FormsAreChosenOnlyBehindTheirSwitch) {
+  if (std::getenv("QR_ORVE_AVX512") != nullptr) GTEST_SKIP() << "QR_ORVE_AVX512 is set";
+  EXPECT_FALSE(Avx512Chosen());
+  EXPECT_EQ(Avx512Place(), nullptr);
+  EXPECT_EQ(Avx512Carry(), nullptr);
+  EXPECT_EQ(FastInterpKernels().place, Avx2Place());
+  EXPECT_EQ(FastInterpKernels().carry, Avx2Carry());
+}
+
+// The 4x4 product is compiled for the baseline CPU and for FMA; the baseline one runs only where
+// a CPU lacks FMA, so it is run here against the chosen one, bit for bit.
+TEST(InterpKernels, EveryProductFormGivesTheSameBits) {
+  const std::vector<void (*)(const double*, const double*, double*)> forms = Multiply4Forms();
+  std::mt19937_64 rng(4);
+  std::uniform_real_distribution<double> value(-1e3, 1e3);
+  const double edges[] = {0.0, -0.0, 1e-310, -1e308, std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(), 1.0 + 0x1p-52};
+  for (int round = 0; round < 2000; ++round) {
+    double a[16], b[16];
+    for (int i = 0; i < 16; ++i) {
+      a[i] = rng() % 9 == 0 ? edges[rng() % 7] : value(rng);
+      b[i] = rng() % 9 == 0 ? edges[rng() % 7] : value(rng);
+    }
+    double want[16];
+    forms[0](a, b, want);
+    for (size_t f = 1; f < forms.size(); ++f) {
+      double got[16];
+      forms[f](a, b, got);
+      for (int i = 0; i < 16; ++i) {
+        if (std::isnan(want[i]) && std::isnan(got[i])) continue;  // payloads may differ
+        ASSERT_EQ(std::memcmp(&want[i], &got[i], 8), 0) << "form " << f << " entry " << i;
+      }
+    }
+  }
 }
 
 TEST(InterpKernels, VectorFormsGiveThePlainFormsBits) {

@@ -21,6 +21,7 @@
 #include "game/objects/instance_section.h"
 #include "game/objects/resource_set.h"
 #include "game/objects/rm2_loading.h"
+#include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -208,6 +209,19 @@ QT_TEST(ChunkFiles, DestroyingAnRm2GivesBackWhatItMade) {
   }
 }
 
+QT_TEST(ChunkFiles, ReleasingAnRm2EmptiesTheGraphicsTables) {
+  Room room = NewRoom(0);
+  auto* block = static_cast<RM2_Item*>(MemoryAllocate(sizeof(RM2_Item)));
+  CreateRM2(block, room.entry);
+  qt::EmptyGraphicsTables();
+  qt::GraphicsRecordIn(kTextureKind, 1, 3);
+  qt::GraphicsRecordIn(kSkyKind, 2, 1);
+  ReleaseRm2Resources(block);
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    QT_EXPECT_EQ(GraphicsTableOf(static_cast<GraphicsKind>(k))->count, 0u);
+  }
+}
+
 // ---- the RM2 side of a chunk loader ----
 
 QT_TEST(ChunkFiles, Rm2LoaderStartRefusals) {
@@ -249,9 +263,11 @@ QT_TEST(ChunkFiles, LinkByteFiveBitOneSkipsRouteNetworkAndObjects) {
     room.entry->object_ids->ids[room.entry->object_ids->count++] = 3;  // as the code section lists it
 
     QT_EXPECT_NE(FinishRm2Load(rm2), 0);  // still loading
+    qt::PendingTexture(77);
     CommitRm2Load(rm2->item, 0, 0, 0);
-    QT_EXPECT_EQ(qt::Calls("ReleasePendingGraphicsReferences"), 1u);
-    QT_EXPECT_EQ(qt::Calls("ClearPendingGraphicsReleases"), 0u);
+    // The reading is finished: its pending reference went, and the texture with it.
+    QT_EXPECT_FALSE(qt::TextureHeld(77));
+    QT_EXPECT_EQ(GraphicsTableOf(kTextureKind)->pending, 0u);
     QT_EXPECT_EQ(FinishRm2Load(rm2), 0);
     QT_EXPECT_TRUE(rm2->item == nullptr);
     if ((room.entry->route_network != 0) != c.network) QT_FAIL(c.label);
@@ -461,6 +477,7 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
     manager->base.counters[5] = 7;
     GameString name{};
     CopyToString(&name, kDefaultStem);
+    qt::PendingTexture(77);
     qt::ClearCalls();
     LoadDefault(manager, &name);
 
@@ -477,6 +494,8 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
     // The default object came with the file and went into the table.
     if ((table->count == 1 && table->ids[0] == kDefaultObject) != c.from_file) QT_FAIL(c.label);
     if (c.from_file && qt::ResourceUsers(T(set, kObjectResources), kDefaultObject) != c.users) QT_FAIL(c.label);
-    if (c.from_file && qt::Calls("ClearPendingGraphicsReleases") != 1) QT_FAIL(c.label);
+    // The default set's reading is forgotten, not finished: the pending reference stays.
+    const bool kept = qt::TextureHeld(77) && GraphicsTableOf(kTextureKind)->pending == 0;
+    if (c.from_file && !kept) QT_FAIL(c.label);
   }
 }

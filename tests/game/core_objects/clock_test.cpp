@@ -58,12 +58,12 @@ QT_TEST(Clock, MeasuredDeltasLoseAUnitUnderRoundingTowardZero) {
     QT_EXPECT_EQ(game_clock::GlobalClock().time, time);
     QT_EXPECT_EQ(c->clocks[7].delta, k.advance);
   }
-  // A reading below the last keeps the previous frame delta (the host's clock never goes back).
-  qt::Fake("orve_time_ticks");
-  qt::SetReturn("orve_time_ticks", 5u << 6);
+  // A reading below the last keeps the previous frame delta. The host's clock never goes back: the
+  // controller's last reading is put ahead of it instead.
+  c->last = now + 5000;
   FUN_001922a0(c);
   QT_EXPECT_EQ(c->frame_delta, 9000);
-  QT_EXPECT_EQ(c->last, 5);
+  QT_EXPECT_EQ(c->last, now);
 }
 
 QT_TEST(Clock, SpeedScalesAndTheFixedFrameLength) {

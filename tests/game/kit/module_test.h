@@ -25,6 +25,9 @@ struct ModuleRun {
   GameModule& module;
   uint32_t reason = 0;  // qr::game::Reason after the run (checks only)
   int32_t value = 0;
+  // Set by a set-up whose test means to reach the lowest guest page (a data stack run past its
+  // end): the runner's check that the page stays unchanged is then not made.
+  bool writes_low_page = false;
 };
 
 using Hook = std::function<void(ModuleRun&)>;

@@ -57,6 +57,21 @@ std::string Text(uint32_t address) {
 
 void RunTestBody(GameModule* module, uint32_t index) { module->desc->test_run(module->instance, index); }
 
+// The lowest guest page: ordinary memory (the far end of the data stack) that no test writes, so a
+// write through a null pointer (an unchecked refused allocation) fails the test that made it.
+constexpr uint32_t kLowPageBytes = 4096;
+std::vector<uint8_t> LowPage() {
+  const uint8_t* p = qr::GuestRange(0, kLowPageBytes);
+  return p != nullptr ? std::vector<uint8_t>(p, p + kLowPageBytes) : std::vector<uint8_t>{};
+}
+// The first changed byte's offset, or -1.
+int FirstChange(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i] != after[i]) return int(i);
+  }
+  return before.size() == after.size() ? -1 : 0;
+}
+
 // The settings the host services of a module test are made from; a set-up may publish others
 // before the test's first import makes a service.
 qr::Settings TestSettings() {
@@ -153,6 +168,7 @@ class ModuleTestCase : public testing::Test {
     std::string error;
     ASSERT_TRUE(qr::game::Prepare(&inst.module, false, &error)) << error;
 
+    const std::vector<uint8_t> low_page = LowPage();
     const int rounding = std::fegetround();
     std::fesetround(FE_TOWARDZERO);
     uint32_t reason = qr::game::Resume();
@@ -168,6 +184,11 @@ class ModuleTestCase : public testing::Test {
       ADD_FAILURE_AT(info_.file.c_str(), int(info_.line))
           << "the test " << Describe(reason, run.value, false) << "; expected it "
           << Describe(want_reason, info_.outcome_value, true);
+    }
+    if (const int at = FirstChange(low_page, LowPage()); at >= 0 && !run.writes_low_page) {
+      ADD_FAILURE_AT(info_.file.c_str(), int(info_.line))
+          << "the test changed the lowest guest page (first at guest address " << at
+          << "): something wrote through a null pointer";
     }
     RunHooks(Checks(), info_.suite, run);
     RunHooks(Checks(), info_.suite + "." + info_.name, run);
@@ -320,11 +341,23 @@ void Z_envZ_qrtest_advance_host_ticks(struct Z_env_instance_t*, uint64_t ticks) 
 
 }  // extern "C"
 
+// The folder of the executable's test area, ending in '/' (generated per executable): a test module
+// shared by several areas holds the tests of all of them, and each area's program runs its own.
+extern "C" const char qr_testkit_area_dir[];
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  const std::string area = qr_testkit_area_dir;
+  size_t registered = 0;
   for (const qr::testkit::TestInfo& t : qr::testkit::ReadTests()) {
+    if (t.file.compare(0, area.size(), area) != 0) continue;
+    ++registered;
     testing::RegisterTest(t.suite.c_str(), t.name.c_str(), nullptr, nullptr, t.file.c_str(), int(t.line),
                           [t]() -> testing::Test* { return new qr::testkit::ModuleTestCase(t); });
+  }
+  if (registered == 0) {
+    std::fprintf(stderr, "no module tests of %s in the linked test module\n", area.c_str());
+    return 1;
   }
   return RUN_ALL_TESTS();
 }

@@ -41,6 +41,17 @@ QT_TEST(StreamService, StartsWithTheDisc) {
   QT_EXPECT_EQ(qt::CallArg("orve_stream_initialise", 0, 0), 9u);
 }
 
+// The menus read the host state at +20 of the record the word at guest 0x30AAC8 addresses.
+QT_TEST(StreamService, TheRecordIsWhereTheGameReadsIt) {
+  QT_EXPECT_EQ(*GuestPointer<u32>(0x0030AAC8u), 0u);
+  StartStreamService(9);
+  const u32 record = *GuestPointer<u32>(0x0030AAC8u);
+  QT_ASSERT_NE(record, 0u);
+  QT_EXPECT_EQ(record, GuestAddress(TheGameStreamService()));
+  QT_EXPECT_EQ(*GuestPointer<s32>(record + 20), 1);
+  QT_EXPECT_EQ(sizeof(GameStreamService), 28u);
+}
+
 QT_TEST(StreamService, ChannelsComeFromThePool) {
   GameStreamService* service = Started();
   StreamFile* files[11];

@@ -147,6 +147,39 @@ void PollUntilIdle() {
   QT_EXPECT_EQ(f->flags & kStreamBusy, 0);
 }
 
+// A poll asks the host only while the channel is busy; the poll that finds it idle is the last.
+void PollsAskTheHostOnlyWhileBusy() {
+  StreamFile* f = OpenWithCache(kCache);
+  u8* into = Room(16);
+  u32 length = 0;
+  StreamRead(f, 0x40, 16, into, 0, &length);
+  qt::ClearCalls();
+  u32 polls = 1;
+  while (StreamPoll(f) != 0 && polls < 200) {
+    qt::HostBoundaries(1);
+    ++polls;
+  }
+  QT_EXPECT_EQ(qt::Calls("orve_stream_is_reading"), u64{polls});
+  QT_EXPECT_EQ(StreamPoll(f), 0);
+  QT_EXPECT_EQ(qt::Calls("orve_stream_is_reading"), u64{polls});
+  QT_EXPECT_TRUE(HoldsPattern(into, 0x40, 16));
+}
+
+// A wait waits on the host after each busy answer; in fixed-step mode before every question too.
+void WaitWaitsOnTheHostWhileBusy() {
+  StreamFile* f = OpenWithCache(0);
+  u8* into = Room(4096);
+  u32 length = 0;
+  StreamRead(f, 2000, 4096, into, 0, &length);
+  qt::ClearCalls();
+  StreamWait(f);
+  const u64 asks = qt::Calls("orve_stream_is_reading");
+  const u64 before_each = game_clock::FixedStepFlag() != 0 ? asks : 0;
+  QT_EXPECT_GE(asks, 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_stream_wait"), asks - 1 + before_each);
+  QT_EXPECT_TRUE(HoldsPattern(into, 2000, 4096));
+}
+
 void UncachedReadWithoutWaitLandsAtTheWait() {
   StreamFile* f = OpenWithCache(0);
   u8* into = Room(4096);
@@ -169,6 +202,8 @@ void InFixedStep() { game_clock::FixedStepFlag() = 1; }
   QT_TEST(Suite, OverrunOfACacheReadsTheRestStraightIn) { prepare; OverrunOfACacheReadsTheRestStraightIn(); } \
   QT_TEST(Suite, ReadsAtTheEndAskForNothing) { prepare; ReadsAtTheEndAskForNothing(); }             \
   QT_TEST(Suite, PollUntilIdle) { prepare; PollUntilIdle(); }                                       \
+  QT_TEST(Suite, PollsAskTheHostOnlyWhileBusy) { prepare; PollsAskTheHostOnlyWhileBusy(); }         \
+  QT_TEST(Suite, WaitWaitsOnTheHostWhileBusy) { prepare; WaitWaitsOnTheHostWhileBusy(); }           \
   QT_TEST(Suite, UncachedReadWithoutWaitLandsAtTheWait) { prepare; UncachedReadWithoutWaitLandsAtTheWait(); }
 
 QR_CACHE_CASES(CacheDrive, (void)0)

@@ -166,13 +166,17 @@ QT_TEST(DeletionRings, StepTakesOneObjectThenOneGraphicsRoundThenNothing) {
 
 QT_TEST(DeletionRings, RigidModelsAndMeshesAreDeletedByTheStep) {
   GameResourcesPrototype* set = qt::NewResourceSet();
-  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(3), 0x6660));
-  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(7), 0x6670));
+  const u32 items = qt::HeapItemsInUse();
+  RigidModel* model = Platform::Graphics::NewRigidModel(40);
+  RigidModel* mesh = Platform::Graphics::NewMesh(41);
+  QT_ASSERT_TRUE(model != nullptr && mesh != nullptr);
+  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(3), GuestAddress(model)));
+  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(7), GuestAddress(mesh)));
+  qt::ClearCalls();
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
-  QT_ASSERT_EQ(qt::Calls("DeleteRigidModel"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("DeleteRigidModel", 0, 0), 0x6660u);
-  QT_ASSERT_EQ(qt::Calls("DeleteMesh"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("DeleteMesh", 0, 0), 0x6670u);
+  QT_EXPECT_EQ(GraphicsRing(3)->count + GraphicsRing(7)->count, 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 2u);  // one per deleted record
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(DeleteOldestResources(set), 0);
 }
 

@@ -47,26 +47,9 @@ void SetUp() {
   pose->position = Vector4{7.0f, 8.0f, 9.0f, 1.0f};
 }
 
-// A starter of main script `main` alone (entry 0 on the agent itself), id main + 100.
-HeaderScript* StarterOf(u32 main, u32 priority = 50) {
-  const qt::KitEntry entry{static_cast<s32>(main), kConventionSelf};
-  return qt::KitStarter(main + 100, priority, &entry, 1);
-}
-
-// Queues the script's starter on slot 0 and runs one frame.
-BehaviourRunner* Run(u32 main) {
-  BehaviourRunner* r = qt::QueueKitBehaviour(g_agent, 0, StarterOf(main));
-  qt::UpdateKitAgent(g_agent);
-  return r;
-}
-
-// The tags of the kit commands run so far, in order, one decimal digit each (0 when none).
-u32 TagsRun() {
-  u32 tags = 0;
-  for (u32 i = 0; i < qt::Calls("KitExecute"); ++i)
-    tags = tags * 10 + static_cast<u32>(qt::CallArg("KitExecute", i, 0));
-  return tags;
-}
+HeaderScript* StarterOf(u32 main, u32 priority = 50) { return qt::KitStarterOf(main, priority); }
+BehaviourRunner* Run(u32 main) { return qt::RunKitScript(g_agent, main); }
+u32 TagsRun() { return qt::KitTagsRun(); }
 
 // A state that waits: interrupting, with one body that does not pass (tag 9).
 u32 Waiting(KitScriptWriter& w, u32 word = kInterrupt, bool packet = false) {

@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_records.h"
@@ -312,4 +313,68 @@ QT_TEST(ScriptRecords, DestructionReturnsEveryBlock) {
   Destroy(h);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+}
+
+// Records are made empty: a condition or command the factory makes holds zeros, never what the
+// heap block held before (it was filled with 0xAB and freed); a condition cut short after its
+// argument keeps a zero threshold and weight.
+QT_TEST(ScriptRecords, RecordsStartEmpty) {
+  qt::RegisterScriptFactories();
+  struct Case {
+    u32 id;
+    s32 kind;
+    u32 size;
+  };
+  const Case cases[] = {{9, kBuildCondition, ScriptConditionSize(9)}, {130, kBuildCondition, 28},
+                        {1, kBuildCommand, ScriptCommandSize(1)}, {96, kBuildCommand, 192}};
+  for (const Case& c : cases) {
+    auto* block = static_cast<u8*>(MemoryAllocate(c.size));
+    memset(block, 0xAB, c.size);
+    MemoryDeallocate2_(block);
+    const u32 made = c.kind == kBuildCondition ? BuildScriptCondition(nullptr, c.id, c.kind)
+                                               : BuildScriptCommand(nullptr, c.id, c.kind);
+    QT_EXPECT_EQ(made, GuestAddress(block));
+    const u32 first = c.kind == kBuildCondition ? 4 : kCommandHeaderBytes;
+    const u32 last = c.kind == kBuildCondition ? 16 : c.size;
+    u32 stale = 0;
+    for (u32 i = first; i < last; ++i) stale += block[i] == 0xAB ? 1 : 0;
+    QT_EXPECT_EQ(stale, 0u);
+    CallClassTableAt<void>(block, c.kind == kBuildCondition ? kConditionTableWord : 8, 8, 3u);
+  }
+  Writer& w = Item().MainScript(0x31, "", 0).State(1).Body(Writer::kCondition);
+  w.Word(9).Word(0x3F800000u);
+  MajorScript* s = ReadMain(w);
+  auto* condition = GuestPointer<ScriptCondition>(BodyOf(StateAt(s, 0))->condition);
+  QT_ASSERT_TRUE(condition != nullptr);
+  QT_EXPECT_BITS(condition->parameter, 0x3F800000u);
+  QT_EXPECT_BITS(__builtin_bit_cast(u32, condition->threshold), 0u);
+  QT_EXPECT_BITS(__builtin_bit_cast(u32, condition->weight), 0u);
+  Destroy(s);
+}
+
+// A read fault says one line naming the script and the id.
+QT_TEST(ScriptRecords, ReadFaultsSayTheScriptAndTheId) {
+  qt::RegisterScriptFactories();
+  struct Case {
+    u32 header;
+    const char* line;
+  };
+  static const Case cases[] = {
+      {15, "[quillrun] script 0x002A: condition id 15 builds nothing; the body has no condition\n"},
+      {300,
+       "[quillrun] script 0x002A: command id 300 builds nothing; the rest of the list is not "
+       "read\n"},
+  };
+  for (const Case& c : cases) {
+    const u32 lines = qt::Calls("orve_system_kputs");
+    Writer& w = Item().MainScript(0x2A, "", 0).State(1);
+    if (c.header == 15) w.Body(Writer::kCondition).Condition(15, 0, 0, 0);
+    if (c.header != 15) w.Body(1).Command(c.header);
+    MajorScript* s = ReadMain(w);
+    QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
+    const u64 text = qt::CallArg("orve_system_kputs", lines, 0);
+    const char* line = GuestPointer<char>(static_cast<u32>(text));
+    if (strcmp(line, c.line) != 0) QT_FAIL(c.line);
+    Destroy(s);
+  }
 }

@@ -20,6 +20,16 @@ u32 Low(const ChunkLoader* l) { return l->flags & 0xFFu; }
 ChunkSubLoader* Sm2(ChunkLoader* l) { return &l->sm2->base; }
 ChunkSubLoader* Rm2(ChunkLoader* l) { return &l->rm2->base; }
 
+// The game's state as the host's loading hook reads it at the next boundary (the state in bits
+// 44-49 of the game context's word +8): loading a level (the reads count as in while none is in
+// flight) or playing (they do not).
+void HostLoadsAtDeviceSpeed(bool loading) {
+  static u32 context[4];
+  qr::guest::GameContext() = GuestAddress(context);
+  context[3] = (loading ? 9u : 12u) << 12;
+  qt::HostBoundaries(1);
+}
+
 }  // namespace
 
 // A name made again changes only the low byte of the loader's flags (and the focus for level 0).
@@ -201,8 +211,7 @@ QT_TEST(SubLoaderStep, Transitions) {
       const size_t n = strlen(c.fail);  // a poll fails by going on, a start by answering 0
       qt::SetReturn(c.fail, n > 4 && strcmp(c.fail + n - 4, "Poll") == 0 ? 1 : 0);
     }
-    qt::Fake("orve_system_load_reads_done");
-    qt::SetReturn("orve_system_load_reads_done", c.reads_done == 1 ? 1 : 0);
+    HostLoadsAtDeviceSpeed(c.reads_done == 1);
     const s32 busy = StepChunkSubLoader(Sm2(l), c.blocking);
     QT_EXPECT_EQ(Sm2(l)->state, c.after);
     QT_EXPECT_EQ(busy, c.busy);

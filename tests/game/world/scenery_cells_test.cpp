@@ -1,7 +1,9 @@
 // The scenery cell classes: construction, the class tables' answers, destruction of a subtree and
 // its release step by step through the load queue.
 #include "game/core/virtual_call.h"
+#include "game/graphics/graphics_table.h"
 #include "game/guest_map.h"
+#include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/world/scenery_classes.h"
@@ -40,15 +42,17 @@ QT_TEST(SceneryCells, DestroyEmptiesListsAndFreesTheSubtree) {
   node->children[6] = st::NewLeaf();
   auto* meshes = static_cast<SceneryMeshes*>(MemoryAllocate(sizeof(SceneryMeshes)));
   inner->tree.base.meshes = SceneryMeshesConstruct(meshes, 1, 0);
-  GuestPointer<u32>(meshes->entries)[0] = 0x700;
+  qt::EmptyGraphicsTables();
+  const u32 id = 0x700;
+  GuestPointer<u32>(meshes->entries)[0] = GuestAddress(
+      GraphicsTable<MeshKind>::Acquire(GraphicsTableOf(kMeshKind), &id, nullptr));
   st::Placed a = st::NewInstance(0, 0), b = st::NewInstance(0x40000, 0);
   st::PushFront(&inner->children[7]->instances, a.context);
   st::PushFront(&node->tree.base.items, b.context);
   const u32 with_instances = qt::HeapItemsInUse();
   CellDestroy(&node->tree.base, 3);
   QT_EXPECT_EQ(qt::Calls("InstanceRemove"), 2u);
-  QT_EXPECT_EQ(qt::Calls("ReleaseMesh"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ReleaseMesh", 0, 0), 0x700u);
+  QT_EXPECT_TRUE(GraphicsTable<MeshKind>::Find(GraphicsTableOf(kMeshKind), id) == nullptr);
   QT_EXPECT_TRUE(a.context->list_next == nullptr && a.context->unused_0c == 0);
   QT_EXPECT_LT(qt::HeapItemsInUse(), with_instances);
   QT_EXPECT_GT(qt::HeapItemsInUse(), before);  // the instances are not the tree's

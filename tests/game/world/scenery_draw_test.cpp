@@ -1,7 +1,11 @@
 // Scenery drawing: meshes drawn with and without tests, the tree's render walk, and the frame's
 // instance draw list with its two parts, its marking of instances in view and its drawing order.
 #include "game/core/virtual_call.h"
+#include "game/graphics/graphics_table.h"
+#include "game/graphics/graphics_table.h"
 #include "game/guest_map.h"
+#include "game/testkit/graphics/graphics_kit.h"
+#include "game/testkit/graphics/graphics_kit.h"
 #include "game/instances/slot_table.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_view.h"
@@ -29,12 +33,20 @@ ChunkView* NewView() {
   return ChunkViewConstructFor(view, nullptr);
 }
 
-// Meshes with `models` models then `lods` LODs; entry i holds 0x100 + i.
+// Meshes with `models` models then `lods` LODs from the graphics tables; entry i is the record of
+// id 0x100 + i.
 SceneryMeshes* NewMeshes(u16 models, u16 lods) {
   auto* m = SceneryMeshesConstruct(
       static_cast<SceneryMeshes*>(MemoryAllocate(sizeof(SceneryMeshes))), models, lods);
+  if (GraphicsTableOf(kMeshKind)->growth == 0) qt::EmptyGraphicsTables();
   for (u32 i = 0; i < MeshCount(m); ++i) {
-    SceneryMeshesSetMesh(m, 0x100 + i, i);
+    const u32 id = 0x100 + i;
+    GraphicsTableRecord* meshes = GraphicsTableOf(kMeshKind);
+    GraphicsTableRecord* lods_table = GraphicsTableOf(kLodKind);
+    const u32 record = i < models
+                           ? GuestAddress(GraphicsTable<MeshKind>::Acquire(meshes, &id, nullptr))
+                           : GuestAddress(GraphicsTable<LodKind>::Acquire(lods_table, &id, nullptr));
+    SceneryMeshesSetMesh(m, record, i);
     const Matrix4x4 place = wt::Translation(f32(i), 0, 0);
     SceneryMeshesSetMatrix(m, &place, i);
     const BoundingBox box{wt::P(0, 0, 0), wt::P(2, 2, 2)};
@@ -42,6 +54,8 @@ SceneryMeshes* NewMeshes(u16 models, u16 lods) {
   }
   return m;
 }
+
+u32 Entry(const SceneryMeshes* m, u32 i) { return GuestPointer<u32>(m->entries)[i]; }
 
 void ResetList() { ResetInstanceDrawList(); }
 
@@ -71,11 +85,11 @@ QT_TEST(SceneryMeshes, DrawWithoutTestsDrawsEveryEntry) {
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_load_model"), 4u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_result"), 4u);
   QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 3u);
-  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 1, 0), 0x101u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 1, 0), Entry(m, 1));
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 2, 0), 0x900u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 2, 1), GuestAddress(view));
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 2, 2), m->matrices + 2 * 64);
-  QT_EXPECT_EQ(qt::CallArg("LodModelAt", 0, 0), 0x102u);
+  QT_EXPECT_EQ(qt::CallArg("LodModelAt", 0, 0), Entry(m, 2));
   // The next model is loaded before the current one is drawn.
   QT_EXPECT_TRUE(
       qt::CalledBefore("orve_graphics_cull_load_model", "orve_graphics_draw_placed_model", 1, 0));
@@ -89,7 +103,7 @@ QT_TEST(SceneryMeshes, DrawCulledCountsTheVisibleEntries) {
   QT_EXPECT_EQ(SceneryMeshesDrawCulled(m, view), 2u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 3u);
   QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 0, 0), 0x101u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 0, 0), Entry(m, 1));
   QT_EXPECT_EQ(qt::Calls("LodModelAt"), 1u);
   QT_EXPECT_EQ(qt::CallArg("LodModelAt", 0, 1), 12u);  // the LOD's own detail value
   QT_ASSERT_EQ(qt::Calls("orve_graphics_cull_matrices"), 2u);
@@ -117,15 +131,15 @@ QT_TEST(SceneryMeshes, NothingDrawableDrawsNothing) {
 
 QT_TEST(SceneryMeshes, ReleaseCellMeshesKeepsOrDropsTheRecord) {
   SceneryCell* cell = st::NewLeaf();
-  ReleaseCellMeshes(cell, 1);
-  QT_EXPECT_EQ(qt::Calls("ReleaseMesh") + qt::Calls("ReleaseLod"), 0u);
+  ReleaseCellMeshes(cell, 1);  // no meshes: nothing happens
   cell->meshes = NewMeshes(1, 1);
   SceneryMeshes* kept = cell->meshes;
+  QT_EXPECT_EQ(GraphicsTableOf(kMeshKind)->count + GraphicsTableOf(kLodKind)->count, 2u);
   ReleaseCellMeshes(cell, 1);
   QT_EXPECT_TRUE(cell->meshes == kept);
-  QT_EXPECT_EQ(qt::Calls("ReleaseMesh"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ReleaseLod", 0, 0), 0x101u);
-  QT_EXPECT_EQ(GuestPointer<u32>(kept->entries)[1], 0u);
+  QT_EXPECT_EQ(GraphicsTableOf(kMeshKind)->count + GraphicsTableOf(kLodKind)->count, 0u);
+  QT_EXPECT_EQ(Entry(kept, 0), 0u);
+  QT_EXPECT_EQ(Entry(kept, 1), 0u);
   ReleaseCellMeshes(cell, 0);
   QT_EXPECT_TRUE(cell->meshes == nullptr);
 }

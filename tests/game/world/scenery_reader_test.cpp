@@ -2,7 +2,9 @@
 // queue step each in depth-first pre-order, meshes blocks, the box block's unkept bytes, names, and
 // sections that end too soon or claim more than they hold.
 #include "game/core/game_string.h"
+#include "game/graphics/graphics_table.h"
 #include "game/guest_map.h"
+#include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_scenery.h"
@@ -53,7 +55,7 @@ QT_TEST(SceneryReader, RootWithoutChildrenIsOneCellAndQueuesNothing) {
   QT_EXPECT_EQ(chunk->byte_492, 0x5Au);
   QT_EXPECT_EQ(chunk->file_name.length, 4);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(chunk->file_name.text), "yard"), 0);
-  QT_EXPECT_EQ(qt::Calls("AcquireSky"), 0u);
+  QT_EXPECT_EQ(chunk->world_objects[1], 0u);  // no sky
   QT_EXPECT_EQ(qt::Calls("ReadSceneryLights"), 0u);
   SceneryRoot* root = Root(chunk);
   QT_ASSERT_TRUE(root != nullptr);
@@ -74,12 +76,12 @@ QT_TEST(SceneryReader, SkyIdAndLightsFollowTheirFlags) {
   Section s;
   s.Header(0x30000, "", 1, 3, 0);  // root type 3: no root
   s.U32(42);
-  qt::SetReturn("AcquireSky", 0x5000);
+  qt::EmptyGraphicsTables();
   ReadScenery(chunk, st::ReaderOver(s));
-  QT_ASSERT_EQ(qt::Calls("AcquireSky"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("AcquireSky", 0, 0), 42u);
   QT_EXPECT_EQ(chunk->world_objects[0], 42u);
-  QT_EXPECT_EQ(chunk->world_objects[1], 0x5000u);
+  const GraphicsEntry* sky = GraphicsTable<SkyKind>::Find(GraphicsTableOf(kSkyKind), 42);
+  QT_ASSERT_TRUE(sky != nullptr);
+  QT_EXPECT_EQ(chunk->world_objects[1], sky->resource);
   QT_ASSERT_EQ(qt::Calls("ReadSceneryLights"), 1u);
   QT_EXPECT_EQ(qt::CallArg("ReadSceneryLights", 0, 0), 0x1000u);
   QT_EXPECT_EQ(chunk->scenery, 0u);
@@ -152,27 +154,27 @@ QT_TEST(SceneryReader, MeshesBlocksConsumeTheirBytes) {
     s.Raw(kNoChildren, 16);
     BinaryReader* reader = st::ReaderOver(s);
     SceneryCell* cell = st::NewLeaf();
-    qt::Answer("AcquireMesh", 0xA0);
-    qt::Answer("AcquireMesh", 0xA1);
-    qt::Answer("AcquireLod", 0xB0);
+    qt::EmptyGraphicsTables();
     ReadSceneryBase(cell, reader);
     QT_EXPECT_EQ(block, 4 + 100 * n);
     QT_EXPECT_EQ(st::ReadOffset(reader), s.size);
     QT_ASSERT_TRUE(cell->meshes != nullptr);
     QT_EXPECT_EQ(MeshCount(cell->meshes), n);
-    QT_EXPECT_EQ(qt::Calls("AcquireMesh"), u32(k.meshes));
-    QT_EXPECT_EQ(qt::Calls("AcquireLod"), u32(k.lods));
+    QT_EXPECT_EQ(GraphicsTableOf(kMeshKind)->count, u32(k.meshes));
+    QT_EXPECT_EQ(GraphicsTableOf(kLodKind)->count, u32(k.lods));
     if (n == 0) {
       QT_EXPECT_EQ(cell->meshes->boxes, 0u);
       QT_EXPECT_EQ(cell->meshes->entries, 0u);
       QT_EXPECT_EQ(cell->meshes->matrices, 0u);
       continue;
     }
-    QT_EXPECT_EQ(qt::CallArg("AcquireMesh", 1, 0), 0x101u);
-    QT_EXPECT_EQ(qt::CallArg("AcquireLod", 0, 0), 0x102u);
     const u32* entries = GuestPointer<u32>(cell->meshes->entries);
-    QT_EXPECT_EQ(entries[0], 0xA0u);
-    QT_EXPECT_EQ(entries[2], 0xB0u);
+    for (u32 i = 0; i < n; ++i) {
+      GraphicsTableRecord* t = GraphicsTableOf(i < k.meshes ? kMeshKind : kLodKind);
+      const GraphicsEntry* e = GraphicsTable<MeshKind>::Find(t, 0x100 + i);
+      QT_ASSERT_TRUE(e != nullptr);
+      QT_EXPECT_EQ(entries[i], e->resource);
+    }
     QT_EXPECT_EQ(cell->meshes->entries, cell->meshes->boxes + 96);
     QT_EXPECT_EQ(cell->meshes->boxes % 64, 0u);
     QT_EXPECT_EQ(cell->meshes->matrices % 64, 0u);
@@ -207,7 +209,7 @@ QT_TEST(SceneryReader, NameCountPastTheEndLeavesTheName) {
   ReadScenery(chunk, reader);
   QT_EXPECT_EQ(chunk->flags, 0x10000u);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(chunk->file_name.text), "kept"), 0);
-  QT_EXPECT_EQ(qt::Calls("AcquireSky"), 0u);
+  QT_EXPECT_EQ(chunk->world_objects[1], 0u);
   QT_EXPECT_EQ(chunk->scenery, 0u);
   QT_EXPECT_EQ(st::ReadOffset(reader), s.size);  // the reader stands at its end
 }
@@ -255,7 +257,7 @@ QT_TEST(SceneryReader, MeshCountsPastTheEndAllocateNothing) {
   QT_EXPECT_EQ(MeshCount(cell->meshes), 0u);
   QT_EXPECT_EQ(cell->min.x, 0.0f);  // the box behind it is not read from the wrong place
   QT_EXPECT_EQ(st::ReadOffset(reader), s.size);
-  QT_EXPECT_EQ(qt::Calls("AcquireMesh"), 0u);
+  QT_EXPECT_EQ(GraphicsTableOf(kMeshKind)->count, 0u);
 }
 
 QT_TEST(SceneryReader, FullHeapMakesNoTree) {

@@ -155,6 +155,65 @@ TEST_F(FrameFrontTest, AFrameSizeOfZeroFallsBackToTheRenderersSize) {
   EXPECT_EQ(gfx::ScreenW(), 640u);
 }
 
+// The frame's size feeds the shadow regions' tile masks and the clear quad's sums: a start
+// whose frame size, corner or area no render target gives is refused whole and counted.
+TEST_F(FrameFrontTest, AFrameStartOutOfRangeIsRefusedAndCounted) {
+  PutStart(1792, 1824, 512, 448, 640, 448, true, true);
+  orve_graphics_start_frame(kStart);
+  ASSERT_EQ(gfx::ScreenW(), 640u);
+  const struct {
+    const char* label;
+    int32_t left, top, w, h, fw, fh;
+  } cases[] = {
+      {"frame width near INT_MAX", 0, 0, 16, 16, 0x7FFFFFF0, 448},
+      {"frame height past 4096", 0, 0, 16, 16, 512, 4097},
+      {"area wider than any frame", 0, 0, 4097, 16, 512, 448},
+      {"negative area", 0, 0, 16, -1, 512, 448},
+      {"corner past the GS space", 0x7FFFFFFF, 0, 16, 16, 512, 448},
+      {"negative corner", 0, -16, 16, 16, 512, 448},
+  };
+  uint64_t refused = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    gfx::State().rows.Clear();
+    PutStart(c.left, c.top, c.w, c.h, c.fw, c.fh, true, true);
+    orve_graphics_start_frame(kStart);
+    EXPECT_EQ(gfx::State().counters.refused.frame_starts, ++refused);
+    EXPECT_EQ(gfx::ScreenW(), 640u) << "the latched start stays";
+    EXPECT_EQ(Row0().live, 0u) << "no clear drawn from it";
+  }
+  PutStart(0, 0, 4096, 4096, 4096, 4096, true, false);  // the largest frame is taken
+  orve_graphics_start_frame(kStart);
+  EXPECT_EQ(gfx::ScreenW(), 4096u);
+  EXPECT_EQ(gfx::State().counters.refused.frame_starts, refused);
+}
+
+TEST_F(FrameFrontTest, RenderTargetsOutOfRangeAreNeitherCompletedNorUsed) {
+  const int32_t good[][2] = {{4, 0}, {8, 0}, {12, 512}, {16, 448}, {24, 512}, {28, 448}};
+  const struct {
+    const char* label;
+    int offset;
+    int32_t value;
+  } damages[] = {{"x past 4096", 4, 4097}, {"negative y", 8, -1}, {"viewport near INT_MAX", 12,
+      0x7FFFFFFF}, {"frame width 0", 24, 0}, {"frame height past 4096", 28, 4097}};
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.label);
+    for (const auto& f : good) PutI32(kTarget + f[0], f[1]);
+    PutI32(kTarget + 96, -5);
+    PutI32(kTarget + d.offset, d.value);
+    const uint64_t before = gfx::State().counters.refused.render_targets;
+    orve_graphics_set_up_render_target(kTarget);
+    EXPECT_EQ(I32(kTarget + 96), -5) << "nothing written";
+    EXPECT_EQ(gfx::State().counters.refused.render_targets, before + 1);
+  }
+  for (const auto& f : good) PutI32(kTarget + f[0], f[1]);
+  orve_graphics_set_up_render_target(kTarget);
+  PutI32(guest::kCurrentRenderTarget, int32_t(kTarget));
+  ASSERT_NE(gfx::CurrentTarget(), nullptr);
+  PutI32(kTarget + 100, 0x40000000);  // the game wrote over the host's corner
+  EXPECT_EQ(gfx::CurrentTarget(), nullptr);
+}
+
 TEST_F(FrameFrontTest, TheFrameRateIndexIsClampedAndQrGfxInterpDecidesAlone) {
   const struct {
     int32_t given;

@@ -224,6 +224,41 @@ TEST_F(Shadows, AModelNotLoadedIsCountedAndARefusedPacketIsSaidOnce) {
   ASSERT_EQ(Row21().size(), 1u);
 }
 
+// The shadow-model store keeps a model's decoded packets by its address: a release (drained or
+// retired) and a savestate's replay of the model sources must clear it, or a model loaded again
+// at the same address would cast the old model's shadow (one part's faces, not two).
+TEST_F(Shadows, AModelsReleaseAndReplayClearItsShadowModel) {
+  const struct {
+    const char* label;
+    const char* drain;
+    bool replay;
+  } cases[] = {{"drained release", "1", false}, {"retired release", "0", false},
+               {"replay", "1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fixtures::EnvScope drain("QR_GFX_MODEL_DRAIN", c.drain);
+    DrainBuilds();
+    testing::ResetModels();
+    testing::ResetShadowModels();
+    PutModel(1, {ShadowStripOf(kTurn)});
+    Draw();
+    ASSERT_EQ(Row21().size(), 1u);
+    if (c.replay) {
+      const std::vector<uint8_t> packet = qr::fixtures::MeshPacket({ShadowStripOf(kTurn)});
+      ReplayModelSources({{kModel, 0, 2, 3, packet}, {kModel, 1, 2, 3, packet}});
+      Put32(kModel + 8, 2);
+    } else {
+      ReleaseModel(kModel);
+      DrainBuilds();
+      PutModel(2, {ShadowStripOf(kTurn)});
+    }
+    Draw();
+    size_t vertices = 0;
+    for (const gfx::Draw& d : Row21()) vertices += d.vertices.size();
+    EXPECT_EQ(vertices, 6u) << "both parts of the new model";
+  }
+}
+
 TEST_F(Shadows, TheSwitchesChangeTheStatesAndThePass) {
   struct Case {
     const char* name;

@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint32_t kSky = 0x400000, kTable = 0x400100, kRenderer = 0x401000, kCentre = 0x402000;
 constexpr uint32_t kLayer = 0x403000, kModel = 0x404000;  // layer i at kLayer + 64 i
+constexpr uint32_t kParts = 0x405000, kPartRecord = 0x405100, kMaterial = 0x405200;
+constexpr uint32_t kShader = 0x405300;
 
 TEST(SkyMatrices, TheCentreMovesTheClipMatrixAndTheFallbackTargetScalesTheScreen) {
   const float clip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -139,6 +141,35 @@ TEST_F(Sky, WithoutARenderTargetTheFallbackMatrixProjectsTheLayers) {
   ASSERT_EQ(row[0].vertices.size(), 3u);
   const float x1 = row[0].vertices[1].x;  // model x 100: 8 W * 100 / 1024 / 16 + 2048 - origin
   EXPECT_NEAR(x1, 8 * w * 100 / 1024 / 16 + 2048 - GsOriginX(), 1.0f);
+}
+
+// A shader's scroll that is not finite would make the layer's build fail: it scrolls by (0, 0)
+// instead, so the layer is drawn as with no scroll.
+TEST_F(Sky, AScrollThatIsNotANumberDrawsTheLayerUnscrolled) {
+  PutSky(1, 1, {0});
+  Put32(kLayer + 8, kParts);
+  Put32(kParts, kPartRecord);
+  Put32(kPartRecord + 8, kMaterial);
+  std::memcpy(At(kMaterial), "QRMT", 4);
+  Put32(kMaterial + 12, 1);
+  Put32(kMaterial + 16, kShader);
+  std::memcpy(At(kShader), "QRSH", 4);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto drawn_s = [&](float s, float t) {
+    std::memcpy(At(kShader + 36), &s, 4);
+    std::memcpy(At(kShader + 40), &t, 4);
+    orve_gfx2_draw_sky(kSky, kRenderer, kCentre);
+    std::vector<float> out;
+    const std::vector<gfx::Draw> row = Row0();
+    for (size_t i = 0; i + 1 < row.size(); ++i) {
+      for (const orve_draw_vertex& v : row[i].vertices) out.push_back(v.s);
+    }
+    return out;
+  };
+  const std::vector<float> still = drawn_s(0, 0);
+  ASSERT_EQ(still.size(), 3u);
+  EXPECT_EQ(drawn_s(nan, 0.25f), still);
+  EXPECT_EQ(drawn_s(0.5f, std::numeric_limits<float>::infinity()), still);
 }
 
 TEST_F(Sky, UnreadableRecordsOrANanMatrixDrawNothing) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "game/guest_map.h"
@@ -217,6 +218,53 @@ TEST_F(Sprites, GlyphQuadsArePixelsOfTheGsPlane) {
   orve_gfx2_text_quads(kMaterial, kGlyphs, 4097);
   orve_gfx2_text_quads(kMaterial, guest::kMemorySize - 36, 2);
   EXPECT_EQ(Row().draws[0].vertices.size(), 12u);
+}
+
+// A coordinate that is not finite would reach the vertices (and every pass that bounds them):
+// the call is refused and counted, one damaged float per row.
+TEST_F(Sprites, CoordinatesThatAreNotFiniteRefuseTheDraw) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float corners[8] = {0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f};
+  const float q[8] = {32768, 29184, 32768 + 256, 29184 + 480, 2048, 512, 4096, 1024};
+  const struct {
+    const char* label;
+    uint32_t at;  // the damaged float
+    float value;
+    void (*draw)();
+  } cases[] = {
+      {"sprite place", kPlace + 8, nan,
+       [] { orve_graphics_draw_sprite(kMaterial, 1, kPlace, kUv); }},
+      {"sprite texture rectangle", kUv + 4, inf,
+       [] { orve_graphics_draw_sprite(kMaterial, 1, kPlace, kUv); }},
+      {"turned corner", kCorners + 28, -inf,
+       [] { orve_graphics_draw_turned_sprite(kMaterial, 1, kCorners, kUv); }},
+      {"strip point", kPoints + 8 * 2 + 4, nan,
+       [] { orve_graphics_draw_strip(kMaterial, 3, kPoints, kColours); }},
+      {"second glyph's texture corner", kGlyphs + 36 + 20, nan,
+       [] { orve_gfx2_text_quads(kMaterial, kGlyphs, 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Rect(kPlace, 0, 0, 0.5f, 0.5f);
+    Rect(kUv, 0, 0, 1, 1);
+    std::memcpy(mem_.begin() + kCorners, corners, sizeof corners);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const float p[2] = {float(i), float(2 * i)};
+      std::memcpy(mem_.begin() + kPoints + 8 * i, p, 8);
+    }
+    Glyph(mem_, 0, q, 0x80FFFFFFu);
+    Glyph(mem_, 1, q, 0x80FFFFFFu);
+    gfx::State().rows.Clear();
+    c.draw();
+    ASSERT_EQ(Row().live, 1u) << "drawn whole";
+    gfx::State().rows.Clear();
+    std::memcpy(mem_.begin() + c.at, &c.value, 4);
+    const uint64_t refused = gfx::State().counters.refused.rectangles;
+    c.draw();
+    EXPECT_EQ(Row().live, 0u);
+    EXPECT_EQ(gfx::State().counters.refused.rectangles, refused + 1);
+  }
 }
 
 TEST_F(Sprites, GlyphHashIsFnv1aOverTheTextureCorners) {

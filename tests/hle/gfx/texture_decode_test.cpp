@@ -186,6 +186,48 @@ TEST(TextureDecode, DamagedChainsFailWithTheirMessage) {
   EXPECT_FALSE(Decode(big, &d, nullptr));
 }
 
+// A local copy moves texels where the texture reads them; copies past the chain's budget of
+// pixels are refused whole, and the chain with them.
+TEST(TextureDecode, LocalCopiesMoveTexelsWithinTheChainsBudget) {
+  TextureChain moved = Ct32Texture(3, 64, Pattern);  // uploaded at block 64
+  moved.Level(0, 0, 1);                               // read at block 0
+  moved.data.clear();
+  moved.DirectTag(TextureChain::kCnt,
+                  TextureChain::Upload(64, 1, 0, 8, 8, TextureChain::Bytes(
+                      std::vector<uint32_t>(64, 0x80123456u))));
+  moved.DirectTag(TextureChain::kEnd, TextureChain::LocalCopy(64, 1, 0, 1, 0, 0, 0, 0, 0, 8, 8));
+  DecodedTexture d;
+  std::string error;
+  ASSERT_TRUE(Decode(moved, &d, &error)) << error;
+  EXPECT_EQ(d.texels[0], Gpu(0x80123456u));
+  EXPECT_EQ(d.texels[63], Gpu(0x80123456u));
+
+  TextureChain heavy;
+  heavy.Size(3, 3).Levels(1).Tcc(1).Level(0, 0, 1);
+  for (int i = 0; i < 16; ++i) {
+    heavy.DirectTag(TextureChain::kCnt,
+                    TextureChain::LocalCopy(0, 1, 0, 1, 0, 0, 0, 0, 1, 4095, 4095));
+  }
+  EXPECT_FALSE(Decode(heavy, &d, &error));
+  EXPECT_EQ(error, "texture chain's local copies move more than 4,194,304 pixels");
+}
+
+// The header's GS fields keep their registers' widths: bits above a base's 14 or a width's 6
+// are not part of the texture's address.
+TEST(TextureDecode, HeaderFieldsAreCutToTheirRegisters) {
+  TextureChain c = Ct32Texture(3, 64, Pattern);
+  c.Level(0, 64 | 0xFFFFC000u, 1 | 0xFFFFFFC0u).Psm(0x40, 0xC0);
+  const TextureHeader h = TextureHeader::Read(c.header.data());
+  EXPECT_EQ(h.tbp[0], 64u);
+  EXPECT_EQ(h.tbw[0], 1u);
+  EXPECT_EQ(h.psm, 0u);
+  EXPECT_EQ(h.upload_psm, 0u);
+  DecodedTexture d;
+  std::string error;
+  ASSERT_TRUE(Decode(c, &d, &error)) << error;
+  EXPECT_EQ(d.texels, Expected());
+}
+
 TEST(TextureDecode, ChainsEndAtRetEndOrTheirData) {
   const std::vector<Quadword> upload =
       TextureChain::Upload(0, 1, 0, 8, 8, TextureChain::Bytes(PatternTexels()));

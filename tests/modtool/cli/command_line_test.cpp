@@ -52,7 +52,7 @@ TEST(ModtoolCommandLine, UsageText) {
   EXPECT_EQ(lines, 7);
   EXPECT_EQ(kUsageText.rfind("usage:\n", 0), 0u);
   EXPECT_NE(kUsageText.find("  quillrun-modtool region-map --pal <the European disc> --disc "
-                            "<another region's disc> [--out FILE] [--symbols FILE] [--json]\n"),
+                            "<another region's disc> [--out FILE] [--symbols FILE] [--json] [--force]\n"),
             std::string::npos);
   EXPECT_EQ(kUsageText.find("--quiet"), std::string::npos);
 }

@@ -327,7 +327,41 @@ TEST(ImportCommand, FailuresLeaveNothingBehind) {
   r = RunModtool({"verify", d.dir / "empty", "--iso", d.iso, "--quiet"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "quillrun-modtool: its mod.json lists no files\n");
-  EXPECT_EQ(r.out, "  problem: its mod.json lists no files\nempty does NOT verify\n");
+  EXPECT_EQ(r.out,
+            "  problem: its mod.json lists no files\n  problem: the game skips it: mod.json names id '': "
+            "it must be the folder's name, 'empty'\nempty does NOT verify\n");
+}
+
+// verify says what the game's own scan does with the folder, and fails where the game will not
+// load it: a folder reached through a symbolic link, or one whose mod.json names another id.
+TEST(VerifyCommand, SaysWhatTheGameDoesWithTheFolder) {
+  Discs d;
+  ASSERT_EQ(d.Import(d.mod_iso).code, 0);
+  const std::string folder = d.mods + "/modified";
+  ToolRun v = RunModtool({"verify", folder + "/", "--iso", d.iso, "--quiet"});
+  EXPECT_EQ(v.code, 0) << v.out << v.err;
+  EXPECT_NE(v.out.find("  the game loads it as a disc mod\nmodified verifies"), std::string::npos) << v.out;
+
+  fs::create_directory_symlink(folder, d.mods + "/linked");
+  fs::copy(folder, d.mods + "/renamed", fs::copy_options::recursive);
+  const struct {
+    const char* label;
+    std::string folder;
+    std::string problem;
+  } cases[] = {
+      {"a symbolic link", d.mods + "/linked",
+       "the game skips it: it is a symbolic link, and the game takes only real folders"},
+      {"another id", d.mods + "/renamed",
+       "the game skips it: mod.json names id 'modified': it must be the folder's name, 'renamed'"},
+  };
+  for (const auto& c : cases) {
+    v = RunModtool({"verify", c.folder, "--iso", d.iso, "--json"});
+    EXPECT_EQ(v.code, 1) << c.label;
+    const json::Value j = ParseJson(v.out);
+    EXPECT_EQ(j.String("game", ""), c.problem.substr(std::string("the game ").size())) << c.label;
+    ASSERT_FALSE(j.Get("problems")->items.empty()) << c.label;
+    EXPECT_EQ(j.Get("problems")->items.back().text, c.problem) << c.label;
+  }
 }
 
 // xdelta3 compresses a patch's sections on its own unless told -S none; import cannot decode
@@ -360,6 +394,7 @@ TEST(InspectCommand, AgreesWithImportOnSecondaryCompression) {
     EXPECT_EQ(inspected.err, imported.err) << c.flags;
     EXPECT_NE(inspected.out.find("  it cannot be imported: " + refusal + "\n"), std::string::npos)
         << inspected.out;
+    EXPECT_EQ(inspected.out.find("temporary space"), std::string::npos) << inspected.out;
   }
   EXPECT_TRUE(d.NoTemporaries());
 }

@@ -302,6 +302,22 @@ TEST(ZipNames, SafeName) {
     EXPECT_EQ(ZipReader::SafeName(name, &out), expected != nullptr);
     EXPECT_EQ(out, expected ? expected : "(untouched)");
   }
+  // A refusal says what the name is.
+  const std::pair<std::string, std::string> reasons[] = {
+      {"", "an empty name"},
+      {"./.", "an empty name"},
+      {"a/../b", "a name that leads outside its folder"},
+      {"/abs", "a name that leads outside its folder"},
+      {"c:\\windows\\x", "a name that leads outside its folder"},
+      {"tab\there", "a name with a control character in it"},
+      {"nl/\n", "a name with a control character in it"},
+  };
+  for (const auto& [name, reason] : reasons) {
+    std::string out;
+    const char* why = "(none)";
+    EXPECT_FALSE(ZipReader::SafeName(name, &out, &why)) << name;
+    EXPECT_EQ(std::string(why), reason) << name;
+  }
 }
 
 TEST(ZipNames, LooksLikeZip) {

@@ -317,8 +317,9 @@ TEST_F(ZipResolve, LinksAndUnsafeNamesAreLeftOutAndNamed) {
   std::filesystem::create_directories(dir / "k/SOUND");
   std::filesystem::create_symlink("/etc/passwd", dir / "k/SOUND/MUSIC.WAV");
   const std::string zip = Zip("links.zip", "k", "-y .");
-  ASSERT_TRUE(testing::Shell("python3 -c \"import zipfile, sys; zipfile.ZipFile(sys.argv[1], 'a')"
-                             ".writestr('../evil.bin', 'x')\" '" + zip + "'"));
+  ASSERT_TRUE(testing::Shell("python3 -c \"import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'a'); "
+                             "z.writestr('../evil.bin', 'x'); z.writestr('ctl\\x01.bin', 'x'); z.close()\" '" +
+                             zip + "'"));
   FreeSeam seam(0);
   Resolved r;
   std::string error;
@@ -330,7 +331,7 @@ TEST_F(ZipResolve, LinksAndUnsafeNamesAreLeftOutAndNamed) {
   EXPECT_FALSE(testing::Exists(dir / "evil.bin"));
   EXPECT_EQ(LeftOutNote(r),
             "left out of the zip: SOUND/MUSIC.WAV (a symbolic link), ../evil.bin (a name that "
-            "leads outside its folder)");
+            "leads outside its folder), ctl\x01.bin (a name with a control character in it)");
   EXPECT_EQ(LeftOutNote(Resolved()), "");
 }
 

@@ -48,11 +48,13 @@ std::string BytesText(const std::vector<uint8_t>& b) { return std::string(b.begi
 
 // A small pair: the PAL executable's .data at the start of the PAL data image, the other's at an
 // address of its own, both holding the same words.
-std::vector<uint8_t> Executable(uint32_t data_address) {
+// `changed` names a byte of the data given another value.
+std::vector<uint8_t> Executable(uint32_t data_address, int changed = -1) {
   qr::fixtures::ElfSpec layout;
   layout.sections.push_back({".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)});
   std::vector<uint8_t> data(256);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 1);
+  if (changed >= 0) data[size_t(changed)] ^= 0xFF;
   layout.sections.push_back({".data", 1, 3, data_address, data});
   return qr::fixtures::WriteMipsElf(layout).bytes;
 }
@@ -66,6 +68,7 @@ class RegionMapCommandTest : public ::testing::Test {
     ASSERT_TRUE(qr::fixtures::WriteBytes(pal_, BytesText(Executable(kPalStart))));
     ASSERT_TRUE(qr::fixtures::WriteBytes(other_, BytesText(Executable(0x00300000))));
     ASSERT_TRUE(qr::fixtures::WriteBytes(copy_, BytesText(Executable(0x00300000))));
+    ASSERT_TRUE(qr::fixtures::WriteBytes(changed_, BytesText(Executable(0x00300000, 0x12))));
     ASSERT_TRUE(qr::fixtures::WriteBytes(symbols_, kSymbols));
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);  // default map names are relative to it
@@ -81,6 +84,7 @@ class RegionMapCommandTest : public ::testing::Test {
   const std::string pal_ = dir_ / "SLES_500.00";
   const std::string other_ = dir_ / "SLUS_200.00";
   const std::string copy_ = dir_ / "copy.elf";
+  const std::string changed_ = dir_ / "changed.elf";  // one byte of "table" differs
   const std::string symbols_ = dir_ / "symbol_addrs.txt";
   char cwd_[4096] = {};
 };
@@ -88,7 +92,7 @@ class RegionMapCommandTest : public ::testing::Test {
 constexpr char kUsage[] =
     "usage: quillrun-modtool region-map --pal <the European disc or SLES_500.00> --disc <the other "
     "disc or its executable> [--out region_map_<serial>.json] [--serial S] [--symbols "
-    "symbol_addrs.txt] [--json]\n";
+    "symbol_addrs.txt] [--json] [--force]\n";
 constexpr char kBothNeeded[] = "quillrun-modtool region-map: --pal and --disc are both needed\n";
 
 TEST_F(RegionMapCommandTest, UsageErrors) {
@@ -203,6 +207,39 @@ TEST_F(RegionMapCommandTest, JsonLineEscapesPathAndSerial) {
   }
   EXPECT_EQ(o.out.substr(o.out.size() - 2), "}\n");
   EXPECT_EQ(Read(out).rfind("{\n", 0), 0u);
+}
+
+// A map that lays a mapped PAL data symbol out other than the PAL image is no success: the
+// symbol is named, and the map is written only with --force.
+TEST_F(RegionMapCommandTest, AWrongImageIsNoSuccess) {
+  const std::string map = dir_ / "wrong.json";
+  const std::string named = "quillrun-modtool region-map: table+0x12: 1 byte differs\n";
+  const Outcome refused = Command({"--pal", pal_, "--disc", changed_, "--symbols", symbols_, "--out", map});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, named + "quillrun-modtool region-map: the map lays 1 mapped PAL data symbol out other "
+                                 "than the PAL image; " + map + " is not written (--force writes it)\n");
+  EXPECT_EQ(Read(map), "(unreadable)");
+
+  const Outcome forced = Command({"--pal", pal_, "--disc", changed_, "--symbols", symbols_, "--out", map, "--force"});
+  EXPECT_EQ(forced.code, 1);
+  EXPECT_EQ(forced.err, named + "quillrun-modtool region-map: the map lays 1 mapped PAL data symbol out other "
+                                "than the PAL image; written all the same (--force)\n");
+  EXPECT_NE(forced.out.find("PAL data symbols mapped 1 of 1 (1 laid out wrong), 1 bytes differ"), std::string::npos)
+      << forced.out;
+  EXPECT_NE(Read(map).find("\"pal_data_symbols_laid_out_wrong\": 1,"), std::string::npos);
+
+  const Outcome json = Command({"--pal", pal_, "--disc", changed_, "--symbols", symbols_, "--out", map, "--force",
+                                "--json"});
+  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.out.rfind("{\"ok\": false, ", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find(", \"symbols_laid_out_wrong\": [\"table+0x12: 1 byte differs\"]}\n"), std::string::npos)
+      << json.out;
+
+  // The same pair without the change is right: 0, and the summary carries no count of wrong ones.
+  const Outcome right = Command({"--pal", pal_, "--disc", other_, "--symbols", symbols_, "--out", map, "--json"});
+  EXPECT_EQ(right.code, 0) << right.err;
+  EXPECT_NE(right.out.find(", \"symbols_laid_out_wrong\": []}\n"), std::string::npos) << right.out;
 }
 
 }  // namespace

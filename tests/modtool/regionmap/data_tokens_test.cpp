@@ -28,12 +28,14 @@ struct DataImage {
 void MakeImage(DataImage* image, const std::vector<uint32_t>& words = {}) {
   std::vector<uint8_t> d(0x400, 0);
   for (size_t i = 0; i < words.size(); ++i) Put32(d, 0x200 + 4 * i, words[i]);
-  PutText(d, 0x100, "abc");
-  PutText(d, 0x110, "\t\r\n");
+  PutText(d, 0x100, "abcd");
+  PutText(d, 0x110, "\t\r\n\t");
   PutText(d, 0x120, std::string(63, 'x'));
   PutText(d, 0x160, std::string(64, 'y'));
   PutText(d, 0x1A0, "ab\x7F");
   PutText(d, 0x1B0, "ab\x80");
+  PutText(d, 0x1C0, "abc");
+  Put32(d, 0x1E0, kData + 0x2041);  // a record that begins with a pointer: "A  " and a zero
   PutText(d, 0x3FD, "abc");  // the last three bytes
   qr::fixtures::ElfSpec layout;
   layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(32, 0)}, {".data", 1, 3, kData, d}};
@@ -63,8 +65,10 @@ TEST(DataTokens, ClassifiesWords) {
     uint64_t token;  // 0: a string token
   };
   const Case cases[] = {
-      {"a pointer to \"abc\"", kData + 0x100, 0x10190541574Bull},
-      {"a pointer to tab, CR, LF", kData + 0x110, 0},
+      {"a pointer to \"abcd\"", kData + 0x100, 0x1083EE0724DDull},
+      {"a pointer to tab, CR, LF, tab", kData + 0x110, 0},
+      {"three characters are not a text", kData + 0x1C0, kDataPointerToken},
+      {"a record that begins with a pointer", kData + 0x1E0, kDataPointerToken},
       {"a 63-character text", kData + 0x120, 0},
       {"a pointer to a zero byte", kData + 0x103, kDataPointerToken},
       {"64 printable bytes without a zero", kData + 0x160, kDataPointerToken},

@@ -236,13 +236,15 @@ TEST(RegionMapElf, SectionsByNameAndBounds) {
 TEST(RegionMapElf, ReadsAStringOnlyWhereOneStarts) {
   std::vector<uint8_t> data(256, 0);
   auto put = [&](size_t at, const std::string& s) { std::copy(s.begin(), s.end(), data.begin() + at); };
-  put(0x00, "abc");
-  put(0x10, "\t\r\n");
+  put(0x00, "abcd");
+  put(0x10, "\t\r\n\t");
   put(0x20, "ab\x7F");
   put(0x30, "ab\x80");
   put(0x40, std::string(63, 'x'));
   put(0x80, std::string(64, 'y'));  // no zero within 64 bytes (0xC0 is 'y' too)
   data[0xC0] = 'y';
+  put(0xD0, "abc");                  // as short as a pointer's bytes ("0p." and its zero top byte)
+  put(0xF0, std::string(16, 'z'));   // its zero would lie at the end of the loads
   ElfSpec layout;
   layout.sections = {{".text", 1, 6, 0x00100000, Filled(16, 0)}, {".data", 1, 3, 0x00200000, data}};
   const std::vector<uint8_t> bytes = qr::fixtures::WriteMipsElf(layout).bytes;
@@ -250,9 +252,12 @@ TEST(RegionMapElf, ReadsAStringOnlyWhereOneStarts) {
   ASSERT_TRUE(elf.Parse(bytes, nullptr));
   std::string text;
   EXPECT_TRUE(StringAt(elf, 0x00200000, &text));
-  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(text, "abcd");
   EXPECT_TRUE(StringAt(elf, 0x00200010, &text));
-  EXPECT_EQ(text, "\t\r\n");
+  EXPECT_EQ(text, "\t\r\n\t");
+  EXPECT_FALSE(StringAt(elf, 0x002000D0, nullptr));
+  ASSERT_EQ(elf.load_end, 0x00200100u);
+  EXPECT_FALSE(StringAt(elf, 0x002000F0, nullptr));
   EXPECT_FALSE(StringAt(elf, 0x00200003, nullptr));  // empty
   EXPECT_FALSE(StringAt(elf, 0x00200020, nullptr));
   EXPECT_FALSE(StringAt(elf, 0x00200030, nullptr));

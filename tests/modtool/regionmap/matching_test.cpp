@@ -111,11 +111,18 @@ class Reference {
 TEST(MatchingBlocks, AgreesWithAPlainReferenceOnRandomSequences) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 400; ++round) {
-    const size_t na = rng() % 40, nb = round % 50 == 0 ? 200 + rng() % 60 : rng() % 40;
-    const uint64_t alphabet = 2 + rng() % 6;
+    // Every tenth round is long enough to drop popular tokens from the index and keeps others
+    // just below the limit, which make many runs of two and more that begin and end alike.
+    const bool mixed = round % 10 == 5;
+    const size_t na = mixed ? 200 + rng() % 200 : rng() % 40;
+    const size_t nb = mixed ? 200 + rng() % 200 : round % 50 == 0 ? 200 + rng() % 60 : rng() % 40;
+    const uint64_t alphabet = mixed ? 40 + rng() % 40 : 2 + rng() % 6;
+    auto token = [&] { return mixed && rng() % 4 == 0 ? 1000 + rng() % 3 : rng() % alphabet; };
     Seq a(na), b(nb);
-    for (auto& t : a) t = rng() % alphabet;
-    for (auto& t : b) t = rng() % alphabet;
+    for (auto& t : a) t = token();
+    for (auto& t : b) t = token();
+    if (mixed)
+      for (size_t k = 0; k + 8 < std::min(na, nb); k += 37) std::copy(a.begin() + k, a.begin() + k + 8, b.begin() + k);
     const std::vector<MatchBlock> got = MatchingBlocks(a, b);
     ASSERT_EQ(Tuples(got), Reference(a, b).Run()) << "round " << round;
     for (size_t i = 0; i + 1 < got.size(); ++i) {

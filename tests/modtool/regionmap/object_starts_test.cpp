@@ -17,8 +17,8 @@ TEST(ObjectStarts, GathersStartsInTheWindow) {
   // .text 0x00100000-0x00100040, .data 0x00200000 (0x100), .rodata 0x00200100 (0x23: a tail),
   // .sdata 0x00200200 (0x10), .sbss 0x00200210, .bss 0x00200300.
   std::vector<uint8_t> data(0x100, 0), rodata(0x23, 0), sdata(0x10, 0);
-  std::memcpy(&data[0x81], "abc", 3);    // after a zero byte
-  std::memcpy(&data[0x90], "xabc", 4);   // 0x91: a letter before
+  std::memcpy(&data[0x81], "abcd", 4);   // after a zero byte
+  std::memcpy(&data[0x90], "xabcd", 5);  // 0x91: a letter before
   std::memcpy(&data[0xA1], "ab\x80", 3);  // 0xA1: a byte above 0x7F
   std::memset(&data[0xB0], 'q', 0x50);   // 0xB1: no zero within 64 bytes
   Put32(data, 0x00, 0x00200081);  // a text start: kept

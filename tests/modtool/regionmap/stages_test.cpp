@@ -148,6 +148,140 @@ TEST(RegionMapMaking, ClaimsAndNeighbours) {
   }
 }
 
+// Pointer evidence comes only from two pointers: a PAL value that lies inside the loaded range
+// but in no section (two shorts such as 64, 32) is no pointer, though the 16 zero bytes it would
+// point at agree with the other target's.
+TEST(RegionMapMaking, OnlyPointersVote) {
+  constexpr uint32_t kO = 0x00400000;
+  const struct {
+    const char* label;
+    uint32_t pal_value;
+    bool votes;
+  } cases[] = {
+      {"a pointer into .data", kPalStart + 0x20, true},
+      {"two shorts between the sections", 0x00200040, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> pal_data(0x40, 0), other_data(0x40, 0);
+    qr::fixtures::PutU32(pal_data, 0, c.pal_value);
+    qr::fixtures::PutU32(other_data, 0, kO + 0x20);
+    const std::vector<uint8_t> pal_bytes = Executable(kPalStart, pal_data);
+    const std::vector<uint8_t> other_bytes = Executable(kO, other_data);
+    Elf pal, other;
+    ASSERT_TRUE(pal.Parse(pal_bytes, nullptr));
+    ASSERT_TRUE(other.Parse(other_bytes, nullptr));
+    ASSERT_LT(pal.load_start, 0x00200040u);
+    MapRun run(pal, other);
+    AlignSections(run);
+    const VoteTable expected = c.votes ? VoteTable{{c.pal_value, {{kO + 0x20, 1}}}} : VoteTable{};
+    EXPECT_EQ(run.evidence, expected) << c.label;
+  }
+}
+
+// An object of which only the first words lie in an "equal" section row is placed by "content
+// (part)": its segment keeps that word in its kind and does not count as moved.
+TEST(RegionMapMaking, ContentInPart) {
+  constexpr uint32_t kO = 0x00400000;
+  std::vector<uint8_t> pal_data = Counting(0x20), other_data = Counting(0x20);
+  other_data[0x14] ^= 0xFF;  // the second object's second word
+  const std::vector<uint8_t> pal_bytes = Executable(kPalStart, pal_data);
+  const std::vector<uint8_t> other_bytes = Executable(kO, other_data);
+  Elf pal, other;
+  ASSERT_TRUE(pal.Parse(pal_bytes, nullptr));
+  ASSERT_TRUE(other.Parse(other_bytes, nullptr));
+  MapRun run(pal, other);
+  run.pal_starts = {kPalStart, kPalStart + 0x10};
+  run.other_starts = {kO, kO + 0x10};
+  AlignSections(run);
+  PlaceObjects(run);
+  EXPECT_EQ(run.info.at(kPalStart).why, "content");
+  EXPECT_EQ(run.info.at(kPalStart + 0x10).why, "content (part)");
+  std::vector<std::string> kinds;
+  for (const Row& r : run.first_segments) kinds.push_back(r.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"mixed"}));
+  EXPECT_EQ(run.first_segments[0].size, 0x20u);
+  EXPECT_EQ(run.objects_moved, 0u);
+  EXPECT_EQ(run.content_bytes, 0x20u);
+}
+
+// "elsewhere" takes a place only where the object's first words occur once in the other's data.
+TEST(RegionMapMaking, ElsewhereNeedsOneMatch) {
+  constexpr uint32_t kO = 0x00400000;
+  const struct {
+    const char* label;
+    std::vector<uint32_t> at;  // word offsets of copies in the other's .rodata
+    std::string why;
+    uint32_t other;
+  } cases[] = {
+      {"one copy", {2}, "elsewhere", kO + 8},
+      {"two equal copies", {2, 8}, "none", kNoAddress},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> pal_data(0x10, 0), rodata(0x40, 0);
+    qr::fixtures::PutU32(pal_data, 0, 0x11111111);
+    qr::fixtures::PutU32(pal_data, 4, 0x22222222);
+    for (const uint32_t w : c.at) {
+      qr::fixtures::PutU32(rodata, 4 * w, 0x11111111);
+      qr::fixtures::PutU32(rodata, 4 * w + 4, 0x22222222);
+    }
+    qr::fixtures::ElfSpec pal_layout, other_layout;
+    pal_layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)}, {".data", 1, 3, kPalStart, pal_data}};
+    other_layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)}, {".rodata", 1, 2, kO, rodata}};
+    const std::vector<uint8_t> pal_bytes = qr::fixtures::WriteMipsElf(pal_layout).bytes;
+    const std::vector<uint8_t> other_bytes = qr::fixtures::WriteMipsElf(other_layout).bytes;
+    Elf pal, other;
+    ASSERT_TRUE(pal.Parse(pal_bytes, nullptr));
+    ASSERT_TRUE(other.Parse(other_bytes, nullptr));
+    MapRun run(pal, other);
+    run.pal_starts = {kPalStart};
+    AlignSections(run);
+    PlaceObjects(run);
+    EXPECT_EQ(run.info.at(kPalStart).why, c.why) << c.label;
+    EXPECT_EQ(run.info.at(kPalStart).other, c.other) << c.label;
+  }
+}
+
+// The evidence each PAL data symbol is counted under: its object's first word, "placed" for a
+// range a pointer placed, and in the bss "bss+code" where the code votes for the bss translation.
+TEST(RegionMapMaking, SymbolsByEvidence) {
+  constexpr uint32_t kO = 0x00400000, kBss = 0x00310000, kOtherBss = 0x00410000;
+  qr::fixtures::ElfSpec layout;
+  layout.sections = {{".text", 1, 6, 0x00100000, std::vector<uint8_t>(64, 0)},
+                     {".data", 1, 3, kPalStart, std::vector<uint8_t>(0x40, 0)},
+                     {".bss", 8, 3, kBss, {}, 0x100}};
+  const std::vector<uint8_t> pal_bytes = qr::fixtures::WriteMipsElf(layout).bytes;
+  layout.sections[1].addr = kO;
+  layout.sections[2].addr = kOtherBss;
+  const std::vector<uint8_t> other_bytes = qr::fixtures::WriteMipsElf(layout).bytes;
+  Elf pal, other;
+  ASSERT_TRUE(pal.Parse(pal_bytes, nullptr));
+  ASSERT_TRUE(other.Parse(other_bytes, nullptr));
+  MapRun run(pal, other);
+  run.pal_starts = {kPalStart, kPalStart + 0x10, kPalStart + 0x20, kPalStart + 0x30};
+  const std::pair<std::string, uint32_t> whys[] = {{"content (part)", kO},
+                                                   {"elsewhere", kO + 0x10},
+                                                   {"none", kNoAddress},
+                                                   {"code 0x00400030 lost to 0x002D9D90", kNoAddress}};
+  for (size_t k = 0; k < std::size(whys); ++k) {
+    ObInfo info;
+    info.why = whys[k].first;
+    info.other = whys[k].second;
+    run.info[run.pal_starts[k]] = info;
+  }
+  run.final_ranges = Ranges({{".data", kPalStart, kO, 0x30, "mixed"}});
+  run.bss_rows = {{".bss", kBss, kOtherBss, 0x100, "section start"}};
+  ++run.code.code_votes[kBss + 0x10][kOtherBss + 0x10];  // agrees with the bss row
+  ++run.code.code_votes[kBss + 0x20][kOtherBss + 0x80];  // does not
+  const std::vector<uint32_t> symbols = {kPalStart,  kPalStart + 0x10, kPalStart + 0x20, kPalStart + 0x30,
+                                         kBss + 0x10, kBss + 0x20};
+  for (const uint32_t a : symbols) run.symbols.data_names[a] = {"D_" + Hex8(a)};
+  RateSymbols(run);
+  EXPECT_EQ(run.symbols_by_evidence,
+            (Counts{{"bss", 1}, {"bss+code", 1}, {"code", 1}, {"content", 1}, {"elsewhere", 1}, {"placed", 1}}));
+  EXPECT_EQ(run.pal_data_symbols, 6u);
+  EXPECT_EQ(run.pal_data_symbols_mapped, 5u);
+}
+
 // One segment of word pairs against the class each falls in and what it leaves: pointer words,
 // fills, code and data pairs and the three lists. Both texts hold the same 16 words (two
 // functions of 8); the other one has 4 words more that nothing pairs.
@@ -164,11 +298,13 @@ TEST(RegionMapMaking, PointerWordClasses) {
       {0x00100004, no_pal_function},                 // untranslatable, PAL code slot: a fill, listed
       {0x12345678, another_no_pal_function},         // untranslatable: listed
       {kPalData + 0x10, kOtherData + 0x10},          // data
-      {kPalData + 0x20, kOtherData + 0x14},          // data, an exception vote
+      {kPalData + 0x20, kOtherData + 0x14},          // data, the PAL pointer kept in its slot
       {0, kOtherData + 0x40},                        // the other load_end
       {0x00100004, 0x00300000},                      // no range: unmapped, PAL value listed
       {0x7FFF0000, 0x00300004},                      // unmapped, PAL value outside the image
       {1, 0x00500000},                               // outside the other image: nothing
+      {kPalData + 0x14, kOtherData + 0x14},          // the same other value: only its own slot
+      {0x00200040, kOtherData + 0x18},               // a PAL value between the sections: data
   };
   std::vector<uint8_t> pal_data(0x40, 0), other_data(0x40, 0);
   for (size_t k = 0; k < std::size(words); ++k) {
@@ -205,13 +341,15 @@ TEST(RegionMapMaking, PointerWordClasses) {
                                  {"code_no_pal_function_pal_slot", 1},
                                  {"code_other_function", 1},
                                  {"code_same_function", 1},
-                                 {"data", 3},
+                                 {"data", 5},
+                                 {"data_kept_pal_value", 1},
                                  {"data_unmapped", 2}}));
-  EXPECT_EQ(run.pointer_words, (std::vector<uint32_t>{word(2), word(5), word(6), word(7)}));
-  EXPECT_EQ(run.fills, (std::map<uint32_t, uint32_t>{{word(1), 0x00100000}, {word(3), 0x00100004}}));
+  EXPECT_EQ(run.pointer_words,
+            (std::vector<uint32_t>{word(2), word(5), word(6), word(7), word(11), word(12)}));
+  EXPECT_EQ(run.fills, (std::map<uint32_t, uint32_t>{
+                           {word(1), 0x00100000}, {word(3), 0x00100004}, {word(6), kPalData + 0x20}}));
   EXPECT_EQ(run.code_pairs, (std::map<uint32_t, uint32_t>{{0x00100008, 0x00100008}, {0x00100024, 0x00100024}}));
-  EXPECT_EQ(run.data_pairs, (std::map<uint32_t, uint32_t>{{kOtherData + 0x14, kPalData + 0x20},
-                                                         {kOtherData + 0x40, kPalData + 0x40}}));
+  EXPECT_EQ(run.data_pairs, (std::map<uint32_t, uint32_t>{{kOtherData + 0x40, kPalData + 0x40}}));
   std::string lists;
   Dump(run.code_to_another_function, 0, &lists);
   Dump(run.code_without_pal_function, 0, &lists);

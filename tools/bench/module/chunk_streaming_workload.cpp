@@ -1,6 +1,6 @@
 // The chunk streaming's benchmark workload, run inside a game module: a focus chunk linked to 63
 // others, all 64 loaders loaded in mode 5 (the product's SM2 side and loader tables; the RM2 side's
-// file operations answer at once, there being no disc), so that every call of the entry is one
+// file operations answer at once, there being no disc), so that every call of its export is one
 // non-blocking StepChunkLoading over 64 loaders: the traversal of 63 links, 128 sub-loader steps and
 // the read step.
 #include "game/core/class_table.h"
@@ -75,7 +75,7 @@ void SetUp() {
 
 }  // namespace
 
-QR_EXPORT("entry") void ChunkStreamingWorkload() {
+QR_EXPORT("chunk_streaming") void ChunkStreamingWorkload() {
   if (g_manager == nullptr) SetUp();
   Step();
 }

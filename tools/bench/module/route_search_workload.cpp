@@ -1,6 +1,6 @@
 // The route search's benchmark workload, run inside a game module: a route graph with 64 networks,
 // each a 15 x 17 grid of 255 points one unit apart with links to the right and upward neighbours;
-// every call of the entry finds one route from a corner of the next network to its middle point
+// every call of its export finds one route from a corner of the next network to its middle point
 // and frees it (a search that finds nothing traps, so the figure only counts found routes).
 #include "game/agents/route_network.h"
 #include "game/core/heap.h"
@@ -54,7 +54,7 @@ void SetUp() {
 
 }  // namespace
 
-QR_EXPORT("entry") void RouteSearchWorkload() {
+QR_EXPORT("route_search") void RouteSearchWorkload() {
   if (g_graph == nullptr) SetUp();
   const u16 slot = static_cast<u16>(g_next++ % kNetworks);
   g_request = RouteRequest{};
@@ -65,4 +65,10 @@ QR_EXPORT("entry") void RouteSearchWorkload() {
   RoutePath* path = FindRoute(g_graph, &g_request);
   if (path == nullptr) __builtin_trap();
   MemoryDeallocate2_(path);
+}
+
+// Sixteen searches a call, for timings that must not be swamped by the clock's own cost
+// (module_native_bench).
+QR_EXPORT("route_searches") void RouteSearches() {
+  for (u32 i = 0; i < 16; ++i) RouteSearchWorkload();
 }

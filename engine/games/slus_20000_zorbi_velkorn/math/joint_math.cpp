@@ -1,33 +1,29 @@
 #include "engine/games/slus_20000_zorbi_velkorn/math/joint_math.h"
 
+#include <vector>
+
+#include "engine/games/slus_20000_zorbi_velkorn/math/joint_lanes.h"
+#include "engine/games/slus_20000_zorbi_velkorn/math/joint_lanes_body.h"
+
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+#include "engine/games/slus_20000_zorbi_velkorn/math/vu_lanes.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/vu_steps.h"
 
 namespace title {
 namespace {
 
 using J = JointMath;
+using namespace joint_lanes::constants;
 
 float N(float x) { return VuNormalize(x); }
 float Neg(float x) { return vu::Negate(x); }
 float Abs(float x) { return BitsFloat(FloatBits(x) & 0x7FFFFFFFu); }
-bool SignSet(float x) { return FloatBits(x) >> 31; }
 
-const float kMinusInvTwoPi = BitsFloat(0xBE22F987u);
-const float kShifter = BitsFloat(0x4B400000u);
-const float kHalfPi = BitsFloat(0x3FC90FDBu);
-const float kSineShift = BitsFloat(0x3FC90FD8u);
-const float kC7 = BitsFloat(0xC2992661u);
-const float kC3 = BitsFloat(0xC2255DE0u);
-const float kC5 = BitsFloat(0x42A33457u);
-const float kC1 = BitsFloat(0x40C90FDAu);
-const float kC9 = BitsFloat(0x421ED7B7u);
-const float kSpherical = BitsFloat(0x3F7FBE77u);
-const float kSqrt2 = BitsFloat(0x3FB504F3u);
 
 using vu::TowardZero;
 
 float Cosine(float v) { return J::Polynomial(J::Fold(v).u).s; }
+
 
 }  // namespace
 
@@ -89,31 +85,14 @@ JointMath::ArcResult JointMath::Arc(float x) {
   return ArcResult{Difference(Sum(a, a), b), b, minus_half_pi, f.turns};
 }
 
-JointMath::Interpolation JointMath::Interpolate(const Vec4& q0, const Vec4& q1_in, float t) {
-  TowardZero mode;
-  Vec4 q1 = q1_in;
-  float c = Sum(Sum(Sum(Product(q0[0], q1[0]), Product(q0[1], q1[1])), Product(q0[2], q1[2])),
-                Product(q0[3], q1[3]));
-  if (SignSet(c)) {  // the shorter arc: blend with -q1
-    c = Product(c, -1.0f);
-    for (float& k : q1) k = Product(k, -1.0f);
-  }
-  Interpolation r{};
-  r.spherical = SignSet(Difference(c, kSpherical)) ? 1u : 0u;
-  float w1;
-  if (r.spherical) {
-    const float theta = Arc(c).theta;
-    const float inv = Reciprocal(Sine(theta).s);
-    r.weight1 = Product(Sine(Product(t, theta)).s, inv);
-    r.weight0 = Product(Sine(Product(Difference(1.0f, t), theta)).s, inv);
-    w1 = r.weight1;
-  } else {
-    r.weight0 = Difference(1.0f, t);
-    r.weight1 = t;  // its bits as given
-    w1 = N(t);
-  }
-  for (int k = 0; k < 4; ++k) r.rotation[k] = MultiplyAdd(q1[k], w1, Product(q0[k], r.weight0));
-  return r;
+using Flushing = joint_lanes::Bodies<joint_lanes::Steps<lanes::VuMode::kForm>>;
+using Normalising = joint_lanes::Bodies<joint_lanes::Steps<lanes::kNormalising>>;
+
+JointMath::Interpolation JointMath::Interpolate(const Vec4& q0, const Vec4& q1, float t) {
+  static const auto fused = joint_lanes::Fused().interpolate;
+  lanes::VuMode mode;
+  if (const auto f = fused) return f(q0, q1, t);
+  return Flushing::Interpolate(q0, q1, t);
 }
 
 Vec4 JointMath::Lerp(const Vec4& a, const Vec4& b, float t) {
@@ -146,55 +125,17 @@ Vec4 JointMath::Turn(const Vec4& a, const Vec4& b) {
 
 std::array<Vec4, 3> JointMath::RotationBasis(const Vec4& q, const Vec4& k,
                                              const std::optional<Vec4>& s) {
-  TowardZero mode;
-  enum { X, Y, Z, W };
-  Vec4 a;
-  for (int i = 0; i < 4; ++i) a[i] = Product(q[i], kSqrt2);
-  auto square2 = [](float v) { return MultiplyAdd(v, v, Product(v, v)); };
-  const float xx2 = square2(q[X]), yy2 = square2(q[Y]), zz2 = square2(q[Z]);
-  const float yz_plus = MultiplyAdd(a[X], a[W], Product(a[Y], a[Z]));
-  const float yz_minus = MultiplyAdd(Neg(a[X]), a[W], Product(a[Y], a[Z]));
-  const float zx_plus = MultiplyAdd(a[Y], a[W], Product(a[Z], a[X]));
-  const float zx_minus = MultiplyAdd(Neg(a[Y]), a[W], Product(a[Z], a[X]));
-  const float xy_plus = MultiplyAdd(a[Z], a[W], Product(a[X], a[Y]));
-  const float xy_minus = MultiplyAdd(Neg(a[Z]), a[W], Product(a[X], a[Y]));
-  const float m00 = MultiplyAdd(-1.0f, zz2, Difference(1.0f, yy2));
-  const float m11 = MultiplyAdd(-1.0f, zz2, Difference(1.0f, xx2));
-  const float m22 = MultiplyAdd(-1.0f, yy2, Difference(1.0f, xx2));
-  std::array<Vec4, 3> rows{Vec4{m00, xy_plus, Sum(0.0f, zx_minus), 0.0f},
-                           Vec4{xy_minus, m11, yz_plus, 0.0f},
-                           Vec4{zx_plus, Sum(0.0f, yz_minus), m22, 0.0f}};
-  if (s) {
-    for (int r = 0; r < 3; ++r) {
-      for (float& v : rows[r]) v = Product(v, (*s)[r]);
-    }
-  }
-  Mat4 divisors{};
-  for (int c = 0; c < 3; ++c) divisors[c][c] = Sum(0.0f, Reciprocal(k[c]));
-  std::array<Vec4, 3> out;
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float acc = Product(divisors[0][c], rows[r][0]);
-      acc = MultiplyAdd(divisors[1][c], rows[r][1], acc);
-      acc = MultiplyAdd(divisors[2][c], rows[r][2], acc);
-      out[r][c] = MultiplyAdd(divisors[3][c], rows[r][3], acc);
-    }
-  }
-  return out;
+  static const auto fused = joint_lanes::Fused().rotation_basis;
+  lanes::VuMode mode;
+  if (const auto f = fused) return f(q, k, s);
+  return Flushing::RotationBasis(q, k, s);
 }
 
 Mat4 JointMath::MultiplyByParent(const Mat4& a, const Mat4& p) {
-  TowardZero mode;
-  Mat4 out;
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      out[r][c] = MultiplyAdd(p[3][c], a[r][3],
-                              MultiplyAdd(p[2][c], a[r][2],
-                                          MultiplyAdd(p[1][c], a[r][1], Product(p[0][c], a[r][0]))));
-    }
-  }
-  out[3][3] = 1.0f;
-  return out;
+  static const auto fused = joint_lanes::Fused().multiply_by_parent;
+  lanes::VuMode mode;
+  if (const auto f = fused) return f(a, p);
+  return Flushing::MultiplyByParent(a, p);
 }
 
 JointMath::EulerResult JointMath::EulerRotation(const Vec4& a, const Vec4& b, const Vec4& c,
@@ -220,5 +161,49 @@ JointMath::EulerResult JointMath::EulerRotation(const Vec4& a, const Vec4& b, co
                 Sum(zero, Sum(Product(d1, cy), Product(a1, sy)))};
   return r;
 }
+
+namespace joint_testing {
+
+std::vector<Form> Forms() {
+  std::vector<Form> forms{Form::kNormalising};
+  if (lanes::VuMode::kForm == lanes::kFlushing) forms.push_back(Form::kFlushing);
+  if (joint_lanes::Fused().interpolate != nullptr) forms.push_back(Form::kFused);
+  return forms;
+}
+
+// The form's steps under its rounding scope: the normalising one under rounding toward zero
+// alone, as where the scope cannot make the processor flush.
+JointMath::Interpolation Interpolate(Form form, const Vec4& q0, const Vec4& q1, float t) {
+  if (form == Form::kNormalising) {
+    TowardZero mode;
+    return Normalising::Interpolate(q0, q1, t);
+  }
+  lanes::VuMode mode;
+  if (form == Form::kFused) return joint_lanes::Fused().interpolate(q0, q1, t);
+  return Flushing::Interpolate(q0, q1, t);
+}
+
+std::array<Vec4, 3> RotationBasis(Form form, const Vec4& q, const Vec4& k,
+                                  const std::optional<Vec4>& s) {
+  if (form == Form::kNormalising) {
+    TowardZero mode;
+    return Normalising::RotationBasis(q, k, s);
+  }
+  lanes::VuMode mode;
+  if (form == Form::kFused) return joint_lanes::Fused().rotation_basis(q, k, s);
+  return Flushing::RotationBasis(q, k, s);
+}
+
+Mat4 MultiplyByParent(Form form, const Mat4& a, const Mat4& p) {
+  if (form == Form::kNormalising) {
+    TowardZero mode;
+    return Normalising::MultiplyByParent(a, p);
+  }
+  lanes::VuMode mode;
+  if (form == Form::kFused) return joint_lanes::Fused().multiply_by_parent(a, p);
+  return Flushing::MultiplyByParent(a, p);
+}
+
+}  // namespace joint_testing
 
 }  // namespace title

@@ -6,7 +6,8 @@
 // reads it (`VuNormalize`) and every multiply-accumulate is one fused step; the scalar steps use
 // the caller's rounding (toward zero on the game thread), while `Interpolate`, `Turn`,
 // `RotationBasis`, `MultiplyByParent` and `EulerRotation` set rounding toward zero themselves when
-// another mode is in force and put it back.
+// another mode is in force and put it back (on x86 they also have the processor flush denormal
+// results for the while, vu_lanes.h).
 //
 // A rotation is a unit quaternion (x, y, z vector part, w scalar part). Matrices are row-vector,
 // translation in row 3.
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/math_library.h"
 
@@ -83,5 +85,19 @@ class JointMath {
   // second vector blended from C to D (w 1).
   static EulerResult EulerRotation(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d);
 };
+
+namespace joint_testing {
+// The forms of Interpolate, RotationBasis and MultiplyByParent, each run by the tests here:
+// kFused (the processor's FMA with its flush-to-zero, chosen where the processor has both),
+// kFlushing (flush-to-zero, the fused step through double precision: x86 without FMA) and
+// kNormalising (every step normalised: processors whose results the scope cannot have flushed).
+enum class Form { kNormalising, kFlushing, kFused };
+// The forms this processor runs, kNormalising first.
+std::vector<Form> Forms();
+JointMath::Interpolation Interpolate(Form form, const Vec4& q0, const Vec4& q1, float t);
+std::array<Vec4, 3> RotationBasis(Form form, const Vec4& q, const Vec4& k,
+                                  const std::optional<Vec4>& s);
+Mat4 MultiplyByParent(Form form, const Mat4& a, const Mat4& p);
+}  // namespace joint_testing
 
 }  // namespace title

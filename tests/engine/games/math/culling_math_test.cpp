@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+#include "tests/engine/games/math/toward_zero_fixture.h"
 
 namespace title {
 namespace {
@@ -43,16 +44,6 @@ CP::PlaneSet ViewSet(float side_slope = 1.0f) {
                        {0, 1, side_slope, 0},
                        {0, 0, -1, 100}}};
 }
-
-class TowardZeroTest : public testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
-  }
-  void TearDown() override { std::fesetround(saved_); }
-  int saved_ = 0;
-};
 
 using CullingMathTest = TowardZeroTest;
 

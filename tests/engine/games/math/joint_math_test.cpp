@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
+#include "tests/engine/games/math/toward_zero_fixture.h"
 
 namespace title {
 namespace {
@@ -15,15 +16,7 @@ namespace {
 using J = JointMath;
 constexpr float kMax = 3.4028235e38f;
 
-class JointMathTest : public testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);  // the game thread's mode
-  }
-  void TearDown() override { std::fesetround(saved_); }
-  int saved_ = 0;
-};
+using JointMathTest = TowardZeroTest;
 
 TEST_F(JointMathTest, SineAndArc) {
   EXPECT_EQ(J::Fold(0).u, 0.25f);

@@ -90,3 +90,6 @@ TEST(Instances, ASecondLiveInstanceIsAlignedForTheCallContext) {
   qr::Env() = GameModuleEnv{};
   qr_diag_env = nullptr;
 }
+
+// The stack overflow runs the data stack down to guest 0 and past it.
+QR_MODULE_SETUP("Depth.DataStackOverflowTrapsOutOfBounds") { run.writes_low_page = true; }

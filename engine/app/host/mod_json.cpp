@@ -1,6 +1,6 @@
-#include "hle/mods/json.h"
+#include "engine/app/host/mod_json.h"
 
-namespace qr::json {
+namespace orvo::app::mod_json {
 namespace {
 
 using orvo::app::json::Fault;
@@ -64,4 +64,4 @@ bool Parse(std::string_view text, Value* out, std::string* error) {
   return false;
 }
 
-}  // namespace qr::json
+}  // namespace orvo::app::mod_json

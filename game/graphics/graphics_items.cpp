@@ -1,0 +1,224 @@
+// The graphics section item's own operations, the nine kind items' operations and the kind
+// readers' destructors, as their retail class tables hold them.
+#include "game/graphics/graphics_items.h"
+
+#include "game/core/class_table.h"
+#include "game/guest_map.h"
+#include "game/platform/ports.h"
+
+namespace {
+
+constexpr u32 kGraphicsSectionType = 1;
+constexpr u32 kKindSectionType = 3;
+constexpr u32 kKindItemClearSlot = 48;  // class-table entry 6
+
+// The kind item destructor's steps: its own class table, the table's pending references dropped,
+// the base class table, freed on bit 0.
+void DestroyKindItem(GraphicsKindItem* item, u32 flags, u32 own_table, GraphicsKind kind) {
+  item->base.table = own_table;
+  if (item->resources != 0) {
+    ReleasePendingGraphics(GuestPointer<GraphicsTableRecord>(item->resources), kind);
+  }
+  DestroyItem(&item->base, flags);
+}
+
+void ClearKindItem(GraphicsKindItem* item, GraphicsKind kind) {
+  if (item->resources != 0) {
+    ReleaseAllGraphics(GuestPointer<GraphicsTableRecord>(item->resources), kind);
+  }
+}
+
+}  // namespace
+
+u32 GraphicsItemSectionType(GraphicsSectionItem*) { return kGraphicsSectionType; }
+u32 GraphicsItemCanRead(GraphicsSectionItem*, u32 type) {
+  return type == kGraphicsSectionType ? 1 : 0;
+}
+void GraphicsItemSetCount(GraphicsSectionItem* item, u32) { StartGraphicsReading(item); }
+void DestroyGraphicsSubsectionReader(SectionReaderInterface* reader, u32 flags) {
+  SectionReaderInterface_dtor(reader, flags);
+}
+
+// The nine kinds' operations, named after the kind.
+#define QR_GRAPHICS_KIND_ITEM(Name, kind, item_table)                           \
+  void Name##ReaderDestroy(GraphicsKindItem* item, u32 flags) {                 \
+    DestroyKindItem(item, flags, qr::guest::item_table, kind);                  \
+  }                                                                             \
+  u32 Name##ReaderSectionType(GraphicsKindItem*) { return kKindSectionType; }   \
+  u32 Name##ReaderCanRead(GraphicsKindItem*, u32 type) {                        \
+    return type == kKindSectionType ? 1 : 0;                                    \
+  }                                                                             \
+  void Name##ReaderClear(GraphicsKindItem* item) { ClearKindItem(item, kind); } \
+  void Name##SectionReaderDestroy(GraphicsResourceReader* reader, u32 flags) {  \
+    SectionReaderInterface_dtor(&reader->base, flags);                          \
+  }
+
+QR_GRAPHICS_KIND_ITEM(Texture, kTextureKind, kTextureItemMethods)
+QR_GRAPHICS_KIND_ITEM(Material, kMaterialKind, kMaterialItemMethods)
+QR_GRAPHICS_KIND_ITEM(Model, kModelKind, kModelsItemMethods)
+QR_GRAPHICS_KIND_ITEM(RigidModel, kRigidModelKind, kRigidModelItemMethods)
+QR_GRAPHICS_KIND_ITEM(Skin, kSkinKind, kSkinItemMethods)
+QR_GRAPHICS_KIND_ITEM(BlendSkin, kBlendSkinKind, kBlendSkinItemMethods)
+QR_GRAPHICS_KIND_ITEM(Mesh, kMeshKind, kRigidModel2ItemMethods)
+QR_GRAPHICS_KIND_ITEM(Lod, kLodKind, kLodItemMethods)
+QR_GRAPHICS_KIND_ITEM(Sky, kSkyKind, kSkydomeItemMethods)
+#undef QR_GRAPHICS_KIND_ITEM
+
+QR_RETAIL_PORT(0x001A2330, GraphicsItemSectionType);
+QR_RETAIL_PORT(0x001A2338, GraphicsItemCanRead);
+QR_RETAIL_PORT(0x001A2308, GraphicsItemSetCount);
+QR_RETAIL_PORT(0x001A0978, DestroyGraphicsSubsectionReader);
+QR_RETAIL_PORT(0x001A1BB8, TextureReaderDestroy);
+QR_RETAIL_PORT(0x001A33E0, TextureReaderSectionType);
+QR_RETAIL_PORT(0x001A33E8, TextureReaderCanRead);
+QR_RETAIL_PORT(0x001A3528, TextureReaderClear);
+QR_RETAIL_PORT(0x001A6240, TextureSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A1AE8, MaterialReaderDestroy);
+QR_RETAIL_PORT(0x001A3558, MaterialReaderSectionType);
+QR_RETAIL_PORT(0x001A3560, MaterialReaderCanRead);
+QR_RETAIL_PORT(0x001A36A0, MaterialReaderClear);
+QR_RETAIL_PORT(0x001A6270, MaterialSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A1C88, ModelReaderDestroy);
+QR_RETAIL_PORT(0x001A3268, ModelReaderSectionType);
+QR_RETAIL_PORT(0x001A3270, ModelReaderCanRead);
+QR_RETAIL_PORT(0x001A33B0, ModelReaderClear);
+QR_RETAIL_PORT(0x001A6210, ModelSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A1D58, RigidModelReaderDestroy);
+QR_RETAIL_PORT(0x001A30F0, RigidModelReaderSectionType);
+QR_RETAIL_PORT(0x001A30F8, RigidModelReaderCanRead);
+QR_RETAIL_PORT(0x001A3238, RigidModelReaderClear);
+QR_RETAIL_PORT(0x001A61E0, RigidModelSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A1E28, SkinReaderDestroy);
+QR_RETAIL_PORT(0x001A2F78, SkinReaderSectionType);
+QR_RETAIL_PORT(0x001A2F80, SkinReaderCanRead);
+QR_RETAIL_PORT(0x001A30C0, SkinReaderClear);
+QR_RETAIL_PORT(0x001A61B0, SkinSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A1EF8, BlendSkinReaderDestroy);
+QR_RETAIL_PORT(0x001A2E00, BlendSkinReaderSectionType);
+QR_RETAIL_PORT(0x001A2E08, BlendSkinReaderCanRead);
+QR_RETAIL_PORT(0x001A2F48, BlendSkinReaderClear);
+QR_RETAIL_PORT(0x001A6180, BlendSkinSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A2098, MeshReaderDestroy);
+QR_RETAIL_PORT(0x001A2B10, MeshReaderSectionType);
+QR_RETAIL_PORT(0x001A2B18, MeshReaderCanRead);
+QR_RETAIL_PORT(0x001A2C58, MeshReaderClear);
+QR_RETAIL_PORT(0x001A6120, MeshSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A2168, LodReaderDestroy);
+QR_RETAIL_PORT(0x001A2998, LodReaderSectionType);
+QR_RETAIL_PORT(0x001A29A0, LodReaderCanRead);
+QR_RETAIL_PORT(0x001A2AE0, LodReaderClear);
+QR_RETAIL_PORT(0x001A60F0, LodSectionReaderDestroy);
+QR_RETAIL_PORT(0x001A1FC8, SkyReaderDestroy);
+QR_RETAIL_PORT(0x001A2C88, SkyReaderSectionType);
+QR_RETAIL_PORT(0x001A2C90, SkyReaderCanRead);
+QR_RETAIL_PORT(0x001A2DD0, SkyReaderClear);
+QR_RETAIL_PORT(0x001A6150, SkySectionReaderDestroy);
+
+namespace {
+
+const ClassTableSlot kGraphicsSectionItemSlots[] = {
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&GraphicsItemCanRead)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsItemSetCount)},
+};
+QR_CLASS_TABLE(GraphicsSectionItem, qr::guest::kGraphicsSectionItemMethods,
+               kGraphicsSectionItemSlots);
+
+const ClassTableSlot kGraphicsSectionReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&DestroyGraphicsSubsectionReader)}};
+QR_CLASS_TABLE(GraphicsSectionReader, qr::guest::kGraphicsSectionReaderMethods,
+               kGraphicsSectionReaderSlots);
+
+const ClassTableSlot kTextureItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&TextureReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&TextureReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&TextureReaderClear)},
+};
+QR_CLASS_TABLE(TextureItem, qr::guest::kTextureItemMethods, kTextureItemSlots);
+const ClassTableSlot kTextureReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&TextureSectionReaderDestroy)}};
+QR_CLASS_TABLE(TextureSectionReader, qr::guest::kTextureSectionReaderMethods, kTextureReaderSlots);
+
+const ClassTableSlot kMaterialItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&MaterialReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&MaterialReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&MaterialReaderClear)},
+};
+QR_CLASS_TABLE(MaterialItem, qr::guest::kMaterialItemMethods, kMaterialItemSlots);
+const ClassTableSlot kMaterialReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&MaterialSectionReaderDestroy)}};
+QR_CLASS_TABLE(MaterialSectionReader, qr::guest::kMaterialSectionReaderMethods,
+               kMaterialReaderSlots);
+
+const ClassTableSlot kModelItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&ModelReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&ModelReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&ModelReaderClear)},
+};
+QR_CLASS_TABLE(ModelItem, qr::guest::kModelsItemMethods, kModelItemSlots);
+const ClassTableSlot kModelReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&ModelSectionReaderDestroy)}};
+QR_CLASS_TABLE(ModelSectionReader, qr::guest::kModelSectionReaderMethods, kModelReaderSlots);
+
+const ClassTableSlot kRigidModelItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&RigidModelReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&RigidModelReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&RigidModelReaderClear)},
+};
+QR_CLASS_TABLE(RigidModelItem, qr::guest::kRigidModelItemMethods, kRigidModelItemSlots);
+const ClassTableSlot kRigidModelReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&RigidModelSectionReaderDestroy)}};
+QR_CLASS_TABLE(RigidModelSectionReader, qr::guest::kRigidModelSectionReaderMethods,
+               kRigidModelReaderSlots);
+
+const ClassTableSlot kSkinItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&SkinReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&SkinReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&SkinReaderClear)},
+};
+QR_CLASS_TABLE(SkinItem, qr::guest::kSkinItemMethods, kSkinItemSlots);
+const ClassTableSlot kSkinReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&SkinSectionReaderDestroy)}};
+QR_CLASS_TABLE(SkinSectionReader, qr::guest::kSkinSectionReaderMethods, kSkinReaderSlots);
+
+const ClassTableSlot kBlendSkinItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&BlendSkinReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&BlendSkinReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&BlendSkinReaderClear)},
+};
+QR_CLASS_TABLE(BlendSkinItem, qr::guest::kBlendSkinItemMethods, kBlendSkinItemSlots);
+const ClassTableSlot kBlendSkinReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&BlendSkinSectionReaderDestroy)}};
+QR_CLASS_TABLE(BlendSkinSectionReader, qr::guest::kBlendSkinSectionReaderMethods,
+               kBlendSkinReaderSlots);
+
+const ClassTableSlot kMeshItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&MeshReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&MeshReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&MeshReaderClear)},
+};
+QR_CLASS_TABLE(MeshItem, qr::guest::kRigidModel2ItemMethods, kMeshItemSlots);
+const ClassTableSlot kMeshReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&MeshSectionReaderDestroy)}};
+QR_CLASS_TABLE(MeshSectionReader, qr::guest::kRigidModel2SectionReaderMethods, kMeshReaderSlots);
+
+const ClassTableSlot kLodItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&LodReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&LodReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&LodReaderClear)},
+};
+QR_CLASS_TABLE(LodItem, qr::guest::kLodItemMethods, kLodItemSlots);
+const ClassTableSlot kLodReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&LodSectionReaderDestroy)}};
+QR_CLASS_TABLE(LodSectionReader, qr::guest::kLodSectionReaderMethods, kLodReaderSlots);
+
+const ClassTableSlot kSkyItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&SkyReaderDestroy)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&SkyReaderCanRead)},
+    {kKindItemClearSlot, 0, ClassMethod(&SkyReaderClear)},
+};
+QR_CLASS_TABLE(SkyItem, qr::guest::kSkydomeItemMethods, kSkyItemSlots);
+const ClassTableSlot kSkyReaderSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&SkySectionReaderDestroy)}};
+QR_CLASS_TABLE(SkySectionReader, qr::guest::kSkydomeSectionReaderMethods, kSkyReaderSlots);
+
+}  // namespace

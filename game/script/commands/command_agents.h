@@ -1,0 +1,40 @@
+// What the engine commands read of the agent they run for: the runner's agent node, the instance
+// a designator code names (the node's class-table slot 36), an instance's object node and the
+// agent's linked objects. Game fiber only.
+#pragma once
+
+#include "game/agents/instance_node.h"
+#include "game/agents/object_node.h"
+#include "game/core/virtual_call.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/attachment_node.h"
+#include "game/script/behaviour_runner.h"
+
+inline constexpr u32 kNoDesignator = 255;
+
+inline Agent* AgentOf(BehaviourRunner* runner) { return reinterpret_cast<Agent*>(runner->agent); }
+
+// The instance that the agent node's slot 36 names for a designator code (0 none).
+inline InstanceContext* Designated(Agent* agent, u32 code) {
+  return CallClassTableAt<InstanceContext*>(agent, 20, agent_slot::kDesignatedInstance, code);
+}
+
+// The instance's object node (node class 1), 0 for none or no instance.
+inline Agent* ObjectNodeOf(InstanceContext* instance) {
+  if (instance == nullptr) return nullptr;
+  return reinterpret_cast<Agent*>(GetGameNode_(&instance->nodes, kObjectNodeClass));
+}
+
+// The linked objects of the agent's context (entries may be 0): how many, none without an
+// attachment node; never more than the node holds.
+inline u32 LinkedObjects(Agent* agent, InstanceContext* const** entries) {
+  InstanceContext* context = AgentContext(agent);
+  GameNode* node =
+      context != nullptr ? GetGameNode_(&context->nodes, kAttachmentNodeClass) : nullptr;
+  if (node == nullptr) return 0;
+  auto* attachments = reinterpret_cast<AttachmentNode*>(node);
+  *entries = attachments->linked;
+  const u32 count = LinkedCount(attachments);
+  return count < kMaxLinked ? count : kMaxLinked;
+}

@@ -1,0 +1,403 @@
+// The engine command catalogue: the Dtor and GetSize of every engine command class, each
+// registered at its retail address, and the base class's empty operations and class-id query.
+// Which id builds which class with what size is the command factory's (command_factory.cpp).
+#include "game/animation/cutscene_player.h"
+#include "game/platform/ports.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/commands/command_frame.h"
+#include "game/script/script_factories.h"
+
+#define QR_DEFINE_COMMAND_FRAME(name, size)                                                     \
+  void name##_Dtor(ScriptCommand* command, u32 flags) { ScriptCommandDestroy(command, flags); } \
+  u32 name##_GetSize(ScriptCommand*) { return size; }
+QR_COMMAND_CLASSES(QR_DEFINE_COMMAND_FRAME)
+#undef QR_DEFINE_COMMAND_FRAME
+
+void SpawnResidentAgentCommand_dtor(ScriptCommand* command, u32 flags) {
+  ScriptCommandDestroy(command, flags);
+}
+u32 Cmd8_SpawnResidentAgent_GetSize(ScriptCommand*) { return 48; }
+void Cmd78_SetObject_Dtor(ScriptCommand* command, u32 flags) {
+  ScriptCommandDestroy(command, flags);
+}
+u32 GetScriptCommandSize(ScriptCommand*) { return 20; }
+void Cmd168_MoveInstancesInBox_Dtor(ScriptCommand* command, u32 flags) {
+  command->table = qr::guest::kCmd168_MoveInstancesInBoxMethods;
+  ScriptCommandDestroy(command, flags);
+}
+u32 Cmd168_MoveInstancesInBox_GetSize(ScriptCommand*) { return 48; }
+void Cmd207_ClearSavedScriptState_Dtor(ScriptCommand* command, u32 flags) {
+  ScriptCommandDestroy(command, flags);
+}
+u32 GetScriptActionSize(ScriptCommand*) { return 12; }
+
+void ScriptCommand_NoOp(ScriptCommand*) {}
+void ScriptCommand_NoOp2(ScriptCommand*) {}
+u32 ScriptCommand_GetClassId_0x1806(ScriptCommand*) { return 0x1806u; }
+QR_RETAIL_PORT(0x208378, ScriptCommand_NoOp);
+QR_RETAIL_PORT(0x208380, ScriptCommand_NoOp2);
+QR_RETAIL_PORT(0x208388, ScriptCommand_GetClassId_0x1806);
+
+GameNode* RunnerAgent(BehaviourRunner* runner) { return runner->agent; }
+
+void ExecuteForwardsToExecuteOn(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                ExecutionState*) {
+  ForwardToExecuteOn(command, runner);
+}
+
+void Cmd11_DoSound_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                           ExecutionState*) {
+  if (CutsceneSkips(RunnerAgent(runner))) return;
+  ForwardToExecuteOn(command, runner);
+}
+
+QR_RETAIL_PORT(0x223CE0, Cmd1_AddTrail_Dtor);
+QR_RETAIL_PORT(0x223D28, Cmd1_AddTrail_GetSize);
+QR_RETAIL_PORT(0x223D30, Cmd2_ClearTrail_Dtor);
+QR_RETAIL_PORT(0x223D50, Cmd2_ClearTrail_GetSize);
+QR_RETAIL_PORT(0x222958, Cmd3_PositionWarp_Dtor);
+QR_RETAIL_PORT(0x222980, Cmd3_PositionWarp_GetSize);
+QR_RETAIL_PORT(0x2235B0, Cmd4_SetKey_Dtor);
+QR_RETAIL_PORT(0x2235D8, Cmd4_SetKey_GetSize);
+QR_RETAIL_PORT(0x2235E0, Cmd5_NextKey_Dtor);
+QR_RETAIL_PORT(0x223600, Cmd5_NextKey_GetSize);
+QR_RETAIL_PORT(0x220A90, Cmd7_RestartPrevious_Dtor);
+QR_RETAIL_PORT(0x220AB0, Cmd7_RestartPrevious_GetSize);
+QR_RETAIL_PORT(0x2254F8, SpawnResidentAgentCommand_dtor);
+QR_RETAIL_PORT(0x225808, Cmd8_SpawnResidentAgent_GetSize);
+QR_RETAIL_PORT(0x221A08, Cmd9_DoAnimation_Dtor);
+QR_RETAIL_PORT(0x221A68, Cmd9_DoAnimation_GetSize);
+QR_RETAIL_PORT(0x2238B8, Cmd10_DoParticle_Dtor);
+QR_RETAIL_PORT(0x2238D8, Cmd10_DoParticle_GetSize);
+QR_RETAIL_PORT(0x224D88, Cmd11_DoSound_Dtor);
+QR_RETAIL_PORT(0x224DD0, Cmd11_DoSound_GetSize);
+QR_RETAIL_PORT(0x223D58, Cmd12_SetWobble_Dtor);
+QR_RETAIL_PORT(0x223DA0, Cmd12_SetWobble_GetSize);
+QR_RETAIL_PORT(0x223EE0, Cmd13_ClearWobble_Dtor);
+QR_RETAIL_PORT(0x223F00, Cmd13_ClearWobble_GetSize);
+QR_RETAIL_PORT(0x222750, Cmd14_NowMoveForwards_Dtor);
+QR_RETAIL_PORT(0x222798, Cmd14_NowMoveForwards_GetSize);
+QR_RETAIL_PORT(0x2227A0, Cmd15_NowMoveBackwards_Dtor);
+QR_RETAIL_PORT(0x2227E8, Cmd15_NowMoveBackwards_GetSize);
+QR_RETAIL_PORT(0x2227F0, Cmd16_NowStrafeLeft_Dtor);
+QR_RETAIL_PORT(0x222838, Cmd16_NowStrafeLeft_GetSize);
+QR_RETAIL_PORT(0x222840, Cmd17_NowStrafeRight_Dtor);
+QR_RETAIL_PORT(0x222888, Cmd17_NowStrafeRight_GetSize);
+QR_RETAIL_PORT(0x222890, Cmd18_NowTurnLeft_Dtor);
+QR_RETAIL_PORT(0x2228D8, Cmd18_NowTurnLeft_GetSize);
+QR_RETAIL_PORT(0x254C88, Cmd23_NowRotateJoint_Dtor);
+QR_RETAIL_PORT(0x254CB0, Cmd23_NowRotateJoint_GetSize);
+QR_RETAIL_PORT(0x220AB8, Cmd27_StoreCurrentSpace_Dtor);
+QR_RETAIL_PORT(0x220AD8, Cmd27_StoreCurrentSpace_GetSize);
+QR_RETAIL_PORT(0x222040, Cmd28_SetFocusToKey_Dtor);
+QR_RETAIL_PORT(0x222060, Cmd28_SetFocusToKey_GetSize);
+QR_RETAIL_PORT(0x2229B8, Cmd29_RotationWarp_Dtor);
+QR_RETAIL_PORT(0x2229D8, Cmd29_RotationWarp_GetSize);
+QR_RETAIL_PORT(0x2209E8, Cmd31_ClearThreats_Dtor);
+QR_RETAIL_PORT(0x220A08, Cmd31_ClearThreats_GetSize);
+QR_RETAIL_PORT(0x222E38, Cmd33_TriggerLinkedObjects_Dtor);
+QR_RETAIL_PORT(0x222E60, Cmd33_TriggerLinkedObjects_GetSize);
+QR_RETAIL_PORT(0x2233C0, Cmd34_SetState_Dtor);
+QR_RETAIL_PORT(0x2233E0, Cmd34_SetState_GetSize);
+QR_RETAIL_PORT(0x2233E8, Cmd35_ToggleState_Dtor);
+QR_RETAIL_PORT(0x223408, Cmd35_ToggleState_GetSize);
+QR_RETAIL_PORT(0x223658, Cmd36_NextRouteNode_Dtor);
+QR_RETAIL_PORT(0x223678, Cmd36_NextRouteNode_GetSize);
+QR_RETAIL_PORT(0x2236A8, Cmd39_DiscardRoute_Dtor);
+QR_RETAIL_PORT(0x2236C8, Cmd39_DiscardRoute_GetSize);
+QR_RETAIL_PORT(0x252ED8, Cmd40_SetLogicalRadius_Dtor);
+QR_RETAIL_PORT(0x252EF8, Cmd40_SetLogicalRadius_GetSize);
+QR_RETAIL_PORT(0x220898, Cmd42_SetBehaviourPriority_Dtor);
+QR_RETAIL_PORT(0x2208C0, Cmd42_SetBehaviourPriority_GetSize);
+QR_RETAIL_PORT(0x252FA8, Cmd44_SetCollisions_Dtor);
+QR_RETAIL_PORT(0x253190, Cmd44_SetCollisions_GetSize);
+QR_RETAIL_PORT(0x222068, Cmd45_SetFocusToAgent_Dtor);
+QR_RETAIL_PORT(0x222088, Cmd45_SetFocusToAgent_GetSize);
+QR_RETAIL_PORT(0x254CB8, Cmd47_AttachFocusObject_Dtor);
+QR_RETAIL_PORT(0x254CE0, Cmd47_AttachFocusObject_GetSize);
+QR_RETAIL_PORT(0x254D40, Cmd48_DropAttachedObject_Dtor);
+QR_RETAIL_PORT(0x254D68, Cmd48_DropAttachedObject_GetSize);
+QR_RETAIL_PORT(0x254D98, Cmd49_ThrowAttachedObject_Dtor);
+QR_RETAIL_PORT(0x254DF0, Cmd49_ThrowAttachedObject_GetSize);
+QR_RETAIL_PORT(0x254E50, Cmd50_UnsupportOverFocus_Dtor);
+QR_RETAIL_PORT(0x254E70, Cmd50_UnsupportOverFocus_GetSize);
+QR_RETAIL_PORT(0x254EA0, Cmd51_UnsupportAbove_Dtor);
+QR_RETAIL_PORT(0x254EC0, Cmd51_UnsupportAbove_GetSize);
+QR_RETAIL_PORT(0x222120, Cmd52_ClearFocus_Dtor);
+QR_RETAIL_PORT(0x222140, Cmd52_ClearFocus_GetSize);
+QR_RETAIL_PORT(0x253198, Cmd53_ClearCollisions_Dtor);
+QR_RETAIL_PORT(0x2531B8, Cmd53_ClearCollisions_GetSize);
+QR_RETAIL_PORT(0x255038, Cmd54_SendUserMessage_Dtor);
+QR_RETAIL_PORT(0x255088, Cmd54_SendUserMessage_GetSize);
+QR_RETAIL_PORT(0x255090, Cmd55_BroadcastUserMessage_Dtor);
+QR_RETAIL_PORT(0x2550B0, Cmd55_BroadcastUserMessage_GetSize);
+QR_RETAIL_PORT(0x221A70, Cmd56_ClearAnimation_Dtor);
+QR_RETAIL_PORT(0x221AB8, Cmd56_ClearAnimation_GetSize);
+QR_RETAIL_PORT(0x222090, Cmd57_RequestAttachmentFocus_Dtor);
+QR_RETAIL_PORT(0x2220B8, Cmd57_RequestAttachmentFocus_GetSize);
+QR_RETAIL_PORT(0x2220C0, Cmd59_RequestMessengersFocus_Dtor);
+QR_RETAIL_PORT(0x2220E8, Cmd59_RequestMessengersFocus_GetSize);
+QR_RETAIL_PORT(0x221F68, Cmd60_SetFocusPosition_Dtor);
+QR_RETAIL_PORT(0x221F88, Cmd60_SetFocusPosition_GetSize);
+QR_RETAIL_PORT(0x222930, Cmd61_StopMoving_Dtor);
+QR_RETAIL_PORT(0x222950, Cmd61_StopMoving_GetSize);
+QR_RETAIL_PORT(0x221FE8, Cmd62_AddNoiseToFocusPosition_Dtor);
+QR_RETAIL_PORT(0x222038, Cmd62_AddNoiseToFocusPosition_GetSize);
+QR_RETAIL_PORT(0x220A68, Cmd63_RestartDefaultBehaviour_Dtor);
+QR_RETAIL_PORT(0x220A88, Cmd63_RestartDefaultBehaviour_GetSize);
+QR_RETAIL_PORT(0x255010, Cmd66_ClearUserMessage_Dtor);
+QR_RETAIL_PORT(0x255030, Cmd66_ClearUserMessage_GetSize);
+QR_RETAIL_PORT(0x2220F0, Cmd67_RequestMessSourceAsFocus_Dtor);
+QR_RETAIL_PORT(0x222118, Cmd67_RequestMessSourceAsFocus_GetSize);
+QR_RETAIL_PORT(0x221E18, Cmd68_SetCounter_Dtor);
+QR_RETAIL_PORT(0x221E68, Cmd68_SetCounter_GetSize);
+QR_RETAIL_PORT(0x221E70, Cmd69_ModifyCounter_Dtor);
+QR_RETAIL_PORT(0x221EC0, Cmd69_ModifyCounter_GetSize);
+QR_RETAIL_PORT(0x253268, Cmd70_ContinueColliderMotion_Dtor);
+QR_RETAIL_PORT(0x253288, Cmd70_ContinueColliderMotion_GetSize);
+QR_RETAIL_PORT(0x253290, Cmd71_RevertColliderMotion_Dtor);
+QR_RETAIL_PORT(0x2532B0, Cmd71_RevertColliderMotion_GetSize);
+QR_RETAIL_PORT(0x2532B8, Cmd72_ColliderLaunchNow_Dtor);
+QR_RETAIL_PORT(0x253450, Cmd72_ColliderLaunchNow_GetSize);
+QR_RETAIL_PORT(0x221AC0, Cmd74_ForceAnimationUpdate_Dtor);
+QR_RETAIL_PORT(0x221AE8, Cmd74_ForceAnimationUpdate_GetSize);
+QR_RETAIL_PORT(0x225810, Cmd75_DestroySpawnedAttachment_Dtor);
+QR_RETAIL_PORT(0x225838, Cmd75_DestroySpawnedAttachment_GetSize);
+QR_RETAIL_PORT(0x253488, Cmd76_ApplyImpulse_Dtor);
+QR_RETAIL_PORT(0x2534A8, Cmd76_ApplyImpulse_GetSize);
+QR_RETAIL_PORT(0x254E78, Cmd77_RequestDetach_Dtor);
+QR_RETAIL_PORT(0x254E98, Cmd77_RequestDetach_GetSize);
+QR_RETAIL_PORT(0x220A40, Cmd78_SetObject_Dtor);
+QR_RETAIL_PORT(0x220A60, GetScriptCommandSize);
+QR_RETAIL_PORT(0x220868, Cmd79_Keep_Dtor);
+QR_RETAIL_PORT(0x220890, Cmd79_Keep_GetSize);
+QR_RETAIL_PORT(0x254CE8, Cmd80_AttachSpring_Dtor);
+QR_RETAIL_PORT(0x254D10, Cmd80_AttachSpring_GetSize);
+QR_RETAIL_PORT(0x254D18, Cmd81_DetachAllSprings_Dtor);
+QR_RETAIL_PORT(0x254D38, Cmd81_DetachAllSprings_GetSize);
+QR_RETAIL_PORT(0x2534B0, Cmd82_SetContactSpringy_Dtor);
+QR_RETAIL_PORT(0x2534F8, Cmd82_SetContactSpringy_GetSize);
+QR_RETAIL_PORT(0x253500, Cmd84_ClearContactResponse_Dtor);
+QR_RETAIL_PORT(0x253520, Cmd84_ClearContactResponse_GetSize);
+QR_RETAIL_PORT(0x220A10, Cmd85_DestroyMe_Dtor);
+QR_RETAIL_PORT(0x220A38, Cmd85_DestroyMe_GetSize);
+QR_RETAIL_PORT(0x224EA8, Cmd86_SetSound_Dtor);
+QR_RETAIL_PORT(0x224ED0, Cmd86_SetSound_GetSize);
+QR_RETAIL_PORT(0x223DA8, Cmd87_AlterWobblePhase_Dtor);
+QR_RETAIL_PORT(0x223E08, Cmd87_AlterWobblePhase_GetSize);
+QR_RETAIL_PORT(0x224DD8, Cmd88_BeginMusic_Dtor);
+QR_RETAIL_PORT(0x224E50, Cmd88_BeginMusic_GetSize);
+QR_RETAIL_PORT(0x224E58, Cmd89_EndContextMusic_Dtor);
+QR_RETAIL_PORT(0x224E78, Cmd89_EndContextMusic_GetSize);
+QR_RETAIL_PORT(0x11C910, Cmd92_AddLives_Dtor);
+QR_RETAIL_PORT(0x11C930, Cmd92_AddLives_GetSize);
+QR_RETAIL_PORT(0x254D70, Cmd95_ReleaseAgentRef2_Dtor);
+QR_RETAIL_PORT(0x254D90, Cmd95_ReleaseAgentRef2_GetSize);
+QR_RETAIL_PORT(0x254DF8, Cmd96_LaunchAgentRef2_Dtor);
+QR_RETAIL_PORT(0x254E48, Cmd96_LaunchAgentRef2_GetSize);
+QR_RETAIL_PORT(0x223F08, Cmd97_ClearAgentRef1_Dtor);
+QR_RETAIL_PORT(0x223F28, Cmd97_ClearAgentRef1_GetSize);
+QR_RETAIL_PORT(0x223F30, Cmd98_ClearAgentRef2_Dtor);
+QR_RETAIL_PORT(0x223F50, Cmd98_ClearAgentRef2_GetSize);
+QR_RETAIL_PORT(0x222148, Cmd110_ClearFocusPosition_Dtor);
+QR_RETAIL_PORT(0x222168, Cmd110_ClearFocusPosition_GetSize);
+QR_RETAIL_PORT(0x225840, Cmd111_CacheLinkedInstance_Dtor);
+QR_RETAIL_PORT(0x225860, Cmd111_CacheLinkedInstance_GetSize);
+QR_RETAIL_PORT(0x222A08, Cmd113_SetRotationComponents_Dtor);
+QR_RETAIL_PORT(0x222A28, Cmd113_SetRotationComponents_GetSize);
+QR_RETAIL_PORT(0x223F58, Cmd114_StopHeadTracking_Dtor);
+QR_RETAIL_PORT(0x223F78, Cmd114_StopHeadTracking_GetSize);
+QR_RETAIL_PORT(0x223F80, Cmd115_StartHeadTracking_Dtor);
+QR_RETAIL_PORT(0x223FA0, Cmd115_StartHeadTracking_GetSize);
+QR_RETAIL_PORT(0x223FA8, Cmd116_DestroyHeadTracking_Dtor);
+QR_RETAIL_PORT(0x223FC8, Cmd116_DestroyHeadTracking_GetSize);
+QR_RETAIL_PORT(0x2550E8, Cmd117_MakeNoise_Dtor);
+QR_RETAIL_PORT(0x255110, Cmd117_MakeNoise_GetSize);
+QR_RETAIL_PORT(0x223FD0, Cmd118_SetHeadTrackingTarget_Dtor);
+QR_RETAIL_PORT(0x223FF0, Cmd118_SetHeadTrackingTarget_GetSize);
+QR_RETAIL_PORT(0x2531C0, Cmd119_ClearNodeByte154_Dtor);
+QR_RETAIL_PORT(0x2531E0, Cmd119_ClearNodeByte154_GetSize);
+QR_RETAIL_PORT(0x2531E8, Cmd120_PhysicsResetVelocity_Dtor);
+QR_RETAIL_PORT(0x253208, Cmd120_PhysicsResetVelocity_GetSize);
+QR_RETAIL_PORT(0x221FB8, Cmd121_SetFocusPositionBesidePlayer_Dtor);
+QR_RETAIL_PORT(0x221FE0, Cmd121_SetFocusPositionBesidePlayer_GetSize);
+QR_RETAIL_PORT(0x220AE0, Cmd122_SetFocusPositionToAgent_Dtor);
+QR_RETAIL_PORT(0x220B00, Cmd122_SetFocusPositionToAgent_GetSize);
+QR_RETAIL_PORT(0x2236D0, Cmd123_LinkToNearestPoint_Dtor);
+QR_RETAIL_PORT(0x2236F0, Cmd123_LinkToNearestPoint_GetSize);
+QR_RETAIL_PORT(0x2207C8, Cmd124_RunScriptSlot_Dtor);
+QR_RETAIL_PORT(0x2207F0, Cmd124_RunScriptSlot_GetSize);
+QR_RETAIL_PORT(0x221F90, Cmd125_OffsetFocusPosition_Dtor);
+QR_RETAIL_PORT(0x221FB0, Cmd125_OffsetFocusPosition_GetSize);
+QR_RETAIL_PORT(0x222E68, Cmd126_NextLinkedObject_Dtor);
+QR_RETAIL_PORT(0x222E88, Cmd126_NextLinkedObject_GetSize);
+QR_RETAIL_PORT(0x252F28, Cmd127_PhysicsSetGravity_Dtor);
+QR_RETAIL_PORT(0x252F48, Cmd127_PhysicsSetGravity_GetSize);
+QR_RETAIL_PORT(0x253580, Cmd128_PhysicsBodyReset_Dtor);
+QR_RETAIL_PORT(0x2535A0, Cmd128_PhysicsBodyReset_GetSize);
+QR_RETAIL_PORT(0x2535A8, Cmd129_PhysicsBodyActivate_Dtor);
+QR_RETAIL_PORT(0x2535C8, Cmd129_PhysicsBodyActivate_GetSize);
+QR_RETAIL_PORT(0x253528, Cmd130_SetPhysicsSizes_Dtor);
+QR_RETAIL_PORT(0x253550, Cmd130_SetPhysicsSizes_GetSize);
+QR_RETAIL_PORT(0x253558, Cmd131_MagnetPullToFocus_Dtor);
+QR_RETAIL_PORT(0x253578, Cmd131_MagnetPullToFocus_GetSize);
+QR_RETAIL_PORT(0x222EB8, Cmd132_SetLinkedObjectIndex_Dtor);
+QR_RETAIL_PORT(0x222EE0, Cmd132_SetLinkedObjectIndex_GetSize);
+QR_RETAIL_PORT(0x220B08, Cmd133_ClearObjectContextTarget_Dtor);
+QR_RETAIL_PORT(0x220B28, Cmd133_ClearObjectContextTarget_GetSize);
+QR_RETAIL_PORT(0x222170, Cmd134_SetFocusToOriginator_Dtor);
+QR_RETAIL_PORT(0x222190, Cmd134_SetFocusToOriginator_GetSize);
+QR_RETAIL_PORT(0x223FF8, Cmd135_DestroyPerceptions_Dtor);
+QR_RETAIL_PORT(0x224018, Cmd135_DestroyPerceptions_GetSize);
+QR_RETAIL_PORT(0x224020, Cmd136_SetPerceptionWeight_Dtor);
+QR_RETAIL_PORT(0x224048, Cmd136_SetPerceptionWeight_GetSize);
+QR_RETAIL_PORT(0x224050, Cmd137_AddPerceptionWeight_Dtor);
+QR_RETAIL_PORT(0x224078, Cmd137_AddPerceptionWeight_GetSize);
+QR_RETAIL_PORT(0x224080, Cmd138_PushFromPerception_Dtor);
+QR_RETAIL_PORT(0x2240A8, Cmd138_PushFromPerception_GetSize);
+QR_RETAIL_PORT(0x2240B0, Cmd139_SetCharacterAnalog_Dtor);
+QR_RETAIL_PORT(0x2240D0, Cmd139_SetCharacterAnalog_GetSize);
+QR_RETAIL_PORT(0x2240D8, Cmd140_AddCharacterAnalog_Dtor);
+QR_RETAIL_PORT(0x2240F8, Cmd140_AddCharacterAnalog_GetSize);
+QR_RETAIL_PORT(0x224100, Cmd141_PerceptionOp141_Dtor);
+QR_RETAIL_PORT(0x224120, Cmd141_PerceptionOp141_GetSize);
+QR_RETAIL_PORT(0x224128, Cmd142_PerceptionOp142_Dtor);
+QR_RETAIL_PORT(0x224148, Cmd142_PerceptionOp142_GetSize);
+QR_RETAIL_PORT(0x224150, Cmd143_DisableAllPerceptions_Dtor);
+QR_RETAIL_PORT(0x224170, Cmd143_DisableAllPerceptions_GetSize);
+QR_RETAIL_PORT(0x224178, Cmd144_EnableAllPerceptions_Dtor);
+QR_RETAIL_PORT(0x224198, Cmd144_EnableAllPerceptions_GetSize);
+QR_RETAIL_PORT(0x255118, Cmd145_SetParentExecutionValue_Dtor);
+QR_RETAIL_PORT(0x255138, Cmd145_SetParentExecutionValue_GetSize);
+QR_RETAIL_PORT(0x222198, Cmd146_SetFocusToLinkedObject_Dtor);
+QR_RETAIL_PORT(0x2221C0, Cmd146_SetFocusToLinkedObject_GetSize);
+QR_RETAIL_PORT(0x223608, Cmd147_PreviousKey_Dtor);
+QR_RETAIL_PORT(0x223628, Cmd147_PreviousKey_GetSize);
+QR_RETAIL_PORT(0x223E78, Cmd148_SetMotionFloats_Dtor);
+QR_RETAIL_PORT(0x223ED8, Cmd148_SetMotionFloats_GetSize);
+QR_RETAIL_PORT(0x254EC8, Cmd149_RotateWithLinked_Dtor);
+QR_RETAIL_PORT(0x254EE8, Cmd149_RotateWithLinked_GetSize);
+QR_RETAIL_PORT(0x222A30, Cmd150_StrafeTowardsTarget_Dtor);
+QR_RETAIL_PORT(0x222A50, Cmd150_StrafeTowardsTarget_GetSize);
+QR_RETAIL_PORT(0x223680, Cmd151_NextKeyOfPath34_Dtor);
+QR_RETAIL_PORT(0x2236A0, Cmd151_NextKeyOfPath34_GetSize);
+QR_RETAIL_PORT(0x223E10, Cmd152_AddMotionAngles_Dtor);
+QR_RETAIL_PORT(0x223E70, Cmd152_AddMotionAngles_GetSize);
+QR_RETAIL_PORT(0x222A58, Cmd153_MoveTowardsDesignator_Dtor);
+QR_RETAIL_PORT(0x222A80, Cmd153_MoveTowardsDesignator_GetSize);
+QR_RETAIL_PORT(0x255140, Cmd156_SetNode150Fields_Dtor);
+QR_RETAIL_PORT(0x255168, Cmd156_SetNode150Fields_GetSize);
+QR_RETAIL_PORT(0x220B30, Cmd157_UnlinkTarget_Dtor);
+QR_RETAIL_PORT(0x220B58, Cmd157_UnlinkTarget_GetSize);
+QR_RETAIL_PORT(0x2535D0, Cmd158_AttachMotionBlock_Dtor);
+QR_RETAIL_PORT(0x253620, Cmd158_AttachMotionBlock_GetSize);
+QR_RETAIL_PORT(0x253628, Cmd159_ResetNode120_Dtor);
+QR_RETAIL_PORT(0x253648, Cmd159_ResetNode120_GetSize);
+QR_RETAIL_PORT(0x253650, Cmd160_ClearMotionBlockFlag16_Dtor);
+QR_RETAIL_PORT(0x253670, Cmd160_ClearMotionBlockFlag16_GetSize);
+QR_RETAIL_PORT(0x253678, Cmd161_SetMotionBlockFlag16_Dtor);
+QR_RETAIL_PORT(0x253698, Cmd161_SetMotionBlockFlag16_GetSize);
+QR_RETAIL_PORT(0x221EC8, Cmd162_AddToFocusObjectByte_Dtor);
+QR_RETAIL_PORT(0x221F10, Cmd162_AddToFocusObjectByte_GetSize);
+QR_RETAIL_PORT(0x220B60, Cmd163_UnlinkFromTarget_Dtor);
+QR_RETAIL_PORT(0x220B88, Cmd163_UnlinkFromTarget_GetSize);
+QR_RETAIL_PORT(0x222EE8, Cmd164_AddToLinkedObjectsByte_Dtor);
+QR_RETAIL_PORT(0x222F30, Cmd164_AddToLinkedObjectsByte_GetSize);
+QR_RETAIL_PORT(0x254EF0, Cmd165_ForceVolumeController_Dtor);
+QR_RETAIL_PORT(0x254F58, Cmd165_ForceVolumeController_GetSize);
+QR_RETAIL_PORT(0x253210, Cmd166_NotifyInstancesWithin_Dtor);
+QR_RETAIL_PORT(0x253260, Cmd166_NotifyInstancesWithin_GetSize);
+QR_RETAIL_PORT(0x252F50, Cmd167_SetSurface_Dtor);
+QR_RETAIL_PORT(0x252FA0, Cmd167_SetSurface_GetSize);
+QR_RETAIL_PORT(0x2536A8, Cmd168_MoveInstancesInBox_Dtor);
+QR_RETAIL_PORT(0x2536D0, Cmd168_MoveInstancesInBox_GetSize);
+QR_RETAIL_PORT(0x2221C8, Cmd169_SetFocusPositionAlong_Dtor);
+QR_RETAIL_PORT(0x2221E8, Cmd169_SetFocusPositionAlong_GetSize);
+QR_RETAIL_PORT(0x221F18, Cmd170_SetFocusObjectByte_Dtor);
+QR_RETAIL_PORT(0x221F60, Cmd170_SetFocusObjectByte_GetSize);
+QR_RETAIL_PORT(0x220B90, Cmd171_RunSlotBehaviourOnLinked_Dtor);
+QR_RETAIL_PORT(0x220BB0, Cmd171_RunSlotBehaviourOnLinked_GetSize);
+QR_RETAIL_PORT(0x220BB8, Cmd172_StopTargetBehaviour_Dtor);
+QR_RETAIL_PORT(0x220BE0, Cmd172_StopTargetBehaviour_GetSize);
+QR_RETAIL_PORT(0x2236F8, Cmd173_SetKeyPathByte43_Dtor);
+QR_RETAIL_PORT(0x223718, Cmd173_SetKeyPathByte43_GetSize);
+QR_RETAIL_PORT(0x2221F0, Cmd174_SetFocusToOwner_Dtor);
+QR_RETAIL_PORT(0x222210, Cmd174_SetFocusToOwner_GetSize);
+QR_RETAIL_PORT(0x222218, Cmd175_SetAgentRef1ToOwner_Dtor);
+QR_RETAIL_PORT(0x222238, Cmd175_SetAgentRef1ToOwner_GetSize);
+QR_RETAIL_PORT(0x224E80, Cmd176_FadeSoundGroup_Dtor);
+QR_RETAIL_PORT(0x224EA0, Cmd176_FadeSoundGroup_GetSize);
+QR_RETAIL_PORT(0x222988, Cmd177_WarpAgent_Dtor);
+QR_RETAIL_PORT(0x2229B0, Cmd177_WarpAgent_GetSize);
+QR_RETAIL_PORT(0x2229E0, Cmd178_RotateAgent_Dtor);
+QR_RETAIL_PORT(0x222A00, Cmd178_RotateAgent_GetSize);
+QR_RETAIL_PORT(0x220C48, Cmd180_QueueObjectVideo_Dtor);
+QR_RETAIL_PORT(0x220C70, Cmd180_QueueObjectVideo_GetSize);
+QR_RETAIL_PORT(0x220C78, Cmd181_VideoControllerUpdate_Dtor);
+QR_RETAIL_PORT(0x220CA8, Cmd181_VideoControllerUpdate_GetSize);
+QR_RETAIL_PORT(0x220CB0, Cmd182_VideoControllerOp182_Dtor);
+QR_RETAIL_PORT(0x220CE0, Cmd182_VideoControllerOp182_GetSize);
+QR_RETAIL_PORT(0x220BE8, Cmd183_SetTargetOwnerToSelf_Dtor);
+QR_RETAIL_PORT(0x220C10, Cmd183_SetTargetOwnerToSelf_GetSize);
+QR_RETAIL_PORT(0x220C18, Cmd184_ResetTimer_Dtor);
+QR_RETAIL_PORT(0x220C40, Cmd184_ResetTimer_GetSize);
+QR_RETAIL_PORT(0x224ED8, Cmd185_QueueVideo_Dtor);
+QR_RETAIL_PORT(0x224F28, Cmd185_QueueVideo_GetSize);
+QR_RETAIL_PORT(0x224F30, Cmd186_StartQueuedVideo_Dtor);
+QR_RETAIL_PORT(0x224F60, Cmd186_StartQueuedVideo_GetSize);
+QR_RETAIL_PORT(0x224770, Cmd187_SetShadow_Dtor);
+QR_RETAIL_PORT(0x2247D0, Cmd187_SetShadow_GetSize);
+QR_RETAIL_PORT(0x2247D8, Cmd188_SetShadowCircle_Dtor);
+QR_RETAIL_PORT(0x224850, Cmd188_SetShadowCircle_GetSize);
+QR_RETAIL_PORT(0x224858, Cmd189_SetShadowMesh_Dtor);
+QR_RETAIL_PORT(0x2248C8, Cmd189_SetShadowMesh_GetSize);
+QR_RETAIL_PORT(0x2248D0, Cmd190_SetShadowRectangle_Dtor);
+QR_RETAIL_PORT(0x224948, Cmd190_SetShadowRectangle_GetSize);
+QR_RETAIL_PORT(0x224950, Cmd191_ShadowToggle_Dtor);
+QR_RETAIL_PORT(0x224970, Cmd191_ShadowToggle_GetSize);
+QR_RETAIL_PORT(0x224978, Cmd192_SetNode10Slot_Dtor);
+QR_RETAIL_PORT(0x224998, Cmd192_SetNode10Slot_GetSize);
+QR_RETAIL_PORT(0x253458, Cmd193_LaunchAtTarget_Dtor);
+QR_RETAIL_PORT(0x253480, Cmd193_LaunchAtTarget_GetSize);
+QR_RETAIL_PORT(0x224F68, Cmd194_SetNodeBytes168_Dtor);
+QR_RETAIL_PORT(0x224F88, Cmd194_SetNodeBytes168_GetSize);
+QR_RETAIL_PORT(0x224F90, Cmd195_StopVideo_Dtor);
+QR_RETAIL_PORT(0x224FC0, Cmd195_StopVideo_GetSize);
+QR_RETAIL_PORT(0x224FC8, Cmd196_StopSound_Dtor);
+QR_RETAIL_PORT(0x224FF8, Cmd196_StopSound_GetSize);
+QR_RETAIL_PORT(0x2238E0, Cmd197_DUMMY_197_Dtor);
+QR_RETAIL_PORT(0x223908, Cmd197_DUMMY_197_GetSize);
+QR_RETAIL_PORT(0x220CE8, Cmd198_SetCollisionBoxSize_Dtor);
+QR_RETAIL_PORT(0x220D08, Cmd198_SetCollisionBoxSize_GetSize);
+QR_RETAIL_PORT(0x222E90, Cmd199_NextLinkedObjectInList_Dtor);
+QR_RETAIL_PORT(0x222EB0, Cmd199_NextLinkedObjectInList_GetSize);
+QR_RETAIL_PORT(0x222F38, Cmd200_ArrangeLinkedObjects_Dtor);
+QR_RETAIL_PORT(0x222F58, Cmd200_ArrangeLinkedObjects_GetSize);
+QR_RETAIL_PORT(0x254F60, Cmd202_TriggerInstanceAtOwnBox_Dtor);
+QR_RETAIL_PORT(0x254F80, Cmd202_TriggerInstanceAtOwnBox_GetSize);
+QR_RETAIL_PORT(0x252F00, Cmd203_ScaleModelNode_Dtor);
+QR_RETAIL_PORT(0x252F20, Cmd203_ScaleModelNode_GetSize);
+QR_RETAIL_PORT(0x222240, Cmd204_SetFocusPositionOffset_Dtor);
+QR_RETAIL_PORT(0x222260, Cmd204_SetFocusPositionOffset_GetSize);
+QR_RETAIL_PORT(0x222268, Cmd205_SetFocusPositionAtAngle_Dtor);
+QR_RETAIL_PORT(0x222290, Cmd205_SetFocusPositionAtAngle_GetSize);
+QR_RETAIL_PORT(0x2207F8, Cmd206_SaveScriptState_Dtor);
+QR_RETAIL_PORT(0x220828, Cmd206_SaveScriptState_GetSize);
+QR_RETAIL_PORT(0x220830, Cmd207_ClearSavedScriptState_Dtor);
+QR_RETAIL_PORT(0x220860, GetScriptActionSize);
+QR_RETAIL_PORT(0x2208C8, Cmd208_SetNodeByte8c_Dtor);
+QR_RETAIL_PORT(0x220918, Cmd208_SetNodeByte8c_GetSize);
+QR_RETAIL_PORT(0x220920, Cmd209_SetGlobalByte30a0e9_Dtor);
+QR_RETAIL_PORT(0x220970, Cmd209_SetGlobalByte30a0e9_GetSize);
+QR_RETAIL_PORT(0x2550B8, Cmd210_TriggerInstancesInRange_Dtor);
+QR_RETAIL_PORT(0x2550E0, Cmd210_TriggerInstancesInRange_GetSize);
+QR_RETAIL_PORT(0x220978, Cmd211_MarkTime_Dtor);
+QR_RETAIL_PORT(0x2209A8, Cmd211_MarkTime_GetSize);
+QR_RETAIL_PORT(0x2209B0, Cmd212_ClearMarkedTime_Dtor);
+QR_RETAIL_PORT(0x2209E0, Cmd212_ClearMarkedTime_GetSize);
+QR_RETAIL_PORT(0x223630, Cmd213_KeyOfPath34Op213_Dtor);
+QR_RETAIL_PORT(0x223650, Cmd213_KeyOfPath34Op213_GetSize);
+QR_RETAIL_PORT(0x220D10, Cmd214_ControllerRumble_Dtor);
+QR_RETAIL_PORT(0x220D30, Cmd214_ControllerRumble_GetSize);
+QR_RETAIL_PORT(0x225000, Cmd215_SetSoundParams_Dtor);
+QR_RETAIL_PORT(0x225020, Cmd215_SetSoundParams_GetSize);

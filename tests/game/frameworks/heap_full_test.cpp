@@ -1,0 +1,258 @@
+// Every allocating entry point of the frameworks on a heap that refuses every request: each gives
+// its none answer (nothing made, a 0, the record left as it was), and nothing is written through
+// the 0 the heap answered (the kit checks the lowest guest page after every test).
+#include "game/core/containers.h"
+#include "game/core/game_string.h"
+#include "game/core/heap.h"
+#include "game/instances/chunk_node_lists.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
+#include "game/instances/layout_trigger.h"
+#include "game/instances/props_holder.h"
+#include "game/instances/reference.h"
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_loader.h"
+#include "game/loading/memory_file_table.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/chunk_table.h"
+#include "game/objects/code_model.h"
+#include "game/objects/instance_factory.h"
+#include "game/objects/instance_nodes.h"
+#include "game/objects/model_instances.h"
+#include "game/objects/title_slots.h"
+#include "game/script/script_events.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/code_model_kit.h"
+#include "game/testkit/objects/object_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/streaming/streaming_kit.h"
+
+namespace {
+
+constexpr u32 kPickupSlot = 3;
+constexpr u32 kProjectileSlot = 5;
+
+// What the entry points are called with, all made while the heap still had room.
+struct World {
+  InstanceContext* context;
+  ReferenceRecord* event;
+  ChunkManager* chunks;
+  ChunkEntry* entry;
+  GameResourceManager* factory;
+  GameObject* object;
+  LayoutInstance* record;
+  LayoutTrigger* trigger;
+  ChunkLoadingManager* loading;
+  ChunkLoader* loader;
+  GameString new_loader_name;
+  qt::KitObjectNode* object_node;
+  CodeModel* pickup;
+  CodeModel* projectile;
+  GameStreamService* service;
+  StreamFile* stream;
+  MemoryFileTable* files;
+  InstanceContext* noise_source;
+  InstanceContext* hearer;
+  ChunkNodeLists* walked;  // class 3: first, refuses (taken off in its update), last
+  qt::RecordingNode* walk[3];
+};
+
+qt::CodeModelShape SlotModel(u32 kind, u32 slot, u32 modes) {
+  qt::CodeModelShape shape;
+  shape.kind = kind;
+  shape.slot = slot;
+  shape.modes = modes;
+  return shape;
+}
+
+World NewWorld() {
+  qt::InitInstanceFramework();
+  World w{};
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  w.chunks = qt::NewChunkManager();
+  qt::NewLoadedChunk("zone", w.chunks, &w.entry);
+  w.factory = qt::NewKitFactory(set);
+  w.object = qt::GameObjectSpec(0x21).Type(0).Model(1).Register(set);
+  w.record = GuestPointer<LayoutInstance>(qt::NewLayoutRecord(0x21));
+  w.context = qt::NewContext(nullptr);
+  w.event = qt::NewTestEvent(1u << 13);
+  w.trigger = InitTrigger(static_cast<LayoutTrigger*>(MemoryAllocate(sizeof(LayoutTrigger))));
+  w.loading = qt::NewStreamingManager(5);
+  w.loader = qt::NewLoader(w.loading, "room", 0);
+  w.new_loader_name = qt::KitName("elsewhere");
+  w.object_node = qt::NewObjectNode(1);
+  w.pickup = qt::NewCodeModel(SlotModel(kPickupCodeModel, kPickupSlot, kPickupModes));
+  w.projectile = qt::NewCodeModel(SlotModel(kProjectileCodeModel, kProjectileSlot, kProjectileModes));
+  (void)StartStreamService(9);
+  w.service = TheGameStreamService();
+  w.stream = w.service != nullptr ? OpenStreamFile(w.service, 0, 0, 0) : nullptr;
+  w.files = static_cast<MemoryFileTable*>(MemoryAllocate(sizeof(MemoryFileTable)));
+  ChunkData* chunk = qt::NewTestChunk();
+  w.noise_source = qt::NewContext(chunk, qt::NewRecordingNode(1));
+  w.hearer = qt::NewContext(chunk, qt::NewRecordingNode(1));
+  w.hearer->place->position = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+  InitTitleNodeClassOrder();
+  w.walked = qt::NewTestChunk()->node_lists;
+  for (u32 i = 3; i-- > 0;) {
+    w.walk[i] = qt::NewRecordingNode(3, i);
+    AddNode(w.walked, &w.walk[i]->base);
+  }
+  w.walk[1]->update_answer = 0;
+  return w;
+}
+
+bool EveryType(bool (*none)(u32 type)) {
+  for (u32 type = 0; type < kInstanceTypeCount; ++type) {
+    if (!none(type)) return false;
+  }
+  return true;
+}
+
+struct Row {
+  const char* label;
+  bool (*none_answer)(World& w);
+};
+
+const Row kRows[] = {
+    {"PostMessage drops the message",
+     [](World& w) {
+       PostMessage(w.context, &w.event);
+       return w.context->pending_messages == nullptr;
+     }},
+    {"AddRecordReference makes no record",
+     [](World& w) {
+       ReferenceRecord* record = nullptr;
+       return AddRecordReference(&record, w.context) == nullptr && record == nullptr;
+     }},
+    {"PushReference appends nothing to an array with no room",
+     [](World& w) {
+       ReferenceArray array;
+       InitReferenceArray(&array, 4, 4);
+       ReferenceRecord* holder = nullptr;
+       return array.capacity == 0 && PushReference(&array, &holder) == 0 && array.count == 0;
+     }},
+    {"NewTriggerEvent makes none",
+     [](World& w) { return NewTriggerEvent(1, w.context, 1u << 13) == nullptr; }},
+    {"NewCreationHelper makes none of any type",
+     [](World&) { return EveryType([](u32 type) { return NewCreationHelper(type) == nullptr; }); }},
+    {"NewInstanceHolder makes none of any type",
+     [](World&) { return EveryType([](u32 type) { return NewInstanceHolder(type, nullptr) == nullptr; }); }},
+    {"GetNodeBasedOnInstanceType makes no node",
+     [](World& w) {
+       return GetNodeBasedOnInstanceType(w.factory, w.entry, w.record, w.context, nullptr) == nullptr &&
+              w.context->nodes.classes == 0;
+     }},
+    {"CreateObjectNode makes no type-0 node",
+     [](World& w) { return CreateObjectNode(w.factory, w.entry, w.object, w.context) == nullptr; }},
+    {"GetAttachmentNode makes and registers none",
+     [](World& w) { return GetAttachmentNode(w.context) == nullptr && w.context->nodes.classes == 0; }},
+    {"AddBoxShadow adds no shadow",
+     [](World& w) {
+       AddBoxShadow(w.context, 1);
+       return w.context->nodes.classes == 0;
+     }},
+    {"MakePhysics makes no body",
+     [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
+    {"CreateModelInstance makes no instance",
+     [](World&) { return CreateModelInstance(nullptr, 1, nullptr) == nullptr; }},
+    {"CreateChunkEntry makes no entry",
+     [](World& w) {
+       const u16 count = w.chunks->base.count;
+       return CreateChunkEntry(&w.chunks->base, "new", nullptr, 0, nullptr) == nullptr &&
+              w.chunks->base.count == count;
+     }},
+    {"CreateChunkLoader makes no loader",
+     [](World& w) {
+       ChunkLoader* focus = w.loading->focus_loader;
+       return CreateChunkLoader(w.loading, &w.new_loader_name, 0) == nullptr && w.loading->focus_loader == focus;
+     }},
+    {"StartLoadingSM2 does not start",
+     [](World& w) { return StartLoadingSM2(w.loader->sm2, 0, 0) == 0 && w.loader->sm2->item == nullptr; }},
+    {"MakeBaseTriggerNode makes no node",
+     [](World& w) { return MakeBaseTriggerNode(nullptr, w.entry, w.trigger, nullptr) == nullptr; }},
+    {"InstallPickupSlot leaves the slot as it was",
+     [](World& w) {
+       InstallPickupSlot(w.pickup);
+       return PickupSlotParams(kPickupSlot) == nullptr;
+     }},
+    {"InstallProjectileSlot leaves the slot as it was",
+     [](World& w) {
+       InstallProjectileSlot(w.projectile);
+       return ProjectileSlotParams(kProjectileSlot) == nullptr;
+     }},
+    {"the archive table's arrays are not made",
+     [](World& w) {
+       InitMemoryFileTable(w.files, 64);
+       GameString name{};
+       const u32 record[2] = {0, 16};
+       return w.files->names == 0 && w.files->names_capacity == 0 && FindMemoryFile(w.files, "A") == nullptr &&
+              LoadFileIntoMemory(w.files, record, &name) == 0 && w.files->used == 0 && w.files->entries == 0;
+     }},
+    {"OpenArchive leaves the stream without an archive",
+     [](World& w) {
+       if (w.stream == nullptr) return false;
+       OpenArchive(w.stream, "ARC", 0, nullptr);
+       return w.stream->archive_state == kArchivePlain && w.stream->archive_table == nullptr;
+     }},
+    {"StartStreamService makes no service",
+     [](World& w) {
+       const bool refused = StartStreamService(9) == -1 && TheGameStreamService() == w.service;
+       return refused;
+     }},
+    {"OpenStreamFile opens nothing",
+     [](World& w) { return w.service != nullptr && OpenStreamFile(w.service, 0, 0, 0) == nullptr; }},
+    {"AddSectionToLoadQueue queues nothing",
+     [](World&) { return AddSectionToLoadQueue(nullptr, 0) == nullptr; }},
+    {"InitReadersStorage makes no storage",
+     [](World&) { return InitReadersStorage(1) == nullptr; }},
+    {"MakeNoise posts nothing",
+     [](World& w) {
+       const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
+       MakeNoise(w.noise_source, &at, 5.0f, 1.0f);
+       return w.hearer->pending_messages == nullptr;
+     }},
+    {"a node its walk cannot defer is taken off at once, the walk going on",
+     [](World& w) {
+       const s32 stayed = UpdateChunkNodes(w.walked, nullptr, nullptr, ~0u);
+       return stayed == 2 && w.walk[1]->unlisted == 1 && w.walk[2]->updates == 1 &&
+              w.walk[0]->base.next == &w.walk[2]->base && w.walked->updating == 255;
+     }},
+    {"a growable list gets no room",
+     [](World&) {
+       GrowableList list;
+       InitGrowableList(&list, 8, 8);
+       return list.capacity == 0 && !AppendToGrowableList(&list, 7) && list.count == 0;
+     }},
+    {"a string keeps what it had",
+     [](World&) {
+       GameString s{};
+       CopyToString(&s, "text");
+       return s.text == 0 && s.length == 0;
+     }},
+    {"a growable reader gets no block",
+     [](World&) {
+       BinaryReader reader;
+       CreateGrowableBinReader(&reader, 256, 1, 64);
+       return reader.start == 0 && reader.size == 0;
+     }},
+};
+
+}  // namespace
+
+QT_TEST(HeapFull, EveryEntryPointGivesItsNoneAnswer) {
+  World w = NewWorld();
+  for (const Row& row : kRows) {
+    qt::FillHeap();  // again: what a refusal gave back makes room
+    QT_ASSERT_TRUE(MemoryAllocate(1) == nullptr && MemoryAllocate(64 * 1024) == nullptr);
+    if (!row.none_answer(w)) QT_FAIL(row.label);
+  }
+}

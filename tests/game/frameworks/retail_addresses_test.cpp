@@ -1,0 +1,124 @@
+// The retail addresses the frameworks' ports are registered at: each the one function other parts
+// of the game reach at that address, whatever name they know it by.
+#include "game/agents/position_record.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/placement_store.h"
+#include "game/instances/reference.h"
+#include "game/loading/chunk_data.h"
+#include "game/loading/chunk_loader.h"
+#include "game/loading/chunk_manager.h"
+#include "game/loading/chunk_streaming.h"
+#include "game/loading/memory_file_table.h"
+#include "game/loading/stream_file.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
+#include "game/objects/chunk_table.h"
+#include "game/objects/instance_factory.h"
+#include "game/objects/instance_section.h"
+#include "game/objects/node_registration.h"
+#include "game/objects/object_contexts.h"
+#include "game/objects/playable_character_context.h"
+#include "game/objects/resource_set.h"
+#include "game/objects/title_slots.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/key_path.h"
+#include "game/script/motion_records.h"
+#include "game/script/script_events.h"
+#include "game/script/token_list.h"
+#include "game/world/bounding_box.h"
+#include "game/testkit/qtest.h"
+
+QT_TEST(RetailAddresses, EachReachesItsPort) {
+  const struct {
+    const char* name;
+    u32 address;
+    u32 port;
+  } ports[] = {
+    {"SetChunkDataReference", 0x00101248u, qt::PortIndex(&SetChunkDataReference)},
+    {"BuildDefaultPyramidHull", 0x0010C160u, qt::PortIndex(&BuildDefaultPyramidHull)},
+    {"AdvancePickupPhase", 0x0011E428u, qt::PortIndex(&AdvancePickupPhase)},
+    {"BuildParts", 0x00134E88u, qt::PortIndex(&BuildParts)},
+    {"TearDownParts", 0x00135110u, qt::PortIndex(&TearDownParts)},
+    {"InitGameResourceManager", 0x0013F218u, qt::PortIndex(&InitGameResourceManager)},
+    {"ClaimIntegerRequest", 0x00140238u, qt::PortIndex(&ClaimIntegerRequest)},
+    {"ClaimFloatRequest1", 0x00140278u, qt::PortIndex(&ClaimFloatRequest1)},
+    {"ClaimFloatRequest2", 0x001402A8u, qt::PortIndex(&ClaimFloatRequest2)},
+    {"ClaimFloatRequest3", 0x001402D8u, qt::PortIndex(&ClaimFloatRequest3)},
+    {"ClaimFloatRequest4", 0x00140308u, qt::PortIndex(&ClaimFloatRequest4)},
+    {"CrateStartFalling", 0x001405D8u, qt::PortIndex(&CrateStartFalling)},
+    {"MainObjectNode", 0x001721A8u, qt::PortIndex(&MainObjectNode)},
+    {"InitChunkManager", 0x0017A508u, qt::PortIndex(&InitChunkManager)},
+    {"FindLinkByObject", 0x00195400u, qt::PortIndex(&FindLinkByObject)},
+    {"InitCharacterPlacement", 0x001958C8u, qt::PortIndex(&InitCharacterPlacement)},
+    {"CopyCharacterPlacement", 0x00195938u, qt::PortIndex(&CopyCharacterPlacement)},
+    {"AssignCharacterPlacement", 0x001959A8u, qt::PortIndex(&AssignCharacterPlacement)},
+    {"RecordPlacement", 0x00195A08u, qt::PortIndex(&RecordPlacement)},
+    {"ApplyPlacement", 0x00195C38u, qt::PortIndex(&ApplyPlacement)},
+    {"AttachRider", 0x001969B0u, qt::PortIndex(&AttachRider)},
+    {"AttachAllLinkedAsRiders", 0x00196B78u, qt::PortIndex(&AttachAllLinkedAsRiders)},
+    {"AttachAllLinkedAtSlot", 0x00196C08u, qt::PortIndex(&AttachAllLinkedAtSlot)},
+    {"ReleaseAttachmentNode", 0x00196EC8u, qt::PortIndex(&ReleaseAttachmentNode)},
+    {"GetAttachmentNode", 0x001975B0u, qt::PortIndex(&GetAttachmentNode)},
+    {"UnlinkFlaggedInstances", 0x00197618u, qt::PortIndex(&UnlinkFlaggedInstances)},
+    {"RegisterNodeWithContext", 0x00197918u, qt::PortIndex(&RegisterNodeWithContext)},
+    {"QueueNodeForDestruction", 0x00197C10u, qt::PortIndex(&QueueNodeForDestruction)},
+    {"GetPlacementStore", 0x001985D0u, qt::PortIndex(&GetPlacementStore)},
+    {"RecordInStore", 0x001988C0u, qt::PortIndex(&RecordInStore)},
+    {"PlaceCharacterInChunk", 0x00198A50u, qt::PortIndex(&PlaceCharacterInChunk)},
+    {"DestroyReferenceSet", 0x001F5E58u, qt::PortIndex(&DestroyReferenceSet)},
+    {"AssignReferenceSet", 0x001F5ED8u, qt::PortIndex(&AssignReferenceSet)},
+    {"InitReferenceSet", 0x001F5FA0u, qt::PortIndex(&InitReferenceSet)},
+    {"CreateDefaultBBox", 0x001FFF48u, qt::PortIndex(&CreateDefaultBBox)},
+    {"IsTokenZero", 0x002084F0u, qt::PortIndex(&IsTokenZero)},
+    {"IsTokenZeroAgain", 0x00208500u, qt::PortIndex(&IsTokenZeroAgain)},
+    {"ReadFlagRequest", 0x00208510u, qt::PortIndex(&ReadFlagRequest)},
+    {"ReadDesignatorCode", 0x00208528u, qt::PortIndex(&ReadDesignatorCode)},
+    {"ReadSpaceKeyword", 0x00208550u, qt::PortIndex(&ReadSpaceKeyword)},
+    {"ReadVectorComponent", 0x00208578u, qt::PortIndex(&ReadVectorComponent)},
+    {"ReadSpaceKeywordInto", 0x002085C0u, qt::PortIndex(&ReadSpaceKeywordInto)},
+    {"RewindTokens", 0x002087F8u, qt::PortIndex(&RewindTokens)},
+    {"MakeNoise", 0x0020A358u, qt::PortIndex(&MakeNoise)},
+    {"ResetBehaviourRunner", 0x0020CC38u, qt::PortIndex(&ResetBehaviourRunner)},
+    {"InitMover", 0x0020EE90u, qt::PortIndex(&InitMover)},
+    {"InitKeyPath", 0x0020F0F0u, qt::PortIndex(&InitKeyPath)},
+    {"DestroyKeyPath", 0x0020F160u, qt::PortIndex(&DestroyKeyPath)},
+    {"SetRoute", 0x0020F2D8u, qt::PortIndex(&SetRoute)},
+    {"AdvanceKey", 0x0020F5B0u, qt::PortIndex(&AdvanceKey)},
+    {"DeleteBehaviourRunner", 0x0020FAA0u, qt::PortIndex(&DeleteBehaviourRunner)},
+    {"DestroyPositionRecord", 0x0023C738u, qt::PortIndex(&DestroyPositionRecord)},
+    {"ReadPositionRecord", 0x0023C760u, qt::PortIndex(&ReadPositionRecord)},
+    {"RequestSpawnedSlot", 0x002627B0u, qt::PortIndex(&RequestSpawnedSlot)},
+    {"ClearRequestBit1", 0x002627D8u, qt::PortIndex(&ClearRequestBit1)},
+    {"UseRecordProperties", 0x002627F0u, qt::PortIndex(&UseRecordProperties)},
+    {"CancelPersistentFlagSlots", 0x00262818u, qt::PortIndex(&CancelPersistentFlagSlots)},
+    {"SetRequestBit4", 0x00262830u, qt::PortIndex(&SetRequestBit4)},
+    {"ClearRequestBit4", 0x00262840u, qt::PortIndex(&ClearRequestBit4)},
+    {"FindInstanceByPersistentSlot", 0x00264120u, qt::PortIndex(&FindInstanceByPersistentSlot)},
+    {"RestoreChunkEntries", 0x00264390u, qt::PortIndex(&RestoreChunkEntries)},
+    {"FindNearestRoutePoint", 0x002688D0u, qt::PortIndex(&FindNearestRoutePoint)},
+    {"FindNearestRoutePointExcluding", 0x00268910u, qt::PortIndex(&FindNearestRoutePointExcluding)},
+    {"SaveChunkEntries", 0x00268F08u, qt::PortIndex(&SaveChunkEntries)},
+    {"ResetChunkInstances", 0x00268FE0u, qt::PortIndex(&ResetChunkInstances)},
+    {"SetCounter", 0x002690F8u, qt::PortIndex(&SetCounter)},
+    {"AddToCounter", 0x00269108u, qt::PortIndex(&AddToCounter)},
+    {"GetCounter", 0x00269130u, qt::PortIndex(&GetCounter)},
+    {"ConstructSoundTable", 0x00269B28u, qt::PortIndex(&ConstructSoundTable)},
+    {"LoadRoutePoint", 0x0026E088u, qt::PortIndex(&LoadRoutePoint)},
+    {"LoadRouteLink", 0x0026E1F0u, qt::PortIndex(&LoadRouteLink)},
+    {"LoadPosition", 0x0026E358u, qt::PortIndex(&LoadPosition)},
+    {"AreLinkedChunksReady", 0x002A9FC8u, qt::PortIndex(&AreLinkedChunksReady)},
+    {"UnloadAllChunkLoaders", 0x002AAC68u, qt::PortIndex(&UnloadAllChunkLoaders)},
+    {"CreateChunkLoader", 0x002AAE10u, qt::PortIndex(&CreateChunkLoader)},
+    {"FindChunkLoader", 0x002AB078u, qt::PortIndex(&FindChunkLoader)},
+    {"StepChunkLoading", 0x002AB150u, qt::PortIndex(&StepChunkLoading)},
+    {"UpdateStreamService", 0x002ABB48u, qt::PortIndex(&UpdateStreamService)},
+    {"IsChunkLoaderLoaded", 0x002AD130u, qt::PortIndex(&IsChunkLoaderLoaded)},
+    {"InitChunkLoadingManager", 0x002AD3F0u, qt::PortIndex(&InitChunkLoadingManager)},
+    {"SetChunkLoadingFocus", 0x002AD478u, qt::PortIndex(&SetChunkLoadingFocus)},
+    {"OpenArchive", 0x002ADC10u, qt::PortIndex(&OpenArchive)},
+    {"StartStreamService", 0x002ADDE0u, qt::PortIndex(&StartStreamService)},
+  };
+  for (const auto& p : ports) {
+    if (qt::RetailPortIndex(p.address) != p.port) QT_FAIL(p.name);
+  }
+}

@@ -1,0 +1,191 @@
+// The base and instance-state conditions, each built by the factory and checked through its class
+// table on a kit agent: time since the body was entered and since the runner's mark, counters,
+// soft flags, byte counters (numbers past the Agent record read 0.0), trigger groups, constants
+// and the else case.
+#include "game/agents/instance_node.h"
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/objects/chunk_flags.h"
+#include "game/objects/chunk_table.h"
+#include "game/objects/game_object.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/conditions/condition_frame.h"
+#include "game/script/script_factories.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
+
+namespace {
+
+struct Fixture {
+  InstanceNodeType0* agent;
+  ExecutionState state;
+  u8* record;  // the Agent record
+  u32* soft_flags;
+  ChunkTable* counters;
+  BehaviourRunner* runner;
+};
+
+Fixture Make() {
+  Fixture f{};
+  f.agent = qt::NewBehaviourAgent();
+  f.record = static_cast<u8*>(MemoryAllocate(68));
+  memset(f.record, 0, 68);
+  f.agent->prototype.linked_record = GuestAddress(f.record);
+  f.soft_flags = static_cast<u32*>(MemoryAllocate(16));
+  memset(f.soft_flags, 0, 16);
+  f.agent->prototype.property_block = GuestAddress(f.soft_flags);
+  f.counters = static_cast<ChunkTable*>(MemoryAllocate(sizeof(ChunkTable)));
+  memset(f.counters, 0, sizeof(ChunkTable));
+  qr::guest::ChunkManagerForConditions() = GuestAddress(f.counters);
+  f.runner = qt::AgentRunner(f.agent, 0);
+  qr::guest::CurrentScriptCall() = GuestAddress(f.runner);
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  return f;
+}
+
+f32 Check(Fixture& f, u32 header, f32 threshold, s32 now) {
+  auto* c = GuestPointer<ScriptCondition>(
+      BuildScriptCondition(nullptr, header & 0xFFFFu, kBuildCondition));
+  c->header = header;
+  c->threshold = threshold;
+  const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
+                                      &f.agent->prototype.base, &f.state, &now);
+  CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
+  return v;
+}
+
+u32 WithParameter(u32 id, u32 parameter) { return id | (parameter << 17); }
+
+}  // namespace
+
+QT_TEST(BaseConditions, Cases) {
+  Fixture f = Make();
+  f.state.start_time = 1000;
+  SetCounter(f.counters, 3, 3);
+  SetCounter(f.counters, 999, -7);
+  f.soft_flags[0] = 1u << 5;
+  f.record[24 + 2] = 200;
+  f.record[24 + 39] = 9;
+  f.agent->prototype.byte_8c = 3;
+  qr::guest::TriggerGroup() = 5;
+  f.runner->marked_time = 100;
+  struct Case {
+    const char* label;
+    u32 header;
+    f32 threshold;
+    s32 now;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"Cond0 always", 0, 0, 0, 1.0f},
+      {"Cond5 on entry", 5, 0, 1000, 0.0f},
+      {"Cond5 a second later", 5, 0, 10000, 1.0f},
+      {"Cond5 not clamped", 5, 0, 100, -0.1f},
+      {"Cond59 counter 3", WithParameter(59, 3), 0, 0, 3.0f},
+      {"Cond59 the last counter", WithParameter(59, 999), 0, 0, -7.0f},
+      {"Cond59 past the counters", WithParameter(59, 1000), 0, 0, 0.0f},
+      {"Cond60 equal gives twice", WithParameter(60, 3), 3, 0, 6.0f},
+      {"Cond60 unequal", WithParameter(60, 3), 4, 0, 0.0f},
+      {"Cond67 param 37 tests bit 5", WithParameter(67, 37), 0, 0, 1.0f},
+      {"Cond67 bit 4", WithParameter(67, 4), 0, 0, 0.0f},
+      {"Cond91 byte counter 2", WithParameter(91, 2), 0, 0, 200.0f},
+      {"Cond91 the last byte counter", WithParameter(91, 39), 0, 0, 9.0f},
+      {"Cond91 past the counters", WithParameter(91, 40), 0, 0, 0.0f},
+      {"Cond92 equal", WithParameter(92, 2), 200, 0, 400.0f},
+      {"Cond92 unequal", WithParameter(92, 2), 201, 0, 0.0f},
+      {"Cond115 zero", 115, 0, 0, 0.0f},
+      {"Cond171 own 3 global 5", 171, 0, 0, -2.0f},
+      {"Cond172 since the mark", 172, 0, 9100, 1.0f},
+      {"Cond172 a mark in the future", 172, 0, 50, 0.0f},
+      {"Cond174 always", 174, 0, 0, 1.0f},
+      {"Cond175 never", 175, 0, 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const f32 v = Check(f, c.header, c.threshold, c.now);
+    if (qt::UlpDistance(v, c.expected) > 1) QT_FAIL(c.label);
+  }
+  // No mark, and no trigger group: both read 0.
+  f.runner->marked_time = 0;
+  QT_EXPECT_EQ(Check(f, 172, 0, 9100), 0.0f);
+  qr::guest::TriggerGroup() = 255;
+  QT_EXPECT_EQ(Check(f, 171, 0, 0), 0.0f);
+}
+
+// Cond2_Else records the body under weighing in the level's else slot and answers 0.
+QT_TEST(BaseConditions, TheElseCaseRecordsItsBody) {
+  Fixture f = Make();
+  qr::guest::ScriptStateBodyPtr() = 0x123450u;
+  QT_EXPECT_EQ(Check(f, 2, 0, 0), 0.0f);
+  QT_EXPECT_EQ(GuestAddress(f.state.pending_body), 0x123450u);
+}
+
+namespace {
+
+// A model node (class 3) on the agent's context whose +36 names the animation player `player`.
+void GiveModelNode(Fixture& f, u32 player) {
+  auto* node = static_cast<u32*>(MemoryAllocate(48));
+  memset(node, 0, 48);
+  node[9] = player;
+  InstanceContext* context = f.agent->prototype.base.owner;
+  context->nodes.nodes[3] = reinterpret_cast<GameNode*>(node);
+  context->nodes.classes |= 1u << 3;
+}
+
+}  // namespace
+
+// Animation, cutscene stream, persistent flag and script slot conditions, with the neighbours'
+// answers set call by call.
+QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
+  Fixture f = Make();
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);  // no model node: finished
+  QT_EXPECT_EQ(Check(f, 58, 0, 0), 0.0f);
+  GiveModelNode(f, 0x5000u);
+  qt::SetReturn("GetAnimationProgress", qt::F32Answer(2.5f));
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, 58, 0, 0), 2.5f);
+  QT_EXPECT_EQ(qt::CallArg("GetAnimationProgress", 0, 0), 0x5000u);
+  QT_EXPECT_EQ(qt::CallArg("GetAnimationProgress", 0, 1), 255u);
+  qt::SetReturn("GetAnimationProgress", qt::F32Answer(0.0f));
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);
+
+  QT_EXPECT_EQ(Check(f, 159, 0, 0), 0.0f);
+  qt::SetReturn("CutsceneSkips", 1);
+  QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
+  qt::SetReturn("CutsceneSkips", 0);
+  qt::SetReturn("CutsceneStreamReady", 1);
+  QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
+
+  // The persistent flag: type record bit 6 (has one), bit 7 (the saved set).
+  u8 type = 0x40;
+  *reinterpret_cast<u32*>(f.record + 12) = GuestAddress(&type);
+  *reinterpret_cast<u16*>(f.record + 20) = 4;  // chunk id
+  *reinterpret_cast<u16*>(f.record + 22) = 3;  // flag index
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 0.0f);      // no chunk 4
+  auto* chunk = static_cast<ChunkEntry*>(MemoryAllocate(sizeof(ChunkEntry)));
+  memset(chunk, 0, sizeof(ChunkEntry));
+  chunk->id = 4;
+  chunk->saved = NewSavedChunkFlagStore();
+  chunk->unsaved = NewUnsavedChunkFlagStore();
+  f.counters->entries[0] = chunk;
+  f.counters->count = 1;
+  SetPersistentFlag(chunk->saved, 3, 1);
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 0.0f);  // the unsaved set
+  type = 0xC0;
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 1.0f);
+  type = 0x80;  // no persistent state
+  QT_EXPECT_EQ(Check(f, 12, 0, 0), 0.0f);
+
+  // A script slot of the game object: held, empty, past the array.
+  auto* object = static_cast<GameObject*>(MemoryAllocate(sizeof(GameObject)));
+  memset(object, 0, sizeof(GameObject));
+  u16 slots[2] = {0x21, 0xFFFF};
+  object->scripts.items = GuestAddress(slots);
+  object->scripts.count = 2;
+  f.agent->prototype.game_object = GuestAddress(object);
+  QT_EXPECT_EQ(Check(f, WithParameter(153, 0), 0, 0), 1.0f);
+  QT_EXPECT_EQ(Check(f, WithParameter(153, 1), 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, WithParameter(153, 2), 0, 0), 0.0f);
+}

@@ -1,0 +1,191 @@
+// The condition and engine command catalogues against the script factories' rows: every id's class
+// table, size and stored id, every class's Dtor and GetSize registered at its retail address and
+// in its class table, every class table in the guest map; the Dtors' flags; the stand-ins of the
+// classes not built yet, which say so once per class and do nothing.
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/commands/command_frame.h"
+#include "game/script/conditions/condition_frame.h"
+#include "game/script/script_factories.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/script_kit.h"
+
+namespace {
+
+struct ConditionRow {
+  u32 id, table, size, dtor;
+  const char* name;
+};
+constexpr ConditionRow kConditions[] = {
+#include "tests/game/script/condition_catalogue.inc"
+};
+
+struct CommandRow {
+  u32 id, table, size, dtor, get_size;
+  const char* name;
+};
+constexpr CommandRow kCommands[] = {
+#include "tests/game/script/command_catalogue.inc"
+};
+
+// The function-table index in entry `slot` (byte offset) of the class table at `table`.
+u32 SlotFunction(u32 table, u32 slot) { return GuestPointer<ClassEntry>(table + slot)->function; }
+
+// The guest map's entry at `address` of `size` bytes named `<name>Methods`.
+bool InGuestMap(u32 address, u32 size, const char* name) {
+  for (const qr::guest::Entry& e : qr::guest::kMap) {
+    if (e.address != address) continue;
+    const u32 n = static_cast<u32>(strlen(name));
+    return e.size == size && strncmp(e.name, name, n) == 0 && strcmp(e.name + n, "Methods") == 0;
+  }
+  return false;
+}
+
+u32 StoredId(u32 id) { return id == 68 ? 69 : id == 70 ? 71 : id == 123 ? 88 : id; }
+
+const char* LastLine() {
+  const u32 calls = qt::Calls("orve_system_kputs");
+  return calls == 0
+             ? ""
+             : GuestPointer<char>(static_cast<u32>(qt::CallArg("orve_system_kputs", calls - 1, 0)));
+}
+
+}  // namespace
+
+QT_TEST(ConditionCatalogue, EveryRowAgainstTheFactory) {
+  QT_EXPECT_EQ(sizeof(kConditions) / sizeof(kConditions[0]), 294u);
+  const u32 items = qt::HeapItemsInUse();
+  for (const ConditionRow& row : kConditions) {
+    auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, row.id, kBuildCondition));
+    if (c == nullptr || c->table != row.table || ScriptConditionSize(row.id) != row.size ||
+        c->header != StoredId(row.id) || SlotFunction(row.table, kConditionDestroySlot) == 0 ||
+        SlotFunction(row.table, kConditionDestroySlot) != qt::RetailPortIndex(row.dtor) ||
+        SlotFunction(row.table, kConditionCheckSlot) == 0 || !InGuestMap(row.table, 40, row.name)) {
+      QT_FAIL(row.name);
+      continue;
+    }
+    CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
+  }
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  // Every other id builds nothing.
+  u32 known = 0;
+  for (u32 id = 0; id < 700; ++id) known += ScriptConditionSize(id) != 0 ? 1 : 0;
+  QT_EXPECT_EQ(known, 294u);
+}
+
+QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
+  QT_EXPECT_EQ(sizeof(kCommands) / sizeof(kCommands[0]), 199u);
+  const u32 items = qt::HeapItemsInUse();
+  for (const CommandRow& row : kCommands) {
+    auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, row.id, kBuildCommand));
+    if (c == nullptr || c->table != row.table || ScriptCommandSize(row.id) != row.size ||
+        SlotFunction(row.table, kCommandDestroySlot) != qt::RetailPortIndex(row.dtor) ||
+        SlotFunction(row.table, kCommandGetSizeSlot) != qt::RetailPortIndex(row.get_size) ||
+        qt::RetailPortIndex(row.dtor) == 0 || qt::RetailPortIndex(row.get_size) == 0 ||
+        SlotFunction(row.table, kCommandExecuteSlot) == 0 ||
+        CallClassTableAt<u32>(c, 8, kCommandGetSizeSlot) != row.size ||
+        !InGuestMap(row.table, 64, row.name)) {
+      QT_FAIL(row.name);
+      continue;
+    }
+    CallClassTableAt<void>(c, 8, kCommandDestroySlot, 3u);
+  }
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  u32 known = 0;
+  for (u32 id = 1; id <= 215; ++id) known += ScriptCommandSize(id) != 0 ? 1 : 0;
+  QT_EXPECT_EQ(known, 199u);
+}
+
+QT_TEST(ScriptClassFrames, BaseOperationsAtTheirRetailAddresses) {
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x2083A0), qt::PortIndex(&ScriptCommandDestroy));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x122F70), qt::PortIndex(&ScriptConditionDestroy));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x208378), qt::PortIndex(&ScriptCommand_NoOp));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x208380), qt::PortIndex(&ScriptCommand_NoOp2));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x208388), qt::PortIndex(&ScriptCommand_GetClassId_0x1806));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x11E1D8), qt::PortIndex(&ScriptCondition_GetClassId_0x1807));
+  QT_EXPECT_EQ(ScriptCommand_GetClassId_0x1806(nullptr), 0x1806u);
+  QT_EXPECT_EQ(ScriptCondition_GetClassId_0x1807(nullptr), 0x1807u);
+}
+
+// A condition's Dtor leaves the base class table in the record; flags bit 0 frees it, 0 keeps it.
+QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
+  const u32 items = qt::HeapItemsInUse();
+  auto* kept = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 22, kBuildCondition));
+  CallClassTableAt<void>(kept, kConditionTableWord, kConditionDestroySlot, 0u);
+  QT_EXPECT_EQ(kept->table, qr::guest::kScriptConditionMethods);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
+  auto* freed = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 130, kBuildCondition));
+  CallClassTableAt<void>(freed, kConditionTableWord, kConditionDestroySlot, 3u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
+}
+
+// A class not built yet: any operation says its line once and does nothing; its Check answers NaN,
+// which no threshold passes in either sense.
+QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
+  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
+  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 512, kBuildCommand));
+  auto* condition =
+      GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 22, kBuildCondition));
+  const u32 lines = qt::Calls("orve_system_kputs");
+  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
+  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
+  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
+  CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd512_CreateCrateContents: not built yet\n"), 0);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(512));
+  s32 now = 0;
+  const f32 v =
+      CallClassTableAt<f32>(condition, kConditionTableWord, kConditionCheckSlot, 0u, 0u, &now);
+  QT_EXPECT_TRUE(v != v);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cond22_MeFacingFocus: not built yet\n"), 0);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 3);
+  // Every slot of an unbuilt table holds a port, none a retail address.
+  for (u32 slot = 0; slot < 64; slot += 8)
+    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd10_DoParticleMethods, slot) != 0);
+  for (u32 slot = 0; slot < 40; slot += 8)
+    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCond22_MeFacingFocusMethods, slot) != 0);
+}
+
+// The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;
+// Cmd11_DoSound does nothing while a cutscene skip drives the agent, Cmd10_DoParticle still runs.
+QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
+  auto* sound = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 11, kBuildCommand));
+  auto* particle = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
+  auto* runner = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
+  runner->agent = reinterpret_cast<GameNode*>(0x4000u);
+  qt::SetReturn("CutsceneSkips", 1);
+  const u32 lines = qt::Calls("orve_system_kputs");
+  CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(qt::Calls("CutsceneSkips"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("CutsceneSkips", 0, 0), 0x4000u);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
+  CallClassTableAt<void>(particle, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
+  qt::SetReturn("CutsceneSkips", 0);
+  CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd11_DoSound: not built yet\n"), 0);
+}
+
+// A command's Dtor with flags 0 keeps the first record (its class table now the base's) but still
+// frees the rest of its list; flags 3 frees every record.
+QT_TEST(ScriptClassFrames, CommandDtorFlags) {
+  const u32 ids[3] = {211, 68, 2};
+  const u32 both[2] = {0u, 3u};
+  for (u32 flags : both) {
+    ScriptCommand* list[3];
+    for (u32 i = 0; i < 3; ++i) {
+      list[i] = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, ids[i], kBuildCommand));
+      if (i > 0) list[i - 1]->next = GuestAddress(list[i]);
+    }
+    const u32 items = qt::HeapItemsInUse();
+    CallClassTableAt<void>(list[0], 8, kCommandDestroySlot, flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items - (flags == 0 ? 2 : 3));
+    if (flags == 0) QT_EXPECT_EQ(list[0]->table, qr::guest::kScriptCommandInterfaceMethods);
+  }
+}
