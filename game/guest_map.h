@@ -447,12 +447,33 @@
   BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
   BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \
   BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of QueryVolume, to slot 17 */ \
-  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */ \
   ARRAY(CollisionLeafList, s32, 0x003D9E60u, 256)  /* G_CollisionLeafList: leaves of the last box query */ \
   VAR(CollisionLeafCount, s32, 0x0030A20Cu)        /* G_CollisionLeafCount: entries of that list */ \
   BLOCK(CollisionDataSectionReaderMethods, 0x00305360u, 32) /* class table of CollisionSectionReader, to slot 3 */ \
   BLOCK(HullPlaneCache, 0x003C2420u, 5120)         /* the contact set's hull plane cache: 64 records of 80 bytes */ \
-  VAR(HullPlaneCacheNext, s32, 0x003C3820u)        /* its next-entry index */
+  VAR(HullPlaneCacheNext, s32, 0x003C3820u)        /* its next-entry index */ \
+  BLOCK(SceneryRootMethods, 0x002FB8A0u, 288)      /* class table of SceneryRoot, to slot 35 */ \
+  BLOCK(SceneryNodeMethods, 0x002FB9C0u, 288)      /* class table of SceneryNode, to slot 35 */ \
+  BLOCK(SceneryTreeMethods, 0x002FBAE0u, 288)      /* class table of SceneryTree (0x1612), to slot 35 */ \
+  BLOCK(SceneryLeafMethods, 0x002FBC28u, 264)      /* class table of SceneryLeaf, to slot 32 */ \
+  BLOCK(SceneryBaseMethods, 0x002FBD30u, 264)      /* class table of SceneryBase, to slot 32 */ \
+  BLOCK(SceneryDestroyReaderMethods, 0x002FBE38u, 24) /* class tables of the scenery work readers, to slot 2 */ \
+  BLOCK(SceneryReleaseReaderMethods, 0x002FBE60u, 24) \
+  BLOCK(SceneryCellReaderMethods, 0x002FBE88u, 24) \
+  BLOCK(LinkedChunkViewMethods, 0x002FBF60u, 104)  /* class table of LinkedChunkView, to slot 12 */ \
+  BLOCK(ChunkViewMethods, 0x002FC1A8u, 104)        /* class table of ChunkView, to slot 12 */ \
+  BLOCK(ViewFacing, 0x003B49D0u, 16)               /* the direction ChunkView::Faces compares with */ \
+  VAR(DrawnChunk, u32, 0x00309BE4u)                /* G_UnkChunkData_: the chunk whose instances are drawn */ \
+  ARRAY(InstanceContextCache, u32, 0x003D6F30u, 1024) /* the instance draw list: early part up, late part down */ \
+  VAR(InstanceContextListEndIndex, s32, 0x0030AC98u) /* next free slot of the late part (from 1023 down) */ \
+  VAR(InstanceContextListCount, u32, 0x0030AC9Cu)  /* instances listed this frame */ \
+  VAR(InstanceContextListIndex, s32, 0x0030ACA0u)  /* next free slot of the early part (from 0 up) */ \
+  VAR(DeferredCulledCellCount, u32, 0x0030ACA4u)   /* used slots of DeferredCulledCells */ \
+  VAR(DeferredCellCount, u32, 0x0030ACA8u)         /* used slots of DeferredCells */ \
+  VAR(DrawListWord, u32, 0x0030ACACu)              /* cleared with the draw list every frame */ \
+  ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
+  ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
+  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {
 

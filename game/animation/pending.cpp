@@ -125,3 +125,8 @@ GameNode* InitOgiNode(void*) {
   QR_NOT_BUILT_YET(InitOgiNode);
   return nullptr;
 }
+
+#include "game/animation/ogi_render.h"
+// The model is not drawn.
+QR_PENDING_STAND_IN(SetupOGIRender);
+void SetupOGIRender(u32, const Matrix4x4*, u32, u32, u32, u32) { QR_NOT_BUILT_YET(SetupOGIRender); }

@@ -93,3 +93,24 @@ void Platform::Graphics::DrawChunkSky(Sky*, RenderView*) { QR_NOT_BUILT_YET(Draw
 
 QR_PENDING_STAND_IN(StepAnimations);
 void Platform::Graphics::StepAnimations(const TimeClock*) { QR_NOT_BUILT_YET(StepAnimations); }
+
+// ---- the scenery's resources and lights ----
+
+#include "game/graphics/scenery_resources.h"
+#include "game/loading/binary_reader.h"
+
+QR_PENDING_STAND_IN(LodModelAt);
+RigidModel* Platform::Graphics::LodModelAt(Lod*, u32) {
+  QR_NOT_BUILT_YET(LodModelAt);
+  return nullptr;
+}
+// The lights block is not read, and its length is not known: the rest of the section is left
+// unread (the reader at its end), so the chunk's scenery tree stops at its root.
+QR_PENDING_STAND_IN(ReadSceneryLights);
+void ReadSceneryLights(u32, BinaryReader* reader) {
+  QR_NOT_BUILT_YET(ReadSceneryLights);
+  StreamSetEOF(AsStream(reader));
+}
+// The light set keeps the lights it has.
+QR_PENDING_STAND_IN(GatherStrongestLights);
+void GatherStrongestLights(u32, const Matrix4x4*, u32) { QR_NOT_BUILT_YET(GatherStrongestLights); }

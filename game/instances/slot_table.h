@@ -50,7 +50,7 @@ s16 TakeSlot(SlotPool* pool, const u32* value);
 s16 TakeSlotB(SlotPool* pool);
 s16 TakeSlotB(SlotPool* pool, const u32* value);
 // Takes a slot of pool i of the set, stores the value, answers the slot (the second form with the
-// second grower).
+// second grower). Also AddInstanceToPool and AddCellToPool.
 s16 AddToPool(PoolSet* set, u32 i, u32 value);
 s16 AddToPoolB(PoolSet* set, u32 i, u32 value);
 s32 IsPoolEmpty(const PoolSet* set, u32 i);

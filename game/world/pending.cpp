@@ -311,10 +311,6 @@ void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
 #include "game/loading/chunk_files.h"
 #include "game/world/chunk_scenery.h"
 
-// No scenery tree is built: the chunk keeps no scenery.
-QR_PENDING_STAND_IN(ReadScenery);
-void ReadScenery(ChunkData*, BinaryReader*) { QR_NOT_BUILT_YET(ReadScenery); }
-
 // The record stays empty: no dynamic scenery is made.
 QR_PENDING_STAND_IN(ReadDynamicScenery);
 void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader*) {
@@ -438,4 +434,46 @@ QR_PENDING_STAND_IN(UpdateInstanceChunk);
 ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
   QR_NOT_BUILT_YET(UpdateInstanceChunk);
   return instance->chunk;
+}
+
+// ---- the scenery cells' collections, placements and the root's instance placement ----
+
+#include "game/world/scenery_classes.h"
+
+// Nothing is collected: the collector stays as it was.
+QR_PENDING_STAND_IN(SceneryCollectInstances);
+void SceneryBaseCollectInstances(SceneryCell*, s32, void*, u32, ChunkView*) {
+  QR_NOT_BUILT_YET(SceneryCollectInstances);
+}
+void SceneryTreeCollectInstances(SceneryTreeCell*, s32, void*, u32, ChunkView*) {
+  QR_NOT_BUILT_YET(SceneryCollectInstances);
+}
+QR_PENDING_STAND_IN(SceneryCollectCells);
+void SceneryBaseCollectCells(SceneryCell*, void*) { QR_NOT_BUILT_YET(SceneryCollectCells); }
+void SceneryTreeCollectCells(SceneryTreeCell*, void*) { QR_NOT_BUILT_YET(SceneryCollectCells); }
+QR_PENDING_STAND_IN(SceneryCollectVisible);
+void SceneryBaseCollectVisible(SceneryCell*, const void*, void*) {
+  QR_NOT_BUILT_YET(SceneryCollectVisible);
+}
+void SceneryTreeCollectVisible(SceneryTreeCell*, const void*, void*) {
+  QR_NOT_BUILT_YET(SceneryCollectVisible);
+}
+// The instance is filed in no cell.
+QR_PENDING_STAND_IN(SceneryAddInstanceAt);
+void SceneryBaseAddInstanceAt(SceneryCell*, const s16*, InstanceContext*) {
+  QR_NOT_BUILT_YET(SceneryAddInstanceAt);
+}
+void SceneryTreeAddInstanceAt(SceneryTreeCell*, const s16*, InstanceContext*, u32) {
+  QR_NOT_BUILT_YET(SceneryAddInstanceAt);
+}
+QR_PENDING_STAND_IN(SceneryRootCollect);
+u32 SceneryRootCollect(SceneryRoot*, u32, void*) {
+  QR_NOT_BUILT_YET(SceneryRootCollect);
+  return 0;
+}
+// No cell holds the instance.
+QR_PENDING_STAND_IN(SceneryRootCellOf);
+SceneryCell* SceneryRootCellOf(SceneryRoot*, InstanceContext*, const Matrix4x4*) {
+  QR_NOT_BUILT_YET(SceneryRootCellOf);
+  return nullptr;
 }

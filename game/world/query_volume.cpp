@@ -48,6 +48,13 @@ void QueryVolumeBounds(const QueryVolume* v, Vector4* min, Vector4* max) {
 
 void QueryVolumeRead(QueryVolume* v, Stream* stream) { StreamReadBytes(stream, v, 16, 1); }
 
+void BoxVolumeRead(BoxVolume* v, Stream* stream) {
+  StreamReadBytes(stream, &v->base.sphere, 16, 1);
+  StreamReadBytes(stream, &v->min, 16, 1);
+  StreamReadBytes(stream, &v->max, 16, 1);
+  StreamReadBytes(stream, &v->half, 16, 1);
+}
+
 SphereVolume* SphereVolumeConstruct(SphereVolume* s, const Vector4* centre, f32 radius) {
   s->base.table = qr::guest::kSphereVolumeMethods;
   s->base.sphere = *centre;
@@ -100,6 +107,7 @@ QR_RETAIL_PORT(0x001FF6A8, QueryVolumeNone18);
 QR_RETAIL_PORT(0x001FF6B0, QueryVolumeNone19);
 QR_RETAIL_PORT(0x001FF998, QueryVolumeTransformedCopy);
 QR_RETAIL_PORT(0x001FFA80, QueryVolumeTransformIntoBySphere);
+QR_RETAIL_PORT(0x001FF908, BoxVolumeRead);
 QR_RETAIL_PORT(0x00200148, SphereVolumeConstruct);
 QR_RETAIL_PORT(0x00200180, SphereVolumeDestroy);
 QR_RETAIL_PORT(0x002011B8, QueryVolumeBounds);

@@ -113,6 +113,9 @@ void QueryVolumeTransformIntoBySphere(QueryVolume* volume, const Matrix4x4* matr
 void QueryVolumeBounds(const QueryVolume* volume, Vector4* min, Vector4* max);
 // Reads the 16-byte bounding sphere from the stream.
 void QueryVolumeRead(QueryVolume* volume, Stream* stream);
+// Reads a box volume's 64 stored bytes: the sphere, then the minimum, maximum and half extents
+// (the class-table word is not read over).
+void BoxVolumeRead(BoxVolume* volume, Stream* stream);
 
 // The sphere volume: centre and radius from `centre` (its fourth word replaced by the radius).
 SphereVolume* SphereVolumeConstruct(SphereVolume* sphere, const Vector4* centre, f32 radius);

@@ -129,3 +129,9 @@ GameNode* InitOgiNode(void* memory) {
   if (g_model_node_table == 0) g_model_node_table = qt::DefaultNodeClass(10, &ModelNodeClass).address();
   return qt::NewKitNode(memory, kOgiNodeBytes, g_model_node_table);
 }
+
+#include "game/animation/ogi_render.h"
+void SetupOGIRender(u32 ogi, const Matrix4x4* matrix, u32 animator_a, u32 animator_b, u32 light_set,
+                    u32 flags) {
+  qt::NeighbourCall("SetupOGIRender", 0, ogi, matrix, animator_a, animator_b, light_set, flags);
+}

@@ -93,3 +93,17 @@ void Platform::Graphics::DrawChunkSky(Sky* sky, RenderView* view) {
 void Platform::Graphics::StepAnimations(const TimeClock* clocks) {
   qt::NeighbourCall("StepAnimations", 0, clocks);
 }
+
+// The scenery's LOD models and lights: LodModelAt answers what the test queued (else 0, no model);
+// the kit's scenery lights block is empty (nothing is read).
+#include "game/graphics/scenery_resources.h"
+
+RigidModel* Platform::Graphics::LodModelAt(Lod* lod, u32 level) {
+  return GuestPointer<RigidModel>(static_cast<u32>(qt::NeighbourCall("LodModelAt", 0, lod, level)));
+}
+void ReadSceneryLights(u32 light_set, BinaryReader* reader) {
+  qt::NeighbourCall("ReadSceneryLights", 0, light_set, reader);
+}
+void GatherStrongestLights(u32 light_set, const Matrix4x4* chunk_matrix, u32 light_parameter) {
+  qt::NeighbourCall("GatherStrongestLights", 0, light_set, chunk_matrix, light_parameter);
+}

@@ -341,7 +341,7 @@ void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
 
 // ---- the world's side of the chunk files ----
 //
-// ReadScenery and ReadDynamicScenery record what they are handed; the kit's dynamic-scenery format
+// ReadDynamicScenery records what it is handed; the kit's dynamic-scenery format
 // is a u16 entry count followed by that many 80-byte entries (the count is cut to the entries the
 // bytes hold), and the record points at the entries in the reader's bytes. The chunk's graphics-set
 // holder is made on first use at its +484. The SM2 item's end clears the loading byte.
@@ -356,11 +356,6 @@ namespace {
 u32 ReaderLeft(const BinaryReader* r) { return r->start + r->size - r->position; }
 
 }  // namespace
-
-void ReadScenery(ChunkData* chunk, BinaryReader* reader) {
-  const u32 first = ReaderLeft(reader) >= 4 ? *GuestPointer<const u32>(reader->position) : 0;
-  qt::NeighbourCall("ReadScenery", 0, chunk, reader->size, first);
-}
 
 void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
   qt::NeighbourCall("ReadDynamicScenery", 0, holder, reader->size);
@@ -471,4 +466,43 @@ ChunkData* UpdateCollisionCell(CollisionInformation* info, InstanceContext* inst
 ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
   const u32 chunk = GuestAddress(instance->chunk);
   return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("UpdateInstanceChunk", chunk, instance)));
+}
+
+// The scenery cells' collections and placements record their calls; nothing is collected or
+// filed, and the root holds no instance.
+#include "game/world/scenery_classes.h"
+
+void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u32 kinds,
+                                 ChunkView* view) {
+  qt::NeighbourCall("SceneryCollectInstances", 0, cell, mode, collector, kinds, view);
+}
+void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
+                                 ChunkView* view) {
+  qt::NeighbourCall("SceneryCollectInstances", 0, node, mode, collector, kinds, view);
+}
+void SceneryBaseCollectCells(SceneryCell* cell, void* collector) {
+  qt::NeighbourCall("SceneryCollectCells", 0, cell, collector);
+}
+void SceneryTreeCollectCells(SceneryTreeCell* node, void* collector) {
+  qt::NeighbourCall("SceneryCollectCells", 0, node, collector);
+}
+void SceneryBaseCollectVisible(SceneryCell* cell, const void* box, void* collector) {
+  qt::NeighbourCall("SceneryCollectVisible", 0, cell, box, collector);
+}
+void SceneryTreeCollectVisible(SceneryTreeCell* node, const void* box, void* collector) {
+  qt::NeighbourCall("SceneryCollectVisible", 0, node, box, collector);
+}
+void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16* path, InstanceContext* instance) {
+  qt::NeighbourCall("SceneryAddInstanceAt", 0, cell, path, instance);
+}
+void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
+                              u32 x) {
+  qt::NeighbourCall("SceneryAddInstanceAt", 0, node, path, instance, x);
+}
+u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector) {
+  return static_cast<u32>(qt::NeighbourCall("SceneryRootCollect", 0, root, kinds, collector));
+}
+SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m) {
+  const u64 cell = qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m);
+  return GuestPointer<SceneryCell>(static_cast<u32>(cell));
 }

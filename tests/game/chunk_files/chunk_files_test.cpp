@@ -427,13 +427,13 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   AddResourcePackageToLoadQueue(&sm2->base, kSm2Name, 0);
   LoadQueuedSectionsIntoMemory_();
 
-  // Scenery once (the empty entry skipped), from a copy released when the queue reached it.
-  QT_ASSERT_EQ(qt::Calls("ReadScenery"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ReadScenery", 0, 0), GuestAddress(room.chunk));
-  QT_EXPECT_EQ(qt::CallArg("ReadScenery", 0, 1), kSceneryBytes);
+  // Scenery once (the empty entry skipped), from a copy released when the queue reached it: the
+  // world's reader took the section's first word as the chunk's flags; the fixture's name count
+  // runs past the section, so nothing more was read and no tree was made.
   const u32 first = kScenerySeed | ((13u + kScenerySeed) & 0xFF) << 8 | ((26u + kScenerySeed) & 0xFF) << 16 |
                     ((39u + kScenerySeed) & 0xFF) << 24;
-  QT_EXPECT_EQ(qt::CallArg("ReadScenery", 0, 2), first);
+  QT_EXPECT_EQ(room.chunk->flags, first);
+  QT_EXPECT_EQ(room.chunk->scenery, 0u);
   QT_EXPECT_EQ(GetDiskManager_()->ids_in_use, disk_ids);
   // Dynamic scenery into the chunk's graphics-set holder.
   QT_ASSERT_EQ(qt::Calls("ReadDynamicScenery"), 1u);

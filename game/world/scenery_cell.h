@@ -1,0 +1,185 @@
+// The scenery tree of a chunk: box cells read from the chunk's SM2 scenery section. Every cell is a
+// SceneryBase record (80 bytes) with its class table at +68; SceneryTree adds a depth, SceneryNode
+// eight children (one per octant) and SceneryRoot the depth limit of the tree. The root hangs at
+// ChunkData +324 and owns the tree; a node owns its children, every cell its SceneryMeshes. Cells
+// only link the instances filed in them (through InstanceContext +320/+324). Deferred reading and
+// release go through reader storage 0, one small reader per queue step. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/platform/module.h"
+
+struct BinaryReader;
+struct ChunkData;
+struct InstanceContext;
+struct SceneryMeshes;
+
+// Type answers, also the record types of the scenery section.
+inline constexpr u32 kSceneryNodeCellType = 0x1600;
+inline constexpr u32 kSceneryLeafCellType = 0x1605;
+inline constexpr u32 kSceneryRootCellType = 0x160A;
+inline constexpr u32 kSceneryBaseCellType = 0x1612;
+inline constexpr u32 kSceneryMeshesType = 0x1613;
+inline constexpr u32 kNoSceneryObject = 3;
+inline constexpr u32 kSceneryChildren = 8;
+
+struct SceneryCell {
+  Vector4 min;
+  Vector4 max;
+  InstanceContext* instances;  // head of the instance list
+  InstanceContext* items;      // head of the item list (instances with flag 0x40000)
+  SceneryCell* parent;         // 0 for the root and a cell cut from its parent
+  SceneryMeshes* meshes;       // owned, 0 none
+  ChunkData* chunk;
+  u8 lights[16];  // light n: bit n % 8 of byte n / 8
+  u32 table;      // class table
+  u8 unused_72[8];
+};
+static_assert(offsetof(SceneryCell, instances) == 32);
+static_assert(offsetof(SceneryCell, parent) == 40);
+static_assert(offsetof(SceneryCell, chunk) == 48);
+static_assert(offsetof(SceneryCell, lights) == 52);
+static_assert(offsetof(SceneryCell, table) == 68);
+static_assert(sizeof(SceneryCell) == 80);
+
+struct SceneryTreeCell {
+  SceneryCell base;
+  s32 depth;
+  u8 unused_84[12];
+};
+static_assert(offsetof(SceneryTreeCell, depth) == 80);
+static_assert(sizeof(SceneryTreeCell) == 96);
+
+struct SceneryNode {
+  SceneryTreeCell tree;
+  SceneryCell* children[kSceneryChildren];  // by octant, 0 = none
+};
+static_assert(offsetof(SceneryNode, children) == 96);
+static_assert(sizeof(SceneryNode) == 128);
+
+struct SceneryRoot {
+  SceneryNode node;
+  u32 depth_limit;
+  u8 unused_132[12];
+};
+static_assert(offsetof(SceneryRoot, depth_limit) == 128);
+static_assert(sizeof(SceneryRoot) == 144);
+
+// Class-table entries of the cells (byte offsets, entry k at 8k).
+namespace cell_slot {
+inline constexpr u32 kDestroy = 1 * 8;
+inline constexpr u32 kRelease = 2 * 8;
+inline constexpr u32 kRender = 3 * 8;
+inline constexpr u32 kCollectInstances = 4 * 8;
+inline constexpr u32 kCollectCells = 6 * 8;
+inline constexpr u32 kFindCell = 7 * 8;
+inline constexpr u32 kSetChunk = 9 * 8;
+inline constexpr u32 kCollectVisible = 10 * 8;
+inline constexpr u32 kDrawContents = 11 * 8;
+inline constexpr u32 kDrawContentsCulled = 12 * 8;
+inline constexpr u32 kReleaseMeshes = 13 * 8;
+inline constexpr u32 kCollect = 14 * 8;
+inline constexpr u32 kCellOf = 15 * 8;
+inline constexpr u32 kHasInstances = 21 * 8;
+inline constexpr u32 kSleepInstances = 22 * 8;
+inline constexpr u32 kReleaseInstances = 23 * 8;
+inline constexpr u32 kRead = 25 * 8;
+inline constexpr u32 kAddInstanceAt = 26 * 8;
+inline constexpr u32 kSetItemAt = 27 * 8;
+inline constexpr u32 kCellAt = 28 * 8;
+inline constexpr u32 kMakeChild = 30 * 8;
+inline constexpr u32 kSetLight = 31 * 8;
+inline constexpr u32 kChildCount = 32 * 8;
+inline constexpr u32 kChildren = 33 * 8;
+inline constexpr u32 kOtherChildren = 34 * 8;
+}  // namespace cell_slot
+inline constexpr u32 kCellTableWord = offsetof(SceneryCell, table);
+
+// The instance filter of the sleep and release walks: passes when every required flag is set, no
+// excluded flag is, and the kind mask shares a bit with the instance's node kinds (+212).
+struct InstanceFilter {
+  u32 kinds;
+  u32 required;
+  u32 excluded;
+};
+static_assert(sizeof(InstanceFilter) == 12);
+
+// Calls through a cell's class table.
+void CellDestroy(SceneryCell* cell, u32 flags);
+void CellRelease(SceneryCell* cell, u8 release_now, u8 destroy_later);
+u32 CellChildCount(SceneryCell* cell);
+SceneryCell** CellChildren(SceneryCell* cell);
+void CellRead(SceneryCell* cell, BinaryReader* reader);
+
+// Fills a fresh node (lists, parent, meshes, chunk, light mask and children 0, SceneryNode's
+// table); the box is not written.
+SceneryNode* SceneryNodeConstruct(SceneryNode* node);
+// The same first steps for a leaf (SceneryLeaf's table, no children).
+SceneryCell* SceneryLeafConstructInPlace(SceneryCell* cell);
+// SceneryBase's destruction: its table, meshes destroyed, both lists emptied through each
+// instance's slot 4; freed on bit 0.
+void SceneryBaseDestroy(SceneryCell* cell, u32 flags);
+// A node's: children destroyed and freed (slots kept), then SceneryBase's steps.
+void SceneryNodeDestroy(SceneryNode* node, u32 flags);
+void SceneryRootDestroy(SceneryRoot* root, u32 flags);
+// Deferred release through reader storage 0: with destroy_later the cell is cut from its parent
+// and destroyed once its subtree has been released; with release_now (or destroy_later) its
+// instances leave it. A reader the heap refuses is not queued (its cell stays as it is).
+void SceneryBaseRelease(SceneryCell* cell, u8 release_now, u8 destroy_later);
+void SceneryNodeRelease(SceneryNode* node, u8 release_now, u8 destroy_later);
+
+u32 SceneryNodeChildCount(SceneryNode* node);          // also GetChildrenAmount
+SceneryCell** SceneryNodeChildren(SceneryNode* node);  // also GetSceneryChildren
+SceneryCell** SceneryNodeOtherChildren(SceneryNode* node);
+u32 SceneryNodeType(SceneryNode* node);
+u32 SceneryRootType(SceneryRoot* root);
+u32 SceneryLeafType(SceneryCell* leaf);
+u32 SceneryBaseType(SceneryCell* cell);
+// 1 when the node has no meshes, no instances and no child (the item list is not looked at).
+u32 SceneryNodeIsEmpty(SceneryNode* node);
+u32 SceneryLeafIsEmpty(SceneryCell* leaf);
+// 1 when the cell's own instance list is not empty (items do not count).
+u32 SceneryBaseHasInstances(SceneryCell* cell);
+// A tree node's: its own list, else the first child that answers 1.
+u32 SceneryTreeHasInstances(SceneryTreeCell* node);
+
+// The sleep and release walks over the instance list (slot 3 or 4 of each passing instance; the
+// next link is read first). A node walks its children first.
+void SceneryBaseSleepInstances(SceneryCell* cell, const InstanceFilter* filter);
+void SceneryBaseReleaseInstances(SceneryCell* cell, const InstanceFilter* filter);
+void SceneryNodeSleepInstances(SceneryNode* node, const InstanceFilter* filter);
+void SceneryNodeReleaseInstances(SceneryNode* node, const InstanceFilter* filter);
+
+// The reading of a chunk's scenery section (scenery_reader.cpp): a cell record, a node record
+// (cell record, eight child types, children made and queued), a root record. Also SceneryBase's
+// Read, ReadScenery_Type_0x1600 (SceneryNode::Read) and SceneryRoot::Read.
+void ReadSceneryBase(SceneryCell* cell, BinaryReader* reader);
+void ReadSceneryNode(SceneryNode* node, BinaryReader* reader);
+void ReadSceneryRoot(SceneryRoot* root, BinaryReader* reader);
+
+// The deferred-work readers (each handed to the queue inside an ImmediateReader that owns it).
+struct SceneryCellReader {
+  u32 table;
+  BinaryReader* reader;
+  SceneryCell* cell;
+};
+static_assert(sizeof(SceneryCellReader) == 12);
+struct SceneryReleaseReader {
+  u32 table;
+  SceneryCell* cell;
+  u8 release_now;
+  u8 destroy_later;
+  u8 pad[2];
+};
+static_assert(sizeof(SceneryReleaseReader) == 12);
+struct SceneryDestroyReader {
+  u32 table;
+  SceneryCell* cell;
+};
+static_assert(sizeof(SceneryDestroyReader) == 8);
+
+// Queues the reader at the back of reader storage 0 (or at its front), wrapped; false when the
+// heap refused the wrapper (the reader is freed then).
+[[nodiscard]] bool QueueSceneryWork(void* reader, u32 at_front);

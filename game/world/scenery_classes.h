@@ -1,0 +1,95 @@
+// The members of the scenery cell classes that their class tables hold (scenery_cell.h has the
+// records, construction, destruction and release). Paths are s16 child indices ending with -1.
+// Game fiber only.
+#pragma once
+
+#include "game/core/math/vector.h"
+#include "game/world/scenery_cell.h"
+
+struct ChunkView;
+
+// SceneryBase: a cell without children.
+SceneryCell* SceneryBaseFindCell(SceneryCell* cell, const Vector4* min, const Vector4* max,
+                                 s32 depth);
+void SceneryBaseSetChunk(SceneryCell* cell, ChunkData* chunk);
+void SceneryBaseSetChunkField(SceneryCell* cell, ChunkData* chunk);
+u32 SceneryBaseCollect(SceneryCell* cell, u32 kinds, void* collector);  // 0
+SceneryCell* SceneryBaseCellOf(SceneryCell* cell, InstanceContext* instance, const Matrix4x4* m);
+SceneryCell* SceneryBaseCellOfBox(SceneryCell* cell, const Vector4* min, const Vector4* max);
+f32 SceneryBaseUnused17(SceneryCell* cell);
+s32 SceneryBaseDepth(SceneryCell* cell);  // -1
+SceneryCell* SceneryBaseParent(SceneryCell* cell);
+void SceneryBaseSetLight(SceneryCell* cell, u32 light);  // nothing: the read mask stays
+SceneryCell* SceneryBaseCellAt(SceneryCell* cell, const s16* path, u32 create);  // the cell
+void SceneryBaseReleaseMeshes(SceneryCell* cell, u32 flag);
+// Stores item (or fallback when item is 0) in entry `index` of the cell's meshes; nothing when
+// both are 0, the cell has no meshes or the index is past its entries.
+void SceneryBaseSetItemAt(SceneryCell* cell, const s16* path, u32 item, u32 fallback, u32 d,
+                          u32 index, u32 f, u32 flag);
+
+// SceneryLeaf.
+SceneryCell* SceneryLeafConstruct(SceneryCell* cell);
+void SceneryLeafDestroy(SceneryCell* cell, u32 flags);
+u32 SceneryLeafIsLeaf(SceneryCell* cell);
+void SceneryLeafRemoveChild(SceneryCell* cell, SceneryCell* child);
+SceneryCell* SceneryLeafMakeChild(SceneryCell* cell, u32 octant, s32 depth);  // 0
+// The base's SetItemAt when the last argument is not 0.
+void SceneryLeafSetItemAt(SceneryCell* cell, const s16* path, u32 item, u32 fallback, u32 d,
+                          u32 index, u32 f, u32 flag);
+u32 SceneryLeafDrawContents(SceneryCell* cell, ChunkView* view, u32 extra);
+u32 SceneryLeafDrawContentsCulled(SceneryCell* cell, ChunkView* view, u32 extra);
+
+// SceneryTree: the walks over children (none of its own).
+SceneryTreeCell* SceneryTreeConstruct(SceneryTreeCell* node);
+SceneryTreeCell* SceneryTreeConstructBox(SceneryTreeCell* node, const f32* centre, const f32* half,
+                                         SceneryCell* parent, s32 depth);
+void SceneryTreeDestroy(SceneryTreeCell* node, u32 flags);
+void SceneryTreeClearChildren(SceneryTreeCell* node);
+u32 SceneryTreeChildCount(SceneryTreeCell* node);
+SceneryCell** SceneryTreeChildren(SceneryTreeCell* node);
+SceneryCell** SceneryTreeOtherChildren(SceneryTreeCell* node);
+u32 SceneryTreeIsLeaf(SceneryTreeCell* node);
+s32 SceneryTreeDepth(SceneryTreeCell* node);
+void SceneryTreeSetChunk(SceneryTreeCell* node, ChunkData* chunk);
+void SceneryTreeReleaseMeshes(SceneryTreeCell* node, u32 flag);
+// Sets the light's bit here and in every descendant tree node (the light taken modulo 128).
+void SceneryTreeSetLight(SceneryTreeCell* node, u32 light);
+// Follows the path to the cell (SetItemAt makes no child; CellAt makes missing ones when asked).
+// A path through a child that is absent (or an index past the children) stops: nothing is set,
+// CellAt answers 0.
+void SceneryTreeSetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32 fallback, u32 d,
+                          u32 index, u32 f, u32 flag);
+SceneryCell* SceneryTreeCellAt(SceneryTreeCell* node, const s16* path, u32 create);
+
+// SceneryNode.
+void SceneryNodeRemoveChild(SceneryNode* node, SceneryCell* child);
+void SceneryNodeOctantOffset(SceneryNode* node, Vector4* out, u32 octant);
+// The deepest cell whose box strictly holds the box (the child nearest the box's centre first).
+SceneryCell* SceneryNodeFindCell(SceneryNode* node, const Vector4* min, const Vector4* max,
+                                 s32 depth);
+// A leaf (depth < 2) or node for the octant, stored in its slot; 0 when the heap refused it.
+SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth);
+
+// Built with the scenery cell operations (the collectors, the placement lists and the root's
+// instance placement); stand-ins until then.
+void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u32 kinds,
+                                 ChunkView* view);
+void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
+                                 ChunkView* view);
+void SceneryBaseCollectCells(SceneryCell* cell, void* collector);
+void SceneryTreeCollectCells(SceneryTreeCell* node, void* collector);
+void SceneryBaseCollectVisible(SceneryCell* cell, const void* box, void* collector);
+void SceneryTreeCollectVisible(SceneryTreeCell* node, const void* box, void* collector);
+void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16* path, InstanceContext* instance);
+void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
+                              u32 x);
+u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector);
+SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m);
+
+// The work readers' members.
+void DestroySceneryCellReader(SceneryCellReader* r, u32 flags);
+void DestroySceneryReleaseReader(SceneryReleaseReader* r, u32 flags);
+void DestroySceneryDestroyReader(SceneryDestroyReader* r, u32 flags);
+void SceneryCellReaderRead(SceneryCellReader* r, u32 a, u32 b, u32 c);  // also LoadSceneryType
+void SceneryReleaseReaderRead(SceneryReleaseReader* r, u32 a, u32 b, u32 c);
+void SceneryDestroyReaderRead(SceneryDestroyReader* r, u32 a, u32 b, u32 c);
