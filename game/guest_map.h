@@ -347,7 +347,9 @@
   BLOCK(TriggerRecordMethods, 0x00304BA0u, 16)     /* class table of a LayoutTrigger, to slot 1 */ \
   BLOCK(GameTriggerMethods, 0x002FCE10u, 16)       /* class table of a GameTrigger record, to slot 1 */ \
   BLOCK(GameCameraMethods, 0x00304C78u, 16)        /* class table of a LayoutCamera record, to slot 1 */ \
-  BLOCK(LayoutPathMethods, 0x002F5C28u, 16)        /* class table of a LayoutPath record, to slot 1 */ \
+  BLOCK(LayoutPathMethods, 0x002F5C28u, 48)        /* class table of a LayoutPath record, to slot 5 */ \
+  BLOCK(HermiteSplineMethods, 0x002F5C58u, 40)     /* class table of a HermiteSpline, to slot 4 */ \
+  BLOCK(GlobalJointScale, 0x00323870u, 16)         /* (1, 1, 1, 1), written at start */ \
   BLOCK(InstanceSectionItemMethods, 0x00303C10u, 72) /* class table of InstanceSectionItem, to slot 8 */ \
   BLOCK(SM2ItemMethods, 0x002FC130u, 72)           /* class table of SM2Item, to slot 8 */ \
   BLOCK(SM2ReaderMethods, 0x002FC180u, 32)         /* class table of SM2Reader, to slot 3 */ \
