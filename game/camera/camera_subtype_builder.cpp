@@ -1,5 +1,6 @@
 // The camera subtype builder, the subtypes' construction and destruction, and their class tables.
 #include "game/camera/camera_subtypes.h"
+#include "game/camera/spline_cameras.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -112,6 +113,8 @@ u32 SubtypeType(CameraSubtypeBase*) {
 void PrimeNothing(CameraSubtypeBase*, const Vector4*, const Vector4*, const Vector4*,
                   const Vector4*) {}
 void AtParameterNothing(CameraSubtypeBase*, f32, Vector4*) {}
+// A keyed camera runs by itself (KeyedCameraPlay): its At writes nothing.
+f32 KeyedCameraAt(CameraSubtypeBase*, const Vector4*, const void*, Vector4*) { return 0.0f; }
 
 void DestroyCameraSubtypeBuilder(ObjectBuilder* builder, u32 flags) {
   DestroyScriptBuilderObject(builder, flags);
@@ -169,12 +172,14 @@ bool RegisterCameraSubtypeBuilder() {
 
 namespace {
 
-#define QR_SUBTYPE_SLOTS(name, id, destroy, at, at_parameter)                       \
+#define QR_SUBTYPE_SLOTS_PRIMED(name, id, destroy, at, at_parameter, prime)        \
   const ClassTableSlot k##name##Slots[] = {{8, 0, ClassMethod(&destroy)},           \
                                            {16, 0, ClassMethod(&at)},               \
                                            {24, 0, ClassMethod(&at_parameter)},     \
-                                           {32, 0, ClassMethod(&PrimeNothing)},     \
+                                           {32, 0, ClassMethod(&prime)},            \
                                            {40, 0, ClassMethod(&SubtypeType<id>)}}
+#define QR_SUBTYPE_SLOTS(name, id, destroy, at, at_parameter) \
+  QR_SUBTYPE_SLOTS_PRIMED(name, id, destroy, at, at_parameter, PrimeNothing)
 
 QR_SUBTYPE_SLOTS(CameraPoint, kCameraPointId, DestroyCameraSubtype, CameraPointAt,
                  CameraPointAtParameter);
@@ -190,13 +195,14 @@ QR_SUBTYPE_SLOTS(CameraLine2, kCameraLine2Id, DestroyCameraSubtype, CameraLine2A
                  CameraLine2AtParameter);
 QR_SUBTYPE_SLOTS(CameraZone, kCameraZoneId, DestroyCameraSubtype, CameraZoneAt,
                  AtParameterNothing);
-#define QR_SPLINE_SUBTYPE_SLOTS(name, id, destroy)                                  \
-  const ClassTableSlot k##name##Slots[] = {{8, 0, ClassMethod(&destroy)},           \
-                                           {40, 0, ClassMethod(&SubtypeType<id>)}}
-QR_SPLINE_SUBTYPE_SLOTS(BossCamera, kBossCameraId, DestroyCameraSubtype);
-QR_SPLINE_SUBTYPE_SLOTS(CameraSplineCamera, kCameraSplineCameraId, DestroyCameraSplineCamera);
-QR_SPLINE_SUBTYPE_SLOTS(SplineArmCamera, kSplineArmCameraId, DestroySplineArmCamera);
-QR_SPLINE_SUBTYPE_SLOTS(KeyedCamera, kKeyedCameraId, DestroyKeyedCamera);
+QR_SUBTYPE_SLOTS_PRIMED(BossCamera, kBossCameraId, DestroyCameraSubtype, BossCameraAt,
+                        AtParameterNothing, BossCameraPrime);
+QR_SUBTYPE_SLOTS(CameraSplineCamera, kCameraSplineCameraId, DestroyCameraSplineCamera,
+                 CameraSplineAt, CameraSplineAtParameter);
+QR_SUBTYPE_SLOTS(SplineArmCamera, kSplineArmCameraId, DestroySplineArmCamera, SplineArmCameraAt,
+                 SplineArmCameraAtParameter);
+QR_SUBTYPE_SLOTS(KeyedCamera, kKeyedCameraId, DestroyKeyedCamera, KeyedCameraAt,
+                 AtParameterNothing);
 const ClassTableSlot kCameraSubtypeBaseSlots[] = {{8, 0, ClassMethod(&DestroyCameraSubtype)}};
 
 }  // namespace
