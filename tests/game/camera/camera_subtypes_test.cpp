@@ -7,25 +7,12 @@
 #include "game/guest_map.h"
 #include "game/script/object_builder.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/camera/camera_test.h"
 
 namespace {
 
-template <typename T>
-T* Make(u32 id) {
-  return GuestPointer<T>(MakeCameraSubtype(nullptr, id, -1));
-}
-
-// A camera target whose subject position (framePoint, +64) is p.
-const void* Target(const Vector4& p) {
-  static u8 target[128];  // module data: fresh in every test
-  *reinterpret_cast<Vector4*>(target + 64) = p;
-  return target;
-}
-
-f32 At(void* subtype, const Vector4& reference, const Vector4& subject, Vector4* out) {
-  return CallClassTableAt<f32>(subtype, kSubtypeTableWord, kSubtypeAtSlot, &reference,
-                               Target(subject), out);
-}
+using camera_test::At;
+using camera_test::Make;
 
 u32 FreeBytes() { return GetHeapManager_()->free_bytes; }
 
@@ -170,17 +157,10 @@ QT_TEST(CameraSubtypes, OrbitAndLineByDistance) {
 
 QT_TEST(CameraSubtypes, PathFollowsTheNearestPointWithItsLead) {
   auto* c = Make<CameraPath>(kCameraPathId);
-  auto* points = static_cast<Vector4*>(MemoryAllocate(7 * 16));
-  for (int i = 0; i < 7; ++i) points[i] = Vector4{static_cast<f32>(i), 0, 0, 1};
-  auto* tables = static_cast<f32*>(MemoryAllocate(8 * 7));
-  for (int i = 0; i < 7; ++i) {
-    tables[i] = static_cast<f32>(i + 1);
-    tables[7 + i] = 0.125f;
-  }
-  c->path.point_count = 7;
-  c->path.points = GuestAddress(points);
-  c->path.first_values = GuestAddress(tables);
-  c->path.second_values = c->path.first_values + 28;
+  const f32 xs[] = {0, 1, 2, 3, 4, 5, 6};
+  const f32 lengths[] = {1, 2, 3, 4};
+  const f32 steps[] = {0.125f, 0.125f, 0.125f, 0.125f};
+  camera_test::FillPath(&c->path, 7, xs, nullptr, lengths, steps);
   Vector4 out{};
   QT_EXPECT_NEAR(At(c, Vector4{2, 1, 0, 1}, Vector4{}, &out), 0.25f, 0.01f);
   QT_EXPECT_NEAR(out.x, 2.0f, 0.02f);

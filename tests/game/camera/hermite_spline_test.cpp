@@ -7,34 +7,14 @@
 #include "game/guest_map.h"
 #include "game/loading/binary_reader.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/camera/camera_test.h"
 
 namespace {
 
-HermiteSpline* NewSpline() {
-  return InitHermiteSpline(static_cast<HermiteSpline*>(MemoryAllocate(sizeof(HermiteSpline))));
-}
+using camera_test::NewSpline;
 
-// `count` segments of span 2 along x: key i at (2i, 0, 0) with tangent (2, 0, 0), so the curve is
-// the straight stretch x = 2(i + t); steps of 1/8.
-HermiteSpline* LineSpline(s32 count) {
-  auto* spline = NewSpline();
-  auto* keys = static_cast<SplineKey*>(MemoryAllocate(32 * (count + 1)));
-  for (s32 i = 0; i <= count; ++i) {
-    keys[i] = SplineKey{{2.0f * static_cast<f32>(i), 0, 0, 0}, {2, 0, 0, 0}};
-  }
-  auto* tables = static_cast<f32*>(MemoryAllocate(8 * (count + 1)));
-  for (s32 i = 0; i < count; ++i) {
-    tables[i] = 2.0f * static_cast<f32>(i + 1);
-    tables[count + i] = 0.125f;
-  }
-  spline->count = count;
-  spline->span = 2.0f;
-  spline->inverse_span = 0.5f;
-  spline->keys = GuestAddress(keys);
-  spline->lengths = GuestAddress(tables);
-  spline->steps = spline->lengths + 4 * static_cast<u32>(count);
-  return spline;
-}
+// Segments of span 2 along x: the curve is the straight stretch x = 2(i + t).
+HermiteSpline* LineSpline(s32 count) { return camera_test::LineSpline(count, 2, 2, nullptr); }
 
 // A reader over the words of a spline record: count, span, keys, lengths, steps.
 struct Record {

@@ -7,27 +7,14 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/camera/camera_test.h"
 
 namespace {
 
-// A path with `count` control points (x_i, y_i, 0, 1) and the tables `lengths` and `steps`.
 LayoutPath* MakePath(u32 count, const f32* xs, const f32* ys, const f32* lengths,
                      const f32* steps) {
   auto* path = InitLayoutPath(static_cast<LayoutPath*>(MemoryAllocate(sizeof(LayoutPath))));
-  auto* points = static_cast<Vector4*>(MemoryAllocate(16 * count));
-  for (u32 i = 0; i < count; ++i) {
-    points[i] = Vector4{xs[i], ys != nullptr ? ys[i] : 0.0f, 0.0f, 1.0f};
-  }
-  auto* tables = static_cast<f32*>(MemoryAllocate(8 * count));
-  for (u32 i = 0; i < count; ++i) {
-    tables[i] = i + 3 < count ? lengths[i] : 0.0f;
-    tables[count + i] = i + 3 < count ? steps[i] : 0.0f;
-  }
-  path->point_count = count;
-  path->points = GuestAddress(points);
-  path->first_values = GuestAddress(tables);
-  path->second_values = path->first_values + 4 * count;
-  return path;
+  return camera_test::FillPath(path, count, xs, ys, lengths, steps);
 }
 
 // Seven points 0..6 on the x axis: four segments, each the unit stretch x = s + 1 + t.

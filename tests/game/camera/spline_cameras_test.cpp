@@ -8,24 +8,12 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/camera/camera_test.h"
 
 namespace {
 
-template <typename T>
-T* Make(u32 id) {
-  return GuestPointer<T>(MakeCameraSubtype(nullptr, id, -1));
-}
-
-const void* Target(const Vector4& p) {
-  static u8 target[128];  // module data: fresh in every test
-  *reinterpret_cast<Vector4*>(target + 64) = p;
-  return target;
-}
-
-f32 At(void* subtype, const Vector4& reference, const Vector4& subject, Vector4* out) {
-  return CallClassTableAt<f32>(subtype, kSubtypeTableWord, kSubtypeAtSlot, &reference,
-                               Target(subject), out);
-}
+using camera_test::At;
+using camera_test::Make;
 
 BossCamera* Arena(u8 curved, f32 turn_speed) {
   auto* c = Make<BossCamera>(kBossCameraId);
@@ -39,26 +27,8 @@ BossCamera* Arena(u8 curved, f32 turn_speed) {
   return c;
 }
 
-// A straight spline along x: `count` segments of span 1 and `step` units each; key words given.
 HermiteSpline* Line(s32 count, f32 step, const u32* words) {
-  auto* s = InitHermiteSpline(static_cast<HermiteSpline*>(MemoryAllocate(sizeof(HermiteSpline))));
-  auto* keys = static_cast<SplineKey*>(MemoryAllocate(32 * (count + 1)));
-  for (s32 i = 0; i <= count; ++i) {
-    const f32 w = __builtin_bit_cast(f32, words != nullptr ? words[i] : 0x01000000u);
-    keys[i] = SplineKey{{step * static_cast<f32>(i), 0, 0, w}, {step, 0, 0, 0}};
-  }
-  auto* tables = static_cast<f32*>(MemoryAllocate(8 * count));
-  for (s32 i = 0; i < count; ++i) {
-    tables[i] = step * static_cast<f32>(i + 1);
-    tables[count + i] = 0.125f;
-  }
-  s->count = count;
-  s->span = 1;
-  s->inverse_span = 1;
-  s->keys = GuestAddress(keys);
-  s->lengths = GuestAddress(tables);
-  s->steps = s->lengths + 4 * static_cast<u32>(count);
-  return s;
+  return camera_test::LineSpline(count, step, 1, words);
 }
 
 constexpr u32 kFlagged = 0x01000000u;
