@@ -369,7 +369,21 @@
   BLOCK(TriggerRecordMethods, 0x00304BA0u, 16)     /* class table of a LayoutTrigger, to slot 1 */ \
   BLOCK(GameTriggerMethods, 0x002FCE10u, 16)       /* class table of a GameTrigger record, to slot 1 */ \
   BLOCK(GameCameraMethods, 0x00304C78u, 16)        /* class table of a LayoutCamera record, to slot 1 */ \
-  BLOCK(LayoutPathMethods, 0x002F5C28u, 16)        /* class table of a LayoutPath record, to slot 1 */ \
+  BLOCK(LayoutPathMethods, 0x002F5C28u, 48)        /* class table of a LayoutPath record, to slot 5 */ \
+  BLOCK(HermiteSplineMethods, 0x002F5C58u, 40)     /* class table of a HermiteSpline, to slot 4 */ \
+  BLOCK(GlobalJointScale, 0x00323870u, 16)         /* (1, 1, 1, 1), written at start */ \
+  BLOCK(CameraSubtypeBaseMethods, 0x003050E8u, 64) /* class table of CameraSubtypeBase, to slot 7 */ \
+  BLOCK(BossCameraMethods, 0x00304FE8u, 64)        /* class table of BossCamera (0xA19) */ \
+  BLOCK(CameraPointMethods, 0x00305028u, 64)       /* class table of CameraPoint (0x1C02) */ \
+  BLOCK(CameraLineMethods, 0x003050A8u, 64)        /* class table of CameraLine (0x1C03) */ \
+  BLOCK(CameraPathMethods, 0x00305068u, 64)        /* class table of CameraPath (0x1C04) */ \
+  BLOCK(CameraSplineCameraMethods, 0x00304FA8u, 64) /* class table of CameraSplineCamera (0x1C06) */ \
+  BLOCK(SplineArmCameraMethods, 0x00304F68u, 64)   /* class table of SplineArmCamera (0x1C09) */ \
+  BLOCK(CameraPoint2Methods, 0x00304F28u, 64)      /* class table of CameraPoint2 (0x1C0B) */ \
+  BLOCK(OrbitCameraMethods, 0x00304EE8u, 64)       /* class table of OrbitCamera (0x1C0C) */ \
+  BLOCK(CameraLine2Methods, 0x00304EA8u, 64)       /* class table of CameraLine2 (0x1C0D) */ \
+  BLOCK(KeyedCameraMethods, 0x00304E68u, 64)       /* class table of KeyedCamera (0x1C0E) */ \
+  BLOCK(CameraZoneMethods, 0x00304E28u, 64)        /* class table of CameraZone (0x1C0F) */ \
   BLOCK(InstanceSectionItemMethods, 0x00303C10u, 72) /* class table of InstanceSectionItem, to slot 8 */ \
   BLOCK(SM2ItemMethods, 0x002FC130u, 72)           /* class table of SM2Item, to slot 8 */ \
   BLOCK(SM2ReaderMethods, 0x002FC180u, 32)         /* class table of SM2Reader, to slot 3 */ \

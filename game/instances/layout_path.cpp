@@ -3,6 +3,8 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/camera/paths.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/stream.h"
@@ -27,7 +29,7 @@ void FreeBlock(u32* block) {
 LayoutPath* InitLayoutPath(LayoutPath* path) {
   memset(path, 0, sizeof(LayoutPath));
   path->table = qr::guest::kLayoutPathMethods;
-  path->end_word = 0xFFFFFFFFu;
+  path->segment = -1;
   return path;
 }
 
@@ -64,14 +66,43 @@ void ReadPath(LayoutPath* path, Stream* stream) {
 }
 
 void DestroyLayoutPath(LayoutPath* path, u32 flags) {
-  path->table = qr::guest::kLayoutPathMethods;
-  FreeBlock(&path->points);
   FreeBlock(&path->first_values);
   path->second_values = 0;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(path);
+  DestroyPointList(path, flags);
 }
 
+void DestroyPointList(LayoutPath* list, u32 flags) {
+  list->table = PointListTable();
+  FreeBlock(&list->points);
+  if ((flags & 1u) != 0) MemoryDeallocate2_(list);
+}
+
+void TransformPointList(LayoutPath* list, const Matrix4x4* m) {
+  Vector4* points = GuestPointer<Vector4>(list->points);
+  for (u32 i = 0; list->points != 0 && i < list->point_count; ++i) {
+    MultiplyMatrixByVector(m, &points[i], &points[i]);
+  }
+}
+
+s32 PointListClassId(LayoutPath*) { return 5393; }
+s32 LayoutPathClassId(LayoutPath*) { return 5394; }
+
 namespace {
-const ClassTableSlot kLayoutPathSlots[] = {{8, 0, ClassMethod(&DestroyLayoutPath)}};
+const OwnClassEntry kPointListTable[5] = {
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&DestroyPointList)},
+    {0, 0, ClassMethod(&PointListClassId)},
+    {0, 0, ClassMethod(&ReadPathPoints)},
+    {0, 0, ClassMethod(&TransformPointList)},
+};
+// Read stays at byte 24, where the camera path record calls it. The retail table ends where the
+// key spline's begins (48 bytes on): the searches' other helpers are plain functions.
+const ClassTableSlot kLayoutPathSlots[] = {{8, 0, ClassMethod(&DestroyLayoutPath)},
+                                           {16, 0, ClassMethod(&LayoutPathClassId)},
+                                           {24, 0, ClassMethod(&ReadPath)},
+                                           {32, 0, ClassMethod(&TransformPointList)},
+                                           {40, 0, ClassMethod(&RefineNearest)}};
 }  // namespace
 QR_CLASS_TABLE(LayoutPath, qr::guest::kLayoutPathMethods, kLayoutPathSlots);
+
+u32 PointListTable() { return GuestAddress(kPointListTable); }

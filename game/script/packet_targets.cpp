@@ -99,7 +99,7 @@ bool SupportTarget(Agent* agent, const Vector4& offset, Vector4* t) {
 bool SubPathTarget(Agent* agent, const Vector4& offset, bool apply, Vector4* t) {
   KeyPath* path = agent->key_path;
   if (path == nullptr || path->sub_path >= path->sub_path_total || path->sub_paths == 0) return false;
-  CameraPath* sub_path = GuestPointer<CameraPath>(GuestPointer<const u32>(path->sub_paths)[path->sub_path]);
+  LayoutPath* sub_path = GuestPointer<LayoutPath>(GuestPointer<const u32>(path->sub_paths)[path->sub_path]);
   if (sub_path == nullptr) return false;
   const Vector4 own = InstancePosition(AgentContext(agent));
   const f32 parameter = ClampFloat(NearestPointOnPath(sub_path, &own, t), 0.0f, 1.0f);

@@ -1,30 +1,12 @@
-// Recording fakes of the camera subsystem: its path queries, its nodes and the reader of a camera
-// description.
-//
-// A kit path is a record of two vectors: the nearest point the query gives, then the direction:
-//   "NearestPointOnPath" (path, position, out)   writes the first vector; answers the parameter the
-//                                                test queued (qt::F32Answer), 0 when none
-//   "PathDirectionAt" (path, out, parameter)     writes the second vector
+// Recording fakes of the camera subsystem: its nodes and the reader of a camera description.
 // The nodes are GameNodes of a kit class (camera nodes class 8, camera view nodes class 9) with the
 // rest of their record zero; the test may answer 0 to have none made.
 #include "game/camera/camera_nodes.h"
 #include "game/camera/main_camera.h"
-#include "game/camera/paths.h"
 #include "game/libc/string.h"
 #include "game/loading/stream.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
-
-f32 NearestPointOnPath(CameraPath* path, const Vector4* position, Vector4* out) {
-  *out = reinterpret_cast<const Vector4*>(path)[0];
-  const u64 bits = qt::NeighbourCall("NearestPointOnPath", 0, path, position, out);
-  return __builtin_bit_cast(f32, static_cast<u32>(bits));
-}
-
-void PathDirectionAt(CameraPath* path, Vector4* out, f32 parameter) {
-  *out = reinterpret_cast<const Vector4*>(path)[1];
-  qt::NeighbourCall("PathDirectionAt", 0, path, out, __builtin_bit_cast(u32, parameter));
-}
 
 namespace {
 

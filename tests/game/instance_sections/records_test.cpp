@@ -158,7 +158,8 @@ QT_TEST(InstanceRecords, PathsGiveEveryPointItsTwoValues) {
     auto* path = InitLayoutPath(static_cast<LayoutPath*>(MemoryAllocate(sizeof(LayoutPath))));
     ReadFrom([path](Stream* s) { ReadPath(path, s); }, c.cut != 0 ? c.cut : 0xFFFFFFFFu);
     QT_EXPECT_EQ(path->table, qr::guest::kLayoutPathMethods);
-    QT_EXPECT_EQ(path->end_word, 0xFFFFFFFFu);
+    QT_EXPECT_EQ(path->segment, -1);
+    QT_EXPECT_EQ(path->word_76, 0u);
     QT_EXPECT_EQ(path->point_count, c.read_points);
     QT_EXPECT_EQ(path->points != 0, c.read_points != 0);
     QT_EXPECT_EQ(path->first_values != 0, c.values_block);

@@ -1,0 +1,153 @@
+// The key spline's nearest-point search and its class tables.
+#include "game/camera/hermite_spline.h"
+#include "game/camera/paths.h"
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+
+namespace {
+
+constexpr gm::FloatConstant kRefineShare{0x3F7F7CEEu};  // 0.998
+
+const SplineKey* Keys(const HermiteSpline* spline) {
+  return GuestPointer<const SplineKey>(spline->keys);
+}
+
+s32 NearestKey(const HermiteSpline* spline, const Vector4* target) {
+  const SplineKey* keys = Keys(spline);
+  s32 k = 0;
+  f32 best = DistanceSquared(target, &keys[0].position);
+  for (s32 i = 1; i <= spline->count; ++i) {
+    const f32 d = DistanceSquared(target, &keys[i].position);
+    if (d < best) {
+      best = d;
+      k = i;
+    }
+  }
+  return k;
+}
+
+void StartSegment(HermiteSpline* spline, const Vector4* target, s32 segment) {
+  const SplineKey* k = Keys(spline) + segment;
+  spline->segment = segment;
+  spline->target = *target;
+  spline->best = k[0].position;
+  spline->best_t = 0.0f;
+  spline->best_distance = DistanceSquared(target, &k[0].position);
+  const f32 d = DistanceSquared(target, &k[1].position);
+  if (d < spline->best_distance) {
+    spline->best = k[1].position;
+    spline->best_t = 1.0f;
+    spline->best_distance = d;
+  }
+}
+
+// Refines a sample; true when the result took the refined point.
+bool Refine(HermiteSpline* spline, NearestPointResult* result, f32 t, f32 d) {
+  SplineRefineNearest(spline, &t, &d);
+  Vector4 p;
+  HermitePointAt(Keys(spline) + spline->segment, t, &p);
+  spline->best = p;
+  spline->best_distance = d;
+  spline->best_t = t;
+  if (!(d < result->distance)) return false;
+  result->point = p;
+  result->distance = d;
+  result->parameter = t;
+  return true;
+}
+
+const OwnClassEntry kHermiteSplineBaseTable[2] = {
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&DestroyHermiteSplineBase)},
+};
+
+}  // namespace
+
+void DestroyHermiteSplineBase(HermiteSpline* spline, u32 flags) {
+  spline->table = GuestAddress(kHermiteSplineBaseTable);
+  if (spline->keys != 0) MemoryDeallocate2_(GuestPointer<void>(spline->keys));
+  spline->keys = 0;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(spline);
+}
+
+bool SplineFindNearest(HermiteSpline* spline, const Vector4* target, NearestPointResult* result) {
+  result->distance = FarDistance();
+  if (!SplineSearchable(spline)) return false;
+  const s32 k = NearestKey(spline, target);
+  const s32 first = k > 0 ? k - 1 : 0;
+  const s32 last = k < spline->count - 1 ? k : spline->count - 1;
+  bool outcome = false;
+  for (s32 s = first; s <= last; ++s) {
+    outcome = SplineNearestInSegment(spline, target, result, s);
+    if (outcome) result->segment = s;
+  }
+  return outcome;
+}
+
+bool SplineNearestInSegment(HermiteSpline* spline, const Vector4* target,
+                            NearestPointResult* result, s32 segment) {
+  const f32 h = GuestPointer<const f32>(spline->steps)[segment];
+  Matrix4x4 table;
+  HermiteForwardDifferences(Keys(spline) + segment, &table, h);
+  StartSegment(spline, target, segment);
+  bool found = false;
+  f32 t = 0.0f;
+  do {
+    const Vector4* sample = reinterpret_cast<const Vector4*>(&table.m[0]);
+    const f32 d = DistanceSquared(target, sample);
+    if (t > 0.0f && d < spline->best_distance * kRefineShare) {
+      found = Refine(spline, result, t, d) || found;
+    } else if (d < result->distance) {
+      result->point = *sample;
+      result->distance = d;
+      result->parameter = t;
+      found = true;
+    }
+    StepForwardDifferences(&table);
+    t += h;
+  } while (t < 1.0f);
+  return found;
+}
+
+f32 SplineNearestParameter(const HermiteSpline* spline, const NearestPointResult* result) {
+  if (spline->count <= 0 || result->segment < 0) return 0.0f;
+  const f32 global = result->parameter + static_cast<f32>(result->segment);
+  return global / static_cast<f32>(spline->count);
+}
+
+s32 SplineRefineNearest(HermiteSpline* spline, f32* t, f32* d) {
+  const s32 user = static_cast<s32>(GuestAddress(spline));
+  return RefineOnSegment(user, &SplineSegmentDistanceMeasure, t, d);
+}
+
+f32 SplineSegmentDistanceSquared(const HermiteSpline* spline, f32 t) {
+  Vector4 p;
+  HermitePointAt(Keys(spline) + spline->segment, t, &p);
+  return DistanceSquared(&spline->target, &p);
+}
+
+f32 SplineSegmentDistanceMeasure(s32 user, f32 t) {
+  const auto* spline = GuestPointer<const HermiteSpline>(static_cast<u32>(user));
+  return SplineSegmentDistanceSquared(spline, t);
+}
+
+namespace {
+
+void SplineTransformVectorByRows(HermiteSpline*, const Matrix4x4* m, const Vector4* v,
+                                 Vector4* out) {
+  TransformVectorByRows(m, v, out);
+}
+void SplineForwardDifferences(HermiteSpline*, const SplineKey* keys, Matrix4x4* table, f32 h) {
+  HermiteForwardDifferences(keys, table, h);
+}
+
+const ClassTableSlot kHermiteSplineSlots[] = {
+    {8, 0, ClassMethod(&DestroyHermiteSpline)},
+    {16, 0, ClassMethod(&ReadHermiteSpline)},
+    {24, 0, ClassMethod(&SplineTransformVectorByRows)},
+    {32, 0, ClassMethod(&SplineForwardDifferences)},
+};
+
+}  // namespace
+QR_CLASS_TABLE(HermiteSpline, qr::guest::kHermiteSplineMethods, kHermiteSplineSlots);

@@ -1,0 +1,68 @@
+// The search scheme shared by the camera's paths and key splines: the caller's result record of a
+// nearest-point search, the one-dimensional minimiser that refines a scanned minimum (physics uses
+// it with its own measure), and the forward-difference table that scans a cubic segment with three
+// adds a step. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/platform/module.h"
+
+// The nearest point found (48 bytes, the caller's, usually on its stack). The caller sets
+// `segment` to -1 before a search; it stays -1 when no segment improves on 1e30.
+struct NearestPointResult {
+  u32 words_0[4];
+  Vector4 point;   // +16
+  f32 distance;    // +32 squared distance to the target
+  f32 parameter;   // +36 t in its segment
+  s32 segment;     // +40
+  u32 words_44;
+};
+static_assert(offsetof(NearestPointResult, point) == 16);
+static_assert(offsetof(NearestPointResult, segment) == 40);
+static_assert(sizeof(NearestPointResult) == 48);
+
+// The minimiser's parameters (+0..+16, the caller's) and its state.
+struct BrentSearch {
+  s32 limit;             // iteration limit
+  f32 absolute_tolerance;
+  f32 relative_tolerance;
+  f32 lower;             // +12 a: the bracket's lower end
+  f32 upper;             // +16 b
+  f32 v, fv;             // +20 the previous w and its value
+  f32 w, fw;             // +28 the point with the second lowest value
+  f32 u, fu;             // +36 the last trial point
+};
+static_assert(offsetof(BrentSearch, v) == 20);
+static_assert(offsetof(BrentSearch, fu) == 40);
+static_assert(sizeof(BrentSearch) == 44);
+
+// A measure of the module: (user word passed through, t) -> value.
+using SearchMeasure = f32 (*)(s32 user, f32 t);
+
+// Brent's minimiser inside [lower, upper]: measures `fx` at `x` first unless `fx_given`. Returns 0
+// when converged, -1 when the iteration limit ran out (at once for a limit below 1); `x` and `fx`
+// hold the best point found either way. Also physics' FUN_0018f3d0.
+s32 FindMinimum(BrentSearch* search, s32 user, SearchMeasure measure, f32* x, f32* fx,
+                s32 fx_given);
+
+// The refinement every nearest-point search runs: four iterations, tolerances 5e-5, over [0, 1],
+// `d` given as the value at `t`.
+s32 RefineOnSegment(s32 user, SearchMeasure measure, f32* t, f32* d);
+
+// Advances a forward-difference table one step (x, y and z of its rows; the w entries stay).
+void StepForwardDifferences(Matrix4x4* table);
+
+// x² + y² + z².
+f32 LengthSquared(const Vector4* v);
+// |a - b|² over x, y and z.
+f32 DistanceSquared(const Vector4* a, const Vector4* b);
+
+// Whether each of the `count` scan steps is in (0, 1] (NaN is not).
+bool StepsInRange(const f32* steps, s32 count);
+
+// The far value a search starts its result at (1e30).
+f32 FarDistance();
+// A result record ready for a search: segment -1, distance 1e30.
+NearestPointResult EmptyNearestResult();

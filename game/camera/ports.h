@@ -1,0 +1,30 @@
+// The camera's ports of retail functions whose retail addresses no description of the game gives:
+// they carry a name instead of an address and are not in the retail function list. FindMinimum
+// (0x18F3D0) and PathDirectionAt (0x189550) are registered at their addresses beside their code.
+#pragma once
+
+#include "game/camera/camera_subtypes.h"
+#include "game/camera/hermite_spline.h"
+#include "game/camera/nearest_search.h"
+#include "game/camera/paths.h"
+#include "game/camera/spline_cameras.h"
+
+#define QR_CAMERA_NAMED_PORTS(PORT)                                                               \
+  PORT(NearestPointOnPath) PORT(PathPointAt) PORT(PathWeightsAt) PORT(PathDerivative)            \
+  PORT(PathDirectionIn) PORT(PathLengthIn) PORT(PathShareAtDistance) PORT(ForwardDifferences)    \
+  PORT(StepForwardDifferences) PORT(TransformVectorByRows) PORT(FindNearest)                      \
+  PORT(NearestInSegment)                                                                         \
+  PORT(PathNearestParameter) PORT(RefineNearest) PORT(SegmentDistanceSquared)                    \
+  PORT(SegmentDistanceMeasure) PORT(LengthSquared) PORT(MathConstantsConstructor)                \
+  PORT(ReadHermiteSpline) PORT(DestroyHermiteSpline) PORT(SplinePointIn) PORT(SplineSegmentAt)   \
+  PORT(SplineSamplePoint) PORT(HermiteForwardDifferences) PORT(SplineFindNearest)                \
+  PORT(SplineNearestInSegment) PORT(SplineNearestParameter) PORT(SplineRefineNearest)            \
+  PORT(SplineSegmentDistanceSquared) PORT(SplineSegmentDistanceMeasure) PORT(MakeCameraSubtype)  \
+  PORT(InitCameraSubtypeBase) PORT(DestroyCameraSubtype) PORT(LinePointAt)                       \
+  PORT(NearestLineParameter) PORT(CameraPointAt) PORT(CameraLineAt) PORT(CameraLineAtParameter)  \
+  PORT(CameraPathAt) PORT(CameraPathAtParameter) PORT(CameraPoint2At) PORT(OrbitCameraAt)        \
+  PORT(CameraLine2At) PORT(CameraZoneAt) PORT(BossCameraAt) PORT(BossCameraPrime)                \
+  PORT(BossCameraLimitTurn) PORT(BossCameraHeightCurve) PORT(BossCameraRadiusCurve)              \
+  PORT(CameraSplineOffsetAt) PORT(CameraSplinePointBetween) PORT(CameraSplineAt)                 \
+  PORT(CameraSplineAtParameter) PORT(SplineArmCameraAt) PORT(SplineArmCameraAtParameter)         \
+  PORT(RotationAt) PORT(KeyedCameraPlay) PORT(KeyOffset) PORT(KeyShare) PORT(EaseInOut)
