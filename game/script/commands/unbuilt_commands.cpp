@@ -1,9 +1,9 @@
-// The class tables of the command classes not built yet: an engine class keeps its own Dtor and
-// GetSize (and a forwarding class its Execute), a title class the base destructor and the
-// factory's size, and every other slot gets the stand-ins (command_frame.h), so that no slot names
-// a retail address without a port. A class that
-// is built fills its own table beside its Execute and drops its line here.
+// The class tables of the command classes not built yet: each keeps its own Dtor and GetSize (and
+// a forwarding class its Execute, a title class with a per-token parse its ParseTokens), and every
+// other slot gets the stand-ins (command_frame.h), so that no slot names a retail address without
+// a port. A class that is built fills its own table beside its Execute and drops its line here.
 #include "game/script/commands/command_frame.h"
+#include "game/script/commands/title_command_frame.h"
 
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd1_AddTrail);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd2_ClearTrail);
@@ -172,20 +172,20 @@ QR_CLASS_TABLE(Cmd168_MoveInstancesInBox, qr::guest::kCmd168_MoveInstancesInBoxM
                                     &Cmd168_MoveInstancesInBox_GetSize>::kSlots));
 
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd512_CreateCrateContents);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd513_HX_PickUpMirlo);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd514_CreateDamage);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd513_HX_PickUpMirlo, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_BY_TOKEN_COMMAND_CLASS_TABLE(Cmd514_CreateDamage, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd516_SetPlayerRespawnPosition);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd517_ResetGame);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd518_SetCrate);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd519_TriggerBalancedCrateFalling);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd520_HX_PickUpHealth);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd520_HX_PickUpHealth, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd521_SetPlayerInput);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd522_TriggerAllFulmoCrates);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd523_ApplyVelocity);
+QR_UNBUILT_BY_TOKEN_COMMAND_CLASS_TABLE(Cmd523_ApplyVelocity, UnbuiltCommandExecute);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd524_SetKeyNearestPlayer);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd525_RaycastFocusPosition);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd526_ApplyVelocityToSelf);
+QR_UNBUILT_BY_TOKEN_COMMAND_CLASS_TABLE(Cmd526_ApplyVelocityToSelf, UnbuiltCommandExecute);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd527_SetPipoloGrass);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd528_ReduceHitPoints);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd529_SetHitPoints);
@@ -193,13 +193,13 @@ QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd530_DUMMY_SetRayTests);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd532_DUMMY_NowGoForwardCollidable);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd533_NowGoBackCollidable);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd534_SetGlobalProgression);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd535_AddCrystal);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd535_AddCrystal, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd536_DUMMY_536);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd537_AddGem);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd538_DUMMY_538);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd539_HX_SetPickup);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd540_HX_SetProjectile);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd548_Shoot);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd537_AddGem, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd538_DUMMY_538, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd539_HX_SetPickup, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd540_HX_SetProjectile, ExecuteForwardsToExecuteOn);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd548_Shoot, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd549_GetShortRoute);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd550_DUMMY_FuelPayGate);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd551_OpenAllLinkedFurniture);
@@ -277,12 +277,12 @@ QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd626_CameraNodeEnableFlags);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd627_CameraNodeClearFlags);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd628_SetCameraNodeValue);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd629_SetCameraNodeValues);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd630_SetNode5Flags);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd630_SetNode5Flags, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd631_SetPlayerVehicleValue);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd632_SetLinkedObjectNearestPlayer);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd633_SetPlayerMode);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd634_PlayMovie);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd636_AddAmmo);
+QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd636_AddAmmo, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd637_LinkedObjectNearestPlayerOp637);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd638_EnableBossMode);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd639_DamageBoss);
