@@ -425,6 +425,7 @@
   BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
   BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \
   BLOCK(QueryVolumeMethods, 0x002FC700u, 144)      /* class table of QueryVolume, to slot 17 */ \
+  ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {
