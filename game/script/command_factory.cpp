@@ -58,16 +58,8 @@ void ScriptCommandDestroy(ScriptCommand* command, u32 flags) {
   // The first command owns its list, and each command goes after its successor: the rest is
   // turned round in place and destroyed from its last command in a loop, each cut off before its
   // own destructor runs, so a long list never nests destructor calls.
-  u32 rest = command->next;
+  u32 last_first = ReverseChain<ScriptCommand>(command->next);
   command->next = 0;
-  u32 last_first = 0;
-  while (rest != 0) {
-    auto* next = GuestPointer<ScriptCommand>(rest);
-    const u32 after = next->next;
-    next->next = last_first;
-    last_first = rest;
-    rest = after;
-  }
   while (last_first != 0) {
     auto* next = GuestPointer<ScriptCommand>(last_first);
     last_first = next->next;

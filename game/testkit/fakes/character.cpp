@@ -65,3 +65,9 @@ u32 FUN_0015f010(u32 gun, u32 rounds) {
   *word = (*word & ~(0x7Fu << 13)) | ((sum < 100 ? sum : 99u) << 13);
   return sum < 100 ? 1 : 0;
 }
+void FUN_0015efb8(u32 gun, u32 count) {
+  qt::NeighbourCall("FUN_0015efb8", 0, gun, count);
+  u32* word = GuestPointer<u32>(gun + 8);
+  const u32 sum = ((*word >> 9) & 0xFu) + count;
+  *word = (*word & ~(0xFu << 9)) | ((sum < 10 ? sum : 9u) << 9);
+}

@@ -11,6 +11,7 @@
 #include "game/instances/instance_context.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/token_list.h"
 
@@ -36,7 +37,9 @@ T* Field(u8* record, u32 offset) {
 RendererRelatedInGameController* Hud(u8* controller) {
   return reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
 }
-u32 Seconds(f32 seconds) { return static_cast<u32>(FloatToInt(seconds * qr::guest::TicksToTime())); }
+u32 Seconds(f32 seconds) {
+  return static_cast<u32>(FloatToInt(seconds * qr::guest::TicksToTime()));
+}
 
 // The current level's progress word, null past the controller's progress words.
 u32* LevelProgress(u8* controller) {
@@ -148,10 +151,16 @@ void Cmd92_AddLives_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   StoreAmount(command, tokens, 559);
 }
 
-void Cmd636_AddAmmo_ExecuteOn(ScriptCommand* command, GameNode*) {
+namespace {
+// The playable character's gun, 0 for none.
+u32 Gun() {
   const u32 character = qr::guest::PlayableCharacter();
-  const u32 gun = Word(character != 0 ? character + kGunWord : 0);
-  if (gun != 0) FUN_0015f010(gun, static_cast<u32>(Amount(command)));
+  return Word(character != 0 ? character + kGunWord : 0);
+}
+}  // namespace
+
+void Cmd636_AddAmmo_ExecuteOn(ScriptCommand* command, GameNode*) {
+  if (const u32 gun = Gun()) FUN_0015f010(gun, static_cast<u32>(Amount(command)));
 }
 void Cmd636_AddAmmo_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   StoreAmount(command, tokens, 512);
@@ -169,3 +178,23 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd92_AddLives, &Cmd92_AddLives_Execute,
                              &Cmd92_AddLives_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd636_AddAmmo, &ExecuteForwardsToExecuteOn,
                              &Cmd636_AddAmmo_ParseTokens, &Cmd636_AddAmmo_ExecuteOn);
+
+void AddToGunSecondCountCommand_Dtor(ScriptCommand* command, u32 flags) {
+  ScriptCommandDestroy(command, flags);
+}
+u32 AddToGunSecondCountCommand_GetSize(ScriptCommand*) { return 16; }
+void AddToGunSecondCountCommand_Execute(ScriptCommand* command, TimeClock*,
+                                        BehaviourRunner* runner, ExecutionState*) {
+  ForwardToExecuteOn(command, runner);
+}
+void AddToGunSecondCountCommand_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  StoreAmount(command, tokens, 512);
+}
+void AddToGunSecondCountCommand_ExecuteOn(ScriptCommand* command, GameNode*) {
+  if (const u32 gun = Gun()) FUN_0015efb8(gun, static_cast<u32>(Amount(command)));
+}
+QR_RETAIL_PORT(0x129C90, AddToGunSecondCountCommand_Dtor);
+QR_RETAIL_PORT(0x129CE0, AddToGunSecondCountCommand_GetSize);
+QR_RETAIL_PORT(0x129CB0, AddToGunSecondCountCommand_Execute);
+QR_RETAIL_PORT(0x129D40, AddToGunSecondCountCommand_ParseTokens);
+QR_RETAIL_PORT(0x129DD0, AddToGunSecondCountCommand_ExecuteOn);

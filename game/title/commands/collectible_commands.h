@@ -19,6 +19,14 @@ void Cmd92_AddLives_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd636_AddAmmo_ExecuteOn(ScriptCommand* command, GameNode* node);
 void Cmd636_AddAmmo_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 
+// AddToGunSecondCountCommand (16 bytes, no id builds it): adds +12 to the gun's second count.
+void AddToGunSecondCountCommand_Dtor(ScriptCommand* command, u32 flags);
+u32 AddToGunSecondCountCommand_GetSize(ScriptCommand* command);
+void AddToGunSecondCountCommand_Execute(ScriptCommand* command, TimeClock* clock,
+                                        BehaviourRunner* runner, ExecutionState* level);
+void AddToGunSecondCountCommand_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void AddToGunSecondCountCommand_ExecuteOn(ScriptCommand* command, GameNode* node);
+
 // The active player character's InstanceContext: the game controller's slot (bits 8-11 of its
 // mode word; 6 and above none), its counted reference and the reference's context; null for any
 // missing link.

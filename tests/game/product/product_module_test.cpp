@@ -96,7 +96,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "DynamicBodyVelocity", "DynamicSceneryClockNumber",
                                             "EnsureChunkLightController", "EnsureChunkNodeLists",
                                             "EnterChunkOfLink", "FUN_0013f9a0",
-                                            "FUN_0015f010", "FUN_0016ce38", "FUN_00171138",
+                                            "FUN_0015efb8", "FUN_0015f010", "FUN_0016ce38", "FUN_00171138",
                                             "FUN_0017a2c0", "FUN_0017a2e8", "FUN_0017a318",
                                             "FUN_0025a378", "FinishAnimationPlayer",
                                             "FinishSm2Item", "FollowSpringOwner", "FollowTransform",

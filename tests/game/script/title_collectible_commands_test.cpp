@@ -278,3 +278,26 @@ QT_TEST(TitleCollectibles, TokenParsers) {
   Cmd537_AddGem_ParseTokens(gem, qt::NewTokenList(gems + 1, 1));
   QT_EXPECT_EQ(*GuestPointer<s32>(GuestAddress(gem) + 12), -1);
 }
+
+// The class no id builds: its operations under their retail addresses; its count stops at 9.
+QT_TEST(TitleCollectibles, AddToGunSecondCount) {
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x129C90), qt::PortIndex(&AddToGunSecondCountCommand_Dtor));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x129CE0), qt::PortIndex(&AddToGunSecondCountCommand_GetSize));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x129CB0), qt::PortIndex(&AddToGunSecondCountCommand_Execute));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x129D40),
+               qt::PortIndex(&AddToGunSecondCountCommand_ParseTokens));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x129DD0),
+               qt::PortIndex(&AddToGunSecondCountCommand_ExecuteOn));
+  QT_EXPECT_EQ(AddToGunSecondCountCommand_GetSize(nullptr), 16u);
+  auto* character = static_cast<u8*>(Zeroed(256));
+  auto* gun = static_cast<u32*>(Zeroed(16));
+  gun[2] = 0xFFFFE1FFu | (8u << 9);
+  qr::guest::PlayableCharacter() = GuestAddress(character);
+  *reinterpret_cast<u32*>(character + 164) = GuestAddress(gun);
+  auto* command = static_cast<ScriptCommand*>(Zeroed(16));
+  const ScriptToken count[] = {{512, 0, 0, 5}};
+  AddToGunSecondCountCommand_ParseTokens(command, qt::NewTokenList(count, 1));
+  AddToGunSecondCountCommand_ExecuteOn(command, nullptr);
+  QT_EXPECT_EQ((gun[2] >> 9) & 0xFu, 9u);
+  QT_EXPECT_EQ(gun[2] & 0xFFFFE1FFu, 0xFFFFE1FFu);
+}
