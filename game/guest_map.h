@@ -487,6 +487,7 @@
   VAR(DrawListWord, u32, 0x0030ACACu)              /* cleared with the draw list every frame */ \
   ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
+  ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {

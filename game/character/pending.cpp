@@ -49,3 +49,13 @@ InstanceContext* GetPartHeldObject(PlayableCharacterContext*) {
   QR_NOT_BUILT_YET(GetPartHeldObject);
   return nullptr;
 }
+
+#include "game/character/character_gun.h"
+// No gun counts yet: nothing is added.
+QR_PENDING_STAND_IN(FUN_0015f010);
+u32 FUN_0015f010(u32, u32) {
+  QR_NOT_BUILT_YET(FUN_0015f010);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_0015efb8);
+void FUN_0015efb8(u32, u32) { QR_NOT_BUILT_YET(FUN_0015efb8); }

@@ -25,3 +25,14 @@ void GetColor(u32* out, u32) {
   QR_NOT_BUILT_YET(GetColor);
   *out = 0;
 }
+
+#include "game/hud/hud_notices.h"
+// Nothing is shown yet.
+QR_PENDING_STAND_IN(FUN_0025a378);
+void FUN_0025a378(RendererRelatedInGameController*, u64, u32, u32) {
+  QR_NOT_BUILT_YET(FUN_0025a378);
+}
+QR_PENDING_STAND_IN(FUN_0016ce38);
+void FUN_0016ce38(RendererRelatedInGameController*, u32) { QR_NOT_BUILT_YET(FUN_0016ce38); }
+QR_PENDING_STAND_IN(FUN_00171138);
+void FUN_00171138(RendererRelatedInGameController*, s32, u32) { QR_NOT_BUILT_YET(FUN_00171138); }

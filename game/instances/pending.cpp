@@ -6,3 +6,8 @@
 // The contexts' link lists are not built: nothing holds a link to release, so nothing is unloaded.
 QR_PENDING_STAND_IN(UnloadChunkInstanceContexts);
 void UnloadChunkInstanceContexts(u32) { QR_NOT_BUILT_YET(UnloadChunkInstanceContexts); }
+
+#include "game/instances/agent_status.h"
+// No status change yet: no invincibility starts.
+QR_PENDING_STAND_IN(FUN_0013f9a0);
+void FUN_0013f9a0(u32, u32) { QR_NOT_BUILT_YET(FUN_0013f9a0); }

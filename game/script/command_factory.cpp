@@ -53,20 +53,16 @@ u32 BuildScriptCommand(ObjectBuilder*, u32 id, s32 kind) {
   return GuestAddress(command);
 }
 
-u32 UnbuiltCommandGetSize(ScriptCommand* command) {
-  const u32 size = ScriptCommandClassSize(command->table);
-  return size != 0 ? size : kCommandHeaderBytes;
-}
-
 void ScriptCommandDestroy(ScriptCommand* command, u32 flags) {
   command->table = qr::guest::kScriptCommandInterfaceMethods;
-  // The first command owns its list. The rest goes in a loop, each cut off before its own
-  // destructor runs, so a long list never nests destructor calls.
-  u32 rest = command->next;
+  // The first command owns its list, and each command goes after its successor: the rest is
+  // turned round in place and destroyed from its last command in a loop, each cut off before its
+  // own destructor runs, so a long list never nests destructor calls.
+  u32 last_first = ReverseChain<ScriptCommand>(command->next);
   command->next = 0;
-  while (rest != 0) {
-    auto* next = GuestPointer<ScriptCommand>(rest);
-    rest = next->next;
+  while (last_first != 0) {
+    auto* next = GuestPointer<ScriptCommand>(last_first);
+    last_first = next->next;
     next->next = 0;
     CallClassTableAt<void>(next, 8, kCommandDestroySlot, 3u);
   }

@@ -45,3 +45,18 @@ inline constexpr u32 kConditionBytes = 20;
 inline constexpr u32 kConditionTableWord = 16;
 inline constexpr u32 kConditionDestroySlot = 8;
 inline constexpr u32 kConditionCheckSlot = 16;  // -> the float measure
+
+// Turns a chain of records of type T, linked through their `next` words (0 ends it), round in
+// place, so that it can be destroyed last record first in a loop; answers its new first record.
+template <typename T>
+u32 ReverseChain(u32 first) {
+  u32 reversed = 0;
+  while (first != 0) {
+    T* record = GuestPointer<T>(first);
+    const u32 next = record->next;
+    record->next = reversed;
+    reversed = first;
+    first = next;
+  }
+  return reversed;
+}

@@ -78,14 +78,7 @@ void FreePacket(u32 address) {
 // A body chain, the last body first (each body destroys its successor before itself); the chain
 // is turned round in place so that no call nests.
 void DestroyBodies(u32 first) {
-  u32 reversed = 0;
-  while (first != 0) {
-    auto* body = GuestPointer<StateBody>(first);
-    const u32 next = body->next;
-    body->next = reversed;
-    reversed = first;
-    first = next;
-  }
+  u32 reversed = ReverseChain<StateBody>(first);
   while (reversed != 0) {
     auto* body = GuestPointer<StateBody>(reversed);
     reversed = body->next;

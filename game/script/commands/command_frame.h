@@ -113,10 +113,8 @@ struct UnbuiltForwardingSlots {
 #define QR_UNBUILT_COMMAND_CLASS_TABLE(name)        \
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods, \
                  (UnbuiltCommandSlots<&name##_Dtor, &name##_GetSize>::kSlots))
-// The title classes keep the base destructor and the factory's size until they are built.
-#define QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(name)  \
-  QR_CLASS_TABLE(name, qr::guest::k##name##Methods, \
-                 (UnbuiltCommandSlots<&ScriptCommandDestroy, &UnbuiltCommandGetSize>::kSlots))
+// A title class not built yet: its own Dtor and GetSize (title_command_frame.h), stand-ins else.
+#define QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(name) QR_UNBUILT_COMMAND_CLASS_TABLE(name)
 #define QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(name, execute) \
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods,             \
                  (UnbuiltForwardingSlots<&name##_Dtor, &name##_GetSize, &execute>::kSlots))

@@ -55,3 +55,19 @@ s32 GetPartAimPoint(PlayableCharacterContext* character, Vector4* out) {
 InstanceContext* GetPartHeldObject(PlayableCharacterContext* character) {
   return reinterpret_cast<InstanceContext*>(qt::NeighbourCall("GetPartHeldObject", 0, character));
 }
+
+#include "game/character/character_gun.h"
+// The ammunition count as the playable character describes it, recorded with its arguments.
+u32 FUN_0015f010(u32 gun, u32 rounds) {
+  qt::NeighbourCall("FUN_0015f010", 0, gun, rounds);
+  u32* word = GuestPointer<u32>(gun + 8);
+  const u32 sum = ((*word >> 13) & 0x7Fu) + rounds;
+  *word = (*word & ~(0x7Fu << 13)) | ((sum < 100 ? sum : 99u) << 13);
+  return sum < 100 ? 1 : 0;
+}
+void FUN_0015efb8(u32 gun, u32 count) {
+  qt::NeighbourCall("FUN_0015efb8", 0, gun, count);
+  u32* word = GuestPointer<u32>(gun + 8);
+  const u32 sum = ((*word >> 9) & 0xFu) + count;
+  *word = (*word & ~(0xFu << 9)) | ((sum < 10 ? sum : 9u) << 9);
+}

@@ -28,3 +28,14 @@ void HudItemReadData(HudItem* item, Stream* stream) {
 void GetColor(u32* out, u32 id) {
   *out = static_cast<u32>(qt::NeighbourCall("GetColor", 0, out, id));
 }
+
+#include "game/hud/hud_notices.h"
+void FUN_0025a378(RendererRelatedInGameController* hud, u64 groups, u32 ticks_a, u32 ticks_b) {
+  qt::NeighbourCall("FUN_0025a378", 0, hud, groups, ticks_a, ticks_b);
+}
+void FUN_0016ce38(RendererRelatedInGameController* hud, u32 code) {
+  qt::NeighbourCall("FUN_0016ce38", 0, hud, code);
+}
+void FUN_00171138(RendererRelatedInGameController* hud, s32 n, u32 flag) {
+  qt::NeighbourCall("FUN_00171138", 0, hud, n, flag);
+}
