@@ -158,6 +158,7 @@ inline constexpr u32 kMayAct = 120;          // 15: () -> non-zero yes (packet s
 inline constexpr u32 kQueueBehaviour = 144;  // 18: (header, argument, force, slot)
 inline constexpr u32 kBehaviourEnded = 176;  // 22: ()
 inline constexpr u32 kNotifyDamage = 216;    // 27: (source instance or value, strength)
+inline constexpr u32 kRequestFocus = 272;         // 34: (destination code 0-3): find a focus
 inline constexpr u32 kDesignatedInstance = 288;  // 36: (designator code) -> InstanceContext, 0 none
 inline constexpr u32 kMayAttachSound = 320;  // 40: () -> non-zero: a sound may follow the instance
 inline constexpr u32 kStateWithoutPacket = 336;  // 42: (runner)

@@ -71,6 +71,9 @@ void DestroyKeyPath(KeyPath* path, u32 flags);
 // leaves the path unchanged.
 void AddKey(KeyPath* path, u32 key);
 void AddSubPath(KeyPath* path, u32 sub_path);
+// Key `index`'s point: null at or past the key count or the key array's length, or for an empty
+// entry (key numbers come from script data).
+const Vector4* KeyAt(const KeyPath* path, u32 index);
 void AdvanceKey(KeyPath* path);
 void StepKeyBack(KeyPath* path);
 void CopyKeys(KeyPath* path, const KeyPath* from);

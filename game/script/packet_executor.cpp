@@ -117,12 +117,6 @@ void StampRunner(Start& s, TimeClock* clock, u32 receiver) {
   }
 }
 
-const Vector4* KeyAt(const KeyPath* path, u32 index) {
-  if (index >= path->key_count || index >= path->key_total || path->keys == 0) return nullptr;
-  const u32 key = GuestPointer<const u32>(path->keys)[index];
-  return key != 0 ? GuestPointer<const Vector4>(key) : nullptr;
-}
-
 // Step 8: a key aimed at by a turning kind sets the wanted facing toward its neighbour key.
 void FaceNeighbourKey(const Start& s, const KeyPath* path, u32 index, const Vector4* key) {
   if ((s.kind != kPacketKindTimedTurn && s.kind != 6) || (path->flags & kNoKeyFacing) != 0) return;

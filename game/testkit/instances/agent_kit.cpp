@@ -22,6 +22,9 @@ void AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
   NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength));
 }
 s32 AgentMayAttachSound(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAttachSound", 1, a)); }
+void AgentRequestFocus(Agent* a, u32 destination) {
+  NeighbourCall("AgentRequestFocus", 0, a, destination);
+}
 u32 AgentDesignatedInstance(Agent* a, u32 code) {
   return static_cast<u32>(NeighbourCall("AgentDesignatedInstance", 0, a, code));
 }
@@ -35,6 +38,7 @@ u32 AgentTable() {
                         .Entry(agent_slot::kQueueBehaviour, &AgentQueueBehaviour)
                         .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)
                         .Entry(agent_slot::kNotifyDamage, &AgentNotifyDamage)
+                        .Entry(agent_slot::kRequestFocus, &AgentRequestFocus)
                         .Entry(agent_slot::kDesignatedInstance, &AgentDesignatedInstance)
                         .Entry(agent_slot::kMayAttachSound, &AgentMayAttachSound)
                         .Entry(agent_slot::kStateWithoutPacket, &AgentStateWithoutPacket)
