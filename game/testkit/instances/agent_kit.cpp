@@ -28,6 +28,15 @@ void AgentRequestFocus(Agent* a, u32 destination) {
 u32 AgentDesignatedInstance(Agent* a, u32 code) {
   return static_cast<u32>(NeighbourCall("AgentDesignatedInstance", 0, a, code));
 }
+u32 AgentDesignatedPoint(Agent* a, u32 code, Vector4* out) {
+  return static_cast<u32>(NeighbourCall("AgentDesignatedPoint", 0, a, code, out));
+}
+void AgentStorePoint(Agent* a, u32 code, const Vector4* point) {
+  NeighbourCall("AgentStorePoint", 0, a, code, point);
+}
+u32 AgentStoreInstance(Agent* a, u32 code, InstanceContext* instance) {
+  return static_cast<u32>(NeighbourCall("AgentStoreInstance", 0, a, code, instance));
+}
 void AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentStateWithoutPacket", 0, a, r); }
 void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacket", 0, a, r); }
 
@@ -40,6 +49,9 @@ u32 AgentTable() {
                         .Entry(agent_slot::kNotifyDamage, &AgentNotifyDamage)
                         .Entry(agent_slot::kRequestFocus, &AgentRequestFocus)
                         .Entry(agent_slot::kDesignatedInstance, &AgentDesignatedInstance)
+                        .Entry(agent_slot::kDesignatedPoint, &AgentDesignatedPoint)
+                        .Entry(agent_slot::kStorePoint, &AgentStorePoint)
+                        .Entry(agent_slot::kStoreInstance, &AgentStoreInstance)
                         .Entry(agent_slot::kMayAttachSound, &AgentMayAttachSound)
                         .Entry(agent_slot::kStateWithoutPacket, &AgentStateWithoutPacket)
                         .Entry(agent_slot::kNewPacket, &AgentNewPacket)
