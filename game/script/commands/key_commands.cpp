@@ -10,6 +10,7 @@
 #include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/commands/command_frame.h"
+#include "game/script/commands/focus_commands.h"
 #include "game/script/key_path.h"
 #include "game/script/packet_targets.h"
 
@@ -137,3 +138,29 @@ void Cmd39_DiscardRoute_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* run
   if (KeyPath* path = OwnKeys(runner)) DropRoute(path);
 }
 QR_COMMAND_CLASS_TABLE(Cmd39_DiscardRoute, Cmd39_DiscardRoute_Execute);
+
+// Nothing is reset before the walk.
+void Cmd4_SetKey_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32& word = Payload<u32>(command, 12);
+  const auto set_byte = [&](u32 shift, u32 value) {
+    word = (word & ~(0xFFu << shift)) | ((value & 0xFFu) << shift);
+  };
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 7) set_byte(0, t->value - 1u);
+    if (t->key == 90) set_byte(8, t->value - 1u);
+    if (t->key == 91) set_byte(16, t->value - 1u);
+    if (t->key == 88) word |= 1u << 24;
+    if (IsKeyword(t, 194)) word |= kAvoidCurrent;
+    if (IsKeyword(t, 210)) word |= kNearest;
+    if (IsKeyword(t, 196)) word |= kLast;
+    if (IsKeyword(t, 252)) word &= ~kRandom;
+  });
+}
+
+void Cmd173_SetKeyPathByte43_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == kTokenDesignatorKey && t->kind == 1) {
+      Payload<u8>(command, 12) = static_cast<u8>(t->value);
+    }
+  });
+}
