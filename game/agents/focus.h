@@ -12,7 +12,9 @@
 
 // The agents' readers take bit 0 of an instance's flags word (what taking an instance out of the
 // game sets, kContextDormant) as "marked removed": they drop what they hold of it.
-inline bool ContextMarkedRemoved(const InstanceContext* c) { return (c->flags & kContextDormant) != 0; }
+inline bool ContextMarkedRemoved(const InstanceContext* c) {
+  return (c->flags & kContextDormant) != 0;
+}
 
 inline constexpr u32 kAgentFocusBits = kAgentFocusInstance | kAgentFocusPosition;
 // The focus position (+224) and its flag; also called the player position.

@@ -35,7 +35,9 @@ constexpr u32 kSpawnFrame = 1u << 29;
 constexpr u32 kBackToAgent = 1u << 31;
 
 f32 F(ScriptCommand* c, u32 offset) { return Payload<f32>(c, offset); }
-Vector4 Offset(ScriptCommand* c, u32 at) { return Vector4{F(c, at), F(c, at + 4), F(c, at + 8), 0}; }
+Vector4 Offset(ScriptCommand* c, u32 at) {
+  return Vector4{F(c, at), F(c, at + 4), F(c, at + 8), 0.0f};
+}
 Vector4 Here(Agent* agent) { return InstancePosition(AgentContext(agent)); }
 
 InstanceContext* ActivePlayer() {

@@ -178,8 +178,8 @@ void Cmd122_SetFocusPositionToAgent_ParseTokens(ScriptCommand* command, TokenLis
 QR_RETAIL_PORT(0x221310, Cmd122_SetFocusPositionToAgent_ParseTokens);
 
 void Cmd125_OffsetFocusPosition_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
-  ForEachToken(tokens,
-               [&](const ScriptToken* t) { ReadVectorComponent(t, &Payload<Vector4>(command, 16)); });
+  Vector4* offset = &Payload<Vector4>(command, 16);
+  ForEachToken(tokens, [&](const ScriptToken* t) { ReadVectorComponent(t, offset); });
 }
 QR_RETAIL_PORT(0x222298, Cmd125_OffsetFocusPosition_ParseTokens);
 

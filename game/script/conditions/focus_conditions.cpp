@@ -25,8 +25,8 @@ Agent* AgentNode(GameNode* node) { return reinterpret_cast<Agent*>(node); }
 // its low 15 bits equal the parameter.
 bool ObjectIdIs(InstanceContext* instance, u32 parameter) {
   Agent* node = ObjectNodeOf(instance);
-  const auto* record =
-      node != nullptr ? GuestPointer<ObjectInstanceContextBase>(node->prototype.linked_record) : nullptr;
+  const u32 linked = node != nullptr ? node->prototype.linked_record : 0;
+  const auto* record = GuestPointer<ObjectInstanceContextBase>(linked);
   const u16 id = record != nullptr ? record->object_id : kNoObjectId;
   return id != kNoObjectId && (id & 0x7FFFu) == parameter;
 }

@@ -37,16 +37,10 @@ Scene Make() {
 InstanceContext* ContextOf(InstanceNodeType0* a) { return a->prototype.base.owner; }
 u32 FocusBits(InstanceNodeType0* a) { return a->prototype.flags & 3u; }
 
-// Builds command `id` with up to three payload words from +12, runs it and destroys it.
+// Runs command `id` with up to three payload words from +12.
 void Run(Scene& s, u32 id, u32 w12 = 0, u32 w16 = 0, u32 w20 = 0) {
-  auto* command = GuestPointer<u32>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  command[3] = w12;
-  command[4] = w16;
-  command[5] = w20;
-  TimeClock clock{};
-  ExecutionState state{};
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &clock, s.runner, &state);
-  CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
+  const qt::CommandWord words[] = {{12, w12}, {16, w16}, {20, w20}};
+  qt::RunFactoryCommand(s.runner, id, words, 3);
 }
 
 // A key path of `count` keys at (10 k, 1, 0), window 0 to count - 1, current key `key`.

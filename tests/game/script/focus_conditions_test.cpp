@@ -31,15 +31,7 @@ Scene Make() {
 InstanceContext* ContextOf(InstanceNodeType0* a) { return a->prototype.base.owner; }
 
 f32 Check(Scene& s, u32 id, u32 parameter = 0, f32 threshold = 0.0f) {
-  auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, id, kBuildCondition));
-  c->header = id | (parameter << 17);
-  c->threshold = threshold;
-  ExecutionState state{};
-  s32 now = 0;
-  const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
-                                      &s.agent->prototype.base, &state, &now);
-  CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
-  return v;
+  return qt::CheckFactoryCondition(s.agent, id, parameter, threshold);
 }
 
 }  // namespace

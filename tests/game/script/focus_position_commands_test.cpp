@@ -37,25 +37,17 @@ Scene Make(f32 x, f32 y, f32 z) {
   return s;
 }
 
-// A 96-byte Cmd60 (or any command) with f32/u32 words by record offset.
-struct Words {
-  u32 at;
-  u32 value;
-};
+using Words = qt::CommandWord;
 u32 Fw(f32 v) { return __builtin_bit_cast(u32, v); }
 
-void Run(Scene& s, u32 id, const Words* words, u32 count) {
-  auto* command = GuestPointer<u8>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  if (id == 60) command[76] = kDesignatorSource;
-  for (u32 i = 0; i < count; ++i) *reinterpret_cast<u32*>(command + words[i].at) = words[i].value;
-  TimeClock clock{};
-  ExecutionState state{};
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &clock, s.runner, &state);
-  CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
-}
+// Runs command `id` with the (offset, word) pairs; Cmd60's key point (+76) is first made 255.
 template <u32 N>
 void Run(Scene& s, u32 id, const Words (&words)[N]) {
-  Run(s, id, words, N);
+  Words all[N + 1];
+  u32 n = 0;
+  if (id == 60) all[n++] = Words{76, kDesignatorSource};
+  for (u32 i = 0; i < N; ++i) all[n++] = words[i];
+  qt::RunFactoryCommand(s.runner, id, all, n);
 }
 
 void MakePlayer(f32 x, f32 y, f32 z) {
@@ -149,7 +141,7 @@ QT_TEST(FocusPositionCommands, PointsNeededAreMissing) {
   Run(s, 62, {{12, 3}, {16, Fw(1.0f)}});  // no focus position
   QT_EXPECT_TRUE(!HasFocusPosition(s.agent));
   StoreFocusPosition(s.agent, Vector4{1.0f, 1.0f, 1.0f, 1.0f});
-  Run(s, 110, {{12, 0}});
+  Run(s, 110, {{12, 0}});  // no payload: the word is not written
   QT_EXPECT_TRUE(!HasFocusPosition(s.agent));
   ExpectPoint(s.agent->player_position, 1.0f, 1.0f, 1.0f, 1.0f);
   Run(s, 121, {{12, Fw(2.0f)}});  // no player

@@ -49,14 +49,8 @@ Scene Make(u32 keys) {
 
 // Runs command `id` with key word `word`; answers the word as the command left it.
 u32 Run(Scene& s, u32 id, u32 word = 0) {
-  auto* command = GuestPointer<u32>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  command[3] = word;
-  TimeClock clock{};
-  ExecutionState state{};
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &clock, s.runner, &state);
-  const u32 left = command[3];
-  CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
-  return left;
+  const qt::CommandWord words[] = {{12, word}};
+  return qt::RunFactoryCommand(s.runner, id, words, 1);
 }
 
 bool Wrapped(const KeyPath* p) { return (p->flags & kKeyPathWrapped) != 0; }

@@ -33,14 +33,7 @@ Scene Make(u8 keys, u8 key) {
 }
 
 f32 Check(Scene& s, u32 id, u32 parameter = 0) {
-  auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, id, kBuildCondition));
-  c->header = id | (parameter << 17);
-  ExecutionState state{};
-  s32 now = 0;
-  const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
-                                      &s.agent->prototype.base, &state, &now);
-  CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
-  return v;
+  return qt::CheckFactoryCondition(s.agent, id, parameter);
 }
 
 // The agent's world box: centre (x, middle, z), 1 unit each way.
