@@ -50,10 +50,3 @@ inline u8* AgentByteCounter(Agent* node, u32 n) {
   if (node == nullptr || n >= kByteCounters || node->prototype.linked_record == 0) return nullptr;
   return GuestPointer<u8>(node->prototype.linked_record + kByteCountersAt + n);
 }
-
-// Receiver n of the runner's running behaviour; none past the seven receivers or without one.
-inline InstanceContext* RunnerReceiver(BehaviourRunner* runner, u32 n) {
-  BehaviourAssignment* running = runner->assignment;
-  if (running == nullptr || n >= kAssignmentReceivers) return nullptr;
-  return running->receivers[n];
-}
