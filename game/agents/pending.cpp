@@ -9,6 +9,7 @@
 #include "game/agents/motion_frame.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
+#include "game/agents/target_designator.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/platform/pending.h"
@@ -77,6 +78,14 @@ QR_PENDING_STAND_IN(KeyPointPosition);
 bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
   QR_NOT_BUILT_YET(KeyPointPosition);
   return false;
+}
+
+// Nothing resolves: the point stays as the caller made it.
+QR_PENDING_STAND_IN(ResolveTargetDesignator);
+InstanceContext* ResolveTargetDesignator(Vector4*, u32, BehaviourRunner*, const Vector4*, u32, u32,
+                                         u32) {
+  QR_NOT_BUILT_YET(ResolveTargetDesignator);
+  return nullptr;
 }
 
 // The empty prototype: the record zeroed, its table, the placement in force its own, no message.

@@ -4,6 +4,7 @@
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/loading/stream.h"
 #include "game/platform/ports.h"
@@ -194,3 +195,13 @@ QR_RETAIL_PORT(0x0023C578, ReplaceRoutePoint);
 QR_RETAIL_PORT(0x0023C5F8, ReplaceRouteLink);
 QR_RETAIL_PORT(0x0023CF48, ReadRoutePoint);
 QR_RETAIL_PORT(0x002526A0, ReadRouteLink);
+
+bool OnEdgeNode(const RoutePoint* point, const InstanceContext* instance) {
+  const auto* box = reinterpret_cast<const Vector4*>(instance->collision.world_box);
+  const f32 middle = box[0].y + (box[1].y - box[0].y) * 0.5f;
+  const Vector4& p = point->position;
+  if (p.y + 3.7f < middle || middle < p.y - 0.8f) return false;
+  const f32 dx = (box[0].x + (box[1].x - box[0].x) * 0.5f) - p.x;
+  const f32 dz = (box[0].z + (box[1].z - box[0].z) * 0.5f) - p.z;
+  return dx * dx + dz * dz < p.w * p.w;
+}

@@ -64,3 +64,9 @@ RoutePoint* NearestRoutePointFiltered(const RouteNetwork* network, const Vector4
 // The nearest of the points whose flags meet a non-zero `wanted` (low 16 bits) and miss `excluded`.
 RoutePoint* NearestRoutePointExcluding(const RouteNetwork* network, const Vector4* position,
                                        s16* index, u32 wanted, u32 excluded);
+
+struct InstanceContext;
+// OnEdgeNode: the instance stands on the route point: the middle height m of its world box within
+// point y - 0.8 and point y + 3.7 (both ends inclusive) and the box centre's horizontal distance to
+// the point below the point's radius (w), squared values compared strictly.
+bool OnEdgeNode(const RoutePoint* point, const InstanceContext* instance);

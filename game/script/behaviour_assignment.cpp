@@ -236,11 +236,13 @@ InstanceContext* GetContextByCallConvention(const u32* convention, BehaviourRunn
   }
 }
 
+InstanceContext* RunnerReceiver(const BehaviourRunner* r, u32 n) {
+  if (n >= kAssignmentReceivers || r->assignment == nullptr) return nullptr;
+  return r->assignment->receivers[n];
+}
+
 InstanceContext* GetBehaviourReceiver(BehaviourRunner* r, u32 index) {
-  if (index > 254) return r->argument;
-  if (index < kAssignmentReceivers && r->assignment != nullptr)
-    return r->assignment->receivers[index];
-  return nullptr;
+  return index > 254 ? r->argument : RunnerReceiver(r, index);
 }
 
 s32 QueueEventBehaviour(ScriptEventCaller* c, InstanceNodeType0* agent,

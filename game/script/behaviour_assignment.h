@@ -89,6 +89,8 @@ InstanceContext* GetContextByCallConvention(const u32* convention, BehaviourRunn
 // 255 and up: the runner's argument; 0-6: that receiver of its assignment; else (or without an
 // assignment) 0.
 InstanceContext* GetBehaviourReceiver(BehaviourRunner* runner, u32 index);
+// Receiver n (0-6) of the runner's running behaviour; 0 past the receivers or without one.
+InstanceContext* RunnerReceiver(const BehaviourRunner* runner, u32 n);
 // Queues the caller's starter on the agent (its queue-behaviour operation) with the caller's
 // argument, force bit and slot; nothing for starter 0xFFFF or one the script table lacks.
 s32 QueueEventBehaviour(ScriptEventCaller* caller, InstanceNodeType0* agent,

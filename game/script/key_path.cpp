@@ -81,6 +81,12 @@ void DestroyKeyPath(KeyPath* p, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(p);
 }
 
+const Vector4* KeyAt(const KeyPath* path, u32 index) {
+  if (index >= path->key_count || index >= path->key_total || path->keys == 0) return nullptr;
+  const u32 key = GuestPointer<const u32>(path->keys)[index];
+  return key != 0 ? GuestPointer<const Vector4>(key) : nullptr;
+}
+
 void AddKey(KeyPath* p, u32 key) {
   if (!Append(KeyList(p), key)) return;
   p->last_key = p->key_count;

@@ -71,6 +71,9 @@ void DestroyKeyPath(KeyPath* path, u32 flags);
 // leaves the path unchanged.
 void AddKey(KeyPath* path, u32 key);
 void AddSubPath(KeyPath* path, u32 sub_path);
+// Key `index`'s point: null at or past the key count or the key array's length, or for an empty
+// entry (key numbers come from script data).
+const Vector4* KeyAt(const KeyPath* path, u32 index);
 void AdvanceKey(KeyPath* path);
 void StepKeyBack(KeyPath* path);
 void CopyKeys(KeyPath* path, const KeyPath* from);
@@ -94,6 +97,7 @@ RouteLink* RouteEntryLink(const RoutePath* route, u32 n);
 void ReleaseRoute(RoutePath* route);
 void AcquireRoute(RoutePath* route);
 
+// Also known as `RouteFocusPoint` (the ranges x, y, z are c, d, e; the two further floats f, h).
 // A position (w 1.0) near the route point of the current entry (`current` non-zero) or of the one
 // toward the goal, inside the point's free circle: corner pull c, spread e (two draws of the C
 // library's generator), pull d, side f, lift h. Without a route or a point, `out` is unchanged.

@@ -56,12 +56,6 @@ bool HasFloat(const Start& s, u32 slot, f32* out) {
   return GetFloatFromByteIndexInScriptControlPacket(s.p, slot, s.holder, out) != 0;
 }
 
-// The receiver at an index of the running behaviour's entries; none outside 0-6.
-InstanceContext* ReceiverAt(const BehaviourRunner* r, u32 index) {
-  if (index >= kAssignmentReceivers || r->assignment == nullptr) return nullptr;
-  return r->assignment->receivers[index];
-}
-
 // The agent's move record, made on first use; null when the heap has no room for it.
 PacketMoveRecord* MoveRecord(Agent* agent) {
   if (agent->move_record == nullptr) {
@@ -111,16 +105,10 @@ void StampRunner(Start& s, TimeClock* clock, u32 receiver) {
     // Without a receiver slot the agent watches what it watched: its focus stays.
     if (receiver != packet_target::kNone) {
       InstanceContext* focus = receiver == packet_target::kFocusObject ? AwakeFocus(&s.agent->prototype)
-                                                                       : ReceiverAt(r, receiver);
+                                                                       : RunnerReceiver(r, receiver);
       SetFocus(s.agent, focus);
     }
   }
-}
-
-const Vector4* KeyAt(const KeyPath* path, u32 index) {
-  if (index >= path->key_count || index >= path->key_total || path->keys == 0) return nullptr;
-  const u32 key = GuestPointer<const u32>(path->keys)[index];
-  return key != 0 ? GuestPointer<const Vector4>(key) : nullptr;
 }
 
 // Step 8: a key aimed at by a turning kind sets the wanted facing toward its neighbour key.
@@ -422,7 +410,7 @@ bool Aim(const Start& s, u32 receiver, PacketAim* aim) {
       aim->instance = AwakeFocus(&s.agent->prototype);
       return aim->instance != nullptr;
     }
-    aim->instance = ReceiverAt(s.r, receiver);
+    aim->instance = RunnerReceiver(s.r, receiver);
     return true;
   }
   u32 code = 0;

@@ -32,11 +32,6 @@ namespace {
 constexpr u32 kMostPriority = 100;
 constexpr u32 kOwnPriorityShift = 16;  // the script's own priority: info bits 16-23 (byte +10)
 
-template <typename T>
-T& Payload(ScriptCommand* command, u32 offset) {
-  return *GuestPointer<T>(GuestAddress(command) + offset);
-}
-
 }  // namespace
 
 // Priority p of byte +12 (above 100: the script's own) into bits 0-6 of the running behaviour.

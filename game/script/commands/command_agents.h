@@ -9,9 +9,14 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/attachment_node.h"
+#include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 
 inline constexpr u32 kNoDesignator = 255;
+// The byte counters of an Agent record (object node +132): bytes +24 to +63; +64 is the record's
+// class table.
+inline constexpr u32 kByteCounters = 40;
+inline constexpr u32 kByteCountersAt = 24;
 
 inline Agent* AgentOf(BehaviourRunner* runner) { return reinterpret_cast<Agent*>(runner->agent); }
 
@@ -37,4 +42,11 @@ inline u32 LinkedObjects(Agent* agent, InstanceContext* const** entries) {
   *entries = attachments->linked;
   const u32 count = LinkedCount(attachments);
   return count < kMaxLinked ? count : kMaxLinked;
+}
+
+// Byte counter n of an object node's Agent record; null past the counters, without a record or
+// without a node.
+inline u8* AgentByteCounter(Agent* node, u32 n) {
+  if (node == nullptr || n >= kByteCounters || node->prototype.linked_record == 0) return nullptr;
+  return GuestPointer<u8>(node->prototype.linked_record + kByteCountersAt + n);
 }

@@ -44,6 +44,12 @@ void ScriptCommand_NoOp(ScriptCommand* command);
 void ScriptCommand_NoOp2(ScriptCommand* command);
 u32 ScriptCommand_GetClassId_0x1806(ScriptCommand* command);
 
+// The payload field at a record offset (the 12-byte head included).
+template <typename T>
+T& Payload(ScriptCommand* command, u32 offset) {
+  return *GuestPointer<T>(GuestAddress(command) + offset);
+}
+
 // The runner's agent node (runner +4), the node every Execute acts for.
 GameNode* RunnerAgent(BehaviourRunner* runner);
 // The Execute of the classes that work in ExecuteOn: slot 4 of the same command with the agent

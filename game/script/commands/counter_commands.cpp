@@ -18,8 +18,6 @@ namespace {
 constexpr u32 kByteCounter = 1u << 24;
 constexpr u32 kRandomOrEveryLinked = 1u << 25;  // id 68: random value; id 69: every linked object
 constexpr u32 kEveryLinked68 = 1u << 26;
-constexpr u32 kByteCounters = 40;     // bytes +24 to +63; +64 is the record's class table
-constexpr u32 kByteCountersAt = 24;
 constexpr u16 kNoFilter = 0xFFFF;
 constexpr u32 kObjectIdBits = 0x7FFFu;
 
@@ -32,12 +30,6 @@ s32 TaggedValueOf(ScriptCommand* c, BehaviourRunner* runner) {
 }
 
 ChunkTable* Counters() { return GuestPointer<ChunkTable>(qr::guest::ChunkManager()); }
-
-// Byte counter n of an object node's Agent record; null past the counters or without a record.
-u8* ByteCounter(Agent* node, u32 n) {
-  if (node == nullptr || n >= kByteCounters || node->prototype.linked_record == 0) return nullptr;
-  return GuestPointer<u8>(node->prototype.linked_record + kByteCountersAt + n);
-}
 
 u8 Clamped(u8 old, s32 delta) {
   const s64 sum = static_cast<s64>(old) + delta;
@@ -72,13 +64,13 @@ void Cmd68_SetCounter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   }
   Agent* agent = AgentOf(runner);
   if ((word & kEveryLinked68) == 0) {
-    if (u8* byte = ByteCounter(ByteOwner(agent, word), n)) *byte = static_cast<u8>(v);
+    if (u8* byte = AgentByteCounter(ByteOwner(agent, word), n)) *byte = static_cast<u8>(v);
     return;
   }
   InstanceContext* const* linked = nullptr;
   const u32 count = LinkedObjects(agent, &linked);
   for (u32 i = 0; i < count; ++i) {
-    if (u8* byte = ByteCounter(ObjectNodeOf(linked[i]), n)) *byte = static_cast<u8>(v);
+    if (u8* byte = AgentByteCounter(ObjectNodeOf(linked[i]), n)) *byte = static_cast<u8>(v);
   }
 }
 QR_RETAIL_PORT(0x212988, Cmd68_SetCounter_Execute);
@@ -95,7 +87,7 @@ void Cmd69_ModifyCounter_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
   }
   Agent* agent = AgentOf(runner);
   if ((word & kRandomOrEveryLinked) == 0) {
-    if (u8* byte = ByteCounter(ByteOwner(agent, word), n)) *byte = Clamped(*byte, d);
+    if (u8* byte = AgentByteCounter(ByteOwner(agent, word), n)) *byte = Clamped(*byte, d);
     return;
   }
   const u16 filter = Filter(command);
@@ -104,7 +96,7 @@ void Cmd69_ModifyCounter_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
   for (u32 i = 0; i < count; ++i) {
     Agent* node = ObjectNodeOf(linked[i]);
     if (node == nullptr || (filter != kNoFilter && ObjectId(node) != filter)) continue;
-    if (u8* byte = ByteCounter(node, n)) *byte = Clamped(*byte, d);
+    if (u8* byte = AgentByteCounter(node, n)) *byte = Clamped(*byte, d);
   }
 }
 QR_RETAIL_PORT(0x212CB8, Cmd69_ModifyCounter_Execute);

@@ -5,6 +5,7 @@
 #include "game/agents/key_points.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
+#include "game/agents/target_designator.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -58,6 +59,15 @@ bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const 
   const bool found = qt::NeighbourCall("KeyPointPosition", 0, instance, index, out, offset) != 0;
   if (found) *out = Vector4{static_cast<f32>(index), 0.0f, 0.0f, 1.0f};
   return found;
+}
+
+// Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
+// (argument 0).
+InstanceContext* ResolveTargetDesignator(Vector4* point, u32 space, BehaviourRunner* runner,
+                                         const Vector4* offset, u32 designator, u32 receiver,
+                                         u32 flag) {
+  return GuestPointer<InstanceContext>(static_cast<u32>(qt::NeighbourCall(
+      "ResolveTargetDesignator", 0, point, space, runner, offset, designator, receiver, flag)));
 }
 
 // The prototype's services, recorded: the constructors make the empty prototype (zeroed, its

@@ -22,8 +22,20 @@ void AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
   NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength));
 }
 s32 AgentMayAttachSound(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAttachSound", 1, a)); }
+void AgentRequestFocus(Agent* a, u32 destination) {
+  NeighbourCall("AgentRequestFocus", 0, a, destination);
+}
 u32 AgentDesignatedInstance(Agent* a, u32 code) {
   return static_cast<u32>(NeighbourCall("AgentDesignatedInstance", 0, a, code));
+}
+u32 AgentDesignatedPoint(Agent* a, u32 code, Vector4* out) {
+  return static_cast<u32>(NeighbourCall("AgentDesignatedPoint", 0, a, code, out));
+}
+void AgentStorePoint(Agent* a, u32 code, const Vector4* point) {
+  NeighbourCall("AgentStorePoint", 0, a, code, point);
+}
+u32 AgentStoreInstance(Agent* a, u32 code, InstanceContext* instance) {
+  return static_cast<u32>(NeighbourCall("AgentStoreInstance", 0, a, code, instance));
 }
 void AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentStateWithoutPacket", 0, a, r); }
 void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacket", 0, a, r); }
@@ -35,7 +47,11 @@ u32 AgentTable() {
                         .Entry(agent_slot::kQueueBehaviour, &AgentQueueBehaviour)
                         .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)
                         .Entry(agent_slot::kNotifyDamage, &AgentNotifyDamage)
+                        .Entry(agent_slot::kRequestFocus, &AgentRequestFocus)
                         .Entry(agent_slot::kDesignatedInstance, &AgentDesignatedInstance)
+                        .Entry(agent_slot::kDesignatedPoint, &AgentDesignatedPoint)
+                        .Entry(agent_slot::kStorePoint, &AgentStorePoint)
+                        .Entry(agent_slot::kStoreInstance, &AgentStoreInstance)
                         .Entry(agent_slot::kMayAttachSound, &AgentMayAttachSound)
                         .Entry(agent_slot::kStateWithoutPacket, &AgentStateWithoutPacket)
                         .Entry(agent_slot::kNewPacket, &AgentNewPacket)

@@ -5,7 +5,11 @@
 //   "AgentMayAct" (agent)                     slot 15, answers 1 unless set
 //   "AgentQueueBehaviour" (agent, header, argument, force, slot)   slot 18, answers 1
 //   "AgentBehaviourEnded" (agent)             slot 22
+//   "AgentRequestFocus" (agent, destination)  slot 34
 //   "AgentDesignatedInstance" (agent, code)   slot 36, answers 0 (none) unless set
+//   "AgentDesignatedPoint" (agent, code, out) slot 37, answers 0 (none; out untouched) unless set
+//   "AgentStorePoint" (agent, code, point)    slot 38
+//   "AgentStoreInstance" (agent, code, inst)  slot 39, answers 0 (not stored) unless set
 //   "AgentMayAttachSound" (agent)             slot 40, answers 1
 //   "AgentStateWithoutPacket" (agent, runner) slot 42
 //   "AgentNewPacket" (agent, runner)          slot 43

@@ -299,4 +299,31 @@ u32 KitTagsRun() {
   return tags;
 }
 
+u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count) {
+  auto* command = GuestPointer<u8>(BuildScriptCommand(nullptr, id, kBuildCommand));
+  const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+  for (u32 i = 0; i < count; ++i) {
+    if (words[i].offset + 4 > size) continue;
+    *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
+  }
+  TimeClock clock{};
+  ExecutionState state{};
+  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &clock, runner, &state);
+  const u32 left = size > 12 ? *reinterpret_cast<u32*>(command + 12) : 0;
+  CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
+  return left;
+}
+
+f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold) {
+  auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, id, kBuildCondition));
+  c->header = id | (parameter << 17);
+  c->threshold = threshold;
+  ExecutionState state{};
+  s32 now = 0;
+  const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
+                                      &agent->prototype.base, &state, &now);
+  CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
+  return v;
+}
+
 }  // namespace qt

@@ -138,4 +138,17 @@ u8* KitAgentRecord(InstanceNodeType0* agent, u16 object_id = 0xFFFF);
 void LinkKitAgents(InstanceNodeType0* agent, const u16* object_ids, u32 count,
                    InstanceNodeType0** out);
 
+// Builds the factory's command `id`, writes the (offset, word) pairs that lie within its size into
+// it, runs its Execute for the runner (a zeroed clock and level) and destroys it; answers the word
+// at +12 as the command left it (0 for a command without payload).
+struct CommandWord {
+  u32 offset;
+  u32 value;
+};
+u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count);
+// Builds the factory's condition `id` with the class parameter and threshold, checks it for the
+// agent (a zeroed level, now 0) and destroys it; answers the measure.
+f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter = 0,
+                          f32 threshold = 0.0f);
+
 }  // namespace qt

@@ -1,0 +1,15 @@
+// The agents' target resolver: the world point (and the instance, where one is named) that a
+// designator code, a receiver index and a space give for a runner's agent. Game fiber only.
+#pragma once
+
+#include "game/core/math/vector.h"
+
+struct BehaviourRunner;
+struct InstanceContext;
+
+// ResolveTargetDesignator: writes the point into `point` (left as it was when nothing, not even the
+// space fallback, resolves) and answers the instance it resolved, 0 none. `offset` (null: none) is
+// added in the space's frame; `flag` is passed on and not used.
+InstanceContext* ResolveTargetDesignator(Vector4* point, u32 space, BehaviourRunner* runner,
+                                         const Vector4* offset, u32 designator, u32 receiver,
+                                         u32 flag);
