@@ -5,6 +5,7 @@
 // GAME.
 #pragma once
 
+#include "game/loading/binary_reader.h"
 #include "game/loading/section_reader.h"
 
 namespace qt {
@@ -66,5 +67,8 @@ struct RecordingReader {
   void (*on_load)(RecordingReader* reader, u32* insert_list);  // run inside Load
 };
 RecordingReader* NewRecordingReader(u32 tag, u32 polls = 0);
+
+// A reader over a copy of `size` bytes (the copy is the reader's).
+BinaryReader* ReaderOver(const void* bytes, u32 size);
 
 }  // namespace qt
