@@ -93,3 +93,15 @@ void Platform::Graphics::DrawChunkSky(Sky*, RenderView*) { QR_NOT_BUILT_YET(Draw
 
 QR_PENDING_STAND_IN(StepAnimations);
 void Platform::Graphics::StepAnimations(const TimeClock*) { QR_NOT_BUILT_YET(StepAnimations); }
+
+#include "game/graphics/resource_readers.h"
+// No texture or material record is read yet: a page's texture is none and its material stays empty.
+QR_PENDING_STAND_IN(TextureFromStream);
+GameTexture* TextureFromStream(u32, Stream*) {
+  QR_NOT_BUILT_YET(TextureFromStream);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(ReadMaterial);
+void Platform::Graphics::ReadMaterial(MaterialResource*, Stream*) {
+  QR_NOT_BUILT_YET(ReadMaterial);
+}

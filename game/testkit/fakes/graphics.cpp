@@ -93,3 +93,13 @@ void Platform::Graphics::DrawChunkSky(Sky* sky, RenderView* view) {
 void Platform::Graphics::StepAnimations(const TimeClock* clocks) {
   qt::NeighbourCall("StepAnimations", 0, clocks);
 }
+
+// Texture and material records: recorded, nothing read; the texture is what the test answers.
+#include "game/graphics/resource_readers.h"
+GameTexture* TextureFromStream(u32 id, Stream* stream) {
+  const u64 answer = qt::NeighbourCall("TextureFromStream", 0, id, stream);
+  return GuestPointer<GameTexture>(static_cast<u32>(answer));
+}
+void Platform::Graphics::ReadMaterial(MaterialResource* material, Stream* stream) {
+  qt::NeighbourCall("ReadMaterial", 0, material, stream);
+}

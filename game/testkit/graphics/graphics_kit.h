@@ -90,7 +90,8 @@ inline u32 GraphicsCount(u32 record) {
 inline u32 GfxLines() {
   u32 n = 0;
   for (u32 i = 0; i < Calls("orve_system_kputs"); ++i) {
-    const char* line = GuestPointer<const char>(static_cast<u32>(CallArg("orve_system_kputs", i, 0)));
+    const u32 text = static_cast<u32>(CallArg("orve_system_kputs", i, 0));
+    const char* line = GuestPointer<const char>(text);
     if (memcmp(line, "[qr.gfx]", 8) == 0) ++n;
   }
   return n;
