@@ -73,7 +73,6 @@ ChunkLightController* CreateChunkLightController(ChunkLightController* c, u32 ch
   memset(c->extra, 0, sizeof c->extra);
   c->word1044 = 0;
   c->ambient_count = c->directional_count = c->point_count = c->spot_count = 0;
-  memset(c->unused1064, 0, sizeof c->unused1064);
   const Vector4& d = DefaultVector();
   for (Vector4& direction : c->gathered.directions) direction = Vector4{d.x, d.y, d.z, 1.0f};
   return c;
@@ -114,7 +113,7 @@ void ClearGatheredLights(ChunkLightController* c) {
 void FinishGatheredLights(ChunkLightController* c, const Matrix4x4* matrix, u32 flag) {
   GatheredLights& g = c->gathered;
   const u32 rotated = flag == 0 ? kGatheredSlots : kGatheredSlots - 1;
-  for (u32 i = 0; i < rotated && g.weights[i] >= 0.0f; ++i) {
+  for (u32 i = 0; i < rotated && !(g.weights[i] < 0.0f); ++i) {
     const Vector4 direction = g.directions[i];
     TransformVector_(matrix, &direction, &g.directions[i]);
     ScaleColour(&g.colours[i], g.weights[i] * 0.5f);

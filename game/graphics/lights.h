@@ -186,7 +186,7 @@ void FinishGatheredLights(ChunkLightController* c, const Matrix4x4* matrix, u32 
 // The renderer's light-gathering byte cleared. FUN_001cb8b0.
 void ClearLightingUnused();
 
-// The operations of the classes (the Part's retail names; the attached classes' come after).
+// The operations of the plain classes under their retail names (the attached classes' follow).
 void FUN_001cb420(Light* l, u32 flags);  // Light::Destroy: base table; bit 0 frees the light
 void FUN_001cb4a0(Light* l);             // Light::SetOwnKind (kind 4)
 void FUN_001cb4c0(Light* l);             // Light::Follow: nothing

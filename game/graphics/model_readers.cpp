@@ -82,8 +82,8 @@ bool SkipTrailer(u32 size, Stream* stream) {
   return true;
 }
 
-// Part i: its word, size and data, the host's notice, then its trailer. 0 when nothing of it was
-// kept, 1 when it was announced but its trailer could not be read, 2 when whole.
+// The i-th part: its word, size and data, the host's notice, then its trailer. 0 when nothing of
+// it was kept, 1 when it was announced but its trailer could not be read, 2 when whole.
 u32 ReadPart(RigidModelData* model, u32 i, Stream* stream) {
   u32& word = Words(model->part_words)[i];
   u32& size = Words(model->part_sizes)[i];

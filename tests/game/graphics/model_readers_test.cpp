@@ -12,10 +12,6 @@
 
 namespace {
 
-template <u32 N>
-Stream* Over(const u32 (&words)[N]) {
-  return AsStream(qt::ReaderOver(words, N * 4));
-}
 u32 Position(Stream* s) { return StreamGetReadAmount(s); }
 
 RigidModelData* NewModel() {
@@ -33,7 +29,7 @@ QT_TEST(ModelRead, NoPartsGiveAHeaderOnlyNodeArrayAndNoPartNotice) {
   RigidModelData* model = NewModel();
   const u32 words[] = {0};
   qt::ClearCalls();
-  ModelRead(model, Over(words));
+  ModelRead(model, qt::StreamOverWords(words));
   QT_EXPECT_EQ(model->part_count, 0u);
   QT_ASSERT_NE(model->node_ids, 0u);
   QT_EXPECT_EQ(NodeHeader(model), 0u);
@@ -44,11 +40,12 @@ QT_TEST(ModelRead, NoPartsGiveAHeaderOnlyNodeArrayAndNoPartNotice) {
 
 QT_TEST(ModelRead, PartsGoToNodesAndTheHostHearsOfEachBeforeItsTrailer) {
   RigidModelData* model = NewModel();
-  // Part 0: 8 bytes and a 4-byte trailer; part 1: no bytes, no trailer; part 2: 4 bytes.
+  // The first part: 8 bytes and a 4-byte trailer; the second: no bytes, no trailer; the third: 4
+  // bytes.
   const u32 words[] = {3,          0xA0, 8, 0x11111111, 0x22222222, 4, 0xDEADBEEF,
                        0xB0,       0,    0, 0xC0,       4,          0x33333333,
                        0};
-  Stream* s = Over(words);
+  Stream* s = qt::StreamOverWords(words);
   qt::ClearCalls();
   ModelRead(model, s);
   QT_ASSERT_EQ(model->part_count, 3u);
@@ -112,7 +109,7 @@ QT_TEST(ModelRead, DamagedRecordsKeepThePartsThatWereRead) {
 QT_TEST(ModelRead, AFullHeapLeavesAModelWithoutParts) {
   RigidModelData* model = NewModel();
   const u32 words[] = {1, 0xA0, 4, 0x11, 0};
-  Stream* s = Over(words);
+  Stream* s = qt::StreamOverWords(words);
   qt::FillHeap();
   qt::ClearCalls();
   ModelRead(model, s);
@@ -155,7 +152,7 @@ QT_TEST(ReadRigidModelData, MaterialsAndTheModelAreAcquiredInFileOrder) {
   const u32 known = qt::GraphicsRecordIn(kMaterialKind, 5, 1);
   RigidModel* r = NewRigid();
   const u32 words[] = {3, 5, 6, 5, 40};
-  Stream* s = Over(words);
+  Stream* s = qt::StreamOverWords(words);
   ReadRigidModelData(r, s);
   QT_ASSERT_EQ(r->material_count, 3u);
   QT_EXPECT_EQ(MaterialAt(r, 0), known);
@@ -193,7 +190,7 @@ QT_TEST(ReadRigidModelData, ShaderFlagsComeFromTheFirstFourShaders) {
     MaterialWithShaders(3, c.types, 4, c.count);
     RigidModel* r = NewRigid();
     const u32 words[] = {1, 3, 40};
-    ReadRigidModelData(r, Over(words));
+    ReadRigidModelData(r, qt::StreamOverWords(words));
     if (r->special_shader != c.special || r->type27 != c.type27) QT_FAIL(c.label);
   }
 }
@@ -206,7 +203,7 @@ QT_TEST(ReadRigidModelData, FlagsOfAllMaterialsAddUp) {
   MaterialWithShaders(2, two_pass, 1, 1);
   RigidModel* r = NewRigid();
   const u32 words[] = {3, 1, 9, 2, 40};  // material 9 has no data
-  ReadRigidModelData(r, Over(words));
+  ReadRigidModelData(r, qt::StreamOverWords(words));
   QT_EXPECT_EQ(r->special_shader, 1u);
   QT_EXPECT_EQ(r->type27, 1u);
 }
@@ -216,7 +213,7 @@ QT_TEST(ReadRigidModelData, ACountBeyondTheBytesReadsNothingMore) {
   RigidModel* r = NewRigid();
   const u32 words[] = {0x40000001, 1, 2};
   qt::ClearCalls();
-  ReadRigidModelData(r, Over(words));
+  ReadRigidModelData(r, qt::StreamOverWords(words));
   QT_EXPECT_EQ(r->material_count, 0u);
   QT_EXPECT_EQ(r->materials, 0u);
   QT_EXPECT_EQ(r->model, 0u);

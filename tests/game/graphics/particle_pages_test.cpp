@@ -12,10 +12,6 @@
 
 namespace {
 
-template <u32 N>
-Stream* Over(const u32 (&words)[N]) {
-  return AsStream(qt::ReaderOver(words, N * 4));
-}
 u32 Position(Stream* s) { return StreamGetReadAmount(s); }
 
 constexpr u64 kOwnSettings = 0xFFFFFFFFFFFFFFFFull;
@@ -60,7 +56,7 @@ QT_TEST(MaterialFromStream, AHeldIdIsReturnedAsItIsAndANewOneIsRead) {
   qt::EmptyGraphicsTables();
   const u32 held = qt::GraphicsRecordIn(kMaterialKind, 4, 2);
   const u32 words[] = {1, 2, 3};
-  Stream* s = Over(words);
+  Stream* s = qt::StreamOverWords(words);
   StreamMovePositionBy(s, 4);
   qt::ClearCalls();
   QT_EXPECT_EQ(GuestAddress(MaterialFromStream(4, s)), held);
@@ -82,7 +78,7 @@ QT_TEST(ParticlePage, AnUnknownMaterialGivesAnEmptyOneAndNoVariants) {
   page->variant1 = page->variant2 = page->variant3 = 0x1111;
   const u32 words[] = {70, 71};
   qt::ClearCalls();
-  ReadParticlePageData(page, Over(words), false, false);
+  ReadParticlePageData(page, qt::StreamOverWords(words), false, false);
   QT_EXPECT_EQ(page->texture_id, 70u);
   QT_EXPECT_EQ(page->material_id, 71u);
   QT_ASSERT_NE(page->material, 0u);
@@ -108,7 +104,7 @@ QT_TEST(ParticlePage, VariantsTakeTheirSettingsTypeAndTextureFromTheFirstShader)
     MaterialResource* m = MaterialIn(5, 1, own);
     ParticlePage* page = Zeroed<ParticlePage>();
     const u32 words[] = {77, 5};
-    ReadParticlePageData(page, Over(words), false, c.alternate);
+    ReadParticlePageData(page, qt::StreamOverWords(words), false, c.alternate);
     if (page->material != GuestAddress(m)) QT_FAIL(c.label);
     if (qt::GraphicsCount(page->material) != 2) QT_FAIL(c.label);
     if (page->material_data != GuestAddress(m->material)) QT_FAIL(c.label);
@@ -150,11 +146,11 @@ QT_TEST(ParticlePage, ReadingAgainRewritesTheOwnShaderAndBuildsNewVariants) {
   MaterialIn(5, 1, own);
   ParticlePage* page = Zeroed<ParticlePage>();
   const u32 words[] = {0, 5};
-  ReadParticlePageData(page, Over(words), false, false);
+  ReadParticlePageData(page, qt::StreamOverWords(words), false, false);
   const u32 first[3] = {page->variant1, page->variant2, page->variant3};
   const u64 settings = own->settings;
   own->settings |= 0x00600000;  // bits the rewrite clears
-  ReadParticlePageData(page, Over(words), false, false);
+  ReadParticlePageData(page, qt::StreamOverWords(words), false, false);
   QT_EXPECT_EQ(own->settings, settings);
   QT_EXPECT_NE(page->variant1, first[0]);
   QT_EXPECT_NE(page->variant2, first[1]);
@@ -180,7 +176,7 @@ QT_TEST(ParticlePage, MaterialsWithoutAFirstShaderGiveNoVariants) {
     m->material->tag = c.tag;
     ParticlePage* page = Zeroed<ParticlePage>();
     const u32 words[] = {0, 5};
-    ReadParticlePageData(page, Over(words), false, false);
+    ReadParticlePageData(page, qt::StreamOverWords(words), false, false);
     if (page->variant1 != 0 || page->variant2 != 0 || page->variant3 != 0) QT_FAIL(c.label);
     if (page->material_data != GuestAddress(m->material)) QT_FAIL(c.label);
   }
@@ -203,7 +199,7 @@ QT_TEST(ParticlePage, EmbeddedRecordsAreReadOrSteppedOver) {
     if (c.material_held) qt::GraphicsRecordIn(kMaterialKind, 31, 1);
     ParticlePage* page = Zeroed<ParticlePage>();
     const u32 words[] = {30, 31, 8, 0xAAAAAAAA, 0xBBBBBBBB, 0xCCCCCCCC};
-    Stream* s = Over(words);
+    Stream* s = qt::StreamOverWords(words);
     qt::ClearCalls();
     ReadParticlePageData(page, s, true, false);
     if (qt::Calls("TextureFromStream") != 1 || qt::CallArg("TextureFromStream", 0, 0) != 30) {
@@ -220,7 +216,7 @@ QT_TEST(ParticlePage, AFullHeapLeavesThePageWithoutVariants) {
   MaterialIn(5, 1, OwnShader(0));
   ParticlePage* page = Zeroed<ParticlePage>();
   const u32 words[] = {0, 5};
-  Stream* s = Over(words);
+  Stream* s = qt::StreamOverWords(words);
   qt::FillHeap();
   qt::ClearCalls();
   ReadParticlePageData(page, s, false, false);
