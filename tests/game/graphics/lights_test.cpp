@@ -89,7 +89,6 @@ QT_TEST(ChunkLights, EveryLightIsMadeOnWithItsKindAndClassTable) {
       if (l->kind != k.kind_word || l->table != k.table) QT_FAIL(k.label);
     }
   }
-  // 3 point lights take one block of 3 x 112 + 16 bytes: the next block starts right after it.
   const u32 items = qt::HeapItemsInUse();
   const u32 blocks = qt::HeapBlocksInUse();
   const Light* third = GuestPointer<Light>(c->point + 2 * 112);
