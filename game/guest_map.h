@@ -431,6 +431,12 @@
   VAR(StoredCollisionSurfaces, s32, 0x003C2410u)   /* records of G_CollisionSurfaces in use */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
   BLOCK(FarViewPlanes, 0x003B4960u, 96)            /* view frustum set B: its sides decide clipping */ \
+  BLOCK(LightingConstants, 0x003B06E0u, 144)       /* lighting constants; +12 the f32 distance attenuation */ \
+  BLOCK(LightBaseMethods, 0x002F9F90u, 112)        /* class tables of the scenery lights (14 entries) */ \
+  BLOCK(AmbientLightMethods, 0x002F9F20u, 112) \
+  BLOCK(DirectionalLightMethods, 0x002F9EB0u, 112) \
+  BLOCK(PointLightMethods, 0x002F9E40u, 112) \
+  BLOCK(NegativeLightMethods, 0x002F9DD0u, 112)    /*   the spot light's */ \
   BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \
   BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */ \
   VAR(ResumeRedraw, u8, 0x00309AB1u)               /* 1 from leaving the pause until the render step's clean present */ \

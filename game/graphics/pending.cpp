@@ -114,3 +114,15 @@ void ReadSceneryLights(u32, BinaryReader* reader) {
 // The light set keeps the lights it has.
 QR_PENDING_STAND_IN(GatherStrongestLights);
 void GatherStrongestLights(u32, const Matrix4x4*, u32) { QR_NOT_BUILT_YET(GatherStrongestLights); }
+
+#include "game/graphics/resource_readers.h"
+// No texture or material record is read yet: a page's texture is none and its material stays empty.
+QR_PENDING_STAND_IN(TextureFromStream);
+GameTexture* TextureFromStream(u32, Stream*) {
+  QR_NOT_BUILT_YET(TextureFromStream);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(ReadMaterial);
+void Platform::Graphics::ReadMaterial(MaterialResource*, Stream*) {
+  QR_NOT_BUILT_YET(ReadMaterial);
+}

@@ -1,6 +1,7 @@
 // DrawRendererScene (renderer.h): a renderer's frame start, sky, chunk scenery and shadows.
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
+#include "game/graphics/lights.h"
 #include "game/graphics/frame_services.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -37,7 +38,7 @@ void DrawCameraScene(Renderer* r, InstanceContext* camera, CameraLens* lens) {
   ViewFrustum frustum;
   frustum.angle = lens->angle;
   InitIdentityMatrix(&frustum.matrix);
-  qr::guest::LightGathering() = 0;
+  ClearLightingUnused();
   Platform::SetViewFrustum(&frustum, lens->near_distance, lens->far_distance, CurrentAspect());
   RenderView::MakeMatrices(view, r->target);
   auto* chunk_view = reinterpret_cast<Matrix4x4*>(ChunkBytes(chunk) + kChunkViewMatrix);

@@ -107,3 +107,13 @@ void ReadSceneryLights(u32 light_set, BinaryReader* reader) {
 void GatherStrongestLights(u32 light_set, const Matrix4x4* chunk_matrix, u32 light_parameter) {
   qt::NeighbourCall("GatherStrongestLights", 0, light_set, chunk_matrix, light_parameter);
 }
+
+// Texture and material records: recorded, nothing read; the texture is what the test answers.
+#include "game/graphics/resource_readers.h"
+GameTexture* TextureFromStream(u32 id, Stream* stream) {
+  const u64 answer = qt::NeighbourCall("TextureFromStream", 0, id, stream);
+  return GuestPointer<GameTexture>(static_cast<u32>(answer));
+}
+void Platform::Graphics::ReadMaterial(MaterialResource* material, Stream* stream) {
+  qt::NeighbourCall("ReadMaterial", 0, material, stream);
+}

@@ -8,6 +8,7 @@
 #include "game/graphics/graphics_table.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/testkit/qtest.h"
 
 namespace qt {
 
@@ -83,6 +84,17 @@ inline bool TextureHeld(u32 id) {
 
 inline u32 GraphicsCount(u32 record) {
   return GuestPointer<GraphicsResourceHeader>(record)->word & 0xFFFFu;
+}
+
+// The "[qr.gfx]" lines written so far in this test.
+inline u32 GfxLines() {
+  u32 n = 0;
+  for (u32 i = 0; i < Calls("orve_system_kputs"); ++i) {
+    const u32 text = static_cast<u32>(CallArg("orve_system_kputs", i, 0));
+    const char* line = GuestPointer<const char>(text);
+    if (memcmp(line, "[qr.gfx]", 8) == 0) ++n;
+  }
+  return n;
 }
 
 }  // namespace qt

@@ -151,4 +151,11 @@ RecordingReader* NewRecordingReader(u32 tag, u32 polls) {
   return r;
 }
 
+BinaryReader* ReaderOver(const void* bytes, u32 size) {
+  void* copy = MemoryAllocate(size != 0 ? size : 1);
+  memcpy(copy, bytes, size);
+  auto* reader = static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader)));
+  return CreateBinReader(reader, copy, size, 1, 1);
+}
+
 }  // namespace qt

@@ -5,6 +5,7 @@
 // GAME.
 #pragma once
 
+#include "game/loading/binary_reader.h"
 #include "game/loading/section_reader.h"
 
 namespace qt {
@@ -66,5 +67,13 @@ struct RecordingReader {
   void (*on_load)(RecordingReader* reader, u32* insert_list);  // run inside Load
 };
 RecordingReader* NewRecordingReader(u32 tag, u32 polls = 0);
+
+// A reader over a copy of `size` bytes (the copy is the reader's).
+BinaryReader* ReaderOver(const void* bytes, u32 size);
+// The same over the words of a record, as a Stream.
+template <u32 N>
+Stream* StreamOverWords(const u32 (&words)[N]) {
+  return AsStream(ReaderOver(words, N * 4));
+}
 
 }  // namespace qt

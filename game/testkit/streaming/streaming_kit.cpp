@@ -81,13 +81,6 @@ LinkHullList* AddBoxHull(ChunkLink* link, const Vector4& lo, const Vector4& hi) 
   return node;
 }
 
-BinaryReader* ReaderOver(const void* bytes, u32 size) {
-  void* copy = MemoryAllocate(size != 0 ? size : 1);
-  memcpy(copy, bytes, size);
-  auto* reader = static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader)));
-  return CreateBinReader(reader, copy, size, 1, 1);
-}
-
 namespace {
 
 s32 Sm2Start(ChunkSm2Loader* s, u32 a, u32 b) { return static_cast<s32>(NeighbourCall("Sm2Start", 1, s, a, b)); }

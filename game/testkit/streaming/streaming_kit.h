@@ -13,6 +13,7 @@
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/testkit/loading/loading_kit.h"
 
 namespace qt {
 
@@ -27,8 +28,6 @@ ChunkLoader* NewLoader(ChunkLoadingManager* manager, const char* name, u32 level
 ChunkLink* Link(ChunkLoader* from, const char* to, u32 view_flags, u32 link_flags = 0);
 // A hull-list node holding the box between the corners, appended to the link's list.
 LinkHullList* AddBoxHull(ChunkLink* link, const Vector4& lo, const Vector4& hi);
-// A reader over a copy of `size` bytes (the copy is the reader's).
-BinaryReader* ReaderOver(const void* bytes, u32 size);
 
 // Fills slots 2 to 5 of both sub-loader tables with recorders named "Sm2Start", "Sm2Poll",
 // "Sm2Unload", "Sm2UnloadPoll" and "Rm2Start", "Rm2Poll", "Rm2Unload", "Rm2UnloadPoll": the starts
