@@ -6,6 +6,7 @@
 
 struct ChunkData;
 struct GameObject;
+struct GameSound;
 struct InstanceContext;
 struct Vector4;
 
@@ -19,5 +20,16 @@ u8 PlayInstanceSound(u32 sound, u32 zero, InstanceContext* instance, u32 acousti
 void PlaySound_(u32 sound, u32 zero, ChunkData* chunk, const Vector4* position, u32 acoustic, s32 minus_one, f32 a,
                 f32 b);
 
-// The per-frame pass over the sounds that follow instances (unless the game is paused).
+// A sound that follows `object` (its position re-placed every pass): the record's handle, or
+// kNoVoice when the sound is not loaded or the pool is full, and for a sound that does not loop
+// also when its start failed. A looping sound with no voice yet waits and starts on a later pass.
+// `loops`: -1 once, 0 until stopped, n a loop limit.
+u8 PlayInstanceSoundAt(const GameSound* sound, s32 group, InstanceContext* object, s32 kind,
+                       s32 loops, f32 volume, f32 pitch_factor);
+// A looping sound started unplaced and tracked while `object` lives: the handle, or kNoVoice when
+// the sound is not loaded, the pool is full or no voice is free.
+u8 PlayInstanceSound(const GameSound* sound, s32 group, InstanceContext* object, s32 kind,
+                     f32 volume, f32 pitch_factor);
+// The per-frame pass over the tracked sounds (unless the game is paused): re-places them, silences
+// those whose object or chunk went, restarts looping sounds back in range and frees finished ones.
 void UpdateInstanceSounds();

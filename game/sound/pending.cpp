@@ -18,9 +18,7 @@ u8 PlayInstanceSound(u32, u32, InstanceContext*, u32, u32, f32, f32) {
 QR_PENDING_STAND_IN(PlaySound_);
 void PlaySound_(u32, u32, ChunkData*, const Vector4*, u32, s32, f32, f32) { QR_NOT_BUILT_YET(PlaySound_); }
 
-// No instance sounds or music emitters exist yet: nothing to update or stop.
-QR_PENDING_STAND_IN(UpdateInstanceSounds);
-void UpdateInstanceSounds() { QR_NOT_BUILT_YET(UpdateInstanceSounds); }
+// No music emitters exist yet: nothing to update or stop.
 QR_PENDING_STAND_IN(UpdateMusicEmitters);
 void UpdateMusicEmitters() { QR_NOT_BUILT_YET(UpdateMusicEmitters); }
 QR_PENDING_STAND_IN(StopMusicEmitters);

@@ -21,6 +21,16 @@ struct InstanceSound {
 };
 static_assert(sizeof(InstanceSound) == 28);
 
+// InstanceSound flags.
+inline constexpr u32 kTrackedLoop = 1u;
+inline constexpr u32 kTrackedGroupShift = 1;
+inline constexpr u32 kTrackedGroup = 7u << kTrackedGroupShift;
+inline constexpr u32 kTrackedKindShift = 4;
+inline constexpr u32 kTrackedKind = 31u << kTrackedKindShift;
+inline constexpr u32 kTrackedStateShift = 9;  // 1 sounding, 2 waiting for a voice, 3 finished
+inline constexpr u32 kTrackedState = 7u << kTrackedStateShift;
+inline constexpr u32 kTrackedUnplaced = 1u << 12;  // not placed: plays where it started
+
 struct MusicEmitter {
   ReferenceRecord* owner;
   u32 id_word;  // bits 0-15 music id, 16 has a player, 17 loop, 18 stereo

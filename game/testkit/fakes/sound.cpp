@@ -25,7 +25,6 @@ void PlaySound_(u32 sound, u32 zero, ChunkData* chunk, const Vector4* position, 
                     __builtin_bit_cast(u32, a), __builtin_bit_cast(u32, b));
 }
 
-void UpdateInstanceSounds() { qt::NeighbourCall("UpdateInstanceSounds", 0); }
 void UpdateMusicEmitters() { qt::NeighbourCall("UpdateMusicEmitters", 0); }
 void StopMusicEmitters() { qt::NeighbourCall("StopMusicEmitters", 0); }
 void UpdatePlayingSounds(bool paused, f32 dt) {
