@@ -30,4 +30,8 @@
   PORT(GroupVolumeLevel) PORT(ResetSound) PORT(PauseSound) PORT(ResumeSound) PORT(FadeSoundGroups) \
   PORT(FadeToCutsceneVolumes) PORT(FadeFromCutsceneVolumes) PORT(RemainingShare)                 \
   PORT(SoundAtPlace) PORT(ChunkToListener) PORT(PlaySoundAt) PORT(PlaySoundAtPosition)            \
-  PORT(PlayInstanceSoundAt) PORT(UpdateInstanceSounds)
+  PORT(PlayInstanceSoundAt) PORT(PlayInstanceSound) PORT(UpdateInstanceSounds) PORT(PlaySound)   \
+  PORT(PlaySoundById)                                                                              \
+  PORT(PlayInstanceSoundById) PORT(PlayUnplacedSoundById) PORT(PlaySound_) PORT(StopInstanceSound) \
+  PORT(SetInstanceSoundVolume) PORT(SetInstanceSoundPitch) PORT(SetSoundListener)                 \
+  PORT(GetSoundID_FromObject) PORT(FreeSoundSamples)

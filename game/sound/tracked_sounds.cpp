@@ -16,12 +16,7 @@
 #include "game/sound/sound_pools.h"
 
 namespace {
-enum : u32 { kSounding = 1, kWaiting = 2, kFinished = 3 };
 
-u32 StateOf(const InstanceSound* r) { return (r->flags & kTrackedState) >> kTrackedStateShift; }
-void SetState(InstanceSound* r, u32 state) {
-  r->flags = (r->flags & ~kTrackedState) | (state << kTrackedStateShift);
-}
 bool Loops(const InstanceSound* r) { return (r->flags & kTrackedLoop) != 0; }
 bool Started(const SoundVoice* v) { return (v->flags & kVoiceStarted) != 0; }
 SoundVoice* VoiceOf(const InstanceSound* r) { return GuestPointer<SoundVoice>(r->voice); }
@@ -35,17 +30,11 @@ InstanceContext* OwnerObject(const InstanceSound* r) {
 }
 
 bool PoolFull(const SoundRecordPool* pool) { return pool->count >= pool->capacity; }
-bool InUse(const SoundRecordPool* pool, s32 i) {
-  return GuestPointer<s16>(pool->links)[i] == kSlotInUse;
-}
-InstanceSound* Record(const SoundRecordPool* pool, s32 i) {
-  return GuestPointer<InstanceSound>(pool->records) + i;
-}
 
 // The voice is owned by the record: no other sound takes it.
 void Track(InstanceSound* r, SoundVoice* voice) {
   r->voice = GuestAddress(voice);
-  SetState(r, kSounding);
+  SetTrackedState(r, kTrackedSounding);
   voice->flags = (voice->flags & ~kVoiceState) | (1u << kVoiceStateShift);
   r->frames = 0;
 }
@@ -68,7 +57,7 @@ void Describe(InstanceSound* r, const GameSound* sound, s32 group, s32 kind, f32
 
 void Silence(InstanceSound* r) {
   if (r->voice != 0) SetVoiceVolume(VoiceOf(r), 0.0f, 0.0f);
-  SetState(r, kFinished);
+  SetTrackedState(r, kTrackedFinished);
 }
 
 s32 RestartAt(InstanceSound* r, InstanceContext* object) {
@@ -82,7 +71,7 @@ void StepUnplaced(InstanceSound* r) {
   SoundVoice* v = VoiceOf(r);
   if (v == nullptr || !Started(v)) {
     r->voice = 0;
-    SetState(r, kFinished);
+    SetTrackedState(r, kTrackedFinished);
     return;
   }
   r->frames += 1;
@@ -91,7 +80,7 @@ void StepUnplaced(InstanceSound* r) {
 
 void StepWaiting(InstanceSound* r) {
   if (!Loops(r)) {
-    SetState(r, kFinished);
+    SetTrackedState(r, kTrackedFinished);
     r->flags &= ~(kTrackedLoop | kTrackedUnplaced);
     return;
   }
@@ -102,7 +91,7 @@ void StepWaiting(InstanceSound* r) {
   }
   InstanceContext* object = OwnerObject(r);
   if (object == nullptr) {
-    SetState(r, kFinished);
+    SetTrackedState(r, kTrackedFinished);
     return;
   }
   const s32 number = RestartAt(r, object);
@@ -136,7 +125,7 @@ void Replace(InstanceSound* r, ListenerCache* cache, const Matrix4x4* l) {
     return;
   }
   SetVoiceVolume(v, 0.0f, 0.0f);
-  SetState(r, Loops(r) ? kWaiting : kFinished);
+  SetTrackedState(r, Loops(r) ? kTrackedWaiting : kTrackedFinished);
 }
 
 void StepSounding(InstanceSound* r, ListenerCache* cache, const Matrix4x4* l) {
@@ -144,7 +133,7 @@ void StepSounding(InstanceSound* r, ListenerCache* cache, const Matrix4x4* l) {
   if (v == nullptr || !Started(v)) {
     r->voice = 0;
     r->flags &= ~kTrackedUnplaced;
-    SetState(r, Loops(r) ? kWaiting : kFinished);
+    SetTrackedState(r, Loops(r) ? kTrackedWaiting : kTrackedFinished);
     return;
   }
   r->frames += 1;
@@ -157,18 +146,18 @@ void StepRecord(InstanceSound* r, ListenerCache* cache, const Matrix4x4* l, bool
     StepUnplaced(r);
     return;
   }
-  switch (StateOf(r)) {
-    case kFinished: r->frames += 1; break;
-    case kWaiting: StepWaiting(r); break;
-    case kSounding: StepSounding(r, cache, l); break;
+  switch (TrackedStateOf(r)) {
+    case kTrackedFinished: r->frames += 1; break;
+    case kTrackedWaiting: StepWaiting(r); break;
+    case kTrackedSounding: StepSounding(r, cache, l); break;
     default: break;
   }
 }
 
 // A finished record whose voice has not had a frame yet waits a pass; else its voice is let go.
 void FreeIfFinished(SoundRecordPool* pool, s32 i) {
-  InstanceSound* r = Record(pool, i);
-  if (StateOf(r) != kFinished) return;
+  InstanceSound* r = InstanceSoundAt(pool, i);
+  if (TrackedStateOf(r) != kTrackedFinished) return;
   SoundVoice* v = VoiceOf(r);
   if (v != nullptr && r->frames == 0) return;
   if (v != nullptr && Started(v)) MuteVoice(v);
@@ -196,10 +185,10 @@ u8 PlayInstanceSoundAt(const GameSound* sound, s32 group, InstanceContext* objec
   if (PoolFull(pool)) return kNoVoice;
   const s32 slot = AllocateInstanceSound(pool);
   if (slot == kNoSlot) return kNoVoice;
-  InstanceSound* r = Record(pool, slot);
+  InstanceSound* r = InstanceSoundAt(pool, slot);
   if (number == -1) {
     r->voice = 0;
-    SetState(r, kWaiting);
+    SetTrackedState(r, kTrackedWaiting);
   } else {
     Track(r, VoiceOfNumber(u32(number)));
   }
@@ -220,7 +209,7 @@ u8 PlayInstanceSound(const GameSound* sound, s32 group, InstanceContext* object,
   if (PoolFull(pool)) return kNoVoice;  // the voice plays on, untracked
   const s32 slot = AllocateInstanceSound(pool);
   if (slot == kNoSlot) return kNoVoice;
-  InstanceSound* r = Record(pool, slot);
+  InstanceSound* r = InstanceSoundAt(pool, slot);
   Track(r, voice);
   r->flags |= kTrackedLoop;
   Follow(r, object);
@@ -242,8 +231,8 @@ void UpdateInstanceSounds() {
   cache.frame = s32(qr::guest::FrameCounter());
   cache.camera_chunk = camera_chunk;
   for (s32 i = 0; i < pool->capacity; ++i) {
-    if (!InUse(pool, i)) continue;
-    StepRecord(Record(pool, i), &cache, &l, listener);
+    if (!SlotInUse(pool, i)) continue;
+    StepRecord(InstanceSoundAt(pool, i), &cache, &l, listener);
     FreeIfFinished(pool, i);
   }
   ResetListenerCache(&cache);
