@@ -49,8 +49,9 @@ void GetSoundID_FromObject(u16* out, const GameObject* object, u32 slot);
 void FreeSoundSamples(u32 ignored, u32 id);
 
 // A sound that follows `object` (its position re-placed every pass): the record's handle, or
-// kNoVoice when the sound is not loaded or the pool is full, and for a sound that does not loop
-// also when its start failed. A looping sound with no voice yet waits and starts on a later pass.
+// kNoVoice when the sound is not loaded, there is no object or the pool is full, and for a sound
+// that does not loop also when its start failed. A looping sound with no voice yet waits and
+// starts on a later pass.
 u8 PlayInstanceSoundAt(const GameSound* sound, s32 group, InstanceContext* object, s32 kind,
                        s32 loops, f32 volume, f32 pitch_factor);
 // A looping sound started unplaced and tracked while `object` lives: the handle, or kNoVoice when

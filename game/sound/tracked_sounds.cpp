@@ -175,7 +175,7 @@ ChunkData* CameraChunk() {
 u8 PlayInstanceSoundAt(const GameSound* sound, s32 group, InstanceContext* object, s32 kind,
                        s32 loops, f32 volume, f32 pitch_factor) {
   SoundRecordPool* pool = InstanceSoundPool();
-  if ((sound->flags & kSoundSamplesLoaded) == 0) return kNoVoice;
+  if ((sound->flags & kSoundSamplesLoaded) == 0 || object == nullptr) return kNoVoice;
   if (loops != -1 && PoolFull(pool)) return kNoVoice;
   Vector4 p;
   InstancePosition(object, &p);
