@@ -32,11 +32,6 @@ void BuildProjection(RenderView* view, CameraLens* lens) {
 
 }  // namespace
 
-InstanceContext* ViewCamera(const RenderView* view) {
-  if (view == nullptr || view->camera == nullptr) return nullptr;
-  return *view->camera;
-}
-
 CameraLens* CameraLensOf(InstanceContext* camera) {
   return reinterpret_cast<CameraLens*>(GetGameNode_(&camera->nodes, kCameraLensClass));
 }

@@ -62,7 +62,10 @@ static_assert(offsetof(CameraLens, far_distance) == 40);
 inline constexpr u32 kLensProjectionChanged = 1;
 
 // The camera instance a view's reference holds and its lens; null when there is none.
-InstanceContext* ViewCamera(const RenderView* view);
+inline InstanceContext* ViewCamera(const RenderView* view) {
+  if (view == nullptr || view->camera == nullptr) return nullptr;
+  return *view->camera;
+}
 CameraLens* CameraLensOf(InstanceContext* camera);
 
 // The aspect the picture is drawn at: the host's widescreen aspect when the game's widescreen flag

@@ -88,7 +88,7 @@ void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached) {
   }
   const u32 acoustic = GetListenerAcousticSetting();
   if (attached && CallClassTableAt<s32>(agent, 20, agent_slot::kMayAttachSound) != 0) {
-    const u8 voice = PlayInstanceSound(sound & 0x7FFFu, 0, context, acoustic, 0, -1.0f, -1.0f);
+    const u8 voice = PlayInstanceSoundById(sound & 0x7FFFu, 0, context, acoustic, 0, -1.0f, -1.0f);
     if (voice != kNoVoice) agent->sound_voice = voice;
     return;
   }

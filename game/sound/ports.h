@@ -3,6 +3,8 @@
 #pragma once
 
 #include "game/sound/game_sound.h"
+#include "game/sound/instance_sounds.h"
+#include "game/sound/positional_sounds.h"
 #include "game/sound/sound_core.h"
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_pools.h"
@@ -26,4 +28,10 @@
   PORT(SoundPoolIteratorDone) PORT(SoundPoolIteratorCurrent) PORT(SoundPoolIteratorDestroy)        \
   PORT(SoundStaticInit) PORT(InitSoundStatics) PORT(SetGroupVolume)        \
   PORT(GroupVolumeLevel) PORT(ResetSound) PORT(PauseSound) PORT(ResumeSound) PORT(FadeSoundGroups) \
-  PORT(FadeToCutsceneVolumes) PORT(FadeFromCutsceneVolumes) PORT(RemainingShare)
+  PORT(FadeToCutsceneVolumes) PORT(FadeFromCutsceneVolumes) PORT(RemainingShare)                 \
+  PORT(SoundAtPlace) PORT(ChunkToListener) PORT(PlaySoundAt) PORT(PlaySoundAtPosition)            \
+  PORT(PlayInstanceSoundAt) PORT(PlayInstanceSound) PORT(UpdateInstanceSounds) PORT(PlaySound)   \
+  PORT(PlaySoundById)                                                                              \
+  PORT(PlayInstanceSoundById) PORT(PlayUnplacedSoundById) PORT(PlaySound_) PORT(StopInstanceSound) \
+  PORT(SetInstanceSoundVolume) PORT(SetInstanceSoundPitch) PORT(SetSoundListener)                 \
+  PORT(GetSoundID_FromObject) PORT(FreeSoundSamples)

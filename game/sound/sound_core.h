@@ -137,6 +137,8 @@ s32 UseReverb(const ReverbSettings* settings);
 void SetReverbFromSettings(SoundCore* core, const ReverbSettings* settings);
 
 // Voice primitives and core reverb setters.
+// trunc(level x 16,383) as a voice level, a negative result sent phase-inverted.
+s32 EncodeLevel(f32 level);
 u32 SoundGroupOf(s32 group);
 SoundVoice* VoiceOfNumber(u32 number);
 void SetVoicePitch(SoundVoice* voice, s32 pitch);

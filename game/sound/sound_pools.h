@@ -21,6 +21,17 @@ struct InstanceSound {
 };
 static_assert(sizeof(InstanceSound) == 28);
 
+// InstanceSound flags.
+inline constexpr u32 kTrackedLoop = 1u;
+inline constexpr u32 kTrackedGroupShift = 1;
+inline constexpr u32 kTrackedGroup = 7u << kTrackedGroupShift;
+inline constexpr u32 kTrackedKindShift = 4;
+inline constexpr u32 kTrackedKind = 31u << kTrackedKindShift;
+inline constexpr u32 kTrackedStateShift = 9;  // 1 sounding, 2 waiting for a voice, 3 finished
+inline constexpr u32 kTrackedState = 7u << kTrackedStateShift;
+inline constexpr u32 kTrackedUnplaced = 1u << 12;  // not placed: plays where it started
+inline constexpr u32 kTrackedSounding = 1, kTrackedWaiting = 2, kTrackedFinished = 3;
+
 struct MusicEmitter {
   ReferenceRecord* owner;
   u32 id_word;  // bits 0-15 music id, 16 has a player, 17 loop, 18 stereo
@@ -60,6 +71,24 @@ static_assert(sizeof(SoundPoolIterator) == 12);
 // G_InstanceSounds and G_MusicEmitters.
 SoundRecordPool* InstanceSoundPool();
 SoundRecordPool* MusicEmitterPool();
+
+// Slot `i` (0 <= i < capacity) holds a record in use.
+inline bool SlotInUse(const SoundRecordPool* pool, s32 i) {
+  return GuestPointer<s16>(pool->links)[i] == kSlotInUse;
+}
+// A handle from a caller's stored byte: true only for a slot inside the pool that is in use.
+inline bool HandleInUse(const SoundRecordPool* pool, u32 handle) {
+  return handle < u32(pool->capacity < 0 ? 0 : pool->capacity) && SlotInUse(pool, s32(handle));
+}
+inline InstanceSound* InstanceSoundAt(const SoundRecordPool* pool, s32 i) {
+  return GuestPointer<InstanceSound>(pool->records) + i;
+}
+inline u32 TrackedStateOf(const InstanceSound* r) {
+  return (r->flags & kTrackedState) >> kTrackedStateShift;
+}
+inline void SetTrackedState(InstanceSound* r, u32 state) {
+  r->flags = (r->flags & ~kTrackedState) | (state << kTrackedStateShift);
+}
 
 // A pool of capacity n (below 2 taken as 2, odd made even). When the game heap refuses a block
 // the pool is left empty (capacity 0) and grows at its first allocation.

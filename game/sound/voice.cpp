@@ -8,12 +8,6 @@ namespace {
 // Reverb type 0-6 to the mode a core carries.
 constexpr s32 kReverbModes[7] = {9, 1, 2, 3, 4, 5, 6};
 
-// trunc(l × 16,383), a negative result sent phase-inverted.
-s32 EncodeLevel(f32 level) {
-  const s32 v = FloatToInt(level * f32(kFullVoiceLevel));
-  return v < 0 ? v + kInvertedSilent : v;
-}
-
 SoundCore* CoreOf(const SoundVoice* voice) {
   return &SoundCores()[(voice->flags & kVoiceCore) != 0 ? 1 : 0];
 }
@@ -23,6 +17,11 @@ SoundCore* SoundCores() { return reinterpret_cast<SoundCore*>(qr::guest::SoundCo
 
 u32 VoiceNumber(const SoundVoice* voice) {
   return ((voice->flags & kVoiceCore) != 0 ? kVoicesPerCore : 0) + (voice->flags & kVoiceIndex);
+}
+
+s32 EncodeLevel(f32 level) {
+  const s32 v = FloatToInt(level * f32(kFullVoiceLevel));
+  return v < 0 ? v + kInvertedSilent : v;
 }
 
 u32 SoundGroupOf(s32 group) { return group >= 1 && group <= 3 ? u32(group + 1) << 16 : 0x10000u; }

@@ -3,11 +3,13 @@
 #include "game/agents/instance_node.h"
 #include "game/animation/animation_player.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"
 #include "game/objects/object_instance_context.h"
 #include "game/script/agent_routines.h"
@@ -17,6 +19,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/sound/sound_test_kit.h"
 
 namespace {
 
@@ -161,6 +164,9 @@ QT_TEST(AgentRoutines, NoModelOrNoAnimation) {
   QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 2), 255u);
 }
 
+// The sound slots play through the game's sound requests: a tracked sound (loop limit 0 until
+// stopped) when attached, else once (loop limit 1), heard by the agent itself in a chunk drawn
+// this frame.
 QT_TEST(AgentRoutines, SoundSlots) {
   struct Case {
     const char* label;
@@ -178,8 +184,17 @@ QT_TEST(AgentRoutines, SoundSlots) {
       {"nowhere", 1, false, 1, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    qt::ClearCalls();
+    sound_test::FreshSound();
     AgentWithModel a = NewAgentWithModel();
+    auto* set = GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
+    const u16 ids[] = {3, 9};
+    for (u16 id : ids) {
+      auto* sound = GuestPointer<GameSound>(
+          qt::PutResourceRecord(set->tables[kSoundResources], id, sizeof(GameSound)));
+      sound->sound_id = id;
+      sound->base_pitch = 4096;
+      sound->flags |= kSoundSamplesLoaded;
+    }
     const u16 sounds[] = {0x8003, 0xFFFF};
     a.object->sounds = Ids(sounds);
     u32 further = 0;
@@ -191,15 +206,18 @@ QT_TEST(AgentRoutines, SoundSlots) {
     }
     qt::SetReturn("GetAgentExtraResource", further);
     qt::SetReturn("AgentMayAttachSound", static_cast<u64>(c.may_attach));
-    qt::Answer("PlayInstanceSound", 4);
-    AgentContext(a.agent)->place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    InstanceContext* context = AgentContext(a.agent);
+    context->chunk = qt::NewRecord<ChunkData>();
+    InitIdentityMatrix(&context->chunk->matrix);
+    context->chunk->drawing_stamp = qr::guest::FrameCounter();
+    InitIdentityMatrix(&context->place->matrix);
+    qr::guest::SoundListener() = GuestAddress(AddReference(context));
+    context->place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     PlayAgentSoundSlot(a.agent, c.slot, c.attached);
-    QT_EXPECT_EQ(qt::Calls("PlayInstanceSound"), c.attached_calls);
-    QT_EXPECT_EQ(qt::Calls("PlaySound_"), c.once_calls);
-    if (c.attached_calls != 0) {
-      QT_EXPECT_EQ(qt::CallArg("PlayInstanceSound", 0, 0), 3u);  // the id's low 15 bits
-      QT_EXPECT_EQ(a.agent->sound_voice, 4u);
-    }
-    if (c.once_calls != 0) QT_EXPECT_EQ(qt::CallArg("PlaySound_", 0, 0), c.further != 0 ? c.further : 3u);
+    QT_ASSERT_EQ(qt::Calls("orve_audio_play_sound"), c.attached_calls + c.once_calls);
+    if (c.attached_calls + c.once_calls == 0) continue;
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 0), c.further != 0 ? c.further : 3u);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), c.attached_calls != 0 ? 0u : 1u);
+    if (c.attached_calls != 0) QT_EXPECT_EQ(a.agent->sound_voice, 0u);  // the first handle
   }
 }

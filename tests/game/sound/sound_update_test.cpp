@@ -47,11 +47,9 @@ QT_TEST(SoundUpdate, StepsRunInOrderAndCompactionComesEveryThirtySixthCall) {
     for (; done < k.calls; ++done) UpdateSound(done % 2 == 0, &g_clock);
     QT_EXPECT_EQ(qt::Calls("orve_audio_compact_sound_memory"), k.compactions);
   }
-  QT_EXPECT_EQ(qt::Calls("UpdateInstanceSounds"), 36u);  // not while paused
-  QT_EXPECT_EQ(qt::Calls("UpdateMusicEmitters"), 36u);
+  QT_EXPECT_EQ(qt::Calls("UpdateMusicEmitters"), 36u);  // not while paused
   QT_EXPECT_EQ(qt::Calls("UpdatePlayingSounds"), 72u);
   QT_EXPECT_EQ(qt::CallArg("UpdatePlayingSounds", 0, 0), 1u);
-  QT_EXPECT_TRUE(qt::CalledBefore("UpdateInstanceSounds", "UpdateMusicEmitters"));
   QT_EXPECT_TRUE(qt::CalledBefore("UpdateMusicEmitters", "UpdatePlayingSounds", 0, 1));
   QT_EXPECT_EQ(qr::guest::SoundCompactCounter(), 0);
 }

@@ -1,0 +1,188 @@
+// Tracked sounds: their starts and the per-frame pass that re-places, restarts and frees them.
+#include "game/core/clock.h"
+#include "game/sound/instance_sounds.h"
+#include "game/sound/sound_update.h"
+#include "tests/game/sound/place_kit.h"
+#include "tests/game/sound/sound_test_kit.h"
+
+using namespace sound_test;
+
+namespace {
+InstanceSound* RecordOf(u8 handle) {
+  return GuestPointer<InstanceSound>(InstanceSoundPool()->records) + handle;
+}
+u32 StateOf(u8 handle) { return (RecordOf(handle)->flags & kTrackedState) >> kTrackedStateShift; }
+bool InUse(u8 handle) {
+  return GuestPointer<s16>(InstanceSoundPool()->links)[handle] == kSlotInUse;
+}
+
+GameSound* LoadedSound() {
+  GameSound* sound = LoopingSound();
+  sound->flags |= kSoundSamplesLoaded;
+  return sound;
+}
+
+// Every voice of both cores taken; answers the last one.
+SoundVoice* TakeAllVoices() {
+  SoundVoice* last = nullptr;
+  while (SoundVoice* v = FindFreeVoice(0, 0)) last = v;
+  return last;
+}
+
+// The camera's chunk 0 in mono and an object 6 units ahead in chunk `chunk`, drawn `frames_ago`.
+InstanceContext* Scene(int chunk = 0, u32 frames_ago = 0) {
+  FreshSound();
+  place_kit::Fresh(0);
+  return place_kit::Object(place_kit::Chunk(chunk, 0.0f, frames_ago), 0.0f, 0.0f, 6.0f);
+}
+}  // namespace
+
+QT_TEST(TrackedSounds, ALoopWithoutAFreeVoiceWaitsAndStartsLater) {
+  InstanceContext* object = Scene();
+  SoundVoice* last = TakeAllVoices();
+  const u8 h = PlayInstanceSoundAt(LoadedSound(), 1, object, 0, 0, 1.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  QT_EXPECT_EQ(StateOf(h), 2u);
+  QT_EXPECT_EQ(RecordOf(h)->voice, 0u);
+  QT_EXPECT_EQ(RecordOf(h)->owner, object->reference);
+  UpdateInstanceSounds();
+  QT_EXPECT_EQ(StateOf(h), 2u);  // still no voice
+  ReleaseVoice(last);
+  UpdateInstanceSounds();
+  QT_ASSERT_EQ(StateOf(h), 1u);
+  QT_EXPECT_EQ(RecordOf(h)->voice, GuestAddress(last));
+  QT_EXPECT_EQ((last->flags & kVoiceState) >> kVoiceStateShift, 1u);  // owned: never stolen
+  QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 1), u64(0x20000u | VoiceNumber(last)));
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), 0u);  // until stopped
+}
+
+QT_TEST(TrackedSounds, AOneShotNeedsAChunkDrawnLately) {
+  struct Case {
+    u32 frames_ago;
+    bool tracked;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {2, false}};
+  for (const Case& k : cases) {
+    InstanceContext* object = Scene(2, k.frames_ago);
+    const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, -1, 1.0f, 0.0f);
+    QT_EXPECT_EQ(h != kNoVoice, k.tracked);
+    QT_EXPECT_EQ(InstanceSoundPool()->count, k.tracked ? 1 : 0);
+  }
+  InstanceContext* object = Scene();
+  QT_EXPECT_EQ(PlayInstanceSoundAt(LoopingSound(), 0, object, 0, 0, 1.0f, 0.0f), kNoVoice);
+}
+
+QT_TEST(TrackedSounds, WhenTheObjectGoesALoopIsSilencedAndAOneShotPlaysOut) {
+  InstanceContext* object = Scene();
+  const u8 loop = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+  const u8 once = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, -1, 1.0f, 0.0f);
+  QT_ASSERT_NE(loop, kNoVoice);
+  QT_ASSERT_NE(once, kNoVoice);
+  SoundVoice* loop_voice = GuestPointer<SoundVoice>(RecordOf(loop)->voice);
+  SoundVoice* once_voice = GuestPointer<SoundVoice>(RecordOf(once)->voice);
+  object->reference->target = nullptr;  // the instance was destroyed
+  qt::ClearCalls();
+  UpdateInstanceSounds();
+  QT_EXPECT_FALSE(InUse(loop));
+  QT_EXPECT_EQ(loop_voice->level_left, 0);
+  QT_EXPECT_EQ(loop_voice->flags & kVoiceReleasePending, kVoiceReleasePending);
+  QT_ASSERT_TRUE(InUse(once));
+  QT_EXPECT_EQ(StateOf(once), 1u);
+  QT_EXPECT_NE(once_voice->level_left, 0);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 2u);  // the loop's silence and mute
+}
+
+QT_TEST(TrackedSounds, ReplacingFollowsTheObjectAndAnInaudibleLoopWaits) {
+  InstanceContext* object = Scene();
+  const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  SoundVoice* voice = GuestPointer<SoundVoice>(RecordOf(h)->voice);
+  QT_EXPECT_EQ(voice->level_left, 14744);  // 0.9 in mono
+  place_kit::Move(object, 0.0f, 0.0f, 30.0f);
+  UpdateInstanceSounds();
+  QT_EXPECT_EQ(voice->level_left, 8191);  // 0.5
+  QT_EXPECT_EQ(RecordOf(h)->frames, 1);
+  place_kit::Move(object, 0.0f, 0.0f, 90.0f);
+  UpdateInstanceSounds();
+  QT_EXPECT_EQ(voice->level_left, 0);
+  QT_EXPECT_EQ(StateOf(h), 2u);
+  place_kit::Move(object, 0.0f, 0.0f, 6.0f);
+  qt::ClearCalls();
+  UpdateInstanceSounds();  // the old voice muted, the sound started again
+  QT_EXPECT_EQ(StateOf(h), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 1u);
+  QT_EXPECT_EQ(RecordOf(h)->frames, 0);
+}
+
+QT_TEST(TrackedSounds, AFinishedRecordWhoseVoiceHadNoFrameWaitsAPass) {
+  InstanceContext* object = Scene();
+  const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  InstanceSound* r = RecordOf(h);
+  r->flags = (r->flags & ~kTrackedState) | (3u << kTrackedStateShift);
+  r->frames = -1;  // the pass's count brings it to 0
+  UpdateInstanceSounds();
+  QT_EXPECT_TRUE(InUse(h));
+  UpdateInstanceSounds();
+  QT_EXPECT_FALSE(InUse(h));
+  QT_EXPECT_EQ(InstanceSoundPool()->count, 0);
+}
+
+QT_TEST(TrackedSounds, SoundsInFifteenChunksAreAllPlacedAndScratchWordsReset) {
+  Scene();
+  u8 handles[15];
+  for (int i = 0; i < 15; ++i) {
+    ChunkData* chunk = place_kit::Chunk(i + 1, f32(i));
+    InstanceContext* object = place_kit::Object(chunk, -f32(i), 0.0f, 6.0f);
+    handles[i] = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+    QT_ASSERT_NE(handles[i], kNoVoice);
+    place_kit::Move(object, -f32(i), 0.0f, 30.0f);
+  }
+  UpdateInstanceSounds();
+  for (int i = 0; i < 15; ++i) {
+    const SoundVoice* v = GuestPointer<SoundVoice>(RecordOf(handles[i])->voice);
+    QT_EXPECT_EQ(v->level_left, 8191);
+    QT_EXPECT_EQ(place_kit::TheWorld().chunks[i + 1].word_272, -1);
+  }
+}
+
+QT_TEST(TrackedSounds, NoListenerFinishesEverythingAndNoCameraTouchesNothing) {
+  InstanceContext* object = Scene();
+  const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  const u32 renderer = qr::guest::MainRenderer();
+  qr::guest::MainRenderer() = 0;
+  qr::guest::SoundListener() = 0;
+  UpdateInstanceSounds();
+  QT_EXPECT_TRUE(InUse(h));
+  QT_EXPECT_EQ(RecordOf(h)->frames, 0);
+  qr::guest::MainRenderer() = renderer;
+  UpdateInstanceSounds();
+  QT_EXPECT_FALSE(InUse(h));
+}
+
+QT_TEST(TrackedSounds, AnUnplacedSoundIsFreedWhenItsVoiceEnds) {
+  InstanceContext* object = Scene();
+  const u8 h = PlayInstanceSound(LoadedSound(), 0, object, 0, 0.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  QT_EXPECT_EQ(RecordOf(h)->flags & (kTrackedUnplaced | kTrackedLoop),
+               kTrackedUnplaced | kTrackedLoop);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 2), 16383u);  // unplaced: full level
+  UpdateInstanceSounds();
+  QT_EXPECT_EQ(RecordOf(h)->frames, 1);
+  GuestPointer<SoundVoice>(RecordOf(h)->voice)->flags &= ~kVoiceStarted;
+  UpdateInstanceSounds();
+  QT_EXPECT_FALSE(InUse(h));
+}
+
+QT_TEST(TrackedSounds, TheSoundUpdateRunsThePassOnlyWhileNotPaused) {
+  InstanceContext* object = Scene();
+  const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  TimeClock clock = {1, 0, 0};
+  UpdateSound(true, &clock);
+  QT_EXPECT_EQ(RecordOf(h)->frames, 0);
+  UpdateSound(false, &clock);
+  QT_EXPECT_EQ(RecordOf(h)->frames, 1);
+}
