@@ -35,14 +35,12 @@ class ScopedChoice {
 
 }  // namespace orvo::forms
 
-// QR_FORMS_V3 is 1 where a second, x86-64-v3 form of a family is built (GCC on x86-64); the
-// family marks that form's wrapper QR_TARGET_V3 and inlines one body (QR_FORM_BODY) into both
-// wrappers, so the two forms differ only in the instructions the compiler may use.
+// A family's x86-64-v3 wrapper is marked QR_TARGET_V3 (GCC on x86-64; elsewhere the wrapper is a
+// second plain form, never chosen) and inlines the same body (QR_FORM_BODY) as its plain wrapper,
+// so the two forms differ only in the instructions the compiler may use.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QR_FORMS_V3 1
 #define QR_TARGET_V3 __attribute__((target("arch=x86-64-v3")))
 #else
-#define QR_FORMS_V3 0
 #define QR_TARGET_V3
 #endif
 #define QR_FORM_BODY inline __attribute__((always_inline))
