@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/base/processor_forms.h"
 #include "engine/platform/host.h"
 
 namespace orvo::hash {
@@ -118,9 +119,8 @@ Sha256::BlockFunction Sha256::BlocksWithShaInstructions() {
 }
 
 Sha256::BlockFunction Sha256::ChosenBlocks() {
-  static const BlockFunction chosen =
-      BlocksWithShaInstructions() ? BlocksWithShaInstructions() : &BlocksPortable;
-  return chosen;
+  const BlockFunction instructions = BlocksWithShaInstructions();
+  return orvo::forms::Wide(instructions != nullptr) ? instructions : &BlocksPortable;
 }
 
 void Sha256::Reset() {

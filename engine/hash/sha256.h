@@ -26,8 +26,8 @@ class Sha256 {
 
   // The block functions: `count` consecutive 64-byte blocks folded into the eight state words.
   // Update takes whole blocks straight from the caller's buffer to the chosen one: the processor's
-  // SHA instructions where it has them (chosen once, at run time), else the portable form. Both
-  // give the same digests.
+  // SHA instructions where it has them (chosen at run time, orvo::forms), else the portable
+  // form. Both give the same digests.
   using BlockFunction = void (*)(uint32_t state[8], const uint8_t* data, size_t count);
   static void BlocksPortable(uint32_t state[8], const uint8_t* data, size_t count);
   // Null when this processor (or this build's target) has no SHA instructions.

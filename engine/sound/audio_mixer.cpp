@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/processor_forms.h"
 #include "engine/sound/unit_clamp.h"
 
 namespace orvo::sound {
@@ -53,17 +54,20 @@ struct Kernels {
   bool fma;
 };
 
-Kernels Choose() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("fma")) return {AccumulateFma, FinishFma, true};
-#endif
-  return {AccumulateBaseline, FinishBaseline, false};
-}
+const Kernels kBaselineKernels{AccumulateBaseline, FinishBaseline, false};
 
+// The FMA form where the processor has it and no test has asked for the baseline
+// (orvo::forms); the choice is read at each mix, the processor's features once.
 const Kernels& TheKernels() {
-  static const Kernels kernels = Choose();
-  return kernels;
+#if defined(__x86_64__)
+  static const bool has_fma = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+  }();
+  static const Kernels fma_kernels{AccumulateFma, FinishFma, true};
+  if (orvo::forms::Wide(has_fma)) return fma_kernels;
+#endif
+  return kBaselineKernels;
 }
 
 bool Unit(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }

@@ -7,6 +7,7 @@
 #endif
 
 #include "engine/app/host/crc32.h"
+#include "engine/base/processor_forms.h"
 
 namespace qr::modimport {
 
@@ -115,7 +116,7 @@ uint32_t Adler32Update(uint32_t adler, const void* data, size_t length) {
   const auto* p = static_cast<const uint8_t*>(data);
 #if defined(__x86_64__)
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) return Ssse3Adler(adler, p, length);
+  if (orvo::forms::Wide(ssse3)) return Ssse3Adler(adler, p, length);
 #endif
   return PortableAdler(adler, p, length);
 }

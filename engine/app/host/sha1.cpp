@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/base/processor_forms.h"
 #include "engine/platform/host.h"
 
 #if defined(__x86_64__)
@@ -146,9 +147,8 @@ Sha1::BlockFunction Sha1::BlocksWithShaInstructions() {
 }
 
 Sha1::BlockFunction Sha1::ChosenBlocks() {
-  static const BlockFunction chosen =
-      BlocksWithShaInstructions() ? BlocksWithShaInstructions() : &BlocksPortable;
-  return chosen;
+  const BlockFunction instructions = BlocksWithShaInstructions();
+  return orvo::forms::Wide(instructions != nullptr) ? instructions : &BlocksPortable;
 }
 
 void Sha1::Reset() {

@@ -34,7 +34,8 @@ class Sha1 {
   static void BlocksPortable(uint32_t h[5], const uint8_t* data, size_t count);
   // Null when this processor (or this build's target) has no SHA instructions.
   static BlockFunction BlocksWithShaInstructions();
-  // The one Update uses.
+  // The one Update uses: the SHA instructions where the processor has them and no test has asked
+  // for the baseline (orvo::forms), else the portable form.
   static BlockFunction ChosenBlocks();
 
  private:

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/processor_forms.h"
+
 namespace {
 
 using orvo::hash::Sha256;
@@ -97,6 +99,10 @@ TEST(Sha256, ShaInstructionsAgreeWithThePortableForm) {
   const Sha256::BlockFunction instructions = Sha256::BlocksWithShaInstructions();
   if (instructions == nullptr) GTEST_SKIP() << "this processor has no SHA instructions";
   EXPECT_EQ(Sha256::ChosenBlocks(), instructions);
+  {
+    orvo::forms::ScopedChoice baseline(orvo::forms::Choice::kBaseline);
+    EXPECT_EQ(Sha256::ChosenBlocks(), &Sha256::BlocksPortable);
+  }
   std::mt19937 random(256);
   std::vector<uint8_t> data(64 * 37);
   for (uint8_t& b : data) b = uint8_t(random());

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
+
+#include "engine/base/processor_forms.h"
 
 namespace orvo::sound {
 namespace {
@@ -119,6 +122,42 @@ TEST(AudioMixer, GroupsAndFusedSums) {
     EXPECT_EQ(Bits(out[0]), Bits(fused)) << blocks;
     EXPECT_NE(out[0], std::ldexp(1.0f, -23));
     EXPECT_EQ(out[1], std::fma(0.5f, 0.5f, fused)) << blocks;
+  }
+}
+
+// The FMA form and the baseline form (the library's fma) of the mixer's sums: the same bits over
+// random channel values, group gains and movie samples, mixed in runs and frame by frame.
+TEST(AudioMixer, BothProcessorFormsGiveTheSameBits) {
+  std::mt19937 rng(112);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int round = 0; round < 20; ++round) {
+    FakeVoices voices;
+    voices.mask = (uint64_t{rng()} << 32 | rng()) & ((uint64_t{1} << 48) - 1);
+    voices.report_mask = round % 2 == 0;
+    for (float& v : voices.value) v = unit(rng) * (round % 5 == 0 ? 1e-38f : 1.0f);
+    FakeMovie movie;
+    movie.available = 1000;
+    movie.sample = int16_t(rng());
+    movie.gains = {unit(rng), unit(rng)};
+    const float gains[4] = {std::fabs(unit(rng)), std::fabs(unit(rng)), std::fabs(unit(rng)),
+                            std::fabs(unit(rng))};
+    std::vector<uint32_t> bits[2];
+    for (int form = 0; form < 2; ++form) {
+      orvo::forms::ScopedChoice choice(form == 0 ? orvo::forms::Choice::kBaseline
+                                                 : orvo::forms::Choice::kWidest);
+      if (form == 0) {
+        EXPECT_FALSE(AudioMixer::UsesFmaInstructions());
+      }
+      FakeMovie m = movie;
+      AudioMixer mixer(&voices);
+      mixer.SetMovieSource(&m);
+      ASSERT_TRUE(mixer.SetGroup(0, gains[0], gains[1]));
+      ASSERT_TRUE(mixer.SetGroup(1, gains[2], gains[3]));
+      std::vector<float> out(2 * 300);
+      mixer.MixInto(out.data(), 300);
+      for (float f : out) bits[form].push_back(Bits(f));
+    }
+    EXPECT_EQ(bits[0], bits[1]) << "round " << round;
   }
 }
 

@@ -2,24 +2,18 @@
 // The vector-unit steps shared by the mesh and shadow builders: the branchless console float
 // clamp, clamped products and fused multiply-adds, the two operand orders of a matrix transform,
 // the CLIP flags, the saturating integer conversion and one Sutherland-Hodgman plane pass. Every
-// step is inlined into its caller so that it is compiled for the caller's target (see
-// QR_MESH_CLONES). Included by the geometry sources only (built with -frounding-math).
+// step is inlined into its caller so that it is compiled for the caller's form (see below).
+// Included by the geometry sources only (built with -frounding-math).
 
 #include <cmath>
 #include <cstdint>
 
+#include "engine/base/processor_forms.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 
-// A walk is compiled twice on x86-64: plainly and for processors with the FMA instructions
-// (chosen at run time), so that each fused step is one instruction rather than a library call.
-// Both give the same results. Sanitizer builds take the plain form (the clones' resolver runs
-// before the sanitizer's run time has started).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define QR_MESH_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
-#else
-#define QR_MESH_CLONES
-#endif
+// A walk is compiled twice on x86-64 (engine/base/processor_forms.h): plainly and for the
+// x86-64-v3 level (chosen at run time), so that each fused step is one instruction rather than a
+// library call. Both give the same results; the tests run both.
 #define QR_MESH_STEP inline __attribute__((always_inline))
 
 namespace title::build_steps {

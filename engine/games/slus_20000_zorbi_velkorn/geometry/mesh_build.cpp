@@ -13,10 +13,12 @@ namespace title::MeshGeometry {
 
 namespace walker {
 
+namespace {
+
 // Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
 // polygon collapses below three corners.
-QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours,
-                                 const uint32_t (&ids)[3], std::vector<VertexRec>& fan) {
+QR_FORM_BODY void ClipTriangleBody(const Setup& s, const Prepared& p, const uint8_t* colours,
+                                   const uint32_t (&ids)[3], std::vector<VertexRec>& fan) {
   fan.clear();
   Corner a[kMaxCorners], b[kMaxCorners];
   FirstCorners(p, ids, a);
@@ -48,6 +50,13 @@ QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_
   }
 }
 
+}  // namespace
+
+void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours,
+                  const uint32_t (&ids)[3], std::vector<VertexRec>& fan) {
+  orvo::forms::Run<ClipTriangleBody>(s, p, colours, ids, fan);
+}
+
 void Walker::Walk(const StripSpan* spans, size_t n) {
 #if QR_VECTOR_STEPS
   if (vector) {
@@ -58,7 +67,7 @@ void Walker::Walk(const StripSpan* spans, size_t n) {
   for (size_t i = 0; i < n; ++i) Strip(spans[i]);
 }
 
-QR_MESH_CLONES void Walker::Strip(const StripSpan& span) {
+QR_FORM_BODY void Walker::StripBody(const StripSpan& span) {
   VertexRec* v = strip_vertices;
   VertexRec* tris = triangle_list;
   uint32_t triangles = 0;
@@ -110,6 +119,18 @@ QR_MESH_CLONES void Walker::Strip(const StripSpan& span) {
   }
   if (triangles != 0) Emit(tris, tri_class, triangles);
 }
+
+void Walker::Strip(const StripSpan& span) {
+  if (orvo::forms::Wide(orvo::forms::HasX86V3())) {
+    StripWide(span);
+  } else {
+    StripPlain(span);
+  }
+}
+
+void Walker::StripPlain(const StripSpan& span) { StripBody(span); }
+
+QR_TARGET_V3 void Walker::StripWide(const StripSpan& span) { StripBody(span); }
 
 void Walker::Emit(const VertexRec* tris, const uint8_t* tri_class, uint32_t triangles) {
   if (view.classes == nullptr) {
@@ -242,7 +263,7 @@ Result Build(const Mesh& mesh, const std::vector<View>& views,
 
 bool VectorWalkAvailable() {
 #if QR_VECTOR_STEPS
-  return vector_steps::HaveVectorSteps();
+  return orvo::forms::Wide(vector_steps::HaveVectorSteps());
 #else
   return false;
 #endif

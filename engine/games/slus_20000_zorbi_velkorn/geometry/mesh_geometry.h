@@ -98,8 +98,9 @@ struct View {
                                    Sink sink, void* context);
 
 // How a build walks its strips: `Best` eight vertices a step on x86-64 processors with AVX2 and
-// FMA (VectorWalkAvailable), otherwise one at a time as `Scalar` always does. Both give the same
-// bits; BuildPrepared and Build use `Best`.
+// FMA (VectorWalkAvailable; not while a test asks for the baseline forms, orvo::forms), otherwise
+// one at a time as `Scalar` always does. Both give the same bits; BuildPrepared and Build use
+// `Best`.
 enum class Walk : int32_t { Best = 0, Scalar = 1 };
 [[nodiscard]] bool VectorWalkAvailable();
 [[nodiscard]] Result BuildPreparedWith(Walk walk, const Prepared& prepared, const View& view,

@@ -88,8 +88,9 @@ QR_MESH_STEP uint32_t ClipPasses(const Setup& s, Corner* a, Corner* b, const Cor
 
 // Clips the triangle of flat vertices i0, i1, i2 into `fan` (a triangle list); empty when the
 // polygon collapses below three corners (mesh_build.cpp).
-QR_MESH_CLONES void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours,
-                                 const uint32_t (&ids)[3], std::vector<VertexRec>& fan);
+// Runs the x86-64-v3 form where the processor has it (orvo::forms), else the plain one.
+void ClipTriangle(const Setup& s, const Prepared& p, const uint8_t* colours,
+                  const uint32_t (&ids)[3], std::vector<VertexRec>& fan);
 
 
 QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) {
@@ -131,7 +132,11 @@ struct Walker {
 
   // The strips of `spans` in order, eight vertices a step where the processor allows.
   void Walk(const StripSpan* spans, size_t n);
-  QR_MESH_CLONES void Strip(const StripSpan& span);
+  // One strip: the x86-64-v3 form where the processor has it (orvo::forms), else the plain one.
+  void Strip(const StripSpan& span);
+  QR_FORM_BODY void StripBody(const StripSpan& span);
+  void StripPlain(const StripSpan& span);
+  QR_TARGET_V3 void StripWide(const StripSpan& span);
   void Emit(const VertexRec* tris, const uint8_t* tri_class, uint32_t triangles);
 
   bool vector;

@@ -218,8 +218,8 @@ QR_MESH_STEP bool SameXy(const VertexRec& a, const VertexRec& b) {
 // Walks one strip for one view and pass set; `transform(i, t)` fills vertex i. False when the
 // call's output limit is passed.
 template <typename TransformFn>
-QR_MESH_CLONES bool Instance(const Strip& strip, const Clamped& s, int passes, Scratch& w,
-                             Output& out, TransformFn transform) {
+QR_FORM_BODY bool InstanceBody(const Strip& strip, const Clamped& s, int passes, Scratch& w,
+                               Output& out, TransformFn transform) {
   w.list_count[0] = w.list_count[1] = 0;
   w.deferred.clear();
   w.deferred_ends.clear();
@@ -293,6 +293,13 @@ QR_MESH_CLONES bool Instance(const Strip& strip, const Clamped& s, int passes, S
     start = end;
   }
   return w.list_count[1] == 0 || out.Add(4, w.list[1], 3 * w.list_count[1]);
+}
+
+// The x86-64-v3 form where the processor has it (orvo::forms), else the plain one.
+template <typename TransformFn>
+bool Instance(const Strip& strip, const Clamped& s, int passes, Scratch& w, Output& out,
+              TransformFn transform) {
+  return orvo::forms::Run<InstanceBody<TransformFn>>(strip, s, passes, w, out, transform);
 }
 
 bool ViewFinite(const View& v) {

@@ -3,20 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/processor_forms.h"
 #include "engine/games/slus_20000_zorbi_velkorn/vu1/displace_prefix.h"
 #include "engine/games/slus_20000_zorbi_velkorn/vu1/loaded_programs.h"
 
-// The per-vertex phases are compiled twice on x86-64: plainly and for processors with the FMA
-// instructions (chosen at run time), so that each fused step is one instruction rather than a
-// library call. Both give the same bits: either way the multiply-add is rounded once. Sanitizer
-// builds take the plain form: the clones' resolver runs before the sanitizer's run time has
-// started, and ThreadSanitizer stops the program at load.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define QR_SKIN_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
-#else
-#define QR_SKIN_CLONES
-#endif
+// The per-vertex phases are compiled twice on x86-64 (engine/base/processor_forms.h): plainly
+// and for the x86-64-v3 level (chosen at run time), so that each fused step is one instruction
+// rather than a library call. Both give the same bits: either way the multiply-add is rounded
+// once. The tests run both.
 #define QR_SKIN_STEP inline __attribute__((always_inline))
 
 namespace title {
@@ -113,7 +107,7 @@ uint32_t CarryWord(QwPtr mem, uint32_t batch, uint32_t count) {
   return (phase == 8 || phase == 12) ? FloatBits(float(int32_t(w))) : w;
 }
 
-QR_SKIN_CLONES bool ScalePhase(QwPtr mem, uint32_t batch, uint32_t* carry) {
+QR_FORM_BODY bool ScalePhase(QwPtr mem, uint32_t batch, uint32_t* carry) {
   uint32_t count;
   if (!HeaderCount(mem, batch, count)) return false;
   const float sp = VW(mem, batch + 2, 0), st = VW(mem, batch + 2, 1);
@@ -128,7 +122,7 @@ QR_SKIN_CLONES bool ScalePhase(QwPtr mem, uint32_t batch, uint32_t* carry) {
   return true;
 }
 
-QR_SKIN_CLONES bool SkinCb0(QwPtr mem, uint32_t batch) {
+QR_FORM_BODY bool SkinCb0(QwPtr mem, uint32_t batch) {
   uint32_t carry = 0;
   if (!ScalePhase(mem, batch, &carry)) return false;
   const uint32_t count = Word(mem, batch + 1, 0) & 0xFFFF;
@@ -197,7 +191,7 @@ QR_SKIN_STEP void AddBone(QwPtr mem, const SkinVertex& s, int k, float (&acc)[3]
   }
 }
 
-QR_SKIN_CLONES bool Skin1040(QwPtr mem, uint32_t batch, uint32_t pw) {
+QR_FORM_BODY bool Skin1040(QwPtr mem, uint32_t batch, uint32_t pw) {
   uint32_t count;
   if (!HeaderCount(mem, batch, count)) return false;
   for (uint32_t i = 0; i < count / 4; ++i) {
@@ -248,7 +242,7 @@ QR_SKIN_STEP bool OutsideGuard(const float (&g)[4]) {
   return false;
 }
 
-QR_SKIN_CLONES bool ClipMark(QwPtr mem, uint32_t batch) {
+QR_FORM_BODY bool ClipMark(QwPtr mem, uint32_t batch) {
   uint32_t count;
   if (!HeaderCount(mem, batch, count)) return false;
   const uint32_t n = Word(mem, 3, 0) & 0xFFFF;
@@ -334,7 +328,7 @@ QR_SKIN_STEP void LightColour(QwPtr mem, const BodyConstants& c, uint32_t v, uin
   rgba[3] = Ftoi0(V(Min255(IntFloat(Word(mem, v + 3, 3)))));
 }
 
-QR_SKIN_CLONES bool LitBody(QwPtr mem, uint32_t entry, uint32_t batch) {
+QR_FORM_BODY bool LitBody(QwPtr mem, uint32_t entry, uint32_t batch) {
   const uint32_t h = Word(mem, batch + 1, 0);
   const uint32_t count = h & 0xFFFF;
   if ((h & 3) != 0 || count / 4 <= 2) return false;
@@ -460,20 +454,24 @@ bool RunCallList(const Vu1HleInput& in, QwPtr mem, Vu1HleOutput& out) {
 }  // namespace
 
 bool SkinnedLitStrip::RunScalePhase(QwPtr mem, uint32_t batch, uint32_t* carry) {
-  return ScalePhase(mem, batch, carry);
+  return orvo::forms::Run<ScalePhase>(mem, batch, carry);
 }
 
-bool SkinnedLitStrip::RunSkinCb0(QwPtr mem, uint32_t batch) { return SkinCb0(mem, batch); }
+bool SkinnedLitStrip::RunSkinCb0(QwPtr mem, uint32_t batch) {
+  return orvo::forms::Run<SkinCb0>(mem, batch);
+}
 
 bool SkinnedLitStrip::RunSkin1040(QwPtr mem, uint32_t batch, uint32_t pw) {
-  return Skin1040(mem, batch, pw);
+  return orvo::forms::Run<Skin1040>(mem, batch, pw);
 }
 
-bool SkinnedLitStrip::RunClipMark0B30(QwPtr mem, uint32_t batch) { return ClipMark(mem, batch); }
+bool SkinnedLitStrip::RunClipMark0B30(QwPtr mem, uint32_t batch) {
+  return orvo::forms::Run<ClipMark>(mem, batch);
+}
 
 std::pair<bool, uint32_t> SkinnedLitStrip::RunSkinnedLitBody(QwPtr mem, uint32_t entry,
                                                              uint32_t batch) {
-  return {LitBody(mem, entry, batch), 0};
+  return {orvo::forms::Run<LitBody>(mem, entry, batch), 0};
 }
 
 bool SkinnedLitStrip::RunSkinnedLitCall(QwPtr mem, uint32_t entry, uint32_t batch,

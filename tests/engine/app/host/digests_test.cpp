@@ -7,6 +7,7 @@
 
 #include "engine/app/host/crc32.h"
 #include "engine/app/host/sha1.h"
+#include "engine/base/processor_forms.h"
 
 namespace orvo::app {
 namespace {
@@ -110,6 +111,10 @@ TEST(Sha1Test, ShaInstructionsAgreeWithThePortableForm) {
   const Sha1::BlockFunction instructions = Sha1::BlocksWithShaInstructions();
   if (instructions == nullptr) GTEST_SKIP() << "this processor has no SHA instructions";
   EXPECT_EQ(Sha1::ChosenBlocks(), instructions);
+  {
+    orvo::forms::ScopedChoice baseline(orvo::forms::Choice::kBaseline);
+    EXPECT_EQ(Sha1::ChosenBlocks(), &Sha1::BlocksPortable);
+  }
   std::mt19937 random(31);
   std::vector<uint8_t> data(64 * 37);
   for (uint8_t& b : data) b = uint8_t(random());

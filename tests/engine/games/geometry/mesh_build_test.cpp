@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/base/processor_forms.h"
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "engine/gs/gsdl_format.h"
 
@@ -413,7 +414,8 @@ TEST(MeshMultiViewBuild, SwitchesChangeNoBuildAndTheCensusReadsZeros) {
 
 }  // namespace
 
-// The walk that does eight vertices a step against the one that does one: every sink call (its
+// The walk that does eight vertices a step and the x86-64-v3 form of the one that does one,
+// against the baseline form of the one-at-a-time walk (orvo::forms): every sink call (its
 // records byte for byte, its clipped flag) and every class announcement must be the same, over
 // random strips mixing the values where the steps' rules bite: w at and near 0, products that
 // underflow to denormals or overflow, coordinates on the planes, triangles crossing them and
@@ -502,18 +504,28 @@ TEST(MeshBuild, VectorWalkGivesTheScalarWalksBits) {
       v.classed = classed ? TraceClassed : nullptr;
       const uint8_t* override_colours = pick(2) == 0 ? colours.data() : nullptr;
       const orvo::gs::DrawIr& tmpl = pick(3) == 0 ? odd_origins[pick(4)] : t;
-      Trace scalar, vector;
+      Trace baseline, scalar, vector;
+      {
+        orvo::forms::ScopedChoice plain(orvo::forms::Choice::kBaseline);
+        ASSERT_FALSE(mg::VectorWalkAvailable());
+        ASSERT_EQ(mg::BuildPreparedWith(mg::Walk::Best, p, v, tmpl, override_colours, TraceSink,
+                                        &baseline),
+                  Result::Ok);
+      }
       ASSERT_EQ(mg::BuildPreparedWith(mg::Walk::Scalar, p, v, tmpl, override_colours, TraceSink,
                                       &scalar),
                 Result::Ok);
       ASSERT_EQ(mg::BuildPreparedWith(mg::Walk::Best, p, v, tmpl, override_colours, TraceSink,
                                       &vector),
                 Result::Ok);
-      ASSERT_EQ(vector.order, scalar.order) << "round " << round << " view " << view_kind;
-      ASSERT_EQ(vector.calls.size(), scalar.calls.size());
-      for (size_t i = 0; i < scalar.calls.size(); ++i) {
-        ASSERT_EQ(vector.calls[i], scalar.calls[i])
-            << "round " << round << " view " << view_kind << " call " << i;
+      for (const Trace* t : {&scalar, &vector}) {
+        const char* form = t == &scalar ? " one at a time" : " eight at a time";
+        ASSERT_EQ(t->order, baseline.order) << "round " << round << " view " << view_kind << form;
+        ASSERT_EQ(t->calls.size(), baseline.calls.size());
+        for (size_t i = 0; i < baseline.calls.size(); ++i) {
+          ASSERT_EQ(t->calls[i], baseline.calls[i])
+              << "round " << round << " view " << view_kind << " call " << i << form;
+        }
       }
     }
   }

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "engine/base/processor_forms.h"
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/shadow_geometry.h"
 
 namespace {
@@ -277,6 +279,59 @@ TEST(ShadowBuild, TheSharedFormMatchesBuildRuns) {
   EXPECT_EQ(sg::BuildRunsShared(mesh, other, view, shared_out, shared_ends, nullptr),
             Result::Invalid);
   EXPECT_TRUE(shared_out.empty() && shared_ends.empty());
+}
+
+// The x86-64-v3 form of the strip walk against the baseline form (orvo::forms): the same runs
+// byte for byte, plainly and over shared positions, for random strips that cross the clip planes,
+// lie wholly past them, repeat vertices and carry adc and flip bits, under plain and random views.
+TEST(ShadowBuild, BothProcessorFormsGiveTheSameRuns) {
+  std::mt19937 rng(112);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  for (int round = 0; round < 40; ++round) {
+    sg::Mesh mesh(1 + pick(12));
+    for (sg::Strip& strip : mesh) {
+      strip.resize(3 + pick(36));
+      for (size_t j = 0; j < strip.size(); ++j) {
+        const float spread = pick(3) == 0 ? 3000.0f : 900.0f;
+        strip[j] = j > 0 && pick(8) == 0
+                       ? strip[j - 1]
+                       : sg::Vertex{{uniform(-spread, spread), uniform(-spread, spread),
+                                     uniform(-spread, spread)},
+                                    uint8_t(pick(6) == 0), uint8_t(pick(3) == 0)};
+      }
+    }
+    sg::View view = PlainView(uniform(-400, 400), uniform(-1, 1));
+    if (round % 2 == 1) {
+      for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) view.clip[r][c] = uniform(-0.002f, 0.002f);
+        view.clip[r][3] = r == 3 ? 1.0f : uniform(-0.5f, 0.5f);
+        view.clip_scale[r] = uniform(0.5f, 2.0f);
+      }
+    }
+    sg::Shared shared;
+    ASSERT_EQ(sg::Share(mesh, shared), Result::Ok);
+    std::vector<VertexRec> vertices[2][2];
+    std::vector<uint32_t> ends[2][2];
+    for (int form = 0; form < 2; ++form) {
+      orvo::forms::ScopedChoice choice(form == 0 ? orvo::forms::Choice::kBaseline
+                                                 : orvo::forms::Choice::kWidest);
+      ASSERT_EQ(sg::BuildRuns(mesh, view, vertices[form][0], ends[form][0]), Result::Ok);
+      ASSERT_EQ(sg::BuildRunsShared(mesh, shared, view, vertices[form][1], ends[form][1],
+                                    nullptr),
+                Result::Ok);
+    }
+    for (int shape = 0; shape < 2; ++shape) {
+      EXPECT_EQ(ends[1][shape], ends[0][shape]) << "round " << round << " shape " << shape;
+      ASSERT_EQ(vertices[1][shape].size(), vertices[0][shape].size());
+      EXPECT_EQ(std::memcmp(vertices[1][shape].data(), vertices[0][shape].data(),
+                            vertices[0][shape].size() * sizeof(VertexRec)),
+                0)
+          << "round " << round << " shape " << shape;
+    }
+  }
 }
 
 // A zig-zag strip of n vertices from x0: n - 2 triangles, none degenerate.

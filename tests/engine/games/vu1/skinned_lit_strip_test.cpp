@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
+
+#include "engine/base/processor_forms.h"
 
 #include "engine/games/slus_20000_zorbi_velkorn/vu1/displace_prefix.h"
 #include "engine/games/slus_20000_zorbi_velkorn/vu1/loaded_programs.h"
@@ -285,6 +288,49 @@ TEST_F(SkinnedLitStripTest, LitBodyRefusesShortStrips) {
     const std::vector<uint8_t> before = s.bytes();
     EXPECT_FALSE(SkinnedLitStrip::RunSkinnedLitBody(s.mem(), kEntry, kBatch).first) << count;
     EXPECT_EQ(s.bytes(), before) << count;
+  }
+}
+
+// Each phase's x86-64-v3 form against its baseline form (orvo::forms): the same answer and the
+// same memory, byte for byte, over random images whose words mix ordinary floats with the values
+// where the console's float rule bites (zeros, denormals, the largest values, infinities, NaNs).
+TEST_F(SkinnedLitStripTest, BothProcessorFormsGiveTheSameBits) {
+  std::mt19937 rng(112);
+  const uint32_t edges[] = {0, 0x80000000, 0x00000001, 0x807FFFFF, 0x7F7FFFFF, 0xFF7FFFFF,
+                            0x7F800000, 0xFF800000, 0x7FC00000, 0x3F800000, 0x3F800004};
+  for (int round = 0; round < 40; ++round) {
+    Strip image;
+    for (uint32_t q = kBatch; q < kVu1DataBytes / 16; ++q) {
+      for (int lane = 0; lane < 4; ++lane) {
+        const uint32_t sign = (rng() & 1) << 31, exponent = 100 + rng() % 56;
+        image.Word(q, lane, rng() % 6 == 0 ? edges[rng() % std::size(edges)]
+                                           : sign | exponent << 23 | (rng() & 0x7FFFFF));
+      }
+    }
+    image.Header(4 * (1 + rng() % 60), 0.5f + float(rng() % 4), 1.0f / float(1 + rng() % 8));
+    image.Qw(kBatch, 0x8003, 0x30024000, 0x512, 0);
+    const uint32_t pw = rng() % 2;
+    for (int phase = 0; phase < 5; ++phase) {
+      std::vector<uint8_t> after[2];
+      bool ok[2];
+      uint32_t carry[2] = {};
+      for (int form = 0; form < 2; ++form) {
+        orvo::forms::ScopedChoice choice(form == 0 ? orvo::forms::Choice::kBaseline
+                                                   : orvo::forms::Choice::kWidest);
+        Strip s = image;
+        switch (phase) {
+          case 0: ok[form] = SkinnedLitStrip::RunScalePhase(s.mem(), kBatch, &carry[form]); break;
+          case 1: ok[form] = SkinnedLitStrip::RunSkinCb0(s.mem(), kBatch); break;
+          case 2: ok[form] = SkinnedLitStrip::RunSkin1040(s.mem(), kBatch, pw); break;
+          case 3: ok[form] = SkinnedLitStrip::RunClipMark0B30(s.mem(), kBatch); break;
+          case 4: ok[form] = SkinnedLitStrip::RunSkinnedLitBody(s.mem(), kEntry, kBatch).first;
+        }
+        after[form] = s.bytes();
+      }
+      EXPECT_EQ(ok[1], ok[0]) << "round " << round << " phase " << phase;
+      EXPECT_EQ(carry[1], carry[0]) << "round " << round << " phase " << phase;
+      EXPECT_TRUE(after[1] == after[0]) << "round " << round << " phase " << phase;
+    }
   }
 }
 
