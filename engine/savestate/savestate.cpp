@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/app/host/crc32.h"
+#include "engine/base/atomic_write.h"
 #include "engine/base/bytes.h"
 #include "engine/base/whole_file.h"
 
@@ -178,33 +179,19 @@ bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::ve
 bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error) {
   const std::string tmp = path + ".tmp";
-
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    SetError(error, "cannot open for write: " + tmp);
-    return false;
+  file::WriteFault fault;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (file::WriteReplacing(path, text, &fault, {tmp})) return true;
+  switch (fault.step) {
+    case file::WriteStep::kCreate: SetError(error, "cannot open for write: " + tmp); return false;
+    case file::WriteStep::kWrite: SetError(error, "state write failed (tmp: " + tmp + ")"); return false;
+    case file::WriteStep::kSync: SetError(error, "flush failed (tmp: " + tmp + ")"); return false;
+    case file::WriteStep::kRename:
+      SetError(error, "rename failed: " + tmp + " -> " + path + " (" +
+                          std::strerror(fault.error_number) + ")");
+      return false;
+    default: return true;  // the state is in place; only its folder entry was not synced
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-    std::fclose(f);
-    std::remove(tmp.c_str());
-    SetError(error, "state write failed (tmp: " + tmp + ")");
-    return false;
-  }
-  // The data must be on disk before the rename makes it the state at the path.
-  bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-  flushed = std::fclose(f) == 0 && flushed;
-  if (!flushed) {
-    std::remove(tmp.c_str());
-    SetError(error, "flush failed (tmp: " + tmp + ")");
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(tmp.c_str());
-    SetError(error, "rename failed: " + tmp + " -> " + path + " (" + why + ")");
-    return false;
-  }
-  return true;
 }
 
 bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,
