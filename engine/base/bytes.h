@@ -1,9 +1,12 @@
-// Little-endian loads and stores at any alignment, for the framework's readers of console data
-// (GIF packets, GS memory). Both supported hosts are little-endian; the build refuses any other.
+// Little-endian loads and stores at any alignment: the one owner for every reader and writer of
+// console data and file formats (GIF packets, GS memory, ELF, ISO, zip, savestates, archive
+// indexes). The caller has bounded the range. Both supported hosts are little-endian; the build
+// refuses any other.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace orvo::bytes {
 
@@ -37,5 +40,13 @@ inline uint16_t LoadBe16(const void* p) {
 inline void Store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline void Store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 inline void Store64(void* p, uint64_t v) { std::memcpy(p, &v, 8); }
+// Appends the bytes of `v`, low byte first.
+inline void Append32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+inline void Append64(std::vector<uint8_t>& out, uint64_t v) {
+  Append32(out, uint32_t(v));
+  Append32(out, uint32_t(v >> 32));
+}
 
 }  // namespace orvo::bytes

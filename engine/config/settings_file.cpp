@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/base/atomic_write.h"
 #include "engine/base/whole_file.h"
 #include "engine/config/config.h"
 #include "engine/config/text_util.h"
@@ -156,35 +157,16 @@ bool SettingsFile::Remove(const std::string& path, std::string_view key, std::st
 
 bool SettingsFile::WriteWhole(const std::string& path, std::string_view text, std::string* error) {
   const std::string tmp = path + ".tmp";
-  const int fd = host::FdOpen(tmp, host::kFdWriteNew);
-  if (fd < 0) {
-    SetError(error, "cannot write " + tmp);
-    return false;
+  file::WriteFault fault;
+  if (file::WriteReplacing(path, text, &fault, {tmp})) return true;
+  // On any failure the settings file is untouched and the temporary is gone.
+  switch (fault.step) {
+    case file::WriteStep::kCreate: SetError(error, "cannot write " + tmp); return false;
+    case file::WriteStep::kWrite:
+    case file::WriteStep::kSync: SetError(error, "write failed: " + tmp); return false;
+    case file::WriteStep::kRename: SetError(error, "cannot replace " + path); return false;
+    default: return true;  // the file is in place; only its folder entry was not synced
   }
-
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    const int64_t n = host::FdWrite(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (host::FdClose(fd) != 0) ok = false;
-  if (!ok) {
-    // The settings file is untouched; the next write truncates the temporary file.
-    SetError(error, "write failed: " + tmp);
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    SetError(error, "cannot replace " + path);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace orvo

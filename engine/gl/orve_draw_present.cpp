@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/atomic_write.h"
 #include "engine/base/notice.h"
 #include "engine/gl/orve_draw_device.h"
 
@@ -119,16 +120,9 @@ int32_t WritePpm(const char* path, const uint8_t* rgba, int32_t w, int32_t h) {
   bytes.resize(header + size_t(w) * size_t(h) * 3);
   for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
     std::memcpy(&bytes[header + 3 * i], rgba + 4 * i, 3);
-  const std::string tmp = std::string(path) + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return 0;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path) != 0) {
-    std::remove(tmp.c_str());
-    return 0;
-  }
-  return 1;
+  orvo::file::WriteFault fault;
+  return orvo::file::WriteReplacing(path, bytes, &fault) ||
+         fault.step == orvo::file::WriteStep::kFolderSync;
 }
 
 }  // namespace

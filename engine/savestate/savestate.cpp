@@ -1,36 +1,20 @@
 #include "engine/savestate/savestate.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
-#include <unistd.h>
-
 #include "engine/app/host/crc32.h"
+#include "engine/base/atomic_write.h"
+#include "engine/base/bytes.h"
 #include "engine/base/whole_file.h"
 
 namespace orvo::savestate {
 namespace {
-
-uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t LoadU64(const uint8_t* p) { return uint64_t(LoadU32(p)) | uint64_t(LoadU32(p + 4)) << 32; }
-
-void StoreU32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-void StoreU64(uint8_t* p, uint64_t v) {
-  StoreU32(p, uint32_t(v));
-  StoreU32(p + 4, uint32_t(v >> 32));
-}
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -56,14 +40,14 @@ bool PayloadReader::Skip(size_t n) {
 bool PayloadReader::GetU32(uint32_t& out) {
   uint8_t b[4];
   if (!GetBytes(b, sizeof b)) return false;
-  out = LoadU32(b);
+  out = bytes::Load32(b);
   return true;
 }
 
 bool PayloadReader::GetU64(uint64_t& out) {
   uint8_t b[8];
   if (!GetBytes(b, sizeof b)) return false;
-  out = LoadU64(b);
+  out = bytes::Load64(b);
   return true;
 }
 
@@ -73,17 +57,9 @@ void PutBytes(std::vector<uint8_t>& payload, const void* bytes, size_t length) {
   payload.insert(payload.end(), p, p + length);
 }
 
-void PutU32(std::vector<uint8_t>& payload, uint32_t value) {
-  uint8_t b[4];
-  StoreU32(b, value);
-  PutBytes(payload, b, sizeof b);
-}
+void PutU32(std::vector<uint8_t>& payload, uint32_t value) { bytes::Append32(payload, value); }
 
-void PutU64(std::vector<uint8_t>& payload, uint64_t value) {
-  uint8_t b[8];
-  StoreU64(b, value);
-  PutBytes(payload, b, sizeof b);
-}
+void PutU64(std::vector<uint8_t>& payload, uint64_t value) { bytes::Append64(payload, value); }
 
 uint32_t Crc32(const void* bytes, size_t length, uint32_t previous) {
   orvo::app::Crc32 crc(~previous);
@@ -143,9 +119,9 @@ std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<
   out.reserve(total);
   uint8_t header[kFileHeaderSize] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
-  StoreU32(header + 8, meta.version);
-  StoreU32(header + 12, uint32_t(blobs.size()));
-  StoreU32(header + 16, meta.boundary);
+  bytes::Store32(header + 8, meta.version);
+  bytes::Store32(header + 12, uint32_t(blobs.size()));
+  bytes::Store32(header + 16, meta.boundary);
   // Bytes 20..31 stay zero.
   out.insert(out.end(), header, header + kFileHeaderSize);
   uint32_t running = Crc32(header, kFileHeaderSize);
@@ -153,18 +129,18 @@ std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<
     uint8_t h[kSectionHeaderSize] = {};
     // Each payload is read once: the file's running CRC takes the section's own by combining.
     const uint32_t payload_crc = Crc32(b.payload.data(), b.payload.size());
-    StoreU32(h, b.tag);
-    StoreU32(h + 4, b.version);
-    StoreU32(h + 8, b.flags);
-    StoreU32(h + 12, payload_crc);
-    StoreU64(h + 16, b.payload.size());
+    bytes::Store32(h, b.tag);
+    bytes::Store32(h + 4, b.version);
+    bytes::Store32(h + 8, b.flags);
+    bytes::Store32(h + 12, payload_crc);
+    bytes::Store64(h + 16, b.payload.size());
     running = Crc32(h, kSectionHeaderSize, running);
     running = orvo::app::Crc32::Combine(running, payload_crc, b.payload.size());
     out.insert(out.end(), h, h + kSectionHeaderSize);
     out.insert(out.end(), b.payload.begin(), b.payload.end());
   }
   uint8_t trailer[kTrailerSize];
-  StoreU32(trailer, running);
+  bytes::Store32(trailer, running);
   out.insert(out.end(), trailer, trailer + kTrailerSize);
   return out;
 }
@@ -179,18 +155,18 @@ bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* pay
   for (size_t at = kFileHeaderSize; at < end;) {
     if (end - at < kSectionHeaderSize) return false;
     uint8_t* h = p + at;
-    const uint64_t size = LoadU64(h + 16);
+    const uint64_t size = bytes::Load64(h + 16);
     if (size > end - at - kSectionHeaderSize) return false;
-    if (!replaced && LoadU32(h) == tag && size == length) {
+    if (!replaced && bytes::Load32(h) == tag && size == length) {
       if (length) std::memcpy(h + kSectionHeaderSize, payload, length);
-      StoreU32(h + 12, Crc32(payload, length));
+      bytes::Store32(h + 12, Crc32(payload, length));
       replaced = true;
     }
     running = Crc32(h, kSectionHeaderSize, running);
-    running = orvo::app::Crc32::Combine(running, LoadU32(h + 12), size);
+    running = orvo::app::Crc32::Combine(running, bytes::Load32(h + 12), size);
     at += kSectionHeaderSize + size;
   }
-  if (replaced) StoreU32(p + end, running);
+  if (replaced) bytes::Store32(p + end, running);
   return replaced;
 }
 
@@ -203,33 +179,19 @@ bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::ve
 bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error) {
   const std::string tmp = path + ".tmp";
-
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    SetError(error, "cannot open for write: " + tmp);
-    return false;
+  file::WriteFault fault;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (file::WriteReplacing(path, text, &fault, {tmp})) return true;
+  switch (fault.step) {
+    case file::WriteStep::kCreate: SetError(error, "cannot open for write: " + tmp); return false;
+    case file::WriteStep::kWrite: SetError(error, "state write failed (tmp: " + tmp + ")"); return false;
+    case file::WriteStep::kSync: SetError(error, "flush failed (tmp: " + tmp + ")"); return false;
+    case file::WriteStep::kRename:
+      SetError(error, "rename failed: " + tmp + " -> " + path + " (" +
+                          std::strerror(fault.error_number) + ")");
+      return false;
+    default: return true;  // the state is in place; only its folder entry was not synced
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-    std::fclose(f);
-    std::remove(tmp.c_str());
-    SetError(error, "state write failed (tmp: " + tmp + ")");
-    return false;
-  }
-  // The data must be on disk before the rename makes it the state at the path.
-  bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-  flushed = std::fclose(f) == 0 && flushed;
-  if (!flushed) {
-    std::remove(tmp.c_str());
-    SetError(error, "flush failed (tmp: " + tmp + ")");
-    return false;
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(tmp.c_str());
-    SetError(error, "rename failed: " + tmp + " -> " + path + " (" + why + ")");
-    return false;
-  }
-  return true;
 }
 
 bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,
@@ -242,14 +204,14 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
     SetError(error, "bad magic (not a PS2SAVE1 state file)");
     return false;
   }
-  const uint32_t version = LoadU32(bytes + 8);
+  const uint32_t version = bytes::Load32(bytes + 8);
   if (version < kMinFileVersion || version > kMaxFileVersion) {
     SetError(error, "unsupported version " + std::to_string(version) + " (runtime supports " +
                         std::to_string(kMinFileVersion) + ".." + std::to_string(kMaxFileVersion) +
                         ")");
     return false;
   }
-  const uint32_t count = LoadU32(bytes + 12);
+  const uint32_t count = bytes::Load32(bytes + 12);
   uint32_t running = Crc32(bytes, kFileHeaderSize);
 
   std::vector<Blob> parsed;
@@ -267,10 +229,10 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
     }
     const uint8_t* h = bytes + at;
     running = Crc32(h, kSectionHeaderSize, running);
-    const uint32_t tag = LoadU32(h);
-    const uint32_t flags = LoadU32(h + 8);
-    const uint32_t payload_crc = LoadU32(h + 12);
-    const uint64_t size = LoadU64(h + 16);
+    const uint32_t tag = bytes::Load32(h);
+    const uint32_t flags = bytes::Load32(h + 8);
+    const uint32_t payload_crc = bytes::Load32(h + 12);
+    const uint64_t size = bytes::Load64(h + 16);
     if (size > kMaxPayload) {
       SetError(error, "section payload too large");
       return false;
@@ -296,7 +258,7 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
     }
     Blob b;
     b.tag = tag;
-    b.version = LoadU32(h + 4);
+    b.version = bytes::Load32(h + 4);
     b.flags = flags;
     b.payload.assign(payload, payload + size);
     parsed.push_back(std::move(b));
@@ -306,14 +268,14 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
     SetError(error, "truncated: trailer");
     return false;
   }
-  if (LoadU32(bytes + at) != running) {
+  if (bytes::Load32(bytes + at) != running) {
     SetError(error, "trailer CRC mismatch (corrupt state file)");
     return false;
   }
   if (meta) {
     meta->version = version;
-    meta->boundary = LoadU32(bytes + 16);
-    for (int k = 0; k < 3; ++k) meta->reserved[k] = LoadU32(bytes + 20 + 4 * k);
+    meta->boundary = bytes::Load32(bytes + 16);
+    for (int k = 0; k < 3; ++k) meta->reserved[k] = bytes::Load32(bytes + 20 + 4 * k);
   }
   if (blobs) *blobs = std::move(parsed);
   return true;

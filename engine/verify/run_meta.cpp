@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine/base/atomic_write.h"
 #include "engine/platform/host.h"
 
 namespace orvo::verify {
@@ -51,15 +52,9 @@ bool RunMeta::WriteNow() const {
 bool RunMeta::WriteLocked() const {
   if (path_.empty()) return true;
   // Through a temporary and a rename, so a run that dies mid-write leaves the last whole record.
-  const std::string temporary = path_ + ".tmp";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return false;
-  const std::string text = RenderLocked();
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (written && closed && std::rename(temporary.c_str(), path_.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
+  file::WriteFault fault;
+  return file::WriteReplacing(path_, RenderLocked(), &fault) ||
+         fault.step == file::WriteStep::kFolderSync;
 }
 
 void RunMeta::OnPresent(const std::string& renderer) {

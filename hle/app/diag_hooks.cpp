@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/bytes.h"
+
 namespace qr::diag {
 namespace {
 
@@ -21,10 +23,6 @@ bool Skip(const char** p, char c) {
   if (**p != c) return false;
   ++*p;
   return true;
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 }  // namespace
@@ -54,7 +52,7 @@ std::string MemHashLine(const MemHashSpec& spec, uint64_t boundary, const uint8_
     const uint64_t stop = end - at < chunk ? end : at + chunk;
     uint32_t h = 0x811C9DC5u;
     for (uint64_t w = at; w + 4 <= stop; w += 4) {
-      h ^= Le32(memory + w);
+      h ^= orvo::bytes::Load32(memory + w);
       h *= 16777619u;
     }
     char word[12];
@@ -84,7 +82,7 @@ std::string MemDumpLines(const MemDumpSpec& spec, uint64_t boundary, const uint8
     std::snprintf(buf, sizeof buf, "[qr.memdump] b %llu 0x%08zx:", (unsigned long long)boundary, size_t(line));
     text += buf;
     for (int i = 0; i < 16; ++i) {
-      std::snprintf(buf, sizeof buf, " %08x", Le32(memory + line + 4 * i));
+      std::snprintf(buf, sizeof buf, " %08x", orvo::bytes::Load32(memory + line + 4 * i));
       text += buf;
     }
     text += "\n";

@@ -7,19 +7,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/base/notice.h"
+#include "engine/base/bytes.h"
 #include "engine/base/escape.h"
+#include "engine/base/notice.h"
 #include "game/guest_map.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
 #include "hle/diag/probe.h"
 #include "hle/gfx/present_phases.h"
 #include "hle/language/table.h"
+#include "hle/mods/order.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/indirect.h"
 #include "hle/module/run.h"
-#include "hle/mods/order.h"
 #include "hle/savestate/keys.h"
 #include "hle/savestate/savestate.h"
 
@@ -51,7 +52,9 @@ void YieldIfOnFiber(game::Reason reason, int value, uint64_t boundary) {
   if (game::Get().in_game) game::Yield(reason, value, boundary);
 }
 
-uint32_t Word(const uint8_t* memory, uint32_t address) { return rd32(memory + address); }
+uint32_t Word(const uint8_t* memory, uint32_t address) {
+  return orvo::bytes::Load32(memory + address);
+}
 
 }  // namespace
 
@@ -191,7 +194,7 @@ std::optional<std::string> GameText9() {
   if (table == 0 || table > UINT32_MAX - 36u) return {};
   const uint8_t* entry = GuestRange(table + 36u, 4);
   if (entry == nullptr) return {};
-  const char* text = GuestString(rd32(entry), 128);
+  const char* text = GuestString(orvo::bytes::Load32(entry), 128);
   if (text == nullptr) return {};
   return std::string(text);
 }

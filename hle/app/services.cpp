@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/base/notice.h"
+#include "engine/base/bytes.h"
 #include "engine/base/escape.h"
+#include "engine/base/notice.h"
 #include "hle/app/settings.h"
 #include "hle/audio/audio_imports.h"
 #include "hle/clock/clock.h"
@@ -162,9 +163,7 @@ void Services::Serialize(std::vector<uint8_t>& payload) const {
 
 bool Services::Restore(const orvo::savestate::Blob& blob, std::string* reason) {
   const std::vector<uint8_t>& p = blob.payload;
-  if (p.size() < kPayloadSize ||
-      (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) !=
-          kPayloadVersion) {
+  if (p.size() < kPayloadSize || orvo::bytes::Load32(p.data()) != kPayloadVersion) {
     if (reason) *reason = "qr::Services: payload";
     return false;
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/escape.h"
 #include "engine/base/notice.h"
@@ -37,9 +38,11 @@
 #include "hle/diag/test_requests.h"
 #include "hle/disc/disc.h"
 #include "hle/disc/link_ahead.h"
+#include "hle/display/display.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/present_phases.h"
 #include "hle/input/input.h"
+#include "hle/language/table.h"
 #include "hle/load/load_accounting.h"
 #include "hle/math/macro_diag.h"
 #include "hle/mods/folders.h"
@@ -48,13 +51,11 @@
 #include "hle/mods/tweaks.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
+#include "hle/padlog/padlog.h"
 #include "hle/pads/pads.h"
 #include "hle/region/disc_log.h"
 #include "hle/region/selection.h"
 #include "hle/retail/retail_image.h"
-#include "hle/display/display.h"
-#include "hle/language/table.h"
-#include "hle/padlog/padlog.h"
 #include "hle/retail/vtable_patch.h"
 #include "hle/savestate/build_id.h"
 #include "hle/savestate/keys.h"
@@ -443,7 +444,7 @@ Status MakeModule(Launch& l) {
   module.instance.Global("__data_end", &data_end);
   module.instance.Global("qr_retail_image", &retail_image);
   if (module.instance.Global("qr_retail_function_count", &count_address)) {
-    if (const uint8_t* p = GuestRange(count_address, 4)) function_count = rd32(p);
+    if (const uint8_t* p = GuestRange(count_address, 4)) function_count = orvo::bytes::Load32(p);
   }
   orvo::notice::Textf(
                "[quillrun] module: memory %u MB bound to MainMemory, heap base 0x%08X, data end "

@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "engine/platform/host.h"
@@ -49,11 +50,6 @@ void Put8(std::vector<uint8_t>& p, uint8_t v) { p.push_back(v); }
 void Put32(std::vector<uint8_t>& p, uint32_t v) { orvo::savestate::PutU32(p, v); }
 void Put64(std::vector<uint8_t>& p, uint64_t v) { orvo::savestate::PutU64(p, v); }
 
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
-
 // A QRCK payload, read and checked whole before anything is applied.
 struct Parsed {
   uint32_t version = 0;
@@ -79,45 +75,45 @@ bool Parse(const orvo::savestate::Blob& blob, bool current_play, Parsed* out, st
   const std::vector<uint8_t>& b = blob.payload;
   if (b.size() < 4) return Fail(error, "payload version");
   Parsed p;
-  p.version = Get32(b.data());
+  p.version = orvo::bytes::Load32(b.data());
   if (p.version != 1 && p.version != 2) return Fail(error, "payload version");
   if (b.size() < Clock::kPayloadSizeV1) return Fail(error, "payload truncated");
   if (p.version == 2 && b.size() < Clock::kPayloadSize) return Fail(error, "payload truncated");
   const uint8_t* d = b.data();
-  p.boundary_count = Get64(d + 4);
-  p.fields = Get64(d + 12);
+  p.boundary_count = orvo::bytes::Load64(d + 4);
+  p.fields = orvo::bytes::Load64(d + 12);
   p.started = d[20] != 0;
-  p.start_t0 = Get64(d + 21);
-  p.rtc_epoch = Get64(d + 29);
-  p.source_count = Get64(d + 37);
+  p.start_t0 = orvo::bytes::Load64(d + 21);
+  p.rtc_epoch = orvo::bytes::Load64(d + 29);
+  p.source_count = orvo::bytes::Load64(d + 37);
   orvo::EmuDomain::Snapshot& s = p.domain;
-  s.tick = Get64(d + 45);
-  s.anchor_tick = Get64(d + 53);
-  s.anchor_source = Get64(d + 61);
-  s.arrival = Get64(d + 69);
-  s.boundaries = Get64(d + 77);
-  s.carry = int64_t(Get64(d + 85));
-  s.regime = int32_t(Get32(d + 93));
-  s.regime_pin = int32_t(Get32(d + 97));
+  s.tick = orvo::bytes::Load64(d + 45);
+  s.anchor_tick = orvo::bytes::Load64(d + 53);
+  s.anchor_source = orvo::bytes::Load64(d + 61);
+  s.arrival = orvo::bytes::Load64(d + 69);
+  s.boundaries = orvo::bytes::Load64(d + 77);
+  s.carry = int64_t(orvo::bytes::Load64(d + 85));
+  s.regime = int32_t(orvo::bytes::Load32(d + 93));
+  s.regime_pin = int32_t(orvo::bytes::Load32(d + 97));
   s.anchored = d[101] != 0;
   s.suppressed = d[102] != 0;
   s.paced = current_play;  // byte 103 is written but the running mode decides
-  s.detector.regime = int32_t(Get32(d + 104));
-  s.detector.counted = Get32(d + 108);
-  s.detector.over = Get32(d + 112);
-  s.detector.under = Get32(d + 116);
+  s.detector.regime = int32_t(orvo::bytes::Load32(d + 104));
+  s.detector.counted = orvo::bytes::Load32(d + 108);
+  s.detector.over = orvo::bytes::Load32(d + 112);
+  s.detector.under = orvo::bytes::Load32(d + 116);
   s.detector.warming_up = d[120] != 0;
-  p.play = Get32(d + 121);
-  p.rate = Get32(d + 125);
+  p.play = orvo::bytes::Load32(d + 121);
+  p.rate = orvo::bytes::Load32(d + 125);
   if (!orvo::EmuDomain::Validate(s, p.source_count)) return Fail(error, "EmuDomain snapshot rejected");
   if (p.version == 2) {
     p.has_anchor = true;
-    p.anchor.tick = Get64(d + 129);
-    p.anchor.bus = Get64(d + 137);
-    p.anchor.bus16 = Get64(d + 145);
-    p.anchor.t0 = Get64(d + 153);
-    p.anchor.lines = Get64(d + 161);
-    p.anchor.core = Get64(d + 169);
+    p.anchor.tick = orvo::bytes::Load64(d + 129);
+    p.anchor.bus = orvo::bytes::Load64(d + 137);
+    p.anchor.bus16 = orvo::bytes::Load64(d + 145);
+    p.anchor.t0 = orvo::bytes::Load64(d + 153);
+    p.anchor.lines = orvo::bytes::Load64(d + 161);
+    p.anchor.core = orvo::bytes::Load64(d + 169);
   }
   if (out) *out = p;
   return true;

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/base/bytes.h"
 #include "engine/base/notice.h"
 #include "game/guest_map.h"
 #include "hle/diag/cutscenes.h"
@@ -182,7 +183,7 @@ uint32_t ScriptFingerprint(uint32_t* count) {
     hash = 0x811C9DC5u;
     const uint8_t* entries = GuestRange(array, 4ull * n);
     for (uint32_t j = 0; j < n; ++j) {
-      const uint32_t entry = rd32(entries + 4ull * j);
+      const uint32_t entry = orvo::bytes::Load32(entries + 4ull * j);
       if (entry == 0) continue;
       hash = (hash ^ (j << 18) ^ entry) * 0x01000193u;
       ++used;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "game/guest_map.h"
@@ -258,14 +259,14 @@ Hook StartHook(const StartArgs& args) {
     const uint8_t* entry = nullptr;
     for (uint32_t i = 0; i < count && entry == nullptr; ++i) {
       const uint8_t* p = triggers != 0 ? diag::FieldAt(triggers, 4 * i, 4) : nullptr;
-      if (p != nullptr && (rd32(p) & 0x3FFu) == args.message) entry = p;
+      if (p != nullptr && (orvo::bytes::Load32(p) & 0x3FFu) == args.message) entry = p;
     }
     if (entry == nullptr) {
       orvo::notice::Printf("[cs.start] b %llu: %s has no trigger behaviour for message %u\n", at,
                            name, args.message);
       return;
     }
-    const uint32_t word = rd32(entry);
+    const uint32_t word = orvo::bytes::Load32(entry);
     const uint32_t index = (word >> 10) & 0x3FFFu;
     const uint32_t which = (word >> 24) & 1u;
     const uint32_t scripts = U32(U32(guest::kScriptTable, 0), 4);

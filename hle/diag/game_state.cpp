@@ -1,6 +1,6 @@
-#include "hle/diag/harness.h"
-
+#include "engine/base/bytes.h"
 #include "game/guest_map.h"
+#include "hle/diag/harness.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr::harness {
@@ -8,11 +8,11 @@ namespace qr::harness {
 bool ReadGameState(uint32_t* state, uint32_t* second, uint32_t* third) {
   const uint8_t* p = qr::GuestRange(guest::kGameContext, 4);
   if (!p) return false;
-  const uint32_t context = qr::rd32(p);
+  const uint32_t context = orvo::bytes::Load32(p);
   if (context == 0 || context > UINT32_MAX - 8) return false;
   const uint8_t* w = qr::GuestRange(context + 8, 8);
   if (!w) return false;
-  const uint64_t word = uint64_t(qr::rd32(w)) | uint64_t(qr::rd32(w + 4)) << 32;
+  const uint64_t word = orvo::bytes::Load64(w);
   if (state) *state = uint32_t(word >> 44) & 0x3F;
   if (second) *second = uint32_t(word >> 38) & 0x3F;
   if (third) *third = uint32_t(word >> 50) & 0x3F;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "engine/base/bytes.h"
 #include "engine/base/notice.h"
 #include "game/guest_map.h"
 #include "hle/diag/guest_read.h"
@@ -258,14 +259,14 @@ void DumpTextureTable(uint64_t boundary) {
   const uint8_t* memory = GuestMemory();
   uint32_t shaders = 0;
   for (uint64_t at = guest::kHeapBase; memory != nullptr && at + 64 <= size; at += 16) {
-    if (rd32(memory + at) != kShaderTag) continue;
+    if (orvo::bytes::Load32(memory + at) != kShaderTag) continue;
     const uint32_t shader = uint32_t(at), texture_id = U32(shader, 16), resource = U32(shader, 20);
     if (texture_id == 0 && resource == 0) continue;
     uint32_t material = 0;
     for (uint64_t m = guest::kHeapBase; m + 80 <= size && material == 0; m += 16) {
-      if (rd32(memory + m) != kMaterialTag) continue;
+      if (orvo::bytes::Load32(memory + m) != kMaterialTag) continue;
       for (uint32_t slot = 16; slot <= 28; slot += 4) {
-        if (rd32(memory + m + slot) == shader) material = uint32_t(m);
+        if (orvo::bytes::Load32(memory + m + slot) == shader) material = uint32_t(m);
       }
     }
     orvo::notice::Printf(

@@ -2,13 +2,10 @@
 
 #include <cstdio>
 
+#include "engine/base/bytes.h"
+
 namespace qr::archive {
 namespace {
-
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
-  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-         uint32_t(bytes[at + 3]) << 24;
-}
 
 bool Fail(std::string* why, const char* format, unsigned long long a, unsigned long long b) {
   if (why != nullptr) {
@@ -29,7 +26,7 @@ bool ParseIndex(const std::vector<uint8_t>& index, uint64_t data_size, std::vect
   std::vector<Record> out;
   size_t pos = 4;
   while (pos + 4 <= index.size()) {
-    const uint32_t n = U32(index, pos);
+    const uint32_t n = orvo::bytes::Load32(&index[pos]);
     if (n < 1 || n > kMaxName) {
       return Fail(why, "a name of %llu bytes at byte %llu (1 to 512 allowed)", n, pos);
     }
@@ -39,8 +36,8 @@ bool ParseIndex(const std::vector<uint8_t>& index, uint64_t data_size, std::vect
     Record record;
     record.name.assign(reinterpret_cast<const char*>(index.data() + pos + 4), n);
     while (!record.name.empty() && record.name.back() == '\0') record.name.pop_back();
-    record.offset = U32(index, pos + 4 + n);
-    record.size = U32(index, pos + 8 + n);
+    record.offset = orvo::bytes::Load32(&index[pos + 4 + n]);
+    record.size = orvo::bytes::Load32(&index[pos + 8 + n]);
     if (uint64_t(record.offset) + record.size > data_size) {
       return Fail(why, "the record at byte %llu lies past the end of ZORBI.BD (%llu bytes)", pos,
                   data_size);

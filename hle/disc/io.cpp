@@ -10,23 +10,14 @@
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/diag/prof.h"
+#include "hle/disc/job_wait.h"
 #include "hle/disc/reader_thread_hook.h"
 #include "hle/load/load_accounting.h"
 
 namespace qr::io {
 namespace {
 
-constexpr int kLateLines = 40;
-constexpr double kLateMs = 2.0;
 constexpr double kFallbackMs = 3000.0;
-constexpr auto kWaitSlice = std::chrono::milliseconds(100);
-
-enum Bucket { kStreamBucket = 0, kMusicBucket, kMovieBucket, kOtherBucket, kPollBucket };
-
-double NowMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The one disc reader of the process: its lock, its switches and its census.
 struct Reader {
@@ -115,86 +106,10 @@ bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
   std::unique_lock<std::mutex> hold(lock);
   if (job->state == Job::kNew || job->state == Job::kDone) return true;
   if (timeout_ms == 0) return false;
-  const double start = NowMs();
-  static const uint16_t section = prof::Register("disc: waiting for the reader thread");
-  bool fell_back = false;
-  {
-    prof::SectionScope mark(section);
-    if (timeout_ms > 0) {
-      for (;;) {
-        const double remaining = timeout_ms - (NowMs() - start);
-        if (remaining <= 0) break;
-        const auto slice = std::chrono::duration<double, std::milli>(std::min(remaining, 100.0)) +
-                           std::chrono::microseconds(1);
-        done.wait_for(hold, std::chrono::duration_cast<std::chrono::microseconds>(slice));
-        if (job->state == Job::kDone) break;
-      }
-    } else {
-      for (;;) {
-        done.wait_for(hold, kWaitSlice);
-        if (job->state == Job::kDone) break;
-        if (job->state == Job::kQueued && NowMs() - start > kFallbackMs) {
-          // Nothing reads this job: read it here. No queue holds it in this build.
-          job->state = Job::kRunning;
-          hold.unlock();
-          const bool fresh = job->cursor == 0;
-          const bool cacheable = job->cacheable;
-          if (fresh) job->cacheable = false;
-          std::vector<uint8_t> scratch;
-          while (!Step(job, scratch)) {
-          }
-          if (fresh) job->cacheable = cacheable;
-          hold.lock();
-          job->state = Job::kDone;
-          counters.fallbacks += 1;
-          fell_back = true;
-          break;
-        }
-      }
-    }
-  }
-  const double elapsed = NowMs() - start;
-  counters.waits += 1;
-  counters.wait_ms += elapsed;
-  counters.largest_wait_ms = std::max(counters.largest_wait_ms, elapsed);
-  int bucket = kOtherBucket;
-  if (timeout_ms > 0) {
-    bucket = kPollBucket;
-  } else if (std::strcmp(job->kind, "stream") == 0 || std::strcmp(job->kind, "sound bank") == 0) {
-    bucket = kStreamBucket;
-  } else if (std::strcmp(job->kind, "music window") == 0) {
-    bucket = kMusicBucket;
-  } else if (std::strcmp(job->kind, "movie slice") == 0) {
-    bucket = kMovieBucket;
-  }
-  counters.bucket_waits[bucket] += 1;
-  counters.bucket_ms[bucket] += elapsed;
-  bool line = false;
-  if (elapsed > kLateMs) {
-    counters.waits_over_2ms += 1;
-    line = true;
-  }
-  line = line || fell_back;
-  int number = 0;
-  if (line && late_lines < kLateLines) {
-    late_lines += 1;
-    number = late_lines;
-  }
-  const bool is_done = job->state == Job::kDone;
-  const uint64_t length = job->length;
-  const uint64_t offset = job->offset;
-  const char* kind = job->kind;
-  hold.unlock();
-  load::Note(load::Work::DiscWait, elapsed, 1, 0);
-  if (number > 0) {
-    orvo::notice::Printf("[qr.io] waited %.1f ms at %s for a %s read (%u bytes at +0x%llX)%s%s%s\n",
-                         elapsed, place != nullptr ? place : "", kind, unsigned(length),
-                         (unsigned long long)offset,
-                         fell_back ? " -- the reader had not started it: read on this thread" : "",
-                         is_done ? "" : " -- not in yet: the frame went on",
-                         number == kLateLines ? " (further waits only in the census)" : "");
-  }
-  return is_done;
+  // Nothing else reads a job in this build: no queue to take it from.
+  WaitSite site{hold, done, counters, late_lines, kFallbackMs, nullptr,
+                [this](Job* j, std::vector<uint8_t>& scratch) { return Step(j, scratch); }};
+  return WaitOnJob(site, job, place, timeout_ms);
 }
 
 }  // namespace

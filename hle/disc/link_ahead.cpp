@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "game/guest_map.h"
@@ -28,7 +29,7 @@ static_assert(kLoaderNameLength == kLoaderNameText + 4 && kLinkNameLength == kLi
 bool Rd32(uint32_t address, uint32_t* value) {
   const uint8_t* memory = GuestMemory();
   if (memory == nullptr || uint64_t(address) + 4 > GuestMemorySize()) return false;
-  *value = rd32(memory + address);
+  *value = orvo::bytes::Load32(memory + address);
   return true;
 }
 

@@ -10,23 +10,15 @@
 #include "hle/diag/prof.h"
 #include "hle/disc/card_model.h"
 #include "hle/disc/disc_bench.h"
+#include "hle/disc/job_wait.h"
 #include "hle/disc/reader_thread_hook.h"
 #include "hle/load/load_accounting.h"
 
 namespace qr::io {
 namespace {
 
-constexpr int kLateLines = 40;
-constexpr double kLateMs = 2.0;
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 constexpr int kReaderSlot = 6;
-
-enum Bucket { kStreamBucket = 0, kMusicBucket, kMovieBucket, kOtherBucket, kPollBucket };
-
-double NowMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 uint16_t Section(const char* name) { return prof::Register(name); }
 
@@ -323,82 +315,10 @@ bool Reader::Wait(Job* job, const char* place, double timeout_ms) {
   std::unique_lock<std::mutex> hold(lock_);
   if (job->state == Job::kNew || job->state == Job::kDone) return true;
   if (timeout_ms == 0) return false;
-  const double start = NowMs();
-  static const uint16_t section = Section("disc: waiting for the reader thread");
-  bool fell_back = false;
-  {
-    prof::SectionScope mark(section);
-    if (timeout_ms > 0) {
-      for (;;) {
-        const double remaining = timeout_ms - (NowMs() - start);
-        if (remaining <= 0) break;
-        const auto slice = std::chrono::duration<double, std::milli>(std::min(remaining, 100.0));
-        done_.wait_for(hold, std::chrono::duration_cast<std::chrono::microseconds>(slice) +
-                                 std::chrono::microseconds(1));
-        if (job->state == Job::kDone) break;
-      }
-    } else {
-      for (;;) {
-        done_.wait_for(hold, kWaitSlice);
-        if (job->state == Job::kDone) break;
-        if (job->state == Job::kQueued && NowMs() - start > switches_.fallback_ms) {
-          // The reader has not reached the job: read it on this thread.
-          Unqueue(job);
-          job->state = Job::kRunning;
-          hold.unlock();
-          const bool fresh = job->cursor == 0;
-          const bool cacheable = job->cacheable;
-          if (fresh) job->cacheable = false;
-          std::vector<uint8_t> scratch;
-          while (!Step(job, scratch)) {
-          }
-          if (fresh) job->cacheable = cacheable;
-          hold.lock();
-          job->state = Job::kDone;
-          counters_.fallbacks += 1;
-          fell_back = true;
-          break;
-        }
-      }
-    }
-  }
-  const double elapsed = NowMs() - start;
-  counters_.waits += 1;
-  counters_.wait_ms += elapsed;
-  counters_.largest_wait_ms = std::max(counters_.largest_wait_ms, elapsed);
-  int bucket = kOtherBucket;
-  if (timeout_ms > 0) {
-    bucket = kPollBucket;
-  } else if (std::strcmp(job->kind, "stream") == 0 || std::strcmp(job->kind, "sound bank") == 0) {
-    bucket = kStreamBucket;
-  } else if (std::strcmp(job->kind, "music window") == 0) {
-    bucket = kMusicBucket;
-  } else if (std::strcmp(job->kind, "movie slice") == 0) {
-    bucket = kMovieBucket;
-  }
-  counters_.bucket_waits[bucket] += 1;
-  counters_.bucket_ms[bucket] += elapsed;
-  bool line = fell_back;
-  if (elapsed > kLateMs) {
-    counters_.waits_over_2ms += 1;
-    line = true;
-  }
-  int number = 0;
-  if (line && late_lines_ < kLateLines) number = ++late_lines_;
-  const bool is_done = job->state == Job::kDone;
-  const uint64_t length = job->length;
-  const uint64_t offset = job->offset;
-  const char* kind = job->kind;
-  hold.unlock();
-  load::Note(load::Work::DiscWait, elapsed, 1, 0);
-  if (number > 0) {
-    orvo::notice::Printf("[qr.io] waited %.1f ms at %s for a %s read (%u bytes at +0x%llX)%s%s%s\n", elapsed,
-                         place != nullptr ? place : "", kind, unsigned(length), (unsigned long long)offset,
-                         fell_back ? " -- the reader had not started it: read on this thread" : "",
-                         is_done ? "" : " -- not in yet: the frame went on",
-                         number == kLateLines ? " (further waits only in the census)" : "");
-  }
-  return is_done;
+  WaitSite site{hold, done_, counters_, late_lines_, switches_.fallback_ms,
+                [this](Job* j) { Unqueue(j); },
+                [this](Job* j, std::vector<uint8_t>& scratch) { return Step(j, scratch); }};
+  return WaitOnJob(site, job, place, timeout_ms);
 }
 
 void Reader::Release(Job* job) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/mesh_geometry.h"
 #include "game/guest_map.h"
@@ -13,7 +14,7 @@ namespace qr::gfx {
 
 namespace {
 
-int32_t I32(const uint8_t* p) { return int32_t(rd32(p)); }
+int32_t I32(const uint8_t* p) { return int32_t(orvo::bytes::Load32(p)); }
 
 void PutF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
 void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
@@ -183,7 +184,7 @@ uint32_t ScreenH() { return uint32_t(FrameHeight(Front())); }
 uint8_t* CurrentTarget() {
   const uint8_t* word = GuestRange(guest::kCurrentRenderTarget, 4);
   if (word == nullptr) return nullptr;
-  const uint32_t address = rd32(word);
+  const uint32_t address = orvo::bytes::Load32(word);
   if (address == 0) return nullptr;
   uint8_t* r = GuestRange(address, kRenderTargetBytes);
   if (r == nullptr) return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/gfx/build_pool.h"
@@ -86,10 +87,10 @@ bool PassKindDrawn(uint32_t kind, bool eye) {
 // The material address of part k from the part table, 0 when none.
 uint32_t MaterialOf(const uint8_t* table, uint32_t k) {
   if (table == nullptr) return 0;
-  const uint32_t entry = rd32(table + 4 * k);
+  const uint32_t entry = orvo::bytes::Load32(table + 4 * k);
   if (entry == 0) return 0;
   const uint8_t* record = GuestRange(entry, 12);
-  return record != nullptr ? rd32(record + 8) : 0;
+  return record != nullptr ? orvo::bytes::Load32(record + 8) : 0;
 }
 
 // Copies the part's strips with screen-copy distortion coordinates from their normals.
@@ -175,9 +176,9 @@ void DiagLines(uint32_t model, const Part& part, const PassInfo& p, const orve_d
                        total, dark, mid, bright);
   std::string shaders;
   const uint8_t* m = p.material != nullptr ? p.material->material : nullptr;
-  const uint32_t count = m != nullptr ? rd32(m + 12) : 0;
+  const uint32_t count = m != nullptr ? orvo::bytes::Load32(m + 12) : 0;
   for (uint32_t i = 0; i < count && i < 4; ++i) {
-    const uint8_t* sh = GuestRange(rd32(m + 16 + 4 * i), 120);
+    const uint8_t* sh = GuestRange(orvo::bytes::Load32(m + 16 + 4 * i), 120);
     if (sh == nullptr) {
       shaders += " [null]";
       continue;
@@ -186,8 +187,8 @@ void DiagLines(uint32_t model, const Part& part, const PassInfo& p, const orve_d
     std::memcpy(&settings, sh + 8, 8);
     char buf[160];
     std::snprintf(buf, sizeof buf, " [type %#x settings %#llx tex %u @%#x colour %u %u %u %u]",
-                  rd32(sh + 4), static_cast<unsigned long long>(settings),
-                  p.material->handle, rd32(sh + 20), sh[24], sh[25], sh[26], sh[27]);
+                  orvo::bytes::Load32(sh + 4), static_cast<unsigned long long>(settings),
+                  p.material->handle, orvo::bytes::Load32(sh + 20), sh[24], sh[25], sh[26], sh[27]);
     shaders += buf;
   }
   const bool has_normals = !part.normals.empty() && !part.normals.front().empty();
@@ -199,7 +200,7 @@ void DiagLines(uint32_t model, const Part& part, const PassInfo& p, const orve_d
       int(has_normals), int(has_colours), part.strips.size(), v0 ? v0->colour[0] : 0u,
       v0 ? v0->colour[1] : 0u, v0 ? v0->colour[2] : 0u, v0 ? v0->colour[3] : 0u,
       v0 ? double(v0->texture[0]) : 0.0, v0 ? double(v0->texture[1]) : 0.0,
-      v0 ? double(v0->texture[2]) : 0.0, m != nullptr ? rd32(m + 4) : 0u,
+      v0 ? double(v0->texture[2]) : 0.0, m != nullptr ? orvo::bytes::Load32(m + 4) : 0u,
       p.material != nullptr ? p.material->row : 0u, count, shaders.c_str());
   orvo::notice::Printf("[qr.gfx.diag]   model box (%g %g %g)-(%g %g %g)\n", double(lo[0]),
                        double(lo[1]), double(lo[2]), double(hi[0]), double(hi[1]), double(hi[2]));
@@ -247,7 +248,7 @@ void DrawInstance(uint32_t rigid, const geo::View& view, const InstanceState& st
   if (options.no_draw) return;
   const uint8_t* r = GuestRange(rigid, kRigidBytes);
   if (r == nullptr) return;
-  const uint32_t model_address = rd32(r + kRigidModel);
+  const uint32_t model_address = orvo::bytes::Load32(r + kRigidModel);
   const uint8_t* model_record = model_address != 0 ? GuestRange(model_address, kModelRecordBytes) : nullptr;
   if (model_record == nullptr) return;
   Model* model = nullptr;
@@ -268,9 +269,11 @@ void DrawInstance(uint32_t rigid, const geo::View& view, const InstanceState& st
   const bool diag_present = Diag::Logging();
   const bool placed = &counter == &scene.placed;
 
-  const uint32_t n = std::min({rd32(model_record + kModelPartCountOffset),
-                               rd32(r + kRigidPartCount), uint32_t(model->parts.size())});
-  const uint8_t* table = n > 0 ? GuestRange(rd32(r + kRigidPartTable), uint64_t(n) * 4) : nullptr;
+  const uint32_t n =
+      std::min({orvo::bytes::Load32(model_record + kModelPartCountOffset),
+                orvo::bytes::Load32(r + kRigidPartCount), uint32_t(model->parts.size())});
+  const uint8_t* table =
+      n > 0 ? GuestRange(orvo::bytes::Load32(r + kRigidPartTable), uint64_t(n) * 4) : nullptr;
   const float ox = GsOriginX(), oy = GsOriginY();
   const orvo::gs::DrawIr draw_template = orvo::gs::MakeBuildTemplate(ox, oy);
   const bool deferring_pool = DeferringBuilds();
@@ -296,7 +299,8 @@ void DrawInstance(uint32_t rigid, const geo::View& view, const InstanceState& st
     }
     uint32_t passes = 1;
     if (!options.no_passes && material_view.material != nullptr) {
-      passes = std::clamp<uint32_t>(rd32(material_view.material + 12), 1, kMaxPasses);
+      passes =
+          std::clamp<uint32_t>(orvo::bytes::Load32(material_view.material + 12), 1, kMaxPasses);
     }
     for (uint32_t p = 0; p < passes; ++p) {
       MaterialView pass_view = material_view;
@@ -304,7 +308,7 @@ void DrawInstance(uint32_t rigid, const geo::View& view, const InstanceState& st
       if (p > 0) {
         pass_view = materials->ShaderView(material_view, p);
         if (pass_view.shader == nullptr) continue;
-        const uint32_t kind = rd32(pass_view.shader + 4);
+        const uint32_t kind = orvo::bytes::Load32(pass_view.shader + 4);
         if (kind > 30 || !PassKindDrawn(kind, state.eye_valid != 0)) continue;
         pass_state = StateOf(pass_view);
       }
@@ -316,7 +320,7 @@ void DrawInstance(uint32_t rigid, const geo::View& view, const InstanceState& st
       info.material = &material_view;
       info.row = pass_view.material != nullptr ? pass_view.row : 2;
       const uint8_t* shader = pass_view.shader;
-      info.kind = shader != nullptr ? rd32(shader + 4) : 0;
+      info.kind = shader != nullptr ? orvo::bytes::Load32(shader + 4) : 0;
       const uint32_t kind = info.kind;
       bool lit = false;
       if (state.lights != nullptr && shader != nullptr) {

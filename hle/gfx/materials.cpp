@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/gfx/draw_buckets.h"
@@ -11,11 +12,6 @@ namespace {
 
 constexpr uint64_t kMaterialBytes = 96, kShaderBytes = 120, kTextureBytes = 108;
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t U64(const uint8_t* p) { return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32; }
-int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 uint32_t Bits(uint64_t s, int low, int count) {
   return uint32_t((s >> low) & ((uint64_t(1) << count) - 1));
 }
@@ -33,13 +29,14 @@ bool MipShaderType(uint32_t type) {
 void LogShaderOnce(const MaterialView& v, const orve_draw_state& st) {
   static const bool on = orvo::env::IsSet("QR_GFX_DIAG_FBA");
   if (!on) return;
-  const uint64_t s = U64(v.shader + 8);
+  const uint64_t s = orvo::bytes::Load64(v.shader + 8);
   const int tcc = v.texture ? (v.texture[23] != 0) : 255;
   orvo::notice::Once(
       "[qr.gfx] shader %p type %#x settings %#llx: fba %d blends %d preset %llu date %llu/%llu "
       "textured %d tcc %d\n",
-      static_cast<const void*>(v.shader), U32(v.shader + 4), static_cast<unsigned long long>(s),
-      st.frame_alpha, st.blend, static_cast<unsigned long long>(Bits(s, 1, 4)),
+      static_cast<const void*>(v.shader), orvo::bytes::Load32(v.shader + 4),
+      static_cast<unsigned long long>(s), st.frame_alpha, st.blend,
+      static_cast<unsigned long long>(Bits(s, 1, 4)),
       static_cast<unsigned long long>(Bits(s, 19, 1)),
       static_cast<unsigned long long>(Bits(s, 20, 1)), int(Bits(s, 27, 1)), tcc);
 }
@@ -71,7 +68,7 @@ void Materials::TakeShader(MaterialView* v, uint32_t address) {
   const uint8_t* sh = memory_.Pointer(address, kShaderBytes);
   if (sh == nullptr || std::memcmp(sh, "QRSH", 4) != 0) return;
   v->shader = sh;
-  const uint32_t tex = U32(sh + 20);
+  const uint32_t tex = orvo::bytes::Load32(sh + 20);
   if (tex == 0) return;
   v->texture = memory_.Pointer(tex, kTextureBytes);
   v->handle = cache_.Lookup(tex, textures_);
@@ -82,9 +79,9 @@ MaterialView Materials::ReadMaterial(uint32_t address) {
   const uint8_t* m = memory_.Pointer(address, kMaterialBytes);
   if (m == nullptr || std::memcmp(m, "QRMT", 4) != 0) return v;
   v.material = m;
-  v.row = Buckets::Row(U32(m + 8));
-  if (U32(m + 12) == 0) return v;
-  TakeShader(&v, U32(m + 16));
+  v.row = Buckets::Row(orvo::bytes::Load32(m + 8));
+  if (orvo::bytes::Load32(m + 12) == 0) return v;
+  TakeShader(&v, orvo::bytes::Load32(m + 16));
   return v;
 }
 
@@ -92,8 +89,8 @@ MaterialView Materials::ShaderView(const MaterialView& view, uint32_t index) {
   MaterialView v;
   v.material = view.material;
   v.row = view.row;
-  if (v.material == nullptr || index > 3 || index >= U32(v.material + 12)) return v;
-  TakeShader(&v, U32(v.material + 16 + 4 * index));
+  if (v.material == nullptr || index > 3 || index >= orvo::bytes::Load32(v.material + 12)) return v;
+  TakeShader(&v, orvo::bytes::Load32(v.material + 16 + 4 * index));
   return v;
 }
 
@@ -101,7 +98,7 @@ orve_draw_state StateOf(const MaterialView& v) {
   orve_draw_state st{};
   st.gouraud = 1, st.depth_test = 1, st.texture_alpha = 1;
   if (v.shader == nullptr) return st;
-  const uint64_t s = U64(v.shader + 8);
+  const uint64_t s = orvo::bytes::Load64(v.shader + 8);
   st.gouraud = int32_t(Bits(s, 26, 1));
   st.depth_test = int32_t(Bits(s, 21, 2));
   st.depth_write = 1 - int32_t(Bits(s, 59, 1));
@@ -134,11 +131,11 @@ orve_draw_state StateOf(const MaterialView& v) {
       st.texture_function = v.texture[25] & 3;
       st.texture_alpha = v.texture[23] != 0;
       const uint32_t levels = v.texture[20];
-      const uint32_t type = U32(v.shader + 4);
+      const uint32_t type = orvo::bytes::Load32(v.shader + 4);
       if (levels > 1 && MipShaderType(type)) {
         st.mip_max_level = int32_t(levels - 1);
-        st.lod_k = I16(v.shader + 32);
-        st.lod_l = I16(v.shader + 34);
+        st.lod_k = int16_t(orvo::bytes::Load16(v.shader + 32));
+        st.lod_l = int16_t(orvo::bytes::Load16(v.shader + 34));
         st.minify_filter = 4;
         if (type == 13) st.linear_filter = 1;
       }

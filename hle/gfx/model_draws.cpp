@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/notice.h"
 #include "hle/diag/prof.h"
 #include "hle/gfx/culling.h"
@@ -61,17 +62,18 @@ struct ShortEntry {
 
 // The short native path of a placed model; false when any part needs the full instance draw.
 bool DrawPlacedShort(const uint8_t* r, const uint8_t* chunk, const Crossing& c) {
-  const uint32_t model_address = rd32(r + kRigidModel);
+  const uint32_t model_address = orvo::bytes::Load32(r + kRigidModel);
   const uint8_t* model_record = model_address != 0 ? GuestRange(model_address, kModelRecordBytes) : nullptr;
   if (model_record == nullptr) return false;
   Model* model = FindModel(model_address);
   if (model == nullptr) return false;
-  const uint32_t n = std::min({rd32(model_record + kModelPartCountOffset),
-                               rd32(r + kRigidPartCount), uint32_t(model->parts.size())});
+  const uint32_t n =
+      std::min({orvo::bytes::Load32(model_record + kModelPartCountOffset),
+                orvo::bytes::Load32(r + kRigidPartCount), uint32_t(model->parts.size())});
   if (n > kShortPathParts) return false;
   const uint8_t* table = nullptr;
   if (n > 0) {
-    table = GuestRange(rd32(r + kRigidPartTable), uint64_t(n) * 4);
+    table = GuestRange(orvo::bytes::Load32(r + kRigidPartTable), uint64_t(n) * 4);
     if (table == nullptr) return false;
   }
   ShortEntry list[kShortPathParts];
@@ -81,10 +83,11 @@ bool DrawPlacedShort(const uint8_t* r, const uint8_t* chunk, const Crossing& c) 
     Part& part = model->parts[k];
     if (!part.drawable) continue;
     if (part.mesh_id == 0 || part.mesh_state == 3) return false;
-    const uint32_t entry = rd32(table + 4 * k);
+    const uint32_t entry = orvo::bytes::Load32(table + 4 * k);
     const uint8_t* record = entry != 0 ? GuestRange(entry, 12) : nullptr;
     if (record == nullptr) return false;
-    const ShortLookup look = FrontSlots().ShortSlot(GuestMemory(), GuestMemorySize(), rd32(record + 8));
+    const ShortLookup look =
+        FrontSlots().ShortSlot(GuestMemory(), GuestMemorySize(), orvo::bytes::Load32(record + 8));
     if (look.slot == nullptr || !look.slot->single_pass_native) return false;
     float s = 0, t = 0;
     if (look.slot->shader != nullptr) {
@@ -135,7 +138,7 @@ void RigidDiagLine(const uint8_t* rec, const float* world) {
   int32_t t[8] = {};
   if (target != nullptr) {
     const int offsets[8] = {4, 8, 12, 16, 24, 28, 96, 100};
-    for (int i = 0; i < 8; ++i) t[i] = int32_t(rd32(target + offsets[i]));
+    for (int i = 0; i < 8; ++i) t[i] = int32_t(orvo::bytes::Load32(target + offsets[i]));
   }
   orvo::notice::Printf(
       "[qr.gfx.diag] present %ld rigid view: toScreen row3 (%.1f %.1f %.1f %.1f) proj row0 (%.3f "
@@ -220,7 +223,7 @@ void orve_graphics_draw_placed_model(u32 rigid, u32 chunk_view, u32 world) {
   geo::View view;
   ReadMatrix(chunk + kChunkScreen, &view.screen[0][0]);
   ReadMatrix(chunk + kChunkClip, &view.clip[0][0]);
-  const uint32_t visibility = rd32(chunk + kChunkVisibility);
+  const uint32_t visibility = orvo::bytes::Load32(chunk + kChunkVisibility);
   if (!Finite(&view.screen[0][0])) return;
   if (!Finite(&view.clip[0][0])) {
     if (visibility != 1) return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "hle/gfx/model_parts.h"
 #include "hle/module/guest_memory.h"
 
@@ -26,8 +27,9 @@ std::optional<Lights> ReadLightsWith(Range&& range, uint32_t record) {
   const uint8_t* r = record != 0 ? range(record, kModelLightsBytes) : nullptr;
   if (r == nullptr) return std::nullopt;
   Lights l;
-  if (!ReadRows(range, rd32(r), l.direction, 3) || !ReadRows(range, rd32(r + 4), l.colour, 3) ||
-      !ReadRows(range, rd32(r + 8), &l.ambient, 1)) {
+  if (!ReadRows(range, orvo::bytes::Load32(r), l.direction, 3) ||
+      !ReadRows(range, orvo::bytes::Load32(r + 4), l.colour, 3) ||
+      !ReadRows(range, orvo::bytes::Load32(r + 8), &l.ambient, 1)) {
     return std::nullopt;
   }
   return l;

@@ -1,12 +1,13 @@
 #include "hle/gfx/packet_lowering.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/gfx/present_census.h"
@@ -122,7 +123,7 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
                        float texture_width, float texture_height, bool textured,
                        std::vector<orve_draw_vertex>* out) {
   if (packet == nullptr || out == nullptr || size < 16) return false;
-  const uint32_t low = rd32(packet), high = rd32(packet + 4);
+  const uint32_t low = orvo::bytes::Load32(packet), high = orvo::bytes::Load32(packet + 4);
   const uint32_t loops = low & 0x7FFF;
   if (((high >> 26) & 3) != 0) return false;  // REGLIST or IMAGE
   const uint32_t regs = (high >> 28) == 0 ? 16 : (high >> 28);
@@ -140,8 +141,9 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
     for (uint32_t r = 0; r < regs; ++r, q += 16) {
       switch ((descriptors >> (4 * r)) & 0xF) {
         case 1:  // RGBAQ
-          colour = (rd32(q) & 0xFF) | (rd32(q + 4) & 0xFF) << 8 | (rd32(q + 8) & 0xFF) << 16 |
-                   (rd32(q + 12) & 0xFF) << 24;
+          colour = (orvo::bytes::Load32(q) & 0xFF) | (orvo::bytes::Load32(q + 4) & 0xFF) << 8 |
+                   (orvo::bytes::Load32(q + 8) & 0xFF) << 16 |
+                   (orvo::bytes::Load32(q + 12) & 0xFF) << 24;
           break;
         case 2: {  // ST
           const float qq = Float(q + 8);
@@ -150,13 +152,16 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
           break;
         }
         case 3:  // UV
-          s = float(rd32(q) & 0x3FFF) / 16.0f;
-          t = float(rd32(q + 4) & 0x3FFF) / 16.0f;
+          s = float(orvo::bytes::Load32(q) & 0x3FFF) / 16.0f;
+          t = float(orvo::bytes::Load32(q + 4) & 0x3FFF) / 16.0f;
           break;
         case 5: {  // XYZ2
-          const StripVertex v{float(rd32(q) & 0xFFFF) / 16.0f - origin_x,
-                              float(rd32(q + 4) & 0xFFFF) / 16.0f - origin_y,
-                              float(rd32(q + 8)), s, t, colour};
+          const StripVertex v{float(orvo::bytes::Load32(q) & 0xFFFF) / 16.0f - origin_x,
+                              float(orvo::bytes::Load32(q + 4) & 0xFFFF) / 16.0f - origin_y,
+                              float(orvo::bytes::Load32(q + 8)),
+                              s,
+                              t,
+                              colour};
           if (held == 3) {
             window[0] = window[1];
             window[1] = window[2];
@@ -164,7 +169,7 @@ bool LowerPackedPacket(const uint8_t* packet, size_t size, float origin_x, float
           } else {
             window[held++] = v;
           }
-          if ((rd32(q + 12) >> 15) & 1) {  // ADC: moves the strip on without drawing
+          if ((orvo::bytes::Load32(q + 12) >> 15) & 1) {  // ADC: moves the strip on without drawing
             odd = false;
             break;
           }

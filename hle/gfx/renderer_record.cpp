@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/base/bytes.h"
 #include "engine/base/notice.h"
 #include "game/guest_map.h"
 #include "hle/gfx/frame_hooks.h"
@@ -107,7 +108,7 @@ void InterpDiagLines(uint64_t key, const float* g, const float* s) {
 const uint8_t* RendererRecord() {
   const uint8_t* word = GuestRange(guest::kCurrentRenderView, 4);
   if (word == nullptr) return nullptr;
-  const uint32_t address = rd32(word);
+  const uint32_t address = orvo::bytes::Load32(word);
   return address == 0 ? nullptr : GuestRange(address, kRendererBytes);
 }
 
@@ -227,7 +228,7 @@ bool CurrentCamera(orvo::orve::InterpCamera* camera, uint32_t* word) {
     std::memcpy(camera->view, view, sizeof view);
     std::memcpy(camera->projection, c2s, sizeof c2s);
   }
-  if (word != nullptr) *word = rd32(rec + kRendererCameraLink);
+  if (word != nullptr) *word = orvo::bytes::Load32(rec + kRendererCameraLink);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "engine/games/slus_20000_zorbi_velkorn/geometry/shadow_geometry.h"
@@ -273,7 +274,7 @@ void orve_graphics_draw_shadow_mesh(u32 rigid, u32 screen, u32 clip, u32) {
   sg::View view;
   if (r == nullptr || rec == nullptr || !EnsureDevice() || Options().no_draw) return;
   if (!ReadView(screen, clip, rec, view)) return;
-  const uint32_t model_address = rd32(r + kRigidModel);
+  const uint32_t model_address = orvo::bytes::Load32(r + kRigidModel);
   const uint8_t* guest_model = GuestRange(model_address, kModelRecordBytes);
   const Model* model = guest_model != nullptr ? FindModel(model_address) : nullptr;
   if (model == nullptr) {
@@ -281,8 +282,8 @@ void orve_graphics_draw_shadow_mesh(u32 rigid, u32 screen, u32 clip, u32) {
     return;
   }
   if (!g_pass.begun) BeginVolumeStates();
-  const uint32_t parts = rd32(guest_model + kModelPartCountOffset);
-  const uint32_t limit = rd32(r + kRigidPartLimit);
+  const uint32_t parts = orvo::bytes::Load32(guest_model + kModelPartCountOffset);
+  const uint32_t limit = orvo::bytes::Load32(r + kRigidPartLimit);
   const uint32_t n = std::min(parts, limit != 0 ? limit : parts);
   const bool logging = Diag::Logging();
   ShadowBox box;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "engine/base/notice.h"
 #include "hle/diag/prof.h"
 #include "hle/gfx/build_pool.h"
@@ -153,7 +154,7 @@ void DiagLine(const char* what, uint32_t address, uint32_t i, uint32_t limit, co
               uint64_t triangles, const BoxAccumulator& box) {
   const double n = double(box.vertices);
   const auto mean = [&](double sum) { return box.vertices != 0 ? sum / n : 0.0; };
-  const uint32_t shader_type = view.shader != nullptr ? rd32(view.shader + 4) : 0;
+  const uint32_t shader_type = view.shader != nullptr ? orvo::bytes::Load32(view.shader + 4) : 0;
   orvo::notice::Printf(
       "[qr.gfx.diag] present %ld %s %#x part %u/%u %s joints %zu bucket %u shader %#x tex %u "
       "tfx %d blend %d atest %d ztest %d zwrite %d result %d tris %zu box (%.0f %.0f)-(%.0f "
@@ -247,15 +248,17 @@ bool Shapes(const uint8_t* part, uint32_t entries, const uint8_t* weights, const
   if (entries == 0) return true;
   const uint32_t count = part[16];
   if (count == 0) return false;
-  const uint8_t* addresses = GuestRange(rd32(part), uint64_t(count) * 4);
-  const uint8_t* sizes = GuestRange(rd32(part + 8), uint64_t(count) * 4);
+  const uint8_t* addresses = GuestRange(orvo::bytes::Load32(part), uint64_t(count) * 4);
+  const uint8_t* sizes = GuestRange(orvo::bytes::Load32(part + 8), uint64_t(count) * 4);
   if (addresses == nullptr || sizes == nullptr) return false;
   for (uint32_t k = 0; k < entries; ++k) {
-    const int32_t index = int32_t(rd32(indices + 4 * size_t(k)));
+    const int32_t index = int32_t(orvo::bytes::Load32(indices + 4 * size_t(k)));
     if (index < 0 || uint32_t(index) >= count) return false;
-    const uint32_t words = rd32(sizes + 4 * size_t(index));
+    const uint32_t words = orvo::bytes::Load32(sizes + 4 * size_t(index));
     const uint8_t* data =
-        words != 0 ? GuestRange(rd32(addresses + 4 * size_t(index)), uint64_t(words) * 4) : nullptr;
+        words != 0
+            ? GuestRange(orvo::bytes::Load32(addresses + 4 * size_t(index)), uint64_t(words) * 4)
+            : nullptr;
     if (data == nullptr) return false;
     float weight;
     std::memcpy(&weight, weights + 4 * size_t(k), 4);
@@ -279,19 +282,20 @@ struct BlendCall {
 // Draws the parts of blend submodel i.
 void DrawBlendSubmodel(DrawContext& c, const BlendCall& call, uint32_t i,
                        std::unordered_map<uint32_t, BlendPartGeo>& parts) {
-  const uint8_t* sub = GuestRange(rd32(call.submodels + 4 * size_t(i)), kBlendSubmodelBytes);
+  const uint8_t* sub =
+      GuestRange(orvo::bytes::Load32(call.submodels + 4 * size_t(i)), kBlendSubmodelBytes);
   if (sub == nullptr) return;
-  const uint32_t part_count = rd32(sub + 4);
+  const uint32_t part_count = orvo::bytes::Load32(sub + 4);
   const uint8_t* table = part_count >= 1 && part_count <= kMaxSubmodels
-                             ? GuestRange(rd32(sub), uint64_t(part_count) * 4)
+                             ? GuestRange(orvo::bytes::Load32(sub), uint64_t(part_count) * 4)
                              : nullptr;
   if (table == nullptr) return;
   orve_draw_state state;
   uint32_t row;
   MaterialView view;
-  SkinMaterial(rd32(call.rec + 8), call.count, i, state, row, &view);
+  SkinMaterial(orvo::bytes::Load32(call.rec + 8), call.count, i, state, row, &view);
   TextureOffset(view, c.inputs.texture_offset);
-  const uint8_t* first = GuestRange(rd32(table), kBlendPartBytes);
+  const uint8_t* first = GuestRange(orvo::bytes::Load32(table), kBlendPartBytes);
   if (first == nullptr) return;
   sg::BlendInputs blend;
   std::memcpy(blend.scale, first + 20, 12);
@@ -303,9 +307,9 @@ void DrawBlendSubmodel(DrawContext& c, const BlendCall& call, uint32_t i,
   const uint64_t before = e.triangles;
   int last = 0;
   for (uint32_t j = 0; j < part_count; ++j) {
-    const uint8_t* part = GuestRange(rd32(table + 4 * size_t(j)), kBlendPartBytes);
+    const uint8_t* part = GuestRange(orvo::bytes::Load32(table + 4 * size_t(j)), kBlendPartBytes);
     if (part == nullptr) continue;
-    const uint32_t packet = rd32(part + 12), size = rd32(part + 36);
+    const uint32_t packet = orvo::bytes::Load32(part + 12), size = orvo::bytes::Load32(part + 36);
     if (packet == 0 || size == 0) continue;
     BlendPartGeo& geo = parts[packet];
     if (!geo.attempted) FirstMeeting(geo, call.record, i, j, packet, size);
@@ -397,9 +401,9 @@ void SkinMaterial(uint32_t table, uint32_t count, uint32_t index, orve_draw_stat
   uint32_t material = 0;
   const uint8_t* t = count != 0 ? GuestRange(table, uint64_t(count) * 4) : nullptr;
   if (t != nullptr && index < count) {
-    const uint32_t resource = rd32(t + 4 * size_t(index));
+    const uint32_t resource = orvo::bytes::Load32(t + 4 * size_t(index));
     const uint8_t* r = resource != 0 ? GuestRange(resource, 12) : nullptr;
-    if (r != nullptr) material = rd32(r + 8);
+    if (r != nullptr) material = orvo::bytes::Load32(r + 8);
   }
   MaterialView view;
   if (Materials* m = FrontMaterials()) view = m->ReadMaterial(material);
@@ -441,7 +445,7 @@ void orve_graphics_draw_skin(u32 skin, u32 bones, u32 bone_count, u32 world, u32
   if (!SkinInputs(bones, bone_count, world, lights, flags, c.inputs)) return AddElapsed(start);
   State().counters.skin_triangles += g_job_triangles.exchange(0);
   const uint64_t id = OrdinalId(uint64_t(skin) << 32);
-  const uint32_t table = rd32(record + 8), count = rd32(record + 20);
+  const uint32_t table = orvo::bytes::Load32(record + 8), count = orvo::bytes::Load32(record + 20);
   const uint32_t limit = std::min(uint32_t(model->parts.size()), count);
   for (uint32_t i = 0; i < limit; ++i) {
     const SkinPart& part = model->parts[i];
@@ -488,9 +492,9 @@ void orve_graphics_draw_blend_skin(u32 record, u32 bones, u32 bone_count, u32 wo
     call.indices = GuestRange(indices, uint64_t(entries) * 4);
     if (call.weights == nullptr || call.indices == nullptr) return AddElapsed(start);
   }
-  call.count = rd32(call.rec + 16);
+  call.count = orvo::bytes::Load32(call.rec + 16);
   call.submodels = call.count >= 1 && call.count <= kMaxSubmodels
-                       ? GuestRange(rd32(call.rec + 12), uint64_t(call.count) * 4)
+                       ? GuestRange(orvo::bytes::Load32(call.rec + 12), uint64_t(call.count) * 4)
                        : nullptr;
   if (call.submodels == nullptr) return AddElapsed(start);
   std::unordered_map<uint32_t, BlendPartGeo>& parts = BlendSkinParts(record);

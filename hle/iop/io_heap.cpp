@@ -2,19 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/base/bytes.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "hle/module/guest_memory.h"
 
 namespace qr {
-namespace {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-}  // namespace
-
 uint32_t IoHeap::Allocate(int32_t size) {
   if (size <= 0) return 0;
   const uint64_t rounded = (uint64_t(uint32_t(size)) + 15) & ~uint64_t(15);
@@ -51,13 +44,13 @@ uint32_t IoHeap::LoadDriver(const char* name) {
 }
 
 void IoHeap::Serialize(std::vector<uint8_t>& payload) const {
-  PutU32(payload, kPayloadVersion);
-  PutU32(payload, heap_break_);
-  PutU32(payload, drivers_);
-  PutU32(payload, uint32_t(blocks_.size()));
+  orvo::bytes::Append32(payload, kPayloadVersion);
+  orvo::bytes::Append32(payload, heap_break_);
+  orvo::bytes::Append32(payload, drivers_);
+  orvo::bytes::Append32(payload, uint32_t(blocks_.size()));
   for (const Block& b : blocks_) {
-    PutU32(payload, b.address);
-    PutU32(payload, b.size);
+    orvo::bytes::Append32(payload, b.address);
+    orvo::bytes::Append32(payload, b.size);
   }
 }
 
@@ -68,17 +61,17 @@ bool IoHeap::Restore(const orvo::savestate::Blob& section, std::string* reason) 
     return false;
   };
   if (p.size() < 16) return fail("payload");
-  const uint32_t version = rd32(&p[0]);
-  const uint32_t brk = rd32(&p[4]);
-  const uint32_t drivers = rd32(&p[8]);
-  const uint32_t count = rd32(&p[12]);
+  const uint32_t version = orvo::bytes::Load32(&p[0]);
+  const uint32_t brk = orvo::bytes::Load32(&p[4]);
+  const uint32_t drivers = orvo::bytes::Load32(&p[8]);
+  const uint32_t count = orvo::bytes::Load32(&p[12]);
   if (version != kPayloadVersion || count > kMaxBlocks) return fail("payload");
   if (p.size() < 16 + 8 * uint64_t(count)) return fail("payload truncated");
   if (brk < kStart || brk > kEnd) return fail("heap break out of range");
   std::vector<Block> blocks(count);
   for (uint32_t i = 0; i < count; ++i) {
-    blocks[i].address = rd32(&p[16 + 8 * i]);
-    blocks[i].size = rd32(&p[20 + 8 * i]);
+    blocks[i].address = orvo::bytes::Load32(&p[16 + 8 * i]);
+    blocks[i].size = orvo::bytes::Load32(&p[20 + 8 * i]);
   }
   blocks_ = std::move(blocks);
   heap_break_ = brk;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/base/notice.h"
 #include "engine/app/host/language_probes.h"
+#include "engine/base/bytes.h"
+#include "engine/base/notice.h"
 #include "engine/config/settings_file.h"
 #include "game/guest_map.h"
 #include "hle/app/services.h"
@@ -247,7 +248,7 @@ std::vector<std::string> ReadSlotNames() {
   for (uint32_t i = 0; i < guest::kGlobalLanguagesArrayCount; ++i) {
     const uint8_t* word = GuestRange(guest::kGlobalLanguagesArray + 4 * i, 4);
     if (!word) break;
-    const uint32_t address = rd32(word);
+    const uint32_t address = orvo::bytes::Load32(word);
     if (address == 0) break;
     const char* name = GuestString(address, kSlotNameBytes);
     if (!name || !IsLetters(name)) break;

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/base/notice.h"
+#include "engine/base/bytes.h"
 #include "engine/base/escape.h"
+#include "engine/base/notice.h"
 #include "engine/config/settings_file.h"
 #include "game/guest_map.h"
 #include "hle/app/services.h"
@@ -47,7 +48,7 @@ bool Word(uint32_t address, uint32_t bytes, uint32_t offset, uint32_t* out) {
   if (!GuestRange(address, bytes)) return false;
   const uint8_t* p = GuestRange(address + offset, 4);
   if (!p) return false;
-  *out = rd32(p);
+  *out = orvo::bytes::Load32(p);
   return true;
 }
 

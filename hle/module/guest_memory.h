@@ -71,11 +71,6 @@ const char* GuestString(uint32_t address, uint64_t max_length);
 // Host pointer to the guest range [address, address + length), or null when it does not fit.
 uint8_t* GuestRange(uint32_t address, uint64_t length);
 
-// The little-endian u32 at a host byte pointer.
-inline uint32_t rd32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Ends the game with `status`: stores it as the run's exit status and leaves the game fiber with
 // reason stop; never returns (off the fiber the process exits with `status`).
 [[noreturn]] void RequestExit(int status);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "hle/module/func_types.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/module_abi.h"
@@ -80,11 +81,11 @@ uint32_t RetailAddressOfIndex(uint32_t index) {
   }
   const uint8_t* count = GuestRange(count_at, 4);
   if (count == nullptr) return 0;
-  uint32_t n = rd32(count);
+  uint32_t n = orvo::bytes::Load32(count);
   const uint8_t* pairs = GuestRange(list, uint64_t(n) * 8);
   if (pairs == nullptr) return 0;
   for (uint32_t i = 0; i < n; ++i) {
-    if (rd32(pairs + 8 * i + 4) == index) return rd32(pairs + 8 * i);
+    if (orvo::bytes::Load32(pairs + 8 * i + 4) == index) return orvo::bytes::Load32(pairs + 8 * i);
   }
   return 0;
 }
@@ -160,7 +161,7 @@ static uint64_t Trampoline(GameModuleEnv* env, uint32_t index, uint32_t ints_at,
     uint64_t v = 0;
     for (int b = 7; b >= 0; --b) v = v << 8 | base[ints_at + 8 * i + b];
     ints[i] = v;
-    uint32_t f = qr::rd32(base + floats_at + 4 * i);
+    uint32_t f = orvo::bytes::Load32(base + floats_at + 4 * i);
     std::memcpy(&floats[i], &f, 4);
   }
   if (env->instance == nullptr) qr_trap(kQrTrapCallIndirect);

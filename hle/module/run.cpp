@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "hle/module/guest_memory.h"
 #include "wasm-rt.h"
 
@@ -36,10 +37,6 @@ constexpr const char* kTrapNames[] = {
 
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 }  // namespace
@@ -98,8 +95,8 @@ void qr_run_tls_restore(const uint8_t* record) {
     g_landing.armed = record[0] != 0;
     std::memcpy(&g_landing.buffer, record + 4, sizeof(sigjmp_buf));
   }
-  wasm_rt_call_stack_depth = Get32(record + kLandingBytes);
-  g_saved_depth = Get32(record + kLandingBytes + 4);
+  wasm_rt_call_stack_depth = orvo::bytes::Load32(record + kLandingBytes);
+  g_saved_depth = orvo::bytes::Load32(record + kLandingBytes + 4);
 }
 
 uint32_t qr_run_call_depth() { return wasm_rt_call_stack_depth; }

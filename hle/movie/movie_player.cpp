@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "hle/app/services.h"
@@ -345,7 +346,7 @@ void MoviePlayer::Draw(uint32_t id, uint32_t area, int32_t width, int32_t height
   int32_t a[4] = {-1, -1, -1, -1};
   const uint8_t* record = GuestRange(area, 16);
   if (GuestMemory() != nullptr && record != nullptr) {
-    for (int i = 0; i < 4; ++i) a[i] = int32_t(rd32(record + 4 * i));
+    for (int i = 0; i < 4; ++i) a[i] = int32_t(orvo::bytes::Load32(record + 4 * i));
   }
   if (Trace() && p->draws <= 3) {
     orvo::notice::Printf("[movie] draw %u: area {%d %d %d %d} %dx%d skipped %u, frames %u texture %u%s\n",

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/app/host/iso_fs.h"
+#include "engine/base/bytes.h"
 
 namespace qr {
 namespace {
@@ -13,9 +14,6 @@ namespace {
 constexpr uint32_t kElfHeaderBytes = 52;
 constexpr uint32_t kProgramHeaderBytes = 32;  // the fields read here: type to file size
 constexpr uint32_t kRetailEntry = 0x00100008u;
-
-uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return rd32(b.data() + at); }
 
 bool Fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
@@ -35,9 +33,9 @@ struct ProgramHeaders {
 
 // The program-header table, when it lies inside the file and its entries are large enough to read.
 bool ReadProgramHeaders(const std::vector<uint8_t>& elf, ProgramHeaders* ph) {
-  ph->offset = Le32(elf, 28);
-  ph->entry_size = Le16(elf, 42);
-  ph->count = Le16(elf, 44);
+  ph->offset = orvo::bytes::Load32(&elf[28]);
+  ph->entry_size = orvo::bytes::Load16(&elf[42]);
+  ph->count = orvo::bytes::Load16(&elf[44]);
   if (ph->count != 0 && ph->entry_size < kProgramHeaderBytes) return false;
   return uint64_t(ph->offset) + uint64_t(ph->entry_size) * ph->count <= elf.size();
 }
@@ -47,7 +45,8 @@ struct Segment {
 };
 Segment SegmentAt(const std::vector<uint8_t>& elf, const ProgramHeaders& ph, uint32_t n) {
   const size_t at = size_t(ph.offset) + size_t(ph.entry_size) * n;
-  return {Le32(elf, at), Le32(elf, at + 4), Le32(elf, at + 8), Le32(elf, at + 16)};
+  return {orvo::bytes::Load32(&elf[at]), orvo::bytes::Load32(&elf[at + 4]),
+          orvo::bytes::Load32(&elf[at + 8]), orvo::bytes::Load32(&elf[at + 16])};
 }
 
 bool ReadEntry(const orvo::app::IsoFs& volume, const orvo::app::IsoFs::Entry& entry, const std::string& name,
@@ -96,8 +95,8 @@ bool LoadRetailImage(GameModuleEnv& env, const std::vector<uint8_t>& elf, const 
   static const char kNoSegment[] = "no PT_LOAD segment covers the retail data image 0x2D9D90..0x30A480";
   if (!HasMagic(elf)) return Fail(error, "not an ELF file");
   if (elf[4] != 1 || elf[5] != 1) return Fail(error, "not a 32-bit little-endian ELF");
-  if (Le16(elf, 18) != 8) return Fail(error, "not a MIPS ELF");
-  if (Le32(elf, 24) != kRetailEntry) {
+  if (orvo::bytes::Load16(&elf[18]) != 8) return Fail(error, "not a MIPS ELF");
+  if (orvo::bytes::Load32(&elf[24]) != kRetailEntry) {
     return Fail(error, "ELF entry is not 0x00100008 (expected the retail PAL executable)");
   }
   ProgramHeaders ph;
@@ -137,7 +136,8 @@ bool ReadRetailWords(const std::vector<uint8_t>& elf, uint32_t address, uint32_t
     if (s.type != 1 || s.vaddr > address || uint64_t(s.vaddr) + s.filesz < want_end) continue;
     const uint64_t from = uint64_t(s.offset) + (address - s.vaddr);
     if (from + 4ull * count > elf.size()) return false;
-    for (uint32_t i = 0; i < count; ++i) out.push_back(Le32(elf, size_t(from + 4ull * i)));
+    for (uint32_t i = 0; i < count; ++i)
+      out.push_back(orvo::bytes::Load32(&elf[size_t(from + 4ull * i)]));
     return true;
   }
   return false;
@@ -153,11 +153,12 @@ std::vector<std::pair<uint32_t, uint32_t>> RetailFunctionList(const GameModuleEn
   }
   const uint8_t* count = env.main->Pointer(count_at, 4);
   if (count == nullptr) return list;
-  const uint32_t n = rd32(count);
+  const uint32_t n = orvo::bytes::Load32(count);
   const uint8_t* pairs = env.main->Pointer(pairs_at, uint64_t(n) * 8);
   if (pairs == nullptr) return list;
   list.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) list.emplace_back(rd32(pairs + 8 * i), rd32(pairs + 8 * i + 4));
+  for (uint32_t i = 0; i < n; ++i)
+    list.emplace_back(orvo::bytes::Load32(pairs + 8 * i), orvo::bytes::Load32(pairs + 8 * i + 4));
   return list;
 }
 
@@ -175,7 +176,7 @@ CodePointerReport PatchRetailCodePointers(GameModuleEnv& env, const std::vector<
   for (uint32_t at = kCodePointerScanStart; at + 4 <= kCodePointerScanEnd; at += 4) {
     uint8_t* w = words + (at - kCodePointerScanStart);
     report.words_scanned += 1;
-    const uint32_t v = rd32(w);
+    const uint32_t v = orvo::bytes::Load32(w);
     if (v < image.code_start || v >= image.code_end) continue;
     auto it = ported.find(v);
     if (it != ported.end()) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "engine/base/bytes.h"
 #include "hle/module/indirect.h"
 #include "hle/retail/retail_image.h"
 
@@ -58,13 +59,13 @@ VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std:
   }
   const uint8_t* sig_word = mem.Pointer(sigs_at, 4);
   const uint8_t* row_word = mem.Pointer(rows_at, 4);
-  const uint32_t module_sigs = sig_word != nullptr ? rd32(sig_word) : 0;
+  const uint32_t module_sigs = sig_word != nullptr ? orvo::bytes::Load32(sig_word) : 0;
   if (module_sigs != kVtSignatureCount || row_word == nullptr) {
     std::fprintf(stderr, "[quillrun] vtable thunks: module has %u signatures, host table %u -- rebuild\n",
                  module_sigs, kVtSignatureCount);
     return report;
   }
-  const uint32_t row_count = rd32(row_word);
+  const uint32_t row_count = orvo::bytes::Load32(row_word);
   const uint8_t* table_rows = mem.Pointer(thunks_at, uint64_t(row_count) * 16);
   uint8_t* targets = mem.Pointer(targets_at, uint64_t(kVtSignatureCount) * 48 * 4);
   if (table_rows == nullptr || targets == nullptr) return report;
@@ -73,13 +74,13 @@ VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std:
   Pool pools[kVtSignatureCount];
   for (uint32_t r = 0; r < row_count; ++r) {
     const uint8_t* row = table_rows + 16 * r;
-    const uint32_t sig = rd32(row);
+    const uint32_t sig = orvo::bytes::Load32(row);
     if (sig >= kVtSignatureCount) continue;
-    if (rd32(row + 4) != 0) {
-      pools[sig].pure = rd32(row + 12);
+    if (orvo::bytes::Load32(row + 4) != 0) {
+      pools[sig].pure = orvo::bytes::Load32(row + 12);
       pools[sig].has_pure = true;
     } else {
-      pools[sig].free.emplace_back(rd32(row + 8), rd32(row + 12));
+      pools[sig].free.emplace_back(orvo::bytes::Load32(row + 8), orvo::bytes::Load32(row + 12));
     }
   }
   for (Pool& p : pools) std::reverse(p.free.begin(), p.free.end());
@@ -115,20 +116,20 @@ VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std:
     bool ended = false;
     for (uint64_t e = uint64_t(row.vtable) + 8; e < entry + 8 && !ended; e += 8) {
       const uint8_t* p = mem.Pointer(uint32_t(e), 8);
-      ended = rd32(p) == 0 && rd32(p + 4) == 0;
+      ended = orvo::bytes::Load32(p) == 0 && orvo::bytes::Load32(p + 4) == 0;
     }
     if (ended) {
       report.beyond_vtable_end += 1;
       continue;
     }
     uint8_t* slot = mem.Pointer(uint32_t(entry), 8);
-    const int16_t delta = int16_t(slot[0] | slot[1] << 8);
-    const uint16_t second = uint16_t(slot[2] | slot[3] << 8);
+    const int16_t delta = int16_t(orvo::bytes::Load16(slot));
+    const uint16_t second = orvo::bytes::Load16(slot + 2);
     if (second != 0 || delta < -4096 || delta > 4096) {
       report.beyond_vtable_end += 1;
       continue;
     }
-    const uint32_t body = rd32(slot + 4);
+    const uint32_t body = orvo::bytes::Load32(slot + 4);
     if (body >= image.code_start && body < image.code_end) {
       report.unported += 1;
       continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/atomic_write.h"
 #include "engine/base/notice.h"
 #include "engine/base/escape.h"
 #include "engine/platform/host.h"
@@ -417,19 +418,12 @@ bool WriteSidecar(const std::string& path, uint64_t boundary, const std::string&
                            "\n" + extra;
   const std::string sidecar = path + ".meta";
   const std::string temporary = sidecar + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) {
-    *error = "cannot create " + temporary;
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), sidecar.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    *error = "cannot write " + sidecar;
-    return false;
-  }
-  return true;
+  orvo::file::WriteFault fault;
+  if (orvo::file::WriteReplacing(sidecar, text, &fault, {temporary})) return true;
+  if (fault.step == orvo::file::WriteStep::kFolderSync) return true;  // the sidecar is in place
+  *error = (fault.step == orvo::file::WriteStep::kCreate ? "cannot create " + temporary
+                                                         : "cannot write " + sidecar);
+  return false;
 }
 
 bool Load(const std::string& path, std::string* error) {

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "modtool/formats/little_endian.h"
+#include "engine/base/bytes.h"
 
 namespace qr::modimport {
 namespace {
@@ -19,19 +19,19 @@ bool Fail(std::string* error, const char* text) {
 bool ParseBh(const std::vector<uint8_t>& bytes, BhIndex* index, std::string* error) {
   *index = BhIndex{};
   if (bytes.size() < 4) return Fail(error, "the archive index is shorter than its header");
-  index->header = Le32(bytes.data());
+  index->header = orvo::bytes::Load32(bytes.data());
   if (bytes.size() == 4) return Fail(error, "the archive index has no entries");
   size_t at = 4;
   while (at < bytes.size()) {
     if (bytes.size() - at < 4) return Fail(error, "the archive index ends inside an entry");
-    const uint32_t n = Le32(bytes.data() + at);
+    const uint32_t n = orvo::bytes::Load32(bytes.data() + at);
     if (n < 1 || n > 1023 || bytes.size() - at - 4 < static_cast<size_t>(n) + 8) {
       return Fail(error, "the archive index has a damaged entry");
     }
     BhEntry e;
     e.name.assign(reinterpret_cast<const char*>(bytes.data() + at + 4), n);
-    e.offset = Le32(bytes.data() + at + 4 + n);
-    e.size = Le32(bytes.data() + at + 8 + n);
+    e.offset = orvo::bytes::Load32(bytes.data() + at + 4 + n);
+    e.size = orvo::bytes::Load32(bytes.data() + at + 8 + n);
     index->entries.push_back(std::move(e));
     at += 12 + n;
   }
@@ -40,12 +40,12 @@ bool ParseBh(const std::vector<uint8_t>& bytes, BhIndex* index, std::string* err
 
 std::vector<uint8_t> WriteBh(const BhIndex& index) {
   std::vector<uint8_t> out;
-  PutLe32(out, index.header);
+  orvo::bytes::Append32(out, index.header);
   for (const BhEntry& e : index.entries) {
-    PutLe32(out, static_cast<uint32_t>(e.name.size()));
+    orvo::bytes::Append32(out, static_cast<uint32_t>(e.name.size()));
     out.insert(out.end(), e.name.begin(), e.name.end());
-    PutLe32(out, e.offset);
-    PutLe32(out, e.size);
+    orvo::bytes::Append32(out, e.offset);
+    orvo::bytes::Append32(out, e.size);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "modtool/formats/digests.h"
 
 namespace qr::modimport::detail {
@@ -60,8 +61,8 @@ bool BpsParse(Stream& stream, PatchHeader* header, uint64_t* first_action, std::
   uint8_t footer[kFooter];
   if (!stream.file.ReadAt(s - kFooter, footer, kFooter))
     return PatchFail(error, "the BPS patch does not read");
-  header->source_crc = Le32(footer);
-  header->target_crc = Le32(footer + 4);
+  header->source_crc = orvo::bytes::Load32(footer);
+  header->target_crc = orvo::bytes::Load32(footer + 4);
   header->has_crcs = true;
   return true;
 }
@@ -82,7 +83,7 @@ bool ApplyBps(const std::string& patch_path, const std::string& image_path,
   if (!FileCrc(stream.file, s - 4, &patch_crc, PatchProgress(), 1.0) ||
       !stream.file.ReadAt(s - 4, stored, 4))
     return PatchFail(error, "the BPS patch does not read");
-  if (patch_crc != Le32(stored))
+  if (patch_crc != orvo::bytes::Load32(stored))
     return PatchFail(error, "the BPS patch is damaged (its checksum does not match)");
 
   io::File image;

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
+#include "engine/base/bytes.h"
 #include "modtool/formats/function_table.h"
-#include "modtool/formats/little_endian.h"
 
 namespace qr::modimport {
 namespace {
@@ -142,7 +142,8 @@ void KeepCodePointers(const std::vector<uint8_t>& disc, const std::vector<uint8_
     if (seg == nullptr) continue;
     const uint64_t offset = static_cast<uint64_t>(seg->offset) + (w - seg->vaddr);
     if (offset + 4 > disc.size() || offset + 4 > mod.size()) continue;
-    const uint32_t dv = Le32(disc.data() + offset), mv = Le32(mod.data() + offset);
+    const uint32_t dv = orvo::bytes::Load32(disc.data() + offset),
+                   mv = orvo::bytes::Load32(mod.data() + offset);
     if (dv == mv || mv < kCodeStart || mv >= kCodeEnd) continue;
     const std::string target = FunctionAt(mv, nullptr);
     const char* reason;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/base/atomic_write.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
@@ -170,35 +171,12 @@ bool ReadWhole(const std::string& path, uint64_t limit, std::string* out) {
 }
 
 bool WriteWhole(const std::string& path, std::string_view bytes) {
-  static std::atomic<uint64_t> counter{0};
-  const std::string temp = path + ".tmp-" + std::to_string(orvo::host::ProcessId()) + "-" +
-                           std::to_string(counter.fetch_add(1));
-  const int fd = orvo::host::FdOpen(temp, orvo::host::kFdWriteNew);
-  if (fd < 0) return false;
-  bool ok = true;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const int64_t n = orvo::host::FdWrite(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  if (ok && orvo::host::FdSync(fd) != 0) ok = false;
-  if (orvo::host::FdClose(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable; the file is in place either way.
-  const std::string parent = Utf8(Path(path).parent_path());
-  orvo::host::DirectorySync(parent.empty() ? std::string(".") : parent);
-  return true;
+  orvo::file::WriteFault fault;
+  orvo::file::ReplaceOptions options;
+  options.unique = true;
+  // A failed folder sync leaves the file in place: the write stands.
+  return orvo::file::WriteReplacing(path, bytes, &fault, options) ||
+         fault.step == orvo::file::WriteStep::kFolderSync;
 }
 
 // ---- folders ----

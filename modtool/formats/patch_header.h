@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "modtool/formats/files.h"
-#include "modtool/formats/little_endian.h"
 
 namespace qr::modimport {
 

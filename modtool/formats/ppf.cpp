@@ -4,13 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/bytes.h"
+
 namespace qr::modimport::detail {
 namespace {
 
 constexpr uint64_t kValidationBytes = 1024;
 constexpr uint64_t kValidationAt = 60;
 constexpr uint64_t kPastImageLimit = 64u << 20;  // records may grow the image by this much
-
 
 std::string SizeMismatch(uint64_t declared, uint64_t actual) {
   return "this PPF patch was made for a disc image of " + std::to_string(declared) +
@@ -40,13 +41,13 @@ bool PpfParse(io::File& patch, PatchHeader* header, PpfLayout* layout, std::stri
     layout->records_start = 56;
   } else if (layout->version == 2) {
     if (s < 1084) return PatchFail(error, "the PPF patch is damaged (shorter than its header)");
-    layout->image_size = Le32(head + 56);
+    layout->image_size = orvo::bytes::Load32(head + 56);
     header->source_size = layout->image_size;
     layout->validation = true;
     layout->records_start = 1084;
     uint8_t tail[8];
     if (s >= 1092 && patch.ReadAt(s - 8, tail, 8) && std::memcmp(tail, ".DIZ", 4) == 0) {
-      const uint64_t trailer = uint64_t{Le32(tail + 4)} + 38;
+      const uint64_t trailer = uint64_t{orvo::bytes::Load32(tail + 4)} + 38;
       if (s - 1084 < trailer)
         return PatchFail(error, "the PPF patch is damaged (its description trailer)");
       end = s - trailer;
@@ -133,7 +134,8 @@ bool ApplyPpf(const std::string& patch_path, const std::string& image_path,
       return PatchFail(error, "the PPF patch is damaged (a record is cut short)");
     if (!patch.ReadAt(at, data, header_bytes))
       return PatchFail(error, "the PPF patch does not read");
-    const uint64_t offset = layout.version == 3 ? Le64(data) : Le32(data);
+    const uint64_t offset =
+        layout.version == 3 ? orvo::bytes::Load64(data) : orvo::bytes::Load32(data);
     const uint64_t length = data[header_bytes - 1];
     const uint64_t body = layout.undo ? 2 * length : length;
     if (left - header_bytes < body)

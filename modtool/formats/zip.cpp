@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/app/host/crc32.h"
+#include "engine/base/bytes.h"
 #include "modtool/formats/inflate.h"
-#include "modtool/formats/little_endian.h"
 
 namespace qr::modimport {
 namespace {
@@ -86,28 +86,31 @@ bool ZipReader::Open(const std::string& path, std::string* error) {
   std::vector<uint8_t> tail(tail_size);
   if (!file_.ReadAt(tail_offset, tail.data(), tail_size)) return Fail("it does not read", error);
   size_t at = tail_size - kEndSize;
-  while (Le32(tail.data() + at) != kEndSignature) {
+  while (orvo::bytes::Load32(tail.data() + at) != kEndSignature) {
     if (at == 0) return Fail("it is not a zip file (no end of central directory)", error);
     --at;
   }
   const uint8_t* end = tail.data() + at;
   const uint64_t end_offset = tail_offset + at;
-  if (Le16(end + 4) != 0 || Le16(end + 6) != 0) return Fail("it is one part of a split zip file", error);
+  if (orvo::bytes::Load16(end + 4) != 0 || orvo::bytes::Load16(end + 6) != 0)
+    return Fail("it is one part of a split zip file", error);
 
-  uint64_t count = Le16(end + 10);
-  uint64_t directory_size = Le32(end + 12);
-  uint64_t directory_offset = Le32(end + 16);
+  uint64_t count = orvo::bytes::Load16(end + 10);
+  uint64_t directory_size = orvo::bytes::Load32(end + 12);
+  uint64_t directory_offset = orvo::bytes::Load32(end + 16);
   if (count == 0xFFFF || directory_size == 0xFFFFFFFF || directory_offset == 0xFFFFFFFF) {
     uint8_t locator[20];
-    if (end_offset < sizeof locator || !file_.ReadAt(end_offset - sizeof locator, locator, sizeof locator) ||
-        Le32(locator) != kZip64LocatorSignature)
+    if (end_offset < sizeof locator ||
+        !file_.ReadAt(end_offset - sizeof locator, locator, sizeof locator) ||
+        orvo::bytes::Load32(locator) != kZip64LocatorSignature)
       return Fail("a ZIP64 zip without its locator", error);
     uint8_t record[56];
-    if (!file_.ReadAt(Le64(locator + 8), record, sizeof record) || Le32(record) != kZip64EndSignature)
+    if (!file_.ReadAt(orvo::bytes::Load64(locator + 8), record, sizeof record) ||
+        orvo::bytes::Load32(record) != kZip64EndSignature)
       return Fail("a ZIP64 zip whose end record does not read", error);
-    count = Le64(record + 32);
-    directory_size = Le64(record + 40);
-    directory_offset = Le64(record + 48);
+    count = orvo::bytes::Load64(record + 32);
+    directory_size = orvo::bytes::Load64(record + 40);
+    directory_offset = orvo::bytes::Load64(record + 48);
   }
   if (directory_offset > file_size_ || directory_size > kDirectoryMax ||
       directory_size > file_size_ - directory_offset)
@@ -124,20 +127,21 @@ bool ZipReader::Open(const std::string& path, std::string* error) {
   for (uint64_t i = 0; i < count; ++i) {
     const size_t left = directory.size() - pos;
     const uint8_t* h = directory.data() + pos;
-    if (left < kCentralSize || Le32(h) != kCentralSignature) return Fail("its central directory is damaged", error);
-    const size_t name_length = Le16(h + 28);
-    const size_t extra_length = Le16(h + 30);
-    const size_t comment_length = Le16(h + 32);
+    if (left < kCentralSize || orvo::bytes::Load32(h) != kCentralSignature)
+      return Fail("its central directory is damaged", error);
+    const size_t name_length = orvo::bytes::Load16(h + 28);
+    const size_t extra_length = orvo::bytes::Load16(h + 30);
+    const size_t comment_length = orvo::bytes::Load16(h + 32);
     const size_t record_size = kCentralSize + name_length + extra_length + comment_length;
     if (record_size > left) return Fail("its central directory is damaged", error);
 
     Entry e;
-    e.flags = Le16(h + 8);
-    e.method = Le16(h + 10);
-    e.crc32 = Le32(h + 16);
-    const uint32_t compressed32 = Le32(h + 20);
-    const uint32_t size32 = Le32(h + 24);
-    const uint32_t offset32 = Le32(h + 42);
+    e.flags = orvo::bytes::Load16(h + 8);
+    e.method = orvo::bytes::Load16(h + 10);
+    e.crc32 = orvo::bytes::Load32(h + 16);
+    const uint32_t compressed32 = orvo::bytes::Load32(h + 20);
+    const uint32_t size32 = orvo::bytes::Load32(h + 24);
+    const uint32_t offset32 = orvo::bytes::Load32(h + 42);
     e.compressed_size = compressed32;
     e.size = size32;
     e.local_offset = offset32;
@@ -147,15 +151,15 @@ bool ZipReader::Open(const std::string& path, std::string* error) {
     const uint8_t* extra = h + kCentralSize + name_length;
     size_t field = 0;
     while (extra_length >= 4 && extra_length - field >= 4) {
-      const uint16_t id = Le16(extra + field);
-      const size_t data_size = Le16(extra + field + 2);
+      const uint16_t id = orvo::bytes::Load16(extra + field);
+      const size_t data_size = orvo::bytes::Load16(extra + field + 2);
       const size_t data = field + 4;
       if (data_size > extra_length - data) break;
       if (id == 0x0001) {
         size_t v = 0;
         auto take = [&](uint32_t header_value, uint64_t* target) {
           if (header_value == 0xFFFFFFFF && data_size - v >= 8) {
-            *target = Le64(extra + data + v);
+            *target = orvo::bytes::Load64(extra + data + v);
             v += 8;
           }
         };
@@ -169,7 +173,7 @@ bool ZipReader::Open(const std::string& path, std::string* error) {
     // A zip made on a Unix host keeps the file's mode in the high half of its external attributes.
     constexpr uint8_t kUnixHost = 3;
     constexpr uint32_t kTypeMask = 0170000, kLinkType = 0120000;
-    e.is_link = h[5] == kUnixHost && ((Le32(h + 38) >> 16) & kTypeMask) == kLinkType;
+    e.is_link = h[5] == kUnixHost && ((orvo::bytes::Load32(h + 38) >> 16) & kTypeMask) == kLinkType;
     entries_.push_back(std::move(e));
     pos += record_size;
   }
@@ -190,12 +194,13 @@ std::string ZipReader::NameOf(const uint8_t* bytes, size_t length, bool utf8) {
 
 bool ZipReader::DataOffset(const Entry& entry, uint64_t* data_offset, std::string* error) const {
   uint8_t h[kLocalSize];
-  if (!file_.IsOpen() || entry.local_offset > file_size_ || !file_.ReadAt(entry.local_offset, h, sizeof h) ||
-      Le32(h) != kLocalSignature) {
+  if (!file_.IsOpen() || entry.local_offset > file_size_ ||
+      !file_.ReadAt(entry.local_offset, h, sizeof h) || orvo::bytes::Load32(h) != kLocalSignature) {
     SetError(error, entry.name + ": its local header does not read");
     return false;
   }
-  const uint64_t offset = entry.local_offset + kLocalSize + Le16(h + 26) + Le16(h + 28);
+  const uint64_t offset =
+      entry.local_offset + kLocalSize + orvo::bytes::Load16(h + 26) + orvo::bytes::Load16(h + 28);
   *data_offset = offset;
   if (offset > file_size_ || entry.compressed_size > file_size_ - offset) {
     SetError(error, entry.name + ": its data is outside the file");

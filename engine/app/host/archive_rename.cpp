@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "engine/base/bytes.h"
+
 namespace orvo::app {
 namespace {
 
@@ -12,14 +14,6 @@ struct Row {
   uint32_t offset = 0;
   uint32_t size = 0;
 };
-
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void AppendU32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
-}
 
 bool Fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -36,13 +30,13 @@ bool RenameArchiveEntries(const std::vector<uint8_t>& index, const std::vector<R
   std::vector<Row> rows;
   for (uint64_t at = 4; at < size;) {
     if (size - at < 4) return Fail(error, "the archive index ends inside an entry");
-    const uint32_t n = U32(&index[at]);
+    const uint32_t n = bytes::Load32(&index[at]);
     if (n < 1 || n > kMaxNameBytes || 12 + uint64_t(n) > size - at)
       return Fail(error, "an entry of the archive index does not read (at byte " + std::to_string(at) + ")");
     Row row;
     row.name.assign(reinterpret_cast<const char*>(&index[at + 4]), n);
-    row.offset = U32(&index[at + 4 + n]);
-    row.size = U32(&index[at + 8 + n]);
+    row.offset = bytes::Load32(&index[at + 4 + n]);
+    row.size = bytes::Load32(&index[at + 8 + n]);
     rows.push_back(std::move(row));
     at += 12 + uint64_t(n);
   }
@@ -76,10 +70,10 @@ bool RenameArchiveEntries(const std::vector<uint8_t>& index, const std::vector<R
   std::vector<uint8_t> out(index.begin(), index.begin() + 4);
   out.reserve(size + 64);
   for (const Row& row : rows) {
-    AppendU32(&out, uint32_t(row.name.size()));
+    bytes::Append32(out, uint32_t(row.name.size()));
     out.insert(out.end(), row.name.begin(), row.name.end());
-    AppendU32(&out, row.offset);
-    AppendU32(&out, row.size);
+    bytes::Append32(out, row.offset);
+    bytes::Append32(out, row.size);
   }
   *output = std::move(out);
   if (changes) changes->insert(changes->end(), lines.begin(), lines.end());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/hash/sha256.h"
 
 namespace orvo::app {
@@ -10,19 +11,6 @@ namespace {
 
 constexpr uint64_t kHeaderBytes = 52;
 constexpr uint64_t kMinProgramHeader = 32;
-
-uint16_t U16(const std::vector<uint8_t>& b, uint64_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 bool Fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -51,22 +39,22 @@ bool ReadLoads(const std::vector<uint8_t>& elf, std::vector<Load>* loads, uint32
   if (size < kHeaderBytes || elf[0] != 0x7F || elf[1] != 'E' || elf[2] != 'L' || elf[3] != 'F' ||
       elf[4] != 1 || elf[5] != 1)
     return Fail(error, "not a 32-bit little-endian ELF");
-  if (U16(elf, 18) != 8) return Fail(error, "not a MIPS ELF");
-  const uint32_t entry_address = U32(&elf[24]);
-  const uint64_t phoff = U32(&elf[28]);
-  const uint64_t entsize = U16(elf, 42);
-  const uint64_t count = U16(elf, 44);
+  if (bytes::Load16(&elf[18]) != 8) return Fail(error, "not a MIPS ELF");
+  const uint32_t entry_address = bytes::Load32(&elf[24]);
+  const uint64_t phoff = bytes::Load32(&elf[28]);
+  const uint64_t entsize = bytes::Load16(&elf[42]);
+  const uint64_t count = bytes::Load16(&elf[44]);
   if (entsize < kMinProgramHeader || phoff + count * entsize > size)
     return Fail(error, "program headers out of range");
   std::vector<Load> found;
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* ph = elf.data() + phoff + i * entsize;
-    if (U32(ph) != 1) continue;
+    if (bytes::Load32(ph) != 1) continue;
     Load load;
-    load.file_offset = U32(ph + 4);
-    load.vaddr = U32(ph + 8);
-    load.file_size = U32(ph + 16);
-    load.mem_size = U32(ph + 20);
+    load.file_offset = bytes::Load32(ph + 4);
+    load.vaddr = bytes::Load32(ph + 8);
+    load.file_size = bytes::Load32(ph + 16);
+    load.mem_size = bytes::Load32(ph + 20);
     if (uint64_t(load.file_offset) + load.file_size > size)
       return Fail(error, "a PT_LOAD's file range is out of the ELF");
     found.push_back(load);
@@ -123,11 +111,11 @@ bool LoadImageThroughMap(const std::vector<uint8_t>& elf, const RegionMap& map, 
     if (p < start || uint64_t(p) + 4 > bss_start) continue;
     ++r.pointer_words;
     uint8_t* word = memory + p;
-    const uint32_t v = U32(word);
+    const uint32_t v = bytes::Load32(word);
     if (!map.code.empty()) {
       const auto it = std::lower_bound(map.code.begin(), map.code.end(), v, by_first);
       if (it != map.code.end() && it->first == v) {
-        PutU32(word, it->second);
+        bytes::Store32(word, it->second);
         ++r.code_words;
         continue;
       }
@@ -135,7 +123,7 @@ bool LoadImageThroughMap(const std::vector<uint8_t>& elf, const RegionMap& map, 
     if (!map.data.empty()) {
       const auto it = std::lower_bound(map.data.begin(), map.data.end(), v, by_first);
       if (it != map.data.end() && it->first == v) {
-        PutU32(word, it->second);
+        bytes::Store32(word, it->second);
         ++r.data_words;
         continue;
       }
@@ -147,7 +135,7 @@ bool LoadImageThroughMap(const std::vector<uint8_t>& elf, const RegionMap& map, 
     if (above != ranges.begin()) {
       const RegionMap::Range& range = *(above - 1);
       if (uint64_t(v) < uint64_t(range.other) + range.bytes) {
-        PutU32(word, range.pal + (v - range.other));
+        bytes::Store32(word, range.pal + (v - range.other));
         ++r.range_words;
         continue;
       }
@@ -157,7 +145,7 @@ bool LoadImageThroughMap(const std::vector<uint8_t>& elf, const RegionMap& map, 
 
   for (const auto& [address, value] : map.fills) {
     if (address < start || uint64_t(address) + 4 > bss_start) continue;
-    PutU32(memory + address, value);
+    bytes::Store32(memory + address, value);
     ++r.kept_words;
   }
   return true;

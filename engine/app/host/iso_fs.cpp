@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/bytes.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
@@ -12,10 +13,6 @@ namespace {
 constexpr uint64_t kUserBytes = 2048;
 constexpr uint64_t kRawBytes = 2352;
 constexpr uint32_t kMinRecord = 33;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Positioned reads repeated until `length` bytes arrived or a read gives 0 or less.
 uint64_t PreadFully(int fd, uint8_t* out, uint64_t length, uint64_t offset) {
@@ -39,8 +36,8 @@ bool EqualNoCase(const std::string& a, size_t a_length, const std::string& b) {
 
 IsoFs::Entry EntryFromRecord(const uint8_t* record, std::string name) {
   IsoFs::Entry e;
-  e.sector = Le32(record + 2);
-  e.size = Le32(record + 10);
+  e.sector = bytes::Load32(record + 2);
+  e.size = bytes::Load32(record + 10);
   std::memcpy(e.recorded, record + 18, 7);
   e.directory = (record[25] & 2) != 0;
   e.name = std::move(name);
@@ -100,7 +97,7 @@ bool IsoFs::Open(const std::string& path, std::string* error) {
     Close();
     return false;
   }
-  volume_sectors_ = Le32(pvd + 80);
+  volume_sectors_ = bytes::Load32(pvd + 80);
   size_t id_length = 32;
   while (id_length > 0 && pvd[40 + id_length - 1] == ' ') --id_length;
   volume_id_.assign(reinterpret_cast<const char*>(pvd + 40), id_length);

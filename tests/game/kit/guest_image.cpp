@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/base/bytes.h"
+
 namespace qr::testkit {
 
 uint8_t* GuestImage::At(uint32_t address, size_t size) const {
@@ -67,7 +69,7 @@ GuestImage& GuestImage::ClassTable(uint32_t address, std::initializer_list<Class
 
 uint32_t GuestImage::ReadU32(uint32_t address) const {
   const uint8_t* p = At(address, 4);
-  return p != nullptr ? qr::rd32(p) : 0;
+  return p != nullptr ? orvo::bytes::Load32(p) : 0;
 }
 
 float GuestImage::ReadF32(uint32_t address) const {

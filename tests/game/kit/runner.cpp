@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "hle/app/services.h"
+#include "hle/app/settings.h"
 #include "hle/audio/audio_service.h"
 #include "hle/clock/clock.h"
 #include "hle/display/display.h"
 #include "hle/gfx/build_pool.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_present.h"
-#include "hle/app/settings.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/run.h"
@@ -212,8 +213,9 @@ std::vector<TestInfo> ReadTests() {
     uint32_t rec = qr_game_module.test_record(inst.module.instance, i);
     const uint8_t* p = qr::GuestRange(rec, 32);
     if (p == nullptr) continue;
-    tests.push_back(TestInfo{i, Text(qr::rd32(p)), Text(qr::rd32(p + 4)), Text(qr::rd32(p + 8)),
-                             qr::rd32(p + 12), qr::rd32(p + 16), int32_t(qr::rd32(p + 20))});
+    tests.push_back(TestInfo{i, Text(orvo::bytes::Load32(p)), Text(orvo::bytes::Load32(p + 4)),
+                             Text(orvo::bytes::Load32(p + 8)), orvo::bytes::Load32(p + 12),
+                             orvo::bytes::Load32(p + 16), int32_t(orvo::bytes::Load32(p + 20))});
   }
   return tests;
 }

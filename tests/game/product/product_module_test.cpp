@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "game/guest_map.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
@@ -60,11 +61,13 @@ TEST_F(ProductModule, LayoutExports) {
 // The stand-ins of services whose subsystem is not built yet; each issue that builds one deletes its
 // stand-ins and its names here.
 TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
-  const uint32_t count = qr::rd32(qr::GuestRange(Global("qr_pending_stand_in_count"), 4));
+  const uint32_t count =
+      orvo::bytes::Load32(qr::GuestRange(Global("qr_pending_stand_in_count"), 4));
   const uint8_t* names = qr::GuestRange(Global("qr_pending_stand_ins"), 4 * count);
   ASSERT_NE(names, nullptr);
   std::vector<std::string> left;
-  for (uint32_t i = 0; i < count; ++i) left.push_back(qr::GuestString(qr::rd32(names + 4 * i), 128));
+  for (uint32_t i = 0; i < count; ++i)
+    left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"AddChunkSoundZone", "AddChunkToList",
                                             "AddDecalFromDescriptor", "AddParticleEmitter",
                                             "AppendSpringPoint", "ApplyImpulseAt",
@@ -174,9 +177,9 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
 // Start-up's installer writes the module's ports into the class tables it declares.
 TEST_F(ProductModule, ClassTablesAreInstalled) {
   const uint32_t slot = qr::guest::kGameNodeMethods + 64 + 4;  // Update
-  EXPECT_EQ(qr::rd32(qr::GuestRange(slot, 4)), 0u);
+  EXPECT_EQ(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
   qr::InstallClassTables(module_);
-  EXPECT_NE(qr::rd32(qr::GuestRange(slot, 4)), 0u);
+  EXPECT_NE(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
 }
 
 TEST_F(ProductModule, EntryRunsOnTheGameFiber) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "game/guest_map.h"
 #include "hle/module/guard_pages.h"
 
@@ -106,7 +107,7 @@ TEST_F(BoundMemory, HostFaultsInTheGuardPagesStillEndTheProcess) {
 
 TEST(Rd32, ReadsLittleEndian) {
   const uint8_t b[4] = {0x78, 0x56, 0x34, 0x12};
-  EXPECT_EQ(qr::rd32(b), 0x12345678u);
+  EXPECT_EQ(orvo::bytes::Load32(b), 0x12345678u);
 }
 
 // Fixed objects the retail layout lays over each other: two scratch buffers never in use at once

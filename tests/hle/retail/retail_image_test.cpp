@@ -1,18 +1,20 @@
 // The retail executable: reading it from a disc image, loading its data image with the zero fill,
 // reading retail code words, and the code-pointer patch over a fake module's retail function list.
+#include "hle/retail/retail_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
-#include <iterator>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/app/host/iso_fs.h"
-#include "hle/retail/retail_image.h"
+#include "engine/base/bytes.h"
 #include "tests/fixtures/elf_writer.h"
 #include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/temp_dir.h"
@@ -42,7 +44,7 @@ struct Guest {
   GameModuleEnv env;
   Guest() { qr::BindMainMemory(env, memory); }
   uint8_t* at(uint32_t a) { return memory.Pointer(a, 1); }
-  uint32_t u32(uint32_t a) { return qr::rd32(memory.Pointer(a, 4)); }
+  uint32_t u32(uint32_t a) { return orvo::bytes::Load32(memory.Pointer(a, 4)); }
   void Put(uint32_t a, uint32_t v) { std::memcpy(memory.Pointer(a, 4), &v, 4); }
 };
 
@@ -92,7 +94,7 @@ TEST(LoadRetailImage, AFileRangePastTheEndIsRefused) {
   std::vector<uint8_t> elf = RetailElf(0x2D9D90, 256);
   // The data segment's file size (second program header) claims more bytes than the file holds;
   // with an offset near 2^32 the sum would wrap in 32 bits.
-  const uint32_t ph = qr::rd32(elf.data() + 28) + 32;
+  const uint32_t ph = orvo::bytes::Load32(elf.data() + 28) + 32;
   qr::fixtures::PutU32(elf, ph + 4, 0xFFFFFF00u);
   Guest g;
   std::string error;

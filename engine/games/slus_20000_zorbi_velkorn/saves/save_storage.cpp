@@ -10,6 +10,7 @@
 #include <map>
 #include <system_error>
 
+#include "engine/base/atomic_write.h"
 #include "engine/platform/host.h"
 
 namespace title {
@@ -433,34 +434,24 @@ int32_t SaveStorage::AtomicWrite(const std::string& target, const std::vector<ui
     return config_.fault_hook ? config_.fault_hook(stage) : 0;
   };
   if (const int32_t code = hook(0)) return code;
-  const std::string folder = fs::path(target).parent_path().string();
-  std::string temp = folder + "/" + kPendingPrefix + "XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno == ENOSPC ? kNoSpace : kHostFailure;
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (!out) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+  orvo::file::ReplaceOptions options;
+  options.temporary = fs::path(target).parent_path().string() + "/" + kPendingPrefix + "XXXXXX";
+  // Stage 1 comes before the sync, stage 2 before the rename.
+  options.hook = [&hook](orvo::file::WriteStep step) {
+    return hook(step == orvo::file::WriteStep::kSync ? 1 : 2);
+  };
+  orvo::file::WriteFault fault;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (orvo::file::WriteReplacing(target, text, &fault, options)) {
+    c->mutated = true;
+    return 0;
+  }
+  if (fault.step == orvo::file::WriteStep::kFolderSync) {
+    c->mutated = true;
     return kHostFailure;
   }
-  // Closes and removes the temporary; the code of the failed step.
-  const auto abandon = [&](int32_t code) {
-    if (out) std::fclose(out);
-    ::unlink(temp.c_str());
-    return code;
-  };
-  const auto host_code = [] { return errno == ENOSPC ? kNoSpace : kHostFailure; };
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
-    return abandon(host_code());
-  if (const int32_t code = hook(1)) return abandon(code);
-  if (std::fflush(out) != 0 || orvo::host::FdSync(::fileno(out)) != 0) return abandon(host_code());
-  const int closed = std::fclose(out);
-  out = nullptr;
-  if (closed != 0) return abandon(host_code());
-  if (const int32_t code = hook(2)) return abandon(code);
-  if (std::rename(temp.c_str(), target.c_str()) != 0) return abandon(host_code());
-  c->mutated = true;
-  return orvo::host::DirectorySync(folder) == 0 ? 0 : kHostFailure;
+  if (fault.hook_code != 0) return fault.hook_code;
+  return fault.error_number == ENOSPC ? kNoSpace : kHostFailure;
 }
 
 std::optional<SaveStorage::Snapshot> SaveStorage::Capture() const {

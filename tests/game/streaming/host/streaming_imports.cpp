@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/bytes.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_layout.h"
 #include "hle/disc/link_ahead.h"
@@ -25,7 +26,7 @@ extern "C" uint32_t Z_envZ_kit_link_ahead_names(struct Z_env_instance_t*, uint32
   qr::link_ahead::ChunkLogStep(g_boundary);
   const auto word = [](uint32_t address) {
     const uint8_t* p = qr::GuestRange(address, 4);
-    return p != nullptr ? qr::rd32(p) : 0u;
+    return p != nullptr ? orvo::bytes::Load32(p) : 0u;
   };
   std::string names;
   const uint32_t manager = word(qr::guest::kChunkLoadingManager);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/bytes.h"
 #include "hle/module/guest_memory.h"
 #include "hle/module/indirect.h"
 #include "hle/module/run.h"
@@ -29,11 +30,11 @@ void Z_envZ_qrtest_vt_patch(struct Z_env_instance_t* env, uint32_t rows_at, uint
   for (uint32_t i = 0; i < row_count; ++i) {
     const uint8_t* r = qr::GuestRange(rows_at + 16 * i, 16);
     qr::VtSlotRow row;
-    row.vtable = qr::rd32(r);
-    row.slot = uint16_t(qr::rd32(r + 4));
-    row.signature = uint16_t(qr::rd32(r + 4) >> 16);
+    row.vtable = orvo::bytes::Load32(r);
+    row.slot = uint16_t(orvo::bytes::Load32(r + 4));
+    row.signature = uint16_t(orvo::bytes::Load32(r + 4) >> 16);
     for (uint32_t k = 0; k < 2; ++k) {
-      const uint32_t example = qr::rd32(r + 8 + 4 * k);
+      const uint32_t example = orvo::bytes::Load32(r + 8 + 4 * k);
       if (example == 0) continue;
       g_names.push_back(qr::TypeName(table->data[example].func_type));
       row.expected[row.expected_count++] = g_names.back().c_str();
@@ -41,7 +42,8 @@ void Z_envZ_qrtest_vt_patch(struct Z_env_instance_t* env, uint32_t rows_at, uint
     rows.push_back(row);
   }
   std::vector<uint32_t> starts;
-  for (uint32_t i = 0; i < start_count; ++i) starts.push_back(qr::rd32(qr::GuestRange(starts_at + 4 * i, 4)));
+  for (uint32_t i = 0; i < start_count; ++i)
+    starts.push_back(orvo::bytes::Load32(qr::GuestRange(starts_at + 4 * i, 4)));
   const qr::VtableThunkReport rep = qr::PatchVtableThunks(*env, false, rows, starts);
   const uint32_t out[11] = {rep.slots_checked, rep.matched, rep.thunked, rep.pure_virtual,
                             rep.beyond_vtable_end, rep.unported, rep.pool_exhausted, rep.duplicate_rows,
