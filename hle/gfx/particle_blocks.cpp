@@ -457,11 +457,11 @@ void WriteTable(uint8_t* t, const uint8_t* look) {
   put(21, look_word(4)), put(23, look_word(4));
   for (uint32_t j = 0; j < 64; ++j) {
     const uint8_t* entry = look + 72 + 28 * j;
-    std::memcpy(t + 4 * (28 + 8 * j), entry, 24);
+    std::memmove(t + 4 * (28 + 8 * j), entry, 24);  // a guest table may overlap its look
     for (uint32_t k = 0; k < 4; ++k) t[4 * (28 + 8 * j + k)] = entry[24 + k];
   }
   if (look[20] != 0) {
-    std::memcpy(t + 4 * 16, look + 4 * 6, 48);
+    std::memmove(t + 4 * 16, look + 4 * 6, 48);
   } else {
     std::memset(t + 4 * 24, 0, 16);
   }
