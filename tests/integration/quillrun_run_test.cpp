@@ -17,6 +17,7 @@
 #include "tests/fixtures/elf_writer.h"
 #include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/mod_folder.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST_F(QuillrunRun, DryRunLoadsTheImageAndStops) {
 }
 
 TEST_F(QuillrunRun, ReadsAnImageMadeByXorriso) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  QR_REQUIRE_TOOLS("xorriso");
   const std::string tree = dir_ / "tree";
   ASSERT_EQ(std::system(("mkdir -p '" + tree + "'").c_str()), 0);
   std::ofstream(tree + "/SYSTEM.CNF") << "BOOT2 = cdrom0:\\SLES_500.00;1\nVER = 1.00\nVMODE = PAL\n";
