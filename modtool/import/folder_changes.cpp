@@ -1,5 +1,6 @@
 #include <set>
 
+#include "engine/base/failure.h"
 #include "modtool/formats/archive_index.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/release_archives.h"
@@ -15,10 +16,7 @@ constexpr uint64_t kBlock = 4096;
 const char kLoneIndex[] =
     " -- a ZORBI.BH without its ZORBI.BD (or the reverse) is not an archive to look in";
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 std::string LastName(const std::string& path) {
   const size_t cut = path.find_last_of("/\\");

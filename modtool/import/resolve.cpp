@@ -5,6 +5,7 @@
 #include <exception>
 #include <set>
 
+#include "engine/base/ascii_case.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
 #include "modtool/formats/zip.h"
@@ -496,8 +497,7 @@ std::string MakeId(const std::string& name) {
   std::string id;
   bool previous_word = false;
   for (char raw : name) {
-    char c = raw;
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const char c = orvo::ascii::Lower(raw);
     const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (word) {
       if (!previous_word && !id.empty()) id += '_';
