@@ -185,7 +185,7 @@ TEST_F(QuillrunRun, StartUpLeavesTheGuestKernelModelUnbound) {
 TEST_F(QuillrunRun, PlayRestartsWithoutAddressSpaceRandomisation) {
   const std::string args = "--iso '" + GoodDisc() + "' --config none";
   const Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=aslr", args, false);
-  if (Has(run.err, "[quillrun] savestate: cannot")) GTEST_SKIP() << "this host refuses the restart: " << run.err;
+  if (Has(run.err, "[quillrun] restart for ")) GTEST_SKIP() << "this host refuses the restart: " << run.err;
   EXPECT_EQ(run.status, 20) << run.err;
   // The restarted program does not restart again, and says the disc line once.
   EXPECT_EQ(run.err.find("[quillrun] disc: "), run.err.rfind("[quillrun] disc: ")) << run.err;
@@ -227,7 +227,7 @@ TEST_F(QuillrunRun, AStateSavedByOneProcessContinuesInAnother) {
                       false);
   };
   const Outcome first = run("--save-state s.state@3 --stop-at 6");
-  if (Has(first.err, "[quillrun] savestate: cannot")) GTEST_SKIP() << "this host refuses the restart: " << first.err;
+  if (Has(first.err, "[quillrun] restart for ")) GTEST_SKIP() << "this host refuses the restart: " << first.err;
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_TRUE(Has(first.err, "[quillrun] savestate: saved s.state at boundary 3 (")) << first.err;
   EXPECT_TRUE(Has(first.err, "[test] step 5 memory 5 after boundary 5\n")) << first.err;
