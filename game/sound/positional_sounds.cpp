@@ -12,6 +12,8 @@
 #include "game/platform/math_imports.h"
 #include "game/platform/platform.h"
 #include "game/platform/platform_math.h"
+#include "game/render/render_view.h"
+#include "game/render/renderer.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/sound_core.h"
 
@@ -146,6 +148,13 @@ s32 ChunkToListener(ListenerCache* cache, ChunkData* chunk, const Matrix4x4* lis
 
 void ResetListenerCache(ListenerCache* cache) {
   for (s32 i = 0; i < cache->count; ++i) cache->chunks[i]->word_272 = -1;
+}
+
+ChunkData* SoundCameraChunk() {
+  const u32 renderer = qr::guest::MainRenderer();
+  if (renderer == 0) return nullptr;
+  InstanceContext* camera = ViewCamera(GuestPointer<Renderer>(renderer)->view);
+  return camera != nullptr ? camera->chunk : nullptr;
 }
 
 bool ListenerMatrix(Matrix4x4* out) {

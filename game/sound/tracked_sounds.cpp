@@ -7,8 +7,6 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/platform/float.h"
-#include "game/render/render_view.h"
-#include "game/render/renderer.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/instance_sounds.h"
 #include "game/sound/positional_sounds.h"
@@ -164,12 +162,6 @@ void FreeIfFinished(SoundRecordPool* pool, s32 i) {
   FreeInstanceSound(pool, i);
 }
 
-ChunkData* CameraChunk() {
-  const u32 renderer = qr::guest::MainRenderer();
-  if (renderer == 0) return nullptr;
-  InstanceContext* camera = ViewCamera(GuestPointer<Renderer>(renderer)->view);
-  return camera != nullptr ? camera->chunk : nullptr;
-}
 }  // namespace
 
 u8 PlayInstanceSoundAt(const GameSound* sound, s32 group, InstanceContext* object, s32 kind,
@@ -224,7 +216,7 @@ void UpdateInstanceSounds() {
   Matrix4x4 l;
   const bool listener = ListenerMatrix(&l);
   if (!listener) InitIdentityMatrix(&l);
-  ChunkData* camera_chunk = CameraChunk();
+  ChunkData* camera_chunk = SoundCameraChunk();
   if (camera_chunk == nullptr) return;
   ListenerCache cache;
   cache.count = 0;
