@@ -80,7 +80,9 @@ void StartEmitter(MusicEmitter* e, const Placement& at) {
       break;
     }
   }
-  if (p == nullptr) p = TakeMusicPlayer(0.0f);
+  // Only a farther emitter's player may be taken: two emitters in range would otherwise take one
+  // player from each other on every frame, each restarting its stream.
+  if (p == nullptr) p = TakeMusicPlayer(e->distance);
   if (p == nullptr) return;
   const u32 id = e->id_word & kEmitterId;
   const MusicRequest request = {
