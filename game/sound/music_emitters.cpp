@@ -4,7 +4,6 @@
 
 #include "game/core/math/matrix.h"
 #include "game/core/math/vector.h"
-#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
@@ -99,16 +98,11 @@ void StartEmitter(MusicEmitter* e, const Placement& at) {
 
 void StepEmitter(MusicEmitter* e, InstanceContext* object, ListenerCache* cache,
                  const Matrix4x4* listener) {
-  Matrix4x4 m;
-  if (ChunkToListener(cache, object->chunk, listener, &m) == 0) {
+  Vector4 q;
+  if (!ObjectToListener(cache, object, listener, &q)) {
     GiveBack(e);
     return;
   }
-  RotateAndTranslate(object->place);
-  const Vector4 t = {object->place->matrix.m[12], object->place->matrix.m[13],
-                     object->place->matrix.m[14], object->place->matrix.m[15]};
-  Vector4 q;
-  MultiplyMatrixByVector(&m, &t, &q);
   const Placement at = Place(e, q);
   if (!HasPlayer(e)) {
     if (at.audible) StartEmitter(e, at);
@@ -118,6 +112,7 @@ void StepEmitter(MusicEmitter* e, InstanceContext* object, ListenerCache* cache,
     GiveBack(e);
     return;
   }
+  if (e->player == 0) return;  // its stream has ended
   (void)SetMusicVolume(PlayerOf(e), at.left, at.right);
   SetMusicPitch(PlayerOf(e), at.pitch);
 }
@@ -180,13 +175,21 @@ void StopMusicEmitters() {
   if (pool->count != 0) ClearMusicEmitters(pool);
 }
 
+void ForgetEmitterPlayer(const MusicPlayer* player) {
+  SoundRecordPool* pool = MusicEmitterPool();
+  for (s32 i = 0; i < pool->capacity; ++i) {
+    if (SlotInUse(pool, i) && EmitterAt(pool, i)->player == GuestAddress(player))
+      EmitterAt(pool, i)->player = 0;
+  }
+}
+
 MusicEmitter* FarthestSoundingEmitter(f32 distance) {
   SoundRecordPool* pool = MusicEmitterPool();
   MusicEmitter* far = nullptr;
   for (s32 i = 0; i < pool->capacity; ++i) {
     if (!SlotInUse(pool, i)) continue;
     MusicEmitter* e = EmitterAt(pool, i);
-    if (!HasPlayer(e) || !(e->distance > 0.0f) || !(e->distance > distance)) continue;
+    if (e->player == 0 || !(e->distance > 0.0f) || !(e->distance > distance)) continue;
     if (far == nullptr || e->distance > far->distance) far = e;
   }
   return far;

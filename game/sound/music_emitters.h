@@ -7,6 +7,7 @@
 
 struct InstanceContext;
 struct MusicEmitter;
+struct MusicPlayer;
 struct MusicRequest;
 
 // MusicEmitter id word.
@@ -27,6 +28,10 @@ s32 AddMusicEmitter(InstanceContext* object, const MusicRequest* request, f32 ra
 void UpdateMusicEmitters();
 // Stops every emitter's player at once and empties the pool.
 void StopMusicEmitters();
+// A player whose stream ended and went idle is no longer its emitter's: the emitter keeps its
+// has-player bit without a player, so it stays silent (a stream that does not loop plays once)
+// until it leaves hearing range.
+void ForgetEmitterPlayer(const MusicPlayer* player);
 // The emitter in use with a player whose distance is the greatest above both 0 and `distance`
 // (the first in pool order on a tie), or null.
 MusicEmitter* FarthestSoundingEmitter(f32 distance);

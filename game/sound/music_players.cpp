@@ -127,6 +127,8 @@ void StepStopping(MusicPlayer* p) {
   if (Stereo(p) && p->voice_right != 0) Voice(p->voice_right)->flags &= ~kVoiceHeld;
   if (p->stream != 0) Platform::Audio::StopMusic(MusicStreamNumber(p->stream));
   SetMusicState(p, kMusicIdle);
+  // Idle, the player may be handed to anyone: an emitter still naming it must not drive it.
+  ForgetEmitterPlayer(p);
 }
 
 // Binds the track's streams on the host (its voices already held) and prepares them.
@@ -203,7 +205,7 @@ u32 TakeFromEmitter(f32 distance) {
   MusicEmitter* far = FarthestSoundingEmitter(distance);
   if (far == nullptr) return 0;
   const u32 player = far->player;
-  if (player != 0) StopMusic(PlayerAt(player));
+  StopMusic(PlayerAt(player));
   far->player = 0;
   far->id_word &= ~kEmitterHasPlayer;
   return player;

@@ -146,6 +146,17 @@ s32 ChunkToListener(ListenerCache* cache, ChunkData* chunk, const Matrix4x4* lis
   return 1;
 }
 
+bool ObjectToListener(ListenerCache* cache, InstanceContext* object, const Matrix4x4* listener,
+                      Vector4* out) {
+  Matrix4x4 m;
+  if (ChunkToListener(cache, object->chunk, listener, &m) == 0) return false;
+  RotateAndTranslate(object->place);
+  const Vector4 t = {object->place->matrix.m[12], object->place->matrix.m[13],
+                     object->place->matrix.m[14], object->place->matrix.m[15]};
+  MultiplyMatrixByVector(&m, &t, out);
+  return true;
+}
+
 void ResetListenerCache(ListenerCache* cache) {
   for (s32 i = 0; i < cache->count; ++i) cache->chunks[i]->word_272 = -1;
 }

@@ -52,6 +52,10 @@ s32 ChunkToListener(ListenerCache* cache, ChunkData* chunk, const Matrix4x4* lis
                     Matrix4x4* out);
 // The chunk of the renderer's current camera object, null when there is no camera.
 ChunkData* SoundCameraChunk();
+// The object's position in listener space, its placement brought up to date first: false, `out`
+// untouched, when ChunkToListener refuses its chunk.
+[[nodiscard]] bool ObjectToListener(ListenerCache* cache, InstanceContext* object,
+                                    const Matrix4x4* listener, Vector4* out);
 // Puts back -1 in the scratch word of every chunk the pass cached.
 void ResetListenerCache(ListenerCache* cache);
 // The rigid inverse of the listener's placement matrix (brought up to date first) into `out`;

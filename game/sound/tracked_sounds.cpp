@@ -103,16 +103,11 @@ void Replace(InstanceSound* r, ListenerCache* cache, const Matrix4x4* l) {
     if (Loops(r)) Silence(r);  // a one-shot plays to its end where it is
     return;
   }
-  Matrix4x4 m;
-  if (ChunkToListener(cache, object->chunk, l, &m) == 0) {
+  Vector4 q;
+  if (!ObjectToListener(cache, object, l, &q)) {
     Silence(r);
     return;
   }
-  RotateAndTranslate(object->place);
-  const Vector4 t = {object->place->matrix.m[12], object->place->matrix.m[13],
-                     object->place->matrix.m[14], object->place->matrix.m[15]};
-  Vector4 q;
-  MultiplyMatrixByVector(&m, &t, &q);
   const GameSound* sound = GuestPointer<GameSound>(r->sound);
   PlaceResult out;
   if (SoundAtPlace(FactoredPitch(sound, v->pitch_factor), q.x, q.y, q.z, &out,

@@ -205,3 +205,32 @@ QT_TEST(MusicEmitters, AFullPoolAddsNothing) {
   QT_EXPECT_EQ(AddMusicEmitter(o, &r, 0.0f), 0);
   QT_EXPECT_EQ(MusicEmitterPool()->capacity, 32);
 }
+
+QT_TEST(MusicEmitters, AnEndedStreamLeavesThePlayerToOthers) {
+  InstanceContext* o = World(kMono, 10.0f, 0.0f, 1.0f, false);
+  UpdateMusicEmitters();
+  Frames(1);
+  MusicPlayer* p = PlayerOf(EmitterAt(0));
+  QT_ASSERT_TRUE(p != nullptr);
+  Platform::Audio::StopMusic(HostStream(p));  // the stream played to its end
+  Frames(2);
+  QT_EXPECT_EQ(MusicStateOf(p), kMusicIdle);
+  QT_EXPECT_EQ(EmitterAt(0)->player, 0u);
+  QT_EXPECT_NE(EmitterAt(0)->id_word & kEmitterHasPlayer, 0u);
+  // A request takes the player; the emitter, still in range, neither drives nor restarts it.
+  const MusicRequest r = Request(kLast);
+  QT_EXPECT_EQ(PlayMusicRequest(0, &r), 1);
+  qt::ClearCalls();
+  UpdateMusicEmitters();
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_stream_music"), 0u);
+  QT_EXPECT_EQ(MusicStateOf(p), kMusicPreparing);
+  // Out of range and back: it plays again.
+  place_kit::Move(o, 0.0f, 0.0f, 90.0f);
+  UpdateMusicEmitters();
+  QT_EXPECT_EQ(EmitterAt(0)->id_word & kEmitterHasPlayer, 0u);
+  place_kit::Move(o, 0.0f, 0.0f, 10.0f);
+  UpdateMusicEmitters();
+  QT_EXPECT_NE(EmitterAt(0)->player, 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_stream_music"), 1u);
+}
