@@ -20,7 +20,7 @@ inline constexpr u32 kMusicAutoStart = 1u << 9;       // start as soon as the st
 inline constexpr u32 kMusicStopAtFadeEnd = 1u << 10;  // stop when a fade-out ends
 inline constexpr u32 kMusicLoop = 1u << 11;
 
-inline constexpr u32 kMusicChannelMemory = 0x4000;  // each channel's half of a player's sound memory
+inline constexpr u32 kMusicChannelMemory = 0x4000;  // a channel's half of the sound memory
 
 // Player states.
 inline constexpr u32 kMusicUnbound = 0, kMusicIdle = 1, kMusicPreparing = 2, kMusicPrepared = 3,

@@ -42,7 +42,8 @@ void CreateMusicBuffers(MusicPlayer* player, const MusicBank* bank) {
   const s32 free = GetStreamBufferMemory();
   if (free <= 0 || bytes >= u64(free)) return;
   GameStreamService* service = TheGameStreamService();
-  StreamFile* first = OpenStreamFile(service, u32(bytes), player->sound_memory, kMusicChannelMemory);
+  StreamFile* first =
+      OpenStreamFile(service, u32(bytes), player->sound_memory, kMusicChannelMemory);
   if (first == nullptr) return;
   StreamFile* second =
       OpenStreamFile(service, 0, player->sound_memory + kMusicChannelMemory, kMusicChannelMemory);

@@ -45,8 +45,12 @@ inline MusicRequest Request(u32 id, bool play = true, f32 left = 1.0f, f32 right
 
 inline u32 Address(const MusicPlayer* p) { return GuestAddress(p); }
 inline s32 HostStream(const MusicPlayer* p) { return MusicStreamNumber(p->stream); }
-inline bool HostPlays(const MusicPlayer* p) { return Platform::Audio::IsMusicPlaying(HostStream(p)); }
-inline SoundVoice* LeftVoice(const MusicPlayer* p) { return GuestPointer<SoundVoice>(p->voice_left); }
+inline bool HostPlays(const MusicPlayer* p) {
+  return Platform::Audio::IsMusicPlaying(HostStream(p));
+}
+inline SoundVoice* LeftVoice(const MusicPlayer* p) {
+  return GuestPointer<SoundVoice>(p->voice_left);
+}
 inline SoundVoice* RightVoice(const MusicPlayer* p) {
   return GuestPointer<SoundVoice>(p->voice_right);
 }

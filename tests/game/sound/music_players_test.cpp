@@ -207,7 +207,8 @@ QT_TEST(MusicPlayers, AStereoTrackBindsBothChannels) {
   MusicPlayer* p = Playing(system, 0, kStereo);
   QT_EXPECT_NE(p->flags & kMusicStereo, 0u);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_interleave_music", 0, 1), 2048u);
-  QT_EXPECT_EQ(qt::CallArg("orve_audio_add_music_channel", 0, 0), u64(MusicStreamNumber(p->stream2)));
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_add_music_channel", 0, 0),
+               u64(MusicStreamNumber(p->stream2)));
   QT_EXPECT_EQ(qt::CallArg("orve_audio_add_music_channel", 0, 3), u64(p->sound_memory + 0x4000));
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_music_end", 0, 1), 2048u);
   QT_EXPECT_EQ(State(p), kMusicPlaying);
