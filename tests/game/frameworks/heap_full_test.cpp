@@ -26,6 +26,8 @@
 #include "game/objects/model_instances.h"
 #include "game/objects/title_slots.h"
 #include "game/script/script_events.h"
+#include "game/loading/music_bank.h"
+#include "game/sound/music.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
@@ -210,6 +212,24 @@ const Row kRows[] = {
      }},
     {"OpenStreamFile opens nothing",
      [](World& w) { return w.service != nullptr && OpenStreamFile(w.service, 0, 0, 0) == nullptr; }},
+    {"CreateMusic makes no sound system",
+     [](World&) {
+       const u32 before = qr::guest::SoundSystem();
+       CreateMusic();
+       return qr::guest::SoundSystem() == before;
+     }},
+    {"CreateMusicBuffers leaves the player unbound",
+     [](World& w) {
+       static MusicPlayer player;
+       static u32 header[2];
+       player = MusicPlayer{};
+       header[0] = 0;
+       header[1] = 0x800;
+       const MusicBank bank = {GuestAddress(header), -1};
+       CreateMusicBuffers(&player, &bank);
+       return w.service != nullptr && player.stream == 0 && player.stream2 == 0 &&
+              MusicStateOf(&player) == kMusicUnbound;
+     }},
     {"AddSectionToLoadQueue queues nothing",
      [](World&) { return AddSectionToLoadQueue(nullptr, 0) == nullptr; }},
     {"InitReadersStorage makes no storage",
