@@ -116,4 +116,6 @@ f32* DynamicBodyForce(DynamicBody* body) {
 
 // No push moves anything yet.
 QR_PENDING_STAND_IN(FUN_0024c508);
-void FUN_0024c508(ObjectRigidBody*, const Vector4*, const Vector4*) { QR_NOT_BUILT_YET(FUN_0024c508); }
+void FUN_0024c508(ObjectRigidBody*, const Vector4*, const Vector4*) {
+  QR_NOT_BUILT_YET(FUN_0024c508);
+}

@@ -29,8 +29,10 @@ constexpr u32 kTrajectoryPhases = 240;      // s32 X, Y, Z in 16-bit angle units
 constexpr u32 kTrajectoryAmplitudes = 252;  // f32 X, Y, Z
 constexpr u32 kAgentPresence = 16;          // the Agent record's presence record; its f32 +8
 
-f32 TaggedSpeed(ScriptCommand* command, Agent* agent) {
-  return GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base));
+// The tagged speed (+12) times the frame time.
+f32 RateStep(ScriptCommand* command, Agent* agent) {
+  const f32 s = GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base));
+  return s * qr::guest::FrameSeconds();
 }
 
 // Moves the agent by v in its own axes; onto the moved list when it moved.
@@ -58,11 +60,19 @@ f32* CharacterAnalog(Agent* agent) {
   return presence != 0 ? GuestPointer<f32>(presence + 8) : nullptr;
 }
 
-// The trajectory whose cycle words the motion commands write: none unless the agent check answers
-// yes.
-u32 CycleTrajectory(Agent* agent) {
-  if (ObjectNodeMotionActive(&agent->prototype.base) == 0) return 0;
-  return GuestAddress(agent->trajectory);
+// For each axis i of the mask (+24), in order: `each` (guest address of the trajectory's word at
+// `field` + 4 i, tagged float word i from +12). Nothing unless the agent check answers yes and the
+// agent has a trajectory.
+template <typename F>
+void ForEachMaskedAxis(ScriptCommand* command, Agent* agent, u32 field, F each) {
+  if (ObjectNodeMotionActive(&agent->prototype.base) == 0 || agent->trajectory == nullptr) return;
+  const u32 trajectory = GuestAddress(agent->trajectory);
+  const u32 mask = Payload<u32>(command, 24);
+  for (u32 i = 0; i < 3; ++i) {
+    if ((mask & (1u << i)) == 0) continue;
+    each(trajectory + field + 4 * i, GetTaggedFloat(&Payload<u32>(command, 12 + 4 * i),
+                                                    PacketProperties(&agent->prototype.base)));
+  }
 }
 
 }  // namespace
@@ -87,25 +97,26 @@ void DesignatorTarget(Agent* agent, u32 code, Vector4* point, bool use_focus_poi
 void Cmd14_NowMoveForwards_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                    ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  MoveLocal(agent, Vector4{0.0f, 0.0f, TaggedSpeed(command, agent) * qr::guest::FrameSeconds(), 0.0f});
+  MoveLocal(agent, Vector4{0.0f, 0.0f, RateStep(command, agent), 0.0f});
 }
 QR_COMMAND_CLASS_TABLE(Cmd14_NowMoveForwards, Cmd14_NowMoveForwards_Execute);
 
 // Moves nothing: the backward move has no lasting effect.
-void Cmd15_NowMoveBackwards_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {}
+void Cmd15_NowMoveBackwards_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                    ExecutionState*) {}
 QR_COMMAND_CLASS_TABLE(Cmd15_NowMoveBackwards, Cmd15_NowMoveBackwards_Execute);
 
 void Cmd16_NowStrafeLeft_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                  ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  MoveLocal(agent, Vector4{-(TaggedSpeed(command, agent) * qr::guest::FrameSeconds()), 0.0f, 0.0f, 0.0f});
+  MoveLocal(agent, Vector4{-RateStep(command, agent), 0.0f, 0.0f, 0.0f});
 }
 QR_COMMAND_CLASS_TABLE(Cmd16_NowStrafeLeft, Cmd16_NowStrafeLeft_Execute);
 
 void Cmd17_NowStrafeRight_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                   ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  MoveLocal(agent, Vector4{TaggedSpeed(command, agent) * qr::guest::FrameSeconds(), 0.0f, 0.0f, 0.0f});
+  MoveLocal(agent, Vector4{RateStep(command, agent), 0.0f, 0.0f, 0.0f});
 }
 QR_COMMAND_CLASS_TABLE(Cmd17_NowStrafeRight, Cmd17_NowStrafeRight_Execute);
 
@@ -186,30 +197,17 @@ QR_COMMAND_CLASS_TABLE(Cmd140_AddCharacterAnalog, Cmd140_AddCharacterAnalog_Exec
 
 void Cmd148_SetMotionFloats_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                     ExecutionState*) {
-  Agent* agent = AgentOf(runner);
-  const u32 trajectory = CycleTrajectory(agent);
-  if (trajectory == 0) return;
-  const u32 mask = Payload<u32>(command, 24);
-  for (u32 i = 0; i < 3; ++i) {
-    if ((mask & (1u << i)) == 0) continue;
-    *GuestPointer<f32>(trajectory + kTrajectoryAmplitudes + 4 * i) = GetTaggedFloat(
-        &Payload<u32>(command, 12 + 4 * i), PacketProperties(&agent->prototype.base));
-  }
+  ForEachMaskedAxis(command, AgentOf(runner), kTrajectoryAmplitudes,
+                    [](u32 word, f32 v) { *GuestPointer<f32>(word) = v; });
 }
 QR_COMMAND_CLASS_TABLE(Cmd148_SetMotionFloats, Cmd148_SetMotionFloats_Execute);
 
+// The phase p (16-bit units) becomes (v + p / 182.04445) x 182.04445, v in degrees.
 void Cmd152_AddMotionAngles_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                     ExecutionState*) {
-  Agent* agent = AgentOf(runner);
-  const u32 trajectory = CycleTrajectory(agent);
-  if (trajectory == 0) return;
-  const u32 mask = Payload<u32>(command, 24);
-  for (u32 i = 0; i < 3; ++i) {
-    if ((mask & (1u << i)) == 0) continue;
-    s32* phase = GuestPointer<s32>(trajectory + kTrajectoryPhases + 4 * i);
-    const f32 v = GetTaggedFloat(&Payload<u32>(command, 12 + 4 * i),
-                                 PacketProperties(&agent->prototype.base));
+  ForEachMaskedAxis(command, AgentOf(runner), kTrajectoryPhases, [](u32 word, f32 v) {
+    s32* phase = GuestPointer<s32>(word);
     *phase = FloatToInt((v + static_cast<f32>(*phase) / kDegreesToUnits) * kDegreesToUnits);
-  }
+  });
 }
 QR_COMMAND_CLASS_TABLE(Cmd152_AddMotionAngles, Cmd152_AddMotionAngles_Execute);

@@ -63,7 +63,8 @@ ObjectPlace* CurrentSpacePlace(BehaviourRunner* runner, u32 code, u32 receiver) 
 // the agent without one.
 void SaveSpaceRecord(Agent* agent, const ObjectPlace* place) {
   if (agent->saved_place == nullptr) {
-    agent->saved_place = static_cast<ObjectPlace*>(QR_ALLOCATE(sizeof(ObjectPlace), "SaveSpaceRecord"));
+    agent->saved_place =
+        static_cast<ObjectPlace*>(QR_ALLOCATE(sizeof(ObjectPlace), "SaveSpaceRecord"));
     if (agent->saved_place == nullptr) return;
   }
   FUN_0018b660(agent->saved_place, place);
@@ -159,7 +160,8 @@ QR_COMMAND_CLASS_TABLE(Cmd85_DestroyMe, ExecuteCommand_Destroy);
 
 void Cmd27_StoreCurrentSpace_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                      ExecutionState*) {
-  ObjectPlace* place = CurrentSpacePlace(runner, Payload<u8>(command, 13), Payload<u8>(command, 12));
+  ObjectPlace* place =
+      CurrentSpacePlace(runner, Payload<u8>(command, 13), Payload<u8>(command, 12));
   if (place == nullptr) return;
   RotateAndTranslate(place);
   SaveSpaceRecord(AgentOf(runner), place);

@@ -19,6 +19,10 @@ void SetByte(u32& word, u32 shift, u32 value) {
 }
 void SetSpace(u32& word, u32 space) { word = (word & ~(0xFu << 16)) | (space << 16); }
 u8& ByteAt(ScriptCommand* command, u32 offset) { return Payload<u8>(command, offset); }
+// The designator byte at `offset` through the token's designator code (kept when it names none).
+void DesignatorInto(ScriptCommand* command, u32 offset, const ScriptToken* t) {
+  ByteAt(command, offset) = static_cast<u8>(ReadDesignatorCode(t, ByteAt(command, offset)));
+}
 
 // The space keywords of the warp and rotation tokens: 2, 3, 4, 5 and 33 give 0, 1, 2, 3 and 7.
 bool WarpSpace(const ScriptToken* t, u32* space) {
@@ -68,7 +72,7 @@ void ParsePositionWarp(ScriptCommand* command, TokenListRef* tokens, u32 offset,
     if (warp_agent && t->key == 279) {
       SetByte(bits, 24, ReadDesignatorCode(t, bits >> 24));
     }
-    if (warp_agent && t->key == 261) ByteAt(command, 16) = static_cast<u8>(ReadDesignatorCode(t, ByteAt(command, 16)));
+    if (warp_agent && t->key == 261) DesignatorInto(command, 16, t);
   });
   if (Above(v[0]) || Above(v[1]) || Above(v[2])) bits |= 1u << 21;
 }
@@ -88,8 +92,8 @@ void ParseRotationWarp(ScriptCommand* command, TokenListRef* tokens, u32 quatern
     if (IsKeyword(t, 36)) SetByte(bits, 8, 254);
     if (IsKeyword(t, 37)) SetByte(bits, 8, 253);
     if (IsKeyword(t, 224)) bits |= 1u << 22;
-    if (agent && t->key == 279) ByteAt(command, 16) = static_cast<u8>(ReadDesignatorCode(t, ByteAt(command, 16)));
-    if (agent && t->key == 261) ByteAt(command, 17) = static_cast<u8>(ReadDesignatorCode(t, ByteAt(command, 17)));
+    if (agent && t->key == 279) DesignatorInto(command, 16, t);
+    if (agent && t->key == 261) DesignatorInto(command, 17, t);
   });
   Vector4& q = Payload<Vector4>(command, quaternion);
   q = Vector4{0.0f, 0.0f, 0.0f, 1.0f};

@@ -152,7 +152,9 @@ f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fracti
   return 0.0f;
 }
 void StopNodeMovement(InstanceNodeType0* agent) { qt::NeighbourCall("StopNodeMovement", 0, agent); }
-void StartQueuedMotion(InstanceNodeType0* agent) { qt::NeighbourCall("StartQueuedMotion", 0, agent); }
+void StartQueuedMotion(InstanceNodeType0* agent) {
+  qt::NeighbourCall("StartQueuedMotion", 0, agent);
+}
 // Freeing the perception set, recorded; the word is cleared as the agents' code does.
 void FreePerceptions(InstanceNodeType0* agent) {
   qt::NeighbourCall("FreePerceptions", 0, agent);

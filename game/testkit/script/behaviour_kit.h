@@ -139,8 +139,8 @@ void LinkKitAgents(InstanceNodeType0* agent, const u16* object_ids, u32 count,
                    InstanceNodeType0** out);
 
 // Builds the factory's command `id`, writes the (offset, word) pairs that lie within its size into
-// it, runs its Execute for the runner (on `clock`, else a zeroed one; a zeroed level) and destroys it; answers the word
-// at +12 as the command left it (0 for a command without payload).
+// it, runs its Execute for the runner (on `clock`, else a zeroed one; a zeroed level) and destroys
+// it; answers the word at +12 as the command left it (0 for a command without payload).
 struct CommandWord {
   u32 offset;
   u32 value;

@@ -82,7 +82,8 @@ u32 ClassOf5(GameNode*) { return 5; }
 
 template <typename C>
 GameNode* AddNode(InstanceContext* c, C node_class) {
-  GameNode* node = qt::NewKitNode(MemoryAllocate(48), 48, qt::DefaultNodeClass(12, node_class).address());
+  const u32 table = qt::DefaultNodeClass(12, node_class).address();
+  GameNode* node = qt::NewKitNode(MemoryAllocate(48), 48, table);
   qt::AddNodeToContext(c, node);
   return node;
 }
@@ -195,6 +196,11 @@ QT_TEST(ObjectStateCommands, SetObjectActionsAndMissingNodes) {
   QT_EXPECT_NE(c->flags & kContextDormant, 0u);
   Run(s, 78, {{12, 1u << 6}});  // the context's slot 2
   QT_EXPECT_EQ(c->flags & kContextDormant, 0u);
+  // The destroy step runs before the model's solid flag.
+  AddNode(c, &ClassOf3);
+  Run(s, 78, {{12, 2u << 6}, {16, 2u << 4}});
+  QT_EXPECT_TRUE(qt::CalledBefore("AgentRemoved", "ModelNodeSetSolid", 1, 0));
+  QT_EXPECT_EQ(qt::CallArg("ModelNodeSetSolid", 0, 1), 0u);
   // Cmd78 on an append list: ExecuteOn on a new instance's node.
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 78, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(command) + 12) = 1;

@@ -1,7 +1,7 @@
 // The perception, head-tracking and threat commands on a kit agent: weights clamped on the first
 // perception of a kind, the switches, a count past the eight entries, the push along the stimulus
-// (kind 1: no force, the queued motion and the body bits all the same), the head tracker's target
-// by the word's order and the behaviour's threat bit.
+// (kind 1: no force, the queued motion and the body bits all the same), the noise at the box
+// centre, the head tracker's target by the word's order and the behaviour's threat bit.
 #include "game/agents/focus.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
@@ -10,12 +10,16 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/state_commands.h"
+#include "game/script/script_events.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/token_kit.h"
@@ -134,6 +138,27 @@ QT_TEST(PerceptionCommands, PushFromPerception) {
   QT_EXPECT_EQ(body->flags_g, ~(0xFu << 11));
 }
 
+// The noise is made at the centre of the agent's instance box, not where its place stands.
+QT_TEST(PerceptionCommands, MakeNoiseAtTheBoxCentre) {
+  qt::InitInstanceFramework();
+  ChunkData* chunk = qt::NewTestChunk();
+  Scene s = Make({0u});
+  InstanceContext* c = s.agent->prototype.base.owner;
+  qt::PlaceInChunk(c, chunk);
+  auto* box = reinterpret_cast<Vector4*>(reinterpret_cast<u8*>(c) + 64);
+  box[0] = Vector4{8.0f, -1.0f, -1.0f, 1.0f};
+  box[1] = Vector4{12.0f, 1.0f, 1.0f, 1.0f};
+  InstanceContext* by_box = qt::NewContext(chunk, qt::NewRecordingNode(1));
+  by_box->place->position = Vector4{13.0f, 0.0f, 0.0f, 1.0f};
+  InstanceContext* by_place = qt::NewContext(chunk, qt::NewRecordingNode(1));
+  by_place->place->position = Vector4{-4.0f, 0.0f, 0.0f, 1.0f};
+  Run(s, 117, {{12, Fw(5.0f)}, {16, Fw(0.5f)}});
+  QT_ASSERT_NE(by_box->pending_messages, nullptr);
+  auto* noise = static_cast<NoiseEvent*>(HolderTarget(&by_box->pending_messages->event));
+  QT_EXPECT_EQ(noise->loudness, 0.5f);
+  QT_EXPECT_EQ(by_place->pending_messages, nullptr);
+}
+
 QT_TEST(PerceptionCommands, HeadTracking) {
   Scene s = Make({0u});
   Run(s, 114, {{12, 0}});  // no tracker: nothing
@@ -151,7 +176,8 @@ QT_TEST(PerceptionCommands, HeadTracking) {
   InstanceNodeType0* receiver = qt::NewBehaviourAgent();
   SetFocusObject(s.agent, focus->prototype.base.owner);
   Run(s, 118, {{12, 0xFFu | 1u << 10 | 1u << 11}, {16, Fw(2.0f)}});
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 1), GuestAddress(focus->prototype.base.owner));
+  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 1),
+               GuestAddress(focus->prototype.base.owner));
   QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 3), 1u);
   QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 4), Fw(2.0f));
   // A receiver index wins over bit 10; an empty receiver entry gives nothing.

@@ -1,5 +1,5 @@
-// The warp and turn commands on a kit agent: a warp onto the point it stands on (off the moved list,
-// the recorded position still written), face mode (turns, never moves), the stored point and its
+// The warp and turn commands on a kit agent: a warp onto the point it stands on (off the moved
+// list, the recorded position still written), face mode (turns, never moves), the stored point and its
 // 1.5 lift, the moved agent of Cmd177, rotations in spaces 0, 2 and 7 and the roll removal, the
 // rate turn (none for an operand that is not an angle) and the Euler snap.
 #include "game/agents/instance_node.h"
