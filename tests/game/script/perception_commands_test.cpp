@@ -99,9 +99,9 @@ QT_TEST(PerceptionCommands, SwitchesAndCount) {
   QT_EXPECT_EQ(s.set->enabled[0], 1);
   // A count of 15 is taken as 8: the words past the entries are not touched.
   s.set->count = 15;
-  s.set->last_update[0] = 0x01010101;
+  s.set->last_update[0] = 0x02020202;
   Run(s, 144, {{12, 0}});
-  QT_EXPECT_EQ(s.set->last_update[0], 0x01010101);
+  QT_EXPECT_EQ(s.set->last_update[0], 0x02020202);
   Run(s, 135, {{12, 0}});
   QT_EXPECT_EQ(qt::Calls("FreePerceptions"), 1u);
   QT_EXPECT_EQ(s.agent->perception_set, 0u);
