@@ -156,6 +156,32 @@ QT_TEST(WarpCommands, RotationInSpaces) {
   ExpectQuaternion(s.context->place->rotation, 0.0f, three.y, 0.0f, three.w);
 }
 
+// Space 1 takes the spawn rotation, space 7 the linked place's; Cmd178 turns the agent it names.
+QT_TEST(WarpCommands, RotationFromTheSpawnAndTheLinkedPlace) {
+  Scene s = Make(0.0f, 0.0f, 0.0f);
+  const Vector4 spawn = AboutY(8192);
+  s.agent->prototype.current_placement->rotation = spawn;
+  Run(s, 29, {{12, kNone | 1u << 16}});
+  ExpectQuaternion(s.context->place->rotation, 0.0f, spawn.y, 0.0f, spawn.w);
+  Scene linked = Make(0.0f, 0.0f, 0.0f);
+  Turned(linked, AboutY(-4096));
+  s.agent->saved_place = linked.context->place;
+  Run(s, 29, {{12, kNone | 7u << 16}});
+  const Vector4 back = AboutY(-4096);
+  ExpectQuaternion(s.context->place->rotation, 0.0f, back.y, 0.0f, back.w);
+  Scene other = Make(0.0f, 0.0f, 0.0f);
+  const Vector4 quarter = AboutY(16384);
+  other.agent->prototype.current_placement->rotation = quarter;
+  qt::Answer("AgentDesignatedInstance", GuestAddress(other.context));
+  Run(s, 178, {{12, kNone | 1u << 16}, {16, 248}});  // the named agent's own spawn rotation
+  QT_EXPECT_TRUE(Moved(other));
+  ExpectQuaternion(other.context->place->rotation, 0.0f, quarter.y, 0.0f, quarter.w);
+  qt::Answer("AgentDesignatedInstance", 0);
+  Turned(other, spawn);
+  Run(s, 178, {{12, kNone}, {16, 248}, {44, Fw(1.0f)}});  // names nothing: nothing turns
+  ExpectQuaternion(other.context->place->rotation, 0.0f, spawn.y, 0.0f, spawn.w);
+}
+
 QT_TEST(WarpCommands, RemoveRollKeepsTheForwardAxis) {
   Scene s = Make(0.0f, 0.0f, 0.0f);
   s32 roll = 5000;
