@@ -192,6 +192,7 @@
   VAR(ContextSlotTable, u32, 0x00309B8Cu)          /* guest pointer to the context slot table */ \
   VAR(GameState, u32, 0x00309AB8u)                 /* the run state: 1 running, 2 pause requested, 3 paused, 4 resume requested */ \
   BLOCK(ChunkList, 0x0030A8F8u, 8)                 /* the one list of loaded chunks */ \
+  VAR(FrameSeconds, f32, 0x0030A0A4u)             /* the rate commands' frame time, seconds */ \
   VAR(ChunkManager, u32, 0x0030A0A8u)              /* guest pointer to the chunk manager (script commands) */ \
   VAR(ChunkManagerForConditions, u32, 0x0030A0C8u) /* guest pointer to the chunk manager (script conditions) */ \
   VAR(ChunkManagerForLoading, u32, 0x0030A150u)    /* guest pointer to the chunk table its constructor made */ \

@@ -8,6 +8,7 @@
 #include "game/agents/key_points.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/particle_set.h"
+#include "game/agents/perception_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
 #include "game/core/heap.h"
@@ -164,3 +165,31 @@ QR_PENDING_STAND_IN(UpdateParticleSet);
 void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
+
+// No turning toward points yet: the instance keeps its rotation and the turn measures 0.
+QR_PENDING_STAND_IN(FUN_0022cac0_n32);
+f32 FUN_0022cac0_n32(InstanceContext*, const Vector4*, u32, f32, f32) {
+  QR_NOT_BUILT_YET(FUN_0022cac0_n32);
+  return 0.0f;
+}
+QR_PENDING_STAND_IN(FUN_0022d4f8_n32);
+f32 FUN_0022d4f8_n32(InstanceContext*, const Vector4*, f32, f32, f32) {
+  QR_NOT_BUILT_YET(FUN_0022d4f8_n32);
+  return 0.0f;
+}
+// The mover keeps its velocity; no queued motion starts.
+QR_PENDING_STAND_IN(StopNodeMovement);
+void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
+QR_PENDING_STAND_IN(StartQueuedMotion);
+void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
+// The head tracker and the perception set stay as they are.
+QR_PENDING_STAND_IN(StopHeadTracker);
+void StopHeadTracker(HeadTrackingController*) { QR_NOT_BUILT_YET(StopHeadTracker); }
+QR_PENDING_STAND_IN(FreeHeadTracker);
+void FreeHeadTracker(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreeHeadTracker); }
+QR_PENDING_STAND_IN(SetHeadTrackerTarget);
+void SetHeadTrackerTarget(HeadTrackingController*, InstanceContext*, InstanceNodeType0*, u32, f32) {
+  QR_NOT_BUILT_YET(SetHeadTrackerTarget);
+}
+QR_PENDING_STAND_IN(FreePerceptions);
+void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }

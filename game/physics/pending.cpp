@@ -4,6 +4,7 @@
 #include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/physics/spring_rig.h"
 #include "game/platform/pending.h"
@@ -111,4 +112,10 @@ QR_PENDING_STAND_IN(DynamicBodyForce);
 f32* DynamicBodyForce(DynamicBody* body) {
   QR_NOT_BUILT_YET(DynamicBodyForce);
   return reinterpret_cast<f32*>(body);
+}
+
+// No push moves anything yet.
+QR_PENDING_STAND_IN(FUN_0024c508);
+void FUN_0024c508(ObjectRigidBody*, const Vector4*, const Vector4*) {
+  QR_NOT_BUILT_YET(FUN_0024c508);
 }

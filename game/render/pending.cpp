@@ -1,6 +1,7 @@
 // Stand-ins of the rendering front's shadow records until the front is built
 // (game/platform/pending.h): the records are left as the caller made them; no slot takes them.
 #include "game/platform/pending.h"
+#include "game/render/model_node.h"
 #include "game/render/model_placement.h"
 #include "game/render/shadows.h"
 
@@ -34,3 +35,7 @@ void ReplaceShadowSlot(ShadowNode*, u32, void*) { QR_NOT_BUILT_YET(ReplaceShadow
 // No render placements are kept yet.
 QR_PENDING_STAND_IN(RefreshModelNodePlacement);
 void RefreshModelNodePlacement(GameNode*) { QR_NOT_BUILT_YET(RefreshModelNodePlacement); }
+
+// The model's solid flag stays as it is.
+QR_PENDING_STAND_IN(ModelNodeSetSolid);
+void ModelNodeSetSolid(GameNode*, bool) { QR_NOT_BUILT_YET(ModelNodeSetSolid); }

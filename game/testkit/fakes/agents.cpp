@@ -133,3 +133,30 @@ void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 b
   qt::NeighbourCall("SteerToward", 0, context, __builtin_bit_cast(u32, point->x), __builtin_bit_cast(u32, point->y),
                     __builtin_bit_cast(u32, point->z), __builtin_bit_cast(u32, turn), __builtin_bit_cast(u32, blend));
 }
+
+// Turning toward points, recorded with the point and the factors; the place is left as it is.
+namespace {
+u32 FakeBits(f32 v) { return __builtin_bit_cast(u32, v); }
+}  // namespace
+f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
+                     f32 lean) {
+  qt::NeighbourCall("OrientTowardsPoint", 0, instance, FakeBits(point->x), FakeBits(point->y),
+                    FakeBits(point->z), world_up, FakeBits(fraction), FakeBits(lean));
+  return 0.0f;
+}
+f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
+                     f32 bank_limit) {
+  qt::NeighbourCall("TurnTowardsPoint", 0, instance, FakeBits(point->x), FakeBits(point->y),
+                    FakeBits(point->z), FakeBits(fraction), FakeBits(bank_rate),
+                    FakeBits(bank_limit));
+  return 0.0f;
+}
+void StopNodeMovement(InstanceNodeType0* agent) { qt::NeighbourCall("StopNodeMovement", 0, agent); }
+void StartQueuedMotion(InstanceNodeType0* agent) {
+  qt::NeighbourCall("StartQueuedMotion", 0, agent);
+}
+// Freeing the perception set, recorded; the word is cleared as the agents' code does.
+void FreePerceptions(InstanceNodeType0* agent) {
+  qt::NeighbourCall("FreePerceptions", 0, agent);
+  agent->perception_set = 0;
+}

@@ -5,6 +5,7 @@
 #include "game/instances/instance_context.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/physics/spring_rig.h"
 #include "game/testkit/qtest.h"
@@ -107,3 +108,9 @@ void ApplyImpulseAt(DynamicBody* body, const Vector4* impulse, const Vector4* po
 Vector4* DynamicBodyPosition(DynamicBody* body) { return &body->position; }
 Vector4* DynamicBodyVelocity(DynamicBody* body) { return &body->velocity; }
 f32* DynamicBodyForce(DynamicBody* body) { return body->force; }
+
+// The push, recorded with the force and the point.
+void FUN_0024c508(ObjectRigidBody* record, const Vector4* force, const Vector4* point) {
+  qt::NeighbourCall("PushAtPoint", 0, record, F(force->x), F(force->y), F(force->z), F(point->x),
+                    F(point->y), F(point->z), F(point->w));
+}

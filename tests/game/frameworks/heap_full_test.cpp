@@ -25,9 +25,16 @@
 #include "game/objects/instance_nodes.h"
 #include "game/objects/model_instances.h"
 #include "game/objects/title_slots.h"
+#include "game/agents/instance_node.h"
+#include "game/core/clock.h"
+#include "game/core/virtual_call.h"
+#include "game/script/behaviour_runner.h"
 #include "game/script/script_events.h"
 #include "game/loading/music_bank.h"
 #include "game/sound/music.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_objects.h"
+#include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
@@ -66,6 +73,8 @@ struct World {
   InstanceContext* hearer;
   ChunkNodeLists* walked;  // class 3: first, refuses (taken off in its update), last
   qt::RecordingNode* walk[3];
+  BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
+  ScriptCommand* store_space;
 };
 
 qt::CodeModelShape SlotModel(u32 kind, u32 slot, u32 modes) {
@@ -109,6 +118,9 @@ World NewWorld() {
     AddNode(w.walked, &w.walk[i]->base);
   }
   w.walk[1]->update_answer = 0;
+  w.space_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
+  w.store_space = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 27, kBuildCommand));
+  *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
   return w;
 }
 
@@ -257,6 +269,14 @@ const Row kRows[] = {
        GameString s{};
        CopyToString(&s, "text");
        return s.text == 0 && s.length == 0;
+     }},
+    {"Cmd27_StoreCurrentSpace keeps no linked place",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.store_space, 8, kCommandExecuteSlot, &clock, w.space_runner,
+                              &state);
+       return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->saved_place == nullptr;
      }},
     {"a growable reader gets no block",
      [](World&) {
