@@ -201,6 +201,7 @@ QT_TEST(TextureReader, TheHeaderTheDroppedBytesAndTheTexelsGoWhereTheyBelong) {
     GameTexture* t = Platform::Graphics::NewTexture(5);
     Stream* s = AsStream(qt::ReaderOver(GuestPointer<void>(bytes), size));
     qt::ClearCalls();
+    qt::Fake("orve_gfx2_texture_loaded");  // to see that the header keeps the host's answer
     qt::Answer("orve_gfx2_texture_loaded", 0x77);
     Platform::Graphics::ReadTexture(t, s);
     if (t->word8 != c.size_word || Position(s) != size) QT_FAIL(c.label);
@@ -311,7 +312,8 @@ QT_TEST(SkyReader, AFullHeapLeavesTheSkyWithoutMeshes) {
 QT_TEST(RigidModelReader, OneWordIsDroppedBeforeTheRecord) {
   qt::EmptyGraphicsTables();
   const u32 words[] = {0xDEAD, 1, 40, 6};  // dropped, one material (40), model 6
-  for (bool mesh : {false, true}) {
+  const bool meshes[] = {false, true};
+  for (bool mesh : meshes) {
     RigidModel* r = mesh ? Platform::Graphics::NewMesh(2) : Platform::Graphics::NewRigidModel(2);
     if (mesh) {
       Platform::Graphics::ReadMesh(r, qt::StreamOverWords(words));

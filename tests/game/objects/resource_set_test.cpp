@@ -169,7 +169,8 @@ QT_TEST(DeletionRings, StepTakesOneObjectThenOneGraphicsRoundThenNothing) {
   QT_ASSERT_EQ(qt::Calls("orve_gfx2_texture_released"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_gfx2_texture_released", 0, 0), GuestAddress(texture));
   // Every graphics ring was reached in the same step.
-  for (u32 ring : {0u, 1u, 8u}) QT_EXPECT_EQ(GraphicsRing(ring)->count, 0u);
+  const u32 reached[] = {0, 1, 8};
+  for (u32 ring : reached) QT_EXPECT_EQ(GraphicsRing(ring)->count, 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), blocks);
   QT_EXPECT_EQ(DeleteOldestResources(set), 0);
 }
