@@ -21,34 +21,17 @@ s32 DeleteOldestOfKind(DeletionQueue* ring, GraphicsKind kind) {
 
 }  // namespace
 
-template <>
-s32 DeleteOldestGraphics<MaterialResource>(DeletionQueue* ring) {
-  return DeleteOldestOfKind(ring, kMaterialKind);
-}
-template <>
-s32 DeleteOldestGraphics<GameTexture>(DeletionQueue* ring) {
-  return DeleteOldestOfKind(ring, kTextureKind);
-}
-template <>
-s32 DeleteOldestGraphics<RigidModelData>(DeletionQueue* ring) {
-  return DeleteOldestOfKind(ring, kModelKind);
-}
-template <>
-s32 DeleteOldestGraphics<Skin>(DeletionQueue* ring) {
-  return DeleteOldestOfKind(ring, kSkinKind);
-}
-template <>
-s32 DeleteOldestGraphics<BlendSkin>(DeletionQueue* ring) {
-  return DeleteOldestOfKind(ring, kBlendSkinKind);
-}
-template <>
-s32 DeleteOldestGraphics<Sky>(DeletionQueue* ring) {
-  return DeleteOldestOfKind(ring, kSkyKind);
-}
-template <>
-s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring) {
-  return DeleteOldestOfKind(ring, kLodKind);
-}
+#define QR_GRAPHICS_RING_STEP(Record, kind) \
+  template <>                               \
+  s32 DeleteOldestGraphics<Record>(DeletionQueue* ring) { return DeleteOldestOfKind(ring, kind); }
+QR_GRAPHICS_RING_STEP(MaterialResource, kMaterialKind)
+QR_GRAPHICS_RING_STEP(GameTexture, kTextureKind)
+QR_GRAPHICS_RING_STEP(RigidModelData, kModelKind)
+QR_GRAPHICS_RING_STEP(Skin, kSkinKind)
+QR_GRAPHICS_RING_STEP(BlendSkin, kBlendSkinKind)
+QR_GRAPHICS_RING_STEP(Sky, kSkyKind)
+QR_GRAPHICS_RING_STEP(Lod, kLodKind)
+#undef QR_GRAPHICS_RING_STEP
 
 void FlushGraphicsQueues() {
   DrainDeletions(StaticRingAt(kMaterialRing), GraphicsKindRow(kMaterialKind).remove);

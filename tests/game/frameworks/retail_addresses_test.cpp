@@ -1,6 +1,7 @@
 // The retail addresses the frameworks' ports are registered at: each the one function other parts
 // of the game reach at that address, whatever name they know it by.
 #include "game/agents/position_record.h"
+#include "game/graphics/graphics_item.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
@@ -65,6 +66,8 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     {"GetPlacementStore", 0x001985D0u, qt::PortIndex(&GetPlacementStore)},
     {"RecordInStore", 0x001988C0u, qt::PortIndex(&RecordInStore)},
     {"PlaceCharacterInChunk", 0x00198A50u, qt::PortIndex(&PlaceCharacterInChunk)},
+    {"InitGraphicsItem", 0x0019E988u, qt::PortIndex(&InitGraphicsItem)},
+    {"UnloadGraphics", 0x0019EAD0u, qt::PortIndex(&UnloadGraphics)},
     {"DestroyReferenceSet", 0x001F5E58u, qt::PortIndex(&DestroyReferenceSet)},
     {"AssignReferenceSet", 0x001F5ED8u, qt::PortIndex(&AssignReferenceSet)},
     {"InitReferenceSet", 0x001F5FA0u, qt::PortIndex(&InitReferenceSet)},
