@@ -3,7 +3,6 @@
 #include "game/graphics/graphics_kind_readers.h"
 
 #include "game/core/checked_alloc.h"
-#include "game/core/disk_pool.h"
 #include "game/graphics/graphics_kinds.h"
 #include "game/graphics/graphics_table.h"
 #include "game/graphics/model_readers.h"
@@ -14,9 +13,8 @@
 
 namespace {
 
-constexpr u32 kTextureFixedBytes = kTextureHeaderBytes + 32;  // the header and 32 dropped bytes
 constexpr u32 kDroppedTextureBytes = 32;
-constexpr u32 kModelMadeClear = 0x3FFFFu;  // header bits InitGameModel clears
+constexpr u32 kTextureFixedBytes = kTextureHeaderBytes + kDroppedTextureBytes;
 constexpr u32 kModelZeroFrom = 8;
 
 void SaySkyCut() {
@@ -96,7 +94,7 @@ void ReadSky(Sky* sky, Stream* stream) {
 
 RigidModelData* InitGameModel(RigidModelData* model, u32 id) {
   orve_gfx2_resources_changed();
-  model->header.word &= ~kModelMadeClear;
+  model->header.word &= ~kGraphicsMadeClear;
   model->header.id = id;
   memset(reinterpret_cast<u8*>(model) + kModelZeroFrom, 0, sizeof(RigidModelData) - kModelZeroFrom);
   return model;
