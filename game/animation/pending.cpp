@@ -130,3 +130,22 @@ GameNode* InitOgiNode(void*) {
 // The model is not drawn.
 QR_PENDING_STAND_IN(SetupOGIRender);
 void SetupOGIRender(u32, const Matrix4x4*, u32, u32, u32, u32) { QR_NOT_BUILT_YET(SetupOGIRender); }
+
+#include "game/animation/material_animation.h"
+#include "game/loading/stream.h"
+// No pass animates yet: a record is cleared and stays still. Its data's length is not known, so the
+// rest of the material's item is left unread (the stream at its end).
+QR_PENDING_STAND_IN(ClearMaterialAnimation);
+void ClearMaterialAnimation(MaterialAnimation* animation) {
+  QR_NOT_BUILT_YET(ClearMaterialAnimation);
+  memset(animation, 0, sizeof(MaterialAnimation));
+}
+QR_PENDING_STAND_IN(ReadMaterialAnimation);
+void ReadMaterialAnimation(MaterialAnimation*, Stream* stream) {
+  QR_NOT_BUILT_YET(ReadMaterialAnimation);
+  StreamSetEOF(stream);
+}
+QR_PENDING_STAND_IN(StepMaterialAnimation);
+void StepMaterialAnimation(MaterialAnimation*, f32) { QR_NOT_BUILT_YET(StepMaterialAnimation); }
+QR_PENDING_STAND_IN(RestartMaterialAnimation);
+void RestartMaterialAnimation(MaterialAnimation*) { QR_NOT_BUILT_YET(RestartMaterialAnimation); }

@@ -135,3 +135,20 @@ void SetupOGIRender(u32 ogi, const Matrix4x4* matrix, u32 animator_a, u32 animat
                     u32 flags) {
   qt::NeighbourCall("SetupOGIRender", 0, ogi, matrix, animator_a, animator_b, light_set, flags);
 }
+
+// Material animations: recorded; a record is cleared, nothing is read, stepping leaves it as the
+// test set it.
+#include "game/animation/material_animation.h"
+void ClearMaterialAnimation(MaterialAnimation* animation) {
+  qt::NeighbourCall("ClearMaterialAnimation", 0, animation);
+  memset(animation, 0, sizeof(MaterialAnimation));
+}
+void ReadMaterialAnimation(MaterialAnimation* animation, Stream* stream) {
+  qt::NeighbourCall("ReadMaterialAnimation", 0, animation, stream);
+}
+void StepMaterialAnimation(MaterialAnimation* animation, f32 seconds) {
+  qt::NeighbourCall("StepMaterialAnimation", 0, animation, __builtin_bit_cast(u32, seconds));
+}
+void RestartMaterialAnimation(MaterialAnimation* animation) {
+  qt::NeighbourCall("RestartMaterialAnimation", 0, animation);
+}

@@ -4,6 +4,11 @@
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/graphics/graphics_kind_readers.h"
+#include "game/graphics/graphics_kinds.h"
+#include "game/graphics/graphics_sections.h"
+#include "game/graphics/materials.h"
+#include "game/graphics/resource_readers.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
@@ -39,6 +44,7 @@
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/objects/code_model_kit.h"
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
@@ -75,6 +81,11 @@ struct World {
   qt::RecordingNode* walk[3];
   BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
   ScriptCommand* store_space;
+  GraphicsSectionItem* graphics;
+  MaterialResource* material;
+  Stream* material_item;  // one pass
+  Sky* sky;
+  Stream* sky_item;  // two meshes
 };
 
 qt::CodeModelShape SlotModel(u32 kind, u32 slot, u32 modes) {
@@ -121,6 +132,13 @@ World NewWorld() {
   w.space_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
   w.store_space = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 27, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
+  w.graphics = InitGraphicsItem(static_cast<GraphicsSectionItem*>(MemoryAllocate(sizeof(GraphicsSectionItem))));
+  w.material = Platform::Graphics::NewMaterial(1);
+  static const u32 kMaterialItem[40] = {0, 0, 2, 0, 1, 5};
+  w.material_item = qt::StreamOverWords(kMaterialItem);
+  w.sky = Platform::Graphics::NewSky(1);
+  static const u32 kSkyItem[] = {0, 2, 7, 8};
+  w.sky_item = qt::StreamOverWords(kSkyItem);
   return w;
 }
 
@@ -263,6 +281,28 @@ const Row kRows[] = {
        GrowableList list;
        InitGrowableList(&list, 8, 8);
        return list.capacity == 0 && !AppendToGrowableList(&list, 7) && list.count == 0;
+     }},
+    {"GetGraphicsSectionReader makes no reader",
+     [](World& w) {
+       ItemRecord entry{0x100, 40, 0};
+       u32 size = 40;
+       return GetGraphicsSectionReader(w.graphics, 0, &entry, &size) == nullptr;
+     }},
+    {"ReadMaterial makes no material",
+     [](World& w) {
+       Platform::Graphics::ReadMaterial(w.material, w.material_item);
+       return w.material->material == nullptr;
+     }},
+    {"ReadSky keeps no meshes",
+     [](World& w) {
+       Platform::Graphics::ReadSky(w.sky, w.sky_item);
+       return w.sky->mesh_count == 0 && w.sky->meshes == 0;
+     }},
+    {"MakeSkidMaterial and MakeParticleMaterial make none",
+     [](World&) {
+       Material given{};
+       return Platform::Graphics::MakeSkidMaterial(0) == nullptr &&
+              Platform::Graphics::MakeParticleMaterial(&given) == nullptr && given.shader_count == 0;
      }},
     {"a string keeps what it had",
      [](World&) {
