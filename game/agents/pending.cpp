@@ -10,6 +10,7 @@
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
+#include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/platform/pending.h"
@@ -164,3 +165,7 @@ QR_PENDING_STAND_IN(UpdateParticleSet);
 void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
+
+// No trajectory keeps a stuck-recovery track yet: nothing to reset.
+QR_PENDING_STAND_IN(FUN_0023a290);
+void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
