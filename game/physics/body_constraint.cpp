@@ -36,7 +36,9 @@ void Scale4(Vector4* v, f32 k) {
   v->w = v->w * k;
 }
 
-void SetPlaceKind(BodyConstraint* c, u32 kind) { c->flags = (c->flags & ~kConstraintPlaceMask) | kind; }
+void SetPlaceKind(BodyConstraint* c, u32 kind) {
+  c->flags = (c->flags & ~kConstraintPlaceMask) | kind;
+}
 
 }  // namespace
 

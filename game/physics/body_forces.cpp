@@ -49,14 +49,15 @@ Vector4 ArmVelocity(RigidBody* body, const Vector4* anchor) {
   FUN_00289368(body);
   const Vector4 arm = Turned(&body->body_to_world, *anchor);
   const Vector4 spin = Cross(arm, body->angular_velocity);
-  return Vector4{body->velocity.x + spin.x, body->velocity.y + spin.y, body->velocity.z + spin.z, 1.0f};
+  return Vector4{body->velocity.x + spin.x, body->velocity.y + spin.y, body->velocity.z + spin.z,
+                 1.0f};
 }
 
 void AxisDamping(RigidBody* body, u32 row, f32 rate, f32 dt) {
   ObjectPlace* place = body->node.owner->place;
   RotateAndTranslate(place);
-  const Vector4 axis{place->matrix.m[4 * row], place->matrix.m[4 * row + 1], place->matrix.m[4 * row + 2],
-                     place->matrix.m[4 * row + 3]};
+  const Vector4 axis{place->matrix.m[4 * row], place->matrix.m[4 * row + 1],
+                     place->matrix.m[4 * row + 2], place->matrix.m[4 * row + 3]};
   FUN_0018e310_n32(&body->momentum, &axis, 1, DampingFactor(rate, dt));
   body->flags |= kBodyMomentaNewer;
 }
@@ -107,8 +108,8 @@ void FUN_0028a518(RigidBody* body, const Vector4* impulse, const Vector4* body_p
   body->impulse_sum = body->impulse_sum + physics::Length3(*impulse);
 }
 
-void FUN_0028a9f0_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack, f32 rest,
-                      f32 stiffness, f32 damping) {
+void FUN_0028a9f0_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack,
+                      f32 rest, f32 stiffness, f32 damping) {
   const Vector4 a = Transformed(&body->body_to_world, *anchor);
   Vector4 n{target->x - a.x, target->y - a.y, target->z - a.z, 1.0f};
   const f32 s = physics::Length3(n) - rest;

@@ -9,12 +9,14 @@
 
 namespace physics {
 
-inline constexpr gm::FloatConstant kStillLength{0x3851B717u};   // 5e-5
-inline constexpr gm::FloatConstant kHingeSpanEps{0x322BCC76u};  // 9.999999e-9
+inline constexpr gm::FloatConstant kStillLength{0x3851B717u};        // 5e-5
+inline constexpr gm::FloatConstant kHingeSpanEps{0x322BCC76u};       // 9.999999e-9
 inline constexpr gm::FloatConstant kClampDisplacement{0x3F000000u};  // 0.5
 
 // The guest's zero point (0, 0, 0, 1), the first 16 bytes of G_DefaultBbox_.
-inline const Vector4* ZeroPoint() { return reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox()); }
+inline const Vector4* ZeroPoint() {
+  return reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
+}
 inline void SetZeroPoint(Vector4* v) { gm::Copy4(v, ZeroPoint()); }
 
 // (a x b) with w = 1.

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kContactResponse = 0x8000;  // owner flag: its object node takes contact responses
+constexpr u32 kContactResponse = 0x8000;   // owner flag: its object node takes contact responses
 constexpr u32 kNodeAnswersStuck = 15 * 8;  // object node slot 15: a yes/no question to the node
 
 void ClearFrameSums(RigidBody* body) {

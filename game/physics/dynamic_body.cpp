@@ -20,16 +20,17 @@
 
 namespace {
 
-constexpr gm::FloatConstant kRestitution{0x3E99999Au};      // 0.3
-constexpr gm::FloatConstant kSmallFriction{0x3C23D70Au};    // 0.01
-constexpr gm::FloatConstant kDamping{0x3A83126Fu};          // 0.001, also the contact drag
-constexpr gm::FloatConstant kSizedInertia{0x3E90369Cu};     // 0.28166664
-constexpr gm::FloatConstant kSizedInverse{0x4063380Eu};     // 3.5502963
+constexpr gm::FloatConstant kRestitution{0x3E99999Au};    // 0.3
+constexpr gm::FloatConstant kSmallFriction{0x3C23D70Au};  // 0.01
+constexpr gm::FloatConstant kDamping{0x3A83126Fu};        // 0.001, also the contact drag
+constexpr gm::FloatConstant kSizedInertia{0x3E90369Cu};   // 0.28166664
+constexpr gm::FloatConstant kSizedInverse{0x4063380Eu};   // 3.5502963
 
 // The DynamicBody fields as its constructor sets them (the class table apart); the four bits the
 // constructor owns are set, the others keep what the memory held until the first step clears them.
 void InitDynamicFields(DynamicBody* body) {
-  body->bits = (body->bits & ~(kBodyNoWorldContacts | kBodyPositionOnly)) | kBodyPlacesOwner | kBodyReportLanding;
+  body->bits = (body->bits & ~(kBodyNoWorldContacts | kBodyPositionOnly)) | kBodyPlacesOwner |
+               kBodyReportLanding;
   body->owner = nullptr;
   body->centre_offset = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   body->contact_list = 0;
@@ -80,7 +81,9 @@ DynamicBody* MakeSizedBody(void* memory) {
   return &body->base;
 }
 
-bool IsSizedBody(const DynamicBody* body) { return body->rigid.node.table == qr::guest::kSphereBodyMethods; }
+bool IsSizedBody(const DynamicBody* body) {
+  return body->rigid.node.table == qr::guest::kSphereBodyMethods;
+}
 
 }  // namespace
 
@@ -192,7 +195,8 @@ void PlaceInstanceAtCenter(DynamicBody* body) {
     return;
   }
   if ((place->flags & kPlaceTranslationNewer) != 0) {
-    place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
+    place->position =
+        Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
     place->flags &= ~(kPlaceTranslationNewer | kPlacePositionNewer);
   }
   Vector4& p = place->position;
@@ -235,17 +239,21 @@ void ApplyImpulseAt(DynamicBody* body, const Vector4* impulse, const Vector4* po
 namespace {
 // The body classes' node operations: destroy (slot 2), attach hook (3) and node kind (5). The
 // contact operations and the sized-body query are the classes' retail entries.
-const ClassTableSlot kRigidBodySlots[] = {{node_slot::kDestroy, 0, ClassMethod(&FUN_00291ab0)},
-                                          {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
-const ClassTableSlot kDynamicBodySlots[] = {{node_slot::kDestroy, 0, ClassMethod(&FUN_00292300)},
-                                            {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
-                                            {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
-const ClassTableSlot kHullBodySlots[] = {{node_slot::kDestroy, 0, ClassMethod(&FUN_00292c28)},
-                                         {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
-                                         {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
-const ClassTableSlot kSizedBodySlots[] = {{node_slot::kDestroy, 0, ClassMethod(&FUN_00292a68)},
-                                          {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
-                                          {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+const ClassTableSlot kRigidBodySlots[] = {
+    {node_slot::kDestroy, 0, ClassMethod(&FUN_00291ab0)},
+    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+const ClassTableSlot kDynamicBodySlots[] = {
+    {node_slot::kDestroy, 0, ClassMethod(&FUN_00292300)},
+    {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
+    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+const ClassTableSlot kHullBodySlots[] = {
+    {node_slot::kDestroy, 0, ClassMethod(&FUN_00292c28)},
+    {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
+    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+const ClassTableSlot kSizedBodySlots[] = {
+    {node_slot::kDestroy, 0, ClassMethod(&FUN_00292a68)},
+    {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
+    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
 }  // namespace
 QR_CLASS_TABLE(RigidBody, qr::guest::kRigidBodyMethods, kRigidBodySlots);
 QR_CLASS_TABLE(DynamicBody, qr::guest::kDynamicBodyMethods, kDynamicBodySlots);

@@ -1,8 +1,9 @@
-// Stand-ins of the physics services until the physics is built (game/platform/pending.h): no contact
-// set holds anything.
+// Stand-ins of the physics services until the physics is built (game/platform/pending.h): no
+// contact set holds anything.
+#include "game/platform/pending.h"
+
 #include "game/libc/string.h"
 #include "game/physics/contact_list.h"
-#include "game/platform/pending.h"
 
 QR_PENDING_STAND_IN(InitContactList);
 void InitContactList(ContactList* set, InstanceContext*, u32) {

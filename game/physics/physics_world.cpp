@@ -22,7 +22,9 @@ constexpr gm::FloatConstant kNoBuoyancyForce{0x3C23D70Au};  // 0.01: squared len
 constexpr f32 kSizedBuoyantDamping = 4.0f;
 constexpr f32 kBuoyantDamping = 70.0f;
 
-s32 SizedQuery(DynamicBody* body) { return CallClassTableAt<s32>(body, 20, body_slot::kSizedQuery); }
+s32 SizedQuery(DynamicBody* body) {
+  return CallClassTableAt<s32>(body, 20, body_slot::kSizedQuery);
+}
 
 void FrameResets(DynamicBody* body) {
   physics::SetZeroPoint(&body->push);
@@ -96,7 +98,8 @@ void FUN_00292e90(PhysicsWorld* world, DynamicBody* body) {
   const s32 slot = body->slot;
   if (slot < 0 || slot >= world->slots || world->table[slot] != body) return;
   InstanceContext* owner = body->rigid.node.owner;
-  if (owner != nullptr && owner->chunk != nullptr) QueueNodeForDestruction(body->owner, &body->rigid.node);
+  if (owner != nullptr && owner->chunk != nullptr)
+    QueueNodeForDestruction(body->owner, &body->rigid.node);
   world->table[slot] = nullptr;
   world->live = world->live - 1;
   world->free_slots[world->live] = static_cast<s16>(slot);
@@ -134,7 +137,8 @@ void FUN_0028d490(DynamicBody* body) {
   }
   body->quiet_frames = static_cast<u8>(body->quiet_frames + 1);
   const u32 limit = SizedQuery(body) != 0 ? 2 : 5;
-  if (body->quiet_frames > limit && node != nullptr) CallClassTableAt<void>(node, 20, kQuietNodeSlot);
+  if (body->quiet_frames > limit && node != nullptr)
+    CallClassTableAt<void>(node, 20, kQuietNodeSlot);
 }
 
 void FUN_0028da10_n32(DynamicBody* body, f32 dt) {
@@ -143,7 +147,8 @@ void FUN_0028da10_n32(DynamicBody* body, f32 dt) {
   f32 rate = body->damping;
   if (!(body->buoyancy < 0.0f)) {
     if (gm::LengthSquared3(&rigid->substep_force) <= kNoBuoyancyForce) return;
-    rate = SizedQuery(body) != 0 ? kSizedBuoyantDamping * body->damping : kBuoyantDamping * body->damping;
+    rate = SizedQuery(body) != 0 ? kSizedBuoyantDamping * body->damping
+                                 : kBuoyantDamping * body->damping;
   }
   rigid->flags |= kBodyMomentaNewer;
   f32 g = 1.0f - (rate * dt) * 60.0f;

@@ -26,9 +26,9 @@ static_assert(sizeof(PhysicsWorld) == 20);
 // Constructs the world in place: an empty table, stack entry i = i. A refused allocation leaves a
 // world of no slots (every add answers 0, the step finds nothing).
 PhysicsWorld* FUN_00292e00(PhysicsWorld* world);
-// Takes the body out of its slot when the table holds it there: a body whose owner stands in a chunk
-// is detached from it and queued for destruction; the slot goes back on the stack.
-// Also known as `RemoveBodyFromTable`.
+// Takes the body out of its slot when the table holds it there: a body whose owner stands in a
+// chunk is detached from it and queued for destruction; the slot goes back on the stack. Also known
+// as `RemoveBodyFromTable`.
 void FUN_00292e90(PhysicsWorld* world, DynamicBody* body);
 // One frame: every body whose owner is not being removed, whose clock runs and that is not frozen
 // is integrated in its substeps with its two contact operations, settled, refreshed and its owner

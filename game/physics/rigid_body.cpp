@@ -107,7 +107,8 @@ RigidBody* FUN_002898e8(RigidBody* body) {
   body->speed_limit = gm::kLargeFloat;
   body->angular_speed_limit = gm::kLargeFloat;
   body->inertia = Vector4{kDefaultInertia, kDefaultInertia, kDefaultInertia, 1.0f};
-  body->inverse_inertia = Vector4{kDefaultInverseInertia, kDefaultInverseInertia, kDefaultInverseInertia, 1.0f};
+  body->inverse_inertia =
+      Vector4{kDefaultInverseInertia, kDefaultInverseInertia, kDefaultInverseInertia, 1.0f};
   body->inverse_inertia_base = body->inverse_inertia;
   body->impact_scale = 1.0f;
   body->substeps = 1;
@@ -202,14 +203,17 @@ void FUN_00289e88_n32(RigidBody* body, f32 mass, f32 ex, f32 ey, f32 ez) {
   FUN_00289368(body);
 }
 
-void FUN_00289b90(RigidBody* body, Matrix4x4* out) { InertiaThroughFrame(body, body->inertia, out); }
+void FUN_00289b90(RigidBody* body, Matrix4x4* out) {
+  InertiaThroughFrame(body, body->inertia, out);
+}
 
 void FUN_00289c60(RigidBody* body, const Vector4* point, Vector4* out) {
   FUN_00289368(body);
   const Vector4* x = RigidBodyPosition(body);
   const Vector4 arm{point->x - x->x, point->y - x->y, point->z - x->z, 1.0f};
   const Vector4 spin = Cross(arm, body->angular_velocity);
-  *out = Vector4{body->velocity.x + spin.x, body->velocity.y + spin.y, body->velocity.z + spin.z, 1.0f};
+  *out = Vector4{body->velocity.x + spin.x, body->velocity.y + spin.y, body->velocity.z + spin.z,
+                 1.0f};
 }
 
 void FUN_00289d80(RigidBody* body, const Vector4* angular_velocity) {

@@ -45,14 +45,14 @@ struct BodyConstraint {
   Vector4 hinge_world_axis;  // +32 a, the axis momentum and angular velocity are projected onto
   f32 limit;                 // +48 radians
   u8 unused_34[12];
-  Vector4 hinge_q1;          // +64 q1 and q2 span the orientations the hinge allows
-  Vector4 hinge_q2;          // +80
-  Vector4 limit_reference;   // +96 q0
-  Vector4 pin;               // +112 world point
-  Vector4 line_origin;       // +128
-  Vector4 line_direction;    // +144 unit
-  Vector4 plane;             // +160 normal and offset: n . p + d = 0
-  RigidBody* body;           // +176 the body that holds the record
+  Vector4 hinge_q1;         // +64 q1 and q2 span the orientations the hinge allows
+  Vector4 hinge_q2;         // +80
+  Vector4 limit_reference;  // +96 q0
+  Vector4 pin;              // +112 world point
+  Vector4 line_origin;      // +128
+  Vector4 line_direction;   // +144 unit
+  Vector4 plane;            // +160 normal and offset: n . p + d = 0
+  RigidBody* body;          // +176 the body that holds the record
 };
 static_assert(offsetof(BodyConstraint, hinge_body_axis) == 16);
 static_assert(offsetof(BodyConstraint, limit) == 48);
@@ -65,42 +65,42 @@ static_assert(sizeof(BodyConstraint) == 180);
 
 // 736 bytes; class table 0x305608.
 struct RigidBody {
-  GameNode node;                      // +0 owner instance, +20 class table
-  u32 flags;                          // +24 kBody* bits
-  f32 mass;                           // +28
-  f32 inverse_mass;                   // +32
-  f32 speed_limit;                    // +36 per second
-  f32 angular_speed_limit;            // +40 radians per second
+  GameNode node;            // +0 owner instance, +20 class table
+  u32 flags;                // +24 kBody* bits
+  f32 mass;                 // +28
+  f32 inverse_mass;         // +32
+  f32 speed_limit;          // +36 per second
+  f32 angular_speed_limit;  // +40 radians per second
   u32 unused_2c;
-  Vector4 inertia;                    // +48 principal (Ix, Iy, Iz, 1)
-  Vector4 inverse_inertia;            // +64 in use; the refresh reads it
-  Vector4 inverse_inertia_base;       // +80 copied to +64 at every integration
-  f32 impact_scale;                   // +96
-  s32 substeps;                       // +100 per frame
+  Vector4 inertia;               // +48 principal (Ix, Iy, Iz, 1)
+  Vector4 inverse_inertia;       // +64 in use; the refresh reads it
+  Vector4 inverse_inertia_base;  // +80 copied to +64 at every integration
+  f32 impact_scale;              // +96
+  s32 substeps;                  // +100 per frame
   u8 unused_68[8];
-  Vector4 momentum;                   // +112 P
-  Vector4 orientation;                // +128 q (x, y, z, w)
-  Vector4 angular_momentum;           // +144 L
-  u32 touched;                        // +160 instance touched in the current instance pass
-  u32 no_response;                    // +164 instance against which no response is made
+  Vector4 momentum;          // +112 P
+  Vector4 orientation;       // +128 q (x, y, z, w)
+  Vector4 angular_momentum;  // +144 L
+  u32 touched;               // +160 instance touched in the current instance pass
+  u32 no_response;           // +164 instance against which no response is made
   u8 unused_a8[8];
-  Matrix4x4 body_to_world;            // +176 W; row 3 (+224) the position
-  Matrix4x4 world_to_body;            // +240
-  Vector4 orientation_rate;           // +304 dq/dt
-  Vector4 angular_velocity;           // +320 w
-  Vector4 velocity;                   // +336 v
-  Vector4 previous_velocity;          // +352 at the end of the last substep
-  Matrix4x4 world_inverse_inertia;    // +368
-  Vector4 recent_angular_impulse;     // +432 running average
-  Vector4 frame_force;                // +448 applied in every substep, cleared after the frame
-  Vector4 frame_torque;               // +464
-  Vector4 substep_force;              // +480 applied by the next integration, cleared by it
-  Vector4 substep_torque;             // +496
-  Vector4 word_200;                   // +512 not used by the rigid-body operations
-  f32 water_level;                    // +528
-  f32 impulse_sum;                    // +532 lengths of this frame's impulses
+  Matrix4x4 body_to_world;          // +176 W; row 3 (+224) the position
+  Matrix4x4 world_to_body;          // +240
+  Vector4 orientation_rate;         // +304 dq/dt
+  Vector4 angular_velocity;         // +320 w
+  Vector4 velocity;                 // +336 v
+  Vector4 previous_velocity;        // +352 at the end of the last substep
+  Matrix4x4 world_inverse_inertia;  // +368
+  Vector4 recent_angular_impulse;   // +432 running average
+  Vector4 frame_force;              // +448 applied in every substep, cleared after the frame
+  Vector4 frame_torque;             // +464
+  Vector4 substep_force;            // +480 applied by the next integration, cleared by it
+  Vector4 substep_torque;           // +496
+  Vector4 word_200;                 // +512 not used by the rigid-body operations
+  f32 water_level;                  // +528
+  f32 impulse_sum;                  // +532 lengths of this frame's impulses
   u8 unused_218[8];
-  BodyConstraint constraint;          // +544
+  BodyConstraint constraint;  // +544
   u8 unused_2d4[12];
 };
 static_assert(offsetof(RigidBody, flags) == 24);
@@ -141,12 +141,13 @@ void FUN_0028a160_n32(RigidBody* body, f32 h);
 // Mass and box inertia from full side lengths (each raised to a third of the others).
 void FUN_00289e88_n32(RigidBody* body, f32 mass, f32 ex, f32 ey, f32 ez);
 void FUN_00289b90(RigidBody* body, Matrix4x4* out);  // world inertia tensor
-void FUN_00289c60(RigidBody* body, const Vector4* point, Vector4* out);  // velocity of a world point
+void FUN_00289c60(RigidBody* body, const Vector4* point,
+                  Vector4* out);                                      // velocity of a world point
 void FUN_00289d80(RigidBody* body, const Vector4* angular_velocity);  // w and the matching L
-u32 FUN_00291878(RigidBody* body);  // node kind: 5
-u32 FUN_00291880(RigidBody* body);  // 4873
-s32 FUN_002918a0(RigidBody* body);  // 0
-s32 FUN_00291aa8(RigidBody* body);  // 0
+u32 FUN_00291878(RigidBody* body);                                    // node kind: 5
+u32 FUN_00291880(RigidBody* body);                                    // 4873
+s32 FUN_002918a0(RigidBody* body);                                    // 0
+s32 FUN_00291aa8(RigidBody* body);                                    // 0
 
 // Forces, impulses, springs and damping (body_forces.cpp). Points named "body point" are offsets
 // from the centre in the body's own axes.
@@ -160,8 +161,8 @@ void FUN_00292108(RigidBody* body, const Vector4* force, const Vector4* body_poi
 void FUN_0028a518(RigidBody* body, const Vector4* impulse, const Vector4* body_point);
 // Spring from the body point `anchor` to the world point `target`; with `slack` a compressed spring
 // does nothing. Also known as `ApplySpringForce`.
-void FUN_0028a9f0_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack, f32 rest,
-                      f32 stiffness, f32 damping);
+void FUN_0028a9f0_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack,
+                      f32 rest, f32 stiffness, f32 damping);
 // Vertical spring to the target's height and a horizontal one (scaled by `gain`) to its line.
 void FUN_0028ad48_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, f32 stiffness,
                       f32 damping, f32 gain);

@@ -24,7 +24,8 @@ constexpr u32 kArrayGrowth = 10;
 // Appends at index `count`; a full array grows by its step (copied, the old one freed). False,
 // nothing appended, when the heap refuses.
 template <typename T>
-bool Append(T*** array, u32* count, u32* capacity, u32 growth, T* value, const char* site_line, bool* said) {
+bool Append(T*** array, u32* count, u32* capacity, u32 growth, T* value, const char* site_line,
+            bool* said) {
   if (*count == *capacity) {
     const u32 grown = *count + growth;
     auto* fresh = static_cast<T**>(Allocate2OrSay(grown * 4, site_line, said));
@@ -183,11 +184,13 @@ void FUN_00191130(SpringChain* chain, const Vector4* p0, const Vector4* p1) {
 void FUN_0018f960(SpringLink* link) {
   SpringPoint* a = link->a;
   SpringPoint* b = link->b;
-  const Vector4 d{b->position.x - a->position.x, b->position.y - a->position.y, b->position.z - a->position.z, 1.0f};
+  const Vector4 d{b->position.x - a->position.x, b->position.y - a->position.y,
+                  b->position.z - a->position.z, 1.0f};
   const f32 length = physics::Length3(d);
   if (!(length >= kNoSpringDistance)) return;
   const Vector4 u{d.x / length, d.y / length, d.z / length, 1.0f};
-  const Vector4 dv{b->velocity.x - a->velocity.x, b->velocity.y - a->velocity.y, b->velocity.z - a->velocity.z, 1.0f};
+  const Vector4 dv{b->velocity.x - a->velocity.x, b->velocity.y - a->velocity.y,
+                   b->velocity.z - a->velocity.z, 1.0f};
   const f32 f = link->stiffness * (length - link->rest) + link->damping * physics::Dot3(u, dv);
   a->force.x = a->force.x + u.x * f;
   a->force.y = a->force.y + u.y * f;
@@ -207,7 +210,8 @@ void FUN_0018fc88(SpringBody* body, const Vector4* force, const Vector4* gravity
     if (point->pinned != 0 || gravity == nullptr) {
       point->force = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     } else {
-      point->force = Vector4{gravity->x * point->mass, gravity->y * point->mass, gravity->z * point->mass, gravity->w};
+      point->force = Vector4{gravity->x * point->mass, gravity->y * point->mass,
+                             gravity->z * point->mass, gravity->w};
     }
     if (point->pinned == 0 && force != nullptr) {
       point->force.x = point->force.x + force->x;
@@ -244,7 +248,8 @@ void FUN_0018fe08_n32(SpringBody* body, f32 h) {
   }
 }
 
-void FUN_001900c8(SpringBody* body, TimeClock* clock, const Vector4* force, const Vector4* gravity) {
+void FUN_001900c8(SpringBody* body, TimeClock* clock, const Vector4* force,
+                  const Vector4* gravity) {
   if ((clock->flags & kClockRunning) == 0) return;
   const f32 dt = qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
   const u32 sets = dt > kSubstepLimit ? static_cast<u32>(FloatToInt(dt * kSubstepRate)) : 1u;

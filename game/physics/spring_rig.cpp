@@ -41,7 +41,9 @@ void SetRequest(SpringRig* rig, u32 request) {
   rig->flags = (rig->flags & ~(0xFu << kRequestShift)) | (request << kRequestShift);
 }
 
-InstanceContext* Owner(SpringRig* rig) { return static_cast<InstanceContext*>(HolderTarget(&rig->owner)); }
+InstanceContext* Owner(SpringRig* rig) {
+  return static_cast<InstanceContext*>(HolderTarget(&rig->owner));
+}
 
 // The holder object of the owner's node of kind 3, 0 when any link is missing.
 u32 Holder(SpringRig* rig) {

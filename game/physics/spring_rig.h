@@ -16,13 +16,13 @@ struct ReferenceRecord;
 struct TimeClock;
 
 struct SpringPoint {
-  f32 mass;        // 1.0 when created
-  f32 damping;     // per second
+  f32 mass;     // 1.0 when created
+  f32 damping;  // per second
   u8 pinned;
   u8 unused_09[7];
   Vector4 position;
   Vector4 velocity;
-  Vector4 force;   // of the current substep
+  Vector4 force;  // of the current substep
 };
 static_assert(offsetof(SpringPoint, position) == 16);
 static_assert(sizeof(SpringPoint) == 64);
@@ -42,9 +42,9 @@ struct SpringChain {
   SpringLink** links;
   u32 count;
   u32 capacity;
-  u32 growth;         // 10
-  u32 table;          // SpringChainMethods
-  u32 segments;       // n
+  u32 growth;    // 10
+  u32 table;     // SpringChainMethods
+  u32 segments;  // n
   SpringPoint* first;
   SpringPoint* last;
 };
@@ -52,17 +52,17 @@ static_assert(offsetof(SpringChain, table) == 16);
 static_assert(sizeof(SpringChain) == 32);
 
 struct SpringBody {
-  u32 iterations;          // substeps per 1/50 s
+  u32 iterations;  // substeps per 1/50 s
   u8 unused_04[12];
-  Vector4 normal;          // velocity along it is removed; ignored when x, y, z are all tiny
+  Vector4 normal;  // velocity along it is removed; ignored when x, y, z are all tiny
   SpringPoint** points;
   u32 point_count;
   u32 point_capacity;
-  u32 point_growth;        // 10
+  u32 point_growth;  // 10
   SpringChain** chains;
   u32 chain_count;
   u32 chain_capacity;
-  u32 chain_growth;        // 10
+  u32 chain_growth;  // 10
 };
 static_assert(offsetof(SpringBody, normal) == 16);
 static_assert(offsetof(SpringBody, points) == 32);
@@ -76,13 +76,13 @@ inline constexpr u32 kRigReferenceInUse = 0x2;
 inline constexpr u32 kRigReferenceLocal = 0x4;
 
 struct SpringRig {
-  u32 table;             // a derived class sets its own after construction; slots 2 and 3 attach
-  u32 flags;             // and detach it to a holder
-  f32 weight;            // +8 of the rig's influence, 0 to 1
-  s32 fade_start;        // +12 clock ticks
-  s32 fade_duration;     // +16 clock ticks
+  u32 table;          // a derived class sets its own after construction; slots 2 and 3 attach
+  u32 flags;          // and detach it to a holder
+  f32 weight;         // +8 of the rig's influence, 0 to 1
+  s32 fade_start;     // +12 clock ticks
+  s32 fade_duration;  // +16 clock ticks
   u8 unused_14[12];
-  SpringBody body;       // +32
+  SpringBody body;         // +32
   ReferenceRecord* owner;  // +96 counted
   u8 unused_64[12];
   Matrix4x4 owner_matrix;   // +112 of this frame

@@ -52,8 +52,10 @@ void InstallBodyClassSlots() {
 }
 
 InstanceContext* NewBodyOwner() {
-  const u32 table = DefaultNodeClass(46, &ObjectNodeKind).Entry(15 * 8, &Stuck).Entry(44 * 8, &Quiet).address();
-  GameNode* node = NewKitNode(MemoryAllocate(sizeof(InstanceNodeType0)), sizeof(InstanceNodeType0), table);
+  const u32 table =
+      DefaultNodeClass(46, &ObjectNodeKind).Entry(15 * 8, &Stuck).Entry(44 * 8, &Quiet).address();
+  GameNode* node =
+      NewKitNode(MemoryAllocate(sizeof(InstanceNodeType0)), sizeof(InstanceNodeType0), table);
   InstanceContext* owner = NewContext(nullptr);
   AddNodeToContext(owner, node);
   return owner;

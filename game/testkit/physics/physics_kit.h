@@ -6,8 +6,8 @@
 
 #include "game/agents/instance_node_type0.h"
 #include "game/core/clock.h"
-#include "game/instances/instance_context.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_context.h"
 #include "game/physics/body_table.h"
 #include "game/testkit/instances/instances_kit.h"
 
@@ -17,11 +17,12 @@ namespace qt {
 PhysicsWorld* NewPhysicsWorld();
 // The node operations the physics does not define take GameNode's defaults in the hull and sized
 // body classes; slots 13 and 12 record "BodyContactFirst" and
-// "BodyContactSecond" with the body; slot 15 answers 1 for the sized class and 0 for the hull class.
+// "BodyContactSecond" with the body; slot 15 answers 1 for the sized class and 0 for the hull
+// class.
 void InstallBodyClassSlots();
 // A context on the game heap (no chunk, game clock 0) holding an object node of the kit's own: its
-// slot 44 records "ObjectNodeQuiet" with the node, its slot 15 records "ObjectNodeStuck" and answers
-// what the test sets (0 by default).
+// slot 44 records "ObjectNodeQuiet" with the node, its slot 15 records "ObjectNodeStuck" and
+// answers what the test sets (0 by default).
 InstanceContext* NewBodyOwner();
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);

@@ -16,6 +16,11 @@ namespace {
 
 // A constructed rigid body on the game heap, to stand as an instance's node of class 5.
 RigidBody* NewRigidBody() { return FUN_002898e8(qt::NewRecord<RigidBody>()); }
+void AddBody(InstanceContext* owner, RigidBody* body) {
+  owner->nodes.nodes[kRigidBodyClass] = &body->node;
+  owner->nodes.classes |= 1u << kRigidBodyClass;
+  body->node.owner = owner;
+}
 
 AttachmentLink* LinkTo(InstanceContext* owner, InstanceContext* object, u32 mode) {
   AttachmentLink* l =
@@ -138,7 +143,7 @@ QT_TEST(LinkSolve, HoldDrivesTheOwner) {
     const bool body = k == 1;
     InstanceContext* owner = qt::NewPlacedContext(nullptr, 1, 2, 3);
     RigidBody* b = body ? NewRigidBody() : nullptr;
-    if (body) qt::AddNodeToContext(owner, &b->node);
+    if (body) AddBody(owner, b);
     AttachmentLink* link = LinkTo(owner, nullptr, kInert);
     SetHoldInPlace(link, 7.0f, 8.0f);
     QT_EXPECT_EQ(LinkMode(link), static_cast<u32>(kHold));

@@ -9,7 +9,9 @@
 
 namespace {
 
-RigidBody* NewBody() { return FUN_002898e8(static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody)))); }
+RigidBody* NewBody() {
+  return FUN_002898e8(static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody))));
+}
 
 void Refresh(RigidBody* body) {
   body->flags |= kBodyMomentaNewer | kBodyPlaceChanged;
@@ -47,8 +49,16 @@ QT_TEST(BodyConstraint, LineAndPlaneReduceTheMotion) {
     Vector4 kept;
   };
   const Case cases[] = {
-      {"line along x", true, {2.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}},
-      {"plane of normal y", false, {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 3.0f, 1.0f}, {1.0f, 0.0f, 3.0f, 1.0f}},
+      {"line along x",
+       true,
+       {2.0f, 0.0f, 0.0f, 1.0f},
+       {1.0f, 1.0f, 0.0f, 1.0f},
+       {1.0f, 0.0f, 0.0f, 1.0f}},
+      {"plane of normal y",
+       false,
+       {0.0f, 1.0f, 0.0f, 1.0f},
+       {1.0f, 1.0f, 3.0f, 1.0f},
+       {1.0f, 0.0f, 3.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
@@ -85,8 +95,9 @@ QT_TEST(BodyConstraint, HingeAboutItsOwnAxis) {
   body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   Refresh(body);
   QT_EXPECT_NEAR(body->orientation.x, 0.0f, 1e-6f);
-  QT_EXPECT_NEAR(body->orientation.w * body->orientation.w + body->orientation.y * body->orientation.y, 1.0f,
-                 1e-5f);
+  QT_EXPECT_NEAR(
+      body->orientation.w * body->orientation.w + body->orientation.y * body->orientation.y, 1.0f,
+      1e-5f);
   QT_EXPECT_EQ(body->angular_momentum.x, 0.0f);
   QT_EXPECT_EQ(body->angular_momentum.y, 2.0f);
   QT_EXPECT_EQ(body->angular_momentum.z, 0.0f);
@@ -170,7 +181,8 @@ QT_TEST(BodyState, PlacingByMatrixAndPoint) {
   m.m[14] = 6.0f;
   m.m[15] = 1.0f;
   FUN_00291cb8(body, &m);
-  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), kBodyMomentaNewer | kBodyPlaceChanged);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
+               kBodyMomentaNewer | kBodyPlaceChanged);
   FUN_00289368(body);
   for (int k = 0; k < 16; ++k) QT_EXPECT_NEAR(body->body_to_world.m[k], m.m[k], 1e-5f);
   // A new point takes effect in the world-to-body matrix at once.

@@ -32,7 +32,7 @@ QT_TEST(DynamicBody, AdderMakesBothKinds) {
   DynamicBody* sized = NewBody(kSized);
   auto* s = reinterpret_cast<SizedBody*>(sized);
   QT_EXPECT_EQ(sized->rigid.node.table, qr::guest::kSphereBodyMethods);
-  QT_EXPECT_BITS(sized->rigid.inertia.y, 0x3E90369Cu);          // 0.28166664
+  QT_EXPECT_BITS(sized->rigid.inertia.y, 0x3E90369Cu);               // 0.28166664
   QT_EXPECT_BITS(sized->rigid.inverse_inertia_base.z, 0x4063380Eu);  // 3.5502963
   QT_EXPECT_EQ(s->size, 0.5f);
   QT_EXPECT_EQ(s->proportions[2], 1.0f);

@@ -26,7 +26,9 @@ World NewWorld() {
   return w;
 }
 
-DynamicBody* Add(World& w, u32 kind = kSized) { return FUN_00290880(w.world, qt::NewBodyOwner(), kind); }
+DynamicBody* Add(World& w, u32 kind = kSized) {
+  return FUN_00290880(w.world, qt::NewBodyOwner(), kind);
+}
 
 }  // namespace
 
@@ -104,7 +106,8 @@ QT_TEST(PhysicsWorld, StepRunsSubstepsWithBothContactOperations) {
     FUN_002909c8(w.world);
     QT_EXPECT_EQ(qt::Calls("BodyContactFirst"), c.contact_calls);
     QT_EXPECT_EQ(qt::Calls("BodyContactSecond"), c.contact_calls);
-    if (c.contact_calls > 0) QT_EXPECT_TRUE(qt::CalledBefore("BodyContactFirst", "BodyContactSecond"));
+    if (c.contact_calls > 0)
+      QT_EXPECT_TRUE(qt::CalledBefore("BodyContactFirst", "BodyContactSecond"));
     const f32 moved = DynamicBodyPosition(body)->x;
     if (c.contact_calls == 0 || c.ticks == 0) {
       QT_EXPECT_EQ(moved, 0.0f);
@@ -151,7 +154,8 @@ QT_TEST(PhysicsWorld, QuietFramesTellTheObjectNode) {
     u32 kind;
     u32 first_told;  // frame
   };
-  const Case cases[] = {{"sized body on its 3rd quiet frame", kSized, 3}, {"hull body on its 6th", kHull, 6}};
+  const Case cases[] = {{"sized body on its 3rd quiet frame", kSized, 3},
+                        {"hull body on its 6th", kHull, 6}};
   for (const Case& c : cases) {
     World w = NewWorld();
     DynamicBody* body = Add(w, c.kind);

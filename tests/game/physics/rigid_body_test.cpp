@@ -1,14 +1,17 @@
 // The rigid body: refresh and integration (displacement clamp, speed limits, frame against substep
 // forces), mass and box inertia, and the forces, impulses, springs, damping and drag that change
 // its motion.
+#include "game/physics/rigid_body.h"
+
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
-#include "game/physics/rigid_body.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
-RigidBody* NewBody() { return FUN_002898e8(static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody)))); }
+RigidBody* NewBody() {
+  return FUN_002898e8(static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody))));
+}
 
 const Vector4 kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -38,7 +41,8 @@ QT_TEST(RigidBody, DisplacementIsClampedToHalfAUnit) {
     f32 speed;
     f32 moved;
   };
-  const Case cases[] = {{"100 a second moves 0.5", 100.0f, 0.5f}, {"6 a second moves 0.1", 6.0f, 0.1f}};
+  const Case cases[] = {{"100 a second moves 0.5", 100.0f, 0.5f},
+                        {"6 a second moves 0.1", 6.0f, 0.1f}};
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
     const Vector4 v{0.0f, 0.0f, c.speed, 1.0f};
@@ -138,7 +142,8 @@ QT_TEST(RigidBody, ForcesAndImpulses) {
   QT_EXPECT_EQ(body->angular_momentum.x, 0.0f);
   QT_EXPECT_EQ(body->impulse_sum, 1.0f);
   QT_EXPECT_NEAR(body->recent_angular_impulse.z, 0.3f, 1e-7f);
-  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), kBodyMomentaNewer | kBodyPlaceChanged);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
+               kBodyMomentaNewer | kBodyPlaceChanged);
 }
 
 QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
@@ -149,7 +154,7 @@ QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
     f32 force_x;  // expected frame force
   };
   const Case cases[] = {
-      {"stretched pulls", 3.0f, 1, 10.0f},      // (3 - 2) x 10
+      {"stretched pulls", 3.0f, 1, 10.0f},  // (3 - 2) x 10
       {"compressed slack does nothing", 1.0f, 1, 0.0f},
       {"compressed pushes away", 1.0f, 0, -10.0f},
   };
@@ -182,7 +187,8 @@ QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
     f32 dt;
     f32 factor;
   };
-  const Case cases[] = {{"light", 0.5f, 0.01f, 0.7f}, {"exactly stopping", 1.0f, 1.0f / 60.0f, 0.0f},
+  const Case cases[] = {{"light", 0.5f, 0.01f, 0.7f},
+                        {"exactly stopping", 1.0f, 1.0f / 60.0f, 0.0f},
                         {"past stopping", 10.0f, 0.1f, 0.0f}};
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
@@ -199,7 +205,7 @@ QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
   body->momentum = Vector4{3.0f, 4.0f, 0.0f, 1.0f};
   body->angular_momentum = Vector4{0.00004f, 0.0f, 0.0f, 1.0f};
   FUN_00289fc0_n32(body, 2.0f, 1.0f);
-  QT_EXPECT_NEAR(body->momentum.x, 1.8f, 1e-6f);  // length 5 less 2
+  QT_EXPECT_NEAR(body->momentum.x, 1.8f, 1e-6f);     // length 5 less 2
   QT_EXPECT_EQ(body->angular_momentum.x, 0.00004f);  // too short to drag
   FUN_00289fc0_n32(body, 9.0f, 1.0f);
   QT_EXPECT_EQ(body->momentum.x, 0.0f);

@@ -1,8 +1,9 @@
 // The spring rig: registering with the owner's holder, activation with and without a fade, the
 // per-frame weight, and posing joints from the body's points.
+#include "game/physics/spring_rig.h"
+
 #include "game/animation/joint_pose.h"
 #include "game/core/heap.h"
-#include "game/physics/spring_rig.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
