@@ -56,11 +56,12 @@ void RefreshLinear(RigidBody* body) {
 void RefreshFrame(RigidBody* body) {
   Matrix4x4 r;
   Rotate_(&r, &body->orientation);
-  r.m[12] = 0.0f;
-  r.m[13] = 0.0f;
-  r.m[14] = 0.0f;
-  r.m[15] = 1.0f;
-  FUN_0018ef98(&r);
+  // The rigid inverse of the pure rotation (row 3 (0, 0, 0, 1)): only its rows 0-2 are used, the
+  // transposed 3x3 part with column 3 zero.
+  FUN_0018c510(&r, 3);
+  r.m[3] = 0.0f;
+  r.m[7] = 0.0f;
+  r.m[11] = 0.0f;
   Matrix4x4& w = body->body_to_world;
   Matrix4x4& inverse = body->world_to_body;
   for (int k = 0; k < 12; ++k) w.m[k] = r.m[k];
@@ -145,7 +146,7 @@ void FUN_00291ab0(RigidBody* body, u32 flags) {
 void FUN_00289368(RigidBody* body) {
   if ((body->flags & kBodyMomentaNewer) != 0) RefreshLinear(body);
   if ((body->flags & kBodyPlaceChanged) == 0) return;
-  FUN_002897b0(body);
+  if (body->constraint.flags != 0) FUN_002897b0(body);  // an empty constraint changes nothing
   RefreshFrame(body);
   RefreshAngular(body);
 }
