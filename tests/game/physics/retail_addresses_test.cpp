@@ -1,5 +1,5 @@
 // The retail addresses the physics' ports are registered at: start-up, the frame, the class tables
-// and the other pieces' callers reach them there, whatever name they know them by.
+// and the other subsystems' callers reach them there, whatever name they know them by.
 #include "game/physics/body_table.h"
 #include "game/physics/spring_rig.h"
 #include "game/testkit/qtest.h"
