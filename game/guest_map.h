@@ -152,8 +152,14 @@
   BLOCK(NamedRecord1B0BMethods, 0x003035F0u, 16)   /* class tables of the named records 0x1B0B, 0x1B14, 0x1B16 */ \
   BLOCK(NamedRecord1B14Methods, 0x00304BC8u, 16) \
   BLOCK(NamedRecord1B16Methods, 0x003035D0u, 16) \
-  BLOCK(HullBodyMethods, 0x00305440u, 8)           /* class table of a hull body (first entry) */ \
-  BLOCK(SphereBodyMethods, 0x003054D8u, 8)         /* class table of a sphere body (first entry) */ \
+  BLOCK(HullBodyMethods, 0x00305440u, 152)         /* class table of a hull body, to slot 18 */ \
+  BLOCK(SphereBodyMethods, 0x003054D8u, 152)       /* class table of a sized body, to slot 18 */ \
+  BLOCK(DynamicBodyMethods, 0x00305570u, 152)      /* class table of DynamicBody, to slot 18 */ \
+  BLOCK(RigidBodyMethods, 0x00305608u, 128)        /* class table of RigidBody, to slot 15 */ \
+  BLOCK(SpringChainMethods, 0x002F5D30u, 16)       /* class table of SpringChain, to slot 1 */ \
+  BLOCK(SpringRigMethods, 0x002F5D48u, 32)         /* class table of SpringRig, to slot 3 */ \
+  BLOCK(SpringListBaseMethods, 0x002F5F28u, 16)    /* the base list class of SpringChain, to slot 1 */ \
+  BLOCK(SpringRigBaseMethods, 0x002F0280u, 32)     /* the base class of SpringRig, to slot 3 */ \
   VAR(PalDisplay, u8, 0x00309AECu)                 /* non-zero: 50 fields a second */ \
   VAR(GlobalClockSpeedScale, f32, 0x00309B64u)     /* above 0: seconds every frame lasts */ \
   VAR(TicksToTime, f32, 0x00309B7Cu)               /* clock units a second */ \

@@ -11,6 +11,7 @@
 #include "game/agents/perception_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
+#include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/platform/pending.h"
@@ -193,3 +194,6 @@ void SetHeadTrackerTarget(HeadTrackingController*, InstanceContext*, InstanceNod
 }
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
+// No trajectory keeps a stuck-recovery track yet: nothing to reset.
+QR_PENDING_STAND_IN(FUN_0023a290);
+void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }

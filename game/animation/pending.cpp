@@ -2,9 +2,11 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
+#include "game/animation/joint_pose.h"
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 
@@ -149,3 +151,19 @@ QR_PENDING_STAND_IN(StepMaterialAnimation);
 void StepMaterialAnimation(MaterialAnimation*, f32) { QR_NOT_BUILT_YET(StepMaterialAnimation); }
 QR_PENDING_STAND_IN(RestartMaterialAnimation);
 void RestartMaterialAnimation(MaterialAnimation*) { QR_NOT_BUILT_YET(RestartMaterialAnimation); }
+// No skeleton is posed yet: joints are neither moved nor turned, found joints none, and a joint's
+// matrix is the identity.
+QR_PENDING_STAND_IN(TranslateJoint_n32);
+void TranslateJoint_n32(u32, const Vector4*, f32) { QR_NOT_BUILT_YET(TranslateJoint_n32); }
+QR_PENDING_STAND_IN(FUN_00298520);
+void FUN_00298520(u32, const Vector4*) { QR_NOT_BUILT_YET(FUN_00298520); }
+QR_PENDING_STAND_IN(CreateJointTransform);
+void CreateJointTransform(u32, u32, u32, Matrix4x4* out) {
+  QR_NOT_BUILT_YET(CreateJointTransform);
+  InitIdentityMatrix(out);
+}
+QR_PENDING_STAND_IN(FUN_002987f8);
+u32 FUN_002987f8(u32, u32, u32) {
+  QR_NOT_BUILT_YET(FUN_002987f8);
+  return 0;
+}

@@ -3,6 +3,8 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
+#include "game/animation/joint_pose.h"
+#include "game/core/math/matrix.h"
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
@@ -151,4 +153,21 @@ void StepMaterialAnimation(MaterialAnimation* animation, f32 seconds) {
 }
 void RestartMaterialAnimation(MaterialAnimation* animation) {
   qt::NeighbourCall("RestartMaterialAnimation", 0, animation);
+// Joint posing: recorded (floats by their bits); a joint's matrix is the identity and a found
+// joint what the test answers (none by default).
+void TranslateJoint_n32(u32 joint, const Vector4* offset, f32 weight) {
+  qt::NeighbourCall("TranslateJoint_n32", 0, joint, __builtin_bit_cast(u32, offset->x),
+                    __builtin_bit_cast(u32, offset->y), __builtin_bit_cast(u32, offset->z),
+                    __builtin_bit_cast(u32, weight));
+}
+void FUN_00298520(u32 joint, const Vector4* q) {
+  qt::NeighbourCall("FUN_00298520", 0, joint, __builtin_bit_cast(u32, q->x), __builtin_bit_cast(u32, q->y),
+                    __builtin_bit_cast(u32, q->z), __builtin_bit_cast(u32, q->w));
+}
+void CreateJointTransform(u32 joint, u32 axis_word, u32 zero, Matrix4x4* out) {
+  InitIdentityMatrix(out);
+  qt::NeighbourCall("CreateJointTransform", 0, joint, axis_word, zero, out);
+}
+u32 FUN_002987f8(u32 skeleton, u32 id, u32 one) {
+  return static_cast<u32>(qt::NeighbourCall("FUN_002987f8", 0, skeleton, id, one));
 }

@@ -40,7 +40,10 @@
 #include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/physics/body_table.h"
+#include "game/physics/spring_rig.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -86,6 +89,9 @@ struct World {
   Stream* material_item;  // one pass
   Sky* sky;
   Stream* sky_item;  // two meshes
+  PhysicsWorld* physics;
+  SpringRig* rig;
+  SpringChain* chain;
 };
 
 qt::CodeModelShape SlotModel(u32 kind, u32 slot, u32 modes) {
@@ -106,6 +112,9 @@ World NewWorld() {
   w.object = qt::GameObjectSpec(0x21).Type(0).Model(1).Register(set);
   w.record = GuestPointer<LayoutInstance>(qt::NewLayoutRecord(0x21));
   w.context = qt::NewContext(nullptr);
+  w.physics = qt::NewPhysicsWorld();
+  w.rig = FUN_00190a18(static_cast<SpringRig*>(MemoryAllocate(sizeof(SpringRig))), 10, nullptr);
+  w.chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
   w.event = qt::NewTestEvent(1u << 13);
   w.trigger = InitTrigger(static_cast<LayoutTrigger*>(MemoryAllocate(sizeof(LayoutTrigger))));
   w.loading = qt::NewStreamingManager(5);
@@ -194,6 +203,30 @@ const Row kRows[] = {
      }},
     {"MakePhysics makes no body",
      [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
+    {"FUN_00290880 makes no body and hands out no slot",
+     [](World& w) { return FUN_00290880(w.physics, w.context, 1) == nullptr && w.physics->live == 0; }},
+    {"FUN_00292e00 makes a world of no slots",
+     [](World&) {
+       PhysicsWorld world;
+       FUN_00292e00(&world);
+       return world.slots == 0 && world.table == nullptr && NextFreeSlot(&world) == -1;
+     }},
+    {"AddPoint adds no point",
+     [](World& w) {
+       const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+       return AddPoint(&w.rig->body, &at) == nullptr && w.rig->body.point_count == 0;
+     }},
+    {"FUN_00191ac8 builds a chain of no points",
+     [](World& w) {
+       FUN_00191ac8(w.chain, 2, &w.rig->body);
+       return w.chain->count == 0 && w.chain->first == nullptr && w.chain->last == nullptr;
+     }},
+    {"FUN_00190a18 makes a rig of empty arrays",
+     [](World&) {
+       SpringRig rig;
+       FUN_00190a18(&rig, 10, nullptr);
+       return rig.body.points == nullptr && rig.body.point_capacity == 0 && rig.body.chains == nullptr;
+     }},
     {"CreateModelInstance makes no instance",
      [](World&) { return CreateModelInstance(nullptr, 1, nullptr) == nullptr; }},
     {"CreateChunkEntry makes no entry",
