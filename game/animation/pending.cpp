@@ -151,6 +151,7 @@ QR_PENDING_STAND_IN(StepMaterialAnimation);
 void StepMaterialAnimation(MaterialAnimation*, f32) { QR_NOT_BUILT_YET(StepMaterialAnimation); }
 QR_PENDING_STAND_IN(RestartMaterialAnimation);
 void RestartMaterialAnimation(MaterialAnimation*) { QR_NOT_BUILT_YET(RestartMaterialAnimation); }
+
 // No skeleton is posed yet: joints are neither moved nor turned, found joints none, and a joint's
 // matrix is the identity.
 QR_PENDING_STAND_IN(TranslateJoint_n32);
