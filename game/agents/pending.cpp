@@ -6,6 +6,7 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
@@ -164,3 +165,10 @@ QR_PENDING_STAND_IN(UpdateParticleSet);
 void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
+
+// No placement grid to search: nobody is notified.
+QR_PENDING_STAND_IN(FUN_0022f018_n32);
+s32 FUN_0022f018_n32(GameNode*, f32) {
+  QR_NOT_BUILT_YET(FUN_0022f018_n32);
+  return 0;
+}

@@ -3,6 +3,7 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
@@ -132,4 +133,8 @@ void UpdateParticleSet(ParticleSet* set, GameNode* node, TimeClock* clock) {
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend) {
   qt::NeighbourCall("SteerToward", 0, context, __builtin_bit_cast(u32, point->x), __builtin_bit_cast(u32, point->y),
                     __builtin_bit_cast(u32, point->z), __builtin_bit_cast(u32, turn), __builtin_bit_cast(u32, blend));
+}
+
+s32 FUN_0022f018_n32(GameNode* node, f32 size) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
 }
