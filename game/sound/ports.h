@@ -9,6 +9,7 @@
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_pools.h"
 #include "game/sound/sound_update.h"
+#include "game/sound/surface_sounds.h"
 
 #define QR_SOUND_NAMED_PORTS(PORT)                                                                 \
   PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore)                \
@@ -34,4 +35,5 @@
   PORT(PlaySoundById)                                                                              \
   PORT(PlayInstanceSoundById) PORT(PlayUnplacedSoundById) PORT(PlaySound_) PORT(StopInstanceSound) \
   PORT(SetInstanceSoundVolume) PORT(SetInstanceSoundPitch) PORT(SetSoundListener)                 \
-  PORT(GetSoundID_FromObject) PORT(FreeSoundSamples)
+  PORT(GetSoundID_FromObject) PORT(FreeSoundSamples) PORT(GetSoundID) PORT(PlayCharacterSurfaceSound) \
+  PORT(PlayCharacterSurfaceSound2)
