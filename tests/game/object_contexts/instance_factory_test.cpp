@@ -186,7 +186,9 @@ QT_TEST(InstanceFactory, EveryTypeEndToEnd) {
     QT_EXPECT_EQ(x->object, o);
     QT_EXPECT_EQ(x->chunk_id, w.entry->id);
     QT_EXPECT_NE(NodeOf(c, 3), nullptr);
-    QT_EXPECT_EQ(qt::Calls("RefreshModelNodePlacement"), 1u);
+    // The model node's bounds went to the collision record (no model: the animation's is a fake).
+    QT_EXPECT_EQ(c->collision.model_record, 0u);
+    QT_EXPECT_EQ(GetGameNode_(&c->nodes, 3)->owner, c);
     GameNode* m = NodeOf(c, kObjectNodeClass);
     QT_ASSERT_NE(m, nullptr);
     if (k.object_node_table != 0) {
