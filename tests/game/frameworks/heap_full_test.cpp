@@ -25,6 +25,7 @@
 #include "game/objects/instance_nodes.h"
 #include "game/objects/model_instances.h"
 #include "game/objects/title_slots.h"
+#include "game/render/model_node.h"
 #include "game/script/script_events.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -164,6 +165,11 @@ const Row kRows[] = {
      [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
     {"CreateModelInstance makes no instance",
      [](World&) { return CreateModelInstance(nullptr, 1, nullptr) == nullptr; }},
+    {"MakeModelItem makes no record and no model node",
+     [](World&) {
+       return MakeModelItem(nullptr, 5127) == 0 && MakeModelItem(nullptr, 5890) == 0 &&
+              MakeModelItem(nullptr, 5150) == 0;
+     }},
     {"CreateChunkEntry makes no entry",
      [](World& w) {
        const u16 count = w.chunks->base.count;
