@@ -30,22 +30,8 @@
 
 namespace {
 
-struct World {
-  GameResourcesPrototype* set;
-  GameResourceManager* factory;
-  ChunkEntry* entry;
-  ChunkData* chunk;
-};
-
-World NewWorld() {
-  qt::InitInstanceFramework();
-  World w{};
-  w.set = qt::NewResourceSet();
-  // The chunk manager's constructor clears G_GameResourcesManager_: the factory comes after it.
-  w.chunk = qt::NewLoadedChunk("zone", qt::NewChunkManager(), &w.entry);
-  w.factory = qt::NewKitFactory(w.set);
-  return w;
-}
+using World = qt::KitWorld;
+World NewWorld() { return qt::NewKitWorld("zone"); }
 
 // An object of instance type `type` with the kind word's bits 12-27 set to `kind` when non-zero.
 GameObject* NewObject(GameResourcesPrototype* set, u16 id, u32 type, u32 kind = 0, bool properties = false) {

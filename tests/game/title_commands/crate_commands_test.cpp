@@ -27,21 +27,14 @@ constexpr u16 kPickupId = 6;
 constexpr u32 kPickupKind = 0x00110000u;  // type 1, the pickup sub-kind: a pickup node
 constexpr u32 kCrateNode = 13;
 
-struct World {
-  GameResourcesPrototype* set;
+struct World : qt::KitWorld {
   GameObject* crate;
-  ChunkEntry* entry;
-  ChunkData* chunk;
 };
 
 World NewWorld() {
-  qt::InitInstanceFramework();
-  World w{};
-  w.set = qt::NewResourceSet();
-  ChunkManager* manager = qt::NewChunkManager();
-  w.chunk = qt::NewLoadedChunk("crates", manager, &w.entry);
-  qr::guest::ChunkManager() = GuestAddress(&manager->base);
-  qt::NewKitFactory(w.set);
+  World w;
+  static_cast<qt::KitWorld&>(w) = qt::NewKitWorld("crates");
+  qr::guest::ChunkManager() = GuestAddress(&w.manager->base);
   qr::guest::TicksToTime() = 9000.0f;
   w.crate = qt::NewObjectWithStarters(w.set, kCrateId, 2, 14);
   GameObject* pickup = qt::GameObjectSpec(kPickupId).Type(1).Model(1).Register(w.set);
