@@ -38,6 +38,10 @@
   VAR(CLibraryState, u32, 0x002EA3CCu)             /* guest pointer to the C library's state */ \
   VAR(MinimalStandardSeed, u32, 0x0030A458u)       /* seed word of the masked minimal-standard generator */ \
   BLOCK(DefaultBbox, 0x00323850u, 32)              /* (0, 0, 0, 1) then (1, 1, 1, 0) */ \
+  BLOCK(OgiNodeMethods, 0x002F67B8u, 80)           /* class table of the model node (ModelNode), to slot 9 */ \
+  VAR(ModelDistanceMargin, u16, 0x0030A838u)       /* squared distance a model is near within past its allowance */ \
+  VAR(ModelAnimationRange, u16, 0x0030A83Au)       /* excess distance from which a model is far */ \
+  VAR(ModelThrottleFactor, f32, 0x0030A83Cu)       /* 3 / (range + 1): excess distance to throttle shift */ \
   BLOCK(UnitAxes, 0x00323880u, 48)                 /* X, Y, Z unit axes, each with w = 1 */ \
   ARRAY(ClockSpeedScales, f32, 0x002E7340u, 8)     /* speed scale of clock j of every clock set */ \
   VAR(GameClockController, u32, 0x00309ACCu)       /* guest pointer to the game clock controller */ \

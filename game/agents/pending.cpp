@@ -6,6 +6,7 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/perception_set.h"
@@ -198,3 +199,9 @@ void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 // No trajectory keeps a stuck-recovery track yet: nothing to reset.
 QR_PENDING_STAND_IN(FUN_0023a290);
 void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
+// No placement grid to search: nobody is notified.
+QR_PENDING_STAND_IN(FUN_0022f018_n32);
+s32 FUN_0022f018_n32(GameNode*, f32) {
+  QR_NOT_BUILT_YET(FUN_0022f018_n32);
+  return 0;
+}

@@ -4,6 +4,7 @@
 #include "game/animation/cutscene_player.h"
 #include "game/animation/joint_pose.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -121,12 +122,6 @@ void StopAnimatorSlot(u32, s32, u32) { QR_NOT_BUILT_YET(StopAnimatorSlot); }
 QR_PENDING_STAND_IN(RegisterAgentTrack);
 void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }
 
-// No model node class yet: instances get no model node.
-QR_PENDING_STAND_IN(InitOgiNode);
-GameNode* InitOgiNode(void*) {
-  QR_NOT_BUILT_YET(InitOgiNode);
-  return nullptr;
-}
 
 #include "game/animation/ogi_render.h"
 // The model is not drawn.
@@ -168,3 +163,25 @@ u32 FUN_002987f8(u32, u32, u32) {
   QR_NOT_BUILT_YET(FUN_002987f8);
   return 0;
 }
+// No animator evaluates yet: the joint matrices are never valid, nothing is held.
+QR_PENDING_STAND_IN(AnimateOgi);
+s32 AnimateOgi(u32, u32, TimeClock*, s32, u32) {
+  QR_NOT_BUILT_YET(AnimateOgi);
+  return 0;
+}
+QR_PENDING_STAND_IN(ReuseJointMatrices);
+s32 ReuseJointMatrices(u32, u32, s32, u32) {
+  QR_NOT_BUILT_YET(ReuseJointMatrices);
+  return 0;
+}
+QR_PENDING_STAND_IN(ForgetJointMatrices);
+s32 ForgetJointMatrices(u32) {
+  QR_NOT_BUILT_YET(ForgetJointMatrices);
+  return 0;
+}
+QR_PENDING_STAND_IN(ReleaseAnimatorOgi);
+void ReleaseAnimatorOgi(u32) { QR_NOT_BUILT_YET(ReleaseAnimatorOgi); }
+QR_PENDING_STAND_IN(SetAnimatorPlace);
+void SetAnimatorPlace(u32, ObjectPlace*) { QR_NOT_BUILT_YET(SetAnimatorPlace); }
+QR_PENDING_STAND_IN(DeleteOgiAnimator);
+void DeleteOgiAnimator(u32) { QR_NOT_BUILT_YET(DeleteOgiAnimator); }

@@ -11,6 +11,7 @@
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_pools.h"
 #include "game/sound/sound_update.h"
+#include "game/sound/surface_sounds.h"
 
 #define QR_SOUND_NAMED_PORTS(PORT)                                                                 \
   PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore)                \
@@ -42,4 +43,5 @@
   PORT(SetMusicPitch) PORT(ApplyMusicVolume) PORT(FadeMusicOut) PORT(FadeMusicTo)                 \
   PORT(LendMusicPlayer) PORT(ReclaimMusicBuffers) PORT(PlayPreparedMusic) PORT(FadeOutMusicSlot)   \
   PORT(MusicSlotPrepared) PORT(MusicSlotPlaying) PORT(CreateMusicBuffers) PORT(AddMusicEmitter)    \
-  PORT(UpdateMusicEmitters) PORT(StopMusicEmitters)
+  PORT(UpdateMusicEmitters) PORT(StopMusicEmitters) PORT(GetSoundID) PORT(PlayCharacterSurfaceSound) \
+  PORT(PlayCharacterSurfaceSound2)

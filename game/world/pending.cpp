@@ -98,6 +98,13 @@ s32 RayCastChunk(ChunkData*, const Vector4*, Vector4*, u32, void*, u32) {
 QR_PENDING_STAND_IN(SetQuerySkip);
 void SetQuerySkip(PlacementQuery*, InstanceContext*) { QR_NOT_BUILT_YET(SetQuerySkip); }
 
+// No placement grid: the segment meets nothing (the answer of a chunk without one).
+QR_PENDING_STAND_IN(ChunkInstancesRayCast);
+f32 ChunkInstancesRayCast(ChunkData*, const Vector4*, u32, PlacementQuery*, u32, u32) {
+  QR_NOT_BUILT_YET(ChunkInstancesRayCast);
+  return gm::Bits(0x7149F2CAu);  // 1e30
+}
+
 QR_PENDING_STAND_IN(GatherChunkInstances);
 u32 GatherChunkInstances(ChunkData*, const f32*, u32, PlacementQuery*, u32) {
   QR_NOT_BUILT_YET(GatherChunkInstances);

@@ -99,15 +99,11 @@ QR_CLASS_TABLE(Cmd168_MoveInstancesInBox, qr::guest::kCmd168_MoveInstancesInBoxM
                (UnbuiltCommandSlots<&Cmd168_MoveInstancesInBox_Dtor,
                                     &Cmd168_MoveInstancesInBox_GetSize>::kSlots));
 
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd512_CreateCrateContents);
 QR_UNBUILT_BY_TOKEN_COMMAND_CLASS_TABLE(Cmd514_CreateDamage, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd516_SetPlayerRespawnPosition);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd517_ResetGame);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd518_SetCrate);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd519_TriggerBalancedCrateFalling);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd521_SetPlayerInput);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd522_TriggerAllFulmoCrates);
 QR_UNBUILT_BY_TOKEN_COMMAND_CLASS_TABLE(Cmd523_ApplyVelocity, UnbuiltCommandExecute);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd524_SetKeyNearestPlayer);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd525_RaycastFocusPosition);

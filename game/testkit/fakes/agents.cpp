@@ -3,6 +3,7 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
@@ -159,4 +160,7 @@ void StartQueuedMotion(InstanceNodeType0* agent) {
 void FreePerceptions(InstanceNodeType0* agent) {
   qt::NeighbourCall("FreePerceptions", 0, agent);
   agent->perception_set = 0;
+}
+s32 FUN_0022f018_n32(GameNode* node, f32 size) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
 }

@@ -156,6 +156,23 @@ void SetQuerySkip(PlacementQuery* query, InstanceContext* source) {
   query->skipped[1] = GuestAddress(source != nullptr ? source->attachment_parent : nullptr);
 }
 
+// Meets what the test answers: the answer of "ChunkInstancesRayCast" is taken as the guest address
+// of a block {u32 count, f32 fraction, u32 contexts...} whose contexts are added up to the query's
+// room; none: 1e30, nothing added. Recorded after the six arguments: the segment's two y values
+// (float bits), the query's room, its settings words 1 and 2 and the instance it skips.
+f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* segment, u32 class_mask, PlacementQuery* query,
+                          u32 word_4, u32 word_5) {
+  const u32 block = static_cast<u32>(qt::NeighbourCall(
+      "ChunkInstancesRayCast", 0, chunk, segment, class_mask, query, word_4, word_5,
+      __builtin_bit_cast(u32, segment[0].y), __builtin_bit_cast(u32, segment[1].y), u32{query->capacity},
+      query->words_12[1], query->words_12[2], query->skipped[0]));
+  if (block == 0) return gm::Bits(0x7149F2CAu);
+  const u32* b = GuestPointer<u32>(block);
+  u32* results = GuestPointer<u32>(query->results);
+  for (u32 i = 0; i < b[0] && query->count < query->capacity; ++i) results[query->count++] = b[2 + i];
+  return *reinterpret_cast<const f32*>(&b[1]);
+}
+
 // The contexts of the chunk's node lists whose position lies inside the sphere (no scenery world
 // needed), the skipped ones left out.
 u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag) {

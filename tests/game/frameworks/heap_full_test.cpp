@@ -34,6 +34,7 @@
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
 #include "game/script/behaviour_runner.h"
+#include "game/render/model_node.h"
 #include "game/script/script_events.h"
 #include "game/loading/music_bank.h"
 #include "game/sound/music.h"
@@ -229,6 +230,11 @@ const Row kRows[] = {
      }},
     {"CreateModelInstance makes no instance",
      [](World&) { return CreateModelInstance(nullptr, 1, nullptr) == nullptr; }},
+    {"MakeModelItem makes no record and no model node",
+     [](World&) {
+       return MakeModelItem(nullptr, 5127) == 0 && MakeModelItem(nullptr, 5890) == 0 &&
+              MakeModelItem(nullptr, 5150) == 0;
+     }},
     {"CreateChunkEntry makes no entry",
      [](World& w) {
        const u16 count = w.chunks->base.count;

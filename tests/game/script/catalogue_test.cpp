@@ -127,7 +127,7 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
 // which no threshold passes in either sense.
 QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
-  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 512, kBuildCommand));
+  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 515, kBuildCommand));
   auto* condition =
       GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 22, kBuildCondition));
   const u32 lines = qt::Calls("orve_system_kputs");
@@ -137,8 +137,8 @@ QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd512_CreateCrateContents: not built yet\n"), 0);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(512));
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd515_SetAgent: not built yet\n"), 0);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(515));
   s32 now = 0;
   const f32 v =
       CallClassTableAt<f32>(condition, kConditionTableWord, kConditionCheckSlot, 0u, 0u, &now);
