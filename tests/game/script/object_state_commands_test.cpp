@@ -195,11 +195,12 @@ QT_TEST(ObjectStateCommands, SetObjectActionsAndMissingNodes) {
   QT_EXPECT_NE(c->flags & kContextDormant, 0u);
   Run(s, 78, {{12, 1u << 6}});  // the context's slot 2
   QT_EXPECT_EQ(c->flags & kContextDormant, 0u);
-  // The destroy step runs before the model's solid flag.
-  AddNode(c, &ClassOf3);
+  // Destroyed, the instance's model still takes the solid step (2 clears the flag).
+  GameNode* model = AddNode(c, &ClassOf3);
+  *GuestPointer<u32>(GuestAddress(model) + 24) = 1u << 27;
   Run(s, 78, {{12, 2u << 6}, {16, 2u << 4}});
-  QT_EXPECT_TRUE(qt::CalledBefore("AgentRemoved", "ModelNodeSetSolid", 1, 0));
-  QT_EXPECT_EQ(qt::CallArg("ModelNodeSetSolid", 0, 1), 0u);
+  QT_EXPECT_EQ(qt::Calls("AgentRemoved"), 2u);
+  QT_EXPECT_EQ(Word(model, 24) & (1u << 27), 0u);
   // Cmd78 on an append list: ExecuteOn on a new instance's node.
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 78, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(command) + 12) = 1;
