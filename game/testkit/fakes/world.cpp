@@ -1,7 +1,8 @@
 // Recording fakes of the world's services, acting as the world's contract gives them: the chunk
 // operations move the instance through its chunk's ChunkNodeLists (there is no placement grid);
 // the re-homing after a collision step answers the chunk the instance stands in unless the test
-// answers otherwise.
+// answers otherwise. The segment test, the ray cast and the hull overlap answer from the kit's
+// world (game/testkit/fakes/world.h).
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
@@ -27,6 +28,11 @@
 #include "game/world/chunk_placement.h"
 #include "game/world/sound_zones.h"
 #include "game/guest_map.h"
+#include "game/render/render_view.h"
+#include "game/render/renderer.h"
+#include "game/testkit/fakes/world.h"
+#include "game/world/chunk_view.h"
+#include "game/world/collision_hull.h"
 
 s32 ChunkWakeInstance(ChunkData* chunk, InstanceContext* context) {
   qt::NeighbourCall("ChunkWakeInstance", 0, chunk, context);
@@ -133,21 +139,213 @@ s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
   return r;
 }
 
-// Hits nothing unless the test answers (qt::AnswerWith can shorten the direction, argument 2).
-// A hit (the answer set for "RayCastChunk") with a query hits the instance answered for
-// "RayCastHitInstance" (none: the world), as the query's count and hit fields say.
+// ---- the kit's world: static boxes, placed instances and the camera (game/testkit/fakes/world.h) ----
+
+namespace {
+
+struct KitBox {
+  ChunkData* chunk;
+  BoundingBox box;
+  u32 surface_flags;
+};
+struct KitInstance {
+  ChunkData* chunk;
+  InstanceContext* instance;
+  u32 kinds;
+};
+KitBox g_boxes[qt::kKitWorldBoxes];
+u32 g_box_count;
+KitInstance g_instances[qt::kKitWorldInstances];
+u32 g_instance_count;
+InstanceContext* g_camera;
+
+constexpr f32 kNoHit = 1e30f;
+constexpr f32 kStill = 5e-5f;
+constexpr u32 kQueryOverflow = 1;
+
+bool Still(const Vector4& d) {
+  return __builtin_fabsf(d.x) <= kStill && __builtin_fabsf(d.y) <= kStill &&
+         __builtin_fabsf(d.z) <= kStill;
+}
+
+// The fraction of the segment from `s` along `d` at which it first meets the box (0 when it starts
+// inside), kNoHit when it misses the box within the segment.
+f32 SegmentMeetsBox(const BoundingBox& box, const Vector4& s, const Vector4& d) {
+  const f32 start[3] = {s.x, s.y, s.z}, step[3] = {d.x, d.y, d.z};
+  const f32 low[3] = {box.min.x, box.min.y, box.min.z}, high[3] = {box.max.x, box.max.y, box.max.z};
+  f32 enter = 0.0f, leave = 1.0f;
+  for (u32 k = 0; k < 3; ++k) {
+    if (step[k] == 0.0f) {
+      if (start[k] < low[k] || start[k] > high[k]) return kNoHit;
+      continue;
+    }
+    f32 a = (low[k] - start[k]) / step[k], b = (high[k] - start[k]) / step[k];
+    if (a > b) {
+      const f32 t = a;
+      a = b;
+      b = t;
+    }
+    if (a > enter) enter = a;
+    if (b < leave) leave = b;
+    if (enter > leave) return kNoHit;
+  }
+  return enter;
+}
+
+f32 NearestStaticHit(ChunkData* chunk, const Vector4& s, const Vector4& d, u32 mask) {
+  f32 best = kNoHit;
+  for (u32 i = 0; i < g_box_count; ++i) {
+    const KitBox& b = g_boxes[i];
+    if (b.chunk != chunk || (b.surface_flags & mask) == 0) continue;
+    const f32 t = SegmentMeetsBox(b.box, s, d);
+    if (t < best) best = t;
+  }
+  return best;
+}
+
+bool Skipped(const PlacementQuery* query, const InstanceContext* c) {
+  return GuestAddress(c) == query->skipped[0] || GuestAddress(c) == query->skipped[1];
+}
+
+InstanceContext* NearestInstanceHit(ChunkData* chunk, const Vector4& s, const Vector4& d,
+                                    u32 kinds, const PlacementQuery* query, f32* fraction) {
+  InstanceContext* nearest = nullptr;
+  f32 best = kNoHit;
+  for (u32 i = 0; i < g_instance_count; ++i) {
+    const KitInstance& k = g_instances[i];
+    if (k.chunk != chunk || (k.kinds & kinds) == 0 || Skipped(query, k.instance)) continue;
+    const f32 t = SegmentMeetsBox(*WorldBox(&k.instance->collision), s, d);
+    if (t < best) {
+      best = t;
+      nearest = k.instance;
+    }
+  }
+  *fraction = best;
+  return nearest;
+}
+
+void AddToQuery(PlacementQuery* query, InstanceContext* instance) {
+  if (query->count < query->capacity) {
+    GuestPointer<u32>(query->results)[query->count++] = GuestAddress(instance);
+  } else {
+    query->words_12[0] |= kQueryOverflow;
+  }
+}
+
+void Scale(Vector4* d, f32 t) {
+  d->x *= t;
+  d->y *= t;
+  d->z *= t;
+}
+
+// The cast as the world's contract gives it, over the kit's world.
+s32 KitRayCast(ChunkData* chunk, const Vector4* origin, Vector4* offset, u32 mask,
+               PlacementQuery* query, u32 kinds) {
+  if (Still(*offset)) return 0;
+  s32 hit = 0;
+  const f32 t = NearestStaticHit(chunk, *origin, *offset, mask);
+  if (t != kNoHit) {
+    Scale(offset, t);
+    hit = 1;
+  }
+  if (query == nullptr || Still(*offset)) return hit;
+  f32 g = kNoHit;
+  InstanceContext* instance = NearestInstanceHit(chunk, *origin, *offset, kinds, query, &g);
+  if (instance == nullptr) return hit;
+  Scale(offset, g);
+  query->distance = g;
+  query->hit = instance;
+  AddToQuery(query, instance);
+  return 1;
+}
+
+bool BoxesOverlapStrictly(const BoundingBox& a, const BoundingBox& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y &&
+         a.min.z < b.max.z && b.min.z < a.max.z;
+}
+
+}  // namespace
+
+void qt::AddWorldBox(ChunkData* chunk, const Vector4& min, const Vector4& max, u32 surface_flags) {
+  if (g_box_count < kKitWorldBoxes) g_boxes[g_box_count++] = KitBox{chunk, {min, max}, surface_flags};
+}
+
+void qt::PlaceWorldInstance(ChunkData* chunk, InstanceContext* instance, u32 kinds) {
+  if (g_instance_count < kKitWorldInstances) {
+    g_instances[g_instance_count++] = KitInstance{chunk, instance, kinds};
+  }
+}
+
+void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
+  g_camera = camera;
+  auto* view = static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView)));
+  auto* renderer = static_cast<Renderer*>(MemoryAllocate(sizeof(Renderer)));
+  memset(view, 0, sizeof(RenderView));
+  memset(renderer, 0, sizeof(Renderer));
+  view->world_to_clip = clip;
+  renderer->view = view;
+  qr::guest::MainRenderer() = GuestAddress(renderer);
+}
+
+// The kit world's cast (a segment starting inside a box meets it at once); a test's answer for
+// "RayCastChunk" (qt::AnswerWith can shorten the direction, argument 2) overrides it, and a hit
+// answered with a query hits the instance answered for "RayCastHitInstance" (by default the one the
+// kit world found, none for the static world), as the query's count and hit fields say.
 s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option, void* query, u32 mask) {
+  auto* q = static_cast<PlacementQuery*>(query);
+  const s32 found = KitRayCast(chunk, origin, direction, option, q, mask);
   const s32 hit =
-      static_cast<s32>(qt::NeighbourCall("RayCastChunk", 0, chunk, origin, direction, option, query, mask));
-  if (hit != 0 && query != nullptr) {
-    auto* q = static_cast<PlacementQuery*>(query);
-    auto* instance = reinterpret_cast<InstanceContext*>(qt::NeighbourCall("RayCastHitInstance", 0, query));
+      static_cast<s32>(qt::NeighbourCall("RayCastChunk", found, chunk, origin, direction, option, query, mask));
+  if (hit != 0 && q != nullptr) {
+    const u32 kit = found != 0 ? GuestAddress(q->hit) : 0;
+    auto* instance = GuestPointer<InstanceContext>(
+        static_cast<u32>(qt::NeighbourCall("RayCastHitInstance", kit, query)));
     if (instance != nullptr) {
-      q->count = 1;
+      if (q->count == 0) q->count = 1;
       q->hit = instance;
     }
   }
   return hit;
+}
+
+// The kit world's static boxes: the nearest box of a surface of the mask; the triangle out is not
+// written (the kit world has no triangles).
+s32 GetCollisionCheck(ChunkData* chunk, const Vector4* start, const Vector4* end, u32 mask,
+                      f32* fraction, Vector4* point, CollisionTriangle* triangle) {
+  s32 found = 0;
+  if (chunk != nullptr) {
+    const Vector4 d{end->x - start->x, end->y - start->y, end->z - start->z, 0.0f};
+    const f32 t = NearestStaticHit(chunk, *start, d, mask);
+    if (t != kNoHit) {
+      found = 1;
+      if (fraction != nullptr) *fraction = t;
+      if (point != nullptr) *point = Vector4{start->x + d.x * t, start->y + d.y * t, start->z + d.z * t, 1.0f};
+    }
+  }
+  return static_cast<s32>(
+      qt::NeighbourCall("GetCollisionCheck", found, chunk, start, end, mask, fraction, point, triangle));
+}
+
+// The kit world's placed instances whose world box overlaps the placed hull's box (strictly: boxes
+// that only touch do not).
+u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* placement,
+                     u32 kind_mask, PlacementQuery* query, u32 word) {
+  BoundingBox placed;
+  GetHullBoundingBox(hull, placement, &placed);
+  const u16 before = query->count;
+  for (u32 i = 0; i < g_instance_count; ++i) {
+    const KitInstance& k = g_instances[i];
+    if (k.chunk != chunk || (k.kinds & kind_mask) == 0 || Skipped(query, k.instance)) continue;
+    if (BoxesOverlapStrictly(placed, *WorldBox(&k.instance->collision))) AddToQuery(query, k.instance);
+  }
+  const u32 added = static_cast<u32>(query->count - before);
+  return static_cast<u32>(
+      qt::NeighbourCall("QueryHullOverlap", added, chunk, hull, placement, kind_mask, query, word));
+}
+
+InstanceContext* GetActiveCameraInstance() {
+  return GuestPointer<InstanceContext>(
+      static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
 }
 
 void SetQuerySkip(PlacementQuery* query, InstanceContext* source) {
