@@ -26,7 +26,6 @@ using namespace spatial;
 namespace {
 
 constexpr u32 kNoKey = 255;
-constexpr u32 kBodyLinearVelocity = 336;  // of the dynamic body
 constexpr f32 kNoSplineDistance = -1.0f;
 constexpr u32 kPathLengthBack = 4;  // the total length: the length table's entry n - 4
 

@@ -32,8 +32,6 @@ constexpr f32 kOverlapClearance = 0.01f;
 constexpr u32 kStackHull = 2;  // destroy flags: the data block only
 constexpr f32 kBodyRest = 0.05f;
 constexpr f32 kMoverRest = 0.001f;
-constexpr u32 kBodyAngularVelocity = 320;  // of the dynamic body
-constexpr u32 kBodyLinearVelocity = 336;
 constexpr u16 kNoObjectId = 0xFFFF;
 
 InstanceContext* Self(GameNode* node) { return AgentContext(AgentOf(node)); }

@@ -20,6 +20,9 @@ inline constexpr f32 kDirectionEpsilon = 2.4999998e-9f;
 inline constexpr f32 kNothingToMeasure = 1e30f;
 inline constexpr u32 kSightSurfaces = 128;  // sight lines and visibility rays
 inline constexpr u32 kGroundSurfaces = 64;  // ground probes and the way along the axes
+// The velocities of a physics body (the dynamic body of an agent's ObjectRigidBody).
+inline constexpr u32 kBodyAngularVelocity = 320;
+inline constexpr u32 kBodyLinearVelocity = 336;
 
 inline Agent* AgentOf(GameNode* node) { return reinterpret_cast<Agent*>(node); }
 inline Vector4 Sub(const Vector4& a, const Vector4& b) {

@@ -6,6 +6,9 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/world/collision_information.h"
 
@@ -14,6 +17,9 @@ namespace qt {
 namespace {
 constexpr u32 kControllerBytes = 2304;
 constexpr u32 kNoCharacter = 6;
+constexpr u32 kDynamicBodyBytes = 352;  // as far as the velocities
+constexpr u32 kBodyAngularVelocity = 320;
+constexpr u32 kBodyLinearVelocity = 336;
 }  // namespace
 
 void PlaceInstance(InstanceContext* instance, const Vector4& position, f32 fx, f32 fz, f32 half) {
@@ -38,6 +44,29 @@ InstanceNodeType0* NewSpatialAgent(ChunkData* chunk, const Vector4& position, f3
   Instance(agent)->chunk = chunk;
   PlaceInstance(Instance(agent), position, 0.0f, 1.0f, half);
   return agent;
+}
+
+SpatialScene NewSpatialScene(const Vector4& other) {
+  ClearCalls();
+  SpatialScene s{};
+  s.chunk = NewTestChunk();
+  s.agent = NewSpatialAgent(s.chunk, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+  s.other = NewSpatialAgent(s.chunk, other);
+  return s;
+}
+
+f32 CheckSpatial(SpatialScene& s, u32 id, f32 threshold, u32 parameter) {
+  return CheckFactoryCondition(s.agent, id, parameter, threshold);
+}
+
+void GiveDynamicBody(InstanceNodeType0* agent, const Vector4& linear, const Vector4& angular) {
+  agent->rigid_body = static_cast<ObjectRigidBody*>(MemoryAllocate(sizeof(ObjectRigidBody)));
+  memset(agent->rigid_body, 0, sizeof(ObjectRigidBody));
+  auto* body = static_cast<u8*>(MemoryAllocate(kDynamicBodyBytes));
+  memset(body, 0, kDynamicBodyBytes);
+  *reinterpret_cast<Vector4*>(body + kBodyAngularVelocity) = angular;
+  *reinterpret_cast<Vector4*>(body + kBodyLinearVelocity) = linear;
+  agent->rigid_body->dynamic_body = GuestAddress(body);
 }
 
 void SetActivePlayer(InstanceContext* player) {

@@ -23,6 +23,21 @@ InstanceNodeType0* NewSpatialAgent(ChunkData* chunk, const Vector4& position, f3
 void PlaceInstance(InstanceContext* instance, const Vector4& position, f32 fx, f32 fz, f32 half);
 // The agent's instance.
 inline InstanceContext* Instance(InstanceNodeType0* agent) { return agent->prototype.base.owner; }
+// A test's scene: calls cleared, a test chunk, the agent at the origin facing +Z and another agent
+// at `other`, both with boxes of half size 0.5.
+struct SpatialScene {
+  ChunkData* chunk;
+  InstanceNodeType0* agent;
+  InstanceNodeType0* other;
+};
+SpatialScene NewSpatialScene(const Vector4& other);
+// The factory's condition `id` checked for the scene's agent.
+f32 CheckSpatial(SpatialScene& s, u32 id, f32 threshold = 0.0f, u32 parameter = 0);
+
+// The agent gets a rigid-body record with a dynamic body moving at `linear` (its +336) and
+// turning at `angular` (its +320).
+void GiveDynamicBody(InstanceNodeType0* agent, const Vector4& linear, const Vector4& angular);
+
 // The game controller's active character slot 0 holds `player` (null: no active character).
 void SetActivePlayer(InstanceContext* player);
 

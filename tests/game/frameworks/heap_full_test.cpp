@@ -4,6 +4,7 @@
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
@@ -25,7 +26,10 @@
 #include "game/objects/instance_nodes.h"
 #include "game/objects/model_instances.h"
 #include "game/objects/title_slots.h"
+#include "game/script/object_builder.h"
 #include "game/script/script_events.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_objects.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
@@ -34,6 +38,7 @@
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 
 namespace {
@@ -55,6 +60,8 @@ struct World {
   ChunkLoader* loader;
   GameString new_loader_name;
   qt::KitObjectNode* object_node;
+  InstanceNodeType0* spatial_agent;
+  ScriptCondition* box_above;  // Cond72_BoxAboveIsOverlapped
   CodeModel* pickup;
   CodeModel* projectile;
   GameStreamService* service;
@@ -107,6 +114,8 @@ World NewWorld() {
     AddNode(w.walked, &w.walk[i]->base);
   }
   w.walk[1]->update_answer = 0;
+  w.spatial_agent = qt::NewSpatialAgent(qt::NewTestChunk(), Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+  w.box_above = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 72, kBuildCondition));
   return w;
 }
 
@@ -237,6 +246,14 @@ const Row kRows[] = {
        GameString s{};
        CopyToString(&s, "text");
        return s.text == 0 && s.length == 0;
+     }},
+    {"Cond72_BoxAboveIsOverlapped gets no hull and asks no overlap",
+     [](World& w) {
+       qt::ClearCalls();
+       s32 now = 0;
+       const f32 v = CallClassTableAt<f32>(w.box_above, kConditionTableWord, kConditionCheckSlot,
+                                           &w.spatial_agent->prototype.base, 0u, &now);
+       return v == 0.0f && qt::Calls("QueryHullOverlap") == 0;
      }},
     {"a growable reader gets no block",
      [](World&) {

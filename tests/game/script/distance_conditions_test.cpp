@@ -21,26 +21,10 @@
 
 namespace {
 
+const Vector4 kFar{0, 0, 50, 1};  // where the scene's other agent stands out of the way
+
 // The unit directions carry the inverse length's rounding (toward zero).
 constexpr f32 kUlps = 1e-6f;
-
-struct Scene {
-  InstanceNodeType0* agent;  // at the origin facing +Z
-  InstanceNodeType0* other;
-};
-
-Scene Make(const Vector4& other = Vector4{0, 0, 50, 1}) {
-  qt::ClearCalls();
-  Scene s{};
-  ChunkData* chunk = qt::NewTestChunk();
-  s.agent = qt::NewSpatialAgent(chunk, Vector4{0, 0, 0, 1});
-  s.other = qt::NewSpatialAgent(chunk, other);
-  return s;
-}
-
-f32 Check(Scene& s, u32 id, u32 parameter = 0) {
-  return qt::CheckFactoryCondition(s.agent, id, parameter);
-}
 
 KeyPath* Keys(InstanceNodeType0* agent) {
   agent->key_path = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
@@ -67,44 +51,44 @@ QT_TEST(DistanceConditions, NothingToMeasure) {
                         {160, 1e30f}, {167, -1.0f}, {68, 0.0f},  {69, 0.0f},   {70, 0.0f},
                         {71, 0.0f}};
   for (const Case& c : cases) {
-    Scene s = Make();
-    if (Check(s, c.id) != c.expected) QT_FAIL("a class's value with nothing to measure");
+    qt::SpatialScene s = qt::NewSpatialScene(kFar);
+    if (qt::CheckSpatial(s, c.id) != c.expected) QT_FAIL("a class's value with nothing to measure");
   }
   // The agent check fails: the key measures read 0, the route measures 1e30.
-  Scene s = Make();
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
   Keys(s.agent);
   qt::SetReturn("AgentMayAct", 0);
-  QT_EXPECT_EQ(Check(s, 68), 0.0f);
-  QT_EXPECT_EQ(Check(s, 104), 1e30f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 68), 0.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 104), 1e30f);
 }
 
 QT_TEST(DistanceConditions, FocusAndReference) {
-  Scene s = Make(Vector4{3, 2, 4, 1});
+  qt::SpatialScene s = qt::NewSpatialScene(Vector4{3, 2, 4, 1});
   SetFocusObject(s.agent, qt::Instance(s.other));
-  QT_EXPECT_EQ(Check(s, 10), 29.0f);
-  QT_EXPECT_EQ(Check(s, 29), -2.0f);   // the focus 2 above the agent
-  QT_EXPECT_EQ(Check(s, 141), 9.0f);   // the squared offset along X
-  QT_EXPECT_EQ(Check(s, 142), 4.0f);   // along Y
-  QT_EXPECT_EQ(Check(s, 143), 16.0f);  // along Z
-  QT_EXPECT_EQ(Check(s, 138), 0.0f);   // a focus, no reference
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 10), 29.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 29), -2.0f);   // the focus 2 above the agent
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 141), 9.0f);   // the squared offset along X
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 142), 4.0f);   // along Y
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 143), 16.0f);  // along Z
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 138), 0.0f);   // a focus, no reference
   s.agent->agent_ref1 = qt::Instance(s.other);
-  QT_EXPECT_EQ(Check(s, 88), 29.0f);
-  QT_EXPECT_EQ(Check(s, 123), 29.0f);
-  QT_EXPECT_EQ(Check(s, 146), 16.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 88), 29.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 123), 29.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 146), 16.0f);
   SetFocusPoint(s.agent, Vector4{3, 2, 0, 1});
-  QT_EXPECT_EQ(Check(s, 138), 16.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 138), 16.0f);
   s.agent->prototype.current_placement->position = Vector4{3, 2, 10, 1};
-  QT_EXPECT_EQ(Check(s, 139), 100.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 139), 100.0f);
   // Both removed: one call drops both.
   SetFocusObject(s.agent, qt::Instance(s.other));
   qt::Instance(s.other)->flags |= kContextDormant;
-  QT_EXPECT_EQ(Check(s, 138), 0.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 138), 0.0f);
   QT_EXPECT_TRUE(s.agent->agent_ref1 == nullptr);
   QT_EXPECT_EQ(s.agent->prototype.flags & kAgentFocusBits, 0u);
 }
 
 QT_TEST(DistanceConditions, KeysByParameter) {
-  Scene s = Make();
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
   KeyPath* path = Keys(s.agent);
   AddKeyAt(path, 0, 0, 3);
   AddKeyAt(path, 4, 0, 0);
@@ -120,10 +104,10 @@ QT_TEST(DistanceConditions, KeysByParameter) {
                         {"key 3 of 2", 3, 0.0f},
                         {"key 1", 1, 9.0f}};
   for (const Case& c : cases) {
-    if (Check(s, 68, c.parameter) != c.expected) QT_FAIL(c.label);
+    if (qt::CheckSpatial(s, 68, 0.0f, c.parameter) != c.expected) QT_FAIL(c.label);
   }
   path->key = 255;
-  QT_EXPECT_EQ(Check(s, 68), 0.0f);  // no current key
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 68), 0.0f);  // no current key
 
   // An agent with an owner measures to the owner's current key; id 70 keeps its own keys.
   InstanceNodeType0* owner = qt::NewSpatialAgent(nullptr, Vector4{0, 0, 0, 1});
@@ -131,16 +115,16 @@ QT_TEST(DistanceConditions, KeysByParameter) {
   AddKeyAt(theirs, 0, 0, 5);
   theirs->key = 0;
   s.agent->prototype.parent = &owner->prototype;
-  QT_EXPECT_EQ(Check(s, 68), 25.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 68), 25.0f);
   path->key = 0;
   path->first_key = 0;
   path->last_key = 1;
   s.agent->mover->velocity = Vector4{2, 0, 0, 1};
-  QT_EXPECT_NEAR(Check(s, 70), 2.0f, 2 * kUlps);  // toward key 2 at (4, 0, 0)
+  QT_EXPECT_NEAR(qt::CheckSpatial(s, 70), 2.0f, 2 * kUlps);  // toward key 2 at (4, 0, 0)
 }
 
 QT_TEST(DistanceConditions, SpeedTowardsTheNextKey) {
-  Scene s = Make();
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
   KeyPath* path = Keys(s.agent);
   AddKeyAt(path, 0, 0, 3);
   AddKeyAt(path, 4, 0, 0);
@@ -149,28 +133,23 @@ QT_TEST(DistanceConditions, SpeedTowardsTheNextKey) {
   path->first_key = 0;
   path->last_key = 2;
   s.agent->mover->velocity = Vector4{0, 0, 0, 1};
-  QT_EXPECT_EQ(Check(s, 70), 0.0f);  // standing still
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 70), 0.0f);  // standing still
   s.agent->mover->velocity = Vector4{0, 0, 1.5f, 1};
-  QT_EXPECT_NEAR(Check(s, 71), 1.5f, kUlps);
+  QT_EXPECT_NEAR(qt::CheckSpatial(s, 71), 1.5f, kUlps);
   s.agent->mover->velocity = Vector4{0, 0, -1.5f, 1};
-  QT_EXPECT_NEAR(Check(s, 70), -1.5f, kUlps);  // moving away
-  path->key = 255;                    // 255 + 1 is key 0
+  QT_EXPECT_NEAR(qt::CheckSpatial(s, 70), -1.5f, kUlps);  // moving away
+  path->key = 255;                                        // 255 + 1 is key 0
   path->last_key = 2;
-  QT_EXPECT_NEAR(Check(s, 70), -1.5f, kUlps);
+  QT_EXPECT_NEAR(qt::CheckSpatial(s, 70), -1.5f, kUlps);
   // A physics body's velocity comes before the mover's.
-  s.agent->rigid_body = static_cast<ObjectRigidBody*>(MemoryAllocate(sizeof(ObjectRigidBody)));
-  memset(s.agent->rigid_body, 0, sizeof(ObjectRigidBody));
-  auto* body = static_cast<u8*>(MemoryAllocate(352));
-  memset(body, 0, 352);
-  *reinterpret_cast<Vector4*>(body + 336) = Vector4{0, 0, 4, 1};
-  s.agent->rigid_body->dynamic_body = GuestAddress(body);
-  QT_EXPECT_NEAR(Check(s, 70), 4.0f, 4 * kUlps);
+  qt::GiveDynamicBody(s.agent, Vector4{0, 0, 4, 1}, Vector4{});
+  QT_EXPECT_NEAR(qt::CheckSpatial(s, 70), 4.0f, 4 * kUlps);
 }
 
 QT_TEST(DistanceConditions, RouteNodes) {
-  Scene s = Make();
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
   KeyPath* path = Keys(s.agent);
-  QT_EXPECT_EQ(Check(s, 104), 1e30f);  // no route
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 104), 1e30f);  // no route
   RouteGraph* graph = qt::NewRouteGraph();
   const qt::RoutePointSpec points[] = {{0, 0, 3}, {0, 0, 5}};
   const qt::RouteLinkSpec links[] = {{0, 1}};
@@ -184,8 +163,8 @@ QT_TEST(DistanceConditions, RouteNodes) {
   const Case cases[] = {{1, 25.0f, 9.0f}, {0, 9.0f, 9.0f}, {2, 1e30f, 25.0f}, {255, 1e30f, 1e30f}};
   for (const Case& c : cases) {
     path->route_position = c.index;
-    if (Check(s, 104) != c.current) QT_FAIL("id 104 by route node index");
-    if (Check(s, 107) != c.previous) QT_FAIL("id 107 by route node index");
+    if (qt::CheckSpatial(s, 104) != c.current) QT_FAIL("id 104 by route node index");
+    if (qt::CheckSpatial(s, 107) != c.previous) QT_FAIL("id 107 by route node index");
   }
 }
 
@@ -218,28 +197,28 @@ QT_TEST(DistanceConditions, SplineDistanceToAgentRef1) {
   static const f32 kLineX[] = {0, 1, 2, 3, 4, 5, 6};  // from x = 1 to x = 5, length 4
   static const f32 kLengths[] = {1, 2, 3, 4};
   static const f32 kSteps[] = {0.125f, 0.125f, 0.125f, 0.125f};
-  Scene s = Make(Vector4{3, 0, 0, 1});
+  qt::SpatialScene s = qt::NewSpatialScene(Vector4{3, 0, 0, 1});
   KeyPath* path = Keys(s.agent);
   s.agent->agent_ref1 = qt::Instance(s.other);
-  QT_EXPECT_EQ(Check(s, 167), -1.0f);  // no spline path
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 167), -1.0f);  // no spline path
   auto* line = InitLayoutPath(static_cast<LayoutPath*>(MemoryAllocate(sizeof(LayoutPath))));
   camera_test::FillPath(line, 7, kLineX, nullptr, kLengths, kSteps);
   AddSubPath(path, GuestAddress(line));
   path->parameter = 0.25f;
-  QT_EXPECT_NEAR(Check(s, 167), 1.0f, 1e-3f);
+  QT_EXPECT_NEAR(qt::CheckSpatial(s, 167), 1.0f, 1e-3f);
   qt::PlaceInstance(qt::Instance(s.other), Vector4{10, 0, 0, 1}, 0.0f, 1.0f, 0.5f);
-  const f32 beyond = Check(s, 167);  // beyond the end: the fraction never passes 1
+  const f32 beyond = qt::CheckSpatial(s, 167);  // beyond the end: the fraction never passes 1
   QT_EXPECT_LE(beyond, 3.0f);
   QT_EXPECT_GT(beyond, 2.5f);
-  path->sub_path = 1;                 // past the sub-paths
-  QT_EXPECT_EQ(Check(s, 167), -1.0f);
+  path->sub_path = 1;  // past the sub-paths
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 167), -1.0f);
 }
 
 QT_TEST(DistanceConditions, ExitPoint) {
-  Scene s = Make();
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
   SetFocusPoint(s.agent, Vector4{5, 0, 0, 1});
   qt::Answer("KeyPointPosition", 1);  // the kit's key point k sits at (k, 0, 0)
-  QT_EXPECT_EQ(Check(s, 155, 2), 9.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 155, 0.0f, 2), 9.0f);
   QT_EXPECT_EQ(qt::CallArg("KeyPointPosition", 0, 1), 2u);
-  QT_EXPECT_EQ(Check(s, 155, 2), 0.0f);  // no such key point
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 155, 0.0f, 2), 0.0f);  // no such key point
 }

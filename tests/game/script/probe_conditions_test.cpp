@@ -16,28 +16,13 @@
 
 namespace {
 
+const Vector4 kFar{0, 0, 50, 1};  // where the scene's other agent stands out of the way
+
 constexpr u32 kGround = 64;
 constexpr f32 kNoGround = 10000.0f;
 
-struct Scene {
-  ChunkData* chunk;
-  InstanceNodeType0* agent;  // at the origin facing +Z
-};
-
-Scene Make() {
-  qt::ClearCalls();
-  Scene s{};
-  s.chunk = qt::NewTestChunk();
-  s.agent = qt::NewSpatialAgent(s.chunk, Vector4{0, 0, 0, 1});
-  return s;
-}
-
-f32 Check(Scene& s, u32 id, u32 parameter = 0) {
-  return qt::CheckFactoryCondition(s.agent, id, parameter);
-}
-
 // Ground whose top is at `top` from z0 to z1.
-void Ground(Scene& s, f32 top, f32 z0, f32 z1) {
+void Ground(qt::SpatialScene& s, f32 top, f32 z0, f32 z1) {
   qt::AddWorldBox(s.chunk, Vector4{-20, top - 1.0f, z0, 1}, Vector4{20, top, z1, 1}, kGround);
 }
 
@@ -57,37 +42,37 @@ QT_TEST(ProbeConditions, GroundAhead) {
       {"behind: flat", -10.0f, 0.0f, 1, 0.0f}, {"behind: a ledge", 0.0f, -3.0f, 1, 3.0f},
   };
   for (const Case& c : cases) {
-    Scene s = Make();
+    qt::SpatialScene s = qt::NewSpatialScene(kFar);
     Ground(s, c.ahead_top, 2.0f, 20.0f);
     Ground(s, c.behind_top, -20.0f, -2.0f);
-    if (Check(s, 168, c.parameter) != c.expected) QT_FAIL(c.label);
+    if (qt::CheckSpatial(s, 168, 0.0f, c.parameter) != c.expected) QT_FAIL(c.label);
     if (qt::CallArg("RayCastChunk", 0, 3) != kGround) QT_FAIL(c.label);
     if (qt::CallArg("RayCastChunk", 0, 5) != qt::kGameStartSightKinds) QT_FAIL(c.label);
   }
   // On a slope the forward axis follows, the probed point rises with it.
-  Scene s = Make();
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
   const f32 up = 0.6f, along = 0.8f;  // the forward axis (0, 0.6, 0.8)
   ObjectPlace* place = qt::Instance(s.agent)->place;
   const f32 rows[12] = {1, 0, 0, 0, 0, along, -up, 0, 0, up, along, 0};
   for (u32 k = 0; k < 12; ++k) place->matrix.m[k] = rows[k];
   Ground(s, 3.0f, 2.0f, 20.0f);  // 5 along the slope: 3 up
-  QT_EXPECT_NEAR(Check(s, 168), 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(qt::CheckSpatial(s, 168), 0.0f, 1e-5f);
 }
 
 QT_TEST(ProbeConditions, GroundBelowTheFocusPoint) {
-  Scene s = Make();
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
   Ground(s, -1.0f, -20.0f, 20.0f);
-  QT_EXPECT_EQ(Check(s, 90), kNoGround);  // no focus
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 90), kNoGround);  // no focus
   InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{0, 0, 5, 1});
   SetFocusObject(s.agent, qt::Instance(other));
-  QT_EXPECT_EQ(Check(s, 90), kNoGround);  // a focus object does not count
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 90), kNoGround);  // a focus object does not count
   QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
   SetFocusPoint(s.agent, Vector4{0, 2, 5, 1});
   // The ground 3 below the focus point, the agent at height 1: |(-3) - 1|.
   qt::PlaceInstance(qt::Instance(s.agent), Vector4{0, 1, 0, 1}, 0.0f, 1.0f, 0.5f);
-  QT_EXPECT_EQ(Check(s, 90), 4.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 90), 4.0f);
   SetFocusPoint(s.agent, Vector4{0, 12, 5, 1});  // no ground within 8 below it
-  QT_EXPECT_EQ(Check(s, 90), kNoGround);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 90), kNoGround);
 }
 
 QT_TEST(ProbeConditions, BoxAbove) {
@@ -104,11 +89,11 @@ QT_TEST(ProbeConditions, BoxAbove) {
       {"just clear of the box's clearance", 2.01f + 0.5f, 0x10, 0.0f},
   };
   for (const Case& c : cases) {
-    Scene s = Make();
+    qt::SpatialScene s = qt::NewSpatialScene(kFar);
     qt::PlaceWorldInstance(s.chunk, qt::Instance(s.agent), qt::kGameStartVisibilityKinds);
     InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{0, c.other_y, 0, 1});
     qt::PlaceWorldInstance(s.chunk, qt::Instance(other), c.kinds);
-    if (Check(s, 72) != c.expected) QT_FAIL(c.label);
+    if (qt::CheckSpatial(s, 72) != c.expected) QT_FAIL(c.label);
     if (qt::CallArg("QueryHullOverlap", 0, 3) != qt::kGameStartVisibilityKinds) QT_FAIL(c.label);
   }
 }
@@ -133,36 +118,28 @@ QT_TEST(ProbeConditions, Resting) {
       {"nothing that moves", false, {}, {}, false, false, {}, 1.0f},
   };
   for (const Case& c : cases) {
-    Scene s = Make();
-    if (c.body) {
-      s.agent->rigid_body = static_cast<ObjectRigidBody*>(MemoryAllocate(sizeof(ObjectRigidBody)));
-      memset(s.agent->rigid_body, 0, sizeof(ObjectRigidBody));
-      auto* body = static_cast<u8*>(MemoryAllocate(352));
-      memset(body, 0, 352);
-      *reinterpret_cast<Vector4*>(body + 320) = c.spin;
-      *reinterpret_cast<Vector4*>(body + 336) = c.linear;
-      s.agent->rigid_body->dynamic_body = GuestAddress(body);
-    }
+    qt::SpatialScene s = qt::NewSpatialScene(kFar);
+    if (c.body) qt::GiveDynamicBody(s.agent, c.linear, c.spin);
     if (c.motion_record) s.agent->queued_motion = GuestAddress(MemoryAllocate(136));
     if (c.mover) {
       s.agent->mover->velocity = c.mover_velocity;
     } else {
       s.agent->mover = nullptr;
     }
-    if (Check(s, 61) != c.expected) QT_FAIL(c.label);
+    if (qt::CheckSpatial(s, 61) != c.expected) QT_FAIL(c.label);
   }
 }
 
 QT_TEST(ProbeConditions, FocusObjectProperty0) {
-  Scene s = Make();
-  QT_EXPECT_EQ(Check(s, 127, 7), 0.0f);  // no focus object
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 7), 0.0f);  // no focus object
   InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{0, 0, 5, 1});
   SetFocusObject(s.agent, qt::Instance(other));
-  QT_EXPECT_EQ(Check(s, 127, 0), 0.0f);  // no object id
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 0), 0.0f);  // no object id
   qt::KitAgentRecord(other, 12);
   const s32 ints[] = {7};
   InstancePropsList* list = qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1});
   other->prototype.property_block = GuestAddress(qt::NewHolder(0, list));
-  QT_EXPECT_EQ(Check(s, 127, 7), 1.0f);
-  QT_EXPECT_EQ(Check(s, 127, 8), 0.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 7), 1.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 8), 0.0f);
 }

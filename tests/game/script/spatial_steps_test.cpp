@@ -19,26 +19,16 @@ constexpr u32 kPeekBit = 1u << 9;
 constexpr u32 kSight = 128;
 constexpr u32 kGround = 64;
 
-struct Scene {
-  ChunkData* chunk;
-  InstanceNodeType0* agent;
-  InstanceNodeType0* player;
-};
-
-// The agent at the origin (largest extent 1.0) with the peek bit, the player at `player` (a cube of
-// half size 0.5) as the active character.
-Scene Make(const Vector4& player, bool peek = true) {
-  qt::ClearCalls();
-  Scene s{};
-  s.chunk = qt::NewTestChunk();
-  s.agent = qt::NewSpatialAgent(s.chunk, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+// The scene's agent (largest extent 1.0) with the peek bit, its other agent at `player` the active
+// character.
+qt::SpatialScene Make(const Vector4& player, bool peek = true) {
+  qt::SpatialScene s = qt::NewSpatialScene(player);
   if (peek) qt::Instance(s.agent)->flags |= kPeekBit;
-  s.player = qt::NewSpatialAgent(s.chunk, player);
-  qt::SetActivePlayer(qt::Instance(s.player));
+  qt::SetActivePlayer(qt::Instance(s.other));
   return s;
 }
 
-void Wall(Scene& s, f32 x0, f32 x1, f32 y0, f32 y1, f32 z0, f32 z1, u32 flags = kSight) {
+void Wall(qt::SpatialScene& s, f32 x0, f32 x1, f32 y0, f32 y1, f32 z0, f32 z1, u32 flags = kSight) {
   qt::AddWorldBox(s.chunk, Vector4{x0, y0, z0, 1.0f}, Vector4{x1, y1, z1, 1.0f}, flags);
 }
 
@@ -66,13 +56,13 @@ QT_TEST(SpatialSteps, SightFromBesideCover) {
       {"-side clear", {0, 0, 24.9f, 1}, 1.0f, true, true, false, 1.0f, 2},
   };
   for (const Case& c : cases) {
-    Scene s = Make(c.player, c.peek);
+    qt::SpatialScene s = Make(c.player, c.peek);
     if (c.wall_z != 0.0f) Wall(s, -0.6f, 0.6f, -0.6f, 0.6f, c.wall_z, c.wall_z + 0.2f);
     if (c.left_wall) Wall(s, 0.8f, 1.2f, -0.6f, 0.6f, 3.0f, 3.2f);
     if (SightFromBeside(&s.agent->prototype.base, c.side) != c.expected) QT_FAIL(c.label);
     if (qt::Calls("RayCastChunk") != c.rays) QT_FAIL(c.label);
   }
-  Scene s = Make(Vector4{0, 0, 10, 1});
+  qt::SpatialScene s = Make(Vector4{0, 0, 10, 1});
   qt::SetActivePlayer(nullptr);
   QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 0.0f);
   QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
@@ -80,7 +70,7 @@ QT_TEST(SpatialSteps, SightFromBesideCover) {
 
 QT_TEST(SpatialSteps, SightFromBesideRays) {
   // The rays: from the box centre, kinds of the peek rays, surfaces of the sight lines.
-  Scene s = Make(Vector4{0, 0, 24.9f, 1});
+  qt::SpatialScene s = Make(Vector4{0, 0, 24.9f, 1});
   Wall(s, -0.6f, 0.6f, -0.6f, 0.6f, 1.0f, 1.2f);
   QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 1.0f);
   QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 3), kSight);
@@ -89,7 +79,7 @@ QT_TEST(SpatialSteps, SightFromBesideRays) {
   // The second ray's first hit is the player's own instance: seen.
   s = Make(Vector4{0, 0, 24.9f, 1});
   Wall(s, -0.6f, 0.6f, -0.6f, 0.6f, 1.0f, 1.2f);
-  qt::PlaceWorldInstance(s.chunk, qt::Instance(s.player), qt::kGameStartSightKinds);
+  qt::PlaceWorldInstance(s.chunk, qt::Instance(s.other), qt::kGameStartSightKinds);
   QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 1.0f);
   // Another instance first: hidden.
   InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{1.0f, 0.0f, 12.0f, 1.0f});
@@ -118,7 +108,7 @@ QT_TEST(SpatialSteps, WayAlongTurnedAxes) {
       {"a sight-only wall", 0.0f, 1.0f, true, kSight, 0},
   };
   for (const Case& c : cases) {
-    Scene s = Make(Vector4{0, 0, 50, 1});
+    qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
     qt::PlaceInstance(qt::Instance(s.agent), Vector4{0, 0, 0, 1}, c.fx, c.fz, 0.5f);
     if (c.wall_on_z) {
       Wall(s, -1.0f, 1.0f, 0.0f, 1.0f, 2.5f, 2.8f, c.flags);
@@ -130,7 +120,7 @@ QT_TEST(SpatialSteps, WayAlongTurnedAxes) {
     if (qt::CallArg("GetCollisionCheck", 0, 3) != kGround) QT_FAIL(c.label);
   }
   // 0.5 above the position: a wall below that height is passed over.
-  Scene s = Make(Vector4{0, 0, 50, 1});
+  qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
   Wall(s, -1.0f, 1.0f, 0.0f, 0.4f, 2.5f, 2.8f, kGround);
   const Vector4 ahead{0.0f, 0.0f, 3.0f, 1.0f};
   QT_EXPECT_EQ(WayAlongAxesBlocked(&s.agent->prototype.base, &ahead), 0u);
@@ -158,7 +148,7 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
       {"no expected instance: an instance hides", 0.5f, false, true, false, false, 0.0f},
   };
   for (const Case& c : cases) {
-    Scene s = Make(Vector4{0, 0, 50, 1});
+    qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
     InstanceNodeType0* watcher = qt::NewSpatialAgent(s.chunk, Vector4{0, 0, 10, 1});
     if (c.watcher_hull) {
       qt::PlaceWorldInstance(s.chunk, qt::Instance(watcher), qt::kGameStartVisibilityKinds);
@@ -180,7 +170,7 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
 }
 
 QT_TEST(SpatialSteps, AxisMeasuresDropARemovedFocus) {
-  Scene s = Make(Vector4{0, 0, 50, 1});
+  qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
   InstanceNodeType0* focus = qt::NewSpatialAgent(s.chunk, Vector4{3, 0, 4, 1});
   SetFocusObject(s.agent, qt::Instance(focus));
   QT_EXPECT_EQ(FocusAlongAxis(&s.agent->prototype.base, 2), 16.0f);
