@@ -106,24 +106,6 @@ s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* 
   return 1;
 }
 
-// The placements of the chunk as the grid would give them: every context with a listed node in
-// the chunk's class lists, once, up to the query's room.
-u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query) {
-  qt::NeighbourCall("GatherChunkPlacements", 0, chunk, kind_mask, query);
-  if (chunk->node_lists == nullptr) return 0;
-  u32* results = GuestPointer<u32>(query->results);
-  const u16 before = query->count;
-  for (GameNode* head : chunk->node_lists->classes) {
-    for (GameNode* n = head; n != nullptr; n = n->next) {
-      const u32 c = GuestAddress(n->owner);
-      bool seen = c == 0;
-      for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == c;
-      if (!seen && query->count < query->capacity) results[query->count++] = c;
-    }
-  }
-  return static_cast<u32>(query->count - before);
-}
-
 void PlaceAtChunkLink(LinkView* link, InstanceContext* context) {
   qt::NeighbourCall("PlaceAtChunkLink", 0, link, context);
   RotateAndTranslate(context->place);
@@ -139,7 +121,7 @@ s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
   return r;
 }
 
-// ---- the kit's world: static boxes, placed instances and the camera (game/testkit/fakes/world.h) ----
+// ---- the kit's world: static boxes, placed instances, the camera (fakes/world.h) ----
 
 namespace {
 
@@ -259,6 +241,15 @@ s32 KitRayCast(ChunkData* chunk, const Vector4* origin, Vector4* offset, u32 mas
   return 1;
 }
 
+// Hands `add` the guest address of each kit world instance of `chunk` whose kinds meet `kinds`.
+template <typename F>
+void KitPlacementsOf(ChunkData* chunk, u32 kinds, F add) {
+  for (u32 i = 0; i < g_instance_count; ++i) {
+    const KitInstance& k = g_instances[i];
+    if (k.chunk == chunk && (k.kinds & kinds) != 0) add(GuestAddress(k.instance));
+  }
+}
+
 bool BoxesOverlapStrictly(const BoundingBox& a, const BoundingBox& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y &&
          a.min.z < b.max.z && b.min.z < a.max.z;
@@ -266,8 +257,31 @@ bool BoxesOverlapStrictly(const BoundingBox& a, const BoundingBox& b) {
 
 }  // namespace
 
+// The placements of the chunk as the grid would give them: every context with a listed node in
+// the chunk's class lists, then the kit world's instances of the chunk whose kinds meet the mask,
+// once each, up to the query's room.
+u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query) {
+  qt::NeighbourCall("GatherChunkPlacements", 0, chunk, kind_mask, query);
+  u32* results = GuestPointer<u32>(query->results);
+  const u16 before = query->count;
+  auto add = [&](u32 c) {
+    bool seen = c == 0;
+    for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == c;
+    if (!seen && query->count < query->capacity) results[query->count++] = c;
+  };
+  if (chunk->node_lists != nullptr) {
+    for (GameNode* head : chunk->node_lists->classes) {
+      for (GameNode* n = head; n != nullptr; n = n->next) add(GuestAddress(n->owner));
+    }
+  }
+  KitPlacementsOf(chunk, kind_mask, add);
+  return static_cast<u32>(query->count - before);
+}
+
 void qt::AddWorldBox(ChunkData* chunk, const Vector4& min, const Vector4& max, u32 surface_flags) {
-  if (g_box_count < kKitWorldBoxes) g_boxes[g_box_count++] = KitBox{chunk, {min, max}, surface_flags};
+  if (g_box_count < kKitWorldBoxes) {
+    g_boxes[g_box_count++] = KitBox{chunk, {min, max}, surface_flags};
+  }
 }
 
 void qt::PlaceWorldInstance(ChunkData* chunk, InstanceContext* instance, u32 kinds) {
@@ -291,11 +305,13 @@ void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
 // "RayCastChunk" (qt::AnswerWith can shorten the direction, argument 2) overrides it, and a hit
 // answered with a query hits the instance answered for "RayCastHitInstance" (by default the one the
 // kit world found, none for the static world), as the query's count and hit fields say.
-s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option, void* query, u32 mask) {
+s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option,
+                 void* query, u32 mask) {
   auto* q = static_cast<PlacementQuery*>(query);
   const s32 found = KitRayCast(chunk, origin, direction, option, q, mask);
   const s32 hit =
-      static_cast<s32>(qt::NeighbourCall("RayCastChunk", found, chunk, origin, direction, option, query, mask));
+      static_cast<s32>(qt::NeighbourCall("RayCastChunk", found, chunk, origin, direction, option,
+                                         query, mask));
   if (hit != 0 && q != nullptr) {
     const u32 kit = found != 0 ? GuestAddress(q->hit) : 0;
     auto* instance = GuestPointer<InstanceContext>(
@@ -319,11 +335,14 @@ s32 GetCollisionCheck(ChunkData* chunk, const Vector4* start, const Vector4* end
     if (t != kNoHit) {
       found = 1;
       if (fraction != nullptr) *fraction = t;
-      if (point != nullptr) *point = Vector4{start->x + d.x * t, start->y + d.y * t, start->z + d.z * t, 1.0f};
+      if (point != nullptr) {
+        *point = Vector4{start->x + d.x * t, start->y + d.y * t, start->z + d.z * t, 1.0f};
+      }
     }
   }
   return static_cast<s32>(
-      qt::NeighbourCall("GetCollisionCheck", found, chunk, start, end, mask, fraction, point, triangle));
+      qt::NeighbourCall("GetCollisionCheck", found, chunk, start, end, mask, fraction, point,
+                        triangle));
 }
 
 // The kit world's placed instances whose world box overlaps the placed hull's box (strictly: boxes
@@ -336,7 +355,9 @@ u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x
   for (u32 i = 0; i < g_instance_count; ++i) {
     const KitInstance& k = g_instances[i];
     if (k.chunk != chunk || (k.kinds & kind_mask) == 0 || Skipped(query, k.instance)) continue;
-    if (BoxesOverlapStrictly(placed, *WorldBox(&k.instance->collision))) AddToQuery(query, k.instance);
+    if (BoxesOverlapStrictly(placed, *WorldBox(&k.instance->collision))) {
+      AddToQuery(query, k.instance);
+    }
   }
   const u32 added = static_cast<u32>(query->count - before);
   return static_cast<u32>(
@@ -354,25 +375,29 @@ void SetQuerySkip(PlacementQuery* query, InstanceContext* source) {
   query->skipped[1] = GuestAddress(source != nullptr ? source->attachment_parent : nullptr);
 }
 
-// The contexts of the chunk's node lists whose position lies inside the sphere (no scenery world
-// needed), the skipped ones left out.
-u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag) {
+// The contexts of the chunk's node lists and the kit world's instances of the chunk whose
+// position lies inside the sphere (no scenery world needed), the skipped ones left out.
+u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world,
+                         PlacementQuery* query, u32 flag) {
   qt::NeighbourCall("GatherChunkInstances", 0, chunk, sphere, scenery_world, query, flag);
-  if (chunk == nullptr || chunk->node_lists == nullptr) return 0;
+  if (chunk == nullptr) return 0;
   u32* results = GuestPointer<u32>(query->results);
   const u16 before = query->count;
-  for (GameNode* head : chunk->node_lists->classes) {
-    for (GameNode* n = head; n != nullptr; n = n->next) {
-      InstanceContext* c = n->owner;
-      if (c == nullptr || GuestAddress(c) == query->skipped[0] || GuestAddress(c) == query->skipped[1]) continue;
-      const Vector4& p = FUN_0019ab68(c->place)->position;
-      const f32 dx = p.x - sphere[0], dy = p.y - sphere[1], dz = p.z - sphere[2];
-      if (dx * dx + dy * dy + dz * dz > sphere[3] * sphere[3]) continue;
-      bool seen = false;
-      for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == GuestAddress(c);
-      if (!seen && query->count < query->capacity) results[query->count++] = GuestAddress(c);
+  auto add = [&](InstanceContext* c) {
+    if (c == nullptr || Skipped(query, c)) return;
+    const Vector4& p = FUN_0019ab68(c->place)->position;
+    const f32 dx = p.x - sphere[0], dy = p.y - sphere[1], dz = p.z - sphere[2];
+    if (dx * dx + dy * dy + dz * dz > sphere[3] * sphere[3]) return;
+    bool seen = false;
+    for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == GuestAddress(c);
+    if (!seen && query->count < query->capacity) results[query->count++] = GuestAddress(c);
+  };
+  if (chunk->node_lists != nullptr) {
+    for (GameNode* head : chunk->node_lists->classes) {
+      for (GameNode* n = head; n != nullptr; n = n->next) add(n->owner);
     }
   }
+  KitPlacementsOf(chunk, ~0u, [&](u32 c) { add(GuestPointer<InstanceContext>(c)); });
   return static_cast<u32>(query->count - before);
 }
 
