@@ -8,6 +8,7 @@
 #include "game/physics/object_rigid_body.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/fakes/world.h"
+#include "game/world/collision_information.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
@@ -96,6 +97,17 @@ QT_TEST(ProbeConditions, BoxAbove) {
     if (qt::CheckSpatial(s, 72) != c.expected) QT_FAIL(c.label);
     if (qt::CallArg("QueryHullOverlap", 0, 3) != qt::kGameStartVisibilityKinds) QT_FAIL(c.label);
   }
+  // The agent's own instance (its world box reaching up into the space) and its holder above it
+  // never count.
+  qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 1, 0, 1});
+  InstanceContext* self = qt::Instance(s.agent);
+  WorldBox(&self->collision)->max.y = 3.0f;
+  qt::PlaceWorldInstance(s.chunk, self, qt::kGameStartVisibilityKinds);
+  self->attachment_parent = qt::Instance(s.other);
+  qt::PlaceWorldInstance(s.chunk, qt::Instance(s.other), qt::kGameStartVisibilityKinds);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 0.0f);
+  self->attachment_parent = nullptr;
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 1.0f);
 }
 
 QT_TEST(ProbeConditions, Resting) {
