@@ -207,7 +207,9 @@
   VAR(ChunkManagerForConditions, u32, 0x0030A0C8u) /* guest pointer to the chunk manager (script conditions) */ \
   VAR(ChunkManagerForLoading, u32, 0x0030A150u)    /* guest pointer to the chunk table its constructor made */ \
   VAR(RouteSearchMark, u32, 0x0030A10Cu)           /* the route code's search mark, 0 when the manager is made */ \
+  VAR(SightKindMask, u32, 0x0030A104u)             /* node kinds of the peek rays and ground probes, 0x252000 */ \
   VAR(MiniBigBoi, u32, 0x0030A110u)                /* guest pointer to the chunk manager's route-network object */ \
+  VAR(VisibilityKindMask, u32, 0x0030A118u)        /* node kinds of the visibility rays and overlaps, 0x5A010 */ \
   VAR(GameResourcesManager, u32, 0x0030A14Cu)      /* guest pointer to the instance factory */ \
   BLOCK(ChunkFlagStoreMethods, 0x003041C0u, 48)    /* class table of ChunkFlagStore, to slot 5 */ \
   BLOCK(SavedChunkFlagStoreMethods, 0x002F5058u, 64) /* class table of SavedChunkFlagStore, to slot 7 */ \

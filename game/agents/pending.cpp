@@ -83,6 +83,13 @@ bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
   return false;
 }
 
+// No model has key points yet: no pose.
+QR_PENDING_STAND_IN(GetKeyPointPose);
+bool GetKeyPointPose(InstanceContext*, u32, Vector4*, Vector4*) {
+  QR_NOT_BUILT_YET(GetKeyPointPose);
+  return false;
+}
+
 // Nothing resolves: the point stays as the caller made it.
 QR_PENDING_STAND_IN(ResolveTargetDesignator);
 InstanceContext* ResolveTargetDesignator(Vector4*, u32, BehaviourRunner*, const Vector4*, u32, u32,

@@ -8,6 +8,7 @@
 #include "game/platform/module.h"
 
 struct ChunkData;
+struct CollisionHull;
 struct InstanceContext;
 
 struct PlacementQuery {
@@ -55,3 +56,8 @@ f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* segment, u32 class_ma
 // Adds the chunk's scenery instances overlapping the sphere (x, y, z, radius) through the scenery
 // world; answers how many were added (0 when the chunk has no scenery).
 u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag);
+// Adds to the query each placed instance of the kind mask (the skipped ones left out) whose own
+// hull intersects `hull` placed by `placement`, up to the query's room (flag bit 0 set when more
+// overlap); answers how many it added. The last word is 0 for every caller.
+u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* placement,
+                     u32 kind_mask, PlacementQuery* query, u32 word);

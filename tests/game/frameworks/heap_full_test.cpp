@@ -9,6 +9,7 @@
 #include "game/graphics/graphics_sections.h"
 #include "game/graphics/materials.h"
 #include "game/graphics/resource_readers.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
@@ -43,6 +44,10 @@
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/physics/body_table.h"
 #include "game/physics/spring_rig.h"
+#include "game/script/object_builder.h"
+#include "game/script/script_events.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_objects.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -53,6 +58,7 @@
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 
 namespace {
@@ -74,6 +80,8 @@ struct World {
   ChunkLoader* loader;
   GameString new_loader_name;
   qt::KitObjectNode* object_node;
+  InstanceNodeType0* spatial_agent;
+  ScriptCondition* box_above;  // Cond72_BoxAboveIsOverlapped
   CodeModel* pickup;
   CodeModel* projectile;
   GameStreamService* service;
@@ -149,6 +157,8 @@ World NewWorld() {
   w.sky = Platform::Graphics::NewSky(1);
   static const u32 kSkyItem[] = {0, 2, 7, 8};
   w.sky_item = qt::StreamOverWords(kSkyItem);
+  w.spatial_agent = qt::NewSpatialAgent(qt::NewTestChunk(), Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+  w.box_above = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 72, kBuildCondition));
   return w;
 }
 
@@ -356,6 +366,14 @@ const Row kRows[] = {
        CallClassTableAt<void>(w.store_space, 8, kCommandExecuteSlot, &clock, w.space_runner,
                               &state);
        return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->saved_place == nullptr;
+     }},
+    {"Cond72_BoxAboveIsOverlapped gets no hull and asks no overlap",
+     [](World& w) {
+       qt::ClearCalls();
+       s32 now = 0;
+       const f32 v = CallClassTableAt<f32>(w.box_above, kConditionTableWord, kConditionCheckSlot,
+                                           &w.spatial_agent->prototype.base, 0u, &now);
+       return v == 0.0f && qt::Calls("QueryHullOverlap") == 0;
      }},
     {"a growable reader gets no block",
      [](World&) {
