@@ -263,6 +263,9 @@
   VAR(LoadingMode, u32, 0x0030A430u)              /* 0 normal, 1 a movie starts or plays, 2 a movie ended */ \
   VAR(LoadingPasses, u32, 0x0030A434u)            /* the loader's pass counter, 0 when a movie ends */ \
   VAR(GamePadController, u32, 0x00309ABCu)        /* guest pointer to the pad controller */ \
+  BLOCK(CharacterControlsMethods, 0x002F4688u, 40) /* class table of CharacterControls, to slot 4 */ \
+  BLOCK(VehicleControlsMethods, 0x002F46B0u, 40)  /* class table of VehicleControls, to slot 4 */ \
+  BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \
   VAR(Rm2Queued, u8, 0x0030A230u)                 /* 1 once an RM2 package was queued */ \
   VAR(GameMovieController, u32, 0x00309AC0u)      /* guest pointer to the movie controller */ \

@@ -59,3 +59,14 @@ u32 FUN_0015f010(u32, u32) {
 }
 QR_PENDING_STAND_IN(FUN_0015efb8);
 void FUN_0015efb8(u32, u32) { QR_NOT_BUILT_YET(FUN_0015efb8); }
+
+#include "game/character/controls_handler.h"
+#include "game/guest_map.h"
+// No controls yet: a handler with its class table and no binding entries.
+QR_PENDING_STAND_IN(ControlsHandlerConstruct);
+ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
+  QR_NOT_BUILT_YET(ControlsHandlerConstruct);
+  c->bindings = ButtonBindings{};
+  c->table = qr::guest::kControlsHandlerMethods;
+  return c;
+}

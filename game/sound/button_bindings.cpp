@@ -1,7 +1,9 @@
 #include "game/sound/button_bindings.h"
 
+#include "game/character/controls_handler.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
+#include "game/guest_map.h"
 #include "game/platform/ports.h"
 #include "game/sound/game_pads.h"
 
@@ -162,4 +164,19 @@ void BindSteeringAxes(ButtonBindings* b) {
   ButtonBindings::AddAxis(b, 0, 4, kControlsDeadZone);  // direction pad across
   ButtonBindings::AddAxis(b, 1, 1, kControlsDeadZone);  // left stick up
   ButtonBindings::AddAxis(b, 1, 5, kControlsDeadZone);  // direction pad up
+}
+
+ControlsHandler* InitBindings(ControlsHandler* c) {
+  ControlsHandler::Construct(c, kControlsAnalogActions, kControlsDigitalActions);
+  c->table = qr::guest::kCharacterControlsMethods;
+  BindSteeringAxes(&c->bindings);
+  return c;
+}
+
+VehicleControls* InitVehicleButtonBindings(VehicleControls* v, u32 ride) {
+  ControlsHandler::Construct(&v->base, kControlsAnalogActions, kControlsDigitalActions);
+  v->base.table = qr::guest::kVehicleControlsMethods;
+  v->ride = u8(ride);
+  BindSteeringAxes(&v->base.bindings);
+  return v;
 }

@@ -2,6 +2,7 @@
 // gives: they carry a name instead of an address and are not in the retail function list yet.
 #pragma once
 
+#include "game/character/controls_handler.h"
 #include "game/sound/button_bindings.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/game_sound.h"
@@ -56,4 +57,4 @@
   PORT(GameMovieController::BaseReclaimSound) PORT(MoviePlayer::Destroy) PORT(MoviePlayer::Start)  \
   PORT(MoviePlayer::Stop) PORT(MoviePlayer::Step) PORT(MoviePlayer::Draw)                          \
   PORT(MoviePlayer::WaitFrame) PORT(MoviePlayer::QueuePicture) PORT(MoviePlayer::LendSound)        \
-  PORT(MoviePlayer::ReclaimSound)
+  PORT(MoviePlayer::ReclaimSound) PORT(InitBindings) PORT(InitVehicleButtonBindings)

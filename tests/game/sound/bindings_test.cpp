@@ -1,6 +1,8 @@
 // The button bindings over a pad record the test fills: masks for Has, a report for Pressure and
 // AxisValue, modifiers held or not, the dead zone's rescaling and the default controls.
+#include "game/character/controls_handler.h"
 #include "game/core/heap.h"
+#include "game/guest_map.h"
 #include "game/sound/button_bindings.h"
 #include "game/sound/game_pads.h"
 #include "game/testkit/qtest.h"
@@ -180,4 +182,20 @@ QT_TEST(ButtonBindings, DefaultControls) {
   QT_EXPECT_EQ(b->analog[1].axes[0], 1u);
   QT_EXPECT_EQ(b->analog[1].axes[1], 5u);
   QT_EXPECT_EQ(b->analog[1].dead_zone, 0.3f);
+}
+
+QT_TEST(ButtonBindings, ControlsConstructorsBuildOnTheHandler) {
+  ControlsHandler character;
+  QT_EXPECT_TRUE(InitBindings(&character) == &character);
+  QT_EXPECT_EQ(character.table, qr::guest::kCharacterControlsMethods);
+  VehicleControls ride;
+  QT_EXPECT_TRUE(InitVehicleButtonBindings(&ride, 0x101) == &ride);
+  QT_EXPECT_EQ(ride.base.table, qr::guest::kVehicleControlsMethods);
+  QT_EXPECT_EQ(ride.ride, 1u);
+  QT_ASSERT_EQ(qt::Calls("ControlsHandler::Construct"), 2u);
+  for (u32 call = 0; call < 2; ++call) {
+    QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", call, 1), u64(kControlsAnalogActions));
+    QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", call, 2), u64(kControlsDigitalActions));
+  }
+  QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", 1, 0), u64(GuestAddress(&ride)));
 }
