@@ -43,6 +43,17 @@ bool AddIndex(u8* slots, u32* flags, u32 index) {
   return true;
 }
 
+// The first value of the entry's indices, in entry order, whose magnitude is above 0.00005; 0 when
+// none.
+template <typename Value>
+f32 FirstNonZero(const u8* slots, u32 flags, Value value) {
+  for (u32 j = 0; j < CountOf(flags) && j < kBindSlots; ++j) {
+    const f32 v = value(slots[j]);
+    if (Magnitude(v) > kNonZero) return v;
+  }
+  return 0.0f;
+}
+
 }  // namespace
 
 ButtonBindings* ButtonBindings::Construct(ButtonBindings* b, u32 analog_count, u32 digital_count) {
@@ -112,14 +123,7 @@ QR_RETAIL_PORT(0x002B3868, ButtonBindings::Has);
 f32 ButtonBindings::Pressure(const ButtonBindings* b, const GamePad* pad, u32 entry) {
   if (entry >= b->digital_count) return 0.0f;
   const DigitalBind& e = b->digital[entry];
-  f32 value = 0.0f;
-  for (u32 j = 0; j < CountOf(e.flags) && j < kBindSlots; ++j) {
-    const f32 p = GetButtonPressure(pad, e.buttons[j]);
-    if (Magnitude(p) > kNonZero) {
-      value = p;
-      break;
-    }
-  }
+  const f32 value = FirstNonZero(e.buttons, e.flags, [pad](u32 k) { return GetButtonPressure(pad, k); });
   return ModifierAllows(b, pad, e.flags) ? value : 0.0f;
 }
 QR_RETAIL_PORT(0x002B39A8, ButtonBindings::Pressure);
@@ -127,20 +131,12 @@ QR_RETAIL_PORT(0x002B39A8, ButtonBindings::Pressure);
 f32 ButtonBindings::AxisValue(const ButtonBindings* b, const GamePad* pad, u32 entry) {
   if (entry >= b->analog_count) return 0.0f;
   const AnalogBind& e = b->analog[entry];
-  f32 value = 0.0f;
-  for (u32 j = 0; j < CountOf(e.flags) && j < kBindSlots; ++j) {
-    const f32 m = GetPadAxis(pad, e.axes[j]);
-    f32 v = 0.0f;
-    if (m > e.dead_zone) {
-      v = e.scale * (m - e.dead_zone);
-    } else if (m < -e.dead_zone) {
-      v = e.scale * (m + e.dead_zone);
-    }
-    if (Magnitude(v) > kNonZero) {
-      value = v;
-      break;
-    }
-  }
+  const f32 value = FirstNonZero(e.axes, e.flags, [pad, &e](u32 axis) {
+    const f32 m = GetPadAxis(pad, axis);
+    if (m > e.dead_zone) return e.scale * (m - e.dead_zone);
+    if (m < -e.dead_zone) return e.scale * (m + e.dead_zone);
+    return 0.0f;
+  });
   return ModifierAllows(b, pad, e.flags) ? value : 0.0f;
 }
 QR_RETAIL_PORT(0x002B3B40, ButtonBindings::AxisValue);
