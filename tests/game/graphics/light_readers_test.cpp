@@ -15,20 +15,7 @@
 namespace {
 
 // A scenery lights block as the file holds it.
-struct LightFile {
-  u8 bytes[4096];
-  u32 size = 0;
-  void Raw(const void* p, u32 n) {
-    memcpy(bytes + size, p, n);
-    size += n;
-  }
-  void U32(u32 v) { Raw(&v, 4); }
-  void U16(u16 v) { Raw(&v, 2); }
-  void F32(f32 v) { Raw(&v, 4); }
-  void Vec(f32 x, f32 y, f32 z, f32 w) {
-    const f32 v[4] = {x, y, z, w};
-    Raw(v, 16);
-  }
+struct LightFile : qt::ItemBytes {
   // The references (reference i: index i, kind i % 4), the kept word and the four counts.
   void Head(u32 ambient, u32 directional, u32 point, u32 spot) {
     for (u32 i = 0; i < 128; ++i) {
@@ -54,7 +41,6 @@ ChunkLightController* NewController() {
   return CreateChunkLightController(c, 0);
 }
 
-BinaryReader* ReaderOf(const LightFile& f) { return qt::ReaderOver(f.bytes, f.size); }
 u32 ReadSoFar(BinaryReader* r) { return StreamGetReadAmount(AsStream(r)); }
 
 u8 TypeThroughTable(const void* light) {
@@ -89,7 +75,7 @@ QT_TEST(SceneryLights, FourCountsOfZeroRead1044Bytes) {
   LightFile f;
   f.Head(0, 0, 0, 0);
   f.U32(0xDEAD);  // what follows the block
-  BinaryReader* r = ReaderOf(f);
+  BinaryReader* r = qt::ReaderOf(f);
   ReadSceneryLights(GuestAddress(c), r);
   QT_EXPECT_EQ(ReadSoFar(r), 1044u);
   QT_EXPECT_EQ(c->word1044, 0xC0FFEEu);
@@ -113,7 +99,7 @@ QT_TEST(SceneryLights, EveryKindReadsItsOwnFieldsThroughItsClass) {
   f.U32(100), f.U32(200);
   f.U16(2), f.U16(3);
   f.U32(0xDEAD);
-  BinaryReader* r = ReaderOf(f);
+  BinaryReader* r = qt::ReaderOf(f);
   ReadSceneryLights(GuestAddress(c), r);
   QT_EXPECT_EQ(ReadSoFar(r), f.size - 4);
   const auto* ambient = GuestPointer<AmbientLight>(c->ambient);
@@ -156,7 +142,7 @@ QT_TEST(SceneryLights, DamagedBlocksKeepTheStreamInStep) {
     f.Head(c.counts[0], c.counts[1], c.counts[2], c.counts[3]);
     f.Base(0x102, 4.0f);
     f.U16(1);
-    BinaryReader* r = ReaderOf(f);
+    BinaryReader* r = qt::ReaderOf(f);
     if (c.full_heap) qt::FillHeap();
     qt::ClearCalls();
     ReadSceneryLights(GuestAddress(lights), r);
@@ -175,7 +161,7 @@ QT_TEST(SceneryLights, ABlockWithoutALightSetIsReadPast) {
   f.Head(1, 0, 0, 0);
   f.Base(0x100, 1.0f);
   f.U32(0xDEAD);
-  BinaryReader* r = ReaderOf(f);
+  BinaryReader* r = qt::ReaderOf(f);
   const u32 blocks = qt::HeapBlocksInUse() + qt::HeapItemsInUse();
   ReadSceneryLights(0, r);
   QT_EXPECT_EQ(ReadSoFar(r), f.size - 4);
