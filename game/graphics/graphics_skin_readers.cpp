@@ -17,6 +17,7 @@ constexpr u32 kSubmodelFieldBytes = 8;    // part count, material id
 constexpr u32 kBlendPartFieldBytes = 20;  // size, word, three scales
 constexpr u32 kShapeFieldBytes = 8;       // entry count, word
 constexpr u32 kDeltaEntryBytes = 16;
+constexpr u32 kMostShapes = 0xFF;
 constexpr u32 kLodPlainVersion = 0x1002;  // limits stored as read
 constexpr u32 kLodSquaredVersion = 0x1001;  // limits read as distances and squared
 
@@ -198,6 +199,12 @@ void ReadBlendSkin(BlendSkin* skin, Stream* stream) {
   // Every shape of every part takes at least its two words.
   const bool parts_cut = CutToBytes(&skin->part_count, kSubmodelFieldBytes, stream);
   bool cut = CutToBytes(&skin->word20, kShapeFieldBytes, stream) || parts_cut;
+  // A part records its shape count in a byte: more shapes could not all be found or freed again.
+  if (skin->word20 > kMostShapes) {
+    SayBlendSkinCut();
+    skin->part_count = 0;
+    return;
+  }
   if (skin->part_count != 0) {
     skin->materials = GuestAddress(ZeroBlock(skin->part_count, 4, 0, false));
     skin->sets = GuestAddress(ZeroBlock(skin->part_count, 4, 0, false));

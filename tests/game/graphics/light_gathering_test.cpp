@@ -60,6 +60,15 @@ void Enable(Scene& s, u32 r, u32 index, u32 kind) {
   s.mask[r / 8] |= u8(1u << (r % 8));
 }
 
+// Directional light i of the given intensity, enabled by reference i, for each i.
+template <u32 N>
+void EnableDirectionals(Scene& s, const f32 (&intensities)[N]) {
+  for (u32 i = 0; i < N; ++i) {
+    Directional(s, i)->base.intensity = intensities[i];
+    Enable(s, i, i, 1);
+  }
+}
+
 Matrix4x4 Identity() {
   Matrix4x4 m{};
   m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
@@ -85,10 +94,7 @@ QT_TEST(GatherLights, NothingEnabledLeavesEmptySlotsAndHalfTheDefault) {
 QT_TEST(GatherLights, TheStrongestThreeInOrderTiesKeepingTheEarlier) {
   Scene s = NewScene(4);
   const f32 strengths[4] = {3, 5, 5, 1};
-  for (u32 i = 0; i < 4; ++i) {
-    Directional(s, i)->base.intensity = strengths[i];
-    Enable(s, i, i, 1);
-  }
+  EnableDirectionals(s, strengths);
   Gather(s);
   const GatheredLights& g = s.c->gathered;
   const f32 weights[3] = {5, 5, 3};
@@ -103,10 +109,7 @@ QT_TEST(GatherLights, TheStrongestThreeInOrderTiesKeepingTheEarlier) {
 QT_TEST(GatherLights, AnAmbientOwnLightLeavesSlot2EmptyAndDropsTheThird) {
   Scene s = NewScene(3);
   const f32 strengths[3] = {3, 5, 4};
-  for (u32 i = 0; i < 3; ++i) {
-    Directional(s, i)->base.intensity = strengths[i];
-    Enable(s, i, i, 1);
-  }
+  EnableDirectionals(s, strengths);
   auto* own = GuestPointer<AmbientLight>(s.c->ambient);
   own->base.kind = 0x100;
   own->base.intensity = 2.0f;
@@ -187,10 +190,7 @@ QT_TEST(GatherLights, RunTimeLightsRankWithTheRestAndAmbientOnesAddTheirEvaluati
 QT_TEST(GatherLights, AnOwnLightOfAKindIsPlacedUnderTheViewAndTakesSlot2) {
   Scene s = NewScene(3);
   const f32 strengths[3] = {3, 5, 4};
-  for (u32 i = 0; i < 3; ++i) {
-    Directional(s, i)->base.intensity = strengths[i];
-    Enable(s, i, i, 1);
-  }
+  EnableDirectionals(s, strengths);
   // The view's clip matrix moves by (0, 0, -10): the own light at (3, 4, -10) is placed at
   // (3, 4, 0), at distance 5 from the model.
   auto* view = static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView)));

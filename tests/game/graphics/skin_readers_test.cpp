@@ -160,12 +160,13 @@ QT_TEST(ReadBlendSkin, DamagedRecordsEndTheItemWithWhatTheDeletionCanWalk) {
     const char* label;
     u32 words[12];
     u32 bytes;
+    u32 submodels;  // the count left
   };
   const Case cases[] = {
-      {"submodels beyond the bytes", {0xFFFFFFFF, 0, 1, 0x31}, 16},
-      {"parts beyond the bytes", {1, 0, 0x7FFFFFFF, 0x31, 0, 0}, 24},
-      {"packet beyond the bytes", {1, 0, 1, 0x31, 0x7FFFFFFF, 0, 0, 0, 0}, 36},
-      {"entries beyond the bytes", {1, 1, 1, 0x31, 0, 0, 0, 0, 0, 0x7FFFFFFF, 0, 0}, 48},
+      {"submodels beyond the bytes", {0xFFFFFFFF, 0, 1, 0x31}, 16, 1},
+      {"parts beyond the bytes", {1, 0, 0x7FFFFFFF, 0x31, 0, 0}, 24, 1},
+      {"packet beyond the bytes", {1, 0, 1, 0x31, 0x7FFFFFFF, 0, 0, 0, 0}, 36, 1},
+      {"entries beyond the bytes", {1, 1, 1, 0x31, 0, 0, 0, 0, 0, 0x7FFFFFFF, 0, 0}, 48, 1},
   };
   u32 lines = 0;
   for (const Case& c : cases) {
@@ -174,10 +175,22 @@ QT_TEST(ReadBlendSkin, DamagedRecordsEndTheItemWithWhatTheDeletionCanWalk) {
     qt::ClearCalls();
     Platform::Graphics::ReadBlendSkin(skin, AsStream(qt::ReaderOver(c.words, c.bytes)));
     lines += qt::GfxLines();
-    if (skin->part_count != 1) QT_FAIL(c.label);
+    if (skin->part_count != c.submodels) QT_FAIL(c.label);
     Platform::Graphics::DeleteBlendSkin(skin);
   }
   QT_EXPECT_EQ(lines, 1u);  // said once, not once a record
+}
+
+QT_TEST(ReadBlendSkin, MoreShapesThanAPartsByteHoldsReadNothing) {
+  qt::EmptyGraphicsTables();
+  BlendSkin* skin = Platform::Graphics::NewBlendSkin(4);
+  static u32 words[600] = {1, 256};  // bytes enough for 256 shapes
+  qt::ClearCalls();
+  Platform::Graphics::ReadBlendSkin(skin, qt::StreamOverWords(words));
+  QT_EXPECT_EQ(skin->part_count, 0u);
+  QT_EXPECT_EQ(skin->sets, 0u);
+  QT_EXPECT_EQ(qt::GfxLines(), 1u);
+  Platform::Graphics::DeleteBlendSkin(skin);
 }
 
 QT_TEST(ReadLod, Version1002KeepsTheLimitsAsRead) {
