@@ -464,6 +464,7 @@
   VAR(LightGathering, u8, 0x00309D88u)             /* cleared before each renderer's scene */ \
   ARRAY(ViewScaleSources, f32, 0x0030A1D4u, 2)     /* a new render view keeps their reciprocals */ \
   VAR(CameraRendererCount, u32, 0x0030A904u)       /* active renderers seen with a live camera */ \
+  ARRAY(SavedScreenOffsets, f32, 0x0030A808u, 4)   /* display offsets x, y: PAL, then NTSC */ \
   VAR(FitScreenWidth, s16, 0x0030A908u)            /* screen size the 2D fitting scales pixels by */ \
   VAR(FitScreenHeight, s16, 0x0030A90Au)           /* its height */ \
   BLOCK(MainGifDmaTag, 0x003D4780u, 16)            /* the tag handed to the host's present */ \

@@ -103,6 +103,10 @@ void Graphics::WaitVSync() { orve_graphics_wait_v_sync(); }
 void Graphics::MoveDisplay(Vector2 const* offset) {
   orve_graphics_move_display(GuestAddress(offset));
 }
+void Graphics::StartRenderer(unsigned int height, bool pal) {
+  orve_graphics_start_renderer(u32(height), u32(pal));
+}
+void Graphics::FinishRendererStart() { orve_graphics_finish_renderer_start(); }
 void Graphics::UseHelperPrograms(unsigned int programs, bool on) {
   orve_graphics_use_helper_programs(u32(programs), u32(on));
 }

@@ -96,6 +96,10 @@ void WaitVSync();
 void ResetBuckets(bool keep_persistent);
 // Moves the host display to the two floats (x, y, each in -1..1).
 void MoveDisplay(Vector2 const* offset);
+// The host's renderer start (orve_graphics_start_renderer) and its end
+// (orve_graphics_finish_renderer_start), around the display's first move.
+void StartRenderer(unsigned int height, bool pal);
+void FinishRendererStart();
 void UseHelperPrograms(unsigned int programs, bool on);
 void InitParticleBlock(unsigned char* block, bool distortion);
 void InitParticleRenderTable(unsigned char* table);

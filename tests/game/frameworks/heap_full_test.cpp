@@ -7,9 +7,11 @@
 #include "game/graphics/graphics_kind_readers.h"
 #include "game/graphics/graphics_kinds.h"
 #include "game/graphics/graphics_sections.h"
+#include "game/graphics/lights.h"
 #include "game/graphics/materials.h"
 #include "game/graphics/resource_readers.h"
 #include "game/core/virtual_call.h"
+#include "game/graphics/scenery_resources.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
@@ -23,6 +25,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/loading/memory_file_table.h"
 #include "game/loading/reader_storage.h"
+#include "game/loading/stream.h"
 #include "game/loading/stream_file.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/chunk_table.h"
@@ -100,6 +103,14 @@ struct World {
   Stream* material_item;  // one pass
   Sky* sky;
   Stream* sky_item;  // two meshes
+  Skin* skin;
+  Stream* skin_item;  // one part
+  BlendSkin* blend_skin;
+  Stream* blend_skin_item;  // one submodel
+  Lod* lod;
+  Stream* lod_item;  // one mesh
+  ChunkLightController* lights;
+  BinaryReader* lights_item;  // one point light
   PhysicsWorld* physics;
   SpringRig* rig;
   SpringChain* chain;
@@ -161,6 +172,20 @@ World NewWorld() {
   w.sky_item = qt::StreamOverWords(kSkyItem);
   w.spatial_agent = qt::NewSpatialAgent(qt::NewTestChunk(), Vector4{0.0f, 0.0f, 0.0f, 1.0f});
   w.box_above = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 72, kBuildCondition));
+  w.skin = Platform::Graphics::NewSkin(1);
+  static const u32 kSkinItem[] = {1, 0x21, 4, 3, 0x11};
+  w.skin_item = qt::StreamOverWords(kSkinItem);
+  w.blend_skin = Platform::Graphics::NewBlendSkin(1);
+  static const u32 kBlendSkinItem[] = {1, 0, 1, 0x31, 0, 0, 0, 0, 0};
+  w.blend_skin_item = qt::StreamOverWords(kBlendSkinItem);
+  w.lod = Platform::Graphics::NewLod(1);
+  static const u32 kLodItem[] = {0x1001, 1, 0, 0xFFFFFFFF, 1, 2, 3, 0, 0x501};
+  w.lod_item = qt::StreamOverWords(kLodItem);
+  w.lights = CreateChunkLightController(
+      static_cast<ChunkLightController*>(MemoryAllocate(sizeof(ChunkLightController))), 0);
+  static u8 lights_item[1044 + 74] = {};  // the block's head, then one point light
+  lights_item[1036] = 1;                   // the point count
+  w.lights_item = qt::ReaderOver(lights_item, sizeof lights_item);
   return w;
 }
 
@@ -348,6 +373,27 @@ const Row kRows[] = {
      [](World& w) {
        Platform::Graphics::ReadSky(w.sky, w.sky_item);
        return w.sky->mesh_count == 0 && w.sky->meshes == 0;
+     }},
+    {"ReadSkin keeps no parts",
+     [](World& w) {
+       Platform::Graphics::ReadSkin(w.skin, w.skin_item);
+       return w.skin->part_count == 0 && w.skin->node_ids == 0;
+     }},
+    {"ReadBlendSkin keeps no submodels",
+     [](World& w) {
+       Platform::Graphics::ReadBlendSkin(w.blend_skin, w.blend_skin_item);
+       return w.blend_skin->part_count == 0 && w.blend_skin->sets == 0;
+     }},
+    {"ReadLod keeps no meshes",
+     [](World& w) {
+       Platform::Graphics::ReadLod(w.lod, w.lod_item);
+       return w.lod->mesh_count == 0 && w.lod->meshes == 0;
+     }},
+    {"ReadSceneryLights makes no lights and reads past them",
+     [](World& w) {
+       ReadSceneryLights(GuestAddress(w.lights), w.lights_item);
+       return w.lights->point == 0 && w.lights->point_count == 0 &&
+              StreamBytesLeft(AsStream(w.lights_item)) == 0;
      }},
     {"MakeSkidMaterial and MakeParticleMaterial make none",
      [](World&) {
