@@ -197,3 +197,7 @@ void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 // No trajectory keeps a stuck-recovery track yet: nothing to reset.
 QR_PENDING_STAND_IN(FUN_0023a290);
 void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
+
+// The agent's sound range stays as it is.
+QR_PENDING_STAND_IN(SetNodeSoundRange);
+void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }

@@ -167,3 +167,10 @@ u32 FUN_002987f8(u32, u32, u32) {
   QR_NOT_BUILT_YET(FUN_002987f8);
   return 0;
 }
+
+// No joint has a matrix: shadows on joints take the placement matrix.
+QR_PENDING_STAND_IN(AnimatorJointMatrix);
+Matrix4x4* AnimatorJointMatrix(u32, u32) {
+  QR_NOT_BUILT_YET(AnimatorJointMatrix);
+  return nullptr;
+}

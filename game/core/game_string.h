@@ -52,6 +52,8 @@ u32 StringsNotEqual(const GameString* s, const char* text);
 u32 StringLess(const GameString* a, const GameString* b);
 u32 StringEqualToRB(const void* ignored, const char* a, const char* b);
 s32 ToLowerCase(s32 c);
+// The upper-case letter of c when the casing table marks c lower-case (bit 1), else c.
+s32 ToUpperCase(s32 c);
 
 // Also known as `StringWrite`.
 void FUN_00204ab0(GameString* s, void* visitor);

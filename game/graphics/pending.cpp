@@ -2,9 +2,6 @@
 #include "game/graphics/graphics_item.h"
 #include "game/platform/pending.h"
 
-QR_PENDING_STAND_IN(StartShadowPass);
-void StartShadowPass(u32) { QR_NOT_BUILT_YET(StartShadowPass); }
-
 #include "game/graphics/frame_services.h"
 // No sky is drawn yet.
 QR_PENDING_STAND_IN(DrawChunkSky);

@@ -171,3 +171,8 @@ void CreateJointTransform(u32 joint, u32 axis_word, u32 zero, Matrix4x4* out) {
 u32 FUN_002987f8(u32 skeleton, u32 id, u32 one) {
   return static_cast<u32>(qt::NeighbourCall("FUN_002987f8", 0, skeleton, id, one));
 }
+
+// Answers the queued matrix address (0: the joint has none).
+Matrix4x4* AnimatorJointMatrix(u32 animator, u32 joint) {
+  return GuestPointer<Matrix4x4>(static_cast<u32>(qt::NeighbourCall("AnimatorJointMatrix", 0, animator, joint)));
+}

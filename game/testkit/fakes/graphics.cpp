@@ -2,8 +2,6 @@
 #include "game/graphics/graphics_item.h"
 #include "game/testkit/qtest.h"
 
-void StartShadowPass(u32 mode) { qt::NeighbourCall("StartShadowPass", 0, mode); }
-
 #include "game/graphics/frame_services.h"
 void Platform::Graphics::DrawChunkSky(Sky* sky, RenderView* view) {
   qt::NeighbourCall("DrawChunkSky", 0, sky, view);

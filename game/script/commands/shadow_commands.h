@@ -1,0 +1,26 @@
+// The shadow commands (187-192: a slot's shadow level, its circle, capsule and plain shapes, the
+// shown slot, a slot emptied) and two node-value commands (194: the agent's sound range, 203: its
+// body's mass). Slot numbers come from script data: above 3 a slot command does nothing. Game
+// fiber only.
+#pragma once
+
+#include "game/script/script_objects.h"
+
+struct GameNode;
+struct TokenListRef;
+
+void Cmd187_SetShadow_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd188_SetShadowCircle_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd189_SetShadowMesh_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd190_SetShadowRectangle_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd191_ShadowToggle_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd192_SetNode10Slot_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd194_SetNodeBytes168_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd203_ScaleModelNode_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+
+void Cmd187_SetShadow_ExecuteOn(ScriptCommand* command, GameNode* node);
+void Cmd188_SetShadowCircle_ExecuteOn(ScriptCommand* command, GameNode* node);
+void Cmd189_SetShadowMesh_ExecuteOn(ScriptCommand* command, GameNode* node);
+void Cmd190_SetShadowRectangle_ExecuteOn(ScriptCommand* command, GameNode* node);
+void Cmd191_ShadowToggle_ExecuteOn(ScriptCommand* command, GameNode* node);
+void Cmd192_SetNode10Slot_ExecuteOn(ScriptCommand* command, GameNode* node);
