@@ -36,8 +36,9 @@ Matrix4x4 ScaleOf(const ShadowEntry* e) {
   return s;
 }
 
-// The upright frame on the entry's position, turned to face its row 2 about the vertical.
-Matrix4x4 UprightFrame(const ShadowEntry* e) {
+}  // namespace
+
+void ShadowUprightFrame(const ShadowEntry* e, Matrix4x4* frame) {
   const Vector4 row2{e->frame.m[8], e->frame.m[9], e->frame.m[10], e->frame.m[11]};
   const f32 k = RSQRT_n32(&row2, kNormaliseEps);
   const Vector4 r{row2.x * k, row2.y * k, row2.z * k, 0.0f};
@@ -53,18 +54,20 @@ Matrix4x4 UprightFrame(const ShadowEntry* e) {
     c = *gm::AxisX();
     t = *gm::AxisZ();
   }
-  Matrix4x4 f{};
-  f.m[0] = c.x, f.m[1] = c.y, f.m[2] = c.z;
-  f.m[5] = 1.0f;
-  f.m[8] = t.x, f.m[9] = t.y, f.m[10] = t.z;
-  for (u32 i = 12; i < 16; ++i) f.m[i] = e->frame.m[i];
-  return f;
+  *frame = Matrix4x4{};
+  frame->m[0] = c.x, frame->m[1] = c.y, frame->m[2] = c.z;
+  frame->m[5] = 1.0f;
+  frame->m[8] = t.x, frame->m[9] = t.y, frame->m[10] = t.z;
+  for (u32 i = 12; i < 16; ++i) frame->m[i] = e->frame.m[i];
 }
+
+namespace {
 
 const Matrix4x4* GuestMatrix(u8* block) { return reinterpret_cast<const Matrix4x4*>(block); }
 
 void DrawEntry(ShadowEntry* e, const Vector4* planes, const Matrix4x4* frustum) {
-  const Matrix4x4 frame = UprightFrame(e);
+  Matrix4x4 frame;
+  ShadowUprightFrame(e, &frame);
   const f32* origin = reinterpret_cast<const f32*>(qr::guest::DefaultBbox());
   const Vector4 near{origin[0], origin[1], origin[2], 1.0f};
   const Vector4 far{-e->size[0], -e->size[1], -e->size[2], 1.0f};

@@ -167,6 +167,10 @@ struct ChunkShadows {
 static_assert(sizeof(ChunkShadows) == 28);
 
 ShadowEntry* ConstructShadowEntry(ShadowEntry* entry);
+// The frame the drawing stands on the entry's position: rows C, (0, 1, 0) and T, C the horizontal
+// normal of the entry's row 2 and T across it (the default X and Z axes when row 2 is nearly
+// vertical).
+void ShadowUprightFrame(const ShadowEntry* entry, Matrix4x4* frame);
 // The kind's mesh with the entry's scale times each matrix.
 void DrawShadowEntry(ShadowEntry* entry, const Matrix4x4* a, const Matrix4x4* b, const Matrix4x4* c);
 // The mesh of a shadow kind (kinds above 7 take mesh 0's slot).
