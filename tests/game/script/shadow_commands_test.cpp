@@ -214,7 +214,7 @@ QT_TEST(ShadowCommands, SoundRangeAndFlag) {
   QT_EXPECT_EQ(qt::CallArg("SetNodeSoundRange", 0, 0), GuestAddress(s.node));
   QT_EXPECT_EQ(qt::CallArg("SetNodeSoundRange", 0, 1), 3u);
   QT_EXPECT_EQ(qt::CallArg("SetNodeSoundRange", 0, 2), 9u);
-  QT_EXPECT_EQ(qt::CallArg("SetNodeSoundRange", 0, 3), 0xBF800000u);
+  QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("SetNodeSoundRange", 0, 3)), 0xBF800000u);
   QT_EXPECT_EQ(flags, 0u);
   Run(s, 194, {{12, 1u << 16}});
   QT_EXPECT_EQ(flags, 1ull << 41);
@@ -224,7 +224,8 @@ QT_TEST(ShadowCommands, MassOfTheBody) {
   Scene s = Make();
   Run(s, 203, {{12, 0x40000000u}});  // no body: nothing
   RigidBody* body = FUN_002898e8(static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody))));
-  qt::AddNodeToContext(s.context, reinterpret_cast<GameNode*>(body));
+  s.context->nodes.nodes[kRigidBodyClass] = reinterpret_cast<GameNode*>(body);
+  s.context->nodes.classes |= 1u << kRigidBodyClass;
   Run(s, 203, {{12, 0x40000000u}});
   QT_EXPECT_EQ(body->mass, 2.0f);
   QT_EXPECT_EQ(body->inverse_mass, 0.5f);
