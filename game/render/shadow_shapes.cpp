@@ -89,28 +89,23 @@ void ShadowShapes::AddCapsule(ShadowShapes* set, ShadowCapsule* capsule) {
   set->joint_mask |= JointBit(capsule->second_joint) | JointBit(capsule->first_joint);
 }
 
-void DeleteShadowCircles(ShadowCircle* first, u32 flags) {
-  // Iterative: a long list from script data must not exhaust the call depth.
-  ShadowCircle* c = first;
+namespace {
+// The list from `first` on, iteratively (a long list from script data must not exhaust the call
+// depth); `first` itself freed only with bit 0 of flags.
+template <typename Shape>
+void DeleteShapes(Shape* first, u32 flags) {
   bool free_it = (flags & 1u) != 0;
-  while (c != nullptr) {
-    ShadowCircle* next = GuestPointer<ShadowCircle>(c->next);
-    if (free_it) MemoryDeallocate_(c);
+  for (Shape* s = first; s != nullptr;) {
+    Shape* next = GuestPointer<Shape>(s->next);
+    if (free_it) MemoryDeallocate_(s);
     free_it = true;
-    c = next;
+    s = next;
   }
 }
+}  // namespace
 
-void DeleteShadowCapsules(ShadowCapsule* first, u32 flags) {
-  ShadowCapsule* c = first;
-  bool free_it = (flags & 1u) != 0;
-  while (c != nullptr) {
-    ShadowCapsule* next = GuestPointer<ShadowCapsule>(c->next);
-    if (free_it) MemoryDeallocate_(c);
-    free_it = true;
-    c = next;
-  }
-}
+void DeleteShadowCircles(ShadowCircle* first, u32 flags) { DeleteShapes(first, flags); }
+void DeleteShadowCapsules(ShadowCapsule* first, u32 flags) { DeleteShapes(first, flags); }
 
 void ShadowShapes::Clear(ShadowShapes* set) {
   if (set->plain != 0) MemoryDeallocate_(GuestPointer<void>(set->plain));

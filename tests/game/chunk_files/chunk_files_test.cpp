@@ -7,9 +7,6 @@
 #include "game/agents/route_network.h"
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
-#include "game/graphics/graphics_kinds.h"
-#include "game/graphics/graphics_table.h"
-#include "game/graphics/graphics_table_classes.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
@@ -486,9 +483,9 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
   };
   StartLoading();
   // A mesh under id 0: the lookup finds it; the loading (no mesh names) leaves kind 0 without one.
-  RigidModel* mesh = Platform::Graphics::NewMesh(0);
-  QT_ASSERT_NE(mesh, nullptr);
-  MeshInsert(GraphicsTableOf(kMeshKind), &mesh, 0);
+  qt::EmptyGraphicsTable(kMeshKind);
+  const u32 mesh = qt::GraphicsRecordIn(kMeshKind, 0, 1);
+  QT_ASSERT_NE(mesh, 0u);
   for (const Case& c : cases) {
     ChunkManager* manager = qt::NewChunkManager();
     GameResourcesPrototype* set = qt::NewResourceSet();
@@ -508,7 +505,7 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
     if (rm2->objects != table || rm2->flags != (c.from_file ? kRm2DefaultSet : kRm2DefaultFlags)) QT_FAIL(c.label);
     if (strcmp(TextOf(&rm2->name), kDefaultStem) != 0) QT_FAIL(c.label);
     if (qt::Calls("orve_graphics_set_up_shadow_pass") != 1) QT_FAIL(c.label);
-    if (qr::guest::DefaultMeshIDs()[0] != (c.loads_meshes ? 0u : GuestAddress(mesh))) QT_FAIL(c.label);
+    if (qr::guest::DefaultMeshIDs()[0] != (c.loads_meshes ? 0u : mesh)) QT_FAIL(c.label);
     // The default effects only with the file; the default particle library only without it.
     if (qt::Calls("InitParticleSystemsForLevel") != (c.from_file ? 1u : 0u)) QT_FAIL(c.label);
     if (qt::Calls("LoadParticles_") != (c.from_file ? 0u : 1u)) QT_FAIL(c.label);

@@ -10,6 +10,7 @@
 #include "game/graphics/graphics_table_classes.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/render/shadows.h"
 #include "game/testkit/builders.h"
@@ -350,4 +351,40 @@ QT_TEST(ShadowMeshes, LookupsAndReferences) {
   QT_EXPECT_EQ(qt::Calls("orve_graphics_set_up_shadow_pass"), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_files_open"), 0u);
   for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(qr::guest::DefaultMeshIDs()[i], 0u);
+}
+
+QT_TEST(ShadowMeshes, ReadFromTheShadowFolder) {
+  InitGraphicsResourceTables(1, 0xFFFF);
+  const auto text = [](const char* s) {
+    const u32 n = static_cast<u32>(strlen(s)) + 1;
+    char* block = static_cast<char*>(MemoryAllocate(n));
+    memcpy(block, s, n);
+    return GuestAddress(block);
+  };
+  for (u32 i = 0; i < 8; ++i) qr::guest::ShadowMeshNames()[i] = 0;
+  qr::guest::ShadowMeshNames()[1] = text("blob");
+  qr::guest::ShadowMeshNames()[2] = text("none");  // no such file
+  memcpy(qr::guest::ShadowFolderName(), "shadows", 8);
+  memcpy(qr::guest::ShadowMeshSuffix(), ".msh", 5);
+  GraphicsTableRecord* models = GraphicsTableOf(kModelKind);
+  GraphicsTableRecord* meshes = GraphicsTableOf(kMeshKind);
+  const u32 model_folder = models->folder.text, mesh_folder = meshes->folder.text;
+  qt::ClearCalls();
+  LoadShadowMeshes(true);
+  QT_EXPECT_EQ(qt::Calls("orve_files_open"), 4u);  // blob, blob.msh, none, none.msh
+  const auto* mesh = GuestPointer<RigidModel>(qr::guest::DefaultMeshIDs()[1]);
+  QT_ASSERT_NE(mesh, nullptr);
+  QT_EXPECT_EQ(mesh->header.id, 1u);
+  QT_EXPECT_EQ(mesh->header.word & kGraphicsCountMask, 1u);
+  QT_EXPECT_EQ(MeshFind(meshes, 1)->resource, GuestAddress(mesh));
+  const GraphicsEntry* model = ModelFind(models, 104);
+  QT_ASSERT_NE(model, nullptr);
+  QT_EXPECT_EQ(GuestPointer<RigidModelData>(model->resource)->header.word & kGraphicsCountMask, 1u);
+  QT_EXPECT_EQ(qr::guest::DefaultMeshIDs()[2], 0u);
+  QT_EXPECT_EQ(ModelFind(models, 105), nullptr);
+  QT_EXPECT_EQ(qr::guest::DefaultMeshIDs()[0], 0u);
+  // The tables' own folders are back and the names as they were.
+  QT_EXPECT_EQ(models->folder.text, model_folder);
+  QT_EXPECT_EQ(meshes->folder.text, mesh_folder);
+  QT_EXPECT_EQ(strcmp(GuestPointer<char>(qr::guest::ShadowMeshNames()[1]), "blob"), 0);
 }

@@ -230,3 +230,34 @@ QT_TEST(ShadowCommands, MassOfTheBody) {
   QT_EXPECT_EQ(body->mass, 2.0f);
   QT_EXPECT_EQ(body->inverse_mass, 0.5f);
 }
+
+QT_TEST(ShadowCommands, RetailAddresses) {
+  const struct {
+    u32 address;
+    u32 port;
+  } ports[] = {
+      {0x21D7C0, qt::PortIndex(&Cmd187_SetShadow_ParseTokens)},
+      {0x224AB8, qt::PortIndex(&Cmd187_SetShadow_Execute)},
+      {0x2249A0, qt::PortIndex(&Cmd187_SetShadow_ExecuteOn)},
+      {0x21D8B0, qt::PortIndex(&Cmd188_SetShadowCircle_ParseTokens)},
+      {0x224AE8, qt::PortIndex(&Cmd188_SetShadowCircle_Execute)},
+      {0x21DA40, qt::PortIndex(&Cmd188_SetShadowCircle_ExecuteOn)},
+      {0x21DB88, qt::PortIndex(&Cmd189_SetShadowMesh_ParseTokens)},
+      {0x224B18, qt::PortIndex(&Cmd189_SetShadowMesh_Execute)},
+      {0x21DCF8, qt::PortIndex(&Cmd189_SetShadowMesh_ExecuteOn)},
+      {0x21DE40, qt::PortIndex(&Cmd190_SetShadowRectangle_ParseTokens)},
+      {0x224B48, qt::PortIndex(&Cmd190_SetShadowRectangle_Execute)},
+      {0x21DFC0, qt::PortIndex(&Cmd190_SetShadowRectangle_ExecuteOn)},
+      {0x224B78, qt::PortIndex(&Cmd191_ShadowToggle_ParseTokens)},
+      {0x224C50, qt::PortIndex(&Cmd191_ShadowToggle_Execute)},
+      {0x224C08, qt::PortIndex(&Cmd191_ShadowToggle_ExecuteOn)},
+      {0x224C80, qt::PortIndex(&Cmd192_SetNode10Slot_ParseTokens)},
+      {0x224D58, qt::PortIndex(&Cmd192_SetNode10Slot_Execute)},
+      {0x224D10, qt::PortIndex(&Cmd192_SetNode10Slot_ExecuteOn)},
+      {0x21F340, qt::PortIndex(&Cmd194_SetNodeBytes168_ParseTokens)},
+      {0x225338, qt::PortIndex(&Cmd194_SetNodeBytes168_Execute)},
+      {0x2536D8, qt::PortIndex(&Cmd203_ScaleModelNode_ParseTokens)},
+      {0x253768, qt::PortIndex(&Cmd203_ScaleModelNode_Execute)},
+  };
+  for (const auto& p : ports) QT_EXPECT_EQ(qt::RetailPortIndex(p.address), p.port);
+}
