@@ -230,6 +230,12 @@
   BLOCK(InstanceContextBaseMethods, 0x002F6178u, 48) /* class table of InstanceContextBase */ \
   BLOCK(GameNodeMethods, 0x002F61B0u, 80)          /* class table of GameNode, to slot 9 */ \
   BLOCK(ShadowNodeMethods, 0x002F9B90u, 80)        /* class table of ShadowNode, to slot 9 */ \
+  ARRAY(ShadowMeshNames, u32, 0x002E78F8u, 8)      /* the shadow kinds' mesh names (string addresses, 0 none) */ \
+  BLOCK(ShadowMaterialsPackage, 0x002F9A38u, 40) /* the shadow meshes' materials package name */ \
+  BLOCK(ShadowModelsPackage, 0x002F9A60u, 40)    /* the shadow meshes' models package name */ \
+  BLOCK(ShadowFolderName, 0x002F9A88u, 64)       /* the shadow meshes' folder name */ \
+  BLOCK(ShadowMeshSuffix, 0x00309D90u, 8)        /* appended to a mesh name for its mesh file */ \
+  ARRAY(DefaultMeshIDs, u32, 0x003D6E80u, 8)     /* the shadow mesh (RigidModel) of each kind, 0 none */ \
   BLOCK(InstanceNodeRootMethods, 0x002F54B8u, 96)  /* class tables of the instance nodes, to slot 11 */ \
   BLOCK(InstanceNodeBaseMethods, 0x002F5298u, 96) \
   BLOCK(PlayableCharacterNodeMethods, 0x002F5888u, 96) /* the per-type classes, types 0 to 8 */ \

@@ -212,3 +212,7 @@ s32 FUN_0022f018_n32(GameNode*, f32) {
   QR_NOT_BUILT_YET(FUN_0022f018_n32);
   return 0;
 }
+
+// The agent's sound range stays as it is.
+QR_PENDING_STAND_IN(SetNodeSoundRange);
+void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }

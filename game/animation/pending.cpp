@@ -185,3 +185,10 @@ QR_PENDING_STAND_IN(SetAnimatorPlace);
 void SetAnimatorPlace(u32, ObjectPlace*) { QR_NOT_BUILT_YET(SetAnimatorPlace); }
 QR_PENDING_STAND_IN(DeleteOgiAnimator);
 void DeleteOgiAnimator(u32) { QR_NOT_BUILT_YET(DeleteOgiAnimator); }
+
+// No joint has a matrix: shadows on joints take the placement matrix.
+QR_PENDING_STAND_IN(AnimatorJointMatrix);
+Matrix4x4* AnimatorJointMatrix(u32, u32) {
+  QR_NOT_BUILT_YET(AnimatorJointMatrix);
+  return nullptr;
+}

@@ -174,3 +174,8 @@ s32 ForgetJointMatrices(u32 animator) {
 void ReleaseAnimatorOgi(u32 animator) { qt::NeighbourCall("ReleaseAnimatorOgi", 0, animator); }
 void SetAnimatorPlace(u32 animator, ObjectPlace* place) { qt::NeighbourCall("SetAnimatorPlace", 0, animator, place); }
 void DeleteOgiAnimator(u32 animator) { qt::NeighbourCall("DeleteOgiAnimator", 0, animator); }
+
+// Answers the queued matrix address (0: the joint has none).
+Matrix4x4* AnimatorJointMatrix(u32 animator, u32 joint) {
+  return GuestPointer<Matrix4x4>(static_cast<u32>(qt::NeighbourCall("AnimatorJointMatrix", 0, animator, joint)));
+}

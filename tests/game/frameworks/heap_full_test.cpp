@@ -37,8 +37,10 @@
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
+#include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
 #include "game/render/model_node.h"
+#include "game/script/commands/shadow_commands.h"
 #include "game/script/script_events.h"
 #include "game/loading/music_bank.h"
 #include "game/sound/button_bindings.h"
@@ -238,6 +240,21 @@ const Row kRows[] = {
      [](World& w) {
        AddBoxShadow(w.context, 1);
        return w.context->nodes.classes == 0;
+     }},
+    {"Cmd187_SetShadow makes no shadow node",
+     [](World& w) {
+       u32 command[7] = {};
+       GameNode agent{};
+       agent.owner = w.context;
+       Cmd187_SetShadow_ExecuteOn(reinterpret_cast<ScriptCommand*>(command), &agent);
+       return w.context->nodes.classes == 0;
+     }},
+    {"ChunkShadows::Construct makes a table that takes no entry",
+     [](World&) {
+       ChunkShadows table;
+       ChunkShadows::Construct(&table, 4);
+       return table.capacity == 0 && table.halves[0] == 0 && table.halves[1] == 0 &&
+              ChunkShadows::Add(&table, 0, 0, 0, 0, 1, 1, 1) == nullptr;
      }},
     {"MakePhysics makes no body",
      [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
