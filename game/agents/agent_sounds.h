@@ -7,6 +7,7 @@
 struct InstanceNodeType0;
 
 // The game resource named by the agent's resource index (0 when it names none).
+// Also known as `GetInstanceFallbackObject`.
 u32 GetAgentExtraResource(InstanceNodeType0* agent);
 // The acoustic setting of the sound zone the listener stands in, else its chunk's; 0 when unset.
 u32 GetListenerAcousticSetting();

@@ -7,6 +7,7 @@
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
 #include "game/agents/motion_frame.h"
+#include "game/agents/node_effects.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
@@ -164,3 +165,9 @@ QR_PENDING_STAND_IN(UpdateParticleSet);
 void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
+
+// No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
+QR_PENDING_STAND_IN(RunNodeMotion);
+void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
+QR_PENDING_STAND_IN(ClearNodeTrajectory);
+void ClearNodeTrajectory(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearNodeTrajectory); }

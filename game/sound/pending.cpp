@@ -22,3 +22,15 @@ s32 PlayMusicRequest(s32, const MusicRequest*) {
   QR_NOT_BUILT_YET(PlayMusicRequest);
   return 0;
 }
+
+#include "game/sound/music_streams.h"
+// No music streams yet: no request is taken, nothing begins or fades.
+QR_PENDING_STAND_IN(RequestMusicStream);
+s32 RequestMusicStream(s32, MusicRequest*) {
+  QR_NOT_BUILT_YET(RequestMusicStream);
+  return 0;
+}
+QR_PENDING_STAND_IN(BeginObjectMusic);
+void BeginObjectMusic(InstanceContext*, MusicRequest*, f32) { QR_NOT_BUILT_YET(BeginObjectMusic); }
+QR_PENDING_STAND_IN(FadeMusicChannel);
+void FadeMusicChannel(s32, f32) { QR_NOT_BUILT_YET(FadeMusicChannel); }

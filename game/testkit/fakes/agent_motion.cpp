@@ -40,3 +40,11 @@ f32 PacketInterpolationValue(GameNode* node, ControlPacket* packet, f32 seconds)
 void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
   qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);
 }
+
+#include "game/agents/node_effects.h"
+void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
+  qt::NeighbourCall("RunNodeMotion", 0, node, motion, clock);
+}
+void ClearNodeTrajectory(InstanceNodeType0* node) {
+  qt::NeighbourCall("ClearNodeTrajectory", 0, node);
+}

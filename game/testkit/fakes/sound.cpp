@@ -17,3 +17,22 @@ s32 UpdateMusic(MusicPlayer* player, bool paused, f32 dt) {
 s32 PlayMusicRequest(s32 slot, const MusicRequest* request) {
   return static_cast<s32>(qt::NeighbourCall("PlayMusicRequest", 0, slot, request));
 }
+
+#include "game/sound/music_streams.h"
+#include "game/sound/sound_core.h"
+// The request is recorded by its contents (channel, word, the two volumes' and the fade's bits):
+// callers hand over a record on their stack.
+s32 RequestMusicStream(s32 channel, MusicRequest* r) {
+  return static_cast<s32>(qt::NeighbourCall("RequestMusicStream", 1, channel, r->word,
+                                            __builtin_bit_cast(u32, r->left),
+                                            __builtin_bit_cast(u32, r->right),
+                                            __builtin_bit_cast(u32, r->fade_time)));
+}
+void BeginObjectMusic(InstanceContext* context, MusicRequest* r, f32 value) {
+  qt::NeighbourCall("BeginObjectMusic", 0, context, r->word, __builtin_bit_cast(u32, r->left),
+                    __builtin_bit_cast(u32, r->right), __builtin_bit_cast(u32, r->fade_time),
+                    __builtin_bit_cast(u32, value));
+}
+void FadeMusicChannel(s32 channel, f32 seconds) {
+  qt::NeighbourCall("FadeMusicChannel", 0, channel, __builtin_bit_cast(u32, seconds));
+}

@@ -146,6 +146,14 @@ struct CommandWord {
   u32 value;
 };
 u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count);
+// The factory's command `id`, made empty as the factory makes it (a test fills its payload, or
+// parses tokens into it); the test destroys it (DestroyFactoryCommand).
+ScriptCommand* NewFactoryCommand(u32 id);
+// Runs the command's Execute for the runner with `clock` (a zeroed clock when null) and a zeroed
+// level; its ExecuteOn (slot 4) on a node.
+void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock = nullptr);
+void ExecuteCommandOn(ScriptCommand* command, GameNode* node);
+void DestroyFactoryCommand(ScriptCommand* command);
 // Builds the factory's condition `id` with the class parameter and threshold, checks it for the
 // agent (a zeroed level, now 0) and destroys it; answers the measure.
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter = 0,
