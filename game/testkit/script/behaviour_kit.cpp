@@ -21,6 +21,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/script_kit.h"
+#include "game/testkit/script/token_kit.h"
 #include "tests/fixtures/script_item_writer.h"
 
 namespace qt {
@@ -312,6 +313,13 @@ void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* 
 
 void ExecuteCommandOn(ScriptCommand* command, GameNode* node) {
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, node);
+}
+
+ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenListRef*),
+                                    const ScriptToken* tokens, u32 count) {
+  ScriptCommand* command = NewFactoryCommand(id);
+  parse(command, NewTokenList(tokens, count));
+  return command;
 }
 
 void DestroyFactoryCommand(ScriptCommand* command) {

@@ -28,6 +28,8 @@ struct ScriptData;
 struct ScriptState;
 struct StateBody;
 struct TimeClock;
+struct TokenListRef;
+struct ScriptToken;
 
 namespace qt {
 
@@ -154,6 +156,9 @@ ScriptCommand* NewFactoryCommand(u32 id);
 void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock = nullptr);
 void ExecuteCommandOn(ScriptCommand* command, GameNode* node);
 void DestroyFactoryCommand(ScriptCommand* command);
+// The factory's command `id` with the tokens parsed into it by `parse` (a class's ParseTokens).
+ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenListRef*),
+                                    const ScriptToken* tokens, u32 count);
 // Builds the factory's condition `id` with the class parameter and threshold, checks it for the
 // agent (a zeroed level, now 0) and destroys it; answers the measure.
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter = 0,

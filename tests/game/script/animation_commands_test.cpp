@@ -90,13 +90,6 @@ f32 Rate(u32 call) {
 }
 u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
 
-ScriptCommand* Parsed(u32 id, void (*parse)(ScriptCommand*, TokenListRef*), const ScriptToken* t,
-                      u32 n) {
-  ScriptCommand* c = qt::NewFactoryCommand(id);
-  parse(c, qt::NewTokenList(t, n));
-  return c;
-}
-
 }  // namespace
 
 QT_TEST(AnimationCommands, SlotDraw) {
@@ -220,7 +213,7 @@ QT_TEST(AnimationCommands, Parsers) {
   constexpr u8 kWord = 4;
   const ScriptToken slots[] = {
       {17, 0, 0, 0x102}, {17, 0, 0, 3}, {17, 0, 0, 4}, {17, 0, 0, 5}, {17, 0, 0, 6}};
-  ScriptCommand* c = Parsed(9, &Cmd9_DoAnimation_ParseTokens, slots, 5);
+  ScriptCommand* c = qt::ParsedFactoryCommand(9, &Cmd9_DoAnimation_ParseTokens, slots, 5);
   QT_EXPECT_EQ(Payload<u32>(c, 12), 4u);  // a fifth slot has no place
   QT_EXPECT_EQ(Payload<u32>(c, 32), 0x05040302u);
   qt::DestroyFactoryCommand(c);
@@ -229,7 +222,7 @@ QT_TEST(AnimationCommands, Parsers) {
                              {79, 0, 0, 0x1FE},        {290, 0, 0, 0x1B},
                              {kKey, kWord, 0, 12},     {kKey, kWord, 0, 248},
                              {kKey, kWord, 0, 39},     {kKey, kWord, 0, 249}};
-  c = Parsed(9, &Cmd9_DoAnimation_ParseTokens, all, 10);
+  c = qt::ParsedFactoryCommand(9, &Cmd9_DoAnimation_ParseTokens, all, 10);
   QT_EXPECT_EQ(Payload<u32>(c, 12),
                0xFEu << 4 | 0x7u << 12 | 0x3u << 16 | 0x7u << 18 | 1u << 21 | 0xBu << 22);
   QT_EXPECT_BITS(GetTaggedFloat(&Payload<TaggedValue>(c, 16), nullptr), 0.5f);
@@ -238,11 +231,11 @@ QT_TEST(AnimationCommands, Parsers) {
   QT_EXPECT_BITS(Payload<f32>(c, 28), 2.0f);
   qt::DestroyFactoryCommand(c);
   const ScriptToken duration[] = {{12, 0, 0, Bits(2.0f)}};
-  c = Parsed(9, &Cmd9_DoAnimation_ParseTokens, duration, 1);
+  c = qt::ParsedFactoryCommand(9, &Cmd9_DoAnimation_ParseTokens, duration, 1);
   QT_EXPECT_EQ(Payload<u32>(c, 12), 1u << 15);
   qt::DestroyFactoryCommand(c);
   const ScriptToken clear[] = {{79, 0, 0, 255}, {12, 0, 0, Bits(0.5f)}};
-  c = Parsed(56, &Cmd56_ClearAnimation_ParseTokens, clear, 2);
+  c = qt::ParsedFactoryCommand(56, &Cmd56_ClearAnimation_ParseTokens, clear, 2);
   QT_EXPECT_EQ(Payload<u8>(c, 12), 255u);
   QT_EXPECT_BITS(GetTaggedFloat(&Payload<TaggedValue>(c, 16), nullptr), 0.5f);
   qt::DestroyFactoryCommand(c);

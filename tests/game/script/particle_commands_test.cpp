@@ -57,16 +57,9 @@ Scene Make() {
   return s;
 }
 
-ScriptCommand* Parsed(u32 id, void (*parse)(ScriptCommand*, TokenListRef*), const ScriptToken* t,
-                      u32 n) {
-  ScriptCommand* c = qt::NewFactoryCommand(id);
-  parse(c, qt::NewTokenList(t, n));
-  return c;
-}
-
 // A DoParticle parsed from the tokens and run for the agent; the record is kept for reading.
 ScriptCommand* Particle(Scene& s, const ScriptToken* t, u32 n) {
-  ScriptCommand* c = Parsed(10, &Cmd10_DoParticle_ParseTokens, t, n);
+  ScriptCommand* c = qt::ParsedFactoryCommand(10, &Cmd10_DoParticle_ParseTokens, t, n);
   qt::ExecuteCommand(c, s.runner);
   return c;
 }
@@ -250,20 +243,20 @@ QT_TEST(ParticleCommands, TrailsThroughTheAgent) {
 
 QT_TEST(ParticleCommands, TrailParser) {
   const ScriptToken slots[] = {{22, 0, 0, 7}, {22, 0, 0, 9}};
-  ScriptCommand* c = Parsed(1, &Cmd1_AddTrail_ParseTokens, slots, 2);
+  ScriptCommand* c = qt::ParsedFactoryCommand(1, &Cmd1_AddTrail_ParseTokens, slots, 2);
   QT_EXPECT_EQ(Payload<u64>(c, 16), u64{2} << 46);
   QT_EXPECT_EQ(Payload<u16>(c, 30), 7u);
   QT_EXPECT_EQ(Payload<u16>(c, 32), 9u);
   qt::DestroyFactoryCommand(c);
   ScriptToken nine[9];
   for (u32 i = 0; i < 9; ++i) nine[i] = {22, 0, 0, 100 + i};
-  c = Parsed(1, &Cmd1_AddTrail_ParseTokens, nine, 9);
+  c = qt::ParsedFactoryCommand(1, &Cmd1_AddTrail_ParseTokens, nine, 9);
   QT_EXPECT_EQ(Payload<u64>(c, 16), u64{8} << 46);  // eight slots: the ninth has no place
   QT_EXPECT_EQ(Payload<u16>(c, 44), 107u);
   QT_EXPECT_EQ(Payload<u16>(c, 46), 0u);
   qt::DestroyFactoryCommand(c);
   const ScriptToken sound_mode[] = {{146, kWord, 0, 105}};
-  c = Parsed(1, &Cmd1_AddTrail_ParseTokens, sound_mode, 1);
+  c = qt::ParsedFactoryCommand(1, &Cmd1_AddTrail_ParseTokens, sound_mode, 1);
   QT_EXPECT_EQ(Payload<u64>(c, 16), u64{3} << 23);
   qt::DestroyFactoryCommand(c);
   const ScriptToken period[] = {{26, 0, 0, Bits(2.0f)},
@@ -271,7 +264,7 @@ QT_TEST(ParticleCommands, TrailParser) {
                                 {0, 0, 0, Bits(1.0f)},
                                 {18, 0, 0, 5},
                                 {11, 0, 0, Bits(0.7f)}};
-  c = Parsed(1, &Cmd1_AddTrail_ParseTokens, period, 5);
+  c = qt::ParsedFactoryCommand(1, &Cmd1_AddTrail_ParseTokens, period, 5);
   QT_EXPECT_BITS(Payload<f32>(c, 56), 2.5f);
   QT_EXPECT_BITS(Payload<f32>(c, 60), 1.0f);
   QT_EXPECT_EQ(Payload<u64>(c, 16), 1u | u64{1} << 34 | u64{1} << 37);
@@ -281,7 +274,7 @@ QT_TEST(ParticleCommands, TrailParser) {
   QT_EXPECT_BITS(Payload<f32>(c, 88), 0.7f);
   qt::DestroyFactoryCommand(c);
   const ScriptToken threshold[] = {{25, 0, 0, Bits(-2.0f)}, {18, 0, 0, 63}};
-  c = Parsed(1, &Cmd1_AddTrail_ParseTokens, threshold, 2);
+  c = qt::ParsedFactoryCommand(1, &Cmd1_AddTrail_ParseTokens, threshold, 2);
   QT_EXPECT_BITS(Payload<f32>(c, 52), -4.0f);
   QT_EXPECT_EQ(Payload<u64>(c, 16), 3u);
   QT_EXPECT_EQ(Payload<u8>(c, 50), 0u);  // key point 63 is not written
@@ -292,7 +285,7 @@ QT_TEST(ParticleCommands, WobbleParser) {
   const ScriptToken base[] = {{35, 0, 0, Bits(0.5f)}, {38, 0, 0, Bits(90.0f)},
                               {12, 0, 0, Bits(2.0f)}, {32, 0, 0, Bits(0.3f)},
                               {33, 0, 0, Bits(0.2f)}, {34, 0, 0, Bits(0.1f)}};
-  ScriptCommand* c = Parsed(12, &Cmd12_SetWobble_ParseTokens, base, 6);
+  ScriptCommand* c = qt::ParsedFactoryCommand(12, &Cmd12_SetWobble_ParseTokens, base, 6);
   auto* block = GuestPointer<WobbleBlock>(GuestAddress(c) + 12);
   QT_EXPECT_BITS(block->rate[0], 12.566371f);
   QT_EXPECT_EQ(Bits(block->phase[0]), 0x3FC90FDBu);    // 90 degrees, rounded toward zero
@@ -304,14 +297,14 @@ QT_TEST(ParticleCommands, WobbleParser) {
   // Keyword 22: the small margin; a steady turn on X takes amplitude 1.0 into the maximum.
   const ScriptToken angular[] = {
       {12, 0, 0, Bits(2.0f)}, {32, 0, 0, Bits(0.3f)}, {kKey, kWord, 0, 22}};
-  c = Parsed(12, &Cmd12_SetWobble_ParseTokens, angular, 3);
+  c = qt::ParsedFactoryCommand(12, &Cmd12_SetWobble_ParseTokens, angular, 3);
   block = GuestPointer<WobbleBlock>(GuestAddress(c) + 12);
   QT_EXPECT_NEAR(block->decay_rate, 0.14912733f, 1e-7f);
   qt::DestroyFactoryCommand(c);
   const ScriptToken turn[] = {{29, 0, 0, 34}, {12, 0, 0, Bits(2.0f)}, {32, 0, 0, Bits(0.3f)},
                               {84, 0, 0, 30}, {85, 0, 0, 1},          {153, 0, 0, 6},
                               {79, 0, 0, 9},  {149, 0, 0, 61},        {kKey, kWord, 0, 124}};
-  c = Parsed(12, &Cmd12_SetWobble_ParseTokens, turn, 9);
+  c = qt::ParsedFactoryCommand(12, &Cmd12_SetWobble_ParseTokens, turn, 9);
   block = GuestPointer<WobbleBlock>(GuestAddress(c) + 12);
   QT_EXPECT_BITS(block->amplitude[0], 1.0f);
   QT_EXPECT_NEAR(block->decay_rate, 0.495f, 1e-6f);
@@ -322,7 +315,7 @@ QT_TEST(ParticleCommands, WobbleParser) {
   qt::DestroyFactoryCommand(c);
   // No duration: no decay. A start displacement equal to the sine's amplitude: a quarter turn.
   const ScriptToken start[] = {{32, 0, 0, Bits(0.5f)}, {41, 0, 0, Bits(0.5f)}};
-  c = Parsed(12, &Cmd12_SetWobble_ParseTokens, start, 2);
+  c = qt::ParsedFactoryCommand(12, &Cmd12_SetWobble_ParseTokens, start, 2);
   block = GuestPointer<WobbleBlock>(GuestAddress(c) + 12);
   QT_EXPECT_BITS(block->decay_rate, 0.0f);
   QT_EXPECT_EQ(block->wobble & kWobbleDecays, 0u);
@@ -347,7 +340,8 @@ QT_TEST(ParticleCommands, WobbleOnTheTrajectory) {
   QT_EXPECT_EQ(qt::CallArg("ClearNodeTrajectory", 0, 0), GuestAddress(s.agent));
   // AlterWobblePhase: 90 degrees on X and Z; Y untouched.
   const ScriptToken phases[] = {{38, 0, 0, Bits(90.0f)}, {40, 0, 0, Bits(-45.0f)}};
-  ScriptCommand* alter = Parsed(87, &Cmd87_AlterWobblePhase_ParseTokens, phases, 2);
+  ScriptCommand* alter =
+      qt::ParsedFactoryCommand(87, &Cmd87_AlterWobblePhase_ParseTokens, phases, 2);
   QT_EXPECT_EQ(Payload<u32>(alter, 24), 5u);
   s32* words = GuestPointer<s32>(GuestAddress(s.agent->trajectory) + 240);
   words[1] = 77;
@@ -371,7 +365,7 @@ QT_TEST(ParticleCommands, WobbleOnTheTrajectory) {
 
 QT_TEST(ParticleCommands, DummyParser) {
   const ScriptToken tokens[] = {{137, 0, 0, 0x12345}, {18, 0, 0, 70}, {131, 0, 0, Bits(3.0f)}};
-  ScriptCommand* c = Parsed(197, &Cmd197_DUMMY_197_ParseTokens, tokens, 3);
+  ScriptCommand* c = qt::ParsedFactoryCommand(197, &Cmd197_DUMMY_197_ParseTokens, tokens, 3);
   QT_EXPECT_EQ(Payload<u32>(c, 12), 0x2345u | 1u << 20 | 6u << 21 | 1u << 27);
   QT_EXPECT_BITS(Payload<f32>(c, 36), 3.0f);
   QT_EXPECT_BITS(Payload<f32>(c, 44), 1.0f);

@@ -53,13 +53,7 @@ Scene Make() {
   qt::SeedLibraryRandom(5);
   GameResourcesPrototype* set = qt::NewResourceSet();
   const u16 ids[] = {3, 9, 12};
-  for (u16 id : ids) {
-    auto* sound = GuestPointer<GameSound>(
-        qt::PutResourceRecord(set->tables[kSoundResources], id, sizeof(GameSound)));
-    sound->sound_id = id;
-    sound->base_pitch = 4096;
-    sound->flags |= kSoundSamplesLoaded;
-  }
+  for (u16 id : ids) qt::PutLoadedSound(set, id);
   GameObject* object = qt::GameObjectSpec(1).Sound(3).Sound(9).Sound(12).Sound(0xFFFF).Build();
   s.agent = qt::NewTestAgent();
   s.agent->prototype.game_object = GuestAddress(object);
@@ -101,13 +95,6 @@ InstanceSound* Kept(const Scene& s) {
   return InstanceSoundAt(InstanceSoundPool(), s.agent->sound_voice);
 }
 u32 Played() { return qt::Calls("orve_audio_play_sound"); }
-
-ScriptCommand* Parsed(u32 id, void (*parse)(ScriptCommand*, TokenListRef*), const ScriptToken* t,
-                      u32 n) {
-  ScriptCommand* c = qt::NewFactoryCommand(id);
-  parse(c, qt::NewTokenList(t, n));
-  return c;
-}
 
 }  // namespace
 
@@ -233,6 +220,55 @@ QT_TEST(SoundCommands, SurfaceModeAndShake) {
   QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPointDirected", 0, 2)), 0.02f);
   QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPointDirected", 0, 4)), 0.02f);
   QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPointDirected", 0, 5)), 0.25f);
+}
+
+namespace {
+
+// An agent record whose contact query (slot 12) answers `g_contact` and whose surface response
+// (slot 18) is recorded.
+s32 g_contact;
+u32 g_responses, g_response_surface;
+Vector4 g_response_vector;
+s32 ContactQuery(void*) { return g_contact; }
+void SurfaceResponse(void*, CollisionSurface* surface, const Vector4* v) {
+  g_responses += 1;
+  g_response_surface = GuestAddress(surface);
+  g_response_vector = *v;
+}
+
+}  // namespace
+
+// Event kind 3 on a surface of kind 10 tells the agent's record of the surface when its contact
+// query answers non-zero; the sound is the surface's kind-3 sound either way.
+QT_TEST(SoundCommands, SurfaceResponseOfKindThree) {
+  CollisionSurface* surface = CollisionSurfaceAt(7);
+  surface->sounds_1_2_3[2] = 9;
+  struct Case {
+    const char* label;
+    u16 surface_kind;
+    s32 contact;
+    u32 responses;
+  } cases[] = {
+      {"kind 10, in contact", 10, 1, 1}, {"kind 10, no contact", 10, 0, 0}, {"kind 15", 15, 1, 0}};
+  for (const Case& k : cases) {
+    Scene s = Make();
+    surface->kind = k.surface_kind;
+    g_contact = k.contact;
+    g_responses = 0;
+    u8* record = static_cast<u8*>(MemoryAllocate(68));
+    *reinterpret_cast<u32*>(record + 64) =
+        qt::ClassTable::New(24).Entry(96, &ContactQuery).Entry(144, &SurfaceResponse).address();
+    s.agent->prototype.linked_record = GuestAddress(record);
+    s.agent->water_state = 7;
+    Run(s, {3u << 19 | 1u, {0}, 0, 0, 0, 0, {}});
+    if (qt::CallArg("orve_audio_play_sound", 0, 0) != 9u) QT_FAIL(k.label);
+    if (g_responses != k.responses) QT_FAIL(k.label);
+    if (k.responses == 0) continue;
+    QT_EXPECT_EQ(g_response_surface, GuestAddress(surface));
+    QT_EXPECT_BITS(g_response_vector.y, 1.0f);
+    QT_EXPECT_BITS(g_response_vector.w, 1.0f);
+    QT_EXPECT_BITS(g_response_vector.x, 0.0f);
+  }
 }
 
 QT_TEST(SoundCommands, KeptVoiceChangedAndStopped) {
@@ -378,19 +414,19 @@ QT_TEST(SoundCommands, CutsceneControllerAndRumble) {
 QT_TEST(SoundCommands, Parsers) {
   ScriptToken nine[9];
   for (u32 i = 0; i < 9; ++i) nine[i] = {22, 0, 0, 40 + i};
-  ScriptCommand* c = Parsed(11, &Cmd11_DoSound_ParseTokens, nine, 9);
+  ScriptCommand* c = qt::ParsedFactoryCommand(11, &Cmd11_DoSound_ParseTokens, nine, 9);
   QT_EXPECT_EQ(Payload<u32>(c, 12), 8u);  // the ninth slot has no place
   QT_EXPECT_EQ(Payload<u16>(c, 30), 47u);
   QT_EXPECT_EQ(Payload<u32>(c, 32), 0u);
   qt::DestroyFactoryCommand(c);
-  c = Parsed(11, &Cmd11_DoSound_ParseTokens, nullptr, 0);
+  c = qt::ParsedFactoryCommand(11, &Cmd11_DoSound_ParseTokens, nullptr, 0);
   QT_EXPECT_EQ(Payload<u16>(c, 16), 0xFFFFu);
   qt::DestroyFactoryCommand(c);
   const ScriptToken sound[] = {{11, 0, 0, Bits(0.5f)}, {146, kWord, 0, 105},
                                {kKey, kWord, 0, 98},   {kKey, kWord, 0, 232},
                                {kKey, kWord, 0, 12},   {224, 0, 0, Bits(0.2f)},
                                {228, 0, 0, 77},        {151, 0, 0, Bits(0.1f)}};
-  c = Parsed(11, &Cmd11_DoSound_ParseTokens, sound, 8);
+  c = qt::ParsedFactoryCommand(11, &Cmd11_DoSound_ParseTokens, sound, 8);
   QT_EXPECT_EQ(Payload<u32>(c, 12),
                3u << 8 | 1u << 11 | 1u << 14 | 1u << 17 | 1u << 18 | 2u << 19 | 1u << 23);
   QT_EXPECT_BITS(GetTaggedFloat(&Payload<TaggedValue>(c, 32), nullptr), 0.5f);
@@ -398,7 +434,7 @@ QT_TEST(SoundCommands, Parsers) {
   QT_EXPECT_EQ(Payload<u32>(c, 68), 77u);
   qt::DestroyFactoryCommand(c);
   const ScriptToken params[] = {{152, 0, 0, Bits(1.5f)}, {11, 0, 0, Bits(3.0f)}};
-  c = Parsed(215, &Cmd215_SetSoundParams_ParseTokens, params, 2);
+  c = qt::ParsedFactoryCommand(215, &Cmd215_SetSoundParams_ParseTokens, params, 2);
   QT_EXPECT_EQ(Payload<u32>(c, 12), 3u);
   QT_EXPECT_BITS(Payload<f32>(c, 20), 1.0f);
   qt::DestroyFactoryCommand(c);
@@ -406,7 +442,7 @@ QT_TEST(SoundCommands, Parsers) {
                                 {47, 0, 0, Bits(0.5f)},
                                 {286, 0, 0, Bits(-1.0f)},
                                 {kKey, kWord, 0, 266}};
-  c = Parsed(86, &Cmd86_SetSound_ParseTokens, reverb, 4);
+  c = qt::ParsedFactoryCommand(86, &Cmd86_SetSound_ParseTokens, reverb, 4);
   QT_EXPECT_EQ(Payload<u32>(c, 12), 2u | 1u << 8);
   QT_EXPECT_EQ(Payload<u32>(c, 36), 1u);
   qt::DestroyFactoryCommand(c);
@@ -423,7 +459,7 @@ QT_TEST(SoundCommands, Parsers) {
   QT_EXPECT_EQ(Payload<u32>(c, 16), 2u << 12);
   qt::DestroyFactoryCommand(c);
   const ScriptToken group[] = {{kKey, kWord, 0, 294}};
-  c = Parsed(176, &Cmd176_FadeSoundGroup_ParseTokens, group, 1);
+  c = qt::ParsedFactoryCommand(176, &Cmd176_FadeSoundGroup_ParseTokens, group, 1);
   QT_EXPECT_EQ(Payload<u32>(c, 16), 2u);
   qt::DestroyFactoryCommand(c);
   struct Value {
@@ -431,7 +467,7 @@ QT_TEST(SoundCommands, Parsers) {
   } values[] = {{1.5f, 0.01f}, {0.5f, 0.5f}, {-3.0f, 0.01f}, {1.0f, 1.0f}};
   for (const Value& v : values) {
     const ScriptToken t[] = {{89, 0, 0, Bits(v.given)}, {282, 0, 0, 9}};
-    c = Parsed(180, &Cmd180_QueueObjectVideo_ParseTokens, t, 2);
+    c = qt::ParsedFactoryCommand(180, &Cmd180_QueueObjectVideo_ParseTokens, t, 2);
     QT_EXPECT_BITS(Payload<f32>(c, 16), v.stored);
     QT_EXPECT_EQ(Payload<u32>(c, 12), 9u);
     qt::DestroyFactoryCommand(c);
