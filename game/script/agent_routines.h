@@ -5,7 +5,10 @@
 #include "game/objects/resource_set.h"
 #include "game/platform/module.h"
 
+struct ChunkFlagStore;
+struct ChunkTable;
 struct GameObject;
+struct GameNode;
 struct InstanceNodeType0;
 
 // Record `id` (its low 15 bits) of the game's resource table of `kind`: 0 when the resource set,
@@ -28,3 +31,8 @@ u16 AgentSoundId(InstanceNodeType0* agent, u16 slot);
 void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached);
 // The game object of the last node up the agent's parent links.
 GameObject* GetGameObjectAddress_FromInstance_(const InstanceNodeType0* agent);
+// The flag set that holds the agent's persistent flag (its chunk's saved set when the type record's
+// bit 7 is set, else the unsaved one) with the flag's index in `index`; null when the instance has
+// no persistent flag (type bit 6 clear, no Agent or type record), `table` is null, no chunk of the
+// instance's id is in it or the chunk has no such set.
+ChunkFlagStore* AgentPersistentFlags(GameNode* agent, ChunkTable* table, u16* index);

@@ -8,6 +8,7 @@
 #include "game/platform/module.h"
 
 struct ChunkData;
+struct CollisionHull;
 struct InstanceContext;
 
 struct PlacementQuery {
@@ -41,9 +42,22 @@ inline void InitInstanceQuery(PlacementQuery* q, u32* results) {
 }
 
 // Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
+// Also known as `FUN_001f1e40`.
 u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
-// The query skips `source` (+24) and the instance that holds it (+28).
+// The query skips `source` (+24) and the instance that holds it (+28). Also known as
+// `SkipInQuery` and `FUN_001f0458`.
 void SetQuerySkip(PlacementQuery* query, InstanceContext* source);
+// Adds to the query the placed instances the segment (`segment[0]` to `segment[1]`) meets that
+// pass its flag tests and have a node of a class in `class_mask`; answers the nearest hit's
+// fraction along the segment, 1e30 when the chunk has no placement grid. Also known as
+// `FUN_001f1ed0`.
+f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* segment, u32 class_mask, PlacementQuery* query,
+                          u32 word_4, u32 word_5);
 // Adds the chunk's scenery instances overlapping the sphere (x, y, z, radius) through the scenery
 // world; answers how many were added (0 when the chunk has no scenery).
 u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag);
+// Adds to the query each placed instance of the kind mask (the skipped ones left out) whose own
+// hull intersects `hull` placed by `placement`, up to the query's room (flag bit 0 set when more
+// overlap); answers how many it added. The last word is 0 for every caller.
+u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* placement,
+                     u32 kind_mask, PlacementQuery* query, u32 word);

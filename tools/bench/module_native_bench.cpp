@@ -1,9 +1,10 @@
 // Module code against native code, in one run: the same workloads (the heap mix of
 // tools/bench/module/heap_workload.cpp, the maths mix of maths_workload.cpp over the game-core
 // maths, the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix and
-// stream imports, and the route search, behaviour and chunk streaming workloads of their own
-// benchmarks) run as the game module and as the same sources built natively for this machine at
-// the same optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
+// stream imports, the route search, behaviour and chunk streaming workloads of their own
+// benchmarks, and the physics world's step of 200 awake bodies of physics_workload.cpp) run as the
+// game module and as the same sources built natively for this machine at the same optimisation
+// level (qr_native_game_code), on a guest image at the same guest addresses.
 // The module reaches the host functions through its import entries; the native code calls the
 // same host functions directly (native_game.cpp), and its class tables are filled by the module's
 // own installer built natively. Each benchmark times both sides call by call in thread CPU time
@@ -29,12 +30,14 @@ void Z_gameZ_imports(void* instance);
 void Z_gameZ_route_searches(void* instance);
 void Z_gameZ_behaviour(void* instance);
 void Z_gameZ_chunk_streaming(void* instance);
+void Z_gameZ_physics_step(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
 void qrnat_ImportsWorkload();
 void qrnat_RouteSearches();
 void qrnat_BehaviourWorkload();
 void qrnat_ChunkStreamingWorkload();
+void qrnat_PhysicsStepWorkload();
 void qrnat_QrInstallClassTables();
 }
 
@@ -49,6 +52,7 @@ void ModuleImports(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_imports); }
 void ModuleRouteSearches(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_route_searches); }
 void ModuleBehaviour(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_behaviour); }
 void ModuleChunkStreaming(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_chunk_streaming); }
+void ModulePhysicsStep(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_physics_step); }
 
 // A stored reference to code or to the code's own statics: a method word of a class table holds
 // a function-table index in the module and the native code's address in the native image (linked
@@ -100,12 +104,14 @@ const std::string& SameEndState() {
       ModuleRouteSearches(module);
       ModuleBehaviour(module);
       ModuleChunkStreaming(module);
+      ModulePhysicsStep(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
       native.Run(&qrnat_ImportsWorkload);
       native.Run(&qrnat_RouteSearches);
       native.Run(&qrnat_BehaviourWorkload);
       native.Run(&qrnat_ChunkStreamingWorkload);
+      native.Run(&qrnat_PhysicsStepWorkload);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
@@ -149,11 +155,15 @@ void BM_Behaviour(benchmark::State& state) {
 void BM_ChunkStreaming(benchmark::State& state) {
   SideBySide(state, &ModuleChunkStreaming, &qrnat_ChunkStreamingWorkload, 16);
 }
+void BM_PhysicsStep(benchmark::State& state) {
+  SideBySide(state, &ModulePhysicsStep, &qrnat_PhysicsStepWorkload);
+}
 BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsStep)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

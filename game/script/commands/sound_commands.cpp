@@ -21,7 +21,8 @@
 #include "game/script/packet_targets.h"
 #include "game/script/tagged_value.h"
 #include "game/sound/instance_sounds.h"
-#include "game/sound/music_streams.h"
+#include "game/sound/music.h"
+#include "game/sound/music_emitters.h"
 #include "game/sound/sound_core.h"
 #include "game/world/chunk_reverb.h"
 #include "game/world/collision_surface.h"
@@ -225,13 +226,13 @@ void Cmd88_BeginMusic_ExecuteOn(ScriptCommand* c, GameNode* node) {
                           Float(c, 24)};
   if (channel == 0) request.left = request.right = MusicVolume(id);
   if (channel <= 1) {
-    RequestMusicStream(static_cast<s32>(channel), &request);
+    PlayMusicRequest(static_cast<s32>(channel), &request);
   } else if (channel <= 3) {
     request.word = stream | 0x80000u | stream_flag;
     if (channel == 2) {
-      RequestMusicStream(2, &request);
+      PlayMusicRequest(2, &request);
     } else {
-      BeginObjectMusic(AgentContext(reinterpret_cast<Agent*>(node)), &request, Float(c, 28));
+      AddMusicEmitter(AgentContext(reinterpret_cast<Agent*>(node)), &request, Float(c, 28));
     }
   }
 }
@@ -246,14 +247,14 @@ QR_RETAIL_PORT(0x21EE00, Cmd88_BeginMusic_ExecuteOn);
 
 void Cmd89_EndContextMusic_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner*,
                                    ExecutionState*) {
-  FadeMusicChannel(1, Float(c, 12));
+  FadeOutMusicSlot(1, Float(c, 12));
 }
 QR_COMMAND_CLASS_TABLE(Cmd89_EndContextMusic, Cmd89_EndContextMusic_Execute);
 QR_RETAIL_PORT(0x225180, Cmd89_EndContextMusic_Execute);
 
 void Cmd176_FadeSoundGroup_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner*,
                                    ExecutionState*) {
-  FadeMusicChannel(static_cast<s32>(Word(c, 16) & 7u), Float(c, 12));
+  FadeOutMusicSlot(static_cast<s32>(Word(c, 16) & 7u), Float(c, 12));
 }
 QR_COMMAND_CLASS_TABLE(Cmd176_FadeSoundGroup, Cmd176_FadeSoundGroup_Execute);
 QR_RETAIL_PORT(0x2251A0, Cmd176_FadeSoundGroup_Execute);

@@ -3,6 +3,7 @@
 // changes the block as the setter's contract says.
 #include "game/agents/contact_response.h"
 #include "game/agents/motion_frame.h"
+#include "game/agents/trajectory.h"
 #include "game/testkit/qtest.h"
 
 void SetContactResponseKind(u32* block, u32 kind, const u32* words) {
@@ -48,3 +49,4 @@ void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
 void ClearNodeTrajectory(InstanceNodeType0* node) {
   qt::NeighbourCall("ClearNodeTrajectory", 0, node);
 }
+void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0, trajectory); }

@@ -17,6 +17,7 @@
 #include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
 #include "game/script/script_records.h"
+#include "game/script/state_choice.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
@@ -326,7 +327,8 @@ void DestroyFactoryCommand(ScriptCommand* command) {
   CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
 }
 
-u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count) {
+u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
+                      TimeClock* clock) {
   ScriptCommand* made = NewFactoryCommand(id);
   auto* command = reinterpret_cast<u8*>(made);
   const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
@@ -334,10 +336,31 @@ u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words,
     if (words[i].offset + 4 > size) continue;
     *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
   }
-  ExecuteCommand(made, runner);
+  ExecuteCommand(made, runner, clock);
   const u32 left = size > 12 ? *reinterpret_cast<u32*>(command + 12) : 0;
   DestroyFactoryCommand(made);
   return left;
+}
+
+void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
+  StateBody body{};
+  u32* link = &body.commands;
+  ScriptCommand* last = nullptr;
+  for (u32 i = 0; i < count; ++i) {
+    auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, ids[i], kBuildCommand));
+    const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+    memset(reinterpret_cast<u8*>(command) + 12, 0, size - 12);
+    if (last != nullptr) last->header |= 1u << 24;
+    *link = GuestAddress(command);
+    link = &command->next;
+    last = command;
+  }
+  TimeClock clock{};
+  ExecutionState state{};
+  RunBodyCommandsAndJump(&body, &clock, runner, &state);
+  if (body.commands != 0) {
+    CallClassTableAt<void>(GuestPointer<ScriptCommand>(body.commands), 8, kCommandDestroySlot, 3u);
+  }
 }
 
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold) {

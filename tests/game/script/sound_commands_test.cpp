@@ -18,6 +18,8 @@
 #include "game/script/commands/effect_commands.h"
 #include "game/script/tagged_value.h"
 #include "game/sound/instance_sounds.h"
+#include "game/sound/music.h"
+#include "game/sound/music_emitters.h"
 #include "game/sound/sound_pools.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
@@ -311,56 +313,123 @@ QT_TEST(SoundCommands, ChunkReverb) {
   qt::RunFactoryCommand(s.runner, 86, plain, 2);  // no chunk: nothing
 }
 
+namespace {
+
+// The game's music made, every player busy (none idle to start on) and nothing queued.
+SoundSystem* BusyMusic() {
+  CreateMusic();
+  SoundSystem* system = TheSoundSystem();
+  QT_EXPECT_TRUE(system != nullptr);
+  for (MusicPlayer& p : system->players) SetMusicState(&p, kMusicPlaying);
+  for (u32 i = 0; i < kMusicSlots; ++i) qr::guest::MusicSlotQueued()[i] = 0;
+  return system;
+}
+
+const MusicRequest& QueuedRequest(u32 slot) {
+  return reinterpret_cast<const MusicRequest*>(qr::guest::QueuedMusicRequests())[slot];
+}
+
+}  // namespace
+
+// BeginMusic's request on the slot of its channel, which plays another track on player 0 (the
+// request waits, the old track fades out) or, on channel 1, the same one (the levels fade to the
+// request's).
 QT_TEST(SoundCommands, MusicChannels) {
   struct Case {
     const char* label;
     u32 id, channel;
     f32 volume;
     u32 word;
+    f32 fade;  // the old track's fade-out, or the fade to the new levels
   } cases[] = {
-      {"channel 0, id 59", 59, 0, 0.8f, 59u | 0xA0000u},
-      {"channel 0, id 60", 60, 0, 0.75f, 60u | 0xA0000u},
-      {"channel 0, id 30", 30, 0, 1.0f, 30u | 0xA0000u},
-      {"channel 1 keeps the volume", 60, 1, 0.3f, 60u | 0xA0000u},
-      {"channel 2", 0x10061, 2, 0.3f, 0x61u | 0x80000u | 1u << 20},
+      {"channel 0, id 59", 59, 0, 0.8f, 59u | 0xA0000u, 3.0f},
+      {"channel 0, id 60", 60, 0, 0.75f, 60u | 0xA0000u, 3.0f},
+      {"channel 0, id 30", 30, 0, 1.0f, 30u | 0xA0000u, 0.3f},
+      {"channel 1 keeps the volume", 60, 1, 0.3f, 60u | 0xA0000u, 2.0f},
+      {"channel 2", 0x10061, 2, 0.3f, 0x61u | 0x80000u | 1u << 20, 2.0f},
   };
   for (const Case& k : cases) {
     Scene s = Make();
-    qt::ClearCalls();
+    SoundSystem* system = BusyMusic();
+    MusicPlayer* old = &system->players[0];
+    old->music_id = k.channel == 1 ? (k.id & 0xFFFFu) : 99u;
+    system->playing[k.channel] = GuestAddress(old);
     TaggedValue id;
     InitTaggedInt(&id, static_cast<s32>(k.id));
     const u32 flag = k.channel == 2 ? 1u << 15 : 0;
     const qt::CommandWord words[] = {
         {12, id}, {16, k.channel << 12 | flag}, {20, Bits(0.3f)}, {24, Bits(2.0f)}};
     qt::RunFactoryCommand(s.runner, 88, words, 4);
-    QT_ASSERT_EQ(qt::Calls("RequestMusicStream"), 1u);
-    if (qt::CallArg("RequestMusicStream", 0, 0) != k.channel) QT_FAIL(k.label);
-    if (qt::CallArg("RequestMusicStream", 0, 1) != k.word) QT_FAIL(k.label);
-    if (Float(qt::CallArg("RequestMusicStream", 0, 2)) != k.volume) QT_FAIL(k.label);
-    if (Float(qt::CallArg("RequestMusicStream", 0, 3)) != k.volume) QT_FAIL(k.label);
-    QT_EXPECT_BITS(Float(qt::CallArg("RequestMusicStream", 0, 4)), 2.0f);
+    if (old->fade_time != k.fade) QT_FAIL(k.label);
+    if (k.channel == 1) {
+      if (MusicStateOf(old) != kMusicPlaying) QT_FAIL(k.label);
+      if (old->target_left != k.volume || old->target_right != k.volume) QT_FAIL(k.label);
+      continue;
+    }
+    if (MusicStateOf(old) != kMusicFadingOut) QT_FAIL(k.label);
+    if (qr::guest::MusicSlotQueued()[k.channel] != 1) QT_FAIL(k.label);
+    const MusicRequest& q = QueuedRequest(k.channel);
+    if (q.word != k.word) QT_FAIL(k.label);
+    if (q.left != k.volume || q.right != k.volume) QT_FAIL(k.label);
+    QT_EXPECT_BITS(q.fade_time, 2.0f);  // the caller's fade waits with the request
   }
+  // Channel 3: an emitter of the agent's music heard over +28; channel 4 adds and requests nothing.
   Scene s = Make();
-  qt::ClearCalls();
+  BusyMusic();
+  SoundRecordPool* pool = MusicEmitterPool();
+  const s16 emitters = pool->count;
   TaggedValue id;
-  InitTaggedInt(&id, 7);
-  const qt::CommandWord object[] = {{12, id}, {16, 3u << 12}, {20, Bits(0.5f)}, {28, Bits(4.0f)}};
+  InitTaggedInt(&id, 0x10007);
+  const qt::CommandWord object[] = {
+      {12, id}, {16, 3u << 12 | 1u << 15}, {20, Bits(0.5f)}, {28, Bits(4.0f)}};
   qt::RunFactoryCommand(s.runner, 88, object, 4);
-  QT_ASSERT_EQ(qt::Calls("BeginObjectMusic"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("BeginObjectMusic", 0, 0), GuestAddress(s.context));
-  QT_EXPECT_EQ(qt::CallArg("BeginObjectMusic", 0, 1), 7u | 0x80000u);
-  QT_EXPECT_BITS(Float(qt::CallArg("BeginObjectMusic", 0, 5)), 4.0f);
+  QT_ASSERT_EQ(pool->count, emitters + 1);
+  const MusicEmitter* e = nullptr;
+  for (s32 i = 0; i < pool->capacity && e == nullptr; ++i) {
+    if (SlotInUse(pool, i)) e = GuestPointer<MusicEmitter>(pool->records) + i;
+  }
+  QT_ASSERT_TRUE(e != nullptr);
+  QT_ASSERT_TRUE(e->owner != nullptr);
+  QT_EXPECT_EQ(e->owner->target, static_cast<void*>(s.context));
+  QT_EXPECT_EQ(e->id_word & 0xFFFFu, 7u);
+  QT_EXPECT_NE(e->id_word & kEmitterLoop, 0u);  // the stream flag
+  QT_EXPECT_EQ(e->volume, 0.5f);
+  QT_EXPECT_BITS(e->range, 4.0f);
   const qt::CommandWord four[] = {{12, id}, {16, 4u << 12}};
   qt::RunFactoryCommand(s.runner, 88, four, 2);
-  QT_EXPECT_EQ(qt::Calls("RequestMusicStream") + qt::Calls("BeginObjectMusic"), 1u);
-  const qt::CommandWord end[] = {{12, Bits(1.5f)}};
-  qt::RunFactoryCommand(s.runner, 89, end, 1);
-  const qt::CommandWord group[] = {{12, Bits(0.5f)}, {16, 0xFFFFFFF5u}};
-  qt::RunFactoryCommand(s.runner, 176, group, 2);
-  QT_ASSERT_EQ(qt::Calls("FadeMusicChannel"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("FadeMusicChannel", 0, 0), 1u);
-  QT_EXPECT_BITS(Float(qt::CallArg("FadeMusicChannel", 0, 1)), 1.5f);
-  QT_EXPECT_EQ(qt::CallArg("FadeMusicChannel", 1, 0), 5u);
+  QT_EXPECT_EQ(pool->count, emitters + 1);
+  for (u32 i = 0; i < kMusicSlots; ++i) QT_EXPECT_EQ(qr::guest::MusicSlotQueued()[i], 0u);
+}
+
+// EndContextMusic fades slot 1 out and stops it; FadeSoundGroup the slot of bits 0-2 of +16 (slots
+// above 3 have no players).
+QT_TEST(SoundCommands, MusicSlotFades) {
+  struct Case {
+    const char* label;
+    u32 command, word;
+    s32 slot;  // the slot that fades, -1 none
+    f32 given, time;
+  } cases[] = {
+      {"end context music", 89, 0, 1, 1.5f, 1.5f},
+      {"a group of bits 0-2", 176, 0xFFFFFFFAu, 2, 1.5f, 1.5f},
+      {"a group above the slots", 176, 0xFFFFFFF5u, -1, 1.5f, 1.5f},
+      {"no time fades over 0.3 s", 89, 0, 1, 0.0f, 0.3f},
+  };
+  for (const Case& k : cases) {
+    Scene s = Make();
+    SoundSystem* system = BusyMusic();
+    for (u32 i = 0; i < 3; ++i) system->playing[i] = GuestAddress(&system->players[i]);
+    const qt::CommandWord words[] = {{12, Bits(k.given)}, {16, k.word}};
+    qt::RunFactoryCommand(s.runner, k.command, words, 2);
+    for (s32 i = 0; i < 3; ++i) {
+      const MusicPlayer* p = &system->players[i];
+      const bool fades = i == k.slot;
+      if ((MusicStateOf(p) == kMusicFadingOut) != fades) QT_FAIL(k.label);
+      if (!fades) continue;
+      if ((p->flags & kMusicStopAtFadeEnd) == 0) QT_FAIL(k.label);
+      if (p->fade_time != k.time) QT_FAIL(k.label);
+    }
+  }
 }
 
 QT_TEST(SoundCommands, CutsceneControllerAndRumble) {
