@@ -174,7 +174,7 @@
   BLOCK(JointLinkMethods, 0x002F5CF8u, 16)         /* class table of a JointLink */ \
   VAR(LibcBreak, u32, 0x002EABE4u)                 /* the C library's break (0: the heap base) */ \
   BLOCK(StaticGameString, 0x003C6F40u, 12)         /* a GameString built at start-up */ \
-  BLOCK(CasingTable, 0x00308531u, 256)             /* bit 0 marks an upper-case letter, by code */ \
+  BLOCK(CasingTable, 0x00308531u, 256)             /* bit 0 marks an upper-case letter, bit 1 a lower-case one */ \
   BLOCK(HeapManagerRecord, 0x0031B338u, 384)       /* the game heap's HeapManager */ \
   VAR(HeapConstructed, u32, 0x0030A7BCu)           /* 1 once the HeapManager is constructed */ \
   VAR(HeapSetUp, u8, 0x00309B20u)                  /* 1 once the heap's pool is laid out */ \
@@ -267,6 +267,11 @@
   BLOCK(SoundSectionReaderMethods, 0x002F57A8u, 32) /* class table of SoundSectionReader, to slot 3 */ \
   ARRAY(GameReadersStorages, u32, 0x0030A428u, 2) /* guest pointers to reader storages 0 and 1 */ \
   VAR(LoadingMode, u32, 0x0030A430u)              /* 0 normal, 1 a movie starts or plays, 2 a movie ended */ \
+  VAR(LoadingPasses, u32, 0x0030A434u)            /* the loader's pass counter, 0 when a movie ends */ \
+  VAR(GamePadController, u32, 0x00309ABCu)        /* guest pointer to the pad controller */ \
+  BLOCK(CharacterControlsMethods, 0x002F4688u, 40) /* class table of CharacterControls, to slot 4 */ \
+  BLOCK(VehicleControlsMethods, 0x002F46B0u, 40)  /* class table of VehicleControls, to slot 4 */ \
+  BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \
   VAR(Rm2Queued, u8, 0x0030A230u)                 /* 1 once an RM2 package was queued */ \
   VAR(GameMovieController, u32, 0x00309AC0u)      /* guest pointer to the movie controller */ \

@@ -71,3 +71,14 @@ void FUN_0015efb8(u32 gun, u32 count) {
   const u32 sum = ((*word >> 9) & 0xFu) + count;
   *word = (*word & ~(0xFu << 9)) | ((sum < 10 ? sum : 9u) << 9);
 }
+
+// Controls handlers: recorded with their counts; the record is a handler with its class table and
+// no binding entries.
+#include "game/character/controls_handler.h"
+#include "game/guest_map.h"
+ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count, u32 digital_count) {
+  qt::NeighbourCall("ControlsHandler::Construct", 0, c, analog_count, digital_count);
+  c->bindings = ButtonBindings{};
+  c->table = qr::guest::kControlsHandlerMethods;
+  return c;
+}

@@ -38,6 +38,8 @@
 #include "game/render/model_node.h"
 #include "game/script/script_events.h"
 #include "game/loading/music_bank.h"
+#include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
 #include "game/sound/music.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
@@ -380,6 +382,23 @@ const Row kRows[] = {
        BinaryReader reader;
        CreateGrowableBinReader(&reader, 256, 1, 64);
        return reader.start == 0 && reader.size == 0;
+     }},
+    {"CreateGamePadInfo makes and opens none",
+     [](World&) {
+       const u32 opens = qt::Calls("orve_pads_open");
+       return CreateGamePadInfo(0, 0) == nullptr && qt::Calls("orve_pads_open") == opens;
+     }},
+    {"GamePadController::Construct makes no pads",
+     [](World&) {
+       GamePadController c{};
+       GamePadController::Construct(&c, 2);
+       return c.pads[0] == nullptr && c.pads[1] == nullptr && (c.flags & kPadMadeBits) == 0;
+     }},
+    {"ButtonBindings::Construct makes tables of no entries",
+     [](World&) {
+       ButtonBindings b;
+       ButtonBindings::Construct(&b, 2, 7);
+       return b.digital == nullptr && b.analog == nullptr && b.digital_count == 0 && b.analog_count == 0;
      }},
 };
 
