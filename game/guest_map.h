@@ -451,6 +451,7 @@
   BLOCK(ArrayIterator303760Methods, 0x00303760u, 8) \
   BLOCK(ArrayIterator304AB8Methods, 0x00304AB8u, 8) \
   BLOCK(ArrayIterator305900Methods, 0x00305900u, 8) \
+  BLOCK(GameCameraHolder, 0x003BDB30u, 52)        /* the game camera's holder (+48 its camera) */ \
   BLOCK(CollisionSurfaces, 0x003BDC10u, 18432)     /* G_CollisionSurfaces: 128 CollisionSurface records */ \
   VAR(StoredCollisionSurfaces, s32, 0x003C2410u)   /* records of G_CollisionSurfaces in use */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \

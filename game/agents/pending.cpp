@@ -8,6 +8,7 @@
 #include "game/agents/key_points.h"
 #include "game/agents/object_node.h"
 #include "game/agents/motion_frame.h"
+#include "game/agents/node_effects.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/steering.h"
@@ -175,6 +176,11 @@ void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(U
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
 
+// No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
+QR_PENDING_STAND_IN(RunNodeMotion);
+void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
+QR_PENDING_STAND_IN(ClearNodeTrajectory);
+void ClearNodeTrajectory(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearNodeTrajectory); }
 // No turning toward points yet: the instance keeps its rotation and the turn measures 0.
 QR_PENDING_STAND_IN(FUN_0022cac0_n32);
 f32 FUN_0022cac0_n32(InstanceContext*, const Vector4*, u32, f32, f32) {

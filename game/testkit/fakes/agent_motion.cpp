@@ -42,4 +42,11 @@ void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
   qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);
 }
 
+#include "game/agents/node_effects.h"
+void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
+  qt::NeighbourCall("RunNodeMotion", 0, node, motion, clock);
+}
+void ClearNodeTrajectory(InstanceNodeType0* node) {
+  qt::NeighbourCall("ClearNodeTrajectory", 0, node);
+}
 void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0, trajectory); }

@@ -28,6 +28,8 @@ struct ScriptData;
 struct ScriptState;
 struct StateBody;
 struct TimeClock;
+struct TokenListRef;
+struct ScriptToken;
 
 namespace qt {
 
@@ -147,6 +149,17 @@ struct CommandWord {
 };
 u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
                       TimeClock* clock = nullptr);
+// The factory's command `id`, made empty as the factory makes it (a test fills its payload, or
+// parses tokens into it); the test destroys it (DestroyFactoryCommand).
+ScriptCommand* NewFactoryCommand(u32 id);
+// Runs the command's Execute for the runner with `clock` (a zeroed clock when null) and a zeroed
+// level; its ExecuteOn (slot 4) on a node.
+void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock = nullptr);
+void ExecuteCommandOn(ScriptCommand* command, GameNode* node);
+void DestroyFactoryCommand(ScriptCommand* command);
+// The factory's command `id` with the tokens parsed into it by `parse` (a class's ParseTokens).
+ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenListRef*),
+                                    const ScriptToken* tokens, u32 count);
 // Builds the factory's commands `ids` (payloads zeroed) as one list, runs it as a state body's
 // list runs (RunBodyCommandsAndJump, a zeroed clock and level) and destroys it.
 void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count);

@@ -126,15 +126,14 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
 // A class not built yet: any operation says its line once and does nothing; its Check answers NaN,
 // which no threshold passes in either sense.
 QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
-  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
+  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 167, kBuildCommand));
   auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 515, kBuildCommand));
   auto* condition =
       GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 48, kBuildCondition));
   const u32 lines = qt::Calls("orve_system_kputs");
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd167_SetSurface: not built yet\n"), 0);
+  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd515_SetAgent: not built yet\n"), 0);
@@ -147,16 +146,16 @@ QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 3);
   // Every slot of an unbuilt table holds a port, none a retail address.
   for (u32 slot = 0; slot < 64; slot += 8)
-    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd10_DoParticleMethods, slot) != 0);
+    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd167_SetSurfaceMethods, slot) != 0);
   for (u32 slot = 0; slot < 40; slot += 8)
     QT_EXPECT_TRUE(SlotFunction(qr::guest::kCond48_AttachedToAnAgentMethods, slot) != 0);
 }
 
 // The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;
-// Cmd11_DoSound does nothing while a cutscene skip drives the agent, Cmd10_DoParticle still runs.
+// Cmd11_DoSound does nothing while a cutscene skip drives the agent, Cmd167_SetSurface still runs.
 QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   auto* sound = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 11, kBuildCommand));
-  auto* particle = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
+  auto* surface = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 167, kBuildCommand));
   auto* runner = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
   runner->agent = reinterpret_cast<GameNode*>(0x4000u);
   qt::SetReturn("CutsceneSkips", 1);
@@ -165,11 +164,8 @@ QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   QT_EXPECT_EQ(qt::Calls("CutsceneSkips"), 1u);
   QT_EXPECT_EQ(qt::CallArg("CutsceneSkips", 0, 0), 0x4000u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
-  CallClassTableAt<void>(particle, 8, kCommandExecuteSlot, 0u, runner, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
-  qt::SetReturn("CutsceneSkips", 0);
-  CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd11_DoSound: not built yet\n"), 0);
+  CallClassTableAt<void>(surface, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd167_SetSurface: not built yet\n"), 0);
 }
 
 // A command's Dtor with flags 0 keeps the first record (its class table now the base's) but still
