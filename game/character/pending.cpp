@@ -77,3 +77,10 @@ CollisionSurface* SurfacePartSurface(CharacterSurfacePart*) {
   QR_NOT_BUILT_YET(SurfacePartSurface);
   return nullptr;
 }
+
+// No gun has fired yet.
+QR_PENDING_STAND_IN(WithinTicksOfMark);
+bool WithinTicksOfMark(u32, s32) {
+  QR_NOT_BUILT_YET(WithinTicksOfMark);
+  return false;
+}

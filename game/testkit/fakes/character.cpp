@@ -71,3 +71,16 @@ void FUN_0015efb8(u32 gun, u32 count) {
   const u32 sum = ((*word >> 9) & 0xFu) + count;
   *word = (*word & ~(0xFu << 9)) | ((sum < 10 ? sum : 9u) << 9);
 }
+
+#include "game/testkit/fakes/character.h"
+namespace {
+s32 g_gun_clock_tick = 0;
+}  // namespace
+void qt::SetGunClockTick(s32 tick) { g_gun_clock_tick = tick; }
+// Recorded (gun, ticks); answered by the contract against the tick the test set for every gun's
+// clock, unless the test answers.
+bool WithinTicksOfMark(u32 gun, s32 ticks) {
+  const s32 shot = *GuestPointer<s32>(gun + 20);
+  const bool within = g_gun_clock_tick - shot <= ticks;
+  return qt::NeighbourCall("WithinTicksOfMark", within ? 1 : 0, gun, ticks) != 0;
+}

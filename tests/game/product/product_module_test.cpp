@@ -108,9 +108,10 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "GatherChunkInstances", "GatherChunkPlacements",
                                             "GatherStrongestLights", "GetActiveCameraInstance",
                                             "GetAgentExtraResource", "GetAnimationProgress",
-                                            "GetChunkGraphicsSetHolder", "GetChunkLocalObject",
-                                            "GetChunkRenderHelper", "GetCollisionCheck", "GetColor",
-                                            "GetKeyPointPose", "GetListenerAcousticSetting",
+                                            "GetButtonPressure", "GetChunkGraphicsSetHolder",
+                                            "GetChunkLocalObject", "GetChunkRenderHelper",
+                                            "GetCollisionCheck", "GetColor", "GetKeyPointPose",
+                                            "GetListenerAcousticSetting",
                                             "GetOgiID_FromScriptSlots", "GetPartAimPoint",
                                             "GetPartHeldObject", "HudGroupItem",
                                             "HudGroupStateWord", "HudItemReadData", "InitAnimation",
@@ -165,7 +166,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "TransformPointByPlacement", "TranslateJoint_n32",
                                             "UnloadChunkInstanceContexts", "UnregisterLinkView",
                                             "UpdateCollisionCell", "UpdateInstanceChunk",
-                                            "UpdateParticleSet", "UseOwnPlacement"}));
+                                            "UpdateParticleSet", "UseOwnPlacement",
+                                            "WithinTicksOfMark"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.

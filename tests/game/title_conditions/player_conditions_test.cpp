@@ -1,0 +1,1 @@
+#include "game/testkit/qtest.h"
