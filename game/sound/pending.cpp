@@ -1,5 +1,6 @@
 // Stand-ins of the game pad controller's module code until it is built (game/platform/pending.h).
 #include "game/platform/pending.h"
+
 #include "game/sound/pad_pressure.h"
 
 // No button is pressed.

@@ -4,5 +4,6 @@
 #include "game/testkit/qtest.h"
 
 f32 GetButtonPressure(u32 pad, u32 button) {
-  return __builtin_bit_cast(f32, static_cast<u32>(qt::NeighbourCall("GetButtonPressure", 0, pad, button)));
+  return __builtin_bit_cast(
+      f32, static_cast<u32>(qt::NeighbourCall("GetButtonPressure", 0, pad, button)));
 }

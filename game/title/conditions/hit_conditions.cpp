@@ -4,9 +4,9 @@
 // the ride its character (or the active character) sits on, the current edge's flags and the flags
 // of the current or previous point of its planned route. A missing record gives 0.
 #include "game/agents/instance_node.h"
+#include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
-#include "game/guest_map.h"
 #include "game/script/key_path.h"
 #include "game/title/conditions/title_condition_reads.h"
 
@@ -52,7 +52,9 @@ u32 AgentFlags(GameNode* agent) {
 }
 f32 AgentFlag(GameNode* agent, u32 mask) { return Truth((AgentFlags(agent) & mask) != 0); }
 
-u32 KindState(GameNode* agent, u32 kind) { return Word(KindObject(Self(agent), kind), kObjectState); }
+u32 KindState(GameNode* agent, u32 kind) {
+  return Word(KindObject(Self(agent), kind), kObjectState);
+}
 
 // The ride of the agent's own character, 0 on foot or without a character.
 u32 OwnRide(GameNode* agent) { return Word(CharacterAgentOf(Self(agent)), kCharacterRide); }
@@ -129,12 +131,15 @@ QR_TITLE_CONDITION_CLASS_TABLE(Cond626_ObjectContextFlag2, AgentFlag(agent, 1u <
 QR_TITLE_CONDITION_CLASS_TABLE(Cond636_ObjectContextFlag19, AgentFlag(agent, 1u << 19));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond638_ObjectContextFlags3or22, AgentFlag(agent, 0x400008u));
 
-QR_TITLE_CONDITION_CLASS_TABLE(Cond518_AgentIsOnGround, Bit(Byte(Word(MainObject(agent), kObjectInstance), 0), 3));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond569_AttachedContextFlag8, Bit(Byte(MainObjectState(agent), kDamaging), 0));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond518_AgentIsOnGround,
+                               Bit(Byte(Word(MainObject(agent), kObjectInstance), 0), 3));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond569_AttachedContextFlag8,
+                               Bit(Byte(MainObjectState(agent), kDamaging), 0));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond519_CrateHasRedMirlo,
                                Truth((Half(KindState(agent, kCrateNode), kStatus) & 0x3FCu) != 0));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond524_AgentHitPoints,
-                               Number((Word(KindState(agent, kHitPointNode), kStatus) >> 6) & 0xFFu));
+                               Number((Word(KindState(agent, kHitPointNode), kStatus) >> 6) &
+                                      0xFFu));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond539_MirloNeededForPayGate,
                                Number(Word(KindState(agent, kPayGateNode), kStatus) & 0xFFFu));
 
@@ -148,7 +153,8 @@ QR_TITLE_CONDITION_CLASS_TABLE(Cond594_IsVehicleTumblefray, RidesTumblefray(Self
 QR_TITLE_CONDITION_CLASS_TABLE(Cond627_PlayerVehicle1Value, RidesTumblefray(PlayerByReference()));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond620_PlayerSplineVehicleValue, PlayerCrouchRide());
 QR_TITLE_CONDITION_CLASS_TABLE(Cond640_SecondCharacterVehicleValue,
-                               Float(Word(qr::guest::ActiveCharacterAgent(), kCharacterRide), kRideHeight));
+                               Float(Word(qr::guest::ActiveCharacterAgent(), kCharacterRide),
+                                     kRideHeight));
 
 QR_TITLE_CONDITION_CLASS_TABLE(Cond547_EdgeNeedsJump, EdgeFlag(agent, 1u << 2));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond550_EdgeNeedsLongJump, EdgeFlag(agent, 1u << 3));

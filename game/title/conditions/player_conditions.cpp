@@ -32,12 +32,12 @@ constexpr u32 kTimeLeft = 1404;
 constexpr u32 kSlotOne = 1412;
 constexpr u32 kPlaying = 12;
 constexpr u32 kMovie = 14;
-constexpr u32 kDead = 14;            // bit of the CharacterAgent's state word
+constexpr u32 kDead = 14;  // bit of the CharacterAgent's state word
 constexpr u32 kHoldMask = 0xE00u;
 constexpr u32 kHolding = 0x200u;
 constexpr s32 kNotInWater = -1;
-constexpr u32 kWaterState = 308;    // agent node: s32, -1 not in water
-constexpr u32 kNodeRunner = 160;     // agent node: the record chain of 644
+constexpr u32 kWaterState = 308;  // agent node: s32, -1 not in water
+constexpr u32 kNodeRunner = 160;  // agent node: the record chain of 644
 constexpr u32 kRunnerLink = 20;
 constexpr u32 kLinkInstance = 36;
 
@@ -48,7 +48,9 @@ u32 GunWord() { return Word(Gun(), kGunWord); }
 f32 GunField(u32 shift, u32 mask) { return Number((GunWord() >> shift) & mask); }
 
 // The object state record of the agent's own character, 0 without one.
-u32 OwnCharacterState(GameNode* agent) { return Word(CharacterAgentOf(Self(agent)), kCharacterState); }
+u32 OwnCharacterState(GameNode* agent) {
+  return Word(CharacterAgentOf(Self(agent)), kCharacterState);
+}
 // The active player's (by slot) CharacterAgent, 0 without one.
 u32 SlotAgent() { return CharacterAgentOf(PlayerBySlot()); }
 
@@ -104,7 +106,8 @@ f32 ActionIn(u32 low, u32 high) {
 
 }  // namespace
 
-QR_TITLE_CONDITION_CLASS_TABLE(Cond512_PlayerHitPoints, Number((Word(ActiveState(), kStatus) >> 6) & 0xFFu));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond512_PlayerHitPoints,
+                               Number((Word(ActiveState(), kStatus) >> 6) & 0xFFu));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond514_PlayerIsCrouching, Bit(Byte(ActiveState(), kPose), 0));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond515_PlayerIsGrounded, Bit(Word(ActiveState(), kStatus), 2));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond557_PlayerIsMoving, Bit(Word(ActiveState(), kStatus), 4));
@@ -112,7 +115,8 @@ QR_TITLE_CONDITION_CLASS_TABLE(Cond558_PlayerIsWalking, Bit(Byte(ActiveState(), 
 QR_TITLE_CONDITION_CLASS_TABLE(Cond559_PlayerIsRunning, Bit(Byte(ActiveState(), kGait), 3));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond560_PlayerIsCrawling, Bit(Byte(ActiveState(), kGait), 2));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond561_PlayerIsFalling, Bit(Word(ActiveState(), kStatus), 5));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond562_PlayerIsCoOpLinked, Truth((Byte(ActiveState(), kLinks) & 0x60u) != 0));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond562_PlayerIsCoOpLinked,
+                               Truth((Byte(ActiveState(), kLinks) & 0x60u) != 0));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond563_PlayerHoldingMultiTool, Bit(Byte(ActiveState(), kPose), 5));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond564_PlayerIsSlamming,
                                Truth(ActiveState() != 0 && Byte(ActiveState(), kAction) == 9));
@@ -120,13 +124,18 @@ QR_TITLE_CONDITION_CLASS_TABLE(Cond565_PlayerIsSpinning,
                                Truth(ActiveState() != 0 && (Byte(ActiveState(), kAction) == 6 ||
                                                             Byte(ActiveState(), kAction) == 10)));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond566_PlayerIsJumping,
-                               Truth(ActiveState() != 0 && (Byte(ActiveState(), kAction) & 0xFBu) == 8));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond567_HeadCanSeePlayerUnblocked, Bit(Byte(ActiveState(), kPose), 1));
+                               Truth(ActiveState() != 0 &&
+                                     (Byte(ActiveState(), kAction) & 0xFBu) == 8));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond567_HeadCanSeePlayerUnblocked,
+                               Bit(Byte(ActiveState(), kPose), 1));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond622_PlayerFlag57Clear,
-                               Truth(ActiveState() != 0 && (Byte(ActiveState(), kScriptFlags) & 2u) == 0));
+                               Truth(ActiveState() != 0 &&
+                                     (Byte(ActiveState(), kScriptFlags) & 2u) == 0));
 
-QR_TITLE_CONDITION_CLASS_TABLE(Cond578_CharacterFlag23, Bit(Byte(OwnCharacterState(agent), kLinks), 7));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond586_CharacterFlag22, Bit(Byte(OwnCharacterState(agent), kLinks), 6));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond578_CharacterFlag23,
+                               Bit(Byte(OwnCharacterState(agent), kLinks), 7));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond586_CharacterFlag22,
+                               Bit(Byte(OwnCharacterState(agent), kLinks), 6));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond587_IsPlayer, Truth(PlayerByReference() == Self(agent)));
 
 QR_TITLE_CONDITION_CLASS_TABLE(Cond545_NodeTraffic, Gun() != 0 ? Float(Gun(), kGunValue) : -1.0f);
@@ -150,19 +159,23 @@ QR_TITLE_CONDITION_CLASS_TABLE(Cond575_ButtonPressure, Pressure(condition, 4));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond576_ButtonPressure19, Pressure(condition, 19));
 
 QR_TITLE_CONDITION_CLASS_TABLE(Cond529_CanJumpForwards, Number(ControllerWord(kCounts) & 0x7Fu));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond631_GameControllerField500High, Number(ControllerWord(kCounts) >> 26));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond631_GameControllerField500High,
+                               Number(ControllerWord(kCounts) >> 26));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond637_GameModeIs5, Truth(ModeField(4, 0xFu) == 5));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond639_GlobalProgression, Number(ModeField(21, 0x1Fu)));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond643_GameStateIs,
-                               Truth(Controller() != 0 && ModeField(16, 0x1Fu) == ConditionParameter(condition)));
+                               Truth(Controller() != 0 &&
+                                     ModeField(16, 0x1Fu) == ConditionParameter(condition)));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond624_GameFlags44Is12, GameStateIs(kPlaying));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond641_IsMoviePlaying, GameStateIs(kMovie));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond632_GameTimer57c,
                                static_cast<f32>(static_cast<s32>(ControllerWord(kTimeLeft))) *
                                    qr::guest::TimeToTicks());
-QR_TITLE_CONDITION_CLASS_TABLE(Cond629_GlobalInt3098e8, static_cast<f32>(qr::guest::PerceptionSwitch()));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond629_GlobalInt3098e8,
+                               static_cast<f32>(qr::guest::PerceptionSwitch()));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond630_NodeValue134Set,
-                               Truth(static_cast<s32>(Word(GuestAddress(agent), kWaterState)) != kNotInWater));
+                               Truth(static_cast<s32>(Word(GuestAddress(agent), kWaterState)) !=
+                                     kNotInWater));
 
 QR_TITLE_CONDITION_CLASS_TABLE(Cond570_DUMMY_570, 0.0f);
 QR_TITLE_CONDITION_CLASS_TABLE(Cond571_DUMMY_571, 0.0f);

@@ -75,6 +75,26 @@ f32 FacingPlayer(GameNode* node, u32 axis, bool player_axis) {
   return player_axis ? Facing(player, axis, p, Aim(m)) : Facing(Me(node), axis, m, Aim(p));
 }
 
+f32 HeightAbovePlayer(GameNode* node) {
+  InstanceContext* player = PlayerBySlot();
+  return player != nullptr ? Position(Me(node)).y - Position(player).y : 0.0f;
+}
+
+// The agent's key point toward the player's aim point, or the player's toward the agent's.
+f32 HeadLooking(const ScriptCondition* c, GameNode* node, bool player_looks) {
+  InstanceContext* player = PlayerBySlot();
+  if (player == nullptr) return 0.0f;
+  const u32 key = ConditionParameterByte(c);
+  return player_looks ? HeadFacing(player, key, Aim(Position(Me(node))))
+                      : HeadFacing(Me(node), key, Aim(Position(player)));
+}
+
+f32 ClearLineToPlayer(GameNode* node) {
+  InstanceContext* player = PlayerBySlot();
+  if (player == nullptr) return 0.0f;
+  return Truth(spatial::LineClear(AgentOf(node), Aim(Position(Me(node))), Aim(Position(player))));
+}
+
 // The sight test of 543 and 544: `viewer`'s forward axis toward the other, then the line between
 // the two aim points.
 f32 SeesOther(ScriptCondition* c, GameNode* node, bool player_looks) {
@@ -92,7 +112,8 @@ f32 HeadSees(ScriptCondition* c, GameNode* node, bool player_looks) {
   InstanceContext* player = PlayerBySlot();
   if (player == nullptr) return 0.0f;
   Vector4 h{}, d{};
-  if (!GetKeyPointPose(player_looks ? player : Me(node), ConditionParameterByte(c), &h, &d)) return 0.0f;
+  if (!GetKeyPointPose(player_looks ? player : Me(node), ConditionParameterByte(c), &h, &d))
+    return 0.0f;
   const Vector4 q = player_looks ? Lift(Position(Me(node)), EyeHeight(player, true))
                                  : Lift(Position(player), EyeHeight(player, false));
   if (!(Dot(d, Unit(Sub(q, h))) > c->threshold)) return 0.0f;
@@ -126,7 +147,8 @@ f32 PlayerVisible(ScriptCondition* c, GameNode* node) {
   if (player == nullptr) return 0.0f;
   const Vector4 mine = spatial::BoxCentre(Me(node));
   const Vector4 offset = Sub(spatial::BoxCentre(player), mine);
-  return RayReachesPlayer(node, mine, offset, qr::guest::VisibilityKindMask(), player) ? Pass(c) : 0.0f;
+  return RayReachesPlayer(node, mine, offset, qr::guest::VisibilityKindMask(), player) ? Pass(c)
+                                                                                       : 0.0f;
 }
 
 f32 MeToPlayer(GameNode* node) {
@@ -210,7 +232,8 @@ f32 CanFall(ScriptCondition* c, GameNode* node) {
   const Vector4 from = Lift(m, kFallLift);
   const Vector4 to{m.x + 0.0f, (m.y + kFallLift) - (t + kFallLift), m.z + 0.0f, 1.0f};
   Vector4 hit{};
-  if (GetCollisionCheck(me->chunk, &from, &to, spatial::kGroundSurfaces, nullptr, &hit, nullptr) != 0) {
+  if (GetCollisionCheck(me->chunk, &from, &to, spatial::kGroundSurfaces, nullptr, &hit, nullptr) !=
+      0) {
     return 0.0f;
   }
   return 2.0f * t + kFallMargin;
@@ -228,25 +251,10 @@ f32 CameraAhead(GameNode* node) {
 QR_TITLE_CONDITION_CLASS_TABLE(Cond540_MeFacingPlayer, FacingPlayer(agent, kZ, false));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond541_PlayerFacingMe, FacingPlayer(agent, kZ, true));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond618_PlayerSideOffset, FacingPlayer(agent, kX, true));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond552_HeightAbovePlayer,
-                               PlayerBySlot() == nullptr
-                                   ? 0.0f
-                                   : Position(Me(agent)).y - Position(PlayerBySlot()).y);
-QR_TITLE_CONDITION_CLASS_TABLE(Cond553_HeadLookingAtPlayer,
-                               PlayerBySlot() == nullptr
-                                   ? 0.0f
-                                   : HeadFacing(Me(agent), ConditionParameterByte(condition),
-                                                Aim(Position(PlayerBySlot()))));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond555_PlayerHeadLookingAtMe,
-                               PlayerBySlot() == nullptr
-                                   ? 0.0f
-                                   : HeadFacing(PlayerBySlot(), ConditionParameterByte(condition),
-                                                Aim(Position(Me(agent)))));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond542_ClearLineOfSightToPlayer,
-                               PlayerBySlot() == nullptr
-                                   ? 0.0f
-                                   : Truth(spatial::LineClear(AgentOf(agent), Aim(Position(Me(agent))),
-                                                              Aim(Position(PlayerBySlot())))));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond552_HeightAbovePlayer, HeightAbovePlayer(agent));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond553_HeadLookingAtPlayer, HeadLooking(condition, agent, false));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond555_PlayerHeadLookingAtMe, HeadLooking(condition, agent, true));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond542_ClearLineOfSightToPlayer, ClearLineToPlayer(agent));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond543_CanSeePlayer, SeesOther(condition, agent, false));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond544_PlayerCanSeeMe, SeesOther(condition, agent, true));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond554_HeadCanSeePlayer, HeadSees(condition, agent, false));
@@ -258,14 +266,19 @@ QR_TITLE_CONDITION_CLASS_TABLE(Cond585_PlayerVisible3, SightFromBeside(agent, tr
 
 QR_TITLE_CONDITION_CLASS_TABLE(Cond517_MeToPlayerSqrDist, MeToPlayer(agent));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond538_PlayerToMyFocusSqrDist, FocusToPlayer(agent));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond616_FocusPositionToPlayerDistanceSquared, FocusPointToPlayer(agent));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond616_FocusPositionToPlayerDistanceSquared,
+                               FocusPointToPlayer(agent));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond609_PlayerVectorLengthDifference, SpeedDifference(agent));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond619_PlayerNearCurrentKey, OtherKeyNearer(agent));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond581_GlobalInstanceOp581, InLineOfFire(agent));
 
-QR_TITLE_CONDITION_CLASS_TABLE(Cond525_CanMoveForwards, Way(condition, agent, 0.0f, condition->threshold, false));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond526_CanMoveBackwards, Way(condition, agent, 0.0f, -condition->threshold, true));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond527_CanStrafeLeft, Way(condition, agent, -condition->threshold, 0.0f, true));
-QR_TITLE_CONDITION_CLASS_TABLE(Cond528_CanStrafeRight, Way(condition, agent, condition->threshold, 0.0f, true));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond525_CanMoveForwards,
+                               Way(condition, agent, 0.0f, condition->threshold, false));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond526_CanMoveBackwards,
+                               Way(condition, agent, 0.0f, -condition->threshold, true));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond527_CanStrafeLeft,
+                               Way(condition, agent, -condition->threshold, 0.0f, true));
+QR_TITLE_CONDITION_CLASS_TABLE(Cond528_CanStrafeRight,
+                               Way(condition, agent, condition->threshold, 0.0f, true));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond530_CanFall, CanFall(condition, agent));
 QR_TITLE_CONDITION_CLASS_TABLE(Cond635_CameraForwardDistance, CameraAhead(agent));

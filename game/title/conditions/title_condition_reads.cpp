@@ -10,20 +10,14 @@
 namespace title_conditions {
 
 namespace {
-constexpr u32 kNodeObject = 24;   // a per-type node's title object (its CharacterAgent for kind 12)
+constexpr u32 kNodeObject = 24;  // a per-type node's title object (its CharacterAgent for kind 12)
 constexpr u32 kRideTypeOne = 1;
 constexpr u32 kRiderLink = 8;
 }  // namespace
 
-u32 Word(u32 record, u32 offset) {
-  return record != 0 ? *GuestPointer<u32>(record + offset) : 0;
-}
-u32 Half(u32 record, u32 offset) {
-  return record != 0 ? *GuestPointer<u16>(record + offset) : 0;
-}
-u32 Byte(u32 record, u32 offset) {
-  return record != 0 ? *GuestPointer<u8>(record + offset) : 0;
-}
+u32 Word(u32 record, u32 offset) { return record != 0 ? *GuestPointer<u32>(record + offset) : 0; }
+u32 Half(u32 record, u32 offset) { return record != 0 ? *GuestPointer<u16>(record + offset) : 0; }
+u32 Byte(u32 record, u32 offset) { return record != 0 ? *GuestPointer<u8>(record + offset) : 0; }
 f32 Float(u32 record, u32 offset) {
   return record != 0 ? *GuestPointer<f32>(record + offset) : 0.0f;
 }
@@ -41,9 +35,13 @@ u32 KindObject(InstanceContext* instance, u32 kind) {
   return node != nullptr ? Word(GuestAddress(node), kNodeObject) : 0;
 }
 
-InstanceContext* Self(GameNode* agent) { return GuestPointer<InstanceContext>(Word(GuestAddress(agent), 0)); }
+InstanceContext* Self(GameNode* agent) {
+  return GuestPointer<InstanceContext>(Word(GuestAddress(agent), 0));
+}
 
-u32 RideType(u32 ride) { return CallClassTableAt<u32>(GuestPointer<void>(ride), kRideTableWord, kRideTypeSlot); }
+u32 RideType(u32 ride) {
+  return CallClassTableAt<u32>(GuestPointer<void>(ride), kRideTableWord, kRideTypeSlot);
+}
 
 // A rider link is followed once: the linked character's own ride must be the type-1 ride.
 f32 RidesTumblefray(InstanceContext* instance) {

@@ -12,13 +12,13 @@ struct InstanceContext;
 
 // One Check and its class table: the Check answers `...` with `condition`, `agent` (the agent's
 // GameNode) and `now` (the agent clock's tick) in scope.
-#define QR_TITLE_CONDITION_CLASS_TABLE(name, ...)                                                 \
-  f32 name##_Check(ScriptCondition* condition, GameNode* agent, ExecutionState*, s32* now) {     \
-    (void)condition;                                                                              \
-    (void)agent;                                                                                  \
-    (void)now;                                                                                    \
-    return __VA_ARGS__;                                                                           \
-  }                                                                                               \
+#define QR_TITLE_CONDITION_CLASS_TABLE(name, ...)                                            \
+  f32 name##_Check(ScriptCondition* condition, GameNode* agent, ExecutionState*, s32* now) { \
+    (void)condition;                                                                         \
+    (void)agent;                                                                             \
+    (void)now;                                                                               \
+    return __VA_ARGS__;                                                                      \
+  }                                                                                          \
   QR_CONDITION_CLASS_TABLE(name, name##_Check)
 
 namespace title_conditions {
@@ -31,13 +31,13 @@ inline constexpr u32 kCharacterChunk = 144;
 inline constexpr u32 kCharacterActionPart = 160;
 inline constexpr u32 kCharacterGun = 164;
 inline constexpr u32 kCharacterRide = 184;
-inline constexpr u32 kCharacterEyes = 192;     // f32 +4 standing, +12 crouching
-inline constexpr u32 kCharacterHeld = 512;     // counted reference of the held instance
-inline constexpr u32 kCharacterPushed = 656;   // counted reference of the pushed instance
+inline constexpr u32 kCharacterEyes = 192;    // f32 +4 standing, +12 crouching
+inline constexpr u32 kCharacterHeld = 512;    // counted reference of the held instance
+inline constexpr u32 kCharacterPushed = 656;  // counted reference of the pushed instance
 // Fields of a ride and of a rider link.
 inline constexpr u32 kRideTableWord = 212;
-inline constexpr u32 kRideTypeSlot = 64;       // entry 8: () -> type number
-inline constexpr u32 kRideVelocitySlot = 72;   // entry 9: (Vector4* out)
+inline constexpr u32 kRideTypeSlot = 64;      // entry 8: () -> type number
+inline constexpr u32 kRideVelocitySlot = 72;  // entry 9: (Vector4* out)
 inline constexpr u32 kRideHeight = 208;
 inline constexpr u32 kRideCrouch = 412;
 inline constexpr u32 kRiderLinkReference = 8;
@@ -65,7 +65,9 @@ InstanceContext* PlayerBySlot();
 // The title object (word +24) of the node of kind `kind` of `instance`, 0 without one.
 u32 KindObject(InstanceContext* instance, u32 kind);
 // The CharacterAgent of `instance` (the title object of its node of kind 12), 0 without one.
-inline u32 CharacterAgentOf(InstanceContext* instance) { return KindObject(instance, kCharacterNode); }
+inline u32 CharacterAgentOf(InstanceContext* instance) {
+  return KindObject(instance, kCharacterNode);
+}
 // The agent's own instance.
 InstanceContext* Self(GameNode* agent);
 // The ride's type number (entry 8 of its class table).
