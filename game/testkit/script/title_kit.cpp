@@ -5,6 +5,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -19,12 +20,6 @@ constexpr u32 kRideVelocitySlot = 72;
 constexpr u32 kRiderLinkReference = 8;
 constexpr u32 kKitRideType = 0;       // the kit keeps the ride's type and velocity at its own +0
 constexpr u32 kKitRideVelocity = 16;  // and +16
-
-u8* Zeroed(u32 bytes) {
-  auto* p = static_cast<u8*>(MemoryAllocate(bytes));
-  memset(p, 0, bytes);
-  return p;
-}
 
 template <u32 Kind>
 u32 KindIndex(GameNode*) {
@@ -48,7 +43,7 @@ void RideVelocity(void* ride, Vector4* out) {
 TitleObject AddTitleObjectNode(InstanceContext* context, u32 kind) {
   GameNode* node = NewKitNode(MemoryAllocate(kNodeBytes), kNodeBytes,
                               DefaultNodeClass(16, kKinds[kind - 12]).address());
-  TitleObject t{Zeroed(kKitTitleObjectBytes), Zeroed(kKitStateBytes)};
+  TitleObject t{NewBlock(kKitTitleObjectBytes), NewBlock(kKitStateBytes)};
   *reinterpret_cast<u32*>(t.object + 16) = GuestAddress(t.state);
   *GuestPointer<u32>(GuestAddress(node) + 24) = GuestAddress(t.object);
   AddNodeToContext(context, node);
@@ -56,7 +51,7 @@ TitleObject AddTitleObjectNode(InstanceContext* context, u32 kind) {
 }
 
 u8* NewKitRide(u32 type, const Vector4& velocity, InstanceContext* linked) {
-  u8* ride = Zeroed(kKitRideBytes);
+  u8* ride = NewBlock(kKitRideBytes);
   *reinterpret_cast<u32*>(ride + kKitRideType) = type;
   *reinterpret_cast<Vector4*>(ride + kKitRideVelocity) = velocity;
   *reinterpret_cast<u32*>(ride + kRideTableWord) = ClassTable::New(10)
@@ -69,7 +64,7 @@ u8* NewKitRide(u32 type, const Vector4& velocity, InstanceContext* linked) {
 }
 
 u32 NewKitReference(InstanceContext* instance) {
-  u8* reference = Zeroed(8);
+  u8* reference = NewBlock(8);
   *reinterpret_cast<u32*>(reference) = GuestAddress(instance);
   return GuestAddress(reference);
 }

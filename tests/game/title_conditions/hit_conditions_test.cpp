@@ -7,6 +7,7 @@
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/script/key_path.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/route_kit.h"
@@ -14,16 +15,6 @@
 #include "game/testkit/script/title_kit.h"
 
 namespace {
-
-template <typename T>
-T& At(u8* record, u32 offset) {
-  return *reinterpret_cast<T*>(record + offset);
-}
-u8* Zeroed(u32 bytes) {
-  auto* p = static_cast<u8*>(MemoryAllocate(bytes));
-  memset(p, 0, bytes);
-  return p;
-}
 
 f32 Check(qt::SpatialScene& s, u32 id, s32 now = 0, f32 argument = 0.0f) {
   return qt::CheckFactoryCondition(s.agent, id, 0, 0.0f, now, argument);
@@ -33,8 +24,7 @@ f32 Check(qt::SpatialScene& s, u32 id, s32 now = 0, f32 argument = 0.0f) {
 // i-th point), at route node `at`; the points are network `slot` of `graph`.
 KeyPath* WithRoute(qt::SpatialScene& s, RouteGraph* graph, u32 slot, const u16* flags, u32 count,
                    u32 at) {
-  KeyPath* path = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
-  memset(path, 0, sizeof(KeyPath));
+  KeyPath* path = qt::NewRecord<KeyPath>();
   InitKeyPath(path);
   s.agent->key_path = path;
   qt::RoutePointSpec points[4];
@@ -56,7 +46,7 @@ QT_TEST(TitleHitConditions, TouchWindowAndKinds) {
   QT_EXPECT_EQ(Check(s, 520, 0, 1.0f), 0.0f);  // no main object node
   qt::TitleObject object = qt::AddTitleObjectNode(qt::Instance(s.agent), 15);
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
-  At<s32>(object.state, 4) = 1000;
+  qt::FieldAt<s32>(object.state, 4) = 1000;
   object.state[0] = 3;
   QT_EXPECT_EQ(Check(s, 520, 1000 + 4500, 0.5f), 1.0f);
   QT_EXPECT_EQ(Check(s, 520, 1000 + 4501, 0.5f), 0.0f);
@@ -86,36 +76,36 @@ QT_TEST(TitleHitConditions, AgentFlagsAndObjectRecords) {
   qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 0, 5, 1});
   const u32 flags[][2] = {{589, 16}, {590, 18}, {591, 5}, {592, 24}, {610, 7}, {588, 17},
                           {611, 1},  {625, 25}, {626, 2}, {636, 19}, {638, 3}, {638, 22}};
-  u8* record = Zeroed(64);
+  u8* record = qt::NewBlock(64);
   QT_EXPECT_EQ(Check(s, 589), 0.0f);  // no Agent record
   s.agent->prototype.linked_record = GuestAddress(record);
   for (const auto& f : flags) {
-    At<u32>(record, 48) = ~(f[0] == 638 ? 0x400008u : 1u << f[1]);
+    qt::FieldAt<u32>(record, 48) = ~(f[0] == 638 ? 0x400008u : 1u << f[1]);
     if (Check(s, f[0]) != 0.0f) QT_FAIL("other bits");
-    At<u32>(record, 48) = 1u << f[1];
+    qt::FieldAt<u32>(record, 48) = 1u << f[1];
     if (Check(s, f[0]) != 1.0f) QT_FAIL("its bit");
   }
 
   // Records of the agent's own nodes: each class reads its kind only.
   QT_EXPECT_EQ(Check(s, 519), 0.0f);
   qt::TitleObject crate = qt::AddTitleObjectNode(qt::Instance(s.agent), 13);
-  At<u32>(crate.state, 20) = 0x3u | 0xFC00u;  // beside bits 2-9
+  qt::FieldAt<u32>(crate.state, 20) = 0x3u | 0xFC00u;  // beside bits 2-9
   QT_EXPECT_EQ(Check(s, 519), 0.0f);
-  At<u32>(crate.state, 20) = 1u << 9;
+  qt::FieldAt<u32>(crate.state, 20) = 1u << 9;
   QT_EXPECT_EQ(Check(s, 519), 1.0f);
   QT_EXPECT_EQ(Check(s, 524), 0.0f);
   qt::TitleObject gate = qt::AddTitleObjectNode(qt::Instance(s.agent), 18);
-  At<u32>(gate.state, 20) = 0xF000u | 250u;
+  qt::FieldAt<u32>(gate.state, 20) = 0xF000u | 250u;
   QT_EXPECT_EQ(Check(s, 539), 250.0f);
   qt::TitleObject body = qt::AddTitleObjectNode(qt::Instance(s.agent), 15);
-  At<u32>(body.state, 20) = (3u << 6) | 0x3Fu;
+  qt::FieldAt<u32>(body.state, 20) = (3u << 6) | 0x3Fu;
   QT_EXPECT_EQ(Check(s, 524), 3.0f);
 
   // 518 and 569 read the main object (kind 13 comes first).
   QT_EXPECT_EQ(Check(s, 518), 0.0f);
   crate.state[17] = 1;
   QT_EXPECT_EQ(Check(s, 569), 1.0f);
-  At<u32>(crate.object, 12) = GuestAddress(qt::Instance(s.other));
+  qt::FieldAt<u32>(crate.object, 12) = GuestAddress(qt::Instance(s.other));
   GuestPointer<u8>(GuestAddress(qt::Instance(s.other)))[0] = 0x08;
   QT_EXPECT_EQ(Check(s, 518), 1.0f);
 }
@@ -136,7 +126,7 @@ QT_TEST(TitleHitConditions, Rides) {
     qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 0, 5, 1});
     qt::TitleObject mine = qt::AddTitleObjectNode(qt::Instance(s.agent), 12);
     if (Check(s, k.id) != 0.0f) QT_FAIL(k.label);  // on foot
-    At<u32>(mine.object, 184) = GuestAddress(qt::NewKitRide(k.type));
+    qt::FieldAt<u32>(mine.object, 184) = GuestAddress(qt::NewKitRide(k.type));
     if (Check(s, k.id) != k.expected) QT_FAIL(k.label);
   }
 
@@ -144,18 +134,20 @@ QT_TEST(TitleHitConditions, Rides) {
   qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 0, 5, 1});
   qt::TitleObject player = qt::AddTitleObjectNode(qt::Instance(s.other), 12);
   qt::SetActiveCharacter(qt::Instance(s.other));
-  At<u32>(player.object, 184) = GuestAddress(qt::NewKitRide(5));
+  qt::FieldAt<u32>(player.object, 184) = GuestAddress(qt::NewKitRide(5));
   QT_EXPECT_EQ(Check(s, 598), 1.0f);
   QT_EXPECT_EQ(Check(s, 596), 0.0f);
 
   // 594 through a rider link to a character on the type-1 ride; 627 for the active character.
   qt::TitleObject mine = qt::AddTitleObjectNode(qt::Instance(s.agent), 12);
-  At<u32>(mine.object, 184) = GuestAddress(qt::NewKitRide(8, Vector4{}, qt::Instance(s.other)));
+  qt::FieldAt<u32>(mine.object, 184) =
+      GuestAddress(qt::NewKitRide(8, Vector4{}, qt::Instance(s.other)));
   QT_EXPECT_EQ(Check(s, 594), 0.0f);  // the linked character rides type 5
-  At<u32>(player.object, 184) = GuestAddress(qt::NewKitRide(1));
+  qt::FieldAt<u32>(player.object, 184) = GuestAddress(qt::NewKitRide(1));
   QT_EXPECT_EQ(Check(s, 594), 1.0f);
   QT_EXPECT_EQ(Check(s, 627), 1.0f);
-  At<u32>(player.object, 184) = GuestAddress(qt::NewKitRide(8, Vector4{}, qt::Instance(s.agent)));
+  qt::FieldAt<u32>(player.object, 184) =
+      GuestAddress(qt::NewKitRide(8, Vector4{}, qt::Instance(s.agent)));
   QT_EXPECT_EQ(Check(s, 627), 0.0f);  // a link to a rider link is not followed
   qt::SetActiveCharacter(nullptr);
   QT_EXPECT_EQ(Check(s, 627), 0.0f);
@@ -164,13 +156,13 @@ QT_TEST(TitleHitConditions, Rides) {
   qt::SetActiveCharacter(qt::Instance(s.other));
   u8* ride = qt::NewKitRide(3);
   ride[412] = 9;
-  At<f32>(ride, 208) = 1.5f;
-  At<u32>(player.object, 184) = GuestAddress(ride);
+  qt::FieldAt<f32>(ride, 208) = 1.5f;
+  qt::FieldAt<u32>(player.object, 184) = GuestAddress(ride);
   QT_EXPECT_EQ(Check(s, 620), 9.0f);
   QT_EXPECT_EQ(Check(s, 640), 1.5f);
-  At<u32>(ride, 0) = 2;  // the kit's type
+  qt::FieldAt<u32>(ride, 0) = 2;  // the kit's type
   QT_EXPECT_EQ(Check(s, 620), 0.0f);
-  At<u32>(player.object, 184) = 0;
+  qt::FieldAt<u32>(player.object, 184) = 0;
   QT_EXPECT_EQ(Check(s, 640), 0.0f);
 }
 
@@ -185,8 +177,7 @@ QT_TEST(TitleHitConditions, EdgeFlags) {
     const u16 flags[] = {0, 0};
     KeyPath* path = WithRoute(s, graph, slot++, flags, 2, 1);
     if (Check(s, e[0]) != 0.0f) QT_FAIL("no edge");
-    RouteLink* link = static_cast<RouteLink*>(MemoryAllocate(sizeof(RouteLink)));
-    memset(link, 0, sizeof(RouteLink));
+    RouteLink* link = qt::NewRecord<RouteLink>();
     path->route_link = link;
     link->value = static_cast<u16>(~e[1]);
     if (Check(s, e[0]) != 0.0f) QT_FAIL("other flags");

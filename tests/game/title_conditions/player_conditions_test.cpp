@@ -6,6 +6,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/title_kit.h"
@@ -26,16 +27,6 @@ Scene NewScene() {
   qt::SetActiveCharacter(qt::Instance(c.s.other));
   c.controller = GuestPointer<u8>(qr::guest::GameController());
   return c;
-}
-
-template <typename T>
-T& At(u8* record, u32 offset) {
-  return *reinterpret_cast<T*>(record + offset);
-}
-u8* Zeroed(u32 bytes) {
-  auto* p = static_cast<u8*>(MemoryAllocate(bytes));
-  memset(p, 0, bytes);
-  return p;
 }
 
 f32 Check(Scene& c, u32 id, u32 parameter = 0) {
@@ -83,7 +74,7 @@ QT_TEST(TitlePlayerConditions, ActiveCharacterState) {
     if (k.offset < 20 || k.offset > 23) {
       c.player.state[k.offset] = static_cast<u8>(k.value);
     } else {
-      At<u32>(c.player.state, k.offset) = k.value;
+      qt::FieldAt<u32>(c.player.state, k.offset) = k.value;
     }
     if (Check(c, k.id) != k.expected) QT_FAIL(k.label);
   }
@@ -106,35 +97,35 @@ QT_TEST(TitlePlayerConditions, GunAndHeldObject) {
   QT_EXPECT_EQ(Check(c, 634), 0.0f);
   qt::SetActiveCharacter(qt::Instance(c.s.other));
 
-  u8* gun = Zeroed(32);
-  At<u32>(c.player.object, 164) = GuestAddress(gun);
-  At<f32>(gun, 24) = 2.5f;
-  At<u32>(gun, 8) = 6u | (5u << 9) | (42u << 13);
+  u8* gun = qt::NewBlock(32);
+  qt::FieldAt<u32>(c.player.object, 164) = GuestAddress(gun);
+  qt::FieldAt<f32>(gun, 24) = 2.5f;
+  qt::FieldAt<u32>(gun, 8) = 6u | (5u << 9) | (42u << 13);
   QT_EXPECT_EQ(Check(c, 545), 2.5f);
   QT_EXPECT_EQ(Check(c, 579), 1.0f);
   QT_EXPECT_EQ(Check(c, 633), 5.0f);
   QT_EXPECT_EQ(Check(c, 634), 42.0f);
-  At<u32>(gun, 8) = 7u;
+  qt::FieldAt<u32>(gun, 8) = 7u;
   QT_EXPECT_EQ(Check(c, 579), 0.0f);
 
   // 580: the action part's 5-bit field 12-14.
-  u8* part = Zeroed(4);
-  At<u32>(c.player.object, 160) = GuestAddress(part);
+  u8* part = qt::NewBlock(4);
+  qt::FieldAt<u32>(c.player.object, 160) = GuestAddress(part);
   const u32 actions[][2] = {{12, 1}, {14, 1}, {15, 0}, {11, 0}, {32 + 13, 1}};
   for (const auto& a : actions) {
-    At<u32>(part, 0) = a[0];
+    qt::FieldAt<u32>(part, 0) = a[0];
     QT_EXPECT_EQ(Check(c, 580), static_cast<f32>(a[1]));
   }
 
   // 623: holding (state bits 9-11 = 1) the agent itself.
-  At<u32>(c.player.object, 112) = 0x200u;
+  qt::FieldAt<u32>(c.player.object, 112) = 0x200u;
   QT_EXPECT_EQ(Check(c, 623), 0.0f);  // no held reference
-  At<u32>(c.player.object, 512) = qt::NewKitReference(qt::Instance(c.s.agent));
+  qt::FieldAt<u32>(c.player.object, 512) = qt::NewKitReference(qt::Instance(c.s.agent));
   QT_EXPECT_EQ(Check(c, 623), 1.0f);
-  At<u32>(c.player.object, 112) = 0x600u;
+  qt::FieldAt<u32>(c.player.object, 112) = 0x600u;
   QT_EXPECT_EQ(Check(c, 623), 0.0f);
-  At<u32>(c.player.object, 112) = 0x200u;
-  At<u32>(c.player.object, 512) = qt::NewKitReference(qt::Instance(c.s.other));
+  qt::FieldAt<u32>(c.player.object, 112) = 0x200u;
+  qt::FieldAt<u32>(c.player.object, 512) = qt::NewKitReference(qt::Instance(c.s.other));
   QT_EXPECT_EQ(Check(c, 623), 0.0f);
 }
 
@@ -154,30 +145,30 @@ QT_TEST(TitlePlayerConditions, CharactersBySlot) {
   };
   for (const Case& k : cases) {
     Scene c = NewScene();
-    if (k.active_dead) At<u32>(c.player.object, 112) = 1u << 14;
+    if (k.active_dead) qt::FieldAt<u32>(c.player.object, 112) = 1u << 14;
     if (k.slot_one) {
       InstanceContext* second = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{3, 0, 0, 1}));
       qt::TitleObject t = qt::AddTitleObjectNode(second, 12);
-      if (k.first_dead) At<u32>(t.object, 112) = 1u << 14;
-      At<u32>(c.controller, 1412) = qt::NewKitReference(second);
+      if (k.first_dead) qt::FieldAt<u32>(t.object, 112) = 1u << 14;
+      qt::FieldAt<u32>(c.controller, 1412) = qt::NewKitReference(second);
     }
     if (Check(c, 628) != k.expected) QT_FAIL(k.label);
   }
 
   Scene c = NewScene();
   QT_EXPECT_EQ(Check(c, 642), 0.0f);
-  At<u32>(c.player.object, 112) = 1u << 14;
+  qt::FieldAt<u32>(c.player.object, 112) = 1u << 14;
   QT_EXPECT_EQ(Check(c, 642), 1.0f);
   // 617: a pushed reference with a target.
   QT_EXPECT_EQ(Check(c, 617), 0.0f);
-  At<u32>(c.player.object, 656) = qt::NewKitReference(nullptr);
+  qt::FieldAt<u32>(c.player.object, 656) = qt::NewKitReference(nullptr);
   QT_EXPECT_EQ(Check(c, 617), 0.0f);
-  At<u32>(c.player.object, 656) = qt::NewKitReference(qt::Instance(c.s.agent));
+  qt::FieldAt<u32>(c.player.object, 656) = qt::NewKitReference(qt::Instance(c.s.agent));
   QT_EXPECT_EQ(Check(c, 617), 1.0f);
   // 621: the agent's chunk word against the player's chunk.
-  At<u32>(c.player.object, 144) = GuestAddress(c.s.chunk);
+  qt::FieldAt<u32>(c.player.object, 144) = GuestAddress(c.s.chunk);
   QT_EXPECT_EQ(Check(c, 621), 0.0f);
-  At<u32>(c.player.object, 144) = 0;
+  qt::FieldAt<u32>(c.player.object, 144) = 0;
   QT_EXPECT_EQ(Check(c, 621), 1.0f);
   // No active character by slot: every class 0.
   qt::SetActivePlayer(nullptr);
@@ -213,19 +204,19 @@ QT_TEST(TitlePlayerConditions, OwnCharacterAndReference) {
 QT_TEST(TitlePlayerConditions, TriggeredByOtherCharacter) {
   Scene c = NewScene();
   QT_EXPECT_EQ(Check(c, 644), 0.0f);  // no chain
-  u8* runner = Zeroed(24);
-  u8* link = Zeroed(40);
+  u8* runner = qt::NewBlock(24);
+  u8* link = qt::NewBlock(40);
   *reinterpret_cast<u32*>(reinterpret_cast<u8*>(c.s.agent) + 160) = GuestAddress(runner);
-  At<u32>(runner, 20) = GuestAddress(link);
+  qt::FieldAt<u32>(runner, 20) = GuestAddress(link);
   InstanceContext* other = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{2, 0, 0, 1}));
-  At<u32>(link, 36) = GuestAddress(other);
-  At<u32>(c.controller, 1284) |= 1u << 4;
+  qt::FieldAt<u32>(link, 36) = GuestAddress(other);
+  qt::FieldAt<u32>(c.controller, 1284) |= 1u << 4;
   QT_EXPECT_EQ(Check(c, 644), 0.0f);  // no character node
   qt::AddTitleObjectNode(other, 12);
   QT_EXPECT_EQ(Check(c, 644), 1.0f);
-  At<u32>(c.controller, 1284) ^= 3u << 4;  // field 2
+  qt::FieldAt<u32>(c.controller, 1284) ^= 3u << 4;  // field 2
   QT_EXPECT_EQ(Check(c, 644), 0.0f);
-  At<u32>(c.controller, 1284) ^= 3u << 4;
+  qt::FieldAt<u32>(c.controller, 1284) ^= 3u << 4;
   qt::SetActiveCharacter(other);  // the active character itself
   QT_EXPECT_EQ(Check(c, 644), 0.0f);
 }
@@ -243,12 +234,12 @@ QT_TEST(TitlePlayerConditions, ButtonPressureByPad) {
   };
   for (const Case& k : cases) {
     Scene c = NewScene();
-    At<u32>(c.controller, 60) = 0x1000;
-    At<u32>(c.controller, 64) = 0x2000;
+    qt::FieldAt<u32>(c.controller, 60) = 0x1000;
+    qt::FieldAt<u32>(c.controller, 64) = 0x2000;
     qt::Answer("GetButtonPressure", qt::F32Answer(0.75f));
     if (Check(c, k.id, k.parameter) != 0.75f) QT_FAIL(k.label);
     if (qt::Calls("GetButtonPressure") != 1 ||
-        qt::CallArg("GetButtonPressure", 0, 0) != At<u32>(c.controller, k.pad_offset) ||
+        qt::CallArg("GetButtonPressure", 0, 0) != qt::FieldAt<u32>(c.controller, k.pad_offset) ||
         qt::CallArg("GetButtonPressure", 0, 1) != k.button) {
       QT_FAIL(k.label);
     }
@@ -257,7 +248,7 @@ QT_TEST(TitlePlayerConditions, ButtonPressureByPad) {
   const u32 parameters[] = {0, 3, 1 + 256};
   for (u32 p : parameters) {
     Scene c = NewScene();
-    At<u32>(c.controller, 60) = 0x1000;
+    qt::FieldAt<u32>(c.controller, 60) = 0x1000;
     QT_EXPECT_EQ(Check(c, 573, p), 0.0f);
     QT_EXPECT_EQ(qt::Calls("GetButtonPressure"), 0u);
   }
@@ -288,7 +279,7 @@ QT_TEST(TitlePlayerConditions, GameControllerWords) {
   };
   for (const Case& k : cases) {
     Scene c = NewScene();
-    At<u32>(c.controller, k.offset) |= k.word;
+    qt::FieldAt<u32>(c.controller, k.offset) |= k.word;
     qr::guest::TimeToTicks() = 1.0f / 9000.0f;
     if (Check(c, k.id, k.parameter) != k.expected) QT_FAIL(k.label);
   }

@@ -10,6 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/script/key_path.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/fakes/agents.h"
 #include "game/testkit/fakes/character.h"
 #include "game/testkit/fakes/world.h"
@@ -22,16 +23,6 @@ namespace {
 
 constexpr f32 kUlps = 1e-5f;
 constexpr u32 kSight = 128, kGround = 64;
-
-template <typename T>
-T& At(u8* record, u32 offset) {
-  return *reinterpret_cast<T*>(record + offset);
-}
-u8* Zeroed(u32 bytes) {
-  auto* p = static_cast<u8*>(MemoryAllocate(bytes));
-  memset(p, 0, bytes);
-  return p;
-}
 
 // The agent at the origin facing +Z and the player (a character, by slot and by reference) at
 // `player`.
@@ -54,8 +45,7 @@ f32 Check(Scene& c, u32 id, f32 threshold = 0.0f, u32 parameter = 0) {
 u32 CollisionQueries() { return qt::Calls("GetCollisionCheck") + qt::Calls("RayCastChunk"); }
 
 KeyPath* NewKeys(Scene& c, const Vector4* keys, u32 count, u32 current) {
-  KeyPath* path = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
-  memset(path, 0, sizeof(KeyPath));
+  KeyPath* path = qt::NewRecord<KeyPath>();
   InitKeyPath(path);
   for (u32 k = 0; k < count; ++k) {
     auto* key = static_cast<Vector4*>(MemoryAllocate(sizeof(Vector4)));
@@ -174,10 +164,10 @@ QT_TEST(TitleSpatialConditions, FacingAndHeights) {
 QT_TEST(TitleSpatialConditions, HeadSightAndHarm) {
   // The player's eye heights: standing 1.5, crouching 0.75.
   Scene c = NewScene(Vector4{0, 0, 5, 1});
-  u8* eyes = Zeroed(16);
-  At<f32>(eyes, 4) = 1.5f;
-  At<f32>(eyes, 12) = 0.75f;
-  At<u32>(c.character.object, 192) = GuestAddress(eyes);
+  u8* eyes = qt::NewBlock(16);
+  qt::FieldAt<f32>(eyes, 4) = 1.5f;
+  qt::FieldAt<f32>(eyes, 12) = 0.75f;
+  qt::FieldAt<u32>(c.character.object, 192) = GuestAddress(eyes);
   qt::SetKeyPointPose(qt::Instance(c.s.agent), 2, Vector4{0, 1.5f, 0, 1}, Vector4{0, 0, 1, 0});
   QT_EXPECT_EQ(Check(c, 554, 0.9f, 2), 1.8f);
   // 554 aims at the standing eye whatever the pose: a crouching player is still seen at 1.5.
@@ -283,9 +273,9 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
     qt::PlaceInstance(c.player, Vector4{0.3f, 0, 8, 1}, 0.0f, k.facing_z, 0.5f);
     qr::guest::TicksToTime() = 9000.0f;
     qr::guest::ShooterReference() = qt::NewKitReference(c.player);
-    u8* gun = Zeroed(32);
-    At<s32>(gun, 20) = 500;
-    if (k.gun) At<u32>(c.character.object, 164) = GuestAddress(gun);
+    u8* gun = qt::NewBlock(32);
+    qt::FieldAt<s32>(gun, 20) = 500;
+    if (k.gun) qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
     qt::SetGunClockTick(500 + k.since_shot);
     if (Check(c, 581) != k.expected) QT_FAIL(k.label);
     if (k.gun && static_cast<s32>(qt::CallArg("WithinTicksOfMark", 0, 1)) != 1800) QT_FAIL(k.label);
@@ -296,22 +286,22 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
   // Off the line by more than the agent's extent (1).
   qt::PlaceInstance(c.player, Vector4{1.5f, 0, 8, 1}, 0.0f, -1.0f, 0.5f);
   qr::guest::ShooterReference() = qt::NewKitReference(c.player);
-  u8* gun = Zeroed(32);
-  At<u32>(c.character.object, 164) = GuestAddress(gun);
+  u8* gun = qt::NewBlock(32);
+  qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
   qt::SetGunClockTick(0);
   QT_EXPECT_EQ(Check(c, 581), 0.0f);
 }
 
 QT_TEST(TitleSpatialConditions, SpeedsAndCamera) {
   Scene c = NewScene(Vector4{0, 0, 5, 1});
-  At<Vector4>(c.character.object, 96) = Vector4{3, 4, 0, 0};
+  qt::FieldAt<Vector4>(c.character.object, 96) = Vector4{3, 4, 0, 0};
   c.s.agent->mover = nullptr;
   QT_EXPECT_EQ(Check(c, 609), 0.0f);  // no mover
-  u8* mover = Zeroed(96);
-  At<Vector4>(mover, 32) = Vector4{6, 0, 8, 0};
+  u8* mover = qt::NewBlock(96);
+  qt::FieldAt<Vector4>(mover, 32) = Vector4{6, 0, 8, 0};
   c.s.agent->mover = reinterpret_cast<Mover*>(mover);
   QT_EXPECT_EQ(Check(c, 609), 5.0f);
-  At<u32>(c.character.object, 184) = GuestAddress(qt::NewKitRide(3, Vector4{0, 2, 0, 0}));
+  qt::FieldAt<u32>(c.character.object, 184) = GuestAddress(qt::NewKitRide(3, Vector4{0, 2, 0, 0}));
   QT_EXPECT_EQ(Check(c, 609), 8.0f);
   QT_EXPECT_EQ(qt::Calls("RideVelocity"), 1u);
 
