@@ -33,7 +33,8 @@ KeyPath* WithRoute(qt::SpatialScene& s, RouteGraph* graph, u32 slot, const u16* 
     points[i] = qt::RoutePointSpec{static_cast<f32>(i), 0, 0, 1.0f, flags[i]};
     entries[i] = qt::RouteEntrySpec{static_cast<u16>(slot), static_cast<u16>(i)};
   }
-  qt::AddRouteNetwork(graph, slot, points, count, nullptr, 0);
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}};
+  qt::AddRouteNetwork(graph, slot, points, count, links, count - 1);
   path->route = qt::NewRoutePath(entries, count);
   path->route_position = static_cast<u8>(at);
   return path;
