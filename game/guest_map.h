@@ -29,6 +29,9 @@
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
+  VAR(ActiveCharacterAgent, u32, 0x00309904u)      /* the active character's CharacterAgent, 0 none */ \
+  VAR(ActiveCharacterState, u32, 0x00309908u)      /* that agent's object state record, 0 none */ \
+  VAR(PerceptionSwitch, s32, 0x003098E8u)          /* set to 1 by a title command; read by a condition */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
   BLOCK(ChunkSm2LoaderMethods, 0x002FC0D8u, 80)   /* class table of ChunkSm2Loader, to slot 9 */ \
   BLOCK(ChunkLoadUtilSm2Methods, 0x002FC218u, 40) /* class table of ChunkLoadUtil_Sm2, to slot 4 */ \

@@ -88,3 +88,10 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
   c->table = qr::guest::kControlsHandlerMethods;
   return c;
 }
+
+// No gun has fired yet.
+QR_PENDING_STAND_IN(WithinTicksOfMark);
+bool WithinTicksOfMark(u32, s32) {
+  QR_NOT_BUILT_YET(WithinTicksOfMark);
+  return false;
+}

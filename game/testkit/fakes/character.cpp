@@ -82,3 +82,16 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count
   c->table = qr::guest::kControlsHandlerMethods;
   return c;
 }
+
+#include "game/testkit/fakes/character.h"
+namespace {
+s32 g_gun_clock_tick = 0;
+}  // namespace
+void qt::SetGunClockTick(s32 tick) { g_gun_clock_tick = tick; }
+// Recorded (gun, ticks); answered by the contract against the tick the test set for every gun's
+// clock, unless the test answers.
+bool WithinTicksOfMark(u32 gun, s32 ticks) {
+  const s32 shot = *GuestPointer<s32>(gun + 20);
+  const bool within = g_gun_clock_tick - shot <= ticks;
+  return qt::NeighbourCall("WithinTicksOfMark", within ? 1 : 0, gun, ticks) != 0;
+}

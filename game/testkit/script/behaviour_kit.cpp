@@ -363,12 +363,13 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
   }
 }
 
-f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold) {
+f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold, s32 now,
+                          f32 argument) {
   auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, id, kBuildCondition));
   c->header = id | (parameter << 17);
   c->threshold = threshold;
+  c->parameter = __builtin_bit_cast(u32, argument);
   ExecutionState state{};
-  s32 now = 0;
   const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
                                       &agent->prototype.base, &state, &now);
   CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);

@@ -164,8 +164,9 @@ ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenL
 // list runs (RunBodyCommandsAndJump, a zeroed clock and level) and destroys it.
 void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count);
 // Builds the factory's condition `id` with the class parameter and threshold, checks it for the
-// agent (a zeroed level, now 0) and destroys it; answers the measure.
+// agent (a zeroed level, the clock's tick `now`) and destroys it; answers the measure. The
+// argument (+4) is `argument`.
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter = 0,
-                          f32 threshold = 0.0f);
+                          f32 threshold = 0.0f, s32 now = 0, f32 argument = 0.0f);
 
 }  // namespace qt

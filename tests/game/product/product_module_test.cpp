@@ -168,7 +168,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "UnloadChunkInstanceContexts", "UnregisterLinkView",
                                             "UpdateCollisionCell", "UpdateCutsceneController",
                                             "UpdateInstanceChunk", "UpdateParticleSet",
-                                            "UseOwnPlacement"}));
+                                            "UseOwnPlacement", "WithinTicksOfMark"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.
