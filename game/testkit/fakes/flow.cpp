@@ -59,6 +59,15 @@ u32 AddClamped(u32* word, u32 shift, u32 limit_shift, u32 mask, s32 amount) {
   return sum >= limit || sum < 0 ? 1 : 0;
 }
 
+// Only while special mode `mode` runs: it ends and the groups at `groups` are hidden; answers 1.
+u32 EndSpecialMode(u8* controller, u32 mode, u32 groups) {
+  u32& word = Word(controller, gc::kModeWord);
+  if ((word & 0xFu) != mode) return 0;
+  word &= ~0xFu;
+  FUN_0025a418(Hud(controller), Groups(controller, groups), QuarterSecondTicks(), 0);
+  return 1;
+}
+
 }  // namespace
 
 void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id) {
@@ -80,11 +89,7 @@ u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value) {
 
 u32 ExitBossMode(u8* controller) {
   qt::NeighbourCall("ExitBossMode", 0, controller);
-  u32& mode = Word(controller, gc::kModeWord);
-  if ((mode & 0xFu) != 1u) return 0;
-  mode &= ~0xFu;
-  FUN_0025a418(Hud(controller), Groups(controller, gc::kBossGroups), QuarterSecondTicks(), 0);
-  return 1;
+  return EndSpecialMode(controller, 1, gc::kBossGroups);
 }
 
 u32 AddHealth(u32* progress, s32 amount) {
@@ -109,11 +114,7 @@ u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
 
 u32 EndThumpgrub(u8* controller) {
   qt::NeighbourCall("EndThumpgrub", 0, controller);
-  u32& mode = Word(controller, gc::kModeWord);
-  if ((mode & 0xFu) != 2u) return 0;
-  mode &= ~0xFu;
-  FUN_0025a418(Hud(controller), Groups(controller, gc::kMinigameGroups), QuarterSecondTicks(), 0);
-  return 1;
+  return EndSpecialMode(controller, 2, gc::kMinigameGroups);
 }
 
 u32 AddToCount(u32* progress, s32 amount) {

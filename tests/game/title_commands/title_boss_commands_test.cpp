@@ -14,7 +14,7 @@
 #include "game/script/tagged_value.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
-#include "game/testkit/script/token_kit.h"
+#include "game/testkit/script/command_kit.h"
 
 namespace {
 
@@ -23,14 +23,9 @@ namespace gc = game_controller;
 constexpr u64 kBossGroups = 0x30ull;
 constexpr u64 kMinigameGroups = 0x500ull;
 
-void* Zeroed(u32 bytes) {
-  void* p = MemoryAllocate(bytes);
-  memset(p, 0, bytes);
-  return p;
-}
 
 u8* NewController(u32 state) {
-  auto* c = static_cast<u8*>(Zeroed(2304));
+  auto* c = static_cast<u8*>(qt::ZeroedRecord(2304));
   qr::guest::GameContext() = GuestAddress(c);
   qr::guest::TicksToTime() = 9000.0f;
   *reinterpret_cast<u64*>(c + gc::kStateWord) = static_cast<u64>(state) << 44;
@@ -47,31 +42,18 @@ u32 Target(u8* c) { return (Progress(c) >> 20) & 63u; }
 
 // An agent node whose game object has the models 0x41 and 0x42 in its slots 0 and 1.
 GameNode* NewAgent() {
-  auto* node = static_cast<InstanceNodeType0*>(Zeroed(sizeof(InstanceNodeType0)));
+  auto* node = static_cast<InstanceNodeType0*>(qt::ZeroedRecord(sizeof(InstanceNodeType0)));
   node->prototype.game_object = GuestAddress(qt::GameObjectSpec(3).Model(0x41).Model(0x42).Build());
   return &node->prototype.base;
 }
 
-struct TaggedFloatField {
-  u32 id, offset;
-};
-constexpr TaggedFloatField kTaggedFloats[] = {{596, 16}};
 
+using qt::Token;
+constexpr u32 kTimeField[] = {16};  // 596's time limit, a float
 ScriptCommand* Command(u32 id, const ScriptToken* tokens, u32 count) {
-  auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  memset(reinterpret_cast<u8*>(c) + 12, 0, ScriptCommandSize(id) - 12);
-  // The tagged floats of the payload, as the script data gives their kind.
-  for (const TaggedFloatField& f : kTaggedFloats)
-    if (f.id == id) InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + f.offset), 0.0f);
-  if (count != 0) CallClassTableAt<void>(c, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
-  return c;
+  return qt::NewCommand(id, tokens, count, kTimeField, id == 596 ? 1 : 0);
 }
-void Run(ScriptCommand* command, GameNode* agent) {
-  auto* runner = static_cast<BehaviourRunner*>(Zeroed(sizeof(BehaviourRunner)));
-  runner->agent = agent;
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
-}
-ScriptToken Token(u16 key, u32 value) { return ScriptToken{key, 0, 0, value}; }
+void Run(ScriptCommand* command, GameNode* agent) { qt::RunCommand(command, agent); }
 ScriptToken Amount(s32 amount) { return Token(0xFFFF, static_cast<u32>(amount)); }
 
 }  // namespace
@@ -138,18 +120,29 @@ QT_TEST(TitleBossCommands, DamageBossKeepsHealthWithinItsMaximum) {
   }
 }
 
-QT_TEST(TitleBossCommands, ExitBossModeOnlyWhileOn) {
+// Boss mode (special mode 1) and the minigame (2) end only while their own mode runs, hiding
+// their own groups.
+QT_TEST(TitleBossCommands, SpecialModesEndOnlyWhileOn) {
   struct Case {
     const char* label;
-    u32 mode, after, hides;
-  } cases[] = {{"on", 0x21u, 0x20u, 1}, {"off", 0x20u, 0x20u, 0}, {"the minigame", 0x22u, 0x22u, 0}};
+    u32 id, mode, after, hides;
+    u64 groups;
+  } cases[] = {
+      {"boss mode on", 640, 0x21u, 0x20u, 1, kBossGroups},
+      {"boss mode off", 640, 0x20u, 0x20u, 0, 0},
+      {"exit in the minigame", 640, 0x22u, 0x22u, 0, 0},
+      {"the minigame running", 598, 0x52u, 0x50u, 1, kMinigameGroups},
+      {"the minigame idle", 598, 0x50u, 0x50u, 0, 0},
+      {"end in boss mode", 598, 0x51u, 0x51u, 0, 0},
+  };
   for (const Case& c : cases) {
     qt::ClearCalls();
     u8* controller = NewController(gc::kPlaying);
     Mode(controller) = c.mode;
-    Run(Command(640, nullptr, 0), NewAgent());
+    Run(Command(c.id, nullptr, 0), NewAgent());
     if (Mode(controller) != c.after || qt::Calls("FUN_0025a418") != c.hides) QT_FAIL(c.label);
-    if (c.hides != 0) QT_EXPECT_EQ(qt::CallArg("FUN_0025a418", 0, 1), kBossGroups);
+    if (c.hides != 0 && (qt::CallArg("FUN_0025a418", 0, 1) != c.groups || qt::CallArg("FUN_0025a418", 0, 2) != 2250u))
+      QT_FAIL(c.label);
   }
 }
 
@@ -228,21 +221,6 @@ QT_TEST(TitleMinigameCommands, ProgressKeepsTheCountWithinTheTarget) {
     // The service's answer for the same sum.
     u32 word = (c.count << 26) | (c.target << 20);
     if (AddToCount(&word, c.amount) != c.answer) QT_FAIL(c.label);
-  }
-}
-
-QT_TEST(TitleMinigameCommands, EndOnlyWhileRunning) {
-  struct Case {
-    const char* label;
-    u32 mode, after, hides;
-  } cases[] = {{"running", 0x52u, 0x50u, 1}, {"idle", 0x50u, 0x50u, 0}, {"boss mode", 0x51u, 0x51u, 0}};
-  for (const Case& c : cases) {
-    qt::ClearCalls();
-    u8* controller = NewController(gc::kPlaying);
-    Mode(controller) = c.mode;
-    Run(Command(598, nullptr, 0), NewAgent());
-    if (Mode(controller) != c.after || qt::Calls("FUN_0025a418") != c.hides) QT_FAIL(c.label);
-    if (c.hides != 0) QT_EXPECT_EQ(qt::CallArg("FUN_0025a418", 0, 1), kMinigameGroups);
   }
 }
 

@@ -23,7 +23,7 @@
 #include "game/testkit/fakes/world.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
-#include "game/testkit/script/token_kit.h"
+#include "game/testkit/script/command_kit.h"
 #include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
 
@@ -35,11 +35,6 @@ u32 Class12(GameNode*) { return 12; }
 u32 Class13(GameNode*) { return 13; }
 u32 Class15(GameNode*) { return 15; }
 
-void* Zeroed(u32 bytes) {
-  void* p = MemoryAllocate(bytes);
-  memset(p, 0, bytes);
-  return p;
-}
 u32& Word(const void* record, u32 offset) { return *GuestPointer<u32>(GuestAddress(record) + offset); }
 
 void RecordMessage(void* agent, const u8* message, InstanceContext* sender, u32 flag) {
@@ -48,12 +43,12 @@ void RecordMessage(void* agent, const u8* message, InstanceContext* sender, u32 
 }
 // A receiving agent: its class table at +64 with the message entry (9).
 u32 NewReceiver() {
-  auto* agent = static_cast<u8*>(Zeroed(128));
+  auto* agent = static_cast<u8*>(qt::ZeroedRecord(128));
   Word(agent, 64) = qt::ClassTable::New(12).Entry(72, &RecordMessage).address();
   return GuestAddress(agent);
 }
 GameNode* AddNode(InstanceContext* c, u32 (*node_class)(GameNode*), u32 bytes = 160) {
-  GameNode* node = qt::NewKitNode(Zeroed(bytes), bytes, qt::DefaultNodeClass(16, node_class).address());
+  GameNode* node = qt::NewKitNode(qt::ZeroedRecord(bytes), bytes, qt::DefaultNodeClass(16, node_class).address());
   qt::AddNodeToContext(c, node);
   return node;
 }
@@ -79,37 +74,29 @@ Actor NewActor(ChunkData* chunk, Vector4 at = Vector4{0.0f, 0.0f, 0.0f, 1.0f}) {
   InstanceContext* c = qt::NewContext(chunk);
   c->place->position = at;
   c->place->flags = kPlacePositionNewer;
-  auto* node = static_cast<InstanceNodeType0*>(Zeroed(sizeof(InstanceNodeType0)));
+  auto* node = static_cast<InstanceNodeType0*>(qt::ZeroedRecord(sizeof(InstanceNodeType0)));
   node->prototype.base.owner = c;
   return {c, node};
 }
 
-ScriptToken Token(u16 key, u32 value) { return ScriptToken{key, 0, 0, value}; }
-ScriptToken Keyword(u32 keyword) { return ScriptToken{0xFFFF, 4, 0, keyword}; }
-ScriptToken Float(u16 key, f32 value) { return Token(key, __builtin_bit_cast(u32, value)); }
+using qt::Keyword;
+using qt::Token;
+ScriptToken Float(u16 key, f32 value) { return qt::FloatToken(key, value); }
 
-// Command `id` with its payload zeroed but the words given, then the tokens parsed.
-struct TaggedFloatField {
-  u32 id, offset;
-};
-constexpr TaggedFloatField kTaggedFloats[] = {{514, 44}, {514, 52}, {514, 56}};
-
+// Command `id` with the payload word at `offset` (0: none) set before its tokens are parsed.
+constexpr u32 kDamageFloats[] = {44, 52, 56};  // 514's value, size and second size
 ScriptCommand* Command(u32 id, const ScriptToken* tokens, u32 count, u32 offset = 0, u32 word = 0) {
-  auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  memset(reinterpret_cast<u8*>(c) + 12, 0, ScriptCommandSize(id) - 12);
-  // The tagged floats of the payload, as the script data gives their kind.
-  for (const TaggedFloatField& f : kTaggedFloats)
-    if (f.id == id) InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + f.offset), 0.0f);
+  ScriptCommand* c = qt::NewCommand(id, nullptr, 0, kDamageFloats, id == 514 ? 3 : 0);
   if (offset != 0) Word(c, offset) = word;
   if (count != 0) CallClassTableAt<void>(c, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
   return c;
 }
 void Run(ScriptCommand* command, Actor& actor, InstanceContext* linked = nullptr) {
-  auto* runner = static_cast<BehaviourRunner*>(Zeroed(sizeof(BehaviourRunner)));
-  runner->agent = &actor.node->prototype.base;
-  runner->argument = linked;
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  qt::RunCommand(command, &actor.node->prototype.base, linked);
 }
+
+// Command `id` with its payload zeroed but the words given, then the tokens parsed.
+
 
 constexpr u32 kSphereShape = 0xF2u;  // hull index 15, shape 2
 constexpr u32 kRadiusShape = 0xF3u;  // shape 3
@@ -259,8 +246,8 @@ QT_TEST(TitleDamageCommands, HitPoints) {
   for (const Case& c : cases) {
     Actor actor = NewActor(nullptr);
     GameNode* node = AddNode(actor.context, c.node_class);
-    u8* agent = static_cast<u8*>(Zeroed(128));
-    u32* status = static_cast<u32*>(Zeroed(32));
+    u8* agent = static_cast<u8*>(qt::ZeroedRecord(128));
+    u32* status = static_cast<u32*>(qt::ZeroedRecord(32));
     Word(agent, 16) = GuestAddress(status);
     Word(agent, 112) = 0x4000u;
     Word(node, 24) = GuestAddress(agent);
@@ -274,7 +261,7 @@ QT_TEST(TitleDamageCommands, HitPoints) {
   Actor bare = NewActor(nullptr);
   const ScriptToken token = Token(516, 1);
   Run(Command(529, &token, 1), bare);
-  Word(AddNode(bare.context, &Class15), 24) = GuestAddress(Zeroed(128));
+  Word(AddNode(bare.context, &Class15), 24) = GuestAddress(qt::ZeroedRecord(128));
   Run(Command(528, &token, 1), bare);
 }
 
@@ -306,12 +293,12 @@ struct HullRig {
 HullRig NewHullRig() {
   ChunkData* chunk = qt::NewTestChunk();
   HullRig r{NewActor(chunk), nullptr, NewReceiver()};
-  auto* hulls = static_cast<CollisionHull*>(Zeroed(2 * sizeof(CollisionHull)));
+  auto* hulls = static_cast<CollisionHull*>(qt::ZeroedRecord(2 * sizeof(CollisionHull)));
   for (u32 i = 0; i < 2; ++i) {
     const Vector4 lo{2.0f * i, 0.0f, 0.0f, 1.0f}, hi{2.0f * i + 1.0f, 1.0f, 1.0f, 1.0f};
     BuildBoxHull(InitHull(&hulls[i]), &lo, &hi);
   }
-  u32* set = static_cast<u32*>(Zeroed(12));
+  u32* set = static_cast<u32*>(qt::ZeroedRecord(12));
   set[1] = 2;
   set[2] = GuestAddress(hulls);
   Word(AddNode(r.actor.context, &Class4, 32), 24) = GuestAddress(set);

@@ -31,39 +31,21 @@
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
-#include "game/testkit/script/token_kit.h"
+#include "game/testkit/script/command_kit.h"
 
 namespace {
 
-void* Zeroed(u32 bytes) {
-  void* p = MemoryAllocate(bytes);
-  memset(p, 0, bytes);
-  return p;
-}
 
-ScriptToken Token(u16 key, u32 value) { return ScriptToken{key, 0, 0, value}; }
-ScriptToken Keyword(u32 keyword) { return ScriptToken{0xFFFF, 4, 0, keyword}; }
-ScriptToken Float(u16 key, f32 value) { return Token(key, __builtin_bit_cast(u32, value)); }
-
-struct TaggedFloatField {
-  u32 id, offset;
-};
-constexpr TaggedFloatField kTaggedFloats[] = {{540, 32}};
-
+using qt::Keyword;
+using qt::Token;
+ScriptToken Float(u16 key, f32 value) { return qt::FloatToken(key, value); }
+constexpr u32 kGravityField[] = {32};  // 540's gravity, a float
 ScriptCommand* Command(u32 id, const ScriptToken* tokens, u32 count) {
-  auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  memset(reinterpret_cast<u8*>(c) + 12, 0, ScriptCommandSize(id) - 12);
-  // The tagged floats of the payload, as the script data gives their kind.
-  for (const TaggedFloatField& f : kTaggedFloats)
-    if (f.id == id) InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + f.offset), 0.0f);
-  if (count != 0) CallClassTableAt<void>(c, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
-  return c;
+  return qt::NewCommand(id, tokens, count, kGravityField, id == 540 ? 1 : 0);
 }
-void Run(ScriptCommand* command, GameNode* agent) {
-  auto* runner = static_cast<BehaviourRunner*>(Zeroed(sizeof(BehaviourRunner)));
-  runner->agent = agent;
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
-}
+void Run(ScriptCommand* command, GameNode* agent) { qt::RunCommand(command, agent); }
+
+
 template <typename T>
 T& Field(ScriptCommand* c, u32 offset) {
   return *GuestPointer<T>(GuestAddress(c) + offset);
@@ -75,7 +57,7 @@ u32 Class1(GameNode*) { return 1; }
 u32 AnswerSlot(GameNode*) { return g_slot; }
 GameNode* SlotNode(u32 slot) {
   g_slot = slot;
-  return qt::NewKitNode(Zeroed(160), 160,
+  return qt::NewKitNode(qt::ZeroedRecord(160), 160,
                         qt::DefaultNodeClass(27, &Class1).Entry(title_node_slot::kGetSlot, &AnswerSlot).address());
 }
 void InstallSlot(u32 kind, u32 slot) {
@@ -187,7 +169,7 @@ ShootRig NewShootRig() {
   memcpy(place->matrix.m, m, sizeof m);
   place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   place->flags = 0;
-  r.node = static_cast<InstanceNodeType0*>(Zeroed(sizeof(InstanceNodeType0)));
+  r.node = static_cast<InstanceNodeType0*>(qt::ZeroedRecord(sizeof(InstanceNodeType0)));
   r.node->prototype.base.owner = r.shooter;
   return r;
 }

@@ -15,7 +15,7 @@
 #include "game/script/tagged_value.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
-#include "game/testkit/script/token_kit.h"
+#include "game/testkit/script/command_kit.h"
 
 namespace {
 
@@ -23,52 +23,34 @@ u32 Class5(GameNode*) { return 5; }
 u32 Class12(GameNode*) { return 12; }
 u32 Class17(GameNode*) { return 17; }
 
-void* Zeroed(u32 bytes) {
-  void* p = MemoryAllocate(bytes);
-  memset(p, 0, bytes);
-  return p;
-}
 
 InstanceNodeType0* NewAgent() {
-  auto* agent = static_cast<InstanceNodeType0*>(Zeroed(sizeof(InstanceNodeType0)));
+  auto* agent = static_cast<InstanceNodeType0*>(qt::ZeroedRecord(sizeof(InstanceNodeType0)));
   agent->prototype.base.owner = qt::NewContext(nullptr);
   return agent;
 }
 GameNode* AddNode(InstanceNodeType0* agent, u32 (*node_class)(GameNode*), u32 bytes) {
-  GameNode* node = qt::NewKitNode(Zeroed(bytes), bytes, qt::DefaultNodeClass(16, node_class).address());
+  GameNode* node = qt::NewKitNode(qt::ZeroedRecord(bytes), bytes, qt::DefaultNodeClass(16, node_class).address());
   qt::AddNodeToContext(agent->prototype.base.owner, node);
   return node;
 }
 u32& Word(const void* record, u32 offset) { return *GuestPointer<u32>(GuestAddress(record) + offset); }
 
-ScriptToken Token(u16 key, u32 value) { return ScriptToken{key, 0, 0, value}; }
-ScriptToken Keyword(u32 keyword) { return ScriptToken{0xFFFF, 4, 0, keyword}; }
-
-struct TaggedFloatField {
-  u32 id, offset;
-};
-constexpr TaggedFloatField kTaggedFloats[] = {{533, 12}};
-
+using qt::Keyword;
+using qt::Token;
+constexpr u32 kPushField[] = {12};  // 533's distance, a float
 ScriptCommand* Command(u32 id, const ScriptToken* tokens, u32 count) {
-  auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  memset(reinterpret_cast<u8*>(c) + 12, 0, ScriptCommandSize(id) - 12);
-  // The tagged floats of the payload, as the script data gives their kind.
-  for (const TaggedFloatField& f : kTaggedFloats)
-    if (f.id == id) InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + f.offset), 0.0f);
-  if (count != 0) CallClassTableAt<void>(c, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
-  return c;
+  return qt::NewCommand(id, tokens, count, kPushField, id == 533 ? 1 : 0);
 }
+void Run(ScriptCommand* command, InstanceNodeType0* agent) { qt::RunCommand(command, &agent->prototype.base); }
+
+
 ScriptCommand* CommandWord(u32 id, u32 word) {
   auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
   Word(c, 12) = word;
   return c;
 }
 ScriptCommand* Command(u32 id, ScriptToken token) { return Command(id, &token, 1); }
-void Run(ScriptCommand* command, InstanceNodeType0* agent) {
-  auto* runner = static_cast<BehaviourRunner*>(Zeroed(sizeof(BehaviourRunner)));
-  runner->agent = &agent->prototype.base;
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
-}
 MotionBlock* Sticky(InstanceNodeType0* agent) { return GuestPointer<MotionBlock>(agent->queued_motion); }
 
 }  // namespace
@@ -151,8 +133,8 @@ QT_TEST(TitleStickyCommands, AttacksTakenSwitchTheObjectFlags) {
   };
   for (const Case& c : cases) {
     InstanceNodeType0* agent = NewAgent();
-    u32* flags_record = static_cast<u32*>(Zeroed(32));
-    u32* object = static_cast<u32*>(Zeroed(32));
+    u32* flags_record = static_cast<u32*>(qt::ZeroedRecord(32));
+    u32* object = static_cast<u32*>(qt::ZeroedRecord(32));
     object[4] = GuestAddress(flags_record);
     Word(agent, 132) = GuestAddress(object);
     flags_record[4] = c.before;
@@ -162,7 +144,7 @@ QT_TEST(TitleStickyCommands, AttacksTakenSwitchTheObjectFlags) {
   // No object record, or one without its flags record: nothing to switch.
   InstanceNodeType0* agent = NewAgent();
   Run(Command(587, Token(572, 1)), agent);
-  Word(agent, 132) = GuestAddress(Zeroed(32));
+  Word(agent, 132) = GuestAddress(qt::ZeroedRecord(32));
   Run(Command(587, Token(572, 1)), agent);
 }
 
@@ -198,36 +180,36 @@ QT_TEST(TitleStickyCommands, GrassBitOnlyWhenAsked) {
       {"528 = 0 sets it", Token(528, 0), 0x6u, 0x7u},
       {"528 = 2: nothing asked", Token(528, 2), 0x6u, 0x6u},
   };
+  // The grass record's flags word (+20) of an agent's class-17 node (+24, then +16).
+  auto grass_of = [](InstanceNodeType0* agent) {
+    u32* grass = static_cast<u32*>(qt::ZeroedRecord(32));
+    u32* holder = static_cast<u32*>(qt::ZeroedRecord(32));
+    holder[4] = GuestAddress(grass);
+    Word(AddNode(agent, &Class17, 32), 24) = GuestAddress(holder);
+    return &grass[5];
+  };
   for (const Case& c : cases) {
     InstanceNodeType0* agent = NewAgent();
-    GameNode* node = AddNode(agent, &Class17, 32);
-    u32* grass = static_cast<u32*>(Zeroed(32));
-    u32* holder = static_cast<u32*>(Zeroed(32));
-    holder[4] = GuestAddress(grass);
-    Word(node, 24) = GuestAddress(holder);
-    grass[5] = c.before;
+    u32* grass = grass_of(agent);
+    *grass = c.before;
     Run(Command(527, &c.token, 1), agent);
-    if (grass[5] != c.after) QT_FAIL(c.label);
+    if (*grass != c.after) QT_FAIL(c.label);
   }
   // Payload bit 0 clear: nothing changes; and an agent without the grass node is left alone.
   InstanceNodeType0* agent = NewAgent();
-  GameNode* node = AddNode(agent, &Class17, 32);
-  u32* grass = static_cast<u32*>(Zeroed(32));
-  u32* holder = static_cast<u32*>(Zeroed(32));
-  holder[4] = GuestAddress(grass);
-  Word(node, 24) = GuestAddress(holder);
-  grass[5] = 0x6u;
+  u32* grass = grass_of(agent);
+  *grass = 0x6u;
   Run(CommandWord(527, 0x10000u), agent);
-  QT_EXPECT_EQ(grass[5], 0x6u);
+  QT_EXPECT_EQ(*grass, 0x6u);
   Run(CommandWord(527, 0x10001u), NewAgent());
 }
 
 QT_TEST(TitleStickyCommands, PushBackScalesTheStoredDirection) {
   InstanceNodeType0* agent = NewAgent();
   GameNode* node = AddNode(agent, &Class12, 300);
-  u32* character = static_cast<u32*>(Zeroed(128));
+  u32* character = static_cast<u32*>(qt::ZeroedRecord(128));
   Word(node, 24) = GuestAddress(character);
-  auto* mover = static_cast<Vector4*>(Zeroed(96));
+  auto* mover = static_cast<Vector4*>(qt::ZeroedRecord(96));
   mover[2] = Vector4{1.0f, -2.0f, 0.5f, 7.0f};
   Word(node, 296) = GuestAddress(mover);
   qt::ClearCalls();
