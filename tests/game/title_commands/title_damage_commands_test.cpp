@@ -21,6 +21,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/fakes/character.h"
 #include "game/testkit/fakes/world.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
@@ -332,6 +333,20 @@ QT_TEST(TitleDamageCommands, HitInstancesInBoxesDeliversPerHull) {
     // The event made for the run, linked to nobody, went at once.
     QT_EXPECT_EQ(r.target->pending_messages, nullptr);
   }
+}
+
+// A run that links its event to nobody gives the event back: a second run keeps only its runner
+// (the acting instance's reference record stays from the first).
+QT_TEST(TitleDamageCommands, AnEventLinkedToNobodyIsDestroyed) {
+  HullRig r = NewHullRig();
+  const ScriptToken tokens[] = {Keyword(540)};
+  ScriptCommand* command = Command(617, tokens, 1);
+  qt::ClearCalls();
+  Run(command, r.actor);
+  const u32 before = qt::HeapItemsInUse();
+  Run(command, r.actor);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before + 1);
+  QT_EXPECT_EQ(qt::Calls("ContactMessage"), 4u);
 }
 
 QT_TEST(TitleDamageCommands, HitInstancesInBoxesLinksTheEvent) {
