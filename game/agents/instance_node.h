@@ -196,6 +196,9 @@ void PrototypeSetObjectContext(InstanceNodePrototype* node, ObjectInstanceContex
 void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context);
 void PrototypeStartMotion(InstanceNodePrototype* node);
 s32 PrototypeResetAnswer(InstanceNodePrototype* node);
+// Operation 15: non-zero when the node may not be bound or act (the projectile answers it before a
+// shooter binds it).
+s32 PrototypeMayAct(InstanceNodePrototype* node);
 // The current target of a node of class 1 (a character's), null when none.
 InstanceContext* PrototypeCurrentTarget(InstanceNodePrototype* node);
 void ClearPrototypeCurrentTarget(InstanceNodePrototype* node);

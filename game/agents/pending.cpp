@@ -222,3 +222,24 @@ s32 FUN_0022f018_n32(GameNode*, f32) {
 // The agent's sound range stays as it is.
 QR_PENDING_STAND_IN(SetNodeSoundRange);
 void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }
+#include "game/agents/motion_block.h"
+#include "game/libc/string.h"
+// An empty block: every field 0.
+QR_PENDING_STAND_IN(ConstructMotionBlock);
+MotionBlock* ConstructMotionBlock(void* memory, u32, u32) {
+  QR_NOT_BUILT_YET(ConstructMotionBlock);
+  memset(memory, 0, sizeof(MotionBlock));
+  return static_cast<MotionBlock*>(memory);
+}
+// Nothing is attached through a motion block yet: nothing to release or clear.
+QR_PENDING_STAND_IN(MakeMotionBlockNormal);
+void MakeMotionBlockNormal(MotionBlock*) { QR_NOT_BUILT_YET(MakeMotionBlockNormal); }
+QR_PENDING_STAND_IN(StopMotionBlockSticking);
+void StopMotionBlockSticking(MotionBlock*, u32) { QR_NOT_BUILT_YET(StopMotionBlockSticking); }
+
+// Nothing stops a title object node yet: 0, it may be bound.
+QR_PENDING_STAND_IN(PrototypeMayAct);
+s32 PrototypeMayAct(InstanceNodePrototype*) {
+  QR_NOT_BUILT_YET(PrototypeMayAct);
+  return 0;
+}

@@ -95,3 +95,12 @@ bool WithinTicksOfMark(u32, s32) {
   QR_NOT_BUILT_YET(WithinTicksOfMark);
   return false;
 }
+#include "game/character/character_damage.h"
+// No character has damage hulls yet: nothing is met, nothing moves.
+QR_PENDING_STAND_IN(FUN_001415c8);
+u32 FUN_001415c8(InstanceContext*, u32, u32, PlacementQuery*) {
+  QR_NOT_BUILT_YET(FUN_001415c8);
+  return 0;
+}
+QR_PENDING_STAND_IN(PushBack);
+void PushBack(void*, const Vector4*, u32, u32, f32) { QR_NOT_BUILT_YET(PushBack); }

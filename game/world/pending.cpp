@@ -508,3 +508,15 @@ SceneryCell* SceneryRootCellOf(SceneryRoot*, InstanceContext*, const Matrix4x4*)
   QR_NOT_BUILT_YET(SceneryRootCellOf);
   return nullptr;
 }
+
+// No placement grid: no instance is in a volume.
+QR_PENDING_STAND_IN(ChunkInstancesInSphere);
+u32 ChunkInstancesInSphere(ChunkData*, const Vector4*, u32, PlacementQuery*, u32) {
+  QR_NOT_BUILT_YET(ChunkInstancesInSphere);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_001f2080_n32);
+u32 FUN_001f2080_n32(ChunkData*, const Vector4*, u32, PlacementQuery*, f32) {
+  QR_NOT_BUILT_YET(FUN_001f2080_n32);
+  return 0;
+}

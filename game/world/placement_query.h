@@ -61,3 +61,11 @@ u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world,
 // overlap); answers how many it added. The last word is 0 for every caller.
 u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* placement,
                      u32 kind_mask, PlacementQuery* query, u32 word);
+// Adds to the query the instances of the node-class mask (the skipped ones left out) whose world
+// boxes overlap the cube `centre` +- its w (the half-size); answers how many it added, 0 when the
+// chunk has no scenery grid. Also known as `FUN_001f1f08`.
+u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_mask, PlacementQuery* query,
+                           u32 flag);
+// The sphere query: the instances of the kind mask (the skipped ones left out) within the sphere
+// `centre` of radius w, with the float the world reads; answers how many it added.
+u32 FUN_001f2080_n32(ChunkData* chunk, const Vector4* centre, u32 kind_mask, PlacementQuery* query, f32 value);

@@ -196,3 +196,8 @@ void FreePerceptions(InstanceNodeType0* agent) {
 s32 FUN_0022f018_n32(GameNode* node, f32 size) {
   return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
 }
+
+// Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
+s32 PrototypeMayAct(InstanceNodePrototype* node) {
+  return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
+}

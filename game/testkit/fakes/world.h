@@ -1,9 +1,10 @@
 // The kit's world for module tests (game/testkit/fakes/world.cpp): static collision as boxes with
 // surface flag words, placed instances whose world box is their hull, with node kinds, and the
 // active camera with the renderer's clip matrix. The world's fakes of the segment test, the ray
-// cast, the hull overlap and the two gatherings of placed instances answer from it (recorded
-// under their names: qt::Calls counts every query), until the world's own queries replace them. A
-// box or instance belongs to one chunk; a test's world starts empty. Game fiber only.
+// cast, the hull overlap, the cube and sphere queries and the two gatherings of placed instances
+// answer from it (recorded under their names: qt::Calls counts every query), until the world's own
+// queries replace them. A box or instance belongs to one chunk; a test's world starts empty. Game
+// fiber only.
 #pragma once
 
 #include "game/core/math/vector.h"

@@ -4,6 +4,7 @@
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/libc/string.h"
 #include "game/graphics/graphics_kind_readers.h"
 #include "game/graphics/graphics_kinds.h"
 #include "game/graphics/graphics_sections.h"
@@ -100,6 +101,8 @@ struct World {
   qt::RecordingNode* walk[3];
   BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
   ScriptCommand* store_space;
+  BehaviourRunner* sticky_runner;  // its agent has no sticky record yet (Cmd577)
+  ScriptCommand* become_sticky;
   GraphicsSectionItem* graphics;
   MaterialResource* material;
   Stream* material_item;  // one pass
@@ -165,6 +168,9 @@ World NewWorld() {
   w.space_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
   w.store_space = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 27, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
+  w.sticky_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
+  w.become_sticky = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 577, kBuildCommand));
+  memset(reinterpret_cast<u8*>(w.become_sticky) + 12, 0, 16);
   w.graphics = InitGraphicsItem(static_cast<GraphicsSectionItem*>(MemoryAllocate(sizeof(GraphicsSectionItem))));
   w.material = Platform::Graphics::NewMaterial(1);
   static const u32 kMaterialItem[40] = {0, 0, 2, 0, 1, 5};
@@ -431,6 +437,14 @@ const Row kRows[] = {
        CallClassTableAt<void>(w.store_space, 8, kCommandExecuteSlot, &clock, w.space_runner,
                               &state);
        return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->saved_place == nullptr;
+     }},
+    {"Cmd577_BecomeSticky makes no sticky record and marks nothing",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.become_sticky, 8, kCommandExecuteSlot, &clock, w.sticky_runner, &state);
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
+       return agent->queued_motion == 0 && (agent->prototype.base.owner->flags & 0x8000u) == 0;
      }},
     {"Cond72_BoxAboveIsOverlapped gets no hull and asks no overlap",
      [](World& w) {
