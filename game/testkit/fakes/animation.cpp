@@ -153,6 +153,7 @@ void StepMaterialAnimation(MaterialAnimation* animation, f32 seconds) {
 }
 void RestartMaterialAnimation(MaterialAnimation* animation) {
   qt::NeighbourCall("RestartMaterialAnimation", 0, animation);
+}
 // Joint posing: recorded (floats by their bits); a joint's matrix is the identity and a found
 // joint what the test answers (none by default).
 void TranslateJoint_n32(u32 joint, const Vector4* offset, f32 weight) {

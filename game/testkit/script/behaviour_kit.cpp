@@ -339,13 +339,22 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
 }
 
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold) {
+  ConditionCall call;
+  call.parameter = parameter;
+  call.threshold = threshold;
+  return CheckFactoryCondition(agent, id, call);
+}
+
+f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, const ConditionCall& call) {
   auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, id, kBuildCondition));
-  c->header = id | (parameter << 17);
-  c->threshold = threshold;
-  ExecutionState state{};
-  s32 now = 0;
+  c->header = id | (call.parameter << 17);
+  c->parameter = __builtin_bit_cast(u32, call.argument);
+  c->threshold = call.threshold;
+  ExecutionState zeroed{};
+  ExecutionState* state = call.level != nullptr ? call.level : &zeroed;
+  s32 now = call.now;
   const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
-                                      &agent->prototype.base, &state, &now);
+                                      &agent->prototype.base, state, &now);
   CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
   return v;
 }

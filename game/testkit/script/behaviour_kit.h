@@ -154,5 +154,15 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count);
 // agent (a zeroed level, now 0) and destroys it; answers the measure.
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter = 0,
                           f32 threshold = 0.0f);
+// The same with the record's argument (+4), the clock's tick `now` and the weighing level (null:
+// a zeroed one).
+struct ConditionCall {
+  u32 parameter = 0;
+  f32 argument = 0.0f;
+  f32 threshold = 0.0f;
+  s32 now = 0;
+  ExecutionState* level = nullptr;
+};
+f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, const ConditionCall& call);
 
 }  // namespace qt
