@@ -477,3 +477,6 @@ SceneryCell* SceneryRootCellOf(SceneryRoot*, InstanceContext*, const Matrix4x4*)
   QR_NOT_BUILT_YET(SceneryRootCellOf);
   return nullptr;
 }
+
+QR_PENDING_STAND_IN(SetHullSurface);
+void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }

@@ -506,3 +506,7 @@ SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, con
   const u64 cell = qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m);
   return GuestPointer<SceneryCell>(static_cast<u32>(cell));
 }
+
+void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
+  qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
+}

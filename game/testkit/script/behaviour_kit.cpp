@@ -300,20 +300,34 @@ u32 KitTagsRun() {
   return tags;
 }
 
-u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
-                      TimeClock* clock) {
+ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count) {
   auto* command = GuestPointer<u8>(BuildScriptCommand(nullptr, id, kBuildCommand));
   const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
   for (u32 i = 0; i < count; ++i) {
     if (words[i].offset + 4 > size) continue;
     *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
   }
+  return reinterpret_cast<ScriptCommand*>(command);
+}
+
+void RunCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock) {
   TimeClock zero{};
   ExecutionState state{};
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, clock != nullptr ? clock : &zero, runner,
                          &state);
-  const u32 left = size > 12 ? *reinterpret_cast<u32*>(command + 12) : 0;
+}
+
+void DestroyCommand(ScriptCommand* command) {
   CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
+}
+
+u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
+                      TimeClock* clock) {
+  ScriptCommand* command = NewFactoryCommand(id, words, count);
+  const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+  RunCommand(command, runner, clock);
+  const u32 left = size > 12 ? *GuestPointer<u32>(GuestAddress(command) + 12) : 0;
+  DestroyCommand(command);
   return left;
 }
 

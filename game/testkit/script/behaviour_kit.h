@@ -147,6 +147,11 @@ struct CommandWord {
 };
 u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
                       TimeClock* clock = nullptr);
+// The same in steps, for a test that reads the record after its run or keeps it queued: the
+// factory's command with the words written, its Execute (on `clock`, else a zeroed one), its Dtor.
+ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count);
+void RunCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock = nullptr);
+void DestroyCommand(ScriptCommand* command);
 // Builds the factory's commands `ids` (payloads zeroed) as one list, runs it as a state body's
 // list runs (RunBodyCommandsAndJump, a zeroed clock and level) and destroys it.
 void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count);

@@ -1,0 +1,170 @@
+// The token parsers of the collision and physics-body commands. Tokens come raw from script data:
+// each fills a word of its own record, so no value reaches past it; nothing is reset before a walk
+// unless the class says so.
+#include "game/core/math/angles.h"
+#include "game/platform/ports.h"
+#include "game/script/commands/body_commands.h"
+#include "game/script/commands/command_frame.h"
+#include "game/script/tagged_value.h"
+#include "game/script/token_list.h"
+
+namespace {
+
+constexpr u32 kMinusOne = 0xBF800000u;  // -1.0f
+constexpr u32 kMotionFlags = 108;
+constexpr u32 kSpringyRecord = 1u << 14;
+
+bool IsKeywordToken(const ScriptToken* t) { return IsDesignatorToken(t); }
+
+// The mode a tag-102 or tag-103 token's keyword gives (false: the word is left).
+bool ModeKeyword(u32 keyword, bool body, u32* mode) {
+  static constexpr u32 kModes[][2] = {{1, 0},  {48, 1},  {49, 9},   {50, 10},
+                                      {51, 11}, {138, 5}, {141, 6}};
+  for (const auto& m : kModes) {
+    if (keyword == m[0]) {
+      *mode = m[1];
+      return true;
+    }
+  }
+  if (body && keyword == 59) {
+    *mode = 8;
+    return true;
+  }
+  return false;
+}
+
+// Keywords of CollisionSetupBits; any other keyword, and 209, write -1.0 at +44.
+void SetupKeyword(ScriptCommand* command, u32& f, u32 keyword) {
+  static constexpr u32 kBits[][2] = {{58, 12}, {67, 20}, {142, 25}, {23, 26}, {52, 27}, {199, 28}};
+  for (const auto& b : kBits) {
+    if (keyword == b[0]) {
+      f |= 1u << b[1];
+      return;
+    }
+  }
+  if (keyword == 63 || keyword == 64 || keyword == 65) {
+    const u32 choice = keyword == 63 ? 1u : keyword == 64 ? 2u : 0u;
+    f = (f & ~(3u << 17)) | (choice << 17);
+    return;
+  }
+  if (keyword == 209) f |= 1u << 31;
+  Payload<u32>(command, 44) = kMinusOne;
+}
+
+// The raw-value tags of CollisionSetupBits: (tag, offset, bit; 32 none).
+constexpr u32 kSetupValues[][3] = {
+    {130, 16, 19}, {131, 20, 19}, {132, 24, 19}, {104, 36, 10}, {63, 40, 13},  {143, 44, 24},
+    {115, 48, 14}, {148, 48, 14}, {116, 52, 15}, {136, 52, 22}, {121, 56, 16}, {139, 60, 23},
+    {144, 64, 32}, {206, 68, 32}, {239, 68, 29}, {240, 68, 30},
+};
+
+}  // namespace
+
+void Cmd44_SetCollisions_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32& f = Payload<u32>(command, 32);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (IsKeywordToken(t)) {
+      SetupKeyword(command, f, t->value);
+      return;
+    }
+    for (const auto& v : kSetupValues) {
+      if (t->key != v[0]) continue;
+      Payload<u32>(command, v[1]) = t->value;
+      if (v[2] < 32) f |= 1u << v[2];
+    }
+    u32 mode = 0;
+    if (t->key == 102 && ModeKeyword(t->value, true, &mode)) f = (f & ~0xFu) | mode | (1u << 8);
+    if (t->key == 103 && ModeKeyword(t->value, false, &mode)) {
+      f = (f & ~0xF0u) | (mode << 4) | (1u << 9);
+    }
+    if (t->key == 135) {
+      s32 units = 0;
+      FUN_0011bf10_n32(&units, 1, __builtin_bit_cast(f32, t->value));
+      Payload<f32>(command, 56) = FUN_0018c078(&units);
+      f |= 1u << 21;
+    }
+    if (t->key == 106) {
+      ParseTaggedValueRecord(t, &Payload<u32>(command, 72));
+      f |= 1u << 11;
+    }
+  });
+}
+QR_RETAIL_PORT(0x243530, Cmd44_SetCollisions_ParseTokens);
+
+void Cmd40_SetLogicalRadius_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (IsKeyword(t, 52)) Payload<u32>(command, 12) |= 1u;
+    if (t->key == 104) Payload<u32>(command, 16) = t->value;
+  });
+}
+QR_RETAIL_PORT(0x243C68, Cmd40_SetLogicalRadius_ParseTokens);
+
+void Cmd198_SetCollisionBoxSize_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key >= 230 && t->key <= 232) Payload<u32>(command, 12 + 4 * (t->key - 230u)) = t->value;
+  });
+}
+QR_RETAIL_PORT(0x2217C8, Cmd198_SetCollisionBoxSize_ParseTokens);
+
+void Cmd167_SetSurface_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32& w = Payload<u32>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 69) w = (w & ~0xFFFFu) | (t->value & 0xFFFFu);
+    if (IsKeyword(t, 62)) w |= 1u << 16;
+    if (t->key == 258) w = (w & ~(0xFFu << 17)) | ((t->value & 0xFFu) << 17);
+  });
+}
+QR_RETAIL_PORT(0x243D28, Cmd167_SetSurface_ParseTokens);
+
+void Cmd127_PhysicsSetGravity_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 106) Payload<u32>(command, 12) = t->value;
+  });
+}
+QR_RETAIL_PORT(0x2537C0, Cmd127_PhysicsSetGravity_ParseTokens);
+
+void Cmd130_SetPhysicsSizes_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  static constexpr u32 kKeywords[][3] = {{169, 20, 0}, {170, 20, 1}, {167, 24, 2}, {168, 24, 1}};
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 205) Payload<u32>(command, 12) = t->value;
+    if (t->key == 204) Payload<u32>(command, 16) = t->value;
+    for (const auto& k : kKeywords) {
+      if (IsKeyword(t, k[0])) Payload<u32>(command, k[1]) = k[2];
+    }
+  });
+}
+QR_RETAIL_PORT(0x2459A0, Cmd130_SetPhysicsSizes_ParseTokens);
+
+// The motion record through the launch-parameter parser, then marked as a springy contact's.
+void Cmd82_SetContactSpringy_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ParseLaunchParameters(&Payload<u32>(command, 12), tokens);
+  Payload<u32>(command, 12 + kMotionFlags) |= kSpringyRecord;
+}
+QR_RETAIL_PORT(0x253A70, Cmd82_SetContactSpringy_ParseTokens);
+
+void Cmd158_AttachMotionBlock_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 109) Payload<u32>(command, 12) = t->value;
+  });
+}
+QR_RETAIL_PORT(0x253C60, Cmd158_AttachMotionBlock_ParseTokens);
+
+void Cmd156_SetNode150Fields_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32& w = Payload<u32>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 109) w = (w & ~0xFFFFu) | (t->value & 0xFFFFu);
+    if (IsKeyword(t, 1)) w &= ~(1u << 16);
+    if (IsKeyword(t, 0)) w |= 1u << 16;
+  });
+}
+QR_RETAIL_PORT(0x2517C8, Cmd156_SetNode150Fields_ParseTokens);
+
+void Cmd208_SetNodeByte8c_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32* word = &Payload<u32>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key != 207) return;
+    *word &= ~6u;
+    ParseTaggedValueRecord(t, word);
+  });
+}
+QR_RETAIL_PORT(0x220E00, Cmd208_SetNodeByte8c_ParseTokens);
