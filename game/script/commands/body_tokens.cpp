@@ -168,3 +168,128 @@ void Cmd208_SetNodeByte8c_ParseTokens(ScriptCommand* command, TokenListRef* toke
   });
 }
 QR_RETAIL_PORT(0x220E00, Cmd208_SetNodeByte8c_ParseTokens);
+
+namespace {
+
+constexpr f32 kDegreesToRadians = 0.017453294f;
+constexpr f32 kNear = 5e-5f;
+
+bool Above(f32 v) { return v > kNear || v < -kNear; }
+void SetField(u32& word, u32 shift, u32 mask, u32 value) {
+  word = (word & ~(mask << shift)) | ((value & mask) << shift);
+}
+
+// The walk shared by ids 72 and 193: designator code, space and vector components on every token,
+// then the class's own tags; bit 21 (an offset) after the walk.
+template <typename F>
+void ParseLaunch(ScriptCommand* command, TokenListRef* tokens, F own) {
+  u32& b = Payload<u32>(command, 32);
+  auto* v = &Payload<Vector4>(command, 16);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    SetField(b, 12, 0xFFu, ReadDesignatorCode(t, (b >> 12) & 0xFFu));
+    SetField(b, 0, 0xFu, ReadSpaceKeyword(t, b & 0xFu));
+    ReadVectorComponent(t, v);
+    if (t->key == 6) SetField(b, 4, 0xFFu, t->value);
+    if (t->key >= 73 && t->key <= 75) {
+      Payload<u32>(command, 16 + 4 * (t->key - 73u)) = t->value;
+      b = (b | (1u << 20)) & ~(1u << 21);
+    }
+    own(t, b);
+  });
+  if ((b & (1u << 20)) == 0 && (Above(v->x) || Above(v->y) || Above(v->z))) b |= 1u << 21;
+}
+
+}  // namespace
+
+void Cmd70_ContinueColliderMotion_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  static constexpr u32 kValues[][3] = {{73, 16, 0}, {74, 20, 0}, {75, 24, 0},
+                                       {63, 32, 1}, {115, 36, 2}, {116, 40, 3}};
+  u32& bits = Payload<u32>(command, 12);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    for (const auto& v : kValues) {
+      if (t->key != v[0]) continue;
+      Payload<u32>(command, v[1]) = t->value;
+      bits |= 1u << v[2];
+    }
+    if (IsKeyword(t, 66)) bits |= 1u << 4;
+  });
+}
+QR_RETAIL_PORT(0x244560, Cmd70_ContinueColliderMotion_ParseTokens);
+
+void Cmd72_ColliderLaunchNow_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  static constexpr u32 kValues[][3] = {{63, 40, 22}, {115, 44, 23}, {116, 48, 24},
+                                       {12, 68, 28}, {65, 68, 29},  {197, 68, 29}};
+  u32& extra = Payload<u32>(command, 36);
+  ParseLaunch(command, tokens, [&](const ScriptToken* t, u32& b) {
+    for (const auto& v : kValues) {
+      if (t->key != v[0]) continue;
+      Payload<u32>(command, v[1]) = t->value;
+      b |= 1u << v[2];
+    }
+    if (t->key == 197) extra |= 1u << 3;
+    if (t->key == 117) {
+      Payload<f32>(command, 52) = __builtin_bit_cast(f32, t->value) * kDegreesToRadians;
+      b |= 1u << 25;
+    }
+    if (t->key >= 170 && t->key <= 172) {
+      Payload<u32>(command, 56 + 4 * (t->key - 170u)) = t->value;
+      extra |= 1u << (t->key - 170u);
+    }
+    if (IsKeyword(t, 67)) b |= 1u << 26;
+    if (IsKeyword(t, 66)) b |= 1u << 27;
+    if (IsKeyword(t, 142)) extra |= 1u << 4;
+  });
+}
+QR_RETAIL_PORT(0x244858, Cmd72_ColliderLaunchNow_ParseTokens);
+
+void Cmd193_LaunchAtTarget_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ParseLaunch(command, tokens, [&](const ScriptToken* t, u32& b) {
+    if (t->key == 12) {
+      Payload<u32>(command, 36) = t->value;
+      b |= 1u << 22;
+    }
+    if (t->key == 65 || t->key == 197) {
+      Payload<u32>(command, 36) = t->value;
+      b |= 1u << 23;
+    }
+    if (t->key == 197) b |= 1u << 24;
+    if (t->key == 160) Payload<u32>(command, 40) = t->value;
+    if (t->key == 159) Payload<u32>(command, 44) = t->value;
+  });
+}
+QR_RETAIL_PORT(0x245008, Cmd193_LaunchAtTarget_ParseTokens);
+
+void Cmd76_ApplyImpulse_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32& bits = Payload<u32>(command, 12);
+  auto* impulse = &Payload<Vector4>(command, 16);
+  *impulse = *reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
+  impulse->w = 1.0f;
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 6) SetField(bits, 0, 0xFFu, t->value);
+    if (IsKeyword(t, 28)) SetField(bits, 0, 0xFFu, 251);
+    if (IsKeyword(t, 69)) bits |= 1u << 8;
+    if (IsKeyword(t, 68)) bits &= ~(1u << 8);
+    if (IsKeyword(t, 70)) bits |= 1u << 9;
+    if (IsKeyword(t, 133)) bits |= 1u << 10;
+    if (t->key == 160 || t->key == 159) {
+      Payload<u32>(command, t->key == 160 ? 32 : 36) = t->value;
+      bits |= 1u << 11;
+    }
+    if (t->key >= 73 && t->key <= 75) {
+      Payload<u32>(command, 16 + 4 * (t->key - 73u)) = t->value;
+      bits |= 1u << 12;
+    }
+  });
+}
+QR_RETAIL_PORT(0x2454F8, Cmd76_ApplyImpulse_ParseTokens);
+
+void Cmd168_MoveInstancesInBox_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  static constexpr u32 kValues[][2] = {{130, 16}, {131, 20}, {132, 24}, {205, 28}, {148, 32}, {259, 36}};
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    for (const auto& v : kValues) {
+      if (t->key == v[0]) Payload<u32>(command, v[1]) = t->value;
+    }
+    if (t->key == 259) Payload<u8>(command, 40) = 1;
+  });
+}
+QR_RETAIL_PORT(0x245E50, Cmd168_MoveInstancesInBox_ParseTokens);

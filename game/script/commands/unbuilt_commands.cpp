@@ -23,12 +23,8 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd54_SendUserMessage);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd55_BroadcastUserMessage);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd56_ClearAnimation);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd66_ClearUserMessage);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd70_ContinueColliderMotion);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd71_RevertColliderMotion);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd72_ColliderLaunchNow);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd74_ForceAnimationUpdate);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd75_DestroySpawnedAttachment);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd76_ApplyImpulse);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd77_RequestDetach);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd80_AttachSpring);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd81_DetachAllSprings);
@@ -41,7 +37,6 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd96_LaunchAgentRef2);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd111_CacheLinkedInstance);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd123_LinkToNearestPoint);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd126_NextLinkedObject);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd131_MagnetPullToFocus);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd132_SetLinkedObjectIndex);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd149_RotateWithLinked);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd157_UnlinkTarget);
@@ -61,7 +56,6 @@ QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd189_SetShadowMesh, ExecuteForwardsT
 QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd190_SetShadowRectangle, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd191_ShadowToggle, ExecuteForwardsToExecuteOn);
 QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(Cmd192_SetNode10Slot, ExecuteForwardsToExecuteOn);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd193_LaunchAtTarget);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd194_SetNodeBytes168);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd195_StopVideo);
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd196_StopSound);
@@ -76,9 +70,6 @@ QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd215_SetSoundParams);
 QR_CLASS_TABLE(Cmd8_SpawnResidentAgent, qr::guest::kCmd8_SpawnResidentAgentMethods,
                (UnbuiltCommandSlots<&SpawnResidentAgentCommand_dtor,
                                     &Cmd8_SpawnResidentAgent_GetSize>::kSlots));
-QR_CLASS_TABLE(Cmd168_MoveInstancesInBox, qr::guest::kCmd168_MoveInstancesInBoxMethods,
-               (UnbuiltCommandSlots<&Cmd168_MoveInstancesInBox_Dtor,
-                                    &Cmd168_MoveInstancesInBox_GetSize>::kSlots));
 
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd512_CreateCrateContents);
 QR_UNBUILT_BY_TOKEN_COMMAND_CLASS_TABLE(Cmd514_CreateDamage, ExecuteForwardsToExecuteOn);
