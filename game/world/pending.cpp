@@ -480,3 +480,9 @@ SceneryCell* SceneryRootCellOf(SceneryRoot*, InstanceContext*, const Matrix4x4*)
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
+
+QR_PENDING_STAND_IN(BoxQueryPlacements);
+u32 BoxQueryPlacements(ChunkData*, const Vector4*, u32, PlacementQuery*) {
+  QR_NOT_BUILT_YET(BoxQueryPlacements);
+  return 0;
+}

@@ -41,9 +41,16 @@ inline void InitInstanceQuery(PlacementQuery* q, u32* results) {
 }
 
 // Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
+// Also known as `GatherAllPlacements`.
 u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
+// Adds the placements of the kind mask whose box overlaps `box` (minimum then maximum Vector4);
+// answers how many. Stand-in until the placement grid lands: none.
+u32 BoxQueryPlacements(ChunkData* chunk, const Vector4* box, u32 kind_mask, PlacementQuery* query);
 // The query skips `source` (+24) and the instance that holds it (+28).
+// Also known as `SetQueryExclusions`.
 void SetQuerySkip(PlacementQuery* query, InstanceContext* source);
 // Adds the chunk's scenery instances overlapping the sphere (x, y, z, radius) through the scenery
-// world; answers how many were added (0 when the chunk has no scenery).
+// world; answers how many were added (0 when the chunk has no scenery). The script commands pass
+// their kind mask as the third word.
+// Also known as `GatherOverlappingInstances`.
 u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag);

@@ -293,3 +293,77 @@ void Cmd168_MoveInstancesInBox_ParseTokens(ScriptCommand* command, TokenListRef*
   });
 }
 QR_RETAIL_PORT(0x245E50, Cmd168_MoveInstancesInBox_ParseTokens);
+
+void Cmd54_SendUserMessage_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  static constexpr u32 kSendKeywords[][2] = {{62, (1u << 17) | (1u << 16)},
+                                             {165, (1u << 18) | (1u << 16)},
+                                             {195, 1u << 19},
+                                             {196, (1u << 20) | (1u << 16)},
+                                             {212, 1u << 30},
+                                             {211, 1u << 31}};
+  u8& op = Payload<u8>(command, 14);
+  u32& f = Payload<u32>(command, 16);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    op = static_cast<u8>(ReadDesignatorCode(t, op));
+    if (IsKeyword(t, 28)) op = 251;
+    if (IsKeyword(t, 206)) op = 223;
+    if (IsKeyword(t, 61)) {
+      op = 0;
+      f |= 1u << 16;
+    }
+    if (t->key == 114) {
+      op = static_cast<u8>(t->value - 1u);
+      f |= 1u << 16;
+    }
+    for (const auto& k : kSendKeywords) {
+      if (IsKeyword(t, k[0])) f |= k[1];
+    }
+    if (t->key == 109) Payload<u16>(command, 12) = static_cast<u16>(t->value);
+    if (t->key == 16) f = (f & ~0xFFFFu) | (t->value & 0xFFFFu);
+    if (t->key == 252) {
+      Payload<u32>(command, 20) &= ~6u;
+      ParseTaggedValueRecord(t, &Payload<u32>(command, 20));
+    }
+    if (t->key == 250) ParseTaggedValueRecord(t, &Payload<u32>(command, 24));
+    if (t->key == 251) SetField(f, 25, 31u, t->value);
+    if (t->key >= 250 && t->key <= 252) f |= 1u << 24;
+  });
+}
+QR_RETAIL_PORT(0x24FCE0, Cmd54_SendUserMessage_ParseTokens);
+
+void Cmd55_BroadcastUserMessage_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32& w = Payload<u32>(command, 12);
+  auto* offset = &Payload<Vector4>(command, 32);
+  *offset = *reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
+  offset->w = 1.0f;
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    SetField(w, 12, 0xFu, ReadSpaceKeyword(t, (w >> 12) & 0xFu));
+    SetField(w, 24, 0xFFu, ReadDesignatorCode(t, w >> 24));
+    ReadVectorComponent(t, offset);
+    if (t->key == 109) SetField(w, 0, 0x7FFu, t->value);
+    if (t->key == 6) SetField(w, 16, 0xFFu, t->value);
+    if (IsKeyword(t, 28)) SetField(w, 16, 0xFFu, 251);
+    if (t->key == 101) Payload<u32>(command, 16) = t->value;
+    if (t->key == 16) Payload<u16>(command, 48) = static_cast<u16>(t->value);
+  });
+  if (Above(offset->x) || Above(offset->y) || Above(offset->z)) w |= 1u << 11;
+}
+QR_RETAIL_PORT(0x250AB8, Cmd55_BroadcastUserMessage_ParseTokens);
+
+void Cmd210_TriggerInstancesInRange_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  static constexpr u32 kTests[][2] = {{287, 0}, {290, 1}, {288, 2}, {289, 3}};
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 109) Payload<u16>(command, 12) = static_cast<u16>(t->value);
+    for (const auto& k : kTests) {
+      if (IsKeyword(t, k[0])) Payload<u8>(command, 14) = static_cast<u8>(k[1]);
+    }
+  });
+}
+QR_RETAIL_PORT(0x251118, Cmd210_TriggerInstancesInRange_ParseTokens);
+
+void Cmd166_NotifyInstancesWithin_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 101) ParseTaggedValueRecord(t, &Payload<u32>(command, 12));
+  });
+}
+QR_RETAIL_PORT(0x253980, Cmd166_NotifyInstancesWithin_ParseTokens);
