@@ -25,7 +25,8 @@ f32& BodyGravity(ObjectRigidBody* r) { return *GuestPointer<f32>(GuestAddress(r)
 
 ObjectRigidBody* GetOrCreateBody(InstanceNodeType0* agent) {
   if (agent->rigid_body != nullptr) return agent->rigid_body;
-  auto* body = static_cast<ObjectRigidBody*>(QR_ALLOCATE(sizeof(ObjectRigidBody), "GetOrCreateBody"));
+  auto* body =
+      static_cast<ObjectRigidBody*>(QR_ALLOCATE(sizeof(ObjectRigidBody), "GetOrCreateBody"));
   if (body == nullptr) return nullptr;
   memset(body, 0, sizeof(ObjectRigidBody));
   InitObjectRigidBody(body, agent);

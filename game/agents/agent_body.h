@@ -51,7 +51,6 @@ void ClearUserMessageState(InstanceNodeType0* agent);
 // Also known as `LaunchByHeight`.
 void FUN_0022c870_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 height);
 // The launch velocity that reaches `to` from `from` in `time` seconds under gravity g: x and z the
-// horizontal distance over the time (zero within 5e-5, w 1.0, else w = to.w), y (0.5 g t^2 + dy) / t
-// (0 when not finite). A time of 0 or less gives (0, 0, 0, 1).
-// Also known as `LaunchByTime`.
+// horizontal distance over the time (zero within 5e-5, w 1.0, else w = to.w), y (0.5 g t^2 + dy) /
+// t (0 when not finite). A time of 0 or less gives (0, 0, 0, 1). Also known as `LaunchByTime`.
 void FUN_0022c9a0_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 time);

@@ -61,10 +61,11 @@ inline constexpr u32 kBodyContactBits = 0x7800u;       // control word bits 11-1
 inline constexpr u32 kAgentGravity = 1u << 2;          // the owner node's flags (+136)
 
 // The creation values for the owner agent node: +64 (0, 1, 0, 1), +128 and +152 cleared, +136
-// 0xFFFFFFFF, flags bits 0-15 cleared (both modes 0) with bits 16, 17, 21 and 31 kept, the control
-// word's bits 0, 11-14 and 19 set with bits 3-25 otherwise cleared (bits 1-2 and 26-31 kept), +160,
-// +168, +176 and +188 1.0, +180 0.0, +196 and +208 cleared (no dynamic body), +204 the owner mover's
-// float +36 (0.0 without a mover), +216 0, +220 0xFFFF and +222 255 (in no register).
+// 0xFFFFFFFF, flags bits 0-15 cleared (both modes 0) with bits 16, 17, 21 and 31 kept, the
+// control word's bits 0, 11-14 and 19 set with bits 3-25 otherwise cleared (bits 1-2 and 26-31
+// kept), +160, +168, +176 and +188 1.0, +180 0.0, +196 and +208 cleared (no dynamic body), +204
+// the owner mover's float +36 (0.0 without a mover), +216 0, +220 0xFFFF and +222 255 (in no
+// register).
 void InitObjectRigidBody(ObjectRigidBody* record, InstanceNodeType0* owner);
 // Mode 0-15 into flags bits 0-3; modes above 8 give the record a dynamic body, lower ones release
 // it. Stand-in until the physics step lands: the mode is stored, no dynamic body is made.

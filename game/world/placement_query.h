@@ -40,6 +40,20 @@ inline void InitInstanceQuery(PlacementQuery* q, u32* results) {
   q->hit = nullptr;
 }
 
+// A gathering query as the script commands prepare it: room for `capacity` instances at
+// `results`, the distance 1e30, the settings 2, 0 and 1, nothing skipped, radius 0.
+inline void InitGatherQuery(PlacementQuery* q, u32* results, u32 capacity) {
+  q->results = GuestAddress(results);
+  q->count = 0;
+  q->capacity = static_cast<u16>(capacity);
+  q->distance = gm::Bits(0x7149F2CAu);
+  q->words_12[0] = 2;
+  q->words_12[1] = 0;
+  q->words_12[2] = 1;
+  q->skipped[0] = q->skipped[1] = 0;
+  q->radius = 0.0f;
+}
+
 // Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
 // Also known as `GatherAllPlacements`.
 u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);

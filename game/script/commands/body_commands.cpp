@@ -4,6 +4,8 @@
 // settings, the motion records it queues for its trajectory and three small agent-node fields.
 // Payloads come from script data: a box of zero height gives radius 0 (no division) and every
 // record offset is a field of the class's own size.
+#include "game/script/commands/body_commands.h"
+
 #include "game/agents/agent_body.h"
 #include "game/agents/focus.h"
 #include "game/agents/steering.h"
@@ -15,7 +17,6 @@
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/commands/body_commands.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/commands/command_frame.h"
 #include "game/script/tagged_value.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr u32 kPhysicsBodyNodeClass = 5;
-constexpr u32 kSetup = 32;  // Cmd44's CollisionSetupBits
+constexpr u32 kSetup = 32;              // Cmd44's CollisionSetupBits
 constexpr u32 kQueuedValue = 1u << 16;  // MotionRecord flags: the value at +120 applies
 constexpr u32 kMotionFlags = 108;
 constexpr u32 kMotionValue = 120;
@@ -38,9 +39,7 @@ f32& BodyFloat(ObjectRigidBody* body, u32 offset) {
 DynamicBody* Dynamic(ObjectRigidBody* body) {
   return GuestPointer<DynamicBody>(body->dynamic_body);
 }
-bool MayAct(Agent* agent) {
-  return CallClassTableAt<s32>(agent, 20, agent_slot::kMayAct) != 0;
-}
+bool MayAct(Agent* agent) { return CallClassTableAt<s32>(agent, 20, agent_slot::kMayAct) != 0; }
 
 // Half the box's extents (max - min) of the context's instance box, x, y and z.
 void HalfExtents(InstanceContext* context, f32* half) {
@@ -56,7 +55,8 @@ f32 HalfLargestExtent(InstanceContext* context) {
 
 // A fresh record for the agent: zeroed, then the creation values (0 when the heap refuses it).
 ObjectRigidBody* NewBody(Agent* agent) {
-  auto* body = static_cast<ObjectRigidBody*>(QR_ALLOCATE(sizeof(ObjectRigidBody), "Cmd44_SetCollisions"));
+  auto* body =
+      static_cast<ObjectRigidBody*>(QR_ALLOCATE(sizeof(ObjectRigidBody), "Cmd44_SetCollisions"));
   if (body == nullptr) return nullptr;
   memset(body, 0, sizeof(ObjectRigidBody));
   InitObjectRigidBody(body, agent);
@@ -221,8 +221,8 @@ void Cmd53_ClearCollisions_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* 
 QR_RETAIL_PORT(0x253908, Cmd53_ClearCollisions_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd53_ClearCollisions, Cmd53_ClearCollisions_Execute);
 
-void Cmd198_SetCollisionBoxSize_Execute(ScriptCommand* command, TimeClock*,
-                                        BehaviourRunner* runner, ExecutionState*) {
+void Cmd198_SetCollisionBoxSize_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                        ExecutionState*) {
   InstanceContext* context = AgentContext(AgentOf(runner));
   const Vector4 half{Payload<f32>(command, 12) * 0.5f, Payload<f32>(command, 16) * 0.5f,
                      Payload<f32>(command, 20) * 0.5f, 1.0f};
@@ -285,7 +285,8 @@ void Queue(ScriptCommand* command, Agent* agent, u32 offset) {
 
 void Cmd127_PhysicsSetGravity_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                       ExecutionState*) {
-  WithCheckedBody(runner, [&](ObjectRigidBody* b) { SetBodyGravityScale(b, Payload<f32>(command, 12)); });
+  WithCheckedBody(runner,
+                  [&](ObjectRigidBody* b) { SetBodyGravityScale(b, Payload<f32>(command, 12)); });
 }
 QR_RETAIL_PORT(0x253850, Cmd127_PhysicsSetGravity_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd127_PhysicsSetGravity, Cmd127_PhysicsSetGravity_Execute);
@@ -407,7 +408,8 @@ QR_COMMAND_CLASS_TABLE(Cmd156_SetNode150Fields, Cmd156_SetNode150Fields_Execute)
 void Cmd208_SetNodeByte8c_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                   ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  const s32 group = GetTaggedInt(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base));
+  const s32 group =
+      GetTaggedInt(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base));
   agent->prototype.byte_8c = static_cast<u8>(group);
 }
 QR_RETAIL_PORT(0x220EA0, Cmd208_SetNodeByte8c_Execute);

@@ -18,7 +18,7 @@ bool IsKeywordToken(const ScriptToken* t) { return IsDesignatorToken(t); }
 
 // The mode a tag-102 or tag-103 token's keyword gives (false: the word is left).
 bool ModeKeyword(u32 keyword, bool body, u32* mode) {
-  static constexpr u32 kModes[][2] = {{1, 0},  {48, 1},  {49, 9},   {50, 10},
+  static constexpr u32 kModes[][2] = {{1, 0},   {48, 1},  {49, 9}, {50, 10},
                                       {51, 11}, {138, 5}, {141, 6}};
   for (const auto& m : kModes) {
     if (keyword == m[0]) {
@@ -202,7 +202,7 @@ void ParseLaunch(ScriptCommand* command, TokenListRef* tokens, F own) {
 }  // namespace
 
 void Cmd70_ContinueColliderMotion_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
-  static constexpr u32 kValues[][3] = {{73, 16, 0}, {74, 20, 0}, {75, 24, 0},
+  static constexpr u32 kValues[][3] = {{73, 16, 0}, {74, 20, 0},  {75, 24, 0},
                                        {63, 32, 1}, {115, 36, 2}, {116, 40, 3}};
   u32& bits = Payload<u32>(command, 12);
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -284,7 +284,8 @@ void Cmd76_ApplyImpulse_ParseTokens(ScriptCommand* command, TokenListRef* tokens
 QR_RETAIL_PORT(0x2454F8, Cmd76_ApplyImpulse_ParseTokens);
 
 void Cmd168_MoveInstancesInBox_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
-  static constexpr u32 kValues[][2] = {{130, 16}, {131, 20}, {132, 24}, {205, 28}, {148, 32}, {259, 36}};
+  static constexpr u32 kValues[][2] = {{130, 16}, {131, 20}, {132, 24},
+                                       {205, 28}, {148, 32}, {259, 36}};
   ForEachToken(tokens, [&](const ScriptToken* t) {
     for (const auto& v : kValues) {
       if (t->key == v[0]) Payload<u32>(command, v[1]) = t->value;

@@ -38,7 +38,9 @@ f32& BodyFloat(ObjectRigidBody* body, u32 offset) {
   return *GuestPointer<f32>(GuestAddress(body) + offset);
 }
 bool Set(u32 word, u32 bit) { return (word & (1u << bit)) != 0; }
-void SetBit(u32* word, u32 bit, bool on) { *word = on ? (*word | (1u << bit)) : (*word & ~(1u << bit)); }
+void SetBit(u32* word, u32 bit, bool on) {
+  *word = on ? (*word | (1u << bit)) : (*word & ~(1u << bit));
+}
 f32 Finite(f32 v) { return v - v == 0.0f ? v : 0.0f; }
 Vector4 FiniteVector(const Vector4& v) {
   return Vector4{Finite(v.x), Finite(v.y), Finite(v.z), Finite(v.w)};
@@ -322,18 +324,6 @@ Vector4 BoxCentre(ScriptCommand* command, InstanceContext* context) {
   return c;
 }
 
-void InitBoxQuery(PlacementQuery* q, u32* list, u32 capacity) {
-  q->results = GuestAddress(list);
-  q->count = 0;
-  q->capacity = static_cast<u16>(capacity);
-  q->distance = 1e30f;
-  q->words_12[0] = 2;
-  q->words_12[1] = 0;
-  q->words_12[2] = 1;
-  q->skipped[0] = q->skipped[1] = 0;
-  q->radius = 0.0f;
-}
-
 // The radial impulse on one body: strength s along R, growing linearly to the edge strength at
 // the box's size when one is given (a size of 0 or less has no edge term).
 void PushAway(ScriptCommand* command, GameNode* node, const Vector4& r) {
@@ -346,8 +336,8 @@ void PushAway(ScriptCommand* command, GameNode* node, const Vector4& r) {
     if (size > 0.0f) k = (Payload<f32>(command, 36) - s) / size;
     point.y = 3.0f;
   }
-  const Vector4 impulse = FiniteVector(Vector4{s * u * r.x + k * r.x, s * u * r.y + k * r.y,
-                                               s * u * r.z + k * r.z, 1.0f});
+  const Vector4 impulse = FiniteVector(
+      Vector4{s * u * r.x + k * r.x, s * u * r.y + k * r.y, s * u * r.z + k * r.z, 1.0f});
   ApplyImpulseAt(reinterpret_cast<DynamicBody*>(node), &impulse, &point);
 }
 
@@ -361,7 +351,7 @@ void Cmd168_MoveInstancesInBox_Execute(ScriptCommand* command, TimeClock*, Behav
   const f32 region[4] = {centre.x, centre.y, centre.z, Payload<f32>(command, 28)};
   u32 list[kBoxQueryRoom] = {};
   PlacementQuery query;
-  InitBoxQuery(&query, list, kBoxQueryRoom);
+  InitGatherQuery(&query, list, kBoxQueryRoom);
   SetQuerySkip(&query, context);
   u32 n = GatherChunkInstances(context->chunk, region, kBoxKindMask, &query, 0);
   if (n > kBoxQueryRoom) n = kBoxQueryRoom;

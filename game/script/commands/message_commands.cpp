@@ -35,14 +35,16 @@ constexpr u32 kContextRemoveSlot = 3 * 8;
 bool Set(u32 word, u32 bit) { return (word & (1u << bit)) != 0; }
 
 AttachmentNode* Attachments(InstanceContext* s) {
-  return s != nullptr ? reinterpret_cast<AttachmentNode*>(GetGameNode_(&s->nodes, kAttachmentNodeClass))
-                      : nullptr;
+  return s != nullptr
+             ? reinterpret_cast<AttachmentNode*>(GetGameNode_(&s->nodes, kAttachmentNodeClass))
+             : nullptr;
 }
 
 // Whether R may receive: with bit 31 only instances the sender's attachment link list leads to,
 // with bit 30 only those it does not lead to (no list leads nowhere).
 bool Gate(AttachmentNode* l, u32 f, InstanceContext* r) {
-  const bool found = l != nullptr && l->links != nullptr && FindLinkIndexByObject(l->links, r) != -1;
+  const bool found =
+      l != nullptr && l->links != nullptr && FindLinkIndexByObject(l->links, r) != -1;
   return Set(f, 31) ? found : (!found || !Set(f, 30));
 }
 
@@ -63,21 +65,10 @@ void DestroyEvent(TriggerEventCaller* event) {
 
 void Unlink(AttachmentNode* l, InstanceContext* r) { UnlinkInstance(l, r, 0, 0); }
 
-void InitQuery(PlacementQuery* q, u32* list, u32 capacity) {
-  q->results = GuestAddress(list);
-  q->count = 0;
-  q->capacity = static_cast<u16>(capacity);
-  q->distance = 1e30f;
-  q->words_12[0] = 2;
-  q->words_12[1] = 0;
-  q->words_12[2] = 1;
-  q->skipped[0] = q->skipped[1] = 0;
-  q->radius = 0.0f;
-}
-
 // One receiver: a linked object (bit 16), a designated instance or a receiver of the running
 // behaviour; the unlink of bit 19 as each case has it.
-InstanceContext* SingleReceiver(ScriptCommand* command, BehaviourRunner* runner, AttachmentNode* l) {
+InstanceContext* SingleReceiver(ScriptCommand* command, BehaviourRunner* runner,
+                                AttachmentNode* l) {
   Agent* agent = AgentOf(runner);
   const u32 f = Payload<u32>(command, 16);
   u8& op = Payload<u8>(command, 14);
@@ -170,8 +161,8 @@ QR_COMMAND_CLASS_TABLE(Cmd54_SendUserMessage, Cmd54_SendUserMessage_Execute);
 
 // Only the low 11 bits of the word are the id (bit 11 marks an offset); the event is made for the
 // first instance that passes the filter.
-void Cmd55_BroadcastUserMessage_Execute(ScriptCommand* command, TimeClock*,
-                                        BehaviourRunner* runner, ExecutionState*) {
+void Cmd55_BroadcastUserMessage_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                        ExecutionState*) {
   InstanceContext* s = AgentContext(AgentOf(runner));
   const u32 w = Payload<u32>(command, 12);
   Vector4 c{0.0f, 0.0f, 0.0f, 1.0f};
@@ -181,7 +172,7 @@ void Cmd55_BroadcastUserMessage_Execute(ScriptCommand* command, TimeClock*,
   const f32 region[4] = {c.x, c.y, c.z, Payload<f32>(command, 16)};
   u32 list[kBroadcastRoom] = {};
   PlacementQuery query;
-  InitQuery(&query, list, kBroadcastRoom);
+  InitGatherQuery(&query, list, kBroadcastRoom);
   SetQuerySkip(&query, s);
   u32 n = s->chunk != nullptr ? GatherChunkInstances(s->chunk, region, 2, &query, 1) : 0;
   if (n > kBroadcastRoom) n = kBroadcastRoom;
@@ -202,10 +193,14 @@ namespace {
 
 bool GroupPasses(u32 test, u8 own, u8 global, u8 theirs) {
   switch (test) {
-    case 0: return theirs == own;
-    case 1: return theirs == global;
-    case 2: return theirs < global;
-    default: return theirs <= global;
+    case 0:
+      return theirs == own;
+    case 1:
+      return theirs == global;
+    case 2:
+      return theirs < global;
+    default:
+      return theirs <= global;
   }
 }
 
@@ -219,7 +214,7 @@ void Cmd210_TriggerInstancesInRange_Execute(ScriptCommand* command, TimeClock*,
   InstanceContext* s = AgentContext(agent);
   u32* list = qr::guest::RangeTriggerList();
   PlacementQuery query;
-  InitQuery(&query, list, kRangeRoom);
+  InitGatherQuery(&query, list, kRangeRoom);
   SetQuerySkip(&query, s);
   const u16 id = Payload<u16>(command, 12);
   TriggerEventCaller* e = NewTriggerEvent(id, s, kUserMessageClasses);
@@ -256,7 +251,7 @@ void Cmd202_TriggerInstanceAtOwnBox_Execute(ScriptCommand*, TimeClock*, Behaviou
   if (s->chunk == nullptr) return;
   u32 list[kBoxRoom] = {};
   PlacementQuery query;
-  InitQuery(&query, list, kBoxRoom);
+  InitGatherQuery(&query, list, kBoxRoom);
   const auto* box = GuestPointer<Vector4>(GuestAddress(s) + 64);
   if (BoxQueryPlacements(s->chunk, box, 256, &query) == 0 || list[0] == 0) return;
   CallClassTableAt<void>(GuestPointer<InstanceContext>(list[0]), 164, kContextRemoveSlot);
@@ -267,8 +262,8 @@ QR_COMMAND_CLASS_TABLE(Cmd202_TriggerInstanceAtOwnBox, Cmd202_TriggerInstanceAtO
 void Cmd166_NotifyInstancesWithin_Execute(ScriptCommand* command, TimeClock*,
                                           BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  NotifyInstancesAround(agent, GetTaggedFloat(&Payload<u32>(command, 12),
-                                              PacketProperties(&agent->prototype.base)));
+  NotifyInstancesAround(
+      agent, GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base)));
 }
 QR_RETAIL_PORT(0x253A10, Cmd166_NotifyInstancesWithin_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd166_NotifyInstancesWithin, Cmd166_NotifyInstancesWithin_Execute);

@@ -2,6 +2,8 @@
 // and destroyed by SetCollisions (modes, the bits of steps 6-11 before a destruction, tuning value
 // 2's two paths, the box radii), the logical radius, the guarded operations, the magnet settings
 // and the magnet's pull, the queued motion records and the small node fields; and their parsers.
+#include "game/script/commands/body_commands.h"
+
 #include "game/agents/agent_body.h"
 #include "game/agents/instance_node.h"
 #include "game/core/heap.h"
@@ -10,7 +12,6 @@
 #include "game/libc/string.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
-#include "game/script/commands/body_commands.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
@@ -125,7 +126,11 @@ QT_TEST(BodyCommands, SetCollisionsTuning) {
   DynamicBody* d = GiveDynamicBody(s.agent->rigid_body);
   Run(s, 44,
       {{32, (1u << 13) | (1u << 24) | (1u << 14) | (1u << 15) | (1u << 23) | (3u << 17)},
-       {40, Fw(0.25f)}, {44, Fw(7.0f)}, {48, Fw(0.5f)}, {52, Fw(0.75f)}, {60, Fw(2.0f)}});
+       {40, Fw(0.25f)},
+       {44, Fw(7.0f)},
+       {48, Fw(0.5f)},
+       {52, Fw(0.75f)},
+       {60, Fw(2.0f)}});
   ObjectRigidBody* body = s.agent->rigid_body;
   QT_EXPECT_EQ(BodyFloat(body, 172), 7.0f);
   QT_EXPECT_EQ(d->drag, 0.25f);
@@ -200,7 +205,8 @@ QT_TEST(BodyCommands, GuardedOperationsAndMagnet) {
   Run(s, 128);
   Run(s, 129);
   Run(s, 84);
-  QT_EXPECT_EQ(qt::Calls("ResetBody") + qt::Calls("ActivateBody") + qt::Calls("ClearQueuedMotion"), 3u);
+  QT_EXPECT_EQ(qt::Calls("ResetBody") + qt::Calls("ActivateBody") + qt::Calls("ClearQueuedMotion"),
+               3u);
   qt::SetReturn("AgentMayAct", 0);
   Run(s, 129);
   Run(s, 84);
@@ -294,29 +300,75 @@ QT_TEST(BodyCommands, Parsers) {
     u32 offset, expected;
   };
   const Case cases[] = {
-      {"44 body mode 49", &Cmd44_SetCollisions_ParseTokens, {{102, 0, 0, 49}}, 1, 32, 9u | kBodyGiven},
-      {"44 collider mode 59 is no mode", &Cmd44_SetCollisions_ParseTokens, {{103, 0, 0, 59}}, 1, 32, 0},
-      {"44 collider 141", &Cmd44_SetCollisions_ParseTokens, {{103, 0, 0, 141}}, 1, 32,
+      {"44 body mode 49",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{102, 0, 0, 49}},
+       1,
+       32,
+       9u | kBodyGiven},
+      {"44 collider mode 59 is no mode",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{103, 0, 0, 59}},
+       1,
+       32,
+       0},
+      {"44 collider 141",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{103, 0, 0, 141}},
+       1,
+       32,
        0x60u | kColliderGiven},
-      {"44 tag 143 then an unknown keyword: bit 24 kept", &Cmd44_SetCollisions_ParseTokens,
-       {{143, 0, 0, Fw(3.0f)}, {kKey, kWord, 0, 999}}, 2, 32, 1u << 24},
-      {"44 ... and -1.0 at +44", &Cmd44_SetCollisions_ParseTokens,
-       {{143, 0, 0, Fw(3.0f)}, {kKey, kWord, 0, 999}}, 2, 44, Fw(-1.0f)},
-      {"44 keywords 52 and 199, 64 over 63", &Cmd44_SetCollisions_ParseTokens,
-       {{kKey, kWord, 0, 52}, {kKey, kWord, 0, 199}, {kKey, kWord, 0, 64}}, 3, 32,
+      {"44 tag 143 then an unknown keyword: bit 24 kept",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{143, 0, 0, Fw(3.0f)}, {kKey, kWord, 0, 999}},
+       2,
+       32,
+       1u << 24},
+      {"44 ... and -1.0 at +44",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{143, 0, 0, Fw(3.0f)}, {kKey, kWord, 0, 999}},
+       2,
+       44,
+       Fw(-1.0f)},
+      {"44 keywords 52 and 199, 64 over 63",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{kKey, kWord, 0, 52}, {kKey, kWord, 0, 199}, {kKey, kWord, 0, 64}},
+       3,
+       32,
        (1u << 27) | (1u << 28) | (2u << 17)},
-      {"44 keyword 209", &Cmd44_SetCollisions_ParseTokens, {{kKey, kWord, 0, 209}}, 1, 32, 1u << 31},
+      {"44 keyword 209",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{kKey, kWord, 0, 209}},
+       1,
+       32,
+       1u << 31},
       {"44 tag 240", &Cmd44_SetCollisions_ParseTokens, {{240, 0, 0, Fw(2.0f)}}, 1, 68, Fw(2.0f)},
-      {"44 cosine of 0 degrees", &Cmd44_SetCollisions_ParseTokens, {{135, 0, 0, 0}}, 1, 56, Fw(1.0f)},
+      {"44 cosine of 0 degrees",
+       &Cmd44_SetCollisions_ParseTokens,
+       {{135, 0, 0, 0}},
+       1,
+       56,
+       Fw(1.0f)},
       {"40 keyword 52", &Cmd40_SetLogicalRadius_ParseTokens, {{kKey, kWord, 0, 52}}, 1, 12, 1u},
       {"198 z", &Cmd198_SetCollisionBoxSize_ParseTokens, {{232, 0, 0, 7}}, 1, 20, 7u},
-      {"167 id, all, hull", &Cmd167_SetSurface_ParseTokens,
-       {{69, 0, 0, 0x12345}, {kKey, kWord, 0, 62}, {258, 0, 0, 0x103}}, 3, 12,
+      {"167 id, all, hull",
+       &Cmd167_SetSurface_ParseTokens,
+       {{69, 0, 0, 0x12345}, {kKey, kWord, 0, 62}, {258, 0, 0, 0x103}},
+       3,
+       12,
        0x2345u | (1u << 16) | (3u << 17)},
-      {"130 direction 1, kind 2", &Cmd130_SetPhysicsSizes_ParseTokens,
-       {{kKey, kWord, 0, 170}, {kKey, kWord, 0, 167}}, 2, 20, 1u},
-      {"156 value, flag cleared", &Cmd156_SetNode150Fields_ParseTokens,
-       {{109, 0, 0, 0x70009}, {kKey, kWord, 0, 1}}, 2, 12, 9u},
+      {"130 direction 1, kind 2",
+       &Cmd130_SetPhysicsSizes_ParseTokens,
+       {{kKey, kWord, 0, 170}, {kKey, kWord, 0, 167}},
+       2,
+       20,
+       1u},
+      {"156 value, flag cleared",
+       &Cmd156_SetNode150Fields_ParseTokens,
+       {{109, 0, 0, 0x70009}, {kKey, kWord, 0, 1}},
+       2,
+       12,
+       9u},
       {"82 marks the springy record", &Cmd82_SetContactSpringy_ParseTokens, {}, 0, 120, 1u << 14},
   };
   for (const Case& c : cases) {

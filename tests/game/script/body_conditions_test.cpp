@@ -117,9 +117,9 @@ QT_TEST(BodyConditions, UserMessageWindow) {
     f32 any, equals;
   };
   static const Row kRows[] = {
-      {1000, 5500, 3, 3, 1.0f, 1.0f},  {1000, 5501, 3, 3, 0.0f, 0.0f},
-      {1000, 1000, 3, 4, 1.0f, 0.0f},  {6000, 5500, 3, 3, 0.0f, 0.0f},
-      {0, 4500, -1, 3, 1.0f, 0.0f},    {0, 4501, -1, 3, 0.0f, 0.0f},
+      {1000, 5500, 3, 3, 1.0f, 1.0f}, {1000, 5501, 3, 3, 0.0f, 0.0f},
+      {1000, 1000, 3, 4, 1.0f, 0.0f}, {6000, 5500, 3, 3, 0.0f, 0.0f},
+      {0, 4500, -1, 3, 1.0f, 0.0f},   {0, 4501, -1, 3, 0.0f, 0.0f},
   };
   for (const Row& r : kRows) {
     InstanceNodeType0* agent = qt::NewBehaviourAgent();
