@@ -291,7 +291,7 @@ QT_TEST(BodyCommands, NodeFields) {
 }
 
 QT_TEST(BodyCommands, Parsers) {
-  using Parse = void (*)(ScriptCommand*, TokenListRef*);
+  using Parse = qt::TokenParse;
   struct Case {
     const char* label;
     Parse parse;
@@ -372,9 +372,6 @@ QT_TEST(BodyCommands, Parsers) {
       {"82 marks the springy record", &Cmd82_SetContactSpringy_ParseTokens, {}, 0, 120, 1u << 14},
   };
   for (const Case& c : cases) {
-    auto* record = static_cast<u8*>(MemoryAllocate(160));
-    memset(record, 0, 160);
-    c.parse(reinterpret_cast<ScriptCommand*>(record), qt::NewTokenList(c.tokens, c.count));
-    if (*reinterpret_cast<u32*>(record + c.offset) != c.expected) QT_FAIL(c.label);
+    if (qt::ParsedWord(c.parse, c.tokens, c.count, 160, c.offset) != c.expected) QT_FAIL(c.label);
   }
 }

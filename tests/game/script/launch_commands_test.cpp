@@ -190,7 +190,7 @@ QT_TEST(LaunchCommands, MagnetPullOnTheFirstFrame) {
 }
 
 QT_TEST(LaunchCommands, Parsers) {
-  using Parse = void (*)(ScriptCommand*, TokenListRef*);
+  using Parse = qt::TokenParse;
   struct Case {
     const char* label;
     Parse parse;
@@ -250,9 +250,6 @@ QT_TEST(LaunchCommands, Parsers) {
        1u},
   };
   for (const Case& c : cases) {
-    auto* record = static_cast<u8*>(MemoryAllocate(96));
-    memset(record, 0, 96);
-    c.parse(reinterpret_cast<ScriptCommand*>(record), qt::NewTokenList(c.tokens, c.count));
-    if (*reinterpret_cast<u32*>(record + c.offset) != c.expected) QT_FAIL(c.label);
+    if (qt::ParsedWord(c.parse, c.tokens, c.count, 96, c.offset) != c.expected) QT_FAIL(c.label);
   }
 }

@@ -166,7 +166,7 @@ QT_TEST(MessageCommands, BroadcastAndTriggerGroups) {
 }
 
 QT_TEST(MessageCommands, Parsers) {
-  using Parse = void (*)(ScriptCommand*, TokenListRef*);
+  using Parse = qt::TokenParse;
   struct Case {
     const char* label;
     Parse parse;
@@ -215,9 +215,6 @@ QT_TEST(MessageCommands, Parsers) {
        0x30006u},
   };
   for (const Case& c : cases) {
-    auto* record = static_cast<u8*>(MemoryAllocate(64));
-    memset(record, 0, 64);
-    c.parse(reinterpret_cast<ScriptCommand*>(record), qt::NewTokenList(c.tokens, c.count));
-    if (*reinterpret_cast<u32*>(record + c.offset) != c.expected) QT_FAIL(c.label);
+    if (qt::ParsedWord(c.parse, c.tokens, c.count, 64, c.offset) != c.expected) QT_FAIL(c.label);
   }
 }
