@@ -36,10 +36,6 @@ void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f
 // Saves the place's current transform in the node's 112-byte space record for a later return.
 // Stand-in: nothing is saved.
 void SaveSpaceRecord(InstanceNodeType0* agent, ObjectPlace* place);
-// Notifies every object of the chunk's placement grid within a cube of half size `size` about the
-// centre of the instance box (a size of 0 or less: the instance box grown by 0.5). Stand-in: no
-// object is notified.
-void NotifyInstancesAround(InstanceNodeType0* agent, f32 size);
 // User message none: node +142 = -1, +144 = 0, +148 = 0.
 void ClearUserMessageState(InstanceNodeType0* agent);
 

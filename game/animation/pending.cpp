@@ -4,6 +4,7 @@
 #include "game/animation/cutscene_player.h"
 #include "game/animation/joint_pose.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -121,18 +122,30 @@ void StopAnimatorSlot(u32, s32, u32) { QR_NOT_BUILT_YET(StopAnimatorSlot); }
 QR_PENDING_STAND_IN(RegisterAgentTrack);
 void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }
 
-// No model node class yet: instances get no model node.
-QR_PENDING_STAND_IN(InitOgiNode);
-GameNode* InitOgiNode(void*) {
-  QR_NOT_BUILT_YET(InitOgiNode);
-  return nullptr;
-}
 
 #include "game/animation/ogi_render.h"
 // The model is not drawn.
 QR_PENDING_STAND_IN(SetupOGIRender);
 void SetupOGIRender(u32, const Matrix4x4*, u32, u32, u32, u32) { QR_NOT_BUILT_YET(SetupOGIRender); }
 
+// No cutscene controller yet: nothing is queued, started or stopped.
+QR_PENDING_STAND_IN(QueueObjectCutscene);
+void QueueObjectCutscene(u32, GameObject*, InstanceContext*, u32) {
+  QR_NOT_BUILT_YET(QueueObjectCutscene);
+}
+QR_PENDING_STAND_IN(QueueCutscene);
+bool QueueCutscene(u32, s32, TimeClock*, u32) {
+  QR_NOT_BUILT_YET(QueueCutscene);
+  return false;
+}
+QR_PENDING_STAND_IN(UpdateCutsceneController);
+void UpdateCutsceneController(u32, TimeClock*) { QR_NOT_BUILT_YET(UpdateCutsceneController); }
+QR_PENDING_STAND_IN(StartQueuedCutscene);
+void StartQueuedCutscene(u32, TimeClock*) { QR_NOT_BUILT_YET(StartQueuedCutscene); }
+QR_PENDING_STAND_IN(StopCutsceneTracks);
+void StopCutsceneTracks(u32) { QR_NOT_BUILT_YET(StopCutsceneTracks); }
+QR_PENDING_STAND_IN(StopCutscene);
+void StopCutscene(u32) { QR_NOT_BUILT_YET(StopCutscene); }
 #include "game/animation/material_animation.h"
 #include "game/loading/stream.h"
 // No pass animates yet: a record is cleared and stays still. Its data's length is not known, so the
@@ -151,6 +164,7 @@ QR_PENDING_STAND_IN(StepMaterialAnimation);
 void StepMaterialAnimation(MaterialAnimation*, f32) { QR_NOT_BUILT_YET(StepMaterialAnimation); }
 QR_PENDING_STAND_IN(RestartMaterialAnimation);
 void RestartMaterialAnimation(MaterialAnimation*) { QR_NOT_BUILT_YET(RestartMaterialAnimation); }
+
 // No skeleton is posed yet: joints are neither moved nor turned, found joints none, and a joint's
 // matrix is the identity.
 QR_PENDING_STAND_IN(TranslateJoint_n32);
@@ -166,4 +180,33 @@ QR_PENDING_STAND_IN(FUN_002987f8);
 u32 FUN_002987f8(u32, u32, u32) {
   QR_NOT_BUILT_YET(FUN_002987f8);
   return 0;
+}
+// No animator evaluates yet: the joint matrices are never valid, nothing is held.
+QR_PENDING_STAND_IN(AnimateOgi);
+s32 AnimateOgi(u32, u32, TimeClock*, s32, u32) {
+  QR_NOT_BUILT_YET(AnimateOgi);
+  return 0;
+}
+QR_PENDING_STAND_IN(ReuseJointMatrices);
+s32 ReuseJointMatrices(u32, u32, s32, u32) {
+  QR_NOT_BUILT_YET(ReuseJointMatrices);
+  return 0;
+}
+QR_PENDING_STAND_IN(ForgetJointMatrices);
+s32 ForgetJointMatrices(u32) {
+  QR_NOT_BUILT_YET(ForgetJointMatrices);
+  return 0;
+}
+QR_PENDING_STAND_IN(ReleaseAnimatorOgi);
+void ReleaseAnimatorOgi(u32) { QR_NOT_BUILT_YET(ReleaseAnimatorOgi); }
+QR_PENDING_STAND_IN(SetAnimatorPlace);
+void SetAnimatorPlace(u32, ObjectPlace*) { QR_NOT_BUILT_YET(SetAnimatorPlace); }
+QR_PENDING_STAND_IN(DeleteOgiAnimator);
+void DeleteOgiAnimator(u32) { QR_NOT_BUILT_YET(DeleteOgiAnimator); }
+
+// No joint has a matrix: shadows on joints take the placement matrix.
+QR_PENDING_STAND_IN(AnimatorJointMatrix);
+Matrix4x4* AnimatorJointMatrix(u32, u32) {
+  QR_NOT_BUILT_YET(AnimatorJointMatrix);
+  return nullptr;
 }

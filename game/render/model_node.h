@@ -1,10 +1,24 @@
-// What other subsystems use of a model node (node class 3, the instance's animated model): its
-// solid flag. The rendering front's model-node code builds it. Game fiber only.
+// The model node's collision bounds and the builder of the model kinds (the node's operations are
+// ModelNode's, game/animation/ogi_node.h). Game fiber only.
 #pragma once
 
-struct GameNode;
+#include "game/animation/ogi_node.h"
 
-// ModelNode::SetSolid: bit 27 of the node's flags word (+24) becomes `solid`; with a model set,
-// the instance's collision record follows it.
-// Also known as `SetModelHidden`.
-void ModelNodeSetSolid(GameNode* model_node, bool solid);
+struct CollisionInformation;
+struct ObjectBuilder;
+
+inline constexpr u32 kModelNodeClassId = 5150;
+inline constexpr s32 kOgiRecordKind = 5127;
+inline constexpr s32 kAnimationRecordKind = 5890;
+inline constexpr u32 kOgiRecordBytes = 144;
+inline constexpr u32 kAnimationRecordBytes = 36;
+
+// The record's model bounds (+80..+111) from the model's +32..+63, or the default box's first 16
+// bytes twice without a model; +112 the model; the hull surfaces refreshed; the owner listed as
+// moved.
+void SetCollisionOgi(CollisionInformation* record, u32 model);
+// An OGI record (kind 5127, 144 bytes), an animation record (5890, 36 bytes) or a model node
+// (5150), made empty; 0 for any other kind or when the heap refuses.
+u32 MakeModelItem(ObjectBuilder* builder, s32 kind);
+// The builders' base class table again; the builder freed on bit 0 of `flags`.
+void DestroyModelItemBuilder(ObjectBuilder* builder, u32 flags);

@@ -24,12 +24,15 @@ s32 PlaySound(const GameSound* sound, s32 group, s32 kind, s32 loops, f32 volume
               f32 pitch_factor);
 // PlaySound of the level's sound `id` (low 16 bits), else the current language's voice; 0 when the
 // id has neither.
+// The script commands' `PlaySound2D`.
 s32 PlaySoundById(u32 id, s32 group, s32 kind, s32 loops, f32 volume, f32 pitch_factor);
 // PlayInstanceSoundAt of sound `id` (id 447 always plays once): the handle, or kNoVoice.
-// Also known as `PlayInstanceSound` (by id, to its callers in the agent routines).
+// Also known as `PlayInstanceSound` (by id, to its callers in the agent routines), and as the
+// script commands' `PlaySoundAtPosition` (by id, at the instance).
 u8 PlayInstanceSoundById(u32 id, s32 group, InstanceContext* instance, s32 kind, s32 loops,
                          f32 volume, f32 pitch_factor);
 // PlayInstanceSound (unplaced, tracked) of sound `id`: the handle, or kNoVoice.
+// The script commands' `PlaySoundOnObject`.
 u8 PlayUnplacedSoundById(u32 id, s32 group, InstanceContext* instance, s32 kind, f32 volume,
                          f32 pitch_factor);
 // PlaySoundAtPosition of sound `id` at `position` of the chunk's space: 1 started, else 0.
@@ -38,6 +41,7 @@ s32 PlaySound_(u32 id, s32 group, ChunkData* chunk, const Vector4* position, s32
 // Finishes a tracked sound (silenced first when it sounds); the next pass frees it.
 void StopInstanceSound(u32 handle);
 // The tracked sound's volume or pitch factor, taken up by the next pass.
+// The script commands' `SetVoiceVolume` and `SetVoicePitch` (by handle).
 void SetInstanceSoundVolume(u32 handle, f32 volume);
 void SetInstanceSoundPitch(u32 handle, f32 pitch_factor);
 // The instance that hears positional sounds (0 none), counted; the same listener changes nothing.
@@ -45,6 +49,10 @@ void SetSoundListener(InstanceContext* instance);
 // The object's raw 16-bit sound id of slot `slot` (flag bit included) into `*out`; 0xFFFF when the
 // slot is past the object's count.
 void GetSoundID_FromObject(u16* out, const GameObject* object, u32 slot);
+// The sound id (flag bit stripped) of slot `slot` of the game object at the root of the node's
+// parent chain, else of the node's own object; 0xFFFF for slot 0xFFFF and when neither has one.
+struct InstanceNodeType0;
+u16 GetSoundID(InstanceNodeType0* node, u16 slot);
 // The host lets go of the samples of sound `id`.
 void FreeSoundSamples(u32 ignored, u32 id);
 

@@ -94,9 +94,32 @@ s32 RayCastChunk(ChunkData*, const Vector4*, Vector4*, u32, void*, u32) {
   return 0;
 }
 
+// No static collision yet: every segment is clear.
+QR_PENDING_STAND_IN(GetCollisionCheck);
+s32 GetCollisionCheck(ChunkData*, const Vector4*, const Vector4*, u32, f32*, Vector4*,
+                      CollisionTriangle*) {
+  QR_NOT_BUILT_YET(GetCollisionCheck);
+  return 0;
+}
+
+// No placement grid: nothing overlaps.
+QR_PENDING_STAND_IN(QueryHullOverlap);
+u32 QueryHullOverlap(ChunkData*, const CollisionHull*, const Matrix4x4*, u32, PlacementQuery*,
+                     u32) {
+  QR_NOT_BUILT_YET(QueryHullOverlap);
+  return 0;
+}
+
 // No placement grid: a query skips nothing and finds nothing.
 QR_PENDING_STAND_IN(SetQuerySkip);
 void SetQuerySkip(PlacementQuery*, InstanceContext*) { QR_NOT_BUILT_YET(SetQuerySkip); }
+
+// No placement grid: the segment meets nothing (the answer of a chunk without one).
+QR_PENDING_STAND_IN(ChunkInstancesRayCast);
+f32 ChunkInstancesRayCast(ChunkData*, const Vector4*, u32, PlacementQuery*, u32, u32) {
+  QR_NOT_BUILT_YET(ChunkInstancesRayCast);
+  return gm::Bits(0x7149F2CAu);  // 1e30
+}
 
 QR_PENDING_STAND_IN(GatherChunkInstances);
 u32 GatherChunkInstances(ChunkData*, const f32*, u32, PlacementQuery*, u32) {
@@ -393,10 +416,18 @@ s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32, u32) {
   return 0;
 }
 
+#include "game/world/chunk_view.h"
 #include "game/world/scene_drawing.h"
 // No scenery is drawn yet; the frustum keeps the matrix it was given.
 QR_PENDING_STAND_IN(SetViewFrustum);
 void Platform::SetViewFrustum(ViewFrustum*, f32, f32, f32) { QR_NOT_BUILT_YET(SetViewFrustum); }
+
+// No camera is found: the camera conditions read none.
+QR_PENDING_STAND_IN(GetActiveCameraInstance);
+InstanceContext* GetActiveCameraInstance() {
+  QR_NOT_BUILT_YET(GetActiveCameraInstance);
+  return nullptr;
+}
 
 QR_PENDING_STAND_IN(DrawScene);
 void DrawScene(ChunkData*, ObjectPlace*, RenderView*) { QR_NOT_BUILT_YET(DrawScene); }
@@ -484,5 +515,17 @@ void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullS
 QR_PENDING_STAND_IN(BoxQueryPlacements);
 u32 BoxQueryPlacements(ChunkData*, const Vector4*, u32, PlacementQuery*) {
   QR_NOT_BUILT_YET(BoxQueryPlacements);
+  return 0;
+}
+
+// No placement grid: no instance is in a volume.
+QR_PENDING_STAND_IN(ChunkInstancesInSphere);
+u32 ChunkInstancesInSphere(ChunkData*, const Vector4*, u32, PlacementQuery*, u32) {
+  QR_NOT_BUILT_YET(ChunkInstancesInSphere);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_001f2080_n32);
+u32 FUN_001f2080_n32(ChunkData*, const Vector4*, u32, PlacementQuery*, f32) {
+  QR_NOT_BUILT_YET(FUN_001f2080_n32);
   return 0;
 }

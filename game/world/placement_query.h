@@ -8,6 +8,7 @@
 #include "game/platform/module.h"
 
 struct ChunkData;
+struct CollisionHull;
 struct InstanceContext;
 
 struct PlacementQuery {
@@ -55,16 +56,35 @@ inline void InitGatherQuery(PlacementQuery* q, u32* results, u32 capacity) {
 }
 
 // Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
-// Also known as `GatherAllPlacements`.
+// Also known as `GatherAllPlacements` and `FUN_001f1e40`.
 u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
 // Adds the placements of the kind mask whose box overlaps `box` (minimum then maximum Vector4);
 // answers how many. Stand-in until the placement grid lands: none.
 u32 BoxQueryPlacements(ChunkData* chunk, const Vector4* box, u32 kind_mask, PlacementQuery* query);
-// The query skips `source` (+24) and the instance that holds it (+28).
-// Also known as `SetQueryExclusions`.
+// The query skips `source` (+24) and the instance that holds it (+28). Also known as
+// `SetQueryExclusions`, `SkipInQuery` and `FUN_001f0458`.
 void SetQuerySkip(PlacementQuery* query, InstanceContext* source);
+// Adds to the query the placed instances the segment (`segment[0]` to `segment[1]`) meets that
+// pass its flag tests and have a node of a class in `class_mask`; answers the nearest hit's
+// fraction along the segment, 1e30 when the chunk has no placement grid. Also known as
+// `FUN_001f1ed0`.
+f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* segment, u32 class_mask, PlacementQuery* query,
+                          u32 word_4, u32 word_5);
 // Adds the chunk's scenery instances overlapping the sphere (x, y, z, radius) through the scenery
 // world; answers how many were added (0 when the chunk has no scenery). The script commands pass
 // their kind mask as the third word.
 // Also known as `GatherOverlappingInstances`.
 u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag);
+// Adds to the query each placed instance of the kind mask (the skipped ones left out) whose own
+// hull intersects `hull` placed by `placement`, up to the query's room (flag bit 0 set when more
+// overlap); answers how many it added. The last word is 0 for every caller.
+u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* placement,
+                     u32 kind_mask, PlacementQuery* query, u32 word);
+// Adds to the query the instances of the node-class mask (the skipped ones left out) whose world
+// boxes overlap the cube `centre` +- its w (the half-size); answers how many it added, 0 when the
+// chunk has no scenery grid. Also known as `FUN_001f1f08`.
+u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_mask, PlacementQuery* query,
+                           u32 flag);
+// The sphere query: the instances of the kind mask (the skipped ones left out) within the sphere
+// `centre` of radius w, with the float the world reads; answers how many it added.
+u32 FUN_001f2080_n32(ChunkData* chunk, const Vector4* centre, u32 kind_mask, PlacementQuery* query, f32 value);

@@ -5,6 +5,7 @@
 // notified. An event no receiver took is destroyed; a delivered one lives while its receivers'
 // links hold it. Indexes from script data are bounded by the lists they index.
 #include "game/agents/agent_body.h"
+#include "game/agents/object_node.h"
 #include "game/agents/target_designator.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/math/geometry.h"
@@ -262,8 +263,8 @@ QR_COMMAND_CLASS_TABLE(Cmd202_TriggerInstanceAtOwnBox, Cmd202_TriggerInstanceAtO
 void Cmd166_NotifyInstancesWithin_Execute(ScriptCommand* command, TimeClock*,
                                           BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  NotifyInstancesAround(
-      agent, GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base)));
+  GameNode* node = &agent->prototype.base;
+  FUN_0022f018_n32(node, GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(node)));
 }
 QR_RETAIL_PORT(0x253A10, Cmd166_NotifyInstancesWithin_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd166_NotifyInstancesWithin, Cmd166_NotifyInstancesWithin_Execute);

@@ -5,6 +5,7 @@
 // removed but still valid agent, as the game's own lists do.
 #include "game/agents/focus.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
@@ -12,7 +13,6 @@
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/ports.h"
-#include "game/render/model_node.h"
 #include "game/script/agent_routines.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/commands/command_frame.h"
@@ -111,7 +111,8 @@ void Cmd78_SetObject_ExecuteOn(ScriptCommand* command, GameNode* node) {
   if (action == 1) CallClassTableAt<void>(x, 164, kContextSlotActivate);
   GameNode* model = GetGameNode_(&x->nodes, kModelNodeClass);
   const u32 solid = (b >> 4) & 3u;
-  if (model != nullptr && (solid == 1 || solid == 2)) ModelNodeSetSolid(model, solid == 1);
+  if (model != nullptr && (solid == 1 || solid == 2))
+    ModelNode::SetSolid(reinterpret_cast<ModelNode*>(model), solid == 1 ? 1 : 0);
   if ((a & (1u << 30)) != 0) node->activity_allowance = SquaredByte((a >> 21) & 0xFFu);
   if ((a & (1u << 29)) != 0 && model != nullptr) {
     model->activity_allowance = SquaredByte((a >> 13) & 0xFFu);

@@ -4,6 +4,7 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
@@ -12,9 +13,9 @@
 #include "game/libc/string.h"
 #include "game/objects/object_instance_context.h"
 #include "game/instances/placement_store.h"
-#include "game/libc/string.h"
-#include "game/script/key_path.h"
 #include "game/physics/object_rigid_body.h"
+#include "game/script/key_path.h"
+#include "game/testkit/fakes/agents.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -61,6 +62,37 @@ bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const 
   const bool found = qt::NeighbourCall("KeyPointPosition", 0, instance, index, out, offset) != 0;
   if (found) *out = Vector4{static_cast<f32>(index), 0.0f, 0.0f, 1.0f};
   return found;
+}
+
+namespace {
+constexpr u32 kMostKeyPoint = 62;
+struct Pose {
+  InstanceContext* instance;
+  u32 index;
+  Vector4 position, direction;
+} g_poses[qt::kKitKeyPointPoses];
+u32 g_pose_count;
+}  // namespace
+
+void qt::SetKeyPointPose(InstanceContext* instance, u32 index, const Vector4& position,
+                         const Vector4& direction) {
+  if (g_pose_count < kKitKeyPointPoses) {
+    g_poses[g_pose_count++] = Pose{instance, index, position, direction};
+  }
+}
+
+// The pose the test set (none above key point 62), unless the test answers 0.
+bool GetKeyPointPose(InstanceContext* instance, u32 index, Vector4* position, Vector4* direction) {
+  const Pose* pose = nullptr;
+  for (u32 i = 0; i < g_pose_count && index <= kMostKeyPoint; ++i) {
+    if (g_poses[i].instance == instance && g_poses[i].index == index) pose = &g_poses[i];
+  }
+  const u64 found = qt::NeighbourCall("GetKeyPointPose", pose != nullptr ? 1 : 0, instance, index,
+                                      position, direction);
+  if (found == 0 || pose == nullptr) return false;
+  *position = pose->position;
+  *direction = pose->direction;
+  return true;
 }
 
 // Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
@@ -183,6 +215,12 @@ void LaunchBody(InstanceNodeType0* agent, const Vector4* v, f32 spin_y, f32 spin
 void SaveSpaceRecord(InstanceNodeType0* agent, ObjectPlace* place) {
   qt::NeighbourCall("SaveSpaceRecord", 0, agent, place);
 }
-void NotifyInstancesAround(InstanceNodeType0* agent, f32 size) {
-  qt::NeighbourCall("NotifyInstancesAround", 0, agent, __builtin_bit_cast(u32, size));
+
+s32 FUN_0022f018_n32(GameNode* node, f32 size) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
+}
+
+// Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
+s32 PrototypeMayAct(InstanceNodePrototype* node) {
+  return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
 }

@@ -5,11 +5,15 @@
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/libc/string.h"
 #include "game/graphics/graphics_kind_readers.h"
 #include "game/graphics/graphics_kinds.h"
 #include "game/graphics/graphics_sections.h"
+#include "game/graphics/lights.h"
 #include "game/graphics/materials.h"
 #include "game/graphics/resource_readers.h"
+#include "game/core/virtual_call.h"
+#include "game/graphics/scenery_resources.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
@@ -23,6 +27,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/loading/memory_file_table.h"
 #include "game/loading/reader_storage.h"
+#include "game/loading/stream.h"
 #include "game/loading/stream_file.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/chunk_table.h"
@@ -34,15 +39,24 @@
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
+#include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
+#include "game/render/model_node.h"
+#include "game/script/commands/shadow_commands.h"
 #include "game/script/script_events.h"
 #include "game/loading/music_bank.h"
+#include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
 #include "game/sound/music.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/physics/body_table.h"
 #include "game/physics/spring_rig.h"
+#include "game/script/object_builder.h"
+#include "game/script/script_events.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_objects.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -53,6 +67,7 @@
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 
 namespace {
@@ -74,6 +89,8 @@ struct World {
   ChunkLoader* loader;
   GameString new_loader_name;
   qt::KitObjectNode* object_node;
+  InstanceNodeType0* spatial_agent;
+  ScriptCondition* box_above;  // Cond72_BoxAboveIsOverlapped
   CodeModel* pickup;
   CodeModel* projectile;
   GameStreamService* service;
@@ -86,11 +103,21 @@ struct World {
   BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
   ScriptCommand* store_space;
   ScriptCommand* set_collisions;  // body mode 1 given: makes the agent's rigid-body record
+  BehaviourRunner* sticky_runner;  // its agent has no sticky record yet (Cmd577)
+  ScriptCommand* become_sticky;
   GraphicsSectionItem* graphics;
   MaterialResource* material;
   Stream* material_item;  // one pass
   Sky* sky;
   Stream* sky_item;  // two meshes
+  Skin* skin;
+  Stream* skin_item;  // one part
+  BlendSkin* blend_skin;
+  Stream* blend_skin_item;  // one submodel
+  Lod* lod;
+  Stream* lod_item;  // one mesh
+  ChunkLightController* lights;
+  BinaryReader* lights_item;  // one point light
   PhysicsWorld* physics;
   SpringRig* rig;
   SpringChain* chain;
@@ -145,6 +172,9 @@ World NewWorld() {
   *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
   w.set_collisions = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 44, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(w.set_collisions) + 32) = (1u << 8) | 1u;
+  w.sticky_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
+  w.become_sticky = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 577, kBuildCommand));
+  memset(reinterpret_cast<u8*>(w.become_sticky) + 12, 0, 16);
   w.graphics = InitGraphicsItem(static_cast<GraphicsSectionItem*>(MemoryAllocate(sizeof(GraphicsSectionItem))));
   w.material = Platform::Graphics::NewMaterial(1);
   static const u32 kMaterialItem[40] = {0, 0, 2, 0, 1, 5};
@@ -152,6 +182,22 @@ World NewWorld() {
   w.sky = Platform::Graphics::NewSky(1);
   static const u32 kSkyItem[] = {0, 2, 7, 8};
   w.sky_item = qt::StreamOverWords(kSkyItem);
+  w.spatial_agent = qt::NewSpatialAgent(qt::NewTestChunk(), Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+  w.box_above = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 72, kBuildCondition));
+  w.skin = Platform::Graphics::NewSkin(1);
+  static const u32 kSkinItem[] = {1, 0x21, 4, 3, 0x11};
+  w.skin_item = qt::StreamOverWords(kSkinItem);
+  w.blend_skin = Platform::Graphics::NewBlendSkin(1);
+  static const u32 kBlendSkinItem[] = {1, 0, 1, 0x31, 0, 0, 0, 0, 0};
+  w.blend_skin_item = qt::StreamOverWords(kBlendSkinItem);
+  w.lod = Platform::Graphics::NewLod(1);
+  static const u32 kLodItem[] = {0x1001, 1, 0, 0xFFFFFFFF, 1, 2, 3, 0, 0x501};
+  w.lod_item = qt::StreamOverWords(kLodItem);
+  w.lights = CreateChunkLightController(
+      static_cast<ChunkLightController*>(MemoryAllocate(sizeof(ChunkLightController))), 0);
+  static u8 lights_item[1044 + 74] = {};  // the block's head, then one point light
+  lights_item[1036] = 1;                   // the point count
+  w.lights_item = qt::ReaderOver(lights_item, sizeof lights_item);
   return w;
 }
 
@@ -205,6 +251,21 @@ const Row kRows[] = {
        AddBoxShadow(w.context, 1);
        return w.context->nodes.classes == 0;
      }},
+    {"Cmd187_SetShadow makes no shadow node",
+     [](World& w) {
+       u32 command[7] = {};
+       GameNode agent{};
+       agent.owner = w.context;
+       Cmd187_SetShadow_ExecuteOn(reinterpret_cast<ScriptCommand*>(command), &agent);
+       return w.context->nodes.classes == 0;
+     }},
+    {"ChunkShadows::Construct makes a table that takes no entry",
+     [](World&) {
+       ChunkShadows table;
+       ChunkShadows::Construct(&table, 4);
+       return table.capacity == 0 && table.halves[0] == 0 && table.halves[1] == 0 &&
+              ChunkShadows::Add(&table, 0, 0, 0, 0, 1, 1, 1) == nullptr;
+     }},
     {"MakePhysics makes no body",
      [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
     {"FUN_00290880 makes no body and hands out no slot",
@@ -233,6 +294,11 @@ const Row kRows[] = {
      }},
     {"CreateModelInstance makes no instance",
      [](World&) { return CreateModelInstance(nullptr, 1, nullptr) == nullptr; }},
+    {"MakeModelItem makes no record and no model node",
+     [](World&) {
+       return MakeModelItem(nullptr, 5127) == 0 && MakeModelItem(nullptr, 5890) == 0 &&
+              MakeModelItem(nullptr, 5150) == 0;
+     }},
     {"CreateChunkEntry makes no entry",
      [](World& w) {
        const u16 count = w.chunks->base.count;
@@ -335,6 +401,27 @@ const Row kRows[] = {
        Platform::Graphics::ReadSky(w.sky, w.sky_item);
        return w.sky->mesh_count == 0 && w.sky->meshes == 0;
      }},
+    {"ReadSkin keeps no parts",
+     [](World& w) {
+       Platform::Graphics::ReadSkin(w.skin, w.skin_item);
+       return w.skin->part_count == 0 && w.skin->node_ids == 0;
+     }},
+    {"ReadBlendSkin keeps no submodels",
+     [](World& w) {
+       Platform::Graphics::ReadBlendSkin(w.blend_skin, w.blend_skin_item);
+       return w.blend_skin->part_count == 0 && w.blend_skin->sets == 0;
+     }},
+    {"ReadLod keeps no meshes",
+     [](World& w) {
+       Platform::Graphics::ReadLod(w.lod, w.lod_item);
+       return w.lod->mesh_count == 0 && w.lod->meshes == 0;
+     }},
+    {"ReadSceneryLights makes no lights and reads past them",
+     [](World& w) {
+       ReadSceneryLights(GuestAddress(w.lights), w.lights_item);
+       return w.lights->point == 0 && w.lights->point_count == 0 &&
+              StreamBytesLeft(AsStream(w.lights_item)) == 0;
+     }},
     {"MakeSkidMaterial and MakeParticleMaterial make none",
      [](World&) {
        Material given{};
@@ -368,11 +455,44 @@ const Row kRows[] = {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent);
        return GetOrCreateBody(agent) == nullptr && agent->rigid_body == nullptr;
      }},
+    {"Cmd577_BecomeSticky makes no sticky record and marks nothing",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.become_sticky, 8, kCommandExecuteSlot, &clock, w.sticky_runner, &state);
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
+       return agent->queued_motion == 0 && (agent->prototype.base.owner->flags & 0x8000u) == 0;
+     }},
+    {"Cond72_BoxAboveIsOverlapped gets no hull and asks no overlap",
+     [](World& w) {
+       qt::ClearCalls();
+       s32 now = 0;
+       const f32 v = CallClassTableAt<f32>(w.box_above, kConditionTableWord, kConditionCheckSlot,
+                                           &w.spatial_agent->prototype.base, 0u, &now);
+       return v == 0.0f && qt::Calls("QueryHullOverlap") == 0;
+     }},
     {"a growable reader gets no block",
      [](World&) {
        BinaryReader reader;
        CreateGrowableBinReader(&reader, 256, 1, 64);
        return reader.start == 0 && reader.size == 0;
+     }},
+    {"CreateGamePadInfo makes and opens none",
+     [](World&) {
+       const u32 opens = qt::Calls("orve_pads_open");
+       return CreateGamePadInfo(0, 0) == nullptr && qt::Calls("orve_pads_open") == opens;
+     }},
+    {"GamePadController::Construct makes no pads",
+     [](World&) {
+       GamePadController c{};
+       GamePadController::Construct(&c, 2);
+       return c.pads[0] == nullptr && c.pads[1] == nullptr && (c.flags & kPadMadeBits) == 0;
+     }},
+    {"ButtonBindings::Construct makes tables of no entries",
+     [](World&) {
+       ButtonBindings b;
+       ButtonBindings::Construct(&b, 2, 7);
+       return b.digital == nullptr && b.analog == nullptr && b.digital_count == 0 && b.analog_count == 0;
      }},
 };
 

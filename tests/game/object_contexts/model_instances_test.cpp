@@ -12,6 +12,7 @@
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/libc/string.h"
 #include "game/testkit/qtest.h"
 #include "game/world/collision_hull.h"
 
@@ -115,10 +116,16 @@ QT_TEST(ModelNodes, ModelOnlyInstance) {
   Matrix4x4 at{};
   at.m[0] = at.m[5] = at.m[10] = at.m[15] = 1.0f;
   at.m[12] = 3.0f;
+  const Vector4 corner{0.0f, 0.0f, 0.0f, 1.0f};
+  memcpy(qr::guest::DefaultBbox(), &corner, 16);
   InstanceContext* c = CreateModelInstance(chunk, 4, &at);
   QT_EXPECT_NE(c->flags & kContextModelOnly, 0u);
   QT_EXPECT_NE(GetGameNode_(&c->nodes, 3), nullptr);
-  QT_EXPECT_EQ(qt::Calls("RefreshModelNodePlacement"), 1u);
+  // The new model node's bounds went to the collision record: without a model (the animation's
+  // model setting is a fake here), the default corner twice.
+  QT_EXPECT_EQ(c->collision.model_record, 0u);
+  QT_EXPECT_EQ(memcmp(c->collision.local_box, &corner, 16), 0);
+  QT_EXPECT_EQ(memcmp(c->collision.local_box + 16, &corner, 16), 0);
   QT_EXPECT_EQ(c->place->position.x, 3.0f);
   QT_EXPECT_EQ(c->chunk, chunk);
 }

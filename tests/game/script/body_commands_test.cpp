@@ -160,9 +160,9 @@ QT_TEST(BodyCommands, SetCollisionsRadiusFromTheBox) {
     SetBox(s, Vector4{0, 0, 0, 1}, r.max);
     const qt::CommandWord words[] = {{32, r.setup}, {64, Fw(9.0f)}};
     ScriptCommand* command = qt::NewFactoryCommand(44, words, 2);
-    qt::RunCommand(command, s.runner);
+    qt::ExecuteCommand(command, s.runner);
     const f32 own64 = *GuestPointer<f32>(GuestAddress(command) + 64);
-    qt::DestroyCommand(command);
+    qt::DestroyFactoryCommand(command);
     if (s.agent->radius != r.radius || qt::UlpDistance(own64, r.own64) > 1) QT_FAIL(r.label);
   }
 }
@@ -175,10 +175,10 @@ QT_TEST(BodyCommands, SetLogicalRadius) {
   s.agent->radius = 5.0f;
   const qt::CommandWord words[] = {{12, 1u}, {16, Fw(1.0f)}};
   ScriptCommand* command = qt::NewFactoryCommand(40, words, 2);
-  qt::RunCommand(command, s.runner);
+  qt::ExecuteCommand(command, s.runner);
   QT_EXPECT_EQ(*GuestPointer<f32>(GuestAddress(command) + 16), 4.0f);
   QT_EXPECT_EQ(s.agent->radius, 5.0f);
-  qt::DestroyCommand(command);
+  qt::DestroyFactoryCommand(command);
   qt::SetReturn("AgentMayAct", 1);
   Run(s, 40, {{12, 1u}, {16, Fw(1.0f)}});
   QT_EXPECT_EQ(s.agent->radius, 4.0f);
@@ -241,7 +241,7 @@ QT_TEST(BodyCommands, MotionRecords) {
   QT_EXPECT_EQ(s.agent->queued_motion, 0u);
   // A SetContactSpringy record queued first stays; AttachMotionBlock writes its value into it.
   ScriptCommand* springy_command = qt::NewFactoryCommand(82, nullptr, 0);
-  qt::RunCommand(springy_command, s.runner);
+  qt::ExecuteCommand(springy_command, s.runner);
   auto* springy = GuestPointer<u8>(GuestAddress(springy_command) + 12);
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(springy + 132), GuestAddress(s.agent));
   Run(s, 158, {{12, 77u}});
@@ -258,17 +258,17 @@ QT_TEST(BodyCommands, MotionRecords) {
   QT_EXPECT_EQ(qt::Calls("StartQueuedMotion"), 1u);
   QT_EXPECT_EQ(s.agent->prototype.flags & (1u << 9), 1u << 9);
   s.agent->queued_motion = 0;
-  qt::DestroyCommand(springy_command);
+  qt::DestroyFactoryCommand(springy_command);
   // Without a queued record, AttachMotionBlock with value 0 queues its own and writes nothing.
   Scene t = Make();
   const qt::CommandWord zero[] = {{12, 0u}};
   ScriptCommand* block = qt::NewFactoryCommand(158, zero, 1);
-  qt::RunCommand(block, t.runner);
+  qt::ExecuteCommand(block, t.runner);
   QT_EXPECT_EQ(t.agent->queued_motion, GuestAddress(block) + 16);
   QT_EXPECT_EQ(t.context->flags & (1u << 15), 1u << 15);
   QT_EXPECT_EQ(*GuestPointer<u32>(GuestAddress(block) + 16 + 108), 0u);
   t.agent->queued_motion = 0;
-  qt::DestroyCommand(block);
+  qt::DestroyFactoryCommand(block);
 }
 
 QT_TEST(BodyCommands, NodeFields) {

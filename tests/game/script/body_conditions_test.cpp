@@ -98,12 +98,9 @@ QT_TEST(BodyConditions, ConsumingChecksSeeOnce) {
 
   ExecutionState level{};
   level.flags = (7u << 16) | 0x21u;
-  qt::ConditionCall call;
-  call.parameter = 7;
-  call.level = &level;
-  QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, call), 1.0f);
+  QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, 7, 0.0f, 0, 0.0f, &level), 1.0f);
   QT_EXPECT_EQ(level.flags, 0xFFFF0021u);
-  QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, call), 0.0f);
+  QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, 7, 0.0f, 0, 0.0f, &level), 0.0f);
 }
 
 // 0.5 s is 4,500 ticks: the window's last tick passes, the next one fails; a message from the
@@ -125,12 +122,8 @@ QT_TEST(BodyConditions, UserMessageWindow) {
     InstanceNodeType0* agent = qt::NewBehaviourAgent();
     agent->prototype.user_message = r.id;
     agent->prototype.user_message_tick = r.arrival;
-    qt::ConditionCall call;
-    call.argument = 0.5f;
-    call.now = r.now;
-    QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 50, call), r.any);
-    call.parameter = r.id_asked;
-    QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 51, call), r.equals);
+    QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 50, 0, 0.0f, r.now, 0.5f), r.any);
+    QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 51, r.id_asked, 0.0f, r.now, 0.5f), r.equals);
   }
 }
 

@@ -96,12 +96,12 @@ QT_TEST(MessageCommands, LinkedReceivers) {
                                      {20, Int(static_cast<s32>(r.mask))},
                                      {24, Int(static_cast<s32>(r.width))}};
     ScriptCommand* command = qt::NewFactoryCommand(54, words, 4);
-    qt::RunCommand(command, s.runner);
+    qt::ExecuteCommand(command, s.runner);
     if (Received(s) != r.received) QT_FAIL(r.label);
     if ((r.bits & (1u << 20)) != 0 && *GuestPointer<u8>(GuestAddress(command) + 14) != 2) {
       QT_FAIL(r.label);
     }
-    qt::DestroyCommand(command);
+    qt::DestroyFactoryCommand(command);
   }
 }
 

@@ -143,7 +143,7 @@ QT_TEST(ObjectStateCommands, SetObjectSwitches) {
     u32 context_set, context_clear;  // context flag bits
     u32 movement, body;              // expected movement word +28 and body word +24
     u32 node_allowance, model_allowance;
-    u32 solid_calls;
+    u32 solid;
   };
   constexpr u32 kBody = 0x60;  // body word +24 before: bits 5 and 6 set
   const Case cases[] = {
@@ -176,8 +176,8 @@ QT_TEST(ObjectStateCommands, SetObjectSwitches) {
     if (Word(movement, 28) != k.movement || Word(body, 24) != k.body) QT_FAIL(k.label);
     if (s.agent->prototype.base.activity_allowance != k.node_allowance) QT_FAIL(k.label);
     if (model->activity_allowance != k.model_allowance) QT_FAIL(k.label);
-    if (qt::Calls("ModelNodeSetSolid") != k.solid_calls) QT_FAIL(k.label);
-    if (k.solid_calls != 0 && qt::CallArg("ModelNodeSetSolid", 0, 1) != 1) QT_FAIL(k.label);
+    // The model node's solid flag (bit 27 of +24), set by ModelNode::SetSolid.
+    if (((Word(model, 24) >> 27) & 1u) != k.solid) QT_FAIL(k.label);
   }
 }
 
@@ -187,7 +187,6 @@ QT_TEST(ObjectStateCommands, SetObjectActionsAndMissingNodes) {
   // No movement node, physics body or model node: their steps are skipped.
   Run(s, 78, {{12, 1u << 10 | 1u << 29 | 5u << 13},
                                                           {16, 1 | 1 << 2 | 1 << 4}});
-  QT_EXPECT_EQ(qt::Calls("ModelNodeSetSolid"), 0u);
   Run(s, 78, {{12, 3u << 6}});  // action 3
   QT_EXPECT_EQ(qt::Calls("AgentRemoved"), 0u);
   QT_EXPECT_EQ(c->flags & kContextDormant, 0u);
@@ -196,11 +195,12 @@ QT_TEST(ObjectStateCommands, SetObjectActionsAndMissingNodes) {
   QT_EXPECT_NE(c->flags & kContextDormant, 0u);
   Run(s, 78, {{12, 1u << 6}});  // the context's slot 2
   QT_EXPECT_EQ(c->flags & kContextDormant, 0u);
-  // The destroy step runs before the model's solid flag.
-  AddNode(c, &ClassOf3);
+  // Destroyed, the instance's model still takes the solid step (2 clears the flag).
+  GameNode* model = AddNode(c, &ClassOf3);
+  *GuestPointer<u32>(GuestAddress(model) + 24) = 1u << 27;
   Run(s, 78, {{12, 2u << 6}, {16, 2u << 4}});
-  QT_EXPECT_TRUE(qt::CalledBefore("AgentRemoved", "ModelNodeSetSolid", 1, 0));
-  QT_EXPECT_EQ(qt::CallArg("ModelNodeSetSolid", 0, 1), 0u);
+  QT_EXPECT_EQ(qt::Calls("AgentRemoved"), 2u);
+  QT_EXPECT_EQ(Word(model, 24) & (1u << 27), 0u);
   // Cmd78 on an append list: ExecuteOn on a new instance's node.
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 78, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(command) + 12) = 1;
