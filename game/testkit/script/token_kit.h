@@ -21,5 +21,13 @@ TokenListRef* NewTokenList(const ScriptToken* tokens, u32 count, TokenListOption
 // token parser) walked the tokens over it.
 using TokenParse = void (*)(ScriptCommand*, TokenListRef*);
 u32 ParsedWord(TokenParse parse, const ScriptToken* tokens, u32 count, u32 bytes, u32 offset);
+// A row of a parser table: up to three tokens through `parse`, the word expected at `offset`.
+struct ParsedWordCase {
+  const char* label;
+  TokenParse parse;
+  ScriptToken tokens[3];
+  u32 count;
+  u32 offset, expected;
+};
 
 }  // namespace qt

@@ -291,15 +291,7 @@ QT_TEST(BodyCommands, NodeFields) {
 }
 
 QT_TEST(BodyCommands, Parsers) {
-  using Parse = qt::TokenParse;
-  struct Case {
-    const char* label;
-    Parse parse;
-    ScriptToken tokens[3];
-    u32 count;
-    u32 offset, expected;
-  };
-  const Case cases[] = {
+  const qt::ParsedWordCase cases[] = {
       {"44 body mode 49",
        &Cmd44_SetCollisions_ParseTokens,
        {{102, 0, 0, 49}},
@@ -371,7 +363,7 @@ QT_TEST(BodyCommands, Parsers) {
        9u},
       {"82 marks the springy record", &Cmd82_SetContactSpringy_ParseTokens, {}, 0, 120, 1u << 14},
   };
-  for (const Case& c : cases) {
+  for (const qt::ParsedWordCase& c : cases) {
     if (qt::ParsedWord(c.parse, c.tokens, c.count, 160, c.offset) != c.expected) QT_FAIL(c.label);
   }
 }

@@ -190,15 +190,7 @@ QT_TEST(LaunchCommands, MagnetPullOnTheFirstFrame) {
 }
 
 QT_TEST(LaunchCommands, Parsers) {
-  using Parse = qt::TokenParse;
-  struct Case {
-    const char* label;
-    Parse parse;
-    ScriptToken tokens[3];
-    u32 count;
-    u32 offset, expected;
-  };
-  const Case cases[] = {
+  const qt::ParsedWordCase cases[] = {
       {"70 velocity and keyword 66",
        &Cmd70_ContinueColliderMotion_ParseTokens,
        {{74, 0, 0, Fw(1.0f)}, {kKey, kWord, 0, 66}},
@@ -249,7 +241,7 @@ QT_TEST(LaunchCommands, Parsers) {
        40,
        1u},
   };
-  for (const Case& c : cases) {
+  for (const qt::ParsedWordCase& c : cases) {
     if (qt::ParsedWord(c.parse, c.tokens, c.count, 96, c.offset) != c.expected) QT_FAIL(c.label);
   }
 }

@@ -166,15 +166,7 @@ QT_TEST(MessageCommands, BroadcastAndTriggerGroups) {
 }
 
 QT_TEST(MessageCommands, Parsers) {
-  using Parse = qt::TokenParse;
-  struct Case {
-    const char* label;
-    Parse parse;
-    ScriptToken tokens[3];
-    u32 count;
-    u32 offset, expected;
-  };
-  const Case cases[] = {
+  const qt::ParsedWordCase cases[] = {
       {"54 keyword 196",
        &Cmd54_SendUserMessage_ParseTokens,
        {{kKey, kWord, 0, 196}},
@@ -214,7 +206,7 @@ QT_TEST(MessageCommands, Parsers) {
        12,
        0x30006u},
   };
-  for (const Case& c : cases) {
+  for (const qt::ParsedWordCase& c : cases) {
     if (qt::ParsedWord(c.parse, c.tokens, c.count, 64, c.offset) != c.expected) QT_FAIL(c.label);
   }
 }
