@@ -382,6 +382,7 @@
   VAR(BehaviourStatic, u32, 0x0030A918u)           /* cleared at module start; the packet waits read 0 */ \
   BLOCK(BehaviourPlace, 0x003B5A60u, 112)          /* an ObjectPlace constructed at module start */ \
   ARRAY(InstanceContextRefs, u32, 0x003B5AD0u, 256) /* counted reference records by reference id's low byte */ \
+  ARRAY(RangeTriggerList, u32, 0x003B5ED0u, 1024) /* the range trigger's result list */ \
   BLOCK(EventCallerMethods, 0x002F0340u, 24)       /* class table of the event callers' base, to slot 2 */ \
   BLOCK(SenderEventCallerMethods, 0x002F0320u, 24) /* the sender-holding middle class of trigger and script events */ \
   BLOCK(TriggerEventCallerMethods, 0x002F0300u, 24) /* class table of TriggerEventCaller, to slot 2 */ \

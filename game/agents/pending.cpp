@@ -1,5 +1,6 @@
 // Stand-ins of the agents' services until their node code and motion code are built
 // (game/platform/pending.h).
+#include "game/agents/agent_body.h"
 #include "game/agents/agent_sounds.h"
 #include "game/agents/contact_response.h"
 #include "game/agents/head_tracking.h"
@@ -16,7 +17,9 @@
 #include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/platform/pending.h"
+#include "game/script/body_register.h"
 
 // No object node holds a placement yet.
 QR_PENDING_STAND_IN(NodeTargetPlacement);
@@ -212,6 +215,30 @@ void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 // No trajectory keeps a stuck-recovery track yet: nothing to reset.
 QR_PENDING_STAND_IN(FUN_0023a290);
 void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
+
+// The record leaves its chunk register and is freed; a dynamic body it made stays in the world
+// until the physics step lands.
+QR_PENDING_STAND_IN(ClearCollisionBody);
+void ClearCollisionBody(InstanceNodeType0* agent) {
+  QR_NOT_BUILT_YET(ClearCollisionBody);
+  ObjectRigidBody* body = agent->rigid_body;
+  if (body == nullptr) return;
+  if (ChunkBodyRegister* r = body->register_) {
+    BodyRegisterRemoveFirst(r, body);
+    BodyRegisterRemoveSecond(r, body);
+  }
+  agent->rigid_body = nullptr;
+  MemoryDeallocate_(body);
+}
+QR_PENDING_STAND_IN(ResetBody);
+void ResetBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ResetBody); }
+QR_PENDING_STAND_IN(ClearQueuedMotion);
+void ClearQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearQueuedMotion); }
+QR_PENDING_STAND_IN(LaunchBody);
+void LaunchBody(InstanceNodeType0*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchBody); }
+QR_PENDING_STAND_IN(SaveSpaceRecord);
+void SaveSpaceRecord(InstanceNodeType0*, ObjectPlace*) { QR_NOT_BUILT_YET(SaveSpaceRecord); }
+
 // No placement grid to search: nobody is notified.
 QR_PENDING_STAND_IN(FUN_0022f018_n32);
 s32 FUN_0022f018_n32(GameNode*, f32) {

@@ -509,6 +509,15 @@ SceneryCell* SceneryRootCellOf(SceneryRoot*, InstanceContext*, const Matrix4x4*)
   return nullptr;
 }
 
+QR_PENDING_STAND_IN(SetHullSurface);
+void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
+
+QR_PENDING_STAND_IN(BoxQueryPlacements);
+u32 BoxQueryPlacements(ChunkData*, const Vector4*, u32, PlacementQuery*) {
+  QR_NOT_BUILT_YET(BoxQueryPlacements);
+  return 0;
+}
+
 // No placement grid: no instance is in a volume.
 QR_PENDING_STAND_IN(ChunkInstancesInSphere);
 u32 ChunkInstancesInSphere(ChunkData*, const Vector4*, u32, PlacementQuery*, u32) {

@@ -41,11 +41,28 @@ inline void InitInstanceQuery(PlacementQuery* q, u32* results) {
   q->hit = nullptr;
 }
 
+// A gathering query as the script commands prepare it: room for `capacity` instances at
+// `results`, the distance 1e30, the settings 2, 0 and 1, nothing skipped, radius 0.
+inline void InitGatherQuery(PlacementQuery* q, u32* results, u32 capacity) {
+  q->results = GuestAddress(results);
+  q->count = 0;
+  q->capacity = static_cast<u16>(capacity);
+  q->distance = gm::Bits(0x7149F2CAu);
+  q->words_12[0] = 2;
+  q->words_12[1] = 0;
+  q->words_12[2] = 1;
+  q->skipped[0] = q->skipped[1] = 0;
+  q->radius = 0.0f;
+}
+
 // Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
-// Also known as `FUN_001f1e40`.
+// Also known as `GatherAllPlacements` and `FUN_001f1e40`.
 u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
+// Adds the placements of the kind mask whose box overlaps `box` (minimum then maximum Vector4);
+// answers how many. Stand-in until the placement grid lands: none.
+u32 BoxQueryPlacements(ChunkData* chunk, const Vector4* box, u32 kind_mask, PlacementQuery* query);
 // The query skips `source` (+24) and the instance that holds it (+28). Also known as
-// `SkipInQuery` and `FUN_001f0458`.
+// `SetQueryExclusions`, `SkipInQuery` and `FUN_001f0458`.
 void SetQuerySkip(PlacementQuery* query, InstanceContext* source);
 // Adds to the query the placed instances the segment (`segment[0]` to `segment[1]`) meets that
 // pass its flag tests and have a node of a class in `class_mask`; answers the nearest hit's
@@ -54,7 +71,9 @@ void SetQuerySkip(PlacementQuery* query, InstanceContext* source);
 f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* segment, u32 class_mask, PlacementQuery* query,
                           u32 word_4, u32 word_5);
 // Adds the chunk's scenery instances overlapping the sphere (x, y, z, radius) through the scenery
-// world; answers how many were added (0 when the chunk has no scenery).
+// world; answers how many were added (0 when the chunk has no scenery). The script commands pass
+// their kind mask as the third word.
+// Also known as `GatherOverlappingInstances`.
 u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag);
 // Adds to the query each placed instance of the kind mask (the skipped ones left out) whose own
 // hull intersects `hull` placed by `placement`, up to the query's room (flag bit 0 set when more

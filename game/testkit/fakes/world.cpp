@@ -792,3 +792,12 @@ SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, con
   const u64 cell = qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m);
   return GuestPointer<SceneryCell>(static_cast<u32>(cell));
 }
+
+void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
+  qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
+}
+
+// Answers what the test queues (0 by default); the test writes the list itself.
+u32 BoxQueryPlacements(ChunkData* chunk, const Vector4* box, u32 kind_mask, PlacementQuery* query) {
+  return static_cast<u32>(qt::NeighbourCall("BoxQueryPlacements", 0, chunk, box, kind_mask, query));
+}

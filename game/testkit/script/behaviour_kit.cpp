@@ -305,6 +305,17 @@ ScriptCommand* NewFactoryCommand(u32 id) {
   return GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
 }
 
+ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count) {
+  ScriptCommand* made = NewFactoryCommand(id);
+  auto* command = reinterpret_cast<u8*>(made);
+  const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+  for (u32 i = 0; i < count; ++i) {
+    if (words[i].offset + 4 > size) continue;
+    *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
+  }
+  return made;
+}
+
 void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock) {
   TimeClock zero{};
   ExecutionState state{};
@@ -329,16 +340,11 @@ void DestroyFactoryCommand(ScriptCommand* command) {
 
 u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
                       TimeClock* clock) {
-  ScriptCommand* made = NewFactoryCommand(id);
-  auto* command = reinterpret_cast<u8*>(made);
+  ScriptCommand* command = NewFactoryCommand(id, words, count);
   const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
-  for (u32 i = 0; i < count; ++i) {
-    if (words[i].offset + 4 > size) continue;
-    *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
-  }
-  ExecuteCommand(made, runner, clock);
-  const u32 left = size > 12 ? *reinterpret_cast<u32*>(command + 12) : 0;
-  DestroyFactoryCommand(made);
+  ExecuteCommand(command, runner, clock);
+  const u32 left = size > 12 ? *GuestPointer<u32>(GuestAddress(command) + 12) : 0;
+  DestroyFactoryCommand(command);
   return left;
 }
 
@@ -364,14 +370,15 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
 }
 
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold, s32 now,
-                          f32 argument) {
+                          f32 argument, ExecutionState* level) {
   auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, id, kBuildCondition));
   c->header = id | (parameter << 17);
   c->threshold = threshold;
   c->parameter = __builtin_bit_cast(u32, argument);
-  ExecutionState state{};
+  ExecutionState zeroed{};
+  ExecutionState* state = level != nullptr ? level : &zeroed;
   const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
-                                      &agent->prototype.base, &state, &now);
+                                      &agent->prototype.base, state, &now);
   CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
   return v;
 }

@@ -1,6 +1,7 @@
 // Every allocating entry point of the frameworks on a heap that refuses every request: each gives
 // its none answer (nothing made, a 0, the record left as it was), and nothing is written through
 // the 0 the heap answered (the kit checks the lowest guest page after every test).
+#include "game/agents/agent_body.h"
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
@@ -101,6 +102,7 @@ struct World {
   qt::RecordingNode* walk[3];
   BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
   ScriptCommand* store_space;
+  ScriptCommand* set_collisions;  // body mode 1 given: makes the agent's rigid-body record
   BehaviourRunner* sticky_runner;  // its agent has no sticky record yet (Cmd577)
   ScriptCommand* become_sticky;
   GraphicsSectionItem* graphics;
@@ -168,6 +170,8 @@ World NewWorld() {
   w.space_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
   w.store_space = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 27, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
+  w.set_collisions = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 44, kBuildCommand));
+  *GuestPointer<u32>(GuestAddress(w.set_collisions) + 32) = (1u << 8) | 1u;
   w.sticky_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
   w.become_sticky = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 577, kBuildCommand));
   memset(reinterpret_cast<u8*>(w.become_sticky) + 12, 0, 16);
@@ -437,6 +441,19 @@ const Row kRows[] = {
        CallClassTableAt<void>(w.store_space, 8, kCommandExecuteSlot, &clock, w.space_runner,
                               &state);
        return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->saved_place == nullptr;
+     }},
+    {"Cmd44_SetCollisions makes no rigid-body record",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.set_collisions, 8, kCommandExecuteSlot, &clock, w.space_runner,
+                              &state);
+       return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->rigid_body == nullptr;
+     }},
+    {"GetOrCreateBody makes no record",
+     [](World& w) {
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent);
+       return GetOrCreateBody(agent) == nullptr && agent->rigid_body == nullptr;
      }},
     {"Cmd577_BecomeSticky makes no sticky record and marks nothing",
      [](World& w) {
