@@ -83,3 +83,9 @@ void FreeHeadTracker(InstanceNodeType0* agent);
 // the second target and `rate` is stored.
 void SetHeadTrackerTarget(HeadTrackingController* controller, InstanceContext* target,
                           InstanceNodeType0* agent, u32 second, f32 rate);
+
+struct TimeClock;
+// Releases the node's head tracker (unbound from the skeleton, its three references dropped,
+// freed) and makes and starts a new one (224 bytes) from `settings`, which must outlive it.
+// Also known as `FUN_0023e398`.
+void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* settings, TimeClock* clock);

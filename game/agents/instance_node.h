@@ -121,7 +121,7 @@ struct InstanceNodeType0 {
   u16 unused_16a;
   f32 float_16c;                    // +364 -1.0
   s32 landing_tick;                 // +368
-  u32 word_174;                     // +372
+  f32 counted_value;                // +372 the counted value (0 to 1), counted while above 0
   u32 words_178[2];
 };
 static_assert(offsetof(InstanceNodeType0, runners) == 160);

@@ -38,3 +38,10 @@ void MakeMotionBlockNormal(MotionBlock* block);
 // Unless `keep`, the same release; then the sticky parameters (+112, +116, +124, +128) and the
 // sticky bit are cleared. Also known as `FUN_0023fa10`.
 void StopMotionBlockSticking(MotionBlock* block, u32 keep);
+
+struct InstanceNodeType0;
+struct TimeClock;
+// Makes the node's trajectory (272 bytes) on first use and starts following `block` (which must
+// outlive it) unless it is already the trajectory's current block (+224).
+// Also known as `ObjectNode::FollowMotionBlock` and `FUN_0023e308`.
+void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock);

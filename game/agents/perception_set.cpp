@@ -1,6 +1,10 @@
 #include "game/agents/perception_set.h"
 
+#include "game/agents/instance_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/math/angles.h"
+#include "game/libc/string.h"
+#include "game/platform/ports.h"
 
 u32 PerceptionCount(const PerceptionSet* set) {
   const u32 count = set->count & 15u;
@@ -37,3 +41,20 @@ void EnablePerceptionKind(PerceptionSet* set, u32 kind) {
   const s32 i = FindPerceptionKind(set, kind);
   if (i >= 0) set->enabled[i] = 1;
 }
+
+void AddPerception(InstanceNodeType0* agent, const u32* descriptor) {
+  auto* set = GuestPointer<PerceptionSet>(agent->perception_set);
+  if (set == nullptr) {
+    set = static_cast<PerceptionSet*>(QR_ALLOCATE(sizeof(PerceptionSet), "AddPerception"));
+    if (set == nullptr) return;
+    memset(set, 0, sizeof(PerceptionSet));
+    for (u8& on : set->enabled) on = 1;
+    set->direction.w = 1.0f;
+    agent->perception_set = GuestAddress(set);
+  }
+  const u32 count = PerceptionCount(set);
+  if (count >= kPerceptionEntries || FindPerceptionKind(set, *descriptor & 7u) >= 0) return;
+  set->entries[count] = GuestAddress(descriptor);
+  set->count = (set->count & ~15u) | (count + 1);
+}
+QR_RETAIL_PORT(0x0023e178, AddPerception);

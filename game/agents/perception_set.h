@@ -41,5 +41,9 @@ void AddPerceptionKindWeight(PerceptionSet* set, u32 kind, f32 amount);
 // Clears or sets the enabled byte of the first perception of the kind.
 void DisablePerceptionKind(PerceptionSet* set, u32 kind);
 void EnablePerceptionKind(PerceptionSet* set, u32 kind);
+// Adds the descriptor (its first word's bits 0-2 the kind; it must outlive the set) as the next
+// perception of the agent's set, made on first use (144 bytes, switches on, direction w 1.0); a
+// set of eight, one already of the kind or a heap refusing the set adds nothing.
+void AddPerception(InstanceNodeType0* agent, const u32* descriptor);
 // Frees the agent's perception set and clears its word.
 void FreePerceptions(InstanceNodeType0* agent);

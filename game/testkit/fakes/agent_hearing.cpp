@@ -2,6 +2,8 @@
 // the controller active, as starting does.
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
+#include "game/core/heap.h"
+#include "game/libc/string.h"
 #include "game/testkit/qtest.h"
 
 void StartHeadTracking(HeadTrackingController* controller, InstanceNodeType0* agent) {
@@ -21,4 +23,15 @@ void SetHeadTrackerTarget(HeadTrackingController* controller, InstanceContext* t
                           InstanceNodeType0* agent, u32 second, f32 rate) {
   qt::NeighbourCall("SetHeadTrackerTarget", 0, controller, target, agent, second,
                     __builtin_bit_cast(u32, rate));
+}
+
+// A new tracker, recorded: the old one freed through FreeHeadTracker (recorded), then a zeroed
+// 224-byte controller holding `settings`.
+void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* settings, TimeClock* clock) {
+  qt::NeighbourCall("CreateHeadTracking", 0, node, settings, clock);
+  if (node->hearing != nullptr) FreeHeadTracker(node);
+  auto* controller = static_cast<HeadTrackingController*>(MemoryAllocate(224));
+  memset(controller, 0, 224);
+  controller->settings = settings;
+  node->hearing = controller;
 }

@@ -52,6 +52,7 @@ void ClearNodeTrajectory(InstanceNodeType0* node) {
 void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0, trajectory); }
 
 #include "game/agents/motion_block.h"
+#include "game/core/heap.h"
 #include "game/libc/string.h"
 // The motion block's operations, recorded: a made block is zeroed with its two flags; the stop
 // clears the sticky parameters and bit as the agents' code does (the release of attached objects
@@ -69,4 +70,20 @@ void StopMotionBlockSticking(MotionBlock* block, u32 keep) {
   block->class_mask = 0;
   block->word_116 = 0;
   block->flags &= ~kMotionBlockSticky;
+}
+
+// Following a block, recorded: the trajectory (272 zeroed bytes) made on first use, and
+// "StartFollowing" (node, block) recorded when the block is not the trajectory's current one
+// (+224), which it then becomes.
+void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock) {
+  qt::NeighbourCall("FollowMotionBlock", 0, node, block, clock);
+  if (node->trajectory == nullptr) {
+    void* t = MemoryAllocate(272);
+    memset(t, 0, 272);
+    node->trajectory = static_cast<Trajectory*>(t);
+  }
+  auto* pose = reinterpret_cast<TrajectoryPose*>(node->trajectory);
+  if (pose->active_motion == reinterpret_cast<TrajectoryMotion*>(block)) return;
+  pose->active_motion = reinterpret_cast<TrajectoryMotion*>(block);
+  qt::NeighbourCall("StartFollowing", 0, node, block);
 }

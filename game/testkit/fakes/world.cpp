@@ -371,28 +371,31 @@ f32 BoxDistanceSquared(const BoundingBox& b, const Vector4& p) {
   const f32 dx = axis(p.x, b.min.x, b.max.x), dy = axis(p.y, b.min.y, b.max.y), dz = axis(p.z, b.min.z, b.max.z);
   return dx * dx + dy * dy + dz * dz;
 }
-// Adds each kit world instance of the chunk and the mask, not skipped, that `meets`, in the order
-// they were placed.
+// Adds each kit world instance of the chunk and the mask, not skipped, that `meets` (instance,
+// world box), in the order they were placed.
 template <typename F>
 u32 AddKitInstances(ChunkData* chunk, u32 mask, PlacementQuery* query, F meets) {
   const u16 before = query->count;
   for (u32 i = 0; i < g_instance_count; ++i) {
     const KitInstance& k = g_instances[i];
     if (k.chunk != chunk || (k.kinds & mask) == 0 || Skipped(query, k.instance)) continue;
-    if (meets(*WorldBox(&k.instance->collision))) AddToQuery(query, k.instance);
+    if (meets(k.instance, *WorldBox(&k.instance->collision))) AddToQuery(query, k.instance);
   }
   return static_cast<u32>(query->count - before);
 }
 }  // namespace
 
-// The kit world's instances whose world box overlaps the cube (touching counts). Recorded after
-// the five arguments: the centre's w, x, y and z as float bits.
+// The kit world's instances whose world box overlaps the cube (touching counts) and whose flags
+// hold every flag the query requires (settings word 1) and none it excludes (word 2). Recorded
+// after the five arguments: the centre's w, x, y and z as float bits.
 u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_mask, PlacementQuery* query,
                            u32 flag) {
   const Vector4 c = *centre;
-  const u32 added = AddKitInstances(chunk, class_mask, query, [&](const BoundingBox& b) {
-    return b.min.x <= c.x + c.w && c.x - c.w <= b.max.x && b.min.y <= c.y + c.w && c.y - c.w <= b.max.y &&
-           b.min.z <= c.z + c.w && c.z - c.w <= b.max.z;
+  const u32 required = query->words_12[1], excluded = query->words_12[2];
+  const u32 added = AddKitInstances(chunk, class_mask, query, [&](const InstanceContext* i, const BoundingBox& b) {
+    return (i->flags & required) == required && (i->flags & excluded) == 0 && b.min.x <= c.x + c.w &&
+           c.x - c.w <= b.max.x && b.min.y <= c.y + c.w && c.y - c.w <= b.max.y && b.min.z <= c.z + c.w &&
+           c.z - c.w <= b.max.z;
   });
   return static_cast<u32>(qt::NeighbourCall("ChunkInstancesInSphere", added, chunk, centre, class_mask, query,
                                             flag, __builtin_bit_cast(u32, c.w), __builtin_bit_cast(u32, c.x),
@@ -403,7 +406,7 @@ u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_ma
 // the five arguments: the radius as float bits.
 u32 FUN_001f2080_n32(ChunkData* chunk, const Vector4* centre, u32 kind_mask, PlacementQuery* query, f32 value) {
   const Vector4 c = *centre;
-  const u32 added = AddKitInstances(chunk, kind_mask, query, [&](const BoundingBox& b) {
+  const u32 added = AddKitInstances(chunk, kind_mask, query, [&](const InstanceContext*, const BoundingBox& b) {
     return BoxDistanceSquared(b, c) <= c.w * c.w;
   });
   return static_cast<u32>(qt::NeighbourCall("FUN_001f2080_n32", added, chunk, centre, kind_mask, query,

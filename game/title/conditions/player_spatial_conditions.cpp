@@ -178,10 +178,7 @@ f32 FocusPointToPlayer(GameNode* node) {
 f32 SpeedDifference(GameNode* node) {
   const u32 character = CharacterAgentOf(PlayerBySlot());
   if (character == 0 || AgentOf(node)->mover == nullptr) return 0.0f;
-  Vector4 vp = *GuestPointer<Vector4>(character + kCharacterVelocity);
-  if (const u32 ride = Word(character, kCharacterRide)) {
-    CallClassTableAt<void>(GuestPointer<void>(ride), kRideTableWord, kRideVelocitySlot, &vp);
-  }
+  const Vector4 vp = CharacterVelocity(character);
   Vector4 vm{};
   GetMoverVelocity(node, &vm);
   return Length(vm) - Length(vp);

@@ -39,6 +39,15 @@ InstanceContext* Self(GameNode* agent) {
   return GuestPointer<InstanceContext>(Word(GuestAddress(agent), 0));
 }
 
+Vector4 CharacterVelocity(u32 character) {
+  if (character == 0) return Vector4{};
+  Vector4 v = *GuestPointer<Vector4>(character + kCharacterVelocity);
+  if (const u32 ride = Word(character, kCharacterRide)) {
+    CallClassTableAt<void>(GuestPointer<void>(ride), kRideTableWord, kRideVelocitySlot, &v);
+  }
+  return v;
+}
+
 u32 RideType(u32 ride) {
   return CallClassTableAt<u32>(GuestPointer<void>(ride), kRideTableWord, kRideTypeSlot);
 }

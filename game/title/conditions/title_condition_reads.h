@@ -72,6 +72,9 @@ inline u32 CharacterAgentOf(InstanceContext* instance) {
 InstanceContext* Self(GameNode* agent);
 // The ride's type number (entry 8 of its class table).
 u32 RideType(u32 ride);
+// A CharacterAgent's velocity: its ride's (entry 9 of the ride's class table) when it rides, else
+// its own (+96); zero for none.
+Vector4 CharacterVelocity(u32 character);
 // Whether the character of `instance` rides the type-1 ride, directly or through a rider link.
 // Also known as `IsRidingTumblefrayRide`.
 f32 RidesTumblefray(InstanceContext* instance);

@@ -37,6 +37,7 @@
 #include "game/objects/model_instances.h"
 #include "game/objects/title_slots.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/perception_set.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
 #include "game/render/shadows.h"
@@ -462,6 +463,13 @@ const Row kRows[] = {
        CallClassTableAt<void>(w.become_sticky, 8, kCommandExecuteSlot, &clock, w.sticky_runner, &state);
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
        return agent->queued_motion == 0 && (agent->prototype.base.owner->flags & 0x8000u) == 0;
+     }},
+    {"AddPerception makes no perception set",
+     [](World& w) {
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
+       static const u32 kDescriptor = 1;
+       AddPerception(agent, &kDescriptor);
+       return agent->perception_set == 0;
      }},
     {"Cond72_BoxAboveIsOverlapped gets no hull and asks no overlap",
      [](World& w) {
