@@ -392,11 +392,12 @@ u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_ma
                            u32 flag) {
   const Vector4 c = *centre;
   const u32 required = query->words_12[1], excluded = query->words_12[2];
-  const u32 added = AddKitInstances(chunk, class_mask, query, [&](const InstanceContext* i, const BoundingBox& b) {
-    return (i->flags & required) == required && (i->flags & excluded) == 0 && b.min.x <= c.x + c.w &&
-           c.x - c.w <= b.max.x && b.min.y <= c.y + c.w && c.y - c.w <= b.max.y && b.min.z <= c.z + c.w &&
-           c.z - c.w <= b.max.z;
-  });
+  const auto meets = [&](const InstanceContext* i, const BoundingBox& b) {
+    const bool flags = (i->flags & required) == required && (i->flags & excluded) == 0;
+    return flags && b.min.x <= c.x + c.w && c.x - c.w <= b.max.x && b.min.y <= c.y + c.w &&
+           c.y - c.w <= b.max.y && b.min.z <= c.z + c.w && c.z - c.w <= b.max.z;
+  };
+  const u32 added = AddKitInstances(chunk, class_mask, query, meets);
   return static_cast<u32>(qt::NeighbourCall("ChunkInstancesInSphere", added, chunk, centre, class_mask, query,
                                             flag, __builtin_bit_cast(u32, c.w), __builtin_bit_cast(u32, c.x),
                                             __builtin_bit_cast(u32, c.y), __builtin_bit_cast(u32, c.z)));
@@ -406,9 +407,10 @@ u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_ma
 // the five arguments: the radius as float bits.
 u32 FUN_001f2080_n32(ChunkData* chunk, const Vector4* centre, u32 kind_mask, PlacementQuery* query, f32 value) {
   const Vector4 c = *centre;
-  const u32 added = AddKitInstances(chunk, kind_mask, query, [&](const InstanceContext*, const BoundingBox& b) {
-    return BoxDistanceSquared(b, c) <= c.w * c.w;
-  });
+  const u32 added =
+      AddKitInstances(chunk, kind_mask, query, [&](const InstanceContext*, const BoundingBox& b) {
+        return BoxDistanceSquared(b, c) <= c.w * c.w;
+      });
   return static_cast<u32>(qt::NeighbourCall("FUN_001f2080_n32", added, chunk, centre, kind_mask, query,
                                             __builtin_bit_cast(u32, value), __builtin_bit_cast(u32, c.w)));
 }

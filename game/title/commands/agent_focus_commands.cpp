@@ -11,6 +11,7 @@
 #include "game/objects/object_contexts.h"
 #include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
+#include "game/script/conditions/spatial_steps.h"
 #include "game/script/packet_targets.h"
 #include "game/script/token_list.h"
 #include "game/title/conditions/title_condition_reads.h"
@@ -20,10 +21,10 @@
 namespace {
 
 constexpr u32 kGathered = 128;
-constexpr f32 kPresent = 5e-5f;          // a vector component beyond this counts
+constexpr f32 kPresent = 5e-5f;  // a vector component beyond this counts
 constexpr u32 kClaimedFlag = 0x100u;
 constexpr u32 kNoLinked = 15;
-constexpr u32 kNearestPointSkip = 16;    // route point flag the nearest-point search leaves out
+constexpr u32 kNearestPointSkip = 16;  // route point flag the nearest-point search leaves out
 constexpr u16 kNearPointFlag = 4;
 constexpr f32 kNearPointDistance = 30.0f;
 constexpr u32 kStaticCollision = 64;
@@ -52,20 +53,16 @@ bool TypeId(InstanceContext* instance, s16* id) {
   return true;
 }
 
-f32 Squared(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
 // The candidate nearest `p` (list A's only when `listed`), `current` left out; the first of equals.
-InstanceContext* NearestRequested(ScriptCommand* command, InstanceContext* const* candidates, u32 count,
-                                  bool listed, const Vector4& p, InstanceContext* current) {
+InstanceContext* NearestRequested(ScriptCommand* command, InstanceContext* const* candidates,
+                                  u32 count, bool listed, const Vector4& p,
+                                  InstanceContext* current) {
   InstanceContext* best = nullptr;
   f32 best_d = 1e30f;
   for (u32 i = 0; i < count; ++i) {
     InstanceContext* c = candidates[i];
     if (c == current || (listed && !RequestMatches(command, c, 0))) continue;
-    const f32 d = Squared(InstancePosition(c), p);
+    const f32 d = spatial::DistanceSquared(InstancePosition(c), p);
     if (d < best_d) {
       best_d = d;
       best = c;
@@ -75,18 +72,20 @@ InstanceContext* NearestRequested(ScriptCommand* command, InstanceContext* const
 }
 
 // With both lists: the holder of the first candidate of list B whose holder is of list A.
-InstanceContext* HeldRequested(ScriptCommand* command, InstanceContext* const* candidates, u32 count) {
+InstanceContext* HeldRequested(ScriptCommand* command, InstanceContext* const* candidates,
+                               u32 count) {
   for (u32 i = 0; i < count; ++i) {
     InstanceContext* holder = candidates[i]->attachment_parent;
-    if (RequestMatches(command, candidates[i], 1) && holder != nullptr && RequestMatches(command, holder, 0)) {
+    if (RequestMatches(command, candidates[i], 1) && holder != nullptr &&
+        RequestMatches(command, holder, 0)) {
       return holder;
     }
   }
   return nullptr;
 }
 
-InstanceContext* ChooseRequested(ScriptCommand* command, InstanceContext* const* candidates, u32 count,
-                                 const Vector4& p, InstanceContext* current) {
+InstanceContext* ChooseRequested(ScriptCommand* command, InstanceContext* const* candidates,
+                                 u32 count, const Vector4& p, InstanceContext* current) {
   const u32 word = Payload<u32>(command, 44);
   const bool listed = ListACount(command) != 0;
   InstanceContext* skip = (Payload<u32>(command, 48) & kCurrentAllowed) != 0 ? nullptr : current;
@@ -118,10 +117,14 @@ void RequestFlags(ScriptCommand* command, u32* required, u32* excluded) {
 
 InstanceContext* CurrentRequested(ScriptCommand* command, Agent* agent) {
   switch (Slot(command)) {
-    case 0: return FocusObject(agent);
-    case 1: return AgentRef1(agent);
-    case 2: return AgentRef2(agent, true);
-    default: return nullptr;
+    case 0:
+      return FocusObject(agent);
+    case 1:
+      return AgentRef1(agent);
+    case 2:
+      return AgentRef2(agent, true);
+    default:
+      return nullptr;
   }
 }
 
@@ -138,12 +141,12 @@ struct ClassKeyword {
   u16 keyword;
   u32 classes;
 };
-constexpr ClassKeyword kIncludeClasses[] = {{525, 0x2000u},   {526, 0x8000u},  {529, 0x401800u},
-                                            {530, 0x4000u},   {531, 0x80000u}, {532, 0x20000u},
-                                            {533, 0x40000u},  {560, 0x100000u}};
-constexpr ClassKeyword kRemoveClasses[] = {{516, 0x2000u},  {517, 0x8000u},  {519, 0x10000u},
+constexpr ClassKeyword kIncludeClasses[] = {{525, 0x2000u},  {526, 0x8000u},  {529, 0x401800u},
+                                            {530, 0x4000u},  {531, 0x80000u}, {532, 0x20000u},
+                                            {533, 0x40000u}, {560, 0x100000u}};
+constexpr ClassKeyword kRemoveClasses[] = {{516, 0x2000u},   {517, 0x8000u},  {519, 0x10000u},
                                            {520, 0x401800u}, {521, 0x4000u},  {522, 0x80000u},
-                                           {523, 0x20000u}, {524, 0x40000u}, {561, 0x100000u}};
+                                           {523, 0x20000u},  {524, 0x40000u}, {561, 0x100000u}};
 u32 ClassesOf(const ClassKeyword* table, u32 n, u32 keyword) {
   for (u32 i = 0; i < n; ++i) {
     if (table[i].keyword == keyword) return table[i].classes;
@@ -172,8 +175,8 @@ void RequestKeyword(ScriptCommand* command, u32 keyword, bool* first_include) {
 }
 
 bool AnyPresent(const f32* v) {
-  return v[0] > kPresent || v[0] < -kPresent || v[1] > kPresent || v[1] < -kPresent || v[2] > kPresent ||
-         v[2] < -kPresent;
+  return v[0] > kPresent || v[0] < -kPresent || v[1] > kPresent || v[1] < -kPresent ||
+         v[2] > kPresent || v[2] < -kPresent;
 }
 
 Vector4 PayloadVector(ScriptCommand* command, u32 offset) {
@@ -192,7 +195,8 @@ QR_RETAIL_PORT(0x0013fe60, TokenCharacter);
 InstanceContext* CharacterInSlot(u32 index) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr || index >= game_controller::kSlotCount) return nullptr;
-  const u32 reference = *GuestPointer<u32>(GuestAddress(controller) + game_controller::kCharacterSlots + 4 * index);
+  const u32 reference =
+      *GuestPointer<u32>(GuestAddress(controller) + game_controller::kCharacterSlots + 4 * index);
   return title_conditions::Target(reference);
 }
 
@@ -207,14 +211,16 @@ bool RequestMatches(ScriptCommand* command, InstanceContext* instance, u32 which
   return false;
 }
 
-InstanceContext* FirstRequested(ScriptCommand* command, InstanceContext* const* candidates, u32 count) {
+InstanceContext* FirstRequested(ScriptCommand* command, InstanceContext* const* candidates,
+                                u32 count) {
   for (u32 i = 0; i < count; ++i) {
     if (RequestMatches(command, candidates[i], 0)) return candidates[i];
   }
   return nullptr;
 }
 
-InstanceContext* RandomRequested(ScriptCommand* command, InstanceContext* const* candidates, u32 count) {
+InstanceContext* RandomRequested(ScriptCommand* command, InstanceContext* const* candidates,
+                                 u32 count) {
   InstanceContext* matched[kGathered];
   u32 n = 0;
   for (u32 i = 0; i < count && n < kGathered; ++i) {
@@ -225,19 +231,33 @@ InstanceContext* RandomRequested(ScriptCommand* command, InstanceContext* const*
 
 void GiveRequested(ScriptCommand* command, InstanceContext* target, InstanceNodeType0* node) {
   switch (Slot(command)) {
-    case 0: SetFocusObject(node, target); break;
-    case 1: node->agent_ref1 = target; break;
-    case 2: node->agent_ref2 = target; break;
-    default: break;
+    case 0:
+      SetFocusObject(node, target);
+      break;
+    case 1:
+      node->agent_ref1 = target;
+      break;
+    case 2:
+      node->agent_ref2 = target;
+      break;
+    default:
+      break;
   }
 }
 
 void ForgetRequested(ScriptCommand* command, InstanceNodeType0* node) {
   switch (Slot(command)) {
-    case 0: ClearFocus(node); break;
-    case 1: node->agent_ref1 = nullptr; break;
-    case 2: node->agent_ref2 = nullptr; break;
-    default: break;
+    case 0:
+      ClearFocus(node);
+      break;
+    case 1:
+      node->agent_ref1 = nullptr;
+      break;
+    case 2:
+      node->agent_ref2 = nullptr;
+      break;
+    default:
+      break;
   }
 }
 
@@ -247,26 +267,31 @@ void MarkRequested(ScriptCommand* command, InstanceContext* target, InstanceNode
   if ((word & kClaim) != 0) target->flags |= kClaimedFlag;
 }
 
-void Cmd557_RequestFocus_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd557_RequestFocus_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                 ExecutionState*) {
   Agent* agent = AgentOf(runner);
   InstanceContext* self = AgentContext(agent);
   InstanceContext* current = CurrentRequested(command, agent);
   const u32 word = Payload<u32>(command, 44);
-  const Vector4 offset{Payload<f32>(command, 16), Payload<f32>(command, 20), Payload<f32>(command, 24), 0.0f};
+  const Vector4 offset{Payload<f32>(command, 16), Payload<f32>(command, 20),
+                       Payload<f32>(command, 24), 0.0f};
   const u32 linked = (word >> 4) & 15u;
   Vector4 p{0.0f, 0.0f, 0.0f, 1.0f};
   ResolveTargetDesignator(&p, word & 15u, runner, (word & kOffsetPresent) != 0 ? &offset : nullptr,
-                          (word >> 8) & 0xFFu, linked == kNoLinked ? kNoDesignator : linked, (word >> 21) & 1u);
+                          (word >> 8) & 0xFFu, linked == kNoLinked ? kNoDesignator : linked,
+                          (word >> 21) & 1u);
   p.w = Payload<f32>(command, 56);
   u32 results[kGathered];
   PlacementQuery query;
   InitGatherQuery(&query, results, kGathered);
   RequestFlags(command, &query.words_12[1], &query.words_12[2]);
   SetQuerySkip(&query, self);
-  if (self != nullptr) ChunkInstancesInSphere(self->chunk, &p, Payload<u32>(command, 52), &query, 0);
+  if (self != nullptr)
+    ChunkInstancesInSphere(self->chunk, &p, Payload<u32>(command, 52), &query, 0);
   const u32 count = query.count < kGathered ? query.count : kGathered;
   auto* const* candidates = reinterpret_cast<InstanceContext* const*>(results);
-  InstanceContext* target = count != 0 ? ChooseRequested(command, candidates, count, p, current) : nullptr;
+  InstanceContext* target =
+      count != 0 ? ChooseRequested(command, candidates, count, p, current) : nullptr;
   if (target == nullptr) {
     ForgetRequested(command, agent);
     return;
@@ -297,8 +322,8 @@ void Cmd557_RequestFocus_ParseTokens(ScriptCommand* command, TokenListRef* token
   if (AnyPresent(&Payload<f32>(command, 16))) Payload<u32>(command, 44) |= kOffsetPresent;
 }
 
-void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
   const u32 selector = Payload<u8>(command, 48);
   const f32* start = reinterpret_cast<const f32*>(qr::guest::DefaultBbox());
@@ -309,7 +334,8 @@ void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock*, Beh
     o = InstancePosition(from);
   } else {
     from = AgentContext(agent);
-    if (CallClassTableAt<s32>(agent, 20, agent_slot::kDesignatedPoint, selector, &o) == 0 && from != nullptr) {
+    if (CallClassTableAt<s32>(agent, 20, agent_slot::kDesignatedPoint, selector, &o) == 0 &&
+        from != nullptr) {
       o = InstancePosition(from);
     }
   }
@@ -355,26 +381,29 @@ void Cmd525_RaycastFocusPosition_ParseTokens(ScriptCommand* command, TokenListRe
   Payload<f32>(command, 28) = 1.0f;
 }
 
-void Cmd575_SetFocusPositionToNearestPoint_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                                   ExecutionState*) {
+void Cmd575_SetFocusPositionToNearestPoint_Execute(ScriptCommand* command, TimeClock*,
+                                                   BehaviourRunner* runner, ExecutionState*) {
   const u32 selector = Payload<u8>(command, 12);
-  InstanceContext* instance =
-      selector == kNoDesignator ? title_conditions::PlayerByReference() : RunnerReceiver(runner, selector);
+  InstanceContext* instance = selector == kNoDesignator ? title_conditions::PlayerByReference()
+                                                        : RunnerReceiver(runner, selector);
   if (instance == nullptr) return;
   auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager());
   ChunkEntry* entry = table != nullptr ? GetChunkMetaFromInstanceContext(table, instance) : nullptr;
   Vector4 p = InstancePosition(instance);
   const RoutePoint* point =
-      entry != nullptr ? FindNearestRoutePointExcluding(entry, &p, nullptr, 0, kNearestPointSkip) : nullptr;
+      entry != nullptr ? FindNearestRoutePointExcluding(entry, &p, nullptr, 0, kNearestPointSkip)
+                       : nullptr;
   if (point == nullptr) {
     p.z += 0.1f;
   } else if ((point->point_flags & kNearPointFlag) != 0 ||
-             Squared(point->position, p) < kNearPointDistance * kNearPointDistance) {
+             spatial::DistanceSquared(point->position, p) <
+                 kNearPointDistance * kNearPointDistance) {
     p = Vector4{point->position.x, point->position.y + 0.5f, point->position.z, 1.0f};
   }
   SetFocusPoint(AgentOf(runner), p);
 }
-void Cmd575_SetFocusPositionToNearestPoint_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+void Cmd575_SetFocusPositionToNearestPoint_ParseTokens(ScriptCommand* command,
+                                                       TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
     if (IsDesignatorToken(t)) return;
     if (t->key == 6) Payload<u8>(command, 12) = static_cast<u8>(t->value);
@@ -407,21 +436,28 @@ void Cmd558_SetFocusProperties_Execute(ScriptCommand* command, TimeClock*, Behav
 }
 void Cmd558_SetFocusProperties_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    const u32 shift = t->key == 519 ? 0 : t->key == 520 ? 2 : t->key == 523 ? 4 : t->key == 522 ? 6
-                    : t->key == 534 ? 8 : 32;
+    const u32 shift = t->key == 519   ? 0
+                      : t->key == 520 ? 2
+                      : t->key == 523 ? 4
+                      : t->key == 522 ? 6
+                      : t->key == 534 ? 8
+                                      : 32;
     if (shift < 32) SetBitField(Payload<u32>(command, 12), shift, 3u, ReadFlagRequest(t));
   });
 }
 
-void Cmd556_SetFocusToPlayer_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
-  if (InstanceContext* player = title_conditions::PlayerBySlot()) SetFocusObject(AgentOf(runner), player);
+void Cmd556_SetFocusToPlayer_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                     ExecutionState*) {
+  if (InstanceContext* player = title_conditions::PlayerBySlot())
+    SetFocusObject(AgentOf(runner), player);
 }
 
 void Cmd576_SetFocusToGameActor_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                         ExecutionState*) {
   Agent* agent = AgentOf(runner);
   if (!AgentMayAct(agent)) return;
-  if (InstanceContext* actor = CharacterInSlot(Payload<u8>(command, 12))) SetFocusObject(agent, actor);
+  if (InstanceContext* actor = CharacterInSlot(Payload<u8>(command, 12)))
+    SetFocusObject(agent, actor);
 }
 void Cmd576_SetFocusToGameActor_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -429,7 +465,8 @@ void Cmd576_SetFocusToGameActor_ParseTokens(ScriptCommand* command, TokenListRef
   });
 }
 
-void Cmd566_SetAgentRef1ToPlayer_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd566_SetAgentRef1ToPlayer_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                         ExecutionState*) {
   Agent* agent = AgentOf(runner);
   InstanceContext* player = title_conditions::PlayerByReference();
   if (player != nullptr && AgentMayAct(agent)) agent->agent_ref1 = player;
@@ -442,10 +479,12 @@ void Cmd567_SetFocusPositionToPlayer_Execute(ScriptCommand*, TimeClock*, Behavio
   if (player != nullptr && AgentMayAct(agent)) StoreFocusPosition(agent, InstancePosition(player));
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd557_RequestFocus, &Cmd557_RequestFocus_Execute, &Cmd557_RequestFocus_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd557_RequestFocus, &Cmd557_RequestFocus_Execute,
+                             &Cmd557_RequestFocus_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd525_RaycastFocusPosition, &Cmd525_RaycastFocusPosition_Execute,
                              &Cmd525_RaycastFocusPosition_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd575_SetFocusPositionToNearestPoint, &Cmd575_SetFocusPositionToNearestPoint_Execute,
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd575_SetFocusPositionToNearestPoint,
+                             &Cmd575_SetFocusPositionToNearestPoint_Execute,
                              &Cmd575_SetFocusPositionToNearestPoint_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd558_SetFocusProperties, &Cmd558_SetFocusProperties_Execute,
                              &Cmd558_SetFocusProperties_ParseTokens);
@@ -453,4 +492,5 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd556_SetFocusToPlayer, &Cmd556_SetFocusToPlayer_E
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd576_SetFocusToGameActor, &Cmd576_SetFocusToGameActor_Execute,
                              &Cmd576_SetFocusToGameActor_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd566_SetAgentRef1ToPlayer, &Cmd566_SetAgentRef1ToPlayer_Execute);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd567_SetFocusPositionToPlayer, &Cmd567_SetFocusPositionToPlayer_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd567_SetFocusPositionToPlayer,
+                             &Cmd567_SetFocusPositionToPlayer_Execute);

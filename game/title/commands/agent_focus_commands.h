@@ -14,22 +14,23 @@ struct InstanceNodeType0;
 void Cmd557_RequestFocus_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                  ExecutionState* level);
 void Cmd557_RequestFocus_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                         ExecutionState* level);
+void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock* clock,
+                                         BehaviourRunner* runner, ExecutionState* level);
 void Cmd525_RaycastFocusPosition_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd575_SetFocusPositionToNearestPoint_Execute(ScriptCommand* command, TimeClock* clock,
                                                    BehaviourRunner* runner, ExecutionState* level);
-void Cmd575_SetFocusPositionToNearestPoint_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd558_SetFocusProperties_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                       ExecutionState* level);
+void Cmd575_SetFocusPositionToNearestPoint_ParseTokens(ScriptCommand* command,
+                                                       TokenListRef* tokens);
+void Cmd558_SetFocusProperties_Execute(ScriptCommand* command, TimeClock* clock,
+                                       BehaviourRunner* runner, ExecutionState* level);
 void Cmd558_SetFocusProperties_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd556_SetFocusToPlayer_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                     ExecutionState* level);
-void Cmd576_SetFocusToGameActor_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                        ExecutionState* level);
+void Cmd556_SetFocusToPlayer_Execute(ScriptCommand* command, TimeClock* clock,
+                                     BehaviourRunner* runner, ExecutionState* level);
+void Cmd576_SetFocusToGameActor_Execute(ScriptCommand* command, TimeClock* clock,
+                                        BehaviourRunner* runner, ExecutionState* level);
 void Cmd576_SetFocusToGameActor_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd566_SetAgentRef1ToPlayer_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                         ExecutionState* level);
+void Cmd566_SetAgentRef1ToPlayer_Execute(ScriptCommand* command, TimeClock* clock,
+                                         BehaviourRunner* runner, ExecutionState* level);
 void Cmd567_SetFocusPositionToPlayer_Execute(ScriptCommand* command, TimeClock* clock,
                                              BehaviourRunner* runner, ExecutionState* level);
 
@@ -38,8 +39,10 @@ void Cmd567_SetFocusPositionToPlayer_Execute(ScriptCommand* command, TimeClock* 
 // (0 none); the target stored in, or cleared from, the command's slot; the claim and the copy into
 // agent reference 2.
 bool RequestMatches(ScriptCommand* command, InstanceContext* instance, u32 which_list);
-InstanceContext* FirstRequested(ScriptCommand* command, InstanceContext* const* candidates, u32 count);
-InstanceContext* RandomRequested(ScriptCommand* command, InstanceContext* const* candidates, u32 count);
+InstanceContext* FirstRequested(ScriptCommand* command, InstanceContext* const* candidates,
+                                u32 count);
+InstanceContext* RandomRequested(ScriptCommand* command, InstanceContext* const* candidates,
+                                 u32 count);
 void GiveRequested(ScriptCommand* command, InstanceContext* target, InstanceNodeType0* node);
 void ForgetRequested(ScriptCommand* command, InstanceNodeType0* node);
 void MarkRequested(ScriptCommand* command, InstanceContext* target, InstanceNodeType0* node);

@@ -7,6 +7,7 @@
 #include "game/objects/chunk_table.h"
 #include "game/platform/float.h"
 #include "game/script/commands/command_agents.h"
+#include "game/script/conditions/spatial_steps.h"
 #include "game/script/packet_targets.h"
 #include "game/script/tagged_value.h"
 #include "game/script/token_list.h"
@@ -22,15 +23,10 @@ constexpr u32 kHighestShift = 26;
 constexpr s32 kAreas = 25;
 constexpr u32 kAreaToken = 195;
 // Areas of keywords 623 to 646 (11 and 14 do not occur).
-constexpr s8 kAreaOfKeyword[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 9, 10,
+constexpr s8 kAreaOfKeyword[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  -1, 9,  10,
                                    12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
 ChunkTable* Counters() { return GuestPointer<ChunkTable>(qr::guest::ChunkManager()); }
-
-f32 Squared(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
 
 // How much the player's squared distance to the agent shrinks in one velocity step; 0 without a
 // player.
@@ -39,10 +35,9 @@ f32 Approach(Agent* agent) {
   if (player == nullptr || AgentContext(agent) == nullptr) return 0.0f;
   const Vector4 p = InstancePosition(player);
   const Vector4 a = InstancePosition(AgentContext(agent));
-  const Vector4 v =
-      title_conditions::CharacterVelocity(title_conditions::CharacterAgentOf(player));
+  const Vector4 v = title_conditions::CharacterVelocity(title_conditions::CharacterAgentOf(player));
   const Vector4 next{p.x + v.x, p.y + v.y, p.z + v.z, p.w};
-  return Squared(p, a) - Squared(next, a);
+  return spatial::DistanceSquared(p, a) - spatial::DistanceSquared(next, a);
 }
 
 f32 Approached(f32 c, f32 e) {
@@ -53,8 +48,9 @@ f32 Approached(f32 c, f32 e) {
 
 u32* ModeWord() {
   u8* controller = GameControllerRecord();
-  return controller != nullptr ? GuestPointer<u32>(GuestAddress(controller) + game_controller::kModeWord)
-                               : nullptr;
+  return controller != nullptr
+             ? GuestPointer<u32>(GuestAddress(controller) + game_controller::kModeWord)
+             : nullptr;
 }
 u32 Field(u32 word, u32 shift) { return (word >> shift) & 31u; }
 void SetField(u32* word, u32 shift, s32 v) { SetBitField(*word, shift, 31u, static_cast<u32>(v)); }
@@ -71,15 +67,17 @@ s32 TokenArea(u32 keyword) {
   return keyword >= 623 && keyword <= 646 ? kAreaOfKeyword[keyword - 623] : -1;
 }
 
-void Cmd579_CounterPositionOp579_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd579_CounterPositionOp579_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
   const u32 word = Payload<u32>(command, 12);
   const u32 n = word & 0xFFFFu;
   u8* own = (word & kOwnCounter) != 0 ? AgentByteCounter(agent, n) : nullptr;
   ChunkTable* table = Counters();
-  if ((word & kOwnCounter) != 0 ? own == nullptr : (n >= kMostScriptCounters || table == nullptr)) return;
-  const f32 c = own != nullptr ? static_cast<f32>(*own) : static_cast<f32>(GetCounter(table, static_cast<s32>(n)));
+  if ((word & kOwnCounter) != 0 ? own == nullptr : (n >= kMostScriptCounters || table == nullptr))
+    return;
+  const f32 c = own != nullptr ? static_cast<f32>(*own)
+                               : static_cast<f32>(GetCounter(table, static_cast<s32>(n)));
   f32 next = Approached(c, Approach(agent));
   next = next < 0.0f ? 0.0f : next > 255.0f ? 255.0f : next;
   const s32 value = FloatToInt(next);
@@ -98,7 +96,8 @@ void Cmd579_CounterPositionOp579_ParseTokens(ScriptCommand* command, TokenListRe
   });
 }
 
-void Cmd648_SetNodeValue174_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd648_SetNodeValue174_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                    ExecutionState*) {
   Agent* agent = AgentOf(runner);
   const f32 old = agent->counted_value;
   const f32 value = Payload<f32>(command, 12);
@@ -111,7 +110,8 @@ void Cmd648_SetNodeValue174_ParseTokens(ScriptCommand* command, TokenListRef* to
   });
 }
 
-void Cmd649_ClearNodeValue174_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd649_ClearNodeValue174_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                      ExecutionState*) {
   Agent* agent = AgentOf(runner);
   const f32 old = agent->counted_value;
   agent->counted_value = 0.0f;
@@ -119,8 +119,8 @@ void Cmd649_ClearNodeValue174_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
   if (old > 0.0f) count = count < 2 ? 0 : count - 1;
 }
 
-void Cmd534_SetGlobalProgression_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd534_SetGlobalProgression_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   // The tagged value is read on the root of the node's parent chain.
   InstanceNodePrototype* root = &AgentOf(runner)->prototype;
   while (root->parent != nullptr) root = root->parent;
@@ -131,11 +131,12 @@ void Cmd534_SetGlobalProgression_Execute(ScriptCommand* command, TimeClock*, Beh
   if (static_cast<s32>(Field(*word, kHighestShift)) < v) SetField(word, kHighestShift, v);
 }
 
-void Cmd647_SetGlobalProgression2_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                          ExecutionState*) {
+void Cmd647_SetGlobalProgression2_Execute(ScriptCommand* command, TimeClock*,
+                                          BehaviourRunner* runner, ExecutionState*) {
   const s32 v = PayloadArea(command, PacketProperties(runner->agent));
   u32* word = ModeWord();
-  if (word != nullptr && static_cast<s32>(Field(*word, kStoryShift)) < v) SetField(word, kStoryShift, v);
+  if (word != nullptr && static_cast<s32>(Field(*word, kStoryShift)) < v)
+    SetField(word, kStoryShift, v);
 }
 
 void AreaCommand_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -148,7 +149,8 @@ void AreaCommand_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   });
 }
 
-void Cmd624_EnableVarPercept629_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd624_EnableVarPercept629_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                        ExecutionState*) {
   qr::guest::PerceptionSwitch() = 1;
 }
 

@@ -10,11 +10,11 @@
 void Cmd579_CounterPositionOp579_Execute(ScriptCommand* command, TimeClock* clock,
                                          BehaviourRunner* runner, ExecutionState* level);
 void Cmd579_CounterPositionOp579_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd648_SetNodeValue174_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                    ExecutionState* level);
+void Cmd648_SetNodeValue174_Execute(ScriptCommand* command, TimeClock* clock,
+                                    BehaviourRunner* runner, ExecutionState* level);
 void Cmd648_SetNodeValue174_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd649_ClearNodeValue174_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                      ExecutionState* level);
+void Cmd649_ClearNodeValue174_Execute(ScriptCommand* command, TimeClock* clock,
+                                      BehaviourRunner* runner, ExecutionState* level);
 void Cmd534_SetGlobalProgression_Execute(ScriptCommand* command, TimeClock* clock,
                                          BehaviourRunner* runner, ExecutionState* level);
 void Cmd647_SetGlobalProgression2_Execute(ScriptCommand* command, TimeClock* clock,

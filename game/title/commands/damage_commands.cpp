@@ -123,14 +123,6 @@ u32 GatherDamageVolume(ScriptCommand* command, InstanceContext* context, Instanc
   return n;
 }
 
-f32 BoxCentreDistanceSquared(InstanceContext* c, const Vector4& to) {
-  const BoundingBox* box = WorldBox(&c->collision);
-  const f32 dx = (box->min.x + box->max.x) * 0.5f - to.x;
-  const f32 dy = (box->min.y + box->max.y) * 0.5f - to.y;
-  const f32 dz = (box->min.z + box->max.z) * 0.5f - to.z;
-  return (dx * dx + dy * dy) + dz * dz;
-}
-
 u32* HitPoints(GameNode* node) {
   const u32 agent = node != nullptr ? Word(node, 24) : 0;
   const u32 status = agent != 0 ? *GuestPointer<u32>(agent + 16) : 0;
@@ -141,6 +133,14 @@ void StoreHitPoints(u32* status, u32 points) {
 }
 
 }  // namespace
+
+f32 BoxCentreDistanceSquared(InstanceContext* c, const Vector4& to) {
+  const BoundingBox* box = WorldBox(&c->collision);
+  const f32 dx = (box->min.x + box->max.x) * 0.5f - to.x;
+  const f32 dy = (box->min.y + box->max.y) * 0.5f - to.y;
+  const f32 dz = (box->min.z + box->max.z) * 0.5f - to.z;
+  return (dx * dx + dy * dy) + dz * dz;
+}
 
 void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ContactMessage message;

@@ -5,6 +5,7 @@
 // class's. Game fiber only.
 #pragma once
 
+#include "game/core/math/vector.h"
 #include "game/script/commands/title_command_frame.h"
 
 void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node);
@@ -25,3 +26,7 @@ void Cmd528_ReduceHitPoints_ParseTokens(ScriptCommand* command, TokenListRef* to
 void Cmd529_SetHitPoints_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                  ExecutionState* level);
 void Cmd529_SetHitPoints_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+
+struct InstanceContext;
+// The squared distance from the centre of the instance's world box to `to`.
+f32 BoxCentreDistanceSquared(InstanceContext* c, const Vector4& to);

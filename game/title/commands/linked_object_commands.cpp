@@ -10,8 +10,10 @@
 #include "game/objects/attachment_ops.h"
 #include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
+#include "game/script/conditions/spatial_steps.h"
 #include "game/script/packet_targets.h"
 #include "game/script/token_list.h"
+#include "game/title/commands/damage_commands.h"
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/world/chunk_view.h"
 
@@ -27,7 +29,8 @@ constexpr f32 kInViewCosine = 0.8f;
 constexpr u32 kPlayerExclusionSlot = 88;  // entry 11 of the player's object context: (Vector4* out)
 
 AttachmentNode* LinkedNode(InstanceContext* instance) {
-  GameNode* node = instance != nullptr ? GetGameNode_(&instance->nodes, kAttachmentNodeClass) : nullptr;
+  GameNode* node =
+      instance != nullptr ? GetGameNode_(&instance->nodes, kAttachmentNodeClass) : nullptr;
   return reinterpret_cast<AttachmentNode*>(node);
 }
 // The list's entries in use: the count field, never past the 16 the node holds.
@@ -46,15 +49,6 @@ void Range(ScriptCommand* command, const AttachmentNode* node, s32* first, s32* 
   *end = b == kWholeList || b > count ? count : b;
 }
 
-f32 Squared(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-Vector4 BoxCentre(InstanceContext* c) {
-  const f32* box = GuestPointer<f32>(GuestAddress(c) + 64);
-  return Vector4{(box[0] + box[4]) * 0.5f, (box[1] + box[5]) * 0.5f, (box[2] + box[6]) * 0.5f, 0.0f};
-}
-
 // The entry of f..e-1 whose box centre lies nearest `p`, the first of equals; -1 when every
 // entry is empty.
 s32 NearestEntry(const AttachmentNode* node, s32 first, s32 end, const Vector4& p) {
@@ -62,7 +56,7 @@ s32 NearestEntry(const AttachmentNode* node, s32 first, s32 end, const Vector4& 
   f32 best_d = 1e30f;
   for (s32 k = first; k < end; ++k) {
     if (node->linked[k] == nullptr) continue;
-    const f32 d = Squared(BoxCentre(node->linked[k]), p);
+    const f32 d = BoxCentreDistanceSquared(node->linked[k], p);
     if (d < best_d) {
       best_d = d;
       best = k;
@@ -113,22 +107,24 @@ u32 CountTakenLinked(ScriptCommand* command, AttachmentNode* node) {
 }
 QR_RETAIL_PORT(0x00129c18, CountTakenLinked);
 
-void OpenOrCloseAllLinkedFurniture_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void OpenOrCloseAllLinkedFurniture_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                           ExecutionState*) {
   InstanceContext* self = AgentContext(AgentOf(runner));
   AttachmentNode* node = LinkedNode(self);
   if (node == nullptr) return;
   // The count is read again each step: an event may change the list.
   for (s32 k = 0; k < Count(node); ++k) {
     InstanceContext* linked = node->linked[k];
-    GameNode* furniture = linked != nullptr ? GetGameNode_(&linked->nodes, kFurnitureNode) : nullptr;
+    GameNode* furniture =
+        linked != nullptr ? GetGameNode_(&linked->nodes, kFurnitureNode) : nullptr;
     if (furniture == nullptr) continue;
     const u32 object = *GuestPointer<u32>(GuestAddress(furniture) + 24);
     ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(object), 1, self, 0, 0);
   }
 }
 
-void Cmd553_AttachAllLinkedAgents_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                          ExecutionState*) {
+void Cmd553_AttachAllLinkedAgents_Execute(ScriptCommand* command, TimeClock*,
+                                          BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* self = AgentContext(AgentOf(runner));
   AttachmentNode* node = LinkedNode(self);
   if (node == nullptr) return;
@@ -145,7 +141,8 @@ void Cmd553_AttachAllLinkedAgents_ParseTokens(ScriptCommand* command, TokenListR
   });
 }
 
-void Cmd554_DetachAllLinkedAgents_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd554_DetachAllLinkedAgents_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                          ExecutionState*) {
   InstanceContext* self = AgentContext(AgentOf(runner));
   AttachmentNode* node = LinkedNode(self);
   if (node == nullptr) return;
@@ -153,8 +150,8 @@ void Cmd554_DetachAllLinkedAgents_Execute(ScriptCommand*, TimeClock*, BehaviourR
   self->flags &= ~kLinkedAgentsAttached;
 }
 
-void Cmd632_SetLinkedObjectNearestPlayer_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                                 ExecutionState*) {
+void Cmd632_SetLinkedObjectNearestPlayer_Execute(ScriptCommand* command, TimeClock*,
+                                                 BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
   AttachmentNode* node = LinkedNode(AgentContext(agent));
   InstanceContext* player = title_conditions::PlayerByReference();
@@ -176,8 +173,8 @@ void Cmd632_SetLinkedObjectNearestPlayer_ParseTokens(ScriptCommand* command, Tok
   });
 }
 
-void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
-                                                   ExecutionState*) {
+void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*,
+                                                   BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
   InstanceContext* player = title_conditions::PlayerByReference();
   if (player == nullptr) return;
@@ -200,7 +197,7 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*, B
     InstanceContext* linked = node->linked[k];
     if (linked == nullptr || (linked->flags & kMayTakeFocus) == 0) continue;
     const Vector4 lp = InstancePosition(linked);
-    const f32 d = Squared(lp, p);
+    const f32 d = spatial::DistanceSquared(lp, p);
     if (!(r2 < d && d < best_d)) continue;
     const Vector4 v{lp.x - cp.x, lp.y - cp.y, lp.z - cp.z, 0.0f};
     const f32 s = RSQRT_n32(&v, 2.4999998e-9f);
@@ -213,10 +210,13 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*, B
 }
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd551_OpenAllLinkedFurniture, &OpenOrCloseAllLinkedFurniture_Execute);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd552_CloseAllLinkedFurniture, &OpenOrCloseAllLinkedFurniture_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd552_CloseAllLinkedFurniture,
+                             &OpenOrCloseAllLinkedFurniture_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd553_AttachAllLinkedAgents, &Cmd553_AttachAllLinkedAgents_Execute,
                              &Cmd553_AttachAllLinkedAgents_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd554_DetachAllLinkedAgents, &Cmd554_DetachAllLinkedAgents_Execute);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd632_SetLinkedObjectNearestPlayer, &Cmd632_SetLinkedObjectNearestPlayer_Execute,
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd632_SetLinkedObjectNearestPlayer,
+                             &Cmd632_SetLinkedObjectNearestPlayer_Execute,
                              &Cmd632_SetLinkedObjectNearestPlayer_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd637_LinkedObjectNearestPlayerOp637, &Cmd637_LinkedObjectNearestPlayerOp637_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd637_LinkedObjectNearestPlayerOp637,
+                             &Cmd637_LinkedObjectNearestPlayerOp637_Execute);

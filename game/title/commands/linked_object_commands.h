@@ -10,13 +10,13 @@
 
 struct AttachmentNode;
 
-void OpenOrCloseAllLinkedFurniture_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                           ExecutionState* level);
-void Cmd553_AttachAllLinkedAgents_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                          ExecutionState* level);
+void OpenOrCloseAllLinkedFurniture_Execute(ScriptCommand* command, TimeClock* clock,
+                                           BehaviourRunner* runner, ExecutionState* level);
+void Cmd553_AttachAllLinkedAgents_Execute(ScriptCommand* command, TimeClock* clock,
+                                          BehaviourRunner* runner, ExecutionState* level);
 void Cmd553_AttachAllLinkedAgents_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd554_DetachAllLinkedAgents_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                          ExecutionState* level);
+void Cmd554_DetachAllLinkedAgents_Execute(ScriptCommand* command, TimeClock* clock,
+                                          BehaviourRunner* runner, ExecutionState* level);
 void Cmd632_SetLinkedObjectNearestPlayer_Execute(ScriptCommand* command, TimeClock* clock,
                                                  BehaviourRunner* runner, ExecutionState* level);
 void Cmd632_SetLinkedObjectNearestPlayer_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

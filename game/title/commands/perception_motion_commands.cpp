@@ -53,7 +53,8 @@ QR_RETAIL_PORT(0x0023ee18, SetHeadTrackingNegativePitch);
 QR_RETAIL_PORT(0x0023edd0, SetHeadTrackingPositivePitch);
 QR_RETAIL_PORT(0x0023ee60, SetHeadTrackingYawLimit);
 
-void Cmd582_AddPerception_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd582_AddPerception_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
   Agent* agent = AgentOf(runner);
   AddPerception(agent, reinterpret_cast<const u32*>(Descriptor(command)));
   agent->prototype.flags |= kHasPerceptions;
@@ -69,37 +70,55 @@ void Cmd582_AddPerception_ParseTokens(ScriptCommand* command, TokenListRef* toke
     }
     const f32 v = Value(t);
     switch (t->key) {
-      case 211: Payload<f32>(command, 16) = v; break;
+      case 211:
+        Payload<f32>(command, 16) = v;
+        break;
       case 16: {
         // The id list holds eight; further ids are dropped.
         u8& count = Payload<u8>(command, 40);
-        if (count < kPerceptionIds) Payload<s16>(command, 24 + 2 * count++) = static_cast<s16>(t->value);
+        if (count < kPerceptionIds)
+          Payload<s16>(command, 24 + 2 * count++) = static_cast<s16>(t->value);
         break;
       }
       case 101:
         Payload<f32>(command, 44) = v;
         Payload<f32>(command, 48) = v * v;
         break;
-      case 212: Payload<f32>(command, 52) = v; break;
-      case 216: Payload<f32>(command, 56) = v; break;
-      case 217: Payload<f32>(command, 60) = v; break;
-      case 218: Payload<f32>(command, 64) = v; break;
-      case 219: Payload<f32>(command, 68) = v; break;
-      case 579: Payload<f32>(command, 72) = v; break;
-      default: break;
+      case 212:
+        Payload<f32>(command, 52) = v;
+        break;
+      case 216:
+        Payload<f32>(command, 56) = v;
+        break;
+      case 217:
+        Payload<f32>(command, 60) = v;
+        break;
+      case 218:
+        Payload<f32>(command, 64) = v;
+        break;
+      case 219:
+        Payload<f32>(command, 68) = v;
+        break;
+      case 579:
+        Payload<f32>(command, 72) = v;
+        break;
+      default:
+        break;
     }
   });
 }
 
-void Cmd574_CreateHeadTracking_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                       ExecutionState*) {
-  CreateHeadTracking(AgentOf(runner), reinterpret_cast<const HeadTrackingSettings*>(Descriptor(command)), clock);
+void Cmd574_CreateHeadTracking_Execute(ScriptCommand* command, TimeClock* clock,
+                                       BehaviourRunner* runner, ExecutionState*) {
+  CreateHeadTracking(AgentOf(runner),
+                     reinterpret_cast<const HeadTrackingSettings*>(Descriptor(command)), clock);
 }
 void Cmd574_CreateHeadTracking_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   u8* settings = Descriptor(command);
   ForEachToken(tokens, [&](const ScriptToken* t) {
     if (IsDesignatorToken(t)) {
-      if (t->value >= 225 && t->value <= 227) Payload<u8>(command, 75) |= static_cast<u8>(1u << (t->value - 225));
+      if (t->value >= 225 && t->value <= 227)
+        Payload<u8>(command, 75) |= static_cast<u8>(1u << (t->value - 225));
       return;
     }
     const f32 v = Value(t);
@@ -108,41 +127,69 @@ void Cmd574_CreateHeadTracking_ParseTokens(ScriptCommand* command, TokenListRef*
       return;
     }
     switch (t->key) {
-      case 185: Payload<f32>(command, 12) = v; break;
-      case 101: Payload<f32>(command, 16) = v * v; break;
-      case 184: Payload<f32>(command, 20) = v; break;
-      case 181: SetHeadTrackingNegativePitch(settings, v); break;
-      case 182: SetHeadTrackingPositivePitch(settings, v); break;
-      case 183: SetHeadTrackingYawLimit(settings, v); break;
-      case 179: Payload<u8>(command, 72) = static_cast<u8>(t->value); break;
-      case 180: Payload<u8>(command, 73) = static_cast<u8>(t->value); break;
-      case 18: Payload<u8>(command, 74) = static_cast<u8>(t->value); break;
-      case 63: Payload<f32>(command, 76) = v; break;
+      case 185:
+        Payload<f32>(command, 12) = v;
+        break;
+      case 101:
+        Payload<f32>(command, 16) = v * v;
+        break;
+      case 184:
+        Payload<f32>(command, 20) = v;
+        break;
+      case 181:
+        SetHeadTrackingNegativePitch(settings, v);
+        break;
+      case 182:
+        SetHeadTrackingPositivePitch(settings, v);
+        break;
+      case 183:
+        SetHeadTrackingYawLimit(settings, v);
+        break;
+      case 179:
+        Payload<u8>(command, 72) = static_cast<u8>(t->value);
+        break;
+      case 180:
+        Payload<u8>(command, 73) = static_cast<u8>(t->value);
+        break;
+      case 18:
+        Payload<u8>(command, 74) = static_cast<u8>(t->value);
+        break;
+      case 63:
+        Payload<f32>(command, 76) = v;
+        break;
       case 155: {
         const s32 n = static_cast<s32>(t->value);
         Payload<s32>(command, 80) = static_cast<s32>(static_cast<u32>(n) * static_cast<u32>(n));
         break;
       }
-      default: break;
+      default:
+        break;
     }
   });
 }
 
-void Cmd572_SetMotion_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState*) {
+void Cmd572_SetMotion_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                              ExecutionState*) {
   Agent* agent = AgentOf(runner);
   agent->prototype.flags &= ~kMotionCleared;
   FollowMotionBlock(agent, reinterpret_cast<MotionBlock*>(Descriptor(command)), clock);
 }
 void Cmd572_SetMotion_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    if (IsKeyword(t, 131)) Payload<u16>(command, 12) = static_cast<u16>((Payload<u16>(command, 12) & ~31u) | 1u);
-    const u32 offset = t->key == 101 || t->key == 166 ? 16 : t->key == 174 ? 20 : t->key == 167 ? 24
-                     : t->key == 168 ? 28 : 0;
+    if (IsKeyword(t, 131))
+      Payload<u16>(command, 12) = static_cast<u16>((Payload<u16>(command, 12) & ~31u) | 1u);
+    const u32 offset = t->key == 101 || t->key == 166 ? 16
+                       : t->key == 174                ? 20
+                       : t->key == 167                ? 24
+                       : t->key == 168                ? 28
+                                                      : 0;
     if (offset != 0 && !IsDesignatorToken(t)) Payload<u32>(command, offset) = t->value;
   });
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd582_AddPerception, &Cmd582_AddPerception_Execute, &Cmd582_AddPerception_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd582_AddPerception, &Cmd582_AddPerception_Execute,
+                             &Cmd582_AddPerception_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd574_CreateHeadTracking, &Cmd574_CreateHeadTracking_Execute,
                              &Cmd574_CreateHeadTracking_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd572_SetMotion, &Cmd572_SetMotion_Execute, &Cmd572_SetMotion_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd572_SetMotion, &Cmd572_SetMotion_Execute,
+                             &Cmd572_SetMotion_ParseTokens);

@@ -8,8 +8,8 @@
 void Cmd582_AddPerception_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                   ExecutionState* level);
 void Cmd582_AddPerception_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd574_CreateHeadTracking_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                       ExecutionState* level);
+void Cmd574_CreateHeadTracking_Execute(ScriptCommand* command, TimeClock* clock,
+                                       BehaviourRunner* runner, ExecutionState* level);
 void Cmd574_CreateHeadTracking_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd572_SetMotion_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                               ExecutionState* level);

@@ -10,6 +10,7 @@
 #include "game/instances/instance_placement.h"
 #include "game/loading/chunk_manager.h"
 #include "game/script/commands/command_agents.h"
+#include "game/script/conditions/spatial_steps.h"
 #include "game/script/key_path.h"
 #include "game/script/packet_targets.h"
 #include "game/script/route_graph.h"
@@ -45,25 +46,24 @@ static_assert(offsetof(ShortRouteRequest, goal_again) == 36);
 static_assert(offsetof(ShortRouteRequest, goal) == 40);
 static_assert(sizeof(ShortRouteRequest) == 72);
 
-f32 Squared(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
 u32 Bit(u32 word, u32 n) { return (word >> n) & 1u; }
 
 ChunkEntry* EntryOf(InstanceContext* instance) {
   auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager());
-  return table != nullptr && instance != nullptr ? GetChunkMetaFromInstanceContext(table, instance) : nullptr;
+  return table != nullptr && instance != nullptr ? GetChunkMetaFromInstanceContext(table, instance)
+                                                 : nullptr;
 }
 
 // The route point nearest `p`, filtered by the masks when either is non-zero.
-const RoutePoint* NearestPoint(ChunkEntry* entry, const Vector4& p, u16 wanted, u16 excluded, s16* index) {
+const RoutePoint* NearestPoint(ChunkEntry* entry, const Vector4& p, u16 wanted, u16 excluded,
+                               s16* index) {
   if (wanted == 0 && excluded == 0) return FindNearestRoutePoint(entry, &p, index);
   return FindNearestRoutePointExcluding(entry, &p, index, wanted, excluded);
 }
 // Whether the point's edge lies beyond `limit` from `p` (no limit at 0 or below).
 bool TooFar(const RoutePoint* point, const Vector4& p, f32 limit) {
-  return limit > 0.0f && gm::Sqrt(Squared(point->position, p)) - point->position.w > limit;
+  return limit > 0.0f &&
+         gm::Sqrt(spatial::DistanceSquared(point->position, p)) - point->position.w > limit;
 }
 
 f32 TaggedAt(ScriptCommand* command, u32 offset, const InstancePropsHolderBase* holder) {
@@ -79,16 +79,17 @@ void SetPlannerPoints(RouteGraph* graph, const Vector4& s, const Vector4& t, boo
   graph->centre[2] = (s.z + t.z) * 0.5f;
   graph->request_value = t.w;
   const Vector4 c{graph->centre[0], graph->centre[1], graph->centre[2], 0.0f};
-  graph->start_to_centre = Squared(s, c);
+  graph->start_to_centre = spatial::DistanceSquared(s, c);
   if (!shift) return;
-  const f32 length = gm::Sqrt(Squared(t, s));
+  const f32 length = gm::Sqrt(spatial::DistanceSquared(t, s));
   if (length == 0.0f) return;
   const f32 l = length * f;
   graph->centre[0] += (t.z - s.z) / length * l;
   graph->centre[2] -= (t.x - s.x) / length * l;
 }
 
-void FillRequest(ScriptCommand* command, Agent* agent, ShortRouteRequest* r, const InstancePropsHolderBase* holder) {
+void FillRequest(ScriptCommand* command, Agent* agent, ShortRouteRequest* r,
+                 const InstancePropsHolderBase* holder) {
   const u32 c = Payload<u32>(command, 32);
   r->base.flags = ShortRouteRequestFlags(c, Payload<u32>(command, 36));
   f32* values = reinterpret_cast<f32*>(&r->base.words_4[0]);
@@ -100,26 +101,61 @@ void FillRequest(ScriptCommand* command, Agent* agent, ShortRouteRequest* r, con
   if ((c & kValue52) != 0) values[5] = TaggedAt(command, 52, holder);
 }
 
-void ClearC(ScriptCommand* command, u32 bits) { Payload<u32>(command, 32) &= ~(bits | kDefaultRequest); }
+void ClearC(ScriptCommand* command, u32 bits) {
+  Payload<u32>(command, 32) &= ~(bits | kDefaultRequest);
+}
 void ClearK(ScriptCommand* command, u32 bits) { Payload<u32>(command, 36) &= ~bits; }
 
 void ShortRouteKeyword(ScriptCommand* command, u32 keyword) {
   u32& c = Payload<u32>(command, 32);
   constexpr u16 kPointMasks[] = {0x0004, 0x0002, 0x0010, 0x0040};
   switch (keyword) {
-    case 535: ClearC(command, 1u << 20); break;
-    case 536: ClearC(command, (c & (1u << 19)) == 0 ? kOptions17To19 : 1u << 18); break;
-    case 537: ClearC(command, (c & (1u << 18)) == 0 ? kOptions17To19 : 1u << 19); break;
-    case 570: ClearC(command, 1u << 17); break;
-    case 538: ClearK(command, 1u << 1); ClearC(command, 0); break;
-    case 567: ClearK(command, 1u << 2); ClearC(command, 0); break;
-    case 568: ClearK(command, 1u << 3); ClearC(command, 0); break;
-    case 569: ClearK(command, 1u << 4); ClearC(command, 0); break;
-    case 571: ClearK(command, 7u << 2); ClearC(command, (1u << 17) | (1u << 20)); break;
-    case 572: ClearK(command, 15u << 1); ClearC(command, 1u << 17); break;
-    case 573: ClearK(command, 7u << 1); ClearC(command, 1u << 20); break;
-    case 574: Payload<u16>(command, 64) |= 0x56; break;
-    case 589: Payload<u16>(command, 68) |= 0x56; break;
+    case 535:
+      ClearC(command, 1u << 20);
+      break;
+    case 536:
+      ClearC(command, (c & (1u << 19)) == 0 ? kOptions17To19 : 1u << 18);
+      break;
+    case 537:
+      ClearC(command, (c & (1u << 18)) == 0 ? kOptions17To19 : 1u << 19);
+      break;
+    case 570:
+      ClearC(command, 1u << 17);
+      break;
+    case 538:
+      ClearK(command, 1u << 1);
+      ClearC(command, 0);
+      break;
+    case 567:
+      ClearK(command, 1u << 2);
+      ClearC(command, 0);
+      break;
+    case 568:
+      ClearK(command, 1u << 3);
+      ClearC(command, 0);
+      break;
+    case 569:
+      ClearK(command, 1u << 4);
+      ClearC(command, 0);
+      break;
+    case 571:
+      ClearK(command, 7u << 2);
+      ClearC(command, (1u << 17) | (1u << 20));
+      break;
+    case 572:
+      ClearK(command, 15u << 1);
+      ClearC(command, 1u << 17);
+      break;
+    case 573:
+      ClearK(command, 7u << 1);
+      ClearC(command, 1u << 20);
+      break;
+    case 574:
+      Payload<u16>(command, 64) |= 0x56;
+      break;
+    case 589:
+      Payload<u16>(command, 68) |= 0x56;
+      break;
     default:
       if (keyword >= 575 && keyword <= 578) Payload<u16>(command, 62) |= kPointMasks[keyword - 575];
       if (keyword >= 590 && keyword <= 593) Payload<u16>(command, 66) |= kPointMasks[keyword - 590];
@@ -144,7 +180,8 @@ u32 ShortRouteRequestFlags(u32 c, u32 k) {
   return flags;
 }
 
-void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
   Agent* agent = AgentOf(runner);
   KeyPath* path = agent->key_path;
   if (path == nullptr) return;
@@ -165,15 +202,19 @@ void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourR
     s.y += v * m[9];
     s.z += v * m[10];
   }
-  const Vector4 offset{Payload<f32>(command, 16), Payload<f32>(command, 20), Payload<f32>(command, 24), 0.0f};
+  const Vector4 offset{Payload<f32>(command, 16), Payload<f32>(command, 20),
+                       Payload<f32>(command, 24), 0.0f};
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  ResolveTargetDesignator(&t, c >> 28, runner, (c & kOffsetPresent) != 0 ? &offset : nullptr, (c >> 8) & 0xFFu,
-                          c & 0xFFu, 0);
+  ResolveTargetDesignator(&t, c >> 28, runner, (c & kOffsetPresent) != 0 ? &offset : nullptr,
+                          (c >> 8) & 0xFFu, c & 0xFFu, 0);
   s16 start_index = -1, goal_index = -1;
-  const RoutePoint* start = NearestPoint(entry, s, Payload<u16>(command, 66), Payload<u16>(command, 68), &start_index);
-  const RoutePoint* goal = NearestPoint(entry, t, Payload<u16>(command, 62), Payload<u16>(command, 64), &goal_index);
+  const RoutePoint* start =
+      NearestPoint(entry, s, Payload<u16>(command, 66), Payload<u16>(command, 68), &start_index);
+  const RoutePoint* goal =
+      NearestPoint(entry, t, Payload<u16>(command, 62), Payload<u16>(command, 64), &goal_index);
   if (start == nullptr || goal == nullptr) return;
-  if (TooFar(start, s, Payload<f32>(command, 72)) || TooFar(goal, t, Payload<f32>(command, 76))) return;
+  if (TooFar(start, s, Payload<f32>(command, 72)) || TooFar(goal, t, Payload<f32>(command, 76)))
+    return;
   ShortRouteRequest request{};
   FillRequest(command, agent, &request, holder);
   request.base.start_index = static_cast<u16>(start_index);
@@ -184,8 +225,8 @@ void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   const f32 tw[4] = {t.x, t.y, t.z, t.w}, sw[4] = {s.x, s.y, s.z, s.w};
   for (u32 i = 0; i < 4; ++i) request.goal[i] = tw[i], request.start[i] = sw[i];
   SetPlannerPoints(graph, s, t, (c & kValue44) != 0, TaggedAt(command, 44, holder));
-  auto* route = CallClassTableAt<RoutePath*>(graph, offsetof(RouteGraph, table), route_graph_slot::kFindRoute,
-                                             &request.base);
+  auto* route = CallClassTableAt<RoutePath*>(graph, offsetof(RouteGraph, table),
+                                             route_graph_slot::kFindRoute, &request.base);
   if (route != nullptr) SetRoute(path, route);
 }
 
@@ -199,14 +240,32 @@ void Cmd549_GetShortRoute_ParseTokens(ScriptCommand* command, TokenListRef* toke
       return;
     }
     switch (t->key) {
-      case 0: case 1: case 2: Payload<u32>(command, 16 + 4 * t->key) = t->value; break;
-      case 6: Payload<u8>(command, 32) = static_cast<u8>(t->value); break;
-      case 98: Payload<u8>(command, 60) = static_cast<u8>(t->value); break;
-      case 247: Payload<u32>(command, 72) = t->value; break;
-      case 248: Payload<u32>(command, 76) = t->value; break;
-      case 166: ShortRouteValue(command, t, 40, kValue40); break;
-      case 167: ShortRouteValue(command, t, 44, kValue44); break;
-      case 99: ShortRouteValue(command, t, 48, kValue48); break;
+      case 0:
+      case 1:
+      case 2:
+        Payload<u32>(command, 16 + 4 * t->key) = t->value;
+        break;
+      case 6:
+        Payload<u8>(command, 32) = static_cast<u8>(t->value);
+        break;
+      case 98:
+        Payload<u8>(command, 60) = static_cast<u8>(t->value);
+        break;
+      case 247:
+        Payload<u32>(command, 72) = t->value;
+        break;
+      case 248:
+        Payload<u32>(command, 76) = t->value;
+        break;
+      case 166:
+        ShortRouteValue(command, t, 40, kValue40);
+        break;
+      case 167:
+        ShortRouteValue(command, t, 44, kValue44);
+        break;
+      case 99:
+        ShortRouteValue(command, t, 48, kValue48);
+        break;
       case 173:
         c &= ~kValue52;
         ShortRouteValue(command, t, 52, kValue52);
@@ -215,7 +274,8 @@ void Cmd549_GetShortRoute_ParseTokens(ScriptCommand* command, TokenListRef* toke
         ParseTaggedValueRecord(t, &Payload<TaggedValue>(command, 56));
         Payload<u32>(command, 36) |= kMoveStart;
         break;
-      default: break;
+      default:
+        break;
     }
   });
   u32& c = Payload<u32>(command, 32);
@@ -235,7 +295,8 @@ void Cmd524_SetKeyNearestPlayer_Execute(ScriptCommand* command, TimeClock*, Beha
   Vector4 p = InstancePosition(player);
   const f32 lead = Payload<f32>(command, 16);
   if (lead != 0.0f) {
-    const Vector4 v = title_conditions::CharacterVelocity(title_conditions::CharacterAgentOf(player));
+    const Vector4 v =
+        title_conditions::CharacterVelocity(title_conditions::CharacterAgentOf(player));
     p.x += lead * v.x;
     p.y += lead * v.y;
     p.z += lead * v.z;
@@ -245,11 +306,12 @@ void Cmd524_SetKeyNearestPlayer_Execute(ScriptCommand* command, TimeClock*, Beha
   const bool current_allowed = Payload<u8>(command, 20) != 0;
   s32 found = -1;
   f32 best = 1e30f;
-  for (u32 i = Payload<u8>(command, 21); i <= Payload<u8>(command, 22) && i < path->key_count; ++i) {
+  for (u32 i = Payload<u8>(command, 21); i <= Payload<u8>(command, 22) && i < path->key_count;
+       ++i) {
     const Vector4* key = KeyAt(path, i);
     if (key == nullptr || (!current_allowed && i == path->key)) continue;
-    if (radius2 != 0.0f && !(Squared(*key, p) < radius2)) continue;
-    const f32 d = Squared(*key, own);
+    if (radius2 != 0.0f && !(spatial::DistanceSquared(*key, p) < radius2)) continue;
+    const f32 d = spatial::DistanceSquared(*key, own);
     if (d < best) {
       best = d;
       found = static_cast<s32>(i);
@@ -272,8 +334,8 @@ void Cmd524_SetKeyNearestPlayer_ParseTokens(ScriptCommand* command, TokenListRef
   });
 }
 
-void Cmd573_SetNearestPointFlags_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd573_SetNearestPointFlags_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* self = AgentContext(AgentOf(runner));
   ChunkEntry* entry = EntryOf(self);
   if (entry == nullptr) return;
@@ -293,7 +355,8 @@ void Cmd573_SetNearestPointFlags_Execute(ScriptCommand* command, TimeClock*, Beh
 void Cmd573_SetNearestPointFlags_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
     u32& s = Payload<u32>(command, 12);
-    if (t->key >= 175 && t->key <= 177) SetBitField(s, 2 * (t->key - 175u), 3u, IsTokenZero(t) != 0 ? 1u : 2u);
+    if (t->key >= 175 && t->key <= 177)
+      SetBitField(s, 2 * (t->key - 175u), 3u, IsTokenZero(t) != 0 ? 1u : 2u);
     if (t->key == 101 || t->key == 174) {
       Payload<u32>(command, t->key == 101 ? 16 : 20) = t->value;
       s |= 1u << 6;
@@ -301,7 +364,8 @@ void Cmd573_SetNearestPointFlags_ParseTokens(ScriptCommand* command, TokenListRe
   });
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd549_GetShortRoute, &Cmd549_GetShortRoute_Execute, &Cmd549_GetShortRoute_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd549_GetShortRoute, &Cmd549_GetShortRoute_Execute,
+                             &Cmd549_GetShortRoute_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd524_SetKeyNearestPlayer, &Cmd524_SetKeyNearestPlayer_Execute,
                              &Cmd524_SetKeyNearestPlayer_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd573_SetNearestPointFlags, &Cmd573_SetNearestPointFlags_Execute,

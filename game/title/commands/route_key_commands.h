@@ -10,11 +10,11 @@
 void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                   ExecutionState* level);
 void Cmd549_GetShortRoute_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd524_SetKeyNearestPlayer_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                        ExecutionState* level);
+void Cmd524_SetKeyNearestPlayer_Execute(ScriptCommand* command, TimeClock* clock,
+                                        BehaviourRunner* runner, ExecutionState* level);
 void Cmd524_SetKeyNearestPlayer_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd573_SetNearestPointFlags_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                         ExecutionState* level);
+void Cmd573_SetNearestPointFlags_Execute(ScriptCommand* command, TimeClock* clock,
+                                         BehaviourRunner* runner, ExecutionState* level);
 void Cmd573_SetNearestPointFlags_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 
 // The short-route command's request flags from its option words C (+32) and K (+36).

@@ -9,10 +9,10 @@
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/objects/chunk_table.h"
+#include "game/script/commands/title_command_frame.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/qtest.h"
-#include "game/script/commands/title_command_frame.h"
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/title_kit.h"
@@ -28,15 +28,20 @@ ScriptCommand* Command(u32 id, const ScriptToken (&tokens)[N]) {
   return qt::NewCommand(id, tokens, N);
 }
 ScriptCommand* Command(u32 id) { return qt::NewCommand(id, nullptr, 0); }
-void Run(ScriptCommand* command, InstanceNodeType0* agent) { qt::RunCommand(command, &agent->prototype.base); }
-u32 ModeWord() { return qt::FieldAt<u32>(GuestPointer<void>(qr::guest::GameContext()), game_controller::kModeWord); }
+void Run(ScriptCommand* command, InstanceNodeType0* agent) {
+  qt::RunCommand(command, &agent->prototype.base);
+}
+u32 ModeWord() {
+  return qt::FieldAt<u32>(GuestPointer<void>(qr::guest::GameContext()), game_controller::kModeWord);
+}
 
 // The agent at the origin; the player, when asked, at `player` moving by `velocity` a step.
 struct Scene {
   qt::SpatialScene s;
   ChunkManager* manager;
 };
-Scene NewScene(bool player, const Vector4& at = Vector4{0, 0, 100, 1}, const Vector4& velocity = Vector4{}) {
+Scene NewScene(bool player, const Vector4& at = Vector4{0, 0, 100, 1},
+               const Vector4& velocity = Vector4{}) {
   Scene c{qt::NewSpatialScene(at), qt::NewChunkManager()};
   qr::guest::ChunkManager() = GuestAddress(c.manager);
   InstanceContext* other = qt::Instance(c.s.other);
@@ -119,7 +124,8 @@ QT_TEST(TitleAreas, PlayStoryAndHighestAreas) {
   QT_EXPECT_EQ(TokenArea(646), 24);
   QT_EXPECT_EQ(TokenArea(700), -1);
   const u32 player_bits = 6u << 8;
-  qt::FieldAt<u32>(GuestPointer<void>(qr::guest::GameContext()), game_controller::kModeWord) = player_bits;
+  qt::FieldAt<u32>(GuestPointer<void>(qr::guest::GameContext()), game_controller::kModeWord) =
+      player_bits;
   Run(Command(534, {Keyword(630)}), agent);  // area 7
   Run(Command(534, {Keyword(626)}), agent);  // area 3
   QT_EXPECT_EQ((ModeWord() >> 16) & 31u, 3u);
@@ -141,7 +147,8 @@ QT_TEST(TitlePerceptionCommands, KindsRoomAndTheNodeFlag) {
   Scene scene = NewScene(false);
   Agent* agent = scene.s.agent;
   const u32 range = __builtin_bit_cast(u32, 3.0f);
-  ScriptCommand* first = Command(582, {Keyword(174), Token(101, range), Token(16, 9), Token(16, 11)});
+  ScriptCommand* first =
+      Command(582, {Keyword(174), Token(101, range), Token(16, 9), Token(16, 11)});
   QT_EXPECT_EQ(qt::FieldAt<u32>(first, 12) & 7u, 1u);
   QT_EXPECT_BITS(qt::FieldAt<f32>(first, 48), 9.0f);
   QT_EXPECT_EQ(qt::FieldAt<u8>(first, 40), 2u);
@@ -191,8 +198,9 @@ QT_TEST(TitlePerceptionCommands, MotionFollowedOnceHeadTrackerReplaced) {
   QT_EXPECT_EQ(qt::Calls("StartFollowing"), 1u);
 
   const u32 ninety = __builtin_bit_cast(u32, 90.0f);
-  ScriptCommand* head = Command(574, {Token(181, ninety), Token(183, ninety), Token(101, __builtin_bit_cast(u32, 2.0f)),
-                                      Token(155, 3), Keyword(226)});
+  ScriptCommand* head =
+      Command(574, {Token(181, ninety), Token(183, ninety),
+                    Token(101, __builtin_bit_cast(u32, 2.0f)), Token(155, 3), Keyword(226)});
   QT_EXPECT_EQ(qt::FieldAt<s32>(head, 24), 16384);
   QT_EXPECT_BITS(qt::FieldAt<f32>(head, 40), 1.0f);
   QT_EXPECT_EQ(qt::FieldAt<s32>(head, 32), 16384);

@@ -36,7 +36,9 @@ ScriptCommand* Command(u32 id, const ScriptToken (&tokens)[N]) {
   return qt::NewCommand(id, tokens, N);
 }
 ScriptCommand* Command(u32 id) { return qt::NewCommand(id, nullptr, 0); }
-void Run(ScriptCommand* command, InstanceNodeType0* agent) { qt::RunCommand(command, &agent->prototype.base); }
+void Run(ScriptCommand* command, InstanceNodeType0* agent) {
+  qt::RunCommand(command, &agent->prototype.base);
+}
 u32 F(f32 v) { return __builtin_bit_cast(u32, v); }
 
 // A candidate of type `type` at `at` in the scene's chunk, with instance flag 0x08.
@@ -64,14 +66,16 @@ ScriptCommand* Request(u32 word44, u32 word48, const s16* list_a = nullptr, u32 
 constexpr u32 kNearest = 1u << 19, kRandom = 1u << 22, kClaim = 1u << 29;
 constexpr u32 kCurrentAllowed = 1u << 5;
 
-// A chunk bound to its entry in the chunk manager, the route graph, and a network in the entry's slot.
+// A chunk bound to its entry in the chunk manager, the route graph, and a network in the entry's
+// slot.
 struct Routes {
   ChunkEntry* entry;
   RouteGraph* graph;
   RouteNetwork* network;
 };
 template <u32 P, u32 L>
-Routes NewRoutes(qt::SpatialScene& s, const qt::RoutePointSpec (&points)[P], const qt::RouteLinkSpec (&links)[L]) {
+Routes NewRoutes(qt::SpatialScene& s, const qt::RoutePointSpec (&points)[P],
+                 const qt::RouteLinkSpec (&links)[L]) {
   ChunkManager* manager = qt::NewChunkManager();
   qr::guest::ChunkManager() = GuestAddress(manager);
   Routes r{nullptr, qt::NewRouteGraph(), nullptr};
@@ -93,8 +97,8 @@ QT_TEST(TitleRequestFocus, ChoicesOfTheGatheredInstances) {
   struct Case {
     const char* label;
     u32 word44, word48;
-    u32 listed;             // ids of `tens` in list A
-    InstanceContext* focus; // the current target (slot 0), null none
+    u32 listed;              // ids of `tens` in list A
+    InstanceContext* focus;  // the current target (slot 0), null none
     InstanceContext* expected;
   } cases[] = {
       {"nearest", kNearest, 0, 0, nullptr, near},
@@ -109,7 +113,8 @@ QT_TEST(TitleRequestFocus, ChoicesOfTheGatheredInstances) {
     ClearFocus(s.agent);
     if (c.focus != nullptr) SetFocusObject(s.agent, c.focus);
     Run(Request(c.word44, c.word48, tens, c.listed), s.agent);
-    if (s.agent->prototype.focus.instance != c.expected || (s.agent->prototype.flags & 3u) != 1u) QT_FAIL(c.label);
+    if (s.agent->prototype.focus.instance != c.expected || (s.agent->prototype.flags & 3u) != 1u)
+      QT_FAIL(c.label);
   }
   // At random among list A's: the draw's count is the matches'.
   Run(Request(kRandom, 0, tens, 1), s.agent);
@@ -157,9 +162,10 @@ QT_TEST(TitleRequestFocus, SlotsClaimsHoldersAndNothingGathered) {
 }
 
 QT_TEST(TitleRequestFocus, TokensShareTheListStorage) {
-  const ScriptToken tokens[] = {Token(16, 1), Token(16, 2), Token(16, 3), Token(16, 4), Token(16, 5),
-                                Token(123, 9), Token(2, F(1e-4f)), Keyword(526), Keyword(529), Keyword(520),
-                                Keyword(75), Keyword(594), Token(6, 0x13)};
+  const ScriptToken tokens[] = {Token(16, 1),  Token(16, 2),  Token(16, 3),       Token(16, 4),
+                                Token(16, 5),  Token(123, 9), Token(2, F(1e-4f)), Keyword(526),
+                                Keyword(529),  Keyword(520),  Keyword(75),        Keyword(594),
+                                Token(6, 0x13)};
   ScriptCommand* c = Command(557, tokens);
   QT_EXPECT_EQ(qt::FieldAt<s16>(c, 40), 9);  // list B's first id over list A's fifth
   QT_EXPECT_EQ((qt::FieldAt<u32>(c, 44) >> 16) & 7u, 5u);
@@ -170,7 +176,8 @@ QT_TEST(TitleRequestFocus, TokensShareTheListStorage) {
   QT_EXPECT_EQ((qt::FieldAt<u32>(c, 44) >> 8) & 0xFFu, 0x13u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c, 44) & (1u << 20), 1u << 20);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c, 48) & kCurrentAllowed, kCurrentAllowed);
-  QT_EXPECT_EQ(qt::FieldAt<u32>(c, 52), 0x8000u);  // the first include replaced, then 520 removed its own
+  QT_EXPECT_EQ(qt::FieldAt<u32>(c, 52),
+               0x8000u);  // the first include replaced, then 520 removed its own
   // Eight appends wrap the 3-bit count to 0.
   const ScriptToken eight[] = {Token(16, 1), Token(16, 2), Token(16, 3), Token(16, 4),
                                Token(16, 5), Token(16, 6), Token(16, 7), Token(16, 8)};
@@ -305,8 +312,9 @@ QT_TEST(TitleRouteCommands, KeyNearestPlayerAndPointFlags) {
   };
   for (const Case& c : cases) {
     path->key = static_cast<u8>(c.current);
-    ScriptCommand* command = c.again ? Command(524, {Token(90, c.first), Token(91, c.last), Keyword(594)})
-                                     : Command(524, {Token(90, c.first), Token(91, c.last)});
+    ScriptCommand* command =
+        c.again ? Command(524, {Token(90, c.first), Token(91, c.last), Keyword(594)})
+                : Command(524, {Token(90, c.first), Token(91, c.last)});
     if (c.radius != 0) qt::FieldAt<f32>(command, 12) = c.radius * c.radius;
     Run(command, s.agent);
     if (path->key != c.expected) QT_FAIL(c.label);

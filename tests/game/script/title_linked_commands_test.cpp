@@ -30,7 +30,9 @@ ScriptCommand* Command(u32 id, const ScriptToken (&tokens)[N]) {
   return qt::NewCommand(id, tokens, N);
 }
 ScriptCommand* Command(u32 id) { return qt::NewCommand(id, nullptr, 0); }
-void Run(ScriptCommand* command, InstanceNodeType0* agent) { qt::RunCommand(command, &agent->prototype.base); }
+void Run(ScriptCommand* command, InstanceNodeType0* agent) {
+  qt::RunCommand(command, &agent->prototype.base);
+}
 
 AttachmentNode* AddLinkedList(InstanceContext* owner) {
   auto* node = static_cast<AttachmentNode*>(qt::ZeroedRecord(sizeof(AttachmentNode)));
@@ -64,7 +66,8 @@ void AddFurniture(InstanceContext* c) {
   auto* x = qt::NewRecord<ObjectInstanceContextBase>();
   x->owner = c;
   x->object = g_furniture_object;
-  GameNode* node = qt::NewKitNode(qt::ZeroedRecord(32), 32, qt::DefaultNodeClass(16, &Class16).address());
+  GameNode* node =
+      qt::NewKitNode(qt::ZeroedRecord(32), 32, qt::DefaultNodeClass(16, &Class16).address());
   qt::FieldAt<u32>(node, 24) = GuestAddress(x);
   qt::AddNodeToContext(c, node);
 }
@@ -89,7 +92,8 @@ QT_TEST(TitleLinkedCommands, FurnitureEventsAndDetach) {
   for (u32 id : ids) {
     first->pending_messages = last->pending_messages = nullptr;
     Run(Command(id), s.agent);
-    if (first->pending_messages == nullptr || last->pending_messages == nullptr) QT_FAIL("an event not sent");
+    if (first->pending_messages == nullptr || last->pending_messages == nullptr)
+      QT_FAIL("an event not sent");
     if (plain->pending_messages != nullptr) QT_FAIL("an event to an instance without furniture");
   }
   QT_EXPECT_EQ(qt::FieldAt<u32>(Command(553, {Token(18, 5)}), 12), 11u);
@@ -104,7 +108,7 @@ QT_TEST(TitleLinkedCommands, NearestSpotSpreadOverClaimedSpots) {
     const char* spots;  // one per entry: '.' free, 'x' claimed
     u32 first, last;    // tokens 303 and 302 (255 the list's ends)
     f32 player_x;
-    s32 chosen;         // -1: none, agent reference 1 cleared
+    s32 chosen;  // -1: none, agent reference 1 cleared
   } cases[] = {
       {"one claimed: the nearest, claimed or not", "x.......", 255, 255, 0, 0},
       {"claimed only below: toward the upper middle", "xx......", 255, 255, 3, 5},
@@ -143,12 +147,13 @@ QT_TEST(TitleLinkedCommands, FocusOnTheLinkedObjectInView) {
   qt::PlaceInstance(camera, Vector4{0, 0, 0, 1}, 0.0f, 1.0f, 0.5f);
   qt::SetWorldCamera(camera, Matrix4x4{});
   AttachmentNode* list = AddLinkedList(qt::Instance(s.agent));
-  const Vector4 near{0, 0, 11, 1}, aside{5, 0, 1, 1}, unflagged{0, 0, 20, 1}, seen{0, 1, 30, 1}, far{0, 0, 40, 1};
-  Link(list, &near, 0x200u);       // within the exclusion radius of the player
-  Link(list, &aside, 0x200u);      // outside the cone
-  Link(list, &unflagged, 0u);      // may not take the focus
+  const Vector4 near{0, 0, 11, 1}, aside{5, 0, 1, 1}, unflagged{0, 0, 20, 1}, seen{0, 1, 30, 1},
+      far{0, 0, 40, 1};
+  Link(list, &near, 0x200u);   // within the exclusion radius of the player
+  Link(list, &aside, 0x200u);  // outside the cone
+  Link(list, &unflagged, 0u);  // may not take the focus
   InstanceContext* best = Link(list, &seen, 0x200u);
-  Link(list, &far, 0x200u);        // farther from the player
+  Link(list, &far, 0x200u);  // farther from the player
   Run(Command(637), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, best);
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 1u);
