@@ -5,6 +5,7 @@
 // kind 4), a tag with a float. Areas that use it name the script sources and the token kit.
 #pragma once
 
+#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/libc/string.h"
@@ -36,12 +37,23 @@ inline ScriptCommand* NewCommand(u32 id, const ScriptToken* tokens, u32 count, c
   return c;
 }
 
+// The same with a table of tokens, and with none.
+template <u32 N>
+ScriptCommand* NewCommand(u32 id, const ScriptToken (&tokens)[N]) {
+  return NewCommand(id, tokens, N);
+}
+inline ScriptCommand* NewCommand(u32 id) { return NewCommand(id, nullptr, 0); }
+
 // Runs the command's Execute for `agent` with the runner's linked instance `linked`.
 inline void RunCommand(ScriptCommand* command, GameNode* agent, InstanceContext* linked = nullptr) {
   auto* runner = static_cast<BehaviourRunner*>(ZeroedRecord(sizeof(BehaviourRunner)));
   runner->agent = agent;
   runner->argument = linked;
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
+}
+
+inline void RunCommand(ScriptCommand* command, InstanceNodeType0* agent) {
+  RunCommand(command, &agent->prototype.base);
 }
 
 }  // namespace qt

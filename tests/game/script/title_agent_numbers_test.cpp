@@ -23,14 +23,6 @@ namespace {
 using qt::Keyword;
 using qt::Token;
 
-template <u32 N>
-ScriptCommand* Command(u32 id, const ScriptToken (&tokens)[N]) {
-  return qt::NewCommand(id, tokens, N);
-}
-ScriptCommand* Command(u32 id) { return qt::NewCommand(id, nullptr, 0); }
-void Run(ScriptCommand* command, InstanceNodeType0* agent) {
-  qt::RunCommand(command, &agent->prototype.base);
-}
 u32 ModeWord() {
   return qt::FieldAt<u32>(GuestPointer<void>(qr::guest::GameContext()), game_controller::kModeWord);
 }
@@ -69,7 +61,7 @@ QT_TEST(TitleApproachCounter, DecaysClimbsAndClamps) {
   for (const Case& c : cases) {
     Scene scene = NewScene(c.player, Vector4{0, 0, 100, 1}, c.velocity);
     SetCounter(&scene.manager->base, 7, c.start);
-    Run(Command(579, {Token(110, 7)}), scene.s.agent);
+    qt::RunCommand(qt::NewCommand(579, {Token(110, 7)}), scene.s.agent);
     if (GetCounter(&scene.manager->base, 7) != c.expected) QT_FAIL(c.label);
   }
 }
@@ -79,14 +71,15 @@ QT_TEST(TitleApproachCounter, ByteCountersAndNumbersThatNameNothing) {
   u8* record = static_cast<u8*>(qt::ZeroedRecord(68));
   scene.s.agent->prototype.linked_record = GuestAddress(record);
   record[24 + 3] = 200;
-  Run(Command(579, {Token(178, 3)}), scene.s.agent);
+  qt::RunCommand(qt::NewCommand(579, {Token(178, 3)}), scene.s.agent);
   QT_EXPECT_EQ(record[24 + 3], 198u);
-  ScriptCommand* past = Command(579, {Token(178, 40)});
-  Run(past, scene.s.agent);  // past the 40 byte counters: nothing read or written
+  ScriptCommand* past = qt::NewCommand(579, {Token(178, 40)});
+  qt::RunCommand(past, scene.s.agent);  // past the 40 byte counters: nothing read or written
   SetCounter(&scene.manager->base, 999, 100);
-  Run(Command(579, {Token(110, 999)}), scene.s.agent);
+  qt::RunCommand(qt::NewCommand(579, {Token(110, 999)}), scene.s.agent);
   QT_EXPECT_EQ(GetCounter(&scene.manager->base, 999), 99);
-  Run(Command(579, {Token(110, 1000)}), scene.s.agent);  // no counter 1000: nothing happens
+  qt::RunCommand(qt::NewCommand(579, {Token(110, 1000)}),
+                 scene.s.agent);  // no counter 1000: nothing happens
 }
 
 QT_TEST(TitleCountedValue, CountRaisedAndLowered) {
@@ -94,25 +87,26 @@ QT_TEST(TitleCountedValue, CountRaisedAndLowered) {
   Agent* agent = scene.s.agent;
   qr::guest::CountedInstances() = 0;
   const u32 half = __builtin_bit_cast(u32, 0.5f), two = __builtin_bit_cast(u32, 2.0f);
-  Run(Command(648, {Token(310, half)}), agent);
+  qt::RunCommand(qt::NewCommand(648, {Token(310, half)}), agent);
   QT_EXPECT_EQ(qr::guest::CountedInstances(), 1);
-  Run(Command(648, {Token(310, half)}), agent);  // already held: not counted again
+  qt::RunCommand(qt::NewCommand(648, {Token(310, half)}),
+                 agent);  // already held: not counted again
   QT_EXPECT_EQ(qr::guest::CountedInstances(), 1);
-  Run(Command(648, {Token(310, two)}), agent);
+  qt::RunCommand(qt::NewCommand(648, {Token(310, two)}), agent);
   QT_EXPECT_BITS(agent->counted_value, 1.0f);
-  Run(Command(649), agent);
+  qt::RunCommand(qt::NewCommand(649), agent);
   QT_EXPECT_EQ(qr::guest::CountedInstances(), 0);
   QT_EXPECT_BITS(agent->counted_value, 0.0f);
   // 0 on a value of 0 is counted each time, and clearing it does not uncount.
-  Run(Command(648, {Token(310, 0)}), agent);
-  Run(Command(648, {Token(310, 0)}), agent);
+  qt::RunCommand(qt::NewCommand(648, {Token(310, 0)}), agent);
+  qt::RunCommand(qt::NewCommand(648, {Token(310, 0)}), agent);
   QT_EXPECT_EQ(qr::guest::CountedInstances(), 2);
-  Run(Command(649), agent);
+  qt::RunCommand(qt::NewCommand(649), agent);
   QT_EXPECT_EQ(qr::guest::CountedInstances(), 2);
   // A count of 1 or 0 ends at 0 when a held value is cleared.
   qr::guest::CountedInstances() = 0;
   agent->counted_value = 0.25f;
-  Run(Command(649), agent);
+  qt::RunCommand(qt::NewCommand(649), agent);
   QT_EXPECT_EQ(qr::guest::CountedInstances(), 0);
 }
 
@@ -126,20 +120,20 @@ QT_TEST(TitleAreas, PlayStoryAndHighestAreas) {
   const u32 player_bits = 6u << 8;
   qt::FieldAt<u32>(GuestPointer<void>(qr::guest::GameContext()), game_controller::kModeWord) =
       player_bits;
-  Run(Command(534, {Keyword(630)}), agent);  // area 7
-  Run(Command(534, {Keyword(626)}), agent);  // area 3
+  qt::RunCommand(qt::NewCommand(534, {Keyword(630)}), agent);  // area 7
+  qt::RunCommand(qt::NewCommand(534, {Keyword(626)}), agent);  // area 3
   QT_EXPECT_EQ((ModeWord() >> 16) & 31u, 3u);
   QT_EXPECT_EQ((ModeWord() >> 26) & 31u, 7u);
   QT_EXPECT_EQ(ModeWord() & 0xFFFFu, player_bits);
-  ScriptCommand* far = Command(534);
+  ScriptCommand* far = qt::NewCommand(534);
   qt::FieldAt<s32>(far, 12) = 25;  // past the areas: nothing
-  Run(far, agent);
+  qt::RunCommand(far, agent);
   QT_EXPECT_EQ((ModeWord() >> 16) & 31u, 3u);
-  Run(Command(647, {Keyword(639)}), agent);  // story area 17
-  Run(Command(647, {Keyword(635)}), agent);  // 12, lower: nothing
+  qt::RunCommand(qt::NewCommand(647, {Keyword(639)}), agent);  // story area 17
+  qt::RunCommand(qt::NewCommand(647, {Keyword(635)}), agent);  // 12, lower: nothing
   QT_EXPECT_EQ((ModeWord() >> 21) & 31u, 17u);
   qr::guest::PerceptionSwitch() = 0;
-  Run(Command(624), agent);
+  qt::RunCommand(qt::NewCommand(624), agent);
   QT_EXPECT_EQ(qr::guest::PerceptionSwitch(), 1);
 }
 
@@ -148,11 +142,11 @@ QT_TEST(TitlePerceptionCommands, KindsRoomAndTheNodeFlag) {
   Agent* agent = scene.s.agent;
   const u32 range = __builtin_bit_cast(u32, 3.0f);
   ScriptCommand* first =
-      Command(582, {Keyword(174), Token(101, range), Token(16, 9), Token(16, 11)});
+      qt::NewCommand(582, {Keyword(174), Token(101, range), Token(16, 9), Token(16, 11)});
   QT_EXPECT_EQ(qt::FieldAt<u32>(first, 12) & 7u, 1u);
   QT_EXPECT_BITS(qt::FieldAt<f32>(first, 48), 9.0f);
   QT_EXPECT_EQ(qt::FieldAt<u8>(first, 40), 2u);
-  Run(first, agent);
+  qt::RunCommand(first, agent);
   auto* set = GuestPointer<PerceptionSet>(agent->perception_set);
   QT_ASSERT_TRUE(set != nullptr);
   QT_EXPECT_EQ(set->entries[0], GuestAddress(first) + 12);
@@ -160,23 +154,23 @@ QT_TEST(TitlePerceptionCommands, KindsRoomAndTheNodeFlag) {
   QT_EXPECT_BITS(set->direction.w, 1.0f);
   QT_EXPECT_EQ(agent->prototype.flags & (1u << 22), 1u << 22);
   agent->prototype.flags = 0;
-  Run(Command(582, {Keyword(174)}), agent);  // the same kind: not added
+  qt::RunCommand(qt::NewCommand(582, {Keyword(174)}), agent);  // the same kind: not added
   QT_EXPECT_EQ(PerceptionCount(set), 1u);
   QT_EXPECT_EQ(agent->prototype.flags & (1u << 22), 1u << 22);
   const u32 kinds[] = {173, 175, 179};
-  for (u32 k : kinds) Run(Command(582, {Keyword(k)}), agent);
+  for (u32 k : kinds) qt::RunCommand(qt::NewCommand(582, {Keyword(k)}), agent);
   for (u32 kind = 4; kind < 8; ++kind) {
-    ScriptCommand* c = Command(582);
+    ScriptCommand* c = qt::NewCommand(582);
     qt::FieldAt<u32>(c, 12) = kind;  // kinds 4-7 have no keyword
-    Run(c, agent);
+    qt::RunCommand(c, agent);
   }
   QT_EXPECT_EQ(PerceptionCount(set), 8u);
   // A full set takes no ninth, whatever its kind (the set's kinds made alike here).
   for (u32 i = 0; i < 8; ++i) set->entries[i] = GuestAddress(first) + 12;
   agent->prototype.flags = 0;
-  ScriptCommand* ninth = Command(582);
+  ScriptCommand* ninth = qt::NewCommand(582);
   qt::FieldAt<u32>(ninth, 12) = 5;
-  Run(ninth, agent);
+  qt::RunCommand(ninth, agent);
   QT_EXPECT_EQ(PerceptionCount(set), 8u);
   QT_EXPECT_EQ(set->entries[7], GuestAddress(first) + 12);
   QT_EXPECT_EQ(agent->prototype.flags & (1u << 22), 1u << 22);
@@ -185,12 +179,12 @@ QT_TEST(TitlePerceptionCommands, KindsRoomAndTheNodeFlag) {
 QT_TEST(TitlePerceptionCommands, MotionFollowedOnceHeadTrackerReplaced) {
   Scene scene = NewScene(false);
   Agent* agent = scene.s.agent;
-  ScriptCommand* motion = Command(572, {Keyword(131), Token(166, 7)});
+  ScriptCommand* motion = qt::NewCommand(572, {Keyword(131), Token(166, 7)});
   QT_EXPECT_EQ(qt::FieldAt<u16>(motion, 12) & 31u, 1u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(motion, 16), 7u);
   for (u32 i = 0; i < 2; ++i) {
     agent->prototype.flags = 0x3F000u;
-    Run(motion, agent);
+    qt::RunCommand(motion, agent);
     QT_EXPECT_EQ(agent->prototype.flags, 0x07000u);
   }
   QT_EXPECT_EQ(qt::Calls("FollowMotionBlock"), 2u);
@@ -199,19 +193,19 @@ QT_TEST(TitlePerceptionCommands, MotionFollowedOnceHeadTrackerReplaced) {
 
   const u32 ninety = __builtin_bit_cast(u32, 90.0f);
   ScriptCommand* head =
-      Command(574, {Token(181, ninety), Token(183, ninety),
-                    Token(101, __builtin_bit_cast(u32, 2.0f)), Token(155, 3), Keyword(226)});
+      qt::NewCommand(574, {Token(181, ninety), Token(183, ninety),
+                           Token(101, __builtin_bit_cast(u32, 2.0f)), Token(155, 3), Keyword(226)});
   QT_EXPECT_EQ(qt::FieldAt<s32>(head, 24), 16384);
   QT_EXPECT_BITS(qt::FieldAt<f32>(head, 40), 1.0f);
   QT_EXPECT_EQ(qt::FieldAt<s32>(head, 32), 16384);
   QT_EXPECT_EQ(qt::FieldAt<u8>(head, 75), 0x0Au);
   QT_EXPECT_BITS(qt::FieldAt<f32>(head, 16), 4.0f);
   QT_EXPECT_EQ(qt::FieldAt<s32>(head, 80), 9);
-  Run(head, agent);
+  qt::RunCommand(head, agent);
   HeadTrackingController* first = agent->hearing;
   QT_ASSERT_TRUE(first != nullptr);
   QT_EXPECT_EQ(GuestAddress(first->settings), GuestAddress(head) + 12);
-  Run(head, agent);
+  qt::RunCommand(head, agent);
   QT_EXPECT_EQ(qt::Calls("CreateHeadTracking"), 2u);
   QT_EXPECT_EQ(qt::Calls("FreeHeadTracker"), 1u);
   QT_EXPECT_TRUE(agent->hearing != first);

@@ -31,14 +31,6 @@ using qt::Token;
 
 constexpr u32 kAllClasses = 0xFFFFFFFFu;
 
-template <u32 N>
-ScriptCommand* Command(u32 id, const ScriptToken (&tokens)[N]) {
-  return qt::NewCommand(id, tokens, N);
-}
-ScriptCommand* Command(u32 id) { return qt::NewCommand(id, nullptr, 0); }
-void Run(ScriptCommand* command, InstanceNodeType0* agent) {
-  qt::RunCommand(command, &agent->prototype.base);
-}
 u32 F(f32 v) { return __builtin_bit_cast(u32, v); }
 
 // A candidate of type `type` at `at` in the scene's chunk, with instance flag 0x08.
@@ -55,7 +47,7 @@ InstanceContext* Candidate(qt::SpatialScene& s, const Vector4& at, s16 type) {
 
 // RequestFocusCommand with the words +44 and +48, half-size 10 and every node class.
 ScriptCommand* Request(u32 word44, u32 word48, const s16* list_a = nullptr, u32 a = 0) {
-  ScriptCommand* c = Command(557);
+  ScriptCommand* c = qt::NewCommand(557);
   for (u32 i = 0; i < a; ++i) qt::FieldAt<s16>(c, 32 + 2 * i) = list_a[i];
   qt::FieldAt<u32>(c, 44) = word44 | (a << 16);
   qt::FieldAt<u32>(c, 48) = word48;
@@ -112,12 +104,12 @@ QT_TEST(TitleRequestFocus, ChoicesOfTheGatheredInstances) {
   for (const Case& c : cases) {
     ClearFocus(s.agent);
     if (c.focus != nullptr) SetFocusObject(s.agent, c.focus);
-    Run(Request(c.word44, c.word48, tens, c.listed), s.agent);
+    qt::RunCommand(Request(c.word44, c.word48, tens, c.listed), s.agent);
     if (s.agent->prototype.focus.instance != c.expected || (s.agent->prototype.flags & 3u) != 1u)
       QT_FAIL(c.label);
   }
   // At random among list A's: the draw's count is the matches'.
-  Run(Request(kRandom, 0, tens, 1), s.agent);
+  qt::RunCommand(Request(kRandom, 0, tens, 1), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, east);
 }
 
@@ -126,13 +118,14 @@ QT_TEST(TitleRequestFocus, SlotsClaimsHoldersAndNothingGathered) {
   InstanceContext* a = Candidate(s, Vector4{1, 0, 0, 1}, 10);
   InstanceContext* b = Candidate(s, Vector4{2, 0, 0, 1}, 10);
   // Claimed by the first request (also into agent reference 2), skipped by a claim filter of 2.
-  Run(Request(kNearest | kClaim | (1u << 30), 1), s.agent);
+  qt::RunCommand(Request(kNearest | kClaim | (1u << 30), 1), s.agent);
   QT_EXPECT_EQ(s.agent->agent_ref1, a);
   QT_EXPECT_EQ(s.agent->agent_ref2, a);
   QT_EXPECT_EQ(a->flags & 0x100u, 0x100u);
-  Run(Request(kNearest | (2u << 27), 2), s.agent);
+  qt::RunCommand(Request(kNearest | (2u << 27), 2), s.agent);
   QT_EXPECT_EQ(s.agent->agent_ref2, b);
-  Run(Request(kNearest | (1u << 27), 3), s.agent);  // only claimed ones; slot 3 stores nothing
+  qt::RunCommand(Request(kNearest | (1u << 27), 3),
+                 s.agent);  // only claimed ones; slot 3 stores nothing
   QT_EXPECT_EQ(s.agent->agent_ref2, b);
   // List B: the holder of the matched candidate is stored.
   InstanceNodeType0* holder_node = qt::NewSpatialAgent(nullptr, Vector4{9, 9, 9, 1});
@@ -146,17 +139,17 @@ QT_TEST(TitleRequestFocus, SlotsClaimsHoldersAndNothingGathered) {
   qt::FieldAt<s16>(both, 32) = 30;
   qt::FieldAt<s16>(both, 40) = 20;
   qt::FieldAt<u32>(both, 44) |= 1u << 16;
-  Run(both, s.agent);
+  qt::RunCommand(both, s.agent);
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, holder);
   // Nothing gathered: slot 0 keeps its word and loses its kind; slots 1 and 2 are cleared.
   ScriptCommand* none = Request(0, 0);
   qt::FieldAt<u32>(none, 52) = 0;
-  Run(none, s.agent);
+  qt::RunCommand(none, s.agent);
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 0u);
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, holder);
   for (u32 slot = 1; slot <= 2; ++slot) {
     qt::FieldAt<u32>(none, 48) = slot;
-    Run(none, s.agent);
+    qt::RunCommand(none, s.agent);
   }
   QT_EXPECT_TRUE(s.agent->agent_ref1 == nullptr && s.agent->agent_ref2 == nullptr);
 }
@@ -166,7 +159,7 @@ QT_TEST(TitleRequestFocus, TokensShareTheListStorage) {
                                 Token(16, 5),  Token(123, 9), Token(2, F(1e-4f)), Keyword(526),
                                 Keyword(529),  Keyword(520),  Keyword(75),        Keyword(594),
                                 Token(6, 0x13)};
-  ScriptCommand* c = Command(557, tokens);
+  ScriptCommand* c = qt::NewCommand(557, tokens);
   QT_EXPECT_EQ(qt::FieldAt<s16>(c, 40), 9);  // list B's first id over list A's fifth
   QT_EXPECT_EQ((qt::FieldAt<u32>(c, 44) >> 16) & 7u, 5u);
   QT_EXPECT_EQ((qt::FieldAt<u32>(c, 48) >> 3) & 3u, 1u);
@@ -181,17 +174,17 @@ QT_TEST(TitleRequestFocus, TokensShareTheListStorage) {
   // Eight appends wrap the 3-bit count to 0.
   const ScriptToken eight[] = {Token(16, 1), Token(16, 2), Token(16, 3), Token(16, 4),
                                Token(16, 5), Token(16, 6), Token(16, 7), Token(16, 8)};
-  QT_EXPECT_EQ((qt::FieldAt<u32>(Command(557, eight), 44) >> 16) & 7u, 0u);
+  QT_EXPECT_EQ((qt::FieldAt<u32>(qt::NewCommand(557, eight), 44) >> 16) & 7u, 0u);
 }
 
 QT_TEST(TitleFocusCommands, RayCastFocusPoint) {
   qt::SpatialScene s = qt::NewSpatialScene(Vector4{50, 0, 0, 1});
   qt::AddWorldBox(s.chunk, Vector4{-1, -1, 4, 1}, Vector4{1, 1, 6, 1}, 64);
-  ScriptCommand* still = Command(525, {Token(0, F(1e-5f)), Token(2, F(-4e-5f))});
+  ScriptCommand* still = qt::NewCommand(525, {Token(0, F(1e-5f)), Token(2, F(-4e-5f))});
   ClearFocus(s.agent);
-  Run(still, s.agent);
+  qt::RunCommand(still, s.agent);
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 0u);
-  Run(Command(525, {Token(2, F(10.0f)), Token(60, F(1.0f))}), s.agent);
+  qt::RunCommand(qt::NewCommand(525, {Token(2, F(10.0f)), Token(60, F(1.0f))}), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 2u);
   QT_EXPECT_NEAR(s.agent->prototype.focus.position.z, 5.0f, 1e-5f);  // hit at 4, one further out
   QT_EXPECT_NEAR(s.agent->prototype.focus.position.x, 0.0f, 1e-6f);
@@ -202,30 +195,30 @@ QT_TEST(TitleFocusCommands, NearestPointSwitchesAndPlayerCommands) {
   InstanceContext* player = qt::Instance(s.other);
   qt::SetActiveCharacter(player);
   qt::SetActivePlayer(player);
-  ScriptCommand* nearest = Command(575, {Token(6, 255)});
-  Run(nearest, s.agent);  // no route network: the player raised by 0.1 in z
+  ScriptCommand* nearest = qt::NewCommand(575, {Token(6, 255)});
+  qt::RunCommand(nearest, s.agent);  // no route network: the player raised by 0.1 in z
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 2u);
   QT_EXPECT_BITS(s.agent->prototype.focus.position.z, 0.1f);
   QT_EXPECT_BITS(s.agent->prototype.focus.position.x, 20.0f);
   const qt::RoutePointSpec points[] = {{25, 0, 0}, {200, 0, 0, 0, 4}, {21, 0, 0, 0, 16}};
   const qt::RouteLinkSpec links[] = {{0, 1}};
   NewRoutes(s, points, links);
-  Run(nearest, s.agent);
+  qt::RunCommand(nearest, s.agent);
   QT_EXPECT_BITS(s.agent->prototype.focus.position.y, 0.5f);
   QT_EXPECT_BITS(s.agent->prototype.focus.position.x, 25.0f);
   // The focus switches: flag 0x400 set, 0x10 cleared; bits 8-9 without the agent records skipped.
   InstanceContext* focus = qt::Instance(s.other);
   focus->flags = 0x10u;
   SetFocusObject(s.agent, focus);
-  Run(Command(558, {Token(520, 0), Token(523, 1), Token(534, 0)}), s.agent);
+  qt::RunCommand(qt::NewCommand(558, {Token(520, 0), Token(523, 1), Token(534, 0)}), s.agent);
   QT_EXPECT_EQ(focus->flags, 0x400u);
   // The player and the character commands.
   ClearFocus(s.agent);
-  Run(Command(556), s.agent);
+  qt::RunCommand(qt::NewCommand(556), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, player);
-  Run(Command(566), s.agent);
+  qt::RunCommand(qt::NewCommand(566), s.agent);
   QT_EXPECT_EQ(s.agent->agent_ref1, player);
-  Run(Command(567), s.agent);
+  qt::RunCommand(qt::NewCommand(567), s.agent);
   QT_EXPECT_BITS(s.agent->player_position.x, 20.0f);
   QT_EXPECT_EQ(s.agent->prototype.flags & (1u << 13), 1u << 13);
   u8* controller = GuestPointer<u8>(qr::guest::GameContext());
@@ -234,13 +227,13 @@ QT_TEST(TitleFocusCommands, NearestPointSwitchesAndPlayerCommands) {
   QT_EXPECT_EQ(TokenCharacter(564), 3u);
   QT_EXPECT_EQ(TokenCharacter(566), 6u);
   ClearFocus(s.agent);
-  Run(Command(576, {Token(569, 566)}), s.agent);  // index 6: none
+  qt::RunCommand(qt::NewCommand(576, {Token(569, 566)}), s.agent);  // index 6: none
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 0u);
   qt::SetReturn("AgentMayAct", 0);
-  Run(Command(576, {Token(569, 563)}), s.agent);
+  qt::RunCommand(qt::NewCommand(576, {Token(569, 563)}), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 0u);
   qt::SetReturn("AgentMayAct", 1);
-  Run(Command(576, {Token(569, 563)}), s.agent);
+  qt::RunCommand(qt::NewCommand(576, {Token(569, 563)}), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, focus);
 }
 
@@ -260,7 +253,7 @@ QT_TEST(TitleRouteCommands, ShortRouteByTheRouteGraph) {
   s.agent->key_path = path;
   const Vector4 goal{12, 0, 1, 1};
   qt::AnswerWith("ResolveTargetDesignator", 0, 0, &goal, sizeof(goal));
-  Run(Command(549, {Keyword(535)}), s.agent);
+  qt::RunCommand(qt::NewCommand(549, {Keyword(535)}), s.agent);
   QT_ASSERT_TRUE(path->route != nullptr);
   QT_EXPECT_EQ(path->route->count, 4u);
   QT_EXPECT_EQ(path->route->indices[0], 3u);
@@ -269,17 +262,17 @@ QT_TEST(TitleRouteCommands, ShortRouteByTheRouteGraph) {
   path->flags = kKeyPathWrapped;
   const Vector4 aside{12, 0, 2, 1};  // 2 from point 3, 1 from its edge
   qt::AnswerWith("ResolveTargetDesignator", 0, 0, &aside, sizeof(aside));
-  Run(Command(549, {Token(248, F(0.5f))}), s.agent);
+  qt::RunCommand(qt::NewCommand(549, {Token(248, F(0.5f))}), s.agent);
   QT_EXPECT_TRUE(path->route == nullptr);
   QT_EXPECT_EQ(path->flags & kKeyPathWrapped, 0u);
   // A required target flag (576: 0x0002) no point has: no route.
   qt::AnswerWith("ResolveTargetDesignator", 0, 0, &goal, sizeof(goal));
-  Run(Command(549, {Keyword(576)}), s.agent);
+  qt::RunCommand(qt::NewCommand(549, {Keyword(576)}), s.agent);
   QT_EXPECT_TRUE(path->route == nullptr);
   // Flag 0x0004 (575) makes point 3 the target even for a designated point at the start.
   const Vector4 origin{0, 0, 0, 1};
   qt::AnswerWith("ResolveTargetDesignator", 0, 0, &origin, sizeof(origin));
-  Run(Command(549, {Keyword(575)}), s.agent);
+  qt::RunCommand(qt::NewCommand(549, {Keyword(575)}), s.agent);
   QT_ASSERT_TRUE(path->route != nullptr);
   QT_EXPECT_EQ(path->route->indices[0], 3u);
 }
@@ -313,18 +306,18 @@ QT_TEST(TitleRouteCommands, KeyNearestPlayerAndPointFlags) {
   for (const Case& c : cases) {
     path->key = static_cast<u8>(c.current);
     ScriptCommand* command =
-        c.again ? Command(524, {Token(90, c.first), Token(91, c.last), Keyword(594)})
-                : Command(524, {Token(90, c.first), Token(91, c.last)});
+        c.again ? qt::NewCommand(524, {Token(90, c.first), Token(91, c.last), Keyword(594)})
+                : qt::NewCommand(524, {Token(90, c.first), Token(91, c.last)});
     if (c.radius != 0) qt::FieldAt<f32>(command, 12) = c.radius * c.radius;
-    Run(command, s.agent);
+    qt::RunCommand(command, s.agent);
     if (path->key != c.expected) QT_FAIL(c.label);
   }
   const qt::RoutePointSpec points[] = {{0, 0, 1, 1, 0x6}, {9, 0, 0, 1}};
   const qt::RouteLinkSpec links[] = {{0, 1}};
   Routes r = NewRoutes(s, points, links);
-  Run(Command(573, {Token(175, 1), Token(176, 1), Token(177, 1)}), s.agent);
+  qt::RunCommand(qt::NewCommand(573, {Token(175, 1), Token(176, 1), Token(177, 1)}), s.agent);
   const RoutePoint* point = GuestPointer<RoutePoint>(GuestPointer<u32>(r.network->points)[0]);
   QT_EXPECT_EQ(point->point_flags, 0x1u);
-  Run(Command(573, {Token(175, 0), Token(176, 0)}), s.agent);
+  qt::RunCommand(qt::NewCommand(573, {Token(175, 0), Token(176, 0)}), s.agent);
   QT_EXPECT_EQ(point->point_flags, 0x2u);
 }

@@ -25,15 +25,6 @@ using qt::Token;
 u32 Class6(GameNode*) { return 6; }
 u32 Class16(GameNode*) { return 16; }
 
-template <u32 N>
-ScriptCommand* Command(u32 id, const ScriptToken (&tokens)[N]) {
-  return qt::NewCommand(id, tokens, N);
-}
-ScriptCommand* Command(u32 id) { return qt::NewCommand(id, nullptr, 0); }
-void Run(ScriptCommand* command, InstanceNodeType0* agent) {
-  qt::RunCommand(command, &agent->prototype.base);
-}
-
 AttachmentNode* AddLinkedList(InstanceContext* owner) {
   auto* node = static_cast<AttachmentNode*>(qt::ZeroedRecord(sizeof(AttachmentNode)));
   qt::NewKitNode(node, sizeof(AttachmentNode), qt::DefaultNodeClass(16, &Class6).address());
@@ -91,14 +82,14 @@ QT_TEST(TitleLinkedCommands, FurnitureEventsAndDetach) {
   const u32 ids[] = {551, 552};
   for (u32 id : ids) {
     first->pending_messages = last->pending_messages = nullptr;
-    Run(Command(id), s.agent);
+    qt::RunCommand(qt::NewCommand(id), s.agent);
     if (first->pending_messages == nullptr || last->pending_messages == nullptr)
       QT_FAIL("an event not sent");
     if (plain->pending_messages != nullptr) QT_FAIL("an event to an instance without furniture");
   }
-  QT_EXPECT_EQ(qt::FieldAt<u32>(Command(553, {Token(18, 5)}), 12), 11u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(qt::NewCommand(553, {Token(18, 5)}), 12), 11u);
   qt::Instance(s.agent)->flags |= 0x80u;
-  Run(Command(554), s.agent);
+  qt::RunCommand(qt::NewCommand(554), s.agent);
   QT_EXPECT_EQ(qt::Instance(s.agent)->flags & 0x80u, 0u);
 }
 
@@ -129,7 +120,7 @@ QT_TEST(TitleLinkedCommands, NearestSpotSpreadOverClaimedSpots) {
       spots[k] = Link(list, &at, c.spots[k] == 'x' ? 0x100u : 0u);
     }
     s.agent->agent_ref1 = qt::Instance(s.other);
-    Run(Command(632, {Token(303, c.first), Token(302, c.last)}), s.agent);
+    qt::RunCommand(qt::NewCommand(632, {Token(303, c.first), Token(302, c.last)}), s.agent);
     InstanceContext* expected = c.chosen >= 0 ? spots[c.chosen] : nullptr;
     if (s.agent->agent_ref1 != expected) QT_FAIL(c.label);
     if (expected != nullptr && (expected->flags & 0x100u) == 0) QT_FAIL(c.label);
@@ -154,13 +145,13 @@ QT_TEST(TitleLinkedCommands, FocusOnTheLinkedObjectInView) {
   Link(list, &unflagged, 0u);  // may not take the focus
   InstanceContext* best = Link(list, &seen, 0x200u);
   Link(list, &far, 0x200u);  // farther from the player
-  Run(Command(637), s.agent);
+  qt::RunCommand(qt::NewCommand(637), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.focus.instance, best);
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 1u);
   // No camera: the focus is left as it was.
   qt::SetWorldCamera(nullptr, Matrix4x4{});
   s.agent->prototype.flags &= ~3u;
-  Run(Command(637), s.agent);
+  qt::RunCommand(qt::NewCommand(637), s.agent);
   QT_EXPECT_EQ(s.agent->prototype.flags & 3u, 0u);
   qr::guest::PlayableCharacter() = 0;
 }
