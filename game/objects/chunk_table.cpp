@@ -203,7 +203,7 @@ InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
   query.results = GuestAddress(results);
   query.capacity = kRoom;
   query.distance = 1e30f;
-  GatherChunkPlacements(chunk, 2, &query);
+  QueryChunkInstancesOfKinds(chunk, 2, &query);
   const u32 n = query.count < kRoom ? query.count : kRoom;
   InstanceContext* found = nullptr;
   for (u32 i = 0; i < n && found == nullptr; ++i) {

@@ -17,7 +17,6 @@
 #include "game/world/link_view_list.h"
 #include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
-#include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 #include "game/world/query_volume.h"
@@ -100,24 +99,6 @@ s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* 
   return 1;
 }
 
-// The placements of the chunk as the grid would give them: every context with a listed node in
-// the chunk's class lists, once, up to the query's room.
-u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query) {
-  qt::NeighbourCall("GatherChunkPlacements", 0, chunk, kind_mask, query);
-  if (chunk->node_lists == nullptr) return 0;
-  u32* results = GuestPointer<u32>(query->results);
-  const u16 before = query->count;
-  for (GameNode* head : chunk->node_lists->classes) {
-    for (GameNode* n = head; n != nullptr; n = n->next) {
-      const u32 c = GuestAddress(n->owner);
-      bool seen = c == 0;
-      for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == c;
-      if (!seen && query->count < query->capacity) results[query->count++] = c;
-    }
-  }
-  return static_cast<u32>(query->count - before);
-}
-
 void PlaceAtChunkLink(LinkView* link, InstanceContext* context) {
   qt::NeighbourCall("PlaceAtChunkLink", 0, link, context);
   RotateAndTranslate(context->place);
@@ -131,51 +112,6 @@ s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
   const s32 r = static_cast<s32>(qt::NeighbourCall("EnterChunkOfLink", fallback, link, context));
   if (r != 0 && link->chunk != nullptr) ChunkMoveContext(link->chunk, context);
   return r;
-}
-
-// Hits nothing unless the test answers (qt::AnswerWith can shorten the direction, argument 2).
-// A hit (the answer set for "RayCastChunk") with a query hits the instance answered for
-// "RayCastHitInstance" (none: the world), as the query's count and hit fields say.
-s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option, void* query, u32 mask) {
-  const s32 hit =
-      static_cast<s32>(qt::NeighbourCall("RayCastChunk", 0, chunk, origin, direction, option, query, mask));
-  if (hit != 0 && query != nullptr) {
-    auto* q = static_cast<PlacementQuery*>(query);
-    auto* instance = reinterpret_cast<InstanceContext*>(qt::NeighbourCall("RayCastHitInstance", 0, query));
-    if (instance != nullptr) {
-      q->count = 1;
-      q->hit = instance;
-    }
-  }
-  return hit;
-}
-
-void SetQuerySkip(PlacementQuery* query, InstanceContext* source) {
-  qt::NeighbourCall("SetQuerySkip", 0, query, source);
-  query->skipped[0] = GuestAddress(source);
-  query->skipped[1] = GuestAddress(source != nullptr ? source->attachment_parent : nullptr);
-}
-
-// The contexts of the chunk's node lists whose position lies inside the sphere (no scenery world
-// needed), the skipped ones left out.
-u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag) {
-  qt::NeighbourCall("GatherChunkInstances", 0, chunk, sphere, scenery_world, query, flag);
-  if (chunk == nullptr || chunk->node_lists == nullptr) return 0;
-  u32* results = GuestPointer<u32>(query->results);
-  const u16 before = query->count;
-  for (GameNode* head : chunk->node_lists->classes) {
-    for (GameNode* n = head; n != nullptr; n = n->next) {
-      InstanceContext* c = n->owner;
-      if (c == nullptr || GuestAddress(c) == query->skipped[0] || GuestAddress(c) == query->skipped[1]) continue;
-      const Vector4& p = FUN_0019ab68(c->place)->position;
-      const f32 dx = p.x - sphere[0], dy = p.y - sphere[1], dz = p.z - sphere[2];
-      if (dx * dx + dy * dy + dz * dz > sphere[3] * sphere[3]) continue;
-      bool seen = false;
-      for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == GuestAddress(c);
-      if (!seen && query->count < query->capacity) results[query->count++] = GuestAddress(c);
-    }
-  }
-  return static_cast<u32>(query->count - before);
 }
 
 // Recorded; the point is moved by the link's translation row, so tests see that it was carried.
@@ -435,33 +371,7 @@ void DrawShadows(ChunkData* chunk, const Matrix4x4* camera, const Matrix4x4* fru
   qt::NeighbourCall("DrawShadows", 0, chunk, camera, frustum);
 }
 
-// Set up as the box volume's contract gives it: the corners (when both are given), then the centre,
-// the half extents and the bounding radius from them.
-void SetBox(BoxVolume* volume, const Vector4* minimum, const Vector4* maximum) {
-  qt::NeighbourCall("SetBox", 0, volume, minimum, maximum);
-  if (minimum != nullptr && maximum != nullptr) {
-    volume->min = *minimum;
-    volume->max = *maximum;
-  }
-  const Vector4 &lo = volume->min, &hi = volume->max;
-  Vector4& c = volume->base.sphere;
-  c = Vector4{(hi.x + lo.x) * 0.5f, (hi.y + lo.y) * 0.5f, (hi.z + lo.z) * 0.5f, 0.0f};
-  volume->half = Vector4{c.x - lo.x, c.y - lo.y, c.z - lo.z, 0.0f};
-  const Vector4& h = volume->half;
-  c.w = gm::Sqrt((h.x * h.x + h.y * h.y) + h.z * h.z);
-}
-
-// Recorded with the box, the point and the plane's address; the plane is left as it was.
-void BoxFacePlane(const void* box, const Vector4* point, Vector4* plane) {
-  qt::NeighbourCall("BoxFacePlane", 0, box, point, plane);
-}
-
 // ---- the re-homing of moved instances ----
-
-ChunkData* UpdateCollisionCell(CollisionInformation* info, InstanceContext* instance) {
-  const u32 chunk = GuestAddress(instance->chunk);
-  return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("UpdateCollisionCell", chunk, info, instance)));
-}
 
 ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
   const u32 chunk = GuestAddress(instance->chunk);
@@ -505,4 +415,9 @@ u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector) {
 SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m) {
   const u64 cell = qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m);
   return GuestPointer<SceneryCell>(static_cast<u32>(cell));
+}
+// Answers 1 (the box is still held) unless the test answers otherwise.
+s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 tolerance) {
+  return static_cast<s32>(
+      qt::NeighbourCall("CellHoldsBox", 1, cell, min, max, __builtin_bit_cast(u32, tolerance)));
 }
