@@ -89,4 +89,13 @@ inline PlacementQuery NewQuery(u32* results, u16 capacity) {
   return q;
 }
 
+// Whether the query's results hold the instance.
+inline bool Holds(const PlacementQuery& q, const InstanceContext* c) {
+  const u32* r = GuestPointer<const u32>(q.results);
+  for (u32 i = 0; i < q.count; ++i) {
+    if (r[i] == GuestAddress(c)) return true;
+  }
+  return false;
+}
+
 }  // namespace wt
