@@ -203,6 +203,8 @@ InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
   query.results = GuestAddress(results);
   query.capacity = kRoom;
   query.distance = 1e30f;
+  // Without the all-bits rule a query that requires nothing takes nothing: every placement counts.
+  query.words_12[kQueryFlags] = kQueryRequireAll;
   QueryChunkInstancesOfKinds(chunk, 2, &query);
   const u32 n = query.count < kRoom ? query.count : kRoom;
   InstanceContext* found = nullptr;

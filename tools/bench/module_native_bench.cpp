@@ -1,8 +1,8 @@
 // Module code against native code, in one run: the same workloads (the heap mix of
 // tools/bench/module/heap_workload.cpp, the maths mix of maths_workload.cpp over the game-core
 // maths, the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix and
-// stream imports, and the route search, behaviour and chunk streaming workloads of their own
-// benchmarks) run as the game module and as the same sources built natively for this machine at
+// stream imports, and the route search, behaviour, chunk streaming and fast segment cast
+// workloads of their own benchmarks) run as the game module and as the same sources built natively for this machine at
 // the same optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The module reaches the host functions through its import entries; the native code calls the
 // same host functions directly (native_game.cpp), and its class tables are filled by the module's
@@ -29,12 +29,14 @@ void Z_gameZ_imports(void* instance);
 void Z_gameZ_route_searches(void* instance);
 void Z_gameZ_behaviour(void* instance);
 void Z_gameZ_chunk_streaming(void* instance);
+void Z_gameZ_fast_casts(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
 void qrnat_ImportsWorkload();
 void qrnat_RouteSearches();
 void qrnat_BehaviourWorkload();
 void qrnat_ChunkStreamingWorkload();
+void qrnat_FastCasts();
 void qrnat_QrInstallClassTables();
 }
 
@@ -49,6 +51,7 @@ void ModuleImports(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_imports); }
 void ModuleRouteSearches(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_route_searches); }
 void ModuleBehaviour(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_behaviour); }
 void ModuleChunkStreaming(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_chunk_streaming); }
+void ModuleFastCasts(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_fast_casts); }
 
 // A stored reference to code or to the code's own statics: a method word of a class table holds
 // a function-table index in the module and the native code's address in the native image (linked
@@ -100,12 +103,14 @@ const std::string& SameEndState() {
       ModuleRouteSearches(module);
       ModuleBehaviour(module);
       ModuleChunkStreaming(module);
+      ModuleFastCasts(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
       native.Run(&qrnat_ImportsWorkload);
       native.Run(&qrnat_RouteSearches);
       native.Run(&qrnat_BehaviourWorkload);
       native.Run(&qrnat_ChunkStreamingWorkload);
+      native.Run(&qrnat_FastCasts);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
@@ -149,11 +154,13 @@ void BM_Behaviour(benchmark::State& state) {
 void BM_ChunkStreaming(benchmark::State& state) {
   SideBySide(state, &ModuleChunkStreaming, &qrnat_ChunkStreamingWorkload, 16);
 }
+void BM_FastCast(benchmark::State& state) { SideBySide(state, &ModuleFastCasts, &qrnat_FastCasts); }
 BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FastCast)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

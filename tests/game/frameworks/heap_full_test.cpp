@@ -35,6 +35,10 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/core/math/matrix.h"
+#include "game/world/box_volume.h"
+#include "game/world/sphere_volume.h"
 
 namespace {
 
@@ -99,7 +103,11 @@ World NewWorld() {
   ChunkData* chunk = qt::NewTestChunk();
   w.noise_source = qt::NewContext(chunk, qt::NewRecordingNode(1));
   w.hearer = qt::NewContext(chunk, qt::NewRecordingNode(1));
-  w.hearer->place->position = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 near{2.0f, 0.0f, 0.0f, 1.0f};
+  w.hearer->place->MoveTo(&near);
+  qt::SortIntoChunk(chunk, w.hearer);
+  qt::SortIntoChunk(chunk, w.noise_source);
+  qr::guest::SceneryWorld() = 1u << 1;  // the noise query's kind mask: node class 1
   InitTitleNodeClassOrder();
   w.walked = qt::NewTestChunk()->node_lists;
   for (u32 i = 3; i-- > 0;) {
@@ -219,6 +227,21 @@ const Row kRows[] = {
        const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
        MakeNoise(w.noise_source, &at, 5.0f, 1.0f);
        return w.hearer->pending_messages == nullptr;
+     }},
+    {"BoxVolume::Clone makes no copy",
+     [](World&) {
+       BoxVolume box{};
+       box.base.table = qr::guest::kBoxVolumeMethods;
+       return BoxVolumeClone(&box) == nullptr;
+     }},
+    {"SphereVolume::TransformedCopy makes no copy",
+     [](World&) {
+       SphereVolume sphere;
+       const Vector4 centre{0.0f, 0.0f, 0.0f, 1.0f};
+       SphereVolumeConstruct(&sphere, &centre, 1.0f);
+       Matrix4x4 m;
+       InitIdentityMatrix(&m);
+       return SphereVolumeTransformedCopy(&sphere, &m) == nullptr;
      }},
     {"a node its walk cannot defer is taken off at once, the walk going on",
      [](World& w) {

@@ -1,7 +1,5 @@
-// The placement grids of the world's module tests: a synthetic level table written where the retail
-// one lies (keeping its invariants: levels 0-2 fill cells 0-767, level 3 sends everything to 768),
-// a chunk with a grid and a scenery root (the product's root class table), and instances sorted in
-// through the product's SortIntoCells.
+// The placement grids of the world's module tests, on the kit's world (game/testkit/world): a chunk
+// with a grid and a scenery root, instances placed and sorted in, and the callers' usual query.
 #pragma once
 
 #include "game/core/object_place.h"
@@ -11,6 +9,7 @@
 #include "game/loading/chunk_data.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/collision_information.h"
 #include "game/world/placement_grid.h"
 #include "game/world/placement_query.h"
@@ -18,16 +17,8 @@
 
 namespace wt {
 
-// Level 0: cells of 4, extents below 2, 8 x 8 cells; level 1: cells of 16, below 8, 8 x 8;
-// level 2: cells of 64, below 32, 16 x 16 of its 640; level 3: one cell.
-inline constexpr CellLevelTable kTestLevels = {
-    {4.0f, 16.0f, 64.0f, 1.0f}, {2.0f, 8.0f, 32.0f, 0.0f}, {8, 8, 16, 0},
-    {64, 64, 640, 0},           {7, 7, 15, 0}};
-
-inline void WriteLevels(const CellLevelTable& table = kTestLevels) {
-  memcpy(qr::guest::CellLevels(), &table, sizeof table);
-  InitCellBases(1, 0xFFFF);
-}
+using qt::kGridLevels;
+inline void WriteLevels(const CellLevelTable& table = kGridLevels) { qt::WriteGridLevels(table); }
 
 struct GridWorld {
   ChunkData* chunk;
@@ -36,15 +27,10 @@ struct GridWorld {
 };
 
 inline GridWorld NewGridWorld() {
-  WriteLevels();
   GridWorld w;
   w.chunk = qt::NewRecord<ChunkData>();
-  w.grid = qt::NewRecord<PlacementGrid>();
-  w.root = qt::NewRecord<SceneryRoot>();
-  w.root->node.tree.base.table = qr::guest::kSceneryRootMethods;
-  w.root->node.tree.base.chunk = w.chunk;
-  w.chunk->placement_grid = GuestAddress(w.grid);
-  w.chunk->scenery = GuestAddress(w.root);
+  w.grid = qt::GiveChunkGrid(w.chunk);
+  w.root = GuestPointer<SceneryRoot>(w.chunk->scenery);
   return w;
 }
 
@@ -89,13 +75,6 @@ inline PlacementQuery NewQuery(u32* results, u16 capacity) {
   return q;
 }
 
-// Whether the query's results hold the instance.
-inline bool Holds(const PlacementQuery& q, const InstanceContext* c) {
-  const u32* r = GuestPointer<const u32>(q.results);
-  for (u32 i = 0; i < q.count; ++i) {
-    if (r[i] == GuestAddress(c)) return true;
-  }
-  return false;
-}
+inline bool Holds(const PlacementQuery& q, const InstanceContext* c) { return qt::QueryHolds(q, c); }
 
 }  // namespace wt

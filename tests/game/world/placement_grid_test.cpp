@@ -181,7 +181,7 @@ QT_TEST(PlacementGrid, RehomingKeepsOrUpdatesTheChains) {
 QT_TEST(PlacementGrid, ABrokenLevelTableStaysInsideTheGrid) {
   const char* broken[] = {"counts past 768", "a level 3 that spreads", "rows past the level"};
   for (u32 k = 0; k < 3; ++k) {
-    CellLevelTable t = wt::kTestLevels;
+    CellLevelTable t = wt::kGridLevels;
     if (k == 0) t.cell_count[2] = 700;
     if (k == 1) t.mask[3] = 3, t.row_stride[3] = 64;
     if (k == 2) t.row_stride[0] = 100;
@@ -193,7 +193,7 @@ QT_TEST(PlacementGrid, ABrokenLevelTableStaysInsideTheGrid) {
     }
   }
   // Strides so large that one level alone would list more than the grid: the list stops at 769.
-  CellLevelTable wide = wt::kTestLevels;
+  CellLevelTable wide = wt::kGridLevels;
   wide.row_stride[0] = wide.row_stride[1] = wide.row_stride[2] = 40;
   wt::WriteLevels(wide);
   BoxVolume v;

@@ -15,16 +15,7 @@ namespace {
 
 constexpr u32 kWall = 0x10;  // the surface flag the casts below ask for
 
-void* Block(s32* handle, const void* bytes, u32 size) {
-  GetDiskNodeIndex(handle, GetDiskManager_(), size, 0, 0);
-  void* at = GetReadDiskDataPosition_(GetDiskManager_(), handle);
-  memcpy(at, bytes, size);
-  return at;
-}
-
-PackedTriangle Tri(u32 a, u32 b, u32 c, u32 surface) {
-  return u64{a} | (u64{b} << 18) | (u64{c} << 36) | (u64{surface} << 54);
-}
+PackedTriangle Tri(u32 a, u32 b, u32 c, u32 surface) { return qt::PackTriangle(a, b, c, surface); }
 
 CollisionNode Inner(Vector4 lo, Vector4 hi, s32 first, s32 second) {
   return CollisionNode{{lo.x, lo.y, lo.z}, first, {hi.x, hi.y, hi.z}, second};
@@ -41,29 +32,10 @@ u8* Bytes(u32 n) {
   return b;
 }
 
-struct Tree {
-  const CollisionNode* nodes;
-  u32 node_count;
-  const CollisionLeaf* leaves;
-  u32 leaf_count;
-  const PackedTriangle* triangles;
-  u32 triangle_count;
-  const Vector4* vertices;
-  u32 vertex_count;
-};
+using Tree = qt::CollisionTree;
 
 CollisionData* Build(const Tree& t) {
-  auto* data = qt::NewRecord<CollisionData>();
-  ConstructCollisionData(data);
-  data->node_count = t.node_count;
-  data->leaf_count = t.leaf_count;
-  data->triangle_count = t.triangle_count;
-  data->vertex_count = t.vertex_count;
-  Block(&data->nodes, t.nodes, sizeof(CollisionNode) * t.node_count);
-  Block(&data->leaves, t.leaves, sizeof(CollisionLeaf) * t.leaf_count);
-  Block(&data->triangles, t.triangles, sizeof(PackedTriangle) * t.triangle_count);
-  Block(&data->vertices, t.vertices, sizeof(Vector4) * t.vertex_count);
-  data->loaded = 1;
+  CollisionData* data = qt::NewCollisionTree(t);
   CollisionSurfaceAt(1)->flags = kWall;
   CollisionSurfaceAt(2)->flags = kWall;
   CollisionSurfaceAt(3)->flags = 0x20;

@@ -1,0 +1,150 @@
+// The kit's world: a synthetic placement-grid level table written where the retail one lies
+// (keeping its invariants: levels 0-2 fill cells 0-767, level 3 sends everything to cell 768),
+// chunks given a placement grid with a scenery root (the product's root class table) and static
+// collision built in disk-data blocks, and instances sorted into them through the product's own
+// SortIntoCells. Header only: every area that links the world's geometry can use it.
+#pragma once
+
+#include "game/core/disk_pool.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
+#include "game/testkit/builders.h"
+#include "game/world/collision_data.h"
+#include "game/world/collision_information.h"
+#include "game/world/collision_surface.h"
+#include "game/world/placement_grid.h"
+#include "game/world/placement_query.h"
+#include "game/world/scenery_cell.h"
+
+namespace qt {
+
+// Level 0: cells of 4, extents below 2, 8 x 8 cells; level 1: cells of 16, below 8, 8 x 8;
+// level 2: cells of 64, below 32, 16 x 16 of its 640; level 3: one cell.
+inline constexpr CellLevelTable kGridLevels = {
+    {4.0f, 16.0f, 64.0f, 1.0f}, {2.0f, 8.0f, 32.0f, 0.0f}, {8, 8, 16, 0},
+    {64, 64, 640, 0},           {7, 7, 15, 0}};
+
+inline void WriteGridLevels(const CellLevelTable& table = kGridLevels) {
+  memcpy(qr::guest::CellLevels(), &table, sizeof table);
+  InitCellBases(1, 0xFFFF);
+}
+
+// The chunk's placement grid (made with the level table on first use) and, when it has none, a
+// scenery root holding nothing.
+inline PlacementGrid* GiveChunkGrid(ChunkData* chunk) {
+  if (chunk->placement_grid == 0) {
+    WriteGridLevels();
+    chunk->placement_grid = GuestAddress(NewRecord<PlacementGrid>());
+  }
+  if (chunk->scenery == 0) {
+    auto* root = NewRecord<SceneryRoot>();
+    root->node.tree.base.table = qr::guest::kSceneryRootMethods;
+    root->node.tree.base.chunk = chunk;
+    chunk->scenery = GuestAddress(root);
+  }
+  return GuestPointer<PlacementGrid>(chunk->placement_grid);
+}
+
+// The instance in the chunk (its chunk word) and sorted into its grid and scenery root.
+inline void SortIntoChunk(ChunkData* chunk, InstanceContext* c) {
+  PlacementGrid* grid = GiveChunkGrid(chunk);
+  c->chunk = chunk;
+  SortIntoCells(&c->collision, GuestPointer<SceneryRoot>(chunk->scenery), grid, c);
+}
+
+// A box hull between the corners (in the instance's frame) that the segment casts meet.
+inline void GiveBoxHull(InstanceContext* c, Vector4 lo, Vector4 hi) {
+  SetCollisionBox(&c->collision, &lo, &hi, 1, 1);
+}
+
+// A static collision tree of the given records, each array in its own disk-data block.
+struct CollisionTree {
+  const CollisionNode* nodes;
+  u32 node_count;
+  const CollisionLeaf* leaves;
+  u32 leaf_count;
+  const PackedTriangle* triangles;
+  u32 triangle_count;
+  const Vector4* vertices;
+  u32 vertex_count;
+};
+
+inline void CopyToDiskBlock(s32* handle, const void* bytes, u32 size) {
+  GetDiskNodeIndex(handle, GetDiskManager_(), size, 0, 0);
+  memcpy(GetReadDiskDataPosition_(GetDiskManager_(), handle), bytes, size);
+}
+
+inline CollisionData* NewCollisionTree(const CollisionTree& t) {
+  auto* data = NewRecord<CollisionData>();
+  ConstructCollisionData(data);
+  data->node_count = t.node_count;
+  data->leaf_count = t.leaf_count;
+  data->triangle_count = t.triangle_count;
+  data->vertex_count = t.vertex_count;
+  CopyToDiskBlock(&data->nodes, t.nodes, sizeof(CollisionNode) * t.node_count);
+  CopyToDiskBlock(&data->leaves, t.leaves, sizeof(CollisionLeaf) * t.leaf_count);
+  CopyToDiskBlock(&data->triangles, t.triangles, sizeof(PackedTriangle) * t.triangle_count);
+  CopyToDiskBlock(&data->vertices, t.vertices, sizeof(Vector4) * t.vertex_count);
+  data->loaded = 1;
+  return data;
+}
+
+inline PackedTriangle PackTriangle(u32 a, u32 b, u32 c, u32 surface) {
+  return u64{a} | (u64{b} << 18) | (u64{c} << 36) | (u64{surface} << 54);
+}
+
+inline constexpr u32 kMostKitTriangles = 16;
+inline constexpr u32 kKitSurface = 1;  // the surface record the kit's triangles use
+
+// The chunk's static collision: one leaf of `count` triangles (three points each) of a surface
+// whose flags are `surface_flags`.
+inline CollisionData* GiveChunkTriangles(ChunkData* chunk, const Vector4* points, u32 count,
+                                         u32 surface_flags) {
+  if (count > kMostKitTriangles) count = kMostKitTriangles;
+  PackedTriangle triangles[kMostKitTriangles];
+  for (u32 k = 0; k < count; ++k) triangles[k] = PackTriangle(3 * k, 3 * k + 1, 3 * k + 2, kKitSurface);
+  const CollisionNode root{{0, 0, 0}, ~0, {0, 0, 0}, 0};
+  const CollisionLeaf leaf{static_cast<s32>(count), 0};
+  CollisionSurfaceAt(kKitSurface)->flags = surface_flags;
+  CollisionData* data = NewCollisionTree(CollisionTree{&root, 1, &leaf, 1, triangles, count, points, 3 * count});
+  chunk->collision_data = GuestAddress(data);
+  return data;
+}
+
+// Two triangles covering the square of half size `half` across the plane where the coordinate
+// `axis` (0 x, 1 y, 2 z) is `value`: a wall, a floor.
+inline CollisionData* GiveChunkPlane(ChunkData* chunk, u32 axis, f32 value, u32 surface_flags,
+                                     f32 half = 1000.0f) {
+  const f32 corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  const u32 order[6] = {0, 1, 2, 0, 2, 3};
+  Vector4 p[6];
+  for (u32 k = 0; k < 6; ++k) {
+    f32* v = &p[k].x;
+    const u32 u = (axis + 1) % 3, w = (axis + 2) % 3;
+    v[axis] = value;
+    v[u] = corners[order[k]][0];
+    v[w] = corners[order[k]][1];
+    p[k].w = 1.0f;
+  }
+  return GiveChunkTriangles(chunk, p, 2, surface_flags);
+}
+inline CollisionData* GiveChunkFloor(ChunkData* chunk, f32 y, u32 surface_flags) {
+  return GiveChunkPlane(chunk, 1, y, surface_flags);
+}
+inline CollisionData* GiveChunkWall(ChunkData* chunk, f32 x, u32 surface_flags) {
+  return GiveChunkPlane(chunk, 0, x, surface_flags);
+}
+
+// Whether the query's results hold the instance.
+inline bool QueryHolds(const PlacementQuery& q, const InstanceContext* c) {
+  const u32* r = GuestPointer<const u32>(q.results);
+  for (u32 i = 0; i < q.count; ++i) {
+    if (r[i] == GuestAddress(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace qt
