@@ -404,40 +404,35 @@ void LineBoxNoZeros(Vector4& p, const Vector4& d, const Vector4& e, f32* t, f32*
   }
 }
 
+// Eberly's one-zero case once the line is known to meet the face of axis a (at +e[a]) before the
+// face of axis b.
+void LineBoxOneZeroFace(s32 a, s32 b, Vector4& p, const Vector4& d, const Vector4& e, f32* t,
+                        f32* sum) {
+  const f32 qa = Axis(p, a) - Axis(e, a);
+  const f32 da = Axis(d, a), db = Axis(d, b);
+  Axis(p, a) = Axis(e, a);
+  const f32 rb = Axis(p, b) + Axis(e, b);
+  const f32 delta = db * qa - da * rb;
+  if (delta >= 0.0f) {
+    const f32 inv = 1.0f / (da * da + db * db);
+    *sum += delta * delta * inv;
+    Axis(p, b) = -Axis(e, b);
+    *t = -(da * qa + db * rb) * inv;
+  } else {
+    const f32 inv = 1.0f / da;
+    Axis(p, b) -= db * qa * inv;
+    *t = -qa * inv;
+  }
+}
+
 // Two direction components above 0 (i0, i1); i2 has none.
 void LineBoxOneZero(s32 i0, s32 i1, s32 i2, Vector4& p, const Vector4& d, const Vector4& e, f32* t,
                     f32* sum) {
   const f32 q0 = Axis(p, i0) - Axis(e, i0), q1 = Axis(p, i1) - Axis(e, i1);
-  const f32 d0 = Axis(d, i0), d1 = Axis(d, i1);
-  const f32 prod0 = d1 * q0, prod1 = d0 * q1;
-  if (prod0 >= prod1) {
-    Axis(p, i0) = Axis(e, i0);
-    const f32 r1 = Axis(p, i1) + Axis(e, i1);
-    const f32 delta = prod0 - d0 * r1;
-    if (delta >= 0.0f) {
-      const f32 inv = 1.0f / (d0 * d0 + d1 * d1);
-      *sum += delta * delta * inv;
-      Axis(p, i1) = -Axis(e, i1);
-      *t = -(d0 * q0 + d1 * r1) * inv;
-    } else {
-      const f32 inv = 1.0f / d0;
-      Axis(p, i1) -= prod0 * inv;
-      *t = -q0 * inv;
-    }
+  if (Axis(d, i1) * q0 >= Axis(d, i0) * q1) {
+    LineBoxOneZeroFace(i0, i1, p, d, e, t, sum);
   } else {
-    Axis(p, i1) = Axis(e, i1);
-    const f32 r0 = Axis(p, i0) + Axis(e, i0);
-    const f32 delta = prod1 - d1 * r0;
-    if (delta >= 0.0f) {
-      const f32 inv = 1.0f / (d0 * d0 + d1 * d1);
-      *sum += delta * delta * inv;
-      Axis(p, i0) = -Axis(e, i0);
-      *t = -(d0 * r0 + d1 * q1) * inv;
-    } else {
-      const f32 inv = 1.0f / d1;
-      Axis(p, i0) -= prod1 * inv;
-      *t = -q1 * inv;
-    }
+    LineBoxOneZeroFace(i1, i0, p, d, e, t, sum);
   }
   ClampAxis(e, p, i2, *sum);
 }
@@ -593,6 +588,9 @@ QR_RETAIL_PORT(0x001FF868, PointBoxDistanceSquared);
 QR_RETAIL_PORT(0x001FF6D0, SegmentBoxDistanceSquared);
 QR_RETAIL_PORT(0x001FF790, LocalSegmentBoxDistanceSquared);
 QR_RETAIL_PORT(0x001F7510, LineBoxDistanceSquared);
+QR_RETAIL_PORT(0x001F7D98, LineBoxNoZeros);
+QR_RETAIL_PORT(0x001F7EC8, LineBoxOneZero);
+QR_RETAIL_PORT(0x001F7778, LineThroughBoxFace);
 QR_RETAIL_PORT(0x001F8100, LineBoxTwoZeros);
 QR_RETAIL_PORT(0x001F8248, LineBoxThreeZeros);
 QR_RETAIL_PORT(0x001F6AD8, SetBox);

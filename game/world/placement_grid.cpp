@@ -147,7 +147,8 @@ void ListRemove(InstanceContext* member, InstanceContext** head, u32 previous, u
   const u32 after = LinkAt(member, next);
   if (before != 0) {
     LinkAt(GuestPointer<InstanceContext>(before), next) = after;
-  } else {
+  } else if (*head == member) {
+    // A member that is not first in this list never takes its head away.
     *head = GuestPointer<InstanceContext>(after);
   }
   if (after != 0) LinkAt(GuestPointer<InstanceContext>(after), previous) = before;

@@ -108,7 +108,8 @@ bool ValidChild(const CastArrays& a, s32 child) {
   return child >= 0 && static_cast<u32>(child) < a.data->node_count;
 }
 
-void FullNode(FullCast* c, s32 node, u32 depth) {
+// One subtree of the full cast: every child whose box the segment enters, first then second.
+void CheckCollisionRayCast(FullCast* c, s32 node, u32 depth) {
   if (c->budget == 0 || depth >= kMostCastDepth) return;
   c->budget -= 1;
   const CollisionNode& n = c->arrays.nodes[node];
@@ -122,12 +123,13 @@ void FullNode(FullCast* c, s32 node, u32 depth) {
     Vector4 entry;
     f32 fraction;
     if (CheckRayIsInsideVolume(NodeBox(c->arrays.nodes[child]), c->start, c->end, &entry, &fraction) == 1) {
-      FullNode(c, child, depth + 1);
+      CheckCollisionRayCast(c, child, depth + 1);
     }
   }
 }
 
-void FastNode(FastCast* c, s32 node, u32 depth) {
+// One subtree of the fast cast: every child whose box the segment crosses.
+void CheckCollisionRayCastFast(FastCast* c, s32 node, u32 depth) {
   if (c->budget == 0 || depth >= kMostCastDepth) return;
   c->budget -= 1;
   const CollisionNode& n = c->arrays.nodes[node];
@@ -138,7 +140,7 @@ void FastNode(FastCast* c, s32 node, u32 depth) {
   const s32 children[2] = {n.first, n.second};
   for (s32 child : children) {
     if (!ValidChild(c->arrays, child)) continue;
-    if (RayCrossesBox(NodeBox(c->arrays.nodes[child]), &c->start, &c->end) == 1) FastNode(c, child, depth + 1);
+    if (RayCrossesBox(NodeBox(c->arrays.nodes[child]), &c->start, &c->end) == 1) CheckCollisionRayCastFast(c, child, depth + 1);
   }
 }
 
@@ -276,14 +278,14 @@ s32 CheckCollision(CollisionData* data, const Vector4* start, const Vector4* end
   const bool readable = Resolve(data, &arrays);
   if (triangle != nullptr) {
     FullCast c{arrays, start, end, mask, readable ? data->node_count : 0, None(), point, triangle};
-    if (readable) FullNode(&c, 0, 0);
+    if (readable) CheckCollisionRayCast(&c, 0, 0);
     if (fraction != nullptr) *fraction = c.best;
     return c.best < None() ? 1 : 0;
   }
   if (!readable) return 0;
   FastCast c{arrays, *start, *end, mask, data->node_count, Vector4{0.0f, 0.0f, 0.0f, None()}};
   Platform::Math::SetRay(&c.start, &c.end);
-  FastNode(&c, 0, 0);
+  CheckCollisionRayCastFast(&c, 0, 0);
   if (!(c.ray.w < None())) return 0;
   if (point != nullptr) *point = Vector4{c.ray.x, c.ray.y, c.ray.z, 1.0f};
   if (fraction != nullptr) *fraction = c.ray.w;
@@ -409,6 +411,8 @@ s32 LineOfSight(ChunkData* chunk, const Vector4* start, Vector4* move, u32 mask,
 
 QR_RETAIL_PORT(0x0027FD40, CheckCollision);
 QR_RETAIL_PORT(0x00282730, GetCollisionCheck);
+QR_RETAIL_PORT(0x0027FB58, CheckCollisionRayCast);
+QR_RETAIL_PORT(0x0027FF80, CheckCollisionRayCastFast);
 QR_RETAIL_PORT(0x00280C28, CheckTriangleIntersection);
 QR_RETAIL_PORT(0x001F9C10, CheckRayIsInsideVolume);
 QR_RETAIL_PORT(0x001F97E8, RayCrossesBox);

@@ -176,6 +176,9 @@ QT_TEST(PlacementGrid, RehomingKeepsOrUpdatesTheChains) {
   qt::Answer("UpdateInstanceChunk", 0);
   QT_EXPECT_TRUE(UpdateCollisionCell(&c->collision, c) == nullptr);
   QT_EXPECT_EQ(orphan->instances, c);
+  // Taken off a list it is not in: the list keeps its head.
+  CellListRemove(&orphan->instances, wt::NewPlaced(P(0, 0, 0), P(1, 1, 1)));
+  QT_EXPECT_EQ(orphan->instances, c);
 }
 
 QT_TEST(PlacementGrid, ABrokenLevelTableStaysInsideTheGrid) {

@@ -53,6 +53,23 @@ const CollisionNode kWallNodes[] = {Inner(P(0, 0, 0), P(0, 0, 0), 1, 2),
                                     LeafNode(1, P(7, -10, -10), P(9, 10, 20))};
 CollisionData* Walls() { return Build(Tree{kWallNodes, 3, kLeaves, 2, kTriangles, 3, kVertices, 8}); }
 
+// The walls' chunk with a placement grid holding one box-hulled instance, the crate, spanning
+// x 2.25 .. 2.75 (met at 0.45 of the segment from the origin to the first wall).
+wt::GridWorld WallsAndCrate() {
+  wt::GridWorld w = wt::NewGridWorld();
+  w.chunk->collision_data = GuestAddress(Walls());
+  InstanceContext* crate = wt::NewPlaced(P(2.5f, 0, 0), P(1, 1, 1));
+  qt::GiveBoxHull(crate, P(-0.25f, -1, -1), P(0.25f, 1, 1));
+  qt::SortIntoChunk(w.chunk, crate);
+  return w;
+}
+InstanceContext* Crate(const wt::GridWorld& w) {
+  for (InstanceContext* head : w.grid->heads) {
+    if (head != nullptr) return head;
+  }
+  return nullptr;
+}
+
 struct Cast {
   s32 answer;
   f32 fraction;
@@ -206,14 +223,8 @@ QT_TEST(SegmentCast, TreesThatLoopGoDeepOrNameWhatIsNotThere) {
 }
 
 QT_TEST(SegmentCast, StaticAndInstanceHitsCombine) {
-  wt::GridWorld w = wt::NewGridWorld();
-  w.chunk->collision_data = GuestAddress(Walls());
-  // A box-hulled instance spanning x 2.25 .. 2.75: at 0.5 of the line shortened to the wall.
-  InstanceContext* crate = wt::NewPlaced(P(2.5f, 0, 0), P(1, 1, 1));
-  const Vector4 lo = P(-0.25f, -1, -1), hi = P(0.25f, 1, 1);
-  SetCollisionBox(&crate->collision, &lo, &hi, 1, 1);
-  crate->chunk = w.chunk;
-  SortIntoCells(&crate->collision, w.root, w.grid, crate);
+  wt::GridWorld w = WallsAndCrate();
+  InstanceContext* crate = Crate(w);
   u32 found[4];
   PlacementQuery q = wt::NewQuery(found, 4);
   const Vector4 s = P(0, 0, 0), e = P(10, 0, 0);
@@ -243,13 +254,8 @@ QT_TEST(SegmentCast, StaticAndInstanceHitsCombine) {
 }
 
 QT_TEST(SegmentCast, LineOfSightShortensTheMove) {
-  wt::GridWorld w = wt::NewGridWorld();
-  w.chunk->collision_data = GuestAddress(Walls());
-  InstanceContext* crate = wt::NewPlaced(P(2.5f, 0, 0), P(1, 1, 1));
-  const Vector4 lo = P(-0.25f, -1, -1), hi = P(0.25f, 1, 1);
-  SetCollisionBox(&crate->collision, &lo, &hi, 1, 1);
-  crate->chunk = w.chunk;
-  SortIntoCells(&crate->collision, w.root, w.grid, crate);
+  wt::GridWorld w = WallsAndCrate();
+  InstanceContext* crate = Crate(w);
   u32 found[4];
   const Vector4 s = P(0, 0, 0);
   // The wall alone: shortened to x = 5.
