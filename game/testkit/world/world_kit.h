@@ -32,6 +32,20 @@ inline void WriteGridLevels(const CellLevelTable& table = kGridLevels) {
   InitCellBases(1, 0xFFFF);
 }
 
+inline SceneryCell* KitRootCellOf(SceneryCell*, InstanceContext*, const Matrix4x4*) { return nullptr; }
+
+// The scenery root's class table: the product's where the area links the scenery classes, else
+// one of the kit's whose CellOf finds no cell (the root holds every instance).
+inline u32 RootClassTable() {
+  const u32 product = qr::guest::kSceneryRootMethods;
+  if (*GuestPointer<u32>(product + cell_slot::kCellOf + 4) != 0) return product;
+  static u32 kit = 0;
+  if (kit == 0 || *GuestPointer<u32>(kit + cell_slot::kCellOf + 4) == 0) {
+    kit = ClassTable::New(36).Entry(cell_slot::kCellOf, &KitRootCellOf).address();
+  }
+  return kit;
+}
+
 // The chunk's placement grid (made with the level table on first use) and, when it has none, a
 // scenery root holding nothing.
 inline PlacementGrid* GiveChunkGrid(ChunkData* chunk) {
@@ -41,7 +55,7 @@ inline PlacementGrid* GiveChunkGrid(ChunkData* chunk) {
   }
   if (chunk->scenery == 0) {
     auto* root = NewRecord<SceneryRoot>();
-    root->node.tree.base.table = qr::guest::kSceneryRootMethods;
+    root->node.tree.base.table = RootClassTable();
     root->node.tree.base.chunk = chunk;
     chunk->scenery = GuestAddress(root);
   }

@@ -281,12 +281,18 @@ QT_TEST(BalancedCrate, FallingThroughAndOntoInstancesAndMovingUp) {
     qt::ObjectInstance other = Instance(5, 0, 13, o.context->chunk);
     if (c.lands_on_it) other.context->flags |= 1u << 10;
     other.context->flags |= kQueriedByRays;
+    qt::AddNodeToContext(other.context, &qt::NewRecordingNode(13)->base);  // the kind the crate meets
+    other.context->flags &= ~kContextDormant;  // awake: the casts pass over sleeping instances
     qt::GiveBoxHull(other.context, Vector4{-1, -0.2f, -1, 1}, Vector4{1, 0.2f, 1, 1});
     const u32 fall[2] = {0, __builtin_bit_cast(u32, -10.0f)};
     CrateFallWithSpeed(x, fall);
     o.context->place->position = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
     // Met by each frame's step: at 9.4 by the first (10 down to 9), at 8 by the second (9 to 7.5).
     const f32 heights[2] = {9.4f, 8.0f};
+    PlaceAt(other.context, Vector4{0.0f, heights[0], 0.0f, 1.0f});
+    QT_ASSERT_GE(other.context->collision.grid_cell, 0);
+    QT_ASSERT_GT(GetHullCount(&other.context->collision), 0);
+    QT_ASSERT_EQ(other.context->nodes.classes & 0x2000u, 0x2000u);
     for (f32 y : heights) {
       PlaceAt(other.context, Vector4{0.0f, y, 0.0f, 1.0f});
       CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);

@@ -234,6 +234,16 @@ QT_TEST(SegmentCast, StaticAndInstanceHitsCombine) {
   QT_EXPECT_LE(qt::UlpDistance(fraction, 0.225f), 1u);
   QT_EXPECT_LE(qt::UlpDistance(point.x, 2.25f), 1u);
   QT_EXPECT_EQ(q.hit, crate);
+  // An instance at half of the line shortened to a static hit at half: a quarter of the segment.
+  InstanceContext* half_way = wt::NewPlaced(P(2.5f, 0, 4), P(1, 1, 1));
+  qt::GiveBoxHull(half_way, P(0, -1, -1), P(0.5f, 1, 1));
+  qt::SortIntoChunk(w.chunk, half_way);
+  const Vector4 s4 = P(0, 0, 4), e4 = P(10, 0, 4);
+  q = wt::NewQuery(found, 4);
+  QT_EXPECT_EQ(FinishSegmentCast(w.chunk, &s4, &e4, 1, 0.5f, &q, 1, &fraction, &point, nullptr), 1);
+  QT_EXPECT_LE(qt::UlpDistance(fraction, 0.25f), 2u);  // rounding toward zero: within an ulp or two
+  QT_EXPECT_LE(qt::UlpDistance(point.x, 2.5f), 2u);
+  QT_EXPECT_EQ(q.hit, half_way);
   // A static hit at the start: 0, the instances not asked.
   q = wt::NewQuery(found, 4);
   QT_EXPECT_EQ(FinishSegmentCast(w.chunk, &s, &e, 1, 0.0f, &q, 1, &fraction, &point, nullptr), 1);
