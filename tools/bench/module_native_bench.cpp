@@ -116,8 +116,13 @@ const std::string& SameEndState() {
     const uint8_t* b = native.Guest(kCompareFrom);
     const size_t at = FirstDifference(a, b, MainMemory::kSize - kCompareFrom);
     if (at == 0) return std::string();
-    char line[128];
-    std::snprintf(line, sizeof line, "the module and the native build differ at guest 0x%zx", at);
+    char line[160];
+    uint32_t mw = 0, nw = 0;
+    std::memcpy(&mw, qr::GuestMemory() + (at & ~size_t(3)), 4);
+    std::memcpy(&nw, native.Guest(static_cast<uint32_t>(at & ~size_t(3))), 4);
+    std::snprintf(line, sizeof line,
+                  "the module and the native build differ at guest 0x%zx (words 0x%x and 0x%x)", at,
+                  mw, nw);
     return std::string(line);
   }();
   return verdict;

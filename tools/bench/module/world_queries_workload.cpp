@@ -5,6 +5,7 @@
 // way: box queries through the grid or by testing every instance with the same filter and box
 // test; segment casts down the tree (full and fast) or against every triangle with the same
 // triangle test.
+#include "game/core/class_table.h"
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -37,6 +38,11 @@ constexpr u32 kResultRoom = 256;
 constexpr CellLevelTable kLevels = {
     {16.0f, 64.0f, 256.0f, 1.0f}, {8.0f, 32.0f, 128.0f, 0.0f}, {16, 16, 16, 0},
     {256, 256, 256, 0},           {15, 15, 15, 0}};
+
+// The root's class table of the workload's own: its CellOf finds no cell, so every instance is
+// listed in the root (the scenery tree is not what is measured).
+ClassEntry g_root_table[36];
+SceneryCell* RootCellOf(SceneryCell*, InstanceContext*, const Matrix4x4*) { return nullptr; }
 
 u32 g_seed = 12345;
 f32 Random(f32 lo, f32 hi) {
@@ -79,7 +85,8 @@ void SetUpGrid(World* w) {
   w->chunk = static_cast<ChunkData*>(Zeroed(sizeof(ChunkData)));
   auto* grid = static_cast<PlacementGrid*>(Zeroed(sizeof(PlacementGrid)));
   auto* root = static_cast<SceneryRoot*>(Zeroed(sizeof(SceneryRoot)));
-  root->node.tree.base.table = qr::guest::kSceneryRootMethods;
+  FillClassSlot(ClassSlotFill{GuestAddress(g_root_table), cell_slot::kCellOf, 0, ClassMethod(&RootCellOf)});
+  root->node.tree.base.table = GuestAddress(g_root_table);
   root->node.tree.base.chunk = w->chunk;
   w->chunk->placement_grid = GuestAddress(grid);
   w->chunk->scenery = GuestAddress(root);
