@@ -96,6 +96,18 @@ QT_TEST(PlacementGrid, CellsFollowTruncatedColumnsAndWrap) {
   (void)w;
 }
 
+QT_TEST(PlacementGrid, AVolumesCellsComeLevelByLevelColumnsFirst) {
+  wt::WriteLevels();
+  BoxVolume v;
+  v.base.table = qr::guest::kBoxVolumeMethods;
+  const Vector4 lo = P(1, 0, 1), hi = P(5, 0, 5);  // widened by 2, 8 and 32 at the three levels
+  SetBox(&v, &lo, &hi);
+  s32 cells[kGridCells];
+  const s32 expected[] = {0, 8, 1, 9, 64, 128, kOversizeCell};
+  QT_ASSERT_EQ(CellsOfVolume(cells, &v), 7);
+  for (u32 i = 0; i < 7; ++i) QT_EXPECT_EQ(cells[i], expected[i]);
+}
+
 QT_TEST(PlacementGrid, SortingFillsBothListsOnce) {
   const wt::GridWorld w = wt::NewGridWorld();
   InstanceContext* a = wt::Sorted(w, P(1, 0, 1), P(0.5f, 0.5f, 0.5f));
