@@ -38,6 +38,10 @@
   VAR(CLibraryState, u32, 0x002EA3CCu)             /* guest pointer to the C library's state */ \
   VAR(MinimalStandardSeed, u32, 0x0030A458u)       /* seed word of the masked minimal-standard generator */ \
   BLOCK(DefaultBbox, 0x00323850u, 32)              /* (0, 0, 0, 1) then (1, 1, 1, 0) */ \
+  BLOCK(OgiNodeMethods, 0x002F67B8u, 80)           /* class table of the model node (ModelNode), to slot 9 */ \
+  VAR(ModelDistanceMargin, u16, 0x0030A838u)       /* squared distance a model is near within past its allowance */ \
+  VAR(ModelAnimationRange, u16, 0x0030A83Au)       /* excess distance from which a model is far */ \
+  VAR(ModelThrottleFactor, f32, 0x0030A83Cu)       /* 3 / (range + 1): excess distance to throttle shift */ \
   BLOCK(UnitAxes, 0x00323880u, 48)                 /* X, Y, Z unit axes, each with w = 1 */ \
   ARRAY(ClockSpeedScales, f32, 0x002E7340u, 8)     /* speed scale of clock j of every clock set */ \
   VAR(GameClockController, u32, 0x00309ACCu)       /* guest pointer to the game clock controller */ \
@@ -152,8 +156,14 @@
   BLOCK(NamedRecord1B0BMethods, 0x003035F0u, 16)   /* class tables of the named records 0x1B0B, 0x1B14, 0x1B16 */ \
   BLOCK(NamedRecord1B14Methods, 0x00304BC8u, 16) \
   BLOCK(NamedRecord1B16Methods, 0x003035D0u, 16) \
-  BLOCK(HullBodyMethods, 0x00305440u, 8)           /* class table of a hull body (first entry) */ \
-  BLOCK(SphereBodyMethods, 0x003054D8u, 8)         /* class table of a sphere body (first entry) */ \
+  BLOCK(HullBodyMethods, 0x00305440u, 152)         /* class table of a hull body, to slot 18 */ \
+  BLOCK(SphereBodyMethods, 0x003054D8u, 152)       /* class table of a sized body, to slot 18 */ \
+  BLOCK(DynamicBodyMethods, 0x00305570u, 152)      /* class table of DynamicBody, to slot 18 */ \
+  BLOCK(RigidBodyMethods, 0x00305608u, 128)        /* class table of RigidBody, to slot 15 */ \
+  BLOCK(SpringChainMethods, 0x002F5D30u, 16)       /* class table of SpringChain, to slot 1 */ \
+  BLOCK(SpringRigMethods, 0x002F5D48u, 32)         /* class table of SpringRig, to slot 3 */ \
+  BLOCK(SpringListBaseMethods, 0x002F5F28u, 16)    /* the base list class of SpringChain, to slot 1 */ \
+  BLOCK(SpringRigBaseMethods, 0x002F0280u, 32)     /* the base class of SpringRig, to slot 3 */ \
   VAR(PalDisplay, u8, 0x00309AECu)                 /* non-zero: 50 fields a second */ \
   VAR(GlobalClockSpeedScale, f32, 0x00309B64u)     /* above 0: seconds every frame lasts */ \
   VAR(TicksToTime, f32, 0x00309B7Cu)               /* clock units a second */ \
@@ -192,11 +202,14 @@
   VAR(ContextSlotTable, u32, 0x00309B8Cu)          /* guest pointer to the context slot table */ \
   VAR(GameState, u32, 0x00309AB8u)                 /* the run state: 1 running, 2 pause requested, 3 paused, 4 resume requested */ \
   BLOCK(ChunkList, 0x0030A8F8u, 8)                 /* the one list of loaded chunks */ \
+  VAR(FrameSeconds, f32, 0x0030A0A4u)             /* the rate commands' frame time, seconds */ \
   VAR(ChunkManager, u32, 0x0030A0A8u)              /* guest pointer to the chunk manager (script commands) */ \
   VAR(ChunkManagerForConditions, u32, 0x0030A0C8u) /* guest pointer to the chunk manager (script conditions) */ \
   VAR(ChunkManagerForLoading, u32, 0x0030A150u)    /* guest pointer to the chunk table its constructor made */ \
   VAR(RouteSearchMark, u32, 0x0030A10Cu)           /* the route code's search mark, 0 when the manager is made */ \
+  VAR(SightKindMask, u32, 0x0030A104u)             /* node kinds of the peek rays and ground probes, 0x252000 */ \
   VAR(MiniBigBoi, u32, 0x0030A110u)                /* guest pointer to the chunk manager's route-network object */ \
+  VAR(VisibilityKindMask, u32, 0x0030A118u)        /* node kinds of the visibility rays and overlaps, 0x5A010 */ \
   VAR(GameResourcesManager, u32, 0x0030A14Cu)      /* guest pointer to the instance factory */ \
   BLOCK(ChunkFlagStoreMethods, 0x003041C0u, 48)    /* class table of ChunkFlagStore, to slot 5 */ \
   BLOCK(SavedChunkFlagStoreMethods, 0x002F5058u, 64) /* class table of SavedChunkFlagStore, to slot 7 */ \

@@ -243,10 +243,10 @@ bool DeterministicProfile::ApplyNamed(const char* name, Config& config) {
   return false;
 }
 
-ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Config& config) const {
-  Result r;
-  config = Config();
+namespace {
 
+// What the command line asks of the settings' layers, beside what it sets at once.
+struct CommandLineLayers {
   std::string config_file;
   bool have_config_file = false;
   std::vector<std::string> set_blobs;
@@ -254,7 +254,12 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
   bool have_profile = false;
   std::string log_level;
   bool have_log_level = false;
+};
 
+// The options, in order: flags and values go into the result and the configuration, the layers'
+// options into `l`; the first fault stops the reading with r.error set.
+void ReadOptions(int argc, const char* const* argv, Config& config, ConfigLoader::Result& r,
+                 CommandLineLayers& l) {
   for (int i = 1; i < argc && r.error.empty(); ++i) {
     const std::string arg = argv[i] != nullptr ? argv[i] : "";
     // Takes the option's value; false (with the error set) when it is the last argument.
@@ -297,13 +302,13 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
     } else if (arg == "--harness-window") {
       r.harness_window = true;
     } else if (arg == "--config") {
-      if (value(&config_file)) have_config_file = true;
+      if (value(&l.config_file)) l.have_config_file = true;
       r.run_from_command_line = true;
     } else if (arg == "--set") {
-      if (value(&v)) set_blobs.push_back(v);
+      if (value(&v)) l.set_blobs.push_back(v);
       r.run_from_command_line = true;
     } else if (arg == "--profile") {
-      if (value(&profile)) have_profile = true;
+      if (value(&l.profile)) l.have_profile = true;
       r.run_from_command_line = true;
     } else if (arg == "--harness-out") {
       value(&config.harness.out_dir);
@@ -340,7 +345,7 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
     } else if (arg == "--bench-report") {
       value(&r.bench_report);
     } else if (arg == "--log-level") {
-      if (value(&log_level)) have_log_level = true;
+      if (value(&l.log_level)) l.have_log_level = true;
     } else if (arg == "--vu1-library") {
       if (value(&v)) {
         if (v == "none") {
@@ -375,59 +380,60 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
       r.error = "unknown option '" + arg + "'";
     }
   }
-  if (!r.error.empty()) return r;
-  if (r.version || r.help) {
-    r.ok = true;
-    return r;
-  }
+}
 
+// The layers over the defaults, in order: orvo.ini, display.ini, --config, each --set,
+// --log-level, --profile; then the start-up arm, the command line's paths again, the user-data
+// paths, the dependent defaults and degradations, and the validation.
+bool ApplyLayers(const ConfigLoader& loader, const CommandLineLayers& l, Config& config,
+                 ConfigLoader::Result& r) {
   const std::string cli_iso = config.paths.iso;
   const std::string cli_game_files = config.paths.game_files;
 
-  const std::string base =
-      !search_dir.empty() ? search_dir : (!user_data_root.empty() ? user_data_root : ".");
+  const std::string& folder = !loader.search_dir.empty() ? loader.search_dir : loader.user_data_root;
+  const std::string base = !folder.empty() ? folder : ".";
   bool existed = false;
-  if (!ApplyIniFile(base + "/orvo.ini", config, &r.error, &existed)) return r;
+  if (!ConfigLoader::ApplyIniFile(base + "/orvo.ini", config, &r.error, &existed)) return false;
   if (existed) r.sources.push_back("orvo.ini");
 
   if (r.display_ini.empty()) r.display_ini = base + "/display.ini";
-  if (ApplyDisplayIniFile(r.display_ini, config)) r.sources.push_back("display.ini");
+  if (ConfigLoader::ApplyDisplayIniFile(r.display_ini, config)) r.sources.push_back("display.ini");
 
-  if (have_config_file) {
+  if (l.have_config_file) {
     existed = false;
-    if (!ApplyIniFile(config_file, config, &r.error, &existed)) return r;
+    if (!ConfigLoader::ApplyIniFile(l.config_file, config, &r.error, &existed)) return false;
     if (!existed) {
-      r.error = "--config " + config_file + ": cannot open";
-      return r;
+      r.error = "--config " + l.config_file + ": cannot open";
+      return false;
     }
-    r.sources.push_back(config_file);
+    r.sources.push_back(l.config_file);
   }
 
   bool latency_pinned = false;
-  for (const std::string& blob : set_blobs) {
-    if (!ApplySetBlob(blob, config, &r.error, &latency_pinned)) return r;
+  for (const std::string& blob : l.set_blobs) {
+    if (!ConfigLoader::ApplySetBlob(blob, config, &r.error, &latency_pinned)) return false;
     r.sources.push_back("--set " + blob);
   }
 
-  if (have_log_level && !config.Set("dev.log_level", log_level, &r.error)) return r;
+  if (l.have_log_level && !config.Set("dev.log_level", l.log_level, &r.error)) return false;
 
   const bool native_before_profile = config.hle.startup == Startup::kNative;
 
-  if (have_profile) {
-    if (!DeterministicProfile::ApplyNamed(profile.c_str(), config)) {
-      r.error = "unknown profile '" + profile + "' (default | deterministic)";
-      return r;
+  if (l.have_profile) {
+    if (!DeterministicProfile::ApplyNamed(l.profile.c_str(), config)) {
+      r.error = "unknown profile '" + l.profile + "' (default | deterministic)";
+      return false;
     }
     latency_pinned = true;
-    r.sources.push_back("--profile " + profile);
+    r.sources.push_back("--profile " + l.profile);
   }
 
-  if (!has_retained_startup) {
+  if (!loader.has_retained_startup) {
     if (!native_before_profile) {
       r.error =
           "hle.startup=retained: the retained (IOP-booting) startup arm is not compiled into this "
           "service-only binary (orvorun); the oracle binary orvorun_oracle carries it";
-      return r;
+      return false;
     }
     if (config.hle.startup == Startup::kRetained) {
       config.hle.startup = Startup::kNative;
@@ -440,13 +446,13 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
   if (!cli_iso.empty()) config.paths.iso = cli_iso;
   if (!cli_game_files.empty()) config.paths.game_files = cli_game_files;
 
-  const std::string root = ResolveUserPaths(config, user_data_root);
+  const std::string root = ConfigLoader::ResolveUserPaths(config, loader.user_data_root);
   if (!root.empty()) r.sources.push_back("user_data " + root);
 
   ConfigValidator::ApplyDependentDefaults(config, latency_pinned);
   std::string reason;
   const std::vector<std::string> degraded =
-      ConfigValidator::DegradeDependents(config, has_retained_startup, &reason);
+      ConfigValidator::DegradeDependents(config, loader.has_retained_startup, &reason);
   r.notes.insert(r.notes.end(), degraded.begin(), degraded.end());
   if (!reason.empty()) {
     r.error = reason;
@@ -455,11 +461,14 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
       for (const std::string& note : degraded) r.error += " " + note + ";";
       r.error += "]";
     }
-    return r;
+    return false;
   }
-  if (!ConfigValidator::Validate(config, r.harness_window, &r.error)) return r;
+  return ConfigValidator::Validate(config, r.harness_window, &r.error);
+}
 
-  HarnessRequest req;
+// The runner's requests that are not settings, each named among the sources when given.
+ConfigLoader::HarnessRequest TakeHarnessRequest(ConfigLoader::Result& r) {
+  ConfigLoader::HarnessRequest req;
   req.vu1_library_none = r.vu1_library_none;
   req.vu1_miss_cases = r.vu1_miss_cases;
   req.watch_words = r.watch_words;
@@ -468,7 +477,6 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
   req.vu0_trace = r.vu0_trace;
   req.dump_frames = r.dump_frames;
   req.dump_textures = r.dump_textures;
-  request_ = req;
   if (r.vu1_library_none) r.sources.push_back("--vu1-library none");
   if (!r.vu1_miss_cases.empty()) r.sources.push_back("--vu1-miss-cases " + r.vu1_miss_cases);
   if (!r.watch_words.empty()) r.sources.push_back("--watch-word " + r.watch_words);
@@ -482,6 +490,23 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
   if (!r.dump_frames.empty()) r.sources.push_back("--dump-frames " + r.dump_frames);
   if (!r.dump_textures.empty()) r.sources.push_back("--dump-textures " + r.dump_textures);
 
+  return req;
+}
+
+}  // namespace
+
+ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Config& config) const {
+  Result r;
+  config = Config();
+  CommandLineLayers layers;
+  ReadOptions(argc, argv, config, r, layers);
+  if (!r.error.empty()) return r;
+  if (r.version || r.help) {
+    r.ok = true;
+    return r;
+  }
+  if (!ApplyLayers(*this, layers, config, r)) return r;
+  request_ = TakeHarnessRequest(r);
   r.ok = true;
   return r;
 }

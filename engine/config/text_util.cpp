@@ -19,14 +19,6 @@ bool EqualsNoCase(std::string_view a, const char* b) {
   return a.size() == n && host::StrNCaseCmp(a.data(), b, n) == 0;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/ascii_case.h"
+
 namespace orvo::config_text {
 
 // Largest settings file that is read. Settings files are outside input; a bigger file is refused
@@ -18,7 +20,7 @@ inline constexpr size_t kMaxSettingsFileBytes = 4u << 20;
 bool EqualsNoCase(std::string_view a, const char* b);
 
 // ASCII letters lower-cased; every other byte kept.
-std::string Lower(std::string_view s);
+using ascii::Lower;
 
 // Trims space, tab, carriage return and line feed at both ends.
 std::string_view Trim(std::string_view s);

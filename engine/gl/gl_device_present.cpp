@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 
+#include "engine/base/failure.h"
 #include "engine/base/notice.h"
 #include "engine/gl/gl_api.h"
 #include "engine/gl/gl_device.h"
@@ -21,10 +22,7 @@ uint64_t NowNs() {
                       .count());
 }
 
-bool Fail(std::string* error, const char* text) {
-  if (error) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/base/ascii_case.h"
 #include "engine/platform/host.h"
 
 namespace orvo::orve {
@@ -30,8 +31,7 @@ bool PresentPacer::Parse(const char* text, Rate* out) {
   size_t n = 0;
   for (; text[n] != '\0'; ++n) {
     if (n >= 15) return false;
-    char c = text[n];
-    lowered[n] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    lowered[n] = ascii::Lower(text[n]);
   }
   for (uint8_t i = 0; i < 6; ++i) {
     if (std::strcmp(lowered, kRates[i].name) == 0) {

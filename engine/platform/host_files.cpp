@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/ascii_case.h"
 #include "engine/platform/host.h"
 
 namespace orvo::host {
@@ -125,13 +126,10 @@ int DirectorySync(const char* path) {
   return rc;
 }
 
-namespace {
-inline int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-}  // namespace
-
 int StrNCaseCmp(const char* a, const char* b, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    int ca = Lower(static_cast<unsigned char>(a[i])), cb = Lower(static_cast<unsigned char>(b[i]));
+    const int ca = static_cast<unsigned char>(ascii::Lower(a[i]));
+    const int cb = static_cast<unsigned char>(ascii::Lower(b[i]));
     if (ca != cb) return ca - cb;
     if (ca == 0) return 0;
   }

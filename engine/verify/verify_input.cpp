@@ -6,15 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/base/failure.h"
 #include "engine/verify/verify_host.h"
 
 namespace orvo::verify {
 namespace {
 
-bool SetError(std::string* error, const std::string& text) {
-  if (error != nullptr) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 
@@ -31,7 +29,7 @@ bool VerifyHost::OpenRecording(const Config& settings, std::string* error) {
     recording_.reset(std::fopen(pad_path_.c_str(), "wbx"));
   }
   if (recording_ != nullptr) return true;
-  return SetError(error, "cannot create input recording " + PadPath() +
+  return Fail(error, "cannot create input recording " + PadPath() +
                              " (an existing file is never overwritten)");
 }
 
@@ -47,10 +45,10 @@ bool VerifyHost::WriteInputLines(const std::vector<std::string>& lines, std::str
   for (const std::string& line : lines) {
     if (std::fwrite(line.data(), 1, line.size(), recording_.get()) != line.size() ||
         std::fputc('\n', recording_.get()) == EOF)
-      return SetError(error, "cannot write input recording");
+      return Fail(error, "cannot write input recording");
   }
   if (!lines.empty() && std::fflush(recording_.get()) != 0)
-    return SetError(error, "cannot flush input recording");
+    return Fail(error, "cannot flush input recording");
   lines_ += lines.size();
   meta_->Set("pad_record_lines", std::to_string(lines_));
   meta_->Set("pad_record_last", std::to_string(last_frame_));
@@ -61,18 +59,18 @@ bool VerifyHost::OnPadServe(uint32_t frame, uint16_t buttons, const uint8_t axes
                             std::string* error) {
   if (!armed_ || !record_input_ || finalized_) return true;
   std::lock_guard<std::mutex> lock(input_mutex_);
-  if (recording_ == nullptr) return SetError(error, "input recorder has no writable segment");
+  if (recording_ == nullptr) return Fail(error, "input recorder has no writable segment");
   if (!header_written_) {
     const std::string header =
         triage::InputLog::HeaderLine(frame, title_, triage::InputLog::Clock::kFrame) + "\n";
     if (std::fwrite(header.data(), 1, header.size(), recording_.get()) != header.size() ||
         std::fflush(recording_.get()) != 0)
-      return SetError(error, "cannot write input recording header");
+      return Fail(error, "cannot write input recording header");
     last_flush_frame_ = frame;
     header_written_ = true;
     meta_->Set("pad_record_start", std::to_string(frame));
   } else if (int32_t(frame) < int32_t(last_frame_)) {
-    return SetError(error,
+    return Fail(error,
                     "input recording clock moved backwards; start a new recording after loading a "
                     "state");
   }
@@ -102,14 +100,14 @@ bool VerifyHost::FlushInputLocked(std::string* error) {
 
 bool VerifyHost::BeginInputSegment(uint64_t restore_tick, std::string* error) {
   if (!armed_ || !record_input_ || finalized_)
-    return SetError(error, "No active input recorder to segment.");
+    return Fail(error, "No active input recorder to segment.");
   if (restore_tick > UINT32_MAX)
-    return SetError(error, "Restored input tick exceeds the recording grammar.");
+    return Fail(error, "Restored input tick exceeds the recording grammar.");
   File next;
   std::string name, path;
   uint64_t number = segments_;
   for (int tries = 0; tries < kSegmentNameBudget && next == nullptr; ++tries) {
-    if (number == UINT64_MAX) return SetError(error, "Input segment identity exhausted.");
+    if (number == UINT64_MAX) return Fail(error, "Input segment identity exhausted.");
     ++number;
     char text[40];
     std::snprintf(text, sizeof text, "input-%06llu.padlog", (unsigned long long)number);
@@ -118,14 +116,14 @@ bool VerifyHost::BeginInputSegment(uint64_t restore_tick, std::string* error) {
     errno = 0;
     next.reset(std::fopen(path.c_str(), "wbx"));
     if (next == nullptr && errno != EEXIST)
-      return SetError(error, "Cannot create input segment: " + path);
+      return Fail(error, "Cannot create input segment: " + path);
   }
   if (next == nullptr)
-    return SetError(error, "No unused input segment name within the reservation budget.");
+    return Fail(error, "No unused input segment name within the reservation budget.");
   const auto discard = [&](const std::string& why) {
     next.reset();
     std::remove(path.c_str());
-    return SetError(error, why);
+    return Fail(error, why);
   };
   if (std::fprintf(next.get(), "# restore_tick=%llu previous_segment=%s\n",
                    (unsigned long long)restore_tick, pad_path_.c_str()) < 0 ||

@@ -6,7 +6,9 @@
 
 struct InstanceNodeType0;
 
-// The game resource named by the agent's resource index (0 when it names none).
+// The game resource named by the agent's resource index (0 when it names none). Also known as
+// `ObjectNodeBase::OwnObject` (the node's own game object).
 u32 GetAgentExtraResource(InstanceNodeType0* agent);
 // The acoustic setting of the sound zone the listener stands in, else its chunk's; 0 when unset.
+// Also known as `ListenerVoiceKind` (the voice kind of sounds the listener hears).
 u32 GetListenerAcousticSetting();

@@ -7,6 +7,7 @@
 
 #include "game/platform/module.h"
 
+struct InstanceContext;
 struct InstanceNodeType0;
 struct ReferenceRecord;
 
@@ -74,3 +75,11 @@ static_assert(sizeof(HeadTrackingController) == 216);
 
 // Starts tracking on the agent (binds its head joints) unless it is already on or disabled.
 void StartHeadTracking(HeadTrackingController* controller, InstanceNodeType0* agent);
+// Marks tracking as stopping and relaxes the head joints.
+void StopHeadTracker(HeadTrackingController* controller);
+// Stops and frees the agent's head tracker (+268) and clears the word; nothing without one.
+void FreeHeadTracker(InstanceNodeType0* agent);
+// References `target` as the tracker's target and restarts tracking; with `second` it also becomes
+// the second target and `rate` is stored.
+void SetHeadTrackerTarget(HeadTrackingController* controller, InstanceContext* target,
+                          InstanceNodeType0* agent, u32 second, f32 rate);

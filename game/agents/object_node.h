@@ -53,3 +53,8 @@ inline s32 ObjectNodeMotionActive(GameNode* node) {
 inline void ObjectNodeRelease(GameNode* node, f32 speed, Vector4* direction) {
   CallClassTableAt<void>(node, 20, object_node_slot::kRelease, speed, direction);
 }
+
+// Notifies the suitable instances inside a box around the node's instance (its extent grown by
+// 0.5) through their notification entry; answers the last notified node's answer, or the number
+// found (0) when it notified none.
+s32 FUN_0022f018_n32(GameNode* node, f32 size);

@@ -6,10 +6,13 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/particle_set.h"
+#include "game/agents/perception_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
+#include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/platform/pending.h"
@@ -77,6 +80,13 @@ u32 GetListenerAcousticSetting() {
 QR_PENDING_STAND_IN(KeyPointPosition);
 bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
   QR_NOT_BUILT_YET(KeyPointPosition);
+  return false;
+}
+
+// No model has key points yet: no pose.
+QR_PENDING_STAND_IN(GetKeyPointPose);
+bool GetKeyPointPose(InstanceContext*, u32, Vector4*, Vector4*) {
+  QR_NOT_BUILT_YET(GetKeyPointPose);
   return false;
 }
 
@@ -164,3 +174,41 @@ QR_PENDING_STAND_IN(UpdateParticleSet);
 void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
+
+// No turning toward points yet: the instance keeps its rotation and the turn measures 0.
+QR_PENDING_STAND_IN(FUN_0022cac0_n32);
+f32 FUN_0022cac0_n32(InstanceContext*, const Vector4*, u32, f32, f32) {
+  QR_NOT_BUILT_YET(FUN_0022cac0_n32);
+  return 0.0f;
+}
+QR_PENDING_STAND_IN(FUN_0022d4f8_n32);
+f32 FUN_0022d4f8_n32(InstanceContext*, const Vector4*, f32, f32, f32) {
+  QR_NOT_BUILT_YET(FUN_0022d4f8_n32);
+  return 0.0f;
+}
+// The mover keeps its velocity; no queued motion starts.
+QR_PENDING_STAND_IN(StopNodeMovement);
+void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
+QR_PENDING_STAND_IN(StartQueuedMotion);
+void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
+// The head tracker and the perception set stay as they are.
+QR_PENDING_STAND_IN(StopHeadTracker);
+void StopHeadTracker(HeadTrackingController*) { QR_NOT_BUILT_YET(StopHeadTracker); }
+QR_PENDING_STAND_IN(FreeHeadTracker);
+void FreeHeadTracker(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreeHeadTracker); }
+QR_PENDING_STAND_IN(SetHeadTrackerTarget);
+void SetHeadTrackerTarget(HeadTrackingController*, InstanceContext*, InstanceNodeType0*, u32, f32) {
+  QR_NOT_BUILT_YET(SetHeadTrackerTarget);
+}
+QR_PENDING_STAND_IN(FreePerceptions);
+void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
+
+// No trajectory keeps a stuck-recovery track yet: nothing to reset.
+QR_PENDING_STAND_IN(FUN_0023a290);
+void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
+// No placement grid to search: nobody is notified.
+QR_PENDING_STAND_IN(FUN_0022f018_n32);
+s32 FUN_0022f018_n32(GameNode*, f32) {
+  QR_NOT_BUILT_YET(FUN_0022f018_n32);
+  return 0;
+}

@@ -6,5 +6,27 @@
 #include "game/platform/module.h"
 
 struct InstanceContext;
+struct InstanceNodeType0;
 
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend);
+
+// Turns the instance's forward axis toward `point` by `fraction` (at most 1), pitch included; a
+// non-zero `lean` tilts the up axis toward the target, else `world_up` keeps world up (set) or the
+// node's own up. Answers the turn measure, 1 - cos of the turn.
+// Also known as `OrientTowardsPoint`.
+f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
+                     f32 lean);
+// Turns the instance about the vertical toward the point's horizontal direction by `fraction` (at
+// most 1), banking by `bank_rate` within `bank_limit` degrees; nothing when already within a dot of
+// 0.99999 or the point is straight above or below. Answers the turn measure.
+// Also known as `TurnTowardsPoint`.
+f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
+                     f32 bank_limit);
+// Snaps Euler angle `axis` (0 x, 1 y, 2 z) of the instance's rotation to n x `step` radians, n the
+// truncation of (step / 2 + angle) / step; the quaternion is rebuilt and newer, and the instance
+// goes on the moved list even when nothing changed.
+void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis);
+// Stops the agent's mover and re-bases a dynamic body of its rigid-body record at its transform.
+void StopNodeMovement(InstanceNodeType0* agent);
+// Starts the agent's queued motion record (+288) on its trajectory unless that already runs it.
+void StartQueuedMotion(InstanceNodeType0* agent);

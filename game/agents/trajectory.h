@@ -38,3 +38,9 @@ static_assert(sizeof(TrajectoryPose) == 228);
 
 // The agent builder's packet record words.
 static_assert(offsetof(InstanceNodeType0, turn_record) == 252);
+
+struct Trajectory;
+
+// Puts an agent's trajectory back on its stuck-recovery track (turn state reset, heading again from
+// its context's clock and rotation). Also reached when a frozen physics body of the agent wakes.
+void FUN_0023a290(Trajectory* trajectory);

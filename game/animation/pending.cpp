@@ -2,9 +2,12 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
+#include "game/animation/joint_pose.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 
@@ -119,14 +122,66 @@ void StopAnimatorSlot(u32, s32, u32) { QR_NOT_BUILT_YET(StopAnimatorSlot); }
 QR_PENDING_STAND_IN(RegisterAgentTrack);
 void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }
 
-// No model node class yet: instances get no model node.
-QR_PENDING_STAND_IN(InitOgiNode);
-GameNode* InitOgiNode(void*) {
-  QR_NOT_BUILT_YET(InitOgiNode);
-  return nullptr;
-}
 
 #include "game/animation/ogi_render.h"
 // The model is not drawn.
 QR_PENDING_STAND_IN(SetupOGIRender);
 void SetupOGIRender(u32, const Matrix4x4*, u32, u32, u32, u32) { QR_NOT_BUILT_YET(SetupOGIRender); }
+
+#include "game/animation/material_animation.h"
+#include "game/loading/stream.h"
+// No pass animates yet: a record is cleared and stays still. Its data's length is not known, so the
+// rest of the material's item is left unread (the stream at its end).
+QR_PENDING_STAND_IN(ClearMaterialAnimation);
+void ClearMaterialAnimation(MaterialAnimation* animation) {
+  QR_NOT_BUILT_YET(ClearMaterialAnimation);
+  memset(animation, 0, sizeof(MaterialAnimation));
+}
+QR_PENDING_STAND_IN(ReadMaterialAnimation);
+void ReadMaterialAnimation(MaterialAnimation*, Stream* stream) {
+  QR_NOT_BUILT_YET(ReadMaterialAnimation);
+  StreamSetEOF(stream);
+}
+QR_PENDING_STAND_IN(StepMaterialAnimation);
+void StepMaterialAnimation(MaterialAnimation*, f32) { QR_NOT_BUILT_YET(StepMaterialAnimation); }
+QR_PENDING_STAND_IN(RestartMaterialAnimation);
+void RestartMaterialAnimation(MaterialAnimation*) { QR_NOT_BUILT_YET(RestartMaterialAnimation); }
+
+// No skeleton is posed yet: joints are neither moved nor turned, found joints none, and a joint's
+// matrix is the identity.
+QR_PENDING_STAND_IN(TranslateJoint_n32);
+void TranslateJoint_n32(u32, const Vector4*, f32) { QR_NOT_BUILT_YET(TranslateJoint_n32); }
+QR_PENDING_STAND_IN(FUN_00298520);
+void FUN_00298520(u32, const Vector4*) { QR_NOT_BUILT_YET(FUN_00298520); }
+QR_PENDING_STAND_IN(CreateJointTransform);
+void CreateJointTransform(u32, u32, u32, Matrix4x4* out) {
+  QR_NOT_BUILT_YET(CreateJointTransform);
+  InitIdentityMatrix(out);
+}
+QR_PENDING_STAND_IN(FUN_002987f8);
+u32 FUN_002987f8(u32, u32, u32) {
+  QR_NOT_BUILT_YET(FUN_002987f8);
+  return 0;
+}
+// No animator evaluates yet: the joint matrices are never valid, nothing is held.
+QR_PENDING_STAND_IN(AnimateOgi);
+s32 AnimateOgi(u32, u32, TimeClock*, s32, u32) {
+  QR_NOT_BUILT_YET(AnimateOgi);
+  return 0;
+}
+QR_PENDING_STAND_IN(ReuseJointMatrices);
+s32 ReuseJointMatrices(u32, u32, s32, u32) {
+  QR_NOT_BUILT_YET(ReuseJointMatrices);
+  return 0;
+}
+QR_PENDING_STAND_IN(ForgetJointMatrices);
+s32 ForgetJointMatrices(u32) {
+  QR_NOT_BUILT_YET(ForgetJointMatrices);
+  return 0;
+}
+QR_PENDING_STAND_IN(ReleaseAnimatorOgi);
+void ReleaseAnimatorOgi(u32) { QR_NOT_BUILT_YET(ReleaseAnimatorOgi); }
+QR_PENDING_STAND_IN(SetAnimatorPlace);
+void SetAnimatorPlace(u32, ObjectPlace*) { QR_NOT_BUILT_YET(SetAnimatorPlace); }
+QR_PENDING_STAND_IN(DeleteOgiAnimator);
+void DeleteOgiAnimator(u32) { QR_NOT_BUILT_YET(DeleteOgiAnimator); }

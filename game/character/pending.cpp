@@ -2,6 +2,7 @@
 // empty blocks that hold no hull and no reference; a gun is freed.
 #include "game/character/character_aim.h"
 #include "game/character/character_parts.h"
+#include "game/character/surface_sound_part.h"
 #include "game/core/heap.h"
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
@@ -59,3 +60,20 @@ u32 FUN_0015f010(u32, u32) {
 }
 QR_PENDING_STAND_IN(FUN_0015efb8);
 void FUN_0015efb8(u32, u32) { QR_NOT_BUILT_YET(FUN_0015efb8); }
+
+// No character part exists yet: no instance, no sounds, no surface.
+QR_PENDING_STAND_IN(SurfacePartInstance);
+InstanceContext* SurfacePartInstance(CharacterSurfacePart*) {
+  QR_NOT_BUILT_YET(SurfacePartInstance);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(SurfacePartSoundId);
+u16 SurfacePartSoundId(CharacterSurfacePart*, u32) {
+  QR_NOT_BUILT_YET(SurfacePartSoundId);
+  return 0xFFFF;
+}
+QR_PENDING_STAND_IN(SurfacePartSurface);
+CollisionSurface* SurfacePartSurface(CharacterSurfacePart*) {
+  QR_NOT_BUILT_YET(SurfacePartSurface);
+  return nullptr;
+}

@@ -26,3 +26,6 @@ template <> s32 DeleteOldestGraphics<Skin>(DeletionQueue* ring);
 template <> s32 DeleteOldestGraphics<BlendSkin>(DeletionQueue* ring);
 template <> s32 DeleteOldestGraphics<Sky>(DeletionQueue* ring);
 template <> s32 DeleteOldestGraphics<Lod>(DeletionQueue* ring);
+
+// Empties the static material ring, then the static texture ring, oldest first.
+void FlushGraphicsQueues();

@@ -2,6 +2,8 @@
 // readers' destructors, as their retail class tables hold them.
 #include "game/graphics/graphics_items.h"
 
+#include "game/graphics/graphics_sections.h"
+
 #include "game/core/class_table.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
@@ -116,109 +118,192 @@ QR_RETAIL_PORT(0x001A6150, SkySectionReaderDestroy);
 
 namespace {
 
+constexpr u32 kAmountSlot = 16;       // class-table entry 2
+constexpr u32 kSectionTypeSlot = 24;  // class-table entry 3
+
 const ClassTableSlot kGraphicsSectionItemSlots[] = {
+    {owner_slot::kDestroy, 0, ClassMethod(&UnloadGraphics)},
+    {kAmountSlot, 0, ClassMethod(&GetSubSectionsAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&GraphicsItemSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&GraphicsItemCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetGraphicsSectionReader)},
     {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsItemSetCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(GraphicsSectionItem, qr::guest::kGraphicsSectionItemMethods,
                kGraphicsSectionItemSlots);
 
 const ClassTableSlot kGraphicsSectionReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyGraphicsSubsectionReader)}};
+    {source_slot::kDestroy, 0, ClassMethod(&DestroyGraphicsSubsectionReader)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadGraphicsSection)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(GraphicsSectionReader, qr::guest::kGraphicsSectionReaderMethods,
                kGraphicsSectionReaderSlots);
 
 const ClassTableSlot kTextureItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&TextureReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetTexturesAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&TextureReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&TextureReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetTextureItemSectionReader)},
     {kKindItemClearSlot, 0, ClassMethod(&TextureReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(TextureItem, qr::guest::kTextureItemMethods, kTextureItemSlots);
 const ClassTableSlot kTextureReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&TextureSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&TextureSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadTexture)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(TextureSectionReader, qr::guest::kTextureSectionReaderMethods, kTextureReaderSlots);
 
 const ClassTableSlot kMaterialItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&MaterialReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetSubSectionAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&MaterialReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&MaterialReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetMaterialsItemSectionReader)},
     {kKindItemClearSlot, 0, ClassMethod(&MaterialReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(MaterialItem, qr::guest::kMaterialItemMethods, kMaterialItemSlots);
 const ClassTableSlot kMaterialReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&MaterialSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&MaterialSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadMaterial)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(MaterialSectionReader, qr::guest::kMaterialSectionReaderMethods,
                kMaterialReaderSlots);
 
 const ClassTableSlot kModelItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&ModelReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetMaterialsItemsAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&ModelReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&ModelReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetGameModelReader)},
     {kKindItemClearSlot, 0, ClassMethod(&ModelReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(ModelItem, qr::guest::kModelsItemMethods, kModelItemSlots);
 const ClassTableSlot kModelReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&ModelSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&ModelSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadGameModel)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(ModelSectionReader, qr::guest::kModelSectionReaderMethods, kModelReaderSlots);
 
 const ClassTableSlot kRigidModelItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&RigidModelReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetRigidModelsAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&RigidModelReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&RigidModelReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetRigidModelsReader)},
     {kKindItemClearSlot, 0, ClassMethod(&RigidModelReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(RigidModelItem, qr::guest::kRigidModelItemMethods, kRigidModelItemSlots);
 const ClassTableSlot kRigidModelReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&RigidModelSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&RigidModelSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadRigidModel)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(RigidModelSectionReader, qr::guest::kRigidModelSectionReaderMethods,
                kRigidModelReaderSlots);
 
 const ClassTableSlot kSkinItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&SkinReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetSkinsAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&SkinReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&SkinReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSkinsSubSectionReader)},
     {kKindItemClearSlot, 0, ClassMethod(&SkinReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(SkinItem, qr::guest::kSkinItemMethods, kSkinItemSlots);
 const ClassTableSlot kSkinReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&SkinSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&SkinSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadGameSkin)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(SkinSectionReader, qr::guest::kSkinSectionReaderMethods, kSkinReaderSlots);
 
 const ClassTableSlot kBlendSkinItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&BlendSkinReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetBlendSkinsAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&BlendSkinReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&BlendSkinReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetBlendSkinSectionLoader)},
     {kKindItemClearSlot, 0, ClassMethod(&BlendSkinReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(BlendSkinItem, qr::guest::kBlendSkinItemMethods, kBlendSkinItemSlots);
 const ClassTableSlot kBlendSkinReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&BlendSkinSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&BlendSkinSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadBlendSkin)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(BlendSkinSectionReader, qr::guest::kBlendSkinSectionReaderMethods,
                kBlendSkinReaderSlots);
 
 const ClassTableSlot kMeshItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&MeshReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetRigidModels2Amount)},
+    {kSectionTypeSlot, 0, ClassMethod(&MeshReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&MeshReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetRigidModels2SectionReader)},
     {kKindItemClearSlot, 0, ClassMethod(&MeshReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(MeshItem, qr::guest::kRigidModel2ItemMethods, kMeshItemSlots);
 const ClassTableSlot kMeshReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&MeshSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&MeshSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadRigidModel2)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(MeshSectionReader, qr::guest::kRigidModel2SectionReaderMethods, kMeshReaderSlots);
 
 const ClassTableSlot kLodItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&LodReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetLodsAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&LodReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&LodReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetLodsSectionReader)},
     {kKindItemClearSlot, 0, ClassMethod(&LodReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(LodItem, qr::guest::kLodItemMethods, kLodItemSlots);
 const ClassTableSlot kLodReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&LodSectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&LodSectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadLOD)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(LodSectionReader, qr::guest::kLodSectionReaderMethods, kLodReaderSlots);
 
 const ClassTableSlot kSkyItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&SkyReaderDestroy)},
+    {kAmountSlot, 0, ClassMethod(&GetSkydomesAmount)},
+    {kSectionTypeSlot, 0, ClassMethod(&SkyReaderSectionType)},
     {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&SkyReaderCanRead)},
+    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSkydomeSectionReader)},
     {kKindItemClearSlot, 0, ClassMethod(&SkyReaderClear)},
+    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
+    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
 };
 QR_CLASS_TABLE(SkyItem, qr::guest::kSkydomeItemMethods, kSkyItemSlots);
 const ClassTableSlot kSkyReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&SkySectionReaderDestroy)}};
+    {source_slot::kDestroy, 0, ClassMethod(&SkySectionReaderDestroy)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&LoadSkydome)},
+    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+};
 QR_CLASS_TABLE(SkySectionReader, qr::guest::kSkydomeSectionReaderMethods, kSkyReaderSlots);
 
 }  // namespace

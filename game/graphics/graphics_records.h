@@ -23,19 +23,24 @@ struct GraphicsResourceHeader {
 };
 static_assert(sizeof(GraphicsResourceHeader) == 8);
 
+// From +12, the 96-byte texture header the host decodes (qr_gfx_texture_header).
 struct GameTexture {
   GraphicsResourceHeader header;
-  u32 word8;
+  u32 word8;  // the item's size word
   u16 half12;
   u16 half14;  // 2 when made
   u8 data16[80];
   s32 node;       // disk-data node of the texels, -1 none
-  u32 host_word;  // cleared when the texture is deleted
-  u32 word104;
+  u32 host_word;  // the host's answer to the texture's notice; cleared when it is deleted
+  u16 half104;
+  u16 half106;
 };
-static_assert(offsetof(GameTexture, node) == 96);
-static_assert(offsetof(GameTexture, host_word) == 100);
-static_assert(sizeof(GameTexture) == 108);
+inline constexpr u32 kTextureHeaderOffset = 12;
+inline constexpr u32 kTextureHeaderBytes = 96;
+static_assert(offsetof(GameTexture, node) == kTextureHeaderOffset + 84);
+static_assert(offsetof(GameTexture, host_word) == kTextureHeaderOffset + 88);
+static_assert(offsetof(GameTexture, half106) == kTextureHeaderOffset + 94);
+static_assert(sizeof(GameTexture) == kTextureHeaderOffset + kTextureHeaderBytes);
 
 struct Material;
 struct MaterialResource {

@@ -54,23 +54,6 @@ bool MakePartArrays(RigidModelData* model, u32 n) {
   return true;
 }
 
-// The part's data into a disk-data node of its own; null when the bytes are not there or no node
-// with a data position can be had (the entry then names none).
-void* ReadPartData(s32* node, u32 size, Stream* stream) {
-  if (size > StreamBytesLeft(stream)) return nullptr;
-  DiskManager* manager = GetDiskManager_();
-  GetDiskNodeIndex(node, manager, size, 0, 1);
-  if (*node < 0) return nullptr;
-  void* data = GetReadDiskDataPosition_(manager, node);
-  if (data == nullptr) {
-    FUN_00205c18(manager, node);
-    *node = kNoDiskNode;
-    return nullptr;
-  }
-  StreamReadBytes(stream, data, size, 0);
-  return data;
-}
-
 // The trailer, read into a block of its own and dropped.
 bool SkipTrailer(u32 size, Stream* stream) {
   if (size == 0) return true;
@@ -90,7 +73,7 @@ u32 ReadPart(RigidModelData* model, u32 i, Stream* stream) {
   StreamReadUInt(stream, &word);
   StreamReadUInt(stream, &size);
   s32* node = GuestPointer<s32>(model->node_ids) + i;
-  void* data = ReadPartData(node, size, stream);
+  void* data = ReadDiskNodeData(node, size, stream);
   if (data == nullptr) return 0;
   orve_gfx2_model_loaded(GuestAddress(model), i, model->part_count, GuestAddress(data), size,
                          word);
@@ -100,6 +83,22 @@ u32 ReadPart(RigidModelData* model, u32 i, Stream* stream) {
 }
 
 }  // namespace
+
+void* ReadDiskNodeData(s32* node, u32 size, Stream* stream) {
+  *node = kNoDiskNode;
+  if (size > StreamBytesLeft(stream)) return nullptr;
+  DiskManager* manager = GetDiskManager_();
+  GetDiskNodeIndex(node, manager, size, 0, 1);
+  if (*node < 0) return nullptr;
+  void* data = GetReadDiskDataPosition_(manager, node);
+  if (data == nullptr) {
+    FUN_00205c18(manager, node);
+    *node = kNoDiskNode;
+    return nullptr;
+  }
+  StreamReadBytes(stream, data, size, 0);
+  return data;
+}
 
 void ModelRead(RigidModelData* model, Stream* stream) {
   orve_gfx2_resources_changed();

@@ -17,3 +17,6 @@ void ModelRead(RigidModelData* model, Stream* stream);
 // Materials and model acquired by id (one reference each, in file order) and the two shader flags
 // of the materials' first four shaders.
 void ReadRigidModelData(RigidModel* record, Stream* stream);
+// `size` bytes of the stream into a new disk-data node, its id in *node; null (the id -1) when the
+// stream holds fewer bytes or no node with a data position can be had.
+void* ReadDiskNodeData(s32* node, u32 size, Stream* stream);

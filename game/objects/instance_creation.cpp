@@ -1,5 +1,6 @@
 // Creating instance contexts through the factory: layout records, run-time spawns, spawns that copy
 // a live instance's properties, and trigger and camera instances; the property lists spawns build.
+#include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/math/rotation.h"
@@ -22,7 +23,6 @@
 #include "game/objects/node_registration.h"
 #include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
-#include "game/render/model_placement.h"
 #include "game/script/state_choice.h"
 #include "game/world/chunk_world.h"
 #include "game/world/collision_information.h"
@@ -89,7 +89,7 @@ InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry
   PlaceFromRecord(c, r);
   if (GameNode* model = CallFactory<GameNode*>(f, factory_slot::kVisualNode, entry, r, c)) {
     RegisterNodeWithContext(c, 1, model);
-    RefreshModelNodePlacement(model);
+    ModelNode::AttachCollision(reinterpret_cast<ModelNode*>(model));
   }
   GameNode* m = CreateObjectNodeAndRegister(f, entry, r, c);
   if (m != nullptr) RegisterNodeWithContext(c, 1, m);

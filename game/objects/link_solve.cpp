@@ -171,7 +171,7 @@ s32 SolveLink(AttachmentLink* link) {
       return 1;
     case kHold:
       if (GameNode* body = NodeOf(link->owner, kRigidBodyClass)) {
-        PlaceBodyAtMatrix(reinterpret_cast<RigidBody*>(body), &link->relative_matrix);
+        FUN_00291cb8(reinterpret_cast<RigidBody*>(body), &link->relative_matrix);
       } else {
         MoveInstanceTo(link->owner, Row(&link->relative_matrix, 3));
         Vector4 q;
@@ -238,7 +238,7 @@ s32 SolveSpringLink(AttachmentLink* link, const Matrix4x4* frame) {
     if ((link->flags & kLinkRelative) != 0 || link->owner_joint != 0) {
       MultiplyMatrixByVector(RigidBodyMatrix(body), &b, &local);
     }
-    ApplySpringForce(body, &a, &local, 0, link->param_c, link->param_a, link->param_b);
+    FUN_0028a9f0_n32(body, &a, &local, 0, link->param_c, link->param_a, link->param_b);
   }
   InstanceContext* object = LinkObject(link);
   if ((link->flags & kLinkStretched) == 0 || object == nullptr) return 1;
@@ -380,7 +380,9 @@ void SetPullTogether(AttachmentLink* link, f32 height_offset, f32 second) {
     owner->collision.skip_partner = GuestAddress(object);
   }
   InheritOwnerVelocity(link);
-  if (GameNode* body = NodeOf(owner, kRigidBodyClass)) DampBody(reinterpret_cast<RigidBody*>(body), 0.15f, 0.02f);
+  if (GameNode* body = NodeOf(owner, kRigidBodyClass)) {
+    FUN_00291ea8_n32(reinterpret_cast<RigidBody*>(body), 0.15f, 0.02f);
+  }
 }
 
 void SetHoldInPlace(AttachmentLink* link, f32 first, f32 second) {

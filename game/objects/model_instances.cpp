@@ -20,7 +20,6 @@
 #include "game/platform/math_imports.h"
 #include "game/platform/model_lights.h"
 #include "game/platform/platform.h"
-#include "game/render/model_placement.h"
 #include "game/world/chunk_world.h"
 #include "game/world/collision_hull.h"
 
@@ -73,7 +72,7 @@ InstanceContext* CreateModelInstance(ChunkData* chunk, u16 ogi_id, const Matrix4
   c->flags |= kContextModelOnly;
   if (node != nullptr) {
     RegisterNodeWithContext(c, 1, node);
-    RefreshModelNodePlacement(node);
+    ModelNode::AttachCollision(reinterpret_cast<ModelNode*>(node));
   }
   RegisterWithChunk(chunk, c);
   return c;

@@ -154,7 +154,9 @@ void SendContactDamage(ObjectInstanceContext* x, InstanceContext* instance) {
 }
 
 void SetBodyVelocity(ObjectInstanceContext* x, const Vector4* velocity) {
-  if (GameNode* body = GetGameNode_(&Owner(x)->nodes, kBodyNodeClass)) SetLinearVelocity(body, velocity);
+  if (GameNode* body = GetGameNode_(&Owner(x)->nodes, kBodyNodeClass)) {
+    FUN_00291e28(reinterpret_cast<RigidBody*>(body), velocity);
+  }
 }
 
 void NotifyObjectNode(ObjectInstanceContext* x, s32 value) { NotifyNode(Owner(x), static_cast<u32>(value), 0.0f); }

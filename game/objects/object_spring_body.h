@@ -15,10 +15,10 @@ struct ObjectSpringBody {
 static_assert(offsetof(ObjectSpringBody, chain) == 272);
 static_assert(sizeof(ObjectSpringBody) == 288);
 
-// A rig of 10 substeps bound to `owner` with one chain (stiffness 10000, damping 100, links 0.0)
-// whose weight is `weight`.
+// A rig of 10 substeps bound to `owner` with one chain of one link (stiffness 10000, damping 100,
+// points undamped) whose last point's mass is `weight`.
 ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* body, InstanceContext* owner, f32 weight);
-// With a point: the chain laid out towards it (`out` the far end). Without: the chain's anchor
+// With a point: the chain laid out evenly from it to `out`. Without: the chain's anchor
 // pinned at `out` (released when null) and the points stepped under `gravity`. Then the pinned end
 // follows the owner.
 void StepObjectSpringBody(ObjectSpringBody* body, TimeClock* clock, const Vector4* gravity, Vector4* out,

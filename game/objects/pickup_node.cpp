@@ -47,7 +47,7 @@ void DestroyEmittersThroughTable(InstanceNodeType1* n) {
 }
 
 void RemoveBody(InstanceNodeType1* n) {
-  if (n->body != nullptr) RemoveBodyFromTable(qr::guest::PhysicsWorld(), n->body);
+  if (n->body != nullptr) FUN_00292e90(GamePhysicsWorld(), n->body);
   n->body = nullptr;
   n->prototype.flags &= ~kPrototypeHasBody;
 }
@@ -320,7 +320,7 @@ s32 PickupUnfixCollision(InstanceNodeType1* node) {
 
 s32 PickupReset(InstanceNodeType1* node) {
   DestroyEmittersThroughTable(node);
-  if (node->body != nullptr) RemoveBodyFromTable(qr::guest::PhysicsWorld(), node->body);
+  if (node->body != nullptr) FUN_00292e90(GamePhysicsWorld(), node->body);
   node->body = nullptr;
   const Vector4 origin = DefaultOrigin();
   node->velocity = Vector4{origin.x, origin.y, origin.z, 1.0f};
@@ -337,13 +337,14 @@ void PickupSetLaunchVelocity(InstanceNodeType1* node, const Vector4* velocity, f
   node->velocity = *velocity;
   if (!(strength > 0.0f) || node->body != nullptr) return;
   StartMotion(node);
-  DynamicBody* body = CreateObjectBody(qr::guest::PhysicsWorld(), Owner(node), kBodyKind);
+  PhysicsWorld* world = GamePhysicsWorld();
+  DynamicBody* body = world != nullptr ? CreateObjectBody(world, Owner(node), kBodyKind) : nullptr;
   node->body = body;
   if (body == nullptr) return;
-  SetBodyMassBox(body, 1.0f, 1.0f, 1.0f, 1.0f);
+  FUN_00289e88_n32(&body->rigid, 1.0f, 1.0f, 1.0f, 1.0f);
   SetBodyLimits(body, 40.0f, 20.0f);
-  SetColliderTuning1(body, 0.3f);
-  SetColliderTuning2(body, 1.0f);
+  FUN_00292378_n32(body, 0.3f);
+  FUN_00292380_n32(body, 1.0f);
   const Vector4* at = PlacePosition(Owner(node)->place);
   SetBodyCollider(body, 0.25f, 0);
   const Vector4 point{at->x, at->y + 0.5f, at->z, at->w};

@@ -64,18 +64,18 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
 }  // namespace
 
 ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* b, InstanceContext* owner, f32 weight) {
-  InitSpringRig(&b->rig, 10, owner);
+  FUN_00190a18(&b->rig, 10, owner);
   b->rig.table = qr::guest::kObjectSpringBodyMethods;
-  void* list = SpringPointList(&b->rig);
+  SpringBody* list = SpringPointList(&b->rig);
   auto* memory = QR_NEW(SpringChain, "InitObjectSpringBody");
   b->chain = nullptr;
   if (memory == nullptr) return b;  // a rig with no point: nothing hangs
-  SpringChain* chain = InitSpringPointList(memory, 1, list);
-  AppendSpringPoint(list, chain);
+  SpringChain* chain = FUN_00191ac8(memory, 1, list);
+  FUN_00191828(list, chain);
   b->chain = chain;
-  SetSpringLinkValue(list, 0.0f);
-  SetSpringPointVector(chain, 10000.0f, 100.0f);
-  if (chain->settings != 0) *GuestPointer<f32>(chain->settings) = weight;
+  FUN_00191780_n32(list, 0.0f);
+  FUN_00191470_n32(chain, 10000.0f, 100.0f);
+  if (chain->last != nullptr) chain->last->mass = weight;
   return b;
 }
 
@@ -83,18 +83,18 @@ void StepObjectSpringBody(ObjectSpringBody* b, TimeClock* clock, const Vector4* 
                           const Vector4* point) {
   if (b->chain == nullptr) return;
   if (point != nullptr) {
-    LayOutSpringPoints(b->chain, point, out);
+    FUN_00191130(b->chain, point, out);
   } else {
-    PinSpringAnchor(b->chain, out);
-    StepSpringBody(SpringPointList(&b->rig), clock, 0, gravity);
+    FUN_00191bb8(b->chain, out);
+    FUN_001900c8(SpringPointList(&b->rig), clock, nullptr, gravity);
   }
-  FollowSpringOwner(&b->rig, clock);
+  FUN_00190738(&b->rig, clock);
 }
 
 void DestroyObjectSpringBody(ObjectSpringBody* b, u32 flags) {
   b->rig.table = qr::guest::kObjectSpringBodyMethods;
-  DetachSpringRig(&b->rig);
-  DestroySpringRig(&b->rig, flags);
+  FUN_00190328(&b->rig);
+  FUN_001919d0(&b->rig, flags);
 }
 
 ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x, const InstanceConstructor* c,
@@ -113,7 +113,7 @@ void SpringStart(ObjectInstanceContextType7* x, u32) {
   auto* b = QR_NEW(ObjectSpringBody, "SpringStart");
   if (b == nullptr) return;  // no spring this time: the next start tries again
   x->spring = InitObjectSpringBody(b, x->common.base.owner, 1.0f);
-  ReleaseSpringOwner(&b->rig, 0);
+  FUN_00191a38(&b->rig, 0);
 }
 
 void SpringSetPoints(ObjectInstanceContextType7* x, const Vector4* current, const Vector4* target) {

@@ -40,3 +40,11 @@ QR_PENDING_STAND_IN(ReadParticleData);
 void ReadParticleData(RM2_Item*, BinaryReader*) { QR_NOT_BUILT_YET(ReadParticleData); }
 QR_PENDING_STAND_IN(LoadParticles_);
 void LoadParticles_(u32) { QR_NOT_BUILT_YET(LoadParticles_); }
+
+#include "game/particles/particle_materials.h"
+// No particle page is held yet: the particle material stays untextured.
+QR_PENDING_STAND_IN(ParticleMaterialAt);
+Material* ParticleMaterialAt(u32) {
+  QR_NOT_BUILT_YET(ParticleMaterialAt);
+  return nullptr;
+}

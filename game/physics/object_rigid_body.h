@@ -42,3 +42,8 @@ static_assert(offsetof(ObjectRigidBody, register_) == 216);
 static_assert(offsetof(ObjectRigidBody, first_index) == 220);
 static_assert(offsetof(ObjectRigidBody, second_index) == 222);
 static_assert(sizeof(ObjectRigidBody) == 224);
+
+// The force at a world point, by the record's contact mode: on its mover's velocity or on its
+// physics-world body.
+// Also known as `PushAtPoint`.
+void FUN_0024c508(ObjectRigidBody* record, const Vector4* force, const Vector4* point);

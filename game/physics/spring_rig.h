@@ -1,7 +1,9 @@
-// What other subsystems use of a spring rig (a spring body bound to an owner instance: free and
-// pinned points joined by damped springs) and of the chains of points in it: the record's size and
-// its class table word, and the operations that build, lay out, pin, step and release it. The
-// physics gives them their behaviour. Game fiber only.
+// Spring bodies and spring rigs. A SpringBody is a small point-mass simulation: free and pinned
+// points joined by damped springs (SpringLinks, grouped in SpringChains), integrated in fixed
+// substeps. A SpringRig binds one to an owner instance: a counted reference to the owner, a holder
+// object of the owner's node of kind 3 that it registers with, the owner's frame every frame, a
+// weight faded in and out over time, and joints of a skeleton posed from the points. Records come
+// from the game heap; a refused allocation leaves the point, link or chain out. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -10,50 +12,140 @@
 #include "game/platform/module.h"
 
 struct InstanceContext;
+struct ReferenceRecord;
 struct TimeClock;
 
-struct SpringRig {
-  u32 table;        // class table; a derived class sets its own after construction
-  u32 flags;
-  u32 words_08[6];
-  u8 body[64];      // +32 the simulation: its point list
-  u32 owner;        // +96 counted reference to the owner
-  u8 rest[172];
+struct SpringPoint {
+  f32 mass;     // 1.0 when created
+  f32 damping;  // per second
+  u8 pinned;
+  u8 unused_09[7];
+  Vector4 position;
+  Vector4 velocity;
+  Vector4 force;  // of the current substep
 };
-static_assert(offsetof(SpringRig, body) == 32);
-static_assert(offsetof(SpringRig, owner) == 96);
-static_assert(sizeof(SpringRig) == 272);
+static_assert(offsetof(SpringPoint, position) == 16);
+static_assert(sizeof(SpringPoint) == 64);
 
-// A 32-byte chain of points of a rig's point list; its word at +28 points to the chain's settings
-// record, whose first float is the chain's weight.
-struct SpringChain {
-  u32 words[7];
-  u32 settings;
+struct SpringLink {
+  SpringPoint* a;
+  SpringPoint* b;
+  f32 rest;
+  f32 stiffness;
+  f32 damping;
 };
+static_assert(sizeof(SpringLink) == 20);
+
+// A growable list of links with a class table (slot 1 the deleting destructor), its first and
+// last point.
+struct SpringChain {
+  SpringLink** links;
+  u32 count;
+  u32 capacity;
+  u32 growth;    // 10
+  u32 table;     // SpringChainMethods
+  u32 segments;  // n
+  SpringPoint* first;
+  SpringPoint* last;
+};
+static_assert(offsetof(SpringChain, table) == 16);
 static_assert(sizeof(SpringChain) == 32);
 
-inline void* SpringPointList(SpringRig* rig) { return rig->body; }
+struct SpringBody {
+  u32 iterations;  // substeps per 1/50 s
+  u8 unused_04[12];
+  Vector4 normal;  // velocity along it is removed; ignored when x, y, z are all tiny
+  SpringPoint** points;
+  u32 point_count;
+  u32 point_capacity;
+  u32 point_growth;  // 10
+  SpringChain** chains;
+  u32 chain_count;
+  u32 chain_capacity;
+  u32 chain_growth;  // 10
+};
+static_assert(offsetof(SpringBody, normal) == 16);
+static_assert(offsetof(SpringBody, points) == 32);
+static_assert(offsetof(SpringBody, chains) == 48);
+static_assert(sizeof(SpringBody) == 64);
 
-// The rig constructor: `iterations` substeps, bound to `owner`.
-SpringRig* InitSpringRig(SpringRig* rig, u32 iterations, InstanceContext* owner);
-// The rig destructor: the owner released, the point data freed, the rig freed on bit 0 of `flags`.
-void DestroySpringRig(SpringRig* rig, u32 flags);
-// Detaches the rig from its owner's animation; 1 when it was attached.
-s32 DetachSpringRig(SpringRig* rig);
-// A chain of `count` points over the point list, in `block`.
-SpringChain* InitSpringPointList(SpringChain* block, u32 count, void* list);
-void AppendSpringPoint(void* list, SpringChain* chain);
-// The per-link value of every link of the list.
-void SetSpringLinkValue(void* list, f32 value);
-void SetSpringPointVector(SpringChain* chain, f32 stiffness, f32 damping);
-// Lays the chain's points out evenly towards `point`; `out` receives the far end.
-void LayOutSpringPoints(SpringChain* chain, const Vector4* point, Vector4* out);
-// Pins the chain's anchor at `out` (null releases it).
-void PinSpringAnchor(SpringChain* chain, const Vector4* out);
-// Steps the points of the list under `gravity` for the clock's frame.
-void StepSpringBody(void* list, TimeClock* clock, u32 zero, const Vector4* gravity);
-// Moves the rig's pinned end with its owner for the clock's frame.
-void FollowSpringOwner(SpringRig* rig, TimeClock* clock);
-void ReleaseSpringOwner(SpringRig* rig, u32 value);
-// The chain's first and last points, in world space.
+// Bits of SpringRig::flags; the state (0 off, 1 fading in, 2 on, 3 fading out) in bits 3-6 and the
+// requested state (4 none) in bits 7-10.
+inline constexpr u32 kRigRegistered = 0x1;
+inline constexpr u32 kRigReferenceInUse = 0x2;
+inline constexpr u32 kRigReferenceLocal = 0x4;
+
+struct SpringRig {
+  u32 table;          // a derived class sets its own after construction; slots 2 and 3 attach
+  u32 flags;          // and detach it to a holder
+  f32 weight;         // +8 of the rig's influence, 0 to 1
+  s32 fade_start;     // +12 clock ticks
+  s32 fade_duration;  // +16 clock ticks
+  u8 unused_14[12];
+  SpringBody body;         // +32
+  ReferenceRecord* owner;  // +96 counted
+  u8 unused_64[12];
+  Matrix4x4 owner_matrix;   // +112 of this frame
+  Matrix4x4 owner_inverse;  // +176
+  Vector4 reference;        // +240 in world space
+  Vector4 reference_local;  // +256 in the owner's frame
+};
+static_assert(offsetof(SpringRig, weight) == 8);
+static_assert(offsetof(SpringRig, body) == 32);
+static_assert(offsetof(SpringRig, owner) == 96);
+static_assert(offsetof(SpringRig, owner_matrix) == 112);
+static_assert(offsetof(SpringRig, reference) == 240);
+static_assert(sizeof(SpringRig) == 272);
+
+inline SpringBody* SpringPointList(SpringRig* rig) { return &rig->body; }
+
+// The simulation (spring_body.cpp).
+SpringPoint* AddPoint(SpringBody* body, const Vector4* position);  // null when refused
+// Appends a chain to the body. Also known as `AppendSpringPoint`.
+void FUN_00191828(SpringBody* body, SpringChain* chain);
+// The damping of every point. Also known as `SetSpringLinkValue`.
+void FUN_00191780_n32(SpringBody* body, f32 damping);
+// A chain of n links hanging 1 down from the origin, its points added to the body.
+// Also known as `InitSpringPointList`.
+SpringChain* FUN_00191ac8(SpringChain* chain, u32 n, SpringBody* body);
+void FUN_00190b90(SpringChain* chain, const Vector4* span, const Vector4* start, SpringBody* body);
+// Stiffness and damping of every link. Also known as `SetSpringPointVector`.
+void FUN_00191470_n32(SpringChain* chain, f32 stiffness, f32 damping);
+// Pins the first point at the position (velocity and force cleared), or frees it for null.
+// Also known as `PinSpringAnchor`.
+void FUN_00191bb8(SpringChain* chain, const Vector4* position);
+// The chain laid out evenly from p0 to p1, at rest. Also known as `LayOutSpringPoints`.
+void FUN_00191130(SpringChain* chain, const Vector4* p0, const Vector4* p1);
+// One frame for the clock (nothing while it is stopped): (dt > 0.02 ? int(dt * 50) : 1) x the
+// iteration count substeps of forces, springs and integration. Also known as `StepSpringBody`.
+void FUN_001900c8(SpringBody* body, TimeClock* clock, const Vector4* force, const Vector4* gravity);
+void FUN_0018fc88(SpringBody* body, const Vector4* force, const Vector4* gravity);
+void FUN_0018f8c8(SpringChain* chain);
+void FUN_0018f960(SpringLink* link);
+void FUN_0018fe08_n32(SpringBody* body, f32 h);
+void FUN_0018fb18_n32(SpringPoint* point, const Vector4* normal, f32 h);
+// Deletes the points, destroys the chains through their tables, frees the arrays; bit 0 frees the
+// body.
+void FUN_0018ff28(SpringBody* body, u32 flags);
+void FUN_00191b90(SpringChain* chain, u32 flags);  // the chain's deleting destructor
+void FUN_0018f7d8(SpringChain* list, u32 flags);   // its twin on the same base list class
+// The chain's first and last points (the origin for a missing one).
 void SpringChainEnds(const SpringChain* chain, Vector4* first, Vector4* last);
+
+// The rig (spring_rig.cpp).
+// `iterations` substeps, bound to `owner` (none for null). Also known as `InitSpringRig`.
+SpringRig* FUN_00190a18(SpringRig* rig, u32 iterations, InstanceContext* owner);
+// The owner released, the body destroyed; bit 0 frees the rig. Also known as `DestroySpringRig`.
+void FUN_001919d0(SpringRig* rig, u32 flags);
+s32 FUN_00190280(SpringRig* rig);  // registers with the owner's holder: 1 when it did
+// Unregisters: 1 when it did. Also known as `DetachSpringRig`.
+s32 FUN_00190328(SpringRig* rig);
+// Registers and requests on (d = 0) or a fade-in over d ticks; a registered rig is left as it is.
+// Also known as `ReleaseSpringOwner`.
+void FUN_00191a38(SpringRig* rig, s32 d);
+// The per-frame update: the requested state, the weight, the owner's frame.
+// Also known as `FollowSpringOwner`.
+void FUN_00190738(SpringRig* rig, TimeClock* clock);
+// Poses the joint from point a (b = 255) or from points a and b; the floats have no effect.
+void FUN_00191900(SpringRig* rig, u32 a, u32 b, u32 joint, f32 x, f32 y, f32 z);
+void FUN_001903e0(SpringRig* rig, u32 a, u32 b, u32 joint);

@@ -1,7 +1,6 @@
 // Stand-ins of the rendering front's shadow records until the front is built
 // (game/platform/pending.h): the records are left as the caller made them; no slot takes them.
 #include "game/platform/pending.h"
-#include "game/render/model_placement.h"
 #include "game/render/shadows.h"
 
 QR_PENDING_STAND_IN(InitRectangleShadow);
@@ -30,7 +29,3 @@ void* MakeShadowReference(void* block, void*, f32) {
 
 QR_PENDING_STAND_IN(ReplaceShadowSlot);
 void ReplaceShadowSlot(ShadowNode*, u32, void*) { QR_NOT_BUILT_YET(ReplaceShadowSlot); }
-
-// No render placements are kept yet.
-QR_PENDING_STAND_IN(RefreshModelNodePlacement);
-void RefreshModelNodePlacement(GameNode*) { QR_NOT_BUILT_YET(RefreshModelNodePlacement); }

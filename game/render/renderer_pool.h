@@ -5,12 +5,11 @@
 
 #include <stddef.h>
 
+#include "game/core/slot_links.h"
 #include "game/platform/module.h"
 
 struct Renderer;
 
-inline constexpr s16 kSlotInUse = -1;
-inline constexpr s16 kFreeListEnd = -2;
 
 struct RendererPool {
   s16 capacity;       // slots

@@ -7,12 +7,16 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
+#include "game/objects/object_instance_context.h"
 #include "game/objects/resource_set.h"
 #include "game/platform/float.h"
 #include "game/sound/instance_sounds.h"
 
 namespace {
+
+constexpr u32 kAgentTypeRecordAt = 12;  // the Agent record's type record: byte 0 bits 6 and 7
 
 constexpr u32 kModelNodeClass = 3;
 
@@ -93,4 +97,18 @@ void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached) {
     return;
   }
   PlaySound_(sound & 0x7FFFu, 0, context->chunk, &position, acoustic, -1, -1.0f, -1.0f);
+}
+
+ChunkFlagStore* AgentPersistentFlags(GameNode* agent, ChunkTable* table, u16* index) {
+  const u32 address = reinterpret_cast<InstanceNodeType0*>(agent)->prototype.linked_record;
+  if (address == 0 || table == nullptr) return nullptr;
+  const u32 type = *GuestPointer<u32>(address + kAgentTypeRecordAt);
+  if (type == 0) return nullptr;
+  const u8 bits = *GuestPointer<u8>(type);
+  if ((bits & 0x40u) == 0) return nullptr;
+  const auto* record = GuestPointer<ObjectInstanceContextBase>(address);
+  ChunkEntry* chunk = FindChunkEntryById(table, record->chunk_id);
+  if (chunk == nullptr) return nullptr;
+  *index = record->flag_slot;
+  return (bits & 0x80u) != 0 ? chunk->saved : chunk->unsaved;
 }

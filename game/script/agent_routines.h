@@ -4,7 +4,10 @@
 
 #include "game/platform/module.h"
 
+struct ChunkFlagStore;
+struct ChunkTable;
 struct GameObject;
+struct GameNode;
 struct InstanceNodeType0;
 
 // Gives the agent's model node the OGI model of `slot` and starts the slot's animation on its base
@@ -16,3 +19,8 @@ void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f3
 void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached);
 // The game object of the last node up the agent's parent links.
 GameObject* GetGameObjectAddress_FromInstance_(const InstanceNodeType0* agent);
+// The flag set that holds the agent's persistent flag (its chunk's saved set when the type record's
+// bit 7 is set, else the unsaved one) with the flag's index in `index`; null when the instance has
+// no persistent flag (type bit 6 clear, no Agent or type record), `table` is null, no chunk of the
+// instance's id is in it or the chunk has no such set.
+ChunkFlagStore* AgentPersistentFlags(GameNode* agent, ChunkTable* table, u16* index);

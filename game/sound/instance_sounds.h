@@ -45,6 +45,10 @@ void SetSoundListener(InstanceContext* instance);
 // The object's raw 16-bit sound id of slot `slot` (flag bit included) into `*out`; 0xFFFF when the
 // slot is past the object's count.
 void GetSoundID_FromObject(u16* out, const GameObject* object, u32 slot);
+// The sound id (flag bit stripped) of slot `slot` of the game object at the root of the node's
+// parent chain, else of the node's own object; 0xFFFF for slot 0xFFFF and when neither has one.
+struct InstanceNodeType0;
+u16 GetSoundID(InstanceNodeType0* node, u16 slot);
 // The host lets go of the samples of sound `id`.
 void FreeSoundSamples(u32 ignored, u32 id);
 

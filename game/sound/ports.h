@@ -4,11 +4,14 @@
 
 #include "game/sound/game_sound.h"
 #include "game/sound/instance_sounds.h"
+#include "game/sound/music.h"
+#include "game/sound/music_emitters.h"
 #include "game/sound/positional_sounds.h"
 #include "game/sound/sound_core.h"
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_pools.h"
 #include "game/sound/sound_update.h"
+#include "game/sound/surface_sounds.h"
 
 #define QR_SOUND_NAMED_PORTS(PORT)                                                                 \
   PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore)                \
@@ -34,4 +37,11 @@
   PORT(PlaySoundById)                                                                              \
   PORT(PlayInstanceSoundById) PORT(PlayUnplacedSoundById) PORT(PlaySound_) PORT(StopInstanceSound) \
   PORT(SetInstanceSoundVolume) PORT(SetInstanceSoundPitch) PORT(SetSoundListener)                 \
-  PORT(GetSoundID_FromObject) PORT(FreeSoundSamples)
+  PORT(GetSoundID_FromObject) PORT(FreeSoundSamples) PORT(UpdatePlayingSounds) PORT(UpdateMusic)   \
+  PORT(StartMusic) PORT(TakeMusicPlayer) PORT(SetMusicVolume) PORT(FadeMusic)                      \
+  PORT(LendMusicBuffer) PORT(ConstructMusicPlayer) PORT(PlayMusic) PORT(StopMusic)                \
+  PORT(SetMusicPitch) PORT(ApplyMusicVolume) PORT(FadeMusicOut) PORT(FadeMusicTo)                 \
+  PORT(LendMusicPlayer) PORT(ReclaimMusicBuffers) PORT(PlayPreparedMusic) PORT(FadeOutMusicSlot)   \
+  PORT(MusicSlotPrepared) PORT(MusicSlotPlaying) PORT(CreateMusicBuffers) PORT(AddMusicEmitter)    \
+  PORT(UpdateMusicEmitters) PORT(StopMusicEmitters) PORT(GetSoundID) PORT(PlayCharacterSurfaceSound) \
+  PORT(PlayCharacterSurfaceSound2)

@@ -12,6 +12,8 @@
 #include "game/platform/math_imports.h"
 #include "game/platform/platform.h"
 #include "game/platform/platform_math.h"
+#include "game/render/render_view.h"
+#include "game/render/renderer.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/sound_core.h"
 
@@ -144,8 +146,26 @@ s32 ChunkToListener(ListenerCache* cache, ChunkData* chunk, const Matrix4x4* lis
   return 1;
 }
 
+bool ObjectToListener(ListenerCache* cache, InstanceContext* object, const Matrix4x4* listener,
+                      Vector4* out) {
+  Matrix4x4 m;
+  if (ChunkToListener(cache, object->chunk, listener, &m) == 0) return false;
+  RotateAndTranslate(object->place);
+  const Vector4 t = {object->place->matrix.m[12], object->place->matrix.m[13],
+                     object->place->matrix.m[14], object->place->matrix.m[15]};
+  MultiplyMatrixByVector(&m, &t, out);
+  return true;
+}
+
 void ResetListenerCache(ListenerCache* cache) {
   for (s32 i = 0; i < cache->count; ++i) cache->chunks[i]->word_272 = -1;
+}
+
+ChunkData* SoundCameraChunk() {
+  const u32 renderer = qr::guest::MainRenderer();
+  if (renderer == 0) return nullptr;
+  InstanceContext* camera = ViewCamera(GuestPointer<Renderer>(renderer)->view);
+  return camera != nullptr ? camera->chunk : nullptr;
 }
 
 bool ListenerMatrix(Matrix4x4* out) {

@@ -50,6 +50,12 @@ s32 SoundAtPlace(s32 pitch, f32 x, f32 y, f32 z, PlaceResult* out, f32 volume, f
 // room; past the room its matrix is formed each time and its scratch word stays -1.
 s32 ChunkToListener(ListenerCache* cache, ChunkData* chunk, const Matrix4x4* listener,
                     Matrix4x4* out);
+// The chunk of the renderer's current camera object, null when there is no camera.
+ChunkData* SoundCameraChunk();
+// The object's position in listener space, its placement brought up to date first: false, `out`
+// untouched, when ChunkToListener refuses its chunk.
+[[nodiscard]] bool ObjectToListener(ListenerCache* cache, InstanceContext* object,
+                                    const Matrix4x4* listener, Vector4* out);
 // Puts back -1 in the scratch word of every chunk the pass cached.
 void ResetListenerCache(ListenerCache* cache);
 // The rigid inverse of the listener's placement matrix (brought up to date first) into `out`;

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "game/core/slot_links.h"
 #include "game/platform/module.h"
 
 struct ReferenceRecord;
@@ -43,8 +44,6 @@ struct MusicEmitter {
 };
 static_assert(sizeof(MusicEmitter) == 28);
 
-inline constexpr s16 kSlotInUse = -1;
-inline constexpr s16 kFreeListEnd = -2;
 inline constexpr s32 kNoSlot = -1;           // an allocation the game heap refused
 inline constexpr u32 kPoolBlockHeader = 16;  // the record block's header: its first word the count
 

@@ -57,8 +57,7 @@ void StopMusicSlots(SoundSystem* system) {
     const u32 address = system->prepared[s] != 0 ? system->prepared[s] : system->playing[s];
     if (address != 0) {
       MusicPlayer* player = GuestPointer<MusicPlayer>(address);
-      player->flags = (player->flags & ~(0x1Fu << kMusicStateShift)) |
-                      (kMusicStateStopping << kMusicStateShift);
+      SetMusicState(player, kMusicStopping);
       while (UpdateMusic(player, false, 0.0f) != 0) {
       }
     }

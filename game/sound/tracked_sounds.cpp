@@ -7,8 +7,6 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/platform/float.h"
-#include "game/render/render_view.h"
-#include "game/render/renderer.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/instance_sounds.h"
 #include "game/sound/positional_sounds.h"
@@ -105,16 +103,11 @@ void Replace(InstanceSound* r, ListenerCache* cache, const Matrix4x4* l) {
     if (Loops(r)) Silence(r);  // a one-shot plays to its end where it is
     return;
   }
-  Matrix4x4 m;
-  if (ChunkToListener(cache, object->chunk, l, &m) == 0) {
+  Vector4 q;
+  if (!ObjectToListener(cache, object, l, &q)) {
     Silence(r);
     return;
   }
-  RotateAndTranslate(object->place);
-  const Vector4 t = {object->place->matrix.m[12], object->place->matrix.m[13],
-                     object->place->matrix.m[14], object->place->matrix.m[15]};
-  Vector4 q;
-  MultiplyMatrixByVector(&m, &t, &q);
   const GameSound* sound = GuestPointer<GameSound>(r->sound);
   PlaceResult out;
   if (SoundAtPlace(FactoredPitch(sound, v->pitch_factor), q.x, q.y, q.z, &out,
@@ -164,12 +157,6 @@ void FreeIfFinished(SoundRecordPool* pool, s32 i) {
   FreeInstanceSound(pool, i);
 }
 
-ChunkData* CameraChunk() {
-  const u32 renderer = qr::guest::MainRenderer();
-  if (renderer == 0) return nullptr;
-  InstanceContext* camera = ViewCamera(GuestPointer<Renderer>(renderer)->view);
-  return camera != nullptr ? camera->chunk : nullptr;
-}
 }  // namespace
 
 u8 PlayInstanceSoundAt(const GameSound* sound, s32 group, InstanceContext* object, s32 kind,
@@ -224,7 +211,7 @@ void UpdateInstanceSounds() {
   Matrix4x4 l;
   const bool listener = ListenerMatrix(&l);
   if (!listener) InitIdentityMatrix(&l);
-  ChunkData* camera_chunk = CameraChunk();
+  ChunkData* camera_chunk = SoundCameraChunk();
   if (camera_chunk == nullptr) return;
   ListenerCache cache;
   cache.count = 0;

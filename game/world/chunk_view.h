@@ -13,6 +13,7 @@
 #include "game/platform/module.h"
 #include "game/world/bounding_box.h"
 
+struct InstanceContext;
 struct RenderView;
 
 struct ChunkView {
@@ -123,3 +124,7 @@ void ClipBox(const ChunkView* view, const BoundingBox* box, ClipOutcodes* out);
 void ClipBoxAt(const ChunkView* view, const BoundingBox* box, ClipOutcodes* out,
                const Matrix4x4* matrix);
 }  // namespace Platform
+
+// The instance of the active game camera (through the renderer's current camera), null when there
+// is none. Also known as `CameraInstance` and FUN_002098a0.
+InstanceContext* GetActiveCameraInstance();

@@ -368,10 +368,18 @@ s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32, u32) {
   return 0;
 }
 
+#include "game/world/chunk_view.h"
 #include "game/world/scene_drawing.h"
 // No scenery is drawn yet; the frustum keeps the matrix it was given.
 QR_PENDING_STAND_IN(SetViewFrustum);
 void Platform::SetViewFrustum(ViewFrustum*, f32, f32, f32) { QR_NOT_BUILT_YET(SetViewFrustum); }
+
+// No camera is found: the camera conditions read none.
+QR_PENDING_STAND_IN(GetActiveCameraInstance);
+InstanceContext* GetActiveCameraInstance() {
+  QR_NOT_BUILT_YET(GetActiveCameraInstance);
+  return nullptr;
+}
 
 QR_PENDING_STAND_IN(DrawScene);
 void DrawScene(ChunkData*, ObjectPlace*, RenderView*) { QR_NOT_BUILT_YET(DrawScene); }

@@ -8,6 +8,7 @@
 #include "game/platform/module.h"
 
 struct ChunkData;
+struct CollisionHull;
 struct InstanceContext;
 
 struct PlacementQuery {

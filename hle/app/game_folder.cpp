@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "engine/base/ascii_case.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
@@ -12,7 +13,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool EndsWithSeparator(const std::string& s) { return !s.empty() && IsSeparator(s.back()); }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::Lower;
 
 // Whether `s` ends with `suffix`, letters compared without case and any separator matching any.
 bool EndsWithPathNoCase(const std::string& s, const char* suffix) {

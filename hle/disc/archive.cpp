@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/base/ascii_case.h"
 #include "engine/base/notice.h"
 #include "hle/disc/archive_index.h"
 #include "hle/disc/disc.h"
@@ -26,12 +27,7 @@ Table& TheTable() {
   return *table;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return text;
-}
+using orvo::ascii::Lower;
 
 // Says once per build why an index on the disc is not used (a renamed index can hold names longer
 // than the host's limit; that must not go unnoticed).

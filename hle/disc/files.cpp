@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/ascii_case.h"
 #include "engine/base/notice.h"
 #include "hle/disc/disc.h"
 #include "hle/module/guest_memory.h"
@@ -78,8 +79,7 @@ Files* Files::Bound() { return g_bound; }
 std::string Files::DiscPath(const char* game_path) {
   std::string path = "cdrom0:\\";
   for (const char* p = game_path; *p != '\0' && path.size() < kDiscPathCut; ++p) {
-    char c = *p;
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    char c = orvo::ascii::Upper(*p);
     if (c == '/') c = '\\';
     path.push_back(c);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/base/ascii_case.h"
 #include "engine/base/bytes.h"
 #include "engine/base/env.h"
 #include "engine/base/notice.h"
@@ -38,10 +39,7 @@ uint32_t Word(uint32_t address) {
   return Rd32(address, &value) ? value : 0;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+using orvo::ascii::Lower;
 
 // A loader's state: -1 without a loader (or when the word holding it cannot be read), 0 when its
 // state word cannot be read.

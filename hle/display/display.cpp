@@ -14,6 +14,7 @@
 #include "hle/clock/clock.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/language/table.h"
+#include "engine/base/ascii_case.h"
 
 namespace qr::display {
 namespace {
@@ -281,7 +282,7 @@ std::string MenuText(uint32_t id) {
   std::string language = language::MenuLanguage();
   if (!language.empty() && language[0] >= 'a' && language[0] <= 'z')
     language[0] = char(language[0] - 'a' + 'A');
-  return orvo::app::language_probes::Small(MenuStrings::Text(id, language.c_str()));
+  return orvo::ascii::Lower(MenuStrings::Text(id, language.c_str()));
 }
 
 namespace testing {

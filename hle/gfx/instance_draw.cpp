@@ -239,6 +239,244 @@ bool BoxInFront(const float (&b)[6], const float (&m)[4][4]) {
   return true;
 }
 
+namespace {
+
+// One instance's draw: its model's parts, each part's material passes, and each pass on the
+// native mesh path or built on the CPU (deferred to the build pool, or emitted at once).
+class InstanceDraw {
+ public:
+  InstanceDraw(const geo::View& view, const InstanceState& state, bool placed, bool fast,
+               uint32_t model_address, Model& model, Materials& materials)
+      : options_(Options()), scene_(TheScene()), sw_(ReadSwitches()), diag_(Diag::Get()),
+        diag_present_(Diag::Logging()), fast_(fast), placed_(placed), view_(view), state_(state),
+        model_address_(model_address), model_(model), materials_(materials), ox_(GsOriginX()),
+        oy_(GsOriginY()), draw_template_(orvo::gs::MakeBuildTemplate(ox_, oy_)),
+        deferring_pool_(DeferringBuilds()), g_(G()) {}
+
+  void DrawPart(uint32_t k, uint32_t parts, const uint8_t* table) {
+    Part& part = model_.parts[k];
+    if (!part.drawable) return;
+    if (part.mesh_state == 3) ResolveMeshBatches();
+    const uint32_t material_address = MaterialOf(table, k);
+    MaterialView material_view;
+    orve_draw_state material_state;
+    if (fast_) {
+      const SlotLookup look = FrontSlots().Lookup(materials_, material_address);
+      material_view = look.view;
+      material_state = look.state;
+    } else {
+      material_view = materials_.ReadMaterial(material_address);
+      material_state = StateOf(material_view);
+    }
+    uint32_t passes = 1;
+    if (!options_.no_passes && material_view.material != nullptr) {
+      passes = std::clamp<uint32_t>(orvo::bytes::Load32(material_view.material + 12), 1, kMaxPasses);
+    }
+    for (uint32_t p = 0; p < passes; ++p) DrawPass(part, k, parts, p, material_view, material_state);
+  }
+
+ private:
+  void DrawPass(Part& part, uint32_t k, uint32_t parts, uint32_t p, const MaterialView& material_view,
+                const orve_draw_state& material_state) {
+    MaterialView pass_view = material_view;
+    orve_draw_state pass_state = material_state;
+    if (p > 0) {
+      pass_view = materials_.ShaderView(material_view, p);
+      if (pass_view.shader == nullptr) return;
+      const uint32_t kind = orvo::bytes::Load32(pass_view.shader + 4);
+      if (kind > 30 || !PassKindDrawn(kind, state_.eye_valid != 0)) return;
+      pass_state = StateOf(pass_view);
+    }
+    PassInfo info;
+    info.part = k;
+    info.parts = parts;
+    info.pass = p;
+    info.view = &pass_view;
+    info.material = &material_view;
+    info.row = pass_view.material != nullptr ? pass_view.row : 2;
+    const uint8_t* shader = pass_view.shader;
+    info.kind = shader != nullptr ? orvo::bytes::Load32(shader + 4) : 0;
+    const uint32_t kind = info.kind;
+    bool lit = false;
+    if (state_.lights != nullptr && shader != nullptr) {
+      lit = kind == 2 || kind == 16 || kind == 22 || (p > 0 && (kind == 12 || kind == 15));
+    }
+    info.environment = p > 0 && shader != nullptr && (kind == 12 || kind == 15) && state_.eye_valid;
+    if (shader != nullptr) {
+      info.scroll_s = F32(shader + 36);
+      info.scroll_t = F32(shader + 40);
+      if (!std::isfinite(info.scroll_s) || !std::isfinite(info.scroll_t)) info.scroll_s = info.scroll_t = 0;
+    }
+    info.screen_copy = shader != nullptr && (kind == 16 || kind == 17);
+    if (info.screen_copy) {
+      pass_state.texture = kScreenCopyTexture;
+      pass_state.clamp_s = 1;
+      pass_state.clamp_t = 1;
+      pass_state.texture_function = 0;
+      pass_state.texture_alpha = 1;
+    }
+    if (SkipsBucket(int(info.row))) return;
+    const FloorSplit* split = SplitWanted(pass_state) ? SplitOf(k) : nullptr;
+    info.floors = split != nullptr;
+    if (DrawNative(part, info, pass_state, split, lit ? state_.lights : nullptr)) return;
+    BuildOnCpu(part, info, pass_state, split, lit, shader);
+  }
+
+  // The part's floor split, judged once per instance whether its world stands upright.
+  const FloorSplit* SplitOf(uint32_t k) {
+    if (!upright_known_) {
+      upright_known_ = true;
+      if (state_.world != nullptr) {
+        upright_matrix_ = state_.world;
+      } else if (WorldOfScreen(&view_.screen[0][0], derived_)) {
+        upright_matrix_ = derived_;
+      }
+      upright_ = upright_matrix_ != nullptr && Upright(upright_matrix_);
+    }
+    return SplitFor(model_, k, model_address_, upright_, upright_matrix_);
+  }
+
+  // The pass recorded on the part's native mesh; false when it takes the CPU path.
+  bool DrawNative(Part& part, const PassInfo& info, const orve_draw_state& pass_state,
+                  const FloorSplit* split, const Lights* lights) {
+    const bool native_ok =
+        !diag_present_ && !info.environment && !info.screen_copy && !diag_.flat &&
+        !(pass_state.blend != 0 && (info.scroll_s != 0 || info.scroll_t != 0) && !sw_.native_scrolled) &&
+        NativeMeshes() && (!view_.clipped || (part.mesh_id != 0 && BoxInFront(part.bounds, view_.screen)));
+    if (!native_ok) return false;
+    if (part.mesh_state == 0) QueuePartMesh(model_address_, info.part, part);
+    if (part.mesh_id == 0) return false;
+    if (split != nullptr) {
+      const orve_draw_state floor_state = FloorState(pass_state, false);
+      for (const FloorSplit::Run& run : split->runs) {
+        orve_draw_mesh_params& mp =
+            RecordMeshInPlace(info.row, run.floor ? floor_state : pass_state, part.mesh_id);
+        FillMeshParams(mp, view_, ox_, oy_, info.scroll_s, info.scroll_t, lights, run.first, run.count);
+      }
+    } else {
+      orve_draw_mesh_params& mp = RecordMeshInPlace(info.row, pass_state, part.mesh_id);
+      FillMeshParams(mp, view_, ox_, oy_, info.scroll_s, info.scroll_t, lights, 0, 0);
+    }
+    ++scene_.native_draws;
+    if (info.pass > 0) ++scene_.extra_passes;
+    return true;
+  }
+
+  // The pass's triangles built on the CPU: posted to the build pool when it defers, else emitted.
+  void BuildOnCpu(Part& part, const PassInfo& info, const orve_draw_state& pass_state,
+                  const FloorSplit* split, bool lit, const uint8_t* shader) {
+    geo::View pass_geo = view_;
+    pass_geo.texture_offset[0] = info.scroll_s;
+    pass_geo.texture_offset[1] = info.scroll_t;
+    const bool deferring = deferring_pool_ && !info.screen_copy && !diag_present_ && !diag_.flat;
+    if (split != nullptr) {
+      pass_geo.classes = split->flags.data();
+      pass_geo.classed = deferring ? &Collector::Classed : &Emitter::Classed;
+    }
+    if (lit && !deferring) LitColours(part, *state_.lights, g_.lit);
+    const geo::Prepared* source = &part.prepared;
+    if (info.screen_copy) {
+      const float scale = F32(shader + 88);
+      if (!PrepareScreenCopy(part, view_, scale, g_.screen_copy)) return;
+      source = &g_.screen_copy.prepared;
+    }
+    if (info.environment && !deferring) {
+      if (!PrepareEnvMesh(part, view_.clip, state_.eye, g_.environment)) return;
+      source = &g_.environment.prepared;
+    }
+    orve_draw_state sink_state = pass_state;
+    const bool marked = diag_.Marks(info.row);
+    if (diag_.flat || marked) {
+      sink_state.texture = 0;
+      sink_state.blend = 0;
+      sink_state.alpha_test = 0;
+    }
+    if (marked) sink_state.texture_function = 0;
+    const bool textured = sink_state.texture != 0 && !marked;
+    const orve_draw_state state_b = split != nullptr ? FloorState(pass_state, true) : pass_state;
+    if (deferring) {
+      Defer(part, info, pass_geo, sink_state, state_b, split != nullptr, lit, textured);
+      return;
+    }
+    Emitter& e = g_.emitter;
+    e.row = info.row;
+    e.state = sink_state;
+    e.textured = textured ? 1 : 0;
+    e.screen_copy_uv = e.force_new = info.screen_copy && textured ? 1 : 0;
+    e.scroll_s = info.scroll_s;
+    e.scroll_t = info.scroll_t;
+    e.flat_class = view_.clipped ? 1 : 0;
+    e.state_a = pass_state;
+    e.state_b = state_b;
+    e.paint = 0;
+    BoxAccumulator box;
+    e.box = diag_present_ ? &box : nullptr;
+    geo::Result result = geo::Result::Ok;
+    const uint64_t built = e.BuildFrom(*source, pass_geo, lit ? g_.lit.data() : nullptr, &result);
+    e.box = nullptr;
+    if (result != geo::Result::Ok) {
+      if (g_.refusals++ < kImmediateRefusalLines) {
+        orvo::notice::Printf("[qr.gfx] model %#x part %u pass %u: Build refused (%d)\n", model_address_,
+                             info.part, info.pass, int(result));
+      }
+      return;
+    }
+    scene_.triangles += built;
+    if (info.pass > 0) ++scene_.extra_passes;
+    if (diag_present_) {
+      DiagLines(model_address_, part, info, sink_state, view_, placed_, built, box);
+      if (sw_.has_mesh && sw_.mesh == model_address_) MeshLines(part, info.part);
+    }
+  }
+
+  void Defer(Part& part, const PassInfo& info, const geo::View& pass_geo, const orve_draw_state& sink_state,
+             const orve_draw_state& state_b, bool split, bool lit, bool textured) {
+    DeferredBuild& slot = ReserveDeferred(info.row, sink_state);
+    if (split) slot.alt_state = state_b;
+    InstanceBuild b;
+    b.slot = &slot;
+    b.part = &part;
+    b.view = pass_geo;
+    if (lit) {
+      b.lights = *state_.lights;
+      b.lit = 1;
+    }
+    if (info.environment) {
+      std::memcpy(b.eye, state_.eye, sizeof b.eye);
+      b.environment = 1;
+    }
+    b.draw_template = draw_template_;
+    b.textured = textured ? 1 : 0;
+    b.model = model_address_;
+    b.part_index = info.part;
+    b.pass = info.pass;
+    PostInstanceBuild(b);
+    if (info.pass > 0) ++scene_.extra_passes;
+  }
+
+  const SceneOptions& options_;
+  Scene& scene_;
+  const DrawSwitches& sw_;
+  const Diag& diag_;
+  const bool diag_present_;
+  const bool fast_;
+  const bool placed_;
+  const geo::View& view_;
+  const InstanceState& state_;
+  const uint32_t model_address_;
+  Model& model_;
+  Materials& materials_;
+  const float ox_, oy_;
+  const orvo::gs::DrawIr draw_template_;
+  const bool deferring_pool_;
+  GameThread& g_;
+  bool upright_known_ = false, upright_ = false;
+  float derived_[16];
+  const float* upright_matrix_ = nullptr;
+};
+
+}  // namespace
+
 void DrawInstance(uint32_t rigid, const geo::View& view, const InstanceState& state,
                   uint64_t& counter) {
   const SceneOptions& options = Options();
@@ -264,216 +502,13 @@ void DrawInstance(uint32_t rigid, const geo::View& view, const InstanceState& st
   }
   Materials* materials = FrontMaterials();
   if (materials == nullptr) return;
-  const DrawSwitches& sw = ReadSwitches();
-  const Diag& diag = Diag::Get();
-  const bool diag_present = Diag::Logging();
-  const bool placed = &counter == &scene.placed;
-
   const uint32_t n =
       std::min({orvo::bytes::Load32(model_record + kModelPartCountOffset),
                 orvo::bytes::Load32(r + kRigidPartCount), uint32_t(model->parts.size())});
   const uint8_t* table =
       n > 0 ? GuestRange(orvo::bytes::Load32(r + kRigidPartTable), uint64_t(n) * 4) : nullptr;
-  const float ox = GsOriginX(), oy = GsOriginY();
-  const orvo::gs::DrawIr draw_template = orvo::gs::MakeBuildTemplate(ox, oy);
-  const bool deferring_pool = DeferringBuilds();
-  bool upright_known = false, upright = false;
-  float derived[16];
-  const float* upright_matrix = nullptr;
-  GameThread& g = G();
-
-  for (uint32_t k = 0; k < n; ++k) {
-    Part& part = model->parts[k];
-    if (!part.drawable) continue;
-    if (part.mesh_state == 3) ResolveMeshBatches();
-    const uint32_t material_address = MaterialOf(table, k);
-    MaterialView material_view;
-    orve_draw_state material_state;
-    if (fast) {
-      const SlotLookup look = FrontSlots().Lookup(*materials, material_address);
-      material_view = look.view;
-      material_state = look.state;
-    } else {
-      material_view = materials->ReadMaterial(material_address);
-      material_state = StateOf(material_view);
-    }
-    uint32_t passes = 1;
-    if (!options.no_passes && material_view.material != nullptr) {
-      passes =
-          std::clamp<uint32_t>(orvo::bytes::Load32(material_view.material + 12), 1, kMaxPasses);
-    }
-    for (uint32_t p = 0; p < passes; ++p) {
-      MaterialView pass_view = material_view;
-      orve_draw_state pass_state = material_state;
-      if (p > 0) {
-        pass_view = materials->ShaderView(material_view, p);
-        if (pass_view.shader == nullptr) continue;
-        const uint32_t kind = orvo::bytes::Load32(pass_view.shader + 4);
-        if (kind > 30 || !PassKindDrawn(kind, state.eye_valid != 0)) continue;
-        pass_state = StateOf(pass_view);
-      }
-      PassInfo info;
-      info.part = k;
-      info.parts = n;
-      info.pass = p;
-      info.view = &pass_view;
-      info.material = &material_view;
-      info.row = pass_view.material != nullptr ? pass_view.row : 2;
-      const uint8_t* shader = pass_view.shader;
-      info.kind = shader != nullptr ? orvo::bytes::Load32(shader + 4) : 0;
-      const uint32_t kind = info.kind;
-      bool lit = false;
-      if (state.lights != nullptr && shader != nullptr) {
-        lit = kind == 2 || kind == 16 || kind == 22 || (p > 0 && (kind == 12 || kind == 15));
-      }
-      info.environment = p > 0 && shader != nullptr && (kind == 12 || kind == 15) && state.eye_valid;
-      if (shader != nullptr) {
-        info.scroll_s = F32(shader + 36);
-        info.scroll_t = F32(shader + 40);
-        if (!std::isfinite(info.scroll_s) || !std::isfinite(info.scroll_t)) {
-          info.scroll_s = info.scroll_t = 0;
-        }
-      }
-      info.screen_copy = shader != nullptr && (kind == 16 || kind == 17);
-      if (info.screen_copy) {
-        pass_state.texture = kScreenCopyTexture;
-        pass_state.clamp_s = 1;
-        pass_state.clamp_t = 1;
-        pass_state.texture_function = 0;
-        pass_state.texture_alpha = 1;
-      }
-      if (SkipsBucket(int(info.row))) continue;
-
-      const FloorSplit* split = nullptr;
-      if (SplitWanted(pass_state)) {
-        if (!upright_known) {
-          upright_known = true;
-          if (state.world != nullptr) {
-            upright_matrix = state.world;
-          } else if (WorldOfScreen(&view.screen[0][0], derived)) {
-            upright_matrix = derived;
-          }
-          upright = upright_matrix != nullptr && Upright(upright_matrix);
-        }
-        split = SplitFor(*model, k, model_address, upright, upright_matrix);
-      }
-      info.floors = split != nullptr;
-      const Lights* lights = lit ? state.lights : nullptr;
-
-      const bool native_ok =
-          !diag_present && !info.environment && !info.screen_copy && !diag.flat &&
-          !(pass_state.blend != 0 && (info.scroll_s != 0 || info.scroll_t != 0) &&
-            !sw.native_scrolled) &&
-          NativeMeshes() &&
-          (!view.clipped || (part.mesh_id != 0 && BoxInFront(part.bounds, view.screen)));
-      if (native_ok) {
-        if (part.mesh_state == 0) QueuePartMesh(model_address, k, part);
-        if (part.mesh_id != 0) {
-          if (split != nullptr) {
-            const orve_draw_state floor_state = FloorState(pass_state, false);
-            for (const FloorSplit::Run& run : split->runs) {
-              orve_draw_mesh_params& mp = RecordMeshInPlace(
-                  info.row, run.floor ? floor_state : pass_state, part.mesh_id);
-              FillMeshParams(mp, view, ox, oy, info.scroll_s, info.scroll_t, lights, run.first,
-                             run.count);
-            }
-          } else {
-            orve_draw_mesh_params& mp = RecordMeshInPlace(info.row, pass_state, part.mesh_id);
-            FillMeshParams(mp, view, ox, oy, info.scroll_s, info.scroll_t, lights, 0, 0);
-          }
-          ++scene.native_draws;
-          if (p > 0) ++scene.extra_passes;
-          continue;
-        }
-      }
-
-      // CPU path.
-      geo::View pass_geo = view;
-      pass_geo.texture_offset[0] = info.scroll_s;
-      pass_geo.texture_offset[1] = info.scroll_t;
-      const bool deferring = deferring_pool && !info.screen_copy && !diag_present && !diag.flat;
-      if (split != nullptr) {
-        pass_geo.classes = split->flags.data();
-        pass_geo.classed = deferring ? &Collector::Classed : &Emitter::Classed;
-      }
-      if (lit && !deferring) LitColours(part, *state.lights, g.lit);
-      const geo::Prepared* source = &part.prepared;
-      if (info.screen_copy) {
-        const float scale = F32(shader + 88);
-        if (!PrepareScreenCopy(part, view, scale, g.screen_copy)) continue;
-        source = &g.screen_copy.prepared;
-      }
-      if (info.environment && !deferring) {
-        if (!PrepareEnvMesh(part, view.clip, state.eye, g.environment)) continue;
-        source = &g.environment.prepared;
-      }
-      orve_draw_state sink_state = pass_state;
-      const bool marked = diag.Marks(info.row);
-      if (diag.flat || marked) {
-        sink_state.texture = 0;
-        sink_state.blend = 0;
-        sink_state.alpha_test = 0;
-      }
-      if (marked) sink_state.texture_function = 0;
-      const bool textured = sink_state.texture != 0 && !marked;
-      const orve_draw_state state_b = split != nullptr ? FloorState(pass_state, true) : pass_state;
-
-      if (deferring) {
-        DeferredBuild& slot = ReserveDeferred(info.row, sink_state);
-        if (split != nullptr) slot.alt_state = state_b;
-        InstanceBuild b;
-        b.slot = &slot;
-        b.part = &part;
-        b.view = pass_geo;
-        if (lit) {
-          b.lights = *state.lights;
-          b.lit = 1;
-        }
-        if (info.environment) {
-          std::memcpy(b.eye, state.eye, sizeof b.eye);
-          b.environment = 1;
-        }
-        b.draw_template = draw_template;
-        b.textured = textured ? 1 : 0;
-        b.model = model_address;
-        b.part_index = k;
-        b.pass = p;
-        PostInstanceBuild(b);
-        if (p > 0) ++scene.extra_passes;
-        continue;
-      }
-
-      Emitter& e = g.emitter;
-      e.row = info.row;
-      e.state = sink_state;
-      e.textured = textured ? 1 : 0;
-      e.screen_copy_uv = e.force_new = info.screen_copy && textured ? 1 : 0;
-      e.scroll_s = info.scroll_s;
-      e.scroll_t = info.scroll_t;
-      e.flat_class = view.clipped ? 1 : 0;
-      e.state_a = pass_state;
-      e.state_b = state_b;
-      e.paint = 0;
-      BoxAccumulator box;
-      e.box = diag_present ? &box : nullptr;
-      geo::Result result = geo::Result::Ok;
-      const uint64_t built = e.BuildFrom(*source, pass_geo, lit ? g.lit.data() : nullptr, &result);
-      e.box = nullptr;
-      if (result != geo::Result::Ok) {
-        if (g.refusals++ < kImmediateRefusalLines) {
-          orvo::notice::Printf("[qr.gfx] model %#x part %u pass %u: Build refused (%d)\n",
-                               model_address, k, p, int(result));
-        }
-        continue;
-      }
-      scene.triangles += built;
-      if (p > 0) ++scene.extra_passes;
-      if (diag_present) {
-        DiagLines(model_address, part, info, sink_state, view, placed, built, box);
-        if (sw.has_mesh && sw.mesh == model_address) MeshLines(part, k);
-      }
-    }
-  }
+  InstanceDraw draw(view, state, &counter == &scene.placed, fast, model_address, *model, *materials);
+  for (uint32_t k = 0; k < n; ++k) draw.DrawPart(k, n, table);
   ++counter;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/base/failure.h"
 #include "engine/base/notice.h"
 #include "engine/gl/orve_draw.h"
 #include "hle/gfx/frame_present.h"
@@ -85,10 +86,7 @@ std::vector<ModelSource> Sources(const std::vector<StatePayload::Source>& saved)
   return out;
 }
 
-bool Fail(std::string* reason, const char* text) {
-  if (reason != nullptr) *reason = text;
-  return false;
-}
+using orvo::Fail;
 
 // Items 1..10.
 bool ReadHead(PayloadReader& r, StatePayload& p) {

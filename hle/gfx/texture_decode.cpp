@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 #include "engine/gs/transfer_engine.h"
 
 namespace qr::gfx {
@@ -105,10 +106,7 @@ class ChainReplay {
   uint32_t transfers_ = 0, bytes_ = 0;
 };
 
-bool Fail(std::string* error, const char* message) {
-  if (error != nullptr) *error = message;
-  return false;
-}
+using orvo::Fail;
 
 // Walks the DMA chain: CNT goes on, RET and END end after their data, the end of the data ends.
 bool ReplayChain(ChainReplay& replay, const uint8_t* data, size_t n, std::string* error) {

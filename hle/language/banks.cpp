@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/app/host/language_probes.h"
+#include "engine/base/ascii_case.h"
 #include "engine/base/bytes.h"
 
 namespace qr::language {
@@ -107,10 +108,10 @@ bool EnumerateFromVolume(const orvo::app::IsoFs& volume, const std::vector<std::
     return Fail(banks, error, why.c_str());
   const std::vector<Text> texts = ScanIndex(index);
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string wanted = probes::Small(names[i]);
+    const std::string wanted = orvo::ascii::Lower(names[i]);
     const Text* text = nullptr;
     for (const Text& t : texts) {
-      if (probes::Small(t.slot) == wanted) {
+      if (orvo::ascii::Lower(t.slot) == wanted) {
         text = &t;
         break;
       }
@@ -126,7 +127,7 @@ bool EnumerateFromVolume(const orvo::app::IsoFs& volume, const std::vector<std::
     opening.resize(got < opening.size() ? size_t(got) : opening.size());
     const std::string answer = probes::Recognize(opening, &bank.sample);
     bank.recognized = !answer.empty();
-    bank.language = bank.recognized ? answer : probes::Small(names[i]);
+    bank.language = bank.recognized ? answer : orvo::ascii::Lower(names[i]);
     orvo::app::IsoFs::Entry voice;
     bank.has_speech =
         volume.Find("ZORBI6/" + names[i] + ".MB", &voice) && !voice.directory && voice.size > 0;
@@ -149,11 +150,11 @@ bool ReadArchiveText(const orvo::app::IsoFs& volume, const std::string& path, st
     *reason = why;
     return false;
   }
-  const std::string wanted = probes::Small(path);
+  const std::string wanted = orvo::ascii::Lower(path);
   bool found = false;
   uint32_t offset = 0, size = 0;
   WalkIndex(index, [&](const char* name, uint32_t n, uint32_t at, uint32_t bytes) {
-    if (probes::Small(std::string(name, n)) != wanted) return true;
+    if (orvo::ascii::Lower(std::string(name, n)) != wanted) return true;
     found = true;
     offset = at;
     size = bytes;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/app/host/language_probes.h"
+#include "engine/base/ascii_case.h"
 #include "engine/base/escape.h"
 #include "engine/base/notice.h"
 #include "engine/hash/sha256.h"
@@ -35,7 +36,7 @@ State& Current() {
   return state;
 }
 
-using orvo::app::language_probes::Small;
+using orvo::ascii::Lower;
 
 const std::string kEmpty;
 const std::vector<uint8_t> kNoFont;
@@ -99,14 +100,14 @@ bool HasLabel(const Table& t, const std::string& label) {
 const Section* LastNamed(const std::vector<Section>& sections, const std::string& name) {
   const Section* found = nullptr;
   for (const Section& s : sections)
-    if (Small(s.name) == name) found = &s;
+    if (Lower(s.name) == name) found = &s;
   return found;
 }
 
 // Binds a table's section to the disc's English key; "" or the problem.
 std::string Bind(const std::vector<Section>& sections, const std::string& bank_path,
                  const char* table, const std::string& disc_key, std::string* texts) {
-  const Section* s = LastNamed(sections, Small(table));
+  const Section* s = LastNamed(sections, Lower(table));
   if (!s) return bank_path + " has no " + table + " section";
   if (disc_key.empty() || disc_key != s->key) {
     return bank_path + "'s " + table + " translates another English text than this disc's (sha256 " +
@@ -125,7 +126,7 @@ std::vector<std::string> PortTitles(const std::vector<Section>& sections) {
   }();
   std::vector<std::string> titles;
   for (const Section& s : sections)
-    if (Small(s.name) == "port" && s.key == port_key && s.count == 2)
+    if (Lower(s.name) == "port" && s.key == port_key && s.count == 2)
       titles = TextsOf(s.texts);
   return titles;
 }
@@ -134,7 +135,7 @@ std::vector<std::string> PortTitles(const std::vector<Section>& sections) {
 std::string Load(const mods::Info& info, Context* c, Loaded* out) {
   const mods::LanguageInfo& l = info.language;
   if (l.id.empty() || l.text_bank.empty()) return "mod.json has no language.id / language.text_bank";
-  const std::string label = Small(l.id);
+  const std::string label = Lower(l.id);
   // The label is written into the settings file and pad-log headers: a name, never a line.
   if (!mods::IsModId(label)) return "language.id is not a name of a-z, 0-9 and _";
   if (HasLabel(*c->table, label)) return "the disc has a text language '" + label + "' already";
@@ -153,7 +154,7 @@ std::string Load(const mods::Info& info, Context* c, Loaded* out) {
     return l.text_bank + ": " + error;
   out->pack = info.id;
   out->label = label;
-  out->right_to_left = Small(l.direction) == "rtl";
+  out->right_to_left = Lower(l.direction) == "rtl";
   std::string problem = Bind(sections, l.text_bank, "Code", c->english.code_key, &out->code_texts);
   if (problem.empty())
     problem = Bind(sections, l.text_bank, "AgentLab", c->english.agentlab_key, &out->agentlab_texts);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/app/host/language_probes.h"
+#include "engine/base/ascii_case.h"
 #include "engine/base/bytes.h"
 #include "engine/base/notice.h"
 #include "engine/config/settings_file.h"
@@ -106,11 +107,11 @@ void Choose(Table* t, const Settings& s) {
     t->text_how = t->speech_how = t->slot_how;
     return;
   }
-  const std::string legacy = probes::Small(s.language);
+  const std::string legacy = orvo::ascii::Lower(s.language);
   std::string pair_text, pair_speech;
   LegacyPair(t->text, t->speech, legacy.empty() ? "english" : legacy, &pair_text, &pair_speech);
-  t->requested_text = s.text_language.empty() ? pair_text : probes::Small(s.text_language);
-  t->requested_speech = s.speech_language.empty() ? pair_speech : probes::Small(s.speech_language);
+  t->requested_text = s.text_language.empty() ? pair_text : orvo::ascii::Lower(s.text_language);
+  t->requested_speech = s.speech_language.empty() ? pair_speech : orvo::ascii::Lower(s.speech_language);
   const bool plain_legacy = !legacy.empty() && legacy.find('+') == std::string::npos;
   const std::string pairing = "the pairing of '" + legacy + "'";
 
@@ -208,7 +209,7 @@ std::vector<SpeechLanguage> SpeechLanguagesOf(const std::vector<Bank>& banks) {
 
 void LegacyPair(const std::vector<TextLanguage>& text, const std::vector<SpeechLanguage>& speech,
                 const std::string& name, std::string* text_name, std::string* speech_name) {
-  const std::string n = probes::Small(name);
+  const std::string n = orvo::ascii::Lower(name);
   const size_t plus = n.find('+');
   if (plus != std::string::npos) {
     *text_name = n.substr(0, plus);

@@ -7,6 +7,7 @@
 
 #include "engine/app/host/iso_fs.h"
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 
 namespace qr {
 namespace {
@@ -15,10 +16,7 @@ constexpr uint32_t kElfHeaderBytes = 52;
 constexpr uint32_t kProgramHeaderBytes = 32;  // the fields read here: type to file size
 constexpr uint32_t kRetailEntry = 0x00100008u;
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error != nullptr) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 bool HasMagic(const std::vector<uint8_t>& elf) {
   return elf.size() >= kElfHeaderBytes && elf[0] == 0x7F && elf[1] == 'E' && elf[2] == 'L' &&

@@ -4,15 +4,14 @@
 #include <map>
 #include <set>
 
+#include "engine/base/ascii_case.h"
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 
 namespace qr::modimport {
 namespace {
 
-bool Fail(std::string* error, const char* text) {
-  if (error != nullptr) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 
@@ -54,7 +53,7 @@ std::string ArchiveKey(std::string_view name) {
   std::string key(name);
   for (char& c : key) {
     if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = orvo::ascii::Upper(c);
   }
   return key;
 }

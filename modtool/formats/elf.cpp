@@ -1,14 +1,12 @@
 #include "modtool/formats/elf.h"
 
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 
 namespace qr::modimport {
 namespace {
 
-bool Fail(std::string* error, const char* text) {
-  if (error != nullptr) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 

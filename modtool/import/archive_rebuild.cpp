@@ -2,6 +2,7 @@
 #include <numeric>
 #include <set>
 
+#include "engine/base/failure.h"
 #include "modtool/formats/archive_index.h"
 #include "modtool/import/changes.h"
 
@@ -11,10 +12,7 @@ namespace {
 constexpr uint64_t k4GiB = uint64_t{1} << 32;
 const char kTooLarge[] = "the rebuilt archive would be larger than 4 GB";
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 }  // namespace
 
 bool RebuildArchive(const Disc& disc, const std::vector<uint8_t>& base_index,

@@ -1,5 +1,6 @@
 #include <set>
 
+#include "engine/base/failure.h"
 #include "modtool/formats/archive_index.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/release_archives.h"
@@ -13,10 +14,7 @@ namespace {
 constexpr uint64_t kMiB = 1048576;
 constexpr uint64_t k4GiB = uint64_t{1} << 32;
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 bool EndsWith(const std::string& s, const char* tail) {
   const size_t n = std::char_traits<char>::length(tail);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/host/iso_fs.h"
+#include "engine/base/ascii_case.h"
 #include "modtool/import/byte_source.h"
 
 namespace qr::modimport::detail {
@@ -50,8 +51,8 @@ class Disc {
   std::string region_;
 };
 
-std::string Lower(std::string_view text);
-std::string Upper(std::string_view text);
+using orvo::ascii::Lower;
+using orvo::ascii::Upper;
 std::string Trim(std::string_view text);
 std::string FileName(std::string_view path);
 std::string Gb(uint64_t bytes);

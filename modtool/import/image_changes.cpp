@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/base/failure.h"
 #include "modtool/formats/archive_index.h"
 #include "modtool/formats/exe_diff.h"
 
@@ -12,10 +13,7 @@ namespace {
 
 constexpr uint64_t kSmallFile = 1048576;
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 bool Cancelled(Plan* plan) { return plan != nullptr && plan->Cancelled(); }
 

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <thread>
 
+#include "engine/base/failure.h"
 #include "engine/hash/sha256.h"
 #include "modtool/formats/digests.h"
 #include "modtool/formats/files.h"
@@ -95,10 +96,7 @@ class WholeDigest {
   orvo::hash::Sha256 sha256_;
 };
 
-bool Fail(std::string* error, const char* text) {
-  if (error != nullptr) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/base/failure.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
 #include "modtool/formats/patch_header.h"
@@ -27,10 +28,7 @@ uint64_t ImageSize(const std::string& image) {
   return f.OpenRead(image) ? f.size : 0;
 }
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 bool SafeRelative(const std::string& text) {
   if (text.empty() || text[0] == '/' || text[0] == '\\') return false;

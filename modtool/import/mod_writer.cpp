@@ -1,3 +1,4 @@
+#include "engine/base/failure.h"
 #include "modtool/import/mod_writer.h"
 
 #include <algorithm>
@@ -32,10 +33,7 @@ void MakeParent(const std::string& path) {
   if (cut != std::string::npos && cut > 0) io::MakeDirs(path.substr(0, cut));
 }
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 bool Cancelled(Plan* plan) { return plan != nullptr && plan->Cancelled(); }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <set>
 
+#include "engine/base/ascii_case.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
 #include "modtool/formats/zip.h"
@@ -293,21 +294,11 @@ bool Resolve(const std::string& path, const std::string& unpack, Resolved* out, 
   return true;
 }
 
-bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* out,
-                detail::Plan* plan, std::string* error) {
-  ZipReader zip;
-  std::string why;
-  if (!zip.Open(path, &why)) {
-    out->kind = Kind::none;
-    out->detected = "a damaged zip file (" + why + ")";
-    return true;
-  }
-  out->zipped = true;
-  const auto& entries = zip.entries();
-  if (entries.empty()) {
-    out->detected = "a zip with no files of a mod in it";
-    return true;
-  }
+namespace {
+
+// A zip's entries as an import sees them: the files kept (with their safe names), whether any is
+// encrypted, whether it is laid out as a Mod Crate, and its crate description's entry.
+struct ZipListing {
   struct Listed {
     const ZipReader::Entry* entry;
     std::string safe;
@@ -317,8 +308,14 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
   bool crate = false;
   std::string info_entry;
   bool have_info = false;
+};
+
+// Unsafe names and links are left out, with the reason, into `out`; folders, host clutter and
+// __MACOSX are not listed.
+ZipListing ListZip(const std::vector<ZipReader::Entry>& entries, Resolved* out) {
+  ZipListing z;
   for (const auto& e : entries) {
-    if (e.flags & 1) encrypted = true;
+    if (e.flags & 1) z.encrypted = true;
     std::string safe;
     const char* why = "";
     if (!ZipReader::SafeName(e.name, &safe, &why)) {
@@ -334,89 +331,49 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
     const size_t depth = size_t(std::count(safe.begin(), safe.end(), '/'));
     const std::string file = detail::FileName(safe);
     if (!e.is_dir && depth <= 1 && detail::Lower(file) == "modcrateinfo.txt") {
-      info_entry = e.name;
-      have_info = true;
-      crate = true;
+      z.info_entry = e.name;
+      z.have_info = true;
+      z.crate = true;
     }
     if (depth >= 1) {
       const size_t first_end = safe.find('/');
       const std::string first = safe.substr(0, first_end);
       if (LayerComponent(first)) {
-        crate = true;
+        z.crate = true;
       } else if (depth >= 2) {
         const size_t second_end = safe.find('/', first_end + 1);
-        if (LayerComponent(safe.substr(first_end + 1, second_end - first_end - 1))) crate = true;
+        if (LayerComponent(safe.substr(first_end + 1, second_end - first_end - 1))) z.crate = true;
       }
     }
     if (!e.is_dir && !io::HostClutter(file) && safe.rfind("__MACOSX", 0) != 0)
-      listed.push_back({&e, safe});
+      z.listed.push_back({&e, safe});
   }
-  if (encrypted) {
-    out->kind = Kind::none;
-    out->detected =
-        "a password-protected zip: extract it with its password first, then add what it holds";
-    return true;
-  }
-  size_t content = 0;
-  const Listed* last = nullptr;
-  for (const auto& l : listed) {
-    if (NoteName(l.entry->name)) continue;
-    ++content;
-    last = &l;
-  }
-  const Listed* single = nullptr;
-  if (!crate && content == 1) {
-    std::vector<uint8_t> head;
-    if (!zip.ReadHead(*last->entry, kHeadBytes, &head, nullptr)) head.clear();
-    const int cls = SniffHead(head);
-    if (cls >= kHeadImage && cls <= kHeadBps) {
-      static const char* const kPhrase[] = {"a modified disc image", "an xdelta patch",
-                                            "a PPF patch", "a BPS patch"};
-      out->kind = Kind(cls + 1);
-      out->detected = std::string("a zip holding ") + kPhrase[cls] + " (" +
-                      detail::FileName(last->entry->name) + ")";
-      single = last;
-    }
-  }
-  if (single == nullptr && !crate) {
-    if (content == 0) {
-      out->detected = "a zip with no files of a mod in it";
-      return true;
-    }
-    out->kind = Kind::folder;
-    out->detected = "a zip of " + std::to_string(listed.size()) + " file(s)";
-  }
-  if (crate) {
-    out->kind = Kind::modcrate;
-    std::string info;
-    if (have_info) {
-      for (const auto& e : entries) {
-        if (info.size() >= kMiB) break;
-        if (e.name != info_entry) continue;
-        zip.Extract(
-            e,
-            [&](const uint8_t* bytes, size_t count) {
-              info.append(reinterpret_cast<const char*>(bytes), count);
-              return info.size() < kMiB;
-            },
-            nullptr);
-      }
-    }
-    out->name = have_info ? CrateName(info) : std::string();
-    out->detected = "a Mod Crate (zip)";
-    if (!out->name.empty()) out->detected += " named " + out->name;
-  }
-  if (unpack.empty() || out->kind == Kind::none) return true;
+  return z;
+}
 
-  std::vector<const Listed*> chosen;
-  if (single != nullptr) {
-    chosen.push_back(single);
-  } else {
-    for (const auto& l : listed) chosen.push_back(&l);
+// The crate description's text, at most 1 MiB of it.
+std::string ReadCrateInfo(ZipReader& zip, const std::string& info_entry) {
+  std::string info;
+  for (const auto& e : zip.entries()) {
+    if (info.size() >= kMiB) break;
+    if (e.name != info_entry) continue;
+    zip.Extract(
+        e,
+        [&](const uint8_t* bytes, size_t count) {
+          info.append(reinterpret_cast<const char*>(bytes), count);
+          return info.size() < kMiB;
+        },
+        nullptr);
   }
+  return info;
+}
+
+// The chosen entries written under `unpack`, after a check that they fit in its free space.
+bool Unpack(ZipReader& zip, const std::vector<const ZipListing::Listed*>& chosen,
+            const std::string& unpack, detail::Plan* plan, std::string* error) {
   uint64_t total = 0;
   // Declared sizes are the zip's word: a sum past 64 bits saturates rather than wrap to a small one.
-  for (const Listed* l : chosen)
+  for (const ZipListing::Listed* l : chosen)
     if (__builtin_add_overflow(total, l->entry->size, &total)) total = UINT64_MAX;
   const uint64_t free = detail::g_free_bytes(unpack);
   if (free != 0 && (free < kUnpackMargin || free - kUnpackMargin < total)) {
@@ -426,7 +383,7 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
     return false;
   }
   uint64_t done = 0;
-  for (const Listed* l : chosen) {
+  for (const ZipListing::Listed* l : chosen) {
     const std::string dest = io::Join(unpack, l->safe);
     const size_t cut = dest.find_last_of('/');
     if (cut != std::string::npos) io::MakeDirs(dest.substr(0, cut));
@@ -466,6 +423,78 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
       return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* out,
+                detail::Plan* plan, std::string* error) {
+  ZipReader zip;
+  std::string why;
+  if (!zip.Open(path, &why)) {
+    out->kind = Kind::none;
+    out->detected = "a damaged zip file (" + why + ")";
+    return true;
+  }
+  out->zipped = true;
+  const auto& entries = zip.entries();
+  if (entries.empty()) {
+    out->detected = "a zip with no files of a mod in it";
+    return true;
+  }
+  const ZipListing z = ListZip(entries, out);
+  if (z.encrypted) {
+    out->kind = Kind::none;
+    out->detected =
+        "a password-protected zip: extract it with its password first, then add what it holds";
+    return true;
+  }
+  size_t content = 0;
+  const ZipListing::Listed* last = nullptr;
+  for (const auto& l : z.listed) {
+    if (NoteName(l.entry->name)) continue;
+    ++content;
+    last = &l;
+  }
+  // One image or patch alone is that kind, zipped.
+  const ZipListing::Listed* single = nullptr;
+  if (!z.crate && content == 1) {
+    std::vector<uint8_t> head;
+    if (!zip.ReadHead(*last->entry, kHeadBytes, &head, nullptr)) head.clear();
+    const int cls = SniffHead(head);
+    if (cls >= kHeadImage && cls <= kHeadBps) {
+      static const char* const kPhrase[] = {"a modified disc image", "an xdelta patch",
+                                            "a PPF patch", "a BPS patch"};
+      out->kind = Kind(cls + 1);
+      out->detected = std::string("a zip holding ") + kPhrase[cls] + " (" +
+                      detail::FileName(last->entry->name) + ")";
+      single = last;
+    }
+  }
+  if (single == nullptr && !z.crate) {
+    if (content == 0) {
+      out->detected = "a zip with no files of a mod in it";
+      return true;
+    }
+    out->kind = Kind::folder;
+    out->detected = "a zip of " + std::to_string(z.listed.size()) + " file(s)";
+  }
+  if (z.crate) {
+    out->kind = Kind::modcrate;
+    out->name = z.have_info ? CrateName(ReadCrateInfo(zip, z.info_entry)) : std::string();
+    out->detected = "a Mod Crate (zip)";
+    if (!out->name.empty()) out->detected += " named " + out->name;
+  }
+  if (unpack.empty() || out->kind == Kind::none) return true;
+
+  std::vector<const ZipListing::Listed*> chosen;
+  if (single != nullptr) {
+    chosen.push_back(single);
+  } else {
+    for (const auto& l : z.listed) chosen.push_back(&l);
+  }
+  if (!Unpack(zip, chosen, unpack, plan, error)) return false;
   out->path = single != nullptr ? io::Join(unpack, single->safe) : unpack;
   return true;
 }
@@ -496,8 +525,7 @@ std::string MakeId(const std::string& name) {
   std::string id;
   bool previous_word = false;
   for (char raw : name) {
-    char c = raw;
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const char c = orvo::ascii::Lower(raw);
     const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (word) {
       if (!previous_word && !id.empty()) id += '_';

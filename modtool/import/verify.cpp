@@ -4,6 +4,7 @@
 
 #include "engine/app/host/disc_overlay.h"
 #include "engine/app/host/mod_folder_rules.h"
+#include "engine/base/failure.h"
 #include "engine/hash/sha256.h"
 #include "engine/platform/host.h"
 #include "modtool/formats/files.h"
@@ -18,10 +19,7 @@ namespace {
 
 constexpr uint64_t kMiB = 1048576;
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 // The files the overlay took from the mod's layer that no row names: the game would lay them over
 // the disc unchecked.

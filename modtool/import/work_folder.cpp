@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/base/failure.h"
 #include "modtool/formats/files.h"
 #include "modtool/import/disc_view.h"
 #include "modtool/import/resolve.h"
@@ -47,10 +48,7 @@ bool ExchangeFolders(const std::string& a, const std::string& b) {
   return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 // A replacement that set the earlier mod folder aside and never moved the new one in leaves the
 // mods folder without the mod: put the earlier one back. When something stands at the mod's

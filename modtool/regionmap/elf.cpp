@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 
 namespace orvo::app {
 namespace {
@@ -17,10 +18,7 @@ constexpr uint32_t kLoadType = 1;
 constexpr uint32_t kAllocFlag = 2;
 constexpr uint32_t kSmallDataBias = 0x7FF0;
 
-bool Fail(std::string* error, const char* text) {
-  if (error) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 uint32_t U32(const std::vector<uint8_t>& b, uint64_t at) { return orvo::bytes::Load32(&b[at]); }
 uint16_t U16(const std::vector<uint8_t>& b, uint64_t at) { return orvo::bytes::Load16(&b[at]); }

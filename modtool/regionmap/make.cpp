@@ -1,3 +1,4 @@
+#include "engine/base/failure.h"
 #include "modtool/regionmap/object_starts.h"
 #include "modtool/regionmap/region_map_maker.h"
 #include "modtool/regionmap/stages.h"
@@ -5,10 +6,7 @@
 namespace orvo::app {
 namespace {
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 

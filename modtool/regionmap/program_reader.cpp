@@ -7,6 +7,7 @@
 #include "engine/app/host/disc_identity.h"
 #include "engine/app/host/disc_tables.h"
 #include "engine/app/host/iso_fs.h"
+#include "engine/base/failure.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
@@ -16,10 +17,7 @@ namespace {
 constexpr uint64_t kSystemCnfBytes = 4096;
 constexpr uint64_t kSectorBytes = 2048;
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
+using orvo::Fail;
 
 std::string TooLarge(const std::string& path) { return path + " is larger than 64 MiB"; }
 

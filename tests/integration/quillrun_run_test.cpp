@@ -17,6 +17,7 @@
 #include "tests/fixtures/elf_writer.h"
 #include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/mod_folder.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST_F(QuillrunRun, DryRunLoadsTheImageAndStops) {
 }
 
 TEST_F(QuillrunRun, ReadsAnImageMadeByXorriso) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  QR_REQUIRE_TOOLS("xorriso");
   const std::string tree = dir_ / "tree";
   ASSERT_EQ(std::system(("mkdir -p '" + tree + "'").c_str()), 0);
   std::ofstream(tree + "/SYSTEM.CNF") << "BOOT2 = cdrom0:\\SLES_500.00;1\nVER = 1.00\nVMODE = PAL\n";
@@ -184,7 +185,7 @@ TEST_F(QuillrunRun, StartUpLeavesTheGuestKernelModelUnbound) {
 TEST_F(QuillrunRun, PlayRestartsWithoutAddressSpaceRandomisation) {
   const std::string args = "--iso '" + GoodDisc() + "' --config none";
   const Outcome run = RunProgram(dir_, QR_TESTGAME_BIN, "QR_TEST_ENTRY=aslr", args, false);
-  if (Has(run.err, "[quillrun] savestate: cannot")) GTEST_SKIP() << "this host refuses the restart: " << run.err;
+  if (Has(run.err, "[quillrun] restart for ")) GTEST_SKIP() << "this host refuses the restart: " << run.err;
   EXPECT_EQ(run.status, 20) << run.err;
   // The restarted program does not restart again, and says the disc line once.
   EXPECT_EQ(run.err.find("[quillrun] disc: "), run.err.rfind("[quillrun] disc: ")) << run.err;
@@ -226,7 +227,7 @@ TEST_F(QuillrunRun, AStateSavedByOneProcessContinuesInAnother) {
                       false);
   };
   const Outcome first = run("--save-state s.state@3 --stop-at 6");
-  if (Has(first.err, "[quillrun] savestate: cannot")) GTEST_SKIP() << "this host refuses the restart: " << first.err;
+  if (Has(first.err, "[quillrun] restart for ")) GTEST_SKIP() << "this host refuses the restart: " << first.err;
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_TRUE(Has(first.err, "[quillrun] savestate: saved s.state at boundary 3 (")) << first.err;
   EXPECT_TRUE(Has(first.err, "[test] step 5 memory 5 after boundary 5\n")) << first.err;

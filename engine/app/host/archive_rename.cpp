@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 
 namespace orvo::app {
 namespace {
@@ -15,10 +16,7 @@ struct Row {
   uint32_t size = 0;
 };
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 

@@ -159,38 +159,29 @@ std::string JoinNamed(const std::vector<std::string>& names, size_t maximum, con
 
 // ---- Identification ----
 
-bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& options,
-                      DiscIdentity* identity, std::string* error) {
-  DiscIdentity local;
-  DiscIdentity* id = identity ? identity : &local;
-  *id = DiscIdentity{};
+namespace {
 
-  std::string reason;
-  const int fd = orvo::file::OpenRegular(image_path, nullptr, &reason);
-  if (fd < 0) return Refuse(id, error, std::string(kNotOpened) + reason + ").");
-  orvo::host::FdClose(fd);
-
+// The walked volume of one identification and its files, looked up by path.
+struct Walked {
   IsoFs volume;
-  if (!volume.Open(image_path, nullptr)) return Refuse(id, error, kNoVolume);
-  id->volume_id = volume.VolumeId();
-  id->image_bytes = volume.ImageBytes();
-  id->raw_sectors = volume.SectorSize() == 2352;
-
   std::vector<DiscFile> files;
-  if (!WalkDisc(volume, DiscWalkRules{}, &files, nullptr)) return Refuse(id, error, kNoFolders);
-  id->file_count = uint32_t(files.size());
-  auto find = [&](const std::string& path) -> const DiscFile* {
+  std::vector<uint8_t> buffer;  // the hashes' read buffer, shared by every file
+
+  const DiscFile* Find(const std::string& path) const {
     for (const DiscFile& f : files)
       if (f.path == path) return &f;
     return nullptr;
-  };
+  }
+};
 
-  // Boot configuration.
+// SYSTEM.CNF's BOOT2, VER and VMODE into `id`; the boot path from BOOT2, else the first file at
+// the root named like a serial; empty when there is neither.
+std::string FindBootPath(const Walked& w, DiscIdentity* id) {
   std::string boot_path;
-  if (const DiscFile* cnf = find("SYSTEM.CNF")) {
+  if (const DiscFile* cnf = w.Find("SYSTEM.CNF")) {
     const uint64_t want = std::min<uint64_t>(cnf->size, kCnfBytes);
     std::string text(size_t(want), '\0');
-    text.resize(size_t(volume.ReadBytes(FileOffset(*cnf), want, text.data())));
+    text.resize(size_t(w.volume.ReadBytes(FileOffset(*cnf), want, text.data())));
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find_first_of("\r\n", start);
@@ -209,65 +200,58 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
     if (!id->boot2.empty()) boot_path = DiscPath(id->boot2);
   }
   if (boot_path.empty()) {
-    for (const DiscFile& f : files) {
-      if (f.path.find('/') == std::string::npos && LooksLikeSerial(f.path)) {
-        boot_path = f.path;
-        break;
-      }
+    for (const DiscFile& f : w.files) {
+      if (f.path.find('/') == std::string::npos && LooksLikeSerial(f.path)) return f.path;
     }
   }
-  if (boot_path.empty()) return Refuse(id, error, kNoBoot);
+  return boot_path;
+}
 
-  const size_t slash = boot_path.rfind('/');
-  id->executable = slash == std::string::npos ? boot_path : boot_path.substr(slash + 1);
-  id->serial = SerialOf(id->executable);
-  id->region = RegionOfSerial(id->serial);
-  if (id->region == DiscRegion::Unknown && Upper(id->vmode) == "PAL") id->region = DiscRegion::Pal;
-
-  std::vector<uint8_t> buffer;
-  const DiscFile* exe = find(boot_path);
-  if (exe) {
-    id->executable_bytes = exe->size;
-    uint8_t head[kElfHeaderBytes];
-    if (exe->size >= kElfHeaderBytes &&
-        volume.ReadBytes(FileOffset(*exe), kElfHeaderBytes, head) == kElfHeaderBytes &&
-        head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F' && head[4] == 1 &&
-        head[5] == 1 && (head[18] | (head[19] << 8)) == 8) {
-      id->elf_entry = uint32_t(head[24]) | uint32_t(head[25]) << 8 | uint32_t(head[26]) << 16 |
-                      uint32_t(head[27]) << 24;
-    }
-    bool stopped = false;
-    std::string hex;
-    if (HashFile(volume, *exe, &buffer, &hex, nullptr, &stopped)) id->executable_sha256 = hex;
-    if (!id->executable_sha256.empty()) {
-      for (const KnownProgram& p : KnownPrograms()) {
-        if (p.sha256 == id->executable_sha256 && p.serial == id->serial) {
-          id->known_program = true;
-          break;
-        }
-      }
+// The executable's size, ELF entry and digest, and whether it is a program of the known list.
+void ReadExecutableFacts(Walked& w, const DiscFile& exe, DiscIdentity* id) {
+  id->executable_bytes = exe.size;
+  uint8_t head[kElfHeaderBytes];
+  if (exe.size >= kElfHeaderBytes &&
+      w.volume.ReadBytes(FileOffset(exe), kElfHeaderBytes, head) == kElfHeaderBytes &&
+      head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F' && head[4] == 1 &&
+      head[5] == 1 && (head[18] | (head[19] << 8)) == 8) {
+    id->elf_entry = uint32_t(head[24]) | uint32_t(head[25]) << 8 | uint32_t(head[26]) << 16 |
+                    uint32_t(head[27]) << 24;
+  }
+  bool stopped = false;
+  std::string hex;
+  if (HashFile(w.volume, exe, &w.buffer, &hex, nullptr, &stopped)) id->executable_sha256 = hex;
+  if (id->executable_sha256.empty()) return;
+  for (const KnownProgram& p : KnownPrograms()) {
+    if (p.sha256 == id->executable_sha256 && p.serial == id->serial) {
+      id->known_program = true;
+      return;
     }
   }
+}
 
-  // Known dumps of this serial.
-  std::vector<const KnownDump*> candidates;
-  if (!id->serial.empty()) {
-    for (const KnownDump& d : KnownDumps()) {
-      if (d.serial != id->serial) continue;
-      if (!d.game) {
-        id->title = d.title;
-        return Refuse(id, error,
-                      "It is a PlayStation 2 disc (" + id->serial + "), but " +
-                          (d.why.empty() ? std::string("not the game") : d.why) + ", not " +
-                          TitleName() + " itself.");
-      }
-      candidates.push_back(&d);
+// The known dumps of the disc's serial; a serial of another disc is refused with what it is.
+bool FindDumps(DiscIdentity* id, std::string* error, std::vector<const KnownDump*>* candidates) {
+  if (id->serial.empty()) return true;
+  for (const KnownDump& d : KnownDumps()) {
+    if (d.serial != id->serial) continue;
+    if (!d.game) {
+      id->title = d.title;
+      return Refuse(id, error,
+                    "It is a PlayStation 2 disc (" + id->serial + "), but " +
+                        (d.why.empty() ? std::string("not the game") : d.why) + ", not " +
+                        TitleName() + " itself.");
     }
+    candidates->push_back(&d);
   }
+  return true;
+}
 
-  // Core files.
-  const std::string exe_name = Upper(id->executable);
-  const RetailManifest* list = PickManifest(files, exe_name, false);
+// The game's core files (of the list the executable picks, else of every list) must all be there.
+bool CheckCoreFiles(const Walked& w, const std::string& boot_path, const DiscFile* exe,
+                    const std::vector<const KnownDump*>& candidates, DiscIdentity* id,
+                    std::string* error) {
+  const RetailManifest* list = PickManifest(w.files, Upper(id->executable), false);
   std::set<std::string> required;
   auto add_core = [&](const RetailManifest& m) {
     for (const RetailFile& f : m.files)
@@ -281,48 +265,54 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
   std::vector<std::string> missing;
   if (!exe) missing.push_back(boot_path);
   for (const std::string& path : required)
-    if (!find(path) && !(path == boot_path && !exe)) missing.push_back(path);
+    if (!w.Find(path) && !(path == boot_path && !exe)) missing.push_back(path);
   if (list) {
     id->manifest_id = list->id;
     id->title = list->title;
     id->provenance = list->provenance;
   }
   if (id->title.empty() && !candidates.empty()) id->title = candidates.front()->title;
-  if (!missing.empty()) {
-    id->missing_files = missing;
-    std::string disc = "a PlayStation 2 disc";
-    if (!id->serial.empty()) disc += " (" + id->serial + ")";
-    return Refuse(id, error,
-                  "It is " + disc + ", but not " + TitleName() + ": " + JoinNamed(missing, 4, " and ") +
-                      (missing.size() == 1 ? " is" : " are") + " missing.");
-  }
+  if (missing.empty()) return true;
+  id->missing_files = missing;
+  std::string disc = "a PlayStation 2 disc";
+  if (!id->serial.empty()) disc += " (" + id->serial + ")";
+  return Refuse(id, error,
+                "It is " + disc + ", but not " + TitleName() + ": " + JoinNamed(missing, 4, " and ") +
+                    (missing.size() == 1 ? " is" : " are") + " missing.");
+}
 
-  id->playable = true;
-  id->has_dumps = !candidates.empty();
-  id->dump_count = uint32_t(candidates.size());
+// The whole image's CRC-32 and SHA-1, with the time it took.
+bool HashImage(const Walked& w, const IdentifyOptions& options, DiscIdentity* id, std::string* error) {
+  const auto began = std::chrono::steady_clock::now();
+  ImageDigests digests;
+  const ImageDigestFault fault =
+      DigestImage(w.volume, [&](uint64_t done, uint64_t total) {
+        return !options.on_progress || options.on_progress(done, total, std::string());
+      }, &digests);
+  if (fault == ImageDigestFault::kShort) return Refuse(id, error, kShortImage);
+  if (fault == ImageDigestFault::kStopped) return Refuse(id, error, kStopped);
+  id->image_crc32 = digests.crc32;
+  id->image_sha1 = digests.sha1;
+  id->image_hashed = true;
+  id->hash_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  return true;
+}
+
+// The dump closest to the image in size (null when there are none); notes a dump of its very size.
+const KnownDump* ClosestDump(const std::vector<const KnownDump*>& candidates, DiscIdentity* id) {
   const KnownDump* closest = nullptr;
   for (const KnownDump* d : candidates) {
     if (d->bytes == id->image_bytes) id->size_match = true;
     if (!closest || Distance(d->bytes, id->image_bytes) < Distance(closest->bytes, id->image_bytes))
       closest = d;
   }
+  return closest;
+}
 
-  if (options.hash_image) {
-    const auto began = std::chrono::steady_clock::now();
-    ImageDigests digests;
-    const ImageDigestFault fault =
-        DigestImage(volume, [&](uint64_t done, uint64_t total) {
-          return !options.on_progress || options.on_progress(done, total, std::string());
-        }, &digests);
-    if (fault == ImageDigestFault::kShort) return Refuse(id, error, kShortImage);
-    if (fault == ImageDigestFault::kStopped) return Refuse(id, error, kStopped);
-    id->image_crc32 = digests.crc32;
-    id->image_sha1 = digests.sha1;
-    id->image_hashed = true;
-    id->hash_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  }
-
+// The dump the image is (same size and digests, or the known program when not hashed); its facts,
+// or the closest dump's, go into `id`. Null when none is the image.
+const KnownDump* MatchDump(const std::vector<const KnownDump*>& candidates, const KnownDump* closest,
+                           DiscIdentity* id) {
   const KnownDump* match = nullptr;
   for (const KnownDump* d : candidates) {
     if (d->bytes != id->image_bytes) continue;
@@ -339,16 +329,15 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
     id->dump_edition = d->edition;
     id->dump_bytes = d->bytes;
   }
+  return match;
+}
 
+// The verdict of a playable disc that is not a verified retail image, with its notice.
+void JudgeUnverified(bool has_dumps, const KnownDump* match, DiscIdentity* id) {
   const std::string title = TitleName();
-  if (match && id->image_hashed) {
-    id->verdict = DiscIdentity::Verdict::Retail;
-    id->retail = true;
-    return true;
-  }
-  if (!candidates.empty() && id->known_program) {
+  if (has_dumps && id->known_program) {
     id->verdict = match ? DiscIdentity::Verdict::RetailSize : DiscIdentity::Verdict::Modified;
-  } else if (!candidates.empty()) {
+  } else if (has_dumps) {
     id->verdict = DiscIdentity::Verdict::Unknown;
     id->player_notice = "This disc of " + title + " (" + id->serial + ", " + RegionName(id->region) +
                         ") does not carry the original release's program (" + id->executable +
@@ -359,9 +348,13 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
                         (id->serial.empty() ? id->executable : id->serial) + ", " +
                         RegionName(id->region) + ") is not one the launcher knows: it may not play as expected.";
   }
+}
 
-  // File-by-file check against a retail list.
-  const RetailManifest* retail_list = PickManifest(files, exe_name, true);
+// File by file against the retail list the executable picks: missing, differing (by size, then by
+// digest for the files the options hash) and extra files.
+bool CheckAgainstRetailList(Walked& w, const IdentifyOptions& options, DiscIdentity* id,
+                            std::string* error) {
+  const RetailManifest* retail_list = PickManifest(w.files, Upper(id->executable), true);
   if (!retail_list) return true;
   id->list_checked = true;
   id->manifest_id = retail_list->id;
@@ -372,7 +365,7 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
   size_t size_matched = 0;
   for (const RetailFile& f : retail_list->files) {
     listed.insert(f.path);
-    const DiscFile* disc = find(f.path);
+    const DiscFile* disc = w.Find(f.path);
     if (!disc) {
       id->missing_files.push_back(f.path);
     } else if (disc->size != f.bytes) {
@@ -385,7 +378,7 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
       }
     }
   }
-  for (const DiscFile& f : files)
+  for (const DiscFile& f : w.files)
     if (!listed.count(f.path)) id->extra_files.push_back(f.path);
   uint64_t hashed_bytes = 0;
   for (const auto& [disc, listed_file] : to_hash) {
@@ -396,7 +389,7 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
       hashed_bytes += n;
       return !options.on_progress || options.on_progress(hashed_bytes, hash_total, path);
     };
-    const bool read = HashFile(volume, *disc, &buffer, &hex, piece, &stopped);
+    const bool read = HashFile(w.volume, *disc, &w.buffer, &hex, piece, &stopped);
     if (stopped) return Refuse(id, error, kStopped);
     ++id->files_hashed;
     id->bytes_hashed += disc->size;
@@ -405,6 +398,56 @@ bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& opti
   std::sort(id->differing_files.begin(), id->differing_files.end());
   id->all_hashed = to_hash.size() == size_matched;
   return true;
+}
+
+}  // namespace
+
+bool IdentifyDiscWith(const std::string& image_path, const IdentifyOptions& options,
+                      DiscIdentity* identity, std::string* error) {
+  DiscIdentity local;
+  DiscIdentity* id = identity ? identity : &local;
+  *id = DiscIdentity{};
+
+  std::string reason;
+  const int fd = orvo::file::OpenRegular(image_path, nullptr, &reason);
+  if (fd < 0) return Refuse(id, error, std::string(kNotOpened) + reason + ").");
+  orvo::host::FdClose(fd);
+
+  Walked w;
+  if (!w.volume.Open(image_path, nullptr)) return Refuse(id, error, kNoVolume);
+  id->volume_id = w.volume.VolumeId();
+  id->image_bytes = w.volume.ImageBytes();
+  id->raw_sectors = w.volume.SectorSize() == 2352;
+  if (!WalkDisc(w.volume, DiscWalkRules{}, &w.files, nullptr)) return Refuse(id, error, kNoFolders);
+  id->file_count = uint32_t(w.files.size());
+
+  const std::string boot_path = FindBootPath(w, id);
+  if (boot_path.empty()) return Refuse(id, error, kNoBoot);
+  const size_t slash = boot_path.rfind('/');
+  id->executable = slash == std::string::npos ? boot_path : boot_path.substr(slash + 1);
+  id->serial = SerialOf(id->executable);
+  id->region = RegionOfSerial(id->serial);
+  if (id->region == DiscRegion::Unknown && Upper(id->vmode) == "PAL") id->region = DiscRegion::Pal;
+  const DiscFile* exe = w.Find(boot_path);
+  if (exe) ReadExecutableFacts(w, *exe, id);
+
+  std::vector<const KnownDump*> candidates;
+  if (!FindDumps(id, error, &candidates)) return false;
+  if (!CheckCoreFiles(w, boot_path, exe, candidates, id, error)) return false;
+  id->playable = true;
+  id->has_dumps = !candidates.empty();
+  id->dump_count = uint32_t(candidates.size());
+  const KnownDump* closest = ClosestDump(candidates, id);
+  if (options.hash_image && !HashImage(w, options, id, error)) return false;
+
+  const KnownDump* match = MatchDump(candidates, closest, id);
+  if (match && id->image_hashed) {
+    id->verdict = DiscIdentity::Verdict::Retail;
+    id->retail = true;
+    return true;
+  }
+  JudgeUnverified(!candidates.empty(), match, id);
+  return CheckAgainstRetailList(w, options, id, error);
 }
 
 bool IdentifyDisc(const std::string& image_path, DiscIdentity* identity, std::string* error) {

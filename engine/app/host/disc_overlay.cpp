@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "engine/base/ascii_case.h"
 #include "engine/base/whole_file.h"
 #include "engine/hash/sha256.h"
 #include "engine/platform/host.h"
@@ -34,12 +35,7 @@ std::string ParentPath(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = UpperChar(c);
-  return s;
-}
+using ascii::Upper;
 
 // A file name as List compares them: without its version, upper-case.
 std::string NameKey(const std::string& name) { return Upper(StripVersion(name)); }
@@ -148,9 +144,7 @@ std::string DiscOverlay::NormalizePath(const std::string& path) {
   std::string rest = path;
   const size_t colon = rest.find(':');
   if (colon != std::string::npos && rest.size() >= 5) {
-    std::string head = rest.substr(0, 5);
-    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (head == "cdrom") rest = rest.substr(colon + 1);
+    if (ascii::Lower(std::string_view(rest).substr(0, 5)) == "cdrom") rest = rest.substr(colon + 1);
   }
   std::string out;
   size_t start = 0;
@@ -409,11 +403,7 @@ bool DiscOverlay::CheckBase(const BaseCheck& check, const std::vector<Segment>& 
              std::to_string(size_below) + tail;
     return false;
   }
-  auto lower = [](std::string s) {
-    for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  };
-  const std::string whole = lower(check.sha256), sampled = lower(check.sampled_sha256);
+  const std::string whole = ascii::Lower(check.sha256), sampled = ascii::Lower(check.sampled_sha256);
   Reader read = [&](uint64_t offset, uint64_t length, void* buffer) {
     return ReadSegments(below, size_below, offset, length, buffer) == length;
   };
@@ -550,8 +540,7 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
       continue;
     }
     const std::string p = s + " line " + std::to_string(number) + ": ";
-    std::string kind = tokens[0].second;
-    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string kind = ascii::Lower(tokens[0].second);
     uint64_t a = 0, b = 0;
     if (kind == "base") {
       if (tokens.size() != 3 || !ParseUnsigned(tokens[1].second, &a) ||

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/app/host/json.h"
+#include "engine/base/failure.h"
 #include "engine/base/whole_file.h"
 
 namespace orvo::app {
@@ -33,10 +34,7 @@ RegionMapReader& RegionMapReaderSlot() {
   return reader;
 }
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
+using orvo::Fail;
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -113,17 +111,6 @@ std::string Trim(const std::string& text) {
 
 std::string StripVersion(const std::string& name) { return name.substr(0, name.find(';')); }
 
-std::string Upper(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string DiscPath(const std::string& path) {
   std::string p = Trim(path);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ascii_case.h"
+
 namespace orvo::app {
 
 // The release region. DiscIdentity::Region is this type.
@@ -116,8 +118,8 @@ std::string NormalSerial(const std::string& text);
 std::string DiscPath(const std::string& path);
 std::string Trim(const std::string& text);
 std::string StripVersion(const std::string& name);  // the text before the first ";"
-std::string Upper(const std::string& text);
-std::string Lower(const std::string& text);
+using ascii::Lower;
+using ascii::Upper;
 
 // The largest disc table or region map read from a file (the real ones are well under 1 MiB).
 inline constexpr uint64_t kMaxTableFileBytes = 8u << 20;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 #include "engine/hash/sha256.h"
 
 namespace orvo::app {
@@ -12,10 +13,7 @@ namespace {
 constexpr uint64_t kHeaderBytes = 52;
 constexpr uint64_t kMinProgramHeader = 32;
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
+using orvo::Fail;
 
 // Copies the file bytes of the address run [address, address + length) that lie in the loads to
 // memory at `to` + (their address - address). The loads are inside the file (ReadLoads) and the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/ascii_case.h"
 #include "engine/base/bytes.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
@@ -25,12 +26,10 @@ uint64_t PreadFully(int fd, uint8_t* out, uint64_t length, uint64_t offset) {
   return done;
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool EqualNoCase(const std::string& a, size_t a_length, const std::string& b) {
   if (a_length != b.size()) return false;
   for (size_t i = 0; i < a_length; ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    if (ascii::Upper(a[i]) != ascii::Upper(b[i])) return false;
   return true;
 }
 

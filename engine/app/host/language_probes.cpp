@@ -1,4 +1,5 @@
 #include "engine/app/host/language_probes.h"
+#include "engine/base/ascii_case.h"
 
 #include <cstring>
 
@@ -57,12 +58,12 @@ std::vector<std::string> Lines(std::string_view text, size_t max) {
       continue;
     }
     if (line.empty()) continue;
-    line = Small(std::move(line));
+    line = ascii::Lower(line);
     lines.push_back(std::move(line));
     line.clear();
   }
   if (!line.empty() && lines.size() < max) {
-    line = Small(std::move(line));
+    line = ascii::Lower(line);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -96,14 +97,9 @@ const std::vector<std::string>& PalSlots() {
   return slots;
 }
 
-std::string Small(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
 
 std::string LanguageOfSlotName(const std::string& name) {
-  std::string language = Small(name);
+  std::string language = ascii::Lower(name);
   return language == "american" ? "english" : language;
 }
 

@@ -33,9 +33,6 @@ std::string Recognize(std::string_view text, std::string* sample);
 // "English", "French", "German", "Spanish", "Italian".
 const std::vector<std::string>& PalSlots();
 
-// The text with A-Z made small (other bytes kept).
-std::string Small(std::string text);
-
 // The name with A-Z made small; "american" reads "english".
 std::string LanguageOfSlotName(const std::string& name);
 

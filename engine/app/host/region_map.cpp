@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/app/host/json.h"
+#include "engine/base/failure.h"
 #include "engine/base/notice.h"
 #include "engine/base/whole_file.h"
 #include "engine/hash/sha256.h"
@@ -32,10 +33,7 @@ std::vector<PendingMap>& Pending() {
   return pending;
 }
 
-bool Fail(std::string* error, const char* message) {
-  if (error) *error = message;
-  return false;
-}
+using orvo::Fail;
 
 // A value that reads as an unsigned number below 2^32.
 bool ToU32(const Value* v, uint32_t* out) {

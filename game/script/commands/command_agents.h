@@ -5,7 +5,9 @@
 
 #include "game/agents/instance_node.h"
 #include "game/agents/object_node.h"
+#include "game/core/clock.h"
 #include "game/core/virtual_call.h"
+#include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/attachment_node.h"
@@ -49,4 +51,12 @@ inline u32 LinkedObjects(Agent* agent, InstanceContext* const** entries) {
 inline u8* AgentByteCounter(Agent* node, u32 n) {
   if (node == nullptr || n >= kByteCounters || node->prototype.linked_record == 0) return nullptr;
   return GuestPointer<u8>(node->prototype.linked_record + kByteCountersAt + n);
+}
+
+// The agent's step time in seconds: the clock's ticks since the node's last update stamp (+8), 0
+// for a node without a stamp.
+inline f32 AgentStepSeconds(const Agent* agent, const TimeClock* clock) {
+  const u32 stamp = agent->prototype.base.stamp;
+  const s32 ticks = stamp != 0 ? clock->time - static_cast<s32>(stamp) : 0;
+  return static_cast<f32>(ticks) * qr::guest::TimeToTicks();
 }

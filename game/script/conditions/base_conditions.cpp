@@ -27,7 +27,6 @@
 namespace {
 
 // The Agent record (agent node +132): +12 type record, +16 presence record, +24 byte counters.
-constexpr u32 kAgentTypeRecord = 12;  // byte 0: bit 6 persistent state, bit 7 the saved flag set
 constexpr u32 kAgentPresence = 16;
 constexpr u32 kAgentByteCounters = 24;
 constexpr u32 kByteCounters = 40;  // +64 is the record's class table
@@ -114,18 +113,10 @@ f32 CheckAnimationEndedCondition(ScriptCondition*, GameNode* agent, ExecutionSta
 // The instance's persistent flag: its chunk's saved or unsaved flag set by the type record's bit 7,
 // when the type record's bit 6 says it has one; 0.0 for a chunk that is not in the table.
 f32 CheckPersistentFlagCondition(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
-  const auto* record = GuestPointer<ObjectInstanceContextBase>(AgentRecord(agent));
-  const u32 type =
-      record != nullptr ? *GuestPointer<u32>(AgentRecord(agent) + kAgentTypeRecord) : 0;
-  if (type == 0) return 0.0f;
-  const u8 bits = *GuestPointer<u8>(type);
-  auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManagerForConditions());
-  if ((bits & 0x40u) == 0 || table == nullptr) return 0.0f;
-  ChunkEntry* chunk = FindChunkEntryById(table, record->chunk_id);
-  ChunkFlagStore* flags = chunk == nullptr      ? nullptr
-                          : (bits & 0x80u) != 0 ? chunk->saved
-                                                : chunk->unsaved;
-  return Truth(flags != nullptr && GetPersistentFlag(flags, record->flag_slot) != 0);
+  u16 index = 0;
+  ChunkFlagStore* flags = AgentPersistentFlags(
+      agent, GuestPointer<ChunkTable>(qr::guest::ChunkManagerForConditions()), &index);
+  return Truth(flags != nullptr && GetPersistentFlag(flags, index) != 0);
 }
 
 f32 CheckInstanceTypeCondition(ScriptCondition* c, GameNode* agent, ExecutionState*, s32*) {

@@ -3,6 +3,7 @@
 // changes the block as the setter's contract says.
 #include "game/agents/contact_response.h"
 #include "game/agents/motion_frame.h"
+#include "game/agents/trajectory.h"
 #include "game/testkit/qtest.h"
 
 void SetContactResponseKind(u32* block, u32 kind, const u32* words) {
@@ -40,3 +41,5 @@ f32 PacketInterpolationValue(GameNode* node, ControlPacket* packet, f32 seconds)
 void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
   qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);
 }
+
+void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0, trajectory); }

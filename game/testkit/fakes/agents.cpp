@@ -3,6 +3,7 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
@@ -13,6 +14,7 @@
 #include "game/instances/placement_store.h"
 #include "game/libc/string.h"
 #include "game/script/key_path.h"
+#include "game/testkit/fakes/agents.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -59,6 +61,37 @@ bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const 
   const bool found = qt::NeighbourCall("KeyPointPosition", 0, instance, index, out, offset) != 0;
   if (found) *out = Vector4{static_cast<f32>(index), 0.0f, 0.0f, 1.0f};
   return found;
+}
+
+namespace {
+constexpr u32 kMostKeyPoint = 62;
+struct Pose {
+  InstanceContext* instance;
+  u32 index;
+  Vector4 position, direction;
+} g_poses[qt::kKitKeyPointPoses];
+u32 g_pose_count;
+}  // namespace
+
+void qt::SetKeyPointPose(InstanceContext* instance, u32 index, const Vector4& position,
+                         const Vector4& direction) {
+  if (g_pose_count < kKitKeyPointPoses) {
+    g_poses[g_pose_count++] = Pose{instance, index, position, direction};
+  }
+}
+
+// The pose the test set (none above key point 62), unless the test answers 0.
+bool GetKeyPointPose(InstanceContext* instance, u32 index, Vector4* position, Vector4* direction) {
+  const Pose* pose = nullptr;
+  for (u32 i = 0; i < g_pose_count && index <= kMostKeyPoint; ++i) {
+    if (g_poses[i].instance == instance && g_poses[i].index == index) pose = &g_poses[i];
+  }
+  const u64 found = qt::NeighbourCall("GetKeyPointPose", pose != nullptr ? 1 : 0, instance, index,
+                                      position, direction);
+  if (found == 0 || pose == nullptr) return false;
+  *position = pose->position;
+  *direction = pose->direction;
+  return true;
 }
 
 // Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
@@ -132,4 +165,34 @@ void UpdateParticleSet(ParticleSet* set, GameNode* node, TimeClock* clock) {
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend) {
   qt::NeighbourCall("SteerToward", 0, context, __builtin_bit_cast(u32, point->x), __builtin_bit_cast(u32, point->y),
                     __builtin_bit_cast(u32, point->z), __builtin_bit_cast(u32, turn), __builtin_bit_cast(u32, blend));
+}
+
+// Turning toward points, recorded with the point and the factors; the place is left as it is.
+namespace {
+u32 FakeBits(f32 v) { return __builtin_bit_cast(u32, v); }
+}  // namespace
+f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
+                     f32 lean) {
+  qt::NeighbourCall("OrientTowardsPoint", 0, instance, FakeBits(point->x), FakeBits(point->y),
+                    FakeBits(point->z), world_up, FakeBits(fraction), FakeBits(lean));
+  return 0.0f;
+}
+f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
+                     f32 bank_limit) {
+  qt::NeighbourCall("TurnTowardsPoint", 0, instance, FakeBits(point->x), FakeBits(point->y),
+                    FakeBits(point->z), FakeBits(fraction), FakeBits(bank_rate),
+                    FakeBits(bank_limit));
+  return 0.0f;
+}
+void StopNodeMovement(InstanceNodeType0* agent) { qt::NeighbourCall("StopNodeMovement", 0, agent); }
+void StartQueuedMotion(InstanceNodeType0* agent) {
+  qt::NeighbourCall("StartQueuedMotion", 0, agent);
+}
+// Freeing the perception set, recorded; the word is cleared as the agents' code does.
+void FreePerceptions(InstanceNodeType0* agent) {
+  qt::NeighbourCall("FreePerceptions", 0, agent);
+  agent->perception_set = 0;
+}
+s32 FUN_0022f018_n32(GameNode* node, f32 size) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
 }

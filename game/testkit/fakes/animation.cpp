@@ -3,7 +3,10 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
 #include "game/animation/cutscene_player.h"
+#include "game/animation/joint_pose.h"
+#include "game/core/math/matrix.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
@@ -117,21 +120,57 @@ void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context) {
   qt::NeighbourCall("RegisterAgentTrack", 0, player, model, context);
 }
 
-namespace {
-u32 ModelNodeClass(GameNode*) { return 3; }
-u32 g_model_node_table;  // made on first use in a test
-}  // namespace
-
-// A model node of the kit's class (node class 3), its 24 bytes after the GameNode part zero; the
-// test may answer 0 to have none made.
-GameNode* InitOgiNode(void* memory) {
-  if (qt::NeighbourCall("InitOgiNode", 1, memory) == 0) return nullptr;
-  if (g_model_node_table == 0) g_model_node_table = qt::DefaultNodeClass(10, &ModelNodeClass).address();
-  return qt::NewKitNode(memory, kOgiNodeBytes, g_model_node_table);
-}
-
 #include "game/animation/ogi_render.h"
 void SetupOGIRender(u32 ogi, const Matrix4x4* matrix, u32 animator_a, u32 animator_b, u32 light_set,
                     u32 flags) {
   qt::NeighbourCall("SetupOGIRender", 0, ogi, matrix, animator_a, animator_b, light_set, flags);
 }
+
+// Material animations: recorded; a record is cleared, nothing is read, stepping leaves it as the
+// test set it.
+#include "game/animation/material_animation.h"
+void ClearMaterialAnimation(MaterialAnimation* animation) {
+  qt::NeighbourCall("ClearMaterialAnimation", 0, animation);
+  memset(animation, 0, sizeof(MaterialAnimation));
+}
+void ReadMaterialAnimation(MaterialAnimation* animation, Stream* stream) {
+  qt::NeighbourCall("ReadMaterialAnimation", 0, animation, stream);
+}
+void StepMaterialAnimation(MaterialAnimation* animation, f32 seconds) {
+  qt::NeighbourCall("StepMaterialAnimation", 0, animation, __builtin_bit_cast(u32, seconds));
+}
+void RestartMaterialAnimation(MaterialAnimation* animation) {
+  qt::NeighbourCall("RestartMaterialAnimation", 0, animation);
+}
+
+// Joint posing: recorded (floats by their bits); a joint's matrix is the identity and a found
+// joint what the test answers (none by default).
+void TranslateJoint_n32(u32 joint, const Vector4* offset, f32 weight) {
+  qt::NeighbourCall("TranslateJoint_n32", 0, joint, __builtin_bit_cast(u32, offset->x),
+                    __builtin_bit_cast(u32, offset->y), __builtin_bit_cast(u32, offset->z),
+                    __builtin_bit_cast(u32, weight));
+}
+void FUN_00298520(u32 joint, const Vector4* q) {
+  qt::NeighbourCall("FUN_00298520", 0, joint, __builtin_bit_cast(u32, q->x), __builtin_bit_cast(u32, q->y),
+                    __builtin_bit_cast(u32, q->z), __builtin_bit_cast(u32, q->w));
+}
+void CreateJointTransform(u32 joint, u32 axis_word, u32 zero, Matrix4x4* out) {
+  InitIdentityMatrix(out);
+  qt::NeighbourCall("CreateJointTransform", 0, joint, axis_word, zero, out);
+}
+u32 FUN_002987f8(u32 skeleton, u32 id, u32 one) {
+  return static_cast<u32>(qt::NeighbourCall("FUN_002987f8", 0, skeleton, id, one));
+}
+// The animator's steps answer what the test sets (0 unless set).
+s32 AnimateOgi(u32 animator, u32 model, TimeClock* event, s32 mode, u32 word) {
+  return static_cast<s32>(qt::NeighbourCall("AnimateOgi", 0, animator, model, event, mode, word));
+}
+s32 ReuseJointMatrices(u32 animator, u32 model, s32 drawn, u32 word) {
+  return static_cast<s32>(qt::NeighbourCall("ReuseJointMatrices", 0, animator, model, drawn, word));
+}
+s32 ForgetJointMatrices(u32 animator) {
+  return static_cast<s32>(qt::NeighbourCall("ForgetJointMatrices", 0, animator));
+}
+void ReleaseAnimatorOgi(u32 animator) { qt::NeighbourCall("ReleaseAnimatorOgi", 0, animator); }
+void SetAnimatorPlace(u32 animator, ObjectPlace* place) { qt::NeighbourCall("SetAnimatorPlace", 0, animator, place); }
+void DeleteOgiAnimator(u32 animator) { qt::NeighbourCall("DeleteOgiAnimator", 0, animator); }

@@ -32,3 +32,9 @@ void ReadParticleData(RM2_Item* item, BinaryReader* reader) {
   qt::NeighbourCall("ReadParticleData", 0, item, reader != nullptr ? reader->size : 0u);
 }
 void LoadParticles_(u32 library) { qt::NeighbourCall("LoadParticles_", 0, library); }
+
+// The particle material table: the material address the test answers (none unless set).
+#include "game/particles/particle_materials.h"
+Material* ParticleMaterialAt(u32 index) {
+  return GuestPointer<Material>(static_cast<u32>(qt::NeighbourCall("ParticleMaterialAt", 0, index)));
+}

@@ -1,6 +1,5 @@
 // Recording fakes of the rendering front's shadow records. The rectangle keeps its kind and half
 // extents at +16, +20 and +24 (the kit's layout) so tests can read what it was made with.
-#include "game/render/model_placement.h"
 #include "game/render/shadows.h"
 #include "game/testkit/qtest.h"
 
@@ -38,4 +37,3 @@ void ReplaceShadowSlot(ShadowNode* node, u32 slot, void* reference) {
   qt::NeighbourCall("ReplaceShadowSlot", 0, node, slot, reference);
 }
 
-void RefreshModelNodePlacement(GameNode* model_node) { qt::NeighbourCall("RefreshModelNodePlacement", 0, model_node); }

@@ -1,7 +1,7 @@
 // Recording fakes of the world's services, acting as the world's contract gives them: the chunk
 // operations move the instance through its chunk's ChunkNodeLists (there is no placement grid);
 // the re-homing after a collision step answers the chunk the instance stands in unless the test
-// answers otherwise.
+// answers otherwise. The active camera is the kit's (game/testkit/fakes/world.h).
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
@@ -26,6 +26,10 @@
 #include "game/world/chunk_placement.h"
 #include "game/world/sound_zones.h"
 #include "game/guest_map.h"
+#include "game/render/render_view.h"
+#include "game/render/renderer.h"
+#include "game/testkit/fakes/world.h"
+#include "game/world/chunk_view.h"
 
 s32 ChunkWakeInstance(ChunkData* chunk, InstanceContext* context) {
   qt::NeighbourCall("ChunkWakeInstance", 0, chunk, context);
@@ -112,6 +116,28 @@ s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
   const s32 r = static_cast<s32>(qt::NeighbourCall("EnterChunkOfLink", fallback, link, context));
   if (r != 0 && link->chunk != nullptr) ChunkMoveContext(link->chunk, context);
   return r;
+}
+
+// ---- the kit's camera (fakes/world.h) ----
+
+namespace {
+InstanceContext* g_camera;
+}  // namespace
+
+void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
+  g_camera = camera;
+  auto* view = static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView)));
+  auto* renderer = static_cast<Renderer*>(MemoryAllocate(sizeof(Renderer)));
+  memset(view, 0, sizeof(RenderView));
+  memset(renderer, 0, sizeof(Renderer));
+  view->world_to_clip = clip;
+  renderer->view = view;
+  qr::guest::MainRenderer() = GuestAddress(renderer);
+}
+
+InstanceContext* GetActiveCameraInstance() {
+  return GuestPointer<InstanceContext>(
+      static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
 }
 
 // Recorded; the point is moved by the link's translation row, so tests see that it was carried.

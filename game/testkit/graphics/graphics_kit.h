@@ -5,6 +5,7 @@
 
 #include "game/core/heap.h"
 #include "game/graphics/graphics_kinds.h"
+#include "game/graphics/material_data.h"
 #include "game/graphics/graphics_table.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -84,6 +85,47 @@ inline bool TextureHeld(u32 id) {
 
 inline u32 GraphicsCount(u32 record) {
   return GuestPointer<GraphicsResourceHeader>(record)->word & 0xFFFFu;
+}
+
+// A zero-filled block of the game heap.
+inline void* ZeroedBlock(u32 bytes) {
+  void* block = MemoryAllocate(bytes);
+  memset(block, 0, bytes);
+  return block;
+}
+
+// A material resource in no table whose tagged material has one tagged shader (the material owns
+// it) with `settings`; the shader goes to *shader.
+inline MaterialResource* MaterialWithShader(u64 settings, Shader** shader) {
+  auto* resource = static_cast<MaterialResource*>(ZeroedBlock(sizeof(MaterialResource)));
+  resource->header.id = kNoGraphicsId;
+  auto* m = static_cast<Material*>(ZeroedBlock(sizeof(Material)));
+  auto* s = static_cast<Shader*>(ZeroedBlock(sizeof(Shader)));
+  m->tag = kMaterialTag;
+  m->word40 = 1;
+  m->shader_count = 1;
+  m->shaders[0] = GuestAddress(s);
+  s->tag = kShaderTag;
+  s->settings = settings;
+  resource->material = m;
+  *shader = s;
+  return resource;
+}
+
+// The same with a 64-byte animation record on the shader; its address goes to *animation.
+inline u32 AnimatedMaterial(u32* animation) {
+  Shader* s = nullptr;
+  MaterialResource* resource = MaterialWithShader(0, &s);
+  s->animation = GuestAddress(ZeroedBlock(64));
+  *animation = s->animation;
+  return GuestAddress(resource);
+}
+
+// A one-entry array of material resource addresses.
+inline u32 MaterialArray(u32 material) {
+  auto* array = static_cast<u32*>(MemoryAllocate(4));
+  array[0] = material;
+  return GuestAddress(array);
 }
 
 // The "[qr.gfx]" lines written so far in this test.

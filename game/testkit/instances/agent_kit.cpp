@@ -1,5 +1,6 @@
 #include "game/testkit/instances/agent_kit.h"
 
+#include "game/agents/object_node.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
@@ -18,6 +19,7 @@ s32 AgentQueueBehaviour(Agent* a, u32 header, u32 argument, u32 force, u32 slot)
   return static_cast<s32>(NeighbourCall("AgentQueueBehaviour", 1, a, header, argument, force, slot));
 }
 void AgentBehaviourEnded(Agent* a) { NeighbourCall("AgentBehaviourEnded", 0, a); }
+void AgentRemoved(Agent* a) { NeighbourCall("AgentRemoved", 0, a); }
 void AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
   NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength));
 }
@@ -46,6 +48,7 @@ u32 AgentTable() {
                         .Entry(agent_slot::kMayAct, &AgentMayAct)
                         .Entry(agent_slot::kQueueBehaviour, &AgentQueueBehaviour)
                         .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)
+                        .Entry(object_node_slot::kRemoved, &AgentRemoved)
                         .Entry(agent_slot::kNotifyDamage, &AgentNotifyDamage)
                         .Entry(agent_slot::kRequestFocus, &AgentRequestFocus)
                         .Entry(agent_slot::kDesignatedInstance, &AgentDesignatedInstance)

@@ -4,6 +4,7 @@
 //
 //   "AgentMayAct" (agent)                     slot 15, answers 1 unless set
 //   "AgentQueueBehaviour" (agent, header, argument, force, slot)   slot 18, answers 1
+//   "AgentRemoved" (agent)                    slot 11 (taken out of the game; nothing freed)
 //   "AgentBehaviourEnded" (agent)             slot 22
 //   "AgentRequestFocus" (agent, destination)  slot 34
 //   "AgentDesignatedInstance" (agent, code)   slot 36, answers 0 (none) unless set

@@ -6,7 +6,6 @@
 #include "game/core/math/matrix.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/reference.h"
-#include "game/physics/rigid_body.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -79,19 +78,6 @@ KitObjectNode* NewObjectNode(u32 tag, s32 motion_active, bool with_mover) {
   node->tag = tag;
   if (with_mover) node->mover = InitMover(NewRecord<Mover>());
   return node;
-}
-
-RecordingNode* NewBodyNode(u32 tag) {
-  struct Body {
-    RecordingNode node;
-    u8 rest[352 - sizeof(RecordingNode)];
-  };
-  static_assert(sizeof(RecordingNode) <= rigid_body::kWorldToBody);
-  RecordingNode* kit = NewRecordingNode(kRigidBodyClass, tag);
-  Body* body = NewRecord<Body>();
-  body->node = *kit;
-  MemoryDeallocate2_(kit);
-  return &body->node;
 }
 
 u32* AddJointedModel(InstanceContext* context, u32 count) {

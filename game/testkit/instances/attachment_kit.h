@@ -40,8 +40,6 @@ static_assert(sizeof(KitObjectNode) >= 304);
 
 // An object node with a fresh Mover (none when `with_mover` is false).
 KitObjectNode* NewObjectNode(u32 tag, s32 motion_active = 0, bool with_mover = true);
-// A rigid body node (class 5, 352 bytes): velocity at +336, world-to-body matrix at +240.
-RecordingNode* NewBodyNode(u32 tag);
 // A model node (class 3) on the context whose joint table holds `count` joints, each a world matrix
 // (identity with translation (i, 0, 0)); answers the joints' array.
 u32* AddJointedModel(InstanceContext* context, u32 count);

@@ -73,6 +73,16 @@ GameResourceManager* NewKitFactory(GameResourcesPrototype* set) {
   return f;
 }
 
+KitWorld NewKitWorld(const char* chunk_name) {
+  InitInstanceFramework();
+  KitWorld w{};
+  w.set = NewResourceSet();
+  w.manager = NewChunkManager();
+  w.chunk = NewLoadedChunk(chunk_name, w.manager, &w.entry);
+  w.factory = NewKitFactory(w.set);
+  return w;
+}
+
 InstanceContext* SpawnKitInstance(GameObject* object, ChunkEntry* entry, Vector4 position) {
   // A new chunk manager clears G_GameResourcesManager_: the factory is looked up after it.
   if (entry == nullptr) NewLoadedChunk("kit", NewChunkManager(), &entry);

@@ -13,6 +13,7 @@
 
 struct ChunkData;
 struct ChunkEntry;
+struct ChunkManager;
 struct GameNode;
 struct GameResourceManager;
 struct InstanceCreationHelperBase;
@@ -45,6 +46,17 @@ DamageRecord TestHit(u8 valid, f32 strength = 0.0f);
 // The game's factory (the game class) over `set` (null: the game's set, made when there is none),
 // kept in G_GameResourcesManager_.
 GameResourceManager* NewKitFactory(GameResourcesPrototype* set = nullptr);
+// A fresh instance framework with a new resource set, a loaded chunk `chunk_name` bound in a new
+// chunk manager, and the game's factory over the set (made after the manager, whose constructor
+// clears G_GameResourcesManager_).
+struct KitWorld {
+  GameResourcesPrototype* set;
+  GameResourceManager* factory;
+  ChunkEntry* entry;
+  ChunkData* chunk;
+  ChunkManager* manager;
+};
+KitWorld NewKitWorld(const char* chunk_name);
 // Spawns `object` (registered in the factory's set) through CreateInstance with the factory in
 // G_GameResourcesManager_ (made when none) into the chunk of `entry` (null: a new loaded chunk with
 // its entry), at `position`, unturned. Null when the factory made none.

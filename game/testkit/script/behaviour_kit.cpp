@@ -17,6 +17,7 @@
 #include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
 #include "game/script/script_records.h"
+#include "game/script/state_choice.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
@@ -299,19 +300,42 @@ u32 KitTagsRun() {
   return tags;
 }
 
-u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count) {
+u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
+                      TimeClock* clock) {
   auto* command = GuestPointer<u8>(BuildScriptCommand(nullptr, id, kBuildCommand));
   const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
   for (u32 i = 0; i < count; ++i) {
     if (words[i].offset + 4 > size) continue;
     *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
   }
-  TimeClock clock{};
+  TimeClock zero{};
   ExecutionState state{};
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, &clock, runner, &state);
+  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, clock != nullptr ? clock : &zero, runner,
+                         &state);
   const u32 left = size > 12 ? *reinterpret_cast<u32*>(command + 12) : 0;
   CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
   return left;
+}
+
+void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
+  StateBody body{};
+  u32* link = &body.commands;
+  ScriptCommand* last = nullptr;
+  for (u32 i = 0; i < count; ++i) {
+    auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, ids[i], kBuildCommand));
+    const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+    memset(reinterpret_cast<u8*>(command) + 12, 0, size - 12);
+    if (last != nullptr) last->header |= 1u << 24;
+    *link = GuestAddress(command);
+    link = &command->next;
+    last = command;
+  }
+  TimeClock clock{};
+  ExecutionState state{};
+  RunBodyCommandsAndJump(&body, &clock, runner, &state);
+  if (body.commands != 0) {
+    CallClassTableAt<void>(GuestPointer<ScriptCommand>(body.commands), 8, kCommandDestroySlot, 3u);
+  }
 }
 
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold) {

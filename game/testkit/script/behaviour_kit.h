@@ -139,13 +139,17 @@ void LinkKitAgents(InstanceNodeType0* agent, const u16* object_ids, u32 count,
                    InstanceNodeType0** out);
 
 // Builds the factory's command `id`, writes the (offset, word) pairs that lie within its size into
-// it, runs its Execute for the runner (a zeroed clock and level) and destroys it; answers the word
-// at +12 as the command left it (0 for a command without payload).
+// it, runs its Execute for the runner (on `clock`, else a zeroed one; a zeroed level) and destroys
+// it; answers the word at +12 as the command left it (0 for a command without payload).
 struct CommandWord {
   u32 offset;
   u32 value;
 };
-u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count);
+u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
+                      TimeClock* clock = nullptr);
+// Builds the factory's commands `ids` (payloads zeroed) as one list, runs it as a state body's
+// list runs (RunBodyCommandsAndJump, a zeroed clock and level) and destroys it.
+void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count);
 // Builds the factory's condition `id` with the class parameter and threshold, checks it for the
 // agent (a zeroed level, now 0) and destroys it; answers the measure.
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter = 0,

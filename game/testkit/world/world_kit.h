@@ -152,6 +152,61 @@ inline CollisionData* GiveChunkWall(ChunkData* chunk, f32 x, u32 surface_flags) 
   return GiveChunkPlane(chunk, 0, x, surface_flags);
 }
 
+// Static boxes of a chunk as closed meshes in its collision tree: each box is the 12 triangles of
+// its faces on a surface record of its own whose flags are `surface_flags` (so a cast's surface
+// mask takes the box exactly when they share a bit). Boxes accumulate on the chunk until it is
+// given other static collision; past kMostKitBoxes boxes nothing is added.
+inline constexpr u32 kMostKitBoxes = 24;
+inline constexpr u32 kKitBoxSurfaces = 2;  // the first box's surface record
+struct KitBoxes {
+  ChunkData* chunk;
+  u32 data;  // the collision record built last (the chunk's while the boxes are its collision)
+  u32 count;
+  Vector4 points[8 * kMostKitBoxes];
+  PackedTriangle triangles[12 * kMostKitBoxes];
+};
+inline KitBoxes g_kit_boxes;
+
+inline void AddWorldBox(ChunkData* chunk, const Vector4& min, const Vector4& max, u32 surface_flags) {
+  KitBoxes& k = g_kit_boxes;
+  if (k.chunk != chunk || k.data == 0 || chunk->collision_data != k.data) k = KitBoxes{chunk, 0, 0, {}, {}};
+  if (k.count == kMostKitBoxes) return;
+  const u32 v = 8 * k.count, surface = kKitBoxSurfaces + k.count;
+  for (u32 c = 0; c < 8; ++c) {
+    k.points[v + c] = Vector4{(c & 1) != 0 ? max.x : min.x, (c & 2) != 0 ? max.y : min.y,
+                              (c & 4) != 0 ? max.z : min.z, 1.0f};
+  }
+  // Two triangles per face, corners numbered by the bits x 1, y 2, z 4.
+  static constexpr u8 kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                      {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  PackedTriangle* t = &k.triangles[12 * k.count];
+  for (const auto& f : kFaces) {
+    *t++ = PackTriangle(v + f[0], v + f[1], v + f[2], surface);
+    *t++ = PackTriangle(v + f[0], v + f[2], v + f[3], surface);
+  }
+  CollisionSurfaceAt(surface)->flags = surface_flags;
+  k.count += 1;
+  const CollisionNode root{{0, 0, 0}, ~0, {0, 0, 0}, 0};
+  const CollisionLeaf leaf{static_cast<s32>(12 * k.count), 0};
+  CollisionData* data = NewCollisionTree(
+      CollisionTree{&root, 1, &leaf, 1, k.triangles, 12 * k.count, k.points, 8 * k.count});
+  chunk->collision_data = k.data = GuestAddress(data);
+}
+
+// The flag bit the game's sight and cast queries require of an instance (bit 0 clear: not
+// excluded).
+inline constexpr u32 kQueriedInstance = 16;
+
+// `instance` placed in `chunk`'s grid with node kinds `kinds` (its class word), queried by the
+// sight and cast queries, with a box hull of its local box (placed by its matrix: its world box).
+inline void PlaceWorldInstance(ChunkData* chunk, InstanceContext* instance, u32 kinds) {
+  instance->nodes.classes = kinds;
+  instance->flags |= kQueriedInstance;
+  const BoundingBox* local = LocalBox(&instance->collision);
+  GiveBoxHull(instance, local->min, local->max);
+  SortIntoChunk(chunk, instance);
+}
+
 // Whether the query's results hold the instance.
 inline bool QueryHolds(const PlacementQuery& q, const InstanceContext* c) {
   const u32* r = GuestPointer<const u32>(q.results);

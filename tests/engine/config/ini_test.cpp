@@ -6,6 +6,7 @@
 #include "engine/config/config.h"
 #include "engine/config/config_loader.h"
 #include "tests/engine/config/config_test_util.h"
+#include "tests/fixtures/required_tools.h"
 
 namespace orvo {
 namespace {
@@ -170,9 +171,7 @@ TEST(IniFile, UnreadableAndOversizedFilesAreRefused) {
 }
 
 TEST(IniFile, ReadsAFileWrittenByPythonConfigparser) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3 is not installed (tools/setup.sh installs it)";
-  }
+  QR_REQUIRE_TOOLS("python3");
   TempDir dir;
   const std::string path = dir.File("orvo.ini");
   const std::string script =

@@ -1,5 +1,6 @@
 #include "engine/hash/fnv1a.h"
 #include "engine/hash/xxh64.h"
+#include "tests/fixtures/required_tools.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -79,7 +80,7 @@ TEST(Xxh64, ReferenceValues) {
 
 // Checks against the xxhsum program on inputs it reads itself.
 TEST(Xxh64, AgreesWithXxhsum) {
-  if (std::system("command -v xxhsum >/dev/null 2>&1") != 0) GTEST_SKIP() << "xxhsum not installed";
+  QR_REQUIRE_TOOLS("xxhsum");
   char dir[] = "/tmp/qr_xxh_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   for (size_t n : {5, 40, 129, 1000}) {

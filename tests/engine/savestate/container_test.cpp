@@ -404,8 +404,8 @@ std::string Python() {
 // python3's struct and zlib check a file of our writer and build one for our reader.
 TEST(SavestateFile, AgreesWithAnIndependentPythonWriterAndChecker) {
   const std::string python = Python();
-  if (std::system((python + " -c 'import zlib, struct' >/dev/null 2>&1").c_str()) != 0)
-    GTEST_SKIP() << "python3 with zlib is not installed (tools/setup.sh installs it)";
+  ASSERT_EQ(std::system((python + " -c 'import zlib, struct' >/dev/null 2>&1").c_str()), 0)
+      << "python3 with zlib is required (tools/setup.sh installs it)";
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string script = dir / "ps2save.py";

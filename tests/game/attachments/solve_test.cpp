@@ -14,6 +14,14 @@
 
 namespace {
 
+// A constructed rigid body on the game heap, to stand as an instance's node of class 5.
+RigidBody* NewRigidBody() { return FUN_002898e8(qt::NewRecord<RigidBody>()); }
+void AddBody(InstanceContext* owner, RigidBody* body) {
+  owner->nodes.nodes[kRigidBodyClass] = &body->node;
+  owner->nodes.classes |= 1u << kRigidBodyClass;
+  body->node.owner = owner;
+}
+
 AttachmentLink* LinkTo(InstanceContext* owner, InstanceContext* object, u32 mode) {
   AttachmentLink* l =
       InitAttachmentLink(static_cast<AttachmentLink*>(MemoryAllocate(sizeof(AttachmentLink))), owner, object);
@@ -134,8 +142,8 @@ QT_TEST(LinkSolve, HoldDrivesTheOwner) {
   for (int k = 0; k < 2; ++k) {
     const bool body = k == 1;
     InstanceContext* owner = qt::NewPlacedContext(nullptr, 1, 2, 3);
-    qt::RecordingNode* b = body ? qt::NewBodyNode(1) : nullptr;
-    if (body) qt::AddNodeToContext(owner, &b->base);
+    RigidBody* b = body ? NewRigidBody() : nullptr;
+    if (body) AddBody(owner, b);
     AttachmentLink* link = LinkTo(owner, nullptr, kInert);
     SetHoldInPlace(link, 7.0f, 8.0f);
     QT_EXPECT_EQ(LinkMode(link), static_cast<u32>(kHold));
@@ -147,8 +155,12 @@ QT_TEST(LinkSolve, HoldDrivesTheOwner) {
     QT_EXPECT_EQ(SolveLink(link), 1);
     QT_EXPECT_EQ(PositionOf(owner).x, body ? 9.0f : 1.0f);
     QT_EXPECT_EQ(PositionOf(owner).z, body ? 9.0f : 3.0f);
-    QT_EXPECT_EQ(qt::Calls("PlaceBodyAtMatrix"), body ? 1u : 0u);
-    if (body) QT_EXPECT_EQ(qt::CallArg("PlaceBodyAtMatrix", 0, 1), GuestAddress(&link->relative_matrix));
+    if (body) {
+      // The body is placed at the link's matrix instead.
+      QT_EXPECT_EQ(RigidBodyPosition(b)->x, link->relative_matrix.m[12]);
+      QT_EXPECT_EQ(RigidBodyPosition(b)->z, link->relative_matrix.m[14]);
+      QT_EXPECT_EQ(b->flags & kBodyPlaceChanged, kBodyPlaceChanged);
+    }
     qt::ClearCalls();
   }
 }
@@ -230,7 +242,7 @@ QT_TEST(LinkSolve, Springs) {
     InstanceContext* owner = qt::NewPlacedContext(nullptr, 0, 0, 0);
     qt::AddNodeToContext(owner, &on->base);
     u32* physics = static_cast<u32*>(MemoryAllocate(256));
-    qt::RecordingNode* body = qt::NewBodyNode(2);
+    RigidBody* body = NewRigidBody();
     physics[53] = GuestAddress(body);  // +212
     on->physics = GuestAddress(physics);
     InstanceContext* stretched = qt::NewPlacedContext(nullptr, 9, 9, 9);
@@ -244,14 +256,11 @@ QT_TEST(LinkSolve, Springs) {
     QT_EXPECT_EQ(link->flags & 0x7Fu, 0x24u);
     QT_EXPECT_EQ(owner->flags & kContextHasAttachments, kContextHasAttachments);
     QT_EXPECT_EQ(SolveLink(link), 1);
-    QT_EXPECT_EQ(qt::Calls("ApplySpringForce"), c.forces);
-    if (c.forces != 0) {
-      QT_EXPECT_EQ(qt::CallArg("ApplySpringForce", 0, 0), GuestAddress(body));
-      QT_EXPECT_EQ(qt::CallArg("ApplySpringForce", 0, 3), 0u);
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("ApplySpringForce", 0, 4)), 0x3FC00000u);  // rest 1.5
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("ApplySpringForce", 0, 5)), 0x42200000u);  // 40
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("ApplySpringForce", 0, 6)), 0x3E800000u);  // 0.25
-    }
+    // The spring (rest 1.5, stiffness 40) pulls the body at rest at the origin toward the anchor:
+    // (5 - 1.5) x 40 along the anchor's direction.
+    const Vector4& f = body->frame_force;
+    QT_EXPECT_NEAR(f.x, c.forces != 0 ? c.anchor.x / 5.0f * 140.0f : 0.0f, 1e-3f);
+    QT_EXPECT_NEAR(f.z, c.forces != 0 ? c.anchor.z / 5.0f * 140.0f : 0.0f, 1e-3f);
     const Matrix4x4& m = MatrixOf(stretched);
     if (c.stretched_placed) {
       QT_EXPECT_EQ(m.m[12], 0.0f);  // from the owner's point

@@ -7,6 +7,7 @@
 
 #include "tests/fixtures/chunk_file_writer.h"
 #include "tests/fixtures/code_section_writer.h"
+#include "tests/fixtures/graphics_section_writer.h"
 #include "tests/fixtures/section_writer.h"
 
 namespace chunk_files_test {
@@ -21,9 +22,10 @@ inline constexpr uint32_t kSceneryBytes = 32;
 inline constexpr uint8_t kScenerySeed = 0x31;
 inline constexpr uint32_t kDynamicEntries = 2;
 inline constexpr uint8_t kSecondEntryHulls = 3;
-inline constexpr uint32_t kSm2GraphicsKind = 0x66;   // the header word of the SM2's graphics section
-inline constexpr uint32_t kSm2GraphicsTail = 40;     // bytes after that section's header
-inline constexpr uint32_t kRm2GraphicsKind = 0x77;
+inline constexpr uint32_t kSm2GraphicsKind = 1;     // the header word of a graphics section
+inline constexpr uint32_t kSm2GraphicsTail = 40;     // bytes after the SM2's graphics section's header
+inline constexpr uint32_t kRm2Texture = 0x3A;        // the RM2 graphics section's one texture
+inline constexpr uint32_t kRm2TextureTexels = 4;
 inline constexpr uint32_t kParticleBytes = 24;
 // The collision section: a tree whose root is leaf 0 (header, one node, one empty leaf).
 inline constexpr uint32_t kCollisionBytes = 60;
@@ -54,6 +56,16 @@ inline uint32_t BuildEmptySection(uint8_t* buffer, uint32_t capacity, uint32_t k
   w.Section(kind, 0);
   w.Pattern(tail, 0x55);
   return w.size();
+}
+
+// A graphics section of one texture sub-section holding one texture.
+inline uint32_t BuildOneTextureSection(uint8_t* buffer, uint32_t capacity) {
+  qr::fixtures::GraphicsSectionWriter g(buffer, capacity);
+  g.Begin(1);
+  g.SubSection(0, qr::fixtures::kGraphicsTextures, 1);
+  uint8_t item[160];
+  g.AddItem(kRm2Texture, item, qr::fixtures::WriteTextureItem(item, sizeof item, kRm2TextureTexels, 0x10));
+  return g.size();
 }
 
 // The room's scenery file: scenery (32 pattern bytes), dynamic scenery (2 entries, the second of 3
@@ -94,7 +106,7 @@ inline uint32_t BuildRm2(uint8_t* buffer, uint32_t capacity, uint16_t object) {
   uint8_t collision[kCollisionBytes];
   BuildCollision(collision);
   f.SubSection(10, qr::fixtures::kRm2Collision, collision, kCollisionBytes);
-  n = BuildEmptySection(bytes, sizeof bytes, kRm2GraphicsKind);
+  n = BuildOneTextureSection(bytes, sizeof bytes);
   f.SubSection(11, qr::fixtures::kRm2Graphics, bytes, n);
   f.SubSection(12, 12, bytes, 16);
   f.EmptySubSection(13, qr::fixtures::kRm2Particles);

@@ -200,7 +200,9 @@ QT_TEST(ChunkFiles, DestroyingAnRm2GivesBackWhatItMade) {
     DestroyRM2(block, 2);
     // Code item, graphics item, name and collision holder, and every section made.
     if (qt::HeapItemsInUse() != items) QT_FAIL(c.label);
-    if (qt::Calls("UnloadGraphics") != 1 || block->collision != nullptr) QT_FAIL(c.label);
+    if (block->graphics.base.table != qr::guest::kItemInterfaceMethods || block->collision != nullptr) {
+      QT_FAIL(c.label);
+    }
     if (block->base.table != qr::guest::kItemInterfaceMethods || block->code.base.table != qr::guest::kItemInterfaceMethods) {
       QT_FAIL(c.label);
     }
@@ -383,6 +385,7 @@ QT_TEST(ChunkFileLoading, AnRm2FromTheDiscFillsItsRecord) {
   StartLoading();
   Room room = NewRoom(kLoaderQueueFiles);
   ChunkRm2Loader* rm2 = room.loader->rm2;
+  qt::EmptyGraphicsTables();
   qt::ClearCalls();
   QT_ASSERT_EQ(StartRm2Load(rm2, 0, 1), 1);  // queued and read at once
   RM2_Item* item = rm2->item;
@@ -403,9 +406,11 @@ QT_TEST(ChunkFileLoading, AnRm2FromTheDiscFillsItsRecord) {
   const BoundingBox far{{50, 50, 50, 1}, {51, 51, 51, 1}};
   QueryCollisionBox(collision, &far);
   QT_EXPECT_EQ(qr::guest::CollisionLeafCount(), 1);  // the root leaf answers every box
-  QT_EXPECT_EQ(qt::Calls("GraphicsItemAcceptsSectionKind"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("GraphicsItemAcceptsSectionKind", 0, 0), GuestAddress(&item->graphics));
-  QT_EXPECT_EQ(qt::CallArg("GraphicsItemAcceptsSectionKind", 0, 1), kRm2GraphicsKind);
+  // The graphics section's texture was read; the finished reading forgot it (nothing holds it).
+  QT_ASSERT_EQ(qt::Calls("orve_gfx2_texture_loaded"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_texture_loaded", 0, 3), kRm2TextureTexels);
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_texture_released"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_texture_released", 0, 0), qt::CallArg("orve_gfx2_texture_loaded", 0, 0));
   QT_ASSERT_EQ(room.entry->object_ids->count, 1u);
   QT_EXPECT_EQ(room.entry->object_ids->ids[0], kRoomObject);
   QT_EXPECT_NE(TableRecord(T(room.set, kObjectResources), kRoomObject), 0u);
@@ -455,9 +460,9 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
     QT_EXPECT_EQ(qt::CallArg("DoDynamicSceneryAnimation", i, 1), 0u);  // time 0
   }
   // The graphics sub-section, read for its 12 header bytes, was queued whole as a section of its own.
-  QT_EXPECT_EQ(qt::Calls("GraphicsItemAcceptsSectionKind"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("GraphicsItemAcceptsSectionKind", 0, 0), GuestAddress(&sm2->graphics));
-  QT_EXPECT_EQ(qt::CallArg("GraphicsItemAcceptsSectionKind", 0, 1), kSm2GraphicsKind);
+  // Its reading started: the item's pending lists are the tables'.
+  QT_EXPECT_NE(sm2->graphics.pending[kTextureKind], 0u);
+  QT_EXPECT_EQ(GraphicsTableOf(kTextureKind)->pending, sm2->graphics.pending[kTextureKind]);
   // The file's end.
   QT_EXPECT_EQ(qt::Calls("FinishSm2Item"), 1u);
   QT_EXPECT_EQ(sm2->loading, 0u);

@@ -14,6 +14,7 @@
 #include "game/objects/object_instance_context.h"
 #include "game/script/agent_routines.h"
 #include "game/script/script_events.h"
+#include "game/sound/instance_sounds.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -219,5 +220,39 @@ QT_TEST(AgentRoutines, SoundSlots) {
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 0), c.further != 0 ? c.further : 3u);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), c.attached_calls != 0 ? 0u : 1u);
     if (c.attached_calls != 0) QT_EXPECT_EQ(a.agent->sound_voice, 0u);  // the first handle
+  }
+}
+
+// A node's sound slot: the root object's entry with its flag bit stripped, else the node's own
+// object's; slot 0xFFFF and a slot neither has give 0xFFFF.
+QT_TEST(AgentRoutines, SoundIdsOfNodes) {
+  GameObject* root = qt::NewRecord<GameObject>();
+  const u16 root_ids[] = {0x8123, 0xFFFF};
+  root->sounds = Ids(root_ids);
+  GameObject* own = qt::NewRecord<GameObject>();
+  const u16 own_ids[] = {0x0001, 0x8044, 0xFFFF, 0x7FFF};
+  own->sounds = Ids(own_ids);
+  Agent* parent = qt::NewTestAgent();
+  parent->prototype.game_object = GuestAddress(root);
+  Agent* node = qt::NewTestAgent();
+  node->prototype.game_object = GuestAddress(own);  // not read: the chain's root counts
+  node->prototype.parent = &parent->prototype;
+  struct Case {
+    const char* label;
+    u16 slot;
+    bool has_own;
+    u16 id;
+  } cases[] = {
+      {"the root's entry", 0, true, 0x0123},
+      {"slot 0xFFFF", 0xFFFF, true, 0xFFFF},
+      {"the root's 0xFFFF: the own object's", 1, true, 0x0044},
+      {"past the root's count: the own object's", 3, true, 0x7FFF},
+      {"the own object's 0xFFFF", 2, true, 0xFFFF},
+      {"no own object", 1, false, 0xFFFF},
+      {"past both counts", 9, true, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    qt::SetReturn("GetAgentExtraResource", c.has_own ? GuestAddress(own) : 0u);
+    if (GetSoundID(node, c.slot) != c.id) QT_FAIL(c.label);
   }
 }

@@ -4,6 +4,12 @@
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/graphics/graphics_kind_readers.h"
+#include "game/graphics/graphics_kinds.h"
+#include "game/graphics/graphics_sections.h"
+#include "game/graphics/materials.h"
+#include "game/graphics/resource_readers.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
@@ -25,15 +31,34 @@
 #include "game/objects/instance_nodes.h"
 #include "game/objects/model_instances.h"
 #include "game/objects/title_slots.h"
+#include "game/agents/instance_node.h"
+#include "game/core/clock.h"
+#include "game/core/virtual_call.h"
+#include "game/script/behaviour_runner.h"
+#include "game/render/model_node.h"
 #include "game/script/script_events.h"
+#include "game/loading/music_bank.h"
+#include "game/sound/music.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_objects.h"
+#include "game/testkit/script/behaviour_kit.h"
+#include "game/physics/body_table.h"
+#include "game/physics/spring_rig.h"
+#include "game/script/object_builder.h"
+#include "game/script/script_events.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_objects.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/objects/code_model_kit.h"
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/core/math/matrix.h"
@@ -59,6 +84,8 @@ struct World {
   ChunkLoader* loader;
   GameString new_loader_name;
   qt::KitObjectNode* object_node;
+  InstanceNodeType0* spatial_agent;
+  ScriptCondition* box_above;  // Cond72_BoxAboveIsOverlapped
   CodeModel* pickup;
   CodeModel* projectile;
   GameStreamService* service;
@@ -68,6 +95,16 @@ struct World {
   InstanceContext* hearer;
   ChunkNodeLists* walked;  // class 3: first, refuses (taken off in its update), last
   qt::RecordingNode* walk[3];
+  BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
+  ScriptCommand* store_space;
+  GraphicsSectionItem* graphics;
+  MaterialResource* material;
+  Stream* material_item;  // one pass
+  Sky* sky;
+  Stream* sky_item;  // two meshes
+  PhysicsWorld* physics;
+  SpringRig* rig;
+  SpringChain* chain;
 };
 
 qt::CodeModelShape SlotModel(u32 kind, u32 slot, u32 modes) {
@@ -88,6 +125,9 @@ World NewWorld() {
   w.object = qt::GameObjectSpec(0x21).Type(0).Model(1).Register(set);
   w.record = GuestPointer<LayoutInstance>(qt::NewLayoutRecord(0x21));
   w.context = qt::NewContext(nullptr);
+  w.physics = qt::NewPhysicsWorld();
+  w.rig = FUN_00190a18(static_cast<SpringRig*>(MemoryAllocate(sizeof(SpringRig))), 10, nullptr);
+  w.chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
   w.event = qt::NewTestEvent(1u << 13);
   w.trigger = InitTrigger(static_cast<LayoutTrigger*>(MemoryAllocate(sizeof(LayoutTrigger))));
   w.loading = qt::NewStreamingManager(5);
@@ -115,6 +155,25 @@ World NewWorld() {
     AddNode(w.walked, &w.walk[i]->base);
   }
   w.walk[1]->update_answer = 0;
+  w.space_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
+  w.store_space = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 27, kBuildCommand));
+  *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
+  w.graphics = InitGraphicsItem(static_cast<GraphicsSectionItem*>(MemoryAllocate(sizeof(GraphicsSectionItem))));
+  w.material = Platform::Graphics::NewMaterial(1);
+  static const u32 kMaterialItem[40] = {0, 0, 2, 0, 1, 5};
+  w.material_item = qt::StreamOverWords(kMaterialItem);
+  w.sky = Platform::Graphics::NewSky(1);
+  static const u32 kSkyItem[] = {0, 2, 7, 8};
+  w.sky_item = qt::StreamOverWords(kSkyItem);
+  // The spatial agent in the world with an instance resting on top: the box above is overlapped
+  // wherever a hull is built.
+  ChunkData* spatial_chunk = qt::NewTestChunk();
+  w.spatial_agent = qt::NewSpatialAgent(spatial_chunk, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+  qt::PlaceWorldInstance(spatial_chunk, qt::Instance(w.spatial_agent), qt::kGameStartVisibilityKinds);
+  qt::PlaceWorldInstance(spatial_chunk,
+                         qt::Instance(qt::NewSpatialAgent(spatial_chunk, Vector4{0.0f, 1.0f, 0.0f, 1.0f})),
+                         qt::kGameStartVisibilityKinds);
+  w.box_above = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 72, kBuildCondition));
   return w;
 }
 
@@ -170,8 +229,37 @@ const Row kRows[] = {
      }},
     {"MakePhysics makes no body",
      [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
+    {"FUN_00290880 makes no body and hands out no slot",
+     [](World& w) { return FUN_00290880(w.physics, w.context, 1) == nullptr && w.physics->live == 0; }},
+    {"FUN_00292e00 makes a world of no slots",
+     [](World&) {
+       PhysicsWorld world;
+       FUN_00292e00(&world);
+       return world.slots == 0 && world.table == nullptr && NextFreeSlot(&world) == -1;
+     }},
+    {"AddPoint adds no point",
+     [](World& w) {
+       const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+       return AddPoint(&w.rig->body, &at) == nullptr && w.rig->body.point_count == 0;
+     }},
+    {"FUN_00191ac8 builds a chain of no points",
+     [](World& w) {
+       FUN_00191ac8(w.chain, 2, &w.rig->body);
+       return w.chain->count == 0 && w.chain->first == nullptr && w.chain->last == nullptr;
+     }},
+    {"FUN_00190a18 makes a rig of empty arrays",
+     [](World&) {
+       SpringRig rig;
+       FUN_00190a18(&rig, 10, nullptr);
+       return rig.body.points == nullptr && rig.body.point_capacity == 0 && rig.body.chains == nullptr;
+     }},
     {"CreateModelInstance makes no instance",
      [](World&) { return CreateModelInstance(nullptr, 1, nullptr) == nullptr; }},
+    {"MakeModelItem makes no record and no model node",
+     [](World&) {
+       return MakeModelItem(nullptr, 5127) == 0 && MakeModelItem(nullptr, 5890) == 0 &&
+              MakeModelItem(nullptr, 5150) == 0;
+     }},
     {"CreateChunkEntry makes no entry",
      [](World& w) {
        const u16 count = w.chunks->base.count;
@@ -218,6 +306,24 @@ const Row kRows[] = {
      }},
     {"OpenStreamFile opens nothing",
      [](World& w) { return w.service != nullptr && OpenStreamFile(w.service, 0, 0, 0) == nullptr; }},
+    {"CreateMusic makes no sound system",
+     [](World&) {
+       const u32 before = qr::guest::SoundSystem();
+       CreateMusic();
+       return qr::guest::SoundSystem() == before;
+     }},
+    {"CreateMusicBuffers leaves the player unbound",
+     [](World& w) {
+       static MusicPlayer player;
+       static u32 header[2];
+       player = MusicPlayer{};
+       header[0] = 0;
+       header[1] = 0x800;
+       const MusicBank bank = {GuestAddress(header), -1};
+       CreateMusicBuffers(&player, &bank);
+       return w.service != nullptr && player.stream == 0 && player.stream2 == 0 &&
+              MusicStateOf(&player) == kMusicUnbound;
+     }},
     {"AddSectionToLoadQueue queues nothing",
      [](World&) { return AddSectionToLoadQueue(nullptr, 0) == nullptr; }},
     {"InitReadersStorage makes no storage",
@@ -255,11 +361,48 @@ const Row kRows[] = {
        InitGrowableList(&list, 8, 8);
        return list.capacity == 0 && !AppendToGrowableList(&list, 7) && list.count == 0;
      }},
+    {"GetGraphicsSectionReader makes no reader",
+     [](World& w) {
+       ItemRecord entry{0x100, 40, 0};
+       u32 size = 40;
+       return GetGraphicsSectionReader(w.graphics, 0, &entry, &size) == nullptr;
+     }},
+    {"ReadMaterial makes no material",
+     [](World& w) {
+       Platform::Graphics::ReadMaterial(w.material, w.material_item);
+       return w.material->material == nullptr;
+     }},
+    {"ReadSky keeps no meshes",
+     [](World& w) {
+       Platform::Graphics::ReadSky(w.sky, w.sky_item);
+       return w.sky->mesh_count == 0 && w.sky->meshes == 0;
+     }},
+    {"MakeSkidMaterial and MakeParticleMaterial make none",
+     [](World&) {
+       Material given{};
+       return Platform::Graphics::MakeSkidMaterial(0) == nullptr &&
+              Platform::Graphics::MakeParticleMaterial(&given) == nullptr && given.shader_count == 0;
+     }},
     {"a string keeps what it had",
      [](World&) {
        GameString s{};
        CopyToString(&s, "text");
        return s.text == 0 && s.length == 0;
+     }},
+    {"Cmd27_StoreCurrentSpace keeps no linked place",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.store_space, 8, kCommandExecuteSlot, &clock, w.space_runner,
+                              &state);
+       return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->saved_place == nullptr;
+     }},
+    {"Cond72_BoxAboveIsOverlapped gets no hull and answers 0 under an instance on top",
+     [](World& w) {
+       s32 now = 0;
+       const f32 v = CallClassTableAt<f32>(w.box_above, kConditionTableWord, kConditionCheckSlot,
+                                           &w.spatial_agent->prototype.base, 0u, &now);
+       return v == 0.0f;
      }},
     {"a growable reader gets no block",
      [](World&) {

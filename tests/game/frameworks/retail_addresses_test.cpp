@@ -1,6 +1,7 @@
 // The retail addresses the frameworks' ports are registered at: each the one function other parts
 // of the game reach at that address, whatever name they know it by.
 #include "game/agents/position_record.h"
+#include "game/graphics/graphics_item.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
@@ -25,8 +26,9 @@
 #include "game/script/motion_records.h"
 #include "game/script/script_events.h"
 #include "game/script/token_list.h"
-#include "game/world/bounding_box.h"
+#include "game/sound/music.h"
 #include "game/testkit/qtest.h"
+#include "game/world/bounding_box.h"
 
 QT_TEST(RetailAddresses, EachReachesItsPort) {
   const struct {
@@ -65,6 +67,13 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     {"GetPlacementStore", 0x001985D0u, qt::PortIndex(&GetPlacementStore)},
     {"RecordInStore", 0x001988C0u, qt::PortIndex(&RecordInStore)},
     {"PlaceCharacterInChunk", 0x00198A50u, qt::PortIndex(&PlaceCharacterInChunk)},
+    {"PlayMusicRequest", 0x001DDFF0u, qt::PortIndex(&PlayMusicRequest)},
+    {"CreateMusic", 0x001E6880u, qt::PortIndex(&CreateMusic)},
+    {"SetMusicStereo", 0x001E6920u, qt::PortIndex(&SetMusicStereo)},
+    {"SetMusicBank", 0x001E6A10u, qt::PortIndex(&SetMusicBank)},
+    {"SetVoiceBank", 0x001E6A70u, qt::PortIndex(&SetVoiceBank)},
+    {"InitGraphicsItem", 0x0019E988u, qt::PortIndex(&InitGraphicsItem)},
+    {"UnloadGraphics", 0x0019EAD0u, qt::PortIndex(&UnloadGraphics)},
     {"DestroyReferenceSet", 0x001F5E58u, qt::PortIndex(&DestroyReferenceSet)},
     {"AssignReferenceSet", 0x001F5ED8u, qt::PortIndex(&AssignReferenceSet)},
     {"InitReferenceSet", 0x001F5FA0u, qt::PortIndex(&InitReferenceSet)},

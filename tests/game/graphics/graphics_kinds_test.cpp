@@ -2,6 +2,7 @@
 // releases, frees and tells the host (on the product's gfx2 host functions), blend-shape sets
 // included, and the disk-data nodes they give back.
 #include "game/graphics/graphics_kinds.h"
+#include "game/graphics/materials.h"
 
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
@@ -92,13 +93,15 @@ QT_TEST(GraphicsKinds, DeleteTextureTellsTheHostAndGivesBackItsNode) {
 QT_TEST(GraphicsKinds, DeleteMaterialDestroysAndFreesItsDrawableMaterial) {
   const u32 items = qt::HeapItemsInUse();
   MaterialResource* m = Platform::Graphics::NewMaterial(3);
-  m->material = static_cast<Material*>(MemoryAllocate(64));
-  const u32 drawable = GuestAddress(m->material);
+  m->material = static_cast<Material*>(MemoryAllocate(sizeof(Material)));
+  Platform::Graphics::ConstructMaterial(m->material);
+  m->material->shader_count = 1;
+  m->material->shaders[0] = GuestAddress(MemoryAllocate(sizeof(Shader)));
+  GuestPointer<Shader>(m->material->shaders[0])->tag = kShaderTag;
   qt::ClearCalls();
   Platform::Graphics::DeleteMaterial(m);
-  QT_ASSERT_EQ(qt::Calls("DestroyMaterial"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("DestroyMaterial", 0, 0), drawable);
-  QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 1u);
+  // The material, its shader and the drawable record went; the host heard of each.
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 3u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 

@@ -324,9 +324,13 @@ QT_TEST(GraphicsTableClasses, DestructorsEmptyTheTableAndLeaveTheBaseClassTable)
 }
 
 QT_TEST(GraphicsTableClasses, TheStaticInitialiserBuildsTheTablesForOneAndAllKinds) {
-  qt::ClearCalls();
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    memset(GraphicsTableOf(static_cast<GraphicsKind>(k)), 0, sizeof(GraphicsTableRecord));
+  }
   GraphicsTablesStaticInit();
-  QT_ASSERT_EQ(qt::Calls("InitGraphicsResourceTables"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("InitGraphicsResourceTables", 0, 0), 1u);
-  QT_EXPECT_EQ(qt::CallArg("InitGraphicsResourceTables", 0, 1), 0xFFFFu);
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    const GraphicsTableRecord* t = GraphicsTableOf(static_cast<GraphicsKind>(k));
+    QT_EXPECT_EQ(t->growth, 64u);
+    QT_EXPECT_EQ(t->table, qt::GraphicsLook(static_cast<GraphicsKind>(k)).final_table);
+  }
 }

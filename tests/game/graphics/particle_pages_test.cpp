@@ -4,6 +4,7 @@
 // types, texture references and the rewrite of the material's own first shader.
 #include "game/graphics/particle_pages.h"
 
+#include "game/core/disk_pool.h"
 #include "game/graphics/material_data.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
@@ -62,14 +63,14 @@ QT_TEST(MaterialFromStream, AHeldIdIsReturnedAsItIsAndANewOneIsRead) {
   QT_EXPECT_EQ(GuestAddress(MaterialFromStream(4, s)), held);
   QT_EXPECT_EQ(qt::GraphicsCount(held), 2u);
   QT_EXPECT_EQ(Position(s), 4u);
-  QT_EXPECT_EQ(qt::Calls("ReadMaterial"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 0u);
   MaterialResource* made = MaterialFromStream(9, s);
   QT_ASSERT_TRUE(made != nullptr);
   QT_EXPECT_EQ(qt::GraphicsCount(GuestAddress(made)), 1u);
   QT_EXPECT_EQ(FindGraphicsEntry(GraphicsTableOf(kMaterialKind), 9)->resource, GuestAddress(made));
-  QT_ASSERT_EQ(qt::Calls("ReadMaterial"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ReadMaterial", 0, 0), GuestAddress(made));
-  QT_EXPECT_EQ(qt::CallArg("ReadMaterial", 0, 1), GuestAddress(s));
+  // Read from the stream: its material word.
+  QT_ASSERT_TRUE(TaggedMaterialData(GuestAddress(made->material)) != nullptr);
+  QT_EXPECT_EQ(made->material->carried[0], 2u);
 }
 
 QT_TEST(ParticlePage, AnUnknownMaterialGivesAnEmptyOneAndNoVariants) {
@@ -85,7 +86,7 @@ QT_TEST(ParticlePage, AnUnknownMaterialGivesAnEmptyOneAndNoVariants) {
   QT_EXPECT_EQ(qt::GraphicsCount(page->material), 1u);
   QT_EXPECT_EQ(page->material_data, 0u);
   QT_EXPECT_EQ(page->variant1 | page->variant2 | page->variant3, 0u);
-  QT_EXPECT_EQ(qt::Calls("TextureFromStream"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_texture_loaded"), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 2u);  // the page and the new material
 }
 
@@ -183,30 +184,36 @@ QT_TEST(ParticlePage, MaterialsWithoutAFirstShaderGiveNoVariants) {
 }
 
 QT_TEST(ParticlePage, EmbeddedRecordsAreReadOrSteppedOver) {
+  // The ids, a texture record (its size word, the 96-byte header, 32 dropped bytes and 4 texel
+  // bytes) and a material record without passes.
+  constexpr u32 kTextureWords = 1 + 33;
+  u32 words[2 + kTextureWords + 5] = {30, 31, 132};
+  words[2 + kTextureWords + 1] = 0x7;  // the material word's high half
+  constexpr u32 kAfterIds = 8, kAfterTexture = kAfterIds + 4 * kTextureWords, kEnd = sizeof words;
   struct Case {
     const char* label;
     bool texture_held;
     bool material_held;
-    u32 material_at;  // the position the material's record is read from (0: not read)
+    u32 end;  // where the page's reading leaves the stream
   };
-  const Case cases[] = {{"both new", false, false, 8},
-                        {"texture held", true, false, 20},
-                        {"both held", true, true, 0},
-                        {"material held", false, true, 0}};
+  const Case cases[] = {{"both new", false, false, kEnd},
+                        {"texture held", true, false, kEnd},
+                        {"both held", true, true, kAfterIds},
+                        {"material held", false, true, kAfterTexture}};
   for (const Case& c : cases) {
     qt::EmptyGraphicsTables();
+    GetDiskManager_();
     if (c.texture_held) qt::GraphicsRecordIn(kTextureKind, 30, 1);
     if (c.material_held) qt::GraphicsRecordIn(kMaterialKind, 31, 1);
     ParticlePage* page = Zeroed<ParticlePage>();
-    const u32 words[] = {30, 31, 8, 0xAAAAAAAA, 0xBBBBBBBB, 0xCCCCCCCC};
     Stream* s = qt::StreamOverWords(words);
     qt::ClearCalls();
     ReadParticlePageData(page, s, true, false);
-    if (qt::Calls("TextureFromStream") != 1 || qt::CallArg("TextureFromStream", 0, 0) != 30) {
-      QT_FAIL(c.label);
-    }
-    if (qt::Calls("ReadMaterial") != (c.material_at != 0 ? 1u : 0u)) QT_FAIL(c.label);
-    if (c.material_at != 0 && Position(s) != c.material_at) QT_FAIL(c.label);
+    if (qt::Calls("orve_gfx2_texture_loaded") != (c.texture_held ? 0u : 1u)) QT_FAIL(c.label);
+    const Material* data = TaggedMaterialData(page->material_data);
+    if ((data != nullptr) == c.material_held) QT_FAIL(c.label);
+    if (data != nullptr && data->carried[4] != 0x7) QT_FAIL(c.label);
+    if (Position(s) != c.end) QT_FAIL(c.label);
     if (page->material == 0) QT_FAIL(c.label);
   }
 }

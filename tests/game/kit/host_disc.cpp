@@ -8,6 +8,7 @@
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace qr::testkit {
@@ -39,7 +40,7 @@ bool WriteWithIsoWriter(const std::vector<DiscFile>& files, const std::string& i
 
 bool WriteWithXorriso(const std::vector<DiscFile>& files, const std::string& tree, const std::string& image,
                       std::string* error) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) {
+  if (!fixtures::OnPath("xorriso")) {
     return Fail(error, "xorriso: not installed (tools/setup.sh installs it)");
   }
   for (const DiscFile& f : files) {

@@ -30,22 +30,8 @@
 
 namespace {
 
-struct World {
-  GameResourcesPrototype* set;
-  GameResourceManager* factory;
-  ChunkEntry* entry;
-  ChunkData* chunk;
-};
-
-World NewWorld() {
-  qt::InitInstanceFramework();
-  World w{};
-  w.set = qt::NewResourceSet();
-  // The chunk manager's constructor clears G_GameResourcesManager_: the factory comes after it.
-  w.chunk = qt::NewLoadedChunk("zone", qt::NewChunkManager(), &w.entry);
-  w.factory = qt::NewKitFactory(w.set);
-  return w;
-}
+using World = qt::KitWorld;
+World NewWorld() { return qt::NewKitWorld("zone"); }
 
 // An object of instance type `type` with the kind word's bits 12-27 set to `kind` when non-zero.
 GameObject* NewObject(GameResourcesPrototype* set, u16 id, u32 type, u32 kind = 0, bool properties = false) {
@@ -186,7 +172,9 @@ QT_TEST(InstanceFactory, EveryTypeEndToEnd) {
     QT_EXPECT_EQ(x->object, o);
     QT_EXPECT_EQ(x->chunk_id, w.entry->id);
     QT_EXPECT_NE(NodeOf(c, 3), nullptr);
-    QT_EXPECT_EQ(qt::Calls("RefreshModelNodePlacement"), 1u);
+    // The model node's bounds went to the collision record (no model: the animation's is a fake).
+    QT_EXPECT_EQ(c->collision.model_record, 0u);
+    QT_EXPECT_EQ(GetGameNode_(&c->nodes, 3)->owner, c);
     GameNode* m = NodeOf(c, kObjectNodeClass);
     QT_ASSERT_NE(m, nullptr);
     if (k.object_node_table != 0) {

@@ -9,8 +9,10 @@
 #include "game/instances/layout_trigger.h"
 #include "game/objects/instance_factory.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/libc/string.h"
 #include "game/testkit/qtest.h"
 #include "game/world/collision_hull.h"
 
@@ -114,10 +116,16 @@ QT_TEST(ModelNodes, ModelOnlyInstance) {
   Matrix4x4 at{};
   at.m[0] = at.m[5] = at.m[10] = at.m[15] = 1.0f;
   at.m[12] = 3.0f;
+  const Vector4 corner{0.0f, 0.0f, 0.0f, 1.0f};
+  memcpy(qr::guest::DefaultBbox(), &corner, 16);
   InstanceContext* c = CreateModelInstance(chunk, 4, &at);
   QT_EXPECT_NE(c->flags & kContextModelOnly, 0u);
   QT_EXPECT_NE(GetGameNode_(&c->nodes, 3), nullptr);
-  QT_EXPECT_EQ(qt::Calls("RefreshModelNodePlacement"), 1u);
+  // The new model node's bounds went to the collision record: without a model (the animation's
+  // model setting is a fake here), the default corner twice.
+  QT_EXPECT_EQ(c->collision.model_record, 0u);
+  QT_EXPECT_EQ(memcmp(c->collision.local_box, &corner, 16), 0);
+  QT_EXPECT_EQ(memcmp(c->collision.local_box + 16, &corner, 16), 0);
   QT_EXPECT_EQ(c->place->position.x, 3.0f);
   QT_EXPECT_EQ(c->chunk, chunk);
 }
@@ -139,15 +147,30 @@ QT_TEST(ModelNodes, DrawRigidParts) {
 }
 
 QT_TEST(ModelNodes, RestartAnimations) {
-  RestartModelAnimations(NewModel(0, 0x2000, 0x3000));
-  QT_EXPECT_EQ(qt::Calls("RestartAnimations<Skin>"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("RestartAnimations<Skin>", 0, 0), 0x2000u);
-  QT_EXPECT_EQ(qt::Calls("RestartAnimations<BlendSkin>"), 1u);
-  QT_EXPECT_EQ(qt::Calls("RestartAnimations<RigidModel>"), 0u);
-  RestartModelAnimations(NewModel(3, 0, 0));
-  QT_EXPECT_EQ(qt::Calls("RestartAnimations<Skin>"), 1u);
-  QT_EXPECT_EQ(qt::Calls("RestartAnimations<RigidModel>"), 3u);
-  QT_EXPECT_EQ(qt::CallArg("RestartAnimations<RigidModel>", 2, 0), 0x1020u);
+  // One animated material for the skin, one for the blend skin, one for each rigid part.
+  u32 animations[4] = {};
+  auto* skin = static_cast<Skin*>(qt::ZeroedBlock(sizeof(Skin)));
+  skin->materials = qt::MaterialArray(qt::AnimatedMaterial(&animations[0]));
+  skin->part_count = 1;
+  auto* blend = static_cast<BlendSkin*>(qt::ZeroedBlock(sizeof(BlendSkin)));
+  blend->materials = qt::MaterialArray(qt::AnimatedMaterial(&animations[1]));
+  blend->part_count = 1;
+  RestartModelAnimations(NewModel(0, GuestAddress(skin), GuestAddress(blend)));
+  QT_ASSERT_EQ(qt::Calls("RestartMaterialAnimation"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("RestartMaterialAnimation", 0, 0), animations[0]);
+  QT_EXPECT_EQ(qt::CallArg("RestartMaterialAnimation", 1, 0), animations[1]);
+  const u32 model = NewModel(2, 0, 0);
+  u32* parts = GuestPointer<u32>(*GuestPointer<u32>(model + kOgiRigidParts));
+  for (u32 i = 0; i < 2; ++i) {
+    auto* rigid = static_cast<RigidModel*>(qt::ZeroedBlock(sizeof(RigidModel)));
+    rigid->materials = qt::MaterialArray(qt::AnimatedMaterial(&animations[2 + i]));
+    rigid->material_count = 1;
+    parts[i] = GuestAddress(rigid);
+  }
+  qt::ClearCalls();
+  RestartModelAnimations(model);
+  QT_ASSERT_EQ(qt::Calls("RestartMaterialAnimation"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("RestartMaterialAnimation", 1, 0), animations[3]);
 }
 
 QT_TEST(ModelNodes, DefaultEffects) {

@@ -15,6 +15,7 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/physics/rigid_body.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -346,12 +347,12 @@ QT_TEST(ObjectContexts, BoxCentreContactDamageAndBodyVelocity) {
   SendContactDamage(common, qt::NewContext(nullptr));  // no main object: nothing
   // The body velocity reaches a body node only.
   const Vector4 v{0.0f, 2.0f, 0.0f, 0.0f};
-  SetBodyVelocity(common, &v);
-  QT_EXPECT_EQ(qt::Calls("SetLinearVelocity"), 0u);
-  GameNode* body = InitGameNode_(qt::NewRecord<GameNode>());
-  o.context->nodes.nodes[5] = body;
+  SetBodyVelocity(common, &v);  // no body node: nothing
+  RigidBody* body = FUN_002898e8(qt::NewRecord<RigidBody>());
+  o.context->nodes.nodes[5] = &body->node;
   o.context->nodes.classes |= 1u << 5;
   SetBodyVelocity(common, &v);
-  QT_ASSERT_EQ(qt::Calls("SetLinearVelocity"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetLinearVelocity", 0, 0), GuestAddress(body));
+  QT_EXPECT_EQ(body->velocity.y, 2.0f);
+  QT_EXPECT_EQ(body->momentum.y, 2.0f);  // mass 1
+  QT_EXPECT_EQ(body->momentum.w, 1.0f);
 }

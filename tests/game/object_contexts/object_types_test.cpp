@@ -343,7 +343,8 @@ QT_TEST(SpringHung, FollowStep) {
     if (c.blocked) qt::GiveChunkWall(o.context->chunk, 0.00002f, 16);
     if (c.free.w != 0.0f) qt::GiveChunkWall(o.context->chunk, c.free.x, 16);
     CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
-    QT_EXPECT_EQ(qt::Calls("StepSpringBody"), c.moves ? 1u : 0u);
+    // A move steps the spring with its anchor pinned at the current point.
+    QT_EXPECT_EQ(x->spring->chain->first->pinned, c.moves ? 1u : 0u);
     QT_EXPECT_NEAR(o.context->place->position.x, c.moves ? c.x : -1.0f, 1e-6f);
     QT_EXPECT_EQ(x->current.x, 0.0f);
   }
@@ -356,31 +357,32 @@ QT_TEST(SpringHung, SpringBodyMadeOnceAndTheBoxAroundIt) {
   ObjectSpringBody* body = x->spring;
   QT_ASSERT_NE(body, static_cast<ObjectSpringBody*>(nullptr));
   QT_EXPECT_EQ(body->rig.table, qr::guest::kObjectSpringBodyMethods);
-  QT_EXPECT_EQ(qt::CallArg("InitSpringRig", 0, 1), 10u);
-  QT_EXPECT_EQ(*GuestPointer<f32>(body->chain->settings), 1.0f);
-  QT_EXPECT_EQ(qt::Calls("ReleaseSpringOwner"), 1u);
+  QT_EXPECT_EQ(body->rig.body.iterations, 10u);
+  QT_EXPECT_EQ(body->chain->count, 1u);
+  QT_EXPECT_EQ(body->chain->last->mass, 1.0f);
+  QT_EXPECT_EQ(body->chain->links[0]->stiffness, 10000.0f);
+  QT_EXPECT_EQ(HolderTarget(&body->rig.owner), o.context);
   CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
   QT_EXPECT_EQ(x->spring, body);
-  QT_EXPECT_EQ(qt::Calls("InitSpringRig"), 1u);
-  // The owner at the origin unturned: the box is the chain's ends grown by 0.5.
-  f32* ends = reinterpret_cast<f32*>(body->chain->words);
-  ends[0] = 1.0f, ends[1] = -2.0f, ends[2] = 0.0f, ends[3] = -1.0f, ends[4] = 0.0f, ends[5] = 3.0f;
+  // The box is the chain's ends (in the owner's frame) grown by 0.5.
+  body->chain->first->position = Vector4{1.0f, -2.0f, 0.0f, 1.0f};
+  body->chain->last->position = Vector4{-1.0f, 0.0f, 3.0f, 1.0f};
   o.context->flags |= 1u << 10;
   const Vector4 current{0.0f, 0.0f, 0.0f, 1.0f}, target{0.0f, 4.0f, 0.0f, 1.0f};
   SpringSetPoints(x, &current, &target);
   CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
+  Vector4 first, last;
+  SpringChainEnds(body->chain, &first, &last);
   const Vector4* box = reinterpret_cast<const Vector4*>(o.context->collision.local_box);
-  QT_EXPECT_NEAR(box[0].x, -1.5f, 1e-6f);
-  QT_EXPECT_NEAR(box[0].y, -2.5f, 1e-6f);
-  QT_EXPECT_NEAR(box[1].x, 1.5f, 1e-6f);
-  QT_EXPECT_NEAR(box[1].z, 3.5f, 1e-6f);
+  QT_EXPECT_NEAR(box[1].x - box[0].x, gm::Abs(first.x - last.x) + 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(box[1].y - box[0].y, gm::Abs(first.y - last.y) + 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(box[1].z - box[0].z, gm::Abs(first.z - last.z) + 1.0f, 1e-5f);
   // Without owner bit 10 it never moves.
   o.context->flags &= ~(1u << 10);
   o.context->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
   QT_EXPECT_EQ(o.context->place->position.y, 0.0f);
   CallAgentOp<void>(o.agent, agent_op::kDestroy, 3u);
-  QT_EXPECT_EQ(qt::Calls("DestroySpringRig"), 1u);
 }
 
 namespace {

@@ -154,17 +154,24 @@ QT_TEST(DeletionRings, StepTakesOneObjectThenOneGraphicsRoundThenNothing) {
   GameResourcesPrototype* set = qt::NewResourceSet();
   const u32 blocks = qt::HeapItemsInUse();
   PendingObject(set, 3);
-  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(1), 0x5550));  // a texture
+  GameTexture* texture = Platform::Graphics::NewTexture(50);
+  Lod* lod = Platform::Graphics::NewLod(51);
+  MaterialResource* material = Platform::Graphics::NewMaterial(52);
+  QT_ASSERT_TRUE(texture != nullptr && lod != nullptr && material != nullptr);
+  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(1), GuestAddress(texture)));
+  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(8), GuestAddress(lod)));
+  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(0), GuestAddress(material)));
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
   QT_EXPECT_EQ(set->rings[kObjectResources]->count, 0u);
-  QT_EXPECT_EQ(qt::HeapItemsInUse(), blocks);  // the object and its name went
-  QT_EXPECT_EQ(qt::Calls("DeleteOldestGraphics<GameTexture>"), 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), blocks + 3);  // the object and its name went
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_texture_released"), 0u);
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
-  QT_EXPECT_EQ(qt::Calls("DeleteOldestGraphics<GameTexture>"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("DeleteOldestGraphics<GameTexture>", 0, 0), 0x3B7B20u);
+  QT_ASSERT_EQ(qt::Calls("orve_gfx2_texture_released"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_texture_released", 0, 0), GuestAddress(texture));
   // Every graphics ring was reached in the same step.
-  QT_EXPECT_EQ(qt::Calls("DeleteOldestGraphics<Lod>"), 1u);
-  QT_EXPECT_EQ(qt::Calls("DeleteOldestGraphics<MaterialResource>"), 1u);
+  const u32 reached[] = {0, 1, 8};
+  for (u32 ring : reached) QT_EXPECT_EQ(GraphicsRing(ring)->count, 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), blocks);
   QT_EXPECT_EQ(DeleteOldestResources(set), 0);
 }
 
@@ -190,13 +197,17 @@ QT_TEST(DeletionRings, OneStepTakesTheOldestVoiceOfEveryLanguage) {
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 0), a));
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 0), c));
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 1), b));
+  QT_EXPECT_TRUE(PushDeletion(GraphicsRing(4), GuestAddress(Platform::Graphics::NewSkin(60))));
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
   QT_ASSERT_EQ(qt::Calls("orve_audio_release_sound"), 2u);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_release_sound", 0, 0), SoundId(a));
   QT_EXPECT_EQ(qt::CallArg("orve_audio_release_sound", 1, 0), SoundId(b));
-  QT_EXPECT_EQ(qt::Calls("DeleteOldestGraphics<Skin>"), 0u);  // voices came first
+  QT_EXPECT_EQ(GraphicsRing(4)->count, 1u);  // voices came first
   QT_EXPECT_EQ(DeleteOldestResources(set), 1);
   QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 3u);
+  QT_EXPECT_EQ(GraphicsRing(4)->count, 1u);
+  QT_EXPECT_EQ(DeleteOldestResources(set), 1);  // then the skin
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_skin_released"), 1u);
   QT_EXPECT_EQ(DeleteOldestResources(set), 0);
 }
 

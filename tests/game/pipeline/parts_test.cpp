@@ -26,7 +26,8 @@ class Parts : public qr::pipeline_test::ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    if (!IsSkipped() && access(QR_WASM2C, X_OK) != 0) GTEST_SKIP() << "wasm2c is needed";
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(access(QR_WASM2C, X_OK), 0) << "wasm2c is required (tools/setup.sh installs it)";
   }
 
   // Writes the sources and runs compile, link (with its map), translation and post-processing as

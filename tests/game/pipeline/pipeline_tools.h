@@ -37,13 +37,13 @@ inline std::string ReadFile(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Skips the test when clang-14 or wasm-ld-14 is missing; dir_ is removed afterwards.
+// Fails the test when clang-14 or wasm-ld-14 is missing (the build needs them too); dir_ is removed
+// afterwards.
 class ToolTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(QR_CLANG_WASM, X_OK) != 0 || access(QR_WASM_LD, X_OK) != 0) {
-      GTEST_SKIP() << "clang-14 and wasm-ld-14 are needed (tools/setup.sh installs them)";
-    }
+    ASSERT_TRUE(access(QR_CLANG_WASM, X_OK) == 0 && access(QR_WASM_LD, X_OK) == 0)
+        << "clang-14 and wasm-ld-14 are required (tools/setup.sh installs them)";
     char tmpl[] = "/tmp/qr-pipeline-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;

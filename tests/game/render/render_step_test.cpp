@@ -4,6 +4,7 @@
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/render/render_step.h"
+#include "game/sound/music.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/render/render_kit.h"
@@ -40,6 +41,14 @@ void NewPlayingMovie() {
   qr::guest::GameMovieController() = GuestAddress(m);
 }
 
+// A player fading in from silence to full level over 1 s.
+void FadingInPlayer(MusicPlayer* p) {
+  SetMusicState(p, kMusicFadingIn);
+  p->fade_time = 1.0f;
+  p->current_left = p->current_right = p->fade_start_left = p->fade_start_right = 0.0f;
+  p->target_left = p->target_right = 1.0f;
+}
+
 }  // namespace
 
 QT_TEST(RenderStep, TheCallsOfOneFrame) {
@@ -49,6 +58,8 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
   } cases[] = {{false, false, true, 1}, {true, false, true, 1}, {false, true, true, 0},
                {false, false, false, 0}, {false, true, false, 0}};
   KitContext* context = NewKitContext();
+  CreateMusic();
+  MusicPlayer* fading = &TheSoundSystem()->players[0];
   GameRendererController* controller = qt::NewRendererController();
   qt::NewRenderer(controller, 0, 0, 640, 448, true);
   for (const auto& c : cases) {
@@ -60,12 +71,13 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     // The sound update's frame time is the global clock's: 2 units of 0.25 s.
     reinterpret_cast<TimeClock*>(qr::guest::GlobalClock())->delta = 2;
     qr::guest::TimeToTicks() = 0.25f;
+    FadingInPlayer(fading);
     const s32 compactions = qr::guest::SoundCompactCounter();
     MainRender(context, c.movie);
     QT_EXPECT_EQ(qr::guest::SoundCompactCounter(), compactions + (c.movie ? 0 : 1));
-    QT_EXPECT_EQ(qt::Calls("UpdatePlayingSounds"), c.movie ? 0u : 1u);
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("UpdatePlayingSounds", 0, 0), u64{c.paused ? 1u : 0u});
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("UpdatePlayingSounds", 0, 1), u64{0x3F000000u});
+    // The music players step by the frame time (half of a 1 s fade-in), not while a movie plays.
+    const u32 level = c.movie ? 0u : 0x3F000000u;
+    QT_EXPECT_BITS(fading->current_left, level);
     QT_EXPECT_EQ(qt::Calls("ContextRender"), 1u);
     QT_EXPECT_EQ(qt::CallArg("ContextRender", 0, 1), u64{c.movie ? 1u : 0u});
     QT_EXPECT_EQ(qt::Calls("RunBackgroundWork"), c.movie ? 0u : 1u);

@@ -114,7 +114,7 @@ QT_TEST(ScriptClassFrames, BaseOperationsAtTheirRetailAddresses) {
 // A condition's Dtor leaves the base class table in the record; flags bit 0 frees it, 0 keeps it.
 QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
   const u32 items = qt::HeapItemsInUse();
-  auto* kept = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 22, kBuildCondition));
+  auto* kept = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 48, kBuildCondition));
   CallClassTableAt<void>(kept, kConditionTableWord, kConditionDestroySlot, 0u);
   QT_EXPECT_EQ(kept->table, qr::guest::kScriptConditionMethods);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
@@ -127,9 +127,9 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
 // which no threshold passes in either sense.
 QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
-  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 512, kBuildCommand));
+  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 515, kBuildCommand));
   auto* condition =
-      GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 22, kBuildCondition));
+      GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 48, kBuildCondition));
   const u32 lines = qt::Calls("orve_system_kputs");
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
   QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
@@ -137,19 +137,19 @@ QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd512_CreateCrateContents: not built yet\n"), 0);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(512));
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd515_SetAgent: not built yet\n"), 0);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(515));
   s32 now = 0;
   const f32 v =
       CallClassTableAt<f32>(condition, kConditionTableWord, kConditionCheckSlot, 0u, 0u, &now);
   QT_EXPECT_TRUE(v != v);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cond22_MeFacingFocus: not built yet\n"), 0);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cond48_AttachedToAnAgent: not built yet\n"), 0);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 3);
   // Every slot of an unbuilt table holds a port, none a retail address.
   for (u32 slot = 0; slot < 64; slot += 8)
     QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd10_DoParticleMethods, slot) != 0);
   for (u32 slot = 0; slot < 40; slot += 8)
-    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCond22_MeFacingFocusMethods, slot) != 0);
+    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCond48_AttachedToAnAgentMethods, slot) != 0);
 }
 
 // The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;

@@ -6,6 +6,9 @@
 #include "game/core/heap.h"
 #include "game/sound/chunk_change.h"
 #include "game/sound/sound_groups.h"
+#include "game/sound/music.h"
+#include "game/sound/music_emitters.h"
+#include "tests/game/sound/music_kit.h"
 #include "tests/game/sound/sound_test_kit.h"
 
 using namespace sound_test;
@@ -22,6 +25,9 @@ void StoreGroup(u32 g, u16 right, u16 left) {
 
 QT_TEST(SoundUpdate, ALentSoundFreezesEverything) {
   FreshSound();
+  CreateMusic();
+  MusicPlayer* stopping = &TheSoundSystem()->players[0];
+  SetMusicState(stopping, kMusicStopping);
   StartOn(TakeVoice(&SoundCores()[0], 0), LoopingSound());
   qt::ClearCalls();
   qr::guest::SoundLentToMovie() = 1;
@@ -31,8 +37,8 @@ QT_TEST(SoundUpdate, ALentSoundFreezesEverything) {
   QT_EXPECT_EQ(qr::guest::SoundCompactCounter(), 35);
   QT_EXPECT_EQ(SoundCores()[0].voices[0].polls, 0);
   QT_EXPECT_EQ(qt::Calls("orve_audio_is_voice_free"), 0u);
-  QT_EXPECT_EQ(qt::Calls("UpdatePlayingSounds"), 0u);
-  QT_EXPECT_EQ(qt::Calls("PlayMusicRequest"), 0u);
+  QT_EXPECT_EQ(MusicStateOf(stopping), kMusicStopping);
+  QT_EXPECT_EQ(qr::guest::PendingMusicRequest(), 1u);
 }
 
 QT_TEST(SoundUpdate, StepsRunInOrderAndCompactionComesEveryThirtySixthCall) {
@@ -47,23 +53,42 @@ QT_TEST(SoundUpdate, StepsRunInOrderAndCompactionComesEveryThirtySixthCall) {
     for (; done < k.calls; ++done) UpdateSound(done % 2 == 0, &g_clock);
     QT_EXPECT_EQ(qt::Calls("orve_audio_compact_sound_memory"), k.compactions);
   }
-  QT_EXPECT_EQ(qt::Calls("UpdateMusicEmitters"), 36u);  // not while paused
-  QT_EXPECT_EQ(qt::Calls("UpdatePlayingSounds"), 72u);
-  QT_EXPECT_EQ(qt::CallArg("UpdatePlayingSounds", 0, 0), 1u);
-  QT_EXPECT_TRUE(qt::CalledBefore("UpdateMusicEmitters", "UpdatePlayingSounds", 0, 1));
   QT_EXPECT_EQ(qr::guest::SoundCompactCounter(), 0);
 }
 
-QT_TEST(SoundUpdate, ThePendingRequestIsPlayedOnce) {
+QT_TEST(SoundUpdate, EmittersWaitWhilePausedAndComeBeforeThePlayers) {
   FreshSound();
+  CreateMusic();
+  SoundSystem* system = TheSoundSystem();
+  const MusicRequest r = {0, 1.0f, 1.0f, 0.0f};
+  QT_ASSERT_EQ(AddMusicEmitter(nullptr, &r, 0.0f), 1);  // no object: freed by its first pass
+  MusicEmitter* e = GuestPointer<MusicEmitter>(MusicEmitterPool()->records);
+  MusicPlayer* p = &system->players[1];
+  SetMusicState(p, kMusicFaded);  // plays on at its levels: its own step does nothing
+  e->player = GuestAddress(p);
+  e->id_word |= kEmitterHasPlayer;
+  MusicPlayer* stopping = &system->players[2];
+  SetMusicState(stopping, kMusicStopping);
+  UpdateSound(true, &g_clock);
+  QT_EXPECT_EQ(MusicEmitterPool()->count, 1);
+  QT_EXPECT_EQ(MusicStateOf(stopping), kMusicIdle);  // players step while paused
+  // The emitter gives its player back and the players' step stops it in the same update.
+  UpdateSound(false, &g_clock);
+  QT_EXPECT_EQ(MusicEmitterPool()->count, 0);
+  QT_EXPECT_EQ(MusicStateOf(p), kMusicIdle);
+}
+
+QT_TEST(SoundUpdate, ThePendingRequestIsPlayedOnce) {
+  music_kit::FreshMusic();
   qr::guest::PendingMusicRequest() = 1;
   qr::guest::PendingMusicSlot() = 2;
-  qt::SetReturn("PlayMusicRequest", 5);
-  QT_EXPECT_EQ(UpdateSound(false, &g_clock), 5);
+  *reinterpret_cast<MusicRequest*>(qr::guest::PendingMusicRecord()) =
+      music_kit::Request(music_kit::kMono);
+  QT_EXPECT_EQ(UpdateSound(false, &g_clock), 1);
   QT_EXPECT_EQ(UpdateSound(false, &g_clock), 0);
-  QT_ASSERT_EQ(qt::Calls("PlayMusicRequest"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("PlayMusicRequest", 0, 0), 2u);
-  QT_EXPECT_EQ(qt::CallArg("PlayMusicRequest", 0, 1), u64(qr::guest::kPendingMusicRecord));
+  QT_EXPECT_EQ(qr::guest::PendingMusicRequest(), 0u);
+  QT_EXPECT_EQ(TheSoundSystem()->playing[2], GuestAddress(&TheSoundSystem()->players[0]));
+  QT_EXPECT_EQ(qt::Calls("orve_audio_stream_music"), 1u);
 }
 
 QT_TEST(SoundUpdate, TheGroupFadeScalesTheStoredLevels) {
@@ -122,6 +147,8 @@ QT_TEST(SoundUpdate, CutsceneStepsAndStopAllSoundFoldTheBalance) {
   QT_EXPECT_EQ(qr::guest::GroupLevels()[2], 3072u);
   QT_EXPECT_EQ(qr::guest::GroupLevels()[3], 3072u);
   StoreGroup(1, 4096, 2048);
+  const MusicRequest music = {0, 1.0f, 1.0f, 0.0f};
+  QT_ASSERT_EQ(AddMusicEmitter(nullptr, &music, 0.0f), 1);
   qt::ClearCalls();
   StopAllSound();
   QT_ASSERT_EQ(qt::Calls("orve_audio_set_group_volume"), 8u);
@@ -130,7 +157,7 @@ QT_TEST(SoundUpdate, CutsceneStepsAndStopAllSoundFoldTheBalance) {
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 5, 1), 3072u);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 5, 2), 3072u);
   QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), 2u);
-  QT_EXPECT_EQ(qt::Calls("StopMusicEmitters"), 1u);
+  QT_EXPECT_EQ(MusicEmitterPool()->count, 0);  // the music emitters stopped
 }
 
 QT_TEST(SoundUpdate, StopAllSoundStopsEveryMusicSlot) {
@@ -146,11 +173,12 @@ QT_TEST(SoundUpdate, StopAllSoundStopsEveryMusicSlot) {
   qr::guest::SoundSystem() = GuestAddress(system);
   system->playing[1] = GuestAddress(&system->players[2]);
   system->prepared[3] = GuestAddress(&system->players[0]);
+  SetMusicState(&system->players[2], kMusicFadingIn);
+  SetMusicState(&system->players[0], kMusicPrepared);
   qt::ClearCalls();
-  qt::Answer("UpdateMusic", 1);  // the first player needs two steps to stop
   StopAllSound();
-  QT_EXPECT_EQ(qt::Calls("UpdateMusic"), 3u);
-  QT_EXPECT_EQ((system->players[2].flags >> kMusicStateShift) & 0x1F, kMusicStateStopping);
+  QT_EXPECT_EQ(MusicStateOf(&system->players[2]), kMusicIdle);
+  QT_EXPECT_EQ(MusicStateOf(&system->players[0]), kMusicIdle);
   QT_EXPECT_EQ(system->playing[1], 0u);
   QT_EXPECT_EQ(system->prepared[3], 0u);
 }

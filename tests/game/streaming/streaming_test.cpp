@@ -10,6 +10,9 @@
 #include "game/loading/chunk_streaming.h"
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"
+#include "game/sound/music_emitters.h"
+#include "game/sound/sound_core.h"
+#include "game/sound/sound_pools.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -239,9 +242,12 @@ QT_TEST(LinkedChunks, BlockingStepsRepeatInModesOneAndTwo) {
 QT_TEST(LinkedChunks, UnloadingEverything) {
   const u32 modes[] = {5, 4, 2};
   qt::NewRenderer(qt::NewRendererController(), 0, 0, 640, 448, true);
+  ConstructMusicEmitters(MusicEmitterPool(), 4);
   for (const u32 mode : modes) {
     qt::UseKitSubLoaderOps();
     qt::ClearCalls();
+    const MusicRequest music = {0, 1.0f, 1.0f, 0.0f};
+    QT_EXPECT_EQ(AddMusicEmitter(nullptr, &music, 0.0f), 1);
     ChunkLoadingManager* m = qt::NewStreamingManager(mode);
     ChunkLoader* a = qt::NewLoader(m, "a", 0);
     qt::Link(a, "b", kKeep);
@@ -258,7 +264,7 @@ QT_TEST(LinkedChunks, UnloadingEverything) {
     QT_EXPECT_EQ(qt::Calls("Rm2UnloadPoll"), u64{2});
     // StopAllSound: both cores' reverb cleared, the music emitters stopped.
     QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), u64{2});
-    QT_EXPECT_EQ(qt::Calls("StopMusicEmitters"), u64{1});
+    QT_EXPECT_EQ(MusicEmitterPool()->count, 0);
     // Two empty frames: started on the main renderer's target without a clear, ended, presented.
     QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), u64{2});
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_finish_scene", 1, 0), u64{0});

@@ -16,6 +16,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/code_model_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -47,6 +48,8 @@ Rig NewPickup() {
   InstanceContext* c = qt::NewContext(nullptr);
   qt::AddNodeToContext(c, &node->prototype.base);
   qt::PlaceInChunk(c, qt::NewTestChunk());
+  qt::NewPhysicsWorld();
+  qt::InstallBodyClassSlots();
   node->prototype.base.activity_allowance = 0xFFFFu;
   qr::guest::ActivityLimit() = 0xFFFFu;
   qt::ClearCalls();
@@ -366,14 +369,19 @@ QT_TEST(PickupNode, LaunchVelocityMakesABodyOnlyForAPositiveStrength) {
     const Vector4 v{1.0f, 2.0f, 3.0f, 0.5f};
     CallClassTableAt<void>(r.node, 20, title_node_slot::kSetLaunchVelocity, &v, c.strength);
     QT_EXPECT_BITS(r.node->velocity.w, 0x3F000000u);
-    QT_EXPECT_EQ(qt::Calls("CreateObjectBody"), c.bodies_made);
+    QT_EXPECT_EQ(static_cast<u32>(GamePhysicsWorld()->live), (c.had_body ? 1u : 0u) + c.bodies_made);
     QT_EXPECT_EQ(r.node->body != nullptr, c.had_body || c.bodies_made != 0);
     if (c.bodies_made != 0) {
+      DynamicBody* body = r.node->body;
       QT_EXPECT_NE(r.node->prototype.flags & kPrototypeHasBody, 0u);
-      QT_EXPECT_EQ(qt::CallArg("CreateObjectBody", 0, 2), 1u);
+      QT_EXPECT_EQ(body->rigid.node.table, qr::guest::kSphereBodyMethods);  // kind 1
+      QT_EXPECT_EQ(body->rigid.speed_limit, 40.0f);
+      QT_EXPECT_EQ(reinterpret_cast<SizedBody*>(body)->size, 0.25f);
+      QT_EXPECT_EQ(DynamicBodyPosition(body)->x, r.context->place->position.x);
       // The impulse is the velocity, half a unit above the position.
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("ApplyImpulseAt", 0, 5)), 0x3F000000u);
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("ApplyImpulseAt", 0, 2)), 0x40000000u);
+      QT_EXPECT_EQ(body->rigid.momentum.y, 2.0f);
+      QT_EXPECT_NEAR(body->rigid.angular_momentum.x, -1.5f, 1e-6f);
+      QT_EXPECT_NEAR(body->rigid.angular_momentum.z, 0.5f, 1e-6f);
     }
   }
 }
@@ -390,7 +398,7 @@ QT_TEST(PickupNode, ResetAndTeardownReleaseTheBodyAndEmitters) {
   QT_EXPECT_EQ(r.node->body, nullptr);
   QT_EXPECT_EQ(r.node->prototype.flags & kPrototypeHasBody, 0u);
   QT_EXPECT_EQ(Mode(r.node), static_cast<u32>(kPickupIdle));
-  QT_EXPECT_EQ(qt::Calls("RemoveBodyFromTable"), 1u);
+  QT_EXPECT_EQ(GamePhysicsWorld()->live, 0);
   // While an instance is taken out of its chunk the notices keep the body and emitters.
   PickupSetLaunchVelocity(r.node, &v, 1.0f);
   PickupAddEmitter(r.node, 7);

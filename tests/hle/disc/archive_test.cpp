@@ -8,6 +8,7 @@
 #include "hle/app/settings.h"
 #include "hle/disc/archive.h"
 #include "hle/disc/disc.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/hle/disc/disc_fixture.h"
 
 namespace qr {
@@ -188,7 +189,7 @@ TEST_F(ArchiveIndex, TheDiscServiceVolumeIsUsedOnceItOpens) {
 }
 
 TEST_F(ArchiveIndex, ReadsAnImageMadeByXorriso) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso missing";
+  QR_REQUIRE_TOOLS("xorriso");
   const std::string root = dir_ / "root";
   std::filesystem::create_directories(root + "/ZORBI6");
   ASSERT_TRUE(fixtures::WriteBytes(root + "/ZORBI6/ZORBI.BH",

@@ -10,6 +10,7 @@
 
 #include "hle/audio/audio_service.h"
 #include "hle/stream/stream_imports.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/hle/stream/stream_fixture.h"
 
 namespace qr::streamtest {
@@ -492,7 +493,7 @@ TEST_F(StreamTest, OnTheReaderPathAReadLandsFromItsJob) {
 
 // An image made by xorriso, not by the project's own writer.
 TEST(StreamXorriso, ReadsAFileOfAnImageMadeByXorriso) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso missing";
+  QR_REQUIRE_TOOLS("xorriso");
   fixtures::TempDir dir;
   const std::string tree = dir / "tree";
   std::filesystem::create_directories(tree + "/MUSIC");

@@ -3,6 +3,7 @@
 
 #include "modtool/formats/json.h"
 #include "tests/fixtures/mod_disc.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/cli/run_modtool.h"
 
 namespace qr::modimport::testing {
@@ -11,6 +12,7 @@ namespace {
 using fixtures::TempDir;
 
 TEST(DetectCommand, ClassifiesImagesPatchesAndZips) {
+  QR_REQUIRE_TOOLS("xorriso", "xdelta3", "zip");
   TempDir dir;
   fixtures::ModDisc disc;
   ASSERT_TRUE(disc.Write(dir / "disc.iso"));
@@ -25,39 +27,33 @@ TEST(DetectCommand, ClassifiesImagesPatchesAndZips) {
       {dir / "disc.iso", 0, "a modified disc image: a disc image\n", "iso"},
       {dir / "raw.bin", 0, "a modified disc image: a disc image\n", "iso"},
   };
-  if (Have("xorriso")) {
-    Put(dir / "x/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLES_500.00;1\n");
-    ASSERT_TRUE(Shell("xorriso -as mkisofs -quiet -o " + Quote(dir / "xorriso.iso") + " " +
-                    Quote(dir / "x")));
-    cases.push_back({dir / "xorriso.iso", 0, "a modified disc image: a disc image\n", "iso"});
-    for (int mode : {1, 2}) {
-      const std::string raw = dir / ("xorriso-raw" + std::to_string(mode) + ".bin");
-      ASSERT_TRUE(fixtures::WriteBytes(raw, fixtures::RawFromCooked(Get(dir / "xorriso.iso"), mode)));
-      cases.push_back({raw, 0, "a modified disc image: a disc image\n", "iso"});
-    }
+  Put(dir / "x/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLES_500.00;1\n");
+  ASSERT_TRUE(Shell("xorriso -as mkisofs -quiet -o " + Quote(dir / "xorriso.iso") + " " +
+                  Quote(dir / "x")));
+  cases.push_back({dir / "xorriso.iso", 0, "a modified disc image: a disc image\n", "iso"});
+  for (int mode : {1, 2}) {
+    const std::string raw = dir / ("xorriso-raw" + std::to_string(mode) + ".bin");
+    ASSERT_TRUE(fixtures::WriteBytes(raw, fixtures::RawFromCooked(Get(dir / "xorriso.iso"), mode)));
+    cases.push_back({raw, 0, "a modified disc image: a disc image\n", "iso"});
   }
-  if (Have("xdelta3")) {
-    Put(dir / "new.iso", disc.Image() + "tail");
-    ASSERT_TRUE(Shell("xdelta3 -e -S none -s " + Quote(dir / "disc.iso") + " " + Quote(dir / "new.iso") +
-                    " " + Quote(dir / "p.xdelta")));
-    cases.push_back({dir / "p.xdelta", 0, "an xdelta patch: an xdelta patch\n", "xdelta"});
-  }
-  if (Have("zip")) {
-    ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && zip -q img.zip disc.iso"));
-    cases.push_back({dir / "img.zip", 0,
-                     "a modified disc image: a zip holding a modified disc image (disc.iso)\n", "iso"});
-    Put(dir / "mac/__MACOSX/._x", "junk");
-    ASSERT_TRUE(Shell("cd " + Quote(dir / "mac") + " && zip -q -r ../mac.zip ."));
-    cases.push_back({dir / "mac.zip", 1, "not a mod: a zip with no files of a mod in it\n", ""});
-    Put(dir / "crate/Bright/ModCrateInfo.txt", "Name = Bright\r\n");
-    Put(dir / "crate/Bright/layer0/DATA/X.BIN", "x");
-    ASSERT_TRUE(Shell("cd " + Quote(dir / "crate") + " && zip -q -r ../crate.zip ."));
-    cases.push_back({dir / "crate.zip", 0, "a Mod Crate: a Mod Crate (zip) named Bright\n", "modcrate"});
-    Put(dir / "loose/DATA/X.BIN", "x");
-    Put(dir / "loose/Y.BIN", "y");
-    ASSERT_TRUE(Shell("cd " + Quote(dir / "loose") + " && zip -q -r ../loose.zip ."));
-    cases.push_back({dir / "loose.zip", 0, "a zip of 2 file(s)\n", "folder"});
-  }
+  Put(dir / "new.iso", disc.Image() + "tail");
+  ASSERT_TRUE(Shell("xdelta3 -e -S none -s " + Quote(dir / "disc.iso") + " " + Quote(dir / "new.iso") +
+                  " " + Quote(dir / "p.xdelta")));
+  cases.push_back({dir / "p.xdelta", 0, "an xdelta patch: an xdelta patch\n", "xdelta"});
+  ASSERT_TRUE(Shell("cd " + Quote(dir.path()) + " && zip -q img.zip disc.iso"));
+  cases.push_back({dir / "img.zip", 0,
+                   "a modified disc image: a zip holding a modified disc image (disc.iso)\n", "iso"});
+  Put(dir / "mac/__MACOSX/._x", "junk");
+  ASSERT_TRUE(Shell("cd " + Quote(dir / "mac") + " && zip -q -r ../mac.zip ."));
+  cases.push_back({dir / "mac.zip", 1, "not a mod: a zip with no files of a mod in it\n", ""});
+  Put(dir / "crate/Bright/ModCrateInfo.txt", "Name = Bright\r\n");
+  Put(dir / "crate/Bright/layer0/DATA/X.BIN", "x");
+  ASSERT_TRUE(Shell("cd " + Quote(dir / "crate") + " && zip -q -r ../crate.zip ."));
+  cases.push_back({dir / "crate.zip", 0, "a Mod Crate: a Mod Crate (zip) named Bright\n", "modcrate"});
+  Put(dir / "loose/DATA/X.BIN", "x");
+  Put(dir / "loose/Y.BIN", "y");
+  ASSERT_TRUE(Shell("cd " + Quote(dir / "loose") + " && zip -q -r ../loose.zip ."));
+  cases.push_back({dir / "loose.zip", 0, "a zip of 2 file(s)\n", "folder"});
   Put(dir / "a.rar", "Rar!\x1A\x07\x01");
   cases.push_back({dir / "a.rar", 1,
                    "not a mod: a RAR archive: extract it first, then add what it holds\n", ""});
@@ -82,7 +78,7 @@ TEST(DetectCommand, ClassifiesImagesPatchesAndZips) {
 }
 
 TEST(DetectCommand, GeneratedPpfAndBpsPatches) {
-  if (!Have("python3")) GTEST_SKIP() << "python3 is not installed";
+  QR_REQUIRE_TOOLS("python3");
   TempDir dir;
   // PPF 3.0 and BPS headers written by python (one run for both), not by this tool.
   ASSERT_TRUE(Shell("python3 -c \"import sys; open(sys.argv[1],'wb').write(b'PPF30' + bytes([2]) + "

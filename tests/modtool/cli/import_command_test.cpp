@@ -9,6 +9,7 @@
 #include "engine/app/host/iso_fs.h"
 #include "modtool/formats/json.h"
 #include "tests/fixtures/mod_disc.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/cli/run_modtool.h"
 
 namespace qr::modimport::testing {
@@ -71,7 +72,7 @@ std::map<std::string, std::string> FilesOf(const orvo::app::IsoFs& fs, const orv
 }
 
 TEST(ImportCommand, XdeltaPatchEndToEnd) {
-  if (!Have("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh installs it)";
+  QR_REQUIRE_TOOLS("xdelta3");
   Discs d;
   const std::string patch = d.dir / "Bright Lights.xdelta";
   ASSERT_TRUE(Shell("xdelta3 -e -S none -s " + Quote(d.iso) + " " + Quote(d.mod_iso) + " " + Quote(patch)));
@@ -170,7 +171,7 @@ TEST(ImportCommand, XdeltaPatchEndToEnd) {
 }
 
 TEST(ImportCommand, ZipFolderCrateAndModFolder) {
-  if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
+  QR_REQUIRE_TOOLS("zip");
   Discs d;
   Put(d.dir / "loose/data/x.bin", "loose x");
   Put(d.dir / "loose/readme.txt", "hello");
@@ -221,7 +222,7 @@ TEST(ImportCommand, ZipFolderCrateAndModFolder) {
 }
 
 TEST(ImportCommand, ModifiedXorrisoImage) {
-  if (!Have("xorriso")) GTEST_SKIP() << "xorriso is not installed (tools/setup.sh installs it)";
+  QR_REQUIRE_TOOLS("xorriso");
   TempDir dir;
   ModDisc disc;
   auto tree = [&](const std::string& root, const ModDisc& m) {
@@ -248,7 +249,7 @@ TEST(ImportCommand, ModifiedXorrisoImage) {
 
 // PPF 3.0 and BPS patches from an independent writer (one python run for both).
 TEST(ImportCommand, GeneratedPpfAndBpsPatches) {
-  if (!Have("python3")) GTEST_SKIP() << "python3 is not installed";
+  QR_REQUIRE_TOOLS("python3");
   Discs d;
   ModDisc same_size = d.base;
   same_size.files["DATA/X.BIN"][7] ^= 0x55;
@@ -368,7 +369,7 @@ TEST(VerifyCommand, SaysWhatTheGameDoesWithTheFolder) {
 // such windows, and inspect, judging by the same checks, says so too instead of "it can be
 // imported".
 TEST(InspectCommand, AgreesWithImportOnSecondaryCompression) {
-  if (!Have("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh installs it)";
+  QR_REQUIRE_TOOLS("xdelta3");
   Discs d;
   std::string bases(300000, 'a');
   uint32_t seed = 7;
@@ -401,7 +402,7 @@ TEST(InspectCommand, AgreesWithImportOnSecondaryCompression) {
 
 // A link stored in a zip is not taken as a file holding the link's text; the import names it.
 TEST(ImportCommand, ZipLinksAreLeftOutAndNamed) {
-  if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
+  QR_REQUIRE_TOOLS("zip");
   Discs d;
   Put(d.dir / "linked/data/x.bin", "own bytes");
   fs::create_symlink("/etc/passwd", d.dir / "linked/data/big.bin");
@@ -424,7 +425,7 @@ TEST(ImportCommand, ZipLinksAreLeftOutAndNamed) {
 // verify sees every file the game lays over the disc, and says when the disc is not the one the
 // mod was made over.
 TEST(VerifyCommand, UnlistedFilesAndAnotherBase) {
-  if (!Have("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh installs it)";
+  QR_REQUIRE_TOOLS("xdelta3");
   Discs d;
   const std::string patch = d.dir / "Glow.xdelta";
   ASSERT_TRUE(Shell("xdelta3 -e -S none -s " + Quote(d.iso) + " " + Quote(d.mod_iso) + " " +
@@ -519,7 +520,7 @@ TEST(ImportCommand, BootNamesAndArgumentsAreShownEscaped) {
 }
 
 TEST(InspectCommand, ZipAndModFolder) {
-  if (!Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
+  QR_REQUIRE_TOOLS("zip");
   Discs d;
   ASSERT_TRUE(Shell("cd " + Quote(d.dir.path()) + " && zip -q mod.zip modified.iso"));
   const std::string tmp = d.dir / "tmp";

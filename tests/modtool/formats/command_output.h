@@ -7,10 +7,6 @@
 
 namespace qr::modimport::testing {
 
-inline bool HaveCommand(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The standard output of a shell command line; false when it cannot run or exits non-zero.
 inline bool CommandOutput(const std::string& command, std::string* out) {
   FILE* p = popen(command.c_str(), "r");

@@ -1,6 +1,7 @@
 #include "modtool/formats/digests.h"
 
 #include "engine/base/processor_forms.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/formats/command_output.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ TEST(Digests, AdlerProcessorFormsAgree) {
 // python3's hashlib and zlib are the independent reference, at the block boundaries of SHA-1, the
 // four-byte steps of CRC-32 and the 5,552-byte runs of Adler-32.
 TEST(Digests, AgreeWithPython) {
-  if (!testing::HaveCommand("python3")) GTEST_SKIP() << "python3 is missing";
+  QR_REQUIRE_TOOLS("python3");
   const std::vector<size_t> lengths = {0,  1,  2,  3,  4,   5,   55,  56,   57,   63,   64,
                                        65, 119, 120, 127, 128, 129, 5551, 5552, 5553, 20000};
   char dir_template[] = "/tmp/qr-digests-XXXXXX";

@@ -148,7 +148,7 @@ TEST(ParseElf, ReadsAProgramMadeByTheSystemLinker) {
                           obj + " -o " + exe + " 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) {
     std::system(("rm -rf " + folder).c_str());
-    GTEST_SKIP() << "clang-14 / ld.lld-14 for MIPS not available";
+    FAIL() << "clang-14 and ld.lld-14 for MIPS are required (tools/setup.sh installs them)";
   }
   FILE* in = std::fopen(exe.c_str(), "rb");
   ASSERT_NE(in, nullptr);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/formats/deflate_test_util.h"
 
 namespace qr::modimport {
@@ -393,7 +394,7 @@ TEST(Inflate, HandMadeStreams) {
 // Streams made by python3's zlib at every level and strategy, and with small windows, decode to
 // the very bytes that went in, and the stream's length is what was consumed.
 TEST(Inflate, DecodesZlibStreams) {
-  if (!testing::PythonHasModule("zlib")) GTEST_SKIP() << "python3 with zlib is not installed";
+  ASSERT_TRUE(testing::PythonHasModule("zlib")) << "python3 with zlib is required";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   const Bytes data = testing::SampleData(96 * 1024, 7);
@@ -444,7 +445,7 @@ for wbits in (9, 12):
 // Output reaches the sink in the first chunk of 1,081,344 bytes, then 1 MiB at a time, then the
 // rest, with back-references reaching across each delivery, for stored and compressed data.
 TEST(Inflate, DeliversInChunks) {
-  if (!testing::PythonHasModule("zlib")) GTEST_SKIP() << "python3 with zlib is not installed";
+  ASSERT_TRUE(testing::PythonHasModule("zlib")) << "python3 with zlib is required";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   const Bytes data = testing::SampleData(3000000, 11);
@@ -514,7 +515,7 @@ TEST(Inflate, SinkThatStops) {
 // Damaged streams (bytes changed, cut short) never read or write outside their buffers, and the
 // careful and fast paths agree on every one of them.
 TEST(Inflate, DamagedStreamsAgreeAcrossReaders) {
-  if (!testing::PythonHasModule("zlib")) GTEST_SKIP() << "python3 with zlib is not installed";
+  ASSERT_TRUE(testing::PythonHasModule("zlib")) << "python3 with zlib is required";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   ASSERT_TRUE(testing::WriteFileBytes(dir / "data", testing::SampleData(6000, 3)));

@@ -1,5 +1,6 @@
 #include "modtool/formats/json.h"
 
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/formats/command_output.h"
 
 #include <gtest/gtest.h>
@@ -271,7 +272,7 @@ TEST(JsonWriter, RoundTrips) {
 // python3's json module writes this same layout with indent=2; a text it writes must read and write
 // back byte for byte.
 TEST(JsonWriter, MatchesAnIndependentWriter) {
-  if (!testing::HaveCommand("python3")) GTEST_SKIP() << "python3 is missing";
+  QR_REQUIRE_TOOLS("python3");
   const char* script =
       "python3 -c 'import json,sys; sys.stdout.write(json.dumps({\"id\": \"m\", \"n\": [1, 2.5, "
       "-3, {}, []], \"s\": \"a\\u0001\\tb\\\"/\", \"nested\": {\"t\": True, \"f\": False, "

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "modtool/formats/patch_header.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace patchtest {
@@ -43,17 +44,12 @@ inline Bytes RandomBytes(size_t n, uint32_t seed) {
   return out;
 }
 
-inline bool HaveTool(const char* name) {
-  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
 // The system's python3 when it is there (version-manager shims on PATH cost a second a start),
 // else whatever python3 the PATH finds; empty when there is none.
 inline const std::string& Python3() {
   static const std::string path = [] {
     if (std::filesystem::exists("/usr/bin/python3")) return std::string("/usr/bin/python3");
-    return HaveTool("python3") ? std::string("python3") : std::string();
+    return qr::fixtures::OnPath("python3") ? std::string("python3") : std::string();
   }();
   return path;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modtool/formats/patch_header.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/formats/patch_test_util.h"
 
 namespace {
@@ -112,7 +113,8 @@ class PpfTest : public ::testing::Test {
     table_ = nullptr;
   }
   void SetUp() override {
-    if (!table_) GTEST_SKIP() << "python3 is not installed (tools/setup.sh)";
+    QR_REQUIRE_TOOLS("python3");
+    ASSERT_NE(table_, nullptr);
   }
   static bool Need(const std::vector<std::string>& names) { return table_->Need(names); }
 

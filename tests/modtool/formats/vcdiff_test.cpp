@@ -8,6 +8,7 @@
 
 #include "modtool/formats/digests.h"
 #include "modtool/formats/patch_header.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/formats/patch_test_util.h"
 
 namespace {
@@ -44,7 +45,7 @@ void MakePair(const std::string& src, const std::string& tgt) {
 }
 
 TEST_P(XdeltaRoundTrip, RebuildsXdeltaTarget) {
-  if (!HaveTool("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh)";
+  QR_REQUIRE_TOOLS("xdelta3");
   const XdeltaCase& c = GetParam();
   TempDir dir;
   const std::string src = dir / "src.bin", tgt = dir / "tgt.bin", patch = dir / "p.xdelta",
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VcdiffXdelta, ManyWindowsCountedAndReported) {
-  if (!HaveTool("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh)";
+  QR_REQUIRE_TOOLS("xdelta3");
   TempDir dir;
   MakePair(dir / "s", dir / "t");
   ASSERT_TRUE(Shell("xdelta3 -e -S none -f -W 16384 -s '" + dir / "s" + "' '" + dir / "t" + "' '" +
@@ -98,7 +99,7 @@ TEST(VcdiffXdelta, ManyWindowsCountedAndReported) {
 }
 
 TEST(VcdiffXdelta, WrongSourceIsRefused) {
-  if (!HaveTool("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh)";
+  QR_REQUIRE_TOOLS("xdelta3");
   TempDir dir;
   MakePair(dir / "s", dir / "t");
   Bytes other = ReadFile(dir / "s");
@@ -127,7 +128,7 @@ TEST(VcdiffXdelta, WrongSourceIsRefused) {
 }
 
 TEST(VcdiffXdelta, SecondaryCompressionIsRefusedByName) {
-  if (!HaveTool("xdelta3")) GTEST_SKIP() << "xdelta3 is not installed (tools/setup.sh)";
+  QR_REQUIRE_TOOLS("xdelta3");
   TempDir dir;
   // Four letters at random: the sections compress, so xdelta3 really uses the compressor.
   std::mt19937 rng(3);

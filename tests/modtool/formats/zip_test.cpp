@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "tests/fixtures/required_tools.h"
 #include "tests/modtool/formats/deflate_test_util.h"
 #include "tests/modtool/formats/zip_test_writer.h"
 
@@ -260,7 +261,7 @@ TEST_F(ZipFiles, NamesInCp437AndUtf8) {
 
 // The code page 437 table against python3's own codec.
 TEST(ZipNames, Cp437MatchesPython) {
-  if (!testing::PythonHasModule("codecs")) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_TRUE(testing::PythonHasModule("codecs")) << "python3 with codecs is required";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   ASSERT_TRUE(testing::RunPython(dir, R"(
@@ -513,7 +514,7 @@ void ExpectMatchesUnzip(const ScratchDir& dir, const std::string& zip_path, size
 }
 
 TEST(ZipOutsideTools, InfoZip) {
-  if (!testing::HaveCommand("zip") || !testing::HaveCommand("unzip")) GTEST_SKIP() << "Info-ZIP zip and unzip are not installed";
+  QR_REQUIRE_TOOLS("zip", "unzip");
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   MakeTree(dir);
@@ -538,7 +539,7 @@ TEST(ZipOutsideTools, InfoZip) {
 }
 
 TEST(ZipOutsideTools, InfoZipRefusals) {
-  if (!testing::HaveCommand("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
+  QR_REQUIRE_TOOLS("zip");
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   testing::WriteFileBytes(dir / "a.txt", testing::SampleData(300000, 9));
@@ -579,8 +580,8 @@ TEST(ZipOutsideTools, InfoZipRefusals) {
 }
 
 TEST(ZipOutsideTools, PythonZipfile) {
-  if (!testing::PythonHasModule("zipfile") || !testing::HaveCommand("unzip"))
-    GTEST_SKIP() << "python3 with zipfile, or unzip, is not installed";
+  QR_REQUIRE_TOOLS("unzip");
+  ASSERT_TRUE(testing::PythonHasModule("zipfile")) << "python3 with zipfile is required";
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   MakeTree(dir);
@@ -612,22 +613,16 @@ with zipfile.ZipFile(d + '/py.zip', 'w') as z:
   EXPECT_EQ(Find(zip, "big64.bin")->size, 2500000u);
 }
 
-TEST(ZipOutsideTools, BsdtarOr7z) {
-  const bool bsdtar = testing::HaveCommand("bsdtar");
-  const bool seven = testing::HaveCommand("7z");
-  if ((!bsdtar && !seven) || !testing::HaveCommand("unzip")) GTEST_SKIP() << "neither bsdtar nor 7z is installed";
+TEST(ZipOutsideTools, BsdtarAnd7z) {
+  QR_REQUIRE_TOOLS("bsdtar", "7z", "unzip");
   ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   MakeTree(dir);
   const std::string cd = "cd '" + (dir / "in") + "' && ";
-  if (bsdtar) {
-    ASSERT_TRUE(testing::Run(cd + "bsdtar --format zip -cf '" + (dir / "bsd.zip") + "' ."));
-    ExpectMatchesUnzip(dir, dir / "bsd.zip", 4);
-  }
-  if (seven) {
-    ASSERT_TRUE(testing::Run(cd + "7z a -tzip -mx=1 -bd '" + (dir / "7z.zip") + "' . >/dev/null"));
-    ExpectMatchesUnzip(dir, dir / "7z.zip", 4);
-  }
+  ASSERT_TRUE(testing::Run(cd + "bsdtar --format zip -cf '" + (dir / "bsd.zip") + "' ."));
+  ExpectMatchesUnzip(dir, dir / "bsd.zip", 4);
+  ASSERT_TRUE(testing::Run(cd + "7z a -tzip -mx=1 -bd '" + (dir / "7z.zip") + "' . >/dev/null"));
+  ExpectMatchesUnzip(dir, dir / "7z.zip", 4);
 }
 
 // Damaged archives (bytes changed anywhere, ZIP64 fields included) open or fail with a message,

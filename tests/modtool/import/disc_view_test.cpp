@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace qr::modimport::detail {
@@ -113,7 +114,7 @@ TEST(DiscView, RefusesWhatIsNotADiscImage) {
 }
 
 TEST(DiscView, ReadsAnImageMadeByXorriso) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso missing";
+  QR_REQUIRE_TOOLS("xorriso");
   TempDir dir;
   ASSERT_EQ(std::system(("mkdir -p " + dir.path() + "/tree/ZORBI6").c_str()), 0);
   ASSERT_TRUE(fixtures::WriteBytes(dir / "tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_200.00;1\n"));

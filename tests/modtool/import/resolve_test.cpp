@@ -5,6 +5,7 @@
 #include "modtool/formats/files.h"
 #include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/mod_disc.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/modtool/formats/zip_test_writer.h"
 #include "tests/modtool/import/import_test_util.h"
@@ -205,7 +206,7 @@ TEST(ModIds, MakeIdAndNames) {
 class ZipResolve : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::Have("zip")) GTEST_SKIP() << "zip is not installed (tools/setup.sh installs it)";
+    QR_REQUIRE_TOOLS("zip");
   }
   std::string Zip(const std::string& name, const std::string& folder, const std::string& args) {
     const std::string zip = dir / name;
@@ -312,7 +313,7 @@ TEST_F(ZipResolve, UnpackingCanBeStopped) {
 // A link entry (zip -y) would unpack as a file holding the link's text, and a name that leads
 // outside the unpack folder cannot be unpacked at all: both are left out, and named.
 TEST_F(ZipResolve, LinksAndUnsafeNamesAreLeftOutAndNamed) {
-  if (!testing::Have("python3")) GTEST_SKIP() << "python3 is not installed";
+  QR_REQUIRE_TOOLS("python3");
   Put(dir / "k/DATA/X.BIN", "real");
   std::filesystem::create_directories(dir / "k/SOUND");
   std::filesystem::create_symlink("/etc/passwd", dir / "k/SOUND/MUSIC.WAV");

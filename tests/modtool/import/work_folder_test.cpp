@@ -16,6 +16,7 @@
 #include "modtool/cli/command_line.h"
 #include "modtool/import/import.h"
 #include "tests/fixtures/mod_disc.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/modtool/import/import_test_util.h"
 
@@ -111,7 +112,7 @@ class Interrupted : public ::testing::TestWithParam<std::tuple<const char*, bool
   // One disc and two versions for the whole suite, with the first version imported; each case
   // works on a copy of that mods folder.
   static void SetUpTestSuite() {
-    if (!testing::Have("xdelta3") || !testing::Have("zip")) return;
+    if (!qr::fixtures::OnPath("xdelta3") || !qr::fixtures::OnPath("zip")) return;
     shared_ = new Versions();
     if (!shared_->Import(shared_->first)) return;
     pristine_ = shared_->dir / "pristine";
@@ -122,8 +123,8 @@ class Interrupted : public ::testing::TestWithParam<std::tuple<const char*, bool
     shared_ = nullptr;
   }
   void SetUp() override {
-    if (shared_ == nullptr || pristine_.empty())
-      GTEST_SKIP() << "xdelta3 and zip are needed (tools/setup.sh installs them)";
+    QR_REQUIRE_TOOLS("xdelta3", "zip");
+    ASSERT_TRUE(shared_ != nullptr && !pristine_.empty()) << "the suite's first import failed";
     static int n = 0;
     shared_->mods = shared_->dir / ("mods" + std::to_string(n++));
     fs::copy(pristine_, shared_->mods, fs::copy_options::recursive);
@@ -192,8 +193,7 @@ TEST(MoveIntoPlace, EarlierFolderComesBackWhenTheMoveFails) {
 
 // SIGTERM while a command runs: it stops, removes its folders, and the process ends by the signal.
 TEST(StopSignal, ImportAndInspectCleanUp) {
-  if (!testing::Have("xdelta3") || !testing::Have("zip"))
-    GTEST_SKIP() << "xdelta3 and zip are needed (tools/setup.sh installs them)";
+  QR_REQUIRE_TOOLS("xdelta3", "zip");
   Versions v;
   ASSERT_TRUE(v.Import(v.first));
   const std::string tmp = v.dir / "tmp";

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/fixtures/mips_program.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/modtool/regionmap/mips_words.h"
 
@@ -166,7 +167,7 @@ TEST(InstructionScan, CodeWordsReadTheTextThroughTheLoads) {
 }
 
 TEST(InstructionScan, ReadsCodeBuiltByClang) {
-  if (!qr::fixtures::MipsToolsPresent()) GTEST_SKIP() << "clang-14 / ld.lld-14 are not installed";
+  QR_REQUIRE_TOOLS("clang-14", "ld.lld-14");
   qr::fixtures::TempDir dir;
   qr::fixtures::MipsProgram program;
   program.compile_flags = "-O1 -G0";

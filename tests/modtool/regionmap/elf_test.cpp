@@ -6,6 +6,7 @@
 
 #include "tests/fixtures/elf_writer.h"
 #include "tests/fixtures/mips_program.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace orvo::app {
@@ -269,7 +270,7 @@ TEST(RegionMapElf, ReadsAStringOnlyWhereOneStarts) {
 }
 
 TEST(RegionMapElf, ReadsAProgramLinkedByLld) {
-  if (!qr::fixtures::MipsToolsPresent()) GTEST_SKIP() << "clang-14 / ld.lld-14 are not installed";
+  QR_REQUIRE_TOOLS("clang-14", "ld.lld-14");
   qr::fixtures::TempDir dir;
   qr::fixtures::MipsProgram program;
   program.sources = {{"start.c",

@@ -9,6 +9,7 @@
 #include "engine/app/host/region_map.h"
 #include "modtool/regionmap/elf.h"
 #include "tests/fixtures/release_pair.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace orvo::app {
@@ -21,7 +22,7 @@ using qr::fixtures::ReleasePair;
 class RegionMapMaker : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!qr::fixtures::MipsToolsPresent()) return;
+    if (!qr::fixtures::OnPath("clang-14") || !qr::fixtures::OnPath("ld.lld-14")) return;
     static qr::fixtures::TempDir dir;
     pair_ = new ReleasePair;
     built_ = qr::fixtures::BuildReleasePair(dir.path(), pair_, &build_error_);
@@ -31,7 +32,7 @@ class RegionMapMaker : public ::testing::Test {
     pair_ = nullptr;
   }
   void SetUp() override {
-    if (!qr::fixtures::MipsToolsPresent()) GTEST_SKIP() << "clang-14 / ld.lld-14 are not installed";
+    QR_REQUIRE_TOOLS("clang-14", "ld.lld-14");
     ASSERT_TRUE(built_) << build_error_;
   }
   static const MipsSymbol* Symbol(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/base/failure.h"
 #include "engine/games/slus_20000_zorbi_velkorn/state_bytes.h"
 
 namespace title {
@@ -17,10 +18,7 @@ constexpr const char* kVoiceText = "invalid Audio voice";
 constexpr const char* kTrailing = "invalid Audio state or trailing bytes";
 constexpr const char* kTooLarge = "Audio state exceeds snapshot bound";
 
-bool Fail(std::string* error, const char* text) {
-  if (error != nullptr) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 // The byte arrays of a blob, numbered from 1 in the order gathered; 0 is "no bytes".
 class Assets {

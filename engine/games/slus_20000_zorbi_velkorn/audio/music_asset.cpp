@@ -1,3 +1,4 @@
+#include "engine/base/failure.h"
 #include "engine/games/slus_20000_zorbi_velkorn/audio/music_asset.h"
 
 #include <cstring>
@@ -7,10 +8,7 @@ namespace {
 
 constexpr uint32_t kBlock = 16;
 
-bool Fail(std::string* error, const char* text) {
-  if (error != nullptr) *error = text;
-  return false;
-}
+using orvo::Fail;
 
 // Rewrites every block's flags and hands the track over as shared read-only bytes.
 MusicAsset::SharedBytes Own(std::vector<uint8_t> bytes, bool loop) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/failure.h"
 #include "engine/games/slus_20000_zorbi_velkorn/state_bytes.h"
 
 namespace title {
@@ -22,10 +23,7 @@ constexpr const char* kBadHeader = "invalid disc file state header";
 constexpr const char* kTruncated = "truncated disc file descriptor";
 constexpr const char* kTrailing = "trailing disc file state bytes";
 
-bool Fail(std::string* reason, const char* text) {
-  if (reason != nullptr) *reason = text;
-  return false;
-}
+using orvo::Fail;
 
 void PutText(std::vector<uint8_t>& out, const std::string& text) {
   StateBytes::Put(out, uint32_t(text.size()));

@@ -1,3 +1,4 @@
+#include "engine/base/failure.h"
 #include "engine/games/slus_20000_zorbi_velkorn/input/input.h"
 
 #include <cstring>
@@ -17,10 +18,7 @@ bool AlignmentOk(const Input::Alignment& alignment) {
   return true;
 }
 
-bool Fail(std::string* error, const char* message) {
-  if (error) *error = message;
-  return false;
-}
+using orvo::Fail;
 
 }  // namespace
 

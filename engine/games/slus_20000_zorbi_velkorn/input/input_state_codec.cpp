@@ -1,5 +1,6 @@
 #include "engine/games/slus_20000_zorbi_velkorn/input/input_state_codec.h"
 
+#include "engine/base/failure.h"
 #include "engine/games/slus_20000_zorbi_velkorn/input/snapshot_bytes.h"
 
 namespace title {
@@ -11,10 +12,7 @@ constexpr char kFieldError[] = "Input: invalid snapshot payload length, version 
 // a - b, or 0 when b is greater.
 uint64_t Since(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
-bool Fail(std::string* error, const char* message) {
-  if (error) *error = message;
-  return false;
-}
+using orvo::Fail;
 
 // The sample fields every version shares, in their order.
 bool SampleFields(SnapshotBytes& io, Input::Sample& s) {

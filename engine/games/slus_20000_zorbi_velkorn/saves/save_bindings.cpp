@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/failure.h"
 #include "engine/games/slus_20000_zorbi_velkorn/input/snapshot_bytes.h"
 
 namespace title {
@@ -12,10 +13,7 @@ using Ee = orvo::ee::EmotionEngineState;
 constexpr char kUnwritable[] = "SaveStorage: game output no longer writable";
 constexpr char kCodec[] = "SaveStorage: invalid snapshot payload length, version or field encoding";
 
-bool Refuse(std::string* error, const char* why) {
-  if (error) *error = why;
-  return false;
-}
+using orvo::Fail;
 
 // A room of `count` bytes at a non-zero address.
 bool Fits(uint32_t address, uint64_t count) {
@@ -96,7 +94,7 @@ bool SaveBindings::Write(uint32_t address, const void* source, uint32_t count,
                          std::string* error) const {
   if (count == 0) return true;
   if (!RamRange(address, count) || !hooks_.write || !hooks_.write(address, source, count))
-    return Refuse(error, kUnwritable);
+    return Fail(error, kUnwritable);
   return true;
 }
 
@@ -110,7 +108,7 @@ bool SaveBindings::Install(const Installer& installer) {
                                kFindFile, kWrite, kRead, kStart}) {
     Handler handler = [this, entry](Ee& state, uint32_t continuation, std::string* error) {
       if (continuation != 0 && continuation != entry)
-        return Refuse(error, "SaveStorage: obsolete interior memory-card continuation");
+        return Fail(error, "SaveStorage: obsolete interior memory-card continuation");
       return Invoke(entry, state, error);
     };
     if (!installer(entry, std::move(handler))) return false;
@@ -181,7 +179,7 @@ bool SaveBindings::Invoke(uint32_t address, Ee& state, std::string* error) {
       SetV0(state, storage_.Update(port, slot, hooks_.now ? hooks_.now() : 0));
       if (!Publish(error)) return false;
       if (info == 0) return true;
-      if (!Fits(info, 12)) return Refuse(error, "SaveStorage: invalid storage info output");
+      if (!Fits(info, 12)) return Fail(error, "SaveStorage: invalid storage info output");
       const SaveStorage::CardInfo card = storage_.StorageInfo(port, slot);
       const int32_t words[3] = {card.type, card.free_kb, card.formatted};
       return Write(info, words, sizeof words, error);
@@ -220,7 +218,7 @@ bool SaveBindings::Invoke(uint32_t address, Ee& state, std::string* error) {
       return true;
     }
     default:
-      return Refuse(error, "SaveStorage: unregistered entry");
+      return Fail(error, "SaveStorage: unregistered entry");
   }
 }
 
@@ -252,14 +250,14 @@ bool SaveBindings::ValidateSnapshot(const Snapshot& s, std::string* error) {
       (s.entry_output != 0 && !Fits(s.entry_output, 64)) ||
       s.data_capacity > SaveStorage::kMaxBytes ||
       (s.data_output != 0 && !RamRange(s.data_output, s.data_capacity)))
-    return Refuse(error, "SaveBindings: invalid output range or version");
+    return Fail(error, "SaveBindings: invalid output range or version");
   const SaveStorage::Snapshot& t = s.storage;
   if (t.completion && !t.completion->data.empty() &&
       (s.data_output == 0 || t.completion->data.size() > s.data_capacity))
-    return Refuse(error, "SaveBindings: completed read exceeds its output");
+    return Fail(error, "SaveBindings: completed read exceeds its output");
   if (t.state != 0 && t.request.operation == SaveStorage::kRead &&
       (t.request.size != s.data_capacity || (t.request.size != 0 && s.data_output == 0)))
-    return Refuse(error, "SaveBindings: pending read disagrees with its output");
+    return Fail(error, "SaveBindings: pending read disagrees with its output");
   const uint32_t owner = t.state != 0   ? t.request.operation
                          : t.completion ? t.completion->operation
                                         : 0;
@@ -273,7 +271,7 @@ bool SaveBindings::ValidateSnapshot(const Snapshot& s, std::string* error) {
         (s.value_output == 0 || owner == SaveStorage::kMeasure || owner == SaveStorage::kFind) &&
         (owner != SaveStorage::kMeasure || s.value_output != 0);
   }
-  if (!owned) return Refuse(error, "SaveBindings: output belongs to a different operation");
+  if (!owned) return Fail(error, "SaveBindings: output belongs to a different operation");
   if (error) error->clear();
   return true;
 }
@@ -299,7 +297,7 @@ bool SaveStateCodec::Encode(const SaveBindings::Snapshot& snapshot, std::vector<
   std::vector<uint8_t> out;
   SnapshotBytes writer(out, kMaxBlob);
   SaveBindings::Snapshot copy = snapshot;
-  if (!Fields(writer, copy)) return Refuse(error, kCodec);
+  if (!Fields(writer, copy)) return Fail(error, kCodec);
   *bytes = std::move(out);
   if (error) error->clear();
   return true;
@@ -307,10 +305,10 @@ bool SaveStateCodec::Encode(const SaveBindings::Snapshot& snapshot, std::vector<
 
 bool SaveStateCodec::Decode(const std::vector<uint8_t>& bytes, SaveBindings::Snapshot* snapshot,
                             std::string* error) {
-  if (bytes.size() > kMaxBlob) return Refuse(error, kCodec);
+  if (bytes.size() > kMaxBlob) return Fail(error, kCodec);
   SaveBindings::Snapshot fresh;
   SnapshotBytes reader(bytes);
-  if (!Fields(reader, fresh) || !reader.Done()) return Refuse(error, kCodec);
+  if (!Fields(reader, fresh) || !reader.Done()) return Fail(error, kCodec);
   if (!SaveBindings::ValidateSnapshot(fresh, error)) return false;
   *snapshot = std::move(fresh);
   return true;

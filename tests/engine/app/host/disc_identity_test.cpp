@@ -17,6 +17,7 @@
 #include "engine/hash/sha256.h"
 #include "tests/fixtures/elf_writer.h"
 #include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace orvo::app {
@@ -310,7 +311,7 @@ TEST_F(DiscIdentityTest, VerdictsBySizeProgramAndHash) {
 // A disc made by xorriso, and the same disc in raw 2,352-byte sectors: the whole-image hash is over
 // the user data, so both match the dump.
 TEST_F(DiscIdentityTest, ImagesMadeByXorrisoAndTheirRawForm) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  QR_REQUIRE_TOOLS("xorriso");
   const Files files = NtscUDisc();
   const std::string tree = dir_ / "tree";
   for (const auto& [path, bytes] : files) {

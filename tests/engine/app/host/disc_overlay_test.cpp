@@ -12,6 +12,7 @@
 #include "engine/hash/sha256.h"
 #include "tests/fixtures/fifo_guard.h"
 #include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace orvo::app {
@@ -436,7 +437,7 @@ TEST(DiscOverlay, ComputedFilesReplaceTheLayersOwnAndMakeNewOnes) {
 }
 
 TEST(DiscOverlay, ComposesOverAnImageMadeByXorriso) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso missing";
+  QR_REQUIRE_TOOLS("xorriso");
   TempDir dir;
   WriteFile(dir / "tree/ZORBI6/ZORBI.BH", Bytes(3000, 'x'));
   ASSERT_EQ(std::system(("xorriso -as mkisofs -quiet -o " + dir.path() + "/x.iso " + dir.path() +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/fixtures/iso_writer.h"
+#include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace orvo::app {
@@ -364,7 +365,7 @@ TEST(IsoFsTest, DamagedDirectoryRecordsAreRefused) {
 }
 
 TEST(IsoFsTest, ReadsImagesMadeByXorriso) {
-  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  QR_REQUIRE_TOOLS("xorriso");
   TempDir dir;
   const std::string tree = (dir / "tree");
   ASSERT_EQ(std::system(("mkdir -p '" + tree + "/ZORBI6/SUB' '" + tree + "/FMV'").c_str()), 0);

@@ -24,7 +24,7 @@ struct TitleRow {
   const char* name;
 };
 constexpr TitleRow kTitleRows[] = {
-#include "tests/game/script/title_command_catalogue.inc"
+#include "tests/game/title_commands/title_command_catalogue.inc"
 };
 
 u32 SlotFunction(u32 table, u32 slot) { return GuestPointer<ClassEntry>(table + slot)->function; }

@@ -1,6 +1,6 @@
-// The script tests' own import: the built-in infinite-lives tweak switched on or off for the
-// running program, as the mods menu does (the built-ins registered on first use). Linked into every
-// program of the test module's group.
+// The title command tests' own import: the built-in infinite-lives tweak switched on or off for
+// the running program, as the mods menu does (the built-ins registered on first use). Linked into
+// every program of the test module's group.
 #include <cstdint>
 
 #include "hle/mods/registry.h"

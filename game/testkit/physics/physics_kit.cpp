@@ -1,0 +1,79 @@
+#include "game/testkit/physics/physics_kit.h"
+
+#include "game/agents/object_node.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace qt {
+namespace {
+
+void ContactFirst(DynamicBody* body) { NeighbourCall("BodyContactFirst", 0, body); }
+void ContactSecond(DynamicBody* body) { NeighbourCall("BodyContactSecond", 0, body); }
+s32 SizedAnswer(DynamicBody*) { return 1; }
+s32 HullAnswer(DynamicBody*) { return 0; }
+u32 ObjectNodeKind(GameNode*) { return kObjectNodeClass; }
+void Quiet(GameNode* node) { NeighbourCall("ObjectNodeQuiet", 0, node); }
+s32 Stuck(GameNode* node) { return static_cast<s32>(NeighbourCall("ObjectNodeStuck", 0, node)); }
+
+}  // namespace
+
+PhysicsWorld* NewPhysicsWorld() {
+  auto* world = static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld)));
+  FUN_00292e00(world);
+  qr::guest::PhysicsWorld() = GuestAddress(world);
+  return world;
+}
+
+namespace {
+// The node operations of a body class that the physics does not define, as GameNode's defaults.
+void FillNodeDefaults(u32 table) {
+  ClassTable(table)
+      .Entry(node_slot::kCanChangeChunk, &NodeAgreesToChange)
+      .Entry(node_slot::kLeaveChunk, &NodeIgnoresFlag)
+      .Entry(node_slot::kRestart, &NodeIgnoresRestart)
+      .Entry(node_slot::kUpdate, &UpdateNode)
+      .Entry(node_slot::kOnUnlisted, &NodeIgnoresUnlisted);
+}
+}  // namespace
+
+void InstallBodyClassSlots() {
+  FillNodeDefaults(qr::guest::kHullBodyMethods);
+  FillNodeDefaults(qr::guest::kSphereBodyMethods);
+  ClassTable(qr::guest::kHullBodyMethods)
+      .Entry(body_slot::kFirstContact, &ContactFirst)
+      .Entry(body_slot::kSecondContact, &ContactSecond)
+      .Entry(body_slot::kSizedQuery, &HullAnswer);
+  ClassTable(qr::guest::kSphereBodyMethods)
+      .Entry(body_slot::kFirstContact, &ContactFirst)
+      .Entry(body_slot::kSecondContact, &ContactSecond)
+      .Entry(body_slot::kSizedQuery, &SizedAnswer);
+}
+
+InstanceContext* NewBodyOwner() {
+  const u32 table =
+      DefaultNodeClass(46, &ObjectNodeKind).Entry(15 * 8, &Stuck).Entry(44 * 8, &Quiet).address();
+  GameNode* node =
+      NewKitNode(MemoryAllocate(sizeof(InstanceNodeType0)), sizeof(InstanceNodeType0), table);
+  InstanceContext* owner = NewContext(nullptr);
+  AddNodeToContext(owner, node);
+  return owner;
+}
+
+InstanceNodeType0* OwnerNode(InstanceContext* owner) {
+  return reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&owner->nodes, kObjectNodeClass));
+}
+
+TimeClock* GameClock() {
+  return &GuestPointer<GameClockController>(qr::guest::GameClockController())->clocks[0];
+}
+
+void SetGameClock(s32 step_ticks, bool running, s32 time) {
+  TimeClock* clock = GameClock();
+  clock->flags = running ? kClockRunning : 0;
+  clock->delta = step_ticks;
+  clock->time = time;
+}
+
+}  // namespace qt

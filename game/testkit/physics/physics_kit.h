@@ -1,0 +1,33 @@
+// The module test kit's builders for the physics: a world at the word PhysicsWorld, the body
+// classes' retail entries the tests stand in for (the two contact operations, recorded, and the
+// sized-body query), an owner instance with an object node of the kit's own, and the game clocks'
+// step. Areas that use them name game/testkit/physics/*.cpp in GAME.
+#pragma once
+
+#include "game/agents/instance_node_type0.h"
+#include "game/core/clock.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/physics/body_table.h"
+#include "game/testkit/instances/instances_kit.h"
+
+namespace qt {
+
+// A constructed world on the game heap, its address in the word PhysicsWorld.
+PhysicsWorld* NewPhysicsWorld();
+// The node operations the physics does not define take GameNode's defaults in the hull and sized
+// body classes; slots 13 and 12 record "BodyContactFirst" and
+// "BodyContactSecond" with the body; slot 15 answers 1 for the sized class and 0 for the hull
+// class.
+void InstallBodyClassSlots();
+// A context on the game heap (no chunk, game clock 0) holding an object node of the kit's own: its
+// slot 44 records "ObjectNodeQuiet" with the node, its slot 15 records "ObjectNodeStuck" and
+// answers what the test sets (0 by default).
+InstanceContext* NewBodyOwner();
+// The object node of an owner made so.
+InstanceNodeType0* OwnerNode(InstanceContext* owner);
+// Game clock 0: its step in ticks of this frame and whether it runs.
+void SetGameClock(s32 step_ticks, bool running = true, s32 time = 0);
+TimeClock* GameClock();
+
+}  // namespace qt

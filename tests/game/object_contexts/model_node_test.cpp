@@ -1,0 +1,260 @@
+// The model node: its update's distance throttling (allowance, distance, the render state's
+// animate bits, the frame counter and the node's address), its draw with and without an animator,
+// the collision bounds and solid flag, its destruction and the model kinds' builder, on nodes the
+// product's constructor makes, with the kit's fakes of the animator and the light gathering.
+#include "game/render/model_node.h"
+
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/world/collision_information.h"
+
+namespace {
+
+constexpr u32 kMargin = 16;
+constexpr u32 kRange = 1000;
+constexpr u32 kDrawFlags = 0x600u;  // instance flags 9 and 10: near enough and in view
+
+u32 Zeroed(u32 bytes) {
+  void* p = MemoryAllocate(bytes);
+  memset(p, 0, bytes);
+  return GuestAddress(p);
+}
+
+struct Fixture {
+  ModelNode* node;
+  InstanceContext* context;
+};
+
+// A node made by the product's constructor with a model and (when asked) an animator, owned by a
+// new instance at squared distance `distance` with the draw flags; the distance settings as the
+// game's start leaves them.
+Fixture NewModelNode(u16 allowance, u32 distance, bool animator = true) {
+  qt::InitInstanceFramework();
+  qr::guest::ModelDistanceMargin() = kMargin;
+  qr::guest::ModelAnimationRange() = kRange;
+  qr::guest::ModelThrottleFactor() = 3.0f / static_cast<f32>(kRange + 1);
+  Fixture f;
+  f.node = reinterpret_cast<ModelNode*>(InitOgiNode(MemoryAllocate(kOgiNodeBytes)));
+  f.node->base.activity_allowance = allowance;
+  f.node->model = Zeroed(160);
+  f.node->animator = animator ? Zeroed(64) : 0;
+  f.context = qt::NewContext(nullptr);
+  f.context->flags |= kDrawFlags;
+  f.context->distance_clock = (f.context->distance_clock & 0xFF000000u) | distance;
+  f.node->base.owner = f.context;
+  qt::ClearCalls();
+  return f;
+}
+
+// The frame count that puts (frame + node address / 256) at `low` in its low bits.
+u32 FrameFor(const ModelNode* node, u32 low) { return low - GuestAddress(node) / 256; }
+
+}  // namespace
+
+QT_TEST(ModelNodeUpdate, ExcessDistance) {
+  struct Case {
+    const char* label;
+    u16 allowance;
+    u32 distance, excess;
+  } cases[] = {
+      {"always near", 0xFFFF, 0xFFFFFF, 0},
+      {"within the allowance", 100, 100, 0},
+      {"within the margin", 100, 100 + kMargin - 1, 0},
+      {"past the margin", 100, 100 + kMargin + 7, 7},
+      {"far", 0, 0x00ABCDEF, 0x00ABCDEF - kMargin},
+  };
+  for (const Case& c : cases) {
+    Fixture f = NewModelNode(c.allowance, c.distance, false);
+    f.node->render_state = 0xF3000000u;
+    ModelNode::Update(f.node, nullptr);
+    if (f.node->render_state != (0xF3000000u | c.excess)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ModelNodeUpdate, StepsByDistance) {
+  constexpr u32 kThrottled = 100 + kMargin + 500;  // excess 500: shift 2, every fourth frame
+  struct Case {
+    const char* label;
+    u16 allowance;
+    u32 distance;
+    u32 state;       // render state before (the excess bits aside)
+    u32 frame_low;   // (frame + address / 256) & 3
+    u32 animate;     // AnimateOgi calls, and the mode of the call
+    s32 mode;
+    u32 reuse, forget;
+    bool drawn, once_after;
+  } cases[] = {
+      {"always near, animated in full", 0xFFFF, 0xFFFFFF, kModelJointsValid, 1, 1, 1, 0, 0, true, false},
+      {"replaced, far: in full once", 0, 5000, kModelAnimateOnce, 1, 1, 1, 0, 0, false, false},
+      {"animate always, far", 0, 5000, kModelAnimateAlways, 1, 1, 1, 0, 0, false, false},
+      {"far: matrices forgotten", 0, 5000, kModelJointsValid, 1, 0, 0, 0, 1, false, false},
+      {"throttled, its frame", 100, kThrottled, kModelJointsValid, 0, 1, 1, 0, 0, true, false},
+      {"throttled, between", 100, kThrottled, kModelJointsValid, 2, 0, 0, 1, 0, true, false},
+      {"near, matrices not valid", 100, kThrottled, 0, 2, 1, 1, 0, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f = NewModelNode(c.allowance, c.distance);
+    f.node->render_state = c.state;
+    qr::guest::FrameCounter() = FrameFor(f.node, c.frame_low);
+    qt::SetReturn("AnimateOgi", 1);
+    qt::SetReturn("ReuseJointMatrices", 1);
+    ModelNode::Update(f.node, nullptr);
+    bool ok = qt::Calls("AnimateOgi") == c.animate && qt::Calls("ReuseJointMatrices") == c.reuse &&
+              qt::Calls("ForgetJointMatrices") == c.forget;
+    if (c.animate != 0) ok = ok && static_cast<s32>(qt::CallArg("AnimateOgi", 0, 3)) == c.mode;
+    ok = ok && (f.node->model_to_draw != 0) == c.drawn && f.node->animator_to_draw == f.node->animator;
+    ok = ok && ((f.node->render_state & kModelAnimateOnce) != 0) == c.once_after;
+    ok = ok && ((f.node->base.flags & kModelReusedJoints) != 0) == (c.reuse != 0);
+    // The forget call's answer (0 here) is the new valid bit; the others add theirs.
+    ok = ok && ((f.node->render_state & kModelJointsValid) != 0) == (c.forget == 0);
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// Two near nodes at one distance step on different frames, by their addresses.
+QT_TEST(ModelNodeUpdate, NodesAreStaggeredByAddress) {
+  Fixture a = NewModelNode(0, kMargin + 300);  // excess 300: shift 1, every second frame
+  // A second node 256 bytes further on: its address / 256 is one more.
+  auto* pair = static_cast<u8*>(MemoryAllocate(256 + kOgiNodeBytes));
+  auto* b = reinterpret_cast<ModelNode*>(InitOgiNode(pair + 256));
+  memcpy(reinterpret_cast<u8*>(b) + 24, reinterpret_cast<u8*>(a.node) + 24, 24);
+  a.node = reinterpret_cast<ModelNode*>(InitOgiNode(pair));
+  memcpy(reinterpret_cast<u8*>(a.node) + 24, reinterpret_cast<u8*>(b) + 24, 24);
+  a.node->base.owner = b->base.owner = a.context;
+  a.node->render_state = b->render_state = kModelJointsValid;
+  u32 animated[2] = {};
+  for (u32 frame = 0; frame < 4; ++frame) {
+    qr::guest::FrameCounter() = frame;
+    ModelNode* nodes[2] = {a.node, b};
+    for (u32 i = 0; i < 2; ++i) {
+      qt::ClearCalls();
+      ModelNode::Update(nodes[i], nullptr);
+      animated[i] |= qt::Calls("AnimateOgi") << frame;
+    }
+  }
+  QT_EXPECT_EQ(animated[0] & animated[1], 0u);  // never on the same frame
+  QT_EXPECT_EQ(animated[0] | animated[1], 0xFu);  // one of them on every frame
+}
+
+QT_TEST(ModelNodeUpdate, WithoutModelAnimatorOrContext) {
+  Fixture f = NewModelNode(0xFFFF, 0);
+  f.node->model = 0;
+  f.node->render_state = kModelJointsValid;
+  ModelNode::Update(f.node, nullptr);
+  QT_EXPECT_EQ(f.node->render_state & kModelJointsValid, 0u);
+  QT_EXPECT_EQ(qt::Calls("AnimateOgi"), 0u);
+  // Without an animator: drawn when near and flagged, else not.
+  struct Case {
+    u32 distance, flags;
+    bool drawn;
+  } cases[] = {{0, kDrawFlags, true}, {5000, kDrawFlags, false}, {0, 0x200u, false}, {0, 0x400u, false}};
+  for (const auto& c : cases) {
+    Fixture g = NewModelNode(0, c.distance, false);
+    g.context->flags = (g.context->flags & ~kDrawFlags) | c.flags;
+    ModelNode::Update(g.node, nullptr);
+    QT_EXPECT_EQ(g.node->model_to_draw != 0, c.drawn);
+  }
+  // A model but no context: far and not drawn.
+  Fixture h = NewModelNode(0xFFFF, 0);
+  h.node->base.owner = nullptr;
+  ModelNode::Update(h.node, nullptr);
+  QT_EXPECT_EQ(qt::Calls("ForgetJointMatrices"), 1u);
+  QT_EXPECT_EQ(h.node->model_to_draw, 0u);
+}
+
+QT_TEST(ModelNodeDraw, WithAndWithoutAnimator) {
+  Matrix4x4 draw{}, placement{};
+  const u32 lights = Zeroed(1280);
+  // With an animator: posed through it with its two records.
+  Fixture f = NewModelNode(0xFFFF, 0);
+  ModelNode::Update(f.node, nullptr);
+  ModelNode::Draw(f.node, &draw, &placement, lights, 2, nullptr);
+  QT_ASSERT_EQ(qt::Calls("SetupOGIRender"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 0), f.node->model);
+  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 2), f.node->animator + 32);
+  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 3), f.node->animator + 48);
+  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 4), lights);
+  QT_EXPECT_EQ(qt::Calls("GatherStrongestLights"), 1u);
+  QT_EXPECT_TRUE(qt::CalledBefore("GatherStrongestLights", "SetupOGIRender"));
+  QT_EXPECT_EQ(f.node->model_to_draw | f.node->animator_to_draw, 0u);
+  // Drawn once only: the draw consumed the update's words.
+  ModelNode::Draw(f.node, &draw, &placement, lights, 2, nullptr);
+  QT_EXPECT_EQ(qt::Calls("SetupOGIRender"), 1u);
+  // Without one: each rigid part (count at +69, parts at +128) with the light controller's records.
+  Fixture g = NewModelNode(0xFFFF, 0, false);
+  *GuestPointer<u8>(g.node->model + 69) = 2;
+  const u32 parts = Zeroed(8);
+  GuestPointer<u32>(parts)[0] = 0x1000;
+  GuestPointer<u32>(parts)[1] = 0x1010;
+  *GuestPointer<u32>(g.node->model + 128) = parts;
+  ModelNode::Update(g.node, nullptr);
+  ModelNode::Draw(g.node, &draw, &placement, lights, 1, nullptr);
+  QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_rigid_model"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 0), 0x1010u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 1), GuestAddress(&draw));
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 3), 1u);
+  QT_EXPECT_EQ(qt::Calls("SetupOGIRender"), 0u);
+}
+
+QT_TEST(ModelNodeCollision, BoundsSolidAndOwner) {
+  Fixture f = NewModelNode(0xFFFF, 0);
+  for (u32 i = 0; i < 32; ++i) GuestPointer<u8>(f.node->model + 32)[i] = static_cast<u8>(i + 1);
+  ModelNode::AttachCollision(f.node);
+  QT_EXPECT_EQ(memcmp(f.context->collision.local_box, GuestPointer<u8>(f.node->model + 32), 32), 0);
+  QT_EXPECT_EQ(f.context->collision.model_record, f.node->model);
+  ModelNode::SetSolid(f.node, 1);
+  QT_EXPECT_NE(f.node->render_state & kModelSolid, 0u);
+  ModelNode::SetSolid(f.node, 0);
+  QT_EXPECT_EQ(f.node->render_state & kModelSolid, 0u);
+  // A node without a context: the owner is set, the animator placed there; no bounds yet.
+  auto* n = reinterpret_cast<ModelNode*>(InitOgiNode(MemoryAllocate(kOgiNodeBytes)));
+  n->animator = Zeroed(64);
+  InstanceContext* c = qt::NewContext(nullptr);
+  qt::ClearCalls();
+  ModelNode::SetOwner(n, c);
+  QT_EXPECT_EQ(n->base.owner, c);
+  QT_EXPECT_EQ(qt::CallArg("SetAnimatorPlace", 0, 1), GuestAddress(c->place));
+  QT_EXPECT_EQ(c->collision.model_record, 0u);
+}
+
+QT_TEST(ModelNodeLife, StepDestroyAndBuilder) {
+  Fixture f = NewModelNode(0xFFFF, 0);
+  const u32 animator = f.node->animator;
+  ModelNode::Step(f.node);
+  QT_EXPECT_EQ(qt::CallArg("ReleaseAnimatorOgi", 0, 0), animator);
+  QT_EXPECT_EQ(f.node->model | f.node->render_state | f.node->model_to_draw | f.node->animator_to_draw, 0u);
+  // Destroy: the animator deleted, the light set destroyed through its entry 1 with flags 3.
+  static u32 destroyed_with;
+  destroyed_with = 0;
+  struct LightSet {
+    static void Destroy(void*, u32 flags) { destroyed_with = flags; }
+  };
+  const u32 light_set = Zeroed(96);
+  *GuestPointer<u32>(light_set + 80) = qt::ClassTable::New(2).Entry(8, &LightSet::Destroy).address();
+  Fixture g = NewModelNode(0xFFFF, 0);
+  g.node->light_set = light_set;
+  const u32 items = qt::HeapItemsInUse();
+  NodeDestroy(&g.node->base, 3);
+  QT_EXPECT_EQ(qt::Calls("DeleteOgiAnimator"), 1u);
+  QT_EXPECT_EQ(destroyed_with, 3u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
+  // The builder: a model node of class 3 with every word after the base 0, two records, nothing
+  // else.
+  auto* node = GuestPointer<ModelNode>(MakeModelItem(nullptr, 5150));
+  QT_ASSERT_TRUE(node != nullptr);
+  QT_EXPECT_EQ(node->base.table, qr::guest::kOgiNodeMethods);
+  QT_EXPECT_EQ(NodeClass(&node->base), 3u);
+  QT_EXPECT_EQ(ModelNode::GetClassId(node), 5150u);
+  QT_EXPECT_EQ(node->render_state | node->model | node->animator | node->light_set, 0u);
+  QT_EXPECT_NE(MakeModelItem(nullptr, 5127), 0u);
+  QT_EXPECT_EQ(qt::Calls("InitOGI"), 1u);
+  QT_EXPECT_NE(MakeModelItem(nullptr, 5890), 0u);
+  QT_EXPECT_EQ(qt::Calls("InitAnimation"), 1u);
+  QT_EXPECT_EQ(MakeModelItem(nullptr, 5151), 0u);
+}

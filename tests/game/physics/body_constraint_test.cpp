@@ -1,0 +1,197 @@
+// Body constraints (pin, line, plane, hinge, angle limit) and the direct state operations (freeze,
+// wake, stop, velocity, placing by matrix or point).
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/math/rotation.h"
+#include "game/physics/rigid_body.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+RigidBody* NewBody() {
+  return FUN_002898e8(static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody))));
+}
+
+void Refresh(RigidBody* body) {
+  body->flags |= kBodyMomentaNewer | kBodyPlaceChanged;
+  FUN_00289368(body);
+}
+
+// A turn about x from the sine and cosine of its half angle.
+Vector4 AboutX(f32 sine, f32 cosine) { return Vector4{sine, 0.0f, 0.0f, cosine}; }
+
+}  // namespace
+
+QT_TEST(BodyConstraint, PinnedBodyKeepsItsPositionButTurns) {
+  RigidBody* body = NewBody();
+  const Vector4 here{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00291d08(body, &here);
+  FUN_00291960(&body->constraint);
+  const Vector4 j{5.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 arm{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_0028a518(body, &j, &arm);
+  FUN_00289368(body);
+  FUN_0028a160_n32(body, 1.0f / 60.0f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->x, 1.0f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->z, 3.0f);
+  QT_EXPECT_EQ(body->momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->velocity.x, 0.0f);
+  QT_EXPECT_NE(body->orientation.z, 0.0f);
+}
+
+QT_TEST(BodyConstraint, LineAndPlaneReduceTheMotion) {
+  struct Case {
+    const char* label;
+    bool line;
+    Vector4 axis;
+    Vector4 velocity;
+    Vector4 kept;
+  };
+  const Case cases[] = {
+      {"line along x",
+       true,
+       {2.0f, 0.0f, 0.0f, 1.0f},
+       {1.0f, 1.0f, 0.0f, 1.0f},
+       {1.0f, 0.0f, 0.0f, 1.0f}},
+      {"plane of normal y",
+       false,
+       {0.0f, 1.0f, 0.0f, 1.0f},
+       {1.0f, 1.0f, 3.0f, 1.0f},
+       {1.0f, 0.0f, 3.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    if (c.line) {
+      FUN_00291960(&body->constraint);  // a pin first: the line replaces it
+      FUN_002919a0(&body->constraint, &c.axis);
+      QT_EXPECT_EQ(body->constraint.flags & kConstraintPlaceMask, kConstraintLine);
+    } else {
+      FUN_00291a38(&body->constraint, &c.axis);
+    }
+    FUN_00291e28(body, &c.velocity);
+    Refresh(body);
+    QT_EXPECT_EQ(body->velocity.x, c.kept.x);
+    QT_EXPECT_EQ(body->velocity.y, c.kept.y);
+    QT_EXPECT_EQ(body->velocity.z, c.kept.z);
+    Vector4 p{4.0f, 5.0f, 6.0f, 1.0f};
+    FUN_00288c88(&body->constraint, &p);
+    QT_EXPECT_EQ(p.y, 0.0f);
+  }
+}
+
+QT_TEST(BodyConstraint, HingeAboutItsOwnAxis) {
+  RigidBody* body = NewBody();
+  const Vector4 u{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00288950(&body->constraint, &u, &u);
+  const BodyConstraint& c = body->constraint;
+  QT_EXPECT_EQ(c.hinge_q1.x, 0.0f);
+  QT_EXPECT_EQ(c.hinge_q1.y, 0.0f);
+  QT_EXPECT_EQ(c.hinge_q1.w, 1.0f);
+  QT_EXPECT_EQ(c.hinge_q2.y, -1.0f);
+  QT_EXPECT_EQ(c.hinge_q2.w, 0.0f);
+  // A turn about x is taken out; angular momentum keeps only its part along the axis.
+  body->orientation = AboutX(0.19866933f, 0.98006658f);  // 0.4 radians
+  body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  Refresh(body);
+  QT_EXPECT_NEAR(body->orientation.x, 0.0f, 1e-6f);
+  QT_EXPECT_NEAR(
+      body->orientation.w * body->orientation.w + body->orientation.y * body->orientation.y, 1.0f,
+      1e-5f);
+  QT_EXPECT_EQ(body->angular_momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->angular_momentum.y, 2.0f);
+  QT_EXPECT_EQ(body->angular_momentum.z, 0.0f);
+}
+
+QT_TEST(BodyConstraint, AngleLimitBringsTurnsBack) {
+  struct Case {
+    const char* label;
+    Vector4 turn;
+    f32 kept_x;  // sine of the kept half angle
+  };
+  const Case cases[] = {
+      {"0.7 back to 0.5", {0.34289781f, 0.0f, 0.0f, 0.93937271f}, 0.24740396f},
+      {"-0.7 back to -0.5", {-0.34289781f, 0.0f, 0.0f, 0.93937271f}, -0.24740396f},
+      {"0.3 kept", {0.14943813f, 0.0f, 0.0f, 0.98877108f}, 0.14943813f},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    FUN_00291910_n32(&body->constraint, 0.5f);
+    body->orientation = c.turn;
+    Refresh(body);
+    QT_EXPECT_NEAR(body->orientation.x, c.kept_x, 0.0001f);  // 16-bit angle precision
+    QT_EXPECT_NEAR(body->orientation.y, 0.0f, 1e-6f);
+    QT_EXPECT_NEAR(body->orientation.z, 0.0f, 1e-6f);
+  }
+}
+
+QT_TEST(BodyState, FreezeAndWake) {
+  qt::InitInstanceFramework();
+  InstanceContext* owner = qt::NewBodyOwner();
+  RigidBody* body = NewBody();
+  body->node.owner = owner;
+  body->momentum = Vector4{1.0f, 2.0f, 3.0f, 7.0f};
+  body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 5.0f};
+  body->frame_force = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  body->touched = 9;
+  // Waking a body that is not frozen changes nothing.
+  FUN_00291b60(body);
+  QT_EXPECT_EQ(body->frame_force.x, 1.0f);
+  FUN_00291ad8(body);
+  QT_EXPECT_EQ(body->momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->momentum.w, 7.0f);
+  QT_EXPECT_EQ(body->angular_momentum.w, 5.0f);
+  QT_EXPECT_EQ(body->touched, 0u);
+  QT_EXPECT_EQ(body->flags & kBodyFrozen, kBodyFrozen);
+  // An owner taking contact responses asks its object node whether to put its trajectory back.
+  owner->flags |= 0x8000;
+  qt::Answer("ObjectNodeStuck", 1);
+  FUN_00291b60(body);
+  QT_EXPECT_EQ(body->flags & kBodyFrozen, 0u);
+  QT_EXPECT_EQ(body->frame_force.x, 0.0f);
+  QT_EXPECT_EQ(qt::Calls("ObjectNodeStuck"), 1u);
+  QT_EXPECT_EQ(qt::Calls("FUN_0023a290"), 1u);
+}
+
+QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
+  RigidBody* body = NewBody();
+  body->mass = 2.0f;
+  body->inverse_mass = 0.5f;
+  body->speed_limit = 0.5f;
+  const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00291e28(body, &v);
+  QT_EXPECT_EQ(body->momentum.x, 2.0f);
+  QT_EXPECT_EQ(body->momentum.w, 1.0f);
+  QT_EXPECT_EQ(body->velocity.x, 1.0f);
+  FUN_00291bf0(body);
+  QT_EXPECT_EQ(body->velocity.x, 0.0f);
+  QT_EXPECT_EQ(body->momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->angular_momentum.z, 0.0f);
+}
+
+QT_TEST(BodyState, PlacingByMatrixAndPoint) {
+  RigidBody* body = NewBody();
+  Matrix4x4 m;
+  const Vector4 q = AboutX(0.24740396f, 0.96891242f);  // 0.5 radians
+  Rotate_(&m, &q);
+  FUN_0018c510(&m, 3);  // the body-to-world rows of q
+  m.m[3] = m.m[7] = m.m[11] = 0.0f;
+  m.m[12] = 4.0f;
+  m.m[13] = 5.0f;
+  m.m[14] = 6.0f;
+  m.m[15] = 1.0f;
+  FUN_00291cb8(body, &m);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
+               kBodyMomentaNewer | kBodyPlaceChanged);
+  FUN_00289368(body);
+  for (int k = 0; k < 16; ++k) QT_EXPECT_NEAR(body->body_to_world.m[k], m.m[k], 1e-5f);
+  // A new point takes effect in the world-to-body matrix at once.
+  const Vector4 p{-1.0f, 0.0f, 2.0f, 1.0f};
+  FUN_00291d08(body, &p);
+  Vector4 back;
+  MultiplyMatrixByVector(&body->world_to_body, &p, &back);
+  QT_EXPECT_NEAR(back.x, 0.0f, 1e-6f);
+  QT_EXPECT_NEAR(back.y, 0.0f, 1e-6f);
+  QT_EXPECT_NEAR(back.z, 0.0f, 1e-6f);
+  QT_EXPECT_EQ(body->flags & kBodyPlaceChanged, 0u);
+}

@@ -1,0 +1,125 @@
+// Dynamic bodies and the object kinds: what the adder makes, the tuning setters, putting the owner
+// at the body's centre, the move that adds the centre offset unturned, and the destructors.
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/physics/body_table.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/world/collision_hull.h"
+
+namespace {
+
+constexpr u32 kHull = 0, kSized = 1;
+
+DynamicBody* NewBody(u32 kind) {
+  qt::InitInstanceFramework();
+  PhysicsWorld* world = qt::NewPhysicsWorld();
+  return FUN_00290880(world, qt::NewBodyOwner(), kind);
+}
+
+}  // namespace
+
+QT_TEST(DynamicBody, AdderMakesBothKinds) {
+  DynamicBody* hull = NewBody(kHull);
+  QT_EXPECT_EQ(hull->rigid.node.table, qr::guest::kHullBodyMethods);
+  QT_EXPECT_EQ(hull->rigid.inertia.x, 0.375f);
+  QT_EXPECT_EQ(reinterpret_cast<HullBody*>(hull)->hulls, nullptr);
+  QT_EXPECT_EQ(hull->bits & (kBodyPlacesOwner | kBodyReportLanding | kBodyPositionOnly),
+               kBodyPlacesOwner | kBodyReportLanding);
+  QT_EXPECT_EQ(GetGameNode_(&hull->owner->nodes, kRigidBodyClass), &hull->rigid.node);
+  QT_EXPECT_EQ(hull->rigid.node.owner, hull->owner);
+  DynamicBody* sized = NewBody(kSized);
+  auto* s = reinterpret_cast<SizedBody*>(sized);
+  QT_EXPECT_EQ(sized->rigid.node.table, qr::guest::kSphereBodyMethods);
+  QT_EXPECT_BITS(sized->rigid.inertia.y, 0x3E90369Cu);               // 0.28166664
+  QT_EXPECT_BITS(sized->rigid.inverse_inertia_base.z, 0x4063380Eu);  // 3.5502963
+  QT_EXPECT_EQ(s->size, 0.5f);
+  QT_EXPECT_EQ(s->proportions[2], 1.0f);
+  QT_EXPECT_EQ(s->ellipsoid, 0u);
+  QT_EXPECT_EQ(sized->buoyancy, -1.0f);
+}
+
+QT_TEST(DynamicBody, TuningSetters) {
+  DynamicBody* body = NewBody(kSized);
+  FUN_00292380_n32(body, 2.0f);
+  QT_EXPECT_EQ(body->softening, 4.0f);
+  FUN_00292378_n32(body, 0.75f);
+  FUN_00292398_n32(body, 0.25f, 0.125f);
+  QT_EXPECT_EQ(body->restitution, 0.75f);
+  QT_EXPECT_EQ(body->rolling_friction, 0.125f);
+  auto* s = reinterpret_cast<SizedBody*>(body);
+  FUN_00292ba0_n32(s, 1.0f, 2.0f, 0.5f);
+  QT_EXPECT_EQ(s->size, 2.0f);
+  QT_EXPECT_EQ(s->proportions[0], 0.5f);
+  QT_EXPECT_EQ(s->proportions[1], 1.0f);
+  QT_EXPECT_EQ(s->proportions[2], 0.25f);
+  QT_EXPECT_EQ(s->ellipsoid, 1u);
+  SetBodyCollider(body, 0.25f, 0);
+  QT_EXPECT_EQ(s->size, 0.25f);
+  QT_EXPECT_EQ(s->ellipsoid, 0u);
+  // A hull body has its hulls where the sized body keeps its size: left alone.
+  DynamicBody* hull = NewBody(kHull);
+  SetBodyCollider(hull, 0.25f, 1);
+  QT_EXPECT_EQ(reinterpret_cast<HullBody*>(hull)->hulls, nullptr);
+}
+
+QT_TEST(DynamicBody, OwnerStandsAtTheTurnedCentreOffset) {
+  DynamicBody* body = NewBody(kSized);
+  body->centre_offset = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+  body->rigid.orientation = Vector4{1.0f, 0.0f, 0.0f, 0.0f};  // 180 degrees about x
+  const Vector4 at{5.0f, 2.0f, 0.0f, 1.0f};
+  FUN_00291d08(&body->rigid, &at);
+  body->rigid.flags |= kBodyPlaceChanged;
+  FUN_00289368(&body->rigid);
+  body->owner->flags &= ~kContextOnMovedList;
+  PlaceInstanceAtCenter(body);
+  const ObjectPlace* place = body->owner->place;
+  QT_EXPECT_NEAR(place->matrix.m[13], 3.0f, 1e-6f);  // 1 above the centre
+  QT_EXPECT_NEAR(place->matrix.m[12], 5.0f, 1e-6f);
+  QT_EXPECT_TRUE((body->owner->flags & kContextOnMovedList) != 0);
+  // The move adds the offset as stored, whatever the orientation.
+  const Vector4 point{5.0f, 0.0f, 0.0f, 1.0f};
+  FUN_002923b8(body, &point);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->x, 5.0f);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->y, 1.0f);
+}
+
+QT_TEST(DynamicBody, PositionOnlyPlacement) {
+  DynamicBody* body = NewBody(kHull);
+  body->bits |= kBodyPositionOnly;
+  ObjectPlace* place = body->owner->place;
+  place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  place->flags = 0;
+  body->owner->flags &= ~kContextOnMovedList;
+  PlaceInstanceAtCenter(body);  // unchanged: not put on the moved list
+  QT_EXPECT_EQ(body->owner->flags & kContextOnMovedList, 0u);
+  const Vector4 at{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00291d08(&body->rigid, &at);
+  PlaceInstanceAtCenter(body);
+  QT_EXPECT_EQ(place->position.y, 2.0f);
+  QT_EXPECT_EQ(place->flags & (kPlacePositionNewer | kPlaceTranslationNewer), kPlacePositionNewer);
+  QT_EXPECT_TRUE((body->owner->flags & kContextOnMovedList) != 0);
+}
+
+QT_TEST(DynamicBody, HullBodyDestroysItsHulls) {
+  DynamicBody* body = NewBody(kHull);
+  auto* hull = reinterpret_cast<HullBody*>(body);
+  const u32 items = qt::HeapItemsInUse();
+  u8* block = static_cast<u8*>(MemoryAllocate(16 + 3 * sizeof(CollisionHull)));
+  *reinterpret_cast<u32*>(block) = 3;
+  hull->hulls = reinterpret_cast<CollisionHull*>(block + 16);
+  hull->hull_count = 3;
+  const Vector4 low{0.0f, 0.0f, 0.0f, 1.0f}, high{1.0f, 1.0f, 1.0f, 1.0f};
+  for (u32 i = 0; i < 3; ++i) {
+    InitHull(&hull->hulls[i]);
+    BuildBoxHull(&hull->hulls[i], &low, &high);
+  }
+  PhysicsWorld* world = GamePhysicsWorld();
+  QT_ASSERT_EQ(world->live, 1);
+  FUN_00292c28(hull, 0);
+  QT_EXPECT_EQ(hull->hulls, nullptr);
+  QT_EXPECT_EQ(world->live, 0);  // a listed body leaves the table
+  QT_EXPECT_EQ(world->table[0], nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+}

@@ -1,0 +1,215 @@
+// The physics world: slots handed out and taken back, the 201st body refused, and the per-frame
+// step (gathering, substeps with the two contact operations, settle, owner placed, quiet frames).
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/physics/body_table.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u32 kHull = 0, kSized = 1;
+
+struct World {
+  PhysicsWorld* world;
+  InstanceContext* owner;
+};
+
+World NewWorld() {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  World w{qt::NewPhysicsWorld(), qt::NewBodyOwner()};
+  qt::SetGameClock(150);
+  qt::ClearCalls();
+  return w;
+}
+
+DynamicBody* Add(World& w, u32 kind = kSized) {
+  return FUN_00290880(w.world, qt::NewBodyOwner(), kind);
+}
+
+}  // namespace
+
+QT_TEST(PhysicsWorld, HandsOutFreedSlotsFirst) {
+  World w = NewWorld();
+  DynamicBody* a = Add(w);
+  DynamicBody* b = Add(w);
+  QT_EXPECT_EQ(a->slot, 0);
+  QT_EXPECT_EQ(b->slot, 1);
+  FUN_00292e90(w.world, a);
+  QT_EXPECT_EQ(w.world->table[0], nullptr);
+  QT_EXPECT_EQ(Add(w)->slot, 0);
+  QT_EXPECT_EQ(Add(w)->slot, 2);
+  QT_EXPECT_EQ(w.world->live, 3);
+  // A body the table does not hold at its slot is left alone.
+  FUN_00292e90(w.world, a);
+  QT_EXPECT_EQ(w.world->live, 3);
+}
+
+QT_TEST(PhysicsWorld, ReusesTheSlotOfARemovedBody) {
+  World w = NewWorld();
+  DynamicBody* bodies[10];
+  for (DynamicBody*& b : bodies) b = Add(w, kHull);
+  FUN_00292e90(w.world, bodies[7]);
+  DynamicBody* again = Add(w, kHull);
+  QT_EXPECT_EQ(again->slot, 7);
+  QT_EXPECT_EQ(w.world->table[7], again);
+}
+
+QT_TEST(PhysicsWorld, RefusesThe201stBody) {
+  World w = NewWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  for (s32 i = 0; i < kWorldSlots; ++i) QT_ASSERT_NE(FUN_00290880(w.world, owner, kHull), nullptr);
+  const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
+  QT_EXPECT_EQ(FUN_00290880(w.world, owner, kSized), nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+  QT_EXPECT_EQ(w.world->live, kWorldSlots);
+}
+
+QT_TEST(PhysicsWorld, RemovingABodyInAChunkQueuesItsDestruction) {
+  World w = NewWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  qt::PlaceInChunk(owner, qt::NewTestChunk());
+  DynamicBody* body = FUN_00290880(w.world, owner, kSized);
+  QT_ASSERT_EQ(GetGameNode_(&owner->nodes, kRigidBodyClass), &body->rigid.node);
+  FUN_00292e90(w.world, body);
+  QT_EXPECT_EQ(GetGameNode_(&owner->nodes, kRigidBodyClass), nullptr);
+  QT_EXPECT_EQ(qr::guest::GameNodeList(), GuestAddress(body));
+}
+
+QT_TEST(PhysicsWorld, StepRunsSubstepsWithBothContactOperations) {
+  struct Case {
+    const char* label;
+    s32 ticks;
+    s32 substeps;
+    u32 contact_calls;
+  };
+  const Case cases[] = {
+      {"one substep", 150, 1, 1},
+      {"three substeps", 150, 3, 3},
+      {"dt 0 still runs its substeps", 0, 2, 2},
+      {"no substeps", 150, 0, 0},
+      {"negative substeps", 150, -1, 0},
+  };
+  for (const Case& c : cases) {
+    World w = NewWorld();
+    DynamicBody* body = Add(w);
+    body->rigid.substeps = c.substeps;
+    body->rigid.velocity = Vector4{6.0f, 0.0f, 0.0f, 1.0f};
+    body->rigid.momentum = Vector4{6.0f, 0.0f, 0.0f, 1.0f};
+    body->drag = 0.0f;
+    qt::SetGameClock(c.ticks);
+    qt::ClearCalls();
+    FUN_002909c8(w.world);
+    QT_EXPECT_EQ(qt::Calls("BodyContactFirst"), c.contact_calls);
+    QT_EXPECT_EQ(qt::Calls("BodyContactSecond"), c.contact_calls);
+    if (c.contact_calls > 0)
+      QT_EXPECT_TRUE(qt::CalledBefore("BodyContactFirst", "BodyContactSecond"));
+    const f32 moved = DynamicBodyPosition(body)->x;
+    if (c.contact_calls == 0 || c.ticks == 0) {
+      QT_EXPECT_EQ(moved, 0.0f);
+    } else {
+      QT_EXPECT_NEAR(moved, 0.1f, 1e-5f);
+    }
+  }
+}
+
+QT_TEST(PhysicsWorld, StepSkipsRemovedStoppedAndFrozenBodies) {
+  enum Skip { kRemoved, kStopped, kFrozen };
+  const Skip skips[] = {kRemoved, kStopped, kFrozen};
+  for (Skip skip : skips) {
+    World w = NewWorld();
+    DynamicBody* body = Add(w);
+    body->quiet_frames = 9;
+    body->rigid.momentum = Vector4{6.0f, 0.0f, 0.0f, 1.0f};
+    body->rigid.flags |= kBodyMomentaNewer;
+    if (skip == kRemoved) body->owner->flags |= 1u;
+    if (skip == kStopped) qt::SetGameClock(150, false);
+    if (skip == kFrozen) FUN_00291ad8(&body->rigid);
+    FUN_002909c8(w.world);
+    QT_EXPECT_EQ(qt::Calls("BodyContactFirst"), 0u);
+    QT_EXPECT_EQ(body->quiet_frames, 9u);
+    QT_EXPECT_EQ(DynamicBodyPosition(body)->x, 0.0f);
+  }
+}
+
+QT_TEST(PhysicsWorld, StepPlacesTheOwnerAtTheBody) {
+  World w = NewWorld();
+  DynamicBody* body = Add(w);
+  const Vector4 v{3.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00291e28(&body->rigid, &v);
+  FUN_002909c8(w.world);
+  const ObjectPlace* place = body->owner->place;
+  QT_EXPECT_NEAR(place->matrix.m[12], 0.05f, 1e-6f);
+  QT_EXPECT_EQ(place->matrix.m[12], DynamicBodyPosition(body)->x);
+  QT_EXPECT_TRUE((body->owner->flags & kContextOnMovedList) != 0);
+}
+
+QT_TEST(PhysicsWorld, QuietFramesTellTheObjectNode) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    u32 first_told;  // frame
+  };
+  const Case cases[] = {{"sized body on its 3rd quiet frame", kSized, 3},
+                        {"hull body on its 6th", kHull, 6}};
+  for (const Case& c : cases) {
+    World w = NewWorld();
+    DynamicBody* body = Add(w, c.kind);
+    for (u32 frame = 1; frame <= c.first_told + 2; ++frame) {
+      qt::ClearCalls();
+      FUN_002909c8(w.world);
+      QT_EXPECT_EQ(body->quiet_frames, frame);
+      QT_EXPECT_EQ(qt::Calls("ObjectNodeQuiet"), frame >= c.first_told ? 1u : 0u);
+    }
+    if (qt::Calls("ObjectNodeQuiet") == 1) {
+      QT_EXPECT_EQ(qt::CallArg("ObjectNodeQuiet", 0, 0), GuestAddress(qt::OwnerNode(body->owner)));
+    }
+    // A hard contact this frame starts the count again.
+    body->quiet_frames = 7;
+    qt::ClearCalls();
+    body->bits |= kBodyHardContact;
+    FUN_0028d490(body);
+    QT_EXPECT_EQ(body->quiet_frames, 0u);
+    QT_EXPECT_EQ(qt::Calls("ObjectNodeQuiet"), 0u);
+    // The count wraps from 255 to 0 and the calls pause.
+    body->bits &= ~kBodyHardContact;
+    body->quiet_frames = 255;
+    FUN_002909c8(w.world);
+    QT_EXPECT_EQ(body->quiet_frames, 0u);
+    QT_EXPECT_EQ(qt::Calls("ObjectNodeQuiet"), 0u);
+  }
+}
+
+QT_TEST(PhysicsWorld, SettleDampsAndDrags) {
+  World w = NewWorld();
+  DynamicBody* body = Add(w);
+  body->drag = 0.0f;
+  body->rigid.momentum = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+  body->rigid.angular_momentum = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+  const f32 dt = qr::guest::TimeToTicks() * 150.0f;
+  FUN_0028da10_n32(body, dt);
+  const f32 g = 1.0f - (body->damping * dt) * 60.0f;
+  QT_EXPECT_NEAR(g, 0.999f, 1e-6f);
+  QT_EXPECT_EQ(body->rigid.momentum.x, 2.0f * g);
+  QT_EXPECT_EQ(body->rigid.angular_momentum.z, g);
+  // A buoyant body without a buoyancy force is not damped; with one, 4 times (sized) as hard.
+  body->buoyancy = 0.5f;
+  body->rigid.momentum.x = 2.0f;
+  FUN_0028da10_n32(body, dt);
+  QT_EXPECT_EQ(body->rigid.momentum.x, 2.0f);
+  body->rigid.substep_force = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_0028da10_n32(body, dt);
+  QT_EXPECT_EQ(body->rigid.momentum.x, 2.0f * (1.0f - ((4.0f * body->damping) * dt) * 60.0f));
+  // The contact drag shortens a momentum, never past zero.
+  body->buoyancy = -1.0f;
+  body->damping = 0.0f;
+  body->drag = 600.0f;
+  body->rigid.momentum = Vector4{3.0f, 4.0f, 0.0f, 1.0f};
+  FUN_0028da10_n32(body, dt);
+  QT_EXPECT_EQ(body->rigid.momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->rigid.momentum.y, 0.0f);
+}

@@ -1,0 +1,213 @@
+// The rigid body: refresh and integration (displacement clamp, speed limits, frame against substep
+// forces), mass and box inertia, and the forces, impulses, springs, damping and drag that change
+// its motion.
+#include "game/physics/rigid_body.h"
+
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+RigidBody* NewBody() {
+  return FUN_002898e8(static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody))));
+}
+
+const Vector4 kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
+
+// The body turned by q (x, y, z, w), refreshed.
+void Turn(RigidBody* body, f32 x, f32 y, f32 z, f32 w) {
+  body->orientation = Vector4{x, y, z, w};
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+}
+
+}  // namespace
+
+QT_TEST(RigidBody, RestingBodyStaysWhereItIs) {
+  RigidBody* body = NewBody();
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
+  FUN_0028a160_n32(body, 1.0f / 60.0f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->x, 0.0f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->y, 0.0f);
+  QT_EXPECT_EQ(body->orientation.w, 1.0f);
+  QT_EXPECT_EQ(body->momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
+}
+
+QT_TEST(RigidBody, DisplacementIsClampedToHalfAUnit) {
+  struct Case {
+    const char* label;
+    f32 speed;
+    f32 moved;
+  };
+  const Case cases[] = {{"100 a second moves 0.5", 100.0f, 0.5f},
+                        {"6 a second moves 0.1", 6.0f, 0.1f}};
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    const Vector4 v{0.0f, 0.0f, c.speed, 1.0f};
+    FUN_00291e28(body, &v);
+    FUN_0028a160_n32(body, 1.0f / 60.0f);
+    QT_EXPECT_NEAR(RigidBodyPosition(body)->z, c.moved, 1e-6f);
+    QT_EXPECT_EQ(body->momentum.z, c.speed);  // the clamp leaves the momentum
+  }
+}
+
+QT_TEST(RigidBody, FrameForceActsEverySubstepSubstepForceOnce) {
+  const f32 dt = 1.0f / 60.0f;
+  const u32 k = 4;
+  const f32 h = dt / static_cast<f32>(k);
+  RigidBody* frame = NewBody();
+  RigidBody* once = NewBody();
+  frame->frame_force = Vector4{0.0f, 6.0f, 0.0f, 1.0f};
+  once->substep_force = Vector4{0.0f, 6.0f, 0.0f, 1.0f};
+  for (u32 i = 0; i < k; ++i) {
+    FUN_0028a160_n32(frame, h);
+    FUN_0028a160_n32(once, h);
+  }
+  QT_EXPECT_NEAR(frame->momentum.y, 6.0f * dt, 1e-6f);
+  QT_EXPECT_NEAR(once->momentum.y, 6.0f * h, 1e-6f);
+  QT_EXPECT_EQ(once->substep_force.y, 0.0f);
+  QT_EXPECT_EQ(frame->frame_force.y, 6.0f);
+}
+
+QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
+  RigidBody* body = NewBody();
+  FUN_00289e88_n32(body, 1.0f, 3.0f, 0.3f, 0.3f);
+  QT_EXPECT_NEAR(body->inertia.x, 1.0f / 6.0f, 1e-6f);
+  QT_EXPECT_NEAR(body->inertia.y, 10.0f / 12.0f, 1e-6f);
+  QT_EXPECT_NEAR(body->inertia.z, 10.0f / 12.0f, 1e-6f);
+  QT_EXPECT_EQ(body->inverse_inertia.x, 1.0f / body->inertia.x);
+  QT_EXPECT_EQ(body->inverse_inertia_base.z, body->inverse_inertia.z);
+  QT_EXPECT_EQ(body->inverse_mass, 1.0f);
+}
+
+QT_TEST(RigidBody, SpeedLimitsScaleVelocities) {
+  RigidBody* body = NewBody();
+  body->speed_limit = 2.0f;
+  body->momentum = Vector4{0.0f, 0.0f, 6.0f, 1.0f};
+  body->flags |= kBodyMomentaNewer;
+  FUN_00289368(body);
+  QT_EXPECT_NEAR(body->velocity.z, 2.0f, 1e-6f);
+  QT_EXPECT_NEAR(body->momentum.z, 2.0f, 1e-6f);
+  // The angular limit brings w to length 1 and L to its momentum; a second refresh keeps it.
+  body->angular_speed_limit = 1.0f;
+  Turn(body, 0.0f, 0.38268343f, 0.0f, 0.9238795f);
+  const Vector4 w{2.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  const Vector4 limited = body->angular_velocity;
+  QT_EXPECT_NEAR(gm::Sqrt(gm::LengthSquared3(&limited)), 1.0f, 1e-5f);
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  QT_EXPECT_NEAR(body->angular_velocity.x, limited.x, 1e-5f);
+  QT_EXPECT_NEAR(body->angular_velocity.z, limited.z, 1e-5f);
+}
+
+QT_TEST(RigidBody, AngularVelocityRoundTripsThroughTheInertia) {
+  RigidBody* body = NewBody();
+  FUN_00289e88_n32(body, 2.0f, 1.0f, 2.0f, 3.0f);
+  Turn(body, 0.2f, 0.4f, 0.1f, 0.8888194f);
+  const Vector4 w{0.5f, -1.0f, 2.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  QT_EXPECT_NEAR(body->angular_velocity.x, 0.5f, 1e-4f);
+  QT_EXPECT_NEAR(body->angular_velocity.y, -1.0f, 1e-4f);
+  QT_EXPECT_NEAR(body->angular_velocity.z, 2.0f, 1e-4f);
+  // The velocity of the body's own position is its linear velocity.
+  const Vector4 v{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00291e28(body, &v);
+  Vector4 out;
+  FUN_00289c60(body, RigidBodyPosition(body), &out);
+  QT_EXPECT_EQ(out.x, 1.0f);
+  QT_EXPECT_EQ(out.z, 3.0f);
+}
+
+QT_TEST(RigidBody, ForcesAndImpulses) {
+  RigidBody* body = NewBody();
+  const Vector4 f{0.0f, 3.0f, 0.0f, 1.0f};
+  AddForceTo(body, &f, RigidBodyPosition(body), &body->frame_force, &body->frame_torque);
+  QT_EXPECT_EQ(body->frame_force.y, 3.0f);
+  QT_EXPECT_EQ(body->frame_torque.x, 0.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, 0.0f);
+  const Vector4 at{1.0f, 0.0f, 0.0f, 1.0f};
+  FUN_0028a8a8(body, &f, &at);
+  QT_EXPECT_EQ(body->substep_torque.z, -3.0f);  // F x r
+  const Vector4 j{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_0028a518(body, &j, &at);
+  QT_EXPECT_EQ(body->momentum.y, 1.0f);
+  QT_EXPECT_EQ(body->angular_momentum.z, -1.0f);
+  QT_EXPECT_EQ(body->angular_momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->impulse_sum, 1.0f);
+  QT_EXPECT_NEAR(body->recent_angular_impulse.z, 0.3f, 1e-7f);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
+               kBodyMomentaNewer | kBodyPlaceChanged);
+}
+
+QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
+  struct Case {
+    const char* label;
+    f32 target_x;
+    s32 slack;
+    f32 force_x;  // expected frame force
+  };
+  const Case cases[] = {
+      {"stretched pulls", 3.0f, 1, 10.0f},  // (3 - 2) x 10
+      {"compressed slack does nothing", 1.0f, 1, 0.0f},
+      {"compressed pushes away", 1.0f, 0, -10.0f},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    const Vector4 target{c.target_x, 0.0f, 0.0f, 1.0f};
+    FUN_0028a9f0_n32(body, &target, &kOrigin, c.slack, 2.0f, 10.0f, 0.5f);
+    QT_EXPECT_NEAR(body->frame_force.x, c.force_x, 1e-5f);
+  }
+  // Damping takes off the anchor's velocity along the spring.
+  RigidBody* moving = NewBody();
+  const Vector4 v{2.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00291e28(moving, &v);
+  const Vector4 target{3.0f, 0.0f, 0.0f, 1.0f};
+  FUN_0028a9f0_n32(moving, &target, &kOrigin, 0, 2.0f, 10.0f, 0.5f);
+  QT_EXPECT_NEAR(moving->frame_force.x, 9.0f, 1e-5f);
+  // The split spring straight below its target pulls up only.
+  RigidBody* split = NewBody();
+  const Vector4 above{0.0f, 2.0f, 0.0f, 1.0f};
+  FUN_0028ad48_n32(split, &above, &kOrigin, 5.0f, 0.0f, 3.0f);
+  QT_EXPECT_EQ(split->frame_force.x, 0.0f);
+  QT_EXPECT_EQ(split->frame_force.z, 0.0f);
+  QT_EXPECT_EQ(split->frame_force.y, 10.0f);
+}
+
+QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
+  struct Case {
+    const char* label;
+    f32 rate;
+    f32 dt;
+    f32 factor;
+  };
+  const Case cases[] = {{"light", 0.5f, 0.01f, 0.7f},
+                        {"exactly stopping", 1.0f, 1.0f / 60.0f, 0.0f},
+                        {"past stopping", 10.0f, 0.1f, 0.0f}};
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    body->momentum = Vector4{2.0f, -4.0f, 0.0f, 1.0f};
+    body->angular_momentum = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+    body->flags = 0;
+    FUN_00291ea8_n32(body, c.rate, c.dt);
+    QT_EXPECT_NEAR(body->momentum.x, 2.0f * c.factor, 1e-6f);
+    QT_EXPECT_NEAR(body->momentum.y, -4.0f * c.factor, 1e-6f);
+    QT_EXPECT_NEAR(body->angular_momentum.z, c.factor, 1e-6f);
+    QT_EXPECT_EQ(body->flags & kBodyMomentaNewer, kBodyMomentaNewer);
+  }
+  RigidBody* body = NewBody();
+  body->momentum = Vector4{3.0f, 4.0f, 0.0f, 1.0f};
+  body->angular_momentum = Vector4{0.00004f, 0.0f, 0.0f, 1.0f};
+  FUN_00289fc0_n32(body, 2.0f, 1.0f);
+  QT_EXPECT_NEAR(body->momentum.x, 1.8f, 1e-6f);     // length 5 less 2
+  QT_EXPECT_EQ(body->angular_momentum.x, 0.00004f);  // too short to drag
+  FUN_00289fc0_n32(body, 9.0f, 1.0f);
+  QT_EXPECT_EQ(body->momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->momentum.y, 0.0f);
+}
