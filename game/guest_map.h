@@ -29,6 +29,9 @@
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
+  VAR(ActiveCharacterAgent, u32, 0x00309904u)      /* the active character's CharacterAgent, 0 none */ \
+  VAR(ActiveCharacterState, u32, 0x00309908u)      /* that agent's object state record, 0 none */ \
+  VAR(PerceptionSwitch, s32, 0x003098E8u)          /* set to 1 by a title command; read by a condition */ \
   VAR(ChunkLoadingManager, u32, 0x00309AD8u)       /* guest pointer to the chunk-loading manager */ \
   BLOCK(ChunkSm2LoaderMethods, 0x002FC0D8u, 80)   /* class table of ChunkSm2Loader, to slot 9 */ \
   BLOCK(ChunkLoadUtilSm2Methods, 0x002FC218u, 40) /* class table of ChunkLoadUtil_Sm2, to slot 4 */ \
@@ -174,7 +177,7 @@
   BLOCK(JointLinkMethods, 0x002F5CF8u, 16)         /* class table of a JointLink */ \
   VAR(LibcBreak, u32, 0x002EABE4u)                 /* the C library's break (0: the heap base) */ \
   BLOCK(StaticGameString, 0x003C6F40u, 12)         /* a GameString built at start-up */ \
-  BLOCK(CasingTable, 0x00308531u, 256)             /* bit 0 marks an upper-case letter, by code */ \
+  BLOCK(CasingTable, 0x00308531u, 256)             /* bit 0 marks an upper-case letter, bit 1 a lower-case one */ \
   BLOCK(HeapManagerRecord, 0x0031B338u, 384)       /* the game heap's HeapManager */ \
   VAR(HeapConstructed, u32, 0x0030A7BCu)           /* 1 once the HeapManager is constructed */ \
   VAR(HeapSetUp, u8, 0x00309B20u)                  /* 1 once the heap's pool is laid out */ \
@@ -230,6 +233,12 @@
   BLOCK(InstanceContextBaseMethods, 0x002F6178u, 48) /* class table of InstanceContextBase */ \
   BLOCK(GameNodeMethods, 0x002F61B0u, 80)          /* class table of GameNode, to slot 9 */ \
   BLOCK(ShadowNodeMethods, 0x002F9B90u, 80)        /* class table of ShadowNode, to slot 9 */ \
+  ARRAY(ShadowMeshNames, u32, 0x002E78F8u, 8)      /* the shadow kinds' mesh names (string addresses, 0 none) */ \
+  BLOCK(ShadowMaterialsPackage, 0x002F9A38u, 40) /* the shadow meshes' materials package name */ \
+  BLOCK(ShadowModelsPackage, 0x002F9A60u, 40)    /* the shadow meshes' models package name */ \
+  BLOCK(ShadowFolderName, 0x002F9A88u, 64)       /* the shadow meshes' folder name */ \
+  BLOCK(ShadowMeshSuffix, 0x00309D90u, 8)        /* appended to a mesh name for its mesh file */ \
+  ARRAY(DefaultMeshIDs, u32, 0x003D6E80u, 8)     /* the shadow mesh (RigidModel) of each kind, 0 none */ \
   BLOCK(InstanceNodeRootMethods, 0x002F54B8u, 96)  /* class tables of the instance nodes, to slot 11 */ \
   BLOCK(InstanceNodeBaseMethods, 0x002F5298u, 96) \
   BLOCK(PlayableCharacterNodeMethods, 0x002F5888u, 96) /* the per-type classes, types 0 to 8 */ \
@@ -267,6 +276,11 @@
   BLOCK(SoundSectionReaderMethods, 0x002F57A8u, 32) /* class table of SoundSectionReader, to slot 3 */ \
   ARRAY(GameReadersStorages, u32, 0x0030A428u, 2) /* guest pointers to reader storages 0 and 1 */ \
   VAR(LoadingMode, u32, 0x0030A430u)              /* 0 normal, 1 a movie starts or plays, 2 a movie ended */ \
+  VAR(LoadingPasses, u32, 0x0030A434u)            /* the loader's pass counter, 0 when a movie ends */ \
+  VAR(GamePadController, u32, 0x00309ABCu)        /* guest pointer to the pad controller */ \
+  BLOCK(CharacterControlsMethods, 0x002F4688u, 40) /* class table of CharacterControls, to slot 4 */ \
+  BLOCK(VehicleControlsMethods, 0x002F46B0u, 40)  /* class table of VehicleControls, to slot 4 */ \
+  BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \
   VAR(Rm2Queued, u8, 0x0030A230u)                 /* 1 once an RM2 package was queued */ \
   VAR(GameMovieController, u32, 0x00309AC0u)      /* guest pointer to the movie controller */ \
@@ -368,6 +382,7 @@
   VAR(BehaviourStatic, u32, 0x0030A918u)           /* cleared at module start; the packet waits read 0 */ \
   BLOCK(BehaviourPlace, 0x003B5A60u, 112)          /* an ObjectPlace constructed at module start */ \
   ARRAY(InstanceContextRefs, u32, 0x003B5AD0u, 256) /* counted reference records by reference id's low byte */ \
+  ARRAY(RangeTriggerList, u32, 0x003B5ED0u, 1024) /* the range trigger's result list */ \
   BLOCK(EventCallerMethods, 0x002F0340u, 24)       /* class table of the event callers' base, to slot 2 */ \
   BLOCK(SenderEventCallerMethods, 0x002F0320u, 24) /* the sender-holding middle class of trigger and script events */ \
   BLOCK(TriggerEventCallerMethods, 0x002F0300u, 24) /* class table of TriggerEventCaller, to slot 2 */ \
@@ -440,6 +455,7 @@
   BLOCK(ArrayIterator303760Methods, 0x00303760u, 8) \
   BLOCK(ArrayIterator304AB8Methods, 0x00304AB8u, 8) \
   BLOCK(ArrayIterator305900Methods, 0x00305900u, 8) \
+  BLOCK(GameCameraHolder, 0x003BDB30u, 52)        /* the game camera's holder (+48 its camera) */ \
   BLOCK(CollisionSurfaces, 0x003BDC10u, 18432)     /* G_CollisionSurfaces: 128 CollisionSurface records */ \
   VAR(StoredCollisionSurfaces, s32, 0x003C2410u)   /* records of G_CollisionSurfaces in use */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \
@@ -459,6 +475,7 @@
   VAR(LightGathering, u8, 0x00309D88u)             /* cleared before each renderer's scene */ \
   ARRAY(ViewScaleSources, f32, 0x0030A1D4u, 2)     /* a new render view keeps their reciprocals */ \
   VAR(CameraRendererCount, u32, 0x0030A904u)       /* active renderers seen with a live camera */ \
+  ARRAY(SavedScreenOffsets, f32, 0x0030A808u, 4)   /* display offsets x, y: PAL, then NTSC */ \
   VAR(FitScreenWidth, s16, 0x0030A908u)            /* screen size the 2D fitting scales pixels by */ \
   VAR(FitScreenHeight, s16, 0x0030A90Au)           /* its height */ \
   BLOCK(MainGifDmaTag, 0x003D4780u, 16)            /* the tag handed to the host's present */ \

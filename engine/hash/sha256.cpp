@@ -7,6 +7,7 @@
 #endif
 
 #include "engine/base/processor_forms.h"
+#include "engine/hash/block_framing.h"
 #include "engine/platform/host.h"
 
 namespace orvo::hash {
@@ -119,76 +120,23 @@ Sha256::BlockFunction Sha256::BlocksWithShaInstructions() {
 }
 
 Sha256::BlockFunction Sha256::ChosenBlocks() {
-  const BlockFunction instructions = BlocksWithShaInstructions();
-  return orvo::forms::Wide(instructions != nullptr) ? instructions : &BlocksPortable;
+  return ChooseBlocks(BlocksWithShaInstructions(), &BlocksPortable);
 }
 
 void Sha256::Reset() {
   static constexpr uint32_t kInit[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   std::memcpy(state_, kInit, sizeof state_);
-  std::memset(buffer_, 0, sizeof buffer_);
-  buffered_ = 0;
-  total_ = 0;
+  framing_.Reset();
 }
 
 void Sha256::Block(const uint8_t block[kBlockSize]) { ChosenBlocks()(state_, block, 1); }
 
-void Sha256::Update(const void* data, size_t length) {
-  if (length == 0) return;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  total_ += length;
-  if (buffered_ > 0) {
-    size_t take = kBlockSize - buffered_;
-    if (take > length) take = length;
-    std::memcpy(buffer_ + buffered_, p, take);
-    buffered_ += take;
-    p += take;
-    length -= take;
-    if (buffered_ < kBlockSize) return;
-    Block(buffer_);
-    buffered_ = 0;
-  }
-  if (length >= kBlockSize) {
-    ChosenBlocks()(state_, p, length / kBlockSize);
-    p += length / kBlockSize * kBlockSize;
-    length %= kBlockSize;
-  }
-  if (length > 0) {
-    std::memcpy(buffer_, p, length);
-    buffered_ = length;
-  }
-}
+void Sha256::Update(const void* data, size_t length) { framing_.Update(ChosenBlocks(), state_, data, length); }
 
-void Sha256::Finish(uint8_t out[kDigestSize]) {
-  const uint64_t bits = total_ * 8;
-  buffer_[buffered_++] = 0x80;
-  if (buffered_ > 56) {
-    std::memset(buffer_ + buffered_, 0, kBlockSize - buffered_);
-    Block(buffer_);
-    buffered_ = 0;
-  }
-  std::memset(buffer_ + buffered_, 0, 56 - buffered_);
-  for (int i = 0; i < 8; ++i) buffer_[56 + i] = uint8_t(bits >> (56 - 8 * i));
-  Block(buffer_);
-  buffered_ = 0;
-  for (int i = 0; i < 8; ++i) {
-    out[4 * i + 0] = uint8_t(state_[i] >> 24);
-    out[4 * i + 1] = uint8_t(state_[i] >> 16);
-    out[4 * i + 2] = uint8_t(state_[i] >> 8);
-    out[4 * i + 3] = uint8_t(state_[i]);
-  }
-}
+void Sha256::Finish(uint8_t out[kDigestSize]) { framing_.Finish(ChosenBlocks(), state_, out); }
 
-std::string Sha256::Hex(const uint8_t digest[kDigestSize]) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(kDigestSize * 2, '0');
-  for (size_t i = 0; i < kDigestSize; ++i) {
-    text[2 * i] = kDigits[digest[i] >> 4];
-    text[2 * i + 1] = kDigits[digest[i] & 15];
-  }
-  return text;
-}
+std::string Sha256::Hex(const uint8_t digest[kDigestSize]) { return HexDigits(digest, kDigestSize); }
 
 std::string Sha256::HexOf(const void* data, size_t length) {
   Sha256 sha;

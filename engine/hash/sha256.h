@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/hash/block_framing.h"
+
 namespace orvo::hash {
 
 class Sha256 {
@@ -41,9 +43,7 @@ class Sha256 {
 
  private:
   uint32_t state_[8];
-  uint8_t buffer_[kBlockSize];
-  size_t buffered_ = 0;  // 0..63
-  uint64_t total_ = 0;   // bytes fed
+  BlockFraming<8> framing_;
 };
 
 }  // namespace orvo::hash

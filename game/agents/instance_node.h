@@ -158,6 +158,8 @@ inline constexpr u32 kMayAct = 120;          // 15: () -> non-zero yes (packet s
 inline constexpr u32 kQueueBehaviour = 144;  // 18: (header, argument, force, slot)
 inline constexpr u32 kBehaviourEnded = 176;  // 22: ()
 inline constexpr u32 kNotifyDamage = 216;    // 27: (source instance or value, strength)
+inline constexpr u32 kAddEffectTrigger = 184;      // 23: (112-byte effect trigger) kept and run
+inline constexpr u32 kRemoveEffectTriggers = 192;  // 24: ()
 inline constexpr u32 kRequestFocus = 272;         // 34: (destination code 0-3): find a focus
 inline constexpr u32 kDesignatedInstance = 288;  // 36: (designator code) -> InstanceContext, 0 none
 inline constexpr u32 kDesignatedPoint = 296;     // 37: (code, Vector4* out) -> non-zero written
@@ -194,6 +196,9 @@ void PrototypeSetObjectContext(InstanceNodePrototype* node, ObjectInstanceContex
 void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context);
 void PrototypeStartMotion(InstanceNodePrototype* node);
 s32 PrototypeResetAnswer(InstanceNodePrototype* node);
+// Operation 15: non-zero when the node may not be bound or act (the projectile answers it before a
+// shooter binds it).
+s32 PrototypeMayAct(InstanceNodePrototype* node);
 // The current target of a node of class 1 (a character's), null when none.
 InstanceContext* PrototypeCurrentTarget(InstanceNodePrototype* node);
 void ClearPrototypeCurrentTarget(InstanceNodePrototype* node);

@@ -1,5 +1,6 @@
 // Stand-ins of the agents' services until their node code and motion code are built
 // (game/platform/pending.h).
+#include "game/agents/agent_body.h"
 #include "game/agents/agent_sounds.h"
 #include "game/agents/contact_response.h"
 #include "game/agents/head_tracking.h"
@@ -8,6 +9,7 @@
 #include "game/agents/key_points.h"
 #include "game/agents/object_node.h"
 #include "game/agents/motion_frame.h"
+#include "game/agents/node_effects.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/steering.h"
@@ -15,7 +17,9 @@
 #include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/platform/pending.h"
+#include "game/script/body_register.h"
 
 // No object node holds a placement yet.
 QR_PENDING_STAND_IN(NodeTargetPlacement);
@@ -175,6 +179,11 @@ void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(U
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
 
+// No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
+QR_PENDING_STAND_IN(RunNodeMotion);
+void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
+QR_PENDING_STAND_IN(ClearNodeTrajectory);
+void ClearNodeTrajectory(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearNodeTrajectory); }
 // No turning toward points yet: the instance keeps its rotation and the turn measures 0.
 QR_PENDING_STAND_IN(FUN_0022cac0_n32);
 f32 FUN_0022cac0_n32(InstanceContext*, const Vector4*, u32, f32, f32) {
@@ -206,9 +215,58 @@ void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 // No trajectory keeps a stuck-recovery track yet: nothing to reset.
 QR_PENDING_STAND_IN(FUN_0023a290);
 void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
+
+// The record leaves its chunk register and is freed; a dynamic body it made stays in the world
+// until the physics step lands.
+QR_PENDING_STAND_IN(ClearCollisionBody);
+void ClearCollisionBody(InstanceNodeType0* agent) {
+  QR_NOT_BUILT_YET(ClearCollisionBody);
+  ObjectRigidBody* body = agent->rigid_body;
+  if (body == nullptr) return;
+  if (ChunkBodyRegister* r = body->register_) {
+    BodyRegisterRemoveFirst(r, body);
+    BodyRegisterRemoveSecond(r, body);
+  }
+  agent->rigid_body = nullptr;
+  MemoryDeallocate_(body);
+}
+QR_PENDING_STAND_IN(ResetBody);
+void ResetBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ResetBody); }
+QR_PENDING_STAND_IN(ClearQueuedMotion);
+void ClearQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearQueuedMotion); }
+QR_PENDING_STAND_IN(LaunchBody);
+void LaunchBody(InstanceNodeType0*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchBody); }
+QR_PENDING_STAND_IN(SaveSpaceRecord);
+void SaveSpaceRecord(InstanceNodeType0*, ObjectPlace*) { QR_NOT_BUILT_YET(SaveSpaceRecord); }
+
 // No placement grid to search: nobody is notified.
 QR_PENDING_STAND_IN(FUN_0022f018_n32);
 s32 FUN_0022f018_n32(GameNode*, f32) {
   QR_NOT_BUILT_YET(FUN_0022f018_n32);
+  return 0;
+}
+
+// The agent's sound range stays as it is.
+QR_PENDING_STAND_IN(SetNodeSoundRange);
+void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }
+#include "game/agents/motion_block.h"
+#include "game/libc/string.h"
+// An empty block: every field 0.
+QR_PENDING_STAND_IN(ConstructMotionBlock);
+MotionBlock* ConstructMotionBlock(void* memory, u32, u32) {
+  QR_NOT_BUILT_YET(ConstructMotionBlock);
+  memset(memory, 0, sizeof(MotionBlock));
+  return static_cast<MotionBlock*>(memory);
+}
+// Nothing is attached through a motion block yet: nothing to release or clear.
+QR_PENDING_STAND_IN(MakeMotionBlockNormal);
+void MakeMotionBlockNormal(MotionBlock*) { QR_NOT_BUILT_YET(MakeMotionBlockNormal); }
+QR_PENDING_STAND_IN(StopMotionBlockSticking);
+void StopMotionBlockSticking(MotionBlock*, u32) { QR_NOT_BUILT_YET(StopMotionBlockSticking); }
+
+// Nothing stops a title object node yet: 0, it may be bound.
+QR_PENDING_STAND_IN(PrototypeMayAct);
+s32 PrototypeMayAct(InstanceNodePrototype*) {
+  QR_NOT_BUILT_YET(PrototypeMayAct);
   return 0;
 }

@@ -18,3 +18,7 @@ Matrix4x4* JointWorldMatrix(u32 joint);
 // table of joint matrix addresses) into `out`; false, `out` untouched, when the set has no table or
 // the joint no matrix.
 bool CopyJointTransform(u32 set, s32 joint, Matrix4x4* out);
+// Joint `joint`'s matrix of an animator (a skeleton node's +36): the joint-th matrix address of the
+// array named by the first word of the animator's +20 record; 0 when the joint is at or past the
+// animator's joint count or has no matrix.
+Matrix4x4* AnimatorJointMatrix(u32 animator, u32 joint);

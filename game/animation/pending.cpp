@@ -128,6 +128,24 @@ void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterA
 QR_PENDING_STAND_IN(SetupOGIRender);
 void SetupOGIRender(u32, const Matrix4x4*, u32, u32, u32, u32) { QR_NOT_BUILT_YET(SetupOGIRender); }
 
+// No cutscene controller yet: nothing is queued, started or stopped.
+QR_PENDING_STAND_IN(QueueObjectCutscene);
+void QueueObjectCutscene(u32, GameObject*, InstanceContext*, u32) {
+  QR_NOT_BUILT_YET(QueueObjectCutscene);
+}
+QR_PENDING_STAND_IN(QueueCutscene);
+bool QueueCutscene(u32, s32, TimeClock*, u32) {
+  QR_NOT_BUILT_YET(QueueCutscene);
+  return false;
+}
+QR_PENDING_STAND_IN(UpdateCutsceneController);
+void UpdateCutsceneController(u32, TimeClock*) { QR_NOT_BUILT_YET(UpdateCutsceneController); }
+QR_PENDING_STAND_IN(StartQueuedCutscene);
+void StartQueuedCutscene(u32, TimeClock*) { QR_NOT_BUILT_YET(StartQueuedCutscene); }
+QR_PENDING_STAND_IN(StopCutsceneTracks);
+void StopCutsceneTracks(u32) { QR_NOT_BUILT_YET(StopCutsceneTracks); }
+QR_PENDING_STAND_IN(StopCutscene);
+void StopCutscene(u32) { QR_NOT_BUILT_YET(StopCutscene); }
 #include "game/animation/material_animation.h"
 #include "game/loading/stream.h"
 // No pass animates yet: a record is cleared and stays still. Its data's length is not known, so the
@@ -185,3 +203,10 @@ QR_PENDING_STAND_IN(SetAnimatorPlace);
 void SetAnimatorPlace(u32, ObjectPlace*) { QR_NOT_BUILT_YET(SetAnimatorPlace); }
 QR_PENDING_STAND_IN(DeleteOgiAnimator);
 void DeleteOgiAnimator(u32) { QR_NOT_BUILT_YET(DeleteOgiAnimator); }
+
+// No joint has a matrix: shadows on joints take the placement matrix.
+QR_PENDING_STAND_IN(AnimatorJointMatrix);
+Matrix4x4* AnimatorJointMatrix(u32, u32) {
+  QR_NOT_BUILT_YET(AnimatorJointMatrix);
+  return nullptr;
+}

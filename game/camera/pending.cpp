@@ -23,3 +23,14 @@ void ReadMainCamera(void* block, Stream*) {
   QR_NOT_BUILT_YET(ReadMainCamera);
   memset(block, 0, kCameraDescriptionBytes);
 }
+
+#include "game/camera/camera_shake.h"
+// No camera shakes and no pad rumbles yet.
+QR_PENDING_STAND_IN(ShakeFromPoint);
+void ShakeFromPoint(u32, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(ShakeFromPoint); }
+QR_PENDING_STAND_IN(ShakeFromPointDirected);
+void ShakeFromPointDirected(u32, const Vector4*, f32, f32, f32, f32) {
+  QR_NOT_BUILT_YET(ShakeFromPointDirected);
+}
+QR_PENDING_STAND_IN(RumblePads);
+void RumblePads(f32) { QR_NOT_BUILT_YET(RumblePads); }

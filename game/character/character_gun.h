@@ -9,3 +9,6 @@
 u32 FUN_0015f010(u32 gun, u32 rounds);
 // The second count (bits 9-12 of the gun's word +8) = the sum when below 10 (unsigned), else 9.
 void FUN_0015efb8(u32 gun, u32 count);
+// Whether at most `ticks` clock ticks (signed) have passed since the gun part's last shot (its s32
+// +20), by the clock of the part's instance.
+bool WithinTicksOfMark(u32 gun, s32 ticks);

@@ -77,3 +77,30 @@ CollisionSurface* SurfacePartSurface(CharacterSurfacePart*) {
   QR_NOT_BUILT_YET(SurfacePartSurface);
   return nullptr;
 }
+
+#include "game/character/controls_handler.h"
+#include "game/guest_map.h"
+// No controls yet: a handler with its class table and no binding entries.
+QR_PENDING_STAND_IN(ControlsHandlerConstruct);
+ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
+  QR_NOT_BUILT_YET(ControlsHandlerConstruct);
+  c->bindings = ButtonBindings{};
+  c->table = qr::guest::kControlsHandlerMethods;
+  return c;
+}
+
+// No gun has fired yet.
+QR_PENDING_STAND_IN(WithinTicksOfMark);
+bool WithinTicksOfMark(u32, s32) {
+  QR_NOT_BUILT_YET(WithinTicksOfMark);
+  return false;
+}
+#include "game/character/character_damage.h"
+// No character has damage hulls yet: nothing is met, nothing moves.
+QR_PENDING_STAND_IN(FUN_001415c8);
+u32 FUN_001415c8(InstanceContext*, u32, u32, PlacementQuery*) {
+  QR_NOT_BUILT_YET(FUN_001415c8);
+  return 0;
+}
+QR_PENDING_STAND_IN(PushBack);
+void PushBack(void*, const Vector4*, u32, u32, f32) { QR_NOT_BUILT_YET(PushBack); }

@@ -338,6 +338,11 @@ s32 ToLowerCase(s32 c) {
   return (qr::guest::CasingTable()[c] & 1) != 0 ? c + 32 : c;
 }
 
+s32 ToUpperCase(s32 c) {
+  if (c < 0 || c > 255) return c;
+  return (qr::guest::CasingTable()[c] & 2) != 0 ? c - 32 : c;
+}
+
 // --- users -------------------------------------------------------------------------------------
 
 void FUN_00204ab0(GameString* s, void* visitor) {

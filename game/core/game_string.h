@@ -52,6 +52,8 @@ u32 StringsNotEqual(const GameString* s, const char* text);
 u32 StringLess(const GameString* a, const GameString* b);
 u32 StringEqualToRB(const void* ignored, const char* a, const char* b);
 s32 ToLowerCase(s32 c);
+// A lower-case letter (character-class flag 2) loses 32; any other character stays.
+s32 ToUpperCase(s32 c);
 
 // Also known as `StringWrite`.
 void FUN_00204ab0(GameString* s, void* visitor);

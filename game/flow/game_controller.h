@@ -7,12 +7,21 @@
 #include "game/platform/module.h"
 
 namespace game_controller {
-inline constexpr u32 kModeWord = 1284;       // bits 8-11 active character slot, 16-20 level index
+inline constexpr u32 kStateWord = 8;          // u64: bits 44-49 the current game-flow state
+inline constexpr u32 kPlaying = 12;           // the state of play
+inline constexpr u32 kProgressWord = 1280;    // bits 14-16 maximum health, 17-19 health, 20-25
+                                              // minigame target, 26-31 minigame count
+inline constexpr u32 kModeWord = 1284;       // bits 0-3 special mode, 8-11 active character slot,
+                                             // 16-20 level index
 inline constexpr u32 kProgressWords = 1332;  // u32 per level id: bits 0-5 gems, bit 8 crystal
 inline constexpr u32 kLevelIds = 19;         // progress words before the character slots
 inline constexpr u32 kCharacterSlots = 1408;  // counted references, word +0 the InstanceContext
 inline constexpr u32 kSlotCount = 6;          // slot 6 and above: none
+inline constexpr u32 kBossValue = 1396;       // f32 given by the boss-mode command
+inline constexpr u32 kMinigameTime = 1400;    // s32 ticks, and again at +1404
 inline constexpr u32 kHud = 1504;             // RendererRelatedInGameController
+inline constexpr u32 kMinigameGroups = 1776;  // u64 HUD group mask of the minigame display
+inline constexpr u32 kBossGroups = 1784;      // u64 HUD group mask of the boss gauge
 inline constexpr u32 kCollectibleGroups = 1816;  // u64 HUD group mask shown for a collectible
 inline constexpr u32 kLastCollectible = 2288;    // u8: 20 crystal, 13 + k gem of kind k
 inline constexpr u32 kMirloCount = 2289;         // u8
@@ -28,3 +37,27 @@ u32 FUN_0017a2c0(u32* progress);
 u32 FUN_0017a2e8(u32* progress, s32 kind);
 // The gem kind of a keyword token: keyword - 648 when that is 0-5, else -1.
 s32 FUN_0017a318(u32 keyword);
+
+struct RendererRelatedInGameController;
+
+// Boss mode (special mode 1): the value at +1396, both 3-bit health fields := maximum & 7, HUD icon
+// 0 from `id`, and in the state of play the boss gauge's groups shown; answers 1.
+u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value);
+// 0 when boss mode is off; else it is cleared, the gauge's groups hidden, and the answer is 1.
+u32 ExitBossMode(u8* controller);
+// Health (bits 17-19 of the word) += amount, kept within 0..maximum (bits 14-16); answers whether
+// the sum reached the maximum or fell below 0.
+u32 AddHealth(u32* progress, s32 amount);
+// The Thumpgrub minigame (special mode 2): both time words := ticks, target and count := target &
+// 63, HUD icon 1 from `id`, the minigame's groups shown in the state of play; answers 1.
+// Also known as `FUN_00176f50`.
+u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id);
+// Only while the minigame runs: it ends and its groups are hidden; answers 1, else 0.
+// Also known as `FUN_0017bcb8`.
+u32 EndThumpgrub(u8* controller);
+// Count (bits 26-31) += amount, kept within 0..target (bits 20-25); answers whether the sum
+// reached the target or fell below 0. Also known as `FUN_00179860`.
+u32 AddToCount(u32* progress, s32 amount);
+// HUD icon `slot` shows the first material of the OGI's rigid model, a flat material for 0xFFFF.
+// Also known as `FUN_00171008`.
+void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id);

@@ -31,3 +31,37 @@ s32 FUN_0017a318(u32) {
   QR_NOT_BUILT_YET(FUN_0017a318);
   return -1;
 }
+
+// No boss mode, minigame or HUD icons are kept yet: nothing changes and every call answers 0.
+QR_PENDING_STAND_IN(EnableBossMode);
+u32 EnableBossMode(u8*, s32, const u16*, f32) {
+  QR_NOT_BUILT_YET(EnableBossMode);
+  return 0;
+}
+QR_PENDING_STAND_IN(ExitBossMode);
+u32 ExitBossMode(u8*) {
+  QR_NOT_BUILT_YET(ExitBossMode);
+  return 0;
+}
+QR_PENDING_STAND_IN(AddHealth);
+u32 AddHealth(u32*, s32) {
+  QR_NOT_BUILT_YET(AddHealth);
+  return 0;
+}
+QR_PENDING_STAND_IN(StartThumpgrub);
+u32 StartThumpgrub(u8*, s32, s32, const u16*) {
+  QR_NOT_BUILT_YET(StartThumpgrub);
+  return 0;
+}
+QR_PENDING_STAND_IN(EndThumpgrub);
+u32 EndThumpgrub(u8*) {
+  QR_NOT_BUILT_YET(EndThumpgrub);
+  return 0;
+}
+QR_PENDING_STAND_IN(AddToCount);
+u32 AddToCount(u32*, s32) {
+  QR_NOT_BUILT_YET(AddToCount);
+  return 0;
+}
+QR_PENDING_STAND_IN(SetHudIcon);
+void SetHudIcon(RendererRelatedInGameController*, u32, const u16*) { QR_NOT_BUILT_YET(SetHudIcon); }

@@ -9,7 +9,8 @@ struct Sky;
 struct TimeClock;
 
 namespace Platform::Graphics {
-// Has the host draw the sky's layers for the view.
+// Has the host draw the sky's layers for the view, the sky block behind the view's camera latched
+// first when it is pending (defined with the renderer's services, game/render/).
 void DrawChunkSky(Sky* sky, RenderView* view);
 // Steps the animated materials by the clock set.
 void StepAnimations(const TimeClock* clocks);

@@ -75,6 +75,3 @@ GraphicsResourceReader* GraphicsKindReader<Kind>::GetReader(GraphicsKindItem* it
 // The kind reader class table of a kind.
 u32 GraphicsReaderMethods(GraphicsKind kind);
 
-// Starts the shadow pass on the host and loads the default shadow resources (0: the default set
-// comes from its file, 1: it does not).
-void StartShadowPass(u32 mode);

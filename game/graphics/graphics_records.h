@@ -90,15 +90,21 @@ struct Skin {
 static_assert(offsetof(Skin, part_count) == 20);
 static_assert(sizeof(Skin) == 36);
 
+// A blend skin's part (40 bytes): its skin packet and, per shape, a block of delta entries.
 struct BlendShape {
-  u32 blocks;  // block_count block addresses
-  u32 array4;
-  u32 array8;
-  u32 array12;
+  u32 blocks;   // block_count delta block addresses
+  u32 array4;   // block_count entry counts (16 bytes an entry)
+  u32 array8;   // block_count shape words (the host: each shape's size in delta words)
+  u32 array12;  // the part's skin packet
   u8 block_count;
   u8 pad[3];
+  f32 scales[3];  // per-axis delta scales
+  u32 word32;
+  u32 packet_bytes;
 };
 static_assert(offsetof(BlendShape, block_count) == 16);
+static_assert(offsetof(BlendShape, scales) == 20);
+static_assert(sizeof(BlendShape) == 40);
 
 struct BlendShapeSet {
   u32 shapes;  // shape_count BlendShape addresses
@@ -116,13 +122,21 @@ struct BlendSkin {
 static_assert(offsetof(BlendSkin, part_count) == 16);
 static_assert(sizeof(BlendSkin) == 24);
 
+// Limits and thresholds are squared distances, compared unsigned.
+inline constexpr u32 kLodThresholds = 3;
+inline constexpr u32 kNoFarLimit = 0xFFFFFFFFu;
 struct Lod {
   GraphicsResourceHeader header;
   u32 meshes;  // mesh_count mesh (RigidModel) addresses
   u8 mesh_count;
-  u8 data13[23];
+  u8 pad13[3];
+  u32 near_limit;
+  u32 far_limit;  // kNoFarLimit: none
+  u32 thresholds[kLodThresholds];  // from mesh 0 to 1, 1 to 2, 2 to 3
 };
 static_assert(offsetof(Lod, mesh_count) == 12);
+static_assert(offsetof(Lod, near_limit) == 16);
+static_assert(offsetof(Lod, thresholds) == 24);
 static_assert(sizeof(Lod) == 36);
 
 struct Sky {

@@ -198,25 +198,36 @@ QR_RETAIL_PORT(0x001CBCA0, FUN_001cbca0);
 
 namespace {
 
-// Entries 1 (Destroy), 7 (AssignBase) and 8 (LightAt) where this program has the method; the
-// others are the retail tables'.
+// Entries 1 (Destroy), 6 (the type), 7 (AssignBase), 8 (LightAt) and 10 (the read) where this
+// program has the method; the others are the retail tables'.
 const ClassTableSlot kLightBaseSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb420)},
+    {light_slot::kType, 0, ClassMethod(&GetLightType)},
     {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)}};
 const ClassTableSlot kAmbientLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb4c8)},
+    {light_slot::kType, 0, ClassMethod(&GetLightType)},
     {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
-    {light_slot::kLightAt, 0, ClassMethod(&FUN_001cb500)}};
+    {light_slot::kLightAt, 0, ClassMethod(&FUN_001cb500)},
+    {light_slot::kRead, 0, ClassMethod(&ReadBaseLight)}};
 const ClassTableSlot kDirectionalLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb578)},
+    {light_slot::kType, 0, ClassMethod(&GetLightType)},
     {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
-    {light_slot::kLightAt, 0, ClassMethod(&DirectionalLightAt)}};
+    {light_slot::kLightAt, 0, ClassMethod(&DirectionalLightAt)},
+    {light_slot::kRead, 0, ClassMethod(&ReadDirectionalLight)}};
 const ClassTableSlot kPointLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb698)},
-    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)}};
+    {light_slot::kType, 0, ClassMethod(&GetLightType)},
+    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
+    {light_slot::kLightAt, 0, ClassMethod(&PointLightAt)},
+    {light_slot::kRead, 0, ClassMethod(&ReadPointLight)}};
 const ClassTableSlot kSpotLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb6e0)},
-    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)}};
+    {light_slot::kType, 0, ClassMethod(&GetLightType)},
+    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
+    {light_slot::kLightAt, 0, ClassMethod(&SpotLightAt)},
+    {light_slot::kRead, 0, ClassMethod(&ReadNegativeLight)}};
 
 }  // namespace
 

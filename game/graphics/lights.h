@@ -1,4 +1,5 @@
-// Scenery lights: the four light classes a chunk carries (ambient, directional, point, spot), the
+// Scenery lights: the four light classes a chunk carries (ambient, directional, point, spot; the
+// spot light's class table is `NegativeLight_Methods`), the
 // attached classes that follow an instance, the chunk's 1,280-byte light controller that holds
 // them in four arrays, and the gathered-lights block a model is drawn with. Counts come from a
 // chunk's scenery file (outside data): an array that cannot be had gets count 0. Records as guest
@@ -247,3 +248,42 @@ void DirectionalLightAt(const DirectionalLight* l, const Vector4* point, Vector4
 // along `axis`.
 void SpotLightFrom(const SpotLight* l, const Vector4* point, Vector4* vector, f32* strength,
                    const Vector4* position, const Vector4* axis);
+
+struct Stream;
+
+// The kinds' read entries (class-table entry 10), in file order: the kind word, the intensity and
+// four vectors (colour, position, box), then the kind's own fields.
+void ReadBaseLight(Light* l, Stream* s);                         // ambient lights
+void ReadDirectionalLight(DirectionalLight* l, Stream* s);       // + direction, word 112
+void ReadPointLight(PointLight* l, Stream* s);                   // + falloff exponent
+void ReadNegativeLight(SpotLight* l, Stream* s);                 // + axis, cosines, angles, exponents
+// The type (class-table entry 6): bits 0-7 of the kind word.
+u8 GetLightType(const Light* l);
+// The type set to 5, 6 or 7.
+void SetLightKind5(Light* l);
+void SetLightKind6(Light* l);
+void SetLightKind7(Light* l);
+
+// Point evaluations, with f = K / (K + d²), K at offset 12 of the lighting constants and d the
+// distance from the light's position to p. PointLightAt (the point light's LightAt): the direction
+// (position - p) x f with w 1, the strength the intensity times f once per falloff step (n of 0 or
+// less: the plain intensity); the position is the override when given.
+void PointLightAt(const PointLight* l, const Vector4* p, Vector4* direction, f32* strength,
+                  const Vector4* position, const Vector4* unused);
+// The same from the attached point light's world position (+128).
+void OffsetPointLightAt(const AttachedPointLight* l, const Vector4* p, Vector4* direction,
+                        f32* strength);
+// Intensity x f from the world position (+112); no direction.
+void PositionalStrengthAt(const AttachedAmbientLight* l, const Vector4* p, const void* unused,
+                          f32* strength);
+// Intensity x f from the world position (+144); the direction is the world direction (+160).
+void AimedStrengthAt(const AttachedDirectionalLight* l, const Vector4* p, Vector4* direction,
+                     f32* strength);
+// The spot light's LightAt: SpotLightFrom along the light's own axis.
+void SpotLightAt(const SpotLight* l, const Vector4* p, Vector4* direction, f32* strength,
+                 const Vector4* position, const Vector4* unused);
+
+// Fills LightingConstants (144 bytes): three zeros, the falloff K = 25.0, (1, 1, 1, 1),
+// (0, 0, 0, 1), (0.5, 0.5, 0.5, 1) twice, (0, 1, 0, 1), (1, 0, 0, 1), (0, 0, -1, 1) and
+// (0, -1, 0, 1). One of the game's static initialisers.
+void InitLightingConstants();

@@ -123,20 +123,8 @@ const ClassTableSlot kGameNodeSlots[] = {
     {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
     {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
 };
-// The shadow node until the shadow code gives it its own destructor and chunk operations.
-const ClassTableSlot kShadowNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyNode_)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&ShadowNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
-};
 }  // namespace
 QR_CLASS_TABLE(GameNode, qr::guest::kGameNodeMethods, kGameNodeSlots);
-QR_CLASS_TABLE(ShadowNode, qr::guest::kShadowNodeMethods, kShadowNodeSlots);
 
 QR_RETAIL_PORT(0x001925C0, UpdateNode);
 QR_RETAIL_PORT(0x001928A8, GetGameNode_);

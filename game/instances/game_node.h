@@ -43,12 +43,26 @@ struct NodeTable {
 };
 static_assert(sizeof(NodeTable) == 100);
 
-// Node class 10: the instance's shadow slots (filled and freed by the shadow code).
+struct ShadowSlot;
+
+// Node class 10: the instance's shadow slots. The shadow code (game/render/shadows.h) builds the
+// operations below and fills the class table with Update and Destroy.
 struct ShadowNode {
   GameNode base;
-  u8 shown_slot;
+  u8 shown_slot;  // the active slot, 0..3 (a larger value casts nothing)
   u8 unused[3];
-  u32 slots[4];
+  u32 slots[4];   // ShadowSlot records, 0 empty
+
+  static u32 GetClassId(ShadowNode* node);  // 5160
+  // Slot n's record (its level chain cleared and freed with it) is freed and slot n takes `slot`
+  // (ClearSlot: 0). Slot numbers above 3 do nothing. Also known as `ReplaceShadowSlot` and
+  // `FreeShadowSlot`.
+  static void SetSlot(ShadowNode* node, u32 n, ShadowSlot* slot);
+  static void ClearSlot(ShadowNode* node, u32 n);
+  // Frees all four slots, then the node base's destruction (bit 0 frees the node).
+  static void Destroy(ShadowNode* node, u32 flags);
+  // Casts the active slot's level for the instance's distance, then the base's UpdateNode.
+  static s32 Update(ShadowNode* node, TimeClock* clock);
 };
 static_assert(offsetof(ShadowNode, shown_slot) == 24);
 static_assert(offsetof(ShadowNode, slots) == 28);

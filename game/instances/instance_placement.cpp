@@ -103,16 +103,17 @@ void AddBoxShadow(InstanceContext* c, u32 kind) {
                           QR_ALLOCATE(kShadowReferenceSize, "AddBoxShadow"),
                           QR_ALLOCATE(kShadowNodeSize, "AddBoxShadow")};
   if (!KeepAllOrFree(blocks, 4)) return;  // no shadow
-  void* rectangle = InitRectangleShadow(blocks[0], kind & 0xFFu, half_width, half_depth);
-  void* box = MakeBoxShadowRecord(blocks[1], rectangle, 30.0f, 0.0f);
-  void* reference = MakeShadowReference(blocks[2], box, 16.0f);
+  ShadowPlain* rectangle =
+      ShadowPlain::Construct(static_cast<ShadowPlain*>(blocks[0]), kind & 0xFFu, half_width, half_depth);
+  ShadowShapes* box = ShadowShapes::ConstructPlain(static_cast<ShadowShapes*>(blocks[1]), rectangle, 30.0f, 0.0f);
+  ShadowSlot* reference = ShadowSlot::Construct(static_cast<ShadowSlot*>(blocks[2]), box, 16.0f);
   ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(blocks[3]));
-  f32* r = static_cast<f32*>(rectangle);
+  f32* r = rectangle->offset;
   r[0] = 0.0f;
   r[1] = 0.1f;
   r[2] = 0.0f;
-  r[3] = 1.0f;
-  ReplaceShadowSlot(node, 0, reference);
+  rectangle->one = 1.0f;
+  ShadowNode::SetSlot(node, 0, reference);
   RegisterNodeWithContext(c, 1, &node->base);
 }
 

@@ -4,10 +4,17 @@
 // Game fiber only.
 #pragma once
 
+#include "game/platform/module.h"
+
 struct ChunkEntry;
 struct GameNode;
+struct TimeClock;
+
 
 // A new pickup node built in the entry's chunk, or null when none can be made.
 GameNode* NewPickupNode(ChunkEntry* entry);
 // A new projectile node, or null when none can be made.
 GameNode* NewProjectileNode();
+// Switches a pickup or projectile node (by the kind its class answers) to `mode` with that mode's
+// set-up; a node of another kind is left as it is.
+void FUN_0010a6e8(GameNode* node, TimeClock* clock, u32 mode);

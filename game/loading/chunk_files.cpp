@@ -21,6 +21,7 @@
 #include "game/particles/particle_library.h"
 #include "game/platform/imports.h"
 #include "game/platform/say.h"
+#include "game/render/shadows.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/collision_data.h"
 
@@ -320,9 +321,9 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   if ((table->flags & kManagerDefaultFromFile) != 0) {
     InitDefaultEffects();
     AddRm2ToLoadQueue(&rm2->base, 1, 1);
-    StartShadowPass(0);
+    InitShadows(false);
   } else {
-    StartShadowPass(1);
+    InitShadows(true);
     LoadParticles_(0);
     AddRm2ToLoadQueue(&rm2->base, 1, 0);
   }

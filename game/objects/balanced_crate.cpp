@@ -49,11 +49,11 @@ void BuildShadow(InstanceContext* c) {
                           QR_ALLOCATE(kShadowReferenceSize, "BuildShadow"),
                           QR_ALLOCATE(kShadowNodeSize, "BuildShadow")};
   if (!KeepAllOrFree(blocks, 4)) return;  // no shadow
-  void* shape = MakeRectangleShadow(blocks[0], 1, 0.5f);
-  void* box = MakeBoxShadowRecord(blocks[1], shape, 50.0f, 0.0f);
-  void* reference = MakeShadowReference(blocks[2], box, 10.0f);
+  ShadowPlain* shape = ShadowPlain::ConstructSquare(static_cast<ShadowPlain*>(blocks[0]), 1, 0.5f);
+  ShadowShapes* box = ShadowShapes::ConstructPlain(static_cast<ShadowShapes*>(blocks[1]), shape, 50.0f, 0.0f);
+  ShadowSlot* reference = ShadowSlot::Construct(static_cast<ShadowSlot*>(blocks[2]), box, 10.0f);
   ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(blocks[3]));
-  ReplaceShadowSlot(node, 0, reference);
+  ShadowNode::SetSlot(node, 0, reference);
   RegisterNodeWithContext(c, 1, &node->base);
 }
 

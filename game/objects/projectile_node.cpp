@@ -388,6 +388,12 @@ void SetProjectileMode(InstanceNodeType8* node, TimeClock* clock, u32 mode) {
   RunList(node, Mode(node));
 }
 
+void FUN_0010a6e8(GameNode* node, TimeClock* clock, u32 mode) {
+  const u32 kind = CallClassTableAt<u32>(node, 20, title_node_slot::kGetKind);
+  if (kind == kProjectileKind) SetProjectileMode(reinterpret_cast<InstanceNodeType8*>(node), clock, mode);
+  if (kind == kPickupKind) SetPickupMode(reinterpret_cast<InstanceNodeType1*>(node), clock, mode);
+}
+
 void ProjectileHandleMessage(InstanceNodeType8* node, ReferenceRecord** holder) {
   auto* event = static_cast<EventCaller*>(HolderTarget(holder));
   InstanceContext* owner = Owner(node);
@@ -450,6 +456,7 @@ const ClassTableSlot kProjectileNodeSlots[] = {
     {title_node_slot::kRestartContext, 0, ClassMethod(&ProjectileRestartContext)},
     {title_node_slot::kStartMotion, 0, ClassMethod(&ProjectileStartMotion)},
     {title_node_slot::kResetAnswer, 0, ClassMethod(&ProjectileResetAnswer)},
+    {agent_slot::kMayAct, 0, ClassMethod(&PrototypeMayAct)},
     {title_node_slot::kDestroyEmitters, 0, ClassMethod(&ProjectileDestroyEmitters)},
     {title_node_slot::kGetSlot, 0, ClassMethod(&ProjectileGetSlot)},
     {title_node_slot::kSetLaunchVelocity, 0, ClassMethod(&ProjectileSetLaunchVelocity)},

@@ -99,9 +99,14 @@ void Graphics::FinishFrame() { orve_graphics_finish_frame(); }
 void Graphics::FinishScene(bool last) { orve_graphics_finish_scene(u32(last)); }
 void Graphics::StartFrame(FrameStart const& start) { orve_graphics_start_frame(GuestAddress(&start)); }
 void Graphics::WaitIdle() { orve_graphics_wait_idle(); }
+void Graphics::WaitVSync() { orve_graphics_wait_v_sync(); }
 void Graphics::MoveDisplay(Vector2 const* offset) {
   orve_graphics_move_display(GuestAddress(offset));
 }
+void Graphics::StartRenderer(unsigned int height, bool pal) {
+  orve_graphics_start_renderer(u32(height), u32(pal));
+}
+void Graphics::FinishRendererStart() { orve_graphics_finish_renderer_start(); }
 void Graphics::UseHelperPrograms(unsigned int programs, bool on) {
   orve_graphics_use_helper_programs(u32(programs), u32(on));
 }
@@ -262,6 +267,23 @@ void Math::StartRayTriangle(Vector4 const* a, Vector4 const* b) {
 bool Math::FinishRayTriangle(Vector4* hit) { return orve_math_finish_ray_triangle(GuestAddress(hit)) != 0; }
 
 // Movie
+void Movie::Construct(Player* player) { orve_movie_construct(GuestAddress(player)); }
+void Movie::BeginPresenting(Player* player, u32 present) {
+  orve_movie_begin_presenting(GuestAddress(player), present);
+}
+bool Movie::Open(Player* player, char const* path, unsigned int track, int width, void* buffer) {
+  return orve_movie_open(GuestAddress(player), GuestAddress(path), u32(track), u32(width),
+                         GuestAddress(buffer)) != 0;
+}
+void Movie::StartSound(Player* player, float volume) {
+  orve_movie_start_sound(GuestAddress(player), volume);
+}
+bool Movie::Step(Player* player) { return orve_movie_step(GuestAddress(player)) != 0; }
+void Movie::Draw(Player* player, Area const* area, int width, int height, unsigned int offset) {
+  orve_movie_draw(GuestAddress(player), GuestAddress(area), u32(width), u32(height), u32(offset));
+}
+void Movie::WaitFrame(Player* player) { orve_movie_wait_frame(GuestAddress(player)); }
+void Movie::QueuePicture(Player* player) { orve_movie_queue_picture(GuestAddress(player)); }
 void Movie::Close(Player* player) { orve_movie_close(GuestAddress(player)); }
 
 // Saves

@@ -89,11 +89,17 @@ void FinishFrame();
 void FinishScene(bool last);
 void StartFrame(FrameStart const& start);
 void WaitIdle();
+// Runs one host frame boundary (the pads are sampled once per call).
+void WaitVSync();
 // Empties the frame memory and tells the host to reset its frame (orve_gfx2_frame_reset); defined
 // with the frame memory in game/render/frame_memory.cpp.
 void ResetBuckets(bool keep_persistent);
 // Moves the host display to the two floats (x, y, each in -1..1).
 void MoveDisplay(Vector2 const* offset);
+// The host's renderer start (orve_graphics_start_renderer) and its end
+// (orve_graphics_finish_renderer_start), around the display's first move.
+void StartRenderer(unsigned int height, bool pal);
+void FinishRendererStart();
 void UseHelperPrograms(unsigned int programs, bool on);
 void InitParticleBlock(unsigned char* block, bool distortion);
 void InitParticleRenderTable(unsigned char* table);
@@ -163,9 +169,24 @@ bool FinishRayTriangle(Vector4* hit);
 }  // namespace Math
 
 namespace Movie {
+// The host's player record (16,848 bytes inside the movie controller); its address is the player id.
 struct Player;
+// The screen rectangle of a movie picture, in screen pixels.
+struct Area {
+  s32 x, y, width, height;
+};
+void Construct(Player* player);
+// `present` is the function-table index of a "() -> nil" function the host calls per picture.
+void BeginPresenting(Player* player, u32 present);
+bool Open(Player* player, char const* path, unsigned int track, int width, void* buffer);
+void StartSound(Player* player, float volume);
+bool Step(Player* player);
+void Draw(Player* player, Area const* area, int width, int height, unsigned int offset);
+void WaitFrame(Player* player);
+void QueuePicture(Player* player);
 void Close(Player* player);
 }  // namespace Movie
+static_assert(sizeof(Movie::Area) == 16, "a movie area is 16 bytes");
 
 namespace Saves {
 s32 FileKilobytes(unsigned int bytes);

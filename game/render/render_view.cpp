@@ -76,16 +76,6 @@ void RenderView::MakeMatrices(RenderView* view, const RenderTargetDescription* t
   MultiplyMatrices(&view->world_to_clip, &target->viewport, &view->world_to_screen);
 }
 
-f32 CurrentAspect() {
-  f32 a = 0.0f;
-  f32 fallback = kAspect4x3;
-  if (qr::guest::WidescreenOn() != 0) {
-    a = Platform::Graphics::WidescreenAspect();
-    if (qr::guest::WidescreenOn() != 0) fallback = kAspect16x9;
-  }
-  return a > 0.0f ? a : fallback;
-}
-
 void SetRendererView(Renderer* renderer, RenderView* view) {
   RenderView::Update(view, CurrentAspect());
   renderer->view = view;

@@ -69,7 +69,8 @@ inline InstanceContext* ViewCamera(const RenderView* view) {
 CameraLens* CameraLensOf(InstanceContext* camera);
 
 // The aspect the picture is drawn at: the host's widescreen aspect when the game's widescreen flag
-// is set and the host gives one, else 16:9 with the flag, 4:3 without.
+// is set and the host gives one, else 16:9 with the flag, 4:3 without. Also named TvAspect; defined
+// with the screen fitting (screen_fitting.cpp).
 f32 CurrentAspect();
 
 // Refreshes the view for the current aspect and makes it the renderer's view (FUN_001a0d70).

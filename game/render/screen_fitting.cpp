@@ -25,6 +25,16 @@ void ToPixels(Vector2* v) {
 
 }  // namespace
 
+f32 CurrentAspect() {
+  f32 a = 0.0f;
+  f32 fallback = kAspect4x3;
+  if (qr::guest::WidescreenOn() != 0) {
+    a = Platform::Graphics::WidescreenAspect();
+    if (qr::guest::WidescreenOn() != 0) fallback = kAspect16x9;
+  }
+  return a > 0.0f ? a : fallback;
+}
+
 void FitPlaceToScreen(bool to_pixels, const f32* anchor, Vector2* point) {
   const f32 b = *anchor;
   const f32 a = HostAspect();

@@ -20,19 +20,33 @@ constexpr u32 kAgentTypeRecordAt = 12;  // the Agent record's type record: byte 
 
 constexpr u32 kModelNodeClass = 3;
 
-// Record `id` of the game's resource table of `kind` (0 when the set, the table or the record is
-// missing, or the id is past the table).
-u32 ResourceRecord(ResourceKind kind, u16 id) {
-  const auto* set = GuestPointer<const GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
-  if (set == nullptr || set->tables[kind] == nullptr) return 0;
-  return TableRecord(set->tables[kind], id & kResourceIdMask);
-}
-
 GameObject* AgentObject(const InstanceNodeType0* agent) { return GuestPointer<GameObject>(agent->prototype.game_object); }
 
 s32 BlendTicks(f32 seconds) { return seconds > 0.0f ? FloatToInt(seconds * qr::guest::TicksToTime()) : 0; }
 
 }  // namespace
+
+u32 GameResourceRecord(ResourceKind kind, u16 id) {
+  const u32 address = qr::guest::GameResourcesObjectPointer();
+  const auto* set = GuestPointer<const GameResourcesPrototype>(address);
+  if (set == nullptr || set->tables[kind] == nullptr) return 0;
+  return TableRecord(set->tables[kind], id & kResourceIdMask);
+}
+
+u32 GiveAgentSlotModel(InstanceNodeType0* agent, const GameObject* object, u16 slot,
+                       u16* animation) {
+  u16 ogi = 0xFFFF;
+  GetOgiID_FromScriptSlots(&ogi, object, slot);
+  if (ogi == 0xFFFF) return 0;
+  InstanceContext* context = AgentContext(agent);
+  GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kModelNodeClass) : nullptr;
+  if (node == nullptr) return 0;  // no model node to give the model to
+  *animation = 0xFFFF;
+  GetAnimID_FromObject(animation, object, slot);
+  SetInstanceOGI_(node, GameResourceRecord(kOgiResources, ogi), (object->flags >> 6) & 0x3Fu,
+                  object->flags & 0x3Fu);
+  return *GuestPointer<u32>(GuestAddress(node) + 36);
+}
 
 GameObject* GetGameObjectAddress_FromInstance_(const InstanceNodeType0* agent) {
   const InstanceNodePrototype* n = &agent->prototype;
@@ -41,19 +55,10 @@ GameObject* GetGameObjectAddress_FromInstance_(const InstanceNodeType0* agent) {
 }
 
 void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f32 seconds) {
-  GameObject* object = AgentObject(agent);
-  u16 ogi = 0xFFFF;
-  GetOgiID_FromScriptSlots(&ogi, object, slot);
-  if (ogi == 0xFFFF) return;
-  InstanceContext* context = AgentContext(agent);
-  GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kModelNodeClass) : nullptr;
-  if (node == nullptr) return;  // no model node to give the model to
   u16 animation = 0xFFFF;
-  GetAnimID_FromObject(&animation, object, slot);
-  SetInstanceOGI_(node, ResourceRecord(kOgiResources, ogi), (object->flags >> 6) & 0x3Fu, object->flags & 0x3Fu);
-  const u32 animator = *GuestPointer<u32>(GuestAddress(node) + 36);
+  const u32 animator = GiveAgentSlotModel(agent, AgentObject(agent), slot, &animation);
   if (animator == 0) return;
-  const u32 resource = animation != 0xFFFF ? ResourceRecord(kAnimationResources, animation) : 0;
+  const u32 resource = animation != 0xFFFF ? GameResourceRecord(kAnimationResources, animation) : 0;
   const s32 ticks = BlendTicks(seconds);
   if (resource == 0) {
     StopAnimatorSlot(animator, ticks, kAnimatorBaseSlot);
@@ -71,6 +76,21 @@ void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f3
   FinishAnimationPlayer(&player, 2);
 }
 
+u16 AgentSoundId(InstanceNodeType0* agent, u16 slot) {
+  if (slot == 0xFFFF) return 0xFFFF;
+  const GameObject* object =
+      agent->prototype.parent != nullptr ? GetGameObjectAddress_FromInstance_(agent) : AgentObject(agent);
+  u16 sound = 0xFFFF;
+  GetSoundID_FromObject(&sound, object, slot);
+  if (sound == 0xFFFF) {
+    const u32 further = GetAgentExtraResource(agent);
+    if (further == 0) return 0xFFFF;
+    GetSoundID_FromObject(&sound, GuestPointer<GameObject>(further), slot);
+    if (sound == 0xFFFF) return 0xFFFF;
+  }
+  return sound & 0x7FFFu;
+}
+
 void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached) {
   InstanceContext* context = AgentContext(agent);
   ObjectPlace* place = context->place;
@@ -79,24 +99,15 @@ void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached) {
     place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
   }
   const Vector4 position = place->position;
-  if (slot == 0xFFFF) return;
-  const GameObject* object =
-      agent->prototype.parent != nullptr ? GetGameObjectAddress_FromInstance_(agent) : AgentObject(agent);
-  u16 sound = 0xFFFF;
-  GetSoundID_FromObject(&sound, object, slot);
-  if (sound == 0xFFFF) {
-    const u32 further = GetAgentExtraResource(agent);
-    if (further == 0) return;
-    GetSoundID_FromObject(&sound, GuestPointer<GameObject>(further), slot);
-    if (sound == 0xFFFF) return;
-  }
+  const u16 sound = AgentSoundId(agent, slot);
+  if (sound == 0xFFFF) return;
   const u32 acoustic = GetListenerAcousticSetting();
   if (attached && CallClassTableAt<s32>(agent, 20, agent_slot::kMayAttachSound) != 0) {
-    const u8 voice = PlayInstanceSoundById(sound & 0x7FFFu, 0, context, acoustic, 0, -1.0f, -1.0f);
+    const u8 voice = PlayInstanceSoundById(sound, 0, context, acoustic, 0, -1.0f, -1.0f);
     if (voice != kNoVoice) agent->sound_voice = voice;
     return;
   }
-  PlaySound_(sound & 0x7FFFu, 0, context->chunk, &position, acoustic, -1, -1.0f, -1.0f);
+  PlaySound_(sound, 0, context->chunk, &position, acoustic, -1, -1.0f, -1.0f);
 }
 
 ChunkFlagStore* AgentPersistentFlags(GameNode* agent, ChunkTable* table, u16* index) {

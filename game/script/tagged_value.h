@@ -38,5 +38,10 @@ struct TokenListRef;
 // Stores one token: a property reference for kind 10, else by the word's kind (int, float bits,
 // or degrees for an angle); kind 3 takes nothing.
 void ParseTaggedValueRecord(const ScriptToken* token, TaggedValue* t);
+// The word's kind made `kind` (a TaggedKind), then the token stored.
+inline void ParseTaggedValueAs(const ScriptToken* token, TaggedValue* t, u32 kind) {
+  *t = (*t & ~kTaggedKindMask) | (kind << 1);
+  ParseTaggedValueRecord(token, t);
+}
 // Walks a token list: key 56 makes the word an angle, key 57 a float, and stores that token.
 void ParseTaggedValueTokens(TokenListRef* ref, TaggedValue* t);

@@ -66,6 +66,13 @@ inline bool IsKeyword(const ScriptToken* t, u32 keyword, u16 tag = kTokenDesigna
          t->value == keyword;
 }
 
+// A token's value word as a float.
+inline f32 TokenFloat(const ScriptToken* t) { return __builtin_bit_cast(f32, t->value); }
+// Bits shift to shift + width of `word` (`mask` = the field's low bits) become `value`'s low bits.
+inline void SetBitField(u32& word, u32 shift, u32 mask, u32 value) {
+  word = (word & ~(mask << shift)) | ((value & mask) << shift);
+}
+
 // Token routines (each takes the current token).
 // Also known as `TokenIsOn`.
 u32 IsTokenZero(const ScriptToken* token);       // 1 when the value is 0

@@ -24,12 +24,15 @@ s32 PlaySound(const GameSound* sound, s32 group, s32 kind, s32 loops, f32 volume
               f32 pitch_factor);
 // PlaySound of the level's sound `id` (low 16 bits), else the current language's voice; 0 when the
 // id has neither.
+// The script commands' `PlaySound2D`.
 s32 PlaySoundById(u32 id, s32 group, s32 kind, s32 loops, f32 volume, f32 pitch_factor);
 // PlayInstanceSoundAt of sound `id` (id 447 always plays once): the handle, or kNoVoice.
-// Also known as `PlayInstanceSound` (by id, to its callers in the agent routines).
+// Also known as `PlayInstanceSound` (by id, to its callers in the agent routines), and as the
+// script commands' `PlaySoundAtPosition` (by id, at the instance).
 u8 PlayInstanceSoundById(u32 id, s32 group, InstanceContext* instance, s32 kind, s32 loops,
                          f32 volume, f32 pitch_factor);
 // PlayInstanceSound (unplaced, tracked) of sound `id`: the handle, or kNoVoice.
+// The script commands' `PlaySoundOnObject`.
 u8 PlayUnplacedSoundById(u32 id, s32 group, InstanceContext* instance, s32 kind, f32 volume,
                          f32 pitch_factor);
 // PlaySoundAtPosition of sound `id` at `position` of the chunk's space: 1 started, else 0.
@@ -38,6 +41,7 @@ s32 PlaySound_(u32 id, s32 group, ChunkData* chunk, const Vector4* position, s32
 // Finishes a tracked sound (silenced first when it sounds); the next pass frees it.
 void StopInstanceSound(u32 handle);
 // The tracked sound's volume or pitch factor, taken up by the next pass.
+// The script commands' `SetVoiceVolume` and `SetVoicePitch` (by handle).
 void SetInstanceSoundVolume(u32 handle, f32 volume);
 void SetInstanceSoundPitch(u32 handle, f32 pitch_factor);
 // The instance that hears positional sounds (0 none), counted; the same listener changes nothing.

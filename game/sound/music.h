@@ -63,7 +63,8 @@ void UpdatePlayingSounds(bool paused, f32 dt);
 // One player's step: 1 while the player is not idle, 0 once it is.
 s32 UpdateMusic(MusicPlayer* player, bool paused, f32 dt);
 // Starts, fades, queues or updates what the slot plays: 1 started or updated, 0 not (a slot above
-// 3, no player, a track the music bank does not hold, no voice to bind, or queued).
+// 3, no player, a track the music bank does not hold, no voice to bind, or queued). Also known as
+// `RequestMusicStream` (the script's music, dialogue and cutscene channels are the slots).
 s32 PlayMusicRequest(s32 slot, const MusicRequest* request);
 // Binds voices and host streams of `bank`'s track to the player and prepares the stream (state 2):
 // 1, or 0 when the bank holds no such track or no voice can be had (the player is left as it was).
@@ -96,6 +97,8 @@ void LendMusicPlayer(MusicPlayer* player, s32 lend);
 void ReclaimMusicBuffers();
 // Slot commands: a slot above 3 (or before CreateMusic) does nothing and answers 0.
 s32 PlayPreparedMusic(s32 slot, f32 left, f32 right, f32 fade_in);
+// The slot's prepared player, else its playing one, fades out over `time` and then stops: 1, or 0
+// when the slot has none. Also known as `FadeMusicChannel`.
 s32 FadeOutMusicSlot(s32 slot, f32 time);
 s32 MusicSlotPrepared(s32 slot);
 s32 MusicSlotPlaying(s32 slot);

@@ -21,7 +21,8 @@ inline constexpr f32 kStereoEmitterRange = 60.0f;  // a stereo emitter's own ran
 inline constexpr f32 kStereoEmitterAudible = 0.001f;
 
 // An emitter of the request's track at `object` (0: none), heard over `range` (mono only, 0: 60):
-// 1, or 0 when the pool is full.
+// 1, or 0 when the pool is full. Also known as `BeginObjectMusic` (an object's music in a music
+// emitter record).
 s32 AddMusicEmitter(InstanceContext* object, const MusicRequest* request, f32 range);
 // Each frame while the game is not paused: places every emitter, starts, updates and gives back
 // their players, and frees the emitters whose object went (their player given back first).

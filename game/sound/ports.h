@@ -2,8 +2,12 @@
 // gives: they carry a name instead of an address and are not in the retail function list yet.
 #pragma once
 
+#include "game/character/controls_handler.h"
+#include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/instance_sounds.h"
+#include "game/sound/movie_controller.h"
 #include "game/sound/music.h"
 #include "game/sound/music_emitters.h"
 #include "game/sound/positional_sounds.h"
@@ -44,4 +48,15 @@
   PORT(LendMusicPlayer) PORT(ReclaimMusicBuffers) PORT(PlayPreparedMusic) PORT(FadeOutMusicSlot)   \
   PORT(MusicSlotPrepared) PORT(MusicSlotPlaying) PORT(CreateMusicBuffers) PORT(AddMusicEmitter)    \
   PORT(UpdateMusicEmitters) PORT(StopMusicEmitters) PORT(GetSoundID) PORT(PlayCharacterSurfaceSound) \
-  PORT(PlayCharacterSurfaceSound2)
+  PORT(PlayCharacterSurfaceSound2) PORT(GamePadController::Destroy)                              \
+  PORT(GamePadController::Update) PORT(GamePadController::Pause) PORT(GamePadController::Resume)   \
+  PORT(GamePadController::Nothing) PORT(GamePadController::Nothing2) PORT(CreateGamePadInfo)      \
+  PORT(DestroyGamePadInfo) PORT(UpdatePad) PORT(GetButtonState) PORT(GetButtonPressure)            \
+  PORT(GetPadAxis) PORT(RequestVibration) PORT(SetPadMotors) PORT(InitialiseVibrationRequests)     \
+  PORT(ConstructPadsModule) PORT(ButtonBindings::Clear) PORT(ButtonBindings::AddButton)            \
+  PORT(ButtonBindings::AddAxis) PORT(GameMovieController::Construct)                               \
+  PORT(GameMovieController::Destroy) PORT(GameMovieController::BaseLendSound)                      \
+  PORT(GameMovieController::BaseReclaimSound) PORT(MoviePlayer::Destroy) PORT(MoviePlayer::Start)  \
+  PORT(MoviePlayer::Stop) PORT(MoviePlayer::Step) PORT(MoviePlayer::Draw)                          \
+  PORT(MoviePlayer::WaitFrame) PORT(MoviePlayer::QueuePicture) PORT(MoviePlayer::LendSound)        \
+  PORT(MoviePlayer::ReclaimSound) PORT(InitBindings) PORT(InitVehicleButtonBindings)

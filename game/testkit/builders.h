@@ -53,6 +53,18 @@ T* NewRecord() {
   return record;
 }
 
+// A zeroed block of `bytes` on the game heap, for a record a test fills by offset.
+inline u8* NewBlock(u32 bytes) {
+  auto* block = static_cast<u8*>(MemoryAllocate(bytes));
+  if (block != nullptr) memset(block, 0, bytes);
+  return block;
+}
+// The T at byte `offset` of a guest record.
+template <typename T>
+T& FieldAt(void* record, u32 offset) {
+  return *reinterpret_cast<T*>(static_cast<u8*>(record) + offset);
+}
+
 // Starts the C library's generator (GetRand, GetRandFloat_, ...) from `seed` on a state record of
 // the kit's own, as the game's start-up leaves the library's state word.
 inline void SeedLibraryRandom(u32 seed) {

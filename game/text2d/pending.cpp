@@ -17,3 +17,7 @@ void TextQueueDestroy(TextQueue*, u32) { QR_NOT_BUILT_YET(TextQueueDestroy); }
 
 QR_PENDING_STAND_IN(QueuedShapeDestroy);
 void QueuedShapeDestroy(QueuedShape*, u32) { QR_NOT_BUILT_YET(QueuedShapeDestroy); }
+
+// No text is queued.
+QR_PENDING_STAND_IN(AddTextItem);
+void AddTextItem(Renderer*, const char*, f32, f32) { QR_NOT_BUILT_YET(AddTextItem); }

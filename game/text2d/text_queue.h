@@ -58,3 +58,8 @@ void TextQueueConstruct(TextQueue* queue);
 void TextQueueDestroy(TextQueue* queue, u32 flags);
 // Destroys the chain from its first node.
 void QueuedShapeDestroy(QueuedShape* first, u32 flags);
+
+struct Renderer;
+// Appends a TextItem (the place, the renderer's current font, scales and colour, and a copy of the
+// text) to the renderer's screen text list.
+void AddTextItem(Renderer* renderer, const char* text, f32 x, f32 y);

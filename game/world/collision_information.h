@@ -101,6 +101,9 @@ u16* AllocateHullSurfaces(CollisionInformation* info, s32 n);
 // A new table with each hull's own surface index (0xFFFF for source 4); nothing without hulls.
 void CopyHullSurfaces(CollisionInformation* info);
 void SetAllHullSurfaces(CollisionInformation* info, u16 value);
+// The word's low 16 bits become the surface id of hull `hull` in the per-hull table. Stand-in until
+// the world's surface table lands: nothing changes.
+void SetHullSurface(CollisionInformation* info, u32 hull, u32 word);
 void SetHullOwnSurface(CollisionInformation* info, s32 k, u16 value);
 // Sets the thin bit when the local box is thinner than 0.05 on some axis (never cleared), then
 // CopyHullSurfaces.
@@ -120,6 +123,7 @@ void SetCollisionMatrix(CollisionInformation* info, const Matrix4x4* matrix);
 void SetCollisionSolid(CollisionInformation* info, s32 on);
 // After a move: stale joint matrices rebuilt, the world box recomputed (no fixed matrix) and the
 // owner re-homed in its chunk; answers the chunk it stands in afterwards (0: none).
+// Also known as `RefreshCollisionInfo`.
 ChunkData* StepObjectCollision(CollisionInformation* info);
 
 // The instance's current world matrix: the fixed collision matrix when set, else its ObjectPlace

@@ -443,3 +443,6 @@ s32 CellHoldsBox(SceneryCell*, const Vector4*, const Vector4*, f32) {
   QR_NOT_BUILT_YET(CellHoldsBox);
   return 1;
 }
+
+QR_PENDING_STAND_IN(SetHullSurface);
+void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }

@@ -41,6 +41,20 @@ inline void InitInstanceQuery(PlacementQuery* q, u32* results) {
   q->hit = nullptr;
 }
 
+// A gathering query as the script commands prepare it: room for `capacity` instances at
+// `results`, the distance 1e30, the settings 2, 0 and 1, nothing skipped, radius 0.
+inline void InitGatherQuery(PlacementQuery* q, u32* results, u32 capacity) {
+  q->results = GuestAddress(results);
+  q->count = 0;
+  q->capacity = static_cast<u16>(capacity);
+  q->distance = gm::Bits(0x7149F2CAu);
+  q->words_12[0] = 2;
+  q->words_12[1] = 0;
+  q->words_12[2] = 1;
+  q->skipped[0] = q->skipped[1] = 0;
+  q->radius = 0.0f;
+}
+
 inline constexpr u32 kQueryFlags = 0;     // words_12: bit 0 overflowed, bit 1 require all
 inline constexpr u32 kQueryRequired = 1;  // instance flag bits asked for
 inline constexpr u32 kQueryRejected = 2;  // instance flag bits that exclude
@@ -53,12 +67,14 @@ inline constexpr u32 kQueryRequireAll = 2u;
 // grid answers 0. A full array sets the overflow bit and drops the match.
 
 // Every instance of the chunk whose kinds (+212) meet `kind_mask`, skips not applied. Also
-// GatherChunkPlacements.
+// GatherChunkPlacements and GatherAllPlacements.
 u32 QueryChunkInstancesOfKinds(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
-// The query skips `source` (+24) and the instance queried with it (source +40). Also SetQuerySkip.
+// The query skips `source` (+24) and the instance queried with it (source +40). Also
+// SetQuerySkip and SetQueryExclusions.
 void SkipInQuery(PlacementQuery* query, InstanceContext* source);
 // Sphere (x, y, z, radius): mode 0 the instances whose position lies strictly inside it, else those
-// whose world box touches its cube. Also GatherChunkInstances (whose third word is the kind mask).
+// whose world box touches its cube. Also GatherChunkInstances and
+// GatherOverlappingInstances (whose third word is the kind mask).
 u32 ChunkInstancesInSphere(ChunkData* chunk, const f32* sphere, u32 kind_mask, PlacementQuery* query,
                            u32 mode);
 
@@ -69,14 +85,17 @@ struct CollisionTriangle;
 struct BinaryReader;
 struct PlacementGrid;
 
-// The instances whose world box touches the box (faces touching count).
-u32 QueryChunkInstances(ChunkData* chunk, const BoundingBox* box, u32 kind_mask, PlacementQuery* query);
+// The instances whose world box touches the box (faces touching count). Also
+// BoxQueryPlacements.
+u32 QueryChunkInstances(ChunkData* chunk, const BoundingBox* box, u32 kind_mask,
+                        PlacementQuery* query);
 void InstanceCellsInSphere(PlacementGrid* grid, const f32* sphere, u32 kind_mask,
                            PlacementQuery* query, u32 mode);
 u32 CellListInSphere(PlacementQuery* query, InstanceContext* first, const f32* sphere, u32 kind_mask,
                      u32 mode);
 // The vertical cylinder of `height` around the circle (x, y, z, radius): the instances whose box
-// overlaps its span strictly and whose position lies strictly within the radius.
+// overlaps its span strictly and whose position lies strictly within the radius. Also
+// FUN_001f2080_n32.
 u32 ChunkInstancesInCylinder(ChunkData* chunk, const f32* circle, u32 kind_mask,
                              PlacementQuery* query, f32 height);
 void InstanceCellsInCylinder(PlacementGrid* grid, const f32* circle, u32 kind_mask,
@@ -108,7 +127,8 @@ f32 CellListRayCast(PlacementQuery* query, InstanceContext* first, const Vector4
 f32 InstanceRayCast(PlacementQuery* query, const BoundingBox* line_box, const Vector4* line,
                     InstanceContext* instance, CollisionTriangle* hit);
 // The instances whose hulls touch the hull placed by `matrix` (mode 0; with no hull their box
-// touching its bounds is enough), or whose position lies inside it (mode not 0).
+// touching its bounds is enough), or whose position lies inside it (mode not 0). Also
+// QueryHullOverlap.
 u32 ChunkInstancesInHull(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* matrix,
                          u32 kind_mask, PlacementQuery* query, u32 mode);
 u32 CellListInHull(PlacementQuery* query, InstanceContext* first, const BoxVolume* volume,

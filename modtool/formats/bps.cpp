@@ -67,17 +67,11 @@ bool BpsParse(Stream& stream, PatchHeader* header, uint64_t* first_action, std::
   return true;
 }
 
-bool ApplyBps(const std::string& patch_path, const std::string& image_path,
-              const std::string& output_path, const PatchProgress& progress, PatchHeader* header,
-              std::string* error) {
-  Stream stream;
-  if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
-  uint64_t first_action = 0;
-  if (!BpsParse(stream, header, &first_action, error)) return false;
-  const uint64_t s = stream.Size();
-  const uint64_t actions_end = s - kFooter;
+namespace {
 
-  // The patch judges itself before the image is opened.
+// The patch's own checksum over everything before it.
+bool CheckPatch(Stream& stream, std::string* error) {
+  const uint64_t s = stream.Size();
   uint32_t patch_crc = 0;
   uint8_t stored[4];
   if (!FileCrc(stream.file, s - 4, &patch_crc, PatchProgress(), 1.0) ||
@@ -85,146 +79,199 @@ bool ApplyBps(const std::string& patch_path, const std::string& image_path,
     return PatchFail(error, "the BPS patch does not read");
   if (patch_crc != orvo::bytes::Load32(stored))
     return PatchFail(error, "the BPS patch is damaged (its checksum does not match)");
+  return true;
+}
 
-  io::File image;
-  if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+// The image the patch was made for: its size and checksum (the first 30 % of the progress).
+bool CheckSource(io::File& image, const PatchHeader& header, const PatchProgress& progress,
+                 std::string* error) {
   const uint64_t image_size = image.size;
-  if (image_size != header->source_size) {
+  if (image_size != header.source_size) {
     return PatchFail(error, "this BPS patch was made for a disc image of " +
-                                std::to_string(header->source_size) + " bytes; yours has " +
+                                std::to_string(header.source_size) + " bytes; yours has " +
                                 std::to_string(image_size) + ": it is for a different disc");
   }
-  {
-    bool stopped = false;
-    PatchProgress wrapper = [&](double fraction) {
-      if (!progress) return true;
-      if (!progress(fraction)) {
-        stopped = true;
-        return false;
-      }
-      return true;
-    };
-    uint32_t image_crc = 0;
-    if (!FileCrc(image, image_size, &image_crc, wrapper, 0.3))
-      return PatchFail(error, stopped ? "stopped" : "the disc image cannot be read");
-    if (image_crc != header->source_crc) {
-      return PatchFail(error,
-                       "this BPS patch was made for a different disc image than yours (its "
-                       "checksum of the image differs)");
+  bool stopped = false;
+  PatchProgress wrapper = [&](double fraction) {
+    if (!progress) return true;
+    if (!progress(fraction)) {
+      stopped = true;
+      return false;
     }
+    return true;
+  };
+  uint32_t image_crc = 0;
+  if (!FileCrc(image, image_size, &image_crc, wrapper, 0.3))
+    return PatchFail(error, stopped ? "stopped" : "the disc image cannot be read");
+  if (image_crc != header.source_crc) {
+    return PatchFail(error,
+                     "this BPS patch was made for a different disc image than yours (its "
+                     "checksum of the image differs)");
+  }
+  return true;
+}
+
+constexpr const char* kWriteFail = "the temporary image cannot be written";
+
+// The patch's actions, each writing `n` bytes at the output's position `p`.
+class BpsActions {
+ public:
+  BpsActions(Stream& stream, io::File& image, Target& target, uint64_t actions_end, uint64_t target_size)
+      : stream_(stream), image_size_(image.size), cached_(&image), target_(target), out_{target},
+        actions_end_(actions_end), target_size_(target_size) {}
+
+  bool Run(const PatchProgress& progress, std::string* error) {
+    uint64_t mark = 0;
+    while (stream_.Position() < actions_end_) {
+      uint64_t a;
+      if (!stream_.Bps(&a)) return PatchFail(error, "the BPS patch is damaged (an action)");
+      const uint64_t n = (a >> 2) + 1;
+      if (n > target_size_ - p_)
+        return PatchFail(error, "the BPS patch is damaged (an action past the image it makes)");
+      bool ok = false;
+      switch (static_cast<unsigned>(a & 3)) {
+        case 0: ok = SourceRead(n, error); break;
+        case 1: ok = TargetRead(n, error); break;
+        case 2: ok = SourceCopy(n, error); break;
+        default: ok = TargetCopy(n, error); break;
+      }
+      if (!ok) return false;
+      p_ += n;
+      if (p_ >= mark) {
+        mark = p_ + kProgressStep;
+        if (progress &&
+            !progress(0.3 + 0.7 * static_cast<double>(p_) /
+                                static_cast<double>(std::max<uint64_t>(target_size_, 1))))
+          return PatchFail(error, "stopped");
+      }
+    }
+    if (p_ != target_size_)
+      return PatchFail(error, "the BPS patch is damaged (it makes fewer bytes than it says)");
+    return true;
   }
 
-  Target target;
-  if (!target.Create(output_path))
-    return PatchFail(error, "the temporary image cannot be written");
-  Cached cached(&image);
-  Builder out{target};
-  std::vector<uint8_t> copy;
-  const uint64_t target_size = header->target_size;
-  uint64_t p = 0, so = 0, to = 0, mark = 0;
-  constexpr const char* kWriteFail = "the temporary image cannot be written";
+  uint32_t crc() const { return out_.crc; }
 
+ private:
   // Copies n image bytes from offset at through the cache.
-  auto from_image = [&](uint64_t at, uint64_t n) {
+  bool FromImage(uint64_t at, uint64_t n) {
     while (n > 0) {
       const uint64_t k = std::min(n, kBlock);
-      if (copy.size() < k) copy.resize(k);
-      if (!cached.Read(at, copy.data(), k) || !out.Put(copy.data(), k)) return false;
+      if (copy_.size() < k) copy_.resize(k);
+      if (!cached_.Read(at, copy_.data(), k) || !out_.Put(copy_.data(), k)) return false;
       at += k;
       n -= k;
     }
     return true;
-  };
-
-  while (stream.Position() < actions_end) {
-    uint64_t a;
-    if (!stream.Bps(&a)) return PatchFail(error, "the BPS patch is damaged (an action)");
-    const uint64_t n = (a >> 2) + 1;
-    const unsigned command = static_cast<unsigned>(a & 3);
-    if (n > target_size - p)
-      return PatchFail(error, "the BPS patch is damaged (an action past the image it makes)");
-    switch (command) {
-      case 0:  // source read: the image's bytes at the output's own position
-        if (!FitsWithin(p, n, image_size))
-          return PatchFail(error, "the BPS patch is damaged (a read past the source)");
-        if (!from_image(p, n)) return PatchFail(error, kWriteFail);
-        break;
-      case 1: {  // target read: bytes stored in the patch
-        uint64_t left = n;
-        while (left > 0) {
-          const uint64_t k = std::min(left, kBlock);
-          if (copy.size() < k) copy.resize(k);
-          if (!FitsWithin(stream.Position(), k, actions_end) || !stream.Bytes(copy.data(), k))
-            return PatchFail(error, "the BPS patch is damaged (a read past its end)");
-          if (!out.Put(copy.data(), k)) return PatchFail(error, kWriteFail);
-          left -= k;
-        }
-        break;
-      }
-      case 2: {  // source copy: image bytes from a relative source offset
-        uint64_t d;
-        if (!stream.Bps(&d)) return PatchFail(error, "the BPS patch is damaged (an offset)");
-        if (!Step(d, &so) || !FitsWithin(so, n, image_size))
-          return PatchFail(error, "the BPS patch is damaged (a copy past the source)");
-        if (!from_image(so, n)) return PatchFail(error, kWriteFail);
-        so += n;
-        break;
-      }
-      default: {  // target copy: output bytes from a relative offset, overlaps repeat
-        uint64_t d;
-        if (!stream.Bps(&d)) return PatchFail(error, "the BPS patch is damaged (an offset)");
-        if (!Step(d, &to) || to >= p)
-          return PatchFail(error, "the BPS patch is damaged (a copy from ahead of itself)");
-        // Bytes [to, to + n) are copied to [p, p + n) in order; with a distance of p - to the
-        // output repeats its last (p - to) bytes, so one read back of that period gives a
-        // pattern that is put again as many times as needed.
-        const uint64_t distance = p - to;
-        uint64_t left = n;
-        if (distance >= kBlock) {
-          uint64_t from = to;
-          while (left > 0) {
-            const uint64_t k = std::min(left, kBlock);
-            if (copy.size() < k) copy.resize(k);
-            if (!target.ReadBack(from, copy.data(), k) || !out.Put(copy.data(), k))
-              return PatchFail(error, kWriteFail);
-            from += k;
-            left -= k;
-          }
-        } else {
-          const uint64_t period = std::min(distance, n);
-          const uint64_t reps = std::max<uint64_t>(1, std::min(n, kBlock) / distance);
-          const uint64_t chunk = std::min(n, reps * distance);
-          if (copy.size() < chunk) copy.resize(chunk);
-          if (!target.ReadBack(to, copy.data(), period)) return PatchFail(error, kWriteFail);
-          for (uint64_t filled = period; filled < chunk;) {
-            const uint64_t k = std::min(filled, chunk - filled);
-            std::memcpy(copy.data() + filled, copy.data(), k);
-            filled += k;
-          }
-          while (left > 0) {
-            const uint64_t k = std::min(left, chunk);
-            if (!out.Put(copy.data(), k)) return PatchFail(error, kWriteFail);
-            left -= k;
-          }
-        }
-        to += n;
-        break;
-      }
-    }
-    p += n;
-    if (p >= mark) {
-      mark = p + kProgressStep;
-      if (progress &&
-          !progress(0.3 + 0.7 * static_cast<double>(p) /
-                              static_cast<double>(std::max<uint64_t>(target_size, 1))))
-        return PatchFail(error, "stopped");
-    }
   }
-  if (p != target_size)
-    return PatchFail(error, "the BPS patch is damaged (it makes fewer bytes than it says)");
+
+  // Source read: the image's bytes at the output's own position.
+  bool SourceRead(uint64_t n, std::string* error) {
+    if (!FitsWithin(p_, n, image_size_))
+      return PatchFail(error, "the BPS patch is damaged (a read past the source)");
+    return FromImage(p_, n) || PatchFail(error, kWriteFail);
+  }
+
+  // Target read: bytes stored in the patch.
+  bool TargetRead(uint64_t n, std::string* error) {
+    uint64_t left = n;
+    while (left > 0) {
+      const uint64_t k = std::min(left, kBlock);
+      if (copy_.size() < k) copy_.resize(k);
+      if (!FitsWithin(stream_.Position(), k, actions_end_) || !stream_.Bytes(copy_.data(), k))
+        return PatchFail(error, "the BPS patch is damaged (a read past its end)");
+      if (!out_.Put(copy_.data(), k)) return PatchFail(error, kWriteFail);
+      left -= k;
+    }
+    return true;
+  }
+
+  // Source copy: image bytes from a relative source offset.
+  bool SourceCopy(uint64_t n, std::string* error) {
+    uint64_t d;
+    if (!stream_.Bps(&d)) return PatchFail(error, "the BPS patch is damaged (an offset)");
+    if (!Step(d, &so_) || !FitsWithin(so_, n, image_size_))
+      return PatchFail(error, "the BPS patch is damaged (a copy past the source)");
+    if (!FromImage(so_, n)) return PatchFail(error, kWriteFail);
+    so_ += n;
+    return true;
+  }
+
+  // Target copy: output bytes from a relative offset; overlaps repeat.
+  bool TargetCopy(uint64_t n, std::string* error) {
+    uint64_t d;
+    if (!stream_.Bps(&d)) return PatchFail(error, "the BPS patch is damaged (an offset)");
+    if (!Step(d, &to_) || to_ >= p_)
+      return PatchFail(error, "the BPS patch is damaged (a copy from ahead of itself)");
+    // Bytes [to, to + n) are copied to [p, p + n) in order; with a distance of p - to the
+    // output repeats its last (p - to) bytes, so one read back of that period gives a
+    // pattern that is put again as many times as needed.
+    const uint64_t distance = p_ - to_;
+    uint64_t left = n;
+    if (distance >= kBlock) {
+      uint64_t from = to_;
+      while (left > 0) {
+        const uint64_t k = std::min(left, kBlock);
+        if (copy_.size() < k) copy_.resize(k);
+        if (!target_.ReadBack(from, copy_.data(), k) || !out_.Put(copy_.data(), k))
+          return PatchFail(error, kWriteFail);
+        from += k;
+        left -= k;
+      }
+    } else {
+      const uint64_t period = std::min(distance, n);
+      const uint64_t reps = std::max<uint64_t>(1, std::min(n, kBlock) / distance);
+      const uint64_t chunk = std::min(n, reps * distance);
+      if (copy_.size() < chunk) copy_.resize(chunk);
+      if (!target_.ReadBack(to_, copy_.data(), period)) return PatchFail(error, kWriteFail);
+      for (uint64_t filled = period; filled < chunk;) {
+        const uint64_t k = std::min(filled, chunk - filled);
+        std::memcpy(copy_.data() + filled, copy_.data(), k);
+        filled += k;
+      }
+      while (left > 0) {
+        const uint64_t k = std::min(left, chunk);
+        if (!out_.Put(copy_.data(), k)) return PatchFail(error, kWriteFail);
+        left -= k;
+      }
+    }
+    to_ += n;
+    return true;
+  }
+
+  Stream& stream_;
+  const uint64_t image_size_;
+  Cached cached_;
+  Target& target_;
+  Builder out_;
+  const uint64_t actions_end_;
+  const uint64_t target_size_;
+  std::vector<uint8_t> copy_;
+  uint64_t p_ = 0, so_ = 0, to_ = 0;
+};
+
+}  // namespace
+
+bool ApplyBps(const std::string& patch_path, const std::string& image_path,
+              const std::string& output_path, const PatchProgress& progress, PatchHeader* header,
+              std::string* error) {
+  Stream stream;
+  if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+  uint64_t first_action = 0;
+  if (!BpsParse(stream, header, &first_action, error)) return false;
+  // The patch judges itself before the image is opened.
+  if (!CheckPatch(stream, error)) return false;
+  io::File image;
+  if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+  if (!CheckSource(image, *header, progress, error)) return false;
+
+  Target target;
+  if (!target.Create(output_path)) return PatchFail(error, kWriteFail);
+  BpsActions actions(stream, image, target, stream.Size() - kFooter, header->target_size);
+  if (!actions.Run(progress, error)) return false;
   if (!target.Close())
     return PatchFail(error, "the temporary image cannot be written (is the disk full?)");
-  if (out.crc != header->target_crc)
+  if (actions.crc() != header->target_crc)
     return PatchFail(error, "the patched image does not check out (its checksum differs from the "
                             "patch's)");
   return true;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/base/processor_forms.h"
+#include "engine/hash/block_framing.h"
 #include "engine/platform/host.h"
 
 #if defined(__x86_64__)
@@ -147,8 +148,7 @@ Sha1::BlockFunction Sha1::BlocksWithShaInstructions() {
 }
 
 Sha1::BlockFunction Sha1::ChosenBlocks() {
-  const BlockFunction instructions = BlocksWithShaInstructions();
-  return orvo::forms::Wide(instructions != nullptr) ? instructions : &BlocksPortable;
+  return hash::ChooseBlocks(BlocksWithShaInstructions(), &BlocksPortable);
 }
 
 void Sha1::Reset() {
@@ -157,66 +157,16 @@ void Sha1::Reset() {
   h_[2] = 0x98BADCFEu;
   h_[3] = 0x10325476u;
   h_[4] = 0xC3D2E1F0u;
-  std::memset(buffer_, 0, sizeof buffer_);
-  buffered_ = 0;
-  total_ = 0;
+  framing_.Reset();
 }
 
 void Sha1::Block(const uint8_t block[64]) { ChosenBlocks()(h_, block, 1); }
 
-void Sha1::Update(const void* data, size_t length) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  total_ += length;
-  if (buffered_ > 0) {
-    const size_t take = std::min<size_t>(length, size_t(64 - buffered_));
-    std::memcpy(buffer_ + buffered_, p, take);
-    buffered_ += take;
-    p += take;
-    length -= take;
-    if (buffered_ < 64) return;
-    Block(buffer_);
-    buffered_ = 0;
-  }
-  if (length >= 64) {
-    ChosenBlocks()(h_, p, length / 64);
-    p += length / 64 * 64;
-    length %= 64;
-  }
-  if (length > 0) {
-    std::memcpy(buffer_, p, length);
-    buffered_ = length;
-  }
-}
+void Sha1::Update(const void* data, size_t length) { framing_.Update(ChosenBlocks(), h_, data, length); }
 
-void Sha1::Finish(uint8_t digest[20]) {
-  const uint64_t bits = total_ * 8u;
-  buffer_[buffered_++] = 0x80;
-  if (buffered_ > 56) {
-    std::memset(buffer_ + buffered_, 0, size_t(64 - buffered_));
-    Block(buffer_);
-    buffered_ = 0;
-  }
-  std::memset(buffer_ + buffered_, 0, size_t(56 - buffered_));
-  for (int i = 0; i < 8; ++i) buffer_[56 + i] = uint8_t(bits >> (56 - 8 * i));
-  Block(buffer_);
-  buffered_ = 0;
-  for (int i = 0; i < 5; ++i) {
-    digest[4 * i] = uint8_t(h_[i] >> 24);
-    digest[4 * i + 1] = uint8_t(h_[i] >> 16);
-    digest[4 * i + 2] = uint8_t(h_[i] >> 8);
-    digest[4 * i + 3] = uint8_t(h_[i]);
-  }
-}
+void Sha1::Finish(uint8_t digest[20]) { framing_.Finish(ChosenBlocks(), h_, digest); }
 
-std::string Sha1::Hex(const uint8_t digest[20]) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out(40, '0');
-  for (int i = 0; i < 20; ++i) {
-    out[size_t(2 * i)] = kDigits[digest[i] >> 4];
-    out[size_t(2 * i + 1)] = kDigits[digest[i] & 0xF];
-  }
-  return out;
-}
+std::string Sha1::Hex(const uint8_t digest[20]) { return hash::HexDigits(digest, 20); }
 
 std::string Sha1::HexOf(const void* data, size_t length) {
   Sha1 sha;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/hash/block_framing.h"
+
 namespace orvo::app {
 
 class Sha1 {
@@ -40,9 +42,7 @@ class Sha1 {
 
  private:
   uint32_t h_[5];
-  uint8_t buffer_[64];
-  uint64_t buffered_;  // bytes waiting in buffer_
-  uint64_t total_;     // message length in bytes
+  hash::BlockFraming<5> framing_;
 };
 
 }  // namespace orvo::app

@@ -421,3 +421,15 @@ QR_RETAIL_PORT(0x0018DC20, FUN_0018dc20);
 QR_RETAIL_PORT(0x0018E0B0, FUN_0018e0b0);
 QR_RETAIL_PORT(0x0018E608, FUN_0018e608_n32);
 QR_RETAIL_PORT(0x001AC110, FUN_001ac110_n32);
+
+f32 PowInt(f32 base, s32 exponent) {
+  if (base == 0.0f) return 0.0f;
+  u32 n = exponent < 0 ? 0u - static_cast<u32>(exponent) : static_cast<u32>(exponent);
+  f32 square = base;
+  f32 result = 1.0f;
+  for (; n != 0; n >>= 1) {
+    if ((n & 1u) != 0) result *= square;
+    square *= square;
+  }
+  return exponent < 0 ? 1.0f / result : result;
+}

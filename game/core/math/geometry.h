@@ -50,3 +50,7 @@ namespace gm {
 // e^x in single precision (range reduction by ln 2, a polynomial on the rest).
 f32 Exp(f32 x);
 }  // namespace gm
+
+// base raised to the exponent by repeated squaring; a negative exponent through the reciprocal;
+// 0 for base 0.
+f32 PowInt(f32 base, s32 exponent);

@@ -13,6 +13,7 @@
 #include "game/objects/attachment_node.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
+#include "game/world/collision_surface.h"
 
 inline constexpr u32 kNoDesignator = 255;
 // The byte counters of an Agent record (object node +132): bytes +24 to +63; +64 is the record's
@@ -21,6 +22,23 @@ inline constexpr u32 kByteCounters = 40;
 inline constexpr u32 kByteCountersAt = 24;
 
 inline Agent* AgentOf(BehaviourRunner* runner) { return reinterpret_cast<Agent*>(runner->agent); }
+
+// The agent check (slot 15): non-zero when the node carries agent state.
+inline bool AgentMayAct(Agent* agent) {
+  return CallClassTableAt<s32>(agent, 20, agent_slot::kMayAct) != 0;
+}
+
+// The agent's contact surface: the current one (+308), else the last (+304); -1 for none. An index
+// outside the 128 surfaces (script and contact data are outside input) counts as none.
+// `*current` tells whether the answer is a current contact.
+inline s32 AgentContactSurface(const Agent* agent, bool* current) {
+  const auto valid = [](s32 i) {
+    return i >= 0 && i < static_cast<s32>(kMostCollisionSurfaces) ? i : -1;
+  };
+  const s32 now = valid(agent->water_state);
+  *current = now != -1;
+  return now != -1 ? now : valid(agent->surface_id);
+}
 
 // The instance that the agent node's slot 36 names for a designator code (0 none).
 inline InstanceContext* Designated(Agent* agent, u32 code) {

@@ -82,6 +82,17 @@ struct CommandSlots {
       {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
   };
 };
+// A class that works in ExecuteOn: its Execute (forwarding, or its own) beside it.
+template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute,
+          CommandExecuteOn kExecuteOn>
+struct ForwardingCommandSlots {
+  static inline const ClassTableSlot kSlots[] = {
+      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
+      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
+      {kCommandExecuteOnSlot, 0, ClassMethod(kExecuteOn)},
+      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
+  };
+};
 template <CommandDtor kDtor, CommandGetSize kGetSize>
 struct UnbuiltCommandSlots {
   static inline const ClassTableSlot kSlots[] = {
@@ -116,6 +127,10 @@ struct UnbuiltForwardingSlots {
 #define QR_COMMAND_CLASS_TABLE(name, execute)       \
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods, \
                  (CommandSlots<&name##_Dtor, &name##_GetSize, &execute>::kSlots))
+#define QR_FORWARDING_COMMAND_CLASS_TABLE(name, execute, execute_on)        \
+  QR_CLASS_TABLE(name, qr::guest::k##name##Methods,                        \
+                 (ForwardingCommandSlots<&name##_Dtor, &name##_GetSize, &execute, \
+                                         &execute_on>::kSlots))
 #define QR_UNBUILT_COMMAND_CLASS_TABLE(name)        \
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods, \
                  (UnbuiltCommandSlots<&name##_Dtor, &name##_GetSize>::kSlots))

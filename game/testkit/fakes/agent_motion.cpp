@@ -42,4 +42,31 @@ void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
   qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);
 }
 
+#include "game/agents/node_effects.h"
+void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
+  qt::NeighbourCall("RunNodeMotion", 0, node, motion, clock);
+}
+void ClearNodeTrajectory(InstanceNodeType0* node) {
+  qt::NeighbourCall("ClearNodeTrajectory", 0, node);
+}
 void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0, trajectory); }
+
+#include "game/agents/motion_block.h"
+#include "game/libc/string.h"
+// The motion block's operations, recorded: a made block is zeroed with its two flags; the stop
+// clears the sticky parameters and bit as the agents' code does (the release of attached objects
+// is only recorded, with `keep`).
+MotionBlock* ConstructMotionBlock(void* memory, u32 a, u32 b) {
+  qt::NeighbourCall("ConstructMotionBlock", 0, memory, a, b);
+  memset(memory, 0, sizeof(MotionBlock));
+  return static_cast<MotionBlock*>(memory);
+}
+void MakeMotionBlockNormal(MotionBlock* block) { qt::NeighbourCall("MakeMotionBlockNormal", 0, block); }
+void StopMotionBlockSticking(MotionBlock* block, u32 keep) {
+  qt::NeighbourCall("StopMotionBlockSticking", 0, block, keep);
+  block->word_128 = 0;
+  block->word_124 = 0;
+  block->class_mask = 0;
+  block->word_116 = 0;
+  block->flags &= ~kMotionBlockSticky;
+}

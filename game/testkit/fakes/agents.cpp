@@ -1,5 +1,6 @@
 // Recording fakes of the agents' object-node services: each node gets a target placement of its
 // own on first use (empty, flags 0), kept in a small table for the test.
+#include "game/agents/agent_body.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/key_points.h"
@@ -12,7 +13,7 @@
 #include "game/libc/string.h"
 #include "game/objects/object_instance_context.h"
 #include "game/instances/placement_store.h"
-#include "game/libc/string.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/script/key_path.h"
 #include "game/testkit/fakes/agents.h"
 #include "game/testkit/qtest.h"
@@ -193,6 +194,33 @@ void FreePerceptions(InstanceNodeType0* agent) {
   qt::NeighbourCall("FreePerceptions", 0, agent);
   agent->perception_set = 0;
 }
+
+// The body services, recorded; the clear (recorded with the record's flags and control words)
+// frees the record (never listed in the tests) and clears node +300 as the product's stand-in does.
+void ClearCollisionBody(InstanceNodeType0* agent) {
+  ObjectRigidBody* body = agent->rigid_body;
+  qt::NeighbourCall("ClearCollisionBody", 0, agent, body, body != nullptr ? body->flags_f : 0u,
+                    body != nullptr ? body->flags_g : 0u);
+  if (body == nullptr) return;
+  MemoryDeallocate_(agent->rigid_body);
+  agent->rigid_body = nullptr;
+}
+void ResetBody(ObjectRigidBody* record) { qt::NeighbourCall("ResetBody", 0, record); }
+void ClearQueuedMotion(InstanceNodeType0* agent) { qt::NeighbourCall("ClearQueuedMotion", 0, agent); }
+void LaunchBody(InstanceNodeType0* agent, const Vector4* v, f32 spin_y, f32 spin_x) {
+  qt::NeighbourCall("LaunchBody", 0, agent, __builtin_bit_cast(u32, v->x),
+                    __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
+                    __builtin_bit_cast(u32, spin_y), __builtin_bit_cast(u32, spin_x));
+}
+void SaveSpaceRecord(InstanceNodeType0* agent, ObjectPlace* place) {
+  qt::NeighbourCall("SaveSpaceRecord", 0, agent, place);
+}
+
 s32 FUN_0022f018_n32(GameNode* node, f32 size) {
   return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
+}
+
+// Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
+s32 PrototypeMayAct(InstanceNodePrototype* node) {
+  return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
 }

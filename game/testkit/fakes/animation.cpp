@@ -126,6 +126,20 @@ void SetupOGIRender(u32 ogi, const Matrix4x4* matrix, u32 animator_a, u32 animat
   qt::NeighbourCall("SetupOGIRender", 0, ogi, matrix, animator_a, animator_b, light_set, flags);
 }
 
+void QueueObjectCutscene(u32 controller, GameObject* object, InstanceContext* context, u32 word) {
+  qt::NeighbourCall("QueueObjectCutscene", 0, controller, object, context, word);
+}
+bool QueueCutscene(u32 controller, s32 id, TimeClock* clock, u32 flag) {
+  return qt::NeighbourCall("QueueCutscene", 0, controller, id, clock, flag) != 0;
+}
+void UpdateCutsceneController(u32 controller, TimeClock* clock) {
+  qt::NeighbourCall("UpdateCutsceneController", 0, controller, clock);
+}
+void StartQueuedCutscene(u32 controller, TimeClock* clock) {
+  qt::NeighbourCall("StartQueuedCutscene", 0, controller, clock);
+}
+void StopCutsceneTracks(u32 controller) { qt::NeighbourCall("StopCutsceneTracks", 0, controller); }
+void StopCutscene(u32 controller) { qt::NeighbourCall("StopCutscene", 0, controller); }
 // Material animations: recorded; a record is cleared, nothing is read, stepping leaves it as the
 // test set it.
 #include "game/animation/material_animation.h"
@@ -174,3 +188,8 @@ s32 ForgetJointMatrices(u32 animator) {
 void ReleaseAnimatorOgi(u32 animator) { qt::NeighbourCall("ReleaseAnimatorOgi", 0, animator); }
 void SetAnimatorPlace(u32 animator, ObjectPlace* place) { qt::NeighbourCall("SetAnimatorPlace", 0, animator, place); }
 void DeleteOgiAnimator(u32 animator) { qt::NeighbourCall("DeleteOgiAnimator", 0, animator); }
+
+// Answers the queued matrix address (0: the joint has none).
+Matrix4x4* AnimatorJointMatrix(u32 animator, u32 joint) {
+  return GuestPointer<Matrix4x4>(static_cast<u32>(qt::NeighbourCall("AnimatorJointMatrix", 0, animator, joint)));
+}

@@ -41,3 +41,19 @@ void ReadMainCamera(void* block, Stream* stream) {
   const u32 left = StreamBytesLeft(stream);
   StreamReadBytes(stream, block, left < kCameraDescriptionBytes ? left : kCameraDescriptionBytes, 1);
 }
+
+#include "game/camera/camera_shake.h"
+// Floats are recorded by their bits.
+void ShakeFromPoint(u32 camera, const Vector4* point, f32 strength, f32 falloff) {
+  qt::NeighbourCall("ShakeFromPoint", 0, camera, point, __builtin_bit_cast(u32, strength),
+                    __builtin_bit_cast(u32, falloff));
+}
+void ShakeFromPointDirected(u32 camera, const Vector4* point, f32 first, f32 second, f32 third,
+                            f32 falloff) {
+  qt::NeighbourCall("ShakeFromPointDirected", 0, camera, point, __builtin_bit_cast(u32, first),
+                    __builtin_bit_cast(u32, second), __builtin_bit_cast(u32, third),
+                    __builtin_bit_cast(u32, falloff));
+}
+void RumblePads(f32 strength) {
+  qt::NeighbourCall("RumblePads", 0, __builtin_bit_cast(u32, strength));
+}

@@ -71,3 +71,55 @@ void FUN_0015efb8(u32 gun, u32 count) {
   const u32 sum = ((*word >> 9) & 0xFu) + count;
   *word = (*word & ~(0xFu << 9)) | ((sum < 10 ? sum : 9u) << 9);
 }
+
+// Controls handlers: recorded with their counts; the record is a handler with its class table and
+// no binding entries.
+#include "game/character/controls_handler.h"
+#include "game/guest_map.h"
+ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count, u32 digital_count) {
+  qt::NeighbourCall("ControlsHandler::Construct", 0, c, analog_count, digital_count);
+  c->bindings = ButtonBindings{};
+  c->table = qr::guest::kControlsHandlerMethods;
+  return c;
+}
+
+#include "game/testkit/fakes/character.h"
+namespace {
+s32 g_gun_clock_tick = 0;
+}  // namespace
+void qt::SetGunClockTick(s32 tick) { g_gun_clock_tick = tick; }
+// Recorded (gun, ticks); answered by the contract against the tick the test set for every gun's
+// clock, unless the test answers.
+bool WithinTicksOfMark(u32 gun, s32 ticks) {
+  const s32 shot = *GuestPointer<s32>(gun + 20);
+  const bool within = g_gun_clock_tick - shot <= ticks;
+  return qt::NeighbourCall("WithinTicksOfMark", within ? 1 : 0, gun, ticks) != 0;
+}
+
+#include "game/character/character_damage.h"
+#include "game/testkit/fakes/character.h"
+#include "game/world/placement_query.h"
+// The damage hulls add the instances a test queued for the call (qt::QueueDamageHullHits, at most
+// the query's room) and answer how many; the push back is recorded with the direction's x, y, z
+// and w and the amount as float bits.
+namespace {
+constexpr u32 kHullHitRoom = 8;
+InstanceContext* g_hull_hits[kHullHitRoom];
+u32 g_hull_hit_count;
+}  // namespace
+void qt::QueueDamageHullHits(InstanceContext* const* instances, u32 count) {
+  g_hull_hit_count = count < kHullHitRoom ? count : kHullHitRoom;
+  for (u32 i = 0; i < g_hull_hit_count; ++i) g_hull_hits[i] = instances[i];
+}
+u32 FUN_001415c8(InstanceContext* instance, u32 hull, u32 kind_mask, PlacementQuery* query) {
+  qt::NeighbourCall("FUN_001415c8", 0, instance, hull, kind_mask, query);
+  u32 added = 0;
+  for (u32 i = 0; i < g_hull_hit_count && query->count < query->capacity; ++i, ++added)
+    GuestPointer<u32>(query->results)[query->count++] = GuestAddress(g_hull_hits[i]);
+  g_hull_hit_count = 0;
+  return added;
+}
+void PushBack(void* agent, const Vector4* direction, u32 kind, u32 word, f32 amount) {
+  const u32* v = reinterpret_cast<const u32*>(direction);
+  qt::NeighbourCall("PushBack", 0, agent, kind, word, __builtin_bit_cast(u32, amount), v[0], v[1], v[2], v[3]);
+}

@@ -29,3 +29,95 @@ s32 FUN_0017a318(u32 keyword) {
   qt::NeighbourCall("FUN_0017a318", 0, keyword);
   return keyword - 648u <= 5u ? static_cast<s32>(keyword - 648u) : -1;
 }
+
+// Boss mode, the Thumpgrub minigame and the HUD icons as the game flow describes them, each call
+// recorded with its arguments (ids and the value by their bits); the HUD's group shows and hides go
+// to the HUD's fakes.
+#include "game/hud/hud_notices.h"
+#include "game/platform/float.h"
+
+namespace {
+
+namespace gc = game_controller;
+
+u32& Word(u8* controller, u32 offset) { return *reinterpret_cast<u32*>(controller + offset); }
+u64 Groups(u8* controller, u32 offset) { return *reinterpret_cast<u64*>(controller + offset); }
+bool Playing(u8* controller) {
+  return ((*reinterpret_cast<u64*>(controller + gc::kStateWord) >> 44) & 0x3Fu) == gc::kPlaying;
+}
+RendererRelatedInGameController* Hud(u8* controller) {
+  return reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
+}
+u32 QuarterSecondTicks() { return static_cast<u32>(FloatToInt(qr::guest::TicksToTime() * 0.25f)); }
+
+// The 3-bit or 6-bit field at `shift` += amount, within 0..the field at `limit_shift`.
+u32 AddClamped(u32* word, u32 shift, u32 limit_shift, u32 mask, s32 amount) {
+  const s32 limit = static_cast<s32>((*word >> limit_shift) & mask);
+  const s32 sum = static_cast<s32>((*word >> shift) & mask) + amount;
+  const s32 kept = sum < 0 ? 0 : (sum >= limit ? limit : sum);
+  *word = (*word & ~(mask << shift)) | (static_cast<u32>(kept) << shift);
+  return sum >= limit || sum < 0 ? 1 : 0;
+}
+
+// Only while special mode `mode` runs: it ends and the groups at `groups` are hidden; answers 1.
+u32 EndSpecialMode(u8* controller, u32 mode, u32 groups) {
+  u32& word = Word(controller, gc::kModeWord);
+  if ((word & 0xFu) != mode) return 0;
+  word &= ~0xFu;
+  FUN_0025a418(Hud(controller), Groups(controller, groups), QuarterSecondTicks(), 0);
+  return 1;
+}
+
+}  // namespace
+
+void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id) {
+  qt::NeighbourCall("SetHudIcon", 0, hud, slot, *id);
+}
+
+u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value) {
+  qt::NeighbourCall("EnableBossMode", 0, controller, maximum, *id, __builtin_bit_cast(u32, value));
+  *reinterpret_cast<f32*>(controller + gc::kBossValue) = value;
+  u32& mode = Word(controller, gc::kModeWord);
+  mode = (mode & ~0xFu) | 1u;
+  const u32 m = static_cast<u32>(maximum) & 7u;
+  u32& progress = Word(controller, gc::kProgressWord);
+  progress = (progress & ~(0x3Fu << 14)) | (m << 14) | (m << 17);
+  SetHudIcon(Hud(controller), 0, id);
+  if (Playing(controller)) FUN_0025a378(Hud(controller), Groups(controller, gc::kBossGroups), QuarterSecondTicks(), 0);
+  return 1;
+}
+
+u32 ExitBossMode(u8* controller) {
+  qt::NeighbourCall("ExitBossMode", 0, controller);
+  return EndSpecialMode(controller, 1, gc::kBossGroups);
+}
+
+u32 AddHealth(u32* progress, s32 amount) {
+  qt::NeighbourCall("AddHealth", 0, progress, amount);
+  return AddClamped(progress, 17, 14, 7u, amount);
+}
+
+u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
+  qt::NeighbourCall("StartThumpgrub", 0, controller, ticks, target, *id);
+  Word(controller, gc::kMinigameTime + 4) = static_cast<u32>(ticks);
+  Word(controller, gc::kMinigameTime) = static_cast<u32>(ticks);
+  u32& mode = Word(controller, gc::kModeWord);
+  mode = (mode & ~0xFu) | 2u;
+  const u32 t = static_cast<u32>(target) & 63u;
+  u32& progress = Word(controller, gc::kProgressWord);
+  progress = (progress & 0xFFFFFu) | (t << 20) | (t << 26);
+  SetHudIcon(Hud(controller), 1, id);
+  if (Playing(controller))
+    FUN_0025a378(Hud(controller), Groups(controller, gc::kMinigameGroups), QuarterSecondTicks(), 0);
+  return 1;
+}
+
+u32 EndThumpgrub(u8* controller) {
+  qt::NeighbourCall("EndThumpgrub", 0, controller);
+  return EndSpecialMode(controller, 2, gc::kMinigameGroups);
+}
+
+u32 AddToCount(u32* progress, s32 amount) {
+  qt::NeighbourCall("AddToCount", 0, progress, amount);
+  return AddClamped(progress, 26, 20, 63u, amount);
+}

@@ -9,16 +9,24 @@ void CreateParticleEmitter_n32(s32* handle, u32 system, ChunkData* chunk, f32 x,
                                                __builtin_bit_cast(u32, x), __builtin_bit_cast(u32, y),
                                                __builtin_bit_cast(u32, z)));
 }
+// Positions and matrices often lie on the caller's stack: their x, y, z (a matrix's translation)
+// are recorded by their bits after the pointer's arguments.
 void CreateChunkParticleEmitter(s32* handle, u32 system, const Vector4* position, u32 option, ChunkData* chunk) {
-  *handle = static_cast<s32>(
-      qt::NeighbourCall("CreateChunkParticleEmitter", static_cast<u64>(-1), system, position, option, chunk));
+  *handle = static_cast<s32>(qt::NeighbourCall(
+      "CreateChunkParticleEmitter", static_cast<u64>(-1), system, position, option, chunk,
+      __builtin_bit_cast(u32, position->x), __builtin_bit_cast(u32, position->y),
+      __builtin_bit_cast(u32, position->z)));
 }
 void FreezeParticleEmitter(s32 handle) { qt::NeighbourCall("FreezeParticleEmitter", 0, handle); }
 void FollowTransformRotated(s32 handle, const Matrix4x4* t) { qt::NeighbourCall("FollowTransformRotated", 0, handle, t); }
-void FollowTransform(s32 handle, const Matrix4x4* t) { qt::NeighbourCall("FollowTransform", 0, handle, t); }
+void FollowTransform(s32 handle, const Matrix4x4* t) {
+  qt::NeighbourCall("FollowTransform", 0, handle, t, __builtin_bit_cast(u32, t->m[12]),
+                    __builtin_bit_cast(u32, t->m[13]), __builtin_bit_cast(u32, t->m[14]));
+}
 void FreeParticleEmitterBlocks(s32* handle) { qt::NeighbourCall("FreeParticleEmitterBlocks", 0, *handle); }
 void AddDecalFromDescriptor(const Matrix4x4* m, ChunkData* chunk) {
-  qt::NeighbourCall("AddDecalFromDescriptor", 0, m, chunk);
+  qt::NeighbourCall("AddDecalFromDescriptor", 0, m, chunk, __builtin_bit_cast(u32, m->m[12]),
+                    __builtin_bit_cast(u32, m->m[13]), __builtin_bit_cast(u32, m->m[14]));
 }
 
 void InitParticleSystemsForLevel(u32 count) { qt::NeighbourCall("InitParticleSystemsForLevel", 0, count); }

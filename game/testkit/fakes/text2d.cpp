@@ -31,3 +31,9 @@ void TextQueueDestroy(TextQueue* queue, u32 flags) {
 void QueuedShapeDestroy(QueuedShape* first, u32 flags) {
   qt::NeighbourCall("QueuedShapeDestroy", 0, first, flags);
 }
+
+// Recorded with the place as float bits; the text is not kept.
+void AddTextItem(Renderer* renderer, const char* text, f32 x, f32 y) {
+  qt::NeighbourCall("AddTextItem", 0, renderer, text, __builtin_bit_cast(u32, x),
+                    __builtin_bit_cast(u32, y));
+}

@@ -447,3 +447,7 @@ s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 
   return static_cast<s32>(
       qt::NeighbourCall("CellHoldsBox", 1, cell, min, max, __builtin_bit_cast(u32, tolerance)));
 }
+
+void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
+  qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
+}

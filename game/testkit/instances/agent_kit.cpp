@@ -23,6 +23,10 @@ void AgentRemoved(Agent* a) { NeighbourCall("AgentRemoved", 0, a); }
 void AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
   NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength));
 }
+void AgentAddEffectTrigger(Agent* a, u32 trigger) {
+  NeighbourCall("AgentAddEffectTrigger", 0, a, trigger);
+}
+void AgentRemoveEffectTriggers(Agent* a) { NeighbourCall("AgentRemoveEffectTriggers", 0, a); }
 s32 AgentMayAttachSound(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAttachSound", 1, a)); }
 void AgentRequestFocus(Agent* a, u32 destination) {
   NeighbourCall("AgentRequestFocus", 0, a, destination);
@@ -50,6 +54,8 @@ u32 AgentTable() {
                         .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)
                         .Entry(object_node_slot::kRemoved, &AgentRemoved)
                         .Entry(agent_slot::kNotifyDamage, &AgentNotifyDamage)
+                        .Entry(agent_slot::kAddEffectTrigger, &AgentAddEffectTrigger)
+                        .Entry(agent_slot::kRemoveEffectTriggers, &AgentRemoveEffectTriggers)
                         .Entry(agent_slot::kRequestFocus, &AgentRequestFocus)
                         .Entry(agent_slot::kDesignatedInstance, &AgentDesignatedInstance)
                         .Entry(agent_slot::kDesignatedPoint, &AgentDesignatedPoint)

@@ -6,6 +6,8 @@
 //   "AgentQueueBehaviour" (agent, header, argument, force, slot)   slot 18, answers 1
 //   "AgentRemoved" (agent)                    slot 11 (taken out of the game; nothing freed)
 //   "AgentBehaviourEnded" (agent)             slot 22
+//   "AgentAddEffectTrigger" (agent, trigger)  slot 23
+//   "AgentRemoveEffectTriggers" (agent)       slot 24
 //   "AgentRequestFocus" (agent, destination)  slot 34
 //   "AgentDesignatedInstance" (agent, code)   slot 36, answers 0 (none) unless set
 //   "AgentDesignatedPoint" (agent, code, out) slot 37, answers 0 (none; out untouched) unless set

@@ -5,6 +5,7 @@
 // GAME.
 #pragma once
 
+#include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/section_reader.h"
 
@@ -70,6 +71,28 @@ RecordingReader* NewRecordingReader(u32 tag, u32 polls = 0);
 
 // A reader over a copy of `size` bytes (the copy is the reader's).
 BinaryReader* ReaderOver(const void* bytes, u32 size);
+
+// Item bytes as a file holds them, appended in order (little-endian), read back by ReaderOf.
+struct ItemBytes {
+  u8 bytes[4096];
+  u32 size = 0;
+
+  void Raw(const void* p, u32 n) {
+    memcpy(bytes + size, p, n);
+    size += n;
+  }
+  void U32(u32 v) { Raw(&v, 4); }
+  void U16(u16 v) { Raw(&v, 2); }
+  void Byte(u8 v) { Raw(&v, 1); }
+  void F32(f32 v) { Raw(&v, 4); }
+  void Vec(f32 x, f32 y, f32 z, f32 w) {
+    F32(x);
+    F32(y);
+    F32(z);
+    F32(w);
+  }
+};
+inline BinaryReader* ReaderOf(const ItemBytes& b) { return ReaderOver(b.bytes, b.size); }
 // The same over the words of a record, as a Stream.
 template <u32 N>
 Stream* StreamOverWords(const u32 (&words)[N]) {

@@ -5,6 +5,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_props.h"
 #include "game/libc/string.h"
+#include "game/sound/game_sound.h"
 
 namespace qt {
 
@@ -89,6 +90,15 @@ u32 PutResourceRecord(GameObjectResourceTable* table, u16 id, u32 bytes) {
   r[1] = id;
   if (u32* slot = TableSlot(table, id)) *slot = GuestAddress(r);
   return GuestAddress(r);
+}
+
+GameSound* PutLoadedSound(GameResourcesPrototype* set, u16 id) {
+  auto* sound = GuestPointer<GameSound>(
+      PutResourceRecord(set->tables[kSoundResources], id, sizeof(GameSound)));
+  sound->sound_id = id;
+  sound->base_pitch = 4096;
+  sound->flags |= kSoundSamplesLoaded;
+  return sound;
 }
 
 s32 ResourceUsers(const GameObjectResourceTable* table, u16 id) {

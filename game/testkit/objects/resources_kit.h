@@ -8,6 +8,8 @@
 #include "game/objects/game_object.h"
 #include "game/objects/resource_set.h"
 
+struct GameSound;
+
 namespace qt {
 
 struct ResourceSetShape {
@@ -65,6 +67,9 @@ class GameObjectSpec {
 // A bare record of a resource table (resource word 0, id word `id`) of `bytes` on the game heap,
 // stored under its id; for tests that need a loaded record of a kind without its reader.
 u32 PutResourceRecord(GameObjectResourceTable* table, u16 id, u32 bytes);
+// A level sound `id` in the set's sound table (PutResourceRecord) as a loaded bank leaves it: its
+// bank number the id, base pitch 4096, samples loaded.
+GameSound* PutLoadedSound(GameResourcesPrototype* set, u16 id);
 // The use count (bits 0-15) of the record at id, -1 when the slot is empty.
 s32 ResourceUsers(const GameObjectResourceTable* table, u16 id);
 

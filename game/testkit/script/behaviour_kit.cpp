@@ -22,6 +22,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/script_kit.h"
+#include "game/testkit/script/token_kit.h"
 #include "tests/fixtures/script_item_writer.h"
 
 namespace qt {
@@ -300,20 +301,50 @@ u32 KitTagsRun() {
   return tags;
 }
 
-u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
-                      TimeClock* clock) {
-  auto* command = GuestPointer<u8>(BuildScriptCommand(nullptr, id, kBuildCommand));
+ScriptCommand* NewFactoryCommand(u32 id) {
+  return GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
+}
+
+ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count) {
+  ScriptCommand* made = NewFactoryCommand(id);
+  auto* command = reinterpret_cast<u8*>(made);
   const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
   for (u32 i = 0; i < count; ++i) {
     if (words[i].offset + 4 > size) continue;
     *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
   }
+  return made;
+}
+
+void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock) {
   TimeClock zero{};
   ExecutionState state{};
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, clock != nullptr ? clock : &zero, runner,
                          &state);
-  const u32 left = size > 12 ? *reinterpret_cast<u32*>(command + 12) : 0;
+}
+
+void ExecuteCommandOn(ScriptCommand* command, GameNode* node) {
+  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, node);
+}
+
+ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenListRef*),
+                                    const ScriptToken* tokens, u32 count) {
+  ScriptCommand* command = NewFactoryCommand(id);
+  parse(command, NewTokenList(tokens, count));
+  return command;
+}
+
+void DestroyFactoryCommand(ScriptCommand* command) {
   CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
+}
+
+u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
+                      TimeClock* clock) {
+  ScriptCommand* command = NewFactoryCommand(id, words, count);
+  const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+  ExecuteCommand(command, runner, clock);
+  const u32 left = size > 12 ? *GuestPointer<u32>(GuestAddress(command) + 12) : 0;
+  DestroyFactoryCommand(command);
   return left;
 }
 
@@ -338,14 +369,16 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
   }
 }
 
-f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold) {
+f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 threshold, s32 now,
+                          f32 argument, ExecutionState* level) {
   auto* c = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, id, kBuildCondition));
   c->header = id | (parameter << 17);
   c->threshold = threshold;
-  ExecutionState state{};
-  s32 now = 0;
+  c->parameter = __builtin_bit_cast(u32, argument);
+  ExecutionState zeroed{};
+  ExecutionState* state = level != nullptr ? level : &zeroed;
   const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
-                                      &agent->prototype.base, &state, &now);
+                                      &agent->prototype.base, state, &now);
   CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
   return v;
 }

@@ -28,6 +28,8 @@ struct ScriptData;
 struct ScriptState;
 struct StateBody;
 struct TimeClock;
+struct TokenListRef;
+struct ScriptToken;
 
 namespace qt {
 
@@ -147,12 +149,28 @@ struct CommandWord {
 };
 u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
                       TimeClock* clock = nullptr);
+// The factory's command `id`, made empty as the factory makes it (a test fills its payload, or
+// parses tokens into it); the test destroys it (DestroyFactoryCommand).
+ScriptCommand* NewFactoryCommand(u32 id);
+// The same with `words` written into its record (words past its size are skipped), for a test
+// that reads the record after its run or keeps it queued.
+ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count);
+// Runs the command's Execute for the runner with `clock` (a zeroed clock when null) and a zeroed
+// level; its ExecuteOn (slot 4) on a node.
+void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock = nullptr);
+void ExecuteCommandOn(ScriptCommand* command, GameNode* node);
+void DestroyFactoryCommand(ScriptCommand* command);
+// The factory's command `id` with the tokens parsed into it by `parse` (a class's ParseTokens).
+ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenListRef*),
+                                    const ScriptToken* tokens, u32 count);
 // Builds the factory's commands `ids` (payloads zeroed) as one list, runs it as a state body's
 // list runs (RunBodyCommandsAndJump, a zeroed clock and level) and destroys it.
 void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count);
 // Builds the factory's condition `id` with the class parameter and threshold, checks it for the
-// agent (a zeroed level, now 0) and destroys it; answers the measure.
+// agent (a zeroed level, the clock's tick `now`) and destroys it; answers the measure. The
+// argument (+4) is `argument`; `level` is the weighing level (null: a zeroed one).
 f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter = 0,
-                          f32 threshold = 0.0f);
+                          f32 threshold = 0.0f, s32 now = 0, f32 argument = 0.0f,
+                          ExecutionState* level = nullptr);
 
 }  // namespace qt

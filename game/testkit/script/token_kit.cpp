@@ -21,4 +21,11 @@ TokenListRef* NewTokenList(const ScriptToken* tokens, u32 count, TokenListOption
   return ref;
 }
 
+u32 ParsedWord(TokenParse parse, const ScriptToken* tokens, u32 count, u32 bytes, u32 offset) {
+  auto* record = static_cast<u8*>(MemoryAllocate(bytes));
+  memset(record, 0, bytes);
+  parse(reinterpret_cast<ScriptCommand*>(record), NewTokenList(tokens, count));
+  return *reinterpret_cast<u32*>(record + offset);
+}
+
 }  // namespace qt

@@ -14,6 +14,7 @@
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/object_instance_context.h"
+#include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/motion_records.h"
 #include "game/script/script_records.h"
@@ -120,20 +121,23 @@ QT_TEST(Placement, ABoxShadowTheSizeOfTheBox) {
   InstanceContext* c = qt::NewPlacedContext(nullptr, 0, 0, 0);
   qt::SetWorldBox(c, Vector4{-1, 0, -2, 1}, Vector4{1, 3, 2, 1});
   AddBoxShadow(c, 4);
-  QT_EXPECT_EQ(qt::CallArg("InitRectangleShadow", 0, 1), 4u);
-  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("InitRectangleShadow", 0, 2)), 0x3F800000u);  // 1.0
-  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("InitRectangleShadow", 0, 3)), 0x40000000u);  // 2.0
-  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("MakeBoxShadowRecord", 0, 2)), 0x41F00000u);  // 30
-  QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("MakeShadowReference", 0, 2)), 0x41800000u);  // 16
-  const f32* rectangle = GuestPointer<f32>(static_cast<u32>(qt::CallArg("InitRectangleShadow", 0, 0)));
-  QT_EXPECT_EQ(rectangle[1], 0.1f);
-  QT_EXPECT_EQ(rectangle[3], 1.0f);
-  GameNode* shadow = c->nodes.nodes[kShadowNodeClass];
+  auto* shadow = reinterpret_cast<ShadowNode*>(c->nodes.nodes[kShadowNodeClass]);
   QT_ASSERT_NE(shadow, nullptr);
-  QT_EXPECT_EQ(qt::CallArg("ReplaceShadowSlot", 0, 0), GuestAddress(shadow));
-  QT_EXPECT_EQ(qt::CallArg("ReplaceShadowSlot", 0, 1), 0u);
-  QT_EXPECT_EQ(qt::CallArg("ReplaceShadowSlot", 0, 2), qt::CallArg("MakeShadowReference", 0, 0));
-  QT_EXPECT_EQ(shadow->owner, c);
+  const auto* slot = GuestPointer<ShadowSlot>(shadow->slots[0]);
+  QT_ASSERT_NE(slot, nullptr);
+  QT_EXPECT_BITS(__builtin_bit_cast(u32, slot->cast_length), 0x41800000u);  // 16
+  const auto* box = GuestPointer<ShadowShapes>(slot->first);
+  QT_EXPECT_EQ(box->distance, 30u + 900u * 1024u);
+  QT_EXPECT_EQ(slot->reach, 900u);
+  QT_EXPECT_BITS(__builtin_bit_cast(u32, box->cast_length), 0u);
+  const auto* rectangle = GuestPointer<ShadowPlain>(box->plain);
+  QT_EXPECT_EQ(rectangle->kind, 4u);
+  QT_EXPECT_BITS(__builtin_bit_cast(u32, rectangle->width), 0x3F800000u);  // 1.0
+  QT_EXPECT_BITS(__builtin_bit_cast(u32, rectangle->depth), 0x40000000u);  // 2.0
+  QT_EXPECT_EQ(rectangle->offset[1], 0.1f);
+  QT_EXPECT_EQ(rectangle->one, 1.0f);
+  QT_EXPECT_EQ(shadow->slots[1] | shadow->slots[2] | shadow->slots[3], 0u);
+  QT_EXPECT_EQ(shadow->base.owner, c);
 }
 
 QT_TEST(Placement, ClearingAnInstancesPersistentFlag) {

@@ -472,16 +472,20 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
   struct Case {
     const char* label;
     u16 flags;          // bit 0 from its file, bit 1 skip the default objects
-    u32 shadow;         // StartShadowPass's argument
+    bool loads_meshes;  // the shadow meshes loaded (else looked up in the mesh table)
     bool from_file;
     s32 users;          // of the default object, after the load
   };
   const Case cases[] = {
-      {"from its file", kManagerDefaultFromFile, 0, true, 1},
-      {"from its file, objects skipped", kManagerDefaultFromFile | kManagerSkipDefaultObjects, 0, true, 0},
-      {"not from its file", 0, 1, false, 0},
+      {"from its file", kManagerDefaultFromFile, false, true, 1},
+      {"from its file, objects skipped", kManagerDefaultFromFile | kManagerSkipDefaultObjects, false, true, 0},
+      {"not from its file", 0, true, false, 0},
   };
   StartLoading();
+  // A mesh under id 0: the lookup finds it; the loading (no mesh names) leaves kind 0 without one.
+  qt::EmptyGraphicsTable(kMeshKind);
+  const u32 mesh = qt::GraphicsRecordIn(kMeshKind, 0, 1);
+  QT_ASSERT_NE(mesh, 0u);
   for (const Case& c : cases) {
     ChunkManager* manager = qt::NewChunkManager();
     GameResourcesPrototype* set = qt::NewResourceSet();
@@ -500,7 +504,8 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
     QT_ASSERT_TRUE(table != nullptr && rm2 != nullptr);
     if (rm2->objects != table || rm2->flags != (c.from_file ? kRm2DefaultSet : kRm2DefaultFlags)) QT_FAIL(c.label);
     if (strcmp(TextOf(&rm2->name), kDefaultStem) != 0) QT_FAIL(c.label);
-    if (qt::Calls("StartShadowPass") != 1 || qt::CallArg("StartShadowPass", 0, 0) != c.shadow) QT_FAIL(c.label);
+    if (qt::Calls("orve_graphics_set_up_shadow_pass") != 1) QT_FAIL(c.label);
+    if (qr::guest::DefaultMeshIDs()[0] != (c.loads_meshes ? 0u : mesh)) QT_FAIL(c.label);
     // The default effects only with the file; the default particle library only without it.
     if (qt::Calls("InitParticleSystemsForLevel") != (c.from_file ? 1u : 0u)) QT_FAIL(c.label);
     if (qt::Calls("LoadParticles_") != (c.from_file ? 0u : 1u)) QT_FAIL(c.label);

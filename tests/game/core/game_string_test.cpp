@@ -238,6 +238,14 @@ QT_TEST(StringCase, TheCasingTableMarksUpperCase) {
   QT_EXPECT_EQ(StringEqualToRB(nullptr, "Levels", "LEVELX"), 0u);
 }
 
+QT_TEST(StringCase, TheCasingTableMarksLowerCase) {
+  u8* table = qr::guest::CasingTable();
+  for (s32 c = 'a'; c <= 'z'; ++c) table[c] = 2;
+  table[0xE9] = 2;  // a letter the table marks past ASCII
+  const s32 cases[][2] = {{'q', 'Q'}, {'Q', 'Q'}, {'{', '{'}, {0xE9, 0xC9}, {-1, -1}, {256, 256}};
+  for (const auto& c : cases) QT_EXPECT_EQ(ToUpperCase(c[0]), c[1]);
+}
+
 QT_TEST(StringVisitor, LengthThenText) {
   const u32 table = qt::ClassTable::New(32).Entry(248, &VisitSize).Entry(32, &VisitText).address();
   Visitor visitor{table, {0, 0}, 0, 0, 0, 0};

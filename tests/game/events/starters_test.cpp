@@ -189,13 +189,7 @@ QT_TEST(AgentRoutines, SoundSlots) {
     AgentWithModel a = NewAgentWithModel();
     auto* set = GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
     const u16 ids[] = {3, 9};
-    for (u16 id : ids) {
-      auto* sound = GuestPointer<GameSound>(
-          qt::PutResourceRecord(set->tables[kSoundResources], id, sizeof(GameSound)));
-      sound->sound_id = id;
-      sound->base_pitch = 4096;
-      sound->flags |= kSoundSamplesLoaded;
-    }
+    for (u16 id : ids) qt::PutLoadedSound(set, id);
     const u16 sounds[] = {0x8003, 0xFFFF};
     a.object->sounds = Ids(sounds);
     u32 further = 0;

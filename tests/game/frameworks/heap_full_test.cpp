@@ -1,15 +1,19 @@
 // Every allocating entry point of the frameworks on a heap that refuses every request: each gives
 // its none answer (nothing made, a 0, the record left as it was), and nothing is written through
 // the 0 the heap answered (the kit checks the lowest guest page after every test).
+#include "game/agents/agent_body.h"
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/libc/string.h"
 #include "game/graphics/graphics_kind_readers.h"
 #include "game/graphics/graphics_kinds.h"
 #include "game/graphics/graphics_sections.h"
+#include "game/graphics/lights.h"
 #include "game/graphics/materials.h"
 #include "game/graphics/resource_readers.h"
 #include "game/core/virtual_call.h"
+#include "game/graphics/scenery_resources.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
@@ -23,6 +27,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/loading/memory_file_table.h"
 #include "game/loading/reader_storage.h"
+#include "game/loading/stream.h"
 #include "game/loading/stream_file.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/chunk_table.h"
@@ -34,10 +39,14 @@
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
+#include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
 #include "game/render/model_node.h"
+#include "game/script/commands/shadow_commands.h"
 #include "game/script/script_events.h"
 #include "game/loading/music_bank.h"
+#include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
 #include "game/sound/music.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
@@ -97,11 +106,22 @@ struct World {
   qt::RecordingNode* walk[3];
   BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
   ScriptCommand* store_space;
+  ScriptCommand* set_collisions;  // body mode 1 given: makes the agent's rigid-body record
+  BehaviourRunner* sticky_runner;  // its agent has no sticky record yet (Cmd577)
+  ScriptCommand* become_sticky;
   GraphicsSectionItem* graphics;
   MaterialResource* material;
   Stream* material_item;  // one pass
   Sky* sky;
   Stream* sky_item;  // two meshes
+  Skin* skin;
+  Stream* skin_item;  // one part
+  BlendSkin* blend_skin;
+  Stream* blend_skin_item;  // one submodel
+  Lod* lod;
+  Stream* lod_item;  // one mesh
+  ChunkLightController* lights;
+  BinaryReader* lights_item;  // one point light
   PhysicsWorld* physics;
   SpringRig* rig;
   SpringChain* chain;
@@ -158,6 +178,11 @@ World NewWorld() {
   w.space_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
   w.store_space = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 27, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
+  w.set_collisions = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 44, kBuildCommand));
+  *GuestPointer<u32>(GuestAddress(w.set_collisions) + 32) = (1u << 8) | 1u;
+  w.sticky_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
+  w.become_sticky = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 577, kBuildCommand));
+  memset(reinterpret_cast<u8*>(w.become_sticky) + 12, 0, 16);
   w.graphics = InitGraphicsItem(static_cast<GraphicsSectionItem*>(MemoryAllocate(sizeof(GraphicsSectionItem))));
   w.material = Platform::Graphics::NewMaterial(1);
   static const u32 kMaterialItem[40] = {0, 0, 2, 0, 1, 5};
@@ -174,6 +199,20 @@ World NewWorld() {
                          qt::Instance(qt::NewSpatialAgent(spatial_chunk, Vector4{0.0f, 1.0f, 0.0f, 1.0f})),
                          qt::kGameStartVisibilityKinds);
   w.box_above = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 72, kBuildCondition));
+  w.skin = Platform::Graphics::NewSkin(1);
+  static const u32 kSkinItem[] = {1, 0x21, 4, 3, 0x11};
+  w.skin_item = qt::StreamOverWords(kSkinItem);
+  w.blend_skin = Platform::Graphics::NewBlendSkin(1);
+  static const u32 kBlendSkinItem[] = {1, 0, 1, 0x31, 0, 0, 0, 0, 0};
+  w.blend_skin_item = qt::StreamOverWords(kBlendSkinItem);
+  w.lod = Platform::Graphics::NewLod(1);
+  static const u32 kLodItem[] = {0x1001, 1, 0, 0xFFFFFFFF, 1, 2, 3, 0, 0x501};
+  w.lod_item = qt::StreamOverWords(kLodItem);
+  w.lights = CreateChunkLightController(
+      static_cast<ChunkLightController*>(MemoryAllocate(sizeof(ChunkLightController))), 0);
+  static u8 lights_item[1044 + 74] = {};  // the block's head, then one point light
+  lights_item[1036] = 1;                   // the point count
+  w.lights_item = qt::ReaderOver(lights_item, sizeof lights_item);
   return w;
 }
 
@@ -226,6 +265,21 @@ const Row kRows[] = {
      [](World& w) {
        AddBoxShadow(w.context, 1);
        return w.context->nodes.classes == 0;
+     }},
+    {"Cmd187_SetShadow makes no shadow node",
+     [](World& w) {
+       u32 command[7] = {};
+       GameNode agent{};
+       agent.owner = w.context;
+       Cmd187_SetShadow_ExecuteOn(reinterpret_cast<ScriptCommand*>(command), &agent);
+       return w.context->nodes.classes == 0;
+     }},
+    {"ChunkShadows::Construct makes a table that takes no entry",
+     [](World&) {
+       ChunkShadows table;
+       ChunkShadows::Construct(&table, 4);
+       return table.capacity == 0 && table.halves[0] == 0 && table.halves[1] == 0 &&
+              ChunkShadows::Add(&table, 0, 0, 0, 0, 1, 1, 1) == nullptr;
      }},
     {"MakePhysics makes no body",
      [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
@@ -377,6 +431,27 @@ const Row kRows[] = {
        Platform::Graphics::ReadSky(w.sky, w.sky_item);
        return w.sky->mesh_count == 0 && w.sky->meshes == 0;
      }},
+    {"ReadSkin keeps no parts",
+     [](World& w) {
+       Platform::Graphics::ReadSkin(w.skin, w.skin_item);
+       return w.skin->part_count == 0 && w.skin->node_ids == 0;
+     }},
+    {"ReadBlendSkin keeps no submodels",
+     [](World& w) {
+       Platform::Graphics::ReadBlendSkin(w.blend_skin, w.blend_skin_item);
+       return w.blend_skin->part_count == 0 && w.blend_skin->sets == 0;
+     }},
+    {"ReadLod keeps no meshes",
+     [](World& w) {
+       Platform::Graphics::ReadLod(w.lod, w.lod_item);
+       return w.lod->mesh_count == 0 && w.lod->meshes == 0;
+     }},
+    {"ReadSceneryLights makes no lights and reads past them",
+     [](World& w) {
+       ReadSceneryLights(GuestAddress(w.lights), w.lights_item);
+       return w.lights->point == 0 && w.lights->point_count == 0 &&
+              StreamBytesLeft(AsStream(w.lights_item)) == 0;
+     }},
     {"MakeSkidMaterial and MakeParticleMaterial make none",
      [](World&) {
        Material given{};
@@ -397,6 +472,27 @@ const Row kRows[] = {
                               &state);
        return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->saved_place == nullptr;
      }},
+    {"Cmd44_SetCollisions makes no rigid-body record",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.set_collisions, 8, kCommandExecuteSlot, &clock, w.space_runner,
+                              &state);
+       return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->rigid_body == nullptr;
+     }},
+    {"GetOrCreateBody makes no record",
+     [](World& w) {
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent);
+       return GetOrCreateBody(agent) == nullptr && agent->rigid_body == nullptr;
+     }},
+    {"Cmd577_BecomeSticky makes no sticky record and marks nothing",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.become_sticky, 8, kCommandExecuteSlot, &clock, w.sticky_runner, &state);
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
+       return agent->queued_motion == 0 && (agent->prototype.base.owner->flags & 0x8000u) == 0;
+     }},
     {"Cond72_BoxAboveIsOverlapped gets no hull and answers 0 under an instance on top",
      [](World& w) {
        s32 now = 0;
@@ -409,6 +505,23 @@ const Row kRows[] = {
        BinaryReader reader;
        CreateGrowableBinReader(&reader, 256, 1, 64);
        return reader.start == 0 && reader.size == 0;
+     }},
+    {"CreateGamePadInfo makes and opens none",
+     [](World&) {
+       const u32 opens = qt::Calls("orve_pads_open");
+       return CreateGamePadInfo(0, 0) == nullptr && qt::Calls("orve_pads_open") == opens;
+     }},
+    {"GamePadController::Construct makes no pads",
+     [](World&) {
+       GamePadController c{};
+       GamePadController::Construct(&c, 2);
+       return c.pads[0] == nullptr && c.pads[1] == nullptr && (c.flags & kPadMadeBits) == 0;
+     }},
+    {"ButtonBindings::Construct makes tables of no entries",
+     [](World&) {
+       ButtonBindings b;
+       ButtonBindings::Construct(&b, 2, 7);
+       return b.digital == nullptr && b.analog == nullptr && b.digital_count == 0 && b.analog_count == 0;
      }},
 };
 

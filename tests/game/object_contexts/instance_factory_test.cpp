@@ -185,8 +185,8 @@ QT_TEST(InstanceFactory, EveryTypeEndToEnd) {
       QT_EXPECT_EQ((p->flags & (1u << 23)) != 0, k.type == 0);
       QT_EXPECT_EQ(qt::CallArg("CreateMotionParts", 0, 1), k.motion_flag);
     } else {
-      QT_EXPECT_EQ(qt::Calls("NewProjectileNode"), 1u);
-      QT_EXPECT_EQ(qt::CallArg("TitleNodeSetObjectContext", 0, 1), GuestAddress(x));
+      QT_EXPECT_EQ(m->table, qr::guest::kProjectileNodeMethods);
+      QT_EXPECT_EQ(reinterpret_cast<InstanceNodePrototype*>(m)->linked_record, GuestAddress(x));
     }
   }
 }
@@ -202,9 +202,9 @@ QT_TEST(InstanceFactory, PickupKinds) {
     qt::ClearCalls();
     InstanceContext* c = qt::SpawnKitInstance(NewObject(w.set, 0x3, 1, k.kind), w.entry);
     QT_ASSERT_NE(c, nullptr);
-    QT_EXPECT_EQ(qt::Calls("NewPickupNode"), k.pickups);
     GameNode* m = NodeOf(c, kObjectNodeClass);
     QT_ASSERT_NE(m, nullptr);
+    QT_EXPECT_EQ(m->table == qr::guest::kPickupNodeMethods, k.pickups == 1);
     QT_EXPECT_EQ(m->table == qr::guest::kInstanceNodeType0Methods, (k.pickups == 0));
   }
 }

@@ -180,8 +180,6 @@ QT_TEST(ModelNodeDraw, WithAndWithoutAnimator) {
   QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 2), f.node->animator + 32);
   QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 3), f.node->animator + 48);
   QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 4), lights);
-  QT_EXPECT_EQ(qt::Calls("GatherStrongestLights"), 1u);
-  QT_EXPECT_TRUE(qt::CalledBefore("GatherStrongestLights", "SetupOGIRender"));
   QT_EXPECT_EQ(f.node->model_to_draw | f.node->animator_to_draw, 0u);
   // Drawn once only: the draw consumed the update's words.
   ModelNode::Draw(f.node, &draw, &placement, lights, 2, nullptr);

@@ -12,6 +12,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/instances/reference.h"
 #include "game/character/character_parts.h"
+#include "game/render/shadows.h"
 #include "game/world/collision_hull.h"
 #include "game/world/chunk_link.h"
 #include "game/world/placement_query.h"
@@ -27,6 +28,15 @@
 #include "game/core/object_place.h"
 
 namespace {
+
+// Slot 0 of the instance's shadow node (0 without one) and the plain shape of its first level.
+u32 ShadowSlotOf(InstanceContext* c) {
+  auto* node = reinterpret_cast<ShadowNode*>(GetGameNode_(&c->nodes, kShadowNodeClass));
+  return node != nullptr ? node->slots[0] : 0;
+}
+const ShadowPlain* PlainOf(u32 slot) {
+  return GuestPointer<ShadowPlain>(GuestPointer<ShadowShapes>(GuestPointer<ShadowSlot>(slot)->first)->plain);
+}
 
 constexpr u16 kFirstStarter = qt::kFirstTestStarter;
 
@@ -178,13 +188,13 @@ QT_TEST(PlainTypes, ImpactsDamageAndShadowsByType) {
   // Types 3 and 4 add a box shadow on a first start only; type 6 marks its owner.
   const u32 kinds[] = {3, 4};
   for (u32 type : kinds) {
-    qt::ClearCalls();
     qt::ObjectInstance o = Instance(type);
     CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
-    QT_EXPECT_EQ(qt::Calls("InitRectangleShadow"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("InitRectangleShadow", 0, 1), type == 3 ? 4u : 5u);
+    const u32 slot = ShadowSlotOf(o.context);
+    QT_ASSERT_NE(slot, 0u);
+    QT_EXPECT_EQ(PlainOf(slot)->kind, type == 3 ? 4u : 5u);
     CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
-    QT_EXPECT_EQ(qt::Calls("InitRectangleShadow"), 1u);
+    QT_EXPECT_EQ(ShadowSlotOf(o.context), slot);
   }
   qt::ObjectInstance t6 = Instance(6);
   CallAgentOp<void>(t6.agent, agent_op::kStart, 0u);
@@ -226,9 +236,16 @@ QT_TEST(BalancedCrate, StartGroundCheckAndFall) {
   auto* x = reinterpret_cast<ObjectInstanceContextType2*>(o.agent);
   CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
   QT_EXPECT_EQ(x->state, 30u);
-  QT_EXPECT_EQ(qt::Calls("MakeRectangleShadow"), 1u);
+  const u32 slot = ShadowSlotOf(o.context);
+  QT_ASSERT_NE(slot, 0u);
+  const ShadowPlain* square = PlainOf(slot);
+  QT_EXPECT_EQ(square->kind, 1u);
+  QT_EXPECT_EQ(square->width, 0.5f);
+  QT_EXPECT_EQ(square->depth, 0.5f);
+  QT_EXPECT_EQ(GuestPointer<ShadowSlot>(slot)->cast_length, 10.0f);
+  QT_EXPECT_EQ(GuestPointer<ShadowShapes>(GuestPointer<ShadowSlot>(slot)->first)->distance, 50u + 2500u * 1024u);
   CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
-  QT_EXPECT_EQ(qt::Calls("MakeRectangleShadow"), 1u);
+  QT_EXPECT_EQ(ShadowSlotOf(o.context), slot);
   // A delay of two postpones the ground check by two updates; the ray hits the ground (no instance)
   // half a unit below the crate's lifted origin.
   ChunkData* chunk = o.context->chunk;
@@ -281,7 +298,7 @@ QT_TEST(BalancedCrate, FallingThroughAndOntoInstancesAndMovingUp) {
     qt::ObjectInstance other = Instance(5, 0, 13, o.context->chunk);
     if (c.lands_on_it) other.context->flags |= 1u << 10;
     other.context->flags |= kQueriedByRays;
-    qt::AddNodeToContext(other.context, &qt::NewRecordingNode(13)->base);  // the kind the crate meets
+    other.context->nodes.classes |= 0x2000u;  // the kind the crate meets (its class word)
     other.context->flags &= ~kContextDormant;  // awake: the casts pass over sleeping instances
     qt::GiveBoxHull(other.context, Vector4{-1, -0.2f, -1, 1}, Vector4{1, 0.2f, 1, 1});
     const u32 fall[2] = {0, __builtin_bit_cast(u32, -10.0f)};

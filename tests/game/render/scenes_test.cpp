@@ -63,7 +63,7 @@ QT_TEST(Scenes, TheOrderWithACameraAndAChunk) {
   QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 1), u64{GuestAddress(s.camera->place)});
   QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 2), u64{GuestAddress(s.view)});
   QT_EXPECT_EQ(qt::CallArg("DrawShadows", 0, 1), u64{GuestAddress(&s.view->world_to_camera)});
-  QT_EXPECT_EQ(qt::Calls("DrawChunkSky"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_gfx2_draw_sky"), 0u);
   QT_EXPECT_EQ(qr::guest::CurrentRenderView(), GuestAddress(s.view));
   QT_EXPECT_EQ(qr::guest::CurrentRenderTarget(), GuestAddress(s.renderer->target));
   QT_EXPECT_EQ(qr::guest::LightGathering(), 0);
@@ -82,10 +82,12 @@ QT_TEST(Scenes, ASkySkipsTheFrameStart) {
   qt::ClearCalls();
   DrawRendererScene(s.renderer);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 0u);
-  QT_ASSERT_EQ(qt::Calls("DrawChunkSky"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("DrawChunkSky", 0, 0), u64{GuestAddress(sky)});
-  QT_EXPECT_EQ(qt::CallArg("DrawChunkSky", 0, 1), u64{GuestAddress(s.view)});
-  QT_EXPECT_TRUE(qt::CalledBefore("DrawChunkSky", "DrawScene"));
+  QT_ASSERT_EQ(qt::Calls("orve_gfx2_draw_sky"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_draw_sky", 0, 0), u64{GuestAddress(sky)});
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_draw_sky", 0, 1), u64{GuestAddress(s.view)});
+  // The sky's block: the latched 16 bytes of the camera's place.
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_draw_sky", 0, 2), u64{GuestAddress(s.camera->place) + 64});
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_gfx2_draw_sky", "DrawScene"));
 }
 
 // While a movie plays every renderer's scene is its frame start with the first clear flag only,

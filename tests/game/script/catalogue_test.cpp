@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/command_frame.h"
@@ -12,6 +13,7 @@
 #include "game/script/script_factories.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/script_kit.h"
 
 namespace {
@@ -123,53 +125,45 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
 }
 
-// A class not built yet: any operation says its line once and does nothing; its Check answers NaN,
-// which no threshold passes in either sense.
+// A class not built yet: any operation says its line once and does nothing. (Every condition class
+// is built: the condition frame's stand-in has no class left to show it.)
 QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
-  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
+  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 23, kBuildCommand));
   auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 515, kBuildCommand));
-  auto* condition =
-      GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 48, kBuildCondition));
   const u32 lines = qt::Calls("orve_system_kputs");
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd23_NowRotateJoint: not built yet\n"), 0);
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
+  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd515_SetAgent: not built yet\n"), 0);
   QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(515));
-  s32 now = 0;
-  const f32 v =
-      CallClassTableAt<f32>(condition, kConditionTableWord, kConditionCheckSlot, 0u, 0u, &now);
-  QT_EXPECT_TRUE(v != v);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cond48_AttachedToAnAgent: not built yet\n"), 0);
-  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 3);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 2);
   // Every slot of an unbuilt table holds a port, none a retail address.
   for (u32 slot = 0; slot < 64; slot += 8)
-    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd10_DoParticleMethods, slot) != 0);
-  for (u32 slot = 0; slot < 40; slot += 8)
-    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCond48_AttachedToAnAgentMethods, slot) != 0);
+    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd23_NowRotateJointMethods, slot) != 0);
 }
 
 // The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;
-// Cmd11_DoSound does nothing while a cutscene skip drives the agent, Cmd10_DoParticle still runs.
+// Cmd11_DoSound does nothing while a cutscene skip drives the agent, Cmd167_SetSurface still runs
+// (its ExecuteOn sets the agent's hull surface).
 QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   auto* sound = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 11, kBuildCommand));
-  auto* particle = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 10, kBuildCommand));
-  auto* runner = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
-  runner->agent = reinterpret_cast<GameNode*>(0x4000u);
+  auto* surface = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 167, kBuildCommand));
+  *GuestPointer<u32>(GuestAddress(surface) + 12) = 0;
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  BehaviourRunner* runner = qt::AgentRunner(agent, 0);
   qt::SetReturn("CutsceneSkips", 1);
   const u32 lines = qt::Calls("orve_system_kputs");
   CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
   QT_EXPECT_EQ(qt::Calls("CutsceneSkips"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("CutsceneSkips", 0, 0), 0x4000u);
+  QT_EXPECT_EQ(qt::CallArg("CutsceneSkips", 0, 0), u64(GuestAddress(&agent->prototype.base)));
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
-  CallClassTableAt<void>(particle, 8, kCommandExecuteSlot, 0u, runner, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd10_DoParticle: not built yet\n"), 0);
-  qt::SetReturn("CutsceneSkips", 0);
-  CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd11_DoSound: not built yet\n"), 0);
+  CallClassTableAt<void>(surface, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  QT_EXPECT_EQ(qt::Calls("SetHullSurface"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("SetHullSurface", 0, 0),
+               u64(GuestAddress(&agent->prototype.base.owner->collision)));
 }
 
 // A command's Dtor with flags 0 keeps the first record (its class table now the base's) but still

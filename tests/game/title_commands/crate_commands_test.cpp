@@ -1,6 +1,9 @@
 // The title's crate commands on balanced crates and pickups the game's factory spawns into a kit
 // chunk: the contents spilled (counts, offsets, launches, delays, the single item), the count set,
 // the stacked crates set off by the segment query, and the event sent to every crate of a chunk.
+// The pickup node's object-context store and launch are recorded by pass-throughs in its class
+// table ("TitleNodeSetObjectContext" (node, context), "TitleNodeSetLaunchVelocity" (node,
+// velocity, strength bits, the velocity's four words as float bits)) before the node's own run.
 #include "game/title/commands/crate_commands.h"
 
 #include "game/core/heap.h"
@@ -10,7 +13,9 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/objects/instance_factory.h"
 #include "game/objects/object_contexts.h"
+#include "game/objects/pickup_node.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
 #include "game/testkit/builders.h"
@@ -33,6 +38,28 @@ struct World : qt::KitWorld {
   GameObject* crate;
 };
 
+void RecordObjectContext(InstanceNodeType1* node, ObjectInstanceContextBase* context) {
+  qt::NeighbourCall("TitleNodeSetObjectContext", 0, node, context);
+  PickupSetObjectContext(node, context);
+}
+void RecordLaunch(InstanceNodeType1* node, const Vector4* velocity, f32 strength) {
+  const u32* v = reinterpret_cast<const u32*>(velocity);
+  qt::NeighbourCall("TitleNodeSetLaunchVelocity", 0, node, velocity, __builtin_bit_cast(u32, strength), v[0],
+                    v[1], v[2], v[3]);
+  PickupSetLaunchVelocity(node, velocity, strength);
+}
+// The factory's admission refuses while `g_refusals` lasts ("the factory does not make it").
+u32 g_refusals;
+u32 g_admit_method;
+s32 AdmitUnlessRefused(GameResourceManager* factory, ChunkEntry* entry, const LayoutInstance* record) {
+  if (g_refusals != 0) {
+    --g_refusals;
+    return 0;
+  }
+  using Admit = s32 (*)(GameResourceManager*, ChunkEntry*, const LayoutInstance*);
+  return reinterpret_cast<Admit>(static_cast<uintptr_t>(g_admit_method))(factory, entry, record);
+}
+
 World NewWorld() {
   World w;
   static_cast<qt::KitWorld&>(w) = qt::NewKitWorld("crates");
@@ -42,6 +69,15 @@ World NewWorld() {
   GameObject* pickup = qt::GameObjectSpec(kPickupId).Type(1).Model(1).Register(w.set);
   pickup->flags = (pickup->flags & ~0x0FFFF000u) | kPickupKind;
   qt::SeedLibraryRandom(7);
+  qt::ClassTable(qr::guest::kPickupNodeMethods)
+      .Entry(title_node_slot::kSetObjectContext, &RecordObjectContext)
+      .Entry(title_node_slot::kSetLaunchVelocity, &RecordLaunch);
+  const u32 table = GameFactory()->table;
+  const u32 admit = GuestPointer<ClassEntry>(table + factory_slot::kAdmit)->function;
+  // A second world of the same test finds the pass-through already in the table.
+  if (admit != GuestAddress(reinterpret_cast<const void*>(&AdmitUnlessRefused))) g_admit_method = admit;
+  g_refusals = 0;
+  qt::ClassTable(table).Entry(factory_slot::kAdmit, &AdmitUnlessRefused);
   return w;
 }
 
@@ -130,7 +166,7 @@ QT_TEST(CrateCommands, ContentsCountsStayBelowTheBound) {
       qt::ClearCalls();
       Run(Command(512, Contents(kPickupId, -1), c.lowest | (c.bound << 4)), crate);
       const u32 n = qt::Calls("TitleNodeSetLaunchVelocity");
-      QT_EXPECT_EQ(qt::Calls("NewPickupNode"), n);
+      QT_EXPECT_EQ(qt::Calls("TitleNodeSetObjectContext"), n);
       QT_EXPECT_TRUE(n >= c.least && n <= c.most);
       seen[n & 15] = true;
     }
@@ -164,12 +200,12 @@ QT_TEST(CrateCommands, ContentsAreThrownOutOneAfterAnother) {
   }
 }
 
-// An item made without its pickup node gets no launch; the next keeps its own delay.
-QT_TEST(CrateCommands, AnItemWithoutANodeIsSkipped) {
+// An item the factory does not make gets no launch; the next keeps its own delay.
+QT_TEST(CrateCommands, AnItemNotMadeIsSkipped) {
   World w = NewWorld();
   InstanceContext* crate = Crate(w, 0.0f);
   qt::ClearCalls();
-  qt::Answer("NewPickupNode", 0);
+  g_refusals = 1;
   Run(Command(512, Contents(kPickupId, -1), 2u | (3u << 4)), crate);
   QT_ASSERT_EQ(qt::Calls("TitleNodeSetLaunchVelocity"), 1u);
   auto* node = GuestPointer<GameNode>(static_cast<u32>(qt::CallArg("TitleNodeSetLaunchVelocity", 0, 0)));
@@ -187,7 +223,8 @@ QT_TEST(CrateCommands, SingleItemAndNone) {
     InstanceContext* crate = Crate(w, 2.0f);
     qt::ClearCalls();
     Run(Command(512, Contents(c.contents, c.single), 3u | (4u << 4)), crate);
-    if (qt::Calls("NewPickupNode") != c.items || qt::Calls("TitleNodeSetLaunchVelocity") != 0) QT_FAIL(c.label);
+    if (qt::Calls("TitleNodeSetObjectContext") != c.items || qt::Calls("TitleNodeSetLaunchVelocity") != 0)
+      QT_FAIL(c.label);
     if (c.items == 0) continue;
     // The item stands 0.5 above the crate.
     QT_ASSERT_EQ(qt::Calls("TitleNodeSetObjectContext"), 1u);

@@ -3,6 +3,7 @@
 #include "game/core/virtual_call.h"
 #include "game/graphics/graphics_table.h"
 #include "game/graphics/graphics_table.h"
+#include "game/graphics/lights.h"
 #include "game/guest_map.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/graphics/graphics_kit.h"
@@ -57,6 +58,17 @@ SceneryMeshes* NewMeshes(u16 models, u16 lods) {
 
 u32 Entry(const SceneryMeshes* m, u32 i) { return GuestPointer<u32>(m->entries)[i]; }
 
+// The LOD of entry i draws `mesh` for squared distances near..far.
+void LodDraws(const SceneryMeshes* m, u32 i, u32 mesh, u32 near, u32 far) {
+  auto* lod = GuestPointer<Lod>(Entry(m, i));
+  auto* meshes = static_cast<u32*>(MemoryAllocate(4));
+  meshes[0] = mesh;
+  lod->meshes = GuestAddress(meshes);
+  lod->mesh_count = 1;
+  lod->near_limit = near;
+  lod->far_limit = far;
+}
+
 void ResetList() { ResetInstanceDrawList(); }
 
 }  // namespace
@@ -78,7 +90,7 @@ QT_TEST(SceneryMeshes, DrawWithoutTestsDrawsEveryEntry) {
   SceneryMeshes* m = NewMeshes(2, 2);
   ChunkView* view = NewView();
   view->result = view->result_copy = 0;
-  qt::Answer("LodModelAt", 0x900);  // the second LOD has no model at this detail
+  LodDraws(m, 2, 0x900, 0, kNoFarLimit);  // the second LOD has no meshes
   QT_EXPECT_EQ(SceneryMeshesDraw(m, view), 4u);
   QT_EXPECT_EQ(view->result, 1);
   QT_EXPECT_EQ(view->result_copy, 1);
@@ -89,7 +101,6 @@ QT_TEST(SceneryMeshes, DrawWithoutTestsDrawsEveryEntry) {
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 2, 0), 0x900u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 2, 1), GuestAddress(view));
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 2, 2), m->matrices + 2 * 64);
-  QT_EXPECT_EQ(qt::CallArg("LodModelAt", 0, 0), Entry(m, 2));
   // The next model is loaded before the current one is drawn.
   QT_EXPECT_TRUE(
       qt::CalledBefore("orve_graphics_cull_load_model", "orve_graphics_draw_placed_model", 1, 0));
@@ -98,14 +109,14 @@ QT_TEST(SceneryMeshes, DrawWithoutTestsDrawsEveryEntry) {
 QT_TEST(SceneryMeshes, DrawCulledCountsTheVisibleEntries) {
   SceneryMeshes* m = NewMeshes(2, 1);
   ChunkView* view = NewView();
-  const s32 answers[] = {0, 2, 1};  // model 0 out, model 1 crossing, the LOD in (no model)
+  const s32 answers[] = {0, 2, 1};  // model 0 out, model 1 crossing, the LOD in
   NextCulls(answers);
+  LodDraws(m, 2, 0x900, 12, 12);  // only at the LOD's own detail value
   QT_EXPECT_EQ(SceneryMeshesDrawCulled(m, view), 2u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 3u);
-  QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 2u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 0, 0), Entry(m, 1));
-  QT_EXPECT_EQ(qt::Calls("LodModelAt"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("LodModelAt", 0, 1), 12u);  // the LOD's own detail value
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 1, 0), 0x900u);
   QT_ASSERT_EQ(qt::Calls("orve_graphics_cull_matrices"), 2u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_cull_matrices", 0, 0), GuestAddress(&view->clip));
 }
@@ -205,13 +216,16 @@ QT_TEST(SceneryRender, LateNodesGoToTheLatePartEvenWhollyInView) {
 QT_TEST(SceneryRender, ListDrawsEarlyPartUpThenLatePartDown) {
   ResetList();
   ChunkData* chunk = st::NewChunk();
-  chunk->light_controller = GuestAddress(MemoryAllocate(1280));
+  auto* lights = static_cast<ChunkLightController*>(MemoryAllocate(sizeof(ChunkLightController)));
+  CreateChunkLightController(lights, 0);
+  lights->gathered.weights[0] = 7.0f;
+  chunk->light_controller = GuestAddress(lights);
   st::Placed p[4];
   const bool late[4] = {false, true, false, true};
   for (u32 i = 0; i < 4; ++i) {
     p[i] = st::NewInstance(0x400, st::NewModel(0x600 + i), late[i]);
     p[i].context->chunk = chunk;
-    p[i].node->light_parameter = 5;
+    p[i].node->light_parameter = 0;  // no own light
   }
   qr::guest::InstanceContextCache()[0] = GuestAddress(p[0].context);
   qr::guest::InstanceContextCache()[1] = GuestAddress(p[2].context);
@@ -230,9 +244,8 @@ QT_TEST(SceneryRender, ListDrawsEarlyPartUpThenLatePartDown) {
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", i, 0), order[i]);
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", i, 3), flags[i]);
   }
-  QT_EXPECT_EQ(qt::Calls("GatherStrongestLights"), 4u);
-  QT_EXPECT_EQ(qt::CallArg("GatherStrongestLights", 0, 0), chunk->light_controller);
-  QT_EXPECT_EQ(qt::CallArg("GatherStrongestLights", 0, 2), 5u);
+  // The gathering ran on the chunk's light set: no light enabled, every slot empty.
+  for (f32 w : lights->gathered.weights) QT_EXPECT_EQ(w, -1.0f);
   QT_EXPECT_EQ(qr::guest::DrawnChunk(), GuestAddress(chunk));
   for (const st::Placed& q : p) QT_EXPECT_EQ(q.node->model, 0u);  // one-frame requests
 }

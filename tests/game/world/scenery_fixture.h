@@ -17,30 +17,14 @@
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
 #include "game/world/scenery_cell.h"
+#include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/scenery_render.h"
 
 namespace st {
 
 // Bytes of a section, appended in order.
-struct Section {
-  u8 bytes[4096];
-  u32 size = 0;
-
-  void Raw(const void* p, u32 n) {
-    memcpy(bytes + size, p, n);
-    size += n;
-  }
-  void U32(u32 v) { Raw(&v, 4); }
-  void U16(u16 v) { Raw(&v, 2); }
-  void Byte(u8 v) { Raw(&v, 1); }
-  void F32(f32 v) { Raw(&v, 4); }
-  void Vec(f32 x, f32 y, f32 z, f32 w) {
-    F32(x);
-    F32(y);
-    F32(z);
-    F32(w);
-  }
+struct Section : qt::ItemBytes {
   // The 64-byte box block: sphere, minimum, maximum, half extents (the sphere and half extents are
   // marked with 99 and 77: they must not reach the cell).
   void BoxBlock(f32 lo, f32 hi) {

@@ -3,6 +3,7 @@
 // sections that end too soon or claim more than they hold.
 #include "game/core/game_string.h"
 #include "game/graphics/graphics_table.h"
+#include "game/graphics/lights.h"
 #include "game/guest_map.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
@@ -56,7 +57,6 @@ QT_TEST(SceneryReader, RootWithoutChildrenIsOneCellAndQueuesNothing) {
   QT_EXPECT_EQ(chunk->file_name.length, 4);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(chunk->file_name.text), "yard"), 0);
   QT_EXPECT_EQ(chunk->world_objects[1], 0u);  // no sky
-  QT_EXPECT_EQ(qt::Calls("ReadSceneryLights"), 0u);
   SceneryRoot* root = Root(chunk);
   QT_ASSERT_TRUE(root != nullptr);
   QT_EXPECT_EQ(root->node.tree.base.table, qr::guest::kSceneryRootMethods);
@@ -72,18 +72,26 @@ QT_TEST(SceneryReader, RootWithoutChildrenIsOneCellAndQueuesNothing) {
 QT_TEST(SceneryReader, SkyIdAndLightsFollowTheirFlags) {
   st::StartQueue();
   ChunkData* chunk = st::NewChunk();
-  chunk->light_controller = 0x1000;
+  auto* lights = static_cast<ChunkLightController*>(MemoryAllocate(sizeof(ChunkLightController)));
+  CreateChunkLightController(lights, GuestAddress(chunk));
+  chunk->light_controller = GuestAddress(lights);
   Section s;
   s.Header(0x30000, "", 1, 3, 0);  // root type 3: no root
   s.U32(42);
+  // The lights block: the references, its word and four counts of 0.
+  for (u32 i = 0; i < 256; ++i) s.U32(i);
+  s.U32(0x5151);
+  for (u32 k = 0; k < 4; ++k) s.U32(0);
   qt::EmptyGraphicsTables();
-  ReadScenery(chunk, st::ReaderOver(s));
+  BinaryReader* reader = st::ReaderOver(s);
+  ReadScenery(chunk, reader);
   QT_EXPECT_EQ(chunk->world_objects[0], 42u);
   const GraphicsEntry* sky = GraphicsTable<SkyKind>::Find(GraphicsTableOf(kSkyKind), 42);
   QT_ASSERT_TRUE(sky != nullptr);
   QT_EXPECT_EQ(chunk->world_objects[1], sky->resource);
-  QT_ASSERT_EQ(qt::Calls("ReadSceneryLights"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ReadSceneryLights", 0, 0), 0x1000u);
+  QT_EXPECT_EQ(lights->word1044, 0x5151u);
+  QT_EXPECT_EQ(GuestPointer<u32>(GuestAddress(lights->scenery))[255], 255u);
+  QT_EXPECT_EQ(st::ReadOffset(reader), s.size);
   QT_EXPECT_EQ(chunk->scenery, 0u);
 }
 

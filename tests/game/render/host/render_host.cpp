@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hle/gfx/frame_front.h"
+#include "tests/game/kit/host_disc.h"
 #include "tests/game/kit/module_test.h"
 
 QR_MODULE_CHECK("Scenes.AMovieReplacesTheScene") {
@@ -36,4 +37,14 @@ QR_MODULE_CHECK("RenderTargets.SetUpFrameHandsTheHostTheTarget") {
   EXPECT_EQ(s.blue, 0x30);
   EXPECT_EQ(s.clear_colour, 1);
   EXPECT_EQ(s.clear_depth, 1);
+}
+
+// The shadow meshes' folder on the test disc: kind 1's model and mesh files (empty records).
+QR_MODULE_SETUP("ShadowMeshes.ReadFromTheShadowFolder") {
+  std::string error;
+  const std::string empty(64, '\0');
+  ASSERT_TRUE(qr::testkit::UseDisc({{"SHADOWS/BLOB", empty}, {"SHADOWS/BLOB.MSH", empty}},
+                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
+                                   &error))
+      << error;
 }

@@ -1,0 +1,52 @@
+// What the script commands use of an agent's body and launch services: its rigid-body record
+// (agent node +300) made, cleared and tuned, its queued motion, its launches (the ballistic
+// velocities and the dynamic body's launch), its saved space and its user-message state, and the
+// notice to the instances around it. Game fiber only.
+#pragma once
+
+#include "game/core/math/vector.h"
+#include "game/platform/module.h"
+
+struct InstanceNodeType0;
+struct ObjectPlace;
+struct ObjectRigidBody;
+
+// The agent's rigid-body record: node +300, or a new 224-byte record (zeroed, then given the
+// creation values) stored there; 0 when the heap refuses it.
+ObjectRigidBody* GetOrCreateBody(InstanceNodeType0* agent);
+// When the agent has a record: off its collider lists, destroyed, node +300 = 0. Stand-in until
+// the physics step lands: the record is unlisted from its chunk register and freed (a dynamic body
+// it made stays in the world).
+void ClearCollisionBody(InstanceNodeType0* agent);
+// Body +164 = g; a non-zero g sets body flags bit 17 and the owner node's flags bit 2, zero clears
+// both.
+void SetBodyGravityScale(ObjectRigidBody* record, f32 g);
+// Clears body flags bits 24 and 25 (collider motion).
+void ClearColliderMotionBits(ObjectRigidBody* record);
+// Re-lists the record in its chunk's collider list and restores its body state unless locked.
+// Stand-in: nothing changes.
+void ResetBody(ObjectRigidBody* record);
+// Clears the queued motion record and the contact response; stops the trajectory when it runs that
+// record. Stand-in: nothing changes.
+void ClearQueuedMotion(InstanceNodeType0* agent);
+// On the record's dynamic body: accumulators cleared, linear velocity `velocity`; a non-zero spin X
+// gives the angular velocity spin X x row 0 of the agent's place matrix, else a non-zero spin Y
+// spin Y x row 1. Stand-in: nothing moves.
+void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f32 spin_x);
+// Saves the place's current transform in the node's 112-byte space record for a later return.
+// Stand-in: nothing is saved.
+void SaveSpaceRecord(InstanceNodeType0* agent, ObjectPlace* place);
+// User message none: node +142 = -1, +144 = 0, +148 = 0.
+void ClearUserMessageState(InstanceNodeType0* agent);
+
+// The launch velocity from `from` that peaks `height` above it and lands at `to` under gravity g:
+// vertical speed sqrt(|2 g h|), flight time (vy + sqrt(|2 g (h - (to.y - from.y))|)) / g; the
+// horizontal speed d / t along the horizontal direction; w 1.0. A horizontal distance of 5e-5 or
+// less, or a flight time that is not a positive finite number, gives zero horizontal speed; a
+// vertical speed that is not finite gives 0.
+// Also known as `LaunchByHeight`.
+void FUN_0022c870_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 height);
+// The launch velocity that reaches `to` from `from` in `time` seconds under gravity g: x and z the
+// horizontal distance over the time (zero within 5e-5, w 1.0, else w = to.w), y (0.5 g t^2 + dy) /
+// t (0 when not finite). A time of 0 or less gives (0, 0, 0, 1). Also known as `LaunchByTime`.
+void FUN_0022c9a0_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 time);

@@ -1,0 +1,19 @@
+#include "game/agents/node_effects.h"
+
+#include "game/agents/instance_node.h"
+#include "game/libc/string.h"
+#include "game/sound/instance_sounds.h"
+
+void SetTrailOffset(u8* trigger, const Vector4* offset) {
+  memcpy(trigger + 96, offset, sizeof(Vector4));
+  u64 word;
+  memcpy(&word, trigger, sizeof word);
+  word |= u64{1} << 37;
+  memcpy(trigger, &word, sizeof word);
+}
+
+void StopNodeVoice(InstanceNodeType0* node) {
+  if (node->sound_voice == kNoVoice) return;
+  StopInstanceSound(node->sound_voice);
+  node->sound_voice = kNoVoice;
+}

@@ -1,0 +1,80 @@
+#include "game/testkit/script/title_kit.h"
+
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace qt {
+
+namespace {
+
+constexpr u32 kNodeBytes = 32;
+constexpr u32 kRideTableWord = 212;
+constexpr u32 kRideTypeSlot = 64;
+constexpr u32 kRideVelocitySlot = 72;
+constexpr u32 kRiderLinkReference = 8;
+constexpr u32 kKitRideType = 0;       // the kit keeps the ride's type and velocity at its own +0
+constexpr u32 kKitRideVelocity = 16;  // and +16
+
+template <u32 Kind>
+u32 KindIndex(GameNode*) {
+  return Kind;
+}
+using KindFn = u32 (*)(GameNode*);
+constexpr KindFn kKinds[] = {&KindIndex<12>, &KindIndex<13>, &KindIndex<14>,
+                             &KindIndex<15>, &KindIndex<16>, &KindIndex<17>,
+                             &KindIndex<18>, &KindIndex<19>, &KindIndex<20>};
+
+u32 RideType(void* ride) {
+  return static_cast<u32>(NeighbourCall("RideType", *static_cast<u32*>(ride), ride));
+}
+void RideVelocity(void* ride, Vector4* out) {
+  NeighbourCall("RideVelocity", 0, ride, out);
+  *out = *reinterpret_cast<Vector4*>(static_cast<u8*>(ride) + kKitRideVelocity);
+}
+
+}  // namespace
+
+TitleObject AddTitleObjectNode(InstanceContext* context, u32 kind) {
+  GameNode* node = NewKitNode(MemoryAllocate(kNodeBytes), kNodeBytes,
+                              DefaultNodeClass(16, kKinds[kind - 12]).address());
+  TitleObject t{NewBlock(kKitTitleObjectBytes), NewBlock(kKitStateBytes)};
+  *reinterpret_cast<u32*>(t.object + 16) = GuestAddress(t.state);
+  *GuestPointer<u32>(GuestAddress(node) + 24) = GuestAddress(t.object);
+  AddNodeToContext(context, node);
+  return t;
+}
+
+u8* NewKitRide(u32 type, const Vector4& velocity, InstanceContext* linked) {
+  u8* ride = NewBlock(kKitRideBytes);
+  *reinterpret_cast<u32*>(ride + kKitRideType) = type;
+  *reinterpret_cast<Vector4*>(ride + kKitRideVelocity) = velocity;
+  *reinterpret_cast<u32*>(ride + kRideTableWord) = ClassTable::New(10)
+                                                       .Entry(kRideTypeSlot, &RideType)
+                                                       .Entry(kRideVelocitySlot, &RideVelocity)
+                                                       .address();
+  if (linked != nullptr)
+    *reinterpret_cast<u32*>(ride + kRiderLinkReference) = NewKitReference(linked);
+  return ride;
+}
+
+u32 NewKitReference(InstanceContext* instance) {
+  u8* reference = NewBlock(8);
+  *reinterpret_cast<u32*>(reference) = GuestAddress(instance);
+  return GuestAddress(reference);
+}
+
+void SetActiveCharacter(InstanceContext* instance) {
+  qr::guest::PlayerContextRef() = instance != nullptr ? NewKitReference(instance) : 0;
+  GameNode* node = instance != nullptr ? GetGameNode_(&instance->nodes, 12) : nullptr;
+  const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
+  qr::guest::ActiveCharacterAgent() = agent;
+  qr::guest::ActiveCharacterState() = agent != 0 ? *GuestPointer<u32>(agent + 16) : 0;
+}
+
+}  // namespace qt

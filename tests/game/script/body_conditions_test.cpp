@@ -1,0 +1,176 @@
+// The body, motion, attachment, message and perception conditions on a kit agent: the body rows
+// (with and without a record, a dynamic body and the agent check), the checks that consume what
+// they see, the user-message window at its edge ticks, the link index and the cycle angle in turns.
+#include "game/agents/instance_node.h"
+#include "game/agents/perception_set.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/objects/attachment_node.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/behaviour_runner.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
+
+namespace {
+
+ObjectRigidBody* GiveBody(InstanceNodeType0* agent) {
+  auto* body = static_cast<ObjectRigidBody*>(MemoryAllocate(sizeof(ObjectRigidBody)));
+  memset(body, 0, sizeof(ObjectRigidBody));
+  agent->rigid_body = body;
+  return body;
+}
+u8* GiveDynamicBody(ObjectRigidBody* body) {
+  auto* dynamic = static_cast<u8*>(MemoryAllocate(928));
+  memset(dynamic, 0, 928);
+  body->dynamic_body = GuestAddress(dynamic);
+  return dynamic;
+}
+f32 Check(InstanceNodeType0* agent, u32 id, u32 parameter = 0) {
+  return qt::CheckFactoryCondition(agent, id, parameter);
+}
+
+}  // namespace
+
+QT_TEST(BodyConditions, BodyRows) {
+  struct Row {
+    const char* label;
+    u32 id;
+    u32 flags, control;
+    u8 contacts;  // the dynamic body's byte +24; 0xFF: no dynamic body
+    u32 parameter;
+    f32 expected;
+  };
+  static const Row kRows[] = {
+      {"body mode", 105, 0x9, 0, 0xFF, 0, 1.0f},
+      {"no body mode", 105, 0x90, 0, 0xFF, 0, 0.0f},
+      {"collider mode", 106, 0x90, 0, 0xFF, 0, 1.0f},
+      {"on the ground", 87, 0, 1u << 1, 0xFF, 0, 1.0f},
+      {"against a wall", 116, 0, 1u << 5, 0xFF, 0, 1.0f},
+      {"touching an agent", 54, 1u << 19, 0, 0xFF, 0, 1.0f},
+      {"world, no dynamic body", 147, 1u << 20, 0, 0xFF, 0, 1.0f},
+      {"world bit ignored with a dynamic body", 147, 1u << 20, 0, 0, 0, 0.0f},
+      {"dynamic world contact", 147, 0, 0, 4, 0, 1.0f},
+      {"terrain: agent bit, param 0", 53, 1u << 19, 0, 0xFF, 0, 1.0f},
+      {"terrain: param 1 without a dynamic body", 53, 1u << 20, 0, 0xFF, 1, 0.0f},
+      {"terrain: dynamic contact 4, param not read", 53, 0, 0, 16, 1, 1.0f},
+      {"has a dynamic body", 162, 0, 0, 0, 0, 1.0f},
+      {"no dynamic body", 162, 0, 0, 0xFF, 0, 0.0f},
+  };
+  for (const Row& r : kRows) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    if (Check(agent, r.id, r.parameter) != 0.0f) QT_FAIL(r.label);
+    ObjectRigidBody* body = GiveBody(agent);
+    body->flags_f = r.flags;
+    body->flags_g = r.control;
+    if (r.contacts != 0xFF) GiveDynamicBody(body)[24] = r.contacts;
+    if (Check(agent, r.id, r.parameter) != r.expected) QT_FAIL(r.label);
+  }
+  // The agent check guards the rows that ask for it, not the plain mode reads.
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  GiveBody(agent)->flags_g = 1u << 1;
+  agent->rigid_body->flags_f = 1;
+  qt::SetReturn("AgentMayAct", 0);
+  QT_EXPECT_EQ(Check(agent, 87), 0.0f);
+  QT_EXPECT_EQ(Check(agent, 105), 1.0f);
+  // Without a record the ground and speed reads give 0.0.
+  InstanceNodeType0* bare = qt::NewBehaviourAgent();
+  QT_EXPECT_EQ(Check(bare, 108), 0.0f);
+}
+
+QT_TEST(BodyConditions, ConsumingChecksSeeOnce) {
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  GiveBody(agent)->flags_g = (1u << 20) | 1u;
+  QT_EXPECT_EQ(Check(agent, 125), 1.0f);
+  QT_EXPECT_EQ(agent->rigid_body->flags_g, 1u);
+  QT_EXPECT_EQ(Check(agent, 125), 0.0f);
+
+  InstanceNodeType0* holder = qt::NewBehaviourAgent();
+  const u16 ids[] = {1};
+  InstanceNodeType0* linked[1];
+  qt::LinkKitAgents(holder, ids, 1, linked);
+  auto* attachments = reinterpret_cast<AttachmentNode*>(
+      GetGameNode_(&holder->prototype.base.owner->nodes, kAttachmentNodeClass));
+  attachments->state |= kStateListFreed;
+  QT_EXPECT_EQ(Check(holder, 64), 1.0f);
+  QT_EXPECT_EQ(Check(holder, 64), 0.0f);
+
+  ExecutionState level{};
+  level.flags = (7u << 16) | 0x21u;
+  QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, 7, 0.0f, 0, 0.0f, &level), 1.0f);
+  QT_EXPECT_EQ(level.flags, 0xFFFF0021u);
+  QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, 7, 0.0f, 0, 0.0f, &level), 0.0f);
+}
+
+// 0.5 s is 4,500 ticks: the window's last tick passes, the next one fails; a message from the
+// future never counts; an agent never messaged (tick 0) passes in the clock's first seconds.
+QT_TEST(BodyConditions, UserMessageWindow) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Row {
+    s32 arrival, now;
+    s16 id;
+    u32 id_asked;
+    f32 any, equals;
+  };
+  static const Row kRows[] = {
+      {1000, 5500, 3, 3, 1.0f, 1.0f}, {1000, 5501, 3, 3, 0.0f, 0.0f},
+      {1000, 1000, 3, 4, 1.0f, 0.0f}, {6000, 5500, 3, 3, 0.0f, 0.0f},
+      {0, 4500, -1, 3, 1.0f, 0.0f},   {0, 4501, -1, 3, 0.0f, 0.0f},
+  };
+  for (const Row& r : kRows) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    agent->prototype.user_message = r.id;
+    agent->prototype.user_message_tick = r.arrival;
+    QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 50, 0, 0.0f, r.now, 0.5f), r.any);
+    QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 51, r.id_asked, 0.0f, r.now, 0.5f), r.equals);
+  }
+}
+
+QT_TEST(BodyConditions, LinksCyclesAndSenses) {
+  InstanceNodeType0* holder = qt::NewBehaviourAgent();
+  QT_EXPECT_EQ(Check(holder, 73), 0.0f);
+  QT_EXPECT_EQ(Check(holder, 109), 0.0f);
+  const u16 ids[] = {1, 2, 3};
+  InstanceNodeType0* linked[3];
+  qt::LinkKitAgents(holder, ids, 3, linked);
+  auto* attachments = reinterpret_cast<AttachmentNode*>(
+      GetGameNode_(&holder->prototype.base.owner->nodes, kAttachmentNodeClass));
+  QT_EXPECT_EQ(Check(holder, 73), 1.0f);
+  QT_EXPECT_EQ(Check(holder, 118), 3.0f);
+  for (u32 index = 0; index < 4; ++index) {
+    attachments->state = (attachments->state & ~0xF80u) | (index << 7);
+    QT_EXPECT_EQ(Check(holder, 109), index == 2 ? 1.0f : 0.0f);
+  }
+
+  struct Cycle {
+    s32 angle;
+    f32 turns;
+  };
+  static const Cycle kCycles[] = {{0, 0.0f}, {16384, 0.25f}, {32768, 0.5f}};
+  for (const Cycle& c : kCycles) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    auto* words = reinterpret_cast<s32*>(agent->trajectory);
+    words[57] = c.angle;
+    words[58] = c.angle / 2;
+    QT_EXPECT_NEAR(Check(agent, 74), c.turns, 1e-6f);
+    QT_EXPECT_NEAR(Check(agent, 75), c.turns / 2, 1e-6f);
+  }
+
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  QT_EXPECT_EQ(Check(agent, 112), 0.0f);
+  auto* set = static_cast<PerceptionSet*>(MemoryAllocate(sizeof(PerceptionSet)));
+  memset(set, 0, sizeof(PerceptionSet));
+  auto* kinds = static_cast<u32*>(MemoryAllocate(8));
+  kinds[0] = 2;
+  kinds[1] = 1;
+  set->entries[0] = GuestAddress(&kinds[0]);
+  set->entries[1] = GuestAddress(&kinds[1]);
+  set->values[0] = 0.75f;
+  set->values[1] = 0.25f;
+  set->count = 2;
+  agent->perception_set = GuestAddress(set);
+  QT_EXPECT_EQ(Check(agent, 112), 0.75f);
+  QT_EXPECT_EQ(Check(agent, 113), 0.25f);
+  QT_EXPECT_EQ(Check(agent, 111), 0.0f);
+}

@@ -1,0 +1,201 @@
+// The button bindings over a pad record the test fills: masks for Has, a report for Pressure and
+// AxisValue, modifiers held or not, the dead zone's rescaling and the default controls.
+#include "game/character/controls_handler.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+// A pad with an info whose report the test writes (sticks centred, nothing pressed).
+struct TestPad {
+  GamePad pad{};
+  GamePadInfo* info = nullptr;
+  TestPad() {
+    info = static_cast<GamePadInfo*>(MemoryAllocate(sizeof(GamePadInfo)));
+    QT_EXPECT_TRUE(info != nullptr);
+    for (u8& b : info->report) b = 0;
+    for (u32 i = 4; i < 8; ++i) info->report[i] = 0x80;
+    info->held = 0;
+    pad.info = info;
+  }
+  void Press(u32 button) { pad.pressed |= 1u << button; }
+  void WasPressed(u32 button) { pad.previous |= 1u << button; }
+};
+
+ButtonBindings* MakeBindings(u32 analog, u32 digital) {
+  auto* b = static_cast<ButtonBindings*>(MemoryAllocate(sizeof(ButtonBindings)));
+  QT_EXPECT_TRUE(b != nullptr);
+  return ButtonBindings::Construct(b, analog, digital);
+}
+
+void SetModifier(DigitalBind* e, u32 modifier, bool must_be_held) {
+  e->flags |= kBindModifier | (modifier << kBindModifierShift) | (must_be_held ? kBindModifierHeld : 0u);
+}
+
+}  // namespace
+
+QT_TEST(ButtonBindings, ConstructionClearsEntriesAndCountsThem) {
+  ButtonBindings* b = MakeBindings(2, 3);
+  QT_EXPECT_EQ(b->digital_count, 3u);
+  QT_EXPECT_EQ(b->analog_count, 2u);
+  QT_ASSERT_TRUE(b->digital != nullptr && b->analog != nullptr);
+  for (u32 i = 0; i < 3; ++i) QT_EXPECT_EQ(b->digital[i].flags & kBindFields, 0u);
+  for (u32 i = 0; i < 2; ++i) QT_EXPECT_EQ(b->analog[i].flags & kBindFields, 0u);
+  ButtonBindings* none = MakeBindings(0, 0);
+  QT_EXPECT_TRUE(none->digital == nullptr && none->analog == nullptr);
+  TestPad t;
+  QT_EXPECT_EQ(ButtonBindings::Has(none, &t.pad, 0, false), 0u);  // no entry: off
+  ButtonBindings::Destroy(b, 1);
+  ButtonBindings::Destroy(none, 1);
+}
+
+QT_TEST(ButtonBindings, ModifiersDecideWhetherAnActionIsOn) {
+  constexpr u32 kAction = 0, kModifier = 1, kEmpty = 2;
+  struct Case {
+    const char* label;
+    u32 modifier;         // entry used as the modifier
+    bool must_be_held;
+    bool action_pressed;
+    bool modifier_pressed;
+    u32 expected;
+  };
+  const Case cases[] = {
+      {"no modifier buttons, must be held", kEmpty, true, true, false, 0},
+      {"no modifier buttons, must not be held", kEmpty, false, true, false, 1},
+      {"held as asked", kModifier, true, true, true, 1},
+      {"not held, must be", kModifier, true, true, false, 0},
+      {"held, must not be", kModifier, false, true, true, 0},
+      {"not held, must not be", kModifier, false, true, false, 1},
+      {"action off", kModifier, true, false, true, 0},
+  };
+  for (const Case& k : cases) {
+    ButtonBindings* b = MakeBindings(0, 3);
+    ButtonBindings::AddButton(b, kAction, 5);
+    ButtonBindings::AddButton(b, kModifier, 16);
+    SetModifier(&b->digital[kAction], k.modifier, k.must_be_held);
+    TestPad t;
+    if (k.action_pressed) t.Press(5);
+    if (k.modifier_pressed) t.Press(16);
+    t.WasPressed(16);  // the modifier's previous state does not matter
+    QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, kAction, false), k.expected);
+  }
+}
+
+QT_TEST(ButtonBindings, AddingAButtonDropsTheModifierAndAFifthIsIgnored) {
+  ButtonBindings* b = MakeBindings(1, 2);
+  SetModifier(&b->digital[0], 1, true);
+  ButtonBindings::AddButton(b, 0, 5);
+  QT_EXPECT_EQ(b->digital[0].flags & 0x1Fu, 1u);  // n = 1, no modifier (bits 5 to 13 stay)
+  TestPad held;
+  held.Press(5);
+  QT_EXPECT_EQ(ButtonBindings::Has(b, &held.pad, 0, false), 1u);  // entry 1 is not asked
+  const u32 more[] = {6, 7, 16, 22};
+  for (u32 k : more) ButtonBindings::AddButton(b, 0, k);
+  QT_EXPECT_EQ(b->digital[0].flags & kBindCount, 4u);
+  QT_EXPECT_EQ(b->digital[0].buttons[3], 16u);
+  QT_EXPECT_EQ(b->digital[1].buttons[0], 0u);  // the next entry is untouched
+  for (u32 a = 0; a < 5; ++a) ButtonBindings::AddAxis(b, 0, a, 0.25f);
+  QT_EXPECT_EQ(b->analog[0].flags & kBindCount, 4u);
+  QT_EXPECT_NEAR(b->analog[0].scale, 1.0f / 0.75f, 1e-6f);
+  ButtonBindings::AddButton(b, 9, 5);  // no such entry
+  ButtonBindings::Clear(b);
+  QT_EXPECT_EQ(b->digital[0].flags & kBindCount, 0u);
+  TestPad t;
+  t.Press(5);
+  QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 0, false), 0u);
+  QT_EXPECT_EQ(ButtonBindings::Pressure(b, &t.pad, 0), 0.0f);
+  QT_EXPECT_EQ(ButtonBindings::AxisValue(b, &t.pad, 0), 0.0f);
+}
+
+QT_TEST(ButtonBindings, OnlyNewWantsAButtonPressedThisFrame) {
+  ButtonBindings* b = MakeBindings(0, 1);
+  ButtonBindings::AddButton(b, 0, 5);
+  ButtonBindings::AddButton(b, 0, 7);
+  TestPad t;
+  t.Press(5);
+  t.WasPressed(5);
+  QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 0, false), 1u);
+  QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 0, true), 0u);  // held since the previous frame
+  t.Press(7);
+  QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 0, true), 1u);  // the second button is new
+}
+
+QT_TEST(ButtonBindings, PressureIsTheFirstPressedButtons) {
+  ButtonBindings* b = MakeBindings(0, 2);
+  ButtonBindings::AddButton(b, 0, 16);  // L1, byte 16
+  ButtonBindings::AddButton(b, 0, 17);  // L2, byte 18
+  TestPad t;
+  t.info->report[18] = 102;
+  QT_EXPECT_NEAR(ButtonBindings::Pressure(b, &t.pad, 0), 102.0f / 255.0f, 1e-6f);
+  t.info->report[16] = 51;
+  QT_EXPECT_NEAR(ButtonBindings::Pressure(b, &t.pad, 0), 51.0f / 255.0f, 1e-6f);
+  ButtonBindings::AddButton(b, 1, 5);
+  SetModifier(&b->digital[0], 1, true);  // cross must be held
+  QT_EXPECT_EQ(ButtonBindings::Pressure(b, &t.pad, 0), 0.0f);
+  t.Press(5);
+  QT_EXPECT_NEAR(ButtonBindings::Pressure(b, &t.pad, 0), 51.0f / 255.0f, 1e-6f);
+}
+
+QT_TEST(ButtonBindings, AxisValuesPastTheDeadZone) {
+  ButtonBindings* b = MakeBindings(1, 0);
+  ButtonBindings::AddAxis(b, 0, 0, 0.3f);
+  ButtonBindings::AddAxis(b, 0, 4, 0.3f);
+  // The pad's axis 0 is (byte 6 - 127.5) / 127.5: the nearest bytes below each value.
+  struct Case {
+    f32 axis;
+    f32 expected;
+  };
+  const Case cases[] = {{0.3f, 0.0f}, {0.65f, 0.5f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {0.1f, 0.0f}};
+  TestPad t;
+  for (const Case& k : cases) {
+    t.info->report[6] = u8(k.axis * 127.5f + 127.5f);
+    QT_EXPECT_NEAR(ButtonBindings::AxisValue(b, &t.pad, 0), k.expected, 0.01f);
+  }
+  // The left stick at -1.0 and the direction pad at +1.0: the first axis wins.
+  t.info->report[6] = 0;
+  t.info->report[8] = 255;
+  QT_EXPECT_NEAR(ButtonBindings::AxisValue(b, &t.pad, 0), -1.0f, 1e-6f);
+  t.info->report[6] = 128;  // stick inside the dead zone: the pad's value
+  QT_EXPECT_NEAR(ButtonBindings::AxisValue(b, &t.pad, 0), 1.0f, 1e-6f);
+}
+
+QT_TEST(ButtonBindings, DefaultControls) {
+  ButtonBindings* b = MakeBindings(kControlsAnalogActions, kControlsDigitalActions);
+  BindDefaultButtons(b);
+  BindSteeringAxes(b);
+  struct Entry {
+    u32 count;
+    u8 first, second;
+  };
+  const Entry digital[kControlsDigitalActions] = {{1, 5, 0},   {1, 7, 0},   {1, 6, 0}, {2, 16, 17},
+                                                  {2, 19, 20}, {1, 17, 0}, {1, 22, 0}};
+  for (u32 i = 0; i < kControlsDigitalActions; ++i) {
+    QT_EXPECT_EQ(b->digital[i].flags & kBindFields, digital[i].count);
+    QT_EXPECT_EQ(b->digital[i].buttons[0], digital[i].first);
+    if (digital[i].count == 2) QT_EXPECT_EQ(b->digital[i].buttons[1], digital[i].second);
+  }
+  QT_EXPECT_EQ(b->analog[0].axes[0], 0u);
+  QT_EXPECT_EQ(b->analog[0].axes[1], 4u);
+  QT_EXPECT_EQ(b->analog[1].axes[0], 1u);
+  QT_EXPECT_EQ(b->analog[1].axes[1], 5u);
+  QT_EXPECT_EQ(b->analog[1].dead_zone, 0.3f);
+}
+
+QT_TEST(ButtonBindings, ControlsConstructorsBuildOnTheHandler) {
+  ControlsHandler character;
+  QT_EXPECT_TRUE(InitBindings(&character) == &character);
+  QT_EXPECT_EQ(character.table, qr::guest::kCharacterControlsMethods);
+  VehicleControls ride;
+  QT_EXPECT_TRUE(InitVehicleButtonBindings(&ride, 0x101) == &ride);
+  QT_EXPECT_EQ(ride.base.table, qr::guest::kVehicleControlsMethods);
+  QT_EXPECT_EQ(ride.ride, 1u);
+  QT_ASSERT_EQ(qt::Calls("ControlsHandler::Construct"), 2u);
+  for (u32 call = 0; call < 2; ++call) {
+    QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", call, 1), u64(kControlsAnalogActions));
+    QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", call, 2), u64(kControlsDigitalActions));
+  }
+  QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", 1, 0), u64(GuestAddress(&ride)));
+}

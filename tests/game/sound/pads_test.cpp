@@ -1,0 +1,280 @@
+// The pad controller on the product's pads service: the start-up wait and the connection walk, the
+// per-frame masks, pressures, sticks and axes, and timed vibration. Reports the host cannot be made
+// to give (a chosen pressure byte) come from a faked read of the walked pad.
+#include "game/core/heap.h"
+#include "game/platform/platform.h"
+#include "game/sound/game_pads.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+GamePadController* MakeController(u32 count) {
+  auto* c = static_cast<GamePadController*>(MemoryAllocate(sizeof(GamePadController)));
+  QT_EXPECT_TRUE(c != nullptr);
+  return GamePadController::Construct(c, count);
+}
+
+// A report of the walked pad: pressure mode, nothing held, sticks centred, no pressure.
+struct Report {
+  u8 bytes[kPadReportBytes] = {0, 0x79, 0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80};
+};
+
+// The next frame's read answers `report` (the pad's mode byte unchanged).
+void NextRead(const Report& report) {
+  qt::Fake("orve_pads_read");
+  qt::AnswerWith("orve_pads_read", kPadReportBytes, 2, report.bytes, kPadReportBytes);
+}
+
+u32 Frame(GamePadController* c, f32 time_step) {
+  Platform::Graphics::WaitVSync();
+  return GamePadController::Update(c, time_step);
+}
+
+}  // namespace
+
+QT_TEST(GamePads, CountOfOneMakesOnlyPadZeroAndReadsItAfterTheWait) {
+  GamePadController* c = MakeController(1);
+  QT_ASSERT_TRUE(c->pads[0] != nullptr);
+  for (u32 i = 1; i < kGamePads; ++i) QT_EXPECT_TRUE(c->pads[i] == nullptr);
+  QT_EXPECT_EQ(c->flags, kVibrationEnabled | 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_open"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_wait_v_sync"), 60u);
+  GamePadInfo* info = c->pads[0]->info;
+  QT_ASSERT_TRUE(info != nullptr);
+  QT_EXPECT_EQ(qt::CallArg("orve_pads_open", 0, 2), u64((GuestAddress(info) + 63u) & ~63u));
+  QT_EXPECT_EQ(info->status & 7u, 7u);  // motors, pressure mode, data
+  QT_EXPECT_EQ(IsPadRead(c->pads[0]), 1u);
+  QT_EXPECT_EQ(Frame(c, 1.0f / 60), 1u);
+  GamePadController::Destroy(c, 1);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_close"), 1u);
+}
+
+QT_TEST(GamePads, AFailedOpenLeavesThePadWithoutInfo) {
+  qt::Fake("orve_pads_open");  // the host opens every valid pad
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  QT_ASSERT_TRUE(pad != nullptr);
+  QT_EXPECT_TRUE(pad->info == nullptr);
+  QT_EXPECT_EQ(c->flags & kPadMadeBits, 1u);
+  QT_EXPECT_EQ(Frame(c, 0.1f), 0u);
+  QT_EXPECT_EQ(pad->pressed, 0u);
+  QT_EXPECT_EQ(pad->previous, 0u);
+  QT_EXPECT_EQ(IsPadRead(pad), 0u);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 5), 0.0f);
+  QT_EXPECT_EQ(GetPadAxis(pad, 0), 0.0f);
+}
+
+QT_TEST(GamePads, APresentPadGivesItsFirstReadAtTheSeventhStep) {
+  GamePadInfo* info = CreateGamePadInfo(0, 0);
+  QT_ASSERT_TRUE(info != nullptr);
+  const u32 phases[7] = {4, 5, 6, 7, 8, 9, 9};
+  for (u32 n = 0; n < 7; ++n) {
+    Platform::Graphics::WaitVSync();
+    const u32 valid = UpdatePad(info);
+    QT_EXPECT_EQ(valid, n == 6 ? 1u : 0u);
+    QT_EXPECT_EQ(info->phase, phases[n]);
+  }
+  QT_EXPECT_EQ(info->mode_id, 7u);
+  QT_EXPECT_EQ(info->status & 7u, 7u);
+  DestroyGamePadInfo(info);
+}
+
+QT_TEST(GamePads, ADigitalPadIsSwitchedToAnalogFirst) {
+  GamePadInfo* info = CreateGamePadInfo(0, 0);
+  QT_ASSERT_TRUE(info != nullptr);
+  // The host's pads start analog: a digital pad's answers are the fakes'.
+  const char* const faked[] = {"orve_pads_get_state", "orve_pads_info_mode", "orve_pads_set_main_mode",
+                               "orve_pads_get_request_state"};
+  for (const char* name : faked) qt::Fake(name);
+  qt::SetReturn("orve_pads_get_state", 6);
+  qt::SetReturn("orve_pads_set_main_mode", 1);
+  // Mode query (current 4, no extended id), mode table, then analog (7, 7) after the switch.
+  const u64 answers[] = {4, 0, 2, 7, 7};
+  for (u64 answer : answers) qt::Answer("orve_pads_info_mode", answer);
+  const u32 phases[5] = {1, 2, 3, 0, 4};
+  for (u32 n = 0; n < 5; ++n) {
+    QT_EXPECT_EQ(UpdatePad(info), 0u);
+    QT_EXPECT_EQ(info->phase, phases[n]);
+  }
+  QT_EXPECT_EQ(qt::CallArg("orve_pads_set_main_mode", 0, 2), 1u);  // analog
+  QT_EXPECT_EQ(qt::CallArg("orve_pads_set_main_mode", 0, 3), 3u);  // locked
+  QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 2, 2), 4u);      // the mode table
+  QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 2, 3), u64(-1));
+}
+
+QT_TEST(GamePads, AMissingPadStartsTheRetryCountdown) {
+  GamePadInfo* info = CreateGamePadInfo(0, 0);
+  QT_ASSERT_TRUE(info != nullptr);
+  qt::Fake("orve_pads_get_state");  // state 0: no pad
+  QT_EXPECT_EQ(UpdatePad(info), 0u);
+  QT_EXPECT_EQ(PadRetryCountdown(), 60);
+  qt::ClearCalls();
+  for (u32 n = 0; n < 60; ++n) UpdatePad(info);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_get_state"), 0u);
+  QT_EXPECT_EQ(PadRetryCountdown(), 0);
+  UpdatePad(info);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_get_state"), 1u);
+  // Reading values are cleared, the sticks centred in the report.
+  QT_EXPECT_EQ(info->report[4], 0x80u);
+  QT_EXPECT_EQ(info->held, 0u);
+}
+
+QT_TEST(GamePads, ReportsGiveMasksPressuresSticksAndAxes) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  QT_ASSERT_TRUE(pad->info != nullptr && IsPadRead(pad) == 1u);
+  struct Case {
+    u32 byte;
+    u8 value;
+    u32 button;  // index whose mask bit is checked
+    bool pressed;
+  };
+  const Case cases[] = {
+      {13, 13, 6, true},    // circle 13 / 255 > 0.05
+      {13, 12, 6, false},   // 12 / 255 is not
+      {8, 255, 3, true},    // right
+      {18, 40, 17, true},   // L2
+      {7, 0, 8, true},      // left stick pushed up
+      {7, 170, 8, false},   // down a little: not up
+      {4, 255, 15, true},   // right stick right
+  };
+  for (const Case& k : cases) {
+    Report r;
+    r.bytes[k.byte] = k.value;
+    NextRead(r);
+    QT_EXPECT_EQ(Frame(c, 0.0f), 1u);
+    QT_EXPECT_EQ((pad->pressed >> k.button) & 1u, k.pressed ? 1u : 0u);
+  }
+  // Sticks: byte 255 gives 1.1 x 127 / 128 - 0.1, byte 128 gives 0; the axis is the plain byte.
+  Report sticks;
+  sticks.bytes[6] = 255;
+  sticks.bytes[7] = 128;
+  NextRead(sticks);
+  Frame(c, 0.0f);
+  QT_EXPECT_NEAR(pad->info->left_fx, 1.1f * 127.0f / 128.0f - 0.1f, 1e-6f);
+  QT_EXPECT_EQ(pad->info->left_fy, 0.0f);
+  QT_EXPECT_EQ(pad->info->left_x, 127);
+  QT_EXPECT_EQ(GetPadAxis(pad, 0), 1.0f);
+  QT_EXPECT_NEAR(GetPadAxis(pad, 1), -0.5f / 127.5f, 1e-6f);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 24), 0.0f);
+  QT_EXPECT_EQ(GetPadAxis(pad, 6), 0.0f);
+}
+
+QT_TEST(GamePads, HeldOnlyButtonsAndNewPresses) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  QT_ASSERT_TRUE(IsPadRead(pad) == 1u);
+  Report r;
+  r.bytes[2] = u8(~0x08u);  // start held (report byte 2 carries select, L3, R3, start inverted)
+  NextRead(r);
+  Frame(c, 0.0f);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 22), 1.0f);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 23), 0.0f);
+  QT_EXPECT_EQ(GetButtonState(pad, 22, true), 1u);
+  QT_EXPECT_EQ(pad->info->pressed_new, 0x0800u);
+  NextRead(r);
+  Frame(c, 0.0f);
+  QT_EXPECT_EQ(GetButtonState(pad, 22, false), 1u);
+  QT_EXPECT_EQ(GetButtonState(pad, 22, true), 0u);  // held since the previous frame
+  QT_EXPECT_EQ(pad->info->pressed_new, 0u);
+  QT_EXPECT_EQ(GetButtonState(pad, 40, false), 0u);
+}
+
+QT_TEST(GamePads, DirectionPadAxes) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  struct Case {
+    u32 byte;
+    u8 value;
+    u32 axis;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {8, 255, 4, 1.0f},                           // right, hard
+      {8, 51, 4, 51.0f / 255.0f * 2.0f + 0.5f},    // right, lightly (p <= 0.25)
+      {9, 255, 4, -1.0f},                          // left
+      {10, 51, 5, 51.0f / 255.0f * 2.0f + 0.5f},   // up
+      {11, 255, 5, -1.0f},                         // down
+      {10, 0, 5, 0.0f},
+  };
+  for (const Case& k : cases) {
+    Report r;
+    r.bytes[k.byte] = k.value;
+    NextRead(r);
+    Frame(c, 0.0f);
+    QT_EXPECT_NEAR(GetPadAxis(pad, k.axis), k.expected, 1e-6f);
+  }
+}
+
+namespace {
+
+struct VibrationCase {
+  const char* label;
+  u32 flags_clear;  // controller flags cleared before the frames
+  u32 flags_set;
+  u32 sends;        // motor sends over the three frames
+  u32 word_after;
+  f32 seconds_after;
+};
+
+void RunVibrationCase(const VibrationCase& k) {
+  GamePadController* c = MakeController(1);
+  QT_ASSERT_TRUE(IsPadRead(c->pads[0]) == 1u);
+  c->flags = (c->flags & ~k.flags_clear) | k.flags_set;
+  const VibrationRequest request{0x21u | (200u << 7), 0.4f};
+  RequestVibration(&request);
+  qt::ClearCalls();
+  Frame(c, 0.2f);
+  if (k.sends != 0) {
+    QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
+    QT_EXPECT_EQ(c->pads[0]->info->motors[0], 0u);
+    QT_EXPECT_EQ(c->pads[0]->info->motors[1], 200u);
+  }
+  Frame(c, 0.2f);
+  Frame(c, 0.2f);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), k.sends);
+  if (k.sends == 2) QT_EXPECT_EQ(c->pads[0]->info->motors[1], 0u);
+  QT_EXPECT_EQ(VibrationRequests()[0].word, k.word_after);
+  QT_EXPECT_NEAR(VibrationRequests()[0].seconds, k.seconds_after, 1e-6f);
+}
+
+}  // namespace
+
+QT_TEST(GamePads, VibrationRunsDownAndStops) {
+  const VibrationCase cases[] = {
+      {"enabled", 0, 0, 2, 0, 0.0f},
+      {"disabled", kVibrationEnabled, 0, 0, kVibrationChanged, 0.0f},
+      {"paused", 0, kVibrationPaused, 0, 0x21u | (200u << 7), 0.4f},
+  };
+  for (const VibrationCase& k : cases) RunVibrationCase(k);
+}
+
+QT_TEST(GamePads, RequestsForNoPadAreIgnored) {
+  const u32 fields[] = {0, 9, 31};
+  for (u32 field : fields) {
+    const VibrationRequest request{field | (200u << 7), 1.0f};
+    RequestVibration(&request);
+  }
+  for (u32 i = 0; i < kGamePads; ++i) QT_EXPECT_EQ(VibrationRequests()[i].word, 0u);
+  const VibrationRequest last{8u, 1.0f};
+  RequestVibration(&last);
+  QT_EXPECT_EQ(VibrationRequests()[7].word, 8u | kVibrationChanged);
+}
+
+QT_TEST(GamePads, PauseAndDisableStopTheMotors) {
+  GamePadController* c = MakeController(1);
+  const VibrationRequest request{0x21u | (200u << 7), 5.0f};
+  RequestVibration(&request);
+  Frame(c, 0.1f);
+  QT_EXPECT_EQ(c->pads[0]->info->motors[1], 200u);
+  qt::ClearCalls();
+  GamePadController::Pause(c);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
+  QT_EXPECT_EQ(c->pads[0]->info->motors[1], 0u);
+  QT_EXPECT_EQ(c->flags & kVibrationPaused, kVibrationPaused);
+  GamePadController::Resume(c);
+  QT_EXPECT_EQ(c->flags & kVibrationPaused, 0u);
+  GamePadController::DisableVibration(c);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 2u);
+  QT_EXPECT_EQ(c->flags & kVibrationEnabled, 0u);
+}

@@ -1,0 +1,237 @@
+// The boss-mode and Thumpgrub minigame commands on a kit game controller, with the game flow's fakes
+// of boss mode, health, the minigame and the HUD icons (which follow the game flow's description):
+// the health and count fields kept within their limits, the gauge and minigame groups shown only in
+// the state of play, the icons from the acting object's model slots, and the token parsers.
+#include "game/title/commands/boss_commands.h"
+
+#include "game/agents/instance_node.h"
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/flow/game_controller.h"
+#include "game/libc/string.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/script_factories.h"
+#include "game/script/tagged_value.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/command_kit.h"
+
+namespace {
+
+namespace gc = game_controller;
+
+constexpr u64 kBossGroups = 0x30ull;
+constexpr u64 kMinigameGroups = 0x500ull;
+
+
+u8* NewController(u32 state) {
+  auto* c = static_cast<u8*>(qt::ZeroedRecord(2304));
+  qr::guest::GameContext() = GuestAddress(c);
+  qr::guest::TicksToTime() = 9000.0f;
+  *reinterpret_cast<u64*>(c + gc::kStateWord) = static_cast<u64>(state) << 44;
+  *reinterpret_cast<u64*>(c + gc::kBossGroups) = kBossGroups;
+  *reinterpret_cast<u64*>(c + gc::kMinigameGroups) = kMinigameGroups;
+  return c;
+}
+u32& Progress(u8* c) { return *reinterpret_cast<u32*>(c + gc::kProgressWord); }
+u32& Mode(u8* c) { return *reinterpret_cast<u32*>(c + gc::kModeWord); }
+u32 Health(u8* c) { return (Progress(c) >> 17) & 7u; }
+u32 Maximum(u8* c) { return (Progress(c) >> 14) & 7u; }
+u32 Count(u8* c) { return Progress(c) >> 26; }
+u32 Target(u8* c) { return (Progress(c) >> 20) & 63u; }
+
+// An agent node whose game object has the models 0x41 and 0x42 in its slots 0 and 1.
+GameNode* NewAgent() {
+  auto* node = static_cast<InstanceNodeType0*>(qt::ZeroedRecord(sizeof(InstanceNodeType0)));
+  node->prototype.game_object = GuestAddress(qt::GameObjectSpec(3).Model(0x41).Model(0x42).Build());
+  return &node->prototype.base;
+}
+
+
+using qt::Token;
+constexpr u32 kTimeField[] = {16};  // 596's time limit, a float
+ScriptCommand* Command(u32 id, const ScriptToken* tokens, u32 count) {
+  return qt::NewCommand(id, tokens, count, kTimeField, id == 596 ? 1 : 0);
+}
+void Run(ScriptCommand* command, GameNode* agent) { qt::RunCommand(command, agent); }
+ScriptToken Amount(s32 amount) { return Token(0xFFFF, static_cast<u32>(amount)); }
+
+}  // namespace
+
+QT_TEST(TitleBossCommands, EnableBossMode) {
+  struct Case {
+    const char* label;
+    s32 maximum, slot;
+    u32 state;
+    u32 health;  // both fields
+    u16 icon;
+    u32 shows;
+  } cases[] = {
+      {"5 in play", 5, 1, gc::kPlaying, 5, 0x42, 1},
+      {"8 keeps 0", 8, 0, gc::kPlaying, 0, 0x41, 1},
+      {"slot -1: the flat icon", 3, -1, gc::kPlaying, 3, 0xFFFF, 1},
+      {"outside play: no gauge", 7, 0, 13, 7, 0x41, 0},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    u8* controller = NewController(c.state);
+    Progress(controller) = 0xFFF03FFFu;
+    const ScriptToken tokens[] = {Token(17, static_cast<u32>(c.slot)), Token(516, static_cast<u32>(c.maximum)),
+                                  Token(230, __builtin_bit_cast(u32, 2.5f))};
+    Run(Command(638, tokens, 3), NewAgent());
+    if (Health(controller) != c.health || Maximum(controller) != c.health || (Mode(controller) & 0xFu) != 1u ||
+        (Progress(controller) & ~(0x3Fu << 14)) != 0xFFF03FFFu ||
+        qt::CallArg("SetHudIcon", 0, 1) != 0 || qt::CallArg("SetHudIcon", 0, 2) != c.icon ||
+        qt::Calls("FUN_0025a378") != c.shows)
+      QT_FAIL(c.label);
+    QT_EXPECT_EQ(*reinterpret_cast<f32*>(controller + gc::kBossValue), 2.5f);
+    if (c.shows != 0) {
+      QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 1), kBossGroups);
+      QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 2), 2250u);
+    }
+  }
+}
+
+QT_TEST(TitleBossCommands, DamageBossKeepsHealthWithinItsMaximum) {
+  struct Case {
+    const char* label;
+    u32 health, maximum;
+    s32 amount;
+    u32 after, answer;
+  } cases[] = {
+      {"-1 at 1", 1, 5, -1, 0, 0},
+      {"-1 at 0", 0, 5, -1, 0, 1},
+      {"+2 at 3 of 5 reaches it", 3, 5, 2, 5, 1},
+      {"+4 at 3 of 5 stops at it", 3, 5, 4, 5, 1},
+      {"+1 at 3 of 5", 3, 5, 1, 4, 0},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    u8* controller = NewController(gc::kPlaying);
+    Progress(controller) = (c.health << 17) | (c.maximum << 14) | 0x3FFFu;
+    const ScriptToken token = Amount(c.amount);
+    Run(Command(639, &token, 1), NewAgent());
+    if (Health(controller) != c.after || Maximum(controller) != c.maximum ||
+        (Progress(controller) & 0x3FFFu) != 0x3FFFu || qt::Calls("AddHealth") != 1)
+      QT_FAIL(c.label);
+    // The service's answer for the same sum.
+    u32 word = (c.health << 17) | (c.maximum << 14);
+    if (AddHealth(&word, c.amount) != c.answer) QT_FAIL(c.label);
+  }
+}
+
+// Boss mode (special mode 1) and the minigame (2) end only while their own mode runs, hiding
+// their own groups.
+QT_TEST(TitleBossCommands, SpecialModesEndOnlyWhileOn) {
+  struct Case {
+    const char* label;
+    u32 id, mode, after, hides;
+    u64 groups;
+  } cases[] = {
+      {"boss mode on", 640, 0x21u, 0x20u, 1, kBossGroups},
+      {"boss mode off", 640, 0x20u, 0x20u, 0, 0},
+      {"exit in the minigame", 640, 0x22u, 0x22u, 0, 0},
+      {"the minigame running", 598, 0x52u, 0x50u, 1, kMinigameGroups},
+      {"the minigame idle", 598, 0x50u, 0x50u, 0, 0},
+      {"end in boss mode", 598, 0x51u, 0x51u, 0, 0},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    u8* controller = NewController(gc::kPlaying);
+    Mode(controller) = c.mode;
+    Run(Command(c.id, nullptr, 0), NewAgent());
+    if (Mode(controller) != c.after || qt::Calls("FUN_0025a418") != c.hides) QT_FAIL(c.label);
+    if (c.hides != 0 && (qt::CallArg("FUN_0025a418", 0, 1) != c.groups || qt::CallArg("FUN_0025a418", 0, 2) != 2250u))
+      QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(TitleBossCommands, GaugeIconFromTheSlot) {
+  struct Case {
+    const char* label;
+    u32 slot;
+    u32 icons;
+    u16 id;
+  } cases[] = {{"slot 1", 1, 1, 0x42}, {"the low byte of 0x100", 0x100, 1, 0x41}, {"an empty slot", 5, 0, 0}};
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    NewController(gc::kPlaying);
+    const ScriptToken token = Token(17, c.slot);
+    Run(Command(646, &token, 1), NewAgent());
+    if (qt::Calls("SetHudIcon") != c.icons) QT_FAIL(c.label);
+    if (c.icons != 0 && (qt::CallArg("SetHudIcon", 0, 1) != 2 || qt::CallArg("SetHudIcon", 0, 2) != c.id))
+      QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(TitleMinigameCommands, StartThumpgrub) {
+  struct Case {
+    const char* label;
+    s32 target, slot;
+    u32 state;
+    u32 kept;  // target and count
+    u16 icon;
+    u32 shows;
+  } cases[] = {
+      {"10 in play", 10, 0, gc::kPlaying, 10, 0x41, 1},
+      {"64 gives 0", 64, 1, gc::kPlaying, 0, 0x42, 1},
+      {"slot -1", 63, -1, gc::kPlaying, 63, 0xFFFF, 1},
+      {"outside play", 5, 0, 11, 5, 0x41, 0},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    u8* controller = NewController(c.state);
+    Progress(controller) = 0xFFFFFFFFu;
+    Mode(controller) = 0x30u;
+    const ScriptToken tokens[] = {Token(17, static_cast<u32>(c.slot)), Token(12, __builtin_bit_cast(u32, 1.5f)),
+                                  Token(516, static_cast<u32>(c.target))};
+    Run(Command(596, tokens, 3), NewAgent());
+    if (Target(controller) != c.kept || Count(controller) != c.kept || (Progress(controller) & 0xFFFFFu) != 0xFFFFFu ||
+        Mode(controller) != 0x32u || qt::CallArg("SetHudIcon", 0, 1) != 1 ||
+        qt::CallArg("SetHudIcon", 0, 2) != c.icon || qt::Calls("FUN_0025a378") != c.shows)
+      QT_FAIL(c.label);
+    // 1.5 s of 9,000 ticks, in both time words.
+    QT_EXPECT_EQ(*reinterpret_cast<s32*>(controller + gc::kMinigameTime), 13500);
+    QT_EXPECT_EQ(*reinterpret_cast<s32*>(controller + gc::kMinigameTime + 4), 13500);
+    if (c.shows != 0) QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 1), kMinigameGroups);
+  }
+}
+
+QT_TEST(TitleMinigameCommands, ProgressKeepsTheCountWithinTheTarget) {
+  struct Case {
+    const char* label;
+    u32 count, target;
+    s32 amount;
+    u32 after;
+    u64 answer;
+  } cases[] = {
+      {"-5 at 5 of 5", 5, 5, -5, 0, 0},
+      {"-6 at 5 of 5", 5, 5, -6, 0, 1},
+      {"+3 at 1 of 10", 1, 10, 3, 4, 0},
+      {"+20 at 1 of 10 gives the target", 1, 10, 20, 10, 1},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    u8* controller = NewController(gc::kPlaying);
+    Progress(controller) = (c.count << 26) | (c.target << 20) | 0xABCDEu;
+    const ScriptToken token = Amount(c.amount);
+    Run(Command(597, &token, 1), NewAgent());
+    if (Count(controller) != c.after || Target(controller) != c.target || (Progress(controller) & 0xFFFFFu) != 0xABCDEu)
+      QT_FAIL(c.label);
+    // The service's answer for the same sum.
+    u32 word = (c.count << 26) | (c.target << 20);
+    if (AddToCount(&word, c.amount) != c.answer) QT_FAIL(c.label);
+  }
+}
+
+// Without a game controller nothing is called.
+QT_TEST(TitleBossCommands, NothingWithoutAController) {
+  const u32 ids[] = {638, 639, 640, 646, 596, 597, 598};
+  qr::guest::GameContext() = 0;
+  qt::ClearCalls();
+  for (u32 id : ids) Run(Command(id, nullptr, 0), NewAgent());
+  QT_EXPECT_EQ(qt::Calls("EnableBossMode") + qt::Calls("AddHealth") + qt::Calls("ExitBossMode") +
+                   qt::Calls("SetHudIcon") + qt::Calls("StartThumpgrub") + qt::Calls("AddToCount") +
+                   qt::Calls("EndThumpgrub"),
+               0u);
+}

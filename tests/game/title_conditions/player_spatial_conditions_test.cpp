@@ -1,0 +1,321 @@
+// The title's player-relative spatial conditions built by the factory on spatial kit agents over
+// the kit world: no player (0, the squared distances 1e30), chunks apart, the facing test before
+// any collision query, the pass value 2T, the fall probe's reach, the way around the agent, keys
+// nearer the player, the last shooter's line of fire and window, the focus dropped when removed,
+// key-point poses, speeds and the camera's distance.
+#include "game/agents/focus.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/script/key_path.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/fakes/agents.h"
+#include "game/testkit/fakes/character.h"
+#include "game/testkit/fakes/world.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/spatial_kit.h"
+#include "game/testkit/script/title_kit.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+constexpr f32 kUlps = 1e-5f;
+constexpr u32 kSight = 128, kGround = 64;
+
+// The agent at the origin facing +Z and the player (a character, by slot and by reference) at
+// `player`.
+struct Scene {
+  qt::SpatialScene s;
+  qt::TitleObject character;
+  InstanceContext* player;
+};
+Scene NewScene(const Vector4& player) {
+  Scene c{qt::NewSpatialScene(player), {}, nullptr};
+  c.player = qt::Instance(c.s.other);
+  c.character = qt::AddTitleObjectNode(c.player, 12);
+  qt::SetActivePlayer(c.player);
+  qt::SetActiveCharacter(c.player);
+  return c;
+}
+f32 Check(Scene& c, u32 id, f32 threshold = 0.0f, u32 parameter = 0) {
+  return qt::CheckSpatial(c.s, id, threshold, parameter);
+}
+// The static casts made (each loads the ray kernel once; the scene's chunk has static collision).
+u32 CollisionQueries() { return qt::Calls("orve_math_set_ray"); }
+
+KeyPath* NewKeys(Scene& c, const Vector4* keys, u32 count, u32 current) {
+  KeyPath* path = qt::NewRecord<KeyPath>();
+  InitKeyPath(path);
+  for (u32 k = 0; k < count; ++k) {
+    auto* key = static_cast<Vector4*>(MemoryAllocate(sizeof(Vector4)));
+    *key = keys[k];
+    AddKey(path, GuestAddress(key));
+  }
+  path->key = static_cast<u8>(current);
+  c.s.agent->key_path = path;
+  return path;
+}
+
+}  // namespace
+
+QT_TEST(TitleSpatialConditions, NoPlayer) {
+  const u32 zero[] = {540, 541, 618, 552, 553, 555, 542, 543, 544,
+                      554, 556, 568, 582, 584, 585, 609, 619};
+  const u32 far[] = {517, 538, 616};
+  for (int by_slot = 0; by_slot < 2; ++by_slot) {
+    Scene c = NewScene(Vector4{0, 0, 5, 1});
+    qt::SetKeyPointPose(qt::Instance(c.s.agent), 0, Vector4{0, 1, 0, 1}, Vector4{0, 0, 1, 0});
+    SetFocusPoint(c.s.agent, Vector4{1, 0, 0, 1});
+    // The lookups are separate: with no slot the squared distances still measure, and the rest
+    // give 0 with no reference.
+    if (by_slot == 0) {
+      qt::SetActivePlayer(nullptr);
+      for (u32 id : zero) QT_EXPECT_EQ(Check(c, id, -1.0f), 0.0f);
+      QT_EXPECT_EQ(Check(c, 517), 25.0f);
+    } else {
+      qt::SetActiveCharacter(nullptr);
+      for (u32 id : far) QT_EXPECT_EQ(Check(c, id), 1e30f);
+    }
+  }
+}
+
+QT_TEST(TitleSpatialConditions, SquaredDistances) {
+  Scene c = NewScene(Vector4{0, 0, 5, 1});
+  QT_EXPECT_EQ(Check(c, 517), 25.0f);
+  qt::Instance(c.s.agent)->chunk = qt::NewTestChunk();
+  QT_EXPECT_EQ(Check(c, 517), 1e30f);  // next to each other, chunks apart
+
+  c = NewScene(Vector4{0, 0, 5, 1});
+  QT_EXPECT_EQ(Check(c, 538), 1e30f);  // no focus
+  QT_EXPECT_EQ(Check(c, 616), 1e30f);
+  SetFocusPoint(c.s.agent, Vector4{3, 0, 5, 1});
+  QT_EXPECT_EQ(Check(c, 538), 9.0f);
+  QT_EXPECT_EQ(Check(c, 616), 9.0f);
+  // A focus object counts for 538 only; removed, it is dropped and later tests see no focus.
+  InstanceContext* object = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{0, 0, 1, 1}));
+  SetFocusObject(c.s.agent, object);
+  QT_EXPECT_EQ(Check(c, 538), 16.0f);
+  QT_EXPECT_EQ(Check(c, 616), 1e30f);
+  object->flags |= kContextDormant;
+  qt::SetActiveCharacter(nullptr);
+  QT_EXPECT_EQ(Check(c, 538), 1e30f);  // no player: the focus is not read
+  QT_EXPECT_TRUE(c.s.agent->prototype.focus.instance == object);
+  qt::SetActiveCharacter(c.player);
+  QT_EXPECT_EQ(Check(c, 538), 1e30f);
+  QT_EXPECT_TRUE(c.s.agent->prototype.focus.instance == nullptr);
+  QT_EXPECT_EQ(c.s.agent->prototype.flags & (kAgentFocusInstance | kAgentFocusPosition), 0u);
+}
+
+QT_TEST(TitleSpatialConditions, SightAfterFacing) {
+  struct Case {
+    const char* label;
+    u32 id;
+    Vector4 player;
+    f32 threshold;
+    bool wall;  // a sight wall between the two
+    f32 expected;
+    bool queried;
+  };
+  const Case cases[] = {
+      {"543: 45 degrees, clear", 543, {3, 0, 3, 1}, 0.5f, false, 1.0f, true},
+      {"543: behind", 543, {0, 0, -5, 1}, 0.5f, false, 0.0f, false},
+      {"543: ahead, blocked", 543, {0, 0, 5, 1}, 0.5f, true, 0.0f, true},
+      {"543: T -0.5 holds", 543, {0, 0, 5, 1}, -0.5f, false, -1.0f, true},
+      {"543: T -0.5 fails", 543, {0, 0, -5, 1}, -0.5f, false, 0.0f, false},
+      {"544: the player faces away", 544, {0, 0, 5, 1}, 0.5f, false, 0.0f, false},
+      {"542: no facing test", 542, {0, 0, -5, 1}, 0.5f, false, 1.0f, true},
+      {"542: blocked", 542, {0, 0, 5, 1}, 0.5f, true, 0.0f, true},
+  };
+  for (const Case& k : cases) {
+    Scene c = NewScene(k.player);
+    if (k.wall) qt::AddWorldBox(c.s.chunk, Vector4{-5, -5, 2, 1}, Vector4{5, 5, 2.5f, 1}, kSight);
+    const f32 v = Check(c, k.id, k.threshold);
+    if (v != k.expected || (CollisionQueries() != 0) != k.queried) QT_FAIL(k.label);
+  }
+  // The player facing the agent sees it (544).
+  Scene c = NewScene(Vector4{0, 0, 5, 1});
+  qt::PlaceInstance(c.player, Vector4{0, 0, 5, 1}, 0.0f, -1.0f, 0.5f);
+  QT_EXPECT_EQ(Check(c, 544, 0.5f), 1.0f);
+  // A wall under the aim points' line is not in the way (both ends 0.5 up). The static cast here
+  // is the fast one, whose ray kernel meets a face of this size up to about 0.1 past its edge: the
+  // wall stops 0.5 below the line.
+  qt::AddWorldBox(c.s.chunk, Vector4{-5, -5, 2, 1}, Vector4{5, 0.0f, 2.5f, 1}, kSight);
+  QT_EXPECT_EQ(Check(c, 544, 0.5f), 1.0f);
+}
+
+QT_TEST(TitleSpatialConditions, FacingAndHeights) {
+  Scene c = NewScene(Vector4{0, -0.5f, 5, 1});
+  QT_EXPECT_NEAR(Check(c, 540), 1.0f, kUlps);
+  // The player faces +Z, away from the agent's aim point.
+  QT_EXPECT_NEAR(Check(c, 541), -5.0f / __builtin_sqrtf(26.0f), kUlps);
+  QT_EXPECT_EQ(Check(c, 552), 0.5f);
+  qt::PlaceInstance(c.player, Vector4{0, 0, 5, 1}, 1.0f, 0.0f, 0.5f);  // facing +X
+  QT_EXPECT_TRUE(Check(c, 618) > 0.99f);  // its X axis is -Z: the agent is on its +X side
+
+  // Key-point poses: the header's index, 63 refused.
+  qt::SetKeyPointPose(qt::Instance(c.s.agent), 3, Vector4{0, 0.5f, 0, 1}, Vector4{0, 0, 1, 0});
+  QT_EXPECT_NEAR(Check(c, 553, 0.0f, 3), 1.0f, kUlps);
+  QT_EXPECT_EQ(Check(c, 553, 0.0f, 4), 0.0f);
+  qt::SetKeyPointPose(c.player, 63, Vector4{0, 0, 5, 1}, Vector4{0, 0, -1, 0});
+  QT_EXPECT_EQ(Check(c, 555, 0.0f, 63), 0.0f);
+  qt::SetKeyPointPose(c.player, 5, Vector4{0, 0.5f, 5, 1}, Vector4{0, 0, -1, 0});
+  QT_EXPECT_NEAR(Check(c, 555, 0.0f, 5), 1.0f, kUlps);
+}
+
+QT_TEST(TitleSpatialConditions, HeadSightAndHarm) {
+  // The player's eye heights: standing 1.5, crouching 0.75.
+  Scene c = NewScene(Vector4{0, 0, 5, 1});
+  u8* eyes = qt::NewBlock(16);
+  qt::FieldAt<f32>(eyes, 4) = 1.5f;
+  qt::FieldAt<f32>(eyes, 12) = 0.75f;
+  qt::FieldAt<u32>(c.character.object, 192) = GuestAddress(eyes);
+  qt::SetKeyPointPose(qt::Instance(c.s.agent), 2, Vector4{0, 1.5f, 0, 1}, Vector4{0, 0, 1, 0});
+  QT_EXPECT_EQ(Check(c, 554, 0.9f, 2), 1.8f);
+  // 554 aims at the standing eye whatever the pose: a crouching player is still seen at 1.5.
+  c.character.state[28] = 1;
+  QT_EXPECT_EQ(Check(c, 554, 0.999f, 2), 1.998f);
+  // 568 aims at the crouching eye: 0.75 below the joint's line at 5 units is outside 0.999.
+  QT_EXPECT_EQ(Check(c, 568, 0.999f, 2), 0.0f);
+  c.character.state[28] = 0;
+  QT_EXPECT_EQ(Check(c, 568, 0.999f, 2), 1.998f);
+  // 568 beyond 40 units: 0 before any collision query.
+  qt::PlaceInstance(c.player, Vector4{0, 0, 41, 1}, 0.0f, 1.0f, 0.5f);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(Check(c, 568, 0.5f, 2), 0.0f);
+  QT_EXPECT_EQ(CollisionQueries(), 0u);
+  // A placed instance between stops the ray; the player itself does not.
+  qt::PlaceInstance(c.player, Vector4{0, 0, 5, 1}, 0.0f, 1.0f, 0.5f);
+  qt::PlaceWorldInstance(c.s.chunk, c.player, 0x15B010u);
+  QT_EXPECT_EQ(Check(c, 568, 0.5f, 2), 1.0f);
+  QT_EXPECT_EQ(Check(c, 582, 0.5f), 1.0f);  // the box centres' ray reaches the player first
+  InstanceContext* between =
+      qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{0, 1.5f, 2.5f, 1}));
+  qt::PlaceWorldInstance(c.s.chunk, between, 0x15B010u);
+  QT_EXPECT_EQ(Check(c, 568, 0.5f, 2), 0.0f);
+  QT_EXPECT_EQ(Check(c, 582, 0.5f), 1.0f);  // above the box centres' ray
+  InstanceContext* low = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{0, 0, 2.5f, 1}));
+  qt::PlaceWorldInstance(c.s.chunk, low, qt::kGameStartVisibilityKinds);
+  QT_EXPECT_EQ(Check(c, 582, 0.5f), 0.0f);
+}
+
+QT_TEST(TitleSpatialConditions, FallAndWay) {
+  // 530, T = 3: from 2 above the agent to 3 below it.
+  struct Case {
+    const char* label;
+    f32 top;  // of a ground box under the agent, 0 none
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"over a drop", 0.0f, 6.1f},
+      {"ground 2.9 below", -2.9f, 0.0f},
+      {"ground 3.1 below", -3.1f, 6.1f},
+  };
+  for (const Case& k : cases) {
+    Scene c = NewScene(Vector4{0, 0, 5, 1});
+    if (k.top != 0.0f)
+      qt::AddWorldBox(c.s.chunk, Vector4{-1, k.top - 1, -1, 1}, Vector4{1, k.top, 1, 1}, kGround);
+    if (Check(c, 530, 3.0f) != k.expected) QT_FAIL(k.label);
+  }
+  // Boxed in on every side: 525 (can move) 0, the others 2T; in the open the opposite.
+  const u32 ids[] = {525, 526, 527, 528};
+  for (u32 id : ids) {
+    Scene open = NewScene(Vector4{0, 0, 50, 1});
+    Scene boxed = NewScene(Vector4{0, 0, 50, 1});
+    qt::AddWorldBox(boxed.s.chunk, Vector4{-3, -1, -3, 1}, Vector4{-2, 3, 3, 1}, kGround);
+    qt::AddWorldBox(boxed.s.chunk, Vector4{2, -1, -3, 1}, Vector4{3, 3, 3, 1}, kGround);
+    qt::AddWorldBox(boxed.s.chunk, Vector4{-3, -1, -3, 1}, Vector4{3, 3, -2, 1}, kGround);
+    qt::AddWorldBox(boxed.s.chunk, Vector4{-3, -1, 2, 1}, Vector4{3, 3, 3, 1}, kGround);
+    const f32 pass = 2.0f * 2.5f;
+    QT_EXPECT_EQ(Check(open, id, 2.5f), id == 525 ? pass : 0.0f);
+    QT_EXPECT_EQ(Check(boxed, id, 2.5f), id == 525 ? 0.0f : pass);
+  }
+}
+
+QT_TEST(TitleSpatialConditions, KeysNearThePlayer) {
+  struct Case {
+    const char* label;
+    Vector4 keys[3];
+    u32 count, current;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"equally near", {{0, 0, 0, 1}, {0, 0, 10, 1}, {5, 0, 5, 1}}, 3, 0, 0.0f},
+      {"one nearer", {{0, 0, 0, 1}, {0, 0, 10, 1}, {0, 0, 6, 1}}, 3, 0, 1.0f},
+      {"the current is nearest", {{0, 0, 6, 1}, {0, 0, 10, 1}, {0, 0, 0, 1}}, 3, 0, 0.0f},
+      {"one key", {{0, 0, 0, 1}}, 1, 0, 0.0f},
+      {"no current key (255)", {{0, 0, 0, 1}, {0, 0, 5, 1}}, 2, 255, 0.0f},
+      {"current at the count", {{0, 0, 0, 1}, {0, 0, 5, 1}}, 2, 2, 0.0f},
+  };
+  for (const Case& k : cases) {
+    Scene c = NewScene(Vector4{0, 0, 5, 1});
+    NewKeys(c, k.keys, k.count, k.current);
+    if (Check(c, 619) != k.expected) QT_FAIL(k.label);
+  }
+  Scene c = NewScene(Vector4{0, 0, 5, 1});
+  QT_EXPECT_EQ(Check(c, 619), 0.0f);  // no key path
+}
+
+QT_TEST(TitleSpatialConditions, LineOfFire) {
+  struct Case {
+    const char* label;
+    s32 since_shot;
+    f32 facing_z;  // the shooter's forward axis
+    bool gun;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"1800 ticks after the shot", 1800, -1.0f, true, 1.0f},
+      {"1801 ticks after", 1801, -1.0f, true, 0.0f},
+      {"facing away", 0, 1.0f, true, 0.0f},
+      {"no gun part", 0, -1.0f, false, 0.0f},
+  };
+  for (const Case& k : cases) {
+    Scene c = NewScene(Vector4{0.3f, 0, 8, 1});
+    qt::PlaceInstance(c.player, Vector4{0.3f, 0, 8, 1}, 0.0f, k.facing_z, 0.5f);
+    qr::guest::TicksToTime() = 9000.0f;
+    qr::guest::ShooterReference() = qt::NewKitReference(c.player);
+    u8* gun = qt::NewBlock(32);
+    qt::FieldAt<s32>(gun, 20) = 500;
+    if (k.gun) qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
+    qt::SetGunClockTick(500 + k.since_shot);
+    if (Check(c, 581) != k.expected) QT_FAIL(k.label);
+    if (k.gun && static_cast<s32>(qt::CallArg("WithinTicksOfMark", 0, 1)) != 1800) QT_FAIL(k.label);
+  }
+  Scene c = NewScene(Vector4{0, 0, 8, 1});
+  qr::guest::ShooterReference() = 0;
+  QT_EXPECT_EQ(Check(c, 581), 0.0f);
+  // Off the line by more than the agent's extent (1).
+  qt::PlaceInstance(c.player, Vector4{1.5f, 0, 8, 1}, 0.0f, -1.0f, 0.5f);
+  qr::guest::ShooterReference() = qt::NewKitReference(c.player);
+  u8* gun = qt::NewBlock(32);
+  qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
+  qt::SetGunClockTick(0);
+  QT_EXPECT_EQ(Check(c, 581), 0.0f);
+}
+
+QT_TEST(TitleSpatialConditions, SpeedsAndCamera) {
+  Scene c = NewScene(Vector4{0, 0, 5, 1});
+  qt::FieldAt<Vector4>(c.character.object, 96) = Vector4{3, 4, 0, 0};
+  c.s.agent->mover = nullptr;
+  QT_EXPECT_EQ(Check(c, 609), 0.0f);  // no mover
+  u8* mover = qt::NewBlock(96);
+  qt::FieldAt<Vector4>(mover, 32) = Vector4{6, 0, 8, 0};
+  c.s.agent->mover = reinterpret_cast<Mover*>(mover);
+  QT_EXPECT_EQ(Check(c, 609), 5.0f);
+  qt::FieldAt<u32>(c.character.object, 184) = GuestAddress(qt::NewKitRide(3, Vector4{0, 2, 0, 0}));
+  QT_EXPECT_EQ(Check(c, 609), 8.0f);
+  QT_EXPECT_EQ(qt::Calls("RideVelocity"), 1u);
+
+  // 635: the camera's distance along its own forward axis; the peek bit gives 0.
+  QT_EXPECT_EQ(Check(c, 635), 0.0f);
+  InstanceContext* camera = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{0, 0, -4, 1}));
+  Matrix4x4 clip;
+  InitIdentityMatrix(&clip);
+  qt::SetWorldCamera(camera, clip);
+  QT_EXPECT_EQ(Check(c, 635), -4.0f);
+  qt::Instance(c.s.agent)->flags |= 1u << 9;
+  QT_EXPECT_EQ(Check(c, 635), 0.0f);
+}
