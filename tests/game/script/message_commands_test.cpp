@@ -124,7 +124,9 @@ QT_TEST(MessageCommands, BroadcastAndTriggerGroups) {
   ChunkData* chunk = qt::NewLoadedChunk("msgs");
   // Every agent stands in the chunk's placement grid with node kind 2 (the sender too: the queries
   // skip it).
-  auto place = [chunk](InstanceContext* c) { qt::PlaceWorldInstance(chunk, c, c->nodes.classes | 2u); };
+  auto place = [chunk](InstanceContext* c) {
+    qt::PlaceWorldInstance(chunk, c, c->nodes.classes | 2u);
+  };
   InstanceNodeType0* sender = qt::NewTestAgent();
   place(qt::NewAgentContext(chunk, sender));
   BehaviourRunner* runner = qt::AgentRunner(sender, 0);

@@ -1,7 +1,8 @@
 // The damage and hit-point commands over the world's placement grid (the kit's world): the volume
-// and damage-hull gathering with their kind masks, shapes and sizes, the centre (own position, offset along the place's axes, key point, the own
-// position for a key point the model lacks), nearest-only delivery, the originator's message, the
-// acting instance's hulls against the world with and without a hit event, and the hit points.
+// and damage-hull gathering with their kind masks, shapes and sizes, the centre (own position,
+// offset along the place's axes, key point, the own position for a key point the model lacks),
+// nearest-only delivery, the originator's message, the acting instance's hulls against the world
+// with and without a hit event, and the hit points.
 // Receivers are kit agents whose message entry records "ContactMessage" (agent, mask, amount,
 // value bits, sender, flag).
 #include "game/title/commands/damage_commands.h"
@@ -54,13 +55,14 @@ GameNode* AddNode(InstanceContext* c, u32 (*node_class)(GameNode*), u32 bytes = 
   return node;
 }
 
-// An instance at (x, y, z) with a local box of +- `half` (placed: its world box about the position),
-// not in the grid yet.
+// An instance at (x, y, z) with a local box of +- `half` (placed: its world box about the
+// position), not in the grid yet.
 InstanceContext* At(ChunkData* chunk, f32 x, f32 y, f32 z, f32 half = 0.5f) {
   InstanceContext* c = qt::NewContext(chunk);
   c->place->position = Vector4{x, y, z, 1.0f};
   c->place->flags = kPlacePositionNewer;
-  *LocalBox(&c->collision) = BoundingBox{Vector4{-half, -half, -half, 1.0f}, Vector4{half, half, half, 1.0f}};
+  *LocalBox(&c->collision) =
+      BoundingBox{Vector4{-half, -half, -half, 1.0f}, Vector4{half, half, half, 1.0f}};
   return c;
 }
 // An instance at (x, y, z) in the chunk's placement grid with its box +- 0.5 and a class-13 node
@@ -122,10 +124,13 @@ QT_TEST(TitleDamageCommands, CreateDamageKindMasksAndMessage) {
     u32 mask;    // in the message
   } cases[] = {
       {"all kinds", {Keyword(539), Keyword(566), Keyword(1)}, 0x5F000u, 0x20000u, 0x1000002u},
-      {"518 and 581: 518 wins", {Keyword(581), Keyword(518), Keyword(547)}, 0x5E000u, 0x1000u, 0x400u},
+      {"518 and 581: 518 wins", {Keyword(581), Keyword(518), Keyword(547)}, 0x5E000u, 0x1000u,
+       0x400u},
       {"581 only", {Keyword(581), Keyword(559), Keyword(548)}, 0x1000u, 0x4000u, 0x800800u},
-      {"535 = 0 adds 0x400", {Token(535, 0), Keyword(557), Keyword(546)}, 0x5F000u, 0x20000u, 0x200500u},
-      {"535 = 1 adds nothing", {Token(535, 1), Keyword(556), Keyword(540)}, 0x5F000u, 0x20000u, 0x80004u},
+      {"535 = 0 adds 0x400", {Token(535, 0), Keyword(557), Keyword(546)}, 0x5F000u, 0x20000u,
+       0x200500u},
+      {"535 = 1 adds nothing", {Token(535, 1), Keyword(556), Keyword(540)}, 0x5F000u, 0x20000u,
+       0x80004u},
   };
   for (const Case& c : cases) {
     ChunkData* chunk = qt::NewTestChunk();
@@ -314,7 +319,8 @@ constexpr u32 kStruckFlag = 8;  // the instance flag the hit query asks for
 // (4, 2, 2), with the flag the hit query asks for.
 InstanceContext* Struck(ChunkData* chunk, u32 kinds) {
   InstanceContext* c = qt::NewContext(chunk);
-  *LocalBox(&c->collision) = BoundingBox{Vector4{-1.0f, -1.0f, -1.0f, 1.0f}, Vector4{4.0f, 2.0f, 2.0f, 1.0f}};
+  *LocalBox(&c->collision) =
+      BoundingBox{Vector4{-1.0f, -1.0f, -1.0f, 1.0f}, Vector4{4.0f, 2.0f, 2.0f, 1.0f}};
   qt::PlaceWorldInstance(chunk, c, kinds);
   c->flags |= kStruckFlag;
   return c;
