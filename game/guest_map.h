@@ -510,6 +510,8 @@
   BLOCK(SceneryDestroyReaderMethods, 0x002FBE38u, 24) /* class tables of the scenery work readers, to slot 2 */ \
   BLOCK(SceneryReleaseReaderMethods, 0x002FBE60u, 24) \
   BLOCK(SceneryCellReaderMethods, 0x002FBE88u, 24) \
+  BLOCK(CellLevels, 0x002FBEB0u, 80)              /* G_CellLevels: the placement grid's level table */ \
+  ARRAY(CellBases, s32, 0x003B49C0u, 4)            /* G_CellBases: first cell of each grid level */ \
   BLOCK(LinkedChunkViewMethods, 0x002FBF60u, 104)  /* class table of LinkedChunkView, to slot 12 */ \
   BLOCK(ChunkViewMethods, 0x002FC1A8u, 104)        /* class table of ChunkView, to slot 12 */ \
   BLOCK(ViewFacing, 0x003B49D0u, 16)               /* the direction ChunkView::Faces compares with */ \

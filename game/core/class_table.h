@@ -57,6 +57,10 @@ struct ClassTableFills {
       table_address, sizeof(slots) / sizeof((slots)[0]), slots}
 
 // A method of any type as the erased pointer a fill holds (its function-table index either way).
+// QR_CLASS_METHOD is the same cast written in place, which the compiler folds into constant data:
+// the slot arrays of class templates (static inline members) need it, since a call to ClassMethod
+// leaves them to a dynamic initialiser, which the native build of the game code never runs.
+#define QR_CLASS_METHOD(method) reinterpret_cast<void (*)()>(method)
 template <typename F>
 inline void (*ClassMethod(F method))() {
   return reinterpret_cast<void (*)()>(method);

@@ -24,7 +24,7 @@
 #include "game/script/control_packet.h"
 #include "game/script/motion_records.h"
 #include "game/script/script_records.h"
-#include "game/world/ray_cast.h"
+#include "game/world/segment_cast.h"
 
 using namespace gm;
 
@@ -81,7 +81,7 @@ s32 SnapInstanceToGround(ObjectInstanceContextBase* x) {
   const Vector4& at = FUN_0019ab68(c->place)->position;
   const Vector4 origin{at.x, at.y + 1.0f, at.z, at.w};
   Vector4 d{0.0f, -7.0f, 0.0f, 1.0f};
-  if (RayCastChunk(c->chunk, &origin, &d, 64, nullptr, kGroundMask) == 0) {
+  if (LineOfSight(c->chunk, &origin, &d, 64, nullptr, kGroundMask) == 0) {
     HelperState(x) &= ~kSnappedBit;
     return 0;
   }

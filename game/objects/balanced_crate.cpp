@@ -17,7 +17,7 @@
 #include "game/platform/ports.h"
 #include "game/render/shadows.h"
 #include "game/world/placement_query.h"
-#include "game/world/ray_cast.h"
+#include "game/world/segment_cast.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void BuildShadow(InstanceContext* c) {
 // A ray query that skips the crate's own instance; `results` has room for 40 instances.
 void InitCrateQuery(PlacementQuery* q, u32* results, InstanceContext* crate) {
   InitInstanceQuery(q, results);
-  SetQuerySkip(q, crate);
+  SkipInQuery(q, crate);
 }
 
 // The ground check of the first update after a start: 1 (resting) once the delay has run out.
@@ -77,7 +77,7 @@ bool GroundCheck(ObjectInstanceContextType2* x) {
   u32 results[kInstanceQueryRoom];
   PlacementQuery q;
   InitCrateQuery(&q, results, c);
-  const bool hit = RayCastChunk(c->chunk, &origin, &d, kCrateRayOption, &q, kCrateRayMask) != 0;
+  const bool hit = LineOfSight(c->chunk, &origin, &d, kCrateRayOption, &q, kCrateRayMask) != 0;
   bool on_static = hit && q.count == 0;
   if ((c->flags & kOwnerInAir) != 0) on_static = !hit;
   HelperState(x) = (HelperState(x) & ~kCrateOnStaticGround) | (on_static ? kCrateOnStaticGround : 0u);
@@ -98,7 +98,7 @@ s32 FallStep(ObjectInstanceContextType2* x, TimeClock* clock) {
     u32 results[kInstanceQueryRoom];
     PlacementQuery q;
     InitCrateQuery(&q, results, c);
-    if (RayCastChunk(c->chunk, &at, &d, kCrateRayOption, &q, kCrateRayMask) != 0) {
+    if (LineOfSight(c->chunk, &at, &d, kCrateRayOption, &q, kCrateRayMask) != 0) {
       if (q.count != 0) {
         InstanceContext* other = q.hit;
         ObjectInstanceContextBase* agent = MainObjectContext(other);

@@ -203,7 +203,9 @@ InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
   query.results = GuestAddress(results);
   query.capacity = kRoom;
   query.distance = 1e30f;
-  GatherChunkPlacements(chunk, 2, &query);
+  // Without the all-bits rule a query that requires nothing takes nothing: every placement counts.
+  query.words_12[kQueryFlags] = kQueryRequireAll;
+  QueryChunkInstancesOfKinds(chunk, 2, &query);
   const u32 n = query.count < kRoom ? query.count : kRoom;
   InstanceContext* found = nullptr;
   for (u32 i = 0; i < n && found == nullptr; ++i) {

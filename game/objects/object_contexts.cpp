@@ -12,7 +12,7 @@
 #include "game/instances/props_holder.h"
 #include "game/physics/rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/world/ray_cast.h"
+#include "game/world/segment_cast.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ void NotifyObjectNode(ObjectInstanceContext* x, s32 value) { NotifyNode(Owner(x)
 
 s32 RayCastFromContext(ObjectInstanceContext* x, const Vector4* origin, Vector4* direction, u32 option, void* query,
                        u32 mask) {
-  return RayCastChunk(Owner(x)->chunk, origin, direction, option, query, mask);
+  return LineOfSight(Owner(x)->chunk, origin, direction, option, static_cast<PlacementQuery*>(query), mask);
 }
 
 QR_RETAIL_PORT(0x001721A8, MainObjectNode);

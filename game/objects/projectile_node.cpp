@@ -28,7 +28,7 @@
 #include "game/script/script_events.h"
 #include "game/world/chunk_link.h"
 #include "game/world/placement_query.h"
-#include "game/world/ray_cast.h"
+#include "game/world/segment_cast.h"
 
 namespace {
 
@@ -257,9 +257,9 @@ void FlightStep(InstanceNodeType8* n, TimeClock* clock) {
   u32 results[kInstanceQueryRoom];
   PlacementQuery query;
   InitInstanceQuery(&query, results);
-  SetQuerySkip(&query, c);
+  SkipInQuery(&query, c);
   const u32 mask = p != nullptr && (p->flags & kProjectileAimFromHolder) != 0 ? kNarrowRayMask : kRayMask;
-  const s32 hit = RayCastChunk(c->chunk, &origin, &step, kRayOption, &query, mask);
+  const s32 hit = LineOfSight(c->chunk, &origin, &step, kRayOption, &query, mask);
   MoveContextBy(c, &step);
   if (hit == 0) return;
   if (query.count == 0 || query.hit == nullptr) {

@@ -12,7 +12,7 @@
 #include "game/objects/object_contexts.h"
 #include "game/objects/object_spring_body.h"
 #include "game/world/bounding_box.h"
-#include "game/world/ray_cast.h"
+#include "game/world/segment_cast.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
   if (k <= kStill) return;
   RotateAndTranslate(c->place);
   Vector4 d = to;
-  RayCastChunk(c->chunk, &x->current, &d, kFollowRayOption, nullptr, kFollowRayMask);
+  LineOfSight(c->chunk, &x->current, &d, kFollowRayOption, nullptr, kFollowRayMask);
   const f32 s = Length3(d);
   f32 f;
   if (s <= kStill) {

@@ -59,9 +59,9 @@ void MakeNoise(InstanceContext* source, const Vector4* position, f32 radius, f32
   query.words_12[1] = 0;
   query.words_12[2] = 1;
   query.radius = 0.0f;
-  SetQuerySkip(&query, source);
+  SkipInQuery(&query, source);
   const f32 sphere[4] = {position->x, position->y, position->z, radius};
-  GatherChunkInstances(source->chunk, sphere, qr::guest::SceneryWorld(), &query, 0);
+  ChunkInstancesInSphere(source->chunk, sphere, qr::guest::SceneryWorld(), &query, 0);
   NoiseEvent* noise = nullptr;
   const u32 count = query.count < kNoiseQueryRoom ? query.count : kNoiseQueryRoom;
   for (u32 i = 0; i < count; ++i) {

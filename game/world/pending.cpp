@@ -10,7 +10,6 @@
 #include "game/world/link_view_list.h"
 #include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
-#include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 #include "game/world/query_volume.h"
@@ -70,13 +69,6 @@ s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {
   return 0;
 }
 
-// No placement grid: nothing is gathered.
-QR_PENDING_STAND_IN(GatherChunkPlacements);
-u32 GatherChunkPlacements(ChunkData*, u32, PlacementQuery*) {
-  QR_NOT_BUILT_YET(GatherChunkPlacements);
-  return 0;
-}
-
 // The instance stays where it is, in its chunk.
 QR_PENDING_STAND_IN(PlaceAtChunkLink);
 void PlaceAtChunkLink(LinkView*, InstanceContext*) { QR_NOT_BUILT_YET(PlaceAtChunkLink); }
@@ -84,46 +76,6 @@ void PlaceAtChunkLink(LinkView*, InstanceContext*) { QR_NOT_BUILT_YET(PlaceAtChu
 QR_PENDING_STAND_IN(EnterChunkOfLink);
 s32 EnterChunkOfLink(LinkView*, InstanceContext*) {
   QR_NOT_BUILT_YET(EnterChunkOfLink);
-  return 0;
-}
-
-// Nothing is hit.
-QR_PENDING_STAND_IN(RayCastChunk);
-s32 RayCastChunk(ChunkData*, const Vector4*, Vector4*, u32, void*, u32) {
-  QR_NOT_BUILT_YET(RayCastChunk);
-  return 0;
-}
-
-// No static collision yet: every segment is clear.
-QR_PENDING_STAND_IN(GetCollisionCheck);
-s32 GetCollisionCheck(ChunkData*, const Vector4*, const Vector4*, u32, f32*, Vector4*,
-                      CollisionTriangle*) {
-  QR_NOT_BUILT_YET(GetCollisionCheck);
-  return 0;
-}
-
-// No placement grid: nothing overlaps.
-QR_PENDING_STAND_IN(QueryHullOverlap);
-u32 QueryHullOverlap(ChunkData*, const CollisionHull*, const Matrix4x4*, u32, PlacementQuery*,
-                     u32) {
-  QR_NOT_BUILT_YET(QueryHullOverlap);
-  return 0;
-}
-
-// No placement grid: a query skips nothing and finds nothing.
-QR_PENDING_STAND_IN(SetQuerySkip);
-void SetQuerySkip(PlacementQuery*, InstanceContext*) { QR_NOT_BUILT_YET(SetQuerySkip); }
-
-// No placement grid: the segment meets nothing (the answer of a chunk without one).
-QR_PENDING_STAND_IN(ChunkInstancesRayCast);
-f32 ChunkInstancesRayCast(ChunkData*, const Vector4*, u32, PlacementQuery*, u32, u32) {
-  QR_NOT_BUILT_YET(ChunkInstancesRayCast);
-  return gm::Bits(0x7149F2CAu);  // 1e30
-}
-
-QR_PENDING_STAND_IN(GatherChunkInstances);
-u32 GatherChunkInstances(ChunkData*, const f32*, u32, PlacementQuery*, u32) {
-  QR_NOT_BUILT_YET(GatherChunkInstances);
   return 0;
 }
 
@@ -435,30 +387,7 @@ void DrawScene(ChunkData*, ObjectPlace*, RenderView*) { QR_NOT_BUILT_YET(DrawSce
 QR_PENDING_STAND_IN(DrawShadows);
 void DrawShadows(ChunkData*, const Matrix4x4*, const Matrix4x4*) { QR_NOT_BUILT_YET(DrawShadows); }
 
-// ---- the box volume's set-up and face planes ----
-
-// The corners are kept and nothing is derived: a volume set up here tests as the box it was given
-// where only its corners are read.
-QR_PENDING_STAND_IN(SetBox);
-void SetBox(BoxVolume* volume, const Vector4* minimum, const Vector4* maximum) {
-  QR_NOT_BUILT_YET(SetBox);
-  if (minimum == nullptr || maximum == nullptr) return;
-  volume->min = *minimum;
-  volume->max = *maximum;
-}
-
-// No plane is found: the contact record's plane is left as it was.
-QR_PENDING_STAND_IN(BoxFacePlane);
-void BoxFacePlane(const void*, const Vector4*, Vector4*) { QR_NOT_BUILT_YET(BoxFacePlane); }
-
 // ---- the re-homing of moved instances (placement grid and chunk links) ----
-
-// No placement grid files the instance: it stays in the chunk it stands in.
-QR_PENDING_STAND_IN(UpdateCollisionCell);
-ChunkData* UpdateCollisionCell(CollisionInformation*, InstanceContext* instance) {
-  QR_NOT_BUILT_YET(UpdateCollisionCell);
-  return instance->chunk;
-}
 
 // No chunk link takes the instance: it stays in the chunk it stands in.
 QR_PENDING_STAND_IN(UpdateInstanceChunk);
@@ -508,24 +437,12 @@ SceneryCell* SceneryRootCellOf(SceneryRoot*, InstanceContext*, const Matrix4x4*)
   QR_NOT_BUILT_YET(SceneryRootCellOf);
   return nullptr;
 }
+// The box counts as still held: the instance stays in its scenery cell.
+QR_PENDING_STAND_IN(CellHoldsBox);
+s32 CellHoldsBox(SceneryCell*, const Vector4*, const Vector4*, f32) {
+  QR_NOT_BUILT_YET(CellHoldsBox);
+  return 1;
+}
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
-
-QR_PENDING_STAND_IN(BoxQueryPlacements);
-u32 BoxQueryPlacements(ChunkData*, const Vector4*, u32, PlacementQuery*) {
-  QR_NOT_BUILT_YET(BoxQueryPlacements);
-  return 0;
-}
-
-// No placement grid: no instance is in a volume.
-QR_PENDING_STAND_IN(ChunkInstancesInSphere);
-u32 ChunkInstancesInSphere(ChunkData*, const Vector4*, u32, PlacementQuery*, u32) {
-  QR_NOT_BUILT_YET(ChunkInstancesInSphere);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_001f2080_n32);
-u32 FUN_001f2080_n32(ChunkData*, const Vector4*, u32, PlacementQuery*, f32) {
-  QR_NOT_BUILT_YET(FUN_001f2080_n32);
-  return 0;
-}

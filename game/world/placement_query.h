@@ -55,36 +55,83 @@ inline void InitGatherQuery(PlacementQuery* q, u32* results, u32 capacity) {
   q->radius = 0.0f;
 }
 
-// Adds the placements of the chunk's placement grid that match the kind mask; answers how many.
-// Also known as `GatherAllPlacements` and `FUN_001f1e40`.
-u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
-// Adds the placements of the kind mask whose box overlaps `box` (minimum then maximum Vector4);
-// answers how many. Stand-in until the placement grid lands: none.
-u32 BoxQueryPlacements(ChunkData* chunk, const Vector4* box, u32 kind_mask, PlacementQuery* query);
-// The query skips `source` (+24) and the instance that holds it (+28). Also known as
-// `SetQueryExclusions`, `SkipInQuery` and `FUN_001f0458`.
-void SetQuerySkip(PlacementQuery* query, InstanceContext* source);
-// Adds to the query the placed instances the segment (`segment[0]` to `segment[1]`) meets that
-// pass its flag tests and have a node of a class in `class_mask`; answers the nearest hit's
-// fraction along the segment, 1e30 when the chunk has no placement grid. Also known as
-// `FUN_001f1ed0`.
-f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* segment, u32 class_mask, PlacementQuery* query,
-                          u32 word_4, u32 word_5);
-// Adds the chunk's scenery instances overlapping the sphere (x, y, z, radius) through the scenery
-// world; answers how many were added (0 when the chunk has no scenery). The script commands pass
-// their kind mask as the third word.
-// Also known as `GatherOverlappingInstances`.
-u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world, PlacementQuery* query, u32 flag);
-// Adds to the query each placed instance of the kind mask (the skipped ones left out) whose own
-// hull intersects `hull` placed by `placement`, up to the query's room (flag bit 0 set when more
-// overlap); answers how many it added. The last word is 0 for every caller.
-u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* placement,
-                     u32 kind_mask, PlacementQuery* query, u32 word);
-// Adds to the query the instances of the node-class mask (the skipped ones left out) whose world
-// boxes overlap the cube `centre` +- its w (the half-size); answers how many it added, 0 when the
-// chunk has no scenery grid. Also known as `FUN_001f1f08`.
-u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_mask, PlacementQuery* query,
-                           u32 flag);
-// The sphere query: the instances of the kind mask (the skipped ones left out) within the sphere
-// `centre` of radius w, with the float the world reads; answers how many it added.
-u32 FUN_001f2080_n32(ChunkData* chunk, const Vector4* centre, u32 kind_mask, PlacementQuery* query, f32 value);
+inline constexpr u32 kQueryFlags = 0;     // words_12: bit 0 overflowed, bit 1 require all
+inline constexpr u32 kQueryRequired = 1;  // instance flag bits asked for
+inline constexpr u32 kQueryRejected = 2;  // instance flag bits that exclude
+inline constexpr u32 kQueryOverflowed = 1u;
+inline constexpr u32 kQueryRequireAll = 2u;
+
+// The grid queries below append the instances of the chunk's placement grid (game/world/
+// placement_grid.h) that pass the query's filter and the question's test, in the walk's cell
+// order (newest first within a cell), and answer how many this call appended; a chunk without a
+// grid answers 0. A full array sets the overflow bit and drops the match.
+
+// Every instance of the chunk whose kinds (+212) meet `kind_mask`, skips not applied. Also
+// GatherChunkPlacements and GatherAllPlacements.
+u32 QueryChunkInstancesOfKinds(ChunkData* chunk, u32 kind_mask, PlacementQuery* query);
+// The query skips `source` (+24) and the instance queried with it (source +40). Also
+// SetQuerySkip and SetQueryExclusions.
+void SkipInQuery(PlacementQuery* query, InstanceContext* source);
+// Sphere (x, y, z, radius): mode 0 the instances whose position lies strictly inside it, else those
+// whose world box touches its cube. Also GatherChunkInstances and
+// GatherOverlappingInstances (whose third word is the kind mask).
+u32 ChunkInstancesInSphere(ChunkData* chunk, const f32* sphere, u32 kind_mask, PlacementQuery* query,
+                           u32 mode);
+
+struct BoundingBox;
+struct BoxVolume;
+struct CollisionHull;
+struct CollisionTriangle;
+struct BinaryReader;
+struct PlacementGrid;
+
+// The instances whose world box touches the box (faces touching count). Also
+// BoxQueryPlacements.
+u32 QueryChunkInstances(ChunkData* chunk, const BoundingBox* box, u32 kind_mask,
+                        PlacementQuery* query);
+void InstanceCellsInSphere(PlacementGrid* grid, const f32* sphere, u32 kind_mask,
+                           PlacementQuery* query, u32 mode);
+u32 CellListInSphere(PlacementQuery* query, InstanceContext* first, const f32* sphere, u32 kind_mask,
+                     u32 mode);
+// The vertical cylinder of `height` around the circle (x, y, z, radius): the instances whose box
+// overlaps its span strictly and whose position lies strictly within the radius. Also
+// FUN_001f2080_n32.
+u32 ChunkInstancesInCylinder(ChunkData* chunk, const f32* circle, u32 kind_mask,
+                             PlacementQuery* query, f32 height);
+void InstanceCellsInCylinder(PlacementGrid* grid, const f32* circle, u32 kind_mask,
+                             PlacementQuery* query, f32 height);
+u32 CellListInCylinder(PlacementQuery* query, InstanceContext* first, const f32* circle,
+                       u32 kind_mask, f32 height);
+// The chain's instances that pass the filter (no skips, no geometry).
+u32 QueryCellList(PlacementQuery* query, InstanceContext* first, u32 kind_mask);
+// The query's filter: rejected bits, the kind mask, then the required bits (all of them with flag
+// bit 1, any of them without).
+bool QueryTakes(const PlacementQuery* query, const InstanceContext* instance, u32 kind_mask);
+// 1 appended; 0 when the array is full (the overflow bit set).
+s32 QueryAdd(PlacementQuery* query, InstanceContext* instance);
+// Inclusive overlap of the volume's box and the box on x, y and z (NaN never excludes).
+bool VolumeTouchesBox(const BoxVolume* volume, const BoundingBox* box);
+bool BoxesOverlap(const BoundingBox* a, const BoundingBox* b);
+
+// The segment questions. A line is two points (start +0, end +16). The query's distance (+8) and
+// hit (+32) keep the nearest hit over every call (callers start them at 1e30 and 0); every instance
+// hit is appended. `hit` (may be 0) receives the nearest hit's face, only when this call found one
+// nearer than the query's distance on entry.
+f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* line, u32 kind_mask,
+                          PlacementQuery* query, CollisionTriangle* hit);
+f32 InstanceCellsRayCast(PlacementGrid* grid, const Vector4* line, u32 kind_mask,
+                         PlacementQuery* query, CollisionTriangle* hit);
+f32 CellListRayCast(PlacementQuery* query, InstanceContext* first, const Vector4* line,
+                    u32 kind_mask, CollisionTriangle* hit);
+// The instance's nearest hull hit (the instance appended on a hit), 1e30 for none.
+f32 InstanceRayCast(PlacementQuery* query, const BoundingBox* line_box, const Vector4* line,
+                    InstanceContext* instance, CollisionTriangle* hit);
+// The instances whose hulls touch the hull placed by `matrix` (mode 0; with no hull their box
+// touching its bounds is enough), or whose position lies inside it (mode not 0). Also
+// QueryHullOverlap.
+u32 ChunkInstancesInHull(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* matrix,
+                         u32 kind_mask, PlacementQuery* query, u32 mode);
+u32 CellListInHull(PlacementQuery* query, InstanceContext* first, const BoxVolume* volume,
+                   const CollisionHull* hull, const Matrix4x4* matrix, u32 kind_mask, u32 mode);
+// Reads a line's two points; answers the second read's answer.
+s32 ReadLine(Vector4* line, BinaryReader* reader);

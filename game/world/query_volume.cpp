@@ -83,13 +83,8 @@ const ClassTableSlot kQueryVolumeSlots[] = {
     {volume_slot::kNone9, 0, ClassMethod(&QueryVolumeNone9)},
     {volume_slot::kNone16, 0, ClassMethod(&QueryVolumeNone16)},
 };
-const ClassTableSlot kSphereVolumeSlots[] = {
-    {volume_slot::kDestroy, 0, ClassMethod(&SphereVolumeDestroy)},
-    {volume_slot::kType, 0, ClassMethod(&SphereVolumeType)},
-};
 }  // namespace
 QR_CLASS_TABLE(QueryVolume, qr::guest::kQueryVolumeMethods, kQueryVolumeSlots);
-QR_CLASS_TABLE(SphereVolume, qr::guest::kSphereVolumeMethods, kSphereVolumeSlots);
 
 QR_RETAIL_PORT(0x001FF1E8, QueryVolumeDestroy);
 QR_RETAIL_PORT(0x001FF218, QueryVolumeClone);

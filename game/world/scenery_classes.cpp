@@ -218,10 +218,8 @@ SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth) {
 
 namespace {
 using namespace cell_slot;
-template <typename F>
-constexpr ClassTableSlot S(u32 slot, F f) {
-  return ClassTableSlot{slot, 0, ClassMethod(f)};
-}
+// Written in place (QR_CLASS_METHOD) so that the slot arrays are constant data.
+#define S(slot, f) ClassTableSlot{slot, 0, QR_CLASS_METHOD(f)}
 
 // A cell without children; a leaf differs in its destruction, draws and item setting, and has a
 // child maker that makes none.
@@ -287,6 +285,7 @@ const ClassTableSlot kSceneryReleaseReaderSlots[] = {
     S(kReaderDestroy, &DestroySceneryReleaseReader), S(kReaderRead, &SceneryReleaseReaderRead)};
 const ClassTableSlot kSceneryDestroyReaderSlots[] = {
     S(kReaderDestroy, &DestroySceneryDestroyReader), S(kReaderRead, &SceneryDestroyReaderRead)};
+#undef S
 }  // namespace
 
 QR_CLASS_TABLE(SceneryBase, qr::guest::kSceneryBaseMethods, kSceneryBaseSlots);

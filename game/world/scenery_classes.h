@@ -85,6 +85,9 @@ void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceCo
                               u32 x);
 u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector);
 SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m);
+// 0 when the box barely overlaps the cell (up to the tolerance of its extent), 1 when it lies
+// within the cell, 2 when it straddles the cell's boundary.
+s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 tolerance);
 
 // The work readers' members.
 void DestroySceneryCellReader(SceneryCellReader* r, u32 flags);

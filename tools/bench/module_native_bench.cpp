@@ -1,10 +1,10 @@
 // Module code against native code, in one run: the same workloads (the heap mix of
 // tools/bench/module/heap_workload.cpp, the maths mix of maths_workload.cpp over the game-core
 // maths, the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix and
-// stream imports, the route search, behaviour and chunk streaming workloads of their own
-// benchmarks, and the physics world's step of 200 awake bodies of physics_workload.cpp) run as the
-// game module and as the same sources built natively for this machine at the same optimisation
-// level (qr_native_game_code), on a guest image at the same guest addresses.
+// stream imports, the route search, behaviour, chunk streaming and fast segment cast workloads
+// of their own benchmarks, and the physics world's step of 200 awake bodies of physics_workload.cpp)
+// run as the game module and as the same sources built natively for this machine at the same
+// optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The module reaches the host functions through its import entries; the native code calls the
 // same host functions directly (native_game.cpp), and its class tables are filled by the module's
 // own installer built natively. Each benchmark times both sides call by call in thread CPU time
@@ -30,6 +30,7 @@ void Z_gameZ_imports(void* instance);
 void Z_gameZ_route_searches(void* instance);
 void Z_gameZ_behaviour(void* instance);
 void Z_gameZ_chunk_streaming(void* instance);
+void Z_gameZ_fast_casts(void* instance);
 void Z_gameZ_physics_step(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
@@ -37,6 +38,7 @@ void qrnat_ImportsWorkload();
 void qrnat_RouteSearches();
 void qrnat_BehaviourWorkload();
 void qrnat_ChunkStreamingWorkload();
+void qrnat_FastCasts();
 void qrnat_PhysicsStepWorkload();
 void qrnat_QrInstallClassTables();
 }
@@ -52,6 +54,7 @@ void ModuleImports(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_imports); }
 void ModuleRouteSearches(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_route_searches); }
 void ModuleBehaviour(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_behaviour); }
 void ModuleChunkStreaming(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_chunk_streaming); }
+void ModuleFastCasts(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_fast_casts); }
 void ModulePhysicsStep(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_physics_step); }
 
 // A stored reference to code or to the code's own statics: a method word of a class table holds
@@ -104,6 +107,7 @@ const std::string& SameEndState() {
       ModuleRouteSearches(module);
       ModuleBehaviour(module);
       ModuleChunkStreaming(module);
+      ModuleFastCasts(module);
       ModulePhysicsStep(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
@@ -111,14 +115,20 @@ const std::string& SameEndState() {
       native.Run(&qrnat_RouteSearches);
       native.Run(&qrnat_BehaviourWorkload);
       native.Run(&qrnat_ChunkStreamingWorkload);
+      native.Run(&qrnat_FastCasts);
       native.Run(&qrnat_PhysicsStepWorkload);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
     const size_t at = FirstDifference(a, b, MainMemory::kSize - kCompareFrom);
     if (at == 0) return std::string();
-    char line[128];
-    std::snprintf(line, sizeof line, "the module and the native build differ at guest 0x%zx", at);
+    char line[160];
+    uint32_t mw = 0, nw = 0;
+    std::memcpy(&mw, qr::GuestMemory() + (at & ~size_t(3)), 4);
+    std::memcpy(&nw, native.Guest(static_cast<uint32_t>(at & ~size_t(3))), 4);
+    std::snprintf(line, sizeof line,
+                  "the module and the native build differ at guest 0x%zx (words 0x%x and 0x%x)", at,
+                  mw, nw);
     return std::string(line);
   }();
   return verdict;
@@ -155,6 +165,7 @@ void BM_Behaviour(benchmark::State& state) {
 void BM_ChunkStreaming(benchmark::State& state) {
   SideBySide(state, &ModuleChunkStreaming, &qrnat_ChunkStreamingWorkload, 16);
 }
+void BM_FastCast(benchmark::State& state) { SideBySide(state, &ModuleFastCasts, &qrnat_FastCasts); }
 void BM_PhysicsStep(benchmark::State& state) {
   SideBySide(state, &ModulePhysicsStep, &qrnat_PhysicsStepWorkload);
 }
@@ -164,6 +175,7 @@ BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FastCast)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsStep)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -77,9 +77,9 @@ using CommandExecuteOn = void (*)(ScriptCommand*, GameNode*);
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute>
 struct CommandSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
   };
 };
 // A class that works in ExecuteOn: its Execute (forwarding, or its own) beside it.
@@ -96,14 +96,14 @@ struct ForwardingCommandSlots {
 template <CommandDtor kDtor, CommandGetSize kGetSize>
 struct UnbuiltCommandSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {0, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {16, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandExecuteSlot, 0, ClassMethod(&UnbuiltCommandExecute)},
-      {kCommandExecuteOnSlot, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
-      {48, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {56, 0, ClassMethod(&UnbuiltCommandOperation)},
+      {0, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {16, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandExecute)},
+      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      {48, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {56, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
   };
 };
 
@@ -111,14 +111,14 @@ struct UnbuiltCommandSlots {
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute>
 struct UnbuiltForwardingSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {0, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {16, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
-      {kCommandExecuteOnSlot, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
-      {48, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {56, 0, ClassMethod(&UnbuiltCommandOperation)},
+      {0, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {16, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
+      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      {48, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {56, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
   };
 };
 

@@ -352,8 +352,8 @@ void Cmd168_MoveInstancesInBox_Execute(ScriptCommand* command, TimeClock*, Behav
   u32 list[kBoxQueryRoom] = {};
   PlacementQuery query;
   InitGatherQuery(&query, list, kBoxQueryRoom);
-  SetQuerySkip(&query, context);
-  u32 n = GatherChunkInstances(context->chunk, region, kBoxKindMask, &query, 0);
+  SkipInQuery(&query, context);
+  u32 n = ChunkInstancesInSphere(context->chunk, region, kBoxKindMask, &query, 0);
   if (n > kBoxQueryRoom) n = kBoxQueryRoom;
   for (u32 i = 0; i < n; ++i) {
     auto* k = GuestPointer<InstanceContext>(list[i]);

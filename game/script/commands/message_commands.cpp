@@ -174,8 +174,8 @@ void Cmd55_BroadcastUserMessage_Execute(ScriptCommand* command, TimeClock*, Beha
   u32 list[kBroadcastRoom] = {};
   PlacementQuery query;
   InitGatherQuery(&query, list, kBroadcastRoom);
-  SetQuerySkip(&query, s);
-  u32 n = s->chunk != nullptr ? GatherChunkInstances(s->chunk, region, 2, &query, 1) : 0;
+  SkipInQuery(&query, s);
+  u32 n = s->chunk != nullptr ? ChunkInstancesInSphere(s->chunk, region, 2, &query, 1) : 0;
   if (n > kBroadcastRoom) n = kBroadcastRoom;
   const u32 filter = Payload<u16>(command, 48);
   TriggerEventCaller* e = nullptr;
@@ -216,11 +216,11 @@ void Cmd210_TriggerInstancesInRange_Execute(ScriptCommand* command, TimeClock*,
   u32* list = qr::guest::RangeTriggerList();
   PlacementQuery query;
   InitGatherQuery(&query, list, kRangeRoom);
-  SetQuerySkip(&query, s);
+  SkipInQuery(&query, s);
   const u16 id = Payload<u16>(command, 12);
   TriggerEventCaller* e = NewTriggerEvent(id, s, kUserMessageClasses);
   if (e == nullptr) return;
-  u32 n = s->chunk != nullptr ? GatherChunkPlacements(s->chunk, 2, &query) : 0;
+  u32 n = s->chunk != nullptr ? QueryChunkInstancesOfKinds(s->chunk, 2, &query) : 0;
   if (n > kRangeRoom) n = kRangeRoom;
   const u32 test = Payload<u8>(command, 14);
   const u8 global = qr::guest::TriggerGroup();
@@ -253,8 +253,8 @@ void Cmd202_TriggerInstanceAtOwnBox_Execute(ScriptCommand*, TimeClock*, Behaviou
   u32 list[kBoxRoom] = {};
   PlacementQuery query;
   InitGatherQuery(&query, list, kBoxRoom);
-  const auto* box = GuestPointer<Vector4>(GuestAddress(s) + 64);
-  if (BoxQueryPlacements(s->chunk, box, 256, &query) == 0 || list[0] == 0) return;
+  const auto* box = GuestPointer<BoundingBox>(GuestAddress(s) + 64);
+  if (QueryChunkInstances(s->chunk, box, 256, &query) == 0 || list[0] == 0) return;
   CallClassTableAt<void>(GuestPointer<InstanceContext>(list[0]), 164, kContextRemoveSlot);
 }
 QR_RETAIL_PORT(0x24FC40, Cmd202_TriggerInstanceAtOwnBox_Execute);

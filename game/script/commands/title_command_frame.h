@@ -47,14 +47,14 @@ template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute,
           CommandParseTokens kParseTokens = nullptr, CommandExecuteOn kExecuteOn = nullptr>
 struct TitleCommandSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
       {kCommandParseTokensSlot, 0,
-       kParseTokens != nullptr ? ClassMethod(kParseTokens) : ClassMethod(&ScriptCommand_NoOp)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
+       kParseTokens != nullptr ? QR_CLASS_METHOD(kParseTokens) : QR_CLASS_METHOD(&ScriptCommand_NoOp)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
       {kCommandExecuteOnSlot, 0,
-       kExecuteOn != nullptr ? ClassMethod(kExecuteOn) : ClassMethod(&ScriptCommand_NoOp2)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
-      {kCommandClassIdSlot, 0, ClassMethod(&ScriptCommand_GetClassId_0x1806)},
+       kExecuteOn != nullptr ? QR_CLASS_METHOD(kExecuteOn) : QR_CLASS_METHOD(&ScriptCommand_NoOp2)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&ScriptCommand_GetClassId_0x1806)},
   };
 };
 
@@ -63,14 +63,14 @@ struct TitleCommandSlots {
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute>
 struct UnbuiltByTokenSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {0, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {kCommandParseTokensSlot, 0, ClassMethod(&ParseTokensByToken)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
-      {kCommandExecuteOnSlot, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
-      {kCommandClassIdSlot, 0, ClassMethod(&UnbuiltCommandOperation)},
-      {kCommandParseTokenSlot, 0, ClassMethod(&UnbuiltCommandOperation)},
+      {0, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {kCommandParseTokensSlot, 0, QR_CLASS_METHOD(&ParseTokensByToken)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
+      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
+      {kCommandParseTokenSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
   };
 };
 

@@ -46,18 +46,18 @@ void UnbuiltConditionOperation(ScriptCondition* condition);
 template <ConditionDtor kDtor, ConditionCheck kCheck>
 struct ConditionSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kConditionDestroySlot, 0, ClassMethod(kDtor)},
-      {kConditionCheckSlot, 0, ClassMethod(kCheck)},
+      {kConditionDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {kConditionCheckSlot, 0, QR_CLASS_METHOD(kCheck)},
   };
 };
 template <ConditionDtor kDtor>
 struct UnbuiltConditionSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {0, 0, ClassMethod(&UnbuiltConditionOperation)},
-      {kConditionDestroySlot, 0, ClassMethod(kDtor)},
-      {kConditionCheckSlot, 0, ClassMethod(&UnbuiltConditionCheck)},
-      {24, 0, ClassMethod(&UnbuiltConditionOperation)},
-      {32, 0, ClassMethod(&UnbuiltConditionOperation)},
+      {0, 0, QR_CLASS_METHOD(&UnbuiltConditionOperation)},
+      {kConditionDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {kConditionCheckSlot, 0, QR_CLASS_METHOD(&UnbuiltConditionCheck)},
+      {24, 0, QR_CLASS_METHOD(&UnbuiltConditionOperation)},
+      {32, 0, QR_CLASS_METHOD(&UnbuiltConditionOperation)},
   };
 };
 

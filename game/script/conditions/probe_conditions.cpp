@@ -15,7 +15,8 @@
 #include "game/script/motion_records.h"
 #include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
-#include "game/world/ray_cast.h"
+#include "game/world/placement_query.h"
+#include "game/world/segment_cast.h"
 
 using namespace spatial;
 
@@ -42,8 +43,8 @@ bool GroundProbe(GameNode* node, const Vector4& start, f32* height) {
   Query<kGroundRoom> q;
   InitQuery(&q.query, q.list, kGroundRoom, 0);
   Vector4 offset{0.0f, kProbeDrop, 0.0f, 1.0f};
-  if (RayCastChunk(Self(node)->chunk, &start, &offset, kGroundSurfaces, &q.query,
-                   qr::guest::SightKindMask()) == 0) {
+  if (LineOfSight(Self(node)->chunk, &start, &offset, kGroundSurfaces, &q.query,
+                  qr::guest::SightKindMask()) == 0) {
     return false;
   }
   *height = offset.y + kProbeRise;
@@ -93,9 +94,9 @@ f32 Cond72_BoxAboveIsOverlapped_Check(ScriptCondition*, GameNode* node, Executio
   m.m[13] = m.m[13] + ((local->max.y - local->min.y) + kOverlapClearance);
   Query<kOverlapRoom> q;
   InitQuery(&q.query, q.list, kOverlapRoom, 0);
-  SetQuerySkip(&q.query, self);
+  SkipInQuery(&q.query, self);
   const u32 n =
-      QueryHullOverlap(self->chunk, &hull, &m, qr::guest::VisibilityKindMask(), &q.query, 0);
+      ChunkInstancesInHull(self->chunk, &hull, &m, qr::guest::VisibilityKindMask(), &q.query, 0);
   HullDestroy(&hull, kStackHull);
   return Truth(n != 0);
 }

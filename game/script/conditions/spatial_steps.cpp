@@ -10,13 +10,12 @@
 #include "game/world/bounding_box.h"
 #include "game/world/chunk_view.h"
 #include "game/world/collision_information.h"
-#include "game/world/ray_cast.h"
+#include "game/world/placement_query.h"
+#include "game/world/segment_cast.h"
 
 namespace {
 
 constexpr f32 kNoHit = 1e30f;   // float bits 0x7149F2CA
-constexpr u32 kQueryFlags = 2;  // bit 0 (overflow) clear
-constexpr u32 kQueryOverflow = 1;
 constexpr u32 kVisibilityQueryWord = 16;
 constexpr u32 kVisibilityRoom = 128;
 constexpr u32 kPeekBit = 1u << 9;          // bit 1 of the instance's flag byte +5
@@ -101,9 +100,9 @@ f32 Pass(const ScriptCondition* condition) { return 2.0f * condition->threshold;
 void InitQuery(PlacementQuery* query, u32* list, u32 room, u32 word) {
   query->results = GuestAddress(list);
   query->capacity = static_cast<u16>(room);
-  query->words_12[0] = kQueryFlags;
-  query->words_12[1] = word;
-  query->words_12[2] = 1;
+  query->words_12[kQueryFlags] = kQueryRequireAll;  // the overflow bit clear
+  query->words_12[kQueryRequired] = word;
+  query->words_12[kQueryRejected] = 1;
   query->skipped[0] = query->skipped[1] = 0;
   ResetQuery(query);
 }
@@ -111,13 +110,13 @@ void InitQuery(PlacementQuery* query, u32* list, u32 room, u32 word) {
 void ResetQuery(PlacementQuery* query) {
   query->count = 0;
   query->distance = kNoHit;
-  query->words_12[0] &= ~kQueryOverflow;
+  query->words_12[kQueryFlags] &= ~kQueryOverflowed;
   query->hit = nullptr;
 }
 
 s32 VisibilityRay(Agent* agent, PlacementQuery* query, const Vector4& from, Vector4* offset,
                   u32 kinds) {
-  return RayCastChunk(AgentContext(agent)->chunk, &from, offset, kSightSurfaces, query, kinds);
+  return LineOfSight(AgentContext(agent)->chunk, &from, offset, kSightSurfaces, query, kinds);
 }
 
 }  // namespace spatial
@@ -137,7 +136,7 @@ f32 SightFromBeside(GameNode* node, bool side) {
 
   Query<kVisibilityRoom> q;
   InitQuery(&q.query, q.list, kVisibilityRoom, kVisibilityQueryWord);
-  SetQuerySkip(&q.query, self);
+  SkipInQuery(&q.query, self);
   const u32 kinds = qr::guest::SightKindMask();
   if (VisibilityRay(agent, &q.query, ca, &d, kinds) == 0) return 0.0f;
   const f32 cover = kCoverFactor * extent;
@@ -175,7 +174,7 @@ f32 SeenFrom(ScriptCondition* condition, GameNode* node, const Vector4* point,
   Vector4 d = Sub(BoxCentre(self), *point);
   Query<kVisibilityRoom> q;
   InitQuery(&q.query, q.list, kVisibilityRoom, kVisibilityQueryWord);
-  SetQuerySkip(&q.query, self);
+  SkipInQuery(&q.query, self);
   const s32 hit = VisibilityRay(agent, &q.query, *point, &d, qr::guest::VisibilityKindMask());
   if (hit != 0 && q.query.hit != expected) return 0.0f;
   return Pass(condition);

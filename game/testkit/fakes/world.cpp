@@ -1,8 +1,7 @@
 // Recording fakes of the world's services, acting as the world's contract gives them: the chunk
 // operations move the instance through its chunk's ChunkNodeLists (there is no placement grid);
 // the re-homing after a collision step answers the chunk the instance stands in unless the test
-// answers otherwise. The segment test, the ray cast and the hull overlap answer from the kit's
-// world (game/testkit/fakes/world.h).
+// answers otherwise. The active camera is the kit's (game/testkit/fakes/world.h).
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
@@ -18,7 +17,6 @@
 #include "game/world/link_view_list.h"
 #include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
-#include "game/world/ray_cast.h"
 #include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 #include "game/world/query_volume.h"
@@ -32,7 +30,6 @@
 #include "game/render/renderer.h"
 #include "game/testkit/fakes/world.h"
 #include "game/world/chunk_view.h"
-#include "game/world/collision_hull.h"
 
 s32 ChunkWakeInstance(ChunkData* chunk, InstanceContext* context) {
   qt::NeighbourCall("ChunkWakeInstance", 0, chunk, context);
@@ -121,174 +118,11 @@ s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
   return r;
 }
 
-// ---- the kit's world: static boxes, placed instances, the camera (fakes/world.h) ----
+// ---- the kit's camera (fakes/world.h) ----
 
 namespace {
-
-struct KitBox {
-  ChunkData* chunk;
-  BoundingBox box;
-  u32 surface_flags;
-};
-struct KitInstance {
-  ChunkData* chunk;
-  InstanceContext* instance;
-  u32 kinds;
-};
-KitBox g_boxes[qt::kKitWorldBoxes];
-u32 g_box_count;
-KitInstance g_instances[qt::kKitWorldInstances];
-u32 g_instance_count;
 InstanceContext* g_camera;
-
-constexpr f32 kNoHit = 1e30f;
-constexpr f32 kStill = 5e-5f;
-constexpr u32 kQueryOverflow = 1;
-
-bool Still(const Vector4& d) {
-  return __builtin_fabsf(d.x) <= kStill && __builtin_fabsf(d.y) <= kStill &&
-         __builtin_fabsf(d.z) <= kStill;
-}
-
-// The fraction of the segment from `s` along `d` at which it first meets the box (0 when it starts
-// inside), kNoHit when it misses the box within the segment.
-f32 SegmentMeetsBox(const BoundingBox& box, const Vector4& s, const Vector4& d) {
-  const f32 start[3] = {s.x, s.y, s.z}, step[3] = {d.x, d.y, d.z};
-  const f32 low[3] = {box.min.x, box.min.y, box.min.z}, high[3] = {box.max.x, box.max.y, box.max.z};
-  f32 enter = 0.0f, leave = 1.0f;
-  for (u32 k = 0; k < 3; ++k) {
-    if (step[k] == 0.0f) {
-      if (start[k] < low[k] || start[k] > high[k]) return kNoHit;
-      continue;
-    }
-    f32 a = (low[k] - start[k]) / step[k], b = (high[k] - start[k]) / step[k];
-    if (a > b) {
-      const f32 t = a;
-      a = b;
-      b = t;
-    }
-    if (a > enter) enter = a;
-    if (b < leave) leave = b;
-    if (enter > leave) return kNoHit;
-  }
-  return enter;
-}
-
-f32 NearestStaticHit(ChunkData* chunk, const Vector4& s, const Vector4& d, u32 mask) {
-  f32 best = kNoHit;
-  for (u32 i = 0; i < g_box_count; ++i) {
-    const KitBox& b = g_boxes[i];
-    if (b.chunk != chunk || (b.surface_flags & mask) == 0) continue;
-    const f32 t = SegmentMeetsBox(b.box, s, d);
-    if (t < best) best = t;
-  }
-  return best;
-}
-
-bool Skipped(const PlacementQuery* query, const InstanceContext* c) {
-  return GuestAddress(c) == query->skipped[0] || GuestAddress(c) == query->skipped[1];
-}
-
-InstanceContext* NearestInstanceHit(ChunkData* chunk, const Vector4& s, const Vector4& d,
-                                    u32 kinds, const PlacementQuery* query, f32* fraction) {
-  InstanceContext* nearest = nullptr;
-  f32 best = kNoHit;
-  for (u32 i = 0; i < g_instance_count; ++i) {
-    const KitInstance& k = g_instances[i];
-    if (k.chunk != chunk || (k.kinds & kinds) == 0 || Skipped(query, k.instance)) continue;
-    const f32 t = SegmentMeetsBox(*WorldBox(&k.instance->collision), s, d);
-    if (t < best) {
-      best = t;
-      nearest = k.instance;
-    }
-  }
-  *fraction = best;
-  return nearest;
-}
-
-void AddToQuery(PlacementQuery* query, InstanceContext* instance) {
-  if (query->count < query->capacity) {
-    GuestPointer<u32>(query->results)[query->count++] = GuestAddress(instance);
-  } else {
-    query->words_12[0] |= kQueryOverflow;
-  }
-}
-
-void Scale(Vector4* d, f32 t) {
-  d->x *= t;
-  d->y *= t;
-  d->z *= t;
-}
-
-// The cast as the world's contract gives it, over the kit's world.
-s32 KitRayCast(ChunkData* chunk, const Vector4* origin, Vector4* offset, u32 mask,
-               PlacementQuery* query, u32 kinds) {
-  if (Still(*offset)) return 0;
-  s32 hit = 0;
-  const f32 t = NearestStaticHit(chunk, *origin, *offset, mask);
-  if (t != kNoHit) {
-    Scale(offset, t);
-    hit = 1;
-  }
-  if (query == nullptr || Still(*offset)) return hit;
-  f32 g = kNoHit;
-  InstanceContext* instance = NearestInstanceHit(chunk, *origin, *offset, kinds, query, &g);
-  if (instance == nullptr) return hit;
-  Scale(offset, g);
-  query->distance = g;
-  query->hit = instance;
-  AddToQuery(query, instance);
-  return 1;
-}
-
-// Hands `add` the guest address of each kit world instance of `chunk` whose kinds meet `kinds`.
-template <typename F>
-void KitPlacementsOf(ChunkData* chunk, u32 kinds, F add) {
-  for (u32 i = 0; i < g_instance_count; ++i) {
-    const KitInstance& k = g_instances[i];
-    if (k.chunk == chunk && (k.kinds & kinds) != 0) add(GuestAddress(k.instance));
-  }
-}
-
-bool BoxesOverlapStrictly(const BoundingBox& a, const BoundingBox& b) {
-  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y &&
-         a.min.z < b.max.z && b.min.z < a.max.z;
-}
-
 }  // namespace
-
-// The placements of the chunk as the grid would give them: every context with a listed node in
-// the chunk's class lists, then the kit world's instances of the chunk whose kinds meet the mask,
-// once each, up to the query's room.
-u32 GatherChunkPlacements(ChunkData* chunk, u32 kind_mask, PlacementQuery* query) {
-  qt::NeighbourCall("GatherChunkPlacements", 0, chunk, kind_mask, query);
-  u32* results = GuestPointer<u32>(query->results);
-  const u16 before = query->count;
-  auto add = [&](u32 c) {
-    bool seen = c == 0;
-    for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == c;
-    if (!seen && query->count < query->capacity) results[query->count++] = c;
-  };
-  if (chunk->node_lists != nullptr) {
-    for (GameNode* head : chunk->node_lists->classes) {
-      for (GameNode* n = head; n != nullptr; n = n->next) add(GuestAddress(n->owner));
-    }
-  }
-  KitPlacementsOf(chunk, kind_mask, add);
-  return static_cast<u32>(query->count - before);
-}
-
-void qt::AddWorldBox(ChunkData* chunk, const Vector4& min, const Vector4& max, u32 surface_flags) {
-  if (g_box_count < kKitWorldBoxes) {
-    g_boxes[g_box_count++] = KitBox{chunk, {min, max}, surface_flags};
-  }
-}
-
-void qt::PlaceWorldInstance(ChunkData* chunk, InstanceContext* instance, u32 kinds) {
-  if (g_instance_count < kKitWorldInstances) {
-    g_instances[g_instance_count++] = KitInstance{chunk, instance, kinds};
-  }
-}
 
 void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
   g_camera = camera;
@@ -301,172 +135,9 @@ void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
   qr::guest::MainRenderer() = GuestAddress(renderer);
 }
 
-// The kit world's cast (a segment starting inside a box meets it at once); a test's answer for
-// "RayCastChunk" (qt::AnswerWith can shorten the direction, argument 2) overrides it, and a hit
-// answered with a query hits the instance answered for "RayCastHitInstance" (by default the one the
-// kit world found, none for the static world), as the query's count and hit fields say.
-s32 RayCastChunk(ChunkData* chunk, const Vector4* origin, Vector4* direction, u32 option,
-                 void* query, u32 mask) {
-  auto* q = static_cast<PlacementQuery*>(query);
-  const s32 found = KitRayCast(chunk, origin, direction, option, q, mask);
-  const s32 hit =
-      static_cast<s32>(qt::NeighbourCall("RayCastChunk", found, chunk, origin, direction, option,
-                                         query, mask));
-  if (hit != 0 && q != nullptr) {
-    const u32 kit = found != 0 ? GuestAddress(q->hit) : 0;
-    auto* instance = GuestPointer<InstanceContext>(
-        static_cast<u32>(qt::NeighbourCall("RayCastHitInstance", kit, query)));
-    if (instance != nullptr) {
-      if (q->count == 0) q->count = 1;
-      q->hit = instance;
-    }
-  }
-  return hit;
-}
-
-// The kit world's static boxes: the nearest box of a surface of the mask; the triangle out is not
-// written (the kit world has no triangles).
-s32 GetCollisionCheck(ChunkData* chunk, const Vector4* start, const Vector4* end, u32 mask,
-                      f32* fraction, Vector4* point, CollisionTriangle* triangle) {
-  s32 found = 0;
-  if (chunk != nullptr) {
-    const Vector4 d{end->x - start->x, end->y - start->y, end->z - start->z, 0.0f};
-    const f32 t = NearestStaticHit(chunk, *start, d, mask);
-    if (t != kNoHit) {
-      found = 1;
-      if (fraction != nullptr) *fraction = t;
-      if (point != nullptr) {
-        *point = Vector4{start->x + d.x * t, start->y + d.y * t, start->z + d.z * t, 1.0f};
-      }
-    }
-  }
-  return static_cast<s32>(
-      qt::NeighbourCall("GetCollisionCheck", found, chunk, start, end, mask, fraction, point,
-                        triangle));
-}
-
-// The kit world's placed instances whose world box overlaps the placed hull's box (strictly: boxes
-// that only touch do not).
-u32 QueryHullOverlap(ChunkData* chunk, const CollisionHull* hull, const Matrix4x4* placement,
-                     u32 kind_mask, PlacementQuery* query, u32 word) {
-  BoundingBox placed;
-  GetHullBoundingBox(hull, placement, &placed);
-  const u16 before = query->count;
-  for (u32 i = 0; i < g_instance_count; ++i) {
-    const KitInstance& k = g_instances[i];
-    if (k.chunk != chunk || (k.kinds & kind_mask) == 0 || Skipped(query, k.instance)) continue;
-    if (BoxesOverlapStrictly(placed, *WorldBox(&k.instance->collision))) {
-      AddToQuery(query, k.instance);
-    }
-  }
-  const u32 added = static_cast<u32>(query->count - before);
-  return static_cast<u32>(
-      qt::NeighbourCall("QueryHullOverlap", added, chunk, hull, placement, kind_mask, query, word));
-}
-
-namespace {
-// Squared distance from `p` to the nearest point of the box (0 inside).
-f32 BoxDistanceSquared(const BoundingBox& b, const Vector4& p) {
-  auto axis = [](f32 v, f32 lo, f32 hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); };
-  const f32 dx = axis(p.x, b.min.x, b.max.x), dy = axis(p.y, b.min.y, b.max.y), dz = axis(p.z, b.min.z, b.max.z);
-  return dx * dx + dy * dy + dz * dz;
-}
-// Adds each kit world instance of the chunk and the mask, not skipped, that `meets` (instance,
-// world box), in the order they were placed.
-template <typename F>
-u32 AddKitInstances(ChunkData* chunk, u32 mask, PlacementQuery* query, F meets) {
-  const u16 before = query->count;
-  for (u32 i = 0; i < g_instance_count; ++i) {
-    const KitInstance& k = g_instances[i];
-    if (k.chunk != chunk || (k.kinds & mask) == 0 || Skipped(query, k.instance)) continue;
-    if (meets(k.instance, *WorldBox(&k.instance->collision))) AddToQuery(query, k.instance);
-  }
-  return static_cast<u32>(query->count - before);
-}
-}  // namespace
-
-// The kit world's instances whose world box overlaps the cube (touching counts) and whose flags
-// hold every flag the query requires (settings word 1) and none it excludes (word 2). Recorded
-// after the five arguments: the centre's w, x, y and z as float bits.
-u32 ChunkInstancesInSphere(ChunkData* chunk, const Vector4* centre, u32 class_mask, PlacementQuery* query,
-                           u32 flag) {
-  const Vector4 c = *centre;
-  const u32 required = query->words_12[1], excluded = query->words_12[2];
-  const auto meets = [&](const InstanceContext* i, const BoundingBox& b) {
-    const bool flags = (i->flags & required) == required && (i->flags & excluded) == 0;
-    return flags && b.min.x <= c.x + c.w && c.x - c.w <= b.max.x && b.min.y <= c.y + c.w &&
-           c.y - c.w <= b.max.y && b.min.z <= c.z + c.w && c.z - c.w <= b.max.z;
-  };
-  const u32 added = AddKitInstances(chunk, class_mask, query, meets);
-  return static_cast<u32>(qt::NeighbourCall("ChunkInstancesInSphere", added, chunk, centre, class_mask, query,
-                                            flag, __builtin_bit_cast(u32, c.w), __builtin_bit_cast(u32, c.x),
-                                            __builtin_bit_cast(u32, c.y), __builtin_bit_cast(u32, c.z)));
-}
-
-// The kit world's instances whose world box comes within the radius of the centre. Recorded after
-// the five arguments: the radius as float bits.
-u32 FUN_001f2080_n32(ChunkData* chunk, const Vector4* centre, u32 kind_mask, PlacementQuery* query, f32 value) {
-  const Vector4 c = *centre;
-  const u32 added =
-      AddKitInstances(chunk, kind_mask, query, [&](const InstanceContext*, const BoundingBox& b) {
-        return BoxDistanceSquared(b, c) <= c.w * c.w;
-      });
-  return static_cast<u32>(qt::NeighbourCall("FUN_001f2080_n32", added, chunk, centre, kind_mask, query,
-                                            __builtin_bit_cast(u32, value), __builtin_bit_cast(u32, c.w)));
-}
-
 InstanceContext* GetActiveCameraInstance() {
   return GuestPointer<InstanceContext>(
       static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
-}
-
-void SetQuerySkip(PlacementQuery* query, InstanceContext* source) {
-  qt::NeighbourCall("SetQuerySkip", 0, query, source);
-  query->skipped[0] = GuestAddress(source);
-  query->skipped[1] = GuestAddress(source != nullptr ? source->attachment_parent : nullptr);
-}
-
-// Meets what the test answers: the answer of "ChunkInstancesRayCast" is taken as the guest address
-// of a block {u32 count, f32 fraction, u32 contexts...} whose contexts are added up to the query's
-// room; none: 1e30, nothing added. Recorded after the six arguments: the segment's two y values
-// (float bits), the query's room, its settings words 1 and 2 and the instance it skips.
-f32 ChunkInstancesRayCast(ChunkData* chunk, const Vector4* segment, u32 class_mask, PlacementQuery* query,
-                          u32 word_4, u32 word_5) {
-  const u32 block = static_cast<u32>(qt::NeighbourCall(
-      "ChunkInstancesRayCast", 0, chunk, segment, class_mask, query, word_4, word_5,
-      __builtin_bit_cast(u32, segment[0].y), __builtin_bit_cast(u32, segment[1].y), u32{query->capacity},
-      query->words_12[1], query->words_12[2], query->skipped[0]));
-  if (block == 0) return gm::Bits(0x7149F2CAu);
-  const u32* b = GuestPointer<u32>(block);
-  u32* results = GuestPointer<u32>(query->results);
-  for (u32 i = 0; i < b[0] && query->count < query->capacity; ++i) results[query->count++] = b[2 + i];
-  return *reinterpret_cast<const f32*>(&b[1]);
-}
-
-// The contexts of the chunk's node lists and the kit world's instances of the chunk whose
-// position lies inside the sphere (no scenery world needed), the skipped ones left out.
-u32 GatherChunkInstances(ChunkData* chunk, const f32* sphere, u32 scenery_world,
-                         PlacementQuery* query, u32 flag) {
-  qt::NeighbourCall("GatherChunkInstances", 0, chunk, sphere, scenery_world, query, flag);
-  if (chunk == nullptr) return 0;
-  u32* results = GuestPointer<u32>(query->results);
-  const u16 before = query->count;
-  auto add = [&](InstanceContext* c) {
-    if (c == nullptr || Skipped(query, c)) return;
-    const Vector4& p = FUN_0019ab68(c->place)->position;
-    const f32 dx = p.x - sphere[0], dy = p.y - sphere[1], dz = p.z - sphere[2];
-    if (dx * dx + dy * dy + dz * dz > sphere[3] * sphere[3]) return;
-    bool seen = false;
-    for (u32 i = 0; i < query->count && !seen; ++i) seen = results[i] == GuestAddress(c);
-    if (!seen && query->count < query->capacity) results[query->count++] = GuestAddress(c);
-  };
-  if (chunk->node_lists != nullptr) {
-    for (GameNode* head : chunk->node_lists->classes) {
-      for (GameNode* n = head; n != nullptr; n = n->next) add(n->owner);
-    }
-  }
-  KitPlacementsOf(chunk, ~0u, [&](u32 c) { add(GuestPointer<InstanceContext>(c)); });
-  return static_cast<u32>(query->count - before);
 }
 
 // Recorded; the point is moved by the link's translation row, so tests see that it was carried.
@@ -726,33 +397,7 @@ void DrawShadows(ChunkData* chunk, const Matrix4x4* camera, const Matrix4x4* fru
   qt::NeighbourCall("DrawShadows", 0, chunk, camera, frustum);
 }
 
-// Set up as the box volume's contract gives it: the corners (when both are given), then the centre,
-// the half extents and the bounding radius from them.
-void SetBox(BoxVolume* volume, const Vector4* minimum, const Vector4* maximum) {
-  qt::NeighbourCall("SetBox", 0, volume, minimum, maximum);
-  if (minimum != nullptr && maximum != nullptr) {
-    volume->min = *minimum;
-    volume->max = *maximum;
-  }
-  const Vector4 &lo = volume->min, &hi = volume->max;
-  Vector4& c = volume->base.sphere;
-  c = Vector4{(hi.x + lo.x) * 0.5f, (hi.y + lo.y) * 0.5f, (hi.z + lo.z) * 0.5f, 0.0f};
-  volume->half = Vector4{c.x - lo.x, c.y - lo.y, c.z - lo.z, 0.0f};
-  const Vector4& h = volume->half;
-  c.w = gm::Sqrt((h.x * h.x + h.y * h.y) + h.z * h.z);
-}
-
-// Recorded with the box, the point and the plane's address; the plane is left as it was.
-void BoxFacePlane(const void* box, const Vector4* point, Vector4* plane) {
-  qt::NeighbourCall("BoxFacePlane", 0, box, point, plane);
-}
-
 // ---- the re-homing of moved instances ----
-
-ChunkData* UpdateCollisionCell(CollisionInformation* info, InstanceContext* instance) {
-  const u32 chunk = GuestAddress(instance->chunk);
-  return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("UpdateCollisionCell", chunk, info, instance)));
-}
 
 ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
   const u32 chunk = GuestAddress(instance->chunk);
@@ -797,12 +442,12 @@ SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, con
   const u64 cell = qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m);
   return GuestPointer<SceneryCell>(static_cast<u32>(cell));
 }
+// Answers 1 (the box is still held) unless the test answers otherwise.
+s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 tolerance) {
+  return static_cast<s32>(
+      qt::NeighbourCall("CellHoldsBox", 1, cell, min, max, __builtin_bit_cast(u32, tolerance)));
+}
 
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
-}
-
-// Answers what the test queues (0 by default); the test writes the list itself.
-u32 BoxQueryPlacements(ChunkData* chunk, const Vector4* box, u32 kind_mask, PlacementQuery* query) {
-  return static_cast<u32>(qt::NeighbourCall("BoxQueryPlacements", 0, chunk, box, kind_mask, query));
 }

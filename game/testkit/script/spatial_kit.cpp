@@ -10,6 +10,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/collision_information.h"
 
 namespace qt {
@@ -50,6 +51,7 @@ SpatialScene NewSpatialScene(const Vector4& other) {
   ClearCalls();
   SpatialScene s{};
   s.chunk = NewTestChunk();
+  AddWorldBox(s.chunk, Vector4{-1.0f, -1000.0f, -1.0f, 1.0f}, Vector4{1.0f, -999.0f, 1.0f, 1.0f}, 0);
   s.agent = NewSpatialAgent(s.chunk, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
   s.other = NewSpatialAgent(s.chunk, other);
   return s;

@@ -1,7 +1,7 @@
 // Spatial scenes for the script conditions' module tests: agents standing and facing where a test
 // puts them in a test chunk, with world and local boxes around them, the active player, and the
-// node-kind masks as the game starts with them. The world's queries answer from the kit's world
-// (game/testkit/fakes/world.h). Game fiber only.
+// node-kind masks as the game starts with them. The world's queries are the real ones over the
+// kit's static boxes and placed instances (game/testkit/world/world_kit.h). Game fiber only.
 #pragma once
 
 #include "game/agents/instance_node.h"
@@ -24,7 +24,9 @@ void PlaceInstance(InstanceContext* instance, const Vector4& position, f32 fx, f
 // The agent's instance.
 inline InstanceContext* Instance(InstanceNodeType0* agent) { return agent->prototype.base.owner; }
 // A test's scene: calls cleared, a test chunk, the agent at the origin facing +Z and another agent
-// at `other`, both with boxes of half size 0.5.
+// at `other`, both with boxes of half size 0.5. The chunk's static collision holds a box of no
+// surface far below, so that every static cast loads the ray kernel (counted as
+// "orve_math_set_ray") and none hits it.
 struct SpatialScene {
   ChunkData* chunk;
   InstanceNodeType0* agent;

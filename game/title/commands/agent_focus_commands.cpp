@@ -16,7 +16,7 @@
 #include "game/script/token_list.h"
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/world/placement_query.h"
-#include "game/world/ray_cast.h"
+#include "game/world/segment_cast.h"
 
 namespace {
 
@@ -285,9 +285,9 @@ void Cmd557_RequestFocus_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
   PlacementQuery query;
   InitGatherQuery(&query, results, kGathered);
   RequestFlags(command, &query.words_12[1], &query.words_12[2]);
-  SetQuerySkip(&query, self);
+  SkipInQuery(&query, self);
   if (self != nullptr)
-    ChunkInstancesInSphere(self->chunk, &p, Payload<u32>(command, 52), &query, 0);
+    ChunkInstancesInSphere(self->chunk, &p.x, Payload<u32>(command, 52), &query, 0);
   const u32 count = query.count < kGathered ? query.count : kGathered;
   auto* const* candidates = reinterpret_cast<InstanceContext* const*>(results);
   InstanceContext* target =
@@ -350,7 +350,7 @@ void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock*,
     d.y += v.x * m[1] + v.y * m[5] + v.z * m[9];
     d.z += v.x * m[2] + v.y * m[6] + v.z * m[10];
   }
-  if (RayCastChunk(from->chunk, &o, &d, kStaticCollision, nullptr, 0) == 0) return;
+  if (LineOfSight(from->chunk, &o, &d, kStaticCollision, nullptr, 0) == 0) return;
   Vector4 h{o.x + d.x, o.y + d.y, o.z + d.z, d.w};
   const f32 s = Payload<f32>(command, 32);
   const f32 length = gm::Sqrt(h.x * h.x + h.y * h.y + h.z * h.z);

@@ -163,8 +163,8 @@ void Cmd519_TriggerBalancedCrateFalling_Execute(ScriptCommand*, TimeClock*, Beha
   u32 results[kStackRoom];
   PlacementQuery q;
   InitQuery(&q, results, kStackRoom, 16, 65);
-  SetQuerySkip(&q, crate);
-  const f32 fraction = ChunkInstancesRayCast(crate->chunk, segment, kCrateClassMask, &q, 0, 0);
+  SkipInQuery(&q, crate);
+  const f32 fraction = ChunkInstancesRayCast(crate->chunk, segment, kCrateClassMask, &q, nullptr);
   if (fraction >= 0.0f && fraction <= 1.0f && Count(&q) != 0) {
     const u16 found = Count(&q);
     f32 lowest = Position(GuestPointer<InstanceContext>(results[0])).y;
@@ -188,7 +188,7 @@ void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand*, TimeClock*, BehaviourR
   u32 results[kChunkRoom];
   PlacementQuery q;
   InitQuery(&q, results, kChunkRoom, 0, 1);
-  GatherChunkPlacements(context->chunk, kCrateClassMask, &q);
+  QueryChunkInstancesOfKinds(context->chunk, kCrateClassMask, &q);
   const u16 found = Count(&q);
   for (u16 i = 0; i < found; ++i) {
     ObjectInstanceContextType2* agent = CrateAgent(GuestPointer<InstanceContext>(results[i]));

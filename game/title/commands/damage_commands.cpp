@@ -114,11 +114,11 @@ u32 GatherDamageVolume(ScriptCommand* command, InstanceContext* context, Instanc
   centre->w = size;
   u32 n;
   if (shape == 3) {
-    n = FUN_001f2080_n32(context->chunk, centre, kinds, q,
-                         GetTaggedFloat(&Payload<TaggedValue>(command, 56), props));
+    n = ChunkInstancesInCylinder(context->chunk, &centre->x, kinds, q,
+                                 GetTaggedFloat(&Payload<TaggedValue>(command, 56), props));
     centre->w = 1.0f;
   } else {
-    n = ChunkInstancesInSphere(context->chunk, centre, kinds, q, shape == 1 ? 1u : 0u);
+    n = ChunkInstancesInSphere(context->chunk, &centre->x, kinds, q, shape == 1 ? 1u : 0u);
   }
   return n;
 }
@@ -152,7 +152,7 @@ void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node) {
   u32 results[kVolumeRoom];
   PlacementQuery q;
   InitQuery(&q, results, kVolumeRoom, 0);
-  SetQuerySkip(&q, context);
+  SkipInQuery(&q, context);
   Vector4 centre = DamageCentre(command, context);
   const u32 options = Payload<u32>(command, 32);
   const u32 kinds = (options & kNarrowKinds) != 0 ? 0x5E000u : (options & kKind1000Only) != 0 ? 0x1000u : 0x5F000u;
@@ -261,7 +261,7 @@ void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock*, Beha
     Matrix4x4 matrix;
     InitIdentityMatrix(&matrix);
     GetInstanceHull(&context->collision, i, &hull, &matrix);
-    if (hull != nullptr) QueryHullOverlap(context->chunk, hull, &matrix, kinds, &q, 0);
+    if (hull != nullptr) ChunkInstancesInHull(context->chunk, hull, &matrix, kinds, &q, 0);
     const u16 found = Count(&q);
     for (u16 k = 0; k < found; ++k) {
       auto* other = GuestPointer<InstanceContext>(results[k]);

@@ -16,7 +16,7 @@
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/world/bounding_box.h"
 #include "game/world/chunk_view.h"
-#include "game/world/ray_cast.h"
+#include "game/world/segment_cast.h"
 
 using namespace title_conditions;
 using spatial::Axis;
@@ -125,7 +125,7 @@ bool RayReachesPlayer(GameNode* node, const Vector4& from, Vector4 offset, u32 k
                       InstanceContext* player) {
   spatial::Query<kVisibilityRoom> q;
   spatial::InitQuery(&q.query, q.list, kVisibilityRoom, kVisibilityQueryWord);
-  SetQuerySkip(&q.query, Me(node));
+  SkipInQuery(&q.query, Me(node));
   if (spatial::VisibilityRay(AgentOf(node), &q.query, from, &offset, kinds) == 0) return true;
   return q.query.hit == player;
 }

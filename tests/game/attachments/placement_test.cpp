@@ -24,6 +24,7 @@
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
@@ -100,15 +101,16 @@ QT_TEST(Placement, SnappingToTheGround) {
   QT_EXPECT_EQ(SnapInstanceToGround(&x), 0);
   QT_EXPECT_EQ(PositionOf(c).y, 10.0f);
   QT_EXPECT_EQ(helper[5], 0u);
-  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 0), GuestAddress(chunk));
-  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 3), 64u);
-  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 4), 0u);
-  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 5), 0x15B010u);
-  // A hit 4 below the cast's origin (one above the instance).
-  const Vector4 hit{0, -4, 0, 1};
-  qt::AnswerWith("RayCastChunk", 1, 2, &hit, sizeof(hit));
+  // Ground of another surface is not met, nor ground past the cast's reach (7 below its origin).
+  qt::GiveChunkFloor(chunk, 7, 0x20);
+  QT_EXPECT_EQ(SnapInstanceToGround(&x), 0);
+  qt::GiveChunkFloor(chunk, 3.5f, 64);
+  QT_EXPECT_EQ(SnapInstanceToGround(&x), 0);
+  QT_EXPECT_EQ(PositionOf(c).y, 10.0f);
+  // Ground 4 below the cast's origin (one above the instance).
+  qt::GiveChunkFloor(chunk, 7, 64);
   QT_EXPECT_EQ(SnapInstanceToGround(&x), 1);
-  QT_EXPECT_EQ(PositionOf(c).y, 7.25f);
+  QT_EXPECT_NEAR(PositionOf(c).y, 7.25f, 1e-5f);
   QT_EXPECT_EQ(PositionOf(c).x, 1.0f);
   QT_EXPECT_EQ(helper[5], 4u);
   QT_EXPECT_EQ(on->mover->flags & 8u, 8u);
@@ -162,7 +164,7 @@ QT_TEST(Placement, ClearingAnInstancesPersistentFlag) {
     InstancePropsHolderBase* holder = qt::NewHolder(2, nullptr);
     holder->instance_flags = k.instance_flags;
     *GuestPointer<u32>(GuestAddress(typed) + 128) = GuestAddress(holder);
-    qt::NewContext(chunk, on, typed);
+    qt::SortIntoChunk(chunk, qt::NewContext(chunk, on, typed));
     RespawnRecord r{};
     r.word = 5;
     CreateStringFromChar(&r.chunk_name, "yard");
@@ -180,7 +182,6 @@ QT_TEST(Placement, ClearingAnInstancesPersistentFlag) {
   ClearInstancePersistentFlag(&r, nullptr);
   QT_EXPECT_EQ(r.word, 0u);
   QT_EXPECT_EQ(r.flag_id, 0xFFFFu);
-  QT_EXPECT_EQ(qt::Calls("GatherChunkPlacements"), 3u);
 }
 
 QT_TEST(Placement, ThePlayersReferencePoint) {

@@ -16,6 +16,7 @@
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_walk.h"
 
 namespace {
@@ -447,11 +448,12 @@ QT_TEST(ChunkTable, FindingAnInstanceByItsPersistentSlot) {
     auto* node = static_cast<qt::RecordingNode*>(MemoryAllocate(192));
     memcpy(node, qt::NewRecordingNode(1, static_cast<u32>(i)), sizeof(qt::RecordingNode));
     contexts[i] = qt::NewContext(chunk, node);
+    qt::SortIntoChunk(chunk, contexts[i]);
     Record* record = qt::NewRecord<Record>();
     record->slot = slots[i];
     *GuestPointer<u32>(GuestAddress(node) + 132) = GuestAddress(record);
   }
-  qt::NewContext(chunk, qt::NewRecordingNode(3));  // no main node
+  qt::SortIntoChunk(chunk, qt::NewContext(chunk, qt::NewRecordingNode(3)));  // no main node
   struct Case {
     u16 slot;
     int found;  // index into contexts, -1 none
@@ -461,11 +463,18 @@ QT_TEST(ChunkTable, FindingAnInstanceByItsPersistentSlot) {
     InstanceContext* want = k.found >= 0 ? contexts[k.found] : nullptr;
     QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, k.slot), want);
   }
-  QT_EXPECT_EQ(qt::CallArg("GatherChunkPlacements", 0, 1), 2);
-  CallReleaseEntry(&m->base, entry);  // no data: nothing is searched
-  qt::ClearCalls();
+  // Only the instances of kind 1 (mask 2) are searched: one of kind 3 holding slot 4 is not found.
+  auto* other = static_cast<qt::RecordingNode*>(MemoryAllocate(192));
+  memcpy(other, qt::NewRecordingNode(3), sizeof(qt::RecordingNode));
+  InstanceContext* elsewhere = qt::NewContext(chunk, other);
+  qt::SortIntoChunk(chunk, elsewhere);
+  elsewhere->nodes.nodes[1] = contexts[0]->nodes.nodes[1];
+  QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), contexts[0]);
+  contexts[0]->nodes.classes &= ~2u;
   QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), nullptr);
-  QT_EXPECT_EQ(qt::Calls("GatherChunkPlacements"), 0u);
+  contexts[0]->nodes.classes |= 2u;
+  CallReleaseEntry(&m->base, entry);  // no data: nothing is searched
+  QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), nullptr);
 }
 
 // The level restart's reset: every instance of every loaded chunk that has an object node goes

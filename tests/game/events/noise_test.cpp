@@ -12,12 +12,18 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
+// A context of node class 1 at x, sorted into the chunk's placement grid; the noise query's kind
+// mask (the word the game keeps at 0x30A920) takes class 1.
 InstanceContext* ContextAt(ChunkData* chunk, f32 x) {
   InstanceContext* c = qt::NewContext(chunk, qt::NewRecordingNode(1));
-  c->place->position = Vector4{x, 0.0f, 0.0f, 1.0f};
+  const Vector4 at{x, 0.0f, 0.0f, 1.0f};
+  c->place->MoveTo(&at);
+  qt::SortIntoChunk(chunk, c);
+  qr::guest::SceneryWorld() = 1u << 1;
   return c;
 }
 

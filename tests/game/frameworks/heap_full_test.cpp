@@ -70,6 +70,10 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/core/math/matrix.h"
+#include "game/world/box_volume.h"
+#include "game/world/sphere_volume.h"
 
 namespace {
 
@@ -160,7 +164,11 @@ World NewWorld() {
   ChunkData* chunk = qt::NewTestChunk();
   w.noise_source = qt::NewContext(chunk, qt::NewRecordingNode(1));
   w.hearer = qt::NewContext(chunk, qt::NewRecordingNode(1));
-  w.hearer->place->position = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 near{2.0f, 0.0f, 0.0f, 1.0f};
+  w.hearer->place->MoveTo(&near);
+  qt::SortIntoChunk(chunk, w.hearer);
+  qt::SortIntoChunk(chunk, w.noise_source);
+  qr::guest::SceneryWorld() = 1u << 1;  // the noise query's kind mask: node class 1
   InitTitleNodeClassOrder();
   w.walked = qt::NewTestChunk()->node_lists;
   for (u32 i = 3; i-- > 0;) {
@@ -183,7 +191,14 @@ World NewWorld() {
   w.sky = Platform::Graphics::NewSky(1);
   static const u32 kSkyItem[] = {0, 2, 7, 8};
   w.sky_item = qt::StreamOverWords(kSkyItem);
-  w.spatial_agent = qt::NewSpatialAgent(qt::NewTestChunk(), Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+  // The spatial agent in the world with an instance resting on top: the box above is overlapped
+  // wherever a hull is built.
+  ChunkData* spatial_chunk = qt::NewTestChunk();
+  w.spatial_agent = qt::NewSpatialAgent(spatial_chunk, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+  qt::PlaceWorldInstance(spatial_chunk, qt::Instance(w.spatial_agent), qt::kGameStartVisibilityKinds);
+  qt::PlaceWorldInstance(spatial_chunk,
+                         qt::Instance(qt::NewSpatialAgent(spatial_chunk, Vector4{0.0f, 1.0f, 0.0f, 1.0f})),
+                         qt::kGameStartVisibilityKinds);
   w.box_above = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 72, kBuildCondition));
   w.skin = Platform::Graphics::NewSkin(1);
   static const u32 kSkinItem[] = {1, 0x21, 4, 3, 0x11};
@@ -374,6 +389,21 @@ const Row kRows[] = {
        MakeNoise(w.noise_source, &at, 5.0f, 1.0f);
        return w.hearer->pending_messages == nullptr;
      }},
+    {"BoxVolume::Clone makes no copy",
+     [](World&) {
+       BoxVolume box{};
+       box.base.table = qr::guest::kBoxVolumeMethods;
+       return BoxVolumeClone(&box) == nullptr;
+     }},
+    {"SphereVolume::TransformedCopy makes no copy",
+     [](World&) {
+       SphereVolume sphere;
+       const Vector4 centre{0.0f, 0.0f, 0.0f, 1.0f};
+       SphereVolumeConstruct(&sphere, &centre, 1.0f);
+       Matrix4x4 m;
+       InitIdentityMatrix(&m);
+       return SphereVolumeTransformedCopy(&sphere, &m) == nullptr;
+     }},
     {"a node its walk cannot defer is taken off at once, the walk going on",
      [](World& w) {
        const s32 stayed = UpdateChunkNodes(w.walked, nullptr, nullptr, ~0u);
@@ -471,13 +501,12 @@ const Row kRows[] = {
        AddPerception(agent, &kDescriptor);
        return agent->perception_set == 0;
      }},
-    {"Cond72_BoxAboveIsOverlapped gets no hull and asks no overlap",
+    {"Cond72_BoxAboveIsOverlapped gets no hull and answers 0 under an instance on top",
      [](World& w) {
-       qt::ClearCalls();
        s32 now = 0;
        const f32 v = CallClassTableAt<f32>(w.box_above, kConditionTableWord, kConditionCheckSlot,
                                            &w.spatial_agent->prototype.base, 0u, &now);
-       return v == 0.0f && qt::Calls("QueryHullOverlap") == 0;
+       return v == 0.0f;
      }},
     {"a growable reader gets no block",
      [](World&) {

@@ -23,6 +23,9 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/world/chunk_placement.h"
+#include "game/core/object_place.h"
 
 namespace {
 
@@ -58,9 +61,25 @@ InstancePropsList* Flags(u32 instance_flags) {
   return qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {nullptr, 0}, instance_flags);
 }
 
-qt::ObjectInstance Instance(u32 type, u32 instance_flags = 0, u32 starters = 13) {
+qt::ObjectInstance Instance(u32 type, u32 instance_flags = 0, u32 starters = 13,
+                            ChunkData* chunk = nullptr) {
   GameResourcesPrototype* set = qt::NewResourceSet();
-  return qt::NewObjectInstance(type, ObjectWithStarters(set, 2, type, starters), Flags(instance_flags));
+  return qt::NewObjectInstance(type, ObjectWithStarters(set, 2, type, starters), Flags(instance_flags),
+                               chunk);
+}
+
+constexpr u32 kQueriedByRays = 16;  // the instance flag the object casts' queries require
+
+// The instance placed at `at`, its world box under its hulls, in its chunk's placement grid.
+void PlaceAt(InstanceContext* c, Vector4 at) {
+  c->place->MoveTo(&at);
+  if (c->collision.scenery_cell == 0) {
+    qt::SortIntoChunk(c->chunk, c);
+    return;
+  }
+  RotateAndTranslate(c->place);
+  GetInstanceHullBounds(&c->collision, &c->place->matrix, WorldBox(&c->collision));
+  UpdateCollisionCell(&c->collision, c);
 }
 
 DamageRecord Hit(u8 valid) { return qt::TestHit(valid); }
@@ -77,14 +96,6 @@ TimeClock* FrameClock(s32 ticks) {
 }
 
 // The query a ray cast fills when it hits `instance`.
-PlacementQuery HitQuery(InstanceContext* instance) {
-  PlacementQuery q{};
-  q.count = 1;
-  q.capacity = kInstanceQueryRoom;
-  q.hit = instance;
-  return q;
-}
-
 }  // namespace
 
 QT_TEST(PlainTypes, Type3ImpactsByStrength) {
@@ -113,24 +124,25 @@ QT_TEST(PlainTypes, Type3SnapsAtEveryStartAndUpdate) {
   qt::ObjectInstance o = qt::NewObjectInstance(
       3, ObjectWithStarters(qt::NewResourceSet(), 2, 3, 1),
       qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 3}, 1u << 18));
+  qt::GiveChunkFloor(o.context->chunk, -100.0f, 64);  // every cast loads the ray kernel once
   CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
   const u32 state = reinterpret_cast<InstanceCreationHelperType3*>(o.helper)->state;
   QT_EXPECT_EQ(state & kType3Snaps, kType3Snaps);
   QT_EXPECT_EQ((state >> kType3StateByteShift) & 0xFFu, 0xABu);
   QT_EXPECT_EQ(state & 2u, 2u);  // the reset's state word 2 kept
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 1u);
   CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
   CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 3u);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 3u);
   CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 4u);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 4u);
   // The follow mode comes before the snap: operation 25 sets it, 26 clears it.
   CallAgentOp<void>(o.agent, agent_op::kOperation25, 1);
   CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 4u);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 4u);
   CallAgentOp<void>(o.agent, agent_op::kOperation26, 0);
   CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 5u);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 5u);
 }
 
 QT_TEST(PlainTypes, Type3StaysInItsChunkUnlessTheLinkCarriesIt) {
@@ -234,15 +246,17 @@ QT_TEST(BalancedCrate, StartGroundCheckAndFall) {
   QT_EXPECT_EQ(GuestPointer<ShadowShapes>(GuestPointer<ShadowSlot>(slot)->first)->distance, 50u + 2500u * 1024u);
   CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
   QT_EXPECT_EQ(ShadowSlotOf(o.context), slot);
-  // A delay of two postpones the ground check by two updates; the ray hits the ground (no instance).
+  // A delay of two postpones the ground check by two updates; the ray hits the ground (no instance)
+  // half a unit below the crate's lifted origin.
+  ChunkData* chunk = o.context->chunk;
+  qt::GiveChunkFloor(chunk, FUN_0019ab68(o.context->place)->position.y + 0.4f, 64);
   x->state |= 2u << kCrateDelayShift;
   TimeClock* clock = FrameClock(900);  // a tenth of a second
   CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
   CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
-  qt::Answer("RayCastChunk", 1);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 0u);
   CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 1u);
   QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
   auto* helper = reinterpret_cast<InstanceCreationHelper*>(o.helper);
   QT_EXPECT_EQ(helper->state & kCrateOnStaticGround, kCrateOnStaticGround);
@@ -256,13 +270,11 @@ QT_TEST(BalancedCrate, StartGroundCheckAndFall) {
   QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateFalling));
   x->speed = -10.0f;
   o.context->place->position = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
-  qt::Answer("RayCastChunk", 0);
+  qt::GiveChunkFloor(chunk, 8.75f, 64);  // out of the first step's reach, in the second's
   CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
   QT_EXPECT_NEAR(o.context->place->position.y, 9.0f, 1e-5f);
   QT_EXPECT_NEAR(x->speed, -15.0f, 1e-5f);
   QT_EXPECT_EQ(o.context->flags & (1u << 12), 1u << 12);
-  const Vector4 short_move{0.0f, -0.25f, 0.0f, 1.0f};
-  qt::AnswerWith("RayCastChunk", 1, 2, &short_move, sizeof short_move);
   CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
   QT_EXPECT_NEAR(o.context->place->position.y, 8.75f, 1e-5f);
   QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
@@ -283,14 +295,23 @@ QT_TEST(BalancedCrate, FallingThroughAndOntoInstancesAndMovingUp) {
   for (const Case& c : cases) {
     qt::ObjectInstance o = Instance(2);
     auto* x = reinterpret_cast<ObjectInstanceContextType2*>(o.agent);
-    qt::ObjectInstance other = Instance(5);
+    qt::ObjectInstance other = Instance(5, 0, 13, o.context->chunk);
     if (c.lands_on_it) other.context->flags |= 1u << 10;
+    other.context->flags |= kQueriedByRays;
+    other.context->nodes.classes |= 0x2000u;  // the kind the crate meets (its class word)
+    other.context->flags &= ~kContextDormant;  // awake: the casts pass over sleeping instances
+    qt::GiveBoxHull(other.context, Vector4{-1, -0.2f, -1, 1}, Vector4{1, 0.2f, 1, 1});
     const u32 fall[2] = {0, __builtin_bit_cast(u32, -10.0f)};
     CrateFallWithSpeed(x, fall);
     o.context->place->position = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
-    for (u32 frame = 0; frame < 2; ++frame) {
-      const PlacementQuery hit = HitQuery(other.context);
-      qt::AnswerWith("RayCastChunk", 1, 4, &hit, sizeof hit);
+    // Met by each frame's step: at 9.4 by the first (10 down to 9), at 8 by the second (9 to 7.5).
+    const f32 heights[2] = {9.4f, 8.0f};
+    PlaceAt(other.context, Vector4{0.0f, heights[0], 0.0f, 1.0f});
+    QT_ASSERT_GE(other.context->collision.grid_cell, 0);
+    QT_ASSERT_GT(GetHullCount(&other.context->collision), 0);
+    QT_ASSERT_EQ(other.context->nodes.classes & 0x2000u, 0x2000u);
+    for (f32 y : heights) {
+      PlaceAt(other.context, Vector4{0.0f, y, 0.0f, 1.0f});
       CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
       if (!c.in_air) break;
     }
@@ -305,8 +326,9 @@ QT_TEST(BalancedCrate, FallingThroughAndOntoInstancesAndMovingUp) {
   const u32 rise[2] = {0, __builtin_bit_cast(u32, 10.0f)};
   CrateFallWithSpeed(x, rise);
   qt::ClearCalls();
+  qt::GiveChunkFloor(up.context->chunk, 0.5f, 64);
   CallAgentOp<void>(up.agent, agent_op::kUpdate, clock);
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 0u);
   QT_EXPECT_NEAR(up.context->place->position.y, 1.0f, 1e-5f);
   QT_EXPECT_EQ(reinterpret_cast<InstanceCreationHelper*>(up.helper)->state & kCrateInAir, kCrateInAir);
 }
@@ -315,8 +337,8 @@ QT_TEST(SpringHung, FollowStep) {
   struct Case {
     const char* label;
     Vector4 target;
-    bool blocked;  // the ray gives nothing of the way
-    Vector4 free;  // else what the ray leaves of the way (w 0: all of it)
+    bool blocked;  // a wall at the start: the ray gives nothing of the way
+    Vector4 free;  // else where a wall leaves the way (w 0: no wall)
     f32 x;         // where the object goes
     bool moves;
   } cases[] = {
@@ -335,9 +357,8 @@ QT_TEST(SpringHung, FollowStep) {
     const Vector4 current{0.0f, 0.0f, 0.0f, 1.0f};
     CallAgentOp<void>(o.agent, agent_op::kNotice18, &current, &c.target);
     o.context->place->position = Vector4{-1.0f, 0.0f, 0.0f, 1.0f};
-    const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
-    if (c.blocked) qt::AnswerWith("RayCastChunk", 1, 2, &none, sizeof none);
-    if (c.free.w != 0.0f) qt::AnswerWith("RayCastChunk", 1, 2, &c.free, sizeof c.free);
+    if (c.blocked) qt::GiveChunkWall(o.context->chunk, 0.00002f, 16);
+    if (c.free.w != 0.0f) qt::GiveChunkWall(o.context->chunk, c.free.x, 16);
     CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
     // A move steps the spring with its anchor pinned at the current point.
     QT_EXPECT_EQ(x->spring->chain->first->pinned, c.moves ? 1u : 0u);

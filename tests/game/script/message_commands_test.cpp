@@ -19,6 +19,7 @@
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
 #include "game/testkit/script/token_kit.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
@@ -121,14 +122,19 @@ QT_TEST(MessageCommands, DeliveredEventIsCountedOncePerReceiver) {
 
 QT_TEST(MessageCommands, BroadcastAndTriggerGroups) {
   ChunkData* chunk = qt::NewLoadedChunk("msgs");
+  // Every agent stands in the chunk's placement grid with node kind 2 (the sender too: the queries
+  // skip it).
+  auto place = [chunk](InstanceContext* c) {
+    qt::PlaceWorldInstance(chunk, c, c->nodes.classes | 2u);
+  };
   InstanceNodeType0* sender = qt::NewTestAgent();
-  qt::NewAgentContext(chunk, sender);
+  place(qt::NewAgentContext(chunk, sender));
   BehaviourRunner* runner = qt::AgentRunner(sender, 0);
   InstanceNodeType0* others[3];
   const u8 groups[3] = {3, 4, 3};
   for (u32 i = 0; i < 3; ++i) {
     others[i] = qt::NewTestAgent();
-    qt::NewAgentContext(chunk, others[i]);
+    place(qt::NewAgentContext(chunk, others[i]));
     qt::KitAgentRecord(others[i], static_cast<u16>(i == 1 ? 9 : 5));
     others[i]->prototype.byte_8c = groups[i];
   }

@@ -8,6 +8,7 @@
 #include "game/agents/perception_set.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/context_lists.h"
@@ -21,6 +22,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/token_kit.h"
 
@@ -148,10 +150,15 @@ QT_TEST(PerceptionCommands, MakeNoiseAtTheBoxCentre) {
   auto* box = reinterpret_cast<Vector4*>(reinterpret_cast<u8*>(c) + 64);
   box[0] = Vector4{8.0f, -1.0f, -1.0f, 1.0f};
   box[1] = Vector4{12.0f, 1.0f, 1.0f, 1.0f};
+  // The hearers (node class 1, the noise query's kind mask) in the chunk's placement grid.
+  qr::guest::SceneryWorld() = 1u << 1;
   InstanceContext* by_box = qt::NewContext(chunk, qt::NewRecordingNode(1));
-  by_box->place->position = Vector4{13.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 box_side{13.0f, 0.0f, 0.0f, 1.0f}, place_side{-4.0f, 0.0f, 0.0f, 1.0f};
+  by_box->place->MoveTo(&box_side);
+  qt::SortIntoChunk(chunk, by_box);
   InstanceContext* by_place = qt::NewContext(chunk, qt::NewRecordingNode(1));
-  by_place->place->position = Vector4{-4.0f, 0.0f, 0.0f, 1.0f};
+  by_place->place->MoveTo(&place_side);
+  qt::SortIntoChunk(chunk, by_place);
   Run(s, 117, {{12, Fw(5.0f)}, {16, Fw(0.5f)}});
   QT_ASSERT_NE(by_box->pending_messages, nullptr);
   auto* noise = static_cast<NoiseEvent*>(HolderTarget(&by_box->pending_messages->event));

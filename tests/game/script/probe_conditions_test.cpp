@@ -1,4 +1,5 @@
-// The ground, overlap, rest and property probes built by the factory over the kit's world: the
+// The ground, overlap, rest and property probes built by the factory over the world's casts and
+// queries, with the kit's static boxes and placed instances: the
 // ground ahead (flat, a ledge, a drop past the probe, behind, on a slope), the ground below the
 // focus point against the agent's height, the box above the agent (another instance, clear space,
 // the agent itself), rest by body, motion record and mover, and the focus object's property 0.
@@ -7,25 +8,29 @@
 #include "game/instances/instance_context.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/motion_records.h"
-#include "game/testkit/fakes/world.h"
 #include "game/world/collision_information.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/spatial_kit.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
 const Vector4 kFar{0, 0, 50, 1};  // where the scene's other agent stands out of the way
 
 constexpr u32 kGround = 64;
+constexpr u32 kSight = 128;
 constexpr f32 kNoGround = 10000.0f;
 
 // Ground whose top is at `top` from z0 to z1.
-void Ground(qt::SpatialScene& s, f32 top, f32 z0, f32 z1) {
-  qt::AddWorldBox(s.chunk, Vector4{-20, top - 1.0f, z0, 1}, Vector4{20, top, z1, 1}, kGround);
+void Ground(qt::SpatialScene& s, f32 top, f32 z0, f32 z1, u32 flags = kGround) {
+  qt::AddWorldBox(s.chunk, Vector4{-20, top - 1.0f, z0, 1}, Vector4{20, top, z1, 1}, flags);
 }
+
+// The static casts made (each loads the ray kernel once).
+u32 Rays() { return qt::Calls("orve_math_set_ray"); }
 
 }  // namespace
 
@@ -36,19 +41,28 @@ QT_TEST(ProbeConditions, GroundAhead) {
     f32 behind_top;  // behind the agent
     u32 parameter;
     f32 expected;
+    u32 step_flags = 0;   // a step 2 up of these surfaces at the probed point
+    u32 crate_kinds = 0;  // a crate 2 high of these kinds there
   };
   const Case cases[] = {
       {"flat", 0.0f, 0.0f, 0, 0.0f},           {"a ledge 3 down", -3.0f, 0.0f, 0, 3.0f},
       {"a step 2 up", 2.0f, 0.0f, 0, 2.0f},    {"a drop of 10", -10.0f, 0.0f, 0, kNoGround},
       {"behind: flat", -10.0f, 0.0f, 1, 0.0f}, {"behind: a ledge", 0.0f, -3.0f, 1, 3.0f},
+      {"a step 2 up of sight surfaces only", 0.0f, 0.0f, 0, 0.0f, kSight},
+      {"a crate 2 high on the flat", 0.0f, 0.0f, 0, 2.0f, 0, qt::kGameStartSightKinds},
+      {"a crate not of the sight kinds", 0.0f, 0.0f, 0, 0.0f, 0, 0x1},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = qt::NewSpatialScene(kFar);
     Ground(s, c.ahead_top, 2.0f, 20.0f);
     Ground(s, c.behind_top, -20.0f, -2.0f);
+    if (c.step_flags != 0) Ground(s, 2.0f, 4.0f, 6.0f, c.step_flags);
+    if (c.crate_kinds != 0) {
+      InstanceNodeType0* crate = qt::NewSpatialAgent(s.chunk, Vector4{0, 1, 5, 1}, 1.0f);
+      qt::PlaceWorldInstance(s.chunk, qt::Instance(crate), c.crate_kinds);
+    }
     if (qt::CheckSpatial(s, 168, 0.0f, c.parameter) != c.expected) QT_FAIL(c.label);
-    if (qt::CallArg("RayCastChunk", 0, 3) != kGround) QT_FAIL(c.label);
-    if (qt::CallArg("RayCastChunk", 0, 5) != qt::kGameStartSightKinds) QT_FAIL(c.label);
+    if (Rays() != 1) QT_FAIL(c.label);
   }
   // On a slope the forward axis follows, the probed point rises with it.
   qt::SpatialScene s = qt::NewSpatialScene(kFar);
@@ -67,7 +81,7 @@ QT_TEST(ProbeConditions, GroundBelowTheFocusPoint) {
   InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{0, 0, 5, 1});
   SetFocusObject(s.agent, qt::Instance(other));
   QT_EXPECT_EQ(qt::CheckSpatial(s, 90), kNoGround);  // a focus object does not count
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
+  QT_EXPECT_EQ(Rays(), 0u);
   SetFocusPoint(s.agent, Vector4{0, 2, 5, 1});
   // The ground 3 below the focus point, the agent at height 1: |(-3) - 1|.
   qt::PlaceInstance(qt::Instance(s.agent), Vector4{0, 1, 0, 1}, 0.0f, 1.0f, 0.5f);
@@ -95,18 +109,17 @@ QT_TEST(ProbeConditions, BoxAbove) {
     InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{0, c.other_y, 0, 1});
     qt::PlaceWorldInstance(s.chunk, qt::Instance(other), c.kinds);
     if (qt::CheckSpatial(s, 72) != c.expected) QT_FAIL(c.label);
-    if (qt::CallArg("QueryHullOverlap", 0, 3) != qt::kGameStartVisibilityKinds) QT_FAIL(c.label);
   }
-  // The agent's own instance (its world box reaching up into the space) and its holder above it
+  // The agent's own instance (its world box reaching up into the space) and its skip partner above it
   // never count.
   qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 1, 0, 1});
   InstanceContext* self = qt::Instance(s.agent);
   WorldBox(&self->collision)->max.y = 3.0f;
   qt::PlaceWorldInstance(s.chunk, self, qt::kGameStartVisibilityKinds);
-  self->attachment_parent = qt::Instance(s.other);
+  self->collision.skip_partner = GuestAddress(qt::Instance(s.other));
   qt::PlaceWorldInstance(s.chunk, qt::Instance(s.other), qt::kGameStartVisibilityKinds);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 0.0f);
-  self->attachment_parent = nullptr;
+  self->collision.skip_partner = 0;
   QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 1.0f);
 }
 

@@ -1,4 +1,5 @@
-// The spatial conditions' shared routines over the kit's world: peeking at the player from beside
+// The spatial conditions' shared routines over the world's casts, with the kit's static boxes and
+// placed instances: peeking at the player from beside
 // cover (range, peek bit, cover distance, either side, the player straight above, the player as
 // the first hit), the way along the agent's turned axes, being seen from a point (the expected
 // instance and the static world), the cheap tests before any query, and a removed focus dropped
@@ -8,16 +9,17 @@
 #include "game/agents/focus.h"
 #include "game/instances/instance_context.h"
 #include "game/script/script_objects.h"
-#include "game/testkit/fakes/world.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/spatial_kit.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
 constexpr u32 kPeekBit = 1u << 9;
 constexpr u32 kSight = 128;
 constexpr u32 kGround = 64;
+constexpr u32 kOutsideKinds = 0x1;  // of neither the sight nor the visibility kinds
 
 // The scene's agent (largest extent 1.0) with the peek bit, its other agent at `player` the active
 // character.
@@ -32,6 +34,9 @@ void Wall(qt::SpatialScene& s, f32 x0, f32 x1, f32 y0, f32 y1, f32 z0, f32 z1, u
   qt::AddWorldBox(s.chunk, Vector4{x0, y0, z0, 1.0f}, Vector4{x1, y1, z1, 1.0f}, flags);
 }
 
+// The static casts made (each loads the ray kernel once).
+u32 Rays() { return qt::Calls("orve_math_set_ray"); }
+
 }  // namespace
 
 QT_TEST(SpatialSteps, SightFromBesideCover) {
@@ -40,57 +45,54 @@ QT_TEST(SpatialSteps, SightFromBesideCover) {
     Vector4 player;
     f32 wall_z;      // a narrow wall in front from this z (0: none)
     bool left_wall;  // a wall that hides only the +side's view
+    u32 wall_flags;
     bool peek;
     bool side;
     f32 expected;
     u32 rays;
   };
   const Case cases[] = {
-      {"wall at 1.0, side clear", {0, 0, 24.9f, 1}, 1.0f, false, true, true, 1.0f, 2},
-      {"wall at 1.0, other side", {0, 0, 24.9f, 1}, 1.0f, false, true, false, 1.0f, 2},
-      {"wall at 2.0: not close cover", {0, 0, 24.9f, 1}, 2.0f, false, true, true, 0.0f, 1},
-      {"no wall", {0, 0, 24.9f, 1}, 0.0f, false, true, true, 0.0f, 1},
-      {"player at 25: out of range", {0, 0, 25.0f, 1}, 1.0f, false, true, true, 0.0f, 0},
-      {"no peek bit", {0, 0, 10.0f, 1}, 1.0f, false, false, true, 0.0f, 0},
-      {"+side hidden", {0, 0, 24.9f, 1}, 1.0f, true, true, true, 0.0f, 2},
-      {"-side clear", {0, 0, 24.9f, 1}, 1.0f, true, true, false, 1.0f, 2},
+      {"wall at 1.0, side clear", {0, 0, 24.9f, 1}, 1.0f, false, kSight, true, true, 1.0f, 2},
+      {"wall at 1.0, other side", {0, 0, 24.9f, 1}, 1.0f, false, kSight, true, false, 1.0f, 2},
+      {"wall at 2.0: not close cover", {0, 0, 24.9f, 1}, 2.0f, false, kSight, true, true, 0.0f, 1},
+      {"no wall", {0, 0, 24.9f, 1}, 0.0f, false, kSight, true, true, 0.0f, 1},
+      {"a ground-only wall: no cover", {0, 0, 24.9f, 1}, 1.0f, false, kGround, true, true, 0.0f, 1},
+      {"player at 25: out of range", {0, 0, 25.0f, 1}, 1.0f, false, kSight, true, true, 0.0f, 0},
+      {"no peek bit", {0, 0, 10.0f, 1}, 1.0f, false, kSight, false, true, 0.0f, 0},
+      {"+side hidden", {0, 0, 24.9f, 1}, 1.0f, true, kSight, true, true, 0.0f, 2},
+      {"-side clear", {0, 0, 24.9f, 1}, 1.0f, true, kSight, true, false, 1.0f, 2},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = Make(c.player, c.peek);
-    if (c.wall_z != 0.0f) Wall(s, -0.6f, 0.6f, -0.6f, 0.6f, c.wall_z, c.wall_z + 0.2f);
+    if (c.wall_z != 0.0f) Wall(s, -0.6f, 0.6f, -0.6f, 0.6f, c.wall_z, c.wall_z + 0.2f, c.wall_flags);
     if (c.left_wall) Wall(s, 0.8f, 1.2f, -0.6f, 0.6f, 3.0f, 3.2f);
     if (SightFromBeside(&s.agent->prototype.base, c.side) != c.expected) QT_FAIL(c.label);
-    if (qt::Calls("RayCastChunk") != c.rays) QT_FAIL(c.label);
+    if (Rays() != c.rays) QT_FAIL(c.label);
   }
   qt::SpatialScene s = Make(Vector4{0, 0, 10, 1});
   qt::SetActivePlayer(nullptr);
   QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 0.0f);
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 0u);
+  QT_EXPECT_EQ(Rays(), 0u);
 }
 
 QT_TEST(SpatialSteps, SightFromBesideRays) {
-  // The rays: from the box centre, kinds of the peek rays, surfaces of the sight lines.
-  qt::SpatialScene s = Make(Vector4{0, 0, 24.9f, 1});
-  Wall(s, -0.6f, 0.6f, -0.6f, 0.6f, 1.0f, 1.2f);
-  QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 1.0f);
-  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 3), kSight);
-  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 1, 5), qt::kGameStartSightKinds);
-
   // The second ray's first hit is the player's own instance: seen.
-  s = Make(Vector4{0, 0, 24.9f, 1});
+  qt::SpatialScene s = Make(Vector4{0, 0, 24.9f, 1});
   Wall(s, -0.6f, 0.6f, -0.6f, 0.6f, 1.0f, 1.2f);
   qt::PlaceWorldInstance(s.chunk, qt::Instance(s.other), qt::kGameStartSightKinds);
   QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 1.0f);
   // Another instance first: hidden.
   InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{1.0f, 0.0f, 12.0f, 1.0f});
-  qt::PlaceWorldInstance(s.chunk, qt::Instance(other), 0x2000);
+  qt::PlaceWorldInstance(s.chunk, qt::Instance(other), kOutsideKinds);
+  QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 1.0f);  // not of the sight kinds
+  other->prototype.base.owner->nodes.classes = 0x2000;
   QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 0.0f);
 
   // The player straight above: the side point is the centre and the second ray meets the cover.
   s = Make(Vector4{0, 20.0f, 0, 1});
   Wall(s, -0.6f, 0.6f, 1.0f, 1.2f, -0.6f, 0.6f);
   QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 0.0f);
-  QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 2u);
+  QT_EXPECT_EQ(Rays(), 2u);
 }
 
 QT_TEST(SpatialSteps, WayAlongTurnedAxes) {
@@ -117,11 +119,12 @@ QT_TEST(SpatialSteps, WayAlongTurnedAxes) {
     }
     const Vector4 ahead{0.0f, 0.0f, 3.0f, 1.0f};
     if (WayAlongAxesBlocked(&s.agent->prototype.base, &ahead) != c.blocked) QT_FAIL(c.label);
-    if (qt::CallArg("GetCollisionCheck", 0, 3) != kGround) QT_FAIL(c.label);
+    if (Rays() != 1) QT_FAIL(c.label);
   }
-  // 0.5 above the position: a wall below that height is passed over.
+  // 0.5 above the position: a wall below that height (clear of the ray kernel's 0.1 edge
+  // tolerance) is passed over.
   qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
-  Wall(s, -1.0f, 1.0f, 0.0f, 0.4f, 2.5f, 2.8f, kGround);
+  Wall(s, -1.0f, 1.0f, 0.0f, 0.35f, 2.5f, 2.8f, kGround);
   const Vector4 ahead{0.0f, 0.0f, 3.0f, 1.0f};
   QT_EXPECT_EQ(WayAlongAxesBlocked(&s.agent->prototype.base, &ahead), 0u);
 }
@@ -135,6 +138,7 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
     bool watcher_hull;  // the watcher stands in the world at the point
     bool expect_own;    // the watcher is the expected instance (else none)
     f32 expected;
+    u32 blocker_kinds = 0x10;
   };
   const Case cases[] = {
       {"clear", 0.5f, false, false, false, true, 1.0f},
@@ -146,6 +150,7 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
       {"no expected instance: seen through the static world", 0.5f, true, false, false, false,
        1.0f},
       {"no expected instance: an instance hides", 0.5f, false, true, false, false, 0.0f},
+      {"an instance not of the visibility kinds", 0.5f, false, true, false, true, 1.0f, kOutsideKinds},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
@@ -157,15 +162,17 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
     if (c.wall) Wall(s, -1, 1, -1, 1, 5.0f, 5.2f);
     if (c.blocker) {
       InstanceNodeType0* b = qt::NewSpatialAgent(s.chunk, Vector4{0, 0, 5, 1});
-      qt::PlaceWorldInstance(s.chunk, qt::Instance(b), 0x10);
+      qt::PlaceWorldInstance(s.chunk, qt::Instance(b), c.blocker_kinds);
     }
     ScriptCondition condition{};
     condition.threshold = c.threshold;
-    const Vector4 from = spatial::Position(qt::Instance(watcher));
+    // Seen from just behind the watcher: the line crosses its hull.
+    const Vector4 at = spatial::Position(qt::Instance(watcher));
+    const Vector4 from{at.x, at.y, at.z + 0.6f, at.w};
     const f32 seen = SeenFrom(&condition, &s.agent->prototype.base, &from,
                               c.expect_own ? qt::Instance(watcher) : nullptr);
     if (seen != c.expected) QT_FAIL(c.label);
-    if (qt::CallArg("RayCastChunk", 0, 5) != qt::kGameStartVisibilityKinds) QT_FAIL(c.label);
+    if (Rays() != 1) QT_FAIL(c.label);
   }
 }
 

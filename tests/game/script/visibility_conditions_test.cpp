@@ -1,4 +1,5 @@
-// The line-of-sight and visibility conditions built by the factory over the kit's world: clear
+// The line-of-sight and visibility conditions built by the factory over the world's casts, with the
+// kit's static boxes, placed instances and camera: clear
 // lines between eye points, view cones tested before any collision query (their pass value with
 // a negative threshold too), key point cones, the camera's view volume with its edge inside and the
 // camera's line ends, and being seen from the focus or agent reference 1 past their own hulls.
@@ -11,16 +12,21 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/spatial_kit.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
 constexpr u32 kSight = 128;
+constexpr u32 kGround = 64;
 constexpr f32 kSin30 = 0.5f, kCos30 = 0.8660254f;
 constexpr f32 kSin70 = 0.9396926f, kCos70 = 0.34202015f;
 
-void Wall(qt::SpatialScene& s, f32 y0, f32 y1, f32 z0, f32 z1) {
-  qt::AddWorldBox(s.chunk, Vector4{-10, y0, z0, 1}, Vector4{10, y1, z1, 1}, kSight);
+void Wall(qt::SpatialScene& s, f32 y0, f32 y1, f32 z0, f32 z1, u32 flags = kSight) {
+  qt::AddWorldBox(s.chunk, Vector4{-10, y0, z0, 1}, Vector4{10, y1, z1, 1}, flags);
 }
+
+// The static casts made (each loads the ray kernel once).
+u32 Lines() { return qt::Calls("orve_math_set_ray"); }
 
 }  // namespace
 
@@ -30,27 +36,31 @@ QT_TEST(VisibilityConditions, ClearLines) {
     u32 id;
     bool wall;
     f32 expected;
+    u32 other_wall = 0;  // a wall of these surfaces between
   };
   const Case cases[] = {
       {"24 clear", 24, false, 1.0f},   {"24 blocked", 24, true, 0.0f},
       {"26 clear", 26, false, 1.0f},   {"26 blocked", 26, true, 0.0f},
       {"136 clear", 136, false, 1.0f}, {"136 blocked", 136, true, 0.0f},
+      {"24, a wall of ground surfaces only", 24, false, 1.0f, kGround},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 0, 6, 1});
     SetFocusObject(s.agent, qt::Instance(s.other));
     if (c.wall) Wall(s, 0.0f, 2.0f, 3.0f, 3.2f);
+    if (c.other_wall != 0) Wall(s, 0.0f, 2.0f, 3.0f, 3.2f, c.other_wall);
     if (qt::CheckSpatial(s, c.id, 0.5f) != c.expected) QT_FAIL(c.label);
   }
   qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 0, 6, 1});
   QT_EXPECT_EQ(qt::CheckSpatial(s, 24), 0.0f);  // no focus
   QT_EXPECT_EQ(qt::CheckSpatial(s, 26, 0.5f), 0.0f);
-  QT_EXPECT_EQ(qt::Calls("GetCollisionCheck"), 0u);
-  // The line runs between eye points: a low wall under both does not block it.
+  QT_EXPECT_EQ(Lines(), 0u);
+  // The line runs between eye points: a low wall under both (clear of the ray kernel's 0.1 edge
+  // tolerance) does not block it.
   SetFocusPoint(s.agent, Vector4{0, 0, 6, 1});
-  Wall(s, 0.0f, 0.7f, 3.0f, 3.2f);
+  Wall(s, 0.0f, 0.65f, 3.0f, 3.2f);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 24), 1.0f);
-  QT_EXPECT_EQ(qt::CallArg("GetCollisionCheck", 0, 3), kSight);
+  QT_EXPECT_EQ(Lines(), 1u);
 }
 
 QT_TEST(VisibilityConditions, ViewConeBeforeTheLine) {
@@ -74,7 +84,7 @@ QT_TEST(VisibilityConditions, ViewConeBeforeTheLine) {
     SetFocusPoint(s.agent, Vector4{10.0f * c.x, 0.0f, 10.0f * c.z, 1.0f});
     if (c.wall) Wall(s, 0.0f, 2.0f, 4.0f, 4.2f);
     if (qt::CheckSpatial(s, 26, c.threshold) != c.expected) QT_FAIL(c.label);
-    if (qt::Calls("GetCollisionCheck") != c.queries) QT_FAIL(c.label);
+    if (Lines() != c.queries) QT_FAIL(c.label);
   }
 }
 
@@ -131,7 +141,7 @@ QT_TEST(VisibilityConditions, CameraView) {
   qt::ClearCalls();
   qt::PlaceInstance(qt::Instance(s.agent), Vector4{1.5f, 0, 0, 1}, 0.0f, 1.0f, 0.5f);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 39), 0.0f);
-  QT_EXPECT_EQ(qt::Calls("GetCollisionCheck"), 0u);  // outside the view: no line
+  QT_EXPECT_EQ(Lines(), 0u);  // outside the view: no line
 }
 
 QT_TEST(VisibilityConditions, SeenFromFocusAndReference) {

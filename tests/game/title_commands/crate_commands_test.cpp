@@ -24,6 +24,8 @@
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/core/object_place.h"
 
 namespace {
 
@@ -79,8 +81,18 @@ World NewWorld() {
   return w;
 }
 
-InstanceContext* Crate(World& w, f32 y) {
-  return qt::SpawnKitInstance(w.crate, w.entry, Vector4{1.0f, y, 3.0f, 1.0f});
+InstanceContext* Crate(World& w, f32 y, f32 x = 1.0f) {
+  return qt::SpawnKitInstance(w.crate, w.entry, Vector4{x, y, 3.0f, 1.0f});
+}
+
+constexpr u32 kQueried = 16;  // the instance flag the crate queries require
+
+// The crate in its chunk's placement grid with a box hull of half size 0.1, flags `flags` added.
+InstanceContext* Placed(InstanceContext* c, u32 flags = kQueried) {
+  c->flags |= flags;
+  qt::GiveBoxHull(c, Vector4{-0.1f, -0.1f, -0.1f, 1.0f}, Vector4{0.1f, 0.1f, 0.1f, 1.0f});
+  qt::SortIntoChunk(c->chunk, c);
+  return c;
 }
 GameNode* CrateNode(InstanceContext* c) { return GetGameNode_(&c->nodes, kCrateNode); }
 ObjectInstanceContextType2* CrateAgent(InstanceContext* c) {
@@ -223,54 +235,47 @@ QT_TEST(CrateCommands, SingleItemAndNone) {
   }
 }
 
-// Crates 0.3 and 0.6 above the lowest one found: the lowest and the first fall, the second does
-// not; the box notification runs whatever the query found.
+// Crates 0.3 and 0.6 above the lowest one the segment (0.1 to 3.9 above the acting crate) meets:
+// the lowest and the first fall, the second does not; the box notification runs whatever the query
+// found. Lower instances the query must leave out: the acting crate, one below the segment, one
+// without the queried flag, one of rejected flags, one without a crate node in its class word.
 QT_TEST(CrateCommands, StackedCratesFall) {
   World w = NewWorld();
-  InstanceContext* acting = Crate(w, 0.0f);
-  InstanceContext* stack[3] = {Crate(w, 1.3f), Crate(w, 1.0f), Crate(w, 1.6f)};
+  InstanceContext* acting = Placed(Crate(w, 0.0f));
+  InstanceContext* stack[3] = {Placed(Crate(w, 1.3f)), Placed(Crate(w, 1.0f)), Placed(Crate(w, 1.6f))};
+  InstanceContext* left_out[] = {Placed(Crate(w, -0.3f)), Placed(Crate(w, 0.5f), 0),
+                                 Placed(Crate(w, 0.6f), kQueried | 64),
+                                 Placed(Crate(w, 0.7f), kQueried | 1), Crate(w, 0.8f),
+                                 Placed(Crate(w, 4.2f))};
+  left_out[1]->flags &= ~kQueried;
+  left_out[4]->nodes.classes &= ~0x2000u;
+  Placed(left_out[4]);
   // Every new instance has bit 9 set; a crate set off sets it again.
   acting->flags &= ~0x200u;
   for (InstanceContext* c : stack) c->flags &= ~0x200u;
-  auto* block = static_cast<u32*>(MemoryAllocate(20));
-  block[0] = 3;
-  block[1] = __builtin_bit_cast(u32, 0.25f);
-  for (u32 i = 0; i < 3; ++i) block[2 + i] = GuestAddress(stack[i]);
+  for (InstanceContext* c : left_out) c->flags &= ~0x200u;
   qt::ClearCalls();
-  qt::Answer("ChunkInstancesRayCast", GuestAddress(block));
   Run(Command(519), acting);
-  QT_ASSERT_EQ(qt::Calls("ChunkInstancesRayCast"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 0), GuestAddress(w.chunk));
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 2), 0x2000u);
-  QT_EXPECT_EQ(Arg("ChunkInstancesRayCast", 0, 6), 0.1f);
-  QT_EXPECT_EQ(Arg("ChunkInstancesRayCast", 0, 7), 3.9f);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 8), 32u);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 9), 16u);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 10), 65u);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 11), GuestAddress(acting));
   const bool falls[3] = {true, true, false};
   for (u32 i = 0; i < 3; ++i) {
     QT_EXPECT_EQ((stack[i]->flags & 0x200u) != 0, falls[i]);
     QT_EXPECT_EQ(CrateCurrentState(CrateAgent(stack[i])) == kCrateFalling, falls[i]);
   }
+  for (InstanceContext* c : left_out) QT_EXPECT_EQ(c->flags & 0x200u, 0u);
   QT_EXPECT_EQ(acting->flags & 0x200u, 0u);
   QT_EXPECT_EQ(qt::Calls("FUN_0022f018_n32"), 1u);
   QT_EXPECT_EQ(qt::CallArg("FUN_0022f018_n32", 0, 0), GuestAddress(CrateNode(acting)));
   QT_EXPECT_EQ(Arg("FUN_0022f018_n32", 0, 1), 0.0f);
-  // A fraction outside 0..1 (nothing met): nobody falls, the notification still runs.
-  const f32 fractions[] = {1.5f, -0.25f, 1e30f};
-  for (f32 f : fractions) {
-    InstanceContext* other = Crate(w, 1.0f);
-    other->flags &= ~0x200u;
-    block[0] = 1;
-    block[1] = __builtin_bit_cast(u32, f);
-    block[2] = GuestAddress(other);
-    qt::ClearCalls();
-    qt::Answer("ChunkInstancesRayCast", GuestAddress(block));
-    Run(Command(519), acting);
-    QT_EXPECT_EQ(other->flags & 0x200u, 0u);
-    QT_EXPECT_EQ(qt::Calls("FUN_0022f018_n32"), 1u);
-  }
+  // Nothing met (a crate beside the segment): nobody falls, the notification still runs.
+  World v = NewWorld();
+  InstanceContext* alone = Placed(Crate(v, 0.0f));
+  InstanceContext* beside = Placed(Crate(v, 1.0f, 1.5f));
+  alone->flags &= ~0x200u;
+  beside->flags &= ~0x200u;
+  qt::ClearCalls();
+  Run(Command(519), alone);
+  QT_EXPECT_EQ(beside->flags & 0x200u, 0u);
+  QT_EXPECT_EQ(qt::Calls("FUN_0022f018_n32"), 1u);
 }
 
 // Event 13 on every crate of the chunk, the acting one included, and on at most 128.
@@ -278,11 +283,19 @@ QT_TEST(CrateCommands, EveryCrateOfTheChunkIsSetOff) {
   World w = NewWorld();
   constexpr u32 kCrates = 130;
   InstanceContext* crates[kCrates];
-  for (u32 i = 0; i < kCrates; ++i) crates[i] = Crate(w, static_cast<f32>(i));
+  for (u32 i = 0; i < kCrates; ++i) crates[i] = Placed(Crate(w, static_cast<f32>(i)));
   Run(Command(522), crates[5]);
   u32 set_off = 0;
   for (InstanceContext* c : crates) set_off += HasStarter(c, 13) ? 1 : 0;
   QT_EXPECT_EQ(set_off, 128u);
   QT_EXPECT_TRUE(HasStarter(crates[5], 13));
-  QT_EXPECT_EQ(qt::CallArg("GatherChunkPlacements", 0, 1), 0x2000u);
+  // Only instances with a crate node in their class word are sent it.
+  World v = NewWorld();
+  InstanceContext* few[3] = {Placed(Crate(v, 0.0f)), Crate(v, 1.0f), Placed(Crate(v, 2.0f))};
+  few[1]->nodes.classes &= ~0x2000u;
+  Placed(few[1]);
+  Run(Command(522), few[0]);
+  QT_EXPECT_TRUE(HasStarter(few[0], 13));
+  QT_EXPECT_FALSE(HasStarter(few[1], 13));
+  QT_EXPECT_TRUE(HasStarter(few[2], 13));
 }

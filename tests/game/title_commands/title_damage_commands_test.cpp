@@ -1,7 +1,8 @@
-// The damage and hit-point commands over the kit world: the volume and damage-hull gathering with
-// their kind masks, the centre (own position, offset along the place's axes, key point, the own
-// position for a key point the model lacks), nearest-only delivery, the originator's message, the
-// acting instance's hulls against the world with and without a hit event, and the hit points.
+// The damage and hit-point commands over the world's placement grid (the kit's world): the volume
+// and damage-hull gathering with their kind masks, shapes and sizes, the centre (own position,
+// offset along the place's axes, key point, the own position for a key point the model lacks),
+// nearest-only delivery, the originator's message, the acting instance's hulls against the world
+// with and without a hit event, and the hit points.
 // Receivers are kit agents whose message entry records "ContactMessage" (agent, mask, amount,
 // value bits, sender, flag).
 #include "game/title/commands/damage_commands.h"
@@ -20,11 +21,11 @@
 #include "game/script/tagged_value.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/fakes/character.h"
-#include "game/testkit/fakes/world.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
 
@@ -54,13 +55,20 @@ GameNode* AddNode(InstanceContext* c, u32 (*node_class)(GameNode*), u32 bytes = 
   return node;
 }
 
-// An instance of the kit world with its box around (x, y, z) +- 0.5 and a class-13 node whose agent
-// receives, placed with node kinds `kinds`.
-InstanceContext* Target(ChunkData* chunk, f32 x, f32 y, f32 z, u32 kinds = 0x2000u) {
+// An instance at (x, y, z) with a local box of +- `half` (placed: its world box about the
+// position), not in the grid yet.
+InstanceContext* At(ChunkData* chunk, f32 x, f32 y, f32 z, f32 half = 0.5f) {
   InstanceContext* c = qt::NewContext(chunk);
-  BoundingBox* box = WorldBox(&c->collision);
-  box->min = Vector4{x - 0.5f, y - 0.5f, z - 0.5f, 1.0f};
-  box->max = Vector4{x + 0.5f, y + 0.5f, z + 0.5f, 1.0f};
+  c->place->position = Vector4{x, y, z, 1.0f};
+  c->place->flags = kPlacePositionNewer;
+  *LocalBox(&c->collision) =
+      BoundingBox{Vector4{-half, -half, -half, 1.0f}, Vector4{half, half, half, 1.0f}};
+  return c;
+}
+// An instance at (x, y, z) in the chunk's placement grid with its box +- 0.5 and a class-13 node
+// whose agent receives, placed with node kinds `kinds`.
+InstanceContext* Target(ChunkData* chunk, f32 x, f32 y, f32 z, u32 kinds = 0x2000u) {
+  InstanceContext* c = At(chunk, x, y, z);
   Word(AddNode(c, &Class13), 24) = NewReceiver();
   qt::PlaceWorldInstance(chunk, c, kinds);
   return c;
@@ -104,31 +112,37 @@ constexpr u32 kRadiusShape = 0xF3u;  // shape 3
 
 }  // namespace
 
+// The sphere of shape 2 (radius 2 about the actor) takes the instances of its kind mask whose
+// position lies inside it: not one of other kinds inside it, nor one whose box reaches into it from
+// a position outside.
 QT_TEST(TitleDamageCommands, CreateDamageKindMasksAndMessage) {
   struct Case {
     const char* label;
     ScriptToken keywords[3];
     u32 kinds;   // asked of the sphere query
+    u32 other;   // kinds the query leaves out
     u32 mask;    // in the message
   } cases[] = {
-      {"all kinds", {Keyword(539), Keyword(566), Keyword(1)}, 0x5F000u, 0x1000002u},
-      {"518 and 581: 518 wins", {Keyword(581), Keyword(518), Keyword(547)}, 0x5E000u, 0x400u},
-      {"581 only", {Keyword(581), Keyword(559), Keyword(548)}, 0x1000u, 0x800800u},
-      {"535 = 0 adds 0x400", {Token(535, 0), Keyword(557), Keyword(546)}, 0x5F000u, 0x200500u},
-      {"535 = 1 adds nothing", {Token(535, 1), Keyword(556), Keyword(540)}, 0x5F000u, 0x80004u},
+      {"all kinds", {Keyword(539), Keyword(566), Keyword(1)}, 0x5F000u, 0x20000u, 0x1000002u},
+      {"518 and 581: 518 wins", {Keyword(581), Keyword(518), Keyword(547)}, 0x5E000u, 0x1000u,
+       0x400u},
+      {"581 only", {Keyword(581), Keyword(559), Keyword(548)}, 0x1000u, 0x4000u, 0x800800u},
+      {"535 = 0 adds 0x400", {Token(535, 0), Keyword(557), Keyword(546)}, 0x5F000u, 0x20000u,
+       0x200500u},
+      {"535 = 1 adds nothing", {Token(535, 1), Keyword(556), Keyword(540)}, 0x5F000u, 0x20000u,
+       0x80004u},
   };
   for (const Case& c : cases) {
     ChunkData* chunk = qt::NewTestChunk();
     Actor actor = NewActor(chunk);
+    Target(chunk, 0.0f, 1.0f, 0.0f, c.other);
+    Target(chunk, 1.5f, 1.5f, 0.0f, c.kinds);
     InstanceContext* target = Target(chunk, 1.0f, 0.0f, 0.0f, c.kinds);
     const ScriptToken tokens[] = {c.keywords[0], c.keywords[1], c.keywords[2], Token(516, 0x1FF),
                                   Float(205, 2.0f), Float(148, 0.75f)};
     qt::ClearCalls();
     Run(Command(514, tokens, 6, 48, kSphereShape), actor);
-    if (qt::Calls("ChunkInstancesInSphere") != 1 || qt::CallArg("ChunkInstancesInSphere", 0, 2) != c.kinds ||
-        qt::CallArg("ChunkInstancesInSphere", 0, 4) != 0 ||
-        static_cast<u32>(qt::CallArg("ChunkInstancesInSphere", 0, 5)) != 0x40000000u ||
-        qt::Calls("ContactMessage") != 1 || qt::CallArg("ContactMessage", 0, 0) != ReceiverOf(target) ||
+    if (qt::Calls("ContactMessage") != 1 || qt::CallArg("ContactMessage", 0, 0) != ReceiverOf(target) ||
         qt::CallArg("ContactMessage", 0, 1) != c.mask || qt::CallArg("ContactMessage", 0, 2) != 0xFFu ||
         static_cast<u32>(qt::CallArg("ContactMessage", 0, 3)) != 0x3F400000u ||
         qt::CallArg("ContactMessage", 0, 4) != GuestAddress(actor.context) ||
@@ -138,39 +152,48 @@ QT_TEST(TitleDamageCommands, CreateDamageKindMasksAndMessage) {
 }
 
 // The per-token entry takes 169 (shape 3 with the second size), 566 with 534 (hull 0) and 205;
-// the sphere query of shape 3 gets the second size, and the acting instance is skipped.
+// shape 3 is the upright cylinder of the size's radius and the second size's height (6: up to 3
+// above and below the centre), and the acting instance is skipped.
 QT_TEST(TitleDamageCommands, ShapesAndHulls) {
   ChunkData* chunk = qt::NewTestChunk();
   Actor actor = NewActor(chunk);
   qt::PlaceWorldInstance(chunk, actor.context, 0x2000u);
-  Target(chunk, 0.0f, 0.0f, 1.0f);
+  InstanceContext* inside[3] = {Target(chunk, 0.0f, 0.0f, 1.0f), Target(chunk, 2.5f, 0.0f, 0.0f),
+                                Target(chunk, 0.0f, 3.4f, 0.0f)};
+  Target(chunk, 3.2f, 0.0f, 0.0f);  // past the radius
+  Target(chunk, 0.0f, 3.6f, 0.0f);  // its box above the cylinder
   const ScriptToken shape3[] = {Float(169, 6.0f), Float(205, 3.0f)};
   ScriptCommand* command = Command(514, shape3, 2, 48, 0xF0u);
   QT_EXPECT_EQ(Word(command, 48), kRadiusShape);
   qt::ClearCalls();
   Run(command, actor);
-  QT_ASSERT_EQ(qt::Calls("FUN_001f2080_n32"), 1u);
-  QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("FUN_001f2080_n32", 0, 4)), 0x40C00000u);  // 6.0
-  QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("FUN_001f2080_n32", 0, 5)), 0x40400000u);  // radius 3.0
-  QT_EXPECT_EQ(qt::Calls("ContactMessage"), 1u);
-  // 566 with 534: damage hull 0 of the character, with the kind mask and the skip list.
-  const ScriptToken hull[] = {Token(566, 534), Token(566, 533)};
-  command = Command(514, hull, 2, 48, kSphereShape);
+  QT_ASSERT_EQ(qt::Calls("ContactMessage"), 3u);
+  for (InstanceContext* c : inside) {
+    bool told = false;
+    for (u32 i = 0; i < 3; ++i) told = told || qt::CallArg("ContactMessage", i, 0) == ReceiverOf(c);
+    QT_EXPECT_TRUE(told);
+  }
+  // 566 with 534: damage hull 0 of the character, with the kind mask and the skip list; the sphere
+  // (the targets above lie within its size) is not asked.
+  const ScriptToken hull[] = {Token(566, 534), Token(566, 533), Float(205, 3.0f)};
+  command = Command(514, hull, 3, 48, kSphereShape);
   QT_EXPECT_EQ(Word(command, 48), 0x02u);
   InstanceContext* hit = Target(chunk, 9.0f, 9.0f, 9.0f);
   qt::QueueDamageHullHits(&hit, 1);
   qt::ClearCalls();
   Run(command, actor);
-  QT_EXPECT_EQ(qt::Calls("ChunkInstancesInSphere"), 0u);
   QT_ASSERT_EQ(qt::Calls("FUN_001415c8"), 1u);
   QT_EXPECT_EQ(qt::CallArg("FUN_001415c8", 0, 1), 0u);
   QT_EXPECT_EQ(qt::CallArg("FUN_001415c8", 0, 2), 0x5F000u);
   QT_EXPECT_EQ(qt::Calls("ContactMessage"), 1u);
   QT_EXPECT_EQ(qt::CallArg("ContactMessage", 0, 0), ReceiverOf(hit));
   // Another shape with hull 15 gathers nothing.
+  const ScriptToken size[] = {Float(205, 3.0f)};
+  command = Command(514, size, 1, 48, 0xF5u);
+  QT_EXPECT_EQ(Word(command, 48), 0xF5u);
   qt::ClearCalls();
-  Run(Command(514, nullptr, 0, 48, 0xF5u), actor);
-  QT_EXPECT_EQ(qt::Calls("ChunkInstancesInSphere") + qt::Calls("FUN_001f2080_n32") + qt::Calls("ContactMessage"), 0u);
+  Run(command, actor);
+  QT_EXPECT_EQ(qt::Calls("ContactMessage"), 0u);
 }
 
 // Nearest only: three targets whose box centres lie at one distance get one message, the first's;
@@ -178,12 +201,14 @@ QT_TEST(TitleDamageCommands, ShapesAndHulls) {
 // first, farther) none.
 QT_TEST(TitleDamageCommands, NearestOnlyDeliversToTheFirstOfEquals) {
   ChunkData* chunk = qt::NewTestChunk();
-  Actor actor = NewActor(chunk, Vector4{5.0f, 0.0f, 0.0f, 1.0f});
-  InstanceContext* bare = qt::NewContext(chunk);
-  *WorldBox(&bare->collision) = BoundingBox{Vector4{6.5f, -0.5f, -0.5f, 1.0f}, Vector4{7.5f, 0.5f, 0.5f, 1.0f}};
-  qt::PlaceWorldInstance(chunk, bare, 0x2000u);
-  InstanceContext* t[3] = {Target(chunk, 6.0f, 0.0f, 0.0f), Target(chunk, 4.0f, 0.0f, 0.0f),
-                           Target(chunk, 5.0f, 1.0f, 0.0f)};
+  Actor actor = NewActor(chunk, Vector4{6.0f, 0.0f, 2.0f, 1.0f});
+  // All in one cell of the grid, which lists the newest of a cell first: the targets are placed
+  // last to first, the bare instance last.
+  InstanceContext* t[3];
+  t[2] = Target(chunk, 6.0f, 1.0f, 2.0f);
+  t[1] = Target(chunk, 5.0f, 0.0f, 2.0f);
+  t[0] = Target(chunk, 7.0f, 0.0f, 2.0f);
+  qt::PlaceWorldInstance(chunk, At(chunk, 7.4f, 0.0f, 2.0f, 0.1f), 0x2000u);
   const ScriptToken nearest[] = {Keyword(223), Float(205, 4.0f)};
   qt::ClearCalls();
   Run(Command(514, nearest, 2, 48, kSphereShape), actor);
@@ -218,11 +243,14 @@ QT_TEST(TitleDamageCommands, CreateDamageCentre) {
     place->flags = 0;
     qt::ClearCalls();
     if (c.has_key_point) qt::Answer("KeyPointPosition", 1);
-    const ScriptToken tokens[] = {c.tokens[0], c.tokens[1], c.tokens[2], Float(205, 1.0f)};
+    // A sphere of radius 0.1 takes the instance at the centre, not one 0.15 beside it.
+    InstanceContext* at = Target(chunk, c.x, c.y, c.z);
+    Target(chunk, c.x + 0.15f, c.y, c.z);
+    const ScriptToken tokens[] = {c.tokens[0], c.tokens[1], c.tokens[2], Float(205, 0.1f)};
     Run(Command(514, tokens, 4, 48, kSphereShape), actor);
-    QT_ASSERT_EQ(qt::Calls("ChunkInstancesInSphere"), 1u);
-    auto arg = [](u32 i) { return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("ChunkInstancesInSphere", 0, i))); };
-    if (arg(6) != c.x || arg(7) != c.y || arg(8) != c.z || arg(5) != 1.0f) QT_FAIL(c.label);
+    if (qt::Calls("ContactMessage") != 1 || qt::CallArg("ContactMessage", 0, 0) != ReceiverOf(at)) {
+      QT_FAIL(c.label);
+    }
   }
 }
 
@@ -285,6 +313,19 @@ QT_TEST(TitleDamageCommands, DamageOriginator) {
   QT_EXPECT_EQ(qt::Calls("ContactMessage"), 0u);
 }
 
+constexpr u32 kStruckFlag = 8;  // the instance flag the hit query asks for
+
+// An instance of node kinds `kinds` at the origin in the chunk's grid, its box hull (-1, -1, -1) to
+// (4, 2, 2), with the flag the hit query asks for.
+InstanceContext* Struck(ChunkData* chunk, u32 kinds) {
+  InstanceContext* c = qt::NewContext(chunk);
+  *LocalBox(&c->collision) =
+      BoundingBox{Vector4{-1.0f, -1.0f, -1.0f, 1.0f}, Vector4{4.0f, 2.0f, 2.0f, 1.0f}};
+  qt::PlaceWorldInstance(chunk, c, kinds);
+  c->flags |= kStruckFlag;
+  return c;
+}
+
 // Two hulls of the acting instance (unit boxes at x 0 and x 2) against a target that both meet.
 struct HullRig {
   Actor actor;
@@ -303,10 +344,8 @@ HullRig NewHullRig() {
   set[1] = 2;
   set[2] = GuestAddress(hulls);
   Word(AddNode(r.actor.context, &Class4, 32), 24) = GuestAddress(set);
-  r.target = qt::NewContext(chunk);
-  *WorldBox(&r.target->collision) = BoundingBox{Vector4{-1.0f, -1.0f, -1.0f, 1.0f}, Vector4{4.0f, 2.0f, 2.0f, 1.0f}};
+  r.target = Struck(chunk, 0x3000u);
   Word(AddNode(r.target, &Class1), 132) = r.receiver;
-  qt::PlaceWorldInstance(chunk, r.target, 0x3000u);
   return r;
 }
 
@@ -315,16 +354,23 @@ QT_TEST(TitleDamageCommands, HitInstancesInBoxesDeliversPerHull) {
     const char* label;
     ScriptToken keyword;
     u32 kinds;
-  } cases[] = {{"518 and 581: 581 wins", Keyword(581), 0x1000u}, {"518", Keyword(518), 0x1A000u},
-               {"neither", Keyword(540), 0x1B000u}};
+    u32 other;  // kinds the query leaves out
+  } cases[] = {{"518 and 581: 581 wins", Keyword(581), 0x1000u, 0x2000u},
+               {"518", Keyword(518), 0x1A000u, 0x1000u},
+               {"neither", Keyword(540), 0x1B000u, 0x4000u}};
   for (const Case& c : cases) {
     HullRig r = NewHullRig();
+    // Met by both hulls too, but left out: one of other kinds, one without the asked-for flag.
+    const u32 others[2] = {NewReceiver(), NewReceiver()};
+    Word(AddNode(Struck(r.target->chunk, c.other), &Class1), 132) = others[0];
+    InstanceContext* unflagged = Struck(r.target->chunk, c.kinds);
+    unflagged->flags &= ~kStruckFlag;
+    Word(AddNode(unflagged, &Class1), 132) = others[1];
     const ScriptToken tokens[] = {Keyword(518), c.keyword, Keyword(553)};
     qt::ClearCalls();
     const ScriptToken* first = c.kinds == 0x1B000u ? &tokens[1] : tokens;
     Run(Command(617, first, c.kinds == 0x1B000u ? 2 : 3), r.actor);
-    if (qt::Calls("QueryHullOverlap") != 2 || qt::CallArg("QueryHullOverlap", 0, 3) != c.kinds) QT_FAIL(c.label);
-    QT_ASSERT_EQ(qt::Calls("ContactMessage"), 2u);
+    if (qt::Calls("ContactMessage") != 2) QT_FAIL(c.label);
     for (u32 i = 0; i < 2; ++i) {
       QT_EXPECT_EQ(qt::CallArg("ContactMessage", i, 0), r.receiver);
       QT_EXPECT_EQ(qt::CallArg("ContactMessage", i, 2), 1u);

@@ -18,6 +18,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ Scene NewScene(const Vector4& player) {
 f32 Check(Scene& c, u32 id, f32 threshold = 0.0f, u32 parameter = 0) {
   return qt::CheckSpatial(c.s, id, threshold, parameter);
 }
-u32 CollisionQueries() { return qt::Calls("GetCollisionCheck") + qt::Calls("RayCastChunk"); }
+// The static casts made (each loads the ray kernel once; the scene's chunk has static collision).
+u32 CollisionQueries() { return qt::Calls("orve_math_set_ray"); }
 
 KeyPath* NewKeys(Scene& c, const Vector4* keys, u32 count, u32 current) {
   KeyPath* path = qt::NewRecord<KeyPath>();
@@ -137,8 +139,10 @@ QT_TEST(TitleSpatialConditions, SightAfterFacing) {
   Scene c = NewScene(Vector4{0, 0, 5, 1});
   qt::PlaceInstance(c.player, Vector4{0, 0, 5, 1}, 0.0f, -1.0f, 0.5f);
   QT_EXPECT_EQ(Check(c, 544, 0.5f), 1.0f);
-  // A wall under the aim points' line is not in the way (both ends 0.5 up).
-  qt::AddWorldBox(c.s.chunk, Vector4{-5, -5, 2, 1}, Vector4{5, 0.4f, 2.5f, 1}, kSight);
+  // A wall under the aim points' line is not in the way (both ends 0.5 up). The static cast here
+  // is the fast one, whose ray kernel meets a face of this size up to about 0.1 past its edge: the
+  // wall stops 0.5 below the line.
+  qt::AddWorldBox(c.s.chunk, Vector4{-5, -5, 2, 1}, Vector4{5, 0.0f, 2.5f, 1}, kSight);
   QT_EXPECT_EQ(Check(c, 544, 0.5f), 1.0f);
 }
 

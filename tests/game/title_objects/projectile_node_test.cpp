@@ -19,6 +19,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/code_model_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
@@ -73,10 +74,24 @@ InstanceContext* ContextAt(f32 x, f32 y, f32 z) {
   return c;
 }
 
-// The next ray cast hits: the world (instance null) or an instance, shortening nothing.
-void NextCastHits(InstanceContext* instance) {
-  qt::Answer("RayCastChunk", 1);
-  qt::Answer("RayCastHitInstance", GuestAddress(instance));
+constexpr u32 kRaySurface = 64;     // the surface the projectile's cast asks for
+constexpr u32 kQueriedByRays = 16;  // the instance flag its query requires
+
+// The next step (from the origin along +z) meets a wall of the chunk at z = 0.5, or, given an
+// instance, that instance there (a box hull in the chunk's placement grid; of class 13 when it
+// has no class of its own).
+void NextCastHits(const Rig& r, InstanceContext* instance) {
+  ChunkData* chunk = r.context->chunk;
+  if (instance == nullptr) {
+    qt::GiveChunkPlane(chunk, 2, 0.5f, kRaySurface);
+    return;
+  }
+  if (instance->nodes.classes == 0) instance->nodes.classes = 1u << 13;
+  instance->flags |= kQueriedByRays;
+  const Vector4 at{0.0f, 0.0f, 0.5f, 1.0f};
+  instance->place->MoveTo(&at);
+  qt::GiveBoxHull(instance, Vector4{-0.2f, -0.2f, -0.2f, 1.0f}, Vector4{0.2f, 0.2f, 0.2f, 1.0f});
+  qt::SortIntoChunk(chunk, instance);
 }
 
 }  // namespace
@@ -168,12 +183,11 @@ QT_TEST(ProjectileNode, FlightMovesByTheStepAndATinyStepMovesNothing) {
     Rig r = NewProjectile();
     SetMode(r.node, kProjectileFlight);
     r.node->velocity = Vector4{0.0f, 0.0f, c.vz, 1.0f};
+    qt::GiveChunkPlane(r.context->chunk, 2, 50.0f, kRaySurface);  // far beyond the step
     TimeClock clock = Clock(900);
     NodeUpdate(&r.node->prototype.base, &clock);
     QT_EXPECT_EQ(Mode(r.node), static_cast<u32>(kProjectileFlight));
-    QT_EXPECT_EQ(qt::Calls("RayCastChunk"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 3), 64u);
-    QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 5), 0x27B000u);
+    QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), c.moved ? 1u : 0u);  // one cast of the step
     QT_EXPECT_EQ((r.context->flags & kContextOnMovedList) != 0, c.moved);
     if (c.moved) QT_EXPECT_NEAR(Position(r).z, 1.0f, 1e-5f);
   }
@@ -251,7 +265,7 @@ QT_TEST(ProjectileNode, HitsByNodeClass) {
     r.node->velocity = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
     InstanceContext* h = qt::NewContext(nullptr);
     h->nodes.classes = c.classes;
-    NextCastHits(h);
+    NextCastHits(r, h);
     TimeClock clock = Clock(900);
     NodeUpdate(&r.node->prototype.base, &clock);
     QT_EXPECT_EQ(Mode(r.node), c.mode);
@@ -265,7 +279,7 @@ QT_TEST(ProjectileNode, AWorldHitSpendsAndTheNextFrameStartsDying) {
   Rig r = NewProjectile();
   SetMode(r.node, kProjectileFlight);
   r.node->velocity = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
-  NextCastHits(nullptr);
+  NextCastHits(r, nullptr);
   TimeClock clock = Clock(900);
   NodeUpdate(&r.node->prototype.base, &clock);
   QT_EXPECT_EQ(Mode(r.node), static_cast<u32>(kProjectileSpent));
@@ -301,7 +315,7 @@ QT_TEST(ProjectileNode, AHitMessageTellsEachInstanceHit) {
     r.node->hit_message = static_cast<s16>(message);
     r.node->velocity = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
     InstanceContext* h = qt::NewContext(nullptr);
-    NextCastHits(h);
+    NextCastHits(r, h);
     TimeClock clock = Clock(900);
     NodeUpdate(&r.node->prototype.base, &clock);
     if (message == -1) {
@@ -373,6 +387,9 @@ QT_TEST(ProjectileNode, AimFromAHolderWithoutACharacterNodeTakesItsNodesTarget) 
   // The narrower mask in flight.
   qt::ClearCalls();
   r.node->velocity = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
+  InstanceContext* character = qt::NewContext(nullptr);
+  character->nodes.classes = 1u << 12;  // met by the wide mask only
+  NextCastHits(r, character);
   NodeUpdate(&r.node->prototype.base, &clock);
-  QT_EXPECT_EQ(qt::CallArg("RayCastChunk", 0, 5), 0x27A000u);
+  QT_EXPECT_NE(Mode(r.node), static_cast<u32>(kProjectileHitCharacter));
 }

@@ -11,6 +11,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/scenery_cell.h"
 #include "game/world/box_hull_cache.h"
 #include "game/world/collision_hull.h"
 #include "game/world/collision_surface.h"
@@ -268,15 +269,19 @@ QT_TEST(CollisionInformation, WorldBoxesAndSteps) {
   QT_EXPECT_EQ(StepObjectCollision(info), chunk);
   QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 1u);
   QT_EXPECT_BITS(WorldBox(info)->min.y, 5.0f);
-  info->scenery_cell = 1;
-  qt::Answer("UpdateCollisionCell", 0);
+  // In a scenery cell: the grid's re-homing asks the cell, then the chunk links.
+  auto* cell = qt::NewRecord<SceneryCell>();
+  cell->chunk = chunk;
+  info->scenery_cell = GuestAddress(cell);
+  qt::Answer("UpdateInstanceChunk", 0);
   QT_EXPECT_TRUE(StepObjectCollision(info) == nullptr);
-  QT_EXPECT_EQ(qt::Calls("UpdateCollisionCell"), 1u);
+  QT_EXPECT_EQ(qt::Calls("CellHoldsBox"), 1u);
+  QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 2u);
   // A fixed matrix: the world box under it, no re-homing.
   SetCollisionMatrix(info, &m);
   QT_EXPECT_BITS(WorldBox(info)->max.x, 13.0f);
   QT_EXPECT_EQ(StepObjectCollision(info), chunk);
-  QT_EXPECT_EQ(qt::Calls("UpdateCollisionCell") + qt::Calls("UpdateInstanceChunk"), 2u);
+  QT_EXPECT_EQ(qt::Calls("CellHoldsBox") + qt::Calls("UpdateInstanceChunk"), 3u);
   QT_EXPECT_EQ(GuestAddress(UpdateObjectMatrix(c)), info->fixed_matrix);
   SetCollisionMatrix(info, &m);  // the old copy freed
   // Solid: the owner's bit, and the owner on the moved list even when nothing changed.

@@ -147,9 +147,10 @@ QT_TEST(Hulls, Bounds) {
   BoxVolume volume;
   memset(&volume, 0, sizeof volume);
   GetHullBounds(hull, &moved, &volume);
-  QT_EXPECT_EQ(qt::Calls("SetBox"), 1u);
   QT_EXPECT_EQ(volume.min.x, 9.0f);
   QT_EXPECT_EQ(volume.max.x, 11.0f);
+  QT_EXPECT_EQ(volume.base.sphere.x, 10.0f);  // the derived centre and half extents
+  QT_EXPECT_EQ(volume.half.y, 1.5f);
   // A hull without points has the empty box.
   CollisionHull none;
   InitHull(&none);

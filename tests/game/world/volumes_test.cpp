@@ -185,9 +185,11 @@ QT_TEST(CapsuleVolume, ContactMarchesAgainstABox) {
   box->accept_after = 2;
   QT_EXPECT_EQ(CapsuleVolumeContact(&c, &box->base, contact), 1);
   QT_EXPECT_EQ(contact[4], 1u);
-  QT_ASSERT_EQ(qt::Calls("BoxFacePlane"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("BoxFacePlane", 0, 0), u64{GuestAddress(box)});
-  QT_EXPECT_EQ(qt::CallArg("BoxFacePlane", 0, 2), u64{GuestAddress(contact)});
+  // The plane is the box's face plane for the accepted probe (x = 2).
+  Vector4 plane;
+  const Vector4 accepted = P(2, 0, 0);
+  BoxFacePlane(box, &accepted, &plane);
+  QT_EXPECT_EQ(memcmp(contact, &plane, sizeof plane), 0);
   // No march without a radius.
   CapsuleVolume flat = Capsule(P(0, 0, 0), P(4, 0, 0), 0.0f);
   box->probes = 0;
