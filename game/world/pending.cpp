@@ -529,3 +529,16 @@ u32 FUN_001f2080_n32(ChunkData*, const Vector4*, u32, PlacementQuery*, f32) {
   QR_NOT_BUILT_YET(FUN_001f2080_n32);
   return 0;
 }
+
+#include "game/world/chunk_link_queries.h"
+// No chunk links yet: no link leads anywhere.
+QR_PENDING_STAND_IN(FindLinkTo);
+LinkView* FindLinkTo(ChunkData*, ChunkData*) {
+  QR_NOT_BUILT_YET(FindLinkTo);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(WallMiddle);
+void WallMiddle(Vector4* out, u32) {
+  QR_NOT_BUILT_YET(WallMiddle);
+  *out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}
