@@ -187,18 +187,26 @@ u32 ForceGameOver(u8* controller) {
 // Character switching recorded with its arguments; DisablePlayerControl takes control from the
 // present lead and partner as described (the controls node's +24 and the agent's four control
 // values), and EnableCharacters keeps the partner index of before its switch, as described.
-#include "game/title/commands/character_slots.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
 namespace {
-namespace cs = character_slots;
-void DisableKitCharacter(u32 index) {
-  InstanceContext* instance = cs::CharacterInSlot(index);
-  const u32 agent = cs::CharacterAgent(instance);
+// The character in slot `index` (below 6, its reference's target non-zero), null otherwise.
+InstanceContext* KitSlotCharacter(u8* controller, u32 index) {
+  if (index >= gc::kSlotCount) return nullptr;
+  const u32 reference = Word(controller, gc::kCharacterSlots + 4 * index);
+  return reference != 0 ? GuestPointer<InstanceContext>(*GuestPointer<u32>(reference)) : nullptr;
+}
+void DisableKitCharacter(u8* controller, u32 index) {
+  InstanceContext* instance = KitSlotCharacter(controller, index);
   if (instance == nullptr) return;
-  if (GameNode* controls = cs::NodeOf(instance, cs::kControlsNode)) *GuestPointer<u32>(GuestAddress(controls) + 24) = 0;
+  if (GameNode* controls = GetGameNode_(&instance->nodes, 11)) *GuestPointer<u32>(GuestAddress(controls) + 24) = 0;
+  GameNode* node = GetGameNode_(&instance->nodes, 12);
+  const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
   if (agent == 0) return;
   const f32 values[] = {0.0f, 0.0f, 0.0f, 1.0f};  // +224, +228, +232, +236
   for (u32 i = 0; i < 4; ++i) *GuestPointer<f32>(agent + 224 + 4 * i) = values[i];
 }
+u32 Nibble(u8* controller, u32 shift) { return (Word(controller, gc::kModeWord) >> shift) & 15u; }
 }  // namespace
 void SwitchCharacter(u8* controller, u32 index, u32 control, u32 camera) {
   qt::NeighbourCall("SwitchCharacter", 0, controller, index, control, camera);
@@ -207,14 +215,15 @@ void EnableCharacters(u8* controller, u32 flags) {
   qt::NeighbourCall("EnableCharacters", 0, controller, flags);
   const u32 before = Word(controller, gc::kModeWord);
   SwitchCharacter(controller, (before >> 8) & 15u, 1, 0);
-  if (cs::CharacterInSlot((before >> 12) & 15u) == nullptr) return;
-  DisableKitCharacter(cs::PartnerIndex());
-  cs::SetNibble(&Word(controller, gc::kModeWord), 12, before >> 12);
+  if (KitSlotCharacter(controller, (before >> 12) & 15u) == nullptr) return;
+  DisableKitCharacter(controller, Nibble(controller, 12));
+  u32& word = Word(controller, gc::kModeWord);
+  word = (word & ~0xF000u) | (before & 0xF000u);
 }
 void DisablePlayerControl(u8* controller, u32 flags) {
   qt::NeighbourCall("DisablePlayerControl", 0, controller, flags);
-  DisableKitCharacter(cs::LeadIndex());
-  DisableKitCharacter(cs::PartnerIndex());
+  DisableKitCharacter(controller, Nibble(controller, 8));
+  DisableKitCharacter(controller, Nibble(controller, 12));
 }
 void UnlinkCharacter(u8* controller, InstanceContext* instance) {
   qt::NeighbourCall("UnlinkCharacter", 0, controller, instance);

@@ -88,15 +88,13 @@ GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes) {
 }
 
 KitCharacter NewKitCharacter(u32 type) {
-  constexpr u32 kObjectNodeBytes = 160;  // to the parent word at +152
-  constexpr u32 kPropertyBlock = 128;
   InstanceContext* instance = NewContext(nullptr);
   TitleObject agent = AddTitleObjectNode(instance, 12);
-  *reinterpret_cast<u32*>(agent.object + 12) = GuestAddress(instance);
-  GameNode* object = AddKitNode(instance, 1, kObjectNodeBytes);
   const s32 ints[] = {static_cast<s32>(type)};
   InstancePropsHolderBase* holder = NewHolder(0, NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
-  *GuestPointer<u32>(GuestAddress(object) + kPropertyBlock) = GuestAddress(holder);
+  *reinterpret_cast<u32*>(agent.object) = GuestAddress(instance);
+  *reinterpret_cast<u32*>(agent.object + 12) = GuestAddress(holder);
+  AddKitNode(instance, 1, 160);  // to the parent word at +152
   return KitCharacter{instance, agent.object, AddKitNode(instance, 11, 64)};
 }
 

@@ -35,8 +35,9 @@ void SetActiveCharacter(InstanceContext* instance);
 // A zeroed node of `bytes` bytes of class `kind` (1, 6, 11 or 12 to 20) added to `context`.
 GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes);
 // A playable character of character type `type`: an instance (no chunk) with a kind-12 node whose
-// CharacterAgent (title object) names the instance at +12, an object node (class 1) whose
-// properties hold `type` as integer property 0, and a controls node (class 11, 64 bytes).
+// CharacterAgent (title object) has the instance as its owner (+0) and properties holding `type`
+// as integer property 0 (+12), an object node (class 1, 160 bytes) and a controls node (class 11,
+// 64 bytes).
 struct KitCharacter {
   InstanceContext* instance;
   u8* agent;  // its CharacterAgent

@@ -3,7 +3,6 @@
 #include "game/flow/game_controller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
-#include "game/instances/instance_placement.h"
 #include "game/instances/props_holder.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
@@ -44,9 +43,7 @@ GameNode* NodeOf(InstanceContext* instance, u32 node_class) {
 u32 CharacterAgent(InstanceContext* instance) { return tc::CharacterAgentOf(instance); }
 
 u32 CharacterType(u32 character_agent) {
-  auto* instance = GuestPointer<InstanceContext>(tc::Word(character_agent, kAgentInstance));
-  GameNode* node = NodeOf(instance, kObjectNode);
-  InstancePropsHolderBase* holder = node != nullptr ? PacketProperties(node) : nullptr;
+  const auto* holder = GuestPointer<const InstancePropsHolderBase>(tc::Word(character_agent, kAgentProperties));
   return holder != nullptr ? static_cast<u32>(GetInstanceIntProp(holder, 0)) : kNone;
 }
 

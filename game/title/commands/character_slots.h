@@ -20,7 +20,7 @@ inline constexpr u32 kCharacterNode = 12;  // +24 its CharacterAgent
 inline constexpr u32 kMainAgent = 24;      // an object node's Agent (a character's CharacterAgent)
 // Fields of a CharacterAgent.
 inline constexpr u32 kAgentFlagRecord = 16;
-inline constexpr u32 kAgentInstance = 12;  // the InstanceContext whose property 0 is its type
+inline constexpr u32 kAgentProperties = 12;  // its instance's property holder: property 0 its type
 inline constexpr u32 kStateWord = 112;     // bit 14 dead mark, bit 15 token 129's switch
 inline constexpr u32 kHomeChunk = 144;
 inline constexpr u32 kPairLink = 176;
@@ -41,8 +41,8 @@ InstanceContext* AgentInstance(const BehaviourRunner* runner);
 GameNode* NodeOf(InstanceContext* instance, u32 node_class);
 // The CharacterAgent of `instance` (its class-12 node's word +24), 0 without one.
 u32 CharacterAgent(InstanceContext* instance);
-// The character type of a CharacterAgent: integer property 0 of the instance its word +12 names
-// (of that instance's object node's properties), 6 when either is missing.
+// The character type of a CharacterAgent (or of another object context): integer property 0 of its
+// instance's properties (the holder at its word +12), 6 without a holder.
 u32 CharacterType(u32 character_agent);
 // The word at `record + offset`, null when `record` is 0.
 u32* Field(u32 record, u32 offset);

@@ -176,32 +176,34 @@ constexpr f32 kQuarterTurnHalf = 0.7853982f;  // pi / 4 radians
 constexpr s32 kRadians = 0;
 }  // namespace
 
+// The writes in the game's order.
 void ConstructCharacterCommandsModule() {
-  f32* block = GuestPointer<f32>(qr::guest::kCharacterCommandValues);
-  block[0] = 0.0f;
+  f32* block = GuestPointer<f32>(qr::guest::kCharacterCommandValues);  // 0x0030AE90..0x0030AE9C
+  block[3] = 1.0f;
+  qr::guest::CharacterCommandSmallSteps()[1] = 0.01f;
   block[1] = 1.0f;
   block[2] = 0.0f;
-  block[3] = 1.0f;
-  qr::guest::CharacterCommandZero() = 0.0f;
   qr::guest::CharacterCommandSmallSteps()[0] = 0.01f;
-  qr::guest::CharacterCommandSmallSteps()[1] = 0.01f;
+  block[0] = 0.0f;
+  qr::guest::CharacterCommandZero() = 0.0f;
   qr::guest::CharacterCommandTwo() = 2.0f;
   FUN_0011bf10_n32(&qr::guest::CharacterCommandAngle(), kRadians, kQuarterTurnHalf);
   InitHull(GuestPointer<CollisionHull>(qr::guest::kPyramidHull));
 }
+QR_RETAIL_PORT(0x1230C8, ConstructCharacterCommandsModule);
 void InitCharacterCommandsModule(s32 initialise, s32 priority) {
   if (initialise == 1 && priority == 0xFFFF) ConstructCharacterCommandsModule();
 }
 QR_RETAIL_PORT(0x11BDB8, InitCharacterCommandsModule);
 
 void ConstructConditionChecksModule() {
-  f32* block = GuestPointer<f32>(qr::guest::kConditionCheckValues);
-  block[0] = 0.0f;
+  f32* block = GuestPointer<f32>(qr::guest::kConditionCheckValues);  // 0x0030BAC0..0x0030BACC
+  block[3] = 1.0f;
+  qr::guest::ConditionCheckSmallSteps()[1] = 0.01f;
   block[1] = 1.0f;
   block[2] = 0.0f;
-  block[3] = 1.0f;
   qr::guest::ConditionCheckSmallSteps()[0] = 0.01f;
-  qr::guest::ConditionCheckSmallSteps()[1] = 0.01f;
+  block[0] = 0.0f;
   qr::guest::ConditionCheckTwo() = 2.0f;
   qr::guest::ConditionCheckZero() = 0.0f;
   FUN_0011bf10_n32(&qr::guest::ConditionCheckAngle(), kRadians, kQuarterTurnHalf);
