@@ -70,3 +70,10 @@ void StopMotionBlockSticking(MotionBlock* block, u32 keep) {
   block->word_116 = 0;
   block->flags &= ~kMotionBlockSticky;
 }
+
+#include "game/agents/packet_node.h"
+// The node a test answers (a guest address, 0: none); the motion start recorded with the node.
+GameNode* PacketNodeOf(InstanceContext* instance) {
+  return GuestPointer<GameNode>(static_cast<u32>(qt::NeighbourCall("PacketNodeOf", 0, instance)));
+}
+void FollowOwnMotionBlock(GameNode* node) { qt::NeighbourCall("FollowOwnMotionBlock", 0, node); }

@@ -10,6 +10,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
 
 namespace qt {
 
@@ -109,6 +110,14 @@ u8* NewKitController(u32 mode) {
 
 void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance) {
   *reinterpret_cast<u32*>(controller + game_controller::kCharacterSlots + 4 * slot) = NewKitReference(instance);
+}
+
+TitleScene NewTitleScene(u32 mode) {
+  ClearCalls();
+  TitleScene s{NewKitController(mode), NewBehaviourAgent(), nullptr};
+  s.instance = s.agent->prototype.base.owner;
+  qr::guest::PlayerContextRef() = 0;
+  return s;
 }
 
 }  // namespace qt

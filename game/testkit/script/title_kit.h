@@ -7,6 +7,7 @@
 #include "game/core/math/vector.h"
 
 struct GameNode;
+struct InstanceNodeType0;
 struct InstanceContext;
 
 namespace qt {
@@ -48,5 +49,13 @@ KitCharacter NewKitCharacter(u32 type);
 u8* NewKitController(u32 mode);
 // Slot `slot` of the game controller's character slots holds a reference to `instance`.
 void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance);
+// A title command test's scene: calls cleared, a kit controller with the mode word `mode`, no
+// player reference, and a behaviour agent (the kit's) in its own instance.
+struct TitleScene {
+  u8* controller;
+  InstanceNodeType0* agent;
+  InstanceContext* instance;
+};
+TitleScene NewTitleScene(u32 mode);
 
 }  // namespace qt

@@ -1,6 +1,7 @@
 // The velocity, circling and warp commands. Floats are computed in the order of the game's code.
 #include "game/title/commands/velocity_commands.h"
 
+#include "game/agents/packet_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
@@ -12,6 +13,7 @@
 #include "game/objects/chunk_table.h"
 #include "game/objects/object_contexts.h"
 #include "game/platform/eabi.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
@@ -41,6 +43,7 @@ constexpr u32 kObjectRecord = 132;      // agent node: the record of the per-obj
 constexpr u32 kObjectCounters = 24;
 constexpr u32 kObjectCounterBytes = 40;  // the record's counter bytes, +24 to +63
 constexpr u32 kLinkWarps = 4u;           // link byte +2: bit 2
+constexpr u32 kHeldBody = 300;           // object node: its body
 constexpr u32 kLinkTarget = 176;         // agent node: f32 x, y, z, w of the warp target
 
 f32 Abs(f32 v) { return v < 0.0f ? -v : v; }
@@ -145,6 +148,32 @@ void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   for (u32 i = 0; i < count; ++i) FUN_0010c570(command, agent, GuestPointer<InstanceContext>(results[i]));
 }
 
+void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                            ExecutionState*) {
+  InstanceContext* agent = cs::AgentInstance(runner);
+  const u32 character = cs::CharacterAgent(agent);
+  InstanceContext* held = tc::Target(tc::Word(character, tc::kCharacterHeld));
+  GameNode* node = held != nullptr ? PacketNodeOf(held) : nullptr;
+  if (node == nullptr) return;
+  const u32 node_address = GuestAddress(node);
+  auto* body = GuestPointer<ObjectRigidBody>(tc::Word(node_address, kHeldBody));
+  if (body == nullptr) return;
+  FollowOwnMotionBlock(node);
+  const Vector4 local = Payload<Vector4>(command, 16);
+  RotateAndTranslate(agent->place);
+  Vector4 v;
+  TransformVector_(&agent->place->matrix, &local, &v);
+  const Vector4 p{tc::Float(node_address, 32), tc::Float(node_address, 36), tc::Float(node_address, 40), 1.0f};
+  PushRigidBody(body, &v, &p);
+}
+void Cmd580_ApplyVelocityToHeldBody_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  Payload<Vector4>(command, 16) = *GuestPointer<Vector4>(qr::guest::kDefaultBbox);
+  Payload<f32>(command, 28) = 1.0f;
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key >= 73 && t->key <= 75) Payload<u32>(command, 16 + 4 * (t->key - 73u)) = t->value;
+  });
+}
+
 void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* lead = cs::CharacterInSlot(cs::LeadIndex());
   InstanceContext* agent = cs::AgentInstance(runner);
@@ -199,7 +228,7 @@ void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand*, TimeClock*, Beh
   Position(player);
   ChunkData* there = player->chunk;
   ChunkData* here = agent->chunk;
-  if (there == here) return;
+  if (there == here || here == nullptr) return;
   LinkView* link = FindLinkTo(here, there);
   if (link == nullptr || (tc::Byte(GuestAddress(link), 2) & kLinkWarps) == 0) return;
   const u32 wall = link->load_wall;
@@ -236,6 +265,8 @@ QR_CLASS_TABLE(Cmd523_ApplyVelocity, qr::guest::kCmd523_ApplyVelocityMethods,
 QR_CLASS_TABLE(Cmd526_ApplyVelocityToSelf, qr::guest::kCmd526_ApplyVelocityToSelfMethods,
                (ByTokenSlots<&Cmd526_ApplyVelocityToSelf_Dtor, &Cmd526_ApplyVelocityToSelf_GetSize,
                              &Cmd526_ApplyVelocityToSelf_Execute, &FUN_0010c758>::kSlots));
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd580_ApplyVelocityToHeldBody, &Cmd580_ApplyVelocityToHeldBody_Execute,
+                             &Cmd580_ApplyVelocityToHeldBody_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd578_CharacterOp578, &Cmd578_CharacterOp578_Execute,
                              &Cmd578_CharacterOp578_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd600_WarpToChunkLinkTowardsPlayer, &Cmd600_WarpToChunkLinkTowardsPlayer_Execute);

@@ -1,5 +1,6 @@
 // The velocity, circling and warp commands: a velocity handed to a chosen instance or to every
-// instance along a swept segment (523) or to the agent itself (526), the player's circling of the
+// instance along a swept segment (523), to the agent itself (526) or to the body its character
+// holds (580), the player's circling of the
 // agent counted (578), and a character agent carried to the chunk link towards the player (600),
 // with their token parsers. Receivers, counters and links come from script data and the world; a
 // missing one ends the command without effect. Game fiber only.
@@ -20,6 +21,11 @@ void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock* clock, Beha
                                   ExecutionState* level);
 void Cmd526_ApplyVelocityToSelf_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                         ExecutionState* level);
+// The velocity (payload +16..+31, in the agent's frame) pushed on the body of the object the agent's
+// character holds, at that object's node position.
+void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                                            ExecutionState* level);
+void Cmd580_ApplyVelocityToHeldBody_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                    ExecutionState* level);
 void Cmd578_CharacterOp578_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

@@ -22,19 +22,8 @@ namespace gc = game_controller;
 using qt::Keyword;
 using qt::Token;
 
-// The agent a command runs for, in its own instance.
-struct Scene {
-  u8* controller;
-  InstanceNodeType0* agent;
-  InstanceContext* instance;
-};
-Scene NewScene(u32 mode = 0x6610u) {
-  qt::ClearCalls();
-  Scene s{qt::NewKitController(mode), qt::NewBehaviourAgent(), nullptr};
-  s.instance = s.agent->prototype.base.owner;
-  qr::guest::PlayerContextRef() = 0;
-  return s;
-}
+using Scene = qt::TitleScene;
+Scene NewScene(u32 mode = 0x6610u) { return qt::NewTitleScene(mode); }
 void Run(Scene& s, u32 id, const ScriptToken* tokens = nullptr, u32 count = 0, InstanceContext* linked = nullptr) {
   qt::RunCommand(qt::NewCommand(id, tokens, count), &s.agent->prototype.base, linked);
 }
@@ -190,6 +179,10 @@ QT_TEST(TitleStateCommands, ModuleStartUp) {
   ConstructConditionChecksModule();
   QT_EXPECT_EQ(qr::guest::ConditionCheckTwo(), 2.0f);
   QT_EXPECT_EQ(qt::RetailPortIndex(0x128C58), qt::PortIndex(&title_conditions::RidesTumblefray));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x11BDB8), qt::PortIndex(&InitCharacterCommandsModule));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x1230C8), qt::PortIndex(&ConstructCharacterCommandsModule));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x128D50), qt::PortIndex(&InitConditionChecksModule));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x12D500), qt::PortIndex(&ConstructConditionChecksModule));
 }
 
 namespace {

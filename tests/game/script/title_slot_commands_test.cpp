@@ -15,6 +15,7 @@
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/title/commands/character_commands.h"
+#include "game/title/commands/character_slots.h"
 #include "game/title/commands/velocity_commands.h"
 #include "game/world/chunk_link.h"
 
@@ -24,18 +25,8 @@ namespace gc = game_controller;
 using qt::Keyword;
 using qt::Token;
 
-struct Scene {
-  u8* controller;
-  InstanceNodeType0* agent;
-  InstanceContext* instance;
-};
-Scene NewScene(u32 mode) {
-  qt::ClearCalls();
-  Scene s{qt::NewKitController(mode), qt::NewBehaviourAgent(), nullptr};
-  s.instance = s.agent->prototype.base.owner;
-  qr::guest::PlayerContextRef() = 0;
-  return s;
-}
+using Scene = qt::TitleScene;
+Scene NewScene(u32 mode) { return qt::NewTitleScene(mode); }
 ScriptCommand* Command(u32 id, const ScriptToken* tokens = nullptr, u32 count = 0) {
   return qt::NewCommand(id, tokens, count);
 }
@@ -374,4 +365,59 @@ QT_TEST(TitleVelocityCommands, WarpTowardsPlayer) {
   PlaceAt(s.instance, 0.0f, 0.0f);
   Run(s, Command(600));
   QT_EXPECT_EQ(s.instance->place->position.z, 0.0f);
+}
+
+// The held object's body gets the payload's velocity (the default box's first row with w 1.0
+// without velocity tokens) turned into the agent's frame, at the held node's position; nothing
+// without a held object, an active node or a body.
+QT_TEST(TitleVelocityCommands, ApplyVelocityToHeldBody) {
+  Scene s = NewScene(0x6610u);
+  qt::TitleObject own = qt::AddTitleObjectNode(s.instance, 12);
+  GuestPointer<Vector4>(qr::guest::kDefaultBbox)[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  const ScriptToken nothing = Token(1, 0);
+  const ScriptToken velocity[] = {F(73, 2.0f), F(75, -3.0f)};
+  Run(s, Command(580, velocity, 2));
+  QT_EXPECT_EQ(qt::Calls("PacketNodeOf"), 0u);  // holds nothing
+  InstanceContext* held = qt::NewContext(nullptr);
+  qt::FieldAt<u32>(own.object, 512) = qt::NewKitReference(held);
+  Run(s, Command(580, velocity, 2));
+  QT_EXPECT_EQ(qt::CallArg("PacketNodeOf", 0, 0), u64(GuestAddress(held)));
+  u8* node = qt::NewBlock(320);
+  qt::FieldAt<Vector4>(node, 32) = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
+  qt::SetReturn("PacketNodeOf", GuestAddress(node));
+  Run(s, Command(580, velocity, 2));
+  QT_EXPECT_EQ(qt::Calls("PushRigidBody"), 0u);  // no body
+  u8* body = qt::NewBlock(224);
+  qt::FieldAt<u32>(node, 300) = GuestAddress(body);
+  Run(s, Command(580, velocity, 2));
+  Run(s, Command(580, &nothing, 1));
+  QT_EXPECT_EQ(qt::Calls("FollowOwnMotionBlock"), 2u);
+  const f32 pushed[][8] = {{2.0f, 0.0f, -3.0f, 1.0f, 4.0f, 5.0f, 6.0f, 1.0f},
+                           {0.0f, 0.0f, 0.0f, 1.0f, 4.0f, 5.0f, 6.0f, 1.0f}};
+  for (u32 call = 0; call < 2; ++call) {
+    QT_EXPECT_EQ(qt::CallArg("PushRigidBody", call, 0), u64(GuestAddress(body)));
+    for (u32 i = 0; i < 8; ++i) {
+      if (__builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("PushRigidBody", call, 1 + i))) != pushed[call][i])
+        QT_FAIL("pushed");
+    }
+  }
+}
+
+// The keyword maps, and the retail addresses of the family's ports that other code reaches.
+QT_TEST(TitleSlotCommands, KeywordMapsAndRetailAddresses) {
+  const u32 characters[][2] = {{562, 0}, {563, 1}, {564, 3}, {565, 2}, {561, 6}, {566, 6}, {0, 6}};
+  for (const auto& c : characters) QT_EXPECT_EQ(FUN_0013fe60(c[0]), c[1]);
+  const u32 modes[][2] = {{657, 1}, {662, 6}, {656, 0}, {663, 0}, {0xFFFFFFFFu, 0}};
+  for (const auto& m : modes) QT_EXPECT_EQ(FUN_001798d8(m[0]), m[1]);
+  const struct {
+    u32 address, port;
+  } ports[] = {
+      {0x13FE60, qt::PortIndex(&FUN_0013fe60)},
+      {0x1798D8, qt::PortIndex(&FUN_001798d8)},
+      {0x10C570, qt::PortIndex(&FUN_0010c570)},
+      {0x10C758, qt::PortIndex(&FUN_0010c758)},
+      {0x11EFB8, qt::PortIndex(&FUN_0011efb8)},
+      {0x122C28, qt::PortIndex(&FUN_00122c28)},
+  };
+  for (const auto& p : ports) QT_EXPECT_EQ(qt::RetailPortIndex(p.address), p.port);
 }
