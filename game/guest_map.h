@@ -332,6 +332,16 @@
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
   BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* an empty collision hull header, set at start */ \
+  VAR(CharacterCommandZero, f32, 0x0030A4A0u)   /* 0.0, set by the character commands' start-up */ \
+  ARRAY(CharacterCommandSmallSteps, f32, 0x0030A4A8u, 2) /* 0.01 and 0.01, the same */ \
+  VAR(CharacterCommandTwo, f32, 0x0030A4B0u)    /* 2.0, the same */ \
+  VAR(CharacterCommandAngle, s32, 0x0030A4B8u)  /* pi/4 in 16-bit angle units, the same */ \
+  ARRAY(ConditionCheckSmallSteps, f32, 0x0030A4C0u, 2) /* 0.01 and 0.01, set by the condition checks' start-up */ \
+  VAR(ConditionCheckTwo, f32, 0x0030A4C8u)      /* 2.0, the same */ \
+  VAR(ConditionCheckZero, f32, 0x0030A4D0u)     /* 0.0, the same */ \
+  VAR(ConditionCheckAngle, s32, 0x0030A4D8u)    /* pi/4 in 16-bit angle units, the same */ \
+  BLOCK(CharacterCommandValues, 0x0030AE90u, 16) /* 0.0, 1.0, 0.0, 1.0, the character commands' start-up */ \
+  BLOCK(ConditionCheckValues, 0x0030BAC0u, 16)  /* 0.0, 1.0, 0.0, 1.0, the condition checks' start-up */ \
   VAR(CharacterZero, f32, 0x0030A4E0u)           /* 0.0, set at start */ \
   ARRAY(CharacterSmallSteps, f32, 0x0030A4E8u, 2) /* 0.01 and 0.01, set at start */ \
   VAR(CharacterShadowColour, u32, 0x0030A4F0u)   /* packed (0, 0, 0, 0.5), set at start */ \

@@ -277,3 +277,13 @@ s32 PrototypeMayAct(InstanceNodePrototype*) {
   QR_NOT_BUILT_YET(PrototypeMayAct);
   return 0;
 }
+
+#include "game/agents/packet_node.h"
+// No active object nodes yet: nothing is pushed.
+QR_PENDING_STAND_IN(PacketNodeOf);
+GameNode* PacketNodeOf(InstanceContext*) {
+  QR_NOT_BUILT_YET(PacketNodeOf);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(FollowOwnMotionBlock);
+void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }

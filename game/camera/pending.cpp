@@ -34,3 +34,8 @@ void ShakeFromPointDirected(u32, const Vector4*, f32, f32, f32, f32) {
 }
 QR_PENDING_STAND_IN(RumblePads);
 void RumblePads(f32) { QR_NOT_BUILT_YET(RumblePads); }
+
+#include "game/camera/controls_handoff.h"
+// No controls hand-over yet: the controls node keeps its table.
+QR_PENDING_STAND_IN(ReplaceControlsHandler);
+void ReplaceControlsHandler(GameNode*, u32) { QR_NOT_BUILT_YET(ReplaceControlsHandler); }

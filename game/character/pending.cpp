@@ -104,3 +104,16 @@ u32 FUN_001415c8(InstanceContext*, u32, u32, PlacementQuery*) {
 }
 QR_PENDING_STAND_IN(PushBack);
 void PushBack(void*, const Vector4*, u32, u32, f32) { QR_NOT_BUILT_YET(PushBack); }
+
+#include "game/character/character_agent.h"
+// No character code yet: no fall, hold, ride or pair changes.
+QR_PENDING_STAND_IN(ResetFall);
+void ResetFall(u32) { QR_NOT_BUILT_YET(ResetFall); }
+QR_PENDING_STAND_IN(LetGoOfStanding);
+void LetGoOfStanding(u32) { QR_NOT_BUILT_YET(LetGoOfStanding); }
+QR_PENDING_STAND_IN(SetPlayerVehicle);
+void SetPlayerVehicle(u32, u32, u32, u32) { QR_NOT_BUILT_YET(SetPlayerVehicle); }
+QR_PENDING_STAND_IN(FUN_0013bc60);
+void FUN_0013bc60(u32, u32) { QR_NOT_BUILT_YET(FUN_0013bc60); }
+QR_PENDING_STAND_IN(LinkCharacters);
+void LinkCharacters(u32, u32) { QR_NOT_BUILT_YET(LinkCharacters); }

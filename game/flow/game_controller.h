@@ -61,3 +61,49 @@ u32 AddToCount(u32* progress, s32 amount);
 // HUD icon `slot` shows the first material of the OGI's rigid model, a flat material for 0xFFFF.
 // Also known as `FUN_00171008`.
 void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id);
+
+struct InstanceContext;
+namespace game_controller {
+inline constexpr u32 kChunkInfoTable = 48;   // u32: the chunk-info table that finds chunks by name
+inline constexpr u32 kCheckpoints = 1432;    // u32 each at +1432 and +1440: the two checkpoint records
+inline constexpr u32 kSecondCheckpoint = 1440;
+inline constexpr u32 kGameOver = 18;         // game-flow state numbers
+inline constexpr u32 kFadingOut = 21;
+}  // namespace game_controller
+
+// The checkpoint record `record` stands down: the checkpoint instance it names (through `table`,
+// skipped when 0), when not `agent`, gets event 15; answers 1 when one did. `clear` non-zero empties
+// the record (persistent id 0xFFFF, word +0 := 0), else only bit 1 of its word +0 is cleared.
+// Also known as `Checkpoint::Release` and `FUN_0017a898`.
+u32 CheckpointRelease(u32 record, u32 clear, u32 table, InstanceContext* agent);
+// Fills `record` from `agent` with player mode `mode` and the types of `lead` and `partner` (0:
+// none), telling the checkpoint that held it to stand down; 0 without an agent, and when the record
+// already names `agent` nothing is written and the answer is 1 while bit 1 of its word +0 is clear.
+// Also known as `Checkpoint::Set` and `FUN_00171ee0`.
+u32 CheckpointSet(u32 record, u32 mode, u32 table, InstanceContext* agent, InstanceContext* lead,
+                  InstanceContext* partner);
+// Makes `record` the respawn position, pauses, shows the checkpoint HUD group and starts an
+// automatic save. Also known as `GameController::Autosave` and `FUN_00177048`.
+void Autosave(u8* controller, u32 record);
+// Requests the fade-out to the last checkpoint (state 21, bits 23-26 := 3) while lives remain, else
+// game over (18); nothing while that state is current. Answers 1 when it made a request. Also known
+// as `GameController::RestartFromCheckpoint` and `FUN_0017b7b8`.
+u32 RestartFromCheckpoint(u8* controller);
+// Requests game over (18) unless it is current; answers 1 when it made the request. Also known as
+// `GameController::ForceGameOver` and `FUN_0017b8d0`.
+u32 ForceGameOver(u8* controller);
+
+// Makes the character of slot `index` the controlled one (the player reference follows); `control`
+// and `camera` as the game flow reads them. Also known as `GameController::SwitchCharacter`.
+void SwitchCharacter(u8* controller, u32 index, u32 control, u32 camera);
+// Gives control back to the lead character (switching to the character in focus when the lead is
+// absent); a partner present before keeps its index and loses control. Also known as
+// `GameController::EnableCharacters`.
+void EnableCharacters(u8* controller, u32 flags);
+// Takes control from the lead and then the partner (`GameController::DisableCharacter` for each
+// present one: its controls node's word +24 := 0, its CharacterAgent's control values +224 to +236
+// := 0, 0, 0, 1). Also known as `GameController::DisablePlayerControl`.
+void DisablePlayerControl(u8* controller, u32 flags);
+// Breaks the pair link of the instance's character from the leading side, when it has one. Also
+// known as `GameController::UnlinkCharacter`.
+void UnlinkCharacter(u8* controller, InstanceContext* instance);

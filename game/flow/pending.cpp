@@ -65,3 +65,35 @@ u32 AddToCount(u32*, s32) {
 }
 QR_PENDING_STAND_IN(SetHudIcon);
 void SetHudIcon(RendererRelatedInGameController*, u32, const u16*) { QR_NOT_BUILT_YET(SetHudIcon); }
+// No checkpoints, restarts or game over yet: nothing is filled, requested or saved.
+QR_PENDING_STAND_IN(CheckpointRelease);
+u32 CheckpointRelease(u32, u32, u32, InstanceContext*) {
+  QR_NOT_BUILT_YET(CheckpointRelease);
+  return 0;
+}
+QR_PENDING_STAND_IN(CheckpointSet);
+u32 CheckpointSet(u32, u32, u32, InstanceContext*, InstanceContext*, InstanceContext*) {
+  QR_NOT_BUILT_YET(CheckpointSet);
+  return 0;
+}
+QR_PENDING_STAND_IN(Autosave);
+void Autosave(u8*, u32) { QR_NOT_BUILT_YET(Autosave); }
+QR_PENDING_STAND_IN(RestartFromCheckpoint);
+u32 RestartFromCheckpoint(u8*) {
+  QR_NOT_BUILT_YET(RestartFromCheckpoint);
+  return 0;
+}
+QR_PENDING_STAND_IN(ForceGameOver);
+u32 ForceGameOver(u8*) {
+  QR_NOT_BUILT_YET(ForceGameOver);
+  return 0;
+}
+// No character switching yet: the controlled character and its pair stay as they are.
+QR_PENDING_STAND_IN(SwitchCharacter);
+void SwitchCharacter(u8*, u32, u32, u32) { QR_NOT_BUILT_YET(SwitchCharacter); }
+QR_PENDING_STAND_IN(EnableCharacters);
+void EnableCharacters(u8*, u32) { QR_NOT_BUILT_YET(EnableCharacters); }
+QR_PENDING_STAND_IN(DisablePlayerControl);
+void DisablePlayerControl(u8*, u32) { QR_NOT_BUILT_YET(DisablePlayerControl); }
+QR_PENDING_STAND_IN(UnlinkCharacter);
+void UnlinkCharacter(u8*, InstanceContext*) { QR_NOT_BUILT_YET(UnlinkCharacter); }

@@ -47,6 +47,9 @@ static_assert(sizeof(ObjectRigidBody) == 224);
 // physics-world body.
 // Also known as `PushAtPoint`.
 void FUN_0024c508(ObjectRigidBody* record, const Vector4* force, const Vector4* point);
+// A velocity handed to the body at a world point: simple movers add it to their motion velocity,
+// rigid bodies take it as an impulse at the point. Also known as `FUN_0024c3f0`.
+void PushRigidBody(ObjectRigidBody* record, const Vector4* velocity, const Vector4* point);
 
 struct InstanceNodeType0;
 

@@ -20,6 +20,9 @@ void FUN_0024c508(ObjectRigidBody*, const Vector4*, const Vector4*) {
   QR_NOT_BUILT_YET(FUN_0024c508);
 }
 
+QR_PENDING_STAND_IN(PushRigidBody);
+void PushRigidBody(ObjectRigidBody*, const Vector4*, const Vector4*) { QR_NOT_BUILT_YET(PushRigidBody); }
+
 // The modes are stored; no dynamic body is made and nothing is listed until the step lands.
 QR_PENDING_STAND_IN(SetBodyMode);
 void SetBodyMode(ObjectRigidBody* record, u32 mode) {

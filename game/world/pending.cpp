@@ -446,3 +446,16 @@ s32 CellHoldsBox(SceneryCell*, const Vector4*, const Vector4*, f32) {
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
+
+#include "game/world/chunk_link_queries.h"
+// No chunk links yet: no link leads anywhere.
+QR_PENDING_STAND_IN(FindLinkTo);
+LinkView* FindLinkTo(ChunkData*, ChunkData*) {
+  QR_NOT_BUILT_YET(FindLinkTo);
+  return nullptr;
+}
+QR_PENDING_STAND_IN(WallMiddle);
+void WallMiddle(Vector4* out, u32) {
+  QR_NOT_BUILT_YET(WallMiddle);
+  *out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}

@@ -87,3 +87,9 @@ void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* c
   pose->active_motion = reinterpret_cast<TrajectoryMotion*>(block);
   qt::NeighbourCall("StartFollowing", 0, node, block);
 }
+#include "game/agents/packet_node.h"
+// The node a test answers (a guest address, 0: none); the motion start recorded with the node.
+GameNode* PacketNodeOf(InstanceContext* instance) {
+  return GuestPointer<GameNode>(static_cast<u32>(qt::NeighbourCall("PacketNodeOf", 0, instance)));
+}
+void FollowOwnMotionBlock(GameNode* node) { qt::NeighbourCall("FollowOwnMotionBlock", 0, node); }

@@ -57,3 +57,9 @@ void ShakeFromPointDirected(u32 camera, const Vector4* point, f32 first, f32 sec
 void RumblePads(f32 strength) {
   qt::NeighbourCall("RumblePads", 0, __builtin_bit_cast(u32, strength));
 }
+
+#include "game/camera/controls_handoff.h"
+// The hand-over is recorded with the node and the table.
+void ReplaceControlsHandler(GameNode* controls, u32 table) {
+  qt::NeighbourCall("ReplaceControlsHandler", 0, controls, table);
+}

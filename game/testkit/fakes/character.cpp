@@ -123,3 +123,22 @@ void PushBack(void* agent, const Vector4* direction, u32 kind, u32 word, f32 amo
   const u32* v = reinterpret_cast<const u32*>(direction);
   qt::NeighbourCall("PushBack", 0, agent, kind, word, __builtin_bit_cast(u32, amount), v[0], v[1], v[2], v[3]);
 }
+
+#include "game/character/character_agent.h"
+// The CharacterAgent's operations recorded with their arguments; the ride a test answers for
+// SetPlayerVehicle (qt::SetReturn, 0: none) becomes the agent's ride (+184), and leaving a ride
+// clears it.
+namespace {
+constexpr u32 kAgentRide = 184;
+}  // namespace
+void ResetFall(u32 agent) { qt::NeighbourCall("ResetFall", 0, agent); }
+void LetGoOfStanding(u32 agent) { qt::NeighbourCall("LetGoOfStanding", 0, agent); }
+void SetPlayerVehicle(u32 agent, u32 type, u32 companion, u32 option) {
+  const u32 ride = static_cast<u32>(qt::NeighbourCall("SetPlayerVehicle", 0, agent, type, companion, option));
+  if (ride != 0) *GuestPointer<u32>(agent + kAgentRide) = ride;
+}
+void FUN_0013bc60(u32 agent, u32 flags) {
+  qt::NeighbourCall("FUN_0013bc60", 0, agent, flags);
+  *GuestPointer<u32>(agent + kAgentRide) = 0;
+}
+void LinkCharacters(u32 leader, u32 follower) { qt::NeighbourCall("LinkCharacters", 0, leader, follower); }

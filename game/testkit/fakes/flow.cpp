@@ -121,3 +121,110 @@ u32 AddToCount(u32* progress, s32 amount) {
   qt::NeighbourCall("AddToCount", 0, progress, amount);
   return AddClamped(progress, 26, 20, 63u, amount);
 }
+
+// The checkpoint records as the game flow describes them for the commands: Release empties a record
+// or clears its bit 1; Set answers what a test gives (qt::SetReturn, 1 by default) and, when 1 and
+// the record does not already name the agent (its word +24, a kit field), fills bits 0-5 with the
+// mode and names the agent. Restart and game over request their states as described. Every call is
+// recorded with its arguments.
+namespace {
+constexpr u32 kKitNamedAgent = 24;  // the kit's stand-in for the chunk name and persistent id
+u32& RecordWord(u32 record, u32 offset) { return *GuestPointer<u32>(record + offset); }
+u32 CurrentState(u8* controller) {
+  return static_cast<u32>(*reinterpret_cast<u64*>(controller + gc::kStateWord) >> 44) & 0x3Fu;
+}
+void RequestState(u8* controller, u32 state) {
+  u64& word = *reinterpret_cast<u64*>(controller + gc::kStateWord);
+  word = (word & ~(0x3Full << 50)) | (static_cast<u64>(state) << 50);
+}
+}  // namespace
+
+u32 CheckpointRelease(u32 record, u32 clear, u32 table, InstanceContext* agent) {
+  qt::NeighbourCall("CheckpointRelease", 0, record, clear, table, agent);
+  if (clear != 0) {
+    *GuestPointer<u16>(record + 16) = 0xFFFF;
+    RecordWord(record, 0) = 0;
+    RecordWord(record, kKitNamedAgent) = 0;
+  } else {
+    RecordWord(record, 0) &= ~2u;
+  }
+  return 0;
+}
+u32 CheckpointSet(u32 record, u32 mode, u32 table, InstanceContext* agent, InstanceContext* lead,
+                  InstanceContext* partner) {
+  if (agent == nullptr) return static_cast<u32>(qt::NeighbourCall("CheckpointSet", 0, record, mode, table, agent, lead, partner));
+  if (RecordWord(record, kKitNamedAgent) == GuestAddress(agent)) {
+    qt::NeighbourCall("CheckpointSet", 0, record, mode, table, agent, lead, partner);
+    return (RecordWord(record, 0) & 2u) == 0 ? 1 : 0;
+  }
+  const u32 answer = static_cast<u32>(qt::NeighbourCall("CheckpointSet", 1, record, mode, table, agent, lead, partner));
+  if (answer == 1) {
+    RecordWord(record, 0) = (RecordWord(record, 0) & ~0x3Fu) | (1u + 4u * (mode & 15u));
+    RecordWord(record, kKitNamedAgent) = GuestAddress(agent);
+  }
+  return answer;
+}
+void Autosave(u8* controller, u32 record) { qt::NeighbourCall("Autosave", 0, controller, record); }
+u32 RestartFromCheckpoint(u8* controller) {
+  qt::NeighbourCall("RestartFromCheckpoint", 0, controller);
+  const u32 lives = (*reinterpret_cast<u16*>(controller + gc::kProgressWord) >> 7) & 0x7Fu;
+  const u32 state = lives != 0 ? gc::kFadingOut : gc::kGameOver;
+  if (CurrentState(controller) == state) return 0;
+  RequestState(controller, state);
+  if (lives != 0) {
+    u64& word = *reinterpret_cast<u64*>(controller + gc::kStateWord);
+    word = (word & ~(0xFull << 23)) | (3ull << 23);
+  }
+  return 1;
+}
+u32 ForceGameOver(u8* controller) {
+  qt::NeighbourCall("ForceGameOver", 0, controller);
+  if (CurrentState(controller) == gc::kGameOver) return 0;
+  RequestState(controller, gc::kGameOver);
+  return 1;
+}
+
+// Character switching recorded with its arguments; DisablePlayerControl takes control from the
+// present lead and partner as described (the controls node's +24 and the agent's four control
+// values), and EnableCharacters keeps the partner index of before its switch, as described.
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+namespace {
+// The character in slot `index` (below 6, its reference's target non-zero), null otherwise.
+InstanceContext* KitSlotCharacter(u8* controller, u32 index) {
+  if (index >= gc::kSlotCount) return nullptr;
+  const u32 reference = Word(controller, gc::kCharacterSlots + 4 * index);
+  return reference != 0 ? GuestPointer<InstanceContext>(*GuestPointer<u32>(reference)) : nullptr;
+}
+void DisableKitCharacter(u8* controller, u32 index) {
+  InstanceContext* instance = KitSlotCharacter(controller, index);
+  if (instance == nullptr) return;
+  if (GameNode* controls = GetGameNode_(&instance->nodes, 11)) *GuestPointer<u32>(GuestAddress(controls) + 24) = 0;
+  GameNode* node = GetGameNode_(&instance->nodes, 12);
+  const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
+  if (agent == 0) return;
+  const f32 values[] = {0.0f, 0.0f, 0.0f, 1.0f};  // +224, +228, +232, +236
+  for (u32 i = 0; i < 4; ++i) *GuestPointer<f32>(agent + 224 + 4 * i) = values[i];
+}
+u32 Nibble(u8* controller, u32 shift) { return (Word(controller, gc::kModeWord) >> shift) & 15u; }
+}  // namespace
+void SwitchCharacter(u8* controller, u32 index, u32 control, u32 camera) {
+  qt::NeighbourCall("SwitchCharacter", 0, controller, index, control, camera);
+}
+void EnableCharacters(u8* controller, u32 flags) {
+  qt::NeighbourCall("EnableCharacters", 0, controller, flags);
+  const u32 before = Word(controller, gc::kModeWord);
+  SwitchCharacter(controller, (before >> 8) & 15u, 1, 0);
+  if (KitSlotCharacter(controller, (before >> 12) & 15u) == nullptr) return;
+  DisableKitCharacter(controller, Nibble(controller, 12));
+  u32& word = Word(controller, gc::kModeWord);
+  word = (word & ~0xF000u) | (before & 0xF000u);
+}
+void DisablePlayerControl(u8* controller, u32 flags) {
+  qt::NeighbourCall("DisablePlayerControl", 0, controller, flags);
+  DisableKitCharacter(controller, Nibble(controller, 8));
+  DisableKitCharacter(controller, Nibble(controller, 12));
+}
+void UnlinkCharacter(u8* controller, InstanceContext* instance) {
+  qt::NeighbourCall("UnlinkCharacter", 0, controller, instance);
+}

@@ -19,6 +19,10 @@ void FUN_0024c508(ObjectRigidBody* record, const Vector4* force, const Vector4* 
   qt::NeighbourCall("PushAtPoint", 0, record, F(force->x), F(force->y), F(force->z), F(point->x),
                     F(point->y), F(point->z), F(point->w));
 }
+void PushRigidBody(ObjectRigidBody* record, const Vector4* velocity, const Vector4* point) {
+  qt::NeighbourCall("PushRigidBody", 0, record, F(velocity->x), F(velocity->y), F(velocity->z), F(velocity->w),
+                    F(point->x), F(point->y), F(point->z), F(point->w));
+}
 
 // The modes, recorded and stored as the product's stand-ins store them.
 void SetBodyMode(ObjectRigidBody* record, u32 mode) {

@@ -451,3 +451,14 @@ s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
 }
+
+#include "game/world/chunk_link_queries.h"
+// The link a test answers for FindLinkTo (0: none); WallMiddle copies the Vector4 at the guest
+// address a test answers (none: the origin, w 1). Both recorded with their arguments.
+LinkView* FindLinkTo(ChunkData* from, ChunkData* to) {
+  return GuestPointer<LinkView>(static_cast<u32>(qt::NeighbourCall("FindLinkTo", 0, from, to)));
+}
+void WallMiddle(Vector4* out, u32 wall) {
+  const u32 point = static_cast<u32>(qt::NeighbourCall("WallMiddle", 0, wall));
+  *out = point != 0 ? *GuestPointer<Vector4>(point) : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+}

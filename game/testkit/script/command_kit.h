@@ -10,6 +10,7 @@
 #include "game/core/virtual_call.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/commands/title_command_frame.h"
 #include "game/script/script_factories.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/script/token_kit.h"

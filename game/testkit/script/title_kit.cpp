@@ -6,8 +6,11 @@
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
+#include "game/flow/game_controller.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
 
 namespace qt {
 
@@ -26,6 +29,7 @@ u32 KindIndex(GameNode*) {
   return Kind;
 }
 using KindFn = u32 (*)(GameNode*);
+constexpr KindFn kOtherKinds[] = {&KindIndex<1>, &KindIndex<6>, &KindIndex<11>};
 constexpr KindFn kKinds[] = {&KindIndex<12>, &KindIndex<13>, &KindIndex<14>,
                              &KindIndex<15>, &KindIndex<16>, &KindIndex<17>,
                              &KindIndex<18>, &KindIndex<19>, &KindIndex<20>};
@@ -75,6 +79,45 @@ void SetActiveCharacter(InstanceContext* instance) {
   const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
   qr::guest::ActiveCharacterAgent() = agent;
   qr::guest::ActiveCharacterState() = agent != 0 ? *GuestPointer<u32>(agent + 16) : 0;
+}
+
+GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes) {
+  const KindFn fn = kind >= 12 ? kKinds[kind - 12] : kOtherKinds[kind == 1 ? 0 : (kind == 6 ? 1 : 2)];
+  GameNode* node = NewKitNode(MemoryAllocate(bytes), bytes, DefaultNodeClass(16, fn).address());
+  AddNodeToContext(context, node);
+  return node;
+}
+
+KitCharacter NewKitCharacter(u32 type) {
+  InstanceContext* instance = NewContext(nullptr);
+  TitleObject agent = AddTitleObjectNode(instance, 12);
+  const s32 ints[] = {static_cast<s32>(type)};
+  InstancePropsHolderBase* holder = NewHolder(0, NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
+  *reinterpret_cast<u32*>(agent.object) = GuestAddress(instance);
+  *reinterpret_cast<u32*>(agent.object + 12) = GuestAddress(holder);
+  AddKitNode(instance, 1, 160);  // to the parent word at +152
+  return KitCharacter{instance, agent.object, AddKitNode(instance, 11, 64)};
+}
+
+u8* NewKitController(u32 mode) {
+  constexpr u32 kControllerBytes = 2304;
+  u8* controller = NewBlock(kControllerBytes);
+  qr::guest::GameContext() = GuestAddress(controller);
+  qr::guest::GameController() = GuestAddress(controller);
+  *reinterpret_cast<u32*>(controller + game_controller::kModeWord) = mode;
+  return controller;
+}
+
+void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance) {
+  *reinterpret_cast<u32*>(controller + game_controller::kCharacterSlots + 4 * slot) = NewKitReference(instance);
+}
+
+TitleScene NewTitleScene(u32 mode) {
+  ClearCalls();
+  TitleScene s{NewKitController(mode), NewBehaviourAgent(), nullptr};
+  s.instance = s.agent->prototype.base.owner;
+  qr::guest::PlayerContextRef() = 0;
+  return s;
 }
 
 }  // namespace qt

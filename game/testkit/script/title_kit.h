@@ -6,6 +6,8 @@
 
 #include "game/core/math/vector.h"
 
+struct GameNode;
+struct InstanceNodeType0;
 struct InstanceContext;
 
 namespace qt {
@@ -30,5 +32,30 @@ u32 NewKitReference(InstanceContext* instance);
 // reference); its CharacterAgent and state record go into the two active-character globals (0
 // when it has no kind-12 node).
 void SetActiveCharacter(InstanceContext* instance);
+
+// A zeroed node of `bytes` bytes of class `kind` (1, 6, 11 or 12 to 20) added to `context`.
+GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes);
+// A playable character of character type `type`: an instance (no chunk) with a kind-12 node whose
+// CharacterAgent (title object) has the instance as its owner (+0) and properties holding `type`
+// as integer property 0 (+12), an object node (class 1, 160 bytes) and a controls node (class 11,
+// 64 bytes).
+struct KitCharacter {
+  InstanceContext* instance;
+  u8* agent;  // its CharacterAgent
+  GameNode* controls;
+};
+KitCharacter NewKitCharacter(u32 type);
+// A zeroed game controller (GameContext and GameController) with the mode word `mode`.
+u8* NewKitController(u32 mode);
+// Slot `slot` of the game controller's character slots holds a reference to `instance`.
+void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance);
+// A title command test's scene: calls cleared, a kit controller with the mode word `mode`, no
+// player reference, and a behaviour agent (the kit's) in its own instance.
+struct TitleScene {
+  u8* controller;
+  InstanceNodeType0* agent;
+  InstanceContext* instance;
+};
+TitleScene NewTitleScene(u32 mode);
 
 }  // namespace qt

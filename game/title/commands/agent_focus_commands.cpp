@@ -14,6 +14,7 @@
 #include "game/script/conditions/spatial_steps.h"
 #include "game/script/packet_targets.h"
 #include "game/script/token_list.h"
+#include "game/title/commands/character_slots.h"
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/world/placement_query.h"
 #include "game/world/segment_cast.h"
@@ -185,12 +186,6 @@ Vector4 PayloadVector(ScriptCommand* command, u32 offset) {
 }
 
 }  // namespace
-
-u32 TokenCharacter(u32 keyword) {
-  static constexpr u8 kCharacters[4] = {0, 1, 3, 2};
-  return keyword >= 562 && keyword <= 565 ? kCharacters[keyword - 562] : 6u;
-}
-QR_RETAIL_PORT(0x0013fe60, TokenCharacter);
 
 InstanceContext* CharacterInSlot(u32 index) {
   u8* controller = GameControllerRecord();

@@ -47,9 +47,6 @@ void GiveRequested(ScriptCommand* command, InstanceContext* target, InstanceNode
 void ForgetRequested(ScriptCommand* command, InstanceNodeType0* node);
 void MarkRequested(ScriptCommand* command, InstanceContext* target, InstanceNodeType0* node);
 
-// The character index of character keywords 562-565 (0, 1, 3, 2), 6 (none) for any other value.
-// Also known as `FUN_0013fe60`.
-u32 TokenCharacter(u32 keyword);
 // The instance in character slot `index` of the game controller, null for an index above 5, an
 // empty slot or no controller.
 InstanceContext* CharacterInSlot(u32 index);

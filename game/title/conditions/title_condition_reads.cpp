@@ -5,6 +5,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/object_contexts.h"
+#include "game/platform/ports.h"
 #include "game/title/commands/collectible_commands.h"
 
 namespace title_conditions {
@@ -63,6 +64,7 @@ f32 RidesTumblefray(InstanceContext* instance) {
   const u32 linked_ride = Word(CharacterAgentOf(linked), kCharacterRide);
   return Truth(linked_ride != 0 && RideType(linked_ride) == kRideTypeOne);
 }
+QR_RETAIL_PORT(0x128C58, RidesTumblefray);
 
 u32 MainObject(GameNode* agent) {
   InstanceContext* self = Self(agent);

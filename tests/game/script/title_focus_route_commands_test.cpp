@@ -22,6 +22,7 @@
 #include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/title/commands/agent_focus_commands.h"
+#include "game/title/commands/character_slots.h"
 #include "game/title/commands/route_key_commands.h"
 
 namespace {

@@ -1,0 +1,15 @@
+// What the title's held-body command asks of an instance's object node: the node when it is active
+// and the start of the motion record queued on its trajectory. Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct GameNode;
+struct InstanceContext;
+
+// The instance's object node when that node's activity test answers true, else null. Also known as
+// `FUN_0023e918`.
+GameNode* PacketNodeOf(InstanceContext* instance);
+// The node starts the motion record queued on its trajectory unless that record already runs.
+// Also known as `FUN_0023ddd8`.
+void FollowOwnMotionBlock(GameNode* node);

@@ -1,0 +1,423 @@
+// The title's character slot and player mode commands and the velocity, circling and warp commands,
+// built by the factory and run on kit characters in a kit game controller's slots, with the game
+// flow's, character's and world's fakes (the sweep's hits and the chunk links a test answers) and
+// kit Agents whose velocity entry records what it is handed.
+#include "game/core/object_place.h"
+#include "game/flow/game_controller.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/chunk_table.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/script/command_kit.h"
+#include "game/testkit/script/title_kit.h"
+#include "game/title/commands/character_commands.h"
+#include "game/title/commands/character_slots.h"
+#include "game/title/commands/velocity_commands.h"
+#include "game/world/chunk_link.h"
+
+namespace {
+
+namespace gc = game_controller;
+using qt::Keyword;
+using qt::Token;
+
+using Scene = qt::TitleScene;
+Scene NewScene(u32 mode) { return qt::NewTitleScene(mode); }
+ScriptCommand* Command(u32 id, const ScriptToken* tokens = nullptr, u32 count = 0) {
+  return qt::NewCommand(id, tokens, count);
+}
+void Run(Scene& s, ScriptCommand* command, InstanceContext* linked = nullptr) {
+  qt::RunCommand(command, &s.agent->prototype.base, linked);
+}
+u32& Mode(Scene& s) { return qt::FieldAt<u32>(s.controller, gc::kModeWord); }
+
+// A character in slot `slot` whose game object queues starter 0x40 + slot on event 12 (idle).
+qt::KitCharacter IdleCharacter(Scene& s, u32 slot) {
+  qt::KitCharacter ch = qt::NewKitCharacter(slot);
+  qt::GameObjectSpec object(0x30 + slot);
+  for (u32 i = 0; i < 13; ++i) object.Script(i == 12 ? static_cast<u16>(0x40 + slot) : 0xFFFF);
+  qt::FieldAt<u32>(ch.agent, 8) = GuestAddress(object.Build());
+  qt::PutCharacterInSlot(s.controller, slot, ch.instance);
+  return ch;
+}
+bool Idled(const qt::KitCharacter& ch) { return ch.instance->pending_messages != nullptr; }
+
+}  // namespace
+
+// A mode keyword outside 657..662 stores 0, an unknown character 6; other bits are kept.
+QT_TEST(TitleSlotCommands, SetPlayerMode) {
+  struct Case {
+    const char* label;
+    u32 mode, lead, partner;  // keywords
+    u32 word;
+  } cases[] = {
+      {"known", 657, 565, 563, 0xABCD1211u},
+      {"last mode", 662, 562, 564, 0xABCD3061u},
+      {"unknown", 700, 999, 561, 0xABCD6601u},
+  };
+  for (const Case& c : cases) {
+    Scene s = NewScene(0xABCDFFF1u);
+    const ScriptToken tokens[] = {Token(515, c.mode), Token(585, c.lead), Token(584, c.partner)};
+    Run(s, Command(633, tokens, 3));
+    if (Mode(s) != c.word) QT_FAIL(c.label);
+  }
+}
+
+namespace {
+u32 MaySwitch(void*) { return static_cast<u32>(qt::NeighbourCall("MaySwitch", 1)); }
+}  // namespace
+
+// An index switches at once; code 255 takes a linked instance by position (none at or past the
+// count, none with bit 4 clear); other codes ask the agent's designator; the candidate's object
+// context must agree.
+QT_TEST(TitleSlotCommands, SwitchCharacter) {
+  Scene s = NewScene(0x6610u);
+  const ScriptToken index = Keyword(565);
+  Run(s, Command(625, &index, 1));
+  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 0, 1), 2u);
+  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 0, 3), 1u);
+
+  ScriptCommand* none = Command(625);
+  Payload<u32>(none, 12) = 255u << 5;
+  Payload<u32>(none, 16) = 6;
+  Run(s, none);
+  QT_EXPECT_EQ(qt::Calls("SwitchCharacter"), 1u);
+
+  // The focus (keyword 28: code 251) names a character whose object context answers entry 12.
+  qt::KitCharacter other = qt::NewKitCharacter(3);
+  GameNode* object = GetGameNode_(&other.instance->nodes, 1);
+  u8* context = qt::NewBlock(80);
+  qt::FieldAt<u32>(context, 12) = qt::FieldAt<u32>(other.agent, 12);
+  qt::FieldAt<u32>(context, 64) = qt::ClassTable::New(16).Entry(96, &MaySwitch).address();
+  qt::FieldAt<u32>(object, 132) = GuestAddress(context);
+  qt::SetReturn("AgentDesignatedInstance", GuestAddress(other.instance));
+  const ScriptToken focus[] = {Keyword(28), Keyword(1)};
+  Run(s, Command(625, focus, 2));
+  QT_EXPECT_EQ(qt::CallArg("AgentDesignatedInstance", 0, 1), 251u);
+  QT_EXPECT_EQ(qt::Calls("SwitchCharacter"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 1, 1), 3u);
+  qt::SetReturn("MaySwitch", 0);
+  Run(s, Command(625, focus, 2));
+  QT_EXPECT_EQ(qt::Calls("SwitchCharacter"), 2u);
+}
+
+// Control taken from the present lead and partner only; given back with the partner index of
+// before.
+QT_TEST(TitleSlotCommands, PlayerControl) {
+  Scene s = NewScene(0x6610u);
+  qt::KitCharacter lead = qt::NewKitCharacter(1);
+  qt::PutCharacterInSlot(s.controller, 1, lead.instance);
+  qt::FieldAt<u32>(lead.controls, 24) = 7;
+  qt::FieldAt<f32>(lead.agent, 232) = 5.0f;
+  u8 before[704];
+  memcpy(before, lead.agent, sizeof before);
+  Run(s, Command(613));  // lead and partner 6
+  QT_EXPECT_EQ(qt::FieldAt<u32>(lead.controls, 24), 7u);
+  QT_EXPECT_EQ(memcmp(before, lead.agent, sizeof before), 0);
+  Mode(s) = 0x6110u;
+  Run(s, Command(613));
+  QT_EXPECT_EQ(qt::FieldAt<u32>(lead.controls, 24), 0u);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(lead.agent, 232), 0.0f);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(lead.agent, 236), 1.0f);
+  Run(s, Command(612));
+  QT_EXPECT_EQ(qt::CallArg("EnableCharacters", 0, 1), 0u);
+  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 0, 1), 1u);
+}
+
+// Bit 0 visits slots 0, 1, 2, 3 and 5 (never 4); bits 1-3 slots 0, 1 and 5; no bit the agent.
+QT_TEST(TitleSlotCommands, MakeCharactersIdle) {
+  struct Case {
+    const char* label;
+    u32 keywords[2];
+    u32 count;
+    bool slots[6];
+  } cases[] = {
+      {"all", {62, 0}, 1, {true, true, true, true, false, true}},
+      {"0 and 5", {562, 670}, 2, {true, false, false, false, false, true}},
+      {"1", {563, 0}, 1, {false, true, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    Scene s = NewScene(0x6610u);
+    qt::KitCharacter chars[6];
+    for (u32 i = 0; i < 6; ++i) chars[i] = IdleCharacter(s, i);
+    const ScriptToken tokens[] = {Keyword(c.keywords[0]), Keyword(c.keywords[1])};
+    Run(s, Command(659, tokens, c.count));
+    for (u32 i = 0; i < 6; ++i) {
+      if (Idled(chars[i]) != c.slots[i]) QT_FAIL(c.label);
+    }
+  }
+  Scene s = NewScene(0x6610u);
+  qt::KitCharacter slot0 = IdleCharacter(s, 0);
+  qt::TitleObject own = qt::AddTitleObjectNode(s.instance, 12);
+  qt::FieldAt<u32>(own.object, 0) = GuestAddress(s.instance);
+  qt::FieldAt<u32>(own.object, 8) = qt::FieldAt<u32>(slot0.agent, 8);
+  Run(s, Command(659));
+  QT_EXPECT_TRUE(s.instance->pending_messages != nullptr);
+  QT_EXPECT_FALSE(Idled(slot0));
+}
+
+namespace {
+void ObjectSound(GameObject* object, u16 id) { qt::FieldAt<u32>(object, 4) = 0xAB0000u | id; }
+}  // namespace
+
+// The sound proxy of the chosen character's object node becomes the agent's object's; the home
+// chunk of the lead its own chunk; linking puts the focus first with bit 0.
+QT_TEST(TitleSlotCommands, SoundProxyHomeChunkAndLinks) {
+  Scene s = NewScene(0x6210u);
+  qt::KitCharacter ch = IdleCharacter(s, 2);
+  GameObject* object = qt::GameObjectSpec(0x77).Build();
+  ObjectSound(object, 0x1234);
+  s.agent->prototype.game_object = GuestAddress(object);
+  const ScriptToken lead = Keyword(136);
+  Run(s, Command(622, &lead, 1));
+  QT_EXPECT_EQ(qt::FieldAt<u16>(GetGameNode_(&ch.instance->nodes, 1), 124), 0x1234u);
+  ObjectSound(object, 0x55);
+  const ScriptToken other = Keyword(999);  // index 6: none
+  Run(s, Command(622, &other, 1));
+  QT_EXPECT_EQ(qt::FieldAt<u16>(GetGameNode_(&ch.instance->nodes, 1), 124), 0x1234u);
+
+  ChunkData* chunk = qt::NewTestChunk();
+  qt::PlaceInChunk(ch.instance, chunk);
+  Run(s, Command(611));
+  QT_EXPECT_EQ(qt::FieldAt<u32>(ch.agent, 144), GuestAddress(chunk));
+
+  // Linking needs both characters and an awake focus.
+  qt::TitleObject own = qt::AddTitleObjectNode(s.instance, 12);
+  const ScriptToken first = Token(138, 87);
+  Run(s, Command(561, &first, 1));
+  QT_EXPECT_EQ(qt::Calls("LinkCharacters"), 0u);
+  s.agent->prototype.focus.instance = ch.instance;
+  s.agent->prototype.flags |= kAgentFocusInstance;
+  Run(s, Command(561, &first, 1));
+  const ScriptToken second[] = {Token(138, 87), Token(138, 86)};
+  Run(s, Command(561, second, 2));
+  QT_EXPECT_EQ(qt::CallArg("LinkCharacters", 0, 0), u64(GuestAddress(ch.agent)));
+  QT_EXPECT_EQ(qt::CallArg("LinkCharacters", 1, 0), u64(GuestAddress(own.object)));
+  Run(s, Command(562));
+  QT_EXPECT_EQ(qt::CallArg("UnlinkCharacter", 0, 1), u64(GuestAddress(s.instance)));
+}
+
+namespace {
+// A kit Agent (title object of a kind-13 node of `instance`) whose entry 21 records the velocity
+// handed to it, with the gravity.
+u32 VelocityRecorded(void* agent, const Vector4* v, InstanceContext* giver) {
+  qt::NeighbourCall("TakeVelocity", 0, agent, __builtin_bit_cast(u32, v->x), __builtin_bit_cast(u32, v->y),
+                    __builtin_bit_cast(u32, v->z), __builtin_bit_cast(u32, v->w), giver);
+  return 0;
+}
+u8* VelocityAgent(InstanceContext* instance) {
+  qt::TitleObject t = qt::AddTitleObjectNode(instance, 13);
+  qt::FieldAt<u32>(t.object, 64) = qt::ClassTable::New(24).Entry(168, &VelocityRecorded).address();
+  return t.object;
+}
+f32 Arg(u32 call, u32 i) { return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("TakeVelocity", call, i))); }
+ScriptToken F(u16 key, f32 v) { return qt::FloatToken(key, v); }
+constexpr u32 kVelocityFloats[] = {12, 16, 20, 24, 28, 32, 36};
+ScriptCommand* VelocityCommand(u32 id, const ScriptToken* tokens, u32 count) {
+  return qt::NewCommand(id, tokens, count, kVelocityFloats, 7);
+}
+}  // namespace
+
+// Still displacements give the velocity unchanged; any component beyond 5e-5 with a positive
+// gravity and height launches; a non-positive gravity or height keeps the velocity (no non-finite
+// velocity reaches the receiver).
+QT_TEST(TitleVelocityCommands, ApplyVelocityToSelf) {
+  struct Case {
+    const char* label;
+    f32 s, dx, dy, dz;
+    f32 vx, vy, vz;
+  } cases[] = {
+      {"still", 10.0f, 0.0f, 0.00005f, -0.00005f, 1.0f, 2.0f, 3.0f},
+      {"launch", 10.0f, 4.0f, 5.0f, -2.0f, 4.0f, 10.0f, -2.0f},  // vy 10, t 1
+      {"launch on x alone", 8.0f, 0.0625f, 1.0f, 0.0f, 0.125f, 4.0f, 0.0f},  // t 0.5
+      {"no gravity", 0.0f, 4.0f, 5.0f, 0.0f, 1.0f, 2.0f, 3.0f},
+      {"downwards", 10.0f, 4.0f, -5.0f, 0.0f, 1.0f, 2.0f, 3.0f},
+  };
+  for (const Case& c : cases) {
+    Scene s = NewScene(0x6610u);
+    VelocityAgent(s.instance);
+    const ScriptToken tokens[] = {F(106, c.s), F(73, 1.0f), F(74, 2.0f), F(75, 3.0f),
+                                  F(76, c.dx), F(77, c.dy), F(78, c.dz)};
+    Run(s, VelocityCommand(526, tokens, 7));
+    if (qt::Calls("TakeVelocity") != 1 || Arg(0, 1) != c.vx || Arg(0, 2) != c.vy || Arg(0, 3) != c.vz ||
+        Arg(0, 4) != 1.0f || qt::CallArg("TakeVelocity", 0, 5) != GuestAddress(s.instance))
+      QT_FAIL(c.label);
+  }
+}
+
+// Without bits 2 and 3 the receiver gets it; with the sweep keyword every instance met along the
+// segment, none when nothing is met or the nearest hit is at 0.0.
+QT_TEST(TitleVelocityCommands, ApplyVelocitySweep) {
+  Scene s = NewScene(0x6610u);
+  VelocityAgent(s.instance);
+  qt::PlaceInChunk(s.instance, qt::NewTestChunk());
+  InstanceContext* target = qt::NewContext(nullptr);
+  VelocityAgent(target);
+  InstanceContext* other = qt::NewContext(nullptr);
+  VelocityAgent(other);
+  const ScriptToken receiver[] = {F(73, 1.0f), Token(6, 255)};
+  Run(s, VelocityCommand(523, receiver, 2), target);
+  QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("TakeVelocity", 0, 0), u64(qt::FieldAt<u32>(GetGameNode_(&target->nodes, 13), 24)));
+
+  const ScriptToken sweep[] = {F(73, 1.0f), F(77, 3.0f), Keyword(172)};
+  Run(s, VelocityCommand(523, sweep, 3), target);
+  QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 2), 0x0010B000u);
+  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 11), u64(GuestAddress(s.instance)));
+  u32* hits = GuestPointer<u32>(GuestAddress(qt::NewBlock(16)));
+  hits[0] = 2;
+  hits[1] = __builtin_bit_cast(u32, 0.0f);
+  hits[2] = GuestAddress(target);
+  hits[3] = GuestAddress(other);
+  qt::SetReturn("ChunkInstancesRayCast", GuestAddress(hits));
+  Run(s, VelocityCommand(523, sweep, 3));
+  QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 1u);
+  hits[1] = __builtin_bit_cast(u32, 0.5f);
+  Run(s, VelocityCommand(523, sweep, 3));
+  QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 3u);
+  QT_EXPECT_EQ(qt::CallArg("TakeVelocity", 2, 0), u64(qt::FieldAt<u32>(GetGameNode_(&other->nodes, 13), 24)));
+}
+
+namespace {
+void PlaceAt(InstanceContext* instance, f32 x, f32 z) {
+  instance->place->position = Vector4{x, 0.0f, z, 1.0f};
+  instance->place->flags = kPlacePositionNewer;
+}
+}  // namespace
+
+// A standing player counts down by 1; circling faster than 5 counts up; the per-object byte stays
+// within 0..255; counter numbers of 1,000 or more change nothing.
+QT_TEST(TitleVelocityCommands, CountPlayerCircling) {
+  Scene s = NewScene(0x6010u);
+  qt::KitCharacter player = qt::NewKitCharacter(0);
+  qt::PutCharacterInSlot(s.controller, 0, player.instance);
+  GuestPointer<Vector4>(qr::guest::kUnitAxes)[1] = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+  PlaceAt(player.instance, 0.0f, 0.0f);
+  PlaceAt(s.instance, 0.0f, 5.0f);  // n = +Z; g x n = +X
+  u8* record = qt::NewBlock(64);
+  s.agent->prototype.linked_record = GuestAddress(record);
+  record[24 + 3] = 0;
+  const ScriptToken object = Token(178, 3);
+  Run(s, Command(578, &object, 1));
+  QT_EXPECT_EQ(record[27], 0u);
+  qt::FieldAt<Vector4>(player.agent, 96) = Vector4{6.0f, 0.0f, 0.0f, 0.0f};
+  record[27] = 255;
+  Run(s, Command(578, &object, 1));
+  QT_EXPECT_EQ(record[27], 255u);
+  const ScriptToken other[] = {Token(178, 3), Keyword(163)};  // n x g = -X: slower than 1
+  Run(s, Command(578, other, 2));
+  QT_EXPECT_EQ(record[27], 254u);
+
+  ChunkTable* table = qt::NewRecord<ChunkTable>();
+  qr::guest::ChunkManager() = GuestAddress(table);
+  const ScriptToken game = Token(110, 7);
+  Run(s, Command(578, &game, 1));
+  QT_EXPECT_EQ(GetCounter(table, 7), 1);
+  qt::FieldAt<Vector4>(player.agent, 96) = Vector4{};
+  Run(s, Command(578, &game, 1));
+  Run(s, Command(578, &game, 1));
+  QT_EXPECT_EQ(GetCounter(table, 7), -1);
+  const ScriptToken far = Token(110, 1000);
+  Run(s, Command(578, &far, 1));
+  QT_EXPECT_EQ(GetCounter(table, 7), -1);
+}
+
+// The agent goes to the middle of the link's wall plus half its extents; already there, only the
+// node's target values are refreshed; a link without bit 2 or no link moves nothing.
+QT_TEST(TitleVelocityCommands, WarpTowardsPlayer) {
+  Scene s = NewScene(0x6610u);
+  qt::AddTitleObjectNode(s.instance, 12);
+  qt::KitCharacter player = qt::NewKitCharacter(0);
+  qt::SetActiveCharacter(player.instance);
+  qt::PlaceInChunk(player.instance, qt::NewTestChunk());
+  qt::PlaceInChunk(s.instance, qt::NewTestChunk());
+  PlaceAt(s.instance, 0.0f, 0.0f);
+  auto* link = qt::NewRecord<LinkView>();
+  u8* wall = qt::NewBlock(144);
+  link->load_wall = GuestAddress(wall);
+  qt::FieldAt<f32>(wall, 64) = 2.0f;
+  qt::FieldAt<f32>(wall, 68) = 4.0f;
+  qt::FieldAt<f32>(wall, 72) = 6.0f;
+  auto* middle = qt::NewRecord<Vector4>();
+  *middle = Vector4{10.0f, 20.0f, 30.0f, 1.0f};
+  qt::SetReturn("FindLinkTo", GuestAddress(link));
+  qt::SetReturn("WallMiddle", GuestAddress(middle));
+  Run(s, Command(600));
+  QT_EXPECT_EQ(s.instance->place->position.x, 0.0f);  // bit 2 of the link's byte +2 clear
+  qt::FieldAt<u8>(link, 2) = 4;
+  Run(s, Command(600));
+  const Vector4 t{11.0f, 22.0f, 33.0f, 1.0f};
+  QT_EXPECT_EQ(s.instance->place->position.y, t.y);
+  QT_EXPECT_EQ(s.instance->place->flags & 5u, kPlacePositionNewer);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(s.agent, 180), 22.0f);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(s.agent, 188), 1.0f);
+  qt::FieldAt<f32>(s.agent, 180) = 0.0f;
+  s.instance->place->flags = 0;
+  Run(s, Command(600));
+  QT_EXPECT_EQ(s.instance->place->flags, 0u);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(s.agent, 180), 22.0f);
+  qt::SetReturn("FindLinkTo", 0);
+  PlaceAt(s.instance, 0.0f, 0.0f);
+  Run(s, Command(600));
+  QT_EXPECT_EQ(s.instance->place->position.z, 0.0f);
+}
+
+// The held object's body gets the payload's velocity (the default box's first row with w 1.0
+// without velocity tokens) turned into the agent's frame, at the held node's position; nothing
+// without a held object, an active node or a body.
+QT_TEST(TitleVelocityCommands, ApplyVelocityToHeldBody) {
+  Scene s = NewScene(0x6610u);
+  qt::TitleObject own = qt::AddTitleObjectNode(s.instance, 12);
+  GuestPointer<Vector4>(qr::guest::kDefaultBbox)[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  const ScriptToken nothing = Token(1, 0);
+  const ScriptToken velocity[] = {F(73, 2.0f), F(75, -3.0f)};
+  Run(s, Command(580, velocity, 2));
+  QT_EXPECT_EQ(qt::Calls("PacketNodeOf"), 0u);  // holds nothing
+  InstanceContext* held = qt::NewContext(nullptr);
+  qt::FieldAt<u32>(own.object, 512) = qt::NewKitReference(held);
+  Run(s, Command(580, velocity, 2));
+  QT_EXPECT_EQ(qt::CallArg("PacketNodeOf", 0, 0), u64(GuestAddress(held)));
+  u8* node = qt::NewBlock(320);
+  qt::FieldAt<Vector4>(node, 32) = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
+  qt::SetReturn("PacketNodeOf", GuestAddress(node));
+  Run(s, Command(580, velocity, 2));
+  QT_EXPECT_EQ(qt::Calls("PushRigidBody"), 0u);  // no body
+  u8* body = qt::NewBlock(224);
+  qt::FieldAt<u32>(node, 300) = GuestAddress(body);
+  Run(s, Command(580, velocity, 2));
+  Run(s, Command(580, &nothing, 1));
+  QT_EXPECT_EQ(qt::Calls("FollowOwnMotionBlock"), 2u);
+  const f32 pushed[][8] = {{2.0f, 0.0f, -3.0f, 1.0f, 4.0f, 5.0f, 6.0f, 1.0f},
+                           {0.0f, 0.0f, 0.0f, 1.0f, 4.0f, 5.0f, 6.0f, 1.0f}};
+  for (u32 call = 0; call < 2; ++call) {
+    QT_EXPECT_EQ(qt::CallArg("PushRigidBody", call, 0), u64(GuestAddress(body)));
+    for (u32 i = 0; i < 8; ++i) {
+      if (__builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("PushRigidBody", call, 1 + i))) != pushed[call][i])
+        QT_FAIL("pushed");
+    }
+  }
+}
+
+// The keyword maps, and the retail addresses of the family's ports that other code reaches.
+QT_TEST(TitleSlotCommands, KeywordMapsAndRetailAddresses) {
+  const u32 characters[][2] = {{562, 0}, {563, 1}, {564, 3}, {565, 2}, {561, 6}, {566, 6}, {0, 6}};
+  for (const auto& c : characters) QT_EXPECT_EQ(TokenCharacter(c[0]), c[1]);
+  const u32 modes[][2] = {{657, 1}, {662, 6}, {656, 0}, {663, 0}, {0xFFFFFFFFu, 0}};
+  for (const auto& m : modes) QT_EXPECT_EQ(TokenPlayerMode(m[0]), m[1]);
+  const struct {
+    u32 address, port;
+  } ports[] = {
+      {0x13FE60, qt::PortIndex(&TokenCharacter)},
+      {0x1798D8, qt::PortIndex(&TokenPlayerMode)},
+      {0x10C570, qt::PortIndex(&FUN_0010c570)},
+      {0x10C758, qt::PortIndex(&FUN_0010c758)},
+      {0x11EFB8, qt::PortIndex(&FUN_0011efb8)},
+      {0x122C28, qt::PortIndex(&FUN_00122c28)},
+  };
+  for (const auto& p : ports) QT_EXPECT_EQ(qt::RetailPortIndex(p.address), p.port);
+}
