@@ -26,8 +26,9 @@ struct ReplaceOptions {
   ReplaceOptions() = default;
   ReplaceOptions(std::string temporary_path) : temporary(std::move(temporary_path)) {}  // NOLINT
 
-  // The temporary's path; empty gives path + ".tmp". A name ending in "XXXXXX" is made unique
-  // (mkstemp), as is one for which `unique` is set (a "-<pid>-<n>" suffix).
+  // The temporary's path; empty gives path + ".tmp-XXXXXX". A name ending in "XXXXXX" is made
+  // unique (mkstemp), as is one for which `unique` is set (a "-<pid>-<n>" suffix). A fixed name
+  // is removed and created exclusively (no link followed), so nothing planted there is written.
   std::string temporary;
   bool unique = false;
   // Called before the sync and before the rename with that step; a non-zero answer abandons the
