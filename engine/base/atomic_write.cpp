@@ -81,6 +81,7 @@ bool WriteReplacing(const std::string& path, std::string_view bytes, WriteFault*
     return Stop(step, error_number, code, fault);
   };
   if (!WriteAllOf(fd, bytes)) return abandon(WriteStep::kWrite, errno, 0, true);
+  if (options.amend && !options.amend(fd)) return abandon(WriteStep::kWrite, errno, 0, true);
   if (options.hook)
     if (const int32_t code = options.hook(WriteStep::kSync))
       return abandon(WriteStep::kSync, 0, code, true);
