@@ -1,7 +1,8 @@
 // Saving a state of the game's size (the 32 MiB memory section, a few small ones and the code
-// section) as the runner saves it: serialized once, its code (HMAC-SHA-256 under the install's
-// key) computed while the image is written and put in place, the file synced and renamed. Beside it, the same
-// bytes written to a file the same way, the floor the save is measured against (within 1.5x).
+// section) as the runner saves it: serialized once into a kept image, its code (HMAC-SHA-256
+// under the install's key) computed while the image is written and put in place, the file synced
+// and renamed. Beside it, the same bytes written to a file the same way, the floor the save is
+// measured against (within 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
