@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,10 +23,19 @@ bool EndsWithTemplate(const std::string& name) {
   return name.size() >= 6 && name.compare(name.size() - 6, 6, "XXXXXX") == 0;
 }
 
-// Opens the temporary for writing, truncating or making it; -1 with errno on failure.
+// Makes the temporary and opens it for writing; -1 with errno on failure. A fixed name is made
+// afresh: whatever stands there (a leftover of a crash, or a link or hard link someone planted to
+// have another file overwritten) is removed first, and the name is created exclusively, so the
+// bytes only ever go to a new file of our own.
 int OpenTemporary(std::string* name) {
-  if (EndsWithTemplate(*name)) return ::mkstemp(name->data());
-  return host::FdOpen(*name, host::kFdWriteNew);
+  if (EndsWithTemplate(*name)) {
+    const int fd = ::mkstemp(name->data());
+    // mkstemp makes the file 0600; our files are 0644 as the folder's other files.
+    if (fd >= 0) ::fchmod(fd, 0644);
+    return fd;
+  }
+  ::unlink(name->c_str());
+  return ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 bool WriteAllOf(int fd, std::string_view bytes) {
@@ -44,7 +54,8 @@ bool WriteAllOf(int fd, std::string_view bytes) {
 
 std::string TemporaryFor(const std::string& path, const ReplaceOptions& options) {
   static std::atomic<uint64_t> counter{0};
-  std::string name = options.temporary.empty() ? path + ".tmp" : options.temporary;
+  // The default name is one no one can plant ahead of the write.
+  std::string name = options.temporary.empty() ? path + ".tmp-XXXXXX" : options.temporary;
   if (options.unique && !EndsWithTemplate(name))
     name += "-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
   return name;
@@ -70,6 +81,7 @@ bool WriteReplacing(const std::string& path, std::string_view bytes, WriteFault*
     return Stop(step, error_number, code, fault);
   };
   if (!WriteAllOf(fd, bytes)) return abandon(WriteStep::kWrite, errno, 0, true);
+  if (options.amend && !options.amend(fd)) return abandon(WriteStep::kWrite, errno, 0, true);
   if (options.hook)
     if (const int32_t code = options.hook(WriteStep::kSync))
       return abandon(WriteStep::kSync, 0, code, true);

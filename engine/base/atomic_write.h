@@ -26,13 +26,18 @@ struct ReplaceOptions {
   ReplaceOptions() = default;
   ReplaceOptions(std::string temporary_path) : temporary(std::move(temporary_path)) {}  // NOLINT
 
-  // The temporary's path; empty gives path + ".tmp". A name ending in "XXXXXX" is made unique
-  // (mkstemp), as is one for which `unique` is set (a "-<pid>-<n>" suffix).
+  // The temporary's path; empty gives path + ".tmp-XXXXXX". A name ending in "XXXXXX" is made
+  // unique (mkstemp), as is one for which `unique` is set (a "-<pid>-<n>" suffix). A fixed name
+  // is removed and created exclusively (no link followed), so nothing planted there is written.
   std::string temporary;
   bool unique = false;
   // Called before the sync and before the rename with that step; a non-zero answer abandons the
   // write as that step's failure (the test seam of the save storage).
   std::function<int32_t(WriteStep)> hook;
+  // Called once the bytes are in the temporary, before the sync, with its descriptor: a caller
+  // whose last bytes were still being computed while the rest was written puts them in place
+  // here (positioned writes). False abandons the write as a kWrite failure.
+  std::function<bool(int fd)> amend;
 };
 
 // Writes `bytes` to the temporary, syncs and closes it, renames it over `path` and syncs the

@@ -112,7 +112,15 @@ bool CheckWritable(const std::vector<Blob>& blobs, std::string* error) {
 
 std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs) {
   std::vector<uint8_t> out;
-  if (!CheckWritable(blobs, nullptr)) return out;
+  SerializeStateFile(meta, blobs, &out);
+  return out;
+}
+
+bool SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs,
+                        std::vector<uint8_t>* image) {
+  std::vector<uint8_t>& out = *image;
+  out.clear();
+  if (!CheckWritable(blobs, nullptr)) return false;
   size_t total = kFileHeaderSize + kTrailerSize;
   for (const Blob& b : blobs) total += kSectionHeaderSize + b.payload.size();
   // Appended, not resized and then overwritten: a state is tens of megabytes.
@@ -142,11 +150,11 @@ std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<
   uint8_t trailer[kTrailerSize];
   bytes::Store32(trailer, running);
   out.insert(out.end(), trailer, trailer + kTrailerSize);
-  return out;
+  return true;
 }
 
 bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* payload,
-                    size_t length) {
+                    size_t length, size_t* section_at) {
   if (file->size() < kFileHeaderSize + kTrailerSize) return false;
   uint8_t* p = file->data();
   const size_t end = file->size() - kTrailerSize;
@@ -160,6 +168,7 @@ bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* pay
     if (!replaced && bytes::Load32(h) == tag && size == length) {
       if (length) std::memcpy(h + kSectionHeaderSize, payload, length);
       bytes::Store32(h + 12, Crc32(payload, length));
+      if (section_at) *section_at = at;
       replaced = true;
     }
     running = Crc32(h, kSectionHeaderSize, running);
@@ -176,12 +185,14 @@ bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::ve
   return WriteStateBytes(path, SerializeStateFile(meta, blobs), error);
 }
 
-bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string* error) {
-  const std::string tmp = path + ".tmp";
+namespace {
+
+bool WriteStateImage(const std::string& path, const std::vector<uint8_t>& bytes,
+                     file::ReplaceOptions options, std::string* error) {
+  const std::string& tmp = options.temporary;
   file::WriteFault fault;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (file::WriteReplacing(path, text, &fault, {tmp})) return true;
+  if (file::WriteReplacing(path, text, &fault, options)) return true;
   switch (fault.step) {
     case file::WriteStep::kCreate: SetError(error, "cannot open for write: " + tmp); return false;
     case file::WriteStep::kWrite: SetError(error, "state write failed (tmp: " + tmp + ")"); return false;
@@ -192,6 +203,37 @@ bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
       return false;
     default: return true;  // the state is in place; only its folder entry was not synced
   }
+}
+
+}  // namespace
+
+bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
+  return WriteStateImage(path, bytes, {path + ".tmp"}, error);
+}
+
+bool WriteStateBytes(const std::string& path, std::vector<uint8_t>* bytes, const StateAmend& amend,
+                     std::string* error) {
+  std::string why;
+  file::ReplaceOptions options(path + ".tmp");
+  options.amend = [&](int fd) {
+    std::vector<ByteRange> changed;
+    if (!amend(&changed, &why)) return false;
+    for (const ByteRange& r : changed) {
+      if (r.at > bytes->size() || r.length > bytes->size() - r.at) return false;
+      for (size_t done = 0; done < r.length;) {
+        const ssize_t n = ::pwrite(fd, bytes->data() + r.at + done, r.length - done,
+                                   off_t(r.at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+      }
+    }
+    return true;
+  };
+  if (WriteStateImage(path, *bytes, options, error)) return true;
+  if (!why.empty()) SetError(error, why);
+  return false;
 }
 
 bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,

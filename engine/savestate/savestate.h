@@ -98,6 +98,10 @@ uint32_t FileVersionFor(const std::vector<Blob>& blobs);
 // Builds the whole file in memory. Returns an empty vector (never a valid file) when a payload is
 // larger than kMaxPayload, the file would exceed kMaxFileSize or there are more than kMaxSections.
 std::vector<uint8_t> SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs);
+// The same into `out`, whose capacity is kept: a caller that saves again and again keeps one
+// buffer, whose pages are then not made afresh for every save. False (`out` empty) as above.
+bool SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs,
+                        std::vector<uint8_t>* out);
 
 // Checks that the blobs can be written as a file the reader accepts; one line in `error` if not.
 bool CheckWritable(const std::vector<Blob>& blobs, std::string* error);
@@ -110,11 +114,25 @@ bool WriteStateFile(const std::string& path, const FileMeta& meta, const std::ve
 [[nodiscard]] bool WriteStateBytes(const std::string& path, const std::vector<uint8_t>& bytes,
                                    std::string* error = nullptr);
 
+// A part of a file image, by byte offset and length.
+struct ByteRange {
+  size_t at = 0;
+  size_t length = 0;
+};
+// As WriteStateBytes, for an image whose last bytes are made while the rest is written: once the
+// image is in the temporary, `amend` may change it and names the ranges it changed, which are
+// written again before the sync. False from `amend` abandons the write (its reason, when it gives
+// one in the string, is the error).
+using StateAmend = std::function<bool(std::vector<ByteRange>* changed, std::string* why)>;
+[[nodiscard]] bool WriteStateBytes(const std::string& path, std::vector<uint8_t>* bytes,
+                                   const StateAmend& amend, std::string* error = nullptr);
+
 // In a file image SerializeStateFile made: puts `payload` in place of the first section of `tag`
 // whose payload has `length` bytes, and its CRC and the file's in place of theirs, without
 // reading the other payloads again. False (the image untouched) without such a section.
+// `section_at` (may be null) gets the offset of that section's header.
 [[nodiscard]] bool ReplacePayload(std::vector<uint8_t>* file, uint32_t tag, const uint8_t* payload,
-                                  size_t length);
+                                  size_t length, size_t* section_at = nullptr);
 
 // Checks a file image and splits it into blobs. `known_tags`, when given, is the list of tags the
 // caller owns: a required section of any other tag is refused (an empty list knows no tag). Every

@@ -16,6 +16,7 @@
 #include "hle/pads/pads.h"
 #include "hle/saves/saves.h"
 #include "hle/savestate/savestate.h"
+#include "hle/stream/stream_service.h"
 
 namespace qr {
 namespace {
@@ -45,6 +46,8 @@ Services::~Services() {
   pads_.reset();
   files_.reset();
   disc_.reset();
+  // The stream service outlives these services; its boundary hook sits on the clock.
+  if (clock_ && stream::ServiceMade()) stream::Service().ForgetClock(clock_.get());
   clock_.reset();
 }
 

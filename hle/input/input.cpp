@@ -1,5 +1,7 @@
 #include "hle/input/input.h"
 
+#include <signal.h>
+
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,35 @@ std::vector<Injection>& Injections() {
   return *list;
 }
 
+// SDL turns an interrupt (Ctrl-C) into SDL_QUIT, as a window close; its handler is chained
+// behind ours, which notes the signal so the run's end says what stopped it (there may be no
+// window at all).
+volatile sig_atomic_t g_interrupted = 0;
+struct sigaction g_sdl_interrupt {};
+
+void OnInterrupt(int signal, siginfo_t* info, void* context) {
+  g_interrupted = 1;
+  if (g_sdl_interrupt.sa_flags & SA_SIGINFO) {
+    g_sdl_interrupt.sa_sigaction(signal, info, context);
+  } else if (g_sdl_interrupt.sa_handler == SIG_DFL) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+  } else if (g_sdl_interrupt.sa_handler != SIG_IGN) {
+    g_sdl_interrupt.sa_handler(signal);
+  }
+}
+
+void ChainInterrupt() {
+  static bool chained = false;
+  if (chained) return;
+  chained = true;
+  struct sigaction ours {};
+  ours.sa_sigaction = OnInterrupt;
+  ours.sa_flags = SA_SIGINFO;
+  sigemptyset(&ours.sa_mask);
+  ::sigaction(SIGINT, &ours, &g_sdl_interrupt);
+}
+
 uint64_t BoundaryNow() { return Services::Get().clock().boundary_count(); }
 
 // An injection seen at boundary `now`: done once the boundary runs back past its last press (a
@@ -57,6 +88,10 @@ void Pump() {
   prof::SectionScope scope(section);
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT && g_interrupted) {
+      orvo::notice::User("system", "interrupted (SIGINT): exit");
+      RequestExit(0);
+    }
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
       orvo::notice::Diag("qr.gfx", "window closed: exit");
@@ -110,6 +145,7 @@ bool Install(Pads& pads, const Settings& settings) {
     }
     g_events_started = true;
   }
+  ChainInterrupt();
   g_system = std::make_unique<InputSystem>();
   InputSettings input;
   input.kbm = settings.kbm;

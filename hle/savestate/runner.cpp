@@ -50,6 +50,8 @@ struct Runner {
   GameModule* module = nullptr;
   Head loaded;
   std::vector<std::string> last_sections;
+  // The file image of the last save, kept so that the next save writes into pages already made.
+  std::vector<uint8_t> save_image;
   uint64_t loaded_boundary = 0;
   std::string key_folder;
   bool saving = false;  // the stack's census line belongs to a save's capture only
@@ -376,20 +378,14 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   }
   code_blob->payload.assign(StateCode().size(), 0);
   // Serialized once: the code covers everything but its own section, which then takes it.
-  std::vector<uint8_t> bytes = orvo::savestate::SerializeStateFile(meta, blobs);
-  if (bytes.empty()) {
+  std::vector<uint8_t>& bytes = g.save_image;
+  if (!orvo::savestate::SerializeStateFile(meta, blobs, &bytes)) {
     orvo::savestate::CheckWritable(blobs, error);
     return false;
   }
-  StateCode code;
-  ComputeCode(key, bytes.data(), bytes.size(), &code);
+  const bool written = WriteCodedState(path, key, &bytes, error);
   key.fill(0);
-  code_blob->payload.assign(code.begin(), code.end());
-  if (!orvo::savestate::ReplacePayload(&bytes, kCodeTag, code.data(), code.size())) {
-    *error = "the savestate's code section is not in the file";
-    return false;
-  }
-  if (!orvo::savestate::WriteStateBytes(path, bytes, error)) return false;
+  if (!written) return false;
   g.last_sections.clear();
   uint64_t total = 0;
   for (const Blob& b : blobs) {

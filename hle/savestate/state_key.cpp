@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/base/bytes.h"
@@ -171,6 +173,34 @@ bool ComputeCode(const StateKey& key, const uint8_t* bytes, size_t length, State
   });
   mac.Finish(code->data());
   return whole;
+}
+
+bool WriteCodedState(const std::string& path, const StateKey& key, std::vector<uint8_t>* bytes,
+                     std::string* error) {
+  StateCode code;
+  const auto compute = [&] { ComputeCode(key, bytes->data(), bytes->size(), &code); };
+  // The image is only read by both threads until the coder is joined.
+  std::thread coder;
+  try {
+    coder = std::thread(compute);
+  } catch (const std::system_error&) {
+    compute();  // no thread to be had: the code first, then the write
+  }
+  const auto amend = [&](std::vector<orvo::savestate::ByteRange>* changed, std::string* why) {
+    if (coder.joinable()) coder.join();
+    size_t at = 0;
+    if (!orvo::savestate::ReplacePayload(bytes, kCodeTag, code.data(), code.size(), &at)) {
+      *why = "the savestate's code section is not in the file";
+      return false;
+    }
+    changed->push_back({at, kSectionHeaderSize + code.size()});
+    changed->push_back({bytes->size() - orvo::savestate::kTrailerSize,
+                        orvo::savestate::kTrailerSize});
+    return true;
+  };
+  const bool written = orvo::savestate::WriteStateBytes(path, bytes, amend, error);
+  if (coder.joinable()) coder.join();
+  return written;
 }
 
 bool CodeMatches(const StateKey& key, const uint8_t* bytes, size_t length) {

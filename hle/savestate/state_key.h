@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qr::savestate_runner {
 
@@ -30,6 +31,14 @@ bool ReadKey(const std::string& folder, bool create, StateKey* key, std::string*
 // The code of a state file's bytes (its QRMC section's header and payload left out). False when the
 // bytes do not hold a whole header and whole sections.
 bool ComputeCode(const StateKey& key, const uint8_t* bytes, size_t length, StateCode* code);
+
+// Writes the state image `bytes` (its QRMC section of 32 zero bytes) to `path` as
+// orvo::savestate::WriteStateBytes does, with its code under `key` put in place: the code is
+// computed on a second thread while the image is written, then its section and the file's CRC are
+// written again before the sync. False with one line in `error`; the file at `path` is then the
+// old one.
+bool WriteCodedState(const std::string& path, const StateKey& key, std::vector<uint8_t>* bytes,
+                     std::string* error);
 
 // True when the file holds exactly one QRMC section of 32 bytes equal to the code of its bytes.
 bool CodeMatches(const StateKey& key, const uint8_t* bytes, size_t length);

@@ -687,6 +687,13 @@ void StreamService::Reset() {
   saved_ = Saved{};
 }
 
+void StreamService::ForgetClock(const Clock* clock) {
+  if (clock == nullptr || hook_clock_ != clock) return;
+  hook_clock_ = nullptr;
+  hook_id_ = 0;
+  hook_added_ = false;
+}
+
 // The one service.
 
 void RegisterSection() {

@@ -182,6 +182,9 @@ class StreamService {
   bool instant() const { return instant_; }
   // Everything back to its made value except the instant flag's value.
   void Reset();
+  // `clock` is going: the boundary hook on it is dropped unremoved, and the next Initialise adds
+  // one to the clock of that time.
+  void ForgetClock(const Clock* clock);
 
   // The state section.
   void Serialize(std::vector<uint8_t>& payload) const;

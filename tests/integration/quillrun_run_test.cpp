@@ -511,7 +511,8 @@ TEST_F(QuillrunRun, HostileInputsEndAtOnce) {
       {"a FIFO as the image", "--config none --iso '" + fifo + "' --dry-run",
        "It cannot be opened (not a regular file)."},
       {"a FIFO as the settings file", "--iso '" + disc + "' --config '" + fifo + "' --dry-run",
-       fifo},
+       fifo + ": cannot read (not a regular file)"},
+
       {"a FIFO as the region map",
        "--config none --iso '" + disc + "' --region-map '" + fifo + "' --dry-run",
        "not a regular file"},
@@ -525,6 +526,9 @@ TEST_F(QuillrunRun, HostileInputsEndAtOnce) {
     EXPECT_NE(run.status, 124) << c.label << ": it hung\n" << run.err;
     EXPECT_TRUE(Has(run.err, c.line)) << c.label << "\n" << run.err;
   }
+  const Outcome load = Game("close", "--load-state '" + fifo + "'");
+  EXPECT_EQ(load.status, 6) << load.err;
+  EXPECT_TRUE(Has(load.err, "not a regular file")) << load.err;
 }
 
 TEST_F(QuillrunRun, NoDiscImageIsAUsageError) {

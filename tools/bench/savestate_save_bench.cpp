@@ -1,7 +1,8 @@
 // Saving a state of the game's size (the 32 MiB memory section, a few small ones and the code
-// section) as the runner saves it: serialized once, its code (HMAC-SHA-256 under the install's
-// key) computed and put in place, the file written atomically and synced. Beside it, the same
-// bytes written to a file the same way, the floor the save is measured against (within 1.5x).
+// section) as the runner saves it: serialized once into a kept image, its code (HMAC-SHA-256
+// under the install's key) computed while the image is written and put in place, the file synced
+// and renamed. Beside it, the same bytes written to a file the same way, the floor the save is
+// measured against (within 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,12 +39,10 @@ void BM_SaveAState(benchmark::State& state) {
   ss::FileMeta meta;
   meta.version = ss::FileVersionFor(blobs);
   qr::savestate_runner::StateKey key{};
+  std::vector<uint8_t> bytes;  // kept from save to save, as the runner keeps it
   for (auto _ : state) {
-    std::vector<uint8_t> bytes = ss::SerializeStateFile(meta, blobs);
-    qr::savestate_runner::StateCode code;
-    qr::savestate_runner::ComputeCode(key, bytes.data(), bytes.size(), &code);
-    if (!ss::ReplacePayload(&bytes, ss::MakeTag("QRMC"), code.data(), code.size()) ||
-        !ss::WriteStateBytes(dir / "state.qrs", bytes))
+    if (!ss::SerializeStateFile(meta, blobs, &bytes) ||
+        !qr::savestate_runner::WriteCodedState(dir / "state.qrs", key, &bytes, nullptr))
       state.SkipWithError("not saved");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(32u << 20));

@@ -17,7 +17,9 @@ class Crc32 {
   Crc32() = default;
   explicit Crc32(uint32_t start) : value(start) {}
 
-  // Folds the bytes into the register, eight bytes a step (slice-by-8), the tail byte by byte.
+  // Folds the bytes into the register: 64 bytes a step by carry-less multiplication where the
+  // processor has it (PCLMULQDQ, SSE4.1), else eight bytes a step (slice-by-8); the tail byte by
+  // byte. Both forms give the same register.
   void Update(const void* data, size_t length);
 
   // The CRC-32 of the bytes: register started at 0xFFFFFFFF, complemented at the end.

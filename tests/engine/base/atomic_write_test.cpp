@@ -77,6 +77,39 @@ TEST(AtomicWrite, AFailedStepLeavesTheOldFileAndNoTemporary) {
   }
 }
 
+// A link or a hard link planted where the temporary goes (to have the write land in another
+// file) is replaced, never written through; the default temporary's name cannot be planted.
+TEST(AtomicWrite, APlantedTemporaryIsNeverWrittenThrough) {
+  struct Case {
+    const char* label;
+    bool hard;              // a hard link, else a symbolic one
+    const char* temporary;  // "" for the default name
+    const char* planted;    // the name the link is planted at
+  };
+  const Case cases[] = {
+      {"a link at a fixed temporary", false, "shot.ppm.tmp", "shot.ppm.tmp"},
+      {"a hard link at a fixed temporary", true, "shot.ppm.tmp", "shot.ppm.tmp"},
+      {"a link where the default once went", false, "", "shot.ppm.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const std::string victim = dir / "victim";
+    ASSERT_TRUE(WriteReplacing(victim, "precious"));
+    const std::string planted = dir / c.planted;
+    if (c.hard) {
+      ASSERT_EQ(::link(victim.c_str(), planted.c_str()), 0);
+    } else {
+      ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    }
+    ReplaceOptions options;
+    if (*c.temporary) options.temporary = dir / c.temporary;
+    ASSERT_TRUE(WriteReplacing(dir / "shot.ppm", "picture", nullptr, options));
+    EXPECT_EQ(Text(dir / "shot.ppm"), "picture");
+    EXPECT_EQ(Text(victim), "precious");
+  }
+}
+
 TEST(AtomicWrite, FolderOfAPath) {
   EXPECT_EQ(orvo::file::FolderOf("a/b/c"), "a/b");
   EXPECT_EQ(orvo::file::FolderOf("/c"), "/");

@@ -244,5 +244,14 @@ TEST(MusicLanding, PiecesAndAShortRead) {
   EXPECT_FALSE(audio::MusicLanding::Accepted(title::MusicAsset::Layout{}, 48));
 }
 
+// The services go (as between tests) while the stream service stays: its hook on their clock is
+// forgotten, so nothing reaches into the freed clock later.
+TEST_F(MusicTest, TheStreamServiceForgetsTheClockThatGoes) {
+  EXPECT_TRUE(stream::Service().hook_added());
+  Services::ResetForTest();
+  EXPECT_FALSE(stream::Service().hook_added());
+  stream::Service().Reset();
+}
+
 }  // namespace
 }  // namespace qr::audiotest

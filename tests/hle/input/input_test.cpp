@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 
 #include "hle/pads/pads.h"
@@ -177,6 +179,31 @@ TEST_F(InputTest, AWindowCloseIsQueuedAsQuit) {
   while (SDL_PollEvent(&event)) quit = quit || event.type == SDL_QUIT;
   EXPECT_TRUE(quit);
   EXPECT_EQ(qr_input_lusk_window_pump_skipped(), 0u);
+}
+
+}  // namespace
+}  // namespace qr
+
+namespace qr {
+namespace {
+
+// An interrupt reaches the run as SDL's quit event, which is no window close: there may be no
+// window at all. A queued window close still reads as one.
+TEST_F(InputTest, AnInterruptEndsTheRunAsAnInterrupt) {
+  const auto end = [this](bool interrupt) {
+    SetSettings(settings_);
+    ASSERT_TRUE(input::Install(Services::Get().pads(), GetSettings()));
+    orve_pads_open(0, 0, kBuffer);
+    if (interrupt) {
+      ::raise(SIGINT);
+    } else {
+      ASSERT_TRUE(input::RequestWindowClose());
+    }
+    Services::Get().clock().Boundary();
+  };
+  EXPECT_EXIT(end(true), ::testing::ExitedWithCode(0),
+              "\\[quillrun\\] system: interrupted \\(SIGINT\\): exit\n");
+  EXPECT_EXIT(end(false), ::testing::ExitedWithCode(0), "\\[qr.gfx\\] window closed: exit\n");
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/whole_file.h"
 #include "engine/hash/hmac_sha256.h"
 #include "engine/savestate/savestate.h"
 #include "hle/app/services.h"
 #include "hle/module/game_fiber.h"
 #include "hle/savestate/savestate.h"
 #include "hle/savestate/stack_section.h"
+#include "hle/savestate/state_key.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace qr::savestate_runner {
@@ -509,6 +511,47 @@ Blob StackBlob(const FiberContext& context, const std::vector<uint64_t>& words, 
   orvo::savestate::PutU64(b.payload, length_field);
   for (uint64_t w : words) orvo::savestate::PutU64(b.payload, w);
   return b;
+}
+
+// The code is computed while the image is written and put in place before the sync: the file is
+// the image with its code, exactly; an image without a code section is refused and the old file
+// stays.
+TEST(CodedStateWrite, TheFileHoldsItsCodeAndAFailureKeepsTheOldFile) {
+  TempDir dir;
+  StateKey key;
+  for (size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i * 7 + 1);
+  const auto image = [](bool with_code) {
+    std::vector<Blob> blobs(2);
+    blobs[0].tag = MakeTag("MAIN");
+    blobs[0].payload.resize(1 << 20);
+    for (size_t i = 0; i < blobs[0].payload.size(); ++i) blobs[0].payload[i] = uint8_t(i >> 3);
+    blobs[1].tag = MakeTag(with_code ? "QRMC" : "QRXX");
+    blobs[1].payload.assign(32, 0);
+    return orvo::savestate::SerializeStateFile(FileMeta{}, blobs);
+  };
+  const std::string path = dir / "state.ps2st";
+  std::vector<uint8_t> bytes = image(true);
+  std::string error;
+  ASSERT_TRUE(WriteCodedState(path, key, &bytes, &error)) << error;
+  std::vector<uint8_t> expected = image(true);
+  StateCode code;
+  ASSERT_TRUE(ComputeCode(key, expected.data(), expected.size(), &code));
+  ASSERT_TRUE(orvo::savestate::ReplacePayload(&expected, MakeTag("QRMC"), code.data(), 32));
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(orvo::file::ReadWhole(path, 64 << 20, &file));
+  EXPECT_TRUE(file == expected);
+  EXPECT_TRUE(CodeMatches(key, file.data(), file.size()));
+  EXPECT_TRUE(orvo::savestate::ParseStateFile(file.data(), file.size(), nullptr, nullptr, &error))
+      << error;
+
+  std::vector<uint8_t> uncoded = image(false);
+  EXPECT_FALSE(WriteCodedState(path, key, &uncoded, &error));
+  EXPECT_EQ(error, "the savestate's code section is not in the file");
+  std::vector<uint8_t> kept;
+  ASSERT_TRUE(orvo::file::ReadWhole(path, 64 << 20, &kept));
+  EXPECT_TRUE(kept == expected);
+  struct stat st;
+  EXPECT_NE(::stat((path + ".tmp").c_str(), &st), 0);
 }
 
 TEST(StackSection, WordsAreRelocatedByTheFirstRuleThatMatches) {

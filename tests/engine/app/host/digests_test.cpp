@@ -56,6 +56,26 @@ TEST(Crc32Test, SlicedEqualsBytewiseAtEveryLengthAndSplit) {
   }
 }
 
+// The folded form (carry-less multiplication) against the sliced baseline: every length across
+// the first fold steps and the 16-byte tail, at odd start offsets and carrying a register in.
+TEST(Crc32Test, ProcessorFormsAgree) {
+  std::mt19937 rng(11);
+  std::vector<uint8_t> data(70003);
+  for (auto& b : data) b = uint8_t(rng());
+  const auto both = [&](size_t at, size_t length, uint32_t start) {
+    Crc32 wide(start), base(start);
+    wide.Update(data.data() + at, length);
+    {
+      orvo::forms::ScopedChoice baseline(orvo::forms::Choice::kBaseline);
+      base.Update(data.data() + at, length);
+    }
+    EXPECT_EQ(wide.value, base.value) << "at " << at << " length " << length;
+    EXPECT_EQ(base.value, Crc32::UpdateBytewise(start, data.data() + at, length));
+  };
+  for (size_t length = 0; length <= 300; ++length) both(length % 5, length, 0xFFFFFFFFu);
+  for (size_t length : {size_t{4096}, size_t{65536 + 48}, data.size() - 3}) both(3, length, 0x1234);
+}
+
 TEST(Crc32Test, CombineGivesTheCrcOfTheJoinedBytes) {
   std::vector<uint8_t> data(70000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 131 + (i >> 7));
