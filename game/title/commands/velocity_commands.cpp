@@ -142,8 +142,8 @@ void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   u32 results[kSweepRoom];
   PlacementQuery query;
   InitGatherQuery(&query, results, kSweepRoom);
-  SetQuerySkip(&query, agent);
-  if (ChunkInstancesRayCast(agent->chunk, segment, kSweepNodeClasses, &query, 0, 0) == 0.0f) return;
+  SkipInQuery(&query, agent);
+  if (ChunkInstancesRayCast(agent->chunk, segment, kSweepNodeClasses, &query, nullptr) == 0.0f) return;
   const u32 count = query.count < kSweepRoom ? query.count : kSweepRoom;
   for (u32 i = 0; i < count; ++i) FUN_0010c570(command, agent, GuestPointer<InstanceContext>(results[i]));
 }
