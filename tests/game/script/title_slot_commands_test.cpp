@@ -12,8 +12,10 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/title/commands/character_commands.h"
 #include "game/title/commands/character_slots.h"
 #include "game/title/commands/velocity_commands.h"
@@ -250,11 +252,15 @@ QT_TEST(TitleVelocityCommands, ApplyVelocityToSelf) {
 }
 
 // Without bits 2 and 3 the receiver gets it; with the sweep keyword every instance met along the
-// segment, none when nothing is met or the nearest hit is at 0.0.
+// segment (a node of class 12, 13, 15 or 20, not the agent itself), none when nothing is met or the
+// nearest hit is at 0.0.
 QT_TEST(TitleVelocityCommands, ApplyVelocitySweep) {
   Scene s = NewScene(0x6610u);
   VelocityAgent(s.instance);
-  qt::PlaceInChunk(s.instance, qt::NewTestChunk());
+  ChunkData* chunk = qt::NewTestChunk();
+  qt::PlaceInChunk(s.instance, chunk);
+  qt::PlaceInstance(s.instance, Vector4{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.5f);
+  qt::PlaceWorldInstance(chunk, s.instance, s.instance->nodes.classes);
   InstanceContext* target = qt::NewContext(nullptr);
   VelocityAgent(target);
   InstanceContext* other = qt::NewContext(nullptr);
@@ -264,23 +270,37 @@ QT_TEST(TitleVelocityCommands, ApplyVelocitySweep) {
   QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 1u);
   QT_EXPECT_EQ(qt::CallArg("TakeVelocity", 0, 0), u64(qt::FieldAt<u32>(GetGameNode_(&target->nodes, 13), 24)));
 
+  // The segment runs from the agent 3 up: nothing placed along it yet.
   const ScriptToken sweep[] = {F(73, 1.0f), F(77, 3.0f), Keyword(172)};
   Run(s, VelocityCommand(523, sweep, 3), target);
   QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 2), 0x0010B000u);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 11), u64(GuestAddress(s.instance)));
-  u32* hits = GuestPointer<u32>(GuestAddress(qt::NewBlock(16)));
-  hits[0] = 2;
-  hits[1] = __builtin_bit_cast(u32, 0.0f);
-  hits[2] = GuestAddress(target);
-  hits[3] = GuestAddress(other);
-  qt::SetReturn("ChunkInstancesRayCast", GuestAddress(hits));
-  Run(s, VelocityCommand(523, sweep, 3));
-  QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 1u);
-  hits[1] = __builtin_bit_cast(u32, 0.5f);
+  // Met at 1/3 and 2/3 of the way: both get it; one beside the segment and one of no swept class
+  // do not.
+  qt::PlaceInstance(target, Vector4{0.0f, 1.5f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.5f);
+  qt::PlaceWorldInstance(chunk, target, target->nodes.classes);
+  qt::PlaceInstance(other, Vector4{0.0f, 2.5f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.25f);
+  qt::PlaceWorldInstance(chunk, other, other->nodes.classes);
+  InstanceContext* beside = qt::NewContext(nullptr);
+  VelocityAgent(beside);
+  qt::PlaceInstance(beside, Vector4{3.0f, 1.5f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.5f);
+  qt::PlaceWorldInstance(chunk, beside, beside->nodes.classes);
+  InstanceContext* unswept = qt::NewContext(nullptr);
+  VelocityAgent(unswept);
+  qt::PlaceInstance(unswept, Vector4{0.0f, 2.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.5f);
+  qt::PlaceWorldInstance(chunk, unswept, 1u << 14);
   Run(s, VelocityCommand(523, sweep, 3));
   QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 3u);
-  QT_EXPECT_EQ(qt::CallArg("TakeVelocity", 2, 0), u64(qt::FieldAt<u32>(GetGameNode_(&other->nodes, 13), 24)));
+  const u64 to_target = qt::FieldAt<u32>(GetGameNode_(&target->nodes, 13), 24);
+  const u64 to_other = qt::FieldAt<u32>(GetGameNode_(&other->nodes, 13), 24);
+  const u64 a = qt::CallArg("TakeVelocity", 1, 0), b = qt::CallArg("TakeVelocity", 2, 0);
+  QT_EXPECT_TRUE((a == to_target && b == to_other) || (a == to_other && b == to_target));
+  // An instance whose box begins where the segment does: the nearest hit is at 0.0, none get it.
+  InstanceContext* touching = qt::NewContext(nullptr);
+  VelocityAgent(touching);
+  qt::PlaceInstance(touching, Vector4{0.0f, 0.25f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.25f);
+  qt::PlaceWorldInstance(chunk, touching, touching->nodes.classes);
+  Run(s, VelocityCommand(523, sweep, 3));
+  QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 3u);
 }
 
 namespace {
