@@ -1,0 +1,173 @@
+// The attachment, release and force-volume commands on kit agents: the drop's modes and its
+// holder bit, the throw's arc with a negative gravity word and with no horizontal distance, the
+// springs taken off without a node made, agent reference 2 released, the detach request, and the
+// force volume switched or left.
+#include "game/agents/instance_node.h"
+#include "game/core/heap.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
+#include "game/script/commands/linked_commands.h"
+#include "game/script/tagged_value.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/script/packet_kit.h"
+#include "game/world/placement_query.h"
+
+namespace {
+
+struct Held {
+  InstanceNodeType0* agent;
+  BehaviourRunner* runner;
+  InstanceNodeType0* objects[2];
+};
+InstanceContext* ContextOf(InstanceNodeType0* a) { return a->prototype.base.owner; }
+// The agent holding `count` objects as riders.
+Held Hold(u32 count) {
+  Held h{};
+  h.agent = qt::NewBehaviourAgent();
+  h.runner = qt::AgentRunner(h.agent, 0);
+  InstanceContext* self = ContextOf(h.agent);
+  for (u32 i = 0; i < count; ++i) {
+    h.objects[i] = qt::NewBehaviourAgent();
+    InstanceContext* o = ContextOf(h.objects[i]);
+    QT_EXPECT_TRUE(AttachRider(GetAttachmentNode(self), self, o, 0, nullptr) != 0);
+    o->attachment_parent = self;
+    o->flags |= kContextAttached | 0x100u;
+  }
+  self->flags |= kContextHasAttachments;
+  return h;
+}
+TaggedValue Float(f32 v) {
+  TaggedValue t = 0;
+  InitTaggedFloat(&t, v);
+  return t;
+}
+u32 VolumeClass(GameNode*) { return 7; }
+f32 LaunchArg(u32 call, u32 arg) {
+  return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("AgentLaunch", call, arg)));
+}
+
+}  // namespace
+
+QT_TEST(AttachmentCommands, DropModes) {
+  struct Row {
+    const char* label;
+    u32 mode;
+    bool dropped;
+    u32 launches, let_go;
+  };
+  const Row kRows[] = {{"mode 0: no mode call", 0, true, 0, 0},
+                       {"mode 1: launched", 1, true, 1, 0},
+                       {"mode 4: nothing", 4, false, 0, 0},
+                       {"mode 7: nothing", 7, false, 0, 0}};
+  for (const Row& r : kRows) {
+    qt::ClearCalls();
+    Held h = Hold(2);
+    InstanceContext* o = ContextOf(h.objects[0]);
+    o->flags |= 0x8000u;
+    const qt::CommandWord w[] = {{12, (r.mode << 24) | (255u << 16) | (1u << 29) | 12u}};
+    qt::RunFactoryCommand(h.runner, 48, w, 1);
+    const bool dropped = o->attachment_parent == nullptr;
+    if (dropped != r.dropped || qt::Calls("AgentLaunch") != r.launches) QT_FAIL(r.label);
+    if (!r.dropped) continue;
+    if ((o->flags & (kContextAttached | 0x100u)) != 0) QT_FAIL(r.label);
+    if (qt::Calls("AgentNotifyDamage") != 1) QT_FAIL(r.label);  // the release notice
+    if (o->pending_messages == nullptr) QT_FAIL(r.label);        // the event
+    // One attachment is left: the holder keeps its bit.
+    if ((ContextOf(h.agent)->flags & kContextHasAttachments) == 0) QT_FAIL(r.label);
+  }
+  // Mode 1 hands on the object's mover velocity as the drop leaves it (the holder's) with
+  // gravity -1.
+  Held h = Hold(1);
+  *GuestPointer<Vector4>(GuestAddress(h.agent->mover) + 32) = Vector4{1.0f, 2.0f, 3.0f, 0};
+  const qt::CommandWord w[] = {{12, (1u << 24) | (255u << 16) | 0xFFFFu}};
+  qt::RunFactoryCommand(h.runner, 48, w, 1);
+  QT_ASSERT_EQ(qt::Calls("AgentLaunch"), 1u);
+  QT_EXPECT_EQ(LaunchArg(0, 1), -1.0f);
+  QT_EXPECT_EQ(LaunchArg(0, 3), 2.0f);
+  QT_EXPECT_EQ(ContextOf(h.agent)->flags & kContextHasAttachments, 0u);  // the last one
+}
+
+QT_TEST(AttachmentCommands, ThrowArcs) {
+  struct Row {
+    const char* label;
+    f32 gravity, x, y, speed;
+    f32 vx, vy;
+  };
+  // From the origin to (4, y): d = 4, t = 4 / s.
+  const Row kRows[] = {{"gravity 10, speed 2: t 2", 10.0f, 4.0f, 0.0f, 2.0f, 2.0f, 10.0f},
+                       {"a negative word arcs with 30", -1.0f, 4.0f, 0.0f, 2.0f, 2.0f, 30.0f},
+                       {"straight above: no division", 10.0f, 0.0f, 5.0f, 2.0f, 0.0f, 0.0f},
+                       {"speed 0: no division", 10.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+  for (const Row& r : kRows) {
+    qt::ClearCalls();
+    Held h = Hold(2);
+    qt::SetPlacePosition(ContextOf(h.objects[0]), 0.0f, 0.0f, 0.0f);
+    const Vector4 target{r.x, r.y, 0.0f, 1.0f};
+    qt::AnswerWith("ResolveTargetDesignator", 0, 0, &target, sizeof target);
+    const qt::CommandWord w[] = {
+        {12, 255u}, {32, Float(r.gravity)}, {36, Float(r.speed)}};
+    qt::RunFactoryCommand(h.runner, 49, w, 3);
+    if (qt::Calls("AgentLaunch") != 1) QT_FAIL(r.label);
+    if (LaunchArg(0, 1) != r.gravity) QT_FAIL(r.label);  // handed on as read
+    if (LaunchArg(0, 2) != r.vx || LaunchArg(0, 3) != r.vy) QT_FAIL(r.label);
+    // The throw clears the holder's bit with another attachment left.
+    if ((ContextOf(h.agent)->flags & kContextHasAttachments) != 0) QT_FAIL(r.label);
+  }
+}
+
+QT_TEST(AttachmentCommands, SpringsReleaseAndDetach) {
+  InstanceNodeType0* lone = qt::NewBehaviourAgent();
+  qt::RunFactoryCommand(qt::AgentRunner(lone, 0), 81, nullptr, 0);
+  QT_EXPECT_TRUE(AttachmentsOfContext(ContextOf(lone)) == nullptr);
+
+  Held h = Hold(1);
+  InstanceContext* o = ContextOf(h.objects[0]);
+  h.agent->agent_ref2 = o;
+  const qt::CommandWord w[] = {{12, 21u}};
+  qt::RunFactoryCommand(h.runner, 95, w, 1);
+  QT_EXPECT_EQ(LinkedCount(AttachmentsOfContext(ContextOf(h.agent))), 0u);
+  QT_EXPECT_TRUE(h.agent->agent_ref2 == o);        // kept
+  QT_EXPECT_TRUE(o->pending_messages != nullptr);
+
+  o->flags |= kContextAttached;
+  qt::RunFactoryCommand(qt::AgentRunner(h.objects[0], 0), 77, nullptr, 0);
+  QT_EXPECT_EQ(o->flags & kContextAttached, 0u);
+}
+
+QT_TEST(AttachmentCommands, ForceVolume) {
+  struct Row {
+    const char* label;
+    u32 switches;
+    u16 before, after;
+  };
+  const Row kRows[] = {{"no keyword keeps it on", 0, 1, 1},
+                       {"no keyword keeps it off", 0, 0, 0},
+                       {"on", 1, 0, 1},
+                       {"off", 2, 1, 0}};
+  for (const Row& r : kRows) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    ContextOf(agent)->chunk = qt::NewTestChunk();
+    InstanceNodeType0* volume = qt::NewBehaviourAgent();
+    u8* node = static_cast<u8*>(MemoryAllocate(400));
+    GameNode* v = qt::NewKitNode(node, 400, qt::DefaultNodeClass(16, &VolumeClass).address());
+    qt::AddNodeToContext(ContextOf(volume), v);
+    *GuestPointer<u16>(GuestAddress(v) + 384) = r.before;
+    u32 found[1] = {GuestAddress(ContextOf(volume))};
+    PlacementQuery answer{};
+    answer.results = GuestAddress(found);
+    qt::AnswerWith("BoxQueryPlacements", 1, 3, &answer, sizeof answer);
+    const qt::CommandWord w[] = {{12, Float(1.5f)}, {16, Float(0.0f)}, {20, Float(-2.0f)},
+                                 {48, r.switches}};
+    ScriptCommand* c = qt::NewFactoryCommand(165, w, 4);
+    qt::ExecuteCommand(c, qt::AgentRunner(agent, 0));
+    if (*GuestPointer<u16>(GuestAddress(v) + 384) != r.after) QT_FAIL(r.label);
+    const Vector4 f = *GuestPointer<Vector4>(GuestAddress(v) + 368);
+    if (f.x != 1.5f || f.z != -2.0f || f.w != 1.0f) QT_FAIL(r.label);
+    if (*GuestPointer<f32>(GuestAddress(c) + 32) != 1.5f) QT_FAIL(r.label);
+    qt::DestroyFactoryCommand(c);
+  }
+}
