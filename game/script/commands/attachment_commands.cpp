@@ -19,6 +19,11 @@
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
+#include "game/objects/object_instance_context.h"
+#include "game/agents/agent_body.h"
+#include "game/agents/node_effects.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/physics/physics_world.h"
 #include "game/platform/float.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/commands/command_frame.h"
@@ -34,9 +39,6 @@ using spatial::Position;
 
 constexpr u32 kContextBusy = 0x100u;
 constexpr u32 kContextReleaseNotice = 0x8000u;
-constexpr u32 kRecordYesNoSlot = 3 * 8;       // the Agent record's
-constexpr u32 kRecordLetGoSlot = 4 * 8;
-constexpr u32 kRecordUnsupportSlot = 5 * 8;
 constexpr u32 kNodeReleaseNoticeSlot = 27 * 8;  // (holder, f32)
 constexpr u32 kForceVolumeNodeClass = 7;
 constexpr u32 kForceVolumeKindMask = 0x80u;
@@ -85,7 +87,106 @@ Vector4 ArcVelocity(const Vector4& t, const Vector4& p, f32 s, f32 g) {
                  t.w};
 }
 
+// The holder and the object of an attach (none: 0 for both).
+void ChooseAttach(ScriptCommand* command, Agent* agent, InstanceContext** h, InstanceContext** o) {
+  const u32 w = Payload<u32>(command, 12);
+  InstanceContext* self = AgentContext(agent);
+  *h = *o = nullptr;
+  const u32 entry = (w >> 17) & 0xFu;
+  if (entry != 15) {
+    AttachmentNode* n = AttachmentsOfContext(self);
+    if (n == nullptr || entry >= LinkedCount(n) || entry >= kMaxLinked) return;
+    *h = self;
+    *o = n->linked[entry];
+    return;
+  }
+  switch (w & 7u) {
+    case 0: {
+      InstanceContext* f = FocusObject(agent);
+      *h = Set(w, 23) ? f : self;
+      *o = Set(w, 23) ? self : f;
+      return;
+    }
+    case 1:
+      *h = self;
+      *o = AgentRef1(agent);
+      return;
+    case 2:
+      *h = self;
+      *o = AgentRef2(agent, true);
+      return;
+    default:
+      return;
+  }
+}
+
+// The object leaves its own physics and motion: no dynamic body, modes of 9 and above made 1.
+void TakeOffOwnMotion(Agent* node) {
+  auto* record = node->prototype.base.owner != nullptr
+                     ? ObjectNodeWord<ObjectRigidBody*>(&node->prototype.base, object_node::kPhysics)
+                     : nullptr;
+  if (record != nullptr) {
+    if (record->dynamic_body != 0) {
+      if (PhysicsWorld* world = GamePhysicsWorld()) {
+        FUN_00292e90(world, GuestPointer<DynamicBody>(record->dynamic_body));
+      }
+      record->dynamic_body = 0;
+    }
+    u32 f = record->flags_f;
+    if ((f & kBodyModeMask) >= 9) f = (f & ~kBodyModeMask) | 1u;
+    if (((f & kColliderModeMask) >> 4) >= 9) f = (f & ~kColliderModeMask) | 0x10u;
+    record->flags_f = f;
+    auto* owner = GuestPointer<Agent>(record->owner_node);
+    if (owner != nullptr && owner->queued_motion == 0 && AgentContext(owner) != nullptr) {
+      AgentContext(owner)->flags &= ~kContextReleaseNotice;
+    }
+  }
+  ClearNodeTrajectory(node);
+  ClearQueuedMotion(node);
+}
+
 }  // namespace
+
+void Cmd47_AttachFocusObject_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                     ExecutionState*) {
+  Agent* agent = AgentOf(runner);
+  InstanceContext* h = nullptr;
+  InstanceContext* o = nullptr;
+  ChooseAttach(command, agent, &h, &o);
+  Agent* holder = ObjectNodeOf(h);
+  Agent* object = ObjectNodeOf(o);
+  if (holder == nullptr || object == nullptr || (o->flags & kContextAttached) != 0) return;
+  if (holder->prototype.linked_record == 0) return;
+  if (AgentMayAct(object)) TakeOffOwnMotion(object);
+  const u32 w = Payload<u32>(command, 12);
+  Matrix4x4 transform;
+  Matrix4x4* given = nullptr;
+  if (Set(w, 15) || Set(w, 16)) {
+    if (Set(w, 16)) {
+      FUN_001839b0(&transform, &Payload<s32>(command, 32), &Payload<s32>(command, 36),
+                   &Payload<s32>(command, 40));
+    } else {
+      InitIdentityMatrix(&transform);
+    }
+    for (u32 i = 0; i < 4; ++i) transform.m[12 + i] = Payload<f32>(command, 16 + 4 * i);
+    given = &transform;
+  }
+  auto* x = GuestPointer<ObjectInstanceContextBase>(holder->prototype.linked_record);
+  if (AttachToObjectContext(x, o, 1, (w >> 3) & 0xFFu, given) == 0) return;
+  h->flags |= kContextHasAttachments;
+  o->collision.skip_partner = GuestAddress(h);
+  h->collision.skip_partner = GuestAddress(o);
+  o->attachment_parent = h;
+  o->flags |= kContextAttached | (Set(w, 22) ? kContextBusy : 0u);
+  const u32 kind = (w >> 11) & 0xFu;
+  if (kind == 0 || AttachmentsOfContext(h) == nullptr) return;
+  if (kind == 2) {
+    auto* last = GuestPointer<AttachmentLink>(qr::guest::LastCreatedLink());
+    if (last != nullptr) last->flags &= ~kLinkKindMask;
+  }
+  SetLastLinkMode(kind);
+}
+QR_COMMAND_CLASS_TABLE(Cmd47_AttachFocusObject, Cmd47_AttachFocusObject_Execute);
 
 void Cmd48_DropAttachedObject_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                       ExecutionState*) {
@@ -109,10 +210,10 @@ void Cmd48_DropAttachedObject_Execute(ScriptCommand* command, TimeClock*, Behavi
     }
     void* record = node->prototype.linked_record != 0 ? RecordOf(node) : nullptr;
     if (mode == 1) Launch(node, &v, -1.0f);
-    if (mode == 2 && record != nullptr) CallClassTableAt<void>(record, 64, kRecordLetGoSlot);
+    if (mode == 2 && record != nullptr) CallClassTableAt<void>(record, 64, agent_op::kUnsupport);
     if (mode == 3) {
-      if (record != nullptr && CallClassTableAt<s32>(record, 64, kRecordYesNoSlot) != 0) {
-        CallClassTableAt<void>(record, 64, kRecordLetGoSlot);
+      if (record != nullptr && CallClassTableAt<s32>(record, 64, agent_op::kQuery) != 0) {
+        CallClassTableAt<void>(record, 64, agent_op::kUnsupport);
       } else {
         Launch(node, &v, -1.0f);
       }
@@ -153,7 +254,7 @@ void Cmd50_UnsupportOverFocus_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
                                       ExecutionState*) {
   Agent* agent = AgentOf(runner);
   if (agent->prototype.linked_record == 0) return;
-  CallClassTableAt<void>(RecordOf(agent), 64, kRecordUnsupportSlot);
+  CallClassTableAt<void>(RecordOf(agent), 64, agent_op::kUnsupportOverFocus);
 }
 QR_COMMAND_CLASS_TABLE(Cmd50_UnsupportOverFocus, Cmd50_UnsupportOverFocus_Execute);
 

@@ -16,6 +16,7 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
 #include "game/objects/chunk_table.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/commands/command_frame.h"
@@ -31,7 +32,6 @@ using spatial::Position;
 
 constexpr u32 kCursorShift = 7;
 constexpr u32 kCursorMask = 0x1Fu << kCursorShift;
-constexpr u32 kAgentDirectionSlot = 11 * 8;  // the Agent record's (Vector4* out)
 constexpr u32 kContextPicked = 0x100u;       // flags bit 8
 constexpr f32 kNearestPointRange = 100.0f;   // squared
 
@@ -279,7 +279,7 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
   if (Set(w, 21) && agent->prototype.linked_record != 0) {
     Vector4 v{0.0f, 0.0f, 0.0f, 0.0f};
     CallClassTableAt<void>(GuestPointer<void>(agent->prototype.linked_record), 64,
-                           kAgentDirectionSlot, &v);
+                           agent_op::kGetPoint, &v);
     const f32 d = Payload<f32>(command, 16);
     q.x = q.x + d * v.x;
     q.y = q.y + d * v.y;

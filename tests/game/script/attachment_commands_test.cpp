@@ -8,6 +8,7 @@
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
+#include "game/objects/object_instance_context.h"
 #include "game/script/commands/linked_commands.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -170,4 +171,67 @@ QT_TEST(AttachmentCommands, ForceVolume) {
     if (*GuestPointer<f32>(GuestAddress(c) + 32) != 1.5f) QT_FAIL(r.label);
     qt::DestroyFactoryCommand(c);
   }
+}
+
+namespace {
+
+// The agent's Agent record made with its owner, as the attach reaches the holder through it.
+void OwnRecord(InstanceNodeType0* a) {
+  auto* record = reinterpret_cast<ObjectInstanceContextBase*>(qt::KitAgentRecord(a, 0));
+  record->owner = ContextOf(a);
+}
+
+}  // namespace
+
+QT_TEST(AttachmentCommands, AttachChoosesHolderAndObject) {
+  const u16 ids[2] = {1, 2};
+  struct Row {
+    const char* label;
+    u32 bits;
+    s32 attached;  // which linked object ends attached to the agent (-1 none)
+  };
+  const Row kRows[] = {{"entry 0: the first", (0u << 17) | (255u << 3), 0},
+                       {"entry = count: nothing", (2u << 17) | (255u << 3), -1},
+                       {"agent reference 2", (15u << 17) | (255u << 3) | 2u, 1},
+                       {"source 3: nothing", (15u << 17) | (255u << 3) | 3u, -1}};
+  for (const Row& r : kRows) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    InstanceNodeType0* linked[2];
+    qt::LinkKitAgents(agent, ids, 2, linked);
+    OwnRecord(agent);
+    agent->agent_ref2 = ContextOf(linked[1]);
+    const qt::CommandWord w[] = {{12, r.bits}};
+    qt::RunFactoryCommand(qt::AgentRunner(agent, 0), 47, w, 1);
+    for (s32 j = 0; j < 2; ++j) {
+      const bool held = ContextOf(linked[j])->attachment_parent == ContextOf(agent);
+      if (held != (j == r.attached)) QT_FAIL(r.label);
+    }
+    if (r.attached >= 0 && (ContextOf(agent)->flags & kContextHasAttachments) == 0) {
+      QT_FAIL(r.label);
+    }
+  }
+  // Keyword 160: the focus object holds the agent.
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  InstanceNodeType0* focus = qt::NewBehaviourAgent();
+  OwnRecord(focus);
+  agent->prototype.focus.instance = ContextOf(focus);
+  agent->prototype.flags |= kAgentFocusInstance;
+  const qt::CommandWord reverse[] = {{12, (15u << 17) | (255u << 3) | (1u << 23)}};
+  qt::RunFactoryCommand(qt::AgentRunner(agent, 0), 47, reverse, 1);
+  QT_EXPECT_TRUE(ContextOf(agent)->attachment_parent == ContextOf(focus));
+  QT_EXPECT_TRUE((ContextOf(agent)->flags & kContextAttached) != 0);
+  // A removed agent reference 2 attaches only under the keep bit.
+  InstanceNodeType0* keeper = qt::NewBehaviourAgent();
+  InstanceNodeType0* gone = qt::NewBehaviourAgent();
+  OwnRecord(keeper);
+  ContextOf(gone)->flags |= 1u;
+  keeper->agent_ref2 = ContextOf(gone);
+  const qt::CommandWord ref2[] = {{12, (15u << 17) | (255u << 3) | 2u}};
+  qt::RunFactoryCommand(qt::AgentRunner(keeper, 0), 47, ref2, 1);
+  QT_EXPECT_TRUE(keeper->agent_ref2 == nullptr);
+  QT_EXPECT_TRUE(ContextOf(gone)->attachment_parent == nullptr);
+  keeper->agent_ref2 = ContextOf(gone);
+  keeper->prototype.flags |= kAgentKeepRemovedRef2;
+  qt::RunFactoryCommand(qt::AgentRunner(keeper, 0), 47, ref2, 1);
+  QT_EXPECT_TRUE(ContextOf(gone)->attachment_parent == ContextOf(keeper));
 }
