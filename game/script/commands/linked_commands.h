@@ -20,3 +20,12 @@ void Cmd157_UnlinkTarget_ParseTokens(ScriptCommand* command, TokenListRef* token
 void Cmd163_UnlinkFromTarget_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd164_AddToLinkedObjectsByte_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd200_ArrangeLinkedObjects_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd8_SpawnResidentAgent_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd75_DestroySpawnedAttachment_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd47_AttachFocusObject_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd48_DropAttachedObject_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd49_ThrowAttachedObject_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd149_RotateWithLinked_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd80_AttachSpring_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd95_ReleaseAgentRef2_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd165_ForceVolumeController_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

@@ -6,12 +6,6 @@
 #include "game/script/commands/title_command_frame.h"
 
 QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd51_UnsupportAbove);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd75_DestroySpawnedAttachment);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd80_AttachSpring);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd96_LaunchAgentRef2);
-QR_CLASS_TABLE(Cmd8_SpawnResidentAgent, qr::guest::kCmd8_SpawnResidentAgentMethods,
-               (UnbuiltCommandSlots<&SpawnResidentAgentCommand_dtor,
-                                    &Cmd8_SpawnResidentAgent_GetSize>::kSlots));
 
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd516_SetPlayerRespawnPosition);
