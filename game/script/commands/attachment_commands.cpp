@@ -39,6 +39,7 @@ using spatial::Position;
 
 constexpr u32 kContextBusy = 0x100u;
 constexpr u32 kContextReleaseNotice = 0x8000u;
+constexpr u32 kContextUnsupported = 0x200u;
 constexpr u32 kNodeReleaseNoticeSlot = 27 * 8;  // (holder, f32)
 constexpr u32 kForceVolumeNodeClass = 7;
 constexpr u32 kForceVolumeKindMask = 0x80u;
@@ -147,6 +148,14 @@ void TakeOffOwnMotion(Agent* node) {
 
 }  // namespace
 
+Vector4 ArcTarget(BehaviourRunner* runner, u32 word, const Vector4* offset, const f32* noise) {
+  Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
+  ResolveTargetDesignator(&t, (word >> 8) & 0xFu, runner, offset, (word >> 20) & 0xFFu,
+                          (word >> 12) & 0xFFu, 0);
+  if (noise != nullptr) AddVectorNoise(&t, *noise, 1.0f, 1.0f, 1.0f);
+  return t;
+}
+
 void Cmd47_AttachFocusObject_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                      ExecutionState*) {
   Agent* agent = AgentOf(runner);
@@ -238,11 +247,8 @@ void Cmd49_ThrowAttachedObject_Execute(ScriptCommand* command, TimeClock*,
   if (node == nullptr) return;
   InstancePropsHolderBase* props = PacketProperties(&agent->prototype.base);
   const f32 g = GetTaggedFloat(&Payload<u32>(command, 32), props);
-  Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  const Vector4* offset = Set(w, 29) ? &Payload<Vector4>(command, 16) : nullptr;
-  ResolveTargetDesignator(&t, (w >> 8) & 0xFu, runner, offset, (w >> 20) & 0xFFu,
-                          (w >> 12) & 0xFFu, 0);
-  if (Set(w, 30)) AddVectorNoise(&t, Payload<f32>(command, 40), 1.0f, 1.0f, 1.0f);
+  const Vector4 t = ArcTarget(runner, w, Set(w, 29) ? &Payload<Vector4>(command, 16) : nullptr,
+                              Set(w, 30) ? &Payload<f32>(command, 40) : nullptr);
   const Vector4 p = Position(o);
   const f32 s = GetTaggedFloat(&Payload<u32>(command, 36), props);
   Vector4 v = ArcVelocity(t, p, s, g >= 0.0f ? g : 30.0f);
@@ -257,6 +263,45 @@ void Cmd50_UnsupportOverFocus_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
   CallClassTableAt<void>(RecordOf(agent), 64, agent_op::kUnsupportOverFocus);
 }
 QR_COMMAND_CLASS_TABLE(Cmd50_UnsupportOverFocus, Cmd50_UnsupportOverFocus_Execute);
+
+// The nearest instance found just above the designated point is told it lost its support (its
+// Agent record's slot 4) and marked unsupported (flags bit 9).
+void Cmd51_UnsupportAbove_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
+  InstanceContext* self = AgentContext(AgentOf(runner));
+  const u32 w = Payload<u32>(command, 12);
+  Vector4 p{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4* offset = Set(w, 21) ? &Payload<Vector4>(command, 16) : nullptr;
+  ResolveTargetDesignator(&p, (w >> 16) & 0xFu, runner, offset, (w >> 8) & 0xFFu, w & 0xFFu, 0);
+  if (self->chunk == nullptr) return;
+  const Vector4 segment[2] = {p, {p.x, p.y + 4.0f, p.z, p.w}};
+  u32 found[kVolumeRoom] = {};
+  PlacementQuery query;
+  InitGatherQuery(&query, found, kVolumeRoom);
+  query.words_12[1] = 16;
+  SetQuerySkip(&query, self);
+  ChunkInstancesRayCast(self->chunk, segment, 2, &query, 0, 0);
+  const u32 n = query.count < kVolumeRoom ? query.count : kVolumeRoom;
+  const Vector4 me = Position(self);
+  InstanceContext* nearest = nullptr;
+  f32 best = 1e30f;
+  for (u32 i = 0; i < n; ++i) {
+    auto* c = GuestPointer<InstanceContext>(found[i]);
+    if (c == nullptr) continue;
+    const f32 d = spatial::DistanceSquared(Position(c), me);
+    if (d < best) {
+      best = d;
+      nearest = c;
+    }
+  }
+  if (nearest == nullptr) return;
+  Agent* node = ObjectNodeOf(nearest);
+  if (node != nullptr && node->prototype.linked_record != 0) {
+    CallClassTableAt<void>(RecordOf(node), 64, agent_op::kUnsupport);
+  }
+  nearest->flags |= kContextUnsupported;
+}
+QR_COMMAND_CLASS_TABLE(Cmd51_UnsupportAbove, Cmd51_UnsupportAbove_Execute);
 
 // Only the object's mark goes: the link and the holder's flags stay.
 void Cmd77_RequestDetach_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,

@@ -3,12 +3,19 @@
 // only.
 #pragma once
 
+#include "game/core/math/vector.h"
 #include "game/platform/module.h"
 
 struct AttachmentNode;
+struct BehaviourRunner;
 struct InstanceContext;
 struct ScriptCommand;
 struct TokenListRef;
+
+// The target of a throw or launch: the designated point (bits 8-11 space, 12-19 receiver, 20-27
+// designator) from (0, 0, 0, 1) with the offset (null none), moved by noise of amplitude `*noise`
+// (null none).
+Vector4 ArcTarget(BehaviourRunner* runner, u32 word, const Vector4* offset, const f32* noise);
 
 // The context's attachment node (node class 6), none for no context or no node.
 AttachmentNode* AttachmentsOfContext(InstanceContext* context);
@@ -29,3 +36,4 @@ void Cmd149_RotateWithLinked_ParseTokens(ScriptCommand* command, TokenListRef* t
 void Cmd80_AttachSpring_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd95_ReleaseAgentRef2_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd165_ForceVolumeController_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd51_UnsupportAbove_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

@@ -282,3 +282,25 @@ void Cmd165_ForceVolumeController_ParseTokens(ScriptCommand* command, TokenListR
     if (IsDesignatorToken(t)) w = (w & ~3u) | (t->value == 0 ? 1u : 0u) | (t->value == 1 ? 2u : 0u);
   });
 }
+
+void Cmd51_UnsupportAbove_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  u32& w = Payload<u32>(command, 12);
+  const Vector4 zero = *reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
+  for (u32 i = 0; i < 3; ++i) Payload<f32>(command, 16 + 4 * i) = (&zero.x)[i];
+  Payload<f32>(command, 28) = 1.0f;
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key <= 2) Payload<u32>(command, 16 + 4 * t->key) = t->value;
+    if (t->key == 6) SetBitField(w, 0, 0xFFu, t->value);
+    if (t->key == 7) SetBitField(w, 8, 0xFFu, t->value - 1u);
+    if (IsKeyword(t, 36)) SetBitField(w, 8, 0xFFu, 254);
+    if (IsKeyword(t, 37)) SetBitField(w, 8, 0xFFu, 253);
+    u32 space = (w >> 16) & 0xFu;
+    ReadSpaceKeywordInto(t, &space);
+    SetBitField(w, 16, 0xFu, space);
+    if (t->key == 88) {
+      w |= 1u << 20;
+      if (((w >> 8) & 0xFFu) != 255) SetBitField(w, 8, 0xFFu, ((w >> 8) & 0xFFu) + 1);
+    }
+  });
+  if (OffsetGiven(command, 16)) w |= 1u << 21;
+}

@@ -2,7 +2,6 @@
 // distance or no speed goes with no horizontal velocity (no division).
 #include "game/agents/agent_body.h"
 #include "game/agents/focus.h"
-#include "game/agents/target_designator.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/objects/attachment_node.h"
@@ -10,7 +9,6 @@
 #include "game/script/commands/command_frame.h"
 #include "game/script/commands/linked_commands.h"
 #include "game/script/conditions/spatial_steps.h"
-#include "game/script/particle_helpers.h"
 #include "game/script/tagged_value.h"
 
 namespace {
@@ -43,11 +41,9 @@ void Cmd96_LaunchAgentRef2_Execute(ScriptCommand* command, TimeClock*, Behaviour
   Agent* n = ObjectNodeOf(r);
   if (n == nullptr) return;
   const u32 w = Payload<u32>(command, 168);
-  Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  const Vector4* offset = Set(options, 1) ? &Payload<Vector4>(command, 16) : nullptr;
-  ResolveTargetDesignator(&t, (w >> 8) & 0xFu, runner, offset, (w >> 20) & 0xFFu,
-                          (w >> 12) & 0xFFu, 0);
-  if (Set(options, 2)) AddVectorNoise(&t, Payload<f32>(command, 180), 1.0f, 1.0f, 1.0f);
+  const Vector4 t =
+      ArcTarget(runner, w, Set(options, 1) ? &Payload<Vector4>(command, 16) : nullptr,
+                Set(options, 2) ? &Payload<f32>(command, 180) : nullptr);
   const Vector4 p = Position(r);
   const f32 s = GetTaggedFloat(&Payload<u32>(command, 176), PacketProperties(&agent->prototype.base));
   const f32 g = Payload<f32>(command, 44);

@@ -5,7 +5,6 @@
 #include "game/script/commands/command_frame.h"
 #include "game/script/commands/title_command_frame.h"
 
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd51_UnsupportAbove);
 
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd516_SetPlayerRespawnPosition);

@@ -235,3 +235,26 @@ QT_TEST(AttachmentCommands, AttachChoosesHolderAndObject) {
   qt::RunFactoryCommand(qt::AgentRunner(keeper, 0), 47, ref2, 1);
   QT_EXPECT_TRUE(ContextOf(gone)->attachment_parent == ContextOf(keeper));
 }
+
+// The nearest of the instances found above the point is told and marked; the others are not.
+QT_TEST(AttachmentCommands, UnsupportAboveChoosesTheNearest) {
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  ContextOf(agent)->chunk = qt::NewTestChunk();
+  qt::SetPlacePosition(ContextOf(agent), 0.0f, 0.0f, 0.0f);
+  InstanceNodeType0* far = qt::NewBehaviourAgent();
+  InstanceNodeType0* near = qt::NewBehaviourAgent();
+  qt::SetPlacePosition(ContextOf(far), 0.0f, 3.0f, 0.0f);
+  qt::SetPlacePosition(ContextOf(near), 0.0f, 1.0f, 0.0f);
+  u32* block = static_cast<u32*>(MemoryAllocate(16));
+  block[0] = 2;
+  block[1] = __builtin_bit_cast(u32, 0.5f);
+  block[2] = GuestAddress(ContextOf(far));
+  block[3] = GuestAddress(ContextOf(near));
+  qt::Answer("ChunkInstancesRayCast", GuestAddress(block));
+  qt::RunFactoryCommand(qt::AgentRunner(agent, 0), 51, nullptr, 0);
+  QT_ASSERT_EQ(qt::Calls("ChunkInstancesRayCast"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 7), u64(__builtin_bit_cast(u32, 4.0f)));
+  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 11), u64(GuestAddress(ContextOf(agent))));
+  QT_EXPECT_TRUE((ContextOf(near)->flags & 0x200u) != 0);
+  QT_EXPECT_EQ(ContextOf(far)->flags & 0x200u, 0u);
+}
