@@ -37,3 +37,4 @@ void Cmd80_AttachSpring_ParseTokens(ScriptCommand* command, TokenListRef* tokens
 void Cmd95_ReleaseAgentRef2_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd165_ForceVolumeController_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd51_UnsupportAbove_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
+void Cmd96_LaunchAgentRef2_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

@@ -304,3 +304,37 @@ void Cmd51_UnsupportAbove_ParseTokens(ScriptCommand* command, TokenListRef* toke
   });
   if (OffsetGiven(command, 16)) w |= 1u << 21;
 }
+
+// The motion record through the launch-parameter parser first, marked as a springy contact's
+// after the walk.
+void Cmd96_LaunchAgentRef2_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  constexpr u32 kRecordFlags = 32 + 108;
+  ParseLaunchParameters(&Payload<u32>(command, 32), tokens);
+  ParseTaggedValueTokens(tokens, TaggedAt(command, 176));
+  u32& w = Payload<u32>(command, 168);
+  u32& options = Payload<u32>(command, 172);
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    SetBitField(w, 20, 0xFFu, ReadDesignatorCode(t, (w >> 20) & 0xFFu));
+    u32 space = (w >> 8) & 0xFu;
+    ReadSpaceKeywordInto(t, &space);
+    SetBitField(w, 8, 0xFu, space);
+    ReadVectorComponent(t, VectorAt(command, 16));
+    if (t->key == 18) SetBitField(w, 0, 0xFFu, t->value);
+    if (t->key == 6) SetBitField(w, 12, 0xFFu, t->value);
+    if (t->key == 88) {
+      options |= 1u;
+      if (((w >> 20) & 0xFFu) != 255) SetBitField(w, 20, 0xFFu, ((w >> 20) & 0xFFu) + 1);
+    }
+    if (t->key == 60) {
+      Payload<u32>(command, 180) = t->value;
+      options |= 1u << 2;
+    }
+    if (t->key == 160) Payload<u32>(command, 184) = t->value;
+    if (t->key == 159) Payload<u32>(command, 188) = t->value;
+    if (IsKeyword(t, 78)) options |= 1u << 3;
+    if (IsKeyword(t, 118)) options |= 1u << 6;
+    if (IsKeyword(t, 121)) options |= 1u << 7;
+  });
+  if (OffsetGiven(command, 16)) options |= 1u << 1;
+  Payload<u32>(command, kRecordFlags) |= 1u << 14;
+}

@@ -15,6 +15,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
+#include "game/testkit/script/token_kit.h"
 #include "game/world/placement_query.h"
 
 namespace {
@@ -257,4 +258,53 @@ QT_TEST(AttachmentCommands, UnsupportAboveChoosesTheNearest) {
   QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 11), u64(GuestAddress(ContextOf(agent))));
   QT_EXPECT_TRUE((ContextOf(near)->flags & 0x200u) != 0);
   QT_EXPECT_EQ(ContextOf(far)->flags & 0x200u, 0u);
+}
+
+QT_TEST(AttachmentCommands, Parsers) {
+  constexpr u16 kKey = kTokenDesignatorKey;
+  constexpr u8 kWord = 4;
+  const u32 half = __builtin_bit_cast(u32, 0.5f);
+  const qt::ParsedWordCase kCases[] = {
+      {"47: entry, slot, busy", Cmd47_AttachFocusObject_ParseTokens,
+       {{114, 0, 0, 3}, {18, 0, 0, 7}, {kKey, kWord, 0, 77}}, 3, 12,
+       (2u << 17) | (7u << 3) | (1u << 22)},
+      {"47: an angle in degrees, kind 2", Cmd47_AttachFocusObject_ParseTokens,
+       {{4, 0, 0, __builtin_bit_cast(u32, 90.0f)}, {kKey, kWord, 0, 81}}, 2, 12,
+       (1u << 16) | (2u << 11)},
+      {"47: the angle's units", Cmd47_AttachFocusObject_ParseTokens,
+       {{4, 0, 0, __builtin_bit_cast(u32, 90.0f)}}, 1, 36, 16383u},
+      {"48: event, slot, mode 3, busy", Cmd48_DropAttachedObject_ParseTokens,
+       {{109, 0, 0, 0x12345}, {18, 0, 0, 2}, {kKey, kWord, 0, 55}}, 3, 12,
+       0x2345u | (2u << 16) | (3u << 24)},
+      {"49: tag 6 sets both bytes, 88 adds one", Cmd49_ThrowAttachedObject_ParseTokens,
+       {{6, 0, 0, 9}, {88, 0, 0, 0}}, 2, 12, (9u << 12) | (10u << 20) | (1u << 28)},
+      {"49: the offset and the noise", Cmd49_ThrowAttachedObject_ParseTokens,
+       {{1, 0, 0, half}, {60, 0, 0, half}}, 2, 12, (1u << 29) | (1u << 30)},
+      {"51: designator minus one, an offset", Cmd51_UnsupportAbove_ParseTokens,
+       {{7, 0, 0, 5}, {0, 0, 0, half}, {kKey, kWord, 0, 3}}, 3, 12,
+       (4u << 8) | (1u << 21) | (1u << 16)},
+      {"80: object id 0, on the focus object", Cmd80_AttachSpring_ParseTokens,
+       {{137, 0, 0, 0}, {kKey, 0, 0, 200}}, 2, 48, 1u << 21},
+      {"80: nothing to spawn is 0xFFFF", Cmd80_AttachSpring_ParseTokens,
+       {{137, 0, 0, 0xFFFF}, {237, 0, 0, half}}, 2, 48, (0xFFFFu << 4) | (1u << 22)},
+      {"95: keywords do not write the id", Cmd95_ReleaseAgentRef2_ParseTokens,
+       {{109, 0, 0, 44}, {kKey, kWord, 0, 78}, {kKey, kWord, 0, 5}}, 3, 12, 44u | (1u << 16)},
+      {"149: the last axis keyword of each group", Cmd149_RotateWithLinked_ParseTokens,
+       {{kKey, kWord, 0, 153}, {kKey, kWord, 0, 155}, {kKey, kWord, 0, 192}}, 3, 16, 4u | 16u},
+      {"165: keyword 1 off", Cmd165_ForceVolumeController_ParseTokens, {{kKey, kWord, 0, 1}}, 1,
+       48, 2u},
+      {"165: another keyword last: neither", Cmd165_ForceVolumeController_ParseTokens,
+       {{kKey, kWord, 0, 0}, {kKey, kWord, 0, 7}}, 2, 48, 0u},
+      {"165: no keyword: the force still set", Cmd165_ForceVolumeController_ParseTokens,
+       {{0, 0, 0, half}}, 1, 12, (half & ~7u) | 4u},
+  };
+  for (const auto& c : kCases) {
+    if (qt::ParsedWord(c.parse, c.tokens, c.count, 192, c.offset) != c.expected) QT_FAIL(c.label);
+  }
+  const ScriptToken none[] = {{5, 0, 0, 0}};
+  QT_EXPECT_EQ(qt::ParsedWord(Cmd96_LaunchAgentRef2_ParseTokens, none, 1, 192, 140) & (1u << 14),
+               1u << 14);
+  const ScriptToken target[] = {{6, 0, 0, 3}, {kKey, kWord, 0, 121}, {2, 0, 0, half}};
+  QT_EXPECT_EQ(qt::ParsedWord(Cmd96_LaunchAgentRef2_ParseTokens, target, 3, 192, 172),
+               (1u << 7) | (1u << 1));
 }
