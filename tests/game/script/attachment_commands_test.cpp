@@ -272,7 +272,7 @@ QT_TEST(AttachmentCommands, Parsers) {
        {{4, 0, 0, __builtin_bit_cast(u32, 90.0f)}, {kKey, kWord, 0, 81}}, 2, 12,
        (1u << 16) | (2u << 11)},
       {"47: the angle's units", Cmd47_AttachFocusObject_ParseTokens,
-       {{4, 0, 0, __builtin_bit_cast(u32, 90.0f)}}, 1, 36, 16383u},
+       {{4, 0, 0, __builtin_bit_cast(u32, 2.0f)}}, 1, 36, 364u},
       {"48: event, slot, mode 3, busy", Cmd48_DropAttachedObject_ParseTokens,
        {{109, 0, 0, 0x12345}, {18, 0, 0, 2}, {kKey, kWord, 0, 55}}, 3, 12,
        0x2345u | (2u << 16) | (3u << 24)},
