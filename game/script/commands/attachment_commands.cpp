@@ -123,8 +123,9 @@ void ChooseAttach(ScriptCommand* command, Agent* agent, InstanceContext** h, Ins
 
 // The object leaves its own physics and motion: no dynamic body, modes of 9 and above made 1.
 void TakeOffOwnMotion(Agent* node) {
-  auto* record = node->prototype.base.owner != nullptr
-                     ? ObjectNodeWord<ObjectRigidBody*>(&node->prototype.base, object_node::kPhysics)
+  GameNode* base = &node->prototype.base;
+  auto* record = base->owner != nullptr
+                     ? ObjectNodeWord<ObjectRigidBody*>(base, object_node::kPhysics)
                      : nullptr;
   if (record != nullptr) {
     if (record->dynamic_body != 0) {
@@ -370,7 +371,7 @@ void Cmd95_ReleaseAgentRef2_Execute(ScriptCommand* command, TimeClock*, Behaviou
   if ((h->flags & kContextHasAttachments) == 0) return;
   InstanceContext* r = AgentRef2(agent, true);
   if (r == nullptr) return;
-  if (AttachmentNode* n = AttachmentsOfContext(h)) UnlinkInstance(n, r, 0, 1);
+  if (AttachmentNode* n = AttachmentsOfContext(h)) UnlinkInstance(n, r, 0, 0);
   SendTriggerEvent(Payload<u16>(command, 12), h, r);
 }
 QR_COMMAND_CLASS_TABLE(Cmd95_ReleaseAgentRef2, Cmd95_ReleaseAgentRef2_Execute);

@@ -67,7 +67,7 @@ void Cmd126_NextLinkedObject_Execute(ScriptCommand*, TimeClock*, BehaviourRunner
   AttachmentNode* n = AttachmentsOfContext(AgentContext(AgentOf(runner)));
   if (n == nullptr) return;
   const u32 cursor = Cursor(n);
-  SetCursor(n, LinkedCount(n) == cursor + 1 ? 0 : cursor + 1);
+  SetCursor(n, Count(n) == cursor + 1 ? 0 : cursor + 1);
 }
 QR_COMMAND_CLASS_TABLE(Cmd126_NextLinkedObject, Cmd126_NextLinkedObject_Execute);
 
@@ -255,7 +255,7 @@ void Cmd164_AddToLinkedObjectsByte_Execute(ScriptCommand* command, TimeClock*,
   if (Set(w, 10)) {
     w &= ~0x1FFu;
   } else if (Set(w, 11)) {
-    w = (w & ~0x5FFu) | ((LinkedCount(n) - 1) & 0xFFu);
+    w = (w & ~0x5FFu) | ((Count(n) - 1) & 0xFFu);
   } else if (Set(w, 9)) {
     w = (w & ~0xDFFu) | Cursor(n);
   }

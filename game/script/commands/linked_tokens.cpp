@@ -1,5 +1,6 @@
-// The token parsers of the linked-object, spawning, attachment, spring and force-volume commands: each walks its token list from the first token
-// and applies the tokens it knows to the payload, passing the others over.
+// The token parsers of the linked-object, spawning, attachment, spring and force-volume commands:
+// each walks its token list from the first token and applies the tokens it knows to the payload,
+// passing the others over.
 #include "game/core/math/angles.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"

@@ -149,7 +149,9 @@ InstanceContext* Place(ScriptCommand* command, BehaviourRunner* runner, Spawn* s
     p = Position(self);
     InstanceContext* made = CreateInstance(s->factory, s->chunk, s->id, &p, s->angles);
     if (made == nullptr) return nullptr;
-    if (ObjectInstanceContextBase* x = RecordOfNode(agent)) AttachToObjectContext(x, made, 1, key, nullptr);
+    if (ObjectInstanceContextBase* x = RecordOfNode(agent)) {
+      AttachToObjectContext(x, made, 1, key, nullptr);
+    }
     made->collision.skip_partner = GuestAddress(self);
     self->collision.skip_partner = GuestAddress(made);
     return made;
@@ -181,7 +183,8 @@ InstanceContext* Place(ScriptCommand* command, BehaviourRunner* runner, Spawn* s
 // The ties of step 11 that need the new agent node.
 void TieAgents(ScriptCommand* command, Agent* agent, Agent* made) {
   const u64 word = Payload<u64>(command, 40);
-  if (Payload<u8>(command, 39) != 0) made->prototype.base.activity_allowance = SquaredByte(Payload<u8>(command, 39));
+  const u8 update = Payload<u8>(command, 39);
+  if (update != 0) made->prototype.base.activity_allowance = SquaredByte(update);
   if (Set64(word, 42)) made->agent_ref1 = AgentRef1(agent);
   if (Set64(word, 43)) made->agent_ref2 = AgentRef2(agent, true);
   if (Set64(word, 44)) {
@@ -211,15 +214,15 @@ void Cmd8_SpawnResidentAgent_Execute(ScriptCommand* command, TimeClock*, Behavio
           nullptr, Payload<u16>(command, 36), {0, 0, 0}};
   InstancePropsHolderBase* props = PacketProperties(&agent->prototype.base);
   const u8 group = agent->prototype.byte_8c;
-  const u32 variant =
-      Set64(word, 47) ? static_cast<u32>(GetTaggedInt(&Payload<u32>(command, 32), props)) & 0xFFu : 0;
+  const s32 tagged = Set64(word, 47) ? GetTaggedInt(&Payload<u32>(command, 32), props) : 0;
+  const u32 variant = static_cast<u32>(tagged) & 0xFFu;
   bool go = true;
   if (Set64(word, 36)) {
     ObjectInstanceContextBase* x = RecordOfNode(agent);
     s.id = x != nullptr ? x->object_id : 0xFFFF;
     s.source = self;
   } else if (Set64(word, 40)) {
-    s.source = AgentRef2(agent, false);
+    s.source = AgentRef2(agent, true);
     ObjectInstanceContextBase* x = RecordOfNode(ObjectNodeOf(s.source));
     go = x != nullptr;
     if (go) s.id = x->object_id;
@@ -281,15 +284,17 @@ void Cmd75_DestroySpawnedAttachment_Execute(ScriptCommand* command, TimeClock*,
     return;
   }
   if (n->links == nullptr) return;
-  InstanceContext* o = slot == kNoSlot ? GetUnslottedObject(n->links) : GetObjectInSlot(n->links, slot);
+  InstanceContext* o =
+      slot == kNoSlot ? GetUnslottedObject(n->links) : GetObjectInSlot(n->links, slot);
   if (o == nullptr || o->slot == -1) return;
+  Agent* node = ObjectNodeOf(o);
   if (slot == kNoSlot) {
     DropUnslottedObject(n);
   } else {
     DropObjectInSlot(n, slot, 0);
   }
   CallClassTableAt<s32>(o, offsetof(InstanceContext, table), 3 * 8);
-  if (Agent* node = ObjectNodeOf(o)) ObjectNodeRemoved(&node->prototype.base);
+  if (node != nullptr) ObjectNodeRemoved(&node->prototype.base);
 }
 QR_RETAIL_PORT(0x2204D8, Cmd75_DestroySpawnedAttachment_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd75_DestroySpawnedAttachment, Cmd75_DestroySpawnedAttachment_Execute);
@@ -312,8 +317,9 @@ void Cmd80_AttachSpring_Execute(ScriptCommand* command, TimeClock*, BehaviourRun
   const u32 id = (bits >> 4) & 0xFFFFu;
   InstanceContext* body = id != kNoObject ? SpringBody(agent, id, e) : nullptr;
   const Vector4* offset = Set(bits, 20) ? &Payload<Vector4>(command, 16) : nullptr;
-  AttachSpringLink(a, self, &w, Payload<u8>(command, 53), offset, body, t, Payload<f32>(command, 56),
-                   Payload<f32>(command, 60), rest, Payload<u8>(command, 52));
+  AttachSpringLink(a, self, &w, Payload<u8>(command, 53), offset, body, t,
+                   Payload<f32>(command, 56), Payload<f32>(command, 60), rest,
+                   Payload<u8>(command, 52));
   if (body != nullptr && Set(bits, 23)) body->flags &= ~kContextCollidable;
 }
 QR_COMMAND_CLASS_TABLE(Cmd80_AttachSpring, Cmd80_AttachSpring_Execute);

@@ -32,7 +32,7 @@ void Cmd96_LaunchAgentRef2_Execute(ScriptCommand* command, TimeClock*, Behaviour
   const u32 options = Payload<u32>(command, 172);
   if ((h->flags & kContextHasAttachments) != 0) {
     AttachmentNode* n = AttachmentsOfContext(h);
-    if (n != nullptr && UnlinkInstance(n, r, 0, 1) != 0 && LinkedCount(n) == 0) {
+    if (n != nullptr && UnlinkInstance(n, r, 0, 0) != 0 && LinkedCount(n) == 0) {
       h->flags &= ~kContextHasAttachments;
     }
   }
@@ -45,7 +45,8 @@ void Cmd96_LaunchAgentRef2_Execute(ScriptCommand* command, TimeClock*, Behaviour
       ArcTarget(runner, w, Set(options, 1) ? &Payload<Vector4>(command, 16) : nullptr,
                 Set(options, 2) ? &Payload<f32>(command, 180) : nullptr);
   const Vector4 p = Position(r);
-  const f32 s = GetTaggedFloat(&Payload<u32>(command, 176), PacketProperties(&agent->prototype.base));
+  const f32 s =
+      GetTaggedFloat(&Payload<u32>(command, 176), PacketProperties(&agent->prototype.base));
   const f32 g = Payload<f32>(command, 44);
   const f32 dx = t.x - p.x;
   const f32 dz = t.z - p.z;
