@@ -308,3 +308,29 @@ QT_TEST(AttachmentCommands, Parsers) {
   QT_EXPECT_EQ(qt::ParsedWord(Cmd96_LaunchAgentRef2_ParseTokens, target, 3, 192, 172),
                (1u << 7) | (1u << 1));
 }
+
+// The transform goes with the link only with the offset or angle bits; angles alone keep the
+// record's translation row.
+QT_TEST(AttachmentCommands, AttachTransform) {
+  struct Row {
+    const char* label;
+    u32 bits;
+    f32 x;
+  };
+  const Row kRows[] = {{"neither: the captured place", 0, 0.0f},
+                       {"the offset", 1u << 15, 5.0f},
+                       {"angles alone: the translation row still", 1u << 16, 5.0f}};
+  for (const Row& r : kRows) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    InstanceNodeType0* object = qt::NewBehaviourAgent();
+    OwnRecord(agent);
+    agent->agent_ref1 = ContextOf(object);
+    const qt::CommandWord w[] = {{12, (15u << 17) | (255u << 3) | 1u | r.bits},
+                                 {16, __builtin_bit_cast(u32, 5.0f)},
+                                 {28, __builtin_bit_cast(u32, 1.0f)}};
+    qt::RunFactoryCommand(qt::AgentRunner(agent, 0), 47, w, 3);
+    AttachmentNode* n = AttachmentsOfContext(ContextOf(agent));
+    QT_ASSERT_TRUE(n != nullptr && n->links != nullptr);
+    if (n->links->entries[0]->relative_matrix.m[12] != r.x) QT_FAIL(r.label);
+  }
+}
