@@ -33,6 +33,10 @@ void ClearQueuedMotion(InstanceNodeType0* agent);
 // gives the angular velocity spin X x row 0 of the agent's place matrix, else a non-zero spin Y
 // spin Y x row 1. Stand-in: nothing moves.
 void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f32 spin_x);
+// A fresh rigid-body record, the queued motion and trajectory cleared, `motion` (a 136-byte motion
+// record) queued (node +288), context flags bit 15 and node flags bit 14 set, the body moving with
+// `velocity`; the two values select a spin. Stand-in: nothing is launched.
+void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second);
 // Saves the place's current transform in the node's 112-byte space record for a later return.
 // Stand-in: nothing is saved.
 void SaveSpaceRecord(InstanceNodeType0* agent, ObjectPlace* place);

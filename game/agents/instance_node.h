@@ -157,6 +157,7 @@ namespace agent_slot {
 inline constexpr u32 kMayAct = 120;          // 15: () -> non-zero yes (packet stops, noise delivery)
 inline constexpr u32 kQueueBehaviour = 144;  // 18: (header, argument, force, slot)
 inline constexpr u32 kBehaviourEnded = 176;  // 22: ()
+inline constexpr u32 kLaunch = 208;          // 26: (Vector4* velocity, f32 gravity)
 inline constexpr u32 kNotifyDamage = 216;    // 27: (source instance or value, strength)
 inline constexpr u32 kAddEffectTrigger = 184;      // 23: (112-byte effect trigger) kept and run
 inline constexpr u32 kRemoveEffectTriggers = 192;  // 24: ()

@@ -234,6 +234,8 @@ QR_PENDING_STAND_IN(ResetBody);
 void ResetBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ResetBody); }
 QR_PENDING_STAND_IN(ClearQueuedMotion);
 void ClearQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearQueuedMotion); }
+QR_PENDING_STAND_IN(LaunchAgent);
+void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
 QR_PENDING_STAND_IN(LaunchBody);
 void LaunchBody(InstanceNodeType0*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchBody); }
 QR_PENDING_STAND_IN(SaveSpaceRecord);

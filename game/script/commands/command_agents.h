@@ -71,6 +71,9 @@ inline u8* AgentByteCounter(Agent* node, u32 n) {
   return GuestPointer<u8>(node->prototype.linked_record + kByteCountersAt + n);
 }
 
+// A node's activity allowance (u16 +6) from a byte: b x b, 255 gives 0xFFFF.
+inline u16 SquaredByte(u32 b) { return b == 255 ? 0xFFFFu : static_cast<u16>(b * b); }
+
 // The agent's step time in seconds: the clock's ticks since the node's last update stamp (+8), 0
 // for a node without a stamp.
 inline f32 AgentStepSeconds(const Agent* agent, const TimeClock* clock) {

@@ -38,9 +38,6 @@ ChunkFlagStore* OwnFlags(BehaviourRunner* runner, u16* index) {
                               index);
 }
 
-// A byte value b gives b x b, 255 gives 0xFFFF.
-u16 SquaredByte(u32 b) { return b == 255 ? 0xFFFFu : static_cast<u16>(b * b); }
-
 // The destroy sequence of Cmd85 and Cmd78's action 2.
 void DestroyAgent(GameNode* node, InstanceContext* context) {
   ObjectNodeRemoved(node);

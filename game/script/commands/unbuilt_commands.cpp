@@ -5,33 +5,6 @@
 #include "game/script/commands/command_frame.h"
 #include "game/script/commands/title_command_frame.h"
 
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd23_NowRotateJoint);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd33_TriggerLinkedObjects);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd47_AttachFocusObject);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd48_DropAttachedObject);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd49_ThrowAttachedObject);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd50_UnsupportOverFocus);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd51_UnsupportAbove);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd75_DestroySpawnedAttachment);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd77_RequestDetach);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd80_AttachSpring);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd81_DetachAllSprings);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd95_ReleaseAgentRef2);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd96_LaunchAgentRef2);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd111_CacheLinkedInstance);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd123_LinkToNearestPoint);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd126_NextLinkedObject);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd132_SetLinkedObjectIndex);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd149_RotateWithLinked);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd157_UnlinkTarget);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd163_UnlinkFromTarget);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd164_AddToLinkedObjectsByte);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd165_ForceVolumeController);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd199_NextLinkedObjectInList);
-QR_UNBUILT_COMMAND_CLASS_TABLE(Cmd200_ArrangeLinkedObjects);
-QR_CLASS_TABLE(Cmd8_SpawnResidentAgent, qr::guest::kCmd8_SpawnResidentAgentMethods,
-               (UnbuiltCommandSlots<&SpawnResidentAgentCommand_dtor,
-                                    &Cmd8_SpawnResidentAgent_GetSize>::kSlots));
 
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd559_SetCamera);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd560_RestoreCameraDefaults);

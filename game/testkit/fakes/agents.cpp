@@ -207,6 +207,12 @@ void ClearCollisionBody(InstanceNodeType0* agent) {
 }
 void ResetBody(ObjectRigidBody* record) { qt::NeighbourCall("ResetBody", 0, record); }
 void ClearQueuedMotion(InstanceNodeType0* agent) { qt::NeighbourCall("ClearQueuedMotion", 0, agent); }
+// The velocity's x, y and z and the two values as float bits.
+void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 first, f32 second) {
+  qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),
+                    __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
+                    __builtin_bit_cast(u32, first), __builtin_bit_cast(u32, second));
+}
 void LaunchBody(InstanceNodeType0* agent, const Vector4* v, f32 spin_y, f32 spin_x) {
   qt::NeighbourCall("LaunchBody", 0, agent, __builtin_bit_cast(u32, v->x),
                     __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),

@@ -23,6 +23,11 @@ void AgentRemoved(Agent* a) { NeighbourCall("AgentRemoved", 0, a); }
 void AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
   NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength));
 }
+// The velocity's x, y and z are recorded as float bits after the gravity.
+void AgentLaunch(Agent* a, const Vector4* v, f32 gravity) {
+  NeighbourCall("AgentLaunch", 0, a, __builtin_bit_cast(u32, gravity), __builtin_bit_cast(u32, v->x),
+                __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z));
+}
 void AgentAddEffectTrigger(Agent* a, u32 trigger) {
   NeighbourCall("AgentAddEffectTrigger", 0, a, trigger);
 }
@@ -54,6 +59,7 @@ u32 AgentTable() {
                         .Entry(agent_slot::kBehaviourEnded, &AgentBehaviourEnded)
                         .Entry(object_node_slot::kRemoved, &AgentRemoved)
                         .Entry(agent_slot::kNotifyDamage, &AgentNotifyDamage)
+                        .Entry(agent_slot::kLaunch, &AgentLaunch)
                         .Entry(agent_slot::kAddEffectTrigger, &AgentAddEffectTrigger)
                         .Entry(agent_slot::kRemoveEffectTriggers, &AgentRemoveEffectTriggers)
                         .Entry(agent_slot::kRequestFocus, &AgentRequestFocus)

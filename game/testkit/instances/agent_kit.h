@@ -6,6 +6,7 @@
 //   "AgentQueueBehaviour" (agent, header, argument, force, slot)   slot 18, answers 1
 //   "AgentRemoved" (agent)                    slot 11 (taken out of the game; nothing freed)
 //   "AgentBehaviourEnded" (agent)             slot 22
+//   "AgentLaunch" (agent, gravity, vx, vy, vz) slot 26 (float bits)
 //   "AgentAddEffectTrigger" (agent, trigger)  slot 23
 //   "AgentRemoveEffectTriggers" (agent)       slot 24
 //   "AgentRequestFocus" (agent, destination)  slot 34

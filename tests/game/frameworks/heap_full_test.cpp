@@ -42,6 +42,7 @@
 #include "game/core/virtual_call.h"
 #include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/commands/linked_commands.h"
 #include "game/render/model_node.h"
 #include "game/script/commands/shadow_commands.h"
 #include "game/script/script_events.h"
@@ -108,6 +109,7 @@ struct World {
   BehaviourRunner* space_runner;  // its agent stores its own space (Cmd27)
   ScriptCommand* store_space;
   ScriptCommand* set_collisions;  // body mode 1 given: makes the agent's rigid-body record
+  ScriptCommand* link_ref1;        // Cmd23 links the space runner's agent reference 1
   BehaviourRunner* sticky_runner;  // its agent has no sticky record yet (Cmd577)
   ScriptCommand* become_sticky;
   GraphicsSectionItem* graphics;
@@ -181,6 +183,9 @@ World NewWorld() {
   *GuestPointer<u32>(GuestAddress(w.store_space) + 12) = 0xFFFF;  // the agent's own place
   w.set_collisions = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 44, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(w.set_collisions) + 32) = (1u << 8) | 1u;
+  reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->agent_ref1 = w.hearer;
+  w.link_ref1 = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 23, kBuildCommand));
+  *GuestPointer<u32>(GuestAddress(w.link_ref1) + 12) = 1;
   w.sticky_runner = qt::AgentRunner(qt::NewBehaviourAgent(), 0);
   w.become_sticky = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 577, kBuildCommand));
   memset(reinterpret_cast<u8*>(w.become_sticky) + 12, 0, 16);
@@ -480,6 +485,13 @@ const Row kRows[] = {
        CallClassTableAt<void>(w.set_collisions, 8, kCommandExecuteSlot, &clock, w.space_runner,
                               &state);
        return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->rigid_body == nullptr;
+     }},
+    {"Cmd23_NowRotateJoint makes no attachment node",
+     [](World& w) {
+       TimeClock clock{};
+       ExecutionState state{};
+       CallClassTableAt<void>(w.link_ref1, 8, kCommandExecuteSlot, &clock, w.space_runner, &state);
+       return AttachmentsOfContext(w.space_runner->agent->owner) == nullptr;
      }},
     {"GetOrCreateBody makes no record",
      [](World& w) {

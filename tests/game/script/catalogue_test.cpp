@@ -79,10 +79,17 @@ QT_TEST(ConditionCatalogue, EveryRowAgainstTheFactory) {
   QT_EXPECT_EQ(known, 294u);
 }
 
+// The spawning classes' tables are filled beside their Execute, which this module does not link
+// (it has no instance factory): the spawn_commands area checks them.
+namespace {
+bool TableLinkedElsewhere(u32 id) { return id == 8 || id == 112 || id == 75 || id == 80; }
+}  // namespace
+
 QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
   QT_EXPECT_EQ(sizeof(kCommands) / sizeof(kCommands[0]), 199u);
   const u32 items = qt::HeapItemsInUse();
   for (const CommandRow& row : kCommands) {
+    if (TableLinkedElsewhere(row.id)) continue;
     auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, row.id, kBuildCommand));
     if (c == nullptr || c->table != row.table || ScriptCommandSize(row.id) != row.size ||
         SlotFunction(row.table, kCommandDestroySlot) != qt::RetailPortIndex(row.dtor) ||
@@ -128,11 +135,11 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
 // A class not built yet: any operation says its line once and does nothing. (Every condition class
 // is built: the condition frame's stand-in has no class left to show it.)
 QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
-  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 23, kBuildCommand));
+  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 641, kBuildCommand));
   auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 661, kBuildCommand));
   const u32 lines = qt::Calls("orve_system_kputs");
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd23_NowRotateJoint: not built yet\n"), 0);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd641_FinalBossInitWeapons: not built yet\n"), 0);
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
@@ -142,7 +149,7 @@ QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 2);
   // Every slot of an unbuilt table holds a port, none a retail address.
   for (u32 slot = 0; slot < 64; slot += 8)
-    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd23_NowRotateJointMethods, slot) != 0);
+    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd641_FinalBossInitWeaponsMethods, slot) != 0);
 }
 
 // The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;
