@@ -280,8 +280,8 @@ void Cmd51_UnsupportAbove_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   PlacementQuery query;
   InitGatherQuery(&query, found, kVolumeRoom);
   query.words_12[1] = 16;
-  SetQuerySkip(&query, self);
-  ChunkInstancesRayCast(self->chunk, segment, 2, &query, 0, 0);
+  SkipInQuery(&query, self);
+  ChunkInstancesRayCast(self->chunk, segment, 2, &query, nullptr);
   const u32 n = query.count < kVolumeRoom ? query.count : kVolumeRoom;
   const Vector4 me = Position(self);
   InstanceContext* nearest = nullptr;
@@ -389,8 +389,8 @@ void Cmd165_ForceVolumeController_Execute(ScriptCommand* command, TimeClock*,
   u32 list[kVolumeRoom] = {};
   PlacementQuery query;
   InitGatherQuery(&query, list, kVolumeRoom);
-  const auto* box = GuestPointer<Vector4>(GuestAddress(self) + 64);
-  if (BoxQueryPlacements(self->chunk, box, kForceVolumeKindMask, &query) == 0) return;
+  const auto* box = GuestPointer<BoundingBox>(GuestAddress(self) + 64);
+  if (QueryChunkInstances(self->chunk, box, kForceVolumeKindMask, &query) == 0) return;
   auto* first = GuestPointer<InstanceContext>(*GuestPointer<u32>(query.results));
   GameNode* v = first != nullptr ? GetGameNode_(&first->nodes, kForceVolumeNodeClass) : nullptr;
   if (v == nullptr) return;

@@ -15,7 +15,9 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
+#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/token_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/placement_query.h"
 
 namespace {
@@ -152,16 +154,20 @@ QT_TEST(AttachmentCommands, ForceVolume) {
                        {"off", 2, 1, 0}};
   for (const Row& r : kRows) {
     InstanceNodeType0* agent = qt::NewBehaviourAgent();
-    ContextOf(agent)->chunk = qt::NewTestChunk();
+    ChunkData* chunk = qt::NewTestChunk();
+    ContextOf(agent)->chunk = chunk;
+    qt::PlaceInstance(ContextOf(agent), Vector4{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.5f);
     InstanceNodeType0* volume = qt::NewBehaviourAgent();
     u8* node = static_cast<u8*>(MemoryAllocate(400));
     GameNode* v = qt::NewKitNode(node, 400, qt::DefaultNodeClass(16, &VolumeClass).address());
     qt::AddNodeToContext(ContextOf(volume), v);
     *GuestPointer<u16>(GuestAddress(v) + 384) = r.before;
-    u32 found[1] = {GuestAddress(ContextOf(volume))};
-    PlacementQuery answer{};
-    answer.results = GuestAddress(found);
-    qt::AnswerWith("BoxQueryPlacements", 1, 3, &answer, sizeof answer);
+    // The volume's box overlaps the agent's; a volume-kind instance apart from it is not found.
+    qt::PlaceInstance(ContextOf(volume), Vector4{0.75f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.5f);
+    qt::PlaceWorldInstance(chunk, ContextOf(volume), ContextOf(volume)->nodes.classes | 0x80u);
+    InstanceNodeType0* apart = qt::NewBehaviourAgent();
+    qt::PlaceInstance(ContextOf(apart), Vector4{5.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.5f);
+    qt::PlaceWorldInstance(chunk, ContextOf(apart), ContextOf(apart)->nodes.classes | 0x80u);
     const qt::CommandWord w[] = {{12, Float(1.5f)}, {16, Float(0.0f)}, {20, Float(-2.0f)},
                                  {48, r.switches}};
     ScriptCommand* c = qt::NewFactoryCommand(165, w, 4);
@@ -240,24 +246,35 @@ QT_TEST(AttachmentCommands, AttachChoosesHolderAndObject) {
 // The nearest of the instances found above the point is told and marked; the others are not.
 QT_TEST(AttachmentCommands, UnsupportAboveChoosesTheNearest) {
   InstanceNodeType0* agent = qt::NewBehaviourAgent();
-  ContextOf(agent)->chunk = qt::NewTestChunk();
-  qt::SetPlacePosition(ContextOf(agent), 0.0f, 0.0f, 0.0f);
-  InstanceNodeType0* far = qt::NewBehaviourAgent();
-  InstanceNodeType0* near = qt::NewBehaviourAgent();
-  qt::SetPlacePosition(ContextOf(far), 0.0f, 3.0f, 0.0f);
-  qt::SetPlacePosition(ContextOf(near), 0.0f, 1.0f, 0.0f);
-  u32* block = static_cast<u32*>(MemoryAllocate(16));
-  block[0] = 2;
-  block[1] = __builtin_bit_cast(u32, 0.5f);
-  block[2] = GuestAddress(ContextOf(far));
-  block[3] = GuestAddress(ContextOf(near));
-  qt::Answer("ChunkInstancesRayCast", GuestAddress(block));
+  ChunkData* chunk = qt::NewTestChunk();
+  ContextOf(agent)->chunk = chunk;
+  // The agent itself lies on the segment (skipped); the far one and the near one above it, one
+  // beside the segment and one past its 4 units are not met.
+  const struct {
+    InstanceNodeType0* agent;
+    f32 x, y;
+  } kPlaced[] = {{agent, 0.0f, 0.0f},
+                 {qt::NewBehaviourAgent(), 0.0f, 3.0f},
+                 {qt::NewBehaviourAgent(), 0.0f, 1.0f},
+                 {qt::NewBehaviourAgent(), 2.0f, 0.5f},
+                 {qt::NewBehaviourAgent(), 0.0f, 4.5f}};
+  for (const auto& p : kPlaced) {
+    qt::PlaceInstance(ContextOf(p.agent), Vector4{p.x, p.y, 0.0f, 1.0f}, 0.0f, 1.0f, 0.25f);
+    qt::PlaceWorldInstance(chunk, ContextOf(p.agent), ContextOf(p.agent)->nodes.classes | 2u);
+  }
+  InstanceContext* far = ContextOf(kPlaced[1].agent);
+  InstanceContext* near = ContextOf(kPlaced[2].agent);
   qt::RunFactoryCommand(qt::AgentRunner(agent, 0), 51, nullptr, 0);
-  QT_ASSERT_EQ(qt::Calls("ChunkInstancesRayCast"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 7), u64(__builtin_bit_cast(u32, 4.0f)));
-  QT_EXPECT_EQ(qt::CallArg("ChunkInstancesRayCast", 0, 11), u64(GuestAddress(ContextOf(agent))));
-  QT_EXPECT_TRUE((ContextOf(near)->flags & 0x200u) != 0);
-  QT_EXPECT_EQ(ContextOf(far)->flags & 0x200u, 0u);
+  QT_EXPECT_TRUE((near->flags & 0x200u) != 0);
+  QT_EXPECT_EQ(far->flags & 0x200u, 0u);
+  QT_EXPECT_EQ(ContextOf(agent)->flags & 0x200u, 0u);
+  // With the near one no longer queried (flag 16 is required) the far one is the nearest met; the
+  // one beside the segment (nearer than the far one) and the one past its end stay unmet.
+  near->flags &= ~(0x200u | qt::kQueriedInstance);
+  qt::RunFactoryCommand(qt::AgentRunner(agent, 0), 51, nullptr, 0);
+  QT_EXPECT_TRUE((far->flags & 0x200u) != 0);
+  QT_EXPECT_EQ(ContextOf(kPlaced[3].agent)->flags & 0x200u, 0u);
+  QT_EXPECT_EQ(ContextOf(kPlaced[4].agent)->flags & 0x200u, 0u);
 }
 
 QT_TEST(AttachmentCommands, Parsers) {
