@@ -67,7 +67,11 @@ namespace Graphics {
 struct FrameStart;
 struct ParticleLook;
 struct DecalLook;
-struct Rectangle;
+// A rectangle {x, y, width, height}: a sprite's place in fractions of the screen, or its texture
+// part in fractions of the texture.
+struct Rectangle {
+  float x, y, width, height;
+};
 struct ModelLights;
 // The 12-byte culling result the host writes.
 struct CullResultRecord {
