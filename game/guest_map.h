@@ -107,6 +107,7 @@
   BLOCK(FontBaseMethods, 0x002F6F80u, 8)          /*   and of its base */ \
   VAR(FontFileSuffix, u32, 0x00309C28u)           /* guest pointer to the font files' suffix text */ \
   ARRAY(Colors, u32, 0x002E7360u, 24)             /* G_Colors: the packed colours by colour id */ \
+  BLOCK(RadialEmitter2DMethods, 0x002F6D60u, 40)  /* class table of a radial screen emitter, to slot 4 */ \
   BLOCK(SkydomeTableMethods, 0x002F90F8u, 80)     /* class tables of the graphics tables: final, */ \
   BLOCK(TexturesTableMethods, 0x002F9148u, 80) \
   BLOCK(TexturesTableNamedMethods, 0x002F9198u, 80) /*   named (with the folder name) */ \

@@ -115,7 +115,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "GatherChunkPlacements", "GetActiveCameraInstance",
                                             "GetAgentExtraResource", "GetAnimationProgress",
                                             "GetChunkGraphicsSetHolder", "GetChunkLocalObject",
-                                            "GetChunkRenderHelper", "GetCollisionCheck", "GetColor",
+                                            "GetChunkRenderHelper", "GetCollisionCheck",
                                             "GetKeyPointPose", "GetListenerAcousticSetting",
                                             "GetOgiID_FromScriptSlots", "GetPartAimPoint",
                                             "GetPartHeldObject", "HudGroupItem",

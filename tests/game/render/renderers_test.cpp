@@ -27,9 +27,8 @@ RenderTargetDescription* NewDescription(C* owner) {
 // Copy takes the 32 bytes and lets the host complete the rest; destroy with 2 frees only the block.
 QT_TEST(RenderTargets, ConstructCopyAndDestroy) {
   C* c = qt::NewRendererController();
-  qt::Answer("GetColor", 0x80102030u);
+  qr::guest::Colors()[8] = 0x80102030u;
   RenderTargetDescription* d = NewDescription(c);
-  QT_EXPECT_EQ(qt::CallArg("GetColor", 0, 1), u64{8});
   QT_EXPECT_EQ(d->owner, c);
   const s32 fields[] = {d->origin_x, d->origin_y, d->width, d->height, d->screen_width,
                         d->screen_height};
@@ -67,15 +66,13 @@ QT_TEST(RenderTargets, ConstructCopyAndDestroy) {
 // A renderer as made: its fields, its own copy of the target set up by the host, flags 49.
 QT_TEST(Renderers, MakeRendererFillsTheRecord) {
   C* c = qt::NewRendererController();
-  qt::Answer("GetColor", 0);
-  qt::Answer("GetColor", 0x11223344u);
+  qr::guest::Colors()[15] = 0x11223344u;
   Renderer* r = qt::NewRenderer(c, 0, 0, 640, 448, false);
   QT_ASSERT_NE(r, nullptr);
   QT_EXPECT_EQ(r->owner, c);
   QT_EXPECT_TRUE(r->view == nullptr);
   QT_EXPECT_EQ(r->flags, 49u);
   QT_EXPECT_EQ(r->colour, 0x11223344u);
-  QT_EXPECT_EQ(qt::CallArg("GetColor", 1, 1), u64{15});
   QT_EXPECT_EQ(r->font, 0u);
   QT_EXPECT_EQ(r->text_scale_x, 1.0f);
   QT_EXPECT_EQ(r->text_scale_y, 1.0f);
@@ -326,8 +323,7 @@ QT_TEST(Overlay, PresentOverlayDrawsTheFirstRendererAndPresents) {
 // host's latched frame start is checked on the host).
 QT_TEST(RenderTargets, SetUpFrameHandsTheHostTheTarget) {
   C* c = qt::NewRendererController();
-  qt::Answer("GetColor", 0x00302010u);  // the description's clear colour, then the renderer's
-  qt::Answer("GetColor", 0);
+  qr::guest::Colors()[8] = 0x00302010u;  // the description's clear colour
   Renderer* r = qt::NewRenderer(c, 32, 16, 320, 224, true);
   SetUpFrame(r->target, true, true);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);

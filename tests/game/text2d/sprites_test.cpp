@@ -1,6 +1,8 @@
 // 2D drawables and render lists: entries queued by the renderer's colour, sprites placed by their
 // matrix (straight and turned), strips drawn with modulated and placed points, colour modulation.
 #include "game/core/math/matrix.h"
+#include "game/guest_map.h"
+#include "game/hud/colours.h"
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
 #include "game/testkit/heap_census.h"
@@ -25,7 +27,7 @@ const f32* Floats(const char* name, u32 arg) {
 }  // namespace
 
 QT_TEST(RenderList, TheDefaultColourQueuesEntriesWithoutAColour) {
-  qt::SetReturn("GetColor", 0x80C0C0C0u);
+  qr::guest::Colors()[15] = 0x80C0C0C0u;
   Renderer* r = qt::NewRenderer(qt::NewRendererController(), 0, 0, 640, 448, true);
   QT_ASSERT_EQ(r->colour, 0x80C0C0C0u);
   u32 drawable = 0;
@@ -75,6 +77,17 @@ QT_TEST(Sprites, ATurnedSpriteTurnsAboutItsCentre) {
   const f32* c = Floats("orve_graphics_draw_turned_sprite", 2);
   const f32 expected[8] = {0.0f, 0.75f, 0.0f, -0.25f, 1.0f, 0.75f, 1.0f, -0.25f};
   for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(c[i], expected[i]);
+}
+
+QT_TEST(Colours, GetColorCopiesTheTablesWord) {
+  qr::guest::Colors()[15] = 0x7F102030u;
+  u32 a = 1, b = 2;
+  GetColor(&a, 15);
+  GetColor(&b, 15);
+  QT_EXPECT_EQ(a, 0x7F102030u);
+  QT_EXPECT_EQ(b, a);
+  GetColor(&a, 24);  // past the table
+  QT_EXPECT_EQ(a, 0u);
 }
 
 QT_TEST(Colours, ModulationOnTheConsolesScales) {
