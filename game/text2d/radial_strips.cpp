@@ -13,7 +13,6 @@
 namespace {
 
 inline constexpr s32 kMostSteps = 127;  // 2n points counted in a byte
-inline constexpr s32 kFullTurn = 65536;
 
 f32 ScreenWidth() { return static_cast<f32>(qr::guest::FitScreenWidth()); }
 f32 ScreenHeight() { return static_cast<f32>(qr::guest::FitScreenHeight()); }
@@ -29,8 +28,10 @@ u32 Scaled(u32 c, u32 shift, f32 factor, f32 full) {
 u32 KeyColour(const KeyTrack2D* table, f32 t, u32 c) {
   const s32 n = table->count;
   f32 k[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  if (t >= 1.0f || n == 1) {
+  if (t >= 1.0f) {
     for (u32 i = 0; i < 4; ++i) k[i] = table->keys[4 * (n - 1) + i];
+  } else if (n == 1) {
+    for (u32 i = 0; i < 3; ++i) k[i] = table->keys[i];  // q is 0: key 0, alpha full
   } else {
     const f32 q = t * static_cast<f32>(n - 1);
     const s32 j = FloatToInt(q);

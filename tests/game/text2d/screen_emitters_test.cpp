@@ -4,6 +4,7 @@
 #include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/text2d/screen_emitters.h"
 #include "game/text2d/sprites.h"
@@ -13,6 +14,7 @@ namespace {
 const Vector2 kCornerA{0.0f, 0.0f}, kCornerB{1.0f, 1.0f};
 
 Emitter2D* NewBox(s32 n, f32 chance, s32 per_tick) {
+  qt::SeedLibraryRandom(7);
   static Emitter2D e;
   static Sprite2D sprite;
   Emitter2DConstruct(&e);
@@ -89,6 +91,7 @@ QT_TEST(ScreenEmitter, AFullPoolSkipsAttemptsAndATickNeverGrowsIt) {
 }
 
 QT_TEST(ScreenEmitter, RadialParticlesLeaveAlongTheirDirection) {
+  qt::SeedLibraryRandom(7);
   static RadialEmitter2D r;
   RadialEmitter2DConstruct(&r);
   Emitter2D* e = &r.base;
