@@ -51,7 +51,7 @@ void DrawStripPoints(Strip2D* s, const Matrix4x4* m, const u32* colours) {
 const OwnClassEntry kSpriteTable[9] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&SpriteDestroy)},
-    {0, 0, ClassMethod(&Drawable2D::SetMaterial)},
+    {0, 0, ClassMethod(&SpriteSetMaterial)},
     {0, 0, ClassMethod(&SpriteSetMaterialById)},
     {0, 0, ClassMethod(&Drawable2D::ReleaseMaterial)},
     {0, 0, ClassMethod(&SpriteDraw)},
@@ -129,6 +129,11 @@ Sprite2D* SpriteConstruct(Sprite2D* s) {
 void SpriteSetMaterialById(Sprite2D* s, u32 id) {
   s->uv = TextureRect{0.0f, 0.0f, 1.0f, 1.0f};
   Drawable2D::SetMaterialById(&s->base, id);
+}
+
+void SpriteSetMaterial(Sprite2D* s, Material* material) {
+  Drawable2D::SetMaterial(&s->base, material);
+  s->uv = TextureRect{0.0f, 0.0f, 1.0f, 1.0f};
 }
 
 void SpriteSetMaterialPart(Sprite2D* s, Material* material, const Vector2* p0, const Vector2* p1) {
@@ -215,3 +220,4 @@ void StripDestroy(Strip2D* s, u32 flags) {
 }
 
 QR_RETAIL_PORT(0x001AC4B0, SpriteConstruct);
+QR_RETAIL_PORT(0x001AC540, SpriteSetMaterialPart);

@@ -59,6 +59,8 @@ u32 ModulateColour(u32 a, u32 c);
 // Sprite::Construct.
 Sprite2D* SpriteConstruct(Sprite2D* s);
 void SpriteSetMaterialById(Sprite2D* s, u32 id);  // the texture rectangle reset first
+// The material with the whole texture (entry 2 of the sprite class).
+void SpriteSetMaterial(Sprite2D* s, Material* material);
 // The material with the texture rectangle from p0 to p1.
 void SpriteSetMaterialPart(Sprite2D* s, Material* material, const Vector2* p0, const Vector2* p1);
 void SpriteDraw(Sprite2D* s);

@@ -3,6 +3,7 @@
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/hud/colours.h"
+#include "game/core/virtual_call.h"
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
 #include "game/testkit/heap_census.h"
@@ -64,6 +65,18 @@ QT_TEST(Sprites, TheIdentityMatrixGivesTheWholeScreen) {
   QT_EXPECT_EQ(Floats("orve_graphics_draw_sprite", 3)[0], 0.25f);
   SpriteDrawColour(&s, 1);
   for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(Floats("orve_graphics_draw_sprite", 2)[i], expected[i]);
+}
+
+QT_TEST(Sprites, MaterialsSetTheTextureRectangle) {
+  Sprite2D s;
+  SpriteConstruct(&s);
+  u32 material = 0;
+  const Vector2 p0{0.25f, 0.5f}, p1{0.75f, 0.625f};
+  SpriteSetMaterialPart(&s, GuestPointer<Material>(GuestAddress(&material)), &p0, &p1);
+  QT_EXPECT_TRUE(s.uv.u == 0.25f && s.uv.v == 0.5f && s.uv.width == 0.5f && s.uv.height == 0.125f);
+  QT_EXPECT_EQ(GuestAddress(s.base.material), GuestAddress(&material));
+  CallClassTableAt<void>(&s, 12, 16, GuestPointer<Material>(GuestAddress(&material)));  // entry 2
+  QT_EXPECT_TRUE(s.uv.u == 0.0f && s.uv.v == 0.0f && s.uv.width == 1.0f && s.uv.height == 1.0f);
 }
 
 QT_TEST(Sprites, ATurnedSpriteTurnsAboutItsCentre) {
