@@ -103,8 +103,11 @@
   BLOCK(SkydomeSectionReaderMethods, 0x002F6A88u, 40) \
   BLOCK(RigidModel2SectionReaderMethods, 0x002F6AB0u, 40) \
   BLOCK(LodSectionReaderMethods, 0x002F6AD8u, 40) \
-  BLOCK(FontMethods, 0x002F6B60u, 8)              /* class table of a font page holder */ \
+  BLOCK(FontMethods, 0x002F6B60u, 40)             /* class table of a font, to slot 4 */ \
   BLOCK(FontBaseMethods, 0x002F6F80u, 8)          /*   and of its base */ \
+  VAR(FontFileSuffix, u32, 0x00309C28u)           /* guest pointer to the font files' suffix text */ \
+  ARRAY(Colors, u32, 0x002E7360u, 24)             /* G_Colors: the packed colours by colour id */ \
+  BLOCK(RadialEmitter2DMethods, 0x002F6D60u, 40)  /* class table of a radial screen emitter, to slot 4 */ \
   BLOCK(SkydomeTableMethods, 0x002F90F8u, 80)     /* class tables of the graphics tables: final, */ \
   BLOCK(TexturesTableMethods, 0x002F9148u, 80) \
   BLOCK(TexturesTableNamedMethods, 0x002F9198u, 80) /*   named (with the folder name) */ \

@@ -18,13 +18,6 @@ HudItem* HudGroupItem(RendererRelatedInGameController*, u32, u32) {
 QR_PENDING_STAND_IN(HudItemReadData);
 void HudItemReadData(HudItem*, Stream*) { QR_NOT_BUILT_YET(HudItemReadData); }
 
-#include "game/hud/colours.h"
-// No colour table is read yet: black.
-QR_PENDING_STAND_IN(GetColor);
-void GetColor(u32* out, u32) {
-  QR_NOT_BUILT_YET(GetColor);
-  *out = 0;
-}
 
 #include "game/hud/hud_notices.h"
 // Nothing is shown yet.

@@ -179,6 +179,12 @@ void Graphics::DrawStrip(Material* material, unsigned int count, Vector2 const* 
                          unsigned int const* colours) {
   orve_graphics_draw_strip(GuestAddress(material), u32(count), GuestAddress(points), GuestAddress(colours));
 }
+void Graphics::TextItem(char const* text, float x, float y, unsigned int flags) {
+  orve_gfx2_text_item(GuestAddress(text), x, y, u32(flags));
+}
+void Graphics::TextQuads(Material* material, void const* quads, unsigned int count) {
+  orve_gfx2_text_quads(GuestAddress(material), GuestAddress(quads), u32(count));
+}
 void Graphics::DrawRigidModel(RigidModel* model, Matrix4x4 const* place, ModelLights const& lights,
                               unsigned int flags) {
   orve_graphics_draw_rigid_model(GuestAddress(model), GuestAddress(place), GuestAddress(&lights),
@@ -353,6 +359,14 @@ void System::Exit(int status) {
 }
 
 // Time
+u32 Text::Direction() { return orve_text_direction(); }
+u32 Text::FontSize() { return orve_text_font_size(); }
+u32 Text::FontRead(void* out, unsigned int size) {
+  return orve_text_font_read(GuestAddress(out), u32(size));
+}
+u32 Text::Diag() { return orve_text_diag(); }
+void Text::Shaped(void const* report) { orve_text_shaped(GuestAddress(report)); }
+
 void Time::Initialise() { orve_time_initialise(); }
 s64 Time::Ticks() { return s64(orve_time_ticks()); }
 

@@ -67,7 +67,11 @@ namespace Graphics {
 struct FrameStart;
 struct ParticleLook;
 struct DecalLook;
-struct Rectangle;
+// A rectangle {x, y, width, height}: a sprite's place in fractions of the screen, or its texture
+// part in fractions of the texture.
+struct Rectangle {
+  float x, y, width, height;
+};
 struct ModelLights;
 // The 12-byte culling result the host writes.
 struct CullResultRecord {
@@ -126,6 +130,10 @@ void DrawPlacedModel(RigidModel* model, ChunkView* view, Matrix4x4 const* place)
 void DrawSprite(Material* material, unsigned int colour, Rectangle const& area, Rectangle const& uv);
 void DrawTurnedSprite(Material* material, unsigned int colour, Vector2 const* corners, Rectangle const& uv);
 void DrawStrip(Material* material, unsigned int count, Vector2 const* points, unsigned int const* colours);
+// The item the following glyph quads belong to (the host's text diagnostics), then one batch of
+// 36-byte glyph quads drawn with the material's texture (1 to 4,096 a call).
+void TextItem(char const* text, float x, float y, unsigned int flags);
+void TextQuads(Material* material, void const* quads, unsigned int count);
 void DrawRigidModel(RigidModel* model, Matrix4x4 const* place, ModelLights const& lights,
                     unsigned int flags);
 void DrawSkin(Skin* skin, Matrix4x4 const* bones, unsigned int count, Matrix4x4 const* place,
@@ -241,6 +249,16 @@ namespace Time {
 void Initialise();
 s64 Ticks();
 }  // namespace Time
+
+namespace Text {
+// The active language pack: its direction (non-zero right to left), its own font's size and a copy
+// of it (the bytes copied), the text diagnostics switch and one shaped-text report.
+u32 Direction();
+u32 FontSize();
+u32 FontRead(void* out, unsigned int size);
+u32 Diag();
+void Shaped(void const* report);
+}  // namespace Text
 
 namespace Pads {
 enum ModeInfo : s32 {};

@@ -13,34 +13,24 @@ inline constexpr u32 kRendererColour = 15;
 inline constexpr u32 kDrawPlain = 40, kDrawWithArgument = 48, kDrawWithNode = 56;
 inline constexpr u32 kDrawWithBoth = 64;
 
-void DrawShape(QueuedShape* node) {
+void DrawShape(RenderListEntry* node) {
   void* d = node->drawable;
   constexpr u32 kWord = kDrawableTableWord;
-  switch (node->flags & 3) {
+  switch (node->kind & 3) {
     case 3: CallClassTableAt<void>(d, kWord, kDrawPlain); break;
-    case 1: CallClassTableAt<void>(d, kWord, kDrawWithArgument, node->argument); break;
+    case 1: CallClassTableAt<void>(d, kWord, kDrawWithArgument, node->colour); break;
     case 2: CallClassTableAt<void>(d, kWord, kDrawWithNode, node); break;
-    default: CallClassTableAt<void>(d, kWord, kDrawWithBoth, node, node->argument); break;
+    default: CallClassTableAt<void>(d, kWord, kDrawWithBoth, node, node->colour); break;
   }
 }
 
 void DrawShapeLayers(Renderer* r) {
   for (u32 layer = 0; layer < kShapeLayers; ++layer) {
-    for (QueuedShape* node = r->heads[layer]; node != nullptr; node = node->next) DrawShape(node);
-    if (r->heads[layer] != nullptr) QueuedShapeDestroy(r->heads[layer], 3);
+    for (RenderListEntry* node = r->heads[layer]; node != nullptr; node = node->next) DrawShape(node);
+    if (r->heads[layer] != nullptr) DeleteRenderListChain(r->heads[layer], 3);
     r->heads[layer] = nullptr;
     r->tails[layer] = nullptr;
   }
-}
-
-void FreeTextItems(FontTextList* list) {
-  for (u32 i = 0; i < list->count; ++i) {
-    TextItem* item = list->items[i];
-    if (item == nullptr) continue;
-    StringDelete(&item->text);
-    MemoryDeallocate2_(item);
-  }
-  list->count = 0;
 }
 
 }  // namespace
@@ -52,10 +42,10 @@ Renderer* Renderer::Construct(Renderer* r, GameRendererController* owner,
   r->owner = owner;
   GetColor(&r->colour, kRendererColour);
   TextQueueConstruct(&r->texts);
-  r->value_40 = 0.0f;
-  r->value_44 = 1.0f;
-  r->value_48 = 1.0f;
-  r->value_52 = 17;
+  r->font = 0;
+  r->text_scale_x = 1.0f;
+  r->text_scale_y = 1.0f;
+  r->text_flags = 17;
   r->flags = kRendererMadeFlags;
   auto* own = QR_NEW(RenderTargetDescription, "Renderer::Construct");
   if (own != nullptr) RenderTargetDescription::Copy(own, target);
@@ -70,14 +60,14 @@ void FreeRenderer(Renderer* r) {
   MemoryDeallocate2_(r);
 }
 
-void DrawFontTexts(void*, FontTextList* list) {
-  if (list->count == 0) return;
-  void* font = list->font;
+void DrawFontTexts(void*, TextGroup* list) {
+  if (list->count <= 0) return;
+  void* font = GuestPointer<void>(static_cast<u32>(list->id));
   CallClassTableAt<void>(font, kFontTableWord, kFontBegin);
   u32 scratch[kFontScratchBytes / 4];
   scratch[0] = 0;
   scratch[kFontScratchBytes / 4 - 1] = 0;
-  for (u32 i = 0; i < list->count; ++i) {
+  for (s32 i = 0; i < list->count; ++i) {
     if (list->items[i] == nullptr) continue;
     CallClassTableAt<void>(font, kFontTableWord, kFontDrawItem, list->items[i], scratch);
   }
@@ -87,6 +77,6 @@ void DrawFontTexts(void*, FontTextList* list) {
 void DrawOverlay(Renderer* r) {
   if ((r->flags & kRendererActive) == 0) return;
   DrawShapeLayers(r);
-  for (u32 i = 0; i < r->texts.count; ++i) DrawFontTexts(nullptr, &r->texts.lists[i]);
-  for (u32 i = 0; i < r->texts.count; ++i) FreeTextItems(&r->texts.lists[i]);
+  for (s32 i = 0; i < r->texts.count; ++i) DrawFontTexts(nullptr, r->texts.groups[i]);
+  for (s32 i = 0; i < r->texts.count; ++i) TextGroupClear(r->texts.groups[i]);
 }

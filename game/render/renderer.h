@@ -27,10 +27,11 @@ struct Renderer {
   u32 colour;                        // colour-table entry 15 when made
   u32 unused_20;
   TextQueue texts;
-  f32 value_40, value_44, value_48;  // 0.0, 1.0, 1.0 when made
-  u32 value_52;                      // 17 when made
-  QueuedShape* heads[kShapeLayers];
-  QueuedShape* tails[kShapeLayers];
+  u32 font;                          // the font new texts are queued under, 0 when made
+  f32 text_scale_x, text_scale_y;    // of new texts, 1.0 when made
+  u32 text_flags;                    // alignment flags of new texts, 17 when made
+  RenderListEntry* heads[kShapeLayers];
+  RenderListEntry* tails[kShapeLayers];
 
   // Fills the renderer in place with its own copy of the target (set up by the host); the pool is
   // not touched. The target is 0 when the heap refused it.
@@ -39,8 +40,8 @@ struct Renderer {
 };
 static_assert(offsetof(Renderer, flags) == 12);
 static_assert(offsetof(Renderer, texts) == 24);
-static_assert(offsetof(Renderer, value_40) == 40);
-static_assert(offsetof(Renderer, value_52) == 52);
+static_assert(offsetof(Renderer, font) == 40);
+static_assert(offsetof(Renderer, text_flags) == 52);
 static_assert(offsetof(Renderer, heads) == 56);
 static_assert(offsetof(Renderer, tails) == 80);
 static_assert(sizeof(Renderer) == 104);
@@ -55,4 +56,4 @@ void DrawRendererScene(Renderer* renderer);
 // text lists and frees their items.
 void DrawOverlay(Renderer* renderer);
 // Draws one font text list without freeing it; an empty list calls nothing of its font.
-void DrawFontTexts(void* ignored, FontTextList* list);
+void DrawFontTexts(void* ignored, TextGroup* list);

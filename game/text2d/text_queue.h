@@ -1,65 +1,93 @@
-// What a renderer holds of the 2D and text code: its queue of font text lists and its chains of
-// queued shapes, which the renderer draws once a frame and then frees. The text and 2D code fills
-// them and gives the constructor and destroyers their behaviour. Game fiber only.
+// What a renderer (the 2D draw list of a render target) holds of the text and 2D code: its text
+// groups, one per font, of the frame's text items, and six chains of render-list entries; the
+// renderer draws both once a frame and then frees them. Game fiber only.
 #pragma once
 
 #include <stddef.h>
 
 #include "game/core/game_string.h"
+#include "game/core/math/vector.h"
 #include "game/platform/module.h"
 
-// A queued text (36 bytes); its string at +24.
+// A queued text (36 bytes). Alignment flags: bit 0 y is the block's top, bit 2 its bottom, neither
+// its centre; bit 4 x is each line's left end, bit 6 its right end, neither its centre.
 struct TextItem {
-  u8 layout[24];
+  f32 x, y;              // fractions of the screen width and height
+  f32 scale_x, scale_y;  // the reference glyph's share of the screen, 1.0 by default
+  u32 colour;            // RGBA bytes, colour-table entry 15 by default
+  u32 flags;             // 17 (top-left) by default
   GameString text;
 };
+static_assert(offsetof(TextItem, colour) == 16);
 static_assert(offsetof(TextItem, text) == 24);
 static_assert(sizeof(TextItem) == 36);
 
+inline constexpr u32 kTextTopLeft = 17;
+
 // The font's class table lies at +20: entry 2 begin (font), entry 3 draw item (font, item,
-// scratch), entry 4 end (font, scratch).
+// scratch), entry 4 end (font, scratch). The scratch is the page-use record.
 inline constexpr u32 kFontTableWord = 20;
 inline constexpr u32 kFontBegin = 16, kFontDrawItem = 24, kFontEnd = 32;
 inline constexpr u32 kFontScratchBytes = 1032;
+inline constexpr u32 kPageUseBytes = 1028;  // byte 1028 + b: a glyph of page field b was drawn
 
-// One font's texts of the frame: an element of a text queue.
-struct FontTextList {
-  void* font;
+// One font's texts of the frame (20 bytes): its id is the font's address.
+struct TextGroup {
+  s32 id;
   TextItem** items;  // `count` entries, 0 entries skipped
-  u32 count;
+  s32 count;
+  s32 capacity;  // 10 when made
+  s32 growth;    // 10
 };
-static_assert(sizeof(FontTextList) == 12);
+static_assert(sizeof(TextGroup) == 20);
 
+// The groups of a renderer: an array of group pointers.
 struct TextQueue {
-  FontTextList* lists;
-  u32 count;
-  u32 capacity;
-  u32 growth;
+  TextGroup** groups;
+  s32 count;
+  s32 capacity;  // 1 when made
+  s32 growth;    // 1
 };
 static_assert(sizeof(TextQueue) == 16);
 
-// A node of a shape chain: bits 0 and 1 of `flags` choose how the drawable is drawn (its class
-// table at +12: entry 5 (drawable), 6 (drawable, argument), 7 (drawable, node), 8 (drawable, node,
-// argument)).
+// A queued 2D drawable (80 bytes). Kind: bit 0 set = no matrix, bit 1 set = no colour. The
+// drawable's class table at its +12: entry 5 (drawable), 6 (drawable, colour), 7 (drawable,
+// entry), 8 (drawable, entry, colour); an entry's first 64 bytes are its matrix.
 inline constexpr u32 kDrawableTableWord = 12;
-struct QueuedShape {
-  u8 shape[64];
-  u32 flags;
-  u32 argument;
+inline constexpr u32 kRenderListChains = 6;
+struct RenderListEntry {
+  u8 matrix[64];
+  u32 kind;
+  u32 colour;
   void* drawable;
-  QueuedShape* next;
+  RenderListEntry* next;
 };
-static_assert(offsetof(QueuedShape, flags) == 64);
-static_assert(offsetof(QueuedShape, next) == 76);
+static_assert(offsetof(RenderListEntry, kind) == 64);
+static_assert(offsetof(RenderListEntry, next) == 76);
+static_assert(sizeof(RenderListEntry) == 80);
 
-// An empty queue: array of one entry, count 0, capacity 1, growth 1.
+// An empty queue: array of one entry, count 0, capacity 1, growth 1 (capacity 0 when the heap
+// refused the array).
 void TextQueueConstruct(TextQueue* queue);
-// Frees every text item (string and block) of every list and the array.
+// Each group's items, array and the group, then the array; bit 0 of flags frees the queue.
 void TextQueueDestroy(TextQueue* queue, u32 flags);
-// Destroys the chain from its first node.
-void QueuedShapeDestroy(QueuedShape* first, u32 flags);
+// The group of that id, or 0.
+TextGroup* TextQueueFind(TextQueue* queue, s32 id);
+// Frees every item of the group (string and block); count 0.
+void TextGroupClear(TextGroup* group);
 
 struct Renderer;
-// Appends a TextItem (the place, the renderer's current font, scales and colour, and a copy of the
-// text) to the renderer's screen text list.
-void AddTextItem(Renderer* renderer, const char* text, f32 x, f32 y);
+// Queues a copy of the text at (x, y) with the renderer's colour, text scales and flags under its
+// current font; a null or empty text (or a full heap) queues nothing. Answers the group, or 0.
+// Also named QueueText.
+TextGroup* AddText(Renderer* target, const char* text, f32 x, f32 y);
+
+// Queues the drawable on a chain (0 to 5): kind 1 with the renderer's colour when it is not
+// colour-table entry 15, else kind 3. Answers the entry, 0 when the heap is full. Also named
+// QueueShape.
+RenderListEntry* AddToRenderList(Renderer* target, void* drawable, u32 chain);
+// The same with the 64-byte matrix: kind 0 or 2. Also named QueuePlacedShape.
+RenderListEntry* AddToRenderListWithMatrix(Renderer* target, const Matrix4x4* matrix,
+                                           void* drawable, u32 chain);
+// Deletes the rest of the chain (each with flags 3), then this entry when bit 0 of flags is set.
+void DeleteRenderListChain(RenderListEntry* entry, u32 flags);

@@ -23,11 +23,6 @@ void HudItemReadData(HudItem* item, Stream* stream) {
   qt::NeighbourCall("HudItemReadData", 0, item, stream, word);
 }
 
-#include "game/hud/colours.h"
-// The colour the test answers (0 unless it queues one), recorded with the entry asked for.
-void GetColor(u32* out, u32 id) {
-  *out = static_cast<u32>(qt::NeighbourCall("GetColor", 0, out, id));
-}
 
 #include "game/hud/hud_notices.h"
 void FUN_0025a378(RendererRelatedInGameController* hud, u64 groups, u32 ticks_a, u32 ticks_b) {

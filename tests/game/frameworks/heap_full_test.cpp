@@ -44,6 +44,7 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/linked_commands.h"
 #include "game/render/model_node.h"
+#include "game/render/renderer.h"
 #include "game/script/commands/shadow_commands.h"
 #include "game/script/script_events.h"
 #include "game/loading/music_bank.h"
@@ -525,6 +526,26 @@ const Row kRows[] = {
        BinaryReader reader;
        CreateGrowableBinReader(&reader, 256, 1, 64);
        return reader.start == 0 && reader.size == 0;
+     }},
+    {"AddText queues nothing",
+     [](World&) {
+       Renderer r{};
+       return AddText(&r, "menu", 0.5f, 0.5f) == nullptr && r.texts.count == 0;
+     }},
+    {"AddToRenderList and AddToRenderListWithMatrix queue nothing",
+     [](World&) {
+       Renderer r{};
+       u32 drawable = 0;
+       const Matrix4x4 m{};
+       return AddToRenderList(&r, &drawable, 0) == nullptr &&
+              AddToRenderListWithMatrix(&r, &m, &drawable, 1) == nullptr && r.heads[0] == nullptr &&
+              r.heads[1] == nullptr;
+     }},
+    {"TextQueueConstruct has no array",
+     [](World&) {
+       TextQueue q;
+       TextQueueConstruct(&q);
+       return q.groups == nullptr && q.capacity == 0;
      }},
     {"CreateGamePadInfo makes and opens none",
      [](World&) {

@@ -28,6 +28,7 @@
 #include "game/script/token_list.h"
 #include "game/sound/music.h"
 #include "game/testkit/qtest.h"
+#include "game/text2d/text_queue.h"
 #include "game/world/bounding_box.h"
 
 QT_TEST(RetailAddresses, EachReachesItsPort) {
@@ -37,6 +38,9 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     u32 port;
   } ports[] = {
     {"SetChunkDataReference", 0x00101248u, qt::PortIndex(&SetChunkDataReference)},
+    {"AddText", 0x001A0B30u, qt::PortIndex(&AddText)},
+    {"AddToRenderList", 0x001A0BE0u, qt::PortIndex(&AddToRenderList)},
+    {"AddToRenderListWithMatrix", 0x001A0CA0u, qt::PortIndex(&AddToRenderListWithMatrix)},
     {"BuildDefaultPyramidHull", 0x0010C160u, qt::PortIndex(&BuildDefaultPyramidHull)},
     {"AdvancePickupPhase", 0x0011E428u, qt::PortIndex(&AdvancePickupPhase)},
     {"BuildParts", 0x00134E88u, qt::PortIndex(&BuildParts)},

@@ -158,11 +158,6 @@ QT_TEST(RendererController, DestroyFreesTheRenderersInPoolOrder) {
   for (Renderer*& r : renderers) r = qt::NewRenderer(c, 0, 0, 320, 224, false);
   qt::ClearCalls();
   CallClassTableAt<void>(c, kRendererControllerTableWord, renderer_slot::kDestroy, 1u);
-  QT_ASSERT_EQ(qt::Calls("TextQueueDestroy"), 3u);
-  for (u32 i = 0; i < 3; ++i) {
-    QT_EXPECT_EQ(qt::CallArg("TextQueueDestroy", i, 0), u64{GuestAddress(&renderers[i]->texts)});
-    QT_EXPECT_EQ(qt::CallArg("TextQueueDestroy", i, 1), u64{2});
-  }
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
 }

@@ -62,12 +62,10 @@ void* Font() {
   return font;
 }
 
-f32 ArgFloat(const char* name, u32 call, u32 arg) {
-  const u32 bits = static_cast<u32>(qt::CallArg(name, call, arg));
-  f32 v = 0.0f;
-  memcpy(&v, &bits, 4);
-  return v;
-}
+// The texts queued on the renderer (all under one font here).
+s32 QueuedCount(Renderer* r) { return r->texts.count == 0 ? 0 : r->texts.groups[0]->count; }
+TextItem* Queued(Renderer* r, s32 i) { return r->texts.groups[0]->items[i]; }
+
 
 }  // namespace
 
@@ -183,10 +181,10 @@ QT_TEST(PlatformTexts, EachLineSetsTheRendererThenQueuesItsText) {
   qr::guest::WidescreenOn() = 0;
   Platform::Graphics::QueuePlatformTexts(r, font);
   QT_EXPECT_EQ(qt::CallArg("orve_gfx2_platform_texts", 0, 1), 8u);
-  QT_ASSERT_EQ(qt::Calls("AddTextItem"), 2u);  // the empty line is skipped
-  QT_EXPECT_EQ(ArgFloat("AddTextItem", 0, 2), 0.1f);
-  QT_EXPECT_EQ(ArgFloat("AddTextItem", 0, 3), 0.25f);
-  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(qt::CallArg("AddTextItem", 1, 1)), "saved"), 0);
+  QT_ASSERT_EQ(QueuedCount(r), 2);  // the empty line is skipped
+  QT_EXPECT_EQ(Queued(r, 0)->x, 0.1f);
+  QT_EXPECT_EQ(Queued(r, 0)->y, 0.25f);
+  QT_EXPECT_EQ(strcmp(TextOf(&Queued(r, 1)->text), "saved"), 0);
   QT_EXPECT_EQ(Word(r, 40), GuestAddress(font));
   QT_EXPECT_EQ(Word(r, 44), gm::BitsOf(0.5f));
   QT_EXPECT_EQ(Word(r, 48), gm::BitsOf(0.5f));
@@ -201,8 +199,8 @@ QT_TEST(PlatformTexts, AtMostEightLinesAndTextsOfAtMost63Characters) {
   memset(lines[7].text, 'a', sizeof lines[7].text);  // no terminator
   HostLines(12, lines);
   Platform::Graphics::QueuePlatformTexts(r, Font());
-  QT_ASSERT_EQ(qt::Calls("AddTextItem"), 8u);
-  const char* last = GuestPointer<const char>(qt::CallArg("AddTextItem", 7, 1));
+  QT_ASSERT_EQ(QueuedCount(r), 8);
+  const char* last = TextOf(&Queued(r, 7)->text);
   QT_EXPECT_EQ(strlen(last), 63u);
 }
 
@@ -223,9 +221,9 @@ QT_TEST(PlatformTexts, WidenedLinesFollowTheirAnchors) {
     HostLines(1, lines);
     qt::ClearCalls();
     Platform::Graphics::QueuePlatformTexts(r, Font());
-    QT_ASSERT_EQ(qt::Calls("AddTextItem"), 1u);
-    QT_EXPECT_NEAR(ArgFloat("AddTextItem", 0, 2), c.x, 1e-6f);
-    QT_EXPECT_EQ(ArgFloat("AddTextItem", 0, 3), 0.25f);
+    QT_ASSERT_EQ(QueuedCount(r), 1);
+    QT_EXPECT_NEAR(Queued(r, 0)->x, c.x, 1e-6f);
+    QT_EXPECT_EQ(Queued(r, 0)->y, 0.25f);
     f32 horizontal = 0, vertical = 0;
     memcpy(&horizontal, reinterpret_cast<u8*>(r) + 44, 4);
     memcpy(&vertical, reinterpret_cast<u8*>(r) + 48, 4);
@@ -245,6 +243,6 @@ QT_TEST(PlatformTexts, NothingWithoutRendererFontOrLines) {
   const u32 before = Word(r, 40);
   Platform::Graphics::QueuePlatformTexts(r, Font());  // the host has no lines
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_platform_texts"), 1u);
-  QT_EXPECT_EQ(qt::Calls("AddTextItem"), 0u);
+  QT_EXPECT_EQ(QueuedCount(r), 0);
   QT_EXPECT_EQ(Word(r, 40), before);
 }

@@ -27,9 +27,8 @@ RenderTargetDescription* NewDescription(C* owner) {
 // Copy takes the 32 bytes and lets the host complete the rest; destroy with 2 frees only the block.
 QT_TEST(RenderTargets, ConstructCopyAndDestroy) {
   C* c = qt::NewRendererController();
-  qt::Answer("GetColor", 0x80102030u);
+  qr::guest::Colors()[8] = 0x80102030u;
   RenderTargetDescription* d = NewDescription(c);
-  QT_EXPECT_EQ(qt::CallArg("GetColor", 0, 1), u64{8});
   QT_EXPECT_EQ(d->owner, c);
   const s32 fields[] = {d->origin_x, d->origin_y, d->width, d->height, d->screen_width,
                         d->screen_height};
@@ -67,20 +66,18 @@ QT_TEST(RenderTargets, ConstructCopyAndDestroy) {
 // A renderer as made: its fields, its own copy of the target set up by the host, flags 49.
 QT_TEST(Renderers, MakeRendererFillsTheRecord) {
   C* c = qt::NewRendererController();
-  qt::Answer("GetColor", 0);
-  qt::Answer("GetColor", 0x11223344u);
+  qr::guest::Colors()[15] = 0x11223344u;
   Renderer* r = qt::NewRenderer(c, 0, 0, 640, 448, false);
   QT_ASSERT_NE(r, nullptr);
   QT_EXPECT_EQ(r->owner, c);
   QT_EXPECT_TRUE(r->view == nullptr);
   QT_EXPECT_EQ(r->flags, 49u);
   QT_EXPECT_EQ(r->colour, 0x11223344u);
-  QT_EXPECT_EQ(qt::CallArg("GetColor", 1, 1), u64{15});
-  QT_EXPECT_EQ(r->value_40, 0.0f);
-  QT_EXPECT_EQ(r->value_44, 1.0f);
-  QT_EXPECT_EQ(r->value_48, 1.0f);
-  QT_EXPECT_EQ(r->value_52, 17u);
-  QT_EXPECT_EQ(r->texts.capacity, 1u);
+  QT_EXPECT_EQ(r->font, 0u);
+  QT_EXPECT_EQ(r->text_scale_x, 1.0f);
+  QT_EXPECT_EQ(r->text_scale_y, 1.0f);
+  QT_EXPECT_EQ(r->text_flags, 17u);
+  QT_EXPECT_EQ(r->texts.capacity, 1);
   QT_ASSERT_TRUE(r->target != nullptr);
   QT_EXPECT_EQ(r->target->width, 640);
   QT_EXPECT_EQ(r->target->gs_left, 2048 - 320);
@@ -161,8 +158,8 @@ struct KitDrawable {
 
 void DrawPlain(KitDrawable* d) { qt::NeighbourCall("DrawPlain", 0, d); }
 void DrawArgument(KitDrawable* d, u32 a) { qt::NeighbourCall("DrawArgument", 0, d, a); }
-void DrawNode(KitDrawable* d, QueuedShape* n) { qt::NeighbourCall("DrawNode", 0, d, n); }
-void DrawBoth(KitDrawable* d, QueuedShape* n, u32 a) { qt::NeighbourCall("DrawBoth", 0, d, n, a); }
+void DrawNode(KitDrawable* d, RenderListEntry* n) { qt::NeighbourCall("DrawNode", 0, d, n); }
+void DrawBoth(KitDrawable* d, RenderListEntry* n, u32 a) { qt::NeighbourCall("DrawBoth", 0, d, n, a); }
 
 struct KitFont {
   u32 words[5];
@@ -182,16 +179,24 @@ TextItem* NewItem(const char* text) {
   return item;
 }
 
-// Two lists: one of font A with two items (and a hole), one of font B empty.
+TextGroup* NewGroup(KitFont* font, TextItem** items, s32 count) {
+  auto* g = static_cast<TextGroup*>(MemoryAllocate(sizeof(TextGroup)));
+  *g = TextGroup{static_cast<s32>(GuestAddress(font)), items, count, count, 10};
+  return g;
+}
+
+// Two groups: one of font A with two items (and a hole), one of font B empty.
 void QueueTexts(Renderer* r, KitFont* a, KitFont* b) {
-  r->texts.lists = static_cast<FontTextList*>(MemoryAllocate(2 * sizeof(FontTextList)));
+  MemoryDeallocate2_(r->texts.groups);
+  r->texts.groups = static_cast<TextGroup**>(MemoryAllocate(2 * 4));
   auto** items = static_cast<TextItem**>(MemoryAllocate(3 * 4));
   items[0] = NewItem("one");
   items[1] = nullptr;
   items[2] = NewItem("two");
-  r->texts.lists[0] = FontTextList{a, items, 3};
-  r->texts.lists[1] = FontTextList{b, nullptr, 0};
+  r->texts.groups[0] = NewGroup(a, items, 3);
+  r->texts.groups[1] = NewGroup(b, nullptr, 0);
   r->texts.count = 2;
+  r->texts.capacity = 2;
 }
 
 KitFont* NewFont() {
@@ -206,8 +211,8 @@ KitFont* NewFont() {
 
 }  // namespace
 
-// Shapes: bits 0-1 choose entries 5 to 8; each layer's chain is destroyed once drawn.
-QT_TEST(Overlay, ShapesAreDrawnByTheirFlagsAndTheChainsDestroyed) {
+// Shapes: bits 0-1 choose entries 5 to 8; each layer's chain is deleted once drawn.
+QT_TEST(Overlay, ShapesAreDrawnByTheirFlagsAndTheChainsDeleted) {
   Renderer* r = qt::NewRenderer(qt::NewRendererController(), 0, 0, 64, 64, true);
   KitDrawable drawable;
   drawable.table = qt::ClassTable::New(10)
@@ -216,26 +221,28 @@ QT_TEST(Overlay, ShapesAreDrawnByTheirFlagsAndTheChainsDestroyed) {
                        .Entry(56, &DrawNode)
                        .Entry(64, &DrawBoth)
                        .address();
-  QueuedShape nodes[4];
+  const u32 items = qt::HeapItemsInUse();
+  RenderListEntry* nodes[4];
   const u32 flags[4] = {3, 1, 2, 0};
-  for (u32 i = 0; i < 4; ++i) nodes[i] = QueuedShape{{}, flags[i], 100 + i, &drawable, nullptr};
-  nodes[0].next = &nodes[1];
-  r->heads[0] = &nodes[0];
-  r->tails[0] = &nodes[1];
-  nodes[2].next = &nodes[3];
-  r->heads[5] = &nodes[2];
-  r->tails[5] = &nodes[3];
+  for (u32 i = 0; i < 4; ++i) {
+    nodes[i] = static_cast<RenderListEntry*>(MemoryAllocate(sizeof(RenderListEntry)));
+    *nodes[i] = RenderListEntry{{}, flags[i], 100 + i, &drawable, nullptr};
+  }
+  nodes[0]->next = nodes[1];
+  r->heads[0] = nodes[0];
+  r->tails[0] = nodes[1];
+  nodes[2]->next = nodes[3];
+  r->heads[5] = nodes[2];
+  r->tails[5] = nodes[3];
   qt::ClearCalls();
   DrawOverlay(r);
   QT_EXPECT_EQ(qt::Calls("DrawPlain"), 1u);
   QT_EXPECT_EQ(qt::CallArg("DrawArgument", 0, 1), u64{101});
-  QT_EXPECT_EQ(qt::CallArg("DrawNode", 0, 1), u64{GuestAddress(&nodes[2])});
-  QT_EXPECT_EQ(qt::CallArg("DrawBoth", 0, 1), u64{GuestAddress(&nodes[3])});
+  QT_EXPECT_EQ(qt::CallArg("DrawNode", 0, 1), u64{GuestAddress(nodes[2])});
+  QT_EXPECT_EQ(qt::CallArg("DrawBoth", 0, 1), u64{GuestAddress(nodes[3])});
   QT_EXPECT_EQ(qt::CallArg("DrawBoth", 0, 2), u64{103});
   QT_EXPECT_TRUE(qt::CalledBefore("DrawArgument", "DrawNode"));
-  QT_ASSERT_EQ(qt::Calls("QueuedShapeDestroy"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("QueuedShapeDestroy", 0, 0), u64{GuestAddress(&nodes[0])});
-  QT_EXPECT_EQ(qt::CallArg("QueuedShapeDestroy", 1, 1), u64{3});
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);  // both chains freed whole
   for (u32 i = 0; i < kShapeLayers; ++i) {
     QT_EXPECT_TRUE(r->heads[i] == nullptr && r->tails[i] == nullptr);
   }
@@ -258,12 +265,12 @@ QT_TEST(Overlay, FontTextsAreDrawnThenFreed) {
   QT_EXPECT_EQ(qt::CallArg("FontEnd", 0, 0), u64{GuestAddress(a)});
   QT_EXPECT_TRUE(qt::CalledBefore("FontItem", "FontEnd", 1, 0));
   QT_EXPECT_EQ(qt::Calls("FontEnd"), 1u);
-  QT_EXPECT_EQ(r->texts.lists[0].count, 0u);
-  // The two items and their texts went; the list arrays stay with the queue.
-  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 2);
+  QT_EXPECT_EQ(r->texts.groups[0]->count, 0);
+  // The two items and their texts went; the groups and their arrays stay with the queue.
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 3);
   // Drawn alone, an empty list calls none of its font's operations.
   qt::ClearCalls();
-  DrawFontTexts(nullptr, &r->texts.lists[1]);
+  DrawFontTexts(nullptr, r->texts.groups[1]);
   QT_EXPECT_EQ(qt::Calls("FontBegin") + qt::Calls("FontEnd"), 0u);
 }
 
@@ -274,14 +281,13 @@ QT_TEST(Overlay, AnInactiveRendererKeepsItsQueue) {
   r->flags &= ~kRendererActive;
   KitFont* a = NewFont();
   QueueTexts(r, a, a);
-  QueuedShape node = {{}, 3, 0, nullptr, nullptr};
+  RenderListEntry node = {{}, 3, 0, nullptr, nullptr};
   r->heads[2] = r->tails[2] = &node;
   qt::ClearCalls();
   CallClassTableAt<void>(c, kRendererControllerTableWord, renderer_slot::kDrawOverlays);
   DrawOverlay(r);
   QT_EXPECT_EQ(qt::Calls("FontBegin"), 0u);
-  QT_EXPECT_EQ(qt::Calls("QueuedShapeDestroy"), 0u);
-  QT_EXPECT_EQ(r->texts.lists[0].count, 3u);
+  QT_EXPECT_EQ(r->texts.groups[0]->count, 3);
   QT_EXPECT_TRUE(r->heads[2] == &node);
   // ClearFrames sets both clear flags of active renderers only.
   Renderer* active = qt::NewRenderer(c, 0, 0, 64, 64, true);
@@ -300,8 +306,8 @@ QT_TEST(Overlay, PresentOverlayDrawsTheFirstRendererAndPresents) {
   Renderer* second = qt::NewRenderer(c, 0, 0, 64, 64, true);
   KitDrawable drawable;
   drawable.table = qt::ClassTable::New(10).Entry(40, &DrawPlain).address();
-  QueuedShape a = {{}, 3, 0, &drawable, nullptr};
-  QueuedShape b = {{}, 3, 0, &drawable, nullptr};
+  RenderListEntry a = {{}, 3, 0, &drawable, nullptr};
+  RenderListEntry b = {{}, 3, 0, &drawable, nullptr};
   first->heads[1] = first->tails[1] = &a;
   second->heads[1] = second->tails[1] = &b;
   qt::ClearCalls();
@@ -317,8 +323,7 @@ QT_TEST(Overlay, PresentOverlayDrawsTheFirstRendererAndPresents) {
 // host's latched frame start is checked on the host).
 QT_TEST(RenderTargets, SetUpFrameHandsTheHostTheTarget) {
   C* c = qt::NewRendererController();
-  qt::Answer("GetColor", 0x00302010u);  // the description's clear colour, then the renderer's
-  qt::Answer("GetColor", 0);
+  qr::guest::Colors()[8] = 0x00302010u;  // the description's clear colour
   Renderer* r = qt::NewRenderer(c, 32, 16, 320, 224, true);
   SetUpFrame(r->target, true, true);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);

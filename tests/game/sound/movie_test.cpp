@@ -136,14 +136,13 @@ QT_TEST(MovieController, AStopOnRequestClearsTheScreenTwiceAndGivesTheSoundBack)
   World w = MakeWorld();
   GameMovieController::Play(w.movie, "FMV\\INTRO", 0, 0, 64, 48);
   GameMovieController::Update(w.movie);
-  qt::SetReturn("GetColor", 0x00FF00FFu);
+  qr::guest::Colors()[8] = 0x00FF00FFu;  // the clear colour
   qr::guest::LoadingPasses() = 5;
   QT_EXPECT_EQ(GameMovieController::RequestStop(w.movie), 1u);
   qt::ClearCalls();
   QT_EXPECT_EQ(GameMovieController::Update(w.movie), 0u);
   QT_EXPECT_EQ(Phase(w.movie), kMovieStopping);
   QT_EXPECT_EQ(qt::Calls("orve_movie_close"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("GetColor", 0, 1), 8u);
   const RendererCall expected[] = {{renderer_slot::kEndScene, 0},
                                    {renderer_slot::kPresentFrameUnlessHeld, 1},
                                    {renderer_slot::kEndScene, 0},

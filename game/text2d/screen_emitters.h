@@ -1,0 +1,94 @@
+// Screen emitters: the HUD's 2D particle effects. A growable slot pool (ItemPool) of 16-byte
+// screen particles; an Emitter2D spawns them at random in a rectangle (box) or on a ring (radial),
+// ages and moves them and draws each as a sprite through its own matrix. A tick never grows the
+// pool. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/platform/module.h"
+
+struct Sprite2D;
+
+struct ItemPool {
+  s16 capacity;
+  s16 grow_step;  // 10 when made
+  s16 count;
+  s16 free_head;  // -1 when made
+  s16* next_free;  // per slot: -1 in use, else the next free slot, -2 the end
+  u8* items;       // 16 bytes a slot
+  u32 table;
+};
+static_assert(sizeof(ItemPool) == 20);
+
+struct ScreenParticle {
+  f32 x, y;
+  f32 age;     // seconds
+  s16 vx, vy;  // direction x 8192 (radial emitters)
+};
+static_assert(sizeof(ScreenParticle) == 16);
+
+// A 2D key track {count, keys of two f32}; a rotation table {count, f32 radians}; a colour key
+// table {count, keys of four f32}.
+struct KeyTrack2D {
+  s32 count;
+  const f32* keys;
+};
+
+struct Emitter2D {
+  ItemPool pool;
+  f32 size_x, size_y;
+  f32 spread_x, spread_y;
+  f32 origin_x, origin_y;
+  Sprite2D* sprite;
+  f32 lifetime;      // seconds
+  f32 spawn_chance;  // a spawn's probability an attempt
+  s32 spawns_per_tick;
+  const KeyTrack2D* colour_track;
+  const KeyTrack2D* scale_track;
+  const KeyTrack2D* rotation_track;
+  u32 table;  // entry 1 spawn (a, b), 2 update (dt), 3 destroy (flags), 4 draw (matrix)
+};
+static_assert(offsetof(Emitter2D, sprite) == 44);
+static_assert(offsetof(Emitter2D, spawns_per_tick) == 56);
+static_assert(offsetof(Emitter2D, table) == 72);
+static_assert(sizeof(Emitter2D) == 76);
+
+struct RadialEmitter2D {
+  Emitter2D base;
+  u32 unused76;
+  f32 red, green, blue, alpha;
+};
+static_assert(offsetof(RadialEmitter2D, red) == 80);
+
+ItemPool* ItemPoolConstruct(ItemPool* pool);
+void ItemPoolDestroy(ItemPool* pool, u32 flags);
+// A free slot (growing a full pool), -1 when the heap refused the growth.
+s32 AllocItem(ItemPool* pool);
+void FreeItem(ItemPool* pool, s32 slot);
+// Adds `grow_step` slots (both rounded up to even) free at the end; slots in use keep their items
+// and free slots stay free. On a full heap the pool is left as it was.
+void GrowItemPool(ItemPool* pool);
+// Room for n slots: one growth by what is missing, the step restored.
+void ReserveItems(ItemPool* pool, s32 n);
+
+// An idle box emitter (FUN_001abcc8); Destroy frees its arrays, bit 0 of flags the emitter.
+Emitter2D* Emitter2DConstruct(Emitter2D* e);
+void Emitter2DDestroy(Emitter2D* e, u32 flags);
+// A radial emitter: constructed as a box one, then its own class.
+RadialEmitter2D* RadialEmitter2DConstruct(RadialEmitter2D* e);
+// The sprite and room for n particles (FUN_001abd78).
+void InitScreenEmitter(Emitter2D* e, Sprite2D* sprite, s32 n);
+// Update by dt, then `spawns_per_tick` spawn attempts between the corners (skipped while full);
+// answers the count of particles (Emitter2DStep, FUN_001abf08).
+s32 TickScreenEmitter(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt);
+
+// The particle's sprite matrix and its age fraction (the screen particle matrix).
+void ParticleMatrix(const Emitter2D* e, bool radial, const Vector4* particle,
+                    const Matrix4x4* screen, f32 aspect, f32 correction, Matrix4x4* out,
+                    f32* age_out);
+// Key i + (h - i) x (key i+1 - key i), h = (count - 1) x t, for t < 1; the last key from t = 1.
+void EvaluateKeyTrack2D(const KeyTrack2D* track, f32* out, f32 t);
+// trunc(r x 192) | trunc(g x 192) << 8 | trunc(b x 192) << 16 | trunc(a x 128) << 24.
+void PackColour(u32* out, f32 r, f32 g, f32 b, f32 a);
