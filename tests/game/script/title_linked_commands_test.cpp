@@ -17,6 +17,7 @@
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
