@@ -101,7 +101,7 @@ void AngleBlenderConstruct(AngleBlender* b, const s32* value) {
   b->fraction = 0.5f;
   b->push_weight = 0.0f;
   b->input = 0.0f;
-  b->flags &= kAutoReturn;
+  b->flags = 0;  // zeroed rather than kept from what the storage held
 }
 
 f32 AngleBlenderReset(AngleBlender* b) {

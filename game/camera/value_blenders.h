@@ -56,7 +56,8 @@ static_assert(offsetof(AngleBlender, previous) == 68);
 static_assert(sizeof(AngleBlender) == 80);
 static_assert(sizeof(DistanceBlender) == 80);
 
-// Home, limits and alternate limits := *value; rates 90 degrees; target home; flag bit 0 kept.
+// Home, limits and alternate limits := *value; rates 90 degrees; target home; flags 0 (the owner
+// sets auto-return after).
 void AngleBlenderConstruct(AngleBlender* b, const s32* value);
 // Offset 0, target home, fraction of home between the limits (0.5 for equal limits); flags & 0x401.
 f32 AngleBlenderReset(AngleBlender* b);

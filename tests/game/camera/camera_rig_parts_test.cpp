@@ -36,6 +36,10 @@ AngleBlender* NewAngleBlender(s32 value) {
 
 QT_TEST(CameraValueBlenders, EqualLimitsGiveHalf) {
   AngleBlender* a = NewAngleBlender(100);
+  a->flags = 0xFFFFFFFFu;  // construction does not keep what the storage held
+  const s32 home = 100;
+  AngleBlenderConstruct(a, &home);
+  QT_EXPECT_EQ(a->flags, 0u);
   QT_EXPECT_BITS(AngleBlenderReset(a), 0.5f);
   a->offset = 50;
   AngleBlenderKeepWithin(a, &a->low, &a->high);

@@ -41,7 +41,6 @@ constexpr u32 kOwned = 1u << 23;
 constexpr u32 kUnplaced = 1u << 11;
 
 u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
-f32 Float(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
 
 struct Scene {
   Agent* agent;
