@@ -88,6 +88,16 @@ f32 ChooseDesired(ValueBlender<V>* b, const TimeClock* event, f32 dt) {
   return dt;
 }
 
+// Step 1 of both variants: an inactive blender, or one already moved this frame (only bits 1 and
+// 2 cleared), does nothing more.
+template <typename V>
+bool StepIdle(ValueBlender<V>* b) {
+  if ((b->flags & kActive) == 0) return true;
+  if ((b->flags & kMoved) == 0) return false;
+  b->flags &= ~(kMoving | kPushed);
+  return true;
+}
+
 }  // namespace
 
 void AngleBlenderConstruct(AngleBlender* b, const s32* value) {
@@ -154,11 +164,7 @@ bool AngleBlenderPush(AngleBlender* b, const s32* speed, bool clamp, f32 dt) {
 }
 
 s32 AngleBlenderStep(AngleBlender* b, const TimeClock* event, const s32* desired, bool clamp, bool at_once) {
-  if ((b->flags & kActive) == 0) return 0;
-  if ((b->flags & kMoved) != 0) {
-    b->flags &= ~(kMoving | kPushed);
-    return 0;
-  }
+  if (StepIdle(b)) return 0;
   const f32 dt = Seconds(event);
   if ((b->flags & kAlternate) != 0) {
     const bool o = AngleBlenderMoveToward(b, &b->alternate_low, &b->alternate_high, at_once, dt);
@@ -209,11 +215,7 @@ void DistanceBlenderReset(DistanceBlender* b) {
 void DistanceBlenderKeepWithin(DistanceBlender* b, f32 low, f32 high) { KeepWithin(b, low, high); }
 
 s32 DistanceBlenderStep(DistanceBlender* b, const TimeClock* event, f32 desired, bool clamp, bool at_once) {
-  if ((b->flags & kActive) == 0) return 0;
-  if ((b->flags & kMoved) != 0) {
-    b->flags &= ~(kMoving | kPushed);
-    return 0;
-  }
+  if (StepIdle(b)) return 0;
   const f32 dt = Seconds(event);
   if ((b->flags & kAlternate) != 0) {
     if (DistanceMoveToward(b, b->alternate_low, b->alternate_high, at_once, dt)) {
