@@ -425,6 +425,12 @@
   BLOCK(CameraLine2Methods, 0x00304EA8u, 64)       /* class table of CameraLine2 (0x1C0D) */ \
   BLOCK(KeyedCameraMethods, 0x00304E68u, 64)       /* class table of KeyedCamera (0x1C0E) */ \
   BLOCK(CameraZoneMethods, 0x00304E28u, 64)        /* class table of CameraZone (0x1C0F) */ \
+  BLOCK(CameraNodeMethods, 0x00305178u, 128)       /* class table of CameraNode, to slot 15 */ \
+  BLOCK(CameraEventMethods, 0x003052E0u, 24)       /* class table of CameraEvent, to slot 2 */ \
+  BLOCK(PointFollowerMethods, 0x00304CA0u, 72)     /* class table of CameraPointFollower, to slot 8 */ \
+  BLOCK(PointFollowerBaseMethods, 0x00305310u, 16) /* the point follower's base class, to slot 1 */ \
+  BLOCK(FollowCameraTargetMethods, 0x00304DF0u, 48) /* class table of FollowCameraTarget, to slot 5 */ \
+  BLOCK(CameraTargetMethods, 0x00305208u, 16)      /* class table of CameraTarget, to slot 1 */ \
   BLOCK(InstanceSectionItemMethods, 0x00303C10u, 72) /* class table of InstanceSectionItem, to slot 8 */ \
   BLOCK(SM2ItemMethods, 0x002FC130u, 72)           /* class table of SM2Item, to slot 8 */ \
   BLOCK(SM2ReaderMethods, 0x002FC180u, 32)         /* class table of SM2Reader, to slot 3 */ \
@@ -468,7 +474,7 @@
   BLOCK(ArrayIterator303760Methods, 0x00303760u, 8) \
   BLOCK(ArrayIterator304AB8Methods, 0x00304AB8u, 8) \
   BLOCK(ArrayIterator305900Methods, 0x00305900u, 8) \
-  BLOCK(GameCameraHolder, 0x003BDB30u, 52)        /* the game camera's holder (+48 its camera) */ \
+  BLOCK(CameraShake, 0x003BDB30u, 140)            /* the camera shake (+48 its camera reference) */ \
   BLOCK(CollisionSurfaces, 0x003BDC10u, 18432)     /* G_CollisionSurfaces: 128 CollisionSurface records */ \
   VAR(StoredCollisionSurfaces, s32, 0x003C2410u)   /* records of G_CollisionSurfaces in use */ \
   BLOCK(ViewPlanes, 0x003B4900u, 96)               /* view frustum set A: near, 4 sides, far */ \

@@ -1,5 +1,6 @@
 // The camera subtype builder, the subtypes' construction and destruction, and their class tables.
 #include "game/camera/camera_subtypes.h"
+#include "game/camera/main_camera.h"
 #include "game/camera/spline_cameras.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -35,12 +36,6 @@ const SubtypeClass kClasses[] = {
 template <typename T>
 T& At(u8* record, u32 offset) {
   return *reinterpret_cast<T*>(record + offset);
-}
-
-// The camera record's construction (it has no class table).
-void ConstructMainCamera(u8* r) {
-  At<u32>(r, 0) = 16;
-  At<f32>(r, 16) = 1.0f;
 }
 
 // The fields each class sets beyond the base ones (all else is zero).
@@ -140,6 +135,10 @@ void DestroyCameraSubtype(CameraSubtypeBase* subtype, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(subtype);
 }
 
+bool SubtypeHasRecord(u32 id) {
+  return id != kMainCameraId && id != kSplineArmCameraId && id != kKeyedCameraId;
+}
+
 u32 MakeCameraSubtype(ObjectBuilder*, u32 id, s32) {
   for (const SubtypeClass& c : kClasses) {
     if (c.id != id) continue;
@@ -147,7 +146,7 @@ u32 MakeCameraSubtype(ObjectBuilder*, u32 id, s32) {
     if (r == nullptr) return 0;
     memset(r, 0, c.bytes);
     if (id == kMainCameraId) {
-      ConstructMainCamera(r);
+      ConstructMainCamera(reinterpret_cast<MainCamera*>(r));
     } else {
       InitCameraSubtypeBase(reinterpret_cast<CameraSubtypeBase*>(r))->table = c.table;
       ConstructOwnFields(id, r);
@@ -172,14 +171,21 @@ bool RegisterCameraSubtypeBuilder() {
 
 namespace {
 
-#define QR_SUBTYPE_SLOTS_PRIMED(name, id, destroy, at, at_parameter, prime)        \
+#define QR_SUBTYPE_SLOTS_READ(name, id, destroy, at, at_parameter, prime, read)  \
   const ClassTableSlot k##name##Slots[] = {{8, 0, ClassMethod(&destroy)},           \
                                            {16, 0, ClassMethod(&at)},               \
                                            {24, 0, ClassMethod(&at_parameter)},     \
                                            {32, 0, ClassMethod(&prime)},            \
-                                           {40, 0, ClassMethod(&SubtypeType<id>)}}
+                                           {40, 0, ClassMethod(&SubtypeType<id>)},  \
+                                           {48, 0, ClassMethod(&read)}}
 #define QR_SUBTYPE_SLOTS(name, id, destroy, at, at_parameter) \
-  QR_SUBTYPE_SLOTS_PRIMED(name, id, destroy, at, at_parameter, PrimeNothing)
+  QR_SUBTYPE_SLOTS_READ(name, id, destroy, at, at_parameter, PrimeNothing, Read##name)
+#define QR_SUBTYPE_SLOTS_UNREAD(name, id, destroy, at, at_parameter)             \
+  const ClassTableSlot k##name##Slots[] = {{8, 0, ClassMethod(&destroy)},         \
+                                           {16, 0, ClassMethod(&at)},             \
+                                           {24, 0, ClassMethod(&at_parameter)},   \
+                                           {32, 0, ClassMethod(&PrimeNothing)},   \
+                                           {40, 0, ClassMethod(&SubtypeType<id>)}}
 
 QR_SUBTYPE_SLOTS(CameraPoint, kCameraPointId, DestroyCameraSubtype, CameraPointAt,
                  CameraPointAtParameter);
@@ -195,15 +201,16 @@ QR_SUBTYPE_SLOTS(CameraLine2, kCameraLine2Id, DestroyCameraSubtype, CameraLine2A
                  CameraLine2AtParameter);
 QR_SUBTYPE_SLOTS(CameraZone, kCameraZoneId, DestroyCameraSubtype, CameraZoneAt,
                  AtParameterNothing);
-QR_SUBTYPE_SLOTS_PRIMED(BossCamera, kBossCameraId, DestroyCameraSubtype, BossCameraAt,
-                        AtParameterNothing, BossCameraPrime);
-QR_SUBTYPE_SLOTS(CameraSplineCamera, kCameraSplineCameraId, DestroyCameraSplineCamera,
-                 CameraSplineAt, CameraSplineAtParameter);
-QR_SUBTYPE_SLOTS(SplineArmCamera, kSplineArmCameraId, DestroySplineArmCamera, SplineArmCameraAt,
-                 SplineArmCameraAtParameter);
-QR_SUBTYPE_SLOTS(KeyedCamera, kKeyedCameraId, DestroyKeyedCamera, KeyedCameraAt,
-                 AtParameterNothing);
-const ClassTableSlot kCameraSubtypeBaseSlots[] = {{8, 0, ClassMethod(&DestroyCameraSubtype)}};
+QR_SUBTYPE_SLOTS_READ(BossCamera, kBossCameraId, DestroyCameraSubtype, BossCameraAt,
+                      AtParameterNothing, BossCameraPrime, ReadBossCamera);
+QR_SUBTYPE_SLOTS_READ(CameraSplineCamera, kCameraSplineCameraId, DestroyCameraSplineCamera,
+                      CameraSplineAt, CameraSplineAtParameter, PrimeNothing, ReadCameraSpline);
+QR_SUBTYPE_SLOTS_UNREAD(SplineArmCamera, kSplineArmCameraId, DestroySplineArmCamera,
+                        SplineArmCameraAt, SplineArmCameraAtParameter);
+QR_SUBTYPE_SLOTS_UNREAD(KeyedCamera, kKeyedCameraId, DestroyKeyedCamera, KeyedCameraAt,
+                        AtParameterNothing);
+const ClassTableSlot kCameraSubtypeBaseSlots[] = {{8, 0, ClassMethod(&DestroyCameraSubtype)},
+                                                  {48, 0, ClassMethod(&ReadBaseSubtypeCamera)}};
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // path, an orbit, a zone, an arena and the spline cameras), made by one builder from their type id.
 // Every subtype begins with CameraSubtypeBase and is called through its class table (+12):
 //   +8 destructor(flags)   +16 At(reference, target, out) -> f32   +24 AtParameter(t, out)
-//   +32 Prime(p1, p2, p1, p2)   +40 GetType() -> id   +48 Read(stream)
+//   +32 Prime(p1, p2, p1, p2)   +40 GetType() -> id   +48 Read(stream) -> 1, or 0 when the stream
+//   cannot hold the record (nothing read, the stream put at its end)
 // Game fiber only.
 #pragma once
 
@@ -13,7 +14,10 @@
 #include "game/instances/layout_path.h"
 #include "game/world/box_geometry.h"
 
+struct BossCamera;
+struct CameraSplineCamera;
 struct ObjectBuilder;
+struct Stream;
 
 // The type ids (SubtypeTypeId) of the subtypes and of the camera record.
 enum SubtypeTypeId : u32 {
@@ -37,6 +41,7 @@ inline constexpr u32 kSubtypeAtSlot = 16;
 inline constexpr u32 kSubtypeAtParameterSlot = 24;
 inline constexpr u32 kSubtypePrimeSlot = 32;
 inline constexpr u32 kSubtypeGetTypeSlot = 40;
+inline constexpr u32 kSubtypeReadSlot = 48;
 
 struct CameraSubtypeBase {
   u32 follow_mode;  // bits 0-1 tell a point follower how to ease: 2 linear, 1 defaults, else snap
@@ -142,6 +147,20 @@ f32 OrbitCameraAt(OrbitCamera* c, const Vector4* reference, const void* target, 
 f32 CameraLine2At(CameraLine2* c, const Vector4* reference, const void* target, Vector4* out);
 void CameraLine2AtParameter(CameraLine2* c, f32 t, Vector4* out);
 f32 CameraZoneAt(CameraZone* c, const Vector4* reference, const void* target, Vector4* out);
+
+// The subtypes' stream records (Read, class-table +48); SplineArmCamera and KeyedCamera have none.
+u32 ReadBaseSubtypeCamera(CameraSubtypeBase* c, Stream* s);
+u32 ReadCameraPoint(CameraPoint* c, Stream* s);
+u32 ReadCameraLine(CameraLine* c, Stream* s);
+u32 ReadCameraPath(CameraPath* c, Stream* s);
+u32 ReadBossCamera(BossCamera* c, Stream* s);
+u32 ReadCameraSpline(CameraSplineCamera* c, Stream* s);
+u32 ReadCameraPoint2(CameraPoint2* c, Stream* s);
+u32 ReadOrbitCamera(OrbitCamera* c, Stream* s);
+u32 ReadCameraLine2(CameraLine2* c, Stream* s);
+u32 ReadCameraZone(CameraZone* c, Stream* s);
+// Whether the subtype of `id` has a stream record.
+bool SubtypeHasRecord(u32 id);
 
 // The camera subtype builder's Build (class-table byte 16): the subtype of `id` constructed on
 // the game heap (its fields zero but for its construction values), 0 for an id it does not make

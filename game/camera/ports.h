@@ -3,11 +3,17 @@
 // (0x18F3D0) and PathDirectionAt (0x189550) are registered at their addresses beside their code.
 #pragma once
 
+#include "game/camera/camera_nodes.h"
+#include "game/camera/camera_shake.h"
 #include "game/camera/camera_subtypes.h"
+#include "game/camera/camera_target.h"
 #include "game/camera/hermite_spline.h"
+#include "game/camera/main_camera.h"
 #include "game/camera/nearest_search.h"
 #include "game/camera/paths.h"
+#include "game/camera/point_follower.h"
 #include "game/camera/spline_cameras.h"
+#include "game/camera/value_blenders.h"
 
 #define QR_CAMERA_NAMED_PORTS(PORT)                                                               \
   PORT(NearestPointOnPath) PORT(PathPointAt) PORT(PathWeightsAt) PORT(PathDerivative)            \
@@ -27,4 +33,24 @@
   PORT(BossCameraLimitTurn) PORT(BossCameraHeightCurve) PORT(BossCameraRadiusCurve)              \
   PORT(CameraSplineOffsetAt) PORT(CameraSplinePointBetween) PORT(CameraSplineAt)                 \
   PORT(CameraSplineAtParameter) PORT(SplineArmCameraAt) PORT(SplineArmCameraAtParameter)         \
-  PORT(RotationAt) PORT(KeyedCameraPlay) PORT(KeyOffset) PORT(KeyShare) PORT(EaseInOut)
+  PORT(RotationAt) PORT(KeyedCameraPlay) PORT(KeyOffset) PORT(KeyShare) PORT(EaseInOut)         \
+  PORT(ReadMainCamera) PORT(ConstructMainCamera) PORT(DestroyMainCamera)                         \
+  PORT(MainCameraNearerBlendIn) PORT(ReadBaseSubtypeCamera) PORT(ReadCameraPoint)                \
+  PORT(ReadCameraLine) PORT(ReadCameraPath) PORT(ReadBossCamera) PORT(ReadCameraSpline)          \
+  PORT(ReadCameraPoint2) PORT(ReadOrbitCamera) PORT(ReadCameraLine2) PORT(ReadCameraZone)        \
+  PORT(InitCameraNode) PORT(DestroyCameraNode) PORT(CameraNodeEnteredOrStayed)                   \
+  PORT(CameraNodeForgetEvent) PORT(CameraNodeClass) PORT(CameraNodeTypeId) PORT(InitCameraEvent) \
+  PORT(DestroyCameraEvent) PORT(InitCameraShake) PORT(PushCameraShake) PORT(PushCameraShakeAxes) \
+  PORT(StepCameraShake) PORT(VibrateForShake) PORT(InitCameraPointFollower)                      \
+  PORT(DestroyCameraPointFollower) PORT(PointFollowerSnap) PORT(PointFollowerResetMode)          \
+  PORT(PointFollowerAdvance) PORT(PointFollowerSetMode) PORT(PointFollowerSetRate)               \
+  PORT(PointFollowerSetLocked) PORT(PointFollowerRelocate) PORT(AngleBlenderConstruct)           \
+  PORT(AngleBlenderReset) PORT(AngleBlenderKeepWithin) PORT(AngleBlenderMoveToward)              \
+  PORT(AngleBlenderPush) PORT(AngleBlenderStep) PORT(AngleBlenderTimeToward)                     \
+  PORT(DistanceBlenderReset) PORT(DistanceBlenderKeepWithin) PORT(DistanceBlenderStep)           \
+  PORT(ConstructCameraTargetBase) PORT(InitFollowCameraTarget) PORT(DestroyFollowCameraTarget)   \
+  PORT(ResetFollowCameraTarget) PORT(UpdateFollowCameraTarget)                                   \
+  PORT(FollowCameraTargetSetCameraNode) PORT(FollowCameraTargetTakeCamera)                       \
+  PORT(FollowCameraTargetObjectPoint) PORT(FollowCameraTargetEaseHeight)                         \
+  PORT(FollowCameraTargetRelocate) PORT(FollowCameraTargetClearTriggerValues)                    \
+  PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox)

@@ -39,7 +39,13 @@ void ReadCamera(LayoutTrigger* camera, Stream* stream) {
   ReadBaseTrigger(camera, stream);
   void* description = QR_ALLOCATE(kCameraDescriptionBytes, "ReadCamera");
   if (description == nullptr) return;
-  ReadMainCamera(description, stream);
+  // A record that cannot be read whole is refused: the camera then has none. The record is not
+  // freed with the section (the trigger destructor frees only the ids and the trigger), as retail.
+  if (!ReadMainCamera(description, stream)) {
+    MemoryDeallocate2_(description);
+    *CameraDescriptionWord(camera) = 0;
+    return;
+  }
   *CameraDescriptionWord(camera) = GuestAddress(description);
 }
 

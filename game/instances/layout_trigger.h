@@ -53,7 +53,7 @@ void ReadBaseTrigger(LayoutTrigger* trigger, Stream* stream);
 // The base part, then messages 1 to 4.
 void ReadTrigger(LayoutTrigger* trigger, Stream* stream);
 // The base part, then the camera description in a new 144-byte block (its pointer at +96; none
-// when the heap refuses it).
+// when the heap refuses it or the description cannot be read whole).
 void ReadCamera(LayoutTrigger* camera, Stream* stream);
 
 // The base destructor: the LayoutTrigger table, the target ids freed, the record freed when bit 0

@@ -131,12 +131,12 @@ void Play(ScriptCommand* c, Agent* agent, u16 id, f32 volume, const Vector4* pos
 }
 
 void Shake(ScriptCommand* c, const Vector4* position) {
-  const u32 camera = qr::guest::kGameCameraHolder;
+  CameraShake* shake = TheCameraShake();
   const f32 first = Float(c, 60), second = Float(c, 64), falloff = Float(c, 68);
   if (first > 0.01f || second > 0.01f) {
-    ShakeFromPointDirected(camera, position, first, second, first, falloff);
+    PushCameraShakeAxes(shake, position, first, second, first, falloff);
   } else {
-    ShakeFromPoint(camera, position, Float(c, 56), falloff);
+    PushCameraShake(shake, position, Float(c, 56), falloff);
   }
 }
 
@@ -307,7 +307,7 @@ QR_RETAIL_PORT(0x2252C8, Cmd195_StopVideo_Execute);
 
 void Cmd214_ControllerRumble_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner*,
                                      ExecutionState*) {
-  RumblePads(Float(c, 12));
+  VibrateForShake(Float(c, 12));
 }
 QR_COMMAND_CLASS_TABLE(Cmd214_ControllerRumble, Cmd214_ControllerRumble_Execute);
 QR_RETAIL_PORT(0x2219E0, Cmd214_ControllerRumble_Execute);

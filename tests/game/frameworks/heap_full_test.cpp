@@ -2,6 +2,9 @@
 // its none answer (nothing made, a 0, the record left as it was), and nothing is written through
 // the 0 the heap answered (the kit checks the lowest guest page after every test).
 #include "game/agents/agent_body.h"
+#include "game/camera/camera_nodes.h"
+#include "game/camera/camera_subtypes.h"
+#include "game/camera/main_camera.h"
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
@@ -255,6 +258,24 @@ const Row kRows[] = {
      }},
     {"NewTriggerEvent makes none",
      [](World& w) { return NewTriggerEvent(1, w.context, 1u << 13) == nullptr; }},
+    {"CameraNode::EnteredOrStayed makes no caller and links nothing",
+     [](World& w) {
+       alignas(16) static u8 memory[kCameraNodeBytes];
+       auto* node = reinterpret_cast<CameraNode*>(InitCameraNode(memory, nullptr, w.trigger));
+       CameraNodeEnteredOrStayed(node, w.context);
+       return node->camera_caller == 0 && w.context->pending_messages == nullptr;
+     }},
+    {"ReadMainCamera keeps no subtype",
+     [](World&) {
+       alignas(16) static u8 bytes[115 + 28];
+       for (u32 i = 0; i < 106; ++i) bytes[i] = 0;
+       const u32 ids[2] = {kCameraPointId, kNoSubtypeId};
+       __builtin_memcpy(bytes + 106, ids, 8);
+       alignas(16) static BinaryReader reader;
+       alignas(16) static MainCamera record;
+       const bool read = ReadMainCamera(&record, AsStream(CreateBinReader(&reader, bytes, sizeof bytes, 1, 1)));
+       return !read && record.look_subtype == 0 && record.position_subtype == 0;
+     }},
     {"NewCreationHelper makes none of any type",
      [](World&) { return EveryType([](u32 type) { return NewCreationHelper(type) == nullptr; }); }},
     {"NewInstanceHolder makes none of any type",

@@ -3,6 +3,7 @@
 // (no points, fewer values than points, counts past the item), triggers and cameras, collision
 // surfaces (the two 1.0 values, the id order), positions and the section iterators.
 #include "game/agents/position_record.h"
+#include "game/camera/main_camera.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_template.h"
@@ -200,11 +201,11 @@ QT_TEST(InstanceRecords, TriggersAndCamerasReadTheirBaseAndTail) {
   c.TriggerBase(0x3u, 0, 0.0f, Vec4{0, 0, 0, 1}, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}).IdArray(0).CameraDescription(5);
   auto* camera = InitTrigger(static_cast<LayoutTrigger*>(MemoryAllocate(sizeof(LayoutTrigger))));
   ReadFrom([camera](Stream* s) { ReadCamera(camera, s); });
-  QT_EXPECT_EQ(qt::Calls("ReadMainCamera"), 1u);
   const u32 description = *CameraDescriptionWord(camera);
   QT_ASSERT_NE(description, 0u);
   QT_EXPECT_EQ(GuestPointer<u8>(description)[0], 5u);
-  QT_EXPECT_EQ(GuestPointer<u8>(description)[143], static_cast<u8>(143 + 5));
+  QT_EXPECT_EQ(GuestPointer<MainCamera>(description)->camera_group, 5u);
+  QT_EXPECT_EQ(GuestPointer<MainCamera>(description)->look_subtype, 0u);
   QT_EXPECT_EQ(GetCameraClassId(camera), 0x1C00u);
 }
 

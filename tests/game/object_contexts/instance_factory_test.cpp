@@ -26,6 +26,7 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/camera/camera_nodes.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -457,9 +458,10 @@ QT_TEST(InstanceFactory, TriggerAndCameraInstances) {
 
   InstanceContext* camera = MakeCameraInstance(w.factory, w.entry, layout);
   QT_ASSERT_NE(camera, nullptr);
-  QT_EXPECT_EQ(qt::Calls("InitCameraNode"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("InitCameraNode", 0, 1), GuestAddress(w.chunk));
-  QT_EXPECT_NE(NodeOf(camera, 8), nullptr);
+  auto* camera_node = reinterpret_cast<CameraNode*>(NodeOf(camera, 8));
+  QT_ASSERT_NE(camera_node, nullptr);
+  QT_EXPECT_EQ(camera_node->trigger.chunk, w.chunk);
+  QT_EXPECT_EQ(camera_node->trigger.base.table, qr::guest::kCameraNodeMethods);
   QT_EXPECT_EQ(MakeTriggerContext(w.factory, w.entry, layout, 3), nullptr);
 }
 

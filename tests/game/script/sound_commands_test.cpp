@@ -9,6 +9,7 @@
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"
@@ -17,6 +18,7 @@
 #include "game/script/commands/command_frame.h"
 #include "game/script/commands/effect_commands.h"
 #include "game/script/tagged_value.h"
+#include "game/sound/game_pads.h"
 #include "game/sound/instance_sounds.h"
 #include "game/sound/music.h"
 #include "game/sound/music_emitters.h"
@@ -39,7 +41,6 @@ constexpr u32 kOwned = 1u << 23;
 constexpr u32 kUnplaced = 1u << 11;
 
 u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
-f32 Float(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
 
 struct Scene {
   Agent* agent;
@@ -68,8 +69,17 @@ Scene Make() {
   s.context->place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   qr::guest::SoundListener() = GuestAddress(AddReference(s.context));
   s.runner = qt::AgentRunner(s.agent, 0);
+  // The shaken camera 10 units behind the agent on z; no rumble queued yet.
+  InstanceContext* camera = qt::NewContext(nullptr);
+  camera->place->position = Vector4{1.0f, 2.0f, 13.0f, 1.0f};
+  camera->place->flags = 0;
+  InitCameraShake(TheCameraShake())->camera = AddReference(camera);
+  VibrationRequests()[0] = VibrationRequest{0, 0.0f};
   return s;
 }
+
+// The rumble word queued for the first pad.
+u32 RumbleWord() { return VibrationRequests()[0].word; }
 
 struct Sound {
   u32 word;
@@ -206,10 +216,10 @@ QT_TEST(SoundCommands, SurfaceModeAndShake) {
     Run(s, {1u << 18, {0}, 0, 0, 0, 0, {0.5f, 0, 0, 0.25f}});
     if (Played() != k.plays) QT_FAIL(k.label);
     if (k.plays != 0 && qt::CallArg("orve_audio_play_sound", 0, 0) != 12u) QT_FAIL(k.label);
-    QT_ASSERT_EQ(qt::Calls("ShakeFromPoint"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("ShakeFromPoint", 0, 0), qr::guest::kGameCameraHolder);
-    QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPoint", 0, 2)), 0.5f);
-    QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPoint", 0, 3)), 0.25f);
+    // Strength 0.5 falls off to 0.5 / (100 x 0.25 + 1) along +z, scattered by up to 0.2.
+    const Vector4& pending = TheCameraShake()->pending;
+    QT_EXPECT_NEAR(pending.z, 0.5f / 26.0f, 0.2f * 0.5f / 26.0f + 1e-6f);
+    QT_EXPECT_EQ(RumbleWord(), 20u * 128 + 33);
   }
   // The agent check off: the slot list. A directed shake above 0.01.
   Scene s = Make();
@@ -217,11 +227,12 @@ QT_TEST(SoundCommands, SurfaceModeAndShake) {
   qt::SetReturn("AgentMayAct", 0);
   Run(s, {1u | 1u << 18, {0}, 0, 0, 0, 0, {0.5f, 0.02f, 0.0f, 0.25f}});
   QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 0), 3u);
-  QT_EXPECT_EQ(qt::Calls("ShakeFromPoint"), 0u);
-  QT_ASSERT_EQ(qt::Calls("ShakeFromPointDirected"), 1u);
-  QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPointDirected", 0, 2)), 0.02f);
-  QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPointDirected", 0, 4)), 0.02f);
-  QT_EXPECT_BITS(Float(qt::CallArg("ShakeFromPointDirected", 0, 5)), 0.25f);
+  // Per axis, no scatter: x and z take the first strength, y the second, each / 26 with the sign
+  // of the direction (0 counts as negative).
+  const Vector4& pending = TheCameraShake()->pending;
+  QT_EXPECT_NEAR(pending.x, -0.02f / 26.0f, 1e-9f);
+  QT_EXPECT_BITS(pending.y, -0.0f);
+  QT_EXPECT_NEAR(pending.z, 0.02f / 26.0f, 1e-9f);
 }
 
 namespace {
@@ -471,10 +482,10 @@ QT_TEST(SoundCommands, CutsceneControllerAndRumble) {
   // DoSound does nothing while a cutscene skip drives the agent.
   qt::SetReturn("CutsceneSkips", 1);
   Run(s, {kSlotList | 1u | 1u << 18, {0}, 0, 0, 0, 0, {}});
-  QT_EXPECT_EQ(Played() + qt::Calls("ShakeFromPoint"), 0u);
+  QT_EXPECT_EQ(Played() + RumbleWord(), 0u);
   const qt::CommandWord rumble[] = {{12, Bits(0.3f)}};
   qt::RunFactoryCommand(s.runner, 214, rumble, 1);
-  QT_EXPECT_BITS(Float(qt::CallArg("RumblePads", 0, 0)), 0.3f);
+  QT_EXPECT_EQ(RumbleWord(), 255u * 128 + 33);
   QT_EXPECT_EQ(RumbleLevel(0.01f), 20u);  // 10 is raised to 20
   QT_EXPECT_EQ(RumbleLevel(0.5f), 255u);  // 512 is held to 255
   QT_EXPECT_EQ(RumbleLevel(0.1f), 102u);
