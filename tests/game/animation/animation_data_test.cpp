@@ -9,6 +9,7 @@
 #include "game/core/disk_pool.h"
 #include "game/guest_map.h"
 #include "game/loading/stream.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
@@ -16,13 +17,7 @@
 
 namespace {
 
-// The clock rates and the joint scale the game's start-up writes.
-void StartUpValues() {
-  qr::guest::TicksToTime() = 9000.0f;
-  qr::guest::TimeToTicks() = __builtin_bit_cast(f32, 0x38E90453u);
-  auto* scale = reinterpret_cast<f32*>(qr::guest::GlobalJointScale());
-  for (u32 i = 0; i < 4; ++i) scale[i] = 1.0f;
-}
+void StartUpValues() { qt::AnimationStartUpValues(); }
 
 u32 Header(u32 g, u32 k, u32 c, u32 n) { return g | (k << 7) | (c << 11) | (n << 22); }
 

@@ -14,45 +14,16 @@
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
-// The clock rates and the joint scale the game's start-up writes.
-void StartUpValues() {
-  qr::guest::TicksToTime() = 9000.0f;
-  qr::guest::TimeToTicks() = __builtin_bit_cast(f32, 0x38E90453u);
-  auto* scale = reinterpret_cast<f32*>(qr::guest::GlobalJointScale());
-  for (u32 i = 0; i < 4; ++i) scale[i] = 1.0f;
-}
-
-u32 Header(u32 g, u32 c, u32 n) { return g | (c << 11) | (n << 22); }
-
-// An animation of `frames` frames at `fps` whose joint track (one group, nine channels) takes its
-// rotation x from the rows (`rotation_x` per frame) and everything else from constants (translation
-// x `tx`, scale 1); a blend-shape track of one constant channel of `shape`.
-Animation* NewAnimation(u32 frames, u32 fps, const s16* rotation_x, s16 tx, s16 shape = 2048) {
-  qt::ItemBytes b;
-  b.U32(kAnimationJoints | kAnimationShapes | (frames << 2) | (fps << 18));
-  b.U32(Header(1, 8, 1));
-  b.U16(static_cast<u16>(frames));
-  const u8 group[8] = {0, 0, 0xF7, 0x01, 0, 0, 0, 0};  // channel 3 animated, the other eight constant
-  b.Raw(group, 8);
-  const s16 constants[8] = {tx, 0, 0, 0, 0, 4096, 4096, 4096};
-  for (s16 c : constants) b.U16(static_cast<u16>(c));
-  for (u32 f = 0; f < frames; ++f) b.U16(static_cast<u16>(rotation_x != nullptr ? rotation_x[f] : 0));
-  b.U32(Header(1, 1, 0));
-  b.U16(static_cast<u16>(frames));
-  const u8 shapes[8] = {0, 1, 0x01, 0, 0, 0, 0, 0};
-  b.Raw(shapes, 8);
-  b.U16(static_cast<u16>(shape));
-  auto* a = static_cast<Animation*>(qt::ZeroedBlock(sizeof(Animation)));
-  InitAnimation(a);
-  ReadAnimation(a, qt::ReaderOf(b));
-  return a;
-}
+using qt::NewAnimation;
+using qt::NewSkeleton;
+void StartUpValues() { qt::AnimationStartUpValues(); }
 
 AnimationPlayer* Player(u32 address) { return GuestPointer<AnimationPlayer>(address); }
 
@@ -62,24 +33,6 @@ AnimationRequest Request(const Animation* a, u32 flags, s32 blend = 0) {
   r.flags = flags;
   r.blend_ticks = blend;
   return r;
-}
-
-// A skeleton of `n` joints with the given parents (255 roots), ids = index unless given, levels 1.
-Ogi* NewSkeleton(u32 n, const u8* parents, const u8* ids = nullptr) {
-  auto* ogi = static_cast<Ogi*>(qt::ZeroedBlock(sizeof(Ogi)));
-  InitOGI(ogi);
-  ogi->joint_count = static_cast<u8>(n);
-  ogi->slot_count = static_cast<u8>(n);
-  ogi->joints = GuestAddress(qt::ZeroedBlock(16 + n * sizeof(OgiJoint))) + 16;
-  for (u32 i = 0; i < n; ++i) {
-    OgiJoint* j = &OgiJoints(ogi)[i];
-    j->parent = parents[i];
-    j->id = ids != nullptr ? ids[i] : static_cast<u8>(i);
-    j->level = 1u << 4;
-    j->rotation = {0, 0, 0, 1};
-    j->translation = {0, 0, 0, 1};
-  }
-  return ogi;
 }
 
 OgiAnimator* NewAnimator(const Ogi* ogi, u32 slots) {
