@@ -5,6 +5,7 @@
 #include "game/animation/animation_data.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi.h"
+#include "game/core/math/matrix.h"
 #include "game/render/model_node.h"
 
 #include "game/core/heap.h"
