@@ -15,9 +15,9 @@ struct GameObject;
 inline constexpr u32 kAnimatorBaseSlot = 255;
 
 // Request flags.
-inline constexpr u32 kRequestLoop = 1u << 0;
+inline constexpr u32 kAnimationLoop = 1u << 0;
 inline constexpr u32 kPlayerBlends = 1u << 1;      // queue behind the current player (with a blend)
-inline constexpr u32 kRequestBackwards = 1u << 2;
+inline constexpr u32 kAnimationBackwards = 1u << 2;
 inline constexpr u32 kPlayerFlag3 = 1u << 3;       // take the start phase from the last player
 inline constexpr u32 kPlayerStartValue = 1u << 4;  // start at `start_value`
 inline constexpr u32 kPlayerOwnFlag = 1u << 5;     // never drop a repeat of the last player

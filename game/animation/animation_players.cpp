@@ -137,8 +137,8 @@ void ApplyAnimationRequest(JointAnimationList* l, bool joint_list, const Animati
     MemoryDeallocate_(p);
     return;
   }
-  if ((r->flags & kRequestLoop) != 0) p->flags |= kPlayerLoops;
-  if ((r->flags & kRequestBackwards) != 0) p->flags |= kPlayerBackwards;
+  if ((r->flags & kAnimationLoop) != 0) p->flags |= kPlayerLoops;
+  if ((r->flags & kAnimationBackwards) != 0) p->flags |= kPlayerBackwards;
   if ((r->flags & kPlayerStartValue) != 0) {
     p->phase = r->start_value;
     p->flags |= kPlayerPhasePending;

@@ -50,7 +50,7 @@ QT_TEST(AnimationPlayers, PassLengthsLoopsAndPhase) {
   QT_EXPECT_EQ(InitAnimationRequest(&r, GuestAddress(a), 2.0f)->length, 9000);
   QT_EXPECT_EQ(InitAnimationRequest(&r, 0, 1.0f)->length, 0);
   JointAnimationList list{};
-  r = Request(a, kRequestLoop);
+  r = Request(a, kAnimationLoop);
   ApplyAnimationRequest(&list, true, &r, false);
   AnimationPlayer* p = Player(list.joints);
   ProgressAnimation(p, 1000, true);
@@ -79,7 +79,7 @@ QT_TEST(AnimationPlayers, RepeatsAreDroppedUnlessAskedAndBlendsKeepTheOldPlayer)
   Animation* a = NewAnimation(30, 15, nullptr, 0);
   Animation* b = NewAnimation(30, 15, nullptr, 0);
   JointAnimationList list{};
-  AnimationRequest r = Request(a, kRequestLoop | kPlayerBlends, 4500);
+  AnimationRequest r = Request(a, kAnimationLoop | kPlayerBlends, 4500);
   ApplyAnimationRequest(&list, true, &r, true);
   const u32 first = list.joints;
   ApplyAnimationRequest(&list, true, &r, true);
@@ -90,7 +90,7 @@ QT_TEST(AnimationPlayers, RepeatsAreDroppedUnlessAskedAndBlendsKeepTheOldPlayer)
   QT_EXPECT_NE(Player(first)->next, 0u);  // bit 5: appended
   ClearAnimationList(&list, true);
 
-  r = Request(a, kRequestLoop);
+  r = Request(a, kAnimationLoop);
   ApplyAnimationRequest(&list, true, &r, true);
   AdvanceAnimationList(&list, true, 1000);
   const u32 old = list.joints;
@@ -122,7 +122,7 @@ QT_TEST(AnimationPlayers, FramePairsOfLoopingAndHeldPlayers) {
     f32 fraction;
   } cases[] = {{"8.25 of 9", 0, 36000, 33000, 8, 9, 0.25f},
                {"the last frame holds", 0, 36000, 36000, 9, 9, 0.0f},
-               {"looping 9.25 wraps", kRequestLoop, 40000, 37000, 9, 0, 0.25f}};
+               {"looping 9.25 wraps", kAnimationLoop, 40000, 37000, 9, 0, 0.25f}};
   for (const auto& c : cases) {
     JointAnimationList list{};
     AnimationRequest r = Request(a, c.flags);

@@ -117,7 +117,7 @@ void SetUp() {
   for (u32 k = 0; k < 2; ++k) {
     AnimationRequest r;
     InitAnimationRequest(&r, GuestAddress(NewAnimation(static_cast<s16>(k * 512))), 1.0f);
-    r.flags = kRequestLoop | kPlayerBlends | kPlayerOwnFlag;
+    r.flags = kAnimationLoop | kPlayerBlends | kPlayerOwnFlag;
     r.blend_ticks = 0x7FFFFFFF;  // the second keeps blending in: two players every frame
     StartAnimation(GuestAddress(g_animator), &r, kAnimatorBaseSlot);
   }
