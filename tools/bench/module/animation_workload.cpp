@@ -3,6 +3,7 @@
 // blend, both looping; every call of the entry is one frame: the clock moves by 150 ticks, the
 // animator advances both players, poses every joint into frame memory through the product's maths
 // imports and evaluates the blend shapes, and the frame memory is given back.
+#include "game/animation/animation_data.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
 #include "game/animation/ogi.h"
