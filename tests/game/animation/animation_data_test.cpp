@@ -1,9 +1,10 @@
 // Keyframe blocks in the disk-data pool (sizes, node sizes, rows, float blocks, the rebuilt
-// animated count, refusals of blocks past the data and of unplayable animations), OGI records in
-// both layouts (box hull, skin ids, duplicate joint ids, counts past the data) and dynamic-scenery
-// style readers' hull-less parts, over bytes the tests write.
+// animated count, refusals of blocks past the data and of unplayable animations), material
+// animations, OGI records in both layouts (box hull, skin ids, duplicate joint ids, counts past the
+// data) and dynamic-scenery parts, over bytes the tests write.
 #include "game/animation/animation_data.h"
 #include "game/animation/animation_records.h"
+#include "game/animation/dynamic_scenery.h"
 #include "game/animation/material_animation.h"
 #include "game/animation/ogi.h"
 #include "game/core/disk_pool.h"
@@ -259,4 +260,40 @@ QT_TEST(OgiRecords, CountsPastTheDataRefuseTheRest) {
   QT_EXPECT_EQ(ogi->hull_count, 1u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), 1u);
   DestroyOGI(ogi, 1);
+}
+
+QT_TEST(DynamicScenery, PartsWithoutHullsOrKeysAndARereadReleasesTheOldKeys) {
+  qt::ItemBytes b;
+  b.U32(7);   // word 0
+  b.U32(0);   // no hulls
+  b.U32(12);  // word 12
+  Block(&b, Header(1, 0, 0, 1), 2, 8 + 4 * 2);
+  b.Byte(5);
+  b.U32(32);
+  b.Vec(1, 2, 3, 4);
+  b.Vec(5, 6, 7, 8);
+  DynamicSceneryPart part;
+  InitDynamicSceneryPart(&part);
+  QT_EXPECT_EQ(part.keys.node, -1);
+  Stream* s = ReadStream(b);
+  ReadDynamicSceneryPart(&part, s);
+  QT_EXPECT_NE(part.hulls, 0u);  // an empty array
+  QT_EXPECT_EQ(*GuestPointer<u32>(part.hulls - 16), 0u);
+  QT_ASSERT_TRUE(part.keys.node >= 0);
+  QT_EXPECT_EQ(part.flag, 5u);
+  QT_EXPECT_EQ(part.word32, 32u);
+  QT_EXPECT_EQ(StreamGetReadAmount(s), b.size);
+  qt::ItemBytes again;
+  again.U32(7);
+  again.U32(0);
+  again.U32(12);
+  Block(&again, Header(1, 0, 0, 1), 0, 0);  // no rows: no keys
+  again.Byte(0);
+  again.U32(0);
+  again.Vec(0, 0, 0, 0);
+  again.Vec(0, 0, 0, 0);
+  ReadDynamicSceneryPart(&part, ReadStream(again));
+  QT_EXPECT_EQ(part.keys.node, -1);  // the old key node went back, none was taken
+  DestroyDynamicSceneryPart(&part, 0);
+  QT_EXPECT_EQ(part.hulls, 0u);
 }
