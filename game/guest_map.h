@@ -545,6 +545,10 @@
   ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
   ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \
+  ARRAY(BlendShapeFloats, f32, 0x003DA260u, 1000)  /* G_BLEND_SHAPE_FLOATS: the blend-shape weight ring */ \
+  VAR(BlendShapeFloatsAllocator, u32, 0x0030A22Cu) /* next free float of that ring (guest address) */ \
+  BLOCK(JointAimControllerMethods, 0x002EE660u, 8) /* class tables of JointAimController (first entries) */ \
+  BLOCK(JointAimControllerSecondMethods, 0x002EE698u, 8) \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {

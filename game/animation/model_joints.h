@@ -8,17 +8,16 @@ struct InstanceContext;
 
 inline constexpr u32 kModelNodeClass = 3;
 
-// The joint of the instance's model for `slot`: 0 when the instance has no model node, its model no
-// joint table, or the slot lies past the table.
+// The key point of the instance's model for `slot` (its KeyPointTransform, joint_nodes.h): 0 when
+// the instance has no model node, the node no animator, or the slot lies past the animator's
+// key-point table.
 u32 ModelJointForSlot(InstanceContext* instance, u32 slot);
-// Brings the joint's world matrix up to date (its own matrices by its parent's) and answers it; 0
-// when the joint has none.
+// Brings the key point's world matrix up to date (its local matrix by its joint's and the
+// placement) and answers it; 0 for no key point.
 Matrix4x4* JointWorldMatrix(u32 joint);
-// Copies the matrix of `joint` from the joint transform set (a render node's +36; its +24 is the
-// table of joint matrix addresses) into `out`; false, `out` untouched, when the set has no table or
-// the joint no matrix.
-bool CopyJointTransform(u32 set, s32 joint, Matrix4x4* out);
-// Joint `joint`'s matrix of an animator (a skeleton node's +36): the joint-th matrix address of the
-// array named by the first word of the animator's +20 record; 0 when the joint is at or past the
-// animator's joint count or has no matrix.
+// Copies joint `joint`'s matrix of the animator (a model node's +36; its +24 the joint table) into
+// `out`; false, `out` untouched, when the animator has no joint table or the joint no node.
+bool CopyJointTransform(u32 animator, s32 joint, Matrix4x4* out);
+// The matrix of the joint that names animator slot `joint` (the slot table at +20); 0 when the slot
+// names no joint.
 Matrix4x4* AnimatorJointMatrix(u32 animator, u32 joint);

@@ -1,20 +1,47 @@
-// What the model node uses of an OGI model's animator (the animation code's). Game fiber only.
+// The animator service of an animated model (`OgiAnimator`, joint_nodes.h): construction from an
+// Ogi, slots and joint controllers, and the per-frame evaluation the model node runs. Game fiber
+// only.
 #pragma once
 
+#include "game/animation/joint_nodes.h"
 #include "game/platform/module.h"
 
+struct AnimationRequest;
 struct ObjectPlace;
 struct TimeClock;
 
-// Evaluates the joint matrices for this frame (`mode` 1: in full); 1 when they were evaluated.
-s32 AnimateOgi(u32 animator, u32 model, TimeClock* event, s32 mode, u32 word);
-// Keeps the last joint matrices for a throttled frame; 1 when they are valid.
-s32 ReuseJointMatrices(u32 animator, u32 model, s32 drawn, u32 word);
-// Drops the joint matrices; answers the new evaluated bit.
-s32 ForgetJointMatrices(u32 animator);
-// Lets go of the animator's model.
-void ReleaseAnimatorOgi(u32 animator);
-// The placement the animator poses the model at.
-void SetAnimatorPlace(u32 animator, ObjectPlace* place);
+// Flags 1 (posed), the Ogi given with `slots` slots and `key_points` key-point transforms, the pose
+// and weights cleared.
+OgiAnimator* InitOgiAnimatorService(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
+// A new Ogi (0 none): the joint tree rebuilt, the tables kept at their first sizes and rebound.
+void SetOgiAnimatorOgi(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
+void BindKeyPointTransforms(OgiAnimator* an);
+void DestroyOgiAnimator(OgiAnimator* an, u32 flags);
+void DestroyJointNodes(JointNode* node, u32 flags);
+void DestroyControllerLinks(u32 link, u32 flags);
 // Destroys and frees the animator.
 void DeleteOgiAnimator(u32 animator);
+// The joint tree dropped and the slots cleared until the next SetOgiAnimatorOgi.
+void ReleaseOgiAnimatorJoints(OgiAnimator* an);
+// False when the slot's chain holds the controller already (or the slot is not one).
+bool AddJointController(OgiAnimator* an, u32 slot, u32 controller);
+bool RemoveJointController(OgiAnimator* an, u32 slot, u32 controller);
+void ProgressJointAnimations(JointNode* node, s32 now, u32 level);
+void ProgressOgiAnimator(OgiAnimator* an, s32 now, u32 level);
+void ProcessAnimationData(OgiAnimator* an, AnimatorPose* pose, BlendShapeWeights* w);
+void FacialAnimation(OgiAnimator* an, BlendShapeWeights* w);
+void MarkKeyPointTransforms(OgiAnimator* an, bool posed);
+// Advances the players by the clock and, when `posed`, poses every joint into this frame's memory
+// and evaluates the blend shapes; answers `posed`.
+bool EvaluateOgiAnimator(OgiAnimator* an, const Ogi* ogi, const TimeClock* clock, bool posed, u32 level);
+// Keeps the joints' matrices of the last evaluation for this frame; answers `posed`.
+bool HoldOgiAnimatorPose(OgiAnimator* an, const Ogi* ogi, bool posed, u32 level);
+u32 ClearAnimatorPosed(OgiAnimator* an);
+
+// The model node's per-frame steps under their earlier names (stand-ins until the model node runs
+// on the evaluation above).
+s32 AnimateOgi(u32 animator, u32 model, TimeClock* event, s32 mode, u32 word);
+s32 ReuseJointMatrices(u32 animator, u32 model, s32 drawn, u32 word);
+s32 ForgetJointMatrices(u32 animator);
+void ReleaseAnimatorOgi(u32 animator);
+void SetAnimatorPlace(u32 animator, ObjectPlace* place);

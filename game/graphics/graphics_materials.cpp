@@ -117,9 +117,8 @@ void ReadKindParameters(Shader* s, u32 kind, Stream* stream) {
 
 void FreeAnimation(Shader* s) {
   if (s->animation == 0) return;
-  auto* animation = GuestPointer<MaterialAnimation>(s->animation);
-  if (animation->data != 0) MemoryDeallocate_(GuestPointer<void>(animation->data));
-  MemoryDeallocate_(animation);
+  // With its keyframe node: the material owns the animation's block.
+  DestroyMaterialAnimation(GuestPointer<MaterialAnimation>(s->animation), 1);
   s->animation = 0;
 }
 

@@ -24,8 +24,8 @@ constexpr u32 kKindTables[kResourceKinds] = {
 
 void ReleaseGameObject(void* record) { DestroyGameObject(static_cast<GameObject*>(record), 3); }
 void ReleaseScript(void* record) { CallClassTableAt<void>(record, 24, kScriptDestroySlot, 3u); }
-void ReleaseAnimation(void* record) { DestroyAnimationBlock(record, 3); }
-void ReleaseOgi(void* record) { DestroyOgiRecord(record, 3); }
+void ReleaseAnimation(void* record) { DestroyAnimation(record, 3); }
+void ReleaseOgi(void* record) { DestroyOGI(record, 3); }
 
 using Deleter = void (*)(void*);
 Deleter KindDeleter(u32 kind) {

@@ -61,19 +61,19 @@ void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f3
   const u32 resource = animation != 0xFFFF ? GameResourceRecord(kAnimationResources, animation) : 0;
   const s32 ticks = BlendTicks(seconds);
   if (resource == 0) {
-    StopAnimatorSlot(animator, ticks, kAnimatorBaseSlot);
+    StopAnimation(animator, ticks, kAnimatorBaseSlot);
     return;
   }
-  AnimationPlayer player;
-  InitAnimationPlayer(&player, resource, 1.0f);
+  AnimationRequest player;
+  InitAnimationRequest(&player, resource, 1.0f);
   player.flags = (flags & 1u) | (player.flags & ~(1u | 4u | kPlayerOwnFlag)) | kPlayerOwnFlag;
   if (seconds > 0.0f) {
     player.flags &= ~(kPlayerBlends | 4u);
     player.blend_ticks = ticks;
     if (ticks != 0) player.flags |= kPlayerBlends;
   }
-  StartAnimatorSlot(animator, &player, kAnimatorBaseSlot);
-  FinishAnimationPlayer(&player, 2);
+  StartAnimation(animator, &player, kAnimatorBaseSlot);
+  DestroyAnimationRequest(&player, 2);
 }
 
 u16 AgentSoundId(InstanceNodeType0* agent, u16 slot) {

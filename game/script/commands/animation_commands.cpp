@@ -76,11 +76,11 @@ void SetInstanceAnimation_(ScriptCommand* c, InstancePropsHolderBase* props, u32
   const u32 word = Word(c);
   const f32 blend = GetTaggedFloat(Tagged(c, 16), props);
   if (animation == 0) {
-    StopAnimatorSlot(animator, Ticks(blend), kAnimatorBaseSlot);
+    StopAnimation(animator, Ticks(blend), kAnimatorBaseSlot);
     return;
   }
-  AnimationPlayer player;
-  InitAnimationPlayer(&player, animation, PlaybackRate(c, props, animation));
+  AnimationRequest player;
+  InitAnimationRequest(&player, animation, PlaybackRate(c, props, animation));
   player.flags &= ~(1u | 4u | kPlayerOwnFlag);
   if ((word & kPlayFlag0) != 0) player.flags |= 1u;
   if ((word & kPlayFlag2) != 0) player.flags |= 4u;
@@ -100,8 +100,8 @@ void SetInstanceAnimation_(ScriptCommand* c, InstancePropsHolderBase* props, u32
     player.flags = (player.flags | kPlayerStartValue) & ~kPlayerFlag3;
   }
   // Bits 4-11 name the slot (255 the base slot).
-  StartAnimatorSlot(animator, &player, (word >> 4) & 0xFFu);
-  FinishAnimationPlayer(&player, 2);
+  StartAnimation(animator, &player, (word >> 4) & 0xFFu);
+  DestroyAnimationRequest(&player, 2);
 }
 
 void Cmd9_DoAnimation_ExecuteOn(ScriptCommand* c, GameNode* node) {
@@ -141,7 +141,7 @@ void Cmd56_ClearAnimation_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner*
   const u32 animator = ModelAnimator(ModelNode(reinterpret_cast<Agent*>(node)));
   if (animator == 0) return;
   const f32 blend = GetTaggedFloat(Tagged(c, 16), PacketProperties(node));
-  StopAnimatorSlot(animator, Ticks(blend), Payload<u8>(c, 12));
+  StopAnimation(animator, Ticks(blend), Payload<u8>(c, 12));
 }
 QR_COMMAND_CLASS_TABLE(Cmd56_ClearAnimation, Cmd56_ClearAnimation_Execute);
 QR_RETAIL_PORT(0x221CE8, Cmd56_ClearAnimation_Execute);

@@ -117,6 +117,7 @@ inline u32 AnimatedMaterial(u32* animation) {
   Shader* s = nullptr;
   MaterialResource* resource = MaterialWithShader(0, &s);
   s->animation = GuestAddress(ZeroedBlock(64));
+  *GuestPointer<u32>(s->animation) = 1u << 21;  // running: a restart clears it
   *animation = s->animation;
   return GuestAddress(resource);
 }

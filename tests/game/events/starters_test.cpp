@@ -2,6 +2,8 @@
 // animation of a slot, and a sound slot.
 #include "game/agents/instance_node.h"
 #include "game/animation/animation_player.h"
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
@@ -15,6 +17,7 @@
 #include "game/script/agent_routines.h"
 #include "game/script/script_events.h"
 #include "game/sound/instance_sounds.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -77,12 +80,6 @@ QT_TEST(Starters, ExecuteEventQueuesTheSlotsStarter) {
 
 namespace {
 
-struct ModelNode {
-  GameNode base;
-  u32 words[3];
-  u32 animator;  // +36
-};
-
 struct AgentWithModel {
   Agent* agent;
   GameObject* object;
@@ -102,14 +99,17 @@ AgentWithModel NewAgentWithModel() {
   a.object->ogis = Ids(ogis);
   a.object->animations = Ids(animations);
   GameResourcesPrototype* set = qt::NewResourceSet();
-  a.ogi_record = qt::PutResourceRecord(set->tables[kOgiResources], 5, 16);
-  a.animation_record = qt::PutResourceRecord(set->tables[kAnimationResources], 7, 16);
+  qt::AnimationStartUpValues();
+  a.ogi_record = qt::PutResourceRecord(set->tables[kOgiResources], 5, sizeof(Ogi));
+  const u8 parents[2] = {255, 0};
+  qt::MakeSkeleton(GuestPointer<Ogi>(a.ogi_record), 2, parents);
+  a.animation_record = qt::PutResourceRecord(set->tables[kAnimationResources], 7, sizeof(Animation));
+  qt::MakeAnimation(GuestPointer<Animation>(a.animation_record), 60, 30);
   a.agent = qt::NewTestAgent();
   a.agent->prototype.game_object = GuestAddress(a.object);
   InstanceContext* c = qt::NewAgentContext(nullptr, a.agent);
   a.model = qt::NewRecord<ModelNode>();
-  InitGameNode_(&a.model->base);
-  a.model->animator = 0x4000;
+  InitOgiNode(a.model);
   c->nodes.nodes[3] = &a.model->base;
   c->nodes.classes |= 1u << 3;
   return a;
@@ -118,35 +118,34 @@ AgentWithModel NewAgentWithModel() {
 }  // namespace
 
 QT_TEST(AgentRoutines, ModelAndAnimationWithAndWithoutABlend) {
+  // The base slot plays the slot's animation (60 frames at 30 a second), looping on the caller's
+  // bit 0, blending over the time when it is a tick or more.
   struct Case {
     const char* label;
     f32 seconds;
     u32 flags;
-    u32 player_flags;
+    u32 player_flags;  // loop and blending bits
     s32 blend;
   } cases[] = {
-      // The player as made carries 0x80000027: bits 0, 2 and 5 go, bit 5 and the caller's bit 0 come.
-      {"no blend", 0.0f, 1, 0x80000023u, -7},
-      {"a negative time", -1.0f, 0, 0x80000022u, -7},
-      {"a blend", 1.5f, 0, 0x80000022u, 13500},
-      {"a blend under a tick", 0.00005f, 0, 0x80000020u, 0},
+      {"no blend", 0.0f, 1, kPlayerLoops, 0},
+      {"a negative time", -1.0f, 0, 0, 0},
+      {"a blend", 1.5f, 0, kPlayerBlending, 13500},
+      {"a blend under a tick", 0.00005f, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    qt::ClearCalls();
     AgentWithModel a = NewAgentWithModel();
     SetAgentModelAndAnimation(a.agent, 0, c.flags, c.seconds);
-    QT_ASSERT_EQ(qt::Calls("SetInstanceOGI_"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 0), GuestAddress(a.model));
-    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 1), a.ogi_record);
-    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 2), 12u);
-    QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 3), 34u);
-    QT_EXPECT_EQ(qt::CallArg("InitAnimationPlayer", 0, 1), a.animation_record);
-    QT_ASSERT_EQ(qt::Calls("StartAnimatorSlot"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("StartAnimatorSlot", 0, 0), 0x4000u);
-    QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("StartAnimatorSlot", 0, 1)), c.player_flags);
-    QT_EXPECT_EQ(static_cast<s32>(qt::CallArg("StartAnimatorSlot", 0, 2)), c.blend);
-    QT_EXPECT_EQ(qt::CallArg("StartAnimatorSlot", 0, 3), 255u);
-    QT_EXPECT_EQ(qt::CallArg("FinishAnimationPlayer", 0, 1), 2u);
+    QT_EXPECT_EQ(a.model->model, a.ogi_record);
+    QT_ASSERT_NE(a.model->animator, 0u);
+    const auto* an = GuestPointer<const OgiAnimator>(a.model->animator);
+    QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->slots)->count, 12u);  // bits 6-11 of the flags
+    QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->key_points)->count, 34u);
+    const AnimationPlayer* p = qt::SlotPlayer(a.model->animator, kAnimatorBaseSlot);
+    QT_ASSERT_TRUE(p != nullptr);
+    if ((p->flags & (kPlayerLoops | kPlayerBlending)) != c.player_flags) QT_FAIL(c.label);
+    if (p->blend_ticks != c.blend) QT_FAIL(c.label);
+    if (p->length != 18000) QT_FAIL(c.label);
+    QT_EXPECT_EQ(GuestPointer<const AnimationData>(p->joint_data)->information, a.animation_record + 12);
   }
 }
 
@@ -155,14 +154,16 @@ QT_TEST(AgentRoutines, NoModelOrNoAnimation) {
   const u16 none[] = {0xFFFF};
   a.object->ogis = Ids(none);
   SetAgentModelAndAnimation(a.agent, 0, 0, 1.0f);
-  QT_EXPECT_EQ(qt::Calls("SetInstanceOGI_") + qt::Calls("StartAnimatorSlot") + qt::Calls("StopAnimatorSlot"), 0u);
+  QT_EXPECT_EQ(a.model->model, 0u);
+  QT_EXPECT_EQ(a.model->animator, 0u);
   // Slot 1 has a model but no animation: the base slot's animation stops over the blend.
   AgentWithModel b = NewAgentWithModel();
+  SetAgentModelAndAnimation(b.agent, 0, 1, 0.0f);
   SetAgentModelAndAnimation(b.agent, 1, 0, 2.0f);
-  QT_EXPECT_EQ(qt::Calls("StartAnimatorSlot"), 0u);
-  QT_ASSERT_EQ(qt::Calls("StopAnimatorSlot"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 1), 18000u);
-  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 2), 255u);
+  const AnimationPlayer* p = qt::SlotPlayer(b.model->animator, kAnimatorBaseSlot);
+  QT_ASSERT_TRUE(p != nullptr);
+  QT_EXPECT_EQ(p->joint_data, 0u);  // a stop player
+  QT_EXPECT_EQ(p->blend_ticks, 18000);
 }
 
 // The sound slots play through the game's sound requests: a tracked sound (loop limit 0 until

@@ -2,6 +2,11 @@
 // its none answer (nothing made, a 0, the record left as it was), and nothing is written through
 // the 0 the heap answered (the kit checks the lowest guest page after every test).
 #include "game/agents/agent_body.h"
+#include "game/animation/animation_data.h"
+#include "game/animation/animation_player.h"
+#include "game/animation/animation_records.h"
+#include "game/animation/ogi.h"
+#include "game/animation/ogi_node.h"
 #include "game/camera/camera_nodes.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/main_camera.h"
@@ -334,6 +339,30 @@ const Row kRows[] = {
        SpringRig rig;
        FUN_00190a18(&rig, 10, nullptr);
        return rig.body.points == nullptr && rig.body.point_capacity == 0 && rig.body.chains == nullptr;
+     }},
+    {"SetInstanceOGI_ shows the model without an animator",
+     [](World&) {
+       alignas(16) static u8 joints[16 + 2 * sizeof(OgiJoint)] = {};
+       Ogi ogi{};
+       InitOGI(&ogi);
+       ogi.joint_count = 2;
+       ogi.joints = GuestAddress(joints) + 16;
+       OgiJoints(&ogi)[0].parent = 255;
+       ModelNode node{};
+       InitOgiNode(&node);
+       SetInstanceOGI_(&node.base, GuestAddress(&ogi), 4, 4);
+       return node.model == GuestAddress(&ogi) && node.animator == 0;
+     }},
+    {"ApplyAnimationRequest adds no player",
+     [](World&) {
+       Animation a{};
+       InitAnimation(&a);
+       a.descriptor = kAnimationJoints | 30u << 2 | 15u << 18;
+       AnimationRequest r;
+       InitAnimationRequest(&r, GuestAddress(&a), 1.0f);
+       JointAnimationList list{};
+       ApplyAnimationRequest(&list, true, &r, false);
+       return list.joints == 0;
      }},
     {"CreateModelInstance makes no instance",
      [](World&) { return CreateModelInstance(nullptr, 1, nullptr) == nullptr; }},

@@ -34,6 +34,13 @@ void StepOneSecond() {
 
 }  // namespace
 
+namespace {
+
+// Whether the material animation at `animation` runs (the kit's animated materials start running).
+bool Running(u32 animation) { return (*GuestPointer<u32>(animation) & kMaterialAnimationRunning) != 0; }
+
+}  // namespace
+
 QT_TEST(MaterialSteps, AScrollKeepsItsPhaseInZeroToOne) {
   struct Case {
     const char* label;
@@ -82,11 +89,7 @@ QT_TEST(MaterialSteps, AnAnimationRecordGivesOffsetsAndTheColour) {
   a->green = 0.25f;
   a->blue = 0.0f;
   a->alpha = 1.0f;
-  qt::ClearCalls();
-  StepOneSecond();
-  QT_ASSERT_EQ(qt::Calls("StepMaterialAnimation"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("StepMaterialAnimation", 0, 0), GuestAddress(a));
-  QT_EXPECT_EQ(qt::CallArg("StepMaterialAnimation", 0, 1), __builtin_bit_cast(u32, 1.0f));
+  StepOneSecond();  // a record without keyframes keeps its values
   QT_EXPECT_EQ(s->u_offset, 0.125f);
   QT_EXPECT_EQ(s->v_offset, 0.375f);
   QT_EXPECT_EQ(s->f52, 128.0f);
@@ -138,22 +141,19 @@ QT_TEST(MaterialRestarts, AModelRestartsTheMaterialsItsPartsUse) {
       data->part_count = c.parts;
       model->model = GuestAddress(data);
     }
-    qt::ClearCalls();
     Platform::Graphics::RestartAnimations(model);
-    if (qt::Calls("RestartMaterialAnimation") != c.restarted) QT_FAIL(c.label);
-    for (u32 i = 0; i < c.restarted; ++i) {
-      if (qt::CallArg("RestartMaterialAnimation", i, 0) != animations[i]) QT_FAIL(c.label);
+    for (u32 i = 0; i < c.materials; ++i) {
+      if (Running(animations[i]) != (i >= c.restarted)) QT_FAIL(c.label);
     }
   }
   auto* skin = static_cast<Skin*>(qt::ZeroedBlock(sizeof(Skin)));
   u32 animation = 0;
   skin->materials = qt::MaterialArray(qt::AnimatedMaterial(&animation));
   skin->part_count = 1;
-  qt::ClearCalls();
-  Platform::Graphics::RestartAnimations(skin);
-  QT_EXPECT_EQ(qt::CallArg("RestartMaterialAnimation", 0, 0), animation);
   auto* blend = static_cast<BlendSkin*>(qt::ZeroedBlock(sizeof(BlendSkin)));
   blend->materials = skin->materials;
   Platform::Graphics::RestartAnimations(blend);  // no parts: nothing
-  QT_EXPECT_EQ(qt::Calls("RestartMaterialAnimation"), 1u);
+  QT_EXPECT_TRUE(Running(animation));
+  Platform::Graphics::RestartAnimations(skin);
+  QT_EXPECT_FALSE(Running(animation));
 }

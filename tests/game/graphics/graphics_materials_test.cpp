@@ -4,6 +4,7 @@
 // the material animations and the particle material table.
 #include "game/graphics/materials.h"
 
+#include "game/animation/material_animation.h"
 #include "game/graphics/graphics_release.h"
 #include "game/graphics/resource_readers.h"
 #include "game/testkit/graphics/graphics_kit.h"
@@ -180,10 +181,11 @@ QT_TEST(MaterialReader, AnAnimatedPassGetsItsRecordReadFromTheStream) {
   qt::ClearCalls();
   const Shader* s = ShaderAt(ReadFrom(w), 0);
   QT_ASSERT_NE(s->animation, 0u);
-  QT_ASSERT_EQ(qt::Calls("ReadMaterialAnimation"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ClearMaterialAnimation", 0, 0), s->animation);
-  QT_EXPECT_EQ(qt::CallArg("ReadMaterialAnimation", 0, 0), s->animation);
-  QT_EXPECT_TRUE(qt::CalledBefore("ClearMaterialAnimation", "ReadMaterialAnimation"));
+  // The pass's bytes end there: the record is read as no keyframes, its cursor on its own keys.
+  const auto* a = GuestPointer<const MaterialAnimation>(s->animation);
+  QT_ASSERT_NE(a->data, 0u);
+  QT_EXPECT_EQ(GuestPointer<const AnimationData>(a->data)->information, s->animation + 4);
+  QT_EXPECT_EQ(a->keys.node, -1);
 }
 
 QT_TEST(MaterialReader, PassCountsTheBytesCannotHoldReadWhatIsThere) {

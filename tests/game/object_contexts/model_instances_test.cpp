@@ -1,5 +1,7 @@
 // Model nodes, model-only and camera-view instances, trigger volumes, the whole-model draw and
 // restart, and the default effects.
+#include "game/animation/material_animation.h"
+#include "game/animation/ogi_node.h"
 #include "game/objects/model_instances.h"
 
 #include "game/camera/camera_nodes.h"
@@ -101,12 +103,11 @@ QT_TEST(ModelNodes, NodeWithoutModelForNoId) {
   qt::NewResourceSet();
   GameNode* node = CreateModelNode(0xFFFF);
   QT_ASSERT_NE(node, nullptr);
-  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 1), 0u);
+  QT_EXPECT_EQ(reinterpret_cast<ModelNode*>(node)->model, 0u);
   u32 record = qt::PutResourceRecord(GameResourceSet()->tables[kOgiResources], 4, 144);
-  CreateModelNode(4);
-  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 1, 1), record);
-  CreateModelNode(200);  // past the table: no model
-  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 2, 1), 0u);
+  QT_EXPECT_EQ(reinterpret_cast<ModelNode*>(CreateModelNode(4))->model, record);
+  // past the table: no model
+  QT_EXPECT_EQ(reinterpret_cast<ModelNode*>(CreateModelNode(200))->model, 0u);
 }
 
 QT_TEST(ModelNodes, ModelOnlyInstance) {
@@ -155,10 +156,10 @@ QT_TEST(ModelNodes, RestartAnimations) {
   auto* blend = static_cast<BlendSkin*>(qt::ZeroedBlock(sizeof(BlendSkin)));
   blend->materials = qt::MaterialArray(qt::AnimatedMaterial(&animations[1]));
   blend->part_count = 1;
+  const auto running = [](u32 animation) { return (*GuestPointer<u32>(animation) & kMaterialAnimationRunning) != 0; };
   RestartModelAnimations(NewModel(0, GuestAddress(skin), GuestAddress(blend)));
-  QT_ASSERT_EQ(qt::Calls("RestartMaterialAnimation"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("RestartMaterialAnimation", 0, 0), animations[0]);
-  QT_EXPECT_EQ(qt::CallArg("RestartMaterialAnimation", 1, 0), animations[1]);
+  QT_EXPECT_FALSE(running(animations[0]));
+  QT_EXPECT_FALSE(running(animations[1]));
   const u32 model = NewModel(2, 0, 0);
   u32* parts = GuestPointer<u32>(*GuestPointer<u32>(model + kOgiRigidParts));
   for (u32 i = 0; i < 2; ++i) {
@@ -167,10 +168,9 @@ QT_TEST(ModelNodes, RestartAnimations) {
     rigid->material_count = 1;
     parts[i] = GuestAddress(rigid);
   }
-  qt::ClearCalls();
   RestartModelAnimations(model);
-  QT_ASSERT_EQ(qt::Calls("RestartMaterialAnimation"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("RestartMaterialAnimation", 1, 0), animations[3]);
+  QT_EXPECT_FALSE(running(animations[2]));
+  QT_EXPECT_FALSE(running(animations[3]));
 }
 
 QT_TEST(ModelNodes, DefaultEffects) {

@@ -2,6 +2,10 @@
 // animate bits, the frame counter and the node's address), its draw with and without an animator,
 // the collision bounds and solid flag, its destruction and the model kinds' builder, on nodes the
 // product's constructor makes, with the kit's fakes of the animator and the light gathering.
+#include "game/animation/animation_data.h"
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi.h"
+#include "game/core/math/matrix.h"
 #include "game/render/model_node.h"
 
 #include "game/core/heap.h"
@@ -171,19 +175,30 @@ QT_TEST(ModelNodeUpdate, WithoutModelAnimatorOrContext) {
 QT_TEST(ModelNodeDraw, WithAndWithoutAnimator) {
   Matrix4x4 draw{}, placement{};
   const u32 lights = Zeroed(1280);
-  // With an animator: posed through it with its two records.
+  // With an animator: posed through it, its pose of this frame placing the model's rigid part on
+  // its joint.
   Fixture f = NewModelNode(0xFFFF, 0);
+  *GuestPointer<u8>(f.node->model + 64) = 1;  // one joint
+  *GuestPointer<u8>(f.node->model + 69) = 1;  // one rigid part, on joint 0
+  *GuestPointer<u32>(f.node->model + 92) = Zeroed(4);
+  const u32 part = Zeroed(4);
+  GuestPointer<u32>(part)[0] = 0x1010;
+  *GuestPointer<u32>(f.node->model + 128) = part;
+  auto* pose = GuestPointer<AnimatorPose>(f.node->animator + 32);
+  pose->matrices = Zeroed(64);
+  InitIdentityMatrix(GuestPointer<Matrix4x4>(pose->matrices));
+  pose->frame = static_cast<s32>(qr::guest::FrameCounter());
   ModelNode::Update(f.node, nullptr);
+  qt::ClearCalls();
   ModelNode::Draw(f.node, &draw, &placement, lights, 2, nullptr);
-  QT_ASSERT_EQ(qt::Calls("SetupOGIRender"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 0), f.node->model);
-  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 2), f.node->animator + 32);
-  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 3), f.node->animator + 48);
-  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 4), lights);
+  QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_rigid_model"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 0, 0), 0x1010u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 0, 3), 2u);
   QT_EXPECT_EQ(f.node->model_to_draw | f.node->animator_to_draw, 0u);
   // Drawn once only: the draw consumed the update's words.
   ModelNode::Draw(f.node, &draw, &placement, lights, 2, nullptr);
-  QT_EXPECT_EQ(qt::Calls("SetupOGIRender"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_rigid_model"), 1u);
+  qt::ClearCalls();
   // Without one: each rigid part (count at +69, parts at +128) with the light controller's records.
   Fixture g = NewModelNode(0xFFFF, 0, false);
   *GuestPointer<u8>(g.node->model + 69) = 2;
@@ -197,7 +212,6 @@ QT_TEST(ModelNodeDraw, WithAndWithoutAnimator) {
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 0), 0x1010u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 1), GuestAddress(&draw));
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 1, 3), 1u);
-  QT_EXPECT_EQ(qt::Calls("SetupOGIRender"), 0u);
 }
 
 QT_TEST(ModelNodeCollision, BoundsSolidAndOwner) {
@@ -239,9 +253,8 @@ QT_TEST(ModelNodeLife, StepDestroyAndBuilder) {
   g.node->light_set = light_set;
   const u32 items = qt::HeapItemsInUse();
   NodeDestroy(&g.node->base, 3);
-  QT_EXPECT_EQ(qt::Calls("DeleteOgiAnimator"), 1u);
   QT_EXPECT_EQ(destroyed_with, 3u);
-  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // the node and its animator
   // The builder: a model node of class 3 with every word after the base 0, two records, nothing
   // else.
   auto* node = GuestPointer<ModelNode>(MakeModelItem(nullptr, 5150));
@@ -250,9 +263,13 @@ QT_TEST(ModelNodeLife, StepDestroyAndBuilder) {
   QT_EXPECT_EQ(NodeClass(&node->base), 3u);
   QT_EXPECT_EQ(ModelNode::GetClassId(node), 5150u);
   QT_EXPECT_EQ(node->render_state | node->model | node->animator | node->light_set, 0u);
-  QT_EXPECT_NE(MakeModelItem(nullptr, 5127), 0u);
-  QT_EXPECT_EQ(qt::Calls("InitOGI"), 1u);
-  QT_EXPECT_NE(MakeModelItem(nullptr, 5890), 0u);
-  QT_EXPECT_EQ(qt::Calls("InitAnimation"), 1u);
+  const u32 ogi = MakeModelItem(nullptr, 5127);
+  QT_ASSERT_NE(ogi, 0u);
+  QT_EXPECT_EQ(GuestPointer<Ogi>(ogi)->id, -1);
+  QT_EXPECT_EQ(GuestPointer<Ogi>(ogi)->joints, 0u);
+  const u32 animation = MakeModelItem(nullptr, 5890);
+  QT_ASSERT_NE(animation, 0u);
+  QT_EXPECT_EQ(GuestPointer<Animation>(animation)->id, -1);
+  QT_EXPECT_EQ(GuestPointer<Animation>(animation)->joints.node, -1);
   QT_EXPECT_EQ(MakeModelItem(nullptr, 5151), 0u);
 }

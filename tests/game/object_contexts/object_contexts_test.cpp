@@ -1,5 +1,8 @@
 // Object instance contexts: the base's resources, model and default starter; the common start,
 // damage and object events; the main object node.
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_node.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -102,22 +105,23 @@ QT_TEST(ObjectContexts, RestartResetsTheLastDamageAndClearsSuppressionFirst) {
 
 QT_TEST(ObjectContexts, TheModelOfOgiSlot0GoesToTheModelNode) {
   GameResourcesPrototype* set = qt::NewResourceSet();
-  const u32 model = qt::PutResourceRecord(set->tables[kOgiResources], 6, 16);
+  const u32 model = qt::PutResourceRecord(set->tables[kOgiResources], 6, sizeof(Ogi));
+  const u8 parents[2] = {255, 0};
+  qt::MakeSkeleton(GuestPointer<Ogi>(model), 2, parents);
   GameObject* object = qt::GameObjectSpec(4).Type(5).Model(6).Register(set);
   object->flags = (object->flags & ~0xFFFu) | (9u << 6) | 17u;
   qt::ObjectInstance o = qt::NewObjectInstance(5, object);
-  ReinitObjectContext(o.agent, set);
-  QT_EXPECT_EQ(qt::Calls("SetInstanceOGI_"), 0u);  // no model node
-  GameNode* node = InitGameNode_(qt::NewRecord<GameNode>());
-  node->owner = o.context;
-  o.context->nodes.nodes[3] = node;
+  ReinitObjectContext(o.agent, set);  // no model node: nothing to give the model to
+  auto* node = reinterpret_cast<ModelNode*>(InitOgiNode(qt::NewRecord<ModelNode>()));
+  node->base.owner = o.context;
+  o.context->nodes.nodes[3] = &node->base;
   o.context->nodes.classes |= 1u << 3;
   ApplyObjectModel(o.agent, set);
-  QT_ASSERT_EQ(qt::Calls("SetInstanceOGI_"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 0), GuestAddress(node));
-  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 1), model);
-  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 2), 9u);
-  QT_EXPECT_EQ(qt::CallArg("SetInstanceOGI_", 0, 3), 17u);
+  QT_EXPECT_EQ(node->model, model);
+  QT_ASSERT_NE(node->animator, 0u);
+  const auto* an = GuestPointer<const OgiAnimator>(node->animator);
+  QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->slots)->count, 9u);
+  QT_EXPECT_EQ(GuestPointer<const AnimatorTable>(an->key_points)->count, 17u);
 }
 
 QT_TEST(ObjectContexts, TwoContextsCountTheObjectsResourcesToTwoAndBack) {

@@ -79,11 +79,12 @@ QT_TEST(ObjectResources, TwoInstancesCountTwoAndTheSecondReleaseQueues) {
   }
   QT_EXPECT_EQ(qt::ResourceUsers(T(set, kAnimationResources), 4), 0);
   // The rings hand them to their destructors.
+  const u32 items = qt::HeapItemsInUse();
   while (DeleteOldestResources(set) != 0) {
   }
-  QT_EXPECT_EQ(qt::Calls("DestroyOgiRecord"), 1u);
+  QT_EXPECT_LT(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 1u);
-  QT_EXPECT_EQ(qt::Calls("DestroyAnimationBlock"), 0u);
+  QT_EXPECT_NE(TableRecord(T(set, kAnimationResources), 4), 0u);  // kept, not destroyed
 }
 
 QT_TEST(ObjectResources, AnAcquireClearsTheAskedAgainBitAndCountsWrap) {

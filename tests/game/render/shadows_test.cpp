@@ -2,6 +2,7 @@
 // and shapes, the node's level choice and cast length, the casts into a chunk's table (flags,
 // reach, capsules skipped, the plain shape alone without a skeleton, a full table), the upright
 // frames, depth clipping and half swap of the drawing, and the shadow meshes' lookups.
+#include "game/animation/ogi_animator.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -13,6 +14,7 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/render/shadows.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -65,17 +67,22 @@ u32 Count(ChunkShadows* t) { return *GuestPointer<u32>(t->count); }
 
 u32 SkeletonClass(GameNode*) { return 3; }
 
-void SetSkeleton(InstanceContext* c) {
-  GameNode* skeleton = qt::NewKitNode(MemoryAllocate(48), 48, qt::DefaultNodeClass(12, &SkeletonClass).address());
-  *GuestPointer<u32>(GuestAddress(skeleton) + 36) = 0x1234;
-  qt::AddNodeToContext(c, skeleton);
+void Translate(Matrix4x4* m, const Vector4& at) {
+  InitIdentityMatrix(m);
+  m->m[12] = at.x, m->m[13] = at.y, m->m[14] = at.z;
 }
 
-Matrix4x4* NewTranslation(f32 x, f32 y, f32 z) {
-  auto* m = static_cast<Matrix4x4*>(MemoryAllocate(sizeof(Matrix4x4)));
-  InitIdentityMatrix(m);
-  m->m[12] = x, m->m[13] = y, m->m[14] = z;
-  return m;
+// A skeleton node whose animator's slots 1 and 2 name joints at `a` and `b`; slot 0 names none.
+void SetSkeleton(InstanceContext* c, const Vector4& a, const Vector4& b) {
+  GameNode* skeleton = qt::NewKitNode(MemoryAllocate(48), 48, qt::DefaultNodeClass(12, &SkeletonClass).address());
+  const u8 parents[3] = {255, 0, 0};
+  const u8 ids[3] = {200, 1, 2};
+  auto* animator = static_cast<OgiAnimator*>(MemoryAllocate(sizeof(OgiAnimator)));
+  InitOgiAnimatorService(animator, GuestAddress(qt::NewSkeleton(3, parents, ids)), 3, 0);
+  Translate(&GuestPointer<JointNode>(TableEntry(animator->slots, 1))->matrix, a);
+  Translate(&GuestPointer<JointNode>(TableEntry(animator->slots, 2))->matrix, b);
+  *GuestPointer<u32>(GuestAddress(skeleton) + 36) = GuestAddress(animator);
+  qt::AddNodeToContext(c, skeleton);
 }
 
 }  // namespace
@@ -235,22 +242,14 @@ QT_TEST(ShadowCasting, CirclesAndCapsulesOnTheJoints) {
   for (const Case& k : cases) {
     qt::ClearCalls();
     Caster cast = NewCaster(4, 25);
-    if (k.skeleton) SetSkeleton(cast.c);
+    if (k.skeleton) SetSkeleton(cast.c, k.a, k.b);
     ShadowShapes* level = NewPlainLevel(10.0f, 2.0f);
     ShadowShapes::AddCircle(level, ShadowCircle::Construct(New<ShadowCircle>(), 2, 1, 0.75f, 0.5f));
     ShadowShapes::AddCapsule(level, ShadowCapsule::Construct(New<ShadowCapsule>(), 1, 1, 2, 0.3f));
     // Joint 1 at a, joint 2 at b (in the instance's frame); joint 0 has no matrix.
-    qt::Answer("AnimatorJointMatrix", GuestAddress(NewTranslation(k.a.x, k.a.y, k.a.z)));
-    qt::Answer("AnimatorJointMatrix", GuestAddress(NewTranslation(k.b.x, k.b.y, k.b.z)));
     CastShadow(level, cast.c, 1.0f);
     if (Count(cast.table) != k.entries) QT_FAIL(k.label);
-    if (!k.skeleton) {
-      if (qt::Calls("AnimatorJointMatrix") != 0) QT_FAIL(k.label);
-      continue;
-    }
-    if (qt::CallArg("AnimatorJointMatrix", 0, 0) != 0x1234 || qt::CallArg("AnimatorJointMatrix", 1, 1) != 2) {
-      QT_FAIL(k.label);
-    }
+    if (!k.skeleton) continue;
     const ShadowEntry* circle = Entry(cast.table, 0);
     if (circle->frame.m[12] != 2.0f + k.a.x || circle->size[0] != 0.75f || circle->size[2] != 0.5f) QT_FAIL(k.label);
     if (k.entries != 3) continue;

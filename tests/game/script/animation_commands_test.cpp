@@ -1,7 +1,10 @@
-// The animation commands on a kit agent with a model node: DoAnimation's slot draw, its rate from a
+// The animation commands on a kit agent with a model node (the product's animator on kit
+// skeletons): DoAnimation's slot draw, its rate from a
 // rate, a variation or a duration, its blend and play flags, its stop without an animation and its
 // shadow slot; ClearAnimation's blend in ticks; ForceAnimationUpdate's bits; the three parsers.
 #include "game/animation/animation_player.h"
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/objects/game_object.h"
@@ -10,6 +13,7 @@
 #include "game/script/commands/command_frame.h"
 #include "game/script/commands/effect_commands.h"
 #include "game/script/tagged_value.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -20,42 +24,44 @@
 
 namespace {
 
-constexpr u32 kAnimator = 0x4000;
-
-struct ModelNode {
-  GameNode base;
-  u32 flags;  // +24
-  u32 words[2];
-  u32 animator;  // +36
-};
+constexpr u32 kSlots = 8;
 
 struct Scene {
   Agent* agent;
   BehaviourRunner* runner;
   ModelNode* model;
+  GameObject* object;
+  u32 ogis[6];    // the OGI of each script slot
   u32 animation;  // animation 7: 60 frames at 30 a second
 };
 
-// Script slots 0-5 each name OGI 5; slots 0-4 animation 7, slot 5 none. A model node with an
-// animator (none when `animator` is 0), and a shadow node (class 10).
-Scene Make(u32 animator = kAnimator) {
+// Script slot k names OGI 10 + k, a skeleton whose root carries id 100 and whose eight children ids
+// 0-7 (one joint only when not `animated`: no animator then); slots 0-4 animation 7, slot 5 none.
+// The object gives the animator eight slots. A model node, and a shadow node (class 10).
+Scene Make(bool animated = true) {
   Scene s{};
   qt::ClearCalls();
   qt::SeedLibraryRandom(11);
-  qr::guest::TicksToTime() = 9000.0f;  // the data image's clock units a second
+  qt::AnimationStartUpValues();
   qt::GameObjectSpec spec(1);
-  for (u32 slot = 0; slot < 6; ++slot) spec.Model(5).Animation(slot < 5 ? 7 : 0xFFFF);
-  GameObject* object = spec.Build();
+  for (u32 slot = 0; slot < 6; ++slot) spec.Model(static_cast<u16>(10 + slot)).Animation(slot < 5 ? 7 : 0xFFFF);
+  s.object = spec.Build();
+  s.object->flags = (s.object->flags & ~0xFFFu) | kSlots << 6;
   GameResourcesPrototype* set = qt::NewResourceSet();
-  qt::PutResourceRecord(set->tables[kOgiResources], 5, 16);
-  s.animation = qt::PutResourceRecord(set->tables[kAnimationResources], 7, 16);
-  GuestPointer<u32>(s.animation)[2] = 60u << 2 | 30u << 18;
+  const u8 parents[9] = {255, 0, 0, 0, 0, 0, 0, 0, 0};
+  const u8 ids[9] = {100, 0, 1, 2, 3, 4, 5, 6, 7};
+  for (u32 slot = 0; slot < 6; ++slot) {
+    s.ogis[slot] = qt::PutResourceRecord(set->tables[kOgiResources], static_cast<u16>(10 + slot), sizeof(Ogi));
+    Ogi* ogi = qt::MakeSkeleton(GuestPointer<Ogi>(s.ogis[slot]), animated ? 9 : 1, parents, ids);
+    ogi->slot_count = kSlots;
+  }
+  s.animation = qt::PutResourceRecord(set->tables[kAnimationResources], 7, sizeof(Animation));
+  qt::MakeAnimation(GuestPointer<Animation>(s.animation), 60, 30);
   s.agent = qt::NewTestAgent();
-  s.agent->prototype.game_object = GuestAddress(object);
+  s.agent->prototype.game_object = GuestAddress(s.object);
   InstanceContext* c = qt::NewAgentContext(nullptr, s.agent);
   s.model = qt::NewRecord<ModelNode>();
-  InitGameNode_(&s.model->base);
-  s.model->animator = animator;
+  InitOgiNode(s.model);
   c->nodes.nodes[3] = &s.model->base;
   c->nodes.classes |= 1u << 3;
   GameNode* shadow = static_cast<GameNode*>(MemoryAllocate(44));
@@ -66,6 +72,9 @@ Scene Make(u32 animator = kAnimator) {
   s.runner = qt::AgentRunner(s.agent, 0);
   return s;
 }
+
+// The player the slot's joint runs (255 the root), 0 none.
+const AnimationPlayer* Played(const Scene& s, u32 slot) { return qt::SlotPlayer(s.model->animator, slot); }
 
 // A DoAnimation with the word, the tagged floats at +16, +20, +24 and the script slots.
 struct Animation {
@@ -85,16 +94,13 @@ void Run(Scene& s, const Animation& a) {
   qt::DestroyFactoryCommand(c);
 }
 
-f32 Rate(u32 call) {
-  return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("InitAnimationPlayer", call, 2)));
-}
 u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
 
 }  // namespace
 
 QT_TEST(AnimationCommands, SlotDraw) {
   // Count 1 always takes entry 0; count 3 draws among entries 0-2; a count past the four entries
-  // draws among the four.
+  // draws among the four. The slot drawn is the OGI the model shows.
   struct Case {
     const char* label;
     u32 count;
@@ -105,106 +111,118 @@ QT_TEST(AnimationCommands, SlotDraw) {
   for (const Case& k : cases) {
     Scene s = Make();
     u32 seen = 0;
-    for (u32 i = 0; i < 48; ++i) Run(s, {k.count, 0, 1, 0, {2, 4, 1, 3}});
-    for (u32 i = 0; i < qt::Calls("GetOgiID_FromScriptSlots"); ++i) {
-      seen |= 1u << qt::CallArg("GetOgiID_FromScriptSlots", i, 1);
+    for (u32 i = 0; i < 48; ++i) {
+      Run(s, {k.count, 0, 1, 0, {2, 4, 1, 3}});
+      for (u32 slot = 0; slot < 6; ++slot) {
+        if (s.model->model == s.ogis[slot]) seen |= 1u << slot;
+      }
+      if (Played(s, 0) == nullptr) QT_FAIL(k.label);
     }
     if (seen != k.seen_mask) QT_FAIL(k.label);
-    QT_EXPECT_EQ(qt::Calls("StartAnimatorSlot"), 48u);
   }
 }
 
 QT_TEST(AnimationCommands, RateFromRateVariationOrDuration) {
+  // 60 frames at 30 a second: one pass of 2 s (18,000 ticks) at rate 1.
   Scene s = Make();
-  Run(s, {1u | 1u << 15, 0, 4.0f, 0, {0}});  // 60 frames at 30 a second (2 s) over 4 s
-  QT_EXPECT_BITS(Rate(0), 0.5f);
+  Run(s, {1u | 1u << 15, 0, 4.0f, 0, {0}});  // over 4 s: rate 0.5
+  QT_EXPECT_EQ(Played(s, 0)->length, 36000);
   Run(s, {1u, 0, 2.0f, 0, {0}});  // neither: 1.0
-  QT_EXPECT_BITS(Rate(1), 1.0f);
-  for (u32 i = 0; i < 32; ++i) Run(s, {1u | 1u << 14 | 1u << 16, 0, 1.5f, 0.25f, {0}});
+  QT_EXPECT_EQ(Played(s, 0)->length, 18000);
   for (u32 i = 0; i < 32; ++i) {
-    const f32 r = Rate(2 + i);
-    QT_EXPECT_GE(r, 1.25f);
-    QT_EXPECT_LT(r, 1.75f);
+    Run(s, {1u | 1u << 14 | 1u << 16, 0, 1.5f, 0.25f, {0}});  // rates in [1.25, 1.75)
+    QT_EXPECT_GT(Played(s, 0)->length, 10285);
+    QT_EXPECT_LE(Played(s, 0)->length, 14400);
   }
   Run(s, {1u | 1u << 14 | 1u << 15, 0, 1.5f, 0.25f, {0}});  // a rate wins over a duration
-  QT_EXPECT_BITS(Rate(34), 1.5f);
-  QT_EXPECT_EQ(qt::CallArg("InitAnimationPlayer", 0, 1), s.animation);
+  QT_EXPECT_EQ(Played(s, 0)->length, 11999);  // 2 / 1.5 x 9000 rounded toward zero
+  QT_EXPECT_EQ(GuestPointer<const AnimationData>(Played(s, 0)->joint_data)->information, s.animation + 12);
 }
 
 QT_TEST(AnimationCommands, BlendFlagsAndSlot) {
-  // The kit's player is made with flags 0x80000027 and a blend of -7: bits 0, 2 and 5 are the
-  // word's, bit 1 the blend's, bits 3 and 4 flag 3's or the start value's.
+  // Bits 0, 2 and 5 of the request are the word's (loop, backwards, repeats kept), bit 1 the
+  // blend's, bits 3 and 4 flag 3's or the start value's; bits 4-11 the slot.
   struct Case {
     const char* label;
     u32 word;
     f32 blend;
-    u32 flags;
+    u32 flags;  // the player's loop, backwards, blending and phase bits
     s32 ticks;
     u32 slot;
   } cases[] = {
-      {"nothing given", 1u | 0x7u << 4, 0.5f, 0x80000002u, -7, 7},
-      {"a blend of 0", 1u | 1u << 13 | 0xFFu << 4, 0.0f, 0x80000000u, 0, 255},
-      {"a blend of 0.5 s", 1u | 1u << 13, 0.5f, 0x80000002u, 4500, 0},
-      {"flags 0, 2, 5", 1u | 1u << 12 | 1u << 19 | 1u << 20, 0, 0x80000027u, -7, 0},
-      {"flag 3 over a start value", 1u | 1u << 18 | 1u << 17, 0, 0x8000000Au, -7, 0},
-      {"a start value", 1u | 1u << 17, 0, 0x80000012u, -7, 0},
+      {"nothing given", 1u | 0x7u << 4, 0.5f, 0, 0, 7},
+      {"a blend of 0", 1u | 1u << 13 | 0xFFu << 4, 0.0f, 0, 0, 255},
+      {"a blend of 0.5 s", 1u | 1u << 13, 0.5f, kPlayerBlending, 4500, 0},
+      {"flags 0, 2, 5", 1u | 1u << 12 | 1u << 19 | 1u << 20, 0, kPlayerLoops | kPlayerBackwards, 0, 0},
+      {"flag 3 over a start value", 1u | 1u << 18 | 1u << 17, 0, 0, 0, 0},
+      {"a start value", 1u | 1u << 17, 0, kPlayerPhasePending, 0, 0},
   };
+  const u32 seen = kPlayerLoops | kPlayerBackwards | kPlayerBlending | kPlayerPhasePending;
   for (const Case& k : cases) {
     Scene s = Make();
     Run(s, {k.word, k.blend, 1, 0, {0}});
-    QT_ASSERT_EQ(qt::Calls("StartAnimatorSlot"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("StartAnimatorSlot", 0, 0), kAnimator);
-    if (static_cast<u32>(qt::CallArg("StartAnimatorSlot", 0, 1)) != k.flags) QT_FAIL(k.label);
-    if (static_cast<s32>(qt::CallArg("StartAnimatorSlot", 0, 2)) != k.ticks) QT_FAIL(k.label);
-    if (qt::CallArg("StartAnimatorSlot", 0, 3) != k.slot) QT_FAIL(k.label);
-    QT_EXPECT_EQ(qt::CallArg("FinishAnimationPlayer", 0, 1), 2u);
+    const AnimationPlayer* p = Played(s, k.slot);
+    QT_ASSERT_TRUE(p != nullptr);
+    if ((p->flags & seen) != k.flags) QT_FAIL(k.label);
+    if (p->blend_ticks != k.ticks) QT_FAIL(k.label);
+    const u32 others[3] = {0, 7, 255};
+    for (u32 other : others) {
+      if (other != k.slot && Played(s, other) != nullptr) QT_FAIL(k.label);
+    }
   }
 }
 
 QT_TEST(AnimationCommands, StopModelAndShadow) {
   // A slot without an animation stops the base slot over the blend, whatever slot the word names.
   Scene s = Make();
+  GuestPointer<u16>(s.object->ogis.items)[5] = 10;  // the model of slot 0: the animator stays
+  Run(s, {1u | 0xFFu << 4, 0, 1, 0, {0}});
   Run(s, {1u | 0x7u << 4, 0.5f, 1, 0, {5}});
-  QT_EXPECT_EQ(qt::Calls("StartAnimatorSlot"), 0u);
-  QT_ASSERT_EQ(qt::Calls("StopAnimatorSlot"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 1), 4500u);
-  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 2), 255u);
-  // No animator: the model changes, nothing plays; the shadow slot is still set.
-  Scene n = Make(0);
+  QT_ASSERT_TRUE(Played(s, 255) != nullptr);
+  QT_EXPECT_EQ(Played(s, 255)->joint_data, 0u);  // a stop player
+  QT_EXPECT_EQ(Played(s, 255)->blend_ticks, 4500);
+  QT_EXPECT_TRUE(Played(s, 7) == nullptr);
+  // No animator (a one-joint OGI): the model changes, nothing plays; the shadow slot is still set.
+  Scene n = Make(false);
   Run(n, {1u | 1u << 21 | 0x9u << 22, 0, 1, 0, {0}});
-  QT_EXPECT_EQ(qt::Calls("SetInstanceOGI_"), 1u);
-  QT_EXPECT_EQ(qt::Calls("StartAnimatorSlot") + qt::Calls("StopAnimatorSlot"), 0u);
+  QT_EXPECT_EQ(n.model->model, n.ogis[0]);
+  QT_EXPECT_EQ(n.model->animator, 0u);
   GameNode* shadow = AgentContext(n.agent)->nodes.nodes[10];
   QT_EXPECT_EQ(*GuestPointer<u8>(GuestAddress(shadow) + 24), 9u);
   // No OGI in the slot: no model and no animation, but the shadow slot.
   Scene o = Make();
-  qt::SetReturn("GetOgiID_FromScriptSlots", 0xFFFF);
+  GuestPointer<u16>(o.object->ogis.items)[0] = 0xFFFF;
   Run(o, {1u | 1u << 21 | 0x3u << 22, 0, 1, 0, {0}});
-  QT_EXPECT_EQ(qt::Calls("SetInstanceOGI_") + qt::Calls("StartAnimatorSlot"), 0u);
+  QT_EXPECT_EQ(o.model->model, 0u);
+  QT_EXPECT_EQ(o.model->animator, 0u);
   shadow = AgentContext(o.agent)->nodes.nodes[10];
   QT_EXPECT_EQ(*GuestPointer<u8>(GuestAddress(shadow) + 24), 3u);
 }
 
 QT_TEST(AnimationCommands, ClearAndForceUpdate) {
   Scene s = Make();
+  Run(s, {1u | 0xFFu << 4, 0, 1, 0, {0}});
+  const u32 shown = s.model->render_state & (3u << 24);
   ScriptCommand* clear = qt::NewFactoryCommand(56);
   Payload<u8>(clear, 12) = 255;
   InitTaggedFloat(&Payload<TaggedValue>(clear, 16), 0.5f);
   qt::ExecuteCommand(clear, s.runner);
-  QT_ASSERT_EQ(qt::Calls("StopAnimatorSlot"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 0), kAnimator);
-  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 1), 4500u);
-  QT_EXPECT_EQ(qt::CallArg("StopAnimatorSlot", 0, 2), 255u);
+  QT_ASSERT_TRUE(Played(s, 255) != nullptr);
+  QT_EXPECT_EQ(Played(s, 255)->joint_data, 0u);
+  QT_EXPECT_EQ(Played(s, 255)->blend_ticks, 4500);
+  const u32 animator = s.model->animator;
   s.model->animator = 0;
-  qt::ExecuteCommand(clear, s.runner);
-  QT_EXPECT_EQ(qt::Calls("StopAnimatorSlot"), 1u);  // no animator: nothing
+  qt::ExecuteCommand(clear, s.runner);  // no animator: nothing
+  s.model->animator = animator;
+  s.model->render_state &= ~(3u << 24);
   const qt::CommandWord one[] = {{12, 1}}, two[] = {{12, 2}}, zero[] = {{12, 0}};
   qt::RunFactoryCommand(s.runner, 74, one, 1);
-  QT_EXPECT_EQ(s.model->flags, 1u << 24);
+  QT_EXPECT_EQ(s.model->render_state, 1u << 24);
   qt::RunFactoryCommand(s.runner, 74, two, 1);
-  QT_EXPECT_EQ(s.model->flags, 3u << 24);
+  QT_EXPECT_EQ(s.model->render_state, 3u << 24);
   qt::RunFactoryCommand(s.runner, 74, zero, 1);
-  QT_EXPECT_EQ(s.model->flags, 1u << 24);  // mode 0 clears bit 25 only
+  QT_EXPECT_EQ(s.model->render_state, 1u << 24);  // mode 0 clears bit 25 only
+  QT_EXPECT_EQ(shown, 1u << 24);  // a new model asks for one update
   qt::DestroyFactoryCommand(clear);
 }
 

@@ -3,6 +3,7 @@
 // soft flags, byte counters (numbers past the Agent record read 0.0), trigger groups, constants
 // and the else case.
 #include "game/agents/instance_node.h"
+#include "game/animation/ogi_animator.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -14,6 +15,7 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/conditions/condition_frame.h"
 #include "game/script/script_factories.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 
@@ -142,13 +144,19 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   Fixture f = Make();
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);  // no model node: finished
   QT_EXPECT_EQ(Check(f, 58, 0, 0), 0.0f);
-  GiveModelNode(f, 0x5000u);
-  qt::SetReturn("GetAnimationProgress", qt::F32Answer(2.5f));
+  // The base slot of a model playing 75 frames at 30 a second: 2.5 s left until it has run.
+  qt::AnimationStartUpValues();
+  const u8 parents[1] = {255};
+  auto* animator = static_cast<OgiAnimator*>(MemoryAllocate(sizeof(OgiAnimator)));
+  InitOgiAnimatorService(animator, GuestAddress(qt::NewSkeleton(1, parents)), 0, 0);
+  AnimationRequest r;
+  InitAnimationRequest(&r, GuestAddress(qt::NewAnimation(75, 30)), 1.0f);
+  StartAnimation(GuestAddress(animator), &r, kAnimatorBaseSlot);
+  GiveModelNode(f, GuestAddress(animator));
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 0.0f);
-  QT_EXPECT_EQ(Check(f, 58, 0, 0), 2.5f);
-  QT_EXPECT_EQ(qt::CallArg("GetAnimationProgress", 0, 0), 0x5000u);
-  QT_EXPECT_EQ(qt::CallArg("GetAnimationProgress", 0, 1), 255u);
-  qt::SetReturn("GetAnimationProgress", qt::F32Answer(0.0f));
+  QT_EXPECT_NEAR(Check(f, 58, 0, 0), 2.5f, 0.001f);
+  ProgressOgiAnimator(animator, 0, 0);
+  ProgressOgiAnimator(animator, 22500, 0);
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);
 
   QT_EXPECT_EQ(Check(f, 159, 0, 0), 0.0f);

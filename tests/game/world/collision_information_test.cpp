@@ -69,9 +69,14 @@ u32 HullSet(CollisionHull* hulls, u32 count) {
 }
 
 // A joint transform set whose +24 table gives joint j the matrix `matrices[j]` (0: none).
+// An animator whose joint table (+24: {entries, count}) holds the four joint nodes of `table` (a
+// joint node's matrix is its first 64 bytes).
 u32 JointSet(u32* table) {
   u32* set = Heap<u32>(28);
-  set[6] = GuestAddress(table);
+  u32* record = Heap<u32>(8);
+  record[0] = GuestAddress(table);
+  record[1] = 4;
+  set[6] = GuestAddress(record);
   return GuestAddress(set);
 }
 

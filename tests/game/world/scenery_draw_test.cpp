@@ -258,15 +258,26 @@ QT_TEST(SceneryRender, NoListedInstanceUsesNoHelperPrograms) {
 
 QT_TEST(SceneryRender, AnimatedModelsArePosedByTheirAnimator) {
   ChunkData* chunk = st::NewChunk();
-  st::Placed p = st::NewInstance(0x400, st::NewModel(0x600));
-  p.node->animator = 0x8000;
+  const u32 model = st::NewModel(0x600);
+  st::Placed p = st::NewInstance(0x400, model);
+  // The model's rigid part on joint 0 of a pose of this frame (animator +32: frame +4, matrices +8).
+  *GuestPointer<u8>(model + 64) = 1;
+  auto* joints = static_cast<u8*>(MemoryAllocate(1));
+  *joints = 0;
+  *GuestPointer<u32>(model + 92) = GuestAddress(joints);
+  auto* animator = static_cast<u32*>(MemoryAllocate(64));
+  memset(animator, 0, 64);
+  auto* pose = static_cast<Matrix4x4*>(MemoryAllocate(64));
+  *pose = wt::Identity();
+  animator[9] = qr::guest::FrameCounter();
+  animator[10] = GuestAddress(pose);
+  p.node->animator = GuestAddress(animator);
   const Matrix4x4 c = wt::Identity();
+  qt::ClearCalls();
   DrawInstanceModel(p.context, &c, 0, 2);
-  QT_ASSERT_EQ(qt::Calls("SetupOGIRender"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 2), 0x8020u);
-  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 3), 0x8030u);
-  QT_EXPECT_EQ(qt::CallArg("SetupOGIRender", 0, 5), 2u);
-  QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_rigid_model"), 0u);
+  QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_rigid_model"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 0, 0), 0x600u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_rigid_model", 0, 3), 2u);
   QT_EXPECT_EQ(p.node->animator, 0u);
   QT_EXPECT_TRUE(chunk != nullptr);
 }

@@ -1,0 +1,92 @@
+#include "game/testkit/animation/animation_kit.h"
+
+#include "game/animation/animation_records.h"
+#include "game/animation/joint_nodes.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/testkit/loading/loading_kit.h"
+
+namespace qt {
+
+namespace {
+
+u32 Header(u32 groups, u32 constants, u32 values) { return groups | (constants << 11) | (values << 22); }
+
+void* Zeroed(u32 bytes) {
+  void* block = MemoryAllocate(bytes);
+  memset(block, 0, bytes);
+  return block;
+}
+
+}  // namespace
+
+void AnimationStartUpValues() {
+  qr::guest::TicksToTime() = 9000.0f;
+  qr::guest::TimeToTicks() = __builtin_bit_cast(f32, 0x38E90453u);
+  auto* scale = reinterpret_cast<f32*>(qr::guest::GlobalJointScale());
+  for (u32 i = 0; i < 4; ++i) scale[i] = 1.0f;
+}
+
+Ogi* MakeSkeleton(Ogi* ogi, u32 n, const u8* parents, const u8* ids) {
+  const s32 id = ogi->id;
+  InitOGI(ogi);
+  ogi->id = id;
+  ogi->joint_count = static_cast<u8>(n);
+  ogi->slot_count = static_cast<u8>(n);
+  ogi->joints = GuestAddress(Zeroed(16 + n * sizeof(OgiJoint))) + 16;
+  for (u32 i = 0; i < n; ++i) {
+    OgiJoint* j = &OgiJoints(ogi)[i];
+    j->parent = parents[i];
+    j->id = ids != nullptr ? ids[i] : static_cast<u8>(i);
+    j->level = 1u << 4;
+    j->rotation = {0, 0, 0, 1};
+    j->translation = {0, 0, 0, 1};
+  }
+  return ogi;
+}
+
+Ogi* NewSkeleton(u32 n, const u8* parents, const u8* ids) {
+  auto* ogi = static_cast<Ogi*>(Zeroed(sizeof(Ogi)));
+  ogi->id = -1;
+  return MakeSkeleton(ogi, n, parents, ids);
+}
+
+Animation* MakeAnimation(Animation* a, u32 frames, u32 fps, const s16* rotation_x, s16 tx, s16 shape) {
+  ItemBytes b;
+  b.U32(kAnimationJoints | kAnimationShapes | (frames << 2) | (fps << 18));
+  b.U32(Header(1, 8, 1));
+  b.U16(static_cast<u16>(frames));
+  const u8 group[8] = {0, 0, 0xF7, 0x01, 0, 0, 0, 0};  // channel 3 from the rows, the others constant
+  b.Raw(group, 8);
+  const s16 constants[8] = {tx, 0, 0, 0, 0, 4096, 4096, 4096};
+  for (s16 c : constants) b.U16(static_cast<u16>(c));
+  for (u32 f = 0; f < frames; ++f) b.U16(static_cast<u16>(rotation_x != nullptr ? rotation_x[f] : 0));
+  b.U32(Header(1, 1, 0));
+  b.U16(static_cast<u16>(frames));
+  const u8 shapes[8] = {0, 1, 0x01, 0, 0, 0, 0, 0};
+  b.Raw(shapes, 8);
+  b.U16(static_cast<u16>(shape));
+  const s32 id = a->id;
+  InitAnimation(a);
+  a->id = id;
+  ReadAnimation(a, ReaderOf(b));
+  return a;
+}
+
+Animation* NewAnimation(u32 frames, u32 fps, const s16* rotation_x, s16 tx, s16 shape) {
+  auto* a = static_cast<Animation*>(Zeroed(sizeof(Animation)));
+  a->id = -1;
+  return MakeAnimation(a, frames, fps, rotation_x, tx, shape);
+}
+
+AnimationPlayer* SlotPlayer(u32 animator, u32 slot) {
+  const auto* an = GuestPointer<const OgiAnimator>(animator);
+  if (an == nullptr) return nullptr;
+  const u32 node = slot == kAnimatorBaseSlot ? an->root : TableEntry(an->slots, slot);
+  const u32 list = node != 0 ? GuestPointer<const JointNode>(node)->animations : 0;
+  const u32 player = list != 0 ? GuestPointer<const JointAnimationList>(list)->joints : 0;
+  return GuestPointer<AnimationPlayer>(player);
+}
+
+}  // namespace qt

@@ -1,0 +1,28 @@
+// Builders of the animation code's records for module tests: the start-up values it reads, OGI
+// skeletons, animations with a joint and a blend-shape track, and the players a slot runs.
+#pragma once
+
+#include "game/animation/animation_data.h"
+#include "game/animation/animation_player.h"
+#include "game/animation/ogi.h"
+
+namespace qt {
+
+// The clock rates (9,000 ticks a second) and the joint scale (1, 1, 1, 1) the game's start-up writes.
+void AnimationStartUpValues();
+// Makes the 144 bytes at `ogi` a skeleton of `n` joints with the given parents (255 roots), ids the
+// index unless given, levels 1 and the slot count `n`; answers it.
+Ogi* MakeSkeleton(Ogi* ogi, u32 n, const u8* parents, const u8* ids = nullptr);
+// A skeleton in a new heap block.
+Ogi* NewSkeleton(u32 n, const u8* parents, const u8* ids = nullptr);
+// Makes the 36 bytes at `a` an animation of `frames` frames at `fps`, read from bytes: a joint track
+// of one group whose rotation x comes from the rows (`rotation_x` a frame, 0 when null) and the
+// other channels from constants (translation x `tx`, scale 1), and a blend-shape track of one
+// constant channel `shape`; answers it.
+Animation* MakeAnimation(Animation* a, u32 frames, u32 fps, const s16* rotation_x = nullptr, s16 tx = 0,
+                         s16 shape = 2048);
+Animation* NewAnimation(u32 frames, u32 fps, const s16* rotation_x = nullptr, s16 tx = 0, s16 shape = 2048);
+// The first joint-list player on the animator's slot (255 the root), 0 none.
+AnimationPlayer* SlotPlayer(u32 animator, u32 slot);
+
+}  // namespace qt
