@@ -24,6 +24,7 @@
 #include "game/title/commands/agent_focus_commands.h"
 #include "game/title/commands/character_slots.h"
 #include "game/title/commands/route_key_commands.h"
+#include "game/world/placement_query.h"
 
 namespace {
 
@@ -87,6 +88,21 @@ QT_TEST(TitleRequestFocus, ChoicesOfTheGatheredInstances) {
   InstanceContext* west = Candidate(s, Vector4{-3, 0, 0, 1}, 11);
   InstanceContext* near = Candidate(s, Vector4{0, 0, 1, 1}, 12);
   const s16 tens[] = {10, 11};
+  // "First" is the placement grid's gathering order (cell by cell, the newest of a cell first).
+  u32 gathered[4];
+  PlacementQuery order;
+  InitGatherQuery(&order, gathered, 4);
+  const f32 sphere[4] = {0.0f, 0.0f, 0.0f, 10.0f};
+  ChunkInstancesInSphere(s.chunk, sphere, kAllClasses, &order, 0);
+  QT_ASSERT_EQ(order.count, 3u);
+  auto rank = [&](const InstanceContext* c) {
+    u32 i = 0;
+    while (i < order.count && gathered[i] != GuestAddress(c)) ++i;
+    return i;
+  };
+  InstanceContext* first_pair = rank(east) < rank(west) ? east : west;
+  InstanceContext* second_pair = first_pair == east ? west : east;
+  InstanceContext* first_all = GuestPointer<InstanceContext>(gathered[0]);
   struct Case {
     const char* label;
     u32 word44, word48;
@@ -95,12 +111,12 @@ QT_TEST(TitleRequestFocus, ChoicesOfTheGatheredInstances) {
     InstanceContext* expected;
   } cases[] = {
       {"nearest", kNearest, 0, 0, nullptr, near},
-      {"nearest skips the current target", kNearest, 0, 0, near, east},
+      {"nearest skips the current target", kNearest, 0, 0, near, first_pair},
       {"nearest may take it again", kNearest, kCurrentAllowed, 0, near, near},
-      {"equal distances: the first gathered", kNearest, 0, 2, nullptr, east},
-      {"equal distances without the current", kNearest, 0, 2, east, west},
-      {"first match takes the current", 0, 0, 2, east, east},
-      {"first gathered", 0, 0, 0, nullptr, east},
+      {"equal distances: the first gathered", kNearest, 0, 2, nullptr, first_pair},
+      {"equal distances without the current", kNearest, 0, 2, first_pair, second_pair},
+      {"first match takes the current", 0, 0, 2, first_pair, first_pair},
+      {"first gathered", 0, 0, 0, nullptr, first_all},
   };
   for (const Case& c : cases) {
     ClearFocus(s.agent);

@@ -252,8 +252,9 @@ QT_TEST(TitleVelocityCommands, ApplyVelocityToSelf) {
 }
 
 // Without bits 2 and 3 the receiver gets it; with the sweep keyword every instance met along the
-// segment (a node of class 12, 13, 15 or 20, not the agent itself), none when nothing is met or the
-// nearest hit is at 0.0.
+// segment (a node of class 12, 13, 15 or 20, not the agent itself), none when nothing is met. (The
+// stop at a nearest hit of 0.0 is not reached here: a segment entering a hull at its start is not
+// counted as entering it.)
 QT_TEST(TitleVelocityCommands, ApplyVelocitySweep) {
   Scene s = NewScene(0x6610u);
   VelocityAgent(s.instance);
@@ -294,13 +295,17 @@ QT_TEST(TitleVelocityCommands, ApplyVelocitySweep) {
   const u64 to_other = qt::FieldAt<u32>(GetGameNode_(&other->nodes, 13), 24);
   const u64 a = qt::CallArg("TakeVelocity", 1, 0), b = qt::CallArg("TakeVelocity", 2, 0);
   QT_EXPECT_TRUE((a == to_target && b == to_other) || (a == to_other && b == to_target));
-  // An instance whose box begins where the segment does: the nearest hit is at 0.0, none get it.
-  InstanceContext* touching = qt::NewContext(nullptr);
-  VelocityAgent(touching);
-  qt::PlaceInstance(touching, Vector4{0.0f, 0.25f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.25f);
-  qt::PlaceWorldInstance(chunk, touching, touching->nodes.classes);
+  // An instance the segment starts inside is not entered, so not met: the two met before get it
+  // again, it does not.
+  InstanceContext* inside = qt::NewContext(nullptr);
+  VelocityAgent(inside);
+  qt::PlaceInstance(inside, Vector4{0.0f, 0.1f, 0.0f, 1.0f}, 0.0f, 1.0f, 0.25f);
+  qt::PlaceWorldInstance(chunk, inside, inside->nodes.classes);
   Run(s, VelocityCommand(523, sweep, 3));
-  QT_EXPECT_EQ(qt::Calls("TakeVelocity"), 3u);
+  QT_ASSERT_EQ(qt::Calls("TakeVelocity"), 5u);
+  const u64 to_inside = qt::FieldAt<u32>(GetGameNode_(&inside->nodes, 13), 24);
+  QT_EXPECT_NE(qt::CallArg("TakeVelocity", 3, 0), to_inside);
+  QT_EXPECT_NE(qt::CallArg("TakeVelocity", 4, 0), to_inside);
 }
 
 namespace {
