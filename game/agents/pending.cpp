@@ -184,6 +184,8 @@ void ConstructTrailArguments(void* record) {
   u8* bytes = static_cast<u8*>(record);
   for (u32 i = 0; i < kTrailArgumentsBytes; ++i) bytes[i] = 0;
 }
+QR_PENDING_STAND_IN(SetTrailSystem);
+void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
 QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 QR_PENDING_STAND_IN(SteerToward);

@@ -171,6 +171,10 @@ void ConstructTrailArguments(void* record) {
   for (u32 i = 0; i < kTrailArgumentsBytes; ++i) bytes[i] = 0;
   *reinterpret_cast<u16*>(bytes + kTrailArgumentsSystem) = 0xFFFF;
 }
+void SetTrailSystem(void* record, u32 id) {
+  qt::NeighbourCall("SetTrailSystem", 0, record, id);
+  *reinterpret_cast<u16*>(static_cast<u8*>(record) + kTrailArgumentsSystem) = static_cast<u16>(id);
+}
 void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
 
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend) {

@@ -17,6 +17,8 @@
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/script/behaviour_runner.h"
+#include "game/objects/game_object.h"
+#include "game/title/controllers/controller_commands.h"
 #include "game/title/controllers/create_node_controller.h"
 #include "game/title/controllers/node_controller.h"
 #include "game/title/controllers/title_controllers.h"
@@ -261,4 +263,83 @@ QT_TEST(NodeControllers, ConstructAndDestroy) {
   JointAimController_Destroy(aim, 0);
   QT_EXPECT_EQ(aim->table, qr::guest::kNodeControllerMethods);
   QT_EXPECT_EQ(aim->second_table, qr::guest::kJointHookMethods);
+}
+
+namespace {
+
+// A skate controller held by a new scene's agent, and a game object with sound slots 0-2 (slot 1
+// holds no sound) that the agent names as its own.
+struct SkateScene {
+  qt::TitleScene scene;
+  SkateController* skate;
+};
+SkateScene NewSkateScene() {
+  SkateScene s{qt::NewTitleScene(0x6610u), nullptr};
+  const ScriptToken kind = Keyword(669);
+  Create(s.scene, &kind, 1);
+  s.skate = GuestPointer<SkateController>(Held(s.scene));
+  auto* object = static_cast<GameObject*>(qt::ZeroedRecord(sizeof(GameObject)));
+  u16* sounds = static_cast<u16*>(qt::ZeroedRecord(8));
+  sounds[0] = 0x8005;
+  sounds[1] = 0xFFFF;
+  sounds[2] = 7;
+  object->sounds.count = 3;
+  object->sounds.items = GuestAddress(sounds);
+  qt::SetReturn("GetAgentExtraResource", GuestAddress(object));
+  return s;
+}
+void RunOn(qt::TitleScene& s, ScriptCommand* command) {
+  Cmd661_SetSkateControllerIds_Execute(command, nullptr, RunnerOf(s), nullptr);
+}
+
+}  // namespace
+
+// Without bit 9 only the first run applies its ids and sounds; with it a second run appends both
+// again. Slot 0xFFFF and a slot without a sound add nothing; bit 15 of an id is cleared.
+QT_TEST(NodeControllers, SkateIds) {
+  const ScriptToken tokens[] = {qt::Token(21, 40), qt::Token(21, 41), qt::Token(22, 0), qt::Token(22, 0xFFFF),
+                                qt::Token(22, 1), qt::Token(22, 2)};
+  ScriptCommand* once = qt::NewCommand(661, tokens);
+  QT_EXPECT_EQ(Payload<u32>(once, 100), 0x42u);
+  SkateScene s = NewSkateScene();
+  RunOn(s.scene, once);
+  RunOn(s.scene, once);
+  QT_EXPECT_EQ(s.skate->counts, 0x22u);
+  QT_EXPECT_EQ(s.skate->trail_ids[1], 41u);
+  QT_EXPECT_EQ(s.skate->trail_ids[2], 0xFFFFu);
+  QT_EXPECT_EQ(s.skate->sound_ids[0], 5u);
+  QT_EXPECT_EQ(s.skate->sound_ids[1], 7u);
+  QT_EXPECT_EQ(qt::CallArg("SetTrailSystem", 0, 1), 40u);
+  QT_EXPECT_EQ(qt::Calls("SetTrailSystem"), 8u);
+
+  const ScriptToken again[] = {qt::Token(21, 50), qt::Token(22, 2), Keyword(296)};
+  ScriptCommand* always = qt::NewCommand(661, again);
+  RunOn(s.scene, always);
+  QT_EXPECT_EQ(s.skate->counts, 0x33u);
+  QT_EXPECT_EQ(s.skate->trail_ids[2], 50u);
+  QT_EXPECT_EQ(s.skate->sound_ids[2], 7u);
+
+  // A node whose controller has another kind is left alone.
+  s.skate->head.kind = kSplineControllerKind;
+  RunOn(s.scene, always);
+  QT_EXPECT_EQ(s.skate->counts, 0x33u);
+}
+
+// Appends stop where the lists end: the command's 12 ids and 31 slots, the controller's 8 and 15,
+// and no count carries into the next field.
+QT_TEST(NodeControllers, SkateListsEnd) {
+  ScriptToken tokens[50];
+  for (u32 i = 0; i < 14; ++i) tokens[i] = qt::Token(21, 100 + i);
+  for (u32 i = 14; i < 50; ++i) tokens[i] = qt::Token(22, 2);
+  ScriptCommand* command = qt::NewCommand(661, tokens, 50);
+  QT_EXPECT_EQ(Payload<u32>(command, 100), 12u | (31u << 4));
+  SkateScene s = NewSkateScene();
+  const u16 after = s.skate->pad_3e;
+  Payload<u32>(command, 100) = 0x2FFu;  // a payload claiming 15 ids and 31 slots, always applied
+  RunOn(s.scene, command);
+  RunOn(s.scene, command);
+  QT_EXPECT_EQ(s.skate->counts, 0xF8u);
+  QT_EXPECT_EQ(s.skate->trail_ids[7], 107u);
+  QT_EXPECT_EQ(s.skate->sound_ids[14], 7u);
+  QT_EXPECT_EQ(s.skate->pad_3e, after);
 }
