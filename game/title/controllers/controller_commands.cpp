@@ -4,7 +4,9 @@
 #include "game/agents/agent_sounds.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/trail_arguments.h"
+#include "game/instances/instance_placement.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/tagged_value.h"
 #include "game/script/token_list.h"
 #include "game/sound/instance_sounds.h"
 #include "game/title/controllers/title_controllers.h"
@@ -51,7 +53,34 @@ void AppendSkateSounds(SkateController* c, ScriptCommand* command, InstanceNodeT
   c->counts = static_cast<u8>((c->counts & 0x0Fu) | (count << 4));
 }
 
+constexpr u16 kSplineValueTags[] = {0, 1, 2, 24, 120, 317, 318};
+
 }  // namespace
+
+void Cmd658_SetSplineControllerValues_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                              ExecutionState*) {
+  auto* c = reinterpret_cast<SplineController*>(HeldOfKind(runner, kSplineControllerKind));
+  if (c == nullptr) return;
+  const InstancePropsHolderBase* props = PacketProperties(runner->agent);
+  f32 v[7];
+  for (u32 i = 0; i < 7; ++i) v[i] = GetTaggedFloat(&Payload<TaggedValue>(command, 12 + 4 * i), props);
+  c->values[0] = v[0];
+  c->values[1] = v[1];
+  c->values[2] = v[2];
+  c->one = 1.0f;
+  c->speed_gain = v[3];
+  c->turn_rate = v[4];
+  c->value_6 = v[5];
+  c->tangent_drop = v[6];
+}
+
+void Cmd658_SetSplineControllerValues_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    for (u32 i = 0; i < 7; ++i) {
+      if (t->key == kSplineValueTags[i]) ParseTaggedValueAs(t, &Payload<TaggedValue>(command, 12 + 4 * i), kTaggedFloat);
+    }
+  });
+}
 
 void Cmd661_SetSkateControllerIds_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                           ExecutionState*) {
@@ -79,5 +108,7 @@ void Cmd661_SetSkateControllerIds_ParseTokens(ScriptCommand* command, TokenListR
   });
 }
 
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd658_SetSplineControllerValues, &Cmd658_SetSplineControllerValues_Execute,
+                             &Cmd658_SetSplineControllerValues_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd661_SetSkateControllerIds, &Cmd661_SetSkateControllerIds_Execute,
                              &Cmd661_SetSkateControllerIds_ParseTokens);

@@ -343,3 +343,27 @@ QT_TEST(NodeControllers, SkateListsEnd) {
   QT_EXPECT_EQ(s.skate->sound_ids[14], 7u);
   QT_EXPECT_EQ(s.skate->pad_3e, after);
 }
+
+// The seven values go to the spline controller (+28 becomes 1.0); a node whose controller has
+// another kind keeps its values.
+QT_TEST(NodeControllers, SplineValues) {
+  const ScriptToken tokens[] = {qt::FloatToken(0, 1.5f),   qt::FloatToken(1, 2.5f),   qt::FloatToken(2, 8.0f),
+                                qt::FloatToken(24, 0.5f),  qt::FloatToken(120, 3.0f), qt::FloatToken(317, 4.0f),
+                                qt::FloatToken(318, 0.25f)};
+  ScriptCommand* command = qt::NewCommand(658, tokens);
+  qt::TitleScene s = qt::NewTitleScene(0x6610u);
+  const ScriptToken kind = Keyword(668);
+  Create(s, &kind, 1);
+  auto* spline = GuestPointer<SplineController>(Held(s));
+  spline->one = 0.0f;
+  Cmd658_SetSplineControllerValues_Execute(command, nullptr, RunnerOf(s), nullptr);
+  const f32 expected[] = {1.5f, 2.5f, 8.0f, 1.0f, 0.5f, 3.0f, 4.0f, 0.25f};
+  for (u32 i = 0; i < 8; ++i) {
+    QT_EXPECT_BITS(qt::FieldAt<f32>(spline, 16 + 4 * i), __builtin_bit_cast(u32, expected[i]));
+  }
+
+  spline->head.kind = kSkateControllerKind;
+  spline->speed_gain = 9.0f;
+  Cmd658_SetSplineControllerValues_Execute(command, nullptr, RunnerOf(s), nullptr);
+  QT_EXPECT_BITS(spline->speed_gain, 0x41100000u);
+}
