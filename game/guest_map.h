@@ -547,8 +547,13 @@
   ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \
   ARRAY(BlendShapeFloats, f32, 0x003DA260u, 1000)  /* G_BLEND_SHAPE_FLOATS: the blend-shape weight ring */ \
   VAR(BlendShapeFloatsAllocator, u32, 0x0030A22Cu) /* next free float of that ring (guest address) */ \
-  BLOCK(JointAimControllerMethods, 0x002EE660u, 8) /* class tables of JointAimController (first entries) */ \
-  BLOCK(JointAimControllerSecondMethods, 0x002EE698u, 8) \
+  BLOCK(JointAimControllerMethods, 0x002EE660u, 56) /* class tables of JointAimController, 7 entries */ \
+  BLOCK(JointAimControllerSecondMethods, 0x002EE698u, 48) /* its JointAimer part, 6 entries */ \
+  BLOCK(NodeControllerMethods, 0x002F03B0u, 56)    /* the node controllers' base class, 7 entries */ \
+  BLOCK(JointHookMethods, 0x002F0380u, 48)         /* the joint hooks' base class, 6 entries */ \
+  BLOCK(MaskControllerMethods, 0x002EE568u, 56)    /* class table of MaskController */ \
+  BLOCK(SplineControllerMethods, 0x002EE530u, 56)  /* class table of SplineController */ \
+  BLOCK(SkateControllerMethods, 0x002EE4B8u, 56)   /* class table of SkateController */ \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {

@@ -14,6 +14,7 @@
 #include "game/agents/perception_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
+#include "game/agents/trail_arguments.h"
 #include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -176,6 +177,17 @@ void DestroyParticleSet(ParticleSet* set, u32 flags) {
 }
 QR_PENDING_STAND_IN(UpdateParticleSet);
 void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
+// No trail runs yet: a record is left empty (zeroed), and nothing is released.
+QR_PENDING_STAND_IN(ConstructTrailArguments);
+void ConstructTrailArguments(void* record) {
+  QR_NOT_BUILT_YET(ConstructTrailArguments);
+  u8* bytes = static_cast<u8*>(record);
+  for (u32 i = 0; i < kTrailArgumentsBytes; ++i) bytes[i] = 0;
+}
+QR_PENDING_STAND_IN(SetTrailSystem);
+void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
+QR_PENDING_STAND_IN(DestroyTrailArguments);
+void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 QR_PENDING_STAND_IN(SteerToward);
 void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
 

@@ -5,6 +5,7 @@
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/platform/eabi.h"
+#include "game/platform/ports.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_objects.h"
 
@@ -42,6 +43,22 @@ ScriptCommand* Cmd56_ClearAnimation_Construct(ScriptCommand* c) {
 ScriptCommand* Cmd72_ColliderLaunchNow_Construct(ScriptCommand* c) {
   return Construct(c, qr::guest::kCmd72_ColliderLaunchNowMethods);
 }
+ScriptCommand* Cmd524_SetKeyNearestPlayer_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd524_SetKeyNearestPlayerMethods); }
+QR_RETAIL_PORT(0x1216D8, Cmd524_SetKeyNearestPlayer_Construct);
+ScriptCommand* Cmd525_RaycastFocusPosition_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd525_RaycastFocusPositionMethods); }
+QR_RETAIL_PORT(0x121130, Cmd525_RaycastFocusPosition_Construct);
+ScriptCommand* Cmd528_ReduceHitPoints_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd528_ReduceHitPointsMethods); }
+QR_RETAIL_PORT(0x11F658, Cmd528_ReduceHitPoints_Construct);
+ScriptCommand* Cmd529_SetHitPoints_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd529_SetHitPointsMethods); }
+QR_RETAIL_PORT(0x11F780, Cmd529_SetHitPoints_Construct);
+ScriptCommand* Cmd530_DUMMY_SetRayTests_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd530_DUMMY_SetRayTestsMethods); }
+QR_RETAIL_PORT(0x11F370, Cmd530_DUMMY_SetRayTests_Construct);
+ScriptCommand* Cmd539_HX_SetPickup_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd539_HX_SetPickupMethods); }
+QR_RETAIL_PORT(0x1292C0, Cmd539_HX_SetPickup_Construct);
+ScriptCommand* Cmd549_GetShortRoute_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd549_GetShortRouteMethods); }
+QR_RETAIL_PORT(0x11CCD0, Cmd549_GetShortRoute_Construct);
+ScriptCommand* Cmd557_RequestFocus_Construct(ScriptCommand* c) { return Construct(c, qr::guest::kCmd557_RequestFocusMethods); }
+QR_RETAIL_PORT(0x11D4A0, Cmd557_RequestFocus_Construct);
 
 
 bool SecondsSinceUserMessage(InstanceNodeType0* agent, const s32* clock, f32 seconds) {

@@ -8,6 +8,7 @@
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/target_designator.h"
+#include "game/agents/trail_arguments.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -163,6 +164,19 @@ void DestroyParticleSet(ParticleSet* set, u32 flags) {
 void UpdateParticleSet(ParticleSet* set, GameNode* node, TimeClock* clock) {
   qt::NeighbourCall("UpdateParticleSet", 0, set, node, clock);
 }
+// Trail records: recorded; a constructed record is zeroed with its trail-system id 0xFFFF.
+void ConstructTrailArguments(void* record) {
+  qt::NeighbourCall("ConstructTrailArguments", 0, record);
+  u8* bytes = static_cast<u8*>(record);
+  for (u32 i = 0; i < kTrailArgumentsBytes; ++i) bytes[i] = 0;
+  *reinterpret_cast<u16*>(bytes + kTrailArgumentsSystem) = 0xFFFF;
+}
+void SetTrailSystem(void* record, u32 id) {
+  qt::NeighbourCall("SetTrailSystem", 0, record, id);
+  *reinterpret_cast<u16*>(static_cast<u8*>(record) + kTrailArgumentsSystem) = static_cast<u16>(id);
+}
+void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
+
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend) {
   qt::NeighbourCall("SteerToward", 0, context, __builtin_bit_cast(u32, point->x), __builtin_bit_cast(u32, point->y),
                     __builtin_bit_cast(u32, point->z), __builtin_bit_cast(u32, turn), __builtin_bit_cast(u32, blend));

@@ -136,7 +136,7 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
 // is built: the condition frame's stand-in has no class left to show it.)
 QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 641, kBuildCommand));
-  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 661, kBuildCommand));
+  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 656, kBuildCommand));
   const u32 lines = qt::Calls("orve_system_kputs");
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd641_FinalBossInitWeapons: not built yet\n"), 0);
@@ -144,8 +144,8 @@ QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd661_SetSkateControllerIds: not built yet\n"), 0);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(661));
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd656_ResetMaskController: not built yet\n"), 0);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(656));
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 2);
   // Every slot of an unbuilt table holds a port, none a retail address.
   for (u32 slot = 0; slot < 64; slot += 8)

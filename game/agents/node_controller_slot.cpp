@@ -1,0 +1,16 @@
+// The object node's controller word.
+#include "game/agents/node_controller_slot.h"
+
+#include "game/core/virtual_call.h"
+#include "game/title/controllers/node_controller.h"
+
+void SetNodeController(void* node, NodeController* controller) {
+  u32* word = GuestPointer<u32>(GuestAddress(node) + kObjectNodeControllerWord);
+  if (*word != 0) {
+    NodeController* old = GuestPointer<NodeController>(*word);
+    CallClassTableAt<void>(old, 8, kNodeControllerStopSlot);
+    CallClassTableAt<void>(old, 8, kNodeControllerDestroySlot, 3u);
+  }
+  *word = GuestAddress(controller);
+  CallClassTableAt<void>(controller, 8, kNodeControllerStartSlot);
+}

@@ -1,0 +1,60 @@
+// The node controllers' base class, the joint hooks' base destroy and the object-event and builder
+// base destroys the title code reaches at their own retail addresses.
+#include "game/title/controllers/node_controller.h"
+
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/event_caller.h"
+#include "game/platform/ports.h"
+#include "game/script/object_builder.h"
+
+void InitNodeControllerHead(NodeController* controller, u32 table, u32 owner, u32 kind) {
+  controller->table = table;
+  controller->owner = owner;
+  controller->kind = static_cast<u8>(kind);
+}
+
+void NodeController_Destroy(NodeController* controller, u32 flags) {
+  controller->table = qr::guest::kNodeControllerMethods;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(controller);
+}
+QR_RETAIL_PORT(0x122EF0, NodeController_Destroy);
+void NodeController_Start(NodeController*) {}
+QR_RETAIL_PORT(0x122F20, NodeController_Start);
+void NodeController_Frame(NodeController*, u32) {}
+QR_RETAIL_PORT(0x122F28, NodeController_Frame);
+void NodeController_Restart(NodeController*) {}
+QR_RETAIL_PORT(0x122F30, NodeController_Restart);
+void NodeController_Stop(NodeController*) {}
+QR_RETAIL_PORT(0x122F38, NodeController_Stop);
+
+const ClassTableSlot kNodeControllerSlots[] = {
+    {kNodeControllerDestroySlot, 0, ClassMethod(&NodeController_Destroy)},
+    {kNodeControllerStartSlot, 0, ClassMethod(&NodeController_Start)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&NodeController_Frame)},
+    {kNodeControllerRestartSlot, 0, ClassMethod(&NodeController_Restart)},
+    {kNodeControllerStopSlot, 0, ClassMethod(&NodeController_Stop)},
+};
+QR_CLASS_TABLE(NodeController, qr::guest::kNodeControllerMethods, kNodeControllerSlots);
+
+void JointHook_Destroy(u32* hook, u32 flags) {
+  *hook = qr::guest::kJointHookMethods;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(hook);
+}
+QR_RETAIL_PORT(0x122F40, JointHook_Destroy);
+const ClassTableSlot kJointHookSlots[] = {{8, 0, ClassMethod(&JointHook_Destroy)}};
+QR_CLASS_TABLE(JointHook, qr::guest::kJointHookMethods, kJointHookSlots);
+
+void GameEvent_ApplyNothing(void*) {}
+QR_RETAIL_PORT(0x123000, GameEvent_ApplyNothing);
+
+// The object events' three destroys (GameEvent::Destroy, GameEvent::ArgumentEventDestroy,
+// GameEvent::EventCallerDestroy) have the event callers' destructor's body.
+QR_RETAIL_PORT(0x123068, DestroyEventCaller);
+QR_RETAIL_PORT(0x123008, DestroyEventCaller);
+QR_RETAIL_PORT(0x122FA0, DestroyEventCaller);
+// The builders' base destroys (DestroyItemBuilderBase, DestroyScriptBuilder) have the script
+// builders' destructor's body.
+QR_RETAIL_PORT(0x122EC0, DestroyScriptBuilderObject);
+QR_RETAIL_PORT(0x11C220, DestroyScriptBuilderObject);

@@ -1,0 +1,50 @@
+// The node controllers' common head and base class: the object an agent's object node holds in its
+// controller word (+276) and drives through the class-table slots below (the agents' node update
+// calls Frame; SetNodeController, the node's restart, reset and destroy call the others). Also the
+// other small script base classes the title code derives from: the joint hook's destroy and the
+// object events' empty apply. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/platform/module.h"
+
+// Controller kinds (head byte +0), as the create-node-controller command names them.
+inline constexpr u8 kJointAimControllerKind = 0;
+inline constexpr u8 kMaskControllerKind = 1;
+inline constexpr u8 kSplineControllerKind = 2;
+inline constexpr u8 kSkateControllerKind = 3;
+
+// Byte offsets of the class-table entries (entry n at 8 * n).
+inline constexpr u32 kNodeControllerDestroySlot = 8;   // (this, flags): bit 0 frees
+inline constexpr u32 kNodeControllerStartSlot = 16;    // (this): right after it is stored
+inline constexpr u32 kNodeControllerFrameSlot = 24;    // (this, update pass): every node update
+inline constexpr u32 kNodeControllerRestartSlot = 32;  // (this): with the node's restart
+inline constexpr u32 kNodeControllerStopSlot = 40;     // (this): before replacement, reset, destroy
+inline constexpr u32 kNodeControllerDescribeSlot = 48;  // (this, String result)
+
+struct NodeController {
+  u8 kind;      // +0 kNodeController*Kind
+  u8 pad[3];
+  u32 owner;    // +4 the ObjectNodeBase that holds it
+  u32 table;    // +8 class table
+};
+static_assert(offsetof(NodeController, owner) == 4);
+static_assert(offsetof(NodeController, table) == 8);
+
+// Writes the head every constructor writes first: class table, owner, kind.
+void InitNodeControllerHead(NodeController* controller, u32 table, u32 owner, u32 kind);
+
+// The base class (its table at 0x002F03B0). Destroy stores the base table and frees the object
+// when bit 0 of `flags` is set; every derived Destroy ends in it. The others do nothing.
+void NodeController_Destroy(NodeController* controller, u32 flags);  // FUN_00122ef0
+void NodeController_Start(NodeController* controller);               // FUN_00122f20
+void NodeController_Frame(NodeController* controller, u32 pass);     // FUN_00122f28
+void NodeController_Restart(NodeController* controller);             // FUN_00122f30
+void NodeController_Stop(NodeController* controller);                // FUN_00122f38
+
+// The joint hooks' base destroy (JointHook::Destroy, FUN_00122f40): stores the base table
+// 0x002F0380 at +0 and frees on bit 0 of `flags`.
+void JointHook_Destroy(u32* hook, u32 flags);
+// An object event's apply operation that does nothing (GameEvent::ApplyNothing, FUN_00123000).
+void GameEvent_ApplyNothing(void* event);

@@ -1,0 +1,148 @@
+// The title's node controllers: constructors, destroys and the class tables' empty operations.
+#include "game/title/controllers/title_controllers.h"
+
+#include "game/agents/trail_arguments.h"
+#include "game/animation/ogi_node.h"
+#include "game/core/class_table.h"
+#include "game/guest_map.h"
+#include "game/platform/say.h"
+#include "game/platform/ports.h"
+
+namespace {
+
+void EmptyOperation(NodeController*) {}
+void EmptyFrame(NodeController*, u32) {}
+
+// The operations of this subsystem not built yet: one line per operation, nothing done.
+#define QR_CONTROLLER_NOT_BUILT(name)                          \
+  do {                                                         \
+    static bool said_ = false;                                 \
+    SayOnce("[quillrun] " name ": not built yet\n", &said_);   \
+  } while (0)
+void MaskOperationNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("MaskController operations"); }
+void MaskDescribeNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Describe"); }
+void MaskFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Frame"); }
+void JointAimRestartNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("JointAimController::Restart"); }
+void SplineFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("SplineController::Frame"); }
+void SkateFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("SkateController::Frame"); }
+
+}  // namespace
+
+MaskController* MaskController_Construct(void* memory, u32 owner, u32 kind) {
+  auto* c = static_cast<MaskController*>(memory);
+  InitNodeControllerHead(&c->head, qr::guest::kMaskControllerMethods, owner, kind);
+  for (auto& trail : c->trails) ConstructTrailArguments(trail);
+  for (u32 i = 0; i < 3; ++i) c->trail_ids[i] = 0xFFFF;
+  c->state = 0;
+  for (s32& handle : c->trail_handles) handle = -1;
+  c->flags &= 0x03;
+  return c;
+}
+QR_RETAIL_PORT(0x116CB8, MaskController_Construct);
+
+SplineController* SplineController_Construct(void* memory, u32 owner, u32 kind) {
+  auto* c = static_cast<SplineController*>(memory);
+  InitNodeControllerHead(&c->head, qr::guest::kSplineControllerMethods, owner, kind);
+  const f32* defaults = GuestPointer<const f32>(qr::guest::kDefaultBbox);
+  for (u32 i = 0; i < 3; ++i) c->values[i] = defaults[i];
+  c->one = 1.0f;
+  c->speed_gain = 1.0f;
+  c->turn_rate = 1.0f;
+  c->tangent_drop = 0.0f;
+  return c;
+}
+QR_RETAIL_PORT(0x121EB8, SplineController_Construct);
+
+SkateController* SkateController_Construct(void* memory, u32 owner, u32 kind) {
+  auto* c = static_cast<SkateController*>(memory);
+  InitNodeControllerHead(&c->head, qr::guest::kSkateControllerMethods, owner, kind);
+  for (auto& trail : c->trails) ConstructTrailArguments(trail);
+  // +16..+57: the trail ids and the first 13 sound ids.
+  for (u32 offset = 16; offset < 58; offset += 2) *GuestPointer<u16>(GuestAddress(c) + offset) = 0xFFFF;
+  for (s32& word : c->words_3c0) word = -1;
+  c->counts = 0;
+  c->flags &= ~1u;
+  return c;
+}
+QR_RETAIL_PORT(0x121F40, SkateController_Construct);
+
+void JointAimController_Destroy(JointAimController* c, u32 flags) {
+  c->second_table = qr::guest::kJointHookMethods;
+  NodeController_Destroy(reinterpret_cast<NodeController*>(c), flags);
+}
+QR_RETAIL_PORT(0x11DE78, JointAimController_Destroy);
+
+void MaskController_Destroy(MaskController* c, u32 flags) {
+  for (u32 i = kMaskTrailRecords; i-- > 0;) DestroyTrailArguments(c->trails[i], 0);
+  NodeController_Destroy(&c->head, flags);
+}
+QR_RETAIL_PORT(0x11DF88, MaskController_Destroy);
+
+void SplineController_Destroy(SplineController* c, u32 flags) { NodeController_Destroy(&c->head, flags); }
+QR_RETAIL_PORT(0x11E038, SplineController_Destroy);
+
+void SkateController_Destroy(SkateController* c, u32 flags) {
+  for (u32 i = kSkateTrailRecords; i-- > 0;) DestroyTrailArguments(c->trails[i], 0);
+  NodeController_Destroy(&c->head, flags);
+}
+QR_RETAIL_PORT(0x11E108, SkateController_Destroy);
+
+void SkateController_Start(SkateController* c) {
+  c->word_3e4 = 0;
+  c->flags &= ~6u;
+}
+QR_RETAIL_PORT(0x122068, SkateController_Start);
+
+// The empty operations keep one port per retail address.
+void JointAimController_Start(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x11DEB8, JointAimController_Start);
+void JointAimController_Frame(NodeController* c, u32 pass) { EmptyFrame(c, pass); }
+QR_RETAIL_PORT(0x11DEC0, JointAimController_Frame);
+void JointAimController_Stop(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x11DEE8, JointAimController_Stop);
+void MaskController_Restart(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x1219C0, MaskController_Restart);
+void SplineController_Start(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x121F28, SplineController_Start);
+void SplineController_Restart(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x121F30, SplineController_Restart);
+void SplineController_Stop(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x121F38, SplineController_Stop);
+void SkateController_Restart(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x1222B0, SkateController_Restart);
+void SkateController_Stop(NodeController* c) { EmptyOperation(c); }
+QR_RETAIL_PORT(0x1222B8, SkateController_Stop);
+
+const ClassTableSlot kJointAimControllerSlots[] = {
+    {kNodeControllerDestroySlot, 0, ClassMethod(&JointAimController_Destroy)},
+    {kNodeControllerStartSlot, 0, ClassMethod(&JointAimController_Start)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&JointAimController_Frame)},
+    {kNodeControllerRestartSlot, 0, ClassMethod(&JointAimRestartNotBuilt)},
+    {kNodeControllerStopSlot, 0, ClassMethod(&JointAimController_Stop)},
+};
+QR_CLASS_TABLE(JointAimController, qr::guest::kJointAimControllerMethods, kJointAimControllerSlots);
+const ClassTableSlot kMaskControllerSlots[] = {
+    {kNodeControllerDestroySlot, 0, ClassMethod(&MaskController_Destroy)},
+    {kNodeControllerStartSlot, 0, ClassMethod(&MaskOperationNotBuilt)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&MaskFrameNotBuilt)},
+    {kNodeControllerRestartSlot, 0, ClassMethod(&MaskController_Restart)},
+    {kNodeControllerStopSlot, 0, ClassMethod(&MaskOperationNotBuilt)},
+    {kNodeControllerDescribeSlot, 0, ClassMethod(&MaskDescribeNotBuilt)},
+};
+QR_CLASS_TABLE(MaskController, qr::guest::kMaskControllerMethods, kMaskControllerSlots);
+const ClassTableSlot kSplineControllerSlots[] = {
+    {kNodeControllerDestroySlot, 0, ClassMethod(&SplineController_Destroy)},
+    {kNodeControllerStartSlot, 0, ClassMethod(&SplineController_Start)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&SplineFrameNotBuilt)},
+    {kNodeControllerRestartSlot, 0, ClassMethod(&SplineController_Restart)},
+    {kNodeControllerStopSlot, 0, ClassMethod(&SplineController_Stop)},
+};
+QR_CLASS_TABLE(SplineController, qr::guest::kSplineControllerMethods, kSplineControllerSlots);
+const ClassTableSlot kSkateControllerSlots[] = {
+    {kNodeControllerDestroySlot, 0, ClassMethod(&SkateController_Destroy)},
+    {kNodeControllerStartSlot, 0, ClassMethod(&SkateController_Start)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&SkateFrameNotBuilt)},
+    {kNodeControllerRestartSlot, 0, ClassMethod(&SkateController_Restart)},
+    {kNodeControllerStopSlot, 0, ClassMethod(&SkateController_Stop)},
+};
+QR_CLASS_TABLE(SkateController, qr::guest::kSkateControllerMethods, kSkateControllerSlots);

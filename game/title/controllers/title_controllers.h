@@ -1,0 +1,83 @@
+// The title's four node controllers (joint aim, mask, spline, skate): their records as far as the
+// built operations use them, their constructors and the operations of their class tables. An
+// operation not built yet says so once per class and does nothing. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/title/controllers/node_controller.h"
+
+struct JointAimController;
+
+inline constexpr u32 kJointAimControllerBytes = 544;
+inline constexpr u32 kMaskControllerBytes = 1760;
+inline constexpr u32 kSplineControllerBytes = 48;
+inline constexpr u32 kSkateControllerBytes = 1008;
+
+inline constexpr u32 kMaskTrailRecords = 14;
+inline constexpr u32 kMaskIdSlots = 8;
+struct MaskController {
+  NodeController head;        // +0 kind 1, class table 0x002EE568
+  u8 state;                   // +12 Inactive 0 .. Invincible 5
+  u8 flags;                   // +13 bits 2-5 the count of ids in `trail_ids`
+  u8 pad[2];
+  u16 trail_ids[kMaskIdSlots];  // +16
+  u8 trails[kMaskTrailRecords][112];  // +32 trail-arguments records
+  s32 trail_handles[4];       // +1600 -1 none
+  u8 rest[1760 - 1616];
+};
+static_assert(offsetof(MaskController, trail_ids) == 16);
+static_assert(offsetof(MaskController, trails) == 32);
+static_assert(offsetof(MaskController, trail_handles) == 1600);
+static_assert(sizeof(MaskController) == kMaskControllerBytes);
+
+struct SplineController {
+  NodeController head;  // +0 kind 2, class table 0x002EE530
+  u32 word_0c;
+  f32 values[3];        // +16 values 0 and 1, +24 the kept path distance
+  f32 one;              // +28 1.0
+  f32 speed_gain;       // +32
+  f32 turn_rate;        // +36
+  f32 value_6;          // +40
+  f32 tangent_drop;     // +44 taken from the tangent's y before the node turns along it
+};
+static_assert(offsetof(SplineController, values) == 16);
+static_assert(offsetof(SplineController, tangent_drop) == 44);
+static_assert(sizeof(SplineController) == kSplineControllerBytes);
+
+inline constexpr u32 kSkateTrailRecords = 8;
+inline constexpr u32 kSkateSoundSlots = 15;
+struct SkateController {
+  NodeController head;  // +0 kind 3, class table 0x002EE4B8
+  u8 word_0c;
+  u8 counts;            // +13 bits 0-3 trail ids, bits 4-7 sound ids
+  u8 flags;             // +14 bit 0 paused, bit 1 ride flag, bit 2 its previous frame's value
+  u8 pad;
+  u16 trail_ids[kSkateTrailRecords];  // +16
+  u16 sound_ids[kSkateSoundSlots];    // +32
+  u16 pad_3e;
+  u8 trails[kSkateTrailRecords][112];  // +64 trail-arguments records
+  s32 words_3c0[8];     // +960 -1
+  u32 surface;          // +992 surface record, 0 none
+  u32 word_3e4;         // +996 cleared by Start
+  u32 rest[2];
+};
+static_assert(offsetof(SkateController, sound_ids) == 32);
+static_assert(offsetof(SkateController, trails) == 64);
+static_assert(offsetof(SkateController, words_3c0) == 960);
+static_assert(offsetof(SkateController, surface) == 992);
+static_assert(sizeof(SkateController) == kSkateControllerBytes);
+
+// Constructors: (memory, owner node, kind) write the head, then their own fields; each answers the
+// controller. JointAimController::Construct is the animation code's (game/animation/ogi_node.h).
+MaskController* MaskController_Construct(void* memory, u32 owner, u32 kind);        // FUN_00116cb8
+SplineController* SplineController_Construct(void* memory, u32 owner, u32 kind);    // FUN_00121eb8
+SkateController* SkateController_Construct(void* memory, u32 owner, u32 kind);      // FUN_00121f40
+
+// Destroys: tear down the class's own members, then the base Destroy (bit 0 of `flags` frees).
+void JointAimController_Destroy(JointAimController* controller, u32 flags);  // FUN_0011de78
+void MaskController_Destroy(MaskController* controller, u32 flags);          // FUN_0011df88
+void SplineController_Destroy(SplineController* controller, u32 flags);      // FUN_0011e038
+void SkateController_Destroy(SkateController* controller, u32 flags);        // FUN_0011e108
+// SkateController::Start (FUN_00122068): clears +996 and flag bits 1 and 2.
+void SkateController_Start(SkateController* controller);
