@@ -512,6 +512,7 @@
   ARRAY(HullBuilderFaceSizes, u8, 0x003D7F30u, 64) /* corner count of each face of the build */ \
   BLOCK(HullBuilderFaces, 0x003D7F70u, 1536)       /* 64 faces of up to 24 corner indices */ \
   BLOCK(HullBuilderEdges, 0x003D8570u, 144)        /* 72 edges of the build (two point indices) */ \
+  BLOCK(ListIteratorBaseMethods, 0x002FC500u, 16)  /* class table of ListIterator, the list iterators' base, to slot 1 */ \
   BLOCK(CapsuleVolumeMethods, 0x002FC538u, 144)    /* class table of CapsuleVolume, to slot 17 */ \
   BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
   BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \

@@ -112,6 +112,33 @@ SceneryCell* SceneryRootCellOfBox(SceneryRoot* root, const Vector4* min, const V
 // within the cell, 2 when it straddles the cell's boundary.
 s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 tolerance);
 
+// The scenery item builder: an empty object for a record type of the scenery family (node, leaf
+// also for 0x1612, root, a plain 144-byte block, a chunk, a hull); 0 for any other type (or when
+// the heap refused the block), so the registry asks the next builder.
+struct ObjectBuilder;
+u32 MakeSceneryItem(ObjectBuilder* builder, u32 type);
+void DestroySceneryItemBuilder(ObjectBuilder* builder, u32 flags);
+
+// The iterator over trailing-link lists (header word 0 the first node, node word 4 its successor,
+// the payload at +8) and leading-link lists (header word 4 the first node, node word 0 the next).
+// Next and Current are only called while IsDone answers 0.
+struct LinkedListIterator {
+  u32 table;
+  u32 list;     // guest address of the list header
+  u32 current;  // the current node, 0 past the end
+};
+static_assert(sizeof(LinkedListIterator) == 12);
+void LinkedListIteratorFirst(LinkedListIterator* it);
+void LinkedListIteratorNext(LinkedListIterator* it);
+u32 LinkedListIteratorIsDone(LinkedListIterator* it);
+u32 LinkedListIteratorCurrent(LinkedListIterator* it);  // the payload's guest address
+void LinkedListIteratorFirstLeadingLink(LinkedListIterator* it);
+void LinkedListIteratorNextLeadingLink(LinkedListIterator* it);
+LinkedListIterator* LinkedListIteratorCopyFrom(LinkedListIterator* it, const LinkedListIterator* other);
+// Both leave the base's class table and free the iterator on bit 0.
+void LinkedListIteratorDestroy(LinkedListIterator* it, u32 flags);
+void ListIteratorBaseDestroy(LinkedListIterator* it, u32 flags);
+
 // The work readers' members.
 void DestroySceneryCellReader(SceneryCellReader* r, u32 flags);
 void DestroySceneryReleaseReader(SceneryReleaseReader* r, u32 flags);

@@ -391,3 +391,60 @@ QT_TEST(InstanceCollector, SetIteratorWalksPoolsInOrder) {
   InstanceCollectorDestroy(&c, 2);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
 }
+
+QT_TEST(SceneryItems, BuilderMakesTheScenerysRecordTypes) {
+  struct Case {
+    u32 type;
+    u32 table;  // 0: nothing made
+  } const cases[] = {
+      {kSceneryNodeCellType, qr::guest::kSceneryNodeMethods},
+      {kSceneryLeafCellType, qr::guest::kSceneryLeafMethods},
+      {kSceneryBaseCellType, qr::guest::kSceneryLeafMethods},
+      {kSceneryRootCellType, qr::guest::kSceneryRootMethods},
+      {kNoSceneryObject, 0},
+      {kSceneryMeshesType, 0},
+  };
+  for (const Case& c : cases) {
+    const u32 made = MakeSceneryItem(nullptr, c.type);
+    QT_EXPECT_EQ(made != 0, c.table != 0);
+    if (made == 0) continue;
+    auto* cell = GuestPointer<SceneryCell>(made);
+    QT_EXPECT_EQ(cell->table, c.table);
+    QT_EXPECT_TRUE(cell->instances == nullptr && cell->parent == nullptr && cell->chunk == nullptr);
+  }
+  // A 0x1612 record's leaf is typed as a leaf.
+  QT_EXPECT_EQ(SceneryLeafType(GuestPointer<SceneryCell>(MakeSceneryItem(nullptr, kSceneryBaseCellType))),
+               kSceneryLeafCellType);
+}
+
+QT_TEST(SceneryItems, ListIteratorsWalkBothLinkShapes) {
+  // Trailing links: header word 0 the first node, node word 1 the next, payload at +8.
+  u32* second = static_cast<u32*>(MemoryAllocate(12));
+  u32* first = static_cast<u32*>(MemoryAllocate(12));
+  second[0] = 0;
+  second[1] = 0;
+  first[0] = GuestAddress(second);  // also the leading link
+  first[1] = GuestAddress(second);
+  u32* header = static_cast<u32*>(MemoryAllocate(8));
+  header[0] = GuestAddress(first);
+  header[1] = GuestAddress(first);
+  LinkedListIterator it{0, GuestAddress(header), 0};
+  LinkedListIteratorFirst(&it);
+  QT_EXPECT_EQ(LinkedListIteratorCurrent(&it), GuestAddress(first) + 8);
+  LinkedListIterator copy{};
+  LinkedListIteratorCopyFrom(&copy, &it);
+  LinkedListIteratorNext(&copy);
+  QT_EXPECT_EQ(it.current, GuestAddress(first));  // the copy walks alone
+  QT_EXPECT_EQ(copy.current, GuestAddress(second));
+  LinkedListIteratorNext(&copy);
+  QT_EXPECT_EQ(LinkedListIteratorIsDone(&copy), 1u);
+  LinkedListIteratorFirstLeadingLink(&it);
+  LinkedListIteratorNextLeadingLink(&it);
+  QT_EXPECT_EQ(it.current, GuestAddress(second));
+  // An empty list is done at once.
+  header[0] = 0;
+  LinkedListIteratorFirst(&it);
+  QT_EXPECT_EQ(LinkedListIteratorIsDone(&it), 1u);
+  LinkedListIteratorDestroy(&it, 0);
+  QT_EXPECT_EQ(it.table, qr::guest::kListIteratorBaseMethods);
+}
