@@ -164,7 +164,7 @@ void SetDestroy(PoolSetIterator* set, u32 flags, const Family& f) {
 }
 }  // namespace
 
-// Destroy(3) through the slot: the iterator's own Destroy frees on bit 0.
+// The members of one family over its class tables (declared in the header).
 #define QR_POOL_ITERATOR_FAMILY(P, family)                                                       \
   void P##SlotIteratorFirst(PoolSlotIterator* it) { SlotFirst(it); }                             \
   void P##SlotIteratorNext(PoolSlotIterator* it) { SlotNext(it); }                               \
