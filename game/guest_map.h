@@ -512,6 +512,7 @@
   ARRAY(HullBuilderFaceSizes, u8, 0x003D7F30u, 64) /* corner count of each face of the build */ \
   BLOCK(HullBuilderFaces, 0x003D7F70u, 1536)       /* 64 faces of up to 24 corner indices */ \
   BLOCK(HullBuilderEdges, 0x003D8570u, 144)        /* 72 edges of the build (two point indices) */ \
+  BLOCK(ListIteratorBaseMethods, 0x002FC500u, 16)  /* class table of ListIterator, the list iterators' base, to slot 1 */ \
   BLOCK(CapsuleVolumeMethods, 0x002FC538u, 144)    /* class table of CapsuleVolume, to slot 17 */ \
   BLOCK(SphereVolumeMethods, 0x002FC5C8u, 144)     /* class table of SphereVolume, to slot 17 */ \
   BLOCK(BoxVolumeMethods, 0x002FC658u, 168)        /* class table of BoxVolume, to slot 20 */ \
@@ -530,6 +531,14 @@
   BLOCK(SceneryReleaseReaderMethods, 0x002FBE60u, 24) \
   BLOCK(SceneryCellReaderMethods, 0x002FBE88u, 24) \
   BLOCK(CellLevels, 0x002FBEB0u, 80)              /* G_CellLevels: the placement grid's level table */ \
+  BLOCK(CellPoolMethods, 0x002FBF28u, 16)         /* class table of the collector's cell pools, to slot 1 */ \
+  BLOCK(InstancePoolMethods, 0x002FBF40u, 16)     /* class table of its instance pools, to slot 1 */ \
+  BLOCK(InstancePoolSlotIteratorMethods, 0x002FB720u, 48) /* pool iterators over instance pools: slot iterator, to slot 5 */ \
+  BLOCK(InstancePoolSetIteratorMethods, 0x002FB770u, 16)  /* their set, to slot 1 */ \
+  BLOCK(InstancePoolIteratorBaseMethods, 0x002FB7A8u, 8)  /* their base */ \
+  BLOCK(CellPoolSlotIteratorMethods, 0x002FB7E0u, 48)     /* pool iterators over cell pools: slot iterator, to slot 5 */ \
+  BLOCK(CellPoolSetIteratorMethods, 0x002FB830u, 16)      /* their set, to slot 1 */ \
+  BLOCK(CellPoolIteratorBaseMethods, 0x002FB868u, 8)      /* their base */ \
   ARRAY(CellBases, s32, 0x003B49C0u, 4)            /* G_CellBases: first cell of each grid level */ \
   BLOCK(LinkedChunkViewMethods, 0x002FBF60u, 104)  /* class table of LinkedChunkView, to slot 12 */ \
   BLOCK(ChunkViewMethods, 0x002FC1A8u, 104)        /* class table of ChunkView, to slot 12 */ \

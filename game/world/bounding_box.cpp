@@ -3,6 +3,7 @@
 #include "game/core/math/matrix.h"
 #include "game/platform/imports.h"
 #include "game/platform/ports.h"
+#include "game/world/scenery_classes.h"
 
 void CreateDefaultBBox(BoundingBox* b) {
   const f32 big = gm::kLargeFloat;
@@ -83,7 +84,42 @@ void PointsBox(const Vector4* points, u32 count, BoundingBox* b) {
   orve_vu0_points_box(GuestAddress(points), count & 0xFFFFu, GuestAddress(b));
 }
 
+namespace {
+f32 Axis(const Vector4& v, u32 axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+}  // namespace
+
+s32 VolumeHoldsCell(const BoundingBox* a, const BoundingBox* b) {
+  for (u32 k = 0; k < 3; ++k) {
+    if (Axis(b->max, k) < Axis(a->min, k) || Axis(a->max, k) < Axis(b->min, k)) return 0;
+  }
+  for (u32 k = 0; k < 3; ++k) {
+    if (!(Axis(a->min, k) < Axis(b->min, k) && Axis(b->max, k) < Axis(a->max, k))) return 2;
+  }
+  return 1;
+}
+
+s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 t) {
+  f32 overlap[3], extent[3];
+  for (u32 k = 0; k < 3; ++k) {
+    const f32 lo = Axis(*min, k), hi = Axis(*max, k);
+    const f32 cell_lo = Axis(cell->min, k), cell_hi = Axis(cell->max, k);
+    f32 o = 0.0f;
+    if (lo < cell_hi && cell_lo < hi) o = (hi < cell_hi ? hi : cell_hi) - (lo > cell_lo ? lo : cell_lo);
+    const f32 e = hi - lo;
+    if (o <= e * t) return 0;
+    overlap[k] = o;
+    extent[k] = e;
+  }
+  const f32 u = 1.0f - t;
+  for (u32 k = 0; k < 3; ++k) {
+    if (!(overlap[k] >= u * extent[k])) return 2;
+  }
+  return 1;
+}
+
 QR_RETAIL_PORT(0x001FA170, CreateBBoxFromModelMatrix);
+QR_RETAIL_PORT(0x001FA4B0, CellHoldsBox);
+QR_RETAIL_PORT(0x001FA640, VolumeHoldsCell);
 QR_RETAIL_PORT(0x001FFEA8, MergeBBox);
 QR_RETAIL_PORT(0x001FFF48, CreateDefaultBBox);
 QR_RETAIL_PORT(0x001FFF90, TriangleBox);

@@ -29,6 +29,9 @@ void GrowBoxByVector(BoundingBox* box, const Vector4* v);
 f32 GetMaxCoordDistInBB(const BoundingBox* box);
 // 1 when the region from `low` to `high` lies strictly inside the box on every axis, else 0.
 s32 BoxContainsRegion(const BoundingBox* box, const Vector4* low, const Vector4* high);
+// 0 when the boxes are disjoint (touching ones overlap), 1 when b lies strictly inside a on every
+// axis, else 2.
+s32 VolumeHoldsCell(const BoundingBox* a, const BoundingBox* b);
 // The box becomes the box around its own eight corners transformed by the matrix.
 void CreateBBoxFromModelMatrix(BoundingBox* box, const Matrix4x4* matrix);
 // The box of three points (host work); the w words are kept.

@@ -167,14 +167,10 @@ s32 BoxVolumeTestSegment(const BoxVolume* box, const Vector4* s, s32) {
   return SegmentInBox(0, &box->min, &box->max, s);
 }
 
+// The same classification as the scenery cells' (min and max lie together as in a BoundingBox).
 s32 BoxVolumeTestBox(const BoxVolume* box, const BoxVolume* v) {
-  for (s32 k = 0; k < 3; ++k) {
-    if (Axis(v->max, k) < Axis(box->min, k) || Axis(box->max, k) < Axis(v->min, k)) return 0;
-  }
-  for (s32 k = 0; k < 3; ++k) {
-    if (!(Axis(box->min, k) < Axis(v->min, k) && Axis(v->max, k) < Axis(box->max, k))) return 2;
-  }
-  return 1;
+  return VolumeHoldsCell(reinterpret_cast<const BoundingBox*>(&box->min),
+                         reinterpret_cast<const BoundingBox*>(&v->min));
 }
 
 s32 BoxVolumeTestCapsule(const BoxVolume* box, const CapsuleVolume* k) {

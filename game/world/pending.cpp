@@ -396,54 +396,6 @@ ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
   return instance->chunk;
 }
 
-// ---- the scenery cells' collections, placements and the root's instance placement ----
-
-#include "game/world/scenery_classes.h"
-
-// Nothing is collected: the collector stays as it was.
-QR_PENDING_STAND_IN(SceneryCollectInstances);
-void SceneryBaseCollectInstances(SceneryCell*, s32, void*, u32, ChunkView*) {
-  QR_NOT_BUILT_YET(SceneryCollectInstances);
-}
-void SceneryTreeCollectInstances(SceneryTreeCell*, s32, void*, u32, ChunkView*) {
-  QR_NOT_BUILT_YET(SceneryCollectInstances);
-}
-QR_PENDING_STAND_IN(SceneryCollectCells);
-void SceneryBaseCollectCells(SceneryCell*, void*) { QR_NOT_BUILT_YET(SceneryCollectCells); }
-void SceneryTreeCollectCells(SceneryTreeCell*, void*) { QR_NOT_BUILT_YET(SceneryCollectCells); }
-QR_PENDING_STAND_IN(SceneryCollectVisible);
-void SceneryBaseCollectVisible(SceneryCell*, const void*, void*) {
-  QR_NOT_BUILT_YET(SceneryCollectVisible);
-}
-void SceneryTreeCollectVisible(SceneryTreeCell*, const void*, void*) {
-  QR_NOT_BUILT_YET(SceneryCollectVisible);
-}
-// The instance is filed in no cell.
-QR_PENDING_STAND_IN(SceneryAddInstanceAt);
-void SceneryBaseAddInstanceAt(SceneryCell*, const s16*, InstanceContext*) {
-  QR_NOT_BUILT_YET(SceneryAddInstanceAt);
-}
-void SceneryTreeAddInstanceAt(SceneryTreeCell*, const s16*, InstanceContext*, u32) {
-  QR_NOT_BUILT_YET(SceneryAddInstanceAt);
-}
-QR_PENDING_STAND_IN(SceneryRootCollect);
-u32 SceneryRootCollect(SceneryRoot*, u32, void*) {
-  QR_NOT_BUILT_YET(SceneryRootCollect);
-  return 0;
-}
-// No cell holds the instance.
-QR_PENDING_STAND_IN(SceneryRootCellOf);
-SceneryCell* SceneryRootCellOf(SceneryRoot*, InstanceContext*, const Matrix4x4*) {
-  QR_NOT_BUILT_YET(SceneryRootCellOf);
-  return nullptr;
-}
-// The box counts as still held: the instance stays in its scenery cell.
-QR_PENDING_STAND_IN(CellHoldsBox);
-s32 CellHoldsBox(SceneryCell*, const Vector4*, const Vector4*, f32) {
-  QR_NOT_BUILT_YET(CellHoldsBox);
-  return 1;
-}
-
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
 

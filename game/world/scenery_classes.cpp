@@ -6,7 +6,9 @@
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/platform/ports.h"
+#include "game/instances/instance_context.h"
 #include "game/world/bounding_box.h"
+#include "game/world/placement_grid.h"
 #include "game/world/scenery_cell.h"
 #include "game/world/scenery_classes.h"
 #include "game/world/scenery_meshes.h"
@@ -110,7 +112,8 @@ void SceneryTreeReleaseMeshes(SceneryTreeCell* node, u32 flag) {
 }
 
 void SceneryTreeSetLight(SceneryTreeCell* node, u32 light) {
-  node->base.lights[(light / 8) % sizeof(node->base.lights)] |= u8(1u << (light % 8));
+  if (light >= 8 * sizeof(node->base.lights)) return;  // no such light: nothing changes
+  node->base.lights[light / 8] |= u8(1u << (light % 8));
   EachChild(&node->base, cell_slot::kSetLight, light);
 }
 
@@ -132,6 +135,30 @@ SceneryCell* SceneryTreeCellAt(SceneryTreeCell* node, const s16* path, u32 creat
   if (child == nullptr) return nullptr;
   return CallClassTableAt<SceneryCell*>(child, kCellTableWord, cell_slot::kCellAt, path + 1,
                                         create);
+}
+
+namespace {
+InstanceContext** ListFor(SceneryCell* cell, const InstanceContext* instance) {
+  return (instance->flags & kSceneryItemFlag) != 0 ? &cell->items : &cell->instances;
+}
+}  // namespace
+
+void SceneryBaseAddInstance(SceneryCell* cell, InstanceContext* instance) {
+  CellListAdd(ListFor(cell, instance), instance);
+}
+void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16*, InstanceContext* instance, u32) {
+  SceneryBaseAddInstance(cell, instance);
+}
+
+void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
+                              u32 x) {
+  SceneryCell* child = path[0] == -1 ? nullptr : ChildOnPath(node, path[0], true);
+  if (child == nullptr) {
+    // The end of the path, or a child that could not be made: the instance is filed here.
+    SceneryBaseAddInstance(&node->base, instance);
+    return;
+  }
+  CallClassTableAt<void>(child, kCellTableWord, cell_slot::kAddInstanceAt, path + 1, instance, x);
 }
 
 void SceneryNodeRemoveChild(SceneryNode* node, SceneryCell* child) {
@@ -326,6 +353,9 @@ QR_RETAIL_PORT(0x001F0680, SceneryTreeOtherChildren);
 QR_RETAIL_PORT(0x001F0688, SceneryTreeIsLeaf);
 QR_RETAIL_PORT(0x001F0690, SceneryTreeDepth);
 QR_RETAIL_PORT(0x001F1140, SceneryNodeRemoveChild);
+QR_RETAIL_PORT(0x001EF9D8, SceneryBaseAddInstanceAt);
+QR_RETAIL_PORT(0x001EFC88, SceneryBaseAddInstance);
+QR_RETAIL_PORT(0x001F3B18, SceneryTreeAddInstanceAt);
 QR_RETAIL_PORT(0x001F3540, SceneryTreeConstructBox);
 QR_RETAIL_PORT(0x001F3658, SceneryTreeConstruct);
 QR_RETAIL_PORT(0x001F36D0, SceneryTreeClearChildren);

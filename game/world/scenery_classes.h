@@ -7,6 +7,7 @@
 #include "game/world/scenery_cell.h"
 
 struct ChunkView;
+struct PlacementQuery;
 
 // SceneryBase: a cell without children.
 SceneryCell* SceneryBaseFindCell(SceneryCell* cell, const Vector4* min, const Vector4* max,
@@ -52,7 +53,8 @@ u32 SceneryTreeIsLeaf(SceneryTreeCell* node);
 s32 SceneryTreeDepth(SceneryTreeCell* node);
 void SceneryTreeSetChunk(SceneryTreeCell* node, ChunkData* chunk);
 void SceneryTreeReleaseMeshes(SceneryTreeCell* node, u32 flag);
-// Sets the light's bit here and in every descendant tree node (the light taken modulo 128).
+// Sets the light's bit here and in every descendant tree node; a light of 128 or more changes
+// nothing.
 void SceneryTreeSetLight(SceneryTreeCell* node, u32 light);
 // Follows the path to the cell (SetItemAt makes no child; CellAt makes missing ones when asked).
 // A path through a child that is absent (or an index past the children) stops: nothing is set,
@@ -70,8 +72,14 @@ SceneryCell* SceneryNodeFindCell(SceneryNode* node, const Vector4* min, const Ve
 // A leaf (depth < 2) or node for the octant, stored in its slot; 0 when the heap refused it.
 SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth);
 
-// Built with the scenery cell operations (the collectors, the placement lists and the root's
-// instance placement); stand-ins until then.
+// The collection walks. CollectInstances: mode 1 takes every instance of both lists whose node
+// kinds share a bit with `kinds` into instance pool 0; otherwise the cell is tested against the
+// view first (outside: nothing; crossing: each instance tested). A tree node collects its own
+// instances tested, then visits its children with the node's answer as their mode (none when it
+// is outside). CollectCells: the cells with instances (a node also when a descendant has some)
+// into cell pool 0. CollectVisible: the cells with instances that strictly enclose the box into
+// cell pool 0, those it only overlaps into cell pool 1 (a node the box misses ends the walk).
+// `collector` is an InstanceCollector.
 void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u32 kinds,
                                  ChunkView* view);
 void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
@@ -80,14 +88,56 @@ void SceneryBaseCollectCells(SceneryCell* cell, void* collector);
 void SceneryTreeCollectCells(SceneryTreeCell* node, void* collector);
 void SceneryBaseCollectVisible(SceneryCell* cell, const void* box, void* collector);
 void SceneryTreeCollectVisible(SceneryTreeCell* node, const void* box, void* collector);
-void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16* path, InstanceContext* instance);
+// The same as CollectVisible; answers VolumeHoldsCell(cell's box, box).
+s32 SceneryBaseCollectVisibleCells(SceneryCell* cell, const void* box, void* collector);
+// Offers the cell's instances (front to back) to the query; the number added.
+u32 SceneryBaseQueryInstances(SceneryCell* cell, PlacementQuery* query);
+
+// Items (flag 0x40000) go to the front of the item list, other instances to the instance list.
+inline constexpr u32 kSceneryItemFlag = 0x40000;
+void SceneryBaseAddInstance(SceneryCell* cell, InstanceContext* instance);
+void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16* path, InstanceContext* instance, u32 x);
+// Follows the path, making each missing child; a child that cannot be made (a leaf makes none, or
+// the heap refused it) ends the path: the instance is filed in the deepest cell reached.
 void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
                               u32 x);
+// The root's CollectCells, then CollectCellInstances (1 when the collector holds instances).
 u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector);
+// The deepest cell for the instance's box (its world box, or its hull's box under the matrix);
+// 0 when the box barely meets the root.
 SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m);
+// FindCell from the root for a box strictly inside it, else 0.
+SceneryCell* SceneryRootCellOfBox(SceneryRoot* root, const Vector4* min, const Vector4* max);
 // 0 when the box barely overlaps the cell (up to the tolerance of its extent), 1 when it lies
 // within the cell, 2 when it straddles the cell's boundary.
 s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 tolerance);
+
+// The scenery item builder: an empty object for a record type of the scenery family (node, leaf
+// also for 0x1612, root, a plain 144-byte block, a chunk, a hull); 0 for any other type (or when
+// the heap refused the block), so the registry asks the next builder.
+struct ObjectBuilder;
+u32 MakeSceneryItem(ObjectBuilder* builder, u32 type);
+void DestroySceneryItemBuilder(ObjectBuilder* builder, u32 flags);
+
+// The iterator over trailing-link lists (header word 0 the first node, node word 4 its successor,
+// the payload at +8) and leading-link lists (header word 4 the first node, node word 0 the next).
+// Next and Current are only called while IsDone answers 0.
+struct LinkedListIterator {
+  u32 table;
+  u32 list;     // guest address of the list header
+  u32 current;  // the current node, 0 past the end
+};
+static_assert(sizeof(LinkedListIterator) == 12);
+void LinkedListIteratorFirst(LinkedListIterator* it);
+void LinkedListIteratorNext(LinkedListIterator* it);
+u32 LinkedListIteratorIsDone(LinkedListIterator* it);
+u32 LinkedListIteratorCurrent(LinkedListIterator* it);  // the payload's guest address
+void LinkedListIteratorFirstLeadingLink(LinkedListIterator* it);
+void LinkedListIteratorNextLeadingLink(LinkedListIterator* it);
+LinkedListIterator* LinkedListIteratorCopyFrom(LinkedListIterator* it, const LinkedListIterator* other);
+// Both leave the base's class table and free the iterator on bit 0.
+void LinkedListIteratorDestroy(LinkedListIterator* it, u32 flags);
+void ListIteratorBaseDestroy(LinkedListIterator* it, u32 flags);
 
 // The work readers' members.
 void DestroySceneryCellReader(SceneryCellReader* r, u32 flags);

@@ -404,50 +404,6 @@ ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
   return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("UpdateInstanceChunk", chunk, instance)));
 }
 
-// The scenery cells' collections and placements record their calls; nothing is collected or
-// filed, and the root holds no instance.
-#include "game/world/scenery_classes.h"
-
-void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u32 kinds,
-                                 ChunkView* view) {
-  qt::NeighbourCall("SceneryCollectInstances", 0, cell, mode, collector, kinds, view);
-}
-void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
-                                 ChunkView* view) {
-  qt::NeighbourCall("SceneryCollectInstances", 0, node, mode, collector, kinds, view);
-}
-void SceneryBaseCollectCells(SceneryCell* cell, void* collector) {
-  qt::NeighbourCall("SceneryCollectCells", 0, cell, collector);
-}
-void SceneryTreeCollectCells(SceneryTreeCell* node, void* collector) {
-  qt::NeighbourCall("SceneryCollectCells", 0, node, collector);
-}
-void SceneryBaseCollectVisible(SceneryCell* cell, const void* box, void* collector) {
-  qt::NeighbourCall("SceneryCollectVisible", 0, cell, box, collector);
-}
-void SceneryTreeCollectVisible(SceneryTreeCell* node, const void* box, void* collector) {
-  qt::NeighbourCall("SceneryCollectVisible", 0, node, box, collector);
-}
-void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16* path, InstanceContext* instance) {
-  qt::NeighbourCall("SceneryAddInstanceAt", 0, cell, path, instance);
-}
-void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
-                              u32 x) {
-  qt::NeighbourCall("SceneryAddInstanceAt", 0, node, path, instance, x);
-}
-u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector) {
-  return static_cast<u32>(qt::NeighbourCall("SceneryRootCollect", 0, root, kinds, collector));
-}
-SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m) {
-  const u64 cell = qt::NeighbourCall("SceneryRootCellOf", 0, root, instance, m);
-  return GuestPointer<SceneryCell>(static_cast<u32>(cell));
-}
-// Answers 1 (the box is still held) unless the test answers otherwise.
-s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 tolerance) {
-  return static_cast<s32>(
-      qt::NeighbourCall("CellHoldsBox", 1, cell, min, max, __builtin_bit_cast(u32, tolerance)));
-}
-
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
 }

@@ -39,6 +39,8 @@
 #include "game/loading/stream_file.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/chunk_table.h"
+#include "game/world/instance_collector.h"
+#include "game/world/scenery_classes.h"
 #include "game/objects/code_model.h"
 #include "game/objects/instance_factory.h"
 #include "game/objects/instance_nodes.h"
@@ -508,6 +510,23 @@ const Row kRows[] = {
        ReadSceneryLights(GuestAddress(w.lights), w.lights_item);
        return w.lights->point == 0 && w.lights->point_count == 0 &&
               StreamBytesLeft(AsStream(w.lights_item)) == 0;
+     }},
+    {"MakeSceneryItem makes no scenery object",
+     [](World&) {
+       const u32 types[] = {0x1600, 0x1605, 0x160A, 0x160F, 0x1611, 0x1612, 0x1616};
+       for (u32 t : types) {
+         if (MakeSceneryItem(nullptr, t) != 0) return false;
+       }
+       return true;
+     }},
+    {"InstanceCollectorConstruct makes a collector that holds nothing",
+     [](World&) {
+       InstanceCollector c;
+       InstanceCollectorConstruct(&c, 0, 0, 0);
+       const bool none = c.instance_pools == nullptr && c.cell_pools == nullptr &&
+                         CollectCellInstances(&c, ~0u) == 0;
+       InstanceCollectorDestroy(&c, 2);
+       return none;
      }},
     {"MakeSkidMaterial and MakeParticleMaterial make none",
      [](World&) {

@@ -280,13 +280,12 @@ QT_TEST(CollisionInformation, WorldBoxesAndSteps) {
   info->scenery_cell = GuestAddress(cell);
   qt::Answer("UpdateInstanceChunk", 0);
   QT_EXPECT_TRUE(StepObjectCollision(info) == nullptr);
-  QT_EXPECT_EQ(qt::Calls("CellHoldsBox"), 1u);
   QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 2u);
   // A fixed matrix: the world box under it, no re-homing.
   SetCollisionMatrix(info, &m);
   QT_EXPECT_BITS(WorldBox(info)->max.x, 13.0f);
   QT_EXPECT_EQ(StepObjectCollision(info), chunk);
-  QT_EXPECT_EQ(qt::Calls("CellHoldsBox") + qt::Calls("UpdateInstanceChunk"), 3u);
+  QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 2u);
   QT_EXPECT_EQ(GuestAddress(UpdateObjectMatrix(c)), info->fixed_matrix);
   SetCollisionMatrix(info, &m);  // the old copy freed
   // Solid: the owner's bit, and the owner on the moved list even when nothing changed.

@@ -108,6 +108,19 @@ QT_TEST(PlacementGrid, AVolumesCellsComeLevelByLevelColumnsFirst) {
   for (u32 i = 0; i < 7; ++i) QT_EXPECT_EQ(cells[i], expected[i]);
 }
 
+namespace {
+// A leaf of the product's class table in the root's child slot.
+SceneryCell* LeafUnder(const wt::GridWorld& w, u32 slot, Vector4 lo, Vector4 hi) {
+  SceneryCell* leaf = SceneryLeafConstructInPlace(qt::NewRecord<SceneryCell>());
+  leaf->min = lo;
+  leaf->max = hi;
+  leaf->chunk = w.chunk;
+  leaf->parent = RootCell(w);
+  w.root->node.children[slot] = leaf;
+  return leaf;
+}
+}  // namespace
+
 QT_TEST(PlacementGrid, SortingFillsBothListsOnce) {
   const wt::GridWorld w = wt::NewGridWorld();
   InstanceContext* a = wt::Sorted(w, P(1, 0, 1), P(0.5f, 0.5f, 0.5f));
@@ -128,9 +141,10 @@ QT_TEST(PlacementGrid, SortingFillsBothListsOnce) {
   QT_EXPECT_EQ(SortIntoCells(info, w.root, w.grid, a), 0);
   QT_EXPECT_EQ(WorldBox(info)->min.x, 0.75f);
   QT_EXPECT_EQ(ChainLength(w.grid, cell), 2);
-  // A root whose CellOf names a cell: the instance goes on that cell's list.
-  SceneryCell* leaf = qt::NewRecord<SceneryCell>();
-  qt::Answer("SceneryRootCellOf", GuestAddress(leaf));
+  // A root with a child holding the box: the instance goes on that cell's list.
+  SceneryCell* leaf = LeafUnder(w, 0, P(0, -1, 0), P(2, 1, 2));
+  RootCell(w)->min = P(-100, -100, -100);
+  RootCell(w)->max = P(100, 100, 100);
   InstanceContext* b = wt::Sorted(w, P(1, 0, 1), P(0.5f, 0.5f, 0.5f));
   QT_EXPECT_EQ(leaf->instances, b);
   QT_EXPECT_EQ(b->collision.scenery_cell, GuestAddress(leaf));
@@ -138,6 +152,8 @@ QT_TEST(PlacementGrid, SortingFillsBothListsOnce) {
 
 QT_TEST(PlacementGrid, RehomingKeepsOrUpdatesTheChains) {
   const wt::GridWorld w = wt::NewGridWorld();
+  RootCell(w)->min = P(-100, -100, -100);  // the root holds every box
+  RootCell(w)->max = P(100, 100, 100);
   InstanceContext* a = wt::Sorted(w, P(1, 0, 1), P(0.5f, 0.5f, 0.5f));
   InstanceContext* b = wt::Sorted(w, P(1.5f, 0, 1), P(0.5f, 0.5f, 0.5f));
   InstanceContext* c = wt::Sorted(w, P(2, 0, 1), P(0.5f, 0.5f, 0.5f));
@@ -160,15 +176,14 @@ QT_TEST(PlacementGrid, RehomingKeepsOrUpdatesTheChains) {
   QT_EXPECT_EQ(ChainLength(w.grid, cell), 2);
   // The box leaves its scenery cell: the root's CellOf decides (0: the lists stay, the links
   // decide the chunk).
-  SceneryCell* leaf = qt::NewRecord<SceneryCell>();
-  leaf->chunk = w.chunk;
-  qt::Answer("CellHoldsBox", 2);
-  qt::Answer("SceneryRootCellOf", 0);
+  RootCell(w)->min = P(50, 50, 50);
   qt::Answer("UpdateInstanceChunk", 0);
   QT_EXPECT_TRUE(UpdateCollisionCell(&a->collision, a) == nullptr);
   QT_EXPECT_EQ(a->collision.scenery_cell, GuestAddress(w.root));
-  qt::Answer("CellHoldsBox", 0);
-  qt::Answer("SceneryRootCellOf", GuestAddress(leaf));
+  // A root the box straddles, with a child (placed at run time) that holds it.
+  SceneryCell* leaf = LeafUnder(w, 0, P(0, -1, 0), P(2, 1, 2));
+  RootCell(w)->min = P(1, -100, -100);
+  RootCell(w)->max = P(100, 100, 100);
   QT_EXPECT_EQ(UpdateCollisionCell(&a->collision, a), w.chunk);
   QT_EXPECT_EQ(leaf->instances, a);
   QT_EXPECT_EQ(RootCell(w)->instances, c);
@@ -184,7 +199,6 @@ QT_TEST(PlacementGrid, RehomingKeepsOrUpdatesTheChains) {
   orphan->chunk = qt::NewRecord<ChunkData>();
   MoveToCell(&c->collision, c, orphan);
   QT_EXPECT_EQ(orphan->instances, c);
-  qt::Answer("CellHoldsBox", 2);
   qt::Answer("UpdateInstanceChunk", 0);
   QT_EXPECT_TRUE(UpdateCollisionCell(&c->collision, c) == nullptr);
   QT_EXPECT_EQ(orphan->instances, c);
