@@ -100,7 +100,7 @@ KitCharacter NewKitCharacter(u32 type) {
 }
 
 u8* NewKitController(u32 mode) {
-  constexpr u32 kControllerBytes = 2304;
+  constexpr u32 kControllerBytes = 6656;  // to the fade colour at +6620
   u8* controller = NewBlock(kControllerBytes);
   qr::guest::GameContext() = GuestAddress(controller);
   qr::guest::GameController() = GuestAddress(controller);
