@@ -380,6 +380,7 @@
   ARRAY(ProjectileSlotSetUps, u32, 0x003D1EB8u, 9) \
   ARRAY(ProjectileSlotInstalled, u8, 0x003D1EE0u, 9) \
   VAR(ProjectileModeIds, u32, 0x0030AAACu)         /*   13 u16 starter ids, one per mode */ \
+  BLOCK(SavedCameraParams, 0x0030AAB0u, 9)        /* the follow camera's options saved by a script */ \
   VAR(PickupPhaseOffset, s32, 0x003098DCu)         /* the next pickup's phase offset: 0, 8, ... 40 */ \
   VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
   VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \

@@ -143,3 +143,69 @@ QT_TEST(TitleFollowCamera, LimitPairs) {
   QT_EXPECT_EQ(Follow<u32>(s, 1584), 0u);
   QT_EXPECT_EQ(Follow<u32>(s, 1664), 0u);
 }
+
+// Save copies +1872 and option bits 0, 1, 2, 5, 4; restore writes them back in the camera's call
+// order, the lens binding last with the camera instance. A restore before any save applies zeros.
+QT_TEST(TitleFollowCamera, SaveAndRestoreOptions) {
+  Scene fresh = NewScene();
+  Follow<u32>(fresh, 48) = 0xFFu;
+  Follow<u32>(fresh, 1872) = 77;
+  ScriptCommand* restore = qt::NewCommand(593);
+  Payload<u32>(restore, 12) = 1;
+  Run(fresh, restore);
+  QT_EXPECT_EQ(Follow<u32>(fresh, 1872), 0u);
+  QT_EXPECT_EQ(Follow<u32>(fresh, 48), 0xC8u);
+
+  Scene s = NewScene();
+  InstanceContext* camera = qt::NewKitCharacter(2).instance;
+  Follow<u32>(s, 32) = qt::NewKitReference(camera);
+  Follow<u32>(s, 48) = 0x35u;  // bits 0, 2, 4, 5
+  Follow<u32>(s, 1872) = 1234;
+  Run(s, qt::NewCommand(592));
+  QT_EXPECT_EQ(qt::FieldAt<u32>(qr::guest::SavedCameraParams(), 0), 1234u);
+  Follow<u32>(s, 48) = 0x182u;
+  Follow<u32>(s, 1872) = 0;
+  Run(s, restore);
+  QT_EXPECT_EQ(Follow<u32>(s, 48), 0x1B5u);
+  QT_EXPECT_EQ(Follow<u32>(s, 1872), 1234u);
+  QT_EXPECT_TRUE(qt::CalledBefore("SetFollowCameraSmoothed", "SetFollowCameraSteers"));
+  QT_EXPECT_TRUE(qt::CalledBefore("SetFollowCameraSteers", "SetFollowCameraIgnoresTriggers"));
+  QT_EXPECT_TRUE(qt::CalledBefore("SetFollowCameraIgnoresTriggers", "PutFollowCameraOnLens"));
+  QT_EXPECT_EQ(qt::CallArg("PutFollowCameraOnLens", 0, 1), GuestAddress(camera));
+  ScriptCommand* other = qt::NewCommand(592);
+  Payload<u32>(other, 12) = 2;
+  Run(s, other);
+  QT_EXPECT_EQ(qt::Calls("PutFollowCameraOnLens"), 1u);
+}
+
+// 623 re-aims at the acting instance unless the option byte is negative; 662 restarts the rig.
+QT_TEST(TitleFollowCamera, RigCalls) {
+  Scene s = NewScene();
+  Follow<u32>(s, 48) = 0x80u;
+  Run(s, qt::NewCommand(623));
+  QT_EXPECT_EQ(qt::Calls("FUN_00143368"), 0u);
+  Follow<u32>(s, 48) = 0x7Fu;
+  Run(s, qt::NewCommand(623));
+  QT_EXPECT_EQ(qt::CallArg("FUN_00143368", 0, 0), GuestAddress(s.follow) + 80);
+  QT_EXPECT_EQ(qt::CallArg("FUN_00143368", 0, 1), GuestAddress(ActingInstance(s)));
+  Run(s, qt::NewCommand(662));
+  QT_EXPECT_EQ(qt::CallArg("FUN_0015e4a8", 0, 0), GuestAddress(s.follow) + 80);
+}
+
+// 626 and 627 switch the own-cameras bits of positioner and target; 627 also resets the overrides.
+QT_TEST(TitleFollowCamera, OwnAndTriggerCameras) {
+  Scene s = NewScene();
+  Follow<u32>(s, 1584) = 0x90C4u;
+  Run(s, qt::NewCommand(626));
+  QT_EXPECT_EQ(Follow<u64>(s, 896), 0x800ull);
+  QT_EXPECT_EQ(Follow<u32>(s, 416), 0x100000u);
+  QT_EXPECT_EQ(qt::CallArg("FUN_002749c8", 0, 0), GuestAddress(s.follow) + 832);
+  QT_EXPECT_EQ(qt::CallArg("FUN_0027c980", 0, 0), GuestAddress(s.follow) + 304);
+  QT_EXPECT_TRUE(qt::CalledBefore("FUN_002749c8", "FUN_0027c980"));
+  Run(s, qt::NewCommand(627));
+  QT_EXPECT_EQ(Follow<u64>(s, 896), 0ull);
+  QT_EXPECT_EQ(Follow<u32>(s, 416), 0u);
+  QT_EXPECT_EQ(Follow<u32>(s, 1584), 16u);
+  QT_EXPECT_EQ(Follow<u32>(s, 688), 16u);
+  QT_EXPECT_EQ(qt::Calls("FUN_0027c980"), 2u);
+}
