@@ -184,6 +184,9 @@
   BLOCK(HeapManagerRecord, 0x0031B338u, 384)       /* the game heap's HeapManager */ \
   VAR(HeapConstructed, u32, 0x0030A7BCu)           /* 1 once the HeapManager is constructed */ \
   VAR(HeapSetUp, u8, 0x00309B20u)                  /* 1 once the heap's pool is laid out */ \
+  VAR(ScriptTextCount, u32, 0x00309B04u)           /* lines of the current language's script texts */ \
+  VAR(ScriptTexts, u32, 0x00309B14u)               /* address of the array of their text addresses */ \
+  ARRAY(EmptyScriptText, u8, 0x003098D8u, 4)       /* the empty string a missing script text shows */ \
   VAR(CurrentTextTable, u32, 0x00309B10u)          /* address of the text language's line table of the game's texts */ \
   VAR(HeapPool, u32, 0x00309B18u)                  /* address of the heap's pool */ \
   BLOCK(DiskManagerRecord, 0x0031B4B8u, 33104)     /* the disk-data pool's DiskManager */ \
@@ -377,6 +380,7 @@
   ARRAY(ProjectileSlotSetUps, u32, 0x003D1EB8u, 9) \
   ARRAY(ProjectileSlotInstalled, u8, 0x003D1EE0u, 9) \
   VAR(ProjectileModeIds, u32, 0x0030AAACu)         /*   13 u16 starter ids, one per mode */ \
+  BLOCK(SavedCameraParams, 0x0030AAB0u, 9)        /* the follow camera's options saved by a script */ \
   VAR(PickupPhaseOffset, s32, 0x003098DCu)         /* the next pickup's phase offset: 0, 8, ... 40 */ \
   VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
   VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \

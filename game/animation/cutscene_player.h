@@ -15,6 +15,13 @@ bool CutsceneSkips(GameNode* node);
 void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told);
 // Records that a cutscene (started by `sender`) drives `receiver`'s behaviour.
 void NoteCutsceneAgent(InstanceContext* sender, InstanceContext* receiver);
+// Forgets every agent recorded for the cutscene skip: a new cutscene starts the books afresh.
+void ForgetCutsceneAgents();
+// Records the instance that directs the cutscene.
+void NoteCutsceneDirector(InstanceContext* director);
+struct BehaviourRunner;
+// Records where the cutscene started (the runner) and asks the host whether it may be skipped.
+void NoteCutsceneSite(BehaviourRunner* runner);
 // Counts, for the cutscene skip, an event that passed.
 void NoteCutscenePassedEvent();
 // Registers the character's model (an OGI id without its top bit) with the player's agent tracks.

@@ -90,3 +90,10 @@ QR_PENDING_STAND_IN(ReleaseAnimatorOgi);
 void ReleaseAnimatorOgi(u32) { QR_NOT_BUILT_YET(ReleaseAnimatorOgi); }
 QR_PENDING_STAND_IN(SetAnimatorPlace);
 void SetAnimatorPlace(u32, ObjectPlace*) { QR_NOT_BUILT_YET(SetAnimatorPlace); }
+
+QR_PENDING_STAND_IN(ForgetCutsceneAgents);
+void ForgetCutsceneAgents() { QR_NOT_BUILT_YET(ForgetCutsceneAgents); }
+QR_PENDING_STAND_IN(NoteCutsceneDirector);
+void NoteCutsceneDirector(InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneDirector); }
+QR_PENDING_STAND_IN(NoteCutsceneSite);
+void NoteCutsceneSite(BehaviourRunner*) { QR_NOT_BUILT_YET(NoteCutsceneSite); }

@@ -107,3 +107,49 @@ void DisablePlayerControl(u8* controller, u32 flags);
 // Breaks the pair link of the instance's character from the leading side, when it has one. Also
 // known as `GameController::UnlinkCharacter`.
 void UnlinkCharacter(u8* controller, InstanceContext* instance);
+
+namespace game_controller {
+inline constexpr u32 kLayoutFlags = 16;         // bit 0: a presentation layout is shown
+inline constexpr u32 kLastLayoutHide = 20;      // s32 ticks of the last hide of the bottom-text layout
+inline constexpr u32 kMovieTicks = 92;          // s32
+inline constexpr u32 kMovieNumber = 96;         // s32
+inline constexpr u32 kCutsceneGroups = 1512;    // u64 HUD group mask of the cutscene layout
+inline constexpr u32 kFadeGroups = 1520;        // u64 HUD group mask of the screen fade overlay
+inline constexpr u32 kBottomTextGroups = 1528;  // u64 HUD group mask of the bottom-text layout
+inline constexpr u32 kBottomText = 6132;        // GameString
+inline constexpr u32 kBottomTextColour = 6144;  // u32 bytes R, G, B, A
+inline constexpr u32 kBottomTextPlace = 6148;   // f32 x, y
+inline constexpr u32 kBottomTextScale = 6156;   // f32 x, y
+inline constexpr u32 kBottomTextTicks = 6168;   // s32 display time
+inline constexpr u32 kSecondFadeColour = 6616;  // u32
+inline constexpr u32 kFadeColour = 6620;        // u32 0x80000000 | B << 16 | G << 8 | R
+inline constexpr u32 kTitle = 7;                // game-flow state numbers
+inline constexpr u32 kStartingPlay = 11;
+inline constexpr u32 kWatching = 13;
+inline constexpr u32 kMovie = 14;
+inline constexpr u32 kCredits = 19;
+}  // namespace game_controller
+
+// The current game-flow state (bits 44-49 of the state word).
+inline u32 GameFlowState(const u8* controller) {
+  return static_cast<u32>((*reinterpret_cast<const u64*>(controller + game_controller::kStateWord) >> 44) & 0x3Fu);
+}
+
+// Only in Playing: layout bit 0 set, the bottom text emptied, every HUD group hidden and the
+// bottom-text groups shown over `ticks`; answers 1, else 0. Also known as `FUN_00176db0`.
+u32 ShowBottomText(u8* controller, s32 ticks);
+// Only while layout bit 0 is set: +20 := ticks, the bit cleared and the bottom-text groups hidden
+// over `ticks`; answers 1, else 0. Also known as `FUN_0017bbe0`.
+u32 HideBottomText(u8* controller, s32 ticks);
+// In Playing: requests Watching, holds the player, empties the bottom text, hides every HUD group,
+// shows the cutscene groups over `ticks` and lowers the game sounds; in Title only the layout flags
+// and the cutscene groups; answers 1 when it did either. Also known as `FUN_00176b78`.
+u32 StartCutscene(u8* controller, s32 ticks);
+// In Watching: ends a running skip, requests StartingPlay, hides the cutscene groups over `ticks`,
+// restores the sounds and releases the player. Also known as `FUN_00176cb8`.
+u32 EndCutscene(u8* controller, s32 ticks);
+// +96 := number, +92 := ticks, requested state := Movie; answers 1. Also known as `FUN_0017b9d0`.
+u32 RequestMovie(u8* controller, s32 ticks, s32 number);
+// Requests Credits unless it is current; answers whether it requested. Also known as
+// `FUN_0017b930`.
+u32 PlayCredits(u8* controller);

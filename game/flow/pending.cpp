@@ -97,3 +97,35 @@ QR_PENDING_STAND_IN(DisablePlayerControl);
 void DisablePlayerControl(u8*, u32) { QR_NOT_BUILT_YET(DisablePlayerControl); }
 QR_PENDING_STAND_IN(UnlinkCharacter);
 void UnlinkCharacter(u8*, InstanceContext*) { QR_NOT_BUILT_YET(UnlinkCharacter); }
+
+// The presentation states: nothing is shown and no state is requested yet.
+QR_PENDING_STAND_IN(ShowBottomText);
+u32 ShowBottomText(u8*, s32) {
+  QR_NOT_BUILT_YET(ShowBottomText);
+  return 0;
+}
+QR_PENDING_STAND_IN(HideBottomText);
+u32 HideBottomText(u8*, s32) {
+  QR_NOT_BUILT_YET(HideBottomText);
+  return 0;
+}
+QR_PENDING_STAND_IN(StartCutscene);
+u32 StartCutscene(u8*, s32) {
+  QR_NOT_BUILT_YET(StartCutscene);
+  return 0;
+}
+QR_PENDING_STAND_IN(EndCutscene);
+u32 EndCutscene(u8*, s32) {
+  QR_NOT_BUILT_YET(EndCutscene);
+  return 0;
+}
+QR_PENDING_STAND_IN(RequestMovie);
+u32 RequestMovie(u8*, s32, s32) {
+  QR_NOT_BUILT_YET(RequestMovie);
+  return 0;
+}
+QR_PENDING_STAND_IN(PlayCredits);
+u32 PlayCredits(u8*) {
+  QR_NOT_BUILT_YET(PlayCredits);
+  return 0;
+}

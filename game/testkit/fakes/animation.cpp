@@ -73,3 +73,7 @@ s32 ForgetJointMatrices(u32 animator) {
 }
 void ReleaseAnimatorOgi(u32 animator) { qt::NeighbourCall("ReleaseAnimatorOgi", 0, animator); }
 void SetAnimatorPlace(u32 animator, ObjectPlace* place) { qt::NeighbourCall("SetAnimatorPlace", 0, animator, place); }
+
+void ForgetCutsceneAgents() { qt::NeighbourCall("ForgetCutsceneAgents", 0); }
+void NoteCutsceneDirector(InstanceContext* director) { qt::NeighbourCall("NoteCutsceneDirector", 0, director); }
+void NoteCutsceneSite(BehaviourRunner* runner) { qt::NeighbourCall("NoteCutsceneSite", 0, runner); }

@@ -25,3 +25,26 @@ CameraViewNode* InitCameraViewNode(void* node) {
 void ReplaceControlsHandler(GameNode* controls, u32 table) {
   qt::NeighbourCall("ReplaceControlsHandler", 0, controls, table);
 }
+
+#include "game/camera/follow_camera_rig.h"
+// The follow camera rig's calls, recorded with their arguments; the option switches also set or
+// clear their option bit (0, 1, 2) as the camera describes.
+void FUN_00143368(void* rig, InstanceContext* target) { qt::NeighbourCall("FUN_00143368", 0, rig, target); }
+void FUN_0015e4a8(void* rig) { qt::NeighbourCall("FUN_0015e4a8", 0, rig); }
+void SetFollowCameraSmoothed(u32* options, u32 on) {
+  qt::NeighbourCall("SetFollowCameraSmoothed", 0, options, on);
+  *options = (*options & ~1u) | (on & 1u);
+}
+void SetFollowCameraSteers(u32* options, u32 on) {
+  qt::NeighbourCall("SetFollowCameraSteers", 0, options, on);
+  *options = (*options & ~2u) | (on & 1u) << 1;
+}
+void SetFollowCameraIgnoresTriggers(u32* options, u32 on) {
+  qt::NeighbourCall("SetFollowCameraIgnoresTriggers", 0, options, on);
+  *options = (*options & ~4u) | (on & 1u) << 2;
+}
+void PutFollowCameraOnLens(u32* options, InstanceContext* camera) {
+  qt::NeighbourCall("PutFollowCameraOnLens", 0, options, camera);
+}
+void FUN_002749c8(void* positioner) { qt::NeighbourCall("FUN_002749c8", 0, positioner); }
+void FUN_0027c980(void* target) { qt::NeighbourCall("FUN_0027c980", 0, target); }

@@ -228,3 +228,32 @@ void DisablePlayerControl(u8* controller, u32 flags) {
 void UnlinkCharacter(u8* controller, InstanceContext* instance) {
   qt::NeighbourCall("UnlinkCharacter", 0, controller, instance);
 }
+
+// The presentation states, recorded with their arguments: the show and hide of the bottom-text
+// layout and the cutscene start and end answer what a test gives (1 by default) and change
+// nothing; the movie and credits requests write the state word as the game flow describes them.
+u32 ShowBottomText(u8* controller, s32 ticks) {
+  return static_cast<u32>(qt::NeighbourCall("ShowBottomText", 1, controller, ticks));
+}
+u32 HideBottomText(u8* controller, s32 ticks) {
+  return static_cast<u32>(qt::NeighbourCall("HideBottomText", 1, controller, ticks));
+}
+u32 StartCutscene(u8* controller, s32 ticks) {
+  return static_cast<u32>(qt::NeighbourCall("StartCutscene", 1, controller, ticks));
+}
+u32 EndCutscene(u8* controller, s32 ticks) {
+  return static_cast<u32>(qt::NeighbourCall("EndCutscene", 1, controller, ticks));
+}
+u32 RequestMovie(u8* controller, s32 ticks, s32 number) {
+  qt::NeighbourCall("RequestMovie", 0, controller, ticks, number);
+  Word(controller, gc::kMovieNumber) = static_cast<u32>(number);
+  Word(controller, gc::kMovieTicks) = static_cast<u32>(ticks);
+  RequestState(controller, gc::kMovie);
+  return 1;
+}
+u32 PlayCredits(u8* controller) {
+  qt::NeighbourCall("PlayCredits", 0, controller);
+  if (CurrentState(controller) == gc::kCredits) return 0;
+  RequestState(controller, gc::kCredits);
+  return 1;
+}

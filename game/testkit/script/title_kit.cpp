@@ -29,7 +29,7 @@ u32 KindIndex(GameNode*) {
   return Kind;
 }
 using KindFn = u32 (*)(GameNode*);
-constexpr KindFn kOtherKinds[] = {&KindIndex<1>, &KindIndex<6>, &KindIndex<11>};
+constexpr KindFn kOtherKinds[] = {&KindIndex<1>, &KindIndex<6>, &KindIndex<11>, &KindIndex<22>};
 constexpr KindFn kKinds[] = {&KindIndex<12>, &KindIndex<13>, &KindIndex<14>,
                              &KindIndex<15>, &KindIndex<16>, &KindIndex<17>,
                              &KindIndex<18>, &KindIndex<19>, &KindIndex<20>};
@@ -82,7 +82,9 @@ void SetActiveCharacter(InstanceContext* instance) {
 }
 
 GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes) {
-  const KindFn fn = kind >= 12 ? kKinds[kind - 12] : kOtherKinds[kind == 1 ? 0 : (kind == 6 ? 1 : 2)];
+  const KindFn fn = kind == 22   ? kOtherKinds[3]
+                    : kind >= 12 ? kKinds[kind - 12]
+                                 : kOtherKinds[kind == 1 ? 0 : (kind == 6 ? 1 : 2)];
   GameNode* node = NewKitNode(MemoryAllocate(bytes), bytes, DefaultNodeClass(16, fn).address());
   AddNodeToContext(context, node);
   return node;
@@ -100,7 +102,7 @@ KitCharacter NewKitCharacter(u32 type) {
 }
 
 u8* NewKitController(u32 mode) {
-  constexpr u32 kControllerBytes = 2304;
+  constexpr u32 kControllerBytes = 6656;  // to the fade colour at +6620
   u8* controller = NewBlock(kControllerBytes);
   qr::guest::GameContext() = GuestAddress(controller);
   qr::guest::GameController() = GuestAddress(controller);

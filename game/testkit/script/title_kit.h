@@ -33,7 +33,7 @@ u32 NewKitReference(InstanceContext* instance);
 // when it has no kind-12 node).
 void SetActiveCharacter(InstanceContext* instance);
 
-// A zeroed node of `bytes` bytes of class `kind` (1, 6, 11 or 12 to 20) added to `context`.
+// A zeroed node of `bytes` bytes of class `kind` (1, 6, 11, 12 to 20 or 22) added to `context`.
 GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes);
 // A playable character of character type `type`: an instance (no chunk) with a kind-12 node whose
 // CharacterAgent (title object) has the instance as its owner (+0) and properties holding `type`
