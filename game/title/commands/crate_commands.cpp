@@ -34,7 +34,6 @@ constexpr u32 kChunkRoom = 128;
 constexpr u16 kTypeMask = 0x7FFF;
 constexpr f32 kSpread = 0.8f;
 constexpr f32 kDelayStep = 0.05f;
-constexpr f32 kReach = 1e30f;
 
 InstanceContext* ActingInstance(BehaviourRunner* runner) {
   return runner->agent != nullptr ? GuestPointer<InstanceContext>(*GuestPointer<u32>(GuestAddress(runner->agent)))
@@ -56,18 +55,6 @@ u32* CrateStatus(InstanceContext* context) {
 }
 
 Vector4 Position(InstanceContext* context) { return FUN_0019ab68(context->place)->position; }
-
-void InitQuery(PlacementQuery* q, u32* results, u16 room, u32 word_1, u32 word_2) {
-  q->results = GuestAddress(results);
-  q->count = 0;
-  q->capacity = room;
-  q->distance = kReach;
-  q->words_12[0] = 2;
-  q->words_12[1] = word_1;
-  q->words_12[2] = word_2;
-  q->skipped[0] = q->skipped[1] = 0;
-  q->radius = 0.0f;
-}
 
 u16 Count(const PlacementQuery* q) { return q->count < q->capacity ? q->count : q->capacity; }
 
@@ -162,7 +149,9 @@ void Cmd519_TriggerBalancedCrateFalling_Execute(ScriptCommand*, TimeClock*, Beha
   const Vector4 segment[2] = {{p.x, p.y + 0.1f, p.z, p.w}, {p.x, p.y + 3.9f, p.z, p.w}};
   u32 results[kStackRoom];
   PlacementQuery q;
-  InitQuery(&q, results, kStackRoom, 16, 65);
+  InitGatherQuery(&q, results, kStackRoom);
+  q.words_12[1] = 16;
+  q.words_12[2] = 65;
   SkipInQuery(&q, crate);
   const f32 fraction = ChunkInstancesRayCast(crate->chunk, segment, kCrateClassMask, &q, nullptr);
   if (fraction >= 0.0f && fraction <= 1.0f && Count(&q) != 0) {
@@ -187,7 +176,7 @@ void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand*, TimeClock*, BehaviourR
   if (context == nullptr) return;
   u32 results[kChunkRoom];
   PlacementQuery q;
-  InitQuery(&q, results, kChunkRoom, 0, 1);
+  InitGatherQuery(&q, results, kChunkRoom);
   QueryChunkInstancesOfKinds(context->chunk, kCrateClassMask, &q);
   const u16 found = Count(&q);
   for (u16 i = 0; i < found; ++i) {

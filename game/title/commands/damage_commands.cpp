@@ -71,17 +71,6 @@ void DeliverToMainNode(InstanceContext* found, ContactMessage* message, Instance
   if (GameNode* node = MainObjectNode(found)) Deliver(Word(node, 24), message, sender, flag);
 }
 
-void InitQuery(PlacementQuery* q, u32* results, u16 room, u32 word_1) {
-  q->results = GuestAddress(results);
-  q->count = 0;
-  q->capacity = room;
-  q->distance = gm::Bits(0x7149F2CAu);  // 1e30
-  q->words_12[0] = 2;
-  q->words_12[1] = word_1;
-  q->words_12[2] = 1;
-  q->skipped[0] = q->skipped[1] = 0;
-  q->radius = 0.0f;
-}
 u16 Count(const PlacementQuery* q) { return q->count < q->capacity ? q->count : q->capacity; }
 
 // The volume's centre: the own position (moved by the offset along the place's axes when one is
@@ -151,7 +140,7 @@ void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node) {
   const f32 size = GetTaggedFloat(&Payload<TaggedValue>(command, 52), props);
   u32 results[kVolumeRoom];
   PlacementQuery q;
-  InitQuery(&q, results, kVolumeRoom, 0);
+  InitGatherQuery(&q, results, kVolumeRoom);
   SkipInQuery(&q, context);
   Vector4 centre = DamageCentre(command, context);
   const u32 options = Payload<u32>(command, 32);
@@ -254,7 +243,8 @@ void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock*, Beha
   TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(Payload<s16>(command, 20)), context, 2);
   u32 results[kHullRoom];
   PlacementQuery q;
-  InitQuery(&q, results, kHullRoom, 8);
+  InitGatherQuery(&q, results, kHullRoom);
+  q.words_12[1] = 8;
   const u32 kinds = (options & 2u) != 0 ? 0x1000u : (options & 1u) != 0 ? 0x1A000u : 0x1B000u;
   for (s32 i = 0; i < hulls; ++i) {
     CollisionHull* hull = nullptr;
