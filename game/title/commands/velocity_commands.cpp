@@ -22,7 +22,8 @@
 #include "game/title/commands/character_slots.h"
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/world/chunk_link.h"
-#include "game/world/chunk_link_queries.h"
+#include "game/world/chunk_link.h"
+#include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 
 namespace {
@@ -233,7 +234,7 @@ void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand*, TimeClock*, Beh
   if (link == nullptr || (tc::Byte(GuestAddress(link), 2) & kLinkWarps) == 0) return;
   const u32 wall = link->load_wall;
   Vector4 p;
-  WallMiddle(&p, wall);
+  WallMiddle(GuestPointer<const LoadWall>(wall), &p);
   const Vector4 t{p.x + tc::Float(wall, 64) / 2.0f, p.y + tc::Float(wall, 68) / 2.0f, p.z + tc::Float(wall, 72) / 2.0f,
                   1.0f};
   const Vector4* at = Position(agent);
