@@ -88,7 +88,7 @@ QT_TEST(ChunkLinkRecords, ForgettingLinksToAChunkTakesOutEveryOneNamingIt) {
   QT_EXPECT_EQ(chunk->link_views, GuestAddress(v[3]));
   QT_EXPECT_EQ(v[3]->next, v[1]);
   QT_EXPECT_EQ(v[1]->next, nullptr);
-  for (u32 i : {0u, 2u}) {
+  for (u32 i = 0; i < 4; i += 2) {
     QT_EXPECT_EQ(v[i]->flags & kLinkViewRegistered, 0u);
     QT_EXPECT_EQ(v[i]->chunk, nullptr);
   }
