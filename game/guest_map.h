@@ -408,8 +408,8 @@
   BLOCK(ScriptEventCallerMethods, 0x002FD248u, 24) /* class table of ScriptEventCaller, to slot 2 */ \
   BLOCK(NoiseEventMethods, 0x002FD268u, 24)        /* class table of the noise event, to slot 2 */ \
   BLOCK(ScriptBuilderObjectMethods, 0x002F0250u, 16) /* class table of a builder-family object, to slot 1 */ \
-  BLOCK(BaseTriggerNodeMethods, 0x002FBFD8u, 80)   /* class table of BaseTriggerNode, to slot 9 */ \
-  BLOCK(TriggerNodeMethods, 0x002FCD80u, 80)       /* class table of TriggerNode, to slot 9 */ \
+  BLOCK(BaseTriggerNodeMethods, 0x002FBFD8u, 136)  /* class table of BaseTriggerNode, to slot 16 */ \
+  BLOCK(TriggerNodeMethods, 0x002FCD80u, 136)      /* class table of TriggerNode, to slot 16 */ \
   BLOCK(ScriptArrayIteratorMethods, 0x002FD210u, 8) /* class table of the script array iterator (first entry) */ \
   BLOCK(TriggerRecordMethods, 0x00304BA0u, 16)     /* class table of a LayoutTrigger, to slot 1 */ \
   BLOCK(GameTriggerMethods, 0x002FCE10u, 16)       /* class table of a GameTrigger record, to slot 1 */ \

@@ -27,6 +27,7 @@ inline constexpr u32 kEnteredFirstTime = 12 * 8;
 inline constexpr u32 kEnteredEveryTime = 13 * 8;
 inline constexpr u32 kEnteredOrStayed = 14 * 8;
 inline constexpr u32 kLeft = 15 * 8;
+inline constexpr u32 kNothing16 = 16 * 8;
 }  // namespace touch_slot
 
 // Zero-filled; holding the instance (one counted reference) when it is not null.

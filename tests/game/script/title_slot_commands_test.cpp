@@ -375,7 +375,7 @@ QT_TEST(TitleVelocityCommands, WarpTowardsPlayer) {
   link->load_wall = GuestAddress(wall);
   Run(s, Command(600));
   QT_EXPECT_EQ(s.instance->place->position.x, 0.0f);  // bit 2 of the link's byte +2 clear
-  qt::FieldAt<u8>(link, 2) = 4;
+  link->flags |= 4u << 16;  // bit 2 of the flag byte +2
   Run(s, Command(600));
   const Vector4 t{11.0f, 22.0f, 33.0f, 1.0f};
   QT_EXPECT_EQ(s.instance->place->position.y, t.y);
