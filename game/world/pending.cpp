@@ -7,7 +7,6 @@
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 #include "game/world/chunk_link.h"
-#include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
 #include "game/world/placement_query.h"
 #include "game/world/query_volume.h"
@@ -25,43 +24,6 @@ void DestroyChunkData(ChunkData* chunk, u32) {
   if (chunk->collision_data != 0) DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 1);
   chunk->collision_data = 0;
 }
-
-// No walk: there is nothing to reset, so the iterator is never made.
-QR_PENDING_STAND_IN(InitChunkWalkIterator);
-ChunkWalkIterator* InitChunkWalkIterator(u32, u32) {
-  QR_NOT_BUILT_YET(InitChunkWalkIterator);
-  return nullptr;
-}
-
-QR_PENDING_STAND_IN(ChunkListAcceptRequest);
-s32 ChunkListAcceptRequest(ChunkList*, ChunkWalkIterator*, u32) {
-  QR_NOT_BUILT_YET(ChunkListAcceptRequest);
-  return 0;
-}
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorFirst);
-void ChunkWalkIteratorFirst(ChunkWalkIterator*) { QR_NOT_BUILT_YET(ChunkWalkIteratorFirst); }
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorNext);
-void ChunkWalkIteratorNext(ChunkWalkIterator*) { QR_NOT_BUILT_YET(ChunkWalkIteratorNext); }
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorAtEnd);
-s32 ChunkWalkIteratorAtEnd(ChunkWalkIterator*) {
-  QR_NOT_BUILT_YET(ChunkWalkIteratorAtEnd);
-  return 1;
-}
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorCurrent);
-InstanceContext* ChunkWalkIteratorCurrent(ChunkWalkIterator*) {
-  QR_NOT_BUILT_YET(ChunkWalkIteratorCurrent);
-  return nullptr;
-}
-
-QR_PENDING_STAND_IN(DestroyChunkWalkIterator);
-void DestroyChunkWalkIterator(ChunkWalkIterator*) { QR_NOT_BUILT_YET(DestroyChunkWalkIterator); }
-
-QR_PENDING_STAND_IN(ForEachChunkInstanceNode);
-void ForEachChunkInstanceNode(u32, const ChunkWalkRequest*) { QR_NOT_BUILT_YET(ForEachChunkInstanceNode); }
 
 // No zone is added: the caller frees the volume.
 QR_PENDING_STAND_IN(AddChunkSoundZone);

@@ -11,7 +11,6 @@
 #include "game/testkit/qtest.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
-#include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
 #include "game/world/placement_query.h"
 #include "game/world/query_volume.h"
@@ -55,57 +54,6 @@ void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
 InstanceContext* GetActiveCameraInstance() {
   return GuestPointer<InstanceContext>(
       static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
-}
-
-// The walk as its contract gives it: every context with a listed node in a loaded chunk's class
-// lists, chunk by chunk from the head of the list, once each; filled when the request is accepted.
-struct ChunkWalkIterator {
-  u32 count;
-  u32 index;
-  u32 items[256];
-};
-
-ChunkWalkIterator* InitChunkWalkIterator(u32 word_a, u32 word_b) {
-  qt::NeighbourCall("InitChunkWalkIterator", 0, word_a, word_b);
-  auto* walk = static_cast<ChunkWalkIterator*>(MemoryAllocate2(sizeof(ChunkWalkIterator)));
-  walk->count = 0;
-  walk->index = 0;
-  return walk;
-}
-
-s32 ChunkListAcceptRequest(ChunkList* list, ChunkWalkIterator* walk, u32 kind_mask) {
-  const s32 accepted = static_cast<s32>(qt::NeighbourCall("ChunkListAcceptRequest", 1, list, walk, kind_mask));
-  if (accepted == 0) return 0;
-  for (ChunkData* chunk = list->head; chunk != nullptr; chunk = chunk->next) {
-    if (chunk->node_lists == nullptr) continue;
-    for (GameNode* head : chunk->node_lists->classes) {
-      for (GameNode* n = head; n != nullptr; n = n->next) {
-        const u32 c = GuestAddress(n->owner);
-        bool seen = c == 0;
-        for (u32 i = 0; i < walk->count && !seen; ++i) seen = walk->items[i] == c;
-        if (!seen && walk->count < 256) walk->items[walk->count++] = c;
-      }
-    }
-  }
-  return accepted;
-}
-
-void ChunkWalkIteratorFirst(ChunkWalkIterator* walk) { walk->index = 0; }
-void ChunkWalkIteratorNext(ChunkWalkIterator* walk) {
-  if (walk->index < walk->count) walk->index += 1;
-}
-s32 ChunkWalkIteratorAtEnd(ChunkWalkIterator* walk) { return walk->index >= walk->count ? 1 : 0; }
-InstanceContext* ChunkWalkIteratorCurrent(ChunkWalkIterator* walk) {
-  return walk->index < walk->count ? GuestPointer<InstanceContext>(walk->items[walk->index]) : nullptr;
-}
-
-void DestroyChunkWalkIterator(ChunkWalkIterator* walk) {
-  qt::NeighbourCall("DestroyChunkWalkIterator", 0, walk);
-  MemoryDeallocate2_(walk);
-}
-
-void ForEachChunkInstanceNode(u32 word, const ChunkWalkRequest* request) {
-  qt::NeighbourCall("ForEachChunkInstanceNode", 0, word, request->kind_mask, request->word_a, request->word_b);
 }
 
 // The chunk's seven zone words (+408) and their count (+440).

@@ -18,6 +18,7 @@
 #include "game/script/trigger_node.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/libc/string.h"
 #include "game/testkit/heap_census.h"
