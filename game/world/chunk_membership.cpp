@@ -108,15 +108,11 @@ s32 MoveToChunk(ChunkData* chunk, InstanceContext* instance) {
   changing = 0;
   if (ChunkData* old = instance->chunk) {
     changing = 1;
-    TakeOutOfCells(instance);
-    instance->chunk = nullptr;
-    LeaveLists(old, instance);
+    ChunkRemoveInstance(old, instance);
     changing = 0;
   }
   if (chunk->node_lists == nullptr) return CallRemove(instance);
-  instance->chunk = chunk;
-  PutIntoCells(chunk, instance);
-  return JoinLists(chunk, instance);
+  return ChunkDataAddInstance(chunk, instance);
 }
 
 s32 ChunkSleepInstance(ChunkData* chunk, InstanceContext* instance) {

@@ -20,6 +20,7 @@
 #include "game/script/key_path.h"
 #include "game/script/trigger_node.h"
 #include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/collision_surface.h"

@@ -15,6 +15,7 @@
 #include "game/render/shadows.h"
 #include "game/world/collision_hull.h"
 #include "game/world/chunk_link.h"
+#include "game/world/chunk_placement.h"
 #include "game/world/placement_query.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
