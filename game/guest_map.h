@@ -287,6 +287,7 @@
   BLOCK(CharacterControlsMethods, 0x002F4688u, 40) /* class table of CharacterControls, to slot 4 */ \
   BLOCK(VehicleControlsMethods, 0x002F46B0u, 40)  /* class table of VehicleControls, to slot 4 */ \
   BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
+  BLOCK(ControlsNodeMethods, 0x002F4D90u, 80)     /* class table of the controls node (node class 11), to slot 9 */ \
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \
   VAR(Rm2Queued, u8, 0x0030A230u)                 /* 1 once an RM2 package was queued */ \
   VAR(GameMovieController, u32, 0x00309AC0u)      /* guest pointer to the movie controller */ \
