@@ -110,7 +110,21 @@ inline constexpr u32 kAnimatorPosed = 1u << 0;
 // The entry `i` of a table record (0 past its count or without one).
 u32 TableEntry(u32 table, u32 i);
 
+// One angle channel's read position in a joint track: the constant mask (bit 0 this channel), a
+// second mask shifted with it, and the constants' and the two frames' rows' next values.
+struct AngleChannelCursor {
+  u16 constant_mask;
+  u16 second_mask;
+  u32 constants;   // s16 values
+  u32 first_row;
+  u32 second_row;
+};
+static_assert(sizeof(AngleChannelCursor) == 16);
+
 // Keyframe evaluation.
+// The channel's two angles (radians; the first within half a turn of the second), the cursor
+// moved to the next channel; answers the second.
+f32 AnimateJointRotation(AngleChannelCursor* c, f32* first, f32* second);
 void AnimateJoint(JointAnimator* ja, const AnimationData* cursor, f32 weight, f32 fraction);
 void PoseAtBind(f32 weight, JointAnimator* ja);
 void DoAnimation(JointAnimator* ja, const JointAnimationList* list, f32 weight);

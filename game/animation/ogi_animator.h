@@ -12,6 +12,13 @@ struct TimeClock;
 // Flags 1 (posed), the Ogi given with `slots` slots and `key_points` key-point transforms, the pose
 // and weights cleared.
 OgiAnimator* InitOgiAnimatorService(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
+// The same, the pose and blend-shape records left as they are.
+OgiAnimator* InitOgiAnimatorBase(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
+// Every slot, respectively every controller-table entry, names nothing (links are not freed).
+void ClearSlotJoints(OgiAnimator* an);
+void ClearSlotControllers(OgiAnimator* an);
+// The transform bound to no key point and no joint.
+void InitKeyPointTransform(KeyPointTransform* k);
 // A new Ogi (0 none): the joint tree rebuilt, the tables kept at their first sizes and rebound.
 void SetOgiAnimatorOgi(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
 void BindKeyPointTransforms(OgiAnimator* an);

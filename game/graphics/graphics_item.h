@@ -53,14 +53,9 @@ void UnloadGraphics(GraphicsSectionItem* item, u32 flags);
 inline constexpr u32 kModelItemSetKinds = 6;
 struct ModelItemSet {
   ItemInterface base;
-  GraphicsKindItem material;
-  GraphicsKindItem texture;
-  GraphicsKindItem models;
-  GraphicsKindItem rigid_models;
-  GraphicsKindItem skins;
-  GraphicsKindItem blend_skins;
+  GraphicsKindItem kinds[kModelItemSetKinds];  // laid out as the section item's, material first
 };
-static_assert(offsetof(ModelItemSet, blend_skins) == offsetof(GraphicsSectionItem, blend_skins));
+static_assert(offsetof(ModelItemSet, kinds) == offsetof(GraphicsSectionItem, material));
 static_assert(sizeof(ModelItemSet) == 52);
 
 // Destroys the six kind items, blend skin first (each table's pending references dropped), then

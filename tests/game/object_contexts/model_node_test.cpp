@@ -322,3 +322,29 @@ QT_TEST(ModelNodeLife, TheBuilderAnswersTheRegistry) {
   CallClassTable<void>(builder, 8, 0u);
   QT_EXPECT_EQ(builder->table, qr::guest::kBuilderBaseFunctions);
 }
+
+// A link object hears of the animator of the context's OGI node: entry 2 when linked, 3 when
+// unlinked; a context whose node has no animator tells it nothing.
+QT_TEST(ModelNodeLife, ALinkHearsOfTheContextsAnimator) {
+  struct Link {
+    static void Linked(void*, u32 animator) { qt::NeighbourCall("Linked", 0, animator); }
+    static void Unlinked(void*, u32 animator) { qt::NeighbourCall("Unlinked", 0, animator); }
+  };
+  const u32 link = Zeroed(4);
+  *GuestPointer<u32>(link) = qt::ClassTable::New(4).Entry(16, &Link::Linked).Entry(24, &Link::Unlinked).address();
+  const struct {
+    const char* label;
+    bool animator;
+  } cases[] = {{"an animator", true}, {"none", false}};
+  for (const auto& c : cases) {
+    Fixture f = NewModelNode(0xFFFF, 0, c.animator);
+    qt::AddNodeToContext(f.context, &f.node->base);
+    qt::ClearCalls();
+    NotifyAnimatorLinked(link, f.context);
+    NotifyAnimatorUnlinked(link, f.context);
+    const u32 told = c.animator ? 1u : 0u;
+    bool ok = qt::Calls("Linked") == told && qt::Calls("Unlinked") == told;
+    if (c.animator) ok = ok && qt::CallArg("Linked", 0, 0) == f.node->animator && qt::CallArg("Unlinked", 0, 0) == f.node->animator;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
