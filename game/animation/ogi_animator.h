@@ -14,7 +14,8 @@ struct TimeClock;
 OgiAnimator* InitOgiAnimatorService(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
 // The same, the pose and blend-shape records left as they are.
 OgiAnimator* InitOgiAnimatorBase(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
-// Every slot, respectively every controller-table entry, names nothing (links are not freed).
+// Every slot (ClearSlotJoints) or every controller-table entry (ClearSlotControllers) names
+// nothing; links are not freed.
 void ClearSlotJoints(OgiAnimator* an);
 void ClearSlotControllers(OgiAnimator* an);
 // The transform bound to no key point and no joint.
