@@ -127,10 +127,10 @@ QT_TEST(ContactList, ReleaseFreesTheChain) {
   InstanceContext* owner = OwnerOnTriangles(9);
   auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
   FUN_00292f28(list, owner, kFloorFlags);
-  const u32 before = qt::HeapBlocksInUse();
+  const u32 before = qt::HeapItemsInUse();
   const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
   FUN_00293048(list, &box);
-  QT_EXPECT_EQ(qt::HeapBlocksInUse() - before, 2u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() - before, 2u);
   FUN_00292f70(list, 1);
-  QT_EXPECT_EQ(before - qt::HeapBlocksInUse(), 1u);  // both blocks and the list
+  QT_EXPECT_EQ(before - qt::HeapItemsInUse(), 1u);  // both blocks and the list
 }

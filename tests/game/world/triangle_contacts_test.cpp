@@ -115,6 +115,9 @@ QT_TEST(LeastOverlap, PicksTheSmallestPenetration) {
   // A range of [0, 0] is not a separation: z is taken at once (depth 0).
   QT_EXPECT_EQ(LeastOverlap(points, 1, 0, axes, 3, &axis, &plane, &index), 1);
   QT_EXPECT_EQ(index, 2);
+  const Vector4 twice[2] = {{1, 0, 0, 0}, {1, 0, 0, 0}};  // equal depths: the lower index stays
+  QT_EXPECT_EQ(LeastOverlap(points, 1, 0, twice, 2, &axis, &plane, &index), 1);
+  QT_EXPECT_EQ(index, 0);
   // The same points at z = 1: z separates them (the kernel projects x, y and z only).
   Vector4 lifted[4] = {P(-1, -2, 1), P(0.25f, 2, 1), P(0, 0, 1), P(-0.5f, 1, 1)};
   FUN_00293540(lifted, 1);
