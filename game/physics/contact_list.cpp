@@ -45,7 +45,8 @@ u32 NewChain(u32 blocks) {
   return first;
 }
 
-// The walk's triangle words unpacked into the chain in order; false for a word outside the arrays.
+// The walk's triangle words unpacked into the chain in order (a word naming a vertex past the array
+// gives a zeroed triangle).
 void FillChain(ContactList* list, const CollisionArrays& a, const u32* words, u32 count) {
   ContactBlock* block = Block(list->first);
   for (u32 i = 0; i < count; ++i) {
@@ -90,15 +91,10 @@ void FUN_00292f70(ContactList* list, u32 flags) {
 
 s32 FUN_00293048(ContactList* list, const BoundingBox* box) {
   if (Inside(*box, *list)) return 0;
-  const f32 m = list->margin;
-  list->region_min = box->min;
-  list->region_max = box->max;
-  list->region_min.x -= m;
-  list->region_min.y -= m;
-  list->region_min.z -= m;
-  list->region_max.x += m;
-  list->region_max.y += m;
-  list->region_max.z += m;
+  BoundingBox region = *box;
+  GrowBox(&region, list->margin);
+  list->region_min = region.min;
+  list->region_max = region.max;
   const InstanceContext* owner = GuestPointer<const InstanceContext>(list->owner);
   ChunkData* chunk = owner != nullptr ? owner->chunk : nullptr;
   CollisionData* data = chunk != nullptr ? GuestPointer<CollisionData>(chunk->collision_data) : nullptr;
@@ -106,7 +102,6 @@ s32 FUN_00293048(ContactList* list, const BoundingBox* box) {
   CollisionArrays arrays;
   u32 found = 0;
   if (data != nullptr && ResolveCollisionArrays(data, &arrays)) {
-    const BoundingBox region{list->region_min, list->region_max};
     found = static_cast<u32>(FUN_0027f648(data, &region, list->mask, words, kMostListedTriangles));
   }
   list->count = static_cast<u16>(found);

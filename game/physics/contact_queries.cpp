@@ -1,6 +1,7 @@
 #include "game/physics/contact_queries.h"
 
 #include "game/core/math/matrix.h"
+#include "game/physics/body_math.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
@@ -26,7 +27,6 @@ constexpr u32 kMaskProbe = kVolumeProbeStart;
 constexpr u32 kBodyNodeKind = 5;
 
 Vector4 Origin() { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
-f32 Length(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
 Vector4 Plus(const Vector4& a, f32 x, f32 y, f32 z) { return Vector4{a.x + x, a.y + y, a.z + z, 1.0f}; }
 
 ContactVolume* VolumeA(ContactSet* set, s32 i) { return &set->a.volumes[i]; }
@@ -116,7 +116,7 @@ void FUN_00285220(ContactSet* set, const Vector4* point, Vector4* push, s32 hull
     push->x += step.x;
     push->y += step.y;
     push->z += step.z;
-    if (length != nullptr) *length += Length(step);
+    if (length != nullptr) *length += physics::Length3(step);
   }
 }
 
@@ -220,7 +220,7 @@ s32 FUN_00286a50(ContactSet* set, const Vector4* point, const Vector4* probe, Ve
       v->kind |= kVolumeProbeStart;
     }
   }
-  if (!(Length(*probe) > kShortProbe)) return -2;
+  if (!(physics::Length3(*probe) > kShortProbe)) return -2;
   Vector4 base = *point, step = *probe, hit{};
   bool entered = false;
   for (;;) {
@@ -232,7 +232,7 @@ s32 FUN_00286a50(ContactSet* set, const Vector4* point, const Vector4* probe, Ve
       entered = true;
     }
     step = Vector4{step.x * 0.5f, step.y * 0.5f, step.z * 0.5f, 1.0f};
-    if (!(Length(step) > kShortProbe)) break;
+    if (!(physics::Length3(step) > kShortProbe)) break;
   }
   if (!entered) return -2;
   if (free_position != nullptr) *free_position = Vector4{base.x, base.y, base.z, point->w};

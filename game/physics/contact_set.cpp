@@ -3,6 +3,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/physics/body_math.h"
 #include "game/platform/ports.h"
 #include "game/world/collision_hull.h"
 
@@ -11,7 +12,7 @@ namespace {
 constexpr f32 kPushInside = -0.00005f;
 constexpr u32 kOddPlaneCountBytes = 384;
 
-const Vector4* Origin() { return reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox()); }
+const Vector4* Origin() { return physics::ZeroPoint(); }
 
 void ClearSharedPushes(VolumeList* list) {
   for (ContactVolume& v : list->volumes) v.shared_push = *Origin();

@@ -122,9 +122,10 @@ u32 FUN_002881c0(const ContactVolume* list);
 // plane 0, 1, ...; the first plane that has it outside is remembered. Also PointInsidePlanes.
 s32 FUN_00288200_n32(const ContactVolume* list, const Vector4* point, s32* remembered, f32 margin);
 // The least-penetration push out of the plane list: true with depth × normal (w 1) when the point
-// is inside every plane by more than 0.00005, else the zero push and false. Also PushOutOfSpace.
+// is inside every plane by more than 0.00005, else the zero push and false. Also
+// PushOutOfSpaceAgain.
 s32 FUN_002881e0(const ContactVolume* list, const Vector4* point, Vector4* push);
-// The same routine's second copy. Also PushOutOfSpaceAgain.
+// The same routine's second copy.
 s32 FUN_00283d60(const ContactVolume* list, const Vector4* point, Vector4* push);
 // The point against one volume of a set-wide query (its own remembered plane).
 inline bool VolumeHolds(ContactVolume* v, const Vector4* point, f32 margin) {

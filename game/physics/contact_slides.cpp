@@ -1,6 +1,7 @@
 #include "game/physics/contact_slides.h"
 
 #include "game/core/math/matrix.h"
+#include "game/physics/body_math.h"
 #include "game/physics/contact_queries.h"
 #include "game/physics/contact_set.h"
 #include "game/platform/float.h"
@@ -30,14 +31,9 @@ constexpr u32 kCollectSkip = kVolumePushed | kVolumeDetectOnly | kVolumeSphere;
 constexpr u32 kCandidateMask = kVolumeSphere | kVolumeDetectOnly | kVolumePushed | kVolumeNoSlide;
 constexpr u32 kGroundMask = kVolumeSphere | kVolumeDetectOnly;
 
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 Vector4 Add(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
 Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, 1.0f}; }
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
-f32 Length(const Vector4& v) { return gm::Sqrt(Dot(v, v)); }
 f32 Horizontal(const Vector4& v) { return gm::Sqrt(v.x * v.x + v.z * v.z); }
 const Vector4& PlaneAt(u32 address) { return *GuestPointer<const Vector4>(address); }
 
@@ -52,7 +48,7 @@ bool Duplicate(const Vector4& p, const u32* planes, s32 count) {
 
 // The projection of the move on the plane, nudged out along its normal.
 Vector4 OnPlane(const Vector4& move, const Vector4& n) {
-  const f32 k = Dot(n, move);
+  const f32 k = physics::Dot3(n, move);
   return Vector4{move.x - n.x * k + kNudge * n.x, move.y - n.y * k + kNudge * n.y,
                  move.z - n.z * k + kNudge * n.z, 1.0f};
 }
@@ -70,7 +66,7 @@ void Offer(ContactSet* set, const Vector4& start, const Vector4& slide, s32 stee
   if (steep != 0 && Horizontal(slide) < slide.y) return;
   const Vector4 at = Add(start, slide);
   if (FUN_00284560_n32(set, &at, kCandidateMask, 0.0f) != 0) return;
-  const f32 length = Length(slide);
+  const f32 length = physics::Length3(slide);
   if (best->kept && !(length < best->length)) return;
   *best = Candidate{true, length, at, {va, vb}};
 }
@@ -145,11 +141,11 @@ s32 FUN_00285f88(ContactSet* set, const Vector4* start, const Vector4* move, Vec
     for (s32 k = 0; k < n; ++k) {
       set->a.volumes[crease_volumes[k]].kind |= kVolumeCrossed;
       const Vector4& nk = PlaneAt(creases[k]);
-      const Vector4 c = Cross(nj, nk);
-      const f32 along = Dot(c, *move);
+      const Vector4 c = physics::Cross(nj, nk);
+      const f32 along = physics::Dot3(c, *move);
       const Vector4 slide{c.x * along + kNudge * (nj.x + nk.x), c.y * along + kNudge * (nj.y + nk.y),
                           c.z * along + kNudge * (nj.z + nk.z), 1.0f};
-      if (Dot(slide, slide) < kShortestCrease) continue;
+      if (physics::Dot3(slide, slide) < kShortestCrease) continue;
       Offer(set, *start, slide, steep, volumes[j], crease_volumes[k], &best);
     }
   }
@@ -168,7 +164,7 @@ namespace {
 // Step 5 of the substepped move: the probe's ground taken, the point snapped toward it.
 s32 TakeProbe(const Vector4& move, const Vector4& free_position, Vector4* cur, s32 index) {
   const Vector4 gap = Sub(free_position, *cur);
-  const f32 length = Length(gap);
+  const f32 length = physics::Length3(gap);
   if (move.y < kStuck && length > kSnapGap) {
     *cur = Add(*cur, Scaled(gap, RSQRT_n32(&gap, gm::kNormaliseEps) * (length - kSnapGap)));
   }
@@ -179,17 +175,17 @@ s32 TakeProbe(const Vector4& move, const Vector4& free_position, Vector4* cur, s
 
 s32 FUN_002871c8_n32(ContactSet* set, const Vector4* start, const Vector4* move, Vector4* out,
                      Vector4* normal, s32 steep, f32 density) {
-  const f32 length = Length(*move);
+  const f32 length = physics::Length3(*move);
   s32 n = FloatToInt(length / (0.05f / density)) + 1;
   if (n > kMostSubsteps || n < 1) n = kMostSubsteps;
   const Vector4 step = Scaled(*move, RSQRT_n32(move, gm::kNormaliseEps) * length / static_cast<f32>(n));
   Vector4 cur = *start;
   bool stuck = false;
-  if (Dot(*move, *move) > kStillMove) {
+  if (physics::Dot3(*move, *move) > kStillMove) {
     for (s32 k = 0; k < n; ++k) {
       Vector4 slid;
       FUN_00285f88(set, &cur, &step, &slid, steep);
-      if (Length(Sub(slid, cur)) < kStuck) {
+      if (physics::Length3(Sub(slid, cur)) < kStuck) {
         stuck = true;
         break;
       }
@@ -265,10 +261,10 @@ Vector4 FlatDirection(const Vector4& v) {
 s32 FUN_00287798(ContactSet* set, const Vector4* position, const Vector4* wanted, Vector4* actual, s32 enabled) {
   if (enabled == 0) return 0;
   const Vector4 di = FlatDirection(*wanted), da = FlatDirection(*actual);
-  const f32 wanted_flat = Horizontal(*wanted), wanted_length = Length(*wanted);
-  const f32 actual_length = Length(*actual);
+  const f32 wanted_flat = Horizontal(*wanted), wanted_length = physics::Length3(*wanted);
+  const f32 actual_length = physics::Length3(*actual);
   if (!(wanted_flat > 0.01f && actual_length < kHighestStep && actual_length < wanted_length &&
-        Dot(da, di) < kStepCos)) {
+        physics::Dot3(da, di) < kStepCos)) {
     return 0;
   }
   f32 h = 3.0f * wanted_flat;

@@ -2,6 +2,7 @@
 
 #include "game/core/math/geometry.h"
 #include "game/core/math/matrix.h"
+#include "game/physics/body_math.h"
 #include "game/libc/string.h"
 #include "game/physics/contact_set.h"
 #include "game/platform/imports.h"
@@ -17,10 +18,6 @@ constexpr f32 kParallel = 0.0001f;
 constexpr s32 kTriangleHullPoints = 8;
 
 Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
 Vector4 Tagged(const Vector4& v, f32 k, u32 tag) {
   return Vector4{v.x * k, v.y * k, v.z * k, __builtin_bit_cast(f32, tag)};
 }
@@ -34,7 +31,7 @@ Vector4 Direction(const Vector4* v, const Matrix4x4* m) {
 
 // The cross product as an axis when longer than 1e-8 (squared).
 bool AppendCross(const Vector4& a, const Vector4& b, Vector4* axes, s32* count) {
-  Vector4 c = Cross(a, b);
+  Vector4 c = physics::Cross(a, b);
   if (!(gm::LengthSquared3(&c) > kShortestCross)) return false;
   axes[(*count)++] = Tagged(c, RSQRT_n32(&c, gm::kNormaliseEps), kAxisEdgeCross);
   return true;
@@ -106,7 +103,7 @@ s32 FUN_00282c30(const CollisionTriangle* triangle, const CollisionHull* hull, c
   if (!AxesFit(1 + faces + 3 * edges)) return 0;
   const Vector4* p = triangle->points;
   const Vector4 sides[3] = {Sub(p[1], p[0]), Sub(p[2], p[1]), Sub(p[0], p[2])};
-  Vector4 n = Cross(sides[0], Sub(p[2], p[0]));
+  Vector4 n = physics::Cross(sides[0], Sub(p[2], p[0]));
   s32 count = 0;
   axes[count++] = Tagged(n, RSQRT_n32(&n, gm::kNormaliseEps), kAxisFirstFace);
   for (s32 k = 0; k < faces; ++k) {
@@ -255,7 +252,7 @@ namespace {
 
 // The edge of the triangle opposite its lowest vertex along n.
 void TopEdge(const Vector4* p, const Vector4& n, const Vector4** e0, const Vector4** e1) {
-  const f32 a = Dot(p[0], n), b = Dot(p[1], n), c = Dot(p[2], n);
+  const f32 a = physics::Dot3(p[0], n), b = physics::Dot3(p[1], n), c = physics::Dot3(p[2], n);
   if (a < b && a < c) {
     *e0 = &p[1];
     *e1 = &p[2];
@@ -271,7 +268,7 @@ void TopEdge(const Vector4* p, const Vector4& n, const Vector4** e0, const Vecto
 const Vector4* HighestVertex(const Vector4* p, const Vector4& n) {
   const Vector4* best = &p[0];
   for (s32 k = 1; k < 3; ++k) {
-    if (Dot(p[k], n) > Dot(*best, n)) best = &p[k];
+    if (physics::Dot3(p[k], n) > physics::Dot3(*best, n)) best = &p[k];
   }
   return best;
 }
@@ -322,10 +319,10 @@ s32 FUN_00283470(const CollisionTriangle* triangle, const CollisionHull* hull, c
 
 void FUN_00283e98(const Vector4* p0, const Vector4* p1, const Vector4* q0, const Vector4* q1, Vector4* out) {
   const Vector4 d1 = Sub(*p1, *p0), d2 = Sub(*q1, *q0), r = Sub(*p0, *q0);
-  const f32 a = Dot(d1, d1), b = Dot(d1, d2), e = Dot(d2, d2);
+  const f32 a = physics::Dot3(d1, d1), b = physics::Dot3(d1, d2), e = physics::Dot3(d2, d2);
   const f32 den = a * e - b * b;
   f32 t = 0.5f;
-  if (!(gm::Abs(den) < kParallel)) t = (a * Dot(r, d2) - Dot(d1, r) * b) / den;
+  if (!(gm::Abs(den) < kParallel)) t = (a * physics::Dot3(r, d2) - physics::Dot3(d1, r) * b) / den;
   if (t < 0.0f) t = 0.0f;
   if (t > 1.0f) t = 1.0f;
   *out = Vector4{q0->x + d2.x * t, q0->y + d2.y * t, q0->z + d2.z * t, 1.0f};

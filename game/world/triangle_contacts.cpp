@@ -2,6 +2,7 @@
 
 #include "game/core/math/geometry.h"
 #include "game/core/math/matrix.h"
+#include "game/physics/body_math.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/physics/contact_gathering.h"
@@ -16,19 +17,15 @@ namespace {
 constexpr f32 kFaceTolerance = 0.001f;
 constexpr f32 kHullCheckExtent = 0.00005f;
 
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, 1.0f}; }
 
 // Edge k's outward side plane: normalised unless it is a sliver's, offset through P_k.
 Vector4 SidePlane(const Vector4* p, s32 k, const Vector4& n) {
-  Vector4 m = Cross(Sub(p[(k + 1) % 3], p[k]), n);
+  Vector4 m = physics::Cross(Sub(p[(k + 1) % 3], p[k]), n);
   const f32 l = gm::LengthSquared3(&m);
   if (l > gm::kNormaliseEps) m = Scaled(m, 1.0f / gm::Sqrt(l));
-  m.w = -Dot(m, p[k]);
+  m.w = -physics::Dot3(m, p[k]);
   return m;
 }
 
@@ -43,8 +40,8 @@ s32 EdgeRegion(const Vector4* p, const Vector4& c, const f32* side, Vector4* uni
     if (!(side[k] > 0.0f)) continue;
     Vector4 u = Sub(p[(k + 1) % 3], p[k]);
     u = Scaled(u, RSQRT_n32(&u, gm::kNormaliseEps));
-    const f32 uc = Dot(u, c);
-    if (uc - Dot(u, p[k]) > 0.0f && uc - Dot(u, p[(k + 1) % 3]) < 0.0f) {
+    const f32 uc = physics::Dot3(u, c);
+    if (uc - physics::Dot3(u, p[k]) > 0.0f && uc - physics::Dot3(u, p[(k + 1) % 3]) < 0.0f) {
       *unit = u;
       return k;
     }
@@ -56,7 +53,7 @@ s32 NearestVertex(const Vector4* p, const Vector4& c) {
   f32 d[3];
   for (s32 k = 0; k < 3; ++k) {
     const Vector4 g = Sub(p[k], c);
-    d[k] = Dot(g, g);
+    d[k] = physics::Dot3(g, g);
   }
   const s32 v = d[2] < d[0] && d[2] < d[1] ? 2 : d[1] < d[0] ? 1 : 0;
   return d[v] < gm::kLargeFloat ? v : -1;
@@ -89,9 +86,9 @@ s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* cent
   const s32 edge = EdgeRegion(p, c, side, &u);
   if (edge >= 0) {
     const Vector4 v = Sub(p[edge], c);
-    const f32 along = Dot(u, v);
+    const f32 along = physics::Dot3(u, v);
     Vector4 g{v.x - u.x * along, v.y - u.y * along, v.z - u.z * along, 1.0f};
-    const f32 g2 = Dot(g, g);
+    const f32 g2 = physics::Dot3(g, g);
     if (!(r * r > g2)) return 0;
     const f32 k = RSQRT_n32(&g, gm::kNormaliseEps) * (gm::Sqrt(g2) - r);
     if (out != nullptr) *out = Vector4{c.x + g.x * k, c.y + g.y * k, c.z + g.z * k, c.w};
@@ -101,7 +98,7 @@ s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* cent
   if (vertex < 0) return 0;
   const Vector4& q = p[vertex];
   Vector4 g = Sub(q, c);
-  if (!(r * r > Dot(g, g))) return 0;
+  if (!(r * r > physics::Dot3(g, g))) return 0;
   const f32 k = RSQRT_n32(&g, gm::kNormaliseEps) * r;
   if (out != nullptr) *out = Vector4{q.x - g.x * k, q.y - g.y * k, q.z - g.z * k, q.w};
   return 1;
@@ -177,7 +174,7 @@ s32 HullOverlaps(ChunkData* chunk, const CollisionHull* hull, const Vector4* pos
     if (FUN_00288200_n32(v, position, &scratch, 0.0f) == 0) continue;
     if (push != nullptr) {
       Vector4 out;
-      FUN_00283d60(v, position, &out);
+      FUN_002881e0(v, position, &out);
       push->x += out.x;
       push->y += out.y;
       push->z += out.z;
