@@ -187,3 +187,22 @@ QT_TEST(ContactGround, GroundUnderAHull) {
     QT_EXPECT_EQ(qr::guest::ContactPassFlag(), 0u);
   }
 }
+
+QT_TEST(ContactLookAhead, HalfThenOnePointSixAhead) {
+  struct Case {
+    const char* label;
+    f32 x0, x1;  // the solid slab's extent along x
+    s32 blocked;
+  };
+  const Case cases[] = {{"a wall half a step ahead", 0.4f, 0.6f, 1},
+                        {"a wall 1.6 steps ahead", 1.5f, 1.7f, 1},
+                        {"a wall between the two tests", 0.7f, 1.4f, 0}};
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    Slab(set, c.x0, c.x1, -1, 0, kVolumeTriangle);  // below the raised position by 0.8
+    Vector4 motion[4] = {};
+    motion[2] = P(1, 0, 0);    // +32 direction
+    motion[3] = P(0, 0.5f, 0);  // +48 position
+    if (FUN_00287fd8(set, motion) != c.blocked) QT_FAIL(c.label);
+  }
+}
