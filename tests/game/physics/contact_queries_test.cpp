@@ -1,13 +1,16 @@
 // Point queries against a contact set: the resolution's order and what it records, detect-only
 // volumes, the half pushes of hull bodies, the spheres of moving bodies, the ground search, the
-// bisection probe, the vertical cast and the ground under a hull over a chunk's floor.
+// bisection probe, the vertical cast, the ground under a hull over a chunk's floor, the look-ahead
+// and the moving bodies gathered as spheres or hulls.
 #include "game/physics/body_table.h"
+#include "game/physics/contact_gathering.h"
 #include "game/physics/contact_queries.h"
 #include "game/physics/contact_set.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/collision_hull.h"
+#include "game/core/object_place.h"
 #include "tests/game/physics/contact_fixture.h"
 
 using ct::P;
@@ -205,4 +208,45 @@ QT_TEST(ContactLookAhead, HalfThenOnePointSixAhead) {
     motion[3] = P(0, 0.5f, 0);  // +48 position
     if (FUN_00287fd8(set, motion) != c.blocked) QT_FAIL(c.label);
   }
+}
+
+QT_TEST(ContactBodies, GatheredBySize) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  PhysicsWorld* world = qt::NewPhysicsWorld();
+  InstanceContext* owners[2];
+  for (u32 kind = 0; kind < 2; ++kind) {  // 0 a hull body, 1 a sized body
+    InstanceContext* c = qt::NewBodyOwner();
+    c->flags |= 0x10;
+    const Vector4 at = P(static_cast<f32>(kind), 0.5f, 0);
+    c->place->MoveTo(&at);
+    qt::GiveBoxHull(c, P(-0.5f, -0.5f, -0.5f), P(0.5f, 0.5f, 0.5f));
+    qt::SortIntoChunk(chunk, c);
+    DynamicBody* body = FUN_00290880(world, c, kind);
+    body->rigid.body_to_world.m[12] = 7.0f;
+    owners[kind] = c;
+  }
+  CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  ContactSet* set = ct::FreshSet();
+  const Vector4 at = P(0, 0, 0), sweep = P(0, 0, 0);
+  const u32 category = 0xFFFFFFFFu;
+  QT_EXPECT_EQ(FUN_00284f40(set, chunk, &at, &sweep, &category, nullptr, 0, hull), 2);
+  QT_ASSERT_EQ(set->a.count, 2);
+  for (s32 i = 0; i < 2; ++i) {
+    const ContactVolume& v = set->a.volumes[i];
+    if (v.owner == GuestAddress(owners[0])) {
+      QT_EXPECT_EQ(v.kind, kVolumeHull);  // a hull body gives its hulls
+      QT_EXPECT_GT(v.plane_count, 0);
+    } else {
+      QT_EXPECT_EQ(v.owner, GuestAddress(owners[1]));
+      QT_EXPECT_EQ(v.kind, kVolumeSphere | kVolumeHull);  // a sized body its sphere
+      QT_EXPECT_EQ(v.plane_count, 0);
+      QT_EXPECT_EQ(v.centre[0], 7.0f);
+      QT_EXPECT_EQ(v.radius, 0.5f);
+    }
+  }
+  EndContacts();
 }
