@@ -527,6 +527,9 @@
   BLOCK(CollisionDataSectionReaderMethods, 0x00305360u, 32) /* class table of CollisionSectionReader, to slot 3 */ \
   BLOCK(HullPlaneCache, 0x003C2420u, 5120)         /* the contact set's hull plane cache: 64 records of 80 bytes */ \
   VAR(HullPlaneCacheNext, s32, 0x003C3820u)        /* its next-entry index */ \
+  BLOCK(GatheredTriangles, 0x003C3830u, 2048)      /* G_GatheredTriangles: 32 CollisionTriangle records */ \
+  BLOCK(GlobalContactSet, 0x003C4030u, 9280)       /* the ContactSet of the collision passes */ \
+  VAR(ContactPassFlag, u8, 0x0030A211u)            /* 1 while the global contact set is filled and queried */ \
   BLOCK(SceneryRootMethods, 0x002FB8A0u, 288)      /* class table of SceneryRoot, to slot 35 */ \
   BLOCK(SceneryNodeMethods, 0x002FB9C0u, 288)      /* class table of SceneryNode, to slot 35 */ \
   BLOCK(SceneryTreeMethods, 0x002FBAE0u, 288)      /* class table of SceneryTree (0x1612), to slot 35 */ \
