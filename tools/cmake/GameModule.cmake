@@ -136,11 +136,11 @@ function(_qr_wasm_batch srcs objs)
   get_filename_component(reldir ${reldir} DIRECTORY)
   list(JOIN names " " names)
   add_custom_command(OUTPUT ${objs}
-    COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/wasm_cc.py --depfile ${first_obj}.batch.d
+    COMMAND ${QR_PYTHON} ${QR_MODULE_TOOLS}/wasm_cc.py --depfile ${first_obj}.wasm.d
             --cache ${CMAKE_CURRENT_BINARY_DIR}/wasm32_cc1.json --compiler ${QR_CLANG_WASM} ${QR_WASM_CXX_FLAGS}
             -- ${pairs}
     DEPENDS ${srcs} ${QR_MODULE_TOOLS}/wasm_cc.py
-    DEPFILE ${first_obj}.batch.d
+    DEPFILE ${first_obj}.wasm.d
     COMMENT "wasm32 ${reldir}/ ${names}"
     VERBATIM)
 endfunction()
