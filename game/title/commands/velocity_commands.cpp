@@ -250,13 +250,13 @@ namespace {
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute, CommandParseToken kParseToken>
 struct ByTokenSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {kCommandParseTokensSlot, 0, ClassMethod(&ParseTokensByToken)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
-      {kCommandExecuteOnSlot, 0, ClassMethod(&ScriptCommand_NoOp2)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
-      {kCommandClassIdSlot, 0, ClassMethod(&ScriptCommand_GetClassId_0x1806)},
-      {kCommandParseTokenSlot, 0, ClassMethod(kParseToken)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {kCommandParseTokensSlot, 0, QR_CLASS_METHOD(&ParseTokensByToken)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
+      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&ScriptCommand_NoOp2)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&ScriptCommand_GetClassId_0x1806)},
+      {kCommandParseTokenSlot, 0, QR_CLASS_METHOD(kParseToken)},
   };
 };
 }  // namespace
