@@ -33,12 +33,6 @@ void DeleteStream(SaveFile* f) {
   f->stream = 0;
 }
 
-void WriteText(Stream* stream, const GameString* s) {
-  const u32 length = s->text != 0 && s->length > 0 ? static_cast<u32>(s->length) : 0;
-  StreamWriteUInt(stream, length);
-  if (length != 0) StreamWriteBlock(stream, TextOf(s), length);
-}
-
 // The base class's stream: over the shared buffer, or owning one of the file's size; every byte
 // starts as filler. None when the heap cannot give the buffer.
 u32 MakeFileStream(SaveFile* f) {
@@ -236,7 +230,7 @@ void ReadFolderSummary(FolderSummary* s, Stream* stream) {
 
 void WriteFolderSummary(FolderSummary* s, Stream* stream) {
   StreamWriteBlock(stream, &s->date, sizeof s->date);
-  WriteText(stream, &s->text);
+  WriteStreamString(stream, &s->text);
 }
 
 void ReadSaveSummary(SaveSummary* s, Stream* stream) {

@@ -25,13 +25,13 @@ u8* Renderer() { return GuestPointer<u8>(qr::guest::GameRendererController()); }
 
 u32& Word(u8* record, u32 offset) { return *reinterpret_cast<u32*>(record + offset); }
 
+}  // namespace
+
 void WriteStreamString(Stream* stream, const GameString* s) {
   const u32 length = s->text != 0 && s->length > 0 ? static_cast<u32>(s->length) : 0;
   StreamWriteUInt(stream, length);
   if (length != 0) StreamWriteBlock(stream, TextOf(s), length);
 }
-
-}  // namespace
 
 void TakeSaveOptions(SaveController* r) {
   GamePadController* pads = Pads();

@@ -74,5 +74,9 @@ u32 ReadSaveRecord(SaveController* record, Stream* stream);
 // Also known as `SaveController::Restore`.
 void RestoreSaveRecord(SaveController* record, u32 with_levels, u8* progress, ChunkTable* chunks);
 
+// A string as a save writes it: a u32 length and the characters, no terminator (read back with
+// GetGameResourceName_).
+void WriteStreamString(Stream* stream, const GameString* s);
+
 // The first summary word a slot's summary keeps for the record (bits 30-31 come from `previous`).
 u32 PackBankSummary(const SaveController* record, u32 previous);
