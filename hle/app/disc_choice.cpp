@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "engine/base/notice.h"
-#include "engine/config/settings_file.h"
 #include "engine/base/whole_file.h"
+#include "engine/config/settings_file.h"
 #include "engine/platform/host.h"
 
 extern char** environ;
@@ -230,18 +230,6 @@ std::string DataDirectoryFor(const std::string& game_dir, const char* home) {
 }
 
 std::string DataDirectory() { return DataDirectoryFor(GameFolderPath(), std::getenv("HOME")); }
-
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  if (orvo::host::IsDirectory(path)) return true;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      const std::string part = path.substr(0, i);
-      if (!orvo::host::IsDirectory(part) && !orvo::host::MakeDirectory(part)) return false;
-    }
-  }
-  return orvo::host::IsDirectory(path);
-}
 
 orvo::app::GameFolder::Resolved LocateFolders(const std::string& settings_file,
                                               const std::string& mc_dir,

@@ -15,8 +15,8 @@
 #include "engine/base/whole_file.h"
 
 #include "engine/hash/hmac_sha256.h"
+#include "engine/platform/host.h"
 #include "engine/savestate/savestate.h"
-#include "hle/app/disc_choice.h"
 
 namespace qr::savestate_runner {
 namespace {
@@ -155,7 +155,7 @@ bool ReadKey(const std::string& folder, bool create, StateKey* key, std::string*
   if (ReadExisting(path, key, &missing, error)) return true;
   if (!missing || !create) return false;
   // The first write into the data folder makes it (a fresh install has none yet).
-  if (!startup::MakeFolders(folder)) {
+  if (!orvo::host::MakeDirectories(folder)) {
     *error = Cause(path, "its folder cannot be made");
     return false;
   }

@@ -191,12 +191,6 @@ bool IsFile(const std::string& path) {
   return fs::is_regular_file(Path(path), ec);
 }
 
-bool MakeDirs(const std::string& path) {
-  std::error_code ec;
-  fs::create_directories(Path(path), ec);
-  return IsDir(path);
-}
-
 bool RemoveAll(const std::string& path) {
   std::error_code ec;
   fs::remove_all(Path(path), ec);

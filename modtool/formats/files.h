@@ -67,8 +67,6 @@ bool WriteWhole(const std::string& path, std::string_view bytes);
 
 bool IsDir(const std::string& path);   // a folder, following symbolic links
 bool IsFile(const std::string& path);  // a regular file, following symbolic links
-// Makes the folder and every missing parent; true when the path is a folder afterwards.
-bool MakeDirs(const std::string& path);
 // Removes the path and everything under it (symbolic links themselves, never their targets); true
 // when nothing stands there afterwards.
 bool RemoveAll(const std::string& path);

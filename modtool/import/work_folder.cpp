@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/failure.h"
+#include "engine/platform/host.h"
 #include "modtool/formats/files.h"
 #include "modtool/import/disc_view.h"
 #include "modtool/import/resolve.h"
@@ -138,7 +139,7 @@ bool WorkFolder::MakeJob(const std::string& mods) {
   static std::atomic<uint64_t> counter{0};
   parent_ = io::Join(mods, kJobsFolder);
   for (int attempt = 0; attempt < kMakeTries; ++attempt) {
-    if (!io::MakeDirs(parent_)) break;
+    if (!orvo::host::MakeDirectories(parent_)) break;
     path_ = io::Join(parent_, kJobPrefix + ClockReading() + "-" +
                                   std::to_string(counter.fetch_add(1)));
     if (::mkdir(path_.c_str(), 0700) != 0) {
