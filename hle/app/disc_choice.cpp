@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/base/env.h"
 #include "engine/base/notice.h"
 #include "engine/base/whole_file.h"
 #include "engine/config/settings_file.h"
@@ -229,7 +230,10 @@ std::string DataDirectoryFor(const std::string& game_dir, const char* home) {
   return home_candidate;
 }
 
-std::string DataDirectory() { return DataDirectoryFor(GameFolderPath(), std::getenv("HOME")); }
+std::string DataDirectory() {
+  const std::optional<std::string> home = orvo::env::ReadNow("HOME");
+  return DataDirectoryFor(GameFolderPath(), home ? home->c_str() : nullptr);
+}
 
 orvo::app::GameFolder::Resolved LocateFolders(const std::string& settings_file,
                                               const std::string& mc_dir,

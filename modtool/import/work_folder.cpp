@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/base/env.h"
 #include "engine/base/failure.h"
 #include "engine/platform/host.h"
 #include "modtool/formats/files.h"
@@ -103,8 +104,8 @@ void Reached(const char* step) {
 }
 
 std::string TempRoot() {
-  const char* base = std::getenv("TMPDIR");
-  return base != nullptr && *base != '\0' ? base : "/tmp";
+  const std::string base = orvo::env::ReadNow("TMPDIR").value_or("");
+  return base.empty() ? "/tmp" : base;
 }
 
 WorkFolder::~WorkFolder() {
