@@ -22,29 +22,16 @@ constexpr core::Rules kToolRules{
     /*finite_numbers=*/false,
 };
 
-// The mod tool's words for a fault at byte `offset` of `text`.
+// The mod tool's words for a fault at byte `offset` of `text`: the disc tables' but for four.
 const char* Reason(core::Fault fault, std::string_view text, size_t offset) {
   using core::Fault;
   switch (fault) {
     case Fault::kTextAfter: return "text after the value";
-    case Fault::kTooDeep: return "nested too deeply";
     // Where a value may begin, any byte that begins none is read as a number that is not one.
     case Fault::kValueExpected: return offset >= text.size() ? "a value was expected" : "a bad number";
-    case Fault::kNameExpected: return "a string was expected";
     case Fault::kNamedTwice: return "a key twice in one object";
-    case Fault::kColonExpected: return "':' was expected";
-    case Fault::kCommaOrBrace: return "',' or '}' was expected";
-    case Fault::kCommaOrBracket: return "',' or ']' was expected";
     case Fault::kControlCharacter: return "a control character in a string";
-    case Fault::kLoneSurrogate: return "a lone surrogate";
-    case Fault::kBadSurrogatePair: return "a bad surrogate pair";
-    case Fault::kUnknownEscape: return "an unknown escape";
-    case Fault::kUnfinishedString: return "an unfinished string";
-    case Fault::kUnfinishedEscape: return "an unfinished escape";
-    case Fault::kShortHex: return "a short \\u escape";
-    case Fault::kBadHex: return "a bad \\u escape";
-    case Fault::kUnknownWord: return "an unknown word";
-    default: return "a bad number";
+    default: return core::TableReason(fault);
   }
 }
 

@@ -304,27 +304,6 @@ bool Parser::ReadHex4(uint16_t* unit) {
   return true;
 }
 
-const char* TableReason(Fault fault) {
-  switch (fault) {
-    case Fault::kTooDeep: return "nested too deeply";
-    case Fault::kValueExpected: return "a value was expected";
-    case Fault::kNameExpected: return "a string was expected";
-    case Fault::kColonExpected: return "':' was expected";
-    case Fault::kCommaOrBrace: return "',' or '}' was expected";
-    case Fault::kCommaOrBracket: return "',' or ']' was expected";
-    case Fault::kControlCharacter: return "a control character inside a string";
-    case Fault::kLoneSurrogate: return "a lone surrogate";
-    case Fault::kBadSurrogatePair: return "a bad surrogate pair";
-    case Fault::kUnknownEscape: return "an unknown escape";
-    case Fault::kUnfinishedString: return "an unfinished string";
-    case Fault::kUnfinishedEscape: return "an unfinished escape";
-    case Fault::kShortHex: return "a short \\u escape";
-    case Fault::kBadHex: return "a bad \\u escape";
-    case Fault::kUnknownWord: return "an unknown word";
-    default: return "a bad number";
-  }
-}
-
 }  // namespace
 
 const Value* Value::Get(std::string_view name) const {
@@ -381,6 +360,27 @@ bool ToU64(const Value& value, uint64_t* out) {
     return true;
   }
   return false;
+}
+
+const char* TableReason(Fault fault) {
+  switch (fault) {
+    case Fault::kTooDeep: return "nested too deeply";
+    case Fault::kValueExpected: return "a value was expected";
+    case Fault::kNameExpected: return "a string was expected";
+    case Fault::kColonExpected: return "':' was expected";
+    case Fault::kCommaOrBrace: return "',' or '}' was expected";
+    case Fault::kCommaOrBracket: return "',' or ']' was expected";
+    case Fault::kControlCharacter: return "a control character inside a string";
+    case Fault::kLoneSurrogate: return "a lone surrogate";
+    case Fault::kBadSurrogatePair: return "a bad surrogate pair";
+    case Fault::kUnknownEscape: return "an unknown escape";
+    case Fault::kUnfinishedString: return "an unfinished string";
+    case Fault::kUnfinishedEscape: return "an unfinished escape";
+    case Fault::kShortHex: return "a short \\u escape";
+    case Fault::kBadHex: return "a bad \\u escape";
+    case Fault::kUnknownWord: return "an unknown word";
+    default: return "a bad number";
+  }
 }
 
 std::string LineAndColumn(std::string_view text, size_t offset) {

@@ -104,6 +104,10 @@ bool Parse(const std::string& text, Value* out, std::string* error);
 // untouched).
 bool ToU64(const Value& value, uint64_t* out);
 
+// The disc tables' words for a fault ("a value was expected", "',' or ']' was expected", ...;
+// "a bad number" for the number faults), which the mod tool's reading shares.
+const char* TableReason(Fault fault);
+
 // "line L col C" of the byte at `offset` (both counted from 1; a line ends at a line feed), as
 // the readers that name a fault by its line word it.
 std::string LineAndColumn(std::string_view text, size_t offset);
