@@ -30,7 +30,8 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
-  // Opens for reading and measures the length once. Folders are refused.
+  // Opens a regular file for reading and measures the length once. Folders, FIFOs and devices are
+  // refused without waiting.
   bool OpenRead(const std::string& path);
   // Opens an existing file for reading and writing.
   bool OpenReadWrite(const std::string& path);

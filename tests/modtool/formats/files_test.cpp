@@ -105,6 +105,9 @@ TEST_F(Files, PositionedTransfers) {
   File h;
   EXPECT_FALSE(h.OpenRead(At("missing")));
   EXPECT_FALSE(h.OpenRead(dir_));  // a folder is no file
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(h.OpenRead(At("fifo")));  // nor a FIFO, which would wait for a writer
+  EXPECT_FALSE(h.OpenRead("/dev/null"));  // nor a device
   EXPECT_FALSE(h.IsOpen());
   ASSERT_TRUE(h.OpenReadWrite(At("small")));
   ASSERT_TRUE(h.WriteAt(2, "c", 1));
