@@ -27,15 +27,15 @@ bool EndsWithTemplate(const std::string& name) {
 // afresh: whatever stands there (a leftover of a crash, or a link or hard link someone planted to
 // have another file overwritten) is removed first, and the name is created exclusively, so the
 // bytes only ever go to a new file of our own.
-int OpenTemporary(std::string* name) {
+int OpenTemporary(std::string* name, uint32_t mode) {
   if (EndsWithTemplate(*name)) {
     const int fd = ::mkstemp(name->data());
-    // mkstemp makes the file 0600; our files are 0644 as the folder's other files.
-    if (fd >= 0) ::fchmod(fd, 0644);
+    // mkstemp makes the file 0600; ours take the mode asked for, as the folder's other files.
+    if (fd >= 0) ::fchmod(fd, mode_t(mode));
     return fd;
   }
   ::unlink(name->c_str());
-  return ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  return ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
 }
 
 bool WriteAllOf(int fd, std::string_view bytes) {
@@ -72,7 +72,7 @@ std::string FolderOf(const std::string& path) {
 bool WriteReplacing(const std::string& path, std::string_view bytes, WriteFault* fault,
                     const ReplaceOptions& options) {
   std::string temporary = TemporaryFor(path, options);
-  const int fd = OpenTemporary(&temporary);
+  const int fd = OpenTemporary(&temporary, options.mode);
   if (fd < 0) return Stop(WriteStep::kCreate, errno, 0, fault);
   // Closes and removes the temporary; the fault of the failed step.
   const auto abandon = [&](WriteStep step, int error_number, int32_t code, bool open) {
@@ -91,8 +91,15 @@ bool WriteReplacing(const std::string& path, std::string_view bytes, WriteFault*
   if (options.hook)
     if (const int32_t code = options.hook(WriteStep::kRename))
       return abandon(WriteStep::kRename, 0, code, false);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0)
+  if (!options.replace) {
+    // The link is the file at the path; the temporary's own name goes either way.
+    const int linked = ::link(temporary.c_str(), path.c_str());
+    const int link_errno = errno;
+    std::remove(temporary.c_str());
+    if (linked != 0) return Stop(WriteStep::kRename, link_errno, 0, fault);
+  } else if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     return abandon(WriteStep::kRename, errno, 0, false);
+  }
   if (host::DirectorySync(FolderOf(path)) != 0) return Stop(WriteStep::kFolderSync, errno, 0, fault);
   return true;
 }

@@ -31,6 +31,11 @@ struct ReplaceOptions {
   // is removed and created exclusively (no link followed), so nothing planted there is written.
   std::string temporary;
   bool unique = false;
+  // False: the temporary is linked into place instead of renamed over it, so a file already at
+  // the path is kept (a kRename failure with EEXIST) and the first of racing writers wins.
+  bool replace = true;
+  // The file's permissions (0600 for secrets).
+  uint32_t mode = 0644;
   // Called before the sync and before the rename with that step; a non-zero answer abandons the
   // write as that step's failure (the test seam of the save storage).
   std::function<int32_t(WriteStep)> hook;
@@ -40,8 +45,8 @@ struct ReplaceOptions {
   std::function<bool(int fd)> amend;
 };
 
-// Writes `bytes` to the temporary, syncs and closes it, renames it over `path` and syncs the
-// folder. On a failure up to the rename the temporary is removed, `path` is untouched and false
+// Writes `bytes` to the temporary, syncs and closes it, renames (or links) it to `path` and
+// syncs the folder. On a failure up to the rename the temporary is removed, `path` is untouched and false
 // is returned with `fault` (may be null) set. A failed folder sync also gives false, with step
 // kFolderSync: the new file is then in place but its entry may not yet be durable.
 [[nodiscard]] bool WriteReplacing(const std::string& path, std::string_view bytes,

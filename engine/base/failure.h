@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace orvo {
@@ -11,6 +12,13 @@ namespace orvo {
 // Stores `line` in `*error` when the caller asked for a reason, and answers false.
 inline bool Fail(std::string* error, std::string line) {
   if (error != nullptr) *error = std::move(line);
+  return false;
+}
+
+// The same for a layer that names itself first: "<who>: <line>" (a savestate section's reader,
+// "qr::stream: payload truncated").
+inline bool Fail(std::string* error, std::string_view who, std::string_view line) {
+  if (error != nullptr) *error = std::string(who) + ": " + std::string(line);
   return false;
 }
 

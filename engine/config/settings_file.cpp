@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/atomic_write.h"
+#include "engine/base/failure.h"
 #include "engine/base/whole_file.h"
 #include "engine/config/config.h"
 #include "engine/config/text_util.h"
@@ -35,10 +36,6 @@ std::string ReadFailure(const std::string& path, config_text::ReadStatus status)
     e += " (larger than " + orvo::file::CapText(config_text::kMaxSettingsFileBytes) + ")";
   }
   return e;
-}
-
-void SetError(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
 }
 
 }  // namespace
@@ -110,14 +107,14 @@ std::string SettingsFile::RemoveInText(std::string_view text, std::string_view k
 bool SettingsFile::Set(const std::string& path, std::string_view key, std::string_view value,
                        std::string* error) {
   if (!Writable(key)) {
-    SetError(error, std::string(key) + ": not a writable setting");
+    Fail(error, std::string(key) + ": not a writable setting");
     return false;
   }
   // The reader keeps a ";" only in the mod order's value (a separator there).
   const bool semicolons = key == config_text::kSemicolonListKey;
   const std::string_view refused("\r\n\0#;", semicolons ? 4 : 5);
   if (value.find_first_of(refused) != std::string_view::npos) {
-    SetError(error, std::string(key) +
+    Fail(error, std::string(key) +
                         ": bad value for a settings file (no line break, NUL, '#' or ';')");
     return false;
   }
@@ -126,7 +123,7 @@ bool SettingsFile::Set(const std::string& path, std::string_view key, std::strin
   if (status != config_text::ReadStatus::kOk && status != config_text::ReadStatus::kMissing) {
     // The file exists but cannot be read: writing now would replace it with a text that lost
     // every other setting.
-    SetError(error, ReadFailure(path, status));
+    Fail(error, ReadFailure(path, status));
     return false;
   }
   bool changed = false;
@@ -137,7 +134,7 @@ bool SettingsFile::Set(const std::string& path, std::string_view key, std::strin
 
 bool SettingsFile::Remove(const std::string& path, std::string_view key, std::string* error) {
   if (key.empty() || HasHarnessPrefix(key)) {
-    SetError(error, std::string(key) + ": not a removable setting");
+    Fail(error, std::string(key) + ": not a removable setting");
     return false;
   }
   std::string text;
@@ -146,7 +143,7 @@ bool SettingsFile::Remove(const std::string& path, std::string_view key, std::st
     return true;
   }
   if (status != config_text::ReadStatus::kOk) {
-    SetError(error, ReadFailure(path, status));
+    Fail(error, ReadFailure(path, status));
     return false;
   }
   bool removed = false;
@@ -161,10 +158,10 @@ bool SettingsFile::WriteWhole(const std::string& path, std::string_view text, st
   if (file::WriteReplacing(path, text, &fault, {tmp})) return true;
   // On any failure the settings file is untouched and the temporary is gone.
   switch (fault.step) {
-    case file::WriteStep::kCreate: SetError(error, "cannot write " + tmp); return false;
+    case file::WriteStep::kCreate: return Fail(error, "cannot write " + tmp);
     case file::WriteStep::kWrite:
-    case file::WriteStep::kSync: SetError(error, "write failed: " + tmp); return false;
-    case file::WriteStep::kRename: SetError(error, "cannot replace " + path); return false;
+    case file::WriteStep::kSync: return Fail(error, "write failed: " + tmp);
+    case file::WriteStep::kRename: return Fail(error, "cannot replace " + path);
     default: return true;  // the file is in place; only its folder entry was not synced
   }
 }

@@ -72,6 +72,9 @@ struct DirectoryEntry {
 // Creates one folder (0755); true also when a folder already exists there. Parents are not made.
 bool MakeDirectory(const char* path);
 inline bool MakeDirectory(const std::string& path) { return MakeDirectory(path.c_str()); }
+// Creates a folder and its missing parents (0755 each): the one folder maker of both programs.
+// True when `path` is a folder afterwards; false for an empty path or when a part of it is a file.
+bool MakeDirectories(const std::string& path);
 bool IsDirectory(const char* path);  // exists (links followed) and is a folder
 inline bool IsDirectory(const std::string& path) { return IsDirectory(path.c_str()); }
 // Empties `entries` (when given); false for a null or empty path or a folder that cannot be

@@ -93,6 +93,18 @@ bool MakeDirectory(const char* path) {
   return errno == EEXIST && IsDirectory(path);
 }
 
+bool MakeDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (IsDirectory(path)) return true;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      const std::string part = path.substr(0, i);
+      if (!IsDirectory(part) && !MakeDirectory(part)) return false;
+    }
+  }
+  return IsDirectory(path);
+}
+
 bool ListDirectory(const char* path, std::vector<DirectoryEntry>* entries) {
   if (entries) entries->clear();
   if (path == nullptr || *path == '\0') return false;

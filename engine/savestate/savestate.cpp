@@ -10,15 +10,12 @@
 
 #include "engine/app/host/crc32.h"
 #include "engine/base/atomic_write.h"
+#include "engine/base/failure.h"
 #include "engine/base/bytes.h"
 #include "engine/base/whole_file.h"
 
 namespace orvo::savestate {
 namespace {
-
-void SetError(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-}
 
 std::string Quoted(uint32_t tag) { return "'" + TagName(tag) + "'"; }
 
@@ -88,14 +85,14 @@ uint32_t FileVersionFor(const std::vector<Blob>& blobs) {
 
 bool CheckWritable(const std::vector<Blob>& blobs, std::string* error) {
   if (blobs.size() > kMaxSections) {
-    SetError(error, "too many sections to save (" + std::to_string(blobs.size()) + ", at most " +
+    Fail(error, "too many sections to save (" + std::to_string(blobs.size()) + ", at most " +
                         std::to_string(kMaxSections) + ")");
     return false;
   }
   uint64_t total = kFileHeaderSize + kTrailerSize;
   for (const Blob& b : blobs) {
     if (b.payload.size() > kMaxPayload) {
-      SetError(error, "section " + Quoted(b.tag) + " payload too large to save (" +
+      Fail(error, "section " + Quoted(b.tag) + " payload too large to save (" +
                           std::to_string(b.payload.size()) + " bytes, at most " +
                           std::to_string(kMaxPayload) + ")");
       return false;
@@ -103,7 +100,7 @@ bool CheckWritable(const std::vector<Blob>& blobs, std::string* error) {
     total += kSectionHeaderSize + b.payload.size();
   }
   if (total > kMaxFileSize) {
-    SetError(error, "state too large to save (" + std::to_string(total) + " bytes, at most " +
+    Fail(error, "state too large to save (" + std::to_string(total) + " bytes, at most " +
                         std::to_string(kMaxFileSize) + ")");
     return false;
   }
@@ -194,13 +191,12 @@ bool WriteStateImage(const std::string& path, const std::vector<uint8_t>& bytes,
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (file::WriteReplacing(path, text, &fault, options)) return true;
   switch (fault.step) {
-    case file::WriteStep::kCreate: SetError(error, "cannot open for write: " + tmp); return false;
-    case file::WriteStep::kWrite: SetError(error, "state write failed (tmp: " + tmp + ")"); return false;
-    case file::WriteStep::kSync: SetError(error, "flush failed (tmp: " + tmp + ")"); return false;
+    case file::WriteStep::kCreate: return Fail(error, "cannot open for write: " + tmp);
+    case file::WriteStep::kWrite: return Fail(error, "state write failed (tmp: " + tmp + ")");
+    case file::WriteStep::kSync: return Fail(error, "flush failed (tmp: " + tmp + ")");
     case file::WriteStep::kRename:
-      SetError(error, "rename failed: " + tmp + " -> " + path + " (" +
-                          std::strerror(fault.error_number) + ")");
-      return false;
+      return Fail(error, "rename failed: " + tmp + " -> " + path + " (" +
+                             std::strerror(fault.error_number) + ")");
     default: return true;  // the state is in place; only its folder entry was not synced
   }
 }
@@ -232,23 +228,23 @@ bool WriteStateBytes(const std::string& path, std::vector<uint8_t>* bytes, const
     return true;
   };
   if (WriteStateImage(path, *bytes, options, error)) return true;
-  if (!why.empty()) SetError(error, why);
+  if (!why.empty()) Fail(error, why);
   return false;
 }
 
 bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,
                     std::string* error, const std::vector<uint32_t>* known_tags) {
   if (!bytes || length < kFileHeaderSize) {
-    SetError(error, "truncated: header");
+    Fail(error, "truncated: header");
     return false;
   }
   if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
-    SetError(error, "bad magic (not a PS2SAVE1 state file)");
+    Fail(error, "bad magic (not a PS2SAVE1 state file)");
     return false;
   }
   const uint32_t version = bytes::Load32(bytes + 8);
   if (version < kMinFileVersion || version > kMaxFileVersion) {
-    SetError(error, "unsupported version " + std::to_string(version) + " (runtime supports " +
+    Fail(error, "unsupported version " + std::to_string(version) + " (runtime supports " +
                         std::to_string(kMinFileVersion) + ".." + std::to_string(kMaxFileVersion) +
                         ")");
     return false;
@@ -262,11 +258,11 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
   size_t at = kFileHeaderSize;
   for (uint32_t i = 0; i < count; ++i) {
     if (length - at < kSectionHeaderSize) {
-      SetError(error, "truncated: section header " + std::to_string(i));
+      Fail(error, "truncated: section header " + std::to_string(i));
       return false;
     }
     if (i == kMaxSections) {
-      SetError(error, "too many sections (more than " + std::to_string(kMaxSections) + ")");
+      Fail(error, "too many sections (more than " + std::to_string(kMaxSections) + ")");
       return false;
     }
     const uint8_t* h = bytes + at;
@@ -276,17 +272,17 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
     const uint32_t payload_crc = bytes::Load32(h + 12);
     const uint64_t size = bytes::Load64(h + 16);
     if (size > kMaxPayload) {
-      SetError(error, "section payload too large");
+      Fail(error, "section payload too large");
       return false;
     }
     at += kSectionHeaderSize;
     if (length - at < size) {
-      SetError(error, "truncated: section payload " + std::to_string(i));
+      Fail(error, "truncated: section payload " + std::to_string(i));
       return false;
     }
     const uint8_t* payload = bytes + at;
     if (Crc32(payload, size_t(size)) != payload_crc) {
-      SetError(error, "CRC mismatch in section " + Quoted(tag) + " (corrupt state file)");
+      Fail(error, "CRC mismatch in section " + Quoted(tag) + " (corrupt state file)");
       return false;
     }
     running = Crc32(payload, size_t(size), running);
@@ -294,7 +290,7 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
       bool known = false;
       for (uint32_t k : *known_tags) known |= k == tag;
       if (!known) {
-        SetError(error, "unknown REQUIRED section " + Quoted(tag) + " (state file from a newer build)");
+        Fail(error, "unknown REQUIRED section " + Quoted(tag) + " (state file from a newer build)");
         return false;
       }
     }
@@ -307,11 +303,11 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
     at += size_t(size);
   }
   if (length - at < kTrailerSize) {
-    SetError(error, "truncated: trailer");
+    Fail(error, "truncated: trailer");
     return false;
   }
   if (bytes::Load32(bytes + at) != running) {
-    SetError(error, "trailer CRC mismatch (corrupt state file)");
+    Fail(error, "trailer CRC mismatch (corrupt state file)");
     return false;
   }
   if (meta) {
@@ -329,16 +325,16 @@ bool ReadStateBytes(const std::string& path, std::vector<uint8_t>* bytes, std::s
   if (!orvo::file::ReadWhole(path, kMaxFileSize, bytes, &line, &fault)) {
     const std::string why = orvo::file::ReasonOf(line, path);
     switch (fault) {
-      case orvo::file::ReadFault::kMissing: SetError(error, "cannot open: " + path); break;
+      case orvo::file::ReadFault::kMissing: Fail(error, "cannot open: " + path); break;
       case orvo::file::ReadFault::kCannotOpen:
       case orvo::file::ReadFault::kNotRegular:  // a folder, FIFO or device is never waited on
-        SetError(error, "cannot open: " + path + " (" + why + ")");
+        Fail(error, "cannot open: " + path + " (" + why + ")");
         break;
       case orvo::file::ReadFault::kTooLarge:
         // Larger than any state the writer makes: refused before all of it is held.
-        SetError(error, "not a state file (" + why + "): " + path);
+        Fail(error, "not a state file (" + why + "): " + path);
         break;
-      default: SetError(error, "read failed: " + path + " (" + why + ")"); break;
+      default: Fail(error, "read failed: " + path + " (" + why + ")"); break;
     }
     return false;
   }
@@ -401,19 +397,19 @@ bool SectionRegistry::Validate(const std::vector<Blob>& blobs, std::string* erro
   seen.reserve(blobs.size());
   for (const Blob& b : blobs) {
     if (!seen.insert(b.tag).second) {
-      SetError(error, "duplicate section " + Quoted(b.tag));
+      Fail(error, "duplicate section " + Quoted(b.tag));
       return false;
     }
   }
   for (const Blob& b : blobs) {
     if ((b.flags & kFlagRequired) && !Has(b.tag)) {
-      SetError(error, "unknown REQUIRED section " + Quoted(b.tag) + " (state file from a newer build)");
+      Fail(error, "unknown REQUIRED section " + Quoted(b.tag) + " (state file from a newer build)");
       return false;
     }
   }
   for (const SectionSpec& s : specs_) {
     if (s.required && !seen.count(s.tag)) {
-      SetError(error, "missing required section " + Quoted(s.tag) + " (" + s.name + ")");
+      Fail(error, "missing required section " + Quoted(s.tag) + " (" + s.name + ")");
       return false;
     }
   }
@@ -423,7 +419,7 @@ bool SectionRegistry::Validate(const std::vector<Blob>& blobs, std::string* erro
       if (b.tag != s.tag) continue;
       std::string why;
       if (!s.validate(b, why)) {
-        SetError(error, "section " + Quoted(s.tag) + " rejected by " + s.name + ": " + why);
+        Fail(error, "section " + Quoted(s.tag) + " rejected by " + s.name + ": " + why);
         return false;
       }
     }
@@ -431,7 +427,7 @@ bool SectionRegistry::Validate(const std::vector<Blob>& blobs, std::string* erro
   for (const Validation& v : validations_) {
     std::string why;
     if (!v.check(blobs, why)) {
-      SetError(error, "checkpoint rejected by " + v.name + ": " + why);
+      Fail(error, "checkpoint rejected by " + v.name + ": " + why);
       return false;
     }
   }
@@ -480,7 +476,7 @@ bool SectionRegistry::Restore(const std::vector<Blob>& blobs, std::string* error
       if (!u.restore(before[k], undo_why))
         text += "; could not put back " + Quoted(u.tag) + " (" + u.name + "): " + undo_why;
     }
-    SetError(error, std::move(text));
+    Fail(error, std::move(text));
     return false;
   }
   return true;

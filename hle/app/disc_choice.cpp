@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/base/env.h"
 #include "engine/base/notice.h"
-#include "engine/config/settings_file.h"
 #include "engine/base/whole_file.h"
+#include "engine/config/settings_file.h"
 #include "engine/platform/host.h"
 
 extern char** environ;
@@ -229,18 +230,9 @@ std::string DataDirectoryFor(const std::string& game_dir, const char* home) {
   return home_candidate;
 }
 
-std::string DataDirectory() { return DataDirectoryFor(GameFolderPath(), std::getenv("HOME")); }
-
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  if (orvo::host::IsDirectory(path)) return true;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      const std::string part = path.substr(0, i);
-      if (!orvo::host::IsDirectory(part) && !orvo::host::MakeDirectory(part)) return false;
-    }
-  }
-  return orvo::host::IsDirectory(path);
+std::string DataDirectory() {
+  const std::optional<std::string> home = orvo::env::ReadNow("HOME");
+  return DataDirectoryFor(GameFolderPath(), home ? home->c_str() : nullptr);
 }
 
 orvo::app::GameFolder::Resolved LocateFolders(const std::string& settings_file,

@@ -50,9 +50,6 @@ bool RememberDiscImageIn(const std::string& game_dir, const std::string& path);
 std::string DataDirectory();
 std::string DataDirectoryFor(const std::string& game_dir, const char* home);
 
-// Creates a folder and its missing parents; true when it is a folder afterwards.
-bool MakeFolders(const std::string& path);
-
 // Fills the game-folder inputs (executable folder, data folder and the three options), copies
 // them to `inputs` when given, and resolves them.
 orvo::app::GameFolder::Resolved LocateFolders(const std::string& settings_file,

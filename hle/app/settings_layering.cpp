@@ -9,6 +9,7 @@
 #include "engine/config/settings_file.h"
 #include "engine/config/text_util.h"
 #include "engine/orve/present_pacer.h"
+#include "engine/platform/host.h"
 #include "hle/app/disc_choice.h"
 
 namespace qr::startup {
@@ -73,7 +74,7 @@ void CreateWithLanguages(const Settings& settings, const SettingsLayers& layers)
   const std::string text = settings.text_language.empty() ? value : settings.text_language;
   const std::string speech = settings.speech_language.empty() ? value : settings.speech_language;
   // A data folder nobody made yet must not stop the first write into it.
-  if (!layers.explicit_path) MakeFolders(GameFolder::FolderOfFile(layers.path));
+  if (!layers.explicit_path) orvo::host::MakeDirectories(GameFolder::FolderOfFile(layers.path));
   std::string error;
   if (orvo::SettingsFile::Set(layers.path, "game.text_language", text, &error) &&
       orvo::SettingsFile::Set(layers.path, "game.speech_language", speech, &error)) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 #include "engine/base/notice.h"
 #include "engine/games/slus_20000_zorbi_velkorn/audio/audio_state.h"
 #include "hle/app/settings.h"
@@ -34,10 +35,8 @@ using Phase = AudioService::Phase;
 
 constexpr size_t kHeadBytes = 24;
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error != nullptr) *error = "qr::audio: " + text;
-  return false;
-}
+using orvo::Fail;
+constexpr const char* kWho = "qr::audio";  // the first word of its failure lines
 
 void PutStream(std::vector<uint8_t>& payload, const AudioService::Stream& s) {
   uint8_t r[AudioService::kStreamRecordBytes] = {};
@@ -124,28 +123,28 @@ bool AudioService::ParsePayload(const std::vector<uint8_t>& payload, Decoded& ou
   if (payload.size() < kHeadBytes || !in.GetU32(version) || !in.GetU32(out.hz) ||
       !in.GetU32(out.cursor) || !in.GetU64(out.generation) || !in.GetU32(windows) ||
       version != kPayloadVersion || windows != kWindows) {
-    return Fail(error, "payload");
+    return Fail(error, kWho, "payload");
   }
   for (Window& w : out.windows) {
     uint8_t known = 0;
     if (!in.GetU32(w.offset) || !in.GetU32(w.size) || !in.GetBytes(&known, 1)) {
-      return Fail(error, "payload truncated (windows)");
+      return Fail(error, kWho, "payload truncated (windows)");
     }
     w.known = known != 0;
   }
-  if (!in.GetU32(streams) || streams != kStreams) return Fail(error, "payload (streams)");
+  if (!in.GetU32(streams) || streams != kStreams) return Fail(error, kWho, "payload (streams)");
   for (Stream& s : out.streams) {
-    if (!GetStream(in, s)) return Fail(error, "payload truncated (streams)");
+    if (!GetStream(in, s)) return Fail(error, kWho, "payload truncated (streams)");
   }
   std::vector<uint8_t> blob;
   if (!in.GetBytes(&out.counts, sizeof out.counts) || !savestate::GetVector(in, blob, kMaxBlobBytes)) {
-    return Fail(error, "payload truncated (audio)");
+    return Fail(error, kWho, "payload truncated (audio)");
   }
   out.counts.ring = RingCounts{};
   out.has_blob = !blob.empty();
   std::string why;
   if (out.has_blob && !title::AudioState::Decode(blob, &out.snapshot, &why)) {
-    return Fail(error, "title::Audio snapshot: " + why);
+    return Fail(error, kWho, "title::Audio snapshot: " + why);
   }
   return true;
 }
@@ -155,7 +154,7 @@ bool AudioService::Check(const std::vector<uint8_t>& payload, std::string* error
   if (!ParsePayload(payload, *decoded, error)) return false;
   auto lock = GameLock();
   if (decoded->has_blob && !audio_.CanRestoreLoads(decoded->snapshot)) {
-    return Fail(error, "title::Audio rejected the snapshot");
+    return Fail(error, kWho, "title::Audio rejected the snapshot");
   }
   return true;
 }
@@ -166,7 +165,7 @@ bool AudioService::Restore(const std::vector<uint8_t>& payload, std::string* err
   {
     auto lock = GameLock();
     if (decoded->has_blob && !audio_.RestoreLoads(decoded->snapshot, nullptr)) {
-      return Fail(error, "title::Audio rejected the snapshot");
+      return Fail(error, kWho, "title::Audio rejected the snapshot");
     }
     if (decoded->hz == 60 || decoded->hz == 50) boundary_hz_ = decoded->hz;
     sound_memory_ = decoded->cursor;

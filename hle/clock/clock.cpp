@@ -8,6 +8,7 @@
 
 #include "engine/base/bytes.h"
 #include "engine/base/env.h"
+#include "engine/base/failure.h"
 #include "engine/base/notice.h"
 #include "engine/platform/host.h"
 #include "engine/platform/platform.h"
@@ -66,19 +67,18 @@ struct Parsed {
   orvo::DerivedClocks::Anchor anchor;
 };
 
-bool Fail(std::string* error, const char* reason) {
-  if (error) *error = std::string("qr::Clock: ") + reason;
-  return false;
-}
+using orvo::Fail;
+constexpr const char* kWho = "qr::Clock";  // the first word of its failure lines
 
 bool Parse(const orvo::savestate::Blob& blob, bool current_play, Parsed* out, std::string* error) {
   const std::vector<uint8_t>& b = blob.payload;
-  if (b.size() < 4) return Fail(error, "payload version");
+  if (b.size() < 4) return Fail(error, kWho, "payload version");
   Parsed p;
   p.version = orvo::bytes::Load32(b.data());
-  if (p.version != 1 && p.version != 2) return Fail(error, "payload version");
-  if (b.size() < Clock::kPayloadSizeV1) return Fail(error, "payload truncated");
-  if (p.version == 2 && b.size() < Clock::kPayloadSize) return Fail(error, "payload truncated");
+  if (p.version != 1 && p.version != 2) return Fail(error, kWho, "payload version");
+  if (b.size() < Clock::kPayloadSizeV1) return Fail(error, kWho, "payload truncated");
+  if (p.version == 2 && b.size() < Clock::kPayloadSize)
+    return Fail(error, kWho, "payload truncated");
   const uint8_t* d = b.data();
   p.boundary_count = orvo::bytes::Load64(d + 4);
   p.fields = orvo::bytes::Load64(d + 12);
@@ -105,7 +105,8 @@ bool Parse(const orvo::savestate::Blob& blob, bool current_play, Parsed* out, st
   s.detector.warming_up = d[120] != 0;
   p.play = orvo::bytes::Load32(d + 121);
   p.rate = orvo::bytes::Load32(d + 125);
-  if (!orvo::EmuDomain::Validate(s, p.source_count)) return Fail(error, "EmuDomain snapshot rejected");
+  if (!orvo::EmuDomain::Validate(s, p.source_count))
+    return Fail(error, kWho, "EmuDomain snapshot rejected");
   if (p.version == 2) {
     p.has_anchor = true;
     p.anchor.tick = orvo::bytes::Load64(d + 129);

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/base/notice.h"
+#include "engine/platform/sdl/input_system.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
 #include "hle/diag/prof.h"
-#include "hle/input/input_system.h"
 #include "hle/module/guest_memory.h"
 #include "hle/pads/pads.h"
 

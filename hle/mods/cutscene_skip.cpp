@@ -1,4 +1,5 @@
 #include "hle/mods/cutscene_skip.h"
+#include "engine/base/env.h"
 #include "engine/base/notice.h"
 
 #include <cstdio>
@@ -105,8 +106,7 @@ std::vector<Graph> Build() {
 }
 
 bool AllLifted() {
-  const char* value = std::getenv("QR_CUTSCENE_SKIP_ALL");
-  return value != nullptr && std::strcmp(value, "1") == 0;
+  return orvo::env::ReadNow("QR_CUTSCENE_SKIP_ALL") == "1";
 }
 
 std::set<uint32_t>& Reported() {

@@ -6,7 +6,7 @@
 
 #include "engine/base/notice.h"
 #include "engine/base/escape.h"
-#include "hle/app/disc_choice.h"
+#include "engine/platform/host.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
@@ -118,7 +118,7 @@ void OnFrame(const mods::FrameContext& context) {
   g.previous_state = context.state;
   if (g.running && context.playing) ++g.in_play;
   if (Pressed("F9", g.f9)) {
-    startup::MakeFolders(PracticeFolder());
+    orvo::host::MakeDirectories(PracticeFolder());
     const std::string path = PracticePath(g.next);
     savestate::RequestSave(path);
     padlog::Note("speedrun practice-save slot=" + std::to_string(g.next) + " boundary=" + std::to_string(b));

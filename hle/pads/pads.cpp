@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/failure.h"
 #include "engine/base/notice.h"
 #include "engine/games/slus_20000_zorbi_velkorn/input/input_state_codec.h"
 #include "hle/app/settings.h"
@@ -39,10 +40,8 @@ void RegisterSection() {
       });
 }
 
-bool Fail(std::string* error, const char* reason) {
-  if (error) *error = std::string("qr::Pads: ") + reason;
-  return false;
-}
+using orvo::Fail;
+constexpr const char* kWho = "qr::Pads";  // the first word of its failure lines
 
 bool PadInRange(uint32_t port, uint32_t slot) { return port < Input::kPorts && slot < Input::kSlots; }
 
@@ -213,15 +212,16 @@ bool Pads::DecodePayload(const orvo::savestate::Blob& blob, Decoded* out,
                          std::string* error) const {
   orvo::savestate::PayloadReader reader(blob);
   uint32_t version = 0;
-  if (!reader.GetU32(version) || version != kPayloadVersion) return Fail(error, "payload version");
-  if (blob.payload.size() < kPayloadHeader) return Fail(error, "payload truncated");
+  if (!reader.GetU32(version) || version != kPayloadVersion)
+    return Fail(error, kWho, "payload version");
+  if (blob.payload.size() < kPayloadHeader) return Fail(error, kWho, "payload truncated");
   for (uint32_t& buffer : out->buffers) reader.GetU32(buffer);
   reader.GetU32(out->press);
   std::vector<uint8_t> bytes;
-  if (!savestate::GetVector(reader, bytes, kMaxBlob)) return Fail(error, "payload truncated");
+  if (!savestate::GetVector(reader, bytes, kMaxBlob)) return Fail(error, kWho, "payload truncated");
   std::string reason;
   if (!title::InputStateCodec::Decode(bytes, &out->snapshot, &reason)) {
-    return Fail(error, reason.c_str());
+    return Fail(error, kWho, reason);
   }
   return true;
 }
@@ -235,7 +235,7 @@ bool Pads::Restore(const orvo::savestate::Blob& blob, std::string* error) {
   Decoded decoded;
   if (!DecodePayload(blob, &decoded, error)) return false;
   if (!model_->RestoreSaved(decoded.snapshot)) {
-    return Fail(error, "title::Input rejected the snapshot");
+    return Fail(error, kWho, "title::Input rejected the snapshot");
   }
   buffers_ = decoded.buffers;
   press_ = decoded.press;

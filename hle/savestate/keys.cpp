@@ -5,7 +5,6 @@
 #include "engine/base/notice.h"
 #include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
-#include "hle/app/disc_choice.h"
 #include "hle/app/services.h"
 #include "hle/app/settings.h"
 #include "hle/clock/clock.h"
@@ -62,7 +61,7 @@ void OnBoundary(uint64_t b) {
   const std::string path = SlotPath(g.root, g.slot);
   if (f5_pressed) {
     const std::string folder = Directory(g.root);
-    if (!startup::MakeFolders(folder)) {
+    if (!orvo::host::MakeDirectories(folder)) {
       orvo::notice::Textf("[quillrun] savestate: %s -- the folder %s cannot be made; nothing saved\n", "F5",
                    folder.c_str());
       ShowNotice("state not saved (its folder cannot be made)");

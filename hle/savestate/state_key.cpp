@@ -11,12 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/atomic_write.h"
 #include "engine/base/bytes.h"
 #include "engine/base/whole_file.h"
 
 #include "engine/hash/hmac_sha256.h"
+#include "engine/platform/host.h"
 #include "engine/savestate/savestate.h"
-#include "hle/app/disc_choice.h"
 
 namespace qr::savestate_runner {
 namespace {
@@ -67,20 +68,9 @@ bool ReadExisting(const std::string& path, StateKey* key, bool* missing, std::st
   return ok;
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= size_t(n);
-  }
-  return true;
-}
-
 // Makes a key file: random bytes in a private temporary, linked into place. When another process
 // linked its key first, that key is read back.
-bool MakeKey(const std::string& folder, const std::string& path, StateKey* key, std::string* error) {
+bool MakeKey(const std::string& path, StateKey* key, std::string* error) {
   StateKey fresh;
   size_t got = 0;
   while (got < fresh.size()) {
@@ -92,29 +82,25 @@ bool MakeKey(const std::string& folder, const std::string& path, StateKey* key, 
     }
     got += size_t(n);
   }
-  const std::string temporary = folder + "/." + kKeyFileName + "." + std::to_string(::getpid()) + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    Wipe(fresh.data(), fresh.size());
-    *error = Cause(path, std::string("cannot be made: ") + std::strerror(errno));
-    return false;
-  }
-  bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  const int linked = written ? ::link(temporary.c_str(), path.c_str()) : -1;
-  const int link_errno = errno;
-  ::unlink(temporary.c_str());
-  if (!written || (linked != 0 && link_errno != EEXIST)) {
-    Wipe(fresh.data(), fresh.size());
-    *error = Cause(path, std::string("cannot be made: ") + std::strerror(written ? link_errno : EIO));
-    return false;
-  }
-  if (linked == 0) {
+  orvo::file::ReplaceOptions options;
+  options.replace = false;
+  options.mode = 0600;
+  orvo::file::WriteFault fault;
+  const bool linked = orvo::file::WriteReplacing(
+      path, std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()), &fault,
+      options);
+  // A key in place whose folder entry was not synced is still the key.
+  if (linked || fault.step == orvo::file::WriteStep::kFolderSync) {
     *key = fresh;
     Wipe(fresh.data(), fresh.size());
     return true;
   }
   Wipe(fresh.data(), fresh.size());
+  if (fault.step != orvo::file::WriteStep::kRename || fault.error_number != EEXIST) {
+    const int why = fault.error_number != 0 ? fault.error_number : EIO;
+    *error = Cause(path, std::string("cannot be made: ") + std::strerror(why));
+    return false;
+  }
   bool missing = false;
   return ReadExisting(path, key, &missing, error);
 }
@@ -155,11 +141,11 @@ bool ReadKey(const std::string& folder, bool create, StateKey* key, std::string*
   if (ReadExisting(path, key, &missing, error)) return true;
   if (!missing || !create) return false;
   // The first write into the data folder makes it (a fresh install has none yet).
-  if (!startup::MakeFolders(folder)) {
+  if (!orvo::host::MakeDirectories(folder)) {
     *error = Cause(path, "its folder cannot be made");
     return false;
   }
-  return MakeKey(folder, path, key, error);
+  return MakeKey(path, key, error);
 }
 
 bool ComputeCode(const StateKey& key, const uint8_t* bytes, size_t length, StateCode* code) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/failure.h"
 #include "hle/savestate/savestate.h"
 #include "hle/stream/stream_service.h"
 
@@ -60,10 +61,8 @@ bool GetF64(PayloadReader& reader, double& out) {
 
 bool GetU8(PayloadReader& reader, uint8_t& out) { return reader.GetBytes(&out, 1); }
 
-bool Fail(std::string* error, const char* message) {
-  if (error != nullptr) *error = std::string("qr::stream: ") + message;
-  return false;
-}
+using orvo::Fail;
+constexpr const char* kWho = "qr::stream";  // the first word of its failure lines
 
 }  // namespace
 
@@ -127,14 +126,14 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
                                    bool apply) {
   PayloadReader reader(payload.data(), payload.size());
   uint32_t version = 0, state = 0, channels = 0, next_id = 0, last_size = 0, file_count = 0;
-  if (payload.size() < kHeaderBytes) return Fail(error, "payload");
+  if (payload.size() < kHeaderBytes) return Fail(error, kWho, "payload");
   reader.GetU32(version);
   reader.GetU32(state);
   reader.GetU32(channels);
   reader.GetU32(next_id);
   reader.GetU32(last_size);
   reader.GetU32(file_count);
-  if ((version != 1 && version != 2) || file_count > kMaxFiles) return Fail(error, "payload");
+  if ((version != 1 && version != 2) || file_count > kMaxFiles) return Fail(error, kWho, "payload");
 
   // The disc, asked once before the files.
   const orvo::app::IsoFs* volume = Volume();
@@ -146,7 +145,7 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
     File file;
     if (!reader.GetU32(id) || !reader.GetU64(base) || !reader.GetU32(size) ||
         !GetU8(reader, found) || !savestate::GetString(reader, file.name, kMaxName)) {
-      return Fail(error, "payload truncated (files)");
+      return Fail(error, kWho, "payload truncated (files)");
     }
     file.base = base;
     file.size = size;
@@ -155,7 +154,7 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
       orvo::app::IsoFs::Entry entry;
       if (volume == nullptr || !volume->Find(file.name, &entry) || entry.directory ||
           uint64_t(entry.sector) * 2048 != base || entry.size != size) {
-        return Fail(error, "an open file is not on this disc at the saved extent");
+        return Fail(error, kWho, "an open file is not on this disc at the saved extent");
       }
     }
     files[int32_t(id)] = std::move(file);
@@ -163,7 +162,7 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
 
   uint32_t buffer_count = 0;
   if (!reader.GetU32(buffer_count) || buffer_count > kMaxBuffers) {
-    return Fail(error, "payload truncated (buffers)");
+    return Fail(error, kWho, "payload truncated (buffers)");
   }
   std::map<int32_t, Buffer> buffers;
   for (uint32_t i = 0; i < buffer_count; ++i) {
@@ -172,14 +171,15 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
     if (!reader.GetU32(channel) || !reader.GetU32(buffer.address) ||
         !reader.GetU32(buffer.reserved) || !reader.GetU32(buffer.value) ||
         !reader.GetU32(buffer.extra)) {
-      return Fail(error, "payload truncated (buffers)");
+      return Fail(error, kWho, "payload truncated (buffers)");
     }
     buffers[int32_t(channel)] = buffer;
   }
 
   Saved saved;
   if (version == 2) {
-    if (reader.Remaining() < kSavedCount * 8) return Fail(error, "payload truncated (counters)");
+    if (reader.Remaining() < kSavedCount * 8)
+      return Fail(error, kWho, "payload truncated (counters)");
     EachCounter(saved, [&](uint64_t& value) { reader.GetU64(value); });
   } else if (reader.Remaining() >= kSavedCountV1 * 8) {
     size_t n = 0;
@@ -193,7 +193,7 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
   if (version == 2) {
     uint32_t pending_count = 0;
     if (!reader.GetU32(pending_count) || pending_count > kMaxPendings) {
-      return Fail(error, "payload truncated (pending)");
+      return Fail(error, kWho, "payload truncated (pending)");
     }
     for (uint32_t i = 0; i < pending_count; ++i) {
       uint32_t channel = 0, file = 0, count = 0;
@@ -203,13 +203,13 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
           !reader.GetU32(p.size) || !reader.GetU32(p.destination) ||
           !GetU8(reader, bank_flag) || !reader.GetU32(p.bank) || !reader.GetU64(p.issued) ||
           !GetF64(reader, p.drive_end) || !reader.GetU32(count) || count > kMaxPendingBytes) {
-        return Fail(error, "payload truncated (pending)");
+        return Fail(error, kWho, "payload truncated (pending)");
       }
       if (!std::isfinite(p.drive_end) || p.drive_end < 0) {
-        return Fail(error, "a pending read's drive end is not a time");
+        return Fail(error, kWho, "a pending read's drive end is not a time");
       }
       // Checked against the bytes left before anything is allocated.
-      if (reader.Remaining() < count) return Fail(error, "payload truncated (pending bytes)");
+      if (reader.Remaining() < count) return Fail(error, kWho, "payload truncated (pending bytes)");
       p.bytes.resize(count);
       reader.GetBytes(p.bytes.data(), count);
       p.file = int32_t(file);
@@ -218,12 +218,13 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
     }
     if (!GetF64(reader, position.busy_ms) || !GetF64(reader, position.last_end_ms) ||
         !reader.GetU32(position.head)) {
-      return Fail(error, "payload truncated (drive)");
+      return Fail(error, kWho, "payload truncated (drive)");
     }
-    if (!ReadTiming::Validate(position)) return Fail(error, "the drive position is not valid");
+    if (!ReadTiming::Validate(position))
+      return Fail(error, kWho, "the drive position is not valid");
   }
   if (state == 1 && volume == nullptr) {
-    return Fail(error, "the stream was running but no disc is open");
+    return Fail(error, kWho, "the stream was running but no disc is open");
   }
 
   if (!apply) return true;

@@ -44,23 +44,23 @@ bool BpsParse(Stream& stream, PatchHeader* header, uint64_t* first_action, std::
   const uint64_t s = stream.Size();
   uint8_t magic[4];
   if (s <= 18 || !stream.Bytes(magic, 4) || std::memcmp(magic, "BPS1", 4) != 0)
-    return PatchFail(error, "it is not a BPS patch");
+    return orvo::Fail(error, "it is not a BPS patch");
   uint64_t metadata = 0;
   if (!stream.Bps(&header->source_size) || !stream.Bps(&header->target_size) ||
       !stream.Bps(&metadata))
-    return PatchFail(error, "the BPS patch is damaged (its header)");
+    return orvo::Fail(error, "the BPS patch is damaged (its header)");
   if (metadata > kMaxMetadata || !FitsWithin(stream.Position(), metadata, s - kFooter))
-    return PatchFail(error, "the BPS patch is damaged (its header)");
+    return orvo::Fail(error, "the BPS patch is damaged (its header)");
   header->description.resize(metadata);
   if (!stream.Bytes(header->description.data(), metadata))
-    return PatchFail(error, "the BPS patch is damaged (its header)");
+    return orvo::Fail(error, "the BPS patch is damaged (its header)");
   header->format = PatchFormat::kBps;
   header->format_name = "BPS";
   *first_action = stream.Position();
 
   uint8_t footer[kFooter];
   if (!stream.file.ReadAt(s - kFooter, footer, kFooter))
-    return PatchFail(error, "the BPS patch does not read");
+    return orvo::Fail(error, "the BPS patch does not read");
   header->source_crc = orvo::bytes::Load32(footer);
   header->target_crc = orvo::bytes::Load32(footer + 4);
   header->has_crcs = true;
@@ -76,9 +76,9 @@ bool CheckPatch(Stream& stream, std::string* error) {
   uint8_t stored[4];
   if (!FileCrc(stream.file, s - 4, &patch_crc, PatchProgress(), 1.0) ||
       !stream.file.ReadAt(s - 4, stored, 4))
-    return PatchFail(error, "the BPS patch does not read");
+    return orvo::Fail(error, "the BPS patch does not read");
   if (patch_crc != orvo::bytes::Load32(stored))
-    return PatchFail(error, "the BPS patch is damaged (its checksum does not match)");
+    return orvo::Fail(error, "the BPS patch is damaged (its checksum does not match)");
   return true;
 }
 
@@ -87,7 +87,7 @@ bool CheckSource(io::File& image, const PatchHeader& header, const PatchProgress
                  std::string* error) {
   const uint64_t image_size = image.size;
   if (image_size != header.source_size) {
-    return PatchFail(error, "this BPS patch was made for a disc image of " +
+    return orvo::Fail(error, "this BPS patch was made for a disc image of " +
                                 std::to_string(header.source_size) + " bytes; yours has " +
                                 std::to_string(image_size) + ": it is for a different disc");
   }
@@ -102,9 +102,9 @@ bool CheckSource(io::File& image, const PatchHeader& header, const PatchProgress
   };
   uint32_t image_crc = 0;
   if (!FileCrc(image, image_size, &image_crc, wrapper, 0.3))
-    return PatchFail(error, stopped ? "stopped" : "the disc image cannot be read");
+    return orvo::Fail(error, stopped ? "stopped" : "the disc image cannot be read");
   if (image_crc != header.source_crc) {
-    return PatchFail(error,
+    return orvo::Fail(error,
                      "this BPS patch was made for a different disc image than yours (its "
                      "checksum of the image differs)");
   }
@@ -124,10 +124,10 @@ class BpsActions {
     uint64_t mark = 0;
     while (stream_.Position() < actions_end_) {
       uint64_t a;
-      if (!stream_.Bps(&a)) return PatchFail(error, "the BPS patch is damaged (an action)");
+      if (!stream_.Bps(&a)) return orvo::Fail(error, "the BPS patch is damaged (an action)");
       const uint64_t n = (a >> 2) + 1;
       if (n > target_size_ - p_)
-        return PatchFail(error, "the BPS patch is damaged (an action past the image it makes)");
+        return orvo::Fail(error, "the BPS patch is damaged (an action past the image it makes)");
       bool ok = false;
       switch (static_cast<unsigned>(a & 3)) {
         case 0: ok = SourceRead(n, error); break;
@@ -142,11 +142,11 @@ class BpsActions {
         if (progress &&
             !progress(0.3 + 0.7 * static_cast<double>(p_) /
                                 static_cast<double>(std::max<uint64_t>(target_size_, 1))))
-          return PatchFail(error, "stopped");
+          return orvo::Fail(error, "stopped");
       }
     }
     if (p_ != target_size_)
-      return PatchFail(error, "the BPS patch is damaged (it makes fewer bytes than it says)");
+      return orvo::Fail(error, "the BPS patch is damaged (it makes fewer bytes than it says)");
     return true;
   }
 
@@ -168,8 +168,8 @@ class BpsActions {
   // Source read: the image's bytes at the output's own position.
   bool SourceRead(uint64_t n, std::string* error) {
     if (!FitsWithin(p_, n, image_size_))
-      return PatchFail(error, "the BPS patch is damaged (a read past the source)");
-    return FromImage(p_, n) || PatchFail(error, kWriteFail);
+      return orvo::Fail(error, "the BPS patch is damaged (a read past the source)");
+    return FromImage(p_, n) || orvo::Fail(error, kWriteFail);
   }
 
   // Target read: bytes stored in the patch.
@@ -179,8 +179,8 @@ class BpsActions {
       const uint64_t k = std::min(left, kBlock);
       if (copy_.size() < k) copy_.resize(k);
       if (!FitsWithin(stream_.Position(), k, actions_end_) || !stream_.Bytes(copy_.data(), k))
-        return PatchFail(error, "the BPS patch is damaged (a read past its end)");
-      if (!out_.Put(copy_.data(), k)) return PatchFail(error, kWriteFail);
+        return orvo::Fail(error, "the BPS patch is damaged (a read past its end)");
+      if (!out_.Put(copy_.data(), k)) return orvo::Fail(error, kWriteFail);
       left -= k;
     }
     return true;
@@ -189,10 +189,10 @@ class BpsActions {
   // Source copy: image bytes from a relative source offset.
   bool SourceCopy(uint64_t n, std::string* error) {
     uint64_t d;
-    if (!stream_.Bps(&d)) return PatchFail(error, "the BPS patch is damaged (an offset)");
+    if (!stream_.Bps(&d)) return orvo::Fail(error, "the BPS patch is damaged (an offset)");
     if (!Step(d, &so_) || !FitsWithin(so_, n, image_size_))
-      return PatchFail(error, "the BPS patch is damaged (a copy past the source)");
-    if (!FromImage(so_, n)) return PatchFail(error, kWriteFail);
+      return orvo::Fail(error, "the BPS patch is damaged (a copy past the source)");
+    if (!FromImage(so_, n)) return orvo::Fail(error, kWriteFail);
     so_ += n;
     return true;
   }
@@ -200,9 +200,9 @@ class BpsActions {
   // Target copy: output bytes from a relative offset; overlaps repeat.
   bool TargetCopy(uint64_t n, std::string* error) {
     uint64_t d;
-    if (!stream_.Bps(&d)) return PatchFail(error, "the BPS patch is damaged (an offset)");
+    if (!stream_.Bps(&d)) return orvo::Fail(error, "the BPS patch is damaged (an offset)");
     if (!Step(d, &to_) || to_ >= p_)
-      return PatchFail(error, "the BPS patch is damaged (a copy from ahead of itself)");
+      return orvo::Fail(error, "the BPS patch is damaged (a copy from ahead of itself)");
     // Bytes [to, to + n) are copied to [p, p + n) in order; with a distance of p - to the
     // output repeats its last (p - to) bytes, so one read back of that period gives a
     // pattern that is put again as many times as needed.
@@ -214,7 +214,7 @@ class BpsActions {
         const uint64_t k = std::min(left, kBlock);
         if (copy_.size() < k) copy_.resize(k);
         if (!target_.ReadBack(from, copy_.data(), k) || !out_.Put(copy_.data(), k))
-          return PatchFail(error, kWriteFail);
+          return orvo::Fail(error, kWriteFail);
         from += k;
         left -= k;
       }
@@ -223,7 +223,7 @@ class BpsActions {
       const uint64_t reps = std::max<uint64_t>(1, std::min(n, kBlock) / distance);
       const uint64_t chunk = std::min(n, reps * distance);
       if (copy_.size() < chunk) copy_.resize(chunk);
-      if (!target_.ReadBack(to_, copy_.data(), period)) return PatchFail(error, kWriteFail);
+      if (!target_.ReadBack(to_, copy_.data(), period)) return orvo::Fail(error, kWriteFail);
       for (uint64_t filled = period; filled < chunk;) {
         const uint64_t k = std::min(filled, chunk - filled);
         std::memcpy(copy_.data() + filled, copy_.data(), k);
@@ -231,7 +231,7 @@ class BpsActions {
       }
       while (left > 0) {
         const uint64_t k = std::min(left, chunk);
-        if (!out_.Put(copy_.data(), k)) return PatchFail(error, kWriteFail);
+        if (!out_.Put(copy_.data(), k)) return orvo::Fail(error, kWriteFail);
         left -= k;
       }
     }
@@ -256,23 +256,23 @@ bool ApplyBps(const std::string& patch_path, const std::string& image_path,
               const std::string& output_path, const PatchProgress& progress, PatchHeader* header,
               std::string* error) {
   Stream stream;
-  if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+  if (!stream.Open(patch_path)) return orvo::Fail(error, "the patch cannot be read");
   uint64_t first_action = 0;
   if (!BpsParse(stream, header, &first_action, error)) return false;
   // The patch judges itself before the image is opened.
   if (!CheckPatch(stream, error)) return false;
   io::File image;
-  if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+  if (!image.OpenRead(image_path)) return orvo::Fail(error, "the disc image cannot be read");
   if (!CheckSource(image, *header, progress, error)) return false;
 
   Target target;
-  if (!target.Create(output_path)) return PatchFail(error, kWriteFail);
+  if (!target.Create(output_path)) return orvo::Fail(error, kWriteFail);
   BpsActions actions(stream, image, target, stream.Size() - kFooter, header->target_size);
   if (!actions.Run(progress, error)) return false;
   if (!target.Close())
-    return PatchFail(error, "the temporary image cannot be written (is the disk full?)");
+    return orvo::Fail(error, "the temporary image cannot be written (is the disk full?)");
   if (actions.crc() != header->target_crc)
-    return PatchFail(error, "the patched image does not check out (its checksum differs from the "
+    return orvo::Fail(error, "the patched image does not check out (its checksum differs from the "
                             "patch's)");
   return true;
 }

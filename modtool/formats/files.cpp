@@ -67,7 +67,20 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::Open(const std::string& path, const char* mode, bool measure) {
   Close();
-  std::FILE* f = std::fopen(path.c_str(), mode);
+  std::FILE* f = nullptr;
+  if (std::string_view(mode) == "rb") {
+    // Opened as the whole-file reader opens: a FIFO, device or folder named as an input is
+    // refused at once instead of waiting for a writer.
+    const int fd = orvo::file::OpenRegular(path, nullptr, nullptr);
+    if (fd < 0) return false;
+    f = ::fdopen(fd, mode);
+    if (!f) {
+      orvo::host::FdClose(fd);
+      return false;
+    }
+  } else {
+    f = std::fopen(path.c_str(), mode);
+  }
   if (!f) return false;
   struct stat st;
   // A folder opens for reading on some hosts and then fails every read; refuse it at once.
@@ -189,12 +202,6 @@ bool IsDir(const std::string& path) {
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(Path(path), ec);
-}
-
-bool MakeDirs(const std::string& path) {
-  std::error_code ec;
-  fs::create_directories(Path(path), ec);
-  return IsDir(path);
 }
 
 bool RemoveAll(const std::string& path) {

@@ -30,7 +30,8 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
-  // Opens for reading and measures the length once. Folders are refused.
+  // Opens a regular file for reading and measures the length once. Folders, FIFOs and devices are
+  // refused without waiting.
   bool OpenRead(const std::string& path);
   // Opens an existing file for reading and writing.
   bool OpenReadWrite(const std::string& path);
@@ -67,8 +68,6 @@ bool WriteWhole(const std::string& path, std::string_view bytes);
 
 bool IsDir(const std::string& path);   // a folder, following symbolic links
 bool IsFile(const std::string& path);  // a regular file, following symbolic links
-// Makes the folder and every missing parent; true when the path is a folder afterwards.
-bool MakeDirs(const std::string& path);
 // Removes the path and everything under it (symbolic links themselves, never their targets); true
 // when nothing stands there afterwards.
 bool RemoveAll(const std::string& path);

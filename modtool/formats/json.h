@@ -1,6 +1,7 @@
 #pragma once
-// The mod tool's JSON: one value type, a strict reader that names the first fault with its line and
-// column, and a writer with one fixed layout. Objects keep their members in insertion order, so a
+// The mod tool's JSON: one value type, the strict reader of the shared core (engine/app/host/json.h)
+// naming the first fault in the mod tool's words with its line and column, and a writer with one
+// fixed layout. Objects keep their members in insertion order, so a
 // written file lists its keys in the order the program set them.
 
 #include <cstdint>

@@ -11,11 +11,6 @@
 namespace qr::modimport {
 namespace detail {
 
-bool PatchFail(std::string* error, std::string_view text) {
-  if (error) error->assign(text);
-  return false;
-}
-
 // ---- Stream ----
 
 bool Stream::Open(const std::string& path) {
@@ -210,7 +205,6 @@ bool FileCrc(io::File& file, uint64_t n, uint32_t* crc, const PatchProgress& pro
 
 }  // namespace detail
 
-using detail::PatchFail;
 
 bool ReadPatchHeader(PatchFormat format, const std::string& patch_path, PatchHeader* header,
                      std::string* error) {
@@ -218,23 +212,23 @@ bool ReadPatchHeader(PatchFormat format, const std::string& patch_path, PatchHea
   switch (format) {
     case PatchFormat::kPpf: {
       io::File file;
-      if (!file.OpenRead(patch_path)) return PatchFail(error, "the patch cannot be read");
+      if (!file.OpenRead(patch_path)) return orvo::Fail(error, "the patch cannot be read");
       detail::PpfLayout layout;
       return detail::PpfParse(file, header, &layout, error);
     }
     case PatchFormat::kXdelta: {
       detail::Stream stream;
-      if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+      if (!stream.Open(patch_path)) return orvo::Fail(error, "the patch cannot be read");
       return detail::VcdiffHeader(stream, header, error);
     }
     case PatchFormat::kBps: {
       detail::Stream stream;
-      if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+      if (!stream.Open(patch_path)) return orvo::Fail(error, "the patch cannot be read");
       uint64_t first_action = 0;
       return detail::BpsParse(stream, header, &first_action, error);
     }
   }
-  return PatchFail(error, "an unknown patch format");
+  return orvo::Fail(error, "an unknown patch format");
 }
 
 bool CheckPatchSource(const PatchHeader& header, const std::string& patch_path,
@@ -242,9 +236,9 @@ bool CheckPatchSource(const PatchHeader& header, const std::string& patch_path,
   switch (header.format) {
     case PatchFormat::kBps: {
       io::File image;
-      if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+      if (!image.OpenRead(image_path)) return orvo::Fail(error, "the disc image cannot be read");
       if (image.size != header.source_size) {
-        return PatchFail(error, "this BPS patch was made for a disc image of " +
+        return orvo::Fail(error, "this BPS patch was made for a disc image of " +
                                     std::to_string(header.source_size) + " bytes; yours has " +
                                     std::to_string(image.size) + ": it is for a different disc");
       }
@@ -252,7 +246,7 @@ bool CheckPatchSource(const PatchHeader& header, const std::string& patch_path,
     }
     case PatchFormat::kPpf: {
       io::File patch;
-      if (!patch.OpenRead(patch_path)) return PatchFail(error, "the patch cannot be read");
+      if (!patch.OpenRead(patch_path)) return orvo::Fail(error, "the patch cannot be read");
       PatchHeader own;
       detail::PpfLayout layout;
       if (!detail::PpfParse(patch, &own, &layout, error)) return false;
@@ -261,7 +255,7 @@ bool CheckPatchSource(const PatchHeader& header, const std::string& patch_path,
     case PatchFormat::kXdelta:
       return true;
   }
-  return PatchFail(error, "an unknown patch format");
+  return orvo::Fail(error, "an unknown patch format");
 }
 
 bool CheckPatchWindows(const PatchHeader& header, const std::string& patch_path,
@@ -275,11 +269,11 @@ bool CheckPatchWindows(const PatchHeader& header, const std::string& patch_path,
       return true;
     case PatchFormat::kXdelta: {
       io::File image;
-      if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+      if (!image.OpenRead(image_path)) return orvo::Fail(error, "the disc image cannot be read");
       return detail::VcdiffWindows(patch_path, image.size, target_size, error);
     }
   }
-  return PatchFail(error, "an unknown patch format");
+  return orvo::Fail(error, "an unknown patch format");
 }
 
 bool ApplyPatch(PatchFormat format, const std::string& patch_path, const std::string& image_path,
@@ -296,7 +290,7 @@ bool ApplyPatch(PatchFormat format, const std::string& patch_path, const std::st
     case PatchFormat::kXdelta:
       return detail::ApplyVcdiff(patch_path, image_path, output_path, progress, h, error);
   }
-  return PatchFail(error, "an unknown patch format");
+  return orvo::Fail(error, "an unknown patch format");
 }
 
 }  // namespace qr::modimport

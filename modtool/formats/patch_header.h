@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 #include "modtool/formats/files.h"
 
 namespace qr::modimport {
@@ -68,9 +69,6 @@ namespace detail {
 
 inline constexpr uint64_t kPatchWindow = 1u << 20;  // patch read window
 inline constexpr uint64_t kBlock = 4u << 20;        // image cache, chunks and output blocks
-
-// Sets the error text when one is wanted; always false.
-bool PatchFail(std::string* error, std::string_view text);
 
 // Sequential reader over a patch file through a 1 MiB window.
 struct Stream {

@@ -115,17 +115,17 @@ bool ReadWindow(Stream& stream, const PatchHeader& header, uint64_t image_size,
   Window win;
   uint8_t& w = win.indicator;
   // The caller reads windows only while patch bytes remain, so only a failed read ends here.
-  if (!stream.Byte(&w)) return PatchFail(error, "the patch cannot be read");
-  if (w > 7 || (w & 3) == 3) return PatchFail(error, "the patch is damaged (a window's flags)");
+  if (!stream.Byte(&w)) return orvo::Fail(error, "the patch cannot be read");
+  if (w > 7 || (w & 3) == 3) return orvo::Fail(error, "the patch is damaged (a window's flags)");
   if (w & 3) {
-    if (!stream.Vcd(&win.seg_size) || !stream.Vcd(&win.seg_pos)) return PatchFail(error, kCutShort);
+    if (!stream.Vcd(&win.seg_size) || !stream.Vcd(&win.seg_pos)) return orvo::Fail(error, kCutShort);
     if ((w & 1) && !FitsWithin(win.seg_pos, win.seg_size, image_size)) {
-      return PatchFail(error,
+      return orvo::Fail(error,
                        "the patch copies from past the end of the disc image: it was made for "
                        "a larger image (a different disc)");
     }
     if ((w & 2) && !FitsWithin(win.seg_pos, win.seg_size, target_length))
-      return PatchFail(error,
+      return orvo::Fail(error,
                        "the patch is damaged (a copy from past the end of the image it makes)");
   }
   uint64_t delta_length;
@@ -133,20 +133,20 @@ bool ReadWindow(Stream& stream, const PatchHeader& header, uint64_t image_size,
   if (!stream.Vcd(&delta_length) || !stream.Vcd(&win.target_size) ||
       !stream.Byte(&delta_indicator) || !stream.Vcd(&win.data_len) || !stream.Vcd(&win.inst_len) ||
       !stream.Vcd(&win.addr_len))
-    return PatchFail(error, kCutShort);
-  if (delta_indicator != 0) return PatchFail(error, SecondaryText(header));
+    return orvo::Fail(error, kCutShort);
+  if (delta_indicator != 0) return orvo::Fail(error, SecondaryText(header));
   if (win.target_size > kMaxWindow || win.data_len > kMaxWindow || win.inst_len > kMaxWindow ||
       win.addr_len > kMaxWindow)
-    return PatchFail(error, "the patch is damaged (a window of more than 256 MB)");
+    return orvo::Fail(error, "the patch is damaged (a window of more than 256 MB)");
   if (w & 4) {
     uint8_t b[4];
-    if (!stream.Bytes(b, 4)) return PatchFail(error, kCutShort);
+    if (!stream.Bytes(b, 4)) return orvo::Fail(error, kCutShort);
     win.adler = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
   }
   // Sections are only allocated once the patch is known to hold them (each is at most 256 MiB,
   // so the sum cannot wrap).
   if (win.data_len + win.inst_len + win.addr_len > stream.Size() - stream.Position())
-    return PatchFail(error, kCutShort);
+    return orvo::Fail(error, kCutShort);
   *out = win;
   return true;
 }
@@ -156,7 +156,7 @@ bool ReadWindow(Stream& stream, const PatchHeader& header, uint64_t image_size,
 bool VcdiffWindows(const std::string& patch_path, uint64_t image_size, uint64_t* target_size,
                    std::string* error) {
   Stream stream;
-  if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+  if (!stream.Open(patch_path)) return orvo::Fail(error, "the patch cannot be read");
   PatchHeader header;
   if (!VcdiffHeader(stream, &header, error)) return false;
   uint64_t total = 0, windows = 0;
@@ -164,12 +164,12 @@ bool VcdiffWindows(const std::string& patch_path, uint64_t image_size, uint64_t*
     Window win;
     if (!ReadWindow(stream, header, image_size, total, &win, error)) return false;
     if (!stream.Bytes(nullptr, win.data_len + win.inst_len + win.addr_len))
-      return PatchFail(error, kCutShort);
+      return orvo::Fail(error, kCutShort);
     if (__builtin_add_overflow(total, win.target_size, &total))
-      return PatchFail(error, "the patch is damaged (it makes an image too large to write)");
+      return orvo::Fail(error, "the patch is damaged (it makes an image too large to write)");
     ++windows;
   }
-  if (windows == 0) return PatchFail(error, "the patch has no data");
+  if (windows == 0) return orvo::Fail(error, "the patch has no data");
   *target_size = total;
   return true;
 }
@@ -177,9 +177,9 @@ bool VcdiffWindows(const std::string& patch_path, uint64_t image_size, uint64_t*
 bool VcdiffHeader(Stream& stream, PatchHeader* header, std::string* error) {
   uint8_t head[5];
   if (!stream.Bytes(head, 5) || head[0] != 0xD6 || head[1] != 0xC3 || head[2] != 0xC4)
-    return PatchFail(error, "it is not an xdelta (VCDIFF) patch");
+    return orvo::Fail(error, "it is not an xdelta (VCDIFF) patch");
   if (head[3] != 0) {
-    return PatchFail(error,
+    return orvo::Fail(error,
                      "this VCDIFF patch is of a version other than the standard one (its fourth "
                      "byte is not 0), which cannot be read here");
   }
@@ -188,25 +188,25 @@ bool VcdiffHeader(Stream& stream, PatchHeader* header, std::string* error) {
   const uint8_t indicator = head[4];
   if (indicator & 0x01) {
     uint8_t id;
-    if (!stream.Byte(&id)) return PatchFail(error, "the patch ends inside its header");
+    if (!stream.Byte(&id)) return orvo::Fail(error, "the patch ends inside its header");
     header->compressor = id == 1    ? "djw"
                          : id == 2  ? "lzma"
                          : id == 16 ? "fgk"
                                     : "an unknown compressor";
   }
   if (indicator & 0x02)
-    return PatchFail(error, std::string("this xdelta patch carries its own code table") +
+    return orvo::Fail(error, std::string("this xdelta patch carries its own code table") +
                                 kCannotDecode);
   if (indicator & 0x04) {
     uint64_t length;
     if (!stream.Vcd(&length) || length > kMaxApplicationHeader)
-      return PatchFail(error, "the patch's header is damaged");
+      return orvo::Fail(error, "the patch's header is damaged");
     header->description.resize(length);
     if (!stream.Bytes(header->description.data(), length))
-      return PatchFail(error, "the patch ends inside its header");
+      return orvo::Fail(error, "the patch ends inside its header");
   }
   if (indicator >= 8)
-    return PatchFail(error, "the patch's header has flags this reader does not know");
+    return orvo::Fail(error, "the patch's header has flags this reader does not know");
   return true;
 }
 
@@ -214,14 +214,14 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
                  const std::string& output_path, const PatchProgress& progress,
                  PatchHeader* header, std::string* error) {
   Stream stream;
-  if (!stream.Open(patch_path)) return PatchFail(error, "the patch cannot be read");
+  if (!stream.Open(patch_path)) return orvo::Fail(error, "the patch cannot be read");
   if (!VcdiffHeader(stream, header, error)) return false;
 
   io::File image;
-  if (!image.OpenRead(image_path)) return PatchFail(error, "the disc image cannot be read");
+  if (!image.OpenRead(image_path)) return orvo::Fail(error, "the disc image cannot be read");
   Target target;
   if (!target.Create(output_path))
-    return PatchFail(error, "the temporary image cannot be written");
+    return orvo::Fail(error, "the temporary image cannot be written");
   const auto& table = CodeTable();
   Cached cached(&image);
   const uint64_t image_size = image.size;
@@ -243,7 +243,7 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
     addr.bytes.resize(addr_len);
     if (!stream.Bytes(data.bytes.data(), data_len) || !stream.Bytes(inst.bytes.data(), inst_len) ||
         !stream.Bytes(addr.bytes.data(), addr_len))
-      return PatchFail(error, kCutShort);
+      return orvo::Fail(error, kCutShort);
 
     cache.Clear();
     data.pos = inst.pos = addr.pos = 0;
@@ -260,17 +260,17 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
         if (half.type == kNoop) continue;
         uint64_t size = half.size;
         if (size == 0 && !inst.Vcd(&size))
-          return PatchFail(error, "the patch is damaged (an instruction's size)");
+          return orvo::Fail(error, "the patch is damaged (an instruction's size)");
         if (size > t_size - t)
-          return PatchFail(error, "the patch is damaged (an instruction past its window)");
+          return orvo::Fail(error, "the patch is damaged (an instruction past its window)");
         if (half.type == kRun) {
           uint8_t b;
-          if (!data.Byte(&b)) return PatchFail(error, "the patch is damaged (a run past its data)");
+          if (!data.Byte(&b)) return orvo::Fail(error, "the patch is damaged (a run past its data)");
           if (size > 0) std::memset(window.data() + t, b, size);
           t += size;
         } else if (half.type == kAdd) {
           if (data.Left() < size)
-            return PatchFail(error, "the patch is damaged (an add past its data)");
+            return orvo::Fail(error, "the patch is damaged (an add past its data)");
           if (size > 0) std::memcpy(window.data() + t, data.bytes.data() + data.pos, size);
           data.pos += size;
           t += size;
@@ -279,29 +279,29 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
           uint64_t a = 0;
           constexpr const char* kBadAddress = "the patch is damaged (an address)";
           if (half.mode == 0) {
-            if (!addr.Vcd(&a)) return PatchFail(error, kBadAddress);
+            if (!addr.Vcd(&a)) return orvo::Fail(error, kBadAddress);
           } else if (half.mode == 1) {
             uint64_t d;
-            if (!addr.Vcd(&d) || d > here) return PatchFail(error, kBadAddress);
+            if (!addr.Vcd(&d) || d > here) return orvo::Fail(error, kBadAddress);
             a = here - d;
           } else if (half.mode < 6) {
             uint64_t d;
             if (!addr.Vcd(&d) || __builtin_add_overflow(cache.near[half.mode - 2], d, &a))
-              return PatchFail(error, kBadAddress);
+              return orvo::Fail(error, kBadAddress);
           } else {
             uint8_t b;
-            if (!addr.Byte(&b)) return PatchFail(error, kBadAddress);
+            if (!addr.Byte(&b)) return orvo::Fail(error, kBadAddress);
             a = cache.same[(half.mode - 6) * 256 + b];
           }
           cache.Update(a);
           if (a >= here)
-            return PatchFail(error, "the patch is damaged (a copy from ahead of itself)");
+            return orvo::Fail(error, "the patch is damaged (a copy from ahead of itself)");
           uint64_t n = size;
           if (a < seg_size) {
             const uint64_t k = std::min(seg_size - a, n);
             const bool ok = (w & 1) ? cached.Read(seg_pos + a, window.data() + t, k)
                                     : target.ReadBack(seg_pos + a, window.data() + t, k);
-            if (!ok) return PatchFail(error, "the patch copies bytes the image does not have");
+            if (!ok) return orvo::Fail(error, "the patch copies bytes the image does not have");
             t += k;
             n -= k;
             a = seg_size;
@@ -319,26 +319,26 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
       }
     }
     if (t != t_size || data.Left() != 0 || addr.Left() != 0)
-      return PatchFail(error, "the patch is damaged (a window does not add up)");
+      return orvo::Fail(error, "the patch is damaged (a window does not add up)");
     if ((w & 4) && Adler32Update(1, window.data(), t_size) != win.adler) {
-      return PatchFail(error,
+      return orvo::Fail(error,
                        "the patched image does not check out: the patch was made for a different "
                        "disc image than yours");
     }
     if (!target.Put(window.data(), t_size))
-      return PatchFail(error, "the temporary image cannot be written (is the disk full?)");
+      return orvo::Fail(error, "the temporary image cannot be written (is the disk full?)");
     ++windows;
     if (progress &&
         !progress(static_cast<double>(stream.Position()) /
                   static_cast<double>(std::max<uint64_t>(patch_size, 1))))
-      return PatchFail(error, "stopped");
+      return orvo::Fail(error, "stopped");
   }
 
   header->applied_count = windows;
   header->target_size = target.Length();
   if (!target.Close())
-    return PatchFail(error, "the temporary image cannot be written (is the disk full?)");
-  if (windows == 0) return PatchFail(error, "the patch has no data");
+    return orvo::Fail(error, "the temporary image cannot be written (is the disk full?)");
+  if (windows == 0) return orvo::Fail(error, "the patch has no data");
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/app/host/crc32.h"
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 #include "modtool/formats/inflate.h"
 
 namespace qr::modimport {
@@ -23,10 +24,6 @@ constexpr size_t kLocalSize = 30;
 constexpr uint64_t kDirectoryMax = 256u << 20;
 constexpr size_t kChunk = 1u << 20;
 constexpr size_t kHeadReadMax = 4096;
-
-void SetError(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-}
 
 // Code page 437, bytes 0x80 to 0xFF.
 constexpr uint16_t kCp437High[128] = {
@@ -65,7 +62,7 @@ void ZipReader::Close() {
 }
 
 bool ZipReader::Fail(const char* message, std::string* error) {
-  SetError(error, message);
+  orvo::Fail(error, message);
   Close();
   return false;
 }
@@ -73,7 +70,7 @@ bool ZipReader::Fail(const char* message, std::string* error) {
 bool ZipReader::Open(const std::string& path, std::string* error) {
   Close();
   if (!file_.OpenRead(path)) {
-    SetError(error, "cannot open " + path);
+    orvo::Fail(error, "cannot open " + path);
     Close();
     return false;
   }
@@ -196,14 +193,14 @@ bool ZipReader::DataOffset(const Entry& entry, uint64_t* data_offset, std::strin
   uint8_t h[kLocalSize];
   if (!file_.IsOpen() || entry.local_offset > file_size_ ||
       !file_.ReadAt(entry.local_offset, h, sizeof h) || orvo::bytes::Load32(h) != kLocalSignature) {
-    SetError(error, entry.name + ": its local header does not read");
+    orvo::Fail(error, entry.name + ": its local header does not read");
     return false;
   }
   const uint64_t offset =
       entry.local_offset + kLocalSize + orvo::bytes::Load16(h + 26) + orvo::bytes::Load16(h + 28);
   *data_offset = offset;
   if (offset > file_size_ || entry.compressed_size > file_size_ - offset) {
-    SetError(error, entry.name + ": its data is outside the file");
+    orvo::Fail(error, entry.name + ": its data is outside the file");
     return false;
   }
   return true;
@@ -211,11 +208,11 @@ bool ZipReader::DataOffset(const Entry& entry, uint64_t* data_offset, std::strin
 
 bool ZipReader::Extract(const Entry& entry, const Sink& sink, std::string* error) const {
   if (entry.flags & 1) {
-    SetError(error, entry.name + " is encrypted (a password-protected zip): extract it with the password first");
+    orvo::Fail(error, entry.name + " is encrypted (a password-protected zip): extract it with the password first");
     return false;
   }
   if (entry.method != 0 && entry.method != 8) {
-    SetError(error, entry.name + " is compressed with method " + std::to_string(entry.method) +
+    orvo::Fail(error, entry.name + " is compressed with method " + std::to_string(entry.method) +
                         " (only stored and deflated entries are read): extract the zip first");
     return false;
   }
@@ -226,7 +223,7 @@ bool ZipReader::Extract(const Entry& entry, const Sink& sink, std::string* error
   uint64_t count = 0;
   if (entry.method == 0) {
     if (entry.compressed_size != entry.size) {
-      SetError(error, entry.name + ": a stored entry whose sizes disagree");
+      orvo::Fail(error, entry.name + ": a stored entry whose sizes disagree");
       return false;
     }
     // The size was checked against the file above, so the buffer is bounded by the file too.
@@ -235,13 +232,13 @@ bool ZipReader::Extract(const Entry& entry, const Sink& sink, std::string* error
     while (count < entry.size) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(entry.size - count, kChunk));
       if (!file_.ReadAt(data + count, buffer.get(), n)) {
-        SetError(error, entry.name + ": does not read");
+        orvo::Fail(error, entry.name + ": does not read");
         return false;
       }
       crc.Update(buffer.get(), n);
       count += n;
       if (sink && !sink(buffer.get(), n)) {
-        SetError(error, "stopped");
+        orvo::Fail(error, "stopped");
         return false;
       }
     }
@@ -261,14 +258,14 @@ bool ZipReader::Extract(const Entry& entry, const Sink& sink, std::string* error
     };
     std::string message;
     if (!Inflate(read, write, &message, nullptr, nullptr)) {
-      if (count > entry.size) SetError(error, entry.name + ": longer than its recorded size");
-      else if (message == "stopped") SetError(error, "stopped");
-      else SetError(error, entry.name + ": its compressed data is damaged (" + message + ")");
+      if (count > entry.size) orvo::Fail(error, entry.name + ": longer than its recorded size");
+      else if (message == "stopped") orvo::Fail(error, "stopped");
+      else orvo::Fail(error, entry.name + ": its compressed data is damaged (" + message + ")");
       return false;
     }
   }
   if (count != entry.size || ~crc.value != entry.crc32) {
-    SetError(error, entry.name + ": its checksum does not match (the zip is damaged or incomplete)");
+    orvo::Fail(error, entry.name + ": its checksum does not match (the zip is damaged or incomplete)");
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/base/failure.h"
+#include "engine/platform/host.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
 #include "modtool/formats/patch_header.h"
@@ -103,7 +104,7 @@ std::vector<std::string> ModFolderDiscPaths(const std::string& folder) {
 
 bool CopyModFolder(const std::string& from, const std::string& to, std::string* error) {
   std::error_code ec;
-  if (!io::MakeDirs(to)) return Fail(error, "cannot make " + to);
+  if (!orvo::host::MakeDirectories(to)) return Fail(error, "cannot make " + to);
   fs::recursive_directory_iterator it(io::Path(from), fs::directory_options::none, ec), end;
   if (ec) return Fail(error, ec.message());
   for (; it != end; it.increment(ec)) {
@@ -306,7 +307,7 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   if (!mods.empty() && ModsInsideMod(mod, mods))
     return Fail(error, "The mods folder (" + mods + ") lies inside the mod's own folder: give a "
                        "mods folder outside it.");
-  if (mods.empty() || !io::MakeDirs(mods))
+  if (mods.empty() || !orvo::host::MakeDirectories(mods))
     return Fail(error, "The mods folder cannot be made (" + mods + ").");
   detail::SweepJobs(mods);
   detail::SweepInspections();

@@ -1,4 +1,5 @@
 #include "engine/base/failure.h"
+#include "engine/platform/host.h"
 #include "modtool/import/mod_writer.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ std::string Digest(Hasher& hasher) {
 
 void MakeParent(const std::string& path) {
   const size_t cut = path.find_last_of('/');
-  if (cut != std::string::npos && cut > 0) io::MakeDirs(path.substr(0, cut));
+  if (cut != std::string::npos && cut > 0) orvo::host::MakeDirectories(path.substr(0, cut));
 }
 
 using orvo::Fail;
@@ -142,7 +143,7 @@ json::Value BuildManifest(const ChangeSet& changes, const Disc& disc, const Disc
 bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& record,
                     const std::string& folder, const std::string& id, const SourceRecord& source,
                     Plan* plan, Report* report, std::string* error) {
-  io::MakeDirs(folder);
+  orvo::host::MakeDirectories(folder);
   if (!io::IsDir(folder)) return Fail(error, "the mod's folder cannot be made (" + folder + ")");
   std::vector<const OutFile*> order;
   for (const auto& f : changes.files) order.push_back(&f);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/base/ascii_case.h"
+#include "engine/platform/host.h"
 #include "modtool/formats/files.h"
 #include "modtool/formats/json.h"
 #include "modtool/formats/zip.h"
@@ -386,7 +387,7 @@ bool Unpack(ZipReader& zip, const std::vector<const ZipListing::Listed*>& chosen
   for (const ZipListing::Listed* l : chosen) {
     const std::string dest = io::Join(unpack, l->safe);
     const size_t cut = dest.find_last_of('/');
-    if (cut != std::string::npos) io::MakeDirs(dest.substr(0, cut));
+    if (cut != std::string::npos) orvo::host::MakeDirectories(dest.substr(0, cut));
     io::File file;
     if (!file.Create(dest)) {
       if (error != nullptr) *error = "cannot unpack " + l->safe;

@@ -14,7 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/base/env.h"
 #include "engine/base/failure.h"
+#include "engine/platform/host.h"
 #include "modtool/formats/files.h"
 #include "modtool/import/disc_view.h"
 #include "modtool/import/resolve.h"
@@ -102,8 +104,8 @@ void Reached(const char* step) {
 }
 
 std::string TempRoot() {
-  const char* base = std::getenv("TMPDIR");
-  return base != nullptr && *base != '\0' ? base : "/tmp";
+  const std::string base = orvo::env::ReadNow("TMPDIR").value_or("");
+  return base.empty() ? "/tmp" : base;
 }
 
 WorkFolder::~WorkFolder() {
@@ -138,7 +140,7 @@ bool WorkFolder::MakeJob(const std::string& mods) {
   static std::atomic<uint64_t> counter{0};
   parent_ = io::Join(mods, kJobsFolder);
   for (int attempt = 0; attempt < kMakeTries; ++attempt) {
-    if (!io::MakeDirs(parent_)) break;
+    if (!orvo::host::MakeDirectories(parent_)) break;
     path_ = io::Join(parent_, kJobPrefix + ClockReading() + "-" +
                                   std::to_string(counter.fetch_add(1)));
     if (::mkdir(path_.c_str(), 0700) != 0) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/app/host/json.h"
+
 namespace orvo::app {
 
 J J::Bool(bool value) {
@@ -47,30 +49,8 @@ J& J::Add(const std::string& key, J value) {
   return *this;
 }
 
-void DumpString(std::string_view text, std::string* out) {
-  out->push_back('"');
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case 0x08: *out += "\\b"; break;
-      case 0x09: *out += "\\t"; break;
-      case 0x0A: *out += "\\n"; break;
-      case 0x0C: *out += "\\f"; break;
-      case 0x0D: *out += "\\r"; break;
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      default:
-        if (c >= 0x20 && c <= 0x7F) {
-          out->push_back(ch);
-        } else {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          *out += escape;
-        }
-    }
-  }
-  out->push_back('"');
-}
+// ASCII only, one escape per byte above it.
+void DumpString(std::string_view text, std::string* out) { json::AppendString(text, out, true); }
 
 void Dump(const J& value, int indent, std::string* out) {
   const std::string inner(size_t(indent + 1), ' ');

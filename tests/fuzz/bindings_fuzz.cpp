@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "hle/input/input_mapper.h"
+#include "engine/platform/sdl/input_mapper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvo::platform::sdl::Bindings bindings;

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace orvo::app::json {
 namespace {
@@ -121,7 +123,23 @@ bool Parser::ReadArray(Value* value, int depth) {
   }
 }
 
+// Objects of more members than this look their names up in a hash set, built once they outgrow
+// a scan, so a large object stays linear.
+constexpr size_t kScannedNames = 32;
+
+bool NamedBefore(const std::vector<std::string>& keys, std::unordered_set<std::string>* names,
+                 const std::string& name) {
+  if (keys.size() <= kScannedNames) {
+    for (const std::string& key : keys)
+      if (key == name) return true;
+    return false;
+  }
+  if (names->empty()) names->insert(keys.begin(), keys.end());
+  return !names->insert(name).second;
+}
+
 bool Parser::ReadObject(Value* value, int depth) {
+  std::unordered_set<std::string> names;  // filled once the object outgrows a scan
   value->kind = Value::Kind::Object;
   ++position_;
   SkipSpace();
@@ -134,10 +152,8 @@ bool Parser::ReadObject(Value* value, int depth) {
     if (!At('"')) return Fail(Fault::kNameExpected);
     std::string name;
     if (!ReadString(&name)) return false;
-    if (rules_.unique_names) {
-      for (const std::string& key : value->keys)
-        if (key == name) return Fail(Fault::kNamedTwice);
-    }
+    if (rules_.unique_names && NamedBefore(value->keys, &names, name))
+      return Fail(Fault::kNamedTwice);
     SkipSpace();
     if (!At(':')) return Fail(Fault::kColonExpected);
     ++position_;
@@ -218,7 +234,7 @@ bool Parser::ReadJsonNumber(Value* value) {
   value->text.assign(start, position_);
   // The grammar admits only texts strtod reads whole; the program runs in the "C" locale.
   value->number = std::strtod(value->text.c_str(), nullptr);
-  if (std::isinf(value->number)) return Fail(Fault::kOutOfRange);
+  if (rules_.finite_numbers && std::isinf(value->number)) return Fail(Fault::kOutOfRange);
   return true;
 }
 
@@ -288,27 +304,6 @@ bool Parser::ReadHex4(uint16_t* unit) {
   return true;
 }
 
-const char* TableReason(Fault fault) {
-  switch (fault) {
-    case Fault::kTooDeep: return "nested too deeply";
-    case Fault::kValueExpected: return "a value was expected";
-    case Fault::kNameExpected: return "a string was expected";
-    case Fault::kColonExpected: return "':' was expected";
-    case Fault::kCommaOrBrace: return "',' or '}' was expected";
-    case Fault::kCommaOrBracket: return "',' or ']' was expected";
-    case Fault::kControlCharacter: return "a control character inside a string";
-    case Fault::kLoneSurrogate: return "a lone surrogate";
-    case Fault::kBadSurrogatePair: return "a bad surrogate pair";
-    case Fault::kUnknownEscape: return "an unknown escape";
-    case Fault::kUnfinishedString: return "an unfinished string";
-    case Fault::kUnfinishedEscape: return "an unfinished escape";
-    case Fault::kShortHex: return "a short \\u escape";
-    case Fault::kBadHex: return "a bad \\u escape";
-    case Fault::kUnknownWord: return "an unknown word";
-    default: return "a bad number";
-  }
-}
-
 }  // namespace
 
 const Value* Value::Get(std::string_view name) const {
@@ -365,6 +360,64 @@ bool ToU64(const Value& value, uint64_t* out) {
     return true;
   }
   return false;
+}
+
+const char* TableReason(Fault fault) {
+  switch (fault) {
+    case Fault::kTooDeep: return "nested too deeply";
+    case Fault::kValueExpected: return "a value was expected";
+    case Fault::kNameExpected: return "a string was expected";
+    case Fault::kColonExpected: return "':' was expected";
+    case Fault::kCommaOrBrace: return "',' or '}' was expected";
+    case Fault::kCommaOrBracket: return "',' or ']' was expected";
+    case Fault::kControlCharacter: return "a control character inside a string";
+    case Fault::kLoneSurrogate: return "a lone surrogate";
+    case Fault::kBadSurrogatePair: return "a bad surrogate pair";
+    case Fault::kUnknownEscape: return "an unknown escape";
+    case Fault::kUnfinishedString: return "an unfinished string";
+    case Fault::kUnfinishedEscape: return "an unfinished escape";
+    case Fault::kShortHex: return "a short \\u escape";
+    case Fault::kBadHex: return "a bad \\u escape";
+    case Fault::kUnknownWord: return "an unknown word";
+    default: return "a bad number";
+  }
+}
+
+std::string LineAndColumn(std::string_view text, size_t offset) {
+  uint64_t line = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return "line " + std::to_string(line) + " col " + std::to_string(offset - line_start + 1);
+}
+
+void AppendString(std::string_view text, std::string* out, bool ascii_only) {
+  out->push_back('"');
+  for (const char ch : text) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    switch (b) {
+      case '"': *out += "\\\""; break;
+      case '\\': *out += "\\\\"; break;
+      case 0x08: *out += "\\b"; break;
+      case 0x09: *out += "\\t"; break;
+      case 0x0A: *out += "\\n"; break;
+      case 0x0C: *out += "\\f"; break;
+      case 0x0D: *out += "\\r"; break;
+      default:
+        if (b < 0x20 || (ascii_only && b >= 0x80)) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(b));
+          *out += escape;
+        } else {
+          out->push_back(ch);
+        }
+    }
+  }
+  out->push_back('"');
 }
 
 bool ParseWith(const Rules& rules, std::string_view text, Value* out, Failure* failure) {

@@ -1,12 +1,13 @@
 #pragma once
-// The host's one strict JSON reader. One value per text, nothing after it, a depth limit, exact
-// escapes; the first problem is reported once, as a fault and the byte offset where it was found.
-// Two sets of rules read with it: the disc tables and region maps (Parse below: at most 33
-// nested containers, numbers as strtod reads them, repeated member names kept, the fault written
-// with its byte offset), and the game program's mod descriptions (qr::json, hle/mods/json.h:
-// strict JSON numbers, unique member names, a byte-order mark skipped, 65 levels, the fault
-// written with its line and column). Reader only; texts are outside input and only bounded by
-// their callers' limits on the text's size.
+// The one JSON core of both programs: a strict reader and the writers' string form. One value per
+// text, nothing after it, a depth limit, exact escapes; the first problem is reported once, as a
+// fault and the byte offset where it was found. Three sets of rules read with it: the disc tables
+// and region maps (Parse below: at most 33 nested containers, numbers as strtod reads them,
+// repeated member names kept, the fault written with its byte offset), the game program's mod
+// descriptions (qr::json, hle/mods/json.h: strict JSON numbers, unique member names, a byte-order
+// mark skipped, 65 levels, the fault written with its line and column) and the mod tool's files
+// (modtool/formats/json.h, with its own words for the faults). Texts are outside input and only
+// bounded by their callers' limits on the text's size.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,7 @@ struct Rules {
   bool unique_names = false;        // a repeated member name fails (else every member is kept)
   bool lone_low_refused = false;    // a lone low surrogate fails (else it is its own code point)
   bool space_before_depth = false;  // the depth limit is checked after the value's white space
+  bool finite_numbers = true;       // strict numbers: one too large for a double fails
 };
 
 // The first fault and the byte offset where it was noted.
@@ -101,5 +103,18 @@ bool Parse(const std::string& text, Value* out, std::string* error);
 // whole, values beyond the range giving 2^64 - 1. Anything else does not read (false, `out`
 // untouched).
 bool ToU64(const Value& value, uint64_t* out);
+
+// The disc tables' words for a fault ("a value was expected", "',' or ']' was expected", ...;
+// "a bad number" for the number faults), which the mod tool's reading shares.
+const char* TableReason(Fault fault);
+
+// "line L col C" of the byte at `offset` (both counted from 1; a line ends at a line feed), as
+// the readers that name a fault by its line word it.
+std::string LineAndColumn(std::string_view text, size_t offset);
+
+// Appends `text` as a JSON string: quoted, with '"' and '\\' escaped, \b \t \n \f \r for
+// those bytes and \u00XX for the other bytes below 0x20. Other bytes are kept as they are, or,
+// with `ascii_only`, bytes of 0x80 and above are written as \u00XX too (each byte its own escape).
+void AppendString(std::string_view text, std::string* out, bool ascii_only = false);
 
 }  // namespace orvo::app::json

@@ -49,18 +49,7 @@ bool Parse(std::string_view text, Value* out, std::string* error) {
   *target = Value();
   orvo::app::json::Failure failure;
   if (orvo::app::json::ParseWith(kModRules, text, target, &failure)) return true;
-  if (error) {
-    uint64_t line = 1;
-    size_t line_start = 0;
-    for (size_t i = 0; i < failure.offset && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        line_start = i + 1;
-      }
-    }
-    *error = "line " + std::to_string(line) + " col " + std::to_string(failure.offset - line_start + 1) +
-             ": " + Message(failure.fault);
-  }
+  if (error) *error = orvo::app::json::LineAndColumn(text, failure.offset) + ": " + Message(failure.fault);
   return false;
 }
 

@@ -95,69 +95,35 @@ int32_t EventFlags::Wait(int32_t id, uint32_t bits, uint32_t mode, uint32_t* out
   if (const int32_t bad = CheckWait(bits, mode)) return bad;
   Ref flag = Lookup(id);
   if (!flag) return kUnknown;
-  ThreadManager& threads = ThreadManager::Instance();
-  const ThreadRef record = threads.Current();
-  ThreadManager::ThrowIfTerminated(record);
-  const int32_t tid = ThreadManager::CurrentTid();
-  EeEventQueue::Instance().DrainIfPendingOnHolder();
-  int32_t result = 0;
-  bool waited = false;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(flag->mutex);
-      if (flag->deleted) {
-        result = kDeleted;
-        break;
-      }
-      if ((flag->attr & 2) == 0 && flag->wait_count >= 1) {
-        if (!waited) return kOneWaiterOnly;
-        // After a wait of its own the thread still leaves its object wait.
-        result = kOneWaiterOnly;
-        break;
-      }
-      if (Satisfied(flag->pattern, bits, mode)) {
-        if (out != nullptr) *out = flag->pattern;
-        flag->pattern = AfterRelease(flag->pattern, bits, mode);
-        result = 0;
-        break;
-      }
-      threads.EnterObjectWait(record, ThreadInfo::kEventFlag, id);
-      flag->wait_count += 1;
-      flag->waiters.push_back({tid, ThreadManager::PriorityOf(record), EeRunToken::NextSeq(), bits, mode});
-    }
-    waited = true;
-    const WaitEnd end = SleepOnObject(
-        *flag, record, tid, [] { return false; },
-        [&] {
-          if (RemoveFirstWaiter(&flag->waiters, tid)) flag->wait_count -= 1;
-        });
-    if (end == WaitEnd::kGranted) {
-      if (out != nullptr) {
-        std::lock_guard<std::mutex> lock(record->lock);
-        *out = record->released_pattern;
-      }
-      result = 0;
-      break;
-    }
-    if (end == WaitEnd::kReleased) {
-      result = kReleaseWait;
-      break;
-    }
-    {
-      std::lock_guard<std::mutex> lock(flag->mutex);
-      if (flag->deleted) {
-        result = kDeleted;
-        break;
-      }
-    }
-    if (!threads.Running()) {
-      result = 0;
-      break;
-    }
-  }
-  threads.LeaveObjectWait(record);
-  threads.WaitWhileSuspended(record);
-  return result;
+  return WaitOnObject(
+      *flag, kDeleted, kReleaseWait,
+      [&](bool waited, const ThreadRef& record, int32_t tid) {
+        if ((flag->attr & 2) == 0 && flag->wait_count >= 1) {
+          // After a wait of its own the thread still leaves its object wait.
+          return WaitPass{false, kOneWaiterOnly, !waited};
+        }
+        if (Satisfied(flag->pattern, bits, mode)) {
+          if (out != nullptr) *out = flag->pattern;
+          flag->pattern = AfterRelease(flag->pattern, bits, mode);
+          return WaitPass{};
+        }
+        ThreadManager::Instance().EnterObjectWait(record, ThreadInfo::kEventFlag, id);
+        flag->wait_count += 1;
+        flag->waiters.push_back(
+            {tid, ThreadManager::PriorityOf(record), EeRunToken::NextSeq(), bits, mode});
+        return WaitPass{true};
+      },
+      [] { return false; },
+      [&](int32_t tid) {
+        if (RemoveFirstWaiter(&flag->waiters, tid)) flag->wait_count -= 1;
+      },
+      [&](const ThreadRef& record) {
+        if (out != nullptr) {
+          std::lock_guard<std::mutex> lock(record->lock);
+          *out = record->released_pattern;
+        }
+        return 0;
+      });
 }
 
 int32_t EventFlags::Poll(int32_t id, uint32_t bits, uint32_t mode, uint32_t* out) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the semaphores and event flags share: a table of shared records by id, the deletion that
-// makes the waiters ready and wakes them, and the sleep of a waiter outside the run token.
+// makes the waiters ready and wakes them, the sleep of a waiter outside the run token and the wait
+// loop around it.
 //
 // An `Info` has `deleted`, `waiters` (each with `tid` and `priority`), `mutex` and `wake`.
 // Threading: the table lock is never held while a record's mutex is taken.
@@ -147,6 +148,73 @@ WaitEnd SleepOnObject(Info& info, const ThreadRef& record, int32_t tid, Ready re
     return WaitEnd::kReleased;
   }
   return WaitEnd::kWoken;
+}
+
+// One pass of an object wait, decided under the object's mutex: the thread queued as a waiter (it
+// then sleeps), or the wait's answer. An answer `at_once` skips the leaving of the object wait,
+// which the thread never entered.
+struct WaitPass {
+  bool queued = false;
+  int32_t result = 0;
+  bool at_once = false;
+};
+
+// The wait of the calling guest thread on `info`, the one loop of the semaphores and event flags.
+// Each pass takes the object's mutex and answers `deleted` for a deleted object, else asks
+// `attempt(waited)` (whether the thread slept before); a queued thread sleeps (SleepOnObject with
+// `ready` and `leave`). A grant answers `granted()`, a release `released`, a deletion found on
+// waking `deleted` and a stopped system 0; a plain wake-up starts a new pass, behind the waiters
+// that arrived meanwhile. The thread then leaves the object wait and waits while suspended. May
+// end the calling guest thread by ThreadExitUnwind.
+template <typename Info, typename Attempt, typename Ready, typename Leave, typename Granted>
+int32_t WaitOnObject(Info& info, int32_t deleted, int32_t released, Attempt attempt, Ready ready,
+                     Leave leave, Granted granted) {
+  ThreadManager& threads = ThreadManager::Instance();
+  const ThreadRef record = threads.Current();
+  ThreadManager::ThrowIfTerminated(record);
+  const int32_t tid = ThreadManager::CurrentTid();
+  EeEventQueue::Instance().DrainIfPendingOnHolder();
+  int32_t result = 0;
+  bool waited = false;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(info.mutex);
+      if (info.deleted) {
+        result = deleted;
+        break;
+      }
+      const WaitPass pass = attempt(waited, record, tid);
+      if (pass.at_once) return pass.result;
+      if (!pass.queued) {
+        result = pass.result;
+        break;
+      }
+    }
+    waited = true;
+    const WaitEnd end = SleepOnObject(info, record, tid, ready, [&] { leave(tid); });
+    if (end == WaitEnd::kGranted) {
+      result = granted(record);
+      break;
+    }
+    if (end == WaitEnd::kReleased) {
+      result = released;
+      break;
+    }
+    {
+      std::lock_guard<std::mutex> lock(info.mutex);
+      if (info.deleted) {
+        result = deleted;
+        break;
+      }
+    }
+    if (!threads.Running()) {
+      result = 0;
+      break;
+    }
+  }
+  threads.LeaveObjectWait(record);
+  threads.WaitWhileSuspended(record);
+  return result;
 }
 
 }  // namespace orvo::ee

@@ -82,54 +82,19 @@ int32_t Semaphores::Signal(int32_t id) {
 int32_t Semaphores::Wait(int32_t id) {
   Ref sema = Lookup(id);
   if (!sema) return kUnknown;
-  ThreadManager& threads = ThreadManager::Instance();
-  const ThreadRef record = threads.Current();
-  ThreadManager::ThrowIfTerminated(record);
-  const int32_t tid = ThreadManager::CurrentTid();
-  EeEventQueue::Instance().DrainIfPendingOnHolder();
-  int32_t result = 0;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(sema->mutex);
-      if (sema->deleted) {
-        result = kDeleted;
-        break;
-      }
-      if (sema->count >= 1) {
-        sema->count -= 1;
-        result = 0;
-        break;
-      }
-      threads.EnterObjectWait(record, ThreadInfo::kSema, id);
-      sema->waiters.push_back({tid, ThreadManager::PriorityOf(record), EeRunToken::NextSeq()});
-    }
-    const WaitEnd end = SleepOnObject(
-        *sema, record, tid, [&] { return sema->count > 0; }, [&] { RemoveFirstWaiter(&sema->waiters, tid); });
-    if (end == WaitEnd::kGranted) {
-      result = 0;
-      break;
-    }
-    if (end == WaitEnd::kReleased) {
-      result = kReleaseWait;
-      break;
-    }
-    {
-      std::lock_guard<std::mutex> lock(sema->mutex);
-      if (sema->deleted) {
-        result = kDeleted;
-        break;
-      }
-    }
-    if (!threads.Running()) {
-      result = 0;
-      break;
-    }
-    // Woken by queued events or a unit another thread may take first: start over, behind the
-    // waiters that arrived meanwhile.
-  }
-  threads.LeaveObjectWait(record);
-  threads.WaitWhileSuspended(record);
-  return result;
+  return WaitOnObject(
+      *sema, kDeleted, kReleaseWait,
+      [&](bool, const ThreadRef& record, int32_t tid) {
+        if (sema->count >= 1) {
+          sema->count -= 1;
+          return WaitPass{};
+        }
+        ThreadManager::Instance().EnterObjectWait(record, ThreadInfo::kSema, id);
+        sema->waiters.push_back({tid, ThreadManager::PriorityOf(record), EeRunToken::NextSeq()});
+        return WaitPass{true};
+      },
+      [&] { return sema->count > 0; }, [&](int32_t tid) { RemoveFirstWaiter(&sema->waiters, tid); },
+      [](const ThreadRef&) { return 0; });
 }
 
 int32_t Semaphores::Poll(int32_t id) {

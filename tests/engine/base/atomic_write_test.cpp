@@ -1,8 +1,10 @@
 #include "engine/base/atomic_write.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -108,6 +110,24 @@ TEST(AtomicWrite, APlantedTemporaryIsNeverWrittenThrough) {
     EXPECT_EQ(Text(dir / "shot.ppm"), "picture");
     EXPECT_EQ(Text(victim), "precious");
   }
+}
+
+TEST(AtomicWrite, AWriteThatKeepsAnExistingFileLinksOnlyANewOne) {
+  TempDir dir;
+  const std::string path = dir / "key";
+  ReplaceOptions keep;
+  keep.replace = false;
+  keep.mode = 0600;
+  ASSERT_TRUE(WriteReplacing(path, "first", nullptr, keep));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  WriteFault fault;
+  EXPECT_FALSE(WriteReplacing(path, "second", &fault, keep));
+  EXPECT_EQ(fault.step, WriteStep::kRename);
+  EXPECT_EQ(fault.error_number, EEXIST);
+  EXPECT_EQ(Text(path), "first");
+  EXPECT_EQ(Entries(dir.path()), 1u);  // the refused temporary is gone
 }
 
 TEST(AtomicWrite, FolderOfAPath) {

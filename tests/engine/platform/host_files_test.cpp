@@ -142,6 +142,30 @@ TEST_F(HostFiles, MakeDirectory) {
   EXPECT_FALSE(IsDirectory(""));
 }
 
+TEST_F(HostFiles, MakeDirectoriesMakesMissingParents) {
+  FdClose(FdOpen(Path("plain"), kFdWriteNew));
+  ASSERT_EQ(symlink(Path("plain").c_str(), Path("to_plain").c_str()), 0);
+  struct Case {
+    std::string path;
+    bool made;
+  } const cases[] = {
+      {Path("a/b/c"), true},
+      {Path("a/b/c"), true},  // already there
+      {Path("a/b/d/"), true},
+      {Path("plain"), false},
+      {Path("plain/sub"), false},
+      {Path("to_plain/sub"), false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeDirectories(c.path), c.made) << c.path;
+    if (c.made) {
+      EXPECT_TRUE(IsDirectory(c.path)) << c.path;
+    }
+  }
+  EXPECT_FALSE(IsDirectory(Path("plain")));
+}
+
 TEST_F(HostFiles, ListDirectoryFollowsLinksAndSkipsDots) {
   ASSERT_TRUE(MakeDirectory(Path("sub")));
   FdClose(FdOpen(Path("file"), kFdWriteNew));

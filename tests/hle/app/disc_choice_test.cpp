@@ -131,15 +131,6 @@ TEST(DiscChoice, DataDirectoryRules) {
   EXPECT_EQ(startup::DataDirectoryFor("", nullptr), "");
 }
 
-TEST(DiscChoice, MakeFoldersMakesParents) {
-  qr::fixtures::TempDir root;
-  EXPECT_TRUE(startup::MakeFolders(root / "a/b/c"));
-  EXPECT_TRUE(startup::MakeFolders(root / "a/b/c"));
-  WriteFile(root / "file", "x");
-  EXPECT_FALSE(startup::MakeFolders(root / "file/sub"));
-  EXPECT_FALSE(startup::MakeFolders(""));
-}
-
 TEST(DiscChoice, ShowErrorLine) {
   testing::internal::CaptureStderr();
   startup::ShowError("Zorbi Velkorn", "No disc image was chosen.");

@@ -105,6 +105,9 @@ TEST_F(Files, PositionedTransfers) {
   File h;
   EXPECT_FALSE(h.OpenRead(At("missing")));
   EXPECT_FALSE(h.OpenRead(dir_));  // a folder is no file
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(h.OpenRead(At("fifo")));  // nor a FIFO, which would wait for a writer
+  EXPECT_FALSE(h.OpenRead("/dev/null"));  // nor a device
   EXPECT_FALSE(h.IsOpen());
   ASSERT_TRUE(h.OpenReadWrite(At("small")));
   ASSERT_TRUE(h.WriteAt(2, "c", 1));
@@ -158,12 +161,10 @@ TEST_F(Files, FailedWholeWriteKeepsTheOldFile) {
 TEST_F(Files, Folders) {
   EXPECT_TRUE(IsDir(dir_));
   EXPECT_FALSE(IsFile(dir_));
-  ASSERT_TRUE(MakeDirs(At("a/b/c")));
-  EXPECT_TRUE(MakeDirs(At("a/b/c")));
+  ASSERT_TRUE(fs::create_directories(At("a/b/c")));
   Put("a/file", "x");
   EXPECT_TRUE(IsFile(At("a/file")));
-  EXPECT_FALSE(MakeDirs(At("a/file")));
-  EXPECT_FALSE(MakeDirs(At("a/file/sub")));
+  EXPECT_FALSE(IsDir(At("a/file")));
   EXPECT_FALSE(IsDir(At("missing")));
   EXPECT_FALSE(IsFile(At("missing")));
 

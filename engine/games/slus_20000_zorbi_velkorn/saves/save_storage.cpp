@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/base/atomic_write.h"
+#include "engine/base/whole_file.h"
 #include "engine/platform/host.h"
 
 namespace title {
@@ -346,15 +347,26 @@ SaveStorage::Completion SaveStorage::Execute(const Request& r) {
         Fail(&c, kNoSave);
         return c;
       }
-      std::FILE* in = std::fopen(file.c_str(), "rb");
-      if (!in) {
+      // Opened as the whole-file reader opens: a regular file, no link followed, never waiting.
+      const int in =
+          orvo::file::OpenRegular(file.string(), nullptr, nullptr, orvo::file::Links::kRefuse);
+      if (in < 0) {
         Fail(&c, kHostFailure);
         return c;
       }
       c.data.resize(r.size);
-      const size_t got = r.size ? std::fread(c.data.data(), 1, r.size, in) : 0;
-      const bool bad = std::ferror(in) != 0 || (got < r.size && !std::feof(in));
-      std::fclose(in);
+      size_t got = 0;
+      bool bad = false;
+      while (got < r.size) {
+        const int64_t n = orvo::host::FdRead(in, c.data.data() + got, r.size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          bad = n < 0;
+          break;
+        }
+        got += size_t(n);
+      }
+      orvo::host::FdClose(in);
       if (bad) {
         c.data.clear();
         Fail(&c, kHostFailure);

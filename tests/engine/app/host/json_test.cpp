@@ -163,5 +163,51 @@ TEST(JsonTest, LargeArrayReadsInOnePass) {
   EXPECT_EQ(last, 0x119999u);
 }
 
+// Unique names are checked against every earlier name, however many: past the scanned few the
+// check goes through an index, which must still see the names read before it was built.
+TEST(JsonTest, UniqueNamesInALargeObject) {
+  Rules unique;
+  unique.unique_names = true;
+  auto object = [](int members, const std::string& last) {
+    std::string text = "{";
+    for (int i = 0; i < members; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    return text + "\"" + last + "\":0}";
+  };
+  struct Case {
+    int members;
+    std::string last;
+    bool reads;
+  } const cases[] = {
+      {40, "k3", false},   // named before the index was built
+      {40, "k39", false},  // named after it
+      {40, "k40", true},
+      {5000, "k4999", false},
+      {5000, "fresh", true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = object(c.members, c.last);
+    Value v;
+    Failure failure;
+    EXPECT_EQ(ParseWith(unique, text, &v, &failure), c.reads) << c.members << " " << c.last;
+    if (c.reads) {
+      EXPECT_EQ(v.keys.size(), size_t(c.members) + 1);
+    } else {
+      EXPECT_EQ(failure.fault, Fault::kNamedTwice);
+      EXPECT_EQ(failure.offset, text.size() - 3);  // just after the repeated name
+    }
+  }
+}
+
+TEST(JsonTest, LineAndColumnAndStringForms) {
+  EXPECT_EQ(LineAndColumn("ab\ncd", 4), "line 2 col 2");
+  EXPECT_EQ(LineAndColumn("", 0), "line 1 col 1");
+  std::string out;
+  AppendString(std::string("a\"\\\n\x01\x7F\xC3\xA9", 8), &out);
+  EXPECT_EQ(out, "\"a\\\"\\\\\\n\\u0001\x7F\xC3\xA9\"");
+  out.clear();
+  AppendString("\xC3\xA9", &out, true);
+  EXPECT_EQ(out, "\"\\u00c3\\u00a9\"");
+}
+
 }  // namespace
 }  // namespace orvo::app::json

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -145,6 +146,16 @@ TEST_F(Storage, MeasureFindAndRead) {
   read = Run(Op(SaveStorage::kRead, "f0", 0));
   EXPECT_TRUE(read.data.empty());
   EXPECT_EQ(read.result.succeeded, 1);
+
+  // A FIFO or a link in a save's folder is the wrong kind of entry: refused without waiting on it
+  // or following it.
+  ASSERT_EQ(::mkfifo((Save() + "/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink((Save() + "/f0").c_str(), (Save() + "/link").c_str()), 0);
+  for (const char* name : {"pipe", "link"}) {
+    read = Run(Op(SaveStorage::kRead, name, 4));
+    EXPECT_EQ(read.result.error, -5) << name;
+    EXPECT_TRUE(read.data.empty()) << name;
+  }
 }
 
 TEST_F(Storage, EighteenFilesAndNineteenEntries) {

@@ -1,7 +1,7 @@
 // The baked-in default bindings text: the bindings in force in this program (no bindings file is
 // read). It parses without a message into 16 key or mouse button bindings, W/S/A/D on the left
 // stick, the mouse on the right stick, and SDL's standard controller layout read as the pad.
-#include "hle/input/input_mapper.h"
+#include "engine/platform/sdl/input_mapper.h"
 
 namespace orvo::platform::sdl {
 

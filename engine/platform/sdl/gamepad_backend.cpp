@@ -1,4 +1,4 @@
-#include "hle/input/gamepad_backend.h"
+#include "engine/platform/sdl/gamepad_backend.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // controllers). The input system polls every active source into its own zeroed NormalizedInput
 // once per frame and merges them; a source knows nothing of the others.
 
-#include "hle/input/input_mapper.h"
+#include "engine/platform/sdl/input_mapper.h"
 
 namespace orvo::platform::sdl {
 

@@ -1,6 +1,6 @@
 // The input system: events through SDL's queue, the source tracking and its report, the merge of
 // the keyboard and the controllers, focus, UI capture, injected keys and the device file.
-#include "hle/input/input_system.h"
+#include "engine/platform/sdl/input_system.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/fixtures/temp_dir.h"
-#include "tests/hle/input/sdl_fixture.h"
+#include "tests/engine/platform/sdl/sdl_fixture.h"
 
 namespace orvo::platform::sdl {
 namespace {

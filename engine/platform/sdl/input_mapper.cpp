@@ -1,4 +1,4 @@
-#include "hle/input/input_mapper.h"
+#include "engine/platform/sdl/input_mapper.h"
 
 #include <SDL.h>
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "hle/input/input_backend.h"
+#include "engine/platform/sdl/input_backend.h"
 
 namespace orvo::platform::sdl {
 

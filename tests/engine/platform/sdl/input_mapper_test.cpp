@@ -1,6 +1,6 @@
 // The input bindings: the baked-in text, the grammar with its refusals, the key tables, the
 // controller remap and the mapping of one frame's input to stick bytes.
-#include "hle/input/input_mapper.h"
+#include "engine/platform/sdl/input_mapper.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "hle/input/gamepad_backend.h"
-#include "hle/input/input_mapper.h"
-#include "hle/input/keyboard_mouse_backend.h"
+#include "engine/platform/sdl/gamepad_backend.h"
+#include "engine/platform/sdl/input_mapper.h"
+#include "engine/platform/sdl/keyboard_mouse_backend.h"
 
 namespace orvo::platform::sdl {
 

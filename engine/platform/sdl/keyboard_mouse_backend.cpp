@@ -1,4 +1,4 @@
-#include "hle/input/keyboard_mouse_backend.h"
+#include "engine/platform/sdl/keyboard_mouse_backend.h"
 
 #include <algorithm>
 #include <cstring>

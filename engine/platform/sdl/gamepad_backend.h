@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "hle/input/input_backend.h"
+#include "engine/platform/sdl/input_backend.h"
 
 namespace orvo::platform::sdl {
 

@@ -1,12 +1,12 @@
 // The gamepad source over SDL's virtual joysticks: opening, hot plug, the generic mapping,
 // selection, the stick conversion, trigger presses and the latch between two polls.
-#include "hle/input/gamepad_backend.h"
+#include "engine/platform/sdl/gamepad_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/hle/input/sdl_fixture.h"
+#include "tests/engine/platform/sdl/sdl_fixture.h"
 
 namespace orvo::platform::sdl {
 namespace {

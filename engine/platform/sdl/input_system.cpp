@@ -1,4 +1,4 @@
-#include "hle/input/input_system.h"
+#include "engine/platform/sdl/input_system.h"
 
 #include <cmath>
 #include <cstdio>
