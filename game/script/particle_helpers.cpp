@@ -61,9 +61,9 @@ s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 optio
   Vector4 position = {0.0f, 0.0f, 0.0f, 0.0f};
   if (offset != nullptr) position = Vector4{offset->x, offset->y, offset->z, 0.0f};
   if (option != 0) {
-    CreateChunkParticleEmitter(&handle, kind + 1, &position, option, instance->chunk);
+    CreateParticleEmitterAt(&handle, kind + 1, &position, option, instance->chunk);
   } else {
-    CreateParticleEmitter_n32(&handle, kind + 1, instance->chunk, position.x, position.y, position.z);
+    CreateParticleEmitter(&handle, kind + 1, instance->chunk, position.x, position.y, position.z);
   }
   return handle;
 }
@@ -80,12 +80,12 @@ s32 FreeInstanceParticleEmitter(s32 handle) {
 }
 
 s32 AttachParticleEmitterRotated(s32 handle, const Matrix4x4* transform) {
-  if (handle >= 0) FollowTransformRotated(handle, transform);
+  if (handle >= 0) SetParticleEmitterOrientation(handle, transform);
   return handle;
 }
 
 s32 AttachParticleEmitter(s32 handle, const Matrix4x4* transform) {
-  if (handle >= 0) FollowTransform(handle, transform);
+  if (handle >= 0) SetParticleEmitterFrame(handle, transform);
   return handle;
 }
 
