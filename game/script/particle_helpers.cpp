@@ -75,7 +75,9 @@ s32 SpawnInstanceParticles(InstanceContext* instance, u32 kind, u32 option, cons
 }
 
 s32 FreeInstanceParticleEmitter(s32 handle) {
-  if (handle >= 0) FreeParticleEmitterBlocks(&handle);
+  // The release writes -1 into its word: the caller gets the handle it gave.
+  s32 word = handle;
+  if (word >= 0) FreeParticleEmitterBlocks(&word);
   return handle;
 }
 

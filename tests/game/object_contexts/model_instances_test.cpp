@@ -175,6 +175,7 @@ QT_TEST(ModelNodes, RestartAnimations) {
 
 QT_TEST(ModelNodes, DefaultEffects) {
   QT_EXPECT_EQ(InitDefaultEffects(), 1);
-  QT_EXPECT_EQ(qt::CallArg("InitParticleSystemsForLevel", 0, 0), 128u);
+  QT_EXPECT_EQ(qr::guest::ParticleSystemsReady(), 1);
+  QT_EXPECT_EQ(qr::guest::ParticleBlock32Count(), 128);
   QT_EXPECT_EQ(qt::CallArg("ResetLevelDecals", 0, 0), qr::guest::kLevelDecalPool);
 }
