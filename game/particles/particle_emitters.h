@@ -23,5 +23,3 @@ void SetParticleEmitterOrientation(s32 handle, const Matrix4x4* transform);
 void SetParticleEmitterFrame(s32 handle, const Matrix4x4* transform);
 // Releases the emitter (its blocks live on until their particles have died); the word becomes -1.
 void FreeParticleEmitterBlocks(s32* handle);
-// Adds a decal of the chunk's descriptors at the matrix.
-void AddDecalFromDescriptor(const Matrix4x4* matrix, ChunkData* chunk);

@@ -207,14 +207,15 @@ bool AllocatePools(s32 blocks32) {
 
 }  // namespace
 
-void InitParticleSystemsForLevel(u32 block_count) {
-  // The start-up data is made once, before the first level (no module code runs the retail
-  // static initialisers).
+void EnsureParticleStatics() {
   static bool statics_made = false;
-  if (!statics_made) {
-    statics_made = true;
-    InitParticleStatics();
-  }
+  if (statics_made) return;
+  statics_made = true;
+  InitParticleStatics();
+}
+
+void InitParticleSystemsForLevel(u32 block_count) {
+  EnsureParticleStatics();
   const s32 blocks = static_cast<s32>(block_count);
   if (!AllocatePools(blocks)) return;  // the runtime stays as it was (not ready on a first level)
   qr::guest::ParticleBlock32Count() = blocks;

@@ -6,6 +6,7 @@
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_files.h"
+#include "game/particles/decals.h"
 #include "game/particles/level_effects.h"
 #include "game/particles/particle_reader.h"
 #include "game/particles/particles.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr u32 kDecalBlocks = 32;
 constexpr u32 kDecalTypes = 16;
 constexpr u32 kDecalPageOffset = 0xDE00;
-constexpr u32 kDecalUvPacketOffset = 0xDE20;
-constexpr u32 kDecalUvSetCountOffset = 0xE230;
 constexpr u32 kDecalChainsOffset = 0xE280;
 constexpr u32 kDecalFreeHeadOffset = 0xE2C0;
 constexpr u32 kDecalFreeLinksOffset = 0xE2C2;
@@ -53,6 +52,7 @@ void StartupPagePath(char* path, u32 prefix, u32 n) {
 }  // namespace
 
 void ReadParticleData(RM2_Item* rm2, BinaryReader* reader) {
+  EnsureParticleStatics();
   Stream* stream = AsStream(reader);
   if ((rm2->flags & 1u) != 0) {
     UnloadAllParticleSections();
@@ -61,7 +61,7 @@ void ReadParticleData(RM2_Item* rm2, BinaryReader* reader) {
     qr::guest::ParticleReaderBorrowed() = 1;
     ReadMainParticleSection(0, nullptr);
     ReadDecalPage(qr::guest::LevelDecalPool(), stream);
-    ReadDecalData(reinterpret_cast<DecalData*>(qr::guest::LevelDecalPool()), stream);
+    ReadDecalData(LevelDecals(), stream);
     return;
   }
   ChunkData* chunk = OwningChunk(rm2);
@@ -71,6 +71,7 @@ void ReadParticleData(RM2_Item* rm2, BinaryReader* reader) {
 }
 
 void LoadParticles_(u32 prefix) {
+  EnsureParticleStatics();
   char path[256];
   for (u32 n = 0; n < 3; ++n) {
     StartupPagePath(path, prefix, n);
@@ -89,10 +90,7 @@ void ReadDecalPage(u8* pool, Stream* stream) {
 
 void LoadDecalPage(u8* pool, const char* path) {
   Platform::Graphics::LoadParticlePage(reinterpret_cast<ParticlePage*>(pool + kDecalPageOffset), path, true);
-  At<u32>(pool, kDecalUvSetCountOffset) = 2;
-  orve_graphics_init_decal_uv_packet(GuestAddress(pool + kDecalUvPacketOffset));
-  static const f32 kUv[8] = {0.25f, 0.25f, 0.75f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f};
-  memcpy(pool + kDecalUvPacketOffset + 16, kUv, sizeof kUv);
+  ResetDecalUvPacket(reinterpret_cast<DecalData*>(pool));
 }
 
 void ResetDecalBlock(u8* block) {

@@ -4,6 +4,7 @@
 #include "game/core/disk_pool.h"
 #include "game/graphics/particle_pages.h"
 #include "game/loading/stream.h"
+#include "game/particles/decals.h"
 #include "game/particles/level_effects.h"
 #include "game/particles/particles.h"
 #include "game/platform/platform.h"
@@ -32,6 +33,7 @@ bool CarveBlocks(u32* stack, s32 count, u32 bytes, bool twelve) {
 }  // namespace
 
 void InitParticleStatics() {
+  InitDecalPool(LevelDecals());
   Platform::Graphics::InitParticleGraphics();
   ParticleSystem* s = ParticleSystemSlot(0);
   memset(s, 0, sizeof *s);

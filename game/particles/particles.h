@@ -43,6 +43,10 @@ ParticlePage* ParticlePageAt(u32 k);
 
 // ---- decal pool operations of the loaders ----
 void ReadDecalPage(u8* pool, Stream* stream);
+// The start-up data (the decal pool, the host's particle graphics, the null system), made once
+// before the first particle section or level is read (no module code runs the retail static
+// initialisers).
+void EnsureParticleStatics();
 void LoadDecalPage(u8* pool, const char* path);
 void ResetDecalBlock(u8* block);
 void ReleaseAllDecalBlocks(u8* pool);

@@ -4,6 +4,7 @@
 // the decal blocks' release (0x1AE810) are registered at their addresses.
 #pragma once
 
+#include "game/particles/decals.h"
 #include "game/particles/level_effects.h"
 #include "game/particles/particle_library.h"
 #include "game/particles/particle_reader.h"
@@ -32,4 +33,7 @@
   PORT(UpdateParticleCollisionSpheres) PORT(TestParticleCollisionSpheres)                         \
   PORT(TestParticleCollisionSpheresUnscaled) PORT(InitParticleStatics) PORT(InitParticlePools)    \
   PORT(LoadLevelParticlePages) PORT(ReadParticlePageByIndex) PORT(GetParticlePageMaterial)        \
-  PORT(CloseParticleDataReader)
+  PORT(CloseParticleDataReader) PORT(InitDecalPool) PORT(ResetDecalPool) PORT(ReadDecalData)          \
+  PORT(ResetDecalUvPacket) PORT(AllocDecalBlock) PORT(FreeDecalBlock) PORT(AddDecal)              \
+  PORT(AddDecalFromDescriptor) PORT(AddInstanceDecal) PORT(OrthonormalizeDecalFrame)              \
+  PORT(SetDecalFrame) PORT(UpdateDecalsVU0) PORT(UploadDecalCameraToVU0)

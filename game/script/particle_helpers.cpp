@@ -5,6 +5,7 @@
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/particles/decals.h"
 #include "game/particles/particle_emitters.h"
 
 Matrix4x4* GetJointWorldMatrix(InstanceContext* instance, u32 joint) {

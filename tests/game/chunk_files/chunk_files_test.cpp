@@ -26,6 +26,7 @@
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/particles/decals.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/collision_data.h"
@@ -508,8 +509,10 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
     if (qr::guest::DefaultMeshIDs()[0] != (c.loads_meshes ? 0u : mesh)) QT_FAIL(c.label);
     // The default effects only with the file; the default particle library only without it.
     if (qr::guest::ParticleSystemsReady() != 1) QT_FAIL(c.label);
-    if (qt::Calls("ResetLevelDecals") != (c.from_file ? 1u : 0u)) QT_FAIL(c.label);
-    if (qt::Calls("orve_graphics_init_decal_uv_packet") != (c.from_file ? 0u : 1u)) QT_FAIL(c.label);
+    // Either way the decal pool ends with the default UV packet, made once: by the default effects
+    // with the file, by the start-up decal page without it.
+    if (qt::Calls("orve_graphics_init_decal_uv_packet") != 1u) QT_FAIL(c.label);
+    if (LevelDecals()->uv_set_count != 2u) QT_FAIL(c.label);
     // The default object came with the file and went into the table.
     if ((table->count == 1 && table->ids[0] == kDefaultObject) != c.from_file) QT_FAIL(c.label);
     if (c.from_file && qt::ResourceUsers(T(set, kObjectResources), kDefaultObject) != c.users) QT_FAIL(c.label);

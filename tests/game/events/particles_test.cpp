@@ -9,6 +9,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/particles/decal_kit.h"
 #include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -119,6 +120,7 @@ QT_TEST(ParticleEmitters, HandlesAndTheTwoWaysToMakeOne) {
 
 QT_TEST(Decals, TheChanceAgainstTheDraw) {
   InstanceContext* x = qt::NewContext(qt::NewTestChunk());
+  qt::UseDecalView(x->chunk);
   const Vector4 at = {1.0f, 2.0f, 3.0f, 1.0f};
   struct Case {
     const char* label;
@@ -131,10 +133,10 @@ QT_TEST(Decals, TheChanceAgainstTheDraw) {
       {"chance 1", 0, 1.0f, 1},
   };
   for (const Case& c : cases) {
-    qt::ClearCalls();
+    qt::StartDecals();
     qt::SeedLibraryRandom(c.seed);
     DropJitteredDecal(x, 0, &at, c.chance);
-    QT_EXPECT_EQ(qt::Calls("AddDecalFromDescriptor"), c.decals);
+    QT_EXPECT_EQ(LevelDecals()->live_count, c.decals);
   }
 }
 

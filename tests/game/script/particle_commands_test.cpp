@@ -16,6 +16,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/particles/decal_kit.h"
 #include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
@@ -28,7 +29,6 @@ constexpr u16 kKey = kTokenDesignatorKey;
 constexpr u8 kWord = 4;
 
 u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
-f32 Float(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
 
 struct Scene {
   Agent* agent;
@@ -71,6 +71,9 @@ Scene Make() {
   s.agent = qt::NewBehaviourAgent();
   s.context = AgentContext(s.agent);
   s.context->chunk = qt::NewRecord<ChunkData>();
+  // An empty decal pool with type 0 loaded; the agent's chunk is the current render view.
+  qt::StartDecals();
+  qt::UseDecalView(s.context->chunk);
   InitIdentityMatrix(&s.context->place->matrix);
   s.context->place->matrix.m[12] = 1.0f;
   s.context->place->matrix.m[13] = 2.0f;
@@ -93,10 +96,12 @@ ScriptCommand* Particle(Scene& s, const ScriptToken* t, u32 n) {
   return c;
 }
 
-void ExpectPoint(const char* name, u32 call, u32 first, f32 x, f32 y, f32 z) {
-  QT_EXPECT_BITS(Float(qt::CallArg(name, call, first)), x);
-  QT_EXPECT_BITS(Float(qt::CallArg(name, call, first + 1)), y);
-  QT_EXPECT_BITS(Float(qt::CallArg(name, call, first + 2)), z);
+// The pool's one decal lies at (x, y + 0.09, z) (y raised by the module's own float add).
+bool OneDecalAt(f32 x, f32 y, f32 z) {
+  const DecalData* pool = LevelDecals();
+  const DecalPlace& p = pool->blocks[0].places[0];
+  volatile f32 raised = y;
+  return pool->live_count == 1 && p.x == x && p.y == raised + 0.09f && p.z == z;
 }
 
 }  // namespace
@@ -206,9 +211,9 @@ QT_TEST(ParticleCommands, GroundContact) {
     qt::DestroyFactoryCommand(Particle(s, tokens, 3));
     const EmitterRuntime* e = Made();
     if (e == nullptr || e->system != k.system) QT_FAIL(k.label);
-    if (qt::Calls("AddDecalFromDescriptor") != k.decals) QT_FAIL(k.label);
+    if (LevelDecals()->live_count != k.decals) QT_FAIL(k.label);
     if (k.decals == 0) continue;
-    ExpectPoint("AddDecalFromDescriptor", 0, 2, 9.0f, 8.0f, 7.0f);
+    if (!OneDecalAt(9.0f, 8.0f, 7.0f)) QT_FAIL(k.label);
     if (!At(e, 9.0f, 8.0f, 7.0f)) QT_FAIL(k.label);
   }
   // The agent check off: the command's own particle.
