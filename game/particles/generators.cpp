@@ -100,6 +100,18 @@ void StoreVector(const Vector4& v, f32* out) {
   out[2] = v.z;
 }
 
+// A random velocity in the system's velocity box, raised by its speed along y, through the
+// orientation (draws for x, then y, then z).
+void StoreBoxVelocity(const EmitterRuntime* e, const ParticleSystem* s, ParticleRecord* p) {
+  Vector4 v;
+  v.x = Symmetric(s->velocity[0]);
+  v.y = Symmetric(s->velocity[1]) + s->speed;
+  v.z = Symmetric(s->velocity[2]);
+  v.w = 0.0f;
+  TransformVector(&v, &v, &e->orientation);
+  StoreVector(v, &p->vx);
+}
+
 // The Box shape: a random point in the box and a random velocity, through the orientation.
 void BoxShape(EmitterRuntime* e, const ParticleSystem* s, ParticleRecord* p) {
   Vector4 v;
@@ -109,12 +121,7 @@ void BoxShape(EmitterRuntime* e, const ParticleSystem* s, ParticleRecord* p) {
   v.w = 1.0f;
   TransformPoint(&v, &v, &e->orientation);
   StoreVector(v, &p->x);
-  v.x = Symmetric(s->velocity[0]);
-  v.y = Symmetric(s->velocity[1]) + s->speed;
-  v.z = Symmetric(s->velocity[2]);
-  v.w = 0.0f;
-  TransformVector(&v, &v, &e->orientation);
-  StoreVector(v, &p->vx);
+  StoreBoxVelocity(e, s, p);
 }
 
 f32 GrownRadius(const EmitterRuntime* e, const ParticleSystem* s, f32 radius) {
@@ -262,12 +269,7 @@ void GenParticle_Spheroid(EmitterRuntime* e, ParticleSystem* s) {
   TransformPoint(&v, &v, &scale);
   TransformPoint(&v, &v, &e->orientation);
   StoreVector(v, &p->x);
-  v.x = Symmetric(s->velocity[0]);
-  v.y = Symmetric(s->velocity[1]) + s->speed;
-  v.z = Symmetric(s->velocity[2]);
-  v.w = 0.0f;
-  TransformVector(&v, &v, &e->orientation);
-  StoreVector(v, &p->vx);
+  StoreBoxVelocity(e, s, p);
   FinishParticle(e, s, p);
 }
 
