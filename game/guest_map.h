@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "game/guest_map_particles.h"
 #include "game/guest_map_script_classes.h"
 #include "game/platform/types.h"
 
@@ -262,7 +263,7 @@
   BLOCK(GameResourceManagerMethods, 0x002F29A0u, 72) \
   VAR(CameraViewHull, u32, 0x0030A13Cu)            /* guest pointer to the camera-view instances' shared hull, 0 none */ \
   VAR(CameraViewWord, u32, 0x0030A7D0u)            /* copied into every new camera view node (+28) */ \
-  BLOCK(LevelDecalPool, 0x003240A0u, 4)            /* the level's decal pool (its layout is the decals') */ \
+  BLOCK(LevelDecalPool, 0x003240A0u, 58144)        /* the level's decal pool (DecalData) */ \
   BLOCK(StreamMethods, 0x00307148u, 272)          /* class table of Stream, the readers' base, to slot 33 */ \
   BLOCK(BinaryReaderMethods, 0x00306F00u, 272)    /* class table of BinaryReader, to slot 33 */ \
   ARRAY(SaveMessageDefaults, u32, 0x002E8010u, 38) /* default text address of each memory-card message */ \
@@ -586,7 +587,8 @@
   BLOCK(MaskControllerMethods, 0x002EE568u, 56)    /* class table of MaskController */ \
   BLOCK(SplineControllerMethods, 0x002EE530u, 56)  /* class table of SplineController */ \
   BLOCK(SkateControllerMethods, 0x002EE4B8u, 56)   /* class table of SkateController */ \
-  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
+  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */ \
+  QR_GUEST_MAP_PARTICLES(VAR, ARRAY, BLOCK)        /* guest_map_particles.h */
 
 namespace qr::guest {
 

@@ -16,6 +16,7 @@
 #include "game/objects/instance_factory.h"
 #include "game/objects/node_registration.h"
 #include "game/objects/resource_set.h"
+#include "game/particles/decals.h"
 #include "game/particles/level_effects.h"
 #include "game/platform/math_imports.h"
 #include "game/platform/model_lights.h"
@@ -139,6 +140,6 @@ void RestartModelAnimations(u32 model) {
 
 s32 InitDefaultEffects() {
   InitParticleSystemsForLevel(kParticleSystemsPerLevel);
-  ResetLevelDecals(qr::guest::LevelDecalPool());
+  ResetDecalUvPacket(LevelDecals());
   return 1;
 }

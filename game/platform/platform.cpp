@@ -135,6 +135,10 @@ void Graphics::LoadDecalView(Matrix4x4 const* view, Matrix4x4 const* projection)
 }
 void Graphics::LoadDecalType(DecalType* type) { orve_graphics_load_decal_type(GuestAddress(type)); }
 void Graphics::DrawDecals(DecalData* decals) { orve_graphics_draw_decals(GuestAddress(decals)); }
+void Graphics::InitDecalBlock(unsigned char* block) { orve_graphics_init_decal_block(GuestAddress(block)); }
+void Graphics::InitDecalUvPacket(unsigned char* packet) {
+  orve_graphics_init_decal_uv_packet(GuestAddress(packet));
+}
 void Graphics::AgeDecal(float const* times, int const* states, int count, DecalLook* look) {
   orve_graphics_age_decal(GuestAddress(times), GuestAddress(states), u32(count), GuestAddress(look));
 }

@@ -117,6 +117,9 @@ void LoadDecalView(Matrix4x4 const* view, Matrix4x4 const* projection);
 void LoadDecalType(DecalType* type);
 void DrawDecals(DecalData* decals);
 void AgeDecal(float const* times, int const* states, int count, DecalLook* look);
+// The host writes a decal block's and the UV packet's fixed header words.
+void InitDecalBlock(unsigned char* block);
+void InitDecalUvPacket(unsigned char* packet);
 void LoadChunkPlanes(Matrix4x4 const* view);
 void LoadPortalPlanes(Matrix4x4 const* view, Vector4 const* planes);
 void LoadCullingView(Matrix4x4 const* view, Matrix4x4 const* projection, Vector4 const* box);

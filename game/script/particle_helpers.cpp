@@ -5,6 +5,7 @@
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/particles/decals.h"
 #include "game/particles/particle_emitters.h"
 
 Matrix4x4* GetJointWorldMatrix(InstanceContext* instance, u32 joint) {
@@ -61,9 +62,9 @@ s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 optio
   Vector4 position = {0.0f, 0.0f, 0.0f, 0.0f};
   if (offset != nullptr) position = Vector4{offset->x, offset->y, offset->z, 0.0f};
   if (option != 0) {
-    CreateChunkParticleEmitter(&handle, kind + 1, &position, option, instance->chunk);
+    CreateParticleEmitterAt(&handle, kind + 1, &position, option, instance->chunk);
   } else {
-    CreateParticleEmitter_n32(&handle, kind + 1, instance->chunk, position.x, position.y, position.z);
+    CreateParticleEmitter(&handle, kind + 1, instance->chunk, position.x, position.y, position.z);
   }
   return handle;
 }
@@ -75,17 +76,19 @@ s32 SpawnInstanceParticles(InstanceContext* instance, u32 kind, u32 option, cons
 }
 
 s32 FreeInstanceParticleEmitter(s32 handle) {
-  if (handle >= 0) FreeParticleEmitterBlocks(&handle);
+  // The release writes -1 into its word: the caller gets the handle it gave.
+  s32 word = handle;
+  if (word >= 0) FreeParticleEmitterBlocks(&word);
   return handle;
 }
 
 s32 AttachParticleEmitterRotated(s32 handle, const Matrix4x4* transform) {
-  if (handle >= 0) FollowTransformRotated(handle, transform);
+  if (handle >= 0) SetParticleEmitterOrientation(handle, transform);
   return handle;
 }
 
 s32 AttachParticleEmitter(s32 handle, const Matrix4x4* transform) {
-  if (handle >= 0) FollowTransform(handle, transform);
+  if (handle >= 0) SetParticleEmitterFrame(handle, transform);
   return handle;
 }
 

@@ -9,6 +9,7 @@
 #include "game/core/math/matrix.h"
 #include "game/instances/instance_placement.h"
 #include "game/libc/string.h"
+#include "game/particles/decals.h"
 #include "game/particles/particle_emitters.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"

@@ -72,9 +72,11 @@ RecordingReader* NewRecordingReader(u32 tag, u32 polls = 0);
 // A reader over a copy of `size` bytes (the copy is the reader's).
 BinaryReader* ReaderOver(const void* bytes, u32 size);
 
-// Item bytes as a file holds them, appended in order (little-endian), read back by ReaderOf.
-struct ItemBytes {
-  u8 bytes[4096];
+// Item bytes as a file holds them, appended in order (little-endian), read back by ReaderOf; room
+// for kRoom bytes (ItemBytes: 4,096).
+template <u32 kRoom>
+struct ItemBytesOf {
+  u8 bytes[kRoom];
   u32 size = 0;
 
   void Raw(const void* p, u32 n) {
@@ -92,7 +94,11 @@ struct ItemBytes {
     F32(w);
   }
 };
-inline BinaryReader* ReaderOf(const ItemBytes& b) { return ReaderOver(b.bytes, b.size); }
+using ItemBytes = ItemBytesOf<4096>;
+template <u32 kRoom>
+BinaryReader* ReaderOf(const ItemBytesOf<kRoom>& b) {
+  return ReaderOver(b.bytes, b.size);
+}
 // The same over the words of a record, as a Stream.
 template <u32 N>
 Stream* StreamOverWords(const u32 (&words)[N]) {

@@ -101,8 +101,10 @@ inline uint32_t BuildRm2(uint8_t* buffer, uint32_t capacity, uint16_t object) {
     n = BuildEmptySection(bytes, sizeof bytes, 1);
     f.SubSection(1 + k, qr::fixtures::kRm2InstanceFirst + k, bytes, n);
   }
+  // A chunk's particle section of version 30: no systems, no placed emitters.
+  const uint32_t particles[kParticleBytes / 4] = {30, 0, 0, 0, 0, 0};
+  f.SubSection(9, qr::fixtures::kRm2Particles, particles, kParticleBytes);
   for (uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i);
-  f.SubSection(9, qr::fixtures::kRm2Particles, bytes, kParticleBytes);
   uint8_t collision[kCollisionBytes];
   BuildCollision(collision);
   f.SubSection(10, qr::fixtures::kRm2Collision, collision, kCollisionBytes);

@@ -26,6 +26,7 @@
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/particles/decals.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/collision_data.h"
@@ -181,7 +182,7 @@ QT_TEST(ChunkFiles, InstanceSectionKindsAndTheirFlags) {
   qt::ClearCalls();
   for (u32 kind : unknown) ReadRM2(fresh, kind, 0x200, nullptr, 0);
   for (u32 k = 0; k < kRm2InstanceSlots; ++k) QT_EXPECT_TRUE(fresh->data[k] == nullptr && fresh->items[k] == nullptr);
-  QT_EXPECT_EQ(qt::Calls("ReadParticleData"), 0u);
+  QT_EXPECT_EQ(qr::guest::ParticleBinReader(), 0u);  // no particle section read
 }
 
 QT_TEST(ChunkFiles, DestroyingAnRm2GivesBackWhatItMade) {
@@ -400,8 +401,8 @@ QT_TEST(ChunkFileLoading, AnRm2FromTheDiscFillsItsRecord) {
   }
   // Particles once (the empty entry is skipped), the collision reader at its sub-section, the
   // graphics section queued whole for the graphics item, the code section's object listed.
-  QT_EXPECT_EQ(qt::Calls("ReadParticleData"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ReadParticleData", 0, 1), kParticleBytes);
+  QT_EXPECT_EQ(qr::guest::ParticleLevelSlotUsed()[2], 1);
+  QT_EXPECT_EQ(qr::guest::ParticleLevelSlotUsed()[3], 0);
   auto* collision = GuestPointer<CollisionData>(room.chunk->collision_data);
   QT_ASSERT_TRUE(collision != nullptr && *item->collision == GuestAddress(collision));
   QT_EXPECT_EQ(collision->loaded, 1u);
@@ -510,8 +511,11 @@ QT_TEST(DefaultResourceSet, BothBranchesOfTheDefaultLoad) {
     if (qt::Calls("orve_graphics_set_up_shadow_pass") != 1) QT_FAIL(c.label);
     if (qr::guest::DefaultMeshIDs()[0] != (c.loads_meshes ? 0u : mesh)) QT_FAIL(c.label);
     // The default effects only with the file; the default particle library only without it.
-    if (qt::Calls("InitParticleSystemsForLevel") != (c.from_file ? 1u : 0u)) QT_FAIL(c.label);
-    if (qt::Calls("LoadParticles_") != (c.from_file ? 0u : 1u)) QT_FAIL(c.label);
+    if (qr::guest::ParticleSystemsReady() != 1) QT_FAIL(c.label);
+    // Either way the decal pool ends with the default UV packet, made once: by the default effects
+    // with the file, by the start-up decal page without it.
+    if (qt::Calls("orve_graphics_init_decal_uv_packet") != 1u) QT_FAIL(c.label);
+    if (LevelDecals()->uv_set_count != 2u) QT_FAIL(c.label);
     // The default object came with the file and went into the table.
     if ((table->count == 1 && table->ids[0] == kDefaultObject) != c.from_file) QT_FAIL(c.label);
     if (c.from_file && qt::ResourceUsers(T(set, kObjectResources), kDefaultObject) != c.users) QT_FAIL(c.label);

@@ -1,5 +1,6 @@
 // The script particle and decal helpers: which matrix a joint index gives, the emission matrix's
-// axes and offset, the emitter handle conventions, and the decal's chance and jitter draws.
+// axes and offset, the emitters they make (on the particle code) and their handles, and the
+// decal's chance and jitter draws.
 #include "game/core/heap.h"
 #include "game/core/math/random.h"
 #include "game/core/math/vector.h"
@@ -8,6 +9,8 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/particles/decal_kit.h"
+#include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -77,37 +80,47 @@ QT_TEST(EmissionMatrix, AxisModesAndOffsets) {
 }
 
 QT_TEST(ParticleEmitters, HandlesAndTheTwoWaysToMakeOne) {
+  qt::StartParticles();
+  qt::AddParticleSystem(1);
+  qt::AddParticleSystem(3);
   InstanceContext* x = qt::NewContext(qt::NewTestChunk());
   const Vector4 offset = {1.0f, 2.0f, 3.0f, 9.0f};
-  qt::Answer("CreateParticleEmitter_n32", 4);
-  QT_EXPECT_EQ(CreateInstanceParticleEmitter(x, 2, 0, &offset), 4);
-  QT_EXPECT_EQ(qt::CallArg("CreateParticleEmitter_n32", 0, 0), 3u);  // kind + 1
-  QT_EXPECT_EQ(qt::CallArg("CreateParticleEmitter_n32", 0, 1), GuestAddress(x->chunk));
-  QT_EXPECT_EQ(qt::CallArg("CreateParticleEmitter_n32", 0, 4), u64{0x40400000u});
-  qt::Answer("CreateChunkParticleEmitter", 6);
-  QT_EXPECT_EQ(SpawnInstanceParticles(x, 0, 7, nullptr), 6);
-  QT_EXPECT_EQ(qt::CallArg("CreateChunkParticleEmitter", 0, 2), 7u);
-  QT_EXPECT_EQ(qt::Calls("FreezeParticleEmitter"), 1u);
-  QT_EXPECT_EQ(SpawnInstanceParticles(x, 0, 0, nullptr), -1);  // none made: nothing frozen
-  QT_EXPECT_EQ(qt::Calls("FreezeParticleEmitter"), 1u);
+  const s32 plain = CreateInstanceParticleEmitter(x, 2, 0, &offset);  // system kind + 1
+  QT_ASSERT_EQ(plain, 0);
+  EmitterRuntime* e = EmitterAt(plain);
+  QT_EXPECT_EQ(e->system, 3);
+  QT_EXPECT_TRUE(e->owner_chunk == x->chunk);
+  QT_EXPECT_BITS(e->position[2], 3.0f);
+  QT_EXPECT_EQ(e->cycles_left, 0);
+  QT_EXPECT_EQ(e->frozen, 0u);
+  // With an option: cycles, due and active at once, then frozen at its position.
+  const s32 spawned = SpawnInstanceParticles(x, 0, 7, nullptr);
+  QT_ASSERT_EQ(spawned, 1);
+  QT_EXPECT_EQ(EmitterAt(spawned)->cycles_left, 7);
+  QT_EXPECT_EQ(EmitterAt(spawned)->active, 1);
+  QT_EXPECT_EQ(EmitterAt(spawned)->frozen, 1u);
+  QT_EXPECT_EQ(SpawnInstanceParticles(x, 0xFFFFFFFEu, 0, nullptr), -1);  // system -1: none made
+  // Handle -1 reaches nothing; a held one follows the transform and is released.
   Matrix4x4 t = Turned();
-  struct Case {
-    s32 handle;
-    u32 calls;
-  } cases[] = {{-1, 0}, {0, 1}, {5, 1}};
-  for (const Case& c : cases) {
-    qt::ClearCalls();
-    QT_EXPECT_EQ(FreeInstanceParticleEmitter(c.handle), c.handle);
-    QT_EXPECT_EQ(AttachParticleEmitterRotated(c.handle, &t), c.handle);
-    QT_EXPECT_EQ(AttachParticleEmitter(c.handle, &t), c.handle);
-    QT_EXPECT_EQ(qt::Calls("FreeParticleEmitterBlocks"), c.calls);
-    QT_EXPECT_EQ(qt::Calls("FollowTransformRotated"), c.calls);
-    QT_EXPECT_EQ(qt::Calls("FollowTransform"), c.calls);
-  }
+  QT_EXPECT_EQ(FreeInstanceParticleEmitter(-1), -1);
+  QT_EXPECT_EQ(AttachParticleEmitterRotated(-1, &t), -1);
+  QT_EXPECT_EQ(AttachParticleEmitter(-1, &t), -1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 2);
+  QT_EXPECT_EQ(AttachParticleEmitterRotated(plain, &t), plain);
+  QT_EXPECT_BITS(e->position[0], 5.0f);
+  QT_EXPECT_BITS(e->orientation.m[2], 1.0f);
+  QT_EXPECT_BITS(e->orientation.m[12], 0.0f);
+  QT_EXPECT_EQ(AttachParticleEmitter(spawned, &t), spawned);
+  QT_EXPECT_BITS(EmitterAt(spawned)->frame.m[4], 1.0f);
+  QT_EXPECT_BITS(EmitterAt(spawned)->frame.m[13], 0.0f);
+  QT_EXPECT_EQ(FreeInstanceParticleEmitter(plain), plain);
+  QT_EXPECT_EQ(e->system, 0);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
 }
 
 QT_TEST(Decals, TheChanceAgainstTheDraw) {
   InstanceContext* x = qt::NewContext(qt::NewTestChunk());
+  qt::UseDecalView(x->chunk);
   const Vector4 at = {1.0f, 2.0f, 3.0f, 1.0f};
   struct Case {
     const char* label;
@@ -120,10 +133,10 @@ QT_TEST(Decals, TheChanceAgainstTheDraw) {
       {"chance 1", 0, 1.0f, 1},
   };
   for (const Case& c : cases) {
-    qt::ClearCalls();
+    qt::StartDecals();
     qt::SeedLibraryRandom(c.seed);
     DropJitteredDecal(x, 0, &at, c.chance);
-    QT_EXPECT_EQ(qt::Calls("AddDecalFromDescriptor"), c.decals);
+    QT_EXPECT_EQ(LevelDecals()->live_count, c.decals);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/libc/string.h"
+#include "game/particles/decals.h"
 #include "game/testkit/qtest.h"
 #include "game/world/collision_hull.h"
 
@@ -175,6 +176,14 @@ QT_TEST(ModelNodes, RestartAnimations) {
 
 QT_TEST(ModelNodes, DefaultEffects) {
   QT_EXPECT_EQ(InitDefaultEffects(), 1);
-  QT_EXPECT_EQ(qt::CallArg("InitParticleSystemsForLevel", 0, 0), 128u);
-  QT_EXPECT_EQ(qt::CallArg("ResetLevelDecals", 0, 0), qr::guest::kLevelDecalPool);
+  QT_EXPECT_EQ(qr::guest::ParticleSystemsReady(), 1);
+  QT_EXPECT_EQ(qr::guest::ParticleBlock32Count(), 128);
+  // The pool's default UV packet: two sets, set 0 the centred quarter square.
+  const DecalData* pool = LevelDecals();
+  QT_EXPECT_EQ(GuestAddress(pool), qr::guest::kLevelDecalPool);
+  QT_EXPECT_EQ(pool->uv_set_count, 2u);
+  f32 uv[8];
+  memcpy(uv, pool->uv_packet + 16, sizeof uv);
+  const f32 expected[8] = {0.25f, 0.25f, 0.75f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f};
+  for (u32 i = 0; i < 8; ++i) QT_EXPECT_BITS(uv[i], static_cast<f32>(expected[i]));
 }

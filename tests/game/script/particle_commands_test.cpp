@@ -16,6 +16,8 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/particles/decal_kit.h"
+#include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/token_kit.h"
@@ -27,7 +29,6 @@ constexpr u16 kKey = kTokenDesignatorKey;
 constexpr u8 kWord = 4;
 
 u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
-f32 Float(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
 
 struct Scene {
   Agent* agent;
@@ -35,13 +36,44 @@ struct Scene {
   BehaviourRunner* runner;
 };
 
-// An agent placed at (1, 2, 3) in a chunk, with a key path of three keys at (10 k, 0, 0).
+// The particle systems the commands below name: particle 4 (system 5), 8, 0x22 and 0xF.
+void FreshParticles() {
+  if (qr::guest::ParticleSystemsReady() == 0) {
+    qt::StartParticles(2, 0);
+    const s32 systems[] = {5, 9, 0x23, 0x10};
+    for (s32 k : systems) qt::AddParticleSystem(k);
+  }
+  ReleaseTransientParticleEmitters();
+}
+
+// The one emitter a command made, null when none.
+EmitterRuntime* Made() {
+  EmitterRuntime* found = nullptr;
+  u32 n = 0;
+  for (s32 k = 0; k < kParticleEmitters; ++k) {
+    if (EmitterAt(k)->system == 0) continue;
+    found = EmitterAt(k);
+    ++n;
+  }
+  return n == 1 ? found : nullptr;
+}
+
+bool At(const EmitterRuntime* e, f32 x, f32 y, f32 z) {
+  return e != nullptr && e->position[0] == x && e->position[1] == y && e->position[2] == z;
+}
+
+// An agent placed at (1, 2, 3) in a chunk, with a key path of three keys at (10 k, 0, 0); no
+// emitter made yet.
 Scene Make() {
   Scene s{};
   qt::ClearCalls();
+  FreshParticles();
   s.agent = qt::NewBehaviourAgent();
   s.context = AgentContext(s.agent);
   s.context->chunk = qt::NewRecord<ChunkData>();
+  // An empty decal pool with type 0 loaded; the agent's chunk is the current render view.
+  qt::StartDecals();
+  qt::UseDecalView(s.context->chunk);
   InitIdentityMatrix(&s.context->place->matrix);
   s.context->place->matrix.m[12] = 1.0f;
   s.context->place->matrix.m[13] = 2.0f;
@@ -64,33 +96,33 @@ ScriptCommand* Particle(Scene& s, const ScriptToken* t, u32 n) {
   return c;
 }
 
-void ExpectPoint(const char* name, u32 call, u32 first, f32 x, f32 y, f32 z) {
-  QT_EXPECT_BITS(Float(qt::CallArg(name, call, first)), x);
-  QT_EXPECT_BITS(Float(qt::CallArg(name, call, first + 1)), y);
-  QT_EXPECT_BITS(Float(qt::CallArg(name, call, first + 2)), z);
+// The pool's one decal lies at (x, y + 0.09, z) (y raised by the module's own float add).
+bool OneDecalAt(f32 x, f32 y, f32 z) {
+  const DecalData* pool = LevelDecals();
+  const DecalPlace& p = pool->blocks[0].places[0];
+  volatile f32 raised = y;
+  return pool->live_count == 1 && p.x == x && p.y == raised + 0.09f && p.z == z;
 }
 
 }  // namespace
 
 QT_TEST(ParticleCommands, AttachedAndFreeEmitters) {
-  // No tokens: particle 0xFFFF (system 0x10000), count 1, attached at the agent's placement.
+  // Particle 4 (system 5), count 1, attached at the agent's placement: made for one cycle, frozen,
+  // then following the placement.
   Scene s = Make();
-  qt::SetReturn("CreateChunkParticleEmitter", 3);
-  ScriptCommand* c = Particle(s, nullptr, 0);
-  QT_ASSERT_EQ(qt::Calls("CreateChunkParticleEmitter"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("CreateChunkParticleEmitter", 0, 0), 0x10000u);
-  QT_EXPECT_EQ(qt::CallArg("CreateChunkParticleEmitter", 0, 2), 1u);
-  ExpectPoint("CreateChunkParticleEmitter", 0, 4, 0.0f, 0.0f, 0.0f);
-  QT_EXPECT_EQ(qt::Calls("FreezeParticleEmitter"), 1u);
-  QT_ASSERT_EQ(qt::Calls("FollowTransform"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FollowTransform", 0, 0), 3u);
-  ExpectPoint("FollowTransform", 0, 2, 1.0f, 2.0f, 3.0f);
+  const ScriptToken particle[] = {{21, 0, 0, 4}};
+  ScriptCommand* c = Particle(s, particle, 1);
+  EmitterRuntime* e = Made();
+  QT_ASSERT_TRUE(e != nullptr);
+  QT_EXPECT_EQ(e->system, 5);
+  QT_EXPECT_EQ(e->cycles_left, 1);
+  QT_EXPECT_EQ(e->frozen, 1u);
+  QT_EXPECT_TRUE(At(e, 1.0f, 2.0f, 3.0f));
   qt::DestroyFactoryCommand(c);
-  // A start refused (handle -1) ends the attached path.
+  // No tokens: particle 0xFFFF, system 0x10000, past the system table: none made, nothing follows.
   Scene r = Make();
-  qt::SetReturn("CreateChunkParticleEmitter", static_cast<u64>(-1));
   qt::DestroyFactoryCommand(Particle(r, nullptr, 0));
-  QT_EXPECT_EQ(qt::Calls("FollowTransform"), 0u);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 0);
   // Keyword 14 frees it: started at the offset, never made to follow.
   struct Case {
     const char* label;
@@ -99,17 +131,18 @@ QT_TEST(ParticleCommands, AttachedAndFreeEmitters) {
     bool follows;
     f32 x;
   } cases[] = {
-      {"keyword 14", {{kKey, kWord, 0, 14}, {0, 0, 0, Bits(4.0f)}}, 2, false, 4.0f},
-      {"a key point keeps it attached", {{kKey, kWord, 0, 14}, {18, 0, 0, 2}}, 2, true, 0.0f},
-      {"a designator frees it", {{260, kWord, 0, 117}}, 1, false, 0.0f},
-      {"key point 63 is none", {{kKey, kWord, 0, 14}, {18, 0, 0, 63}}, 2, false, 0.0f},
+      {"keyword 14", {{kKey, kWord, 0, 14}, {0, 0, 0, Bits(4.0f)}, {21, 0, 0, 4}}, 3, false, 4.0f},
+      {"a key point keeps it attached", {{kKey, kWord, 0, 14}, {18, 0, 0, 2}, {21, 0, 0, 4}}, 3, true, 0.0f},
+      {"a designator frees it", {{260, kWord, 0, 117}, {21, 0, 0, 4}}, 2, false, 0.0f},
+      {"key point 63 is none", {{kKey, kWord, 0, 14}, {18, 0, 0, 63}, {21, 0, 0, 4}}, 3, false, 0.0f},
   };
   for (const Case& k : cases) {
     Scene f = Make();
-    qt::SetReturn("CreateChunkParticleEmitter", 5);
     qt::DestroyFactoryCommand(Particle(f, k.tokens, k.n));
-    if ((qt::Calls("FollowTransform") == 1) != k.follows) QT_FAIL(k.label);
-    if (Float(qt::CallArg("CreateChunkParticleEmitter", 0, 4)) != k.x) QT_FAIL(k.label);
+    const EmitterRuntime* made = Made();
+    if (made == nullptr) QT_FAIL(k.label);
+    if (k.follows && !At(made, 1.0f, 2.0f, 3.0f)) QT_FAIL(k.label);
+    if (!k.follows && made != nullptr && made->position[0] != k.x) QT_FAIL(k.label);
   }
 }
 
@@ -122,21 +155,23 @@ QT_TEST(ParticleCommands, DesignatedTargetsAndKeyPathPoints) {
   const ScriptToken designator[] = {{260, kWord, 0, 117}, {21, 0, 0, 8}, {10, 0, 0, 0}};
   qt::DestroyFactoryCommand(Particle(s, designator, 3));
   QT_EXPECT_EQ(qt::CallArg("AgentDesignatedInstance", 0, 1), 247u);
-  QT_ASSERT_EQ(qt::Calls("CreateParticleEmitter_n32"), 1u);  // count 0: a plain emitter
-  QT_EXPECT_EQ(qt::CallArg("CreateParticleEmitter_n32", 0, 0), 9u);
-  ExpectPoint("CreateParticleEmitter_n32", 0, 2, 5.0f, 6.0f, 7.0f);
+  EmitterRuntime* e = Made();
+  QT_ASSERT_TRUE(e != nullptr);
+  QT_EXPECT_EQ(e->system, 9);
+  QT_EXPECT_EQ(e->cycles_left, 0);  // count 0: a plain emitter
+  QT_EXPECT_TRUE(At(e, 5.0f, 6.0f, 7.0f));
   Scene p = Make();
   qt::SetReturn("AgentDesignatedInstance", 0);
   const Vector4 point = {8.0f, 0.5f, -1.0f, 1.0f};
   qt::AnswerWith("AgentDesignatedPoint", 1, 2, &point, sizeof point);
   qt::DestroyFactoryCommand(Particle(p, designator, 3));
-  ExpectPoint("CreateParticleEmitter_n32", 0, 2, 8.0f, 0.5f, -1.0f);
+  QT_EXPECT_TRUE(At(Made(), 8.0f, 0.5f, -1.0f));
   // Key-path point 2 (token 3) becomes the offset, written back; point 5 is past the three keys
   // and copies nothing.
   Scene k = Make();
-  const ScriptToken path[] = {{7, 0, 0, 3}, {kKey, kWord, 0, 14}};
-  ScriptCommand* c = Particle(k, path, 2);
-  ExpectPoint("CreateChunkParticleEmitter", 0, 4, 20.0f, 0.0f, 0.0f);
+  const ScriptToken path[] = {{7, 0, 0, 3}, {kKey, kWord, 0, 14}, {21, 0, 0, 4}};
+  ScriptCommand* c = Particle(k, path, 3);
+  QT_EXPECT_TRUE(At(Made(), 20.0f, 0.0f, 0.0f));
   QT_EXPECT_BITS(Payload<f32>(c, 44), 1.0f);
   QT_EXPECT_EQ(Payload<u32>(c, 16) & (1u << 5), 1u << 5);
   qt::DestroyFactoryCommand(c);
@@ -158,7 +193,7 @@ QT_TEST(ParticleCommands, GroundContact) {
     const char* label;
     s32 last, current;
     bool attached;
-    u32 system;
+    s16 system;
     u32 decals;
   } cases[] = {
       {"current, attached", -1, 4, true, 0x23, 1},
@@ -171,16 +206,15 @@ QT_TEST(ParticleCommands, GroundContact) {
     s.agent->surface_id = k.last;
     s.agent->water_state = k.current;
     s.agent->water_point = Vector4{9.0f, 8.0f, 7.0f, 1.0f};
-    qt::SetReturn("CreateChunkParticleEmitter", 2);
     const ScriptToken tokens[] = {
         {kKey, kWord, 0, 213}, {21, 0, 0, 0xF}, {kKey, kWord, 0, k.attached ? 0u : 14u}};
     qt::DestroyFactoryCommand(Particle(s, tokens, 3));
-    if (qt::CallArg("CreateChunkParticleEmitter", 0, 0) != k.system) QT_FAIL(k.label);
-    if (qt::Calls("AddDecalFromDescriptor") != k.decals) QT_FAIL(k.label);
+    const EmitterRuntime* e = Made();
+    if (e == nullptr || e->system != k.system) QT_FAIL(k.label);
+    if (LevelDecals()->live_count != k.decals) QT_FAIL(k.label);
     if (k.decals == 0) continue;
-    ExpectPoint("AddDecalFromDescriptor", 0, 2, 9.0f, 8.0f, 7.0f);
-    if (k.attached) ExpectPoint("FollowTransform", 0, 2, 9.0f, 8.0f, 7.0f);
-    if (!k.attached) ExpectPoint("CreateChunkParticleEmitter", 0, 4, 9.0f, 8.0f, 7.0f);
+    if (!OneDecalAt(9.0f, 8.0f, 7.0f)) QT_FAIL(k.label);
+    if (!At(e, 9.0f, 8.0f, 7.0f)) QT_FAIL(k.label);
   }
   // The agent check off: the command's own particle.
   Scene n = Make();
@@ -188,7 +222,8 @@ QT_TEST(ParticleCommands, GroundContact) {
   qt::SetReturn("AgentMayAct", 0);
   const ScriptToken tokens[] = {{kKey, kWord, 0, 213}, {21, 0, 0, 0xF}};
   qt::DestroyFactoryCommand(Particle(n, tokens, 2));
-  QT_EXPECT_EQ(qt::CallArg("CreateChunkParticleEmitter", 0, 0), 0x10u);
+  QT_ASSERT_TRUE(Made() != nullptr);
+  QT_EXPECT_EQ(Made()->system, 0x10);
 }
 
 QT_TEST(ParticleCommands, ParticleWord) {
@@ -371,7 +406,6 @@ QT_TEST(ParticleCommands, DummyParser) {
   QT_EXPECT_BITS(Payload<f32>(c, 44), 1.0f);
   Scene s = Make();
   qt::ExecuteCommand(c, s.runner);  // does nothing
-  QT_EXPECT_EQ(qt::Calls("CreateChunkParticleEmitter") + qt::Calls("CreateParticleEmitter_n32"),
-               0u);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 0);
   qt::DestroyFactoryCommand(c);
 }

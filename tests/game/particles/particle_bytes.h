@@ -1,0 +1,147 @@
+// Particle sections as the disc holds them, written field by field in the order of their format
+// version, for the reader's tests.
+#pragma once
+
+#include "game/testkit/loading/loading_kit.h"
+
+namespace particle_bytes {
+
+using Bytes = qt::ItemBytesOf<16384>;
+
+// The values a written system carries; the rest are zero.
+struct System {
+  const char* name = "kit";
+  u8 generator = 0, gen_code = 0, render_kind = 0, sphere_count = 0, draw_list = 0;
+  u8 page32 = 0;            // version 32's page byte
+  s16 emit_rate = 1, on_frames = 1, off_frames = 0;
+  f32 near_distance = 1.0f, far_distance = 2.0f, draw_distance = 50.0f;
+  f32 speed = 1.0f, lifetime = 1.0f, reach = 0.0f;
+  f32 velocity[3] = {0, 0, 0}, size[3] = {0, 0, 0};
+  f32 extent[4] = {7.0f, 8.0f, 9.0f, 1.0f};
+  u32 skipped_entries = 0;  // versions 23..28
+  u32 copies = 0, page = 0;
+};
+
+inline void Zeros(Bytes& b, u32 n) {
+  for (u32 i = 0; i < n; ++i) b.Byte(0);
+}
+
+inline void WriteSystem(Bytes& b, u32 v, const System& s) {
+  char name[16] = {};
+  for (u32 i = 0; i < 15 && s.name[i] != 0; ++i) name[i] = s.name[i];
+  b.Raw(name, 16);
+  if (v == 32) {
+    b.Byte(0);
+    b.Byte(s.page32);
+  }
+  const s16 halves[7] = {s.emit_rate, 0, 0, s.on_frames, 0, s.off_frames, 0};
+  for (s16 h : halves) b.U16(static_cast<u16>(h));
+  b.Byte(s.generator);
+  b.Byte(s.gen_code);
+  b.Byte(s.render_kind);
+  b.Byte(0);
+  b.F32(3.0f);  // shapeA
+  if (v == 5) {
+    b.U32(0xAAAAAAAAu);
+    b.U32(0xBBBBBBBBu);
+  } else {
+    b.F32(s.near_distance);
+    b.F32(s.far_distance);
+    if (v > 9) {
+      b.F32(s.draw_distance);
+      if (v >= 23 && v <= 30) b.F32(0.0f);
+      if (v >= 24 && v <= 30) b.F32(0.5f);
+    } else if (v == 6) {
+      b.U32(0xAAAAAAAAu);
+      b.U32(0xBBBBBBBBu);
+    }
+  }
+  b.F32(s.speed);
+  b.Raw(s.velocity, 12);
+  if (v < 18) Zeros(b, 12);
+  b.Raw(s.size, 12);
+  if (v < 18) Zeros(b, 12);
+  for (u32 k = 0; k < 12; ++k) b.F32(0.0f);  // position and velocity ranges
+  b.F32(0.0f);                               // gravity
+  b.F32(s.lifetime);
+  b.U16(0);
+  b.Byte(1);
+  b.Byte(1);
+  for (u32 k = 0; k < 5; ++k) b.F32(0.0f);
+  Zeros(b, 128 + 64);  // colour and alpha keys
+  if (v >= 21) {
+    b.F32(0.25f);
+    b.F32(0.25f);
+  }
+  b.F32(0.0f);
+  b.F32(s.reach);
+  Zeros(b, 128);
+  b.F32(0.0f);
+  b.F32(0.0f);
+  Zeros(b, 192);
+  for (u32 k = 0; k < 4; ++k) b.F32(0.0f);  // texRect
+  if (v == 32) b.U32(0);
+  Zeros(b, 64);
+  b.Byte(s.sphere_count);
+  if (v >= 17) b.Byte(s.draw_list);
+  if (v == 32) {
+    b.Byte(0);
+    b.Byte(0);
+    b.U32(0);
+    b.F32(1.0f);  // drawScale
+    for (u32 k = 0; k < 11; ++k) b.U32(0);
+    b.U16(static_cast<u16>(s.copies));
+    b.Byte(0);
+    b.Byte(0);
+    b.F32(0.0f);
+    b.Raw(s.extent, 16);
+    return;
+  }
+  if (v < 16) return;
+  if (v >= 23 && v <= 28) {
+    b.U32(s.skipped_entries);
+    Zeros(b, 24 * s.skipped_entries);
+  }
+  b.U32(s.copies);
+  b.F32(0.0f);
+  if (v >= 25) {
+    b.U32(5);
+    b.F32(0.5f);
+  }
+  if (v >= 26) b.F32(0.0f);
+  if (v >= 27) b.U32(s.page);
+  if (v >= 28) b.F32(1.0f);
+  if (v >= 30) b.Raw(s.extent, 16);
+}
+
+// A placed emitter of version v at (x, 0, 0) naming `name`.
+inline void WriteInstance(Bytes& b, u32 v, const char* name, f32 x) {
+  b.F32(x);
+  b.F32(0.0f);
+  b.F32(0.0f);
+  if (v >= 7) {
+    for (u32 k = 0; k < 4; ++k) b.U16(static_cast<u16>(100 + k));
+    if (v > 21) b.U16(104);
+    if (v >= 8) b.U32(3);
+  } else {
+    b.U32(0x00010200u);
+    b.U32(0x00010300u);
+  }
+  char text[16] = {};
+  for (u32 i = 0; i < 15 && name[i] != 0; ++i) text[i] = name[i];
+  b.Raw(text, 16);
+  if (v > 8) {
+    b.U32(1);
+    b.U32(2);
+    b.F32(3.0f);
+  }
+  if (v >= 12) {
+    b.U16(5);
+    b.U16(6);
+    b.F32(7.0f);
+  }
+  if (v >= 13) b.F32(0.5f);
+  if (v > 14) b.U16(9);
+}
+
+}  // namespace particle_bytes
