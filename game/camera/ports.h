@@ -4,9 +4,11 @@
 #pragma once
 
 #include "game/camera/camera_nodes.h"
+#include "game/camera/camera_rig.h"
 #include "game/camera/camera_shake.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/camera_target.h"
+#include "game/camera/camera_tuning.h"
 #include "game/camera/hermite_spline.h"
 #include "game/camera/main_camera.h"
 #include "game/camera/nearest_search.h"
@@ -53,4 +55,14 @@
   PORT(FollowCameraTargetSetCameraNode) PORT(FollowCameraTargetTakeCamera)                       \
   PORT(FollowCameraTargetObjectPoint) PORT(FollowCameraTargetEaseHeight)                         \
   PORT(FollowCameraTargetRelocate) PORT(FollowCameraTargetClearTriggerValues)                    \
-  PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox)
+  PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox) PORT(DestroyCameraTarget)      \
+  PORT(ConstructCameraRig) PORT(DestroyCameraRig) PORT(CameraRigDropTargetFollower)              \
+  PORT(CameraRigDropCameraFollower) PORT(CameraRigDropTarget) PORT(CameraRigStart)               \
+  PORT(CameraRigUpdate) PORT(CameraRigRelocate) PORT(CameraRigGetView)                           \
+  PORT(ConstructCameraPositioner) PORT(DestroyCameraPositioner) PORT(CameraPositionerRelocate)   \
+  PORT(CameraTargetRelocate) PORT(CameraTargetNoMeasure) PORT(TurnThroughLink)                   \
+  PORT(InitCameraViewNode) PORT(DestroyCameraLensNode) PORT(UpdateCameraLensNode)                \
+  PORT(RestartCameraLensNode) PORT(CameraLensNodeRelocate) PORT(CameraLensNodeType)              \
+  PORT(CameraLensNodeClass) PORT(CameraLensBlend) PORT(CameraLensSetRig) PORT(CameraLensBlendTo) \
+  PORT(InitCameraTuningAngles) PORT(InitCameraTuningGlobals) PORT(ViewFrustumPlanes)             \
+  PORT(InvertRotation) PORT(TimeReached)

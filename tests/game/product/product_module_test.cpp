@@ -120,7 +120,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "GetListenerAcousticSetting", "GetPartAimPoint",
                                             "GetPartHeldObject", "HideBottomText", "HudGroupItem",
                                             "HudGroupStateWord", "HudItemReadData",
-                                            "InitCameraViewNode", "InitCharacterPart",
+                                            "InitCharacterPart",
                                             "InitChunkWalkIterator", "InitContactList",
                                             "InitContactReport", "InitInstanceNodePrototype",
                                             "InitLinkView", "InitParticleSet",
