@@ -9,6 +9,7 @@
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/camera_target.h"
 #include "game/camera/camera_tuning.h"
+#include "game/camera/game_camera_rig.h"
 #include "game/camera/hermite_spline.h"
 #include "game/camera/main_camera.h"
 #include "game/camera/nearest_search.h"
@@ -65,4 +66,14 @@
   PORT(RestartCameraLensNode) PORT(CameraLensNodeRelocate) PORT(CameraLensNodeType)              \
   PORT(CameraLensNodeClass) PORT(CameraLensBlend) PORT(CameraLensSetRig) PORT(CameraLensBlendTo) \
   PORT(InitCameraTuningAngles) PORT(InitCameraTuningGlobals) PORT(ViewFrustumPlanes)             \
-  PORT(InvertRotation) PORT(TimeReached)
+  PORT(InvertRotation) PORT(TimeReached) PORT(CameraTimeRatio) PORT(ConstructScriptedCameraTarget) \
+  PORT(UpdateScriptedCameraTarget) PORT(ScriptedCameraTargetMoveShare)                           \
+  PORT(StopScriptedCameraTarget) PORT(ResetScriptedCameraTarget)                                 \
+  PORT(ConstructScriptedCameraPositioner) PORT(UpdateScriptedCameraPositioner)                   \
+  PORT(ScriptedCameraPositionerMoveShare) PORT(ScriptedCameraPositionerLinearShare)              \
+  PORT(ScriptedCameraPositionerEaseShare) PORT(StopScriptedCameraPositioner)                     \
+  PORT(ResetScriptedCameraPositioner) PORT(ScriptedCameraPositionerLookAt)                       \
+  PORT(ConstructGameCameraRig) PORT(DestroyGameCameraRig) PORT(GameCameraRigMakeFrame)           \
+  PORT(GameCameraRigResetScript) PORT(GameCameraRigClearFirstPlace)                              \
+  PORT(GameCameraRigClearSecondPlace) PORT(GameCameraRigPrepare) PORT(GameCameraRigRelinkParts)  \
+  PORT(ConstructCutsceneCameraRig) PORT(DestroyCutsceneCameraRig) PORT(CutsceneCameraRigRelinkParts)
