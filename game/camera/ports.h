@@ -9,6 +9,7 @@
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/camera_target.h"
 #include "game/camera/camera_tuning.h"
+#include "game/camera/follow_positioner.h"
 #include "game/camera/game_camera_rig.h"
 #include "game/camera/hermite_spline.h"
 #include "game/camera/main_camera.h"
@@ -76,4 +77,14 @@
   PORT(ConstructGameCameraRig) PORT(DestroyGameCameraRig) PORT(GameCameraRigMakeFrame)           \
   PORT(GameCameraRigResetScript) PORT(GameCameraRigClearFirstPlace)                              \
   PORT(GameCameraRigClearSecondPlace) PORT(GameCameraRigPrepare) PORT(GameCameraRigRelinkParts)  \
-  PORT(ConstructCutsceneCameraRig) PORT(DestroyCutsceneCameraRig) PORT(CutsceneCameraRigRelinkParts)
+  PORT(ConstructCutsceneCameraRig) PORT(DestroyCutsceneCameraRig) PORT(CutsceneCameraRigRelinkParts) \
+  PORT(ConstructFollowCameraPositioner) PORT(DestroyFollowCameraPositioner)                      \
+  PORT(StartFollowCameraPositioner) PORT(ResetFollowCameraPositioner)                            \
+  PORT(FollowCameraPositionerHoldsOrientation) PORT(FollowCameraPositionerRelocate)              \
+  PORT(FollowCameraPositionerPlaceFor) PORT(FollowCameraPositionerTargetYaw)                     \
+  PORT(FollowCameraPositionerPlaceBehind) PORT(FollowCameraPositionerClearTriggerValues)         \
+  PORT(FollowCameraPositionerEndBlend) PORT(FollowCameraPositionerSetDistanceAndPitch)           \
+  PORT(FollowCameraPositionerSetTilts) PORT(FollowCameraPositionerResetTurnShare)                \
+  PORT(FollowCameraPositionerResetOwnRate) PORT(FollowCameraPositionerClearProbes)               \
+  PORT(FollowCameraPositionerClearBlocked) PORT(FollowCameraPositionerEaseBackOff)               \
+  PORT(FollowCameraPositionerCheckTargetStill) PORT(CameraPointFollowerSetRateVirtual)

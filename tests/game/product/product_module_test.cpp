@@ -107,6 +107,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_0024c508", "FUN_0025a378", "FUN_0025a418",
                                             "FUN_002749c8", "FUN_0027c980", "FUN_00298520",
                                             "FUN_002987f8", "FindLinkTo", "FinishSm2Item",
+                                            "FollowCameraCastView", "FollowCameraFindClearPlace",
+                                            "FollowCameraMoveToward",
                                             "FollowMotionBlock", "FollowOwnMotionBlock",
                                             "FollowTransform", "FollowTransformRotated",
                                             "ForEachChunkInstanceNode", "ForceGameOver",
