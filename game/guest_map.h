@@ -338,6 +338,8 @@
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
   BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* an empty collision hull header, set at start */ \
+  VAR(SwingAroundDrift, f32, 0x0030A498u)        /* the swing-around commands' shared distance correction */ \
+  VAR(SwingAroundDriftSet, u32, 0x0030A49Cu)     /* 1 once a swing-around command has run */ \
   VAR(CharacterCommandZero, f32, 0x0030A4A0u)   /* 0.0, set by the character commands' start-up */ \
   ARRAY(CharacterCommandSmallSteps, f32, 0x0030A4A8u, 2) /* 0.01 and 0.01, the same */ \
   VAR(CharacterCommandTwo, f32, 0x0030A4B0u)    /* 2.0, the same */ \
