@@ -222,6 +222,7 @@ void FollowCameraPositionerTargetYaw(FollowCameraPositioner* p, s32* out) {
 }
 
 void FollowCameraPositionerPlaceBehind(FollowCameraPositioner* p) {
+  if (p->target == nullptr) return;  // nothing to aim at before Start
   const Vector4 look = p->target->look_at;
   const Vector4 d = Towards(p->base.position, look);
   p->distance.target = gm::Sqrt(gm::LengthSquared3(&d));

@@ -1,10 +1,15 @@
 #include "game/title/commands/camera_placement_commands.h"
 
+#include "game/camera/camera_target.h"
+#include "game/camera/follow_positioner.h"
+#include "game/camera/game_camera_rig.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
+#include "game/flow/game_controller.h"
 #include "game/guest_map.h"
+#include "game/platform/float.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/script/token_list.h"
@@ -152,6 +157,82 @@ void Cmd588_PlayerFaceTowardsCamera_Execute(ScriptCommand*, TimeClock*, Behaviou
   Place(acting, &m);
 }
 
+namespace {
+constexpr u32 kGameCameraRig = 544;        // of the game controller
+constexpr u32 kFollowTarget = 304;         // of the follow-camera node: its rig's target
+constexpr u32 kFollowPositioner = 832;     // and positioner
+constexpr u32 kShowFollow = 0, kShowGameRig = 3, kShowCutsceneRig = 4;
+constexpr u32 kTakeOver = 1u << 3;
+void SetField(ScriptCommand* command, u32 mask, u32 shift, u32 value) {
+  u32& word = Payload<u32>(command, 12);
+  word = (word & ~(mask << shift)) | value << shift;
+}
+}  // namespace
+
+void Cmd594_ToggleCutsceneCamera_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 20) {
+      Payload<u32>(command, 16) = t->value;
+    } else if (IsKeyword(t, 610)) {
+      SetField(command, 7, 0, 0);
+    } else if (IsKeyword(t, 611)) {
+      SetField(command, 7, 0, 1);
+    } else if (IsKeyword(t, 250)) {
+      SetField(command, 7, 0, 2);
+    } else if (IsKeyword(t, 219)) {
+      SetField(command, 1, 3, 1);
+    } else if (IsKeyword(t, 235)) {
+      SetField(command, 1, 4, 1);
+    } else if (IsKeyword(t, 168)) {
+      SetField(command, 7, 5, 0);
+    } else if (IsKeyword(t, 246)) {
+      SetField(command, 7, 5, 2);
+    }
+  });
+}
+
+void Cmd594_ToggleCutsceneCamera_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+  u8* controller = GameControllerRecord();
+  if (controller == nullptr) return;
+  const u32 word = Payload<u32>(command, 12);
+  const f32 seconds = Payload<f32>(command, 16);
+  const u32 start = (word >> 4) & 1u, kind = (word >> 5) & 7u;
+  const s32 ticks = FloatToInt(seconds * qr::guest::TicksToTime());
+  switch (word & 7u) {
+    case 2:
+      ShowCamera(controller, kShowCutsceneRig, start);
+      return;
+    case 1:
+      if (seconds > 0.0f) {
+        BlendToCamera(controller, kShowGameRig, &ticks, 0, kind);
+      } else {
+        ShowCamera(controller, kShowGameRig, 1);
+      }
+      return;
+    case 0:
+      break;
+    default:
+      return;
+  }
+  if (seconds > 0.0f) {
+    BlendToCamera(controller, kShowFollow, &ticks, start, kind);
+  } else {
+    ShowCamera(controller, kShowFollow, start);
+  }
+  if ((word & kTakeOver) == 0) return;
+  GameNode* node = CurrentFollowCameraNode();
+  if (node == nullptr) return;
+  const auto* game = reinterpret_cast<const GameCameraRig*>(controller + kGameCameraRig);
+  auto* positioner = GuestPointer<FollowCameraPositioner>(GuestAddress(node) + kFollowPositioner);
+  auto* target = GuestPointer<FollowCameraTarget>(GuestAddress(node) + kFollowTarget);
+  positioner->base.position = game->positioner.base.position;
+  positioner->base.orientation = game->positioner.base.orientation;
+  target->look_at = game->target.base.look_at;
+  FollowCameraPositionerPlaceBehind(positioner);
+}
+
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd594_ToggleCutsceneCamera, &Cmd594_ToggleCutsceneCamera_Execute,
+                             &Cmd594_ToggleCutsceneCamera_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd583_CutsceneCameraOp583, &Cmd583_CutsceneCameraOp583_Execute,
                              &Cmd583_CutsceneCameraOp583_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd588_PlayerFaceTowardsCamera, &Cmd588_PlayerFaceTowardsCamera_Execute);

@@ -1,6 +1,7 @@
 // The camera-relative placement commands, built by the factory and run on a kit character (slot 1
 // of a kit game controller) whose follow-camera node names a kit camera instance.
 #include "game/core/math/matrix.h"
+#include "game/instances/game_node.h"
 #include "game/core/math/random.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -146,4 +147,52 @@ QT_TEST(TitleCameraPlacement, SwingSeedsOnceAndAdvancesItsPhase) {
   const f32 x = m.m[12], y = m.m[13];
   QT_EXPECT_NEAR(x * x + y * y, Payload<f32>(first, 64) * Payload<f32>(first, 64), 1e-3f);
   QT_EXPECT_BITS(m.m[10], 1.0f);
+}
+
+QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
+  struct Case {
+    const char* label;
+    u16 view;      // keyword 610, 611 or 250
+    f32 seconds;
+    bool keep;     // keyword 235: the switch
+    const char* call;
+    u32 mode, start;
+  };
+  const Case cases[] = {{"cutscene rig", 250, 2.0f, true, "ShowCamera", 4, 1},
+                        {"game rig at once always starts", 611, 0.0f, false, "ShowCamera", 3, 1},
+                        {"game rig blended", 611, 2.0f, true, "BlendToCamera", 3, 0},
+                        {"follow camera at once", 610, 0.0f, false, "ShowCamera", 0, 0},
+                        {"follow camera blended", 610, 0.5f, true, "BlendToCamera", 0, 1}};
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    Scene s = NewScene(true);
+    qr::guest::TicksToTime() = 9000.0f;  // as the frame clock's set-up writes it
+    const ScriptToken with[] = {qt::Keyword(c.view), qt::FloatToken(20, c.seconds), qt::Keyword(246), qt::Keyword(235)};
+    const ScriptToken without[] = {qt::Keyword(c.view), qt::FloatToken(20, c.seconds), qt::Keyword(246)};
+    Run(s, c.keep ? qt::NewCommand(594, with) : qt::NewCommand(594, without));
+    const bool blend = c.call[0] == 'B';
+    const u32 start_arg = blend ? 3 : 2;
+    if (qt::Calls(c.call) != 1 || qt::CallArg(c.call, 0, 1) != c.mode || qt::CallArg(c.call, 0, start_arg) != c.start) {
+      QT_FAIL(c.label);
+    }
+    if (blend) {
+      QT_EXPECT_EQ(qt::CallArg(c.call, 0, 2), static_cast<u64>(c.seconds * 9000.0f));
+      QT_EXPECT_EQ(qt::CallArg(c.call, 0, 4), 2u);
+    }
+  }
+}
+
+QT_TEST(TitleCutsceneCamera, FollowCameraTakesOverTheGameCamerasView) {
+  Scene s = NewScene(true);
+  GameNode* follow = GetGameNode_(&s.character.instance->nodes, 22);
+  u8* game = s.title.controller + 544;
+  qt::FieldAt<Vector4>(game, 496) = Vector4{0.0f, 6.0f, -8.0f, 1.0f};  // the game rig's position
+  qt::FieldAt<Vector4>(game, 480) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  qt::FieldAt<Vector4>(game, 320) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};  // and its aim
+  qt::FieldAt<u32>(follow, 832 + 80) = GuestAddress(follow) + 304;   // the positioner's target
+  const ScriptToken tokens[] = {qt::Keyword(610), qt::Keyword(219)};
+  Run(s, qt::NewCommand(594, tokens));
+  QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 36), 6.0f, 1e-4f);  // placed again on its orbit
+  QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 324 + 20), 10.0f, 1e-5f);  // the orbit's distance
+  QT_EXPECT_EQ(qt::Calls("FollowCameraMoveToward"), 1u);
 }
