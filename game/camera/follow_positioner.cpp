@@ -69,7 +69,7 @@ Vector4 Towards(const Vector4& from, const Vector4& to) {
 }
 
 void FreeContacts(FollowCameraPositioner* p) {
-  if (p->contacts != nullptr) FreeContactBlocks(p->contacts, 3);
+  if (p->contacts != nullptr) FUN_00292f70(p->contacts, 3);
   p->contacts = nullptr;
 }
 
@@ -125,7 +125,7 @@ void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* cam
   p->target = target;
   FreeContacts(p);
   if (auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FollowCameraPositioner::Start"))) {
-    InitContactList(list, camera, kContactsUserWord);
+    FUN_00292f28(list, camera, kContactsUserWord);
     p->contacts = list;
   }
   ResetFollowCameraPositioner(p);
