@@ -354,6 +354,8 @@
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
   BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* an empty collision hull header, set at start */ \
+  VAR(SwingAroundDrift, f32, 0x0030A498u)        /* the swing-around commands' shared distance correction */ \
+  VAR(SwingAroundDriftSet, u32, 0x0030A49Cu)     /* 1 once a swing-around command has run */ \
   VAR(CharacterCommandZero, f32, 0x0030A4A0u)   /* 0.0, set by the character commands' start-up */ \
   ARRAY(CharacterCommandSmallSteps, f32, 0x0030A4A8u, 2) /* 0.01 and 0.01, the same */ \
   VAR(CharacterCommandTwo, f32, 0x0030A4B0u)    /* 2.0, the same */ \
@@ -451,7 +453,21 @@
   BLOCK(PointFollowerMethods, 0x00304CA0u, 72)     /* class table of CameraPointFollower, to slot 8 */ \
   BLOCK(PointFollowerBaseMethods, 0x00305310u, 16) /* the point follower's base class, to slot 1 */ \
   BLOCK(FollowCameraTargetMethods, 0x00304DF0u, 48) /* class table of FollowCameraTarget, to slot 5 */ \
-  BLOCK(CameraTargetMethods, 0x00305208u, 16)      /* class table of CameraTarget, to slot 1 */ \
+  BLOCK(CameraTargetMethods, 0x00305208u, 48)      /* class table of CameraTarget, to slot 5 */ \
+  BLOCK(CameraRigMethods, 0x00305148u, 48)         /* class table of CameraRig, to slot 5 */ \
+  BLOCK(CameraPositionerMethods, 0x00305240u, 56)  /* class table of CameraPositioner, to slot 6 */ \
+  BLOCK(CameraLensNodeMethods, 0x00305280u, 96)    /* class table of the camera view (lens) node, to slot 11 */ \
+  BLOCK(GameCameraRigMethods, 0x00304C30u, 72)     /* class table of GameCameraRig, to slot 8 */ \
+  BLOCK(CutsceneCameraRigMethods, 0x00304BE8u, 72) /* class table of CutsceneCameraRig, to slot 8 */ \
+  BLOCK(CutscenePositionerMethods, 0x00304CF0u, 64) /* class table of CutscenePositioner, to slot 7 */ \
+  BLOCK(ScriptedCameraTargetMethods, 0x00304D30u, 56) /* class table of ScriptedCameraTarget, to slot 6 */ \
+  BLOCK(ScriptedCameraPositionerMethods, 0x00304D68u, 64) /* class table of ScriptedCameraPositioner, to slot 7 */ \
+  BLOCK(FollowCameraPositionerMethods, 0x00304DA8u, 72) /* class table of FollowCameraPositioner, to slot 8 */ \
+  BLOCK(CameraTuningAngles, 0x0030A9A0u, 196)      /* 25 s32 angles 8 bytes apart, set at start */ \
+  BLOCK(CameraTuningGlobals, 0x0030A528u, 172)     /* the follow camera's angles and scalars, set at start */ \
+  BLOCK(CameraTuningVectors, 0x0030BB20u, 192)     /* twelve offset vectors of the camera and character, set at start */ \
+  BLOCK(CharacterSortedSlots, 0x0030BBE0u, 384)    /* 8-byte records, first words cleared at start */ \
+  BLOCK(CameraAheadVector, 0x003BDC00u, 16)        /* (0, 0, -1, 1), set at start */ \
   BLOCK(InstanceSectionItemMethods, 0x00303C10u, 72) /* class table of InstanceSectionItem, to slot 8 */ \
   BLOCK(SM2ItemMethods, 0x002FC130u, 72)           /* class table of SM2Item, to slot 8 */ \
   BLOCK(SM2ReaderMethods, 0x002FC180u, 32)         /* class table of SM2Reader, to slot 3 */ \

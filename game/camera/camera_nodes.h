@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "game/instances/event_caller.h"
+#include "game/core/math/vector.h"
 #include "game/instances/game_node.h"
 #include "game/script/trigger_node.h"
 #include "game/platform/module.h"
@@ -13,6 +14,8 @@
 struct ChunkData;
 struct InstanceContext;
 struct LayoutTrigger;
+struct LinkView;
+struct TimeClock;
 struct MainCamera;
 
 inline constexpr u32 kCameraNodeBytes = 384;
@@ -47,15 +50,42 @@ struct CameraEvent {
 static_assert(offsetof(CameraEvent, node) == 20);
 static_assert(sizeof(CameraEvent) == 24);
 
+// The camera view node (also called the lens node), node class 9 of a camera instance: the lens
+// (field of view, aspect, near and far distances) and the rig that owns the camera, run once a
+// frame; during a timed blend the next rig too. The render view builds its projection from the lens
+// and clears bit 0.
+struct CameraRig;
+inline constexpr u32 kLensChanged = 1u << 0;
+inline constexpr u32 kLensOwnsActive = 1u << 1;
+inline constexpr u32 kLensOwnsNext = 1u << 2;
+inline constexpr u32 kLensCurveShift = 3;  // bits 3-5: 2 smoothstep, else linear
+inline constexpr u32 kLensNodeClass = 9;
+inline constexpr u32 kLensNodeTypeId = 0x141F;
+
 struct CameraViewNode {
   GameNode base;
-  u32 flags;        // +24 bit 0 set by the camera-view instance
-  u32 view_word;    // +28 the word of G_CameraViewWord at creation
-  u32 words_20[7];
+  u32 flags;          // +24 kLens bits
+  s32 field_of_view;  // +28 angle units (65,536 a turn)
+  f32 aspect;         // +32 1.0 on a PAL display, else 0.96
+  f32 near_distance;  // +36
+  f32 far_distance;   // +40
+  CameraRig* active;  // +44 or 0
+  CameraRig* next;    // +48 the rig blended to, or 0
+  s32 blend_start;    // +52 clock ticks, 0 not begun
+  s32 blend_ticks;    // +56
 };
+using CameraLensNode = CameraViewNode;
 static_assert(offsetof(CameraViewNode, flags) == 24);
-static_assert(offsetof(CameraViewNode, view_word) == 28);
+static_assert(offsetof(CameraViewNode, field_of_view) == 28);
+static_assert(offsetof(CameraViewNode, active) == 44);
+static_assert(offsetof(CameraViewNode, blend_ticks) == 56);
 static_assert(sizeof(CameraViewNode) == 60);
+
+// The lens node's own entries after the node operations (an order of ours).
+namespace lens_node_slot {
+inline constexpr u32 kType = 80;      // () -> 0x141F
+inline constexpr u32 kRelocate = 88;  // (argument, link) -> bool
+}  // namespace lens_node_slot
 
 // Constructs the node in the memory given: the trigger node part with the owner word (the chunk),
 // the CameraNode table, trigger word bit 18, the trigger's record (its +96) and no caller. Answers
@@ -79,4 +109,25 @@ CameraEvent* InitCameraEvent(CameraEvent* caller, ReferenceRecord** reference, u
 // The destructor: the base table, the reference released, the caller's own record cut; bit 0 of
 // `flags` frees it.
 void DestroyCameraEvent(CameraEvent* caller, u32 flags);
+// The lens node's constructor in the memory given: lens changed, field of view 8,192, the
+// display's aspect, near 0.1, far 1,500, no rigs. Also named `CameraLensNode`'s constructor.
 CameraViewNode* InitCameraViewNode(void* node);
+// The destructor: owned rigs destroyed, both rig pointers cleared, then the game node's.
+void DestroyCameraLensNode(CameraViewNode* node, u32 flags);
+// One frame (clock bit 0): the rigs' view blended into the camera instance's placement, the field
+// of view and the changed bit into the node; then the game node's clock handler.
+s32 UpdateCameraLensNode(CameraViewNode* node, TimeClock* clock);
+// Starts both rigs again; the node's stamp := the clock's time.
+void RestartCameraLensNode(CameraViewNode* node, TimeClock* clock, s32 value);
+bool CameraLensNodeRelocate(CameraViewNode* node, u32 argument, LinkView* link);
+u32 CameraLensNodeType(CameraViewNode* node);  // 0x141F
+u32 CameraLensNodeClass(CameraViewNode* node);  // 9
+// The rigs' view this frame (a blend in progress mixed by its curve) into `matrix`; answers the
+// field of view. Also named `CameraLensBlend`.
+s32 CameraLensBlend(CameraViewNode* node, const TimeClock* clock, Matrix4x4* matrix);
+// `rig` becomes the active rig (not owned); any blend is dropped; started when `start` is set.
+// Answers the active rig.
+CameraRig* CameraLensSetRig(CameraViewNode* node, CameraRig* rig, u32 start);
+// A blend from the active rig to `rig` over `ticks` by `curve` (a running blend is ended first);
+// answers the next rig.
+CameraRig* CameraLensBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u32 curve);

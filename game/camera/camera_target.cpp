@@ -1,6 +1,7 @@
 #include "game/camera/camera_target.h"
 
 #include "game/camera/camera_nodes.h"
+#include "game/camera/camera_rig.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -374,14 +375,7 @@ bool FollowCameraTargetRelocate(FollowCameraTarget* t, u32, LinkView* link) {
   t->floor_height = floor.y;
   t->smooth_height = smooth.y;
   TransformVectorThroughLink(link, &t->record_aim, 1);
-  // The orientation turned by the link's rotation: matrix product, back to a quaternion.
-  Matrix4x4 turned, rotation = link->transform;
-  rotation.m[12] = rotation.m[13] = rotation.m[14] = 0.0f;
-  Rotate_(&turned, &t->orientation);
-  turned.m[12] = turned.m[13] = turned.m[14] = 0.0f;
-  turned.m[15] = 1.0f;
-  MultiplyMatByMat(&turned, &rotation);
-  GetRotationVec_(&t->orientation, &turned);
+  TurnThroughLink(link, &t->orientation);
   TransformVectorThroughLink(link, &t->look_at, 1);
   return true;
 }
@@ -399,11 +393,12 @@ void FollowCameraTargetSetBox(FollowCameraTarget* t, const Vector4* a, const Vec
 
 void FollowCameraTargetClearBox(FollowCameraTarget* t) { t->flags &= ~kOverrideOffsets; }
 
-namespace {
 void DestroyCameraTarget(CameraTarget* target, u32 flags) {
   target->table = qr::guest::kCameraTargetMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(target);
 }
+
+namespace {
 const ClassTableSlot kFollowCameraTargetSlots[] = {
     {8, 0, ClassMethod(&DestroyFollowCameraTarget)},
     {16, 0, ClassMethod(&ResetFollowCameraTarget)},
@@ -411,7 +406,10 @@ const ClassTableSlot kFollowCameraTargetSlots[] = {
     {32, 0, ClassMethod(&FollowCameraTargetSetCameraNode)},
     {40, 0, ClassMethod(&FollowCameraTargetRelocate)},
 };
-const ClassTableSlot kCameraTargetSlots[] = {{8, 0, ClassMethod(&DestroyCameraTarget)}};
+// The base target: the measure 0 and Relocate (Start and Update are every derived target's own).
+const ClassTableSlot kCameraTargetSlots[] = {{8, 0, ClassMethod(&DestroyCameraTarget)},
+                                             {32, 0, ClassMethod(&CameraTargetNoMeasure)},
+                                             {40, 0, ClassMethod(&CameraTargetRelocate)}};
 }  // namespace
 QR_CLASS_TABLE(FollowCameraTarget, qr::guest::kFollowCameraTargetMethods, kFollowCameraTargetSlots);
 QR_CLASS_TABLE(CameraTarget, qr::guest::kCameraTargetMethods, kCameraTargetSlots);

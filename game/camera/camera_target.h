@@ -112,6 +112,8 @@ static_assert(offsetof(FollowCameraTarget, own_record) == 384);
 static_assert(sizeof(FollowCameraTarget) == 528);
 
 CameraTarget* ConstructCameraTargetBase(CameraTarget* target);
+// The base destructor: the base class table; bit 0 of `flags` frees the target.
+void DestroyCameraTarget(CameraTarget* target, u32 flags);
 // Constructs the target (no subject, own record constructed, origin offsets) and resets it.
 FollowCameraTarget* InitFollowCameraTarget(FollowCameraTarget* target);
 // Destroys the own record (flags 2) and releases the subject; bit 0 of `flags` frees the target.

@@ -4,9 +4,13 @@
 #pragma once
 
 #include "game/camera/camera_nodes.h"
+#include "game/camera/camera_rig.h"
 #include "game/camera/camera_shake.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/camera_target.h"
+#include "game/camera/camera_tuning.h"
+#include "game/camera/follow_positioner.h"
+#include "game/camera/game_camera_rig.h"
 #include "game/camera/hermite_spline.h"
 #include "game/camera/main_camera.h"
 #include "game/camera/nearest_search.h"
@@ -53,4 +57,34 @@
   PORT(FollowCameraTargetSetCameraNode) PORT(FollowCameraTargetTakeCamera)                       \
   PORT(FollowCameraTargetObjectPoint) PORT(FollowCameraTargetEaseHeight)                         \
   PORT(FollowCameraTargetRelocate) PORT(FollowCameraTargetClearTriggerValues)                    \
-  PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox)
+  PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox) PORT(DestroyCameraTarget)      \
+  PORT(ConstructCameraRig) PORT(DestroyCameraRig) PORT(CameraRigDropTargetFollower)              \
+  PORT(CameraRigDropCameraFollower) PORT(CameraRigDropTarget) PORT(CameraRigStart)               \
+  PORT(CameraRigUpdate) PORT(CameraRigRelocate) PORT(CameraRigGetView)                           \
+  PORT(ConstructCameraPositioner) PORT(DestroyCameraPositioner) PORT(CameraPositionerRelocate)   \
+  PORT(CameraTargetRelocate) PORT(CameraTargetNoMeasure) PORT(TurnThroughLink)                   \
+  PORT(InitCameraViewNode) PORT(DestroyCameraLensNode) PORT(UpdateCameraLensNode)                \
+  PORT(RestartCameraLensNode) PORT(CameraLensNodeRelocate) PORT(CameraLensNodeType)              \
+  PORT(CameraLensNodeClass) PORT(CameraLensBlend) PORT(CameraLensSetRig) PORT(CameraLensBlendTo) \
+  PORT(InitCameraTuningAngles) PORT(InitCameraTuningGlobals) PORT(ViewFrustumPlanes)             \
+  PORT(InvertRotation) PORT(TimeReached) PORT(CameraTimeRatio) PORT(ConstructScriptedCameraTarget) \
+  PORT(UpdateScriptedCameraTarget) PORT(ScriptedCameraTargetMoveShare)                           \
+  PORT(StopScriptedCameraTarget) PORT(ResetScriptedCameraTarget)                                 \
+  PORT(ConstructScriptedCameraPositioner) PORT(UpdateScriptedCameraPositioner)                   \
+  PORT(ScriptedCameraPositionerMoveShare) PORT(ScriptedCameraPositionerLinearShare)              \
+  PORT(ScriptedCameraPositionerEaseShare) PORT(StopScriptedCameraPositioner)                     \
+  PORT(ResetScriptedCameraPositioner) PORT(ScriptedCameraPositionerLookAt)                       \
+  PORT(ConstructGameCameraRig) PORT(DestroyGameCameraRig) PORT(GameCameraRigMakeFrame)           \
+  PORT(GameCameraRigResetScript) PORT(GameCameraRigClearFirstPlace)                              \
+  PORT(GameCameraRigClearSecondPlace) PORT(GameCameraRigPrepare) PORT(GameCameraRigRelinkParts)  \
+  PORT(ConstructCutsceneCameraRig) PORT(DestroyCutsceneCameraRig) PORT(CutsceneCameraRigRelinkParts) \
+  PORT(ConstructFollowCameraPositioner) PORT(DestroyFollowCameraPositioner)                      \
+  PORT(StartFollowCameraPositioner) PORT(ResetFollowCameraPositioner)                            \
+  PORT(FollowCameraPositionerHoldsOrientation) PORT(FollowCameraPositionerRelocate)              \
+  PORT(FollowCameraPositionerPlaceFor) PORT(FollowCameraPositionerTargetYaw)                     \
+  PORT(FollowCameraPositionerPlaceBehind) PORT(FollowCameraPositionerClearTriggerValues)         \
+  PORT(FollowCameraPositionerEndBlend) PORT(FollowCameraPositionerSetDistanceAndPitch)           \
+  PORT(FollowCameraPositionerSetTilts) PORT(FollowCameraPositionerResetTurnShare)                \
+  PORT(FollowCameraPositionerResetOwnRate) PORT(FollowCameraPositionerClearProbes)               \
+  PORT(FollowCameraPositionerClearBlocked) PORT(FollowCameraPositionerEaseBackOff)               \
+  PORT(FollowCameraPositionerCheckTargetStill) PORT(CameraPointFollowerSetRateVirtual)

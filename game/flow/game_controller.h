@@ -153,3 +153,8 @@ u32 RequestMovie(u8* controller, s32 ticks, s32 number);
 // Requests Credits unless it is current; answers whether it requested. Also known as
 // `FUN_0017b930`.
 u32 PlayCredits(u8* controller);
+// The main camera's view shows camera mode `mode` (0 the current character's follow camera, 3 the
+// game camera rig at +544, 4 the cutscene camera rig at +1152) at once; `start` starts its rig.
+void ShowCamera(u8* controller, u32 mode, u32 start);
+// The same, blended over `*ticks` by blend kind `kind`.
+void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 kind);

@@ -129,3 +129,9 @@ u32 PlayCredits(u8*) {
   QR_NOT_BUILT_YET(PlayCredits);
   return 0;
 }
+
+// No camera modes yet: the view stays where it is.
+QR_PENDING_STAND_IN(ShowCamera);
+void ShowCamera(u8*, u32, u32) { QR_NOT_BUILT_YET(ShowCamera); }
+QR_PENDING_STAND_IN(BlendToCamera);
+void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCamera); }

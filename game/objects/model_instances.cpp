@@ -92,7 +92,7 @@ InstanceContext* CreateCameraViewInstance(ChunkData* chunk, const Matrix4x4* tra
   memcpy(c->collision.local_box + sizeof(Vector4), &maximum, sizeof(Vector4));
   void* memory = QR_ALLOCATE(kCameraViewNodeBytes, "CreateCameraViewInstance");
   if (CameraViewNode* node = memory != nullptr ? InitCameraViewNode(memory) : nullptr) {
-    node->view_word = view_word;
+    node->field_of_view = static_cast<s32>(view_word);
     node->flags |= 1u;
     RegisterNodeWithContext(c, 1, &node->base);
   } else {

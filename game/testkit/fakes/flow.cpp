@@ -238,6 +238,11 @@ u32 ShowBottomText(u8* controller, s32 ticks) {
 u32 HideBottomText(u8* controller, s32 ticks) {
   return static_cast<u32>(qt::NeighbourCall("HideBottomText", 1, controller, ticks));
 }
+// The camera mode changes, recorded with their arguments (the blend's ticks by value, argument 2).
+void ShowCamera(u8* controller, u32 mode, u32 start) { qt::NeighbourCall("ShowCamera", 0, controller, mode, start); }
+void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 kind) {
+  qt::NeighbourCall("BlendToCamera", 0, controller, mode, *ticks, start, kind);
+}
 u32 StartCutscene(u8* controller, s32 ticks) {
   return static_cast<u32>(qt::NeighbourCall("StartCutscene", 1, controller, ticks));
 }

@@ -95,7 +95,7 @@ QT_TEST(CameraViewInstances, OneSharedHull) {
   QT_EXPECT_EQ(box[7], 1.0f);
   auto* node = reinterpret_cast<CameraViewNode*>(GetGameNode_(&second->nodes, 9));
   QT_ASSERT_NE(node, nullptr);
-  QT_EXPECT_EQ(node->view_word, 0x1234u);
+  QT_EXPECT_EQ(node->field_of_view, 0x1234);
   QT_EXPECT_EQ(node->flags & 1u, 1u);
   QT_EXPECT_EQ(second->chunk, chunk);
 }

@@ -1,0 +1,155 @@
+// The follow camera's positioner (FollowCameraPositioner, 1,024 bytes, embedded at +752 of the
+// follow camera's rig; class table word +52): an orbit around a pivot on the followed target,
+// described by four blenders (pitch, field of view, yaw, distance), with a default camera record,
+// a contact list for the camera's collision and its mode (+64) and state (+72) flags. Here: the
+// record, construction and destruction, Start, Reset, the orbit placement (PlaceFor, PlaceBehind),
+// the heading, Relocate and the small operations. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/camera/camera_rig.h"
+#include "game/camera/main_camera.h"
+#include "game/camera/value_blenders.h"
+
+struct ContactList;
+struct FollowCameraTarget;
+
+// Mode flag bits (+64) named where this code sets or reads them.
+namespace follow_mode {
+inline constexpr u64 Bit(u32 n) { return u64{1} << n; }
+inline constexpr u64 kTransition = Bit(0);
+inline constexpr u64 kDistanceFollowsPitch = Bit(1);
+inline constexpr u64 kTilts = Bit(8);
+inline constexpr u64 kHold = Bit(12);
+inline constexpr u64 kKeepHeight = Bit(13);
+inline constexpr u64 kNoFacingOnce = Bit(15);
+inline constexpr u64 kIdleRate = Bit(17);
+inline constexpr u64 kYawBias = Bit(21);
+inline constexpr u64 kProbeSteeringOff = Bit(32);
+inline constexpr u64 kContactsPushed = Bit(33);
+inline constexpr u64 kTargetMoving = Bit(38);
+inline constexpr u64 kProbeSteeringAllowed = Bit(46);
+inline constexpr u64 kProbeSteeringRequested = Bit(47);
+inline constexpr u64 kIdle = Bit(48);
+}  // namespace follow_mode
+
+// State flag bits (+72).
+namespace follow_state {
+inline constexpr u32 kRatesRestorePending = 1u << 9;
+inline constexpr u32 kRatesRestored = 1u << 10;
+inline constexpr u32 kPlaced = 1u << 7;
+inline constexpr u32 kDefaultsClear = 0xF43u;  // bits 0, 1, 6 and 8-11
+inline constexpr u32 kKeptByReset = 0xFFFF0000u;
+}  // namespace follow_state
+
+struct FollowCameraPositioner {
+  CameraPositioner base;
+  u32 words_38[2];
+  u64 mode;                     // +64 follow_mode bits
+  u32 state;                    // +72 follow_state bits
+  InstanceContext* camera;      // +76 owner of the contacts and the collision queries
+  FollowCameraTarget* target;   // +80
+  AngleBlender pitch;           // +84
+  AngleBlender view;            // +164 the field of view
+  AngleBlender yaw;             // +244
+  DistanceBlender distance;     // +324
+  u32 words_194[3];
+  Vector4 hint_point;           // +416
+  Vector4 transition_start;     // +432
+  s32 transition_start_time;    // +448
+  s32 transition_ticks;         // +452
+  f32 controller_tuning;        // +456
+  s32 pitch_avoid_speed;        // +460
+  s32 yaw_avoid_speed;          // +464
+  u8 probe_bits;                // +468
+  u8 bytes_1d5[3];
+  f32 probe_tuning[16];         // +472
+  u32 words_218[2];
+  Vector4 probe_offsets[4];     // +544
+  Vector4 probe_segments[8];    // +608
+  s32 sway_pitch;               // +736
+  s32 sway_yaw;                 // +740
+  s32 last_heading;             // +744
+  u32 hint_subject;             // +748
+  MainCamera own_record;        // +752
+  ContactList* contacts;        // +896
+  u8 spare_byte;                // +900
+  u8 bytes_385[3];
+  f32 dt;                       // +904
+  f32 idle_follow_rate;         // +908
+  f32 follow_rate;              // +912
+  f32 orientation_blend;        // +916
+  f32 tuning_920;               // +920
+  s32 occlusion_start;          // +924
+  u32 words_3a0[4];
+  f32 facing;                   // +944
+  f32 side;                     // +948
+  f32 pull_back;                // +952
+  f32 sweep_radius;             // +956
+  f32 clearance;                // +960
+  f32 probe_height;             // +964
+  s32 roll;                     // +968
+  u8 frozen;                    // +972
+  u8 bytes_3cd[3];
+  s32 yaw_bias;                 // +976
+  u32 words_3d4[3];
+  Vector4 previous_position;    // +992
+  u32 ignored_instance;         // +1008
+  u32 words_3f4[3];
+};
+static_assert(offsetof(FollowCameraPositioner, mode) == 64);
+static_assert(offsetof(FollowCameraPositioner, pitch) == 84);
+static_assert(offsetof(FollowCameraPositioner, distance) == 324);
+static_assert(offsetof(FollowCameraPositioner, hint_point) == 416);
+static_assert(offsetof(FollowCameraPositioner, probe_tuning) == 472);
+static_assert(offsetof(FollowCameraPositioner, probe_offsets) == 544);
+static_assert(offsetof(FollowCameraPositioner, sway_pitch) == 736);
+static_assert(offsetof(FollowCameraPositioner, own_record) == 752);
+static_assert(offsetof(FollowCameraPositioner, contacts) == 896);
+static_assert(offsetof(FollowCameraPositioner, facing) == 944);
+static_assert(offsetof(FollowCameraPositioner, yaw_bias) == 976);
+static_assert(offsetof(FollowCameraPositioner, previous_position) == 992);
+static_assert(offsetof(FollowCameraPositioner, ignored_instance) == 1008);
+static_assert(sizeof(FollowCameraPositioner) == 1024);
+
+// Constructs the positioner for the pitch home and the orbit distance, then resets it.
+FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* p, const s32* pitch, f32 distance);
+// The contact list freed, the own record destroyed, the base table; bit 0 of `flags` frees it.
+void DestroyFollowCameraPositioner(FollowCameraPositioner* p, u32 flags);
+// Binds the camera instance and the target, makes a fresh contact list (none when the heap is
+// full), then Reset.
+void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* camera, FollowCameraTarget* target);
+void ResetFollowCameraPositioner(FollowCameraPositioner* p);
+bool FollowCameraPositionerHoldsOrientation(FollowCameraPositioner* p);
+bool FollowCameraPositionerRelocate(FollowCameraPositioner* p, u32 argument, LinkView* link);
+// The orbit point of the blenders' angles and distance around `pivot`; `commit` makes them the
+// targets.
+void FollowCameraPositionerPlaceFor(FollowCameraPositioner* p, const Vector4* pivot, Vector4* out, u32 commit);
+// The target's heading (from its motion while it rides, else its orientation), kept as the last.
+void FollowCameraPositionerTargetYaw(FollowCameraPositioner* p, s32* out);
+// Aims the orbit from where the camera stands, then moves it there.
+void FollowCameraPositionerPlaceBehind(FollowCameraPositioner* p);
+void FollowCameraPositionerClearTriggerValues(FollowCameraPositioner* p);
+void FollowCameraPositionerEndBlend(FollowCameraPositioner* p);
+// The distance's limits and home := `distance`, then Reset (the pitch is not read).
+void FollowCameraPositionerSetDistanceAndPitch(FollowCameraPositioner* p, const s32* pitch, f32 distance);
+void FollowCameraPositionerSetTilts(FollowCameraPositioner* p, u32 on);
+void FollowCameraPositionerResetTurnShare(FollowCameraPositioner* p);
+void FollowCameraPositionerResetOwnRate(FollowCameraPositioner* p);
+void FollowCameraPositionerClearProbes(FollowCameraPositioner* p);
+void FollowCameraPositionerClearBlocked(FollowCameraPositioner* p);
+void FollowCameraPositionerEaseBackOff(FollowCameraPositioner* p);
+void FollowCameraPositionerCheckTargetStill(FollowCameraPositioner* p);
+// A point follower's rate through its class table.
+void CameraPointFollowerSetRateVirtual(CameraPointFollower* f, f32 rate);
+
+// What Reset and PlaceBehind use of the positioner's frame update and obstacle avoidance.
+// The occlusion ray from `from` to `to` (surface mask `mask`, `detailed` skipping the camera's and
+// the ignored instances): true on a hit.
+bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to, u32 detailed, u32 mask);
+// A clear place near `position` seen from `from`, in `out`; false when there is none.
+bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position, const Vector4* from,
+                                Vector4* out, u32 detailed);
+// Eases the camera at `position` toward the orbit around `pivot`; `keep_angles` keeps the targets.
+void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, Vector4* position, u32 keep_angles);

@@ -1,0 +1,198 @@
+// The camera-relative placement commands, built by the factory and run on a kit character (slot 1
+// of a kit game controller) whose follow-camera node names a kit camera instance.
+#include "game/core/math/matrix.h"
+#include "game/instances/game_node.h"
+#include "game/core/math/random.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/command_kit.h"
+#include "game/testkit/script/title_kit.h"
+
+namespace {
+
+constexpr u32 kFollowNodeBytes = 1904;
+constexpr u32 kLeadSlotOne = 1u << 8;
+
+struct Scene {
+  qt::TitleScene title;
+  qt::KitCharacter character;
+  InstanceContext* camera;
+  InstanceContext* acting;
+};
+
+void PlaceAt(InstanceContext* c, f32 x, f32 y, f32 z) {
+  InitIdentityMatrix(&c->place->matrix);
+  c->place->matrix.m[12] = x;
+  c->place->matrix.m[13] = y;
+  c->place->matrix.m[14] = z;
+  c->place->flags = 0;
+}
+
+Scene NewScene(bool camera) {
+  Scene s{qt::NewTitleScene(kLeadSlotOne), qt::NewKitCharacter(1), nullptr, nullptr};
+  qt::PutCharacterInSlot(s.title.controller, 1, s.character.instance);
+  GameNode* follow = qt::AddKitNode(s.character.instance, 22, kFollowNodeBytes);
+  s.camera = qt::NewKitCharacter(2).instance;
+  if (camera) qt::FieldAt<u32>(follow, 32) = qt::NewKitReference(s.camera);
+  s.acting = GuestPointer<InstanceContext>(qt::FieldAt<u32>(s.title.agent, 0));
+  PlaceAt(s.character.instance, 0.0f, 0.0f, 0.0f);
+  PlaceAt(s.camera, 0.0f, 0.0f, 0.0f);
+  PlaceAt(s.acting, 1.0f, 2.0f, 3.0f);
+  return s;
+}
+void Run(Scene& s, ScriptCommand* command) { qt::RunCommand(command, &s.title.agent->prototype.base); }
+// A swing command parsed from a token of a field nothing reads (so that its values are drawn).
+ScriptCommand* NewSwing() {
+  if (qr::guest::CLibraryState() == 0) qt::SeedLibraryRandom(5);
+  const ScriptToken unread[] = {qt::FloatToken(33, 0.0f)};
+  return qt::NewCommand(583, unread);
+}
+
+}  // namespace
+
+QT_TEST(TitleCameraPlacement, FaceTowardsTheCamera) {
+  struct Case {
+    const char* label;
+    bool camera;
+    f32 cx, cy, cz;  // the camera's position; the acting instance stands at (1, 2, 3)
+    bool moves;
+    f32 fx, fz;      // the facing row 2
+  };
+  const Case cases[] = {{"no camera instance", false, 4.0f, 0.0f, 7.0f, false, 0, 0},
+                        {"straight above", true, 1.00004f, 9.0f, 3.00004f, false, 0, 0},
+                        {"ahead and to the side", true, 4.0f, 50.0f, 7.0f, true, 0.6f, 0.8f}};
+  for (const Case& c : cases) {
+    Scene s = NewScene(c.camera);
+    PlaceAt(s.camera, c.cx, c.cy, c.cz);
+    Run(s, qt::NewCommand(588));
+    const Matrix4x4& m = s.acting->place->matrix;
+    const bool moved = m.m[8] != 0.0f;
+    if (moved != c.moves) QT_FAIL(c.label);
+    if (!c.moves) continue;
+    QT_EXPECT_NEAR(m.m[8], c.fx, 1e-6f);
+    QT_EXPECT_NEAR(m.m[10], c.fz, 1e-6f);
+    QT_EXPECT_NEAR(m.m[0], -c.fz, 1e-6f);
+    QT_EXPECT_BITS(m.m[5], 1.0f);  // upright
+    QT_EXPECT_BITS(m.m[13], 2.0f);
+    QT_EXPECT_EQ(s.acting->flags & 2u, 2u);  // on the moved list
+  }
+}
+
+QT_TEST(TitleCameraPlacement, SwingReadsItsTokensThenDrawsFiveValues) {
+  qt::SeedLibraryRandom(77);
+  const ScriptToken tokens[] = {qt::FloatToken(89, 3.0f), qt::FloatToken(2, 9.0f), qt::FloatToken(217, 1.0f)};
+  ScriptCommand* command = qt::NewCommand(583, tokens);
+  qt::SeedLibraryRandom(77);
+  const f32 phase_offset = GetRandFloat_(3.1415927f), unread = 1.0f + GetRandFloat_(0.25f),
+            scale = 0.5f + GetRandFloat_(0.5f), q = GetRandFloat_(1.0f), ahead = 5.5f + GetRandFloat_(1.0f);
+  QT_EXPECT_BITS(Payload<f32>(command, 40), phase_offset);
+  QT_EXPECT_BITS(Payload<f32>(command, 48), unread);
+  QT_EXPECT_BITS(Payload<f32>(command, 56), scale);
+  QT_EXPECT_BITS(Payload<f32>(command, 64), 2.0f + q);
+  QT_EXPECT_BITS(Payload<f32>(command, 20), ahead);  // the token's 9 is drawn over
+  QT_EXPECT_BITS(Payload<f32>(command, 24), 1.5f);   // half the token's speed
+  QT_EXPECT_BITS(Payload<f32>(command, 32), 150.0f);  // the token's near limit is set anew
+  QT_EXPECT_BITS(Payload<f32>(command, 72), -2.0f);
+}
+
+QT_TEST(TitleCameraPlacement, SwingCorrectsTheSharedDrift) {
+  struct Case {
+    const char* label;
+    f32 distance;  // of the character from the camera (squared limits 150 and 200)
+    f32 drift;     // before
+    f32 expected;  // after
+  };
+  // Speed 1: a step of (limit - d2) / 50, clamped to [-2, 2].
+  const Case cases[] = {{"between the limits stays", 13.0f, 0.5f, 0.5f},
+                        {"too near moves out", 10.0f, 0.0f, 1.0f},
+                        {"too far moves in", 15.0f, 0.0f, -0.5f},
+                        {"clamped above", 2.0f, 1.5f, 2.0f},
+                        {"clamped below", 20.0f, -1.9f, -2.0f},
+                        {"outside the limit is cut back", 13.0f, 3.0f, 2.0f}};
+  for (const Case& c : cases) {
+    Scene s = NewScene(true);
+    PlaceAt(s.character.instance, c.distance, 0.0f, 0.0f);
+    ScriptCommand* command = NewSwing();
+    Payload<f32>(command, 24) = 1.0f;
+    qr::guest::SwingAroundDriftSet() = 1;
+    qr::guest::SwingAroundDrift() = c.drift;
+    Run(s, command);
+    if (gm::Abs(qr::guest::SwingAroundDrift() - c.expected) > 1e-5f) QT_FAIL(c.label);
+    const f32 drift = qr::guest::SwingAroundDrift();
+    QT_EXPECT_BITS(Payload<f32>(command, 72), drift);
+  }
+}
+
+QT_TEST(TitleCameraPlacement, SwingSeedsOnceAndAdvancesItsPhase) {
+  Scene s = NewScene(true);
+  PlaceAt(s.character.instance, 13.0f, 0.0f, 0.0f);  // between the limits
+  ScriptCommand* first = NewSwing();
+  Payload<f32>(first, 72) = 0.75f;
+  ScriptCommand* second = NewSwing();
+  Run(s, first);
+  QT_EXPECT_EQ(qr::guest::SwingAroundDriftSet(), 1u);
+  f32 drift = qr::guest::SwingAroundDrift();
+  QT_EXPECT_BITS(drift, 0.75f);
+  Run(s, second);  // its own -2 does not seed again
+  drift = qr::guest::SwingAroundDrift();
+  QT_EXPECT_BITS(drift, 0.75f);
+  Run(s, first);
+  QT_EXPECT_NEAR(Payload<f32>(first, 68), 2.0f * 0.052359883f, 1e-7f);
+  // The instance stands in front of the camera at the ahead distance plus the drift, on the orbit
+  // of its radius, and its forward row is the camera's.
+  const Matrix4x4& m = s.acting->place->matrix;
+  QT_EXPECT_NEAR(m.m[14], Payload<f32>(first, 20) + 0.75f, 1e-5f);
+  const f32 x = m.m[12], y = m.m[13];
+  QT_EXPECT_NEAR(x * x + y * y, Payload<f32>(first, 64) * Payload<f32>(first, 64), 1e-3f);
+  QT_EXPECT_BITS(m.m[10], 1.0f);
+}
+
+QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
+  struct Case {
+    const char* label;
+    u16 view;      // keyword 610, 611 or 250
+    f32 seconds;
+    bool keep;     // keyword 235: the switch
+    const char* call;
+    u32 mode, start;
+  };
+  const Case cases[] = {{"cutscene rig", 250, 2.0f, true, "ShowCamera", 4, 1},
+                        {"game rig at once always starts", 611, 0.0f, false, "ShowCamera", 3, 1},
+                        {"game rig blended", 611, 2.0f, true, "BlendToCamera", 3, 0},
+                        {"follow camera at once", 610, 0.0f, false, "ShowCamera", 0, 0},
+                        {"follow camera blended", 610, 0.5f, true, "BlendToCamera", 0, 1}};
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    Scene s = NewScene(true);
+    qr::guest::TicksToTime() = 9000.0f;  // as the frame clock's set-up writes it
+    const ScriptToken with[] = {qt::Keyword(c.view), qt::FloatToken(20, c.seconds), qt::Keyword(246), qt::Keyword(235)};
+    const ScriptToken without[] = {qt::Keyword(c.view), qt::FloatToken(20, c.seconds), qt::Keyword(246)};
+    Run(s, c.keep ? qt::NewCommand(594, with) : qt::NewCommand(594, without));
+    const bool blend = c.call[0] == 'B';
+    const u32 start_arg = blend ? 3 : 2;
+    if (qt::Calls(c.call) != 1 || qt::CallArg(c.call, 0, 1) != c.mode || qt::CallArg(c.call, 0, start_arg) != c.start) {
+      QT_FAIL(c.label);
+    }
+    if (blend) {
+      QT_EXPECT_EQ(qt::CallArg(c.call, 0, 2), static_cast<u64>(c.seconds * 9000.0f));
+      QT_EXPECT_EQ(qt::CallArg(c.call, 0, 4), 2u);
+    }
+  }
+}
+
+QT_TEST(TitleCutsceneCamera, FollowCameraTakesOverTheGameCamerasView) {
+  Scene s = NewScene(true);
+  GameNode* follow = GetGameNode_(&s.character.instance->nodes, 22);
+  u8* game = s.title.controller + 544;
+  qt::FieldAt<Vector4>(game, 496) = Vector4{0.0f, 6.0f, -8.0f, 1.0f};  // the game rig's position
+  qt::FieldAt<Vector4>(game, 480) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  qt::FieldAt<Vector4>(game, 320) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};  // and its aim
+  qt::FieldAt<u32>(follow, 832 + 80) = GuestAddress(follow) + 304;   // the positioner's target
+  const ScriptToken tokens[] = {qt::Keyword(610), qt::Keyword(219)};
+  Run(s, qt::NewCommand(594, tokens));
+  QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 36), 6.0f, 1e-4f);  // placed again on its orbit
+  QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 324 + 20), 10.0f, 1e-5f);  // the orbit's distance
+  QT_EXPECT_EQ(qt::Calls("FollowCameraMoveToward"), 1u);
+}
