@@ -567,6 +567,19 @@
   BLOCK(MaskControllerMethods, 0x002EE568u, 56)    /* class table of MaskController */ \
   BLOCK(SplineControllerMethods, 0x002EE530u, 56)  /* class table of SplineController */ \
   BLOCK(SkateControllerMethods, 0x002EE4B8u, 56)   /* class table of SkateController */ \
+  BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \
+  BLOCK(MenuPageMethods, 0x00302F30u, 72)          /* class table of MenuPage, to slot 8 */ \
+  BLOCK(MenuItemMethods, 0x00302F80u, 112)         /* class tables of the menu items, to slot 13 */ \
+  BLOCK(LinkItemMethods, 0x00302B90u, 112) \
+  BLOCK(BackItemMethods, 0x00302B18u, 112) \
+  BLOCK(ValueItemMethods, 0x00302AA0u, 112) \
+  BLOCK(ChoiceItemMethods, 0x00302910u, 112) \
+  BLOCK(ToggleItemMethods, 0x00302898u, 112) \
+  BLOCK(PadInstanceMoverMethods, 0x00302878u, 32)  /* class table of PadInstanceMover */ \
+  BLOCK(MenuExitPage, 0x003B6ED0u, 80)             /* G_MenuExitPage: the MenuPage that stands for leaving a menu */ \
+  VAR(MenuNextPage, u32, 0x0030A134u)              /* G_MenuNextPage: a page step's pending result, 0 none */ \
+  ARRAY(MenuValueFormat, u8, 0x0030A130u, 4)      /* the format text of a value item's value */ \
+  BLOCK(MenuExitTitle, 0x00303238u, 4)             /* the exit page's title text */ \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */
 
 namespace qr::guest {
