@@ -567,6 +567,15 @@
   BLOCK(MaskControllerMethods, 0x002EE568u, 56)    /* class table of MaskController */ \
   BLOCK(SplineControllerMethods, 0x002EE530u, 56)  /* class table of SplineController */ \
   BLOCK(SkateControllerMethods, 0x002EE4B8u, 56)   /* class table of SkateController */ \
+  BLOCK(WidgetControllerMethods, 0x00303078u, 8)   /* class table of WidgetController (its slots are not called) */ \
+  BLOCK(WidgetMethods, 0x003031B8u, 120)           /* class table of Widget, to slot 14 */ \
+  BLOCK(AnimatedWidgetMethods, 0x00303138u, 120)   /* class table of AnimatedWidget, to slot 14 */ \
+  VAR(WidgetDefaultColour, u32, 0x0030A958u)       /* the widget statics: colour 15 */ \
+  ARRAY(WidgetDefaultPlace, f32, 0x0030A960u, 2)   /* (0.5, 0.5) */ \
+  ARRAY(WidgetDefaultSize, f32, 0x0030A968u, 2)    /* (1, 1) */ \
+  VAR(RectangleDefaultColour, u32, 0x0030A970u)    /* colour 15 */ \
+  ARRAY(RectangleDefaultFirst, f32, 0x0030A978u, 2) /* (0, 0) */ \
+  ARRAY(RectangleDefaultSecond, f32, 0x0030A980u, 2) /* (1, 1) */ \
   BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \
   BLOCK(MenuPageMethods, 0x00302F30u, 72)          /* class table of MenuPage, to slot 8 */ \
   BLOCK(MenuItemMethods, 0x00302F80u, 112)         /* class tables of the menu items, to slot 13 */ \

@@ -104,7 +104,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_0016ce38", "FUN_00171138", "FUN_0017a2c0",
                                             "FUN_0017a2e8", "FUN_0017a318", "FUN_0022cac0_n32",
                                             "FUN_0022d4f8_n32", "FUN_0022f018_n32", "FUN_0023a290",
-                                            "FUN_0024c508", "FUN_0025a378", "FUN_0025a418",
+                                            "FUN_0024c508",
                                             "FUN_002749c8", "FUN_0027c980", "FUN_00298520",
                                             "FUN_002987f8", "FindLinkTo", "FinishSm2Item",
                                             "FollowMotionBlock", "FollowOwnMotionBlock",
