@@ -576,6 +576,9 @@
   VAR(RectangleDefaultColour, u32, 0x0030A970u)    /* colour 15 */ \
   ARRAY(RectangleDefaultFirst, f32, 0x0030A978u, 2) /* (0, 0) */ \
   ARRAY(RectangleDefaultSecond, f32, 0x0030A980u, 2) /* (1, 1) */ \
+  BLOCK(MenuWidgetMethods, 0x00302E88u, 120)       /* class table of MenuWidget, to slot 14 */ \
+  BLOCK(ItemWidgetMethods, 0x00303268u, 120)       /* class table of ItemWidget, to slot 14 */ \
+  ARRAY(MenuRowSeparator, u8, 0x0030A138u, 4)      /* the text between a row's label and its value */ \
   BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \
   BLOCK(MenuPageMethods, 0x00302F30u, 72)          /* class table of MenuPage, to slot 8 */ \
   BLOCK(MenuItemMethods, 0x00302F80u, 112)         /* class tables of the menu items, to slot 13 */ \

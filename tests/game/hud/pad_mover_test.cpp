@@ -12,7 +12,7 @@
 namespace {
 // Direction-pad bytes of the report (pressure 0..255): right, left, up, down; the cross and square
 // pressures.
-inline constexpr u32 kRight = 8, kLeft = 9, kUp = 10, kDown = 11, kCross = 14, kSquare = 15;
+inline constexpr u32 kRight = 8, kLeft = 9, kUp = 10, kCross = 14, kSquare = 15;
 
 struct Rig {
   PadInstanceMover* mover;
