@@ -578,6 +578,9 @@
   ARRAY(RectangleDefaultSecond, f32, 0x0030A980u, 2) /* (1, 1) */ \
   BLOCK(MenuWidgetMethods, 0x00302E88u, 120)       /* class table of MenuWidget, to slot 14 */ \
   BLOCK(ItemWidgetMethods, 0x00303268u, 120)       /* class table of ItemWidget, to slot 14 */ \
+  BLOCK(RectangleWidgetMethods, 0x00302D08u, 120)  /* class table of RectangleWidget, to slot 14 */ \
+  BLOCK(LabelMethods, 0x00302FF8u, 120)            /* class table of Label, to slot 14 */ \
+  BLOCK(TiledPictureMethods, 0x003030B8u, 120)     /* class table of TiledPicture, to slot 14 */ \
   ARRAY(MenuRowSeparator, u8, 0x0030A138u, 4)      /* the text between a row's label and its value */ \
   BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \
   BLOCK(MenuPageMethods, 0x00302F30u, 72)          /* class table of MenuPage, to slot 8 */ \
