@@ -603,6 +603,35 @@
   BLOCK(MaskControllerMethods, 0x002EE568u, 56)    /* class table of MaskController */ \
   BLOCK(SplineControllerMethods, 0x002EE530u, 56)  /* class table of SplineController */ \
   BLOCK(SkateControllerMethods, 0x002EE4B8u, 56)   /* class table of SkateController */ \
+  BLOCK(WidgetControllerMethods, 0x00303078u, 8)   /* class table of WidgetController (its slots are not called) */ \
+  BLOCK(WidgetMethods, 0x003031B8u, 120)           /* class table of Widget, to slot 14 */ \
+  BLOCK(AnimatedWidgetMethods, 0x00303138u, 120)   /* class table of AnimatedWidget, to slot 14 */ \
+  VAR(WidgetDefaultColour, u32, 0x0030A958u)       /* the widget statics: colour 15 */ \
+  ARRAY(WidgetDefaultPlace, f32, 0x0030A960u, 2)   /* (0.5, 0.5) */ \
+  ARRAY(WidgetDefaultSize, f32, 0x0030A968u, 2)    /* (1, 1) */ \
+  VAR(RectangleDefaultColour, u32, 0x0030A970u)    /* colour 15 */ \
+  ARRAY(RectangleDefaultFirst, f32, 0x0030A978u, 2) /* (0, 0) */ \
+  ARRAY(RectangleDefaultSecond, f32, 0x0030A980u, 2) /* (1, 1) */ \
+  BLOCK(MenuWidgetMethods, 0x00302E88u, 120)       /* class table of MenuWidget, to slot 14 */ \
+  BLOCK(ItemWidgetMethods, 0x00303268u, 120)       /* class table of ItemWidget, to slot 14 */ \
+  BLOCK(RectangleWidgetMethods, 0x00302D08u, 120)  /* class table of RectangleWidget, to slot 14 */ \
+  BLOCK(LabelMethods, 0x00302FF8u, 120)            /* class table of Label, to slot 14 */ \
+  BLOCK(TiledPictureMethods, 0x003030B8u, 120)     /* class table of TiledPicture, to slot 14 */ \
+  ARRAY(MenuRowSeparator, u8, 0x0030A138u, 4)      /* the text between a row's label and its value */ \
+  BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \
+  BLOCK(MenuPageMethods, 0x00302F30u, 72)          /* class table of MenuPage, to slot 8 */ \
+  BLOCK(MenuItemMethods, 0x00302F80u, 112)         /* class tables of the menu items, to slot 13 */ \
+  BLOCK(LinkItemMethods, 0x00302B90u, 112) \
+  BLOCK(BackItemMethods, 0x00302B18u, 112) \
+  BLOCK(ValueItemMethods, 0x00302AA0u, 112) \
+  BLOCK(ChoiceItemMethods, 0x00302910u, 112) \
+  BLOCK(ToggleItemMethods, 0x00302898u, 112) \
+  BLOCK(PadInstanceMoverMethods, 0x00302878u, 32)  /* class table of PadInstanceMover */ \
+  BLOCK(MenuExitPage, 0x003B6ED0u, 80)             /* G_MenuExitPage: the MenuPage that stands for leaving a menu */ \
+  VAR(MenuNextPage, u32, 0x0030A134u)              /* G_MenuNextPage: a page step's pending result, 0 none */ \
+  ARRAY(MenuValueFormat, u8, 0x0030A130u, 4)      /* the format text of a value item's value */ \
+  BLOCK(MenuExitTitle, 0x00303238u, 4)             /* the exit page's title text */ \
+  QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */ \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */ \
   QR_GUEST_MAP_PARTICLES(VAR, ARRAY, BLOCK)        /* guest_map_particles.h */
 

@@ -20,13 +20,6 @@ void HudItemReadData(HudItem*, Stream*) { QR_NOT_BUILT_YET(HudItemReadData); }
 
 
 #include "game/hud/hud_notices.h"
-// Nothing is shown yet.
-QR_PENDING_STAND_IN(FUN_0025a378);
-void FUN_0025a378(RendererRelatedInGameController*, u64, u32, u32) {
-  QR_NOT_BUILT_YET(FUN_0025a378);
-}
-QR_PENDING_STAND_IN(FUN_0025a418);
-void FUN_0025a418(RendererRelatedInGameController*, u64, u32, u32) { QR_NOT_BUILT_YET(FUN_0025a418); }
 QR_PENDING_STAND_IN(FUN_0016ce38);
 void FUN_0016ce38(RendererRelatedInGameController*, u32) { QR_NOT_BUILT_YET(FUN_0016ce38); }
 QR_PENDING_STAND_IN(FUN_00171138);

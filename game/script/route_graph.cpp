@@ -284,15 +284,20 @@ void OffsetSearchCentre(RouteGraph* g, f32 factor) {
 }
 
 namespace {
-// The chunk manager's MiniBigBoi keeps the base operations.
 const ClassTableSlot kRouteGraphMethods[] = {
     {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
     {route_graph_slot::kEdgeCost, 0, ClassMethod(&EdgeCost)},
     {route_graph_slot::kEstimateCost, 0, ClassMethod(&EstimateCost)},
     {route_graph_slot::kFindRoute, 0, ClassMethod(&FindRoute)},
 };
+// The chunk manager's MiniBigBoi keeps the base destroy and search; its costs are the game path
+// finder's (game/hud/path_finder_costs.cpp).
+const ClassTableSlot kMiniBigBoiMethods[] = {
+    {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
+    {route_graph_slot::kFindRoute, 0, ClassMethod(&FindRoute)},
+};
 }  // namespace
 QR_CLASS_TABLE(RouteGraph, qr::guest::kMiniBigBoiBaseMethods, kRouteGraphMethods);
-QR_CLASS_TABLE(MiniBigBoi, qr::guest::kMiniBigBoiMethods, kRouteGraphMethods);
+QR_CLASS_TABLE(MiniBigBoi, qr::guest::kMiniBigBoiMethods, kMiniBigBoiMethods);
 
 QR_RETAIL_PORT(0x00252848, CollectRoutePointsInBox);

@@ -25,12 +25,6 @@ void HudItemReadData(HudItem* item, Stream* stream) {
 
 
 #include "game/hud/hud_notices.h"
-void FUN_0025a378(RendererRelatedInGameController* hud, u64 groups, u32 ticks_a, u32 ticks_b) {
-  qt::NeighbourCall("FUN_0025a378", 0, hud, groups, ticks_a, ticks_b);
-}
-void FUN_0025a418(RendererRelatedInGameController* hud, u64 groups, u32 ticks, u32 word) {
-  qt::NeighbourCall("FUN_0025a418", 0, hud, groups, ticks, word);
-}
 void FUN_0016ce38(RendererRelatedInGameController* hud, u32 code) {
   qt::NeighbourCall("FUN_0016ce38", 0, hud, code);
 }

@@ -404,3 +404,14 @@ QT_TEST(RouteGraph, AHeapAnsweringZeroWritesNothing) {
   QT_EXPECT_EQ(FindRoute(g, r), nullptr);  // start is goal, but no path to hold it
   QT_EXPECT_EQ(r->flags, 0u);
 }
+
+QT_TEST(RouteGraph, TheManagersSearchGoesRoundAClosedWayPoint) {
+  // The ladder again, with point 1 on the bottom closed: the game path finder refuses its links.
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0, 0.0f, 1}, {2, 0, 0}, {3, 0, 0}, {1, 5, 0}, {2, 5, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}, {2, 3}, {0, 4}, {4, 5}, {5, 3}};
+  RouteGraph* g = qt::NewRouteGraph();
+  qt::AddRouteNetwork(g, 3, points, links);
+  const u32 over_the_top[] = {3003, 3005, 3004, 3000};
+  RoutePath* path = FindRoute(g, qt::NewRouteRequest(3, 0, 3, 3));
+  QT_EXPECT_TRUE(PathIs(path, over_the_top, 4));
+}

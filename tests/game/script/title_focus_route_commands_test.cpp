@@ -270,7 +270,13 @@ QT_TEST(TitleRouteCommands, ShortRouteByTheRouteGraph) {
   s.agent->key_path = path;
   const Vector4 goal{12, 0, 1, 1};
   qt::AnswerWith("ResolveTargetDesignator", 0, 0, &goal, sizeof(goal));
-  qt::RunCommand(qt::NewCommand(549, {Keyword(535)}), s.agent);
+  // Link options 1-4 allowed (the payload word +36), so the game path finder's costs refuse none of
+  // these links (flags 0).
+  auto allowing = [](ScriptCommand* command) {
+    qt::FieldAt<u32>(command, 36) |= 0x1Eu;
+    return command;
+  };
+  qt::RunCommand(allowing(qt::NewCommand(549, {Keyword(535)})), s.agent);
   QT_ASSERT_TRUE(path->route != nullptr);
   QT_EXPECT_EQ(path->route->count, 4u);
   QT_EXPECT_EQ(path->route->indices[0], 3u);
@@ -284,12 +290,12 @@ QT_TEST(TitleRouteCommands, ShortRouteByTheRouteGraph) {
   QT_EXPECT_EQ(path->flags & kKeyPathWrapped, 0u);
   // A required target flag (576: 0x0002) no point has: no route.
   qt::AnswerWith("ResolveTargetDesignator", 0, 0, &goal, sizeof(goal));
-  qt::RunCommand(qt::NewCommand(549, {Keyword(576)}), s.agent);
+  qt::RunCommand(allowing(qt::NewCommand(549, {Keyword(576)})), s.agent);
   QT_EXPECT_TRUE(path->route == nullptr);
   // Flag 0x0004 (575) makes point 3 the target even for a designated point at the start.
   const Vector4 origin{0, 0, 0, 1};
   qt::AnswerWith("ResolveTargetDesignator", 0, 0, &origin, sizeof(origin));
-  qt::RunCommand(qt::NewCommand(549, {Keyword(575)}), s.agent);
+  qt::RunCommand(allowing(qt::NewCommand(549, {Keyword(575)})), s.agent);
   QT_ASSERT_TRUE(path->route != nullptr);
   QT_EXPECT_EQ(path->route->indices[0], 3u);
 }

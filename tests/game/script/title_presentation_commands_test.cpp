@@ -7,6 +7,7 @@
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/props_kit.h"
+#include "game/testkit/hud/widget_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/command_kit.h"
@@ -144,25 +145,35 @@ QT_TEST(TitlePresentationCommands, ClearShowHide) {
 QT_TEST(TitlePresentationCommands, FadeoutScreen) {
   Scene s = NewScene(gc::kPlaying);
   qt::FieldAt<u64>(s.controller, gc::kFadeGroups) = 0x1234567800000009ull;
+  // The HUD's widgets of fade groups 3 and 35 and of group 1, outside the mask.
+  u8* hud = s.controller + gc::kHud;
+  Widget* low = qt::WatchGroup(hud, 3);
+  Widget* high = qt::WatchGroup(hud, 35);
+  Widget* other = qt::WatchGroup(hud, 1);
   qr::guest::Colors()[0] = 0xAABBCCDDu;
   const ScriptToken show[] = {Keyword(21), FloatToken(12, 1.0f), FloatToken(13, 1.0f), FloatToken(15, 0.5f)};
   Run(s, qt::NewCommand(602, show));
-  QT_EXPECT_EQ(qt::Calls("FUN_0025a378"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 1), 0x1234567800000009ull);
-  QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 2), 9000u);
+  QT_EXPECT_EQ(qt::PendingState(low), widget_state::kAppearing);
+  QT_EXPECT_EQ(qt::PendingState(high), widget_state::kAppearing);
+  QT_EXPECT_EQ(high->duration, 9000);
+  QT_EXPECT_EQ(qt::PendingState(other), 0xFFu);
   QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kFadeColour), 0x806000C0u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kSecondFadeColour), 0xAABBCCDDu);
 
+  high->state = widget_state::kShown;  // shown: the hide takes its duration unchanged
   const ScriptToken faint[] = {Keyword(20), FloatToken(12, 2.0f), FloatToken(14, 5e-5f)};
   Run(s, qt::NewCommand(602, faint));
-  QT_EXPECT_EQ(qt::CallArg("FUN_0025a418", 0, 2), 18000u);
+  QT_EXPECT_EQ(qt::PendingState(high), widget_state::kDisappearing);
+  QT_EXPECT_EQ(high->duration, 18000);
   QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kFadeColour), 0x806000C0u);
 
   ScriptCommand* odd = qt::NewCommand(602, show);
   Payload<u32>(odd, 12) = (Payload<u32>(odd, 12) & ~7u) | 5u;
   Payload<f32>(odd, 28) = 1.0f;
+  const u32 before = high->state;
   Run(s, odd);
-  QT_EXPECT_EQ(qt::Calls("FUN_0025a378") + qt::Calls("FUN_0025a418"), 2u);
+  QT_EXPECT_EQ(high->state, before);
+  QT_EXPECT_EQ(high->duration, 18000);
   QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kFadeColour), 0x806000C0u);
 }
 

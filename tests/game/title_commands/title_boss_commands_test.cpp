@@ -13,6 +13,7 @@
 #include "game/script/script_factories.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/hud/widget_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
 
@@ -24,6 +25,10 @@ constexpr u64 kBossGroups = 0x30ull;
 constexpr u64 kMinigameGroups = 0x500ull;
 
 
+// The HUD's widgets of the boss groups (group 4 of 0x30) and of the minigame's (group 8 of 0x500).
+Widget* g_boss_widget = nullptr;
+Widget* g_minigame_widget = nullptr;
+
 u8* NewController(u32 state) {
   auto* c = static_cast<u8*>(qt::ZeroedRecord(2304));
   qr::guest::GameContext() = GuestAddress(c);
@@ -31,7 +36,13 @@ u8* NewController(u32 state) {
   *reinterpret_cast<u64*>(c + gc::kStateWord) = static_cast<u64>(state) << 44;
   *reinterpret_cast<u64*>(c + gc::kBossGroups) = kBossGroups;
   *reinterpret_cast<u64*>(c + gc::kMinigameGroups) = kMinigameGroups;
+  g_boss_widget = qt::WatchGroup(c + gc::kHud, 4);
+  g_minigame_widget = qt::WatchGroup(c + gc::kHud, 8);
   return c;
+}
+// 1 when the group's widget was shown (pending Appearing over a quarter second), else 0.
+u32 Shown(const Widget* w) {
+  return qt::PendingState(w) == widget_state::kAppearing && w->duration == 2250 ? 1u : 0u;
 }
 u32& Progress(u8* c) { return *reinterpret_cast<u32*>(c + gc::kProgressWord); }
 u32& Mode(u8* c) { return *reinterpret_cast<u32*>(c + gc::kModeWord); }
@@ -82,13 +93,9 @@ QT_TEST(TitleBossCommands, EnableBossMode) {
     if (Health(controller) != c.health || Maximum(controller) != c.health || (Mode(controller) & 0xFu) != 1u ||
         (Progress(controller) & ~(0x3Fu << 14)) != 0xFFF03FFFu ||
         qt::CallArg("SetHudIcon", 0, 1) != 0 || qt::CallArg("SetHudIcon", 0, 2) != c.icon ||
-        qt::Calls("FUN_0025a378") != c.shows)
+        Shown(g_boss_widget) != c.shows || Shown(g_minigame_widget) != 0)
       QT_FAIL(c.label);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(controller + gc::kBossValue), 2.5f);
-    if (c.shows != 0) {
-      QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 1), kBossGroups);
-      QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 2), 2250u);
-    }
   }
 }
 
@@ -139,10 +146,16 @@ QT_TEST(TitleBossCommands, SpecialModesEndOnlyWhileOn) {
     qt::ClearCalls();
     u8* controller = NewController(gc::kPlaying);
     Mode(controller) = c.mode;
+    g_boss_widget->state = widget_state::kShown;
+    g_minigame_widget->state = widget_state::kShown;
     Run(Command(c.id, nullptr, 0), NewAgent());
-    if (Mode(controller) != c.after || qt::Calls("FUN_0025a418") != c.hides) QT_FAIL(c.label);
-    if (c.hides != 0 && (qt::CallArg("FUN_0025a418", 0, 1) != c.groups || qt::CallArg("FUN_0025a418", 0, 2) != 2250u))
-      QT_FAIL(c.label);
+    // The hidden groups' widget disappears over a quarter second; the other stays shown.
+    auto hidden = [](const Widget* w) {
+      return qt::PendingState(w) == widget_state::kDisappearing && w->duration == 2250;
+    };
+    const u64 groups = (hidden(g_boss_widget) ? kBossGroups : 0) | (hidden(g_minigame_widget) ? kMinigameGroups : 0);
+    const u32 hides = (qt::PendingState(g_boss_widget) != 0xFFu) + (qt::PendingState(g_minigame_widget) != 0xFFu);
+    if (Mode(controller) != c.after || hides != c.hides || groups != c.groups) QT_FAIL(c.label);
   }
 }
 
@@ -188,12 +201,12 @@ QT_TEST(TitleMinigameCommands, StartThumpgrub) {
     Run(Command(596, tokens, 3), NewAgent());
     if (Target(controller) != c.kept || Count(controller) != c.kept || (Progress(controller) & 0xFFFFFu) != 0xFFFFFu ||
         Mode(controller) != 0x32u || qt::CallArg("SetHudIcon", 0, 1) != 1 ||
-        qt::CallArg("SetHudIcon", 0, 2) != c.icon || qt::Calls("FUN_0025a378") != c.shows)
+        qt::CallArg("SetHudIcon", 0, 2) != c.icon || Shown(g_minigame_widget) != c.shows ||
+        Shown(g_boss_widget) != 0)
       QT_FAIL(c.label);
     // 1.5 s of 9,000 ticks, in both time words.
     QT_EXPECT_EQ(*reinterpret_cast<s32*>(controller + gc::kMinigameTime), 13500);
     QT_EXPECT_EQ(*reinterpret_cast<s32*>(controller + gc::kMinigameTime + 4), 13500);
-    if (c.shows != 0) QT_EXPECT_EQ(qt::CallArg("FUN_0025a378", 0, 1), kMinigameGroups);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/hud/widget_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/token_kit.h"
 
@@ -191,14 +192,15 @@ QT_TEST(TitleCollectibles, GemsAndCrystals) {
     u32* progress = reinterpret_cast<u32*>(controller + gc::kProgressWords + 4 * 4);
     *progress = c.progress;
     *reinterpret_cast<u16*>(controller + gc::kLastGem) = 0xFFF0;
+    // Groups 0 and 3 of the mask are shown, group 1 is not.
+    Widget* shown = qt::WatchGroup(controller + gc::kHud, 3);
+    Widget* other = qt::WatchGroup(controller + gc::kHud, 1);
     Run(Command(c.id, c.kind), nullptr);
     if (*progress != c.after || controller[gc::kLastCollectible] != c.code ||
         *reinterpret_cast<u16*>(controller + gc::kLastGem) != c.last ||
-        qt::Calls("FUN_0025a378") != 1 || qt::Calls("FUN_0016ce38") != 1 ||
-        qt::CallArg("FUN_0016ce38", 0, 1) != 38 ||
-        qt::CallArg("FUN_0025a378", 0, 0) != GuestAddress(controller) + gc::kHud ||
-        qt::CallArg("FUN_0025a378", 0, 1) != 0x123456789ull ||
-        qt::CallArg("FUN_0025a378", 0, 2) != 2700 || qt::CallArg("FUN_0025a378", 0, 3) != 13500)
+        qt::Calls("FUN_0016ce38") != 1 || qt::CallArg("FUN_0016ce38", 0, 1) != 38 ||
+        qt::PendingState(shown) != widget_state::kAppearing || shown->duration != 2700 ||
+        shown->stay != 13500 || qt::PendingState(other) != 0xFFu)
       QT_FAIL(c.label);
   }
   // A level id past the progress words marks nothing but still sets the fields and shows.
