@@ -1,5 +1,6 @@
 #include "game/agents/instance_node_type0.h"
 
+#include "game/agents/object_node_parts.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -13,7 +14,6 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
 #include "game/script/motion_records.h"
-#include "game/title/controllers/node_controller.h"
 
 namespace {
 
@@ -132,12 +132,7 @@ void DestroyObjectNode(InstanceNodeType0* node, u32 flags) {
   if (node->key_path != nullptr) DestroyKeyPath(node->key_path, 3);
   if (node->saved_place != nullptr) MemoryDeallocate_(node->saved_place);
   if (!ChunkTransferring()) CallClassTableAt<void>(node, 20, object_node_slot::kPlacementFirst, node);
-  if (node->controller_list != 0) {
-    void* list = GuestPointer<void>(node->controller_list);
-    CallClassTableAt<void>(list, 8, kNodeControllerStopSlot);
-    CallClassTableAt<void>(list, 8, kNodeControllerDestroySlot, 3u);
-    node->controller_list = 0;
-  }
+  ReleaseNodeControllerList(node);
   DestroyObjectNodeBase(node, flags);
 }
 

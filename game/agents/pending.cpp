@@ -147,8 +147,6 @@ void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments)
 // No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
 QR_PENDING_STAND_IN(RunNodeMotion);
 void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
-QR_PENDING_STAND_IN(ClearNodeTrajectory);
-void ClearNodeTrajectory(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearNodeTrajectory); }
 // The mover keeps its velocity; no queued motion starts.
 QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
@@ -186,8 +184,6 @@ void ClearCollisionBody(InstanceNodeType0* agent) {
 }
 QR_PENDING_STAND_IN(ResetBody);
 void ResetBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ResetBody); }
-QR_PENDING_STAND_IN(ClearQueuedMotion);
-void ClearQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearQueuedMotion); }
 QR_PENDING_STAND_IN(LaunchAgent);
 void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
 QR_PENDING_STAND_IN(LaunchBody);

@@ -41,9 +41,6 @@ void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
 void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
   qt::NeighbourCall("RunNodeMotion", 0, node, motion, clock);
 }
-void ClearNodeTrajectory(InstanceNodeType0* node) {
-  qt::NeighbourCall("ClearNodeTrajectory", 0, node);
-}
 void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0, trajectory); }
 
 #include "game/agents/motion_block.h"

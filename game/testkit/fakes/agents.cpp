@@ -161,7 +161,6 @@ void ClearCollisionBody(InstanceNodeType0* agent) {
   agent->rigid_body = nullptr;
 }
 void ResetBody(ObjectRigidBody* record) { qt::NeighbourCall("ResetBody", 0, record); }
-void ClearQueuedMotion(InstanceNodeType0* agent) { qt::NeighbourCall("ClearQueuedMotion", 0, agent); }
 // The velocity's x, y and z and the two values as float bits.
 void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 first, f32 second) {
   qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),
