@@ -44,6 +44,7 @@ inline constexpr u32 kRelease = 208;       // slot 26 (speed, Vector4*): release
 inline constexpr u32 kPlacementFirst = 280;   // slot 35 ()
 inline constexpr u32 kPlacementSecond = 160;  // slot 20 ()
 inline constexpr u32 kPlacementThird = 168;   // slot 21 (1)
+inline constexpr u32 kRestartContext = 104;   // slot 13 (context): before a put-back's placement
 inline constexpr u32 kMotionStopped = 352;    // slot 44 (): reset, shutdown, a queued or stuck motion ended
 }  // namespace object_node_slot
 

@@ -11,9 +11,12 @@
 #include "game/agents/object_node.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/trajectory.h"
+#include "game/agents/place_sync.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/placement_store.h"
 #include "game/objects/attachment_ops.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
@@ -186,6 +189,49 @@ s32 ShutDownObjectNodeMotion(InstanceNodeType0* node) {
   return CallSlot42(node);
 }
 
+namespace {
+
+// The centre of the instance's world box as the node's box centre, the maximum's w with it.
+void TakeBoxCentre(InstanceNodeType0* node, const InstanceContext* c) {
+  const auto* box = reinterpret_cast<const Vector4*>(c->collision.world_box);
+  const Vector4& lo = box[0];
+  const Vector4& hi = box[1];
+  node->prototype.box_centre = Vector4{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f,
+                                       lo.z + (hi.z - lo.z) * 0.5f, hi.w};
+}
+
+// The context's position, brought up to date, as the node's position copy.
+void TakePosition(InstanceNodeType0* node, InstanceContext* c) {
+  SyncPlacePosition(c->place);
+  node->position_copy = c->place->position;
+}
+
+}  // namespace
+
+void PutObjectNodeBack(InstanceNodeType0* node, TimeClock* clock, u32 value) {
+  if (node->controller_list != 0) {
+    CallClassTableAt<void>(GuestPointer<void>(node->controller_list), 8, kNodeControllerRestartSlot, value);
+  }
+  CallClassTableAt<void>(node, 20, object_node_slot::kPlacementFirst);
+  CallClassTableAt<void>(node, 20, object_node_slot::kPlacementSecond);
+  CallClassTableAt<void>(node, 20, object_node_slot::kPlacementThird, 1u);
+  InstanceContext* c = AgentContext(node);
+  CallClassTableAt<void>(node, 20, object_node_slot::kRestartContext, c);
+  ApplyPlacement(node->prototype.current_placement, c);
+  TakeBoxCentre(node, c);
+  TakePosition(node, c);
+  node->prototype.base.stamp = static_cast<u32>(clock->time);
+}
+
+void BindObjectNode(InstanceNodeType0* node, InstanceContext* context) {
+  RecordPlacement(&node->prototype.placement, context, 1);
+  TakePosition(node, context);
+  SetContextIfNone(&node->prototype.base, context);
+  node->prototype.box_centre = node->position_copy;
+}
+
+QR_RETAIL_PORT(0x0022FD38, PutObjectNodeBack);
+QR_RETAIL_PORT(0x0023D750, BindObjectNode);
 QR_RETAIL_PORT(0x002409B0, StopTrajectory);
 QR_RETAIL_PORT(0x002406D8, DestroyTrajectoryRecord);
 QR_RETAIL_PORT(0x0023E510, ClearNodeTrajectory);

@@ -6,7 +6,9 @@
 
 #include "game/platform/module.h"
 
+struct InstanceContext;
 struct InstanceNodeType0;
+struct TimeClock;
 struct Trajectory;
 
 // Marks the trajectory stopped, releases the node's rigid body when the trajectory's motion record
@@ -36,3 +38,10 @@ void ResetObjectNode(InstanceNodeType0* node);
 // Motion shutdown: effects, trajectory, rigid body, attachment, head tracking and perceptions
 // released; answers operation 42's answer.
 s32 ShutDownObjectNodeMotion(InstanceNodeType0* node);
+// Puts the node back at its placement: the node controller restarted with `value`, operations
+// 35, 20, 21 (1) and 13 (its context), the placement in force applied, the box centre and position
+// copy taken from the instance, the clock's time as the last update.
+void PutObjectNodeBack(InstanceNodeType0* node, TimeClock* clock, u32 value);
+// Binds the node to `context`: its placement record taken from the context, the position copied to
+// +176 and +32, the context set when the node has none.
+void BindObjectNode(InstanceNodeType0* node, InstanceContext* context);

@@ -1,10 +1,13 @@
-// Ending a motion whose body got stuck: the instance put back where the motion meant it to be
-// (its second place, or the trajectory's goal), the node told, and the body frozen.
+// Ending a motion whose body got stuck (the instance put back where the motion meant it to be: its
+// second place, or the trajectory's goal; the node told; the body frozen), and the link that holds
+// one instance on another.
 #include "game/agents/interpolation.h"
 #include "game/agents/object_node.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/attachment_node.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"
 
@@ -12,6 +15,7 @@ namespace {
 
 constexpr u32 kPutBackStuckBody = 1u << 14;  // modes word of the motion record
 constexpr u32 kTrajectoryCounter = 264;      // u16, the low half of the trajectory's word +264
+constexpr u32 kAttachmentNodeKind = 6;
 
 // `to`'s position and quaternion copied into the instance's place where they differ; each change
 // puts the instance on the moved list.
@@ -44,4 +48,10 @@ void PutBackStuckBody(Trajectory* trajectory, InstanceNodeType0* node, InstanceC
   CallClassTableAt<void>(node, 20, object_node_slot::kMotionStopped);
   node->prototype.flags &= ~kNodeMovesSecondPlace;
   FUN_00291ad8(reinterpret_cast<RigidBody*>(body));
+}
+
+AttachmentLink* AttachmentOf(InstanceContext* holder, InstanceContext* attached) {
+  auto* node = reinterpret_cast<AttachmentNode*>(GetGameNode_(&holder->nodes, kAttachmentNodeKind));
+  if (node == nullptr || node->links == nullptr) return nullptr;
+  return FindLinkByObject(node->links, attached);
 }

@@ -1,4 +1,5 @@
-// A motion record's channels (phase steps, waveforms, sign rules) and putting back a stuck body.
+// A motion record's channels (phase steps, waveforms, sign rules), putting back a stuck body and
+// the link that holds one instance on another.
 #include "game/agents/interpolation.h"
 #include "game/agents/object_node.h"
 #include "game/agents/trajectory.h"
@@ -8,9 +9,11 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/objects/attachment_node.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/packet_kit.h"
 
@@ -98,4 +101,19 @@ QT_TEST(MotionChannels, PutBackStuckBody) {
   PutBackStuckBody(s.agent->trajectory, s.agent, s.context, qt::NewRecord<DynamicBody>());
   QT_EXPECT_EQ(s.context->place->position.x, 4.0f);
   QT_EXPECT_EQ(s.agent->prototype.flags & kNodeMovesSecondPlace, 0u);
+}
+
+QT_TEST(MotionChannels, AttachmentOf) {
+  InstanceContext* holder = qt::NewPlacedContext(nullptr, 0.0f, 0.0f, 0.0f);
+  InstanceContext* held = qt::NewPlacedContext(nullptr, 1.0f, 0.0f, 0.0f);
+  InstanceContext* other = qt::NewPlacedContext(nullptr, 2.0f, 0.0f, 0.0f);
+  QT_EXPECT_EQ(AttachmentOf(holder, held), nullptr);  // no attachment node
+  AttachmentNode* node = GetAttachmentNode(holder);
+  QT_EXPECT_EQ(AttachmentOf(holder, held), nullptr);  // no link list
+  node->links = InitLinkList(qt::NewRecord<AttachmentLinkList>());
+  AttachmentLink* link =
+      InitAttachmentLink(static_cast<AttachmentLink*>(MemoryAllocate(sizeof(AttachmentLink))), holder, held);
+  QT_ASSERT_EQ(AddLinkToList(node->links, link), 1);
+  QT_EXPECT_EQ(AttachmentOf(holder, held), link);
+  QT_EXPECT_EQ(AttachmentOf(holder, other), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "game/agents/instance_node_type0.h"
 #include "game/agents/interpolation.h"
 #include "game/agents/object_node_parts.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
@@ -18,6 +19,7 @@
 #include "game/script/motion_records.h"
 #include "game/sound/sound_core.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
@@ -29,6 +31,16 @@ namespace {
 void PutBack(InstanceNodeType0* node, InstanceNodeType0* arg) { qt::NeighbourCall("PutBack", 0, node, arg); }
 void ControllerDestroy(void* c, u32 flags) { qt::NeighbourCall("ControllerDestroy", 0, c, flags); }
 void ControllerStop(void* c) { qt::NeighbourCall("ControllerStop", 0, c); }
+
+u32 g_order[8];
+u32 g_steps;
+void Step(u32 slot) {
+  if (g_steps < 8) g_order[g_steps++] = slot;
+}
+void Slot13(InstanceNodeType0*, InstanceContext*) { Step(13); }
+void Slot20(InstanceNodeType0*) { Step(20); }
+void Slot21(InstanceNodeType0*, u32 one) { Step(one == 1 ? 21 : 0); }
+void Slot35(InstanceNodeType0*) { Step(35); }
 
 InstanceNodeType0* NewObjectNode(u32 with_route) {
   auto* node = static_cast<InstanceNodeType0*>(MemoryAllocate(kInstanceNodeType0Bytes));
@@ -193,4 +205,35 @@ QT_TEST(ObjectNode, ResetForReuse) {
       QT_FAIL(k.label);
     }
   }
+}
+
+// Binding takes the placement and position from the context; putting back runs operations 35, 20,
+// 21 (1) and 13 in that order, applies the placement and takes the box centre and the clock.
+QT_TEST(ObjectNode, BindAndPutBack) {
+  qt::PacketScene s;  // standing at (1, 2, 3)
+  Agent* a = s.agent;
+  BindObjectNode(a, s.context);
+  QT_EXPECT_EQ(a->position_copy.z, 3.0f);
+  QT_EXPECT_EQ(a->prototype.box_centre.y, 2.0f);
+  QT_EXPECT_EQ(a->prototype.placement.position.x, 1.0f);
+  QT_EXPECT_EQ(a->prototype.base.owner, s.context);
+  qt::ClassTable(a->prototype.base.table)
+      .Entry(object_node_slot::kPlacementFirst, &Slot35)
+      .Entry(object_node_slot::kPlacementSecond, &Slot20)
+      .Entry(object_node_slot::kPlacementThird, &Slot21)
+      .Entry(object_node_slot::kRestartContext, &Slot13);
+  g_steps = 0;
+  qt::SetWorldBox(s.context, Vector4{0.0f, 0.0f, 0.0f, 1.0f}, Vector4{4.0f, 6.0f, 8.0f, 3.0f});
+  s.clock->time = 777;
+  PutObjectNodeBack(a, s.clock, 0);
+  QT_ASSERT_EQ(g_steps, 4u);
+  QT_EXPECT_EQ(g_order[0], 35u);
+  QT_EXPECT_EQ(g_order[1], 20u);
+  QT_EXPECT_EQ(g_order[2], 21u);
+  QT_EXPECT_EQ(g_order[3], 13u);
+  QT_EXPECT_EQ(a->prototype.box_centre.x, 2.0f);
+  QT_EXPECT_EQ(a->prototype.box_centre.z, 4.0f);
+  QT_EXPECT_EQ(a->prototype.box_centre.w, 3.0f);
+  QT_EXPECT_EQ(a->position_copy.x, 1.0f);
+  QT_EXPECT_EQ(a->prototype.base.stamp, 777u);
 }
