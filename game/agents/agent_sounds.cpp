@@ -8,6 +8,7 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/resource_set.h"
+#include "game/platform/ports.h"
 #include "game/sound/sound_core.h"
 #include "game/world/sound_zones.h"
 
@@ -57,3 +58,6 @@ u32 GetListenerAcousticSetting() {
   if (reverb->type == 255) return 0;
   return static_cast<u32>(UseReverb(reverb));
 }
+
+QR_RETAIL_PORT(0x0023D3A8, GetAgentExtraResource);
+QR_RETAIL_PORT(0x0022F208, GetListenerAcousticSetting);

@@ -6,6 +6,7 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/platform/ports.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
@@ -145,6 +146,13 @@ InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* en
   CreateMotionParts(node, motion_flag);
   return node;
 }
+
+QR_RETAIL_PORT(0x0023D150, InitInstanceNodePrototype);
+QR_RETAIL_PORT(0x0023D290, DestroyInstanceNodePrototype);
+QR_RETAIL_PORT(0x0023D460, PrototypeSetObjectContext);
+QR_RETAIL_PORT(0x0023EA28, DestroyObjectNodeBase);
+QR_RETAIL_PORT(0x0022F2E8, CreateMotionParts);
+QR_RETAIL_PORT(0x0023D5E8, DestroyObjectNode);
 
 // The node operations of the object node built so far: the GameNode defaults but its destructor,
 // class 1, messages released, and the prototype's object-context store.
