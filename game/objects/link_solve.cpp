@@ -67,7 +67,7 @@ void HandOverVelocity(InstanceContext* owner, InstanceContext* object) {
   Mover* m = on != nullptr ? ObjectNodeMover(on) : nullptr;
   const Vector4* source = VelocitySource(owner);
   if (m == nullptr || source == nullptr) return;
-  Copy4(&m->cruise_velocity, &m->velocity);
+  Copy4(&m->previous_velocity, &m->velocity);
   Copy4(&m->velocity, source);
 }
 
