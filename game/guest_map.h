@@ -288,6 +288,7 @@
   BLOCK(CharacterControlsMethods, 0x002F4688u, 40) /* class table of CharacterControls, to slot 4 */ \
   BLOCK(VehicleControlsMethods, 0x002F46B0u, 40)  /* class table of VehicleControls, to slot 4 */ \
   BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
+  BLOCK(ControlsNodeMethods, 0x002F4D90u, 80)     /* class table of the controls node (node class 11), to slot 9 */ \
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \
   VAR(Rm2Queued, u8, 0x0030A230u)                 /* 1 once an RM2 package was queued */ \
   VAR(GameMovieController, u32, 0x00309AC0u)      /* guest pointer to the movie controller */ \
@@ -527,6 +528,9 @@
   BLOCK(CollisionDataSectionReaderMethods, 0x00305360u, 32) /* class table of CollisionSectionReader, to slot 3 */ \
   BLOCK(HullPlaneCache, 0x003C2420u, 5120)         /* the contact set's hull plane cache: 64 records of 80 bytes */ \
   VAR(HullPlaneCacheNext, s32, 0x003C3820u)        /* its next-entry index */ \
+  BLOCK(GatheredTriangles, 0x003C3830u, 2048)      /* G_GatheredTriangles: 32 CollisionTriangle records */ \
+  BLOCK(GlobalContactSet, 0x003C4030u, 9280)       /* the ContactSet of the collision passes */ \
+  VAR(ContactPassFlag, u8, 0x0030A211u)            /* 1 while the global contact set is filled and queried */ \
   BLOCK(SceneryRootMethods, 0x002FB8A0u, 288)      /* class table of SceneryRoot, to slot 35 */ \
   BLOCK(SceneryNodeMethods, 0x002FB9C0u, 288)      /* class table of SceneryNode, to slot 35 */ \
   BLOCK(SceneryTreeMethods, 0x002FBAE0u, 288)      /* class table of SceneryTree (0x1612), to slot 35 */ \

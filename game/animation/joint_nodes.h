@@ -110,7 +110,21 @@ inline constexpr u32 kAnimatorPosed = 1u << 0;
 // The entry `i` of a table record (0 past its count or without one).
 u32 TableEntry(u32 table, u32 i);
 
+// One angle channel's read position in a joint track: the constant mask (bit 0 this channel), a
+// second mask shifted with it, and the constants' and the two frames' rows' next values.
+struct AngleChannelCursor {
+  u16 constant_mask;
+  u16 second_mask;
+  u32 constants;   // s16 values
+  u32 first_row;
+  u32 second_row;
+};
+static_assert(sizeof(AngleChannelCursor) == 16);
+
 // Keyframe evaluation.
+// The channel's two angles (radians; the first within half a turn of the second), the cursor
+// moved to the next channel; answers the second.
+f32 AnimateJointRotation(AngleChannelCursor* c, f32* first, f32* second);
 void AnimateJoint(JointAnimator* ja, const AnimationData* cursor, f32 weight, f32 fraction);
 void PoseAtBind(f32 weight, JointAnimator* ja);
 void DoAnimation(JointAnimator* ja, const JointAnimationList* list, f32 weight);
@@ -119,17 +133,21 @@ void EvaluateBlendShapes(BlendShapeWeights* w, const AnimationData* cursor, f32 
 // Joint transforms.
 void SetJointAnimations(OgiAnimator* an, u32 count);
 JointNode* GetJointAnimationFromParentJoint(JointNode* parent, const OgiJoint* joint);
+// Also known as `FUN_002987f8` (the spring rigs' joint of an id).
 JointNode* FindJointNodeById(const JointNode* node, u32 id, bool recursive);
 // The joint matrix from the animator's channels (and the parent's matrix and scale); nothing when bit 5
-// is set. The spring rigs' untyped declaration (joint_pose.h) is this function.
+// is set.
 void CreateJointTransform(JointAnimator* ja, const JointNode* parent, bool mark_built, Matrix4x4* out);
 void TransformJoints(JointNode* node, const JointAnimationList* inherited, const JointNode* parent,
                      AnimatorPose* pose);
 void RotateJoint(JointAnimator* ja, const Vector4* target, Vector4* out, f32 t);
 void ScaleJoint(JointAnimator* ja, const Vector4* target, f32 t);
+// Also known as `TranslateJoint_n32` (the spring rigs' move of a joint).
 void TranslateJoint(JointAnimator* ja, const Vector4* target, f32 t);
+// Also known as `FUN_00298520` (a joint's rotation offset).
 void OffsetJointRotation(JointAnimator* ja, const Vector4* q);
 KeyPointTransform* UpdateKeyPointTransform(KeyPointTransform* k);
+// Also known as `SetAnimatorPlace` (the model node's owner).
 void SetKeyPointPlace(OgiAnimator* an, ObjectPlace* place);
 // Whether the move record's matrix was current (the key points then moved by it).
 u32 MoveKeyPointTransforms(OgiAnimator* an, u32 ignored, const u8* move);

@@ -48,19 +48,24 @@ void ReadVector(Channels* c, Vector4* a, Vector4* b, f32 scale) {
   }
 }
 
-// Angle channels: 16-bit angles, the first brought within half a turn of the second.
+// Two 16-bit angle values in radians, the first brought within half a turn of the second.
+void DecodeAngles(s32 va, s32 vb, f32* a, f32* b) {
+  s32 ia = va * 16;
+  const s32 ib = vb * 16;
+  if (ia - ib > 32768) ia -= 65536;
+  if (ia - ib < -32768) ia += 65536;
+  *a = static_cast<f32>(ia) * kAngleScale;
+  *b = static_cast<f32>(ib) * kAngleScale;
+}
+
+// Angle channels.
 void ReadAngles(Channels* c, Vector4* a, Vector4* b) {
   f32* ax = &a->x;
   f32* bx = &b->x;
   for (u32 i = 0; i < 3; ++i) {
     s32 va = 0, vb = 0;
     c->Next(&va, &vb);
-    s32 ia = va * 16;
-    const s32 ib = vb * 16;
-    if (ia - ib > 32768) ia -= 65536;
-    if (ia - ib < -32768) ia += 65536;
-    ax[i] = static_cast<f32>(ia) * kAngleScale;
-    bx[i] = static_cast<f32>(ib) * kAngleScale;
+    DecodeAngles(va, vb, &ax[i], &bx[i]);
   }
 }
 
@@ -99,6 +104,23 @@ f32* TakeRingFloats(u32 n) {
 }
 
 }  // namespace
+
+f32 AnimateJointRotation(AngleChannelCursor* c, f32* first, f32* second) {
+  s32 va = 0, vb = 0;
+  if ((c->constant_mask & 1u) != 0) {
+    va = vb = *GuestPointer<const s16>(c->constants);
+    c->constants += 2;
+  } else {
+    va = *GuestPointer<const s16>(c->first_row);
+    vb = *GuestPointer<const s16>(c->second_row);
+    c->first_row += 2;
+    c->second_row += 2;
+  }
+  c->constant_mask = static_cast<u16>(c->constant_mask >> 1);
+  c->second_mask = static_cast<u16>(c->second_mask >> 1);
+  DecodeAngles(va, vb, first, second);
+  return *second;
+}
 
 void AnimateJoint(JointAnimator* ja, const AnimationData* cursor, f32 weight, f32 fraction) {
   const OgiJoint* bind = BindJoint(ja);

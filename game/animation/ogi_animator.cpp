@@ -127,14 +127,25 @@ bool BeginPose(OgiAnimator* an, const Ogi* ogi, u32 level) {
 
 }  // namespace
 
-OgiAnimator* InitOgiAnimatorService(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points) {
-  memset(an, 0, sizeof *an);
+OgiAnimator* InitOgiAnimatorBase(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points) {
   an->flags = kAnimatorPosed;
+  memset(reinterpret_cast<u8*>(an) + 4, 0, offsetof(OgiAnimator, pose) - 4);
   SetOgiAnimatorOgi(an, ogi, slots, key_points);
+  return an;
+}
+
+OgiAnimator* InitOgiAnimatorService(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points) {
+  InitOgiAnimatorBase(an, ogi, slots, key_points);
   an->pose = {};
   an->shapes = {};
   return an;
 }
+
+void ClearSlotJoints(OgiAnimator* an) { ClearTable(an->slots); }
+
+void ClearSlotControllers(OgiAnimator* an) { ClearTable(an->controllers); }
+
+void InitKeyPointTransform(KeyPointTransform* k) { k->local = k->joint_matrix = 0; }
 
 void SetOgiAnimatorOgi(OgiAnimator* an, u32 ogi_address, u32 slots, u32 key_points) {
   if (ogi_address == an->ogi) return;
@@ -145,9 +156,9 @@ void SetOgiAnimatorOgi(OgiAnimator* an, u32 ogi_address, u32 slots, u32 key_poin
   an->joints = NewTable(ogi->joint_count);
   for (u32 i = 0; an->key_points != 0 && i < Table(an->key_points)->count; ++i) {
     auto* k = GuestPointer<KeyPointTransform>(TableEntry(an->key_points, i));
-    if (k != nullptr) k->local = k->joint_matrix = 0;
+    if (k != nullptr) InitKeyPointTransform(k);
   }
-  ClearTable(an->slots);
+  ClearSlotJoints(an);
   SetJointAnimations(an, ogi->joint_count);
   if (slots != 0) {
     if (an->slots == 0) an->slots = NewTable(slots);
@@ -165,7 +176,7 @@ void BindKeyPointTransforms(OgiAnimator* an) {
     auto* k = GuestPointer<KeyPointTransform>(TableEntry(an->key_points, i));
     if (k == nullptr) continue;
     if (i >= count) {
-      k->local = k->joint_matrix = 0;
+      InitKeyPointTransform(k);
       continue;
     }
     const OgiKeyPoint* point = &OgiKeyPoints(ogi)[i];
@@ -216,7 +227,7 @@ void ReleaseOgiAnimatorJoints(OgiAnimator* an) {
   if (an->ogi == 0) return;
   DestroyTree(an);
   an->ogi = 0;
-  ClearTable(an->slots);
+  ClearSlotJoints(an);
 }
 
 void StartAnimationOn(OgiAnimator* an, const AnimationRequest* r, u32 slot) {

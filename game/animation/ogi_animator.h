@@ -7,12 +7,19 @@
 #include "game/platform/module.h"
 
 struct AnimationRequest;
-struct ObjectPlace;
 struct TimeClock;
 
 // Flags 1 (posed), the Ogi given with `slots` slots and `key_points` key-point transforms, the pose
 // and weights cleared.
 OgiAnimator* InitOgiAnimatorService(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
+// The same, the pose and blend-shape records left as they are.
+OgiAnimator* InitOgiAnimatorBase(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
+// Every slot (ClearSlotJoints) or every controller-table entry (ClearSlotControllers) names
+// nothing; links are not freed.
+void ClearSlotJoints(OgiAnimator* an);
+void ClearSlotControllers(OgiAnimator* an);
+// The transform bound to no key point and no joint.
+void InitKeyPointTransform(KeyPointTransform* k);
 // A new Ogi (0 none): the joint tree rebuilt, the tables kept at their first sizes and rebound.
 void SetOgiAnimatorOgi(OgiAnimator* an, u32 ogi, u32 slots, u32 key_points);
 void BindKeyPointTransforms(OgiAnimator* an);
@@ -21,7 +28,8 @@ void DestroyJointNodes(JointNode* node, u32 flags);
 void DestroyControllerLinks(u32 link, u32 flags);
 // Destroys and frees the animator.
 void DeleteOgiAnimator(u32 animator);
-// The joint tree dropped and the slots cleared until the next SetOgiAnimatorOgi.
+// The joint tree dropped and the slots cleared until the next SetOgiAnimatorOgi. Also known as
+// `ReleaseAnimatorOgi` (the model node's step).
 void ReleaseOgiAnimatorJoints(OgiAnimator* an);
 // False when the slot's chain holds the controller already (or the slot is not one).
 bool AddJointController(OgiAnimator* an, u32 slot, u32 controller);
@@ -32,16 +40,12 @@ void ProcessAnimationData(OgiAnimator* an, AnimatorPose* pose, BlendShapeWeights
 void FacialAnimation(OgiAnimator* an, BlendShapeWeights* w);
 void MarkKeyPointTransforms(OgiAnimator* an, bool posed);
 // Advances the players by the clock and, when `posed`, poses every joint into this frame's memory
-// and evaluates the blend shapes; answers `posed`.
+// and evaluates the blend shapes; answers `posed`. Also known as `AnimateOgi` (the model node's
+// full step).
 bool EvaluateOgiAnimator(OgiAnimator* an, const Ogi* ogi, const TimeClock* clock, bool posed, u32 level);
-// Keeps the joints' matrices of the last evaluation for this frame; answers `posed`.
+// Keeps the joints' matrices of the last evaluation for this frame; answers `posed`. Also known as
+// `ReuseJointMatrices` (the model node's throttled step).
 bool HoldOgiAnimatorPose(OgiAnimator* an, const Ogi* ogi, bool posed, u32 level);
+// Answers 0. Also known as `ForgetJointMatrices` (the model node's far step).
 u32 ClearAnimatorPosed(OgiAnimator* an);
 
-// The model node's per-frame steps under their earlier names (stand-ins until the model node runs
-// on the evaluation above).
-s32 AnimateOgi(u32 animator, u32 model, TimeClock* event, s32 mode, u32 word);
-s32 ReuseJointMatrices(u32 animator, u32 model, s32 drawn, u32 word);
-s32 ForgetJointMatrices(u32 animator);
-void ReleaseAnimatorOgi(u32 animator);
-void SetAnimatorPlace(u32 animator, ObjectPlace* place);

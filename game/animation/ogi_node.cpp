@@ -5,6 +5,7 @@
 #include "game/animation/ogi.h"
 #include "game/animation/ogi_animator.h"
 #include "game/core/checked_alloc.h"
+#include "game/core/virtual_call.h"
 #include "game/graphics/model_animations.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -29,7 +30,17 @@ void RestartModelAnimations(const Ogi* ogi) {
   }
 }
 
+// The animator of the context's OGI node to the link object's entry `slot`, when there is one.
+void TellLinkOfAnimator(u32 link, InstanceContext* context, u32 slot) {
+  const auto* node = reinterpret_cast<const ModelNode*>(GetGameNode_(&context->nodes, kOgiNodeClass));
+  if (node != nullptr && node->animator != 0) CallClassTable<void>(GuestPointer<void>(link), slot, node->animator);
+}
+
 }  // namespace
+
+void NotifyAnimatorLinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, 16); }
+
+void NotifyAnimatorUnlinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, 24); }
 
 GameNode* InitOgiNode(void* memory) {
   auto* node = static_cast<ModelNode*>(memory);

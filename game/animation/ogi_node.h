@@ -62,6 +62,13 @@ static_assert(offsetof(ModelNode, animator) == 36);
 static_assert(offsetof(ModelNode, light_set) == 44);
 static_assert(sizeof(ModelNode) == kOgiNodeBytes);
 
+inline constexpr u32 kOgiNodeClass = 3;
+
+// The link object (a co-op link of two characters) told of the context's animator when its OGI
+// node has one: its class table's entry 2 (linked) or 3 (unlinked) with the animator.
+void NotifyAnimatorLinked(u32 link, InstanceContext* context);
+void NotifyAnimatorUnlinked(u32 link, InstanceContext* context);
+
 // Constructs a model node without a model in the 48 bytes (the GameNode part, every other word 0,
 // the class table OgiNode_Methods); answers the node.
 GameNode* InitOgiNode(void* node);

@@ -48,6 +48,20 @@ GraphicsSectionItem* InitGraphicsItem(GraphicsSectionItem* item);
 // Finishes the item's reading and destroys its kind items and itself; frees it on bit 0.
 void UnloadGraphics(GraphicsSectionItem* item, u32 flags);
 
+// A model item set (the dynamic scenery's models): the item base and the section item's first six
+// kind items, material to blend skin.
+inline constexpr u32 kModelItemSetKinds = 6;
+struct ModelItemSet {
+  ItemInterface base;
+  GraphicsKindItem kinds[kModelItemSetKinds];  // laid out as the section item's, material first
+};
+static_assert(offsetof(ModelItemSet, kinds) == offsetof(GraphicsSectionItem, material));
+static_assert(sizeof(ModelItemSet) == 52);
+
+// Destroys the six kind items, blend skin first (each table's pending references dropped), then
+// the set; frees it on bit 0.
+void DestroyModelItemSet(ModelItemSet* set, u32 flags);
+
 // A reading starts: nine fresh pending lists (a refused one stays 0), installed in the nine tables.
 // Lists the item held already are freed first. FUN_0019efb0.
 void StartGraphicsReading(GraphicsSectionItem* item);

@@ -125,16 +125,32 @@ GraphicsSectionItem* InitGraphicsItem(GraphicsSectionItem* item) {
   return item;
 }
 
-void UnloadGraphics(GraphicsSectionItem* item, u32 flags) {
-  FinishGraphicsReading(item);
-  for (u32 k = kSubSections; k-- > 0;) {
+namespace {
+
+// The first `count` kind items, last to first: each its own class again, its table's pending
+// references dropped, then the base class.
+void DestroyKindItems(GraphicsSectionItem* item, u32 count) {
+  for (u32 k = count; k-- > 0;) {
     const KindItemLook& look = kKindItems[k];
     GraphicsKindItem* sub = KindItemAt(item, look.offset);
     sub->base.table = look.item_table;
     if (sub->resources != 0) ReleasePendingGraphics(TableOf(sub), look.kind);
     sub->base.table = qr::guest::kItemInterfaceMethods;
   }
+}
+
+}  // namespace
+
+void UnloadGraphics(GraphicsSectionItem* item, u32 flags) {
+  FinishGraphicsReading(item);
+  DestroyKindItems(item, kSubSections);
   DestroyItem(&item->base, flags);
+}
+
+void DestroyModelItemSet(ModelItemSet* set, u32 flags) {
+  // The set is the section item's first six kind items (material to blend skin).
+  DestroyKindItems(reinterpret_cast<GraphicsSectionItem*>(set), kModelItemSetKinds);
+  DestroyItem(&set->base, flags);
 }
 
 u32 GetSubSectionsAmount(GraphicsSectionItem*) { return kSubSections; }

@@ -24,7 +24,7 @@ constexpr u32 kStateBuildBits = 3u << 14;
 constexpr u32 kEventsPickedUp = 1u << 10;
 constexpr u32 kVehicleBeforeFree = 136;     // operation 17 of the ride
 constexpr u32 kVehicleDestroy = 24;         // operation 3, its deleting destructor
-constexpr u32 kContactsUserWord = 16;
+constexpr u32 kContactsSurfaceMask = 16;
 
 void* Make(PlayableCharacterContext* x, CharacterPartKind kind) {
   void* memory = QR_ALLOCATE(kCharacterPartSize[kind], "PlayableCharacterContext");
@@ -56,7 +56,7 @@ PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext*
   x->point = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
   x->point.w = 1.0f;
   InitContactReport(&x->contact_report, nullptr);
-  InitContactList(&x->contacts, x->common.base.owner, kContactsUserWord);
+  FUN_00292f28(&x->contacts, x->common.base.owner, kContactsSurfaceMask);
   BuildParts(x, 1);
   x->coop_link = nullptr;
   return x;
@@ -139,7 +139,7 @@ void TearDownParts(PlayableCharacterContext* x, u32 full) {
 void DestroyPlayableCharacterContext(PlayableCharacterContext* x, u32 flags) {
   x->common.base.table = qr::guest::kPlayableCharacterContextMethods;
   TearDownParts(x, 1);
-  FreeContactBlocks(&x->contacts, 2);
+  FUN_00292f70(&x->contacts, 2);
   RemoveReference(&x->third_holder);
   RemoveReference(&x->second_holder);
   RemoveReference(&x->first_holder);

@@ -40,7 +40,8 @@ struct PlayableCharacterContext {
   u32 word_660;
   ReferenceRecord* third_holder;  // +664
   u32 words_668[5];
-  ContactList contacts;           // +688 made for the owner with user word 16
+  ContactList contacts;           // +688 made for the owner with surface mask 16
+  u32 words_768[4];               // the character code's (the platform's yaw change)
 };
 static_assert(offsetof(PlayableCharacterContext, point) == 96);
 static_assert(offsetof(PlayableCharacterContext, state) == 112);
@@ -57,6 +58,7 @@ static_assert(offsetof(PlayableCharacterContext, first_holder) == 512);
 static_assert(offsetof(PlayableCharacterContext, second_holder) == 656);
 static_assert(offsetof(PlayableCharacterContext, third_holder) == 664);
 static_assert(offsetof(PlayableCharacterContext, contacts) == 688);
+static_assert(offsetof(PlayableCharacterContext, words_768) == 768);
 static_assert(sizeof(PlayableCharacterContext) == 784);
 
 inline constexpr u32 kVehicleTableWord = 212;

@@ -129,7 +129,7 @@ void FUN_00292300(DynamicBody* body, u32 flags) {
     world->live = world->live - 1;
     world->free_slots[world->live] = static_cast<s16>(slot);
   }
-  if (body->contact_list != 0) FreeContactBlocks(GuestPointer<ContactList>(body->contact_list), 3);
+  if (body->contact_list != 0) FUN_00292f70(GuestPointer<ContactList>(body->contact_list), 3);
   FUN_00291ab0(&body->rigid, flags);
 }
 

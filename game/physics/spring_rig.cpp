@@ -3,7 +3,8 @@
 // the body's points (spring_rig.h).
 #include "game/physics/spring_rig.h"
 
-#include "game/animation/joint_pose.h"
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -78,9 +79,10 @@ Vector4 OwnerFramePoint(SpringRig* rig, u32 i) {
   return physics::Transformed(&rig->owner_inverse, body.points[i]->position);
 }
 
-// p taken through the rigid inverse of the joint's skeleton's parent matrix, when it has one.
-void IntoParentFrame(u32 skeleton, Vector4* p) {
-  const u32 parent = *GuestPointer<u32>(skeleton + kSkeletonParentMatrix);
+// p taken through the rigid inverse of the joint node's parent matrix, when it has a parent (the
+// parent node's matrix is its first 64 bytes).
+void IntoParentFrame(const JointNode* node, Vector4* p) {
+  const u32 parent = node->parent;
   if (parent == 0) return;
   Matrix4x4 inverse;
   orve_vu0_invert_rigid(GuestAddress(&inverse), parent);
@@ -196,21 +198,29 @@ void FUN_00191900(SpringRig* rig, u32 a, u32 b, u32 joint, f32, f32, f32) {
     return;
   }
   if (State(rig) == kOff) return;
+  auto* ja = GuestPointer<JointAnimator>(joint);
+  const JointNode* node = GuestPointer<const JointNode>(ja->node);
+  if (node == nullptr) return;
   Vector4 p = OwnerFramePoint(rig, a);
-  IntoParentFrame(*GuestPointer<u32>(joint + kJointSkeleton), &p);
-  TranslateJoint_n32(joint, &p, rig->weight);
+  IntoParentFrame(node, &p);
+  TranslateJoint(ja, &p, rig->weight);
 }
 
 void FUN_001903e0(SpringRig* rig, u32 a, u32 b, u32 joint) {
   if (State(rig) == kOff) return;
-  const u32 skeleton = *GuestPointer<u32>(joint + kJointSkeleton);
-  const u32 child = FUN_002987f8(skeleton, b, 1);
-  if (child == 0) return;  // no joint of that id: nothing to turn toward
+  auto* ja = GuestPointer<JointAnimator>(joint);
+  const JointNode* node = GuestPointer<const JointNode>(ja->node);
+  const JointNode* child = node != nullptr ? FindJointNodeById(node, b, true) : nullptr;
+  // No joint of that id: nothing to turn toward.
+  const OgiJoint* child_joint = child != nullptr ? GuestPointer<const OgiJoint>(child->joint) : nullptr;
+  if (child_joint == nullptr) return;
   Vector4 pa = OwnerFramePoint(rig, a);
   const Vector4 pb = OwnerFramePoint(rig, b);
+  // The joint's matrix of this evaluation (not marked built: the animation builds it again), and
+  // where it puts the child's bind offset.
   Matrix4x4 j;
-  CreateJointTransform(joint, *GuestPointer<u32>(skeleton + kSkeletonParentMatrix), 0, &j);
-  const Vector4 towards = physics::Transformed(&j, *GuestPointer<Vector4>(child + kJointOffset));
+  CreateJointTransform(ja, GuestPointer<const JointNode>(node->parent), false, &j);
+  const Vector4 towards = physics::Transformed(&j, child_joint->translation);
   Vector4 c{towards.x - j.m[12], towards.y - j.m[13], towards.z - j.m[14], 1.0f};
   Vector4 d{pb.x - pa.x, pb.y - pa.y, pb.z - pa.z, 1.0f};
   const bool local = (rig->flags & kRigReferenceLocal) != 0;
@@ -228,9 +238,9 @@ void FUN_001903e0(SpringRig* rig, u32 a, u32 b, u32 joint) {
     const Vector4 axis = local ? rig->reference_local : physics::Cross(c, d);
     FUN_0018df28(&q, &axis, &turn, 0);
   }
-  IntoParentFrame(skeleton, &pa);
-  FUN_00298520(joint, &q);
-  TranslateJoint_n32(joint, &pa, rig->weight);
+  IntoParentFrame(node, &pa);
+  OffsetJointRotation(ja, &q);
+  TranslateJoint(ja, &pa, rig->weight);
 }
 
 QR_RETAIL_PORT(0x00190A18, FUN_00190a18);

@@ -4,6 +4,7 @@
 #include "game/render/model_node.h"
 
 #include "game/animation/animation_records.h"
+#include "game/animation/ogi.h"
 #include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_render.h"
 #include "game/core/checked_alloc.h"
@@ -42,9 +43,12 @@ u32 ExcessDistance(const ModelNode* node, const InstanceContext* c) {
   return over < margin ? 0 : (over - margin) & kDistanceMask;
 }
 
-void SetJointsValid(ModelNode* node, s32 result) {
-  if (result != 0) node->render_state |= kModelJointsValid;
+void SetJointsValid(ModelNode* node, bool result) {
+  if (result) node->render_state |= kModelJointsValid;
 }
+
+OgiAnimator* Animator(u32 animator) { return GuestPointer<OgiAnimator>(animator); }
+const Ogi* Model(const ModelNode* node) { return GuestPointer<const Ogi>(node->model); }
 
 }  // namespace
 
@@ -72,7 +76,7 @@ s32 ModelNode::Update(ModelNode* node, TimeClock* event) {
   const u32 animator = node->animator;
   if ((node->render_state & (kModelAnimateOnce | kModelAnimateAlways)) != 0 ||
       *GuestPointer<u8>(animator + kForcedByte) != 0) {
-    SetJointsValid(node, AnimateOgi(animator, node->model, event, 1, 0));
+    SetJointsValid(node, EvaluateOgiAnimator(Animator(animator), Model(node), event, true, 0));
     node->render_state &= ~kModelAnimateOnce;
   } else if (near) {
     bool reused = false;
@@ -80,14 +84,14 @@ s32 ModelNode::Update(ModelNode* node, TimeClock* event) {
       const s32 shift = FloatToInt(qr::guest::ModelThrottleFactor() * static_cast<f32>(e)) + 1;
       const u32 frame = qr::guest::FrameCounter() + GuestAddress(node) / 256;
       if ((frame & ((1u << (static_cast<u32>(shift) & 31)) - 1)) != 0) {
-        SetJointsValid(node, ReuseJointMatrices(animator, node->model, drawn ? 1 : 0, 0));
+        SetJointsValid(node, HoldOgiAnimatorPose(Animator(animator), Model(node), drawn, 0));
         node->base.flags |= kModelReusedJoints;
         reused = true;
       }
     }
-    if (!reused) SetJointsValid(node, AnimateOgi(animator, node->model, event, drawn ? 1 : 0, 0));
+    if (!reused) SetJointsValid(node, EvaluateOgiAnimator(Animator(animator), Model(node), event, drawn, 0));
   } else {
-    const s32 r = ForgetJointMatrices(animator);
+    const u32 r = ClearAnimatorPosed(Animator(animator));
     node->render_state = (node->render_state & ~kModelJointsValid) | (r != 0 ? kModelJointsValid : 0);
   }
   if (drawn) {
@@ -114,7 +118,7 @@ void ModelNode::Draw(ModelNode* node, const Matrix4x4* draw, const Matrix4x4* pl
 }
 
 void ModelNode::Step(ModelNode* node) {
-  if (node->animator != 0) ReleaseAnimatorOgi(node->animator);
+  if (node->animator != 0) ReleaseOgiAnimatorJoints(Animator(node->animator));
   node->animator_to_draw = 0;
   node->model_to_draw = 0;
   node->render_state = 0;
@@ -122,7 +126,7 @@ void ModelNode::Step(ModelNode* node) {
 }
 
 void ModelNode::SetOwner(ModelNode* node, InstanceContext* context) {
-  if (node->animator != 0) SetAnimatorPlace(node->animator, context->place);
+  if (node->animator != 0) SetKeyPointPlace(Animator(node->animator), context->place);
   if (InstanceContext* current = node->base.owner) SetCollisionOgi(&current->collision, node->model);
   SetContextIfNone(&node->base, context);
 }
@@ -158,7 +162,7 @@ void SetCollisionOgi(CollisionInformation* record, u32 model) {
   if (record->owner != nullptr) CreateContextRef(record->owner);
 }
 
-u32 MakeModelItem(ObjectBuilder*, s32 kind) {
+u32 MakeModelItem(ObjectBuilder*, s32 kind, s32) {
   if (kind == kOgiRecordKind) {
     void* record = QR_ALLOCATE(kOgiRecordBytes, "MakeModelItem");
     if (record == nullptr) return 0;
@@ -179,6 +183,19 @@ u32 MakeModelItem(ObjectBuilder*, s32 kind) {
 }
 
 void DestroyModelItemBuilder(ObjectBuilder* builder, u32 flags) { DestroyScriptBuilderObject(builder, flags); }
+
+namespace {
+const OwnClassEntry kModelItemBuilderTable[3] = {
+    {0, 0, nullptr},
+    {0, 0, ClassMethod(&DestroyModelItemBuilder)},
+    {0, 0, ClassMethod(&MakeModelItem)},
+};
+}  // namespace
+
+ObjectBuilder* InitModelItemBuilder(ObjectBuilder* builder) {
+  builder->table = GuestAddress(kModelItemBuilderTable);
+  return builder;
+}
 
 namespace {
 u32 ModelNodeClass(ModelNode*) { return 3; }

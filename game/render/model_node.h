@@ -18,7 +18,11 @@ inline constexpr u32 kAnimationRecordBytes = 36;
 // moved.
 void SetCollisionOgi(CollisionInformation* record, u32 model);
 // An OGI record (kind 5127, 144 bytes), an animation record (5890, 36 bytes) or a model node
-// (5150), made empty; 0 for any other kind or when the heap refuses.
-u32 MakeModelItem(ObjectBuilder* builder, s32 kind);
+// (5150), made empty; 0 for any other kind or when the heap refuses. As the registry's Build the
+// kind is the type code asked for and the registry's own kind word is not used.
+u32 MakeModelItem(ObjectBuilder* builder, s32 kind, s32 unused = 0);
 // The builders' base class table again; the builder freed on bit 0 of `flags`.
 void DestroyModelItemBuilder(ObjectBuilder* builder, u32 flags);
+// The model kinds' builder: its class table (Destroy DestroyModelItemBuilder, Build MakeModelItem)
+// set on the 4-byte builder, for the object builder registry (RegisterObjectBuilder).
+ObjectBuilder* InitModelItemBuilder(ObjectBuilder* builder);

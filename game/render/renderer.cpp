@@ -9,24 +9,9 @@ namespace {
 
 inline constexpr u32 kRendererColour = 15;
 
-// Entries of a drawable's class table, by the shape node's bits 0 and 1.
-inline constexpr u32 kDrawPlain = 40, kDrawWithArgument = 48, kDrawWithNode = 56;
-inline constexpr u32 kDrawWithBoth = 64;
-
-void DrawShape(RenderListEntry* node) {
-  void* d = node->drawable;
-  constexpr u32 kWord = kDrawableTableWord;
-  switch (node->kind & 3) {
-    case 3: CallClassTableAt<void>(d, kWord, kDrawPlain); break;
-    case 1: CallClassTableAt<void>(d, kWord, kDrawWithArgument, node->colour); break;
-    case 2: CallClassTableAt<void>(d, kWord, kDrawWithNode, node); break;
-    default: CallClassTableAt<void>(d, kWord, kDrawWithBoth, node, node->colour); break;
-  }
-}
-
 void DrawShapeLayers(Renderer* r) {
   for (u32 layer = 0; layer < kShapeLayers; ++layer) {
-    for (RenderListEntry* node = r->heads[layer]; node != nullptr; node = node->next) DrawShape(node);
+    for (RenderListEntry* node = r->heads[layer]; node != nullptr; node = node->next) DispatchRenderListEntry(node);
     if (r->heads[layer] != nullptr) DeleteRenderListChain(r->heads[layer], 3);
     r->heads[layer] = nullptr;
     r->tails[layer] = nullptr;

@@ -57,20 +57,26 @@ void RingColours(RadialStrip2D* e, s32 n, u32 ring, const KeyTrack2D* table, u32
   e->colours[2 * n + ring] = e->colours[ring];
 }
 
-Matrix4x4 RingMatrix(const RadialStrip2D* e, const Vector2* centre, const Vector2& size) {
+// The element's rotation with its rows scaled by the size and its columns by `wide`, translated
+// to `at`.
+Matrix4x4 RotationMatrix(const RadialStrip2D* e, const Vector2& size, const Vector2& wide, const Vector2& at) {
   f32 sc[2];
   SinCos16(e->rotation, sc);
-  Vector2 wide{1.0f, 1.0f};
-  if (qr::guest::WidescreenOn() != 0) FitSizeToScreen(false, &wide);
   Matrix4x4 m;
   InitIdentityMatrix(&m);
   m.m[0] = sc[1] * size.x * wide.x;
   m.m[1] = sc[0] * size.x * wide.y;
   m.m[4] = -sc[0] * size.y * wide.x;
   m.m[5] = sc[1] * size.y * wide.y;
-  m.m[12] = centre->x * ScreenWidth();
-  m.m[13] = centre->y * ScreenHeight();
+  m.m[12] = at.x;
+  m.m[13] = at.y;
   return m;
+}
+
+Matrix4x4 RingMatrix(const RadialStrip2D* e, const Vector2* centre, const Vector2& size) {
+  Vector2 wide{1.0f, 1.0f};
+  if (qr::guest::WidescreenOn() != 0) FitSizeToScreen(false, &wide);
+  return RotationMatrix(e, size, wide, Vector2{centre->x * ScreenWidth(), centre->y * ScreenHeight()});
 }
 
 f32 Squared(f32 v, f32 p) {
@@ -177,5 +183,17 @@ void BuildRadialStrip(RadialStrip2D* e, u32, s32 s, s32 d, u32 c, const Vector2*
   else FillInner(e, n, c, centre);
 }
 
+void RingPoint(const RadialStrip2D* e, const Vector2* centre, const Vector2* size, Vector2* out, f32 t) {
+  const s32 angle = e->start + FloatToInt(static_cast<f32>(e->sweep) * t);
+  f32 sc[2];
+  SinCos16(angle, sc);
+  const Vector4 p{(e->outer_x + e->inner_x) * 0.5f * sc[1], -((e->outer_y + e->inner_y) * 0.5f * sc[0]), 0.0f, 1.0f};
+  const Matrix4x4 m = RotationMatrix(e, *size, Vector2{1.0f, 1.0f}, *centre);
+  Vector4 q;
+  TransformPoint(&q, &p, &m);
+  *out = Vector2{q.x, q.y};
+}
+
 QR_RETAIL_PORT(0x001A89F8, RadialStripConstruct);
+QR_RETAIL_PORT(0x001A8B78, RingPoint);
 QR_RETAIL_PORT(0x001AC358, BuildRadialStrip);

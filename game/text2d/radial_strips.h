@@ -43,3 +43,8 @@ void RadialStripDestroy(RadialStrip2D* e, u32 flags);
 // clock is not used).
 void BuildRadialStrip(RadialStrip2D* e, u32 clock, s32 segments, s32 subdivisions, u32 c,
                       const Vector2* centre, const Vector2* size, const RadialStrip2D* other);
+// The point at fraction t of the sweep on the middle of the band: the mean of the outer and inner
+// scales, turned by the rotation, scaled by the size and placed at the centre, all in the
+// caller's own units (no screen size, widescreen, shape track or squareness). Also named
+// Ring::PointAt (its argument order).
+void RingPoint(const RadialStrip2D* e, const Vector2* centre, const Vector2* size, Vector2* out, f32 t);

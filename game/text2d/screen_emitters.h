@@ -73,6 +73,32 @@ void GrowItemPool(ItemPool* pool);
 // Room for n slots: one growth by what is missing, the step restored.
 void ReserveItems(ItemPool* pool, s32 n);
 
+// A walk over the slots of a pool that are in use, in slot order (two classes, A and B, of the
+// same behaviour and their own class tables: entry 1 Destroy, then Rewind, Next, AtEnd, Current,
+// Index, Count and Assign).
+struct ItemPoolIterator {
+  u32 table;
+  s16 index;    // the current slot
+  s16 visited;  // items passed
+  ItemPool* pool;
+};
+static_assert(sizeof(ItemPoolIterator) == 12);
+
+// An iterator over `pool` at slot 0, none visited; class A (`second` false) or B.
+ItemPoolIterator* ItemPoolIteratorConstruct(ItemPoolIterator* it, ItemPool* pool, bool second);
+void ItemPoolIteratorDestroy(ItemPoolIterator* it, u32 flags);
+// To the first slot in use below capacity - 1 (capacity - 1 when none is); none visited.
+void ItemPoolIteratorRewind(ItemPoolIterator* it);
+// To the next slot in use while items are left, else to the end.
+void ItemPoolIteratorNext(ItemPoolIterator* it);
+bool ItemPoolIteratorAtEnd(const ItemPoolIterator* it);
+// The current slot's 16-byte item.
+u8* ItemPoolIteratorCurrent(const ItemPoolIterator* it);
+s32 ItemPoolIteratorIndex(const ItemPoolIterator* it);
+s32 ItemPoolIteratorCount(const ItemPoolIterator* it);
+// The slot, the items passed and the pool of `other` (the class kept).
+void ItemPoolIteratorAssign(ItemPoolIterator* it, const ItemPoolIterator* other);
+
 // An idle box emitter (FUN_001abcc8); Destroy frees its arrays, bit 0 of flags the emitter.
 Emitter2D* Emitter2DConstruct(Emitter2D* e);
 void Emitter2DDestroy(Emitter2D* e, u32 flags);

@@ -2,6 +2,7 @@
 
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/hud/colours.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer.h"
@@ -170,6 +171,18 @@ RenderListEntry* AddToRenderListWithMatrix(Renderer* target, const Matrix4x4* ma
   entry->drawable = drawable;
   AppendEntry(target, entry, chain);
   return entry;
+}
+
+void DispatchRenderListEntry(RenderListEntry* entry) {
+  // The drawable's class-table entries 5 to 8.
+  constexpr u32 kDrawPlain = 40, kDrawWithColour = 48, kDrawWithEntry = 56, kDrawWithBoth = 64;
+  void* d = entry->drawable;
+  switch (entry->kind & 3) {
+    case 3: CallClassTableAt<void>(d, kDrawableTableWord, kDrawPlain); break;
+    case 1: CallClassTableAt<void>(d, kDrawableTableWord, kDrawWithColour, entry->colour); break;
+    case 2: CallClassTableAt<void>(d, kDrawableTableWord, kDrawWithEntry, entry); break;
+    default: CallClassTableAt<void>(d, kDrawableTableWord, kDrawWithBoth, entry, entry->colour); break;
+  }
 }
 
 void DeleteRenderListChain(RenderListEntry* entry, u32 flags) {

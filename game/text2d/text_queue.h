@@ -89,5 +89,8 @@ RenderListEntry* AddToRenderList(Renderer* target, void* drawable, u32 chain);
 // The same with the 64-byte matrix: kind 0 or 2. Also named QueuePlacedShape.
 RenderListEntry* AddToRenderListWithMatrix(Renderer* target, const Matrix4x4* matrix,
                                            void* drawable, u32 chain);
+// The entry's draw by its kind: the drawable's entry 5 (kind 3), 6 with the colour (kind 1), 7 with
+// the entry (kind 2) or 8 with the entry and the colour (kind 0). Also the renderer's `DrawShape`.
+void DispatchRenderListEntry(RenderListEntry* entry);
 // Deletes the rest of the chain (each with flags 3), then this entry when bit 0 of flags is set.
 void DeleteRenderListChain(RenderListEntry* entry, u32 flags);

@@ -75,6 +75,10 @@ void TriangleBox(BoundingBox* b, const Vector4* p0, const Vector4* p1, const Vec
   orve_vu0_triangle_bounds(GuestAddress(b), GuestAddress(p0), GuestAddress(p1), GuestAddress(p2));
 }
 
+void TriangleBounds(BoundingBox* b, const Vector4* p0, const Vector4* p1, const Vector4* p2) {
+  orve_vu0_triangle_bounds(GuestAddress(b), GuestAddress(p0), GuestAddress(p1), GuestAddress(p2));
+}
+
 void GetBbox(const Vector4* points, s32 count, BoundingBox* b, const Matrix4x4* m) {
   orve_vu0_get_bbox(GuestAddress(points), static_cast<u32>(count), GuestAddress(b),
                     GuestAddress(m));
@@ -118,6 +122,7 @@ s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 
 }
 
 QR_RETAIL_PORT(0x001FA170, CreateBBoxFromModelMatrix);
+QR_RETAIL_PORT(0x00201B90, TriangleBounds);
 QR_RETAIL_PORT(0x001FA4B0, CellHoldsBox);
 QR_RETAIL_PORT(0x001FA640, VolumeHoldsCell);
 QR_RETAIL_PORT(0x001FFEA8, MergeBBox);

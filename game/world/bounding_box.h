@@ -37,6 +37,8 @@ void CreateBBoxFromModelMatrix(BoundingBox* box, const Matrix4x4* matrix);
 // The box of three points (host work); the w words are kept.
 // Also FUN_001fff90.
 void TriangleBox(BoundingBox* box, const Vector4* a, const Vector4* b, const Vector4* c);
+// The same kernel under the contact code's own entry.
+void TriangleBounds(BoundingBox* box, const Vector4* a, const Vector4* b, const Vector4* c);
 // The box of `count` points, each transformed by the matrix with its own w (host work); both w
 // words become the first point's transformed w. A count below 1 writes nothing.
 void GetBbox(const Vector4* points, s32 count, BoundingBox* box, const Matrix4x4* matrix);

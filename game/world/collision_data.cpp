@@ -175,6 +175,18 @@ bool ReadCollisionData(CollisionData* data, u32 vertex_mode, u32 offset, const u
   return true;
 }
 
+bool ResolveCollisionArrays(CollisionData* data, CollisionArrays* a) {
+  if (data == nullptr || data->loaded == 0 || data->node_count == 0) return false;
+  DiskManager* m = GetDiskManager_();
+  a->data = data;
+  a->nodes = static_cast<const CollisionNode*>(GetReadDiskDataPosition_(m, &data->nodes));
+  a->leaves = static_cast<const CollisionLeaf*>(GetReadDiskDataPosition_(m, &data->leaves));
+  a->triangles = static_cast<const PackedTriangle*>(GetReadDiskDataPosition_(m, &data->triangles));
+  a->vertices = static_cast<const Vector4*>(GetReadDiskDataPosition_(m, &data->vertices));
+  return a->nodes != nullptr && a->leaves != nullptr && a->triangles != nullptr &&
+         a->vertices != nullptr;
+}
+
 void QueryCollisionBox(CollisionData* data, const BoundingBox* query) {
   qr::guest::CollisionLeafCount() = 0;
   if (data->loaded == 0 || data->node_count == 0) return;

@@ -105,6 +105,17 @@ void LoadCollisionData(CollisionSectionReader* reader, u32 header, u32 size, u32
 bool ReadCollisionData(CollisionData* data, u32 vertex_mode, u32 offset, const u32* header,
                        u32 section_bytes, const char* chunk_name);
 
+// The four arrays of a loaded tree with nodes, each through the disk-data pool; false when the tree
+// was never read or an array is missing.
+struct CollisionArrays {
+  const CollisionData* data;
+  const CollisionNode* nodes;
+  const CollisionLeaf* leaves;
+  const PackedTriangle* triangles;
+  const Vector4* vertices;
+};
+bool ResolveCollisionArrays(CollisionData* data, CollisionArrays* a);
+
 // Fills the shared leaf list with the leaves whose boxes the query box overlaps (touching counts),
 // depth-first, first child first, at most 256. A tree never read, an empty one or a bad index
 // adds nothing past what was found.

@@ -23,34 +23,14 @@ constexpr u32 kTriangleCopyBytes = 52;
 f32 None() { return gm::kLargeFloat; }
 f32 Axis(const Vector4& v, s32 k) { return (&v.x)[k]; }
 
-struct CastArrays {
-  const CollisionData* data;
-  const CollisionNode* nodes;
-  const CollisionLeaf* leaves;
-  const PackedTriangle* triangles;
-  const Vector4* vertices;
-};
-
-bool Resolve(CollisionData* data, CastArrays* a) {
-  if (data == nullptr || data->loaded == 0 || data->node_count == 0) return false;
-  DiskManager* m = GetDiskManager_();
-  a->data = data;
-  a->nodes = static_cast<const CollisionNode*>(GetReadDiskDataPosition_(m, &data->nodes));
-  a->leaves = static_cast<const CollisionLeaf*>(GetReadDiskDataPosition_(m, &data->leaves));
-  a->triangles = static_cast<const PackedTriangle*>(GetReadDiskDataPosition_(m, &data->triangles));
-  a->vertices = static_cast<const Vector4*>(GetReadDiskDataPosition_(m, &data->vertices));
-  return a->nodes != nullptr && a->leaves != nullptr && a->triangles != nullptr &&
-         a->vertices != nullptr;
-}
-
-bool Takes(const CastArrays& a, u32 index, u32 mask) {
+bool Takes(const CollisionArrays& a, u32 index, u32 mask) {
   return (mask & CollisionSurfaceAt(static_cast<u32>(a.triangles[index] >> 54))->flags) != 0;
 }
 
 const BoundingBox* NodeBox(const CollisionNode& n) { return reinterpret_cast<const BoundingBox*>(&n); }
 
 struct FullCast {
-  CastArrays arrays;
+  CollisionArrays arrays;
   const Vector4* start;
   const Vector4* end;
   u32 mask;
@@ -61,7 +41,7 @@ struct FullCast {
 };
 
 struct FastCast {
-  CastArrays arrays;
+  CollisionArrays arrays;
   Vector4 start;
   Vector4 end;
   u32 mask;
@@ -104,7 +84,7 @@ void FastLeaf(FastCast* c, u32 leaf) {
   if (started) Platform::Math::FinishRayTriangle(&c->ray);
 }
 
-bool ValidChild(const CastArrays& a, s32 child) {
+bool ValidChild(const CollisionArrays& a, s32 child) {
   return child >= 0 && static_cast<u32>(child) < a.data->node_count;
 }
 
@@ -274,8 +254,8 @@ f32 CheckTriangleIntersection(const Vector4* tri, const Vector4* s, const Vector
 
 s32 CheckCollision(CollisionData* data, const Vector4* start, const Vector4* end, u32 mask,
                    f32* fraction, Vector4* point, CollisionTriangle* triangle) {
-  CastArrays arrays;
-  const bool readable = Resolve(data, &arrays);
+  CollisionArrays arrays;
+  const bool readable = ResolveCollisionArrays(data, &arrays);
   if (triangle != nullptr) {
     FullCast c{arrays, start, end, mask, readable ? data->node_count : 0, None(), point, triangle};
     if (readable) CheckCollisionRayCast(&c, 0, 0);

@@ -180,6 +180,35 @@ QT_TEST(KeyframeSampling, AnglesUnwrapThroughZeroAndWeightsBlend) {
   QT_EXPECT_EQ(ja.translation.x, 2.0f);
 }
 
+// One angle channel read on its own: a constant gives both angles and moves only the constants,
+// rows give the frame pair (unwrapped through 0) and move only the rows; both masks shift.
+QT_TEST(KeyframeSampling, AnAngleChannelReadOnItsOwn) {
+  constexpr f32 kEighth = 0.78539819f;  // 0x0200 x 16 units: an eighth of a turn
+  const s16 constants[1] = {0x0200};
+  const s16 first[1] = {0x0F00};
+  const s16 second[1] = {0x0100};
+  struct Case {
+    const char* label;
+    u16 mask;
+    f32 a, b;
+    u32 constants_moved, rows_moved;
+  } cases[] = {
+      {"a constant", 0x3, kEighth, kEighth, 2, 0},
+      {"rows, through 0", 0x2, -kEighth / 2, kEighth / 2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    AngleChannelCursor cursor{c.mask, 0x8, GuestAddress(constants), GuestAddress(first), GuestAddress(second)};
+    f32 a = 0.0f, b = 0.0f;
+    const f32 answer = AnimateJointRotation(&cursor, &a, &b);
+    bool ok = gm::Abs(a - c.a) < 1e-5f && gm::Abs(b - c.b) < 1e-5f && answer == b;
+    ok = ok && cursor.constants == GuestAddress(constants) + c.constants_moved;
+    ok = ok && cursor.first_row == GuestAddress(first) + c.rows_moved &&
+         cursor.second_row == GuestAddress(second) + c.rows_moved;
+    ok = ok && cursor.constant_mask == (c.mask >> 1) && cursor.second_mask == 0x4;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(KeyframeSampling, BlendShapeConstantsCrossFade) {
   StartUpValues();
   Animation* a = NewAnimation(2, 1, nullptr, 0, 2048);
@@ -278,6 +307,33 @@ QT_TEST(Animators, SlotsProgressAndControllers) {
   QT_EXPECT_TRUE(RemoveJointController(an, 1, 0x1234));
   QT_EXPECT_EQ(GuestPointer<JointNode>(TableEntry(an->slots, 1))->controllers, 0u);
   DeleteOgiAnimator(GuestAddress(an));
+}
+
+// The base constructor keeps the pose records; the slot and controller tables are emptied without
+// freeing a link.
+QT_TEST(Animators, BaseConstructionAndClearedTables) {
+  StartUpValues();
+  const u8 chain[2] = {255, 0};
+  Ogi* ogi = NewSkeleton(2, chain);
+  auto* an = static_cast<OgiAnimator*>(qt::ZeroedBlock(sizeof(OgiAnimator)));
+  an->pose.frame = 77;
+  an->shapes.count = 5;
+  InitOgiAnimatorBase(an, GuestAddress(ogi), 2, 0);
+  QT_EXPECT_EQ(an->pose.frame, 77);
+  QT_EXPECT_EQ(an->shapes.count, 5u);
+  QT_EXPECT_EQ(an->flags & kAnimatorPosed, kAnimatorPosed);
+  QT_ASSERT_NE(TableEntry(an->slots, 1), 0u);
+  QT_EXPECT_TRUE(AddJointController(an, 1, 0x1234));
+  const u32 link = TableEntry(an->controllers, 1);
+  QT_ASSERT_NE(link, 0u);
+  ClearSlotJoints(an);
+  QT_EXPECT_EQ(TableEntry(an->slots, 0) | TableEntry(an->slots, 1), 0u);
+  QT_EXPECT_EQ(TableEntry(an->controllers, 1), link);
+  ClearSlotControllers(an);
+  QT_EXPECT_EQ(TableEntry(an->controllers, 1), 0u);
+  QT_EXPECT_EQ(GuestPointer<u32>(link)[1], 0x1234u);  // the link is left as it was
+  InitOgiAnimatorService(an, GuestAddress(ogi), 2, 0);
+  QT_EXPECT_EQ(an->pose.frame, 0);
 }
 
 QT_TEST(OgiDrawing, TheStrongestThreeBlendShapesOfAPoseOfThisOrTheLastFrame) {

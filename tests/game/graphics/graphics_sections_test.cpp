@@ -83,6 +83,33 @@ QT_TEST(GraphicsSections, TheTablesAreBuiltOnlyForTheStaticInitialisersArguments
   }
 }
 
+// The nine tables are set up in one order, sky first and LOD last: with room left for only k
+// folder names, the first k tables in that order get theirs and the others an empty name.
+QT_TEST(GraphicsSections, TheTablesAreSetUpSkyFirstAndLodLast) {
+  const GraphicsKind order[kGraphicsKinds] = {kSkyKind,  kMaterialKind,  kTextureKind, kRigidModelKind, kModelKind,
+                                              kBlendSkinKind, kSkinKind, kMeshKind,   kLodKind};
+  // Every folder name takes one 32-byte buffer: keep nine, fill the heap, then give them back a
+  // few at a time.
+  void* room[kGraphicsKinds];
+  for (void*& r : room) r = MemoryAllocate(32);
+  qt::FillHeap();
+  // Round two's room: eight, the sky's name of round one keeping its buffer.
+  const struct {
+    u32 k, freed;
+  } rounds[] = {{1, 1}, {8, 9}};
+  u32 freed = 0;
+  for (const auto& [k, free_to] : rounds) {
+    while (freed < free_to) MemoryDeallocate_(room[freed++]);
+    for (u32 i = 0; i < kGraphicsKinds; ++i) memset(GraphicsTableOf(GraphicsKind(i)), 0, 40);
+    InitGraphicsResourceTables(1, 0xFFFF);
+    for (u32 i = 0; i < kGraphicsKinds; ++i) {
+      const GraphicsTableRecord* t = GraphicsTableOf(order[i]);
+      QT_EXPECT_EQ(t->growth, 64u);  // set up, named or not
+      QT_EXPECT_EQ(t->folder.text != 0, i < k);
+    }
+  }
+}
+
 QT_TEST(GraphicsSections, TheItemHandsOutASubSectionReaderPerEntry) {
   GraphicsSectionItem* item = NewItem();
   QT_EXPECT_EQ(item->base.table, qr::guest::kGraphicsSectionItemMethods);
@@ -180,6 +207,33 @@ QT_TEST(GraphicsSections, UnloadingDropsTheReadingsReferencesAndRestoresTheBaseC
   for (u32 k = 0; k < kGraphicsKinds; ++k) {
     QT_EXPECT_EQ(KindItem(item, k)->base.table, qr::guest::kItemInterfaceMethods);
     QT_EXPECT_EQ(item->pending[k], 0u);
+  }
+}
+
+// A model item set lets go of its six kinds only, blend skin to material: a texture the reading
+// met is forgotten with its last reference, a sky it met keeps its reference and its list.
+QT_TEST(GraphicsSections, AModelItemSetDropsTheReferencesOfItsSixKinds) {
+  GetDiskManager_();
+  GraphicsSectionItem* item = NewItem();  // its first six kind items are the set's
+  const u32 texture = qt::GraphicsRecordIn(kTextureKind, 3, 0);
+  const u32 sky = qt::GraphicsRecordIn(kSkyKind, 4, 0);
+  StartGraphicsReading(item);
+  u32 size = 0;
+  QT_EXPECT_TRUE(Ask(&KindItem(item, kTextureKind)->base, 3, &size) == nullptr);  // met: recorded
+  QT_EXPECT_TRUE(Ask(&KindItem(item, kSkyKind)->base, 4, &size) == nullptr);
+  QT_ASSERT_EQ(qt::GraphicsCount(texture), 1u);
+  QT_ASSERT_EQ(qt::GraphicsCount(sky), 1u);
+  auto* set = reinterpret_cast<ModelItemSet*>(item);
+  DestroyModelItemSet(set, 2);
+  QT_EXPECT_EQ(GraphicsTableOf(kTextureKind)->count, 0u);
+  QT_EXPECT_EQ(GraphicsTableOf(kSkyKind)->count, 1u);
+  QT_EXPECT_EQ(qt::GraphicsCount(sky), 1u);
+  QT_EXPECT_NE(GraphicsTableOf(kSkyKind)->pending, 0u);
+  QT_EXPECT_EQ(set->base.table, qr::guest::kItemInterfaceMethods);
+  for (u32 k = 0; k < kGraphicsKinds; ++k) {
+    const bool in_set = k < kModelItemSetKinds;  // kinds 0 to 5: texture to blend skin
+    QT_EXPECT_EQ(KindItem(item, k)->base.table, in_set ? qr::guest::kItemInterfaceMethods : kKindItems[k].table);
+    QT_EXPECT_EQ(GraphicsTableOf(GraphicsKind(k))->pending == 0, in_set);
   }
 }
 

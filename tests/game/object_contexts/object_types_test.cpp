@@ -509,8 +509,10 @@ QT_TEST(PlayableCharacter, PickUpAndQueries) {
   qt::Answer("KeyPointPosition", 1);
   CallAgentOp<void>(o.agent, agent_op::kGetLookPosition, &point);
   QT_EXPECT_EQ(point.x, 1.0f);  // key point 1
+  QT_EXPECT_EQ(x->contacts.owner, GuestAddress(x->common.base.owner));  // its contact list
+  QT_EXPECT_EQ(x->contacts.mask, 16u);
+  QT_EXPECT_EQ(x->contacts.cursor, 0xFFFFu);
   CallAgentOp<void>(o.agent, agent_op::kDestroy, 3u);
-  QT_EXPECT_EQ(qt::Calls("FreeContactBlocks"), 1u);
 }
 
 QT_TEST(SharedConstants, SetOnceAtStart) {

@@ -2,8 +2,10 @@
 // per-frame weight, and posing joints from the body's points.
 #include "game/physics/spring_rig.h"
 
-#include "game/animation/joint_pose.h"
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi.h"
 #include "game/core/heap.h"
+#include "game/libc/string.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -95,31 +97,46 @@ QT_TEST(SpringRig, PosesJointsByItsWeight) {
   const Vector4 a{0.0f, 0.0f, 0.0f, 1.0f}, b{1.0f, 0.0f, 0.0f, 1.0f};
   AddPoint(body, &a);
   AddPoint(body, &b);
-  u8* skeleton = static_cast<u8*>(MemoryAllocate(128));
-  u8* joint = static_cast<u8*>(MemoryAllocate(128));
-  u8* child = static_cast<u8*>(MemoryAllocate(128));
-  *GuestPointer<u32>(GuestAddress(skeleton) + kSkeletonParentMatrix) = 0;
-  *GuestPointer<u32>(GuestAddress(joint) + kJointSkeleton) = GuestAddress(skeleton);
-  *GuestPointer<Vector4>(GuestAddress(child) + kJointOffset) = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
-  qt::Answer("FUN_002987f8", GuestAddress(child));
+  // The joint being posed: a root node (no parent matrix) at its bind pose, with a child of id 1
+  // one unit up in y.
+  auto* joints = static_cast<OgiJoint*>(MemoryAllocate(2 * sizeof(OgiJoint)));
+  auto* nodes = static_cast<JointNode*>(MemoryAllocate(2 * sizeof(JointNode)));
+  memset(joints, 0, 2 * sizeof(OgiJoint));
+  memset(nodes, 0, 2 * sizeof(JointNode));
+  joints[0].translation = joints[1].rotation = joints[0].rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  joints[1].translation = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+  joints[1].id = 1;
+  nodes[0].joint = GuestAddress(&joints[0]);
+  nodes[1].joint = GuestAddress(&joints[1]);
+  nodes[0].children[0] = GuestAddress(&nodes[1]);
+  nodes[0].flags = 1u << 1;  // one child
+  nodes[1].parent = GuestAddress(&nodes[0]);
+  auto* ja = static_cast<JointAnimator*>(MemoryAllocate(sizeof(JointAnimator)));
+  memset(ja, 0, sizeof *ja);
+  ja->joint = nodes[0].joint;
+  ja->node = GuestAddress(&nodes[0]);
+  const u32 joint = GuestAddress(ja);
   // Off: the joint is left alone.
-  FUN_00191900(rig, 0, 1, GuestAddress(joint), 0.0f, 0.0f, 0.0f);
-  FUN_00191900(rig, 1, 255, GuestAddress(joint), 0.0f, 0.0f, 0.0f);
-  QT_EXPECT_EQ(qt::Calls("TranslateJoint_n32"), 0u);
+  FUN_00191900(rig, 0, 1, joint, 0.0f, 0.0f, 0.0f);
+  FUN_00191900(rig, 1, 255, joint, 0.0f, 0.0f, 0.0f);
+  QT_EXPECT_EQ(ja->flags, 0u);
   FUN_00191a38(rig, 30);
   UpdateAt(rig, 500);
   UpdateAt(rig, 515);
   QT_ASSERT_NEAR(rig->weight, 0.5f, 1e-6f);
-  // Two points: a quarter turn from the skeleton's direction to the points', by half.
-  FUN_00191900(rig, 0, 1, GuestAddress(joint), 0.0f, 0.0f, 0.0f);
-  QT_ASSERT_EQ(qt::Calls("FUN_00298520"), 1u);
-  const f32 qz = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("FUN_00298520", 0, 3)));
-  const f32 qw = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("FUN_00298520", 0, 4)));
-  QT_EXPECT_NEAR(gm::Abs(qz), 0.38268343f, 1e-4f);  // an eighth of a turn about z
-  QT_EXPECT_NEAR(qw, 0.9238795f, 1e-4f);
-  QT_EXPECT_EQ(qt::CallArg("TranslateJoint_n32", 0, 4), 0x3F000000u);  // weight 0.5
-  // One point: the joint moved to it by the weight.
-  FUN_00191900(rig, 1, 255, GuestAddress(joint), 0.0f, 0.0f, 0.0f);
-  QT_ASSERT_EQ(qt::Calls("TranslateJoint_n32"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("TranslateJoint_n32", 1, 1), 0x3F800000u);  // x = 1
+  // A joint id the tree does not hold: nothing to turn toward.
+  FUN_00191900(rig, 0, 7, joint, 0.0f, 0.0f, 0.0f);
+  QT_EXPECT_EQ(ja->flags, 0u);
+  // Two points: a quarter turn from the child's direction (y) to the points' (x), by half; the
+  // joint's translation half way from its bind place (the origin) to point 0 (the origin).
+  FUN_00191900(rig, 0, 1, joint, 0.0f, 0.0f, 0.0f);
+  QT_ASSERT_EQ(ja->flags & (kJointRotation | kJointTranslation), kJointRotation | kJointTranslation);
+  QT_EXPECT_NEAR(gm::Abs(ja->rotation.z), 0.38268343f, 1e-4f);  // an eighth of a turn about z
+  QT_EXPECT_NEAR(ja->rotation.w, 0.9238795f, 1e-4f);
+  QT_EXPECT_NEAR(ja->translation.x, 0.0f, 1e-6f);
+  // One point: the joint moved toward point 1 (1, 0, 0) by the weight.
+  FUN_00191900(rig, 1, 255, joint, 0.0f, 0.0f, 0.0f);
+  QT_EXPECT_NEAR(ja->translation.x, 0.5f, 1e-6f);
+  QT_EXPECT_NEAR(ja->translation.y, 0.0f, 1e-6f);
+  QT_EXPECT_EQ(ja->translation.w, 1.0f);
 }

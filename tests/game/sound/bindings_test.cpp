@@ -3,6 +3,8 @@
 #include "game/character/controls_handler.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/hud/controls_node.h"
+#include "game/libc/string.h"
 #include "game/sound/button_bindings.h"
 #include "game/sound/game_pads.h"
 #include "game/testkit/qtest.h"
@@ -198,4 +200,23 @@ QT_TEST(ButtonBindings, ControlsConstructorsBuildOnTheHandler) {
     QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", call, 2), u64(kControlsDigitalActions));
   }
   QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", 1, 0), u64(GuestAddress(&ride)));
+}
+
+// The controls node a playable character gets: a node of no owner with the controls node's class
+// table, the character's own controls at +28, and nothing else set, whatever the memory held.
+QT_TEST(ButtonBindings, TheControlsNodeHoldsTheCharactersOwnControls) {
+  void* memory = MemoryAllocate(kControlsNodeBytes);
+  QT_ASSERT_TRUE(memory != nullptr);
+  memset(memory, 0xA5, kControlsNodeBytes);
+  qt::ClearCalls();
+  ControlsNode* node = CreateButtonBindingsNode(memory);
+  QT_ASSERT_TRUE(node == memory);
+  QT_EXPECT_EQ(node->base.table, qr::guest::kControlsNodeMethods);
+  QT_EXPECT_TRUE(node->base.owner == nullptr && node->base.previous == nullptr && node->base.next == nullptr);
+  QT_EXPECT_EQ(node->controls.table, qr::guest::kCharacterControlsMethods);
+  QT_ASSERT_EQ(qt::Calls("ControlsHandler::Construct"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", 0, 0), u64(GuestAddress(&node->controls)));
+  QT_EXPECT_EQ(node->word24 | node->word44, 0u);
+  QT_EXPECT_EQ(node->flags, 0u);
+  MemoryDeallocate2_(memory);
 }

@@ -4,6 +4,7 @@
 #include "game/core/heap.h"
 #include "game/platform/platform.h"
 #include "game/sound/game_pads.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -62,6 +63,15 @@ QT_TEST(GamePads, AFailedOpenLeavesThePadWithoutInfo) {
   QT_EXPECT_EQ(IsPadRead(pad), 0u);
   QT_EXPECT_EQ(GetButtonPressure(pad, 5), 0.0f);
   QT_EXPECT_EQ(GetPadAxis(pad, 0), 0.0f);
+}
+
+// The product's pads service refuses a port it has no pad on: no record is kept.
+QT_TEST(GamePads, ARefusedOpenFreesThePadRecord) {
+  const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
+  QT_EXPECT_TRUE(CreateGamePadInfo(2, 0) == nullptr);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_open"), 1u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
 }
 
 QT_TEST(GamePads, APresentPadGivesItsFirstReadAtTheSeventhStep) {

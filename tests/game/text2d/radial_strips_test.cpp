@@ -74,3 +74,32 @@ QT_TEST(RadialStrip, KeyedColoursStackedRingsAndRefusedBuilds) {
   RadialStrip2D* big = NewRing(128);  // 256 points do not fit the count byte
   QT_EXPECT_TRUE(big->points == nullptr && big->strip.count == 0);
 }
+
+// The middle of the band at a fraction of the sweep, in the caller's units: no screen size and no
+// widescreen, the rotation turning it.
+QT_TEST(RadialStrip, RingPointIsOnTheMiddleOfTheBand) {
+  RadialStrip2D* e = NewRing(4);
+  qr::guest::WidescreenOn() = 1;
+  e->inner_x = e->inner_y = 0.5f;  // the band's middle at 0.75 of the size
+  e->start = 0;
+  e->sweep = 32768;  // half a turn
+  const Vector2 centre{10.0f, 20.0f}, size{100.0f, 40.0f};
+  struct Case {
+    const char* label;
+    s32 rotation;
+    f32 t;
+    f32 x, y;
+  } cases[] = {
+      {"start: to the right", 0, 0.0f, 85.0f, 20.0f},
+      {"half the sweep: up", 0, 0.5f, 10.0f, -10.0f},
+      {"the whole sweep: to the left", 0, 1.0f, -65.0f, 20.0f},
+      // Turned a quarter: the start's x row carries into y, scaled by the x size.
+      {"start, turned a quarter", 16384, 0.0f, 10.0f, 95.0f},
+  };
+  for (const Case& c : cases) {
+    e->rotation = c.rotation;
+    Vector2 p{};
+    RingPoint(e, &centre, &size, &p, c.t);
+    if (!Near(p, c.x, c.y)) QT_FAIL(c.label);
+  }
+}

@@ -70,6 +70,53 @@ QT_TEST(ItemPool, ReserveRoundsTheStepUpAndRestoresIt) {
   ItemPoolDestroy(&pool, 0);
 }
 
+// The iterators visit the slots in use in slot order and end after the pool's count; a walk that
+// finds no slot in use stops on the last slot.
+QT_TEST(ItemPool, IteratorsVisitTheSlotsInUse) {
+  struct Case {
+    const char* label;
+    u32 used;  // bit k: slot k of ten in use
+    s32 visits[4];
+    u32 n;
+  } cases[] = {
+      {"three spread", (1u << 2) | (1u << 5) | (1u << 6), {2, 5, 6}, 3},
+      {"the first", 1u << 0, {0}, 1},
+      {"the last, reached unexamined", 1u << 9, {9}, 1},
+      {"none", 0, {}, 0},
+  };
+  for (const Case& c : cases) {
+    ItemPool pool;
+    ItemPoolConstruct(&pool);
+    for (s32 k = 0; k < 10; ++k) AllocItem(&pool);
+    for (s32 k = 0; k < 10; ++k) {
+      pool.items[16 * k] = static_cast<u8>(0x40 + k);
+      if ((c.used & (1u << k)) == 0) FreeItem(&pool, k);
+    }
+    for (u32 pass = 0; pass < 2; ++pass) {
+      const bool second = pass == 1;
+      ItemPoolIterator it;
+      ItemPoolIteratorConstruct(&it, &pool, second);
+      ItemPoolIteratorRewind(&it);
+      bool ok = ItemPoolIteratorCount(&it) == static_cast<s32>(c.n);
+      u32 seen = 0;
+      for (; !ItemPoolIteratorAtEnd(&it) && seen < 10; ItemPoolIteratorNext(&it), ++seen) {
+        ok = ok && seen < c.n && ItemPoolIteratorIndex(&it) == c.visits[seen] &&
+             *ItemPoolIteratorCurrent(&it) == 0x40 + c.visits[seen];
+      }
+      ok = ok && seen == c.n;
+      // A copy walks on from where the original stands.
+      ItemPoolIteratorRewind(&it);
+      ItemPoolIterator copy;
+      ItemPoolIteratorConstruct(&copy, nullptr, !second);
+      ItemPoolIteratorAssign(&copy, &it);
+      ok = ok && copy.pool == &pool && ItemPoolIteratorIndex(&copy) == ItemPoolIteratorIndex(&it);
+      ok = ok && copy.table != it.table;  // the classes keep their own tables
+      if (!ok) QT_FAIL(c.label);
+    }
+    ItemPoolDestroy(&pool, 0);
+  }
+}
+
 QT_TEST(ScreenEmitter, ChanceZeroNeverSpawns) {
   Emitter2D* e = NewBox(6, 0.0f, 4);
   for (u32 i = 0; i < 20; ++i) QT_EXPECT_EQ(TickScreenEmitter(e, &kCornerA, &kCornerB, 0.01f), 0);

@@ -4,7 +4,8 @@
 // field (20,000 triangles, 8 to a leaf). Each export is one batch of the same questions asked one
 // way: box queries through the grid or by testing every instance with the same filter and box
 // test; segment casts down the tree (full and fast) or against every triangle with the same
-// triangle test.
+// triangle test; a character's contact pass (start, gather around an eight-point box hull,
+// resolve) through the tree or testing every triangle with the same touch test.
 #include "game/core/class_table.h"
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
@@ -22,6 +23,11 @@
 #include "game/world/query_volume.h"
 #include "game/world/scenery_cell.h"
 #include "game/world/segment_cast.h"
+#include "game/physics/contact_gathering.h"
+#include "game/physics/contact_queries.h"
+#include "game/physics/contact_set.h"
+#include "game/world/collision_hull.h"
+#include "game/world/triangle_gathering.h"
 
 namespace {
 
@@ -34,6 +40,8 @@ constexpr u32 kBruteCasts = 2;
 constexpr u32 kSurface = 1;
 constexpr u32 kGround = 0x10;
 constexpr u32 kResultRoom = 256;
+constexpr u32 kPasses = 16;
+constexpr u32 kBrutePasses = 2;
 
 constexpr CellLevelTable kLevels = {
     {16.0f, 64.0f, 256.0f, 1.0f}, {8.0f, 32.0f, 128.0f, 0.0f}, {16, 16, 16, 0},
@@ -63,6 +71,8 @@ struct World {
   Vector4 casts[kCasts][2];
   u32 results[kResultRoom];
   CollisionData* tree;
+  CollisionHull* hull;  // the character's eight-point box
+  Vector4 passes[kPasses];
   Vector4* vertices;
   PackedTriangle* triangles;
 };
@@ -210,6 +220,17 @@ void SetUpTree(World* w) {
     c[0] = Vector4{x, 30.0f, z, 1.0f};
     c[1] = Vector4{x + Random(-20, 20), -10.0f, z + Random(-20, 20), 1.0f};
   }
+  w->hull = static_cast<CollisionHull*>(Zeroed(sizeof(CollisionHull)));
+  const Vector4 lo{-0.4f, 0.0f, -0.4f, 1.0f}, hi{0.4f, 1.8f, 0.4f, 1.0f};
+  BuildBoxHull(InitHull(w->hull), &lo, &hi);
+  ConstructHullPlaneCache();
+  FUN_00288930();
+  w->chunk->collision_data = GuestAddress(data);
+  // Standing a little into the field, so that each pass finds triangles to push out of.
+  for (Vector4& p : w->passes) {
+    const f32 x = Random(-190, 190), z = Random(-190, 190);
+    p = Vector4{x, Random(-1, 8), z, 1.0f};
+  }
 }
 
 World* TheWorld() {
@@ -293,5 +314,63 @@ QR_EXPORT("every_triangle_casts") void EveryTriangleCasts() {
       if (f < best) best = f;
     }
     g_found += best < 1e30f ? 1u : 0u;
+  }
+}
+
+namespace {
+
+Vector4 g_push;
+
+void Resolve(ContactSet* set, const Vector4& at) {
+  FUN_00285220(set, &at, &g_push, 1, 1, 1, nullptr);
+  EndContacts();
+  g_found += static_cast<u32>(set->a.count + set->b.count);
+}
+
+}  // namespace
+
+// One character pass per position: the set started, the triangles around the hull gathered
+// through the tree, the point resolved.
+QR_EXPORT("contact_passes") void ContactPasses() {
+  World* w = TheWorld();
+  for (const Vector4& at : w->passes) {
+    ContactSet* set = BeginContacts();
+    Vector4 sweep{0.1f, 0.0f, 0.1f, 1.0f};
+    FUN_00284978(set, w->chunk, &at, &sweep, w->hull);
+    Resolve(set, at);
+  }
+}
+
+// The same passes testing every triangle against the pass's box with the same filters and touch
+// test, the touching ones added as the gatherer adds them.
+QR_EXPORT("every_triangle_contact_passes") void EveryTriangleContactPasses() {
+  World* w = TheWorld();
+  for (u32 k = 0; k < kBrutePasses; ++k) {
+    const Vector4& at = w->passes[k];
+    ContactSet* set = BeginContacts();
+    BoundingBox box;
+    GetBBFromModelColData(w->hull, &box);
+    box.min = Vector4{box.min.x + at.x, box.min.y + at.y, box.min.z + at.z, 1.0f};
+    box.max = Vector4{box.max.x + at.x, box.max.y + at.y, box.max.z + at.z, 1.0f};
+    const Vector4 sweep{0.1f, 0.0f, 0.1f, 1.0f};
+    GrowBoxByVector(&box, &sweep);
+    GrowBox(&box, 0.3f);
+    s32 n = 0;
+    CollisionTriangle* out = GatheredTriangles();
+    for (u32 i = 0; i < w->tree->triangle_count && n < kGatheredTriangles; ++i) {
+      if ((kGround & CollisionSurfaceAt(static_cast<u32>(w->triangles[i] >> 54))->flags) == 0) continue;
+      CollisionTriangle t;
+      if (!UnpackCollisionTriangle(w->tree, w->triangles, w->vertices, i, &t)) continue;
+      BoundingBox bounds;
+      TriangleBounds(&bounds, &t.points[0], &t.points[1], &t.points[2]);
+      if (bounds.max.x < box.min.x || bounds.max.y < box.min.y || bounds.max.z < box.min.z ||
+          box.max.x < bounds.min.x || box.max.y < bounds.min.y || box.max.z < bounds.min.z) {
+        continue;
+      }
+      if (TriangleTouchesBox(&t.points[0], &t.points[1], &t.points[2], &box) == 0) continue;
+      out[n++] = t;
+    }
+    AddGatheredTriangles(set, n, w->hull);
+    Resolve(set, at);
   }
 }

@@ -1,0 +1,136 @@
+// Contact lists: construction, the region test of the refresh, the blocks of eight, iteration, the
+// segment cast's ties, release, and a refresh on a heap that refuses the blocks.
+#include "game/core/heap.h"
+#include "game/instances/instance_context.h"
+#include "game/physics/contact_list.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "tests/game/physics/contact_fixture.h"
+
+using ct::P;
+
+namespace {
+
+constexpr u32 kFloorFlags = 0x10;
+
+// An owner standing in a chunk with the triangles (three points each).
+InstanceContext* OwnerOn(const Vector4* points, u32 count) {
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  qt::GiveChunkTriangles(chunk, points, count, kFloorFlags);
+  auto* owner = qt::NewRecord<InstanceContext>();
+  owner->chunk = chunk;
+  return owner;
+}
+
+// `count` floor triangles in y = 0, triangle k moved k along x.
+InstanceContext* OwnerOnTriangles(u32 count) {
+  static Vector4 points[3 * 16];
+  for (u32 k = 0; k < count; ++k) {
+    const f32 x = static_cast<f32>(k);
+    points[3 * k] = P(x, 0, -1);
+    points[3 * k + 1] = P(x, 0, 1);
+    points[3 * k + 2] = P(x + 1, 0, 0);
+  }
+  return OwnerOn(points, count);
+}
+
+BoundingBox Around(Vector4 lo, Vector4 hi) { return BoundingBox{lo, hi}; }
+
+}  // namespace
+
+QT_TEST(ContactList, ConstructAndRefresh) {
+  InstanceContext* owner = OwnerOnTriangles(9);
+  ContactList* list = qt::NewRecord<ContactList>();
+  FUN_00292f28(list, owner, kFloorFlags);
+  QT_EXPECT_EQ(list->margin, 1.0f);
+  QT_EXPECT_EQ(list->cursor, 0xFFFFu);
+  QT_EXPECT_EQ(list->region_max.w, 0.0f);
+  const BoundingBox origin = Around(P(0, 0, 0), P(0, 0, 0));
+  QT_EXPECT_EQ(FUN_00293048(list, &origin), 0);  // the point at the origin lies in the empty region
+  const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
+  QT_EXPECT_EQ(FUN_00293048(list, &box), 1);
+  QT_EXPECT_EQ(list->count, 9u);
+  QT_EXPECT_EQ(list->region_min.x, -2.0f);  // grown by the margin
+  QT_EXPECT_EQ(list->region_max.x, 11.0f);
+  const BoundingBox same = Around(list->region_min, list->region_max);
+  QT_EXPECT_EQ(FUN_00293048(list, &same), 0);
+  // Nine triangles take two blocks: the ninth is entry 0 of the second.
+  const ContactBlock* first = GuestPointer<ContactBlock>(list->first);
+  QT_ASSERT_NE(first->next, 0u);
+  const ContactBlock* second = GuestPointer<ContactBlock>(first->next);
+  QT_EXPECT_EQ(second->next, 0u);
+  QT_EXPECT_EQ(second->triangles[0].points[0].x, 8.0f);
+  QT_EXPECT_EQ(second->triangles[0].surface, static_cast<u16>(qt::kKitSurface));
+  u32 seen = 0;
+  for (CollisionTriangle* t = FUN_00293298(list); t != nullptr; t = FUN_002932c0(list)) {
+    QT_EXPECT_EQ(t->points[0].x, static_cast<f32>(seen));
+    seen += 1;
+  }
+  QT_EXPECT_EQ(seen, 9u);
+  QT_EXPECT_EQ(list->cursor, 9u);
+  FUN_00292fb8(list);
+  QT_EXPECT_EQ(list->first, 0u);
+  QT_EXPECT_EQ(list->count, 9u);  // the count is left
+}
+
+QT_TEST(ContactList, EmptyAndOwnerless) {
+  ContactList* list = qt::NewRecord<ContactList>();
+  FUN_00292f28(list, qt::NewRecord<InstanceContext>(), kFloorFlags);  // no chunk
+  const BoundingBox box = Around(P(-1, -1, -1), P(1, 1, 1));
+  QT_EXPECT_EQ(FUN_00293048(list, &box), 1);
+  QT_EXPECT_EQ(list->count, 0u);
+  QT_EXPECT_EQ(FUN_00293298(list), nullptr);
+  f32 t = 0;
+  const Vector4 s = P(0, 1, 0), e = P(0, -1, 0);
+  QT_EXPECT_EQ(FUN_00293140(list, &s, &e, &t, nullptr, nullptr), 0);
+  QT_EXPECT_EQ(t, gm::kLargeFloat);
+}
+
+QT_TEST(ContactList, CastKeepsTheFirstOfEqualHits) {
+  // A small floor, a wider one in the same plane, and a higher one the segment meets first.
+  const Vector4 points[9] = {P(0, 0, -1), P(0, 0, 1), P(1, 0, 0),  P(-1, 0, -1), P(-1, 0, 1),
+                             P(2, 0, 0),  P(5, 0.5f, -1), P(5, 0.5f, 1), P(6, 0.5f, 0)};
+  ContactList* list = qt::NewRecord<ContactList>();
+  FUN_00292f28(list, OwnerOn(points, 3), kFloorFlags);
+  const BoundingBox box = Around(P(-1, -1, -1), P(6, 1, 1));
+  FUN_00293048(list, &box);
+  QT_ASSERT_EQ(list->count, 3u);
+  const Vector4 s = P(0.5f, 1, 0), e = P(0.5f, -1, 0);
+  f32 t = 0;
+  Vector4 hit{};
+  CollisionTriangle tri{};
+  QT_EXPECT_EQ(FUN_00293140(list, &s, &e, &t, &hit, &tri), 1);
+  QT_EXPECT_NEAR(t, 0.5f, 1e-6f);
+  QT_EXPECT_NEAR(hit.y, 0.0f, 1e-6f);
+  QT_EXPECT_EQ(tri.points[0].x, 0.0f);  // both floors at 0.5: the first listed
+  const Vector4 s2 = P(5.5f, 1, 0), e2 = P(5.5f, -1, 0);
+  QT_EXPECT_EQ(FUN_00293140(list, &s2, &e2, &t, &hit, &tri), 1);
+  QT_EXPECT_NEAR(t, 0.25f, 1e-6f);
+  QT_EXPECT_EQ(tri.points[0].x, 5.0f);
+}
+
+QT_TEST(ContactList, RefusedBlocksLeaveItEmpty) {
+  InstanceContext* owner = OwnerOnTriangles(9);
+  ContactList* list = qt::NewRecord<ContactList>();
+  FUN_00292f28(list, owner, kFloorFlags);
+  const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
+  qt::FillHeap();
+  QT_EXPECT_EQ(FUN_00293048(list, &box), 1);
+  QT_EXPECT_EQ(list->count, 0u);
+  QT_EXPECT_EQ(list->first, 0u);
+  QT_EXPECT_EQ(FUN_00293298(list), nullptr);
+  QT_EXPECT_EQ(FUN_00293048(list, &box), 1);  // tried again next time
+}
+
+QT_TEST(ContactList, ReleaseFreesTheChain) {
+  InstanceContext* owner = OwnerOnTriangles(9);
+  auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
+  FUN_00292f28(list, owner, kFloorFlags);
+  const u32 before = qt::HeapItemsInUse();
+  const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
+  FUN_00293048(list, &box);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() - before, 2u);
+  FUN_00292f70(list, 1);
+  QT_EXPECT_EQ(before - qt::HeapItemsInUse(), 1u);  // both blocks and the list
+}

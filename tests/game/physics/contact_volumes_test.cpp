@@ -1,0 +1,323 @@
+// The contact set's volumes: the plane-list tests, the set's resets and marks, the triangle volume
+// ring, the volume appender's limits, volume planes for triangles and placed hulls, and the hull
+// contacts on the host's group kernels.
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/guest_map.h"
+#include "game/physics/contact_gathering.h"
+#include "game/physics/contact_set.h"
+#include "game/physics/volume_planes.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/qtest.h"
+#include "game/world/collision_hull.h"
+#include "game/world/collision_surface.h"
+#include "game/world/triangle_contacts.h"
+#include "tests/game/physics/contact_fixture.h"
+
+using ct::P;
+
+namespace {
+
+CollisionHull* Box(Vector4 lo, Vector4 hi) {
+  auto* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  return hull;
+}
+CollisionHull* UnitBox() { return Box(P(0, 0, 0), P(1, 1, 1)); }
+
+Matrix4x4 At(f32 x, f32 y, f32 z) {
+  Matrix4x4 m;
+  InitIdentityMatrix(&m);
+  m.m[12] = x;
+  m.m[13] = y;
+  m.m[14] = z;
+  return m;
+}
+
+// A wide triangle in y = 0, normal up; `k` moves it along x so that triangles differ.
+CollisionTriangle Floor(f32 k = 0.0f) {
+  CollisionTriangle t{};
+  t.points[0] = P(-10 + k, 0, -10);
+  t.points[1] = P(-10 + k, 0, 10);
+  t.points[2] = P(10 + k, 0, 0);
+  return t;
+}
+
+bool Inside(const ContactVolume* v, Vector4 p) {
+  s32 r = -1;
+  return FUN_00288200_n32(v, &p, &r, 0.0f) != 0;
+}
+
+}  // namespace
+
+QT_TEST(ContactVolume, PointInsidePlanesByCase) {
+  ContactSet* set = ct::FreshSet();
+  ContactVolume* v = ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeTriangle);
+  struct Case {
+    const char* label;
+    Vector4 point;
+    s32 remembered;
+    f32 margin;
+    s32 inside;
+    s32 remembered_after;
+  };
+  const Case cases[] = {
+      {"inside", P(0.5f, 0.5f, 0.5f), -1, 0.0f, 1, -1},
+      {"on a plane is outside", P(1, 0.5f, 0.5f), -1, 0.0f, 0, 1},
+      {"a margin reaches in", P(0.9f, 0.5f, 0.5f), -1, -0.2f, 0, 1},
+      {"the first outside plane is remembered", P(2, 2, 0.5f), -1, 0.0f, 0, 1},
+      {"a remembered plane that has it outside", P(2, 2, 0.5f), 3, 0.0f, 0, 3},
+      {"an out-of-range index is ignored", P(0.5f, 0.5f, 0.5f), 6, 0.0f, 1, 6},
+  };
+  for (const Case& c : cases) {
+    s32 r = c.remembered;
+    if (FUN_00288200_n32(v, &c.point, &r, c.margin) != c.inside || r != c.remembered_after) QT_FAIL(c.label);
+  }
+  ContactVolume empty{};
+  s32 r = -1;
+  const Vector4 far = P(100, 100, 100);
+  QT_EXPECT_EQ(FUN_00288200_n32(&empty, &far, &r, 0.0f), 1);  // no planes: every point
+}
+
+QT_TEST(ContactVolume, PushOutTakesTheFirstLeastDepth) {
+  ContactSet* set = ct::FreshSet();
+  ContactVolume* v = ct::AddBox(set, P(0, 0, 0), P(2, 2, 2), kVolumeTriangle);
+  const Vector4 centre = P(1, 1, 1);  // depth 1 on all six planes: the first (-x) wins
+  Vector4 push{};
+  QT_EXPECT_EQ(FUN_002881e0(v, &centre, &push), 1);
+  QT_EXPECT_EQ(push.x, -1.0f);
+  QT_EXPECT_EQ(push.y, 0.0f);
+  const Vector4 near_top = P(1, 1.9f, 1);
+  QT_EXPECT_EQ(FUN_00283d60(v, &near_top, &push), 1);
+  QT_EXPECT_NEAR(push.y, 0.1f, 1e-6f);
+  const Vector4 outside = P(1, 2.00001f, 1);
+  QT_EXPECT_EQ(FUN_002881e0(v, &outside, &push), 0);  // within 0.00005 of a plane
+  QT_EXPECT_EQ(push.w, 1.0f);
+  ContactVolume empty{};
+  QT_EXPECT_EQ(FUN_002881e0(&empty, &centre, &push), 0);
+  QT_EXPECT_EQ(push.x, 0.0f);
+}
+
+QT_TEST(ContactSet, ResetsAndMarks) {
+  ContactSet* set = ct::FreshSet();
+  QT_EXPECT_EQ(qr::guest::ContactPassFlag(), 1u);
+  set->a.volumes[5].shared_push = P(3, 3, 3);
+  set->b.volumes[5].shared_push = P(4, 4, 4);
+  ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x500);
+  ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x600);
+  ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x500);
+  ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x500);
+  FUN_002886e8(set, GuestPointer<InstanceContext>(0x500), 2, kVolumeNoSlide);  // volume 0 + 2
+  QT_EXPECT_EQ(set->a.volumes[2].kind, kVolumeHull | kVolumeNoSlide);
+  QT_EXPECT_EQ(set->a.volumes[3].kind, kVolumeHull);
+  set->a.volumes[1].kind |= kVolumeDetectOnly | kVolumeProbeStart | kVolumeStoodOn;
+  FUN_002887e0(set);
+  QT_EXPECT_EQ(set->a.volumes[1].kind, kVolumeHull | kVolumeStoodOn);
+  ContactVolume* sphere = ct::AddSphere(set, P(0, 0, 0), 1.0f);
+  QT_EXPECT_EQ(FUN_00288778(set), -1);
+  sphere->half_push.y = -0.5f;
+  QT_EXPECT_EQ(FUN_00288778(set), 4);
+  QT_EXPECT_EQ(sphere->kind & kVolumeGround, kVolumeGround);
+  BeginContacts();
+  QT_EXPECT_EQ(set->a.count, 0);
+  QT_EXPECT_EQ(set->a.volumes[5].shared_push.x, 0.0f);
+  QT_EXPECT_EQ(set->b.volumes[5].shared_push.x, 4.0f);  // list B's stay
+  QT_EXPECT_NE(set->a.volumes[0].planes, 0u);             // plane arrays stay
+  EndContacts();
+  QT_EXPECT_EQ(qr::guest::ContactPassFlag(), 0u);
+}
+
+QT_TEST(TriangleVolumeCache, EntriesMatchExactly) {
+  ConstructHullPlaneCache();
+  TriangleVolumeCacheEntry* e = &TriangleVolumeCache()[0];
+  CollisionHull* hull = UnitBox();
+  const CollisionTriangle t = Floor();
+  ContactVolume v{};
+  FUN_00284278(&v, &t, hull);
+  FUN_00288430(e, &t, hull, &v);
+  QT_EXPECT_EQ(e->plane_count, v.plane_count);
+  struct Case {
+    const char* label;
+    u32 point, coordinate;
+    f32 change;
+    bool other_hull;
+    s32 match;
+  };
+  const Case cases[] = {{"the same triangle and hull", 0, 0, 0.0f, false, 1},
+                        {"another w still matches", 1, 3, 5.0f, false, 1},
+                        {"point C's z differs", 2, 2, 0.001f, false, 0},
+                        {"another hull", 0, 0, 0.0f, true, 0}};
+  for (const Case& c : cases) {
+    CollisionTriangle u = t;
+    (&u.points[c.point].x)[c.coordinate] += c.change;
+    if (FUN_002884e8(e, &u, c.other_hull ? UnitBox() : hull) != c.match) QT_FAIL(c.label);
+  }
+  FUN_00288368(e);
+  QT_EXPECT_EQ(e->plane_count, 0);
+  QT_EXPECT_EQ(e->points[2].w, 1.0f);
+}
+
+QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
+  ConstructHullPlaneCache();
+  CollisionHull* hull = UnitBox();
+  ContactSet* set = ct::FreshSet();
+  for (s32 k = 0; k < 65; ++k) {
+    BeginContacts();
+    const CollisionTriangle t = Floor(static_cast<f32>(k));
+    FUN_00284da8(set, &t, hull, 1);
+    QT_ASSERT_EQ(set->a.count, 1);
+  }
+  QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
+  QT_EXPECT_EQ(TriangleVolumeCache()[0].points[0].x, 54.0f);  // triangle 64 replaced triangle 0
+  QT_EXPECT_EQ(TriangleVolumeCache()[1].points[0].x, -9.0f);
+  // A hit copies the cached planes and leaves the ring alone.
+  BeginContacts();
+  const CollisionTriangle again = Floor(1.0f);
+  FUN_00284da8(set, &again, hull, 0);
+  QT_EXPECT_EQ(set->b.count, 1);
+  QT_EXPECT_EQ(set->b.volumes[0].kind, kVolumeTriangle);
+  QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
+  const Vector4* cached = VolumePlanes(reinterpret_cast<const ContactVolume*>(&TriangleVolumeCache()[1]));
+  QT_EXPECT_EQ(VolumePlanes(&set->b.volumes[0])[3].w, cached[3].w);
+}
+
+QT_TEST(ContactAppender, RefusesWhatDoesNotFit) {
+  ConstructHullPlaneCache();
+  ContactSet* set = ct::FreshSet();
+  const CollisionTriangle t = Floor();
+  set->a.count = 32;
+  const CollisionTriangle before = set->a.triangles[0];
+  FUN_00284da8(set, &t, UnitBox(), 1);
+  QT_EXPECT_EQ(set->a.count, 32);  // a 33rd volume is refused, nothing written past the list
+  QT_EXPECT_EQ(set->a.triangles[0].points[0].x, before.points[0].x);
+  set->a.count = 0;
+  // A moving hull of fewer than eight points makes no triangle volume.
+  Vector4 pyramid[5] = {P(0, 1, 0), P(-1, 0, -1), P(1, 0, -1), P(1, 0, 1), P(-1, 0, 1)};
+  auto* small = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  QT_ASSERT_EQ(BuildPyramidHull(InitHull(small), pyramid), 1);
+  FUN_00284da8(set, &t, small, 1);
+  QT_EXPECT_EQ(set->a.count, 0);
+  // Too many differences for a placed-hull pair: no planes, no volume.
+  ContactVolume v{};
+  const Matrix4x4 m = At(0, 0, 0);
+  CollisionHull* box = UnitBox();
+  box->point_count = 200;  // 200 × 8 differences
+  QT_EXPECT_EQ(FUN_002843a8(&v, box, &m, UnitBox(), &m), 0);
+  QT_EXPECT_EQ(v.plane_count, 0);
+  Vector4 push{}, contact{};
+  QT_EXPECT_EQ(FUN_00282fd0(box, &m, UnitBox(), &m, &push, &contact), 0);
+}
+
+QT_TEST(ContactAppender, FullHeapGivesNoVolume) {
+  ConstructHullPlaneCache();
+  ContactSet* set = ct::FreshSet();
+  CollisionHull* hull = UnitBox();
+  const CollisionTriangle t = Floor();
+  qt::FillHeap();
+  FUN_00284da8(set, &t, hull, 1);
+  QT_EXPECT_EQ(set->a.count, 0);
+  QT_EXPECT_EQ(set->a.volumes[0].plane_count, 0);
+}
+
+QT_TEST(VolumePlanes, TriangleVolumeHoldsTheOverlappingPositions) {
+  const CollisionTriangle t = Floor();
+  CollisionHull* hull = UnitBox();
+  ContactVolume v{};
+  QT_ASSERT_EQ(FUN_00284278(&v, &t, hull), 1);
+  QT_EXPECT_EQ(v.plane_count % 2, 0);
+  // The unit box at p overlaps the floor while p.y lies in (-1, 0).
+  QT_EXPECT_TRUE(Inside(&v, P(0, -0.5f, 0)));
+  QT_EXPECT_FALSE(Inside(&v, P(0, 0.5f, 0)));
+  QT_EXPECT_FALSE(Inside(&v, P(0, -1.5f, 0)));
+  QT_EXPECT_FALSE(Inside(&v, P(30, -0.5f, 0)));
+  // A triangle of no area: axis 0 is zero and its planes hold no point.
+  CollisionTriangle flat{};
+  flat.points[0] = flat.points[1] = flat.points[2] = P(0, 0, 0);
+  ContactVolume d{};
+  QT_ASSERT_EQ(FUN_00284278(&d, &flat, hull), 1);
+  QT_EXPECT_EQ(VolumePlanes(&d)[0].y, 0.0f);
+  QT_EXPECT_FALSE(Inside(&d, P(-0.5f, -0.5f, -0.5f)));
+}
+
+QT_TEST(VolumePlanes, PlacedHullVolume) {
+  CollisionHull* placed = UnitBox();
+  CollisionHull* moving = Box(P(-0.5f, 0, -0.5f), P(0.5f, 1, 0.5f));
+  const Matrix4x4 where = At(3, 0, 0), identity = At(0, 0, 0);
+  ContactVolume v{};
+  QT_ASSERT_EQ(FUN_002843a8(&v, placed, &where, moving, &identity), 1);
+  QT_EXPECT_EQ(v.plane_count, 24);  // two planes for each of the 12 axes
+  QT_EXPECT_TRUE(Inside(&v, P(3.5f, 0, 0.5f)));
+  QT_EXPECT_FALSE(Inside(&v, P(2.4f, 0, 0.5f)));
+  QT_EXPECT_FALSE(Inside(&v, P(3.5f, 1.1f, 0.5f)));
+  Vector4 axes[kMostAxes];
+  // Three faces each, and the crosses of the edge directions but for the three parallel pairs.
+  QT_EXPECT_EQ(FUN_002829a0(placed, &where, moving, &identity, axes), 12);
+  QT_EXPECT_EQ(__builtin_bit_cast(u32, axes[2].w), kAxisFirstFace);
+  QT_EXPECT_EQ(__builtin_bit_cast(u32, axes[3].w), kAxisSecondFace);
+  QT_EXPECT_EQ(__builtin_bit_cast(u32, axes[6].w), kAxisEdgeCross);
+}
+
+QT_TEST(HullContacts, TwoHulls) {
+  CollisionHull* a = UnitBox();
+  CollisionHull* b = UnitBox();
+  const Matrix4x4 ma = At(0, 0, 0), mb = At(0.75f, 0.1f, 0.05f);
+  Vector4 push{}, contact{};
+  QT_ASSERT_EQ(FUN_00282fd0(a, &ma, b, &mb, &push, &contact), 1);
+  QT_EXPECT_NEAR(push.x, 0.25f, 1e-6f);  // B out along x, the least overlap
+  QT_EXPECT_EQ(push.y, 0.0f);
+  QT_EXPECT_NEAR(contact.x, 1.0f, 1e-6f);  // moved B's support point along -x
+  const Matrix4x4 apart = At(1.5f, 0, 0);
+  QT_EXPECT_EQ(FUN_00282fd0(a, &ma, b, &apart, &push, &contact), 0);
+}
+
+QT_TEST(HullContacts, SixteenGroupKernelEqualsTheGeneralOne) {
+  CollisionHull* a = UnitBox();
+  CollisionHull* b = Box(P(0, 0, 0), P(0.5f, 2, 0.5f));
+  const Matrix4x4 ma = At(0, 0, 0), mb = At(0.7f, -0.4f, 0.3f);
+  VertexDifferences block{};
+  Vector4 d[64], scratch[16];
+  block = VertexDifferences{GuestAddress(&ma), GuestAddress(HullVertex(a, 0)), 8, GuestAddress(&mb),
+                            GuestAddress(HullVertex(b, 0)), 8, GuestAddress(d), GuestAddress(scratch)};
+  FUN_0029345c(&block);
+  FUN_00293540(d, 16);
+  Vector4 axes[kMostAxes];
+  const s32 count = FUN_002829a0(a, &ma, b, &mb, axes);
+  Vector4 axis[2], plane[2];
+  s32 index[2] = {-1, -1};
+  QT_ASSERT_EQ(LeastOverlap(d, 16, 0, axes, count, &axis[0], &plane[0], &index[0]), 1);
+  QT_ASSERT_EQ(LeastOverlap(d, 16, 1, axes, count, &axis[1], &plane[1], &index[1]), 1);
+  QT_EXPECT_EQ(index[0], index[1]);
+  QT_EXPECT_BITS(axis[1].x, __builtin_bit_cast(u32, axis[0].x));
+  QT_EXPECT_BITS(plane[1].w, __builtin_bit_cast(u32, plane[0].w));
+}
+
+QT_TEST(HullContacts, TriangleAndHull) {
+  const CollisionTriangle t = Floor();
+  CollisionHull* hull = UnitBox();
+  Vector4 push{}, contact{};
+  const Matrix4x4 above = At(0, 0.5f, 0), crossing = At(0, -0.25f, 0);
+  QT_EXPECT_EQ(FUN_00283470(&t, hull, &above, &push, &contact), 0);  // wholly in front
+  QT_ASSERT_EQ(FUN_00283470(&t, hull, &crossing, &push, &contact), 1);
+  QT_EXPECT_NEAR(push.y, 0.25f, 1e-6f);
+  QT_EXPECT_NEAR(contact.y, 0.0f, 1e-6f);  // the moved hull's lowest point
+}
+
+QT_TEST(HullContacts, ClosestPointOfTwoSegments) {
+  struct Case {
+    const char* label;
+    Vector4 p0, p1, q0, q1, out;
+  };
+  const Case cases[] = {
+      {"parallel: the middle of q", P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(4, 1, 0), P(2, 1, 0)},
+      {"crossing", P(0, 0, 0), P(0, 0, 2), P(-1, 1, 1), P(1, 1, 1), P(0, 1, 1)},
+      {"clamped to q's end", P(5, 0, -1), P(5, 0, 1), P(0, 0, 0), P(1, 0, 0), P(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    Vector4 out{};
+    FUN_00283e98(&c.p0, &c.p1, &c.q0, &c.q1, &out);
+    if (gm::Abs(out.x - c.out.x) > 1e-6f || gm::Abs(out.y - c.out.y) > 1e-6f || gm::Abs(out.z - c.out.z) > 1e-6f ||
+        out.w != 1.0f) {
+      QT_FAIL(c.label);
+    }
+  }
+}
