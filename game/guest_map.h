@@ -266,6 +266,20 @@
   BLOCK(LevelDecalPool, 0x003240A0u, 4)            /* the level's decal pool (its layout is the decals') */ \
   BLOCK(StreamMethods, 0x00307148u, 272)          /* class table of Stream, the readers' base, to slot 33 */ \
   BLOCK(BinaryReaderMethods, 0x00306F00u, 272)    /* class table of BinaryReader, to slot 33 */ \
+  ARRAY(SaveMessageDefaults, u32, 0x002E8010u, 38) /* default text address of each memory-card message */ \
+  BLOCK(SaveSizePlaceholder, 0x0030A340u, 8)      /* in message texts: the save's kilobytes */ \
+  BLOCK(SaveNamePlaceholder, 0x0030A348u, 8)      /* in message texts: the dialogue's name */ \
+  BLOCK(BankFileNameStart, 0x00309988u, 8)        /* a slot file's name: this, the slot digit, */ \
+  BLOCK(BankFileNameEnd, 0x00309990u, 8)          /*   then this */ \
+  BLOCK(SaveFileMethods, 0x00306698u, 80)         /* class table of SaveFile, to slot 9 */ \
+  BLOCK(BankFileMethods, 0x002F5200u, 80)         /* class table of BankFile, to slot 9 */ \
+  BLOCK(CopiedFileMethods, 0x00306418u, 80)       /* class table of CopiedFile, to slot 9 */ \
+  BLOCK(FolderFileMethods, 0x00306640u, 80)       /* class table of FolderFile, to slot 9 */ \
+  BLOCK(IconSysFileMethods, 0x00306348u, 80)      /* class table of IconSysFile, to slot 9 */ \
+  BLOCK(FolderSummaryMethods, 0x003066F0u, 56)    /* class table of FolderSummary, to slot 6 */ \
+  BLOCK(SaveSummaryMethods, 0x002F5258u, 56)      /* class table of SaveSummary, to slot 6 */ \
+  BLOCK(IconDigitTable, 0x003067F0u, 12)          /* Shift JIS: per group the s16 code and ASCII of its first */ \
+  BLOCK(IconSymbolTable, 0x00306800u, 66)         /* Shift JIS codes of the 33 other printable characters */ \
   BLOCK(FileStreamMethods, 0x00307018u, 288)      /* class table of FileStream, to slot 35 */ \
   BLOCK(HandlePoolMethods, 0x00306C78u, 16)       /* class table of HandlePool, to slot 1 */ \
   BLOCK(ItemReaderInterfaceMethods, 0x00306C18u, 48) /* class table of the readers' base, to slot 5 */ \
@@ -372,6 +386,7 @@
   VAR(ActivityBias, u16, 0x0030A948u)              /* the activity test's bias */ \
   VAR(ActivityLimit, u16, 0x0030A94Au)             /* the activity test's limit */ \
   VAR(ChunkTransferFlag, u8, 0x00309FF3u)          /* non-zero while an instance is taken out of its chunk */ \
+  ARRAY(SaveMessageIds, s32, 0x003D1D88u, 38)     /* memory-card message index to text id, -1 default */ \
   ARRAY(PickupSlotParams, u32, 0x003D1E20u, 5)     /* pickup slot table: PickupParams by slot, 0 empty */ \
   ARRAY(PickupSlotModeLists, u32, 0x003D1E38u, 5)  /*   the mode command lists (ScriptPack array) */ \
   ARRAY(PickupSlotSetUps, u32, 0x003D1E50u, 5)     /*   the set-up commands */ \
@@ -410,8 +425,8 @@
   BLOCK(ScriptEventCallerMethods, 0x002FD248u, 24) /* class table of ScriptEventCaller, to slot 2 */ \
   BLOCK(NoiseEventMethods, 0x002FD268u, 24)        /* class table of the noise event, to slot 2 */ \
   BLOCK(ScriptBuilderObjectMethods, 0x002F0250u, 16) /* class table of a builder-family object, to slot 1 */ \
-  BLOCK(BaseTriggerNodeMethods, 0x002FBFD8u, 80)   /* class table of BaseTriggerNode, to slot 9 */ \
-  BLOCK(TriggerNodeMethods, 0x002FCD80u, 80)       /* class table of TriggerNode, to slot 9 */ \
+  BLOCK(BaseTriggerNodeMethods, 0x002FBFD8u, 136)  /* class table of BaseTriggerNode, to slot 16 */ \
+  BLOCK(TriggerNodeMethods, 0x002FCD80u, 136)      /* class table of TriggerNode, to slot 16 */ \
   BLOCK(ScriptArrayIteratorMethods, 0x002FD210u, 8) /* class table of the script array iterator (first entry) */ \
   BLOCK(TriggerRecordMethods, 0x00304BA0u, 16)     /* class table of a LayoutTrigger, to slot 1 */ \
   BLOCK(GameTriggerMethods, 0x002FCE10u, 16)       /* class table of a GameTrigger record, to slot 1 */ \

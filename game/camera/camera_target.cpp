@@ -369,11 +369,11 @@ void FollowCameraTargetEaseHeight(FollowCameraTarget* t, const Vector4* point, V
 bool FollowCameraTargetRelocate(FollowCameraTarget* t, u32, LinkView* link) {
   if ((link->flags & kLinkViewPassesAttached) == 0) return false;
   Vector4 floor{0.0f, t->floor_height, 0.0f, 1.0f}, smooth{0.0f, t->smooth_height, 0.0f, 1.0f};
-  TransformPointByPlacement(link, &floor, 1);
-  TransformPointByPlacement(link, &smooth, 1);
+  TransformVectorThroughLink(link, &floor, 1);
+  TransformVectorThroughLink(link, &smooth, 1);
   t->floor_height = floor.y;
   t->smooth_height = smooth.y;
-  TransformPointByPlacement(link, &t->record_aim, 1);
+  TransformVectorThroughLink(link, &t->record_aim, 1);
   // The orientation turned by the link's rotation: matrix product, back to a quaternion.
   Matrix4x4 turned, rotation = link->transform;
   rotation.m[12] = rotation.m[13] = rotation.m[14] = 0.0f;
@@ -382,7 +382,7 @@ bool FollowCameraTargetRelocate(FollowCameraTarget* t, u32, LinkView* link) {
   turned.m[15] = 1.0f;
   MultiplyMatByMat(&turned, &rotation);
   GetRotationVec_(&t->orientation, &turned);
-  TransformPointByPlacement(link, &t->look_at, 1);
+  TransformVectorThroughLink(link, &t->look_at, 1);
   return true;
 }
 

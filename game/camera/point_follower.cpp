@@ -98,7 +98,7 @@ void PointFollowerSetLocked(CameraPointFollower* f, u32 locked) {
 
 bool PointFollowerRelocate(CameraPointFollower* f, u32, LinkView* link) {
   if ((link->flags & kLinkViewPassesAttached) == 0) return false;
-  TransformPointByPlacement(link, &f->point, 1);
+  TransformVectorThroughLink(link, &f->point, 1);
   return true;
 }
 

@@ -67,7 +67,7 @@ CharacterPlacement* SetTarget(InstanceContext* c, CharacterPlacement* record) {
 // homeless list.
 void SendAway(InstanceContext* c) {
   if (c->chunk != nullptr && c->slot == -1) {
-    ChunkDismissContext(c->chunk, 0, 1, c);
+    ChunkMakeGlobal(c->chunk, 0, 1, c);
     return;
   }
   CallDeactivate(c);
@@ -120,7 +120,7 @@ s32 ApplyPlacement(CharacterPlacement* p, InstanceContext* c) {
     place->flags = (place->flags & ~kPlaceTranslationNewer) | kPlacePositionNewer;
     CreateContextRef(c);
   }
-  return ChunkMoveContext(chunk, c);
+  return MoveToChunk(chunk, c);
 }
 
 PlacementStore* GetPlacementStore(InstanceContext* c, ChunkData* chunk) {

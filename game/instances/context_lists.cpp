@@ -221,6 +221,23 @@ void EvictContexts(InstanceContext** head, s32 flag, const ContextFilter* filter
   }
 }
 
+// No retail steps are known for this unload. It takes the contexts the level reset's make-global
+// pass sent homeless: each drops its pending events (their message links released), and one that
+// is already removed leaves the homeless list for the deletion queue; the others stay for the
+// upkeep, which restarts them and lets a chunk take them again. The word is the flag that pass gave
+// their nodes' LeaveChunk; nothing more is done with it.
+void UnloadChunkInstanceContexts(u32) {
+  for (InstanceContext* c = g_homeless; c != nullptr;) {
+    InstanceContext* next = c->list_next;
+    DropMessages(c);
+    if (c->chunk == nullptr && (c->flags & kContextRemoved) != 0) {
+      UnlinkContext(g_homeless, c);
+      QueueContextForDeletion(c);
+    }
+    c = next;
+  }
+}
+
 QR_RETAIL_PORT(0x0011E890, ReleaseMessageLink);
 QR_RETAIL_PORT(0x001981C0, PostMessage);
 QR_RETAIL_PORT(0x00199820, ContextUpkeep);

@@ -98,10 +98,11 @@ ChunkList* GetChunkListData_() {
   return list;
 }
 
-void DestroyChunkList(ChunkList* list) {
+void DestroyChunkList(ChunkList* list, u32 flags) {
   while (list->head != nullptr) UnloadChunk_(list->head, &list->head);
   if (list->focus != nullptr) ReleaseChunkDataReference(&list->focus);
   list->focus = nullptr;  // the list is gone, whoever else holds the chunk
+  if ((flags & 1u) != 0) MemoryDeallocate2_(list);
 }
 
 ChunkData* FindChunkByName(ChunkList* list, const char* name) {
@@ -169,4 +170,5 @@ void GroupedIdCursorCopy(GroupedIdCursor* cursor, const GroupedIdCursor* other) 
 }
 
 QR_RETAIL_PORT(0x001F15F8, GetChunkListData_);
+QR_RETAIL_PORT(0x001EC968, DestroyChunkList);
 QR_RETAIL_PORT(0x00101248, SetChunkDataReference);

@@ -123,8 +123,9 @@ ChunkData* HolderChunk(ReferenceRecord* const* holder);
 // The one chunk list (cleared on the first call).
 ChunkList* GetChunkListData_();
 ChunkList* InitChunkListData_(ChunkList* list);
-// The list's end: every chunk still in it is unlinked (not destroyed), the focus reference dropped.
-void DestroyChunkList(ChunkList* list);
+// The list's end: every chunk still in it is unlinked (not destroyed), the focus reference dropped;
+// bit 0 of `flags` frees the list.
+void DestroyChunkList(ChunkList* list, u32 flags);
 // The first chunk from the head whose name is the name's text; null when none.
 ChunkData* GetChunkData_(ChunkList* list, const GameString* name);
 ChunkData* FindChunkByName(ChunkList* list, const char* name);

@@ -51,7 +51,7 @@ ChunkLink* InitChunkLink(ChunkLink* link) {
   link->target_name = GameString{0, 0, 0};
   link->target = nullptr;
   for (u32& w : link->words_20) w = 0;
-  InitLinkView(&link->view);
+  ConstructChunkLinkData(&link->view);
   link->hulls = nullptr;
   link->next = nullptr;
   link->previous = nullptr;
@@ -69,7 +69,10 @@ void LoadChunkLinks(ChunkLoader* loader, BinaryReader* reader) {
       return;
     }
     InitChunkLink(link);
-    ReadChunkLink(link, reader);
+    if (!ReadChunkLink(link, reader)) {
+      DestroyChunkLink(link, 1);  // cut short: it joins no list
+      return;
+    }
     if ((link->flags & kLinkHasHulls) != 0 && link->hulls == nullptr) {
       // The heap refused the hull list: its bytes were not read, so the links after it cannot
       // be found either, and a link without its hulls would be followed from anywhere.
@@ -81,17 +84,18 @@ void LoadChunkLinks(ChunkLoader* loader, BinaryReader* reader) {
   }
 }
 
-void ReadChunkLink(ChunkLink* link, BinaryReader* reader) {
+bool ReadChunkLink(ChunkLink* link, BinaryReader* reader) {
   Stream* s = AsStream(reader);
   if (link->hulls != nullptr) FreeLinkHullList(link->hulls, 1);
   link->hulls = nullptr;
   StreamReadBytes(s, &link->flags, 4, 1);
   GetGameResourceName_(&link->target_name, s);
-  ReadLinkView(&link->view, reader);
+  if (!ReadChunkLinkData(&link->view, reader)) return false;
   if ((link->flags & kLinkHasHulls) != 0) {
     auto* node = QR_NEW(LinkHullList, "ReadChunkLink");
     if (node != nullptr) link->hulls = InitLinkHullList(node, reader);
   }
+  return true;
 }
 
 // One node after another, not one call per node: a list is as long as its file says, and the
@@ -148,7 +152,7 @@ void UnlinkAll(ChunkLoader* loader) {
     ChunkLink* next = link->next;
     ChunkData* chunk = loader->sm2 != nullptr ? HolderChunk(&loader->sm2->chunk_holder) : nullptr;
     if (chunk != nullptr) {
-      UnregisterLinkView(chunk, &link->view);
+      ChunkDataUnlink(chunk, &link->view);
       next = link->next;
     }
     RemoveChunkLink(link, &loader->links);
@@ -162,7 +166,7 @@ void UnlinkAllLinks(ChunkLoader* loader) { UnlinkAll(loader); }
 void DestroyChunkLink(ChunkLink* link, u32 flags) {
   if (link->hulls != nullptr) FreeLinkHullList(link->hulls, 1);
   link->hulls = nullptr;
-  DestroyLinkView(&link->view, 2);
+  DestroyChunkLinkData(&link->view, 2);
   if (link->target != nullptr) ReleaseLoaderReference(&link->target);
   StringDelete(&link->target_name);
   if ((flags & 1u) != 0) MemoryDeallocate2_(link);

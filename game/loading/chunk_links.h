@@ -65,8 +65,8 @@ ChunkLink* InitChunkLink(ChunkLink* link);
 // front of the loader's list: the list ends in the reverse of the file order.
 void LoadChunkLinks(ChunkLoader* loader, BinaryReader* reader);
 // Reads one link: flags, target name, view and, with flags bit 0, its hull list (an old list freed
-// first).
-void ReadChunkLink(ChunkLink* link, BinaryReader* reader);
+// first). False when the view was cut short by the bytes' end (its hull list is not read then).
+bool ReadChunkLink(ChunkLink* link, BinaryReader* reader);
 // Reads a hull list into `node` and the nodes it makes after it (freeing the old rest first); the
 // list is read in a loop and ends when a node's bit 0 is clear or the bytes run out.
 void ReadLinkHullList(LinkHullList* node, BinaryReader* reader);

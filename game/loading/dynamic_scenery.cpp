@@ -60,7 +60,7 @@ s32 LoadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
     SetUpDynamicSceneryCollision(context, GuestPointer<const u32>(entry)[1]);
     context->collision.flags |= kCollisionDynamic;
     DoDynamicSceneryAnimation(node, 0.0f);
-    RegisterWithChunk(holder->chunk, context);
+    if (holder->chunk != nullptr) ChunkDataAddInstance(holder->chunk, context);
   }
   return 1;
 }

@@ -6,7 +6,6 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/loading/stream.h"
-#include "game/world/load_wall.h"
 
 namespace {
 
@@ -79,12 +78,6 @@ void SaveSavedChunkFlagStore(ChunkFlagStore* store, Stream* stream) {
 }
 void LoadUnsavedChunkFlagStore(ChunkFlagStore*, Stream*) {}
 void SaveUnsavedChunkFlagStore(ChunkFlagStore*, Stream*) {}
-
-void* LoadLoadWall(void* wall, Stream* reader) {
-  StreamReadBytes(reader, wall, 64, 1);
-  BuildWallFromCorners(wall, wall);
-  return wall;
-}
 
 namespace {
 const ClassTableSlot kChunkFlagStoreSlots[] = {

@@ -57,6 +57,3 @@ void SaveSavedChunkFlagStore(ChunkFlagStore* store, Stream* stream);
 void LoadUnsavedChunkFlagStore(ChunkFlagStore* store, Stream* stream);
 void SaveUnsavedChunkFlagStore(ChunkFlagStore* store, Stream* stream);
 
-// Reads the wall's four corners (64 bytes of little-endian floats) into its start, then has the
-// world build the wall from them. Answers the wall.
-void* LoadLoadWall(void* wall, Stream* reader);

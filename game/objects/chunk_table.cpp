@@ -19,7 +19,8 @@
 #include "game/instances/instance_context.h"
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
-#include "game/world/chunk_walk.h"
+#include "game/world/chunk_world.h"
+#include "game/world/instance_collector.h"
 #include "game/world/placement_query.h"
 
 namespace {
@@ -268,25 +269,29 @@ void ResetPersistentFlags(ChunkTable* t, u32, s32 both) {
   ClearCounters(t);
 }
 
-void ResetChunkInstances(const ChunkWalkRequest* request) {
-  ChunkWalkIterator* walk = InitChunkWalkIterator(request->word_a, request->word_b);
-  if (walk == nullptr) return;
-  if (ChunkListAcceptRequest(GetChunkListData_(), walk, request->kind_mask) != 0) {
-    for (ChunkWalkIteratorFirst(walk); ChunkWalkIteratorAtEnd(walk) == 0; ChunkWalkIteratorNext(walk)) {
-      InstanceContext* c = ChunkWalkIteratorCurrent(walk);
+void ResetChunkInstances(const ContextFilter* request) {
+  InstanceCollector collector;
+  InstanceCollectorConstruct(&collector, request->required, request->excluded, 0);
+  if (CollectChunksInstances(GetChunkListData_()->head, request->class_mask, &collector)) {
+    PoolSetIterator walk;
+    BuildPoolSetIterator(&walk, collector.instance_pools, collector.instance_pool_count, true);
+    for (InstancePoolSetIteratorFirst(&walk); InstancePoolSetIteratorAtEnd(&walk) == 0;
+         InstancePoolSetIteratorNext(&walk)) {
+      InstanceContext* c = GuestPointer<InstanceContext>(*InstancePoolSetIteratorItem(&walk));
       GameNode* node = c != nullptr ? c->nodes.nodes[kObjectNodeClass] : nullptr;
       if (node == nullptr) continue;
       CallClassTableAt<void>(node, 20, object_node_slot::kPlacementFirst);
       CallClassTableAt<void>(node, 20, object_node_slot::kPlacementSecond);
       CallClassTableAt<void>(node, 20, object_node_slot::kPlacementThird, s32{1});
     }
+    InstancePoolSetIteratorDestroy(&walk, 0);
   }
-  DestroyChunkWalkIterator(walk);
+  InstanceCollectorDestroy(&collector, 0);
 }
 
-void ResetAndUnloadChunks(ChunkTable*, u32 word, const ChunkWalkRequest* request) {
+void ResetAndUnloadChunks(ChunkTable*, u32 word, const ContextFilter* request) {
   ResetChunkInstances(request);
-  ForEachChunkInstanceNode(word, request);
+  ChunkListMakeGlobalWhere(GetChunkListData_(), static_cast<s32>(word), request);
   UnloadChunkInstanceContexts(word);
 }
 

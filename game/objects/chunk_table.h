@@ -16,7 +16,7 @@
 struct ChunkData;
 struct ChunkFlagStore;
 struct ChunkTable;
-struct ChunkWalkRequest;
+struct ContextFilter;
 struct InstanceContext;
 struct ReferenceRecord;
 struct RoutePoint;
@@ -136,12 +136,13 @@ void SaveChunkEntries(ChunkTable* table, Stream* writer);
 void RestoreChunkEntries(ChunkTable* table, Stream* reader);
 // Clears every unsaved store (and with `both` every saved store), then the counters.
 void ResetPersistentFlags(ChunkTable* table, u32 ignored, s32 both);
-// The level restart's reset of the loaded chunks' instances: every instance the walk gives (the
-// request's kind mask and words) that has an object node is put back at its placement.
-void ResetChunkInstances(const ChunkWalkRequest* request);
-// ResetChunkInstances, then the world's node pass and the instance-context unload with `word`.
-// The table is not used.
-void ResetAndUnloadChunks(ChunkTable* table, u32 word, const ChunkWalkRequest* request);
+// The level restart's reset of the loaded chunks' instances: every instance the loaded chunks'
+// scenery gathers (the request's class mask and flag words) that has an object node is put back at
+// its placement.
+void ResetChunkInstances(const ContextFilter* request);
+// ResetChunkInstances, then the chunk list's make-global pass and the instance-context unload with
+// `word`. The table is not used.
+void ResetAndUnloadChunks(ChunkTable* table, u32 word, const ContextFilter* request);
 
 // Indices outside 0-999: set and add do nothing, get answers 0.
 // Also known as `SetGameCounter`.

@@ -75,7 +75,7 @@ void AddMovementNode(InstanceContext* c) {
 }
 
 void Register(ChunkData* chunk, InstanceContext* c) {
-  if (chunk != nullptr) RegisterWithChunk(chunk, c);
+  if (chunk != nullptr) ChunkDataAddInstance(chunk, c);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ InstanceContext* CreateModelInstance(ChunkData* chunk, u16 ogi_id, const Matrix4
     RegisterNodeWithContext(c, 1, node);
     ModelNode::AttachCollision(reinterpret_cast<ModelNode*>(node));
   }
-  RegisterWithChunk(chunk, c);
+  if (chunk != nullptr) ChunkDataAddInstance(chunk, c);
   return c;
 }
 
@@ -97,7 +97,7 @@ InstanceContext* CreateCameraViewInstance(ChunkData* chunk, const Matrix4x4* tra
   } else {
     MemoryDeallocate_(memory);
   }
-  RegisterWithChunk(chunk, c);
+  if (chunk != nullptr) ChunkDataAddInstance(chunk, c);
   return c;
 }
 

@@ -30,8 +30,8 @@ ChunkData* MoveInstanceAcrossChunkLink(InstanceContext* context, LinkView* link)
     if (NodeCanChangeChunk(context->nodes.nodes[k], context->chunk, link) == 0) all = 0;
   }
   if (all == 0) return nullptr;
-  PlaceAtChunkLink(link, context);
-  EnterChunkOfLink(link, context);
+  MoveThroughLink(link, context);
+  LinkedChunkTakeInstance(link, context);
   return context->chunk;
 }
 

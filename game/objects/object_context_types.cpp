@@ -96,7 +96,7 @@ void Type3Damage(ObjectInstanceContextType3* x, const DamageRecord* d, InstanceC
 s32 Type3CanChangeChunk(ObjectInstanceContextType3* x, ChunkData*, ChunkData* next) {
   LinkView* link = reinterpret_cast<LinkView*>(next);
   if ((link->flags & kLinkViewPassesAttached) == 0) return 0;  // a type-3 object stays in its chunk
-  TransformPointByPlacement(link, &x->vector, 0);
+  TransformVectorThroughLink(link, &x->vector, 0);
   return 1;
 }
 

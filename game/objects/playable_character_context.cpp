@@ -15,7 +15,7 @@
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 #include "game/world/collision_hull.h"
-#include "game/world/contact_report.h"
+#include "game/world/touch_tracking.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext*
   x->common.base.table = qr::guest::kPlayableCharacterContextMethods;
   x->point = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
   x->point.w = 1.0f;
-  InitContactReport(&x->contact_report, nullptr);
+  ReferenceSetConstruct(&x->contact_report, nullptr);
   FUN_00292f28(&x->contacts, x->common.base.owner, kContactsSurfaceMask);
   BuildParts(x, 1);
   x->coop_link = nullptr;

@@ -348,7 +348,7 @@ void ProjectileSetLaunchVelocity(InstanceNodeType8* node, const Vector4* velocit
 }
 
 s32 ProjectileTransformVelocity(InstanceNodeType8* node, InstanceContext* object) {
-  TransformPointByPlacement(reinterpret_cast<LinkView*>(object), &node->velocity, 0);
+  TransformVectorThroughLink(reinterpret_cast<LinkView*>(object), &node->velocity, 0);
   return 1;
 }
 

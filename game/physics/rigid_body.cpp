@@ -2,7 +2,6 @@
 // substep, mass and box inertia, the world inertia tensor and point velocities (rigid_body.h).
 #include "game/physics/rigid_body.h"
 
-#include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/physics/body_math.h"
@@ -54,20 +53,31 @@ void RefreshLinear(RigidBody* body) {
 }
 
 void RefreshFrame(RigidBody* body) {
-  Matrix4x4 r;
-  Rotate_(&r, &body->orientation);
-  // The rigid inverse of the pure rotation (row 3 (0, 0, 0, 1)): only its rows 0-2 are used, the
-  // transposed 3x3 part with column 3 zero.
-  FUN_0018c510(&r, 3);
-  r.m[3] = 0.0f;
-  r.m[7] = 0.0f;
-  r.m[11] = 0.0f;
+  // R = Rotate_ (q), W's rotation rows the rigid inverse of R (R's 3x3 transposed, column 3 zero),
+  // W^-1 the rigid inverse of W: R's rows again and the position row turned by them and negated.
+  // Written out here in the host rotation's and inversion's order of steps (two imports fewer in
+  // every refresh).
+  const Vector4& q = body->orientation;
+  const f32 x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z, w2 = q.w + q.w;
+  const f32 r[3][3] = {
+      {(1.0f - q.y * y2) - q.z * z2, x2 * q.y + q.z * w2, x2 * q.z - q.y * w2},
+      {x2 * q.y - q.z * w2, (1.0f - q.x * x2) - q.z * z2, y2 * q.z + q.x * w2},
+      {x2 * q.z + q.y * w2, y2 * q.z - q.x * w2, (1.0f - q.x * x2) - q.y * y2}};
   Matrix4x4& w = body->body_to_world;
   Matrix4x4& inverse = body->world_to_body;
-  for (int k = 0; k < 12; ++k) w.m[k] = r.m[k];
-  for (int k = 0; k < 12; ++k) inverse.m[k] = r.m[k];
-  for (int k = 12; k < 16; ++k) inverse.m[k] = w.m[k];
-  FUN_0018ef98(&inverse);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      w.m[4 * i + j] = r[j][i];
+      inverse.m[4 * i + j] = r[i][j];
+    }
+    w.m[4 * i + 3] = 0.0f;
+    inverse.m[4 * i + 3] = 0.0f;
+  }
+  const f32 tx = w.m[12], ty = w.m[13], tz = w.m[14];
+  for (int i = 0; i < 3; ++i) {
+    inverse.m[12 + i] = ((w.m[4 * i + 1] * -ty) - w.m[4 * i + 0] * tx) - w.m[4 * i + 2] * tz;
+  }
+  inverse.m[15] = 1.0f;
   InertiaThroughFrame(body, body->inverse_inertia, &body->world_inverse_inertia);
 }
 

@@ -295,6 +295,31 @@ void Movie::Close(Player* player) { orve_movie_close(GuestAddress(player)); }
 // Saves
 s32 Saves::FileKilobytes(unsigned int bytes) { return s32(orve_saves_file_kilobytes(u32(bytes))); }
 s32 Saves::SaveBytes(unsigned int a, unsigned int b) { return s32(orve_saves_save_bytes(u32(a), u32(b))); }
+bool Saves::Initialise(const char* prefix, const char* serial) {
+  return orve_saves_initialise(GuestAddress(prefix), GuestAddress(serial)) != 0;
+}
+s32 Saves::Update(u32 port, u32 slot, StorageInfo* info) {
+  return s32(orve_saves_update(port, slot, info != nullptr ? GuestAddress(info) : 0));
+}
+void Saves::GetResult(Result* result, u32 operation) { orve_saves_get_result(GuestAddress(result), operation); }
+bool Saves::Format(u32 port, u32 slot) { return orve_saves_format(port, slot) != 0; }
+bool Saves::CreateSave(u32 port, u32 slot, const char* folder) {
+  return orve_saves_create_save(port, slot, GuestAddress(folder)) != 0;
+}
+bool Saves::MeasureSave(u32 port, u32 slot, const char* folder, s32* kilobytes) {
+  return orve_saves_measure_save(port, slot, GuestAddress(folder), GuestAddress(kilobytes)) != 0;
+}
+bool Saves::FindFile(u32 port, u32 slot, const char* file, const char* folder, s32* size, FileEntry* entry) {
+  return orve_saves_find_file(port, slot, GuestAddress(file), GuestAddress(folder),
+                              size != nullptr ? GuestAddress(size) : 0,
+                              entry != nullptr ? GuestAddress(entry) : 0) != 0;
+}
+bool Saves::Write(u32 port, u32 slot, const char* folder, const char* file, const void* data, u32 size) {
+  return orve_saves_write(port, slot, GuestAddress(folder), GuestAddress(file), GuestAddress(data), size) != 0;
+}
+bool Saves::Read(u32 port, u32 slot, const char* folder, const char* file, void* data, u32 size) {
+  return orve_saves_read(port, slot, GuestAddress(folder), GuestAddress(file), GuestAddress(data), size) != 0;
+}
 
 // System
 s32 System::Language() { return s32(orve_system_language()); }

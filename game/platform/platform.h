@@ -199,6 +199,34 @@ static_assert(sizeof(Movie::Area) == 16, "a movie area is 16 bytes");
 namespace Saves {
 s32 FileKilobytes(unsigned int bytes);
 s32 SaveBytes(unsigned int a, unsigned int b);
+// The card's state after an update: 2 when a card is there.
+struct StorageInfo {
+  u32 state;
+  u32 free_kilobytes;
+  u32 formatted;
+};
+static_assert(sizeof(StorageInfo) == 12, "the storage info is 12 bytes");
+// A file's entry on the card; bytes 9-15 hold the time of its last change.
+struct FileEntry {
+  u8 bytes[64];
+};
+struct Result {
+  s32 state;  // 1 completed, 0 failed, anything else not completed yet
+  s32 unused[2];
+};
+// Operation ids of Result.
+inline constexpr u32 kFormat = 2, kCreate = 4, kMeasure = 7, kFind = 8, kRead = 10, kWrite = 11;
+bool Initialise(const char* prefix, const char* serial);
+// The request still pending (0 none, -1 failed with no card); fills `info` when given.
+s32 Update(u32 port, u32 slot, StorageInfo* info);
+void GetResult(Result* result, u32 operation);
+// The requests: each answers whether it was accepted and completes through later updates.
+bool Format(u32 port, u32 slot);
+bool CreateSave(u32 port, u32 slot, const char* folder);
+bool MeasureSave(u32 port, u32 slot, const char* folder, s32* kilobytes);
+bool FindFile(u32 port, u32 slot, const char* file, const char* folder, s32* size, FileEntry* entry);
+bool Write(u32 port, u32 slot, const char* folder, const char* file, const void* data, u32 size);
+bool Read(u32 port, u32 slot, const char* folder, const char* file, void* data, u32 size);
 }  // namespace Saves
 
 namespace System {

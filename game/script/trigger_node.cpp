@@ -9,6 +9,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/layout_trigger.h"
 #include "game/objects/chunk_table.h"
+#include "game/world/touch_tracking.h"
 
 BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
   InitGameNode_(&node->base);
@@ -79,10 +80,12 @@ u32 TriggerNodeClassId(TriggerNode*) { return kTriggerNodeClassId; }
 
 namespace {
 
-// The frame operation: the cached events are this frame's only; then the node's default update.
+// The frame operation: the cached events are this frame's only (also when no check runs, so none
+// outlives the frame's delivery); then the touch check of the trigger's hull, which tells the
+// node's messages through slots 11 to 15.
 s32 UpdateTriggerNode(TriggerNode* node, TimeClock* clock) {
   ClearTriggerEvents(node);
-  return UpdateNode(&node->trigger.base, clock);
+  return BaseTriggerNodeUpdate(&node->trigger, clock);
 }
 void RestartBaseTriggerNode(BaseTriggerNode* node, TimeClock*, s32) { ResetBaseTriggerNode(node); }
 void RestartTriggerNode(TriggerNode* node, TimeClock*, s32) { ResetTriggerNode(node); }
@@ -168,6 +171,7 @@ const ClassTableSlot kBaseTriggerNodeSlots[] = {
     {node_slot::kRestart, 0, ClassMethod(&RestartBaseTriggerNode)},
     {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
     {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    {touch_slot::kNothing16, 0, ClassMethod(&BaseTriggerNodeNothing16)},
 };
 const ClassTableSlot kTriggerNodeSlots[] = {
     {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseMessage)},
@@ -179,6 +183,12 @@ const ClassTableSlot kTriggerNodeSlots[] = {
     {node_slot::kRestart, 0, ClassMethod(&RestartTriggerNode)},
     {node_slot::kUpdate, 0, ClassMethod(&UpdateTriggerNode)},
     {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    {touch_slot::kBeginCheck, 0, ClassMethod(&ClearTriggerEvents)},
+    {touch_slot::kEnteredFirstTime, 0, ClassMethod(&TriggerMessage0)},
+    {touch_slot::kEnteredEveryTime, 0, ClassMethod(&TriggerMessage1)},
+    {touch_slot::kEnteredOrStayed, 0, ClassMethod(&TriggerMessage2)},
+    {touch_slot::kLeft, 0, ClassMethod(&TriggerMessage3)},
+    {touch_slot::kNothing16, 0, ClassMethod(&BaseTriggerNodeNothing16)},
 };
 }  // namespace
 QR_CLASS_TABLE(BaseTriggerNode, qr::guest::kBaseTriggerNodeMethods, kBaseTriggerNodeSlots);

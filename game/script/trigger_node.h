@@ -29,7 +29,7 @@ inline u32 TriggerTargetCount(u32 word) { return (word >> 8) & 0xFF; }
 struct BaseTriggerNode {
   GameNode base;
   u32 word;                      // +24 kind, target count, kTrigger* bits
-  u32 unused_1c;
+  s32 interval;                  // +28 clock time between two touch checks
   u32 node_classes;              // +32 the classes told beside class 1
   ChunkData* chunk;              // +36 the chunk it was made in
   u32 words_28[2];

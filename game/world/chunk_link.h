@@ -16,8 +16,10 @@ inline constexpr u32 kLinkViewPassesAttached = 1u << 18;
 // Bit 16: the view is in its chunk's list of link views; bit 17: the far chunk is known.
 inline constexpr u32 kLinkViewRegistered = 1u << 16;
 inline constexpr u32 kLinkViewFarChunkKnown = 1u << 17;
-// Bits 7 to 13: the link keeps the far chunk's resources (RM2) in range.
+// Bits 7 to 13: the link's priority 0..127 (instances crossing links; the chunk streaming reads a
+// non-zero priority as keeping the far chunk's resources (RM2) in range).
 inline constexpr u32 kLinkViewKeepingMask = 0x3F80u;
+inline constexpr u32 kLinkViewPriorityShift = 7;
 // Bit 19: a load wall follows the two matrices on disc.
 inline constexpr u32 kLinkViewHasWall = 1u << 19;
 
@@ -36,24 +38,50 @@ static_assert(offsetof(LinkView, transform) == 16);
 static_assert(offsetof(LinkView, second_transform) == 80);
 static_assert(sizeof(LinkView) == 148);
 
-// An empty view (no chunk, not registered, identity-free: the reader fills the matrices).
-LinkView* InitLinkView(LinkView* view);
-// Frees the view's load wall; bit 0 of `flags` frees the view too.
-void DestroyLinkView(LinkView* view, u32 flags);
-// Reads the view from the link's bytes: flags (bits 16 to 18 cleared), the two matrices and, with
-// bit 19, the wall's four corners.
-void ReadLinkView(LinkView* view, BinaryReader* reader);
-// Puts the view into the chunk's list of link views (bit 16, the chunk stored) unless it is there.
-void RegisterLinkView(ChunkData* chunk, LinkView* view);
-// Takes a registered view out of the chunk's list again (bit 16 and the chunk cleared).
-void UnregisterLinkView(ChunkData* chunk, LinkView* view);
+inline u32 LinkPriority(const LinkView* view) { return (view->flags & kLinkViewKeepingMask) >> kLinkViewPriorityShift; }
 
-// The instance's world matrix becomes its placement by the link's transform; the place is set from
-// it and the instance goes on the moved-contexts list.
-void PlaceAtChunkLink(LinkView* link, InstanceContext* context);
-// Moves the instance into the link's far chunk; 0 when the link names none.
-s32 EnterChunkOfLink(LinkView* link, InstanceContext* context);
+// ConstructChunkLinkData: flags, chunk, links and wall 0 (the reader fills the matrices).
+// Also known as `InitLinkView`.
+LinkView* ConstructChunkLinkData(LinkView* view);
+// Frees the view's load wall; bit 0 of `flags` frees the view too. Also known as `DestroyLinkView`.
+void DestroyChunkLinkData(LinkView* view, u32 flags);
+// Reads the view from a chunk file: flags (bits 16 to 18 cleared), the two matrices and, with bit
+// 19, the wall's four corners, from which the wall is built. False when the bytes ran out first: the
+// view is then left without a wall (a wall made for it is freed) and must join no list.
+// Also known as `ReadLinkView`.
+[[nodiscard]] bool ReadChunkLinkData(LinkView* view, BinaryReader* reader);
+// Puts an unlinked view first in the chunk's list (bit 16 set, the chunk stored); a linked view is
+// left alone. Also known as `RegisterLinkView`.
+void ChunkDataLink(ChunkData* chunk, LinkView* view);
+// Takes a linked view out of the chunk's list (bit 16, chunk and links cleared); an unlinked one is
+// left alone. Also known as `UnregisterLinkView`.
+void ChunkDataUnlink(ChunkData* chunk, LinkView* view);
+// Unlinks every linked view of the chunk's list whose chunk is `far`.
+void ChunkDataForgetLinksTo(ChunkData* chunk, ChunkData* far);
+// The list operations on a head word, without the flag and chunk fields.
+void LinkListPushFrontData(LinkView* view, u32* head);
+void LinkListRemoveData(LinkView* view, u32* head);
+// The quaternion turned by the link matrix's rotation.
+void TransformRotationThroughLink(LinkView* view, Vector4* q);
 
-// Transforms `point` in place by the link's placement (the matrix built afresh from its position
-// and rotation when `cached` is 0).
-void TransformPointByPlacement(LinkView* link, Vector4* point, u32 cached);
+// The instance's matrix (brought up to date) times the link's transform becomes its placement;
+// a change puts it on the moved-contexts list (1), else 0. Also known as `PlaceAtChunkLink`.
+s32 MoveThroughLink(LinkView* link, InstanceContext* context);
+// MoveToChunk into the link's far chunk; 0 when the link leads nowhere.
+// Also known as `EnterChunkOfLink`.
+s32 LinkedChunkTakeInstance(LinkView* link, InstanceContext* context);
+// Whether the link takes the instance: a wall holds its position in front of the opening, or a
+// link without a wall (bit 18 and a priority required) leads to a chunk whose scenery finds a cell
+// for it carried through the link.
+bool LinkTakesInstance(LinkView* link, InstanceContext* context);
+// M := M times the link's transform (`whole`) or its rotation part only.
+void TransformThroughLink(LinkView* link, Matrix4x4* m, u32 whole);
+// v := v times the link's transform (`whole`: points carried across) or its rotation part only
+// (directions and velocities). Also known as `TransformPointByPlacement`.
+void TransformVectorThroughLink(LinkView* link, Vector4* v, u32 whole);
+// The first link of `from` that leads to `to`, null for none.
+LinkView* FindLinkTo(ChunkData* from, ChunkData* to);
+// Chooses the link the instance walked through: among links of priority 2 or more that take it,
+// the highest (the first of equals); else, when the chunk's scenery no longer holds it, the first
+// link that takes it. Answers the chunk that keeps it, the chunk the move answered, or 0.
+ChunkData* ChunkUpdateInstanceChunk(ChunkData* chunk, InstanceContext* instance);

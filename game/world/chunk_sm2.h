@@ -48,6 +48,3 @@ void EnsureChunkLightController(ChunkData* chunk);
 void EnsureChunkNodeLists(ChunkData* chunk);
 // The chunk's per-frame update by its visibility state; nonzero while a release is in progress.
 s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller);
-// Pushes a chunk at the head of a chunk list; unlinks it.
-void AddChunkToList(ChunkList* list, ChunkData* chunk);
-void RemoveChunkFromList(ChunkList* list, ChunkData* chunk);

@@ -7,37 +7,14 @@
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 #include "game/world/chunk_link.h"
-#include "game/world/link_view_list.h"
-#include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
-#include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 #include "game/world/query_volume.h"
 #include "game/world/collision_information.h"
-#include "game/world/contact_report.h"
 #include "game/world/collision_surface.h"
-#include "game/world/chunk_placement.h"
 #include "game/world/collision_data.h"
 #include "game/loading/chunk_data.h"
 #include "game/world/sound_zones.h"
-
-QR_PENDING_STAND_IN(ChunkWakeInstance);
-s32 ChunkWakeInstance(ChunkData*, InstanceContext*) {
-  QR_NOT_BUILT_YET(ChunkWakeInstance);
-  return 0;
-}
-
-QR_PENDING_STAND_IN(ChunkSleepInstance);
-s32 ChunkSleepInstance(ChunkData*, InstanceContext*) {
-  QR_NOT_BUILT_YET(ChunkSleepInstance);
-  return 0;
-}
-
-QR_PENDING_STAND_IN(ChunkReleaseInstance);
-s32 ChunkReleaseInstance(ChunkData*, InstanceContext*) {
-  QR_NOT_BUILT_YET(ChunkReleaseInstance);
-  return 0;
-}
 
 // Of the world's parts only the static collision hangs on a chunk yet: it is released (its record
 // and disk-data blocks), the chunk is left as it is.
@@ -47,85 +24,6 @@ void DestroyChunkData(ChunkData* chunk, u32) {
   if (chunk->collision_data != 0) DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 1);
   chunk->collision_data = 0;
 }
-
-// The wall keeps its corners; nothing is derived from them yet.
-QR_PENDING_STAND_IN(BuildWallFromCorners);
-void BuildWallFromCorners(void*, const void*) { QR_NOT_BUILT_YET(BuildWallFromCorners); }
-
-// No chunk takes contexts yet: the context stays where it is.
-QR_PENDING_STAND_IN(ChunkMoveContext);
-s32 ChunkMoveContext(ChunkData*, InstanceContext*) {
-  QR_NOT_BUILT_YET(ChunkMoveContext);
-  return 0;
-}
-
-// No placement grid or lists take new instances yet: the instance stands in no chunk.
-QR_PENDING_STAND_IN(RegisterWithChunk);
-void RegisterWithChunk(ChunkData*, InstanceContext*) { QR_NOT_BUILT_YET(RegisterWithChunk); }
-
-QR_PENDING_STAND_IN(ChunkDismissContext);
-s32 ChunkDismissContext(ChunkData*, s32, s32, InstanceContext*) {
-  QR_NOT_BUILT_YET(ChunkDismissContext);
-  return 0;
-}
-
-// The instance stays where it is, in its chunk.
-QR_PENDING_STAND_IN(PlaceAtChunkLink);
-void PlaceAtChunkLink(LinkView*, InstanceContext*) { QR_NOT_BUILT_YET(PlaceAtChunkLink); }
-
-QR_PENDING_STAND_IN(EnterChunkOfLink);
-s32 EnterChunkOfLink(LinkView*, InstanceContext*) {
-  QR_NOT_BUILT_YET(EnterChunkOfLink);
-  return 0;
-}
-
-// Chunk links do not carry points yet: the point stays where it is.
-QR_PENDING_STAND_IN(TransformPointByPlacement);
-void TransformPointByPlacement(LinkView*, Vector4*, u32) { QR_NOT_BUILT_YET(TransformPointByPlacement); }
-
-// No collision reports contacts yet: the report is an empty set.
-QR_PENDING_STAND_IN(InitContactReport);
-void InitContactReport(ReferenceSet* report, InstanceContext*) {
-  QR_NOT_BUILT_YET(InitContactReport);
-  InitReferenceSet(report);
-}
-
-// No walk: there is nothing to reset, so the iterator is never made.
-QR_PENDING_STAND_IN(InitChunkWalkIterator);
-ChunkWalkIterator* InitChunkWalkIterator(u32, u32) {
-  QR_NOT_BUILT_YET(InitChunkWalkIterator);
-  return nullptr;
-}
-
-QR_PENDING_STAND_IN(ChunkListAcceptRequest);
-s32 ChunkListAcceptRequest(ChunkList*, ChunkWalkIterator*, u32) {
-  QR_NOT_BUILT_YET(ChunkListAcceptRequest);
-  return 0;
-}
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorFirst);
-void ChunkWalkIteratorFirst(ChunkWalkIterator*) { QR_NOT_BUILT_YET(ChunkWalkIteratorFirst); }
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorNext);
-void ChunkWalkIteratorNext(ChunkWalkIterator*) { QR_NOT_BUILT_YET(ChunkWalkIteratorNext); }
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorAtEnd);
-s32 ChunkWalkIteratorAtEnd(ChunkWalkIterator*) {
-  QR_NOT_BUILT_YET(ChunkWalkIteratorAtEnd);
-  return 1;
-}
-
-QR_PENDING_STAND_IN(ChunkWalkIteratorCurrent);
-InstanceContext* ChunkWalkIteratorCurrent(ChunkWalkIterator*) {
-  QR_NOT_BUILT_YET(ChunkWalkIteratorCurrent);
-  return nullptr;
-}
-
-QR_PENDING_STAND_IN(DestroyChunkWalkIterator);
-void DestroyChunkWalkIterator(ChunkWalkIterator*) { QR_NOT_BUILT_YET(DestroyChunkWalkIterator); }
-
-QR_PENDING_STAND_IN(ForEachChunkInstanceNode);
-void ForEachChunkInstanceNode(u32, const ChunkWalkRequest*) { QR_NOT_BUILT_YET(ForEachChunkInstanceNode); }
 
 // No zone is added: the caller frees the volume.
 QR_PENDING_STAND_IN(AddChunkSoundZone);
@@ -140,51 +38,9 @@ s32 AddChunkSoundZone(ChunkData*, TriggerVolume*) {
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_loader.h"
+#include "game/world/chunk_list.h"
 #include "game/world/chunk_sm2.h"
 #include "game/instances/instance_context.h"
-
-namespace {
-// The view's bytes are skipped, not kept, until the world reads them: the next link starts after
-// them.
-constexpr u32 kLinkViewMatrixBytes = 128;
-constexpr u32 kLinkViewWallBytes = 64;
-}  // namespace
-
-QR_PENDING_STAND_IN(InitLinkView);
-LinkView* InitLinkView(LinkView* view) {
-  QR_NOT_BUILT_YET(InitLinkView);
-  memset(view, 0, sizeof(LinkView));
-  return view;
-}
-
-QR_PENDING_STAND_IN(DestroyLinkView);
-void DestroyLinkView(LinkView* view, u32 flags) {
-  QR_NOT_BUILT_YET(DestroyLinkView);
-  if ((flags & 1u) != 0) MemoryDeallocate2_(view);
-}
-
-QR_PENDING_STAND_IN(ReadLinkView);
-void ReadLinkView(LinkView* view, BinaryReader* reader) {
-  QR_NOT_BUILT_YET(ReadLinkView);
-  Stream* s = AsStream(reader);
-  StreamReadBytes(s, &view->flags, 4, 1);
-  view->flags &= ~(kLinkViewRegistered | kLinkViewFarChunkKnown | kLinkViewPassesAttached);
-  u32 skip = kLinkViewMatrixBytes + ((view->flags & kLinkViewHasWall) != 0 ? kLinkViewWallBytes : 0);
-  const u32 left = StreamBytesLeft(s);
-  StreamMovePositionBy(s, static_cast<s32>(skip < left ? skip : left));
-}
-
-QR_PENDING_STAND_IN(RegisterLinkView);
-void RegisterLinkView(ChunkData* chunk, LinkView* view) {
-  QR_NOT_BUILT_YET(RegisterLinkView);
-  AddToLinkViews(chunk, view);
-}
-
-QR_PENDING_STAND_IN(UnregisterLinkView);
-void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
-  QR_NOT_BUILT_YET(UnregisterLinkView);
-  RemoveFromLinkViews(chunk, view);
-}
 
 // Without the world's chunk parts the SM2 side steps as the base does.
 QR_PENDING_STAND_IN(Sm2LoaderStep);
@@ -209,8 +65,7 @@ s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32, u32) {
   QR_NOT_BUILT_YET(Sm2LoaderUnloadingPoll);
   ChunkData* chunk = HolderChunk(&loader->chunk_holder);
   if (chunk == nullptr) return 0;
-  ChunkList* list = GetChunkListData_();
-  UnloadChunk_(chunk, &list->head);
+  ChunkListRemove(GetChunkListData_(), chunk);
   DestroyChunkData(chunk, 3);
   SetChunkDataReference(&loader->chunk_holder, nullptr);
   UnlinkAll(loader->base.loader);
@@ -227,7 +82,7 @@ s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context) {
 QR_PENDING_STAND_IN(Sm2LoaderBindLink);
 void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far) {
   QR_NOT_BUILT_YET(Sm2LoaderBindLink);
-  if (ChunkData* own = HolderChunk(&loader->chunk_holder); own != nullptr) RegisterLinkView(own, &link->view);
+  if (ChunkData* own = HolderChunk(&loader->chunk_holder); own != nullptr) ChunkDataLink(own, &link->view);
   if (far == nullptr) return;
   link->view.chunk = HolderChunk(&far->chunk_holder);
   link->view.flags = link->view.chunk != nullptr ? link->view.flags | kLinkViewFarChunkKnown
@@ -267,20 +122,6 @@ s32 ChunkTick(ChunkData*, u32, u32) {
   QR_NOT_BUILT_YET(ChunkTick);
   return 0;
 }
-QR_PENDING_STAND_IN(AddChunkToList);
-void AddChunkToList(ChunkList* list, ChunkData* chunk) {
-  QR_NOT_BUILT_YET(AddChunkToList);
-  chunk->previous = nullptr;
-  chunk->next = list->head;
-  if (list->head != nullptr) list->head->previous = chunk;
-  list->head = chunk;
-}
-QR_PENDING_STAND_IN(RemoveChunkFromList);
-void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
-  QR_NOT_BUILT_YET(RemoveChunkFromList);
-  UnloadChunk_(chunk, &list->head);
-}
-
 // ---- the world's side of the chunk files ----
 
 #include "game/loading/chunk_files.h"
@@ -387,27 +228,5 @@ void DrawScene(ChunkData*, ObjectPlace*, RenderView*) { QR_NOT_BUILT_YET(DrawSce
 QR_PENDING_STAND_IN(DrawShadows);
 void DrawShadows(ChunkData*, const Matrix4x4*, const Matrix4x4*) { QR_NOT_BUILT_YET(DrawShadows); }
 
-// ---- the re-homing of moved instances (placement grid and chunk links) ----
-
-// No chunk link takes the instance: it stays in the chunk it stands in.
-QR_PENDING_STAND_IN(UpdateInstanceChunk);
-ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
-  QR_NOT_BUILT_YET(UpdateInstanceChunk);
-  return instance->chunk;
-}
-
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
-
-#include "game/world/chunk_link_queries.h"
-// No chunk links yet: no link leads anywhere.
-QR_PENDING_STAND_IN(FindLinkTo);
-LinkView* FindLinkTo(ChunkData*, ChunkData*) {
-  QR_NOT_BUILT_YET(FindLinkTo);
-  return nullptr;
-}
-QR_PENDING_STAND_IN(WallMiddle);
-void WallMiddle(Vector4* out, u32) {
-  QR_NOT_BUILT_YET(WallMiddle);
-  *out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-}

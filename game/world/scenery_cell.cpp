@@ -42,7 +42,7 @@ void ClearCellFields(SceneryCell* cell, u32 table) {
 
 // Each instance leaves the list through its own slot 4, which unlinks it from the head.
 void EmptyCellList(InstanceContext** head) {
-  while (*head != nullptr) CallClassTableAt<void>(*head, 164, context_slot::kRemove);
+  while (*head != nullptr) CallClassTableAt<s32>(*head, 164, context_slot::kRemove);
 }
 
 bool Passes(const InstanceContext* c, const InstanceFilter* f) {
@@ -55,7 +55,7 @@ void WalkFiltered(SceneryCell* cell, const InstanceFilter* filter, u32 slot) {
   InstanceContext* c = cell->instances;
   while (c != nullptr) {
     InstanceContext* next = c->list_next;
-    if (Passes(c, filter)) CallClassTableAt<void>(c, 164, slot);
+    if (Passes(c, filter)) CallClassTableAt<s32>(c, 164, slot);  // the answer is not used
     c = next;
   }
 }

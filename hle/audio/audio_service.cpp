@@ -370,7 +370,7 @@ void AudioService::EnsureDevice() {
     g_bench_run = true;
     orvo::notice::Write(RunMixBench());
   }
-  orvo::platform::AudioSpec spec;
+  orvo::platform::AudioDeviceSpec spec;
   spec.rate = static_cast<int>(kOutputRate);
   spec.channels = 2;
   spec.frames = static_cast<int>(kOutputRate / boundary_hz_);

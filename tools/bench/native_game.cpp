@@ -16,8 +16,7 @@ namespace qr::bench {
 namespace {
 
 constexpr uintptr_t kImageStart = 0x1000;
-constexpr uintptr_t kStackBase = 0x70000000;
-constexpr size_t kStackSize = 1u << 20;
+constexpr uintptr_t kStackTop = 0x40000;
 
 // Maps `size` bytes of `fd` from `offset` at `address` (0: anywhere); null when that fails.
 uint8_t* MapFile(int fd, uintptr_t address, size_t size, off_t offset) {
@@ -56,15 +55,10 @@ NativeGame::NativeGame() {
     error_ = "cannot map the native guest image at host address 0x1000";
     return;
   }
-  stack_top_ = static_cast<uint8_t*>(mmap(reinterpret_cast<void*>(kStackBase), kStackSize,
-                                          PROT_READ | PROT_WRITE,
-                                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0));
-  if (stack_top_ != reinterpret_cast<uint8_t*>(kStackBase)) {
-    stack_top_ = nullptr;
-    error_ = "cannot map the native game stack below 4 GiB";
-    return;
-  }
-  stack_top_ += kStackSize - 64;
+  // The native code's stack is the image's data stack (below 0x40000, which only module code uses
+  // for itself): host functions given the address of a native local find it in guest memory, as
+  // they find the module's locals on its data stack.
+  stack_top_ = reinterpret_cast<uint8_t*>(kStackTop) - 64;
 }
 
 void NativeGame::Run(void (*entry)()) {

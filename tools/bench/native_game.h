@@ -1,9 +1,10 @@
 // Game code built natively (qr_native_game_code in tools/cmake/GameModule.cmake) needs what the
-// module runtime gives module code: a guest image where host address = guest address, a stack below
-// 4 GiB (its pointers are 32 bits wide) and the game thread's rounding toward zero. NativeGame maps
-// the image (host addresses 0x1000 to 32 MiB; the first page stays unmapped, as the kernel wants,
-// and lies in the data stack's range, which native code does not use) and the stack once per
-// process, and runs a native entry on them. Native code calls each import's host function directly
+// module runtime gives module code: a guest image where host address = guest address, a stack in
+// guest memory (its pointers are 32 bits wide, and host functions reach the locals it passes them)
+// and the game thread's rounding toward zero. NativeGame maps the image once per process (host
+// addresses 0x1000 to 32 MiB; the first page stays unmapped, as the kernel wants) and runs a native
+// entry on it, on the image's data stack below 0x40000, which the native code's own statics leave
+// unused. Native code calls each import's host function directly
 // (native_game.cpp); while it runs, the bound module memory's base points at the same image, so
 // those host functions work on the native side's memory, as the module's calls work on the
 // module's.

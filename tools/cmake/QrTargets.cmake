@@ -52,6 +52,7 @@ function(qr_use_test_pch)
     return()
   endif()
   foreach(target IN LISTS ARGN)
+    qr_use_test_build(${target})
     target_precompile_headers(${target} REUSE_FROM qr_test_pch)
     # SDL's flags define it for the programs that link SDL: the header is made with it for all.
     target_compile_definitions(${target} PRIVATE _REENTRANT)
@@ -67,6 +68,28 @@ function(qr_use_test_pch)
     if(launcher MATCHES "ccache")
       set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
                    CCACHE_SLOPPINESS=pch_defines,time_macros ${launcher})
+    endif()
+  endforeach()
+endfunction()
+
+# qr_use_test_build(<program>): how a test program's own sources are compiled. Tests are built far
+# more often than they are profiled, so a release build compiles them at -O1 (about a quarter less
+# compile time than -O3, and the code under test keeps its own flags in its libraries), and in unity
+# batches of eight sources (about half the compile time again: the GoogleTest and standard headers
+# are parsed once per batch). A test source whose file-local helpers clash with a neighbour's in one
+# batch is listed in QR_OWN_UNIT_TESTS (tests/CMakeLists.txt) and compiled on its own.
+function(qr_use_test_build target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src IN LISTS srcs)
+    if(NOT IS_ABSOLUTE "${src}")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel IN_LIST QR_OWN_UNIT_TESTS)
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
+                                  SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
 endfunction()

@@ -91,8 +91,11 @@ def compile_batch(compiler, flags, pairs, depfile, cache):
             links.append(link)
         deps = os.path.join(scratch, "deps.d")
         command = cc1 + ["-dependency-file", deps]
-        for _, obj in pairs:
-            command += ["-MT", obj]
+        # The depfile names the batch's first object alone, the one its name comes from: when a
+        # source joins or leaves a folder its batches change, and a depfile that named the other
+        # objects of an earlier batch would stop ninja ("depfile mentions ... as an output, but
+        # no such output was declared").
+        command += ["-MT", pairs[0][1]]
         command += [f"-fmacro-prefix-map={link}={os.path.abspath(src)}" for link, (src, _) in zip(links, pairs)]
         command += ["-x", "c++"] + links
         r = subprocess.run(command, capture_output=True, text=True)

@@ -6,7 +6,7 @@
 
 namespace orvo::platform::sdl {
 
-bool SdlAudioSink::Open(const AudioSpec& spec, AudioPullRing* ring) {
+bool SdlAudioSink::Open(const AudioDeviceSpec& spec, AudioPullRing* ring) {
   if (device_ != 0) return true;
   if (spec.channels != 2) {
     notice::Printf("audio_sink: %d channels requested, the ring is stereo\n", spec.channels);

@@ -1,9 +1,9 @@
 #pragma once
 // orvo::platform::sdl::SdlAudioSink: the SDL audio device. Opens the default output at the
-// AudioSpec's rate, 32-bit float stereo, 512-frame buffers, and in its callback (on SDL's device
-// thread) lets an optional refill function top up the ring, pulls the callback's frames from the
-// ring and hands them to an optional tap. The sink only pulls; what fills the ring is the mixer's
-// business.
+// AudioDeviceSpec's rate, 32-bit float stereo, 512-frame buffers, and in its callback (on SDL's
+// device thread) lets an optional refill function top up the ring, pulls the callback's frames
+// from the ring and hands them to an optional tap. The sink only pulls; what fills the ring is the
+// mixer's business. (AudioDeviceSpec is not platform.h's AudioSpec, the stub table's own record.)
 //
 // Failures print one line ("audio_sink: ...") and leave the sink closed; the caller goes on
 // without sound.
@@ -14,7 +14,7 @@
 
 namespace orvo::platform {
 
-struct AudioSpec {
+struct AudioDeviceSpec {
   int rate = 48000;   // Hz
   int channels = 2;
   int frames = 800;   // frames of one boundary; the device keeps its own buffer size
@@ -49,7 +49,7 @@ class SdlAudioSink {
   }
 
   // True when the device is open (at once when it already is).
-  bool Open(const AudioSpec& spec, AudioPullRing* ring);
+  bool Open(const AudioDeviceSpec& spec, AudioPullRing* ring);
   void Close();
   void SetPaused(bool paused);
   bool Running() const { return device_ != 0; }

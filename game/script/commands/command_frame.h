@@ -87,10 +87,10 @@ template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute,
           CommandExecuteOn kExecuteOn>
 struct ForwardingCommandSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
-      {kCommandExecuteOnSlot, 0, ClassMethod(kExecuteOn)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
+      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(kExecuteOn)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
   };
 };
 template <CommandDtor kDtor, CommandGetSize kGetSize>

@@ -41,7 +41,7 @@ ChunkFlagStore* OwnFlags(BehaviourRunner* runner, u16* index) {
 // The destroy sequence of Cmd85 and Cmd78's action 2.
 void DestroyAgent(GameNode* node, InstanceContext* context) {
   ObjectNodeRemoved(node);
-  CallClassTableAt<void>(context, 164, kContextSlotRemove);
+  CallClassTableAt<s32>(context, 164, kContextSlotRemove);
 }
 
 // The place Cmd27 saves: the focus object's for 251; for 255 the agent's own (receiver 255) or
@@ -105,7 +105,7 @@ void Cmd78_SetObject_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ApplyTriState(a, 4, &x->flags, 1u << 4);
   const u32 action = (a >> 6) & 3u;
   if (action == 2) DestroyAgent(node, x);
-  if (action == 1) CallClassTableAt<void>(x, 164, kContextSlotActivate);
+  if (action == 1) CallClassTableAt<s32>(x, 164, kContextSlotActivate);
   GameNode* model = GetGameNode_(&x->nodes, kModelNodeClass);
   const u32 solid = (b >> 4) & 3u;
   if (model != nullptr && (solid == 1 || solid == 2))

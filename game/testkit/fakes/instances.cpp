@@ -2,7 +2,6 @@
 #include "game/instances/context_lists.h"
 #include "game/testkit/qtest.h"
 
-void UnloadChunkInstanceContexts(u32 word) { qt::NeighbourCall("UnloadChunkInstanceContexts", 0, word); }
 
 #include "game/guest_map.h"
 #include "game/instances/agent_status.h"

@@ -1,7 +1,5 @@
-// Recording fakes of the world's services, acting as the world's contract gives them: the chunk
-// operations move the instance through its chunk's ChunkNodeLists (there is no placement grid);
-// the re-homing after a collision step answers the chunk the instance stands in unless the test
-// answers otherwise. The active camera is the kit's (game/testkit/fakes/world.h).
+// Recording fakes of the world's services not built yet, acting as the world's contract gives them.
+// The active camera is the kit's (game/testkit/fakes/world.h).
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
@@ -13,51 +11,17 @@
 #include "game/testkit/qtest.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
-#include "game/world/chunk_link.h"
-#include "game/world/link_view_list.h"
-#include "game/world/chunk_walk.h"
 #include "game/world/chunk_world.h"
-#include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 #include "game/world/query_volume.h"
 #include "game/world/collision_information.h"
-#include "game/world/contact_report.h"
 #include "game/world/collision_surface.h"
-#include "game/world/chunk_placement.h"
 #include "game/world/sound_zones.h"
 #include "game/guest_map.h"
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
 #include "game/testkit/fakes/world.h"
 #include "game/world/chunk_view.h"
-
-s32 ChunkWakeInstance(ChunkData* chunk, InstanceContext* context) {
-  qt::NeighbourCall("ChunkWakeInstance", 0, chunk, context);
-  if (context->chunk == nullptr || chunk->node_lists == nullptr) return 0;
-  return WakeInChunkLists(chunk->node_lists, context);
-}
-
-s32 ChunkSleepInstance(ChunkData* chunk, InstanceContext* context) {
-  qt::NeighbourCall("ChunkSleepInstance", 0, chunk, context);
-  if (context->chunk == nullptr || chunk->node_lists == nullptr) return 0;
-  return SleepInChunkLists(chunk->node_lists, context);
-}
-
-s32 ChunkReleaseInstance(ChunkData* chunk, InstanceContext* context) {
-  qt::NeighbourCall("ChunkReleaseInstance", 0, chunk, context);
-  s32 r = 0;
-  if (context->chunk != nullptr) {
-    context->chunk = nullptr;
-    if (chunk->node_lists != nullptr) LeaveChunkLists(chunk->node_lists, context);
-    r = 1;
-  }
-  if (chunk->node_lists != nullptr) {
-    RemoveFromChunkLists(chunk->node_lists, context);
-  } else {
-    QueueContextForDeletion(context);
-  }
-  return r;
-}
 
 // The teardown as its contract gives it for a chunk with nothing of the world on it: the record
 // forgets the chunk, which is freed on bit 0.
@@ -68,54 +32,6 @@ void DestroyChunkData(ChunkData* chunk, u32 flags) {
   StringDelete(&chunk->name);
   StringDelete(&chunk->third_name);
   if ((flags & 1u) != 0) MemoryDeallocate2_(chunk);
-}
-
-void BuildWallFromCorners(void* wall, const void* corners) {
-  qt::NeighbourCall("BuildWallFromCorners", 0, wall, corners);
-}
-
-s32 ChunkMoveContext(ChunkData* chunk, InstanceContext* context) {
-  qt::NeighbourCall("ChunkMoveContext", 0, chunk, context);
-  if (ChunkData* old = context->chunk) {
-    context->chunk = nullptr;
-    if (old->node_lists != nullptr) LeaveChunkLists(old->node_lists, context);
-  }
-  if (chunk->node_lists == nullptr) return CallRemove(context);
-  context->chunk = chunk;
-  JoinChunkLists(chunk->node_lists, context);
-  return 1;
-}
-
-// The instance enters the chunk's lists (there is no placement grid).
-void RegisterWithChunk(ChunkData* chunk, InstanceContext* context) {
-  qt::NeighbourCall("RegisterWithChunk", 0, chunk, context);
-  if (chunk == nullptr) return;
-  context->chunk = chunk;
-  if (chunk->node_lists != nullptr) JoinChunkLists(chunk->node_lists, context);
-}
-
-
-s32 ChunkDismissContext(ChunkData* chunk, s32 check, s32 flag, InstanceContext* context) {
-  qt::NeighbourCall("ChunkDismissContext", 0, chunk, check, flag, context);
-  if (check != 0 && (ChunkState(chunk) == kChunkReleasing || ChunkState(chunk) == kChunkReleased)) return 0;
-  if ((context->flags & kContextDormant) == 0) CallDeactivate(context);
-  if (chunk->node_lists != nullptr) UnlinkToHomeless(&chunk->node_lists->dormant, flag, context);
-  return 1;
-}
-
-void PlaceAtChunkLink(LinkView* link, InstanceContext* context) {
-  qt::NeighbourCall("PlaceAtChunkLink", 0, link, context);
-  RotateAndTranslate(context->place);
-  Matrix4x4 m;
-  MultiplyMatrices(&context->place->matrix, &link->transform, &m);
-  if (FUN_0018b6d0(context->place, &m) != 0) CreateContextRef(context);
-}
-
-s32 EnterChunkOfLink(LinkView* link, InstanceContext* context) {
-  const s32 fallback = link->chunk != nullptr ? 1 : 0;
-  const s32 r = static_cast<s32>(qt::NeighbourCall("EnterChunkOfLink", fallback, link, context));
-  if (r != 0 && link->chunk != nullptr) ChunkMoveContext(link->chunk, context);
-  return r;
 }
 
 // ---- the kit's camera (fakes/world.h) ----
@@ -140,70 +56,6 @@ InstanceContext* GetActiveCameraInstance() {
       static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
 }
 
-// Recorded; the point is moved by the link's translation row, so tests see that it was carried.
-void TransformPointByPlacement(LinkView* link, Vector4* point, u32 cached) {
-  qt::NeighbourCall("TransformPointByPlacement", 0, link, point, cached);
-  point->x += link->transform.m[12];
-  point->y += link->transform.m[13];
-  point->z += link->transform.m[14];
-}
-
-void InitContactReport(ReferenceSet* report, InstanceContext* instance) {
-  qt::NeighbourCall("InitContactReport", 0, report, instance);
-  InitReferenceSet(report);
-}
-
-// The walk as its contract gives it: every context with a listed node in a loaded chunk's class
-// lists, chunk by chunk from the head of the list, once each; filled when the request is accepted.
-struct ChunkWalkIterator {
-  u32 count;
-  u32 index;
-  u32 items[256];
-};
-
-ChunkWalkIterator* InitChunkWalkIterator(u32 word_a, u32 word_b) {
-  qt::NeighbourCall("InitChunkWalkIterator", 0, word_a, word_b);
-  auto* walk = static_cast<ChunkWalkIterator*>(MemoryAllocate2(sizeof(ChunkWalkIterator)));
-  walk->count = 0;
-  walk->index = 0;
-  return walk;
-}
-
-s32 ChunkListAcceptRequest(ChunkList* list, ChunkWalkIterator* walk, u32 kind_mask) {
-  const s32 accepted = static_cast<s32>(qt::NeighbourCall("ChunkListAcceptRequest", 1, list, walk, kind_mask));
-  if (accepted == 0) return 0;
-  for (ChunkData* chunk = list->head; chunk != nullptr; chunk = chunk->next) {
-    if (chunk->node_lists == nullptr) continue;
-    for (GameNode* head : chunk->node_lists->classes) {
-      for (GameNode* n = head; n != nullptr; n = n->next) {
-        const u32 c = GuestAddress(n->owner);
-        bool seen = c == 0;
-        for (u32 i = 0; i < walk->count && !seen; ++i) seen = walk->items[i] == c;
-        if (!seen && walk->count < 256) walk->items[walk->count++] = c;
-      }
-    }
-  }
-  return accepted;
-}
-
-void ChunkWalkIteratorFirst(ChunkWalkIterator* walk) { walk->index = 0; }
-void ChunkWalkIteratorNext(ChunkWalkIterator* walk) {
-  if (walk->index < walk->count) walk->index += 1;
-}
-s32 ChunkWalkIteratorAtEnd(ChunkWalkIterator* walk) { return walk->index >= walk->count ? 1 : 0; }
-InstanceContext* ChunkWalkIteratorCurrent(ChunkWalkIterator* walk) {
-  return walk->index < walk->count ? GuestPointer<InstanceContext>(walk->items[walk->index]) : nullptr;
-}
-
-void DestroyChunkWalkIterator(ChunkWalkIterator* walk) {
-  qt::NeighbourCall("DestroyChunkWalkIterator", 0, walk);
-  MemoryDeallocate2_(walk);
-}
-
-void ForEachChunkInstanceNode(u32 word, const ChunkWalkRequest* request) {
-  qt::NeighbourCall("ForEachChunkInstanceNode", 0, word, request->kind_mask, request->word_a, request->word_b);
-}
-
 // The chunk's seven zone words (+408) and their count (+440).
 s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
   qt::NeighbourCall("AddChunkSoundZone", 0, chunk, volume);
@@ -213,48 +65,11 @@ s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
   return 1;
 }
 
-// ---- link views, stored hulls, the SM2 decision object, chunk list and chunk parts ----
+// ---- the SM2 decision object and chunk parts ----
 
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_loader.h"
 #include "game/world/chunk_sm2.h"
-
-// The world's own format: flags (bits 16 to 18 cleared), two matrices and, with bit 19, the four
-// corners of the load wall (kept in a 144-byte wall whose corners lead).
-LinkView* InitLinkView(LinkView* view) {
-  qt::NeighbourCall("InitLinkView", 0, view);
-  memset(view, 0, sizeof(LinkView));
-  return view;
-}
-void DestroyLinkView(LinkView* view, u32 flags) {
-  qt::NeighbourCall("DestroyLinkView", 0, view, flags);
-  if (view->load_wall != 0) MemoryDeallocate2_(GuestPointer<void>(view->load_wall));
-  view->load_wall = 0;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(view);
-}
-void ReadLinkView(LinkView* view, BinaryReader* reader) {
-  qt::NeighbourCall("ReadLinkView", 0, view, reader);
-  Stream* s = AsStream(reader);
-  StreamReadBytes(s, &view->flags, 4, 1);
-  view->flags &= ~(kLinkViewRegistered | kLinkViewFarChunkKnown | kLinkViewPassesAttached);
-  StreamReadBytes(s, &view->transform, sizeof(Matrix4x4), 1);
-  StreamReadBytes(s, &view->second_transform, sizeof(Matrix4x4), 1);
-  if ((view->flags & kLinkViewHasWall) != 0) {
-    void* wall = MemoryAllocate(144);
-    memset(wall, 0, 144);
-    StreamReadBytes(s, wall, 64, 1);
-    view->load_wall = GuestAddress(wall);
-  }
-}
-void RegisterLinkView(ChunkData* chunk, LinkView* view) {
-  qt::NeighbourCall("RegisterLinkView", 0, chunk, view);
-  AddToLinkViews(chunk, view);
-}
-void UnregisterLinkView(ChunkData* chunk, LinkView* view) {
-  qt::NeighbourCall("UnregisterLinkView", 0, chunk, view);
-  RemoveFromLinkViews(chunk, view);
-}
-
 
 s32 Sm2UtilShouldLoad(ChunkLoadUtil* util, ChunkLoader* loader) {
   return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldLoad", (loader->flags & kLoaderDepthMask) < 2, util, loader));
@@ -279,26 +94,6 @@ void EnsureChunkNodeLists(ChunkData* chunk) { qt::NeighbourCall("EnsureChunkNode
 // No release in progress unless the test answers otherwise.
 s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
   return static_cast<s32>(qt::NeighbourCall("ChunkTick", 0, chunk, paused, controller));
-}
-void AddChunkToList(ChunkList* list, ChunkData* chunk) {
-  qt::NeighbourCall("AddChunkToList", 0, list, chunk);
-  chunk->previous = nullptr;
-  chunk->next = list->head;
-  if (list->head != nullptr) list->head->previous = chunk;
-  list->head = chunk;
-}
-void RemoveChunkFromList(ChunkList* list, ChunkData* chunk) {
-  qt::NeighbourCall("RemoveChunkFromList", 0, list, chunk);
-  ChunkData* p = chunk->previous;
-  ChunkData* n = chunk->next;
-  if (p != nullptr) {
-    p->next = n;
-  } else if (list->head == chunk) {
-    list->head = n;
-  }
-  if (n != nullptr) n->previous = p;
-  chunk->next = nullptr;
-  chunk->previous = nullptr;
 }
 
 // ---- the world's side of the chunk files ----
@@ -397,24 +192,6 @@ void DrawShadows(ChunkData* chunk, const Matrix4x4* camera, const Matrix4x4* fru
   qt::NeighbourCall("DrawShadows", 0, chunk, camera, frustum);
 }
 
-// ---- the re-homing of moved instances ----
-
-ChunkData* UpdateInstanceChunk(InstanceContext* instance) {
-  const u32 chunk = GuestAddress(instance->chunk);
-  return GuestPointer<ChunkData>(static_cast<u32>(qt::NeighbourCall("UpdateInstanceChunk", chunk, instance)));
-}
-
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
-}
-
-#include "game/world/chunk_link_queries.h"
-// The link a test answers for FindLinkTo (0: none); WallMiddle copies the Vector4 at the guest
-// address a test answers (none: the origin, w 1). Both recorded with their arguments.
-LinkView* FindLinkTo(ChunkData* from, ChunkData* to) {
-  return GuestPointer<LinkView>(static_cast<u32>(qt::NeighbourCall("FindLinkTo", 0, from, to)));
-}
-void WallMiddle(Vector4* out, u32 wall) {
-  const u32 point = static_cast<u32>(qt::NeighbourCall("WallMiddle", 0, wall));
-  *out = point != 0 ? *GuestPointer<Vector4>(point) : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
 }

@@ -180,6 +180,31 @@ void PlaceInChunk(InstanceContext* context, ChunkData* chunk) {
   JoinChunkLists(chunk->node_lists, context);
 }
 
+u32 ChunkMemberCount(const ChunkData* chunk) {
+  const ChunkNodeLists* lists = chunk->node_lists;
+  if (lists == nullptr) return 0;
+  constexpr u32 kRoom = 256;
+  const InstanceContext* seen[kRoom];
+  u32 count = 0;
+  auto note = [&](const InstanceContext* c) {
+    for (u32 i = 0; i < count; ++i) {
+      if (seen[i] == c) return;
+    }
+    if (c != nullptr && count < kRoom) seen[count++] = c;
+  };
+  for (const InstanceContext* c = lists->dormant; c != nullptr; c = c->list_next) note(c);
+  for (const GameNode* head : lists->classes) {
+    for (const GameNode* n = head; n != nullptr; n = n->next) note(n->owner);
+  }
+  return count;
+}
+
+InstanceContext* ChunkMemberWithNode(const ChunkData* chunk, u32 node_class) {
+  if (chunk->node_lists == nullptr || node_class >= kNodeClassCount) return nullptr;
+  const GameNode* n = chunk->node_lists->classes[node_class];
+  return n != nullptr ? n->owner : nullptr;
+}
+
 void InitInstanceFramework() {
   InitTitleNodeClassOrder();
   ContextSlotTable* table = NewRecord<ContextSlotTable>();

@@ -73,6 +73,11 @@ InstanceContext* NewContext(ChunkData* chunk, N*... nodes) {
   return c;
 }
 
+// The instances a chunk's ChunkNodeLists hold (a listed node's owner or a sleeping instance), each
+// once: how many, and the owner of the first listed node of a class (null for none).
+u32 ChunkMemberCount(const ChunkData* chunk);
+InstanceContext* ChunkMemberWithNode(const ChunkData* chunk, u32 node_class);
+
 // An event caller (a trigger event) for the given node classes, made as a sender makes one: its
 // owning record with the one holder returned. Its destruction is logged (kEventDestroyed, tag).
 ReferenceRecord* NewTestEvent(u32 node_classes, u32 tag = 0);

@@ -12,6 +12,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/loading/reader_storage.h"
 #include "game/testkit/qtest.h"
+#include "game/world/chunk_list.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/chunk_world.h"
 
@@ -49,7 +50,7 @@ s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32 argument, u32 blocking) {
   ChunkData* chunk = HolderChunk(&loader->chunk_holder);
   if (chunk == nullptr) return 0;
   if (ChunkTick(chunk, 1, 0) != 0) return 1;
-  RemoveChunkFromList(GetChunkListData_(), chunk);
+  ChunkListRemove(GetChunkListData_(), chunk);
   DestroyChunkData(chunk, 3);
   SetChunkDataReference(&loader->chunk_holder, nullptr);
   UnlinkAll(loader->base.loader);
@@ -63,7 +64,7 @@ s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context) {
 
 void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far) {
   qt::NeighbourCall("Sm2LoaderBindLink", 0, loader, link, far);
-  if (ChunkData* own = HolderChunk(&loader->chunk_holder); own != nullptr) RegisterLinkView(own, &link->view);
+  if (ChunkData* own = HolderChunk(&loader->chunk_holder); own != nullptr) ChunkDataLink(own, &link->view);
   if (far == nullptr) return;
   link->view.chunk = HolderChunk(&far->chunk_holder);
   link->view.flags = link->view.chunk != nullptr ? link->view.flags | kLinkViewFarChunkKnown

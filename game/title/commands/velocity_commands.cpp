@@ -22,7 +22,8 @@
 #include "game/title/commands/character_slots.h"
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/world/chunk_link.h"
-#include "game/world/chunk_link_queries.h"
+#include "game/world/chunk_link.h"
+#include "game/world/load_wall.h"
 #include "game/world/placement_query.h"
 
 namespace {
@@ -233,7 +234,7 @@ void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand*, TimeClock*, Beh
   if (link == nullptr || (tc::Byte(GuestAddress(link), 2) & kLinkWarps) == 0) return;
   const u32 wall = link->load_wall;
   Vector4 p;
-  WallMiddle(&p, wall);
+  WallMiddle(GuestPointer<const LoadWall>(wall), &p);
   const Vector4 t{p.x + tc::Float(wall, 64) / 2.0f, p.y + tc::Float(wall, 68) / 2.0f, p.z + tc::Float(wall, 72) / 2.0f,
                   1.0f};
   const Vector4* at = Position(agent);
@@ -249,13 +250,13 @@ namespace {
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute, CommandParseToken kParseToken>
 struct ByTokenSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {kCommandParseTokensSlot, 0, ClassMethod(&ParseTokensByToken)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
-      {kCommandExecuteOnSlot, 0, ClassMethod(&ScriptCommand_NoOp2)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
-      {kCommandClassIdSlot, 0, ClassMethod(&ScriptCommand_GetClassId_0x1806)},
-      {kCommandParseTokenSlot, 0, ClassMethod(kParseToken)},
+      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      {kCommandParseTokensSlot, 0, QR_CLASS_METHOD(&ParseTokensByToken)},
+      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
+      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&ScriptCommand_NoOp2)},
+      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&ScriptCommand_GetClassId_0x1806)},
+      {kCommandParseTokenSlot, 0, QR_CLASS_METHOD(kParseToken)},
   };
 };
 }  // namespace

@@ -359,15 +359,15 @@ QT_TEST(AttachmentNodes, CrossingAChunkLink) {
   QT_EXPECT_EQ(MoveInstanceAcrossChunkLink(owner, &link), nullptr);
   QT_EXPECT_EQ(owner->chunk, here);
   QT_EXPECT_EQ(rider->chunk, here);
-  QT_EXPECT_EQ(qt::Calls("PlaceAtChunkLink"), 0u);
+  RotateAndTranslate(rider->place);
+  QT_EXPECT_EQ(rider->place->matrix.m[12], 1.0f);
   // With it the linked instances cross first, then the owner.
   link.flags = kLinkViewPassesAttached;
   QT_EXPECT_EQ(MoveInstanceAcrossChunkLink(owner, &link), there);
   QT_EXPECT_EQ(rider->chunk, there);
   QT_EXPECT_EQ(owner->chunk, there);
-  QT_EXPECT_EQ(qt::CallArg("PlaceAtChunkLink", 0, 1), GuestAddress(rider));
-  QT_EXPECT_EQ(qt::CallArg("PlaceAtChunkLink", 1, 1), GuestAddress(owner));
   QT_EXPECT_EQ(rider->place->matrix.m[12], 11.0f);
+  QT_EXPECT_EQ(owner->place->matrix.m[12], 10.0f);
   // A node that refuses stops the instance, but every node is asked.
   qt::RecordingNode* refuser = qt::NewRecordingNode(2, 1);
   qt::RecordingNode* later = qt::NewRecordingNode(9, 2);

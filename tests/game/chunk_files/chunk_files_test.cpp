@@ -374,7 +374,10 @@ QT_TEST(ChunkFiles, DynamicSceneryWithoutItsNodeMakesNoInstance) {
     CreateBinReader(&reader, bytes, 2 + c.bytes, 0, 64);
     qt::ClearCalls();
     qt::SetReturn("NewDynamicSceneryNode", c.node);
-    if (LoadDynamicScenery(holder, &reader) != 1 || qt::Calls("RegisterWithChunk") != c.instances) QT_FAIL(c.label);
+    const u32 before = qt::ChunkMemberCount(holder->chunk);
+    if (LoadDynamicScenery(holder, &reader) != 1 || qt::ChunkMemberCount(holder->chunk) != before + c.instances) {
+      QT_FAIL(c.label);
+    }
     DeleteBinaryReader(&reader, 2);
   }
 }
@@ -447,10 +450,10 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   QT_EXPECT_EQ(qt::CallArg("ReadDynamicScenery", 0, 0), GuestAddress(holder));
   QT_EXPECT_EQ(holder->dynamic.count, kDynamicEntries);
   // One instance per entry, on the dynamic-scenery clock, registered with the chunk.
-  QT_ASSERT_EQ(qt::Calls("RegisterWithChunk"), kDynamicEntries);
+  QT_ASSERT_EQ(qt::Calls("SetUpDynamicSceneryCollision"), kDynamicEntries);
   for (u32 i = 0; i < kDynamicEntries; ++i) {
-    auto* context = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("RegisterWithChunk", i, 1)));
-    QT_EXPECT_EQ(qt::CallArg("RegisterWithChunk", i, 0), GuestAddress(room.chunk));
+    auto* context = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("SetUpDynamicSceneryCollision", i, 0)));
+    QT_EXPECT_EQ(context->chunk, room.chunk);
     QT_EXPECT_EQ(context->flags & 0x4418u, 0x4418u);
     QT_EXPECT_EQ(ContextClockNumber(context), 5u);
     QT_EXPECT_EQ(context->collision.flags & 1u, 1u);

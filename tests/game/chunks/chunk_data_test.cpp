@@ -194,7 +194,7 @@ QT_TEST(ChunkList, ItsEndUnlinksEveryChunkAndDropsTheFocus) {
   AddAtHead(&list, b);
   SetChunkDataReference(&list.focus, a);
   ReferenceRecord* other = AddChunkDataReference(a);
-  DestroyChunkList(&list);
+  DestroyChunkList(&list, 0);
   QT_EXPECT_EQ(list.head, nullptr);
   QT_EXPECT_EQ(list.focus, nullptr);
   QT_EXPECT_EQ(a->next, nullptr);

@@ -17,7 +17,6 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
-#include "game/world/chunk_walk.h"
 
 namespace {
 
@@ -101,18 +100,6 @@ QT_TEST(ChunkFlags, OnlyTheSavedStoreTravels) {
   LoadFlagStore(loaded, r);
   QT_EXPECT_EQ(GetPersistentFlag(loaded, 40), 1);
   QT_EXPECT_EQ(GetPersistentFlag(loaded, 41), 0);
-}
-
-QT_TEST(ChunkFlags, ALoadWallReadsItsCorners) {
-  f32 corners[16];
-  for (int i = 0; i < 16; ++i) corners[i] = static_cast<f32>(i) + 0.5f;
-  BinaryReader r;
-  CreateBinReader(&r, corners, sizeof corners, 0, 1);
-  u8* wall = static_cast<u8*>(MemoryAllocate(128));
-  QT_EXPECT_EQ(LoadLoadWall(wall, AsStream(&r)), static_cast<void*>(wall));
-  QT_EXPECT_EQ(reinterpret_cast<f32*>(wall)[15], 15.5f);
-  QT_EXPECT_EQ(qt::Calls("BuildWallFromCorners"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("BuildWallFromCorners", 0, 1), GuestAddress(wall));
 }
 
 QT_TEST(ChunkTable, AFreshManager) {
@@ -475,67 +462,4 @@ QT_TEST(ChunkTable, FindingAnInstanceByItsPersistentSlot) {
   contexts[0]->nodes.classes |= 2u;
   CallReleaseEntry(&m->base, entry);  // no data: nothing is searched
   QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), nullptr);
-}
-
-// The level restart's reset: every instance of every loaded chunk that has an object node goes
-// back to its placement (three steps in order); the others are left alone, and the walk is always
-// given back.
-QT_TEST(ChunkTable, ResettingTheLoadedChunksInstances) {
-  struct Case {
-    const char* name;
-    u32 accept;       // the chunk list's answer to the request
-    u32 steps_first;  // the object nodes' steps afterwards
-    u32 steps_second;
-  };
-  const Case cases[] = {
-      {"accepted", 1, 0x123, 0x123},
-      {"refused", 0, 0, 0},
-  };
-  for (const Case& k : cases) {
-    qt::ClearCalls();
-    ChunkData* first = qt::NewLoadedChunk("first");
-    ChunkData* second = qt::NewLoadedChunk("second");
-    qt::KitObjectNode* a = qt::NewObjectNode(1);
-    qt::KitObjectNode* b = qt::NewObjectNode(2);
-    qt::RecordingNode* plain = qt::NewRecordingNode(3, 3);
-    qt::NewContext(first, a);
-    qt::NewContext(second, plain);  // no object node
-    qt::NewContext(second, b, qt::NewRecordingNode(4, 4));
-    const u32 items = qt::HeapItemsInUse();
-    const u32 logged = qt::NodeLogCount();
-    qt::Answer("ChunkListAcceptRequest", k.accept);
-    const ChunkWalkRequest request = {0xFFFFFDFFu, 0, 0};
-    ResetChunkInstances(&request);
-    QT_EXPECT_EQ(a->placement_steps, k.steps_first);
-    QT_EXPECT_EQ(b->placement_steps, k.steps_second);
-    QT_EXPECT_EQ(qt::NodeLogCount(), logged);  // the other nodes were not called
-    QT_EXPECT_EQ(qt::CallArg("ChunkListAcceptRequest", 0, 0), GuestAddress(GetChunkListData_()));
-    QT_EXPECT_EQ(qt::CallArg("ChunkListAcceptRequest", 0, 2), 0xFFFFFFFFFFFFFDFFull);
-    QT_EXPECT_EQ(qt::Calls("DestroyChunkWalkIterator"), 1u);
-    QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
-    qt::UnlistChunk(first);
-    qt::UnlistChunk(second);
-  }
-}
-
-// The walk's filter words come from the request; the reset is followed by the world's node pass
-// and the instance-context unload, both with the word, and the table is not touched.
-QT_TEST(ChunkTable, ResetAndUnloadPassesTheWordAndRequestOn) {
-  ChunkManager* m = qt::NewChunkManager();
-  ChunkData* chunk = qt::NewLoadedChunk("yard", m);
-  qt::KitObjectNode* node = qt::NewObjectNode(1);
-  qt::NewContext(chunk, node);
-  const u32 count = m->base.count;
-  const ChunkWalkRequest request = {0x0000FFFFu, 7, 9};
-  ResetAndUnloadChunks(&m->base, 5, &request);
-  QT_EXPECT_EQ(node->placement_steps, 0x123u);
-  QT_EXPECT_EQ(qt::CallArg("InitChunkWalkIterator", 0, 0), 7u);
-  QT_EXPECT_EQ(qt::CallArg("InitChunkWalkIterator", 0, 1), 9u);
-  QT_EXPECT_EQ(qt::Calls("ForEachChunkInstanceNode"), 1u);
-  const u64 pass[4] = {5, 0xFFFF, 7, 9};
-  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(qt::CallArg("ForEachChunkInstanceNode", 0, i), pass[i]);
-  QT_EXPECT_EQ(qt::Calls("UnloadChunkInstanceContexts"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("UnloadChunkInstanceContexts", 0, 0), 5u);
-  QT_EXPECT_EQ(m->base.count, count);
-  qt::UnlistChunk(chunk);
 }

@@ -87,7 +87,7 @@ QT_TEST(CharacterPlacement, ApplyingAPlacement) {
     qt::ClearCalls();
     QT_EXPECT_EQ(ApplyPlacement(&p, c), 1);
     if (((c->flags & kContextOnMovedList) != 0) != k.marked_moved) QT_FAIL(k.label);
-    if (c->chunk != a || qt::Calls("ChunkMoveContext") != 1) QT_FAIL(k.label);
+    if (c->chunk != a) QT_FAIL(k.label);
     if (c->place->rotation.w != k.rotation.w) QT_FAIL(k.label);
     c->flags &= ~kContextOnMovedList;
   }
@@ -179,8 +179,7 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   QT_EXPECT_TRUE(Named(&Target(c)->chunk, "a"));
   QT_EXPECT_EQ(qt::Calls("UseOwnPlacement"), 1u);
   QT_EXPECT_TRUE(Named(&three->chunk, "a"));
-  QT_EXPECT_EQ(qt::Calls("ChunkDismissContext"), 1u);  // sent away from where it stood
-  QT_EXPECT_EQ(HomelessContexts(), c);
+  QT_EXPECT_EQ(HomelessContexts(), c);  // sent away from where it stood
   QT_EXPECT_EQ(c->flags & kContextDormant, kContextDormant);
   QT_EXPECT_EQ(PlaceCharacterInChunk(three, c, qt::NewLoadedChunk("empty")), 0);
 }
@@ -193,7 +192,7 @@ QT_TEST(PlacementStore, PlacingInTheChunkItStandsInKeepsItThere) {
   QT_EXPECT_EQ(PlaceCharacterInChunk(store, c, a), 1);
   QT_EXPECT_EQ(Target(c)->position.x, 6.0f);  // where it stands now
   QT_EXPECT_EQ(c->chunk, a);
-  QT_EXPECT_EQ(qt::Calls("ChunkDismissContext"), 0u);
+  QT_EXPECT_TRUE(HomelessContexts() != c);
 }
 
 QT_TEST(PlacementStore, Dismissing) {
@@ -212,8 +211,6 @@ QT_TEST(PlacementStore, Dismissing) {
   QT_EXPECT_EQ(DismissToStore(store, c), 0);
   QT_EXPECT_TRUE(Named(&Target(c)->chunk, "b"));
   QT_EXPECT_TRUE(Named(&store->chunk, "b"));
-  QT_EXPECT_EQ(qt::CallArg("ChunkDismissContext", 0, 1), 0);  // no state check
-  QT_EXPECT_EQ(qt::CallArg("ChunkDismissContext", 0, 2), 1);
   QT_EXPECT_EQ(HomelessContexts(), c);
   // In no chunk: deactivated and sent homeless; the store keeps its name.
   InstanceContext* loose = NewCharacter(nullptr);

@@ -18,6 +18,7 @@
 #include "game/script/trigger_node.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/libc/string.h"
 #include "game/testkit/heap_census.h"
@@ -243,10 +244,10 @@ QT_TEST(SectionRegistration, InstancesOfSectionsWithoutDirectIdsGetTheSetMask) {
     QT_EXPECT_TRUE(TableAt(d, 0) != nullptr);
     // The 14-bit counter stops at 16,383: the instance is made but cannot be named.
     d->flags |= kSectionCounterMask << kSectionCounterShift;
-    const u32 entered = qt::Calls("RegisterWithChunk");
+    const u32 entered = qt::ChunkMemberCount(l.chunk);
     RegisterLayoutInstance(d, 1, NewRecord(kPlainObject));
     QT_EXPECT_EQ(SectionCounter(d), kSectionCounterMask);
-    QT_EXPECT_EQ(qt::Calls("RegisterWithChunk"), entered + 1);
+    QT_EXPECT_EQ(qt::ChunkMemberCount(l.chunk), entered + 1);
     QT_EXPECT_EQ(d->flags & 3u, 1u | (c.direct_ids << 1));
   }
 }
@@ -259,7 +260,7 @@ QT_TEST(SectionRegistration, KindZeroTriggersAreSoundZonesAndTheEighthIsDropped)
   QT_EXPECT_EQ(qt::Calls("AddChunkSoundZone"), 8u);
   QT_EXPECT_EQ(d->contexts, nullptr);
   // No instance at all: nothing entered the chunk.
-  QT_EXPECT_EQ(qt::Calls("RegisterWithChunk"), 0u);
+  QT_EXPECT_EQ(qt::ChunkMemberCount(l.chunk), 0u);
   // Without a bound chunk the volume is freed.
   SetChunkDataReference(&l.entry->data, nullptr);
   LayoutTrigger* loose = NewTrigger(0x100, nullptr, 0, qr::guest::kGameTriggerMethods);

@@ -20,6 +20,7 @@
 #include "game/script/key_path.h"
 #include "game/script/trigger_node.h"
 #include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/collision_surface.h"
@@ -97,9 +98,10 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
   QT_EXPECT_EQ(GuestPointer<u32>(path->sub_paths)[0], GuestPointer<u32>(entry->objects->array)[0]);
 
   // The three instances, then the kind-2 trigger and the camera entered the chunk, in that order.
-  QT_ASSERT_EQ(qt::Calls("RegisterWithChunk"), 5u);
-  auto* trigger = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("RegisterWithChunk", 3, 1)));
-  auto* watcher = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("RegisterWithChunk", 4, 1)));
+  QT_ASSERT_EQ(qt::ChunkMemberCount(chunk), 5u);
+  InstanceContext* trigger = qt::ChunkMemberWithNode(chunk, kTriggerNodeClass);
+  InstanceContext* watcher = qt::ChunkMemberWithNode(chunk, 8);
+  QT_ASSERT_TRUE(trigger != nullptr && watcher != nullptr);
   QT_EXPECT_EQ(trigger->flags & kSectionContextFlag, 0u);
   QT_EXPECT_EQ(watcher->flags & kSectionContextFlag, kSectionContextFlag);
   auto* told = reinterpret_cast<BaseTriggerNode*>(GetGameNode_(&trigger->nodes, kTriggerNodeClass));

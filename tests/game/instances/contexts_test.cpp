@@ -130,20 +130,19 @@ QT_TEST(InstanceContext, OnMovedOutsideEveryChunkSnapsBack) {
   c->place->position = Vector4{9, 2, 3, 1};
   c->place->flags = kPlacePositionNewer;
   const u32 moved = MovedContexts().count;
-  qt::Answer("UpdateInstanceChunk", 0);  // outside every chunk
+  c->flags |= 1u << 17;  // may cross links: outside every chunk (no scenery holds it, no link takes it)
   CallOnMoved(c);
   QT_EXPECT_EQ(c->place->position.x, 1.0f);
   QT_EXPECT_EQ(MovedContexts().count, moved + 1);
-  QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 2u);  // re-homed once more at the old place
   QT_EXPECT_EQ(c->flags & kContextOnMovedList, 0u);
   // Already on the list: snapped back without a second entry.
   c->flags |= kContextOnMovedList;
   c->place->position.x = 7;
-  qt::Answer("UpdateInstanceChunk", 0);
   CallOnMoved(c);
   QT_EXPECT_EQ(c->place->position.x, 1.0f);
   QT_EXPECT_EQ(MovedContexts().count, moved + 1);
-  // Still inside a chunk: the new position becomes the last valid one.
+  // Still inside a chunk (it may not cross links): the new position becomes the last valid one.
+  c->flags &= ~(1u << 17);
   c->place->position.x = 5;
   CallOnMoved(c);
   QT_EXPECT_EQ(c->last_valid_position.x, 5.0f);

@@ -95,7 +95,7 @@ QT_TEST(MovedContexts, ToldOnceAndEmptiedWithTheirHoldersKept) {
   InstanceContext* c = qt::NewContext(qt::NewTestChunk());
   CreateContextRef(c);
   QT_EXPECT_EQ(qt::RetailPortIndex(0x00199820u), qt::PortIndex(&ContextUpkeep));
-  qt::Answer("UpdateInstanceChunk", 0);  // outside every chunk: snapped back, still listed
+  c->flags |= 1u << 17;  // outside every chunk (no scenery, no links): snapped back, still listed
   c->place->position.x = 3;
   TellMovedContexts();
   QT_EXPECT_EQ(MovedContexts().count, 0u);

@@ -8,6 +8,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/layout_instance.h"
 #include "game/instances/layout_trigger.h"
@@ -221,7 +222,7 @@ QT_TEST(InstanceFactory, TypeAboveEightIsPlacedWithoutNodes) {
   QT_EXPECT_EQ(c->chunk, w.chunk);
   QT_EXPECT_EQ(c->place->position.y, 2.0f);
   QT_EXPECT_EQ(c->nodes.classes, 1u << 3);
-  QT_EXPECT_EQ(qt::Calls("RegisterWithChunk"), 1u);
+  QT_EXPECT_EQ(qt::ChunkMemberCount(w.chunk), 1u);
 }
 
 // An equal position and zero angles leave the context off the moved list; any change puts it on.
@@ -373,13 +374,16 @@ QT_TEST(InstanceFactory, RefusalsAnswerNoContext) {
   r.object_id = 0x9;
   UseFactoryWith(w.factory, factory_slot::kAdmit, reinterpret_cast<void (*)()>(&Refuse));
   qt::ClearCalls();
+  InstanceContext* const queued = ContextDeletionQueue();
   QT_EXPECT_EQ(CreateInstanceContext(w.factory, w.entry, &r), nullptr);
-  QT_EXPECT_EQ(qt::Calls("RegisterWithChunk"), 0u);
+  QT_EXPECT_EQ(ContextDeletionQueue(), queued);  // nothing was made
   UseFactoryWith(w.factory, factory_slot::kConfigure, reinterpret_cast<void (*)()>(&RefuseConfiguration));
   QT_EXPECT_EQ(CreateInstanceContext(w.factory, w.entry, &r), nullptr);
-  QT_ASSERT_EQ(qt::Calls("RegisterWithChunk"), 1u);
-  auto* made = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("RegisterWithChunk", 0, 1)));
+  InstanceContext* made = ContextDeletionQueue();  // it entered the chunk, then was removed from it
+  QT_ASSERT_TRUE(made != nullptr && made != queued);
   QT_EXPECT_NE(made->flags & kContextRemoved, 0u);
+  QT_EXPECT_EQ(made->chunk, nullptr);
+  QT_EXPECT_EQ(qt::ChunkMemberCount(w.chunk), 0u);
 }
 
 // A spawn from a live instance copies its holder's values, declared and extra; with the object's

@@ -15,6 +15,7 @@
 #include "game/render/shadows.h"
 #include "game/world/collision_hull.h"
 #include "game/world/chunk_link.h"
+#include "game/world/chunk_placement.h"
 #include "game/world/placement_query.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -24,7 +25,6 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
-#include "game/world/chunk_placement.h"
 #include "game/core/object_place.h"
 
 namespace {
@@ -149,13 +149,20 @@ QT_TEST(PlainTypes, Type3StaysInItsChunkUnlessTheLinkCarriesIt) {
   qt::ObjectInstance o = Instance(3);
   auto* x = reinterpret_cast<ObjectInstanceContextType3*>(o.agent);
   LinkView* link = qt::NewRecord<LinkView>();
-  link->transform.m[13] = 5.0f;
+  // A quarter turn about z (x becomes y) and a move of 5 along z.
+  link->transform.m[1] = 1.0f;
+  link->transform.m[4] = -1.0f;
+  link->transform.m[10] = 1.0f;
+  link->transform.m[14] = 5.0f;
+  link->transform.m[15] = 1.0f;
+  x->vector = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
   QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 0);
-  QT_EXPECT_EQ(x->vector.y, 0.0f);
+  QT_EXPECT_EQ(x->vector.x, 1.0f);
   link->flags |= kLinkViewPassesAttached;
   QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 1);
-  QT_EXPECT_EQ(x->vector.y, 5.0f);
-  QT_EXPECT_EQ(qt::CallArg("TransformPointByPlacement", 0, 2), 0u);  // built afresh
+  QT_EXPECT_EQ(x->vector.x, 0.0f);
+  QT_EXPECT_EQ(x->vector.y, 1.0f);
+  QT_EXPECT_EQ(x->vector.z, 0.0f);  // a direction: turned, not moved
 }
 
 QT_TEST(PlainTypes, ImpactsDamageAndShadowsByType) {

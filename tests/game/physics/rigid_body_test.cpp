@@ -5,6 +5,7 @@
 
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/core/math/rotation.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -123,6 +124,43 @@ QT_TEST(RigidBody, AngularVelocityRoundTripsThroughTheInertia) {
   FUN_00289c60(body, RigidBodyPosition(body), &out);
   QT_EXPECT_EQ(out.x, 1.0f);
   QT_EXPECT_EQ(out.z, 3.0f);
+}
+
+// The refresh's two frames, bit for bit as the rotation and the rigid inversion form them: W's
+// rotation rows are the inverse of Rotate_'s, and W^-1 is the inverse of W.
+QT_TEST(RigidBody, RefreshedFramesAreRigidInversesOfEachOther) {
+  struct Case {
+    const char* label;
+    Vector4 q;
+    Vector4 position;
+  };
+  const Case cases[] = {
+      {"unturned at the origin", {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"turned and placed", {0.2f, 0.4f, 0.1f, 0.8888194f}, {3.5f, -2.25f, 7.0f, 1.0f}},
+      {"half turn, far away", {0.0f, 1.0f, 0.0f, 0.0f}, {-1000.5f, 0.125f, 42.0f, 1.0f}},
+      {"unnormalised", {0.5f, -0.5f, 0.5f, 0.6f}, {0.1f, 0.2f, 0.3f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    *RigidBodyPosition(body) = c.position;
+    Turn(body, c.q.x, c.q.y, c.q.z, c.q.w);
+    Matrix4x4 rotation;
+    InitIdentityMatrix(&rotation);
+    Rotate_(&rotation, &c.q);
+    FUN_0018ef98(&rotation);
+    rotation.m[12] = c.position.x;
+    rotation.m[13] = c.position.y;
+    rotation.m[14] = c.position.z;
+    rotation.m[15] = c.position.w;
+    Matrix4x4 inverse = rotation;
+    FUN_0018ef98(&inverse);
+    for (int k = 0; k < 16; ++k) {
+      QT_EXPECT_EQ(__builtin_bit_cast(u32, body->body_to_world.m[k]),
+                   __builtin_bit_cast(u32, rotation.m[k]));
+      QT_EXPECT_EQ(__builtin_bit_cast(u32, body->world_to_body.m[k]),
+                   __builtin_bit_cast(u32, inverse.m[k]));
+    }
+  }
 }
 
 QT_TEST(RigidBody, ForcesAndImpulses) {

@@ -20,6 +20,7 @@
 #include "game/title/commands/character_slots.h"
 #include "game/title/commands/velocity_commands.h"
 #include "game/world/chunk_link.h"
+#include "game/world/load_wall.h"
 
 namespace {
 
@@ -359,22 +360,22 @@ QT_TEST(TitleVelocityCommands, WarpTowardsPlayer) {
   qt::AddTitleObjectNode(s.instance, 12);
   qt::KitCharacter player = qt::NewKitCharacter(0);
   qt::SetActiveCharacter(player.instance);
-  qt::PlaceInChunk(player.instance, qt::NewTestChunk());
-  qt::PlaceInChunk(s.instance, qt::NewTestChunk());
+  ChunkData* there = qt::NewTestChunk();
+  ChunkData* here = qt::NewTestChunk();
+  qt::PlaceInChunk(player.instance, there);
+  qt::PlaceInChunk(s.instance, here);
   PlaceAt(s.instance, 0.0f, 0.0f);
   auto* link = qt::NewRecord<LinkView>();
-  u8* wall = qt::NewBlock(144);
+  ChunkDataLink(here, link);
+  link->chunk = there;
+  // A wall whose corners all lie at the middle (10, 20, 30), its face plane's words 2, 4 and 6.
+  auto* wall = qt::NewRecord<LoadWall>();
+  for (Vector4& corner : wall->corners) corner = Vector4{10.0f, 20.0f, 30.0f, 1.0f};
+  wall->face = Vector4{2.0f, 4.0f, 6.0f, 0.0f};
   link->load_wall = GuestAddress(wall);
-  qt::FieldAt<f32>(wall, 64) = 2.0f;
-  qt::FieldAt<f32>(wall, 68) = 4.0f;
-  qt::FieldAt<f32>(wall, 72) = 6.0f;
-  auto* middle = qt::NewRecord<Vector4>();
-  *middle = Vector4{10.0f, 20.0f, 30.0f, 1.0f};
-  qt::SetReturn("FindLinkTo", GuestAddress(link));
-  qt::SetReturn("WallMiddle", GuestAddress(middle));
   Run(s, Command(600));
   QT_EXPECT_EQ(s.instance->place->position.x, 0.0f);  // bit 2 of the link's byte +2 clear
-  qt::FieldAt<u8>(link, 2) = 4;
+  link->flags |= 4u << 16;  // bit 2 of the flag byte +2
   Run(s, Command(600));
   const Vector4 t{11.0f, 22.0f, 33.0f, 1.0f};
   QT_EXPECT_EQ(s.instance->place->position.y, t.y);
@@ -386,7 +387,7 @@ QT_TEST(TitleVelocityCommands, WarpTowardsPlayer) {
   Run(s, Command(600));
   QT_EXPECT_EQ(s.instance->place->flags, 0u);
   QT_EXPECT_EQ(qt::FieldAt<f32>(s.agent, 180), 22.0f);
-  qt::SetReturn("FindLinkTo", 0);
+  ChunkDataUnlink(here, link);
   PlaceAt(s.instance, 0.0f, 0.0f);
   Run(s, Command(600));
   QT_EXPECT_EQ(s.instance->place->position.z, 0.0f);

@@ -228,15 +228,13 @@ QT_TEST(ChunkLinks, UnlinkAllWithAndWithoutAChunk) {
       chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
       CreateChunkData(chunk, GetChunkListData_(), "room");
       SetChunkDataReference(&loader->sm2->chunk_holder, chunk);
-      RegisterLinkView(chunk, &a->view);
-      RegisterLinkView(chunk, &b->view);
+      ChunkDataLink(chunk, &a->view);
+      ChunkDataLink(chunk, &b->view);
     }
     qt::ClearCalls();
     UnlinkAll(loader);
     QT_EXPECT_TRUE(loader->links == nullptr);
     QT_EXPECT_TRUE(far->reference == nullptr);  // the last holder dropped the record
-    QT_EXPECT_EQ(qt::Calls("DestroyLinkView"), u64{2});
-    QT_EXPECT_EQ(qt::Calls("UnregisterLinkView"), u64{with_chunk ? 2u : 0u});
     if (with_chunk) QT_EXPECT_EQ(chunk->link_views, 0u);
   }
 }

@@ -296,7 +296,6 @@ QT_TEST(ChunkLoaders, DestroyingALoaderFreesWhatItMade) {
   qt::ClearCalls();
   DestroyChunkLoader(l, 1);
   QT_EXPECT_TRUE(HolderLoader(&held) == nullptr);
-  QT_EXPECT_EQ(qt::Calls("DestroyLinkView"), u64{1});
   QT_EXPECT_TRUE(other->reference == nullptr);  // the link's hold on the other loader went
   ReleaseLoaderReference(&held);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before);

@@ -267,25 +267,22 @@ QT_TEST(CollisionInformation, WorldBoxesAndSteps) {
   GetInstanceHullBounds(info, &m, &box);
   QT_EXPECT_BITS(box.min.x, 10.0f);
   QT_EXPECT_BITS(box.max.x, 13.0f);
-  // The step: the box under the place, then the chunk's re-homing (no scenery cell: through links).
+  // The step: the box under the place, then the chunk's re-homing (no scenery cell: through links;
+  // an instance that may not cross links stays).
   c->place->position = P(0, 5, 0);
   c->place->flags |= 1;
-  qt::ClearCalls();
   QT_EXPECT_EQ(StepObjectCollision(info), chunk);
-  QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 1u);
   QT_EXPECT_BITS(WorldBox(info)->min.y, 5.0f);
   // In a scenery cell: the grid's re-homing asks the cell, then the chunk links.
   auto* cell = qt::NewRecord<SceneryCell>();
   cell->chunk = chunk;
   info->scenery_cell = GuestAddress(cell);
-  qt::Answer("UpdateInstanceChunk", 0);
+  c->flags |= 1u << 17;  // may cross links: no scenery holds it and no link takes it
   QT_EXPECT_TRUE(StepObjectCollision(info) == nullptr);
-  QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 2u);
   // A fixed matrix: the world box under it, no re-homing.
   SetCollisionMatrix(info, &m);
   QT_EXPECT_BITS(WorldBox(info)->max.x, 13.0f);
   QT_EXPECT_EQ(StepObjectCollision(info), chunk);
-  QT_EXPECT_EQ(qt::Calls("UpdateInstanceChunk"), 2u);
   QT_EXPECT_EQ(GuestAddress(UpdateObjectMatrix(c)), info->fixed_matrix);
   SetCollisionMatrix(info, &m);  // the old copy freed
   // Solid: the owner's bit, and the owner on the moved list even when nothing changed.

@@ -177,7 +177,7 @@ QT_TEST(PlacementGrid, RehomingKeepsOrUpdatesTheChains) {
   // The box leaves its scenery cell: the root's CellOf decides (0: the lists stay, the links
   // decide the chunk).
   RootCell(w)->min = P(50, 50, 50);
-  qt::Answer("UpdateInstanceChunk", 0);
+  a->flags |= 1u << 17;  // may cross links: the root no longer holds it and the chunk has none
   QT_EXPECT_TRUE(UpdateCollisionCell(&a->collision, a) == nullptr);
   QT_EXPECT_EQ(a->collision.scenery_cell, GuestAddress(w.root));
   // A root the box straddles, with a child (placed at run time) that holds it.
@@ -199,7 +199,8 @@ QT_TEST(PlacementGrid, RehomingKeepsOrUpdatesTheChains) {
   orphan->chunk = qt::NewRecord<ChunkData>();
   MoveToCell(&c->collision, c, orphan);
   QT_EXPECT_EQ(orphan->instances, c);
-  qt::Answer("UpdateInstanceChunk", 0);
+  c->chunk = orphan->chunk;
+  c->flags |= 1u << 17;
   QT_EXPECT_TRUE(UpdateCollisionCell(&c->collision, c) == nullptr);
   QT_EXPECT_EQ(orphan->instances, c);
   // Taken off a list it is not in: the list keeps its head.

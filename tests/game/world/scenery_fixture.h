@@ -99,8 +99,12 @@ struct Placed {
   RenderNodeDraw* node;
 };
 
-inline void SleepForTest(InstanceContext* c) { qt::NeighbourCall("InstanceSleep", 0, c); }
-inline void UnlinkForTest(InstanceContext* c) {
+// Both answer a word, as the contexts' own Deactivate and Remove do.
+inline s32 SleepForTest(InstanceContext* c) {
+  qt::NeighbourCall("InstanceSleep", 0, c);
+  return 0;
+}
+inline s32 UnlinkForTest(InstanceContext* c) {
   qt::NeighbourCall("InstanceRemove", 0, c);
   auto** head = GuestPointer<InstanceContext*>(c->unused_0c);
   if (c->list_previous != nullptr) {
@@ -111,6 +115,7 @@ inline void UnlinkForTest(InstanceContext* c) {
   if (c->list_next != nullptr) c->list_next->list_previous = c->list_previous;
   c->list_previous = c->list_next = nullptr;
   c->unused_0c = 0;
+  return 0;
 }
 
 inline u32 InstanceTable() {

@@ -39,7 +39,7 @@ TEST(SdlAudioSink, OpensTheDummyDeviceAndCallsTheRefill) {
   sink.SetRefill([](void* user, int frames) {
     if (frames > 0) static_cast<std::atomic<int>*>(user)->fetch_add(1);
   }, &refills);
-  AudioSpec spec;
+  AudioDeviceSpec spec;
   ASSERT_TRUE(sink.Open(spec, ring.get()));
   EXPECT_TRUE(sink.Running());
   EXPECT_TRUE(sink.Open(spec, ring.get()));
@@ -72,7 +72,7 @@ TEST(SdlAudioSink, PulledFramesReachTheDevice) {
   sink.SetTap([](void* user, const float*, int count) {
     static_cast<Tap*>(user)->frames.fetch_add(count);
   }, &tap);
-  ASSERT_TRUE(sink.Open(AudioSpec{}, ring.get()));
+  ASSERT_TRUE(sink.Open(AudioDeviceSpec{}, ring.get()));
   const size_t wanted = frames.size() * sizeof(float);
   // SDL writes silence to the device while it is still paused after the open: the frames follow
   // whatever zero samples came first.
@@ -104,13 +104,13 @@ TEST(SdlAudioSink, PulledFramesReachTheDevice) {
 TEST(SdlAudioSink, FailuresLeaveItClosed) {
   auto ring = std::make_unique<AudioPullRing>();
   SdlAudioSink sink;
-  AudioSpec mono;
+  AudioDeviceSpec mono;
   mono.channels = 1;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(sink.Open(mono, ring.get()));
   {
     EnvScope driver("SDL_AUDIODRIVER", "no-such-driver");
-    EXPECT_FALSE(sink.Open(AudioSpec{}, ring.get()));
+    EXPECT_FALSE(sink.Open(AudioDeviceSpec{}, ring.get()));
   }
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("audio_sink: 1 channels requested, the ring is stereo\n"), std::string::npos);

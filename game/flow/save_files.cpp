@@ -1,0 +1,450 @@
+#include "game/flow/save_files.h"
+
+#include "game/core/checked_alloc.h"
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/flow/save_record.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_strings.h"
+#include "game/loading/stream.h"
+#include "game/platform/float.h"
+#include "game/platform/ports.h"
+
+namespace {
+
+// The entries of a file's class table (its word at +40).
+constexpr u32 kFileTableWord = 40;
+constexpr u32 kMakeStream = 8, kGather = 16, kRead = 24, kWrite = 32, kDestroy = 40;
+constexpr u32 kBeginRead = 48, kEndRead = 56, kBeginWrite = 64, kEndWrite = 72;
+// The entries of a summary's class table (its word at +20).
+constexpr u32 kSummaryTableWord = 20;
+constexpr u32 kSummaryClear = 24, kSummaryRead = 40, kSummaryWrite = 48;
+
+u32 MakeStreamSlot(SaveFile* f) { return CallClassTableAt<u32>(f, kFileTableWord, kMakeStream); }
+void GatherSlot(SaveFile* f) { CallClassTableAt<void>(f, kFileTableWord, kGather); }
+u32 ReadSlot(SaveFile* f, Stream* s) { return CallClassTableAt<u32>(f, kFileTableWord, kRead, s); }
+void WriteSlot(SaveFile* f, Stream* s) { CallClassTableAt<void>(f, kFileTableWord, kWrite, s); }
+
+void DeleteStream(SaveFile* f) {
+  if (f->stream != 0) StreamDestroy(GuestPointer<Stream>(f->stream), 3);
+  f->stream = 0;
+}
+
+// The base class's stream: over the shared buffer, or owning one of the file's size; every byte
+// starts as filler. None when the heap cannot give the buffer.
+u32 MakeFileStream(SaveFile* f) {
+  if (f->size < 0) return 0;
+  BinaryReader* r = QR_NEW(BinaryReader, "SaveFile::MakeStream");
+  if (r == nullptr) return 0;
+  const u32 size = static_cast<u32>(f->size);
+  if (f->buffer != 0) {
+    CreateBinReader(r, GuestPointer<void>(f->buffer), size, 0, 1);
+  } else {
+    CreateGrowableBinReader(r, size, 0, 64);
+    if (r->size < size) {
+      DeleteBinaryReader(r, 1);
+      return 0;
+    }
+  }
+  memset(GuestPointer<void>(r->start), kSaveFiller, size);
+  return GuestAddress(r);
+}
+
+u32 IconSysMakeStream(IconSysFile* f) {
+  BinaryReader* r = QR_NEW(BinaryReader, "IconSysFile::MakeStream");
+  if (r == nullptr) return 0;
+  return GuestAddress(CreateBinReader(r, f->image, kIconSysBytes, 0, 1));
+}
+
+void NoGather(SaveFile*) {}
+u32 NoRead(SaveFile*, Stream*) { return 1; }
+void NoWrite(SaveFile*, Stream*) {}
+u32 Refuse(SaveFile*) { return 0; }
+u32 KeepStream(SaveFile*) { return 1; }
+
+void BankGather(BankFile* f) {
+  u8* controller = GuestPointer<u8>(f->controller);
+  if (controller == nullptr) return;
+  SaveController* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
+  TakeSaveOptions(record);
+  MakeBankSummary(&f->summary, record);
+}
+u32 BankRead(BankFile* f, Stream* s) {
+  u8* controller = GuestPointer<u8>(f->controller);
+  if (controller == nullptr) return 0;
+  return ReadSaveRecord(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
+}
+void BankWrite(BankFile* f, Stream* s) {
+  u8* controller = GuestPointer<u8>(f->controller);
+  if (controller != nullptr) {
+    WriteSaveRecord(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
+  }
+}
+void BankDestroy(BankFile* f, u32 flags) {
+  DestroyFolderSummary(&f->summary.base, 0);
+  DestroySaveFile(&f->file, flags);
+}
+
+FolderSummary* SummaryAt(const FolderFile* f, s32 i) {
+  return GuestPointer<FolderSummary>(GuestPointer<u32>(f->summaries)[i]);
+}
+u32 FolderRead(FolderFile* f, Stream* s) {
+  for (s32 i = 0; i < f->count; ++i) {
+    FolderSummary* summary = SummaryAt(f, i);
+    CallClassTableAt<void>(summary, kSummaryTableWord, kSummaryRead, s);
+  }
+  return 1;
+}
+void FolderWrite(FolderFile* f, Stream* s) {
+  for (s32 i = 0; i < f->count; ++i) {
+    FolderSummary* summary = SummaryAt(f, i);
+    CallClassTableAt<void>(summary, kSummaryTableWord, kSummaryWrite, s);
+  }
+}
+
+void IconSysWrite(IconSysFile* f, Stream* s) { StreamWriteBlock(s, f->image, kIconSysBytes); }
+void IconSysDestroy(IconSysFile* f, u32 flags) {
+  StringDelete(&f->title);
+  DestroySaveFile(&f->file, flags);
+}
+
+// Shift JIS of one printable ASCII character (the tables come with the retail image); anything
+// else becomes the code of a space.
+u16 SjisOf(u8 c) {
+  const s16* groups = GuestPointer<s16>(qr::guest::kIconDigitTable);
+  const u16* symbols = GuestPointer<u16>(qr::guest::kIconSymbolTable);
+  s32 group = -1;
+  if (c >= '0' && c <= '9') group = 0;
+  if (c >= 'A' && c <= 'Z') group = 1;
+  if (c >= 'a' && c <= 'z') group = 2;
+  if (group >= 0) return static_cast<u16>(c + groups[group * 2] - groups[group * 2 + 1]);
+  s32 i = -1;
+  if (c >= ' ' && c <= '/') i = c - ' ';
+  if (c >= ':' && c <= '@') i = 16 + (c - ':');
+  if (c >= '[' && c <= '`') i = 23 + (c - '[');
+  if (c >= '{' && c <= '~') i = 29 + (c - '{');
+  return symbols[i >= 0 ? i : 0];
+}
+
+constexpr u32 kLongestTitle = icon_sys::kTitleBytes / 2;
+
+const ClassTableSlot kFolderSummarySlots[] = {
+    {8, 0, ClassMethod(&DestroyFolderSummary)},
+    {kSummaryClear, 0, ClassMethod(&ClearFolderSummary)},
+    {kSummaryRead, 0, ClassMethod(&ReadFolderSummary)},
+    {kSummaryWrite, 0, ClassMethod(&WriteFolderSummary)},
+};
+const ClassTableSlot kSaveSummarySlots[] = {
+    {8, 0, ClassMethod(&DestroyFolderSummary)},
+    {kSummaryClear, 0, ClassMethod(&ClearFolderSummary)},
+    {kSummaryRead, 0, ClassMethod(&ReadSaveSummary)},
+    {kSummaryWrite, 0, ClassMethod(&WriteSaveSummary)},
+};
+
+#define QR_SAVE_FILE_COMMON_SLOTS                                  \
+  {kBeginRead, 0, ClassMethod(&BeginSaveFileRead)},                \
+      {kEndRead, 0, ClassMethod(&EndSaveFileRead)},                \
+      {kBeginWrite, 0, ClassMethod(&BeginSaveFileWrite)},          \
+      {kEndWrite, 0, ClassMethod(&EndSaveFileWrite)}
+
+const ClassTableSlot kSaveFileSlots[] = {
+    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&NoGather)},
+    {kRead, 0, ClassMethod(&NoRead)},  {kWrite, 0, ClassMethod(&NoWrite)},
+    {kDestroy, 0, ClassMethod(&DestroySaveFile)}, QR_SAVE_FILE_COMMON_SLOTS,
+};
+const ClassTableSlot kBankFileSlots[] = {
+    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&BankGather)},
+    {kRead, 0, ClassMethod(&BankRead)},  {kWrite, 0, ClassMethod(&BankWrite)},
+    {kDestroy, 0, ClassMethod(&BankDestroy)}, QR_SAVE_FILE_COMMON_SLOTS,
+};
+const ClassTableSlot kFolderFileSlots[] = {
+    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&NoGather)},
+    {kRead, 0, ClassMethod(&FolderRead)},  {kWrite, 0, ClassMethod(&FolderWrite)},
+    {kDestroy, 0, ClassMethod(&DestroySaveFile)}, QR_SAVE_FILE_COMMON_SLOTS,
+};
+const ClassTableSlot kIconSysFileSlots[] = {
+    {kMakeStream, 0, ClassMethod(&IconSysMakeStream)}, {kGather, 0, ClassMethod(&NoGather)},
+    {kRead, 0, ClassMethod(&NoRead)},  {kWrite, 0, ClassMethod(&IconSysWrite)},
+    {kDestroy, 0, ClassMethod(&IconSysDestroy)}, QR_SAVE_FILE_COMMON_SLOTS,
+};
+const ClassTableSlot kCopiedFileSlots[] = {
+    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&NoGather)},
+    {kRead, 0, ClassMethod(&NoRead)},  {kWrite, 0, ClassMethod(&NoWrite)},
+    {kDestroy, 0, ClassMethod(&DestroySaveFile)}, {kBeginRead, 0, ClassMethod(&Refuse)},
+    {kEndRead, 0, ClassMethod(&Refuse)}, {kBeginWrite, 0, ClassMethod(&KeepStream)},
+    {kEndWrite, 0, ClassMethod(&KeepStream)},
+};
+
+}  // namespace
+
+QR_CLASS_TABLE(FolderSummary, qr::guest::kFolderSummaryMethods, kFolderSummarySlots);
+QR_CLASS_TABLE(SaveSummary, qr::guest::kSaveSummaryMethods, kSaveSummarySlots);
+QR_CLASS_TABLE(SaveFile, qr::guest::kSaveFileMethods, kSaveFileSlots);
+QR_CLASS_TABLE(BankFile, qr::guest::kBankFileMethods, kBankFileSlots);
+QR_CLASS_TABLE(FolderFile, qr::guest::kFolderFileMethods, kFolderFileSlots);
+QR_CLASS_TABLE(IconSysFile, qr::guest::kIconSysFileMethods, kIconSysFileSlots);
+QR_CLASS_TABLE(CopiedFile, qr::guest::kCopiedFileMethods, kCopiedFileSlots);
+
+u32 SaveChecksum(const u8* bytes, u32 size) {
+  const u32 b = size != 0 ? bytes[0] : 0;
+  u32 j = size;
+  for (u32 k = 0; k + 4 < size; ++k) {
+    j = (j + (b << ((24 + 19 * k) & 31))) ^ (b << ((24 + 17 * k) & 31));
+  }
+  return j;
+}
+
+FolderSummary* ConstructFolderSummary(FolderSummary* s) {
+  memset(s, 0, sizeof *s);
+  s->table = qr::guest::kFolderSummaryMethods;
+  return s;
+}
+
+SaveSummary* ConstructSaveSummary(SaveSummary* s) {
+  ConstructFolderSummary(&s->base);
+  s->base.table = qr::guest::kSaveSummaryMethods;
+  s->summary = 0;
+  s->time_played = 0;
+  return s;
+}
+
+void DestroyFolderSummary(FolderSummary* s, u32 flags) {
+  s->table = qr::guest::kFolderSummaryMethods;
+  StringDelete(&s->text);
+  if ((flags & 1u) != 0) MemoryDeallocate_(s);
+}
+
+void ClearFolderSummary(FolderSummary* s) { memset(&s->date, 0, sizeof s->date); }
+
+void RefreshSaveDate(DateRecord* date) {
+  if ((date->flags & 3u) == 3u) FUN_00192410(date);
+}
+
+void ReadFolderSummary(FolderSummary* s, Stream* stream) {
+  StreamReadBytes(stream, &s->date, sizeof s->date, 0);
+  GetGameResourceName_(&s->text, stream);
+}
+
+void WriteFolderSummary(FolderSummary* s, Stream* stream) {
+  StreamWriteBlock(stream, &s->date, sizeof s->date);
+  WriteStreamString(stream, &s->text);
+}
+
+void ReadSaveSummary(SaveSummary* s, Stream* stream) {
+  StreamReadBytes(stream, &s->summary, 4, 0);
+  StreamReadUInt(stream, &s->time_played);
+  ReadFolderSummary(&s->base, stream);
+}
+
+void WriteSaveSummary(SaveSummary* s, Stream* stream) {
+  StreamWriteBlock(stream, &s->summary, 4);
+  StreamWriteUInt(stream, s->time_played);
+  WriteFolderSummary(&s->base, stream);
+}
+
+void MakeBankSummary(SaveSummary* s, const SaveController* record) {
+  s->summary = PackBankSummary(record, s->summary);
+  s->time_played = record->time_played;
+  RefreshSaveDate(&s->base.date);
+}
+
+SaveFile* ConstructSaveFile(SaveFile* f, const char* name, s32 version, s32 size, u32 buffer) {
+  memset(f, 0, sizeof *f);
+  f->table = qr::guest::kSaveFileMethods;
+  CopyToString(&f->name, name);
+  f->version = version;
+  f->size = size;
+  f->buffer = buffer;
+  return f;
+}
+
+BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 controller) {
+  ConstructSaveFile(&f->file, name, 1, kBankFileBytes, buffer);
+  f->file.table = qr::guest::kBankFileMethods;
+  ConstructSaveSummary(&f->summary);
+  f->controller = controller;
+  return f;
+}
+
+FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count, u32 summaries) {
+  ConstructSaveFile(&f->file, name, 1, kFolderFileBytes, buffer);
+  f->file.table = qr::guest::kFolderFileMethods;
+  f->count = count;
+  f->summaries = summaries;
+  return f;
+}
+
+IconSysFile* ConstructIconSysFile(IconSysFile* f, const char* name) {
+  ConstructSaveFile(&f->file, name, 0, static_cast<s32>(kIconSysBytes), 0);
+  f->file.table = qr::guest::kIconSysFileMethods;
+  memset(&f->title, 0, sizeof f->title);
+  memset(f->image, 0, sizeof f->image);
+  return f;
+}
+
+void DestroySaveFile(SaveFile* f, u32 flags) {
+  f->table = qr::guest::kSaveFileMethods;
+  DeleteStream(f);
+  StringDelete(&f->name);
+  if ((flags & 1u) != 0) MemoryDeallocate_(f);
+}
+
+u32 BeginSaveFileRead(SaveFile* f) {
+  DeleteStream(f);
+  f->stream = MakeStreamSlot(f);
+  return f->stream != 0;
+}
+
+u32 EndSaveFileRead(SaveFile* f) {
+  BinaryReader* r = SaveFileStream(f);
+  if (r == nullptr) return 0;
+  u32 accepted = 1;
+  if (f->version != 0) {
+    Stream* s = AsStream(r);
+    const u32 size = static_cast<u32>(f->size);
+    accepted = 0;
+    if (f->size >= 16 && r->size >= size) {
+      s32 stored = 0;
+      StreamSetPosition(s, size - kSaveTrailerBytes);
+      StreamReadInt(s, &stored);
+      StreamReadUInt(s, &f->checksum);
+      const bool sum_ok = f->checksum == 0 || f->checksum == SaveChecksum(GuestPointer<u8>(r->start), size);
+      if (stored == f->version && sum_ok) {
+        // The content is parsed from a stream that ends where the trailer begins.
+        BinaryReader content;
+        CreateBinReader(&content, GuestPointer<void>(r->start), size - kSaveTrailerBytes, 0, 1);
+        DateRecord date;
+        StreamReadBytes(AsStream(&content), &date, sizeof date, 0);
+        accepted = ReadSlot(f, AsStream(&content));
+        if (accepted != 0) f->date = date;
+        DeleteBinaryReader(&content, 0);
+      }
+    }
+  }
+  DeleteStream(f);
+  return accepted;
+}
+
+u32 BeginSaveFileWrite(SaveFile* f) {
+  DeleteStream(f);
+  f->stream = MakeStreamSlot(f);
+  BinaryReader* r = SaveFileStream(f);
+  if (r == nullptr) return 0;
+  Stream* s = AsStream(r);
+  GatherSlot(f);
+  FUN_00192410(&f->date);
+  if (f->version == 0) {
+    WriteSlot(f, s);
+    return 1;
+  }
+  const u32 size = static_cast<u32>(f->size);
+  if (f->size < 16 || r->size < size) return 1;
+  StreamWriteBlock(s, &f->date, sizeof f->date);
+  // The content stops where the trailer begins.
+  BinaryReader content;
+  CreateBinReader(&content, GuestPointer<void>(r->start + 8), size - 8 - kSaveTrailerBytes, 0, 1);
+  WriteSlot(f, AsStream(&content));
+  DeleteBinaryReader(&content, 0);
+  f->checksum = SaveChecksum(GuestPointer<u8>(r->start), size);
+  StreamSetPosition(s, size - kSaveTrailerBytes);
+  StreamWriteInt(s, static_cast<u32>(f->version));
+  StreamWriteUInt(s, f->checksum);
+  return 1;
+}
+
+u32 EndSaveFileWrite(SaveFile* f) {
+  DeleteStream(f);
+  return 1;
+}
+
+void SetIconTitle(IconSysFile* f, const char* text) {
+  CopyToString(&f->title, text);
+  char* title = TextOf(&f->title);
+  const u32 length = title != nullptr ? static_cast<u32>(f->title.length) : 0;
+  u16 line_break = static_cast<u16>(2 * length);
+  for (u32 i = 0; i < length; ++i) {
+    if (title[i] == '~') {
+      title[i] = ' ';
+      line_break = static_cast<u16>(2 * i);
+    }
+  }
+  memcpy(f->image + icon_sys::kLineBreak, &line_break, 2);
+  u8* field = f->image + icon_sys::kTitle;
+  memset(field, 0, icon_sys::kTitleBytes);
+  const u32 kept = length < kLongestTitle ? length : kLongestTitle;
+  for (u32 i = 0; i < kept; ++i) {
+    const u16 code = SjisOf(static_cast<u8>(title[i]));
+    field[2 * i] = static_cast<u8>(code >> 8);
+    field[2 * i + 1] = static_cast<u8>(code);
+  }
+}
+
+namespace {
+void CopyIconName(IconSysFile* f, u32 offset, const char* name) {
+  u8* field = f->image + offset;
+  memset(field, 0, icon_sys::kIconNameBytes);
+  for (u32 i = 0; i + 1 < icon_sys::kIconNameBytes && name[i] != 0; ++i) field[i] = static_cast<u8>(name[i]);
+}
+void PutColourFloats(u8* at, u32 colour) {
+  const f32 values[4] = {static_cast<f32>(colour & 0xFFu) * 0.0052083335f,
+                         static_cast<f32>((colour >> 8) & 0xFFu) * 0.0052083335f,
+                         static_cast<f32>((colour >> 16) & 0xFFu) * 0.0052083335f,
+                         static_cast<f32>(colour >> 24) * 0.0078125f};
+  memcpy(at, values, sizeof values);
+}
+}  // namespace
+
+void SetIconViewIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kViewIcon, name); }
+void SetIconCopyIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kCopyIcon, name); }
+void SetIconDeleteIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kDeleteIcon, name); }
+
+void SetIconTransparency(IconSysFile* f, f32 x) {
+  const s32 value = FloatToInt(x * 255.0f);
+  memcpy(f->image + icon_sys::kTransparency, &value, 4);
+}
+
+void SetIconBackground(IconSysFile* f, u32 k, u32 colour) {
+  if (k > 3) return;
+  const s32 values[4] = {static_cast<s32>(colour & 0xFFu), static_cast<s32>((colour >> 8) & 0xFFu),
+                         static_cast<s32>((colour >> 16) & 0xFFu), static_cast<s32>(colour >> 24)};
+  memcpy(f->image + icon_sys::kBackground + 16 * k, values, sizeof values);
+}
+
+void SetIconLightColour(IconSysFile* f, u32 k, u32 colour) {
+  if (k > 2) return;
+  PutColourFloats(f->image + icon_sys::kLightColour + 16 * k, colour);
+}
+
+void SetIconAmbient(IconSysFile* f, u32 colour) { PutColourFloats(f->image + icon_sys::kAmbient, colour); }
+
+void SetIconLightDirection(IconSysFile* f, u32 k, const f32* direction) {
+  if (k > 2) return;
+  memcpy(f->image + icon_sys::kLightDirection + 16 * k, direction, 16);
+}
+
+QR_RETAIL_PORT(0x002A7BC8, ConstructFolderSummary);
+QR_RETAIL_PORT(0x002A7C10, DestroyFolderSummary);
+QR_RETAIL_PORT(0x002A7C70, ClearFolderSummary);
+QR_RETAIL_PORT(0x002A7C90, RefreshSaveDate);
+QR_RETAIL_PORT(0x002A7CC0, ReadFolderSummary);
+QR_RETAIL_PORT(0x002A7D18, WriteFolderSummary);
+QR_RETAIL_PORT(0x00179BA0, ConstructSaveSummary);
+QR_RETAIL_PORT(0x00179BE8, MakeBankSummary);
+QR_RETAIL_PORT(0x002A8380, ConstructSaveFile);
+QR_RETAIL_PORT(0x002A83F8, DestroySaveFile);
+QR_RETAIL_PORT(0x002A8478, BeginSaveFileRead);
+QR_RETAIL_PORT(0x002A25C0, EndSaveFileRead);
+QR_RETAIL_PORT(0x002A2770, BeginSaveFileWrite);
+QR_RETAIL_PORT(0x002A84D8, EndSaveFileWrite);
+QR_RETAIL_PORT(0x002A8A78, SetIconTitle);
+QR_RETAIL_PORT(0x002A8B18, SetIconViewIcon);
+QR_RETAIL_PORT(0x002A8B38, SetIconCopyIcon);
+QR_RETAIL_PORT(0x002A8B58, SetIconDeleteIcon);
+QR_RETAIL_PORT(0x002A8B78, SetIconTransparency);
+QR_RETAIL_PORT(0x002A8B98, SetIconBackground);
+QR_RETAIL_PORT(0x002A8C68, SetIconLightColour);
+QR_RETAIL_PORT(0x002A8BE0, SetIconAmbient);
+QR_RETAIL_PORT(0x002A8D00, SetIconLightDirection);

@@ -1,0 +1,152 @@
+// The files of a saved game on the memory card: each file object builds its bytes before a write
+// and checks and parses them after a read; a file with a version ends in a trailer (version and
+// checksum). Slot files hold one save record each, the header file the four slot summaries, the
+// icon.sys file the card's icon description. Card bytes are outside input: every read is bounded
+// by the file's stream. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/clock.h"
+#include "game/core/game_string.h"
+#include "game/platform/module.h"
+
+struct BinaryReader;
+struct Stream;
+
+// The text and date of one slot as the header file keeps it.
+struct FolderSummary {
+  DateRecord date;
+  GameString text;
+  u32 table;
+};
+static_assert(offsetof(FolderSummary, text) == 8 && offsetof(FolderSummary, table) == 20);
+static_assert(sizeof(FolderSummary) == 24);
+
+// A slot's summary: the packed progress word and the time played on top.
+struct SaveSummary {
+  FolderSummary base;
+  u32 summary;
+  u32 time_played;
+};
+static_assert(sizeof(SaveSummary) == 32);
+
+struct SaveFile {
+  GameString name;
+  DateRecord date;  // stamped on every write
+  s32 version;      // 0: no trailer
+  u32 checksum;
+  u32 stream;       // the open BinaryReader, or 0
+  s32 size;
+  u32 buffer;       // a shared buffer for the stream, or 0: the stream owns its own
+  u32 table;
+};
+static_assert(offsetof(SaveFile, date) == 12 && offsetof(SaveFile, version) == 20);
+static_assert(offsetof(SaveFile, stream) == 28 && offsetof(SaveFile, table) == 40);
+static_assert(sizeof(SaveFile) == 44);
+
+struct BankFile {
+  SaveFile file;
+  SaveSummary summary;
+  u32 controller;  // the game controller whose save record the slot holds
+};
+static_assert(offsetof(BankFile, summary) == 44 && offsetof(BankFile, controller) == 76);
+static_assert(sizeof(BankFile) == 80);
+
+struct FolderFile {
+  SaveFile file;
+  s32 count;
+  u32 summaries;  // array of FolderSummary addresses
+};
+static_assert(sizeof(FolderFile) == 52);
+
+inline constexpr u32 kIconSysBytes = 964;
+struct IconSysFile {
+  SaveFile file;
+  GameString title;
+  u8 image[kIconSysBytes];
+};
+static_assert(offsetof(IconSysFile, image) == 56);
+static_assert(sizeof(IconSysFile) == 1020);
+
+namespace icon_sys {
+inline constexpr u32 kLineBreak = 6;
+inline constexpr u32 kTransparency = 12;
+inline constexpr u32 kBackground = 16;
+inline constexpr u32 kLightDirection = 80;
+inline constexpr u32 kLightColour = 128;
+inline constexpr u32 kAmbient = 176;
+inline constexpr u32 kTitle = 192;
+inline constexpr u32 kTitleBytes = 64;  // of the 68-byte field, the part a title is written into
+inline constexpr u32 kViewIcon = 260;
+inline constexpr u32 kCopyIcon = 324;
+inline constexpr u32 kDeleteIcon = 388;
+inline constexpr u32 kIconNameBytes = 64;
+}  // namespace icon_sys
+
+inline constexpr s32 kBankFileBytes = 62464;
+inline constexpr s32 kFolderFileBytes = 2048;
+inline constexpr u32 kSaveTrailerBytes = 8;
+inline constexpr u8 kSaveFiller = 0xA5;
+// The offset of a save controller in the game controller.
+inline constexpr u32 kSaveControllerOffset = 1444;
+
+// The card's checksum of a file with a version: it depends on the size and the first byte only.
+u32 SaveChecksum(const u8* bytes, u32 size);
+
+// Summaries.
+// Also known as `FolderSummary::Construct`.
+FolderSummary* ConstructFolderSummary(FolderSummary* s);
+// Also known as `ConstructBankSummary`.
+SaveSummary* ConstructSaveSummary(SaveSummary* s);
+// Also known as `FolderSummary::Destroy`.
+void DestroyFolderSummary(FolderSummary* s, u32 flags);
+// Also known as `FolderSummary::Clear`.
+void ClearFolderSummary(FolderSummary* s);
+// Stamps the date again when it has been stamped before.
+// Also known as `FolderSummary::Refresh`.
+void RefreshSaveDate(DateRecord* date);
+// Also known as `FolderSummary::Read` / `::Write`.
+void ReadFolderSummary(FolderSummary* s, Stream* stream);
+void WriteFolderSummary(FolderSummary* s, Stream* stream);
+// The summary word and time played, then the folder summary.
+// Also known as `ReadBanksHeader` / `WriteBanksHeader`.
+void ReadSaveSummary(SaveSummary* s, Stream* stream);
+void WriteSaveSummary(SaveSummary* s, Stream* stream);
+// Packs the summary's two words from the save record and refreshes its date.
+// Also known as `MakeBankSummary`.
+struct SaveController;
+void MakeBankSummary(SaveSummary* s, const SaveController* record);
+
+// Files.
+// Also known as `ConstructSaveFile`.
+SaveFile* ConstructSaveFile(SaveFile* f, const char* name, s32 version, s32 size, u32 buffer);
+BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 controller);
+FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count, u32 summaries);
+IconSysFile* ConstructIconSysFile(IconSysFile* f, const char* name);
+// Also known as `DestroySaveFile`.
+void DestroySaveFile(SaveFile* f, u32 flags);
+
+// The operations through the file's class table.
+// Also known as `SaveFile::BeginRead`: a fresh stream for the card's bytes; 0 without one.
+u32 BeginSaveFileRead(SaveFile* f);
+// Also known as `SaveFile::EndRead`: checks the trailer and parses the bytes; the stream goes.
+u32 EndSaveFileRead(SaveFile* f);
+// Also known as `SaveFile::BeginWrite`: builds the bytes to write; 0 without a stream.
+u32 BeginSaveFileWrite(SaveFile* f);
+// Also known as `SaveFile::EndWrite`.
+u32 EndSaveFileWrite(SaveFile* f);
+inline BinaryReader* SaveFileStream(const SaveFile* f) { return GuestPointer<BinaryReader>(f->stream); }
+
+// The icon description.
+// Also known as `IconSysFile::SetTitle`: '~' marks the line break (the last one counts) and
+// becomes a space; at most 32 characters are kept.
+void SetIconTitle(IconSysFile* f, const char* text);
+void SetIconViewIcon(IconSysFile* f, const char* name);
+void SetIconCopyIcon(IconSysFile* f, const char* name);
+void SetIconDeleteIcon(IconSysFile* f, const char* name);
+void SetIconTransparency(IconSysFile* f, f32 x);
+void SetIconBackground(IconSysFile* f, u32 k, u32 colour);
+void SetIconLightColour(IconSysFile* f, u32 k, u32 colour);
+void SetIconAmbient(IconSysFile* f, u32 colour);
+void SetIconLightDirection(IconSysFile* f, u32 k, const f32* direction);

@@ -1,0 +1,138 @@
+#include "game/flow/save_record.h"
+
+#include "game/core/clock.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
+#include "game/loading/chunk_strings.h"
+#include "game/loading/stream.h"
+#include "game/objects/chunk_table.h"
+#include "game/platform/ports.h"
+#include "game/sound/game_pads.h"
+#include "game/sound/music.h"
+#include "game/sound/sound_groups.h"
+
+namespace {
+
+constexpr u32 kVibrationFlag = 1u << 9;      // of the pad controller's flag word
+constexpr u32 kRendererScreenX = 20;         // f32 pair in the renderer controller
+constexpr u32 kRendererScreenObject = 28;    // the object whose slot 12 takes the screen position
+constexpr u32 kScreenPositionSlot = 12 * 8;
+
+GamePadController* Pads() { return GuestPointer<GamePadController>(qr::guest::GamePadController()); }
+u8* Renderer() { return GuestPointer<u8>(qr::guest::GameRendererController()); }
+
+u32& Word(u8* record, u32 offset) { return *reinterpret_cast<u32*>(record + offset); }
+
+}  // namespace
+
+void WriteStreamString(Stream* stream, const GameString* s) {
+  const u32 length = s->text != 0 && s->length > 0 ? static_cast<u32>(s->length) : 0;
+  StreamWriteUInt(stream, length);
+  if (length != 0) StreamWriteBlock(stream, TextOf(s), length);
+}
+
+void TakeSaveOptions(SaveController* r) {
+  GamePadController* pads = Pads();
+  const u32 vibration = pads != nullptr && (pads->flags & kVibrationFlag) != 0;
+  r->options = (r->options & ~save_options::kVibration) | (vibration ? save_options::kVibration : 0);
+  r->volume_a = GroupVolumeLevel(0);
+  r->volume_b = GroupVolumeLevel(2);
+  r->options = (r->options & ~save_options::kWidescreen) |
+               ((qr::guest::WidescreenOn() & 1u) != 0 ? save_options::kWidescreen : 0);
+  r->options = (r->options & ~(15u << save_options::kStereoShift)) |
+               ((static_cast<u32>(qr::guest::SoundOutputMode()) & 15u) << save_options::kStereoShift);
+  if (u8* renderer = Renderer()) {
+    memcpy(&r->screen_x, renderer + kRendererScreenX, 8);
+  }
+}
+
+void WriteSaveRecord(SaveController* r, Stream* stream) {
+  StreamWriteBlock(stream, &r->summary, 8);
+  StreamWriteUInt(stream, r->time_played);
+  WriteStreamString(stream, &r->chunk_name);
+  CallClassTable<void>(stream, stream_slot::kWriteShort, static_cast<u32>(static_cast<u16>(r->checkpoint_id)));
+  StreamWriteBlock(stream, &r->screen_x, 8);
+  CallClassTable<void>(stream, stream_slot::kWriteFloat, r->volume_a);
+  CallClassTable<void>(stream, stream_slot::kWriteFloat, r->volume_b);
+  if (r->progress_buffer != 0) {
+    StreamWriteBlock(stream, GuestPointer<void>(r->progress_buffer), kProgressBufferBytes);
+  }
+}
+
+u32 ReadSaveRecord(SaveController* r, Stream* stream) {
+  const u32 start = StreamGetReadAmount(stream);
+  const u32 size = StreamGetBlockSize(stream);
+  if (start > size || size - start < kSaveRecordBytes) return 0;
+  u32 head[3] = {0, 0, 0};
+  u32 length = 0;
+  StreamReadBytes(stream, head, sizeof head, 0);
+  StreamReadUInt(stream, &length);
+  if (length > kLongestSavedChunkName || size - start - kSaveRecordBytes < length) return 0;
+  r->summary = head[0];
+  r->options = head[1];
+  r->time_played = head[2];
+  StreamSetPosition(stream, start + 12);
+  GetGameResourceName_(&r->chunk_name, stream);
+  u16 checkpoint = 0;
+  StreamReadShort(stream, &checkpoint);
+  r->checkpoint_id = static_cast<s16>(checkpoint);
+  StreamReadBytes(stream, &r->screen_x, 8, 0);
+  StreamReadFloat(stream, &r->volume_a);
+  StreamReadFloat(stream, &r->volume_b);
+  if (r->progress_buffer != 0) {
+    StreamReadBytes(stream, GuestPointer<void>(r->progress_buffer), kProgressBufferBytes, 0);
+  } else {
+    StreamMovePositionBy(stream, static_cast<s32>(kProgressBufferBytes));
+  }
+  return 1;
+}
+
+void RestoreSaveRecord(SaveController* r, u32 with_levels, u8* progress, ChunkTable* chunks) {
+  u32& counters = Word(progress, game_progress::kCounters);
+  counters = (counters & ~(0x7Fu << 7)) | ((r->summary & 0x7Fu) << 7);
+  u32& state = Word(progress, game_progress::kState);
+  state = (state & 0x8000000Fu) | ((r->options & save_options::kAreas) << 16) |
+          (((r->summary >> 20) & 0xFFFu) << 4);
+  Word(progress, game_progress::kTimePlayed) = r->time_played;
+  const GameClockController* clock = GuestPointer<GameClockController>(qr::guest::GameClockController());
+  Word(progress, game_progress::kTimeStarted) = clock != nullptr ? static_cast<u32>(FUN_001922f8(clock)) : 0;
+
+  if (with_levels != 0 && r->progress_buffer != 0) {
+    BinaryReader reader;
+    CreateBinReader(&reader, GuestPointer<void>(r->progress_buffer), kProgressBufferBytes, 0, 1);
+    StreamReadBytes(AsStream(&reader), progress + game_progress::kLevelWords, game_progress::kLevels * 4, 0);
+    if (chunks != nullptr) RestoreChunkEntries(chunks, AsStream(&reader));
+    DeleteBinaryReader(&reader, 0);
+  }
+
+  if (GamePadController* pads = Pads()) {
+    if ((r->options & save_options::kVibration) != 0) {
+      pads->flags |= kVibrationFlag;
+    } else {
+      GamePadController::DisableVibration(pads);
+    }
+  }
+  SetGroupVolume(0, r->volume_a, r->volume_a);
+  SetGroupVolume(1, r->volume_a, r->volume_a);
+  SetGroupVolume(3, r->volume_a, r->volume_a);
+  SetGroupVolume(2, r->volume_b, r->volume_b);
+  SetMusicStereo(static_cast<s32>((r->options >> save_options::kStereoShift) & 15u));
+  qr::guest::WidescreenOn() = (r->options & save_options::kWidescreen) != 0 ? 1 : 0;
+  if (u8* renderer = Renderer()) {
+    u32 object = Word(renderer, kRendererScreenObject);
+    if (object != 0) CallClassTable<void>(GuestPointer<void>(object), kScreenPositionSlot, &r->screen_x);
+  }
+}
+
+u32 PackBankSummary(const SaveController* r, u32 previous) {
+  const u32 s = r->summary;
+  return (previous & 0xC0000000u) | (r->options & 0x1Fu) | (((s >> 24) & 15u) << 6) |
+         (((s >> 7) & 0x3Fu) << 10) | ((s & 0x7Fu) << 16) | (((s >> 13) & 0x7Fu) << 23);
+}
+
+QR_RETAIL_PORT(0x00179A10, TakeSaveOptions);
+QR_RETAIL_PORT(0x001681B0, WriteSaveRecord);
+QR_RETAIL_PORT(0x001680B8, ReadSaveRecord);
+QR_RETAIL_PORT(0x001682A0, RestoreSaveRecord);

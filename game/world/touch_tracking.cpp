@@ -1,0 +1,152 @@
+#include "game/world/touch_tracking.h"
+
+#include "game/core/clock.h"
+#include "game/core/virtual_call.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/libc/string.h"
+#include "game/platform/ports.h"
+#include "game/script/trigger_node.h"
+#include "game/world/collision_information.h"
+#include "game/world/placement_query.h"
+
+namespace {
+
+constexpr u32 kSetRoom = 32;
+constexpr u16 kCheckPostponed = 1u;
+
+u32 ObjectOf(const ReferenceRecord* slot) { return slot != nullptr ? GuestAddress(slot->target) : 0u; }
+
+InstanceContext* Instance(const ReferenceRecord* slot) { return GuestPointer<InstanceContext>(ObjectOf(slot)); }
+
+void Tell(BaseTriggerNode* node, u32 slot, const ReferenceRecord* reference) {
+  CallClassTableAt<void>(node, offsetof(GameNode, table), slot, Instance(reference));
+}
+
+// The entered operation the flags choose, first match wins; 0 for none.
+u32 EnteredSlot(u32 flags) {
+  if ((flags & (kTouchReportFirst | kTouchFoundOnce)) == kTouchReportFirst) return touch_slot::kEnteredFirstTime;
+  if ((flags & kTouchReportEvery) != 0) return touch_slot::kEnteredEveryTime;
+  if ((flags & kTouchReportInside) != 0) return touch_slot::kEnteredOrStayed;
+  return 0;
+}
+
+// The sets' cursors walk their slots up to the count; the merge advances them itself.
+struct Cursor {
+  const ReferenceSet* set;
+  u32 index;
+  bool Done() const { return index >= set->count; }
+  const ReferenceRecord* Current() const { return set->holders[index]; }
+  void Advance() {
+    if (index < set->count) index += 1;
+  }
+};
+
+}  // namespace
+
+ReferenceSet* ReferenceSetConstruct(ReferenceSet* set, InstanceContext* instance) {
+  memset(set, 0, sizeof(ReferenceSet));
+  if (instance != nullptr) {
+    set->count = 1;
+    RemoveReference(&set->holders[0]);
+    set->holders[0] = AddReference(instance);
+  }
+  return set;
+}
+
+// At most 32 slots: an insertion sort gives the order the library sort gives (equal addresses are
+// the same object, whose order does not show).
+void ReferenceSetSort(ReferenceSet* set) {
+  const u32 n = set->count < kSetRoom ? set->count : kSetRoom;
+  for (u32 i = 1; i < n; ++i) {
+    ReferenceRecord* moving = set->holders[i];
+    const s32 key = static_cast<s32>(ObjectOf(moving));
+    u32 j = i;
+    for (; j > 0 && static_cast<s32>(ObjectOf(set->holders[j - 1]) - static_cast<u32>(key)) > 0; --j) {
+      set->holders[j] = set->holders[j - 1];
+    }
+    set->holders[j] = moving;
+  }
+}
+
+u32 GatherTriggerInstances(ReferenceSet* set, ChunkData* chunk, u32 kinds, InstanceContext* owner) {
+  memset(set->holders, 0, sizeof set->holders);
+  u32 results[kSetRoom];
+  PlacementQuery query;
+  InitGatherQuery(&query, results, kSetRoom);
+  SkipInQuery(&query, owner);
+  CollisionHull* hull = nullptr;
+  Matrix4x4 matrix;
+  GetHullAndMatrix(&owner->collision, UpdateObjectMatrix(owner), 0, &hull, &matrix);
+  // Without a hull the grid's hull query would take the owner's bounds for a sensor: an owner
+  // without a collision hull senses nothing.
+  const u32 n = hull != nullptr ? ChunkInstancesInHull(chunk, hull, &matrix, kinds, &query, 0) : 0u;
+  set->count = n;
+  for (u32 i = 0; i < n; ++i) set->holders[i] = AddReference(GuestPointer<InstanceContext>(results[i]));
+  if (n > 1) ReferenceSetSort(set);
+  return n;
+}
+
+s32 BaseTriggerNodeUpdate(BaseTriggerNode* node, TimeClock* clock) {
+  if ((node->word & kTouchChecksOff) != 0) return 0;
+  if ((clock->flags & 1u) != 0) {
+    if (static_cast<s32>(static_cast<u32>(clock->time) - node->base.stamp) < node->interval) {
+      node->base.flags = static_cast<u16>(node->base.flags | kCheckPostponed);
+    } else {
+      ReferenceSet found;
+      GatherTriggerInstances(ReferenceSetConstruct(&found, nullptr), node->chunk, node->node_classes,
+                             node->base.owner);
+      BaseTriggerNodeCompare(node, &found);
+      ReleaseAll(&found);
+    }
+  }
+  return UpdateNode(&node->base, clock);
+}
+
+void BaseTriggerNodeCompare(BaseTriggerNode* node, ReferenceSet* found) {
+  CallClassTableAt<void>(node, offsetof(GameNode, table), touch_slot::kBeginCheck);
+  const u32 flags = node->word;
+  const u32 entered = EnteredSlot(flags);
+  const bool leaving = (flags & kTouchReportLeaving) != 0;
+  Cursor old{&node->references, 0};
+  Cursor now{found, 0};
+  while (!old.Done() && !now.Done()) {
+    const u32 o = ObjectOf(old.Current());
+    const u32 n = ObjectOf(now.Current());
+    if (o == n) {
+      if ((flags & kTouchReportInside) != 0) Tell(node, touch_slot::kEnteredOrStayed, old.Current());
+      old.Advance();
+      now.Advance();
+    } else if (o < n) {
+      if (leaving) Tell(node, touch_slot::kLeft, old.Current());
+      old.Advance();
+    } else {
+      if (entered != 0) Tell(node, entered, now.Current());
+      now.Advance();
+    }
+  }
+  for (; leaving && !old.Done(); old.Advance()) Tell(node, touch_slot::kLeft, old.Current());
+  for (; entered != 0 && !now.Done(); now.Advance()) Tell(node, entered, now.Current());
+  AssignReferenceSet(&node->references, found);
+  if (found->count != 0) node->word |= kTouchFoundOnce;
+}
+
+void BaseTriggerNodeCheckWith(BaseTriggerNode* node, InstanceContext* instance) {
+  TimeClock* clock = GetContextClock(node->base.owner);
+  ReferenceSet found;
+  ReferenceSetConstruct(&found, instance);
+  BaseTriggerNodeCompare(node, &found);
+  node->base.stamp = static_cast<u32>(clock->time);
+  ReleaseAll(&found);
+}
+
+void BaseTriggerNodeNothing16(BaseTriggerNode*) {}
+
+QR_RETAIL_PORT(0x001F4BC0, ReferenceSetConstruct);
+QR_RETAIL_PORT(0x001F5FA8, ReferenceSetSort);
+QR_RETAIL_PORT(0x001F4CD0, GatherTriggerInstances);
+QR_RETAIL_PORT(0x001F5428, BaseTriggerNodeUpdate);
+QR_RETAIL_PORT(0x001F4EC0, BaseTriggerNodeCompare);
+QR_RETAIL_PORT(0x001F6208, BaseTriggerNodeCheckWith);
+QR_RETAIL_PORT(0x001F5FE0, BaseTriggerNodeNothing16);

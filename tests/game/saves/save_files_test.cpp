@@ -1,0 +1,184 @@
+// The files of a saved game: a slot file's layout and trailer, the checks of a file read back from
+// a card, the header file's summaries, the icon title and the save date.
+#include "game/core/heap.h"
+#include "game/flow/save_files.h"
+#include "game/flow/save_record.h"
+#include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u32 kGameControllerBytes = 20800;
+
+struct Slot {
+  BankFile* file;
+  SaveController* record;
+};
+
+Slot NewSlot(const char* chunk) {
+  u8* controller = static_cast<u8*>(MemoryAllocate(kGameControllerBytes));
+  memset(controller, 0, kGameControllerBytes);
+  SaveController* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
+  record->progress_buffer = GuestAddress(MemoryAllocate(kProgressBufferBytes));
+  memset(GuestPointer<void>(record->progress_buffer), 0x11, kProgressBufferBytes);
+  record->summary = 0x01020304u;
+  CopyToString(&record->chunk_name, chunk);
+  void* buffer = MemoryAllocate(kBankFileBytes);
+  BankFile* file = ConstructBankFile(qt::NewRecord<BankFile>(), "slot", GuestAddress(buffer),
+                                     GuestAddress(controller));
+  return {file, record};
+}
+
+// Writes the slot and keeps its bytes as a card would.
+u8* WrittenBytes(Slot slot) {
+  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  u8* card = static_cast<u8*>(MemoryAllocate(kBankFileBytes));
+  memcpy(card, GuestPointer<void>(slot.file->file.buffer), kBankFileBytes);
+  EndSaveFileWrite(&slot.file->file);
+  return card;
+}
+
+u32 ReadBack(Slot slot, const u8* card) {
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
+  return EndSaveFileRead(&slot.file->file);
+}
+
+void PutU32(u8* at, u32 v) { memcpy(at, &v, 4); }
+u32 GetU32(const u8* at) {
+  u32 v = 0;
+  memcpy(&v, at, 4);
+  return v;
+}
+
+}  // namespace
+
+QT_TEST(SaveFiles, SlotFileLayout) {
+  Slot slot = NewSlot("");
+  u8* card = WrittenBytes(slot);
+  QT_EXPECT_EQ(memcmp(card, &slot.file->file.date, 8), 0);
+  QT_EXPECT_EQ(slot.file->file.date.flags & 3u, 3u);
+  QT_EXPECT_EQ(GetU32(card + 8), 0x01020304u);
+  QT_EXPECT_EQ(card[61481], 0x11u);  // the last byte of the progress buffer
+  u32 filler = 0;
+  for (u32 i = 61482; i < 62456; ++i) filler += card[i] == kSaveFiller ? 1 : 0;
+  QT_EXPECT_EQ(filler, 62456u - 61482u);
+  QT_EXPECT_EQ(GetU32(card + 62456), 1u);
+  QT_EXPECT_EQ(GetU32(card + 62460), SaveChecksum(card, kBankFileBytes));
+  QT_EXPECT_EQ(slot.file->file.stream, 0u);
+}
+
+QT_TEST(SaveFiles, ChecksumDependsOnTheFirstByteAndTheSize) {
+  u8* bytes = static_cast<u8*>(MemoryAllocate(64));
+  memset(bytes, 3, 64);
+  const u32 sum = SaveChecksum(bytes, 64);
+  bytes[1] = 9;
+  bytes[40] = 200;
+  QT_EXPECT_EQ(SaveChecksum(bytes, 64), sum);
+  bytes[0] = 4;
+  QT_EXPECT_NE(SaveChecksum(bytes, 64), sum);
+  QT_EXPECT_EQ(SaveChecksum(bytes, 4), 4u);
+}
+
+QT_TEST(SaveFiles, ReadBackChecksTheTrailerAndTheRecord) {
+  struct Case {
+    const char* label;
+    void (*change)(u8* card);
+    u32 accepted;
+  };
+  static const Case cases[] = {
+      {"as written", [](u8*) {}, 1},
+      {"version 2", [](u8* c) { PutU32(c + 62456, 2); }, 0},
+      {"day changed", [](u8* c) { c[0] = static_cast<u8>(c[0] + 1); }, 0},
+      {"stored checksum 0", [](u8* c) { PutU32(c + 62460, 0); c[0] = static_cast<u8>(c[0] + 1); }, 1},
+      {"chunk name longer than a slot", [](u8* c) { PutU32(c + 8 + 12, 975); }, 0},
+  };
+  for (const Case& c : cases) {
+    Slot slot = NewSlot("start");
+    u8* card = WrittenBytes(slot);
+    c.change(card);
+    slot.record->summary = 0;
+    CopyToString(&slot.record->chunk_name, "other");
+    QT_EXPECT_EQ(ReadBack(slot, card), c.accepted);
+    QT_EXPECT_EQ(slot.file->file.stream, 0u);
+    QT_EXPECT_EQ(slot.record->summary, c.accepted != 0 ? 0x01020304u : 0u);
+    QT_EXPECT_EQ(strcmp(TextOf(&slot.record->chunk_name), c.accepted != 0 ? "start" : "other"), 0);
+  }
+}
+
+QT_TEST(SaveFiles, HeaderFileKeepsTheFourSummaries) {
+  SaveSummary* written[4];
+  SaveSummary* read[4];
+  u32* out_list = static_cast<u32*>(MemoryAllocate(16));
+  u32* in_list = static_cast<u32*>(MemoryAllocate(16));
+  const char* texts[4] = {"", "one", "two slot", "three"};
+  for (u32 i = 0; i < 4; ++i) {
+    written[i] = ConstructSaveSummary(qt::NewRecord<SaveSummary>());
+    read[i] = ConstructSaveSummary(qt::NewRecord<SaveSummary>());
+    written[i]->summary = 0x100u + i;
+    written[i]->time_played = 9000u * i;
+    written[i]->base.date.day = static_cast<u8>(i + 1);
+    CopyToString(&written[i]->base.text, texts[i]);
+    out_list[i] = GuestAddress(written[i]);
+    in_list[i] = GuestAddress(read[i]);
+  }
+  void* buffer = MemoryAllocate(kFolderFileBytes);
+  FolderFile* out = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", GuestAddress(buffer), 4,
+                                        GuestAddress(out_list));
+  FolderFile* in = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", GuestAddress(buffer), 4,
+                                       GuestAddress(in_list));
+  QT_ASSERT_EQ(BeginSaveFileWrite(&out->file), 1u);
+  u8* card = static_cast<u8*>(MemoryAllocate(kFolderFileBytes));
+  memcpy(card, buffer, kFolderFileBytes);
+  EndSaveFileWrite(&out->file);
+  QT_ASSERT_EQ(BeginSaveFileRead(&in->file), 1u);
+  memcpy(buffer, card, kFolderFileBytes);
+  QT_ASSERT_EQ(EndSaveFileRead(&in->file), 1u);
+  for (u32 i = 0; i < 4; ++i) {
+    QT_EXPECT_EQ(read[i]->summary, 0x100u + i);
+    QT_EXPECT_EQ(read[i]->time_played, 9000u * i);
+    QT_EXPECT_EQ(read[i]->base.date.day, i + 1);
+    QT_EXPECT_EQ(read[i]->base.text.length, static_cast<s32>(strlen(texts[i])));
+  }
+  QT_EXPECT_EQ(strcmp(TextOf(&read[2]->base.text), "two slot"), 0);
+}
+
+QT_TEST(SaveFiles, IconTitleLineBreak) {
+  struct Case {
+    const char* text;
+    u16 line_break;
+    const char* stored;
+  };
+  static const Case cases[] = {
+      {"abcd~efgh", 8, "abcd efgh"},
+      {"abc", 6, "abc"},
+      {"a~b~c", 6, "a b c"},
+      {"0123456789012345678901234567890123456789", 80, "0123456789012345678901234567890123456789"},
+  };
+  for (const Case& c : cases) {
+    IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+    f->image[icon_sys::kTitle + 64] = 0x5A;  // past the part a title is written into
+    SetIconTitle(f, c.text);
+    u16 line_break = 0;
+    memcpy(&line_break, f->image + icon_sys::kLineBreak, 2);
+    QT_EXPECT_EQ(line_break, c.line_break);
+    QT_EXPECT_EQ(strcmp(TextOf(&f->title), c.stored), 0);
+    QT_EXPECT_EQ(f->image[icon_sys::kTitle + 64], 0x5Au);
+  }
+}
+
+QT_TEST(SaveFiles, RefreshStampsOnlyAStampedDate) {
+  DateRecord date;
+  memset(&date, 0, sizeof date);
+  RefreshSaveDate(&date);
+  QT_EXPECT_EQ(date.flags, 0u);
+  QT_EXPECT_EQ(date.month, 0u);
+  FUN_00192410(&date);
+  const u8 month = date.month;
+  date.month = 0;
+  RefreshSaveDate(&date);
+  QT_EXPECT_EQ(date.month, month);
+  QT_EXPECT_NE(month, 0u);
+}

@@ -1,0 +1,180 @@
+// The save record: its length by chunk name, the round trip through a stream, the refusals of a
+// record read from a card, and what giving a record back sets in the progress and the settings.
+#include "game/core/heap.h"
+#include "game/flow/save_record.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
+#include "game/loading/stream.h"
+#include "game/sound/game_pads.h"
+#include "game/sound/sound_groups.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+SaveController* NewSaveRecord(const char* chunk) {
+  SaveController* r = qt::NewRecord<SaveController>();
+  r->progress_buffer = GuestAddress(MemoryAllocate(kProgressBufferBytes));
+  u8* buffer = GuestPointer<u8>(r->progress_buffer);
+  for (u32 i = 0; i < kProgressBufferBytes; ++i) buffer[i] = static_cast<u8>(i * 7);
+  CopyToString(&r->chunk_name, chunk);
+  return r;
+}
+
+BinaryReader* NewWriter() {
+  return CreateGrowableBinReader(qt::NewRecord<BinaryReader>(), 0, 1, 1);
+}
+
+BinaryReader* Reader(BinaryReader* written) {
+  return CreateBinReader(qt::NewRecord<BinaryReader>(), GuestPointer<void>(written->start),
+                         StreamGetReadAmount(AsStream(written)), 0, 1);
+}
+
+}  // namespace
+
+QT_TEST(SaveRecord, LengthFollowsTheChunkName) {
+  struct Case {
+    const char* name;
+    u32 bytes;
+  };
+  static const Case cases[] = {{"", 61474}, {"abcdefghijklmnopqrst", 61494}};
+  for (const Case& c : cases) {
+    BinaryReader* w = NewWriter();
+    WriteSaveRecord(NewSaveRecord(c.name), AsStream(w));
+    QT_EXPECT_EQ(StreamGetReadAmount(AsStream(w)), c.bytes);
+  }
+}
+
+QT_TEST(SaveRecord, ReadGivesBackWhatWasWritten) {
+  struct Case {
+    u32 length;
+    s32 capacity;
+  };
+  static const Case cases[] = {{1, 32}, {31, 32}, {32, 64}, {63, 64}};
+  for (const Case& c : cases) {
+    char name[64];
+    for (u32 i = 0; i < c.length; ++i) name[i] = static_cast<char>('a' + i % 26);
+    name[c.length] = 0;
+    SaveController* out = NewSaveRecord(name);
+    out->summary = 0x9ABCDEF1u;
+    out->options = 0x001F8421u;
+    out->time_played = 123456;
+    out->checkpoint_id = -1;
+    out->screen_x = 1.5f;
+    out->screen_y = -2.25f;
+    out->volume_a = 0.75f;
+    out->volume_b = 0.125f;
+    BinaryReader* w = NewWriter();
+    WriteSaveRecord(out, AsStream(w));
+
+    SaveController* in = NewSaveRecord("old");
+    QT_ASSERT_EQ(ReadSaveRecord(in, AsStream(Reader(w))), 1u);
+    QT_EXPECT_EQ(in->summary, out->summary);
+    QT_EXPECT_EQ(in->options, out->options);
+    QT_EXPECT_EQ(in->time_played, out->time_played);
+    QT_EXPECT_EQ(in->checkpoint_id, -1);
+    QT_EXPECT_BITS(in->screen_x, 1.5f);
+    QT_EXPECT_BITS(in->screen_y, -2.25f);
+    QT_EXPECT_BITS(in->volume_a, 0.75f);
+    QT_EXPECT_BITS(in->volume_b, 0.125f);
+    QT_EXPECT_EQ(in->chunk_name.length, static_cast<s32>(c.length));
+    QT_EXPECT_EQ(in->chunk_name.capacity, c.capacity);
+    QT_EXPECT_EQ(strcmp(TextOf(&in->chunk_name), name), 0);
+    QT_EXPECT_EQ(memcmp(GuestPointer<void>(in->progress_buffer), GuestPointer<void>(out->progress_buffer),
+                        kProgressBufferBytes), 0);
+  }
+}
+
+QT_TEST(SaveRecord, ReadRefusesARecordItCannotHold) {
+  struct Case {
+    const char* label;
+    u32 name_length;   // written into the length field
+    u32 cut;           // bytes taken off the end of the stream
+  };
+  static const Case cases[] = {
+      {"name longer than a slot holds", 975, 0},
+      {"length with the top bit", 0x80000001u, 0},
+      {"record longer than the bytes", 4, 1},
+  };
+  for (const Case& c : cases) {
+    SaveController* out = NewSaveRecord("abcd");
+    BinaryReader* w = NewWriter();
+    WriteSaveRecord(out, AsStream(w));
+    const u32 bytes = StreamGetReadAmount(AsStream(w));
+    u8* data = GuestPointer<u8>(w->start);
+    memcpy(data + 12, &c.name_length, 4);
+    BinaryReader* r = CreateBinReader(qt::NewRecord<BinaryReader>(), data, bytes - c.cut, 0, 1);
+
+    SaveController* in = NewSaveRecord("kept");
+    in->summary = 77;
+    QT_EXPECT_EQ(ReadSaveRecord(in, AsStream(r)), 0u);
+    QT_EXPECT_EQ(in->summary, 77u);
+    QT_EXPECT_EQ(strcmp(TextOf(&in->chunk_name), "kept"), 0);
+  }
+}
+
+QT_TEST(SaveRecord, RestoreAppliesTheRecordWithOrWithoutLevels) {
+  for (u32 with_levels = 0; with_levels < 2; ++with_levels) {
+    GamePadController* pads = qt::NewRecord<GamePadController>();
+    pads->flags = kVibrationEnabled;
+    qr::guest::GamePadController() = GuestAddress(pads);
+    qr::guest::WidescreenOn() = 0;
+
+    SaveController* r = NewSaveRecord("");
+    r->summary = 42u | (3u << 20) | (2u << 24) | (5u << 28);
+    r->options = 7u | (9u << 5) | (11u << 10) | save_options::kWidescreen | (2u << save_options::kStereoShift);
+    r->time_played = 9000;
+    r->volume_a = 0.5f;
+    r->volume_b = 0.25f;
+    u32 levels[16];
+    for (u32 i = 0; i < 16; ++i) levels[i] = 0x100u + i;
+    memcpy(GuestPointer<void>(r->progress_buffer), levels, sizeof levels);
+
+    u8* progress = static_cast<u8*>(MemoryAllocate(164));
+    memset(progress, 0, 164);
+    u32 counters = 5u | (99u << 7) | (3u << 14);
+    u32 state = 0x80000002u | (0x1Fu << 16);
+    memcpy(progress + game_progress::kCounters, &counters, 4);
+    memcpy(progress + game_progress::kState, &state, 4);
+    RestoreSaveRecord(r, with_levels, progress, nullptr);
+
+    memcpy(&counters, progress + game_progress::kCounters, 4);
+    memcpy(&state, progress + game_progress::kState, 4);
+    u32 time = 0;
+    memcpy(&time, progress + game_progress::kTimePlayed, 4);
+    QT_EXPECT_EQ(counters, 5u | (42u << 7) | (3u << 14));
+    QT_EXPECT_EQ(state, 0x80000002u | (3u << 4) | (2u << 8) | (5u << 12) | (7u << 16) | (9u << 21) | (11u << 26));
+    QT_EXPECT_EQ(time, 9000u);
+    u32 level5 = 0;
+    memcpy(&level5, progress + game_progress::kLevelWords + 20, 4);
+    QT_EXPECT_EQ(level5, with_levels != 0 ? 0x105u : 0u);
+    QT_EXPECT_EQ(pads->flags & kVibrationEnabled, 0u);
+    QT_EXPECT_EQ(qr::guest::WidescreenOn(), 1u);
+    QT_EXPECT_EQ(qr::guest::SoundOutputMode(), 2);
+    QT_EXPECT_NEAR(GroupVolumeLevel(1), 0.5f, 1e-3f);
+    QT_EXPECT_NEAR(GroupVolumeLevel(2), 0.25f, 1e-3f);
+
+    r->options |= save_options::kVibration;
+    RestoreSaveRecord(r, with_levels, progress, nullptr);
+    QT_EXPECT_EQ(pads->flags & kVibrationEnabled, kVibrationEnabled);
+  }
+}
+
+QT_TEST(SaveRecord, TakeOptionsAndTheSlotSummary) {
+  GamePadController* pads = qt::NewRecord<GamePadController>();
+  pads->flags = kVibrationEnabled;
+  qr::guest::GamePadController() = GuestAddress(pads);
+  qr::guest::WidescreenOn() = 1;
+  qr::guest::SoundOutputMode() = 1;
+  SaveController* r = NewSaveRecord("");
+  r->options = 3u | (1u << 30);
+  TakeSaveOptions(r);
+  QT_EXPECT_EQ(r->options, 3u | (1u << 30) | save_options::kVibration | save_options::kWidescreen |
+                               (1u << save_options::kStereoShift));
+
+  r->summary = 0;
+  QT_EXPECT_EQ(PackBankSummary(r, 0xC0000000u), 0xC0000003u);
+  r->summary = 100u | (17u << 7) | (88u << 13) | (4u << 24);
+  QT_EXPECT_EQ(PackBankSummary(r, 0), 3u | (4u << 6) | (17u << 10) | (100u << 16) | (88u << 23));
+}
