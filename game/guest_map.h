@@ -258,7 +258,8 @@
   BLOCK(Type7InstanceNodeMethods, 0x002F4F10u, 96) \
   BLOCK(Type8InstanceNodeMethods, 0x002F20D0u, 96) \
   BLOCK(InstanceNodePrototypeMethods, 0x003011C0u, 8) /* class table of the object nodes' base (first entry) */ \
-  BLOCK(InstanceNodeType0Methods, 0x00300EE8u, 352) /* class table of the object node InstanceNodeType0, to slot 43 */ \
+  BLOCK(InstanceNodeType0Methods, 0x00300EE8u, 360) /* class table of the object node InstanceNodeType0, to slot 44 */ \
+  BLOCK(ObjectNodeBaseMethods, 0x00301058u, 8) /* class table of the object node base (first entry) */ \
   BLOCK(GameResourceManagerPrototypeMethods, 0x00303468u, 72) /* class tables of the instance factory, to slot 8 */ \
   BLOCK(GameResourceManagerMethods, 0x002F29A0u, 72) \
   VAR(CameraViewHull, u32, 0x0030A13Cu)            /* guest pointer to the camera-view instances' shared hull, 0 none */ \

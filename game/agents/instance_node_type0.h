@@ -25,5 +25,14 @@ void PrototypeSetObjectContext(InstanceNodePrototype* node, ObjectInstanceContex
 // The prototype part in the entry's chunk, then the type-0 table, then the node's motion parts (its
 // mover always, its second motion record with `motion_flag`; the agents' code makes them).
 InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag);
-// The agents' part of the construction: the mover, and with `motion_flag` the second motion record.
-void CreateMotionParts(InstanceNodeType0* node, u32 motion_flag);
+// The motion parts every object node has from its set-up: a Mover and, with `with_route` (instance
+// types 0, 3, 4 and 5), a route record (KeyPath); the other part slots empty, radius 2.0, surface
+// and water -1, the contact voice and the attached sound's voice 255. A heap that refuses a part
+// leaves its slot empty.
+void CreateMotionParts(InstanceNodeType0* node, u32 with_route);
+// The object node's destructor: frees its Mover, route record and saved place, puts it back
+// (operation 35, not while an instance changes chunk), releases its node controller, then the base
+// destructors (the runners, the placement records and names); bit 0 of `flags` frees the node.
+void DestroyObjectNode(InstanceNodeType0* node, u32 flags);
+// The object node base's destructor: both runners deleted, then the prototype's.
+void DestroyObjectNodeBase(InstanceNodeType0* node, u32 flags);

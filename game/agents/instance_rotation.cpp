@@ -1,4 +1,5 @@
 // SnapInstanceRotation: one Euler angle of an instance's rotation snapped to a multiple of a step.
+#include "game/agents/place_sync.h"
 #include "game/agents/steering.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/rotation.h"
@@ -7,30 +8,16 @@
 #include "game/instances/reference.h"
 #include "game/platform/float.h"
 
-namespace {
-
-constexpr f32 kUnitsToRadians = 9.58738e-5f;
-
-// The place's quaternion, first rebuilt from the matrix when the matrix is newer.
-void SyncRotation(ObjectPlace* place) {
-  if ((place->flags & kPlaceMatrixNewer) != 0) {
-    GetRotationVec_(&place->rotation, &place->matrix);
-    place->flags &= ~(kPlaceRotationNewer | kPlaceMatrixNewer);
-  }
-}
-
-}  // namespace
-
 void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis) {
   if (axis > 2) return;
   ObjectPlace* place = instance->place;
-  SyncRotation(place);
+  SyncPlaceRotation(place);
   s32 e[3];
   FUN_0018ded0(&place->rotation, &e[0], &e[1], &e[2]);
-  const s32 n = FloatToInt((step * 0.5f + static_cast<f32>(e[axis]) * kUnitsToRadians) / step);
+  const s32 n = FloatToInt((step * 0.5f + static_cast<f32>(e[axis]) * gm::kUnitsToRadians) / step);
   s32 snapped;
   FUN_0011bf10_n32(&snapped, 0, static_cast<f32>(n) * step);
-  SyncRotation(place);
+  SyncPlaceRotation(place);
   place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
   FUN_0018ded0(&place->rotation, &e[0], &e[1], &e[2]);
   e[axis] = snapped;

@@ -1,10 +1,11 @@
 // What other subsystems use of an instance's object node (node class 1; the agent node is one):
-// the words they read at fixed offsets and the operations they call through its class table. The
+// its record as they read it and the operations they call through its class table. The
 // agents' own code gives the node its behaviour. Game fiber only.
 #pragma once
 
 #include <stddef.h>
 
+#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
@@ -17,23 +18,9 @@ inline constexpr u32 kObjectNodeClass = 1;
 // Bits of the node's flags word (+136).
 inline constexpr u32 kObjectNodeProfiled = 1u << 25;  // the packet's own speed profile drives the interpolation
 
-// Field offsets (the node is larger than a GameNode; its size is the agents').
-namespace object_node {
-inline constexpr u32 kPropertyBlock = 128;  // the instance's property holder
-inline constexpr u32 kFlags = 136;
-inline constexpr u32 kParent = 152;         // the object node it hangs from, 0 at the root
-inline constexpr u32 kMoveRecord = 248;     // PacketMoveRecord: start position +0, target +16
-inline constexpr u32 kMotionBody = 256;     // PacketFlightRecord, made by MakePhysics
-inline constexpr u32 kMover = 296;
-inline constexpr u32 kPhysics = 300;        // ObjectRigidBody, 0 = none; its body at +212
-inline constexpr u32 kPhysicsBody = 212;
-}  // namespace object_node
-
-template <typename T>
-inline T& ObjectNodeWord(GameNode* node, u32 offset) {
-  return *GuestPointer<T>(GuestAddress(node) + offset);
-}
-inline Mover* ObjectNodeMover(GameNode* node) { return ObjectNodeWord<Mover*>(node, object_node::kMover); }
+// An instance's object node (class 1) as its record.
+inline InstanceNodeType0* AsObjectNode(GameNode* node) { return reinterpret_cast<InstanceNodeType0*>(node); }
+inline Mover* ObjectNodeMover(GameNode* node) { return AsObjectNode(node)->mover; }
 
 // Class-table operations of the object node used by the attachments (byte offsets).
 namespace object_node_slot {
@@ -44,6 +31,8 @@ inline constexpr u32 kRelease = 208;       // slot 26 (speed, Vector4*): release
 inline constexpr u32 kPlacementFirst = 280;   // slot 35 ()
 inline constexpr u32 kPlacementSecond = 160;  // slot 20 ()
 inline constexpr u32 kPlacementThird = 168;   // slot 21 (1)
+inline constexpr u32 kRestartContext = 104;   // slot 13 (context): before a put-back's placement
+inline constexpr u32 kMotionStopped = 352;    // slot 44 (): reset, shutdown, a queued or stuck motion ended
 }  // namespace object_node_slot
 
 inline void ObjectNodeRemoved(GameNode* node) { CallClassTableAt<void>(node, 20, object_node_slot::kRemoved); }

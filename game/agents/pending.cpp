@@ -22,6 +22,9 @@
 #include "game/platform/pending.h"
 #include "game/script/body_register.h"
 
+
+
+
 // No object node holds a placement yet.
 QR_PENDING_STAND_IN(NodeTargetPlacement);
 CharacterPlacement* NodeTargetPlacement(GameNode*) {
@@ -31,10 +34,6 @@ CharacterPlacement* NodeTargetPlacement(GameNode*) {
 
 QR_PENDING_STAND_IN(UseOwnPlacement);
 void UseOwnPlacement(GameNode*) { QR_NOT_BUILT_YET(UseOwnPlacement); }
-
-// No motion parts: the node keeps no mover and no second motion record.
-QR_PENDING_STAND_IN(CreateMotionParts);
-void CreateMotionParts(InstanceNodeType0*, u32) { QR_NOT_BUILT_YET(CreateMotionParts); }
 
 // The launch and springy-contact block stays as it was.
 QR_PENDING_STAND_IN(SetContactResponseKind);
@@ -60,26 +59,11 @@ s32 CatchUpSkippedMove(BehaviourRunner*, TimeClock*) {
 QR_PENDING_STAND_IN(StepAgentOrientation);
 void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }
 
-QR_PENDING_STAND_IN(PacketInterpolationValue);
-f32 PacketInterpolationValue(GameNode*, ControlPacket*, f32) {
-  QR_NOT_BUILT_YET(PacketInterpolationValue);
-  return 0.0f;
-}
 
 // No head tracking: a heard noise turns no head.
 QR_PENDING_STAND_IN(StartHeadTracking);
 void StartHeadTracking(HeadTrackingController*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StartHeadTracking); }
 
-QR_PENDING_STAND_IN(GetAgentExtraResource);
-u32 GetAgentExtraResource(InstanceNodeType0*) {
-  QR_NOT_BUILT_YET(GetAgentExtraResource);
-  return 0;
-}
-QR_PENDING_STAND_IN(GetListenerAcousticSetting);
-u32 GetListenerAcousticSetting() {
-  QR_NOT_BUILT_YET(GetListenerAcousticSetting);
-  return 0;
-}
 
 // No model has key points yet.
 QR_PENDING_STAND_IN(KeyPointPosition);
@@ -103,35 +87,6 @@ InstanceContext* ResolveTargetDesignator(Vector4*, u32, BehaviourRunner*, const 
   return nullptr;
 }
 
-// The empty prototype: the record zeroed, its table, the placement in force its own, no message.
-namespace {
-InstanceNodePrototype* EmptyPrototype(InstanceNodePrototype* node) {
-  auto* bytes = reinterpret_cast<u8*>(node);
-  for (u32 i = 0; i < sizeof(InstanceNodePrototype); ++i) bytes[i] = 0;
-  InitGameNode_(&node->base);
-  node->base.table = qr::guest::kInstanceNodePrototypeMethods;
-  node->placement.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  node->placement.position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  InitCharacterPlacement(&node->placement, nullptr);
-  node->current_placement = &node->placement;
-  node->resource_index = 0xFFFFu;
-  node->byte_8c = 255;
-  node->user_message = -1;
-  return node;
-}
-}  // namespace
-
-QR_PENDING_STAND_IN(InitInstanceNodePrototype);
-InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) {
-  QR_NOT_BUILT_YET(InitInstanceNodePrototype);
-  return EmptyPrototype(node);
-}
-
-QR_PENDING_STAND_IN(DestroyInstanceNodePrototype);
-void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags) {
-  QR_NOT_BUILT_YET(DestroyInstanceNodePrototype);
-  DestroyNode_(&node->base, flags);
-}
 
 QR_PENDING_STAND_IN(PrototypeRemovalHook);
 void PrototypeRemovalHook(InstanceNodePrototype*) { QR_NOT_BUILT_YET(PrototypeRemovalHook); }
@@ -188,25 +143,10 @@ QR_PENDING_STAND_IN(SetTrailSystem);
 void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
 QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
-QR_PENDING_STAND_IN(SteerToward);
-void SteerToward(InstanceContext*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(SteerToward); }
 
 // No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
 QR_PENDING_STAND_IN(RunNodeMotion);
 void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
-QR_PENDING_STAND_IN(ClearNodeTrajectory);
-void ClearNodeTrajectory(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearNodeTrajectory); }
-// No turning toward points yet: the instance keeps its rotation and the turn measures 0.
-QR_PENDING_STAND_IN(FUN_0022cac0_n32);
-f32 FUN_0022cac0_n32(InstanceContext*, const Vector4*, u32, f32, f32) {
-  QR_NOT_BUILT_YET(FUN_0022cac0_n32);
-  return 0.0f;
-}
-QR_PENDING_STAND_IN(FUN_0022d4f8_n32);
-f32 FUN_0022d4f8_n32(InstanceContext*, const Vector4*, f32, f32, f32) {
-  QR_NOT_BUILT_YET(FUN_0022d4f8_n32);
-  return 0.0f;
-}
 // The mover keeps its velocity; no queued motion starts.
 QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
@@ -244,8 +184,6 @@ void ClearCollisionBody(InstanceNodeType0* agent) {
 }
 QR_PENDING_STAND_IN(ResetBody);
 void ResetBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ResetBody); }
-QR_PENDING_STAND_IN(ClearQueuedMotion);
-void ClearQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(ClearQueuedMotion); }
 QR_PENDING_STAND_IN(LaunchAgent);
 void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
 QR_PENDING_STAND_IN(LaunchBody);

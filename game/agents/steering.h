@@ -8,6 +8,10 @@
 struct InstanceContext;
 struct InstanceNodeType0;
 
+struct ObjectPlace;
+
+// The title's homing step: the forward axis turned toward the point by `turn`, leaning toward it by
+// `blend` (both at most 1), world up kept when `blend` is 0 (FUN_0022cac0_n32).
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend);
 
 // Turns the instance's forward axis toward `point` by `fraction` (at most 1), pitch included; a
@@ -22,6 +26,16 @@ f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_
 // Also known as `TurnTowardsPoint`.
 f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
                      f32 bank_limit);
+// Face-travel mode 1: rolls the node about its forward axis by |travel| x radius radians, the
+// direction by the side the travel lies on; nothing when that truncates to 0 units.
+void FUN_0022ea88_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius);
+// Face-travel mode 2: turns the node about the horizontal axis across the travel by |travel| x
+// radius radians; nothing for travel of 0.001 or less.
+void FUN_0022e8c8_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius);
+// The matrix's rotation as a unit quaternion (0 when its length is not above 1e-10).
+Vector4 UnitRotationOf(const Matrix4x4* matrix);
+// Turns the place about X, then Y, then Z by the three 16-bit angles; 1 when any turn changed it.
+s32 TurnAboutAxes(ObjectPlace* place, const s32* angles);
 // Snaps Euler angle `axis` (0 x, 1 y, 2 z) of the instance's rotation to n x `step` radians, n the
 // truncation of (step / 2 + angle) / step; the quaternion is rebuilt and newer, and the instance
 // goes on the moved list even when nothing changed.

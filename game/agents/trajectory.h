@@ -44,3 +44,15 @@ struct Trajectory;
 // Puts an agent's trajectory back on its stuck-recovery track (turn state reset, heading again from
 // its context's clock and rotation). Also reached when a frozen physics body of the agent wakes.
 void FUN_0023a290(Trajectory* trajectory);
+
+struct AttachmentLink;
+struct DynamicBody;
+// The link through which `attached` hangs on `holder` (of the holder's attachment node, its node of
+// kind 6), null when there is no attachment node, no link list or no such link.
+AttachmentLink* AttachmentOf(InstanceContext* holder, InstanceContext* attached);
+// Ends a motion whose body got stuck: when the motion record asks for it (modes bit 14), the
+// instance is put back at the node's second place (node flag bit 18; none: left alone) or at the
+// trajectory's goal position and rotation, going on the moved list only where it changed; then the
+// trajectory's counter (+264, 16 bits) is cleared, the node's operation 44 called, flag bit 18
+// cleared and the body frozen.
+void PutBackStuckBody(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* instance, DynamicBody* body);

@@ -52,6 +52,10 @@ void WobbleStartPhase(s32* out, u32 spare, u32 kind, s32 down, f32 start, f32 am
 f32 WobbleAxisValue(const WobbleBlock* block, const s32* phase, f32 x);
 f32 WobbleAxisValueY(const WobbleBlock* block, const s32* phase, f32 x);
 f32 WobbleAxisValueZ(const WobbleBlock* block, const s32* phase, f32 x);
+// Advances channel `channel`'s phase (16-bit units, kept modulo a turn) by its rate over `dt`
+// seconds (the spin wave by amplitude x rate) and answers its value: the spin wave the phase in
+// radians, the others as WobbleAxisValue; waveforms 0, 6 and 7 answer 0 without the sign rule.
+f32 StepCycle(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase, u32 channel);
 // The decay rate (largest amplitude - margin) / duration, the margin 0.1 degree in radians when
 // `angular` is non-zero, else 0.01.
 f32 FUN_0023f650_n32(u32 angular, f32 duration, f32 a, f32 b, f32 c);

@@ -122,7 +122,7 @@ void ClearInstancePersistentFlag(RespawnRecord* r, ChunkTable* table) {
     ChunkEntry* entry = FindChunkInfoByName(table, GuestPointer<const char>(r->chunk_name.text));
     InstanceContext* c = entry != nullptr ? FindInstanceByPersistentSlot(entry, r->flag_id) : nullptr;
     GameNode* typed = c != nullptr ? NodeOf(c, 13) : nullptr;
-    const u32 holder = typed != nullptr ? ObjectNodeWord<u32>(typed, object_node::kPropertyBlock) : 0;
+    const u32 holder = typed != nullptr ? AsObjectNode(typed)->prototype.property_block : 0;
     if (holder != 0) {
       const u32 flags = GuestPointer<InstancePropsHolderBase>(holder)->instance_flags;
       if ((flags & 0x40u) != 0) {
@@ -141,14 +141,15 @@ void GetPlayerPosition(ObjectInstanceContextBase* character, Vector4* out) {
 }
 
 InstancePropsHolderBase* PacketProperties(GameNode* node) {
-  while (GameNode* parent = ObjectNodeWord<GameNode*>(node, object_node::kParent)) node = parent;
-  return ObjectNodeWord<InstancePropsHolderBase*>(node, object_node::kPropertyBlock);
+  InstanceNodePrototype* n = &AsObjectNode(node)->prototype;
+  while (n->parent != nullptr) n = n->parent;
+  return GuestPointer<InstancePropsHolderBase>(n->property_block);
 }
 
 InstancePropsHolderBase* GetPropsHolderFromInstanceNode(GameNode* node) { return PacketProperties(node); }
 
 PacketFlightRecord* MakePhysics(GameNode* node) {
-  PacketFlightRecord*& body = ObjectNodeWord<PacketFlightRecord*>(node, object_node::kMotionBody);
+  PacketFlightRecord*& body = AsObjectNode(node)->flight_record;
   if (body == nullptr) {
     auto* memory = QR_NEW(PacketFlightRecord, "MakePhysics");
     if (memory == nullptr) return nullptr;
@@ -164,7 +165,7 @@ s32 PassPacketFrame(BehaviourRunner* runner, TimeClock* clock) {
   const u32 mode = runner->packet->mode;
   const u32 kind = (mode & kPacketMotionKindMask) >> kPacketMotionKindShift;
   if (kind == 0) return 0;
-  if (PacketReplaysSkippedFrames(mode) && ObjectNodeWord<u32>(n, object_node::kPhysics) == 0 && CutsceneSkips(n)) {
+  if (PacketReplaysSkippedFrames(mode) && AsObjectNode(n)->rigid_body == nullptr && CutsceneSkips(n)) {
     if (const s32 r = CatchUpSkippedMove(runner, clock)) return r;
   }
   return MotionFrame(runner, clock);
@@ -175,8 +176,8 @@ s32 InterpolationEndFrame(GameNode* n, BehaviourRunner* runner, s32 a) {
   Mover* mover = ObjectNodeMover(n);
   ControlPacket* packet = runner->packet;
   const u32 mode = packet != nullptr ? packet->mode : 0;
-  const bool profiled = (ObjectNodeWord<u32>(n, object_node::kFlags) & kObjectNodeProfiled) != 0;
-  const Vector4* move = ObjectNodeWord<Vector4*>(n, object_node::kMoveRecord);
+  const bool profiled = (AsObjectNode(n)->prototype.flags & kObjectNodeProfiled) != 0;
+  const auto* move = reinterpret_cast<const Vector4*>(AsObjectNode(n)->move_record);  // start, goal
   const f32 seconds_a_tick = qr::guest::TimeToTicks();
   const f32 rate = mover != nullptr ? mover->rate : 0.0f;
   const u32 step = static_cast<u32>(a);  // products wrap as the game's 32-bit words do

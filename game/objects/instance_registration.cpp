@@ -17,6 +17,7 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/instance_factory.h"
+#include "game/agents/object_node.h"
 #include "game/objects/instance_section.h"
 #include "game/objects/model_instances.h"
 #include "game/platform/imports.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kCameraNodeClass = 8;
 
 u32 SectionSetMask(const InstanceSectionData* data) {

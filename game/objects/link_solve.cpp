@@ -9,6 +9,7 @@
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/script/motion_records.h"
 
@@ -66,7 +67,7 @@ void HandOverVelocity(InstanceContext* owner, InstanceContext* object) {
   Mover* m = on != nullptr ? ObjectNodeMover(on) : nullptr;
   const Vector4* source = VelocitySource(owner);
   if (m == nullptr || source == nullptr) return;
-  Copy4(&m->cruise_velocity, &m->velocity);
+  Copy4(&m->previous_velocity, &m->velocity);
   Copy4(&m->velocity, source);
 }
 
@@ -231,8 +232,8 @@ s32 SolveSpringLink(AttachmentLink* link, const Matrix4x4* frame) {
   GetSpringAnchor(link, &a);
   Matrix4x4 scratch;
   const Vector4 b = *Row(AttachMatrix(link, frame, &scratch), 3);
-  const u32 physics = ObjectNodeWord<u32>(on, object_node::kPhysics);
-  RigidBody* body = physics != 0 ? *GuestPointer<RigidBody*>(physics + object_node::kPhysicsBody) : nullptr;
+  const ObjectRigidBody* physics = AsObjectNode(on)->rigid_body;
+  RigidBody* body = physics != nullptr ? GuestPointer<RigidBody>(physics->dynamic_body) : nullptr;
   if (body != nullptr) {
     Vector4 local{0.0f, 0.0f, 0.0f, 1.0f};
     if ((link->flags & kLinkRelative) != 0 || link->owner_joint != 0) {

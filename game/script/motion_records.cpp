@@ -34,7 +34,7 @@ Mover* InitMover(Mover* mover) {
   mover->steered_speed = 0.0f;
   mover->flags &= ~0x1Fu;
   SetRest(&mover->velocity);
-  SetRest(&mover->cruise_velocity);
+  SetRest(&mover->previous_velocity);
   mover->turn_speed = 0.0f;
   for (u32& w : mover->motion_words) w = 0;
   return mover;

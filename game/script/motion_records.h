@@ -18,21 +18,21 @@ struct Mover {
   f32 duration;         // seconds
   f32 rate;             // 1 / duration: fraction of the motion a second
   u32 flags;            // kMoverMoveDone, kMoverTurnDone; bits 2-4 the motion step's
-  f32 speed;
-  f32 steered_speed;    // speed of the steered kinds 9-13
+  f32 speed;            // current speed: the cruise speed of the timed profile, the steered kinds' after drag
+  f32 steered_speed;    // target speed of the steered kinds 9-13
   u32 words_14[3];
   Vector4 velocity;     // w = 1.0
-  Vector4 cruise_velocity;
+  Vector4 previous_velocity;  // the velocity before the last motion step
   f32 turn_speed;       // radians a second
   u32 words_44[3];
-  u32 motion_words[4];  // the motion step's
+  u32 motion_words[4];  // the last face-velocity turn's quaternion change times the elapsed seconds
 };
 static_assert(offsetof(Mover, rate) == 4);
 static_assert(offsetof(Mover, flags) == 8);
 static_assert(offsetof(Mover, speed) == 12);
 static_assert(offsetof(Mover, steered_speed) == 16);
 static_assert(offsetof(Mover, velocity) == 32);
-static_assert(offsetof(Mover, cruise_velocity) == 48);
+static_assert(offsetof(Mover, previous_velocity) == 48);
 static_assert(offsetof(Mover, turn_speed) == 64);
 static_assert(offsetof(Mover, motion_words) == 80);
 static_assert(sizeof(Mover) == 96);

@@ -221,7 +221,7 @@ void SetUpStraight(const Start& s, PacketMoveRecord* move, Mover* mover) {
   mover->rate = Abs(t) <= kZeroComponent ? static_cast<f32>(kLargeFloat) : 1.0f / t;
   mover->velocity = Vector4{d.x * mover->rate, d.y * mover->rate, d.z * mover->rate, 1.0f};
   if (ramped || (s.mode & kPacketRampRequestMask) == (2u << kPacketRampRequestShift)) {
-    mover->cruise_velocity = mover->velocity;
+    mover->previous_velocity = mover->velocity;
     mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   }
 }

@@ -125,7 +125,7 @@ void ChooseAttach(ScriptCommand* command, Agent* agent, InstanceContext** h, Ins
 void TakeOffOwnMotion(Agent* node) {
   GameNode* base = &node->prototype.base;
   auto* record = base->owner != nullptr
-                     ? ObjectNodeWord<ObjectRigidBody*>(base, object_node::kPhysics)
+                     ? AsObjectNode(base)->rigid_body
                      : nullptr;
   if (record != nullptr) {
     if (record->dynamic_body != 0) {

@@ -32,11 +32,6 @@ s32 CatchUpSkippedMove(BehaviourRunner* runner, TimeClock* clock) {
   return static_cast<s32>(qt::NeighbourCall("CatchUpSkippedMove", 0, runner, clock));
 }
 
-// Answers the fraction the test queued (qt::F32Answer), 0 when none.
-f32 PacketInterpolationValue(GameNode* node, ControlPacket* packet, f32 seconds) {
-  const u64 bits = qt::NeighbourCall("PacketInterpolationValue", 0, node, packet, __builtin_bit_cast(u32, seconds));
-  return __builtin_bit_cast(f32, static_cast<u32>(bits));
-}
 
 void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
   qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);
@@ -45,9 +40,6 @@ void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
 #include "game/agents/node_effects.h"
 void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
   qt::NeighbourCall("RunNodeMotion", 0, node, motion, clock);
-}
-void ClearNodeTrajectory(InstanceNodeType0* node) {
-  qt::NeighbourCall("ClearNodeTrajectory", 0, node);
 }
 void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0, trajectory); }
 

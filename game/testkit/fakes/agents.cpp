@@ -45,18 +45,6 @@ CharacterPlacement* NodeTargetPlacement(GameNode* node) {
 
 void UseOwnPlacement(GameNode* node) { qt::NeighbourCall("UseOwnPlacement", 0, node); }
 
-// Records the request; makes no parts, as the product does until the agents' code lands, unless
-// the test answers 1: then the node gets an empty key path (no keys, no sub-paths, no route), as
-// the agents' set-up gives the agents that ask for one.
-void CreateMotionParts(InstanceNodeType0* node, u32 motion_flag) {
-  if (qt::NeighbourCall("CreateMotionParts", 0, node, motion_flag) != 1) return;
-  auto* path = static_cast<KeyPath*>(MemoryAllocate(sizeof(KeyPath)));
-  memset(path, 0, sizeof(KeyPath));
-  path->key_step = kKeyPathGrowStep;
-  path->sub_path_step = kKeyPathGrowStep;
-  path->route_position = kNoRoutePosition;
-  node->key_path = path;
-}
 
 // Answers what the test queues (0: no such point); a found point is (index, 0, 0, 1).
 bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset) {
@@ -105,32 +93,6 @@ InstanceContext* ResolveTargetDesignator(Vector4* point, u32 space, BehaviourRun
       "ResolveTargetDesignator", 0, point, space, runner, offset, designator, receiver, flag)));
 }
 
-// The prototype's services, recorded: the constructors make the empty prototype (zeroed, its
-// table, the placement in force its own, no message); the destructor runs the GameNode one.
-namespace {
-InstanceNodePrototype* KitPrototype(InstanceNodePrototype* node) {
-  memset(node, 0, sizeof(InstanceNodePrototype));
-  InitGameNode_(&node->base);
-  node->base.table = qr::guest::kInstanceNodePrototypeMethods;
-  node->placement.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  node->placement.position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  InitCharacterPlacement(&node->placement, nullptr);
-  node->current_placement = &node->placement;
-  node->resource_index = 0xFFFFu;
-  node->byte_8c = 255;
-  node->user_message = -1;
-  return node;
-}
-}  // namespace
-
-InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) {
-  qt::NeighbourCall("InitInstanceNodePrototype", 0, node);
-  return KitPrototype(node);
-}
-void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags) {
-  qt::NeighbourCall("DestroyInstanceNodePrototype", 0, node, flags);
-  DestroyNode_(&node->base, flags);
-}
 void PrototypeRemovalHook(InstanceNodePrototype* node) { qt::NeighbourCall("PrototypeRemovalHook", 0, node); }
 void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context) {
   qt::NeighbourCall("PrototypeRestartContext", 0, node, context);
@@ -148,7 +110,7 @@ void ClearPrototypeCurrentTarget(InstanceNodePrototype* node) {
 }
 
 // Particle sets, recorded: a set is a zeroed block; an added emitter answers slot 0 unless the
-// test answers otherwise. Steering is recorded with its point and factors.
+// test answers otherwise.
 ParticleSet* InitParticleSet(void* memory) {
   qt::NeighbourCall("InitParticleSet", 0, memory);
   memset(memory, 0, kParticleSetBytes);
@@ -177,28 +139,7 @@ void SetTrailSystem(void* record, u32 id) {
 }
 void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
 
-void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend) {
-  qt::NeighbourCall("SteerToward", 0, context, __builtin_bit_cast(u32, point->x), __builtin_bit_cast(u32, point->y),
-                    __builtin_bit_cast(u32, point->z), __builtin_bit_cast(u32, turn), __builtin_bit_cast(u32, blend));
-}
 
-// Turning toward points, recorded with the point and the factors; the place is left as it is.
-namespace {
-u32 FakeBits(f32 v) { return __builtin_bit_cast(u32, v); }
-}  // namespace
-f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
-                     f32 lean) {
-  qt::NeighbourCall("OrientTowardsPoint", 0, instance, FakeBits(point->x), FakeBits(point->y),
-                    FakeBits(point->z), world_up, FakeBits(fraction), FakeBits(lean));
-  return 0.0f;
-}
-f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
-                     f32 bank_limit) {
-  qt::NeighbourCall("TurnTowardsPoint", 0, instance, FakeBits(point->x), FakeBits(point->y),
-                    FakeBits(point->z), FakeBits(fraction), FakeBits(bank_rate),
-                    FakeBits(bank_limit));
-  return 0.0f;
-}
 void StopNodeMovement(InstanceNodeType0* agent) { qt::NeighbourCall("StopNodeMovement", 0, agent); }
 void StartQueuedMotion(InstanceNodeType0* agent) {
   qt::NeighbourCall("StartQueuedMotion", 0, agent);
@@ -220,7 +161,6 @@ void ClearCollisionBody(InstanceNodeType0* agent) {
   agent->rigid_body = nullptr;
 }
 void ResetBody(ObjectRigidBody* record) { qt::NeighbourCall("ResetBody", 0, record); }
-void ClearQueuedMotion(InstanceNodeType0* agent) { qt::NeighbourCall("ClearQueuedMotion", 0, agent); }
 // The velocity's x, y and z and the two values as float bits.
 void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 first, f32 second) {
   qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),

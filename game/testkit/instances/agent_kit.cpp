@@ -50,6 +50,7 @@ u32 AgentStoreInstance(Agent* a, u32 code, InstanceContext* instance) {
 }
 void AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentStateWithoutPacket", 0, a, r); }
 void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacket", 0, a, r); }
+void AgentMotionStopped(Agent* a) { NeighbourCall("AgentMotionStopped", 0, a); }
 
 u32 AgentTable() {
   if (g_agent_table == 0) {
@@ -70,6 +71,7 @@ u32 AgentTable() {
                         .Entry(agent_slot::kMayAttachSound, &AgentMayAttachSound)
                         .Entry(agent_slot::kStateWithoutPacket, &AgentStateWithoutPacket)
                         .Entry(agent_slot::kNewPacket, &AgentNewPacket)
+                        .Entry(object_node_slot::kMotionStopped, &AgentMotionStopped)
                         .address();
   }
   return g_agent_table;

@@ -17,6 +17,7 @@
 //   "AgentMayAttachSound" (agent)             slot 40, answers 1
 //   "AgentStateWithoutPacket" (agent, runner) slot 42
 //   "AgentNewPacket" (agent, runner)          slot 43
+//   "AgentMotionStopped" (agent)              slot 44
 //
 // The node operations (message, destroy, attach, class 1, update) are the GameNode defaults; a
 // message is released. Areas that use it name game/testkit/instances/*.cpp in GAME. Until the

@@ -1,5 +1,6 @@
 #include "game/testkit/objects/resources_kit.h"
 
+#include "game/agents/instance_node.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -90,6 +91,14 @@ u32 PutResourceRecord(GameObjectResourceTable* table, u16 id, u32 bytes) {
   r[1] = id;
   if (u32* slot = TableSlot(table, id)) *slot = GuestAddress(r);
   return GuestAddress(r);
+}
+
+void SetNodeResource(InstanceNodePrototype* node, u32 record) {
+  constexpr u16 kNodeResourceId = 11;
+  auto* set = GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
+  if (set == nullptr) set = NewResourceSet();
+  if (u32* slot = TableSlot(set->tables[kObjectResources], kNodeResourceId)) *slot = record;
+  node->resource_index = record != 0 ? kNodeResourceId : kNoResourceId;
 }
 
 GameSound* PutLoadedSound(GameResourcesPrototype* set, u16 id) {

@@ -10,6 +10,8 @@
 
 struct GameSound;
 
+struct InstanceNodePrototype;
+
 namespace qt {
 
 struct ResourceSetShape {
@@ -70,6 +72,9 @@ u32 PutResourceRecord(GameObjectResourceTable* table, u16 id, u32 bytes);
 // A level sound `id` in the set's sound table (PutResourceRecord) as a loaded bank leaves it: its
 // bank number the id, base pitch 4096, samples loaded.
 GameSound* PutLoadedSound(GameResourcesPrototype* set, u16 id);
+// Gives the node `record` (a game object's address, 0 none) as its own resource: stored at id 11 of
+// the game set's objects table, which makes one when there is none; 0 sets the index to 0xFFFF.
+void SetNodeResource(InstanceNodePrototype* node, u32 record);
 // The use count (bits 0-15) of the record at id, -1 when the slot is empty.
 s32 ResourceUsers(const GameObjectResourceTable* table, u16 id);
 

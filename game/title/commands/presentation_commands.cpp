@@ -121,7 +121,7 @@ void Cmd657_DisplayBottomTextInstance_Execute(ScriptCommand* command, TimeClock*
                                               ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
-  const auto* props = ObjectNodeWord<InstancePropsHolderBase*>(runner->agent, object_node::kPropertyBlock);
+  const auto* props = GuestPointer<InstancePropsHolderBase>(AsObjectNode(runner->agent)->prototype.property_block);
   // Unsigned, as the game compares: a negative type lands on the lower texts or past the count.
   const u32 type = static_cast<u32>(GetInstanceIntProp(props, 0));
   ShowScriptText(controller, command, type <= 10 ? type + 30 : type + 41, 12);

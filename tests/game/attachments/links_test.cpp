@@ -127,8 +127,8 @@ QT_TEST(AttachmentLinks, RemovingWithTheSolveFlagSolvesTwice) {
   QT_EXPECT_EQ(RemoveLinkToObject(list, a, 1), 1);
   // Each rigid solve moves the velocity to the cruise velocity and takes the owner's.
   QT_EXPECT_EQ(object_node->mover->velocity.x, 2.0f);
-  QT_EXPECT_EQ(object_node->mover->cruise_velocity.x, 2.0f);
-  QT_EXPECT_EQ(object_node->mover->cruise_velocity.z, -1.0f);
+  QT_EXPECT_EQ(object_node->mover->previous_velocity.x, 2.0f);
+  QT_EXPECT_EQ(object_node->mover->previous_velocity.z, -1.0f);
   QT_EXPECT_EQ(LinkCount(list), 0u);
   QT_EXPECT_EQ(RemoveLinkToObject(list, a, 1), 0);
 }

@@ -342,7 +342,8 @@ QT_TEST(Placement, TheEndFrameOfAnInterpolation) {
   n->mover->rate = 0.5f;
   BehaviourRunner* r = NewRunner(&n->base, 1u << 13);
   r->arrival_distance = 1.0f;
-  qt::Answer("PacketInterpolationValue", qt::F32Answer(0.0f));
-  qt::Answer("PacketInterpolationValue", qt::F32Answer(0.95f));
+  // Cruising at 47.5 over a path of 10 (no ramp fields): 0.475 of it after 0.1 s, 0.95 after 0.2 s.
+  n->mover->speed = 47.5f;
+  reinterpret_cast<PacketMoveRecord*>(move)->ramp_amount = 10.0f;
   QT_EXPECT_EQ(InterpolationEndFrame(&n->base, r, 900), 1800);
 }

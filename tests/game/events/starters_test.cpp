@@ -200,7 +200,7 @@ QT_TEST(AgentRoutines, SoundSlots) {
       record->sounds = Ids(own);
       further = GuestAddress(record);
     }
-    qt::SetReturn("GetAgentExtraResource", further);
+    qt::SetNodeResource(&a.agent->prototype, further);
     qt::SetReturn("AgentMayAttachSound", static_cast<u64>(c.may_attach));
     InstanceContext* context = AgentContext(a.agent);
     context->chunk = qt::NewRecord<ChunkData>();
@@ -247,7 +247,7 @@ QT_TEST(AgentRoutines, SoundIdsOfNodes) {
       {"past both counts", 9, true, 0xFFFF},
   };
   for (const Case& c : cases) {
-    qt::SetReturn("GetAgentExtraResource", c.has_own ? GuestAddress(own) : 0u);
+    qt::SetNodeResource(&node->prototype, c.has_own ? GuestAddress(own) : 0u);
     if (GetSoundID(node, c.slot) != c.id) QT_FAIL(c.label);
   }
 }

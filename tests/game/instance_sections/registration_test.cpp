@@ -140,7 +140,6 @@ QT_TEST(SectionRegistration, SectionsShareTheEntrysPositionAndPathLists) {
       {"offset id 2 is past the list", 1, 2, 0},
       {"direct id 9 is past the list", 0, 9, 0},
   };
-  qt::SetReturn("CreateMotionParts", 1);  // agents get a key path
   for (const auto& k : keys) {
     InstanceSectionData* d = NewData(l, k.offset_ids != 0 ? 0 : 1);
     LayoutInstance* record = NewRecord(kAgentObject);

@@ -55,7 +55,6 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
                                        1, 0, GuestAddress(set), entry);
   auto* item = InitInstanceSectionItem(static_cast<InstanceSectionItem*>(MemoryAllocate(sizeof(InstanceSectionItem))),
                                        data);
-  qt::SetReturn("CreateMotionParts", 1);  // agents get their key paths
   AddResourcePackageToLoadQueue(&item->base, kSectionName, 0);
   LoadQueuedSectionsIntoMemory_();
 

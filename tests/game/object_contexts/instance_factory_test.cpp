@@ -185,7 +185,11 @@ QT_TEST(InstanceFactory, EveryTypeEndToEnd) {
       QT_EXPECT_EQ(p->linked_record, GuestAddress(x));
       QT_EXPECT_EQ(p->property_block, GuestAddress(x->holder));
       QT_EXPECT_EQ((p->flags & (1u << 23)) != 0, k.type == 0);
-      QT_EXPECT_EQ(qt::CallArg("CreateMotionParts", 0, 1), k.motion_flag);
+      // Every object node gets its mover; the route-carrying types their route record.
+      auto* n = reinterpret_cast<InstanceNodeType0*>(m);
+      QT_EXPECT_NE(n->mover, nullptr);
+      QT_EXPECT_EQ(n->key_path != nullptr, k.motion_flag != 0);
+      QT_EXPECT_EQ(n->radius, 2.0f);
     } else {
       QT_EXPECT_EQ(m->table, qr::guest::kProjectileNodeMethods);
       QT_EXPECT_EQ(reinterpret_cast<InstanceNodePrototype*>(m)->linked_record, GuestAddress(x));

@@ -205,12 +205,12 @@ QT_TEST(BodyCommands, GuardedOperationsAndMagnet) {
   Run(s, 128);
   Run(s, 129);
   Run(s, 84);
-  QT_EXPECT_EQ(qt::Calls("ResetBody") + qt::Calls("ActivateBody") + qt::Calls("ClearQueuedMotion"),
+  QT_EXPECT_EQ(qt::Calls("ResetBody") + qt::Calls("ActivateBody") + qt::Calls("AgentMotionStopped"),
                3u);
   qt::SetReturn("AgentMayAct", 0);
   Run(s, 129);
   Run(s, 84);
-  QT_EXPECT_EQ(qt::Calls("ActivateBody") + qt::Calls("ClearQueuedMotion"), 2u);
+  QT_EXPECT_EQ(qt::Calls("ActivateBody") + qt::Calls("AgentMotionStopped"), 2u);
 
   // The pull on a point 3 to the right of the magnet: kinds 0 and 3 pull by the strength, 1 and 2
   // not at all; direction 2 gives none.

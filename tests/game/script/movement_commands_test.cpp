@@ -54,6 +54,11 @@ void Run(Scene& s, u32 id, const qt::CommandWord (&words)[N]) {
 }
 bool Moved(const Scene& s) { return (s.context->flags & kContextOnMovedList) != 0; }
 Vector4 Here(const Scene& s) { return FUN_0019ab68(s.context->place)->position; }
+Vector4 Forward(const Scene& s) {
+  RotateAndTranslate(s.context->place);
+  const f32* m = s.context->place->matrix.m;
+  return Vector4{m[8], m[9], m[10], m[11]};
+}
 
 }  // namespace
 
@@ -105,8 +110,10 @@ QT_TEST(MovementCommands, StrafeTowardsTheFocusPoint) {
   s.agent->prototype.base.stamp = 0;  // no step time: no move
   SetFocusPoint(s.agent, Vector4{5.0f, 0.0f, 0.0f, 1.0f});
   Run(s, 150, {{12, kFocusPoint | 1u << 12}, {16, Fw(1.0f)}, {20, 0}});
-  QT_EXPECT_FALSE(Moved(s));
-  QT_EXPECT_EQ(qt::Calls("TurnTowardsPoint"), 1u);  // bit 12 still faces the point
+  QT_EXPECT_EQ(Here(s).x, 0.0f);  // bit 12 still faces the point, about the vertical
+  const Vector4 f = Forward(s);
+  QT_EXPECT_NEAR(f.x, 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(f.z, 0.0f, 1e-5f);
 }
 
 // Mode 1: along the spawn rotation's X axis from the spawn point, within the limit.
@@ -129,11 +136,14 @@ QT_TEST(MovementCommands, MoveTowardsDesignator) {
   Run(s, 153, {{12, 246}, {20, Fw(5.0f)}});  // 0.5 along the unit direction
   QT_EXPECT_NEAR(Here(s).y, 0.3f, 1e-6f);
   QT_EXPECT_NEAR(Here(s).z, 0.4f, 1e-6f);
-  QT_EXPECT_EQ(qt::Calls("OrientTowardsPoint"), 1u);
+  const Vector4 f = Forward(s);  // faces the point, pitch included
+  QT_EXPECT_NEAR(f.y, 0.6f, 1e-5f);
+  QT_EXPECT_NEAR(f.z, 0.8f, 1e-5f);
   Scene t = Make(1.0f, 0.0f, 0.0f);
   t.agent->prototype.base.stamp = 0;
   Run(t, 153, {{12, 246}, {20, Fw(5.0f)}});
-  QT_EXPECT_FALSE(Moved(t));
+  QT_EXPECT_EQ(Here(t).x, 1.0f);  // turned toward the point, not moved
+  QT_EXPECT_EQ(Here(t).z, 0.0f);
   // An unresolved designator heads for the origin; a removed reference 1 is cleared on the way.
   Scene u = Make(0.0f, 0.0f, 2.0f);
   Scene gone = Make(9.0f, 9.0f, 9.0f);

@@ -267,10 +267,10 @@ QT_TEST(PacketExecutor, StraightMovesAndRamps) {
     if (row.ramped) {
       QT_EXPECT_BITS(s.agent->move_record->ramp_amount, B(10.0f));
       QT_EXPECT_NEAR(m->rate, 0.33333334f, 1e-6f);
-      QT_EXPECT_NEAR(m->cruise_velocity.x, 3.3333333f, 1e-5f);
+      QT_EXPECT_NEAR(m->previous_velocity.x, 3.3333333f, 1e-5f);
     } else {
       QT_EXPECT_BITS(m->rate, row.rate);
-      QT_EXPECT_BITS(m->cruise_velocity.x, row.cruise_x);
+      QT_EXPECT_BITS(m->previous_velocity.x, row.cruise_x);
     }
     QT_EXPECT_BITS(s.agent->move_record->delta.x, B(10.0f));
     QT_EXPECT_BITS(s.agent->move_record->delta.w, B(1.0f));

@@ -7,6 +7,7 @@
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
+#include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/command_frame.h"
@@ -371,8 +372,13 @@ QT_TEST(ParticleCommands, WobbleOnTheTrajectory) {
     QT_EXPECT_EQ(qt::CallArg("RunNodeMotion", i, 2), GuestAddress(&clock));
   }
   ScriptCommand* clear = qt::NewFactoryCommand(13);
+  Trajectory* kept = s.agent->trajectory;
+  auto* trajectory = static_cast<Trajectory*>(MemoryAllocate(272));
+  memset(trajectory, 0, 272);
+  s.agent->trajectory = trajectory;
   qt::ExecuteCommand(clear, s.runner);
-  QT_EXPECT_EQ(qt::CallArg("ClearNodeTrajectory", 0, 0), GuestAddress(s.agent));
+  QT_EXPECT_EQ(s.agent->trajectory, nullptr);  // stopped and freed
+  s.agent->trajectory = kept;
   // AlterWobblePhase: 90 degrees on X and Z; Y untouched.
   const ScriptToken phases[] = {{38, 0, 0, Bits(90.0f)}, {40, 0, 0, Bits(-45.0f)}};
   ScriptCommand* alter =

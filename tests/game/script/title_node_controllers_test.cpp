@@ -11,6 +11,7 @@
 #include "game/script/commands/title_command_frame.h"
 #include "game/script/object_builder.h"
 #include "game/script/support_routines.h"
+#include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -285,7 +286,7 @@ SkateScene NewSkateScene() {
   sounds[2] = 7;
   object->sounds.count = 3;
   object->sounds.items = GuestAddress(sounds);
-  qt::SetReturn("GetAgentExtraResource", GuestAddress(object));
+  qt::SetNodeResource(&s.scene.agent->prototype, GuestAddress(object));
   return s;
 }
 void RunOn(qt::TitleScene& s, ScriptCommand* command) {

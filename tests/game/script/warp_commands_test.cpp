@@ -87,14 +87,11 @@ QT_TEST(WarpCommands, PositionWarpByTheResolvedPoint) {
 QT_TEST(WarpCommands, FaceModeTurnsAndNeverMoves) {
   Scene s = Make(1.0f, 0.0f, 0.0f);
   Run(s, 3, {{12, kNone | kFace}});
-  QT_EXPECT_EQ(qt::Calls("TurnTowardsPoint"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("TurnTowardsPoint", 0, 3), Fw(1.0f));  // point z: one ahead
-  QT_EXPECT_EQ(qt::CallArg("TurnTowardsPoint", 0, 6), Fw(90.0f));
+  ExpectQuaternion(s.context->place->rotation, 0.0f, 0.0f, 0.0f, 1.0f);
   QT_EXPECT_FALSE(Moved(s));
   QT_EXPECT_EQ(s.agent->position_copy.x, 0.0f);
   Run(s, 3, {{12, kNone | kFace | kPitch}});
-  QT_EXPECT_EQ(qt::Calls("OrientTowardsPoint"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("OrientTowardsPoint", 0, 4), 1u);
+  ExpectQuaternion(s.context->place->rotation, 0.0f, 0.0f, 0.0f, 1.0f);
   QT_EXPECT_EQ(Here(s).x, 1.0f);
 }
 

@@ -235,14 +235,19 @@ QT_TEST(ProjectileNode, HomingSteersUntilTheHomingTime) {
     r.node->time_stamp = 100;
     TimeClock clock = Clock(100 + c.age);
     NodeUpdate(&r.node->prototype.base, &clock);
-    QT_EXPECT_EQ(qt::Calls("SteerToward"), c.steers);
     QT_EXPECT_EQ(r.node->velocity.y, 0.0f);  // no gravity while the homing flags stay set
     QT_EXPECT_NE(r.node->state & kProjectileHomingOn, 0u);
-    if (c.steers != 0) {
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("SteerToward", 0, 2)), 0x3FCCCCCDu);  // 1.6: height + 0.6
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("SteerToward", 0, 4)), 0x40000000u);  // 0.5 x 4
-      QT_EXPECT_BITS(static_cast<u32>(qt::CallArg("SteerToward", 0, 5)), 0x3F000000u);
-      QT_EXPECT_EQ(r.node->velocity.z, 8.0f);  // along the forward axis at the speed
+    ObjectPlace* place = r.node->prototype.base.owner->place;
+    RotateAndTranslate(place);
+    const f32* forward = &place->matrix.m[8];
+    if (c.steers == 0) {
+      QT_EXPECT_EQ(forward[1], 0.0f);  // not turned
+    } else {
+      QT_EXPECT_EQ(r.node->velocity.z, 8.0f);  // along the forward axis of the frame's start
+      // Turned (a turn factor of 0.5 x 4, at most 1) toward the aim point 1.6 up (height + 0.6)
+      // and 9 ahead.
+      QT_EXPECT_NEAR(forward[0], 0.0f, 1e-4f);
+      QT_EXPECT_NEAR(forward[1] / forward[2], 1.6f / 9.0f, 1e-2f);
     }
   }
 }

@@ -99,8 +99,7 @@ QT_TEST(TitleSlots, PickupInstallGivesDefaultsTheSetUpSeesThroughTheSlot) {
   QT_EXPECT_EQ(qr::guest::PickupModeIds(), model->words);
   QT_EXPECT_EQ(model->packs, 0u);
   QT_EXPECT_EQ(model->commands, 0u);
-  // The temporary node was torn down without being freed, and took a phase offset.
-  QT_EXPECT_EQ(qt::CallArg("DestroyInstanceNodePrototype", 0, 1), 2u);
+  // The temporary node took a phase offset.
   QT_EXPECT_EQ(qr::guest::PickupPhaseOffset(), 8);
 }
 

@@ -1,0 +1,159 @@
+// Timed interpolation on the kit's packet scene: linear and eased steps with the Mover's velocity,
+// the arrival radius, the ends at t = -1, the speed profile, and the two placement primitives with
+// the second place.
+#include "game/agents/interpolation.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/control_packet.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+constexpr u8 kPlacesItself = 255;
+
+// A move from the origin to (8, 0, 0) over one second, a turn from unturned to half a turn about
+// Y; a clock unit is a quarter second.
+struct Timed {
+  qt::PacketScene s;
+  Timed(u32 mode, f32 arrival = 0.0f) {
+    qr::guest::TimeToTicks() = 0.25f;
+    s.agent->mover->duration = 1.0f;
+    s.agent->mover->rate = 1.0f;
+    auto* move = qt::NewRecord<PacketMoveRecord>();
+    move->start = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    move->target = Vector4{8.0f, 0.0f, 0.0f, 1.0f};
+    s.agent->move_record = move;
+    auto* turn = qt::NewRecord<PacketTurnRecord>();
+    turn->start = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    turn->target = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    s.agent->turn_record = turn;
+    s.r->packet = qt::KitPacket(mode).Build();
+    s.r->pose = kPlacesItself;
+    s.r->arrival_distance = arrival;
+    s.context->flags &= ~kContextOnMovedList;
+  }
+  Vector4 Here() const { return s.context->place->position; }
+  bool Moved() const { return (s.context->flags & kContextOnMovedList) != 0; }
+};
+
+}  // namespace
+
+QT_TEST(Interpolation, StepsMoveAndSetTheVelocity) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    s32 ticks;
+    f32 arrival;
+    s32 result;
+    f32 x;         // where the node stands (1 when left at its start)
+    f32 velocity;  // the Mover's x
+  } cases[] = {
+      {"linear at 0.25", kPacketTranslates, 1, 0.0f, 0, 2.0f, 1.125f},
+      {"eased at 0.25", kPacketTranslates | kPacketEased, 1, 0.0f, 0, 1.25f, 0.791015625f},
+      // Smoothstep keeps the middle and gives the velocity factor 6 x (0.5 - 0.25).
+      {"eased at 0.5", kPacketTranslates | kPacketEased, 2, 0.0f, 0, 4.0f, 1.5f},
+      // At 4 from the goal, inside a squared radius of 20: done, neither moved nor turned.
+      {"inside the arrival radius", kPacketTranslates | kPacketRotates | kPacketEased, 2, 20.0f, 1, 1.0f, 1.5f},
+      {"outside it", kPacketTranslates | kPacketEased, 2, 10.0f, 0, 4.0f, 1.5f},
+  };
+  for (const Case& k : cases) {
+    Timed t(k.mode, k.arrival);
+    if (InterpolationFrame(t.s.agent, t.s.r, k.ticks) != k.result) QT_FAIL(k.label);
+    if (t.Here().x != k.x) QT_FAIL(k.label);
+    if (t.s.agent->mover->velocity.x != k.velocity) QT_FAIL(k.label);
+    const u32 done = t.s.agent->mover->flags & (kMoverMoveDone | kMoverTurnDone);
+    if (done != (k.result != 0 ? kMoverMoveDone | kMoverTurnDone : 0u)) QT_FAIL(k.label);
+    if (k.result != 0 && t.s.context->place->rotation.y != 0.0f) QT_FAIL(k.label);
+    if (t.Moved() != (k.result == 0)) QT_FAIL(k.label);
+  }
+}
+
+// t of exactly -1 ends a timed move (at its goal) but not a timed turn; above -1 neither ends.
+QT_TEST(Interpolation, EndsAtMinusOne) {
+  struct Case {
+    const char* label;
+    s32 ahead;  // clock units the packet starts after the clock's time
+    s32 move, turn;
+  } cases[] = {{"t = -1", 4, 1, 0}, {"t = -0.75", 3, 0, 0}};
+  for (const Case& k : cases) {
+    Timed t(kPacketTranslates | kPacketRotates);
+    t.s.r->packet_start = GetContextClock(t.s.context)->time + k.ahead;
+    if (FUN_00232e30(t.s.agent, t.s.r) != k.move) QT_FAIL(k.label);
+    if ((t.s.agent->prototype.flags & kAgentInterpolated) == 0) QT_FAIL(k.label);
+    if (k.move != 0 && t.Here().x != 8.0f) QT_FAIL(k.label);
+    t.s.agent->mover->flags = 0;
+    if (FUN_00233500(t.s.agent, t.s.r) != k.turn) QT_FAIL(k.label);
+  }
+}
+
+// Acceleration 1 s, deceleration 1 s, 4 s at a cruise speed of 2 over a path of 1.
+QT_TEST(Interpolation, SpeedProfile) {
+  struct Case {
+    const char* label;
+    f32 accelerate, decelerate, tau, expected;
+  } cases[] = {
+      {"accelerating", 1.0f, 1.0f, 0.5f, 0.25f},
+      {"cruising", 1.0f, 1.0f, 2.0f, 3.0f},
+      {"decelerating", 1.0f, 1.0f, 3.5f, 5.75f},
+      {"at the end", 1.0f, 1.0f, 4.0f, 6.0f},
+      // Phases of length 0 add nothing: no division by them.
+      {"no deceleration time, past the end", 0.0f, 0.0f, 4.5f, 8.0f},
+      {"no acceleration time, before the start", 0.0f, 0.0f, -0.5f, -1.0f},
+  };
+  for (const Case& k : cases) {
+    Timed t(kPacketTranslates);
+    t.s.agent->mover->duration = 4.0f;
+    t.s.agent->mover->speed = 2.0f;
+    t.s.agent->move_record->ramp_amount = 1.0f;
+    ControlPacket* packet = qt::KitPacket(kPacketTranslates).Float(19, k.decelerate).Float(20, k.accelerate).Build();
+    const f32 f = FUN_00233768_n32(t.s.agent, packet, k.tau);
+    if (!(f - k.expected < 1e-5f && k.expected - f < 1e-5f)) QT_FAIL(k.label);
+  }
+  Timed t(kPacketTranslates);
+  t.s.agent->move_record->ramp_amount = 4e-5f;  // no path
+  QT_EXPECT_EQ(FUN_00233768_n32(t.s.agent, t.s.r->packet, 0.5f), 1000000.0f);
+}
+
+// With flag bit 18 the motion goes to the second place, unless the packet's steer mode is 7; without
+// it the instance's place moves whatever the steer mode.
+QT_TEST(Interpolation, PlacingTheSecondPlace) {
+  struct Case {
+    const char* label;
+    bool second;
+    u32 steer_mode;
+    bool second_moved, instance_moved;
+  } cases[] = {
+      {"second place", true, 0, true, false},
+      {"second place, steer mode 7", true, 7, false, false},
+      {"own place, steer mode 7", false, 7, false, true},
+  };
+  for (const Case& k : cases) {
+    Timed t(kPacketTranslates);
+    auto* second = qt::NewRecord<ObjectPlace>();
+    ConstructTransGeoPoint(second);
+    t.s.agent->saved_place = second;
+    if (k.second) t.s.agent->prototype.flags |= kNodeMovesSecondPlace;
+    ControlPacket* packet = qt::KitPacket(k.steer_mode).Build();
+    const Vector4 to{4.0f, 5.0f, 6.0f, 1.0f};
+    const Vector4 q{0.0f, 1.0f, 0.0f, 0.0f};
+    FUN_0023ca10(t.s.agent, packet, &to);
+    FUN_0023cbf8(t.s.agent, packet, &q);
+    if ((second->position.x == 4.0f) != k.second_moved) QT_FAIL(k.label);
+    if ((second->rotation.y == 1.0f) != k.second_moved) QT_FAIL(k.label);
+    if ((t.Here().x == 4.0f) != k.instance_moved) QT_FAIL(k.label);
+    if (t.Moved() != k.instance_moved) QT_FAIL(k.label);
+  }
+  // Put where it stands already: not on the moved list.
+  Timed t(kPacketTranslates);
+  const Vector4 here = t.Here();
+  FUN_0023ca10(t.s.agent, nullptr, &here);
+  QT_EXPECT_FALSE(t.Moved());
+}

@@ -1,0 +1,239 @@
+// The object node's set-up and teardown (motion parts, the word at +336, the put-back operation
+// skipped while an instance changes chunk, the node controller's release), its own resource and the
+// listener's area reverb.
+#include "game/agents/agent_sounds.h"
+#include "game/agents/instance_node_type0.h"
+#include "game/agents/interpolation.h"
+#include "game/agents/object_node_parts.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
+#include "game/objects/model_instances.h"
+#include "game/script/key_path.h"
+#include "game/script/motion_records.h"
+#include "game/sound/sound_core.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/command_kit.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+void PutBack(InstanceNodeType0* node, InstanceNodeType0* arg) { qt::NeighbourCall("PutBack", 0, node, arg); }
+void ControllerDestroy(void* c, u32 flags) { qt::NeighbourCall("ControllerDestroy", 0, c, flags); }
+void ControllerStop(void* c) { qt::NeighbourCall("ControllerStop", 0, c); }
+
+u32 g_order[8];
+u32 g_steps;
+void Step(u32 slot) {
+  if (g_steps < 8) g_order[g_steps++] = slot;
+}
+void Slot13(InstanceNodeType0*, InstanceContext*) { Step(13); }
+void Slot20(InstanceNodeType0*) { Step(20); }
+void Slot21(InstanceNodeType0*, u32 one) { Step(one == 1 ? 21 : 0); }
+void Slot35(InstanceNodeType0*) { Step(35); }
+
+InstanceNodeType0* NewObjectNode(u32 with_route) {
+  auto* node = static_cast<InstanceNodeType0*>(MemoryAllocate(kInstanceNodeType0Bytes));
+  return InitInstanceNodeType0(node, nullptr, with_route);
+}
+
+}  // namespace
+
+QT_TEST(ObjectNode, MotionPartsAtSetUp) {
+  for (u32 with_route = 0; with_route < 2; ++with_route) {
+    InstanceNodeType0* node = NewObjectNode(with_route);
+    QT_ASSERT_NE(node->mover, nullptr);
+    QT_EXPECT_EQ(node->mover->velocity.w, 1.0f);
+    QT_EXPECT_EQ(node->key_path != nullptr, with_route != 0);
+    QT_EXPECT_EQ(node->radius, 2.0f);
+    QT_EXPECT_EQ(node->surface_id, -1);
+    QT_EXPECT_EQ(node->water_state, -1);
+    QT_EXPECT_EQ(node->contact_voice, 255u);
+    QT_EXPECT_EQ(node->sound_voice, 255u);
+    QT_EXPECT_EQ(node->sound_range, -1);
+    QT_EXPECT_EQ(node->float_16c, -1.0f);
+    QT_EXPECT_EQ(node->prototype.resource_index, 0xFFFFu);
+    const char* name = TextOf(&node->prototype.placement.chunk);
+    QT_EXPECT_TRUE(name == nullptr || name[0] == 0);  // no chunk record: an empty name
+  }
+  // The word at +336 keeps its top six bits, sets bits 42-57 and clears the rest.
+  InstanceNodeType0* node = NewObjectNode(0);
+  node->motion_word = 0xFFFFFFFFu;
+  node->sense_word = 0xFC000001u;
+  node->vector_c0.w = 7.0f;
+  CreateMotionParts(node, 0);
+  QT_EXPECT_EQ(node->motion_word, 0u);
+  QT_EXPECT_EQ(node->sense_word, 0xFFFFFC00u);
+  QT_EXPECT_EQ(node->vector_c0.w, 7.0f);  // only x, y and z are zeroed
+}
+
+QT_TEST(ObjectNode, TeardownSkipsThePutBackDuringAChunkChange) {
+  qt::ClassTable(qr::guest::kInstanceNodeType0Methods).Entry(280, &PutBack);
+  const u32 controller_table = qt::ClassTable::New(8).Entry(8, &ControllerDestroy).Entry(40, &ControllerStop).address();
+  for (u8 transferring = 0; transferring < 2; ++transferring) {
+    qt::ClearCalls();
+    qr::guest::ChunkTransferFlag() = transferring;
+    InstanceNodeType0* node = NewObjectNode(1);
+    u32* controller = static_cast<u32*>(qt::ZeroedRecord(16));
+    controller[2] = controller_table;
+    node->controller_list = GuestAddress(controller);
+    node->saved_place = static_cast<ObjectPlace*>(MemoryAllocate(sizeof(ObjectPlace)));
+    DestroyObjectNode(node, 0);
+    QT_EXPECT_EQ(qt::Calls("PutBack"), transferring != 0 ? 0u : 1u);
+    if (transferring == 0) QT_EXPECT_EQ(qt::CallArg("PutBack", 0, 1), GuestAddress(node));
+    QT_EXPECT_EQ(qt::Calls("ControllerStop"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("ControllerDestroy", 0, 1), 3u);
+    QT_EXPECT_EQ(node->controller_list, 0u);
+    QT_EXPECT_EQ(node->prototype.base.table, qr::guest::kGameNodeMethods);
+  }
+  qr::guest::ChunkTransferFlag() = 0;
+}
+
+QT_TEST(ObjectNode, OwnResource) {
+  struct Case {
+    const char* label;
+    bool set;
+    u16 index;
+    bool found;
+  } cases[] = {
+      {"index 0xFFFF", true, 0xFFFF, false},
+      {"index 11", true, 11, true},
+      {"bit 15 is not part of the index", true, 0x800B, true},
+      {"past the table", true, 0x7FFF, false},
+      {"no resource set", false, 11, false},
+  };
+  for (const Case& k : cases) {
+    qr::guest::GameResourcesObjectPointer() = 0;
+    Agent* agent = qt::NewTestAgent();
+    const u32 record = GuestAddress(qt::NewRecord<GameObject>());
+    qt::SetNodeResource(&agent->prototype, record);
+    if (!k.set) qr::guest::GameResourcesObjectPointer() = 0;
+    agent->prototype.resource_index = k.index;
+    if (GetAgentExtraResource(agent) != (k.found ? record : 0u)) QT_FAIL(k.label);
+  }
+}
+
+// The listener's chunk reverb, or its zone reverb while it stands in one of at most seven zones.
+QT_TEST(ObjectNode, ListenerReverb) {
+  auto zone = [](f32 x) {
+    auto* z = qt::NewRecord<TriggerVolume>();
+    z->minimum = Vector4{-10.0f, -10.0f, -10.0f, 1.0f};
+    z->maximum = Vector4{10.0f, 10.0f, 10.0f, 1.0f};
+    z->position = Vector4{x, 0.0f, 0.0f, 1.0f};
+    InitIdentityMatrix(&z->transform);
+    InitIdentityMatrix(&z->inverse);
+    z->inverse.m[12] = -x;
+    z->radius_squared = 300.0f;
+    return GuestAddress(z);
+  };
+  struct Case {
+    const char* label;
+    bool listener;
+    u8 chunk_type, zone_type;
+    u32 zones;        // zone words
+    u32 inside_at;    // the zone holding the listener (its index), or 99
+    u8 expected_type;  // whose reverb applies; 255 none
+  } cases[] = {
+      {"no listener", false, 1, 2, 0, 99, 255},
+      {"an unset chunk reverb", true, 255, 2, 0, 99, 255},
+      {"the chunk's", true, 1, 2, 0, 99, 1},
+      {"in a zone: the zone's", true, 1, 2, 2, 1, 2},
+      {"outside the zones: the chunk's", true, 1, 2, 2, 99, 1},
+      {"an eighth zone is not read", true, 1, 2, 8, 7, 1},
+  };
+  for (const Case& k : cases) {
+    qr::guest::SoundListener() = 0;
+    qt::PacketScene s;  // the listener stands at (1, 2, 3)
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    s.context->chunk = chunk;
+    reinterpret_cast<ReverbSettings*>(&chunk->settings_a)->type = k.chunk_type;
+    reinterpret_cast<ReverbSettings*>(&chunk->settings_b)->type = k.zone_type;
+    u32* words = reinterpret_cast<u32*>(chunk->sound_zones);
+    for (u32 i = 0; i < k.zones && i < 8; ++i) words[i] = zone(i == k.inside_at ? 0.0f : 500.0f);
+    chunk->sound_zone_count = k.zones;
+    if (k.listener) qr::guest::SoundListener() = GuestAddress(AddReference(s.context));
+    const u32 expected = k.expected_type == 255 ? 0u : static_cast<u32>(ReverbModeOfType(k.expected_type));
+    if (GetListenerAcousticSetting() != expected) QT_FAIL(k.label);
+  }
+  qr::guest::SoundListener() = 0;
+}
+
+// A reset keeps the Mover and designator 247's instance only with flag 0x100000, and unhooks a
+// queued motion record without freeing it.
+QT_TEST(ObjectNode, ResetForReuse) {
+  struct Case {
+    const char* label;
+    bool keep_247, queued;
+  } cases[] = {{"plain", false, false}, {"keeping 247", true, false}, {"with a queued record", false, true}};
+  for (const Case& k : cases) {
+    qt::PacketScene s;
+    Agent* a = s.agent;
+    Mover* mover = a->mover;
+    mover->flags = kMoverMoveDone;
+    a->agent_ref1 = s.context;
+    a->agent_ref2 = s.context;
+    a->prototype.user_message = 5;
+    a->prototype.flags = kAgentFocusInstance | kAgentPlayerPositionValid | (k.keep_247 ? kAgentKeepRemovedRef2 : 0u);
+    u32* queued = static_cast<u32*>(qt::ZeroedRecord(16));
+    queued[0] = 0x1234u;
+    if (k.queued) {
+      a->queued_motion = GuestAddress(queued);
+      a->prototype.flags |= kNodeMovesSecondPlace;
+    }
+    a->saved_place = static_cast<ObjectPlace*>(MemoryAllocate(sizeof(ObjectPlace)));
+    ResetObjectNode(a);
+    if (a->runners[0] != nullptr || a->trajectory != nullptr || a->saved_place != nullptr) QT_FAIL(k.label);
+    if (a->mover != mover || mover->flags != 0) QT_FAIL(k.label);  // re-initialised in place
+    if (a->agent_ref1 != nullptr) QT_FAIL(k.label);
+    if ((a->agent_ref2 != nullptr) != k.keep_247) QT_FAIL(k.label);
+    if (a->queued_motion != 0 || (a->prototype.flags & kNodeMovesSecondPlace) != 0) QT_FAIL(k.label);
+    if (queued[0] != 0x1234u) QT_FAIL(k.label);  // the record stays with its command
+    if ((a->prototype.flags & (kAgentFocusInstance | kAgentPlayerPositionValid)) != 0) QT_FAIL(k.label);
+    if (a->prototype.user_message != -1) QT_FAIL(k.label);
+    if (qt::Calls("AgentStateWithoutPacket") != 1 || qt::Calls("AgentRemoveEffectTriggers") != 1 ||
+        qt::Calls("AgentMotionStopped") != 1) {
+      QT_FAIL(k.label);
+    }
+  }
+}
+
+// Binding takes the placement and position from the context; putting back runs operations 35, 20,
+// 21 (1) and 13 in that order, applies the placement and takes the box centre and the clock.
+QT_TEST(ObjectNode, BindAndPutBack) {
+  qt::PacketScene s;  // standing at (1, 2, 3)
+  Agent* a = s.agent;
+  BindObjectNode(a, s.context);
+  QT_EXPECT_EQ(a->position_copy.z, 3.0f);
+  QT_EXPECT_EQ(a->prototype.box_centre.y, 2.0f);
+  QT_EXPECT_EQ(a->prototype.placement.position.x, 1.0f);
+  QT_EXPECT_EQ(a->prototype.base.owner, s.context);
+  qt::ClassTable(a->prototype.base.table)
+      .Entry(object_node_slot::kPlacementFirst, &Slot35)
+      .Entry(object_node_slot::kPlacementSecond, &Slot20)
+      .Entry(object_node_slot::kPlacementThird, &Slot21)
+      .Entry(object_node_slot::kRestartContext, &Slot13);
+  g_steps = 0;
+  qt::SetWorldBox(s.context, Vector4{0.0f, 0.0f, 0.0f, 1.0f}, Vector4{4.0f, 6.0f, 8.0f, 3.0f});
+  s.clock->time = 777;
+  PutObjectNodeBack(a, s.clock, 0);
+  QT_ASSERT_EQ(g_steps, 4u);
+  QT_EXPECT_EQ(g_order[0], 35u);
+  QT_EXPECT_EQ(g_order[1], 20u);
+  QT_EXPECT_EQ(g_order[2], 21u);
+  QT_EXPECT_EQ(g_order[3], 13u);
+  QT_EXPECT_EQ(a->prototype.box_centre.x, 2.0f);
+  QT_EXPECT_EQ(a->prototype.box_centre.z, 4.0f);
+  QT_EXPECT_EQ(a->prototype.box_centre.w, 3.0f);
+  QT_EXPECT_EQ(a->position_copy.x, 1.0f);
+  QT_EXPECT_EQ(a->prototype.base.stamp, 777u);
+}
