@@ -43,7 +43,7 @@ class WasmCc : public qr::pipeline_test::ToolTest {
   }
 };
 
-TEST_F(WasmCc, ObjectsAreTheDriversAndTheDepfileNamesTheSources) {
+TEST_F(WasmCc, ObjectsAreTheDriversAndTheDepfileNamesTheSourcesUnderTheFirstObject) {
   WriteModule();
   std::ofstream(dir_ / "cc1.json") << "{\"key\": [\"another compiler\"], \"cc1\": [\"/bin/false\"]}";
   Result r = Batch({"a.cpp", "b.cpp", "c.cpp"});
@@ -55,9 +55,13 @@ TEST_F(WasmCc, ObjectsAreTheDriversAndTheDepfileNamesTheSources) {
     ASSERT_EQ(s.status, 0) << s.output;
     EXPECT_EQ(ReadFile(Obj(n)), ReadFile(single)) << n;
   }
+  // One target, the batch's first object: a depfile that also named the others would stop ninja
+  // once a source joins or leaves the folder and the batches change.
   const std::string deps = ReadFile(dir_ / "batch.d");
+  EXPECT_EQ(deps.rfind(Obj("a.cpp").string() + ":", 0), 0u) << deps;
+  EXPECT_EQ(deps.find(Obj("b.cpp").string()), std::string::npos) << deps;
+  EXPECT_EQ(deps.find(Obj("c.cpp").string()), std::string::npos) << deps;
   for (const char* n : {"a.cpp", "b.cpp", "c.cpp"}) {
-    EXPECT_NE(deps.find(Obj(n).string()), std::string::npos) << deps;
     EXPECT_NE(deps.find(Src(n).string()), std::string::npos) << deps;
   }
   EXPECT_NE(deps.find(Src("shared.h").string()), std::string::npos) << deps;
