@@ -357,6 +357,14 @@ s32 UploadDecalCameraToVU0(DecalData* pool) {
   return 1;
 }
 
+u32 CopyDecalWordPair(u32 target, u32 source) {
+  u32* to = GuestPointer<u32>(target);
+  const u32* from = GuestPointer<u32>(source);
+  to[1] = from[1];
+  to[2] = from[2];
+  return target;
+}
+
 s32 UpdateDecalsVU0(DecalData* pool, f32 dt) {
   if (pool->live_count == 0) return 0;
   if (UploadDecalCameraToVU0(pool) == 0) return 0;

@@ -145,3 +145,6 @@ void SetDecalFrame(DecalRequest* frame, DecalBlock* block, s32 slot);
 s32 UpdateDecalsVU0(DecalData* pool, f32 dt);
 // Tells the host the current render view (and the old one when it changed); 0 when none.
 s32 UploadDecalCameraToVU0(DecalData* pool);
+// Copies the words at +4 and +8 of `source` into the same words of `target`; answers `target`.
+// Reached only through the function table.
+u32 CopyDecalWordPair(u32 target, u32 source);

@@ -36,4 +36,5 @@
   PORT(CloseParticleDataReader) PORT(InitDecalPool) PORT(ResetDecalPool) PORT(ReadDecalData)          \
   PORT(ResetDecalUvPacket) PORT(AllocDecalBlock) PORT(FreeDecalBlock) PORT(AddDecal)              \
   PORT(AddDecalFromDescriptor) PORT(AddInstanceDecal) PORT(OrthonormalizeDecalFrame)              \
-  PORT(SetDecalFrame) PORT(UpdateDecalsVU0) PORT(UploadDecalCameraToVU0)
+  PORT(SetDecalFrame) PORT(UpdateDecalsVU0) PORT(UploadDecalCameraToVU0)                           \
+  PORT(CopyDecalWordPair)

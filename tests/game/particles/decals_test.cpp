@@ -319,3 +319,18 @@ QT_TEST(UpdateDecals, BlocksOfAKindReachTheirDrawListInReverseWalkOrder) {
   QT_EXPECT_EQ(f.pool->blocks[1].draw_next, 0u);
   QT_EXPECT_EQ(f.pool->live_count, 33u);
 }
+
+QT_TEST(DecalWords, TheCopyTakesTheSecondAndThirdWordsAndAnswersTheTarget) {
+  u32* target = reinterpret_cast<u32*>(qt::NewBlock(16));
+  u32* source = reinterpret_cast<u32*>(qt::NewBlock(16));
+  for (u32 i = 0; i < 4; ++i) {
+    target[i] = 0xA0u + i;
+    source[i] = 0xB0u + i;
+  }
+  QT_EXPECT_EQ(CopyDecalWordPair(GuestAddress(target), GuestAddress(source)), GuestAddress(target));
+  QT_EXPECT_EQ(target[0], 0xA0u);
+  QT_EXPECT_EQ(target[1], 0xB1u);
+  QT_EXPECT_EQ(target[2], 0xB2u);
+  QT_EXPECT_EQ(target[3], 0xA3u);
+  QT_EXPECT_EQ(source[1], 0xB1u);
+}
