@@ -33,6 +33,12 @@ class ParticleBlocks : public ProgramDrawFixture {
     }
     Floats(kMatrix, {16, 0, 0, 0, 0, 16, 0, 0, 0, 0, 1, 0, 16 * 1792.0f, 16 * 1824.0f, 0, 1});
   }
+  // A case starts as the set-up leaves the front: reset, drawing on the test's own device (a
+  // device the front made for itself after a bare reset would outlive the test).
+  void StartCase() {
+    Reset();
+    testing::SetDevice(device_);
+  }
   uint32_t BlockAt(uint32_t i) { return kBlocks + 0x800 * i; }
   // n blocks chained in order; particle j of each at (10 + 8 j, 50), born at 0, age rate 1.
   void Blocks(uint32_t n) {
@@ -178,7 +184,7 @@ TEST_F(ParticleBlocks, TheUnclampedSwitchChoosesTheFormAndItsCount) {
   } cases[] = {{"0", 0, 0, 0}, {nullptr, 2, 0, 0}, {"2", 2, 0, 2}};
   for (const Case& c : cases) {
     EnvScope mode("QR_GFX_PARTICLE_UNCLAMPED", c.value);
-    Reset();
+    StartCase();
     testing::SetParticleDeferral(0);
     Blocks(2);
     Draw();
@@ -190,7 +196,7 @@ TEST_F(ParticleBlocks, TheUnclampedSwitchChoosesTheFormAndItsCount) {
     EXPECT_EQ(State().counters.particle_blocks, 2u) << label;
   }
   Floats(kMatrix, {std::numeric_limits<float>::infinity()});  // the plain form is not allowed
-  Reset();
+  StartCase();
   testing::SetParticleDeferral(0);
   Draw();
   EXPECT_EQ(testing::ParticleBlocksUnclamped(), 0u);
@@ -205,7 +211,7 @@ TEST_F(ParticleBlocks, TheFullImageFormDrawsTheSameTriangles) {
   Draw();
   ASSERT_EQ(Row().live, 1u);
   const std::vector<orve_draw_vertex> plain = Row().draws[0].vertices;
-  Reset();
+  StartCase();
   testing::SetParticleDeferral(0);
   SetParticleFull(true);
   Draw();
@@ -224,7 +230,7 @@ class DeferredParticleBlocks : public ParticleBlocks {
 TEST_F(DeferredParticleBlocks, ChainsAreBuiltOnThePoolUnlessAPictureIsDiagnosed) {
   for (const char* diag : {static_cast<const char*>(nullptr), "99"}) {
     EnvScope scope("QR_GFX_DIAG_PRESENT", diag);
-    Reset();
+    StartCase();
     testing::SetParticleDeferral(-1);
     ASSERT_TRUE(DeferringBuilds());
     Blocks(2);
