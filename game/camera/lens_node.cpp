@@ -132,16 +132,25 @@ s32 UpdateCameraLensNode(CameraViewNode* node, TimeClock* clock) {
   return UpdateNode(&node->base, clock);
 }
 
+namespace {
+
+// No blend pending: the next rig goes (destroyed when the lens owns it).
+void DropNextRig(CameraViewNode* node) {
+  if ((node->flags & kLensOwnsNext) != 0 && node->next != nullptr) DestroyRig(node->next);
+  node->flags &= ~kLensOwnsNext;
+  node->next = nullptr;
+  node->blend_start = 0;
+}
+
+}  // namespace
+
 CameraRig* CameraLensSetRig(CameraViewNode* node, CameraRig* rig, u32 start) {
   if (rig != node->active) {
     if ((node->flags & kLensOwnsActive) != 0 && node->active != nullptr) DestroyRig(node->active);
     node->active = rig;
     node->flags &= ~kLensOwnsActive;
   }
-  if ((node->flags & kLensOwnsNext) != 0 && node->next != nullptr) DestroyRig(node->next);
-  node->flags &= ~kLensOwnsNext;
-  node->next = nullptr;
-  node->blend_start = 0;
+  DropNextRig(node);
   if (start != 0) StartRig(node, rig);
   return node->active;
 }
@@ -164,10 +173,7 @@ CameraRig* CameraLensBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u3
     node->active = rig;
     node->flags &= ~kLensOwnsActive;
   }
-  if ((node->flags & kLensOwnsNext) != 0 && node->next != nullptr) DestroyRig(node->next);
-  node->flags &= ~kLensOwnsNext;
-  node->next = nullptr;
-  node->blend_start = 0;
+  DropNextRig(node);
   StartRig(node, rig);
   return node->next;
 }
