@@ -69,7 +69,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"ActivateBody", "AddChunkSoundZone", "AddHealth",
-                                            "AddParticleEmitter", "AddToCount",
+                                            "AddToCount",
                                             "ApplyVelocityChange", "Autosave", "BlendToCamera",
                                             "CatchUpSkippedMove", "CharacterMotionState",
                                             "CharacterPartHolder", "CharacterPartHull",
@@ -80,7 +80,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "CutsceneSkips", "CutsceneStreamReady",
                                             "DebugFrameRendered", "DestroyChunkData",
                                             "DestroyChunkLoadUtilSm2", "DestroyGun",
-                                            "DestroyParticleSet", "DestroySm2Item",
+                                            "DestroySm2Item",
                                             "DestroyTrailArguments", "DisablePlayerControl",
                                             "DoDynamicSceneryAnimation", "DrawScene", "DrawShadows",
                                             "DynamicSceneryClockNumber", "EnableBossMode",
@@ -103,7 +103,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "GetPartAimPoint", "GetPartHeldObject",
                                             "HideBottomText", "HudGroupItem", "HudGroupStateWord",
                                             "HudItemReadData", "InitCharacterPart",
-                                            "InitParticleSet", "KeyPointPosition", "LaunchAgent",
+                                            "KeyPointPosition", "LaunchAgent",
                                             "LaunchBody", "LetGoOfStanding", "LinkCharacters",
                                             "MakeMotionBlockNormal", "MotionFrame",
                                             "NewDynamicSceneryNode", "NodeTargetPlacement",
@@ -143,7 +143,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "SwitchCharacter",
                                             "UnlinkCharacter", "UpdateCutsceneController",
-                                            "UpdateParticleSet", "UseOwnPlacement",
+                                            "UseOwnPlacement",
                                             "WithinTicksOfMark"}));
 }
 
