@@ -366,15 +366,14 @@ QT_TEST(ChunkFiles, DynamicSceneryWithoutItsNodeMakesNoInstance) {
   };
   const Case cases[] = {
       {"two pieces", 2, 2, false, 2},
-      {"no room", 2, 2, true, 0},
       {"a count past the bytes", 5, 1, false, 0},
       {"no pieces", 0, 0, false, 0},
+      {"no room", 2, 2, true, 0},  // last: the heap stays full
   };
   for (const Case& c : cases) {
     u8 bytes[256] = {};
-    u32 size = BuildDynamicScenery(bytes, c.pieces);
+    const u32 size = BuildDynamicScenery(bytes, c.pieces);
     bytes[4] = static_cast<u8>(c.count);
-    if (c.pieces == 0) size = 6;
     BinaryReader reader;
     CreateBinReader(&reader, bytes, size, 0, 64);
     const u32 before = qt::ChunkMemberCount(holder->chunk);
@@ -382,7 +381,6 @@ QT_TEST(ChunkFiles, DynamicSceneryWithoutItsNodeMakesNoInstance) {
     if (LoadDynamicScenery(holder, &reader) != 1 || qt::ChunkMemberCount(holder->chunk) != before + c.instances) {
       QT_FAIL(c.label);
     }
-    if (c.full) return;  // the heap stays full
     DeleteBinaryReader(&reader, 2);
   }
 }
