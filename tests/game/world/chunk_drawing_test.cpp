@@ -211,6 +211,32 @@ QT_TEST(ChunkDrawing, ShadowsOnlyWithACasterTable) {
   QT_EXPECT_NE(table->filling, filling);  // swapped, not drawn
 }
 
+// The shadow pass reaches the chunks linked to the camera's chunk (not those behind them, nor
+// through a link of draw kind 0), each with its own table.
+QT_TEST(ChunkDrawing, ShadowsOfTheLinkedChunks) {
+  ChunkData* camera = TreeChunk();
+  ChunkData* linked = TreeChunk();
+  ChunkData* never = TreeChunk();
+  ChunkData* beyond = TreeChunk();
+  Link(camera, linked, 2, false);
+  Link(camera, never, 0, false);
+  Link(linked, beyond, 1, false);
+  ChunkShadows* tables[4];
+  ChunkData* chunks[4] = {camera, linked, never, beyond};
+  for (u32 i = 0; i < 4; ++i) {
+    tables[i] = ChunkShadows::Construct(static_cast<ChunkShadows*>(MemoryAllocate(sizeof(ChunkShadows))), 2);
+    chunks[i]->world_objects[3] = GuestAddress(tables[i]);
+    *GuestPointer<u32>(tables[i]->count) = 1;
+  }
+  u32 filling[4];
+  for (u32 i = 0; i < 4; ++i) filling[i] = tables[i]->filling;
+  const Matrix4x4 m = wt::Identity();
+  DrawShadows(camera, &m, &m);
+  const bool stepped[4] = {true, true, false, false};
+  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(tables[i]->filling != filling[i], stepped[i]);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_begin_shadows"), 1u);
+}
+
 // After the set-up the inverse undoes the chunk's rigid matrix; the linked set-up leaves the same
 // matrices and loads the portal planes instead. A view bound to no render view keeps its view
 // matrix.
