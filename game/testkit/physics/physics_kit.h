@@ -22,7 +22,10 @@ PhysicsWorld* NewPhysicsWorld();
 void InstallBodyClassSlots();
 // A context on the game heap (no chunk, game clock 0) holding an object node of the kit's own: its
 // slot 44 records "ObjectNodeQuiet" with the node, its slot 15 records "ObjectNodeStuck" and
-// answers what the test sets (0 by default).
+// answers what the test sets (0 by default). The contact events record the node, their first
+// argument and x, y, z of their point and vector: slot 28 "ObjectNodeTouched", 29
+// "ObjectNodeLanded", 30 "ObjectNodeHardContact", 31 "ObjectNodeScraped" (each answering 1 unless
+// set), 32 "ObjectNodeTouchedOther".
 InstanceContext* NewBodyOwner();
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
