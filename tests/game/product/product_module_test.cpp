@@ -122,7 +122,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "RequestMovie", "ResetBody", "ResetFall",
                                             "ResolveTargetDesignator", "RestartFromCheckpoint",
                                             "RideMotion", "RunBackgroundWork", "RunNodeMotion",
-                                            "SaveSpaceRecord", "SetBodyMode",
+                                            "SaveSpaceRecord",
                                             "SetContactResponseKind",
                                             "SetContactResponseSelector",
                                             "SetFollowCameraIgnoresTriggers",
