@@ -2,6 +2,7 @@
 // chunk drawn this frame): landing thresholds and the half-second repeat, the hard-contact and
 // scrape sounds started once and retuned, water touches and surface messages; and the rides'
 // surface sound.
+#include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
@@ -9,6 +10,7 @@
 #include "game/loading/chunk_data.h"
 #include "game/objects/resource_set.h"
 #include "game/physics/contact_events.h"
+#include "game/sound/game_pads.h"
 #include "game/sound/instance_sounds.h"
 #include "game/sound/sound_core.h"
 #include "game/sound/sound_pools.h"
@@ -36,12 +38,14 @@ struct Scene {
 Scene Make() {
   Scene s{};
   sound_test::FreshSound();
+  qt::SeedLibraryRandom(5);
   GameResourcesPrototype* set = qt::NewResourceSet();
-  for (u16 id : {kLanding, kHard, kScrape, kRide}) qt::PutLoadedSound(set, id);
+  const u16 ids[] = {kLanding, kHard, kScrape, kRide};
+  for (u16 id : ids) qt::PutLoadedSound(set, id);
   s.node = qt::NewTestAgent();
   s.context = qt::NewAgentContext(nullptr, s.node);
   s.context->distance_clock = 0;
-  s.context->chunk = qt::NewRecord<ChunkData>();
+  s.context->chunk = qt::NewTestChunk();
   InitIdentityMatrix(&s.context->chunk->matrix);
   s.context->chunk->drawing_stamp = qr::guest::FrameCounter();
   InitIdentityMatrix(&s.context->place->matrix);
@@ -49,6 +53,12 @@ Scene Make() {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   GetContextClock(s.context)->time = 0;
   s.node->landing_tick = -100000;
+  // The shaken camera 10 units away; no rumble queued yet.
+  InstanceContext* camera = qt::NewContext(nullptr);
+  camera->place->position = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
+  camera->place->flags = 0;
+  InitCameraShake(TheCameraShake())->camera = AddReference(camera);
+  VibrationRequests()[0] = VibrationRequest{0, 0.0f};
   s.surface = InitCollisionSurface(qt::NewRecord<CollisionSurface>());
   s.surface->sounds_0_4_5[0] = kLanding;
   s.surface->sounds_0_4_5[1] = kHard;
@@ -82,6 +92,7 @@ QT_TEST(ContactEvents, LandingThresholdsAndRepeat) {
   Scene s = Make();
   const Vector4 dv = V(0.0f, -4.0f, 0.0f);
   OnRigidBodyLanded(s.node, s.surface, &kAt, &dv);
+  QT_EXPECT_NE(VibrationRequests()[0].word, 0u);  // the landing shook the camera and the pad
   const f32 ticks = 9000.0f;
   GetContextClock(s.context)->time = static_cast<s32>(0.4f * ticks);
   QT_EXPECT_EQ(OnRigidBodyLanded(s.node, s.surface, &kAt, &dv), 1);
