@@ -7,6 +7,7 @@
 #include "game/core/math/matrix.h"
 #include "game/instances/instance_context.h"
 #include "game/physics/body_math.h"
+#include "game/physics/body_pairs.h"
 #include "game/physics/contact_events.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_response.h"
@@ -56,27 +57,6 @@ CollisionTriangle InBodySpace(DynamicBody* body, const CollisionTriangle* t, con
   return copy;
 }
 
-// Each momentum shortened by the drag (never reversed) when longer than 5e-5.
-void ContactDrag(DynamicBody* body) {
-  RigidBody* rb = &body->rigid;
-  const f32 drag = body->drag;
-  Vector4* momenta[2] = {&rb->momentum, &rb->angular_momentum};
-  for (u32 i = 0; i < 2; ++i) {
-    Vector4* m = momenta[i];
-    const f32 length = physics::Length3(*m);
-    if (!(gm::Abs(length) > physics::kStillLength)) continue;
-    f32 f = length - drag;
-    if (f < 0.0f) f = 0.0f;
-    f = f / length;
-    if (f < 1.0f) {
-      m->x = m->x * f;
-      m->y = m->y * f;
-      m->z = m->z * f;
-    }
-    if (i == 1) rb->flags |= kBodyMomentaNewer;
-  }
-}
-
 // A solid touch: pushed out by half the overlap, dragged, answered with the immovable response.
 void SolidTouch(DynamicBody* body, Vector4 out, const Shape& shape, CollisionSurface* s) {
   RigidBody* rb = &body->rigid;
@@ -105,7 +85,7 @@ void SolidTouch(DynamicBody* body, Vector4 out, const Shape& shape, CollisionSur
   Vector4 nw = Turned(&rb->body_to_world, nb);
   const f32 v = RSQRT_n32(&nw, gm::kNormaliseEps);
   nw = Vector4{nw.x * v, nw.y * v, nw.z * v, 1.0f};
-  ContactDrag(body);
+  BodyContactDrag(body);
   body->bits |= kBodyReportLanding;
   FUN_0028c040(body, &c, &nw, s, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "game/agents/object_node.h"
 #include "game/core/heap.h"
+#include "game/physics/body_pairs.h"
 #include "game/guest_map.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -11,8 +12,6 @@ namespace {
 
 void ContactFirst(DynamicBody* body) { NeighbourCall("BodyContactFirst", 0, body); }
 void ContactSecond(DynamicBody* body) { NeighbourCall("BodyContactSecond", 0, body); }
-s32 SizedAnswer(DynamicBody*) { return 1; }
-s32 HullAnswer(DynamicBody*) { return 0; }
 u32 ObjectNodeKind(GameNode*) { return kObjectNodeClass; }
 void Quiet(GameNode* node) { NeighbourCall("ObjectNodeQuiet", 0, node); }
 s32 Stuck(GameNode* node) { return static_cast<s32>(NeighbourCall("ObjectNodeStuck", 0, node)); }
@@ -66,11 +65,11 @@ void InstallBodyClassSlots() {
   ClassTable(qr::guest::kHullBodyMethods)
       .Entry(body_slot::kFirstContact, &ContactFirst)
       .Entry(body_slot::kSecondContact, &ContactSecond)
-      .Entry(body_slot::kSizedQuery, &HullAnswer);
+      .Entry(body_slot::kSizedQuery, &FUN_002924c8);
   ClassTable(qr::guest::kSphereBodyMethods)
       .Entry(body_slot::kFirstContact, &ContactFirst)
       .Entry(body_slot::kSecondContact, &ContactSecond)
-      .Entry(body_slot::kSizedQuery, &SizedAnswer);
+      .Entry(body_slot::kSizedQuery, &FUN_002924c0);
 }
 
 InstanceContext* NewBodyOwner() {

@@ -1,0 +1,34 @@
+// Object bodies meeting each other: the sized-body query of the two body classes (class-table slot
+// 15), the contact drag and touch mark every body contact ends with, and the contacts of two
+// spheres, a sized body with a hull body's owner hulls, a sized shape with a placed hull and two
+// hull bodies. Each contact pushes both bodies through the frame's push budget (the other one by
+// 0.50005 of the push) and answers with the two-body response. Game fiber only.
+#pragma once
+
+#include "game/core/math/vector.h"
+#include "game/physics/dynamic_body.h"
+
+// Slot 15: 1 for the sized body's class, 0 for the others.
+s32 FUN_002924c0(DynamicBody* body);
+s32 FUN_002924c8(DynamicBody* body);
+s32 FUN_002924d8(DynamicBody* body);
+
+// Each momentum shortened by the body's contact drag (never reversed) when longer than 5e-5; an
+// angular momentum of that length marks the momenta changed.
+void BodyContactDrag(DynamicBody* body);
+// The body's touched-other bit, and its touch callback with the other instance, the other party's
+// hull index and the body's user word.
+void BodyTouchMark(DynamicBody* body, InstanceContext* other, u32 hull);
+
+// Two spheres: 1 on contact (the centres closer than the radii's sum). The contact point lies at
+// rA times the centre distance from A, as the original places it.
+s32 FUN_0028e798(SizedBody* a, SizedBody* b);
+// The sized body against each hull of the hull body's owner, placed by the hull body's matrix: 1
+// when any touched.
+s32 FUN_0028edb0(SizedBody* s, HullBody* h);
+// The sized shape placed by `ms` against the hull placed by `mh`: 1 with the world push `u`, the
+// contact point `c` in the shape's frame (from its centre) and the normal `m` from the hull.
+s32 FUN_0028f158(SizedBody* s, const Matrix4x4* ms, const Matrix4x4* mh, const CollisionHull* hull,
+                 Vector4* u, Vector4* c, Vector4* m);
+// Every hull of A against every hull of B, the owners placed at their bodies first: 1.
+s32 FUN_00290320(HullBody* a, HullBody* b);
