@@ -5,6 +5,7 @@
 #include "game/physics/body_pairs.h"
 
 #include "game/core/math/matrix.h"
+#include "game/core/virtual_call.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
@@ -186,6 +187,34 @@ s32 FUN_00290320(HullBody* a, HullBody* b) {
   return 1;
 }
 
+namespace {
+
+// Whether the body whose pair operation runs takes the pair with B.
+bool TakesPair(const DynamicBody* a, const DynamicBody* b) {
+  return GuestAddress(b) >= GuestAddress(a) || (b->rigid.flags & kBodyFrozen) != 0;
+}
+
+}  // namespace
+
+s32 FUN_00292ae0(SizedBody* a, DynamicBody* b) {
+  const bool sized = CallClassTableAt<s32>(b, 20, body_slot::kSizedQuery) != 0;
+  if (!TakesPair(&a->base, b)) return 0;
+  if (!sized) return FUN_0028edb0(a, reinterpret_cast<HullBody*>(b));
+  auto* other = reinterpret_cast<SizedBody*>(b);
+  if (a->ellipsoid != 0 || other->ellipsoid != 0) return FUN_0028ea70(a, other);
+  return FUN_0028e798(a, other);
+}
+
+s32 FUN_00292d40(HullBody* a, DynamicBody* b) {
+  const bool sized = CallClassTableAt<s32>(b, 20, body_slot::kSizedQuery) != 0;
+  if (!TakesPair(&a->base, b)) return 0;
+  if (sized) return FUN_0028edb0(reinterpret_cast<SizedBody*>(b), a);
+  FUN_00290320(a, reinterpret_cast<HullBody*>(b));
+  return 1;
+}
+
+QR_RETAIL_PORT(0x00292AE0, FUN_00292ae0);
+QR_RETAIL_PORT(0x00292D40, FUN_00292d40);
 QR_RETAIL_PORT(0x002924C0, FUN_002924c0);
 QR_RETAIL_PORT(0x002924C8, FUN_002924c8);
 QR_RETAIL_PORT(0x002924D8, FUN_002924d8);

@@ -32,3 +32,20 @@ s32 FUN_0028f158(SizedBody* s, const Matrix4x4* ms, const Matrix4x4* mh, const C
                  Vector4* u, Vector4* c, Vector4* m);
 // Every hull of A against every hull of B, the owners placed at their bodies first: 1.
 s32 FUN_00290320(HullBody* a, HullBody* b);
+
+// Two sized bodies of which at least one is an ellipsoid (each taken with its own proportions): 1
+// on contact, the pushes along the centre line and the contact point at the centres' midpoint.
+s32 FUN_0028ea70(SizedBody* a, SizedBody* b);
+struct EllipsoidPairWork;
+// Whether the ellipsoids placed by MA and MB with the semi-axes overlap: 1 with `t` the offset from
+// A's centre at which B's centre would just touch, else 0 (far apart: before any set-up).
+s32 FUN_00290f28(EllipsoidPairWork* work, Vector4* t, const Matrix4x4* ma, const Vector4* ea,
+                 const Matrix4x4* mb, const Vector4* eb);
+// The minimiser's measure: -F at `lambda` of the work record at guest address `work`.
+f32 FUN_002924e0_n32(s32 work, f32 lambda);
+
+// The pair operations (class-table slot 14) of the sized body and the hull body with another body:
+// a pair of two stepped bodies is taken by the one at the lower address (0 from the other); a body
+// that is not stepped leaves the pair to its partner. 1 when a contact was handled.
+s32 FUN_00292ae0(SizedBody* a, DynamicBody* b);
+s32 FUN_00292d40(HullBody* a, DynamicBody* b);

@@ -66,3 +66,45 @@ QT_TEST(BodyPairs, ContactDragThreshold) {
     QT_EXPECT_EQ(s->base.rigid.momentum.x, c.after);
   }
 }
+
+QT_TEST(BodyPairs, EllipsoidPairs) {
+  const struct {
+    const char* label;
+    f32 ra, pa[3];  // A's radius and proportions
+    f32 rb;
+    f32 dy, dx;     // B's centre from A's
+    s32 contact;
+  } cases[] = {
+      {"unit spheres 1.9 apart", 1.0f, {1, 1, 1}, 1.0f, 0.0f, 1.9f, 1},
+      {"2-0.5-0.5 and a unit sphere 2 apart on y", 1.0f, {2, 0.5f, 0.5f}, 1.0f, 2.0f, 0.0f, 0},
+      {"beyond the largest semi-axes", 1.0f, {1, 1, 1}, 1.0f, 0.0f, 2.5f, 0},
+  };
+  for (const auto& c : cases) {
+    SizedBody* a = Sphere(c.ra, 0.0f, true);
+    SizedBody* b = Sphere(c.rb, c.dx);
+    for (u32 i = 0; i < 3; ++i) a->proportions[i] = c.pa[i];
+    a->ellipsoid = 1;
+    const Vector4 at{c.dx, c.dy, 0.0f, 1.0f};
+    FUN_00291d08(&b->base.rigid, &at);
+    if (FUN_0028ea70(a, b) != c.contact) QT_FAIL(c.label);
+  }
+  // The unit spheres: t is 1.9 / sqrt(0.9025 x (1 - 5e-5)) long, A is pushed back by the
+  // difference from 1.9 (about 0.1) and moves half of it.
+  SizedBody* a = Sphere(1.0f, 0.0f, true);
+  SizedBody* b = Sphere(1.0f, 1.9f);
+  a->ellipsoid = 1;
+  FUN_0028ea70(a, b);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&a->base)->x, -0.050025f, 2e-5f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&b->base)->x, 1.9f + 0.025015f, 2e-5f);
+}
+
+QT_TEST(BodyPairs, ThePairGoesToTheLowerAddressUnlessItIsNotStepped) {
+  SizedBody* a = Sphere(0.5f, 0.0f, true);
+  SizedBody* b = Sphere(0.5f, 0.8f);
+  SizedBody* low = GuestAddress(a) < GuestAddress(b) ? a : b;
+  SizedBody* high = low == a ? b : a;
+  QT_EXPECT_EQ(FUN_00292ae0(high, &low->base), 0);
+  QT_EXPECT_EQ(FUN_00292ae0(low, &high->base), 1);
+  low->base.rigid.flags |= kBodyFrozen;
+  QT_EXPECT_EQ(FUN_00292ae0(high, &low->base), 1);
+}
