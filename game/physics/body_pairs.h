@@ -49,3 +49,12 @@ f32 FUN_002924e0_n32(s32 work, f32 lambda);
 // that is not stepped leaves the pair to its partner. 1 when a contact was handled.
 s32 FUN_00292ae0(SizedBody* a, DynamicBody* b);
 s32 FUN_00292d40(HullBody* a, DynamicBody* b);
+
+// The sized body's pass over the instances whose boxes meet its sphere's box in its owner's chunk
+// (at most 20; the owner, the instance it is linked to and the instances it holds left out):
+// bodies through the pair operation, others through their hulls. Answers the last call's result.
+s32 FUN_0028efd8(SizedBody* s);
+// The sized body against each hull of instance P (the low 8 bits of the count): the instance
+// response and half the push-out for each touch, except against the body's no-response instance,
+// which is only marked. 1 when any touched (the body's touched instance then P).
+s32 FUN_0028f428(SizedBody* s, InstanceContext* p);

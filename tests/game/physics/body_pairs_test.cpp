@@ -4,6 +4,8 @@
 #include "game/physics/body_table.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "tests/game/world/grid_fixture.h"
 
 namespace {
 
@@ -107,4 +109,54 @@ QT_TEST(BodyPairs, ThePairGoesToTheLowerAddressUnlessItIsNotStepped) {
   QT_EXPECT_EQ(FUN_00292ae0(low, &high->base), 1);
   low->base.rigid.flags |= kBodyFrozen;
   QT_EXPECT_EQ(FUN_00292ae0(high, &low->base), 1);
+}
+
+namespace {
+
+// A sphere of radius 0.5 at height 0.4 over an instance of the chunk's grid whose box hull's top
+// is at y 0.
+struct OverHull {
+  SizedBody* s;
+  InstanceContext* p;
+};
+OverHull SphereOverHull() {
+  OverHull o{};
+  o.s = Sphere(0.5f, 0.0f, true);
+  wt::WriteLevels();
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  qt::GiveChunkGrid(chunk);
+  o.s->base.owner->chunk = chunk;
+  o.s->base.placement_mask = 1;
+  const Vector4 at{0.0f, 0.4f, 0.0f, 1.0f};
+  FUN_00291d08(&o.s->base.rigid, &at);
+  o.p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{1, 0.25f, 1, 1}, 1, 0x10);
+  qt::GiveBoxHull(o.p, Vector4{-1, -0.5f, -1, 1}, Vector4{1, 0, 1, 1});
+  wt::Move(o.p, Vector4{0, 0, 0, 1});
+  qt::SortIntoChunk(chunk, o.p);
+  qt::ClearCalls();
+  return o;
+}
+
+}  // namespace
+
+QT_TEST(BodyInstances, HullsOfNearbyInstances) {
+  const struct {
+    const char* label;
+    bool no_response, held;
+    f32 y;
+    bool touched;
+  } cases[] = {
+      {"pushed out: half of the push-out, through the budget", false, false, 0.425f, true},
+      {"the no-response instance is only marked", true, false, 0.4f, true},
+      {"an instance the owner holds is never met", false, true, 0.4f, false},
+  };
+  for (const auto& c : cases) {
+    OverHull o = SphereOverHull();
+    if (c.no_response) o.s->base.rigid.no_response = GuestAddress(o.p);
+    if (c.held) o.p->attachment_parent = o.s->base.owner;
+    FUN_0028efd8(o.s);
+    if (gm::Abs(DynamicBodyPosition(&o.s->base)->y - c.y) > 1e-6f) QT_FAIL(c.label);
+    if ((o.s->base.rigid.touched == GuestAddress(o.p)) != c.touched) QT_FAIL(c.label);
+    if (((o.s->base.rigid.flags & kBodyTouchedOther) != 0) != c.touched) QT_FAIL(c.label);
+  }
 }
