@@ -1,8 +1,11 @@
 // Body pairs: the two spheres' overlap, pushes and contact point, touching and coincident spheres,
 // the contact drag's threshold and the touch callback.
 #include "game/physics/body_pairs.h"
+#include "game/core/math/matrix.h"
 #include "game/physics/body_table.h"
+#include "game/world/collision_hull.h"
 #include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "tests/game/world/grid_fixture.h"
@@ -159,4 +162,29 @@ QT_TEST(BodyInstances, HullsOfNearbyInstances) {
     if ((o.s->base.rigid.touched == GuestAddress(o.p)) != c.touched) QT_FAIL(c.label);
     if (((o.s->base.rigid.flags & kBodyTouchedOther) != 0) != c.touched) QT_FAIL(c.label);
   }
+}
+
+QT_TEST(HullBodyHulls, BuiltInTheBodyFrameAndRebuiltForANewCentre) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  FUN_0028f590(h, &owner->collision);
+  QT_ASSERT_EQ(h->hull_count, 1);
+  Matrix4x4 identity;
+  InitIdentityMatrix(&identity);
+  BoundingBox box;
+  GetHullBoundingBox(&h->hulls[0], &identity, &box);
+  QT_EXPECT_EQ(box.min.y, 0.0f);
+  QT_EXPECT_EQ(box.max.y, 2.0f);
+  const u32 items = qt::HeapItemsInUse();
+  const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
+  FUN_00292d08(h, &up);
+  QT_EXPECT_EQ(DynamicBodyPosition(&h->base)->y, 1.0f);
+  GetHullBoundingBox(&h->hulls[0], &identity, &box);
+  QT_EXPECT_EQ(box.min.y, -1.0f);  // the hull stays where it was in the world
+  QT_EXPECT_EQ(box.max.y, 1.0f);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);  // the old array and its data block were freed
 }
