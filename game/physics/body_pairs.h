@@ -58,3 +58,15 @@ s32 FUN_0028efd8(SizedBody* s);
 // response and half the push-out for each touch, except against the body's no-response instance,
 // which is only marked. 1 when any touched (the body's touched instance then P).
 s32 FUN_0028f428(SizedBody* s, InstanceContext* p);
+
+// The hull body's pass over the instances near its hulls (its hulls built on first use; none: the
+// pass does nothing): bodies through the pair operation, instances in hull collision (flag 0x10)
+// through their hulls, water volumes (a first hull whose surface is not solid) through slot 11
+// with the top of their box when the body is buoyant.
+void FUN_0028fc50(HullBody* h);
+// Every hull of the body against every hull of P, the owner placed at the body before each pair:
+// the instance response and half the push-out, except against the no-response instance. 1.
+s32 FUN_0028fec0(HullBody* h, InstanceContext* p);
+// The buoyancy of the owner's box under water level `level`: at each of its eight corners more than
+// 0.1 deep, depth x mass x factor upward less 0.3 of the corner's vertical speed.
+void FUN_0028fb00_n32(HullBody* h, f32 level);

@@ -188,3 +188,26 @@ QT_TEST(HullBodyHulls, BuiltInTheBodyFrameAndRebuiltForANewCentre) {
   QT_EXPECT_EQ(box.max.y, 1.0f);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);  // the old array and its data block were freed
 }
+
+QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
+  const struct {
+    const char* label;
+    f32 level, force;
+  } cases[] = {{"bottom 0.1 below: none", 0.1f, 0.0f},
+               {"bottom 0.5 below: four corners of 1.5", 0.5f, 6.0f},
+               {"all eight deep", 3.0f, 60.0f}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    qt::NewPhysicsWorld();
+    InstanceContext* owner = qt::NewBodyOwner();
+    const Vector4 lo{-1, 0, -1, 1}, hi{1, 1, 1, 1};
+    SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    FUN_00289e88_n32(&h->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+    h->base.buoyancy = 1.5f;
+    FUN_0028fb00_n32(h, c.level);
+    QT_EXPECT_NEAR(h->base.rigid.substep_force.y, c.force, 1e-4f);
+    if (gm::Abs(h->base.rigid.substep_force.y - c.force) > 1e-4f) QT_FAIL(c.label);
+  }
+}
