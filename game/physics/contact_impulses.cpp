@@ -16,15 +16,6 @@ namespace {
 
 constexpr gm::FloatConstant kPushBudget{0x3E4CCCCDu};  // 0.2
 
-// v + r x w at the body point p (the body refreshed first).
-Vector4 PointVelocity(RigidBody* body, const Vector4* p) {
-  FUN_00289368(body);
-  const Vector4 r = Turned(&body->body_to_world, *p);
-  const Vector4 spin = Cross(r, body->angular_velocity);
-  return Vector4{body->velocity.x + spin.x, body->velocity.y + spin.y, body->velocity.z + spin.z,
-                 1.0f};
-}
-
 f32 Softened(f32 e, f32 v, f32 s) {
   if (s == 0.0f) return e;
   const f32 v2 = v * v;
@@ -52,7 +43,7 @@ f32 FUN_0028b0b8(RigidBody* body, const Vector4* p, const Vector4* n) {
 }
 
 f32 FUN_0028b228_n32(RigidBody* body, const Vector4* p, const Vector4* n, f32 e, f32 s) {
-  const f32 vn = Dot3(PointVelocity(body, p), *n);
+  const f32 vn = Dot3(ArmVelocity(body, p), *n);
   e = Softened(e, vn, s);
   if (vn > 0.0f) return 0.0f;
   return -(1.0f + e) * vn / FUN_0028b0b8(body, p, n);
@@ -60,8 +51,8 @@ f32 FUN_0028b228_n32(RigidBody* body, const Vector4* p, const Vector4* n, f32 e,
 
 f32 FUN_0028b3c0_n32(RigidBody* a, const Vector4* pa, RigidBody* b, const Vector4* pb,
                      const Vector4* n, f32 e, f32 s) {
-  const Vector4 va = PointVelocity(a, pa);
-  const Vector4 vb = PointVelocity(b, pb);
+  const Vector4 va = ArmVelocity(a, pa);
+  const Vector4 vb = ArmVelocity(b, pb);
   const Vector4 d{vb.x - va.x, vb.y - va.y, vb.z - va.z, 1.0f};
   const f32 vrel = Dot3(d, *n);
   e = Softened(e, vrel, s);
@@ -71,7 +62,7 @@ f32 FUN_0028b3c0_n32(RigidBody* a, const Vector4* pa, RigidBody* b, const Vector
 
 f32 FUN_0028b690_n32(RigidBody* body, const Vector4* p, const Vector4* vs, const Vector4* n, f32 e,
                      f32 s) {
-  const Vector4 vp = PointVelocity(body, p);
+  const Vector4 vp = ArmVelocity(body, p);
   const Vector4 d{vs->x - vp.x, vs->y - vp.y, vs->z - vp.z, 1.0f};
   const f32 vrel = Dot3(d, *n);
   e = Softened(e, vrel, s);

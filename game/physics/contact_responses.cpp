@@ -60,13 +60,8 @@ Vector4 TangentOf(const Vector4& d, const Vector4* n) {
   return Scaled(t, k);
 }
 
-// v + r x w at the body point p, refreshed first.
 Vector4 PointVelocity(DynamicBody* body, const Vector4* p) {
-  RigidBody* rb = &body->rigid;
-  FUN_00289368(rb);
-  const Vector4 r = Turned(&rb->body_to_world, *p);
-  const Vector4 spin = physics::Cross(r, rb->angular_velocity);
-  return Vector4{rb->velocity.x + spin.x, rb->velocity.y + spin.y, rb->velocity.z + spin.z, 1.0f};
+  return ArmVelocity(&body->rigid, p);
 }
 
 void StoreEventBit(DynamicBody* body, u32 bit, s32 result) {
