@@ -18,3 +18,6 @@ u32 AddParticleEmitter(ParticleSet* set, u32 emitter);
 void DestroyParticleSet(ParticleSet* set, u32 flags);
 // One frame of the set's emitters, releasing finished ones.
 void UpdateParticleSet(ParticleSet* set, GameNode* node, TimeClock* clock);
+// Stops and removes every entry of effect kind `kind` (and every entry without a definition).
+// Also known as `FUN_002404c8`.
+void StopParticleEffectsOfKind(ParticleSet* set, u32 kind);

@@ -239,3 +239,11 @@ GameNode* PacketNodeOf(InstanceContext*) {
 }
 QR_PENDING_STAND_IN(FollowOwnMotionBlock);
 void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }
+
+// The step is taken as given.
+QR_PENDING_STAND_IN(HoldRigidBodyMove);
+void HoldRigidBodyMove(ObjectRigidBody*, Vector4*) { QR_NOT_BUILT_YET(HoldRigidBodyMove); }
+
+// No particle set holds effects yet: nothing to stop.
+QR_PENDING_STAND_IN(StopParticleEffectsOfKind);
+void StopParticleEffectsOfKind(ParticleSet*, u32) { QR_NOT_BUILT_YET(StopParticleEffectsOfKind); }

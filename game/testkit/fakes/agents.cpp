@@ -184,3 +184,16 @@ s32 FUN_0022f018_n32(GameNode* node, f32 size) {
 s32 PrototypeMayAct(InstanceNodePrototype* node) {
   return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
 }
+
+// The body's step hold: recorded; a test's answer scales the step (0 keeps it).
+void HoldRigidBodyMove(ObjectRigidBody* body, Vector4* step) {
+  const u32 scale = qt::NeighbourCall("HoldRigidBodyMove", 0, body);
+  if (scale != 0) {
+    const f32 k = static_cast<f32>(scale);
+    *step = Vector4{step->x * k, step->y * k, step->z * k, step->w};
+  }
+}
+
+void StopParticleEffectsOfKind(ParticleSet* set, u32 kind) {
+  qt::NeighbourCall("StopParticleEffectsOfKind", 0, set, kind);
+}

@@ -1,12 +1,17 @@
 // The title's node controllers: constructors, destroys and the class tables' empty operations.
 #include "game/title/controllers/title_controllers.h"
 
+#include "game/agents/instance_node.h"
+#include "game/agents/object_node.h"
 #include "game/agents/trail_arguments.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/class_table.h"
+#include "game/core/virtual_call.h"
+#include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/platform/say.h"
 #include "game/platform/ports.h"
+#include "game/title/conditions/title_condition_reads.h"
 
 namespace {
 
@@ -23,8 +28,6 @@ void MaskOperationNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("MaskContr
 void MaskDescribeNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Describe"); }
 void MaskFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Frame"); }
 void JointAimRestartNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("JointAimController::Restart"); }
-void SplineFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("SplineController::Frame"); }
-void SkateFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("SkateController::Frame"); }
 
 }  // namespace
 
@@ -93,6 +96,28 @@ void SkateController_Start(SkateController* c) {
 }
 QR_RETAIL_PORT(0x122068, SkateController_Start);
 
+void SkateController_Frame(SkateController* c, u32) {
+  namespace tc = title_conditions;
+  c->flags = static_cast<u8>((c->flags & ~kSkatePreviousRide) | ((c->flags & kSkateRide) << 1));
+  const u8* controller = GameControllerRecord();
+  const u32 state = controller != nullptr ? GameFlowState(controller) : 0;
+  const bool paused = state == game_controller::kTitle || state == game_controller::kWatching;
+  c->flags = static_cast<u8>((c->flags & ~kSkatePaused) | (paused ? kSkatePaused : 0));
+  if (!paused) {
+    const u32 ride = tc::Word(qr::guest::ActiveCharacterAgent(), tc::kCharacterRide);
+    if (ride != 0 && tc::RideType(ride) == kSkateRideState) {
+      const bool on = c->surface != 0 && tc::Byte(ride, kRideOnSurface) != 0;
+      c->flags = static_cast<u8>((c->flags & ~kSkateRide) | (on ? kSkateRide : 0));
+    }
+  }
+  if (c->surface != 0) return;
+  auto* node = GuestPointer<InstanceNodeType0>(c->head.owner);
+  if (node == nullptr || node->contact_voice == 0xFF) return;
+  CallClassTableAt<void>(node, 20, object_node_slot::kMotionStopped);
+  c->flags &= static_cast<u8>(~(kSkateRide | kSkatePreviousRide));
+}
+QR_RETAIL_PORT(0x119748, SkateController_Frame);
+
 // The empty operations keep one port per retail address.
 void JointAimController_Start(NodeController* c) { EmptyOperation(c); }
 QR_RETAIL_PORT(0x11DEB8, JointAimController_Start);
@@ -133,7 +158,7 @@ QR_CLASS_TABLE(MaskController, qr::guest::kMaskControllerMethods, kMaskControlle
 const ClassTableSlot kSplineControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&SplineController_Destroy)},
     {kNodeControllerStartSlot, 0, ClassMethod(&SplineController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&SplineFrameNotBuilt)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&SplineController_Frame)},
     {kNodeControllerRestartSlot, 0, ClassMethod(&SplineController_Restart)},
     {kNodeControllerStopSlot, 0, ClassMethod(&SplineController_Stop)},
 };
@@ -141,7 +166,7 @@ QR_CLASS_TABLE(SplineController, qr::guest::kSplineControllerMethods, kSplineCon
 const ClassTableSlot kSkateControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&SkateController_Destroy)},
     {kNodeControllerStartSlot, 0, ClassMethod(&SkateController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&SkateFrameNotBuilt)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&SkateController_Frame)},
     {kNodeControllerRestartSlot, 0, ClassMethod(&SkateController_Restart)},
     {kNodeControllerStopSlot, 0, ClassMethod(&SkateController_Stop)},
 };

@@ -46,6 +46,11 @@ static_assert(offsetof(SplineController, tangent_drop) == 44);
 static_assert(sizeof(SplineController) == kSplineControllerBytes);
 
 inline constexpr u32 kSkateTrailRecords = 8;
+inline constexpr u8 kSkatePaused = 1u << 0;        // the game flow is in Title or Watching
+inline constexpr u8 kSkateRide = 1u << 1;          // riding on a surface
+inline constexpr u8 kSkatePreviousRide = 1u << 2;  // kSkateRide of the frame before
+inline constexpr u32 kSkateRideState = 3;          // the ride type whose surface flag is read
+inline constexpr u32 kRideOnSurface = 552;         // u8 of that ride: non-zero while on a surface
 inline constexpr u32 kSkateSoundSlots = 15;
 struct SkateController {
   NodeController head;  // +0 kind 3, class table 0x002EE4B8
@@ -68,6 +73,13 @@ static_assert(offsetof(SkateController, words_3c0) == 960);
 static_assert(offsetof(SkateController, surface) == 992);
 static_assert(sizeof(SkateController) == kSkateControllerBytes);
 
+// SplineController::Frame (FUN_00118db8): the node's and the player's nearest points of the node's
+// path; the node turns toward 6 units ahead along the path (the tangent's y less the drop), 0.3
+// times as fast without the body's free vertical motion, its body relaxes its tilt, and its mover
+// goes along the forward axis at base speed + dt x gain x (the points' distance - the kept
+// distance). Nothing without a player, path or mover.
+void SplineController_Frame(SplineController* controller, u32 pass);
+
 // Constructors: (memory, owner node, kind) write the head, then their own fields; each answers the
 // controller. JointAimController::Construct is the animation code's (game/animation/ogi_node.h).
 MaskController* MaskController_Construct(void* memory, u32 owner, u32 kind);        // FUN_00116cb8
@@ -81,3 +93,8 @@ void SplineController_Destroy(SplineController* controller, u32 flags);      // 
 void SkateController_Destroy(SkateController* controller, u32 flags);        // FUN_0011e108
 // SkateController::Start (FUN_00122068): clears +996 and flag bits 1 and 2.
 void SkateController_Start(SkateController* controller);
+// SkateController::Frame (FUN_00119748): the previous ride flag := the ride flag; paused := the game
+// flow is in Title or Watching. When not paused and the active character rides a type-3 ride, the
+// ride flag := a surface is held and the ride is on it. Without a surface the owner's contact sound
+// is stopped (node slot 44, when one plays) and both ride flags cleared.
+void SkateController_Frame(SkateController* controller, u32 pass);
