@@ -247,3 +247,15 @@ void HoldRigidBodyMove(ObjectRigidBody*, Vector4*) { QR_NOT_BUILT_YET(HoldRigidB
 // No particle set holds effects yet: nothing to stop.
 QR_PENDING_STAND_IN(StopParticleEffectsOfKind);
 void StopParticleEffectsOfKind(ParticleSet*, u32) { QR_NOT_BUILT_YET(StopParticleEffectsOfKind); }
+
+// No trail is drawn yet: no handle is made, a stop releases nothing.
+QR_PENDING_STAND_IN(UpdateTrail);
+s32 UpdateTrail(void*, GameNode*, s32 handle) {
+  QR_NOT_BUILT_YET(UpdateTrail);
+  return handle;
+}
+QR_PENDING_STAND_IN(StopTrail);
+s32 StopTrail(void*, s32) {
+  QR_NOT_BUILT_YET(StopTrail);
+  return -1;
+}

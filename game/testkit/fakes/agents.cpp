@@ -197,3 +197,13 @@ void HoldRigidBodyMove(ObjectRigidBody* body, Vector4* step) {
 void StopParticleEffectsOfKind(ParticleSet* set, u32 kind) {
   qt::NeighbourCall("StopParticleEffectsOfKind", 0, set, kind);
 }
+
+// The trail updates answer the handle plus 10 (a started trail from -1 gets 9); stops answer -1.
+s32 UpdateTrail(void* record, GameNode* node, s32 handle) {
+  qt::NeighbourCall("UpdateTrail", 0, record, node, static_cast<u32>(handle));
+  return handle + 10;
+}
+s32 StopTrail(void* record, s32 handle) {
+  qt::NeighbourCall("StopTrail", 0, record, static_cast<u32>(handle));
+  return -1;
+}

@@ -24,9 +24,7 @@ void EmptyFrame(NodeController*, u32) {}
     static bool said_ = false;                                 \
     SayOnce("[quillrun] " name ": not built yet\n", &said_);   \
   } while (0)
-void MaskOperationNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("MaskController operations"); }
 void MaskDescribeNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Describe"); }
-void MaskFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Frame"); }
 void JointAimRestartNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("JointAimController::Restart"); }
 
 }  // namespace
@@ -148,10 +146,10 @@ const ClassTableSlot kJointAimControllerSlots[] = {
 QR_CLASS_TABLE(JointAimController, qr::guest::kJointAimControllerMethods, kJointAimControllerSlots);
 const ClassTableSlot kMaskControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&MaskController_Destroy)},
-    {kNodeControllerStartSlot, 0, ClassMethod(&MaskOperationNotBuilt)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&MaskFrameNotBuilt)},
+    {kNodeControllerStartSlot, 0, ClassMethod(&MaskController_Start)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&MaskController_Frame)},
     {kNodeControllerRestartSlot, 0, ClassMethod(&MaskController_Restart)},
-    {kNodeControllerStopSlot, 0, ClassMethod(&MaskOperationNotBuilt)},
+    {kNodeControllerStopSlot, 0, ClassMethod(&MaskController_Stop)},
     {kNodeControllerDescribeSlot, 0, ClassMethod(&MaskDescribeNotBuilt)},
 };
 QR_CLASS_TABLE(MaskController, qr::guest::kMaskControllerMethods, kMaskControllerSlots);

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "game/core/math/vector.h"
 #include "game/title/controllers/node_controller.h"
 
 struct JointAimController;
@@ -15,6 +16,15 @@ inline constexpr u32 kSplineControllerBytes = 48;
 inline constexpr u32 kSkateControllerBytes = 1008;
 
 inline constexpr u32 kMaskTrailRecords = 14;
+// Mask states (+12).
+enum MaskState : u8 { kMaskInactive, kMaskArriving, kMaskLeaving, kMaskGotMask, kMaskGotBoostedMask, kMaskInvincible };
+// Mask flags (+13).
+inline constexpr u8 kMaskCharacterFlag = 1u << 0;  // character types 1, 3 and 5
+inline constexpr u8 kMaskWorn = 1u << 1;           // hung on the player
+inline constexpr u8 kMaskIdCountShift = 2;         // bits 2-5 the count of ids
+inline constexpr u8 kMaskIdCountMask = 0x3Cu;
+inline constexpr u8 kMaskSuspended = 1u << 6;      // the game flow is in Title or Watching
+inline constexpr u8 kMaskWasVisible = 1u << 7;     // the bound instance's visibility when it began
 inline constexpr u32 kMaskIdSlots = 8;
 struct MaskController {
   NodeController head;        // +0 kind 1, class table 0x002EE568
@@ -23,12 +33,22 @@ struct MaskController {
   u8 pad[2];
   u16 trail_ids[kMaskIdSlots];  // +16
   u8 trails[kMaskTrailRecords][112];  // +32 trail-arguments records
-  s32 trail_handles[4];       // +1600 -1 none
-  u8 rest[1760 - 1616];
+  s32 trail_handles[4];       // +1600 -1 none: the trails of records 2, 3 and 4
+  u8 unused_650[32];
+  u32 bound;                  // +1648 the InstanceContext it serves, 0 none
+  f32 timer;                  // +1652 the state's 0 to 1
+  f32 start_distance;         // +1656 of the current flight
+  u32 unused_67c;
+  Vector4 shoulder;           // +1664 in the bound instance's frame
+  Vector4 leave_anchor;       // +1680 world
+  Matrix4x4 wear;             // +1696 world: the bound instance's first exit point
 };
 static_assert(offsetof(MaskController, trail_ids) == 16);
 static_assert(offsetof(MaskController, trails) == 32);
 static_assert(offsetof(MaskController, trail_handles) == 1600);
+static_assert(offsetof(MaskController, bound) == 1648);
+static_assert(offsetof(MaskController, shoulder) == 1664);
+static_assert(offsetof(MaskController, wear) == 1696);
 static_assert(sizeof(MaskController) == kMaskControllerBytes);
 
 struct SplineController {
@@ -79,6 +99,23 @@ static_assert(sizeof(SkateController) == kSkateControllerBytes);
 // goes along the forward axis at base speed + dt x gain x (the points' distance - the kept
 // distance). Nothing without a player, path or mover.
 void SplineController_Frame(SplineController* controller, u32 pass);
+
+// MaskController::Start (FUN_00121938): hides the owner, binds the instance its context's slot
+// names (none for -1 or a slot past the table), sets the character flag from the bound character's
+// type (1, 3, 5 set; 4 kept; others cleared) and the state Inactive. (Its retail answer, the type,
+// has no reader: the class-table call takes none.)
+void MaskController_Start(MaskController* controller);
+// MaskController::FindCharacter: the binding step alone.
+void MaskController_FindCharacter(MaskController* controller);
+// MaskController::Frame (FUN_00116fe0): suspends (hides) the mask while the game flow is in Title
+// or Watching and shows it again after unless it is Inactive, then steps its state by the current
+// player's hit points and invincibility.
+void MaskController_Frame(MaskController* controller, u32 pass);
+// MaskController::Stop (FUN_001219c8): unless the owner context's flag 0x4 is set, unlinks the
+// owner from the bound instance's holder node and removes the owner context (its entry 4).
+void MaskController_Stop(MaskController* controller);
+// Hides the owner: its particle trails destroyed, context flags 0x8 and 0x400 cleared.
+void MaskController_Hide(MaskController* controller);
 
 // Constructors: (memory, owner node, kind) write the head, then their own fields; each answers the
 // controller. JointAimController::Construct is the animation code's (game/animation/ogi_node.h).
