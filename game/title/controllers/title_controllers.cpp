@@ -25,7 +25,6 @@ void EmptyFrame(NodeController*, u32) {}
     SayOnce("[quillrun] " name ": not built yet\n", &said_);   \
   } while (0)
 void MaskDescribeNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Describe"); }
-void JointAimRestartNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("JointAimController::Restart"); }
 
 }  // namespace
 
@@ -68,7 +67,9 @@ SkateController* SkateController_Construct(void* memory, u32 owner, u32 kind) {
 QR_RETAIL_PORT(0x121F40, SkateController_Construct);
 
 void JointAimController_Destroy(JointAimController* c, u32 flags) {
-  c->second_table = qr::guest::kJointHookMethods;
+  // A destroyed aimer must not stay listed with its model's animator, which would call it again.
+  JointAimer_DetachFromModel(&c->aimer);
+  c->aimer.table = qr::guest::kJointHookMethods;
   NodeController_Destroy(reinterpret_cast<NodeController*>(c), flags);
 }
 QR_RETAIL_PORT(0x11DE78, JointAimController_Destroy);
@@ -121,6 +122,8 @@ void JointAimController_Start(NodeController* c) { EmptyOperation(c); }
 QR_RETAIL_PORT(0x11DEB8, JointAimController_Start);
 void JointAimController_Frame(NodeController* c, u32 pass) { EmptyFrame(c, pass); }
 QR_RETAIL_PORT(0x11DEC0, JointAimController_Frame);
+void JointAimController_Restart(JointAimController* c) { JointAimer_DetachFromModel(&c->aimer); }
+QR_RETAIL_PORT(0x11DEC8, JointAimController_Restart);
 void JointAimController_Stop(NodeController* c) { EmptyOperation(c); }
 QR_RETAIL_PORT(0x11DEE8, JointAimController_Stop);
 void MaskController_Restart(NodeController* c) { EmptyOperation(c); }
@@ -140,7 +143,7 @@ const ClassTableSlot kJointAimControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&JointAimController_Destroy)},
     {kNodeControllerStartSlot, 0, ClassMethod(&JointAimController_Start)},
     {kNodeControllerFrameSlot, 0, ClassMethod(&JointAimController_Frame)},
-    {kNodeControllerRestartSlot, 0, ClassMethod(&JointAimRestartNotBuilt)},
+    {kNodeControllerRestartSlot, 0, ClassMethod(&JointAimController_Restart)},
     {kNodeControllerStopSlot, 0, ClassMethod(&JointAimController_Stop)},
 };
 QR_CLASS_TABLE(JointAimController, qr::guest::kJointAimControllerMethods, kJointAimControllerSlots);

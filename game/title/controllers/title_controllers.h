@@ -118,13 +118,15 @@ void MaskController_Stop(MaskController* controller);
 void MaskController_Hide(MaskController* controller);
 
 // Constructors: (memory, owner node, kind) write the head, then their own fields; each answers the
-// controller. JointAimController::Construct is the animation code's (game/animation/ogi_node.h).
+// controller. JointAimController::Construct is the animation code's (game/animation/joint_aimer.h).
 MaskController* MaskController_Construct(void* memory, u32 owner, u32 kind);        // FUN_00116cb8
 SplineController* SplineController_Construct(void* memory, u32 owner, u32 kind);    // FUN_00121eb8
 SkateController* SkateController_Construct(void* memory, u32 owner, u32 kind);      // FUN_00121f40
 
 // Destroys: tear down the class's own members, then the base Destroy (bit 0 of `flags` frees).
 void JointAimController_Destroy(JointAimController* controller, u32 flags);  // FUN_0011de78
+// JointAimController::Restart (FUN_0011dec8): the aimer detached from the owner's model.
+void JointAimController_Restart(JointAimController* controller);
 void MaskController_Destroy(MaskController* controller, u32 flags);          // FUN_0011df88
 void SplineController_Destroy(SplineController* controller, u32 flags);      // FUN_0011e038
 void SkateController_Destroy(SkateController* controller, u32 flags);        // FUN_0011e108
