@@ -1,7 +1,9 @@
 // The title's node controllers: constructors, destroys and the class tables' empty operations.
 #include "game/title/controllers/title_controllers.h"
 
+#include "game/agents/agent_sounds.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/place_sync.h"
 #include "game/agents/object_node.h"
 #include "game/agents/trail_arguments.h"
 #include "game/animation/ogi_node.h"
@@ -11,6 +13,7 @@
 #include "game/guest_map.h"
 #include "game/platform/say.h"
 #include "game/platform/ports.h"
+#include "game/sound/instance_sounds.h"
 #include "game/title/conditions/title_condition_reads.h"
 
 namespace {
@@ -116,6 +119,15 @@ void SkateController_Frame(SkateController* c, u32) {
   c->flags &= static_cast<u8>(~(kSkateRide | kSkatePreviousRide));
 }
 QR_RETAIL_PORT(0x119748, SkateController_Frame);
+
+void PlayCharacterSound(SkateController* c, u32 slot, f32 first, f32 second) {
+  if (slot >= kSkateSoundSlots || c->sound_ids[slot] == 0xFFFF) return;
+  InstanceContext* owner = AgentContext(GuestPointer<InstanceNodeType0>(c->head.owner));
+  SyncPlacePosition(owner->place);
+  const Vector4 position = owner->place->position;
+  PlaySound_(c->sound_ids[slot], 0, owner->chunk, &position, static_cast<s32>(GetListenerAcousticSetting()), -1,
+             second, first);
+}
 
 // The empty operations keep one port per retail address.
 void JointAimController_Start(NodeController* c) { EmptyOperation(c); }

@@ -137,3 +137,7 @@ void SkateController_Start(SkateController* controller);
 // ride flag := a surface is held and the ride is on it. Without a surface the owner's contact sound
 // is stopped (node slot 44, when one plays) and both ride flags cleared.
 void SkateController_Frame(SkateController* controller, u32 pass);
+// Plays sound `slot` of the controller's sound list once at the owner (its chunk, the listener's
+// voice kind, volume `second`, pitch factor `first`); nothing for slot 0xFFFF, a slot past the list
+// or an empty entry.
+void PlayCharacterSound(SkateController* controller, u32 slot, f32 first, f32 second);
