@@ -16,7 +16,7 @@
 void StopNodeEffects(InstanceNodeType0* node) {
   const u32 flags = node->prototype.flags;
   if ((flags & kNodeParticleEffects) != 0) {
-    if (node->particle_set != 0) StopParticleEffectsOfKind(GuestPointer<ParticleSet>(node->particle_set), 1);
+    if (node->particle_set != 0) StopParticleSetKind(GuestPointer<ParticleSet>(node->particle_set), 1);
   } else {
     CallClassTableAt<void>(node, 20, agent_slot::kRemoveEffectTriggers);
   }

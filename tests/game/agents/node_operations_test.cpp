@@ -2,9 +2,11 @@
 // to a runner slot and the motion code's callback-word entry, on kit agents.
 #include "game/agents/instance_node.h"
 #include "game/agents/node_operations.h"
+#include "game/agents/particle_set.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
@@ -17,13 +19,26 @@ namespace {
 
 void Slot24(InstanceNodeType0* node) { qt::NeighbourCall("Slot24", 0, node); }
 
+// A definition of effect kind `kind` (bits 50-52 of its flags word), no effect.
+u32 NewDefinition(u32 kind) {
+  u8* d = static_cast<u8*>(qt::ZeroedRecord(112));
+  const u32 high = kind << 18;
+  memcpy(d + 4, &high, 4);
+  const s16 none = -1;
+  memcpy(d + 12, &none, 2);
+  return GuestAddress(d);
+}
+
 InstanceNodeType0* NewEffectsNode(u32 flags) {
   Agent* node = qt::NewTestAgent();
   qt::NewAgentContext(nullptr, node);
   node->prototype.base.table =
       qt::ClassTable::New(48).Entry(agent_slot::kRemoveEffectTriggers, &Slot24).address();
   node->prototype.flags = flags;
-  node->particle_set = GuestAddress(qt::ZeroedRecord(108));
+  auto* set = InitParticleSet(qt::ZeroedRecord(kParticleSetBytes));
+  AddParticleEmitter(set, NewDefinition(1));
+  AddParticleEmitter(set, NewDefinition(2));
+  node->particle_set = GuestAddress(set);
   node->trajectory = static_cast<Trajectory*>(qt::ZeroedRecord(272));
   node->perception_set = GuestAddress(qt::ZeroedRecord(144));
   return node;
@@ -31,36 +46,33 @@ InstanceNodeType0* NewEffectsNode(u32 flags) {
 
 }  // namespace
 
-// Flag 0x100 stops the particle set's kind-1 effects instead of operation 24 (nothing without a
-// set); 0x200 keeps the trajectory, 0x400000 the perceptions.
+// Flag 0x100 stops the particle set's kind-1 effects (of a kind-1 and a kind-2 entry the second
+// stays) instead of operation 24 (nothing without a set); 0x200 keeps the trajectory, 0x400000 the
+// perceptions.
 QT_TEST(NodeOperations, EffectsStopByFlags) {
   struct Case {
     const char* label;
     u32 flags;
     bool with_set;
-    u32 particle_stops;
+    u32 entries_left;
     u32 slot24;
     bool keeps_trajectory;
     bool keeps_perceptions;
   };
   const Case cases[] = {
-      {"none", 0, true, 0, 1, false, false},
+      {"none", 0, true, 2, 1, false, false},
       {"particles", kNodeParticleEffects, true, 1, 0, false, false},
       {"particles without a set", kNodeParticleEffects, false, 0, 0, false, false},
-      {"keeps trajectory", kNodeKeepsTrajectory, true, 0, 1, true, false},
-      {"keeps perceptions", kNodeKeepsPerceptions, true, 0, 1, false, true},
+      {"keeps trajectory", kNodeKeepsTrajectory, true, 2, 1, true, false},
+      {"keeps perceptions", kNodeKeepsPerceptions, true, 2, 1, false, true},
   };
   for (const Case& c : cases) {
     qt::ClearCalls();
     InstanceNodeType0* node = NewEffectsNode(c.flags);
     if (!c.with_set) node->particle_set = 0;
-    const u32 set = node->particle_set;
     StopNodeEffects(node);
-    if (qt::Calls("StopParticleEffectsOfKind") != c.particle_stops) QT_FAIL(c.label);
-    if (c.particle_stops != 0 && (qt::CallArg("StopParticleEffectsOfKind", 0, 0) != set ||
-                                  qt::CallArg("StopParticleEffectsOfKind", 0, 1) != 1)) {
-      QT_FAIL(c.label);
-    }
+    const u32 left = node->particle_set != 0 ? ParticleSetCount(GuestPointer<ParticleSet>(node->particle_set)) : 0;
+    if (left != c.entries_left) QT_FAIL(c.label);
     if (qt::Calls("Slot24") != c.slot24) QT_FAIL(c.label);
     if ((node->trajectory != nullptr) != c.keeps_trajectory) QT_FAIL(c.label);
     if ((qt::Calls("FreePerceptions") == 0) != c.keeps_perceptions) QT_FAIL(c.label);
