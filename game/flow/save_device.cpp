@@ -356,7 +356,7 @@ u32 SaveDeviceRequest(SaveDevice* d, u32 code, u32 next) {
         accepted = data_ok && Platform::Saves::Read(port, slot, folder, file, data, size);
         break;
       case kFindCode:
-        accepted = f != nullptr && Platform::Saves::FindFile(port, slot, file, folder, &d->found_size, &d->entry);
+        accepted = f != nullptr && Platform::Saves::FindFile(port, slot, folder, file, &d->found_size, &d->entry);
         break;
       default:
         break;
