@@ -298,7 +298,9 @@ void DestroySaveDevice(SaveDevice* d, u32 flags) {
 }
 
 u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument) {
-  if (kind == SaveDeviceCurrentKind(d)) return 1;
+  // Only a kind still running is kept: one that ended or failed (state 0 or 1) but was not yet
+  // replaced by the next step is asked again.
+  if (kind == SaveDeviceCurrentKind(d) && SaveDeviceState(d) > kFailed) return 1;
   SetField(d, kRequestedShift, 0xFu, kind);
   if (kind < save_kind::kCheck || kind > save_kind::kWaitThenGiveUp) return 0;
   if (kind == save_kind::kWriteBank || kind == save_kind::kReadBank) SetField(d, kArgumentShift, 0xFu, argument);

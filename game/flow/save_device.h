@@ -88,8 +88,8 @@ SaveDevice* ConstructSaveDevice(SaveDevice* d, u32 slots, IconFiles* icon_files,
                                 const char* folder_name);
 // Also known as `SaveDevice::Destroy`.
 void DestroySaveDevice(SaveDevice* d, u32 flags);
-// Requests a kind: true when taken (or already running), false for a kind outside 1-13, which
-// changes only the requested-kind bits. Also known as `SaveDevice::Ask`.
+// Requests a kind: true when taken (or already running: a kind that ended or failed is taken
+// again), false for a kind outside 1-13, which changes only the requested-kind bits. Also known as `SaveDevice::Ask`.
 u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument);
 // One state of the current kind: true while it runs, false when it ended, failed or the device
 // idles. Also known as `SaveDevice::Step`.

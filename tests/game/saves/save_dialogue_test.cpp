@@ -221,6 +221,27 @@ QT_TEST(SaveDialogue, Message4StaysUpWhileTheCardIsOut) {
   QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 1u);
 }
 
+QT_TEST(SaveDialogue, FailedCardJobsBecomeMessagesOrEndTheAutosave) {
+  struct Case {
+    u32 type;
+    u32 message;  // 0: the dialogue ended
+  };
+  static const Case cases[] = {{save_dialogue::kSaveFromPause, 14}, {save_dialogue::kAutosave, 0}};
+  for (const Case& c : cases) {
+    Dialogue d = NewDialogue();
+    Start(d, c.type);
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), c.message);
+    if (c.message == 0) {
+      ExpectFinished(d, c.type, false, false);
+      continue;
+    }
+    QT_EXPECT_EQ(d.pad->choices, 1u);
+    const u32 measures = qt::Calls("orve_saves_measure_save");
+    AnswerWith(d, save_answer::kFirst);  // the card is checked again
+    QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), measures + 1);
+  }
+}
+
 QT_TEST(SaveDialogue, PageRowsHandTheirAnswers) {
   struct Case {
     u32 kind;

@@ -87,3 +87,26 @@ QT_TEST(SaveManager, AMessageTextItemTakesItsText) {
   QT_EXPECT_EQ(item[0], qr::guest::kSaveManagerName);
   QT_EXPECT_EQ(item[1], 0xFF000FFFu);
 }
+
+QT_TEST(SaveManager, AFullHeapMakesAManagerThatWritesNothing) {
+  SaveManager* kit = qt::NewKitSaveManager();
+  SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
+  qt::FillHeap();
+  ConstructSaveManager(m, qt::KitSaveController(kit));
+  QT_EXPECT_EQ(m->banks, 0u);
+  QT_EXPECT_EQ(m->device.banks, 0u);
+  QT_EXPECT_EQ(m->device.list, 0u);
+  QT_EXPECT_EQ(m->folder.count, 0);
+  QT_EXPECT_EQ(m->icon_files.count, 0u);
+  qt::KitClock clock;
+  const u32 kinds[] = {save_kind::kCreate, save_kind::kReadFolder, save_kind::kWriteBank, save_kind::kReadBank};
+  for (u32 kind : kinds) {
+    qt::StepUntilDone(&m->device, &clock, 1);
+    AskSaveDevice(&m->device, kind, 1);
+    QT_EXPECT_EQ(qt::StepUntilDone(&m->device, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(&m->device), 1u);
+  }
+  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_read"), 0u);
+  DestroySaveManager(m, 0);
+}

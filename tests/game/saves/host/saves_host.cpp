@@ -63,6 +63,12 @@ QR_MODULE_SETUP("SaveDevice.AcceptedWriteReportedFailedEndsTheKind") {
   fs::create_directories(KitSaveFolder() / "head.dat" / "in-the-way");
 }
 
+// The same for the save dialogues: the save on the card cannot be measured, and every write of the
+// header fails.
+QR_MODULE_SETUP("SaveDialogue.FailedCardJobsBecomeMessagesOrEndTheAutosave") {
+  fs::create_directories(KitSaveFolder() / "head.dat" / "in-the-way");
+}
+
 // A card with less room than a save needs, with no save of the game on it.
 QR_MODULE_SETUP("SaveDialogue.FullCardAtStartUpAsksMessage2") { FillCard(7800); }
 QR_MODULE_SETUP("SaveDialogue.SaveOnAFullCardAsksMessage8") { FillCard(7800); }
