@@ -192,17 +192,16 @@ void LoadDone(SaveCode* c, u32 kind) {
   }
 }
 
-// Whether slot `slot`'s summary in the header file shows a save.
-bool SlotHoldsSave(SaveCode* c, u32 slot) {
-  FolderFile* folder = GuestPointer<FolderFile>(SaveCodeDevice(c)->folder);
-  if (folder == nullptr || folder->summaries == 0 || slot >= static_cast<u32>(folder->count)) return false;
-  FolderSummary* s = GuestPointer<FolderSummary>(GuestPointer<u32>(folder->summaries)[slot]);
-  return s != nullptr && (s->date.flags & 3u) == 3u;
-}
+// Slot `slot`'s summary in the header file, or none.
 FolderSummary* SlotSummary(SaveCode* c, u32 slot) {
   FolderFile* folder = GuestPointer<FolderFile>(SaveCodeDevice(c)->folder);
   if (folder == nullptr || folder->summaries == 0 || slot >= static_cast<u32>(folder->count)) return nullptr;
   return GuestPointer<FolderSummary>(GuestPointer<u32>(folder->summaries)[slot]);
+}
+// Whether it shows a save.
+bool SlotHoldsSave(SaveCode* c, u32 slot) {
+  FolderSummary* s = SlotSummary(c, slot);
+  return s != nullptr && (s->date.flags & 3u) == 3u;
 }
 
 void FirstAnswer(SaveCode* c, u32 message, u32 chosen) {
