@@ -431,6 +431,11 @@ u32 SaveCodeWriteSlot(SaveCode* c, u32 slot) {
   return result;
 }
 
+void SaveCodeMessageText(SaveCode* c, u32 index, GameString* out) {
+  const u32 needed = SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kBytesNeeded);
+  SaveMessageText(out, index, needed, c->name.text != 0 ? TextOf(&c->name) : "");
+}
+
 u32 HandSaveAnswer(SaveCodeItem* item) {
   SaveCode* c = GuestPointer<SaveCode>(item->dialogue);
   if (c == nullptr) return 0;
@@ -545,6 +550,7 @@ QR_RETAIL_PORT(0x002A1910, SaveCodeWaiting);
 QR_RETAIL_PORT(0x002A7E58, SaveCodeFinish);
 QR_RETAIL_PORT(0x002A0FD0, SaveCodeTakeAnswer);
 QR_RETAIL_PORT(0x002A80F8, HandSaveAnswer);
+QR_RETAIL_PORT(0x002A1FB0, SaveCodeMessageText);
 QR_RETAIL_PORT(0x002A7780, PadSaveCodeAsk);
 QR_RETAIL_PORT(0x002A77A8, PadSaveCodeShowChoices);
 QR_RETAIL_PORT(0x0029F620, PadSaveCodeShowSlots);

@@ -88,6 +88,9 @@ u32 SaveCodeWaiting(SaveCode* c, u32 message);
 void SaveCodeFinish(SaveCode* c, u32 ended, u32 completed);
 // Also known as `SaveCode::TakeAnswer`.
 void SaveCodeTakeAnswer(SaveCode* c);
+// Message `index`'s text for this dialogue: the save's kilobytes and the dialogue's name in place of
+// the placeholders. Also known as `SaveCode::MessageText`.
+void SaveCodeMessageText(SaveCode* c, u32 index, GameString* out);
 // Starts the write of slot `slot` (every file when the header file could not be read).
 u32 SaveCodeWriteSlot(SaveCode* c, u32 slot);
 

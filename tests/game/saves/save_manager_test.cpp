@@ -110,3 +110,15 @@ QT_TEST(SaveManager, AFullHeapMakesAManagerThatWritesNothing) {
   QT_EXPECT_EQ(qt::Calls("orve_saves_read"), 0u);
   DestroySaveManager(m, 0);
 }
+
+QT_TEST(SaveManager, MessageTextsNameTheSaveAndItsSize) {
+  SaveManager* m = qt::NewKitSaveManager();
+  memcpy(GuestPointer<void>(qr::guest::kSaveSizePlaceholder), "%K", 3);
+  memcpy(GuestPointer<void>(qr::guest::kSaveNamePlaceholder), "%N", 3);
+  memcpy(GuestPointer<void>(qr::guest::kSaveIconDiscFile), "%N needs %K KB", 15);
+  qr::guest::SaveMessageDefaults()[3] = qr::guest::kSaveIconDiscFile;
+  GameString text = {0, 0, 0};
+  SaveCodeMessageText(&m->code, 3, &text);
+  // The save's seven files take 253 KiB on the card.
+  QT_EXPECT_EQ(strcmp(TextOf(&text), "Kit needs 253 KB"), 0);
+}
