@@ -3,6 +3,7 @@
 // new-game and pause saves with their slot choice and overwrite question, the load and the
 // autosave of the loaded slot, the wait for a card, and the answer and completion hand-overs.
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
@@ -240,6 +241,41 @@ QT_TEST(SaveDialogue, FailedCardJobsBecomeMessagesOrEndTheAutosave) {
     AnswerWith(d, save_answer::kFirst);  // the card is checked again
     QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), measures + 1);
   }
+}
+
+QT_TEST(SaveDialogue, ThePadFormDrawsAndAnswersThroughItsScreens) {
+  Dialogue d = NewDialogue();
+  struct Case {
+    u32 message;
+    u32 status;
+    const char* drawn;  // nullptr: nothing
+  };
+  static const Case cases[] = {
+      {0, 0, "PadSaveCodeDrawMessage"}, {9, 0, "PadSaveCodeDrawChoices"}, {15, 0, "PadSaveCodeDrawChoices"},
+      {10, 0, nullptr},                 {16, 0, nullptr},                 {9, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    d.code->word = (d.code->word & ~0xFF00u) | (c.message << 8);
+    d.manager->device.word = (d.manager->device.word & ~(0xFu << 16)) | (c.status << 16);
+    CallClassTableAt<void>(d.code, 24, save_code_slot::kDraw, 77u);
+    const u32 drawn = qt::Calls("PadSaveCodeDrawMessage") + qt::Calls("PadSaveCodeDrawChoices");
+    QT_EXPECT_EQ(drawn, c.drawn != nullptr ? 1u : 0u);
+    if (c.drawn != nullptr) QT_EXPECT_EQ(qt::Calls(c.drawn), 1u);
+  }
+  d.manager->device.word &= ~(0xFu << 16);
+
+  // While the player chooses nothing is answered; once Choose says the choice is made, Answer writes
+  // it for the message on show.
+  d.code->word = (d.code->word & ~0xFF00u) | (3u << 8);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
+  QT_EXPECT_EQ(qt::Calls("PadSaveCodeAnswer"), 0u);
+  qt::Answer("PadSaveCodeChoose", 0);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
+  QT_ASSERT_EQ(qt::Calls("PadSaveCodeAnswer"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("PadSaveCodeAnswer", 0, 1), 3u);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 20u), 0u);
 }
 
 QT_TEST(SaveDialogue, PageRowsHandTheirAnswers) {
