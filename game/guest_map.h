@@ -400,6 +400,7 @@
   VAR(SceneryWorld, u32, 0x0030A920u)              /* guest pointer to the scenery world the noise query reads */ \
   VAR(PlayerContextRef, u32, 0x0030A928u)          /* the played instance's counted reference record, 0 none */ \
   VAR(ShooterReference, u32, 0x0030A930u)          /* the last shooter's counted reference record, cleared at module start */ \
+  VAR(MotionCallbackWord, u32, 0x0030A938u)        /* cleared by FUN_00229060 for id 0xFFFF; no reader known */ \
   VAR(ScriptStatic30A950, u32, 0x0030A950u)        /* cleared at module start; no reader known */ \
   VAR(ActivityBias, u16, 0x0030A948u)              /* the activity test's bias */ \
   VAR(ActivityLimit, u16, 0x0030A94Au)             /* the activity test's limit */ \
