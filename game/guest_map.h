@@ -220,6 +220,7 @@
   VAR(SightKindMask, u32, 0x0030A104u)             /* node kinds of the peek rays and ground probes, 0x252000 */ \
   VAR(MiniBigBoi, u32, 0x0030A110u)                /* guest pointer to the chunk manager's route-network object */ \
   VAR(VisibilityKindMask, u32, 0x0030A118u)        /* node kinds of the visibility rays and overlaps, 0x5A010 */ \
+  VAR(BodyPlacementKindMask, u32, 0x0030A11Cu)     /* placement kinds object bodies meet, 0x52000 */ \
   VAR(GameResourcesManager, u32, 0x0030A14Cu)      /* guest pointer to the instance factory */ \
   BLOCK(ChunkFlagStoreMethods, 0x003041C0u, 48)    /* class table of ChunkFlagStore, to slot 5 */ \
   BLOCK(SavedChunkFlagStoreMethods, 0x002F5058u, 64) /* class table of SavedChunkFlagStore, to slot 7 */ \
@@ -611,6 +612,7 @@
   VAR(DeferredCulledCellCount, u32, 0x0030ACA4u)   /* used slots of DeferredCulledCells */ \
   VAR(DeferredCellCount, u32, 0x0030ACA8u)         /* used slots of DeferredCells */ \
   VAR(DrawListWord, u32, 0x0030ACACu)              /* cleared with the draw list every frame */ \
+  VAR(WaterMessageWord, u32, 0x0030ACB0u)          /* word +16 of an object's water message */ \
   ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
   ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \

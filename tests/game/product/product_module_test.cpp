@@ -68,7 +68,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"ActivateBody", "AddChunkSoundZone", "AddHealth",
+  EXPECT_EQ(left, (std::vector<std::string>{"AddChunkSoundZone", "AddHealth",
                                             "AddToCount",
                                             "ApplyVelocityChange", "Autosave", "BlendToCamera",
                                             "CatchUpSkippedMove", "CharacterMotionState",
@@ -89,8 +89,10 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_001415c8", "FUN_00143368", "FUN_0015e4a8",
                                             "FUN_0015efb8", "FUN_0015f010", "FUN_0016ce38",
                                             "FUN_00171138", "FUN_0017a2c0", "FUN_0017a2e8",
-                                            "FUN_0017a318", "FUN_0022f018_n32", "FUN_0023a290",
-                                            "FUN_0024b808_n32", "FUN_0024c508", "FUN_002749c8", "FUN_0027c980",
+                                            "FUN_0017a318", "FUN_0022f018_n32", "FUN_0022f6a8",
+                                            "FUN_0022f9b0", "FUN_00230a28_n32", "FUN_0023a290",
+                                            "FUN_0024b808_n32", "FUN_0024c508", "FUN_002749c8",
+                                            "FUN_0027c980",
                                             "FinishSm2Item", "FollowCameraCastView",
                                             "FollowCameraFindClearPlace", "FollowCameraMoveToward",
                                             "FollowMotionBlock", "FollowOwnMotionBlock",
@@ -122,8 +124,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ResolveTargetDesignator", "RestartFromCheckpoint",
                                             "RideMotion", "RunBackgroundWork", "RunNodeMotion",
                                             "SaveManagerAsk", "SaveManagerShowChoices",
-                                            "SaveManagerShowSlots", "SaveSpaceRecord", "SetBodyMass", "SetBodyMode",
-                                            "SetColliderMode", "SetContactResponseKind",
+                                            "SaveManagerShowSlots", "SaveSpaceRecord",
+                                            "SetContactResponseKind",
                                             "SetContactResponseSelector",
                                             "SetFollowCameraIgnoresTriggers",
                                             "SetFollowCameraSmoothed", "SetFollowCameraSteers",
