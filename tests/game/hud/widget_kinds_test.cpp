@@ -10,6 +10,7 @@
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/hud/widget_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/text2d/radial_strips.h"
@@ -348,4 +349,26 @@ QT_TEST(WidgetKinds, ARingSlotOutOfRangeMakesNoRing) {
   Vector2 point{-1.0f, -1.0f};
   RingWidget::PointAt(w, &point, 0.5f);  // ring 0 is an empty slot
   QT_EXPECT_EQ(point.x, -1.0f);
+}
+
+QT_TEST(WidgetKinds, OnAFullHeapRingsAndPulseKeysAreNoneAndDrawNothing) {
+  qt::UseClockConstants();
+  RingWidget* w = qt::NewRecord<RingWidget>();
+  CurveScaleEffect* pulse = qt::NewRecord<CurveScaleEffect>();
+  Renderer* list = NewDrawList();
+  qt::FillHeap();
+  RingWidget::Construct(w, 3, 4, 1, 0, 0.5f);
+  QT_EXPECT_EQ(w->ring_count, 0u);
+  QT_EXPECT_EQ(w->rings, 0u);
+  QT_EXPECT_EQ(RingWidget::AddRing(w, 0, 0), 0u);
+  ShowWith(&w->base, 0.5f, 0.5f, 100.0f, 100.0f, 0x80808080u);
+  WidgetDraw(&w->base.base, list);
+  QT_EXPECT_EQ(Count(list, 2), 0u);
+  RingWidget::Destroy(w, 0);
+
+  PulseEffectConstruct(pulse);
+  QT_EXPECT_EQ(pulse->curve.count, 0u);
+  Vector2 s{2.0f, 2.0f};
+  SampleVector2Curve(&pulse->curve, &s, 0.5f);
+  QT_EXPECT_EQ(s.x, 2.0f);
 }
