@@ -628,6 +628,8 @@
   BLOCK(SlideEffectMethods, 0x002F55F0u, 40)       /* class table of SlideEffect, to slot 4 */ \
   BLOCK(SpinEffectMethods, 0x002F55B8u, 40)        /* class table of SpinEffect, to slot 4 */ \
   BLOCK(HudBarWidgetMethods, 0x002F5438u, 120)     /* class table of HudBarWidget, to slot 14 */ \
+  ARRAY(GemColours, f32, 0x0030BE10u, 28)         /* the pickup sparkle's colours: gems 0-5, then the crystal */ \
+  VAR(GemColoursBuilt, u8, 0x0030A604u)           /* nonzero once the gem colours are in place */ \
   BLOCK(SliderWidgetMethods, 0x002F53B8u, 120)     /* class table of SliderWidget, to slot 14 */ \
   ARRAY(MenuRowSeparator, u8, 0x0030A138u, 4)      /* the text between a row's label and its value */ \
   BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \

@@ -59,6 +59,12 @@ struct RendererRelatedInGameController {
 
   // Layouts 0 to 44 from the screens' group masks; layouts 45 to 63 are left as they are.
   static void SetUpScreens(RendererRelatedInGameController* hud);
+  // Kind '&': the sparkle over the pickup icon in the colour of the last gem (or of a crystal);
+  // kind '$': the lives counter rocks; other kinds nothing.
+  static void PlayPickupEffect(RendererRelatedInGameController* hud, s32 kind);
+  // Lives := clamp(lives + n, 0, 100); the lives counter shown and rocked; with `pop_up` the
+  // extra-life face slides in, spins and a sound plays. No progress record: the count is left alone.
+  static void AddLives(RendererRelatedInGameController* hud, s32 n, u32 pop_up);
 };
 static_assert(offsetof(RendererRelatedInGameController, pictures) == 788);
 static_assert(offsetof(RendererRelatedInGameController, pulse) == 808);
@@ -75,6 +81,12 @@ static_assert(offsetof(RendererRelatedInGameController, tiles) == 4364);
 static_assert(offsetof(RendererRelatedInGameController, text_line) == 4620);
 static_assert(offsetof(RendererRelatedInGameController, widgets) == 4672);
 static_assert(sizeof(RendererRelatedInGameController) == 19280);
+
+// Widgets of the counters (offsets in the record).
+inline constexpr u32 kHudLivesFace = 17708;  // SpriteWidget, the lives counter's face
+inline constexpr u32 kHudPopUpFace = 17896;  // SpriteWidget of no group, the extra-life pop-up
+inline constexpr u32 kHudLivesLayout = 36, kHudPickupLayout = 38;
+inline constexpr u8 kHudCrystalIcon = 20;    // pickup icon byte of a crystal (13 + k a gem of colour k)
 
 // The picture panels of the banks: bank 0 HUD sprite 1, bank 1 HUD sprite 2, bank 2 the eight tiles.
 inline constexpr u32 kHudBankPanelSprite[2] = {1, 2};

@@ -161,15 +161,6 @@ bool CyclingScaleStep(CyclingScale* c, const TimeClock* clock) {
 }
 QR_RETAIL_PORT(0x0017A038, CyclingScaleStep);
 
-void SlotPoolClear(ItemPool* pool) {
-  const s32 n = pool->capacity;
-  if (n <= 0 || pool->count == 0 || pool->next_free == nullptr) return;
-  for (s32 k = 0; k < n - 1; ++k) pool->next_free[k] = static_cast<s16>(k + 1);
-  pool->next_free[n - 1] = -2;
-  pool->count = 0;
-  pool->free_head = 0;
-}
-QR_RETAIL_PORT(0x0017C418, SlotPoolClear);
 
 namespace {
 #define QR_HUD_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
