@@ -38,11 +38,6 @@ void RectangleDefaults(RectangleWidget* w) {
   a.base.table = qr::guest::kRectangleWidgetMethods;
 }
 
-// Drawn only while Appearing, Shown or Disappearing and not suppressed.
-bool Drawn(const Widget* w) {
-  const u32 state = WidgetEnteredState(w);
-  return (w->state & kWidgetSuppressed) == 0 && state != widget_state::kNew && state != widget_state::kHidden;
-}
 
 // The common placing: the place and size fitted to the screen when asked and the size scaled by
 // the scale source; the draw list takes the widget's colour.
@@ -119,7 +114,7 @@ void ShapeWidget::Destroy(ShapeWidget* w, u32 flags) { Widget::Destroy(&w->base.
 QR_RETAIL_PORT(0x0025B158, ShapeWidget::Destroy);
 
 void ShapeWidget::Draw(ShapeWidget* w, Renderer* list) {
-  if (Drawn(&w->base.base)) {
+  if (WidgetDrawn(&w->base.base)) {
     f32 place[2], size[2];
     Placed(&w->base, place, size, list);
     const Matrix4x4 m = ScaledAt(size[0], size[1], place[0], place[1]);
@@ -141,7 +136,7 @@ void TiledPicture::Destroy(TiledPicture* w, u32 flags) { Widget::Destroy(&w->bas
 QR_RETAIL_PORT(0x0025A228, TiledPicture::Destroy);
 
 void TiledPicture::Draw(TiledPicture* w, Renderer* list) {
-  if (Drawn(&w->base.base)) {
+  if (WidgetDrawn(&w->base.base)) {
     f32 place[2], size[2];
     Placed(&w->base, place, size, list);
     const f32 tw = size[0] * 0.25f, th = size[1] * 0.5f;
@@ -171,7 +166,7 @@ void Label::Destroy(Label* w, u32 flags) { Widget::Destroy(&w->base.base, flags)
 QR_RETAIL_PORT(0x0025A978, Label::Destroy);
 
 void Label::Draw(Label* w, Renderer* list) {
-  if (Drawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TableText(w->text_id), list);
+  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TableText(w->text_id), list);
   Widget::Draw(&w->base.base, list);
 }
 QR_RETAIL_PORT(0x00255D08, Label::Draw);
@@ -268,7 +263,7 @@ QR_RETAIL_PORT(0x0025B400, SpriteWidget::Destroy);
 void SpriteWidget::Update(SpriteWidget* w, const TimeClock* clock) {
   Widget* widget = &w->base.base.base;
   Widget::Update(widget, clock);
-  if (!Drawn(widget)) return;
+  if (!WidgetDrawn(widget)) return;
   const f32 dt = static_cast<f32>(clock->delta) * qr::guest::TimeToTicks();
   Advance(&w->pulse_time, w->pulse_period, dt);
   Advance(&w->bob_time, w->bob_period, dt);
@@ -286,7 +281,7 @@ QR_RETAIL_PORT(0x00256E78, SpriteWidget::Update);
 void SpriteWidget::Draw(SpriteWidget* w, Renderer* list) {
   AnimatedWidget* a = &w->base.base;
   Widget* widget = &a->base;
-  if (Drawn(widget)) {
+  if (WidgetDrawn(widget)) {
     const u8* sprite = GuestPointer<const u8>(w->sprite);
     const bool centred = sprite[8] != 0;
     f32 c1[2], c2[2];
@@ -360,7 +355,7 @@ void StringLabel::Destroy(StringLabel* w, u32 flags) {
 QR_RETAIL_PORT(0x0025B538, StringLabel::Destroy);
 
 void StringLabel::Draw(StringLabel* w, Renderer* list) {
-  if (Drawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TextOf(&w->text), list);
+  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TextOf(&w->text), list);
   Widget::Draw(&w->base.base, list);
 }
 QR_RETAIL_PORT(0x00257088, StringLabel::Draw);
@@ -440,7 +435,7 @@ QR_RETAIL_PORT(0x0025B380, RingWidget::PointAt);
 void RingWidget::Update(RingWidget* w, const TimeClock* clock) {
   Widget* widget = &w->base.base;
   Widget::Update(widget, clock);
-  if (!Drawn(widget)) return;
+  if (!WidgetDrawn(widget)) return;
   f32 place[2];
   Copy2(place, w->base.place);
   Widget::FitPlace(widget, 0, place);
@@ -460,7 +455,7 @@ QR_RETAIL_PORT(0x00256378, RingWidget::Update);
 
 void RingWidget::Draw(RingWidget* w, Renderer* list) {
   Widget* widget = &w->base.base;
-  if (Drawn(widget)) {
+  if (WidgetDrawn(widget)) {
     const u32 layer = WidgetLayer(widget);
     if (HasShadow(widget)) {
       const Vector2 offset = ShadowOffset(widget, 1);
@@ -493,50 +488,36 @@ QR_RETAIL_PORT(0x0025B248, RingWidget::Destroy);
 
 namespace {
 #define QR_DRAWN_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
-#define QR_DRAWN_ANIMATED_SLOTS(while_hidden, update)                                                  \
-  QR_DRAWN_SLOT(widget_slot::kEnterHidden, AnimatedWidget::EnterHidden),                         \
-      QR_DRAWN_SLOT(widget_slot::kStartAppearing, AnimatedWidget::StartAppearing),               \
-      QR_DRAWN_SLOT(widget_slot::kEnterShown, AnimatedWidget::EnterShown),                       \
-      QR_DRAWN_SLOT(widget_slot::kStartDisappearing, AnimatedWidget::StartDisappearing),         \
-      QR_DRAWN_SLOT(widget_slot::kWhileHidden, while_hidden),                                    \
-      QR_DRAWN_SLOT(widget_slot::kWhileAppearing, AnimatedWidget::WhileAppearing),               \
-      QR_DRAWN_SLOT(widget_slot::kWhileShown, AnimatedWidget::WhileShown),                       \
-      QR_DRAWN_SLOT(widget_slot::kWhileDisappearing, AnimatedWidget::WhileDisappearing),         \
-      QR_DRAWN_SLOT(widget_slot::kHide, Widget::Hide),                                           \
-      QR_DRAWN_SLOT(widget_slot::kBeginFrame, Widget::BeginFrame),                               \
-      QR_DRAWN_SLOT(widget_slot::kUpdate, update),                                               \
-      QR_DRAWN_SLOT(widget_slot::kEndFrame, Widget::EndFrame)
 const ClassTableSlot kRectangleSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(RectangleWidget::WhileHidden, Widget::Update),
+    QR_ANIMATED_WIDGET_SLOTS(RectangleWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, RectangleWidget::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, Widget::Draw),
 };
 const ClassTableSlot kTiledPictureSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, TiledPicture::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, TiledPicture::Draw),
 };
 const ClassTableSlot kLabelSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, Label::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, Label::Draw),
 };
 const ClassTableSlot kSpriteSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(RectangleWidget::WhileHidden, SpriteWidget::Update),
+    QR_ANIMATED_WIDGET_SLOTS(RectangleWidget::WhileHidden, SpriteWidget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, SpriteWidget::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, SpriteWidget::Draw),
 };
 const ClassTableSlot kStringLabelSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, StringLabel::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, StringLabel::Draw),
 };
 const ClassTableSlot kRingSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(AnimatedWidget::WhileHidden, RingWidget::Update),
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, RingWidget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, RingWidget::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, RingWidget::Draw),
 };
-#undef QR_DRAWN_ANIMATED_SLOTS
 #undef QR_DRAWN_SLOT
 }  // namespace
 QR_CLASS_TABLE(RectangleWidget, qr::guest::kRectangleWidgetMethods, kRectangleSlots);

@@ -12,10 +12,6 @@ inline constexpr u32 kBarHead = 96, kBarStart = 800, kBarUnit = 832, kBarSeparat
 inline constexpr u32 kBarMaxShift = 14, kBarCountShift = 17, kBarFieldMask = 7;
 inline constexpr u32 kBarHeadLength = 116;
 
-bool Drawn(const Widget* w) {
-  const u32 state = WidgetEnteredState(w);
-  return (w->state & kWidgetSuppressed) == 0 && state != widget_state::kNew && state != widget_state::kHidden;
-}
 
 // The fitted place (x, y) and size (w, h); the draw list takes the widget's colour.
 void Fitted(AnimatedWidget* a, f32* place, f32* size, Renderer* list) {
@@ -49,7 +45,7 @@ QR_RETAIL_PORT(0x00179598, HudBarWidget::Destroy);
 
 void HudBarWidget::Draw(HudBarWidget* w, Renderer* list) {
   Widget* widget = &w->base.base;
-  if (Drawn(widget) && w->value != 0) {
+  if (WidgetDrawn(widget) && w->value != 0) {
     f32 p[2], s[2];
     Fitted(&w->base, p, s, list);
     const u32 word = *GuestPointer<const u32>(w->value);
@@ -88,7 +84,7 @@ QR_RETAIL_PORT(0x001795B8, SliderWidget::Destroy);
 
 void SliderWidget::Draw(SliderWidget* w, Renderer* list) {
   Widget* widget = &w->base.base;
-  if (Drawn(widget)) {
+  if (WidgetDrawn(widget)) {
     f32 p[2], s[2];
     Fitted(&w->base, p, s, list);
     const f32 x = p[0], y = p[1], width = s[0], h = s[1];
@@ -164,28 +160,16 @@ QR_RETAIL_PORT(0x0017A038, CyclingScaleStep);
 
 namespace {
 #define QR_HUD_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
-#define QR_HUD_ANIMATED_SLOTS                                                                \
-  QR_HUD_SLOT(widget_slot::kEnterHidden, AnimatedWidget::EnterHidden),                       \
-      QR_HUD_SLOT(widget_slot::kStartAppearing, AnimatedWidget::StartAppearing),             \
-      QR_HUD_SLOT(widget_slot::kEnterShown, AnimatedWidget::EnterShown),                     \
-      QR_HUD_SLOT(widget_slot::kStartDisappearing, AnimatedWidget::StartDisappearing),       \
-      QR_HUD_SLOT(widget_slot::kWhileHidden, AnimatedWidget::WhileHidden),                   \
-      QR_HUD_SLOT(widget_slot::kWhileAppearing, AnimatedWidget::WhileAppearing),             \
-      QR_HUD_SLOT(widget_slot::kWhileShown, AnimatedWidget::WhileShown),                     \
-      QR_HUD_SLOT(widget_slot::kWhileDisappearing, AnimatedWidget::WhileDisappearing),       \
-      QR_HUD_SLOT(widget_slot::kHide, Widget::Hide), QR_HUD_SLOT(widget_slot::kBeginFrame, Widget::BeginFrame), \
-      QR_HUD_SLOT(widget_slot::kUpdate, Widget::Update), QR_HUD_SLOT(widget_slot::kEndFrame, Widget::EndFrame)
 const ClassTableSlot kHudBarSlots[] = {
-    QR_HUD_ANIMATED_SLOTS,
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_HUD_SLOT(widget_slot::kDestroy, HudBarWidget::Destroy),
     QR_HUD_SLOT(widget_slot::kDraw, HudBarWidget::Draw),
 };
 const ClassTableSlot kSliderSlots[] = {
-    QR_HUD_ANIMATED_SLOTS,
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_HUD_SLOT(widget_slot::kDestroy, SliderWidget::Destroy),
     QR_HUD_SLOT(widget_slot::kDraw, SliderWidget::Draw),
 };
-#undef QR_HUD_ANIMATED_SLOTS
 #undef QR_HUD_SLOT
 }  // namespace
 QR_CLASS_TABLE(HudBarWidget, qr::guest::kHudBarWidgetMethods, kHudBarSlots);
