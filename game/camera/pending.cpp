@@ -24,21 +24,3 @@ QR_PENDING_STAND_IN(FUN_002749c8);
 void FUN_002749c8(void*) { QR_NOT_BUILT_YET(FUN_002749c8); }
 QR_PENDING_STAND_IN(FUN_0027c980);
 void FUN_0027c980(void*) { QR_NOT_BUILT_YET(FUN_0027c980); }
-
-#include "game/camera/follow_positioner.h"
-// No obstacle avoidance yet: nothing blocks the view and no clear place is looked for; no frame
-// update yet: the camera is not eased toward its orbit.
-QR_PENDING_STAND_IN(FollowCameraCastView);
-bool FollowCameraCastView(FollowCameraPositioner*, const Vector4*, const Vector4*, u32, u32) {
-  QR_NOT_BUILT_YET(FollowCameraCastView);
-  return false;
-}
-QR_PENDING_STAND_IN(FollowCameraFindClearPlace);
-bool FollowCameraFindClearPlace(FollowCameraPositioner*, const Vector4*, const Vector4*, Vector4*, u32) {
-  QR_NOT_BUILT_YET(FollowCameraFindClearPlace);
-  return false;
-}
-QR_PENDING_STAND_IN(FollowCameraMoveToward);
-void FollowCameraMoveToward(FollowCameraPositioner*, const Vector4*, Vector4*, u32) {
-  QR_NOT_BUILT_YET(FollowCameraMoveToward);
-}

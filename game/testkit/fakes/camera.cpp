@@ -29,18 +29,3 @@ void PutFollowCameraOnLens(u32* options, InstanceContext* camera) {
 }
 void FUN_002749c8(void* positioner) { qt::NeighbourCall("FUN_002749c8", 0, positioner); }
 void FUN_0027c980(void* target) { qt::NeighbourCall("FUN_0027c980", 0, target); }
-
-#include "game/camera/follow_positioner.h"
-// The positioner's view ray and clear-place search answer what the test queued (else nothing blocks
-// and no place is found); a clear place is the record the test queues for `out` (qt::AnswerWith,
-// argument 3). The move toward the orbit is only recorded.
-bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to, u32 detailed, u32 mask) {
-  return qt::NeighbourCall("FollowCameraCastView", 0, p, from, to, detailed, mask) != 0;
-}
-bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position, const Vector4* from, Vector4* out,
-                                u32 detailed) {
-  return qt::NeighbourCall("FollowCameraFindClearPlace", 0, p, position, from, out, detailed) != 0;
-}
-void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, Vector4* position, u32 keep_angles) {
-  qt::NeighbourCall("FollowCameraMoveToward", 0, p, pivot, position, keep_angles);
-}
