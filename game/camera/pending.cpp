@@ -7,11 +7,7 @@ QR_PENDING_STAND_IN(ReplaceControlsHandler);
 void ReplaceControlsHandler(GameNode*, u32) { QR_NOT_BUILT_YET(ReplaceControlsHandler); }
 
 #include "game/camera/follow_camera_rig.h"
-// No follow camera rig yet: the commands' calls change nothing.
-QR_PENDING_STAND_IN(FUN_00143368);
-void FUN_00143368(void*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_00143368); }
-QR_PENDING_STAND_IN(FUN_0015e4a8);
-void FUN_0015e4a8(void*) { QR_NOT_BUILT_YET(FUN_0015e4a8); }
+// No follow camera record yet: the option switches and the lens hand-over change nothing.
 QR_PENDING_STAND_IN(SetFollowCameraSmoothed);
 void SetFollowCameraSmoothed(u32*, u32) { QR_NOT_BUILT_YET(SetFollowCameraSmoothed); }
 QR_PENDING_STAND_IN(SetFollowCameraSteers);
@@ -20,7 +16,3 @@ QR_PENDING_STAND_IN(SetFollowCameraIgnoresTriggers);
 void SetFollowCameraIgnoresTriggers(u32*, u32) { QR_NOT_BUILT_YET(SetFollowCameraIgnoresTriggers); }
 QR_PENDING_STAND_IN(PutFollowCameraOnLens);
 void PutFollowCameraOnLens(u32*, InstanceContext*) { QR_NOT_BUILT_YET(PutFollowCameraOnLens); }
-QR_PENDING_STAND_IN(FUN_002749c8);
-void FUN_002749c8(void*) { QR_NOT_BUILT_YET(FUN_002749c8); }
-QR_PENDING_STAND_IN(FUN_0027c980);
-void FUN_0027c980(void*) { QR_NOT_BUILT_YET(FUN_0027c980); }

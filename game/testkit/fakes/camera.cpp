@@ -10,8 +10,6 @@ void ReplaceControlsHandler(GameNode* controls, u32 table) {
 #include "game/camera/follow_camera_rig.h"
 // The follow camera rig's calls, recorded with their arguments; the option switches also set or
 // clear their option bit (0, 1, 2) as the camera describes.
-void FUN_00143368(void* rig, InstanceContext* target) { qt::NeighbourCall("FUN_00143368", 0, rig, target); }
-void FUN_0015e4a8(void* rig) { qt::NeighbourCall("FUN_0015e4a8", 0, rig); }
 void SetFollowCameraSmoothed(u32* options, u32 on) {
   qt::NeighbourCall("SetFollowCameraSmoothed", 0, options, on);
   *options = (*options & ~1u) | (on & 1u);
@@ -27,5 +25,3 @@ void SetFollowCameraIgnoresTriggers(u32* options, u32 on) {
 void PutFollowCameraOnLens(u32* options, InstanceContext* camera) {
   qt::NeighbourCall("PutFollowCameraOnLens", 0, options, camera);
 }
-void FUN_002749c8(void* positioner) { qt::NeighbourCall("FUN_002749c8", 0, positioner); }
-void FUN_0027c980(void* target) { qt::NeighbourCall("FUN_0027c980", 0, target); }

@@ -9,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/world/world_kit.h"
+#include "game/instances/props_holder.h"
 
 namespace follow_test {
 
@@ -56,6 +57,37 @@ inline Rig NewRig(f32 distance = 8.5f) {
 // (The ray from the pivot side meets its face at z.)
 inline void WallAt(ChunkData* chunk, f32 z) {
   qt::AddWorldBox(chunk, Vector4{-1000, -1000, z - 0.01f, 1}, Vector4{1000, 1000, z, 1}, kSolid);
+}
+
+// A character as the follow camera reads it: an agent record (its class table at +64 answers the
+// walking velocity at +88) of the given kind, and a ride (class table at +212: +64 the state, +72
+// its velocity) that it holds while `riding`.
+struct KitCharacter {
+  u8* agent;
+  u8* ride;
+};
+inline Vector4 g_walk_velocity;
+inline Vector4 g_ride_velocity;
+inline s32 g_ride_state;
+inline void KitWalkVelocity(u8*, Vector4* out) { *out = g_walk_velocity; }
+inline void KitRideVelocity(u8*, Vector4* out) { *out = g_ride_velocity; }
+inline s32 KitRideState(u8*) { return g_ride_state; }
+
+inline KitCharacter NewCharacter(s32 kind) {
+  KitCharacter c{qt::NewBlock(800), qt::NewBlock(240)};
+  g_walk_velocity = g_ride_velocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  g_ride_state = 0;
+  qt::FieldAt<u32>(c.agent, 64) = qt::ClassTable::New(12).Entry(88, &KitWalkVelocity).address();
+  qt::FieldAt<u32>(c.ride, 212) = qt::ClassTable::New(12).Entry(64, &KitRideState).Entry(72, &KitRideVelocity).address();
+  InstancePropsHolderBase* holder = NewInstanceHolder(0, nullptr);
+  StoreInstanceIntInHolder(holder, 0, kind);
+  qt::FieldAt<u32>(c.agent, 12) = GuestAddress(holder);
+  qt::FieldAt<u32>(c.agent, 16) = GuestAddress(qt::NewBlock(32));
+  return c;
+}
+inline void Ride(const KitCharacter& c, bool riding, s32 state = 0) {
+  qt::FieldAt<u32>(c.agent, 184) = riding ? GuestAddress(c.ride) : 0;
+  g_ride_state = state;
 }
 
 }  // namespace follow_test
