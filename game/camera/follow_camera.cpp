@@ -9,6 +9,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/platform/float.h"
 #include "game/world/chunk_world.h"
 
@@ -151,3 +152,7 @@ void StepFollowCamera(FollowCamera* c, const TimeClock* event, u8* agent, Instan
   c->last_used = c->current;
 }
 
+
+InstanceContext* FollowNodeAnchor(const FollowNode* node) {
+  return static_cast<InstanceContext*>(HolderTarget(&node->anchor));
+}

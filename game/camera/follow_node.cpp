@@ -85,10 +85,6 @@ void FollowNodeRestoreCameraDefaults(FollowNode* node) {
 
 }  // namespace
 
-InstanceContext* FollowNodeAnchor(const FollowNode* node) {
-  return static_cast<InstanceContext*>(HolderTarget(&node->anchor));
-}
-
 FollowNode* ConstructFollowNode(void* memory, u32 creation) {
   auto* node = static_cast<FollowNode*>(memory);
   InitGameNode_(&node->base);

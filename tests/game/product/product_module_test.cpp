@@ -116,7 +116,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "PushBack", "PushRigidBody",
                                             "QueueCutscene", "QueueObjectCutscene", "QueueSm2File",
                                             "ReadDynamicScenery", "RegisterAgentTrack",
-                                            "ReleaseChunkResources", "ReplaceControlsHandler",
+                                            "ReleaseChunkResources",
                                             "RequestMovie", "ResetBody", "ResetFall",
                                             "ResolveTargetDesignator", "RestartFromCheckpoint",
                                             "RideMotion", "RunBackgroundWork", "RunNodeMotion",
