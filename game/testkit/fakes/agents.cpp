@@ -109,23 +109,6 @@ void ClearPrototypeCurrentTarget(InstanceNodePrototype* node) {
   qt::NeighbourCall("ClearPrototypeCurrentTarget", 0, node);
 }
 
-// Particle sets, recorded: a set is a zeroed block; an added emitter answers slot 0 unless the
-// test answers otherwise.
-ParticleSet* InitParticleSet(void* memory) {
-  qt::NeighbourCall("InitParticleSet", 0, memory);
-  memset(memory, 0, kParticleSetBytes);
-  return static_cast<ParticleSet*>(memory);
-}
-u32 AddParticleEmitter(ParticleSet* set, u32 emitter) {
-  return static_cast<u32>(qt::NeighbourCall("AddParticleEmitter", 0, set, emitter));
-}
-void DestroyParticleSet(ParticleSet* set, u32 flags) {
-  qt::NeighbourCall("DestroyParticleSet", 0, set, flags);
-  if ((flags & 1u) != 0) MemoryDeallocate_(set);
-}
-void UpdateParticleSet(ParticleSet* set, GameNode* node, TimeClock* clock) {
-  qt::NeighbourCall("UpdateParticleSet", 0, set, node, clock);
-}
 // Trail records: recorded; a constructed record is zeroed with its trail-system id 0xFFFF.
 void ConstructTrailArguments(void* record) {
   qt::NeighbourCall("ConstructTrailArguments", 0, record);
@@ -183,4 +166,23 @@ s32 FUN_0022f018_n32(GameNode* node, f32 size) {
 // Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
 s32 PrototypeMayAct(InstanceNodePrototype* node) {
   return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
+}
+
+// The body's step hold: recorded; a test's answer scales the step (0 keeps it).
+void HoldRigidBodyMove(ObjectRigidBody* body, Vector4* step) {
+  const u32 scale = qt::NeighbourCall("HoldRigidBodyMove", 0, body);
+  if (scale != 0) {
+    const f32 k = static_cast<f32>(scale);
+    *step = Vector4{step->x * k, step->y * k, step->z * k, step->w};
+  }
+}
+
+// The trail updates answer the handle plus 10 (a started trail from -1 gets 9); stops answer -1.
+s32 UpdateTrail(void* record, GameNode* node, s32 handle) {
+  qt::NeighbourCall("UpdateTrail", 0, record, node, static_cast<u32>(handle));
+  return handle + 10;
+}
+s32 StopTrail(void* record, s32 handle) {
+  qt::NeighbourCall("StopTrail", 0, record, static_cast<u32>(handle));
+  return -1;
 }
