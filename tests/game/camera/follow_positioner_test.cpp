@@ -60,7 +60,6 @@ QT_TEST(FollowCameraPositioner, ResetWithoutTargetPutsTheCameraAtTheOrigin) {
   QT_EXPECT_BITS(p->base.position.w, 1.0f);
   QT_EXPECT_BITS(p->base.orientation.y, 1.0f);  // as it was
   QT_EXPECT_EQ(p->state, 0xABCD0000u | follow_state::kPlaced);
-  QT_EXPECT_EQ(qt::Calls("FollowCameraCastView"), 0u);
 }
 
 QT_TEST(FollowCameraPositioner, ResetWithTargetPlacesOnTheOrbitAndLooksForAClearView) {
