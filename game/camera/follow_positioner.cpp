@@ -30,17 +30,10 @@ constexpr u64 kModeTriggerValues = Bit(0) | Bit(2) | Bit(5) | Bit(9) | Bit(10) |
 
 s32 Wrap16(s32 v) { return static_cast<s16>(v); }
 
-void RestoreRates(FollowCameraPositioner* p) {
-  p->pitch.rate = p->pitch.saved_rate;
-  p->view.rate = p->view.saved_rate;
-  p->yaw.rate = p->yaw.saved_rate;
-  p->distance.rate = p->distance.saved_rate;
-}
-
 // What Reset (twice) and ClearTriggerValues put back: the rates, the primary limits, the state's
 // transient bits, the rates of the controller and the follower.
 void RestoreDefaults(FollowCameraPositioner* p) {
-  RestoreRates(p);
+  RestoreFollowCameraRates(p);
   p->pitch.flags &= ~blender_flag::kAlternate;
   p->view.flags &= ~blender_flag::kAlternate;
   p->distance.flags &= ~blender_flag::kAlternate;
@@ -137,6 +130,13 @@ void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* cam
     p->contacts = list;
   }
   ResetFollowCameraPositioner(p);
+}
+
+void RestoreFollowCameraRates(FollowCameraPositioner* p) {
+  p->pitch.rate = p->pitch.saved_rate;
+  p->view.rate = p->view.saved_rate;
+  p->yaw.rate = p->yaw.saved_rate;
+  p->distance.rate = p->distance.saved_rate;
 }
 
 void ResetFollowCameraPositioner(FollowCameraPositioner* p) {
@@ -255,7 +255,7 @@ void FollowCameraPositionerClearTriggerValues(FollowCameraPositioner* p) {
 }
 
 void FollowCameraPositionerEndBlend(FollowCameraPositioner* p) {
-  RestoreRates(p);
+  RestoreFollowCameraRates(p);
   p->state = (p->state & ~kRatesRestorePending) | kRatesRestored;
 }
 

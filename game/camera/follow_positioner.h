@@ -121,6 +121,8 @@ void DestroyFollowCameraPositioner(FollowCameraPositioner* p, u32 flags);
 // Binds the camera instance and the target, makes a fresh contact list (none when the heap is
 // full), then Reset.
 void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* camera, FollowCameraTarget* target);
+// The four blenders' rates back to their saved rates.
+void RestoreFollowCameraRates(FollowCameraPositioner* p);
 void ResetFollowCameraPositioner(FollowCameraPositioner* p);
 bool FollowCameraPositionerHoldsOrientation(FollowCameraPositioner* p);
 bool FollowCameraPositionerRelocate(FollowCameraPositioner* p, u32 argument, LinkView* link);

@@ -42,16 +42,9 @@ void SetFlag(u32* flags, u32 bit, bool on) { *flags = on ? (*flags | bit) : (*fl
 
 Vector4 PivotOf(const FollowCameraPositioner* p) { return p->target != nullptr ? p->target->look_at : kOrigin; }
 
-void RestoreRates(FollowCameraPositioner* p) {
-  p->pitch.rate = p->pitch.saved_rate;
-  p->view.rate = p->view.saved_rate;
-  p->yaw.rate = p->yaw.saved_rate;
-  p->distance.rate = p->distance.saved_rate;
-}
-
 void EndTransition(FollowCameraPositioner* p) {
   p->state = (p->state & ~follow_state::kRatesRestorePending) | follow_state::kRatesRestored;
-  RestoreRates(p);
+  RestoreFollowCameraRates(p);
 }
 
 bool StepView(FollowCameraPositioner* p, const TimeClock* event) {
