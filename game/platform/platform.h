@@ -269,6 +269,9 @@ s32 RouteStepsReached();
 // 1 when the disc runs at device speed and the stream service has no reads pending (the chunk
 // sub-loaders then stop waiting before they load), else 0.
 s32 LoadReadsDone();
+// Whether the cutscene skip may skip behaviour graph `graph` (the built-in tweaks' skip table):
+// 1 yes, 0 no; the host writes its own line at the first refusal of a graph.
+s32 CutsceneSkippable(unsigned int graph);
 s32 NextTestRequest(TestRequest* request);
 LocalTimeRecord LocalTime();
 // Ends the run with `status`; does not return.
