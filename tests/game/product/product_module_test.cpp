@@ -78,7 +78,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ConstructMotionBlock", "ConstructTrailArguments",
                                             "ControlsHandlerConstruct", "CreateHeadTracking",
                                             "CutsceneStreamReady",
-                                            "DebugFrameRendered", "DestroyChunkData",
+                                            "DestroyChunkData",
                                             "DestroyChunkLoadUtilSm2", "DestroyGun",
                                             "DestroyParticleSet", "DestroySm2Item",
                                             "DestroyTrailArguments", "DisablePlayerControl",
