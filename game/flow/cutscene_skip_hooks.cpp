@@ -3,12 +3,18 @@
 #include "game/flow/cutscene_skip_hooks.h"
 
 #include "game/agents/instance_node.h"
+#include "game/agents/place_sync.h"
+#include "game/animation/animation_player.h"
 #include "game/animation/cutscene_skip_state.h"
+#include "game/animation/joint_nodes.h"
 #include "game/core/game_string.h"
 #include "game/guest_map.h"
+#include "game/instances/chunk_node_lists.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"
+#include "game/platform/float.h"
 #include "game/platform/say.h"
 
 namespace {
@@ -137,4 +143,101 @@ void LogAgents(const char* label) {
     AppendAgentName(line, s.agents[i]);
   }
   line.Say();
+}
+
+namespace {
+constexpr u32 kNodeAnimator = 36;    // of the animation node (class 3): its OgiAnimator
+constexpr u32 kPlayerBlendAllowance = 1u << 4;  // a queued player's blend may overlap the last
+
+u32 WordAt(u32 address) { return address != 0 ? *GuestPointer<u32>(address) : 0; }
+s32 Min(s32 a, s32 b) { return a < b ? a : b; }
+s32 Max(s32 a, s32 b) { return a > b ? a : b; }
+}  // namespace
+
+s32 AnimationLeft(InstanceContext* context, s32 t) {
+  GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, 3) : nullptr;
+  const u32 animator = node != nullptr ? WordAt(GuestAddress(node) + kNodeAnimator) : 0;
+  if (animator == 0) return 0;
+  const s32 left = FloatToInt(GetAnimationProgress(animator, kAnimatorBaseSlot) * qr::guest::TicksToTime()) + 1;
+  const auto* root = GuestPointer<const JointNode>(GuestPointer<const OgiAnimator>(animator)->root);
+  const auto* list = GuestPointer<const JointAnimationList>(root != nullptr ? root->animations : 0);
+  const auto* p = GuestPointer<const AnimationPlayer>(list != nullptr ? list->joints : 0);
+  if (p == nullptr || p->next == 0 || (p->flags & kPlayerLoops) != 0) return left;
+  s32 h = p->length - p->elapsed;
+  s32 f = 0;
+  for (p = GuestPointer<const AnimationPlayer>(p->next); p != nullptr; p = GuestPointer<const AnimationPlayer>(p->next)) {
+    s32 allowance = 0;
+    if ((p->flags & kPlayerBlendAllowance) != 0) {
+      allowance = p->blend_ticks + ((p->flags & kPlayerStarted) != 0 ? p->blend_start - t : 0);
+    }
+    f = Max(f, Min(allowance, h));
+    h = p->length - p->elapsed;
+    if ((p->flags & kPlayerLoops) != 0) return left;
+  }
+  return Min(Max(f, h) + 1, left);
+}
+
+bool NearWaitPasses(const NearWait* wait) {
+  auto* first = GuestPointer<InstanceContext>(WordAt(wait->agent_node));
+  auto* second = GuestPointer<InstanceContext>(wait->target);
+  const u8* condition = GuestPointer<const u8>(wait->condition);
+  if (first == nullptr || second == nullptr || condition == nullptr) return false;
+  if (first->place == nullptr || second->place == nullptr) return false;
+  SyncPlacePosition(first->place);
+  SyncPlacePosition(second->place);
+  const Vector4& a = first->place->position;
+  const Vector4& b = second->place->position;
+  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  const f32 d = dx * dx + dy * dy + dz * dz;
+  const f32 threshold = *reinterpret_cast<const f32*>(condition + 8);
+  return (condition[2] & 1u) != 0 ? threshold > d : threshold < d;
+}
+
+namespace {
+constexpr u32 kGatheredClasses = 0x984Au;   // node classes 1, 3, 6, 11, 12 and 15
+constexpr u32 kAgentLeader = 1648;          // of an agent's controller list (byte +0 = 1): its leader
+constexpr u32 kAgentNodeMoves = 1u << 3;    // of the agent node's flags
+constexpr u32 kBodyAsleep = 1u << 3;        // of a physics body's byte +24
+constexpr u32 kContextHidden = 1u;          // of a context's flags
+
+bool IsAgentNode(const GameNode* node) {
+  return node != nullptr && node->table == qr::guest::kInstanceNodeType0Methods;
+}
+
+// Whether the skip's sub-frame takes the node of class `k`.
+bool Taken(GameNode* node, u32 k) {
+  if (node->owner != nullptr && IsSkipAgent(GuestAddress(node->owner))) return true;
+  if (k != 1 || !IsAgentNode(node)) return false;
+  const u32 list = reinterpret_cast<const InstanceNodeType0*>(node)->controller_list;
+  return list != 0 && *GuestPointer<u8>(list) == 1 && IsSkipAgent(WordAt(list + kAgentLeader));
+}
+
+// Whether the taken node's instance moves under the skip: its agent node moves, and its body (if
+// any) is an awake agent's while every moving body is one.
+bool Kept(GameNode* node) {
+  InstanceContext* c = node->owner;
+  GameNode* agent = c != nullptr ? GetGameNode_(&c->nodes, 1) : nullptr;
+  if (!IsAgentNode(agent) || c->chunk == nullptr) return false;
+  const auto* a = reinterpret_cast<const InstanceNodeType0*>(agent);
+  if ((a->prototype.flags & kAgentNodeMoves) == 0) return false;
+  if (a->rigid_body == nullptr) return true;
+  const u32 body = WordAt(GuestAddress(a->rigid_body) + 212);
+  return SkipState().bodies_are_agents != 0 && body != 0 && (*GuestPointer<u8>(body + 24) & kBodyAsleep) == 0 &&
+         (c->flags & kContextHidden) == 0;
+}
+}  // namespace
+
+void GatherChunkNodes(ChunkData* chunk) {
+  if (chunk == nullptr || (chunk->flags & kChunkStateMask) != kChunkShown << kChunkStateShift || chunk->node_lists == nullptr) return;
+  ChunkNodeTable& table = SkipChunkNodes();
+  const u32 kinds = qr::guest::NodeClassOrderLength();
+  for (u32 i = 0; i < kinds && i < 24 && table.count < kSkipGatheredMax; ++i) {
+    const u32 k = qr::guest::NodeClassOrder()[i];
+    if (k >= kNodeClassCount || ((kGatheredClasses >> k) & 1u) == 0 || ((chunk->update_mask >> k) & 1u) == 0) continue;
+    const u32 before = table.count;
+    for (GameNode* n = chunk->node_lists->classes[k]; n != nullptr && table.count < kSkipGatheredMax; n = n->next) {
+      if (Taken(n, k) && Kept(n)) table.entries[table.count++] = {GuestAddress(n), k, 0, {}};
+    }
+    if (table.count > before) table.entries[table.count - 1].last = 1;
+  }
 }

@@ -5,7 +5,10 @@
 
 #include "game/platform/module.h"
 
+struct ChunkData;
 struct GameNode;
+struct InstanceContext;
+struct NearWait;
 
 // Whether a running cutscene skip drives the instance of `node` (0 allowed: false).
 bool CutsceneSkips(GameNode* node);
@@ -20,3 +23,14 @@ bool CutsceneSkipStalled();
 void EndCutsceneSkip();
 // One line "[qr.cutscene] <label>, <n> agents:" and the agents' names (at most 2,048 bytes).
 void LogAgents(const char* label);
+// The clock units the context's base animation still has to run at time `t`, plus 1: the
+// longest remaining time of its animator's base slot, shortened by the blends of the queued
+// players that follow; 0 without an animator.
+s32 AnimationLeft(InstanceContext* context, s32 t);
+// Whether a near wait (or, without its inside flag, a far wait) passes: the squared distance of
+// the two instances against the condition's threshold. False when an instance is missing.
+bool NearWaitPasses(const NearWait* wait);
+// Appends the nodes of a loaded chunk that a run-ahead sub-frame updates (agents' nodes of
+// classes 1, 3, 6, 11, 12 and 15, in the update order of the classes) to the chunk-node table,
+// up to its 512 entries; the last node taken from each list is marked.
+void GatherChunkNodes(ChunkData* chunk);

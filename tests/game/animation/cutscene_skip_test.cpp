@@ -2,12 +2,16 @@
 // hooks into them (who is skipped, the stall, the end of a skip and its lines), on the product's
 // skip table.
 #include "game/agents/instance_node.h"
+#include "game/animation/animation_player.h"
+#include "game/animation/joint_nodes.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/cutscene_skip_state.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
@@ -19,6 +23,7 @@
 namespace {
 
 InstanceContext* Context() { return qt::NewContext(nullptr); }
+u32 AnimationNodeClass(GameNode*) { return 3; }
 u32 At(InstanceContext* c) { return GuestAddress(c); }
 
 // Says a message from `a` to `b` `age` frames before now (while nothing is recorded).
@@ -291,4 +296,109 @@ QT_TEST(CutsceneSkipHooks, LogAgentsStopsAtTheLinesEnd) {
   const char* line = Line(0);
   QT_EXPECT_EQ(strlen(line), 2048u);  // 2,047 bytes as cut, then the newline
   QT_EXPECT_EQ(line[2047], '\n');
+}
+
+QT_TEST(CutsceneSkipHooks, NearWaitsMeasureTheSquaredDistance) {
+  struct Case {
+    const char* label;
+    u8 inside;
+    f32 threshold;
+    f32 x;  // the second instance's x; the first stands at 0
+    bool passes;
+  } cases[] = {{"near, inside", 1, 10.0f, 3.0f, true},  {"near, at the threshold", 1, 9.0f, 3.0f, false},
+               {"near, outside", 1, 8.0f, 3.0f, false}, {"far, outside", 0, 8.0f, 3.0f, true},
+               {"far, inside", 0, 10.0f, 3.0f, false}};
+  for (const Case& c : cases) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    InstanceContext* target = Context();
+    agent->prototype.base.owner->place->position = Vector4{0, 0, 0, 1};
+    target->place->position = Vector4{c.x, 0, 0, 1};
+    u8 condition[12] = {};
+    condition[2] = c.inside;
+    *reinterpret_cast<f32*>(condition + 8) = c.threshold;
+    const NearWait wait{GuestAddress(agent), GuestAddress(condition), At(target), 0};
+    if (NearWaitPasses(&wait) != c.passes) QT_FAIL(c.label);
+  }
+  const NearWait none{0, 0, 0, 0};
+  QT_EXPECT_FALSE(NearWaitPasses(&none));
+}
+
+QT_TEST(CutsceneSkipHooks, AnimationLeftTakesTheBlendsOfTheQueue) {
+  qr::guest::TicksToTime() = 9000.0f;
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  QT_EXPECT_EQ(AnimationLeft(Context(), 0), 0);  // no animation node
+  auto* players = qt::NewRecord<AnimationPlayer[3]>();
+  auto* list = qt::NewRecord<JointAnimationList>();
+  auto* root = qt::NewRecord<JointNode>();
+  auto* animator = qt::NewRecord<OgiAnimator>();
+  list->joints = GuestAddress(&(*players)[0]);
+  root->animations = GuestAddress(list);
+  animator->root = GuestAddress(root);
+  GameNode* node = qt::NewKitNode(qt::NewBlock(40), 40, qt::DefaultNodeClass(16, &AnimationNodeClass).address());
+  *GuestPointer<u32>(GuestAddress(node) + 36) = GuestAddress(animator);
+  InstanceContext* c = Context();
+  qt::AddNodeToContext(c, node);
+  (*players)[0].length = 90000;  // 10 s left: the base slot's time is long
+  const s32 base = AnimationLeft(c, 0);  // one player: the base slot's time, in whole units
+  QT_EXPECT_TRUE(base > 89990 && base <= 90001);
+  // A queued player blending in over 4,500 units: the queue ends first.
+  (*players)[0].next = GuestAddress(&(*players)[1]);
+  (*players)[1] = {};
+  (*players)[1].flags = 1u << 4;
+  (*players)[1].length = 9000;
+  (*players)[1].blend_ticks = 4500;
+  QT_EXPECT_EQ(AnimationLeft(c, 0), 9001);
+  // A started blend counts from its start; a stopping player gives the base slot's time.
+  (*players)[1].flags = 1u << 4 | 1u;
+  (*players)[1].length = 1000;
+  (*players)[1].blend_start = 2000;
+  QT_EXPECT_EQ(AnimationLeft(c, 500), 6001);  // min(4500 + 2000 - 500, 90000), then + 1
+  (*players)[1].flags |= 1u << 2;
+  QT_EXPECT_EQ(AnimationLeft(c, 500), base);
+}
+
+QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheAgentsThatMove) {
+  ChunkData* chunk = qt::NewTestChunk();
+  chunk->flags = (chunk->flags & ~(15u << 18)) | 1u << 18;
+  qr::guest::NodeClassOrderLength() = 2;
+  qr::guest::NodeClassOrder()[0] = 3;  // no list of class 3 here
+  qr::guest::NodeClassOrder()[1] = 1;
+  struct Case {
+    const char* label;
+    bool agent, moves, body;
+    bool taken;
+  } cases[] = {{"a moving agent", true, true, false, true},
+               {"not an agent", false, true, false, false},
+               {"an agent standing still", true, false, false, false},
+               {"an agent with a body while bodies are not all agents'", true, true, true, false},
+               {"another moving agent", true, true, false, true}};
+  InstanceNodeType0* nodes[5];
+  qt::RecordCutscene(nullptr);
+  for (u32 i = 0; i < 5; ++i) {
+    const Case& c = cases[i];
+    nodes[i] = qt::NewBehaviourAgent();
+    nodes[i]->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
+    if (c.moves) nodes[i]->prototype.flags |= 1u << 3;
+    if (c.body) nodes[i]->rigid_body = qt::NewRecord<ObjectRigidBody>();
+    qt::PlaceInChunk(nodes[i]->prototype.base.owner, chunk);
+    if (c.agent) {
+      if (SkipState().agent_count == 0) qt::RecordCutscene(nodes[i]->prototype.base.owner);
+      else AddSkipAgent(GuestAddress(nodes[i]->prototype.base.owner));
+    }
+  }
+  GatherChunkNodes(chunk);
+  const ChunkNodeTable& table = SkipChunkNodes();
+  QT_ASSERT_EQ(table.count, 2u);
+  for (u32 i = 0; i < 5; ++i) {
+    bool found = false;
+    for (u32 e = 0; e < table.count; ++e) found |= table.entries[e].node == GuestAddress(nodes[i]);
+    if (found != cases[i].taken) QT_FAIL(cases[i].label);
+  }
+  QT_EXPECT_EQ(table.entries[0].kind, 1u);
+  QT_EXPECT_EQ(table.entries[0].last, 0u);
+  QT_EXPECT_EQ(table.entries[1].last, 1u);  // the last taken from the list
+  // A chunk not in its loaded state gives nothing.
+  chunk->flags &= ~(15u << 18);
+  GatherChunkNodes(chunk);
+  QT_EXPECT_EQ(table.count, 2u);
 }
