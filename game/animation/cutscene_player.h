@@ -26,8 +26,11 @@ struct BehaviourRunner;
 void NoteCutsceneSite(BehaviourRunner* runner);
 // Counts a raised trigger event while a run-ahead sub-frame counts them.
 void NoteCutscenePassedEvent();
-// Registers the character's model (an OGI id without its top bit) with the player's agent tracks.
-void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context);
+// The instance plays every agent track whose model id is `id` (compared as 16-bit): an id already
+// registered takes the new instance; else the pair is added while fewer than 15 are registered.
+// Nothing without a controller (`controller` is the VideoController's address). Also known as
+// `RegisterAgentTrack`.
+void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance);
 // Whether the cutscene player's (`controller`, the VideoController) sound stream is ready.
 bool CutsceneStreamReady(u32 controller);
 

@@ -9,9 +9,6 @@ bool CutsceneStreamReady(u32) {
   return false;
 }
 
-QR_PENDING_STAND_IN(RegisterAgentTrack);
-void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }
-
 // No cutscene controller yet: nothing is queued, started or stopped.
 QR_PENDING_STAND_IN(QueueObjectCutscene);
 void QueueObjectCutscene(u32, GameObject*, InstanceContext*, u32) {

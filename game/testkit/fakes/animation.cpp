@@ -8,10 +8,6 @@ bool CutsceneStreamReady(u32 controller) {
   return qt::NeighbourCall("CutsceneStreamReady", 0, controller) != 0;
 }
 
-void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context) {
-  qt::NeighbourCall("RegisterAgentTrack", 0, player, model, context);
-}
-
 void QueueObjectCutscene(u32 controller, GameObject* object, InstanceContext* context, u32 word) {
   qt::NeighbourCall("QueueObjectCutscene", 0, controller, object, context, word);
 }

@@ -113,7 +113,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "PrototypeRestartContext", "PrototypeStartMotion",
                                             "PushBack", "PushRigidBody", "PutFollowCameraOnLens",
                                             "QueueCutscene", "QueueObjectCutscene", "QueueSm2File",
-                                            "ReadDynamicScenery", "RegisterAgentTrack",
+                                            "ReadDynamicScenery",
                                             "ReleaseChunkResources", "ReplaceControlsHandler",
                                             "RequestMovie", "ResetBody", "ResetFall",
                                             "ResolveTargetDesignator", "RestartFromCheckpoint",
