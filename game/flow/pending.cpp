@@ -9,11 +9,6 @@ s32 RunBackgroundWork(u32) {
   return 0;
 }
 
-#include "game/flow/frame_hooks.h"
-// No debug hook yet.
-QR_PENDING_STAND_IN(DebugFrameRendered);
-void DebugFrameRendered() { QR_NOT_BUILT_YET(DebugFrameRendered); }
-
 #include "game/flow/game_controller.h"
 // No progress is kept yet: nothing is marked, no keyword names a gem.
 QR_PENDING_STAND_IN(FUN_0017a2c0);

@@ -313,8 +313,8 @@ bool Saves::CreateSave(u32 port, u32 slot, const char* folder) {
 bool Saves::MeasureSave(u32 port, u32 slot, const char* folder, s32* kilobytes) {
   return orve_saves_measure_save(port, slot, GuestAddress(folder), GuestAddress(kilobytes)) != 0;
 }
-bool Saves::FindFile(u32 port, u32 slot, const char* file, const char* folder, s32* size, FileEntry* entry) {
-  return orve_saves_find_file(port, slot, GuestAddress(file), GuestAddress(folder),
+bool Saves::FindFile(u32 port, u32 slot, const char* folder, const char* file, s32* size, FileEntry* entry) {
+  return orve_saves_find_file(port, slot, GuestAddress(folder), GuestAddress(file),
                               size != nullptr ? GuestAddress(size) : 0,
                               entry != nullptr ? GuestAddress(entry) : 0) != 0;
 }
@@ -374,6 +374,9 @@ s32 System::SlideSteeringFixed() { return s32(orve_system_slide_steering_fixed()
 s32 System::InvincibleToExplosions() { return s32(orve_system_invincible_to_explosions()); }
 s32 System::RouteStepsReached() { return s32(orve_system_route_steps_reached()); }
 s32 System::LoadReadsDone() { return s32(orve_system_load_reads_done()); }
+s32 System::CutsceneSkippable(unsigned int graph) {
+  return s32(orve_system_cutscene_skippable(u32(graph)));
+}
 s32 System::NextTestRequest(TestRequest* request) {
   return s32(orve_system_next_test_request(GuestAddress(request)));
 }

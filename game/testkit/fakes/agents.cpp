@@ -7,6 +7,7 @@
 #include "game/agents/object_node.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
+#include "game/agents/surface_reactions.h"
 #include "game/agents/target_designator.h"
 #include "game/agents/trail_arguments.h"
 #include "game/core/heap.h"
@@ -166,4 +167,35 @@ s32 FUN_0022f018_n32(GameNode* node, f32 size) {
 // Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
 s32 PrototypeMayAct(InstanceNodePrototype* node) {
   return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
+}
+
+// The surface reactions, recorded with the node, the surface and the normal's x, y, z.
+s32 FUN_0022f6a8(InstanceNodeType0* node, CollisionSurface* surface) {
+  return static_cast<s32>(qt::NeighbourCall("EnterWater", 0, node, surface));
+}
+s32 FUN_0022f9b0(InstanceNodeType0* node, CollisionSurface* surface, const Vector4* normal) {
+  return static_cast<s32>(qt::NeighbourCall("InWaterContact", 0, node, surface, __builtin_bit_cast(u32, normal->x),
+                                            __builtin_bit_cast(u32, normal->y), __builtin_bit_cast(u32, normal->z)));
+}
+void FUN_00230a28_n32(InstanceNodeType0* node, f32 strength) {
+  qt::NeighbourCall("RangeHitSound", 0, node, __builtin_bit_cast(u32, strength));
+}
+
+// The body's step hold: recorded; a test's answer scales the step (0 keeps it).
+void HoldRigidBodyMove(ObjectRigidBody* body, Vector4* step) {
+  const u32 scale = qt::NeighbourCall("HoldRigidBodyMove", 0, body);
+  if (scale != 0) {
+    const f32 k = static_cast<f32>(scale);
+    *step = Vector4{step->x * k, step->y * k, step->z * k, step->w};
+  }
+}
+
+// The trail updates answer the handle plus 10 (a started trail from -1 gets 9); stops answer -1.
+s32 UpdateTrail(void* record, GameNode* node, s32 handle) {
+  qt::NeighbourCall("UpdateTrail", 0, record, node, static_cast<u32>(handle));
+  return handle + 10;
+}
+s32 StopTrail(void* record, s32 handle) {
+  qt::NeighbourCall("StopTrail", 0, record, static_cast<u32>(handle));
+  return -1;
 }

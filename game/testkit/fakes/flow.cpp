@@ -7,9 +7,6 @@ s32 RunBackgroundWork(u32 argument) {
   return static_cast<s32>(qt::NeighbourCall("RunBackgroundWork", 0, argument));
 }
 
-#include "game/flow/frame_hooks.h"
-void DebugFrameRendered() { qt::NeighbourCall("DebugFrameRendered", 0); }
-
 #include "game/flow/game_controller.h"
 // The progress marks as the game flow describes them, recorded with their arguments.
 u32 FUN_0017a2c0(u32* progress) {

@@ -2,6 +2,7 @@
 // controller, and the first frame after a pause, on the product's graphics host functions.
 #include "game/core/heap.h"
 #include "game/core/clock.h"
+#include "game/flow/harness_hooks.h"
 #include "game/guest_map.h"
 #include "game/render/render_step.h"
 #include "game/sound/music.h"
@@ -64,6 +65,7 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
   qt::NewRenderer(controller, 0, 0, 640, 448, true);
   for (const auto& c : cases) {
     qt::ClearCalls();
+    const u32 frames = DebugFrames().frame;
     qr::guest::GameState() = c.paused ? 3 : 1;
     qr::guest::GameRendererController() = c.controller ? GuestAddress(controller) : 0;
     qr::guest::GameMovieController() = 0;
@@ -97,9 +99,8 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
       QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_decals", 0, 0), u64{qr::guest::kLevelDecalPool});
       QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_use_helper_programs", "orve_graphics_draw_decals", 1, 0));
     }
-    QT_EXPECT_EQ(qt::Calls("DebugFrameRendered"), 1u);
-    // The context's hook and the controller come before the present, the debug hook last.
-    QT_EXPECT_TRUE(qt::CalledBefore("ContextRender", "DebugFrameRendered"));
+    QT_EXPECT_EQ(DebugFrames().frame, frames + 1);  // the debug record counts the frame
+    // The context's hook and the controller come before the present.
     if (c.presents != 0) {
       QT_EXPECT_TRUE(qt::CalledBefore("RunBackgroundWork", "orve_graphics_present"));
     }
