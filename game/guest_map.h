@@ -137,7 +137,13 @@
   BLOCK(MaterialsTableBaseMethods, 0x002F98F0u, 80) \
   BLOCK(MeshTableBaseMethods, 0x002F9940u, 80) \
   VAR(GameResourcesObjectPointer, u32, 0x00309AD0u) /* guest pointer to the game's one resource set */ \
+  VAR(GlobalLanguagesAmount, u32, 0x00309AF0u)     /* number of game languages */ \
   VAR(CurrentLanguageIndex, u32, 0x00309AF4u)      /* the speech language: its voice table and voice sub-section */ \
+  VAR(LanguageFolders, u32, 0x00309AF8u)           /* address of the languages' folder-word table */ \
+  VAR(TextLineCount, u32, 0x00309B00u)             /* lines of the current language's game texts */ \
+  VAR(TextTables, u32, 0x00309B08u)                /* address of the per-language line tables of the game's texts */ \
+  VAR(ScriptTextTables, u32, 0x00309B0Cu)          /* address of the per-language line tables of the script texts */ \
+  BLOCK(LanguageFolderPrefix, 0x002F4950u, 32)     /* text: the folder the disc's language files lie in */ \
   BLOCK(GameResourcesPrototypeMethods, 0x00304230u, 24) /* class table of the resource set, to slot 2 */ \
   BLOCK(GameResourcesMethods, 0x002F5030u, 24)     /* class table of the start-up resource set, to slot 2 */ \
   BLOCK(ObjectTableMethods, 0x00304708u, 96)       /* class tables of the six resource-table kinds: */ \
@@ -594,7 +600,8 @@
   VAR(DrawListWord, u32, 0x0030ACACu)              /* cleared with the draw list every frame */ \
   ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
-  ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \
+  ARRAY(LevelIdTable, u32, 0x002E6FD8u, 26)       /* level id of each level index (title commands) */ \
+  ARRAY(AreaPercentTable, u8, 0x002E7040u, 32)    /* completion percentage of each furthest area */ \
   ARRAY(BlendShapeFloats, f32, 0x003DA260u, 1000)  /* G_BLEND_SHAPE_FLOATS: the blend-shape weight ring */ \
   VAR(BlendShapeFloatsAllocator, u32, 0x0030A22Cu) /* next free float of that ring (guest address) */ \
   BLOCK(JointAimControllerMethods, 0x002EE660u, 56) /* class tables of JointAimController, 7 entries */ \

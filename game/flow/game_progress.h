@@ -132,12 +132,10 @@ void ConstructLevelWord(u32* level_word);
 void ReadLevelWord(u32* level_word, Stream* stream);
 void WriteLevelWord(u32* level_word, Stream* stream);
 
-// Script token values: the area of an area token (623..646), -1 for others and 632; the gem of a gem
-// token (648..653 → 0..5), else -1; the player mode of a mode token (657..662 → 1..6), else 0.
-// Also known as `FUN_00167df0`, `FUN_0017a318` and `FUN_001798d8`.
-s32 TokenArea(u32 token);
+// The gem of a gem token (648..653 → 0..5), else -1. Also known as `FUN_0017a318`. (The area
+// token's `TokenArea` is game/title/commands/approach_area_commands.h's, the player mode token's
+// `TokenPlayerMode` game/title/commands/character_slots.h's.)
 s32 TokenGem(u32 token);
-s32 TokenPlayerMode(u32 token);
 
 // The character of type `type` in the progress (its reference's context), null for 6, an empty
 // reference or a type above 5.

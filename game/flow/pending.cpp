@@ -15,22 +15,6 @@ QR_PENDING_STAND_IN(DebugFrameRendered);
 void DebugFrameRendered() { QR_NOT_BUILT_YET(DebugFrameRendered); }
 
 #include "game/flow/game_controller.h"
-// No progress is kept yet: nothing is marked, no keyword names a gem.
-QR_PENDING_STAND_IN(FUN_0017a2c0);
-u32 FUN_0017a2c0(u32*) {
-  QR_NOT_BUILT_YET(FUN_0017a2c0);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_0017a2e8);
-u32 FUN_0017a2e8(u32*, s32) {
-  QR_NOT_BUILT_YET(FUN_0017a2e8);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_0017a318);
-s32 FUN_0017a318(u32) {
-  QR_NOT_BUILT_YET(FUN_0017a318);
-  return -1;
-}
 
 // No boss mode, minigame or HUD icons are kept yet: nothing changes and every call answers 0.
 QR_PENDING_STAND_IN(EnableBossMode);
@@ -43,11 +27,6 @@ u32 ExitBossMode(u8*) {
   QR_NOT_BUILT_YET(ExitBossMode);
   return 0;
 }
-QR_PENDING_STAND_IN(AddHealth);
-u32 AddHealth(u32*, s32) {
-  QR_NOT_BUILT_YET(AddHealth);
-  return 0;
-}
 QR_PENDING_STAND_IN(StartThumpgrub);
 u32 StartThumpgrub(u8*, s32, s32, const u16*) {
   QR_NOT_BUILT_YET(StartThumpgrub);
@@ -58,24 +37,9 @@ u32 EndThumpgrub(u8*) {
   QR_NOT_BUILT_YET(EndThumpgrub);
   return 0;
 }
-QR_PENDING_STAND_IN(AddToCount);
-u32 AddToCount(u32*, s32) {
-  QR_NOT_BUILT_YET(AddToCount);
-  return 0;
-}
 QR_PENDING_STAND_IN(SetHudIcon);
 void SetHudIcon(RendererRelatedInGameController*, u32, const u16*) { QR_NOT_BUILT_YET(SetHudIcon); }
 // No checkpoints, restarts or game over yet: nothing is filled, requested or saved.
-QR_PENDING_STAND_IN(CheckpointRelease);
-u32 CheckpointRelease(u32, u32, u32, InstanceContext*) {
-  QR_NOT_BUILT_YET(CheckpointRelease);
-  return 0;
-}
-QR_PENDING_STAND_IN(CheckpointSet);
-u32 CheckpointSet(u32, u32, u32, InstanceContext*, InstanceContext*, InstanceContext*) {
-  QR_NOT_BUILT_YET(CheckpointSet);
-  return 0;
-}
 QR_PENDING_STAND_IN(Autosave);
 void Autosave(u8*, u32) { QR_NOT_BUILT_YET(Autosave); }
 QR_PENDING_STAND_IN(RestartFromCheckpoint);
@@ -135,3 +99,8 @@ QR_PENDING_STAND_IN(ShowCamera);
 void ShowCamera(u8*, u32, u32) { QR_NOT_BUILT_YET(ShowCamera); }
 QR_PENDING_STAND_IN(BlendToCamera);
 void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCamera); }
+
+#include "game/flow/game_context.h"
+// No game context yet: nothing follows a language change.
+QR_PENDING_STAND_IN(FUN_001004c8);
+void FUN_001004c8(u32, u32) { QR_NOT_BUILT_YET(FUN_001004c8); }
