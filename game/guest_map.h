@@ -30,6 +30,7 @@
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
+  VAR(PlayableCharacterHelper, u32, 0x00309900u)   /* the played character's record's word +16 */ \
   VAR(ActiveCharacterAgent, u32, 0x00309904u)      /* the active character's CharacterAgent, 0 none */ \
   VAR(ActiveCharacterState, u32, 0x00309908u)      /* that agent's object state record, 0 none */ \
   VAR(PerceptionSwitch, s32, 0x003098E8u)          /* set to 1 by a title command; read by a condition */ \
@@ -107,6 +108,7 @@
   BLOCK(FontMethods, 0x002F6B60u, 40)             /* class table of a font, to slot 4 */ \
   BLOCK(FontBaseMethods, 0x002F6F80u, 8)          /*   and of its base */ \
   VAR(FontFileSuffix, u32, 0x00309C28u)           /* guest pointer to the font files' suffix text */ \
+  BLOCK(PlayerChunkFields, 0x00309C30u, 16)       /* +1, +2 flags, +4 f32, +8 and +12 the played chunk's word +488 */ \
   ARRAY(Colors, u32, 0x002E7360u, 24)             /* G_Colors: the packed colours by colour id */ \
   BLOCK(RadialEmitter2DMethods, 0x002F6D60u, 40)  /* class table of a radial screen emitter, to slot 4 */ \
   BLOCK(SkydomeTableMethods, 0x002F90F8u, 80)     /* class tables of the graphics tables: final, */ \
@@ -361,6 +363,7 @@
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
   BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* an empty collision hull header, set at start */ \
+  BLOCK(ColourModuleSteps, 0x0030A480u, 20)       /* the colour module's word 0, then f32 0.01, 0.01, 2.0 from +8 */ \
   VAR(SwingAroundDrift, f32, 0x0030A498u)        /* the swing-around commands' shared distance correction */ \
   VAR(SwingAroundDriftSet, u32, 0x0030A49Cu)     /* 1 once a swing-around command has run */ \
   VAR(CharacterCommandZero, f32, 0x0030A4A0u)   /* 0.0, set by the character commands' start-up */ \
@@ -410,6 +413,8 @@
   VAR(PickupPhaseOffset, s32, 0x003098DCu)         /* the next pickup's phase offset: 0, 8, ... 40 */ \
   VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
   VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \
+  BLOCK(StringListIteratorMethods, 0x002EC4A8u, 80) /* class table of StringListIterator */ \
+  BLOCK(ColourModuleRanges, 0x0030AE80u, 16)      /* the colour module's f32 0.0, 1.0, 0.0, 1.0 */ \
   BLOCK(PickupSpinTable, 0x0030AEA0u, 3072)        /* 48 matrices: turned about Y and raised */ \
   BLOCK(PyramidHull, 0x0030BAA0u, 32)              /* the default pyramid hull's header */ \
   BLOCK(StreamCopyScratch, 0x003D5870u, 2048)      /* CopyStreamInto's piece buffer */ \

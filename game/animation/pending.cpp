@@ -56,3 +56,8 @@ QR_PENDING_STAND_IN(NoteCutsceneDirector);
 void NoteCutsceneDirector(InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneDirector); }
 QR_PENDING_STAND_IN(NoteCutsceneSite);
 void NoteCutsceneSite(BehaviourRunner*) { QR_NOT_BUILT_YET(NoteCutsceneSite); }
+
+#include "game/animation/video_reset.h"
+// Nothing plays yet: nothing to reset.
+QR_PENDING_STAND_IN(FUN_0029e5a0);
+void FUN_0029e5a0(u32) { QR_NOT_BUILT_YET(FUN_0029e5a0); }

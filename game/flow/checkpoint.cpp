@@ -4,6 +4,7 @@
 
 
 #include "game/agents/second_placement.h"
+#include "game/flow/character_switch.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
@@ -22,9 +23,6 @@ constexpr u32 kCharacterNode = 12;
 constexpr u32 kMainNode = 1;
 constexpr u32 kLeaveEvent = 15;   // sent to an instance that stops being the checkpoint
 constexpr u32 kRestoredFlagsMask = 0x3Fu;
-
-// The node classes that can mark an instance, in the order they are tried.
-constexpr u32 kMarkerOrder[] = {13, 14, 15, 12, 16, 17, 20, 18, 19};
 
 // The record a node's word +24 addresses, 0 without the node.
 u32 NodeRecord(InstanceContext* c, u32 node_class) {
@@ -46,15 +44,6 @@ void SendLeaveEvent(InstanceContext* c) {
   if (const u32 record = NodeRecord(c, kMarkerNode)) {
     ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(record), kLeaveEvent, nullptr, 0, 0);
   }
-}
-
-// The instance's marker node (the first present in kMarkerOrder), null without one.
-GameNode* MarkerNode(InstanceContext* instance) {
-  if (instance == nullptr) return nullptr;
-  for (u32 node_class : kMarkerOrder) {
-    if (GameNode* node = GetGameNode_(&instance->nodes, node_class)) return node;
-  }
-  return nullptr;
 }
 
 // The id a marker node names: the u16 at +22 of its record, 0xFFFF without a record.
@@ -119,7 +108,7 @@ u32 Checkpoint::Set(Checkpoint* cp, u32 mode, ChunkTable* list, InstanceContext*
     if (instance == nullptr) return 0;
     return (cp->mark.word & kCheckpointRestored) == 0 ? 1 : 0;
   }
-  GameNode* marker = MarkerNode(instance);
+  GameNode* marker = instance != nullptr ? AgentNodeOf2(instance) : nullptr;
   if (recorded != nullptr) SendLeaveEvent(recorded);
   cp->mark.word = (cp->mark.word & ~kRestoredFlagsMask) | kCheckpointHolds | ((mode & 0xFu) << 2);
   // Without an instance, or one with no marker node, there is no place or id to take: the id is

@@ -3,6 +3,7 @@
 // only.
 #pragma once
 
+#include "game/flow/character_switch.h"
 #include "game/flow/game_progress.h"
 #include "game/guest_map.h"
 #include "game/platform/module.h"
@@ -74,13 +75,7 @@ u32 RestartFromCheckpoint(u8* controller);
 // `GameController::ForceGameOver` and `FUN_0017b8d0`.
 u32 ForceGameOver(u8* controller);
 
-// Makes the character of slot `index` the controlled one (the player reference follows); `control`
-// and `camera` as the game flow reads them. Also known as `GameController::SwitchCharacter`.
-void SwitchCharacter(u8* controller, u32 index, u32 control, u32 camera);
-// Gives control back to the lead character (switching to the character in focus when the lead is
-// absent); a partner present before keeps its index and loses control. Also known as
-// `GameController::EnableCharacters`.
-void EnableCharacters(u8* controller, u32 flags);
+// The character switch is game/flow/character_switch.h's.
 // Takes control from the lead and then the partner (`GameController::DisableCharacter` for each
 // present one: its controls node's word +24 := 0, its CharacterAgent's control values +224 to +236
 // := 0, 0, 0, 1). Also known as `GameController::DisablePlayerControl`.

@@ -1,13 +1,5 @@
 // Stand-ins of the game flow's services until game flow is built (game/platform/pending.h).
-#include "game/flow/background_work.h"
 #include "game/platform/pending.h"
-
-// Nothing is deferred yet: nothing remains.
-QR_PENDING_STAND_IN(RunBackgroundWork);
-s32 RunBackgroundWork(u32) {
-  QR_NOT_BUILT_YET(RunBackgroundWork);
-  return 0;
-}
 
 #include "game/flow/frame_hooks.h"
 // No debug hook yet.
@@ -52,11 +44,7 @@ u32 ForceGameOver(u8*) {
   QR_NOT_BUILT_YET(ForceGameOver);
   return 0;
 }
-// No character switching yet: the controlled character and its pair stay as they are.
-QR_PENDING_STAND_IN(SwitchCharacter);
-void SwitchCharacter(u8*, u32, u32, u32) { QR_NOT_BUILT_YET(SwitchCharacter); }
-QR_PENDING_STAND_IN(EnableCharacters);
-void EnableCharacters(u8*, u32) { QR_NOT_BUILT_YET(EnableCharacters); }
+// No taking of control or unlinking yet: the characters stay as they are.
 QR_PENDING_STAND_IN(DisablePlayerControl);
 void DisablePlayerControl(u8*, u32) { QR_NOT_BUILT_YET(DisablePlayerControl); }
 QR_PENDING_STAND_IN(UnlinkCharacter);
@@ -104,3 +92,13 @@ void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCam
 // No game context yet: nothing follows a language change.
 QR_PENDING_STAND_IN(FUN_001004c8);
 void FUN_001004c8(u32, u32) { QR_NOT_BUILT_YET(FUN_001004c8); }
+
+#include "game/flow/progress_snapshot.h"
+// No save snapshot yet: the save controller keeps what it holds.
+QR_PENDING_STAND_IN(FUN_001684f0);
+void FUN_001684f0(SaveController*, GameProgress*, ChunkTable*, Checkpoint*) { QR_NOT_BUILT_YET(FUN_001684f0); }
+
+#include "game/flow/hud_reset.h"
+// No HUD pictures yet: nothing to put back.
+QR_PENDING_STAND_IN(FUN_00179f80);
+void FUN_00179f80(RendererRelatedInGameController*) { QR_NOT_BUILT_YET(FUN_00179f80); }

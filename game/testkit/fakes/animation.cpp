@@ -42,3 +42,6 @@ void StopCutscene(u32 controller) { qt::NeighbourCall("StopCutscene", 0, control
 void ForgetCutsceneAgents() { qt::NeighbourCall("ForgetCutsceneAgents", 0); }
 void NoteCutsceneDirector(InstanceContext* director) { qt::NeighbourCall("NoteCutsceneDirector", 0, director); }
 void NoteCutsceneSite(BehaviourRunner* runner) { qt::NeighbourCall("NoteCutsceneSite", 0, runner); }
+
+#include "game/animation/video_reset.h"
+void FUN_0029e5a0(u32 player) { qt::NeighbourCall("FUN_0029e5a0", 0, player); }

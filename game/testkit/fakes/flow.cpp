@@ -1,11 +1,5 @@
-// Recording fakes of the game flow's services: the background work reports nothing left unless the
-// test answers otherwise.
-#include "game/flow/background_work.h"
+// Recording fakes of the game flow's services.
 #include "game/testkit/qtest.h"
-
-s32 RunBackgroundWork(u32 argument) {
-  return static_cast<s32>(qt::NeighbourCall("RunBackgroundWork", 0, argument));
-}
 
 #include "game/flow/frame_hooks.h"
 void DebugFrameRendered() { qt::NeighbourCall("DebugFrameRendered", 0); }
@@ -116,9 +110,9 @@ u32 ForceGameOver(u8* controller) {
   return 1;
 }
 
-// Character switching recorded with its arguments; DisablePlayerControl takes control from the
-// present lead and partner as described (the controls node's +24 and the agent's four control
-// values), and EnableCharacters keeps the partner index of before its switch, as described.
+// Taking control from the characters and unlinking them, recorded with their arguments;
+// DisablePlayerControl takes control from the present lead and partner as described (the controls
+// node's +24 and the agent's four control values).
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 namespace {
@@ -140,18 +134,6 @@ void DisableKitCharacter(u8* controller, u32 index) {
 }
 u32 Nibble(u8* controller, u32 shift) { return (Word(controller, gc::kModeWord) >> shift) & 15u; }
 }  // namespace
-void SwitchCharacter(u8* controller, u32 index, u32 control, u32 camera) {
-  qt::NeighbourCall("SwitchCharacter", 0, controller, index, control, camera);
-}
-void EnableCharacters(u8* controller, u32 flags) {
-  qt::NeighbourCall("EnableCharacters", 0, controller, flags);
-  const u32 before = Word(controller, gc::kModeWord);
-  SwitchCharacter(controller, (before >> 8) & 15u, 1, 0);
-  if (KitSlotCharacter(controller, (before >> 12) & 15u) == nullptr) return;
-  DisableKitCharacter(controller, Nibble(controller, 12));
-  u32& word = Word(controller, gc::kModeWord);
-  word = (word & ~0xF000u) | (before & 0xF000u);
-}
 void DisablePlayerControl(u8* controller, u32 flags) {
   qt::NeighbourCall("DisablePlayerControl", 0, controller, flags);
   DisableKitCharacter(controller, Nibble(controller, 8));
@@ -197,3 +179,11 @@ u32 PlayCredits(u8* controller) {
 
 #include "game/flow/game_context.h"
 void FUN_001004c8(u32 context, u32 language) { qt::NeighbourCall("FUN_001004c8", 0, context, language); }
+
+#include "game/flow/progress_snapshot.h"
+void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {
+  qt::NeighbourCall("FUN_001684f0", 0, record, progress, list, checkpoint);
+}
+
+#include "game/flow/hud_reset.h"
+void FUN_00179f80(RendererRelatedInGameController* hud) { qt::NeighbourCall("FUN_00179f80", 0, hud); }

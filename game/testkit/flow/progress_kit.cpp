@@ -1,7 +1,6 @@
 #include "game/testkit/flow/progress_kit.h"
 
-#include <string.h>
-
+#include "game/libc/string.h"
 #include "game/testkit/builders.h"
 
 namespace qt {

@@ -1,7 +1,5 @@
 // Checkpoints: set at an instance of a loaded chunk, released, restored onto the progress's
 // characters; entering a level at them.
-#include <string.h>
-
 #include "game/agents/instance_node.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
@@ -10,6 +8,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
+#include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
@@ -27,6 +26,8 @@
 namespace {
 
 constexpr u16 kId = 6;
+
+u32 MarkerClass(GameNode*) { return 13; }
 
 // A checkpoint instance in chunk "yard": its object node names its object context (persistent id
 // `id`) and its marker node (class 13) the same context, whose holder keeps a persistent flag
@@ -56,10 +57,10 @@ Marked NewMarked(u16 id) {
   holder->instance_flags = 0x40u;
   head->holder = holder;
   *GuestPointer<u32>(GuestAddress(on) + 132) = GuestAddress(head);
-  auto* marker = static_cast<qt::RecordingNode*>(MemoryAllocate(192));
-  *marker = *qt::NewRecordingNode(13, 2);
+  GameNode* marker = qt::NewKitNode(MemoryAllocate(32), 32, qt::DefaultNodeClass(16, &MarkerClass).address());
   *GuestPointer<u32>(GuestAddress(marker) + 24) = GuestAddress(head);
-  m.instance = qt::NewContext(m.chunk, on, marker);
+  m.instance = qt::NewContext(m.chunk, on);
+  qt::AddNodeToContext(m.instance, marker);
   head->owner = m.instance;
   qt::SortIntoChunk(m.chunk, m.instance);
   // The chunk being played is "yard".

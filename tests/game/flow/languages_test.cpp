@@ -1,9 +1,8 @@
 // The game languages and the text banks' line tables.
-#include <string.h>
-
 #include "game/core/heap.h"
 #include "game/flow/languages.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 

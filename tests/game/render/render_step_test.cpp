@@ -3,6 +3,7 @@
 #include "game/core/heap.h"
 #include "game/core/clock.h"
 #include "game/guest_map.h"
+#include "game/loading/stream_file.h"
 #include "game/render/render_step.h"
 #include "game/sound/music.h"
 #include "game/testkit/builders.h"
@@ -62,6 +63,7 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
   MusicPlayer* fading = &TheSoundSystem()->players[0];
   GameRendererController* controller = qt::NewRendererController();
   qt::NewRenderer(controller, 0, 0, 640, 448, true);
+  qr::guest::StreamService() = GuestAddress(qt::NewRecord<GameStreamService>());
   for (const auto& c : cases) {
     qt::ClearCalls();
     qr::guest::GameState() = c.paused ? 3 : 1;
@@ -80,8 +82,8 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     QT_EXPECT_BITS(fading->current_left, level);
     QT_EXPECT_EQ(qt::Calls("ContextRender"), 1u);
     QT_EXPECT_EQ(qt::CallArg("ContextRender", 0, 1), u64{c.movie ? 1u : 0u});
-    QT_EXPECT_EQ(qt::Calls("RunBackgroundWork"), c.movie ? 0u : 1u);
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("RunBackgroundWork", 0, 0), u64{1});
+    // The background work's one pass (nothing to load or free) updates the stream service once.
+    QT_EXPECT_EQ(qt::Calls("orve_stream_update"), c.movie ? 0u : 1u);
     QT_EXPECT_EQ(qt::Calls("MoviePresent"), c.movie && c.controller ? 1u : 0u);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), c.presents);
     if (c.presents != 0) {
@@ -101,7 +103,7 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     // The context's hook and the controller come before the present, the debug hook last.
     QT_EXPECT_TRUE(qt::CalledBefore("ContextRender", "DebugFrameRendered"));
     if (c.presents != 0) {
-      QT_EXPECT_TRUE(qt::CalledBefore("RunBackgroundWork", "orve_graphics_present"));
+      QT_EXPECT_TRUE(qt::CalledBefore("orve_stream_update", "orve_graphics_present"));
     }
   }
 }
