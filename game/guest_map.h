@@ -315,6 +315,7 @@
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \
   VAR(Rm2Queued, u8, 0x0030A230u)                 /* 1 once an RM2 package was queued */ \
   VAR(GameMovieController, u32, 0x00309AC0u)      /* guest pointer to the movie controller */ \
+  VAR(SaveGameManager, u32, 0x00309AC4u)          /* guest pointer to the save-game manager, 0 none */ \
   VAR(ResourceFileExtension, u32, 0x0030A160u)    /* guest pointer to the resource files' extension text */ \
   BLOCK(ScriptCommandInterfaceMethods, 0x002FCF10u, 48) /* class table of the commands' base, to slot 5 */ \
   VAR(ObjectBuilder_, u32, 0x0030AA98u)           /* guest pointer to the object builder registry */ \
@@ -414,6 +415,7 @@
   VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
   VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \
   BLOCK(StringListIteratorMethods, 0x002EC4A8u, 80) /* class table of StringListIterator */ \
+  BLOCK(GameContextPrototypeMethods, 0x002F5AF0u, 64) /* class table of GameContextPrototype, to slot 7 */ \
   BLOCK(ColourModuleRanges, 0x0030AE80u, 16)      /* the colour module's f32 0.0, 1.0, 0.0, 1.0 */ \
   BLOCK(PickupSpinTable, 0x0030AEA0u, 3072)        /* 48 matrices: turned about Y and raised */ \
   BLOCK(PyramidHull, 0x0030BAA0u, 32)              /* the default pyramid hull's header */ \
@@ -537,6 +539,7 @@
   BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \
   BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */ \
   VAR(ResumeRedraw, u8, 0x00309AB1u)               /* 1 from leaving the pause until the render step's clean present */ \
+  VAR(MoviePlayedLastFrame, u8, 0x00309AB2u)       /* 1 when a movie played in the previous frame */ \
   VAR(GameRendererController, u32, 0x00309AC8u)    /* guest pointer to the renderer controller */ \
   VAR(MainRenderer, u32, 0x00309AE0u)              /* guest pointer to the main renderer (G_Renderer_) */ \
   VAR(FrameParity, u8, 0x00309BCCu)                /* toggled by every present */ \

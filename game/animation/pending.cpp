@@ -57,7 +57,14 @@ void NoteCutsceneDirector(InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneDirec
 QR_PENDING_STAND_IN(NoteCutsceneSite);
 void NoteCutsceneSite(BehaviourRunner*) { QR_NOT_BUILT_YET(NoteCutsceneSite); }
 
-#include "game/animation/video_reset.h"
+#include "game/animation/video_frame_calls.h"
 // Nothing plays yet: nothing to reset.
 QR_PENDING_STAND_IN(FUN_0029e5a0);
 void FUN_0029e5a0(u32) { QR_NOT_BUILT_YET(FUN_0029e5a0); }
+// Nothing plays yet: nothing to pause, resume or step.
+QR_PENDING_STAND_IN(FUN_0029eed8);
+void FUN_0029eed8(u32) { QR_NOT_BUILT_YET(FUN_0029eed8); }
+QR_PENDING_STAND_IN(FUN_0029eef0);
+void FUN_0029eef0(u32) { QR_NOT_BUILT_YET(FUN_0029eef0); }
+QR_PENDING_STAND_IN(FUN_0029ec60);
+void FUN_0029ec60(u32) { QR_NOT_BUILT_YET(FUN_0029ec60); }

@@ -1,6 +1,6 @@
 #include "game/flow/warps.h"
 
-#include "game/animation/video_reset.h"
+#include "game/animation/video_frame_calls.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/flow/background_work.h"
@@ -30,7 +30,7 @@ constexpr u32 kLoadingLevel = 9;
 constexpr u32 kEnterFromSave = 2;      // the enter kind of a warp
 constexpr u32 kResetInstanceFlags = 0xFFFFFDFFu;
 
-ChunkTable* ChunkList(u8* controller) {
+ChunkTable* ControllerChunks(u8* controller) {
   return GuestPointer<ChunkTable>(*reinterpret_cast<u32*>(controller + gc::kChunkInfoTable));
 }
 
@@ -53,7 +53,7 @@ bool UsableName(const char* name) {
 }  // namespace
 
 void ResetGame(u8* controller, u32 kind) {
-  ChunkTable* list = ChunkList(controller);
+  ChunkTable* list = ControllerChunks(controller);
   StopChunkClocks();
   PauseGame();
   FUN_00191f38();
@@ -74,7 +74,7 @@ u32 WarpToChunk(u8* controller, const char* name, u32 type) {
   const u32 state = GameFlowState(controller);
   if (!UsableName(name) || state == kLoadingLevel) return 0;
   GameProgress* progress = ControllerProgress(controller);
-  ChunkTable* list = ChunkList(controller);
+  ChunkTable* list = ControllerChunks(controller);
   Checkpoint* cp = state == gc::kTitle || state == kMainMenu ? GameProgress::Reset(progress, 0, list) : nullptr;
   auto* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
   FUN_001684f0(record, progress, list, cp);

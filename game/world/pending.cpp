@@ -230,3 +230,8 @@ void DrawShadows(ChunkData*, const Matrix4x4*, const Matrix4x4*) { QR_NOT_BUILT_
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
+
+#include "game/world/chunk_update.h"
+// No chunk update yet: the chunks stay as they are.
+QR_PENDING_STAND_IN(FUN_001ecae0);
+void FUN_001ecae0(ChunkTable*, u32, GameClockController*) { QR_NOT_BUILT_YET(FUN_001ecae0); }

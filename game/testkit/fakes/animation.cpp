@@ -43,5 +43,8 @@ void ForgetCutsceneAgents() { qt::NeighbourCall("ForgetCutsceneAgents", 0); }
 void NoteCutsceneDirector(InstanceContext* director) { qt::NeighbourCall("NoteCutsceneDirector", 0, director); }
 void NoteCutsceneSite(BehaviourRunner* runner) { qt::NeighbourCall("NoteCutsceneSite", 0, runner); }
 
-#include "game/animation/video_reset.h"
+#include "game/animation/video_frame_calls.h"
 void FUN_0029e5a0(u32 player) { qt::NeighbourCall("FUN_0029e5a0", 0, player); }
+void FUN_0029eed8(u32 player) { qt::NeighbourCall("FUN_0029eed8", 0, player); }
+void FUN_0029eef0(u32 player) { qt::NeighbourCall("FUN_0029eef0", 0, player); }
+void FUN_0029ec60(u32 player) { qt::NeighbourCall("FUN_0029ec60", 0, player); }
