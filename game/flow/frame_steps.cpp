@@ -35,13 +35,13 @@ constexpr u32 kRendererFlags = 12;      // renderer object words
 constexpr u32 kRendererView = 8;
 constexpr u32 kViewColour = 20;
 
-GameRendererController* Renderer() { return GuestPointer<GameRendererController>(qr::guest::GameRendererController()); }
+GameRendererController* RendererController() { return GuestPointer<GameRendererController>(qr::guest::GameRendererController()); }
 GameClockController* FrameClock() { return GuestPointer<GameClockController>(qr::guest::GameClockController()); }
 TimeClock* GlobalClockRecord() { return reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()); }
 
 template <typename... A>
 void CallRenderer(u32 slot, A... args) {
-  if (GameRendererController* r = Renderer()) CallClassTableAt<void>(r, kRendererControllerTableWord, slot, args...);
+  if (GameRendererController* r = RendererController()) CallClassTableAt<void>(r, kRendererControllerTableWord, slot, args...);
 }
 
 template <typename... A>
@@ -108,7 +108,7 @@ GameContextPrototype* GameContextPrototype::Construct(GameContextPrototype* c) {
 
 void GameContextPrototype::StartUp(GameContextPrototype* c) {
   if (qr::guest::GameState() != kRunBoot) return;
-  GameRendererController* controller = Renderer();
+  GameRendererController* controller = RendererController();
   if (controller == nullptr) return;
   RenderTargetDescription description;
   RenderTargetDescription::Construct(&description, controller);

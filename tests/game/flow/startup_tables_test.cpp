@@ -5,25 +5,25 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
+// The rate is scale / (span + 1) under the game thread's rounding toward zero.
 QT_TEST(StartupTables, RateRecords) {
   struct Case {
     s32 inner, outer;
     f32 scale;
     s16 inner_squared;
     u16 span;
-    f32 rate;
+    u32 rate_bits;
   };
-  const Case cases[] = {{25, 100, 3.0f, 625, 9375, 3.0f / 9376.0f},
-                        {0, 0, 1.0f, 0, 0, 1.0f},
-                        {200, 300, 2.0f, static_cast<s16>(40000), static_cast<u16>(50000), 2.0f / 50001.0f},
-                        {300, 10, 1.0f, static_cast<s16>(90000), static_cast<u16>(100 - 90000), 0.0f}};
+  const Case cases[] = {{25, 100, 3.0f, 625, 9375, 0x39A7C117u},
+                        {0, 0, 1.0f, 0, 0, 0x3F800000u},
+                        {200, 300, 2.0f, static_cast<s16>(40000), static_cast<u16>(50000), 0x3827C4D0u},
+                        {300, 10, 1.0f, static_cast<s16>(90000), static_cast<u16>(100 - 90000), 0x37CBBD92u}};
   for (const Case& c : cases) {
     RateRecord r{};
     QT_EXPECT_EQ(MakeRate(&r, c.inner, c.outer, c.scale), &r);
     QT_EXPECT_EQ(r.inner_squared, c.inner_squared);
     QT_EXPECT_EQ(r.span, c.span);
-    const f32 rate = c.rate != 0.0f ? c.rate : c.scale / static_cast<f32>(static_cast<u32>(c.span) + 1u);
-    QT_EXPECT_BITS(r.scale, rate);
+    QT_EXPECT_BITS(r.scale, c.rate_bits);
   }
 }
 
