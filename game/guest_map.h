@@ -399,6 +399,9 @@
   VAR(ActivityBias, u16, 0x0030A948u)              /* the activity test's bias */ \
   VAR(ActivityLimit, u16, 0x0030A94Au)             /* the activity test's limit */ \
   VAR(ChunkTransferFlag, u8, 0x00309FF3u)          /* non-zero while an instance is taken out of its chunk */ \
+  VAR(LinkDrawSwitch, u8, 0x00309FF2u)             /* retail data: chunk links are drawn through only when non-zero */ \
+  VAR(DynamicSceneryClockIndex, u32, 0x0030A060u)  /* low byte: the clock number of dynamic-scenery instances */ \
+  BLOCK(DynamicSceneryNodeMethods, 0x002FC430u, 80) /* class table of DynamicSceneryNode, to slot 9 */ \
   ARRAY(SaveMessageIds, s32, 0x003D1D88u, 38)     /* memory-card message index to text id, -1 default */ \
   ARRAY(PickupSlotParams, u32, 0x003D1E20u, 5)     /* pickup slot table: PickupParams by slot, 0 empty */ \
   ARRAY(PickupSlotModeLists, u32, 0x003D1E38u, 5)  /*   the mode command lists (ScriptPack array) */ \

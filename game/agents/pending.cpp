@@ -112,26 +112,6 @@ InstanceContext* PrototypeCurrentTarget(InstanceNodePrototype*) {
 QR_PENDING_STAND_IN(ClearPrototypeCurrentTarget);
 void ClearPrototypeCurrentTarget(InstanceNodePrototype*) { QR_NOT_BUILT_YET(ClearPrototypeCurrentTarget); }
 
-// No particle sets: a set is an empty block that holds no emitter, and nothing steers.
-QR_PENDING_STAND_IN(InitParticleSet);
-ParticleSet* InitParticleSet(void* memory) {
-  QR_NOT_BUILT_YET(InitParticleSet);
-  auto* bytes = static_cast<u8*>(memory);
-  for (u32 i = 0; i < kParticleSetBytes; ++i) bytes[i] = 0;
-  return static_cast<ParticleSet*>(memory);
-}
-QR_PENDING_STAND_IN(AddParticleEmitter);
-u32 AddParticleEmitter(ParticleSet*, u32) {
-  QR_NOT_BUILT_YET(AddParticleEmitter);
-  return kParticleSetFull;
-}
-QR_PENDING_STAND_IN(DestroyParticleSet);
-void DestroyParticleSet(ParticleSet* set, u32 flags) {
-  QR_NOT_BUILT_YET(DestroyParticleSet);
-  if ((flags & 1u) != 0) MemoryDeallocate_(set);
-}
-QR_PENDING_STAND_IN(UpdateParticleSet);
-void UpdateParticleSet(ParticleSet*, GameNode*, TimeClock*) { QR_NOT_BUILT_YET(UpdateParticleSet); }
 // No trail runs yet: a record is left empty (zeroed), and nothing is released.
 QR_PENDING_STAND_IN(ConstructTrailArguments);
 void ConstructTrailArguments(void* record) {

@@ -70,3 +70,19 @@ struct InstanceContext;
 // point y - 0.8 and point y + 3.7 (both ends inclusive) and the box centre's horizontal distance to
 // the point below the point's radius (w), squared values compared strictly.
 bool OnEdgeNode(const RoutePoint* point, const InstanceContext* instance);
+
+struct BoundingBox;
+
+// The points of a box listing: up to 256 (value, point index) pairs and the count byte.
+struct RouteBoxList {
+  u16 values[256];   // +0
+  u16 indices[256];  // +512
+  u8 count;          // +1024, cleared by the caller
+};
+static_assert(offsetof(RouteBoxList, indices) == 512);
+static_assert(offsetof(RouteBoxList, count) == 1024);
+
+// Lists every point inside the box (bounds inclusive) in index order: each adds `value` and the
+// point's index at the count, which then grows by one in 8 bits, so a 257th point overwrites the
+// first pair and the list never leaves its 256 entries. Empty slots are passed over.
+void ListRoutePointsInBox(const RouteNetwork* network, u16 value, const BoundingBox* box, RouteBoxList* out);

@@ -29,10 +29,10 @@ void AddNode(InstanceContext* context, GameNode* node) {
 }  // namespace
 
 s32 LoadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
-  ReadDynamicScenery(holder, reader);
-  const u32 entries = holder->dynamic.entries;
-  for (u32 i = 0; i < holder->dynamic.count && entries != 0; ++i) {
-    const u32 entry = entries + i * kDynamicSceneryEntryBytes;
+  ReadDynamicScenery(&holder->dynamic, reader);
+  const u32 entries = holder->dynamic.parts;
+  for (u32 i = 0; i < holder->dynamic.part_count && entries != 0; ++i) {
+    const u32 entry = entries + i * sizeof(DynamicSceneryPart);
     GameNode* node = NewDynamicSceneryNode();
     auto* movement = QR_NEW(MovementNode, "LoadDynamicScenery");
     auto* context = node != nullptr && movement != nullptr
@@ -57,7 +57,7 @@ s32 LoadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
     AddNode(context, &InitMovementNode(movement)->base);
     SetContextClockNumber(context, DynamicSceneryClockNumber());
     RotateAndTranslate(context->place);
-    SetUpDynamicSceneryCollision(context, GuestPointer<const u32>(entry)[1]);
+    SetUpDynamicSceneryCollision(context, GuestPointer<const DynamicSceneryPart>(entry)->hull_count);
     context->collision.flags |= kCollisionDynamic;
     DoDynamicSceneryAnimation(node, 0.0f);
     if (holder->chunk != nullptr) ChunkDataAddInstance(holder->chunk, context);

@@ -76,9 +76,9 @@ s32 SpawnInstanceParticles(InstanceContext* instance, u32 kind, u32 option, cons
 }
 
 s32 FreeInstanceParticleEmitter(s32 handle) {
-  // The release writes -1 into its word: the caller gets the handle it gave.
-  s32 word = handle;
-  if (word >= 0) FreeParticleEmitterBlocks(&word);
+  // The release writes -1 into the word: the caller gets what is left, -1 after a release, so a
+  // handle it stores back never names a released emitter.
+  if (handle >= 0) FreeParticleEmitterBlocks(&handle);
   return handle;
 }
 

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 
+#include "game/animation/dynamic_scenery.h"
 #include "game/platform/module.h"
 
 struct BinaryReader;
@@ -14,22 +15,12 @@ struct GameNode;
 struct InstanceContext;
 struct SM2Item;
 
-// What ReadDynamicScenery reads: the entry count and the 80-byte entries (second word: hull count).
-struct DynamicSceneryRecord {
-  u16 count;
-  u16 pad;
-  u32 entries;  // guest address of count 80-byte entries
-};
-static_assert(sizeof(DynamicSceneryRecord) == 8);
-inline constexpr u32 kDynamicSceneryEntryBytes = 80;
-
 // The chunk's 20-byte graphics-set holder (first word: the chunk), made on first use; +8 holds the
 // dynamic-scenery record.
 struct GraphicsSetHolder {
   ChunkData* chunk;
   u32 word_04;
-  DynamicSceneryRecord dynamic;
-  u32 word_16;
+  DynamicSceneryBlock dynamic;
 };
 static_assert(sizeof(GraphicsSetHolder) == 20);
 static_assert(offsetof(GraphicsSetHolder, dynamic) == 8);
@@ -37,16 +28,22 @@ static_assert(offsetof(GraphicsSetHolder, dynamic) == 8);
 // Reads the chunk's scenery from the SM2 scenery sub-section (the reader stays valid until the
 // ImmediateReader queued after it is reached).
 void ReadScenery(ChunkData* chunk, BinaryReader* reader);
-// Reads the dynamic-scenery record into the holder.
-void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader);
+// Reads the dynamic-scenery record: its first word, the piece count and the pieces (defaults
+// first). A count the bytes left cannot hold, or one the heap cannot serve, leaves the record
+// without pieces.
+void ReadDynamicScenery(DynamicSceneryBlock* record, BinaryReader* reader);
 GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk);
-// A new dynamic-scenery node: a 48-byte game node with its class table and six further words zero
-// (null when none could be made).
+// A new dynamic-scenery node (game/world/dynamic_scenery_node.h): a 48-byte game node with its
+// class table and six further words zero (null when the heap refuses it).
 GameNode* NewDynamicSceneryNode();
-// Sets up a dynamic-scenery node's animation records from its entry; starts its animation at a time.
+// Gives the node its piece (`entry`): a new track player and single-entry meshes (the old ones
+// released), the piece's mesh or LOD from the graphics tables, its box to the meshes and to the
+// owner. Also known as `DynamicSceneryNode::SetModel`.
 void SetUpDynamicSceneryNode(GameNode* node, u32 entry);
-void DoDynamicSceneryAnimation(GameNode* node, f32 time);
-// The clock number dynamic-scenery instances run on (the world's G_DynamicSceneryClockIndex byte).
+// Advances the track by dt seconds and places, turns, shows or hides the owner; dt 0 places a new
+// piece. Also known as `DynamicSceneryNode::Animate`.
+void DoDynamicSceneryAnimation(GameNode* node, f32 dt);
+// The clock number dynamic-scenery instances run on (the low byte of G_DynamicSceneryClockIndex).
 u8 DynamicSceneryClockNumber();
 // Refreshes the context's collision information and gives it a per-hull surface table of `hulls`
 // entries with surface id 0 on every hull.

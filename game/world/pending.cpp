@@ -127,38 +127,12 @@ s32 ChunkTick(ChunkData*, u32, u32) {
 #include "game/loading/chunk_files.h"
 #include "game/world/chunk_scenery.h"
 
-// The record stays empty: no dynamic scenery is made.
-QR_PENDING_STAND_IN(ReadDynamicScenery);
-void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader*) {
-  QR_NOT_BUILT_YET(ReadDynamicScenery);
-  holder->dynamic.count = 0;
-  holder->dynamic.entries = 0;
-}
-
 // No holder: the dynamic-scenery sub-section is skipped.
 QR_PENDING_STAND_IN(GetChunkGraphicsSetHolder);
 GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData*) {
   QR_NOT_BUILT_YET(GetChunkGraphicsSetHolder);
   return nullptr;
 }
-
-// No dynamic-scenery node: the entries make no instances.
-QR_PENDING_STAND_IN(NewDynamicSceneryNode);
-GameNode* NewDynamicSceneryNode() {
-  QR_NOT_BUILT_YET(NewDynamicSceneryNode);
-  return nullptr;
-}
-QR_PENDING_STAND_IN(DynamicSceneryClockNumber);
-u8 DynamicSceneryClockNumber() {
-  QR_NOT_BUILT_YET(DynamicSceneryClockNumber);
-  return 0;
-}
-QR_PENDING_STAND_IN(SetUpDynamicSceneryCollision);
-void SetUpDynamicSceneryCollision(InstanceContext*, u32) { QR_NOT_BUILT_YET(SetUpDynamicSceneryCollision); }
-QR_PENDING_STAND_IN(SetUpDynamicSceneryNode);
-void SetUpDynamicSceneryNode(GameNode*, u32) { QR_NOT_BUILT_YET(SetUpDynamicSceneryNode); }
-QR_PENDING_STAND_IN(DoDynamicSceneryAnimation);
-void DoDynamicSceneryAnimation(GameNode*, f32) { QR_NOT_BUILT_YET(DoDynamicSceneryAnimation); }
 
 // The file counts as read, so the SM2 side goes on; the chunk's scenery is not finished.
 QR_PENDING_STAND_IN(FinishSm2Item);
@@ -210,23 +184,12 @@ s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32, u32) {
 }
 
 #include "game/world/chunk_view.h"
-#include "game/world/scene_drawing.h"
-// No scenery is drawn yet; the frustum keeps the matrix it was given.
-QR_PENDING_STAND_IN(SetViewFrustum);
-void Platform::SetViewFrustum(ViewFrustum*, f32, f32, f32) { QR_NOT_BUILT_YET(SetViewFrustum); }
-
 // No camera is found: the camera conditions read none.
 QR_PENDING_STAND_IN(GetActiveCameraInstance);
 InstanceContext* GetActiveCameraInstance() {
   QR_NOT_BUILT_YET(GetActiveCameraInstance);
   return nullptr;
 }
-
-QR_PENDING_STAND_IN(DrawScene);
-void DrawScene(ChunkData*, ObjectPlace*, RenderView*) { QR_NOT_BUILT_YET(DrawScene); }
-
-QR_PENDING_STAND_IN(DrawShadows);
-void DrawShadows(ChunkData*, const Matrix4x4*, const Matrix4x4*) { QR_NOT_BUILT_YET(DrawShadows); }
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }

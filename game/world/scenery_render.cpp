@@ -15,6 +15,7 @@
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/chunk_view.h"
+#include "game/world/dynamic_scenery_node.h"
 #include "game/world/scenery_cell.h"
 #include "game/world/scenery_meshes.h"
 
@@ -26,7 +27,6 @@ constexpr u32 kAsleep = 0x1;
 constexpr u32 kDetailMask = 0x00FFFFFFu;
 constexpr u32 kRenderNodeKind = 3;
 constexpr u32 kItemNodeKind = 4;
-constexpr u32 kItemMeshesOffset = 44;      // the dynamic-scenery node's SceneryMeshes
 constexpr u32 kChunkToCameraOffset = 144;  // ChunkData +144: the chunk into the camera chunk
 constexpr u32 kModelRigidCount = 69;       // OGI: byte count of rigid models
 constexpr u32 kModelRigidModels = 128;     // OGI: address of the rigid model pointers
@@ -75,12 +75,9 @@ u32 MarkLate(InstanceContext* c, const RenderNodeDraw* r) {
 }
 
 u32 ItemMeshesDraw(InstanceContext* item, ChunkView* view, bool culled) {
-  GameNode* node = GetGameNode_(&item->nodes, kItemNodeKind);
+  auto* node = reinterpret_cast<DynamicSceneryNode*>(GetGameNode_(&item->nodes, kItemNodeKind));
   if (node == nullptr) return 0;
-  auto* meshes =
-      GuestPointer<SceneryMeshes>(*GuestPointer<u32>(GuestAddress(node) + kItemMeshesOffset));
-  if (meshes == nullptr) return 0;
-  return culled ? SceneryMeshesDrawCulled(meshes, view) : SceneryMeshesDraw(meshes, view);
+  return culled ? DynamicSceneryNodeDrawCulled(node, view) : DynamicSceneryNodeDraw(node, view);
 }
 
 u32 DrawCellContents(SceneryCell* cell, ChunkView* view, bool culled) {

@@ -15,6 +15,8 @@
 #include "hle/mods/disc_volume.h"
 #include "hle/pads/pads.h"
 #include "hle/saves/saves.h"
+#include "hle/savestate/keys.h"
+#include "hle/savestate/runner.h"
 #include "hle/savestate/savestate.h"
 #include "hle/stream/stream_service.h"
 
@@ -41,6 +43,8 @@ void Services::ResetForTest() {
 
 Services::~Services() {
   // Reverse order of making: each service may refer to the ones before it.
+  runner_.reset();
+  keys_.reset();
   io_.reset();
   saves_.reset();
   pads_.reset();
@@ -93,6 +97,16 @@ IoHeap& Services::io() {
         });
   }
   return *io_;
+}
+
+savestate_keys::State& Services::savestate_keys() {
+  if (!keys_) keys_ = std::make_unique<savestate_keys::State>();
+  return *keys_;
+}
+
+savestate_runner::State& Services::savestate_runner() {
+  if (!runner_) runner_ = std::make_unique<savestate_runner::State>();
+  return *runner_;
 }
 
 void Services::RegisterStateSection() {

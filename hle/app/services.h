@@ -22,6 +22,8 @@ class Files;
 class Saves;
 class IoHeap;
 class Pads;
+namespace savestate_keys { struct State; }
+namespace savestate_runner { struct State; }
 
 class Services {
  public:
@@ -40,6 +42,10 @@ class Services {
   // The memory-card service, made after the pads service.
   Saves& saves();
   IoHeap& io();
+  // The savestate keys' state (hle/savestate/keys.h) and the savestate runner's (runner.h), made on
+  // first use; they go with the locator, so a test that resets it starts them afresh.
+  savestate_keys::State& savestate_keys();
+  savestate_runner::State& savestate_runner();
 
   // What exists now, without making anything.
   bool has_clock() const { return clock_ != nullptr; }
@@ -79,6 +85,8 @@ class Services {
   std::unique_ptr<Pads> pads_;
   std::unique_ptr<Saves> saves_;
   std::unique_ptr<IoHeap> io_;
+  std::unique_ptr<savestate_keys::State> keys_;
+  std::unique_ptr<savestate_runner::State> runner_;
   bool initialised_ = false;
   bool started_ = false;
 };

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ struct Mod {
   std::function<uint32_t()> page_rows;
   std::function<std::string(uint32_t row)> row_label;
   std::function<Action(uint32_t row, WarpTarget* target)> row_chosen;
+  // The mod's own state: kept while the mod is registered, so forgetting the registry forgets it.
+  std::shared_ptr<void> state;
 };
 
 // One element of mod.json's "files".

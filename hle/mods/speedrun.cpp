@@ -33,9 +33,21 @@ struct State {
   uint32_t next = 0, saved = 0, last = 0;
   bool f9 = false, f10 = false, f11 = false, f12 = false;
   int32_t provider = -1;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (provider != -1) texts::Unregister(provider);
+  }
 };
 
-State g;
+// The registered mod's state; with no speedrun mod registered, an idle one.
+const State& Current() {
+  static const State idle;
+  const mods::Mod* mod = mods::Find("speedrun");
+  return mod != nullptr && mod->state != nullptr ? *static_cast<const State*>(mod->state.get()) : idle;
+}
 
 uint64_t NowNs() {
   return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -58,7 +70,7 @@ bool Pressed(const char* key, bool& previous) {
   return pressed;
 }
 
-void StartRun(uint64_t b, const char* why) {
+void StartRun(State& g, uint64_t b, const char* why) {
   g.running = true;
   g.start_ns = NowNs();
   g.start_boundary = b;
@@ -68,7 +80,7 @@ void StartRun(uint64_t b, const char* why) {
   orvo::notice::Textf("[quillrun] speedrun: run started @%llu (%s)\n", (unsigned long long)b, why);
 }
 
-void ResetRun(uint64_t b) {
+void ResetRun(State& g, uint64_t b) {
   g.running = false;
   g.in_play = 0;
   g.splits.clear();
@@ -90,7 +102,7 @@ void Provide(std::vector<texts::Line>* lines) {
   lines->push_back(line);
 }
 
-void OnSwitch(bool on) {
+void OnSwitch(State& g, bool on) {
   g.on = on;
   if (!on) {
     if (g.provider != -1) texts::Unregister(g.provider);
@@ -103,7 +115,7 @@ void OnSwitch(bool on) {
                "F9", kRing, "F10", "F11", "F12");
 }
 
-void LoadSlot(uint32_t slot, uint64_t b) {
+void LoadSlot(State& g, uint32_t slot, uint64_t b) {
   g.last = slot;
   const std::string path = PracticePath(slot);
   savestate::RequestLoad(path);
@@ -112,9 +124,9 @@ void LoadSlot(uint32_t slot, uint64_t b) {
                (unsigned long long)b);
 }
 
-void OnFrame(const mods::FrameContext& context) {
+void OnFrame(State& g, const mods::FrameContext& context) {
   const uint64_t b = context.boundary;
-  if (context.state == kNewGame && g.previous_state != kNewGame) StartRun(b, "new-game");
+  if (context.state == kNewGame && g.previous_state != kNewGame) StartRun(g, b, "new-game");
   g.previous_state = context.state;
   if (g.running && context.playing) ++g.in_play;
   if (Pressed("F9", g.f9)) {
@@ -136,17 +148,17 @@ void OnFrame(const mods::FrameContext& context) {
       orvo::notice::Textf("[quillrun] speedrun: no practice state saved yet (%s saves one)\n", "F9");
     } else {
       // The newest while F10 is held (g.f10 is its state now), else the one before the last.
-      LoadSlot(g.f10 ? (g.next + kRing - 1) % kRing : (g.last + kRing - 1) % kRing, b);
+      LoadSlot(g, g.f10 ? (g.next + kRing - 1) % kRing : (g.last + kRing - 1) % kRing, b);
     }
   }
-  if (Pressed("F12", g.f12)) ResetRun(b);
+  if (Pressed("F12", g.f12)) ResetRun(g, b);
 }
 
-void OnLevel(const mods::FrameContext& context, const std::string& area, const char* kind) {
+void OnLevel(State& g, const mods::FrameContext& context, const std::string& area, const char* kind) {
   if (context.state <= 8 || context.state == 19 || context.state == 20) return;
   if (!g.running) {
     if (std::string(kind) != "enter") return;
-    StartRun(context.boundary, "level-entered");
+    StartRun(g, context.boundary, "level-entered");
   }
   Split split{context.boundary, RealTime(), InGameTime(), kind, area};
   g.splits.push_back(split);
@@ -159,7 +171,7 @@ void OnLevel(const mods::FrameContext& context, const std::string& area, const c
   orvo::notice::Textf("[quillrun] speedrun: %s\n", text);
 }
 
-void OnCardSave(const std::string& folder, const std::string& file) {
+void OnCardSave(State& g, const std::string& folder, const std::string& file) {
   if (!g.running) return;
   padlog::Note("speedrun card-save " + orvo::text::EscapeControls(folder + "/" + file) + " rta=" + TimeText(RealTime()) +
                " igt=" + TimeText(InGameTime()));
@@ -180,18 +192,19 @@ std::string TimeText(double seconds) {
 }
 
 double RealTime() {
-  if (!g.running) return 0;
-  if (GetSettings().deterministic) return double(BoundaryNow() - g.start_boundary) / Rate();
-  return double(NowNs() - g.start_ns) / 1e9;
+  const State& run = Current();
+  if (!run.running) return 0;
+  if (GetSettings().deterministic) return double(BoundaryNow() - run.start_boundary) / Rate();
+  return double(NowNs() - run.start_ns) / 1e9;
 }
 
-double InGameTime() { return double(g.in_play) / Rate(); }
+double InGameTime() { return double(Current().in_play) / Rate(); }
 
-bool Running() { return g.running; }
-const std::vector<Split>& Splits() { return g.splits; }
-uint32_t NextSlot() { return g.next; }
-uint32_t SavedStates() { return g.saved; }
-uint32_t LastSlot() { return g.last; }
+bool Running() { return Current().running; }
+const std::vector<Split>& Splits() { return Current().splits; }
+uint32_t NextSlot() { return Current().next; }
+uint32_t SavedStates() { return Current().saved; }
+uint32_t LastSlot() { return Current().last; }
 
 std::string PracticeFolder() {
   const std::string& cards = GetSettings().mc_dir;
@@ -200,13 +213,6 @@ std::string PracticeFolder() {
 }
 
 std::string PracticePath(uint32_t slot) { return PracticeFolder() + "/speedrun_slot" + std::to_string(slot) + ".qrs"; }
-
-namespace testing {
-void Reset() {
-  if (g.provider != -1) texts::Unregister(g.provider);
-  g = State();
-}
-}  // namespace testing
 
 }  // namespace qr::speedrun
 
@@ -218,16 +224,20 @@ void RegisterSpeedrun() {
   mod.name = "speedrun mode";
   mod.version = "1.0.0";
   mod.has_switch = true;
-  mod.on_switch = speedrun::OnSwitch;
-  mod.frame = speedrun::OnFrame;
-  mod.level_enter = [](const FrameContext& c, const std::string& area) { speedrun::OnLevel(c, area, "enter"); };
-  mod.level_exit = [](const FrameContext& c, const std::string& area) { speedrun::OnLevel(c, area, "exit"); };
-  mod.save = speedrun::OnCardSave;
+  // Every hook works on the run the mod record holds; it goes when the mod is forgotten.
+  const auto run = std::make_shared<speedrun::State>();
+  speedrun::State* r = run.get();
+  mod.state = run;
+  mod.on_switch = [r](bool on) { speedrun::OnSwitch(*r, on); };
+  mod.frame = [r](const FrameContext& c) { speedrun::OnFrame(*r, c); };
+  mod.level_enter = [r](const FrameContext& c, const std::string& area) { speedrun::OnLevel(*r, c, area, "enter"); };
+  mod.level_exit = [r](const FrameContext& c, const std::string& area) { speedrun::OnLevel(*r, c, area, "exit"); };
+  mod.save = [r](const std::string& folder, const std::string& file) { speedrun::OnCardSave(*r, folder, file); };
   mod.page = "speedrun";
   mod.page_rows = [] { return 1u; };
   mod.row_label = [](uint32_t row) { return row == 0 ? std::string("reset to run start") : std::string(); };
-  mod.row_chosen = [](uint32_t row, WarpTarget*) {
-    if (row == 0) speedrun::ResetRun(speedrun::BoundaryNow());
+  mod.row_chosen = [r](uint32_t row, WarpTarget*) {
+    if (row == 0) speedrun::ResetRun(*r, speedrun::BoundaryNow());
     return Action::kNone;
   };
   Register(mod);

@@ -40,8 +40,4 @@ uint32_t LastSlot();
 std::string PracticeFolder();
 std::string PracticePath(uint32_t slot);
 
-namespace testing {
-void Reset();
-}  // namespace testing
-
 }  // namespace qr::speedrun

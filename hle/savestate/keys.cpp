@@ -15,20 +15,9 @@
 namespace qr::savestate_keys {
 namespace {
 
-struct Keys {
-  std::string root;
-  int64_t slot = 0;
-  bool installed = false;
-  bool f5 = false, f8 = false;
-  std::string pending_save, pending_load;
-  std::string notice;
-  int32_t frames_left = 0;
-  int32_t provider = 0;
-};
+State& Keys() { return Services::Get().savestate_keys(); }
 
-Keys g;
-
-std::string SlotName() { return "slot " + std::to_string(g.slot); }
+std::string SlotName() { return "slot " + std::to_string(Keys().slot); }
 
 bool Readable(const std::string& path) {
   const int fd = orvo::file::OpenRegular(path, nullptr, nullptr);
@@ -38,8 +27,9 @@ bool Readable(const std::string& path) {
 }
 
 void Provide(std::vector<texts::Line>* lines) {
-  if (g.frames_left == 0 || g.notice.empty()) return;
-  --g.frames_left;
+  State& k = Keys();
+  if (k.frames_left == 0 || k.notice.empty()) return;
+  --k.frames_left;
   texts::Line line;
   line.x = 0.5f;
   line.y = 0.9f;
@@ -47,26 +37,27 @@ void Provide(std::vector<texts::Line>* lines) {
   line.colour[0] = line.colour[1] = line.colour[2] = 255;
   line.colour[3] = 128;
   line.flags = 6;
-  line.text = g.notice;
+  line.text = k.notice;
   lines->push_back(line);
 }
 
 void OnBoundary(uint64_t b) {
+  State& k = Keys();
   const bool f5 = input::KeyHeld("F5");
-  const bool f5_pressed = f5 && !g.f5;
-  g.f5 = f5;
+  const bool f5_pressed = f5 && !k.f5;
+  k.f5 = f5;
   const bool f8 = input::KeyHeld("F8");
-  const bool f8_pressed = f8 && !g.f8;
-  g.f8 = f8;
-  const std::string path = SlotPath(g.root, g.slot);
+  const bool f8_pressed = f8 && !k.f8;
+  k.f8 = f8;
+  const std::string path = SlotPath(k.root, k.slot);
   if (f5_pressed) {
-    const std::string folder = Directory(g.root);
+    const std::string folder = Directory(k.root);
     if (!orvo::host::MakeDirectories(folder)) {
       orvo::notice::Textf("[quillrun] savestate: %s -- the folder %s cannot be made; nothing saved\n", "F5",
                    folder.c_str());
       ShowNotice("state not saved (its folder cannot be made)");
     } else {
-      g.pending_save = path;
+      k.pending_save = path;
       savestate::RequestSave(path);
       orvo::notice::Textf("[quillrun] savestate: %s -> %s (%s) @%llu\n", "F5", SlotName().c_str(), path.c_str(),
                    (unsigned long long)b);
@@ -74,8 +65,8 @@ void OnBoundary(uint64_t b) {
   }
   if (f8_pressed) {
     // A save requested in this boundary is served first, so F5 and F8 together load what was saved.
-    if (Readable(path) || g.pending_save == path) {
-      g.pending_load = path;
+    if (Readable(path) || k.pending_save == path) {
+      k.pending_load = path;
       savestate::RequestLoad(path);
       orvo::notice::Textf("[quillrun] savestate: %s <- %s (%s) @%llu\n", "F8", SlotName().c_str(), path.c_str(),
                    (unsigned long long)b);
@@ -88,6 +79,10 @@ void OnBoundary(uint64_t b) {
 }
 
 }  // namespace
+
+State::~State() {
+  if (provider != 0) texts::Unregister(provider);
+}
 
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -102,49 +97,52 @@ std::string SlotPath(const std::string& root, int64_t slot) {
 }
 
 void Install(const std::string& root, int64_t slot) {
-  g.root = root;
-  g.slot = slot < 0 ? 0 : slot;
-  if (g.installed) return;
-  g.installed = true;
+  State& k = Keys();
+  k.root = root;
+  k.slot = slot < 0 ? 0 : slot;
+  if (k.installed) return;
+  k.installed = true;
   Services::Get().clock().AddBoundaryHook("savestate keys", OnBoundary);
-  g.provider = texts::Register("savestate", Provide);
+  k.provider = texts::Register("savestate", Provide);
   orvo::notice::Textf("[quillrun] savestate: %s saves the game to %s (%s), %s loads it\n", "F5",
-               SlotName().c_str(), SlotPath(g.root, g.slot).c_str(), "F8");
+               SlotName().c_str(), SlotPath(k.root, k.slot).c_str(), "F8");
 }
 
-bool IsPendingSave(const std::string& path) { return !g.pending_save.empty() && g.pending_save == path; }
+bool IsPendingSave(const std::string& path) {
+  const State& k = Keys();
+  return !k.pending_save.empty() && k.pending_save == path;
+}
 
 void Saved(const std::string& path, bool succeeded, const std::string& error) {
-  if (g.pending_save.empty() || path != g.pending_save) return;
-  g.pending_save.clear();
+  State& k = Keys();
+  if (k.pending_save.empty() || path != k.pending_save) return;
+  k.pending_save.clear();
   // The run loop has printed the failure's line with its reason already.
   (void)error;
   ShowNotice(succeeded ? "state saved to " + SlotName() : "state not saved (see the log)");
 }
 
 void Loaded(const std::string& path, bool succeeded, const std::string&) {
-  if (g.pending_load.empty() || path != g.pending_load) return;
-  g.pending_load.clear();
+  State& k = Keys();
+  if (k.pending_load.empty() || path != k.pending_load) return;
+  k.pending_load.clear();
   ShowNotice(succeeded ? "state loaded from " + SlotName() : "state not loaded (see the log)");
 }
 
 void ShowNotice(const std::string& text) {
-  g.notice = text;
+  State& k = Keys();
+  k.notice = text;
   const uint32_t hz = GetSettings().hz;
-  g.frames_left = hz == 0 ? 120 : int32_t(2 * hz);
+  k.frames_left = hz == 0 ? 120 : int32_t(2 * hz);
 }
 
-bool Installed() { return g.installed; }
-const std::string& Root() { return g.root; }
-int64_t Slot() { return g.slot; }
-std::string Notice() { return g.frames_left > 0 ? g.notice : std::string(); }
-int32_t NoticeFramesLeft() { return g.frames_left; }
+bool Installed() { return Keys().installed; }
+const std::string& Root() { return Keys().root; }
+int64_t Slot() { return Keys().slot; }
+std::string Notice() { return Keys().frames_left > 0 ? Keys().notice : std::string(); }
+int32_t NoticeFramesLeft() { return Keys().frames_left; }
 
 namespace testing {
-void Reset() {
-  if (g.provider != 0) texts::Unregister(g.provider);
-  g = Keys{};
-}
 void Step(uint64_t b) { OnBoundary(b); }
 }  // namespace testing
 

@@ -11,6 +11,24 @@
 
 namespace qr::savestate_keys {
 
+// The keys' state. The service locator owns it (Services::savestate_keys): it goes with the clock
+// whose boundary hook it adds, and takes its text provider with it.
+struct State {
+  std::string root;
+  int64_t slot = 0;
+  bool installed = false;
+  bool f5 = false, f8 = false;
+  std::string pending_save, pending_load;
+  std::string notice;
+  int32_t frames_left = 0;
+  int32_t provider = 0;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State();
+};
+
 // Sets the root and the slot (a negative slot becomes 0). The first call also adds the boundary
 // hook "savestate keys", registers the text provider "savestate" and prints the keys' line.
 void Install(const std::string& root, int64_t slot);
@@ -38,7 +56,6 @@ void ShowNotice(const std::string& text);
 std::string Join(const std::string& folder, const std::string& name);
 
 namespace testing {
-void Reset();
 // The hook's work at boundary `b`.
 void Step(uint64_t b);
 }  // namespace testing

@@ -36,28 +36,7 @@ constexpr size_t kMaxDiscPath = 4096;
 constexpr size_t kMaxTrapState = 65536;
 constexpr uint32_t kMaxGlobals = 64;
 
-// The head of a state: who wrote it and where its regions were.
-struct Head {
-  uint32_t build = 0;
-  uint64_t boundary = 0;
-  Regions regions;
-  uint64_t instance = 0, env = 0;
-  std::string disc;
-};
-
-struct Runner {
-  GameModuleEnv* env = nullptr;
-  GameModule* module = nullptr;
-  Head loaded;
-  std::vector<std::string> last_sections;
-  // The file image of the last save, kept so that the next save writes into pages already made.
-  std::vector<uint8_t> save_image;
-  uint64_t loaded_boundary = 0;
-  std::string key_folder;
-  bool saving = false;  // the stack's census line belongs to a save's capture only
-};
-
-Runner g;
+State& Runner() { return Services::Get().savestate_runner(); }
 
 uint64_t Address(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
 
@@ -67,12 +46,13 @@ Regions Here() {
   const ImageRange image = Image();
   r.image_start = image.start;
   r.image_size = image.size;
-  if (g.env != nullptr) {
-    r.memory = Address(g.env->memory.data);
-    r.memory_size = g.env->memory.size;
+  const State& runner = Runner();
+  if (runner.env != nullptr) {
+    r.memory = Address(runner.env->memory.data);
+    r.memory_size = runner.env->memory.size;
   }
-  if (g.module != nullptr && g.module->desc != nullptr && g.module->desc->table != nullptr) {
-    if (const wasm_rt_funcref_table_t* table = g.module->table()) {
+  if (runner.module != nullptr && runner.module->desc != nullptr && runner.module->desc->table != nullptr) {
+    if (const wasm_rt_funcref_table_t* table = runner.module->table()) {
       r.table = Address(table->data);
       r.table_bytes = uint64_t(table->size) * sizeof(wasm_rt_funcref_t);
     }
@@ -85,8 +65,9 @@ Regions Here() {
 }
 
 uint32_t TableCount() {
-  if (g.module == nullptr || g.module->desc == nullptr || g.module->desc->table == nullptr) return 0;
-  const wasm_rt_funcref_table_t* table = g.module->table();
+  const GameModule* module = Runner().module;
+  if (module == nullptr || module->desc == nullptr || module->desc->table == nullptr) return 0;
+  const wasm_rt_funcref_table_t* table = module->table();
   return table != nullptr ? table->size : 0;
 }
 
@@ -104,8 +85,9 @@ void CaptureHead(std::vector<uint8_t>& p) {
   PutU64(p, r.table_bytes);
   PutU64(p, r.stack_base);
   PutU64(p, r.stack_top);
-  PutU64(p, g.module != nullptr ? Address(g.module->instance) : 0);
-  PutU64(p, Address(g.env));
+  const State& runner = Runner();
+  PutU64(p, runner.module != nullptr ? Address(runner.module->instance) : 0);
+  PutU64(p, Address(runner.env));
   savestate::PutString(p, GetSettings().iso_path);
   PutU64(p, r.guard);
 }
@@ -148,8 +130,9 @@ bool CheckHead(const Head& h, std::string& error) {
     error = text;
     return false;
   }
-  const uint64_t instance = g.module != nullptr ? Address(g.module->instance) : 0;
-  if (h.instance != instance || h.env != Address(g.env)) {
+  const State& runner = Runner();
+  const uint64_t instance = runner.module != nullptr ? Address(runner.module->instance) : 0;
+  if (h.instance != instance || h.env != Address(runner.env)) {
     error = "head: the module instance moved (not a global?)";
     return false;
   }
@@ -163,14 +146,15 @@ bool RestoreHead(const Blob& blob, std::string& error) {
   if (!h.disc.empty() && h.disc != current)
     orvo::notice::Textf("[quillrun] savestate: saved with disc '%s', loading with '%s'\n",
                  orvo::text::EscapeControls(h.disc).c_str(), orvo::text::EscapeControls(current).c_str());
-  g.loaded = std::move(h);
+  Runner().loaded = std::move(h);
   return true;
 }
 
 // ---- Game memory ----
 
 bool CheckMemory(const Blob& blob, std::string& error) {
-  if (g.env == nullptr || g.env->memory.data == nullptr || blob.payload.size() != g.env->memory.size) {
+  const GameModuleEnv* env = Runner().env;
+  if (env == nullptr || env->memory.data == nullptr || blob.payload.size() != env->memory.size) {
     error = "RAM0: size differs from the 32 MB memory";
     return false;
   }
@@ -187,11 +171,15 @@ struct ModuleState {
 
 uint32_t GlobalAt(uint32_t i) {
   uint32_t v;
-  std::memcpy(&v, static_cast<const char*>(g.module->instance) + g.module->desc->globals[i].offset, 4);
+  const GameModule* module = Runner().module;
+  std::memcpy(&v, static_cast<const char*>(module->instance) + module->desc->globals[i].offset, 4);
   return v;
 }
 
-uint32_t GlobalCount() { return g.module != nullptr && g.module->desc != nullptr ? g.module->desc->global_count : 0; }
+uint32_t GlobalCount() {
+  const GameModule* module = Runner().module;
+  return module != nullptr && module->desc != nullptr ? module->desc->global_count : 0;
+}
 
 void CaptureModule(std::vector<uint8_t>& p) {
   const uint32_t count = GlobalCount();
@@ -239,7 +227,7 @@ bool CheckModule(const ModuleState& m, std::string& error) {
   // moves while the game runs.
   bool same = m.globals.size() == GlobalCount();
   for (uint32_t i = 0; same && i < m.globals.size(); ++i)
-    same = !g.module->desc->globals[i].exported || m.globals[i] == GlobalAt(i);
+    same = !Runner().module->desc->globals[i].exported || m.globals[i] == GlobalAt(i);
   if (!same) {
     error = "module: the module's layout differs (another build)";
     return false;
@@ -250,8 +238,9 @@ bool CheckModule(const ModuleState& m, std::string& error) {
 bool RestoreModule(const Blob& blob, std::string& error) {
   ModuleState m;
   if (!ParseModule(blob, &m, error) || !CheckModule(m, error)) return false;
+  const GameModule* module = Runner().module;
   for (uint32_t i = 0; i < m.globals.size(); ++i)
-    std::memcpy(static_cast<char*>(g.module->instance) + g.module->desc->globals[i].offset, &m.globals[i], 4);
+    std::memcpy(static_cast<char*>(module->instance) + module->desc->globals[i].offset, &m.globals[i], 4);
   qr_run_tls_restore(m.trap_state.data());
   return true;
 }
@@ -262,13 +251,13 @@ void CaptureStackSection(std::vector<uint8_t>& p) {
   const Regions here = Here();
   const game::GameFiber& fiber = game::Get();
   const StackCensus census = CaptureStack(fiber.game, here, p);
-  if (g.saving) ReportStack(fiber.game, here, census, GetSettings().verbose);
+  if (Runner().saving) ReportStack(fiber.game, here, census, GetSettings().verbose);
 }
 
 bool RestoreStackSection(const Blob& blob, std::string& error) {
   StackPlan plan;
   const Regions here = Here();
-  if (!PlanStack(blob, g.loaded.regions, here, game::Get().stack_size, &plan, error)) {
+  if (!PlanStack(blob, Runner().loaded.regions, here, game::Get().stack_size, &plan, error)) {
     error = "stack: " + error;
     return false;
   }
@@ -324,22 +313,23 @@ ImageRange Image() {
   return {image.start, image.size, image.slide};
 }
 
-void SetKeyFolder(const std::string& folder) { g.key_folder = folder; }
-const std::string& KeyFolder() { return g.key_folder; }
+void SetKeyFolder(const std::string& folder) { Runner().key_folder = folder; }
+const std::string& KeyFolder() { return Runner().key_folder; }
 
 void Register(GameModuleEnv& env, GameModule& module) {
-  g.env = &env;
-  g.module = &module;
+  Runner().env = &env;
+  Runner().module = &module;
   savestate::Register(kHeadTag, "runner/head", true, CaptureHead, RestoreHead);
   savestate::Register(
       kMemoryTag, "runner/RAM0", true,
       [](std::vector<uint8_t>& p) {
-        if (g.env != nullptr && g.env->memory.data != nullptr)
-          p.assign(g.env->memory.data, g.env->memory.data + g.env->memory.size);
+        const GameModuleEnv* env = Runner().env;
+        if (env != nullptr && env->memory.data != nullptr)
+          p.assign(env->memory.data, env->memory.data + env->memory.size);
       },
       [](const Blob& blob, std::string& error) {
         if (!CheckMemory(blob, error)) return false;
-        std::memcpy(g.env->memory.data, blob.payload.data(), blob.payload.size());
+        std::memcpy(Runner().env->memory.data, blob.payload.data(), blob.payload.size());
         return true;
       },
       CheckMemory);
@@ -351,7 +341,7 @@ void Register(GameModuleEnv& env, GameModule& module) {
   savestate::Registry().RegisterValidation("runner/state", CheckState);
 }
 
-bool Registered() { return g.module != nullptr; }
+bool Registered() { return Runner().module != nullptr; }
 
 bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   std::string ignored;
@@ -361,11 +351,11 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
     return false;
   }
   StateKey key;
-  if (!ReadKey(g.key_folder, true, &key, error)) return false;
+  if (!ReadKey(Runner().key_folder, true, &key, error)) return false;
   game::Get().boundary = boundary;
-  g.saving = true;
+  Runner().saving = true;
   std::vector<Blob> blobs = savestate::Registry().Capture();
-  g.saving = false;
+  Runner().saving = false;
   orvo::savestate::FileMeta meta;
   meta.version = orvo::savestate::FileVersionFor(blobs);
   meta.boundary = uint32_t(boundary);
@@ -378,7 +368,7 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   }
   code_blob->payload.assign(StateCode().size(), 0);
   // Serialized once: the code covers everything but its own section, which then takes it.
-  std::vector<uint8_t>& bytes = g.save_image;
+  std::vector<uint8_t>& bytes = Runner().save_image;
   if (!orvo::savestate::SerializeStateFile(meta, blobs, &bytes)) {
     orvo::savestate::CheckWritable(blobs, error);
     return false;
@@ -386,10 +376,10 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   const bool written = WriteCodedState(path, key, &bytes, error);
   key.fill(0);
   if (!written) return false;
-  g.last_sections.clear();
+  Runner().last_sections.clear();
   uint64_t total = 0;
   for (const Blob& b : blobs) {
-    g.last_sections.push_back(SectionText(b));
+    Runner().last_sections.push_back(SectionText(b));
     total += b.payload.size();
   }
   orvo::notice::Textf("[quillrun] savestate: saved %s at boundary %llu (%zu sections, %.1f MB)\n", path.c_str(),
@@ -399,7 +389,7 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
 
 std::string LastSections() {
   std::string out;
-  for (const std::string& s : g.last_sections) out += (out.empty() ? "" : ",") + s;
+  for (const std::string& s : Runner().last_sections) out += (out.empty() ? "" : ",") + s;
   return out;
 }
 
@@ -438,7 +428,7 @@ bool Load(const std::string& path, std::string* error) {
   // Authenticated before anything of the file is used: the stack section restores host return
   // addresses and registers.
   StateKey key;
-  if (!ReadKey(g.key_folder, false, &key, error)) return false;
+  if (!ReadKey(Runner().key_folder, false, &key, error)) return false;
   const bool authentic = CodeMatches(key, bytes.data(), bytes.size());
   key.fill(0);
   if (!authentic) {
@@ -455,16 +445,12 @@ bool Load(const std::string& path, std::string* error) {
                    orvo::savestate::TagName(b.tag).c_str());
   }
   if (!savestate::Registry().Restore(blobs, error)) return false;
-  g.loaded_boundary = g.loaded.boundary;
+  Runner().loaded_boundary = Runner().loaded.boundary;
   orvo::notice::Textf("[quillrun] savestate: loaded %s (boundary %llu, %zu sections)\n", path.c_str(),
-               (unsigned long long)g.loaded_boundary, blobs.size());
+               (unsigned long long)Runner().loaded_boundary, blobs.size());
   return true;
 }
 
-uint64_t LoadedBoundary() { return g.loaded_boundary; }
-
-namespace testing {
-void Reset() { g = Runner{}; }
-}  // namespace testing
+uint64_t LoadedBoundary() { return Runner().loaded_boundary; }
 
 }  // namespace qr::savestate_runner

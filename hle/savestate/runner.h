@@ -11,11 +11,35 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hle/module/guest_memory.h"
 #include "hle/savestate/build_id.h"
+#include "hle/savestate/stack_section.h"
 
 namespace qr::savestate_runner {
+
+// The head of a state: who wrote it and where its regions were.
+struct Head {
+  uint32_t build = 0;
+  uint64_t boundary = 0;
+  Regions regions;
+  uint64_t instance = 0, env = 0;
+  std::string disc;
+};
+
+// The runner's state. The service locator owns it (Services::savestate_runner).
+struct State {
+  GameModuleEnv* env = nullptr;
+  GameModule* module = nullptr;
+  Head loaded;
+  std::vector<std::string> last_sections;
+  // The file image of the last save, kept so that the next save writes into pages already made.
+  std::vector<uint8_t> save_image;
+  uint64_t loaded_boundary = 0;
+  std::string key_folder;
+  bool saving = false;  // the stack's census line belongs to a save's capture only
+};
 
 // The running executable's loaded image: lowest loaded address, span and load slide.
 struct ImageRange {
@@ -47,10 +71,5 @@ bool Load(const std::string& path, std::string* error);
 uint64_t LoadedBoundary();
 // The section texts ("TAG:vN") of the last successful save, joined by ",".
 std::string LastSections();
-
-namespace testing {
-// Forgets the registration, the loaded head, the last sections and the key folder. Tests only.
-void Reset();
-}  // namespace testing
 
 }  // namespace qr::savestate_runner

@@ -109,23 +109,6 @@ void ClearPrototypeCurrentTarget(InstanceNodePrototype* node) {
   qt::NeighbourCall("ClearPrototypeCurrentTarget", 0, node);
 }
 
-// Particle sets, recorded: a set is a zeroed block; an added emitter answers slot 0 unless the
-// test answers otherwise.
-ParticleSet* InitParticleSet(void* memory) {
-  qt::NeighbourCall("InitParticleSet", 0, memory);
-  memset(memory, 0, kParticleSetBytes);
-  return static_cast<ParticleSet*>(memory);
-}
-u32 AddParticleEmitter(ParticleSet* set, u32 emitter) {
-  return static_cast<u32>(qt::NeighbourCall("AddParticleEmitter", 0, set, emitter));
-}
-void DestroyParticleSet(ParticleSet* set, u32 flags) {
-  qt::NeighbourCall("DestroyParticleSet", 0, set, flags);
-  if ((flags & 1u) != 0) MemoryDeallocate_(set);
-}
-void UpdateParticleSet(ParticleSet* set, GameNode* node, TimeClock* clock) {
-  qt::NeighbourCall("UpdateParticleSet", 0, set, node, clock);
-}
 // Trail records: recorded; a constructed record is zeroed with its trail-system id 0xFFFF.
 void ConstructTrailArguments(void* record) {
   qt::NeighbourCall("ConstructTrailArguments", 0, record);

@@ -98,34 +98,13 @@ s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
 
 // ---- the world's side of the chunk files ----
 //
-// ReadDynamicScenery records what it is handed; the kit's dynamic-scenery format
-// is a u16 entry count followed by that many 80-byte entries (the count is cut to the entries the
-// bytes hold), and the record points at the entries in the reader's bytes. The chunk's graphics-set
-// holder is made on first use at its +484. The SM2 item's end clears the loading byte.
+// The chunk's graphics-set holder is made on first use at its +484. The SM2 item's end clears the
+// loading byte.
 
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_files.h"
 #include "game/world/chunk_scenery.h"
 #include "game/testkit/instances/instances_kit.h"
-
-namespace {
-
-u32 ReaderLeft(const BinaryReader* r) { return r->start + r->size - r->position; }
-
-}  // namespace
-
-void ReadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
-  qt::NeighbourCall("ReadDynamicScenery", 0, holder, reader->size);
-  holder->dynamic.count = 0;
-  holder->dynamic.entries = 0;
-  if (ReaderLeft(reader) < 2) return;
-  const u16 count = *GuestPointer<const u16>(reader->position);
-  reader->position += 2;
-  const u32 fits = ReaderLeft(reader) / kDynamicSceneryEntryBytes;
-  holder->dynamic.count = static_cast<u16>(count < fits ? count : fits);
-  holder->dynamic.entries = reader->position;
-  reader->position += holder->dynamic.count * kDynamicSceneryEntryBytes;
-}
 
 GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk) {
   if (chunk->word_484 == 0) {
@@ -138,20 +117,6 @@ GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk) {
   }
   qt::NeighbourCall("GetChunkGraphicsSetHolder", 0, chunk);
   return GuestPointer<GraphicsSetHolder>(chunk->word_484);
-}
-
-// The dynamic-scenery node: a kit recording node of class 4 (none when the test answers 0); recorded.
-GameNode* NewDynamicSceneryNode() {
-  if (qt::NeighbourCall("NewDynamicSceneryNode", 1) == 0) return nullptr;
-  return &qt::NewRecordingNode(4)->base;
-}
-u8 DynamicSceneryClockNumber() { return static_cast<u8>(qt::NeighbourCall("DynamicSceneryClockNumber", 0)); }
-void SetUpDynamicSceneryCollision(InstanceContext* context, u32 hulls) {
-  qt::NeighbourCall("SetUpDynamicSceneryCollision", 0, context, hulls);
-}
-void SetUpDynamicSceneryNode(GameNode* node, u32 entry) { qt::NeighbourCall("SetUpDynamicSceneryNode", 0, node, entry); }
-void DoDynamicSceneryAnimation(GameNode* node, f32 time) {
-  qt::NeighbourCall("DoDynamicSceneryAnimation", 0, node, __builtin_bit_cast(u32, time));
 }
 
 void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset) {
@@ -173,23 +138,6 @@ u32 GetChunkRenderHelper(ChunkData* chunk, u32 size) {
 }
 void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c) {
   qt::NeighbourCall("ReleaseChunkResources", 0, chunk, a, b, c);
-}
-
-#include "game/world/scene_drawing.h"
-// The frustum's matrix gets the aspect in row 0 column 0, so tests see which aspect was handed.
-void Platform::SetViewFrustum(ViewFrustum* frustum, f32 near_distance, f32 far_distance,
-                              f32 aspect) {
-  qt::NeighbourCall("SetViewFrustum", 0, frustum, __builtin_bit_cast(u32, near_distance),
-                    __builtin_bit_cast(u32, far_distance), __builtin_bit_cast(u32, aspect));
-  frustum->matrix.m[0] = aspect;
-}
-
-void DrawScene(ChunkData* chunk, ObjectPlace* camera, RenderView* view) {
-  qt::NeighbourCall("DrawScene", 0, chunk, camera, view);
-}
-
-void DrawShadows(ChunkData* chunk, const Matrix4x4* camera, const Matrix4x4* frustum) {
-  qt::NeighbourCall("DrawShadows", 0, chunk, camera, frustum);
 }
 
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {

@@ -68,7 +68,31 @@ inline uint32_t BuildOneTextureSection(uint8_t* buffer, uint32_t capacity) {
   return g.size();
 }
 
-// The room's scenery file: scenery (32 pattern bytes), dynamic scenery (2 entries, the second of 3
+// A dynamic-scenery record of `count` pieces without keys, piece 1 with kSecondEntryHulls empty
+// hulls (each 22 header bytes and a data size of 0); the bytes written.
+inline uint32_t BuildDynamicScenery(uint8_t* buffer, uint32_t count) {
+  uint32_t n = 0;
+  auto put = [&](uint32_t v, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; ++i) buffer[n++] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(0x00010009u, 4);
+  put(count, 2);
+  for (uint32_t p = 0; p < count; ++p) {
+    const uint32_t hulls = p == 1 ? kSecondEntryHulls : 0;
+    put(p, 4);
+    put(hulls, 4);
+    for (uint32_t h = 0; h < hulls; ++h) put(0, 26);
+    put(0, 4);   // frames
+    put(0, 4);   // key layout
+    put(0, 2);   // key rows: no key block
+    put(0, 1);   // a mesh
+    put(0x300 + p, 4);
+    put(0, 32);  // the bounds
+  }
+  return n;
+}
+
+// The room's scenery file: scenery (32 pattern bytes), dynamic scenery (2 pieces, the second of 3
 // hulls), a graphics
 // section with 40 bytes behind its header, a kind-2 sub-section, an empty scenery entry and a
 // kind above 6.
@@ -78,9 +102,8 @@ inline uint32_t BuildSm2(uint8_t* buffer, uint32_t capacity) {
   uint8_t bytes[256] = {};
   for (uint32_t i = 0; i < kSceneryBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + kScenerySeed);
   f.SubSection(0, qr::fixtures::kSm2Scenery, bytes, kSceneryBytes);
-  uint8_t dynamic[2 + 80 * kDynamicEntries] = {static_cast<uint8_t>(kDynamicEntries), 0};
-  dynamic[2 + 80 + 4] = kSecondEntryHulls;  // the second entry's hull count
-  f.SubSection(1, qr::fixtures::kSm2DynamicScenery, dynamic, sizeof dynamic);
+  uint8_t dynamic[256] = {};
+  f.SubSection(1, qr::fixtures::kSm2DynamicScenery, dynamic, BuildDynamicScenery(dynamic, kDynamicEntries));
   const uint32_t graphics = BuildEmptySection(bytes, sizeof bytes, kSm2GraphicsKind, kSm2GraphicsTail);
   f.SubSection(2, qr::fixtures::kSm2Graphics, bytes, graphics);
   f.SubSection(3, 2, bytes, 8);

@@ -30,6 +30,8 @@
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/collision_data.h"
+#include "game/world/collision_information.h"
+#include "game/world/dynamic_scenery_node.h"
 #include "tests/game/chunk_files/chunk_files.h"
 
 namespace {
@@ -357,25 +359,25 @@ QT_TEST(ChunkFiles, DynamicSceneryWithoutItsNodeMakesNoInstance) {
   GraphicsSetHolder* holder = GetChunkGraphicsSetHolder(room.chunk);
   struct Case {
     const char* label;
-    u16 count;      // the record's entry count
-    u32 bytes;      // entry bytes that follow it
-    u64 node;       // what NewDynamicSceneryNode answers (0: none)
+    u16 count;      // the record's piece count
+    u32 pieces;     // pieces that follow it
+    bool full;      // a heap with no room for the pieces or their nodes
     u32 instances;
   };
   const Case cases[] = {
-      {"two entries", 2, 160, 1, 2},
-      {"no node", 2, 160, 0, 0},
-      {"a count past the bytes", 5, 80, 1, 1},
-      {"no entries", 0, 0, 1, 0},
+      {"two pieces", 2, 2, false, 2},
+      {"a count past the bytes", 5, 1, false, 0},
+      {"no pieces", 0, 0, false, 0},
+      {"no room", 2, 2, true, 0},  // last: the heap stays full
   };
-  u8 bytes[2 + 160] = {};
   for (const Case& c : cases) {
-    bytes[0] = static_cast<u8>(c.count);
+    u8 bytes[256] = {};
+    const u32 size = BuildDynamicScenery(bytes, c.pieces);
+    bytes[4] = static_cast<u8>(c.count);
     BinaryReader reader;
-    CreateBinReader(&reader, bytes, 2 + c.bytes, 0, 64);
-    qt::ClearCalls();
-    qt::SetReturn("NewDynamicSceneryNode", c.node);
+    CreateBinReader(&reader, bytes, size, 0, 64);
     const u32 before = qt::ChunkMemberCount(holder->chunk);
+    if (c.full) qt::FillHeap();
     if (LoadDynamicScenery(holder, &reader) != 1 || qt::ChunkMemberCount(holder->chunk) != before + c.instances) {
       QT_FAIL(c.label);
     }
@@ -432,7 +434,7 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   const u32 disk_ids = GetDiskManager_()->ids_in_use;
   auto* sm2 = CreateSM2(static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item))), room.loader->sm2);
   qt::ClearCalls();
-  qt::SetReturn("DynamicSceneryClockNumber", 5);
+  qr::guest::DynamicSceneryClockIndex() = 0x105;  // the clock number is its low byte
   AddResourcePackageToLoadQueue(&sm2->base, kSm2Name, 0);
   LoadQueuedSectionsIntoMemory_();
 
@@ -445,24 +447,28 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   QT_EXPECT_EQ(room.chunk->scenery, 0u);
   QT_EXPECT_EQ(GetDiskManager_()->ids_in_use, disk_ids);
   // Dynamic scenery into the chunk's graphics-set holder.
-  QT_ASSERT_EQ(qt::Calls("ReadDynamicScenery"), 1u);
   GraphicsSetHolder* holder = GuestPointer<GraphicsSetHolder>(room.chunk->word_484);
   QT_ASSERT_TRUE(holder != nullptr);
-  QT_EXPECT_EQ(qt::CallArg("ReadDynamicScenery", 0, 0), GuestAddress(holder));
-  QT_EXPECT_EQ(holder->dynamic.count, kDynamicEntries);
-  // One instance per entry, on the dynamic-scenery clock, registered with the chunk.
-  QT_ASSERT_EQ(qt::Calls("SetUpDynamicSceneryCollision"), kDynamicEntries);
-  for (u32 i = 0; i < kDynamicEntries; ++i) {
-    auto* context = GuestPointer<InstanceContext>(static_cast<u32>(qt::CallArg("SetUpDynamicSceneryCollision", i, 0)));
+  QT_ASSERT_EQ(holder->dynamic.part_count, kDynamicEntries);
+  // One instance per piece, on the dynamic-scenery clock, registered with the chunk, its node
+  // holding its piece and its collision the piece's hulls.
+  QT_ASSERT_TRUE(room.chunk->node_lists != nullptr);
+  u32 seen = 0;
+  for (GameNode* n = room.chunk->node_lists->classes[4]; n != nullptr; n = n->next) {
+    auto* node = reinterpret_cast<DynamicSceneryNode*>(n);
+    InstanceContext* context = n->owner;
+    const u32 i = (GuestAddress(node->piece) - holder->dynamic.parts) / 80;
+    QT_ASSERT_LT(i, kDynamicEntries);
+    seen |= 1u << i;
     QT_EXPECT_EQ(context->chunk, room.chunk);
-    QT_EXPECT_EQ(context->flags & 0x4418u, 0x4418u);
+    QT_EXPECT_EQ(context->flags & 0x44418u, 0x44418u);
     QT_EXPECT_EQ(ContextClockNumber(context), 5u);
     QT_EXPECT_EQ(context->collision.flags & 1u, 1u);
-    QT_EXPECT_TRUE(GetGameNode_(&context->nodes, 4) != nullptr && GetGameNode_(&context->nodes, 0) != nullptr);
-    QT_EXPECT_EQ(qt::CallArg("SetUpDynamicSceneryCollision", i, 1), i == 1 ? kSecondEntryHulls : 0u);
-    QT_EXPECT_EQ(qt::CallArg("SetUpDynamicSceneryNode", i, 1), holder->dynamic.entries + 80 * i);
-    QT_EXPECT_EQ(qt::CallArg("DoDynamicSceneryAnimation", i, 1), 0u);  // time 0
+    QT_EXPECT_TRUE(GetGameNode_(&context->nodes, 0) != nullptr);
+    QT_EXPECT_EQ(GetHullCount(&context->collision), i == 1 ? s32{kSecondEntryHulls} : 0);
+    QT_EXPECT_EQ(node->time, 0.0f);
   }
+  QT_EXPECT_EQ(seen, 3u);
   // The graphics sub-section, read for its 12 header bytes, was queued whole as a section of its own.
   // Its reading started: the item's pending lists are the tables'.
   QT_EXPECT_NE(sm2->graphics.pending[kTextureKind], 0u);

@@ -113,7 +113,7 @@ QT_TEST(ParticleEmitters, HandlesAndTheTwoWaysToMakeOne) {
   QT_EXPECT_EQ(AttachParticleEmitter(spawned, &t), spawned);
   QT_EXPECT_BITS(EmitterAt(spawned)->frame.m[4], 1.0f);
   QT_EXPECT_BITS(EmitterAt(spawned)->frame.m[13], 0.0f);
-  QT_EXPECT_EQ(FreeInstanceParticleEmitter(plain), plain);
+  QT_EXPECT_EQ(FreeInstanceParticleEmitter(plain), -1);  // what is left of the handle
   QT_EXPECT_EQ(e->system, 0);
   QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
 }

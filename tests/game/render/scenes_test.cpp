@@ -8,6 +8,8 @@
 #include "game/loading/chunk_data.h"
 #include "game/platform/platform.h"
 #include "game/render/render_view.h"
+#include "game/render/shadows.h"
+#include "game/camera/camera_tuning.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -44,32 +46,42 @@ u32* ChunkWord(ChunkData* chunk, u32 offset) {
   return reinterpret_cast<u32*>(reinterpret_cast<u8*>(chunk) + offset);
 }
 
+// Whether the world's view planes are the frustum's for the scene's lens at that aspect.
+bool PlanesForAspect(u32 aspect_bits) {
+  const s32 angle = 10923;
+  Vector4 planes[6];
+  ViewFrustumPlanes(0.5f, 500.0f, __builtin_bit_cast(f32, aspect_bits), 1.0f, planes, &angle);
+  return memcmp(planes, qr::guest::ViewPlanes(), sizeof(planes)) == 0;
+}
+
 }  // namespace
 
 // With a camera in a chunk: the frustum, the frame start, the scenery, the shadows, the overlay;
 // the current target and view are published and the frustum's matrix is copied into the chunk.
 QT_TEST(Scenes, TheOrderWithACameraAndAChunk) {
   Scene s = NewScene();
+  auto* shadows = static_cast<ChunkShadows*>(MemoryAllocate(sizeof(ChunkShadows)));
+  s.chunk->world_objects[3] = GuestAddress(ChunkShadows::Construct(shadows, 1));
   qr::guest::LightGathering() = 1;
   qt::ClearCalls();
   DrawRendererScene(s.renderer);
-  QT_ASSERT_EQ(qt::Calls("SetViewFrustum"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetViewFrustum", 0, 1), u64{gm::BitsOf(0.5f)});
-  QT_EXPECT_EQ(qt::CallArg("SetViewFrustum", 0, 2), u64{gm::BitsOf(500.0f)});
-  QT_EXPECT_TRUE(qt::CalledBefore("SetViewFrustum", "orve_graphics_start_frame"));
-  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_start_frame", "DrawScene"));
-  QT_EXPECT_TRUE(qt::CalledBefore("DrawScene", "DrawShadows"));
-  QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 0), u64{GuestAddress(s.chunk)});
-  QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 1), u64{GuestAddress(s.camera->place)});
-  QT_EXPECT_EQ(qt::CallArg("DrawScene", 0, 2), u64{GuestAddress(s.view)});
-  QT_EXPECT_EQ(qt::CallArg("DrawShadows", 0, 1), u64{GuestAddress(&s.view->world_to_camera)});
+  QT_ASSERT_EQ(qt::Calls("orve_gfx2_resources_changed"), 1u);
+  QT_EXPECT_TRUE(PlanesForAspect(0x3FAAAAABu));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_gfx2_resources_changed", "orve_graphics_start_frame"));
+  // The scene's culling view is the render view's, the shadow pass follows it.
+  QT_ASSERT_EQ(qt::Calls("orve_graphics_load_culling_view"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_load_culling_view", 0, 1),
+               u64{GuestAddress(&s.view->world_to_screen)});
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_start_frame", "orve_graphics_load_culling_view"));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_load_culling_view", "orve_graphics_begin_shadows"));
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_end_shadows"), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_draw_sky"), 0u);
   QT_EXPECT_EQ(qr::guest::CurrentRenderView(), GuestAddress(s.view));
   QT_EXPECT_EQ(qr::guest::CurrentRenderTarget(), GuestAddress(s.renderer->target));
   QT_EXPECT_EQ(qr::guest::LightGathering(), 0);
-  // The kit's frustum writes the aspect into its identity matrix; the chunk keeps a copy.
+  // The frustum leaves its identity matrix; the chunk keeps a copy.
   const f32* copy = reinterpret_cast<const f32*>(ChunkWord(s.chunk, 144));
-  QT_EXPECT_BITS(copy[0], 0x3FAAAAABu);
+  QT_EXPECT_EQ(copy[0], 1.0f);
   QT_EXPECT_EQ(copy[5], 1.0f);
   QT_EXPECT_EQ(copy[1], 0.0f);
 }
@@ -87,7 +99,7 @@ QT_TEST(Scenes, ASkySkipsTheFrameStart) {
   QT_EXPECT_EQ(qt::CallArg("orve_gfx2_draw_sky", 0, 1), u64{GuestAddress(s.view)});
   // The sky's block: the latched 16 bytes of the camera's place.
   QT_EXPECT_EQ(qt::CallArg("orve_gfx2_draw_sky", 0, 2), u64{GuestAddress(s.camera->place) + 64});
-  QT_EXPECT_TRUE(qt::CalledBefore("orve_gfx2_draw_sky", "DrawScene"));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_gfx2_draw_sky", "orve_graphics_load_culling_view"));
 }
 
 // While a movie plays every renderer's scene is its frame start with the first clear flag only,
@@ -104,7 +116,7 @@ QT_TEST(Scenes, AMovieReplacesTheScene) {
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
   QT_EXPECT_EQ(qt::Calls("MovieDraw"), 1u);
   QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_start_frame", "MovieDraw"));
-  QT_EXPECT_EQ(qt::Calls("DrawScene") + qt::Calls("SetViewFrustum"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_load_culling_view") + qt::Calls("orve_gfx2_resources_changed"), 0u);
 }
 
 // No view, no camera, no chunk or a camera without a lens: a plain frame start with the renderer's
@@ -126,7 +138,7 @@ QT_TEST(Scenes, WithoutACameraAPlainClearedFrame) {
     qt::ClearCalls();
     DrawRendererScene(s.renderer);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
-    const char* world[] = {"SetViewFrustum", "DrawScene", "DrawShadows"};
+    const char* world[] = {"orve_gfx2_resources_changed", "orve_graphics_load_culling_view"};
     for (const char* call : world) QT_EXPECT_EQ(qt::Calls(call), 0u);
     QT_EXPECT_EQ(qr::guest::CurrentRenderView(), 0u);
   }
@@ -147,7 +159,7 @@ QT_TEST(Scenes, TheAspectOfTheFrustum) {
     Platform::Graphics::SetDisplaySetting(kDisplayAspectRow, c.host_wide ? kAspect21x9 : 0);
     qt::ClearCalls();
     DrawRendererScene(s.renderer);
-    QT_EXPECT_EQ(qt::CallArg("SetViewFrustum", 0, 3), u64{c.bits});
+    QT_EXPECT_TRUE(PlanesForAspect(c.bits));
     QT_EXPECT_BITS(CurrentAspect(), c.bits);
   }
 }

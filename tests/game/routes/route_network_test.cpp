@@ -8,6 +8,7 @@
 #include "game/loading/chunk_manager.h"
 #include "game/objects/chunk_table.h"
 #include "game/testkit/builders.h"
+#include "game/world/bounding_box.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/qtest.h"
@@ -138,4 +139,32 @@ QT_TEST(RouteNetwork, AChunkEntryAnswersThroughItsNetwork) {
   ReleaseChunkEntryContents(with);
   QT_EXPECT_EQ(m->route.networks[with->id], 0u);
   QT_EXPECT_EQ(with->route_network, 0u);
+}
+
+QT_TEST(RouteNetwork, PointsInABox) {
+  const qt::RoutePointSpec points[] = {
+      {0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {2.5f, 0, 0, 0, 0}, {1, 1, 1, 0, 0}, {1, 0, 0, 0, 0},
+  };
+  const qt::RouteLinkSpec none[] = {{0, 0}};
+  RouteNetwork* n = qt::NewRouteNetwork(points, 5, none, 0);
+  GuestPointer<u32>(n->points)[4] = 0;  // a slot not read yet
+  const BoundingBox box{{0, 0, 0, 1}, {2, 1, 1, 1}};
+  auto* out = qt::NewRecord<RouteBoxList>();
+  out->count = 0;
+  ListRoutePointsInBox(n, 7, &box, out);
+  // Both bounds belong to the box; points 2 (outside) and 4 (empty) are not listed.
+  QT_EXPECT_EQ(out->count, 3);
+  const u16 indices[] = {0, 1, 3};
+  for (u32 k = 0; k < 3; ++k) {
+    QT_EXPECT_EQ(out->indices[k], indices[k]);
+    QT_EXPECT_EQ(out->values[k], 7);
+  }
+  // The count wraps in 8 bits: past 256 pairs the first ones are written again.
+  out->count = 254;
+  ListRoutePointsInBox(n, 9, &box, out);
+  QT_EXPECT_EQ(out->count, 1);
+  QT_EXPECT_EQ(out->indices[254], 0);
+  QT_EXPECT_EQ(out->indices[255], 1);
+  QT_EXPECT_EQ(out->indices[0], 3);
+  QT_EXPECT_EQ(out->values[0], 9);
 }

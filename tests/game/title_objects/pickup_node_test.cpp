@@ -390,7 +390,7 @@ QT_TEST(PickupNode, ResetAndTeardownReleaseTheBodyAndEmitters) {
   Rig r = NewPickup();
   const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
   PickupSetLaunchVelocity(r.node, &v, 1.0f);
-  QT_EXPECT_EQ(PickupAddEmitter(r.node, 7), 0u);
+  QT_EXPECT_EQ(PickupAddEmitter(r.node, 7), 1u);  // the set's new count
   QT_EXPECT_NE(r.node->particle_set, nullptr);
   SetMode(r.node, kPickupMagnet);
   PickupReset(r.node);

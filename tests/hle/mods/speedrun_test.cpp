@@ -33,7 +33,6 @@ class Speedrun : public ::testing::Test {
   void Forget() {
     padlog::ResetForTest();
     mods::ResetForTest();
-    testing::Reset();
     input::testing::Reset();
     texts::testing::ResetTexts();
     savestate::testing::Reset();
@@ -99,6 +98,21 @@ TEST_F(Speedrun, NewGameStartsOneRunUntilTheStateIsLeft) {
   EXPECT_EQ(Frame(kPlaying), "");
   EXPECT_EQ(Frame(kNewGame), "[quillrun] speedrun: run started @4 (new-game)\n");
   EXPECT_TRUE(Running());
+}
+
+// The run belongs to the registered mod: forgetting the registry forgets the run and its timer.
+TEST_F(Speedrun, ForgettingTheRegistryForgetsTheRun) {
+  Frame(kNewGame);
+  Frame(kPlaying);
+  ASSERT_TRUE(Running());
+  ASSERT_NE(Timer(), "(none)");
+  mods::ResetForTest();
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(InGameTime(), 0.0);
+  EXPECT_EQ(Timer(), "(none)");
+  mods::RegisterBuiltins();
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(SavedStates(), 0u);
 }
 
 TEST_F(Speedrun, SplitsGoToThePadLogAndARunStartsAtALevelAfterAReset) {

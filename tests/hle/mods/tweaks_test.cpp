@@ -21,7 +21,6 @@ class Tweaks : public ::testing::Test {
   void TearDown() override { Forget(); }
   void Forget() {
     ResetForTest();
-    speedrun::testing::Reset();
     testing::ResetTweaks();
     Services::ResetForTest();
     Settings s;

@@ -25,7 +25,6 @@ class SavestateKeys : public ::testing::Test {
   void SetUp() override { Fresh(60); }
   void TearDown() override { Forget(); }
   void Forget() {
-    testing::Reset();
     input::testing::Reset();
     texts::testing::ResetTexts();
     savestate::testing::Reset();
@@ -110,6 +109,32 @@ TEST_F(SavestateKeys, SlotPathsJoinTheirPartsOnce) {
   Install(root_.path(), -2);
   EXPECT_EQ(Slot(), 0);
   EXPECT_EQ(Root(), root_.path());
+}
+
+// The keys' state goes with the service locator that owns it: a new locator starts with no keys,
+// no notice and no text provider, and the keys install again on the new clock.
+TEST_F(SavestateKeys, ANewLocatorStartsWithoutTheKeys) {
+  ::testing::internal::CaptureStderr();
+  Install(root_.path(), 2);
+  ShowNotice("state saved to slot 2");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(Installed());
+  Services::ResetForTest();
+  EXPECT_FALSE(Installed());
+  EXPECT_EQ(Slot(), 0);
+  EXPECT_EQ(Notice(), "");
+  std::vector<texts::Line> lines;
+  texts::Collect(&lines);
+  EXPECT_TRUE(lines.empty());
+  Services::Get().clock().Start();
+  ::testing::internal::CaptureStderr();
+  Install(root_.path(), 1);
+  ::testing::internal::GetCapturedStderr();
+  Press("F5", 1, 1);
+  RunTo(1);
+  std::string path;
+  ASSERT_TRUE(savestate::TakeSaveRequest(path));
+  EXPECT_EQ(path, SlotPath(root_.path(), 1));
 }
 
 TEST_F(SavestateKeys, F8WithoutAStateShowsItsNoticeAndRequestsNothing) {

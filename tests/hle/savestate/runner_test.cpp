@@ -155,7 +155,7 @@ class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savestate::testing::Reset();
-    testing::Reset();
+    Services::ResetForTest();
     game::ResetForTesting();
     g_at_step = nullptr;
     memory_.assign(kMemorySize, 0);
@@ -178,7 +178,7 @@ class RunnerTest : public ::testing::Test {
   void TearDown() override {
     g_memory = nullptr;
     game::ResetForTesting();
-    testing::Reset();
+    Services::ResetForTest();
     savestate::testing::Reset();
     g_at_step = nullptr;
   }

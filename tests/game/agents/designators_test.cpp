@@ -1,0 +1,198 @@
+// The object node's designators over the kit's agent and instances: which instance and position
+// each code names, removed instances forgotten (or kept for 247), moves and stores, clears; and the
+// delivery of user messages and the event handler's behaviour start.
+#include "game/agents/designators.h"
+#include "game/agents/instance_node.h"
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/instances/slot_table.h"
+#include "game/libc/string.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+struct Scene {
+  Agent* agent;
+  InstanceContext* self;
+  InstanceContext* a;
+  InstanceContext* b;
+};
+
+InstanceContext* At(f32 x) {
+  InstanceContext* c = qt::NewContext(nullptr);
+  c->place->position = Vector4{x, 0.0f, 0.0f, 1.0f};
+  c->place->flags = 0;
+  return c;
+}
+
+Scene Make() {
+  qt::ClearCalls();
+  Scene s{};
+  s.agent = qt::NewTestAgent();
+  s.self = qt::NewAgentContext(nullptr, s.agent);
+  s.a = At(1.0f);
+  s.b = At(2.0f);
+  return s;
+}
+
+void MarkRemoved(InstanceContext* c) { c->flags |= 1u; }
+
+}  // namespace
+
+QT_TEST(Designators, InstancesByCode) {
+  Scene s = Make();
+  Agent* n = s.agent;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSelf) == s.self);
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, 239) == nullptr);
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, 250) == nullptr);
+  // 242: the player's reference record, none without one.
+  const u32 saved_player = qr::guest::PlayerContextRef();
+  qr::guest::PlayerContextRef() = 0;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kPlayer) == nullptr);
+  auto* player = qt::NewRecord<ReferenceRecord>();
+  player->target = s.a;
+  qr::guest::PlayerContextRef() = GuestAddress(player);
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kPlayer) == s.a);
+  qr::guest::PlayerContextRef() = saved_player;
+  // 223: the word of the instance's slot; a slot outside the table names nothing.
+  const u32 saved_table = qr::guest::ContextSlotTable();
+  auto* table = qt::NewRecord<ContextSlotTable>();
+  table->entries[3].word = GuestAddress(s.b);
+  qr::guest::ContextSlotTable() = GuestAddress(table);
+  s.self->slot = 3;
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == s.b);
+  const s32 outside[] = {-1, 256, 0x7FFFFFFF};
+  for (s32 slot : outside) {
+    s.self->slot = slot;
+    QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kSlotWord) == nullptr);
+  }
+  qr::guest::ContextSlotTable() = saved_table;
+  // 251: a removed focus is forgotten with both focus bits.
+  QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kFocusInstance, s.a), 1);
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kFocusInstance) == s.a);
+  MarkRemoved(s.a);
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kFocusInstance) == nullptr);
+  QT_EXPECT_EQ(n->prototype.flags & (kAgentFocusInstance | kAgentFocusPosition), 0u);
+  QT_EXPECT_TRUE(n->prototype.focus.instance == nullptr);
+  // Codes no store takes.
+  QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kSelf, s.b), 0);
+  QT_EXPECT_EQ(ObjectNodeStoreDesignated(n, designator::kHeadTarget, s.b), 0);  // no head tracker
+}
+
+QT_TEST(Designators, PositionsAndRemovedInstances) {
+  struct Case {
+    const char* label;
+    u32 code;
+    bool keep;       // kAgentKeepRemovedRef2
+    bool answered;   // after the instance was removed
+    bool forgotten;  // its word cleared
+  } cases[] = {
+      {"247 forgets a removed instance", designator::kStored247, false, false, true},
+      {"247 keeps it under the keep flag", designator::kStored247, true, true, false},
+      {"248 forgets a removed instance", designator::kStored248, false, false, true},
+      {"248 ignores the keep flag", designator::kStored248, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Scene s = Make();
+    Agent* n = s.agent;
+    if (c.keep) n->prototype.flags |= kAgentKeepRemovedRef2;
+    ObjectNodeStoreDesignated(n, c.code, s.b);
+    Vector4 out{};
+    if (ObjectNodeDesignatedPosition(n, c.code, &out) != 1 || out.x != 2.0f) QT_FAIL(c.label);
+    MarkRemoved(s.b);
+    out = Vector4{};
+    const s32 answered = ObjectNodeDesignatedPosition(n, c.code, &out);
+    if ((answered == 1) != c.answered || (c.answered && out.x != 2.0f)) QT_FAIL(c.label);
+    InstanceContext* word = c.code == designator::kStored247 ? n->agent_ref2 : n->agent_ref1;
+    if ((word == nullptr) != c.forgotten) QT_FAIL(c.label);
+  }
+  // 246 and 252 answer only while their flags say so; 249 and 250 never.
+  Scene s = Make();
+  Agent* n = s.agent;
+  Vector4 out{};
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kFocusPoint, &out), 0);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kFocusPosition, &out), 0);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, 249, &out), 0);
+  const Vector4 p{4.0f, 5.0f, 6.0f, 1.0f};
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kFocusPoint, &p), 1);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kFocusPoint, &out), 1);
+  QT_EXPECT_BITS(out.y, 5.0f);
+  // A focus position replaces a focus instance: 251 then names nothing.
+  ObjectNodeStoreDesignated(n, designator::kFocusInstance, s.a);
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kFocusPosition, &p), 1);
+  QT_EXPECT_TRUE(ObjectNodeDesignatedInstance(n, designator::kFocusInstance) == nullptr);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kFocusPosition, &out), 1);
+  QT_EXPECT_BITS(out.z, 6.0f);
+  // Clears by kind.
+  ObjectNodeClearDesignator(n, 0);
+  ObjectNodeClearDesignator(n, 3);
+  ObjectNodeClearDesignator(n, 9);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kFocusPosition, &out), 0);
+  QT_EXPECT_EQ(ObjectNodeDesignatedPosition(n, designator::kFocusPoint, &out), 0);
+}
+
+QT_TEST(Designators, MovingTheNamedInstance) {
+  Scene s = Make();
+  Agent* n = s.agent;
+  ObjectNodeStoreDesignated(n, designator::kStored248, s.a);
+  // At its place already: done, not listed as moved.
+  const Vector4 same{1.0f, 0.0f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kStored248, &same), 1);
+  QT_EXPECT_EQ(s.a->flags & kContextOnMovedList, 0u);
+  const Vector4 to{7.0f, 8.0f, 9.0f, 1.0f};
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kStored248, &to), 1);
+  QT_EXPECT_BITS(s.a->place->position.y, 8.0f);
+  QT_EXPECT_TRUE((s.a->place->flags & kPlacePositionNewer) != 0);
+  QT_EXPECT_TRUE((s.a->flags & kContextOnMovedList) != 0);
+  // Nothing named, nothing moved.
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kStored247, &to), 0);
+  QT_EXPECT_EQ(ObjectNodeMoveDesignated(n, designator::kHeadTarget, &to), 0);
+}
+
+QT_TEST(Designators, UserMessagesAndHandlers) {
+  Scene s = Make();
+  Agent* n = s.agent;
+  // An event table of two entries (count byte +15, entries at +48): code 7 starts behaviour 2 in
+  // slot 1 (bit 24), code 9 names a behaviour past the table.
+  auto* events = static_cast<u8*>(MemoryAllocate(64));
+  memset(events, 0, 64);
+  auto* entries = static_cast<u32*>(MemoryAllocate(8));
+  entries[0] = 7u | (2u << 10) | (1u << 24);
+  entries[1] = 9u | (0x3FFFu << 10);
+  const u32 array = GuestAddress(entries);
+  memcpy(events + 48, &array, 4);
+  events[15] = 0;  // no handler is told of the message below
+  n->prototype.game_object = GuestAddress(events);
+  // A user message from `a`.
+  TriggerEventCaller* event = NewTriggerEvent(44, s.a, kInstanceNodeClasses);
+  QT_ASSERT_TRUE(event != nullptr);
+  PostEvent(&event->head, s.self);
+  MessageLink* link = s.self->pending_messages;
+  QT_ASSERT_TRUE(link != nullptr);
+  s.self->pending_messages = nullptr;
+  ObjectNodeDeliverEvent(n, link);
+  QT_EXPECT_EQ(n->prototype.user_message, 44);
+  QT_EXPECT_EQ(n->prototype.user_message_data, GuestAddress(s.a));
+  QT_EXPECT_TRUE((n->prototype.flags & kAgentEventDelivered) != 0);
+  // The handler: a matching entry starts its behaviour with the message's sender.
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  const u32 behaviour = GuestAddress(qt::NewRecord<u32>());
+  *TableSlot(set->tables[kScriptResources], 2) = behaviour;
+  events[15] = 2;
+  QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 7), 1);
+  QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), 1);
+  QT_EXPECT_EQ(qt::Calls("NoteCutsceneAgent"), 1);
+  // No entry, or a behaviour index past the table: nothing starts.
+  QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 8), 0);
+  QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 9), 0);
+  QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), 1);
+}

@@ -1,0 +1,206 @@
+// An instance's particle set on the real particle code: entries added, removed and stopped by
+// kind, the per-frame update (release of an effectless entry, a failed emitter tried again,
+// emitters following their key point), and the object node's chunk change.
+#include "game/agents/instance_node.h"
+#include "game/agents/particle_set.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/body_register.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/particles/particle_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/world/chunk_world.h"
+
+namespace {
+
+// Effect definitions as the set reads them: 112 bytes, the effect id at +12 and the key point at
+// +34, the flags' high word at +4 (bits 18-20 the effect kind, bit 21 attached).
+struct Definition {
+  u8 bytes[112];
+};
+
+Definition* NewDefinition(s16 effect, u32 kind = 0, bool attached = true, u32 trigger = 0) {
+  auto* d = qt::NewRecord<Definition>();
+  const u32 low = trigger;
+  const u32 high = (kind << 18) | (attached ? 1u << 21 : 0u);
+  memcpy(d->bytes + 0, &low, 4);
+  memcpy(d->bytes + 4, &high, 4);
+  memcpy(d->bytes + 12, &effect, 2);
+  d->bytes[34] = 63;
+  return d;
+}
+
+u32 Address(const Definition* d) { return GuestAddress(d); }
+
+ParticleSet* NewSet() { return InitParticleSet(MemoryAllocate(kParticleSetBytes)); }
+
+// Particle systems 5 and 9 (effects 4 and 8); the emitter table emptied.
+void FreshParticles() {
+  if (qr::guest::ParticleSystemsReady() == 0) {
+    qt::StartParticles(2, 0);
+    qt::AddParticleSystem(5);
+    qt::AddParticleSystem(9);
+  }
+  ReleaseTransientParticleEmitters();
+}
+
+struct Scene {
+  Agent* agent;
+  InstanceContext* context;
+  GameNode* node;
+};
+
+// An agent at (1, 2, 3) in a chunk of its own.
+Scene Make() {
+  FreshParticles();
+  Scene s{};
+  s.agent = qt::NewTestAgent();
+  s.context = qt::NewAgentContext(nullptr, s.agent);
+  s.context->chunk = qt::NewRecord<ChunkData>();
+  InitIdentityMatrix(&s.context->place->matrix);
+  s.context->place->matrix.m[12] = 1.0f;
+  s.context->place->matrix.m[13] = 2.0f;
+  s.context->place->matrix.m[14] = 3.0f;
+  s.context->place->flags |= kPlaceTranslationNewer;
+  s.node = &s.agent->prototype.base;
+  return s;
+}
+
+}  // namespace
+
+QT_TEST(ParticleSet, EntriesAddRemoveAndReset) {
+  ParticleSet* set = NewSet();
+  QT_EXPECT_EQ(ParticleSetCount(set), 0u);
+  QT_EXPECT_EQ(set->handles[7], -1);
+  QT_EXPECT_BITS(set->scale, 1.0f);
+  Definition* d = NewDefinition(4);
+  for (u32 n = 1; n <= 8; ++n) QT_EXPECT_EQ(AddParticleEmitter(set, Address(d)), n);
+  QT_EXPECT_EQ(AddParticleEmitter(set, Address(d)), kParticleSetFull);
+  QT_EXPECT_EQ(set->flags & kParticleSetHoldsKind5, 0u);
+  // Removing moves the last entry in; a slot past the count removes nothing.
+  set->states[7] = 77;
+  QT_EXPECT_EQ(RemoveParticleEmitter(set, 2), 1);
+  QT_EXPECT_EQ(set->states[2], 77u);
+  QT_EXPECT_EQ(ParticleSetCount(set), 7u);
+  QT_EXPECT_EQ(RemoveParticleEmitter(set, 7), 0);
+  // A trigger of kind 5 marks the set; a reset keeps the mark and the scale.
+  ResetParticleSet(set);
+  set->scale = 2.0f;
+  QT_EXPECT_EQ(AddParticleEmitter(set, Address(NewDefinition(4, 0, true, 5))), 1u);
+  QT_EXPECT_TRUE((set->flags & kParticleSetHoldsKind5) != 0);
+  ResetParticleSet(set);
+  QT_EXPECT_EQ(ParticleSetCount(set), 0u);
+  QT_EXPECT_TRUE((set->flags & kParticleSetHoldsKind5) != 0);
+  QT_EXPECT_BITS(set->scale, 2.0f);
+  DestroyParticleSet(set, 1);
+}
+
+QT_TEST(ParticleSet, UpdateMakesReleasesAndRetries) {
+  Scene s = Make();
+  ParticleSet* set = NewSet();
+  Definition* attached = NewDefinition(4);
+  Definition* loose = NewDefinition(8, 0, false);
+  Definition* missing = NewDefinition(0x7000);  // past the system table: never made
+  AddParticleEmitter(set, Address(attached));
+  AddParticleEmitter(set, Address(loose));
+  AddParticleEmitter(set, Address(missing));
+  UpdateParticleSet(set, s.node, nullptr);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 2);
+  const s32 first = set->handles[0];
+  QT_ASSERT_TRUE(first >= 0);
+  QT_ASSERT_TRUE(set->handles[1] >= 0);
+  QT_EXPECT_TRUE(set->handles[2] < 0);
+  // The attached emitter stands at the key point (the instance's origin here).
+  QT_EXPECT_BITS(EmitterAt(first)->position[0], 1.0f);
+  QT_EXPECT_BITS(EmitterAt(first)->position[2], 3.0f);
+  // The same emitters are kept; the failed one is tried again and fails again.
+  UpdateParticleSet(set, s.node, nullptr);
+  QT_EXPECT_EQ(set->handles[0], first);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 2);
+  // A definition that loses its effect lets its emitter go, and no released handle stays behind.
+  const s16 none = -1;
+  memcpy(attached->bytes + 12, &none, 2);
+  UpdateParticleSet(set, s.node, nullptr);
+  QT_EXPECT_EQ(set->handles[0], -1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
+  DestroyParticleSet(set, 1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 0);
+}
+
+QT_TEST(ParticleSet, StoppingAKindRemovesEveryEntryOfIt) {
+  Scene s = Make();
+  struct Case {
+    const char* label;
+    u32 kinds[3];
+    u32 stop;
+    u32 left;
+  } cases[] = {
+      {"[k, j, k] leaves [j]", {3, 1, 3}, 3, 1},
+      {"none of the kind", {1, 2, 1}, 3, 3},
+      {"all of the kind", {2, 2, 2}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    ParticleSet* set = NewSet();
+    for (u32 kind : c.kinds) AddParticleEmitter(set, Address(NewDefinition(4, kind)));
+    UpdateParticleSet(set, s.node, nullptr);
+    StopParticleSetKind(set, c.stop);
+    if (ParticleSetCount(set) != c.left) QT_FAIL(c.label);
+    for (u32 i = 0; i < ParticleSetCount(set); ++i) {
+      u32 high;
+      memcpy(&high, GuestPointer<u8>(set->definitions[i]) + 4, 4);
+      if (((high >> 18) & 7u) == c.stop || set->handles[i] < 0) QT_FAIL(c.label);
+    }
+    if (qr::guest::ParticleEmitterSlotsUsed() != static_cast<s32>(c.left)) QT_FAIL(c.label);
+    DestroyParticleSet(set, 1);
+  }
+  // An entry without a definition goes too.
+  ParticleSet* set = NewSet();
+  AddParticleEmitter(set, 0);
+  StopParticleSetKind(set, 5);
+  QT_EXPECT_EQ(ParticleSetCount(set), 0u);
+  DestroyParticleSet(set, 1);
+}
+
+QT_TEST(ParticleSet, AChunkChangeMovesTheBodyAndHandsTheEmittersOver) {
+  Scene s = Make();
+  InstanceNodeType0* node = s.agent;
+  ParticleSet* set = NewSet();
+  AddParticleEmitter(set, Address(NewDefinition(4)));
+  UpdateParticleSet(set, s.node, nullptr);
+  node->particle_set = GuestAddress(set);
+  auto* body = qt::NewRecord<ObjectRigidBody>();
+  body->first_index = kBodyNotInFirst;
+  body->second_index = kBodyNotInSecond;
+  ChunkBodyRegister* old_register = ChunkRigidBodiesOf(s.context->chunk);
+  QT_ASSERT_EQ(BodyRegisterAddFirst(old_register, body), 1);
+  node->rigid_body = body;
+  ChunkData* next = qt::NewRecord<ChunkData>();
+  u8 message[8] = {};
+  const u32 chunk = GuestAddress(next);
+  memcpy(message + 4, &chunk, 4);
+  // Without bit 2 of byte 2 nothing changes.
+  QT_EXPECT_EQ(ObjectNodeChangeChunk(node, 0, message), 0);
+  QT_EXPECT_TRUE(body->register_ == old_register);
+  message[2] = 0x04;
+  QT_EXPECT_EQ(ObjectNodeChangeChunk(node, 0, message), 1);
+  ChunkBodyRegister* new_register = ChunkRigidBodiesOf(next);
+  QT_EXPECT_TRUE(body->register_ == new_register);
+  QT_EXPECT_EQ(old_register->first_count, 0);
+  QT_EXPECT_EQ(new_register->first_count, 1);
+  QT_EXPECT_EQ(new_register->second_count, 0);
+  QT_EXPECT_TRUE(EmitterAt(set->handles[0])->owner_chunk == next);
+  // A message naming no chunk leaves the body where it is.
+  memset(message + 4, 0, 4);
+  QT_EXPECT_EQ(ObjectNodeChangeChunk(node, 0, message), 1);
+  QT_EXPECT_TRUE(body->register_ == new_register);
+  node->particle_set = 0;
+  node->rigid_body = nullptr;
+  BodyRegisterRemoveFirst(new_register, body);
+  DestroyParticleSet(set, 1);
+}
