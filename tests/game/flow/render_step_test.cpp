@@ -138,7 +138,12 @@ QT_TEST(RenderStep, CountsTheFrameWhenTheFrameClockExists) {
   const u32 frames = qr::guest::FrameCounter();
   MainRender(context, false);
   QT_EXPECT_EQ(qr::guest::FrameCounter(), frames);
-  qr::guest::GameClockController() = GuestAddress(MemoryAllocate(136));
+  // A clock as the game builds it: a tick rate and a field rate (the background work's budgets
+  // read them).
+  auto* clock = qt::NewRecord<GameClockController>();
+  clock->ticks_per_second = 576000;
+  clock->field_rate = 60;
+  qr::guest::GameClockController() = GuestAddress(clock);
   MainRender(context, false);
   QT_EXPECT_EQ(qr::guest::FrameCounter(), frames + 1);
 }
