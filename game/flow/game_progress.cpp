@@ -147,7 +147,9 @@ u32 MarkCrystal(u32* level_word) {
 }
 
 u32 MarkGem(u32* level_word, s32 gem) {
-  const u8 bit = static_cast<u8>(1u << (static_cast<u32>(gem) & 7u));
+  // The shift takes the count's low five bits and the byte the result's low eight: a gem past 7
+  // or below 0 (an unknown token's -1) marks nothing.
+  const u8 bit = static_cast<u8>(1u << (static_cast<u32>(gem) & 31u));
   u8* low = reinterpret_cast<u8*>(level_word);
   if ((*low & bit) != 0) return 0;
   *low |= bit;

@@ -124,8 +124,8 @@ static_assert(sizeof(GameProgress) == 164);
 
 // Sets bit 8 of a level word; 1 when it was clear. Also known as `FUN_0017a2c0`.
 u32 MarkCrystal(u32* level_word);
-// Sets gem bit `gem` (0..5) of a level word's low byte; 1 when it was clear. Also known as
-// `FUN_0017a2e8`.
+// Sets gem bit `gem` (0..5) of a level word's low byte; 1 when it was clear (a gem outside 0..7
+// marks nothing). Also known as `FUN_0017a2e8`.
 u32 MarkGem(u32* level_word, s32 gem);
 // Level word as a stream record. Also known as `FUN_0017a220`, `FUN_0017a250`, `FUN_0017a288`.
 void ConstructLevelWord(u32* level_word);

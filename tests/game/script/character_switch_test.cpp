@@ -106,11 +106,14 @@ QT_TEST(CharacterSwitch, FocusNeverPicksThePresentCharacter) {
       {"main 6 never tries 5", 6, {0, 0, 0, 0, 0, 1}, 6},
       {"main 6 from 0", 6, {0, 0, 0, 1, 0, 1}, 3},
   };
+  // One cast for every case (a cast is most of the kit heap): each case sets the main afresh.
+  Cast c = NewCast(0, 6);
+  ChunkData* focus = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  ChunkData* elsewhere = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  FocusOn(focus);
   for (const Case& k : cases) {
-    Cast c = NewCast(k.main, 6);
-    ChunkData* focus = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
-    ChunkData* elsewhere = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
-    FocusOn(focus);
+    u32& state = ControllerProgress(c.controller)->state;
+    state = (state & ~(15u << 8)) | (k.main << 8);
     for (u32 t = 0; t < 6; ++t) c.characters[t].instance->chunk = k.in_focus[t] != 0 ? focus : elsewhere;
     const u32 answer = SwitchToCharacterInFocus(c.controller);
     if (answer != (k.chosen != 6 ? 1u : 0u) || Main(c) != (k.chosen != 6 ? k.chosen : k.main)) QT_FAIL(k.label);
