@@ -8,6 +8,7 @@
 #include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/run_state.h"
+#include "game/flow/save_dialogue.h"
 #include "game/guest_map.h"
 #include "game/hud/colours.h"
 #include "game/instances/context_lists.h"
@@ -28,9 +29,6 @@ constexpr u32 kPrototypeColour = 8;     // colour-table entry of the context's c
 constexpr u32 kPadPause = 40;           // pad controller class-table slots 5, 6 and 2
 constexpr u32 kPadResume = 48;
 constexpr u32 kPadUpdate = 16;
-constexpr u32 kSaveManagerTableWord = 24;
-constexpr u32 kSaveManagerFrame = 64;   // slot 8 (global clock)
-constexpr u32 kSaveManagerDraw = 72;    // slot 9 (renderer object)
 constexpr u32 kRendererFlags = 12;      // renderer object words
 constexpr u32 kRendererView = 8;
 constexpr u32 kViewColour = 20;
@@ -51,8 +49,8 @@ void CallContext(GameContextPrototype* context, u32 slot, A... args) {
 
 template <typename... A>
 void CallSaveManager(u32 slot, A... args) {
-  if (const u32 manager = qr::guest::SaveGameManager()) {
-    CallClassTableAt<void>(GuestPointer<void>(manager), kSaveManagerTableWord, slot, args...);
+  if (const u32 manager = qr::guest::SaveManager()) {
+    CallClassTableAt<void>(GuestPointer<void>(manager), offsetof(SaveCode, table), slot, args...);
   }
 }
 
@@ -147,7 +145,7 @@ void GameContextPrototype::UpdatePrototype(GameContextPrototype* c, u32 movie_pl
     FUN_001ecae0(list, paused ? 1 : 0, FrameClock());
     if (!paused && qr::guest::PhysicsWorld() != 0) FUN_002909c8(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
   }
-  CallSaveManager(kSaveManagerFrame, GuestAddress(GlobalClockRecord()));
+  CallSaveManager(save_code_slot::kFrame, GuestAddress(GlobalClockRecord()));
   CallContext(c, context_slot::kGameUpdate, movie_playing);
   if (GameClockController* clock = FrameClock()) CallRenderer(renderer_slot::kStepAnimations, clock->clocks);
 }
@@ -156,7 +154,7 @@ void GameContextPrototype::EndFrame(GameContextPrototype* c, u32 movie_playing) 
   CallRenderer(renderer_slot::kBeforeDraw);
   CallContext(c, context_slot::kGameEndFrame, movie_playing);
   CallRenderer(renderer_slot::kAfterDraw);
-  CallSaveManager(kSaveManagerDraw, qr::guest::MainRenderer());
+  CallSaveManager(save_code_slot::kDraw, qr::guest::MainRenderer());
 }
 
 void GameContextPrototype::LanguageChangedPrototype(GameContextPrototype*) {}

@@ -32,7 +32,7 @@ GameContextPrototype* NewContext() {
   qr::guest::GameClockController() = 0;
   qr::guest::GameMovieController() = 0;
   qr::guest::GameRendererController() = 0;
-  qr::guest::SaveGameManager() = 0;
+  qr::guest::SaveManager() = 0;
   qr::guest::PhysicsWorld() = 0;
   qr::guest::VideoController() = kPlayer;
   qr::guest::MoviePlayedLastFrame() = 0;
