@@ -27,3 +27,15 @@ QR_PENDING_STAND_IN(StopCutsceneTracks);
 void StopCutsceneTracks(u32) { QR_NOT_BUILT_YET(StopCutsceneTracks); }
 QR_PENDING_STAND_IN(StopCutscene);
 void StopCutscene(u32) { QR_NOT_BUILT_YET(StopCutscene); }
+
+#include "game/animation/video_frame_calls.h"
+// Nothing plays yet: nothing to reset.
+QR_PENDING_STAND_IN(FUN_0029e5a0);
+void FUN_0029e5a0(u32) { QR_NOT_BUILT_YET(FUN_0029e5a0); }
+// Nothing plays yet: nothing to pause, resume or step.
+QR_PENDING_STAND_IN(FUN_0029eed8);
+void FUN_0029eed8(u32) { QR_NOT_BUILT_YET(FUN_0029eed8); }
+QR_PENDING_STAND_IN(FUN_0029eef0);
+void FUN_0029eef0(u32) { QR_NOT_BUILT_YET(FUN_0029eef0); }
+QR_PENDING_STAND_IN(FUN_0029ec60);
+void FUN_0029ec60(u32) { QR_NOT_BUILT_YET(FUN_0029ec60); }

@@ -193,3 +193,8 @@ InstanceContext* GetActiveCameraInstance() {
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
+
+#include "game/world/chunk_update.h"
+// No chunk update yet: the chunks stay as they are.
+QR_PENDING_STAND_IN(FUN_001ecae0);
+void FUN_001ecae0(ChunkTable*, u32, GameClockController*) { QR_NOT_BUILT_YET(FUN_001ecae0); }

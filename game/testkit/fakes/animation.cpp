@@ -22,3 +22,9 @@ void StartQueuedCutscene(u32 controller, TimeClock* clock) {
 }
 void StopCutsceneTracks(u32 controller) { qt::NeighbourCall("StopCutsceneTracks", 0, controller); }
 void StopCutscene(u32 controller) { qt::NeighbourCall("StopCutscene", 0, controller); }
+
+#include "game/animation/video_frame_calls.h"
+void FUN_0029e5a0(u32 player) { qt::NeighbourCall("FUN_0029e5a0", 0, player); }
+void FUN_0029eed8(u32 player) { qt::NeighbourCall("FUN_0029eed8", 0, player); }
+void FUN_0029eef0(u32 player) { qt::NeighbourCall("FUN_0029eef0", 0, player); }
+void FUN_0029ec60(u32 player) { qt::NeighbourCall("FUN_0029ec60", 0, player); }

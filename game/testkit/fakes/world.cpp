@@ -143,3 +143,8 @@ void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c) {
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
 }
+
+#include "game/world/chunk_update.h"
+void FUN_001ecae0(ChunkTable* list, u32 paused, GameClockController* clock) {
+  qt::NeighbourCall("FUN_001ecae0", 0, list, paused, clock);
+}

@@ -4,6 +4,7 @@
 #include "game/core/clock.h"
 #include "game/flow/harness_hooks.h"
 #include "game/guest_map.h"
+#include "game/loading/stream_file.h"
 #include "game/render/render_step.h"
 #include "game/sound/music.h"
 #include "game/testkit/builders.h"
@@ -63,6 +64,7 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
   MusicPlayer* fading = &TheSoundSystem()->players[0];
   GameRendererController* controller = qt::NewRendererController();
   qt::NewRenderer(controller, 0, 0, 640, 448, true);
+  qr::guest::StreamService() = GuestAddress(qt::NewRecord<GameStreamService>());
   for (const auto& c : cases) {
     qt::ClearCalls();
     const u32 frames = DebugFrames().frame;
@@ -82,8 +84,8 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     QT_EXPECT_BITS(fading->current_left, level);
     QT_EXPECT_EQ(qt::Calls("ContextRender"), 1u);
     QT_EXPECT_EQ(qt::CallArg("ContextRender", 0, 1), u64{c.movie ? 1u : 0u});
-    QT_EXPECT_EQ(qt::Calls("RunBackgroundWork"), c.movie ? 0u : 1u);
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("RunBackgroundWork", 0, 0), u64{1});
+    // The background work's one pass (nothing to load or free) updates the stream service once.
+    QT_EXPECT_EQ(qt::Calls("orve_stream_update"), c.movie ? 0u : 1u);
     QT_EXPECT_EQ(qt::Calls("MoviePresent"), c.movie && c.controller ? 1u : 0u);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), c.presents);
     if (c.presents != 0) {
@@ -102,7 +104,7 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     QT_EXPECT_EQ(DebugFrames().frame, frames + 1);  // the debug record counts the frame
     // The context's hook and the controller come before the present.
     if (c.presents != 0) {
-      QT_EXPECT_TRUE(qt::CalledBefore("RunBackgroundWork", "orve_graphics_present"));
+      QT_EXPECT_TRUE(qt::CalledBefore("orve_stream_update", "orve_graphics_present"));
     }
   }
 }
@@ -137,7 +139,12 @@ QT_TEST(RenderStep, CountsTheFrameWhenTheFrameClockExists) {
   const u32 frames = qr::guest::FrameCounter();
   MainRender(context, false);
   QT_EXPECT_EQ(qr::guest::FrameCounter(), frames);
-  qr::guest::GameClockController() = GuestAddress(MemoryAllocate(136));
+  // A clock as the game builds it: a tick rate and a field rate (the background work's budgets
+  // read them).
+  auto* clock = qt::NewRecord<GameClockController>();
+  clock->ticks_per_second = 576000;
+  clock->field_rate = 60;
+  qr::guest::GameClockController() = GuestAddress(clock);
   MainRender(context, false);
   QT_EXPECT_EQ(qr::guest::FrameCounter(), frames + 1);
 }
