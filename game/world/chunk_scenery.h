@@ -52,6 +52,9 @@ void SetUpDynamicSceneryCollision(InstanceContext* context, u32 hulls);
 // The SM2 item's end (slot 8): the chunk's scenery finished, the chunk at the head of the chunk
 // list, the graphics item's loading finished, the loading byte cleared.
 void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset);
+// The item's unload: the chunk's scenery root destroyed (the field cleared), then the graphics
+// resources released.
+void UnloadSm2Item(SM2Item* item);
 // Its destructor (slot 1): graphics item unloaded, name freed, base class table; freed on bit 0.
 void DestroySm2Item(SM2Item* item, u32 flags);
 

@@ -71,20 +71,6 @@ s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
 #include "game/loading/chunk_loader.h"
 #include "game/world/chunk_sm2.h"
 
-s32 Sm2UtilShouldLoad(ChunkLoadUtil* util, ChunkLoader* loader) {
-  return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldLoad", (loader->flags & kLoaderDepthMask) < 2, util, loader));
-}
-s32 Sm2UtilShouldUnload(ChunkLoadUtil* util, ChunkLoader* loader) {
-  return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldUnload", (loader->flags & kLoaderDepthMask) >= 2, util, loader));
-}
-s32 Sm2UtilAtEdge(ChunkLoadUtil* util, ChunkLoader* loader) {
-  return static_cast<s32>(qt::NeighbourCall("Sm2UtilAtEdge", (loader->flags & kLoaderDepthMask) == 2, util, loader));
-}
-void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags) {
-  qt::NeighbourCall("DestroyChunkLoadUtilSm2", 0, util, flags);
-  util->table = qr::guest::kChunkLoadUtilBaseMethods;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(util);
-}
 
 void EnsureChunkLightController(ChunkData* chunk) {
   qt::NeighbourCall("EnsureChunkLightController", 0, chunk);
@@ -119,18 +105,7 @@ GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk) {
   return GuestPointer<GraphicsSetHolder>(chunk->word_484);
 }
 
-void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset) {
-  qt::NeighbourCall("FinishSm2Item", 0, item, handed_out, count, end_offset);
-  item->loading = 0;
-}
 
-void DestroySm2Item(SM2Item* item, u32 flags) {
-  qt::NeighbourCall("DestroySm2Item", 0, item, flags);
-  UnloadGraphics(&item->graphics, 2);
-  StringDelete(&item->name);
-  item->base.table = qr::guest::kItemInterfaceMethods;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(item);
-}
 
 u32 GetChunkLocalObject(ChunkData* chunk) { return static_cast<u32>(qt::NeighbourCall("GetChunkLocalObject", 0, chunk)); }
 u32 GetChunkRenderHelper(ChunkData* chunk, u32 size) {
