@@ -137,6 +137,19 @@ void UnloadSm2Item(SM2Item* item) {
   ReleaseGraphicsResources();
 }
 
+namespace {
+
+// The file-name suffixes by section kind: short strings of the retail data image, eight bytes
+// apart (kind 1 names kind 0's but never appends it).
+constexpr u32 kSm2KindSuffixes[6] = {0x0030A018u, 0x0030A018u, 0x0030A020u, 0x0030A028u, 0x0030A030u, 0x0030A038u};
+
+}  // namespace
+
+void Sm2ItemFilePath(SM2Item* item, u32 kind, GameString* out) {
+  CreateStringFromChar(out, item->name.text != 0 ? TextOf(&item->name) : "");
+  if (kind <= 5 && kind != 1) ConcatenateString(out, GuestPointer<const char>(kSm2KindSuffixes[kind]));
+}
+
 void DestroySm2Item(SM2Item* item, u32 flags) {
   UnloadGraphics(&item->graphics, 2);
   StringDelete(&item->name);
@@ -157,3 +170,4 @@ QR_RETAIL_PORT(0x001F5950, DestroySm2Item);
 QR_RETAIL_PORT(0x001F5C30, QueueSm2File);
 QR_RETAIL_PORT(0x001F5D50, FinishSm2Item);
 QR_RETAIL_PORT(0x001F5DB8, UnloadSm2Item);
+QR_RETAIL_PORT(0x001F5AE8, Sm2ItemFilePath);

@@ -7,6 +7,8 @@
 #include "game/platform/module.h"
 
 struct ChunkData;
+struct ChunkLightController;
+struct ChunkNodeLists;
 struct ChunkList;
 struct ChunkLink;
 struct ChunkLoadUtil;
@@ -43,8 +45,9 @@ void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags);
 // set; loads the queue at once when `blocking` is set.
 void QueueSm2File(SM2Item* item, u32 blocking, u32 queue);
 
-// The chunk's light controller and its node lists, each made only when missing.
-void EnsureChunkLightController(ChunkData* chunk);
-void EnsureChunkNodeLists(ChunkData* chunk);
+// The chunk's light set (+448, flags bit 17) and its instance node lists (+348), each made only
+// when missing; null when the heap refuses it (asked again on the next use).
+ChunkLightController* ChunkDataLights(ChunkData* chunk);
+ChunkNodeLists* ChunkDataInstances(ChunkData* chunk);
 // The chunk's per-frame update by its visibility state; nonzero while a release is in progress.
 s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller);

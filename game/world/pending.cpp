@@ -25,13 +25,6 @@ void DestroyChunkData(ChunkData* chunk, u32) {
   chunk->collision_data = 0;
 }
 
-// No zone is added: the caller frees the volume.
-QR_PENDING_STAND_IN(AddChunkSoundZone);
-s32 AddChunkSoundZone(ChunkData*, TriggerVolume*) {
-  QR_NOT_BUILT_YET(AddChunkSoundZone);
-  return 0;
-}
-
 // ---- link views, hulls read from chunk files, the SM2 side of chunk loading ----
 
 #include "game/loading/binary_reader.h"
@@ -42,10 +35,6 @@ s32 AddChunkSoundZone(ChunkData*, TriggerVolume*) {
 #include "game/world/chunk_sm2.h"
 #include "game/instances/instance_context.h"
 
-QR_PENDING_STAND_IN(EnsureChunkLightController);
-void EnsureChunkLightController(ChunkData*) { QR_NOT_BUILT_YET(EnsureChunkLightController); }
-QR_PENDING_STAND_IN(EnsureChunkNodeLists);
-void EnsureChunkNodeLists(ChunkData*) { QR_NOT_BUILT_YET(EnsureChunkNodeLists); }
 
 QR_PENDING_STAND_IN(ChunkTick);
 s32 ChunkTick(ChunkData*, u32, u32) {
@@ -56,13 +45,6 @@ s32 ChunkTick(ChunkData*, u32, u32) {
 
 #include "game/loading/chunk_files.h"
 #include "game/world/chunk_scenery.h"
-
-// No holder: the dynamic-scenery sub-section is skipped.
-QR_PENDING_STAND_IN(GetChunkGraphicsSetHolder);
-GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData*) {
-  QR_NOT_BUILT_YET(GetChunkGraphicsSetHolder);
-  return nullptr;
-}
 
 QR_PENDING_STAND_IN(GetChunkLocalObject);
 u32 GetChunkLocalObject(ChunkData*) {

@@ -56,14 +56,6 @@ InstanceContext* GetActiveCameraInstance() {
       static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
 }
 
-// The chunk's seven zone words (+408) and their count (+440).
-s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
-  qt::NeighbourCall("AddChunkSoundZone", 0, chunk, volume);
-  if (chunk->sound_zone_count >= kMostChunkSoundZones) return 0;
-  reinterpret_cast<u32*>(chunk->sound_zones)[chunk->sound_zone_count] = GuestAddress(volume);
-  chunk->sound_zone_count += 1;
-  return 1;
-}
 
 // ---- the SM2 decision object and chunk parts ----
 
@@ -72,11 +64,6 @@ s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
 #include "game/world/chunk_sm2.h"
 
 
-void EnsureChunkLightController(ChunkData* chunk) {
-  qt::NeighbourCall("EnsureChunkLightController", 0, chunk);
-  chunk->flags |= kChunkLightMade;
-}
-void EnsureChunkNodeLists(ChunkData* chunk) { qt::NeighbourCall("EnsureChunkNodeLists", 0, chunk); }
 // No release in progress unless the test answers otherwise.
 s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
   return static_cast<s32>(qt::NeighbourCall("ChunkTick", 0, chunk, paused, controller));
@@ -92,18 +79,6 @@ s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
 #include "game/world/chunk_scenery.h"
 #include "game/testkit/instances/instances_kit.h"
 
-GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk) {
-  if (chunk->word_484 == 0) {
-    auto* holder = static_cast<GraphicsSetHolder*>(MemoryAllocate(sizeof(GraphicsSetHolder)));
-    if (holder != nullptr) {
-      memset(holder, 0, sizeof(GraphicsSetHolder));
-      holder->chunk = chunk;
-      chunk->word_484 = GuestAddress(holder);
-    }
-  }
-  qt::NeighbourCall("GetChunkGraphicsSetHolder", 0, chunk);
-  return GuestPointer<GraphicsSetHolder>(chunk->word_484);
-}
 
 
 

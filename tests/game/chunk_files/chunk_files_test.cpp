@@ -356,7 +356,7 @@ QT_TEST(ChunkFiles, Rm2DecisionsAndLinkKind) {
 
 QT_TEST(ChunkFiles, DynamicSceneryWithoutItsNodeMakesNoInstance) {
   Room room = NewRoom(0);
-  GraphicsSetHolder* holder = GetChunkGraphicsSetHolder(room.chunk);
+  GraphicsSetHolder* holder = ChunkDataDynamicScenery(room.chunk);
   struct Case {
     const char* label;
     u16 count;      // the record's piece count

@@ -68,7 +68,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"ActivateBody", "AddChunkSoundZone", "AddHealth",
+  EXPECT_EQ(left, (std::vector<std::string>{"ActivateBody", "AddHealth",
                                             "AddToCount",
                                             "ApplyVelocityChange", "Autosave", "BlendToCamera",
                                             "CatchUpSkippedMove", "CharacterMotionState",
@@ -83,7 +83,6 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "DestroyTrailArguments", "DisablePlayerControl",
                                             "EnableBossMode",
                                             "EnableCharacters", "EndCutscene", "EndThumpgrub",
-                                            "EnsureChunkLightController", "EnsureChunkNodeLists",
                                             "ExitBossMode", "FUN_0013bc60", "FUN_0013f9a0",
                                             "FUN_001415c8", "FUN_00143368", "FUN_0015e4a8",
                                             "FUN_0015efb8", "FUN_0015f010", "FUN_0016ce38",
@@ -96,7 +95,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ForceGameOver", "ForgetCutsceneAgent",
                                             "ForgetCutsceneAgents", "FreeHeadTracker",
                                             "FreePerceptions", "GetActiveCameraInstance",
-                                            "GetChunkGraphicsSetHolder", "GetChunkLocalObject",
+                                            "GetChunkLocalObject",
                                             "GetChunkRenderHelper", "GetKeyPointPose",
                                             "GetPartAimPoint", "GetPartHeldObject",
                                             "HideBottomText", "HudGroupItem", "HudGroupStateWord",

@@ -270,7 +270,7 @@ QT_TEST(ChunkLoaders, StartingTheSm2Side) {
     QT_ASSERT_TRUE(chunk != nullptr);
     QT_EXPECT_EQ(StringsNotEqual(&chunk->name, "level\\room"), 0u);
     QT_EXPECT_NE(chunk->flags & kChunkLightMade, 0u);
-    QT_EXPECT_EQ(qt::Calls("EnsureChunkNodeLists"), u64{1});
+    QT_EXPECT_TRUE(chunk->node_lists != nullptr);
     QT_ASSERT_TRUE(l->sm2->item != nullptr);
     QT_EXPECT_TRUE(l->sm2->item->owner == l->sm2);
   }
