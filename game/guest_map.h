@@ -281,6 +281,21 @@
   BLOCK(SaveSummaryMethods, 0x002F5258u, 56)      /* class table of SaveSummary, to slot 6 */ \
   BLOCK(IconDigitTable, 0x003067F0u, 12)          /* Shift JIS: per group the s16 code and ASCII of its first */ \
   BLOCK(IconSymbolTable, 0x00306800u, 66)         /* Shift JIS codes of the 33 other printable characters */ \
+  VAR(SaveManager, u32, 0x00309AC4u)              /* guest pointer to the save manager, 0 before it is made */ \
+  BLOCK(SaveManagerMethods, 0x002F5120u, 80)      /* class table of SaveManager, to slot 9 */ \
+  BLOCK(SaveCodeMethods, 0x00306570u, 80)         /* class table of SaveCode, to slot 9 */ \
+  BLOCK(SaveCodeScreensMethods, 0x00306470u, 80)  /* class table of SaveCode with the manager's screens */ \
+  BLOCK(SaveDeviceMethods, 0x003062D0u, 112)      /* class table of SaveDevice, to slot 13 */ \
+  BLOCK(SaveDeviceBaseMethods, 0x003065C8u, 112)  /* class table of the device's base */ \
+  BLOCK(SaveManagerName, 0x002F4800u, 24)         /* the manager dialogue's name */ \
+  BLOCK(SaveIconTitle, 0x002F4818u, 24)           /* the icon description's title */ \
+  BLOCK(SaveIconName, 0x002F4830u, 16)            /* the icon file's name on the card */ \
+  BLOCK(SaveFolderFileName, 0x002F4840u, 16)      /* the header file's name */ \
+  BLOCK(SaveIconDiscFile, 0x002F4850u, 32)        /* the disc file the icon is copied from */ \
+  BLOCK(SaveIconSysName, 0x003061E8u, 16)         /* the icon description's file name */ \
+  BLOCK(SaveFolderName, 0x00309958u, 32)          /* the save's folder on the card */ \
+  BLOCK(IconSysMagic, 0x0030A390u, 4)             /* the icon description's first four bytes */ \
+  BLOCK(SaveFileBuffer, 0x0030BF28u, 62464)       /* the buffer the slot and header files share */ \
   BLOCK(FileStreamMethods, 0x00307018u, 288)      /* class table of FileStream, to slot 35 */ \
   BLOCK(HandlePoolMethods, 0x00306C78u, 16)       /* class table of HandlePool, to slot 1 */ \
   BLOCK(ItemReaderInterfaceMethods, 0x00306C18u, 48) /* class table of the readers' base, to slot 5 */ \
@@ -385,6 +400,7 @@
   VAR(SceneryWorld, u32, 0x0030A920u)              /* guest pointer to the scenery world the noise query reads */ \
   VAR(PlayerContextRef, u32, 0x0030A928u)          /* the played instance's counted reference record, 0 none */ \
   VAR(ShooterReference, u32, 0x0030A930u)          /* the last shooter's counted reference record, cleared at module start */ \
+  VAR(MotionCallbackWord, u32, 0x0030A938u)        /* cleared by FUN_00229060 for id 0xFFFF; no reader known */ \
   VAR(ScriptStatic30A950, u32, 0x0030A950u)        /* cleared at module start; no reader known */ \
   VAR(ActivityBias, u16, 0x0030A948u)              /* the activity test's bias */ \
   VAR(ActivityLimit, u16, 0x0030A94Au)             /* the activity test's limit */ \

@@ -219,3 +219,19 @@ GameNode* PacketNodeOf(InstanceContext*) {
 }
 QR_PENDING_STAND_IN(FollowOwnMotionBlock);
 void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }
+
+// The step is taken as given.
+QR_PENDING_STAND_IN(HoldRigidBodyMove);
+void HoldRigidBodyMove(ObjectRigidBody*, Vector4*) { QR_NOT_BUILT_YET(HoldRigidBodyMove); }
+
+// No trail is drawn yet: no handle is made, a stop releases nothing.
+QR_PENDING_STAND_IN(UpdateTrail);
+s32 UpdateTrail(void*, GameNode*, s32 handle) {
+  QR_NOT_BUILT_YET(UpdateTrail);
+  return handle;
+}
+QR_PENDING_STAND_IN(StopTrail);
+s32 StopTrail(void*, s32) {
+  QR_NOT_BUILT_YET(StopTrail);
+  return -1;
+}

@@ -4,6 +4,8 @@
 
 #include "game/platform/module.h"
 
+struct GameNode;
+
 inline constexpr u32 kTrailArgumentsBytes = 112;
 inline constexpr u32 kTrailArgumentsSystem = 12;  // u16 trail-system id
 
@@ -13,3 +15,7 @@ void ConstructTrailArguments(void* record);
 void SetTrailSystem(void* record, u32 id);
 // Its destructor; frees the record only when bit 0 of `flags` is set.
 void DestroyTrailArguments(void* record, u32 flags);
+// Starts the record's trail at `node` on first use (handle -1) or updates it; answers the handle.
+s32 UpdateTrail(void* record, GameNode* node, s32 handle);
+// Stops and releases the record's trail; answers -1.
+s32 StopTrail(void* record, s32 handle);

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "game/animation/joint_aimer.h"
 #include "game/core/math/vector.h"
 #include "game/instances/game_node.h"
 
@@ -73,23 +74,4 @@ void NotifyAnimatorUnlinked(u32 link, InstanceContext* context);
 // the class table OgiNode_Methods); answers the node.
 GameNode* InitOgiNode(void* node);
 
-// The joint aim controller, a joint-node controller that aims an object node's joints (544 bytes;
-// its retail methods are the node controllers'). The constructor fills only these fields.
-struct JointAimController {
-  // Answers the controller (the create-node-controller command allocates it and passes kind 0).
-  static JointAimController* Construct(JointAimController* c, u32 object_node, u32 kind);
-
-  static constexpr u32 kAimSlots = 3;
-  static constexpr u32 kAimSlotBytes = 160;  // from +68: bytes 0, 1, 0, 1; f32 1.0; f32 0.1; u8 255
-
-  u8 kind;
-  u8 pad[3];
-  u32 node;  // the ObjectNode it aims
-  u32 table;
-  u32 word12;
-  u32 second_table;
-  u32 word20;
-  u8 rest[520];
-};
-static_assert(offsetof(JointAimController, second_table) == 16);
-static_assert(sizeof(JointAimController) == 544);
+// The joint aim controller: game/animation/joint_aimer.h.

@@ -87,26 +87,6 @@ void SetupOGIRender(u32 ogi_address, const Matrix4x4* matrix, u32 pose_address, 
   }
 }
 
-JointAimController* JointAimController::Construct(JointAimController* c, u32 object_node, u32 kind) {
-  c->kind = static_cast<u8>(kind);
-  c->node = object_node;
-  c->table = qr::guest::kJointAimControllerMethods;
-  c->second_table = qr::guest::kJointAimControllerSecondMethods;
-  c->word20 = 0;
-  auto* bytes = reinterpret_cast<u8*>(c);
-  for (u32 k = 0; k < JointAimController::kAimSlots; ++k) {
-    u8* slot = bytes + 68 + JointAimController::kAimSlotBytes * k;
-    const u8 flags[4] = {0, 1, 0, 1};
-    const f32 weight = 1.0f;
-    const u32 step = 0x3DCCCCCDu;  // 0.1
-    memcpy(slot, flags, 4);
-    memcpy(slot + 4, &weight, 4);
-    memcpy(slot + 8, &step, 4);
-    slot[12] = 255;
-  }
-  return c;
-}
-
 u32 ModelJointForSlot(InstanceContext* instance, u32 slot) {
   GameNode* node = GetGameNode_(&instance->nodes, kModelNodeClass);
   if (node == nullptr) return 0;

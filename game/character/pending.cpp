@@ -117,3 +117,6 @@ QR_PENDING_STAND_IN(FUN_0013bc60);
 void FUN_0013bc60(u32, u32) { QR_NOT_BUILT_YET(FUN_0013bc60); }
 QR_PENDING_STAND_IN(LinkCharacters);
 void LinkCharacters(u32, u32) { QR_NOT_BUILT_YET(LinkCharacters); }
+// No part squashes yet.
+QR_PENDING_STAND_IN(SetPartSquash);
+void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }

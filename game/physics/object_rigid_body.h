@@ -90,3 +90,8 @@ void ApplyVelocityChange(ObjectRigidBody* record, const Vector4* change, const V
 // made unit (0 for a direction of squared length 2.4999998e-9 or less) and scaled by the strength
 // (+156) for kinds (bits 6-7) 0 and 3; kinds 1 and 2, and a magnet without an owner, pull nothing.
 void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out);
+
+// One frame of the body's tilt relaxation over `dt` seconds: `up` receives the up vector after it,
+// the instance turned to it and nudged against it. Stand-in until the tilt relaxation lands.
+// Also known as `RightRigidBody`.
+void FUN_0024b808_n32(ObjectRigidBody* record, Vector4* up, f32 dt);

@@ -32,3 +32,7 @@ QR_PENDING_STAND_IN(ApplyVelocityChange);
 void ApplyVelocityChange(ObjectRigidBody*, const Vector4*, const Vector4*) {
   QR_NOT_BUILT_YET(ApplyVelocityChange);
 }
+
+// Nothing relaxes yet: the instance keeps its tilt.
+QR_PENDING_STAND_IN(FUN_0024b808_n32);
+void FUN_0024b808_n32(ObjectRigidBody*, Vector4*, f32) { QR_NOT_BUILT_YET(FUN_0024b808_n32); }

@@ -313,8 +313,8 @@ bool Saves::CreateSave(u32 port, u32 slot, const char* folder) {
 bool Saves::MeasureSave(u32 port, u32 slot, const char* folder, s32* kilobytes) {
   return orve_saves_measure_save(port, slot, GuestAddress(folder), GuestAddress(kilobytes)) != 0;
 }
-bool Saves::FindFile(u32 port, u32 slot, const char* file, const char* folder, s32* size, FileEntry* entry) {
-  return orve_saves_find_file(port, slot, GuestAddress(file), GuestAddress(folder),
+bool Saves::FindFile(u32 port, u32 slot, const char* folder, const char* file, s32* size, FileEntry* entry) {
+  return orve_saves_find_file(port, slot, GuestAddress(folder), GuestAddress(file),
                               size != nullptr ? GuestAddress(size) : 0,
                               entry != nullptr ? GuestAddress(entry) : 0) != 0;
 }

@@ -227,7 +227,8 @@ void GetResult(Result* result, u32 operation);
 bool Format(u32 port, u32 slot);
 bool CreateSave(u32 port, u32 slot, const char* folder);
 bool MeasureSave(u32 port, u32 slot, const char* folder, s32* kilobytes);
-bool FindFile(u32 port, u32 slot, const char* file, const char* folder, s32* size, FileEntry* entry);
+// The save's folder comes first, then the file in it (the host's order).
+bool FindFile(u32 port, u32 slot, const char* folder, const char* file, s32* size, FileEntry* entry);
 bool Write(u32 port, u32 slot, const char* folder, const char* file, const void* data, u32 size);
 bool Read(u32 port, u32 slot, const char* folder, const char* file, void* data, u32 size);
 }  // namespace Saves

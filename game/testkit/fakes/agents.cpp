@@ -167,3 +167,22 @@ s32 FUN_0022f018_n32(GameNode* node, f32 size) {
 s32 PrototypeMayAct(InstanceNodePrototype* node) {
   return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
 }
+
+// The body's step hold: recorded; a test's answer scales the step (0 keeps it).
+void HoldRigidBodyMove(ObjectRigidBody* body, Vector4* step) {
+  const u32 scale = qt::NeighbourCall("HoldRigidBodyMove", 0, body);
+  if (scale != 0) {
+    const f32 k = static_cast<f32>(scale);
+    *step = Vector4{step->x * k, step->y * k, step->z * k, step->w};
+  }
+}
+
+// The trail updates answer the handle plus 10 (a started trail from -1 gets 9); stops answer -1.
+s32 UpdateTrail(void* record, GameNode* node, s32 handle) {
+  qt::NeighbourCall("UpdateTrail", 0, record, node, static_cast<u32>(handle));
+  return handle + 10;
+}
+s32 StopTrail(void* record, s32 handle) {
+  qt::NeighbourCall("StopTrail", 0, record, static_cast<u32>(handle));
+  return -1;
+}

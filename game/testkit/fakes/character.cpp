@@ -142,3 +142,10 @@ void FUN_0013bc60(u32 agent, u32 flags) {
   *GuestPointer<u32>(agent + kAgentRide) = 0;
 }
 void LinkCharacters(u32 leader, u32 follower) { qt::NeighbourCall("LinkCharacters", 0, leader, follower); }
+
+// The squash, recorded with the part and the value; the part's floats written as the part does.
+void SetPartSquash(u32 part, f32 value) {
+  qt::NeighbourCall("SetPartSquash", 0, part, __builtin_bit_cast(u32, value));
+  *GuestPointer<f32>(part + 40) = value;
+  *GuestPointer<f32>(part + 44) = 0.0f;
+}

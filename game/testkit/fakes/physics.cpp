@@ -34,3 +34,8 @@ void ApplyVelocityChange(ObjectRigidBody* record, const Vector4* change, const V
   qt::NeighbourCall("ApplyVelocityChange", 0, record, F(change->x), F(change->y), F(change->z),
                     F(point->x), F(point->y), F(point->z));
 }
+
+// The tilt relaxation, recorded with the up axis it is given.
+void FUN_0024b808_n32(ObjectRigidBody* record, Vector4* up, f32 dt) {
+  qt::NeighbourCall("RightRigidBody", 0, record, F(up->x), F(up->y), F(up->z), F(dt));
+}

@@ -14,7 +14,7 @@ namespace qt {
 
 inline constexpr u32 kKitTitleObjectBytes = 704;  // a CharacterAgent reaches +656
 inline constexpr u32 kKitStateBytes = 32;
-inline constexpr u32 kKitRideBytes = 416;
+inline constexpr u32 kKitRideBytes = 560;  // a skate ride's surface byte is at +552
 
 // A node of kind `kind` (12 to 20) added to `context`, with its title object and the object's
 // state record.

@@ -4,6 +4,7 @@
 #include "game/agents/agent_sounds.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/trail_arguments.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/instance_placement.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/tagged_value.h"
@@ -54,6 +55,11 @@ void AppendSkateSounds(SkateController* c, ScriptCommand* command, InstanceNodeT
 }
 
 constexpr u16 kSplineValueTags[] = {0, 1, 2, 24, 120, 317, 318};
+
+constexpr u32 kCommandMaskIds = 12;
+constexpr u32 kTrailMaskByte = 34;
+u16* MaskIds(ScriptCommand* command) { return &Payload<u16>(command, 12); }
+u32& MaskCount(ScriptCommand* command) { return Payload<u32>(command, 36); }
 
 }  // namespace
 
@@ -108,6 +114,43 @@ void Cmd661_SetSkateControllerIds_ParseTokens(ScriptCommand* command, TokenListR
   });
 }
 
+void Cmd655_SetMaskControllerIds_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                         ExecutionState*) {
+  auto* c = reinterpret_cast<MaskController*>(HeldOfKind(runner, kMaskControllerKind));
+  if (c == nullptr) return;
+  const u32 given = MaskCount(command) & 0xFu;
+  u32 count = (c->flags & kMaskIdCountMask) >> kMaskIdCountShift;
+  for (u32 i = 0; i < given && i < kCommandMaskIds && count < kMaskIdSlots; ++i) {
+    c->trail_ids[count++] = MaskIds(command)[i];
+  }
+  c->flags = static_cast<u8>((c->flags & ~kMaskIdCountMask) | (count << kMaskIdCountShift));
+  const u16* ids = c->trail_ids;
+  const u32 systems[] = {ids[2], ids[1], ids[0], ids[0] + 1u, ids[0] + 2u};
+  for (u32 i = 0; i < 5; ++i) SetTrailSystem(c->trails[i], systems[i]);
+  for (u32 i = 2; i < 5; ++i) c->trails[i][kTrailMaskByte] = 5;
+}
+
+void Cmd655_SetMaskControllerIds_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    u32& count = MaskCount(command);
+    if (t->key == 21 && (count & 0xFu) < kCommandMaskIds) {
+      MaskIds(command)[count & 0xFu] = static_cast<u16>(t->value);
+      count += 1;
+    }
+  });
+}
+
+void Cmd656_ResetMaskController_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+  auto* c = reinterpret_cast<MaskController*>(HeldOfKind(runner, kMaskControllerKind));
+  if (c == nullptr) return;
+  MaskController_Hide(c);
+  CallClassTableAt<void>(GuestPointer<void>(c->head.owner), 20, agent_slot::kRemoveEffectTriggers);
+  c->head.kind = 0;
+}
+
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd655_SetMaskControllerIds, &Cmd655_SetMaskControllerIds_Execute,
+                             &Cmd655_SetMaskControllerIds_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd656_ResetMaskController, &Cmd656_ResetMaskController_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd658_SetSplineControllerValues, &Cmd658_SetSplineControllerValues_Execute,
                              &Cmd658_SetSplineControllerValues_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd661_SetSkateControllerIds, &Cmd661_SetSkateControllerIds_Execute,

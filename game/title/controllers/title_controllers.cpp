@@ -1,12 +1,20 @@
 // The title's node controllers: constructors, destroys and the class tables' empty operations.
 #include "game/title/controllers/title_controllers.h"
 
+#include "game/agents/agent_sounds.h"
+#include "game/agents/instance_node.h"
+#include "game/agents/place_sync.h"
+#include "game/agents/object_node.h"
 #include "game/agents/trail_arguments.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/class_table.h"
+#include "game/core/virtual_call.h"
+#include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/platform/say.h"
 #include "game/platform/ports.h"
+#include "game/sound/instance_sounds.h"
+#include "game/title/conditions/title_condition_reads.h"
 
 namespace {
 
@@ -19,12 +27,7 @@ void EmptyFrame(NodeController*, u32) {}
     static bool said_ = false;                                 \
     SayOnce("[quillrun] " name ": not built yet\n", &said_);   \
   } while (0)
-void MaskOperationNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("MaskController operations"); }
 void MaskDescribeNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Describe"); }
-void MaskFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Frame"); }
-void JointAimRestartNotBuilt(NodeController*) { QR_CONTROLLER_NOT_BUILT("JointAimController::Restart"); }
-void SplineFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("SplineController::Frame"); }
-void SkateFrameNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("SkateController::Frame"); }
 
 }  // namespace
 
@@ -67,7 +70,9 @@ SkateController* SkateController_Construct(void* memory, u32 owner, u32 kind) {
 QR_RETAIL_PORT(0x121F40, SkateController_Construct);
 
 void JointAimController_Destroy(JointAimController* c, u32 flags) {
-  c->second_table = qr::guest::kJointHookMethods;
+  // A destroyed aimer must not stay listed with its model's animator, which would call it again.
+  JointAimer_DetachFromModel(&c->aimer);
+  c->aimer.table = qr::guest::kJointHookMethods;
   NodeController_Destroy(reinterpret_cast<NodeController*>(c), flags);
 }
 QR_RETAIL_PORT(0x11DE78, JointAimController_Destroy);
@@ -93,11 +98,44 @@ void SkateController_Start(SkateController* c) {
 }
 QR_RETAIL_PORT(0x122068, SkateController_Start);
 
+void SkateController_Frame(SkateController* c, u32) {
+  namespace tc = title_conditions;
+  c->flags = static_cast<u8>((c->flags & ~kSkatePreviousRide) | ((c->flags & kSkateRide) << 1));
+  const u8* controller = GameControllerRecord();
+  const u32 state = controller != nullptr ? GameFlowState(controller) : 0;
+  const bool paused = state == game_controller::kTitle || state == game_controller::kWatching;
+  c->flags = static_cast<u8>((c->flags & ~kSkatePaused) | (paused ? kSkatePaused : 0));
+  if (!paused) {
+    const u32 ride = tc::Word(qr::guest::ActiveCharacterAgent(), tc::kCharacterRide);
+    if (ride != 0 && tc::RideType(ride) == kSkateRideState) {
+      const bool on = c->surface != 0 && tc::Byte(ride, kRideOnSurface) != 0;
+      c->flags = static_cast<u8>((c->flags & ~kSkateRide) | (on ? kSkateRide : 0));
+    }
+  }
+  if (c->surface != 0) return;
+  auto* node = GuestPointer<InstanceNodeType0>(c->head.owner);
+  if (node == nullptr || node->contact_voice == 0xFF) return;
+  CallClassTableAt<void>(node, 20, object_node_slot::kMotionStopped);
+  c->flags &= static_cast<u8>(~(kSkateRide | kSkatePreviousRide));
+}
+QR_RETAIL_PORT(0x119748, SkateController_Frame);
+
+void PlayCharacterSound(SkateController* c, u32 slot, f32 first, f32 second) {
+  if (slot >= kSkateSoundSlots || c->sound_ids[slot] == 0xFFFF) return;
+  InstanceContext* owner = AgentContext(GuestPointer<InstanceNodeType0>(c->head.owner));
+  SyncPlacePosition(owner->place);
+  const Vector4 position = owner->place->position;
+  PlaySound_(c->sound_ids[slot], 0, owner->chunk, &position, static_cast<s32>(GetListenerAcousticSetting()), -1,
+             second, first);
+}
+
 // The empty operations keep one port per retail address.
 void JointAimController_Start(NodeController* c) { EmptyOperation(c); }
 QR_RETAIL_PORT(0x11DEB8, JointAimController_Start);
 void JointAimController_Frame(NodeController* c, u32 pass) { EmptyFrame(c, pass); }
 QR_RETAIL_PORT(0x11DEC0, JointAimController_Frame);
+void JointAimController_Restart(JointAimController* c) { JointAimer_DetachFromModel(&c->aimer); }
+QR_RETAIL_PORT(0x11DEC8, JointAimController_Restart);
 void JointAimController_Stop(NodeController* c) { EmptyOperation(c); }
 QR_RETAIL_PORT(0x11DEE8, JointAimController_Stop);
 void MaskController_Restart(NodeController* c) { EmptyOperation(c); }
@@ -117,23 +155,23 @@ const ClassTableSlot kJointAimControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&JointAimController_Destroy)},
     {kNodeControllerStartSlot, 0, ClassMethod(&JointAimController_Start)},
     {kNodeControllerFrameSlot, 0, ClassMethod(&JointAimController_Frame)},
-    {kNodeControllerRestartSlot, 0, ClassMethod(&JointAimRestartNotBuilt)},
+    {kNodeControllerRestartSlot, 0, ClassMethod(&JointAimController_Restart)},
     {kNodeControllerStopSlot, 0, ClassMethod(&JointAimController_Stop)},
 };
 QR_CLASS_TABLE(JointAimController, qr::guest::kJointAimControllerMethods, kJointAimControllerSlots);
 const ClassTableSlot kMaskControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&MaskController_Destroy)},
-    {kNodeControllerStartSlot, 0, ClassMethod(&MaskOperationNotBuilt)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&MaskFrameNotBuilt)},
+    {kNodeControllerStartSlot, 0, ClassMethod(&MaskController_Start)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&MaskController_Frame)},
     {kNodeControllerRestartSlot, 0, ClassMethod(&MaskController_Restart)},
-    {kNodeControllerStopSlot, 0, ClassMethod(&MaskOperationNotBuilt)},
+    {kNodeControllerStopSlot, 0, ClassMethod(&MaskController_Stop)},
     {kNodeControllerDescribeSlot, 0, ClassMethod(&MaskDescribeNotBuilt)},
 };
 QR_CLASS_TABLE(MaskController, qr::guest::kMaskControllerMethods, kMaskControllerSlots);
 const ClassTableSlot kSplineControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&SplineController_Destroy)},
     {kNodeControllerStartSlot, 0, ClassMethod(&SplineController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&SplineFrameNotBuilt)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&SplineController_Frame)},
     {kNodeControllerRestartSlot, 0, ClassMethod(&SplineController_Restart)},
     {kNodeControllerStopSlot, 0, ClassMethod(&SplineController_Stop)},
 };
@@ -141,7 +179,7 @@ QR_CLASS_TABLE(SplineController, qr::guest::kSplineControllerMethods, kSplineCon
 const ClassTableSlot kSkateControllerSlots[] = {
     {kNodeControllerDestroySlot, 0, ClassMethod(&SkateController_Destroy)},
     {kNodeControllerStartSlot, 0, ClassMethod(&SkateController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&SkateFrameNotBuilt)},
+    {kNodeControllerFrameSlot, 0, ClassMethod(&SkateController_Frame)},
     {kNodeControllerRestartSlot, 0, ClassMethod(&SkateController_Restart)},
     {kNodeControllerStopSlot, 0, ClassMethod(&SkateController_Stop)},
 };

@@ -135,21 +135,21 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
 // A class not built yet: any operation says its line once and does nothing. (Every condition class
 // is built: the condition frame's stand-in has no class left to show it.)
 QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
-  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 641, kBuildCommand));
-  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 656, kBuildCommand));
+  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 559, kBuildCommand));
+  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 652, kBuildCommand));
   const u32 lines = qt::Calls("orve_system_kputs");
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd641_FinalBossInitWeapons: not built yet\n"), 0);
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd559_SetCamera: not built yet\n"), 0);
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
   CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd656_ResetMaskController: not built yet\n"), 0);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(656));
+  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd652_CameraTopdownMode: not built yet\n"), 0);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(652));
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 2);
   // Every slot of an unbuilt table holds a port, none a retail address.
   for (u32 slot = 0; slot < 64; slot += 8)
-    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd641_FinalBossInitWeaponsMethods, slot) != 0);
+    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd559_SetCameraMethods, slot) != 0);
 }
 
 // The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;

@@ -263,7 +263,7 @@ QT_TEST(NodeControllers, ConstructAndDestroy) {
   JointAimController::Construct(aim, node, 0);
   JointAimController_Destroy(aim, 0);
   QT_EXPECT_EQ(aim->table, qr::guest::kNodeControllerMethods);
-  QT_EXPECT_EQ(aim->second_table, qr::guest::kJointHookMethods);
+  QT_EXPECT_EQ(aim->aimer.table, qr::guest::kJointHookMethods);
 }
 
 namespace {

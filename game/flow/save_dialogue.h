@@ -1,0 +1,132 @@
+// The memory-card dialogues: the chains of save-device kinds the game runs whenever it needs the
+// card (the start-up check, a quiet check, a new game, a save from the pause menu, a load, an
+// autosave), joined by messages (1-15) that wait for the player's answer. The answer comes back in
+// the dialogue word's answer bits (written by the memory-card screens or the pad form's own
+// navigation) and is taken at the start of the next frame. Game fiber only; nothing blocks.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/clock.h"
+#include "game/core/game_string.h"
+#include "game/platform/module.h"
+#include "game/sound/button_bindings.h"
+
+struct SaveDevice;
+
+struct SaveCode {
+  u32 word;    // see save_code_word
+  u32 second;  // bits 0-3 the slot in use, 4 ended normally, 5 the header file could not be read
+  GameString name;
+  u32 device;  // the SaveDevice
+  u32 table;
+};
+static_assert(offsetof(SaveCode, device) == 20 && sizeof(SaveCode) == 28);
+
+namespace save_code_word {
+inline constexpr u32 kType = 0xFu;
+inline constexpr u32 kLastTypeShift = 4;
+inline constexpr u32 kMessageShift = 8;
+inline constexpr u32 kAnswerShift = 16;
+inline constexpr u32 kChosenShift = 20;
+inline constexpr u32 kTakenSlotShift = 24;
+inline constexpr u32 kCompleted = 1u << 28;
+inline constexpr u32 kCompletionSeen = 1u << 29;
+inline constexpr u32 kSecondSlot = 0xFu;
+inline constexpr u32 kSecondEnded = 1u << 4;
+inline constexpr u32 kSecondRewriteAll = 1u << 5;
+}  // namespace save_code_word
+
+// Dialogue types.
+namespace save_dialogue {
+inline constexpr u32 kStartUpCheck = 1, kQuietCheck = 2, kNewGame = 3, kSaveFromPause = 4, kLoad = 5;
+inline constexpr u32 kAutosave = 6;
+}  // namespace save_dialogue
+
+// The answers.
+namespace save_answer {
+inline constexpr u32 kFirst = 1, kSecond = 2, kCancel = 3;
+}  // namespace save_answer
+
+// The pad-driven dialogue: it moves its own cursor over the choices and draws its own text.
+struct PadSaveCode {
+  SaveCode code;
+  u16 cursor;
+  u16 choices;
+  s32 port;
+  ButtonBindings bindings;
+};
+static_assert(offsetof(PadSaveCode, cursor) == 28 && offsetof(PadSaveCode, bindings) == 36);
+
+inline u32 SaveCodeType(const SaveCode* c) { return c->word & save_code_word::kType; }
+inline u32 SaveCodeMessage(const SaveCode* c) { return (c->word >> save_code_word::kMessageShift) & 0xFFu; }
+inline SaveDevice* SaveCodeDevice(const SaveCode* c) { return GuestPointer<SaveDevice>(c->device); }
+// Puts an answer where the screens put it (bits 16-19, with answer 1 the slot in bits 20-23).
+void SetSaveAnswer(SaveCode* c, u32 answer, u32 slot);
+
+// Also known as `SaveCode::Construct`: the name copied, the device kept, every message text back to
+// its default.
+SaveCode* ConstructSaveCodeBase(SaveCode* c, const char* name, SaveDevice* device);
+// Also known as `DestroySaveCode`.
+void DestroySaveCode(SaveCode* c, u32 flags);
+// Also known as `PadSaveCode::Destroy`.
+void DestroyPadSaveCode(PadSaveCode* c, u32 flags);
+// The pad form's class table (the module's own).
+u32 PadSaveCodeTable();
+
+// Starts a dialogue of `type` (1-6; 0 ends none and starts nothing) with the device's delay.
+// Also known as `SaveManagerRequest`.
+void SaveManagerRequest(SaveCode* c, u32 type, s32 delay);
+// The dialogue's frame: the answer taken, one device step, the reaction to what the step ended.
+// Answers the device step's result. Also known as `SaveCode::Frame`.
+u32 SaveCodeFrame(SaveCode* c, const TimeClock* clock);
+// Also known as `SaveCode::OperationDone`.
+void SaveCodeOperationDone(SaveCode* c, u32 kind);
+// Also known as `SaveCode::Waiting`: true when it handled the message (0 or 4).
+u32 SaveCodeWaiting(SaveCode* c, u32 message);
+// Also known as `SaveCode::Finish`.
+void SaveCodeFinish(SaveCode* c, u32 ended, u32 completed);
+// Also known as `SaveCode::TakeAnswer`.
+void SaveCodeTakeAnswer(SaveCode* c);
+// Message `index`'s text for this dialogue: the save's kilobytes and the dialogue's name in place of
+// the placeholders. Also known as `SaveCode::MessageText`.
+void SaveCodeMessageText(SaveCode* c, u32 index, GameString* out);
+// Starts the write of slot `slot` (every file when the header file could not be read).
+u32 SaveCodeWriteSlot(SaveCode* c, u32 slot);
+
+// The dialogue's class-table methods (the table at +24), as every caller reaches them.
+namespace save_code_slot {
+inline constexpr u32 kAsk = 8, kShowChoices = 16, kShowSlots = 24, kOperationDone = 32, kWaiting = 40;
+inline constexpr u32 kFinish = 48, kFrame = 64, kDraw = 72;
+}  // namespace save_code_slot
+
+// The row of a memory-card page that hands its answer to its dialogue.
+struct SaveCodeItem {
+  u32 table;
+  u32 id;  // bits 0-3: the slot the row stands for
+  u8 unused[12];
+  u32 dialogue;
+  u32 kind;  // 0 first choice, 1 second, 2 cancel
+  u32 extra;
+};
+static_assert(offsetof(SaveCodeItem, dialogue) == 20 && offsetof(SaveCodeItem, kind) == 24);
+// Also known as `func_002A80F8`.
+u32 HandSaveAnswer(SaveCodeItem* item);
+
+// Passes a completed save or load on to the game flow's saving state (bits 60-63 of the game
+// controller's state word): Waiting when the last dialogue completed one, else Idle.
+// Also known as `GameController::StartSaveDue`.
+void StartSaveDue(u8* controller);
+
+// The pad form's methods.
+// Also known as `PadSaveCode::Ask`.
+u32 PadSaveCodeAsk(PadSaveCode* c, u32 kind, u32 argument);
+// Message `message` with its choices, the cursor on the first. Also known as `func_002A77A8`.
+u32 PadSaveCodeShowChoices(PadSaveCode* c, u32 message);
+// The slot choice (11 save, 12 load); a load starts on the first slot that holds a save.
+// Also known as `func_0029F620`.
+u32 PadSaveCodeShowSlots(PadSaveCode* c, u32 message);
+// Also known as `PadSaveCode::Waiting`.
+u32 PadSaveCodeWaiting(PadSaveCode* c, u32 message);
+// Also known as `PadSaveCode::Draw`.
+void PadSaveCodeDraw(PadSaveCode* c, u32 renderer);

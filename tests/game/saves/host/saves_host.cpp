@@ -1,0 +1,90 @@
+// Host side of the save tests: each test of the device, dialogue and manager suites runs on the
+// product's memory-card service over a card folder of its own (a fresh temporary folder, removed
+// after the test); some tests shape the card first (a full card, a file the host cannot replace).
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "hle/app/settings.h"
+#include "tests/game/kit/module_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path& CardRoot() {
+  static fs::path root;
+  return root;
+}
+
+// The kit's save folder on card 0 (the prefix and serial the device names, then the kit's folder).
+fs::path KitSaveFolder() { return CardRoot() / "mc0" / "BESLES-50000QRSAVE"; }
+
+void UseFreshCard(qr::testkit::ModuleRun&) {
+  static unsigned counter = 0;
+  CardRoot() = fs::temp_directory_path() /
+               ("qr-saves-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::error_code ec;
+  fs::remove_all(CardRoot(), ec);
+  fs::create_directories(CardRoot() / "mc0");
+  qr::Settings settings = qr::GetSettings();
+  settings.mc_dir = CardRoot().string();
+  qr::PublishSettings(settings);
+}
+
+void RemoveCard(qr::testkit::ModuleRun&) {
+  std::error_code ec;
+  if (!CardRoot().empty()) fs::remove_all(CardRoot(), ec);
+}
+
+// A file of `kilobytes` on card 0 outside the save (sparse: only its size counts).
+void FillCard(unsigned kilobytes) {
+  const fs::path filler = CardRoot() / "mc0" / "OTHERGAME" / "data.bin";
+  fs::create_directories(filler.parent_path());
+  std::ofstream(filler).close();
+  fs::resize_file(filler, std::uintmax_t(kilobytes) * 1024u);
+}
+
+}  // namespace
+
+QR_MODULE_SETUP("SaveDevice") { UseFreshCard(run); }
+QR_MODULE_CHECK("SaveDevice") { RemoveCard(run); }
+QR_MODULE_SETUP("SaveDialogue") { UseFreshCard(run); }
+QR_MODULE_CHECK("SaveDialogue") { RemoveCard(run); }
+QR_MODULE_SETUP("SaveManager") { UseFreshCard(run); }
+QR_MODULE_CHECK("SaveManager") { RemoveCard(run); }
+
+// The header file's place in the save folder is taken by a folder: the host accepts the write and
+// then fails it when the file cannot replace it.
+QR_MODULE_SETUP("SaveDevice.AcceptedWriteReportedFailedEndsTheKind") {
+  fs::create_directories(KitSaveFolder() / "head.dat" / "in-the-way");
+}
+
+// The same for the save dialogues: the save on the card cannot be measured, and every write of the
+// header fails.
+QR_MODULE_SETUP("SaveDialogue.FailedCardJobsBecomeMessagesOrEndTheAutosave") {
+  fs::create_directories(KitSaveFolder() / "head.dat" / "in-the-way");
+}
+
+// A card with less room than a save needs, with no save of the game on it.
+QR_MODULE_SETUP("SaveDialogue.FullCardAtStartUpAsksMessage2") { FillCard(7800); }
+QR_MODULE_SETUP("SaveDialogue.SaveOnAFullCardAsksMessage8") { FillCard(7800); }
+
+// The kit's save as big as the kit's files (its bytes not a save's), and the rest of the card full
+// but for 10 KiB: 7,936 less the save's 253 (its files' 247, the folder's 2, half its seven files)
+// and the other folder's 3.
+QR_MODULE_SETUP("SaveDialogue.ASameSizeSaveAlwaysHasRoom") {
+  const std::pair<const char*, unsigned> files[] = {{"icon.sys", 964},       {"icon.ico", 0},
+                                                    {"bank0.dat", 62464},    {"bank1.dat", 62464},
+                                                    {"bank2.dat", 62464},    {"bank3.dat", 62464},
+                                                    {"head.dat", 2048}};
+  fs::create_directories(KitSaveFolder());
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(KitSaveFolder() / name).close();
+    fs::resize_file(KitSaveFolder() / name, bytes);
+  }
+  FillCard(7670);
+}

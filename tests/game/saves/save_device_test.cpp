@@ -1,0 +1,217 @@
+// The save device over the product's memory-card service and a card folder of the test's own:
+// requests taken on later steps, the files each write kind sends and their order, the delay before
+// results are asked for, failures the host reports or the card's absence causes, and names the
+// card cannot take.
+#include "game/core/heap.h"
+#include "game/flow/save_device.h"
+#include "game/flow/save_manager.h"
+#include "game/flow/save_record.h"
+#include "game/libc/string.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/saves/save_kit.h"
+
+namespace {
+
+using namespace save_device_word;
+
+const char* Written(u32 call) { return GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_write", call, 3))); }
+
+u32 RequestedKind(const SaveDevice* d) { return (d->word >> kRequestedShift) & 0xFu; }
+
+// Card 0 slot 1 is not there in the service's card configuration.
+void UseMissingCard(SaveDevice* d) { d->slot = 1; }
+
+}  // namespace
+
+QT_TEST(SaveDevice, ARunningKindIsNotRestartedAndOnlyKindsOneToThirteenAreTaken) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  QT_EXPECT_EQ(AskSaveDevice(d, save_kind::kMeasure, 0), 1u);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock, 1), 1u);  // dispatched, polling
+  QT_EXPECT_EQ(SaveDeviceState(d), 9u);
+  QT_EXPECT_EQ(AskSaveDevice(d, save_kind::kMeasure, 0), 1u);
+  QT_EXPECT_EQ(SaveDeviceState(d), 9u);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 1u);
+
+  struct Case {
+    u32 kind;
+    bool taken_at_next_step;
+  };
+  static const Case cases[] = {{0, true}, {14, false}, {15, false}};
+  for (const Case& c : cases) {
+    SaveManager* fresh = qt::NewKitSaveManager();
+    d = &fresh->device;
+    AskSaveDevice(d, save_kind::kWaitThenGiveUp, 0);
+    d->delay = 100000;
+    qt::StepUntilDone(d, &clock, 1);
+    const u32 before = d->word;
+    QT_EXPECT_EQ(AskSaveDevice(d, c.kind, 7), 0u);
+    QT_EXPECT_EQ(d->word & ~(0xFu << kRequestedShift), before & ~(0xFu << kRequestedShift));
+    QT_EXPECT_EQ(RequestedKind(d), c.kind);
+    qt::StepUntilDone(d, &clock, 1);
+    QT_EXPECT_EQ(SaveDeviceCurrentKind(d) == c.kind, c.taken_at_next_step);
+    QT_EXPECT_EQ(SaveDeviceCurrentKind(d) == save_kind::kWaitThenGiveUp, !c.taken_at_next_step);
+  }
+}
+
+QT_TEST(SaveDevice, EachWriteKindSendsItsFilesInOrder) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  struct Case {
+    u32 kind;
+    u32 argument;
+    bool every_file;
+    const char* files[7];
+    u32 count;
+  };
+  static const Case cases[] = {
+      // Creating the save writes every file.
+      {save_kind::kCreate, 0, false,
+       {"icon.sys", "icon.ico", "bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat", "head.dat"}, 7},
+      {save_kind::kWrite, 0, true,
+       {"icon.sys", "icon.ico", "bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat", "head.dat"}, 7},
+      {save_kind::kWrite, 0, false, {"head.dat"}, 1},
+      {save_kind::kWriteBank, 3, false, {"bank3.dat", "head.dat"}, 2},
+      {save_kind::kWriteBank, 0, false, {"bank0.dat", "head.dat"}, 2},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    if (c.every_file) d->word |= kWriteEveryFile;
+    QT_EXPECT_EQ(AskSaveDevice(d, c.kind, c.argument), 1u);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_write"), c.count);
+    for (u32 i = 0; i < c.count; ++i) QT_EXPECT_EQ(strcmp(Written(i), c.files[i]), 0);
+    QT_EXPECT_EQ(d->word & kWriteEveryFile, 0u);
+    // The idle step after the kind.
+    qt::StepUntilDone(d, &clock, 1);
+  }
+  // What was written is on the card: the measure finds the whole save, as big as it needs.
+  QT_EXPECT_EQ(AskSaveDevice(d, save_kind::kMeasure, 0), 1u);
+  qt::StepUntilDone(d, &clock);
+  QT_EXPECT_EQ(SaveDeviceQuery(d, save_device_slot::kSaveExists), 1u);
+  QT_EXPECT_EQ(SaveDeviceQuery(d, save_device_slot::kSaveSize), SaveDeviceQuery(d, save_device_slot::kBytesNeeded));
+}
+
+QT_TEST(SaveDevice, ResultsAreAskedForOnlyOnceTheDelayHasPassed) {
+  struct Case {
+    s32 delay;
+    u32 steps;            // steps after the dispatch
+    u32 results_asked;
+  };
+  static const Case cases[] = {{0, 1, 1}, {900, 2, 0}, {900, 3, 1}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    qt::KitClock clock;  // 300 units a step
+    d->delay = c.delay;
+    AskSaveDevice(d, save_kind::kFormat, 0);
+    qt::StepUntilDone(d, &clock, 1);  // the kind begins and dispatches
+    qt::ClearCalls();
+    for (u32 i = 0; i < c.steps; ++i) qt::StepUntilDone(d, &clock, 1);
+    QT_EXPECT_EQ(qt::Calls("orve_saves_get_result"), c.results_asked);
+    qt::StepUntilDone(d, &clock);
+  }
+}
+
+QT_TEST(SaveDevice, AcceptedWriteReportedFailedEndsTheKind) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  AskSaveDevice(d, save_kind::kWrite, 0);  // the header file alone
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 1u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+  QT_EXPECT_EQ(SaveDeviceState(d), 1u);
+  // The failure was the first result the polls were given.
+  const u32 polls = qt::Calls("orve_saves_get_result");
+  QT_EXPECT_GT(polls, 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  QT_EXPECT_EQ(SaveDeviceState(d), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_get_result"), polls);
+}
+
+QT_TEST(SaveDevice, AMissingCardFailsChecksRequestsAndEndsWaits) {
+  struct Case {
+    u32 kind;
+    u32 status;  // after the kind
+  };
+  static const Case cases[] = {
+      {save_kind::kCheck, 1},          // after the delay: no card
+      {save_kind::kFormat, 1},         // the host refuses the request
+      {save_kind::kMeasure, 1},
+      {save_kind::kWaitFormatted, 0},  // the wait ends
+      {save_kind::kWaitThenGiveUp, 0},
+  };
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    SaveDevice* d = &m->device;
+    UseMissingCard(d);
+    qt::KitClock clock;
+    d->delay = 600;
+    AskSaveDevice(d, c.kind, 0);
+    QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+    QT_EXPECT_EQ(SaveDeviceStatus(d), c.status);
+  }
+}
+
+QT_TEST(SaveDevice, TheHeaderAndASlotAreReadBack) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  d->delay = 0;
+  BankFile* bank2 = GuestPointer<BankFile>(GuestPointer<u32>(m->banks)[2]);
+  SaveController* record = reinterpret_cast<SaveController*>(qt::KitSaveController(m) + kSaveControllerOffset);
+  record->time_played = 4242;
+  AskSaveDevice(d, save_kind::kCreate, 0);  // the save made, its slots empty
+  qt::StepUntilDone(d, &clock);
+  QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+  QT_EXPECT_EQ(bank2->summary.base.date.flags & 3u, 0u);
+  FUN_00192410(&bank2->summary.base.date);  // slot 2 holds a save
+  AskSaveDevice(d, save_kind::kWriteBank, 2);
+  qt::StepUntilDone(d, &clock);
+  QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
+  qt::StepUntilDone(d, &clock, 1);
+
+  bank2->summary.time_played = 0;
+  bank2->summary.base.date.flags = 0;
+  AskSaveDevice(d, save_kind::kReadFolder, 0);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(bank2->summary.time_played, 4242u);
+  QT_EXPECT_EQ(bank2->summary.base.date.flags & 3u, 3u);
+  qt::StepUntilDone(d, &clock, 1);
+
+  record->time_played = 1;
+  AskSaveDevice(d, save_kind::kReadBank, 2);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
+  QT_EXPECT_EQ(record->time_played, 4242u);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_find_file", 1, 3))),
+                      "bank2.dat"), 0);
+}
+
+QT_TEST(SaveDevice, NamesTheCardCannotTakeAreNotSent) {
+  SaveManager* m = qt::NewKitSaveManager();
+  SaveDevice* d = &m->device;
+  qt::KitClock clock;
+  CopyToString(&d->folder_name, "a-folder-name-far-longer-than-the-card-allows");
+  AskSaveDevice(d, save_kind::kCreate, 0);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), 0u);
+  // A bank argument past the slots fails the kind rather than writing through no file.
+  CopyToString(&d->folder_name, qt::kKitSaveFolder);
+  qt::StepUntilDone(d, &clock, 1);
+  AskSaveDevice(d, save_kind::kWriteBank, 9);
+  QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 0u);
+}

@@ -1,0 +1,327 @@
+// The memory-card dialogues, driven through the pad form's class table and the answer bits, over
+// the product's memory-card service and a card folder of the test's own: the start-up check, the
+// new-game and pause saves with their slot choice and overwrite question, the load and the
+// autosave of the loaded slot, the wait for a card, and the answer and completion hand-overs.
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/flow/save_device.h"
+#include "game/flow/save_dialogue.h"
+#include "game/flow/save_manager.h"
+#include "game/libc/string.h"
+#include "game/platform/platform.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/saves/save_kit.h"
+
+namespace {
+
+using namespace save_code_word;
+
+struct Dialogue {
+  SaveManager* manager;
+  PadSaveCode* pad;
+  SaveCode* code;
+  qt::KitClock clock;
+};
+
+Dialogue NewDialogue() {
+  Dialogue d;
+  d.manager = qt::NewKitSaveManager();
+  d.pad = qt::NewKitPadSaveCode(d.manager);
+  d.code = &d.pad->code;
+  qt::SaveFrame(d.code, &d.clock);  // the card's state, as the idle frames before a dialogue give it
+  return d;
+}
+
+u32 Settle(Dialogue& d) { return qt::SaveFramesUntilSettled(d.code, &d.clock); }
+void Start(Dialogue& d, u32 type, s32 delay = 0) {
+  SaveManagerRequest(d.code, type, delay);
+  Settle(d);
+}
+void AnswerWith(Dialogue& d, u32 answer, u32 slot = 0) {
+  SetSaveAnswer(d.code, answer, slot);
+  Settle(d);
+}
+
+u32 LastType(const SaveCode* c) { return (c->word >> kLastTypeShift) & 0xFu; }
+bool EndedNormally(const SaveCode* c) { return (c->second & kSecondEnded) != 0; }
+bool Completed(const SaveCode* c) { return (c->word & kCompleted) != 0; }
+const char* Written(u32 call) { return GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_write", call, 3))); }
+
+void RunKind(Dialogue& d, u32 kind) {
+  AskSaveDevice(&d.manager->device, kind, 0);
+  QT_EXPECT_EQ(qt::StepUntilDone(&d.manager->device, &d.clock), 0u);
+  QT_EXPECT_EQ(SaveDeviceStatus(&d.manager->device), 0u);
+  qt::SaveFrame(d.code, &d.clock);
+}
+
+// A save on the card with slots `saved` (bit per slot) holding a save, written by the device: made
+// (which starts with empty slots), then every file written again with the slots stamped.
+void WriteSave(Dialogue& d, u32 saved) {
+  RunKind(d, save_kind::kCreate);
+  for (u32 i = 0; i < kSaveSlots; ++i) {
+    BankFile* bank = GuestPointer<BankFile>(GuestPointer<u32>(d.manager->banks)[i]);
+    if ((saved & (1u << i)) != 0) FUN_00192410(&bank->summary.base.date);
+  }
+  d.manager->device.word |= save_device_word::kWriteEveryFile;
+  RunKind(d, save_kind::kWrite);
+}
+
+void ExpectFinished(const Dialogue& d, u32 type, bool ended, bool completed) {
+  QT_EXPECT_EQ(SaveCodeType(d.code), 0u);
+  QT_EXPECT_EQ(LastType(d.code), type);
+  QT_EXPECT_EQ(EndedNormally(d.code), ended);
+  QT_EXPECT_EQ(Completed(d.code), completed);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 0u);
+}
+
+}  // namespace
+
+QT_TEST(SaveDialogue, UnformattedCardAtStartUpFinishesQuietly) {
+  Dialogue d = NewDialogue();
+  // The host's cards are always formatted: this card's state is the one faked answer.
+  qt::Fake("orve_saves_update");
+  const Platform::Saves::StorageInfo unformatted = {2, 7000, 0};
+  for (u32 i = 0; i < 64; ++i) qt::AnswerWith("orve_saves_update", 0, 2, &unformatted, sizeof unformatted);
+  Start(d, save_dialogue::kStartUpCheck, 600);
+  ExpectFinished(d, save_dialogue::kStartUpCheck, true, false);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 0u);
+}
+
+QT_TEST(SaveDialogue, FullCardAtStartUpAsksMessage2) {
+  Dialogue d = NewDialogue();
+  Start(d, save_dialogue::kStartUpCheck, 600);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 2u);
+  QT_EXPECT_EQ(d.pad->choices, 2u);
+  AnswerWith(d, save_answer::kFirst);  // check again
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 2u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 2u);
+  AnswerWith(d, save_answer::kCancel);
+  ExpectFinished(d, save_dialogue::kStartUpCheck, true, false);
+}
+
+QT_TEST(SaveDialogue, SaveOnAFullCardAsksMessage8) {
+  Dialogue d = NewDialogue();
+  Start(d, save_dialogue::kSaveFromPause);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 8u);
+  AnswerWith(d, save_answer::kSecond);  // the one choice: giving up is asked
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 10u);
+  AnswerWith(d, save_answer::kCancel);  // nothing to cancel: the question stays
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 10u);
+  AnswerWith(d, save_answer::kFirst);
+  ExpectFinished(d, save_dialogue::kSaveFromPause, false, false);
+}
+
+QT_TEST(SaveDialogue, ASameSizeSaveAlwaysHasRoom) {
+  Dialogue d = NewDialogue();
+  QT_ASSERT_LT(SaveDeviceQuery(&d.manager->device, save_device_slot::kFreeSpace),
+               SaveDeviceQuery(&d.manager->device, save_device_slot::kBytesNeeded));
+  Start(d, save_dialogue::kSaveFromPause);
+  // The save's header file (the host set-up's bytes) is unreadable: the slot choice comes up and the
+  // next save writes every file.
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
+  QT_EXPECT_NE(d.code->second & kSecondRewriteAll, 0u);
+  qt::ClearCalls();
+  AnswerWith(d, save_answer::kFirst, 1);
+  ExpectFinished(d, save_dialogue::kSaveFromPause, true, true);
+  // Every file, then slot 1 and the header again.
+  QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 9u);
+  QT_EXPECT_EQ(strcmp(Written(7), "bank1.dat"), 0);
+  QT_EXPECT_EQ(strcmp(Written(8), "head.dat"), 0);
+}
+
+QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
+  Dialogue d = NewDialogue();
+  Start(d, save_dialogue::kNewGame);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 3u);  // no save on the card
+  AnswerWith(d, save_answer::kFirst);          // make it
+  QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 7u);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
+  QT_EXPECT_EQ(d.pad->choices, 5u);
+  AnswerWith(d, save_answer::kFirst, 2);  // an empty slot is written at once
+  ExpectFinished(d, save_dialogue::kNewGame, true, true);
+  QT_EXPECT_EQ(d.code->second & kSecondSlot, 2u);
+
+  Start(d, save_dialogue::kSaveFromPause);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
+  AnswerWith(d, save_answer::kFirst, 2);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 9u);  // slot 2 holds a save
+  AnswerWith(d, save_answer::kSecond);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);  // back to the slot choice
+  AnswerWith(d, save_answer::kFirst, 2);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 9u);
+  AnswerWith(d, save_answer::kCancel);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 9u);
+  qt::ClearCalls();
+  AnswerWith(d, save_answer::kFirst);
+  ExpectFinished(d, save_dialogue::kSaveFromPause, true, true);
+  QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 2u);
+  QT_EXPECT_EQ(strcmp(Written(0), "bank2.dat"), 0);
+  QT_EXPECT_EQ(strcmp(Written(1), "head.dat"), 0);
+}
+
+QT_TEST(SaveDialogue, LoadStartsOnTheFirstSavedSlotAndTheLoadedSlotIsAutosaved) {
+  struct Case {
+    u32 saved;   // slots holding a save
+    u16 cursor;  // where the slot choice starts
+  };
+  static const Case cases[] = {{0b1010, 1}, {0b1000, 3}};
+  for (const Case& c : cases) {
+    Dialogue d = NewDialogue();
+    WriteSave(d, c.saved);
+    Start(d, save_dialogue::kLoad);
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), 12u);
+    QT_EXPECT_EQ(d.pad->cursor, c.cursor);
+    QT_EXPECT_EQ(d.pad->choices, 5u);
+    AnswerWith(d, save_answer::kFirst, 3);
+    ExpectFinished(d, save_dialogue::kLoad, true, true);
+    QT_EXPECT_EQ(d.code->second & kSecondSlot, 3u);
+
+    qt::ClearCalls();
+    Start(d, save_dialogue::kAutosave);
+    ExpectFinished(d, save_dialogue::kAutosave, true, true);
+    QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 2u);
+    QT_EXPECT_EQ(strcmp(Written(0), "bank3.dat"), 0);
+  }
+}
+
+QT_TEST(SaveDialogue, LoadWithNoSaveOnTheCardSaysSoAndEnds) {
+  Dialogue d = NewDialogue();
+  Start(d, save_dialogue::kLoad);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 7u);
+  QT_EXPECT_EQ(d.pad->choices, 1u);
+  AnswerWith(d, save_answer::kSecond);
+  ExpectFinished(d, save_dialogue::kLoad, false, false);
+}
+
+QT_TEST(SaveDialogue, AnAutosaveThatRewritesEveryFileEnds) {
+  Dialogue d = NewDialogue();
+  WriteSave(d, 0);
+  d.code->second |= kSecondRewriteAll;
+  qt::ClearCalls();
+  Start(d, save_dialogue::kAutosave);
+  ExpectFinished(d, save_dialogue::kAutosave, true, true);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 7u);
+}
+
+QT_TEST(SaveDialogue, Message4StaysUpWhileTheCardIsOut) {
+  Dialogue d = NewDialogue();
+  d.manager->device.slot = 1;  // a card slot the service has no card in
+  qt::SaveFrame(d.code, &d.clock);
+  Start(d, save_dialogue::kSaveFromPause);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 4u);
+  for (u32 i = 0; i < 5; ++i) qt::SaveFrame(d.code, &d.clock);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 4u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 0u);
+  d.manager->device.slot = 0;  // the card goes in
+  qt::SaveFrame(d.code, &d.clock);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 0u);
+  QT_EXPECT_EQ((d.code->word >> kAnswerShift) & 0xFu, 0u);
+  qt::SaveFrame(d.code, &d.clock);
+  QT_EXPECT_EQ(SaveDeviceCurrentKind(&d.manager->device), save_kind::kMeasure);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 1u);
+}
+
+QT_TEST(SaveDialogue, FailedCardJobsBecomeMessagesOrEndTheAutosave) {
+  struct Case {
+    u32 type;
+    u32 message;  // 0: the dialogue ended
+  };
+  static const Case cases[] = {{save_dialogue::kSaveFromPause, 14}, {save_dialogue::kAutosave, 0}};
+  for (const Case& c : cases) {
+    Dialogue d = NewDialogue();
+    Start(d, c.type);
+    QT_EXPECT_EQ(SaveCodeMessage(d.code), c.message);
+    if (c.message == 0) {
+      ExpectFinished(d, c.type, false, false);
+      continue;
+    }
+    QT_EXPECT_EQ(d.pad->choices, 1u);
+    const u32 measures = qt::Calls("orve_saves_measure_save");
+    AnswerWith(d, save_answer::kFirst);  // the card is checked again
+    QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), measures + 1);
+  }
+}
+
+QT_TEST(SaveDialogue, ThePadFormDrawsAndAnswersThroughItsScreens) {
+  Dialogue d = NewDialogue();
+  struct Case {
+    u32 message;
+    u32 status;
+    const char* drawn;  // nullptr: nothing
+  };
+  static const Case cases[] = {
+      {0, 0, "PadSaveCodeDrawMessage"}, {9, 0, "PadSaveCodeDrawChoices"}, {15, 0, "PadSaveCodeDrawChoices"},
+      {10, 0, nullptr},                 {16, 0, nullptr},                 {9, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    d.code->word = (d.code->word & ~0xFF00u) | (c.message << 8);
+    d.manager->device.word = (d.manager->device.word & ~(0xFu << 16)) | (c.status << 16);
+    CallClassTableAt<void>(d.code, 24, save_code_slot::kDraw, 77u);
+    const u32 drawn = qt::Calls("PadSaveCodeDrawMessage") + qt::Calls("PadSaveCodeDrawChoices");
+    QT_EXPECT_EQ(drawn, c.drawn != nullptr ? 1u : 0u);
+    if (c.drawn != nullptr) QT_EXPECT_EQ(qt::Calls(c.drawn), 1u);
+  }
+  d.manager->device.word &= ~(0xFu << 16);
+
+  // While the player chooses nothing is answered; once Choose says the choice is made, Answer writes
+  // it for the message on show.
+  d.code->word = (d.code->word & ~0xFF00u) | (3u << 8);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
+  QT_EXPECT_EQ(qt::Calls("PadSaveCodeAnswer"), 0u);
+  qt::Answer("PadSaveCodeChoose", 0);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
+  QT_ASSERT_EQ(qt::Calls("PadSaveCodeAnswer"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("PadSaveCodeAnswer", 0, 1), 3u);
+  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 20u), 0u);
+}
+
+QT_TEST(SaveDialogue, PageRowsHandTheirAnswers) {
+  struct Case {
+    u32 kind;
+    u32 id;
+    u32 answer;
+    u32 slot;
+  };
+  static const Case cases[] = {{0, 256 + 3, 1, 3}, {1, 256 + 3, 2, 9}, {2, 256 + 3, 3, 9}, {3, 256 + 3, 0, 9}};
+  for (const Case& c : cases) {
+    SaveCode code = {};
+    code.word = 9u << kChosenShift;
+    SaveCodeItem item = {};
+    item.dialogue = GuestAddress(&code);
+    item.kind = c.kind;
+    item.id = c.id;
+    QT_EXPECT_EQ(HandSaveAnswer(&item), 0u);
+    QT_EXPECT_EQ((code.word >> kAnswerShift) & 0xFu, c.answer);
+    QT_EXPECT_EQ((code.word >> kChosenShift) & 0xFu, c.slot);
+  }
+}
+
+QT_TEST(SaveDialogue, ACompletedSaveIsPassedToTheFlowOnce) {
+  struct Case {
+    u32 word;
+    u32 saving_state;
+    bool seen;
+  };
+  static const Case cases[] = {{kCompleted, 1, true}, {kCompletionSeen, 0, false}};
+  for (const Case& c : cases) {
+    SaveManager* m = qt::NewKitSaveManager();
+    u8* controller = qt::KitSaveController(m);
+    const u64 state = (5ull << 60) | 0x1234u;
+    memcpy(controller + 8, &state, 8);
+    const s32 since = 777;
+    memcpy(controller + 40, &since, 4);
+    m->code.word = c.word;
+    StartSaveDue(controller);
+    u64 after = 0;
+    memcpy(&after, controller + 8, 8);
+    QT_EXPECT_EQ(after >> 60, static_cast<u64>(c.saving_state));
+    QT_EXPECT_EQ(after & 0xFFFFFFFFu, 0x1234u);
+    QT_EXPECT_EQ((m->code.word & kCompletionSeen) != 0, c.seen);
+    s32 waited = -1;
+    memcpy(&waited, controller + 40, 4);
+    QT_EXPECT_EQ(waited, c.seen ? 0 : 777);
+  }
+}
