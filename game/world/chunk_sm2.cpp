@@ -64,7 +64,7 @@ s32 Sm2LoaderStartUnloading(ChunkSm2Loader* loader, u32, u32) {
 s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32, u32) {
   ChunkData* chunk = LoaderChunk(loader);
   if (chunk == nullptr) return 0;
-  if (ChunkTick(chunk, 1, 0) != 0) return 1;
+  if (StepChunkData(chunk, 1, 0) != 0) return 1;
   ChunkListRemove(GetChunkListData_(), chunk);
   DestroyChunkData(chunk, 3);
   SetChunkDataReference(&loader->chunk_holder, nullptr);

@@ -36,11 +36,6 @@ void DestroyChunkData(ChunkData* chunk, u32) {
 #include "game/instances/instance_context.h"
 
 
-QR_PENDING_STAND_IN(ChunkTick);
-s32 ChunkTick(ChunkData*, u32, u32) {
-  QR_NOT_BUILT_YET(ChunkTick);
-  return 0;
-}
 // ---- the world's side of the chunk files ----
 
 #include "game/loading/chunk_files.h"
@@ -71,3 +66,8 @@ InstanceContext* GetActiveCameraInstance() {
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
+
+#include "game/world/chunk_wind.h"
+// No wind moves.
+QR_PENDING_STAND_IN(UpdateChunkWind);
+void UpdateChunkWind(u32, u32) { QR_NOT_BUILT_YET(UpdateChunkWind); }

@@ -64,10 +64,6 @@ InstanceContext* GetActiveCameraInstance() {
 #include "game/world/chunk_sm2.h"
 
 
-// No release in progress unless the test answers otherwise.
-s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
-  return static_cast<s32>(qt::NeighbourCall("ChunkTick", 0, chunk, paused, controller));
-}
 
 // ---- the world's side of the chunk files ----
 //
@@ -93,3 +89,6 @@ void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c) {
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
 }
+
+#include "game/world/chunk_wind.h"
+void UpdateChunkWind(u32 wind, u32 controller) { qt::NeighbourCall("UpdateChunkWind", 0, wind, controller); }

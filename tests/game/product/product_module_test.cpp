@@ -73,7 +73,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ApplyVelocityChange", "Autosave", "BlendToCamera",
                                             "CatchUpSkippedMove", "CharacterMotionState",
                                             "CharacterPartHolder", "CharacterPartHull",
-                                            "CheckpointRelease", "CheckpointSet", "ChunkTick",
+                                            "CheckpointRelease", "CheckpointSet",
                                             "ClearCollisionBody", "ClearPrototypeCurrentTarget",
                                             "ConstructMotionBlock", "ConstructTrailArguments",
                                             "ControlsHandlerConstruct", "CreateHeadTracking",
@@ -87,7 +87,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_001415c8", "FUN_00143368", "FUN_0015e4a8",
                                             "FUN_0015efb8", "FUN_0015f010", "FUN_0016ce38",
                                             "FUN_00171138", "FUN_0017a2c0", "FUN_0017a2e8",
-                                            "FUN_0017a318", "FUN_0022f018_n32", "FUN_0023a290",
+                                            "FUN_0017a318", "FUN_0022f018_n32", "FUN_0023a290", "FUN_002433e8",
                                             "FUN_0024b808_n32", "FUN_0024c508", "FUN_002749c8", "FUN_0027c980",
                                             "FollowCameraCastView",
                                             "FollowCameraFindClearPlace", "FollowCameraMoveToward",
@@ -135,7 +135,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "StopTrail",
                                             "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "SwitchCharacter",
-                                            "UnlinkCharacter", "UpdateCutsceneController",
+                                            "UnlinkCharacter", "UpdateChunkWind", "UpdateCutsceneController",
                                             "UpdateTrail", "UseOwnPlacement",
                                             "WithinTicksOfMark"}));
 }

@@ -9,6 +9,7 @@
 #include "game/loading/chunk_files.h"
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_loader.h"
+#include "game/loading/reader_storage.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
@@ -87,6 +88,7 @@ QT_TEST(Sm2Side, LoadingPollDestroysTheItemOnce) {
 // The unload starts only while no part release is in flight; it then waits for the chunk's release
 // step and tears the chunk down on its first false.
 QT_TEST(Sm2Side, UnloadingWaitsForTheChunksRelease) {
+  InitReadersStorage(0);
   ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "room", 15);
   ChunkData* chunk = GiveChunk(l, "room");
   chunk->flags = kChunkShown << kChunkStateShift;
@@ -98,15 +100,15 @@ QT_TEST(Sm2Side, UnloadingWaitsForTheChunksRelease) {
   QT_EXPECT_EQ(ChunkState(chunk), kChunkReleasing);
   QT_EXPECT_NE(chunk->flags & (1u << 24), 0u);
 
+  // The chunk's step queues its part releases and closes; the load queue runs them; the chunk is
+  // torn down on the first step that answers false.
   qt::ClearCalls();
-  qt::SetReturn("ChunkTick", 1);
   QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 1);
-  QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 1);
+  QT_EXPECT_EQ(ChunkState(chunk), kChunkReleased);
   QT_EXPECT_TRUE(HolderChunk(&l->sm2->chunk_holder) == chunk);
   QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), u64{0});
-  QT_EXPECT_EQ(qt::CallArg("ChunkTick", 0, 1), u64{1});  // stepped as paused
-  QT_EXPECT_EQ(qt::CallArg("ChunkTick", 0, 2), u64{0});
-  qt::SetReturn("ChunkTick", 0);
+  LoadQueuedSectionsIntoMemory_();
+  QT_EXPECT_EQ(chunk->rm2_count, 0u);
   QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 0);
   QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), u64{1});
   QT_EXPECT_TRUE(HolderChunk(&l->sm2->chunk_holder) == nullptr);
