@@ -1,7 +1,11 @@
 // A chunk's parts made on first use (the light set, the node lists, the dynamic-scenery holder), its
-// sound boxes and reverb settings, and the SM2 item's file path.
+// sound boxes and reverb settings, the SM2 item's file path; the chunk's life step and its part
+// releases.
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/reference.h"
+#include "game/loading/reader_storage.h"
 #include "game/graphics/lights.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/libc/string.h"
@@ -103,4 +107,62 @@ QT_TEST(ChunkParts, Sm2FilePathByKind) {
     QT_EXPECT_EQ(strcmp(TextOf(&out), c.path), 0);
     StringDelete(&out);
   }
+}
+
+// A live chunk's step: the collider pass only on frames that are not paused, the wind only once the
+// chunk was drawn with a tree; the step answers true.
+QT_TEST(ChunkLife, LiveChunkStep) {
+  const struct {
+    u32 paused;
+    bool drawn;
+    u64 collider, wind;
+  } cases[] = {{1, true, 0, 1}, {0, true, 1, 1}, {0, false, 1, 0}};
+  for (const auto& c : cases) {
+    qt::ClearCalls();
+    ChunkData* chunk = NewChunk();
+    chunk->flags = kChunkShown << kChunkStateShift | (c.drawn ? 1u << 22 : 0u);
+    chunk->body_register = GuestAddress(MemoryAllocate(2048));
+    chunk->world_objects[2] = 0x1234u;  // the wind
+    chunk->update_mask = 0;
+    QT_EXPECT_EQ(StepChunkData(chunk, c.paused, 0), 1);
+    QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), c.collider);
+    QT_EXPECT_EQ(qt::Calls("UpdateChunkWind"), c.wind);
+  }
+}
+
+// A released chunk waits while busy; otherwise it queues its part releases, takes the released
+// name and closes; the load queue runs the releases (the busy count back at 0, the parts gone) and
+// the next step answers false.
+QT_TEST(ChunkLife, ReleaseThroughTheLoadQueue) {
+  memcpy(GuestPointer<char>(qr::guest::kReleasedChunkName), "gone", 5);
+  ReaderStorage* storage = InitReadersStorage(0);
+  ChunkData* chunk = NewChunk();
+  ChunkDataLights(chunk);
+  chunk->flags = (chunk->flags & ~kChunkStateMask) | kChunkReleasing << kChunkStateShift | 1u << 24;
+  chunk->rm2_count = 1;
+  QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 1);
+  QT_EXPECT_EQ(ChunkState(chunk), kChunkReleasing);
+  QT_EXPECT_EQ(storage->count, 0u);
+  chunk->rm2_count = 0;
+  QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 1);
+  QT_EXPECT_EQ(ChunkState(chunk), kChunkReleased);
+  QT_EXPECT_EQ(strcmp(TextOf(&chunk->name), "gone"), 0);
+  QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 1);  // the light set is still there
+  LoadQueuedSectionsIntoMemory_();
+  QT_EXPECT_EQ(chunk->rm2_count, 0u);
+  QT_EXPECT_EQ(chunk->light_controller, 0u);
+  QT_EXPECT_EQ(chunk->flags & kChunkLightMade, 0u);
+  QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 0);
+}
+
+// A part release whose chunk was torn down before the queue reached it does nothing.
+QT_TEST(ChunkLife, ReleaseOfAChunkAlreadyGone) {
+  InitReadersStorage(0);
+  ChunkData* chunk = NewChunk();
+  QueueChunkPartRelease(chunk, 0);
+  QT_ASSERT_TRUE(chunk->reference != nullptr);
+  chunk->reference->target = nullptr;  // torn down: holders see no chunk
+  chunk->rm2_count = 5;
+  LoadQueuedSectionsIntoMemory_();
+  QT_EXPECT_EQ(chunk->rm2_count, 5u);
 }
