@@ -6,6 +6,7 @@
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
 #include "game/graphics/lights.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/libc/string.h"
@@ -135,6 +136,7 @@ QT_TEST(ChunkLife, LiveChunkStep) {
 // the next step answers false.
 QT_TEST(ChunkLife, ReleaseThroughTheLoadQueue) {
   memcpy(GuestPointer<char>(qr::guest::kReleasedChunkName), "gone", 5);
+  StartStreamService(9);
   ReaderStorage* storage = InitReadersStorage(0);
   ChunkData* chunk = NewChunk();
   ChunkDataLights(chunk);
@@ -157,6 +159,7 @@ QT_TEST(ChunkLife, ReleaseThroughTheLoadQueue) {
 
 // A part release whose chunk was torn down before the queue reached it does nothing.
 QT_TEST(ChunkLife, ReleaseOfAChunkAlreadyGone) {
+  StartStreamService(9);
   InitReadersStorage(0);
   ChunkData* chunk = NewChunk();
   QueueChunkPartRelease(chunk, 0);

@@ -10,6 +10,7 @@
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
@@ -88,6 +89,7 @@ QT_TEST(Sm2Side, LoadingPollDestroysTheItemOnce) {
 // The unload starts only while no part release is in flight; it then waits for the chunk's release
 // step and tears the chunk down on its first false.
 QT_TEST(Sm2Side, UnloadingWaitsForTheChunksRelease) {
+  StartStreamService(9);
   InitReadersStorage(0);
   ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "room", 15);
   ChunkData* chunk = GiveChunk(l, "room");
