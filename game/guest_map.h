@@ -220,6 +220,7 @@
   VAR(SightKindMask, u32, 0x0030A104u)             /* node kinds of the peek rays and ground probes, 0x252000 */ \
   VAR(MiniBigBoi, u32, 0x0030A110u)                /* guest pointer to the chunk manager's route-network object */ \
   VAR(VisibilityKindMask, u32, 0x0030A118u)        /* node kinds of the visibility rays and overlaps, 0x5A010 */ \
+  VAR(BodyPlacementKindMask, u32, 0x0030A11Cu)     /* placement kinds object bodies meet, 0x52000 */ \
   VAR(GameResourcesManager, u32, 0x0030A14Cu)      /* guest pointer to the instance factory */ \
   BLOCK(ChunkFlagStoreMethods, 0x003041C0u, 48)    /* class table of ChunkFlagStore, to slot 5 */ \
   BLOCK(SavedChunkFlagStoreMethods, 0x002F5058u, 64) /* class table of SavedChunkFlagStore, to slot 7 */ \
@@ -483,6 +484,9 @@
   BLOCK(ScriptedCameraTargetMethods, 0x00304D30u, 56) /* class table of ScriptedCameraTarget, to slot 6 */ \
   BLOCK(ScriptedCameraPositionerMethods, 0x00304D68u, 64) /* class table of ScriptedCameraPositioner, to slot 7 */ \
   BLOCK(FollowCameraPositionerMethods, 0x00304DA8u, 72) /* class table of FollowCameraPositioner, to slot 8 */ \
+  BLOCK(FollowCameraRigMethods, 0x002F37A0u, 88) /* class table of FollowCameraRig, to slot 10 */ \
+  BLOCK(PadCameraRigMethods, 0x002F3808u, 88)    /* class table of PadCameraRig, to slot 10 */ \
+  BLOCK(FollowNodeMethods, 0x002F4D30u, 96)      /* class table of the follow node (node class 22), to slot 11 */ \
   BLOCK(CameraTuningAngles, 0x0030A9A0u, 196)      /* 25 s32 angles 8 bytes apart, set at start */ \
   BLOCK(CameraTuningGlobals, 0x0030A528u, 172)     /* the follow camera's angles and scalars, set at start */ \
   BLOCK(CameraTuningVectors, 0x0030BB20u, 192)     /* twelve offset vectors of the camera and character, set at start */ \
@@ -613,6 +617,7 @@
   VAR(DeferredCulledCellCount, u32, 0x0030ACA4u)   /* used slots of DeferredCulledCells */ \
   VAR(DeferredCellCount, u32, 0x0030ACA8u)         /* used slots of DeferredCells */ \
   VAR(DrawListWord, u32, 0x0030ACACu)              /* cleared with the draw list every frame */ \
+  VAR(WaterMessageWord, u32, 0x0030ACB0u)          /* word +16 of an object's water message */ \
   ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
   ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \
@@ -639,6 +644,19 @@
   BLOCK(RectangleWidgetMethods, 0x00302D08u, 120)  /* class table of RectangleWidget, to slot 14 */ \
   BLOCK(LabelMethods, 0x00302FF8u, 120)            /* class table of Label, to slot 14 */ \
   BLOCK(TiledPictureMethods, 0x003030B8u, 120)     /* class table of TiledPicture, to slot 14 */ \
+  BLOCK(SpriteWidgetMethods, 0x00302C88u, 120)     /* class table of SpriteWidget, to slot 14 */ \
+  BLOCK(StringLabelMethods, 0x00302C08u, 120)      /* class table of StringLabel, to slot 14 */ \
+  BLOCK(RingWidgetMethods, 0x00302D88u, 120)       /* class table of RingWidget, to slot 14 */ \
+  BLOCK(WidgetEffectMethods, 0x002F56D0u, 40)      /* class table of WidgetEffect, to slot 4 */ \
+  BLOCK(CurveScaleEffectMethods, 0x002F5698u, 40)  /* class table of CurveScaleEffect, to slot 4 */ \
+  BLOCK(SparkleEffectMethods, 0x002F5660u, 40)     /* class table of SparkleEffect, to slot 4 */ \
+  BLOCK(RockEffectMethods, 0x002F5628u, 40)        /* class table of RockEffect, to slot 4 */ \
+  BLOCK(SlideEffectMethods, 0x002F55F0u, 40)       /* class table of SlideEffect, to slot 4 */ \
+  BLOCK(SpinEffectMethods, 0x002F55B8u, 40)        /* class table of SpinEffect, to slot 4 */ \
+  BLOCK(HudBarWidgetMethods, 0x002F5438u, 120)     /* class table of HudBarWidget, to slot 14 */ \
+  ARRAY(GemColours, f32, 0x0030BE10u, 28)         /* the pickup sparkle's colours: gems 0-5, then the crystal */ \
+  VAR(GemColoursBuilt, u8, 0x0030A604u)           /* nonzero once the gem colours are in place */ \
+  BLOCK(SliderWidgetMethods, 0x002F53B8u, 120)     /* class table of SliderWidget, to slot 14 */ \
   ARRAY(MenuRowSeparator, u8, 0x0030A138u, 4)      /* the text between a row's label and its value */ \
   BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \
   BLOCK(MenuPageMethods, 0x00302F30u, 72)          /* class table of MenuPage, to slot 8 */ \

@@ -13,6 +13,7 @@
 #include "game/agents/particle_set.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/steering.h"
+#include "game/agents/surface_reactions.h"
 #include "game/agents/target_designator.h"
 #include "game/agents/trail_arguments.h"
 #include "game/agents/trajectory.h"
@@ -219,6 +220,20 @@ GameNode* PacketNodeOf(InstanceContext*) {
 }
 QR_PENDING_STAND_IN(FollowOwnMotionBlock);
 void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }
+
+// No surface reactions yet: water and hits change nothing.
+QR_PENDING_STAND_IN(FUN_0022f6a8);
+s32 FUN_0022f6a8(InstanceNodeType0*, CollisionSurface*) {
+  QR_NOT_BUILT_YET(FUN_0022f6a8);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_0022f9b0);
+s32 FUN_0022f9b0(InstanceNodeType0*, CollisionSurface*, const Vector4*) {
+  QR_NOT_BUILT_YET(FUN_0022f9b0);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_00230a28_n32);
+void FUN_00230a28_n32(InstanceNodeType0*, f32) { QR_NOT_BUILT_YET(FUN_00230a28_n32); }
 
 // The step is taken as given.
 QR_PENDING_STAND_IN(HoldRigidBodyMove);

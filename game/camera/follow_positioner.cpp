@@ -30,17 +30,10 @@ constexpr u64 kModeTriggerValues = Bit(0) | Bit(2) | Bit(5) | Bit(9) | Bit(10) |
 
 s32 Wrap16(s32 v) { return static_cast<s16>(v); }
 
-void RestoreRates(FollowCameraPositioner* p) {
-  p->pitch.rate = p->pitch.saved_rate;
-  p->view.rate = p->view.saved_rate;
-  p->yaw.rate = p->yaw.saved_rate;
-  p->distance.rate = p->distance.saved_rate;
-}
-
 // What Reset (twice) and ClearTriggerValues put back: the rates, the primary limits, the state's
 // transient bits, the rates of the controller and the follower.
 void RestoreDefaults(FollowCameraPositioner* p) {
-  RestoreRates(p);
+  RestoreFollowCameraRates(p);
   p->pitch.flags &= ~blender_flag::kAlternate;
   p->view.flags &= ~blender_flag::kAlternate;
   p->distance.flags &= ~blender_flag::kAlternate;
@@ -50,18 +43,6 @@ void RestoreDefaults(FollowCameraPositioner* p) {
   p->yaw.flags &= ~(blender_flag::kAlternate | blender_flag::kEased);
   p->base.rate_locked = 0;
   p->base.follower_allowed = 0;
-}
-
-// Yaw and pitch of the direction from the camera toward `point`: the heading from x and z, then
-// the elevation of the direction turned back by the heading.
-void AimAt(FollowCameraPositioner* p, const Vector4& d) {
-  s32 heading = 0;
-  FUN_0018cfc0(&heading, &d);
-  const Vector4 turned{0.0f, d.y, gm::Sqrt(d.x * d.x + d.z * d.z), 1.0f};
-  s32 elevation = 0;
-  FUN_0018d028(&elevation, &turned);
-  p->yaw.target = Wrap16(heading);
-  p->pitch.target = Wrap16(elevation);
 }
 
 Vector4 Towards(const Vector4& from, const Vector4& to) {
@@ -76,6 +57,26 @@ void FreeContacts(FollowCameraPositioner* p) {
 void NothingAfterPlacement(FollowCameraPositioner*, const Vector4*, const Vector4*) {}
 
 }  // namespace
+
+// The heading from x and z, then the elevation of the direction turned back by the heading.
+void FollowCameraHeadingOf(const Vector4& d, s32* heading, s32* elevation) {
+  s32 h = 0;
+  FUN_0018cfc0(&h, &d);
+  const Vector4 turned{0.0f, d.y, gm::Sqrt(d.x * d.x + d.z * d.z), 1.0f};
+  s32 e = 0;
+  FUN_0018d028(&e, &turned);
+  *heading = Wrap16(h);
+  *elevation = Wrap16(e);
+}
+
+void FollowCameraAimAlong(FollowCameraPositioner* p, const Vector4& d) {
+  FollowCameraHeadingOf(d, &p->yaw.target, &p->pitch.target);
+}
+
+Vector4 FollowCameraRaisedTarget(const FollowCameraPositioner* p) {
+  const Vector4 f = p->target != nullptr ? p->target->frame_point : kOrigin;
+  return Vector4{f.x, f.y + 1.0f, f.z, 1.0f};
+}
 
 FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* p, const s32* pitch, f32 distance) {
   ConstructCameraPositioner(&p->base);
@@ -131,6 +132,13 @@ void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* cam
   ResetFollowCameraPositioner(p);
 }
 
+void RestoreFollowCameraRates(FollowCameraPositioner* p) {
+  p->pitch.rate = p->pitch.saved_rate;
+  p->view.rate = p->view.saved_rate;
+  p->yaw.rate = p->yaw.saved_rate;
+  p->distance.rate = p->distance.saved_rate;
+}
+
 void ResetFollowCameraPositioner(FollowCameraPositioner* p) {
   p->pitch.home = *CameraTuningAngle(kPitchHomeAngle);
   FollowCameraPositionerEndBlend(p);
@@ -163,7 +171,7 @@ void ResetFollowCameraPositioner(FollowCameraPositioner* p) {
   RestoreDefaults(p);
   p->ignored_instance = 0;
   if (p->target == nullptr) return;
-  const Vector4 raised{p->target->frame_point.x, p->target->frame_point.y + 1.0f, p->target->frame_point.z, 1.0f};
+  const Vector4 raised = FollowCameraRaisedTarget(p);
   const Vector4 gap = Towards(p->base.position, raised);
   const bool close = (p->mode & kContactsPushed) != 0 && gm::LengthSquared3(&gap) < 4.0f;
   if (!close && !FollowCameraCastView(p, &raised, &p->base.position, 0, kOcclusionMask)) return;
@@ -226,7 +234,7 @@ void FollowCameraPositionerPlaceBehind(FollowCameraPositioner* p) {
   const Vector4 look = p->target->look_at;
   const Vector4 d = Towards(p->base.position, look);
   p->distance.target = gm::Sqrt(gm::LengthSquared3(&d));
-  AimAt(p, d);
+  FollowCameraAimAlong(p, d);
   p->pitch.offset = p->yaw.offset = 0;
   p->distance.offset = 0.0f;
   FollowCameraPositionerPlaceFor(p, &look, &p->base.position, 1);
@@ -237,7 +245,7 @@ bool FollowCameraPositionerRelocate(FollowCameraPositioner* p, u32 argument, Lin
   if ((link->flags & kLinkViewPassesAttached) == 0) return false;
   TransformVectorThroughLink(link, &p->hint_point, 1);
   if (!CameraPositionerRelocate(&p->base, argument, link)) return false;
-  if (p->target != nullptr) AimAt(p, Towards(p->base.position, p->target->look_at));
+  if (p->target != nullptr) FollowCameraAimAlong(p, Towards(p->base.position, p->target->look_at));
   return true;
 }
 
@@ -247,7 +255,7 @@ void FollowCameraPositionerClearTriggerValues(FollowCameraPositioner* p) {
 }
 
 void FollowCameraPositionerEndBlend(FollowCameraPositioner* p) {
-  RestoreRates(p);
+  RestoreFollowCameraRates(p);
   p->state = (p->state & ~kRatesRestorePending) | kRatesRestored;
 }
 
@@ -284,10 +292,11 @@ void FollowCameraPositionerCheckTargetStill(FollowCameraPositioner* p) {
 void CameraPointFollowerSetRateVirtual(CameraPointFollower* f, f32 rate) { FollowerSetRate(f, rate); }
 
 namespace {
-// The frame update (+24) and Adjust (+32) belong to the positioner's frame logic and hints.
 const ClassTableSlot kFollowCameraPositionerSlots[] = {
     {8, 0, ClassMethod(&DestroyFollowCameraPositioner)},
     {16, 0, ClassMethod(&StartFollowCameraPositioner)},
+    {24, 0, ClassMethod(&FollowCameraPositionerUpdate)},
+    {32, 0, ClassMethod(&FollowCameraPositionerAdjust)},
     {40, 0, ClassMethod(&FollowCameraPositionerRelocate)},
     {48, 0, ClassMethod(&FollowCameraPositionerHoldsOrientation)},
     {56, 0, ClassMethod(&NothingAfterPlacement)},

@@ -12,6 +12,7 @@
 #include "game/camera/main_camera.h"
 #include "game/camera/value_blenders.h"
 
+struct CameraSubtypeBase;
 struct ContactList;
 struct FollowCameraTarget;
 
@@ -120,6 +121,8 @@ void DestroyFollowCameraPositioner(FollowCameraPositioner* p, u32 flags);
 // Binds the camera instance and the target, makes a fresh contact list (none when the heap is
 // full), then Reset.
 void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* camera, FollowCameraTarget* target);
+// The four blenders' rates back to their saved rates.
+void RestoreFollowCameraRates(FollowCameraPositioner* p);
 void ResetFollowCameraPositioner(FollowCameraPositioner* p);
 bool FollowCameraPositionerHoldsOrientation(FollowCameraPositioner* p);
 bool FollowCameraPositionerRelocate(FollowCameraPositioner* p, u32 argument, LinkView* link);
@@ -144,12 +147,56 @@ void FollowCameraPositionerCheckTargetStill(FollowCameraPositioner* p);
 // A point follower's rate through its class table.
 void CameraPointFollowerSetRateVirtual(CameraPointFollower* f, f32 rate);
 
-// What Reset and PlaceBehind use of the positioner's frame update and obstacle avoidance.
-// The occlusion ray from `from` to `to` (surface mask `mask`, `detailed` skipping the camera's and
-// the ignored instances): true on a hit.
-bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to, u32 detailed, u32 mask);
-// A clear place near `position` seen from `from`, in `out`; false when there is none.
-bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position, const Vector4* from,
+// Shared by the record, the frame update and the avoidance.
+// The pitch and yaw targets := the elevation and heading of direction `d`.
+void FollowCameraAimAlong(FollowCameraPositioner* p, const Vector4& d);
+// The heading and elevation of direction `d` (angle units, wrapped to 16 bits).
+void FollowCameraHeadingOf(const Vector4& d, s32* heading, s32* elevation);
+// The target's frame point one unit up (the occlusion ray's start); (0, 1, 0, 1) without a target.
+Vector4 FollowCameraRaisedTarget(const FollowCameraPositioner* p);
+
+// The frame update (class table +24): the blenders, the view check and the placement.
+void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* event, CameraTarget* target);
+// Moves the four blenders for this frame (transition or normal mode); true when any moved.
+bool FollowCameraStepBlenders(FollowCameraPositioner* p, const TimeClock* event);
+// The facing (+944) and side (+948) amounts of the target against the camera.
+void FollowCameraMeasureFacing(FollowCameraPositioner* p);
+// Eases the camera toward `desired` on the orbit around `pivot` (or looks at it in the look modes);
+// `keep_angles` places at the point itself rather than on the eased orbit.
+void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* desired, u32 keep_angles);
+
+// Obstacle avoidance. The occlusion ray from `from` to `to` (surface mask `mask`; `detailed` casts
+// through the chunk's instances too, skipping the camera's and the ignored ones): true on a hit,
+// with the hit point in `hit` when given.
+bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to, u32 detailed, u32 mask,
+                          Vector4* hit = nullptr);
+// A clear place near `position` seen from `pivot`, in `out`; false (nothing written) when none.
+bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position, const Vector4* pivot,
                                 Vector4* out, u32 detailed);
-// Eases the camera at `position` toward the orbit around `pivot`; `keep_angles` keeps the targets.
-void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, Vector4* position, u32 keep_angles);
+bool FollowCameraViewBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot);
+// The occlusion timer: mode bits 35 (over 0.2 s), 36 (running), 37 (over 0.7 s).
+void FollowCameraTimeBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot,
+                             const TimeClock* event);
+// The four probe segments around the line of sight from `camera` to `pivot`: the probe bits
+// (0-3 blocked, 5 boxed in, 6 pull in), also ORed into +468; `record` keeps them in mode bits 39-42.
+u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* camera, u32 record);
+u32 FollowCameraProbeRates(FollowCameraPositioner* p, const Vector4* pivot, s32* pitch_speed, s32* yaw_speed,
+                           f32* distance_speed, u32 record);
+u32 FollowCameraPushByProbes(FollowCameraPositioner* p, const TimeClock* event, const Vector4* pivot);
+// The sphere swept from `from` to `desired` and pushed out of nearby hulls, into `out`.
+bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desired, const Vector4* from, Vector4* out);
+// The clearance sphere at `point` pushed off the contact list's triangles, into `out`.
+bool FollowCameraPushOffCollision(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot, Vector4* out);
+
+// Record hints, flyby and sway.
+// Class table +32: follows the current camera node's record (`subject` the node, 0 for none);
+// `measure` is the target's answer to that node.
+void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* subject, CameraTarget* target, f32 measure);
+// Applies a camera record's limits, modes and camera point.
+void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* record, CameraTarget* target, f32 measure);
+// Schedules the return to the defaults after the record of `previous` stops applying.
+void FollowCameraBlendBack(FollowCameraPositioner* p, CameraNode* previous, u32 schedule);
+// The frozen camera follows a keyed flyby (a KeyedCamera) until its run ends.
+void FollowCameraFollowKeyed(FollowCameraPositioner* p, CameraSubtypeBase* flyby);
+// Tilts quaternion `q` by the sway angles, which follow the target's facing.
+void FollowCameraTilt(FollowCameraPositioner* p, Vector4* q);

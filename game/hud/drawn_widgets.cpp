@@ -1,11 +1,22 @@
 #include "game/hud/drawn_widgets.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
+#include "game/core/clock.h"
+#include "game/core/colour.h"
+#include "game/core/heap.h"
+#include "game/core/math/angles.h"
+#include "game/core/math/matrix.h"
+#include "game/core/math/rotation.h"
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
+#include "game/hud/colours.h"
+#include "game/hud/widget_effects.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
+#include "game/text2d/radial_strips.h"
 #include "game/text2d/text_queue.h"
 
 namespace {
@@ -27,11 +38,6 @@ void RectangleDefaults(RectangleWidget* w) {
   a.base.table = qr::guest::kRectangleWidgetMethods;
 }
 
-// Drawn only while Appearing, Shown or Disappearing and not suppressed.
-bool Drawn(const Widget* w) {
-  const u32 state = WidgetEnteredState(w);
-  return (w->state & kWidgetSuppressed) == 0 && state != widget_state::kNew && state != widget_state::kHidden;
-}
 
 // The common placing: the place and size fitted to the screen when asked and the size scaled by
 // the scale source; the draw list takes the widget's colour.
@@ -60,6 +66,17 @@ Matrix4x4 ScaledAt(f32 sx, f32 sy, f32 x, f32 y) {
   m.m[12] = x;
   m.m[13] = y;
   return m;
+}
+
+// A label's text at the placed place, scaled by the placed size, in its font and style.
+void QueueLabelText(const AnimatedWidget* a, u32 font, s32 style, const char* text, Renderer* list) {
+  f32 place[2], size[2];
+  Placed(a, place, size, list);
+  list->font = font;
+  list->text_flags = static_cast<u32>(style);
+  list->text_scale_x = size[0];
+  list->text_scale_y = size[1];
+  AddText(list, text, place[0], place[1]);
 }
 
 // Entry `id` of the current text table, 0 when there is none.
@@ -97,7 +114,7 @@ void ShapeWidget::Destroy(ShapeWidget* w, u32 flags) { Widget::Destroy(&w->base.
 QR_RETAIL_PORT(0x0025B158, ShapeWidget::Destroy);
 
 void ShapeWidget::Draw(ShapeWidget* w, Renderer* list) {
-  if (Drawn(&w->base.base)) {
+  if (WidgetDrawn(&w->base.base)) {
     f32 place[2], size[2];
     Placed(&w->base, place, size, list);
     const Matrix4x4 m = ScaledAt(size[0], size[1], place[0], place[1]);
@@ -119,7 +136,7 @@ void TiledPicture::Destroy(TiledPicture* w, u32 flags) { Widget::Destroy(&w->bas
 QR_RETAIL_PORT(0x0025A228, TiledPicture::Destroy);
 
 void TiledPicture::Draw(TiledPicture* w, Renderer* list) {
-  if (Drawn(&w->base.base)) {
+  if (WidgetDrawn(&w->base.base)) {
     f32 place[2], size[2];
     Placed(&w->base, place, size, list);
     const f32 tw = size[0] * 0.25f, th = size[1] * 0.5f;
@@ -149,53 +166,363 @@ void Label::Destroy(Label* w, u32 flags) { Widget::Destroy(&w->base.base, flags)
 QR_RETAIL_PORT(0x0025A978, Label::Destroy);
 
 void Label::Draw(Label* w, Renderer* list) {
-  if (Drawn(&w->base.base)) {
-    const char* text = TableText(w->text_id);
-    f32 place[2], size[2];
-    Placed(&w->base, place, size, list);
-    list->font = w->font;
-    list->text_flags = static_cast<u32>(w->style);
-    list->text_scale_x = size[0];
-    list->text_scale_y = size[1];
-    AddText(list, text, place[0], place[1]);
-  }
+  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TableText(w->text_id), list);
   Widget::Draw(&w->base.base, list);
 }
 QR_RETAIL_PORT(0x00255D08, Label::Draw);
 
 namespace {
+inline constexpr f32 kTwoPi = 6.2831855f;
+inline constexpr f32 kPi = 3.1415927f;
+inline constexpr f32 kShadowEpsilon = 0.00005f;
+inline constexpr u32 kTextLineStyle = 34;
+inline constexpr u32 kPlainColour = 15;
+inline constexpr u32 kEmitterDraw = 32;  // emitter class slot 4 (matrix)
+
+f32 Sine(f32 radians) {
+  f32 sc[2];
+  SinCosRadians(sc, radians);
+  return sc[0];
+}
+
+// A time that runs round its period; a period of 0 or less does not advance.
+void Advance(f32* time, f32 period, f32 dt) {
+  if (period <= 0.0f) return;
+  *time = *time + dt;
+  if (*time >= period) *time = *time - period;
+}
+
+bool HasShadow(const Widget* w) {
+  return gm::Abs(w->shadow_x) > kShadowEpsilon || gm::Abs(w->shadow_y) > kShadowEpsilon;
+}
+
+// The shadow's offset this frame: the widget's offset by its visibility, fitted as a size.
+Vector2 ShadowOffset(Widget* w, s32 to_pixels) {
+  const f32 v = Widget::Visibility(w);
+  f32 offset[2] = {w->shadow_x * v, w->shadow_y * v};
+  Widget::FitSize(w, to_pixels, offset);
+  return Vector2{offset[0], offset[1]};
+}
+
+u32 ShadowColour(const AnimatedWidget* a) {
+  u32 colour = a->colour;
+  FUN_001a0f80(&colour, a->base.shadow_colour);
+  return colour;
+}
+
+// The spin angle in 16-bit units, or false when the sprite does not spin.
+bool SpinAngle(const SpriteWidget* w, s32* angle) {
+  if (!(w->spin_base > 0.0f || w->spin_amount > 0.0f)) return false;
+  FUN_0011bf10_n32(angle, 0, Sine(kTwoPi * w->spin_time / w->spin_period) * w->spin_amount + w->spin_base);
+  return true;
+}
+
+// m := (rotation about z by the angle) x m.
+void TurnFirst(Matrix4x4* m, s32 angle) {
+  Matrix4x4 r;
+  FUN_0018c428(&r, &angle);
+  MultiplyMatrices(&r, m, m);
+}
+
+RadialStrip2D* RingAt(const RingWidget* w, u32 i) {
+  return GuestPointer<RadialStrip2D>(GuestPointer<const u32>(w->rings)[i]);
+}
+
+// The last ring of the widget that is not an empty slot, 0 when none is.
+const RadialStrip2D* LastRing(const RingWidget* w) {
+  for (u32 i = w->ring_count; i > 0 && w->rings != 0; --i) {
+    if (const RadialStrip2D* r = RingAt(w, i - 1)) return r;
+  }
+  return nullptr;
+}
+}  // namespace
+
+SpriteWidget* SpriteWidget::Construct(SpriteWidget* w, u32 sprite, f32 anchor) {
+  RectangleWidget::Construct(&w->base, anchor);
+  w->base.base.base.table = qr::guest::kSpriteWidgetMethods;
+  w->sprite = sprite;
+  w->emitter = 0;
+  w->pulse_time = w->pulse_amount = 0.0f;
+  w->bob_time = w->bob_base = w->bob_amount = 0.0f;
+  w->spin_time = w->spin_base = w->spin_amount = 0.0f;
+  w->pulse_period = w->bob_period = w->spin_period = -1.0f;
+  return w;
+}
+QR_RETAIL_PORT(0x0025B4C0, SpriteWidget::Construct);
+
+SpriteWidget* SpriteWidget::ConstructCentred(SpriteWidget* w, u32 sprite) {
+  Construct(w, sprite, 0.5f);
+  w->base.base.base.state = kRectangleCentredState;
+  return w;
+}
+QR_RETAIL_PORT(0x0025B440, SpriteWidget::ConstructCentred);
+
+void SpriteWidget::Destroy(SpriteWidget* w, u32 flags) { Widget::Destroy(&w->base.base.base, flags); }
+QR_RETAIL_PORT(0x0025B400, SpriteWidget::Destroy);
+
+void SpriteWidget::Update(SpriteWidget* w, const TimeClock* clock) {
+  Widget* widget = &w->base.base.base;
+  Widget::Update(widget, clock);
+  if (!WidgetDrawn(widget)) return;
+  const f32 dt = static_cast<f32>(clock->delta) * qr::guest::TimeToTicks();
+  Advance(&w->pulse_time, w->pulse_period, dt);
+  Advance(&w->bob_time, w->bob_period, dt);
+  Advance(&w->spin_time, w->spin_period, dt);
+  if (w->emitter == 0 && widget->effect == 0) return;
+  const AnimatedWidget& a = w->base.base;
+  Vector2 place{a.place[0], a.place[1]}, size{a.size[0], a.size[1]};
+  if (w->emitter != 0) TickScreenEmitter(GuestPointer<Emitter2D>(w->emitter), &place, &size, dt);
+  if (widget->effect != 0) {
+    widget->effect = EffectStep(widget->effect, &place, &size, WidgetEnteredState(widget) == widget_state::kShown, dt);
+  }
+}
+QR_RETAIL_PORT(0x00256E78, SpriteWidget::Update);
+
+void SpriteWidget::Draw(SpriteWidget* w, Renderer* list) {
+  AnimatedWidget* a = &w->base.base;
+  Widget* widget = &a->base;
+  if (WidgetDrawn(widget)) {
+    const u8* sprite = GuestPointer<const u8>(w->sprite);
+    const bool centred = sprite[8] != 0;
+    f32 c1[2], c2[2];
+    Copy2(c1, a->place);
+    Copy2(c2, a->size);
+    f32 scale[2] = {(c2[0] - c1[0]) / *reinterpret_cast<const f32*>(sprite + 24),
+                    (c2[1] - c1[1]) / *reinterpret_cast<const f32*>(sprite + 28)};
+    Widget::FitPlace(widget, 0, c1);
+    Widget::FitPlace(widget, 0, c2);
+    Widget::FitSize(widget, 0, scale);
+    const f32 k = w->pulse_period > 0.0f ? 1.0f + Sine(kPi * w->pulse_time / w->pulse_period) * w->pulse_amount : 1.0f;
+    scale[0] = scale[0] * k;
+    scale[1] = scale[1] * k;
+    if (centred) {
+      c1[0] = (c1[0] + c2[0]) * 0.5f;
+      c1[1] = (c1[1] + c2[1]) * 0.5f;
+    }
+    if (w->bob_base > 0.0f || w->bob_amount > 0.0f) {
+      c1[1] = c1[1] + (w->bob_base + Sine(kTwoPi * w->bob_time / w->bob_period) * w->bob_amount);
+    }
+    Matrix4x4 m = ScaledAt(scale[0], scale[1], c1[0], c1[1]);
+    s32 angle = 0;
+    const bool spins = SpinAngle(w, &angle);
+    if (spins) TurnFirst(&m, angle);
+    if (widget->effect != 0) EffectChange(widget->effect, &m);
+    const u32 layer = WidgetLayer(widget);
+    if (HasShadow(widget)) {
+      const Vector2 offset = ShadowOffset(widget, 0);
+      list->colour = ShadowColour(a);
+      m.m[12] = m.m[12] + offset.x;
+      m.m[13] = m.m[13] + offset.y;
+      AddToRenderListWithMatrix(list, &m, GuestPointer<void>(w->sprite), layer - 1);
+      m.m[12] = m.m[12] - offset.x;
+      m.m[13] = m.m[13] - offset.y;
+    }
+    list->colour = a->colour;
+    AddToRenderListWithMatrix(list, &m, GuestPointer<void>(w->sprite), layer);
+    if (w->emitter != 0 || widget->effect != 0) {
+      if (!centred) {
+        c1[0] = (c1[0] + c2[0]) * 0.5f;
+        c1[1] = (c1[1] + c2[1]) * 0.5f;
+      }
+      Matrix4x4 n = ScaledAt(1.0f, 1.0f, 0.0f, 0.0f);
+      if (spins) TurnFirst(&n, angle);
+      n.m[12] = c1[0];
+      n.m[13] = c1[1];
+      if (w->emitter != 0) {
+        CallClassTableAt<void>(GuestPointer<void>(w->emitter), offsetof(Emitter2D, table), kEmitterDraw, &n);
+      }
+      if (widget->effect != 0) EffectDrawPlaced(widget->effect, &n);
+    }
+  }
+  Widget::Draw(widget, list);
+}
+QR_RETAIL_PORT(0x00256788, SpriteWidget::Draw);
+
+StringLabel* StringLabel::Construct(StringLabel* w, u32 font, s32 style, f32 anchor) {
+  AnimatedWidget::Construct(&w->base, anchor);
+  w->font = font;
+  w->style = style;
+  w->text = GameString{0, 0, 0};
+  w->base.base.table = qr::guest::kStringLabelMethods;
+  return w;
+}
+QR_RETAIL_PORT(0x0025B670, StringLabel::Construct);
+
+void StringLabel::Destroy(StringLabel* w, u32 flags) {
+  StringDelete(&w->text);
+  Widget::Destroy(&w->base.base, flags);
+}
+QR_RETAIL_PORT(0x0025B538, StringLabel::Destroy);
+
+void StringLabel::Draw(StringLabel* w, Renderer* list) {
+  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TextOf(&w->text), list);
+  Widget::Draw(&w->base.base, list);
+}
+QR_RETAIL_PORT(0x00257088, StringLabel::Draw);
+
+void TextLineConstruct(TextLine* line, u32 font) {
+  line->font = font;
+  line->style = kTextLineStyle;
+  line->text = 0;
+  line->active = 0;
+  line->unused16 = 0;
+  GetColor(&line->colour, kPlainColour);
+  line->place[0] = line->place[1] = 0.5f;
+  line->scale[0] = line->scale[1] = 1.0f;
+  line->shown_since = line->show_time = 0;
+  line->target = 0;
+}
+QR_RETAIL_PORT(0x0025B580, TextLineConstruct);
+
+void TextLineUpdate(TextLine* line, const TimeClock* clock) {
+  if (line->active != 0) {
+    if (line->shown_since == 0) {
+      line->shown_since = clock->time;
+    } else if (clock->time - line->shown_since >= line->show_time) {
+      line->show_time = line->shown_since = 0;
+    }
+  }
+  if (line->target != 0) {
+    CreateStringFromChar(&GuestPointer<StringLabel>(line->target)->text, GuestPointer<const char>(line->text));
+  }
+}
+QR_RETAIL_PORT(0x00257018, TextLineUpdate);
+
+void TextLineDraw(TextLine* line, Renderer* list) {
+  if (line->active == 0 || line->target != 0) return;
+  list->colour = line->colour;
+  list->text_scale_x = line->scale[0];
+  list->text_scale_y = line->scale[1];
+  list->font = line->font;
+  list->text_flags = static_cast<u32>(line->style);
+  AddText(list, GuestPointer<const char>(line->text), line->place[0], line->place[1]);
+}
+QR_RETAIL_PORT(0x0025B5F8, TextLineDraw);
+
+RingWidget* RingWidget::Construct(RingWidget* w, u8 count, u8 width, u8 depth, u32 leader, f32 anchor) {
+  AnimatedWidget::Construct(&w->base, anchor);
+  w->base.base.table = qr::guest::kRingWidgetMethods;
+  w->ring_width = width;
+  w->ring_depth = depth;
+  w->flags = 0;
+  w->leader = leader;
+  void* rings = ZeroFilled(QR_ALLOCATE2(count * 4u, "RingWidget::Construct"), count * 4u);
+  w->rings = GuestAddress(rings);
+  w->ring_count = rings != nullptr ? count : 0;
+  return w;
+}
+QR_RETAIL_PORT(0x0025B190, RingWidget::Construct);
+
+u32 RingWidget::AddRing(RingWidget* w, u32 slot, u32 material) {
+  if (slot >= w->ring_count) return 0;
+  auto* ring = QR_NEW(RadialStrip2D, "RingWidget::AddRing");
+  if (ring == nullptr) return 0;
+  RadialStripConstruct(ring, w->ring_width * (w->ring_depth + 1), GuestPointer<Material>(material));
+  GuestPointer<u32>(w->rings)[slot] = GuestAddress(ring);
+  return GuestAddress(ring);
+}
+QR_RETAIL_PORT(0x0025B2F8, RingWidget::AddRing);
+
+void RingWidget::PointAt(RingWidget* w, Vector2* point, f32 value) {
+  const RadialStrip2D* ring = w->ring_count > 0 ? RingAt(w, 0) : nullptr;
+  if (ring == nullptr) return;
+  const Vector2 place{w->base.shown_place[0], w->base.shown_place[1]};
+  const Vector2 size{w->base.shown_size[0], w->base.shown_size[1]};
+  RingPoint(ring, &place, &size, point, value);
+}
+QR_RETAIL_PORT(0x0025B380, RingWidget::PointAt);
+
+void RingWidget::Update(RingWidget* w, const TimeClock* clock) {
+  Widget* widget = &w->base.base;
+  Widget::Update(widget, clock);
+  if (!WidgetDrawn(widget)) return;
+  f32 place[2];
+  Copy2(place, w->base.place);
+  Widget::FitPlace(widget, 0, place);
+  const Vector2 centre{place[0], place[1]}, size{w->base.size[0], w->base.size[1]};
+  const bool alone = (w->flags & kRingsStandAlone) != 0;
+  const RingWidget* leader = GuestPointer<const RingWidget>(w->leader);
+  const RadialStrip2D* followed = !alone && leader != nullptr ? LastRing(leader) : nullptr;
+  for (u32 i = 0; i < w->ring_count; ++i) {
+    RadialStrip2D* ring = RingAt(w, i);
+    if (ring == nullptr) continue;
+    BuildRadialStrip(ring, GuestAddress(clock), w->ring_width, w->ring_depth, w->base.colour, &centre, &size,
+                     alone ? nullptr : followed);
+    followed = ring;
+  }
+}
+QR_RETAIL_PORT(0x00256378, RingWidget::Update);
+
+void RingWidget::Draw(RingWidget* w, Renderer* list) {
+  Widget* widget = &w->base.base;
+  if (WidgetDrawn(widget)) {
+    const u32 layer = WidgetLayer(widget);
+    if (HasShadow(widget)) {
+      const Vector2 offset = ShadowOffset(widget, 1);
+      const Matrix4x4 m = ScaledAt(1.0f, 1.0f, offset.x, offset.y);
+      list->colour = ShadowColour(&w->base);
+      for (u32 i = 0; i < w->ring_count; ++i) {
+        if (RadialStrip2D* ring = RingAt(w, i)) AddToRenderListWithMatrix(list, &m, ring, layer - 1);
+      }
+    }
+    GetColor(&list->colour, kPlainColour);
+    for (u32 i = 0; i < w->ring_count; ++i) {
+      if (RadialStrip2D* ring = RingAt(w, i)) AddToRenderList(list, ring, layer);
+    }
+  }
+  Widget::Draw(widget, list);
+}
+QR_RETAIL_PORT(0x00256518, RingWidget::Draw);
+
+void RingWidget::Destroy(RingWidget* w, u32 flags) {
+  for (u32 i = 0; i < w->ring_count; ++i) {
+    // Every ring is a radial strip: its own destroy frees the point and colour arrays as well.
+    if (RadialStrip2D* ring = RingAt(w, i)) RadialStripDestroy(ring, 3);
+  }
+  if (w->rings != 0) MemoryDeallocate2_(GuestPointer<void>(w->rings));
+  w->rings = 0;
+  w->ring_count = 0;
+  Widget::Destroy(&w->base.base, flags);
+}
+QR_RETAIL_PORT(0x0025B248, RingWidget::Destroy);
+
+namespace {
 #define QR_DRAWN_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
-#define QR_DRAWN_ANIMATED_SLOTS(while_hidden)                                                   \
-  QR_DRAWN_SLOT(widget_slot::kEnterHidden, AnimatedWidget::EnterHidden),                         \
-      QR_DRAWN_SLOT(widget_slot::kStartAppearing, AnimatedWidget::StartAppearing),               \
-      QR_DRAWN_SLOT(widget_slot::kEnterShown, AnimatedWidget::EnterShown),                       \
-      QR_DRAWN_SLOT(widget_slot::kStartDisappearing, AnimatedWidget::StartDisappearing),         \
-      QR_DRAWN_SLOT(widget_slot::kWhileHidden, while_hidden),                                    \
-      QR_DRAWN_SLOT(widget_slot::kWhileAppearing, AnimatedWidget::WhileAppearing),               \
-      QR_DRAWN_SLOT(widget_slot::kWhileShown, AnimatedWidget::WhileShown),                       \
-      QR_DRAWN_SLOT(widget_slot::kWhileDisappearing, AnimatedWidget::WhileDisappearing),         \
-      QR_DRAWN_SLOT(widget_slot::kHide, Widget::Hide),                                           \
-      QR_DRAWN_SLOT(widget_slot::kBeginFrame, Widget::BeginFrame),                               \
-      QR_DRAWN_SLOT(widget_slot::kUpdate, Widget::Update),                                       \
-      QR_DRAWN_SLOT(widget_slot::kEndFrame, Widget::EndFrame)
 const ClassTableSlot kRectangleSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(RectangleWidget::WhileHidden),
+    QR_ANIMATED_WIDGET_SLOTS(RectangleWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, RectangleWidget::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, Widget::Draw),
 };
 const ClassTableSlot kTiledPictureSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(AnimatedWidget::WhileHidden),
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, TiledPicture::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, TiledPicture::Draw),
 };
 const ClassTableSlot kLabelSlots[] = {
-    QR_DRAWN_ANIMATED_SLOTS(AnimatedWidget::WhileHidden),
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, Label::Destroy),
     QR_DRAWN_SLOT(widget_slot::kDraw, Label::Draw),
 };
-#undef QR_DRAWN_ANIMATED_SLOTS
+const ClassTableSlot kSpriteSlots[] = {
+    QR_ANIMATED_WIDGET_SLOTS(RectangleWidget::WhileHidden, SpriteWidget::Update),
+    QR_DRAWN_SLOT(widget_slot::kDestroy, SpriteWidget::Destroy),
+    QR_DRAWN_SLOT(widget_slot::kDraw, SpriteWidget::Draw),
+};
+const ClassTableSlot kStringLabelSlots[] = {
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
+    QR_DRAWN_SLOT(widget_slot::kDestroy, StringLabel::Destroy),
+    QR_DRAWN_SLOT(widget_slot::kDraw, StringLabel::Draw),
+};
+const ClassTableSlot kRingSlots[] = {
+    QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, RingWidget::Update),
+    QR_DRAWN_SLOT(widget_slot::kDestroy, RingWidget::Destroy),
+    QR_DRAWN_SLOT(widget_slot::kDraw, RingWidget::Draw),
+};
 #undef QR_DRAWN_SLOT
 }  // namespace
 QR_CLASS_TABLE(RectangleWidget, qr::guest::kRectangleWidgetMethods, kRectangleSlots);
 QR_CLASS_TABLE(TiledPicture, qr::guest::kTiledPictureMethods, kTiledPictureSlots);
 QR_CLASS_TABLE(Label, qr::guest::kLabelMethods, kLabelSlots);
+QR_CLASS_TABLE(SpriteWidget, qr::guest::kSpriteWidgetMethods, kSpriteSlots);
+QR_CLASS_TABLE(StringLabel, qr::guest::kStringLabelMethods, kStringLabelSlots);
+QR_CLASS_TABLE(RingWidget, qr::guest::kRingWidgetMethods, kRingSlots);

@@ -94,6 +94,27 @@ inline u32 WidgetState(const Widget* w) {
 inline u32 WidgetLayer(const Widget* w) { return (w->state >> kWidgetLayerShift) & kWidgetLayerMask; }
 // Bits 0-3 only (what the drawing classes test).
 inline u32 WidgetEnteredState(const Widget* w) { return w->state & kWidgetStateMask; }
+// Drawn only while Appearing, Shown or Disappearing and not suppressed.
+inline bool WidgetDrawn(const Widget* w) {
+  const u32 state = WidgetEnteredState(w);
+  return (w->state & kWidgetSuppressed) == 0 && state != widget_state::kNew && state != widget_state::kHidden;
+}
+
+// The class-table slots every AnimatedWidget kind shares, with its own WhileHidden and Update (a
+// kind's Destroy and Draw follow them in its slot array; needs game/core/class_table.h).
+#define QR_ANIMATED_WIDGET_SLOTS(while_hidden, update)                                                \
+  {widget_slot::kEnterHidden, 0, ClassMethod(&AnimatedWidget::EnterHidden)},                          \
+      {widget_slot::kStartAppearing, 0, ClassMethod(&AnimatedWidget::StartAppearing)},                \
+      {widget_slot::kEnterShown, 0, ClassMethod(&AnimatedWidget::EnterShown)},                        \
+      {widget_slot::kStartDisappearing, 0, ClassMethod(&AnimatedWidget::StartDisappearing)},          \
+      {widget_slot::kWhileHidden, 0, ClassMethod(&while_hidden)},                                     \
+      {widget_slot::kWhileAppearing, 0, ClassMethod(&AnimatedWidget::WhileAppearing)},                \
+      {widget_slot::kWhileShown, 0, ClassMethod(&AnimatedWidget::WhileShown)},                        \
+      {widget_slot::kWhileDisappearing, 0, ClassMethod(&AnimatedWidget::WhileDisappearing)},          \
+      {widget_slot::kHide, 0, ClassMethod(&Widget::Hide)},                                            \
+      {widget_slot::kBeginFrame, 0, ClassMethod(&Widget::BeginFrame)},                                \
+      {widget_slot::kUpdate, 0, ClassMethod(&update)},                                                \
+      {widget_slot::kEndFrame, 0, ClassMethod(&Widget::EndFrame)}
 void SetPendingState(Widget* w, u32 state);
 
 struct AnimatedWidget {

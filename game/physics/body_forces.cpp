@@ -44,15 +44,6 @@ bool Shorten(Vector4* p, f32 k) {
   return true;
 }
 
-// The velocity of the body point at the (turned) body arm: v + arm x w.
-Vector4 ArmVelocity(RigidBody* body, const Vector4* anchor) {
-  FUN_00289368(body);
-  const Vector4 arm = Turned(&body->body_to_world, *anchor);
-  const Vector4 spin = Cross(arm, body->angular_velocity);
-  return Vector4{body->velocity.x + spin.x, body->velocity.y + spin.y, body->velocity.z + spin.z,
-                 1.0f};
-}
-
 void AxisDamping(RigidBody* body, u32 row, f32 rate, f32 dt) {
   ObjectPlace* place = body->node.owner->place;
   RotateAndTranslate(place);
@@ -63,6 +54,14 @@ void AxisDamping(RigidBody* body, u32 row, f32 rate, f32 dt) {
 }
 
 }  // namespace
+
+Vector4 ArmVelocity(RigidBody* body, const Vector4* anchor) {
+  FUN_00289368(body);
+  const Vector4 arm = Turned(&body->body_to_world, *anchor);
+  const Vector4 spin = Cross(arm, body->angular_velocity);
+  return Vector4{body->velocity.x + spin.x, body->velocity.y + spin.y, body->velocity.z + spin.z,
+                 1.0f};
+}
 
 void AddForceTo(RigidBody* body, const Vector4* force, const Vector4* point, Vector4* force_sum,
                 Vector4* torque_sum) {

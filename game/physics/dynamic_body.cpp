@@ -135,13 +135,7 @@ void FUN_00292300(DynamicBody* body, u32 flags) {
 
 void FUN_00292c28(HullBody* body, u32 flags) {
   body->base.rigid.node.table = qr::guest::kHullBodyMethods;
-  if (body->hulls != nullptr) {
-    u8* block = reinterpret_cast<u8*>(body->hulls) - 16;
-    const u32 count = *reinterpret_cast<u32*>(block);
-    for (u32 i = count; i > 0; --i) HullDestroy(&body->hulls[i - 1], 0);
-    MemoryDeallocate_(block);
-  }
-  body->hulls = nullptr;
+  FreeHullBodyHulls(body);
   FUN_00292300(&body->base, flags);
 }
 

@@ -96,6 +96,18 @@ static_assert(offsetof(SizedBody, proportions) == 900);
 static_assert(offsetof(SizedBody, ellipsoid) == 912);
 static_assert(sizeof(SizedBody) == 928);
 
+struct CollisionInformation;
+// The hull body's hulls built again from its owner's (the old array freed first, every record's
+// data block before the array): each owner hull placed by its joint matrix and moved by the centre
+// offset into the body's frame. An owner without hulls gives an empty array; a refused array
+// leaves none. The hulls are read from the owner's record whatever `info` names.
+s32 FUN_0028f590(HullBody* body, CollisionInformation* info);
+// A new centre offset with the owner kept in place (the body moved by the turned difference), then
+// the hulls built again.
+s32 FUN_00292d08(HullBody* body, const Vector4* offset);
+// The hull array freed, records last first (the destructor's and the builder's release).
+void FreeHullBodyHulls(HullBody* body);
+
 DynamicBody* FUN_0028be00(DynamicBody* body);  // constructor
 // The body adder: a hull body for kind 0, a sized body otherwise, added to the owner's node table
 // and given the next free slot. 0, nothing made, when the world is full or the heap refuses.

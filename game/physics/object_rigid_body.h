@@ -70,18 +70,32 @@ inline constexpr u32 kAgentGravity = 1u << 2;          // the owner node's flags
 // the owner mover's float +36 (0.0 without a mover), +216 0, +220 0xFFFF and +222 255 (in no
 // register).
 void InitObjectRigidBody(ObjectRigidBody* record, InstanceNodeType0* owner);
-// Mode 0-15 into flags bits 0-3; modes above 8 give the record a dynamic body, lower ones release
-// it. Stand-in until the physics step lands: the mode is stored, no dynamic body is made.
-void SetBodyMode(ObjectRigidBody* record, u32 mode);
-// Mode 0-15 into flags bits 4-7 (modes up to 8 list the record as a collider). Stand-in: the mode
-// is stored, nothing is listed.
-void SetColliderMode(ObjectRigidBody* record, u32 mode);
-// The mass on the owner node, marked set, the body's mass and inertia re-derived. Stand-in:
-// nothing changes.
-void SetBodyMass(ObjectRigidBody* record, f32 mass);
-// Lists the record in its chunk's collider list and makes its dynamic body when its mode asks for
-// one. Stand-in: nothing changes.
-void ActivateBody(ObjectRigidBody* record);
+// The contact mode (flags bits 0-3; the low 4 bits of `mode`): 1 to 8 list the record in its
+// chunk's contact list, 9 to 15 give it a physics-world body instead, 0 turns it off. Leaving the
+// body modes (when the motion mode is not one either) removes the body from the world. A full list
+// leaves the record out with flag bit 12 set all the same; an instance in no chunk has its mode
+// stored and is neither listed nor unlisted. Also known as `SetBodyMode`.
+void FUN_00246c10(ObjectRigidBody* record, u32 mode);
+// The motion mode (flags bits 4-7): 1 to 15 list the record in the chunk's motion list, 1 to 8
+// with a contact list of its own (made on first use), 9 to 15 with a body; 0 unlists it and frees
+// its contact list. Also known as `SetColliderMode`.
+void FUN_00246f70(ObjectRigidBody* record, u32 mode);
+// The record's physics-world body for mode `mode` (9 a sized body, 10 to 15 a hull body), placed
+// where its instance stands. Nothing is made when the world is full or the heap refuses.
+void FUN_00247270(ObjectRigidBody* record, u32 mode);
+// The size scale (+184, flags bit 16) with the body's mass and inertia derived again by the motion
+// mode. Also known as `SetBodyMass`.
+void FUN_00246a88_n32(ObjectRigidBody* record, f32 scale);
+// A suspended record (control bit 10) listed again and its body made when its mode asks for one;
+// others are left alone. Also known as `ActivateBody`.
+void FUN_00246950(ObjectRigidBody* record);
+// Clears the gravity flags (flags bit 17 and the owner node's bit 2); the gravity scale stays.
+void FUN_00254260(ObjectRigidBody* record);
+// Ends the record's frame contact state: carrier and support dropped, flags bits 19-21 cleared,
+// control bits 1 and 5 cleared and bit 24 set when the frame had a contact.
+void FUN_00254a10(ObjectRigidBody* record);
+// Slot 17 of the body's class table with `value`, when the record has a body.
+void FUN_002546f0(ObjectRigidBody* record, u32 value);
 // By the record's physics mode: a mover's velocity gains the change, a rigid body takes it as an
 // impulse at the point. Stand-in: nothing moves.
 void ApplyVelocityChange(ObjectRigidBody* record, const Vector4* change, const Vector4* point);

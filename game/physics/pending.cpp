@@ -13,21 +13,6 @@ void FUN_0024c508(ObjectRigidBody*, const Vector4*, const Vector4*) {
 QR_PENDING_STAND_IN(PushRigidBody);
 void PushRigidBody(ObjectRigidBody*, const Vector4*, const Vector4*) { QR_NOT_BUILT_YET(PushRigidBody); }
 
-// The modes are stored; no dynamic body is made and nothing is listed until the step lands.
-QR_PENDING_STAND_IN(SetBodyMode);
-void SetBodyMode(ObjectRigidBody* record, u32 mode) {
-  QR_NOT_BUILT_YET(SetBodyMode);
-  record->flags_f = (record->flags_f & ~kBodyModeMask) | (mode & 0xFu);
-}
-QR_PENDING_STAND_IN(SetColliderMode);
-void SetColliderMode(ObjectRigidBody* record, u32 mode) {
-  QR_NOT_BUILT_YET(SetColliderMode);
-  record->flags_f = (record->flags_f & ~kColliderModeMask) | ((mode & 0xFu) << 4);
-}
-QR_PENDING_STAND_IN(SetBodyMass);
-void SetBodyMass(ObjectRigidBody*, f32) { QR_NOT_BUILT_YET(SetBodyMass); }
-QR_PENDING_STAND_IN(ActivateBody);
-void ActivateBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ActivateBody); }
 QR_PENDING_STAND_IN(ApplyVelocityChange);
 void ApplyVelocityChange(ObjectRigidBody*, const Vector4*, const Vector4*) {
   QR_NOT_BUILT_YET(ApplyVelocityChange);

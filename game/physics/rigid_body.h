@@ -135,6 +135,8 @@ void FUN_00291ab0(RigidBody* body, u32 flags);  // destructor; bit 0 frees
 // Derives what the dirty bits ask (velocity from P with the speed limit; then the constraint,
 // matrices, world inverse inertia, angular velocity with its limit and the quaternion rate).
 void FUN_00289368(RigidBody* body);
+// v + arm x w at the body arm (turned by the body's matrix), the body refreshed first.
+Vector4 ArmVelocity(RigidBody* body, const Vector4* arm);
 // One substep of h seconds: displacement clamped to 0.5, forces and torques into the momenta,
 // orientation advanced and renormalised, the substep sums cleared.
 void FUN_0028a160_n32(RigidBody* body, f32 h);

@@ -73,11 +73,11 @@ void ApplyModes(Agent* agent, u32 f) {
   if ((f & (1u << 8)) != 0) {
     if (mode != 0 && agent->rigid_body == nullptr) {
       if (ObjectRigidBody* body = NewBody(agent)) {
-        SetBodyMode(body, mode);
+        FUN_00246c10(body, mode);
         Adopt(agent, body);
       }
     } else if (mode == 0 && agent->rigid_body != nullptr) {
-      SetBodyMode(agent->rigid_body, 0);
+      FUN_00246c10(agent->rigid_body, 0);
     }
   }
   const u32 collider = (f >> 4) & 0xFu;
@@ -87,7 +87,7 @@ void ApplyModes(Agent* agent, u32 f) {
     if (body == nullptr) return;
     Adopt(agent, body);
   }
-  SetColliderMode(agent->rigid_body, collider);
+  FUN_00246f70(agent->rigid_body, collider);
 }
 
 void SetGravity(ScriptCommand* command, Agent* agent, ObjectRigidBody* body, u32 f) {
@@ -175,7 +175,7 @@ void Cmd44_SetCollisions_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
     body->flags_f |= 1u << 29;
   }
   if ((f & (1u << 16)) != 0) {
-    SetBodyMass(body, Payload<f32>(command, 56));
+    FUN_00246a88_n32(body, Payload<f32>(command, 56));
   } else if ((f & (1u << 21)) != 0) {
     BodyFloat(body, 184) = Payload<f32>(command, 56);
     body->flags_f |= 1u << 28;
@@ -300,7 +300,7 @@ QR_COMMAND_CLASS_TABLE(Cmd128_PhysicsBodyReset, Cmd128_PhysicsBodyReset_Execute)
 
 void Cmd129_PhysicsBodyActivate_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
                                         ExecutionState*) {
-  WithCheckedBody(runner, [](ObjectRigidBody* b) { ActivateBody(b); });
+  WithCheckedBody(runner, [](ObjectRigidBody* b) { FUN_00246950(b); });
 }
 QR_RETAIL_PORT(0x253B68, Cmd129_PhysicsBodyActivate_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd129_PhysicsBodyActivate, Cmd129_PhysicsBodyActivate_Execute);

@@ -7,6 +7,7 @@
 #include "game/agents/object_node.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
+#include "game/agents/surface_reactions.h"
 #include "game/agents/target_designator.h"
 #include "game/agents/trail_arguments.h"
 #include "game/core/heap.h"
@@ -166,6 +167,18 @@ s32 FUN_0022f018_n32(GameNode* node, f32 size) {
 // Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
 s32 PrototypeMayAct(InstanceNodePrototype* node) {
   return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
+}
+
+// The surface reactions, recorded with the node, the surface and the normal's x, y, z.
+s32 FUN_0022f6a8(InstanceNodeType0* node, CollisionSurface* surface) {
+  return static_cast<s32>(qt::NeighbourCall("EnterWater", 0, node, surface));
+}
+s32 FUN_0022f9b0(InstanceNodeType0* node, CollisionSurface* surface, const Vector4* normal) {
+  return static_cast<s32>(qt::NeighbourCall("InWaterContact", 0, node, surface, __builtin_bit_cast(u32, normal->x),
+                                            __builtin_bit_cast(u32, normal->y), __builtin_bit_cast(u32, normal->z)));
+}
+void FUN_00230a28_n32(InstanceNodeType0* node, f32 strength) {
+  qt::NeighbourCall("RangeHitSound", 0, node, __builtin_bit_cast(u32, strength));
 }
 
 // The body's step hold: recorded; a test's answer scales the step (0 keeps it).

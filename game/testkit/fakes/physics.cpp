@@ -1,4 +1,4 @@
-// Recording fakes of the physics services not built yet: the push and the body modes.
+// Recording fakes of the physics services not built yet: the pushes and the velocity change.
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/testkit/qtest.h"
@@ -17,19 +17,6 @@ void PushRigidBody(ObjectRigidBody* record, const Vector4* velocity, const Vecto
                     F(point->x), F(point->y), F(point->z), F(point->w));
 }
 
-// The modes, recorded and stored as the product's stand-ins store them.
-void SetBodyMode(ObjectRigidBody* record, u32 mode) {
-  qt::NeighbourCall("SetBodyMode", 0, record, mode);
-  record->flags_f = (record->flags_f & ~kBodyModeMask) | (mode & 0xFu);
-}
-void SetColliderMode(ObjectRigidBody* record, u32 mode) {
-  qt::NeighbourCall("SetColliderMode", 0, record, mode);
-  record->flags_f = (record->flags_f & ~kColliderModeMask) | ((mode & 0xFu) << 4);
-}
-void SetBodyMass(ObjectRigidBody* record, f32 mass) {
-  qt::NeighbourCall("SetBodyMass", 0, record, F(mass));
-}
-void ActivateBody(ObjectRigidBody* record) { qt::NeighbourCall("ActivateBody", 0, record); }
 void ApplyVelocityChange(ObjectRigidBody* record, const Vector4* change, const Vector4* point) {
   qt::NeighbourCall("ApplyVelocityChange", 0, record, F(change->x), F(change->y), F(change->z),
                     F(point->x), F(point->y), F(point->z));

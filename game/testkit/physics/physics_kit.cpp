@@ -2,6 +2,7 @@
 
 #include "game/agents/object_node.h"
 #include "game/core/heap.h"
+#include "game/physics/body_pairs.h"
 #include "game/guest_map.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -11,11 +12,31 @@ namespace {
 
 void ContactFirst(DynamicBody* body) { NeighbourCall("BodyContactFirst", 0, body); }
 void ContactSecond(DynamicBody* body) { NeighbourCall("BodyContactSecond", 0, body); }
-s32 SizedAnswer(DynamicBody*) { return 1; }
-s32 HullAnswer(DynamicBody*) { return 0; }
 u32 ObjectNodeKind(GameNode*) { return kObjectNodeClass; }
 void Quiet(GameNode* node) { NeighbourCall("ObjectNodeQuiet", 0, node); }
 s32 Stuck(GameNode* node) { return static_cast<s32>(NeighbourCall("ObjectNodeStuck", 0, node)); }
+u32 W(const Vector4* v, u32 i) { return __builtin_bit_cast(u32, (&v->x)[i]); }
+// The contact events: the node, the first argument, then x, y, z of the point and of the vector.
+s32 Event(const char* name, u64 fallback, GameNode* node, u32 first, const Vector4* q,
+          const Vector4* v) {
+  return static_cast<s32>(NeighbourCall(name, fallback, node, first, W(q, 0), W(q, 1), W(q, 2),
+                                        W(v, 0), W(v, 1), W(v, 2)));
+}
+s32 Touched(GameNode* n, u32 other, const Vector4* q, const Vector4* i) {
+  return Event("ObjectNodeTouched", 1, n, other, q, i);
+}
+s32 Landed(GameNode* n, u32 s, const Vector4* q, const Vector4* v) {
+  return Event("ObjectNodeLanded", 1, n, s, q, v);
+}
+s32 Hard(GameNode* n, u32 s, const Vector4* q, const Vector4* v) {
+  return Event("ObjectNodeHardContact", 1, n, s, q, v);
+}
+s32 Scraped(GameNode* n, u32 s, const Vector4* q, const Vector4* v) {
+  return Event("ObjectNodeScraped", 1, n, s, q, v);
+}
+void TouchedOther(GameNode* n, u32 other, const Vector4* v, const Vector4* i) {
+  Event("ObjectNodeTouchedOther", 0, n, other, v, i);
+}
 
 }  // namespace
 
@@ -44,16 +65,24 @@ void InstallBodyClassSlots() {
   ClassTable(qr::guest::kHullBodyMethods)
       .Entry(body_slot::kFirstContact, &ContactFirst)
       .Entry(body_slot::kSecondContact, &ContactSecond)
-      .Entry(body_slot::kSizedQuery, &HullAnswer);
+      .Entry(body_slot::kSizedQuery, &FUN_002924c8);
   ClassTable(qr::guest::kSphereBodyMethods)
       .Entry(body_slot::kFirstContact, &ContactFirst)
       .Entry(body_slot::kSecondContact, &ContactSecond)
-      .Entry(body_slot::kSizedQuery, &SizedAnswer);
+      .Entry(body_slot::kSizedQuery, &FUN_002924c0);
 }
 
 InstanceContext* NewBodyOwner() {
   const u32 table =
-      DefaultNodeClass(46, &ObjectNodeKind).Entry(15 * 8, &Stuck).Entry(44 * 8, &Quiet).address();
+      DefaultNodeClass(46, &ObjectNodeKind)
+          .Entry(15 * 8, &Stuck)
+          .Entry(28 * 8, &Touched)
+          .Entry(29 * 8, &Landed)
+          .Entry(30 * 8, &Hard)
+          .Entry(31 * 8, &Scraped)
+          .Entry(32 * 8, &TouchedOther)
+          .Entry(44 * 8, &Quiet)
+          .address();
   GameNode* node =
       NewKitNode(MemoryAllocate(sizeof(InstanceNodeType0)), sizeof(InstanceNodeType0), table);
   InstanceContext* owner = NewContext(nullptr);

@@ -1,6 +1,6 @@
 // The module test kit's builders for the physics: a world at the word PhysicsWorld, the body
-// classes' retail entries the tests stand in for (the two contact operations, recorded, and the
-// sized-body query), an owner instance with an object node of the kit's own, and the game clocks'
+// classes' retail entries (the two contact operations, recorded, and the sized-body query), an
+// owner instance with an object node of the kit's own, and the game clocks'
 // step. Areas that use them name game/testkit/physics/*.cpp in GAME.
 #pragma once
 
@@ -17,12 +17,14 @@ namespace qt {
 PhysicsWorld* NewPhysicsWorld();
 // The node operations the physics does not define take GameNode's defaults in the hull and sized
 // body classes; slots 13 and 12 record "BodyContactFirst" and
-// "BodyContactSecond" with the body; slot 15 answers 1 for the sized class and 0 for the hull
-// class.
+// "BodyContactSecond" with the body; slot 15 is the classes' own sized-body query.
 void InstallBodyClassSlots();
 // A context on the game heap (no chunk, game clock 0) holding an object node of the kit's own: its
 // slot 44 records "ObjectNodeQuiet" with the node, its slot 15 records "ObjectNodeStuck" and
-// answers what the test sets (0 by default).
+// answers what the test sets (0 by default). The contact events record the node, their first
+// argument and x, y, z of their point and vector: slot 28 "ObjectNodeTouched", 29
+// "ObjectNodeLanded", 30 "ObjectNodeHardContact", 31 "ObjectNodeScraped" (each answering 1 unless
+// set), 32 "ObjectNodeTouchedOther".
 InstanceContext* NewBodyOwner();
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);

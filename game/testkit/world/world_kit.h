@@ -128,6 +128,19 @@ inline CollisionData* GiveChunkTriangles(ChunkData* chunk, const Vector4* points
   return data;
 }
 
+// The same with the surface record of each triangle given (the records as the test set them up).
+inline CollisionData* GiveChunkSurfaceTriangles(ChunkData* chunk, const Vector4* points,
+                                                const u32* surfaces, u32 count) {
+  if (count > kMostKitTriangles) count = kMostKitTriangles;
+  PackedTriangle triangles[kMostKitTriangles];
+  for (u32 k = 0; k < count; ++k) triangles[k] = PackTriangle(3 * k, 3 * k + 1, 3 * k + 2, surfaces[k]);
+  const CollisionNode root{{0, 0, 0}, ~0, {0, 0, 0}, 0};
+  const CollisionLeaf leaf{static_cast<s32>(count), 0};
+  CollisionData* data = NewCollisionTree(CollisionTree{&root, 1, &leaf, 1, triangles, count, points, 3 * count});
+  chunk->collision_data = GuestAddress(data);
+  return data;
+}
+
 // Two triangles covering the square of half size `half` across the plane where the coordinate
 // `axis` (0 x, 1 y, 2 z) is `value`: a wall, a floor.
 inline CollisionData* GiveChunkPlane(ChunkData* chunk, u32 axis, f32 value, u32 surface_flags,

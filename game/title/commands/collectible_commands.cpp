@@ -51,7 +51,7 @@ u32* LevelProgress(u8* controller) {
 void ShowCollectible(u8* controller) {
   FUN_0025a378(Hud(controller), *Field<u64>(controller, gc::kCollectibleGroups), Seconds(0.3f),
                Seconds(1.5f));
-  FUN_0016ce38(Hud(controller), kCollectibleNotice);
+  RendererRelatedInGameController::PlayPickupEffect(Hud(controller), kCollectibleNotice);
 }
 
 void StoreAmount(ScriptCommand* command, TokenListRef* tokens, u16 tag) {
@@ -145,7 +145,7 @@ void Cmd92_AddLives_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*
   if (n <= 0 && GuestPointer<InstanceContext>(Word(GuestAddress(runner->agent))) != player) return;
   if (player == nullptr && n <= 0) return;
   if (n < 0 && Platform::System::InfiniteLives() != 0) n = 0;
-  if (u8* controller = GameControllerRecord()) FUN_00171138(Hud(controller), n, 0);
+  if (u8* controller = GameControllerRecord()) RendererRelatedInGameController::AddLives(Hud(controller), n, 0);
 }
 void Cmd92_AddLives_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   StoreAmount(command, tokens, 559);

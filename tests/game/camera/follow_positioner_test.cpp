@@ -7,6 +7,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_link.h"
+#include "tests/game/camera/follow_camera_test.h"
 
 namespace {
 
@@ -59,46 +60,41 @@ QT_TEST(FollowCameraPositioner, ResetWithoutTargetPutsTheCameraAtTheOrigin) {
   QT_EXPECT_BITS(p->base.position.w, 1.0f);
   QT_EXPECT_BITS(p->base.orientation.y, 1.0f);  // as it was
   QT_EXPECT_EQ(p->state, 0xABCD0000u | follow_state::kPlaced);
-  QT_EXPECT_EQ(qt::Calls("FollowCameraCastView"), 0u);
 }
 
 QT_TEST(FollowCameraPositioner, ResetWithTargetPlacesOnTheOrbitAndLooksForAClearView) {
   struct Case {
     const char* label;
     f32 distance;
-    bool pushed;    // mode bit 33: close enough skips the ray
-    u64 blocked;    // the ray's answer
-    bool clear;     // a clear place is found
-    u32 rays, searches;
+    bool pushed;  // mode bit 33: close enough searches without the ray
+    f32 wall;     // a wall across z (0: none)
   };
-  const Case cases[] = {{"clear view", 8.5f, false, 0, false, 1, 0},
-                        {"blocked, no clear place", 8.5f, false, 1, false, 1, 1},
-                        {"close and pushed skips the ray", 1.0f, true, 0, false, 0, 1},
-                        {"far though pushed casts", 8.5f, true, 0, false, 1, 0},
-                        {"blocked, moved clear", 8.5f, false, 1, true, 1, 1}};
+  const Case cases[] = {{"clear view", 8.5f, false, 0.0f},
+                        {"blocked: in front of the wall", 8.5f, false, -5.0f},
+                        {"close and pushed searches without the ray", 1.0f, true, 0.0f},
+                        {"far though pushed casts", 8.5f, true, 0.0f}};
   for (const Case& c : cases) {
-    qt::ClearCalls();
-    FollowCameraPositioner* p = NewPositioner(c.distance);
-    FollowCameraTarget* t = NewTarget();
-    p->target = t;
-    if (c.pushed) p->mode |= follow_mode::kContactsPushed;
-    if (c.rays != 0) qt::Answer("FollowCameraCastView", c.blocked);
-    const Vector4 place{0.0f, 6.0f, -8.0f, 1.0f};
-    if (c.clear) qt::AnswerWith("FollowCameraFindClearPlace", 1, 3, &place, sizeof place);
-    ResetFollowCameraPositioner(p);
-    if (qt::Calls("FollowCameraCastView") != c.rays || qt::Calls("FollowCameraFindClearPlace") != c.searches) {
-      QT_FAIL(c.label);
-    }
-    if (c.clear) {
-      // Aimed from the clear place: its distance, and moved toward the orbit.
-      QT_EXPECT_NEAR(p->distance.target, 10.0f, 1e-5f);
-      QT_EXPECT_EQ(qt::Calls("FollowCameraMoveToward"), 1u);
-      QT_EXPECT_NEAR(p->base.position.y, 6.0f, 1e-4f);
-      QT_EXPECT_NEAR(p->base.position.z, -8.0f, 1e-4f);
+    follow_test::Rig r = follow_test::NewRig(c.distance);
+    if (c.wall != 0.0f) follow_test::WallAt(r.chunk, c.wall);
+    if (c.pushed) r.p->mode |= follow_mode::kContactsPushed;
+    ResetFollowCameraPositioner(r.p);
+    const Vector4& at = r.p->base.position;
+    // A search clears bit 33; without one it stays.
+    const bool searched = (r.p->mode & follow_mode::kContactsPushed) == 0;
+    if (c.pushed && searched != (c.distance < 2.0f)) QT_FAIL(c.label);
+    if (c.wall != 0.0f) {
+      // 2.5 short of where the ray from the raised target met the wall.
+      const f32 t = -c.wall / 8.21034f;
+      const Vector4 hit{0.0f, 1.0f + 1.19996f * t, c.wall, 1.0f};
+      const f32 along = gm::Sqrt((hit.y - 1.0f) * (hit.y - 1.0f) + hit.z * hit.z) - 2.5f;
+      const f32 dy = at.y - 1.0f;
+      QT_EXPECT_NEAR(gm::Sqrt(dy * dy + at.z * at.z), along, 2e-3f);
+      QT_EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+      QT_EXPECT_EQ(r.p->mode & follow_mode::Bit(38), follow_mode::Bit(38));
     } else if (c.distance == 8.5f) {
       // 15 degrees above, behind the target: (0, 8.5 sin 15, -8.5 cos 15).
-      QT_EXPECT_NEAR(p->base.position.y, 2.19996f, 1e-3f);
-      QT_EXPECT_NEAR(p->base.position.z, -8.21034f, 1e-3f);
+      QT_EXPECT_NEAR(at.y, 2.19996f, 1e-3f);
+      QT_EXPECT_NEAR(at.z, -8.21034f, 1e-3f);
     }
   }
 }

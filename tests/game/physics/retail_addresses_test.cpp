@@ -1,6 +1,10 @@
 // The retail addresses the physics' ports are registered at: start-up, the frame, the class tables
 // and the other subsystems' callers reach them there, whatever name they know them by.
+#include "game/physics/body_pairs.h"
 #include "game/physics/body_table.h"
+#include "game/physics/contact_events.h"
+#include "game/physics/contact_response.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/physics/contact_gathering.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_queries.h"
@@ -40,6 +44,20 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
       {"contact list release", 0x00292F70u, qt::PortIndex(&FUN_00292f70)},
       {"groups range", 0x0029359Cu, qt::PortIndex(&GroupsRange)},
       {"ground under a hull", 0x002816F8u, qt::PortIndex(&FUN_002816f8_n32)},
+      {"sized body world pass", 0x0028E140u, qt::PortIndex(&FUN_0028e140)},
+      {"static world response", 0x0028C040u, qt::PortIndex(&FUN_0028c040)},
+      {"limited push", 0x0028DB88u, qt::PortIndex(&FUN_0028db88)},
+      {"carry or put back", 0x0028DEF0u, qt::PortIndex(&FUN_0028def0)},
+      {"centre offset", 0x0028BF48u, qt::PortIndex(&FUN_0028bf48)},
+      {"landing event", 0x0023DA70u, qt::PortIndex(&OnRigidBodyLanded)},
+      {"hard contact event", 0x0023DB68u, qt::PortIndex(&OnRigidBodyLandedHard)},
+      {"scrape event", 0x0023DBE8u, qt::PortIndex(&OnRigidBodyScraped)},
+      {"impact sound", 0x00225058u, qt::PortIndex(&PlaySurfaceImpactSound)},
+      {"contact mode", 0x00246C10u, qt::PortIndex(&FUN_00246c10)},
+      {"motion mode", 0x00246F70u, qt::PortIndex(&FUN_00246f70)},
+      {"frame end", 0x00254A10u, qt::PortIndex(&FUN_00254a10)},
+      {"sized query", 0x002924C0u, qt::PortIndex(&FUN_002924c0)},
+      {"hull query", 0x002924C8u, qt::PortIndex(&FUN_002924c8)},
   };
   for (const auto& p : ports) {
     if (qt::RetailPortIndex(p.address) != p.port) QT_FAIL(p.name);

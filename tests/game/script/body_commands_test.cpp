@@ -203,14 +203,17 @@ QT_TEST(BodyCommands, GuardedOperationsAndMagnet) {
   Run(s, 127, {{12, 0u}});
   QT_EXPECT_EQ(s.agent->prototype.flags & kAgentGravity, 0u);
   Run(s, 128);
+  body->flags_g |= 1u << 10;  // suspended, as a reset leaves it
   Run(s, 129);
   Run(s, 84);
-  QT_EXPECT_EQ(qt::Calls("ResetBody") + qt::Calls("ActivateBody") + qt::Calls("AgentMotionStopped"),
-               3u);
+  QT_EXPECT_EQ(qt::Calls("ResetBody") + qt::Calls("AgentMotionStopped"), 2u);
+  QT_EXPECT_EQ(body->flags_g & (1u << 10), 0u);  // activated
   qt::SetReturn("AgentMayAct", 0);
+  body->flags_g |= 1u << 10;
   Run(s, 129);
   Run(s, 84);
-  QT_EXPECT_EQ(qt::Calls("ActivateBody") + qt::Calls("AgentMotionStopped"), 2u);
+  QT_EXPECT_EQ(qt::Calls("AgentMotionStopped"), 1u);
+  QT_EXPECT_EQ(body->flags_g & (1u << 10), 1u << 10);
 
   // The pull on a point 3 to the right of the magnet: kinds 0 and 3 pull by the strength, 1 and 2
   // not at all; direction 2 gives none.

@@ -6,6 +6,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/testkit/builders.h"
+#include "game/camera/follow_camera_rig.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/title_kit.h"
@@ -185,6 +186,7 @@ QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
 QT_TEST(TitleCutsceneCamera, FollowCameraTakesOverTheGameCamerasView) {
   Scene s = NewScene(true);
   GameNode* follow = GetGameNode_(&s.character.instance->nodes, 22);
+  ConstructFollowCameraRig(GuestPointer<FollowCameraRig>(GuestAddress(follow) + 80));
   u8* game = s.title.controller + 544;
   qt::FieldAt<Vector4>(game, 496) = Vector4{0.0f, 6.0f, -8.0f, 1.0f};  // the game rig's position
   qt::FieldAt<Vector4>(game, 480) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -194,5 +196,5 @@ QT_TEST(TitleCutsceneCamera, FollowCameraTakesOverTheGameCamerasView) {
   Run(s, qt::NewCommand(594, tokens));
   QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 36), 6.0f, 1e-4f);  // placed again on its orbit
   QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 324 + 20), 10.0f, 1e-5f);  // the orbit's distance
-  QT_EXPECT_EQ(qt::Calls("FollowCameraMoveToward"), 1u);
+  QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 324 + 68), 10.0f, 1e-4f);  // and placed there
 }

@@ -280,6 +280,7 @@ u32 FightingRideType(void*) { return 1; }
 u32 PushRide(void* ride, const u32* message, InstanceContext* agent) {
   return static_cast<u32>(qt::NeighbourCall("PushRide", 0, ride, message[0], message[2], agent));
 }
+void DeleteRideControls(void* handler, u32 flags) { qt::NeighbourCall("DeleteRideControls", 0, handler, flags); }
 }  // namespace
 
 // The two-character rides need both characters; the sliding ride gets its two values from the
@@ -353,9 +354,13 @@ QT_TEST(TitleRideCommands, ExitHoldAndRelease) {
   qt::KitCharacter ch = qt::NewKitCharacter(1);
   qt::PutCharacterInSlot(s.controller, 1, ch.instance);
   const ScriptToken who = Token(585, 563);
+  u8* ride_controls = qt::NewBlock(20);
+  qt::FieldAt<u32>(ride_controls, 12) = qt::ClassTable::New(4).Entry(8, &DeleteRideControls).address();
+  qt::FieldAt<u32>(ch.controls, 44) = GuestAddress(ride_controls);
   Run(s, 569, &who, 1);
-  QT_EXPECT_EQ(qt::CallArg("ReplaceControlsHandler", 0, 0), u64(GuestAddress(ch.controls)));
-  QT_EXPECT_EQ(qt::CallArg("ReplaceControlsHandler", 0, 1), 0u);
+  QT_EXPECT_EQ(qt::CallArg("DeleteRideControls", 0, 0), u64(GuestAddress(ride_controls)));
+  QT_EXPECT_EQ(qt::CallArg("DeleteRideControls", 0, 1), 3u);  // torn down and freed
+  QT_EXPECT_EQ(qt::FieldAt<u32>(ch.controls, 44), 0u);
   QT_EXPECT_EQ(Mode(s), 0x2120u);
 
   u8* ride = qt::NewBlock(64);

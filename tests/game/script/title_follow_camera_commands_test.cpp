@@ -1,7 +1,10 @@
 // The title's follow-camera commands, built by the factory and run on a kit character (slot 1 of a
 // kit game controller) with a zeroed follow-camera node of class 22.
 #include "game/agents/instance_node.h"
+#include "game/camera/camera_nodes.h"
+#include "game/camera/follow_camera_rig.h"
 #include "game/flow/game_controller.h"
+#include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
@@ -157,7 +160,11 @@ QT_TEST(TitleFollowCamera, SaveAndRestoreOptions) {
   QT_EXPECT_EQ(Follow<u32>(fresh, 48), 0xC8u);
 
   Scene s = NewScene();
+  ConstructFollowCameraRig(GuestPointer<FollowCameraRig>(GuestAddress(s.follow) + 80));
   InstanceContext* camera = qt::NewKitCharacter(2).instance;
+  CameraViewNode* lens = InitCameraViewNode(qt::NewBlock(kCameraViewNodeBytes));
+  camera->nodes.nodes[kLensNodeClass] = &lens->base;
+  camera->nodes.classes |= 1u << kLensNodeClass;
   Follow<u32>(s, 32) = qt::NewKitReference(camera);
   Follow<u32>(s, 48) = 0x35u;  // bits 0, 2, 4, 5
   Follow<u32>(s, 1872) = 1234;
@@ -168,28 +175,37 @@ QT_TEST(TitleFollowCamera, SaveAndRestoreOptions) {
   Run(s, restore);
   QT_EXPECT_EQ(Follow<u32>(s, 48), 0x1B5u);
   QT_EXPECT_EQ(Follow<u32>(s, 1872), 1234u);
-  QT_EXPECT_TRUE(qt::CalledBefore("SetFollowCameraSmoothed", "SetFollowCameraSteers"));
-  QT_EXPECT_TRUE(qt::CalledBefore("SetFollowCameraSteers", "SetFollowCameraIgnoresTriggers"));
-  QT_EXPECT_TRUE(qt::CalledBefore("SetFollowCameraIgnoresTriggers", "PutFollowCameraOnLens"));
-  QT_EXPECT_EQ(qt::CallArg("PutFollowCameraOnLens", 0, 1), GuestAddress(camera));
+  // The switches reach the rig: smoothed and ignoring triggers, not steering. The saved options
+  // hold the lock (bit 4), so the rig does not take the camera's lens node.
+  QT_EXPECT_EQ(Follow<u32>(s, 80) & 3u, 3u);
+  QT_EXPECT_EQ(Follow<u64>(s, 896) & (u64{1} << 46), 0ull);
+  QT_EXPECT_EQ(lens->active, nullptr);
+  Follow<u32>(s, 48) = 0x25u;  // saved unlocked: the restore puts the rig on the lens
+  Run(s, qt::NewCommand(592));
+  Run(s, restore);
+  QT_EXPECT_EQ(GuestAddress(lens->active), GuestAddress(s.follow) + 80);
+  lens->active = nullptr;
   ScriptCommand* other = qt::NewCommand(592);
   Payload<u32>(other, 12) = 2;
   Run(s, other);
-  QT_EXPECT_EQ(qt::Calls("PutFollowCameraOnLens"), 1u);
+  QT_EXPECT_EQ(lens->active, nullptr);
 }
 
 // 623 re-aims at the acting instance unless the option byte is negative; 662 restarts the rig.
 QT_TEST(TitleFollowCamera, RigCalls) {
   Scene s = NewScene();
+  ConstructFollowCameraRig(GuestPointer<FollowCameraRig>(GuestAddress(s.follow) + 80));
   Follow<u32>(s, 48) = 0x80u;
   Run(s, qt::NewCommand(623));
-  QT_EXPECT_EQ(qt::Calls("FUN_00143368"), 0u);
+  QT_EXPECT_EQ(RigTarget(s), nullptr);
   Follow<u32>(s, 48) = 0x7Fu;
   Run(s, qt::NewCommand(623));
-  QT_EXPECT_EQ(qt::CallArg("FUN_00143368", 0, 0), GuestAddress(s.follow) + 80);
-  QT_EXPECT_EQ(qt::CallArg("FUN_00143368", 0, 1), GuestAddress(ActingInstance(s)));
+  QT_ASSERT_NE(RigTarget(s), nullptr);
+  QT_EXPECT_EQ(RigTarget(s)->target, static_cast<void*>(ActingInstance(s)));
+  QT_EXPECT_EQ(Follow<u64>(s, 896) & (u64{1} << 13), u64{1} << 13);  // re-aimed, keeping its height
+  Follow<u32>(s, 80 + 8) = 0;
   Run(s, qt::NewCommand(662));
-  QT_EXPECT_EQ(qt::CallArg("FUN_0015e4a8", 0, 0), GuestAddress(s.follow) + 80);
+  QT_EXPECT_EQ(Follow<u32>(s, 80 + 8), GuestAddress(s.follow) + 80 + 128);  // the parts relinked
 }
 
 // 626 and 627 switch the own-cameras bits of positioner and target; 627 also resets the overrides.
@@ -197,15 +213,17 @@ QT_TEST(TitleFollowCamera, OwnAndTriggerCameras) {
   Scene s = NewScene();
   Follow<u32>(s, 1584) = 0x90C4u;
   Run(s, qt::NewCommand(626));
-  QT_EXPECT_EQ(Follow<u64>(s, 896), 0x800ull);
-  QT_EXPECT_EQ(Follow<u32>(s, 416), 0x100000u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_002749c8", 0, 0), GuestAddress(s.follow) + 832);
-  QT_EXPECT_EQ(qt::CallArg("FUN_0027c980", 0, 0), GuestAddress(s.follow) + 304);
-  QT_EXPECT_TRUE(qt::CalledBefore("FUN_002749c8", "FUN_0027c980"));
+  // The positioner's record defaults (mode bit 47) and the target's cleared trigger values
+  // (changed, bits 15 and 16) follow the switch.
+  constexpr u64 kOwnCameras = 0x800ull, kSteeringAsked = u64{1} << 47;
+  QT_EXPECT_EQ(Follow<u64>(s, 896), kOwnCameras | kSteeringAsked);
+  QT_EXPECT_EQ(Follow<u32>(s, 416), 0x100000u | 0x18000u);
+  QT_EXPECT_EQ(Follow<u8>(s, 304 + 97), 1u);
+  Follow<u8>(s, 304 + 97) = 0;
   Run(s, qt::NewCommand(627));
-  QT_EXPECT_EQ(Follow<u64>(s, 896), 0ull);
-  QT_EXPECT_EQ(Follow<u32>(s, 416), 0u);
+  QT_EXPECT_EQ(Follow<u64>(s, 896), kSteeringAsked);
+  QT_EXPECT_EQ(Follow<u32>(s, 416), 0x18000u);
   QT_EXPECT_EQ(Follow<u32>(s, 1584), 16u);
   QT_EXPECT_EQ(Follow<u32>(s, 688), 16u);
-  QT_EXPECT_EQ(qt::Calls("FUN_0027c980"), 2u);
+  QT_EXPECT_EQ(Follow<u8>(s, 304 + 97), 1u);
 }

@@ -1,12 +1,13 @@
 // The collectible and pickup commands on a kit game controller and player: health up to 3 and the
 // invincibility past it, lives gained from anyone and lost only by the player (with the product's
-// infinite-lives tweak on and off), gems and crystals with the HUD's show, Mirlo fruit taken from a
-// crate, ammunition capped at 99, and their token parsers.
+// infinite-lives tweak on and off) counted and shown by the HUD, gems and crystals with the HUD's
+// show and sparkle, Mirlo fruit taken from a crate, ammunition capped at 99, and their token parsers.
 #include "game/title/commands/collectible_commands.h"
 
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
+#include "game/hud/hud_record.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
@@ -49,9 +50,10 @@ StatusNode AddStatusNode(InstanceContext* context, u32 (*node_class)(GameNode*))
 }
 
 // A game controller whose active slot `slot` holds `player` (null: an empty reference), in level
-// index 3 of id 4.
+// index 3 of id 4, with its HUD record (whose progress is the controller's).
 u8* NewController(u32 slot, InstanceContext* player) {
-  auto* c = static_cast<u8*>(Zeroed(2304));
+  auto* c = static_cast<u8*>(Zeroed(gc::kHud + sizeof(RendererRelatedInGameController)));
+  reinterpret_cast<RendererRelatedInGameController*>(c + gc::kHud)->progress = GuestAddress(c + gc::kProgressWord);
   qr::guest::GameContext() = GuestAddress(c);
   *reinterpret_cast<u32*>(c + gc::kModeWord) = (slot << 8) | (3u << 16);
   qr::guest::LevelIdTable()[3] = 4;
@@ -151,13 +153,16 @@ QT_TEST(TitleCollectibles, AddLives) {
     InstanceContext* player = qt::NewContext(nullptr);
     InstanceContext* other = qt::NewContext(nullptr);
     u8* controller = NewController(c.slot, player);
+    // Five lives; the lives counter is group 42 of layout 36.
+    auto* hud = reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
+    *reinterpret_cast<u32*>(controller + gc::kProgressWord) |= 5u << 7;
+    hud->controller.layouts[36] = u64{1} << 42;
+    Widget* counter = qt::WatchGroup(hud, 42);
     Run(Command(92, c.n), c.from_player ? player : other);
-    const u32 calls = qt::Calls("FUN_00171138");
-    if (calls != (c.shown == -99 ? 0u : 1u)) QT_FAIL(c.label);
-    if (calls == 1 && (static_cast<s32>(qt::CallArg("FUN_00171138", 0, 1)) != c.shown ||
-                       qt::CallArg("FUN_00171138", 0, 0) != GuestAddress(controller) + gc::kHud ||
-                       qt::CallArg("FUN_00171138", 0, 2) != 0))
-      QT_FAIL(c.label);
+    const bool shown = qt::PendingState(counter) != 0xFFu;
+    const u32 lives = (*reinterpret_cast<u32*>(controller + gc::kProgressWord) >> 7) & 0x7Fu;
+    if (shown != (c.shown != -99)) QT_FAIL(c.label);
+    if (lives != static_cast<u32>(5 + (c.shown == -99 ? 0 : c.shown))) QT_FAIL(c.label);
   }
   kit_set_infinite_lives(0);
   // 93 and 585 build the same class.
@@ -195,10 +200,12 @@ QT_TEST(TitleCollectibles, GemsAndCrystals) {
     // Groups 0 and 3 of the mask are shown, group 1 is not.
     Widget* shown = qt::WatchGroup(controller + gc::kHud, 3);
     Widget* other = qt::WatchGroup(controller + gc::kHud, 1);
+    Widget* top = qt::WatchGroup(controller + gc::kHud, 32);  // the mask's highest group takes the sparkle
     Run(Command(c.id, c.kind), nullptr);
+    const auto* hud = reinterpret_cast<const RendererRelatedInGameController*>(controller + gc::kHud);
     if (*progress != c.after || controller[gc::kLastCollectible] != c.code ||
         *reinterpret_cast<u16*>(controller + gc::kLastGem) != c.last ||
-        qt::Calls("FUN_0016ce38") != 1 || qt::CallArg("FUN_0016ce38", 0, 1) != 38 ||
+        top->effect != GuestAddress(&hud->sparkle) || hud->sparkle.base.repeats != 1 ||
         qt::PendingState(shown) != widget_state::kAppearing || shown->duration != 2700 ||
         shown->stay != 13500 || qt::PendingState(other) != 0xFFu)
       QT_FAIL(c.label);
@@ -210,7 +217,7 @@ QT_TEST(TitleCollectibles, GemsAndCrystals) {
   Run(Command(537, 1), nullptr);
   QT_EXPECT_EQ(qt::Calls("FUN_0017a2e8"), 0u);
   QT_EXPECT_EQ(controller[gc::kLastCollectible], 14u);
-  QT_EXPECT_EQ(qt::Calls("FUN_0016ce38"), 1u);
+  QT_EXPECT_EQ(reinterpret_cast<const RendererRelatedInGameController*>(controller + gc::kHud)->sparkle.base.repeats, 1);
 }
 
 QT_TEST(TitleCollectibles, PickUpMirlo) {

@@ -1,0 +1,309 @@
+// The controls node's frame (node class 11, game/hud/controls_node.h) and the pad controls: the
+// movement stick turned into a move relative to the camera or the chunk's frame, then into the
+// character's input fields; the digital actions copied; the follow camera's pad read. A character
+// driven by the game flow takes its input from its own movement.
+#include "game/camera/controls.h"
+#include "game/camera/follow_node.h"
+#include "game/camera/camera_tuning.h"
+#include "game/core/class_table.h"
+#include "game/core/math/matrix.h"
+#include "game/core/math/rotation.h"
+#include "game/core/object_place.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/hud/controls_node.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/loading/chunk_data.h"
+#include "game/platform/float.h"
+
+namespace {
+
+// The character's input fields (its agent record).
+constexpr u32 kMoveVector = 224;
+constexpr u32 kInputMask = 240;
+constexpr u32 kTurn = 244;
+constexpr u32 kMoveZ = 248;
+constexpr u32 kMoveX = 252;
+constexpr u32 kDigital = 256;  // four f32
+constexpr u32 kHandlerTableWord = 12;
+constexpr u32 kHandlerDestroy = 8;
+constexpr u32 kHandlerUpdate = 24;
+constexpr u32 kInstanceNodeSlot = 1;  // its vector at +192 is the last step
+constexpr f32 kNoInput = 5e-5f;
+constexpr f32 kNoLength = 2.5e-9f;
+
+f32& Field(u8* agent, u32 offset) { return *reinterpret_cast<f32*>(agent + offset); }
+u32& Mask(u8* agent) { return *reinterpret_cast<u32*>(agent + kInputMask); }
+bool Masked(u32 mask, u32 bit) { return (mask & (1u << bit)) != 0; }
+
+Vector4 Flat(const f32* row) {
+  Vector4 v{row[0], 0.0f, row[2], 1.0f};
+  const f32 q = v.x * v.x + v.z * v.z;
+  if (!(q > kNoLength)) return Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  const f32 k = 1.0f / gm::Sqrt(q);
+  return Vector4{v.x * k, 0.0f, v.z * k, 1.0f};
+}
+Vector4 Cross(const Vector4& a, const Vector4& b) {
+  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
+}
+Vector4 Normalised(const Vector4& v) {
+  const f32 q = gm::LengthSquared3(&v);
+  if (!(q > kNoLength)) return Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  const f32 k = 1.0f / gm::Sqrt(q);
+  return Vector4{v.x * k, v.y * k, v.z * k, 1.0f};
+}
+
+// The quaternion of the rotation whose rows are (U x d, U, d).
+Vector4 FrameTurn(const Vector4& up, const Vector4& d) {
+  Matrix4x4 m;
+  InitIdentityMatrix(&m);
+  const Vector4 right = Cross(up, d);
+  const Vector4 rows[3] = {right, up, d};
+  for (u32 r = 0; r < 3; ++r) {
+    m.m[4 * r] = rows[r].x;
+    m.m[4 * r + 1] = rows[r].y;
+    m.m[4 * r + 2] = rows[r].z;
+  }
+  Vector4 q;
+  GetRotationVec_(&q, &m);
+  return q;
+}
+
+ObjectPlace* PlaceOf(InstanceContext* c) {
+  if (c == nullptr || c->place == nullptr) return nullptr;
+  RotateAndTranslate(c->place);
+  return c->place;
+}
+
+FollowNode* FollowNodeOf(InstanceContext* c) {
+  return c != nullptr ? reinterpret_cast<FollowNode*>(GetGameNode_(&c->nodes, kFollowNodeClass)) : nullptr;
+}
+bool CameraLocked(InstanceContext* c) {
+  const FollowNode* f = FollowNodeOf(c);
+  return f != nullptr && (f->camera.options & follow_option::kLocked) != 0;
+}
+
+void DeleteHandler(u32 handler) {
+  if (handler != 0) CallClassTableAt<void>(GuestPointer<void>(handler), kHandlerTableWord, kHandlerDestroy, 3u);
+}
+
+void DestroyHandler(ControlsHandler* c, u32 flags) {
+  c->table = qr::guest::kControlsHandlerMethods;
+  ButtonBindings::Destroy(&c->bindings, flags);
+}
+void HandlerDoesNothing(ControlsHandler*, const TimeClock*, const GamePad*, InstanceContext*) {}
+
+}  // namespace
+
+void ReplaceControlsHandler(GameNode* controls, u32 table) {
+  auto* node = reinterpret_cast<ControlsNode*>(controls);
+  DeleteHandler(node->word44);
+  node->word44 = table;
+}
+
+Vector4 ControlsTurnToward(const Vector4* direction, const Vector4* up, const Vector4* forward) {
+  const Vector4 q1 = FrameTurn(*up, Normalised(*direction));
+  Vector4 q2 = FrameTurn(*up, Normalised(*forward));
+  InvertRotation(&q2);
+  Vector4 r;
+  RotateVecByVec(&r, &q1, &q2);
+  return r;
+}
+
+void ControlsGiveTurn(const Vector4* turn, const Vector4* move, u8* agent) {
+  const f32 a = gm::Sqrt(gm::LengthSquared3(move));
+  Vector4 q = *turn, axis{};
+  s32 angle = 0;
+  FUN_001872e0(&q, &axis, &angle, 0);
+  const u32 mask = Mask(agent);
+  const f32 k = a > 1.0f ? 1.0f / a : 1.0f;
+  if (!Masked(mask, 2)) Field(agent, kMoveX) = move->x * k;
+  if (!Masked(mask, 1)) Field(agent, kMoveZ) = move->z * k;
+  if (!Masked(mask, 0)) {
+    f32 t = static_cast<f32>(angle) * 9.58738e-5f / gm::kPi;
+    if (axis.y < 0.0f) t = -t;
+    Field(agent, kTurn) = t;
+  }
+}
+
+void ControlsMove(InstanceContext* character, u8* agent, const Vector4* direction, f32 magnitude) {
+  ObjectPlace* place = PlaceOf(character);
+  if (place == nullptr) return;
+  const Matrix4x4& m = place->matrix;
+  const Vector4 up{m.m[4], m.m[5], m.m[6], 1.0f};
+  const Vector4 forward{m.m[8], m.m[9], m.m[10], 1.0f};
+  const Vector4 r = ControlsTurnToward(direction, &up, &forward);
+  Vector4 q, p;
+  GetRotationVec_(&q, &m);
+  RotateVecByVec(&p, &q, &r);
+  const f32 k = FUN_0011c028_n32(&p, 0.0f, gm::kLengthEps);
+  p = Vector4{p.x * k, p.y * k, p.z * k, p.w * k};
+  Matrix4x4 turn;
+  InitIdentityMatrix(&turn);
+  Rotate_(&turn, &p);
+  const Vector4 move{turn.m[8] * magnitude, turn.m[9] * magnitude, turn.m[10] * magnitude, 1.0f};
+  ControlsGiveTurn(&r, &move, agent);
+  *reinterpret_cast<Vector4*>(agent + kMoveVector) = move;
+}
+
+Vector4 ControlsStickInWorld(const ObjectPlace* place, const f32* rotation, const Vector4* v) {
+  const Vector4 up{place->matrix.m[4], place->matrix.m[5], place->matrix.m[6], 1.0f};
+  const Vector4 t{v->x * rotation[0] + v->y * rotation[4] + v->z * rotation[8],
+                  v->x * rotation[1] + v->y * rotation[5] + v->z * rotation[9],
+                  v->x * rotation[2] + v->y * rotation[6] + v->z * rotation[10], 1.0f};
+  const f32 length = gm::Sqrt(gm::LengthSquared3(v));
+  if (!(length > 0.0f)) return Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 unit{t.x / length, t.y / length, t.z / length, 1.0f};
+  const Vector4 w = Cross(Cross(up, unit), up);
+  return Vector4{w.x * length, w.y * length, w.z * length, 1.0f};
+}
+
+void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, u8* agent) {
+  const Vector4& v = *velocity;
+  if (gm::Abs(v.x) <= kNoInput && gm::Abs(v.y) <= kNoInput && gm::Abs(v.z) <= kNoInput) {
+    *reinterpret_cast<Vector4*>(agent + kMoveVector) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    return;
+  }
+  const f32 magnitude = gm::Sqrt(gm::LengthSquared3(&v));
+  const Vector4 direction = Normalised(v);
+  ControlsMove(character, agent, &direction, magnitude);
+}
+
+void ControlsReadButtons(ControlsHandler* c, const GamePad* pad, InstanceContext* character, u8* agent) {
+  if (CameraLocked(character)) return;
+  f32 d[5];
+  for (u32 k = 0; k < 5; ++k) d[k] = ButtonBindings::Pressure(&c->bindings, pad, k);
+  const u32 mask = Mask(agent);
+  if (!Masked(mask, 6)) Field(agent, kDigital + 12) = d[4] - d[3];
+  if (!Masked(mask, 5)) Field(agent, kDigital + 8) = d[2];
+  if (!Masked(mask, 4)) Field(agent, kDigital + 4) = d[1];
+  if (!Masked(mask, 3)) Field(agent, kDigital) = d[0];
+}
+
+void VehicleControlsFrame(VehicleControls* v, const TimeClock*, const GamePad* pad, InstanceContext* character) {
+  u8* agent = CharacterAgentOf(character);
+  if (agent == nullptr) return;
+  const ButtonBindings* b = &v->base.bindings;
+  const f32 s = ButtonBindings::AxisValue(b, pad, 0), t = ButtonBindings::AxisValue(b, pad, 1);
+  const f32 d0 = ButtonBindings::Pressure(b, pad, 0), d2 = ButtonBindings::Pressure(b, pad, 2),
+            d1 = ButtonBindings::Pressure(b, pad, 1);
+  const u32 m = Mask(agent);
+  Mask(agent) = m & ~0x38u;  // the digital masks last one frame
+  if (!Masked(m, 5)) Field(agent, kDigital + 8) = d2;
+  if (!Masked(m, 4)) Field(agent, kDigital + 4) = d1;
+  if (!Masked(m, 3)) Field(agent, kDigital) = v->ride != 0 ? t : d0;
+  const f32 f = s, h = v->ride != 0 ? 0.0f : t;
+  if (f == 0.0f && h == 0.0f) return;
+  // The camera's frame: without an anchor there is none and the move keeps its values.
+  const FollowNode* follow = FollowNodeOf(character);
+  const ObjectPlace* place = follow != nullptr ? PlaceOf(FollowNodeAnchor(follow)) : nullptr;
+  if (place == nullptr) return;
+  const Vector4 x = Flat(&place->matrix.m[0]), z = Flat(&place->matrix.m[8]);
+  f32 mx = f * x.x + h * z.x, mz = f * x.z + h * z.z;
+  const f32 length = gm::Sqrt(mx * mx + mz * mz);
+  if (length > 1.0f) {
+    mx /= length;
+    mz /= length;
+  }
+  const u32 stored = Mask(agent);
+  if (!Masked(stored, 2)) Field(agent, kMoveX) = mx;
+  if (!Masked(stored, 1)) Field(agent, kMoveZ) = mz;
+}
+
+void CharacterControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad, InstanceContext* character) {
+  if (CameraLocked(character)) return;
+  u8* agent = CharacterAgentOf(character);
+  if (agent == nullptr) return;
+  const Vector4 s{ButtonBindings::AxisValue(&c->bindings, pad, 0), 0.0f, ButtonBindings::AxisValue(&c->bindings, pad, 1),
+                  1.0f};
+  if (gm::Abs(s.x) <= kNoInput && gm::Abs(s.z) <= kNoInput) {
+    *reinterpret_cast<Vector4*>(agent + kMoveVector) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    return;
+  }
+  // Without a placement or a chunk record the frame is missing: no move.
+  const ObjectPlace* place = PlaceOf(character);
+  const ChunkData* chunk = character->chunk;
+  if (place == nullptr || chunk == nullptr) return;
+  const f32 d = gm::Sqrt(s.x * s.x + s.z * s.z);
+  const Vector4 w = ControlsStickInWorld(place, chunk->matrix.m, &s);
+  // StickInWorld's length is the whole stick's, here the flat one's (the same: y is 0).
+  ControlsMove(character, agent, &w, d);
+}
+
+void StickControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad, InstanceContext* character) {
+  u8* agent = CharacterAgentOf(character);
+  if (agent == nullptr) return;
+  const u32 mask = Mask(agent);
+  if (!Masked(mask, 1)) Field(agent, kMoveZ) = ButtonBindings::AxisValue(&c->bindings, pad, 1);
+  if (!Masked(mask, 0)) Field(agent, kTurn) = ButtonBindings::AxisValue(&c->bindings, pad, 0);
+}
+
+s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
+  InstanceContext* character = node->base.owner;
+  u8* agent = CharacterAgentOf(character);
+  if ((event->flags & 1u) != 0 && agent != nullptr) {
+    if ((node->flags & kControlsNodeHeld) != 0) {
+      const f32 dt = static_cast<f32>(event->delta) * qr::guest::TimeToTicks();
+      GameNode* movement = GetGameNode_(&character->nodes, kInstanceNodeSlot);
+      if (movement != nullptr && dt > 0.0f) {
+        const Vector4& m = *reinterpret_cast<const Vector4*>(reinterpret_cast<u8*>(movement) + 192);
+        const Vector4 v{m.x / dt, m.y / dt, m.z / dt, 1.0f};
+        ControlsMoveBy(&v, character, agent);
+      }
+    } else if (node->word24 != 0) {
+      auto* pad = GuestPointer<const GamePad>(node->word24);
+      ControlsHandler* b = node->word44 != 0 ? GuestPointer<ControlsHandler>(node->word44) : &node->controls;
+      CallClassTableAt<void>(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event), pad, character);
+      ControlsReadButtons(b, pad, character, agent);
+      if (FollowNode* follow = FollowNodeOf(character)) FollowCameraReadPad(&follow->camera, pad);
+    }
+  }
+  return UpdateNode(&node->base, event);
+}
+
+void ControlsNodeStep(ControlsNode* node, TimeClock*, s32) {
+  DeleteHandler(node->word44);
+  node->word44 = 0;
+  node->flags &= ~kControlsNodeHeld;
+}
+
+void DestroyControlsNode(ControlsNode* node, u32 flags) {
+  DeleteHandler(node->word44);
+  node->word44 = 0;
+  DestroyHandler(&node->controls, 2);
+  DestroyNode_(&node->base, flags);
+}
+
+namespace {
+u32 ControlsNodeClass(ControlsNode*) { return 11; }
+void ReleaseControlsMessage(ControlsNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
+
+const ClassTableSlot kControlsNodeSlots[] = {
+    {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseControlsMessage)},
+    {node_slot::kDestroy, 0, ClassMethod(&DestroyControlsNode)},
+    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
+    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
+    {node_slot::kGetNodeIndex, 0, ClassMethod(&ControlsNodeClass)},
+    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
+    {node_slot::kRestart, 0, ClassMethod(&ControlsNodeStep)},
+    {node_slot::kUpdate, 0, ClassMethod(&ControlsNodeUpdate)},
+    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+};
+const ClassTableSlot kControlsHandlerSlots[] = {
+    {kHandlerDestroy, 0, ClassMethod(&DestroyHandler)},
+    {kHandlerUpdate, 0, ClassMethod(&HandlerDoesNothing)},
+};
+const ClassTableSlot kCharacterControlsSlots[] = {
+    {kHandlerDestroy, 0, ClassMethod(&DestroyHandler)},
+    {kHandlerUpdate, 0, ClassMethod(&CharacterControlsFrame)},
+};
+const ClassTableSlot kVehicleControlsSlots[] = {
+    {kHandlerDestroy, 0, ClassMethod(&DestroyHandler)},
+    {kHandlerUpdate, 0, ClassMethod(&VehicleControlsFrame)},
+};
+}  // namespace
+QR_CLASS_TABLE(ControlsNode, qr::guest::kControlsNodeMethods, kControlsNodeSlots);
+QR_CLASS_TABLE(ControlsHandler, qr::guest::kControlsHandlerMethods, kControlsHandlerSlots);
+QR_CLASS_TABLE(CharacterControls, qr::guest::kCharacterControlsMethods, kCharacterControlsSlots);
+QR_CLASS_TABLE(VehicleControls, qr::guest::kVehicleControlsMethods, kVehicleControlsSlots);

@@ -1,0 +1,49 @@
+// The controls node's frame and the pad controls (node class 11, game/hud/controls_node.h): the
+// movement stick turned into a move relative to the camera or the chunk's frame and written into
+// the character's input fields (its agent record), the digital actions copied, the follow
+// camera's pad read. Input fields a bit of the agent's input mask (+240) holds keep their value:
+// bit 0 the turn (+244), 1 the forward move (+248), 2 the side move (+252), 3-6 the digital
+// actions (+256..+268). Game fiber only.
+#pragma once
+
+#include "game/camera/controls_handoff.h"
+#include "game/character/controls_handler.h"
+#include "game/core/math/vector.h"
+
+struct ControlsNode;
+struct GamePad;
+struct InstanceContext;
+struct ObjectPlace;
+struct TimeClock;
+
+// The rotation (a quaternion) that turns the flat heading `forward` into `direction` about `up`.
+Vector4 ControlsTurnToward(const Vector4* direction, const Vector4* up, const Vector4* forward);
+// Writes the turn of `turn` (the angle as a share of a half turn, signed by the axis' height) and
+// the move `move` (no longer than 1) into the agent's input fields.
+void ControlsGiveTurn(const Vector4* turn, const Vector4* move, u8* agent);
+// The character moves along the unit `direction` at `magnitude`: the turn toward it and the move
+// in the character's frame; the move is kept at +224.
+void ControlsMove(InstanceContext* character, u8* agent, const Vector4* direction, f32 magnitude);
+// The stick `v` turned by the 4x4 `rotation` and laid flat on the plane across the placement's
+// up, keeping its length.
+Vector4 ControlsStickInWorld(const ObjectPlace* place, const f32* rotation, const Vector4* v);
+// The character moves by `velocity` (none below 5e-5 on every axis: the move at +224 cleared).
+void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, u8* agent);
+// The digital actions 0-2 and the difference of 4 and 3 copied from the pad, unless the character's
+// follow camera is locked.
+void ControlsReadButtons(ControlsHandler* c, const GamePad* pad, InstanceContext* character, u8* agent);
+// A ride's frame: the digital masks (bits 3-5) last one frame; the stick in the follow camera's
+// flat frame (a ride whose byte is set drives digital action 0 with the vertical stick instead).
+void VehicleControlsFrame(VehicleControls* v, const TimeClock* event, const GamePad* pad, InstanceContext* character);
+// The character's own frame: the stick in the chunk's frame, laid on the character's ground.
+void CharacterControlsFrame(ControlsHandler* c, const TimeClock* event, const GamePad* pad, InstanceContext* character);
+// The stick as a forward move and a turn.
+void StickControlsFrame(ControlsHandler* c, const TimeClock* event, const GamePad* pad, InstanceContext* character);
+// The node's frame on a drawing frame: a held character moves by its movement node's last step
+// over the frame time; otherwise the pad at +24 drives the handler (the ride's at +44 or the
+// character's own) and the follow camera reads it. Then the node base's update.
+s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event);
+// The node's restart: the ride's handler deleted, not held.
+void ControlsNodeStep(ControlsNode* node, TimeClock* event, s32 slot);
+// The node's teardown: the ride's handler deleted, the character's own torn down, the node base.
+void DestroyControlsNode(ControlsNode* node, u32 flags);

@@ -1,0 +1,92 @@
+// The HUD record (RendererRelatedInGameController, 19,280 bytes inside the game controller): a
+// widget controller extended with the pickup word, the three picture banks, the effects, the menu
+// records, the page slots, the sprites, emitters and picture tiles the widgets draw with, the text
+// line, and from +4672 the widgets themselves. Its construction is not built yet; what is built
+// reaches the record through these fields. Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/game_string.h"
+#include "game/hud/drawn_widgets.h"
+#include "game/hud/widget_controller.h"
+#include "game/hud/widget_effects.h"
+#include "game/text2d/screen_emitters.h"
+#include "game/text2d/sprites.h"
+
+inline constexpr u32 kHudPictureBanks = 3;
+inline constexpr u32 kHudSprites = 46;
+inline constexpr u32 kHudEmitters = 8;
+inline constexpr u32 kHudPageSlots = 18;
+inline constexpr u32 kHudMenuDrawers = 9;
+inline constexpr u32 kHudScreens = 45;  // layouts with groups; 45 to 63 name none
+
+struct HudKeyTrack {
+  u32 count;
+  u32 keys;  // guest address of the keys
+};
+
+struct RendererRelatedInGameController {
+  WidgetController controller;
+  u32 unused780;
+  u32 pickup;                             // u8 +784 icon, u8 +785 fruit waiting, u16 +786 gem colour
+  u32 pictures[kHudPictureBanks];         // bit 0 loading, bits 1-8 loaded id, bits 9-16 wanted id
+  u32 autosave_count;
+  s32 pulse_countdown;                    // clock units
+  CurveScaleEffect pulse;
+  WidgetEffect slide, spin, rock;
+  u32 progress;                           // GameProgress
+  u32 font;                               // Font
+  GameString picture_name;
+  u8 menu_bindings[12];                   // ButtonBindings
+  u8 menu_input[12];                      // MenuInput
+  u8 menu_drawers[kHudMenuDrawers][92];   // MenuDrawer
+  u8 menu_sounds[104];                    // MenuSounds
+  u32 pages[kHudPageSlots];
+  u8 material[112];                       // the HUD's material record
+  u32 particle_material;
+  Sprite2D particle_sprite;
+  HudKeyTrack particle_tracks[4];         // colour, size, C, D
+  Emitter2D emitters[kHudEmitters];
+  u32 unused2748;
+  SparkleEffect sparkle;
+  u32 icon_materials[2];
+  u32 unused2888;
+  Sprite2D sprites[kHudSprites];
+  Sprite2D tiles[kPictureTiles];          // the full-screen picture, 4 x 2
+  TextLine text_line;
+  u8 widgets[19280 - 4672];
+
+  // Layouts 0 to 44 from the screens' group masks; layouts 45 to 63 are left as they are.
+  static void SetUpScreens(RendererRelatedInGameController* hud);
+  // Kind '&': the sparkle over the pickup icon in the colour of the last gem (or of a crystal);
+  // kind '$': the lives counter rocks; other kinds nothing.
+  static void PlayPickupEffect(RendererRelatedInGameController* hud, s32 kind);
+  // Lives := clamp(lives + n, 0, 100); the lives counter shown and rocked; with `pop_up` the
+  // extra-life face slides in, spins and a sound plays. No progress record: the count is left alone.
+  static void AddLives(RendererRelatedInGameController* hud, s32 n, u32 pop_up);
+};
+static_assert(offsetof(RendererRelatedInGameController, pictures) == 788);
+static_assert(offsetof(RendererRelatedInGameController, pulse) == 808);
+static_assert(offsetof(RendererRelatedInGameController, rock) == 888);
+static_assert(offsetof(RendererRelatedInGameController, picture_name) == 920);
+static_assert(offsetof(RendererRelatedInGameController, menu_drawers) == 956);
+static_assert(offsetof(RendererRelatedInGameController, menu_sounds) == 1784);
+static_assert(offsetof(RendererRelatedInGameController, pages) == 1888);
+static_assert(offsetof(RendererRelatedInGameController, particle_sprite) == 2076);
+static_assert(offsetof(RendererRelatedInGameController, emitters) == 2140);
+static_assert(offsetof(RendererRelatedInGameController, sparkle) == 2752);
+static_assert(offsetof(RendererRelatedInGameController, sprites) == 2892);
+static_assert(offsetof(RendererRelatedInGameController, tiles) == 4364);
+static_assert(offsetof(RendererRelatedInGameController, text_line) == 4620);
+static_assert(offsetof(RendererRelatedInGameController, widgets) == 4672);
+static_assert(sizeof(RendererRelatedInGameController) == 19280);
+
+// Widgets of the counters (offsets in the record).
+inline constexpr u32 kHudLivesFace = 17708;  // SpriteWidget, the lives counter's face
+inline constexpr u32 kHudPopUpFace = 17896;  // SpriteWidget of no group, the extra-life pop-up
+inline constexpr u32 kHudLivesLayout = 36, kHudPickupLayout = 38;
+inline constexpr u8 kHudCrystalIcon = 20;    // pickup icon byte of a crystal (13 + k a gem of colour k)
+
+// The picture panels of the banks: bank 0 HUD sprite 1, bank 1 HUD sprite 2, bank 2 the eight tiles.
+inline constexpr u32 kHudBankPanelSprite[2] = {1, 2};

@@ -1,0 +1,113 @@
+// The HUD's pickup answers: lives clamped to 0..100 with the counter shown and rocked, the extra-life
+// pop-up's face, slide and spin, and the sparkle coloured by the last gem or by a crystal.
+#include "game/core/clock.h"
+#include "game/guest_map.h"
+#include "game/hud/hud_record.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/graphics/graphics_kit.h"
+#include "game/testkit/hud/widget_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+struct CounterHud {
+  RendererRelatedInGameController* hud;
+  u32* progress;  // counters word, then the state word
+};
+
+// A HUD with its screens and a progress of `lives` lives whose main character is `character`.
+CounterHud NewCounterHud(u32 lives, u32 character) {
+  qt::UseClockConstants();
+  auto* hud = static_cast<RendererRelatedInGameController*>(qt::ZeroedBlock(sizeof(RendererRelatedInGameController)));
+  WidgetController::Construct(&hud->controller);
+  RendererRelatedInGameController::SetUpScreens(hud);
+  auto* progress = static_cast<u32*>(qt::ZeroedBlock(16));
+  progress[0] = (lives << 7) | 0x7Fu;  // fruit bits set: left alone
+  progress[1] = character << 8;
+  hud->progress = GuestAddress(progress);
+  return CounterHud{hud, progress};
+}
+
+u32 Lives(const CounterHud& c) { return (c.progress[0] >> 7) & 0x7Fu; }
+Widget* At(RendererRelatedInGameController* hud, u32 offset) {
+  return reinterpret_cast<Widget*>(reinterpret_cast<u8*>(hud) + offset);
+}
+}  // namespace
+
+QT_TEST(HudCounters, AddLivesClampsAndShowsTheCounter) {
+  struct Case {
+    u32 lives;
+    s32 n;
+    u32 after;
+  };
+  const Case cases[] = {{98, 5, 100}, {1, -3, 0}, {7, 1, 8}, {100, 0, 100}, {0, -1, 0}};
+  for (const Case& c : cases) {
+    CounterHud h = NewCounterHud(c.lives, 0);
+    Widget* counter = qt::WatchGroup(h.hud, 42);  // layout 36
+    RendererRelatedInGameController::AddLives(h.hud, c.n, 0);
+    QT_EXPECT_EQ(Lives(h), c.after);
+    QT_EXPECT_EQ(h.progress[0] & 0x7Fu, 0x7Fu);
+    QT_EXPECT_EQ(qt::PendingState(counter), widget_state::kAppearing);
+    QT_EXPECT_EQ(counter->duration, 9000);
+    QT_EXPECT_EQ(counter->stay, 13500);
+    QT_EXPECT_EQ(At(h.hud, kHudLivesFace)->effect, GuestAddress(&h.hud->rock));
+    QT_EXPECT_EQ(h.hud->rock.repeats, 7);
+    QT_EXPECT_NEAR(h.hud->rock.duration, 0.45f, 1e-6f);
+  }
+  // No progress record: nothing to count, the counter still shows.
+  CounterHud h = NewCounterHud(3, 0);
+  h.hud->progress = 0;
+  Widget* counter = qt::WatchGroup(h.hud, 42);
+  RendererRelatedInGameController::AddLives(h.hud, 1, 0);
+  QT_EXPECT_EQ(Lives(h), 3u);
+  QT_EXPECT_EQ(qt::PendingState(counter), widget_state::kAppearing);
+}
+
+QT_TEST(HudCounters, AnExtraLifePopsUpTheCharactersFace) {
+  CounterHud h = NewCounterHud(4, 2);
+  auto* face = reinterpret_cast<SpriteWidget*>(At(h.hud, kHudPopUpFace));
+  SpriteWidget::Construct(face, 0, 0.2f);
+  RendererRelatedInGameController::AddLives(h.hud, 1, 1);
+  QT_EXPECT_EQ(face->sprite, GuestAddress(&h.hud->sprites[8]));
+  QT_EXPECT_EQ(qt::PendingState(&face->base.base.base), widget_state::kAppearing);
+  QT_EXPECT_EQ(face->base.base.base.duration, 4500);
+  QT_EXPECT_EQ(face->base.base.base.stay, 9000);
+  QT_EXPECT_EQ(face->base.base.base.effect, GuestAddress(&h.hud->slide));
+  QT_EXPECT_EQ(h.hud->slide.next, GuestAddress(&h.hud->spin));
+  QT_EXPECT_EQ(h.hud->slide.repeats, 1);
+  QT_EXPECT_NEAR(h.hud->spin.duration, 0.75f, 1e-6f);
+}
+
+QT_TEST(HudCounters, ThePickupSparkleTakesTheGemsColour) {
+  struct Case {
+    const char* label;
+    u32 pickup;       // icon byte, gem colour in bits 16-19
+    f32 red, green;   // the sparkle colour after
+  };
+  const Case cases[] = {
+      {"a crystal whatever the last gem", 20u | (2u << 16), 0.91764712f, 0.0f},
+      {"gem colour 2", 15u | (2u << 16), 0.047058828f, 0.41960788f},
+      {"gem colour 0", 13u, 0.11764707f, 0.12941177f},
+      {"a colour past the table", 15u | (9u << 16), -1.0f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    CounterHud h = NewCounterHud(3, 0);
+    h.hud->pickup = c.pickup;
+    h.hud->sparkle.emitter.red = h.hud->sparkle.emitter.green = -1.0f;
+    Widget* icon = qt::WatchGroup(h.hud, 43);  // layout 38
+    RendererRelatedInGameController::PlayPickupEffect(h.hud, '&');
+    if (__builtin_fabsf(h.hud->sparkle.emitter.red - c.red) > 1e-6f ||
+        __builtin_fabsf(h.hud->sparkle.emitter.green - c.green) > 1e-6f)
+      QT_FAIL(c.label);
+    QT_EXPECT_EQ(h.hud->sparkle.base.repeats, 1);
+    QT_EXPECT_EQ(h.hud->sparkle.emitter.base.spawns_per_tick, 4);
+    QT_EXPECT_EQ(icon->effect, GuestAddress(&h.hud->sparkle));
+  }
+  CounterHud h = NewCounterHud(3, 0);
+  Widget* counter = qt::WatchGroup(h.hud, 42);
+  RendererRelatedInGameController::PlayPickupEffect(h.hud, '$');
+  QT_EXPECT_EQ(counter->effect, GuestAddress(&h.hud->rock));
+  QT_EXPECT_EQ(h.hud->rock.repeats, 7);
+  Widget* other = qt::WatchGroup(h.hud, 43);
+  RendererRelatedInGameController::PlayPickupEffect(h.hud, 'x');
+  QT_EXPECT_EQ(other->effect, 0u);
+}

@@ -1,0 +1,102 @@
+// The HUD's picture banks as the loading code feeds them: a bank's section, as the load queue hands
+// it on, clears the bank's loading bit and is read by the bank's panels in order (bank 0 HUD sprite
+// 1, bank 1 sprite 2, bank 2 the eight picture tiles), each taking the texture and material its ids
+// name; a failed load leaves the bit set; a bank the HUD does not have is refused.
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/hud/hud_groups.h"
+#include "game/hud/hud_record.h"
+#include "game/loading/hud_group_source.h"
+#include "game/loading/section_reader.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/graphics/graphics_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u32 kSelectionBits = 0x1FFFEu;  // pictures loaded and wanted, kept by the read
+constexpr u32 kTextureBase = 0x40, kMaterialBase = 0x60;
+
+HudGroupDataSource* NewSource(u32 group, RendererRelatedInGameController* hud) {
+  return InitHudGroupDataSource(static_cast<HudGroupDataSource*>(MemoryAllocate(sizeof(HudGroupDataSource))), group,
+                                hud);
+}
+
+// A HUD record whose panels are fresh sprites.
+RendererRelatedInGameController* NewHud() {
+  auto* hud = static_cast<RendererRelatedInGameController*>(qt::ZeroedBlock(sizeof(RendererRelatedInGameController)));
+  for (Sprite2D& s : hud->sprites) SpriteConstruct(&s);
+  for (Sprite2D& s : hud->tiles) SpriteConstruct(&s);
+  return hud;
+}
+
+// The bank's file: panel n names texture 0x40 + n and material 0x60 + n, both already held.
+u32* BankFile(u32 panels) {
+  auto* words = static_cast<u32*>(MemoryAllocate(8 * panels));
+  for (u32 n = 0; n < panels; ++n) {
+    words[2 * n] = kTextureBase + n;
+    words[2 * n + 1] = kMaterialBase + n;
+  }
+  return words;
+}
+
+const Sprite2D* Panel(const RendererRelatedInGameController* hud, u32 bank, u32 n) {
+  return bank < 2 ? &hud->sprites[kHudBankPanelSprite[bank]] : &hud->tiles[n];
+}
+
+}  // namespace
+
+QT_TEST(HudPictures, EachBanksPanelsReadTheFileInOrder) {
+  for (u32 bank = 0; bank < kHudGroups; ++bank) {
+    qt::EmptyGraphicsTables();
+    const u32 panels = kHudGroupItems[bank];
+    u32 materials[8];
+    for (u32 n = 0; n < panels; ++n) {
+      qt::GraphicsRecordIn(kTextureKind, kTextureBase + n, 1);
+      materials[n] = qt::GraphicsRecordIn(kMaterialKind, kMaterialBase + n, 1);
+    }
+    RendererRelatedInGameController* hud = NewHud();
+    for (u32& s : hud->pictures) s = kSelectionBits | kHudGroupLoading;
+    u32* file = BankFile(panels);
+    HudGroupDataSource* source = NewSource(bank, hud);
+    SourceDataLoaded(&source->base, GuestAddress(file), 8 * panels, nullptr);
+    for (u32 n = 0; n < panels; ++n) {
+      QT_EXPECT_EQ(GuestAddress(Panel(hud, bank, n)->base.resource), materials[n]);
+    }
+    for (u32 b = 0; b < kHudGroups; ++b) {
+      const u32 expected = b == bank ? kSelectionBits : kSelectionBits | kHudGroupLoading;
+      QT_EXPECT_EQ(hud->pictures[b], expected);
+    }
+    QT_EXPECT_TRUE(hud->sprites[0].base.resource == nullptr);
+  }
+}
+
+QT_TEST(HudPictures, AFailedLoadLeavesTheBankLoading) {
+  RendererRelatedInGameController* hud = NewHud();
+  hud->pictures[1] = kHudGroupLoading;
+  HudGroupDataSource* source = NewSource(1, hud);
+  SourceDataFailed(&source->base, 0, 0, nullptr);
+  QT_EXPECT_EQ(hud->pictures[1], kHudGroupLoading);
+  QT_EXPECT_TRUE(hud->sprites[2].base.resource == nullptr);
+}
+
+QT_TEST(HudPictures, ABankTheHudDoesNotHaveIsRefused) {
+  RendererRelatedInGameController* hud = NewHud();
+  u32* file = BankFile(1);
+  HudGroupDataSource* source = NewSource(3, hud);
+  const u32 lines = qt::Calls("orve_system_kputs");
+  SourceDataLoaded(&source->base, GuestAddress(file), 8, nullptr);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
+  QT_EXPECT_TRUE(HudGroupStateWord(hud, 3) == nullptr);
+  QT_EXPECT_TRUE(HudGroupItem(hud, 2, 8) == nullptr);
+  QT_EXPECT_TRUE(HudGroupItem(hud, 0, 1) == nullptr);
+}
+
+QT_TEST(HudPictures, DestroyRestoresTheSourcesBaseTable) {
+  RendererRelatedInGameController* hud = NewHud();
+  HudGroupDataSource source;
+  InitHudGroupDataSource(&source, 2, hud);
+  QT_EXPECT_EQ(source.base.table, qr::guest::kHudGroupDataSourceMethods);
+  DestroySource(&source.base, 2);
+  QT_EXPECT_EQ(source.base.table, qr::guest::kSectionReaderInterfaceMethods);
+}

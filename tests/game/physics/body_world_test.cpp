@@ -1,0 +1,187 @@
+// The sized body against the static world (solid push-outs, contact drag, water and buoyancy, the
+// switch-off bit) and placing bodies (the centre offset, at the instance, carried through a link or
+// put back at the owner's stored point).
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/physics/body_table.h"
+#include "game/physics/contact_response.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/world/chunk_link.h"
+#include "game/world/collision_surface.h"
+
+namespace {
+
+constexpr u32 kSized = 1;
+constexpr u32 kSolid = 10, kWater = 11;  // surface records
+
+Vector4 P(f32 x, f32 y, f32 z) { return Vector4{x, y, z, 1.0f}; }
+
+struct Ground {
+  bool solid, water;
+};
+
+// A sized body of radius 0.5 at rest at height y (over the middle of one triangle of each plane),
+// its owner in a chunk with a solid floor at y 0 and a water plane at y 0.2 as asked.
+DynamicBody* BodyAt(f32 y, Ground ground) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  PhysicsWorld* world = qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  ChunkData* chunk = qt::NewTestChunk();
+  qt::PlaceInChunk(owner, chunk);
+  CollisionSurface* solid = CollisionSurfaceAt(kSolid);
+  InitCollisionSurface(solid);
+  solid->flags = 0x50;
+  CollisionSurface* water = CollisionSurfaceAt(kWater);
+  InitCollisionSurface(water);
+  water->flags = 0x10;
+  water->kind = 12;
+  static Vector4 points[12];
+  u32 surfaces[4];
+  u32 n = 0;
+  const f32 levels[2] = {0.0f, 0.2f};
+  for (u32 plane = 0; plane < 2; ++plane) {
+    if (plane == 0 ? !ground.solid : !ground.water) continue;
+    const f32 h = levels[plane];
+    const Vector4 quad[6] = {P(-10, h, -10), P(10, h, -10), P(10, h, 10),
+                             P(-10, h, -10), P(10, h, 10), P(-10, h, 10)};
+    for (u32 k = 0; k < 6; ++k) points[3 * n + k] = quad[k];
+    surfaces[n] = surfaces[n + 1] = plane == 0 ? kSolid : kWater;
+    n += 2;
+  }
+  qt::GiveChunkSurfaceTriangles(chunk, points, surfaces, n);
+  DynamicBody* body = FUN_00290880(world, owner, kSized);
+  const Vector4 at = P(3, y, -5);
+  FUN_00291d08(&body->rigid, &at);
+  FUN_00289368(&body->rigid);
+  qt::OwnerNode(owner)->water_state = 5;
+  qt::ClearCalls();
+  return body;
+}
+
+s32 WaterState(DynamicBody* body) { return qt::OwnerNode(body->owner)->water_state; }
+
+}  // namespace
+
+QT_TEST(SphereWorld, SwitchedOffOrTouchingNothing) {
+  DynamicBody* off = BodyAt(0.4f, {true, false});
+  off->bits |= kBodyNoWorldContacts;
+  QT_EXPECT_EQ(FUN_0028e140(off), 0);
+  QT_EXPECT_EQ(WaterState(off), 5);
+  QT_EXPECT_EQ(off->contact_list, 0u);
+  DynamicBody* high = BodyAt(3.0f, {true, true});
+  QT_EXPECT_EQ(FUN_0028e140(high), 1);
+  QT_EXPECT_EQ(WaterState(high), -1);
+  QT_EXPECT_NE(high->contact_list, 0u);
+  QT_EXPECT_EQ(high->rigid.flags & kBodyTouchedWorld, 0u);
+}
+
+QT_TEST(SphereWorld, SolidTouchPushesOutByHalfTheOverlap) {
+  DynamicBody* body = BodyAt(0.4f, {true, false});
+  QT_EXPECT_EQ(FUN_0028e140(body), 1);
+  QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, 0.45f, 1e-6f);
+  QT_EXPECT_NEAR(body->push_out_length, 0.05f, 1e-6f);
+  QT_EXPECT_NEAR(body->rigid.world_to_body.m[13], -0.45f, 1e-6f);
+  QT_EXPECT_EQ(body->rigid.flags & kBodyTouchedWorld, kBodyTouchedWorld);
+  QT_EXPECT_EQ(qt::Calls("ObjectNodeScraped"), 1u);  // the response ran (a sphere scrapes)
+  QT_EXPECT_EQ(WaterState(body), -1);
+}
+
+QT_TEST(SphereWorld, ContactDragStopsSmallMomenta) {
+  DynamicBody* body = BodyAt(0.4f, {true, false});
+  const Vector4 v{0.0005f / body->rigid.mass, 0.0f, 0.0f, 1.0f};
+  FUN_00291e28(&body->rigid, &v);
+  FUN_0028e140(body);
+  QT_EXPECT_EQ(body->rigid.momentum.x, 0.0f);
+}
+
+QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
+  const struct {
+    const char* label;
+    Ground ground;
+    f32 buoyancy;
+    bool lifted, pushed;
+  } cases[] = {
+      {"water and floor", {true, true}, -1.0f, false, true},
+      {"water only, no buoyancy", {false, true}, -1.0f, false, false},
+      {"water only, buoyant", {false, true}, 1.0f, true, false},
+  };
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(0.4f, c.ground);
+    body->buoyancy = c.buoyancy;
+    FUN_0028e140(body);
+    if (WaterState(body) != 12) QT_FAIL(c.label);
+    if (qt::Calls("EnterWater") != 1 || qt::Calls("InWaterContact") != 0) QT_FAIL(c.label);
+    if ((body->rigid.flags & kBodyTouchedWorld) == 0) QT_FAIL(c.label);
+    if ((body->rigid.substep_force.y > 0.0f) != c.lifted) QT_FAIL(c.label);
+    if ((DynamicBodyPosition(body)->y > 0.4f) != c.pushed) QT_FAIL(c.label);
+  }
+  // The lift: overlap 0.3 of the water plane, mass 1: 0.3 x 1 x 1 less nothing for a body at rest.
+  DynamicBody* body = BodyAt(0.4f, {false, true});
+  body->buoyancy = 1.0f;
+  FUN_0028e140(body);
+  QT_EXPECT_NEAR(body->rigid.substep_force.y, 0.3f * body->rigid.mass, 1e-5f);
+  // Still in water at the next pass: the in-water reaction with the plane's normal.
+  FUN_0028e140(body);
+  QT_ASSERT_EQ(qt::Calls("InWaterContact"), 1u);
+  const f32 ny = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("InWaterContact", 0, 3)));
+  QT_EXPECT_NEAR(ny * ny, 1.0f, 1e-6f);
+  QT_EXPECT_EQ(qt::CallArg("InWaterContact", 0, 2), 0u);
+}
+
+QT_TEST(BodyPlacing, CentreOffsetMovesTheBodyOnce) {
+  DynamicBody* body = BodyAt(1.0f, {false, false});
+  const Vector4 offset{0.0f, 0.5f, 0.0f, 1.0f};
+  FUN_0028bf48(body, &offset);
+  FUN_0028bf48(body, &offset);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->y, 1.5f);
+  QT_EXPECT_EQ(body->centre_offset.y, 0.5f);
+  QT_EXPECT_EQ(body->rigid.world_to_body.m[13], -1.5f);
+}
+
+QT_TEST(BodyPlacing, AtTheInstanceWithoutItsMotion) {
+  DynamicBody* body = BodyAt(1.0f, {false, false});
+  const Vector4 v{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00291e28(&body->rigid, &v);
+  body->centre_offset = Vector4{0.0f, 0.25f, 0.0f, 1.0f};
+  ObjectPlace* place = body->owner->place;
+  InitIdentityMatrix(&place->matrix);
+  place->matrix.m[12] = 4.0f;
+  place->position = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+  place->flags = 0;
+  FUN_0028d6e0(body, body->owner, 0);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->x, 4.0f);
+  QT_EXPECT_EQ(DynamicBodyPosition(body)->y, 0.25f);
+  QT_EXPECT_EQ(body->rigid.orientation.w, 1.0f);
+  QT_EXPECT_EQ(body->rigid.velocity.z, 3.0f);
+  QT_EXPECT_EQ(body->rigid.flags & (kBodyMomentaNewer | kBodyPlaceChanged),
+               kBodyMomentaNewer | kBodyPlaceChanged);
+}
+
+QT_TEST(BodyPlacing, CarriedThroughALinkOrPutBack) {
+  LinkView link{};
+  InitIdentityMatrix(&link.transform);
+  link.transform.m[12] = 5.0f;
+  const struct {
+    const char* label;
+    u32 flags;
+    s32 carried;
+    f32 x, vx;
+  } cases[] = {{"carried", 0x40000, 1, 6.0f, 2.0f}, {"put back", 0, 0, -3.0f, 1.6f}};
+  for (const auto& c : cases) {
+    DynamicBody* body = BodyAt(0.0f, {false, false});
+    const Vector4 at = P(1, 0, 0);
+    FUN_00291d08(&body->rigid, &at);
+    const Vector4 v{2.0f, 0.0f, 0.0f, 1.0f};
+    FUN_00291e28(&body->rigid, &v);
+    body->owner->last_valid_position = P(-3, 0, 0);
+    link.flags = c.flags;
+    if (FUN_0028def0(body, 0, &link) != c.carried) QT_FAIL(c.label);
+    FUN_00289368(&body->rigid);
+    if (DynamicBodyPosition(body)->x != c.x) QT_FAIL(c.label);
+    QT_EXPECT_NEAR(body->rigid.velocity.x, c.vx, 1e-6f);
+  }
+}

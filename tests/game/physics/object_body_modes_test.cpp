@@ -1,0 +1,205 @@
+// The object rigid body's modes: the chunk register's two lists entered and left, the body made for
+// modes 9 to 15 and dropped when neither mode asks for it, the context's own-touch flag, full lists,
+// instances in no chunk, the size scale, activation and the frame's end.
+#include "game/guest_map.h"
+#include "game/loading/chunk_data.h"
+#include "game/physics/body_table.h"
+#include "game/physics/contact_list.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/body_register.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u32 kOwnTouches = 0x8000;
+
+struct Object {
+  PhysicsWorld* world;
+  InstanceContext* context;
+  InstanceNodeType0* node;
+  ObjectRigidBody* record;
+};
+
+// An object node of radius 0.75 with a fresh record, its instance in a chunk (or none).
+Object NewObject(bool in_chunk = true) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qr::guest::BodyPlacementKindMask() = 0x52000;
+  Object o{};
+  o.world = qt::NewPhysicsWorld();
+  o.context = qt::NewBodyOwner();
+  if (in_chunk) qt::PlaceInChunk(o.context, qt::NewTestChunk());
+  o.node = qt::OwnerNode(o.context);
+  o.node->radius = 0.75f;
+  o.record = qt::NewRecord<ObjectRigidBody>();
+  InitObjectRigidBody(o.record, o.node);
+  o.node->rigid_body = o.record;
+  return o;
+}
+
+ChunkBodyRegister* Register(const Object& o) {
+  return o.context->chunk != nullptr && o.context->chunk->body_register != 0
+             ? GuestPointer<ChunkBodyRegister>(o.context->chunk->body_register)
+             : nullptr;
+}
+
+DynamicBody* Body(const Object& o) {
+  return o.record->dynamic_body != 0 ? GuestPointer<DynamicBody>(o.record->dynamic_body) : nullptr;
+}
+
+}  // namespace
+
+QT_TEST(ObjectBodyModes, ContactModeNineAndBackToOne) {
+  Object o = NewObject();
+  FUN_00246c10(o.record, 1);
+  ChunkBodyRegister* block = Register(o);
+  QT_ASSERT_NE(block, nullptr);
+  QT_EXPECT_EQ(block->first_count, 1u);
+  QT_EXPECT_EQ(o.record->first_index, 0u);
+  QT_EXPECT_EQ(o.record->register_, block);
+  QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
+  FUN_00246c10(o.record, 9);
+  DynamicBody* body = Body(o);
+  QT_ASSERT_NE(body, nullptr);
+  QT_EXPECT_EQ(block->first_count, 0u);
+  QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
+  QT_EXPECT_EQ(o.record->flags_f & (kBodyInContactList | kBodyModeMask), 9u);
+  QT_EXPECT_EQ(o.world->live, 1);
+  QT_EXPECT_EQ(body->rigid.node.table, qr::guest::kSphereBodyMethods);
+  QT_EXPECT_EQ(reinterpret_cast<SizedBody*>(body)->size, 0.75f);
+  QT_EXPECT_EQ(body->restitution, 0.3f);
+  QT_EXPECT_EQ(body->friction, 0.8f);
+  QT_EXPECT_EQ(body->placement_mask, 0x52030u);
+  QT_EXPECT_EQ(body->bits & kBodyPlacesOwner, kBodyPlacesOwner);
+  QT_EXPECT_EQ(o.context->flags & kOwnTouches, kOwnTouches);
+  FUN_00246c10(o.record, 1);
+  QT_EXPECT_EQ(Body(o), nullptr);
+  QT_EXPECT_EQ(o.world->live, 0);
+  QT_EXPECT_EQ(block->first_count, 1u);
+  QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
+  QT_EXPECT_EQ(o.context->flags & kOwnTouches, 0u);
+  // A hull body for the higher modes.
+  FUN_00246c10(o.record, 12);
+  QT_ASSERT_NE(Body(o), nullptr);
+  QT_EXPECT_EQ(Body(o)->rigid.node.table, qr::guest::kHullBodyMethods);
+}
+
+QT_TEST(ObjectBodyModes, TheBodyStaysWhileEitherModeAsksForIt) {
+  const struct {
+    const char* label;
+    u32 launch_record;
+    u32 own_touches_after;
+  } cases[] = {{"no launch record", 0, 0}, {"a launch record keeps the flag", 1, kOwnTouches}};
+  for (const auto& c : cases) {
+    Object o = NewObject();
+    FUN_00246c10(o.record, 9);
+    FUN_00246f70(o.record, 3);
+    FUN_00246f70(o.record, 0);
+    if (Body(o) == nullptr) QT_FAIL(c.label);
+    if (c.launch_record != 0) o.node->queued_motion = GuestAddress(qt::NewRecord<u32[32]>());
+    FUN_00246c10(o.record, 0);
+    if (Body(o) != nullptr || o.world->live != 0) QT_FAIL(c.label);
+    if ((o.context->flags & kOwnTouches) != c.own_touches_after) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectBodyModes, BothListsEnteredAndLeft) {
+  Object o = NewObject();
+  FUN_00246c10(o.record, 1);
+  FUN_00246f70(o.record, 2);
+  ChunkBodyRegister* block = Register(o);
+  QT_ASSERT_NE(block, nullptr);
+  QT_EXPECT_EQ(o.record->second_index, 0u);
+  QT_EXPECT_EQ(block->second_count, 1u);
+  QT_ASSERT_NE(o.record->contact_list, 0u);
+  QT_EXPECT_EQ(GuestPointer<ContactList>(o.record->contact_list)->margin, 1.0f);
+  FUN_00246c10(o.record, 0);
+  QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
+  QT_EXPECT_EQ(o.record->register_, block);  // still in the motion list
+  QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, 0u);
+  FUN_00246f70(o.record, 0);
+  QT_EXPECT_EQ(o.record->second_index, kBodyNotInSecond);
+  QT_EXPECT_EQ(o.record->register_, nullptr);
+  QT_EXPECT_EQ(o.record->contact_list, 0u);
+  QT_EXPECT_EQ(block->first_count + block->second_count, 0u);
+  // Motion modes above 8 list the record and give it a body, no contact list.
+  FUN_00246f70(o.record, 10);
+  QT_EXPECT_EQ(o.record->second_index, 0u);
+  QT_EXPECT_EQ(o.record->contact_list, 0u);
+  QT_EXPECT_NE(Body(o), nullptr);
+}
+
+QT_TEST(ObjectBodyModes, FullListOrNoChunk) {
+  Object o = NewObject();
+  FUN_00246f70(o.record, 1);  // makes the register
+  ChunkBodyRegister* block = Register(o);
+  QT_ASSERT_NE(block, nullptr);
+  block->first_count = kBodyRegisterRoom;
+  FUN_00246c10(o.record, 2);
+  QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
+  QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
+  QT_EXPECT_EQ(block->first_count, kBodyRegisterRoom);
+
+  Object away = NewObject(false);
+  FUN_00246c10(away.record, 3);
+  FUN_00246f70(away.record, 4);
+  QT_EXPECT_EQ(away.record->flags_f & 0xFFu, 0x43u);
+  QT_EXPECT_EQ(away.record->register_, nullptr);
+  QT_EXPECT_EQ(away.record->first_index, kBodyNotInFirst);
+  QT_EXPECT_EQ(away.record->second_index, kBodyNotInSecond);
+}
+
+QT_TEST(ObjectBodyModes, ActivationOfSuspendedRecords) {
+  Object o = NewObject();
+  FUN_00246f70(o.record, 1);
+  ChunkBodyRegister* block = Register(o);
+  QT_ASSERT_NE(block, nullptr);
+  BodyRegisterRemoveSecond(block, o.record);
+  FUN_00246950(o.record);  // not suspended: nothing
+  QT_EXPECT_EQ(block->second_count, 0u);
+  o.record->flags_g |= 1u << 10;
+  FUN_00246950(o.record);
+  QT_EXPECT_EQ(o.record->flags_g & (1u << 10), 0u);
+  QT_EXPECT_EQ(block->second_count, 1u);
+  QT_EXPECT_EQ(block->first_count, 1u);
+  QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
+}
+
+QT_TEST(ObjectBodyModes, SizeScaleGravityAndFrameEnd) {
+  Object o = NewObject();
+  auto* launch = qt::NewRecord<f32[32]>();
+  (*launch)[24] = 3.0f;  // the launch record's mass (+96) before the object's property
+  o.node->queued_motion = GuestAddress(launch);
+  FUN_00246f70(o.record, 9);
+  DynamicBody* body = Body(o);
+  QT_ASSERT_NE(body, nullptr);
+  QT_EXPECT_EQ(body->rigid.mass, 3.0f);
+  const f32 inertia = body->rigid.inertia.x;
+  FUN_00246a88_n32(o.record, 2.0f);
+  QT_EXPECT_EQ(*GuestPointer<f32>(GuestAddress(o.record) + 184), 2.0f);
+  QT_EXPECT_EQ(o.record->flags_f & (1u << 16), 1u << 16);
+  QT_EXPECT_NE(body->rigid.inertia.x, inertia);
+
+  o.record->flags_f |= kBodyGravity;
+  o.node->prototype.flags |= kAgentGravity;
+  FUN_00254260(o.record);
+  QT_EXPECT_EQ(o.record->flags_f & kBodyGravity, 0u);
+  QT_EXPECT_EQ(o.node->prototype.flags & kAgentGravity, 0u);
+
+  const struct {
+    u32 frame_bits;
+    u32 had_contact;
+  } ends[] = {{1u << 19, 1u << 24}, {1u << 21, 0}};
+  for (const auto& e : ends) {
+    o.record->carrier = o.context;
+    o.record->flags_f |= e.frame_bits;
+    o.record->flags_g |= (1u << 1) | (1u << 5) | (1u << 24);
+    FUN_00254a10(o.record);
+    QT_EXPECT_EQ(o.record->carrier, nullptr);
+    QT_EXPECT_EQ(o.record->flags_f & (7u << 19), 0u);
+    QT_EXPECT_EQ(o.record->flags_g & ((1u << 1) | (1u << 5) | (1u << 24)), e.had_contact);
+  }
+}
