@@ -30,6 +30,7 @@
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
+  VAR(PlayableCharacterHelper, u32, 0x00309900u)   /* the played character's record's word +16 */ \
   VAR(ActiveCharacterAgent, u32, 0x00309904u)      /* the active character's CharacterAgent, 0 none */ \
   VAR(ActiveCharacterState, u32, 0x00309908u)      /* that agent's object state record, 0 none */ \
   VAR(PerceptionSwitch, s32, 0x003098E8u)          /* set to 1 by a title command; read by a condition */ \
@@ -107,6 +108,7 @@
   BLOCK(FontMethods, 0x002F6B60u, 40)             /* class table of a font, to slot 4 */ \
   BLOCK(FontBaseMethods, 0x002F6F80u, 8)          /*   and of its base */ \
   VAR(FontFileSuffix, u32, 0x00309C28u)           /* guest pointer to the font files' suffix text */ \
+  BLOCK(PlayerChunkFields, 0x00309C30u, 16)       /* +1, +2 flags, +4 f32, +8 and +12 the played chunk's word +488 */ \
   ARRAY(Colors, u32, 0x002E7360u, 24)             /* G_Colors: the packed colours by colour id */ \
   BLOCK(RadialEmitter2DMethods, 0x002F6D60u, 40)  /* class table of a radial screen emitter, to slot 4 */ \
   BLOCK(SkydomeTableMethods, 0x002F90F8u, 80)     /* class tables of the graphics tables: final, */ \
@@ -137,7 +139,13 @@
   BLOCK(MaterialsTableBaseMethods, 0x002F98F0u, 80) \
   BLOCK(MeshTableBaseMethods, 0x002F9940u, 80) \
   VAR(GameResourcesObjectPointer, u32, 0x00309AD0u) /* guest pointer to the game's one resource set */ \
+  VAR(GlobalLanguagesAmount, u32, 0x00309AF0u)     /* number of game languages */ \
   VAR(CurrentLanguageIndex, u32, 0x00309AF4u)      /* the speech language: its voice table and voice sub-section */ \
+  VAR(LanguageFolders, u32, 0x00309AF8u)           /* address of the languages' folder-word table */ \
+  VAR(TextLineCount, u32, 0x00309B00u)             /* lines of the current language's game texts */ \
+  VAR(TextTables, u32, 0x00309B08u)                /* address of the per-language line tables of the game's texts */ \
+  VAR(ScriptTextTables, u32, 0x00309B0Cu)          /* address of the per-language line tables of the script texts */ \
+  BLOCK(LanguageFolderPrefix, 0x002F4950u, 32)     /* text: the folder the disc's language files lie in */ \
   BLOCK(GameResourcesPrototypeMethods, 0x00304230u, 24) /* class table of the resource set, to slot 2 */ \
   BLOCK(GameResourcesMethods, 0x002F5030u, 24)     /* class table of the start-up resource set, to slot 2 */ \
   BLOCK(ObjectTableMethods, 0x00304708u, 96)       /* class tables of the six resource-table kinds: */ \
@@ -371,6 +379,7 @@
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
   BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* an empty collision hull header, set at start */ \
+  BLOCK(ColourModuleSteps, 0x0030A480u, 20)       /* the colour module's word 0, then f32 0.01, 0.01, 2.0 from +8 */ \
   VAR(SwingAroundDrift, f32, 0x0030A498u)        /* the swing-around commands' shared distance correction */ \
   VAR(SwingAroundDriftSet, u32, 0x0030A49Cu)     /* 1 once a swing-around command has run */ \
   VAR(CharacterCommandZero, f32, 0x0030A4A0u)   /* 0.0, set by the character commands' start-up */ \
@@ -424,6 +433,9 @@
   VAR(PickupPhaseOffset, s32, 0x003098DCu)         /* the next pickup's phase offset: 0, 8, ... 40 */ \
   VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
   VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \
+  BLOCK(StringListIteratorMethods, 0x002EC4A8u, 80) /* class table of StringListIterator */ \
+  BLOCK(GameContextPrototypeMethods, 0x002F5AF0u, 64) /* class table of GameContextPrototype, to slot 7 */ \
+  BLOCK(ColourModuleRanges, 0x0030AE80u, 16)      /* the colour module's f32 0.0, 1.0, 0.0, 1.0 */ \
   BLOCK(PickupSpinTable, 0x0030AEA0u, 3072)        /* 48 matrices: turned about Y and raised */ \
   BLOCK(PyramidHull, 0x0030BAA0u, 32)              /* the default pyramid hull's header */ \
   BLOCK(StreamCopyScratch, 0x003D5870u, 2048)      /* CopyStreamInto's piece buffer */ \
@@ -551,6 +563,7 @@
   BLOCK(ShadowClipMatrix, 0x003B0770u, 64)         /* the shadows' clip matrix, written at their begin */ \
   BLOCK(ShadowScreenMatrix, 0x003B07B0u, 64)       /* that matrix times the target's viewport matrix */ \
   VAR(ResumeRedraw, u8, 0x00309AB1u)               /* 1 from leaving the pause until the render step's clean present */ \
+  VAR(MoviePlayedLastFrame, u8, 0x00309AB2u)       /* 1 when a movie played in the previous frame */ \
   VAR(GameRendererController, u32, 0x00309AC8u)    /* guest pointer to the renderer controller */ \
   VAR(MainRenderer, u32, 0x00309AE0u)              /* guest pointer to the main renderer (G_Renderer_) */ \
   VAR(FrameParity, u8, 0x00309BCCu)                /* toggled by every present */ \
@@ -620,7 +633,8 @@
   VAR(WaterMessageWord, u32, 0x0030ACB0u)          /* word +16 of an object's water message */ \
   ARRAY(DeferredCells, u32, 0x003D8600u, 256)      /* cell instance-list heads drawn without tests */ \
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
-  ARRAY(LevelIdTable, u32, 0x002E6FD8u, 32)       /* level id of each level index (title commands) */ \
+  ARRAY(LevelIdTable, u32, 0x002E6FD8u, 26)       /* level id of each level index (title commands) */ \
+  ARRAY(AreaPercentTable, u8, 0x002E7040u, 32)    /* completion percentage of each furthest area */ \
   ARRAY(BlendShapeFloats, f32, 0x003DA260u, 1000)  /* G_BLEND_SHAPE_FLOATS: the blend-shape weight ring */ \
   VAR(BlendShapeFloatsAllocator, u32, 0x0030A22Cu) /* next free float of that ring (guest address) */ \
   BLOCK(JointAimControllerMethods, 0x002EE660u, 56) /* class tables of JointAimController, 7 entries */ \

@@ -53,6 +53,10 @@ bool Playable(const Animation* a, const AnimationDataInformation* info) {
 
 }  // namespace
 
+u64 KeyBlockBytes(const AnimationDataInformation* info, u32 value_bytes) {
+  return BlockBytes(info->header, info->rows, value_bytes);
+}
+
 void ReleaseAnimationBlock(AnimationDataInformation* info) {
   if (info->node < 0) return;
   FUN_00205c18(GetDiskManager_(), &info->node);

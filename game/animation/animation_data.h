@@ -70,6 +70,9 @@ void ReadAnimationData(AnimationDataInformation* info, Stream* s);
 void ReadFloatData(AnimationDataInformation* info, Stream* s);
 // The 16-bit block's size in bytes (0 when the row count is 0).
 u32 AnimationDataSize(const AnimationDataInformation* info);
+// The size in bytes of the block the record describes with values of `value_bytes` (2 or 4): 0
+// for a block without rows; computed in 64 bits, as the counts may claim more than 4 GiB.
+u64 KeyBlockBytes(const AnimationDataInformation* info, u32 value_bytes);
 // Points the cursor at frames a and b (16-bit rows); the block address, 0 when it has none.
 u32 FindFrames(AnimationData* d, u32 a, u32 b);
 // The cutscene tracks' animations: InitAnimation's stores, then the given blocks copied.

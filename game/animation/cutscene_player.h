@@ -1,31 +1,36 @@
 // The cutscene player's services that the instance framework calls. Game fiber only.
 #pragma once
 
+#include "game/flow/cutscene_skip_hooks.h"  // CutsceneSkips
 #include "game/platform/module.h"
 
 struct GameNode;
 struct InstanceContext;
 
-// Removes the context from the cutscene player's table of agents.
+// The cutscene skip's bookkeeping (game/animation/cutscene_skip_state.h holds what it keeps).
+// Removes a destroyed instance from the agents, the trackers and the message ring.
 void ForgetCutsceneAgent(InstanceContext* context);
-// Whether a running cutscene skip drives the instance of the node.
-bool CutsceneSkips(GameNode* node);
-
-// Records, for the cutscene skip, that `sender` told `told` something.
+// While a cutscene is recorded, adds `told` when `sender` is an agent (a message-trigger tell).
 void NoteCutsceneTold(InstanceContext* sender, InstanceContext* told);
-// Records that a cutscene (started by `sender`) drives `receiver`'s behaviour.
+// A message from `sender` to `receiver`: into the ring while no cutscene is recorded; else the
+// receiver joins when the sender is an agent, and a running skip holds for the answer.
 void NoteCutsceneAgent(InstanceContext* sender, InstanceContext* receiver);
-// Forgets every agent recorded for the cutscene skip: a new cutscene starts the books afresh.
+// Forgets the recorded cutscene: a new cutscene starts the books afresh.
 void ForgetCutsceneAgents();
-// Records the instance that directs the cutscene.
+// Starts recording with `director` (0 allowed) and the instances it or its agents messaged in the
+// last 60 frames.
 void NoteCutsceneDirector(InstanceContext* director);
 struct BehaviourRunner;
-// Records where the cutscene started (the runner) and asks the host whether it may be skipped.
+// Asks the host whether the graphs on the runner's behaviour stack may be skipped; keeps the first
+// refused one. Only while recording and while nothing was refused.
 void NoteCutsceneSite(BehaviourRunner* runner);
-// Counts, for the cutscene skip, an event that passed.
+// Counts a raised trigger event while a run-ahead sub-frame counts them.
 void NoteCutscenePassedEvent();
-// Registers the character's model (an OGI id without its top bit) with the player's agent tracks.
-void RegisterAgentTrack(u32 player, u32 model, InstanceContext* context);
+// The instance plays every agent track whose model id is `id` (compared as 16-bit): an id already
+// registered takes the new instance; else the pair is added while fewer than 15 are registered.
+// Nothing without a controller (`controller` is the VideoController's address). Also known as
+// `RegisterAgentTrack`.
+void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance);
 // Whether the cutscene player's (`controller`, the VideoController) sound stream is ready.
 bool CutsceneStreamReady(u32 controller);
 

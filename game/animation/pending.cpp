@@ -2,34 +2,12 @@
 #include "game/animation/cutscene_player.h"
 #include "game/platform/pending.h"
 
-QR_PENDING_STAND_IN(ForgetCutsceneAgent);
-void ForgetCutsceneAgent(InstanceContext*) { QR_NOT_BUILT_YET(ForgetCutsceneAgent); }
-
-// No cutscene runs.
-QR_PENDING_STAND_IN(CutsceneSkips);
-bool CutsceneSkips(GameNode*) {
-  QR_NOT_BUILT_YET(CutsceneSkips);
-  return false;
-}
-
-// No cutscene skip keeps books yet: nothing to record. No cutscene plays: its stream is never ready.
+// No cutscene plays: its stream is never ready.
 QR_PENDING_STAND_IN(CutsceneStreamReady);
 bool CutsceneStreamReady(u32) {
   QR_NOT_BUILT_YET(CutsceneStreamReady);
   return false;
 }
-
-QR_PENDING_STAND_IN(NoteCutsceneTold);
-void NoteCutsceneTold(InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneTold); }
-
-QR_PENDING_STAND_IN(NoteCutsceneAgent);
-void NoteCutsceneAgent(InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneAgent); }
-
-QR_PENDING_STAND_IN(NoteCutscenePassedEvent);
-void NoteCutscenePassedEvent() { QR_NOT_BUILT_YET(NoteCutscenePassedEvent); }
-
-QR_PENDING_STAND_IN(RegisterAgentTrack);
-void RegisterAgentTrack(u32, u32, InstanceContext*) { QR_NOT_BUILT_YET(RegisterAgentTrack); }
 
 // No cutscene controller yet: nothing is queued, started or stopped.
 QR_PENDING_STAND_IN(QueueObjectCutscene);
@@ -50,9 +28,14 @@ void StopCutsceneTracks(u32) { QR_NOT_BUILT_YET(StopCutsceneTracks); }
 QR_PENDING_STAND_IN(StopCutscene);
 void StopCutscene(u32) { QR_NOT_BUILT_YET(StopCutscene); }
 
-QR_PENDING_STAND_IN(ForgetCutsceneAgents);
-void ForgetCutsceneAgents() { QR_NOT_BUILT_YET(ForgetCutsceneAgents); }
-QR_PENDING_STAND_IN(NoteCutsceneDirector);
-void NoteCutsceneDirector(InstanceContext*) { QR_NOT_BUILT_YET(NoteCutsceneDirector); }
-QR_PENDING_STAND_IN(NoteCutsceneSite);
-void NoteCutsceneSite(BehaviourRunner*) { QR_NOT_BUILT_YET(NoteCutsceneSite); }
+#include "game/animation/video_frame_calls.h"
+// Nothing plays yet: nothing to reset.
+QR_PENDING_STAND_IN(FUN_0029e5a0);
+void FUN_0029e5a0(u32) { QR_NOT_BUILT_YET(FUN_0029e5a0); }
+// Nothing plays yet: nothing to pause, resume or step.
+QR_PENDING_STAND_IN(FUN_0029eed8);
+void FUN_0029eed8(u32) { QR_NOT_BUILT_YET(FUN_0029eed8); }
+QR_PENDING_STAND_IN(FUN_0029eef0);
+void FUN_0029eef0(u32) { QR_NOT_BUILT_YET(FUN_0029eef0); }
+QR_PENDING_STAND_IN(FUN_0029ec60);
+void FUN_0029ec60(u32) { QR_NOT_BUILT_YET(FUN_0029ec60); }

@@ -3,6 +3,8 @@
 // only.
 #pragma once
 
+#include "game/flow/character_switch.h"
+#include "game/flow/game_progress.h"
 #include "game/guest_map.h"
 #include "game/platform/module.h"
 
@@ -31,12 +33,8 @@ inline constexpr u32 kLastGem = 2290;            // u16, bits 0-3 the kind of th
 // The game controller's record, null when there is none.
 inline u8* GameControllerRecord() { return GuestPointer<u8>(qr::guest::GameContext()); }
 
-// Sets the crystal bit (8) of a level's progress word when clear; 1 when newly set.
-u32 FUN_0017a2c0(u32* progress);
-// Sets bit (kind & 31) of the progress word's low byte when clear; 1 when newly set.
-u32 FUN_0017a2e8(u32* progress, s32 kind);
-// The gem kind of a keyword token: keyword - 648 when that is 0-5, else -1.
-s32 FUN_0017a318(u32 keyword);
+// The progress marks, the token values and the boss and mini-game counters are the progress's
+// (game/flow/game_progress.h).
 
 struct RendererRelatedInGameController;
 
@@ -45,9 +43,6 @@ struct RendererRelatedInGameController;
 u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value);
 // 0 when boss mode is off; else it is cleared, the gauge's groups hidden, and the answer is 1.
 u32 ExitBossMode(u8* controller);
-// Health (bits 17-19 of the word) += amount, kept within 0..maximum (bits 14-16); answers whether
-// the sum reached the maximum or fell below 0.
-u32 AddHealth(u32* progress, s32 amount);
 // The Thumpgrub minigame (special mode 2): both time words := ticks, target and count := target &
 // 63, HUD icon 1 from `id`, the minigame's groups shown in the state of play; answers 1.
 // Also known as `FUN_00176f50`.
@@ -55,9 +50,6 @@ u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id);
 // Only while the minigame runs: it ends and its groups are hidden; answers 1, else 0.
 // Also known as `FUN_0017bcb8`.
 u32 EndThumpgrub(u8* controller);
-// Count (bits 26-31) += amount, kept within 0..target (bits 20-25); answers whether the sum
-// reached the target or fell below 0. Also known as `FUN_00179860`.
-u32 AddToCount(u32* progress, s32 amount);
 // HUD icon `slot` shows the first material of the OGI's rigid model, a flat material for 0xFFFF.
 // Also known as `FUN_00171008`.
 void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id);
@@ -71,17 +63,7 @@ inline constexpr u32 kGameOver = 18;         // game-flow state numbers
 inline constexpr u32 kFadingOut = 21;
 }  // namespace game_controller
 
-// The checkpoint record `record` stands down: the checkpoint instance it names (through `table`,
-// skipped when 0), when not `agent`, gets event 15; answers 1 when one did. `clear` non-zero empties
-// the record (persistent id 0xFFFF, word +0 := 0), else only bit 1 of its word +0 is cleared.
-// Also known as `Checkpoint::Release` and `FUN_0017a898`.
-u32 CheckpointRelease(u32 record, u32 clear, u32 table, InstanceContext* agent);
-// Fills `record` from `agent` with player mode `mode` and the types of `lead` and `partner` (0:
-// none), telling the checkpoint that held it to stand down; 0 without an agent, and when the record
-// already names `agent` nothing is written and the answer is 1 while bit 1 of its word +0 is clear.
-// Also known as `Checkpoint::Set` and `FUN_00171ee0`.
-u32 CheckpointSet(u32 record, u32 mode, u32 table, InstanceContext* agent, InstanceContext* lead,
-                  InstanceContext* partner);
+// The checkpoints are the progress's (game/flow/game_progress.h: Checkpoint::Set, Release).
 // Makes `record` the respawn position, pauses, shows the checkpoint HUD group and starts an
 // automatic save. Also known as `GameController::Autosave` and `FUN_00177048`.
 void Autosave(u8* controller, u32 record);
@@ -93,13 +75,7 @@ u32 RestartFromCheckpoint(u8* controller);
 // `GameController::ForceGameOver` and `FUN_0017b8d0`.
 u32 ForceGameOver(u8* controller);
 
-// Makes the character of slot `index` the controlled one (the player reference follows); `control`
-// and `camera` as the game flow reads them. Also known as `GameController::SwitchCharacter`.
-void SwitchCharacter(u8* controller, u32 index, u32 control, u32 camera);
-// Gives control back to the lead character (switching to the character in focus when the lead is
-// absent); a partner present before keeps its index and loses control. Also known as
-// `GameController::EnableCharacters`.
-void EnableCharacters(u8* controller, u32 flags);
+// The character switch is game/flow/character_switch.h's.
 // Takes control from the lead and then the partner (`GameController::DisableCharacter` for each
 // present one: its controls node's word +24 := 0, its CharacterAgent's control values +224 to +236
 // := 0, 0, 0, 1). Also known as `GameController::DisablePlayerControl`.

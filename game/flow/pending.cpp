@@ -1,36 +1,7 @@
 // Stand-ins of the game flow's services until game flow is built (game/platform/pending.h).
-#include "game/flow/background_work.h"
 #include "game/platform/pending.h"
 
-// Nothing is deferred yet: nothing remains.
-QR_PENDING_STAND_IN(RunBackgroundWork);
-s32 RunBackgroundWork(u32) {
-  QR_NOT_BUILT_YET(RunBackgroundWork);
-  return 0;
-}
-
-#include "game/flow/frame_hooks.h"
-// No debug hook yet.
-QR_PENDING_STAND_IN(DebugFrameRendered);
-void DebugFrameRendered() { QR_NOT_BUILT_YET(DebugFrameRendered); }
-
 #include "game/flow/game_controller.h"
-// No progress is kept yet: nothing is marked, no keyword names a gem.
-QR_PENDING_STAND_IN(FUN_0017a2c0);
-u32 FUN_0017a2c0(u32*) {
-  QR_NOT_BUILT_YET(FUN_0017a2c0);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_0017a2e8);
-u32 FUN_0017a2e8(u32*, s32) {
-  QR_NOT_BUILT_YET(FUN_0017a2e8);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_0017a318);
-s32 FUN_0017a318(u32) {
-  QR_NOT_BUILT_YET(FUN_0017a318);
-  return -1;
-}
 
 // No boss mode, minigame or HUD icons are kept yet: nothing changes and every call answers 0.
 QR_PENDING_STAND_IN(EnableBossMode);
@@ -43,11 +14,6 @@ u32 ExitBossMode(u8*) {
   QR_NOT_BUILT_YET(ExitBossMode);
   return 0;
 }
-QR_PENDING_STAND_IN(AddHealth);
-u32 AddHealth(u32*, s32) {
-  QR_NOT_BUILT_YET(AddHealth);
-  return 0;
-}
 QR_PENDING_STAND_IN(StartThumpgrub);
 u32 StartThumpgrub(u8*, s32, s32, const u16*) {
   QR_NOT_BUILT_YET(StartThumpgrub);
@@ -58,24 +24,9 @@ u32 EndThumpgrub(u8*) {
   QR_NOT_BUILT_YET(EndThumpgrub);
   return 0;
 }
-QR_PENDING_STAND_IN(AddToCount);
-u32 AddToCount(u32*, s32) {
-  QR_NOT_BUILT_YET(AddToCount);
-  return 0;
-}
 QR_PENDING_STAND_IN(SetHudIcon);
 void SetHudIcon(RendererRelatedInGameController*, u32, const u16*) { QR_NOT_BUILT_YET(SetHudIcon); }
 // No checkpoints, restarts or game over yet: nothing is filled, requested or saved.
-QR_PENDING_STAND_IN(CheckpointRelease);
-u32 CheckpointRelease(u32, u32, u32, InstanceContext*) {
-  QR_NOT_BUILT_YET(CheckpointRelease);
-  return 0;
-}
-QR_PENDING_STAND_IN(CheckpointSet);
-u32 CheckpointSet(u32, u32, u32, InstanceContext*, InstanceContext*, InstanceContext*) {
-  QR_NOT_BUILT_YET(CheckpointSet);
-  return 0;
-}
 QR_PENDING_STAND_IN(Autosave);
 void Autosave(u8*, u32) { QR_NOT_BUILT_YET(Autosave); }
 QR_PENDING_STAND_IN(RestartFromCheckpoint);
@@ -88,11 +39,7 @@ u32 ForceGameOver(u8*) {
   QR_NOT_BUILT_YET(ForceGameOver);
   return 0;
 }
-// No character switching yet: the controlled character and its pair stay as they are.
-QR_PENDING_STAND_IN(SwitchCharacter);
-void SwitchCharacter(u8*, u32, u32, u32) { QR_NOT_BUILT_YET(SwitchCharacter); }
-QR_PENDING_STAND_IN(EnableCharacters);
-void EnableCharacters(u8*, u32) { QR_NOT_BUILT_YET(EnableCharacters); }
+// No taking of control or unlinking yet: the characters stay as they are.
 QR_PENDING_STAND_IN(DisablePlayerControl);
 void DisablePlayerControl(u8*, u32) { QR_NOT_BUILT_YET(DisablePlayerControl); }
 QR_PENDING_STAND_IN(UnlinkCharacter);
@@ -135,3 +82,18 @@ QR_PENDING_STAND_IN(ShowCamera);
 void ShowCamera(u8*, u32, u32) { QR_NOT_BUILT_YET(ShowCamera); }
 QR_PENDING_STAND_IN(BlendToCamera);
 void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCamera); }
+
+#include "game/flow/game_context.h"
+// No game context yet: nothing follows a language change.
+QR_PENDING_STAND_IN(FUN_001004c8);
+void FUN_001004c8(u32, u32) { QR_NOT_BUILT_YET(FUN_001004c8); }
+
+#include "game/flow/progress_snapshot.h"
+// No save snapshot yet: the save controller keeps what it holds.
+QR_PENDING_STAND_IN(FUN_001684f0);
+void FUN_001684f0(SaveController*, GameProgress*, ChunkTable*, Checkpoint*) { QR_NOT_BUILT_YET(FUN_001684f0); }
+
+#include "game/flow/hud_reset.h"
+// No HUD pictures yet: nothing to put back.
+QR_PENDING_STAND_IN(FUN_00179f80);
+void FUN_00179f80(RendererRelatedInGameController*) { QR_NOT_BUILT_YET(FUN_00179f80); }

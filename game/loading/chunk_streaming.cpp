@@ -334,11 +334,11 @@ void UnloadAllChunkLoaders(ChunkLoadingManager* m, u32 full, ChunkTable* table) 
   while (m->loaders != nullptr) {
     u8 more = 0;
     StepChunkLoading(m, 1, &more);
-    RunBackgroundWork(0);
+    BackgroundWork(0);
   }
   m->flags = (m->flags & ~kModeMask) | mode_bits;
   RemoveHomelessAndDestroyOne();
-  while (RunBackgroundWork(0) != 0) {
+  while (BackgroundWork(0) != 0) {
   }
   if (table != nullptr) UnloadAllChunks_(table);
   m->flags &= ~kManagerUnloadingAll;

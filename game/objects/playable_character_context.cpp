@@ -68,7 +68,7 @@ void BuildParts(PlayableCharacterContext* x, u32 full) {
   x->state &= ~kStateBuildBits;
   u16 model = 0xFFFF;
   GetOgiID_FromScriptSlots(&model, x->common.base.object, 0);
-  if (model != 0xFFFF) RegisterAgentTrack(qr::guest::VideoController(), model & 0x7FFFu, x->common.base.owner);
+  if (model != 0xFFFF) RegisterCutsceneAgent(qr::guest::VideoController(), model & 0x7FFFu, x->common.base.owner);
   if (full != 0 && type != 4) {
     x->table_part = Make(x, kCharacterTablePart);
     x->related = Make(x, kCharacterRelatedPart);

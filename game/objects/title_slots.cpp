@@ -215,7 +215,7 @@ const ScriptPack* ProjectileModeList(u32 slot, u32 mode) { return ModeList(Proje
 s32 PickupModeOfStarter(u16 starter) { return ModeOfStarter(PickupTable(), starter); }
 s32 ProjectileModeOfStarter(u16 starter) { return ModeOfStarter(ProjectileTable(), starter); }
 
-void ResetPickupPhase() {
+void InitPickupSpin() {
   qr::guest::PickupPhaseOffset() = 0;
   qr::guest::PickupPhaseStep() = 0;
   qr::guest::PickupPhaseTime() = 0.0f;
@@ -263,5 +263,6 @@ void BuildDefaultPyramidHull() {
   BuildPyramidHull(reinterpret_cast<CollisionHull*>(qr::guest::PyramidHull()), points);
 }
 
+QR_RETAIL_PORT(0x00108D70, InitPickupSpin);
 QR_RETAIL_PORT(0x0010C160, BuildDefaultPyramidHull);
 QR_RETAIL_PORT(0x0011E428, AdvancePickupPhase);

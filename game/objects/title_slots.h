@@ -78,7 +78,8 @@ s32 ProjectileModeOfStarter(u16 starter);
 // The spin-and-bob phase: the game's initialisation zeroes it and fills the 48 matrices (entry n
 // turned about Y by n x 1,365 angle units and raised by 0.125 x the sine of that angle);
 // AdvancePickupPhase moves it by a running clock's frame time (a 0.8 s cycle of 48 steps).
-void ResetPickupPhase();
+// Also known as `FUN_00108d70` and `ResetPickupPhase`.
+void InitPickupSpin();
 // Also known as `StepPickupSpin`.
 void AdvancePickupPhase(TimeClock* clock);
 // The next pickup's phase offset (0, 8, ..., 40, then 0 again), taken.

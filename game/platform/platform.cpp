@@ -374,6 +374,9 @@ s32 System::SlideSteeringFixed() { return s32(orve_system_slide_steering_fixed()
 s32 System::InvincibleToExplosions() { return s32(orve_system_invincible_to_explosions()); }
 s32 System::RouteStepsReached() { return s32(orve_system_route_steps_reached()); }
 s32 System::LoadReadsDone() { return s32(orve_system_load_reads_done()); }
+s32 System::CutsceneSkippable(unsigned int graph) {
+  return s32(orve_system_cutscene_skippable(u32(graph)));
+}
 s32 System::NextTestRequest(TestRequest* request) {
   return s32(orve_system_next_test_request(GuestAddress(request)));
 }

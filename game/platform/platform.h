@@ -234,7 +234,16 @@ bool Read(u32 port, u32 slot, const char* folder, const char* file, void* data, 
 }  // namespace Saves
 
 namespace System {
-struct TestRequest;
+// One request of the harness, as orve_system_next_test_request writes it.
+struct TestRequest {
+  s32 kind;      // 1 teleport, 2 message, 3 counter, 4 instance counter, 5 hit points
+  u32 target;    // InstanceContext; 0 the player
+  u32 source;    // InstanceContext sending a message; 0 none
+  u32 number;    // the counter number, or the instance counter's index
+  s32 value;     // the message id, the counter value or the hit points
+  f32 x, y, z;   // the teleport position
+};
+static_assert(sizeof(TestRequest) == 32, "the test request is 32 bytes");
 // The 8-byte local time the host writes: year, month, day, hour, minute, second, 0.
 struct LocalTimeRecord {
   u16 year;
@@ -270,6 +279,9 @@ s32 RouteStepsReached();
 // 1 when the disc runs at device speed and the stream service has no reads pending (the chunk
 // sub-loaders then stop waiting before they load), else 0.
 s32 LoadReadsDone();
+// Whether the cutscene skip may skip behaviour graph `graph` (the built-in tweaks' skip table):
+// 1 yes, 0 no; the host writes its own line at the first refusal of a graph.
+s32 CutsceneSkippable(unsigned int graph);
 s32 NextTestRequest(TestRequest* request);
 LocalTimeRecord LocalTime();
 // Ends the run with `status`; does not return.

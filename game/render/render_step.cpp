@@ -33,7 +33,7 @@ void PresentAfterPause(GameRendererController* c) {
 }
 
 void PresentGameFrame(GameRendererController* c) {
-  RunBackgroundWork(1);
+  BackgroundWork(1);
   if (c == nullptr) return;
   if (qr::guest::ResumeRedraw() != 0) PresentAfterPause(c);
   CallController(c, renderer_slot::kPresentFrame);

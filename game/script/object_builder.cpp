@@ -6,6 +6,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/platform/ports.h"
 
 ObjectBuilderList* InitBuilderList(ObjectBuilderList* list) {
   memset(list, 0, sizeof *list);
@@ -38,3 +39,5 @@ u32 BuildObject(const ObjectBuilderList* list, u32 id, s32 kind) {
 }
 
 void DestroyScriptBuilderObject(ObjectBuilder* builder, u32 flags) { FUN_0018d2e8(builder, flags); }
+
+QR_RETAIL_PORT(0x00101408, InitBuilderList);

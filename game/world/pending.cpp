@@ -71,3 +71,7 @@ void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullS
 // No wind moves.
 QR_PENDING_STAND_IN(UpdateChunkWind);
 void UpdateChunkWind(u32, u32) { QR_NOT_BUILT_YET(UpdateChunkWind); }
+#include "game/world/chunk_update.h"
+// No chunk update yet: the chunks stay as they are.
+QR_PENDING_STAND_IN(FUN_001ecae0);
+void FUN_001ecae0(ChunkTable*, u32, GameClockController*) { QR_NOT_BUILT_YET(FUN_001ecae0); }

@@ -1,35 +1,7 @@
-// Recording fakes of the game flow's services: the background work reports nothing left unless the
-// test answers otherwise.
-#include "game/flow/background_work.h"
+// Recording fakes of the game flow's services.
 #include "game/testkit/qtest.h"
 
-s32 RunBackgroundWork(u32 argument) {
-  return static_cast<s32>(qt::NeighbourCall("RunBackgroundWork", 0, argument));
-}
-
-#include "game/flow/frame_hooks.h"
-void DebugFrameRendered() { qt::NeighbourCall("DebugFrameRendered", 0); }
-
 #include "game/flow/game_controller.h"
-// The progress marks as the game flow describes them, recorded with their arguments.
-u32 FUN_0017a2c0(u32* progress) {
-  qt::NeighbourCall("FUN_0017a2c0", 0, progress);
-  if ((*progress & 0x100u) != 0) return 0;
-  *progress |= 0x100u;
-  return 1;
-}
-u32 FUN_0017a2e8(u32* progress, s32 kind) {
-  qt::NeighbourCall("FUN_0017a2e8", 0, progress, kind);
-  const u32 bit = 1u << (static_cast<u32>(kind) & 31u);
-  if ((bit & 0xFFu) == 0 || (*progress & bit) != 0) return 0;
-  *progress |= bit;
-  return 1;
-}
-s32 FUN_0017a318(u32 keyword) {
-  qt::NeighbourCall("FUN_0017a318", 0, keyword);
-  return keyword - 648u <= 5u ? static_cast<s32>(keyword - 648u) : -1;
-}
-
 // Boss mode, the Thumpgrub minigame and the HUD icons as the game flow describes them, each call
 // recorded with its arguments (ids and the value by their bits); the HUD's group shows and hides go
 // to the HUD's fakes.
@@ -49,15 +21,6 @@ RendererRelatedInGameController* Hud(u8* controller) {
   return reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
 }
 u32 QuarterSecondTicks() { return static_cast<u32>(FloatToInt(qr::guest::TicksToTime() * 0.25f)); }
-
-// The 3-bit or 6-bit field at `shift` += amount, within 0..the field at `limit_shift`.
-u32 AddClamped(u32* word, u32 shift, u32 limit_shift, u32 mask, s32 amount) {
-  const s32 limit = static_cast<s32>((*word >> limit_shift) & mask);
-  const s32 sum = static_cast<s32>((*word >> shift) & mask) + amount;
-  const s32 kept = sum < 0 ? 0 : (sum >= limit ? limit : sum);
-  *word = (*word & ~(mask << shift)) | (static_cast<u32>(kept) << shift);
-  return sum >= limit || sum < 0 ? 1 : 0;
-}
 
 // Only while special mode `mode` runs: it ends and the groups at `groups` are hidden; answers 1.
 u32 EndSpecialMode(u8* controller, u32 mode, u32 groups) {
@@ -92,11 +55,6 @@ u32 ExitBossMode(u8* controller) {
   return EndSpecialMode(controller, 1, gc::kBossGroups);
 }
 
-u32 AddHealth(u32* progress, s32 amount) {
-  qt::NeighbourCall("AddHealth", 0, progress, amount);
-  return AddClamped(progress, 17, 14, 7u, amount);
-}
-
 u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
   qt::NeighbourCall("StartThumpgrub", 0, controller, ticks, target, *id);
   Word(controller, gc::kMinigameTime + 4) = static_cast<u32>(ticks);
@@ -117,19 +75,9 @@ u32 EndThumpgrub(u8* controller) {
   return EndSpecialMode(controller, 2, gc::kMinigameGroups);
 }
 
-u32 AddToCount(u32* progress, s32 amount) {
-  qt::NeighbourCall("AddToCount", 0, progress, amount);
-  return AddClamped(progress, 26, 20, 63u, amount);
-}
-
-// The checkpoint records as the game flow describes them for the commands: Release empties a record
-// or clears its bit 1; Set answers what a test gives (qt::SetReturn, 1 by default) and, when 1 and
-// the record does not already name the agent (its word +24, a kit field), fills bits 0-5 with the
-// mode and names the agent. Restart and game over request their states as described. Every call is
-// recorded with its arguments.
+// Autosave, the restart and game over, each call recorded with its arguments; restart and game
+// over request their states as described.
 namespace {
-constexpr u32 kKitNamedAgent = 24;  // the kit's stand-in for the chunk name and persistent id
-u32& RecordWord(u32 record, u32 offset) { return *GuestPointer<u32>(record + offset); }
 u32 CurrentState(u8* controller) {
   return static_cast<u32>(*reinterpret_cast<u64*>(controller + gc::kStateWord) >> 44) & 0x3Fu;
 }
@@ -139,31 +87,6 @@ void RequestState(u8* controller, u32 state) {
 }
 }  // namespace
 
-u32 CheckpointRelease(u32 record, u32 clear, u32 table, InstanceContext* agent) {
-  qt::NeighbourCall("CheckpointRelease", 0, record, clear, table, agent);
-  if (clear != 0) {
-    *GuestPointer<u16>(record + 16) = 0xFFFF;
-    RecordWord(record, 0) = 0;
-    RecordWord(record, kKitNamedAgent) = 0;
-  } else {
-    RecordWord(record, 0) &= ~2u;
-  }
-  return 0;
-}
-u32 CheckpointSet(u32 record, u32 mode, u32 table, InstanceContext* agent, InstanceContext* lead,
-                  InstanceContext* partner) {
-  if (agent == nullptr) return static_cast<u32>(qt::NeighbourCall("CheckpointSet", 0, record, mode, table, agent, lead, partner));
-  if (RecordWord(record, kKitNamedAgent) == GuestAddress(agent)) {
-    qt::NeighbourCall("CheckpointSet", 0, record, mode, table, agent, lead, partner);
-    return (RecordWord(record, 0) & 2u) == 0 ? 1 : 0;
-  }
-  const u32 answer = static_cast<u32>(qt::NeighbourCall("CheckpointSet", 1, record, mode, table, agent, lead, partner));
-  if (answer == 1) {
-    RecordWord(record, 0) = (RecordWord(record, 0) & ~0x3Fu) | (1u + 4u * (mode & 15u));
-    RecordWord(record, kKitNamedAgent) = GuestAddress(agent);
-  }
-  return answer;
-}
 void Autosave(u8* controller, u32 record) { qt::NeighbourCall("Autosave", 0, controller, record); }
 u32 RestartFromCheckpoint(u8* controller) {
   qt::NeighbourCall("RestartFromCheckpoint", 0, controller);
@@ -184,9 +107,9 @@ u32 ForceGameOver(u8* controller) {
   return 1;
 }
 
-// Character switching recorded with its arguments; DisablePlayerControl takes control from the
-// present lead and partner as described (the controls node's +24 and the agent's four control
-// values), and EnableCharacters keeps the partner index of before its switch, as described.
+// Taking control from the characters and unlinking them, recorded with their arguments;
+// DisablePlayerControl takes control from the present lead and partner as described (the controls
+// node's +24 and the agent's four control values).
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 namespace {
@@ -208,18 +131,6 @@ void DisableKitCharacter(u8* controller, u32 index) {
 }
 u32 Nibble(u8* controller, u32 shift) { return (Word(controller, gc::kModeWord) >> shift) & 15u; }
 }  // namespace
-void SwitchCharacter(u8* controller, u32 index, u32 control, u32 camera) {
-  qt::NeighbourCall("SwitchCharacter", 0, controller, index, control, camera);
-}
-void EnableCharacters(u8* controller, u32 flags) {
-  qt::NeighbourCall("EnableCharacters", 0, controller, flags);
-  const u32 before = Word(controller, gc::kModeWord);
-  SwitchCharacter(controller, (before >> 8) & 15u, 1, 0);
-  if (KitSlotCharacter(controller, (before >> 12) & 15u) == nullptr) return;
-  DisableKitCharacter(controller, Nibble(controller, 12));
-  u32& word = Word(controller, gc::kModeWord);
-  word = (word & ~0xF000u) | (before & 0xF000u);
-}
 void DisablePlayerControl(u8* controller, u32 flags) {
   qt::NeighbourCall("DisablePlayerControl", 0, controller, flags);
   DisableKitCharacter(controller, Nibble(controller, 8));
@@ -262,3 +173,14 @@ u32 PlayCredits(u8* controller) {
   RequestState(controller, gc::kCredits);
   return 1;
 }
+
+#include "game/flow/game_context.h"
+void FUN_001004c8(u32 context, u32 language) { qt::NeighbourCall("FUN_001004c8", 0, context, language); }
+
+#include "game/flow/progress_snapshot.h"
+void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {
+  qt::NeighbourCall("FUN_001684f0", 0, record, progress, list, checkpoint);
+}
+
+#include "game/flow/hud_reset.h"
+void FUN_00179f80(RendererRelatedInGameController* hud) { qt::NeighbourCall("FUN_00179f80", 0, hud); }

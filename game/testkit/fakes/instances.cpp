@@ -17,3 +17,6 @@ void FUN_0013f9a0(u32 agent, u32 kind) {
   *word = (*word & ~0xF0u) | 0x10u;
   if (kind <= 1) *GuestPointer<u32>(agent + 120) = (kind == 1 ? 8u : 2u) * 9000u;
 }
+
+#include "game/instances/global_instances.h"
+void FUN_00199720() { qt::NeighbourCall("FUN_00199720", 0); }

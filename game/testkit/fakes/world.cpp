@@ -92,3 +92,7 @@ void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
 
 #include "game/world/chunk_wind.h"
 void UpdateChunkWind(u32 wind, u32 controller) { qt::NeighbourCall("UpdateChunkWind", 0, wind, controller); }
+#include "game/world/chunk_update.h"
+void FUN_001ecae0(ChunkTable* list, u32 paused, GameClockController* clock) {
+  qt::NeighbourCall("FUN_001ecae0", 0, list, paused, clock);
+}

@@ -67,7 +67,7 @@ void Cmd638_EnableBossMode_ParseTokens(ScriptCommand* command, TokenListRef* tok
 }
 
 void Cmd639_DamageBoss_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) AddHealth(ProgressWord(controller), Payload<s32>(command, 12));
+  if (u8* controller = GameControllerRecord()) GameProgress::AddHealth(ProgressWord(controller), Payload<s32>(command, 12));
 }
 void Cmd639_DamageBoss_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -117,7 +117,7 @@ void Cmd596_StartThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tok
 }
 
 void Cmd597_ProgressThumpgrub_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) AddToCount(ProgressWord(controller), Payload<s32>(command, 12));
+  if (u8* controller = GameControllerRecord()) GameProgress::AddToCount(ProgressWord(controller), Payload<s32>(command, 12));
 }
 void Cmd597_ProgressThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

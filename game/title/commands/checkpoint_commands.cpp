@@ -28,17 +28,18 @@ void Cmd516_SetPlayerRespawnPosition_Execute(ScriptCommand* command, TimeClock*,
   const bool saving = Payload<u8>(command, 13) != 0;
   u32 record;
   if (!saving) {
-    CheckpointRelease(second, 0, table, agent);
+    Checkpoint::Release(GuestPointer<Checkpoint>(second), 0, GuestPointer<ChunkTable>(table), agent);
     record = first;
   } else {
-    CheckpointRelease(first, 1, table, agent);
+    Checkpoint::Release(GuestPointer<Checkpoint>(first), 1, GuestPointer<ChunkTable>(table), agent);
     record = second;
   }
   const u32 mode = (mode_word >> 4) & 15u;
   if (mode < 1 || mode > 6) return;
   InstanceContext* lead = cs::CharacterInSlot((mode_word >> 8) & 15u);
   InstanceContext* partner = mode <= 5 && mode >= 2 ? cs::CharacterInSlot((mode_word >> 12) & 15u) : nullptr;
-  const u32 ok = CheckpointSet(record, mode, table, agent, lead, partner);
+  const u32 ok =
+      Checkpoint::Set(GuestPointer<Checkpoint>(record), mode, GuestPointer<ChunkTable>(table), agent, lead, partner);
   if (saving && ok == 1) Autosave(controller, record);
 }
 void Cmd516_SetPlayerRespawnPosition_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {

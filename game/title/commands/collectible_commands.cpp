@@ -114,7 +114,7 @@ void Cmd520_HX_PickUpHealth_ExecuteOn(ScriptCommand*, GameNode*) {
 void Cmd535_AddCrystal_ExecuteOn(ScriptCommand*, GameNode*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
-  if (u32* progress = LevelProgress(controller)) FUN_0017a2c0(progress);
+  if (u32* progress = LevelProgress(controller)) MarkCrystal(progress);
   *Field<u8>(controller, gc::kLastCollectible) = kCrystalCode;
   ShowCollectible(controller);
 }
@@ -123,7 +123,7 @@ void Cmd537_AddGem_ExecuteOn(ScriptCommand* command, GameNode*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const s32 kind = Amount(command);
-  if (u32* progress = LevelProgress(controller)) FUN_0017a2e8(progress, kind);
+  if (u32* progress = LevelProgress(controller)) MarkGem(progress, kind);
   *Field<u8>(controller, gc::kLastCollectible) = static_cast<u8>(kind + kGemCode);
   u16* last = Field<u16>(controller, gc::kLastGem);
   *last = static_cast<u16>((*last & ~0xFu) | (static_cast<u32>(kind) & 0xFu));
@@ -132,7 +132,7 @@ void Cmd537_AddGem_ExecuteOn(ScriptCommand* command, GameNode*) {
 void Cmd537_AddGem_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
     if (t->key == kTokenDesignatorKey) {
-      *GuestPointer<s32>(GuestAddress(command) + 12) = FUN_0017a318(t->value);
+      *GuestPointer<s32>(GuestAddress(command) + 12) = TokenGem(t->value);
     }
   });
 }

@@ -7,6 +7,7 @@
 #include "game/animation/model_joints.h"
 #include "game/character/character_parts.h"
 #include "game/core/clock.h"
+#include "game/core/game_string.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/virtual_call.h"
@@ -357,3 +358,31 @@ void MaskController_Stop(MaskController* c) {
   CallRemove(owner);
 }
 QR_RETAIL_PORT(0x1219C8, MaskController_Stop);
+
+namespace {
+
+// The names of the controller kinds 0-5 and of every higher kind, and the separator before the hit
+// points (the texts are this port's own).
+constexpr const char* kKindNames[] = {"joint aimer", "mask", "spline", "skate", "kind 4", "kind 5"};
+constexpr const char* kOtherKindName = "unknown kind";
+constexpr const char* kSeparator = ", hit points ";
+
+}  // namespace
+
+void MaskController_Describe(MaskController* c, GameString* result) {
+  const u32 kind = c->head.kind;
+  CopyToString(result, kind < 6 ? kKindNames[kind] : kOtherKindName);
+  ConcatenateString(result, kSeparator);
+  char digits[4];
+  u32 value = HitPoints();  // 0-255
+  u32 n = 0;
+  char reversed[4];
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (u32 i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+  digits[n] = '\0';
+  ConcatenateString(result, digits);
+}
+QR_RETAIL_PORT(0x116EA8, MaskController_Describe);

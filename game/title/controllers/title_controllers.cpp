@@ -21,14 +21,6 @@ namespace {
 void EmptyOperation(NodeController*) {}
 void EmptyFrame(NodeController*, u32) {}
 
-// The operations of this subsystem not built yet: one line per operation, nothing done.
-#define QR_CONTROLLER_NOT_BUILT(name)                          \
-  do {                                                         \
-    static bool said_ = false;                                 \
-    SayOnce("[quillrun] " name ": not built yet\n", &said_);   \
-  } while (0)
-void MaskDescribeNotBuilt(NodeController*, u32) { QR_CONTROLLER_NOT_BUILT("MaskController::Describe"); }
-
 }  // namespace
 
 MaskController* MaskController_Construct(void* memory, u32 owner, u32 kind) {
@@ -165,7 +157,7 @@ const ClassTableSlot kMaskControllerSlots[] = {
     {kNodeControllerFrameSlot, 0, ClassMethod(&MaskController_Frame)},
     {kNodeControllerRestartSlot, 0, ClassMethod(&MaskController_Restart)},
     {kNodeControllerStopSlot, 0, ClassMethod(&MaskController_Stop)},
-    {kNodeControllerDescribeSlot, 0, ClassMethod(&MaskDescribeNotBuilt)},
+    {kNodeControllerDescribeSlot, 0, ClassMethod(&MaskController_Describe)},
 };
 QR_CLASS_TABLE(MaskController, qr::guest::kMaskControllerMethods, kMaskControllerSlots);
 const ClassTableSlot kSplineControllerSlots[] = {

@@ -8,6 +8,7 @@
 #include "game/core/math/vector.h"
 #include "game/title/controllers/node_controller.h"
 
+struct GameString;
 struct JointAimController;
 
 inline constexpr u32 kJointAimControllerBytes = 544;
@@ -116,6 +117,9 @@ void MaskController_Frame(MaskController* controller, u32 pass);
 void MaskController_Stop(MaskController* controller);
 // Hides the owner: its particle trails destroyed, context flags 0x8 and 0x400 cleared.
 void MaskController_Hide(MaskController* controller);
+// MaskController::Describe (FUN_00116ea8): the kind's name, a separator, then the player's hit
+// points in decimal, into `result`.
+void MaskController_Describe(MaskController* controller, GameString* result);
 
 // Constructors: (memory, owner node, kind) write the head, then their own fields; each answers the
 // controller. JointAimController::Construct is the animation code's (game/animation/joint_aimer.h).

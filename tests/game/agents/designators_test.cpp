@@ -3,6 +3,7 @@
 // delivery of user messages and the event handler's behaviour start.
 #include "game/agents/designators.h"
 #include "game/agents/instance_node.h"
+#include "game/animation/cutscene_skip_state.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
@@ -188,9 +189,12 @@ QT_TEST(Designators, UserMessagesAndHandlers) {
   const u32 behaviour = GuestAddress(qt::NewRecord<u32>());
   *TableSlot(set->tables[kScriptResources], 2) = behaviour;
   events[15] = 2;
+  const u32 ring = SkipState().ring_index;
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 7), 1);
   QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), 1);
-  QT_EXPECT_EQ(qt::Calls("NoteCutsceneAgent"), 1);
+  // The start is a message from the sender for the cutscene skip's ring.
+  QT_EXPECT_EQ(SkipState().ring_index - ring, 1u);
+  QT_EXPECT_EQ(SkipState().ring[ring].sender, GuestAddress(s.a));
   // No entry, or a behaviour index past the table: nothing starts.
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 8), 0);
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 9), 0);

@@ -25,6 +25,7 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -292,7 +293,8 @@ QT_TEST(Placement, PassingAPacketFrame) {
     qt::KitObjectNode* n = qt::NewObjectNode(1, 0, c.mover);
     if (c.body) n->physics = GuestAddress(qt::NewRecord<BehaviourRunner>());
     BehaviourRunner* r = NewRunner(&n->base, c.mode);
-    qt::SetReturn("CutsceneSkips", c.skipping ? 1 : 0);
+    if (c.skipping) qt::SkipDrives(&n->base);
+    else qt::NoSkip();
     TimeClock clock{kClockRunning, 0, 0};
     PassPacketFrame(r, &clock);
     QT_EXPECT_EQ(qt::Calls("CatchUpSkippedMove"), c.catch_ups);
@@ -301,7 +303,7 @@ QT_TEST(Placement, PassingAPacketFrame) {
   }
   // A catch-up that finished the motion is the frame's answer.
   qt::KitObjectNode* n = qt::NewObjectNode(1);
-  qt::SetReturn("CutsceneSkips", 1);
+  qt::SkipDrives(&n->base);
   qt::Answer("CatchUpSkippedMove", 1);
   TimeClock clock{kClockRunning, 0, 0};
   QT_EXPECT_EQ(PassPacketFrame(NewRunner(&n->base, 4u << 3), &clock), 1);

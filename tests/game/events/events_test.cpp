@@ -12,6 +12,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ QT_TEST(TriggerEvents, ThreeTargetsShareOneEventOnce) {
     QT_ASSERT_EQ(AppendNodeTarget(&node->trigger, GuestAddress(t)), 1);
   }
   const u16 message = 0x77;
+  qt::RecordCutscene(sender);
   TellInstances(&node->trigger, &message, sender, 6);
   EventCaller* e = NewestEvent(targets[0]);
   QT_ASSERT_NE(e, nullptr);
@@ -142,8 +144,9 @@ QT_TEST(TriggerEvents, ThreeTargetsShareOneEventOnce) {
   QT_EXPECT_EQ(EventHolders(e), 3u);
   QT_EXPECT_EQ(HolderTarget(&e->sender), static_cast<void*>(sender));
   QT_EXPECT_EQ(e->message_id, 0x77u);
-  QT_EXPECT_EQ(qt::Calls("NoteCutsceneTold"), 3u);
-  QT_EXPECT_EQ(qt::CallArg("NoteCutsceneTold", 2, 1), GuestAddress(targets[2]));
+  // The recorded cutscene takes the told instances in as agents.
+  QT_EXPECT_EQ(SkipState().agent_count, 4u);
+  QT_EXPECT_EQ(SkipState().agents[3], GuestAddress(targets[2]));
   // Without targets no event is made.
   TriggerNode* lonely = NewTriggerNode(0, 2);
   const u32 items = qt::HeapItemsInUse();
@@ -155,17 +158,18 @@ QT_TEST(TriggerEvents, TheTriggerMessagesAndTheCutsceneCount) {
   struct Case {
     void (*send)(TriggerNode*, InstanceContext*);
     u32 slot;
-    u32 passed;  // NoteCutscenePassedEvent calls
+    u32 passed;  // trigger events counted for the cutscene skip
   } cases[] = {{&TriggerMessage0, 0, 1}, {&TriggerMessage1, 1, 1}, {&TriggerMessage2, 2, 0}, {&TriggerMessage3, 3, 1}};
   for (const Case& c : cases) {
     qt::ClearCalls();
+    qt::CountPassedEvents();
     TriggerNode* node = NewTriggerNode(0xFu << 8, 2);
     InstanceContext* owner = qt::NewContext(nullptr);
     node->trigger.base.owner = owner;
     InstanceContext* target = qt::NewContext(nullptr);
     c.send(node, target);
     c.send(node, target);  // the second sending reuses the event
-    QT_EXPECT_EQ(qt::Calls("NoteCutscenePassedEvent"), 2 * c.passed);
+    QT_EXPECT_EQ(SkipState().passed_events, 2 * c.passed);
     EventCaller* e = NewestEvent(target);
     QT_ASSERT_NE(e, nullptr);
     QT_EXPECT_EQ(static_cast<void*>(node->events[c.slot]), static_cast<void*>(e));

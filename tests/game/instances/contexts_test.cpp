@@ -12,6 +12,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 QT_TEST(InstanceContext, AFreshContext) {
   InstanceContext* c = qt::NewContext(nullptr);
@@ -65,6 +66,7 @@ QT_TEST(InstanceContext, DestroyingDeletesItsNodesInSlotOrder) {
   qt::RecordingNode* later = qt::NewRecordingNode(17, 17);
   qt::RecordingNode* earlier = qt::NewRecordingNode(3, 3);
   InstanceContext* c = qt::NewContext(nullptr, later, earlier);
+  qt::RecordCutscene(c);
   ReferenceRecord* holder = AddReference(c);
   const Vector4 corner{1, 1, 1, 1};
   SetCentredCollisionBox(&c->collision, &corner, 1, 1);  // the collision record owns a hull
@@ -75,7 +77,7 @@ QT_TEST(InstanceContext, DestroyingDeletesItsNodesInSlotOrder) {
   QT_EXPECT_EQ(tags[0], 3u);
   QT_EXPECT_EQ(tags[1], 17u);
   QT_EXPECT_EQ(HolderTarget(&holder), nullptr);
-  QT_EXPECT_EQ(qt::Calls("ForgetCutsceneAgent"), 1u);
+  QT_EXPECT_EQ(SkipState().agent_count, 0u);  // the cutscene skip forgot it
   // Everything is given back (the collision record's hull with it, the record freed once with the
   // context) but the reference record the holder keeps.
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);

@@ -18,6 +18,7 @@
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -160,9 +161,9 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);
 
   QT_EXPECT_EQ(Check(f, 159, 0, 0), 0.0f);
-  qt::SetReturn("CutsceneSkips", 1);
+  qt::SkipDrives(&f.agent->prototype.base);
   QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
-  qt::SetReturn("CutsceneSkips", 0);
+  qt::NoSkip();
   qt::SetReturn("CutsceneStreamReady", 1);
   QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
 

@@ -22,6 +22,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/token_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ QT_TEST(BehaviourCommands, RunSlotBehaviourOnLinkedObjects) {
   for (const Case& c : cases) {
     LinkFixture l = MakeLinks();
     qt::ClearCalls();
+    const u32 ring = SkipState().ring_index;
     auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 171, kBuildCommand));
     *GuestPointer<u32>(GuestAddress(command) + 12) = c.target;
     *GuestPointer<u32>(GuestAddress(command) + 16) = c.slot;
@@ -182,7 +184,8 @@ QT_TEST(BehaviourCommands, RunSlotBehaviourOnLinkedObjects) {
           started |= 1u << i;
       }
     }
-    if (started != c.started || qt::Calls("NoteCutsceneAgent") != Starts()) QT_FAIL(c.label);
+    // Each start is a message for the cutscene skip's ring.
+    if (started != c.started || SkipState().ring_index - ring != Starts()) QT_FAIL(c.label);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/script_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -161,11 +162,9 @@ QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   *GuestPointer<u32>(GuestAddress(surface) + 12) = 0;
   InstanceNodeType0* agent = qt::NewBehaviourAgent();
   BehaviourRunner* runner = qt::AgentRunner(agent, 0);
-  qt::SetReturn("CutsceneSkips", 1);
+  qt::SkipDrives(&agent->prototype.base);
   const u32 lines = qt::Calls("orve_system_kputs");
   CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
-  QT_EXPECT_EQ(qt::Calls("CutsceneSkips"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("CutsceneSkips", 0, 0), u64(GuestAddress(&agent->prototype.base)));
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
   CallClassTableAt<void>(surface, 8, kCommandExecuteSlot, 0u, runner, 0u);
   QT_EXPECT_EQ(qt::Calls("SetHullSurface"), 1u);

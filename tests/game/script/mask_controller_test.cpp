@@ -3,6 +3,7 @@
 // reset commands, with the agents' trail fakes and the character's squash fake.
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
+#include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
@@ -10,6 +11,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/slot_table.h"
+#include "game/libc/string.h"
 #include "game/script/commands/title_command_frame.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
@@ -319,4 +321,27 @@ QT_TEST(MaskController, IdsAndReset) {
   Run(s, ids, &Cmd655_SetMaskControllerIds_Execute);
   QT_EXPECT_EQ(qt::Calls("AgentRemoveEffectTriggers"), 0u);
   QT_EXPECT_EQ(qt::Calls("SetTrailSystem"), 0u);
+}
+
+// Describe: the kind's name, the separator and the player's hit points, through the class table.
+QT_TEST(MaskController, DescribeNamesTheKindAndTheHitPoints) {
+  struct Case {
+    u8 kind;
+    u32 hp;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 3, "mask, hit points 3"},
+      {0, 0, "joint aimer, hit points 0"},  // after the reset command
+      {9, 255, "unknown kind, hit points 255"},
+  };
+  for (const Case& c : cases) {
+    MaskScene s = NewMaskScene();
+    SetHitPoints(s, c.hp);
+    s.mask->head.kind = c.kind;
+    auto* text = qt::NewRecord<GameString>();
+    CallClassTableAt<void>(s.mask, 8, kNodeControllerDescribeSlot, text);
+    if (text->text == 0 || strcmp(TextOf(text), c.text) != 0) QT_FAIL(c.text);
+    StringDelete(text);
+  }
 }

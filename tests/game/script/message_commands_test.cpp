@@ -20,6 +20,7 @@
 #include "game/testkit/script/packet_kit.h"
 #include "game/testkit/script/token_kit.h"
 #include "game/testkit/world/world_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ QT_TEST(MessageCommands, DeliveredEventIsCountedOncePerReceiver) {
   ReferenceRecord* holder = ContextOf(s.linked[0])->pending_messages->event;
   QT_EXPECT_TRUE(holder == ContextOf(s.linked[2])->pending_messages->event);
   QT_EXPECT_EQ(holder->count_flags & kReferenceCountMask, 3u);
-  QT_EXPECT_EQ(qt::Calls("NoteCutsceneAgent"), 3u);
+  QT_EXPECT_EQ(SkipState().ring_index, 3u);  // three messages for the cutscene skip's ring
+  QT_EXPECT_EQ(SkipState().ring[2].receiver, GuestAddress(ContextOf(s.linked[2])));
 }
 
 QT_TEST(MessageCommands, BroadcastAndTriggerGroups) {

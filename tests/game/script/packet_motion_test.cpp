@@ -24,6 +24,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ QT_TEST(PacketMotion, TheStepRunsTheFrameOrTheCatchUp) {
     PacketScene s(parts);
     if (row.body) s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
     if (s.agent->mover != nullptr) s.agent->mover->flags = 3 | 4;
-    qt::SetReturn("CutsceneSkips", row.skipping ? 1 : 0);
+    if (row.skipping) qt::SkipDrives(&s.agent->prototype.base);
+    else qt::NoSkip();
     qt::SetReturn("CatchUpSkippedMove", row.catch_up);
     qt::SetReturn("MotionFrame", row.frame);
     Moving(s, row.mode);

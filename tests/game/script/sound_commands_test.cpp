@@ -30,6 +30,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/token_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 #include "game/world/collision_surface.h"
 #include "tests/game/sound/sound_test_kit.h"
 
@@ -458,10 +459,10 @@ QT_TEST(SoundCommands, CutsceneControllerAndRumble) {
   ScriptCommand* video = qt::NewFactoryCommand(185);
   InitTaggedInt(&Payload<TaggedValue>(video, 12), 17);
   Payload<u32>(video, 16) = 1;
-  qt::SetReturn("CutsceneSkips", 1);
+  qt::SkipDrives(&s.agent->prototype.base);
   qt::ExecuteCommand(video, s.runner, &clock);
   QT_EXPECT_EQ(qt::Calls("QueueCutscene"), 0u);
-  qt::SetReturn("CutsceneSkips", 0);
+  qt::NoSkip();
   qt::ExecuteCommand(video, s.runner, &clock);
   QT_ASSERT_EQ(qt::Calls("QueueCutscene"), 1u);
   QT_EXPECT_EQ(qt::CallArg("QueueCutscene", 0, 1), 17u);
@@ -480,7 +481,7 @@ QT_TEST(SoundCommands, CutsceneControllerAndRumble) {
     if (qt::Calls(p.name) != 1 || qt::CallArg(p.name, 0, 0) != 0x5000u) QT_FAIL(p.name);
   }
   // DoSound does nothing while a cutscene skip drives the agent.
-  qt::SetReturn("CutsceneSkips", 1);
+  qt::SkipDrives(&s.agent->prototype.base);
   Run(s, {kSlotList | 1u | 1u << 18, {0}, 0, 0, 0, 0, {}});
   QT_EXPECT_EQ(Played() + RumbleWord(), 0u);
   const qt::CommandWord rumble[] = {{12, Bits(0.3f)}};

@@ -18,6 +18,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 
 namespace {
 
@@ -296,6 +297,7 @@ QT_TEST(Starters, EventCallersQueueTheirStarter) {
     caller->other = ContextOf(other);
     qt::SetReturn("AgentQueueBehaviour", static_cast<u64>(row.queued));
     auto* resources = GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
+    const u32 ring = SkipState().ring_index;
     const s32 r = QueueEventBehaviour(caller, g_agent, resources);
     QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), row.calls);
     QT_EXPECT_EQ(r, row.calls != 0 ? row.queued : 0);
@@ -304,8 +306,11 @@ QT_TEST(Starters, EventCallersQueueTheirStarter) {
     QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 2), GuestAddress(ContextOf(other)));
     QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 3), row.flag & 1u);
     QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 4), 1u);
-    QT_EXPECT_EQ(qt::Calls("NoteCutsceneAgent"), row.queued != 0 ? 1u : 0u);
-    if (row.queued != 0)
-      QT_EXPECT_EQ(qt::CallArg("NoteCutsceneAgent", 0, 1), GuestAddress(ContextOf(g_agent)));
+    // A queued behaviour is a message for the cutscene skip's ring.
+    QT_EXPECT_EQ(SkipState().ring_index - ring, row.queued != 0 ? 1u : 0u);
+    if (row.queued != 0) {
+      QT_EXPECT_EQ(SkipState().ring[ring].sender, GuestAddress(ContextOf(other)));
+      QT_EXPECT_EQ(SkipState().ring[ring].receiver, GuestAddress(ContextOf(g_agent)));
+    }
   }
 }

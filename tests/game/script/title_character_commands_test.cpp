@@ -201,9 +201,9 @@ u64& StateWord(u8* controller) { return qt::FieldAt<u64>(controller, gc::kStateW
 u32 Requested(u8* controller) { return static_cast<u32>(StateWord(controller) >> 50) & 0x3Fu; }
 }  // namespace
 
-// Byte +13 = 0 fills the first record and clears only bit 1 of the second; the same checkpoint
-// again writes nothing; +13 non-zero empties the first, fills the second and saves only when Set
-// answered 1; a mode outside 1..6 fills nothing; modes 1 and 6 have no partner.
+// Byte +13 = 0 fills the first record (mode and the lead's and partner's types) and clears only
+// bit 1 of the second; +13 non-zero empties the first, fills the second and saves with it; a mode
+// outside 1..6 fills nothing; modes 1 and 6 have no partner.
 QT_TEST(TitleCheckpointCommands, RespawnPosition) {
   Scene s = NewScene(0x0130u);  // on foot, lead slot 1, partner slot 0
   Checkpoints c = AddCheckpoints(s.controller);
@@ -214,9 +214,7 @@ QT_TEST(TitleCheckpointCommands, RespawnPosition) {
   qt::FieldAt<u32>(c.second, 0) = 0x3u;
   Run(s, 516);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 0x1u);
-  QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0) & 0x3Fu, 1u + 4u * 3u);
-  QT_EXPECT_EQ(qt::CallArg("CheckpointSet", 0, 4), u64(GuestAddress(lead.instance)));
-  QT_EXPECT_EQ(qt::CallArg("CheckpointSet", 0, 5), u64(GuestAddress(partner.instance)));
+  QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0), 1u + 4u * 3u + (1u << 6) + (0u << 10));
   qt::FieldAt<u32>(c.first, 0) |= 0x8000u;
   Run(s, 516);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0) & 0x803Fu, 0x8000u + 13u);
@@ -224,22 +222,17 @@ QT_TEST(TitleCheckpointCommands, RespawnPosition) {
 
   const ScriptToken save = Token(571, 0);
   Mode(s) = 0x0160u;  // hoverboard: no partner
-  qt::SetReturn("CheckpointSet", 0);
   Run(s, 516, &save, 1);
-  QT_EXPECT_EQ(qt::Calls("Autosave"), 0u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0), 0u);
-  QT_EXPECT_EQ(qt::CallArg("CheckpointRelease", 2, 1), 1u);
-  QT_EXPECT_EQ(qt::CallArg("CheckpointSet", 2, 5), 0u);
-  qt::SetReturn("CheckpointSet", 1);
-  Run(s, 516, &save, 1);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 1u + 4u * 6u + (1u << 6) + (6u << 10));
   QT_EXPECT_EQ(qt::Calls("Autosave"), 1u);
   QT_EXPECT_EQ(qt::CallArg("Autosave", 0, 1), u64(GuestAddress(c.second)));
 
   Mode(s) = 0x0170u;
-  const u32 sets = qt::Calls("CheckpointSet");
+  qt::FieldAt<u32>(c.second, 0) = 0x2u;
   Run(s, 516, &save, 1);
-  QT_EXPECT_EQ(qt::Calls("CheckpointSet"), sets);
-  QT_EXPECT_EQ(qt::Calls("CheckpointRelease"), 5u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 0x2u);
+  QT_EXPECT_EQ(qt::Calls("Autosave"), 1u);
 }
 
 // Restart with lives requests 21 with bits 23-26 = 3; without lives 18; nothing while that state is

@@ -12,6 +12,7 @@
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
 #include "game/title/commands/presentation_commands.h"
 
 namespace {
@@ -186,14 +187,14 @@ QT_TEST(TitlePresentationCommands, Cutscenes) {
   } cases[] = {{gc::kPlaying, 1, 1}, {gc::kWatching, 0, 1}, {gc::kTitle, 0, 0}};
   for (const Case& c : cases) {
     Scene s = NewScene(c.state);
+    InstanceContext* earlier = qt::NewRecord<InstanceContext>();
+    qt::RecordCutscene(earlier);
     const ScriptToken time = FloatToken(12, 2.0f);
     Run(s, qt::NewCommand(589, &time, 1));
     QT_EXPECT_EQ(qt::CallArg("StartCutscene", 0, 1), 9000u);
-    QT_EXPECT_EQ(qt::Calls("ForgetCutsceneAgents"), c.forgets);
-    QT_EXPECT_EQ(qt::Calls("NoteCutsceneDirector"), c.notes);
-    QT_EXPECT_EQ(qt::Calls("NoteCutsceneSite"), c.notes);
-    if (c.notes != 0)
-      QT_EXPECT_EQ(qt::CallArg("NoteCutsceneDirector", 0, 0), qt::FieldAt<u32>(s.agent, 0));
+    // The earlier cutscene's agent is forgotten; the director joins the agents.
+    QT_EXPECT_EQ(IsSkipAgent(GuestAddress(earlier)), c.forgets == 0);
+    QT_EXPECT_EQ(IsSkipAgent(qt::FieldAt<u32>(s.agent, 0)), c.notes != 0);
     Run(s, qt::NewCommand(590, &time, 1));
     QT_EXPECT_EQ(qt::CallArg("EndCutscene", 0, 1), 9000u);
   }

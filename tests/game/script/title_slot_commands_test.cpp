@@ -76,22 +76,26 @@ u32 MaySwitch(void*) { return static_cast<u32>(qt::NeighbourCall("MaySwitch", 1)
 
 // An index switches at once; code 255 takes a linked instance by position (none at or past the
 // count, none with bit 4 clear); other codes ask the agent's designator; the candidate's object
-// context must agree.
+// context must agree. A switch makes the character of that type the main one.
 QT_TEST(TitleSlotCommands, SwitchCharacter) {
   Scene s = NewScene(0x6610u);
+  qt::KitCharacter two = qt::NewKitCharacter(2);
+  qt::PutCharacterInSlot(s.controller, 2, two.instance);
   const ScriptToken index = Keyword(565);
   Run(s, Command(625, &index, 1));
-  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 0, 1), 2u);
-  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 0, 3), 1u);
+  QT_EXPECT_EQ((Mode(s) >> 8) & 15u, 2u);
+  QT_EXPECT_EQ(qr::guest::PlayableCharacter(), GuestAddress(two.agent));
 
   ScriptCommand* none = Command(625);
   Payload<u32>(none, 12) = 255u << 5;
   Payload<u32>(none, 16) = 6;
+  Mode(s) = 0x6610u;
   Run(s, none);
-  QT_EXPECT_EQ(qt::Calls("SwitchCharacter"), 1u);
+  QT_EXPECT_EQ((Mode(s) >> 8) & 15u, 6u);
 
   // The focus (keyword 28: code 251) names a character whose object context answers entry 12.
   qt::KitCharacter other = qt::NewKitCharacter(3);
+  qt::PutCharacterInSlot(s.controller, 3, other.instance);
   GameNode* object = GetGameNode_(&other.instance->nodes, 1);
   u8* context = qt::NewBlock(80);
   qt::FieldAt<u32>(context, 12) = qt::FieldAt<u32>(other.agent, 12);
@@ -101,11 +105,11 @@ QT_TEST(TitleSlotCommands, SwitchCharacter) {
   const ScriptToken focus[] = {Keyword(28), Keyword(1)};
   Run(s, Command(625, focus, 2));
   QT_EXPECT_EQ(qt::CallArg("AgentDesignatedInstance", 0, 1), 251u);
-  QT_EXPECT_EQ(qt::Calls("SwitchCharacter"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 1, 1), 3u);
+  QT_EXPECT_EQ((Mode(s) >> 8) & 15u, 3u);
   qt::SetReturn("MaySwitch", 0);
+  Mode(s) = 0x6610u;
   Run(s, Command(625, focus, 2));
-  QT_EXPECT_EQ(qt::Calls("SwitchCharacter"), 2u);
+  QT_EXPECT_EQ((Mode(s) >> 8) & 15u, 6u);
 }
 
 // Control taken from the present lead and partner only; given back with the partner index of
@@ -126,9 +130,12 @@ QT_TEST(TitleSlotCommands, PlayerControl) {
   QT_EXPECT_EQ(qt::FieldAt<u32>(lead.controls, 24), 0u);
   QT_EXPECT_EQ(qt::FieldAt<f32>(lead.agent, 232), 0.0f);
   QT_EXPECT_EQ(qt::FieldAt<f32>(lead.agent, 236), 1.0f);
+  // Given back: the lead reads the controller's pad again and names the player.
+  qt::FieldAt<u32>(s.controller, 60) = 0x77;
   Run(s, Command(612));
-  QT_EXPECT_EQ(qt::CallArg("EnableCharacters", 0, 1), 0u);
-  QT_EXPECT_EQ(qt::CallArg("SwitchCharacter", 0, 1), 1u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(lead.controls, 24), 0x77u);
+  QT_EXPECT_EQ(qr::guest::PlayableCharacter(), GuestAddress(lead.agent));
+  QT_EXPECT_EQ((Mode(s) >> 8) & 15u, 1u);
 }
 
 // Bit 0 visits slots 0, 1, 2, 3 and 5 (never 4); bits 1-3 slots 0, 1 and 5; no bit the agent.

@@ -119,11 +119,11 @@ QT_TEST(TitleBossCommands, DamageBossKeepsHealthWithinItsMaximum) {
     const ScriptToken token = Amount(c.amount);
     Run(Command(639, &token, 1), NewAgent());
     if (Health(controller) != c.after || Maximum(controller) != c.maximum ||
-        (Progress(controller) & 0x3FFFu) != 0x3FFFu || qt::Calls("AddHealth") != 1)
+        (Progress(controller) & 0x3FFFu) != 0x3FFFu)
       QT_FAIL(c.label);
     // The service's answer for the same sum.
     u32 word = (c.health << 17) | (c.maximum << 14);
-    if (AddHealth(&word, c.amount) != c.answer) QT_FAIL(c.label);
+    if (GameProgress::AddHealth(&word, c.amount) != c.answer) QT_FAIL(c.label);
   }
 }
 
@@ -233,7 +233,7 @@ QT_TEST(TitleMinigameCommands, ProgressKeepsTheCountWithinTheTarget) {
       QT_FAIL(c.label);
     // The service's answer for the same sum.
     u32 word = (c.count << 26) | (c.target << 20);
-    if (AddToCount(&word, c.amount) != c.answer) QT_FAIL(c.label);
+    if (GameProgress::AddToCount(&word, c.amount) != c.answer) QT_FAIL(c.label);
   }
 }
 
@@ -243,8 +243,8 @@ QT_TEST(TitleBossCommands, NothingWithoutAController) {
   qr::guest::GameContext() = 0;
   qt::ClearCalls();
   for (u32 id : ids) Run(Command(id, nullptr, 0), NewAgent());
-  QT_EXPECT_EQ(qt::Calls("EnableBossMode") + qt::Calls("AddHealth") + qt::Calls("ExitBossMode") +
-                   qt::Calls("SetHudIcon") + qt::Calls("StartThumpgrub") + qt::Calls("AddToCount") +
+  QT_EXPECT_EQ(qt::Calls("EnableBossMode") + qt::Calls("ExitBossMode") +
+                   qt::Calls("SetHudIcon") + qt::Calls("StartThumpgrub") +
                    qt::Calls("EndThumpgrub"),
                0u);
 }

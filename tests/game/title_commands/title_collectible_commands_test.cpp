@@ -215,7 +215,8 @@ QT_TEST(TitleCollectibles, GemsAndCrystals) {
   u8* controller = NewController(0, nullptr);
   qr::guest::LevelIdTable()[3] = 19;
   Run(Command(537, 1), nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_0017a2e8"), 0u);
+  for (u32 id = 0; id < gc::kLevelIds; ++id)
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(controller + gc::kProgressWords + 4 * id), 0u);
   QT_EXPECT_EQ(controller[gc::kLastCollectible], 14u);
   QT_EXPECT_EQ(reinterpret_cast<const RendererRelatedInGameController*>(controller + gc::kHud)->sparkle.base.repeats, 1);
 }

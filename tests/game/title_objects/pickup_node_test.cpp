@@ -35,7 +35,7 @@ struct Rig {
 // in a context of its own standing in a test chunk at the origin.
 Rig NewPickup() {
   qt::InitInstanceFramework();
-  ResetPickupPhase();
+  InitPickupSpin();
   qt::CodeModelShape shape;
   shape.kind = kPickupCodeModel;
   shape.slot = kSlot;
@@ -427,7 +427,7 @@ QT_TEST(PickupNode, FixAndUnfixCollision) {
 
 // The factory's makers: each node on the game heap, constructed, its class 1.
 QT_TEST(TitleObjectNodes, TheFactorysMakersBuildTheNodes) {
-  ResetPickupPhase();
+  InitPickupSpin();
   GameNode* pickup = NewPickupNode(nullptr);
   QT_ASSERT_NE(pickup, nullptr);
   QT_EXPECT_EQ(pickup->table, qr::guest::kPickupNodeMethods);

@@ -73,7 +73,7 @@ qt::CodeModelShape Projectile(u32 slot, u16 first_id) {
 void Begin() {
   g_seen = SetUpView{};
   qt::SetCodeCommandEffect(kSetUpTag, &SeeAndWrite);
-  ResetPickupPhase();
+  InitPickupSpin();
 }
 
 }  // namespace

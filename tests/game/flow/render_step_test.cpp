@@ -2,7 +2,9 @@
 // controller, and the first frame after a pause, on the product's graphics host functions.
 #include "game/core/heap.h"
 #include "game/core/clock.h"
+#include "game/flow/harness_hooks.h"
 #include "game/guest_map.h"
+#include "game/loading/stream_file.h"
 #include "game/render/render_step.h"
 #include "game/sound/music.h"
 #include "game/testkit/builders.h"
@@ -62,8 +64,10 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
   MusicPlayer* fading = &TheSoundSystem()->players[0];
   GameRendererController* controller = qt::NewRendererController();
   qt::NewRenderer(controller, 0, 0, 640, 448, true);
+  qr::guest::StreamService() = GuestAddress(qt::NewRecord<GameStreamService>());
   for (const auto& c : cases) {
     qt::ClearCalls();
+    const u32 frames = DebugFrames().frame;
     qr::guest::GameState() = c.paused ? 3 : 1;
     qr::guest::GameRendererController() = c.controller ? GuestAddress(controller) : 0;
     qr::guest::GameMovieController() = 0;
@@ -80,8 +84,8 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
     QT_EXPECT_BITS(fading->current_left, level);
     QT_EXPECT_EQ(qt::Calls("ContextRender"), 1u);
     QT_EXPECT_EQ(qt::CallArg("ContextRender", 0, 1), u64{c.movie ? 1u : 0u});
-    QT_EXPECT_EQ(qt::Calls("RunBackgroundWork"), c.movie ? 0u : 1u);
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("RunBackgroundWork", 0, 0), u64{1});
+    // The background work's one pass (nothing to load or free) updates the stream service once.
+    QT_EXPECT_EQ(qt::Calls("orve_stream_update"), c.movie ? 0u : 1u);
     QT_EXPECT_EQ(qt::Calls("MoviePresent"), c.movie && c.controller ? 1u : 0u);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_present"), c.presents);
     if (c.presents != 0) {
@@ -97,11 +101,10 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
       QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_decals", 0, 0), u64{qr::guest::kLevelDecalPool});
       QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_use_helper_programs", "orve_graphics_draw_decals", 1, 0));
     }
-    QT_EXPECT_EQ(qt::Calls("DebugFrameRendered"), 1u);
-    // The context's hook and the controller come before the present, the debug hook last.
-    QT_EXPECT_TRUE(qt::CalledBefore("ContextRender", "DebugFrameRendered"));
+    QT_EXPECT_EQ(DebugFrames().frame, frames + 1);  // the debug record counts the frame
+    // The context's hook and the controller come before the present.
     if (c.presents != 0) {
-      QT_EXPECT_TRUE(qt::CalledBefore("RunBackgroundWork", "orve_graphics_present"));
+      QT_EXPECT_TRUE(qt::CalledBefore("orve_stream_update", "orve_graphics_present"));
     }
   }
 }
@@ -136,7 +139,12 @@ QT_TEST(RenderStep, CountsTheFrameWhenTheFrameClockExists) {
   const u32 frames = qr::guest::FrameCounter();
   MainRender(context, false);
   QT_EXPECT_EQ(qr::guest::FrameCounter(), frames);
-  qr::guest::GameClockController() = GuestAddress(MemoryAllocate(136));
+  // A clock as the game builds it: a tick rate and a field rate (the background work's budgets
+  // read them).
+  auto* clock = qt::NewRecord<GameClockController>();
+  clock->ticks_per_second = 576000;
+  clock->field_rate = 60;
+  qr::guest::GameClockController() = GuestAddress(clock);
   MainRender(context, false);
   QT_EXPECT_EQ(qr::guest::FrameCounter(), frames + 1);
 }

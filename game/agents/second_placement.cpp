@@ -1,0 +1,32 @@
+#include "game/agents/second_placement.h"
+
+#include "game/core/checked_alloc.h"
+#include "game/core/heap.h"
+#include "game/platform/ports.h"
+
+void FUN_0023d4c0(InstanceNodePrototype* node) {
+  node->current_placement = &node->placement;
+  if (CharacterPlacement* own = node->second_placement) {
+    StringDelete(&own->chunk);
+    MemoryDeallocate_(own);
+  }
+  node->second_placement = nullptr;
+}
+
+CharacterPlacement* FUN_0023d510(InstanceNodePrototype* node, const CharacterPlacement* placement) {
+  CharacterPlacement* own = node->second_placement;
+  if (own == nullptr) {
+    own = QR_NEW(CharacterPlacement, "FUN_0023d510");
+    if (own == nullptr) return nullptr;
+    own->chunk = GameString{};
+    CopyCharacterPlacement(own, placement);
+    node->second_placement = own;
+  } else {
+    AssignCharacterPlacement(own, placement);
+  }
+  node->current_placement = own;
+  return own;
+}
+
+QR_RETAIL_PORT(0x0023D4C0, FUN_0023d4c0);
+QR_RETAIL_PORT(0x0023D510, FUN_0023d510);

@@ -1,0 +1,13 @@
+// An instance node's own placement copy (its "comeback" placement): the game flow puts a character
+// back at a checkpoint through it, and drops it when the progress resets. Game fiber only.
+#pragma once
+
+#include "game/agents/instance_node.h"
+
+// Drops the node's own copy (its name and record freed) and makes the embedded placement current.
+// Also known as `ClearComebackPlacement`.
+void FUN_0023d4c0(InstanceNodePrototype* node);
+// Copies `placement` into the node's own copy (made on first use) and makes the copy current;
+// answers the copy. A full heap leaves the node as it was and answers null.
+// Also known as `SetComebackPlacement`.
+CharacterPlacement* FUN_0023d510(InstanceNodePrototype* node, const CharacterPlacement* placement);

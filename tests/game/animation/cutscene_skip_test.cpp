@@ -1,0 +1,404 @@
+// The cutscene skip's books (agents, message ring, the host's verdict, forgetting) and the flow's
+// hooks into them (who is skipped, the stall, the end of a skip and its lines), on the product's
+// skip table.
+#include "game/agents/instance_node.h"
+#include "game/animation/animation_player.h"
+#include "game/animation/joint_nodes.h"
+#include "game/animation/cutscene_player.h"
+#include "game/animation/cutscene_skip_state.h"
+#include "game/flow/cutscene_skip_hooks.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
+#include "game/objects/game_object.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
+
+namespace {
+
+InstanceContext* Context() { return qt::NewContext(nullptr); }
+u32 AnimationNodeClass(GameNode*) { return 3; }
+u32 At(InstanceContext* c) { return GuestAddress(c); }
+
+// Says a message from `a` to `b` `age` frames before now (while nothing is recorded).
+void MessageAged(InstanceContext* a, InstanceContext* b, u32 age) {
+  SkipState().frame_counter -= age;
+  NoteCutsceneAgent(a, b);
+  SkipState().frame_counter += age;
+}
+
+const char* Line(u32 back) {
+  const u32 calls = qt::Calls("orve_system_kputs");
+  if (calls <= back) return "";
+  return GuestPointer<char>(static_cast<u32>(qt::CallArg("orve_system_kputs", calls - 1 - back, 0)));
+}
+
+// An agent named `name` (its object node's game object's name).
+InstanceContext* Named(const char* name) {
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  auto* object = qt::NewRecord<GameObject>();
+  object->name.text = GuestAddress(name);
+  object->name.length = static_cast<s32>(strlen(name));
+  agent->prototype.game_object = GuestAddress(object);
+  return agent->prototype.base.owner;
+}
+
+}  // namespace
+
+QT_TEST(CutsceneSkipBooks, TheDirectorReplaysRecentMessages) {
+  struct Case {
+    const char* label;
+    u32 age;
+    bool joins;
+  } cases[] = {{"60 frames old", 60, true}, {"61 frames old", 61, false}, {"just now", 0, true}};
+  for (const Case& c : cases) {
+    qt::NoSkip();
+    InstanceContext* d = Context();
+    InstanceContext* a = Context();
+    SkipState().frame_counter = 1000;
+    MessageAged(d, a, c.age);
+    qt::RecordCutscene(d);
+    if (IsSkipAgent(At(a)) != c.joins) QT_FAIL(c.label);
+    if (SkipState().agents[0] != At(d)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(CutsceneSkipBooks, TwoPassesFollowAChainWhateverItsRingOrder) {
+  InstanceContext* d = Context();
+  InstanceContext* a = Context();
+  InstanceContext* b = Context();
+  SkipState().ring_index = 5;
+  NoteCutsceneAgent(a, b);  // index 5
+  SkipState().ring_index = 9;
+  NoteCutsceneAgent(d, a);  // index 9
+  qt::RecordCutscene(d);
+  QT_EXPECT_EQ(SkipState().agent_count, 3u);
+  QT_EXPECT_EQ(SkipState().agents[1], At(a));
+  QT_EXPECT_EQ(SkipState().agents[2], At(b));
+}
+
+QT_TEST(CutsceneSkipBooks, MessagesAndTellsNeedAnAgentToStartFrom) {
+  InstanceContext* a = Context();
+  InstanceContext* b = Context();
+  NoteCutsceneAgent(a, b);
+  qt::RecordCutscene(nullptr);  // a director of 0 still records
+  QT_EXPECT_EQ(SkipState().director, 1u);
+  QT_EXPECT_EQ(SkipState().agent_count, 0u);
+  const u32 ring = SkipState().ring_index;
+  NoteCutsceneAgent(a, b);
+  NoteCutsceneTold(a, b);
+  QT_EXPECT_EQ(SkipState().agent_count, 0u);
+  QT_EXPECT_EQ(SkipState().ring_index, ring);  // recording: no ring entry
+  // With a director, the ring's message and its tells pull the others in, in the order noted.
+  qt::RecordCutscene(a);
+  InstanceContext* c = Context();
+  NoteCutsceneTold(a, c);
+  NoteCutsceneAgent(c, b);  // already an agent: nothing added
+  QT_EXPECT_EQ(SkipState().agent_count, 3u);
+  QT_EXPECT_EQ(SkipState().agents[1], At(b));
+  QT_EXPECT_EQ(SkipState().agents[2], At(c));
+  // Messages with an empty side are not noted at all.
+  ForgetCutsceneAgents();
+  NoteCutsceneAgent(nullptr, b);
+  NoteCutsceneAgent(a, nullptr);
+  QT_EXPECT_EQ(SkipState().ring_index, ring);
+}
+
+QT_TEST(CutsceneSkipBooks, TheAgentsListHoldsAHundredAndTwentyEight) {
+  InstanceContext* d = Context();
+  qt::RecordCutscene(d);
+  for (u32 i = 1; i < kSkipAgentsMax; ++i) NoteCutsceneAgent(d, Context());
+  QT_EXPECT_EQ(SkipState().agent_count, kSkipAgentsMax);
+  InstanceContext* late = Context();
+  NoteCutsceneAgent(d, late);
+  NoteCutsceneTold(d, late);
+  QT_EXPECT_EQ(SkipState().agent_count, kSkipAgentsMax);
+  QT_EXPECT_FALSE(IsSkipAgent(At(late)));
+}
+
+QT_TEST(CutsceneSkipBooks, ARunningSkipHoldsForAnAnswer) {
+  struct Case {
+    const char* label;
+    bool to_itself;
+    u8 skipping;
+    u32 held;
+    u32 countdown;
+  } cases[] = {{"an answer awaited", false, 1, 239, 3}, {"held enough", false, 1, 240, 0},
+               {"to itself", true, 1, 0, 0},          {"no skip", false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    InstanceContext* d = Context();
+    qt::RecordCutscene(d);
+    SkipState().skipping = c.skipping;
+    SkipState().held_frames = c.held;
+    SkipState().waits_closed = 0;
+    NoteCutsceneAgent(d, c.to_itself ? d : Context());
+    if (SkipState().waits_closed != c.countdown) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(CutsceneSkipBooks, ADestroyedInstanceIsForgottenEverywhere) {
+  InstanceContext* d = Context();
+  InstanceContext* a = Context();
+  InstanceContext* b = Context();
+  NoteCutsceneAgent(b, a);
+  NoteCutsceneAgent(a, b);
+  qt::RecordCutscene(d);
+  NoteCutsceneAgent(d, a);
+  NoteCutsceneAgent(d, b);
+  SkipState().trackers[0].agent = At(d);
+  SkipState().trackers[1].agent = At(a);
+  SkipState().trackers[2].agent = At(d);
+  SkipState().tracker_count = 3;
+  SkipState().near_wait_count = 2;
+  ForgetCutsceneAgent(d);
+  QT_EXPECT_EQ(SkipState().agent_count, 2u);
+  QT_EXPECT_EQ(SkipState().agents[0], At(a));  // the next agent leads
+  QT_EXPECT_EQ(SkipState().tracker_count, 1u);
+  QT_EXPECT_EQ(SkipState().trackers[0].agent, At(a));
+  QT_EXPECT_EQ(SkipState().near_wait_count, 0u);
+  ForgetCutsceneAgent(a);
+  for (const CutsceneMessage& m : SkipState().ring) {
+    if (m.sender == At(a) || m.receiver == At(a)) QT_FAIL("a ring entry keeps a destroyed instance");
+  }
+  QT_EXPECT_EQ(SkipState().ring[0].receiver, 0u);
+}
+
+QT_TEST(CutsceneSkipBooks, TheSiteKeepsTheFirstGraphTheHostRefuses) {
+  // 3483 may be skipped, 3497 and 3507 may not (the built-in tweaks' table); 7 is in no table.
+  static const u16 graphs[] = {3483, 3497, 3507, 7};
+  struct Case {
+    const char* label;
+    u32 levels[3];  // graph index per level, 4 none
+    u8 depth;
+    u32 left;       // level index whose frame is done, 3 none
+    s32 refused;
+  } cases[] = {
+      {"every graph skippable", {0, 3, 4}, 1, 3, -1},
+      {"a refused graph", {0, 1, 2}, 2, 3, 3497},
+      {"a done level is not asked", {0, 1, 2}, 2, 1, 3507},
+      {"levels past the depth are not asked", {0, 0, 1}, 1, 3, -1},
+  };
+  for (const Case& c : cases) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    BehaviourRunner* r = qt::AgentRunner(agent, 0);
+    r->assignment = qt::NewRecord<BehaviourAssignment>();
+    r->depth = c.depth;
+    for (u32 k = 0; k < 3; ++k) {
+      if (r->levels[k] == nullptr) r->levels[k] = ConstructExecutionState(qt::NewRecord<ExecutionState>());
+      r->levels[k]->script = c.levels[k] < 4 ? reinterpret_cast<ScriptData*>(const_cast<u16*>(&graphs[c.levels[k]])) : nullptr;
+      if (k == c.left) r->levels[k]->flags |= kLevelLeft;
+    }
+    qt::RecordCutscene(agent->prototype.base.owner);
+    NoteCutsceneSite(r);
+    if (SkipState().cutscene_site != c.refused) QT_FAIL(c.label);
+  }
+  // Not recording, or a runner that runs nothing: nothing is asked.
+  const u32 asked = qt::Calls("orve_system_cutscene_skippable");
+  ForgetCutsceneAgents();
+  NoteCutsceneSite(qt::AgentRunner(qt::NewBehaviourAgent(), 0));
+  qt::RecordCutscene(nullptr);
+  NoteCutsceneSite(qt::AgentRunner(qt::NewBehaviourAgent(), 0));
+  NoteCutsceneSite(nullptr);
+  QT_EXPECT_EQ(qt::Calls("orve_system_cutscene_skippable"), asked);
+  QT_EXPECT_EQ(SkipState().cutscene_site, -1);
+}
+
+QT_TEST(CutsceneSkipBooks, PassedEventsCountOnlyWhileCounting) {
+  NoteCutscenePassedEvent();
+  QT_EXPECT_EQ(SkipState().passed_events, 0u);
+  qt::CountPassedEvents();
+  NoteCutscenePassedEvent();
+  NoteCutscenePassedEvent();
+  QT_EXPECT_EQ(SkipState().passed_events, 2u);
+}
+
+QT_TEST(CutsceneSkipHooks, WhoTheSkipDrives) {
+  InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  InstanceNodeType0* other = qt::NewBehaviourAgent();
+  GameNode* node = &agent->prototype.base;
+  GameNode orphan{};
+  QT_EXPECT_FALSE(CutsceneSkips(node));
+  qt::RecordCutscene(node->owner);
+  QT_EXPECT_FALSE(CutsceneSkips(node));  // recorded, not skipped
+  SkipState().skipping = 1;
+  QT_EXPECT_TRUE(CutsceneSkips(node));
+  QT_EXPECT_TRUE(CutsceneEndsWaits(node));
+  QT_EXPECT_FALSE(CutsceneSkips(&other->prototype.base));
+  QT_EXPECT_FALSE(CutsceneSkips(&orphan));
+  QT_EXPECT_FALSE(CutsceneSkips(nullptr));
+  QT_EXPECT_FALSE(CutsceneEndsWaits(nullptr));
+  SkipState().waits_closed = 2;  // holding for an answer
+  QT_EXPECT_TRUE(CutsceneSkips(node));
+  QT_EXPECT_FALSE(CutsceneEndsWaits(node));
+  QT_EXPECT_EQ(CutsceneSkipping(), 1u);
+}
+
+QT_TEST(CutsceneSkipHooks, AStallOf120FramesEndsWithTheGivenBackLine) {
+  struct Case {
+    u32 stalled;
+    bool stalled_answer;
+    u32 lines;
+  } cases[] = {{119, false, 2}, {120, true, 3}};
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    qt::RecordCutscene(nullptr);
+    SkipState().skipping = 1;
+    SkipState().stalled_frames = c.stalled;
+    SkipState().skip_frames = 300;
+    SkipState().held_frames = 12;
+    SkipState().waits_ended = 40500;  // 4.5 s
+    SkipState().cutscene_site = 3497;
+    QT_EXPECT_EQ(CutsceneSkipStalled(), c.stalled_answer);
+    EndCutsceneSkip();
+    QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), c.lines);
+    QT_EXPECT_EQ(strcmp(Line(0), "[qr.cutscene] skipped, 0 agents:\n"), 0);
+    QT_EXPECT_EQ(strcmp(Line(1), "[qr.cutscene] skip over after 300 frames (12 held for the agents' "
+                                 "answers; 0 agents; 4.50 s of the cutscene's waits ended)\n"),
+                 0);
+    if (c.lines == 3) {
+      QT_EXPECT_EQ(strcmp(Line(2), "[qr.cutscene] skip given back: the agents waited 120 frames on "
+                                   "nothing they drive; the cutscene plays on\n"),
+                   0);
+    }
+    QT_EXPECT_EQ(SkipState().skipping, 0u);
+    QT_EXPECT_EQ(SkipState().director, 0u);
+    QT_EXPECT_EQ(SkipState().cutscene_site, -1);
+    QT_EXPECT_FALSE(CutsceneSkipStalled());
+  }
+  // Without a running skip nothing is said.
+  qt::ClearCalls();
+  EndCutsceneSkip();
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), 0u);
+}
+
+QT_TEST(CutsceneSkipHooks, LogAgentsNamesEachAgent) {
+  InstanceContext* d = Named("Zorbi");
+  qt::RecordCutscene(d);
+  NoteCutsceneTold(d, Context());  // no object node: "?"
+  LogAgents("watched");
+  QT_EXPECT_EQ(strcmp(Line(0), "[qr.cutscene] watched, 2 agents: Zorbi ?\n"), 0);
+}
+
+QT_TEST(CutsceneSkipHooks, LogAgentsStopsAtTheLinesEnd) {
+  static char long_name[301];
+  memset(long_name, 'n', 300);
+  InstanceContext* d = Named(long_name);
+  qt::RecordCutscene(d);
+  for (u32 i = 1; i < 10; ++i) NoteCutsceneAgent(d, Named(long_name));
+  LogAgents("skipped");
+  const char* line = Line(0);
+  QT_EXPECT_EQ(strlen(line), 2048u);  // 2,047 bytes as cut, then the newline
+  QT_EXPECT_EQ(line[2047], '\n');
+}
+
+QT_TEST(CutsceneSkipHooks, NearWaitsMeasureTheSquaredDistance) {
+  struct Case {
+    const char* label;
+    u8 inside;
+    f32 threshold;
+    f32 x;  // the second instance's x; the first stands at 0
+    bool passes;
+  } cases[] = {{"near, inside", 1, 10.0f, 3.0f, true},  {"near, at the threshold", 1, 9.0f, 3.0f, false},
+               {"near, outside", 1, 8.0f, 3.0f, false}, {"far, outside", 0, 8.0f, 3.0f, true},
+               {"far, inside", 0, 10.0f, 3.0f, false}};
+  for (const Case& c : cases) {
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    InstanceContext* target = Context();
+    agent->prototype.base.owner->place->position = Vector4{0, 0, 0, 1};
+    target->place->position = Vector4{c.x, 0, 0, 1};
+    u8 condition[12] = {};
+    condition[2] = c.inside;
+    *reinterpret_cast<f32*>(condition + 8) = c.threshold;
+    const NearWait wait{GuestAddress(agent), GuestAddress(condition), At(target), 0};
+    if (NearWaitPasses(&wait) != c.passes) QT_FAIL(c.label);
+  }
+  const NearWait none{0, 0, 0, 0};
+  QT_EXPECT_FALSE(NearWaitPasses(&none));
+}
+
+QT_TEST(CutsceneSkipHooks, AnimationLeftTakesTheBlendsOfTheQueue) {
+  qr::guest::TicksToTime() = 9000.0f;
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  QT_EXPECT_EQ(AnimationLeft(Context(), 0), 0);  // no animation node
+  auto* players = qt::NewRecord<AnimationPlayer[3]>();
+  auto* list = qt::NewRecord<JointAnimationList>();
+  auto* root = qt::NewRecord<JointNode>();
+  auto* animator = qt::NewRecord<OgiAnimator>();
+  list->joints = GuestAddress(&(*players)[0]);
+  root->animations = GuestAddress(list);
+  animator->root = GuestAddress(root);
+  GameNode* node = qt::NewKitNode(qt::NewBlock(40), 40, qt::DefaultNodeClass(16, &AnimationNodeClass).address());
+  *GuestPointer<u32>(GuestAddress(node) + 36) = GuestAddress(animator);
+  InstanceContext* c = Context();
+  qt::AddNodeToContext(c, node);
+  (*players)[0].length = 90000;  // 10 s left: the base slot's time is long
+  const s32 base = AnimationLeft(c, 0);  // one player: the base slot's time, in whole units
+  QT_EXPECT_TRUE(base > 89990 && base <= 90001);
+  // A queued player blending in over 4,500 units: the queue ends first.
+  (*players)[0].next = GuestAddress(&(*players)[1]);
+  (*players)[1] = {};
+  (*players)[1].flags = 1u << 4;
+  (*players)[1].length = 9000;
+  (*players)[1].blend_ticks = 4500;
+  QT_EXPECT_EQ(AnimationLeft(c, 0), 9001);
+  // A started blend counts from its start; a stopping player gives the base slot's time.
+  (*players)[1].flags = 1u << 4 | 1u;
+  (*players)[1].length = 1000;
+  (*players)[1].blend_start = 2000;
+  QT_EXPECT_EQ(AnimationLeft(c, 500), 6001);  // min(4500 + 2000 - 500, 90000), then + 1
+  (*players)[1].flags |= 1u << 2;
+  QT_EXPECT_EQ(AnimationLeft(c, 500), base);
+}
+
+QT_TEST(CutsceneSkipHooks, GatherChunkNodesTakesTheAgentsThatMove) {
+  ChunkData* chunk = qt::NewTestChunk();
+  chunk->flags = (chunk->flags & ~(15u << 18)) | 1u << 18;
+  qr::guest::NodeClassOrderLength() = 2;
+  qr::guest::NodeClassOrder()[0] = 3;  // no list of class 3 here
+  qr::guest::NodeClassOrder()[1] = 1;
+  struct Case {
+    const char* label;
+    bool agent, moves, body;
+    bool taken;
+  } cases[] = {{"a moving agent", true, true, false, true},
+               {"not an agent", false, true, false, false},
+               {"an agent standing still", true, false, false, false},
+               {"an agent with a body while bodies are not all agents'", true, true, true, false},
+               {"another moving agent", true, true, false, true}};
+  InstanceNodeType0* nodes[5];
+  qt::RecordCutscene(nullptr);
+  for (u32 i = 0; i < 5; ++i) {
+    const Case& c = cases[i];
+    nodes[i] = qt::NewBehaviourAgent();
+    nodes[i]->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
+    if (c.moves) nodes[i]->prototype.flags |= 1u << 3;
+    if (c.body) nodes[i]->rigid_body = qt::NewRecord<ObjectRigidBody>();
+    qt::PlaceInChunk(nodes[i]->prototype.base.owner, chunk);
+    if (c.agent) {
+      if (SkipState().agent_count == 0) qt::RecordCutscene(nodes[i]->prototype.base.owner);
+      else AddSkipAgent(GuestAddress(nodes[i]->prototype.base.owner));
+    }
+  }
+  GatherChunkNodes(chunk);
+  const ChunkNodeTable& table = SkipChunkNodes();
+  QT_ASSERT_EQ(table.count, 2u);
+  for (u32 i = 0; i < 5; ++i) {
+    bool found = false;
+    for (u32 e = 0; e < table.count; ++e) found |= table.entries[e].node == GuestAddress(nodes[i]);
+    if (found != cases[i].taken) QT_FAIL(cases[i].label);
+  }
+  QT_EXPECT_EQ(table.entries[0].kind, 1u);
+  QT_EXPECT_EQ(table.entries[0].last, 0u);
+  QT_EXPECT_EQ(table.entries[1].last, 1u);  // the last taken from the list
+  // A chunk not in its loaded state gives nothing.
+  chunk->flags &= ~(15u << 18);
+  GatherChunkNodes(chunk);
+  QT_EXPECT_EQ(table.count, 2u);
+}

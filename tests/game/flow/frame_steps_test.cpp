@@ -1,0 +1,126 @@
+// The base game context's boot step and its begin, update and end of every frame, with the title's
+// hooks recorded and no renderer, pads or clock unless a case gives one.
+#include "game/flow/frame_steps.h"
+#include "game/flow/run_state.h"
+#include "game/guest_map.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u32 kPlayer = 0x00400000u;  // any non-zero guest address stands for the video player
+
+u32 g_hook_calls[6];
+u32 g_hook_movie[6];
+
+void HookStart(GameContextPrototype*) { ++g_hook_calls[2]; }
+void HookBegin(GameContextPrototype*, u32 movie) { ++g_hook_calls[3]; g_hook_movie[3] = movie; }
+void HookUpdate(GameContextPrototype*, u32 movie) { ++g_hook_calls[4]; g_hook_movie[4] = movie; }
+void HookEnd(GameContextPrototype*, u32 movie) { ++g_hook_calls[5]; g_hook_movie[5] = movie; }
+
+GameContextPrototype* NewContext() {
+  for (u32 i = 0; i < 6; ++i) g_hook_calls[i] = g_hook_movie[i] = 0;
+  auto* context = qt::NewRecord<GameContextPrototype>();
+  GameContextPrototype::Construct(context);
+  context->table = qt::ClassTable::New(8)
+                       .Entry(context_slot::kStartGame, &HookStart)
+                       .Entry(context_slot::kGameBeginFrame, &HookBegin)
+                       .Entry(context_slot::kGameUpdate, &HookUpdate)
+                       .Entry(context_slot::kGameEndFrame, &HookEnd)
+                       .address();
+  qr::guest::GamePadController() = 0;
+  qr::guest::GameClockController() = 0;
+  qr::guest::GameMovieController() = 0;
+  qr::guest::GameRendererController() = 0;
+  qr::guest::SaveManager() = 0;
+  qr::guest::PhysicsWorld() = 0;
+  qr::guest::VideoController() = kPlayer;
+  qr::guest::MoviePlayedLastFrame() = 0;
+  qr::guest::ResumeRedraw() = 0;
+  qt::ClearCalls();
+  return context;
+}
+
+}  // namespace
+
+QT_TEST(FrameSteps, ConstructedPrototype) {
+  GameContextPrototype* c = NewContext();
+  if (c->flag != 0 || c->one != 1.0f || c->words[0] != 0 || c->words[2] != 0) QT_FAIL("fields");
+  GameContextPrototype fresh;
+  GameContextPrototype::Construct(&fresh);
+  if (fresh.table != qr::guest::kGameContextPrototypeMethods) QT_FAIL("class table");
+}
+
+// A pause or resume request settles once at the frame's begin: the video player paused or resumed,
+// the run state moved on, and the next frame leaves it alone.
+QT_TEST(FrameSteps, RunStateSettles) {
+  struct Case {
+    const char* label;
+    u32 before, after;
+    u32 pauses, resumes;
+  };
+  const Case cases[] = {{"pause requested", kRunPauseRequested, kRunPaused, 1, 0},
+                        {"resume requested", kRunResumeRequested, kRunRunning, 0, 1},
+                        {"running", kRunRunning, kRunRunning, 0, 0},
+                        {"paused", kRunPaused, kRunPaused, 0, 0}};
+  for (const Case& k : cases) {
+    GameContextPrototype* c = NewContext();
+    qr::guest::GameState() = k.before;
+    GameContextPrototype::BeginFrame(c, 0);
+    GameContextPrototype::BeginFrame(c, 0);
+    if (qr::guest::GameState() != k.after) QT_FAIL(k.label);
+    if (qt::Calls("FUN_0029eed8") != k.pauses || qt::Calls("FUN_0029eef0") != k.resumes) QT_FAIL(k.label);
+    if (g_hook_calls[3] != 2 || g_hook_movie[3] != 0) QT_FAIL(k.label);
+  }
+}
+
+// The frame after a movie played asks for the clean present once and forgets the movie.
+QT_TEST(FrameSteps, MovieEnded) {
+  GameContextPrototype* c = NewContext();
+  qr::guest::GameState() = kRunRunning;
+  qr::guest::MoviePlayedLastFrame() = 1;
+  GameContextPrototype::BeginFrame(c, 0);
+  if (qr::guest::ResumeRedraw() != 1 || qr::guest::MoviePlayedLastFrame() != 0) QT_FAIL("movie end");
+  qr::guest::ResumeRedraw() = 0;
+  GameContextPrototype::BeginFrame(c, 0);
+  if (qr::guest::ResumeRedraw() != 0) QT_FAIL("only the frame it ended in");
+}
+
+// The update steps the video and the chunks only while no movie plays, telling the chunks whether
+// the game is paused; the title's update runs every frame with the movie flag.
+QT_TEST(FrameSteps, UpdateSteps) {
+  struct Case {
+    const char* label;
+    u32 state, movie;
+    u32 video_steps, chunk_steps;
+    u64 paused;
+  };
+  const Case cases[] = {{"running", kRunRunning, 0, 1, 1, 0},
+                        {"paused", kRunPaused, 0, 1, 1, 1},
+                        {"movie", kRunRunning, 1, 0, 0, 0}};
+  for (const Case& k : cases) {
+    GameContextPrototype* c = NewContext();
+    qr::guest::GameState() = k.state;
+    GameContextPrototype::UpdatePrototype(c, k.movie);
+    if (qt::Calls("FUN_0029ec60") != k.video_steps || qt::Calls("FUN_001ecae0") != k.chunk_steps) QT_FAIL(k.label);
+    if (k.chunk_steps != 0 && qt::CallArg("FUN_001ecae0", 0, 1) != k.paused) QT_FAIL(k.label);
+    if (g_hook_calls[4] != 1 || g_hook_movie[4] != k.movie) QT_FAIL(k.label);
+  }
+}
+
+// The boot step runs only in the boot state, and needs the renderer controller.
+QT_TEST(FrameSteps, StartUpOnlyAtBoot) {
+  const u32 states[] = {kRunRunning, kRunPaused, kRunBoot};
+  for (u32 state : states) {
+    GameContextPrototype* c = NewContext();
+    qr::guest::GameState() = state;
+    GameContextPrototype::StartUp(c);
+    if (g_hook_calls[2] != 0 || qr::guest::GameState() != state) QT_FAIL("started");
+  }
+}
+
+QT_TEST(FrameSteps, EndFrameHook) {
+  GameContextPrototype* c = NewContext();
+  GameContextPrototype::EndFrame(c, 1);
+  if (g_hook_calls[5] != 1 || g_hook_movie[5] != 1) QT_FAIL("end hook");
+}

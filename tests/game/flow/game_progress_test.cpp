@@ -1,0 +1,136 @@
+// The game progress: token values, the counters, the level marks and the resets by kind.
+#include "game/flow/game_progress.h"
+
+#include "game/testkit/flow/progress_kit.h"
+#include "game/title/commands/approach_area_commands.h"
+#include "game/testkit/qtest.h"
+
+QT_TEST(GameProgress, TokenValues) {
+  struct Case {
+    u32 token;
+    s32 area, gem;
+  };
+  const Case cases[] = {{622, -1, -1}, {623, 0, -1}, {631, 8, -1}, {632, -1, -1}, {633, 9, -1},
+                        {634, 10, -1}, {635, 12, -1}, {637, 15, -1}, {646, 24, -1}, {647, -1, -1},
+                        {648, -1, 0},  {653, -1, 5},  {654, -1, -1}, {0, -1, -1}};
+  for (const Case& c : cases) {
+    QT_EXPECT_EQ(TokenArea(c.token), c.area);
+    QT_EXPECT_EQ(TokenGem(c.token), c.gem);
+  }
+}
+
+// Health and count are kept within 0..their limit; the answer tells a sum that reached the limit or
+// fell below 0.
+QT_TEST(GameProgress, CountersStayWithinTheirLimits) {
+  struct Case {
+    const char* label;
+    u32 value, limit;
+    s32 delta;
+    u32 after, answer;
+  };
+  const Case health[] = {{"below 0", 2, 5, -3, 0, 1}, {"0 at full", 5, 5, 0, 5, 1},
+                         {"past the limit", 3, 5, 4, 5, 1}, {"within", 3, 5, 1, 4, 0},
+                         {"to 0 exactly", 2, 7, -2, 0, 0}};
+  for (const Case& c : health) {
+    u32 word = (c.value << 17) | (c.limit << 14) | 0xFFF03FFFu;
+    if (GameProgress::AddHealth(&word, c.delta) != c.answer || ((word >> 17) & 7u) != c.after ||
+        (word & 0xFFF03FFFu) != 0xFFF03FFFu || ((word >> 14) & 7u) != c.limit)
+      QT_FAIL(c.label);
+  }
+  const Case count[] = {{"exact target", 10, 12, 2, 12, 1}, {"below 0", 1, 12, -5, 0, 1},
+                        {"within", 10, 63, 40, 50, 0}, {"past the target", 60, 63, 9, 63, 1}};
+  for (const Case& c : count) {
+    u32 word = (c.value << 26) | (c.limit << 20) | 0xFFFFFu;
+    if (GameProgress::AddToCount(&word, c.delta) != c.answer || (word >> 26) != c.after ||
+        ((word >> 20) & 63u) != c.limit || (word & 0xFFFFFu) != 0xFFFFFu)
+      QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GameProgress, MarksAnswerOnlyTheFirstTime) {
+  u32 word = 0x00010000u;
+  QT_EXPECT_EQ(MarkGem(&word, 3), 1u);
+  QT_EXPECT_EQ(MarkGem(&word, 3), 0u);
+  QT_EXPECT_EQ(MarkGem(&word, 0), 1u);
+  QT_EXPECT_EQ(word, 0x00010009u);
+  QT_EXPECT_EQ(MarkCrystal(&word), 1u);
+  QT_EXPECT_EQ(MarkCrystal(&word), 0u);
+  QT_EXPECT_EQ(word, 0x00010109u);
+}
+
+namespace {
+// A progress in the middle of a game: fruit 33, lives 9, a boss fight with health, a mini-game,
+// player mode 3 with characters 2 and 4, areas set, bit 31 set, some gems.
+GameProgress* MidGame() {
+  GameProgress* p = qt::NewProgress();
+  p->counters = 33u | (9u << 7) | (5u << 14) | (4u << 17) | (20u << 20) | (7u << 26);
+  p->state = 0x80000000u | (7u << 26) | (3u << 21) | (6u << 16) | (4u << 12) | (2u << 8) | (3u << 4) | 1u;
+  p->time_played = 12345;
+  p->mini_game_time = 900;
+  p->mini_game_time_left = 450;
+  p->level_words[2] = 0x13Fu;
+  return p;
+}
+void ExpectBossAndMiniGameCleared(const GameProgress* p) {
+  QT_EXPECT_EQ(p->counters & (0x3Fu << 14), 0u);
+  QT_EXPECT_EQ(p->state & 0xFu, 0u);
+  QT_EXPECT_EQ(p->mini_game_time, 0);
+  QT_EXPECT_EQ(p->mini_game_time_left, 0);
+}
+}  // namespace
+
+// A new game: fruit 0, lives 5, mode 1, no characters, areas 0, bit 31 kept, no gems.
+QT_TEST(GameProgress, NewGameResets) {
+  for (u32 kind = 0; kind < 2; ++kind) {
+    GameProgress* p = MidGame();
+    p->entry_checkpoint->mark.word = 0;  // nothing to restore
+    QT_EXPECT_EQ(GameProgress::Reset(p, kind, nullptr), nullptr);
+    ExpectBossAndMiniGameCleared(p);
+    QT_EXPECT_EQ(p->counters & 0x3FFFu, 5u << 7);
+    QT_EXPECT_EQ(p->counters >> 20, (20u | (7u << 6)));
+    QT_EXPECT_EQ(p->state, 0x80006610u);
+    QT_EXPECT_EQ(p->time_played, 0u);
+    QT_EXPECT_EQ(p->level_words[2], 0u);
+    QT_EXPECT_EQ(p->entry_checkpoint->mark.flag_id, 0xFFFFu);
+  }
+}
+
+// Kind 2 with nothing to restore keeps the mode and characters; kind 5 only clears the boss and
+// mini-game fields; kind 3 restores the first checkpoint that holds a place and takes its mode and
+// characters.
+QT_TEST(GameProgress, OtherResets) {
+  GameProgress* p = MidGame();
+  QT_EXPECT_EQ(GameProgress::Reset(p, 2, nullptr), nullptr);
+  ExpectBossAndMiniGameCleared(p);
+  QT_EXPECT_EQ(p->counters & 0x7Fu, 0u);
+  QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 9u);
+  QT_EXPECT_EQ((p->state >> 4) & 0xFFFu, 0x423u);
+
+  p = MidGame();
+  QT_EXPECT_EQ(GameProgress::Reset(p, 5, nullptr), nullptr);
+  ExpectBossAndMiniGameCleared(p);
+  QT_EXPECT_EQ(p->counters & 0x3FFFu, 33u | (9u << 7));
+  QT_EXPECT_EQ(p->level_words[2], 0x13Fu);
+
+  struct Case {
+    const char* label;
+    bool quick, marked, entry;
+    u32 chosen;  // 0 quick, 1 marked, 2 entry, 3 none
+  };
+  const Case cases[] = {{"all", true, true, true, 0}, {"marked and entry", false, true, true, 1},
+                        {"entry only", false, false, true, 2}, {"none", false, false, false, 3}};
+  for (const Case& c : cases) {
+    p = MidGame();
+    Checkpoint* const order[] = {p->quick_checkpoint, p->marked_checkpoint, p->entry_checkpoint};
+    const bool holds[] = {c.quick, c.marked, c.entry};
+    for (u32 i = 0; i < 3; ++i) {
+      // Mode 2 + i, main character i, second character 6.
+      order[i]->mark.word = (holds[i] ? kCheckpointHolds : 0) | ((2u + i) << 2) | (i << 6) | (6u << 10);
+    }
+    Checkpoint* got = GameProgress::Reset(p, 3, nullptr);
+    if (got != (c.chosen < 3 ? order[c.chosen] : nullptr)) QT_FAIL(c.label);
+    const u32 want = c.chosen < 3 ? (6u << 8 | c.chosen << 4 | (2u + c.chosen)) : 0x423u;
+    if (((p->state >> 4) & 0xFFFu) != want) QT_FAIL(c.label);
+    if (c.chosen < 3 && (order[c.chosen]->mark.word & kCheckpointRestored) == 0) QT_FAIL(c.label);
+  }
+}

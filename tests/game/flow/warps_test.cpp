@@ -1,0 +1,117 @@
+// Warps to a named chunk and the game reset in place.
+#include "game/core/game_string.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/game_progress.h"
+#include "game/flow/save_files.h"
+#include "game/flow/save_record.h"
+#include "game/flow/warps.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/flow/progress_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+namespace gc = game_controller;
+
+constexpr u32 kControllerBytes = 6656;
+
+u8* NewControllerIn(u32 state) {
+  u8* controller = qt::NewBlock(kControllerBytes);
+  qr::guest::GameContext() = GuestAddress(controller);
+  qt::BuildProgress(ControllerProgress(controller));
+  *reinterpret_cast<u64*>(controller + gc::kStateWord) = u64{state} << 44;
+  return controller;
+}
+u64 StateWord(u8* controller) { return *reinterpret_cast<u64*>(controller + gc::kStateWord); }
+SaveController* Record(u8* controller) {
+  return reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
+}
+// A progress well into a game: lives 9, mode 3, areas, a gem.
+void MidGame(GameProgress* p) {
+  p->counters = 9u << 7;
+  p->state = (3u << 26) | (2u << 16) | (2u << 8) | (3u << 4);
+  p->level_words[4] = 0x101u;
+}
+
+}  // namespace
+
+// An empty or unusable name, or a level loading, refuses the warp and changes nothing.
+QT_TEST(Warps, RefusedWarps) {
+  struct Case {
+    const char* label;
+    const char* name;
+    u32 state;
+  };
+  const Case cases[] = {{"no name", nullptr, 12}, {"empty name", "", 12}, {"loading", "yard", 9},
+                        {"a folder", "..\\yard", 12}, {"a path", "a/yard", 12}};
+  for (const Case& c : cases) {
+    u8* controller = NewControllerIn(c.state);
+    GameProgress* p = ControllerProgress(controller);
+    MidGame(p);
+    qt::ClearCalls();
+    if (WarpToChunk(controller, c.name, 2) != 0) QT_FAIL(c.label);
+    if (StateWord(controller) != u64{c.state} << 44 || p->counters != 9u << 7 || p->start_chunk.text != 0 ||
+        qt::Calls("FUN_001684f0") != 0)
+      QT_FAIL(c.label);
+  }
+}
+
+// From the title a warp starts a new game; from play it keeps the progress. Either way the save
+// controller names the chunk with no checkpoint, mode 1 and the character, and LoadingLevel is
+// requested with enter kind 2.
+QT_TEST(Warps, WarpRequestsTheLevel) {
+  struct Case {
+    u32 state;
+    bool new_game;
+  };
+  const Case cases[] = {{gc::kTitle, true}, {8, true}, {gc::kPlaying, false}};
+  for (const Case& c : cases) {
+    u8* controller = NewControllerIn(c.state);
+    GameProgress* p = ControllerProgress(controller);
+    MidGame(p);
+    *reinterpret_cast<u64*>(controller + gc::kStateWord) |= (0xFull << 23) | (0x3FFull << 50) | 1u;
+    Record(controller)->summary = 0xFFFFFFFFu;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(WarpToChunk(controller, "yard", 0x13), 1u);
+    QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 1u);
+    QT_EXPECT_EQ(qt::CallArg("FUN_001684f0", 0, 1), u64{GuestAddress(p)});
+    QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.new_game ? 5u : 9u);
+    QT_EXPECT_EQ(p->level_words[4], c.new_game ? 0u : 0x101u);
+    QT_EXPECT_EQ((p->state >> 16) & 0x7FFFu, c.new_game ? 0u : (3u << 10) | 2u);
+    QT_EXPECT_EQ(strcmp(TextOf(&p->start_chunk), "yard"), 0);
+    SaveController* r = Record(controller);
+    QT_EXPECT_EQ(strcmp(TextOf(&r->chunk_name), "yard"), 0);
+    QT_EXPECT_EQ(r->checkpoint_id, -1);
+    QT_EXPECT_EQ(r->summary, 0x631FFFFFu);
+    const u64 word = StateWord(controller);
+    QT_EXPECT_EQ((word >> 23) & 0xFu, 2u);
+    QT_EXPECT_EQ((word >> 50) & 0x3FFu, 9u);
+    QT_EXPECT_EQ((word >> 44) & 0x3Fu, u64{c.state});
+    QT_EXPECT_EQ(word & 1u, 1u);
+  }
+}
+
+// A reset in place requests a pause (running becomes pause-requested), resets the progress by kind,
+// the HUD and the cutscene player, and refreshes the global instances last.
+QT_TEST(Warps, ResetInPlace) {
+  const u32 states[][2] = {{1, 2}, {4, 3}, {3, 3}};
+  for (const auto& s : states) {
+    u8* controller = NewControllerIn(gc::kPlaying);
+    GameProgress* p = ControllerProgress(controller);
+    MidGame(p);
+    qr::guest::GameState() = s[0];
+    qr::guest::VideoController() = 0x5000;
+    qt::ClearCalls();
+    ResetGame(controller, 1);
+    QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
+    QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 5u);
+    QT_EXPECT_EQ(p->level_words[4], 0u);
+    QT_EXPECT_EQ(qt::CallArg("FUN_00179f80", 0, 0), u64{GuestAddress(controller + gc::kHud)});
+    QT_EXPECT_EQ(qt::CallArg("FUN_0029e5a0", 0, 0), u64{0x5000});
+    QT_EXPECT_EQ(qt::Calls("FUN_00199720"), 1u);
+    QT_EXPECT_TRUE(qt::CalledBefore("FUN_00179f80", "FUN_0029e5a0"));
+    QT_EXPECT_TRUE(qt::CalledBefore("FUN_0029e5a0", "FUN_00199720"));
+  }
+}

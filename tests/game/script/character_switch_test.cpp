@@ -1,0 +1,154 @@
+// The character switch on kit characters in the game controller's character references.
+#include "game/flow/character_switch.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/game_progress.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/loading/chunk_loader.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/title_kit.h"
+
+namespace {
+
+constexpr u32 kPad = 60;
+
+struct Cast {
+  u8* controller;
+  qt::KitCharacter characters[6];
+};
+
+// Characters of types 0..5 in their references, main `main` and second `second`; the controller's
+// pad input 0x77 and each character's input word its type + 1.
+Cast NewCast(u32 main, u32 second) {
+  Cast c{};
+  c.controller = qt::NewKitController((second << 12) | (main << 8) | 0x10u);
+  qt::FieldAt<u32>(c.controller, kPad) = 0x77;
+  for (u32 t = 0; t < 6; ++t) {
+    c.characters[t] = qt::NewKitCharacter(t);
+    qt::PutCharacterInSlot(c.controller, t, c.characters[t].instance);
+    qt::FieldAt<u32>(c.characters[t].controls, 24) = t + 1;
+    qt::FieldAt<f32>(c.characters[t].agent, 228) = 3.0f;
+  }
+  return c;
+}
+u32 Main(const Cast& c) { return (ControllerProgress(c.controller)->state >> 8) & 15u; }
+u32 Second(const Cast& c) { return (ControllerProgress(c.controller)->state >> 12) & 15u; }
+u32 Input(const Cast& c, u32 t) { return qt::FieldAt<u32>(c.characters[t].controls, 24); }
+bool Stilled(const Cast& c, u32 t) {
+  return Input(c, t) == 0 && qt::FieldAt<f32>(c.characters[t].agent, 228) == 0.0f &&
+         qt::FieldAt<f32>(c.characters[t].agent, 236) == 1.0f;
+}
+
+// The chunk being played's focus is `chunk` (its loader's SM2 record's chunk reference).
+void FocusOn(ChunkData* chunk) {
+  auto* loading = qt::NewRecord<ChunkLoadingManager>();
+  auto* played = qt::NewRecord<ChunkLoader>();
+  u8* sm2 = qt::NewBlock(64);
+  qt::FieldAt<u32>(sm2, 28) = GuestAddress(qt::NewBlock(8));
+  *GuestPointer<u32>(qt::FieldAt<u32>(sm2, 28)) = GuestAddress(chunk);
+  played->sm2 = reinterpret_cast<ChunkSm2Loader*>(sm2);
+  loading->focus_loader = played;
+  qr::guest::ChunkLoadingManager() = GuestAddress(loading);
+}
+
+}  // namespace
+
+// Type 6, a type past 5 or an empty reference: 0 and nothing changes, not even the main's input.
+QT_TEST(CharacterSwitch, NoCharacterNoChange) {
+  Cast c = NewCast(1, 6);
+  qt::FieldAt<u32>(c.controller, game_controller::kCharacterSlots + 4 * 3) = 0;
+  const u32 types[] = {6, 7, 3};
+  for (u32 t : types) {
+    QT_EXPECT_EQ(SwitchCharacter(c.controller, t, 1, 1), 0u);
+    QT_EXPECT_EQ(SwitchCharacter(c.controller, t, 0, 1), 0u);
+    QT_EXPECT_EQ(DisableCharacter(c.controller, t, 0, 1), 0u);
+  }
+  QT_EXPECT_EQ(Main(c), 1u);
+  QT_EXPECT_EQ(Input(c, 1), 2u);
+}
+
+// Making a character main stills the main one before, gives it the pad and names the player; the
+// same character again is stilled and given the pad again. Without make main the second changes.
+QT_TEST(CharacterSwitch, MakingMainAndSecond) {
+  Cast c = NewCast(1, 2);
+  QT_EXPECT_EQ(SwitchCharacter(c.controller, 4, 1, 0), 1u);
+  QT_EXPECT_EQ(Main(c), 4u);
+  QT_EXPECT_TRUE(Stilled(c, 1));
+  QT_EXPECT_EQ(Input(c, 4), 0x77u);
+  QT_EXPECT_EQ(Input(c, 2), 3u);
+  QT_EXPECT_EQ(qr::guest::PlayableCharacter(), GuestAddress(c.characters[4].agent));
+  QT_EXPECT_EQ(qr::guest::ActiveCharacterAgent(), GuestAddress(c.characters[4].agent));
+  QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(qr::guest::kPlayerContextRef)),
+               static_cast<void*>(c.characters[4].instance));
+  QT_EXPECT_EQ(SwitchCharacter(c.controller, 4, 1, 0), 1u);
+  QT_EXPECT_EQ(Input(c, 4), 0x77u);
+  QT_EXPECT_EQ(SwitchCharacter(c.controller, 5, 0, 0), 1u);
+  QT_EXPECT_EQ(Second(c), 5u);
+  QT_EXPECT_TRUE(Stilled(c, 2));
+  QT_EXPECT_EQ(Main(c), 4u);
+}
+
+// The focus switch tries the five types after the main one and never the main one itself.
+QT_TEST(CharacterSwitch, FocusNeverPicksThePresentCharacter) {
+  struct Case {
+    const char* label;
+    u32 main;
+    u32 in_focus[6];  // 1: the character stands in the focus chunk
+    u32 chosen;       // 6: none
+  };
+  const Case cases[] = {
+      {"main 2 only in focus", 2, {0, 0, 1, 0, 0, 0}, 6},
+      {"next after the main", 2, {1, 0, 1, 0, 1, 0}, 4},
+      {"wraps to 0", 5, {1, 0, 0, 0, 0, 1}, 0},
+      {"main 6 never tries 5", 6, {0, 0, 0, 0, 0, 1}, 6},
+      {"main 6 from 0", 6, {0, 0, 0, 1, 0, 1}, 3},
+  };
+  // One cast for every case (a cast is most of the kit heap): each case sets the main afresh.
+  Cast c = NewCast(0, 6);
+  ChunkData* focus = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  ChunkData* elsewhere = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  FocusOn(focus);
+  for (const Case& k : cases) {
+    u32& state = ControllerProgress(c.controller)->state;
+    state = (state & ~(15u << 8)) | (k.main << 8);
+    for (u32 t = 0; t < 6; ++t) c.characters[t].instance->chunk = k.in_focus[t] != 0 ? focus : elsewhere;
+    const u32 answer = SwitchToCharacterInFocus(c.controller);
+    if (answer != (k.chosen != 6 ? 1u : 0u) || Main(c) != (k.chosen != 6 ? k.chosen : k.main)) QT_FAIL(k.label);
+  }
+}
+
+// Enabling keeps the second character of before the call; with no main it takes the one in focus.
+QT_TEST(CharacterSwitch, EnablingKeepsTheSecond) {
+  Cast c = NewCast(1, 3);
+  EnableCharacters(c.controller, 0);
+  QT_EXPECT_EQ(Main(c), 1u);
+  QT_EXPECT_EQ(Second(c), 3u);
+  QT_EXPECT_EQ(Input(c, 1), 0x77u);
+  QT_EXPECT_TRUE(Stilled(c, 3));
+
+  Cast d = NewCast(6, 2);
+  ChunkData* focus = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
+  FocusOn(focus);
+  d.characters[4].instance->chunk = focus;
+  EnableCharacters(d.controller, 0);
+  QT_EXPECT_EQ(Main(d), 4u);
+  QT_EXPECT_EQ(Second(d), 2u);
+  QT_EXPECT_EQ(Input(d, 4), 0x77u);
+}
+
+// The marker order of a character's ride and mode nodes.
+QT_TEST(CharacterSwitch, AgentNodeOrder) {
+  InstanceContext* c = qt::NewContext(nullptr);
+  QT_EXPECT_EQ(AgentNodeOf2(c), nullptr);
+  GameNode* n19 = qt::AddKitNode(c, 19, 64);
+  QT_EXPECT_EQ(AgentNodeOf2(c), n19);
+  GameNode* n20 = qt::AddKitNode(c, 20, 64);
+  QT_EXPECT_EQ(AgentNodeOf2(c), n20);
+  GameNode* n12 = qt::AddKitNode(c, 12, 64);
+  QT_EXPECT_EQ(AgentNodeOf2(c), n12);
+  GameNode* n15 = qt::AddKitNode(c, 15, 64);
+  QT_EXPECT_EQ(AgentNodeOf2(c), n15);
+}
