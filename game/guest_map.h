@@ -507,6 +507,8 @@
   BLOCK(InstanceSectionItemMethods, 0x00303C10u, 72) /* class table of InstanceSectionItem, to slot 8 */ \
   BLOCK(SM2ItemMethods, 0x002FC130u, 72)           /* class table of SM2Item, to slot 8 */ \
   BLOCK(SM2ReaderMethods, 0x002FC180u, 32)         /* class table of SM2Reader, to slot 3 */ \
+  BLOCK(ChunkPartReleaseMethods, 0x002FBC00u, 32)  /* class table of ChunkPartRelease, to slot 3 */ \
+  BLOCK(ReleasedChunkName, 0x00309FF8u, 24)        /* the name a released chunk takes */ \
   BLOCK(RM2ItemMethods, 0x00304258u, 72)           /* class table of RM2_Item, to slot 8 */ \
   BLOCK(ChunkLoaderBaseMethods, 0x003069F0u, 80)  /* class table of the sub-loaders' base, to slot 9 */ \
   BLOCK(ChunkRm2LoaderMethods, 0x00303F58u, 80)   /* class table of ChunkRm2Loader, to slot 9 */ \

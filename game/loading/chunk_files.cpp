@@ -155,7 +155,7 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
       break;
     case kSm2DynamicScenery:
       if (ChunkData* chunk = ItemChunk(item)) {
-        GraphicsSetHolder* holder = GetChunkGraphicsSetHolder(chunk);
+        GraphicsSetHolder* holder = ChunkDataDynamicScenery(chunk);
         if (holder != nullptr) OverBytes(data, size, [&](BinaryReader* r) { LoadDynamicScenery(holder, r); });
       }
       break;

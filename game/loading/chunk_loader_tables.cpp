@@ -22,8 +22,8 @@ s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
   }
   CreateChunkData(chunk, GetChunkListData_(), TextOf(&loader->name));
   SetChunkDataReference(&sub->chunk_holder, chunk);
-  EnsureChunkLightController(chunk);
-  EnsureChunkNodeLists(chunk);
+  ChunkDataLights(chunk);
+  ChunkDataInstances(chunk);
   sub->item = CreateSM2(item, sub);
   QueueSm2File(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
   return 1;

@@ -21,3 +21,8 @@ void ApplyVelocityChange(ObjectRigidBody*, const Vector4*, const Vector4*) {
 // Nothing relaxes yet: the instance keeps its tilt.
 QR_PENDING_STAND_IN(FUN_0024b808_n32);
 void FUN_0024b808_n32(ObjectRigidBody*, Vector4*, f32) { QR_NOT_BUILT_YET(FUN_0024b808_n32); }
+
+#include "game/physics/collider_pass.h"
+// No object of the chunk collides.
+QR_PENDING_STAND_IN(FUN_002433e8);
+void FUN_002433e8(ChunkBodyRegister*) { QR_NOT_BUILT_YET(FUN_002433e8); }

@@ -11,6 +11,7 @@
 
 struct BinaryReader;
 struct ChunkData;
+struct GameString;
 struct GameNode;
 struct InstanceContext;
 struct SM2Item;
@@ -32,7 +33,8 @@ void ReadScenery(ChunkData* chunk, BinaryReader* reader);
 // first). A count the bytes left cannot hold, or one the heap cannot serve, leaves the record
 // without pieces.
 void ReadDynamicScenery(DynamicSceneryBlock* record, BinaryReader* reader);
-GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk);
+// The chunk's dynamic-scenery holder (+484), made on first use; null when the heap refuses it.
+GraphicsSetHolder* ChunkDataDynamicScenery(ChunkData* chunk);
 // A new dynamic-scenery node (game/world/dynamic_scenery_node.h): a 48-byte game node with its
 // class table and six further words zero (null when the heap refuses it).
 GameNode* NewDynamicSceneryNode();
@@ -52,6 +54,12 @@ void SetUpDynamicSceneryCollision(InstanceContext* context, u32 hulls);
 // The SM2 item's end (slot 8): the chunk's scenery finished, the chunk at the head of the chunk
 // list, the graphics item's loading finished, the loading byte cleared.
 void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset);
+// The item's unload: the chunk's scenery root destroyed (the field cleared), then the graphics
+// resources released.
+void UnloadSm2Item(SM2Item* item);
+// The item's name with the suffix of a section kind (kinds 0 and 2-5; kind 1 and kinds above 5 get
+// the bare name) into `out`. Also known as `Sm2Reader::FilePath`.
+void Sm2ItemFilePath(SM2Item* item, u32 kind, GameString* out);
 // Its destructor (slot 1): graphics item unloaded, name freed, base class table; freed on bit 0.
 void DestroySm2Item(SM2Item* item, u32 flags);
 

@@ -7,6 +7,8 @@
 #include "game/platform/module.h"
 
 struct ChunkData;
+struct ChunkLightController;
+struct ChunkNodeLists;
 struct ChunkList;
 struct ChunkLink;
 struct ChunkLoadUtil;
@@ -43,8 +45,23 @@ void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags);
 // set; loads the queue at once when `blocking` is set.
 void QueueSm2File(SM2Item* item, u32 blocking, u32 queue);
 
-// The chunk's light controller and its node lists, each made only when missing.
-void EnsureChunkLightController(ChunkData* chunk);
-void EnsureChunkNodeLists(ChunkData* chunk);
-// The chunk's per-frame update by its visibility state; nonzero while a release is in progress.
-s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller);
+// The chunk's light set (+448, flags bit 17) and its instance node lists (+348), each made only
+// when missing; null when the heap refuses it (asked again on the next use).
+ChunkLightController* ChunkDataLights(ChunkData* chunk);
+ChunkNodeLists* ChunkDataInstances(ChunkData* chunk);
+// The chunk's step by its life state: a live chunk (1) advances its clocks, updates the node kinds
+// of its mask, runs its collider pass unless paused and its wind once drawn with a tree; a released
+// one (2) waits for its busy count, queues its part releases (flags bit 24), releases its dormant
+// contexts and closes (3); a closing one waits for its parts, then its node lists and bodies go.
+// False only when a closing chunk may be destroyed. `controller` is the GameClockController.
+s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller);
+// Queues the release of one part (kind 0: busy count + 1, 1: - 1, 3 collision, 4 lights, 5 shadow
+// casters, 6 particle section, 8 scenery released, 9 released and dropped, 10 clocks) at the front
+// of load queue 0; not queued when the heap refuses the item.
+void QueueChunkPartRelease(ChunkData* chunk, s32 kind);
+// The part destroyers (each clears its field; the lights only with flags bit 17).
+void DestroyChunkCollision(ChunkData* chunk);
+void DestroyChunkLights(ChunkData* chunk);
+void DestroyChunkShadows(ChunkData* chunk);
+void DestroyChunkParticles(ChunkData* chunk);
+void DestroyChunkClocks(ChunkData* chunk);

@@ -26,3 +26,6 @@ void ApplyVelocityChange(ObjectRigidBody* record, const Vector4* change, const V
 void FUN_0024b808_n32(ObjectRigidBody* record, Vector4* up, f32 dt) {
   qt::NeighbourCall("RightRigidBody", 0, record, F(up->x), F(up->y), F(up->z), F(dt));
 }
+
+#include "game/physics/collider_pass.h"
+void FUN_002433e8(ChunkBodyRegister* block) { qt::NeighbourCall("FUN_002433e8", 0, block); }

@@ -56,14 +56,6 @@ InstanceContext* GetActiveCameraInstance() {
       static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
 }
 
-// The chunk's seven zone words (+408) and their count (+440).
-s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
-  qt::NeighbourCall("AddChunkSoundZone", 0, chunk, volume);
-  if (chunk->sound_zone_count >= kMostChunkSoundZones) return 0;
-  reinterpret_cast<u32*>(chunk->sound_zones)[chunk->sound_zone_count] = GuestAddress(volume);
-  chunk->sound_zone_count += 1;
-  return 1;
-}
 
 // ---- the SM2 decision object and chunk parts ----
 
@@ -71,30 +63,7 @@ s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
 #include "game/loading/chunk_loader.h"
 #include "game/world/chunk_sm2.h"
 
-s32 Sm2UtilShouldLoad(ChunkLoadUtil* util, ChunkLoader* loader) {
-  return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldLoad", (loader->flags & kLoaderDepthMask) < 2, util, loader));
-}
-s32 Sm2UtilShouldUnload(ChunkLoadUtil* util, ChunkLoader* loader) {
-  return static_cast<s32>(qt::NeighbourCall("Sm2UtilShouldUnload", (loader->flags & kLoaderDepthMask) >= 2, util, loader));
-}
-s32 Sm2UtilAtEdge(ChunkLoadUtil* util, ChunkLoader* loader) {
-  return static_cast<s32>(qt::NeighbourCall("Sm2UtilAtEdge", (loader->flags & kLoaderDepthMask) == 2, util, loader));
-}
-void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags) {
-  qt::NeighbourCall("DestroyChunkLoadUtilSm2", 0, util, flags);
-  util->table = qr::guest::kChunkLoadUtilBaseMethods;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(util);
-}
 
-void EnsureChunkLightController(ChunkData* chunk) {
-  qt::NeighbourCall("EnsureChunkLightController", 0, chunk);
-  chunk->flags |= kChunkLightMade;
-}
-void EnsureChunkNodeLists(ChunkData* chunk) { qt::NeighbourCall("EnsureChunkNodeLists", 0, chunk); }
-// No release in progress unless the test answers otherwise.
-s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
-  return static_cast<s32>(qt::NeighbourCall("ChunkTick", 0, chunk, paused, controller));
-}
 
 // ---- the world's side of the chunk files ----
 //
@@ -106,31 +75,8 @@ s32 ChunkTick(ChunkData* chunk, u32 paused, u32 controller) {
 #include "game/world/chunk_scenery.h"
 #include "game/testkit/instances/instances_kit.h"
 
-GraphicsSetHolder* GetChunkGraphicsSetHolder(ChunkData* chunk) {
-  if (chunk->word_484 == 0) {
-    auto* holder = static_cast<GraphicsSetHolder*>(MemoryAllocate(sizeof(GraphicsSetHolder)));
-    if (holder != nullptr) {
-      memset(holder, 0, sizeof(GraphicsSetHolder));
-      holder->chunk = chunk;
-      chunk->word_484 = GuestAddress(holder);
-    }
-  }
-  qt::NeighbourCall("GetChunkGraphicsSetHolder", 0, chunk);
-  return GuestPointer<GraphicsSetHolder>(chunk->word_484);
-}
 
-void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset) {
-  qt::NeighbourCall("FinishSm2Item", 0, item, handed_out, count, end_offset);
-  item->loading = 0;
-}
 
-void DestroySm2Item(SM2Item* item, u32 flags) {
-  qt::NeighbourCall("DestroySm2Item", 0, item, flags);
-  UnloadGraphics(&item->graphics, 2);
-  StringDelete(&item->name);
-  item->base.table = qr::guest::kItemInterfaceMethods;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(item);
-}
 
 u32 GetChunkLocalObject(ChunkData* chunk) { return static_cast<u32>(qt::NeighbourCall("GetChunkLocalObject", 0, chunk)); }
 u32 GetChunkRenderHelper(ChunkData* chunk, u32 size) {
@@ -144,6 +90,8 @@ void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
 }
 
+#include "game/world/chunk_wind.h"
+void UpdateChunkWind(u32 wind, u32 controller) { qt::NeighbourCall("UpdateChunkWind", 0, wind, controller); }
 #include "game/world/chunk_update.h"
 void FUN_001ecae0(ChunkTable* list, u32 paused, GameClockController* clock) {
   qt::NeighbourCall("FUN_001ecae0", 0, list, paused, clock);

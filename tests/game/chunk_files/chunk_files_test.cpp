@@ -356,7 +356,7 @@ QT_TEST(ChunkFiles, Rm2DecisionsAndLinkKind) {
 
 QT_TEST(ChunkFiles, DynamicSceneryWithoutItsNodeMakesNoInstance) {
   Room room = NewRoom(0);
-  GraphicsSetHolder* holder = GetChunkGraphicsSetHolder(room.chunk);
+  GraphicsSetHolder* holder = ChunkDataDynamicScenery(room.chunk);
   struct Case {
     const char* label;
     u16 count;      // the record's piece count
@@ -469,12 +469,13 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
     QT_EXPECT_EQ(node->time, 0.0f);
   }
   QT_EXPECT_EQ(seen, 3u);
-  // The graphics sub-section, read for its 12 header bytes, was queued whole as a section of its own.
-  // Its reading started: the item's pending lists are the tables'.
-  QT_EXPECT_NE(sm2->graphics.pending[kTextureKind], 0u);
-  QT_EXPECT_EQ(GraphicsTableOf(kTextureKind)->pending, sm2->graphics.pending[kTextureKind]);
-  // The file's end.
-  QT_EXPECT_EQ(qt::Calls("FinishSm2Item"), 1u);
+  // The graphics sub-section, read for its 12 header bytes, was queued whole as a section of its own;
+  // the file's end finished its reading (the item's pending lists freed, the tables' cleared) and
+  // left the chunk at the head of the chunk list, listed once.
+  QT_EXPECT_EQ(sm2->graphics.pending[kTextureKind], 0u);
+  QT_EXPECT_EQ(GraphicsTableOf(kTextureKind)->pending, 0u);
+  QT_EXPECT_TRUE(GetChunkListData_()->head == room.chunk);
+  QT_EXPECT_TRUE(room.chunk->next != room.chunk && room.chunk->previous == nullptr);
   QT_EXPECT_EQ(sm2->loading, 0u);
 }
 

@@ -116,7 +116,6 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
 
   // The sound zone is the chunk's.
   QT_EXPECT_EQ(chunk->sound_zone_count, 1u);
-  QT_EXPECT_EQ(qt::Calls("AddChunkSoundZone"), 1u);
   // The surface was copied into the table.
   QT_EXPECT_EQ(qr::guest::StoredCollisionSurfaces(), 1);
   QT_EXPECT_EQ(reinterpret_cast<const CollisionSurface*>(qr::guest::CollisionSurfaces())->kind, 0x60u);

@@ -238,8 +238,8 @@ QT_TEST(ChunkLoaders, IsChunkLoaderLoaded) {
 }
 
 // The SM2 side's start: nothing for a nonzero argument or when the chunk exists; otherwise the chunk
-// named after the loader with its light controller and node lists, the SM2 item, and the file
-// queued as the loader's bit 8 says (loaded at once when blocking).
+// named after the loader with its light controller and node lists, and the SM2 item owned by the
+// SM2 side.
 QT_TEST(ChunkLoaders, StartingTheSm2Side) {
   const struct {
     u32 argument;
@@ -260,25 +260,19 @@ QT_TEST(ChunkLoaders, StartingTheSm2Side) {
       CreateChunkData(before, GetChunkListData_(), "other");
       SetChunkDataReference(&l->sm2->chunk_holder, before);
     }
-    qt::SetReturn("QueueSm2File", 0);
     QT_EXPECT_EQ(StartLoadingSM2(l->sm2, c.argument, c.blocking), c.started);
     ChunkData* chunk = HolderChunk(&l->sm2->chunk_holder);
     if (c.started == 0) {
       QT_EXPECT_TRUE(chunk == before);
       QT_EXPECT_TRUE(l->sm2->item == nullptr);
-      QT_EXPECT_EQ(qt::Calls("QueueSm2File"), u64{0});
       continue;
     }
     QT_ASSERT_TRUE(chunk != nullptr);
     QT_EXPECT_EQ(StringsNotEqual(&chunk->name, "level\\room"), 0u);
     QT_EXPECT_NE(chunk->flags & kChunkLightMade, 0u);
-    QT_EXPECT_EQ(qt::Calls("EnsureChunkNodeLists"), u64{1});
+    QT_EXPECT_TRUE(chunk->node_lists != nullptr);
     QT_ASSERT_TRUE(l->sm2->item != nullptr);
     QT_EXPECT_TRUE(l->sm2->item->owner == l->sm2);
-    QT_ASSERT_EQ(qt::Calls("QueueSm2File"), u64{1});
-    QT_EXPECT_EQ(qt::CallArg("QueueSm2File", 0, 0), u64{GuestAddress(l->sm2->item)});
-    QT_EXPECT_EQ(qt::CallArg("QueueSm2File", 0, 1), u64{c.blocking});
-    QT_EXPECT_EQ(qt::CallArg("QueueSm2File", 0, 2), u64{c.loader_flags != 0 ? 1u : 0u});
   }
 }
 

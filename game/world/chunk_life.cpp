@@ -1,0 +1,190 @@
+// A chunk's life step (StepChunkData): a live chunk's clocks, node updates, collider pass and wind;
+// a released chunk's part releases queued on the load queue (ChunkPartRelease items, run front
+// first) and its closing until every part is gone.
+#include "game/core/checked_alloc.h"
+#include "game/core/class_table.h"
+#include "game/core/clock.h"
+#include "game/core/game_string.h"
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/graphics/lights.h"
+#include "game/guest_map.h"
+#include "game/instances/chunk_node_lists.h"
+#include "game/instances/reference.h"
+#include "game/loading/chunk_data.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/section_reader.h"
+#include "game/particles/particles.h"
+#include "game/physics/collider_pass.h"
+#include "game/platform/ports.h"
+#include "game/render/shadows.h"
+#include "game/script/body_register.h"
+#include "game/world/chunk_sm2.h"
+#include "game/world/chunk_wind.h"
+#include "game/world/collision_data.h"
+#include "game/world/scene_drawing.h"
+#include "game/world/scenery_cell.h"
+
+namespace {
+
+constexpr u32 kQueueReleases = 1u << 24;
+constexpr u32 kNoParticleSection = 0xFFFFFFFFu;
+
+// The words after the third name: +464, the sky (+468), the wind (+472), the shadow casters (+476).
+constexpr u32 kWind = 2, kShadows = 3;
+
+void SetLifeState(ChunkData* chunk, u32 state) {
+  chunk->flags = (chunk->flags & ~kChunkStateMask) | (state << kChunkStateShift);
+}
+
+// The deferred release of one part of a chunk, run by the load queue.
+struct ChunkPartRelease {
+  SectionReaderInterface base;
+  ReferenceRecord* chunk;  // counted
+  s32 kind;
+};
+static_assert(sizeof(ChunkPartRelease) == 12);
+
+}  // namespace
+
+void DestroyChunkCollision(ChunkData* chunk) {
+  if (chunk->collision_data != 0) DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 3);
+  chunk->collision_data = 0;
+}
+
+void DestroyChunkLights(ChunkData* chunk) {
+  if ((chunk->flags & kChunkLightMade) == 0) return;
+  if (chunk->light_controller != 0) DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
+  chunk->light_controller = 0;
+  chunk->flags &= ~kChunkLightMade;
+}
+
+void DestroyChunkShadows(ChunkData* chunk) {
+  if (chunk->world_objects[kShadows] != 0) {
+    ChunkShadows::Destroy(GuestPointer<ChunkShadows>(chunk->world_objects[kShadows]), 3);
+  }
+  chunk->world_objects[kShadows] = 0;
+}
+
+void DestroyChunkParticles(ChunkData* chunk) {
+  if (chunk->particle_section == kNoParticleSection) return;
+  UnloadParticleSection(static_cast<s32>(chunk->particle_section));
+  chunk->particle_section = kNoParticleSection;
+}
+
+void DestroyChunkClocks(ChunkData* chunk) {
+  if (chunk->clocks != nullptr) FUN_00191ea8(chunk->clocks, 3);
+  chunk->clocks = nullptr;
+}
+
+void QueueChunkPartRelease(ChunkData* chunk, s32 kind) {
+  auto* item = QR_NEW(ChunkPartRelease, "QueueChunkPartRelease");
+  auto* reader = item != nullptr ? QR_NEW(ImmediateReader, "QueueChunkPartRelease") : nullptr;
+  ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
+  if (reader == nullptr || storage == nullptr) {
+    // Not queued: the part stays until the chunk's teardown.
+    if (item != nullptr) MemoryDeallocate2_(item);
+    if (reader != nullptr) MemoryDeallocate2_(reader);
+    return;
+  }
+  InitSectionReader(&item->base);
+  item->base.table = qr::guest::kChunkPartReleaseMethods;
+  item->chunk = nullptr;
+  SetChunkDataReference(&item->chunk, chunk);
+  item->kind = kind;
+  InitImmediateReader(reader, &item->base, 0, 0);
+  AddItemReaderToReaderStorage(storage, &reader->base, 1);
+}
+
+void ReadChunkPartRelease(ChunkPartRelease* item, u32, u32, u32*) {
+  ChunkData* chunk = HolderChunk(&item->chunk);
+  if (chunk == nullptr) return;  // torn down before the queue reached the item
+  switch (item->kind) {
+    case 0: chunk->rm2_count += 1; break;
+    case 1: chunk->rm2_count -= 1; break;
+    case 3: DestroyChunkCollision(chunk); break;
+    case 4: DestroyChunkLights(chunk); break;
+    case 5: DestroyChunkShadows(chunk); break;
+    case 6: DestroyChunkParticles(chunk); break;
+    case 8:
+    case 9:
+      if (chunk->scenery != 0) {
+        CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease, 1u,
+                               item->kind == 9 ? 1u : 0u, 1u);
+        if (item->kind == 9) chunk->scenery = 0;
+      }
+      break;
+    case 10: DestroyChunkClocks(chunk); break;
+    default: break;
+  }
+}
+
+void DestroyChunkPartRelease(ChunkPartRelease* item, u32 flags) {
+  if (item->chunk != nullptr) ReleaseChunkDataReference(&item->chunk);
+  SectionReaderInterface_dtor(&item->base, flags);
+}
+
+s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
+  auto* clocks = GuestPointer<GameClockController>(controller);
+  switch (ChunkState(chunk)) {
+    case kChunkShown:
+      if (chunk->clocks != nullptr) AdvanceClocks(chunk->clocks, clocks);
+      if (chunk->node_lists != nullptr && chunk->update_mask != 0) {
+        UpdateChunkNodes(chunk->node_lists, clocks, chunk->clocks, chunk->update_mask);
+      }
+      if (paused == 0 && chunk->body_register != 0) {
+        FUN_002433e8(GuestPointer<ChunkBodyRegister>(chunk->body_register));
+      }
+      if ((chunk->flags & kChunkHasTree) != 0 && chunk->world_objects[kWind] != 0) {
+        UpdateChunkWind(chunk->world_objects[kWind], controller);
+      }
+      return 1;
+    case kChunkReleasing:
+      if (chunk->rm2_count != 0) return 1;
+      if ((chunk->flags & kQueueReleases) != 0) {
+        // Pushed at the front, they run in reverse: busy first (0), busy back last (1).
+        static const s32 kKinds[] = {1, 3, 10, 9, 4, 6, 5, 0};
+        for (s32 kind : kKinds) QueueChunkPartRelease(chunk, kind);
+      }
+      if (chunk->node_lists != nullptr) RemoveDormantContexts(chunk->node_lists);
+      CopyToString(&chunk->name, GuestPointer<const char>(qr::guest::kReleasedChunkName));
+      SetLifeState(chunk, kChunkReleased);
+      return 1;
+    case kChunkReleased: {
+      const bool parts_gone = chunk->collision_data == 0 && chunk->light_controller == 0 &&
+                              chunk->world_objects[kShadows] == 0 && chunk->scenery == 0 &&
+                              chunk->particle_section == kNoParticleSection && chunk->clocks == nullptr;
+      if (!parts_gone) return 1;
+      if (chunk->node_lists == nullptr) return chunk->rm2_count != 0 ? 1 : 0;
+      if (CanRemove(chunk->node_lists) != 0) {
+        DestroyChunkNodeLists(chunk->node_lists, 3);
+        chunk->node_lists = nullptr;
+        if (chunk->body_register != 0) DestroyChunkBodyRegister(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
+        chunk->body_register = 0;
+      }
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+namespace {
+
+const ClassTableSlot kChunkPartReleaseSlots[] = {
+    {source_slot::kDestroy, 0, ClassMethod(&DestroyChunkPartRelease)},
+    {source_slot::kDataLoaded, 0, ClassMethod(&ReadChunkPartRelease)},
+};
+QR_CLASS_TABLE(ChunkPartRelease, qr::guest::kChunkPartReleaseMethods, kChunkPartReleaseSlots);
+
+}  // namespace
+
+QR_RETAIL_PORT(0x001EDBD8, StepChunkData);
+QR_RETAIL_PORT(0x001ECD30, QueueChunkPartRelease);
+QR_RETAIL_PORT(0x001EDF40, ReadChunkPartRelease);
+QR_RETAIL_PORT(0x001EF0C0, DestroyChunkPartRelease);
+QR_RETAIL_PORT(0x001F1E08, DestroyChunkCollision);
+QR_RETAIL_PORT(0x001F1C10, DestroyChunkLights);
+QR_RETAIL_PORT(0x001F1D40, DestroyChunkShadows);
+QR_RETAIL_PORT(0x001F1D78, DestroyChunkParticles);
+QR_RETAIL_PORT(0x001F1B28, DestroyChunkClocks);

@@ -1,0 +1,51 @@
+// The parts the world hangs on a chunk, each made on first use: its light set, its instance node
+// lists and its dynamic-scenery holder; and its sound boxes.
+#include "game/core/checked_alloc.h"
+#include "game/graphics/lights.h"
+#include "game/instances/chunk_node_lists.h"
+#include "game/loading/chunk_data.h"
+#include "game/platform/ports.h"
+#include "game/world/chunk_scenery.h"
+#include "game/world/chunk_sm2.h"
+#include "game/world/sound_zones.h"
+
+ChunkLightController* ChunkDataLights(ChunkData* chunk) {
+  if ((chunk->flags & kChunkLightMade) != 0) return GuestPointer<ChunkLightController>(chunk->light_controller);
+  auto* block = QR_NEW(ChunkLightController, "ChunkDataLights");
+  if (block == nullptr) return nullptr;  // asked again on the next use
+  chunk->light_controller = GuestAddress(CreateChunkLightController(block, GuestAddress(chunk)));
+  chunk->flags |= kChunkLightMade;
+  return block;
+}
+
+ChunkNodeLists* ChunkDataInstances(ChunkData* chunk) {
+  if (chunk->node_lists == nullptr) {
+    auto* block = QR_NEW(ChunkNodeLists, "ChunkDataInstances");
+    if (block != nullptr) chunk->node_lists = InitChunkNodeLists(block);
+  }
+  return chunk->node_lists;
+}
+
+GraphicsSetHolder* ChunkDataDynamicScenery(ChunkData* chunk) {
+  if (chunk->word_484 == 0) {
+    auto* holder = QR_NEW(GraphicsSetHolder, "ChunkDataDynamicScenery");
+    if (holder == nullptr) return nullptr;
+    holder->chunk = chunk;
+    holder->word_04 = 0;
+    InitDynamicSceneryBlock(&holder->dynamic);
+    chunk->word_484 = GuestAddress(holder);
+  }
+  return GuestPointer<GraphicsSetHolder>(chunk->word_484);
+}
+
+s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
+  if (chunk->sound_zone_count >= kMostChunkSoundZones) return 0;
+  reinterpret_cast<u32*>(chunk->sound_zones)[chunk->sound_zone_count] = GuestAddress(volume);
+  chunk->sound_zone_count += 1;
+  return 1;
+}
+
+QR_RETAIL_PORT(0x001F1B60, ChunkDataLights);
+QR_RETAIL_PORT(0x001F1CA8, ChunkDataInstances);
+QR_RETAIL_PORT(0x001F1BC8, ChunkDataDynamicScenery);
+QR_RETAIL_PORT(0x001F25C0, AddChunkSoundZone);
