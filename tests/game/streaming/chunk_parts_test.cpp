@@ -3,6 +3,8 @@
 // releases.
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/loading/section_reader.h"
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/loading/reader_storage.h"
@@ -168,4 +170,19 @@ QT_TEST(ChunkLife, ReleaseOfAChunkAlreadyGone) {
   chunk->rm2_count = 5;
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(chunk->rm2_count, 5u);
+}
+
+// The SM2 item's table answers the section framework: section type 1, and only sections of
+// version 1 are read.
+QT_TEST(ChunkParts, Sm2ItemReadsVersionOneOnly) {
+  auto* item = static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item)));
+  CreateSM2(item, nullptr);
+  QT_EXPECT_EQ(CallClassTable<u32>(&item->base, owner_slot::kAcceptsSectionKind - 8), 1u);
+  const struct {
+    u32 version;
+    s32 reads;
+  } cases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFF, 0}};
+  for (const auto& c : cases) {
+    QT_EXPECT_EQ(CallClassTable<s32>(&item->base, owner_slot::kAcceptsSectionKind, c.version), c.reads);
+  }
 }
