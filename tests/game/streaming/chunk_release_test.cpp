@@ -1,5 +1,6 @@
-// A chunk's release at once and deferred, its closing, its teardown and the per-frame step of the
-// chunk list.
+// A chunk's release at once and deferred, its closing, its teardown, a live chunk's step and the
+// per-frame step of the chunk list.
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/graphics/lights.h"
 #include "game/guest_map.h"
@@ -11,6 +12,7 @@
 #include "game/loading/stream_file.h"
 #include "game/render/shadows.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_list.h"
@@ -200,4 +202,39 @@ QT_TEST(ChunkRelease, UpdateChunksStepsAndDropsFinishedChunks) {
   QT_EXPECT_TRUE(list->head == a && a->next == nullptr && a->previous == nullptr);
   QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), u64{1});
   ChunkListRemove(list, a);
+}
+
+// A live chunk's step: its clocks advance on every frame, paused or not; the nodes of the kinds its
+// mask names are updated, paused or not (none with mask 0); the collider pass runs only unpaused.
+QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
+  struct Case {
+    const char* label;
+    u32 paused, mask;
+    u32 updates;
+    u64 collider;
+  };
+  const Case cases[] = {{"paused, every kind", 1, 0xFFFFFFFFu, 1, 0},
+                        {"kind 3 only", 0, 1u << 3, 1, 1},
+                        {"another kind", 0, 1u << 2, 0, 1},
+                        {"mask 0", 1, 0, 0, 0}};
+  InitTitleNodeClassOrder();
+  auto* controller = static_cast<GameClockController*>(MemoryAllocate(sizeof(GameClockController)));
+  memset(controller, 0, sizeof(GameClockController));
+  for (const Case& k : cases) {
+    qt::ClearCalls();
+    ChunkData* chunk = NewChunk("room");
+    SetState(chunk, kChunkShown);
+    chunk->clocks = static_cast<TimeClock*>(MemoryAllocate(8 * sizeof(TimeClock)));
+    FUN_00191e48(chunk->clocks);
+    FUN_00191f70(chunk->clocks);  // running, each waiting for its restart
+    chunk->update_mask = k.mask;
+    chunk->body_register = GuestAddress(MemoryAllocate(2048));
+    qt::RecordingNode* node = qt::NewRecordingNode(3);
+    node->update_answer = 1;
+    AddNode(ChunkDataInstances(chunk), &node->base);
+    qt::AddNodeToContext(qt::NewContext(nullptr), &node->base);
+    if (StepChunkData(chunk, k.paused, GuestAddress(controller)) != 1) QT_FAIL(k.label);
+    if ((chunk->clocks[0].flags & kClockRestart) != 0) QT_FAIL(k.label);
+    if (node->updates != k.updates || qt::Calls("FUN_002433e8") != k.collider) QT_FAIL(k.label);
+  }
 }
