@@ -92,6 +92,10 @@ void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* 
                                                  : link->view.flags & ~kLinkViewFarChunkKnown;
 }
 
+void Sm2LoaderUnlink(ChunkSm2Loader* loader, ChunkLink* link) {
+  if (ChunkData* own = LoaderChunk(loader); own != nullptr) ChunkDataUnlink(own, &link->view);
+}
+
 // ---- the decision object ----
 
 s32 Sm2UtilShouldLoad(ChunkLoadUtil*, ChunkLoader* loader) { return LinkDepth(loader) < 2 ? 1 : 0; }
@@ -172,6 +176,8 @@ QR_RETAIL_PORT(0x001F5A18, Sm2LoaderLoadingPoll);
 QR_RETAIL_PORT(0x001F5A70, Sm2LoaderStartUnloading);
 QR_RETAIL_PORT(0x001F4998, Sm2LoaderUnloadingPoll);
 QR_RETAIL_PORT(0x001F5AA8, Sm2LoaderHolds);
+QR_RETAIL_PORT(0x001F4750, Sm2LoaderBindLink);
+QR_RETAIL_PORT(0x001F59D0, Sm2LoaderUnlink);
 QR_RETAIL_PORT(0x001F5800, DestroyChunkLoadUtilSm2);
 // The decision objects' base destroy does the same (the base table, freed on bit 0).
 QR_RETAIL_PORT(0x001F6880, DestroyChunkLoadUtilSm2);

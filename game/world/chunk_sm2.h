@@ -36,6 +36,8 @@ s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context);
 // Registers the link's view with the loader's chunk (when not yet) and, when `far` is given, makes
 // the far chunk the view's chunk (bit 17: it is not null).
 void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far);
+// Takes the link's view out of the loader's chunk (nothing without a chunk).
+void Sm2LoaderUnlink(ChunkSm2Loader* loader, ChunkLink* link);
 
 // ChunkLoadUtil_Sm2, on the loader's depth: should load (0 or 1), should unload (2 or more), at the
 // edge (exactly 2); its destructor restores the base table and frees on bit 0.

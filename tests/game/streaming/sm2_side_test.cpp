@@ -161,4 +161,10 @@ QT_TEST(Sm2Side, UpdateLinkToLoadedAndUnloadedChunks) {
   QT_EXPECT_TRUE(link->view.chunk == far_chunk);
   QT_EXPECT_NE(link->view.flags & kLinkViewFarChunkKnown, 0u);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));  // registered once
+  // The unlink takes the record out of the own chunk; a loader without a chunk changes nothing.
+  Sm2LoaderUnlink(qt::NewLoader(m, "unloaded", 0)->sm2, link);
+  QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));
+  Sm2LoaderUnlink(near->sm2, link);
+  QT_EXPECT_EQ(own->link_views, 0u);
+  QT_EXPECT_EQ(link->view.flags & kLinkViewRegistered, 0u);
 }
