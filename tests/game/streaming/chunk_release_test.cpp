@@ -15,6 +15,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_list.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/chunk_sm2.h"
@@ -38,9 +39,11 @@ ReaderStorage* StartQueue() {
   return InitReadersStorage(0);
 }
 
-// A chunk with its light set, shadow casters, dynamic scenery and collision data.
+// A chunk with its light set, shadow casters, dynamic scenery, collision data, placement grid and
+// an empty scenery root.
 ChunkData* ChunkWithParts(const char* name) {
   ChunkData* chunk = NewChunk(name);
+  qt::GiveChunkGrid(chunk);
   const bool made = ChunkDataLights(chunk) != nullptr && ChunkShadowsOf(chunk, 4) != nullptr &&
                     ChunkDataDynamicScenery(chunk) != nullptr && ChunkDataCollision(chunk) != nullptr;
   QT_EXPECT_TRUE(made);
@@ -54,7 +57,7 @@ bool g_parts_gone_seen;
 void WatchChunk(qt::RecordingReader*, u32*) {
   g_busy_seen = g_watched->rm2_count;
   g_parts_gone_seen = g_watched->light_controller == 0 && g_watched->collision_data == 0 &&
-                      g_watched->world_objects[kChunkShadowsWord] == 0;
+                      g_watched->world_objects[kChunkShadowsWord] == 0 && g_watched->scenery == 0;
 }
 
 }  // namespace
@@ -68,16 +71,16 @@ QT_TEST(ChunkRelease, FormsOfTheRelease) {
     s32 answer;
     u32 state;        // after the call
     bool queued;      // bit 24
-    bool lights, shadows, dynamic, collision;  // still there
+    bool lights, shadows, dynamic, collision, scenery;  // still there
   };
   const Case cases[] = {
-      {"start a release", 1, 1, 1, 0, 1, kChunkReleasing, true, true, true, true, true},
-      {"start a release while busy", 1, 1, 1, 2, 0, kChunkShown, false, true, true, true, true},
-      {"release now", 1, 1, 0, 0, 1, kChunkReleasing, false, false, false, false, false},
-      {"release now while busy", 0, 1, 0, 2, 1, kChunkReleasing, false, false, false, false, false},
-      {"neither", 0, 0, 0, 0, 0, kChunkShown, false, true, true, true, true},
-      {"neither, deferred", 0, 0, 1, 0, 0, kChunkShown, false, true, true, true, true},
-      {"reset now", 1, 0, 0, 0, 1, kChunkShown, false, true, false, true, false},
+      {"start a release", 1, 1, 1, 0, 1, kChunkReleasing, true, true, true, true, true, true},
+      {"start a release while busy", 1, 1, 1, 2, 0, kChunkShown, false, true, true, true, true, true},
+      {"release now", 1, 1, 0, 0, 1, kChunkReleasing, false, false, false, false, false, false},
+      {"release now while busy", 0, 1, 0, 2, 1, kChunkReleasing, false, false, false, false, false, false},
+      {"neither", 0, 0, 0, 0, 0, kChunkShown, false, true, true, true, true, true},
+      {"neither, deferred", 0, 0, 1, 0, 0, kChunkShown, false, true, true, true, true, true},
+      {"reset now", 1, 0, 0, 0, 1, kChunkShown, false, true, false, true, false, true},
   };
   StartQueue();
   for (const Case& k : cases) {
@@ -90,6 +93,7 @@ QT_TEST(ChunkRelease, FormsOfTheRelease) {
     if ((chunk->light_controller != 0) != k.lights || ((chunk->flags & kChunkLightMade) != 0) != k.lights) QT_FAIL(k.label);
     if ((chunk->world_objects[kChunkShadowsWord] != 0) != k.shadows) QT_FAIL(k.label);
     if ((chunk->word_484 != 0) != k.dynamic || (chunk->collision_data != 0) != k.collision) QT_FAIL(k.label);
+    if ((chunk->scenery != 0) != k.scenery) QT_FAIL(k.label);
   }
   QT_EXPECT_EQ(ReleaseChunkData(nullptr, 1, 1, 0), 0);
 }
@@ -112,6 +116,7 @@ QT_TEST(ChunkRelease, QueuedResetRunsAheadOfTheQueue) {
   QT_EXPECT_EQ(chunk->world_objects[kChunkShadowsWord], 0u);
   QT_EXPECT_EQ(chunk->collision_data, 0u);
   QT_EXPECT_NE(chunk->light_controller, 0u);
+  QT_EXPECT_NE(chunk->scenery, 0u);  // released, kept
   QT_EXPECT_EQ(ChunkState(chunk), kChunkShown);
 }
 
