@@ -675,6 +675,8 @@
   BLOCK(MenuPulse, 0x0030BF10u, 20)               /* the menu pulse, a CyclingScale of 30 keys */ \
   BLOCK(HudStaticTextSources, 0x002F5708u, 48)    /* the retail texts the two strings are copied from, 24 bytes each */ \
   BLOCK(HudMethods, 0x002F5350u, 8)               /* class table of the HUD record (its slots are not called) */ \
+  BLOCK(LevelWidgetMethods, 0x002F50A0u, 120)     /* class table of LevelWidget, to slot 14 */ \
+  BLOCK(SaveSlotWidgetMethods, 0x002F5180u, 120)  /* class table of SaveSlotWidget, to slot 14 */ \
   VAR(HudBarSlideY, f32, 0x00309A44u)             /* the boss bar's slide-in offset, vertical part */ \
   BLOCK(SliderWidgetMethods, 0x002F53B8u, 120)     /* class table of SliderWidget, to slot 14 */ \
   ARRAY(MenuRowSeparator, u8, 0x0030A138u, 4)      /* the text between a row's label and its value */ \

@@ -153,10 +153,9 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   BaseEffect(&hud->slide, qr::guest::kSlideEffectMethods);
   BaseEffect(&hud->spin, qr::guest::kSpinEffectMethods);
   BaseEffect(&hud->rock, qr::guest::kRockEffectMethods);
-  *reinterpret_cast<u32*>(hud->menu_bindings - 4) = 0;  // +928, the picture name's neighbour
   hud->font = font;
   hud->progress = progress;
-  hud->picture_name = GameString{0, 0, 0};
+  hud->picture_name = GameString{0, 0, 0};  // +920 to +931
   ButtonBindings::Construct(reinterpret_cast<ButtonBindings*>(hud->menu_bindings), 0, 7);
   MenuInput::Construct(reinterpret_cast<MenuInput*>(hud->menu_input),
                        reinterpret_cast<ButtonBindings*>(hud->menu_bindings));

@@ -84,6 +84,9 @@ struct RendererRelatedInGameController {
   // Kind '&': the sparkle over the pickup icon in the colour of the last gem (or of a crystal);
   // kind '$': the lives counter rocks; other kinds nothing.
   static void PlayPickupEffect(RendererRelatedInGameController* hud, s32 kind);
+  // The frame's fill of texts, pictures and visibility from the progress record and the player
+  // (guest address, 0 none).
+  static void UpdateHud(RendererRelatedInGameController* hud, u32 player);
   // Lives := clamp(lives + n, 0, 100); the lives counter shown and rocked; with `pop_up` the
   // extra-life face slides in, spins and a sound plays. No progress record: the count is left alone.
   static void AddLives(RendererRelatedInGameController* hud, s32 n, u32 pop_up);
