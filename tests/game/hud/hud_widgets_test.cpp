@@ -3,6 +3,8 @@
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/frontend/menu_items.h"
+#include "game/frontend/menu_page.h"
+#include "game/hud/hud_statics.h"
 #include "game/hud/hud_widgets.h"
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
@@ -281,4 +283,39 @@ QT_TEST(HudWidgets, ASaveEntryShowsThePlayTimeInHoursAndMinutes) {
   QT_ASSERT_NE(g, nullptr);
   QT_EXPECT_EQ(g->count, 1);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(g->items[0]->text.text), "Empty"), 0);
+}
+
+QT_TEST(HudWidgets, ANewlySelectedLevelEntryRestartsItsBobAndEmptiesTheSparkles) {
+  u8* controller = EntryController(0);
+  auto* emitters = reinterpret_cast<Emitter2D*>(controller + 1504 + 2140);
+  for (u32 i = 0; i < 6; ++i) {
+    Emitter2DConstruct(&emitters[i]);
+    ReserveItems(&emitters[i].pool, 4);
+    AllocItem(&emitters[i].pool);
+  }
+  auto* page = MenuPage::Construct(qt::NewRecord<MenuPage>(), "Levels", 1);
+  MenuItem* first = Row(2);
+  MenuItem* second = Row(5);
+  MenuPage::Add(page, first);
+  MenuPage::Add(page, second);
+  MenuPage::Select(page, 0, 2);
+  auto* a = LevelWidget::Construct(qt::NewRecord<LevelWidget>(), page, first, GuestAddress(controller), 0.5f);
+  auto* b = LevelWidget::Construct(qt::NewRecord<LevelWidget>(), page, second, GuestAddress(controller), 0.5f);
+  HudStatics* st = GetHudStatics();
+  st->selected_level = 0;
+  st->level_phase = 1.0f;
+  b->bob = 1.0f;
+  WidgetCall(&b->base.base.base, widget_slot::kBeginFrame);  // not selected
+  QT_EXPECT_EQ(b->bob, 0.0f);
+  QT_EXPECT_EQ(st->selected_level, 0u);
+  WidgetCall(&a->base.base.base, widget_slot::kBeginFrame);
+  QT_EXPECT_EQ(st->selected_level, GuestAddress(a));
+  QT_EXPECT_NEAR(st->level_phase, 0.07052876f, 1e-7f);
+  QT_EXPECT_NEAR(a->bob, 0.0f, 1e-7f);
+  for (u32 i = 0; i < 6; ++i) QT_EXPECT_EQ(emitters[i].pool.free_head, 0);
+  AllocItem(&emitters[0].pool);
+  WidgetCall(&a->base.base.base, widget_slot::kBeginFrame);  // still the same entry: the phase runs on
+  QT_EXPECT_NEAR(st->level_phase, 2 * 0.07052876f, 1e-6f);
+  QT_EXPECT_GT(a->bob, 0.0f);
+  QT_EXPECT_NE(emitters[0].pool.free_head, 0);
 }
