@@ -33,4 +33,18 @@ inline void Queue(Renderer* list, const Widget* w, u32 shape, f32 sx, f32 sy, f3
   AddToRenderListWithMatrix(list, &m, GuestPointer<void>(shape), WidgetLayer(w));
 }
 
+// The decimal digits of `value` written at `at` with a terminator (at most 10 digits); answers the
+// terminator's place.
+inline char* AppendDigits(char* at, u32 value) {
+  char reversed[10];
+  u32 n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *at++ = reversed[--n];
+  *at = 0;
+  return at;
+}
+
 }  // namespace hud_draw

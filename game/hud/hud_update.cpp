@@ -8,11 +8,13 @@
 #include "game/frontend/menu_items.h"
 #include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_draw_helpers.h"
 #include "game/hud/hud_setup_helpers.h"
 #include "game/hud/hud_widgets.h"
 #include "game/hud/menu_widget.h"
 #include "game/platform/ports.h"
 
+using namespace hud_draw;
 using namespace hud_setup;
 
 namespace {
@@ -22,18 +24,6 @@ inline constexpr s32 kGaugeRide = 6;
 inline constexpr u32 kBossFight = 1, kMiniGame = 2;
 inline constexpr u32 kLevelTableEntries = 26;
 
-// Decimal digits of `value` appended at `at` (room for 11 characters and the terminator).
-char* Digits(char* at, u32 value) {
-  char reversed[10];
-  u32 n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) *at++ = reversed[--n];
-  *at = 0;
-  return at;
-}
 char* Text(char* at, const char* text) {
   while (*text != 0) *at++ = *text++;
   *at = 0;
@@ -41,9 +31,9 @@ char* Text(char* at, const char* text) {
 }
 // "m:ss" of whole seconds (also hours and minutes).
 void Clock(char* out, u32 units) {
-  char* at = Digits(out, units / 60);
+  char* at = AppendDigits(out, units / 60);
   at = Text(at, units % 60 < 10 ? ":0" : ":");
-  Digits(at, units % 60);
+  AppendDigits(at, units % 60);
 }
 
 StringLabel* LabelAt(RendererRelatedInGameController* hud, u32 offset) { return HudWidget<StringLabel>(hud, offset); }
@@ -92,12 +82,12 @@ void RendererRelatedInGameController::UpdateHud(RendererRelatedInGameController*
   }
   // 2. The counters' texts.
   char fruit[12], crystals[12], lives[12], text[24];
-  Digits(fruit, p->counters & 0x7Fu);
+  AppendDigits(fruit, p->counters & 0x7Fu);
   u32 crystal_count = 0;
   for (u32 w : p->level_words) crystal_count += (w >> 8) & 1u;
-  Digits(crystals, crystal_count);
+  AppendDigits(crystals, crystal_count);
   const u32 life_count = (p->counters >> 7) & 0x7Fu;
-  Digits(lives, life_count < 2 ? 0 : life_count - 1);
+  AppendDigits(lives, life_count < 2 ? 0 : life_count - 1);
 
   // 3. The level menus' level name.
   const u32 menus[] = {13112, 13284, 13456, 13628};
@@ -114,9 +104,9 @@ void RendererRelatedInGameController::UpdateHud(RendererRelatedInGameController*
   }
   // 4. The mini-game's count and clock.
   if (mode == kMiniGame) {
-    char* at = Digits(text, (p->counters >> 26) & 0x3Fu);
+    char* at = AppendDigits(text, (p->counters >> 26) & 0x3Fu);
     at = Text(at, "/");
-    Digits(at, (p->counters >> 20) & 0x3Fu);
+    AppendDigits(at, (p->counters >> 20) & 0x3Fu);
     Say(hud, 16220, text);
     Suppress(hud, 16220, false);
     const s32 left = static_cast<s32>(static_cast<f32>(p->mini_game_time_left) * qr::guest::TimeToTicks());
@@ -158,7 +148,7 @@ void RendererRelatedInGameController::UpdateHud(RendererRelatedInGameController*
   // 10. The item count.
   const u32 items = player != 0 ? *GuestPointer<const u32>(player + kPlayerItems) : 0;
   if (items != 0) {
-    Digits(text, (*GuestPointer<const u32>(items + 8) >> 13) & 0x7Fu);
+    AppendDigits(text, (*GuestPointer<const u32>(items + 8) >> 13) & 0x7Fu);
     Say(hud, 18272, text);
   }
   Suppress(hud, 18272, items == 0 || mode == kBossFight);
@@ -172,7 +162,7 @@ void RendererRelatedInGameController::UpdateHud(RendererRelatedInGameController*
   // 12. Completion: the gems found over all levels / 3 on the furthest area's base.
   u32 gems_found = 0;
   for (u32 w : p->level_words) gems_found += static_cast<u32>(__builtin_popcount(w & 0x3Fu));
-  Text(Digits(text, qr::guest::AreaPercentTable()[(p->state >> 21) & 0x1Fu] + gems_found / 3), "%");
+  Text(AppendDigits(text, qr::guest::AreaPercentTable()[(p->state >> 21) & 0x1Fu] + gems_found / 3), "%");
   Say(hud, 11900, text);
   // 13. The area picture, loaded into picture slot 1 when another one is there.
   u32& slot = hud->pictures[1];

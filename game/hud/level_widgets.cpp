@@ -128,17 +128,6 @@ inline constexpr u32 kSummaryDate = 7, kSummaryWord = 24, kSummaryTime = 28;
 inline constexpr u32 kEmptySlotText = 60, kLevelNames = 188;
 inline constexpr u32 kCharacterFaces = 6, kNoCharacter = 6, kCrystalIcon = 21;
 
-char* Digits(char* at, u32 value) {
-  char reversed[10];
-  u32 n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) *at++ = reversed[--n];
-  *at = 0;
-  return at;
-}
 
 // Entry `id` of the current text table, 0 when there is none.
 const char* TableText(u32 id) {
@@ -194,17 +183,17 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
       const u32 crystals = (word >> 10) & 0x3Fu, lives = (word >> 16) & 0x7Fu, percent = (word >> 23) & 0x7Fu;
       char a[16], b[16], time[24], done[16], name[64];
       a[0] = ' ';
-      Digits(a + 1, crystals);
+      AppendDigits(a + 1, crystals);
       b[0] = b[1] = ' ';
-      Digits(b + 2, lives > 0 ? lives - 1 : 0);
+      AppendDigits(b + 2, lives > 0 ? lives - 1 : 0);
       const u32 played = *GuestPointer<const u32>(w->summary + kSummaryTime);
       const f32 minutes = static_cast<f32>(played) * qr::guest::TimeToTicks() * 0.016666668f;
       const u32 t = minutes > 0.0f ? static_cast<u32>(minutes) : 0;
-      char* at = Digits(time, t / 60);
+      char* at = AppendDigits(time, t / 60);
       *at++ = ':';
       if (t % 60 < 10) *at++ = '0';
-      Digits(at, t % 60);
-      at = Digits(done, percent);
+      AppendDigits(at, t % 60);
+      at = AppendDigits(done, percent);
       at[0] = '%';
       at[1] = 0;
       // The level's name with every blank a "~", cut to the buffer.

@@ -204,6 +204,21 @@ MenuItem* Row(u32 id) {
   item->id_word = id;
   return item;
 }
+// The texts a save entry of a summary (date flags, summary word, time played) queues.
+TextGroup* DrawSaveEntry(u8 date, u32 word, u32 played) {
+  u8* controller = EntryController(0);
+  u8* summary = qt::NewBlock(32);
+  memset(summary, 0, 32);
+  summary[7] = date;
+  *reinterpret_cast<u32*>(summary + 24) = word;
+  *reinterpret_cast<u32*>(summary + 28) = played;
+  auto* w = SaveSlotWidget::Construct(qt::NewRecord<SaveSlotWidget>(), nullptr, Row(256), GuestAddress(controller),
+                                      GuestAddress(summary), 0.5f);
+  ShowHud(&w->base.base, 0.5f, 0.5f, 1.0f, 1.0f);
+  Renderer* list = HudDrawList();
+  WidgetDraw(&w->base.base.base, list);
+  return TextQueueFind(&list->texts, static_cast<s32>(kEntryFont));
+}
 }  // namespace
 
 QT_TEST(HudWidgets, ALevelEntryShowsItsPictureAndGemMarks) {
@@ -246,18 +261,7 @@ QT_TEST(HudWidgets, ASaveEntryShowsThePlayTimeInHoursAndMinutes) {
   for (u32 i = 0; i < 200; ++i) table[i] = GuestAddress(texts[i] != nullptr ? texts[i] : "");
   qr::guest::CurrentTextTable() = GuestAddress(table);
   for (const Case& c : cases) {
-    u8* controller = EntryController(0);
-    u8* summary = qt::NewBlock(32);
-    memset(summary, 0, 32);
-    summary[7] = 3;
-    *reinterpret_cast<u32*>(summary + 24) = (5u << 16) | (40u << 23);  // 5 lives, 40 %
-    *reinterpret_cast<u32*>(summary + 28) = c.played;
-    auto* w = SaveSlotWidget::Construct(qt::NewRecord<SaveSlotWidget>(), nullptr, Row(256), GuestAddress(controller),
-                                        GuestAddress(summary), 0.5f);
-    ShowHud(&w->base.base, 0.5f, 0.5f, 1.0f, 1.0f);
-    Renderer* list = HudDrawList();
-    WidgetDraw(&w->base.base.base, list);
-    TextGroup* g = TextQueueFind(&list->texts, static_cast<s32>(kEntryFont));
+    TextGroup* g = DrawSaveEntry(3, (5u << 16) | (40u << 23), c.played);  // 5 lives, 40 %
     QT_ASSERT_NE(g, nullptr);
     bool time = false, percent = false, lives = false;
     for (s32 i = 0; i < g->count; ++i) {
@@ -271,15 +275,7 @@ QT_TEST(HudWidgets, ASaveEntryShowsThePlayTimeInHoursAndMinutes) {
     QT_EXPECT_TRUE(lives);
   }
   // An empty slot says so.
-  u8* controller = EntryController(0);
-  u8* summary = qt::NewBlock(32);
-  memset(summary, 0, 32);
-  auto* w = SaveSlotWidget::Construct(qt::NewRecord<SaveSlotWidget>(), nullptr, Row(256), GuestAddress(controller),
-                                      GuestAddress(summary), 0.5f);
-  ShowHud(&w->base.base, 0.5f, 0.5f, 1.0f, 1.0f);
-  Renderer* list = HudDrawList();
-  WidgetDraw(&w->base.base.base, list);
-  TextGroup* g = TextQueueFind(&list->texts, static_cast<s32>(kEntryFont));
+  TextGroup* g = DrawSaveEntry(0, 0, 0);
   QT_ASSERT_NE(g, nullptr);
   QT_EXPECT_EQ(g->count, 1);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(g->items[0]->text.text), "Empty"), 0);
