@@ -98,6 +98,24 @@ QT_TEST(HudUpdate, BossBarGaugeAndItemCount) {
   QT_EXPECT_FALSE(Suppressed(g.hud, 18428));
 }
 
+QT_TEST(HudUpdate, CompletionCountsAThirdOfTheGemsOnTheAreasBase) {
+  struct Case {
+    u32 base, words, gems_in_slot_2;
+    const char* text;
+  };
+  const Case cases[] = {{68, 0x3Fu, 0x3Fu, "100%"}, {68, 0x3Fu, 0x05u, "98%"}, {10, 0, 0x07u, "11%"}, {0, 0, 0, "0%"}};
+  for (const Case& c : cases) {
+    qt::KitHud h = qt::NewHud();
+    GameProgress* p = Progress(h);
+    qr::guest::AreaPercentTable()[2] = static_cast<u8>(c.base);
+    p->state = 2u << 21;  // furthestAreaB
+    for (u32& w : p->level_words) w = c.words;
+    p->level_words[2] = c.gems_in_slot_2;
+    RendererRelatedInGameController::UpdateHud(h.hud, 0);
+    Same(TextAt(h.hud, 11900), c.text);
+  }
+}
+
 QT_TEST(HudUpdate, CompletionAndTheAreaStatus) {
   qt::KitHud h = qt::NewHud();
   GameProgress* p = Progress(h);
