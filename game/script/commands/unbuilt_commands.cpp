@@ -6,8 +6,5 @@
 #include "game/script/commands/title_command_frame.h"
 
 
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd559_SetCamera);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd560_RestoreCameraDefaults);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd591_CutsceneCameraMove);
 QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd595_CutsceneCameraTargets);
-QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(Cmd652_CameraTopdownMode);
