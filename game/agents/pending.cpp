@@ -43,19 +43,6 @@ void SetContactResponseKind(u32*, u32, const u32*) { QR_NOT_BUILT_YET(SetContact
 QR_PENDING_STAND_IN(SetContactResponseSelector);
 void SetContactResponseSelector(u32*, u32) { QR_NOT_BUILT_YET(SetContactResponseSelector); }
 
-// Nothing moves: the motion never finishes by itself.
-QR_PENDING_STAND_IN(MotionFrame);
-s32 MotionFrame(BehaviourRunner*, TimeClock*) {
-  QR_NOT_BUILT_YET(MotionFrame);
-  return 0;
-}
-
-QR_PENDING_STAND_IN(CatchUpSkippedMove);
-s32 CatchUpSkippedMove(BehaviourRunner*, TimeClock*) {
-  QR_NOT_BUILT_YET(CatchUpSkippedMove);
-  return 0;
-}
-
 // The agent keeps the orientation it has.
 QR_PENDING_STAND_IN(StepAgentOrientation);
 void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }

@@ -39,3 +39,11 @@ QR_PENDING_STAND_IN(FUN_0029eef0);
 void FUN_0029eef0(u32) { QR_NOT_BUILT_YET(FUN_0029eef0); }
 QR_PENDING_STAND_IN(FUN_0029ec60);
 void FUN_0029ec60(u32) { QR_NOT_BUILT_YET(FUN_0029ec60); }
+
+#include "game/agents/interpolation.h"
+// No skip catch-up of an interpolation yet: the normal step of the frame.
+QR_PENDING_STAND_IN(StepSkippedInterpolation);
+s32 StepSkippedInterpolation(InstanceNodeType0* node, BehaviourRunner* runner) {
+  QR_NOT_BUILT_YET(StepSkippedInterpolation);
+  return FUN_00232e30(node, runner);
+}

@@ -28,3 +28,8 @@ void FUN_0029e5a0(u32 player) { qt::NeighbourCall("FUN_0029e5a0", 0, player); }
 void FUN_0029eed8(u32 player) { qt::NeighbourCall("FUN_0029eed8", 0, player); }
 void FUN_0029eef0(u32 player) { qt::NeighbourCall("FUN_0029eef0", 0, player); }
 void FUN_0029ec60(u32 player) { qt::NeighbourCall("FUN_0029ec60", 0, player); }
+
+// The skip's interpolation step, recorded; answers the test's value.
+s32 StepSkippedInterpolation(InstanceNodeType0* node, BehaviourRunner* runner) {
+  return static_cast<s32>(qt::NeighbourCall("StepSkippedInterpolation", 0, node, runner));
+}
