@@ -48,9 +48,6 @@ QR_PENDING_STAND_IN(StepAgentOrientation);
 void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }
 
 
-// No head tracking: a heard noise turns no head.
-QR_PENDING_STAND_IN(StartHeadTracking);
-void StartHeadTracking(HeadTrackingController*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StartHeadTracking); }
 
 
 // No model has key points yet.
@@ -121,14 +118,8 @@ void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); 
 QR_PENDING_STAND_IN(StartQueuedMotion);
 void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
 // The head tracker and the perception set stay as they are.
-QR_PENDING_STAND_IN(StopHeadTracker);
-void StopHeadTracker(HeadTrackingController*) { QR_NOT_BUILT_YET(StopHeadTracker); }
 QR_PENDING_STAND_IN(FreeHeadTracker);
 void FreeHeadTracker(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreeHeadTracker); }
-QR_PENDING_STAND_IN(SetHeadTrackerTarget);
-void SetHeadTrackerTarget(HeadTrackingController*, InstanceContext*, InstanceNodeType0*, u32, f32) {
-  QR_NOT_BUILT_YET(SetHeadTrackerTarget);
-}
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 
