@@ -11,6 +11,7 @@
 #include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/clock.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/random.h"
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr u32 kHeadTrackerMethods = 0x00300EB8u;  // the controller's class table (retail data)
+constexpr u32 kHeadTrackerBytes = 224;
 constexpr u32 kJointIdMask = 0xFFu;
 constexpr u32 kNoJoint = 255;
 constexpr u32 kLimitHit = 1u << 24;
@@ -324,6 +326,26 @@ void FUN_00237448(HeadTrackingController* h, TimeClock*, InstanceNodeType0* node
   h->state &= ~kHeadHeard;
 }
 
+void FreeHeadTracker(InstanceNodeType0* node) {
+  HeadTrackingController* h = node->hearing;
+  if (h == nullptr) return;
+  FUN_0023fd38(h, node);
+  FUN_0023fcd0(h, 3);
+  node->hearing = nullptr;
+}
+
+void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* settings, TimeClock* clock) {
+  FreeHeadTracker(node);
+  void* memory = QR_ALLOCATE(kHeadTrackerBytes, "FUN_0023e398");
+  if (memory == nullptr) return;
+  auto* h = static_cast<HeadTrackingController*>(memory);
+  h->joints = 0;
+  node->hearing = FUN_00237288(h, 0);
+  FUN_002372f8(h, settings, clock, node);
+}
+
+QR_RETAIL_PORT(0x0023E270, FreeHeadTracker);
+QR_RETAIL_PORT(0x0023E398, CreateHeadTracking);
 QR_RETAIL_PORT(0x00236D00, FUN_00236d00);
 QR_RETAIL_PORT(0x00237288, FUN_00237288);
 QR_RETAIL_PORT(0x0023FB80, FUN_0023fb80);

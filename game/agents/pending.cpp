@@ -117,9 +117,7 @@ QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
 QR_PENDING_STAND_IN(StartQueuedMotion);
 void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
-// The head tracker and the perception set stay as they are.
-QR_PENDING_STAND_IN(FreeHeadTracker);
-void FreeHeadTracker(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreeHeadTracker); }
+// The perception set stays as it is.
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 
@@ -174,13 +172,9 @@ QR_PENDING_STAND_IN(MakeMotionBlockNormal);
 void MakeMotionBlockNormal(MotionBlock*) { QR_NOT_BUILT_YET(MakeMotionBlockNormal); }
 QR_PENDING_STAND_IN(StopMotionBlockSticking);
 void StopMotionBlockSticking(MotionBlock*, u32) { QR_NOT_BUILT_YET(StopMotionBlockSticking); }
-// No trajectory follows a block yet, and no head tracker is made: the node is left as it is.
+// No trajectory follows a block yet: the node is left as it is.
 QR_PENDING_STAND_IN(FollowMotionBlock);
 void FollowMotionBlock(InstanceNodeType0*, MotionBlock*, TimeClock*) { QR_NOT_BUILT_YET(FollowMotionBlock); }
-QR_PENDING_STAND_IN(CreateHeadTracking);
-void CreateHeadTracking(InstanceNodeType0*, const HeadTrackingSettings*, TimeClock*) {
-  QR_NOT_BUILT_YET(CreateHeadTracking);
-}
 
 // Nothing stops a title object node yet: 0, it may be bound.
 QR_PENDING_STAND_IN(PrototypeMayAct);

@@ -207,8 +207,9 @@ QT_TEST(PerceptionCommands, HeadTracking) {
   QT_EXPECT_EQ(h->interest, 7.0f);
   QT_EXPECT_EQ(HolderTarget(&h->target), receiver->prototype.base.owner);
   QT_EXPECT_EQ(s.agent->agent_ref2, nullptr);
-  Run(s, 116, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("FreeHeadTracker"), 1u);
+  Run(s, 116, {{12, 0}});  // destroyed: unbound, its references dropped, freed
+  QT_EXPECT_EQ(s.agent->hearing, nullptr);
+  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 2u);
 }
 
 QT_TEST(PerceptionCommands, ThreatBit) {
