@@ -43,27 +43,11 @@ void SetContactResponseKind(u32*, u32, const u32*) { QR_NOT_BUILT_YET(SetContact
 QR_PENDING_STAND_IN(SetContactResponseSelector);
 void SetContactResponseSelector(u32*, u32) { QR_NOT_BUILT_YET(SetContactResponseSelector); }
 
-// Nothing moves: the motion never finishes by itself.
-QR_PENDING_STAND_IN(MotionFrame);
-s32 MotionFrame(BehaviourRunner*, TimeClock*) {
-  QR_NOT_BUILT_YET(MotionFrame);
-  return 0;
-}
-
-QR_PENDING_STAND_IN(CatchUpSkippedMove);
-s32 CatchUpSkippedMove(BehaviourRunner*, TimeClock*) {
-  QR_NOT_BUILT_YET(CatchUpSkippedMove);
-  return 0;
-}
-
 // The agent keeps the orientation it has.
 QR_PENDING_STAND_IN(StepAgentOrientation);
 void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }
 
 
-// No head tracking: a heard noise turns no head.
-QR_PENDING_STAND_IN(StartHeadTracking);
-void StartHeadTracking(HeadTrackingController*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StartHeadTracking); }
 
 
 // No model has key points yet.
@@ -133,15 +117,7 @@ QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
 QR_PENDING_STAND_IN(StartQueuedMotion);
 void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
-// The head tracker and the perception set stay as they are.
-QR_PENDING_STAND_IN(StopHeadTracker);
-void StopHeadTracker(HeadTrackingController*) { QR_NOT_BUILT_YET(StopHeadTracker); }
-QR_PENDING_STAND_IN(FreeHeadTracker);
-void FreeHeadTracker(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreeHeadTracker); }
-QR_PENDING_STAND_IN(SetHeadTrackerTarget);
-void SetHeadTrackerTarget(HeadTrackingController*, InstanceContext*, InstanceNodeType0*, u32, f32) {
-  QR_NOT_BUILT_YET(SetHeadTrackerTarget);
-}
+// The perception set stays as it is.
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 
@@ -196,13 +172,9 @@ QR_PENDING_STAND_IN(MakeMotionBlockNormal);
 void MakeMotionBlockNormal(MotionBlock*) { QR_NOT_BUILT_YET(MakeMotionBlockNormal); }
 QR_PENDING_STAND_IN(StopMotionBlockSticking);
 void StopMotionBlockSticking(MotionBlock*, u32) { QR_NOT_BUILT_YET(StopMotionBlockSticking); }
-// No trajectory follows a block yet, and no head tracker is made: the node is left as it is.
+// No trajectory follows a block yet: the node is left as it is.
 QR_PENDING_STAND_IN(FollowMotionBlock);
 void FollowMotionBlock(InstanceNodeType0*, MotionBlock*, TimeClock*) { QR_NOT_BUILT_YET(FollowMotionBlock); }
-QR_PENDING_STAND_IN(CreateHeadTracking);
-void CreateHeadTracking(InstanceNodeType0*, const HeadTrackingSettings*, TimeClock*) {
-  QR_NOT_BUILT_YET(CreateHeadTracking);
-}
 
 // Nothing stops a title object node yet: 0, it may be bound.
 QR_PENDING_STAND_IN(PrototypeMayAct);

@@ -105,6 +105,10 @@ void ApplyVelocityChange(ObjectRigidBody* record, const Vector4* change, const V
 // (+156) for kinds (bits 6-7) 0 and 3; kinds 1 and 2, and a magnet without an owner, pull nothing.
 void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out);
 
+// Clamps `v` (x, y, z, in place) to the owner node's collision radius (+244): scaled by radius /
+// length when the radius is below its length. Also known as `ClampToCollisionRadius`.
+void FUN_00254940(ObjectRigidBody* record, Vector4* v);
+
 // One frame of the body's tilt relaxation over `dt` seconds: `up` receives the up vector after it,
 // the instance turned to it and nudged against it. Stand-in until the tilt relaxation lands.
 // Also known as `RightRigidBody`.

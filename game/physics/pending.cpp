@@ -22,6 +22,10 @@ void ApplyVelocityChange(ObjectRigidBody*, const Vector4*, const Vector4*) {
 QR_PENDING_STAND_IN(FUN_0024b808_n32);
 void FUN_0024b808_n32(ObjectRigidBody*, Vector4*, f32) { QR_NOT_BUILT_YET(FUN_0024b808_n32); }
 
+// No clamp yet: the step is taken as given.
+QR_PENDING_STAND_IN(FUN_00254940);
+void FUN_00254940(ObjectRigidBody*, Vector4*) { QR_NOT_BUILT_YET(FUN_00254940); }
+
 #include "game/physics/collider_pass.h"
 // No object of the chunk collides.
 QR_PENDING_STAND_IN(FUN_002433e8);

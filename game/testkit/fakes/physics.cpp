@@ -27,5 +27,10 @@ void FUN_0024b808_n32(ObjectRigidBody* record, Vector4* up, f32 dt) {
   qt::NeighbourCall("RightRigidBody", 0, record, F(up->x), F(up->y), F(up->z), F(dt));
 }
 
+// The clamp to the collision radius, recorded with the step; the step is kept.
+void FUN_00254940(ObjectRigidBody* record, Vector4* v) {
+  qt::NeighbourCall("ClampToCollisionRadius", 0, record, F(v->x), F(v->y), F(v->z));
+}
+
 #include "game/physics/collider_pass.h"
 void FUN_002433e8(ChunkBodyRegister* block) { qt::NeighbourCall("FUN_002433e8", 0, block); }

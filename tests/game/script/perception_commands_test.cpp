@@ -171,40 +171,45 @@ QT_TEST(PerceptionCommands, HeadTracking) {
   Run(s, 114, {{12, 0}});  // no tracker: nothing
   Run(s, 115, {{12, 0}});
   Run(s, 118, {{12, 0xFFu | 1u << 10}, {16, Fw(2.0f)}});
-  QT_EXPECT_EQ(qt::Calls("StopHeadTracker") + qt::Calls("StartHeadTracking"), 0u);
-  QT_EXPECT_EQ(qt::Calls("SetHeadTrackerTarget"), 0u);
-  s.agent->hearing = qt::NewRecord<HeadTrackingController>();
-  Run(s, 114, {{12, 0}});
-  Run(s, 115, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("StopHeadTracker"), 1u);
-  QT_EXPECT_EQ(qt::Calls("StartHeadTracking"), 1u);
+  QT_EXPECT_EQ(s.agent->hearing, nullptr);
+  QT_EXPECT_EQ(qt::Calls("AddJointListener"), 0u);
+  HeadTrackingController* h = s.agent->hearing = qt::NewRecord<HeadTrackingController>();
+  Run(s, 114, {{12, 0}});  // stop: requested, the joints relax
+  QT_EXPECT_EQ(h->state & kHeadStopRequested, kHeadStopRequested);
+  QT_EXPECT_EQ(h->joints & kHeadRelaxing, kHeadRelaxing);
+  Run(s, 115, {{12, 0}});  // start: active, bound, no longer relaxing
+  QT_EXPECT_EQ(h->state & (kHeadActive | kHeadStopRequested), kHeadActive);
+  QT_EXPECT_EQ(h->joints & (kHeadBound | kHeadRelaxing), kHeadBound);
 
   InstanceNodeType0* focus = qt::NewBehaviourAgent();
   InstanceNodeType0* receiver = qt::NewBehaviourAgent();
   SetFocusObject(s.agent, focus->prototype.base.owner);
   Run(s, 118, {{12, 0xFFu | 1u << 10 | 1u << 11}, {16, Fw(2.0f)}});
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 1),
-               GuestAddress(focus->prototype.base.owner));
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 3), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 4), Fw(2.0f));
+  QT_EXPECT_EQ(HolderTarget(&h->target), focus->prototype.base.owner);
+  QT_EXPECT_EQ(HolderTarget(&h->requested), focus->prototype.base.owner);  // bit 11: requested too
+  QT_EXPECT_EQ(h->requested_interest, 2.0f);
+  QT_EXPECT_EQ(h->interest, 2.0f);
   // A receiver index wins over bit 10; an empty receiver entry gives nothing.
   auto* assignment = qt::NewRecord<BehaviourAssignment>();
   assignment->receivers[1] = receiver->prototype.base.owner;
   s.runner->assignment = assignment;
   Run(s, 118, {{12, 1u | 1u << 10}, {16, 0}});
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 1, 1),
-               GuestAddress(receiver->prototype.base.owner));
+  QT_EXPECT_EQ(HolderTarget(&h->target), receiver->prototype.base.owner);
+  QT_EXPECT_EQ(HolderTarget(&h->requested), focus->prototype.base.owner);
+  h->interest = 7.0f;
   Run(s, 118, {{12, 2u | 1u << 10}, {16, 0}});
-  QT_EXPECT_EQ(qt::Calls("SetHeadTrackerTarget"), 2u);
+  QT_EXPECT_EQ(h->interest, 7.0f);
   // Agent reference 2 marked removed: kept under bit 20, else cleared and nothing happens.
   InstanceNodeType0* ref = qt::NewBehaviourAgent();
   ref->prototype.base.owner->flags |= kContextDormant;
   s.agent->agent_ref2 = ref->prototype.base.owner;
   Run(s, 118, {{12, 0xFFu | 1u << 9}, {16, 0}});
-  QT_EXPECT_EQ(qt::Calls("SetHeadTrackerTarget"), 2u);
+  QT_EXPECT_EQ(h->interest, 7.0f);
+  QT_EXPECT_EQ(HolderTarget(&h->target), receiver->prototype.base.owner);
   QT_EXPECT_EQ(s.agent->agent_ref2, nullptr);
-  Run(s, 116, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("FreeHeadTracker"), 1u);
+  Run(s, 116, {{12, 0}});  // destroyed: unbound, its references dropped, freed
+  QT_EXPECT_EQ(s.agent->hearing, nullptr);
+  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 2u);
 }
 
 QT_TEST(PerceptionCommands, ThreatBit) {
