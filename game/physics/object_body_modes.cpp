@@ -112,8 +112,7 @@ void FUN_00246c10(ObjectRigidBody* r, u32 mode) {
     SetContactMode(r, 0);
     r->flags_f &= ~kBodyInContactList;
     if (MotionMode(r) >= kFirstBodyMode) return;
-    DropBody(r);
-    Tail(r);
+    FUN_002545c8(r);
     return;
   }
   ChunkBodyRegister* block = RegisterOf(r);
@@ -121,8 +120,7 @@ void FUN_00246c10(ObjectRigidBody* r, u32 mode) {
   if (m < kFirstBodyMode) {
     if ((r->flags_f & kBodyInContactList) == 0) EnterFirst(r, block);
     if (MotionMode(r) >= kFirstBodyMode || BodyOf(r) == nullptr) return;
-    DropBody(r);
-    Tail(r);
+    FUN_002545c8(r);
     return;
   }
   if (BodyOf(r) == nullptr) FUN_00247270(r, m);
@@ -142,8 +140,7 @@ void FUN_00246f70(ObjectRigidBody* r, u32 mode) {
     }
     SetMotionMode(r, 0);
     if (ContactMode(r) >= kFirstBodyMode) return;
-    DropBody(r);
-    Tail(r);
+    FUN_002545c8(r);
     return;
   }
   SetMotionMode(r, m);
@@ -164,8 +161,7 @@ void FUN_00246f70(ObjectRigidBody* r, u32 mode) {
     return;
   }
   if (ContactMode(r) >= kFirstBodyMode || BodyOf(r) == nullptr) return;
-  DropBody(r);
-  Tail(r);
+  FUN_002545c8(r);
 }
 
 void FUN_00247270(ObjectRigidBody* r, u32 mode) {
@@ -225,6 +221,11 @@ void FUN_00246950(ObjectRigidBody* r) {
   }
 }
 
+void FUN_002545c8(ObjectRigidBody* r) {
+  DropBody(r);
+  Tail(r);
+}
+
 void FUN_00254260(ObjectRigidBody* r) {
   r->flags_f &= ~kBodyGravity;
   if (InstanceNodeType0* node = OwnerOf(r)) node->prototype.flags &= ~kAgentGravity;
@@ -249,6 +250,7 @@ QR_RETAIL_PORT(0x00246F70, FUN_00246f70);
 QR_RETAIL_PORT(0x00247270, FUN_00247270);
 QR_RETAIL_PORT(0x00246A88, FUN_00246a88_n32);
 QR_RETAIL_PORT(0x00246950, FUN_00246950);
+QR_RETAIL_PORT(0x002545C8, FUN_002545c8);
 QR_RETAIL_PORT(0x00254260, FUN_00254260);
 QR_RETAIL_PORT(0x00254A10, FUN_00254a10);
 QR_RETAIL_PORT(0x002546F0, FUN_002546f0);
