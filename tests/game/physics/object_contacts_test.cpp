@@ -15,6 +15,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/collision_data.h"
 #include "game/world/collision_surface.h"
 
 namespace {
@@ -244,4 +245,51 @@ QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
   r.record->flags_f |= 1u << 27;
   FinishWorldContacts(r.record, 0, 1, 3, &start, &end, &out);
   QT_EXPECT_NEAR(Float(r.record, 192), 1.0f / 60.0f, 1e-7f);
+}
+
+namespace {
+
+u32 g_messages;
+s32 SurfaceMessage(void*, u32, u32, u32) {
+  ++g_messages;
+  return 1;
+}
+
+}  // namespace
+
+QT_TEST(ObjectContacts, StickySurfaces) {
+  const struct {
+    const char* label;
+    bool sticky, slows;
+    f32 speed, held;
+    u8 byte_after;
+    f32 held_after;
+    u32 messages;
+  } cases[] = {
+      {"both flags, standing: marked, told, cleared", true, true, 0.0f, 0.2f, 0, 0.2f, 1},
+      {"both flags, moving: held at 0.6, not told", true, true, 1.0f, 0.2f, 0, 0.6f, 0},
+      {"sticky alone, nothing held: marked and told", true, false, 1.0f, 0.0f, 1, 0.0f, 1},
+      {"neither: told, the byte kept", false, false, 1.0f, 0.0f, 7, 0.0f, 1},
+  };
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    g_messages = 0;
+    CollisionSurface* s = CollisionSurfaceAt(5);
+    s->flags = c.sticky ? 0x400u : 0u;
+    *GuestPointer<u8>(GuestAddress(s) + 80) = c.slows ? 8u : 0u;
+    auto* triangle = qt::NewRecord<CollisionTriangle>();
+    triangle->surface = 5;
+    u8* receiver = qt::NewBlock(96);
+    qt::FieldAt<u32>(receiver, 64) = qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
+    u8* ride = qt::NewBlock(448);
+    qt::FieldAt<u32>(ride, 4) = GuestAddress(receiver);
+    qt::FieldAt<f32>(ride, 240) = c.speed;
+    qt::FieldAt<f32>(ride, 424) = c.held;
+    qt::FieldAt<u8>(ride, 244) = 7;
+    ApplyStickySurface(ride, triangle);
+    if (qt::FieldAt<u8>(ride, 244) != c.byte_after || qt::FieldAt<f32>(ride, 424) != c.held_after ||
+        g_messages != c.messages) {
+      QT_FAIL(c.label);
+    }
+  }
 }

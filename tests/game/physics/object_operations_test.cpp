@@ -219,3 +219,34 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
   FUN_0024c508(r.record, &force, &at);
   QT_EXPECT_NEAR(r.mover->velocity.x, 5.0f, 1e-5f);
 }
+
+QT_TEST(ObjectOperations, MagnetPull) {
+  const struct {
+    const char* label;
+    u32 kind, direction;
+    Vector4 point;
+    bool half_turn;
+    Vector4 pull;
+  } cases[] = {
+      {"the point at the magnet", 0, 0, {1.0f, 2.0f, 3.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"toward the point", 3, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"kind 1 pulls nothing", 1, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"kind 2 pulls nothing", 2, 1, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"its own z turned half a turn", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, true, {0.0f, 0.0f, -2.0f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    Stand(r.context, 1.0f, 2.0f, 3.0f);
+    if (c.half_turn) {
+      const s32 half = 32768;
+      FUN_0018ddb0(&r.context->place->rotation, &half);
+      r.context->place->flags |= kPlaceRotationNewer;
+    }
+    Float(r.record, 156) = 2.0f;
+    r.record->flags_g = (r.record->flags_g & ~0x3C0u) | (c.kind << 6) | (c.direction << 8);
+    Vector4 out{};
+    MagnetPull(r.record, &c.point, &out);
+    if (!Near(out.x, c.pull.x) || !Near(out.y, c.pull.y) || !Near(out.z, c.pull.z) || out.w != 1.0f)
+      QT_FAIL(c.label);
+  }
+}

@@ -144,6 +144,20 @@ QT_TEST(ObjectTouches, ObjectAgainstObject) {
       if (answer != 5) QT_FAIL(c.label);
     }
   }
+  // Told through TellTouched: the exchange runs unless the object rides or stands on something.
+  for (u32 riding = 0; riding < 2; ++riding) {
+    Start();
+    Rig a = NewObject(2.0f);
+    Rig b = NewObject(1.0f);
+    a.context->flags &= ~0x8000u;
+    b.context->flags &= ~0x8000u;
+    Float(a.record, 188) = 1.0f;
+    a.mover->previous_velocity = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+    b.mover->velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    if (riding != 0) a.record->support = 1;
+    TellTouched(a.record, a.context, b.context);
+    QT_EXPECT_EQ(g_report_count, riding != 0 ? 0u : 2u);
+  }
   // No object node on the other side: 0.
   Start();
   Rig a = NewObject(1.0f);
@@ -156,10 +170,11 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     u32 volumes;
     u16 active;
     f32 pushed;  // the mover's velocity x after one second
+    u32 starts;  // of the queued motion (the record has a body)
   } cases[] = {
-      {"an inactive volume", 1, 0, 0.0f},
-      {"one active volume", 1, 1, 2.0f},
-      {"only 32 of 40 act", 40, 1, 64.0f},
+      {"an inactive volume", 1, 0, 0.0f, 0},
+      {"one active volume", 1, 1, 2.0f, 1},
+      {"only 32 of 40 act", 40, 1, 64.0f, 32},
   };
   for (const auto& c : cases) {
     Start();
@@ -168,6 +183,7 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     qt::GiveChunkGrid(chunk);
     Rig o = NewObject(1.0f);
     o.record->flags_f |= 1u;  // contact mode 1: into the mover
+    o.record->dynamic_body = GuestAddress(FUN_00290880(GamePhysicsWorld(), o.context, 1));
     const Vector4 lo{-0.5f, -0.5f, -0.5f, 1.0f}, hi{0.5f, 0.5f, 0.5f, 1.0f};
     SetCollisionBox(&o.context->collision, &lo, &hi, 0, 1);
     wt::Move(o.context, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
@@ -185,8 +201,10 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     qr::guest::TimeToTicks() = 1.0f;
     GetContextClock(o.context)->time = 2;
     o.node->prototype.base.stamp = 1;
+    qt::ClearCalls();
     FUN_002480c0(o.record);
     if (!Near(o.mover->velocity.x, c.pushed)) QT_FAIL(c.label);
+    if (qt::Calls("FollowOwnMotionBlock") != c.starts) QT_FAIL(c.label);
   }
 }
 

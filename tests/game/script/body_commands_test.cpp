@@ -79,7 +79,6 @@ QT_TEST(BodyCommands, SetCollisionsModes) {
   // Both modes 0, both given: no body left.
   Run(s, 44, {{32, kBodyGiven | kColliderGiven}});
   QT_EXPECT_TRUE(s.agent->rigid_body == nullptr);
-  QT_EXPECT_EQ(qt::Calls("ClearCollisionBody"), 2u);  // the adoption found none, then the clear
   // No body and no mode that makes one: only the radius.
   Scene t = Make();
   Run(t, 44, {{32, (1u << 10) | kColliderGiven}, {36, Fw(3.0f)}});

@@ -17,6 +17,7 @@
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/motion_records.h"
 #include "game/script/commands/state_commands.h"
 #include "game/script/script_events.h"
 #include "game/testkit/builders.h"
