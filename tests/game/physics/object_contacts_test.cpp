@@ -15,6 +15,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/physics/object_rig.h"
 #include "game/world/collision_data.h"
 #include "game/world/collision_surface.h"
 
@@ -24,33 +25,19 @@ constexpr u32 kFloor = 0x2u;
 constexpr u32 kWall = 0x20u;
 constexpr u32 kAlwaysRespond = 0x8000000u;
 
-struct Rig {
-  InstanceContext* context;
-  InstanceNodeType0* node;
-  ObjectRigidBody* record;
-  Mover* mover;
-};
+using ort::Near;
+using ort::Position;
+using ort::Rig;
 
-// An object node with a mover and a fresh record, standing at the origin; the frame 1/60 s.
+// An object standing at the origin; the frame 1/60 s.
 Rig NewRig() {
-  qt::InitInstanceFramework();
-  qt::InstallBodyClassSlots();
-  qt::NewPhysicsWorld();
-  Rig r{};
-  r.context = qt::NewBodyOwner();
-  r.node = qt::OwnerNode(r.context);
-  r.mover = qt::NewRecord<Mover>();
-  r.mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  r.node->mover = r.mover;
-  r.record = GetOrCreateBody(r.node);
+  Rig r = ort::NewRig();
   qr::guest::TimeToTicks() = 1.0f / 60.0f;
   GetContextClock(r.context)->delta = 1;
   return r;
 }
 
-f32& Float(void* r, u32 offset) { return *GuestPointer<f32>(GuestAddress(r) + offset); }
-bool Near(f32 a, f32 b, f32 e = 1e-5f) { return __builtin_fabsf(a - b) <= e; }
-Vector4 Position(const Rig& r) { return FUN_0019ab68(r.context->place)->position; }
+f32& Float(void* r, u32 offset) { return ort::FloatAt(r, offset); }
 
 }  // namespace
 

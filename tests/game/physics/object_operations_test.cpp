@@ -14,34 +14,20 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/physics/object_rig.h"
 
 namespace {
 
 constexpr u32 kSuspended = 1u << 10;
 
-struct Rig {
-  PhysicsWorld* world;
-  InstanceContext* context;
-  InstanceNodeType0* node;
-  ObjectRigidBody* record;
-  Mover* mover;
-};
+using ort::Near;
+using ort::Rig;
 
-// An object node of radius 1.5 with a mover and a fresh record on the game heap; its instance in
-// a chunk unless `in_chunk` is false.
+// An object node of radius 1.5; its instance in a chunk unless `in_chunk` is false.
 Rig NewRig(bool in_chunk = true) {
-  qt::InitInstanceFramework();
-  qt::InstallBodyClassSlots();
-  Rig r{};
-  r.world = qt::NewPhysicsWorld();
-  r.context = qt::NewBodyOwner();
-  if (in_chunk) qt::PlaceInChunk(r.context, qt::NewTestChunk());
-  r.node = qt::OwnerNode(r.context);
+  PhysicsWorld* world = ort::Start();
+  Rig r = ort::AddRig(world, in_chunk ? qt::NewTestChunk() : nullptr);
   r.node->radius = 1.5f;
-  r.mover = qt::NewRecord<Mover>();
-  r.mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  r.node->mover = r.mover;
-  r.record = GetOrCreateBody(r.node);
   return r;
 }
 
@@ -51,13 +37,12 @@ ChunkBodyRegister* Register(const Rig& r) {
 DynamicBody* Body(const Rig& r) {
   return r.record->dynamic_body != 0 ? GuestPointer<DynamicBody>(r.record->dynamic_body) : nullptr;
 }
-f32& Float(ObjectRigidBody* r, u32 offset) { return *GuestPointer<f32>(GuestAddress(r) + offset); }
+f32& Float(ObjectRigidBody* r, u32 offset) { return ort::FloatAt(r, offset); }
 // The instance's position, newer than its matrix.
 void Stand(InstanceContext* c, f32 x, f32 y, f32 z) {
   c->place->position = Vector4{x, y, z, 1.0f};
   c->place->flags = (c->place->flags & ~kPlaceTranslationNewer) | kPlacePositionNewer;
 }
-bool Near(f32 a, f32 b, f32 e = 1e-5f) { return __builtin_fabsf(a - b) <= e; }
 
 }  // namespace
 

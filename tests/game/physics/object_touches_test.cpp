@@ -14,6 +14,7 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/physics/object_rig.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/placement_query.h"
 #include "tests/game/world/grid_fixture.h"
@@ -40,22 +41,14 @@ s32 OwnVelocity(void*, Vector4* out) {
   return g_gives_velocity;
 }
 
-struct Rig {
-  InstanceContext* context;
-  InstanceNodeType0* node;
-  ObjectRigidBody* record;
-  Mover* mover;
+struct Rig : ort::Rig {
   u8* linked;
 };
 
-// An object node of mass `mass` with a mover and a linked record answering slots 7 and 11.
+// An object node of mass `mass` in the current world with a linked record answering slots 7 and 11.
 Rig NewObject(f32 mass) {
   Rig r{};
-  r.context = qt::NewBodyOwner();
-  r.node = qt::OwnerNode(r.context);
-  r.mover = qt::NewRecord<Mover>();
-  r.mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  r.node->mover = r.mover;
+  static_cast<ort::Rig&>(r) = ort::AddRig(GamePhysicsWorld());
   const f32 floats[] = {mass};
   r.node->prototype.property_block =
       GuestAddress(qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {floats, 1}, {nullptr, 0})));
@@ -63,20 +56,17 @@ Rig NewObject(f32 mass) {
   qt::FieldAt<u32>(r.linked, 64) =
       qt::ClassTable::New(12).Entry(7 * 8, &TouchReport).Entry(11 * 8, &OwnVelocity).address();
   r.node->prototype.linked_record = GuestAddress(r.linked);
-  r.record = GetOrCreateBody(r.node);
   return r;
 }
 
 void Start() {
-  qt::InitInstanceFramework();
-  qt::InstallBodyClassSlots();
-  qt::NewPhysicsWorld();
+  ort::Start();
   g_report_count = 0;
   g_gives_velocity = 0;
 }
 
-f32& Float(void* r, u32 offset) { return *GuestPointer<f32>(GuestAddress(r) + offset); }
-bool Near(f32 a, f32 b, f32 e = 1e-5f) { return __builtin_fabsf(a - b) <= e; }
+f32& Float(void* r, u32 offset) { return ort::FloatAt(r, offset); }
+using ort::Near;
 
 u32 ForceVolumeClass(GameNode*) { return 7; }
 
