@@ -9,6 +9,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_math.h"
+#include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/world/bounding_box.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using physics::OwnerOf;
+
 constexpr u32 kForceVolumeRoom = 32;
 constexpr u32 kForceVolumeKinds = 128;
 constexpr u32 kForceVolumeNodeKind = 7;
@@ -24,9 +27,6 @@ constexpr u32 kVolumeForce = 368;   // the node's force in the volume's own fram
 constexpr u32 kVolumeFlags = 384;   // u16, bit 0 active
 constexpr f32 kUnitEps = 2.5e-9f;
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) {
-  return r->owner_node != 0 ? GuestPointer<InstanceNodeType0>(r->owner_node) : nullptr;
-}
 
 }  // namespace
 

@@ -12,12 +12,17 @@
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_response.h"
+#include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/body_register.h"
 #include "game/world/chunk_world.h"
 
 namespace {
+
+using physics::OwnerOf;
+using physics::ContextOf;
+using physics::BodyOf;
 
 constexpr u32 kFirstBodyMode = 9;
 constexpr u32 kMotionKindBits = 0x300u;         // flags bits 8-9
@@ -41,13 +46,6 @@ void SetMotionMode(ObjectRigidBody* r, u32 m) {
 bool InFirst(const ObjectRigidBody* r) { return r->first_index != kBodyNotInFirst; }
 bool InSecond(const ObjectRigidBody* r) { return r->second_index != kBodyNotInSecond; }
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) {
-  return r->owner_node != 0 ? GuestPointer<InstanceNodeType0>(r->owner_node) : nullptr;
-}
-InstanceContext* ContextOf(const ObjectRigidBody* r) {
-  InstanceNodeType0* node = OwnerOf(r);
-  return node != nullptr ? node->prototype.base.owner : nullptr;
-}
 ChunkData* ChunkOf(const ObjectRigidBody* r) {
   InstanceContext* c = ContextOf(r);
   return c != nullptr ? c->chunk : nullptr;
@@ -63,9 +61,6 @@ ChunkBodyRegister* ExistingRegister(const ObjectRigidBody* r) {
   return chunk != nullptr && chunk->body_register != 0
              ? GuestPointer<ChunkBodyRegister>(chunk->body_register)
              : nullptr;
-}
-DynamicBody* BodyOf(const ObjectRigidBody* r) {
-  return r->dynamic_body != 0 ? GuestPointer<DynamicBody>(r->dynamic_body) : nullptr;
 }
 
 // Lists the record in the contact list when there is room; the flag is set in either case.

@@ -11,6 +11,7 @@
 #include "game/instances/instance_context.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/dynamic_body.h"
+#include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/body_register.h"
@@ -18,6 +19,10 @@
 #include "game/world/collision_information.h"
 
 namespace {
+
+using physics::OwnerOf;
+using physics::ContextOf;
+using physics::BodyOf;
 
 constexpr u32 kControlSuspended = 1u << 10;
 constexpr u32 kFlagRestitution = 1u << 15;
@@ -28,16 +33,6 @@ constexpr u32 kFlagSavedSpace = 1u << 26;
 
 f32& Field(ObjectRigidBody* r, u32 offset) { return *GuestPointer<f32>(GuestAddress(r) + offset); }
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) {
-  return r->owner_node != 0 ? GuestPointer<InstanceNodeType0>(r->owner_node) : nullptr;
-}
-InstanceContext* ContextOf(const ObjectRigidBody* r) {
-  InstanceNodeType0* node = OwnerOf(r);
-  return node != nullptr ? node->prototype.base.owner : nullptr;
-}
-DynamicBody* BodyOf(const ObjectRigidBody* r) {
-  return r->dynamic_body != 0 ? GuestPointer<DynamicBody>(r->dynamic_body) : nullptr;
-}
 Mover* MoverOf(const ObjectRigidBody* r) {
   InstanceNodeType0* node = OwnerOf(r);
   return node != nullptr ? node->mover : nullptr;

@@ -10,10 +10,13 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_math.h"
+#include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 
 namespace {
+
+using physics::OwnerOf;
 
 constexpr f32 kUnitEps = 2.4999998e-9f;
 constexpr u32 kFrameContacts = (1u << 19) | (1u << 20);
@@ -28,9 +31,6 @@ constexpr u32 kContextCarries = 0x4000u;
 
 f32& Field(ObjectRigidBody* r, u32 offset) { return *GuestPointer<f32>(GuestAddress(r) + offset); }
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) {
-  return r->owner_node != 0 ? GuestPointer<InstanceNodeType0>(r->owner_node) : nullptr;
-}
 
 // x, y and z scaled to unit length; a vector not longer than the threshold becomes 0.
 void Normalise3(Vector4* v) {

@@ -20,12 +20,16 @@
 #include "game/physics/body_math.h"
 #include "game/physics/contact_events.h"
 #include "game/physics/dynamic_body.h"
+#include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/motion_records.h"
 #include "game/world/collision_surface.h"
 
 namespace {
+
+using physics::OwnerOf;
+using physics::ContextOf;
 
 constexpr u32 kNodeRides = 0x40u;          // the owner node's flags: riding a carrier
 constexpr u32 kContextTouchReports = 0x8000u;
@@ -43,13 +47,6 @@ constexpr f32 kUnitEps = 2.4999998e-9f;
 f32& Field(void* r, u32 offset) { return *GuestPointer<f32>(GuestAddress(r) + offset); }
 u8& Byte(void* r, u32 offset) { return *GuestPointer<u8>(GuestAddress(r) + offset); }
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) {
-  return r->owner_node != 0 ? GuestPointer<InstanceNodeType0>(r->owner_node) : nullptr;
-}
-InstanceContext* ContextOf(const ObjectRigidBody* r) {
-  InstanceNodeType0* node = OwnerOf(r);
-  return node != nullptr ? node->prototype.base.owner : nullptr;
-}
 // The node's linked record (+132), whose class table is at its +64; null for none.
 void* LinkedRecord(InstanceNodeType0* node) {
   return node->prototype.linked_record != 0 ? GuestPointer<void>(node->prototype.linked_record) : nullptr;

@@ -193,6 +193,9 @@ QT_TEST(ObjectContacts, RidingACarrier) {
   QT_EXPECT_NEAR(p.x, 2.0f, 1e-4f);
   QT_EXPECT_NEAR(p.y, 1.0f, 1e-4f);
   QT_EXPECT_NEAR(__builtin_fabsf(p.z), 1.0f, 1e-4f);
+  // The velocity: the previous one plus the carrier's displacement times the frame time.
+  QT_EXPECT_NEAR(r.mover->velocity.x, 4.0f - 1.0f / 60.0f, 1e-5f);
+  QT_EXPECT_EQ(r.mover->previous_velocity.x, 1.0f);
   const Vector4& turned = r.context->place->rotation;
   QT_EXPECT_NEAR(__builtin_fabsf(turned.y), __builtin_fabsf(q.y), 1e-3f);
   QT_EXPECT_NEAR(__builtin_fabsf(turned.w), __builtin_fabsf(q.w), 1e-3f);
