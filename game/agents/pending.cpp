@@ -125,29 +125,10 @@ void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 QR_PENDING_STAND_IN(FUN_0023a290);
 void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
 
-// The record leaves its chunk register and is freed; a dynamic body it made stays in the world
-// until the physics step lands.
-QR_PENDING_STAND_IN(ClearCollisionBody);
-void ClearCollisionBody(InstanceNodeType0* agent) {
-  QR_NOT_BUILT_YET(ClearCollisionBody);
-  ObjectRigidBody* body = agent->rigid_body;
-  if (body == nullptr) return;
-  if (ChunkBodyRegister* r = body->register_) {
-    BodyRegisterRemoveFirst(r, body);
-    BodyRegisterRemoveSecond(r, body);
-  }
-  agent->rigid_body = nullptr;
-  MemoryDeallocate_(body);
-}
-QR_PENDING_STAND_IN(ResetBody);
-void ResetBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ResetBody); }
 QR_PENDING_STAND_IN(LaunchAgent);
 void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
 QR_PENDING_STAND_IN(LaunchBody);
 void LaunchBody(InstanceNodeType0*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchBody); }
-QR_PENDING_STAND_IN(SaveSpaceRecord);
-void SaveSpaceRecord(InstanceNodeType0*, ObjectPlace*) { QR_NOT_BUILT_YET(SaveSpaceRecord); }
-
 // No placement grid to search: nobody is notified.
 QR_PENDING_STAND_IN(FUN_0022f018_n32);
 s32 FUN_0022f018_n32(GameNode*, f32) {
@@ -206,10 +187,6 @@ s32 FUN_0022f9b0(InstanceNodeType0*, CollisionSurface*, const Vector4*) {
 }
 QR_PENDING_STAND_IN(FUN_00230a28_n32);
 void FUN_00230a28_n32(InstanceNodeType0*, f32) { QR_NOT_BUILT_YET(FUN_00230a28_n32); }
-
-// The step is taken as given.
-QR_PENDING_STAND_IN(HoldRigidBodyMove);
-void HoldRigidBodyMove(ObjectRigidBody*, Vector4*) { QR_NOT_BUILT_YET(HoldRigidBodyMove); }
 
 // No trail is drawn yet: no handle is made, a stop releases nothing.
 QR_PENDING_STAND_IN(UpdateTrail);
