@@ -250,3 +250,8 @@ s32 StopTrail(void*, s32) {
   QR_NOT_BUILT_YET(StopTrail);
   return -1;
 }
+
+#include "game/agents/node_activity.h"
+// No knock wakes a node yet.
+QR_PENDING_STAND_IN(FUN_0023de38_n32);
+void FUN_0023de38_n32(InstanceNodeType0*, f32) { QR_NOT_BUILT_YET(FUN_0023de38_n32); }

@@ -199,3 +199,9 @@ s32 StopTrail(void* record, s32 handle) {
   qt::NeighbourCall("StopTrail", 0, record, static_cast<u32>(handle));
   return -1;
 }
+
+#include "game/agents/node_activity.h"
+// The knock, recorded with the node and the squared size's bits.
+void FUN_0023de38_n32(InstanceNodeType0* node, f32 x) {
+  qt::NeighbourCall("FUN_0023de38_n32", 0, node, __builtin_bit_cast(u32, x));
+}
