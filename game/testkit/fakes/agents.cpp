@@ -205,3 +205,6 @@ s32 StopTrail(void* record, s32 handle) {
 void FUN_0023de38_n32(InstanceNodeType0* node, f32 x) {
   qt::NeighbourCall("FUN_0023de38_n32", 0, node, __builtin_bit_cast(u32, x));
 }
+
+#include "game/agents/object_movement.h"
+void FUN_0023e668(InstanceNodeType0* node) { qt::NeighbourCall("FUN_0023e668", 0, node); }
