@@ -41,13 +41,11 @@ constexpr u32 kObjectNodeActive = 15 * 8;
 
 u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & kBodyModeMask; }
 u32 MotionMode(const ObjectRigidBody* r) { return (r->flags_f & kColliderModeMask) >> 4; }
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) { return GuestPointer<InstanceNodeType0>(r->owner_node); }
 InstanceContext* ContextOf(const InstanceNodeType0* n) { return n->prototype.base.owner; }
 f32& ContactCount(ObjectRigidBody* r) { return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(r) + 96); }
-f32 RadiusFactor(const ObjectRigidBody* r) { return r->tuning[2]; }  // +160
 
 bool TakesPart(const ObjectRigidBody* r) {
-  const InstanceNodeType0* n = OwnerOf(r);
+  const InstanceNodeType0* n = ObjectOwner(r);
   if (n == nullptr) return false;
   if ((n->prototype.flags & kNodeTakesPart) != 0) return true;
   const InstanceContext* c = ContextOf(n);
@@ -104,7 +102,7 @@ bool Meets(ObjectRigidBody* r, const Vector4* s, const Vector4* p, const Boundin
 }  // namespace
 
 void FUN_00247490(ObjectRigidBody* r, const Vector4* s) {
-  InstanceNodeType0* n = OwnerOf(r);
+  InstanceNodeType0* n = ObjectOwner(r);
   InstanceContext* c = ContextOf(n);
   if (c == nullptr || c->chunk == nullptr) return;
   r->push.x = 0.0f, r->push.y = 0.0f, r->push.z = 0.0f;
@@ -113,7 +111,7 @@ void FUN_00247490(ObjectRigidBody* r, const Vector4* s) {
   r->support = 0;
   BoundingBox box{{s->x - s->w, s->y - s->w, s->z - s->w, 1.0f}, {s->x + s->w, s->y + s->w, s->z + s->w, 1.0f}};
   if (ContactMode(r) == kObjectCylinderMode) {
-    const f32 h = s->w * RadiusFactor(r);
+    const f32 h = s->w * ObjectRadiusFactor(r);
     box.min.x = s->x - h, box.max.x = s->x + h;
     box.min.z = s->z - h, box.max.z = s->z + h;
   }
@@ -164,7 +162,7 @@ void FUN_00247490(ObjectRigidBody* r, const Vector4* s) {
 }
 
 void FUN_00249510(ObjectRigidBody* r) {
-  InstanceNodeType0* n = OwnerOf(r);
+  InstanceNodeType0* n = ObjectOwner(r);
   InstanceContext* c = ContextOf(n);
   if (c == nullptr || (GetContextClock(c)->flags & kClockRunning) == 0) return;
   if (r->contact_list == 0) return;
@@ -180,7 +178,7 @@ void FUN_002433e8(ChunkBodyRegister* block) {
   for (u32 i = 0; i < block->first_count && i < kBodyRegisterRoom; ++i) {
     ObjectRigidBody* r = block->first[i];
     if (r == nullptr || ContactMode(r) > kNoContactModes || !TakesPart(r)) continue;
-    const Vector4 s = SphereOf(OwnerOf(r));
+    const Vector4 s = SphereOf(ObjectOwner(r));
     FUN_00247490(r, &s);
   }
   for (u32 i = 0; i < block->second_count && i < kBodyRegisterRoom; ++i) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "game/core/math/vector.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/platform/module.h"
 #include "game/world/bounding_box.h"
 
 struct CollisionInformation;
+struct InstanceNodeType0;
 struct CollisionTriangle;
 struct InstanceContext;
 struct ObjectRigidBody;
@@ -21,6 +23,12 @@ inline constexpr u32 kObjectTouched = 1u << 21;       // F: either
 inline constexpr u32 kObjectFixed = 1u << 23;         // F: never moved apart
 inline constexpr u32 kObjectCylinderMode = 5;         // contact mode: an upright cylinder
 inline constexpr u32 kObjectSoftMode = 6;             // contact mode: soft separation
+
+// The record's owner node, and its radius factor (+160: a cylinder's radius over its half-height).
+inline InstanceNodeType0* ObjectOwner(const ObjectRigidBody* r) {
+  return GuestPointer<InstanceNodeType0>(r->owner_node);
+}
+inline f32 ObjectRadiusFactor(const ObjectRigidBody* r) { return r->tuning[2]; }
 
 // Contact pass of one object: the instances whose boxes meet its sphere `s` (centre, radius w) in
 // its chunk's grid (at most 64), tested by kind, counted and told; then the tilt response and the

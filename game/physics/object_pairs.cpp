@@ -35,14 +35,12 @@ constexpr gm::FloatConstant kKnockScale{0x3E99999Au};    // 0.3
 constexpr gm::FloatConstant kReportedReaction{0x3C23D70Au};  // 0.01
 constexpr gm::FloatConstant kHullPushShare{0x3F7D70A4u};     // 0.99
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) { return GuestPointer<InstanceNodeType0>(r->owner_node); }
 InstanceContext* ContextOf(const ObjectRigidBody* r) {
-  const InstanceNodeType0* n = OwnerOf(r);
+  const InstanceNodeType0* n = ObjectOwner(r);
   return n != nullptr ? n->prototype.base.owner : nullptr;
 }
 bool Fixed(const ObjectRigidBody* r) { return (r->flags_f & kObjectFixed) != 0; }
 bool Cylinder(const ObjectRigidBody* r) { return (r->flags_f & kBodyModeMask) == kObjectCylinderMode; }
-f32 RadiusFactor(const ObjectRigidBody* r) { return r->tuning[2]; }    // +160
 f32 ReactionLimit(const ObjectRigidBody* r) { return r->tuning[9]; }   // +188
 
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, v.w}; }
@@ -64,12 +62,12 @@ void SendFirstSurface(InstanceContext* from, InstanceNodeType0* to) {
 
 // The knock of move v on A's node and the two surface messages.
 void KnockAndTell(ObjectRigidBody* a, ObjectRigidBody* b, const Vector4& v) {
-  InstanceNodeType0* na = OwnerOf(a);
+  InstanceNodeType0* na = ObjectOwner(a);
   if (na->mover != nullptr) {
     const Vector4& u = na->mover->velocity;
     FUN_0023de38_n32(na, (v.x * v.x + v.z * v.z) * Dot3(v, u) * kKnockScale * 2.0f);
   }
-  SendFirstSurface(ContextOf(a), OwnerOf(b));
+  SendFirstSurface(ContextOf(a), ObjectOwner(b));
   SendFirstSurface(ContextOf(b), na);
 }
 
@@ -123,7 +121,7 @@ s32 FUN_0024a078(ObjectRigidBody* a, const Vector4* sa, const Vector4* sb, Objec
   if (sb->y + sb->w < sa->y - sa->w || sa->y + sa->w < sb->y - sb->w) return 0;
   const f32 h = sa->x - sb->x, m = sa->z - sb->z;
   const f32 q = gm::Sqrt(h * h + m * m);
-  const f32 v = (sb->w * RadiusFactor(b) + sa->w * RadiusFactor(a)) - q;
+  const f32 v = (sb->w * ObjectRadiusFactor(b) + sa->w * ObjectRadiusFactor(a)) - q;
   if (!(v > 0.0f)) return 0;
   // Unguarded divisions by q give 0 for their term: coincident axes are not moved apart.
   const f32 c = q > 0.0f ? v * 0.5f / q : 0.0f;
@@ -150,7 +148,7 @@ s32 FUN_0024a078(ObjectRigidBody* a, const Vector4* sa, const Vector4* sb, Objec
 }
 
 s32 FUN_00254830(ObjectRigidBody* a, const Vector4* sa, ObjectRigidBody* b) {
-  const InstanceNodeType0* n = OwnerOf(b);
+  const InstanceNodeType0* n = ObjectOwner(b);
   const Vector4 sb{n->prototype.box_centre.x, n->prototype.box_centre.y, n->prototype.box_centre.z, n->radius};
   return FUN_002498c8(a, sa, &sb, b);
 }
@@ -162,7 +160,7 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
   const f32 dist = physics::Length3(d);
   const f32 reach = s->w + sized->size;
   if (!(dist < reach)) return 0;
-  InstanceNodeType0* n = OwnerOf(record);
+  InstanceNodeType0* n = ObjectOwner(record);
   const u32 linked = n->prototype.linked_record;
   const u32 holder = linked != 0 ? *GuestPointer<u32>(linked + 12) : 0;
   const f32 m1 = holder != 0 ? GetFloatPropAtIndex(GuestPointer<InstancePropsHolderBase>(holder), 0) : 0.0f;
@@ -209,7 +207,7 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
 
 s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* box, InstanceContext* other,
                  CollisionInformation* collision) {
-  InstanceNodeType0* n = OwnerOf(record);
+  InstanceNodeType0* n = ObjectOwner(record);
   InstanceContext* c = ContextOf(record);
   if (c == nullptr || Attached(c, other)) return 0;
   RotateAndTranslate(c->place);
@@ -228,7 +226,7 @@ s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* b
     if (!BoxesOverlap(&hb, box)) continue;
     Vector4 p{};
     if (Cylinder(record)) {
-      const f32 wide = h * RadiusFactor(record);
+      const f32 wide = h * ObjectRadiusFactor(record);
       const Vector4 radii{wide, h, wide, 1.0f};
       Vector4 normal{};
       if (EllipsoidTouchesHull(hull, &local, &radii, &m, &p, &normal) == 0) continue;

@@ -24,8 +24,6 @@ constexpr u32 kEveryTriangle = 0x8000000; // F: whatever the velocity
 constexpr u32 kNoSurface = 0xFFFF;
 constexpr gm::FloatConstant kNoRise{0xC61C4000u};  // -10000
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) { return GuestPointer<InstanceNodeType0>(r->owner_node); }
-f32 RadiusFactor(const ObjectRigidBody* r) { return r->tuning[2]; }  // +160
 f32& SlowDownScale(ObjectRigidBody* r) { return r->tuning[6]; }       // +176, the blend factor of the soft kind
 f32& SlowDown(ObjectRigidBody* r) { return r->tuning[12]; }          // +200
 
@@ -39,7 +37,7 @@ bool Faces(const ObjectRigidBody* r, const CollisionTriangle* t, const Vector4& 
 
 // The sphere (radii 0) or the ellipsoid of radii (r x factor, r, r x factor) walked over the list.
 s32 Resolve(ObjectRigidBody* r, const Vector4* s, bool ellipsoid) {
-  InstanceNodeType0* n = OwnerOf(r);
+  InstanceNodeType0* n = ObjectOwner(r);
   Vector4 still{0.0f, 0.0f, 0.0f, 1.0f};
   Vector4* velocity = n->mover != nullptr ? &n->mover->velocity : &still;
   const Vector4 start{s->x, s->y, s->z, 1.0f};
@@ -56,7 +54,7 @@ s32 Resolve(ObjectRigidBody* r, const Vector4* s, bool ellipsoid) {
     s32 hit;
     if (ellipsoid) {
       frame.m[12] = c.x, frame.m[13] = c.y, frame.m[14] = c.z, frame.m[15] = 1.0f;
-      const f32 wide = s->w * RadiusFactor(r);
+      const f32 wide = s->w * ObjectRadiusFactor(r);
       hit = EllipsoidTouchesTriangle(t, &frame, &out, wide, s->w, wide);
     } else {
       hit = SphereTouchesTriangle(t, &c, &out, s->w);
@@ -105,7 +103,7 @@ s32 FUN_00249618(ObjectRigidBody* r, const Vector4* s) {
   }
   if (!touched) return 0;
   const Vector4 v{c.x - s->x, c.y - s->y, c.z - s->z, 1.0f};
-  InstanceNodeType0* n = OwnerOf(r);
+  InstanceNodeType0* n = ObjectOwner(r);
   if (n != nullptr && n->prototype.base.owner != nullptr) MoveInstance(n->prototype.base.owner, &v);
   return 1;
 }
