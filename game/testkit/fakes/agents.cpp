@@ -175,3 +175,6 @@ s32 StopTrail(void* record, s32 handle) {
   qt::NeighbourCall("StopTrail", 0, record, static_cast<u32>(handle));
   return -1;
 }
+
+#include "game/agents/object_movement.h"
+void FUN_0023e668(InstanceNodeType0* node) { qt::NeighbourCall("FUN_0023e668", 0, node); }

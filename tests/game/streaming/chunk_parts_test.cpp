@@ -20,6 +20,11 @@
 #include "game/world/chunk_scenery.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/sound_zones.h"
+#include "game/agents/instance_node.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/body_register.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 
 namespace {
 
@@ -124,11 +129,22 @@ QT_TEST(ChunkLife, LiveChunkStep) {
     qt::ClearCalls();
     ChunkData* chunk = NewChunk();
     chunk->flags = kChunkShown << kChunkStateShift | (c.drawn ? 1u << 22 : 0u);
-    chunk->body_register = GuestAddress(MemoryAllocate(2048));
+    // One object in the register's contact list: the collider pass clears its push accumulator.
+    auto* reg = qt::NewRecord<ChunkBodyRegister>();
+    BodyRegisterInit(reg);
+    chunk->body_register = GuestAddress(reg);
+    InstanceContext* context = qt::NewContext(chunk);
+    context->flags |= 0x40;  // takes part in the collider pass
+    auto* node = qt::NewRecord<InstanceNodeType0>();
+    node->prototype.base.owner = context;
+    auto* body = qt::NewRecord<ObjectRigidBody>();
+    body->owner_node = GuestAddress(node);
+    body->push.x = 1.0f;
+    BodyRegisterAddFirst(reg, body);
     chunk->world_objects[2] = 0x1234u;  // the wind
     chunk->update_mask = 0;
     QT_EXPECT_EQ(StepChunkData(chunk, c.paused, 0), 1);
-    QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), c.collider);
+    QT_EXPECT_EQ(body->push.x == 0.0f ? 1u : 0u, c.collider);
     QT_EXPECT_EQ(qt::Calls("UpdateChunkWind"), c.wind);
   }
 }
