@@ -29,6 +29,12 @@
   ARRAY(GlobalLanguagesArray, u32, 0x002E6F00u, 16) /* guest addresses of the language slots' names, 0 ends */ \
   VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
   VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
+  VAR(GameControllerCopy2, u32, 0x00309890u)       /* the same game controller again */ \
+  VAR(GameControllerCopy3, u32, 0x00309914u)       /* the same game controller again */ \
+  VAR(GameControllerCopy4, u32, 0x00309950u)       /* the same game controller again */ \
+  VAR(SkidMaterial, u32, 0x00309924u)              /* the skid-mark material */ \
+  VAR(SkidMaterialAlternate, u32, 0x00309928u)     /* the skid-mark material with its flag */ \
+  VAR(MainGamePad, u32, 0x003D3EF4u)               /* player 1's GamePad */ \
   VAR(PlayableCharacter, u32, 0x003098FCu)         /* guest pointer to the played character's record */ \
   VAR(PlayableCharacterHelper, u32, 0x00309900u)   /* the played character's record's word +16 */ \
   VAR(ActiveCharacterAgent, u32, 0x00309904u)      /* the active character's CharacterAgent, 0 none */ \
@@ -430,6 +436,10 @@
   ARRAY(ProjectileSlotInstalled, u8, 0x003D1EE0u, 9) \
   VAR(ProjectileModeIds, u32, 0x0030AAACu)         /*   13 u16 starter ids, one per mode */ \
   BLOCK(SavedCameraParams, 0x0030AAB0u, 9)        /* the follow camera's options saved by a script */ \
+  VAR(PendingModelTotal, u32, 0x0030AABCu)         /* screen models put off to the next frame */ \
+  VAR(FreedModelTotal, u32, 0x0030AAC0u)            /* screen models this frame deletes */ \
+  ARRAY(PendingModelList, u32, 0x003D1EF0u, 1024)   /* ScreenModel addresses, 0 none */ \
+  ARRAY(FreedModelList, u32, 0x003D2EF0u, 1024)    /* ScreenModel addresses, 0 none */ \
   VAR(PickupPhaseOffset, s32, 0x003098DCu)         /* the next pickup's phase offset: 0, 8, ... 40 */ \
   VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
   VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \
@@ -437,6 +447,7 @@
   BLOCK(GameContextPrototypeMethods, 0x002F5AF0u, 64) /* class table of GameContextPrototype, to slot 7 */ \
   BLOCK(ColourModuleRanges, 0x0030AE80u, 16)      /* the colour module's f32 0.0, 1.0, 0.0, 1.0 */ \
   BLOCK(PickupSpinTable, 0x0030AEA0u, 3072)        /* 48 matrices: turned about Y and raised */ \
+  BLOCK(DefaultDamageHull, 0x0030BA00u, 32)        /* damage hull 0: the flat default damage box */ \
   BLOCK(PyramidHull, 0x0030BAA0u, 32)              /* the default pyramid hull's header */ \
   BLOCK(StreamCopyScratch, 0x003D5870u, 2048)      /* CopyStreamInto's piece buffer */ \
   BLOCK(PickupNodeMethods, 0x002EE200u, 336)       /* class table of InstanceNodeType1, to slot 41 */ \
@@ -635,6 +646,7 @@
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
   ARRAY(LevelIdTable, u32, 0x002E6FD8u, 26)       /* level id of each level index (title commands) */ \
   ARRAY(AreaPercentTable, u8, 0x002E7040u, 32)    /* completion percentage of each furthest area */ \
+  ARRAY(MovieTable, u32, 0x002E70F8u, 40)         /* 20 movies: name address, flags */ \
   ARRAY(BlendShapeFloats, f32, 0x003DA260u, 1000)  /* G_BLEND_SHAPE_FLOATS: the blend-shape weight ring */ \
   VAR(BlendShapeFloatsAllocator, u32, 0x0030A22Cu) /* next free float of that ring (guest address) */ \
   BLOCK(JointAimControllerMethods, 0x002EE660u, 56) /* class tables of JointAimController, 7 entries */ \

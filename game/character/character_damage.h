@@ -15,3 +15,6 @@ u32 FUN_001415c8(InstanceContext* instance, u32 hull, u32 kind_mask, PlacementQu
 // scripts), `word` and `amount` as the character reads them. Also known as `CharacterAgent::PushBack`
 // and `FUN_00137010_n32`.
 void PushBack(void* agent, const Vector4* direction, u32 kind, u32 word, f32 amount);
+// Builds damage hull 0, the flat default damage box (4 wide and deep, 0.3 high, about the
+// origin). Also known as `MakeFlatBoxHull`.
+void FUN_00141210();

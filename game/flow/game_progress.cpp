@@ -1,11 +1,13 @@
 #include "game/flow/game_progress.h"
 
 #include "game/agents/second_placement.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/libc/string.h"
 #include "game/loading/stream.h"
 #include "game/platform/ports.h"
 
@@ -162,6 +164,19 @@ void WriteLevelWord(u32* level_word, Stream* stream) { StreamWriteBlock(stream, 
 
 s32 TokenGem(u32 token) { return token - 648u < 6u ? static_cast<s32>(token - 648u) : -1; }
 
+GameProgress* ConstructGameProgress(GameProgress* progress) {
+  memset(progress->character_refs, 0, sizeof progress->character_refs);
+  memset(progress, 0, 116);
+  Checkpoint** checkpoints[] = {&progress->quick_checkpoint, &progress->entry_checkpoint,
+                                &progress->marked_checkpoint};
+  for (Checkpoint** cp : checkpoints) {
+    auto* block = static_cast<Checkpoint*>(QR_ALLOCATE(sizeof(Checkpoint), "GameProgress::Construct"));
+    *cp = block != nullptr ? Checkpoint::Construct(block) : nullptr;
+  }
+  GameProgress::Reset(progress, 0, nullptr);
+  return progress;
+}
+
 QR_RETAIL_PORT(0x00167A18, GameProgress::Reset);
 QR_RETAIL_PORT(0x00179798, GameProgress::SetTimePlayed);
 QR_RETAIL_PORT(0x001797D0, GameProgress::AddHealth);
@@ -175,3 +190,4 @@ QR_RETAIL_PORT(0x0017A318, TokenGem);
 QR_RETAIL_PORT(0x0017A220, ConstructLevelWord);
 QR_RETAIL_PORT(0x0017A250, ReadLevelWord);
 QR_RETAIL_PORT(0x0017A288, WriteLevelWord);
+QR_RETAIL_PORT(0x00167720, ConstructGameProgress);

@@ -146,3 +146,7 @@ inline constexpr u32 kControllerProgress = 1280;
 inline GameProgress* ControllerProgress(u8* controller) {
   return reinterpret_cast<GameProgress*>(controller + kControllerProgress);
 }
+
+// Fields zero, three checkpoints from the game heap (none where it is full), a reset of kind 0.
+// Also known as `GameProgress::Construct` and `FUN_00167720`.
+GameProgress* ConstructGameProgress(GameProgress* progress);

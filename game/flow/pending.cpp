@@ -26,19 +26,6 @@ u32 EndThumpgrub(u8*) {
 }
 QR_PENDING_STAND_IN(SetHudIcon);
 void SetHudIcon(RendererRelatedInGameController*, u32, const u16*) { QR_NOT_BUILT_YET(SetHudIcon); }
-// No checkpoints, restarts or game over yet: nothing is filled, requested or saved.
-QR_PENDING_STAND_IN(Autosave);
-void Autosave(u8*, u32) { QR_NOT_BUILT_YET(Autosave); }
-QR_PENDING_STAND_IN(RestartFromCheckpoint);
-u32 RestartFromCheckpoint(u8*) {
-  QR_NOT_BUILT_YET(RestartFromCheckpoint);
-  return 0;
-}
-QR_PENDING_STAND_IN(ForceGameOver);
-u32 ForceGameOver(u8*) {
-  QR_NOT_BUILT_YET(ForceGameOver);
-  return 0;
-}
 // No taking of control or unlinking yet: the characters stay as they are.
 QR_PENDING_STAND_IN(DisablePlayerControl);
 void DisablePlayerControl(u8*, u32) { QR_NOT_BUILT_YET(DisablePlayerControl); }
@@ -64,16 +51,6 @@ u32 StartCutscene(u8*, s32) {
 QR_PENDING_STAND_IN(EndCutscene);
 u32 EndCutscene(u8*, s32) {
   QR_NOT_BUILT_YET(EndCutscene);
-  return 0;
-}
-QR_PENDING_STAND_IN(RequestMovie);
-u32 RequestMovie(u8*, s32, s32) {
-  QR_NOT_BUILT_YET(RequestMovie);
-  return 0;
-}
-QR_PENDING_STAND_IN(PlayCredits);
-u32 PlayCredits(u8*) {
-  QR_NOT_BUILT_YET(PlayCredits);
   return 0;
 }
 

@@ -75,38 +75,6 @@ u32 EndThumpgrub(u8* controller) {
   return EndSpecialMode(controller, 2, gc::kMinigameGroups);
 }
 
-// Autosave, the restart and game over, each call recorded with its arguments; restart and game
-// over request their states as described.
-namespace {
-u32 CurrentState(u8* controller) {
-  return static_cast<u32>(*reinterpret_cast<u64*>(controller + gc::kStateWord) >> 44) & 0x3Fu;
-}
-void RequestState(u8* controller, u32 state) {
-  u64& word = *reinterpret_cast<u64*>(controller + gc::kStateWord);
-  word = (word & ~(0x3Full << 50)) | (static_cast<u64>(state) << 50);
-}
-}  // namespace
-
-void Autosave(u8* controller, u32 record) { qt::NeighbourCall("Autosave", 0, controller, record); }
-u32 RestartFromCheckpoint(u8* controller) {
-  qt::NeighbourCall("RestartFromCheckpoint", 0, controller);
-  const u32 lives = (*reinterpret_cast<u16*>(controller + gc::kProgressWord) >> 7) & 0x7Fu;
-  const u32 state = lives != 0 ? gc::kFadingOut : gc::kGameOver;
-  if (CurrentState(controller) == state) return 0;
-  RequestState(controller, state);
-  if (lives != 0) {
-    u64& word = *reinterpret_cast<u64*>(controller + gc::kStateWord);
-    word = (word & ~(0xFull << 23)) | (3ull << 23);
-  }
-  return 1;
-}
-u32 ForceGameOver(u8* controller) {
-  qt::NeighbourCall("ForceGameOver", 0, controller);
-  if (CurrentState(controller) == gc::kGameOver) return 0;
-  RequestState(controller, gc::kGameOver);
-  return 1;
-}
-
 // Taking control from the characters and unlinking them, recorded with their arguments;
 // DisablePlayerControl takes control from the present lead and partner as described (the controls
 // node's +24 and the agent's four control values).
@@ -142,7 +110,7 @@ void UnlinkCharacter(u8* controller, InstanceContext* instance) {
 
 // The presentation states, recorded with their arguments: the show and hide of the bottom-text
 // layout and the cutscene start and end answer what a test gives (1 by default) and change
-// nothing; the movie and credits requests write the state word as the game flow describes them.
+// nothing.
 u32 ShowBottomText(u8* controller, s32 ticks) {
   return static_cast<u32>(qt::NeighbourCall("ShowBottomText", 1, controller, ticks));
 }
@@ -160,20 +128,6 @@ u32 StartCutscene(u8* controller, s32 ticks) {
 u32 EndCutscene(u8* controller, s32 ticks) {
   return static_cast<u32>(qt::NeighbourCall("EndCutscene", 1, controller, ticks));
 }
-u32 RequestMovie(u8* controller, s32 ticks, s32 number) {
-  qt::NeighbourCall("RequestMovie", 0, controller, ticks, number);
-  Word(controller, gc::kMovieNumber) = static_cast<u32>(number);
-  Word(controller, gc::kMovieTicks) = static_cast<u32>(ticks);
-  RequestState(controller, gc::kMovie);
-  return 1;
-}
-u32 PlayCredits(u8* controller) {
-  qt::NeighbourCall("PlayCredits", 0, controller);
-  if (CurrentState(controller) == gc::kCredits) return 0;
-  RequestState(controller, gc::kCredits);
-  return 1;
-}
-
 #include "game/flow/game_context.h"
 void FUN_001004c8(u32 context, u32 language) { qt::NeighbourCall("FUN_001004c8", 0, context, language); }
 

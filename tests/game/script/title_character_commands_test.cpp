@@ -218,21 +218,21 @@ QT_TEST(TitleCheckpointCommands, RespawnPosition) {
   qt::FieldAt<u32>(c.first, 0) |= 0x8000u;
   Run(s, 516);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0) & 0x803Fu, 0x8000u + 13u);
-  QT_EXPECT_EQ(qt::Calls("Autosave"), 0u);
+  QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 0u);
 
   const ScriptToken save = Token(571, 0);
   Mode(s) = 0x0160u;  // hoverboard: no partner
   Run(s, 516, &save, 1);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0), 0u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 1u + 4u * 6u + (1u << 6) + (6u << 10));
-  QT_EXPECT_EQ(qt::Calls("Autosave"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("Autosave", 0, 1), u64(GuestAddress(c.second)));
+  QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 1u);  // the autosave's snapshot at the checkpoint
+  QT_EXPECT_EQ(qt::CallArg("FUN_001684f0", 0, 3), u64(GuestAddress(c.second)));
 
   Mode(s) = 0x0170u;
   qt::FieldAt<u32>(c.second, 0) = 0x2u;
   Run(s, 516, &save, 1);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 0x2u);
-  QT_EXPECT_EQ(qt::Calls("Autosave"), 1u);
+  QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 1u);
 }
 
 // Restart with lives requests 21 with bits 23-26 = 3; without lives 18; nothing while that state is

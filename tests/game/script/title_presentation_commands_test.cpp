@@ -206,9 +206,9 @@ QT_TEST(TitlePresentationCommands, MovieAndCredits) {
   Scene s = NewScene(gc::kPlaying);
   const ScriptToken tokens[] = {Token(195, 7), FloatToken(12, 2.0f)};
   Run(s, qt::NewCommand(634, tokens));
-  QT_EXPECT_EQ(qt::CallArg("RequestMovie", 0, 1), 18000u);
-  QT_EXPECT_EQ(qt::CallArg("RequestMovie", 0, 2), 7u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kMovieTicks), 18000u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kMovieNumber), 7u);
+  QT_EXPECT_EQ(qt::FieldAt<u64>(s.controller, gc::kStateWord) >> 50 & 0x3F, u64{gc::kMovie});
 
   Run(s, qt::NewCommand(654));
   QT_EXPECT_EQ(qt::FieldAt<u64>(s.controller, gc::kStateWord) >> 50 & 0x3F, u64{gc::kCredits});

@@ -1,0 +1,74 @@
+// The flow requests that script commands, menus and the flow's own states make: movies, credits,
+// game over, restarts and the way back to the pause menu. Each writes the request field; the flow
+// step applies it on the next frame and a later request replaces an earlier one.
+#include "game/core/math/random.h"
+#include "game/flow/flow_states.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/game_progress.h"
+#include "game/platform/float.h"
+#include "game/platform/ports.h"
+
+namespace {
+namespace gc = game_controller;
+namespace gs = game_state;
+constexpr u32 kRestartKind = 3;  // the level entry of a restart from the checkpoint
+}  // namespace
+
+u32 RequestMovie(u8* controller, s32 ticks, s32 number) {
+  ControllerField<s32>(controller, gc::kMovieNumber) = number;
+  ControllerField<s32>(controller, gc::kMovieTicks) = ticks;
+  RequestFlowState(controller, gs::kMovie);
+  return 1;
+}
+
+u32 RequestRandomMovie(u8* controller, s32 ticks, s32 lowest, s32 highest) {
+  const f32 r = GetRandFloat();
+  const s32 movie = r < 1.0f ? lowest + FloatToInt(r * static_cast<f32>(highest - lowest + 1)) : highest;
+  return RequestMovie(controller, ticks, movie);
+}
+
+u32 PlayCredits(u8* controller) {
+  if (GameFlowState(controller) == gs::kCredits) return 0;
+  RequestFlowState(controller, gs::kCredits);
+  return 1;
+}
+
+u32 ForceGameOver(u8* controller) {
+  if (GameFlowState(controller) == gs::kGameOver) return 0;
+  RequestFlowState(controller, gs::kGameOver);
+  return 1;
+}
+
+u32 RestartFromCheckpoint(u8* controller) {
+  const u32 lives = (ControllerProgress(controller)->counters >> 7) & 0x7Fu;
+  if (lives == 0) return ForceGameOver(controller);
+  return RequestRestart(controller, kRestartKind) ? 1 : 0;
+}
+
+bool RequestRestart(u8* controller, u32 kind) {
+  if (GameFlowState(controller) == gs::kFadingOut) return false;
+  SetStateField(controller, state_word::kEntryKindShift, 0xFu, kind);
+  RequestFlowState(controller, gs::kFadingOut);
+  return true;
+}
+
+bool ReturnToPauseMenu(u8* controller) {
+  if (StateField(controller, state_word::kPausePageShift, 0xFu) == 1) return false;
+  SetStateField(controller, state_word::kPausePageShift, 0xFu, 0);
+  RequestFlowState(controller, gs::kPaused);
+  return true;
+}
+
+void BackToPauseMenu(u8* controller) {
+  HideLayout(controller, 43, 0.25f);
+  ShowPausePageLayout(controller);
+}
+
+QR_RETAIL_PORT(0x0017B9D0, RequestMovie);
+QR_RETAIL_PORT(0x0017BA18, RequestRandomMovie);
+QR_RETAIL_PORT(0x0017B930, PlayCredits);
+QR_RETAIL_PORT(0x0017B8D0, ForceGameOver);
+QR_RETAIL_PORT(0x0017B7B8, RestartFromCheckpoint);
+QR_RETAIL_PORT(0x0017B738, RequestRestart);
+QR_RETAIL_PORT(0x0017B860, ReturnToPauseMenu);
+QR_RETAIL_PORT(0x00176270, BackToPauseMenu);

@@ -1,0 +1,52 @@
+// What the flow's states and requests share: durations in clock units, the HUD's layouts, the
+// chunks' clocks and the pause page's layout.
+#include "game/core/clock.h"
+#include "game/flow/flow_states.h"
+#include "game/flow/run_state.h"
+#include "game/guest_map.h"
+#include "game/hud/hud_notices.h"
+#include "game/loading/chunk_data.h"
+#include "game/platform/float.h"
+
+namespace {
+
+// The layout of each pause page 1..13; page 8 has none.
+constexpr s32 kPausePageLayouts[13] = {12, 15, 16, 17, 18, 19, 20, -1, 21, 22, 23, 24, 25};
+
+template <typename Step>
+void EachChunkClockSet(Step step) {
+  ChunkList* list = GetChunkListData_();
+  for (ChunkData* c = list != nullptr ? list->head : nullptr; c != nullptr; c = c->next) {
+    if (c->clocks != nullptr) step(c->clocks);
+  }
+}
+
+}  // namespace
+
+TimeClock* GlobalGameClock() { return reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()); }
+
+s32 FlowTicks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
+
+void ShowGroups(u8* controller, u64 groups, f32 seconds, f32 stay) {
+  FUN_0025a378(ControllerHud(controller), groups, static_cast<u32>(FlowTicks(seconds)),
+               stay != 0.0f ? static_cast<u32>(FlowTicks(stay)) : 0);
+}
+void HideGroups(u8* controller, u64 groups, f32 seconds) {
+  FUN_0025a418(ControllerHud(controller), groups, static_cast<u32>(FlowTicks(seconds)), 0);
+}
+
+void StopChunkClocksAndPause() {
+  EachChunkClockSet([](TimeClock* set) { FUN_00192038(set); });
+  PauseGame();
+}
+void StartChunkClocksAndResume() {
+  EachChunkClockSet([](TimeClock* set) { FUN_00191f70(set); });
+  ResumeGame();
+}
+
+s32 PausePageLayout(u32 page) { return page - 1 < 13 ? kPausePageLayouts[page - 1] : -1; }
+
+void ShowPausePageLayout(u8* controller) {
+  const s32 layout = PausePageLayout(StateField(controller, state_word::kPausePageShift, 0xFu));
+  if (layout >= 0) ShowLayout(controller, static_cast<u32>(layout), 0.25f);
+}

@@ -1,0 +1,179 @@
+// The game-flow state machine: the GameState numbers, the fields of the controller's state word,
+// the flow step (`GameController::Update`) and the shared pieces of its state handlers (first frame,
+// time in the state, durations, the HUD's layouts). Game fiber only.
+#pragma once
+
+#include "game/core/clock.h"
+#include "game/flow/game_controller.h"
+#include "game/platform/module.h"
+
+namespace game_state {
+inline constexpr u32 kWaitingForLoader = 0, kStarting = 1, kWaitingForPad = 2, kCheckingCard = 3,
+                     kMallowbyLogo = 4, kQuorrelLogo = 5, kLoadingTitle = 6, kTitle = 7, kMainMenu = 8,
+                     kLoadingLevel = 9, kNewGame = 10, kStartingPlay = 11, kPlaying = 12, kWatching = 13,
+                     kMovie = 14, kPaused = 15, kGallery = 16, kWaiting = 17, kGameOver = 18, kCredits = 19,
+                     kRestartingTitle = 20, kFadingOut = 21, kRestarting = 22;
+inline constexpr u32 kNoState = 24;  // no request; a handler's "stay"
+}  // namespace game_state
+
+// Fields of the controller beyond game_controller.h's.
+namespace game_controller {
+inline constexpr u32 kFlags = 16;          // bit 0 the layout flag, 1-2 start-up options, 5-28 gallery
+inline constexpr u32 kPlayingHudDelay = 20;
+inline constexpr u32 kStepCounter = 24;    // one per flow step
+inline constexpr u32 kMarker = 28;         // counter at a movie's start or a picture's first full frame
+inline constexpr u32 kEntryCounter = 32;   // counter at the current state's entry
+inline constexpr u32 kEntryTime = 36;      // game time at the current state's entry
+inline constexpr u32 kSavingTime = 40;
+inline constexpr u32 kPad = 60;            // player 1's GamePad
+inline constexpr u32 kLayouts = 1512;      // u64 group mask of layout k at +1512 + 8k
+inline constexpr u32 kPictureSlot2 = 2300; // the HUD's full-screen picture slot word
+inline constexpr u32 kControllerBytes = 20800;
+}  // namespace game_controller
+
+// State-word fields (bit positions of the u64 at controller +8).
+namespace state_word {
+inline constexpr u32 kPadButtonBit = 31;
+inline constexpr u32 kWaitingShift = 32;
+inline constexpr u32 kPreviousShift = 38;
+inline constexpr u32 kCurrentShift = 44;
+inline constexpr u32 kRequestShift = 50;
+inline constexpr u32 kEntryKindShift = 23;
+inline constexpr u32 kPausePageShift = 27;
+}  // namespace state_word
+
+inline u64& StateWord(u8* controller) { return *reinterpret_cast<u64*>(controller + game_controller::kStateWord); }
+inline u32 StateField(const u8* controller, u32 shift, u32 mask) {
+  return static_cast<u32>(*reinterpret_cast<const u64*>(controller + game_controller::kStateWord) >> shift) & mask;
+}
+inline void SetStateField(u8* controller, u32 shift, u64 mask, u32 value) {
+  u64& word = StateWord(controller);
+  word = (word & ~(mask << shift)) | ((static_cast<u64>(value) & mask) << shift);
+}
+inline u32 PreviousFlowState(const u8* controller) { return StateField(controller, state_word::kPreviousShift, 0x3Fu); }
+inline u32 RequestedFlowState(const u8* controller) { return StateField(controller, state_word::kRequestShift, 0x3Fu); }
+// Writes the request field only: the change happens at the next flow step; a later write wins.
+inline void RequestFlowState(u8* controller, u32 state) { SetStateField(controller, state_word::kRequestShift, 0x3Fu, state); }
+
+template <typename T>
+T& ControllerField(u8* controller, u32 offset) {
+  return *reinterpret_cast<T*>(controller + offset);
+}
+// The step on which the current state was entered (the flow step sets both counters).
+inline bool FirstFrameOfState(u8* controller) {
+  return ControllerField<u32>(controller, game_controller::kStepCounter) ==
+         ControllerField<u32>(controller, game_controller::kEntryCounter);
+}
+// Game time since the current state was entered.
+inline s32 TimeInState(u8* controller, const TimeClock* clock) {
+  return clock->time - ControllerField<s32>(controller, game_controller::kEntryTime);
+}
+TimeClock* GlobalGameClock();
+// `seconds` in clock units, toward zero (FloatToInt: out of range gives -2^31).
+s32 FlowTicks(f32 seconds);
+
+struct RendererRelatedInGameController;
+inline RendererRelatedInGameController* ControllerHud(u8* controller) {
+  return reinterpret_cast<RendererRelatedInGameController*>(controller + game_controller::kHud);
+}
+inline u64 HudLayout(u8* controller, u32 k) { return ControllerField<u64>(controller, game_controller::kLayouts + 8 * k); }
+inline constexpr u64 kAllGroups = ~0ull;
+// The HUD's groups `groups` shown or hidden over `seconds` (then staying `stay` seconds).
+void ShowGroups(u8* controller, u64 groups, f32 seconds, f32 stay = 0.0f);
+void HideGroups(u8* controller, u64 groups, f32 seconds);
+inline void ShowLayout(u8* controller, u32 k, f32 seconds, f32 stay = 0.0f) {
+  ShowGroups(controller, HudLayout(controller, k), seconds, stay);
+}
+inline void HideLayout(u8* controller, u32 k, f32 seconds) { HideGroups(controller, HudLayout(controller, k), seconds); }
+
+// Stops the clocks of every chunk of the chunk list and requests a pause of the run state; the
+// start is the same walk with the clocks started and a resume.
+void StopChunkClocksAndPause();
+void StartChunkClocksAndResume();
+
+// The flow step: applies the pending request, runs the current state's handler, then the work
+// every state shares. True when the current state is Playing or Watching after this frame's work.
+// `movie` is true while a movie plays (only the freed-memory release is then skipped). Also known
+// as `GameController::Update` and `FUN_00177278`.
+bool UpdateGameController(u8* controller, bool movie);
+
+// Movies and picture screens (flow_movies.cpp).
+// One frame of a full-screen movie played `delay` clock units after the state's entry: true when it
+// is over, was skipped (button 5 when `skippable`; `*skipped` := 1) or could not be played. Also
+// known as `GameController::PlayMovie` and `FUN_00172ae8`.
+bool PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped);
+// In Movie: requests where the flow goes back to (LoadingTitle after Title, Paused with its pause
+// layout after Paused, else StartingPlay); true when it requested. Also known as
+// `GameController::MovieEnded` and `FUN_0017bae8`.
+bool MovieEnded(u8* controller);
+// One frame of bringing the wanted picture of the HUD's picture slot 2 up with layout `k`: true
+// while it stands fully shown. Also known as `GameController::ShowPictureScreen` and
+// `FUN_00172d10`.
+bool ShowPictureScreen(u8* controller, u32 k);
+// A movie from `lowest` to `highest` at random, then as RequestMovie. Also known as
+// `GameController::RequestRandomMovie` and `FUN_0017ba18`.
+u32 RequestRandomMovie(u8* controller, s32 ticks, s32 lowest, s32 highest);
+
+// The layout of pause page `page` (1..13), -1 for page 8 and pages outside.
+s32 PausePageLayout(u32 page);
+// The current pause page's layout shown over 0.25 s (none for page 8 or a page outside 1..13).
+void ShowPausePageLayout(u8* controller);
+
+// The saving status (state-word bits 60-63) and its requests (flow_saving.cpp).
+namespace saving_state {
+inline constexpr u32 kIdle = 0, kWaiting = 1, kChecking = 2, kAutosaving = 3, kLoadingSaved = 4,
+                     kLoadingForNewGame = 5, kSavingFromPause = 6;
+}  // namespace saving_state
+// One step of the saving status: 1 when a check or an autosave ended this step (or the state is 7
+// or more), else 0. Also known as `GameController::UpdateSaving` and `FUN_001731c0`.
+u32 UpdateSaving(u8* controller, const TimeClock* clock);
+// The menus' requests: each writes its saving state (no notices) and starts its memory-card
+// dialogue after 2 s; 1. StopSaving: whether a save was under way and seen. Also known as
+// `GameController::LoadForNewGame`, `LoadSavedGame`, `SaveFromPause`, `StopSaving`.
+u32 LoadForNewGame(u8* controller);
+u32 LoadSavedGame(u8* controller);
+u32 SaveFromPause(u8* controller);
+u32 StopSaving(u8* controller);
+// Requests NewGame (not while it is current); `from_card` when a finished card dialogue asks. Also
+// known as `GameController::RequestNewGame` and `FUN_00175e50`.
+bool RequestNewGame(u8* controller, bool from_card);
+// Requests LoadingLevel entering from a save (not while it is current): the description's chunk
+// with `from_card`, else a new game's progress. Also known as `GameController::RequestSavedLevel`
+// and `FUN_001760e0`.
+bool RequestSavedLevel(u8* controller, bool from_card);
+
+// The title's handlers (flow_title.cpp), each answering the state to request or NoState.
+// Also known as `GameController::LoadingTitle` (`FUN_00173d10`), `GameController::Title`
+// (`FUN_00173f60`) and `GameController::MainMenu` (`FUN_00174130`).
+u32 FlowLoadingTitle(u8* controller);
+u32 FlowTitle(u8* controller, const TimeClock* clock);
+u32 FlowMainMenu(u8* controller, const TimeClock* clock);
+
+struct MenuWidget;
+// The first of the HUD's menus that stands shown, null when none. Also known as
+// `RendererRelatedInGameController::ShownMenu` and `FUN_001715a0`.
+MenuWidget* ShownMenu(RendererRelatedInGameController* hud);
+// Whether the menu polls for its exit and stands on the exit page (Back from a top-level page).
+bool AtExitPage(const MenuWidget* menu);
+
+// Requests of the flow (flow_requests.cpp). RequestRestart: FadingOut with level-entry kind
+// `kind`, false while fading out. ReturnToPauseMenu: Paused with pause page 0, false on page 1.
+// FinishSaving: saving state Idle; whether the manager's seen bit was set (then cleared).
+// BackToPauseMenu: the pause page's layout again. Also known as `GameController::RequestRestart`
+// (`FUN_0017b738`), `GameController::ReturnToPauseMenu` (`FUN_0017b860`),
+// `GameController::FinishSaving` (`FUN_0017b640`) and `GameController::BackToPauseMenu`
+// (`FUN_00176270`).
+bool RequestRestart(u8* controller, u32 kind);
+bool ReturnToPauseMenu(u8* controller);
+bool FinishSaving(u8* controller);
+void BackToPauseMenu(u8* controller);
+
+// Builds the controller on its 20,800-byte block (game_controller_construct.cpp): the pad record,
+// the context word, the renderer (its view pointed at the controller's), the chunk list, the
+// resource manager and the resources; the flow at WaitingForLoader (0), previous 0, no request.
+// Also known as `GameController::Construct` and `FUN_00175808`.
+u8* ConstructGameController(u8* controller, u32 pad, u32 context_word, u32 renderer, u32 chunks,
+                            u32 resource_manager, u32 resources);
+// The freed-model lists emptied and the two skid-mark materials made. Also known as
+// `InitFreedMemory` and `FUN_0015b9d0`.
+void InitFreedMemory();

@@ -1,0 +1,98 @@
+// The handlers of the title's states: the loading picture before the title, the title screen with
+// its attract movie, and the main menu.
+#include "game/core/game_string.h"
+#include "game/core/math/random.h"
+#include "game/flow/character_switch.h"
+#include "game/flow/flow_states.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/game_progress.h"
+#include "game/flow/hud_reset.h"
+#include "game/flow/progress_snapshot.h"
+#include "game/flow/save_files.h"
+#include "game/flow/warps.h"
+#include "game/guest_map.h"
+#include "game/platform/float.h"
+#include "game/platform/ports.h"
+#include "game/sound/game_pads.h"
+
+namespace {
+
+namespace gc = game_controller;
+namespace gs = game_state;
+
+constexpr u32 kMenuButton = 22;
+constexpr u32 kLoadingLayout = 42;
+constexpr u32 kMainMenuLayout = 11;
+constexpr u32 kAttractMovie = 13;
+constexpr u32 kTitleCharacter = 4;
+constexpr u32 kFrontEndPackage = 2;  // flag bit 1: the title chunk with its links
+
+ChunkTable* Chunks(u8* controller) { return GuestPointer<ChunkTable>(ControllerField<u32>(controller, gc::kChunkInfoTable)); }
+
+// Picture slot 2's wanted id (bits 9-16).
+void WantPicture(u8* controller, u32 id) {
+  u32& slot = ControllerField<u32>(controller, gc::kPictureSlot2);
+  slot = (slot & ~(0xFFu << 9)) | ((id & 0xFFu) << 9);
+}
+
+}  // namespace
+
+u32 FlowLoadingTitle(u8* controller) {
+  GameProgress* progress = ControllerProgress(controller);
+  if (FirstFrameOfState(controller)) {
+    StopChunkClocksAndPause();
+    if (PreviousFlowState(controller) == gs::kMovie) {
+      ResetGame(controller, 0);
+      return gs::kTitle;
+    }
+    const GameString* title = reinterpret_cast<const GameString*>(qr::guest::HudStaticTexts());
+    CopyToString(&progress->start_chunk, title->text != 0 ? TextOf(title) : "");
+    const f32 r = GetRandFloat();
+    WantPicture(controller, r < 1.0f ? 1 + static_cast<u32>(FloatToInt(3.0f * r)) : 3);
+    return gs::kNoState;
+  }
+  if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
+  if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
+    FUN_00179f80(ControllerHud(controller));
+    GameProgress::LoadStartChunk(progress, 1);
+    return gs::kNoState;
+  }
+  const u32 kind = (ControllerField<u32>(controller, gc::kFlags) & kFrontEndPackage) != 0 ? 2 : 1;
+  return GameProgress::ChunkLoaded(progress, kind, 0) != 0 ? gs::kTitle : gs::kNoState;
+}
+
+u32 FlowTitle(u8* controller, const TimeClock* clock) {
+  if (FirstFrameOfState(controller)) {
+    for (u32 type = 0; type < gc::kSlotCount; ++type) DisableCharacter(controller, type, 0, 1);
+    HideGroups(controller, kAllGroups, 0.5f);
+    GameProgress* progress = ControllerProgress(controller);
+    Checkpoint* cp = GameProgress::Reset(progress, 0, nullptr);
+    FUN_001684f0(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress, Chunks(controller), cp);
+    if (SwitchCharacter(controller, kTitleCharacter, 1, 1) == 0) EnableCharacters(controller, 1);
+    StartChunkClocksAndResume();
+    return gs::kNoState;
+  }
+  const GamePad* pad = GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad));
+  if (pad != nullptr && GetButtonState(pad, kMenuButton, true) != 0) return gs::kMainMenu;
+  if (TimeInState(controller, clock) < FlowTicks(50.0f)) return gs::kNoState;
+  ControllerField<s32>(controller, gc::kMovieTicks) = FlowTicks(0.5f);
+  ControllerField<s32>(controller, gc::kMovieNumber) = kAttractMovie;
+  RequestFlowState(controller, gs::kMovie);
+  return gs::kMovie;
+}
+
+u32 FlowMainMenu(u8* controller, const TimeClock* clock) {
+  if (FirstFrameOfState(controller)) {
+    HideGroups(controller, kAllGroups, 0.25f);
+    ShowLayout(controller, kMainMenuLayout, 0.25f);
+    StopChunkClocksAndPause();
+    return gs::kNoState;
+  }
+  if (AtExitPage(ShownMenu(ControllerHud(controller)))) return gs::kTitle;
+  UpdateSaving(controller, clock);
+  return gs::kNoState;
+}
+
+QR_RETAIL_PORT(0x00173D10, FlowLoadingTitle);
+QR_RETAIL_PORT(0x00173F60, FlowTitle);
+QR_RETAIL_PORT(0x00174130, FlowMainMenu);

@@ -1,0 +1,105 @@
+#include "game/flow/hud_frame.h"
+
+#include "game/core/clock.h"
+#include "game/flow/flow_states.h"
+#include "game/guest_map.h"
+#include "game/hud/drawn_widgets.h"
+#include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
+#include "game/hud/hud_widgets.h"
+#include "game/hud/widget.h"
+#include "game/hud/widget_controller.h"
+#include "game/libc/string.h"
+#include "game/platform/float.h"
+#include "game/platform/platform.h"
+#include "game/platform/platform_math.h"
+#include "game/platform/ports.h"
+#include "game/flow/run_state.h"
+
+namespace {
+
+constexpr u32 kFruitPopUpLayout = 37;
+constexpr u32 kPausedWidget = 17896;   // the pop-up's companion, hidden during a pause
+constexpr u32 kTextLineSource = 5424;  // what the text line shows
+constexpr u32 kFruitLimit = 99;        // the 100th fruit is a life
+constexpr u32 kFreedModels = 1024;
+
+WidgetController* Widgets(RendererRelatedInGameController* hud) { return &hud->controller; }
+s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
+u8& FruitWaiting(RendererRelatedInGameController* hud) { return reinterpret_cast<u8*>(&hud->pickup)[1]; }
+s32& RunAdded(RendererRelatedInGameController* hud) { return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(hud) + 820); }
+
+// One fruit onto the counter, the interval to the next shrinking with the fruit still to come.
+void AddOneFruit(RendererRelatedInGameController* hud) {
+  u32& counters = *GuestPointer<u32>(hud->progress);
+  const u32 n = counters & 0x7Fu;
+  if (n >= kFruitLimit) {
+    RendererRelatedInGameController::AddLives(hud, 1, 1);
+    counters = (counters & ~0x7Fu) | ((n - kFruitLimit) & 0x7Fu);
+  } else {
+    counters = (counters & ~0x7Fu) | (n + 1);
+  }
+  const u32 w = FruitWaiting(hud);
+  f32 interval = 0.15f;
+  if (w > 1) {
+    f32 sc[4];
+    Platform::Math::SinCos(1.0f / static_cast<f32>(w), 0.0f, sc);
+    interval = 0.15f * sc[0];
+  }
+  hud->pulse.base.duration = interval;
+  FruitWaiting(hud) = static_cast<u8>(w - 1);
+  hud->pulse_countdown = Ticks(interval);
+  RunAdded(hud) += 1;
+  const u64 popup = Widgets(hud)->layouts[kFruitPopUpLayout];
+  WidgetController::Show(Widgets(hud), popup, Ticks(0.1f), Ticks(1.5f));
+  WidgetController::SetEffect(Widgets(hud), popup, GuestAddress(&hud->pulse));
+}
+
+}  // namespace
+
+void UpdateHudFrame(RendererRelatedInGameController* hud, const TimeClock* clock, u32 agent) {
+  CyclingScaleStep(MenuPulse(), clock);
+  if (qr::guest::GameState() == kRunPaused) {
+    hud->pulse_countdown = Ticks(0.15f);
+    WidgetController::Hide(Widgets(hud), Widgets(hud)->layouts[kFruitPopUpLayout], Ticks(0.1f), 0);
+    Widget::Disappear(HudWidget(hud, kPausedWidget), Ticks(0.1f), 0);
+  } else if (FruitWaiting(hud) != 0) {
+    if (clock->delta < hud->pulse_countdown) {
+      hud->pulse_countdown -= clock->delta;
+    } else if (hud->progress != 0) {
+      AddOneFruit(hud);
+    }
+    if (FruitWaiting(hud) == 0 && RunAdded(hud) > 1) RunAdded(hud) = 1;
+  }
+  RendererRelatedInGameController::UpdateHud(hud, agent);
+  WidgetController::Update(Widgets(hud), clock);
+  hud->text_line.target = GuestAddress(reinterpret_cast<u8*>(hud) + kTextLineSource);
+  TextLineUpdate(&hud->text_line, clock);
+}
+
+void ClearFreedMemory() {
+  memset(qr::guest::PendingModelList(), 0, qr::guest::kPendingModelListSize);
+  memset(qr::guest::FreedModelList(), 0, qr::guest::kFreedModelListSize);
+  qr::guest::PendingModelTotal() = 0;
+  qr::guest::FreedModelTotal() = 0;
+}
+
+void ReleaseFreedMemory() {
+  u32* current = qr::guest::FreedModelList();
+  u32* pending = qr::guest::PendingModelList();
+  u32& count = qr::guest::FreedModelTotal();
+  u32& pending_count = qr::guest::PendingModelTotal();
+  const bool had = count != 0;
+  for (u32 i = 0; i < count && i < kFreedModels; ++i) {
+    if (current[i] != 0) Platform::Graphics::DeleteScreenModel(GuestPointer<ScreenModel>(current[i]));
+  }
+  if (had || pending_count != 0) {
+    memcpy(current, pending, qr::guest::kFreedModelListSize);
+    memset(pending, 0, qr::guest::kPendingModelListSize);
+  }
+  count = pending_count < kFreedModels ? pending_count : kFreedModels;
+  pending_count = 0;
+}
+
+QR_RETAIL_PORT(0x00171308, UpdateHudFrame);
+QR_RETAIL_PORT(0x0015BC30, ReleaseFreedMemory);
