@@ -86,7 +86,7 @@ bool PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, boo
     marker_field = ControllerField<u32>(controller, gc::kStepCounter);
     HideLayout(controller, kFadeLayout, 0.1f);
     const MovieEntry* entry = Movie(movie);
-    if (entry != nullptr) {
+    if (entry != nullptr && entry->name != 0) {
       const u32 flags = entry->flags;
       const u32 language = ((flags >> 1) & 7u) == 1 ? 0 : qr::guest::CurrentLanguageIndex();
       if (GameMovieController::Play(player, GuestPointer<const char>(entry->name), language, flags & 1u,

@@ -14,12 +14,17 @@ struct KitHud {
   u32* progress;  // 164 bytes: counters, state, ... (GameProgress)
 };
 
-// The statics once, then a HUD built over a new progress record.
-inline KitHud NewHud() {
+// The clock constants and the HUD module's statics (once), as a HUD's construction needs them.
+inline void PrepareHudStatics() {
   UseClockConstants();
   static bool statics = false;
   if (!statics) FUN_00178890(1, 0xFFFF);
   statics = true;
+}
+
+// The statics once, then a HUD built over a new progress record.
+inline KitHud NewHud() {
+  PrepareHudStatics();
   auto* progress = static_cast<u32*>(ZeroedBlock(164));
   auto* hud = static_cast<RendererRelatedInGameController*>(ZeroedBlock(sizeof(RendererRelatedInGameController)));
   RendererRelatedInGameController::Construct(hud, 0, GuestAddress(progress));

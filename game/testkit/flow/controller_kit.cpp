@@ -1,0 +1,52 @@
+#include "game/testkit/flow/controller_kit.h"
+
+#include "game/core/clock.h"
+#include "game/guest_map.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/hud/hud_kit.h"
+
+namespace qt {
+
+KitController NewController() {
+  PrepareHudStatics();
+  auto* pad = NewRecord<GamePad>();
+  pad->info = NewRecord<GamePadInfo>();
+  auto* block = static_cast<u8*>(ZeroedBlock(game_controller::kControllerBytes));
+  ConstructGameController(block, GuestAddress(pad), 0, 0, 0, 0, 0);
+  qr::guest::GameContext() = GuestAddress(block);
+  qr::guest::GameController() = GuestAddress(block);
+  return KitController{block, pad};
+}
+
+void HoldButtons(KitController& k, u32 buttons) {
+  k.pad->previous = k.pad->pressed;
+  k.pad->pressed = buttons;
+}
+
+void PadRead(KitController& k, bool read) {
+  if (read) {
+    k.pad->info->status |= kPadDataValid;
+  } else {
+    k.pad->info->status &= ~kPadDataValid;
+  }
+}
+
+bool Frame(KitController& k, s32 ticks, bool movie) {
+  TimeClock* clock = GlobalGameClock();
+  clock->time += ticks;
+  clock->delta = ticks;
+  const bool answer = UpdateGameController(k.controller, movie);
+  HoldButtons(k, k.pad->pressed);  // a held button is not new on the next frame
+  return answer;
+}
+
+u32 Current(const KitController& k) { return GameFlowState(k.controller); }
+u32 Previous(const KitController& k) { return PreviousFlowState(k.controller); }
+u32 Requested(const KitController& k) { return RequestedFlowState(k.controller); }
+
+void Enter(KitController& k, u32 state) {
+  RequestFlowState(k.controller, state);
+  Frame(k, 0);
+}
+
+}  // namespace qt

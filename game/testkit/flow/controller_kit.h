@@ -1,0 +1,31 @@
+// The module test kit's game controller: the product's construction on a zeroed block, with a kit
+// pad for player 1 (its info read), held as the game context's controller; and the frame loop's
+// part the flow needs: the global clock moved on and one flow step. Areas that use it name
+// game/testkit/flow/*.cpp with the flow's sources.
+#pragma once
+
+#include "game/flow/flow_states.h"
+#include "game/sound/game_pads.h"
+
+namespace qt {
+
+struct KitController {
+  u8* controller;
+  GamePad* pad;
+};
+
+KitController NewController();
+// The pad's buttons this frame (the previous frame's kept as `previous`).
+void HoldButtons(KitController& k, u32 buttons);
+// The pad reads as connected (or not).
+void PadRead(KitController& k, bool read);
+// The global clock moved on by `ticks` (its delta that), then one flow step; the step's answer.
+bool Frame(KitController& k, s32 ticks, bool movie = false);
+// The current, previous and requested states.
+u32 Current(const KitController& k);
+u32 Previous(const KitController& k);
+u32 Requested(const KitController& k);
+// Makes `state` current as the flow step does (requested, then one frame of 0 ticks).
+void Enter(KitController& k, u32 state);
+
+}  // namespace qt

@@ -1,0 +1,385 @@
+// The game flow stepped frame by frame on the product's controller (its construction, its HUD and
+// widgets): the request field, the states the step serves itself, the movies and their way back,
+// the title's attract movie and menu button, the saving status over the kit's save manager, the
+// HUD's fruit roll-up and the screen models whose deletion waits a frame.
+#include "game/flow/flow_states.h"
+#include "game/flow/game_progress.h"
+#include "game/flow/hud_frame.h"
+#include "game/flow/save_dialogue.h"
+#include "game/flow/save_files.h"
+#include "game/flow/save_record.h"
+#include "game/guest_map.h"
+#include "game/hud/hud_record.h"
+#include "game/hud/widget.h"
+#include "game/loading/chunk_streaming.h"
+#include "game/sound/movie_controller.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/hud/hud_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/saves/save_kit.h"
+
+namespace {
+
+namespace gc = game_controller;
+namespace gs = game_state;
+
+constexpr s32 kSecond = 9000;
+constexpr u32 kButton(u32 bit) { return 1u << bit; }
+
+u64 Word(const qt::KitController& k) { return *reinterpret_cast<const u64*>(k.controller + gc::kStateWord); }
+
+// The state of the first widget of HUD group `g` (New when the group is empty).
+u32 GroupState(const qt::KitController& k, u32 g) {
+  const auto* hud = reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
+  const u32 head = hud->controller.heads[g];
+  return head != 0 ? WidgetState(GuestPointer<const Widget>(head)) : widget_state::kNew;
+}
+bool Coming(const qt::KitController& k, u32 g) {
+  const u32 s = GroupState(k, g);
+  return s == widget_state::kAppearing || s == widget_state::kShown;
+}
+
+GameMovieController* NewMovieController() {
+  auto* movie = qt::NewRecord<GameMovieController>();
+  MoviePlayer::Construct(movie);
+  qr::guest::GameMovieController() = GuestAddress(movie);
+  return movie;
+}
+// Movie `n` of the table named `name` (one language only).
+void NameMovie(u32 n, const char* name) {
+  auto* text = static_cast<char*>(qt::ZeroedBlock(32));
+  for (u32 i = 0; name[i] != 0 && i < 31; ++i) text[i] = name[i];
+  qr::guest::MovieTable()[2 * n] = GuestAddress(text);
+  qr::guest::MovieTable()[2 * n + 1] = 1u << 1;
+}
+u32 MoviePhase(const GameMovieController* m) { return (m->state >> kMoviePhaseShift) & 15u; }
+u32 MovieRequest(const GameMovieController* m) { return (m->state >> kMovieRequestShift) & 15u; }
+
+}  // namespace
+
+// The construction: WaitingForLoader, previous 0, no request; the description without a checkpoint
+// over a zeroed progress buffer; the pad in the global; the freed-model lists empty.
+QT_TEST(FlowStep, Construction) {
+  qr::guest::FreedModelTotal() = 5;
+  qt::KitController k = qt::NewController();
+  QT_EXPECT_EQ(qt::Current(k), 0u);
+  QT_EXPECT_EQ(qt::Previous(k), 0u);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  QT_EXPECT_EQ(Word(k), (u64{gs::kNoState} << 50) | (1ull << 16));
+  const auto* d = reinterpret_cast<const SaveController*>(k.controller + kSaveControllerOffset);
+  QT_EXPECT_EQ(d->checkpoint_id, -1);
+  QT_EXPECT_EQ(d->progress, GuestAddress(k.controller + 1280));
+  QT_ASSERT_TRUE(d->progress_buffer != 0);
+  const u8* buffer = GuestPointer<const u8>(d->progress_buffer);
+  u32 set = 0;
+  for (u32 i = 0; i < kProgressBufferBytes; ++i) set |= buffer[i];
+  QT_EXPECT_EQ(set, 0u);
+  QT_EXPECT_EQ(qr::guest::MainGamePad(), GuestAddress(k.pad));
+  QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 0u);
+  QT_EXPECT_TRUE(ControllerProgress(k.controller)->quick_checkpoint != nullptr);
+}
+
+// On a full heap the construction leaves the progress buffer and the checkpoints at none.
+QT_TEST(FlowStep, ConstructionOnAFullHeap) {
+  qt::PrepareHudStatics();
+  auto* block = static_cast<u8*>(qt::ZeroedBlock(gc::kControllerBytes));
+  qt::FillHeap();
+  ConstructGameController(block, 0, 0, 0, 0, 0, 0);
+  const auto* d = reinterpret_cast<const SaveController*>(block + kSaveControllerOffset);
+  QT_EXPECT_EQ(d->progress_buffer, 0u);
+  QT_EXPECT_TRUE(ControllerProgress(block)->entry_checkpoint == nullptr);
+  QT_EXPECT_EQ(GameFlowState(block), 0u);
+}
+
+// A request takes effect at the next step and only bits 38-55 change; a later request in the same
+// frame wins; a state without a handler (23) stays with no request.
+QT_TEST(FlowStep, RequestsKeepTheRestOfTheWord) {
+  qt::KitController k = qt::NewController();
+  const u64 kept = 0xF5000002AAAA0000ull | (u64{gs::kWatching} << 32) | (5ull << 27);  // bits 0-37, 56-63
+  u64& word = *reinterpret_cast<u64*>(k.controller + gc::kStateWord);
+  word = (word & (0xFFFFFull << 38)) | (kept & ~(1ull << 31));
+  RequestFlowState(k.controller, gs::kTitle);
+  RequestFlowState(k.controller, 23);
+  QT_EXPECT_EQ(qt::Current(k), 0u);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Current(k), 23u);
+  QT_EXPECT_EQ(qt::Previous(k), 0u);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  QT_EXPECT_EQ(Word(k) & ~(0x3FFFFull << 38), kept & ~(1ull << 31));
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kEntryCounter), ControllerField<u32>(k.controller, gc::kStepCounter));
+  for (u32 i = 0; i < 3; ++i) qt::Frame(k, kSecond);
+  QT_EXPECT_EQ(qt::Current(k), 23u);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+}
+
+// Waiting: the state of bits 32-37 after 0.25 s, none with 24 however long it waits.
+QT_TEST(FlowStep, WaitingLeadsToTheStateItHolds) {
+  struct Case {
+    u32 next;
+    s32 ticks;     // after entry
+    u32 request;   // then
+  };
+  static const Case cases[] = {{gs::kLoadingLevel, 2249, gs::kNoState},
+                               {gs::kLoadingLevel, 2250, gs::kLoadingLevel},
+                               {gs::kNoState, 100 * kSecond, gs::kNoState}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kWaitingShift, 0x3Fu, c.next);
+    qt::Enter(k, gs::kWaiting);
+    qt::Frame(k, c.ticks);
+    QT_EXPECT_EQ(qt::Current(k), gs::kWaiting);
+    QT_EXPECT_EQ(qt::Requested(k), c.request);
+  }
+}
+
+// WaitingForLoader: straight to StartingPlay while the loader traverses; else Starting with a pause
+// requested.
+QT_TEST(FlowStep, WaitingForLoaderChoosesTheRoad) {
+  struct Case {
+    u32 mode;  // of the chunk loading manager, 16 none
+    u32 request, run_state;
+  };
+  static const Case cases[] = {{1, gs::kStartingPlay, 1}, {0, gs::kStarting, 2}, {16, gs::kStarting, 2}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameState() = 1;
+    if (c.mode < 16) {
+      auto* manager = qt::NewRecord<ChunkLoadingManager>();
+      manager->flags = c.mode << kManagerModeShift;
+      qr::guest::ChunkLoadingManager() = GuestAddress(manager);
+    } else {
+      qr::guest::ChunkLoadingManager() = 0;
+    }
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), c.request);
+    QT_EXPECT_EQ(qr::guest::GameState(), c.run_state);
+  }
+}
+
+// WaitingForPad fades the menu backdrop in on its first frame and waits for the pad to be read;
+// CheckingCard starts the start-up card check on its first frame and waits while the dialogue runs.
+QT_TEST(FlowStep, PadAndCardChecks) {
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kWaitingForPad);
+  QT_EXPECT_TRUE(Coming(k, 20));
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  qt::Frame(k, kSecond);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  qt::PadRead(k, true);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kCheckingCard);
+
+  SaveManager* m = qt::NewKitSaveManager();
+  qt::Frame(k, 10);  // CheckingCard's first frame
+  QT_EXPECT_EQ(qt::Current(k), gs::kCheckingCard);
+  QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kStartUpCheck);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  qt::Frame(k, kSecond);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  m->code.word &= ~save_code_word::kType;  // the dialogue ended
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kMallowbyLogo);
+
+  // Without a manager the check has nothing to wait for.
+  qr::guest::SaveManager() = 0;
+  qt::Enter(k, gs::kCheckingCard);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kMallowbyLogo);
+}
+
+// A delay-0 movie is asked for on the first frame after 0.1 s; a movie the controller refuses, one
+// outside the table, or no controller at all counts as over at once.
+QT_TEST(FlowStep, MoviesStartAfterTheirDelay) {
+  qt::KitController k = qt::NewController();
+  GameMovieController* movie = NewMovieController();
+  NameMovie(0, "quorrel");
+  NameMovie(3, "three");
+  qt::Enter(k, gs::kQuorrelLogo);  // movie 0, no delay
+  const s32 steps[] = {450, 450};  // 0.05 s, 0.1 s: not yet
+  for (s32 t : steps) {
+    qt::Frame(k, t);
+    QT_EXPECT_EQ(MovieRequest(movie), kMovieNothingPending);
+  }
+  qt::Frame(k, 1);
+  QT_EXPECT_EQ(MovieRequest(movie), kMovieStarting);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  GameMovieController::Update(movie);  // the host has no such movie: it ends at once
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(MoviePhase(movie), kMovieIdle);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kLoadingTitle);  // no start chunk
+
+  struct Case {
+    const char* label;
+    bool controller;
+    s32 number;
+    bool busy;
+  };
+  static const Case cases[] = {{"no controller", false, 3, false},
+                               {"past the table", true, 20, false},
+                               {"negative", true, -1, false},
+                               {"refused", true, 3, true}};
+  for (const Case& c : cases) {
+    qt::KitController m = qt::NewController();
+    qr::guest::GameMovieController() = 0;
+    if (c.controller) {
+      GameMovieController* player = NewMovieController();
+      if (c.busy) player->state |= kMoviePlaying << kMoviePhaseShift;
+    }
+    qt::Enter(m, gs::kTitle);
+    RequestMovie(m.controller, 0, c.number);
+    qt::Frame(m, 10);  // Movie's first frame: without a controller already over
+    if (qt::Requested(m) != (c.controller ? gs::kNoState : gs::kLoadingTitle)) QT_FAIL(c.label);
+    if (!c.controller) continue;
+    qt::Frame(m, 901);
+    if (qt::Requested(m) != gs::kLoadingTitle) QT_FAIL(c.label);
+  }
+}
+
+// Where a movie returns: LoadingTitle after Title, StartingPlay after play, Paused after the pause
+// with the pause page's layout (none for page 8).
+QT_TEST(FlowStep, MovieEndedReturns) {
+  struct Case {
+    u32 from, page, request;
+    u32 group;  // of the page's layout shown, 64 none
+  };
+  static const Case cases[] = {{gs::kTitle, 0, gs::kLoadingTitle, 64},
+                               {gs::kPlaying, 0, gs::kStartingPlay, 64},
+                               {gs::kPaused, 1, gs::kPaused, 16},
+                               {gs::kPaused, 8, gs::kPaused, 64}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameMovieController() = 0;
+    qt::Enter(k, c.from);
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    RequestMovie(k.controller, 0, 1);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), c.request);
+    if (c.group < 64) QT_EXPECT_TRUE(Coming(k, c.group));
+  }
+}
+
+// The title shows its attract movie (13, after 0.5 s) at exactly 50 s without the menu button,
+// and goes to the main menu at a press of it; the attract movie comes back without a reload.
+QT_TEST(FlowStep, TitleAttractAndMenu) {
+  qt::KitController k = qt::NewController();
+  qr::guest::GameMovieController() = 0;
+  qt::Enter(k, gs::kTitle);
+  qt::Frame(k, 50 * kSecond - 1);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  qt::Frame(k, 1);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kMovie);
+  QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieNumber), 13);
+  QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 4500);
+  qt::Frame(k, 10);  // no movie controller: over on the Movie state's first frame
+  QT_EXPECT_EQ(qt::Requested(k), gs::kLoadingTitle);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Current(k), gs::kLoadingTitle);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);  // straight back, no picture, no chunk
+
+  qt::Frame(k, 10);  // Title again: the 50 s start over
+  qt::Frame(k, 49 * kSecond);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  qt::HoldButtons(k, kButton(22));
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kMainMenu);
+}
+
+// Only the first autosave pauses the world and shows its notice; later ones show only the saving
+// layout. The autosave ends with notice bit 58 and the layouts hidden.
+QT_TEST(FlowStep, OnlyTheFirstAutosavePauses) {
+  qt::KitController k = qt::NewController();
+  SaveManager* m = qt::NewKitSaveManager();
+  qt::Enter(k, gs::kPlaying);
+  qr::guest::GameState() = 1;
+  const u32 checkpoint = GuestAddress(ControllerProgress(k.controller)->quick_checkpoint);
+  m->code.word |= save_code_word::kCompletionSeen;
+  for (u32 n = 1; n <= 2; ++n) {
+    Autosave(k.controller, checkpoint);
+    QT_EXPECT_EQ(ControllerHud(k.controller)->autosave_count, n);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kAutosaving);
+    QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kAutosave);
+    QT_EXPECT_EQ(qr::guest::GameState(), n == 1 ? 2u : 1u);
+    qt::Frame(k, 10);
+    QT_EXPECT_TRUE(Coming(k, 37));
+    QT_EXPECT_EQ(Coming(k, 4), n == 1);
+    m->code.word &= ~save_code_word::kType;  // the dialogue ended without its end result
+    m->code.word |= save_code_word::kCompletionSeen;
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kIdle);
+    QT_EXPECT_EQ(StateField(k.controller, 56, 0xFu), 4u);
+    QT_EXPECT_EQ(qr::guest::GameState(), 1u);
+    SetStateField(k.controller, 56, 0xFu, 0);
+    m->code.word |= save_code_word::kCompletionSeen;
+  }
+  // Without the seen bit only the snapshot is taken.
+  m->code.word &= ~save_code_word::kCompletionSeen;
+  Autosave(k.controller, checkpoint);
+  QT_EXPECT_EQ(ControllerHud(k.controller)->autosave_count, 2u);
+  QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kIdle);
+}
+
+// A check that ends with its end result waits 0.25 s and checks again, for ever.
+QT_TEST(FlowStep, ChecksRepeatWhileTheResultStays) {
+  qt::KitController k = qt::NewController();
+  SaveManager* m = qt::NewKitSaveManager();
+  qt::Enter(k, 23);
+  SetStateField(k.controller, 60, 0xFu, saving_state::kWaiting);
+  for (u32 round = 0; round < 3; ++round) {
+    qt::Frame(k, 10);  // the wait begins
+    qt::Frame(k, 2249);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kWaiting);
+    qt::Frame(k, 1);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kChecking);
+    QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kQuietCheck);
+    m->code.word &= ~save_code_word::kType;
+    m->code.second |= save_code_word::kSecondEnded;
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kWaiting);
+    ControllerField<s32>(k.controller, gc::kSavingTime) = 0;
+  }
+}
+
+// The fruit counter rolls up one fruit a step: 0.15 s apart for one fruit, 0.15 x sin(1/w) s for
+// w waiting; the hundredth fruit is a life with the counter back at 0.
+QT_TEST(FlowStep, FruitRollsUp) {
+  struct Case {
+    u32 fruit, waiting;
+    s32 interval;  // clock units to the next fruit after the first
+    u32 fruit_after, lives_after;
+  };
+  static const Case cases[] = {{0, 1, 1350, 1, 5}, {5, 10, 134, 6, 5}, {99, 1, 1350, 0, 6}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    GameProgress* p = ControllerProgress(k.controller);
+    p->counters = (p->counters & ~0x7Fu) | c.fruit;
+    reinterpret_cast<u8*>(&hud->pickup)[1] = static_cast<u8>(c.waiting);
+    hud->pulse_countdown = 0;
+    qt::Enter(k, 23);
+    QT_EXPECT_EQ(p->counters & 0x7Fu, c.fruit_after);
+    QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.lives_after);
+    QT_EXPECT_NEAR(static_cast<f32>(hud->pulse_countdown), static_cast<f32>(c.interval), 1.0f);
+    QT_EXPECT_TRUE(Coming(k, 41));
+  }
+}
+
+// A screen model queued for deletion is deleted by the next frame's release, never in the frame
+// that queued it; the release runs in play only while no movie plays.
+QT_TEST(FlowStep, FreedModelsWaitAFrame) {
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kPlaying);
+  qt::ClearCalls();
+  qr::guest::PendingModelList()[0] = 0x1234;
+  qr::guest::PendingModelTotal() = 1;
+  qt::Frame(k, 10, true);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 0u);
+  QT_EXPECT_EQ(qr::guest::PendingModelTotal(), 1u);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 0u);
+  QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 1u);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_delete_screen_model", 0, 0), 0x1234u);
+  QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 0u);
+}
