@@ -177,3 +177,14 @@ u8* ConstructGameController(u8* controller, u32 pad, u32 context_word, u32 rende
 // The freed-model lists emptied and the two skid-mark materials made. Also known as
 // `InitFreedMemory` and `FUN_0015b9d0`.
 void InitFreedMemory();
+
+// The pause page the pad steps to from the current one (pages 1, 9 to 13; page 1 or the page
+// itself from 8 up while a pause or main menu stands on screen). Also known as
+// `GameController::PausePage` and `FUN_001764a0`.
+u32 PausePage(u8* controller);
+// The page a pause shows: the notices raised (58: 6, 56: 4, 59: 7, 57: 5 while saving), else 3
+// without the stream service, 2 with the pad unread, else the pad's step (with `paused`) or bit
+// 31. The page stored, its layout shown; a pause that begins keeps the state to return to and
+// stops the chunks' clocks. Page 8 stays. Also known as `GameController::PauseReason` and
+// `FUN_001766d0`.
+u32 PauseReason(u8* controller, u32 ignored, u32 paused);

@@ -383,3 +383,86 @@ QT_TEST(FlowStep, FreedModelsWaitAFrame) {
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_delete_screen_model", 0, 0), 0x1234u);
   QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 0u);
 }
+
+namespace {
+// Whether the lowest group of HUD layout `layout` is coming up.
+bool LayoutComing(const qt::KitController& k, u32 layout) {
+  const u64 mask = HudLayout(k.controller, layout);
+  return mask != 0 && Coming(k, static_cast<u32>(__builtin_ctzll(mask)));
+}
+void SetFurthest(qt::KitController& k, u32 area) {
+  u32& state = ControllerProgress(k.controller)->state;
+  state = (state & ~(0x1Fu << 26)) | (area << 26);
+}
+}  // namespace
+
+// The pad steps the pause pages: forward from 9 skips to 13 below the page's furthest area, back
+// from 13 lands by the furthest area; no button keeps pages from 8 up and makes the others 1.
+QT_TEST(FlowStep, PausePagesStepByTheFurthestArea) {
+  struct Case {
+    u32 page, furthest, button, next;  // button 64: none
+  };
+  static const Case cases[] = {{9, 5, 19, 13},  {9, 6, 19, 10},  {10, 12, 20, 13}, {11, 20, 19, 12},
+                               {12, 0, 19, 13}, {13, 0, 19, 1},  {1, 0, 19, 9},    {13, 20, 16, 12},
+                               {13, 0, 17, 9},  {13, 12, 16, 10}, {13, 19, 16, 11}, {1, 0, 16, 13},
+                               {9, 0, 16, 1},   {11, 0, 16, 10},  {5, 0, 64, 1},    {10, 0, 64, 10}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    SetFurthest(k, c.furthest);
+    qt::HoldButtons(k, c.button < 64 ? kButton(c.button) : 0);
+    QT_EXPECT_EQ(PausePage(k.controller), c.next);
+  }
+}
+
+// PauseReason: notice 58 gives page 6 (clearing the notices) and shows its layout; without the
+// stream service the page is 3; with the pad unread 2; page 8 stays; a pause that begins keeps the
+// state to return to and stops the world.
+QT_TEST(FlowStep, PauseReasons) {
+  struct Case {
+    const char* label;
+    u32 notices, saving, stream_word, pad_read, paused, page_before;
+    u32 page, layout;  // layout 64: none
+  };
+  static const Case cases[] = {
+      {"autosaved", 4, 0, 1, 1, 0, 0, 6, 19},   {"card seen", 1, 0, 1, 1, 0, 0, 4, 17},
+      {"loaded", 2, 6, 1, 1, 0, 0, 5, 18},      {"loaded, idle", 2, 0, 0, 1, 0, 0, 3, 16},
+      {"no stream", 0, 0, 0, 1, 0, 0, 3, 16},   {"pad unread", 0, 0, 1, 0, 0, 0, 2, 15},
+      {"autosaving", 0, 3, 1, 1, 0, 0, 0, 64},  {"page 8", 4, 0, 1, 1, 0, 8, 8, 64},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::Enter(k, gs::kPlaying);
+    qr::guest::GameState() = 1;
+    u32* service = static_cast<u32*>(qt::ZeroedBlock(28));
+    service[5] = c.stream_word;
+    qr::guest::StreamService() = GuestAddress(service);
+    qt::PadRead(k, c.pad_read != 0);
+    SetStateField(k.controller, 56, 0xFu, c.notices);
+    SetStateField(k.controller, 60, 0xFu, c.saving);
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page_before);
+    const u32 page = PauseReason(k.controller, 0, c.paused);
+    if (page != c.page) QT_FAIL(c.label);
+    if (c.page != 8 && c.page != 0 && StateField(k.controller, state_word::kPausePageShift, 0xFu) != c.page) QT_FAIL(c.label);
+    if (c.notices != 0 && c.page != 8 && c.page != 3 && StateField(k.controller, 56, 0xFu) != 0) QT_FAIL(c.label);
+    if (c.layout < 64 && !LayoutComing(k, c.layout)) QT_FAIL(c.label);
+    if (c.page != 0 && c.page != 8) {
+      if (StateField(k.controller, state_word::kWaitingShift, 0x3Fu) != gs::kPlaying) QT_FAIL(c.label);
+      if (qr::guest::GameState() != 2) QT_FAIL(c.label);
+    }
+  }
+}
+
+// A restart is refused while the fade-out runs and leaves the request alone; otherwise it requests
+// FadingOut with its kind.
+QT_TEST(FlowStep, RestartWhileFadingIsRefused) {
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kFadingOut);
+  RequestFlowState(k.controller, gs::kTitle);
+  QT_EXPECT_FALSE(RequestRestart(k.controller, 3));
+  QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);
+  qt::Enter(k, gs::kPlaying);
+  QT_EXPECT_TRUE(RequestRestart(k.controller, 5));
+  QT_EXPECT_EQ(qt::Requested(k), gs::kFadingOut);
+  QT_EXPECT_EQ(StateField(k.controller, state_word::kEntryKindShift, 0xFu), 5u);
+}
