@@ -51,44 +51,34 @@ struct Mat {
 
 // 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
 // inverse is exact, so a product by it rounds the same real number as the division by d (other
-// lanes get 1 with AVX-512, a number of no use with AVX2). False, with `inverse` untouched, where some lane of `care` does not. Such a d has
-// a zero mantissa and an exponent field E from 1 to 2045 (its size from 2^-1022 to 2^1022); its
-// inverse is the same sign with the field 2046 - E, whose bits are those of 2046 << 52 less d's
-// (a negative d's sign bit wraps round).
+// lanes get a number of no use). False, with `inverse` untouched, where some lane of `care` does
+// not. Such a d has a zero mantissa and an exponent field E from 1 to 2045 (its size from 2^-1022
+// to 2^1022); its inverse is the same sign with the field 2046 - E, whose bits are those of
+// 2046 << 52 less d's (a negative d's sign bit wraps round).
 constexpr long long kInverseField = 2046ll << 52;
-#if ORVE_LANES_WIDTH == 8
-[[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
-  const __m512d size = _mm512_abs_pd((__m512d)d);
-  __mmask8 exact = _mm512_testn_epi64_mask((__m512i)d, _mm512_set1_epi64(0xFFFFFFFFFFFFFll));
-  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ);
-  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p1022), _CMP_LE_OQ);
-  if ((Bits(care) & ~static_cast<unsigned>(exact)) != 0) return false;
-  const __m512i power = _mm512_sub_epi64(_mm512_set1_epi64(kInverseField), (__m512i)d);
-  *inverse = (V)_mm512_mask_blend_pd(exact, _mm512_set1_pd(1.0), (__m512d)power);
-  return true;
-}
-#else
-// With AVX2 the test takes fewer instructions through the candidate c those bits make of any d: c
-// is 1 / d exactly when d * c - 1 is 0 exactly, as one fused step works it out. For any other d
-// (a mantissa not zero, a zero, subnormal, too large, infinite or NaN d) the exact d * c differs
-// from 1 (by (m - m^2) / 2 for a mantissa m in (0, 1)), and so does the fused step's result.
+// The test takes few instructions through the candidate c those bits make of any d: c is 1 / d
+// exactly when d * c - 1 is 0 exactly, as one fused step works it out. For any other d (a mantissa
+// not zero, a zero, subnormal, too large, infinite or NaN d) the exact d * c differs from 1 (by
+// (m - m^2) / 2 for a mantissa m in (0, 1)), and so does the fused step's result.
 [[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
   using U = unsigned long long __attribute__((vector_size(8 * L)));
   // GCC builds the splat of 2046 << 52 from an immediate in three instructions at each use; read
   // through a pointer it cannot see through, it is one load.
-  alignas(32) static constexpr U kField = {kInverseField, kInverseField, kInverseField,
-                                           kInverseField};
+  alignas(8 * L) static constexpr U kField = U{} + static_cast<unsigned long long>(kInverseField);
   const U* field = &kField;
   asm("" : "+r"(field));
   const V c = (V)(*field - (U)d);
   // The fused step's d * c - 1 is +0 where it is exactly 0 (as a difference of equal numbers is)
   // and a number other than 0 elsewhere, so one test of its bits in `care` serves.
   const V one = Splat(1.0);
+#if ORVE_LANES_WIDTH == 8
+  if (_mm512_test_epi64_mask((__m512i)Fma(d, c, -one), (__m512i)care) != 0) return false;
+#else
   if (!_mm256_testz_si256((__m256i)Fma(d, c, -one), (__m256i)care)) return false;
+#endif
   *inverse = c;  // of no use outside `care`, and then off the chain of what it divides
   return true;
 }
-#endif
 
 // x / d lane by lane, through ExactInverse where it holds.
 [[ORVE_LANES_INLINE]] inline V Divide(V x, V d, M care) {
@@ -406,7 +396,7 @@ using F = float __attribute__((vector_size(4 * L)));
                 r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
                 r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
   const M mirror = det < Splat(0.0);
-  if (L == 8 || Bits(mirror) != 0) {  // with AVX2, only where some lane mirrors
+  if (Bits(mirror) != 0) {  // only where some lane mirrors
     s[2] = Select(mirror, -s[2], s[2]);
 #pragma GCC unroll 16
     for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
@@ -539,7 +529,7 @@ struct Folding {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
-  if (L == 8 || Bits(flip) != 0) {  // with AVX2, only where some lane flips
+  if (Bits(flip) != 0) {  // only where some lane flips
     for (V& v : b) v = Select(flip, -v, v);
     d = Select(flip, -d, d);
   }
@@ -697,7 +687,7 @@ template <bool kWhole>
   const M inverted = Invert(r, r_inv);
   Multiply(r_inv, mb, rest);
   Multiply(wt, rest, f);
-  if (L == 8 || Bits(inverted) != (1u << L) - 1u) {  // AVX-512 blends every lane anyway
+  if (Bits(inverted) != (1u << L) - 1u) {
 #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) f.e[i] = Select(inverted, f.e[i], wt.e[i]);
   }
