@@ -24,7 +24,6 @@ constexpr u32 kPictureLayout = 41;
 constexpr u32 kAllButFirstGroupsLayout = 43;
 constexpr u32 kPictureSlot = 2;
 constexpr u32 kEmptyPicture = 12;  // the loaded id of an empty slot 2
-constexpr u32 kNoPausePage = 8;    // the pause page without a layout
 
 // A movie table entry: the name's guest address and flags (bits 1-3 equal to 1: one language only;
 // bit 0, bits 4-15 and 16-27 handed to the movie controller).

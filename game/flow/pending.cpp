@@ -3,27 +3,7 @@
 
 #include "game/flow/game_controller.h"
 
-// No boss mode, minigame or HUD icons are kept yet: nothing changes and every call answers 0.
-QR_PENDING_STAND_IN(EnableBossMode);
-u32 EnableBossMode(u8*, s32, const u16*, f32) {
-  QR_NOT_BUILT_YET(EnableBossMode);
-  return 0;
-}
-QR_PENDING_STAND_IN(ExitBossMode);
-u32 ExitBossMode(u8*) {
-  QR_NOT_BUILT_YET(ExitBossMode);
-  return 0;
-}
-QR_PENDING_STAND_IN(StartThumpgrub);
-u32 StartThumpgrub(u8*, s32, s32, const u16*) {
-  QR_NOT_BUILT_YET(StartThumpgrub);
-  return 0;
-}
-QR_PENDING_STAND_IN(EndThumpgrub);
-u32 EndThumpgrub(u8*) {
-  QR_NOT_BUILT_YET(EndThumpgrub);
-  return 0;
-}
+// No HUD icons are set yet: the icons stay as they are.
 QR_PENDING_STAND_IN(SetHudIcon);
 void SetHudIcon(RendererRelatedInGameController*, u32, const u16*) { QR_NOT_BUILT_YET(SetHudIcon); }
 // No taking of control or unlinking yet: the characters stay as they are.
@@ -33,16 +13,6 @@ QR_PENDING_STAND_IN(UnlinkCharacter);
 void UnlinkCharacter(u8*, InstanceContext*) { QR_NOT_BUILT_YET(UnlinkCharacter); }
 
 // The presentation states: nothing is shown and no state is requested yet.
-QR_PENDING_STAND_IN(ShowBottomText);
-u32 ShowBottomText(u8*, s32) {
-  QR_NOT_BUILT_YET(ShowBottomText);
-  return 0;
-}
-QR_PENDING_STAND_IN(HideBottomText);
-u32 HideBottomText(u8*, s32) {
-  QR_NOT_BUILT_YET(HideBottomText);
-  return 0;
-}
 QR_PENDING_STAND_IN(StartCutscene);
 u32 StartCutscene(u8*, s32) {
   QR_NOT_BUILT_YET(StartCutscene);

@@ -2,77 +2,15 @@
 #include "game/testkit/qtest.h"
 
 #include "game/flow/game_controller.h"
-// Boss mode, the Thumpgrub minigame and the HUD icons as the game flow describes them, each call
-// recorded with its arguments (ids and the value by their bits); the HUD's group shows and hides go
-// to the HUD's fakes.
-#include "game/hud/hud_notices.h"
-#include "game/platform/float.h"
 
 namespace {
-
 namespace gc = game_controller;
-
 u32& Word(u8* controller, u32 offset) { return *reinterpret_cast<u32*>(controller + offset); }
-u64 Groups(u8* controller, u32 offset) { return *reinterpret_cast<u64*>(controller + offset); }
-bool Playing(u8* controller) {
-  return ((*reinterpret_cast<u64*>(controller + gc::kStateWord) >> 44) & 0x3Fu) == gc::kPlaying;
-}
-RendererRelatedInGameController* Hud(u8* controller) {
-  return reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
-}
-u32 QuarterSecondTicks() { return static_cast<u32>(FloatToInt(qr::guest::TicksToTime() * 0.25f)); }
-
-// Only while special mode `mode` runs: it ends and the groups at `groups` are hidden; answers 1.
-u32 EndSpecialMode(u8* controller, u32 mode, u32 groups) {
-  u32& word = Word(controller, gc::kModeWord);
-  if ((word & 0xFu) != mode) return 0;
-  word &= ~0xFu;
-  FUN_0025a418(Hud(controller), Groups(controller, groups), QuarterSecondTicks(), 0);
-  return 1;
-}
-
 }  // namespace
 
+// The HUD icons, each call recorded with its arguments (the id by value).
 void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id) {
   qt::NeighbourCall("SetHudIcon", 0, hud, slot, *id);
-}
-
-u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value) {
-  qt::NeighbourCall("EnableBossMode", 0, controller, maximum, *id, __builtin_bit_cast(u32, value));
-  *reinterpret_cast<f32*>(controller + gc::kBossValue) = value;
-  u32& mode = Word(controller, gc::kModeWord);
-  mode = (mode & ~0xFu) | 1u;
-  const u32 m = static_cast<u32>(maximum) & 7u;
-  u32& progress = Word(controller, gc::kProgressWord);
-  progress = (progress & ~(0x3Fu << 14)) | (m << 14) | (m << 17);
-  SetHudIcon(Hud(controller), 0, id);
-  if (Playing(controller)) FUN_0025a378(Hud(controller), Groups(controller, gc::kBossGroups), QuarterSecondTicks(), 0);
-  return 1;
-}
-
-u32 ExitBossMode(u8* controller) {
-  qt::NeighbourCall("ExitBossMode", 0, controller);
-  return EndSpecialMode(controller, 1, gc::kBossGroups);
-}
-
-u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
-  qt::NeighbourCall("StartThumpgrub", 0, controller, ticks, target, *id);
-  Word(controller, gc::kMinigameTime + 4) = static_cast<u32>(ticks);
-  Word(controller, gc::kMinigameTime) = static_cast<u32>(ticks);
-  u32& mode = Word(controller, gc::kModeWord);
-  mode = (mode & ~0xFu) | 2u;
-  const u32 t = static_cast<u32>(target) & 63u;
-  u32& progress = Word(controller, gc::kProgressWord);
-  progress = (progress & 0xFFFFFu) | (t << 20) | (t << 26);
-  SetHudIcon(Hud(controller), 1, id);
-  if (Playing(controller))
-    FUN_0025a378(Hud(controller), Groups(controller, gc::kMinigameGroups), QuarterSecondTicks(), 0);
-  return 1;
-}
-
-u32 EndThumpgrub(u8* controller) {
-  qt::NeighbourCall("EndThumpgrub", 0, controller);
-  return EndSpecialMode(controller, 2, gc::kMinigameGroups);
 }
 
 // Taking control from the characters and unlinking them, recorded with their arguments;
@@ -108,15 +46,8 @@ void UnlinkCharacter(u8* controller, InstanceContext* instance) {
   qt::NeighbourCall("UnlinkCharacter", 0, controller, instance);
 }
 
-// The presentation states, recorded with their arguments: the show and hide of the bottom-text
-// layout and the cutscene start and end answer what a test gives (1 by default) and change
-// nothing.
-u32 ShowBottomText(u8* controller, s32 ticks) {
-  return static_cast<u32>(qt::NeighbourCall("ShowBottomText", 1, controller, ticks));
-}
-u32 HideBottomText(u8* controller, s32 ticks) {
-  return static_cast<u32>(qt::NeighbourCall("HideBottomText", 1, controller, ticks));
-}
+// The cutscene start and end, recorded with their arguments, answer what a test gives (1 by
+// default) and change nothing.
 // The camera mode changes, recorded with their arguments (the blend's ticks by value, argument 2).
 void ShowCamera(u8* controller, u32 mode, u32 start) { qt::NeighbourCall("ShowCamera", 0, controller, mode, start); }
 void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 kind) {

@@ -466,3 +466,56 @@ QT_TEST(FlowStep, RestartWhileFadingIsRefused) {
   QT_EXPECT_EQ(qt::Requested(k), gs::kFadingOut);
   QT_EXPECT_EQ(StateField(k.controller, state_word::kEntryKindShift, 0xFu), 5u);
 }
+
+// The bottom text comes only in play and goes only while it is on show; the boss fight and the
+// mini-game set their state in any state but show their layout only in play, and end only when
+// they run.
+QT_TEST(FlowStep, HudModesByState) {
+  struct Case {
+    u32 state;
+    bool playing;
+  };
+  static const Case cases[] = {{gs::kPlaying, true}, {gs::kTitle, false}, {gs::kWatching, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::Enter(k, c.state);
+    QT_EXPECT_EQ(HideBottomText(k.controller, 900), 0u);
+    QT_EXPECT_EQ(ShowBottomText(k.controller, 900), c.playing ? 1u : 0u);
+    QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags) & 1u, c.playing ? 1u : 0u);
+    QT_EXPECT_EQ(LayoutComing(k, 2), c.playing);
+    QT_EXPECT_EQ(HideBottomText(k.controller, 900), c.playing ? 1u : 0u);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.playing ? 900 : 0);
+
+    GameProgress* p = ControllerProgress(k.controller);
+    const u16 id = 0xFFFF;
+    QT_EXPECT_EQ(ExitBossMode(k.controller), 0u);
+    QT_EXPECT_EQ(EnableBossMode(k.controller, 11, &id, 2.5f), 1u);
+    QT_EXPECT_EQ(p->state & 0xFu, 1u);
+    QT_EXPECT_EQ((p->counters >> 14) & 0x3Fu, 3u | (3u << 3));
+    QT_EXPECT_EQ(LayoutComing(k, 34), c.playing);
+    QT_EXPECT_EQ(EndThumpgrub(k.controller), 0u);
+    QT_EXPECT_EQ(ExitBossMode(k.controller), 1u);
+    QT_EXPECT_EQ(StartThumpgrub(k.controller, 9000, 70, &id), 1u);
+    QT_EXPECT_EQ(p->state & 0xFu, 2u);
+    QT_EXPECT_EQ(p->counters >> 20, 6u | (6u << 6));
+    QT_EXPECT_EQ(LayoutComing(k, 33), c.playing);
+    QT_EXPECT_EQ(EndThumpgrub(k.controller), 1u);
+    QT_EXPECT_EQ(p->state & 0xFu, 0u);
+  }
+}
+
+// In play with the mini-game on, its time left runs down by the frame clock's last frame.
+QT_TEST(FlowStep, MiniGameTimeRunsDownInPlay) {
+  qt::KitController k = qt::NewController();
+  auto* frame = qt::NewRecord<GameClockController>();
+  qr::guest::GameClockController() = GuestAddress(frame);
+  const u16 id = 0xFFFF;
+  qt::Enter(k, gs::kTitle);
+  StartThumpgrub(k.controller, 9000, 1, &id);
+  frame->clocks[1].delta = 300;
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(ControllerProgress(k.controller)->mini_game_time_left, 9000);
+  qt::Enter(k, gs::kPlaying);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(ControllerProgress(k.controller)->mini_game_time_left, 9000 - 600);
+}

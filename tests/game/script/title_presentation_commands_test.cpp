@@ -136,9 +136,8 @@ QT_TEST(TitlePresentationCommands, ClearShowHide) {
   const ScriptToken time = FloatToken(12, 0.5f);
   Run(s, qt::NewCommand(619, &time, 1));
   Run(s, qt::NewCommand(620, &time, 1));
-  QT_EXPECT_EQ(qt::CallArg("ShowBottomText", 0, 1), 4500u);
-  QT_EXPECT_EQ(qt::CallArg("HideBottomText", 0, 1), 4500u);
-  QT_EXPECT_EQ(qt::CallArg("ShowBottomText", 0, 0), GuestAddress(s.controller));
+  QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kLayoutFlags) & 1u, 0u);  // shown, then hidden
+  QT_EXPECT_EQ(qt::FieldAt<s32>(s.controller, gc::kLastLayoutHide), 4500);
 }
 
 // Directions 0 and 1 hide and show the fade groups; 2-7 change nothing, colour included; a colour
