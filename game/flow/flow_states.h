@@ -188,3 +188,10 @@ u32 PausePage(u8* controller);
 // stops the chunks' clocks. Page 8 stays. Also known as `GameController::PauseReason` and
 // `FUN_001766d0`.
 u32 PauseReason(u8* controller, u32 ignored, u32 paused);
+
+// The level handlers built (flow_level.cpp). Also known as `GameController::LoadingLevel`
+// (`FUN_00174268`), `GameController::NewGame` (`FUN_001744a0`) and `GameController::Playing`
+// (`FUN_00174a90`).
+u32 FlowLoadingLevel(u8* controller);
+u32 FlowNewGame(u8* controller);
+u32 FlowPlaying(u8* controller, const TimeClock* clock);

@@ -136,9 +136,11 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
     case gs::kLoadingTitle: return FlowLoadingTitle(controller);
     case gs::kTitle: return FlowTitle(controller, clock);
     case gs::kMainMenu: return FlowMainMenu(controller, clock);
+    case gs::kLoadingLevel: return FlowLoadingLevel(controller);
+    case gs::kNewGame: return FlowNewGame(controller);
     case gs::kPlaying:
       ApplyTestRequests(controller + gc::kProgressWord);
-      return gs::kNoState;
+      return FlowPlaying(controller, clock);
     case gs::kMovie: MovieState(controller, clock); return gs::kNoState;
     case gs::kWaiting: return Waiting(controller, clock);
     case gs::kRestartingTitle: return RestartingTitle(controller);

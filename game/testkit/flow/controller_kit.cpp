@@ -15,7 +15,13 @@ KitController NewController() {
   ConstructGameController(block, GuestAddress(pad), 0, 0, 0, 0, 0);
   qr::guest::GameContext() = GuestAddress(block);
   qr::guest::GameController() = GuestAddress(block);
-  return KitController{block, pad};
+  // The stream service serving (its +20 state word 1) and the pad read: play does not pause.
+  auto* stream = static_cast<u32*>(ZeroedBlock(28));
+  stream[5] = 1;
+  qr::guest::StreamService() = GuestAddress(stream);
+  KitController k{block, pad};
+  PadRead(k, true);
+  return k;
 }
 
 void HoldButtons(KitController& k, u32 buttons) {

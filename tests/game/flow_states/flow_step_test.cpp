@@ -162,6 +162,7 @@ QT_TEST(FlowStep, WaitingForLoaderChoosesTheRoad) {
 // CheckingCard starts the start-up card check on its first frame and waits while the dialogue runs.
 QT_TEST(FlowStep, PadAndCardChecks) {
   qt::KitController k = qt::NewController();
+  qt::PadRead(k, false);
   qt::Enter(k, gs::kWaitingForPad);
   QT_EXPECT_TRUE(Coming(k, 20));
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
@@ -290,7 +291,7 @@ QT_TEST(FlowStep, TitleAttractAndMenu) {
 QT_TEST(FlowStep, OnlyTheFirstAutosavePauses) {
   qt::KitController k = qt::NewController();
   SaveManager* m = qt::NewKitSaveManager();
-  qt::Enter(k, gs::kPlaying);
+  qt::Enter(k, 23);  // a state without a handler: play would turn the notice into a pause page
   qr::guest::GameState() = 1;
   const u32 checkpoint = GuestAddress(ControllerProgress(k.controller)->quick_checkpoint);
   m->code.word |= save_code_word::kCompletionSeen;
@@ -518,4 +519,47 @@ QT_TEST(FlowStep, MiniGameTimeRunsDownInPlay) {
   qt::Enter(k, gs::kPlaying);
   qt::Frame(k, 10);
   QT_EXPECT_EQ(ControllerProgress(k.controller)->mini_game_time_left, 9000 - 600);
+}
+
+// Playing shows its HUD once the delay +20 has run (by the special mode), then clears it; a pause
+// reason asks for Paused. A new game fades out and plays movie 1.
+QT_TEST(FlowStep, PlayingHudAfterItsDelay) {
+  struct Case {
+    u32 mode, text;
+    u32 layout, not_layout;  // 64: none
+  };
+  static const Case cases[] = {{0, 0, 35, 64}, {0, 1, 35, 39}, {1, 0, 34, 35}, {2, 0, 33, 35}, {2, 1, 64, 33}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    u32& state = ControllerProgress(k.controller)->state;
+    state = (state & ~0xFu) | c.mode;
+    ControllerField<u32>(k.controller, gc::kFlags) = c.text;
+    ControllerField<s32>(k.controller, gc::kPlayingHudDelay) = 2250;
+    qt::Enter(k, gs::kPlaying);
+    qt::Frame(k, 2249);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 2250);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+    qt::Frame(k, 1);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 0);
+    if (c.layout < 64) QT_EXPECT_TRUE(LayoutComing(k, c.layout));
+    if (c.not_layout < 64) QT_EXPECT_FALSE(LayoutComing(k, c.not_layout));
+  }
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kPlaying);
+  qt::PadRead(k, false);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kPaused);
+  QT_EXPECT_EQ(StateField(k.controller, state_word::kPausePageShift, 0xFu), 2u);
+}
+
+QT_TEST(FlowStep, NewGamePlaysMovieOne) {
+  qt::KitController k = qt::NewController();
+  qr::guest::GameMovieController() = 0;
+  qt::Enter(k, gs::kNewGame);
+  QT_EXPECT_TRUE(LayoutComing(k, 40));
+  for (u32 i = 0; i < 10 && qt::Requested(k) == gs::kNoState; ++i) qt::Frame(k, 900);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kMovie);
+  QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieNumber), 1);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kStartingPlay);  // no movie controller: over at once
 }
