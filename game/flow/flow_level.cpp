@@ -1,6 +1,11 @@
 // The handlers of the level states built so far: the level's loading picture and chunk, a new
 // game's fade and opening movie, and the state of play with its HUD.
+#include "game/camera/follow_camera_rig.h"
+#include "game/camera/game_camera_rig.h"
+#include "game/character/character_agent.h"
+#include "game/core/game_string.h"
 #include "game/core/math/random.h"
+#include "game/flow/character_switch.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
@@ -13,11 +18,14 @@
 #include "game/hud/hud_record.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/sound/sound_groups.h"
 
 namespace {
 
@@ -124,3 +132,90 @@ u32 FlowPlaying(u8* controller, const TimeClock* clock) {
 QR_RETAIL_PORT(0x00174268, FlowLoadingLevel);
 QR_RETAIL_PORT(0x001744A0, FlowNewGame);
 QR_RETAIL_PORT(0x00174A90, FlowPlaying);
+
+namespace {
+
+constexpr u32 kFollowCameraNode = 22;
+constexpr u32 kFollowRig = 80;
+constexpr u32 kAgentNode = 12;
+constexpr u32 kLinkedMode = 4, kRideMode = 3;
+constexpr u16 kPartnerJoins = 57;
+constexpr u32 kEventNodeClasses = 2;
+constexpr u32 kCutsceneRigWord = 248;  // the cutscene player's word: the cutscene camera rig
+
+u32 AgentOf(InstanceContext* c) {
+  GameNode* node = c != nullptr ? GetGameNode_(&c->nodes, kAgentNode) : nullptr;
+  return node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
+}
+
+u32 Nibble(u8* controller, u32 shift) { return (ControllerProgress(controller)->state >> shift) & 15u; }
+
+// The second frame's set-up of the characters by the player mode.
+void SetUpPlayerMode(u8* controller) {
+  const u32 main_type = Nibble(controller, 8), second_type = Nibble(controller, 12);
+  InstanceContext* main = main_type < kNoCharacter ? Character(controller, main_type) : nullptr;
+  InstanceContext* second = second_type < kNoCharacter ? Character(controller, second_type) : nullptr;
+  const u32 agent = AgentOf(main), partner = AgentOf(second);
+  switch (Nibble(controller, 4)) {
+    case kLinkedMode:
+      LinkCharacters(agent, partner);
+      if (second != nullptr) {
+        if (TriggerEventCaller* event = NewTriggerEvent(kPartnerJoins, second, kEventNodeClasses)) PostEvent(&event->head, second);
+      }
+      break;
+    case kRideMode:
+      SetPlayerVehicle(agent, 1, partner, 0);
+      break;
+    case 2:
+      SetPlayerVehicle(agent, 3, partner, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+u32 FlowStartingPlay(u8* controller) {
+  const u32 previous = PreviousFlowState(controller);
+  const bool after_cutscene = previous == gs::kWatching || previous == gs::kMovie;
+  if (FirstFrameOfState(controller)) {
+    for (u32 type = 0; type < gc::kSlotCount; ++type) DisableCharacter(controller, type, 0, 1);
+    bool common = true;
+    if (previous == gs::kWaitingForLoader || previous == gs::kLoadingLevel) {
+      SaveController* d = Description(controller);
+      GameProgress::Enter(ControllerProgress(controller), StateField(controller, state_word::kEntryKindShift, 0xFu),
+                          &d->chunk_name.text, reinterpret_cast<const u16*>(&d->checkpoint_id),
+                          reinterpret_cast<u8*>(ControllerProgress(controller)), Chunks(controller));
+      EnableCharacters(controller, 1);
+      // Main character 6 (none) has no follow camera to restart.
+      const u32 main_type = Nibble(controller, 8);
+      InstanceContext* main = main_type < kNoCharacter ? Character(controller, main_type) : nullptr;
+      if (GameNode* follow = main != nullptr ? GetGameNode_(&main->nodes, kFollowCameraNode) : nullptr)
+        FUN_0015e4a8(GuestPointer<void>(GuestAddress(follow) + kFollowRig));
+      StartChunkClocksAndResume();
+    } else if (previous == gs::kCredits || previous == gs::kRestarting) {
+      StartChunkClocksAndResume();
+    } else if (!after_cutscene) {
+      common = false;
+    }
+    if (common) {
+      EnableCharacters(controller, 1);
+      ControllerField<u32>(controller, gc::kFlags) &= ~1u;
+    }
+    qr::guest::CountedInstances() = 0;
+    return gs::kNoState;
+  }
+  if (!after_cutscene && Nibble(controller, 8) < kNoCharacter) SetUpPlayerMode(controller);
+  ResumeSound();
+  GameCameraRigPrepare(reinterpret_cast<GameCameraRig*>(controller + 544));
+  if (const u32 player = qr::guest::VideoController()) *GuestPointer<u32>(player + kCutsceneRigWord) = GuestAddress(controller + 1152);
+  HideGroups(controller, kAllGroups, 0.25f);
+  ControllerField<s32>(controller, gc::kPlayingHudDelay) = FlowTicks(0.25f);
+  GameProgress* progress = ControllerProgress(controller);
+  GameString* names[] = {&progress->start_chunk, &progress->second_chunk, &progress->third_chunk};
+  for (GameString* name : names) CreateStringFromChar(name, "");
+  return gs::kPlaying;
+}
+
+QR_RETAIL_PORT(0x001745F8, FlowStartingPlay);

@@ -195,3 +195,6 @@ u32 PauseReason(u8* controller, u32 ignored, u32 paused);
 u32 FlowLoadingLevel(u8* controller);
 u32 FlowNewGame(u8* controller);
 u32 FlowPlaying(u8* controller, const TimeClock* clock);
+// Also known as `GameController::StartingPlay` and `FUN_001745f8`: two frames, the characters and
+// the progress entered on the first, the ride, sound and camera on the second, then Playing.
+u32 FlowStartingPlay(u8* controller);

@@ -138,6 +138,7 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
     case gs::kMainMenu: return FlowMainMenu(controller, clock);
     case gs::kLoadingLevel: return FlowLoadingLevel(controller);
     case gs::kNewGame: return FlowNewGame(controller);
+    case gs::kStartingPlay: return FlowStartingPlay(controller);
     case gs::kPlaying:
       ApplyTestRequests(controller + gc::kProgressWord);
       return FlowPlaying(controller, clock);

@@ -563,3 +563,26 @@ QT_TEST(FlowStep, NewGamePlaysMovieOne) {
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kStartingPlay);  // no movie controller: over at once
 }
+
+// StartingPlay takes two frames whatever it comes from; then Playing shows its HUD 0.25 s later.
+QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
+  const u32 from[] = {gs::kWaitingForLoader, gs::kCredits, gs::kWatching, gs::kTitle};
+  for (u32 p : from) {
+    qt::KitController k = qt::NewController();
+    qt::Enter(k, p);
+    qr::guest::GameState() = 3;
+    qt::Enter(k, gs::kStartingPlay);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+    QT_EXPECT_EQ(qr::guest::GameState(), p == gs::kWaitingForLoader || p == gs::kCredits ? 4u : 3u);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kPlaying);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 2250);
+    qr::guest::GameState() = 1;
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Current(k), gs::kPlaying);
+    qt::Frame(k, 2249);
+    QT_EXPECT_FALSE(LayoutComing(k, 35));
+    qt::Frame(k, 1);
+    QT_EXPECT_TRUE(LayoutComing(k, 35));
+  }
+}
