@@ -41,15 +41,6 @@ constexpr u32 kOpeningMovie = 1;
 constexpr u32 kTitleCharacter = 4;
 constexpr u32 kFrontEndPackage = 2;
 
-ChunkTable* Chunks(u8* controller) { return GuestPointer<ChunkTable>(ControllerField<u32>(controller, gc::kChunkInfoTable)); }
-SaveController* Description(u8* controller) { return reinterpret_cast<SaveController*>(controller + kSaveControllerOffset); }
-
-void WantRandomPicture(u8* controller) {
-  const f32 r = GetRandFloat();
-  const u32 id = r < 1.0f ? 1 + static_cast<u32>(FloatToInt(3.0f * r)) : 3;
-  u32& slot = ControllerField<u32>(controller, gc::kPictureSlot2);
-  slot = (slot & ~(0xFFu << 9)) | (id << 9);
-}
 
 InstanceContext* Character(u8* controller, u32 type) {
   const u32 reference = ControllerField<u32>(controller, gc::kCharacterSlots + 4 * type);
@@ -60,7 +51,7 @@ InstanceContext* Character(u8* controller, u32 type) {
 
 u32 FlowLoadingLevel(u8* controller) {
   if (FirstFrameOfState(controller)) {
-    WantRandomPicture(controller);
+    WantLoadingPicture(controller);
     return gs::kNoState;
   }
   if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
@@ -70,12 +61,12 @@ u32 FlowLoadingLevel(u8* controller) {
     FUN_00179f80(ControllerHud(controller));
     if (progress->start_chunk.length != 0) {
       if (auto* loader = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager())) {
-        UnloadAllChunkLoaders(loader, 1, kind == kRestart ? nullptr : Chunks(controller));
+        UnloadAllChunkLoaders(loader, 1, kind == kRestart ? nullptr : ControllerChunks(controller));
         CreateChunkLoader(loader, &progress->start_chunk, 0);
       }
     }
-    GameProgress::Reset(progress, kind, Chunks(controller));
-    if (kind == kFromSave) RestoreSaveRecord(Description(controller), 1, reinterpret_cast<u8*>(progress), Chunks(controller));
+    GameProgress::Reset(progress, kind, ControllerChunks(controller));
+    if (kind == kFromSave) RestoreSaveRecord(ControllerDescription(controller), 1, reinterpret_cast<u8*>(progress), ControllerChunks(controller));
     return gs::kNoState;
   }
   const u32 kind = (ControllerField<u32>(controller, gc::kFlags) & kFrontEndPackage) != 0 ? 2 : 1;
@@ -94,7 +85,7 @@ u32 FlowNewGame(u8* controller) {
   const s32 group = WidgetController::IndexOf(widgets, HudLayout(controller, kFadeLayout));
   const Widget* fade = group >= 0 ? GuestPointer<const Widget>(widgets->heads[group]) : nullptr;
   if (fade == nullptr || WidgetState(fade) != widget_state::kShown) return gs::kNoState;
-  RestoreSaveRecord(Description(controller), 0, reinterpret_cast<u8*>(ControllerProgress(controller)), Chunks(controller));
+  RestoreSaveRecord(ControllerDescription(controller), 0, reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
   ResetGame(controller, 0);
   ControllerField<s32>(controller, gc::kMovieNumber) = kOpeningMovie;
   ControllerField<s32>(controller, gc::kMovieTicks) = FlowTicks(0.5f);
@@ -183,10 +174,10 @@ u32 FlowStartingPlay(u8* controller) {
     for (u32 type = 0; type < gc::kSlotCount; ++type) DisableCharacter(controller, type, 0, 1);
     bool common = true;
     if (previous == gs::kWaitingForLoader || previous == gs::kLoadingLevel) {
-      SaveController* d = Description(controller);
+      SaveController* d = ControllerDescription(controller);
       GameProgress::Enter(ControllerProgress(controller), StateField(controller, state_word::kEntryKindShift, 0xFu),
                           &d->chunk_name.text, reinterpret_cast<const u16*>(&d->checkpoint_id),
-                          reinterpret_cast<u8*>(ControllerProgress(controller)), Chunks(controller));
+                          reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
       EnableCharacters(controller, 1);
       // Main character 6 (none) has no follow camera to restart.
       const u32 main_type = Nibble(controller, 8);

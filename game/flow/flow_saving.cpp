@@ -45,8 +45,6 @@ bool ClearSeen(SaveManager* m) {
   return was;
 }
 
-SaveController* Description(u8* controller) { return reinterpret_cast<SaveController*>(controller + kSaveControllerOffset); }
-ChunkTable* Chunks(u8* controller) { return GuestPointer<ChunkTable>(ControllerField<u32>(controller, gc::kChunkInfoTable)); }
 
 // The wait before the check is repeated.
 void WaitAgain(u8* controller, const TimeClock* clock) {
@@ -150,7 +148,7 @@ u32 UpdateSaving(u8* controller, const TimeClock* clock) {
 }
 
 void Autosave(u8* controller, u32 record) {
-  FUN_001684f0(Description(controller), ControllerProgress(controller), Chunks(controller),
+  FUN_001684f0(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller),
                GuestPointer<Checkpoint>(record));
   SaveManager* m = TheSaveManager();
   if (m == nullptr || !Seen(m)) return;
@@ -211,7 +209,7 @@ bool RequestSavedLevel(u8* controller, bool from_card) {
   if (GameFlowState(controller) == gs::kLoadingLevel) return false;
   SaveManager* m = TheSaveManager();
   if (from_card) {
-    CopyToString(&ControllerProgress(controller)->start_chunk, TextOf(&Description(controller)->chunk_name));
+    CopyToString(&ControllerProgress(controller)->start_chunk, TextOf(&ControllerDescription(controller)->chunk_name));
     if (m != nullptr && !Busy(m)) {
       if ((m->code.word & sw::kCompleted) != 0) {
         SetSavingState(controller, saving_state::kWaiting);
@@ -223,8 +221,8 @@ bool RequestSavedLevel(u8* controller, bool from_card) {
       }
     }
   } else {
-    Checkpoint* cp = GameProgress::Reset(ControllerProgress(controller), 0, Chunks(controller));
-    FUN_001684f0(Description(controller), ControllerProgress(controller), Chunks(controller), cp);
+    Checkpoint* cp = GameProgress::Reset(ControllerProgress(controller), 0, ControllerChunks(controller));
+    FUN_001684f0(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller), cp);
     SetSavingState(controller, saving_state::kIdle);
     if (m != nullptr) ClearSeen(m);
   }

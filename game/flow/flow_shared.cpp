@@ -1,6 +1,7 @@
 // What the flow's states and requests share: durations in clock units, the HUD's layouts, the
 // chunks' clocks and the pause page's layout.
 #include "game/core/clock.h"
+#include "game/core/math/random.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/run_state.h"
 #include "game/guest_map.h"
@@ -13,13 +14,6 @@ namespace {
 // The layout of each pause page 1..13; page 8 has none.
 constexpr s32 kPausePageLayouts[13] = {12, 15, 16, 17, 18, 19, 20, -1, 21, 22, 23, 24, 25};
 
-template <typename Step>
-void EachChunkClockSet(Step step) {
-  ChunkList* list = GetChunkListData_();
-  for (ChunkData* c = list != nullptr ? list->head : nullptr; c != nullptr; c = c->next) {
-    if (c->clocks != nullptr) step(c->clocks);
-  }
-}
 
 }  // namespace
 
@@ -36,17 +30,24 @@ void HideGroups(u8* controller, u64 groups, f32 seconds) {
 }
 
 void StopChunkClocksAndPause() {
-  EachChunkClockSet([](TimeClock* set) { FUN_00192038(set); });
+  ChunkList* list = GetChunkListData_();
+  for (ChunkData* c = list != nullptr ? list->head : nullptr; c != nullptr; c = c->next) {
+    if (c->clocks != nullptr) FUN_00192038(c->clocks);
+  }
   PauseGame();
 }
-void StartChunkClocksAndResume() {
-  EachChunkClockSet([](TimeClock* set) { FUN_00191f70(set); });
-  ResumeGame();
-}
+void StartChunkClocksAndResume() { StartChunks(); }
 
 s32 PausePageLayout(u32 page) { return page - 1 < 13 ? kPausePageLayouts[page - 1] : -1; }
 
 void ShowPausePageLayout(u8* controller) {
   const s32 layout = PausePageLayout(StateField(controller, state_word::kPausePageShift, 0xFu));
   if (layout >= 0) ShowLayout(controller, static_cast<u32>(layout), 0.25f);
+}
+
+void WantLoadingPicture(u8* controller) {
+  const f32 r = GetRandFloat();
+  const u32 id = r < 1.0f ? 1 + static_cast<u32>(FloatToInt(3.0f * r)) : 3;
+  u32& slot = ControllerField<u32>(controller, game_controller::kPictureSlot2);
+  slot = (slot & ~(0xFFu << 9)) | (id << 9);
 }

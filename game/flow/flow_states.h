@@ -86,6 +86,18 @@ inline void ShowLayout(u8* controller, u32 k, f32 seconds, f32 stay = 0.0f) {
 }
 inline void HideLayout(u8* controller, u32 k, f32 seconds) { HideGroups(controller, HudLayout(controller, k), seconds); }
 
+struct ChunkTable;
+struct SaveController;
+// The controller's chunk list (+48) and save description (+1444).
+inline ChunkTable* ControllerChunks(u8* controller) {
+  return GuestPointer<ChunkTable>(ControllerField<u32>(controller, game_controller::kChunkInfoTable));
+}
+inline SaveController* ControllerDescription(u8* controller) {
+  return reinterpret_cast<SaveController*>(controller + 1444);
+}
+// Picture slot 2 wants one of the loading pictures 1, 2 and 3 at random.
+void WantLoadingPicture(u8* controller);
+
 // Stops the clocks of every chunk of the chunk list and requests a pause of the run state; the
 // start is the same walk with the clocks started and a resume.
 void StopChunkClocksAndPause();

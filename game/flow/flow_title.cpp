@@ -27,13 +27,7 @@ constexpr u32 kAttractMovie = 13;
 constexpr u32 kTitleCharacter = 4;
 constexpr u32 kFrontEndPackage = 2;  // flag bit 1: the title chunk with its links
 
-ChunkTable* Chunks(u8* controller) { return GuestPointer<ChunkTable>(ControllerField<u32>(controller, gc::kChunkInfoTable)); }
 
-// Picture slot 2's wanted id (bits 9-16).
-void WantPicture(u8* controller, u32 id) {
-  u32& slot = ControllerField<u32>(controller, gc::kPictureSlot2);
-  slot = (slot & ~(0xFFu << 9)) | ((id & 0xFFu) << 9);
-}
 
 }  // namespace
 
@@ -47,8 +41,7 @@ u32 FlowLoadingTitle(u8* controller) {
     }
     const GameString* title = reinterpret_cast<const GameString*>(qr::guest::HudStaticTexts());
     CopyToString(&progress->start_chunk, title->text != 0 ? TextOf(title) : "");
-    const f32 r = GetRandFloat();
-    WantPicture(controller, r < 1.0f ? 1 + static_cast<u32>(FloatToInt(3.0f * r)) : 3);
+    WantLoadingPicture(controller);
     return gs::kNoState;
   }
   if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
@@ -67,7 +60,7 @@ u32 FlowTitle(u8* controller, const TimeClock* clock) {
     HideGroups(controller, kAllGroups, 0.5f);
     GameProgress* progress = ControllerProgress(controller);
     Checkpoint* cp = GameProgress::Reset(progress, 0, nullptr);
-    FUN_001684f0(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress, Chunks(controller), cp);
+    FUN_001684f0(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress, ControllerChunks(controller), cp);
     if (SwitchCharacter(controller, kTitleCharacter, 1, 1) == 0) EnableCharacters(controller, 1);
     StartChunkClocksAndResume();
     return gs::kNoState;

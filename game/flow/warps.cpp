@@ -4,6 +4,7 @@
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/flow/background_work.h"
+#include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/hud_reset.h"
@@ -30,17 +31,6 @@ constexpr u32 kLoadingLevel = 9;
 constexpr u32 kEnterFromSave = 2;      // the enter kind of a warp
 constexpr u32 kResetInstanceFlags = 0xFFFFFDFFu;
 
-ChunkTable* ControllerChunks(u8* controller) {
-  return GuestPointer<ChunkTable>(*reinterpret_cast<u32*>(controller + gc::kChunkInfoTable));
-}
-
-void StopChunkClocks() {
-  ChunkList* list = GetChunkListData_();
-  for (ChunkData* c = list != nullptr ? list->head : nullptr; c != nullptr; c = c->next) {
-    if (c->clocks != nullptr) FUN_00192038(c->clocks);
-  }
-}
-
 bool UsableName(const char* name) {
   if (name == nullptr || name[0] == 0) return false;
   u32 n = 0;
@@ -54,8 +44,7 @@ bool UsableName(const char* name) {
 
 void ResetGame(u8* controller, u32 kind) {
   ChunkTable* list = ControllerChunks(controller);
-  StopChunkClocks();
-  PauseGame();
+  StopChunkClocksAndPause();
   FUN_00191f38();
   GameProgress::Reset(ControllerProgress(controller), kind, list);
   FUN_00179f80(reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
