@@ -24,7 +24,8 @@ void InstallBodyClassSlots();
 // answers what the test sets (0 by default). The contact events record the node, their first
 // argument and x, y, z of their point and vector: slot 28 "ObjectNodeTouched", 29
 // "ObjectNodeLanded", 30 "ObjectNodeHardContact", 31 "ObjectNodeScraped" (each answering 1 unless
-// set), 32 "ObjectNodeTouchedOther".
+// set), 32 "ObjectNodeTouchedOther"; the damage notice, slot 27, records "ObjectNodeNotified" with
+// the node, the source and the strength's bits.
 InstanceContext* NewBodyOwner();
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
