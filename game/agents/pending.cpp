@@ -200,7 +200,3 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-#include "game/agents/object_movement.h"
-// No collision set-up is released yet: the record stays.
-QR_PENDING_STAND_IN(FUN_0023e668);
-void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }

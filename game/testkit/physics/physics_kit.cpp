@@ -3,6 +3,7 @@
 #include "game/agents/object_node.h"
 #include "game/core/heap.h"
 #include "game/physics/body_pairs.h"
+#include "game/physics/contact_response.h"
 #include "game/guest_map.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -72,6 +73,22 @@ void InstallBodyClassSlots() {
   ClassTable(qr::guest::kSphereBodyMethods)
       .Entry(body_slot::kFirstContact, &ContactFirst)
       .Entry(body_slot::kSecondContact, &ContactSecond)
+      .Entry(body_slot::kSizedQuery, &FUN_002924c0);
+}
+
+void InstallBodyClassPorts() {
+  FillNodeDefaults(qr::guest::kHullBodyMethods);
+  FillNodeDefaults(qr::guest::kSphereBodyMethods);
+  ClassTable(qr::guest::kHullBodyMethods)
+      .Entry(11 * 8, &FUN_0028fb00_n32)
+      .Entry(body_slot::kFirstContact, &FUN_0028f728)
+      .Entry(body_slot::kSecondContact, &FUN_0028fc50)
+      .Entry(14 * 8, &FUN_00292d40)
+      .Entry(body_slot::kSizedQuery, &FUN_002924c8);
+  ClassTable(qr::guest::kSphereBodyMethods)
+      .Entry(body_slot::kFirstContact, &FUN_0028e140)
+      .Entry(body_slot::kSecondContact, &FUN_0028efd8)
+      .Entry(14 * 8, &FUN_00292ae0)
       .Entry(body_slot::kSizedQuery, &FUN_002924c0);
 }
 

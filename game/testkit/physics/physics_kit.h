@@ -19,6 +19,11 @@ PhysicsWorld* NewPhysicsWorld();
 // body classes; slots 13 and 12 record "BodyContactFirst" and
 // "BodyContactSecond" with the body; slot 15 is the classes' own sized-body query.
 void InstallBodyClassSlots();
+// The same with the classes' own contact operations in place of the recorders, as the running
+// program has them: slot 13 the world pass, 12 the instance pass (which of the two runs first is
+// the image's; here the world pass), 14 the pair operation, 15 the sized-body query, and the hull
+// class's slot 11 its buoyancy.
+void InstallBodyClassPorts();
 // A context on the game heap (no chunk, game clock 0) holding an object node of the kit's own: its
 // slot 44 records "ObjectNodeQuiet" with the node, its slot 15 records "ObjectNodeStuck" and
 // answers what the test sets (0 by default). The contact events record the node, their first

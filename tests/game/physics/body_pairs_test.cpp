@@ -238,3 +238,51 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
     if (gm::Abs(h->base.rigid.substep_force.y - c.force) > 1e-4f) QT_FAIL(c.label);
   }
 }
+
+namespace {
+
+// An owner in the chunk's grid at `at` (found by the bodies' queries) whose box spans lo..hi,
+// a box hull when asked, with a body of `kind` placed there.
+DynamicBody* BodyInGrid(ChunkData* chunk, u32 kind, Vector4 at, Vector4 lo, Vector4 hi, bool hull) {
+  InstanceContext* owner = qt::NewBodyOwner();
+  owner->flags |= 0x10;
+  SetCollisionBox(&owner->collision, &lo, &hi, hull ? 1 : 0, 1);
+  owner->place->MoveTo(&at);
+  RotateAndTranslate(owner->place);
+  GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
+  qt::SortIntoChunk(chunk, owner);
+  DynamicBody* body = FUN_00290880(GamePhysicsWorld(), owner, kind);
+  body->placement_mask = 0xFFFFFFFFu;
+  FUN_00291d08(&body->rigid, &at);
+  FUN_00289368(&body->rigid);
+  return body;
+}
+
+}  // namespace
+
+QT_TEST(BodyPairs, TheWorldStepMeetsBodiesThroughTheirClassTables) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassPorts();
+  PhysicsWorld* world = qt::NewPhysicsWorld();
+  qt::SetGameClock(1);
+  wt::WriteLevels();
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  qt::GiveChunkGrid(chunk);
+  const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+  // Two spheres of radius 0.5 overlapping by 0.2, and a sphere resting 0.2 deep in the top of a
+  // hull body's box hull (-1, 0, -1) to (1, 2, 1), away from them.
+  auto* a = reinterpret_cast<SizedBody*>(BodyInGrid(chunk, 1, Vector4{0, 5, 0, 1}, less, half, false));
+  auto* b = reinterpret_cast<SizedBody*>(BodyInGrid(chunk, 1, Vector4{0.8f, 5, 0, 1}, less, half, false));
+  auto* h = reinterpret_cast<HullBody*>(
+      BodyInGrid(chunk, 0, Vector4{10, 5, 0, 1}, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1}, true));
+  auto* c = reinterpret_cast<SizedBody*>(BodyInGrid(chunk, 1, Vector4{10, 7.3f, 0, 1}, less, half, false));
+  SizedBody* spheres[] = {a, b, c};
+  for (SizedBody* s : spheres) s->size = 0.5f;
+  QT_ASSERT_EQ(h->hull_count, 0);
+  FUN_002909c8(world);
+  // The instance pass built the hull body's hulls; both pairs met and moved apart: the spheres by
+  // 0.1 and 0.05 (halved pushes of 0.2 and 0.10001), the sphere on the hull body the same way.
+  QT_EXPECT_EQ(h->hull_count, 1);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&b->base)->x - DynamicBodyPosition(&a->base)->x, 0.95f, 1e-4f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&c->base)->y - DynamicBodyPosition(&h->base)->y, 2.45f, 1e-4f);
+}
