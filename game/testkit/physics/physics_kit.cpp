@@ -2,6 +2,11 @@
 
 #include "game/agents/object_node.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/libc/string.h"
+#include "game/world/collision_hull.h"
+#include "game/world/collision_information.h"
 #include "game/physics/body_pairs.h"
 #include "game/physics/contact_response.h"
 #include "game/guest_map.h"
@@ -90,6 +95,26 @@ void InstallBodyClassPorts() {
       .Entry(body_slot::kSecondContact, &FUN_0028efd8)
       .Entry(14 * 8, &FUN_00292ae0)
       .Entry(body_slot::kSizedQuery, &FUN_002924c0);
+}
+
+void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, u16 surface) {
+  auto* hulls = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull) * n));
+  auto* joints = static_cast<s8*>(MemoryAllocate(n));
+  for (u32 i = 0; i < n; ++i) {
+    BuildBoxHull(InitHull(&hulls[i]), &boxes[i].min, &boxes[i].max);
+    hulls[i].surface = surface;
+    joints[i] = -1;
+  }
+  auto* record = static_cast<u8*>(MemoryAllocate(kModelRecordJoints + 4));
+  memset(record, 0, kModelRecordJoints + 4);
+  record[kModelRecordHullCount] = static_cast<u8>(n);
+  *reinterpret_cast<u32*>(record + kModelRecordHulls) = GuestAddress(hulls);
+  *reinterpret_cast<u32*>(record + kModelRecordJoints) = GuestAddress(joints);
+  CollisionInformation* info = &instance->collision;
+  info->model_record = GuestAddress(record);
+  MakeJointMatrices(info);
+  RotateAndTranslate(instance->place);
+  GetInstanceHullBounds(info, &instance->place->matrix, WorldBox(info));
 }
 
 InstanceContext* NewBodyOwner() {

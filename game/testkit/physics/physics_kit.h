@@ -32,6 +32,9 @@ void InstallBodyClassPorts();
 // set), 32 "ObjectNodeTouchedOther"; the damage notice, slot 27, records "ObjectNodeNotified" with
 // the node, the source and the strength's bits.
 InstanceContext* NewBodyOwner();
+// The instance's hulls: one box hull per box (in its frame), all of surface `surface`, as its
+// model's collision part with no joints; its world box around them under its current matrix.
+void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, u16 surface = 0);
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
 // Game clock 0: its step in ticks of this frame and whether it runs.
