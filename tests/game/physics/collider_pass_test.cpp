@@ -1,7 +1,8 @@
 // The chunk's collider pass over its body register: the gates of the two lists, object pairs found
 // once by the lower address, sized bodies counted without the touch notifications, the carrier kept
 // and dropped by the support-loss count; the sphere and cylinder pairs' moves; an object against a
-// sized body; the world triangle passes over an object's contact list.
+// sized body (mass shares) and against a placement's hulls; the world triangle passes over an object's
+// contact list.
 #include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -18,6 +19,7 @@
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/props_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
@@ -79,6 +81,7 @@ Obj NewObject(const World& w, Vector4 at, f32 r, u32 flags = kTakesPart | kInQue
 }
 
 f32& Count(ObjectRigidBody* r) { return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(r) + 96); }
+f32 F(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
 // Where the object's instance stands.
 f32 X(const Obj& o) { return FUN_0019ab68(o.c->place)->position.x; }
 f32 Y(const Obj& o) { return FUN_0019ab68(o.c->place)->position.y; }
@@ -208,6 +211,89 @@ QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
     passes += 1;
   }
   QT_EXPECT_EQ(passes, 16u);
+}
+
+namespace {
+
+s32 LinkedTouch(void*, u32 other, const Vector4*, const Vector4* k) {
+  return static_cast<s32>(qt::NeighbourCall("LinkedTouched", 0, other, __builtin_bit_cast(u32, k->x)));
+}
+
+// The object's mass, as its linked record's property list holds it; the record's slot 7 records
+// "LinkedTouched" with the other side and the reaction's x.
+void GiveMass(const Obj& o, f32 mass) {
+  static f32 floats[1];
+  floats[0] = mass;
+  u8* linked = qt::NewBlock(96);
+  qt::FieldAt<u32>(linked, 12) =
+      GuestAddress(qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {floats, 1}, {nullptr, 0})));
+  qt::FieldAt<u32>(linked, 64) = qt::ClassTable::New(12).Entry(7 * 8, &LinkedTouch).address();
+  o.n->prototype.linked_record = GuestAddress(linked);
+  o.n->prototype.property_block = qt::FieldAt<u32>(linked, 12);
+}
+
+}  // namespace
+
+QT_TEST(ObjectBodies, EqualMassesShareTheOverlapAndTheApproach) {
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+  GiveMass(o, 2.0f);
+  o.n->mover->velocity = o.n->mover->previous_velocity = Vector4{2, 0, 0, 1};
+  InstanceContext* owner = qt::NewBodyOwner();
+  auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), owner, 1));
+  s->size = 1.0f;
+  FUN_00289e88_n32(&s->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+  const Vector4 at{1.5f, 0, 0, 1};
+  FUN_00291d08(&s->base.rigid, &at);
+  FUN_00289368(&s->base.rigid);
+  const Vector4 sphere{0, 0, 0, 1.0f};
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00247ba0(o.r, &sphere, &s->base.rigid), 1);
+  // u = 0.5: the body takes half the 0.5 overlap and half the approach as an impulse; the object
+  // keeps half its velocity; both the node and its record are told of the reaction -(1, 0, 0).
+  QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, 1.75f, 1e-6f);
+  QT_EXPECT_NEAR(s->base.rigid.momentum.x, 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(o.n->mover->velocity.x, 1.0f, 1e-6f);
+  QT_ASSERT_EQ(qt::Calls("ObjectNodeTouched"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ObjectNodeTouched", 0, 1), u64(GuestAddress(owner)));
+  QT_EXPECT_EQ(F(qt::CallArg("ObjectNodeTouched", 0, 5)), -1.0f);
+  QT_ASSERT_EQ(qt::Calls("LinkedTouched"), 1u);
+  QT_EXPECT_EQ(F(qt::CallArg("LinkedTouched", 0, 1)), -1.0f);
+}
+
+QT_TEST(ObjectBodies, PlacementHulls) {
+  const struct {
+    const char* label;
+    f32 y;        // the object's centre over the hull's top at 0 (radius 0.5)
+    bool fixed, hull;
+    s32 touched;
+    f32 moved;    // up
+    bool answered;  // by the push response
+  } cases[] = {
+      {"pushed out by 0.99 of the push", 0.4f, false, true, 1, 0.099f, true},
+      {"a fixed object: touched, neither moved nor answered", 0.4f, true, true, 1, 0.0f, false},
+      {"a push within 5e-5: not moved, still answered", 0.49996f, false, true, 1, 0.0f, true},
+      {"a placement without hulls", 0.4f, false, false, 0, 0.0f, false},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, c.y, 0, 1}, 0.5f);
+    if (c.fixed) o.r->flags_f |= kObjectFixed;
+    o.n->mover->velocity = Vector4{0, -1, 0, 1};  // falling onto it
+    o.n->mover->previous_velocity = Vector4{0, 0, 0, 1};
+    InstanceContext* p = qt::NewContext(nullptr);
+    const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+    SetCollisionBox(&p->collision, &lo, &hi, c.hull ? 1 : 0, 1);
+    p->collision.flags |= 1;
+    RotateAndTranslate(p->place);
+    const Vector4 s{0, c.y, 0, 0.5f};
+    const BoundingBox box{{-0.5f, c.y - 0.5f, -0.5f, 1}, {0.5f, c.y + 0.5f, 0.5f, 1}};
+    if (FUN_00248bb8(o.r, &s, &box, p, &p->collision) != c.touched) QT_FAIL(c.label);
+    if (gm::Abs(Y(o) - c.y - c.moved) > 1e-6f) QT_FAIL(c.label);
+    // Answered: the velocity copied to the previous one, a push up marking a floor.
+    if ((o.n->mover->previous_velocity.y == -1.0f) != c.answered) QT_FAIL(c.label);
+    if (c.moved > 0.0f && (o.r->flags_g & 0x2) == 0) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectPairs, SpheresMoveApart) {
