@@ -75,6 +75,8 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
       {"object movement step", 0x00230E58u, qt::PortIndex(&FUN_00230e58)},
       {"collision set-up release", 0x0023E668u, qt::PortIndex(&ClearCollisionBody)},
       {"object destruction", 0x00254030u, qt::PortIndex(&FUN_00254030)},
+      {"object gravity scale", 0x002541E0u, qt::PortIndex(&SetBodyGravityScale)},
+      {"collider motion reverted", 0x002546A0u, qt::PortIndex(&ClearColliderMotionBits)},
   };
   for (const auto& p : ports) {
     if (qt::RetailPortIndex(p.address) != p.port) QT_FAIL(p.name);
