@@ -435,3 +435,30 @@ QT_TEST(ObjectTriangles, WaterAndTheLargestLift) {
   QT_EXPECT_EQ(two.n->water_state, -1);
   QT_EXPECT_NEAR(Y(two), 0.4f + 0.99f * 0.4f, 1e-6f);
 }
+
+QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
+  // The floor's stored winding gives its plane a downward normal: a falling object meets it, one
+  // moving up (velocity against the normal) passes it by unless every triangle is tested.
+  const struct {
+    const char* label;
+    f32 vy;
+    bool every, ellipsoid;
+    s32 touched;
+  } cases[] = {
+      {"falling: the sphere meets the floor", -1.0f, false, false, 1},
+      {"rising: the floor left alone", 1.0f, false, false, 0},
+      {"rising, every triangle tested", 1.0f, true, false, 1},
+      {"falling: the ellipsoid of factor 1 meets it", -1.0f, false, true, 1},
+      {"rising: the ellipsoid passes it by", 1.0f, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    Obj t = OverTriangles(false, false);
+    if (!c.every) t.r->flags_f &= ~0x8000000u;
+    t.r->tuning[2] = 1.0f;  // the ellipsoid's radius factor
+    t.n->mover->velocity = Vector4{0, c.vy, 0, 1};
+    const Vector4 at{3, 0.4f, -5, 0.5f};
+    const s32 touched = c.ellipsoid ? FUN_0024ac68(t.r, &at) : FUN_0024a7b8(t.r, &at);
+    if (touched != c.touched) QT_FAIL(c.label);
+    if ((Y(t) > 0.4f) != (c.touched != 0)) QT_FAIL(c.label);
+  }
+}
