@@ -391,3 +391,46 @@ QT_TEST(HullBodyInstances, LinkedInstancesAreNeverMet) {
     if ((DynamicBodyPosition(&h->base)->y > -0.2f) != c.touched) QT_FAIL(c.label);
   }
 }
+
+QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
+  // A's one box hull (-1, 0, -1) to (1, 1, 1) and B's two of the same size 0.8 above: each pair
+  // pushes A down and B up, and each side is told the other's hull index.
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassPorts();
+  qt::NewPhysicsWorld();
+  const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+  const BoundingBox two[2] = {box, box};
+  InstanceContext* owners[2] = {qt::NewBodyOwner(), qt::NewBodyOwner()};
+  qt::GiveModelHulls(owners[0], &box, 1);
+  qt::GiveModelHulls(owners[1], two, 2);
+  HullBody* bodies[2];
+  for (u32 k = 0; k < 2; ++k) {
+    bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owners[k], 0));
+    FUN_0028f590(bodies[k], &owners[k]->collision);
+    bodies[k]->base.touch = qt::PortIndex(&Touched);
+    bodies[k]->base.touch_user = 10 + k;
+  }
+  HullBody* a = bodies[0];
+  HullBody* b = bodies[1];
+  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+  FUN_00291d08(&b->base.rigid, &above);
+  FUN_00289368(&b->base.rigid);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00290320(a, b), 1);
+  u64 seen[4];
+  QT_ASSERT_EQ(TouchedHulls(10, seen, 4), 2u);
+  QT_EXPECT_EQ(seen[0], 0u);
+  QT_EXPECT_EQ(seen[1], 1u);
+  QT_ASSERT_EQ(TouchedHulls(11, seen, 4), 2u);
+  QT_EXPECT_EQ(seen[0], 0u);
+  QT_EXPECT_EQ(seen[1], 0u);
+  QT_EXPECT_LT(DynamicBodyPosition(&a->base)->y, 0.0f);
+  QT_EXPECT_GT(DynamicBodyPosition(&b->base)->y, 0.8f);
+  // Apart: no pair, no touch.
+  const Vector4 far{0.0f, 3.0f, 0.0f, 1.0f};
+  FUN_00291d08(&b->base.rigid, &far);
+  FUN_00289368(&b->base.rigid);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00290320(a, b), 1);
+  QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
+}
