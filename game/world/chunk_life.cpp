@@ -5,6 +5,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
+#include "game/core/colour.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -25,7 +26,6 @@
 #include "game/world/chunk_list.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/chunk_update.h"
-#include "game/world/chunk_wind.h"
 #include "game/world/chunk_world.h"
 #include "game/world/collision_data.h"
 #include "game/world/scene_drawing.h"
@@ -142,7 +142,7 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
         FUN_002433e8(GuestPointer<ChunkBodyRegister>(chunk->body_register));
       }
       if ((chunk->flags & kChunkHasTree) != 0 && chunk->world_objects[kWind] != 0) {
-        UpdateChunkWind(chunk->world_objects[kWind], controller);
+        FUN_0019f5e0(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), clocks);
       }
       return 1;
     case kChunkReleasing:
@@ -251,7 +251,7 @@ void DestroyChunkData(ChunkData* chunk, u32 flags) {
   if (chunk->light_controller != 0) DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
   chunk->light_controller = 0;
   chunk->flags &= ~kChunkLightMade;
-  if (chunk->world_objects[kWind] != 0) DestroyChunkWind(chunk->world_objects[kWind], 3);
+  if (chunk->world_objects[kWind] != 0) FUN_001a2430(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), 3);
   chunk->world_objects[kWind] = 0;
   DestroyChunkShadows(chunk);
   UnloadParticleSection(static_cast<s32>(chunk->particle_section));

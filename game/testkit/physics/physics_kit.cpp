@@ -4,6 +4,8 @@
 #include "game/core/heap.h"
 #include "game/physics/body_pairs.h"
 #include "game/guest_map.h"
+#include "game/testkit/builders.h"
+#include "game/script/body_register.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -92,6 +94,23 @@ InstanceContext* NewBodyOwner() {
 
 InstanceNodeType0* OwnerNode(InstanceContext* owner) {
   return reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&owner->nodes, kObjectNodeClass));
+}
+
+ObjectRigidBody* AddColliderPassObject(ChunkData* chunk) {
+  if (chunk->body_register == 0) {
+    auto* reg = NewRecord<ChunkBodyRegister>();
+    BodyRegisterInit(reg);
+    chunk->body_register = GuestAddress(reg);
+  }
+  InstanceContext* context = NewContext(chunk);
+  context->flags |= 0x40;  // takes part in the collider pass
+  auto* node = NewRecord<InstanceNodeType0>();
+  node->prototype.base.owner = context;
+  auto* body = NewRecord<ObjectRigidBody>();
+  body->owner_node = GuestAddress(node);
+  body->push.x = 1.0f;
+  BodyRegisterAddFirst(GuestPointer<ChunkBodyRegister>(chunk->body_register), body);
+  return body;
 }
 
 TimeClock* GameClock() {

@@ -8,6 +8,8 @@
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/loading/chunk_data.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/physics/body_table.h"
 #include "game/testkit/instances/instances_kit.h"
 
@@ -28,6 +30,10 @@ void InstallBodyClassSlots();
 InstanceContext* NewBodyOwner();
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
+// A chunk's body register (made when the chunk has none) with one more object that takes part in
+// the collider pass: its push accumulator holds 1.0 in x, which the pass clears (0 then says the
+// pass ran over the chunk).
+ObjectRigidBody* AddColliderPassObject(ChunkData* chunk);
 // Game clock 0: its step in ticks of this frame and whether it runs.
 void SetGameClock(s32 step_ticks, bool running = true, s32 time = 0);
 TimeClock* GameClock();

@@ -1,6 +1,7 @@
 // A chunk's release at once and deferred, its closing, its teardown, a live chunk's step and the
 // per-frame step of the chunk list.
 #include "game/core/clock.h"
+#include "game/core/colour.h"
 #include "game/core/heap.h"
 #include "game/graphics/lights.h"
 #include "game/guest_map.h"
@@ -14,6 +15,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/loading/loading_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_list.h"
@@ -158,8 +160,8 @@ QT_TEST(ChunkRelease, ClosingWaitsForTheListsAndTheBusyCount) {
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 0);
 }
 
-// The teardown gives back everything the chunk holds (its parts, sound boxes, names and the
-// record), also without a particle section; holders of its references see no chunk.
+// The teardown gives back everything the chunk holds (its parts with the wind, sound boxes, names
+// and the record), also without a particle section; holders of its references see no chunk.
 QT_TEST(ChunkRelease, TeardownGivesEverythingBack) {
   const u32 items = qt::HeapItemsInUse();
   const u32 blocks = qt::HeapBlocksInUse();
@@ -167,6 +169,7 @@ QT_TEST(ChunkRelease, TeardownGivesEverythingBack) {
   ChunkDataInstances(chunk);
   QT_ASSERT_TRUE(ChunkRigidBodiesOf(chunk) != nullptr);
   for (u32 i = 0; i < 3; ++i) AddChunkSoundZone(chunk, static_cast<TriggerVolume*>(MemoryAllocate(64)));
+  chunk->world_objects[kChunkWindWord] = GuestAddress(MemoryAllocate(sizeof(ChunkWave)));
   ReferenceRecord* holder = nullptr;
   SetChunkDataReference(&holder, chunk);
   QT_EXPECT_EQ(chunk->particle_section, 0xFFFFFFFFu);
@@ -192,20 +195,18 @@ QT_TEST(ChunkRelease, UpdateChunksStepsAndDropsFinishedChunks) {
   SetState(b, kChunkReleased);
   SetState(c, kChunkShown);
   SetChunkDataReference(&list->focus, b);
-  a->body_register = GuestAddress(MemoryAllocate(2048));
-  c->body_register = GuestAddress(MemoryAllocate(2048));
-  qt::ClearCalls();
+  ObjectRigidBody* in_a = qt::AddColliderPassObject(a);
+  ObjectRigidBody* in_c = qt::AddColliderPassObject(c);
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(HolderChunk(&list->focus) == nullptr);
   QT_EXPECT_TRUE(list->head == c && c->next == a && a->next == nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), u64{2});
-  QT_EXPECT_EQ(qt::CallArg("FUN_002433e8", 0, 0), u64{c->body_register});
+  QT_EXPECT_TRUE(in_a->push.x == 0.0f && in_c->push.x == 0.0f);  // both live chunks' collider passes ran
   // A closing chunk in the middle: the walk goes on past it.
   SetState(c, kChunkReleased);
-  qt::ClearCalls();
+  in_a->push.x = 1.0f;
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(list->head == a && a->next == nullptr && a->previous == nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), u64{1});
+  QT_EXPECT_EQ(in_a->push.x, 0.0f);
   ChunkListRemove(list, a);
 }
 
@@ -216,12 +217,12 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     const char* label;
     u32 paused, mask;
     u32 updates;
-    u64 collider;
+    bool collider;
   };
-  const Case cases[] = {{"paused, every kind", 1, 0xFFFFFFFFu, 1, 0},
-                        {"kind 3 only", 0, 1u << 3, 1, 1},
-                        {"another kind", 0, 1u << 2, 0, 1},
-                        {"mask 0", 1, 0, 0, 0}};
+  const Case cases[] = {{"paused, every kind", 1, 0xFFFFFFFFu, 1, false},
+                        {"kind 3 only", 0, 1u << 3, 1, true},
+                        {"another kind", 0, 1u << 2, 0, true},
+                        {"mask 0", 1, 0, 0, false}};
   InitTitleNodeClassOrder();
   auto* controller = static_cast<GameClockController*>(MemoryAllocate(sizeof(GameClockController)));
   memset(controller, 0, sizeof(GameClockController));
@@ -233,13 +234,13 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     FUN_00191e48(chunk->clocks);
     FUN_00191f70(chunk->clocks);  // running, each waiting for its restart
     chunk->update_mask = k.mask;
-    chunk->body_register = GuestAddress(MemoryAllocate(2048));
+    ObjectRigidBody* body = qt::AddColliderPassObject(chunk);
     qt::RecordingNode* node = qt::NewRecordingNode(3);
     node->update_answer = 1;
     AddNode(ChunkDataInstances(chunk), &node->base);
     qt::AddNodeToContext(qt::NewContext(nullptr), &node->base);
     if (StepChunkData(chunk, k.paused, GuestAddress(controller)) != 1) QT_FAIL(k.label);
     if ((chunk->clocks[0].flags & kClockRestart) != 0) QT_FAIL(k.label);
-    if (node->updates != k.updates || qt::Calls("FUN_002433e8") != k.collider) QT_FAIL(k.label);
+    if (node->updates != k.updates || (body->push.x == 0.0f) != k.collider) QT_FAIL(k.label);
   }
 }
