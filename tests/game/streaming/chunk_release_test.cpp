@@ -122,8 +122,8 @@ QT_TEST(ChunkRelease, QueuedResetRunsAheadOfTheQueue) {
   QT_EXPECT_EQ(ChunkState(chunk), kChunkShown);
 }
 
-// The step's part releases run at the front of the queue: a reader queued before them sees every
-// part gone and the busy count back at 0.
+// The step's part releases run at the front of the queue, busy first and busy back last: a reader
+// queued before them sees every part gone and the busy count back at 0.
 QT_TEST(ChunkRelease, StepReleasesRunBeforeWhatTheQueueHolds) {
   ReaderStorage* storage = StartQueue();
   ChunkData* chunk = ChunkWithParts("room");
@@ -136,6 +136,19 @@ QT_TEST(ChunkRelease, StepReleasesRunBeforeWhatTheQueueHolds) {
   SetState(chunk, kChunkShown);
   QT_EXPECT_EQ(ReleaseChunkData(chunk, 1, 1, 1), 1);
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 1);
+  // The queue in the order it runs: the eight part releases (each the item of its reader, its kind
+  // at +8), then the reader that was there before.
+  const s32 kinds[] = {0, 5, 6, 4, 9, 10, 3, 1};
+  QT_ASSERT_EQ(storage->count, 9u);
+  const u32* ring = GuestPointer<u32>(storage->ring);
+  for (u32 i = 0; i < 9; ++i) {
+    auto* reader = GuestPointer<ItemReaderInterface>(ring[(storage->head + i) % storage->capacity]);
+    if (i == 8) {
+      QT_EXPECT_TRUE(reader == &behind->base);
+    } else {
+      QT_EXPECT_EQ(reinterpret_cast<const s32*>(reader->source)[2], kinds[i]);
+    }
+  }
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(g_busy_seen, 0u);
   QT_EXPECT_TRUE(g_parts_gone_seen);
