@@ -115,8 +115,10 @@ void ReadChunkPartRelease(ChunkPartRelease* item, u32, u32, u32*) {
     case 8:
     case 9:
       if (chunk->scenery != 0) {
+        // The cells' Release takes two bytes (release now, destroy later); the third word the
+        // release passes is read by none of them.
         CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease, 1u,
-                               item->kind == 9 ? 1u : 0u, 1u);
+                               item->kind == 9 ? 1u : 0u);
         if (item->kind == 9) chunk->scenery = 0;
       }
       break;
@@ -179,7 +181,7 @@ void ReleaseChunkScenery(ChunkData* chunk, u32 now, u32 drop, u32 through_tree) 
   if (chunk->scenery == 0) return;
   auto* root = GuestPointer<void>(chunk->scenery);
   if (through_tree != 0) {
-    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kRelease, now, drop, 1u);
+    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kRelease, now, drop);
     if (drop != 0) chunk->scenery = 0;
   } else if (drop != 0) {
     CallClassTableAt<void>(root, kCellTableWord, cell_slot::kDestroy, 3u);
