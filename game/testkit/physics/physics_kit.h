@@ -1,7 +1,7 @@
 // The module test kit's builders for the physics: a world at the word PhysicsWorld, the body
 // classes' retail entries (the two contact operations, recorded, and the sized-body query), an
-// owner instance with an object node of the kit's own, and the game clocks'
-// step. Areas that use them name game/testkit/physics/*.cpp in GAME.
+// owner instance with an object node of the kit's own, a chunk object the collider pass marks, and
+// the game clocks' step. Areas that use them name game/testkit/physics/*.cpp in GAME.
 #pragma once
 
 #include "game/agents/instance_node_type0.h"
