@@ -1,17 +1,18 @@
 // The module test kit's builders for the physics: a world at the word PhysicsWorld, the body
 // classes' retail entries (the two contact operations, recorded, and the sized-body query), an
-// owner instance with an object node of the kit's own, a chunk object the collider pass marks, and
-// the game clocks' step. Areas that use them name game/testkit/physics/*.cpp in GAME.
+// owner instance with an object node of the kit's own, and the game clocks'
+// step. Areas that use them name game/testkit/physics/*.cpp in GAME.
 #pragma once
 
 #include "game/agents/instance_node_type0.h"
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
-#include "game/loading/chunk_data.h"
-#include "game/physics/object_rigid_body.h"
 #include "game/physics/body_table.h"
 #include "game/testkit/instances/instances_kit.h"
+
+struct ChunkData;
+struct ContactList;
 
 namespace qt {
 
@@ -30,12 +31,18 @@ void InstallBodyClassSlots();
 InstanceContext* NewBodyOwner();
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
-// A chunk's body register (made when the chunk has none) with one more object that takes part in
-// the collider pass: its push accumulator holds 1.0 in x, which the pass clears (0 then says the
-// pass ran over the chunk).
-ObjectRigidBody* AddColliderPassObject(ChunkData* chunk);
 // Game clock 0: its step in ticks of this frame and whether it runs.
 void SetGameClock(s32 step_ticks, bool running = true, s32 time = 0);
 TimeClock* GameClock();
+
+// A body register for `chunk` holding one object in its motion list: an owner of NewBodyOwner's
+// taking part in the collider pass, with a 2-unit box at the origin, an object rigid body and a
+// contact list (world triangles not asked for). The collider pass's motion pass refreshes that list
+// for the object's box, so TakeColliderPassMark shows whether a pass ran; the game clock runs (a
+// clock controller is made when none is set).
+ContactList* GiveChunkMovingObject(ChunkData* chunk);
+// Whether a collider pass refreshed the list since it was made or last asked; the list is left
+// asking again.
+bool TakeColliderPassMark(ContactList* list);
 
 }  // namespace qt

@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
+#include "game/physics/contact_list.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -111,13 +112,14 @@ QT_TEST(FrameSteps, UpdateSteps) {
     auto* live = CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, "live");
     auto* closing = CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, "closing");
     live->flags = kChunkShown << kChunkStateShift;
-    ObjectRigidBody* body = qt::AddColliderPassObject(live);
+    ContactList* contacts = qt::GiveChunkMovingObject(live);
     closing->flags = kChunkReleased << kChunkStateShift;
     ChunkListAdd(list, live);
     ChunkListAdd(list, closing);
     qr::guest::GameState() = k.state;
     GameContextPrototype::UpdatePrototype(c, k.movie);
-    if (qt::Calls("FUN_0029ec60") != k.video_steps || (body->push.x == 0.0f) != k.collider_pass) QT_FAIL(k.label);
+    if (qt::Calls("FUN_0029ec60") != k.video_steps) QT_FAIL(k.label);
+    if (qt::TakeColliderPassMark(contacts) != k.collider_pass) QT_FAIL(k.label);
     if ((list->head == live) != k.chunks_stepped) QT_FAIL(k.label);
     if (g_hook_calls[4] != 1 || g_hook_movie[4] != k.movie) QT_FAIL(k.label);
     while (list->head != nullptr) ChunkListRemove(list, list->head);

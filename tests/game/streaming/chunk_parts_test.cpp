@@ -136,13 +136,13 @@ QT_TEST(ChunkLife, LiveChunkStep) {
   for (const auto& c : cases) {
     ChunkData* chunk = NewChunk();
     chunk->flags = kChunkShown << kChunkStateShift | (c.drawn ? 1u << 22 : 0u);
-    ObjectRigidBody* body = qt::AddColliderPassObject(chunk);
+    ContactList* objects = qt::GiveChunkMovingObject(chunk);
     auto* wind = qt::NewRecord<ChunkWave>();
     chunk->world_objects[2] = GuestAddress(wind);
     chunk->update_mask = 0;
     controller->clocks[0].flags = c.clock_runs ? kClockRunning : 0;
     QT_EXPECT_EQ(StepChunkData(chunk, c.paused, GuestAddress(controller)), 1);
-    QT_EXPECT_EQ(body->push.x == 0.0f, c.collider);
+    QT_EXPECT_EQ(qt::TakeColliderPassMark(objects), c.collider);
     QT_EXPECT_EQ(wind->phase > 0.0f, c.wind);
     QT_EXPECT_EQ(wind->tilt_cos != 0.0f, c.wind);  // the samples are made from the tilt
   }

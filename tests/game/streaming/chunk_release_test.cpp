@@ -208,18 +208,20 @@ QT_TEST(ChunkRelease, UpdateChunksStepsAndDropsFinishedChunks) {
   SetState(b, kChunkReleased);
   SetState(c, kChunkShown);
   SetChunkDataReference(&list->focus, b);
-  ObjectRigidBody* in_a = qt::AddColliderPassObject(a);
-  ObjectRigidBody* in_c = qt::AddColliderPassObject(c);
+  ContactList* a_objects = qt::GiveChunkMovingObject(a);
+  ContactList* c_objects = qt::GiveChunkMovingObject(c);
+  qt::ClearCalls();
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(HolderChunk(&list->focus) == nullptr);
   QT_EXPECT_TRUE(list->head == c && c->next == a && a->next == nullptr);
-  QT_EXPECT_TRUE(in_a->push.x == 0.0f && in_c->push.x == 0.0f);  // both live chunks' collider passes ran
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(a_objects));
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(c_objects));
   // A closing chunk in the middle: the walk goes on past it.
   SetState(c, kChunkReleased);
-  in_a->push.x = 1.0f;
+  qt::ClearCalls();
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(list->head == a && a->next == nullptr && a->previous == nullptr);
-  QT_EXPECT_EQ(in_a->push.x, 0.0f);
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(a_objects));
   ChunkListRemove(list, a);
 }
 
@@ -247,13 +249,13 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     FUN_00191e48(chunk->clocks);
     FUN_00191f70(chunk->clocks);  // running, each waiting for its restart
     chunk->update_mask = k.mask;
-    ObjectRigidBody* body = qt::AddColliderPassObject(chunk);
+    ContactList* objects = qt::GiveChunkMovingObject(chunk);
     qt::RecordingNode* node = qt::NewRecordingNode(3);
     node->update_answer = 1;
     AddNode(ChunkDataInstances(chunk), &node->base);
     qt::AddNodeToContext(qt::NewContext(nullptr), &node->base);
     if (StepChunkData(chunk, k.paused, GuestAddress(controller)) != 1) QT_FAIL(k.label);
     if ((chunk->clocks[0].flags & kClockRestart) != 0) QT_FAIL(k.label);
-    if (node->updates != k.updates || (body->push.x == 0.0f) != k.collider) QT_FAIL(k.label);
+    if (node->updates != k.updates || qt::TakeColliderPassMark(objects) != k.collider) QT_FAIL(k.label);
   }
 }
