@@ -120,6 +120,13 @@ void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion)
 // The perception set stays as it is.
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
+#include "game/agents/perception_update.h"
+// No scenery gathering around an agent yet: nothing is sensed.
+QR_PENDING_STAND_IN(FUN_002349c0);
+u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) {
+  QR_NOT_BUILT_YET(FUN_002349c0);
+  return 0;
+}
 
 // No trajectory keeps a stuck-recovery track yet: nothing to reset.
 QR_PENDING_STAND_IN(FUN_0023a290);

@@ -134,6 +134,23 @@ void FreePerceptions(InstanceNodeType0* agent) {
   agent->perception_set = 0;
 }
 
+#include "game/agents/perception_update.h"
+namespace {
+InstanceContext* g_sensed[qt::kKitSensedInstances];
+u32 g_sensed_count;
+}  // namespace
+void qt::SetSensedInstances(InstanceContext* const* instances, u32 count) {
+  g_sensed_count = count < kKitSensedInstances ? count : kKitSensedInstances;
+  for (u32 i = 0; i < g_sensed_count; ++i) g_sensed[i] = instances[i];
+}
+// The instances the test set, as many as fit.
+u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext** out, u32 capacity) {
+  qt::NeighbourCall("SenseInstances", 0, p, node);
+  u32 n = 0;
+  for (; n < g_sensed_count && n < capacity; ++n) out[n] = g_sensed[n];
+  return n;
+}
+
 // The velocity's x, y and z and the two values as float bits.
 void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 first, f32 second) {
   qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),
