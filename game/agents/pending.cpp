@@ -211,3 +211,12 @@ s32 StopTrail(void*, s32) {
 // No collision set-up is released yet: the record stays.
 QR_PENDING_STAND_IN(FUN_0023e668);
 void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }
+
+// No rider attaching yet: nothing qualifies, nothing is attached.
+QR_PENDING_STAND_IN(FUN_00236a48);
+bool FUN_00236a48(MotionBlock*, InstanceContext*) {
+  QR_NOT_BUILT_YET(FUN_00236a48);
+  return false;
+}
+QR_PENDING_STAND_IN(FUN_002368b0);
+void FUN_002368b0(MotionBlock*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_002368b0); }

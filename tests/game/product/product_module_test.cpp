@@ -79,7 +79,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_0015f010", "FUN_001684f0", "FUN_00170bd8", "FUN_00170d30",
                                             "FUN_00179f80", "FUN_00199720", "FUN_0022f018_n32", "FUN_0022f6a8",
                                             "FUN_0022f9b0", "FUN_00230a28_n32", "FUN_002349c0",
-                                            "FUN_0023a290", "FUN_0023e668",
+                                            "FUN_002368b0", "FUN_00236a48", "FUN_0023a290", "FUN_0023e668",
                                             "FUN_00295a50", "FUN_00298bd0",
                                             "FUN_0029e5a0", "FUN_0029ec60", "FUN_0029eed8", "FUN_0029eef0",
                                             "FollowMotionBlock", "FollowOwnMotionBlock",
