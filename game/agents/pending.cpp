@@ -57,12 +57,6 @@ bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
   return false;
 }
 
-// No model has key points yet: no pose.
-QR_PENDING_STAND_IN(GetKeyPointPose);
-bool GetKeyPointPose(InstanceContext*, u32, Vector4*, Vector4*) {
-  QR_NOT_BUILT_YET(GetKeyPointPose);
-  return false;
-}
 
 // Nothing resolves: the point stays as the caller made it.
 QR_PENDING_STAND_IN(ResolveTargetDesignator);
