@@ -111,9 +111,6 @@ QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
 QR_PENDING_STAND_IN(StartQueuedMotion);
 void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
-// The perception set stays as it is.
-QR_PENDING_STAND_IN(FreePerceptions);
-void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 #include "game/agents/perception_update.h"
 // No scenery gathering around an agent yet: nothing is sensed.
 QR_PENDING_STAND_IN(FUN_002349c0);

@@ -97,11 +97,6 @@ void StopNodeMovement(InstanceNodeType0* agent) { qt::NeighbourCall("StopNodeMov
 void StartQueuedMotion(InstanceNodeType0* agent) {
   qt::NeighbourCall("StartQueuedMotion", 0, agent);
 }
-// Freeing the perception set, recorded; the word is cleared as the agents' code does.
-void FreePerceptions(InstanceNodeType0* agent) {
-  qt::NeighbourCall("FreePerceptions", 0, agent);
-  agent->perception_set = 0;
-}
 
 #include "game/agents/perception_update.h"
 namespace {

@@ -83,7 +83,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_00295a50", "FUN_00298bd0",
                                             "FUN_0029e5a0", "FUN_0029ec60", "FUN_0029eed8", "FUN_0029eef0",
                                             "FollowMotionBlock", "FollowOwnMotionBlock",
-                                            "ForceGameOver", "FreePerceptions", "GetPartAimPoint",
+                                            "ForceGameOver", "GetPartAimPoint",
                                             "GetPartHeldObject", "HideBottomText", "InitCharacterPart",
                                             "KeyPointPosition", "LaunchAgent", "LaunchBody", "LetGoOfStanding",
                                             "LinkCharacters", "MakeMotionBlockNormal",
