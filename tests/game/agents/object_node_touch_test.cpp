@@ -83,14 +83,7 @@ struct Scene {
     return record;
   }
   // Another instance standing in the chunk at x, hearing noises there.
-  InstanceContext* Other(f32 x) {
-    InstanceContext* c = qt::NewContext(chunk, qt::NewRecordingNode(1));
-    const Vector4 at{x, 0.0f, 0.0f, 1.0f};
-    c->place->MoveTo(&at);
-    qt::SortIntoChunk(chunk, c);
-    qr::guest::SceneryWorld() = 1u << 1;
-    return c;
-  }
+  InstanceContext* Other(f32 x) { return qt::NewGatheredContext(chunk, x); }
   Vector4 Velocity() const { return agent->mover->velocity; }
 };
 
