@@ -66,7 +66,8 @@ void StartOnTouch(InstanceNodeType0* node, MotionBlock* record) {
 
 s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4* point, const Vector4* velocity) {
   if (other != nullptr) FUN_0023dcb0(node, other, point, velocity);
-  const f32 s = SpeedSquared(velocity);
+  // The collider pass's notice gives neither a point nor a velocity: no impact.
+  const f32 s = velocity != nullptr && point != nullptr ? SpeedSquared(velocity) : 0.0f;
   if (WorldBody(node) != nullptr && s > kNoiseSpeedSquared) {
     const f32 loudness = 3.0f * s;
     MakeNoise(AgentContext(node), point, kNoiseRange, loudness < 1.0f ? loudness : 1.0f);
@@ -84,7 +85,8 @@ void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4
     DynamicBody* body = WorldBody(node);
     if (body != nullptr && (body->rigid.flags & kBodyFrozen) != 0) {
       FUN_00291b60(&body->rigid);
-      if (SpeedSquared(velocity) > kStrikeSpeedSquared) FUN_0024c3f0(node->rigid_body, velocity, point);
+      if (velocity != nullptr && point != nullptr && SpeedSquared(velocity) > kStrikeSpeedSquared)
+        FUN_0024c3f0(node->rigid_body, velocity, point);
     }
   } else {
     StartOnTouch(node, record);

@@ -10,9 +10,10 @@
 struct InstanceContext;
 struct InstanceNodeType0;
 
-// A touch by `other` (0: none) at `point` with `velocity`: the contact response when there is an
-// other, a noise for a physics-world body hit harder than a squared speed of 10, then the linked
-// object record's answer (slot 7; 0 without a record), which may veto the contact.
+// A touch by `other` (0: none) at `point` with `velocity` (both null from the collider pass's
+// notice: no impact): the contact response when there is an other, a noise for a physics-world
+// body hit harder than a squared speed of 10, then the linked object record's answer (slot 7; 0
+// without a record), which may veto the contact.
 s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4* point, const Vector4* velocity);
 // The queued motion record's response to `other`: a frozen body woken (and struck with the
 // velocity) while the record runs, else the record started when it starts on touch; then its end.

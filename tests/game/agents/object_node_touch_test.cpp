@@ -117,6 +117,16 @@ QT_TEST(ObjectNodeTouch, ATouchRespondsMakesNoiseAndAsksTheLinkedObject) {
       QT_EXPECT_EQ(noise->loudness, 1.0f);
     }
   }
+  // The collider pass's notice has no point or velocity: no noise, no strike, still asked.
+  {
+    Scene s;
+    s.WorldBody(true);
+    s.Queue(0, true);
+    InstanceContext* hearer = s.Other(2.0f);
+    QT_EXPECT_EQ(FUN_0023d970(s.agent, hearer, nullptr, nullptr), 7);
+    QT_EXPECT_EQ(hearer->pending_messages, nullptr);
+    QT_EXPECT_EQ(s.Velocity().x, 0.0f);
+  }
   // Without a linked object record nothing answers: 0.
   Scene s;
   s.agent->prototype.linked_record = 0;
