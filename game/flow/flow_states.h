@@ -210,3 +210,11 @@ u32 FlowPlaying(u8* controller, const TimeClock* clock);
 // Also known as `GameController::StartingPlay` and `FUN_001745f8`: two frames, the characters and
 // the progress entered on the first, the ride, sound and camera on the second, then Playing.
 u32 FlowStartingPlay(u8* controller);
+
+// The controller's frame hooks: the HUD's widget frame begun and ended; the renderer (+44) given
+// the controller's view (+176) while no movie plays. Also known as `GameController::BeginFrame`
+// (`FUN_0017c1e0`), `GameController::EndFrame` (`FUN_0017c228`) and `GameController::SetView`
+// (`FUN_0017c200`).
+void ControllerBeginFrame(u8* controller);
+void ControllerEndFrame(u8* controller);
+void ControllerSetView(u8* controller, u32 movie);

@@ -4,6 +4,9 @@
 #include "game/hud/hud_record.h"
 #include "game/hud/menu_widget.h"
 #include "game/hud/widget.h"
+#include "game/hud/widget_controller.h"
+#include "game/render/render_view.h"
+#include "game/render/renderer.h"
 #include "game/platform/ports.h"
 
 namespace {
@@ -24,3 +27,20 @@ bool AtExitPage(const MenuWidget* menu) {
 }
 
 QR_RETAIL_PORT(0x001715A0, ShownMenu);
+
+// The controller's frame hooks: the HUD's frame brackets and the renderer's view.
+void ControllerBeginFrame(u8* controller) {
+  WidgetController::BeginFrame(reinterpret_cast<WidgetController*>(ControllerHud(controller)));
+}
+void ControllerEndFrame(u8* controller) {
+  WidgetController::EndFrame(reinterpret_cast<WidgetController*>(ControllerHud(controller)));
+}
+void ControllerSetView(u8* controller, u32 movie) {
+  if (movie != 0) return;
+  auto* renderer = GuestPointer<Renderer>(ControllerField<u32>(controller, 44));
+  if (renderer != nullptr) SetRendererView(renderer, reinterpret_cast<RenderView*>(controller + 176));
+}
+
+QR_RETAIL_PORT(0x0017C1E0, ControllerBeginFrame);
+QR_RETAIL_PORT(0x0017C228, ControllerEndFrame);
+QR_RETAIL_PORT(0x0017C200, ControllerSetView);

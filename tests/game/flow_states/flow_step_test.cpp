@@ -12,6 +12,7 @@
 #include "game/hud/hud_record.h"
 #include "game/hud/widget.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/render/renderer.h"
 #include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
@@ -585,4 +586,15 @@ QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
     qt::Frame(k, 1);
     QT_EXPECT_TRUE(LayoutComing(k, 35));
   }
+}
+
+// The view goes to the renderer only while no movie plays.
+QT_TEST(FlowStep, ViewOnlyWithoutAMovie) {
+  qt::KitController k = qt::NewController();
+  auto* renderer = qt::NewRecord<Renderer>();
+  ControllerField<u32>(k.controller, 44) = GuestAddress(renderer);
+  ControllerSetView(k.controller, 1);
+  QT_EXPECT_TRUE(renderer->view == nullptr);
+  ControllerSetView(k.controller, 0);
+  QT_EXPECT_EQ(GuestAddress(renderer->view), GuestAddress(k.controller + 176));
 }
