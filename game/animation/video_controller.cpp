@@ -301,23 +301,6 @@ VideoController* InitVideoController(VideoController* v, u32 given, u8 clock_num
 }
 QR_RETAIL_PORT(0x0029A7E8, InitVideoController);
 
-void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance) {
-  auto* v = GuestPointer<VideoController>(controller);
-  if (v == nullptr) return;
-  const s16 wanted = static_cast<s16>(id);
-  const u32 count = v->agent_count < 16 ? v->agent_count : 16;
-  bool found = false;
-  for (u32 i = 0; i < count; ++i) {
-    if (v->agent_ids[i] != wanted) continue;
-    v->agents[i] = GuestAddress(instance);
-    found = true;
-  }
-  if (found || v->agent_count >= kCutsceneAgentsMax) return;
-  v->agent_ids[v->agent_count] = wanted;
-  v->agents[v->agent_count] = GuestAddress(instance);
-  ++v->agent_count;
-}
-
 u32 QueueObjectVideo(u32 controller, GameObject* object, InstanceContext* director, u32 id) {
   VideoController* v = Video(controller);
   if (v == nullptr) return 0;
