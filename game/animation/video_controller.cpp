@@ -186,7 +186,7 @@ ChunkFlagStore* DirectorFlag(const VideoController* v, u16* number) {
   auto* director = GuestPointer<InstanceContext>(v->director);
   GameNode* node = director != nullptr ? GetGameNode_(&director->nodes, 1) : nullptr;
   const u32 record = node != nullptr ? reinterpret_cast<InstanceNodePrototype*>(node)->linked_record : 0;
-  auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager());
+  auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManagerForLoading());
   if (record == 0 || table == nullptr) return nullptr;
   const auto* base = GuestPointer<const ObjectInstanceContextBase>(record);
   ChunkEntry* chunk = FindChunkEntryById(table, base->chunk_id);

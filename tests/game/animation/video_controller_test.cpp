@@ -1,13 +1,18 @@
 // The cutscene player: the agent registration (ids compared as 16-bit, a registered id takes the
 // new instance, at most 15 agents), starts with and without a ready stream, the next piece by the
 // first one's frame count, the end at the end frame, pause, resume and held clocks, late pieces
-// and their caption.
+// and their caption, registered agents taken and given back, the finish and the seen flag.
 #include "game/animation/cutscene_player.h"
 #include "game/animation/video_controller.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/guest_map.h"
+#include "game/agents/instance_node.h"
 #include "game/instances/instance_context.h"
+#include "game/objects/chunk_flags.h"
+#include "game/objects/chunk_table.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
 #include "game/sound/music.h"
@@ -187,4 +192,72 @@ QT_TEST(CutsceneController, LatePiecesShowTheDiscError) {
   QT_EXPECT_EQ(v->piece_frame, 13u);  // played from the current piece meanwhile
   FinishCutsceneNow(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoEnded);
+}
+
+namespace {
+
+u32 g_taken = 0, g_given = 0;
+void TakeControl(void*) { ++g_taken; }
+void GiveControl(void*) { ++g_given; }
+
+// An agent context whose control record counts the cutscene control calls and whose object record
+// names chunk 4 and persistent flag 3.
+InstanceContext* ControlledAgent() {
+  Agent* agent = qt::NewTestAgent();
+  u8* record = qt::NewBlock(96);
+  *reinterpret_cast<u16*>(record + 20) = 4;
+  *reinterpret_cast<u16*>(record + 22) = 3;
+  *reinterpret_cast<u32*>(record + 64) =
+      qt::ClassTable::New(17).Entry(120, &TakeControl).Entry(128, &GiveControl).address();
+  agent->prototype.linked_record = GuestAddress(record);
+  return qt::NewAgentContext(nullptr, agent);
+}
+
+}  // namespace
+
+// A registered agent is taken under cutscene control at the start, placed by its track, and given
+// back when the cutscene is finished at once on its end keys; the director's persistent flag then
+// marks the cutscene as seen. A track of a model nobody registered gets no registered agent.
+QT_TEST(CutsceneController, FinishGivesTheAgentsBackAndMarksTheCutsceneSeen) {
+  qt::AnimationStartUpValues();
+  qt::InitInstanceFramework();
+  qt::CutscenePieceLoading();
+  ReadyStream();
+  CaptionRenderer();
+  auto* table = qt::NewRecord<ChunkTable>();
+  auto* chunk = qt::NewRecord<ChunkEntry>();
+  chunk->id = 4;
+  chunk->saved = NewSavedChunkFlagStore();
+  table->entries[0] = chunk;
+  table->count = 1;
+  qr::guest::ChunkManagerForLoading() = GuestAddress(table);
+  VideoController* v = NewPlayer();
+  InstanceContext* director = ControlledAgent();
+  InstanceContext* agent = ControlledAgent();
+  v->director = GuestAddress(director);
+  RegisterCutsceneAgent(GuestAddress(v), 5, agent);
+  g_taken = g_given = 0;
+  QT_EXPECT_FALSE(WasCutsceneSeen(GuestAddress(v)));
+  CutscenePiece* piece = Arrived(v, 100, 149);
+  AllocateCutsceneTracks(piece, 1, 0, 0);
+  const f32 rows[] = {1, 2, 3, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0}, end[] = {7, 8, 9, 0, 0, 0, 0};
+  CutsceneAgentTrack* track = &piece->agent_tracks[0];
+  track->model = 5;
+  track->place = qt::FloatKeyBlock(7, 0, nullptr, 0, rows, 7, 2);
+  track->end_place = qt::FloatKeyBlock(7, 0, nullptr, 0, end, 7, 1);
+  TimeClock clock{kClockRunning, 0, 0};
+  QT_ASSERT_EQ(TryStartCutscene(GuestAddress(v), &clock), 1u);
+  QT_EXPECT_EQ(g_taken, 1u);
+  QT_EXPECT_EQ(v->agent_slots[0].instance, GuestAddress(agent));
+  QT_EXPECT_EQ(v->agent_slots[0].flags & kAgentSlotRegistered, kAgentSlotRegistered);
+  UpdateVideoController(GuestAddress(v));
+  QT_EXPECT_EQ(agent->place->position.y, 2.0f);
+  FinishCutsceneNow(GuestAddress(v));
+  QT_EXPECT_EQ(v->state, kVideoEnded);
+  QT_EXPECT_EQ(agent->place->position.x, 7.0f);  // the end keys
+  QT_EXPECT_EQ(g_given, 1u);
+  QT_EXPECT_EQ(v->agent_slots[0].instance, 0u);
+  QT_EXPECT_TRUE(WasCutsceneSeen(GuestAddress(v)));
+  FinishCutsceneNow(GuestAddress(v));  // not playing: nothing
+  QT_EXPECT_EQ(g_given, 1u);
 }
