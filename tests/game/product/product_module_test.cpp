@@ -77,7 +77,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "DestroyGun", "DestroyTrailArguments", "DisablePlayerControl", "EnableBossMode",
                                             "EndCutscene", "EndThumpgrub", "ExitBossMode", "FUN_001004c8", "FUN_0013bc60",
                                             "FUN_0013f9a0", "FUN_001415c8", "FUN_0015efb8", "FUN_0015f010",
-                                            "FUN_001684f0", "FUN_00179f80", "FUN_00199720", "FUN_001ecae0",
+                                            "FUN_001684f0", "FUN_00170bd8", "FUN_00170d30", "FUN_00179f80", "FUN_00199720", "FUN_001ecae0",
                                             "FUN_0022f018_n32", "FUN_0022f6a8", "FUN_0022f9b0", "FUN_00230a28_n32",
                                             "FUN_0023a290", "FUN_002433e8", "FUN_0024b808_n32", "FUN_0024c508",
                                             "FollowMotionBlock", "FollowOwnMotionBlock", "ForceGameOver",
