@@ -255,30 +255,35 @@ void PlayCameraTrack(CutsceneCameraState* state, const CutsceneCameraTrack* came
   *GuestPointer<s32>(record + kCameraRecordAngle) = FloatToInt(angle * kRadiansToAngle);
 }
 
-namespace {
-u32 Played(u32 count, const void* array) {
+u32 CutsceneTracksPlayed(u32 count, const void* array) {
   const u32 made = array != nullptr ? CutsceneArrayCount(array) : 0;
   const u32 n = count < made ? count : made;
   return n < kCutsceneSlots ? n : kCutsceneSlots;
+}
+
+namespace {
+// Track i of a kind with slot i.
+template <typename Slot, typename Track>
+void PlayEach(void (*play)(Slot*, const Track*, u32, const Matrix4x4*, f32), Slot* slots, const Track* tracks,
+              u32 count, u32 f, const Matrix4x4* placement, f32 fraction) {
+  for (u32 i = 0, n = CutsceneTracksPlayed(count, tracks); i < n; ++i)
+    play(&slots[i], &tracks[i], f, placement, fraction);
 }
 }  // namespace
 
 void PlayAgentTracks(CutsceneAgentSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
                      f32 fraction) {
-  const u32 n = Played(piece->agents, piece->agent_tracks);
-  for (u32 i = 0; i < n; ++i) PlayAgentTrack(&slots[i], &piece->agent_tracks[i], f, placement, fraction);
+  PlayEach(&PlayAgentTrack, slots, piece->agent_tracks, piece->agents, f, placement, fraction);
 }
 
 void PlayEffectTracks(CutsceneEffectSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
                       f32 fraction) {
-  const u32 n = Played(piece->effects, piece->effect_tracks);
-  for (u32 i = 0; i < n; ++i) PlayEffectTrack(&slots[i], &piece->effect_tracks[i], f, placement, fraction);
+  PlayEach(&PlayEffectTrack, slots, piece->effect_tracks, piece->effects, f, placement, fraction);
 }
 
 void PlaySoundTracks(CutsceneSoundSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
                      f32 fraction) {
-  const u32 n = Played(piece->sounds, piece->sound_tracks);
-  for (u32 i = 0; i < n; ++i) PlaySoundTrack(&slots[i], &piece->sound_tracks[i], f, placement, fraction);
+  PlayEach(&PlaySoundTrack, slots, piece->sound_tracks, piece->sounds, f, placement, fraction);
 }
 
 void PlayCameraTracks(CutsceneCameraState* state, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,

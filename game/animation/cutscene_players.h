@@ -92,6 +92,8 @@ void PlaySoundTrack(CutsceneSoundSlot* slot, const CutsceneSoundTrack* track, u3
                     f32 fraction);
 void PlayCameraTrack(CutsceneCameraState* state, const CutsceneCameraTrack* camera, u32 f,
                      const Matrix4x4* placement, f32 fraction);
+// The tracks of a kind that are played: the count, at most the array made and the 32 slots.
+u32 CutsceneTracksPlayed(u32 count, const void* array);
 // Every track of the kind of the piece with its slot (at most 32).
 void PlayAgentTracks(CutsceneAgentSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
                      f32 fraction);

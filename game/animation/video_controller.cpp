@@ -48,16 +48,8 @@ bool ClockStopped(const VideoController* v) {
   return c != nullptr && (c->flags & kClockRunning) == 0;
 }
 
-u32 AgentCount(const CutscenePiece* p) {
-  const u32 made = p->agent_tracks != nullptr ? CutsceneArrayCount(p->agent_tracks) : 0;
-  const u32 n = p->agents < made ? p->agents : made;
-  return n < kCutsceneSlots ? n : kCutsceneSlots;
-}
-u32 EffectCount(const CutscenePiece* p) {
-  const u32 made = p->effect_tracks != nullptr ? CutsceneArrayCount(p->effect_tracks) : 0;
-  const u32 n = p->effects < made ? p->effects : made;
-  return n < kCutsceneSlots ? n : kCutsceneSlots;
-}
+u32 AgentCount(const CutscenePiece* p) { return CutsceneTracksPlayed(p->agents, p->agent_tracks); }
+u32 EffectCount(const CutscenePiece* p) { return CutsceneTracksPlayed(p->effects, p->effect_tracks); }
 
 // A piece still loading is left to the loader, which destroys it when it arrives.
 void DestroyPiece(u32* piece) {
