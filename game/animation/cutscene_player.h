@@ -33,3 +33,8 @@ void NoteCutscenePassedEvent();
 void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance);
 // The cutscene controller's operations (IsVideoReady, QueueObjectVideo, QueueVideo, TryStartCutscene,
 // StartQueuedVideo, CancelQueuedVideo, StopVideo) are declared in game/animation/video_controller.h.
+
+struct InstanceNodeType0;
+// The agents' timed interpolation while a skip drives the agent: the interpolation caught up
+// with the time the run-ahead moved (its end at once when that is past); the step's answer.
+s32 StepSkippedInterpolation(InstanceNodeType0* node, BehaviourRunner* runner);

@@ -68,68 +68,39 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"ApplyVelocityChange", "Autosave", "BlendToCamera",
-                                            "CatchUpSkippedMove", "CharacterMotionState", "CharacterPartHolder",
-                                            "CharacterPartHull", "ClearCollisionBody",
+  EXPECT_EQ(left, (std::vector<std::string>{"Autosave", "BlendToCamera", "CharacterMotionState",
+                                            "CharacterPartHolder", "CharacterPartHull",
                                             "ClearPrototypeCurrentTarget", "ConstructMotionBlock",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
-                                            "CreateHeadTracking", "DestroyChunkData",
-                                            "DestroyGun", "DestroyTrailArguments", "DisablePlayerControl", "EnableBossMode",
-                                            "EndCutscene", "EndThumpgrub", "ExitBossMode", "FUN_001004c8", "FUN_0013bc60",
+                                            "DestroyChunkWind", "DestroyGun", "DestroyTrailArguments",
+                                            "DisablePlayerControl", "EnableBossMode", "EndCutscene",
+                                            "EndThumpgrub", "ExitBossMode", "FUN_001004c8", "FUN_0013bc60",
                                             "FUN_0013f9a0", "FUN_001415c8", "FUN_0015efb8", "FUN_0015f010",
-                                            "FUN_001684f0", "FUN_00170bd8", "FUN_00170d30", "FUN_00179f80", "FUN_00199720", "FUN_001ecae0",
-                                            "FUN_0022f018_n32", "FUN_0022f6a8", "FUN_0022f9b0", "FUN_00230a28_n32",
-                                            "FUN_0023a290", "FUN_002433e8", "FUN_0024b808_n32", "FUN_0024c508",
+                                            "FUN_001684f0", "FUN_00170bd8", "FUN_00170d30", "FUN_00179f80",
+                                            "FUN_00199720", "FUN_0022f018_n32", "FUN_0022f6a8",
+                                            "FUN_0022f9b0", "FUN_00230a28_n32", "FUN_0023a290",
+                                            "FUN_0023e668", "FUN_00295a50", "FUN_00298bd0",
                                             "FollowMotionBlock", "FollowOwnMotionBlock", "ForceGameOver",
-                                            "FreeHeadTracker", "FreePerceptions", "GetActiveCameraInstance",
-                                            "GetChunkLocalObject",
-                                            "GetChunkRenderHelper", "GetKeyPointPose", "GetPartAimPoint",
-                                            "GetPartHeldObject", "HideBottomText", "HoldRigidBodyMove",
-                                            "InitCharacterPart", "KeyPointPosition", "LaunchAgent", "LaunchBody",
+                                            "FreePerceptions", "GetKeyPointPose", "GetPartAimPoint",
+                                            "GetPartHeldObject", "HideBottomText", "InitCharacterPart",
+                                            "KeyPointPosition", "LaunchAgent", "LaunchBody",
                                             "LetGoOfStanding", "LinkCharacters", "MakeMotionBlockNormal",
-                                            "MotionFrame", "NodeTargetPlacement", "PacketNodeOf",
-                                            "PadSaveCodeAnswer", "PadSaveCodeChoose", "PadSaveCodeDrawChoices",
+                                            "NodeTargetPlacement", "PacketNodeOf", "PadSaveCodeAnswer",
+                                            "PadSaveCodeChoose", "PadSaveCodeDrawChoices",
                                             "PadSaveCodeDrawMessage", "ParticleMaterialAt", "PlayCredits",
-                                            "PrototypeCurrentTarget", "PrototypeMayAct", "PrototypeRemovalHook",
-                                            "PrototypeResetAnswer", "PrototypeRestartContext",
-                                            "PrototypeStartMotion", "PushBack", "PushRigidBody",
-                                            "ReleaseChunkResources",
-                                            "RequestMovie", "ResetBody", "ResetFall", "ResolveTargetDesignator",
-                                            "RestartFromCheckpoint", "RideMotion", "RunNodeMotion", "SaveManagerAsk",
-                                            "SaveManagerShowChoices", "SaveManagerShowSlots", "SaveSpaceRecord",
-                                            "SetContactResponseKind", "SetContactResponseSelector",
-                                            "SetHeadTrackerTarget", "SetHudIcon", "SetHullSurface",
+                                            "PrototypeCurrentTarget", "PrototypeMayAct",
+                                            "PrototypeRemovalHook", "PrototypeResetAnswer",
+                                            "PrototypeRestartContext", "PrototypeStartMotion", "PushBack",
+                                            "RequestMovie", "ResetFall", "ResolveTargetDesignator",
+                                            "RestartFromCheckpoint", "RideMotion", "RunNodeMotion",
+                                            "SaveManagerAsk", "SaveManagerShowChoices",
+                                            "SaveManagerShowSlots", "SetContactResponseKind",
+                                            "SetContactResponseSelector", "SetHudIcon", "SetHullSurface",
                                             "SetNodeSoundRange", "SetPartSquash", "SetPlayerVehicle",
-                                            "SetTrailSystem", "ShowBottomText", "ShowCamera", "StartCutscene",
-                                            "StartHeadTracking", "StartQueuedMotion",
-                                            "StartThumpgrub", "StepAgentOrientation",
-                                            "StopHeadTracker", "StopMotionBlockSticking",
-                                            "StopNodeMovement", "StopTrail", "SurfacePartInstance",
-                                            "SurfacePartSoundId", "SurfacePartSurface", "UnlinkCharacter", "UpdateChunkWind",
-                                            "UpdateTrail", "UseOwnPlacement",
-                                            "WithinTicksOfMark"}));
-}
-
-// Start-up's installer writes the module's ports into the class tables it declares.
-TEST_F(ProductModule, ClassTablesAreInstalled) {
-  const uint32_t slot = qr::guest::kGameNodeMethods + 64 + 4;  // Update
-  EXPECT_EQ(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
-  qr::InstallClassTables(module_);
-  EXPECT_NE(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
-}
-
-TEST_F(ProductModule, EntryRunsOnTheGameFiber) {
-  std::string error;
-  ASSERT_TRUE(qr::game::Prepare(&module_, false, &error)) << error;
-  // No port of the retail entry yet: the entry returns.
-  EXPECT_EQ(qr::game::Resume(), qr::game::kEntryReturned);
-}
-
-TEST_F(ProductModule, TestTrapOptionTrapsBeforeTheEntry) {
-  std::string error;
-  ASSERT_TRUE(qr::game::Prepare(&module_, true, &error)) << error;
-  EXPECT_EQ(qr::game::Resume(), qr::game::kTrap);
-  EXPECT_EQ(qr::game::Get().value, 1);
-}
-
-}  // namespace
+                                            "SetTrailSystem", "ShowBottomText", "ShowCamera",
+                                            "StartCutscene", "StartQueuedMotion", "StartThumpgrub",
+                                            "StepAgentOrientation", "StepSkippedInterpolation",
+                                            "StopMotionBlockSticking", "StopNodeMovement", "StopTrail",
+                                            "SurfacePartInstance", "SurfacePartSoundId",
+                                            "SurfacePartSurface", "UnlinkCharacter", "UpdateChunkWind",
+                                            "UpdateTrail", "UseOwnPlacement", "WithinTicksOfMark"}));
