@@ -1,11 +1,5 @@
 // Recording fakes of the animation code's services that are not built yet.
-#include "game/animation/cutscene_player.h"
 #include "game/testkit/qtest.h"
-
-// The skip's interpolation step, recorded; answers the test's value.
-s32 StepSkippedInterpolation(InstanceNodeType0* node, BehaviourRunner* runner) {
-  return static_cast<s32>(qt::NeighbourCall("StepSkippedInterpolation", 0, node, runner));
-}
 
 #include "game/animation/ogi_animator.h"
 // The joint listeners, recorded with the animator, the joint and the listener.

@@ -99,7 +99,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "SetNodeSoundRange", "SetPartSquash", "SetPlayerVehicle",
                                             "SetTrailSystem", "ShowBottomText", "ShowCamera",
                                             "StartCutscene", "StartQueuedMotion", "StartThumpgrub",
-                                            "StepAgentOrientation", "StepSkippedInterpolation",
+                                            "StepAgentOrientation",
                                             "StopMotionBlockSticking", "StopNodeMovement", "StopTrail",
                                             "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "UnlinkCharacter", "UpdateChunkWind",
