@@ -104,3 +104,28 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "UnlinkCharacter", "UpdateChunkWind",
                                             "UpdateTrail", "UseOwnPlacement", "WithinTicksOfMark"}));
+}
+
+// Start-up's installer writes the module's ports into the class tables it declares.
+TEST_F(ProductModule, ClassTablesAreInstalled) {
+  const uint32_t slot = qr::guest::kGameNodeMethods + 64 + 4;  // Update
+  EXPECT_EQ(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
+  qr::InstallClassTables(module_);
+  EXPECT_NE(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
+}
+
+TEST_F(ProductModule, EntryRunsOnTheGameFiber) {
+  std::string error;
+  ASSERT_TRUE(qr::game::Prepare(&module_, false, &error)) << error;
+  // No port of the retail entry yet: the entry returns.
+  EXPECT_EQ(qr::game::Resume(), qr::game::kEntryReturned);
+}
+
+TEST_F(ProductModule, TestTrapOptionTrapsBeforeTheEntry) {
+  std::string error;
+  ASSERT_TRUE(qr::game::Prepare(&module_, true, &error)) << error;
+  EXPECT_EQ(qr::game::Resume(), qr::game::kTrap);
+  EXPECT_EQ(qr::game::Get().value, 1);
+}
+
+}  // namespace
