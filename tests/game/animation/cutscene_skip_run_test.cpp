@@ -1,0 +1,251 @@
+// The cutscene skip's run on kit agents (their object nodes carry the object node's class table):
+// the start with the host's verdict (the product's skip table) and its lines, and the step: the
+// unwatched end, the hold for answers, the held and stalled frames, the run-ahead's length and the
+// end when the flow leaves its cutscene states.
+#include "game/agents/instance_node.h"
+#include "game/animation/cutscene_skip.h"
+#include "game/animation/cutscene_skip_state.h"
+#include "game/animation/video_controller.h"
+#include "game/core/clock.h"
+#include "game/flow/cutscene_skip_hooks.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
+#include "game/script/script_objects.h"
+#include "game/script/script_records.h"
+#include "game/testkit/animation/cutscene_skip_kit.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/behaviour_kit.h"
+
+namespace {
+
+constexpr u32 kCutsceneState = 13, kPlayingState = 12;
+// Graphs of the built-in tweaks' table: 3483 may be skipped, 3497 may not.
+const u16 kSkippableGraph = 3483, kRefusedGraph = 3497;
+
+const char* Line(u32 back) {
+  const u32 calls = qt::Calls("orve_system_kputs");
+  if (calls <= back) return "";
+  return GuestPointer<char>(static_cast<u32>(qt::CallArg("orve_system_kputs", calls - 1 - back, 0)));
+}
+
+// An agent whose runner 1 runs a behaviour of `graph` at level 0 in a state of one body; the
+// clock at 100 in frames of 10 units.
+struct SkipAgent {
+  InstanceNodeType0* agent;
+  InstanceContext* context;
+  BehaviourRunner* r;
+  ScriptState* state;
+  ScriptCondition* condition;
+  explicit SkipAgent(const u16* graph = &kSkippableGraph) {
+    agent = qt::NewBehaviourAgent();
+    agent->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
+    context = AgentContext(agent);
+    r = qt::AgentRunner(agent, 0);
+    r->assignment = qt::NewRecord<BehaviourAssignment>();
+    r->depth = 0;
+    if (r->levels[0] == nullptr) r->levels[0] = ConstructExecutionState(qt::NewRecord<ExecutionState>());
+    r->levels[0]->script = reinterpret_cast<ScriptData*>(const_cast<u16*>(graph));
+    state = qt::NewRecord<ScriptState>();
+    condition = qt::NewRecord<ScriptCondition>();
+    auto* body = qt::NewRecord<StateBody>();
+    body->word = kBodyCondition;
+    body->condition = GuestAddress(condition);
+    state->bodies = GuestAddress(body);
+    r->levels[0]->current = state;
+    *qt::KitClock(agent) = TimeClock{kClockRunning, 100, 10};
+  }
+  // The level waits on a timer that ends `units` after the clock's time.
+  void TimerEndsIn(s32 units) {
+    condition->header = 5;
+    condition->threshold = 0.0f;
+    r->levels[0]->start_time = 100 + units - 1;
+  }
+};
+
+// A recorded cutscene directed by the agent, the world without chunks, bodies or a player.
+void Record(InstanceContext* director) {
+  qt::NoSkip();
+  qr::guest::PlayerContextRef() = 0;
+  qr::guest::VideoController() = 0;
+  qr::guest::PhysicsWorld() = 0;
+  qr::guest::DrawnChunk() = 0;
+  qt::RecordCutscene(director);
+  qt::ClearCalls();
+}
+
+}  // namespace
+
+QT_TEST(CutsceneSkipRun, TheStartAsksTheHostOfEveryAgent) {
+  struct Case {
+    const char* label;
+    const u16* graph;
+    bool starts;
+    const char* line;
+  } cases[] = {
+      {"skippable", &kSkippableGraph, true, "[qr.cutscene] skipped: 3 agents\n"},
+      {"refused", &kRefusedGraph, false,
+       "[qr.cutscene] not skipped: this cutscene (graph 3497) cannot be skipped; it plays as watched\n"},
+  };
+  for (const Case& k : cases) {
+    SkipAgent director;
+    SkipAgent actor(k.graph);
+    Record(director.context);
+    NoteCutsceneAgent(director.context, actor.context);
+    InstanceContext* player = qt::NewContext(nullptr);
+    u32* reference = qt::NewRecord<u32>();
+    *reference = GuestAddress(player);
+    qr::guest::PlayerContextRef() = GuestAddress(reference);
+    StartCutsceneSkip();
+    StartCutsceneSkip();  // pressed again: nothing more, not even the refusal
+    if ((SkipState().skipping != 0) != k.starts) QT_FAIL(k.label);
+    if (qt::Calls("orve_system_kputs") != 1 || strcmp(Line(0), k.line) != 0) QT_FAIL(k.label);
+    if (IsSkipAgent(GuestAddress(player)) != k.starts) QT_FAIL(k.label);
+    if (!k.starts && SkipState().director != 1) QT_FAIL(k.label);  // recording goes on
+  }
+  // Nothing is recorded: no skip and nothing said.
+  qt::NoSkip();
+  qt::ClearCalls();
+  StartCutsceneSkip();
+  QT_EXPECT_EQ(SkipState().skipping, 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), 0u);
+}
+
+// A sound-only cutscene still queued stops and ends when the skip starts; one that plays only
+// forgets its start wait.
+QT_TEST(CutsceneSkipRun, TheStartEndsAQueuedSoundOnlyCutscene) {
+  struct Case {
+    const char* label;
+    s32 state, state_after;
+    u32 flags_after;
+  } cases[] = {
+      {"queued", kVideoQueued, kVideoEnded, 0},
+      {"playing", kVideoPlaying, kVideoPlaying, kVideoSoundOnly},
+  };
+  for (const Case& k : cases) {
+    SkipAgent director;
+    Record(director.context);
+    VideoController* video = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+    video->flags = kVideoSoundOnly | kVideoStartWaits | kVideoAccepted;
+    video->state = k.state;
+    qr::guest::VideoController() = GuestAddress(video);
+    StartCutsceneSkip();
+    if (video->state != k.state_after || video->flags != k.flags_after) QT_FAIL(k.label);
+    qr::guest::VideoController() = 0;
+  }
+}
+
+// The run-ahead moves the agents ahead by one frame less than their shortest wait, at most 60.
+QT_TEST(CutsceneSkipRun, TheRunAheadCoversTheShortestWait) {
+  struct Case {
+    const char* label;
+    s32 wait;  // units; a frame is 10
+    u32 ahead;  // units the waits ended
+  } cases[] = {
+      {"one frame: nothing", 10, 0},
+      {"two frames: one", 20, 10},
+      {"a hundred frames: sixty", 1000, 600},
+  };
+  for (const Case& k : cases) {
+    SkipAgent director;
+    Record(director.context);
+    director.TimerEndsIn(k.wait);
+    StartCutsceneSkip();
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);  // the state hash is new: held
+    if (SkipState().held_frames != 1 || SkipState().waits_ended != 0) QT_FAIL(k.label);
+    const s32 entered = director.r->levels[0]->start_time;
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    if (SkipState().waits_ended != k.ahead) QT_FAIL(k.label);
+    if (director.r->levels[0]->start_time != entered - static_cast<s32>(k.ahead)) QT_FAIL(k.label);
+    if (SkipState().stalled_frames != 0) QT_FAIL(k.label);
+  }
+}
+
+// An answer awaited holds three frames: the first two end after the trackers, the third goes on.
+QT_TEST(CutsceneSkipRun, AnAnswerHoldsThreeFrames) {
+  SkipAgent director;
+  SkipAgent other;
+  Record(director.context);
+  director.TimerEndsIn(1000);
+  StartCutsceneSkip();
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);
+  const u32 ended = SkipState().waits_ended;
+  NoteCutsceneAgent(director.context, other.context);
+  QT_EXPECT_EQ(SkipState().waits_closed, kSkipHoldFrames);
+  const u32 held = SkipState().held_frames;
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);
+  QT_EXPECT_EQ(SkipState().held_frames, held + 2);
+  QT_EXPECT_EQ(SkipState().waits_ended, ended);
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);  // the hash counts the new agent: held
+  QT_EXPECT_EQ(SkipState().held_frames, held + 4);
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);
+  QT_EXPECT_GT(SkipState().waits_ended, ended);
+}
+
+// Agents that wait on nothing stall the skip after 120 frames; a wait that cannot be told holds
+// at most 240 frames and then no longer runs ahead.
+QT_TEST(CutsceneSkipRun, StalledAndHeldFrames) {
+  {
+    SkipAgent director;
+    Record(director.context);
+    director.condition->header = 0;  // no condition that waits
+    StartCutsceneSkip();
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);  // held: the hash is new
+    for (u32 i = 0; i < 119; ++i) StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    QT_EXPECT_FALSE(CutsceneSkipStalled());
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    QT_EXPECT_TRUE(CutsceneSkipStalled());
+  }
+  {
+    SkipAgent director;
+    Record(director.context);
+    director.TimerEndsIn(1000);
+    director.r->packet = qt::NewRecord<ControlPacket>();  // a packet that has not started
+    director.r->levels[0]->current->packet = GuestAddress(director.r->packet);
+    StartCutsceneSkip();
+    for (u32 i = 0; i < 300; ++i) StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    QT_EXPECT_EQ(SkipState().held_frames, kSkipHeldFramesMax);
+    QT_EXPECT_EQ(SkipState().waits_ended, 0u);
+    QT_EXPECT_FALSE(CutsceneSkipStalled());
+  }
+}
+
+// Leaving the cutscene states ends a skip with its lines, or logs a cutscene watched to its end.
+QT_TEST(CutsceneSkipRun, TheFlowLeavingTheCutsceneEndsIt) {
+  struct Case {
+    const char* label;
+    bool skip;
+    u32 state, requested;
+    bool ends;
+    const char* last_line;
+  } cases[] = {
+      {"skipped, flow plays", true, kPlayingState, kPlayingState, true, "[qr.cutscene] skipped, 2 agents:"},
+      {"skipped, a cutscene state requested", true, kPlayingState, 15, false, nullptr},
+      {"watched, flow plays", false, kPlayingState, kPlayingState, true, "[qr.cutscene] watched, 1 agents:"},
+      {"watched, still in the cutscene", false, 17, kPlayingState, false, nullptr},
+  };
+  for (const Case& k : cases) {
+    SkipAgent director;
+    Record(director.context);
+    director.TimerEndsIn(1000);
+    if (k.skip) {
+      InstanceContext* player = qt::NewContext(nullptr);
+      u32* reference = qt::NewRecord<u32>();
+      *reference = GuestAddress(player);
+      qr::guest::PlayerContextRef() = GuestAddress(reference);
+      StartCutsceneSkip();
+    }
+    qt::ClearCalls();
+    StepCutsceneSkip(k.state, k.requested);
+    if ((SkipState().director == 0) != k.ends) QT_FAIL(k.label);
+    if (SkipState().skipping != (k.skip && !k.ends ? 1 : 0)) QT_FAIL(k.label);
+    if (k.last_line != nullptr && strncmp(Line(0), k.last_line, strlen(k.last_line)) != 0) QT_FAIL(k.label);
+    if (k.last_line == nullptr && qt::Calls("orve_system_kputs") != 0) QT_FAIL(k.label);
+  }
+}
