@@ -7,14 +7,17 @@
 #include "game/animation/cutscene_skip.h"
 #include "game/animation/cutscene_skip_state.h"
 #include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_animator.h"
 #include "game/animation/video_controller.h"
 #include "game/core/clock.h"
-#include "game/core/virtual_call.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/guest_map.h"
+#include "game/core/math/matrix.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/physics_world.h"
 #include "game/platform/float.h"
@@ -397,9 +400,35 @@ void MoveStampsBack(u32 agent, s32 v) {
   }
 }
 
+// The joints a sub-frame poses go here, so that the joints drawn this frame stay untouched. An
+// animator with more joints than it holds is not posed in a sub-frame.
+constexpr u32 kScratchJoints = 256;
+Matrix4x4 g_joint_scratch[kScratchJoints];
+
+// The animation node's sub-frame: its players progressed to the clock's time and, when it is
+// posed, its joints posed into the scratch area and its key points marked; then its update.
+void UpdateAnimationNode(GameNode* node, TimeClock* clock) {
+  auto* animator = GuestPointer<OgiAnimator>(WordAt(GuestAddress(node) + 36));
+  if (animator != nullptr && WordAt(GuestAddress(node) + 28) != 0) {
+    ProgressOgiAnimator(animator, clock->time, animator->pose.level);
+    const auto* joints = GuestPointer<const AnimatorTable>(animator->joints);
+    const u32 count = joints != nullptr ? joints->count : 0;
+    if ((animator->flags & kAnimatorPosed) != 0 && animator->root != 0 && count <= kScratchJoints) {
+      const AnimatorPose kept = animator->pose;
+      animator->pose.matrices = GuestAddress(g_joint_scratch);
+      animator->pose.write = GuestAddress(g_joint_scratch);
+      TransformJoints(GuestPointer<JointNode>(animator->root), nullptr, nullptr, &animator->pose);
+      animator->pose = kept;
+      MarkKeyPointTransforms(animator, true);
+    }
+  }
+  UpdateNode(node, clock);
+}
+
 // One update of the gathered nodes without advancing a clock: each node runs as if its last
-// update was one frame ago. The nodes' own updates (classes 6, 11, 12 and 15) run; the agent and
-// animation nodes keep their place until their sub-frame updates are built.
+// update was one frame ago. The animation nodes and the nodes' own updates (classes 6, 11, 12 and
+// 15) run; an agent node keeps its place until the agents' sub-frame step is built. The contexts
+// moved by a chunk's batch are told at its end.
 void UpdateGatheredNodes(s32 v) {
   ChunkNodeTable& table = SkipChunkNodes();
   for (u32 i = 0; i < table.count && i < kSkipGatheredMax; ++i) {
@@ -410,10 +439,13 @@ void UpdateGatheredNodes(s32 v) {
     if (clock == nullptr) continue;
     const s32 now = clock->time;
     node->stamp = static_cast<u32>(now - v);
-    if (entry.kind == 6 || entry.kind == 11 || entry.kind == 12 || entry.kind == 15) {
-      CallClassTable<void>(node, 64, clock);
+    if (entry.kind == 3) {
+      UpdateAnimationNode(node, clock);
+    } else if (entry.kind == 6 || entry.kind == 11 || entry.kind == 12 || entry.kind == 15) {
+      NodeUpdate(node, clock);
     }
     node->stamp = static_cast<u32>(now);
+    if (entry.last != 0 && MovedContexts().count != 0) TellMovedContexts();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_objects.h"
@@ -247,5 +248,40 @@ QT_TEST(CutsceneSkipRun, TheFlowLeavingTheCutsceneEndsIt) {
     if (SkipState().skipping != (k.skip && !k.ends ? 1 : 0)) QT_FAIL(k.label);
     if (k.last_line != nullptr && strncmp(Line(0), k.last_line, strlen(k.last_line)) != 0) QT_FAIL(k.label);
     if (k.last_line == nullptr && qt::Calls("orve_system_kputs") != 0) QT_FAIL(k.label);
+  }
+}
+
+namespace {
+void RaisesATriggerEvent(qt::RecordingNode*) { NoteCutscenePassedEvent(); }
+}  // namespace
+
+// The run-ahead updates the agents' gathered nodes in each sub-frame; a trigger event raised in
+// one stops it at once and holds for the answer.
+QT_TEST(CutsceneSkipRun, ATriggerEventStopsTheRunAhead) {
+  struct Case {
+    const char* label;
+    bool raises;
+    u32 updates, ahead, countdown;
+  } cases[] = {{"quiet", false, 60, 600, 0}, {"an event raised", true, 1, 10, kSkipHoldFrames}};
+  for (const Case& k : cases) {
+    SkipAgent director;
+    Record(director.context);
+    director.TimerEndsIn(1000);
+    director.agent->prototype.flags |= 1u << 3;  // the agent moves
+    ChunkData* chunk = qt::NewTestChunk();
+    chunk->flags = (chunk->flags & ~kChunkStateMask) | kChunkShown << kChunkStateShift;
+    qt::RecordingNode* effect = qt::NewRecordingNode(6);
+    if (k.raises) effect->on_update = &RaisesATriggerEvent;
+    qt::AddNodeToContext(director.context, &effect->base);
+    qt::PlaceInChunk(director.context, chunk);
+    qr::guest::DrawnChunk() = GuestAddress(chunk);
+    qr::guest::NodeClassOrderLength() = 1;
+    qr::guest::NodeClassOrder()[0] = 6;
+    StartCutsceneSkip();
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    if (effect->updates != k.updates || SkipState().waits_ended != k.ahead) QT_FAIL(k.label);
+    if (SkipState().waits_closed != k.countdown || SkipState().counting_events != 0) QT_FAIL(k.label);
+    qr::guest::DrawnChunk() = 0;
   }
 }
