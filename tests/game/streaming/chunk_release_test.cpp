@@ -14,6 +14,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/loading/loading_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_list.h"
@@ -192,20 +193,20 @@ QT_TEST(ChunkRelease, UpdateChunksStepsAndDropsFinishedChunks) {
   SetState(b, kChunkReleased);
   SetState(c, kChunkShown);
   SetChunkDataReference(&list->focus, b);
-  a->body_register = GuestAddress(MemoryAllocate(2048));
-  c->body_register = GuestAddress(MemoryAllocate(2048));
+  ContactList* a_objects = qt::GiveChunkMovingObject(a);
+  ContactList* c_objects = qt::GiveChunkMovingObject(c);
   qt::ClearCalls();
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(HolderChunk(&list->focus) == nullptr);
   QT_EXPECT_TRUE(list->head == c && c->next == a && a->next == nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), u64{2});
-  QT_EXPECT_EQ(qt::CallArg("FUN_002433e8", 0, 0), u64{c->body_register});
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(a_objects));
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(c_objects));
   // A closing chunk in the middle: the walk goes on past it.
   SetState(c, kChunkReleased);
   qt::ClearCalls();
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(list->head == a && a->next == nullptr && a->previous == nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), u64{1});
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(a_objects));
   ChunkListRemove(list, a);
 }
 
@@ -216,12 +217,12 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     const char* label;
     u32 paused, mask;
     u32 updates;
-    u64 collider;
+    bool collider;
   };
-  const Case cases[] = {{"paused, every kind", 1, 0xFFFFFFFFu, 1, 0},
-                        {"kind 3 only", 0, 1u << 3, 1, 1},
-                        {"another kind", 0, 1u << 2, 0, 1},
-                        {"mask 0", 1, 0, 0, 0}};
+  const Case cases[] = {{"paused, every kind", 1, 0xFFFFFFFFu, 1, false},
+                        {"kind 3 only", 0, 1u << 3, 1, true},
+                        {"another kind", 0, 1u << 2, 0, true},
+                        {"mask 0", 1, 0, 0, false}};
   InitTitleNodeClassOrder();
   auto* controller = static_cast<GameClockController*>(MemoryAllocate(sizeof(GameClockController)));
   memset(controller, 0, sizeof(GameClockController));
@@ -233,13 +234,13 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     FUN_00191e48(chunk->clocks);
     FUN_00191f70(chunk->clocks);  // running, each waiting for its restart
     chunk->update_mask = k.mask;
-    chunk->body_register = GuestAddress(MemoryAllocate(2048));
+    ContactList* objects = qt::GiveChunkMovingObject(chunk);
     qt::RecordingNode* node = qt::NewRecordingNode(3);
     node->update_answer = 1;
     AddNode(ChunkDataInstances(chunk), &node->base);
     qt::AddNodeToContext(qt::NewContext(nullptr), &node->base);
     if (StepChunkData(chunk, k.paused, GuestAddress(controller)) != 1) QT_FAIL(k.label);
     if ((chunk->clocks[0].flags & kClockRestart) != 0) QT_FAIL(k.label);
-    if (node->updates != k.updates || qt::Calls("FUN_002433e8") != k.collider) QT_FAIL(k.label);
+    if (node->updates != k.updates || qt::TakeColliderPassMark(objects) != k.collider) QT_FAIL(k.label);
   }
 }
