@@ -2,7 +2,11 @@
 // once per game-flow frame: the agents' state trackers, the hold for their answers, the near
 // waits, the state hash, the wait estimate and the run-ahead that moves the agents' clock stamps
 // back by frames, and the skip's end when the flow leaves its cutscene states.
+#include "game/agents/agent_frame_steps.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/interpolation.h"
+#include "game/agents/motion_frame.h"
+#include "game/agents/place_sync.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_skip.h"
 #include "game/animation/cutscene_skip_state.h"
@@ -10,6 +14,8 @@
 #include "game/animation/ogi_animator.h"
 #include "game/animation/video_controller.h"
 #include "game/core/clock.h"
+#include "game/core/object_place.h"
+#include "game/core/virtual_call.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/guest_map.h"
 #include "game/core/math/matrix.h"
@@ -425,10 +431,48 @@ void UpdateAnimationNode(GameNode* node, TimeClock* clock) {
   UpdateNode(node, clock);
 }
 
+constexpr u32 kNodeMoves = 1u << 3, kNodeDisplaced = 1u << 23;
+constexpr u32 kMoverUpdate = 24;  // slot 3 of the mover's class table (at its +8)
+
+// The agent node's sub-frame: its place and the saved position brought up to date, the mover,
+// the trajectory and look controllers, each running runner's packet motion and orientation (runner
+// 2 first), the movement step; a node that moves by displacement keeps the frame's displacement
+// and goes back to where it stood unless the skip placed it.
+void UpdateAgentNode(InstanceNodeType0* node, TimeClock* clock) {
+  InstanceContext* context = AgentContext(node);
+  ObjectPlace* place = context->place;
+  if (place == nullptr) return;
+  SyncPlacePosition(place);
+  node->position_copy = place->position;
+  u32& flags = node->prototype.flags;
+  flags = (flags & ~(kNodeMoves | kNodePlacedByMotion | kAgentInterpolated)) | kNodeMoves;
+  if (node->controller_list != 0) CallClassTableAt<void>(GuestPointer<void>(node->controller_list), 8, kMoverUpdate, clock);
+  if (node->trajectory != nullptr) StepTrajectory(node->trajectory, clock, node);
+  if (node->hearing != nullptr) StepLookController(node->hearing, clock, node);
+  bool running = false;
+  BehaviourRunner* const order[2] = {node->runners[1], node->runners[0]};
+  for (BehaviourRunner* r : order) {
+    if (r == nullptr || r->assignment == nullptr) continue;
+    running = true;
+    if (r->packet != nullptr && (r->flags & kRunnerMotionRunning) != 0) PassPacketFrame(r, clock);
+    StepAgentOrientation(node->trajectory, node);
+  }
+  if (!running) StepAgentOrientation(node->trajectory, node);
+  StepNodeMovement(node, clock);
+  if ((flags & kNodeDisplaced) != 0) {
+    SyncPlacePosition(place);
+    const Vector4& p = place->position;
+    const Vector4& saved = node->position_copy;
+    node->vector_c0 = Vector4{p.x - saved.x, p.y - saved.y, p.z - saved.z, node->vector_c0.w};
+    if ((flags & kAgentInterpolated) == 0) StoreInstancePosition(context, &saved);
+  }
+  UpdateNode(&node->prototype.base, clock);
+}
+
 // One update of the gathered nodes without advancing a clock: each node runs as if its last
-// update was one frame ago. The animation nodes and the nodes' own updates (classes 6, 11, 12 and
-// 15) run; an agent node keeps its place until the agents' sub-frame step is built. The contexts
-// moved by a chunk's batch are told at its end.
+// update was one frame ago: the agent nodes' and animation nodes' sub-frames, the other classes'
+// own updates (6, 11, 12 and 15); a node of class 1 that is no agent node is left alone. The
+// contexts moved by a chunk's batch are told at its end.
 void UpdateGatheredNodes(s32 v) {
   ChunkNodeTable& table = SkipChunkNodes();
   for (u32 i = 0; i < table.count && i < kSkipGatheredMax; ++i) {
@@ -439,7 +483,9 @@ void UpdateGatheredNodes(s32 v) {
     if (clock == nullptr) continue;
     const s32 now = clock->time;
     node->stamp = static_cast<u32>(now - v);
-    if (entry.kind == 3) {
+    if (entry.kind == 1) {
+      if (node->table == qr::guest::kInstanceNodeType0Methods) UpdateAgentNode(reinterpret_cast<InstanceNodeType0*>(node), clock);
+    } else if (entry.kind == 3) {
       UpdateAnimationNode(node, clock);
     } else if (entry.kind == 6 || entry.kind == 11 || entry.kind == 12 || entry.kind == 15) {
       NodeUpdate(node, clock);
@@ -470,9 +516,9 @@ void RunAhead(s32 u, s32 v) {
   CutsceneSkipState& s = SkipState();
   GatherNodes();
   s.near_wait_passed = 0;
-  const s32 steps = (u + v - 1) / v;
+  const s64 steps = (static_cast<s64>(u) + v - 1) / v;  // a wait from disc data may be near 2^31
   if (steps < 2) return;
-  const u32 frames = static_cast<u32>(steps - 1) < kSubFramesMax ? static_cast<u32>(steps - 1) : kSubFramesMax;
+  const u32 frames = steps - 1 < kSubFramesMax ? static_cast<u32>(steps - 1) : kSubFramesMax;
   for (u32 f = 0; f < frames; ++f) {
     s.waits_ended += static_cast<u32>(v);
     for (u32 i = 0; i < s.agent_count; ++i) MoveStampsBack(s.agents[i], v);

@@ -285,3 +285,35 @@ QT_TEST(CutsceneSkipRun, ATriggerEventStopsTheRunAhead) {
     qr::guest::DrawnChunk() = 0;
   }
 }
+
+// An agent's sub-frame runs its controllers once: the trajectory, the movement step and the
+// orientation once per running runner (once when none runs); its stamp is the clock's after.
+QT_TEST(CutsceneSkipRun, AnAgentsSubFrameRunsItsControllers) {
+  struct Case {
+    const char* label;
+    bool second_runner;
+    u64 orientations;
+  } cases[] = {{"one runner", false, 1}, {"two runners", true, 2}};
+  for (const Case& k : cases) {
+    SkipAgent director;
+    Record(director.context);
+    director.TimerEndsIn(20);  // one sub-frame
+    if (k.second_runner) qt::AgentRunner(director.agent, 1)->assignment = qt::NewRecord<BehaviourAssignment>();
+    director.agent->prototype.flags |= 1u << 3;
+    ChunkData* chunk = qt::NewTestChunk();
+    chunk->flags = (chunk->flags & ~kChunkStateMask) | kChunkShown << kChunkStateShift;
+    qt::PlaceInChunk(director.context, chunk);
+    qr::guest::DrawnChunk() = GuestAddress(chunk);
+    qr::guest::NodeClassOrderLength() = 1;
+    qr::guest::NodeClassOrder()[0] = 1;
+    StartCutsceneSkip();
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    qt::ClearCalls();
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    if (SkipState().waits_ended != 10) QT_FAIL(k.label);
+    if (qt::Calls("StepTrajectory") != 1 || qt::Calls("StepNodeMovement") != 1) QT_FAIL(k.label);
+    if (qt::Calls("StepAgentOrientation") != k.orientations) QT_FAIL(k.label);
+    if (director.agent->prototype.base.stamp != static_cast<u32>(qt::KitClock(director.agent)->time)) QT_FAIL(k.label);
+    qr::guest::DrawnChunk() = 0;
+  }
+}

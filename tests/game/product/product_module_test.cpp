@@ -99,9 +99,9 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "SetNodeSoundRange", "SetPartSquash", "SetPlayerVehicle",
                                             "SetTrailSystem", "ShowBottomText", "ShowCamera",
                                             "StartCutscene", "StartQueuedMotion", "StartThumpgrub",
-                                            "StepAgentOrientation",
-                                            "StopMotionBlockSticking", "StopNodeMovement", "StopTrail",
-                                            "SurfacePartInstance", "SurfacePartSoundId",
+                                            "StepAgentOrientation", "StepLookController", "StepNodeMovement",
+                                            "StepTrajectory", "StopMotionBlockSticking", "StopNodeMovement",
+                                            "StopTrail", "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "UnlinkCharacter", "UpdateChunkWind",
                                             "UpdateTrail", "UseOwnPlacement", "WithinTicksOfMark"}));
 }
