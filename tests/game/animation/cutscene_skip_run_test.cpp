@@ -3,8 +3,10 @@
 // unwatched end, the hold for answers, the held and stalled frames, the run-ahead's length and the
 // end when the flow leaves its cutscene states.
 #include "game/agents/instance_node.h"
+#include "game/animation/animation_player.h"
 #include "game/animation/cutscene_skip.h"
 #include "game/animation/cutscene_skip_state.h"
+#include "game/animation/joint_nodes.h"
 #include "game/animation/video_controller.h"
 #include "game/core/clock.h"
 #include "game/flow/cutscene_skip_hooks.h"
@@ -315,5 +317,96 @@ QT_TEST(CutsceneSkipRun, AnAgentsSubFrameRunsItsControllers) {
     if (qt::Calls("StepAgentOrientation") != k.orientations) QT_FAIL(k.label);
     if (director.agent->prototype.base.stamp != static_cast<u32>(qt::KitClock(director.agent)->time)) QT_FAIL(k.label);
     qr::guest::DrawnChunk() = 0;
+  }
+}
+
+namespace {
+u32 AnimationNodeClass(GameNode*) { return 3; }
+}  // namespace
+
+// A sub-frame moves every clock stamp the agents hold back by a frame: the runner's start and
+// level entries always, its end and timer only when set, the message tick only with a message,
+// the animation players' blend starts always and their starts only once started.
+QT_TEST(CutsceneSkipRun, ASubFrameMovesTheAgentsStampsBack) {
+  SkipAgent director;
+  Record(director.context);
+  director.TimerEndsIn(20);  // one sub-frame of 10 units
+  BehaviourRunner* r = director.r;
+  r->packet_start = 50;
+  r->wait_until = 0;
+  r->marked_time = 80;
+  BehaviourRunner* second = qt::AgentRunner(director.agent, 1);
+  second->packet_start = 50;
+  second->wait_until = 70;
+  second->marked_time = 0;
+  director.agent->prototype.user_message = -1;
+  director.agent->prototype.user_message_tick = 40;
+  auto* started = qt::NewRecord<AnimationPlayer>();
+  auto* waiting = qt::NewRecord<AnimationPlayer>();
+  *started = AnimationPlayer{};
+  started->flags = kPlayerStarted;
+  started->start = 30;
+  started->blend_start = 5;
+  started->next = GuestAddress(waiting);
+  waiting->start = 30;
+  waiting->blend_start = 5;
+  auto* list = qt::NewRecord<JointAnimationList>();
+  list->joints = GuestAddress(started);
+  auto* root = qt::NewRecord<JointNode>();
+  root->animations = GuestAddress(list);
+  auto* animator = qt::NewRecord<OgiAnimator>();
+  animator->root = GuestAddress(root);
+  GameNode* model = qt::NewKitNode(qt::NewBlock(64), 64, qt::DefaultNodeClass(12, &AnimationNodeClass).address());
+  *GuestPointer<u32>(GuestAddress(model) + 36) = GuestAddress(animator);
+  qt::AddNodeToContext(director.context, model);
+  const s32 entered = r->levels[0]->start_time;
+  StartCutsceneSkip();
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);
+  StepCutsceneSkip(kCutsceneState, kCutsceneState);
+  QT_ASSERT_EQ(SkipState().waits_ended, 10u);
+  QT_EXPECT_EQ(r->packet_start, 40);
+  QT_EXPECT_EQ(r->levels[0]->start_time, entered - 10);
+  QT_EXPECT_EQ(r->wait_until, 0);
+  QT_EXPECT_EQ(r->marked_time, 70);
+  QT_EXPECT_EQ(second->packet_start, 40);
+  QT_EXPECT_EQ(second->wait_until, 60);
+  QT_EXPECT_EQ(second->marked_time, 0);
+  QT_EXPECT_EQ(director.agent->prototype.user_message_tick, 40);
+  QT_EXPECT_EQ(started->start, 20);
+  QT_EXPECT_EQ(started->blend_start, -5);
+  QT_EXPECT_EQ(waiting->start, 30);
+  QT_EXPECT_EQ(waiting->blend_start, -5);
+}
+
+// An agent idling through an animation loop (two empty states jumping to each other with only
+// play-animation commands) is found looping: its changes no longer count as progress, so the skip
+// stalls. The same loop through another command keeps counting.
+QT_TEST(CutsceneSkipRun, AnAnimationLoopIsNoProgress) {
+  struct Case {
+    const char* label;
+    bool animation_only;
+    bool stalls;
+  } cases[] = {{"play-animation jumps", true, true}, {"another command", false, false}};
+  for (const Case& k : cases) {
+    SkipAgent director;
+    Record(director.context);
+    director.condition->header = 0;
+    ScriptState* states[2] = {qt::NewRecord<ScriptState>(), qt::NewRecord<ScriptState>()};
+    for (u32 i = 0; i < 2; ++i) {
+      auto* command = qt::NewRecord<ScriptCommand>();
+      command->table = k.animation_only ? qr::guest::kCmd9_DoAnimationMethods : qr::guest::kCmd56_ClearAnimationMethods;
+      auto* jump = qt::NewRecord<StateBody>();
+      jump->word = kBodyJump;
+      jump->jump = GuestAddress(states[1 - i]);
+      jump->commands = GuestAddress(command);
+      states[i]->word = kStateEmpty;
+      states[i]->bodies = GuestAddress(jump);
+    }
+    StartCutsceneSkip();
+    for (u32 f = 0; f < 12; ++f) {
+      director.r->levels[0]->current = states[f & 1];
+      StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    }
+    if ((SkipState().stalled_frames > 0) != k.stalls) QT_FAIL(k.label);
   }
 }
