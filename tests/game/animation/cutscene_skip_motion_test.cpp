@@ -28,12 +28,7 @@ struct Interpolating {
   TimeClock* clock;
   explicit Interpolating(s32 step, s32 elapsed) {
     qr::guest::TimeToTicks() = 0.125f;
-    s.agent->mover->duration = 1.0f;
-    s.agent->mover->rate = 1.0f;
-    auto* move = qt::NewRecord<PacketMoveRecord>();
-    move->start = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    move->target = Vector4{8.0f, 0.0f, 0.0f, 1.0f};
-    s.agent->move_record = move;
+    qt::GiveTimedMove(s, Vector4{0.0f, 0.0f, 0.0f, 1.0f}, Vector4{8.0f, 0.0f, 0.0f, 1.0f});
     s.r->packet = qt::KitPacket(kPacketTranslates | (5u << kPacketMotionKindShift)).Build();
     s.r->pose = kPlacesItself;
     clock = GetContextClock(s.context);
@@ -75,49 +70,32 @@ QT_TEST(CutsceneSkipMotion, InterpolationCatchesUpInWholeFrames) {
 }
 
 // A dry run is refused without a step, a packet in progress or a mover, with a physics body and
-// for motion kinds it cannot run; a refused or a finished dry run leaves the agent as it was.
-QT_TEST(CutsceneSkipMotion, DryRunRefusals) {
+// for motion kinds it cannot run. A move already done ends on the first frame after the whole
+// frames that passed; one that never ends within 3,600 frames gives -1. Whatever the answer, the
+// mover, the place, the clock and the node's stamp are as before.
+QT_TEST(CutsceneSkipMotion, DryRunOfAMove) {
+  constexpr u32 kDone = kMoverMoveDone | kMoverTurnDone;
   struct Case {
     const char* label;
-    s32 step;
-    bool running, body;
-    u32 kind;
-  } cases[] = {
-      {"no step", 0, true, false, 3},
-      {"no packet in progress", 1, false, false, 3},
-      {"a physics body", 1, true, true, 3},
-      {"an interpolation", 1, true, false, 5},
-      {"a pose", 1, true, false, 0},
-  };
-  for (const Case& k : cases) {
-    Interpolating t(1, 0);
-    t.s.r->packet = qt::KitPacket(kPacketTranslates | (k.kind << kPacketMotionKindShift)).Build();
-    if (k.running) t.s.r->flags |= kRunnerMotionRunning;
-    if (k.body) t.s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
-    const ObjectPlace before = *t.s.context->place;
-    const s32 now = t.clock->time;
-    if (SkippedMoveEndFrame(t.s.agent, t.s.r, k.step) != -1) QT_FAIL(k.label);
-    if (memcmp(&before, t.s.context->place, sizeof(ObjectPlace)) != 0 || t.clock->time != now) QT_FAIL(k.label);
-  }
-}
-
-// A move already done ends on the first frame after the whole frames that passed; one that never
-// ends within 3,600 frames gives -1. Either way the mover, the place and the clock are as before.
-QT_TEST(CutsceneSkipMotion, DryRunFindsTheEndAndPutsBack) {
-  struct Case {
-    const char* label;
-    u32 mover_flags;
     s32 step, elapsed;
+    bool running, body;
+    u32 kind, mover_flags;
     s32 end;
   } cases[] = {
-      {"done at once, 7 units into frames of 3", kMoverMoveDone | kMoverTurnDone, 3, 7, 9},
-      {"done at once, at the start", kMoverMoveDone | kMoverTurnDone, 2, 0, 2},
-      {"never done", 0, 1, 0, -1},
+      {"no step", 0, 0, true, false, 3, kDone, -1},
+      {"no packet in progress", 1, 0, false, false, 3, kDone, -1},
+      {"a physics body", 1, 0, true, true, 3, kDone, -1},
+      {"an interpolation", 1, 0, true, false, 5, kDone, -1},
+      {"a pose", 1, 0, true, false, 0, kDone, -1},
+      {"done at once, 7 units into frames of 3", 3, 7, true, false, 3, kDone, 9},
+      {"done at once, at the start", 2, 0, true, false, 3, kDone, 2},
+      {"never done", 1, 0, true, false, 3, 0, -1},
   };
   for (const Case& k : cases) {
     Interpolating t(k.step, k.elapsed);
-    t.s.r->packet = qt::KitPacket(3u << kPacketMotionKindShift).Build();
-    t.s.r->flags |= kRunnerMotionRunning;
+    t.s.r->packet = qt::KitPacket(k.kind << kPacketMotionKindShift).Build();
+    if (k.running) t.s.r->flags |= kRunnerMotionRunning;
+    if (k.body) t.s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
     t.s.agent->mover->flags = k.mover_flags;
     const Mover mover = *t.s.agent->mover;
     const ObjectPlace place = *t.s.context->place;

@@ -81,6 +81,17 @@ void Record(InstanceContext* director) {
   qt::ClearCalls();
 }
 
+// The context stands in a loaded chunk that is the drawn one, whose nodes of `node_class` alone
+// a run-ahead gathers.
+void InDrawnChunk(InstanceContext* context, u8 node_class) {
+  ChunkData* chunk = qt::NewTestChunk();
+  chunk->flags = (chunk->flags & ~kChunkStateMask) | kChunkShown << kChunkStateShift;
+  qt::PlaceInChunk(context, chunk);
+  qr::guest::DrawnChunk() = GuestAddress(chunk);
+  qr::guest::NodeClassOrderLength() = 1;
+  qr::guest::NodeClassOrder()[0] = node_class;
+}
+
 }  // namespace
 
 QT_TEST(CutsceneSkipRun, TheStartAsksTheHostOfEveryAgent) {
@@ -270,15 +281,10 @@ QT_TEST(CutsceneSkipRun, ATriggerEventStopsTheRunAhead) {
     Record(director.context);
     director.TimerEndsIn(1000);
     director.agent->prototype.flags |= 1u << 3;  // the agent moves
-    ChunkData* chunk = qt::NewTestChunk();
-    chunk->flags = (chunk->flags & ~kChunkStateMask) | kChunkShown << kChunkStateShift;
     qt::RecordingNode* effect = qt::NewRecordingNode(6);
     if (k.raises) effect->on_update = &RaisesATriggerEvent;
     qt::AddNodeToContext(director.context, &effect->base);
-    qt::PlaceInChunk(director.context, chunk);
-    qr::guest::DrawnChunk() = GuestAddress(chunk);
-    qr::guest::NodeClassOrderLength() = 1;
-    qr::guest::NodeClassOrder()[0] = 6;
+    InDrawnChunk(director.context, 6);
     StartCutsceneSkip();
     StepCutsceneSkip(kCutsceneState, kCutsceneState);
     StepCutsceneSkip(kCutsceneState, kCutsceneState);
@@ -302,12 +308,7 @@ QT_TEST(CutsceneSkipRun, AnAgentsSubFrameRunsItsControllers) {
     director.TimerEndsIn(20);  // one sub-frame
     if (k.second_runner) qt::AgentRunner(director.agent, 1)->assignment = qt::NewRecord<BehaviourAssignment>();
     director.agent->prototype.flags |= 1u << 3;
-    ChunkData* chunk = qt::NewTestChunk();
-    chunk->flags = (chunk->flags & ~kChunkStateMask) | kChunkShown << kChunkStateShift;
-    qt::PlaceInChunk(director.context, chunk);
-    qr::guest::DrawnChunk() = GuestAddress(chunk);
-    qr::guest::NodeClassOrderLength() = 1;
-    qr::guest::NodeClassOrder()[0] = 1;
+    InDrawnChunk(director.context, 1);
     StartCutsceneSkip();
     StepCutsceneSkip(kCutsceneState, kCutsceneState);
     qt::ClearCalls();
