@@ -411,3 +411,28 @@ QT_TEST(CutsceneSkipRun, AnAnimationLoopIsNoProgress) {
     if ((SkipState().stalled_frames > 0) != k.stalls) QT_FAIL(k.label);
   }
 }
+
+// An agent waiting to come near its target draws the target into the agents; without a physics
+// body the target gives no near wait to measure.
+QT_TEST(CutsceneSkipRun, ANearWaitDrawsItsTargetIn) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    bool focus;
+    bool joins;
+  } cases[] = {{"a near wait", 10, true, true}, {"no target", 10, false, false}, {"a timer", 5, true, false}};
+  for (const Case& k : cases) {
+    SkipAgent director;
+    SkipAgent target;
+    Record(director.context);
+    director.condition->header = k.kind;
+    director.condition->threshold = 1000.0f;
+    if (k.focus) {
+      director.agent->prototype.flags |= kAgentFocusInstance;
+      director.agent->prototype.focus.instance = target.context;
+    }
+    StartCutsceneSkip();
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    if (IsSkipAgent(GuestAddress(target.context)) != k.joins || SkipState().near_wait_count != 0) QT_FAIL(k.label);
+  }
+}
