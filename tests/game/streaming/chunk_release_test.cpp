@@ -1,6 +1,7 @@
 // A chunk's release at once and deferred, its closing, its teardown, a live chunk's step and the
 // per-frame step of the chunk list.
 #include "game/core/clock.h"
+#include "game/core/colour.h"
 #include "game/core/heap.h"
 #include "game/graphics/lights.h"
 #include "game/guest_map.h"
@@ -121,8 +122,8 @@ QT_TEST(ChunkRelease, QueuedResetRunsAheadOfTheQueue) {
   QT_EXPECT_EQ(ChunkState(chunk), kChunkShown);
 }
 
-// The step's part releases run at the front of the queue: a reader queued before them sees every
-// part gone and the busy count back at 0.
+// The step's part releases run at the front of the queue, busy first and busy back last: a reader
+// queued before them sees every part gone and the busy count back at 0.
 QT_TEST(ChunkRelease, StepReleasesRunBeforeWhatTheQueueHolds) {
   ReaderStorage* storage = StartQueue();
   ChunkData* chunk = ChunkWithParts("room");
@@ -135,6 +136,19 @@ QT_TEST(ChunkRelease, StepReleasesRunBeforeWhatTheQueueHolds) {
   SetState(chunk, kChunkShown);
   QT_EXPECT_EQ(ReleaseChunkData(chunk, 1, 1, 1), 1);
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 1);
+  // The queue in the order it runs: the eight part releases (each the item of its reader, its kind
+  // at +8), then the reader that was there before.
+  const s32 kinds[] = {0, 5, 6, 4, 9, 10, 3, 1};
+  QT_ASSERT_EQ(storage->count, 9u);
+  const u32* ring = GuestPointer<u32>(storage->ring);
+  for (u32 i = 0; i < 9; ++i) {
+    auto* reader = GuestPointer<ItemReaderInterface>(ring[(storage->head + i) % storage->capacity]);
+    if (i == 8) {
+      QT_EXPECT_TRUE(reader == &behind->base);
+    } else {
+      QT_EXPECT_EQ(reinterpret_cast<const s32*>(reader->source)[2], kinds[i]);
+    }
+  }
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(g_busy_seen, 0u);
   QT_EXPECT_TRUE(g_parts_gone_seen);
@@ -159,8 +173,8 @@ QT_TEST(ChunkRelease, ClosingWaitsForTheListsAndTheBusyCount) {
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 0);
 }
 
-// The teardown gives back everything the chunk holds (its parts, sound boxes, names and the
-// record), also without a particle section; holders of its references see no chunk.
+// The teardown gives back everything the chunk holds (its parts with the wind, sound boxes, names
+// and the record), also without a particle section; holders of its references see no chunk.
 QT_TEST(ChunkRelease, TeardownGivesEverythingBack) {
   const u32 items = qt::HeapItemsInUse();
   const u32 blocks = qt::HeapBlocksInUse();
@@ -168,6 +182,7 @@ QT_TEST(ChunkRelease, TeardownGivesEverythingBack) {
   ChunkDataInstances(chunk);
   QT_ASSERT_TRUE(ChunkRigidBodiesOf(chunk) != nullptr);
   for (u32 i = 0; i < 3; ++i) AddChunkSoundZone(chunk, static_cast<TriggerVolume*>(MemoryAllocate(64)));
+  chunk->world_objects[kChunkWindWord] = GuestAddress(MemoryAllocate(sizeof(ChunkWave)));
   ReferenceRecord* holder = nullptr;
   SetChunkDataReference(&holder, chunk);
   QT_EXPECT_EQ(chunk->particle_section, 0xFFFFFFFFu);
