@@ -11,7 +11,10 @@
 #include "game/core/clock.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/guest_map.h"
+#include "game/core/object_place.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/script/behaviour_assignment.h"
@@ -434,5 +437,58 @@ QT_TEST(CutsceneSkipRun, ANearWaitDrawsItsTargetIn) {
     StartCutsceneSkip();
     StepCutsceneSkip(kCutsceneState, kCutsceneState);
     if (IsSkipAgent(GuestAddress(target.context)) != k.joins || SkipState().near_wait_count != 0) QT_FAIL(k.label);
+  }
+}
+
+namespace {
+InstanceContext* g_moved_agent = nullptr;
+bool g_mover_places = false;
+// The agent's mover update of the sub-frame: one unit along x, and the skip's placement mark when
+// the case asks for it.
+void MoverStepsAlong(void*, TimeClock*) {
+  ObjectPlace* place = g_moved_agent->place;
+  place->position.x += 1.0f;
+  if (g_mover_places) {
+    InstanceNodeType0* node = reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&g_moved_agent->nodes, 1));
+    node->prototype.flags |= kAgentInterpolated;
+  }
+}
+}  // namespace
+
+// An agent that moves by displacement keeps the sub-frame's displacement and is put back where it
+// stood, unless the skip placed it; an agent that moves itself stays where its step took it.
+QT_TEST(CutsceneSkipRun, ADisplacedAgentIsPutBack) {
+  constexpr u32 kDisplaced = 1u << 23;
+  struct Case {
+    const char* label;
+    u32 flags;
+    bool skip_places;
+    f32 moved;         // x after, from where it stood
+    f32 displacement;  // kept x
+  } cases[] = {
+      {"by displacement: put back", kDisplaced, false, 0.0f, 1.0f},
+      {"by displacement, placed by the skip", kDisplaced, true, 1.0f, 1.0f},
+      {"moving itself", 0, false, 1.0f, 0.0f},
+  };
+  for (const Case& k : cases) {
+    SkipAgent director;
+    Record(director.context);
+    director.TimerEndsIn(20);  // one sub-frame
+    director.agent->prototype.flags |= (1u << 3) | k.flags;
+    u8* mover = qt::NewBlock(16);
+    *reinterpret_cast<u32*>(mover + 8) = qt::ClassTable::New(4).Entry(24, &MoverStepsAlong).address();
+    director.agent->controller_list = GuestAddress(mover);
+    g_moved_agent = director.context;
+    g_mover_places = k.skip_places;
+    InDrawnChunk(director.context, 1);
+    const f32 x = director.context->place->position.x;
+    StartCutsceneSkip();
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    StepCutsceneSkip(kCutsceneState, kCutsceneState);
+    if (SkipState().waits_ended != 10) QT_FAIL(k.label);
+    if (director.context->place->position.x != x + k.moved) QT_FAIL(k.label);
+    if (director.agent->vector_c0.x != k.displacement) QT_FAIL(k.label);
+    if (MovedContexts().count != 0) QT_FAIL(k.label);  // told at the batch's end
+    qr::guest::DrawnChunk() = 0;
   }
 }
