@@ -1,11 +1,14 @@
 // The handlers of the level states built so far: the level's loading picture and chunk, a new
 // game's fade and opening movie, and the state of play with its HUD.
+#include "game/animation/cutscene_skip.h"
+#include "game/animation/video_controller.h"
 #include "game/camera/follow_camera_rig.h"
 #include "game/camera/game_camera_rig.h"
 #include "game/character/character_agent.h"
 #include "game/core/game_string.h"
 #include "game/core/math/random.h"
 #include "game/flow/character_switch.h"
+#include "game/flow/cutscene_skip_hooks.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
@@ -25,6 +28,7 @@
 #include "game/loading/chunk_streaming.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/sound/game_pads.h"
 #include "game/sound/sound_groups.h"
 
 namespace {
@@ -209,4 +213,26 @@ u32 FlowStartingPlay(u8* controller) {
   return gs::kPlaying;
 }
 
+u32 FlowWatching(u8* controller) {
+  if (FirstFrameOfState(controller)) {
+    StartChunkClocksAndResume();
+    return gs::kNoState;
+  }
+  if (PauseReason(controller, 0, 0) != 0) return gs::kPaused;
+  const GamePad* pad = GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad));
+  if (pad == nullptr || GetButtonState(pad, 5, true) == 0) return gs::kNoState;
+  const u32 player = qr::guest::VideoController();
+  if (player != 0 && GuestPointer<VideoController>(player)->state == 3) FinishCutsceneNow(player);
+  if (CutsceneSkipping() == 0) {
+    StartCutsceneSkip();
+    if (CutsceneSkipping() != 0) {
+      GetColor(&ControllerField<u32>(controller, gc::kSecondFadeColour), 0);
+      GetColor(&ControllerField<u32>(controller, gc::kFadeColour), 8);
+      ShowLayout(controller, kFadeLayout, 0.1f);
+    }
+  }
+  return gs::kNoState;
+}
+
 QR_RETAIL_PORT(0x001745F8, FlowStartingPlay);
+QR_RETAIL_PORT(0x00174F78, FlowWatching);

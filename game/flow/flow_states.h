@@ -218,3 +218,7 @@ u32 FlowStartingPlay(u8* controller);
 void ControllerBeginFrame(u8* controller);
 void ControllerEndFrame(u8* controller);
 void ControllerSetView(u8* controller, u32 movie);
+// Also known as `GameController::Watching` and `FUN_00174f78`: the clocks on its first frame,
+// Paused for a pause reason, button 5 finishes a playing cutscene and starts the skip (with the
+// fade when it runs).
+u32 FlowWatching(u8* controller);

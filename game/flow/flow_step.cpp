@@ -1,5 +1,6 @@
 // The game-flow step: the request, the handler of the current state (the step itself serves the
 // states without a method of their own) and the work every state shares.
+#include "game/animation/cutscene_skip.h"
 #include "game/core/clock.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/flow/flow_states.h"
@@ -139,6 +140,7 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
     case gs::kLoadingLevel: return FlowLoadingLevel(controller);
     case gs::kNewGame: return FlowNewGame(controller);
     case gs::kStartingPlay: return FlowStartingPlay(controller);
+    case gs::kWatching: return FlowWatching(controller);
     case gs::kPlaying:
       ApplyTestRequests(controller + gc::kProgressWord);
       return FlowPlaying(controller, clock);
@@ -183,6 +185,7 @@ bool UpdateGameController(u8* controller, bool movie) {
     }
   }
   UpdateHudFrame(ControllerHud(controller), clock, agent);
+  StepCutsceneSkip(state, RequestedFlowState(controller));
   if (CutsceneSkipStalled()) {
     EndCutsceneSkip();
     HideLayout(controller, kFadeLayout, 0.25f);

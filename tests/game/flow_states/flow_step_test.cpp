@@ -598,3 +598,19 @@ QT_TEST(FlowStep, ViewOnlyWithoutAMovie) {
   ControllerSetView(k.controller, 0);
   QT_EXPECT_EQ(GuestAddress(renderer->view), GuestAddress(k.controller + 176));
 }
+
+// Watching starts the world on its first frame and asks for Paused when a pause reason comes; the
+// skip button without a cutscene to skip shows no fade.
+QT_TEST(FlowStep, WatchingStartsTheWorldAndPauses) {
+  qt::KitController k = qt::NewController();
+  qr::guest::GameState() = 3;
+  qt::Enter(k, gs::kWatching);
+  QT_EXPECT_EQ(qr::guest::GameState(), 4u);
+  qt::HoldButtons(k, kButton(5));
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  QT_EXPECT_FALSE(LayoutComing(k, 40));
+  qt::PadRead(k, false);
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kPaused);
+}
