@@ -40,4 +40,12 @@
   VAR(FrontEndShade, u32, 0x0030A5E0u)             /* black, alpha 64 */ \
   VAR(FrontEndAngle, u16, 0x0030A5E8u)             /* an eighth of a turn */ \
   VAR(FrontEndZero, f32, 0x0030A5F0u) \
-  ARRAY(FrontEndColours, u32, 0x0030A5F8u, 2)      /* colours 15 and 8 */
+  ARRAY(FrontEndColours, u32, 0x0030A5F8u, 2)      /* colours 15 and 8 */ \
+  ARRAY(SaveLoadChoiceTexts, u32, 0x002E8000u, 3)  /* message-text indices of message 5's three choices */ \
+  ARRAY(SaveKindTexts, u32, 0x002E80A8u, 14)       /* message-text index of each request kind's progress text */ \
+  ARRAY(SaveMessageTexts, u32, 0x002E80E0u, 16)    /* message-text index of each message */ \
+  BLOCK(SaveCodePageTitle, 0x0030A288u, 8)         /* the memory-card pages' title text */ \
+  ARRAY(SaveChoiceTexts, u32, 0x0030A290u, 22)     /* two choice indices a message: 1-2, 3, 4, 6, 7, 8, 9, 10, 13, 14, 15 */ \
+  ARRAY(MenuFirstRowPlace, f32, 0x0030A638u, 2)    /* the menus' first-row place, set at module start */ \
+  ARRAY(MenuManyRowsScale, f32, 0x0030A640u, 2)    /* the menus' many-rows row scale, set at module start */ \
+  BLOCK(MenuPulse, 0x0030BF10u, 20)                /* the menus' selected-row pulse (a CyclingScale) */

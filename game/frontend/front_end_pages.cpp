@@ -128,8 +128,6 @@ GalleryPage* ConstructGalleryPage(GalleryPage* page, u32 kind, MenuPage* owner, 
 
 }  // namespace
 
-s32 MenuFadeTicks() { return FloatToInt(qr::guest::TicksToTime() * 0.5f); }
-
 void SwitchMenuScreen(RendererRelatedInGameController* hud, u32 layout) {
   WidgetController* c = reinterpret_cast<WidgetController*>(hud);
   const s32 t = MenuFadeTicks();

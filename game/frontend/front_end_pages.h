@@ -10,6 +10,8 @@
 #include "game/core/game_string.h"
 #include "game/frontend/menu_items.h"
 #include "game/frontend/menu_page.h"
+#include "game/guest_map.h"
+#include "game/platform/float.h"
 #include "game/platform/module.h"
 
 struct MenuInput;
@@ -113,7 +115,7 @@ inline constexpr u32 kSaveChoices = 16, kSaveSlots = 17;
 }  // namespace page_slot_index
 
 // The menu fade time: half a second of clock units, toward zero.
-s32 MenuFadeTicks();
+inline s32 MenuFadeTicks() { return FloatToInt(qr::guest::TicksToTime() * 0.5f); }
 // Hides every menu screen and shows layout `layout`, both over the fade time.
 void SwitchMenuScreen(RendererRelatedInGameController* hud, u32 layout);
 
