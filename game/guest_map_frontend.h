@@ -48,4 +48,5 @@
   ARRAY(SaveChoiceTexts, u32, 0x0030A290u, 22)     /* two choice indices a message: 1-2, 3, 4, 6, 7, 8, 9, 10, 13, 14, 15 */ \
   ARRAY(MenuFirstRowPlace, f32, 0x0030A638u, 2)    /* the menus' first-row place, set at module start */ \
   ARRAY(MenuManyRowsScale, f32, 0x0030A640u, 2)    /* the menus' many-rows row scale, set at module start */ \
-  BLOCK(MenuPulse, 0x0030BF10u, 20)                /* the menus' selected-row pulse (a CyclingScale) */
+  BLOCK(MenuPulse, 0x0030BF10u, 20)                /* the menus' selected-row pulse (a CyclingScale) */ \
+  ARRAY(GameFontSpacing, u8, 0x0030A7A8u, 8)       /* copied into the game font's +12 at start-up */
