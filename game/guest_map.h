@@ -671,6 +671,14 @@
   BLOCK(HudBarWidgetMethods, 0x002F5438u, 120)     /* class table of HudBarWidget, to slot 14 */ \
   ARRAY(GemColours, f32, 0x0030BE10u, 28)         /* the pickup sparkle's colours: gems 0-5, then the crystal */ \
   VAR(GemColoursBuilt, u8, 0x0030A604u)           /* nonzero once the gem colours are in place */ \
+  BLOCK(HudStatics, 0x0030A608u, 432)             /* the HUD module's places, colours, angles and ring tables */ \
+  BLOCK(HudStaticTexts, 0x0030BE80u, 24)          /* two GameStrings of the HUD module */ \
+  BLOCK(MenuPulse, 0x0030BF10u, 20)               /* the menu pulse, a CyclingScale of 30 keys */ \
+  BLOCK(HudStaticTextSources, 0x002F5708u, 48)    /* the retail texts the two strings are copied from, 24 bytes each */ \
+  BLOCK(HudMethods, 0x002F5350u, 8)               /* class table of the HUD record (its slots are not called) */ \
+  BLOCK(LevelWidgetMethods, 0x002F50A0u, 120)     /* class table of LevelWidget, to slot 14 */ \
+  BLOCK(SaveSlotWidgetMethods, 0x002F5180u, 120)  /* class table of SaveSlotWidget, to slot 14 */ \
+  VAR(HudBarSlideY, f32, 0x00309A44u)             /* the boss bar's slide-in offset, vertical part */ \
   BLOCK(SliderWidgetMethods, 0x002F53B8u, 120)     /* class table of SliderWidget, to slot 14 */ \
   ARRAY(MenuRowSeparator, u8, 0x0030A138u, 4)      /* the text between a row's label and its value */ \
   BLOCK(MenuInputMethods, 0x00302F08u, 24)         /* class table of MenuInput, to slot 2 */ \

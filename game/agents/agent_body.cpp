@@ -34,6 +34,31 @@ ObjectRigidBody* GetOrCreateBody(InstanceNodeType0* agent) {
   return body;
 }
 
+void ClearCollisionBody(InstanceNodeType0* agent) {
+  ObjectRigidBody* body = agent->rigid_body;
+  if (body == nullptr) return;
+  FUN_00254030(body, 3);
+  agent->rigid_body = nullptr;
+}
+QR_RETAIL_PORT(0x23E668, ClearCollisionBody);
+
+void FUN_0023de38_n32(InstanceNodeType0* node, f32 x) {
+  u32 add = 0;
+  if (x > 6.4e-11f) {
+    add = 4;
+  } else if (x > 1.6e-11f) {
+    add = 3;
+  } else if (x > 4e-12f) {
+    add = 2;
+  } else if (x > 1e-12f) {
+    add = 1;
+  }
+  const u32 count = (node->sense_word & 0xFFu) + add;
+  if (add == 0 || count > 255) return;
+  node->sense_word = (node->sense_word & ~0xFFu) | count;
+}
+QR_RETAIL_PORT(0x23DE38, FUN_0023de38_n32);
+
 void SetBodyGravityScale(ObjectRigidBody* record, f32 g) {
   BodyGravity(record) = g;
   auto* owner = GuestPointer<InstanceNodeType0>(record->owner_node);

@@ -14,18 +14,17 @@ struct ObjectRigidBody;
 // The agent's rigid-body record: node +300, or a new 224-byte record (zeroed, then given the
 // creation values) stored there; 0 when the heap refuses it.
 ObjectRigidBody* GetOrCreateBody(InstanceNodeType0* agent);
-// When the agent has a record: off its collider lists, destroyed, node +300 = 0. Stand-in until
-// the physics step lands: the record is unlisted from its chunk register and freed (a dynamic body
-// it made stays in the world).
+// When the agent has a record: off its collider lists, its contact list freed, its physics-world
+// body removed, the record freed and node +300 = 0. Also known as `FUN_0023e668`.
 void ClearCollisionBody(InstanceNodeType0* agent);
+// Raises the node's activity countdown (the low byte of +340) by 4, 3, 2 or 1 for a knock of
+// squared size `x` above 6.4e-11, 1.6e-11, 4e-12 or 1e-12; a count that would pass 255 is kept.
+void FUN_0023de38_n32(InstanceNodeType0* node, f32 x);
 // Body +164 = g; a non-zero g sets body flags bit 17 and the owner node's flags bit 2, zero clears
 // both.
 void SetBodyGravityScale(ObjectRigidBody* record, f32 g);
 // Clears body flags bits 24 and 25 (collider motion).
 void ClearColliderMotionBits(ObjectRigidBody* record);
-// Re-lists the record in its chunk's collider list and restores its body state unless locked.
-// Stand-in: nothing changes.
-void ResetBody(ObjectRigidBody* record);
 // Clears the queued motion record and the contact response; stops the trajectory when it runs that
 // record. Stand-in: nothing changes.
 void ClearQueuedMotion(InstanceNodeType0* agent);
@@ -37,9 +36,6 @@ void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f
 // record) queued (node +288), context flags bit 15 and node flags bit 14 set, the body moving with
 // `velocity`; the two values select a spin. Stand-in: nothing is launched.
 void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second);
-// Saves the place's current transform in the node's 112-byte space record for a later return.
-// Stand-in: nothing is saved.
-void SaveSpaceRecord(InstanceNodeType0* agent, ObjectPlace* place);
 // User message none: node +142 = -1, +144 = 0, +148 = 0.
 void ClearUserMessageState(InstanceNodeType0* agent);
 

@@ -21,23 +21,6 @@ u32 GetAgentExtraResource(InstanceNodeType0* agent) {
   return TableRecord(set->tables[0], index & kResourceIdMask);
 }
 
-namespace {
-
-// 1 when the point lies in one of the chunk's sound zones; a count above what the chunk holds is
-// read as the most it can hold.
-bool InChunkSoundZone(const ChunkData* chunk, const Vector4* point) {
-  u32 count = chunk->sound_zone_count;
-  if (count > kMostChunkSoundZones) count = kMostChunkSoundZones;
-  const u32* zones = reinterpret_cast<const u32*>(chunk->sound_zones);
-  for (u32 i = 0; i < count; ++i) {
-    const auto* zone = GuestPointer<const TriggerVolume>(zones[i]);
-    if (zone != nullptr && SoundBoxContains(zone, point) != 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 u32 GetListenerAcousticSetting() {
   const auto* holder = GuestPointer<const ReferenceRecord>(qr::guest::SoundListener());
   auto* listener = holder != nullptr ? static_cast<InstanceContext*>(holder->target) : nullptr;
@@ -52,7 +35,7 @@ u32 GetListenerAcousticSetting() {
       place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
     }
     const Vector4 position = place->position;
-    if (InChunkSoundZone(chunk, &position)) settings = &chunk->settings_b;
+    if (ChunkDataInSoundBox(chunk, &position) != 0) settings = &chunk->settings_b;
   }
   const auto* reverb = reinterpret_cast<const ReverbSettings*>(settings);
   if (reverb->type == 255) return 0;

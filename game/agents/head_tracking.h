@@ -73,16 +73,50 @@ static_assert(offsetof(HeadTrackingController, interest) == 200);
 static_assert(offsetof(HeadTrackingController, state) == 208);
 static_assert(sizeof(HeadTrackingController) == 216);
 
-// Starts tracking on the agent (binds its head joints) unless it is already on or disabled.
+// Starts tracking: with look mode 0 an unbound controller binds its head joints (as listeners of
+// the agent's animator, unless its object forbids it) and stops relaxing; always active again,
+// with no stop requested. Also known as `FUN_00237cc0`.
 void StartHeadTracking(HeadTrackingController* controller, InstanceNodeType0* agent);
-// Marks tracking as stopping and relaxes the head joints.
+// Drops the current target and lets the joints relax; bit 0 of `stop` requests the stop that the
+// relaxed joints complete.
+void FUN_00237a70(HeadTrackingController* controller, u32 stop);
+// Marks tracking as stopping and relaxes the head joints (FUN_00237a70 with a stop).
 void StopHeadTracker(HeadTrackingController* controller);
 // Stops and frees the agent's head tracker (+268) and clears the word; nothing without one.
 void FreeHeadTracker(InstanceNodeType0* agent);
-// References `target` as the tracker's target and restarts tracking; with `second` it also becomes
-// the second target and `rate` is stored.
+// References `target` (0 none) as the tracker's current and last target with interest `rate` at
+// the target's clock time, and restarts tracking; with `second` it also becomes the requested
+// target with that interest. Also known as `FUN_00237db0_n32`.
 void SetHeadTrackerTarget(HeadTrackingController* controller, InstanceContext* target,
                           InstanceNodeType0* agent, u32 second, f32 rate);
+// The constructors: FUN_00236d00 without, FUN_00237288 with the targets, settings, time, interest
+// and state bits 0 and 2-5 cleared; joint ids 255, the pose cleared.
+HeadTrackingController* FUN_00236d00(HeadTrackingController* controller, u32 value);
+HeadTrackingController* FUN_00237288(HeadTrackingController* controller, u32 value);
+// The pose reset: angles, speeds and units 0, the head matrix the identity.
+void FUN_0023fb80(HeadTrackingController* controller);
+// The destructor: the three references dropped (last, requested, current), the base class table;
+// bit 0 of `flags` frees the controller.
+void FUN_0023fcd0(HeadTrackingController* controller, u32 flags);
+// Unbinds the head joints from the agent's animator when bound.
+void FUN_0023fd38(HeadTrackingController* controller, InstanceNodeType0* agent);
+struct TimeClock;
+// Set-up from `settings` (which must outlive the controller) at the clock's time, then start.
+void FUN_002372f8(HeadTrackingController* controller, const HeadTrackingSettings* settings, TimeClock* clock,
+                  InstanceNodeType0* agent);
+struct Vector4;
+// One spring step of the head angles toward `target` (relaxing: toward 0) over the instance
+// clock's last step, within the limits (the limit bits set for this step only); answers 0.
+s32 FUN_00236de8(HeadTrackingController* controller, InstanceContext* instance, const Vector4* target);
+// The per-frame look step: the interest decays, a requested target takes over once it is the
+// more interesting, a target whose instance may be looked at (flags bit 0x400) with interest of
+// 0.05 or more is looked at (the head joints spring toward it, or the node turns in the turning
+// modes), else the target is dropped and the joints relax; asleep out of range (a range of 255
+// never sleeps).
+void FUN_00237448(HeadTrackingController* controller, TimeClock* clock, InstanceNodeType0* agent);
+// Where to look at an instance: its object's answer when it has an object node with a linked
+// object record, else the centre of its world box (w the maximum's).
+void LookPosition(InstanceContext* instance, Vector4* out);
 
 struct TimeClock;
 // Releases the node's head tracker (unbound from the skeleton, its three references dropped,

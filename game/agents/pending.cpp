@@ -43,27 +43,11 @@ void SetContactResponseKind(u32*, u32, const u32*) { QR_NOT_BUILT_YET(SetContact
 QR_PENDING_STAND_IN(SetContactResponseSelector);
 void SetContactResponseSelector(u32*, u32) { QR_NOT_BUILT_YET(SetContactResponseSelector); }
 
-// Nothing moves: the motion never finishes by itself.
-QR_PENDING_STAND_IN(MotionFrame);
-s32 MotionFrame(BehaviourRunner*, TimeClock*) {
-  QR_NOT_BUILT_YET(MotionFrame);
-  return 0;
-}
-
-QR_PENDING_STAND_IN(CatchUpSkippedMove);
-s32 CatchUpSkippedMove(BehaviourRunner*, TimeClock*) {
-  QR_NOT_BUILT_YET(CatchUpSkippedMove);
-  return 0;
-}
-
 // The agent keeps the orientation it has.
 QR_PENDING_STAND_IN(StepAgentOrientation);
 void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }
 
 
-// No head tracking: a heard noise turns no head.
-QR_PENDING_STAND_IN(StartHeadTracking);
-void StartHeadTracking(HeadTrackingController*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StartHeadTracking); }
 
 
 // No model has key points yet.
@@ -133,15 +117,7 @@ QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
 QR_PENDING_STAND_IN(StartQueuedMotion);
 void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
-// The head tracker and the perception set stay as they are.
-QR_PENDING_STAND_IN(StopHeadTracker);
-void StopHeadTracker(HeadTrackingController*) { QR_NOT_BUILT_YET(StopHeadTracker); }
-QR_PENDING_STAND_IN(FreeHeadTracker);
-void FreeHeadTracker(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreeHeadTracker); }
-QR_PENDING_STAND_IN(SetHeadTrackerTarget);
-void SetHeadTrackerTarget(HeadTrackingController*, InstanceContext*, InstanceNodeType0*, u32, f32) {
-  QR_NOT_BUILT_YET(SetHeadTrackerTarget);
-}
+// The perception set stays as it is.
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 
@@ -149,29 +125,10 @@ void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 QR_PENDING_STAND_IN(FUN_0023a290);
 void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
 
-// The record leaves its chunk register and is freed; a dynamic body it made stays in the world
-// until the physics step lands.
-QR_PENDING_STAND_IN(ClearCollisionBody);
-void ClearCollisionBody(InstanceNodeType0* agent) {
-  QR_NOT_BUILT_YET(ClearCollisionBody);
-  ObjectRigidBody* body = agent->rigid_body;
-  if (body == nullptr) return;
-  if (ChunkBodyRegister* r = body->register_) {
-    BodyRegisterRemoveFirst(r, body);
-    BodyRegisterRemoveSecond(r, body);
-  }
-  agent->rigid_body = nullptr;
-  MemoryDeallocate_(body);
-}
-QR_PENDING_STAND_IN(ResetBody);
-void ResetBody(ObjectRigidBody*) { QR_NOT_BUILT_YET(ResetBody); }
 QR_PENDING_STAND_IN(LaunchAgent);
 void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
 QR_PENDING_STAND_IN(LaunchBody);
 void LaunchBody(InstanceNodeType0*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchBody); }
-QR_PENDING_STAND_IN(SaveSpaceRecord);
-void SaveSpaceRecord(InstanceNodeType0*, ObjectPlace*) { QR_NOT_BUILT_YET(SaveSpaceRecord); }
-
 // No placement grid to search: nobody is notified.
 QR_PENDING_STAND_IN(FUN_0022f018_n32);
 s32 FUN_0022f018_n32(GameNode*, f32) {
@@ -196,13 +153,9 @@ QR_PENDING_STAND_IN(MakeMotionBlockNormal);
 void MakeMotionBlockNormal(MotionBlock*) { QR_NOT_BUILT_YET(MakeMotionBlockNormal); }
 QR_PENDING_STAND_IN(StopMotionBlockSticking);
 void StopMotionBlockSticking(MotionBlock*, u32) { QR_NOT_BUILT_YET(StopMotionBlockSticking); }
-// No trajectory follows a block yet, and no head tracker is made: the node is left as it is.
+// No trajectory follows a block yet: the node is left as it is.
 QR_PENDING_STAND_IN(FollowMotionBlock);
 void FollowMotionBlock(InstanceNodeType0*, MotionBlock*, TimeClock*) { QR_NOT_BUILT_YET(FollowMotionBlock); }
-QR_PENDING_STAND_IN(CreateHeadTracking);
-void CreateHeadTracking(InstanceNodeType0*, const HeadTrackingSettings*, TimeClock*) {
-  QR_NOT_BUILT_YET(CreateHeadTracking);
-}
 
 // Nothing stops a title object node yet: 0, it may be bound.
 QR_PENDING_STAND_IN(PrototypeMayAct);
@@ -235,10 +188,6 @@ s32 FUN_0022f9b0(InstanceNodeType0*, CollisionSurface*, const Vector4*) {
 QR_PENDING_STAND_IN(FUN_00230a28_n32);
 void FUN_00230a28_n32(InstanceNodeType0*, f32) { QR_NOT_BUILT_YET(FUN_00230a28_n32); }
 
-// The step is taken as given.
-QR_PENDING_STAND_IN(HoldRigidBodyMove);
-void HoldRigidBodyMove(ObjectRigidBody*, Vector4*) { QR_NOT_BUILT_YET(HoldRigidBodyMove); }
-
 // No trail is drawn yet: no handle is made, a stop releases nothing.
 QR_PENDING_STAND_IN(UpdateTrail);
 s32 UpdateTrail(void*, GameNode*, s32 handle) {
@@ -250,3 +199,8 @@ s32 StopTrail(void*, s32) {
   QR_NOT_BUILT_YET(StopTrail);
   return -1;
 }
+
+#include "game/agents/object_movement.h"
+// No collision set-up is released yet: the record stays.
+QR_PENDING_STAND_IN(FUN_0023e668);
+void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }

@@ -45,7 +45,4 @@ void StopNodeMovement(InstanceNodeType0* agent);
 // Starts the agent's queued motion record (+288) on its trajectory unless that already runs it.
 void StartQueuedMotion(InstanceNodeType0* agent);
 
-struct ObjectRigidBody;
-// Adjusts a step of the node's body before the node takes it (the body's byte +140 on). Stand-in
-// until the body motion lands: the step is kept.
-void HoldRigidBodyMove(ObjectRigidBody* body, Vector4* step);
+

@@ -34,6 +34,11 @@ void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance);
 // Whether the cutscene player's (`controller`, the VideoController) sound stream is ready.
 bool CutsceneStreamReady(u32 controller);
 
+struct InstanceNodeType0;
+// The agents' timed interpolation while a skip drives the agent: the interpolation caught up
+// with the time the run-ahead moved (its end at once when that is past); the step's answer.
+s32 StepSkippedInterpolation(InstanceNodeType0* node, BehaviourRunner* runner);
+
 struct GameObject;
 struct TimeClock;
 // The cutscene controller (`controller`, the record G_VideoController points to) as the script

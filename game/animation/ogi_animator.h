@@ -49,3 +49,7 @@ bool HoldOgiAnimatorPose(OgiAnimator* an, const Ogi* ogi, bool posed, u32 level)
 // Answers 0. Also known as `ForgetJointMatrices` (the model node's far step).
 u32 ClearAnimatorPosed(OgiAnimator* an);
 
+// Adds / removes `listener` as an animation-event listener of joint `joint` of the animator (the
+// skeleton calls it back for that joint).
+void FUN_00298bd0(u32 animator, u32 joint, void* listener);
+void FUN_00295a50(u32 animator, u32 joint, void* listener);

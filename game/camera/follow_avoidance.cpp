@@ -23,6 +23,7 @@
 namespace {
 
 using namespace follow_mode;
+using follow_state::kSnap;
 using blender_flag::kActive;
 using blender_flag::kMoved;
 
@@ -40,10 +41,7 @@ constexpr f32 kBoxMargin = 0.1f;
 constexpr f32 kPullInSpeed = -20.0f;
 constexpr f32 kSideProbeDepth = -0.42f;
 constexpr u32 kSurfaceBlocksCamera = 0x20;
-constexpr u32 kSnap = 1u << 6;
 
-bool Has(u64 mode, u32 bit) { return (mode & Bit(bit)) != 0; }
-void SetMode(FollowCameraPositioner* p, u32 bit, bool on) { p->mode = on ? (p->mode | Bit(bit)) : (p->mode & ~Bit(bit)); }
 
 Vector4 Minus(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
 f32 SquaredGap(const Vector4& a, const Vector4& b) {
@@ -186,11 +184,11 @@ bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* positi
 }
 
 bool FollowCameraViewBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot) {
-  if (Has(p->mode, 20)) return false;
-  if (Has(p->mode, 45)) return true;
-  if ((Has(p->mode, 33) || Has(p->mode, 34)) && SquaredGap(*point, *pivot) < kCloseSquared) return true;
+  if (HasFollowMode(p->mode, 20)) return false;
+  if (HasFollowMode(p->mode, 45)) return true;
+  if ((HasFollowMode(p->mode, 33) || HasFollowMode(p->mode, 34)) && SquaredGap(*point, *pivot) < kCloseSquared) return true;
   const Vector4 raised = FollowCameraRaisedTarget(p);
-  return FollowCameraCastView(p, &raised, point, Has(p->mode, 34) ? 1u : 0u, kOcclusionMask);
+  return FollowCameraCastView(p, &raised, point, HasFollowMode(p->mode, 34) ? 1u : 0u, kOcclusionMask);
 }
 
 void FollowCameraTimeBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot,
@@ -200,7 +198,7 @@ void FollowCameraTimeBlocked(FollowCameraPositioner* p, const Vector4* point, co
     return;
   }
   s32 elapsed = 0;
-  if (!Has(p->mode, 36)) {
+  if (!HasFollowMode(p->mode, 36)) {
     p->mode |= Bit(36);
     p->occlusion_start = event->time;
   } else {
@@ -225,7 +223,7 @@ u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vec
     return Vector4{Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t), 1.0f};
   };
   Vector4 target_origin = *pivot;
-  if (!Has(p->mode, 2)) {
+  if (!HasFollowMode(p->mode, 2)) {
     const Vector4 o = offset(0);
     target_origin = frame.Apply(FollowCameraRaisedTarget(p), o.x, o.y, o.z);
   }
@@ -239,10 +237,10 @@ u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vec
     bool hit = false;
     if (index == n) {
       hit = SegmentBlocked(chunk, from, to);
-      if (record != 0) SetMode(p, mode_bit, hit);
+      if (record != 0) SetFollowMode(p, mode_bit, hit);
       next = (n + 1) & 3u;
     } else {
-      hit = Has(p->mode, mode_bit);
+      hit = HasFollowMode(p->mode, mode_bit);
     }
     if (hit) result |= 1u << n;
   };
@@ -274,7 +272,7 @@ u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vec
       result |= 1u << 5;
       if (only_sides) result |= 1u << 1;
     }
-    if (Has(p->mode, 3) && result != 0 && (result & 3u) != 3u && (result & 12u) != 12u && p->distance.target > 2.0f) {
+    if (HasFollowMode(p->mode, 3) && result != 0 && (result & 3u) != 3u && (result & 12u) != 12u && p->distance.target > 2.0f) {
       result |= 1u << 6;
     }
   }
@@ -286,7 +284,7 @@ u32 FollowCameraProbeRates(FollowCameraPositioner* p, const Vector4* pivot, s32*
                            f32* distance_speed, u32 record) {
   *pitch_speed = *yaw_speed = 0;
   *distance_speed = 0.0f;
-  if (Has(p->mode, 32)) return 0;
+  if (HasFollowMode(p->mode, 32)) return 0;
   Vector4 q;
   FollowCameraPositionerPlaceFor(p, pivot, &q, 0);
   const u32 bits = FollowCameraProbe(p, pivot, &q, record);
@@ -298,7 +296,7 @@ u32 FollowCameraProbeRates(FollowCameraPositioner* p, const Vector4* pivot, s32*
 }
 
 u32 FollowCameraPushByProbes(FollowCameraPositioner* p, const TimeClock*, const Vector4* pivot) {
-  if (Has(p->mode, 32)) return 0;
+  if (HasFollowMode(p->mode, 32)) return 0;
   Vector4 q;
   FollowCameraPositionerPlaceFor(p, pivot, &q, 0);
   const u32 bits = FollowCameraProbe(p, pivot, &q, 1);
@@ -326,7 +324,7 @@ u32 FollowCameraPushByProbes(FollowCameraPositioner* p, const TimeClock*, const 
 
 bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desired, const Vector4* from, Vector4* out) {
   f32 radius = kSweepRadius;
-  if (Has(p->mode, 34)) {
+  if (HasFollowMode(p->mode, 34)) {
     radius = p->sweep_radius + p->dt;
     if (radius > kMaxSweepRadius) radius = kMaxSweepRadius;
   }
@@ -363,7 +361,7 @@ bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desire
     }
   }
   *out = s;
-  SetMode(p, 34, pushed);
+  SetFollowMode(p, 34, pushed);
   return pushed;
 }
 
@@ -395,13 +393,13 @@ bool FollowCameraPushOffCollision(FollowCameraPositioner* p, const Vector4* poin
     }
   }
   *out = v;
-  const bool was_pushed = Has(p->mode, 33);
+  const bool was_pushed = HasFollowMode(p->mode, 33);
   if (pushed) {
     p->mode = (p->mode & ~Bit(38)) | Bit(33);
-    SetMode(p, 45, SquaredGap(*point, *pivot) - SquaredGap(v, *pivot) < 0.00005f);
+    SetFollowMode(p, 45, SquaredGap(*point, *pivot) - SquaredGap(v, *pivot) < 0.00005f);
   } else {
     p->mode &= ~(Bit(33) | Bit(45));
-    SetMode(p, 38, !was_pushed);
+    SetFollowMode(p, 38, !was_pushed);
   }
   return pushed;
 }

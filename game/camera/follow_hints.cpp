@@ -18,6 +18,11 @@
 namespace {
 
 using namespace follow_mode;
+using follow_state::kStartTransition;
+using follow_state::kSnap;
+using follow_state::kPlaced;
+using follow_state::kLongBlend;
+using follow_state::kBlendFromStart;
 using blender_flag::kAlternate;
 using blender_flag::kEased;
 
@@ -27,18 +32,9 @@ constexpr s32 kYawReturn = 104303;  // 10 radians
 constexpr f32 kRadiansPerUnit = 9.58738e-5f;
 constexpr f32 kUnitsPerRadian = 10430.378f;
 constexpr f32 kFlybyShare = 0.05f;
-
-// State bits (+72).
-constexpr u32 kStartTransition = 1u << 0;
-constexpr u32 kSnap = 1u << 6;
-constexpr u32 kPlaced = 1u << 7;
-constexpr u32 kLongBlend = 1u << 8;
-constexpr u32 kBlendFromStart = 1u << 11;
 constexpr u32 kRatesPending = follow_state::kRatesRestorePending | follow_state::kRatesRestored;
 
-bool Has(u64 mode, u32 bit) { return (mode & Bit(bit)) != 0; }
 bool Flag(const MainCamera* r, u32 bit) { return (r->camera_flags & (1u << bit)) != 0; }
-void SetMode(FollowCameraPositioner* p, u32 bit, bool on) { p->mode = on ? (p->mode | Bit(bit)) : (p->mode & ~Bit(bit)); }
 void SetBit(u32* word, u32 bit, bool on) { *word = on ? (*word | bit) : (*word & ~bit); }
 s32 Word(const u32& w) { return static_cast<s32>(w); }
 
@@ -126,14 +122,14 @@ void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* r, Came
   } else {
     d.flags &= ~kAlternate;
   }
-  SetMode(p, 16, !Flag(r, 22));
+  SetFollowMode(p, 16, !Flag(r, 22));
   bool steering_off = Flag(r, 23);
-  if (steering_off && Has(p->mode, 7)) steering_off = (r->camera_options & 2u) == 0;
-  SetMode(p, 32, steering_off);
-  if (!Has(p->mode, 7)) {
+  if (steering_off && HasFollowMode(p->mode, 7)) steering_off = (r->camera_options & 2u) == 0;
+  SetFollowMode(p, 32, steering_off);
+  if (!HasFollowMode(p->mode, 7)) {
     p->mode &= ~(Bit(2) | Bit(7) | Bit(47));
-    SetMode(p, 47, Flag(r, 4));
-    SetMode(p, 2, r->look_subtype != 0);
+    SetFollowMode(p, 47, Flag(r, 4));
+    SetFollowMode(p, 2, r->look_subtype != 0);
     if (position != nullptr) {
       if (Flag(r, 0)) {
         CallClassTableAt<void>(position, kSubtypeTableWord, kSubtypeAtParameterSlot, measure, &p->hint_point);
@@ -205,24 +201,24 @@ void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, Came
   const MainCamera* h = RecordOf(s);
   enum { kOwn, kSame, kChanged, kDone } step = kDone;
   if (s == nullptr) {
-    step = Has(p->mode, 11) ? kOwn : p->hint_subject == 0 ? kDone : kChanged;
+    step = HasFollowMode(p->mode, 11) ? kOwn : p->hint_subject == 0 ? kDone : kChanged;
   } else if ((h->camera_options & 4u) != 0) {
     p->own_record.camera_flags = 16;
     Defaults(p);
     p->mode &= ~Bit(11);
     step = kSame;
   } else {
-    step = Has(p->mode, 11) ? kOwn : kSame;
+    step = HasFollowMode(p->mode, 11) ? kOwn : kSame;
   }
   if (step == kSame) {
-    SetMode(p, 5, Flag(h, 11));
+    SetFollowMode(p, 5, Flag(h, 11));
     p->mode &= ~Bit(11);
     if (Flag(h, 11)) {
       p->mode &= ~(Bit(7) | Bit(11));
-    } else if (Has(p->mode, 7) && Has(p->mode, 6) && !Has(p->mode, 3)) {
+    } else if (HasFollowMode(p->mode, 7) && HasFollowMode(p->mode, 6) && !HasFollowMode(p->mode, 3)) {
       p->mode &= ~(Bit(3) | Bit(5) | Bit(7) | Bit(11));
       Defaults(p);
-    } else if (!Has(p->mode, 7) && Has(p->mode, 3)) {
+    } else if (!HasFollowMode(p->mode, 7) && HasFollowMode(p->mode, 3)) {
       p->mode = (p->mode | Bit(7)) & ~(Bit(5) | Bit(11));
       Defaults(p);
     }
@@ -240,7 +236,7 @@ void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, Came
       p->hint_subject = 0;
     } else {
       const MainCamera* old = p->hint_subject != 0 ? RecordOf(GuestPointer<CameraNode>(p->hint_subject)) : nullptr;
-      SetBit(&p->state, kSnap, Flag(h, 5) || Has(p->mode, 15));
+      SetBit(&p->state, kSnap, Flag(h, 5) || HasFollowMode(p->mode, 15));
       if (old != nullptr && Flag(old, 24) && Flag(h, 24)) p->state |= kSnap;
       p->state &= ~kPlaced;
       if (CameraSubtypeBase* position = PositionSubtype(h)) {
@@ -254,7 +250,7 @@ void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, Came
   }
   if (step == kOwn) FollowCameraTakeCamera(p, &p->own_record, target, measure);
   p->hint_subject = GuestAddress(s);
-  SetMode(p, 4, Has(p->mode, 2));
+  SetFollowMode(p, 4, HasFollowMode(p->mode, 2));
 }
 
 void FollowCameraFollowKeyed(FollowCameraPositioner* p, CameraSubtypeBase* flyby) {

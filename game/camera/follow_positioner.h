@@ -37,9 +37,14 @@ inline constexpr u64 kIdle = Bit(48);
 
 // State flag bits (+72).
 namespace follow_state {
+inline constexpr u32 kStartTransition = 1u << 0;
+inline constexpr u32 kTransitionRunning = 1u << 1;
+inline constexpr u32 kSnap = 1u << 6;
+inline constexpr u32 kPlaced = 1u << 7;
+inline constexpr u32 kLongBlend = 1u << 8;
 inline constexpr u32 kRatesRestorePending = 1u << 9;
 inline constexpr u32 kRatesRestored = 1u << 10;
-inline constexpr u32 kPlaced = 1u << 7;
+inline constexpr u32 kBlendFromStart = 1u << 11;
 inline constexpr u32 kDefaultsClear = 0xF43u;  // bits 0, 1, 6 and 8-11
 inline constexpr u32 kKeptByReset = 0xFFFF0000u;
 }  // namespace follow_state
@@ -113,6 +118,12 @@ static_assert(offsetof(FollowCameraPositioner, yaw_bias) == 976);
 static_assert(offsetof(FollowCameraPositioner, previous_position) == 992);
 static_assert(offsetof(FollowCameraPositioner, ignored_instance) == 1008);
 static_assert(sizeof(FollowCameraPositioner) == 1024);
+
+// Reads and writes one follow_mode bit of the positioner's +64 word.
+inline bool HasFollowMode(u64 mode, u32 bit) { return (mode & follow_mode::Bit(bit)) != 0; }
+inline void SetFollowMode(FollowCameraPositioner* p, u32 bit, bool on) {
+  p->mode = on ? (p->mode | follow_mode::Bit(bit)) : (p->mode & ~follow_mode::Bit(bit));
+}
 
 // Constructs the positioner for the pitch home and the orbit distance, then resets it.
 FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* p, const s32* pitch, f32 distance);

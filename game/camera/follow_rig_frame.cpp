@@ -44,9 +44,6 @@ constexpr u32 kTenDegrees = 0x30A590;
 s32 Global(u32 address) { return *CameraTuningWord(address); }
 s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
 void SetFlag(u32* flags, u32 bit, bool on) { *flags = on ? (*flags | bit) : (*flags & ~bit); }
-void SetMode(FollowCameraPositioner* p, u32 bit, bool on) {
-  p->mode = on ? (p->mode | follow_mode::Bit(bit)) : (p->mode & ~follow_mode::Bit(bit));
-}
 u32 PreviousRideState(const FollowCameraRig* rig) { return (rig->state & kRideStateMask) >> kRideStateShift; }
 f32 Speed(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
 s32 Kind(u8* agent) {
@@ -88,7 +85,7 @@ bool FollowCameraRigCheckMoving(FollowCameraRig* rig, u8* agent) {
   const bool rides = CharacterMovingVelocity(agent, &v);
   const bool moving = v.x * v.x + v.z * v.z >= kMovingSquared;
   SetFlag(&rig->state, kMoving, moving);
-  SetMode(&rig->positioner, 6, moving);
+  SetFollowMode(&rig->positioner, 6, moving);
   return rides;
 }
 
@@ -114,7 +111,7 @@ void FollowCameraRigFrame(FollowCameraRig* rig, const TimeClock*, u8* agent) {
   }
   const bool looking =
       gm::Abs(rig->analog[1]) > kNoInput || gm::Abs(rig->analog[0]) > kNoInput || gm::Abs(rig->analog[2]) > kNoInput;
-  SetMode(p, 3, looking);
+  SetFollowMode(p, 3, looking);
   SetFlag(&rig->state, kLookInput, looking);
   SetFlag(&rig->target.flags, 1u << 10, looking);
   FollowCameraRigCheckMoving(rig, agent);

@@ -18,6 +18,11 @@
 namespace {
 
 using namespace follow_mode;
+using follow_state::kStartTransition;
+using follow_state::kTransitionRunning;
+using follow_state::kSnap;
+using follow_state::kPlaced;
+using follow_state::kBlendFromStart;
 using blender_flag::kActive;
 using blender_flag::kAlternate;
 using blender_flag::kAtFraction;
@@ -29,15 +34,7 @@ constexpr u32 kOcclusionMask = 128;
 constexpr f32 kCloseSquared = 4.0f;
 constexpr f32 kParallelTolerance = 0.001f;
 
-// State bits (+72) used here.
-constexpr u32 kStartTransition = 1u << 0;
-constexpr u32 kTransitionRunning = 1u << 1;
-constexpr u32 kSnap = 1u << 6;
-constexpr u32 kPlaced = 1u << 7;
-constexpr u32 kBlendFromStart = 1u << 11;
-
 s32 Wrap16(s32 v) { return static_cast<s16>(static_cast<u32>(v)); }
-bool Has(u64 mode, u32 bit) { return (mode & Bit(bit)) != 0; }
 void SetFlag(u32* flags, u32 bit, bool on) { *flags = on ? (*flags | bit) : (*flags & ~bit); }
 
 Vector4 PivotOf(const FollowCameraPositioner* p) { return p->target != nullptr ? p->target->look_at : kOrigin; }
@@ -152,7 +149,7 @@ void OpenFrame(ValueBlender<V>* b) {
 
 bool FollowCameraStepBlenders(FollowCameraPositioner* p, const TimeClock* event) {
   p->distance.flags &= ~kAtFraction;
-  if (Has(p->mode, 0)) return StepTransition(p, event);
+  if (HasFollowMode(p->mode, 0)) return StepTransition(p, event);
   if ((p->state & follow_state::kRatesRestorePending) != 0 &&
       event->time - p->transition_start_time >= p->transition_ticks) {
     EndTransition(p);
@@ -202,7 +199,7 @@ void FollowCameraMeasureFacing(FollowCameraPositioner* p) {
 
 void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* desired, u32 keep_angles) {
   const Vector4 goal = *desired;  // may be the position itself
-  f32 f = (Has(p->mode, 17) ? p->idle_follow_rate : p->follow_rate) * p->dt;
+  f32 f = (HasFollowMode(p->mode, 17) ? p->idle_follow_rate : p->follow_rate) * p->dt;
   if (f > 1.0f || (p->state & kSnap) != 0) f = 1.0f;
   Vector4& position = p->base.position;
   if ((p->mode & (Bit(13) | Bit(14))) != 0) {
@@ -210,7 +207,7 @@ void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, con
     const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
     FUN_00185df8(&look, &position, pivot, &up);
     GetRotationVec_(&p->base.orientation, &look);
-    if (!Has(p->mode, 14)) {
+    if (!HasFollowMode(p->mode, 14)) {
       position.x += f * (goal.x - position.x);
       position.y += f * (goal.y - position.y);
       position.z += f * (goal.z - position.z);
@@ -291,13 +288,13 @@ void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* ev
   const Vector4 pivot = PivotOf(p);
   Vector4 s = kOrigin;
   bool moved = false;
-  if (Has(p->mode, 37) && !Has(p->mode, 20)) {
-    const u32 detailed = Has(p->mode, 34) ? 1u : 0u;
-    bool search = Has(p->mode, 45);
+  if (HasFollowMode(p->mode, 37) && !HasFollowMode(p->mode, 20)) {
+    const u32 detailed = HasFollowMode(p->mode, 34) ? 1u : 0u;
+    bool search = HasFollowMode(p->mode, 45);
     if (!search) {
       const Vector4 raised = FollowCameraRaisedTarget(p);
       const Vector4 gap{position.x - raised.x, position.y - raised.y, position.z - raised.z, 0.0f};
-      search = (Has(p->mode, 33) || Has(p->mode, 34)) && gm::LengthSquared3(&gap) < kCloseSquared;
+      search = (HasFollowMode(p->mode, 33) || HasFollowMode(p->mode, 34)) && gm::LengthSquared3(&gap) < kCloseSquared;
       if (!search) search = FollowCameraCastView(p, &raised, &position, detailed, kOcclusionMask);
     }
     if (search && FollowCameraFindClearPlace(p, &position, &pivot, &s, detailed)) {
@@ -307,7 +304,7 @@ void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* ev
       moved = true;
     }
   }
-  const bool steering = (Has(p->mode, 7) || Has(p->mode, 47)) && Has(p->mode, 46) && (p->state & kSnap) == 0;
+  const bool steering = (HasFollowMode(p->mode, 7) || HasFollowMode(p->mode, 47)) && HasFollowMode(p->mode, 46) && (p->state & kSnap) == 0;
   if (!steering) {
     FollowCameraStepBlenders(p, event);
   } else {

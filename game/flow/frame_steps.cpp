@@ -13,6 +13,7 @@
 #include "game/hud/colours.h"
 #include "game/instances/context_lists.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
 #include "game/physics/physics_world.h"
 #include "game/platform/eabi.h"
 #include "game/platform/ports.h"
@@ -138,11 +139,7 @@ void GameContextPrototype::UpdatePrototype(GameContextPrototype* c, u32 movie_pl
   const bool paused = qr::guest::GameState() == kRunPaused;
   if (movie_playing == 0) {
     if (const u32 player = qr::guest::VideoController()) FUN_0029ec60(player);
-    u8* controller = GameControllerRecord();
-    ChunkTable* list = controller != nullptr
-                           ? GuestPointer<ChunkTable>(*reinterpret_cast<u32*>(controller + game_controller::kChunkInfoTable))
-                           : nullptr;
-    FUN_001ecae0(list, paused ? 1 : 0, FrameClock());
+    UpdateChunks(GetChunkListData_(), paused ? 1 : 0, FrameClock());
     if (!paused && qr::guest::PhysicsWorld() != 0) FUN_002909c8(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
   }
   CallSaveManager(save_code_slot::kFrame, GuestAddress(GlobalClockRecord()));

@@ -128,3 +128,10 @@ void FUN_001684f0(SaveController*, GameProgress*, ChunkTable*, Checkpoint*) { QR
 // No HUD pictures yet: nothing to put back.
 QR_PENDING_STAND_IN(FUN_00179f80);
 void FUN_00179f80(RendererRelatedInGameController*) { QR_NOT_BUILT_YET(FUN_00179f80); }
+
+#include "game/flow/hud_pictures.h"
+// No HUD picture loading yet: the slots keep what they hold.
+QR_PENDING_STAND_IN(FUN_00170bd8);
+void FUN_00170bd8(RendererRelatedInGameController*, u32) { QR_NOT_BUILT_YET(FUN_00170bd8); }
+QR_PENDING_STAND_IN(FUN_00170d30);
+void FUN_00170d30(RendererRelatedInGameController*, u32, u32) { QR_NOT_BUILT_YET(FUN_00170d30); }

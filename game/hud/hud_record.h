@@ -1,8 +1,9 @@
 // The HUD record (RendererRelatedInGameController, 19,280 bytes inside the game controller): a
 // widget controller extended with the pickup word, the three picture banks, the effects, the menu
 // records, the page slots, the sprites, emitters and picture tiles the widgets draw with, the text
-// line, and from +4672 the widgets themselves. Its construction is not built yet; what is built
-// reaches the record through these fields. Game fiber only.
+// line, and from +4672 the widgets themselves. Construct builds every member in place and gives
+// each widget its screen layout; the flow, the counters and the front end then show and hide whole
+// screens by layout. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -57,11 +58,35 @@ struct RendererRelatedInGameController {
   TextLine text_line;
   u8 widgets[19280 - 4672];
 
+  // Builds the whole record with the game's font and progress record; answers the HUD.
+  static RendererRelatedInGameController* Construct(RendererRelatedInGameController* hud, u32 font, u32 progress);
+  // Takes the record down (the front end's page slots 0 and 7 to 10 are left alone); bit 0 of
+  // `flags` frees the record.
+  static void Destroy(RendererRelatedInGameController* hud, u32 flags);
   // Layouts 0 to 44 from the screens' group masks; layouts 45 to 63 are left as they are.
   static void SetUpScreens(RendererRelatedInGameController* hud);
+  // HUD sprites 0 to 5 take the flat material.
+  static void SetUpFlatSprites(RendererRelatedInGameController* hud);
+  // The in-game set-ups: the time display, the cutscene bands, fade and bottom text, the extras
+  // screen and the loading screen.
+  static void SetUpTimeHud(RendererRelatedInGameController* hud);
+  static void SetUpOverlays(RendererRelatedInGameController* hud);
+  static void SetUpExtras(RendererRelatedInGameController* hud);
+  static void SetUpLoadingScreen(RendererRelatedInGameController* hud);
+  // The menu set-ups: main menu, backdrop and rings with the menu pulse, level menus, options,
+  // pause screen with its status panel, save screens.
+  static void SetUpMainMenu(RendererRelatedInGameController* hud);
+  static void SetUpMenuRings(RendererRelatedInGameController* hud);
+  static void SetUpLevelsMenus(RendererRelatedInGameController* hud);
+  static void SetUpOptionsMenu(RendererRelatedInGameController* hud);
+  static void SetUpPauseMenu(RendererRelatedInGameController* hud);
+  static void SetUpSaveScreens(RendererRelatedInGameController* hud);
   // Kind '&': the sparkle over the pickup icon in the colour of the last gem (or of a crystal);
   // kind '$': the lives counter rocks; other kinds nothing.
   static void PlayPickupEffect(RendererRelatedInGameController* hud, s32 kind);
+  // The frame's fill of texts, pictures and visibility from the progress record and the player
+  // (guest address, 0 none).
+  static void UpdateHud(RendererRelatedInGameController* hud, u32 player);
   // Lives := clamp(lives + n, 0, 100); the lives counter shown and rocked; with `pop_up` the
   // extra-life face slides in, spins and a sound plays. No progress record: the count is left alone.
   static void AddLives(RendererRelatedInGameController* hud, s32 n, u32 pop_up);
@@ -81,6 +106,18 @@ static_assert(offsetof(RendererRelatedInGameController, tiles) == 4364);
 static_assert(offsetof(RendererRelatedInGameController, text_line) == 4620);
 static_assert(offsetof(RendererRelatedInGameController, widgets) == 4672);
 static_assert(sizeof(RendererRelatedInGameController) == 19280);
+
+// The widget at `offset` of the record.
+template <typename T = Widget>
+T* HudWidget(RendererRelatedInGameController* hud, u32 offset) {
+  return reinterpret_cast<T*>(reinterpret_cast<u8*>(hud) + offset);
+}
+inline constexpr u32 kHudHeapSpriteWidgets = 13088;  // six words: the pause panel's gem widgets
+inline constexpr u32 kHudHeapSprites = 6;
+
+// The four standard rings of a panel stacked at `point` on a ring widget of at least four slots,
+// with the standard shadow.
+void AddPanelRings(const f32* point, RingWidget* widget);
 
 // Widgets of the counters (offsets in the record).
 inline constexpr u32 kHudLivesFace = 17708;  // SpriteWidget, the lives counter's face

@@ -3,39 +3,17 @@
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_draw_helpers.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer.h"
 #include "game/text2d/text_queue.h"
+
+using namespace hud_draw;
 
 namespace {
 inline constexpr u32 kBarHead = 96, kBarStart = 800, kBarUnit = 832, kBarSeparator = 864, kBarEnd = 896;
 inline constexpr u32 kBarMaxShift = 14, kBarCountShift = 17, kBarFieldMask = 7;
 inline constexpr u32 kBarHeadLength = 116;
-
-
-// The fitted place (x, y) and size (w, h); the draw list takes the widget's colour.
-void Fitted(AnimatedWidget* a, f32* place, f32* size, Renderer* list) {
-  place[0] = a->place[0];
-  place[1] = a->place[1];
-  size[0] = a->size[0];
-  size[1] = a->size[1];
-  Widget::FitPlace(&a->base, 0, place);
-  Widget::FitSize(&a->base, 0, size);
-  list->colour = a->colour;
-}
-
-// Queues a shape scaled by (sx, sy) at (tx, ty) on the widget's layer; a missing shape (0) is left
-// out rather than queued, since a queued entry without a shape cannot be drawn.
-void Queue(Renderer* list, const Widget* w, u32 shape, f32 sx, f32 sy, f32 tx, f32 ty) {
-  if (shape == 0) return;
-  Matrix4x4 m{};
-  m.m[0] = sx;
-  m.m[5] = sy;
-  m.m[10] = m.m[15] = 1.0f;
-  m.m[12] = tx;
-  m.m[13] = ty;
-  AddToRenderListWithMatrix(list, &m, GuestPointer<void>(shape), WidgetLayer(w));
-}
 
 f32 Min1(f32 c) { return c < 1.0f ? c : 1.0f; }
 }  // namespace

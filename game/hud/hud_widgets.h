@@ -5,9 +5,12 @@
 
 #include <stddef.h>
 
+#include "game/hud/menu_widget.h"
 #include "game/hud/widget.h"
 #include "game/text2d/screen_emitters.h"
 
+struct MenuItem;
+struct MenuPage;
 struct Renderer;
 struct TimeClock;
 
@@ -58,3 +61,33 @@ bool CyclingScaleStep(CyclingScale* scale, const TimeClock* clock);
 // Every slot of the pool free again in slot order (SlotPool::Clear): nothing when the pool has no
 // slots or none is in use.
 void SlotPoolClear(ItemPool* pool);
+
+// One entry of the levels menu: the level's picture (the closed picture past the furthest area)
+// and its six gem marks, the marks sparkling while the entry is selected.
+struct LevelWidget {
+  ItemWidget base;    // +140 the menu item: its id is the level
+  u32 controller;     // GameController (its HUD at +1504, its progress at +1280)
+  f32 bob;
+
+  static LevelWidget* Construct(LevelWidget* widget, MenuPage* page, MenuItem* item, u32 controller, f32 anchor);
+  static void Destroy(LevelWidget* widget, u32 flags);
+  static void BeginFrame(LevelWidget* widget);
+  static void Draw(LevelWidget* widget, Renderer* list);
+};
+static_assert(offsetof(LevelWidget, controller) == 144);
+static_assert(sizeof(LevelWidget) == 152);
+
+// One entry of the save-slot list: "empty" or the save's level picture and name, play time,
+// completion, character, lives and crystals from the slot's summary.
+struct SaveSlotWidget {
+  ItemWidget base;
+  u32 controller;  // GameController (its font at +112, its HUD's sprites)
+  u32 summary;     // the slot's BankSummary
+
+  static SaveSlotWidget* Construct(SaveSlotWidget* widget, MenuPage* page, MenuItem* item, u32 controller,
+                                   u32 summary, f32 anchor);
+  static void Destroy(SaveSlotWidget* widget, u32 flags);
+  static void Draw(SaveSlotWidget* widget, Renderer* list);
+};
+static_assert(offsetof(SaveSlotWidget, summary) == 148);
+static_assert(sizeof(SaveSlotWidget) == 152);

@@ -340,12 +340,12 @@ namespace {
 
 void* SceneryNothing(ScenerySectionReader* reader) { return reader; }
 void SceneryDataLoaded(ScenerySectionReader*, u32, u32, u32*) {}
-s32 AcceptsAny(void*, u32) { return 1; }
 void IgnoreCount(void*, u32) {}
 
 const ClassTableSlot kSm2ItemSlots[] = {
     {owner_slot::kDestroy, 0, ClassMethod(&DestroySm2Item)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&AcceptsAny)},
+    {owner_slot::kAcceptsSectionKind - 8, 0, ClassMethod(&Sm2ItemSectionType)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&Sm2ItemCanRead)},
     {owner_slot::kGetItemReader, 0, ClassMethod(&GetSm2ItemSectionReader)},
     {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoreCount)},
     {owner_slot::kEndSection, 0, ClassMethod(&FinishSm2Item)},

@@ -328,6 +328,7 @@ s32 LoaderInLevel(const ChunkLoadingManager* manager, const ChunkLoader* loader)
   return 1;
 }
 
+QR_RETAIL_PORT(0x001F45C0, DestroyChunkSm2Loader);
 QR_RETAIL_PORT(0x002AAE10, CreateChunkLoader);
 QR_RETAIL_PORT(0x002AB078, FindChunkLoader);
 QR_RETAIL_PORT(0x002AD130, IsChunkLoaderLoaded);

@@ -21,13 +21,14 @@
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/chunk_scenery.h"
+#include "game/world/chunk_sm2.h"
 #include "game/world/collision_data.h"
 
 namespace {
 
 constexpr u32 kDestroySlot = 8;  // slot 1 of a class table
 constexpr u32 kSectionVersion = 1;
-constexpr u32 kRenderHelperSize = 100;
+constexpr u32 kShadowCasters = 100;
 
 ChunkTable* LoadingTable() { return GuestPointer<ChunkTable>(qr::guest::ChunkManagerForLoading()); }
 
@@ -91,8 +92,8 @@ s32 StartRm2Load(ChunkRm2Loader* loader, u32 first, u32 second) {
   if (entry == nullptr) return 0;  // a full chunk table (said by the table)
   loader->entry = entry;
   chunk->rm2_count += 1;
-  GetChunkLocalObject(chunk);
-  GetChunkRenderHelper(chunk, kRenderHelperSize);
+  ChunkDataInstances(chunk);
+  ChunkShadowsOf(chunk, kShadowCasters);
   ChunkDataCollision(chunk);
 
   auto* ids = static_cast<ObjectIdList*>(QR_ALLOCATE(4 + 2 * kMostChunkObjectIds, "StartRm2Load"));
@@ -136,7 +137,7 @@ s32 UnloadRm2Chunk(ChunkRm2Loader* loader) {
   }
   if (chunk != nullptr) {
     if (chunk->rm2_count != 0) chunk->rm2_count -= 1;
-    ReleaseChunkResources(chunk, 1, 0, 1);
+    ReleaseChunkData(chunk, 1, 0, 1);
   }
   return 1;
 }
@@ -196,7 +197,7 @@ void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
 }
 
 void ReleaseRm2Resources(RM2_Item* item) {
-  if (item->entry != nullptr) ReleaseChunkResources(EntryChunk(item->entry), 1, 1, 0);
+  if (item->entry != nullptr) ReleaseChunkData(EntryChunk(item->entry), 1, 1, 0);
   if (item->resources != 0) ReleaseAllCodeResources(GuestPointer<GameResourcesPrototype>(item->resources));
   ReleaseGraphicsResources();
 }

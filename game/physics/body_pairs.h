@@ -41,6 +41,8 @@ struct EllipsoidPairWork;
 // A's centre at which B's centre would just touch, else 0 (far apart: before any set-up).
 s32 FUN_00290f28(EllipsoidPairWork* work, Vector4* t, const Matrix4x4* ma, const Vector4* ea,
                  const Matrix4x4* mb, const Vector4* eb);
+// The record's pair products (y z, z x, y x) of A's reciprocal and B's squared semi-axes.
+void FUN_00292500(EllipsoidPairWork* work);
 // The minimiser's measure: -F at `lambda` of the work record at guest address `work`.
 f32 FUN_002924e0_n32(s32 work, f32 lambda);
 

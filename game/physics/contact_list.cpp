@@ -89,6 +89,26 @@ void FUN_00292f70(ContactList* list, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(list);
 }
 
+ContactBlock* FUN_00290c58(ContactList* list, u32 blocks) {
+  FUN_00292fb8(list);
+  ContactBlock* last = nullptr;
+  for (u32 k = 0; k < blocks; ++k) {
+    ContactBlock* b = QR_NEW(ContactBlock, "FUN_00290c58");
+    if (b == nullptr) {
+      FUN_00292fb8(list);
+      return nullptr;
+    }
+    b->next = 0;
+    if (last == nullptr) {
+      list->first = GuestAddress(b);
+    } else {
+      last->next = GuestAddress(b);
+    }
+    last = b;
+  }
+  return last;
+}
+
 s32 FUN_00293048(ContactList* list, const BoundingBox* box) {
   if (Inside(*box, *list)) return 0;
   BoundingBox region = *box;
@@ -155,6 +175,7 @@ QR_RETAIL_PORT(0x00292F28, FUN_00292f28);
 QR_RETAIL_PORT(0x00292F70, FUN_00292f70);
 QR_RETAIL_PORT(0x00292FB8, FUN_00292fb8);
 QR_RETAIL_PORT(0x00293048, FUN_00293048);
+QR_RETAIL_PORT(0x00290C58, FUN_00290c58);
 QR_RETAIL_PORT(0x00293140, FUN_00293140);
 QR_RETAIL_PORT(0x00293298, FUN_00293298);
 QR_RETAIL_PORT(0x002932C0, FUN_002932c0);

@@ -52,6 +52,9 @@ ContactList* FUN_00292f28(ContactList* list, InstanceContext* owner, u32 mask);
 void FUN_00292f70(ContactList* list, u32 flags);
 // Frees the block chain; the count stays.
 void FUN_00292fb8(ContactList* list);
+// The block chain freed, then `blocks` fresh blocks chained in allocation order (only their next
+// words set): the last block, or 0 for none. A block the heap refuses frees the new chain too.
+ContactBlock* FUN_00290c58(ContactList* list, u32 blocks);
 // 0 when the box lies inside the region; else the region becomes the box grown by the margin, the
 // triangles inside it are listed again (the first 1,024) and 1 is answered.
 s32 FUN_00293048(ContactList* list, const BoundingBox* box);

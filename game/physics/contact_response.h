@@ -67,6 +67,13 @@ s32 FUN_0028c668(DynamicBody* a, const Vector4* q, const Vector4* n, DynamicBody
 // The sized body's pass against the static world's triangles (a class-table operation): 0 when the
 // body has world contacts switched off, else 1.
 s32 FUN_0028e140(DynamicBody* body);
+// The hull body's pass against the static world's triangles, hull by hull (a class-table
+// operation): solid triangles push it out by half at once and answer with the immovable response,
+// water triangles raise the remembered level (+528) of a buoyant body, which slot 11 then lifts
+// toward, also after it left the water while its instance's box lies wholly below the level. 0
+// when the body has world contacts switched off, else 1.
+struct HullBody;
+s32 FUN_0028f728(HullBody* body);
 
 // Placing. A new centre offset, the body moved so its object stays put.
 void FUN_0028bf48(DynamicBody* body, const Vector4* offset);

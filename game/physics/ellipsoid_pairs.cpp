@@ -37,9 +37,14 @@ f32 Dot(const f32* a, const f32* b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] 
 
 }  // namespace
 
-// The pair's work values: the direction n (in A's axes), the scale s, Q less trace(Q) I, adj Q,
-// trace(Q), the second invariant and det Q.
+// The pair's work values: A's reciprocal and B's squared semi-axes with their pair products (y z,
+// z x, y x), the direction n (in A's axes), the scale s, Q less trace(Q) I, adj Q, trace(Q), the
+// second invariant and det Q.
 struct EllipsoidPairWork {
+  f32 inverse_a[3];
+  f32 squared_b[3];
+  f32 pairs_a[3];
+  f32 pairs_b[3];
   f32 n[3];
   f32 s;
   f32 q[3][3];
@@ -49,26 +54,38 @@ struct EllipsoidPairWork {
   f32 det;
 };
 
-void FUN_00292598(EllipsoidPairWork* w, const Matrix4x4* ma, const f32* ea, const Matrix4x4* mb,
-                  const f32* eb) {
-  f32 k[3][3];  // column j: K(v_j) in A's axes
+void FUN_00292500(EllipsoidPairWork* w) {
+  const f32* a = w->inverse_a;
+  const f32* b = w->squared_b;
+  w->pairs_a[0] = a[1] * a[2];
+  w->pairs_a[1] = a[2] * a[0];
+  w->pairs_a[2] = a[1] * a[0];
+  w->pairs_b[0] = b[1] * b[2];
+  w->pairs_b[1] = b[2] * b[0];
+  w->pairs_b[2] = b[1] * b[0];
+}
+
+// With K = A's unit-sphere map in A's axes (row i: R_i. / a_i), Q = K diag(b^2) K^T; its adjugate
+// is diag(pairs_a) R diag(pairs_b) R^T diag(pairs_a), R being a rotation.
+void FUN_00292598(EllipsoidPairWork* w, const Matrix4x4* ma, const Matrix4x4* mb) {
+  f32 r[3][3];
   for (u32 i = 0; i < 3; ++i)
-    for (u32 j = 0; j < 3; ++j) k[i][j] = Dot(Row(ma, i), Row(mb, j)) / ea[i];
+    for (u32 j = 0; j < 3; ++j) r[i][j] = Dot(Row(ma, i), Row(mb, j));
+  const f32* ia = w->inverse_a;
+  const f32* b2 = w->squared_b;
   f32 q[3][3];
   for (u32 i = 0; i < 3; ++i)
-    for (u32 l = 0; l < 3; ++l)
-      q[i][l] = (eb[0] * eb[0] * k[i][0] * k[l][0] + eb[1] * eb[1] * k[i][1] * k[l][1]) +
-                eb[2] * eb[2] * k[i][2] * k[l][2];
+    for (u32 l = 0; l < 3; ++l) {
+      q[i][l] = ((b2[0] * r[i][0] * r[l][0] + b2[1] * r[i][1] * r[l][1]) + b2[2] * r[i][2] * r[l][2]) *
+                (ia[i] * ia[l]);
+      w->adj[i][l] = ((w->pairs_b[0] * r[i][0] * r[l][0] + w->pairs_b[1] * r[i][1] * r[l][1]) +
+                      w->pairs_b[2] * r[i][2] * r[l][2]) *
+                     (w->pairs_a[i] * w->pairs_a[l]);
+    }
   w->trace = (q[0][0] + q[1][1]) + q[2][2];
-  w->adj[0][0] = q[1][1] * q[2][2] - q[1][2] * q[2][1];
-  w->adj[1][1] = q[0][0] * q[2][2] - q[0][2] * q[2][0];
-  w->adj[2][2] = q[0][0] * q[1][1] - q[0][1] * q[1][0];
-  w->adj[0][1] = w->adj[1][0] = q[0][2] * q[2][1] - q[0][1] * q[2][2];
-  w->adj[0][2] = w->adj[2][0] = q[0][1] * q[1][2] - q[0][2] * q[1][1];
-  w->adj[1][2] = w->adj[2][1] = q[0][2] * q[1][0] - q[0][0] * q[1][2];
   w->sigma2 = (w->adj[0][0] + w->adj[1][1]) + w->adj[2][2];
-  const f32 b = (eb[0] * eb[1]) * eb[2], a = (ea[0] * ea[1]) * ea[2];
-  w->det = (b * b) / (a * a);
+  const f32 b = (b2[0] * b2[1]) * b2[2], a = (ia[0] * ia[1]) * ia[2];
+  w->det = b * (a * a);
   for (u32 i = 0; i < 3; ++i) {
     for (u32 l = 0; l < 3; ++l) w->q[i][l] = q[i][l];
     w->q[i][i] = w->q[i][i] - w->trace;
@@ -141,7 +158,12 @@ s32 FUN_00290f28(EllipsoidPairWork* w, Vector4* t, const Matrix4x4* ma, const Ve
   const f32 reach = Max3(*ea) + Max3(*eb);
   if (gm::LengthSquared3(&r) > reach * reach) return 0;
   const f32 a[3] = {ea->x, ea->y, ea->z}, b[3] = {eb->x, eb->y, eb->z};
-  FUN_00292598(w, ma, a, mb, b);
+  for (u32 i = 0; i < 3; ++i) {
+    w->inverse_a[i] = 1.0f / a[i];
+    w->squared_b[i] = b[i] * b[i];
+  }
+  FUN_00292500(w);
+  FUN_00292598(w, ma, mb);
   const f32 rv[3] = {r.x, r.y, r.z};
   f32 local[3];
   for (u32 i = 0; i < 3; ++i) local[i] = Dot(Row(ma, i), rv) / a[i];
@@ -191,3 +213,4 @@ s32 FUN_0028ea70(SizedBody* a, SizedBody* b) {
 QR_RETAIL_PORT(0x0028EA70, FUN_0028ea70);
 QR_RETAIL_PORT(0x00290F28, FUN_00290f28);
 QR_RETAIL_PORT(0x002924E0, FUN_002924e0_n32);
+QR_RETAIL_PORT(0x00292500, FUN_00292500);

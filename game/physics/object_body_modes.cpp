@@ -12,12 +12,17 @@
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_response.h"
+#include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/body_register.h"
 #include "game/world/chunk_world.h"
 
 namespace {
+
+using physics::OwnerOf;
+using physics::ContextOf;
+using physics::BodyOf;
 
 constexpr u32 kFirstBodyMode = 9;
 constexpr u32 kMotionKindBits = 0x300u;         // flags bits 8-9
@@ -41,13 +46,6 @@ void SetMotionMode(ObjectRigidBody* r, u32 m) {
 bool InFirst(const ObjectRigidBody* r) { return r->first_index != kBodyNotInFirst; }
 bool InSecond(const ObjectRigidBody* r) { return r->second_index != kBodyNotInSecond; }
 
-InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) {
-  return r->owner_node != 0 ? GuestPointer<InstanceNodeType0>(r->owner_node) : nullptr;
-}
-InstanceContext* ContextOf(const ObjectRigidBody* r) {
-  InstanceNodeType0* node = OwnerOf(r);
-  return node != nullptr ? node->prototype.base.owner : nullptr;
-}
 ChunkData* ChunkOf(const ObjectRigidBody* r) {
   InstanceContext* c = ContextOf(r);
   return c != nullptr ? c->chunk : nullptr;
@@ -63,9 +61,6 @@ ChunkBodyRegister* ExistingRegister(const ObjectRigidBody* r) {
   return chunk != nullptr && chunk->body_register != 0
              ? GuestPointer<ChunkBodyRegister>(chunk->body_register)
              : nullptr;
-}
-DynamicBody* BodyOf(const ObjectRigidBody* r) {
-  return r->dynamic_body != 0 ? GuestPointer<DynamicBody>(r->dynamic_body) : nullptr;
 }
 
 // Lists the record in the contact list when there is room; the flag is set in either case.
@@ -112,8 +107,7 @@ void FUN_00246c10(ObjectRigidBody* r, u32 mode) {
     SetContactMode(r, 0);
     r->flags_f &= ~kBodyInContactList;
     if (MotionMode(r) >= kFirstBodyMode) return;
-    DropBody(r);
-    Tail(r);
+    FUN_002545c8(r);
     return;
   }
   ChunkBodyRegister* block = RegisterOf(r);
@@ -121,8 +115,7 @@ void FUN_00246c10(ObjectRigidBody* r, u32 mode) {
   if (m < kFirstBodyMode) {
     if ((r->flags_f & kBodyInContactList) == 0) EnterFirst(r, block);
     if (MotionMode(r) >= kFirstBodyMode || BodyOf(r) == nullptr) return;
-    DropBody(r);
-    Tail(r);
+    FUN_002545c8(r);
     return;
   }
   if (BodyOf(r) == nullptr) FUN_00247270(r, m);
@@ -142,8 +135,7 @@ void FUN_00246f70(ObjectRigidBody* r, u32 mode) {
     }
     SetMotionMode(r, 0);
     if (ContactMode(r) >= kFirstBodyMode) return;
-    DropBody(r);
-    Tail(r);
+    FUN_002545c8(r);
     return;
   }
   SetMotionMode(r, m);
@@ -164,8 +156,7 @@ void FUN_00246f70(ObjectRigidBody* r, u32 mode) {
     return;
   }
   if (ContactMode(r) >= kFirstBodyMode || BodyOf(r) == nullptr) return;
-  DropBody(r);
-  Tail(r);
+  FUN_002545c8(r);
 }
 
 void FUN_00247270(ObjectRigidBody* r, u32 mode) {
@@ -225,6 +216,11 @@ void FUN_00246950(ObjectRigidBody* r) {
   }
 }
 
+void FUN_002545c8(ObjectRigidBody* r) {
+  DropBody(r);
+  Tail(r);
+}
+
 void FUN_00254260(ObjectRigidBody* r) {
   r->flags_f &= ~kBodyGravity;
   if (InstanceNodeType0* node = OwnerOf(r)) node->prototype.flags &= ~kAgentGravity;
@@ -249,6 +245,7 @@ QR_RETAIL_PORT(0x00246F70, FUN_00246f70);
 QR_RETAIL_PORT(0x00247270, FUN_00247270);
 QR_RETAIL_PORT(0x00246A88, FUN_00246a88_n32);
 QR_RETAIL_PORT(0x00246950, FUN_00246950);
+QR_RETAIL_PORT(0x002545C8, FUN_002545c8);
 QR_RETAIL_PORT(0x00254260, FUN_00254260);
 QR_RETAIL_PORT(0x00254A10, FUN_00254a10);
 QR_RETAIL_PORT(0x002546F0, FUN_002546f0);

@@ -43,13 +43,16 @@ static_assert(offsetof(ObjectRigidBody, first_index) == 220);
 static_assert(offsetof(ObjectRigidBody, second_index) == 222);
 static_assert(sizeof(ObjectRigidBody) == 224);
 
-// The force at a world point, by the record's contact mode: on its mover's velocity or on its
-// physics-world body.
-// Also known as `PushAtPoint`.
+// A velocity change at a world point, by the record's contact mode: modes 1 to 5 and 8 add it to
+// the owner's mover velocity, 9 to 11 strike the physics-world body with it at the point in the
+// instance's frame; other modes do nothing. Also known as `PushRigidBody` and
+// `ApplyVelocityChange`.
+void FUN_0024c3f0(ObjectRigidBody* record, const Vector4* change, const Vector4* point);
+// The force at a world point, by the record's contact mode: modes 1 to 5 and 8 add force x the time
+// since the owner node's last update to the mover velocity (nothing for a node never updated), 9
+// to 11 add it to the body's force sum at the point in the instance's frame. Also known as
+// `PushAtPoint`.
 void FUN_0024c508(ObjectRigidBody* record, const Vector4* force, const Vector4* point);
-// A velocity handed to the body at a world point: simple movers add it to their motion velocity,
-// rigid bodies take it as an impulse at the point. Also known as `FUN_0024c3f0`.
-void PushRigidBody(ObjectRigidBody* record, const Vector4* velocity, const Vector4* point);
 
 struct InstanceNodeType0;
 
@@ -96,16 +99,116 @@ void FUN_00254260(ObjectRigidBody* record);
 void FUN_00254a10(ObjectRigidBody* record);
 // Slot 17 of the body's class table with `value`, when the record has a body.
 void FUN_002546f0(ObjectRigidBody* record, u32 value);
-// By the record's physics mode: a mover's velocity gains the change, a rigid body takes it as an
-// impulse at the point. Stand-in: nothing moves.
-void ApplyVelocityChange(ObjectRigidBody* record, const Vector4* change, const Vector4* point);
 // The magnet's pull on `point` into `out` (w 1.0): the direction (control-word bits 8-9: 0 from the
 // magnet owner's position toward the point, 1 row 2 of the owner's place matrix, 2 and 3 none),
 // made unit (0 for a direction of squared length 2.4999998e-9 or less) and scaled by the strength
 // (+156) for kinds (bits 6-7) 0 and 3; kinds 1 and 2, and a magnet without an owner, pull nothing.
 void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out);
 
-// One frame of the body's tilt relaxation over `dt` seconds: `up` receives the up vector after it,
-// the instance turned to it and nudged against it. Stand-in until the tilt relaxation lands.
+// One frame of the body's tilt relaxation over `dt` seconds: after 0.2 s without contact (flags bits
+// 19 and 20 clear) the up vector (+64) eases toward upright at 21 a second (1.5 x +180 with flags bit
+// 29) and is made unit; `up` receives it, the instance is turned so that its y axis is the up
+// vector (marked moved only when the quaternion changed) and nudged 0.07 against it.
 // Also known as `RightRigidBody`.
 void FUN_0024b808_n32(ObjectRigidBody* record, Vector4* up, f32 dt);
+
+// The response to a push out of a placement hull: unless flags bit 27 asks for it, a velocity `v`
+// moving away along `n` is left alone (true). Otherwise `n` is made unit, the floor (normal y above
+// 0.7, noting `other`'s node of kind 0 as the support when `other` carries riders) or wall (|y| below
+// 0.3) mark set and the slow-down started; below the floor threshold (flags bit 28, +184) the fall
+// stops (v.y = 0, false); with flags bit 27 or control bit 4 the normal joins the frame's sum.
+bool FUN_0024b168(ObjectRigidBody* record, InstanceContext* other, Vector4* n, Vector4* v);
+// The response to a contact normal: `v` slides along the unit `n`, the knock raises the owner's
+// activity, floor and wall are marked and the up vector tilts toward `n` (eased with flags bit 27
+// or control bit 4, else taken). 0 when flags bits 27 and 28 leave the up vector below the floor
+// threshold, else 1.
+s32 FUN_0024b408_n32(ObjectRigidBody* record, Vector4* n, Vector4* v, f32 dt);
+
+struct CollisionTriangle;
+struct MovementNode;
+struct RigidBody;
+
+// One frame of riding on the carrier whose movement node is given: a new carrier only records the
+// object's position in its frame (and the owner node's riding flag, 0x40); the same carrier moves
+// the object with it, turns it by the carrier's yaw change and makes the mover's velocity its
+// previous one plus the carrier's displacement x the frame time (the retail rule: multiplied,
+// not divided).
+void FUN_002490a8(ObjectRigidBody* record, MovementNode* carrier_node);
+// The point in the carrier's current frame stored at +112, when there is a carrier.
+void FUN_002547a8(ObjectRigidBody* record, const Vector4* point);
+// The carrier forgotten: +128 and +132 0, the owner node's riding flag cleared.
+void FUN_00254788(ObjectRigidBody* record);
+// The touch of a physics-world body: the body is struck at the owner's box centre with the
+// object's mass share of the approach velocity, the object's record told the shaped reaction (when
+// its square is above 0.001) and the mover keeps the rest of the approach.
+void FUN_00248270(ObjectRigidBody* record, RigidBody* body);
+// The touch of another object: both records told the shaped momentum (when its square is above
+// 0.001); the answer of this object's report, 0 when the other has no object node.
+s32 FUN_002485a0(ObjectRigidBody* record, InstanceContext* other);
+// Both sides of one contact told (slot 27 of the object nodes whose context asks for touch
+// reports, flag 0x8000) and the exchange made: with the other's body, else with the other object
+// while the record has neither carrier nor support.
+void TellTouched(ObjectRigidBody* record, InstanceContext* own, InstanceContext* other);
+// The instance's position moved by `v` (x, y, z) and the instance put on the moved list; nothing
+// when every component is within 5e-5.
+void MoveInstance(InstanceContext* context, const Vector4* v);
+// The end of a world pass: with a solid touch the surface id noted (its reaction sent), the
+// instance moved by 0.99 of the resolution (`end` becomes that move) and the velocity `out`
+// answered with it as the normal; without one the airborne time grows (flags bit 27); without
+// water the water state becomes -1. Answers `solid`.
+s32 FinishWorldContacts(ObjectRigidBody* record, s32 solid, s32 water, u32 surface, const Vector4* start,
+                        Vector4* end, Vector4* out);
+// The riding record's per-triangle contact: a sticky surface (flags bit 2) sets the record's byte
+// +244; a surface with bit 3 of its byte +80 under a moving ride raises +424 to at least 0.6;
+// otherwise the surface's message goes to the ride's context.
+void ApplyStickySurface(void* ride, const CollisionTriangle* triangle);
+
+struct PlacementQuery;
+
+// The active force volumes (node kind 7 of the instances the placement grid finds over the object's
+// world box, kind mask 128, at most 32) push the object at its position with their force turned
+// into the world (FUN_0024c508); with a physics-world body the owner's queued motion starts first.
+void FUN_002480c0(ObjectRigidBody* record);
+// The soft separation of `probe` (centre, radius in w) from the instances of `query` in order: the
+// probe moves toward each box centre by r^2 x strength (+176) / max(d^2 - e^2, 0.01), at most r;
+// `out` the entry probe less the moved one (w the probe's).
+void FUN_00248838(ObjectRigidBody* record, Vector4* probe, const PlacementQuery* query, Vector4* out);
+// The object moved by that separation (MoveInstance's rule).
+void FUN_00248a68(ObjectRigidBody* record, Vector4* probe, const PlacementQuery* query);
+
+struct ObjectPlace;
+
+// The object physics operations (object_physics_ops.cpp).
+// Leaves the contact list of the register it is listed in; the contact mode and flags bit 12
+// cleared in every case.
+void FUN_00254428(ObjectRigidBody* record);
+// Frees the contact list (+208) and leaves the motion list; the motion mode cleared.
+void FUN_002544f8(ObjectRigidBody* record);
+// Removes the physics-world body; modes 9 to 15 fall back to 1; unless the owner node has a queued
+// motion record the instance stops hearing its own body's touches (context flags bit 15).
+void FUN_002545c8(ObjectRigidBody* record);
+// Both lists left and the body dropped; bit 0 of `flags` frees the record.
+void FUN_00254030(ObjectRigidBody* record, u32 flags);
+// The physics reset: a record not yet suspended (control bit 10) leaves both lists with its modes
+// kept and is suspended; the activation (FUN_00246950) lists it again. Also known as `ResetBody`.
+void FUN_00254088(ObjectRigidBody* record);
+// Stops the body (velocities and momenta zero) when the record has one.
+void FUN_002541b8(ObjectRigidBody* record);
+// Tuning values, each with its flag and, with a body, the body's own parameter: +180 (flags bit 15)
+// the restitution, +168 (bit 13) the damping rate, +172 (bit 30) the contact drag, +176 (bit 14)
+// the friction; the spin and rolling friction of the body only.
+void FUN_002542a0_n32(ObjectRigidBody* record, f32 value);
+void FUN_002542e0_n32(ObjectRigidBody* record, f32 value);
+void FUN_00254310_n32(ObjectRigidBody* record, f32 value);
+void FUN_00254340_n32(ObjectRigidBody* record, f32 value);
+void FUN_00254380_n32(ObjectRigidBody* record, f32 value);
+// The body's mass and box inertia from `mass` and the instance's model box; nothing without a body.
+void FUN_002543a8_n32(ObjectRigidBody* record, f32 mass);
+// The owner's current space stored, +192 = 0, +196 = `value`, flags bit 26 set.
+void FUN_002549b8_n32(ObjectRigidBody* record, f32 value);
+// `v` (x, y, z) clamped in place to the owner node's collision radius (+244).
+// Also known as `HoldRigidBodyMove`.
+void FUN_00254940(ObjectRigidBody* record, Vector4* v);
+// The node's saved space (+240, 112 bytes made on first use) becomes a copy of `place`; nothing is
+// saved when the heap refuses. Also known as `SaveSpaceRecord`.
+void FUN_0023d8f8(InstanceNodeType0* node, const ObjectPlace* place);

@@ -1,12 +1,14 @@
-// A chunk's life step (StepChunkData): a live chunk's clocks, node updates, collider pass and wind;
-// a released chunk's part releases queued on the load queue (ChunkPartRelease items, run front
-// first) and its closing until every part is gone.
+// A chunk's life: the per-frame step of every chunk (UpdateChunks) and of one (StepChunkData): a
+// live chunk's clocks, node updates, collider pass and wind; a released chunk's part releases
+// queued on the load queue (ChunkPartRelease items, run front first) and its closing until every
+// part is gone; the release at once or deferred (ReleaseChunkData); the teardown (DestroyChunkData).
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/graphics/graphics_release.h"
 #include "game/graphics/lights.h"
 #include "game/guest_map.h"
 #include "game/instances/chunk_node_lists.h"
@@ -16,22 +18,26 @@
 #include "game/loading/section_reader.h"
 #include "game/particles/particles.h"
 #include "game/physics/collider_pass.h"
+#include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/render/shadows.h"
 #include "game/script/body_register.h"
+#include "game/world/chunk_list.h"
 #include "game/world/chunk_sm2.h"
+#include "game/world/chunk_update.h"
 #include "game/world/chunk_wind.h"
+#include "game/world/chunk_world.h"
 #include "game/world/collision_data.h"
 #include "game/world/scene_drawing.h"
 #include "game/world/scenery_cell.h"
+#include "game/world/sound_zones.h"
 
 namespace {
 
 constexpr u32 kQueueReleases = 1u << 24;
 constexpr u32 kNoParticleSection = 0xFFFFFFFFu;
 
-// The words after the third name: +464, the sky (+468), the wind (+472), the shadow casters (+476).
-constexpr u32 kWind = 2, kShadows = 3;
+constexpr u32 kWind = kChunkWindWord, kShadows = kChunkShadowsWord;
 
 void SetLifeState(ChunkData* chunk, u32 state) {
   chunk->flags = (chunk->flags & ~kChunkStateMask) | (state << kChunkStateShift);
@@ -169,6 +175,118 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
   }
 }
 
+void ReleaseChunkScenery(ChunkData* chunk, u32 now, u32 drop, u32 through_tree) {
+  if (chunk->scenery == 0) return;
+  auto* root = GuestPointer<void>(chunk->scenery);
+  if (through_tree != 0) {
+    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kRelease, now, drop, 1u);
+    if (drop != 0) chunk->scenery = 0;
+  } else if (drop != 0) {
+    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kDestroy, 3u);
+    chunk->scenery = 0;
+  } else if (now != 0) {
+    const InstanceFilter every{0xFFFFFFFFu, 0, 0};
+    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kReleaseInstances, &every);
+    if (chunk->node_lists != nullptr) RemoveDormantContexts(chunk->node_lists);
+  }
+}
+
+s32 ReleaseChunkData(ChunkData* chunk, u32 act, u32 unload, u32 deferred) {
+  if (chunk == nullptr) return 0;
+  if (unload != 0 && deferred != 0) {
+    if (chunk->rm2_count != 0) return 0;  // part releases in flight
+    SetLifeState(chunk, kChunkReleasing);
+    chunk->flags |= kQueueReleases;
+    return 1;
+  }
+  if (unload == 0 && act == 0) return 0;
+  if (unload == 0 && deferred != 0) {
+    // Pushed at the front, they run 0, 5, 6, 8, 10, 3, 1: a release that keeps the tree.
+    static const s32 kKinds[] = {1, 3, 10, 8, 6, 5, 0};
+    for (s32 kind : kKinds) QueueChunkPartRelease(chunk, kind);
+    return 1;
+  }
+  chunk->rm2_count += 1;
+  if (unload != 0) {
+    SetLifeState(chunk, kChunkReleasing);
+    chunk->flags &= ~kQueueReleases;
+    DestroyChunkShadows(chunk);
+    DestroyChunkParticles(chunk);
+    DestroyChunkLights(chunk);
+    DestroyChunkDynamicScenery(chunk);
+    ReleaseChunkScenery(chunk, 0, 1, 0);
+  } else {
+    DestroyChunkShadows(chunk);
+    DestroyChunkParticles(chunk);
+    ReleaseChunkScenery(chunk, 1, 0, 0);
+  }
+  DestroyChunkClocks(chunk);
+  DestroyChunkCollision(chunk);
+  chunk->rm2_count -= 1;
+  return 1;
+}
+
+void DestroyChunkData(ChunkData* chunk, u32 flags) {
+  if ((chunk->flags & kChunkSkyHeld) != 0 && chunk->world_objects[kChunkSkyWord] != 0) {
+    ReleaseSky(GuestPointer<Sky>(chunk->world_objects[kChunkSkyWord]));
+  }
+  chunk->world_objects[kChunkSkyWord] = 0;
+  chunk->flags &= ~kChunkSkyHeld;
+  // The boxes are the chunk's once added; the count never passes the list.
+  auto* boxes = reinterpret_cast<u32*>(chunk->sound_zones);
+  const u32 count = chunk->sound_zone_count < kMostChunkSoundZones ? chunk->sound_zone_count : kMostChunkSoundZones;
+  for (u32 i = 0; i < count; ++i) {
+    if (boxes[i] != 0) MemoryDeallocate2_(GuestPointer<void>(boxes[i]));
+    boxes[i] = 0;
+  }
+  chunk->sound_zone_count = 0;
+  ReleaseChunkScenery(chunk, 0, 1, 0);
+  DestroyChunkClocks(chunk);
+  if (chunk->node_lists != nullptr) DestroyChunkNodeLists(chunk->node_lists, 3);
+  chunk->node_lists = nullptr;
+  if (chunk->placement_grid != 0) MemoryDeallocate2_(GuestPointer<void>(chunk->placement_grid));
+  chunk->placement_grid = 0;
+  DestroyChunkDataRigidBodies(chunk);
+  DestroyChunkCollision(chunk);
+  if (chunk->light_controller != 0) DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
+  chunk->light_controller = 0;
+  chunk->flags &= ~kChunkLightMade;
+  if (chunk->world_objects[kWind] != 0) DestroyChunkWind(chunk->world_objects[kWind], 3);
+  chunk->world_objects[kWind] = 0;
+  DestroyChunkShadows(chunk);
+  UnloadParticleSection(static_cast<s32>(chunk->particle_section));
+  chunk->particle_section = kNoParticleSection;
+  DestroyChunkDynamicScenery(chunk);
+  StringDelete(&chunk->third_name);
+  StringDelete(&chunk->name);
+  StringDelete(&chunk->file_name);
+  if (chunk->reference != nullptr) chunk->reference->target = nullptr;
+  if ((flags & 1u) != 0) MemoryDeallocate2_(chunk);
+}
+
+namespace {
+
+// Steps the chunk; one whose step answers false leaves the list and is torn down.
+void StepListedChunk(ChunkList* list, ChunkData* chunk, u32 paused, u32 controller) {
+  if (StepChunkData(chunk, paused, controller) != 0) return;
+  ChunkListRemove(list, chunk);
+  DestroyChunkData(chunk, 3);
+}
+
+}  // namespace
+
+void UpdateChunks(ChunkList* list, u32 paused, GameClockController* controller) {
+  Platform::Graphics::UseHelperPrograms(1, false);
+  if (list == nullptr) return;
+  const u32 clocks = GuestAddress(controller);
+  if (ChunkData* focus = HolderChunk(&list->focus); focus != nullptr) StepListedChunk(list, focus, paused, clocks);
+  for (ChunkData* chunk = list->head; chunk != nullptr;) {
+    ChunkData* next = chunk->next;  // read before the chunk may go
+    if (chunk != HolderChunk(&list->focus)) StepListedChunk(list, chunk, paused, clocks);
+    chunk = next;
+  }
+}
+
 namespace {
 
 const ClassTableSlot kChunkPartReleaseSlots[] = {
@@ -179,6 +297,10 @@ QR_CLASS_TABLE(ChunkPartRelease, qr::guest::kChunkPartReleaseMethods, kChunkPart
 
 }  // namespace
 
+QR_RETAIL_PORT(0x001ECAE0, UpdateChunks);
+QR_RETAIL_PORT(0x001EE130, ReleaseChunkData);
+QR_RETAIL_PORT(0x001ECC60, ReleaseChunkScenery);
+QR_RETAIL_PORT(0x001ECFC0, DestroyChunkData);
 QR_RETAIL_PORT(0x001EDBD8, StepChunkData);
 QR_RETAIL_PORT(0x001ECD30, QueueChunkPartRelease);
 QR_RETAIL_PORT(0x001EDF40, ReadChunkPartRelease);

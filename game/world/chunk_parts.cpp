@@ -1,10 +1,15 @@
 // The parts the world hangs on a chunk, each made on first use: its light set, its instance node
-// lists and its dynamic-scenery holder; and its sound boxes.
+// lists, its shadow casters and its dynamic-scenery holder, with their destroyers; and its sound
+// boxes.
+#include "game/animation/dynamic_scenery.h"
 #include "game/core/checked_alloc.h"
+#include "game/core/heap.h"
 #include "game/graphics/lights.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/loading/chunk_data.h"
 #include "game/platform/ports.h"
+#include "game/render/shadows.h"
+#include "game/script/body_register.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/sound_zones.h"
@@ -26,16 +31,44 @@ ChunkNodeLists* ChunkDataInstances(ChunkData* chunk) {
   return chunk->node_lists;
 }
 
+GraphicsSetHolder* ConstructDynamicScenery(GraphicsSetHolder* holder, ChunkData* chunk) {
+  holder->chunk = chunk;
+  holder->word_04 = 0;
+  InitDynamicSceneryBlock(&holder->dynamic);
+  return holder;
+}
+
+void DestroyDynamicScenery(GraphicsSetHolder* holder, u32 flags) {
+  DestroyDynamicSceneryBlock(&holder->dynamic, 2);
+  if ((flags & 1u) != 0) MemoryDeallocate2_(holder);
+}
+
 GraphicsSetHolder* ChunkDataDynamicScenery(ChunkData* chunk) {
   if (chunk->word_484 == 0) {
     auto* holder = QR_NEW(GraphicsSetHolder, "ChunkDataDynamicScenery");
     if (holder == nullptr) return nullptr;
-    holder->chunk = chunk;
-    holder->word_04 = 0;
-    InitDynamicSceneryBlock(&holder->dynamic);
-    chunk->word_484 = GuestAddress(holder);
+    chunk->word_484 = GuestAddress(ConstructDynamicScenery(holder, chunk));
   }
   return GuestPointer<GraphicsSetHolder>(chunk->word_484);
+}
+
+void DestroyChunkDynamicScenery(ChunkData* chunk) {
+  if (chunk->word_484 != 0) DestroyDynamicScenery(GuestPointer<GraphicsSetHolder>(chunk->word_484), 3);
+  chunk->word_484 = 0;
+}
+
+ChunkShadows* ChunkShadowsOf(ChunkData* chunk, u32 capacity) {
+  if (chunk->world_objects[kChunkShadowsWord] == 0) {
+    auto* block = QR_NEW(ChunkShadows, "ChunkShadowsOf");
+    if (block == nullptr) return nullptr;  // asked again on the next use
+    chunk->world_objects[kChunkShadowsWord] = GuestAddress(ChunkShadows::Construct(block, capacity));
+  }
+  return GuestPointer<ChunkShadows>(chunk->world_objects[kChunkShadowsWord]);
+}
+
+void DestroyChunkDataRigidBodies(ChunkData* chunk) {
+  if (chunk->body_register != 0) DestroyChunkBodyRegister(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
+  chunk->body_register = 0;
 }
 
 s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
@@ -49,3 +82,8 @@ QR_RETAIL_PORT(0x001F1B60, ChunkDataLights);
 QR_RETAIL_PORT(0x001F1CA8, ChunkDataInstances);
 QR_RETAIL_PORT(0x001F1BC8, ChunkDataDynamicScenery);
 QR_RETAIL_PORT(0x001F25C0, AddChunkSoundZone);
+QR_RETAIL_PORT(0x00201AA0, ConstructDynamicScenery);
+QR_RETAIL_PORT(0x00201AD8, DestroyDynamicScenery);
+QR_RETAIL_PORT(0x001F1C70, DestroyChunkDynamicScenery);
+QR_RETAIL_PORT(0x001F1CF0, ChunkShadowsOf);
+QR_RETAIL_PORT(0x001F24C8, DestroyChunkDataRigidBodies);

@@ -60,12 +60,10 @@ void UnloadSm2Item(SM2Item* item);
 // The item's name with the suffix of a section kind (kinds 0 and 2-5; kind 1 and kinds above 5 get
 // the bare name) into `out`. Also known as `Sm2Reader::FilePath`.
 void Sm2ItemFilePath(SM2Item* item, u32 kind, GameString* out);
+// The item's section type (1) and whether it reads a section of a version (1 only). Also known as
+// `Sm2Reader::SectionType` and `Sm2Reader::CanRead`.
+u32 Sm2ItemSectionType(SM2Item* item);
+u32 Sm2ItemCanRead(SM2Item* item, u32 version);
 // Its destructor (slot 1): graphics item unloaded, name freed, base class table; freed on bit 0.
 void DestroySm2Item(SM2Item* item, u32 flags);
 
-// The chunk's per-chunk objects, made on first use: a 104-byte object and a 28-byte render helper
-// (asked for with `size`); the collision data is collision_data.h's ChunkDataCollision.
-u32 GetChunkLocalObject(ChunkData* chunk);
-u32 GetChunkRenderHelper(ChunkData* chunk, u32 size);
-// Unloads or resets the chunk's resources as the three flags ask; a null chunk is allowed.
-void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c);

@@ -30,6 +30,8 @@ ChunkData* LoaderChunk(ChunkSm2Loader* loader) { return HolderChunk(&loader->chu
 
 // Bit 24 of a chunk's flags: its parts are released through the load queue.
 constexpr u32 kChunkQueueReleases = 1u << 24;
+// The SM2 file's section version.
+constexpr u32 kSm2SectionVersion = 1;
 
 }  // namespace
 
@@ -63,7 +65,12 @@ s32 Sm2LoaderStartUnloading(ChunkSm2Loader* loader, u32, u32) {
 
 s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32, u32) {
   ChunkData* chunk = LoaderChunk(loader);
-  if (chunk == nullptr) return 0;
+  if (chunk == nullptr) {
+    // Torn down already (the frame's chunk step reached its end first): the loader's links go all
+    // the same, or the next load would add a second set of them.
+    UnlinkAll(loader->base.loader);
+    return 0;
+  }
   if (StepChunkData(chunk, 1, 0) != 0) return 1;
   ChunkListRemove(GetChunkListData_(), chunk);
   DestroyChunkData(chunk, 3);
@@ -83,6 +90,10 @@ void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* 
   link->view.chunk = LoaderChunk(far);
   link->view.flags = link->view.chunk != nullptr ? link->view.flags | kLinkViewFarChunkKnown
                                                  : link->view.flags & ~kLinkViewFarChunkKnown;
+}
+
+void Sm2LoaderUnlink(ChunkSm2Loader* loader, ChunkLink* link) {
+  if (ChunkData* own = LoaderChunk(loader); own != nullptr) ChunkDataUnlink(own, &link->view);
 }
 
 // ---- the decision object ----
@@ -150,6 +161,9 @@ void Sm2ItemFilePath(SM2Item* item, u32 kind, GameString* out) {
   if (kind <= 5 && kind != 1) ConcatenateString(out, GuestPointer<const char>(kSm2KindSuffixes[kind]));
 }
 
+u32 Sm2ItemSectionType(SM2Item*) { return kSm2SectionVersion; }
+u32 Sm2ItemCanRead(SM2Item*, u32 version) { return version == kSm2SectionVersion ? 1 : 0; }
+
 void DestroySm2Item(SM2Item* item, u32 flags) {
   UnloadGraphics(&item->graphics, 2);
   StringDelete(&item->name);
@@ -162,7 +176,11 @@ QR_RETAIL_PORT(0x001F5A18, Sm2LoaderLoadingPoll);
 QR_RETAIL_PORT(0x001F5A70, Sm2LoaderStartUnloading);
 QR_RETAIL_PORT(0x001F4998, Sm2LoaderUnloadingPoll);
 QR_RETAIL_PORT(0x001F5AA8, Sm2LoaderHolds);
+QR_RETAIL_PORT(0x001F4750, Sm2LoaderBindLink);
+QR_RETAIL_PORT(0x001F59D0, Sm2LoaderUnlink);
 QR_RETAIL_PORT(0x001F5800, DestroyChunkLoadUtilSm2);
+// The decision objects' base destroy does the same (the base table, freed on bit 0).
+QR_RETAIL_PORT(0x001F6880, DestroyChunkLoadUtilSm2);
 QR_RETAIL_PORT(0x001F5838, Sm2UtilShouldLoad);
 QR_RETAIL_PORT(0x001F5848, Sm2UtilShouldUnload);
 QR_RETAIL_PORT(0x001F5860, Sm2UtilAtEdge);
@@ -171,3 +189,5 @@ QR_RETAIL_PORT(0x001F5C30, QueueSm2File);
 QR_RETAIL_PORT(0x001F5D50, FinishSm2Item);
 QR_RETAIL_PORT(0x001F5DB8, UnloadSm2Item);
 QR_RETAIL_PORT(0x001F5AE8, Sm2ItemFilePath);
+QR_RETAIL_PORT(0x001F5CB8, Sm2ItemSectionType);
+QR_RETAIL_PORT(0x001F5CC0, Sm2ItemCanRead);

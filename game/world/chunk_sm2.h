@@ -8,6 +8,9 @@
 
 struct ChunkData;
 struct ChunkLightController;
+struct ChunkShadows;
+struct GameClockController;
+struct GraphicsSetHolder;
 struct ChunkNodeLists;
 struct ChunkList;
 struct ChunkLink;
@@ -33,6 +36,8 @@ s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context);
 // Registers the link's view with the loader's chunk (when not yet) and, when `far` is given, makes
 // the far chunk the view's chunk (bit 17: it is not null).
 void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far);
+// Takes the link's view out of the loader's chunk (nothing without a chunk).
+void Sm2LoaderUnlink(ChunkSm2Loader* loader, ChunkLink* link);
 
 // ChunkLoadUtil_Sm2, on the loader's depth: should load (0 or 1), should unload (2 or more), at the
 // edge (exactly 2); its destructor restores the base table and frees on bit 0.
@@ -44,6 +49,11 @@ void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags);
 // Queues the item's file (its name with the SM2 extension) as a resource package when `queue` is
 // set; loads the queue at once when `blocking` is set.
 void QueueSm2File(SM2Item* item, u32 blocking, u32 queue);
+
+// The words of a chunk's world_objects (+464): the sky (+468), the wind (+472), the shadow casters
+// (+476). Flags bit 16: the sky is held.
+inline constexpr u32 kChunkSkyWord = 1, kChunkWindWord = 2, kChunkShadowsWord = 3;
+inline constexpr u32 kChunkSkyHeld = 1u << 16;
 
 // The chunk's light set (+448, flags bit 17) and its instance node lists (+348), each made only
 // when missing; null when the heap refuses it (asked again on the next use).
@@ -65,3 +75,25 @@ void DestroyChunkLights(ChunkData* chunk);
 void DestroyChunkShadows(ChunkData* chunk);
 void DestroyChunkParticles(ChunkData* chunk);
 void DestroyChunkClocks(ChunkData* chunk);
+void DestroyChunkDynamicScenery(ChunkData* chunk);
+void DestroyChunkDataRigidBodies(ChunkData* chunk);
+
+// The chunk's shadow casters (+476) with room for `capacity` casters, made when missing; null when
+// the heap refuses it (asked again on the next use).
+ChunkShadows* ChunkShadowsOf(ChunkData* chunk, u32 capacity);
+// The dynamic-scenery holder's construction (the chunk, word 0, an empty record) and destruction
+// (the record destroyed; freed on bit 0).
+GraphicsSetHolder* ConstructDynamicScenery(GraphicsSetHolder* holder, ChunkData* chunk);
+void DestroyDynamicScenery(GraphicsSetHolder* holder, u32 flags);
+
+// Releases the chunk's parts. With `unload`: `deferred` starts a queued release (refused, 0, while
+// the busy count is not 0: state 2 with flags bit 24), otherwise the parts go now (shadow casters,
+// particle section, light set, dynamic scenery, scenery tree, clocks, collision; state 2). Without
+// `unload` (and with `act`): `deferred` queues a reset (the part releases without the light set,
+// the scenery tree released but kept), otherwise the reset is done now (shadow casters, particle
+// section, the tree's instances and the chunk's dormant contexts released, clocks, collision). The
+// busy count ends where it started. 0 for a null chunk and for neither `unload` nor `act`.
+s32 ReleaseChunkData(ChunkData* chunk, u32 act, u32 unload, u32 deferred);
+// The scenery tree's release: through the tree (its Release; dropped with `drop`), destroyed now
+// (`drop`), or its instances and the chunk's dormant contexts released now (`now`).
+void ReleaseChunkScenery(ChunkData* chunk, u32 now, u32 drop, u32 through_tree);

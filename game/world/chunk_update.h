@@ -3,9 +3,10 @@
 
 #include "game/platform/module.h"
 
-struct ChunkTable;
+struct ChunkList;
 struct GameClockController;
 
-// One frame of every loaded chunk (its paused form while the game is paused). Also known as
-// `UpdateChunks`.
-void FUN_001ecae0(ChunkTable* list, u32 paused, GameClockController* clock);
+// One frame of every chunk of the list (its paused form while the game is paused): the focus
+// chunk first, then the others from the head; a chunk whose step answers false leaves the list and
+// is torn down.
+void UpdateChunks(ChunkList* list, u32 paused, GameClockController* controller);

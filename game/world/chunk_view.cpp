@@ -255,6 +255,20 @@ const ClassTableSlot kLinkedChunkViewSlots[] = {
 QR_CLASS_TABLE(ChunkView, qr::guest::kChunkViewMethods, kChunkViewSlots);
 QR_CLASS_TABLE(LinkedChunkView, qr::guest::kLinkedChunkViewMethods, kLinkedChunkViewSlots);
 
+InstanceContext* GetActiveCameraInstance() {
+  const auto* renderer = GuestPointer<Renderer>(qr::guest::MainRenderer());
+  const RenderView* view = renderer != nullptr ? renderer->view : nullptr;
+  if (view == nullptr || view->camera == nullptr) return nullptr;
+  return *view->camera;
+}
+
+// Start-up steps of the chunk views with nothing to do.
+void InitChunkViews() {}
+void ChunkViewsStaticInit() {}
+
+QR_RETAIL_PORT(0x002098A0, GetActiveCameraInstance);
+QR_RETAIL_PORT(0x001F57F8, InitChunkViews);
+QR_RETAIL_PORT(0x001F68B8, ChunkViewsStaticInit);
 QR_RETAIL_PORT(0x001F5520, ChunkViewTestPoint);
 QR_RETAIL_PORT(0x001F55E0, ChunkViewLoad);
 QR_RETAIL_PORT(0x001F5748, LinkedChunkViewConstruct);

@@ -125,6 +125,10 @@ void ClipBoxAt(const ChunkView* view, const BoundingBox* box, ClipOutcodes* out,
                const Matrix4x4* matrix);
 }  // namespace Platform
 
-// The instance of the active game camera (through the renderer's current camera), null when there
-// is none. Also known as `CameraInstance` and FUN_002098a0.
+// The instance of the active game camera (through the renderer's current view and its camera word),
+// null when there is no view, no camera word or no camera. Also known as `CameraInstance` and
+// FUN_002098a0.
 InstanceContext* GetActiveCameraInstance();
+// The chunk views' start-up steps (nothing to do).
+void InitChunkViews();
+void ChunkViewsStaticInit();

@@ -6,3 +6,5 @@
 
 // Advances the wind by the clock controller's frame time.
 void UpdateChunkWind(u32 wind, u32 controller);
+// Destroys the wind; flags bit 0 frees it.
+void DestroyChunkWind(u32 wind, u32 flags);

@@ -56,6 +56,8 @@ bool InstanceCollectorFound(InstanceCollector* collector);
 // when the heap has no room.
 ChunkBodyRegister* ChunkRigidBodiesOf(ChunkData* chunk);
 
-// The chunk teardown: releases what the world hung on the chunk, clears its reference record's
-// target and frees the chunk when bit 0 of `flags` is set.
+// The chunk teardown: every part left (sky, sound boxes, scenery, clocks, node lists, grid, bodies,
+// collision, lights, wind, shadow casters, particle section, dynamic scenery, names) destroyed; the
+// reference record's target cleared, so holders see no chunk; the record freed on bit 0 of
+// `flags`. The chunk must already be out of the chunk list.
 void DestroyChunkData(ChunkData* chunk, u32 flags);

@@ -16,15 +16,6 @@
 #include "game/loading/chunk_data.h"
 #include "game/world/sound_zones.h"
 
-// Of the world's parts only the static collision hangs on a chunk yet: it is released (its record
-// and disk-data blocks), the chunk is left as it is.
-QR_PENDING_STAND_IN(DestroyChunkData);
-void DestroyChunkData(ChunkData* chunk, u32) {
-  QR_NOT_BUILT_YET(DestroyChunkData);
-  if (chunk->collision_data != 0) DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 1);
-  chunk->collision_data = 0;
-}
-
 // ---- link views, hulls read from chunk files, the SM2 side of chunk loading ----
 
 #include "game/loading/binary_reader.h"
@@ -41,28 +32,6 @@ void DestroyChunkData(ChunkData* chunk, u32) {
 #include "game/loading/chunk_files.h"
 #include "game/world/chunk_scenery.h"
 
-QR_PENDING_STAND_IN(GetChunkLocalObject);
-u32 GetChunkLocalObject(ChunkData*) {
-  QR_NOT_BUILT_YET(GetChunkLocalObject);
-  return 0;
-}
-QR_PENDING_STAND_IN(GetChunkRenderHelper);
-u32 GetChunkRenderHelper(ChunkData*, u32) {
-  QR_NOT_BUILT_YET(GetChunkRenderHelper);
-  return 0;
-}
-QR_PENDING_STAND_IN(ReleaseChunkResources);
-void ReleaseChunkResources(ChunkData*, u32, u32, u32) { QR_NOT_BUILT_YET(ReleaseChunkResources); }
-
-// ---- the SM2 item as the SM2 side reads it ----
-
-#include "game/world/chunk_view.h"
-// No camera is found: the camera conditions read none.
-QR_PENDING_STAND_IN(GetActiveCameraInstance);
-InstanceContext* GetActiveCameraInstance() {
-  QR_NOT_BUILT_YET(GetActiveCameraInstance);
-  return nullptr;
-}
 
 QR_PENDING_STAND_IN(SetHullSurface);
 void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullSurface); }
@@ -71,7 +40,6 @@ void SetHullSurface(CollisionInformation*, u32, u32) { QR_NOT_BUILT_YET(SetHullS
 // No wind moves.
 QR_PENDING_STAND_IN(UpdateChunkWind);
 void UpdateChunkWind(u32, u32) { QR_NOT_BUILT_YET(UpdateChunkWind); }
-#include "game/world/chunk_update.h"
-// No chunk update yet: the chunks stay as they are.
-QR_PENDING_STAND_IN(FUN_001ecae0);
-void FUN_001ecae0(ChunkTable*, u32, GameClockController*) { QR_NOT_BUILT_YET(FUN_001ecae0); }
+// Nothing makes a wind yet, so there is none to destroy.
+QR_PENDING_STAND_IN(DestroyChunkWind);
+void DestroyChunkWind(u32, u32) { QR_NOT_BUILT_YET(DestroyChunkWind); }

@@ -7,9 +7,12 @@
 
 struct ChunkData;
 struct TriggerVolume;
+struct Vector4;
 
 inline constexpr u32 kMostChunkSoundZones = 7;
 
 // Adds the volume as a sound zone of the chunk: 1, or 0 when the chunk holds seven already (the
 // volume stays the caller's).
 s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume);
+// 1 when the point lies in one of the chunk's sound zones. Also known as `InSoundBox`.
+s32 ChunkDataInSoundBox(const ChunkData* chunk, const Vector4* point);

@@ -109,21 +109,10 @@ void SetBit(u32* word, u32 bit, bool on) { *word = on ? (*word | bit) : (*word &
 
 }  // namespace
 
-void SetTuning1(ObjectRigidBody* body, f32 v) {
-  BodyFloat(body, 168) = v;
-  body->flags_f |= 1u << 13;
-  if (body->dynamic_body != 0) Dynamic(body)->damping = v;
-}
-void SetTuning3(ObjectRigidBody* body, f32 v) {
-  BodyFloat(body, 176) = v;
-  body->flags_f |= 1u << 14;
-  if (body->dynamic_body != 0) FUN_00292390_n32(Dynamic(body), v);
-}
-void SetTuning4(ObjectRigidBody* body, f32 v) {
-  BodyFloat(body, 180) = v;
-  body->flags_f |= 1u << 15;
-  if (body->dynamic_body != 0) FUN_00292378_n32(Dynamic(body), v);
-}
+// The physics's own tuning setters: the damping, the friction and the restitution.
+void SetTuning1(ObjectRigidBody* body, f32 v) { FUN_002542e0_n32(body, v); }
+void SetTuning3(ObjectRigidBody* body, f32 v) { FUN_00254340_n32(body, v); }
+void SetTuning4(ObjectRigidBody* body, f32 v) { FUN_002542a0_n32(body, v); }
 
 void Cmd44_SetCollisions_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                  ExecutionState*) {
@@ -293,7 +282,7 @@ QR_COMMAND_CLASS_TABLE(Cmd127_PhysicsSetGravity, Cmd127_PhysicsSetGravity_Execut
 
 void Cmd128_PhysicsBodyReset_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
                                      ExecutionState*) {
-  WithCheckedBody(runner, [](ObjectRigidBody* b) { ResetBody(b); });
+  WithCheckedBody(runner, [](ObjectRigidBody* b) { FUN_00254088(b); });
 }
 QR_RETAIL_PORT(0x253B18, Cmd128_PhysicsBodyReset_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd128_PhysicsBodyReset, Cmd128_PhysicsBodyReset_Execute);

@@ -166,13 +166,7 @@ void Cmd72_ColliderLaunchNow_Execute(ScriptCommand* command, TimeClock*, Behavio
   if (Set(b, 23)) SetTuning3(body, Payload<f32>(command, 44));
   if (Set(b, 22)) SetTuning1(body, Payload<f32>(command, 40));
   auto* owner = GuestPointer<Agent>(body->owner_node);
-  if (Set(b, 25)) {
-    InstanceContext* owner_context = owner != nullptr ? AgentContext(owner) : nullptr;
-    SaveSpaceRecord(owner, owner_context != nullptr ? owner_context->place : nullptr);
-    BodyFloat(body, 192) = 0.0f;
-    BodyFloat(body, 196) = Payload<f32>(command, 52);
-    body->flags_f |= 1u << 26;
-  }
+  if (Set(b, 25)) FUN_002549b8_n32(body, Payload<f32>(command, 52));
   SetBit(&body->flags_g, 2, Set(extra, 4));
   body->carrier = nullptr;
   body->support = 0;
@@ -248,7 +242,7 @@ void Cmd76_ApplyImpulse_Execute(ScriptCommand* command, TimeClock*, BehaviourRun
   if (active != nullptr) StartQueuedMotion(active);
   if (active != nullptr && active->rigid_body != nullptr) {
     const Vector4 at = InstancePosition(target);
-    ApplyVelocityChange(active->rigid_body, &impulse, &at);
+    FUN_0024c3f0(active->rigid_body, &impulse, &at);
     return;
   }
   GameNode* node = PhysicsBodyNode(target);

@@ -12,6 +12,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/agent_routines.h"
 #include "game/script/commands/command_agents.h"
@@ -54,17 +55,6 @@ ObjectPlace* CurrentSpacePlace(BehaviourRunner* runner, u32 code, u32 receiver) 
     from = receiver == kNoDesignator ? AgentContext(agent) : RunnerReceiver(runner, receiver);
   }
   return from != nullptr ? from->place : nullptr;
-}
-
-// Copies the place into the agent's linked place (+240), made on first use; a full heap leaves
-// the agent without one.
-void SaveSpaceRecord(Agent* agent, const ObjectPlace* place) {
-  if (agent->saved_place == nullptr) {
-    agent->saved_place =
-        static_cast<ObjectPlace*>(QR_ALLOCATE(sizeof(ObjectPlace), "SaveSpaceRecord"));
-    if (agent->saved_place == nullptr) return;
-  }
-  FUN_0018b660(agent->saved_place, place);
 }
 
 }  // namespace
@@ -162,7 +152,7 @@ void Cmd27_StoreCurrentSpace_Execute(ScriptCommand* command, TimeClock*, Behavio
       CurrentSpacePlace(runner, Payload<u8>(command, 13), Payload<u8>(command, 12));
   if (place == nullptr) return;
   RotateAndTranslate(place);
-  SaveSpaceRecord(AgentOf(runner), place);
+  FUN_0023d8f8(AgentOf(runner), place);  // the node's saved space, made on first use
 }
 QR_RETAIL_PORT(0x221228, Cmd27_StoreCurrentSpace_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd27_StoreCurrentSpace, Cmd27_StoreCurrentSpace_Execute);

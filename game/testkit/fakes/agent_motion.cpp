@@ -24,14 +24,6 @@ void SetContactResponseSelector(u32* block, u32 value) {
   block[26] = (block[26] & ~(7u << 28)) | ((value & 7) << 28);
 }
 
-s32 MotionFrame(BehaviourRunner* runner, TimeClock* clock) {
-  return static_cast<s32>(qt::NeighbourCall("MotionFrame", 0, runner, clock));
-}
-
-s32 CatchUpSkippedMove(BehaviourRunner* runner, TimeClock* clock) {
-  return static_cast<s32>(qt::NeighbourCall("CatchUpSkippedMove", 0, runner, clock));
-}
-
 
 void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
   qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);

@@ -134,17 +134,6 @@ void FreePerceptions(InstanceNodeType0* agent) {
   agent->perception_set = 0;
 }
 
-// The body services, recorded; the clear (recorded with the record's flags and control words)
-// frees the record (never listed in the tests) and clears node +300 as the product's stand-in does.
-void ClearCollisionBody(InstanceNodeType0* agent) {
-  ObjectRigidBody* body = agent->rigid_body;
-  qt::NeighbourCall("ClearCollisionBody", 0, agent, body, body != nullptr ? body->flags_f : 0u,
-                    body != nullptr ? body->flags_g : 0u);
-  if (body == nullptr) return;
-  MemoryDeallocate_(agent->rigid_body);
-  agent->rigid_body = nullptr;
-}
-void ResetBody(ObjectRigidBody* record) { qt::NeighbourCall("ResetBody", 0, record); }
 // The velocity's x, y and z and the two values as float bits.
 void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 first, f32 second) {
   qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),
@@ -156,10 +145,6 @@ void LaunchBody(InstanceNodeType0* agent, const Vector4* v, f32 spin_y, f32 spin
                     __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
                     __builtin_bit_cast(u32, spin_y), __builtin_bit_cast(u32, spin_x));
 }
-void SaveSpaceRecord(InstanceNodeType0* agent, ObjectPlace* place) {
-  qt::NeighbourCall("SaveSpaceRecord", 0, agent, place);
-}
-
 s32 FUN_0022f018_n32(GameNode* node, f32 size) {
   return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
 }
@@ -181,15 +166,6 @@ void FUN_00230a28_n32(InstanceNodeType0* node, f32 strength) {
   qt::NeighbourCall("RangeHitSound", 0, node, __builtin_bit_cast(u32, strength));
 }
 
-// The body's step hold: recorded; a test's answer scales the step (0 keeps it).
-void HoldRigidBodyMove(ObjectRigidBody* body, Vector4* step) {
-  const u32 scale = qt::NeighbourCall("HoldRigidBodyMove", 0, body);
-  if (scale != 0) {
-    const f32 k = static_cast<f32>(scale);
-    *step = Vector4{step->x * k, step->y * k, step->z * k, step->w};
-  }
-}
-
 // The trail updates answer the handle plus 10 (a started trail from -1 gets 9); stops answer -1.
 s32 UpdateTrail(void* record, GameNode* node, s32 handle) {
   qt::NeighbourCall("UpdateTrail", 0, record, node, static_cast<u32>(handle));
@@ -199,3 +175,6 @@ s32 StopTrail(void* record, s32 handle) {
   qt::NeighbourCall("StopTrail", 0, record, static_cast<u32>(handle));
   return -1;
 }
+
+#include "game/agents/object_movement.h"
+void FUN_0023e668(InstanceNodeType0* node) { qt::NeighbourCall("FUN_0023e668", 0, node); }

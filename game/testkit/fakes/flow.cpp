@@ -197,3 +197,10 @@ void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* li
 
 #include "game/flow/hud_reset.h"
 void FUN_00179f80(RendererRelatedInGameController* hud) { qt::NeighbourCall("FUN_00179f80", 0, hud); }
+
+#include "game/flow/hud_pictures.h"
+// The picture slots' release and load, recorded with the bank.
+void FUN_00170bd8(RendererRelatedInGameController* hud, u32 bank) { qt::NeighbourCall("FUN_00170bd8", 0, hud, bank); }
+void FUN_00170d30(RendererRelatedInGameController* hud, u32 bank, u32 now) {
+  qt::NeighbourCall("FUN_00170d30", 0, hud, bank, now);
+}

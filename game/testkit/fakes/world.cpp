@@ -1,5 +1,5 @@
-// Recording fakes of the world's services not built yet, acting as the world's contract gives them.
-// The active camera is the kit's (game/testkit/fakes/world.h).
+// Recording fakes of the world's services not built yet, acting as the world's contract gives them;
+// and the kit's camera view (game/testkit/fakes/world.h), which the world's camera question reads.
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
@@ -23,39 +23,20 @@
 #include "game/testkit/fakes/world.h"
 #include "game/world/chunk_view.h"
 
-// The teardown as its contract gives it for a chunk with nothing of the world on it: the record
-// forgets the chunk, which is freed on bit 0.
-void DestroyChunkData(ChunkData* chunk, u32 flags) {
-  qt::NeighbourCall("DestroyChunkData", 0, chunk, flags);
-  if (chunk->reference != nullptr) chunk->reference->target = nullptr;
-  StringDelete(&chunk->file_name);
-  StringDelete(&chunk->name);
-  StringDelete(&chunk->third_name);
-  if ((flags & 1u) != 0) MemoryDeallocate2_(chunk);
-}
-
 // ---- the kit's camera (fakes/world.h) ----
 
-namespace {
-InstanceContext* g_camera;
-}  // namespace
-
 void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
-  g_camera = camera;
   auto* view = static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView)));
   auto* renderer = static_cast<Renderer*>(MemoryAllocate(sizeof(Renderer)));
+  auto* holder = static_cast<InstanceContext**>(MemoryAllocate(sizeof(u32)));
   memset(view, 0, sizeof(RenderView));
   memset(renderer, 0, sizeof(Renderer));
+  *holder = camera;
   view->world_to_clip = clip;
+  view->camera = holder;
   renderer->view = view;
   qr::guest::MainRenderer() = GuestAddress(renderer);
 }
-
-InstanceContext* GetActiveCameraInstance() {
-  return GuestPointer<InstanceContext>(
-      static_cast<u32>(qt::NeighbourCall("GetActiveCameraInstance", GuestAddress(g_camera))));
-}
-
 
 // ---- the SM2 decision object and chunk parts ----
 
@@ -78,21 +59,10 @@ InstanceContext* GetActiveCameraInstance() {
 
 
 
-u32 GetChunkLocalObject(ChunkData* chunk) { return static_cast<u32>(qt::NeighbourCall("GetChunkLocalObject", 0, chunk)); }
-u32 GetChunkRenderHelper(ChunkData* chunk, u32 size) {
-  return static_cast<u32>(qt::NeighbourCall("GetChunkRenderHelper", 0, chunk, size));
-}
-void ReleaseChunkResources(ChunkData* chunk, u32 a, u32 b, u32 c) {
-  qt::NeighbourCall("ReleaseChunkResources", 0, chunk, a, b, c);
-}
-
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
 }
 
 #include "game/world/chunk_wind.h"
 void UpdateChunkWind(u32 wind, u32 controller) { qt::NeighbourCall("UpdateChunkWind", 0, wind, controller); }
-#include "game/world/chunk_update.h"
-void FUN_001ecae0(ChunkTable* list, u32 paused, GameClockController* clock) {
-  qt::NeighbourCall("FUN_001ecae0", 0, list, paused, clock);
-}
+void DestroyChunkWind(u32 wind, u32 flags) { qt::NeighbourCall("DestroyChunkWind", 0, wind, flags); }

@@ -9,8 +9,8 @@ struct InstanceContext;
 
 namespace qt {
 
-// The active game camera (null: none) and, through a renderer and render view of the kit's own, the
-// clip matrix a camera view tests points with.
+// A renderer and render view of the kit's own whose camera word holds `camera` (null: none), with
+// the clip matrix a camera view tests points with.
 void SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip);
 
 }  // namespace qt

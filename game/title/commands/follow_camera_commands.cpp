@@ -3,13 +3,19 @@
 #include "game/title/commands/follow_camera_commands.h"
 
 #include "game/agents/instance_node.h"
+#include "game/camera/camera_subtypes.h"
 #include "game/camera/follow_camera_rig.h"
+#include "game/camera/follow_node.h"
+#include "game/core/checked_alloc.h"
 #include "game/core/math/angles.h"
 #include "game/flow/game_controller.h"
 #include "game/instances/game_node.h"
+#include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/tagged_value.h"
 #include "game/script/token_list.h"
 #include "game/title/commands/character_slots.h"
 
@@ -107,6 +113,34 @@ void SwitchCameras(GameNode* node) {
 void TargetModeSwitch(GameNode* node) {
   FUN_0027c980(GuestPointer<void>(GuestAddress(node) + kRigFollowTarget));
 }
+
+FollowNode* CurrentFollowNode() { return reinterpret_cast<FollowNode*>(CurrentFollowCameraNode()); }
+
+// 626's switch to the character's own cameras; 652 writes the target word first.
+void UseOwnCameras(GameNode* node, bool reset_target_word) {
+  Field<u64>(node, kPositionerFlags) |= kOwnCamerasPositioner;
+  SwitchCameras(node);
+  if (reset_target_word) Field<u32>(node, kTargetWord) = 16;
+  Field<u32>(node, kTargetFlags) |= kOwnCamerasTarget;
+  TargetModeSwitch(node);
+}
+
+// The top-down view: an orbit subtype over the character (class OrbitCamera) with its fixed
+// distances and heights and the centre offset it frames.
+void SetUpTopdownCamera(OrbitCamera* c) {
+  InitCameraSubtypeBase(&c->base)->table = qr::guest::kOrbitCameraMethods;
+  c->extra_distance = 11.0f;
+  c->minimum_distance = 0.0f;
+  c->near_height = 16.0f;
+  c->far_height = 16.0f;
+  c->far_distance = 20.0f;
+  c->near_distance = 0.0f;
+  c->centre = Vector4{__builtin_bit_cast(f32, 0xBDA0C9DAu), __builtin_bit_cast(f32, 0x3FA0FCF8u),
+                      __builtin_bit_cast(f32, 0xBE33DAF9u), 1.0f};
+  c->made = 1;
+}
+
+constexpr s32 kTopdownPitch = 10922;  // 60 degrees
 
 }  // namespace
 
@@ -211,12 +245,7 @@ void Cmd623_CameraNodeSetTarget_Execute(ScriptCommand*, TimeClock*, BehaviourRun
 }
 
 void Cmd626_CameraNodeEnableFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  GameNode* node = CurrentFollowCameraNode();
-  if (node == nullptr) return;
-  Field<u64>(node, kPositionerFlags) |= kOwnCamerasPositioner;
-  SwitchCameras(node);
-  Field<u32>(node, kTargetFlags) |= kOwnCamerasTarget;
-  TargetModeSwitch(node);
+  if (GameNode* node = CurrentFollowCameraNode()) UseOwnCameras(node, false);
 }
 
 void Cmd627_CameraNodeClearFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
@@ -234,6 +263,67 @@ void Cmd662_ResetCamera_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, Ex
   if (GameNode* node = CurrentFollowCameraNode()) FUN_0015e4a8(GuestPointer<void>(GuestAddress(node) + kRig));
 }
 
+// The value (its distance home, pushed back to by auto-return) before the angle (its pitch home).
+void Cmd559_SetCamera_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+  FollowNode* node = CurrentFollowNode();
+  if (node == nullptr) return;
+  FollowCameraPositioner& p = node->camera.rig.positioner;
+  const u32 given = Payload<u32>(command, 12);
+  if ((given & 2u) != 0) {
+    p.distance.flags |= blender_flag::kAutoReturn;
+    p.distance.home = Payload<f32>(command, 20);
+  }
+  if ((given & 1u) != 0) {
+    s32 angle = 0;
+    GetTaggedAngle(&angle, &Payload<TaggedValue>(command, 16), PacketProperties(runner->agent));
+    p.pitch.home = angle;
+    p.pitch.flags |= blender_flag::kAutoReturn;
+  }
+}
+void Cmd559_SetCamera_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
+  ForEachToken(tokens, [&](const ScriptToken* t) {
+    if (t->key == 119) {
+      Payload<u32>(command, 20) = t->value;
+      Payload<u32>(command, 12) |= 2u;
+    } else if (t->key == 118) {
+      ParseTaggedValueAs(t, &Payload<TaggedValue>(command, 16), kTaggedAngle);
+      Payload<u32>(command, 12) |= 1u;
+    }
+  });
+}
+
+// The character's defaults (its agent's kind) applied to the follow camera again.
+void Cmd560_RestoreCameraDefaults_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+  FollowNode* node = CurrentFollowNode();
+  if (node == nullptr) return;
+  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(node->base.owner));
+}
+
+// The positioner's own camera record gets the top-down subtype; one made by an earlier run is set
+// up again rather than replaced, so repeated runs do not grow the heap. A full heap changes
+// nothing.
+void Cmd652_CameraTopdownMode_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+  FollowNode* node = CurrentFollowNode();
+  if (node == nullptr) return;
+  MainCamera& own = node->camera.rig.positioner.own_record;
+  auto* held = GuestPointer<OrbitCamera>(own.position_subtype);
+  OrbitCamera* c = held != nullptr && held->base.table == qr::guest::kOrbitCameraMethods
+                       ? held
+                       : ZeroFilled(static_cast<OrbitCamera*>(QR_ALLOCATE(sizeof(OrbitCamera),
+                                                                           "Cmd652_CameraTopdownMode_Execute")));
+  if (c == nullptr) return;
+  SetUpTopdownCamera(c);
+  own.position_subtype = GuestAddress(c);
+  GameNode* base = &node->base;
+  Field<s32>(base, kPairD) = kTopdownPitch;
+  Field<s32>(base, kPairD + 4) = kTopdownPitch;
+  Field<u32>(base, kOverrides) |= kOverridePairD;
+  UseOwnCameras(base, true);
+}
+
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd559_SetCamera, &Cmd559_SetCamera_Execute, &Cmd559_SetCamera_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd560_RestoreCameraDefaults, &Cmd560_RestoreCameraDefaults_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd652_CameraTopdownMode, &Cmd652_CameraTopdownMode_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd592_CameraSaveParams, &Cmd592_CameraSaveParams_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd623_CameraNodeSetTarget, &Cmd623_CameraNodeSetTarget_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd626_CameraNodeEnableFlags, &Cmd626_CameraNodeEnableFlags_Execute);

@@ -165,7 +165,7 @@ void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, 
   Vector4 v;
   TransformVector_(&agent->place->matrix, &local, &v);
   const Vector4 p{tc::Float(node_address, 32), tc::Float(node_address, 36), tc::Float(node_address, 40), 1.0f};
-  PushRigidBody(body, &v, &p);
+  FUN_0024c3f0(body, &v, &p);
 }
 void Cmd580_ApplyVelocityToHeldBody_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   Payload<Vector4>(command, 16) = *GuestPointer<Vector4>(qr::guest::kDefaultBbox);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr f32 kAimAhead = 6.0f;
 constexpr f32 kLevelTurnShare = 0.3f;
-constexpr u32 kBodyHoldsStep = 140;  // u8 of the body record: steps go through HoldRigidBodyMove
+constexpr u32 kBodyHoldsStep = 140;  // u8 of the body record: steps are clamped to the collision radius
 constexpr u32 kBodyFreeVertical = 1u << 24;  // body control word (+144): the node moves vertically too
 constexpr u32 kNodeMovedByController = 0x10u;  // node flags (+136), set every frame
 
@@ -92,7 +92,7 @@ void SplineController_Frame(SplineController* c, u32) {
     mover->velocity.w = z.w;
   }
   Vector4 step{dt * (z.x * speed), dt * (z.y * speed), dt * (z.z * speed), 0.0f};
-  if (body != nullptr && *(reinterpret_cast<const u8*>(body) + kBodyHoldsStep) != 0) HoldRigidBodyMove(body, &step);
+  if (body != nullptr && *(reinterpret_cast<const u8*>(body) + kBodyHoldsStep) != 0) FUN_00254940(body, &step);
   const f32 still = gm::kZeroComponent;
   if (gm::Abs(step.x) > still || gm::Abs(step.y) > still || gm::Abs(step.z) > still) {
     const Vector4 moved{q.x + step.x, q.y + step.y, q.z + step.z, q.w};

@@ -14,6 +14,7 @@
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/object_instance_context.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/render/shadows.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/motion_records.h"
@@ -271,43 +272,45 @@ QT_TEST(Placement, TheMotionRecordsAreMadeOverUsedMemory) {
 }
 
 QT_TEST(Placement, PassingAPacketFrame) {
+  // The node's motion is done (both Mover bits): a frame that runs answers 1. A catch-up stores the
+  // packet's frame count (3, one tick a frame) with bit 31; one replaying frame 2 finishes.
   struct Case {
     const char* what;
     u32 mode;
     bool mover;
     bool skipping;
     bool body;
-    u32 catch_ups;
-    u32 frames;
+    s32 catch_up_before, catch_up_after;
+    s32 answer;
   };
+  constexpr s32 kSkipped = static_cast<s32>(0x80000000u);
   const Case cases[] = {
-      {"no motion kind", 0, true, true, false, 0, 0},
-      {"no mover", 3u << 3, false, true, false, 0, 0},
-      {"not skipping", 3u << 3, true, false, false, 0, 1},
-      {"skipping a thrown move", 3u << 3, true, true, false, 1, 1},
-      {"skipping with a body", 3u << 3, true, true, true, 0, 1},
-      {"skipping a straight move", 5u << 3, true, true, false, 0, 1},
-      {"skipping a steered move", 13u << 3, true, true, false, 1, 1},
+      {"no motion kind", 0, true, true, false, 0, 0, 0},
+      {"no mover", 3u << 3, false, true, false, 0, 0, 0},
+      {"not skipping", 3u << 3, true, false, false, 0, 0, 1},
+      {"skipping a thrown move: nothing to replay, then the frame", 3u << 3, true, true, false, 0, kSkipped | 3, 1},
+      {"skipping a thrown move: the replayed frame answers", 3u << 3, true, true, false, kSkipped | 1, kSkipped | 3, 1},
+      {"skipping with a body", 3u << 3, true, true, true, 0, 0, 1},
+      // The skipped interpolation counts the frames it caught up with, plus 1.
+      {"skipping a straight move", 5u << 3, true, true, false, 0, 4, 1},
+      {"skipping a steered move", 13u << 3, true, true, false, 0, kSkipped | 3, 1},
   };
   for (const Case& c : cases) {
     qt::KitObjectNode* n = qt::NewObjectNode(1, 0, c.mover);
-    if (c.body) n->physics = GuestAddress(qt::NewRecord<BehaviourRunner>());
+    n->base.owner = qt::NewPlacedContext(nullptr, 1, 2, 3);
+    if (c.mover) n->mover->flags = kMoverMoveDone | kMoverTurnDone;
+    if (c.body) n->physics = GuestAddress(qt::NewRecord<ObjectRigidBody>());
     BehaviourRunner* r = NewRunner(&n->base, c.mode);
+    r->catch_up = c.catch_up_before;
     if (c.skipping) qt::SkipDrives(&n->base);
     else qt::NoSkip();
-    TimeClock clock{kClockRunning, 0, 0};
-    PassPacketFrame(r, &clock);
-    QT_EXPECT_EQ(qt::Calls("CatchUpSkippedMove"), c.catch_ups);
-    QT_EXPECT_EQ(qt::Calls("MotionFrame"), c.frames);
+    TimeClock* clock = GetContextClock(n->base.owner);
+    *clock = TimeClock{kClockRunning, 3, 1};
+    QT_EXPECT_EQ(PassPacketFrame(r, clock), c.answer);
+    QT_EXPECT_EQ(r->catch_up, c.catch_up_after);
+    QT_EXPECT_EQ(clock->time, 3);
     qt::ClearCalls();
   }
-  // A catch-up that finished the motion is the frame's answer.
-  qt::KitObjectNode* n = qt::NewObjectNode(1);
-  qt::SkipDrives(&n->base);
-  qt::Answer("CatchUpSkippedMove", 1);
-  TimeClock clock{kClockRunning, 0, 0};
-  QT_EXPECT_EQ(PassPacketFrame(NewRunner(&n->base, 4u << 3), &clock), 1);
-  QT_EXPECT_EQ(qt::Calls("MotionFrame"), 0u);
 }
 
 QT_TEST(Placement, TheEndFrameOfAnInterpolation) {

@@ -28,6 +28,8 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/particles/decals.h"
 #include "game/testkit/qtest.h"
+#include "game/world/chunk_sm2.h"
+#include "game/render/shadows.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/collision_data.h"
 #include "game/world/collision_information.h"
@@ -262,11 +264,13 @@ QT_TEST(ChunkFiles, LinkByteFiveBitOneSkipsRouteNetworkAndObjects) {
     QT_ASSERT_EQ(StartRm2Load(rm2, 0, 0), 1);
     QT_ASSERT_TRUE(rm2->item != nullptr && rm2->entry == room.entry);
     QT_EXPECT_EQ(room.chunk->rm2_count, 1u);
-    QT_EXPECT_EQ(qt::Calls("GetChunkLocalObject"), 1u);
+    QT_EXPECT_TRUE(room.chunk->node_lists != nullptr);
     // The chunk has its collision data before the record is made, and the record holds it.
     QT_ASSERT_NE(room.chunk->collision_data, 0u);
     QT_EXPECT_EQ(*rm2->item->collision, room.chunk->collision_data);
-    QT_EXPECT_EQ(qt::CallArg("GetChunkRenderHelper", 0, 1), 100u);
+    const auto* shadows = GuestPointer<ChunkShadows>(room.chunk->world_objects[kChunkShadowsWord]);
+    QT_ASSERT_TRUE(shadows != nullptr);
+    QT_EXPECT_EQ(shadows->capacity, 100u);
     QT_ASSERT_TRUE(room.entry->object_ids != nullptr);
     QT_EXPECT_EQ(rm2->item->objects, room.entry->object_ids);
     room.entry->object_ids->ids[room.entry->object_ids->count++] = 3;  // as the code section lists it
@@ -286,6 +290,7 @@ QT_TEST(ChunkFiles, LinkByteFiveBitOneSkipsRouteNetworkAndObjects) {
 }
 
 QT_TEST(ChunkFiles, AChunkLoadedTwiceFindsItsEntryAgain) {
+  StartLoading();
   Room room = NewRoom(0);
   ChunkRm2Loader* rm2 = room.loader->rm2;
   const u16 id = room.entry->id;
@@ -309,10 +314,12 @@ QT_TEST(ChunkFiles, AChunkLoadedTwiceFindsItsEntryAgain) {
     QT_EXPECT_EQ(UnloadRm2Chunk(rm2), 1);
     QT_EXPECT_TRUE(rm2->entry == nullptr);
     QT_EXPECT_EQ(room.chunk->rm2_count, 0u);
-    QT_EXPECT_EQ(qt::CallArg("ReleaseChunkResources", 0, 0), GuestAddress(room.chunk));
-    QT_EXPECT_EQ(qt::CallArg("ReleaseChunkResources", 0, 1) * 4 + qt::CallArg("ReleaseChunkResources", 0, 2) * 2 +
-                     qt::CallArg("ReleaseChunkResources", 0, 3),
-                 5u);  // (1, 0, 1)
+    // The unload queued the chunk's reset: once the load queue ran it, the collision data and the
+    // shadow casters are gone and the busy count is back.
+    LoadQueuedSectionsIntoMemory_();
+    QT_EXPECT_EQ(room.chunk->collision_data, 0u);
+    QT_EXPECT_EQ(room.chunk->world_objects[kChunkShadowsWord], 0u);
+    QT_EXPECT_EQ(room.chunk->rm2_count, 0u);
     QT_EXPECT_EQ(ChunkRm2LoaderOwnsContext(rm2, qt::NewContext(room.chunk)), 0);
   }
 }

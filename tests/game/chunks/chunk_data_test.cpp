@@ -103,7 +103,6 @@ QT_TEST(ChunkData, TheLastHolderFreesTheRecord) {
   QT_EXPECT_EQ(two, nullptr);
   QT_EXPECT_EQ(c->reference, nullptr);  // the chunk lives on without a record
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
-  QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), 0u);
 }
 
 QT_TEST(ChunkData, ATornDownChunksRecordCountsOnAndGoesWithItsLastHolder) {
@@ -125,15 +124,16 @@ QT_TEST(ChunkData, ATornDownChunksRecordCountsOnAndGoesWithItsLastHolder) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);  // one record freed, one made for `other`
 }
 
+// The last holder of an owning record tears the chunk down: the chunk, its names and the record
+// all go back to the heap.
 QT_TEST(ChunkData, AnOwningRecordTearsItsChunkDown) {
+  const u32 items = qt::HeapItemsInUse();
   ChunkData* c = NewChunk("a");
   ReferenceRecord* holder = AddChunkDataReference(c);
   holder->count_flags |= kReferenceOwning;
   ReleaseChunkDataReference(&holder);
-  QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("DestroyChunkData", 0, 0), GuestAddress(c));
-  QT_EXPECT_EQ(qt::CallArg("DestroyChunkData", 0, 1), 3);
   QT_EXPECT_EQ(holder, nullptr);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 
 QT_TEST(ChunkList, LookUpByName) {
@@ -194,13 +194,14 @@ QT_TEST(ChunkList, ItsEndUnlinksEveryChunkAndDropsTheFocus) {
   AddAtHead(&list, b);
   SetChunkDataReference(&list.focus, a);
   ReferenceRecord* other = AddChunkDataReference(a);
+  const u32 items = qt::HeapItemsInUse();
   DestroyChunkList(&list, 0);
   QT_EXPECT_EQ(list.head, nullptr);
   QT_EXPECT_EQ(list.focus, nullptr);
   QT_EXPECT_EQ(a->next, nullptr);
   QT_EXPECT_EQ(b->next, nullptr);
   QT_EXPECT_EQ(other->count_flags & kReferenceCountMask, 1u);
-  QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), 0u);  // unlinked, not destroyed
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);  // unlinked, not destroyed
 }
 
 QT_TEST(ChunkList, StartChunksStartsTheClocksAndAsksToResume) {

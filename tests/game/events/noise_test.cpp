@@ -137,16 +137,17 @@ QT_TEST(Hearing, WhatStopsTheHearingStep) {
 }
 
 QT_TEST(Hearing, HeadTrackingStartsUnlessAlreadyBound) {
+  // Starting binds (look mode 0) joint 0 and, its id not 255, the second joint 0 too.
   struct Case {
     const char* label;
     u32 joints;
     u8 settings;
-    u32 starts;
+    u32 listeners;
     u32 joints_after;
   } cases[] = {
-      {"unbound", 1u << 29, 0, 1, 0},
+      {"unbound", 1u << 29, 0, 2, kHeadBound},
       {"bound", kHeadBound | (1u << 29), 0, 0, kHeadBound},
-      {"look mode keeps bit 29", 1u << 29, 1, 1, 1u << 29},
+      {"look mode keeps bit 29", 1u << 29, 1, 0, 1u << 29},
   };
   for (const Case& c : cases) {
     qt::ClearCalls();
@@ -154,7 +155,8 @@ QT_TEST(Hearing, HeadTrackingStartsUnlessAlreadyBound) {
     agent->hearing->joints = c.joints;
     reinterpret_cast<u8*>(const_cast<HeadTrackingSettings*>(agent->hearing->settings))[63] = c.settings;
     Hear(agent, qt::NewContext(nullptr), 1.0f);
-    QT_EXPECT_EQ(qt::Calls("StartHeadTracking"), c.starts);
+    QT_EXPECT_EQ(agent->hearing->state & (kHeadActive | kHeadStopRequested), kHeadActive);
+    QT_EXPECT_EQ(qt::Calls("AddJointListener"), c.listeners);
     QT_EXPECT_EQ(agent->hearing->joints, c.joints_after);
   }
 }

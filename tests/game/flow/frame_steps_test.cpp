@@ -2,9 +2,12 @@
 // hooks recorded and no renderer, pads or clock unless a case gives one.
 #include "game/flow/frame_steps.h"
 #include "game/flow/run_state.h"
+#include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/loading/chunk_data.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
+#include "game/world/chunk_list.h"
 
 namespace {
 
@@ -87,24 +90,36 @@ QT_TEST(FrameSteps, MovieEnded) {
 }
 
 // The update steps the video and the chunks only while no movie plays, telling the chunks whether
-// the game is paused; the title's update runs every frame with the movie flag.
+// the game is paused; the title's update runs every frame with the movie flag. A live chunk with
+// bodies shows the pause (its collider pass runs only unpaused); a closing chunk with nothing left
+// shows the step (it leaves the chunk list).
 QT_TEST(FrameSteps, UpdateSteps) {
   struct Case {
     const char* label;
     u32 state, movie;
-    u32 video_steps, chunk_steps;
-    u64 paused;
+    u32 video_steps;
+    bool chunks_stepped;
+    u64 collider_passes;
   };
-  const Case cases[] = {{"running", kRunRunning, 0, 1, 1, 0},
-                        {"paused", kRunPaused, 0, 1, 1, 1},
-                        {"movie", kRunRunning, 1, 0, 0, 0}};
+  const Case cases[] = {{"running", kRunRunning, 0, 1, true, 1},
+                        {"paused", kRunPaused, 0, 1, true, 0},
+                        {"movie", kRunRunning, 1, 0, false, 0}};
   for (const Case& k : cases) {
     GameContextPrototype* c = NewContext();
+    ChunkList* list = GetChunkListData_();
+    auto* live = CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, "live");
+    auto* closing = CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, "closing");
+    live->flags = kChunkShown << kChunkStateShift;
+    live->body_register = GuestAddress(MemoryAllocate(2048));
+    closing->flags = kChunkReleased << kChunkStateShift;
+    ChunkListAdd(list, live);
+    ChunkListAdd(list, closing);
     qr::guest::GameState() = k.state;
     GameContextPrototype::UpdatePrototype(c, k.movie);
-    if (qt::Calls("FUN_0029ec60") != k.video_steps || qt::Calls("FUN_001ecae0") != k.chunk_steps) QT_FAIL(k.label);
-    if (k.chunk_steps != 0 && qt::CallArg("FUN_001ecae0", 0, 1) != k.paused) QT_FAIL(k.label);
+    if (qt::Calls("FUN_0029ec60") != k.video_steps || qt::Calls("FUN_002433e8") != k.collider_passes) QT_FAIL(k.label);
+    if ((list->head == live) != k.chunks_stepped) QT_FAIL(k.label);
     if (g_hook_calls[4] != 1 || g_hook_movie[4] != k.movie) QT_FAIL(k.label);
+    while (list->head != nullptr) ChunkListRemove(list, list->head);
   }
 }
 

@@ -2,6 +2,7 @@
 // its none answer (nothing made, a 0, the record left as it was), and nothing is written through
 // the 0 the heap answered (the kit checks the lowest guest page after every test).
 #include "game/agents/agent_body.h"
+#include "game/agents/head_tracking.h"
 #include "game/animation/animation_data.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
@@ -582,6 +583,14 @@ const Row kRows[] = {
        static const u32 kDescriptor = 1;
        AddPerception(agent, &kDescriptor);
        return agent->perception_set == 0;
+     }},
+    {"CreateHeadTracking makes no tracker",
+     [](World& w) {
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
+       static const HeadTrackingSettings kSettings{};
+       TimeClock clock{};
+       CreateHeadTracking(agent, &kSettings, &clock);
+       return agent->hearing == nullptr;
      }},
     {"Cond72_BoxAboveIsOverlapped gets no hull and answers 0 under an instance on top",
      [](World& w) {

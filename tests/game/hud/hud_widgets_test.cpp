@@ -2,6 +2,9 @@
 // ends, the ride gauge by mode and the menu pulse's float between its keys and over its periods.
 #include "game/core/clock.h"
 #include "game/guest_map.h"
+#include "game/frontend/menu_items.h"
+#include "game/frontend/menu_page.h"
+#include "game/hud/hud_statics.h"
 #include "game/hud/hud_widgets.h"
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
@@ -183,4 +186,132 @@ QT_TEST(HudWidgets, ACyclingScaleRunsBetweenItsKeys) {
   const TimeClock clock{kClockRunning, 100, 0};
   QT_EXPECT_FALSE(CyclingScaleStep(stopped, &clock));
   QT_EXPECT_EQ(stopped->period_start, 0);
+}
+
+namespace {
+inline constexpr u32 kEntryFont = 7;
+// A game controller record with its progress state word (+1284) and level words (+1332).
+u8* EntryController(u32 furthest) {
+  u8* c = static_cast<u8*>(qt::NewBlock(20800));
+  memset(c, 0, 20800);
+  *reinterpret_cast<u32*>(c + 1284) = furthest << 26;
+  *reinterpret_cast<u32*>(c + 112) = kEntryFont;
+  return c;
+}
+u32 HudSprite(const u8* controller, u32 n) { return GuestAddress(controller) + 1504 + 2892 + 32 * n; }
+MenuItem* Row(u32 id) {
+  auto* item = qt::NewRecord<MenuItem>();
+  item->id_word = id;
+  return item;
+}
+// The texts a save entry of a summary (date flags, summary word, time played) queues.
+TextGroup* DrawSaveEntry(u8 date, u32 word, u32 played) {
+  u8* controller = EntryController(0);
+  u8* summary = qt::NewBlock(32);
+  memset(summary, 0, 32);
+  summary[7] = date;
+  *reinterpret_cast<u32*>(summary + 24) = word;
+  *reinterpret_cast<u32*>(summary + 28) = played;
+  auto* w = SaveSlotWidget::Construct(qt::NewRecord<SaveSlotWidget>(), nullptr, Row(256), GuestAddress(controller),
+                                      GuestAddress(summary), 0.5f);
+  ShowHud(&w->base.base, 0.5f, 0.5f, 1.0f, 1.0f);
+  Renderer* list = HudDrawList();
+  WidgetDraw(&w->base.base.base, list);
+  return TextQueueFind(&list->texts, static_cast<s32>(kEntryFont));
+}
+}  // namespace
+
+QT_TEST(HudWidgets, ALevelEntryShowsItsPictureAndGemMarks) {
+  struct Case {
+    const char* label;
+    u32 level, furthest, word;
+    u32 sprites[7];  // the picture, then the six marks
+  };
+  qr::guest::LevelIdTable()[4] = 3;
+  const Case cases[] = {
+      {"past the furthest area", 4, 3, 0x05u, {29, 13, 12, 15, 12, 12, 12}},
+      {"open", 4, 4, 0x3Fu, {33, 13, 14, 15, 16, 17, 18}},
+      {"open, no gems", 4, 9, 0x100u, {33, 12, 12, 12, 12, 12, 12}},
+  };
+  for (const Case& c : cases) {
+    u8* controller = EntryController(c.furthest);
+    *reinterpret_cast<u32*>(controller + 1332 + 4 * 3) = c.word;
+    auto* w = LevelWidget::Construct(qt::NewRecord<LevelWidget>(), nullptr, Row(c.level), GuestAddress(controller), 0.5f);
+    ShowHud(&w->base.base, 0.5f, 0.5f, 0.6f, 0.1f);
+    Renderer* list = HudDrawList();
+    WidgetDraw(&w->base.base.base, list);
+    const RenderListEntry* e = list->heads[2];
+    bool ok = true;
+    for (u32 i = 0; i < 7; ++i, e = e != nullptr ? e->next : nullptr) {
+      ok = ok && e != nullptr && GuestAddress(e->drawable) == HudSprite(controller, c.sprites[i]);
+    }
+    if (!ok || e != nullptr) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HudWidgets, ASaveEntryShowsThePlayTimeInHoursAndMinutes) {
+  struct Case {
+    u32 played;
+    const char* time;
+  };
+  const Case cases[] = {{3330000, "0:06"}, {9000u * 3600u * 2u + 9000u * 60u * 15u, "2:15"}, {0, "0:00"}};
+  const char* texts[200] = {};
+  texts[60] = "Empty";
+  u32 table[200];
+  for (u32 i = 0; i < 200; ++i) table[i] = GuestAddress(texts[i] != nullptr ? texts[i] : "");
+  qr::guest::CurrentTextTable() = GuestAddress(table);
+  for (const Case& c : cases) {
+    TextGroup* g = DrawSaveEntry(3, (5u << 16) | (40u << 23), c.played);  // 5 lives, 40 %
+    QT_ASSERT_NE(g, nullptr);
+    bool time = false, percent = false, lives = false;
+    for (s32 i = 0; i < g->count; ++i) {
+      const char* t = GuestPointer<const char>(g->items[i]->text.text);
+      time = time || strcmp(t, c.time) == 0;
+      percent = percent || strcmp(t, "40%") == 0;
+      lives = lives || strcmp(t, "  4") == 0;
+    }
+    if (!time) QT_FAIL(c.time);
+    QT_EXPECT_TRUE(percent);
+    QT_EXPECT_TRUE(lives);
+  }
+  // An empty slot says so.
+  TextGroup* g = DrawSaveEntry(0, 0, 0);
+  QT_ASSERT_NE(g, nullptr);
+  QT_EXPECT_EQ(g->count, 1);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(g->items[0]->text.text), "Empty"), 0);
+}
+
+QT_TEST(HudWidgets, ANewlySelectedLevelEntryRestartsItsBobAndEmptiesTheSparkles) {
+  u8* controller = EntryController(0);
+  auto* emitters = reinterpret_cast<Emitter2D*>(controller + 1504 + 2140);
+  for (u32 i = 0; i < 6; ++i) {
+    Emitter2DConstruct(&emitters[i]);
+    ReserveItems(&emitters[i].pool, 4);
+    AllocItem(&emitters[i].pool);
+  }
+  auto* page = MenuPage::Construct(qt::NewRecord<MenuPage>(), "Levels", 1);
+  MenuItem* first = Row(2);
+  MenuItem* second = Row(5);
+  MenuPage::Add(page, first);
+  MenuPage::Add(page, second);
+  MenuPage::Select(page, 0, 2);
+  auto* a = LevelWidget::Construct(qt::NewRecord<LevelWidget>(), page, first, GuestAddress(controller), 0.5f);
+  auto* b = LevelWidget::Construct(qt::NewRecord<LevelWidget>(), page, second, GuestAddress(controller), 0.5f);
+  HudStatics* st = GetHudStatics();
+  st->selected_level = 0;
+  st->level_phase = 1.0f;
+  b->bob = 1.0f;
+  WidgetCall(&b->base.base.base, widget_slot::kBeginFrame);  // not selected
+  QT_EXPECT_EQ(b->bob, 0.0f);
+  QT_EXPECT_EQ(st->selected_level, 0u);
+  WidgetCall(&a->base.base.base, widget_slot::kBeginFrame);
+  QT_EXPECT_EQ(st->selected_level, GuestAddress(a));
+  QT_EXPECT_NEAR(st->level_phase, 0.07052876f, 1e-7f);
+  QT_EXPECT_NEAR(a->bob, 0.0f, 1e-7f);
+  for (u32 i = 0; i < 6; ++i) QT_EXPECT_EQ(emitters[i].pool.free_head, 0);
+  AllocItem(&emitters[0].pool);
+  WidgetCall(&a->base.base.base, widget_slot::kBeginFrame);  // still the same entry: the phase runs on
+  QT_EXPECT_NEAR(st->level_phase, 2 * 0.07052876f, 1e-6f);
+  QT_EXPECT_GT(a->bob, 0.0f);
+  QT_EXPECT_NE(emitters[0].pool.free_head, 0);
 }

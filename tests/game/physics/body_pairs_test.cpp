@@ -76,19 +76,37 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
   const struct {
     const char* label;
     f32 ra, pa[3];  // A's radius and proportions
-    f32 rb;
+    f32 rb, pb[3];
     f32 dy, dx;     // B's centre from A's
+    bool turned;    // A's long axis turned from x onto y
     s32 contact;
   } cases[] = {
-      {"unit spheres 1.9 apart", 1.0f, {1, 1, 1}, 1.0f, 0.0f, 1.9f, 1},
-      {"2-0.5-0.5 and a unit sphere 2 apart on y", 1.0f, {2, 0.5f, 0.5f}, 1.0f, 2.0f, 0.0f, 0},
-      {"beyond the largest semi-axes", 1.0f, {1, 1, 1}, 1.0f, 0.0f, 2.5f, 0},
+      {"unit spheres 1.9 apart", 1.0f, {1, 1, 1}, 1.0f, {1, 1, 1}, 0.0f, 1.9f, false, 1},
+      {"2-0.5-0.5 and a unit sphere 2 apart on y", 1.0f, {2, 0.5f, 0.5f}, 1.0f, {1, 1, 1}, 2.0f, 0.0f,
+       false, 0},
+      {"the same turned onto y", 1.0f, {2, 0.5f, 0.5f}, 1.0f, {1, 1, 1}, 2.0f, 0.0f, true, 1},
+      {"the turned one 2 apart on x", 1.0f, {2, 0.5f, 0.5f}, 1.0f, {1, 1, 1}, 0.0f, 2.0f, true, 0},
+      {"a unit sphere and 2-0.5-0.5 2 apart on x", 1.0f, {1, 1, 1}, 1.0f, {2, 0.5f, 0.5f}, 0.0f, 2.0f,
+       false, 1},
+      {"the same 2 apart on y", 1.0f, {1, 1, 1}, 1.0f, {2, 0.5f, 0.5f}, 2.0f, 0.0f, false, 0},
+      {"beyond the largest semi-axes", 1.0f, {1, 1, 1}, 1.0f, {1, 1, 1}, 0.0f, 2.5f, false, 0},
+      {"coincident centres", 1.0f, {2, 0.5f, 0.5f}, 0.5f, {1, 1, 1}, 0.0f, 0.0f, false, 1},
   };
   for (const auto& c : cases) {
     SizedBody* a = Sphere(c.ra, 0.0f, true);
     SizedBody* b = Sphere(c.rb, c.dx);
-    for (u32 i = 0; i < 3; ++i) a->proportions[i] = c.pa[i];
+    for (u32 i = 0; i < 3; ++i) {
+      a->proportions[i] = c.pa[i];
+      b->proportions[i] = c.pb[i];
+    }
     a->ellipsoid = 1;
+    if (c.turned) {
+      Matrix4x4 m;
+      InitIdentityMatrix(&m);
+      m.m[0] = 0.0f, m.m[1] = 1.0f, m.m[4] = -1.0f, m.m[5] = 0.0f;
+      FUN_00291cb8(&a->base.rigid, &m);
+      FUN_00289368(&a->base.rigid);
+    }
     const Vector4 at{c.dx, c.dy, 0.0f, 1.0f};
     FUN_00291d08(&b->base.rigid, &at);
     if (FUN_0028ea70(a, b) != c.contact) QT_FAIL(c.label);
@@ -101,6 +119,15 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
   FUN_0028ea70(a, b);
   QT_EXPECT_NEAR(DynamicBodyPosition(&a->base)->x, -0.050025f, 2e-5f);
   QT_EXPECT_NEAR(DynamicBodyPosition(&b->base)->x, 1.9f + 0.025015f, 2e-5f);
+  // A unit sphere and B of semi-axes 2, 0.5, 0.5 along the centre line, 2.9 apart: they just touch
+  // at 3 (t a little longer, by the factor 1 - 5e-5), so A is pushed back about 0.1 and moves half.
+  SizedBody* s = Sphere(1.0f, 0.0f, true);
+  SizedBody* e = Sphere(1.0f, 2.9f);
+  e->proportions[0] = 2.0f;
+  e->proportions[1] = e->proportions[2] = 0.5f;
+  e->ellipsoid = 1;
+  QT_EXPECT_EQ(FUN_0028ea70(s, e), 1);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, -0.0500375f, 2e-6f);
 }
 
 QT_TEST(BodyPairs, ThePairGoesToTheLowerAddressUnlessItIsNotStepped) {

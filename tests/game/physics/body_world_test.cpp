@@ -1,10 +1,18 @@
-// The sized body against the static world (solid push-outs, contact drag, water and buoyancy, the
-// switch-off bit) and placing bodies (the centre offset, at the instance, carried through a link or
+// The sized and hull bodies against the static world (solid push-outs, contact drag, water and
+// buoyancy, the remembered water level, the switch-off bit), the contact list's block reservation,
+// and placing bodies (the centre offset, at the instance, carried through a link or
 // put back at the owner's stored point).
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/physics/body_table.h"
+#include "game/physics/contact_list.h"
 #include "game/physics/contact_response.h"
+#include "game/physics/dynamic_body.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/world/collision_information.h"
+#include "game/core/math/geometry.h"
+#include "game/world/collision_hull.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -14,18 +22,20 @@
 
 namespace {
 
-constexpr u32 kSized = 1;
+constexpr u32 kHull = 0, kSized = 1;
 constexpr u32 kSolid = 10, kWater = 11;  // surface records
 
 Vector4 P(f32 x, f32 y, f32 z) { return Vector4{x, y, z, 1.0f}; }
 
 struct Ground {
   bool solid, water;
+  bool face_up;  // the planes' winding: their normals up, else down
 };
 
-// A sized body of radius 0.5 at rest at height y (over the middle of one triangle of each plane),
-// its owner in a chunk with a solid floor at y 0 and a water plane at y 0.2 as asked.
-DynamicBody* BodyAt(f32 y, Ground ground) {
+// A sized body of radius 0.5 (or a hull body whose one hull is the box from (-1, 0, -1) to (1, 2, 1)
+// about its centre) at rest at height y (over the middle of one triangle of each plane), its owner
+// in a chunk with a solid floor at y 0 and a water plane at y 0.2 as asked.
+DynamicBody* BodyAt(f32 y, Ground ground, u32 kind = kSized) {
   qt::InitInstanceFramework();
   qt::InstallBodyClassSlots();
   PhysicsWorld* world = qt::NewPhysicsWorld();
@@ -46,14 +56,19 @@ DynamicBody* BodyAt(f32 y, Ground ground) {
   for (u32 plane = 0; plane < 2; ++plane) {
     if (plane == 0 ? !ground.solid : !ground.water) continue;
     const f32 h = levels[plane];
-    const Vector4 quad[6] = {P(-10, h, -10), P(10, h, -10), P(10, h, 10),
+    const Vector4 down[6] = {P(-10, h, -10), P(10, h, -10), P(10, h, 10),
                              P(-10, h, -10), P(10, h, 10), P(-10, h, 10)};
+    const Vector4 up[6] = {P(-10, h, -10), P(10, h, 10), P(10, h, -10),
+                           P(-10, h, -10), P(-10, h, 10), P(10, h, 10)};
+    const Vector4* quad = ground.face_up ? up : down;
     for (u32 k = 0; k < 6; ++k) points[3 * n + k] = quad[k];
     surfaces[n] = surfaces[n + 1] = plane == 0 ? kSolid : kWater;
     n += 2;
   }
   qt::GiveChunkSurfaceTriangles(chunk, points, surfaces, n);
-  DynamicBody* body = FUN_00290880(world, owner, kSized);
+  if (kind == kHull) qt::GiveBoxHull(owner, P(-1, 0, -1), P(1, 2, 1));
+  DynamicBody* body = FUN_00290880(world, owner, kind);
+  if (kind == kHull) FUN_0028f590(reinterpret_cast<HullBody*>(body), &owner->collision);
   const Vector4 at = P(3, y, -5);
   FUN_00291d08(&body->rigid, &at);
   FUN_00289368(&body->rigid);
@@ -63,6 +78,23 @@ DynamicBody* BodyAt(f32 y, Ground ground) {
 }
 
 s32 WaterState(DynamicBody* body) { return qt::OwnerNode(body->owner)->water_state; }
+
+// The hull body over planes facing up.
+HullBody* HullAt(f32 y, Ground ground) {
+  ground.face_up = true;
+  return reinterpret_cast<HullBody*>(BodyAt(y, ground, kHull));
+}
+
+void Lifted(HullBody* h, f32 level) { qt::NeighbourCall("HullBodyLifted", 0, h, __builtin_bit_cast(u32, level)); }
+
+// The hull class's buoyancy (slot 11) recorded with its level.
+void RecordBuoyancy() { qt::ClassTable(qr::guest::kHullBodyMethods).Entry(11 * 8, &Lifted); }
+
+f32 LiftedLevel(u32 call) {
+  return __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("HullBodyLifted", call, 1)));
+}
+
+void StaticTouch(const CollisionTriangle*, u32 user) { qt::NeighbourCall("StaticTouch", 0, user); }
 
 }  // namespace
 
@@ -130,6 +162,126 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
   const f32 ny = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("InWaterContact", 0, 3)));
   QT_EXPECT_NEAR(ny * ny, 1.0f, 1e-6f);
   QT_EXPECT_EQ(qt::CallArg("InWaterContact", 0, 2), 0u);
+}
+
+QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
+  HullBody* off = HullAt(0.5f, {true, true});
+  off->base.bits |= kBodyNoWorldContacts;
+  QT_EXPECT_EQ(FUN_0028f728(off), 0);
+  QT_EXPECT_EQ(WaterState(&off->base), 5);
+  QT_EXPECT_EQ(off->base.contact_list, 0u);
+  // A new hull body has no hulls until its instance pass builds them: nothing touched, and not in
+  // water.
+  HullBody* bare = HullAt(-0.5f, {true, true});
+  FreeHullBodyHulls(bare);
+  bare->hull_count = 0;
+  QT_EXPECT_EQ(FUN_0028f728(bare), 1);
+  QT_EXPECT_EQ(WaterState(&bare->base), -1);
+  QT_EXPECT_EQ(DynamicBodyPosition(&bare->base)->y, -0.5f);
+  QT_EXPECT_EQ(bare->base.rigid.flags & kBodyTouchedWorld, 0u);
+  HullBody* high = HullAt(3.0f, {true, true});
+  QT_EXPECT_EQ(FUN_0028f728(high), 1);
+  QT_EXPECT_NE(high->base.contact_list, 0u);
+  QT_EXPECT_EQ(high->base.rigid.flags & kBodyTouchedWorld, 0u);
+}
+
+QT_TEST(HullWorld, SolidFloor) {
+  const struct {
+    const char* label;
+    f32 y, after;
+    bool touched;
+  } cases[] = {
+      {"0.6 deep: half of the push at once, past the budget's 0.1", -0.6f, -0.3f, true},
+      {"0.2 deep", -0.2f, -0.1f, true},
+      {"resting on the plane: wholly in front of it, never tested", 0.0f, 0.0f, false},
+  };
+  for (const auto& c : cases) {
+    HullBody* h = HullAt(c.y, {true, false});
+    h->base.static_touch = qt::PortIndex(&StaticTouch);
+    h->base.static_touch_user = 41;
+    FUN_0028f728(h);
+    const DynamicBody& b = h->base;
+    if (gm::Abs(DynamicBodyPosition(&h->base)->y - c.after) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(b.rigid.world_to_body.m[13] + c.after) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(b.push_out_length - (c.after - c.y)) > 1e-6f) QT_FAIL(c.label);
+    if (((b.rigid.flags & kBodyTouchedWorld) != 0) != c.touched) QT_FAIL(c.label);
+    if ((qt::Calls("StaticTouch") == 1) != c.touched) QT_FAIL(c.label);  // the one under it
+    if (WaterState(&h->base) != -1) QT_FAIL(c.label);
+  }
+  // Falling at 2: the immovable response takes the fall out of its momentum.
+  HullBody* h = HullAt(-0.2f, {true, false});
+  const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
+  FUN_00291e28(&h->base.rigid, &fall);
+  FUN_0028f728(h);
+  QT_EXPECT_GT(h->base.rigid.momentum.y, -2.0f * h->base.rigid.mass);
+}
+
+QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
+  // Default buoyancy: the node is told, but no touch flag, callback or lift.
+  HullBody* still = HullAt(0.1f, {false, true});
+  still->base.static_touch = qt::PortIndex(&StaticTouch);
+  RecordBuoyancy();
+  FUN_0028f728(still);
+  QT_EXPECT_EQ(WaterState(&still->base), 12);
+  QT_EXPECT_EQ(qt::Calls("EnterWater"), 1u);
+  QT_EXPECT_EQ(still->base.rigid.flags & kBodyTouchedWorld, 0u);
+  QT_EXPECT_EQ(qt::Calls("StaticTouch"), 0u);
+  QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);
+  QT_EXPECT_EQ(DynamicBodyPosition(&still->base)->y, 0.1f);  // water never pushes
+
+  // Buoyant, its instance's box from 0.1 to 1.1: the level is the contact's height, lifted toward.
+  HullBody* h = HullAt(0.1f, {false, true});
+  RecordBuoyancy();
+  h->base.buoyancy = 1.0f;
+  BoundingBox* box = WorldBox(&h->base.owner->collision);
+  box->min = P(2, 0.1f, -6);
+  box->max = P(4, 1.1f, -4);
+  FUN_0028f728(h);
+  QT_EXPECT_EQ(h->base.rigid.flags & kBodyTouchedWorld, kBodyTouchedWorld);
+  const f32 level = h->base.rigid.water_level;
+  QT_EXPECT_GT(level, 0.1f);
+  QT_EXPECT_EQ(level, qt::OwnerNode(h->base.owner)->water_point.y);
+  QT_ASSERT_EQ(qt::Calls("HullBodyLifted"), 1u);
+  QT_EXPECT_EQ(LiftedLevel(0), level);
+
+  // Out of the water's reach: lifted toward the kept level while the whole box is below it.
+  const struct {
+    const char* label;
+    f32 top;
+    u64 lifts;
+  } cases[] = {{"box top below the level", level - 0.05f, 1}, {"box top at the level", level, 0}};
+  for (const auto& c : cases) {
+    const Vector4 far = P(3, 5, -5);
+    FUN_00291d08(&h->base.rigid, &far);
+    box->max.y = c.top;
+    qt::ClearCalls();
+    FUN_0028f728(h);
+    if (WaterState(&h->base) != -1) QT_FAIL(c.label);
+    if (qt::Calls("HullBodyLifted") != c.lifts) QT_FAIL(c.label);
+    if (c.lifts != 0 && LiftedLevel(0) != level) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ContactListBlocks, ReservedInOrderAfterFreeingTheOld) {
+  qt::InitInstanceFramework();
+  ContactList* list = qt::NewRecord<ContactList>();
+  FUN_00292f28(list, nullptr, 80);
+  const u32 before = qt::HeapItemsInUse();
+  FUN_00290c58(list, 2);
+  ContactBlock* last = FUN_00290c58(list, 3);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before + 3);  // the first two freed
+  QT_ASSERT_NE(list->first, 0u);
+  ContactBlock* first = GuestPointer<ContactBlock>(list->first);
+  QT_ASSERT_NE(first->next, 0u);
+  ContactBlock* second = GuestPointer<ContactBlock>(first->next);
+  QT_EXPECT_EQ(second->next, GuestAddress(last));
+  QT_EXPECT_EQ(last->next, 0u);
+  QT_EXPECT_EQ(FUN_00290c58(list, 0), nullptr);
+  QT_EXPECT_EQ(list->first, 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
+  qt::FillHeap();
+  QT_EXPECT_EQ(FUN_00290c58(list, 2), nullptr);
+  QT_EXPECT_EQ(list->first, 0u);
 }
 
 QT_TEST(BodyPlacing, CentreOffsetMovesTheBodyOnce) {

@@ -58,6 +58,9 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
       {"frame end", 0x00254A10u, qt::PortIndex(&FUN_00254a10)},
       {"sized query", 0x002924C0u, qt::PortIndex(&FUN_002924c0)},
       {"hull query", 0x002924C8u, qt::PortIndex(&FUN_002924c8)},
+      {"hull body world pass", 0x0028F728u, qt::PortIndex(&FUN_0028f728)},
+      {"contact block reservation", 0x00290C58u, qt::PortIndex(&FUN_00290c58)},
+      {"ellipsoid pair products", 0x00292500u, qt::PortIndex(&FUN_00292500)},
   };
   for (const auto& p : ports) {
     if (qt::RetailPortIndex(p.address) != p.port) QT_FAIL(p.name);

@@ -9,9 +9,12 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
 #include "game/objects/object_instance_context.h"
+#include "game/physics/body_table.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/script/commands/linked_commands.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
@@ -241,6 +244,38 @@ QT_TEST(AttachmentCommands, AttachChoosesHolderAndObject) {
   keeper->prototype.flags |= kAgentKeepRemovedRef2;
   qt::RunFactoryCommand(qt::AgentRunner(keeper, 0), 47, ref2, 1);
   QT_EXPECT_TRUE(ContextOf(gone)->attachment_parent == ContextOf(keeper));
+}
+
+// An object with agent state leaves its own motion as it is attached: its dynamic body leaves the
+// physics world's table, its record keeps none, and body and collider modes of 9 and above become
+// 1 (the record's other bits kept).
+QT_TEST(AttachmentCommands, AttachReleasesTheObjectsBody) {
+  struct Row {
+    u32 modes, after;
+  };
+  const Row kRows[] = {{0xA9u, 0x11u}, {0x93u, 0x13u}, {0x28u, 0x28u}};
+  for (const Row& r : kRows) {
+    PhysicsWorld* world = qt::NewPhysicsWorld();
+    InstanceNodeType0* agent = qt::NewBehaviourAgent();
+    InstanceNodeType0* object = qt::NewBehaviourAgent();
+    OwnRecord(agent);
+    agent->agent_ref2 = ContextOf(object);
+    DynamicBody* body = CreateObjectBody(world, ContextOf(object), 1);
+    QT_ASSERT_TRUE(body != nullptr);
+    auto* record = static_cast<ObjectRigidBody*>(MemoryAllocate(sizeof(ObjectRigidBody)));
+    memset(record, 0, sizeof(ObjectRigidBody));
+    record->dynamic_body = GuestAddress(body);
+    record->flags_f = r.modes | 0x100u;
+    object->rigid_body = record;
+    const s32 live = world->live, slot = body->slot;
+    const qt::CommandWord w[] = {{12, (15u << 17) | (255u << 3) | 2u}};
+    qt::RunFactoryCommand(qt::AgentRunner(agent, 0), 47, w, 1);
+    QT_EXPECT_TRUE(ContextOf(object)->attachment_parent == ContextOf(agent));
+    QT_EXPECT_EQ(record->dynamic_body, 0u);
+    QT_EXPECT_TRUE(world->table[slot] == nullptr);
+    QT_EXPECT_EQ(world->live, live - 1);
+    QT_EXPECT_EQ(record->flags_f, r.after | 0x100u);
+  }
 }
 
 // The nearest of the instances found above the point is told and marked; the others are not.

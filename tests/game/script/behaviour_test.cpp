@@ -20,10 +20,12 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/script/packet_kit.h"
 
 namespace {
 
 using qt::KitBody;
+using qt::KitPacket;
 using qt::KitScriptWriter;
 
 constexpr f32 kNaN = __builtin_bit_cast(f32, 0x7FC00000u);
@@ -202,11 +204,11 @@ QT_TEST(StateChoice, FinishedPackets) {
   // Without own body the level is left and the behaviour ends.
   SetUp();
   KitScriptWriter plain;
-  plain.State(0, true);
+  // A packet of a motion kind that neither moves nor turns: done at its first motion frame.
+  plain.Packet(plain.State(0, true), KitPacket(1u << kPacketMotionKindShift));
   plain.Load(1);
   BehaviourRunner* r = Run(1);
   QT_ASSERT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
-  qt::Answer("MotionFrame", 1);
   QT_EXPECT_EQ(qt::UpdateKitAgent(g_agent), 1u);
   QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
   QT_EXPECT_EQ(r->assignment, nullptr);
@@ -217,6 +219,7 @@ QT_TEST(StateChoice, FinishedPackets) {
   SetUp();
   KitScriptWriter own;
   const u32 s0 = own.State(kOwn, true), s1 = own.State(0, true);
+  own.Packet(s0, KitPacket(1u << kPacketMotionKindShift));
   own.Body(s0, KitBody{.jump = static_cast<s32>(s1), .condition = 0, .tags = {4}});
   own.Body(s1, KitBody{.measure = -1, .tags = {5}});
   MajorScript* script = own.Load(2);
@@ -224,7 +227,6 @@ QT_TEST(StateChoice, FinishedPackets) {
   QT_EXPECT_EQ(r->packet_start, 100);
   QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
   qt::KitClock(g_agent)->time = 200;
-  qt::Answer("MotionFrame", 1);
   QT_EXPECT_EQ(qt::UpdateKitAgent(g_agent), 0u);
   QT_EXPECT_EQ(TagsRun(), 4u);
   ControlPacket* next = GuestPointer<ControlPacket>(qt::StateOf(script, s1)->packet);
@@ -304,7 +306,6 @@ QT_TEST(StateChoice, Interrupts) {
     ScriptState* target = qt::StateOf(script, row.to_itself ? s0 : s1);
     QT_EXPECT_EQ(TagsRun(), 3u);
     QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);  // the interrupt stopped the packet
-    QT_EXPECT_EQ(qt::Calls("MotionFrame"), 0u);  // and replaced the motion
     QT_EXPECT_EQ(l0->current, target);
     QT_EXPECT_EQ(l0->previous, row.to_itself ? nullptr : qt::StateOf(script, s0));
     QT_EXPECT_EQ(l0->flags & kLevelReenter, kLevelReenter);

@@ -79,7 +79,6 @@ QT_TEST(BodyCommands, SetCollisionsModes) {
   // Both modes 0, both given: no body left.
   Run(s, 44, {{32, kBodyGiven | kColliderGiven}});
   QT_EXPECT_TRUE(s.agent->rigid_body == nullptr);
-  QT_EXPECT_EQ(qt::Calls("ClearCollisionBody"), 2u);  // the adoption found none, then the clear
   // No body and no mode that makes one: only the radius.
   Scene t = Make();
   Run(t, 44, {{32, (1u << 10) | kColliderGiven}, {36, Fw(3.0f)}});
@@ -92,15 +91,10 @@ QT_TEST(BodyCommands, SetCollisionsDestroysAModelessBodyAfterItsBits) {
   Scene s = Make();
   ObjectRigidBody* body = GetOrCreateBody(s.agent);
   QT_ASSERT_TRUE(body != nullptr);
-  qt::ClearCalls();
+  s.agent->prototype.flags |= kAgentGravity;
   Run(s, 44, {{32, (1u << 31) | (1u << 25) | (1u << 29)}, {64, Fw(2.0f)}});
   QT_EXPECT_TRUE(s.agent->rigid_body == nullptr);
-  QT_ASSERT_EQ(qt::Calls("ClearCollisionBody"), 1u);
-  const u32 control = static_cast<u32>(qt::CallArg("ClearCollisionBody", 0, 3));
-  QT_EXPECT_EQ(control & 0x800000u, 0x800000u);
-  QT_EXPECT_EQ(control & 0x200000u, 0x200000u);
-  QT_EXPECT_EQ(control & 4u, 4u);
-  QT_EXPECT_EQ(control & 0x2000000u, 0u);  // step 14 never ran
+  QT_EXPECT_EQ(s.agent->prototype.flags & kAgentGravity, 0u);  // the gravity step ran first
 }
 
 QT_TEST(BodyCommands, SetCollisionsTuning) {
@@ -190,7 +184,7 @@ QT_TEST(BodyCommands, GuardedOperationsAndMagnet) {
   Scene s = Make();
   Run(s, 127, {{12, Fw(2.0f)}});
   Run(s, 128);
-  QT_EXPECT_EQ(qt::Calls("ResetBody"), 0u);  // no body yet
+  QT_EXPECT_TRUE(s.agent->rigid_body == nullptr);  // no body yet: nothing to reset
   Run(s, 130, {{12, Fw(1.5f)}, {16, Fw(4.0f)}, {20, 1u}, {24, 2u}});
   ObjectRigidBody* body = s.agent->rigid_body;
   QT_ASSERT_TRUE(body != nullptr);
@@ -203,10 +197,10 @@ QT_TEST(BodyCommands, GuardedOperationsAndMagnet) {
   Run(s, 127, {{12, 0u}});
   QT_EXPECT_EQ(s.agent->prototype.flags & kAgentGravity, 0u);
   Run(s, 128);
-  body->flags_g |= 1u << 10;  // suspended, as a reset leaves it
+  QT_EXPECT_EQ(body->flags_g & (1u << 10), 1u << 10);  // the reset suspends it
   Run(s, 129);
   Run(s, 84);
-  QT_EXPECT_EQ(qt::Calls("ResetBody") + qt::Calls("AgentMotionStopped"), 2u);
+  QT_EXPECT_EQ(qt::Calls("AgentMotionStopped"), 1u);
   QT_EXPECT_EQ(body->flags_g & (1u << 10), 0u);  // activated
   qt::SetReturn("AgentMayAct", 0);
   body->flags_g |= 1u << 10;

@@ -1,7 +1,7 @@
 // The condition and engine command catalogues against the script factories' rows: every id's class
 // table, size and stored id, every class's Dtor and GetSize registered at its retail address and
 // in its class table, every class table in the guest map; the Dtors' flags; the stand-ins of the
-// classes not built yet, which say so once per class and do nothing.
+// classes not built yet, of which none is left.
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -49,13 +49,6 @@ bool InGuestMap(u32 address, u32 size, const char* name) {
 }
 
 u32 StoredId(u32 id) { return id == 68 ? 69 : id == 70 ? 71 : id == 123 ? 88 : id; }
-
-const char* LastLine() {
-  const u32 calls = qt::Calls("orve_system_kputs");
-  return calls == 0
-             ? ""
-             : GuestPointer<char>(static_cast<u32>(qt::CallArg("orve_system_kputs", calls - 1, 0)));
-}
 
 }  // namespace
 
@@ -133,24 +126,23 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
 }
 
-// A class not built yet: any operation says its line once and does nothing. (Every condition class
-// is built: the condition frame's stand-in has no class left to show it.)
-QT_TEST(ScriptClassFrames, UnbuiltClassesSayOnceAndDoNothing) {
-  auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 559, kBuildCommand));
-  auto* title = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 652, kBuildCommand));
-  const u32 lines = qt::Calls("orve_system_kputs");
-  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd559_SetCamera: not built yet\n"), 0);
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, 0u, 0u);
-  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
-  CallClassTableAt<void>(title, 8, kCommandExecuteOnSlot, 0u);
-  QT_EXPECT_EQ(strcmp(LastLine(), "[quillrun] Cmd652_CameraTopdownMode: not built yet\n"), 0);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(title, 8, kCommandGetSizeSlot), ScriptCommandSize(652));
-  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 2);
-  // Every slot of an unbuilt table holds a port, none a retail address.
-  for (u32 slot = 0; slot < 64; slot += 8)
-    QT_EXPECT_TRUE(SlotFunction(qr::guest::kCmd559_SetCameraMethods, slot) != 0);
+// Every command class is built: no slot of any class table the factory builds from holds the
+// stand-ins of a class not built yet. (Every condition class is built too.)
+QT_TEST(ScriptClassFrames, NoClassLeftToStandIn) {
+  const u32 stand_ins[] = {qt::PortIndex(&UnbuiltCommandExecute), qt::PortIndex(&UnbuiltCommandOperation)};
+  u32 classes = 0;
+  for (u32 id = 0; id < 700; ++id) {
+    if (ScriptCommandSize(id) == 0) continue;
+    auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
+    QT_ASSERT_TRUE(c != nullptr);
+    ++classes;
+    for (u32 slot = 0; slot < 64; slot += 8) {
+      for (u32 stand_in : stand_ins) {
+        if (SlotFunction(c->table, slot) == stand_in) QT_FAIL("a command class is still a stand-in");
+      }
+    }
+  }
+  QT_EXPECT_GT(classes, 199u);
 }
 
 // The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;

@@ -136,30 +136,37 @@ QT_TEST(LaunchCommands, RelativeHeightToALowerTarget) {
 
 QT_TEST(LaunchCommands, ImpulseTargets) {
   // Code 255 with keyword 133: the originator, at its position, the impulse turned by the agent's
-  // own place (a quarter turn about y).
+  // own place (a quarter turn about y). Both records in contact mode 1: the impulse goes into the
+  // movers' velocities.
   Scene s = Make();
   Scene other = Make();
   s32 quarter = 16384;
   FUN_0018ddb0(&s.context->place->rotation, &quarter);
   s.context->place->flags |= kPlaceRotationNewer;
   s.runner->argument = other.context;
+  s.agent->rigid_body->flags_f |= 1u;
+  other.agent->rigid_body->flags_f |= 1u;
+  const Vector4 still{0.0f, 0.0f, 0.0f, 1.0f};
+  Velocity(s)[0] = still;
+  Velocity(other)[0] = still;
   qt::ClearCalls();
   Run(s, 76, {{12, 255u | (1u << 10) | (1u << 12)}, {16, Fw(0.0f)}, {24, Fw(2.0f)}});
-  QT_ASSERT_EQ(qt::Calls("ApplyVelocityChange"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ApplyVelocityChange", 0, 0), GuestAddress(other.agent->rigid_body));
-  const f32 x = Bits(qt::CallArg("ApplyVelocityChange", 0, 1));
-  QT_EXPECT_NEAR(x > 0.0f ? x : -x, 2.0f, 1e-5f);
-  QT_EXPECT_NEAR(Bits(qt::CallArg("ApplyVelocityChange", 0, 3)), 0.0f, 1e-5f);
+  const Vector4 pushed = Velocity(other)[0];
+  QT_EXPECT_NEAR(pushed.x > 0.0f ? pushed.x : -pushed.x, 2.0f, 1e-5f);
+  QT_EXPECT_NEAR(pushed.z, 0.0f, 1e-5f);
+  QT_EXPECT_TRUE(Same(Velocity(s)[0], still));
   QT_EXPECT_EQ(qt::CallArg("StartQueuedMotion", 0, 0), GuestAddress(other.agent));
   // Code 255 alone: the agent itself.
   Run(s, 76, {{12, 255u | (1u << 12)}, {24, Fw(2.0f)}});
-  QT_EXPECT_EQ(qt::CallArg("ApplyVelocityChange", 1, 0), GuestAddress(s.agent->rigid_body));
+  const Vector4 own = Velocity(s)[0];
+  QT_EXPECT_NEAR(gm::Sqrt(own.x * own.x + own.y * own.y + own.z * own.z), 2.0f, 1e-5f);
   // A non-finite impulse from the script pushes with zero.
   Run(s, 76, {{12, 255u | (1u << 12)}, {24, 0x7F800000u}});
-  QT_EXPECT_EQ(Bits(qt::CallArg("ApplyVelocityChange", 2, 3)), 0.0f);
+  QT_EXPECT_TRUE(Same(Velocity(s)[0], own));
   // A designator that names nothing: nothing.
   Run(s, 76, {{12, 251u | (1u << 12)}, {24, Fw(2.0f)}});
-  QT_EXPECT_EQ(qt::Calls("ApplyVelocityChange"), 3u);
+  QT_EXPECT_TRUE(Same(Velocity(s)[0], own));
+  QT_EXPECT_TRUE(Same(Velocity(other)[0], pushed));
 }
 
 // On the agent's first frame (stamp 0) the pull has zero strength, yet the body's collider-motion
@@ -171,22 +178,27 @@ QT_TEST(LaunchCommands, MagnetPullOnTheFirstFrame) {
   s.agent->prototype.flags |= kAgentFocusInstance;
   qt::SetPlacePosition(magnet.context, 5.0f, 0.0f, 0.0f);
   s.agent->rigid_body->flags_g |= kBodyContactBits;
+  s.agent->rigid_body->flags_f |= 1u;  // contact mode 1: the force goes into the mover
+  const Vector4 still{0.0f, 0.0f, 0.0f, 1.0f};
+  Velocity(s)[0] = still;
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   TimeClock clock{};
   clock.time = 9000;
+  GetContextClock(s.context)->time = 9000;
   s.agent->prototype.base.stamp = 0;
   qt::ClearCalls();
   Run(s, 131, {{12, 0u}}, &clock);
   QT_EXPECT_TRUE(magnet.agent->rigid_body != nullptr);
   QT_EXPECT_EQ(s.agent->rigid_body->flags_f & (3u << 24), 3u << 24);
   QT_EXPECT_EQ(s.agent->rigid_body->flags_g & kBodyContactBits, 0u);
-  QT_ASSERT_EQ(qt::Calls("PushAtPoint"), 1u);
-  QT_EXPECT_EQ(Bits(qt::CallArg("PushAtPoint", 0, 1)), 0.0f);
-  // A later frame pulls toward the magnet by strength x step time.
+  QT_EXPECT_TRUE(Same(Velocity(s)[0], still));
+  // A later frame pulls toward the magnet by strength x step time (-1 along x), taken by the
+  // mover over the half second since the node's last update.
   *GuestPointer<f32>(GuestAddress(magnet.agent->rigid_body) + 156) = 2.0f;
   s.agent->prototype.base.stamp = 4500;
   Run(s, 131, {{12, 0u}}, &clock);
-  QT_EXPECT_NEAR(Bits(qt::CallArg("PushAtPoint", 1, 1)), -1.0f, 1e-5f);
+  QT_EXPECT_NEAR(Velocity(s)[0].x, -0.5f, 1e-5f);
+  QT_EXPECT_NEAR(Velocity(s)[0].z, 0.0f, 1e-5f);
 }
 
 QT_TEST(LaunchCommands, Parsers) {

@@ -216,10 +216,13 @@ QT_TEST(NodeControllerFrames, SplineVerticalAndTurn) {
   SplineScene level = NewSplineScene(2.0f, 4.0f, 2.0f, 0);
   level.spline->turn_rate = 3.0f;
   level.scene.agent->mover->velocity = Vector4{0.0f, 7.0f, 0.0f, 5.0f};
+  // A body airborne for a second with its up vector along x: the relaxation eases 35 % of it.
+  level.body->up = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  *reinterpret_cast<f32*>(reinterpret_cast<u8*>(level.body) + 192) = 1.0f;
   SplineController_Frame(level.spline, 0);
   QT_EXPECT_BITS(level.scene.agent->mover->velocity.y, 0x40E00000u);
   QT_EXPECT_BITS(level.scene.agent->mover->velocity.w, 0x40A00000u);
-  QT_EXPECT_EQ(qt::Calls("RightRigidBody"), 1u);
+  QT_EXPECT_NEAR(level.body->up.y, 0.35f / gm::Sqrt(0.65f * 0.65f + 0.35f * 0.35f), 1e-5f);
 
   SplineScene free = NewSplineScene(2.0f, 4.0f, 2.0f, kFreeVertical);
   free.spline->turn_rate = 0.9f;
@@ -240,11 +243,10 @@ QT_TEST(NodeControllerFrames, SplineVerticalAndTurn) {
   SplineController_Frame(bodiless.spline, 0);
   QT_EXPECT_BITS(bodiless.scene.agent->mover->velocity.y, 0x40E00000u);
   QT_EXPECT_NEAR(bodiless.scene.instance->place->rotation.y, a.y, 1e-5f);
-  QT_EXPECT_EQ(qt::Calls("RightRigidBody"), 0u);
 }
 
 // A step of no more than 5e-5 a component moves nothing but still sets 0x10; the body's step hold
-// changes the step when its byte +140 is set; no player, path or mover: nothing.
+// clamps the step to the collision radius when its byte +140 is set; no player, path or mover: nothing.
 QT_TEST(NodeControllerFrames, SplineStepsAndMissingParts) {
   SplineScene still = NewSplineScene(2.0f, 4.0f, 2.0f, kFreeVertical);
   still.scene.agent->mover->speed = 0.0f;
@@ -254,10 +256,11 @@ QT_TEST(NodeControllerFrames, SplineStepsAndMissingParts) {
 
   SplineScene held = NewSplineScene(2.0f, 4.0f, 2.0f, kFreeVertical);
   held.body->flags_f = 1;
-  qt::SetReturn("HoldRigidBodyMove", 3);
+  held.body->owner_node = GuestAddress(held.scene.agent);
+  held.body->up = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+  held.scene.agent->radius = 0.01f;  // the step is clamped to the collision radius
   SplineController_Frame(held.spline, 0);
-  QT_EXPECT_EQ(qt::Calls("HoldRigidBodyMove"), 1u);
-  QT_EXPECT_NEAR(held.scene.instance->place->position.x, 2.0f + 3.0f * kFrame * 2.0f, 1e-4f);
+  QT_EXPECT_NEAR(held.scene.instance->place->position.x, 2.01f, 1e-5f);
 
   for (u32 missing = 0; missing < 3; ++missing) {
     SplineScene s = NewSplineScene(2.0f, 4.0f, 2.0f, kFreeVertical);

@@ -7,6 +7,7 @@
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
+#include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
@@ -59,40 +60,43 @@ BehaviourRunner* RunnerThatWasIn(Agent* agent, u32 slot, u32 depth, ScriptState*
 }  // namespace
 
 QT_TEST(PacketMotion, TheStepRunsTheFrameOrTheCatchUp) {
+  // The packet began 3 frames (one tick each) ago and 1 frame was accounted for: a catch-up replays
+  // frame 2 and stores 3 with bit 31. With the Mover's move and turn done a frame finishes.
+  constexpr s32 kSkipped = static_cast<s32>(0x80000000u);
   struct Row {
     const char* label;
     u32 mode;
-    bool skipping, body, mover;
-    u64 catch_up, frame;  // the fakes' answers
-    u32 catch_ups, frames;
+    bool skipping, body, mover, done;
+    s32 catch_up_after;
     bool finished;
   };
   static const Row rows[] = {
-      {"kind 9 under a skip: the catch-up finishes it, no frame", Kind(9), true, false, true, 1, 0, 1, 0, true},
-      {"kind 9 under a skip: no catch-up finish, then the frame", Kind(9), true, false, true, 0, 0, 1, 1, false},
-      {"kind 9 with a rigid body: the frame alone", Kind(9), true, true, true, 1, 0, 0, 1, false},
-      {"kind 1 under a skip: the frame alone", Kind(1), true, false, true, 1, 1, 0, 1, true},
-      {"kind 4 without a skip: the frame alone", Kind(4), false, false, true, 1, 0, 0, 1, false},
-      {"no motion kind under a skip: the frame alone", 0, true, false, true, 1, 1, 0, 1, true},
-      {"no Mover: nothing to move, finished at once", Kind(1), false, false, false, 0, 0, 0, 0, true},
+      {"kind 9 under a skip: the replayed frame finishes it", Kind(9), true, false, true, true, kSkipped | 3, true},
+      {"kind 9 under a skip: no replayed frame finishes, nor the frame", Kind(9), true, false, true, false,
+       kSkipped | 3, false},
+      {"kind 9 with a rigid body: the frame alone", Kind(9), true, true, true, true, kSkipped | 1, true},
+      {"kind 1 under a skip: the frame alone", Kind(1), true, false, true, true, kSkipped | 1, true},
+      {"kind 4 without a skip: the frame alone", Kind(4), false, false, true, false, kSkipped | 1, false},
+      {"no motion kind under a skip: a frame without motion", 0, true, false, true, true, kSkipped | 1, false},
+      {"no Mover: nothing to move, finished at once", Kind(1), false, false, false, false, kSkipped | 1, true},
   };
   for (const Row& row : rows) {
     qt::AgentParts parts;
     parts.mover = row.mover;
     PacketScene s(parts);
     if (row.body) s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
-    if (s.agent->mover != nullptr) s.agent->mover->flags = 3 | 4;
+    if (s.agent->mover != nullptr) s.agent->mover->flags = (row.done ? 3 : 0) | 4;
     if (row.skipping) qt::SkipDrives(&s.agent->prototype.base);
     else qt::NoSkip();
-    qt::SetReturn("CatchUpSkippedMove", row.catch_up);
-    qt::SetReturn("MotionFrame", row.frame);
     Moving(s, row.mode);
+    s.clock->delta = 1;
+    s.r->packet_start = s.clock->time - 3;
+    s.r->catch_up = kSkipped | 1;
     ControlPacket* packet = s.r->packet;
     StepControlPacketMotion(s.r, s.clock);
-    QT_EXPECT_EQ(qt::Calls("CatchUpSkippedMove"), row.catch_ups);
-    QT_EXPECT_EQ(qt::Calls("MotionFrame"), row.frames);
+    QT_EXPECT_EQ(s.r->catch_up, row.catch_up_after);
     QT_EXPECT_EQ(Finished(s.r, packet), row.finished);
-    if (s.agent->mover != nullptr) QT_EXPECT_EQ(s.agent->mover->flags, row.finished ? 4u : 7u);
+    if (s.agent->mover != nullptr) QT_EXPECT_EQ(s.agent->mover->flags, row.finished ? 4u : (row.done ? 7u : 4u));
   }
 }
 
@@ -150,7 +154,6 @@ QT_TEST(PacketMotion, WaitTimesAndWaitStates) {
   RunnerThatWasIn(s.agent, 1, 0, waited, other);
   StepControlPacketMotion(s.r, s.clock);
   QT_EXPECT_TRUE(Finished(s.r, packet));
-  QT_EXPECT_EQ(qt::Calls("MotionFrame"), 1u);
 }
 
 QT_TEST(PacketMotion, StoppingMarksTheMoverDoneUnlessTheOtherSlotMoves) {
@@ -270,8 +273,10 @@ QT_TEST(PacketMotion, ALiveBehaviourMovesItsAgentUntilThePacketFinishes) {
   qt::KitClock(agent)->time = 100;
   qt::KitScriptWriter w;
   const u32 s0 = w.State(kStateOwnBody, true), s1 = w.State(0, false);
-  // 10 units along +x at 5 a second, the levels weighed again once the packet is done.
-  w.Packet(s0, KitPacket(kPacketTranslates | 2).Float(2, 5.0f).Float(4, 10.0f).Float(6, 0.0f));
+  // 10 units along +x at 5 a second, interpolated over time, the levels weighed again once the
+  // packet is done; a clock unit is 0.25 s.
+  qr::guest::TimeToTicks() = 0.25f;
+  w.Packet(s0, KitPacket(kPacketTranslates | Kind(5) | 2).Float(2, 5.0f).Float(4, 10.0f).Float(6, 0.0f));
   w.Body(s0, qt::KitBody{.jump = static_cast<s32>(s1), .condition = 0, .tags = {4}});
   w.Body(s1, qt::KitBody{.measure = -1, .tags = {5}});
   MajorScript* script = w.Load(1);
@@ -284,15 +289,16 @@ QT_TEST(PacketMotion, ALiveBehaviourMovesItsAgentUntilThePacketFinishes) {
   QT_EXPECT_BITS(agent->mover->duration, B(2.0f));
   QT_EXPECT_BITS(agent->mover->velocity.x, B(5.0f));
 
-  // The kit's motion frame moves it for a frame, then reports the move and turn done.
-  qt::KitClock(agent)->time = 200;
+  // Half way after a second; at the goal, the move and turn done, after two.
+  qt::KitClock(agent)->time = 104;
   qt::UpdateKitAgent(agent);
-  QT_EXPECT_EQ(qt::Calls("MotionFrame"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("MotionFrame", 0, 0), GuestAddress(r));
+  QT_EXPECT_BITS(AgentContext(agent)->place->position.x, B(6.0f));
   QT_EXPECT_EQ(qt::Calls("KitExecute"), 0u);
   ControlPacket* packet = r->packet;
-  qt::SetReturn("MotionFrame", 1);
+  QT_EXPECT_TRUE(packet != nullptr);
+  qt::KitClock(agent)->time = 108;
   qt::UpdateKitAgent(agent);
+  QT_EXPECT_BITS(AgentContext(agent)->place->position.x, B(11.0f));
   QT_EXPECT_EQ(r->previous, packet);
   QT_EXPECT_EQ(qt::Calls("KitExecute"), 1u);  // the own body ran on the finished packet
   QT_EXPECT_EQ(qt::CallArg("KitExecute", 0, 0), 4u);

@@ -17,6 +17,7 @@
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/motion_records.h"
 #include "game/script/commands/state_commands.h"
 #include "game/script/script_events.h"
 #include "game/testkit/builders.h"
@@ -120,21 +121,23 @@ QT_TEST(PerceptionCommands, PushFromPerception) {
   s.agent->prototype.box_centre = Vector4{1.0f, 2.0f, 3.0f, 0.0f};
   Run(s, 138, {{12, 0}, {16, Fw(10.0f)}});  // no body: the motion starts, nothing is pushed
   QT_EXPECT_EQ(qt::Calls("StartQueuedMotion"), 1u);
-  QT_EXPECT_EQ(qt::Calls("PushAtPoint"), 0u);
+  // A record in contact mode 1 takes the force into its mover over the 0.1 s since the last update.
+  GetContextClock(s.agent->prototype.base.owner)->time = 1900;
   auto* body = qt::NewRecord<ObjectRigidBody>();
   body->flags_g = 0xFFFFFFFFu;
+  body->flags_f = 1u;
+  body->owner_node = GuestAddress(s.agent);
   s.agent->rigid_body = body;
+  Vector4& v = s.agent->mover->velocity;
+  v = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   Run(s, 138, {{12, 0}, {16, Fw(10.0f)}});
-  QT_EXPECT_NEAR(__builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("PushAtPoint", 0, 1))),
-                 3.0f, 1e-5f);
-  QT_EXPECT_NEAR(__builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("PushAtPoint", 0, 3))),
-                 -2.0f, 1e-5f);
-  QT_EXPECT_EQ(qt::CallArg("PushAtPoint", 0, 2), 0u);
-  QT_EXPECT_EQ(qt::CallArg("PushAtPoint", 0, 5), Fw(2.0f));
-  QT_EXPECT_EQ(qt::CallArg("PushAtPoint", 0, 7), Fw(1.0f));  // the point's w
+  QT_EXPECT_NEAR(v.x, 0.3f, 1e-5f);
+  QT_EXPECT_EQ(v.y, 0.0f);
+  QT_EXPECT_NEAR(v.z, -0.2f, 1e-5f);
+  const Vector4 once = v;
   Run(s, 138, {{12, 1}, {16, Fw(10.0f)}});  // kind 1: a zero force, the rest all the same
-  QT_EXPECT_EQ(qt::CallArg("PushAtPoint", 1, 1), 0u);
-  QT_EXPECT_EQ(qt::CallArg("PushAtPoint", 1, 3), 0u);
+  QT_EXPECT_EQ(v.x, once.x);
+  QT_EXPECT_EQ(v.z, once.z);
   QT_EXPECT_EQ(qt::Calls("StartQueuedMotion"), 3u);
   QT_EXPECT_EQ(body->flags_f & (3u << 24), 3u << 24);
   QT_EXPECT_EQ(body->flags_g, ~(0xFu << 11));
@@ -171,40 +174,45 @@ QT_TEST(PerceptionCommands, HeadTracking) {
   Run(s, 114, {{12, 0}});  // no tracker: nothing
   Run(s, 115, {{12, 0}});
   Run(s, 118, {{12, 0xFFu | 1u << 10}, {16, Fw(2.0f)}});
-  QT_EXPECT_EQ(qt::Calls("StopHeadTracker") + qt::Calls("StartHeadTracking"), 0u);
-  QT_EXPECT_EQ(qt::Calls("SetHeadTrackerTarget"), 0u);
-  s.agent->hearing = qt::NewRecord<HeadTrackingController>();
-  Run(s, 114, {{12, 0}});
-  Run(s, 115, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("StopHeadTracker"), 1u);
-  QT_EXPECT_EQ(qt::Calls("StartHeadTracking"), 1u);
+  QT_EXPECT_EQ(s.agent->hearing, nullptr);
+  QT_EXPECT_EQ(qt::Calls("AddJointListener"), 0u);
+  HeadTrackingController* h = s.agent->hearing = qt::NewRecord<HeadTrackingController>();
+  Run(s, 114, {{12, 0}});  // stop: requested, the joints relax
+  QT_EXPECT_EQ(h->state & kHeadStopRequested, kHeadStopRequested);
+  QT_EXPECT_EQ(h->joints & kHeadRelaxing, kHeadRelaxing);
+  Run(s, 115, {{12, 0}});  // start: active, bound, no longer relaxing
+  QT_EXPECT_EQ(h->state & (kHeadActive | kHeadStopRequested), kHeadActive);
+  QT_EXPECT_EQ(h->joints & (kHeadBound | kHeadRelaxing), kHeadBound);
 
   InstanceNodeType0* focus = qt::NewBehaviourAgent();
   InstanceNodeType0* receiver = qt::NewBehaviourAgent();
   SetFocusObject(s.agent, focus->prototype.base.owner);
   Run(s, 118, {{12, 0xFFu | 1u << 10 | 1u << 11}, {16, Fw(2.0f)}});
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 1),
-               GuestAddress(focus->prototype.base.owner));
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 3), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 0, 4), Fw(2.0f));
+  QT_EXPECT_EQ(HolderTarget(&h->target), focus->prototype.base.owner);
+  QT_EXPECT_EQ(HolderTarget(&h->requested), focus->prototype.base.owner);  // bit 11: requested too
+  QT_EXPECT_EQ(h->requested_interest, 2.0f);
+  QT_EXPECT_EQ(h->interest, 2.0f);
   // A receiver index wins over bit 10; an empty receiver entry gives nothing.
   auto* assignment = qt::NewRecord<BehaviourAssignment>();
   assignment->receivers[1] = receiver->prototype.base.owner;
   s.runner->assignment = assignment;
   Run(s, 118, {{12, 1u | 1u << 10}, {16, 0}});
-  QT_EXPECT_EQ(qt::CallArg("SetHeadTrackerTarget", 1, 1),
-               GuestAddress(receiver->prototype.base.owner));
+  QT_EXPECT_EQ(HolderTarget(&h->target), receiver->prototype.base.owner);
+  QT_EXPECT_EQ(HolderTarget(&h->requested), focus->prototype.base.owner);
+  h->interest = 7.0f;
   Run(s, 118, {{12, 2u | 1u << 10}, {16, 0}});
-  QT_EXPECT_EQ(qt::Calls("SetHeadTrackerTarget"), 2u);
+  QT_EXPECT_EQ(h->interest, 7.0f);
   // Agent reference 2 marked removed: kept under bit 20, else cleared and nothing happens.
   InstanceNodeType0* ref = qt::NewBehaviourAgent();
   ref->prototype.base.owner->flags |= kContextDormant;
   s.agent->agent_ref2 = ref->prototype.base.owner;
   Run(s, 118, {{12, 0xFFu | 1u << 9}, {16, 0}});
-  QT_EXPECT_EQ(qt::Calls("SetHeadTrackerTarget"), 2u);
+  QT_EXPECT_EQ(h->interest, 7.0f);
+  QT_EXPECT_EQ(HolderTarget(&h->target), receiver->prototype.base.owner);
   QT_EXPECT_EQ(s.agent->agent_ref2, nullptr);
-  Run(s, 116, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("FreeHeadTracker"), 1u);
+  Run(s, 116, {{12, 0}});  // destroyed: unbound, its references dropped, freed
+  QT_EXPECT_EQ(s.agent->hearing, nullptr);
+  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 2u);
 }
 
 QT_TEST(PerceptionCommands, ThreatBit) {

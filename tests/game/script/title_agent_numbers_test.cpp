@@ -4,6 +4,7 @@
 // counted value, the areas of the game controller's mode word, the perception set's kinds and
 // room, a motion block followed once, and a head tracker replaced.
 #include "game/agents/head_tracking.h"
+#include "game/testkit/heap_census.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/trajectory.h"
 #include "game/flow/game_controller.h"
@@ -177,6 +178,7 @@ QT_TEST(TitlePerceptionCommands, KindsRoomAndTheNodeFlag) {
 }
 
 QT_TEST(TitlePerceptionCommands, MotionFollowedOnceHeadTrackerReplaced) {
+  qt::SeedLibraryRandom(7);  // the tracker's set-up draws a random value
   Scene scene = NewScene(false);
   Agent* agent = scene.s.agent;
   ScriptCommand* motion = qt::NewCommand(572, {Keyword(131), Token(166, 7)});
@@ -205,8 +207,11 @@ QT_TEST(TitlePerceptionCommands, MotionFollowedOnceHeadTrackerReplaced) {
   HeadTrackingController* first = agent->hearing;
   QT_ASSERT_TRUE(first != nullptr);
   QT_EXPECT_EQ(GuestAddress(first->settings), GuestAddress(head) + 12);
+  QT_EXPECT_EQ(first->state & kHeadActive, kHeadActive);  // set up and started
+  // A second one replaces it: the first is freed.
+  const u32 in_use = qt::HeapItemsInUse();
   qt::RunCommand(head, agent);
-  QT_EXPECT_EQ(qt::Calls("CreateHeadTracking"), 2u);
-  QT_EXPECT_EQ(qt::Calls("FreeHeadTracker"), 1u);
-  QT_EXPECT_TRUE(agent->hearing != first);
+  QT_ASSERT_TRUE(agent->hearing != nullptr);
+  QT_EXPECT_EQ(GuestAddress(agent->hearing->settings), GuestAddress(head) + 12);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), in_use + 1);  // the kit's new runner; the first tracker freed
 }

@@ -2,7 +2,10 @@
 // kit game controller) with a zeroed follow-camera node of class 22.
 #include "game/agents/instance_node.h"
 #include "game/camera/camera_nodes.h"
+#include "game/camera/camera_subtypes.h"
 #include "game/camera/follow_camera_rig.h"
+#include "game/camera/follow_node.h"
+#include "game/testkit/heap_census.h"
 #include "game/flow/game_controller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
@@ -18,7 +21,6 @@ using qt::FloatToken;
 using qt::Keyword;
 using qt::Token;
 
-constexpr u32 kFollowNodeBytes = 1904;
 constexpr u32 kLeadSlotOne = 1u << 8;
 constexpr u32 kNoLead = 6u << 8;
 
@@ -43,6 +45,9 @@ InstanceContext* ActingInstance(Scene& s) {
   return GuestPointer<InstanceContext>(qt::FieldAt<u32>(s.title.agent, 0));
 }
 u32 Holders(const ReferenceRecord* r) { return r->count_flags & 0xFFFFFFu; }
+FollowCameraPositioner& Positioner(Scene& s) {
+  return reinterpret_cast<FollowNode*>(s.follow)->camera.rig.positioner;
+}
 
 }  // namespace
 
@@ -226,4 +231,88 @@ QT_TEST(TitleFollowCamera, OwnAndTriggerCameras) {
   QT_EXPECT_EQ(Follow<u32>(s, 1584), 16u);
   QT_EXPECT_EQ(Follow<u32>(s, 688), 16u);
   QT_EXPECT_EQ(Follow<u8>(s, 304 + 97), 1u);
+}
+
+// 559 writes the given fields only, each with its in-force bit: the value as stored, the angle
+// operand in 16-bit units.
+QT_TEST(TitleFollowCamera, SetCameraFields) {
+  struct Case {
+    const char* label;
+    bool value, angle;
+  } cases[] = {{"neither", false, false}, {"value", true, false}, {"angle", false, true}, {"both", true, true}};
+  for (const Case& c : cases) {
+    Scene s = NewScene();
+    ScriptToken tokens[2];
+    u32 n = 0;
+    if (c.value) tokens[n++] = FloatToken(119, 9.5f);
+    if (c.angle) tokens[n++] = FloatToken(118, 90.0f);
+    Follow<u32>(s, 1156) = 0x10u;
+    Follow<u32>(s, 916) = 0x10u;
+    Follow<u32>(s, 1168) = 0x3F800000u;
+    Follow<s32>(s, 928) = 5;
+    Run(s, qt::NewCommand(559, tokens, n));
+    const FollowCameraPositioner& p = Positioner(s);
+    if (p.distance.flags != (c.value ? 0x11u : 0x10u)) QT_FAIL(c.label);
+    if (p.distance.home != (c.value ? 9.5f : 1.0f)) QT_FAIL(c.label);
+    if (p.pitch.flags != (c.angle ? 0x11u : 0x10u)) QT_FAIL(c.label);
+    const s32 angle = p.pitch.home;
+    if (c.angle ? (angle < 16383 || angle > 16384) : angle != 5) QT_FAIL(c.label);
+  }
+}
+
+// 560 applies the character's defaults: 7.5 as the distance home for a walker, the mecha view's
+// fixed distance for character kind 5 (its home untouched).
+QT_TEST(TitleFollowCamera, RestoreDefaultsByKind) {
+  Scene walker = NewScene();
+  Run(walker, qt::NewCommand(560));
+  QT_EXPECT_EQ(Follow<f32>(walker, 1168), 7.5f);
+  QT_EXPECT_EQ(Positioner(walker).distance.high, 13.0f);
+
+  Scene mecha{qt::NewTitleScene(kLeadSlotOne), qt::NewKitCharacter(5), nullptr};
+  qt::PutCharacterInSlot(mecha.title.controller, 1, mecha.character.instance);
+  mecha.follow = qt::AddKitNode(mecha.character.instance, 22, kFollowNodeBytes);
+  Run(mecha, qt::NewCommand(560));
+  QT_EXPECT_EQ(Follow<f32>(mecha, 1168), 0.0f);
+  QT_EXPECT_EQ(Positioner(mecha).distance.low, 12.0f);
+  QT_EXPECT_EQ(Positioner(mecha).distance.high, 12.0f);
+}
+
+// 652 installs the top-down orbit subtype, the 60-degree pair D and the own cameras; a second run
+// sets the same record up again. On a full heap nothing changes.
+QT_TEST(TitleFollowCamera, TopdownMode) {
+  Scene s = NewScene();
+  Follow<u32>(s, 1584) = 0x10u;
+  Run(s, qt::NewCommand(652));
+  const u32 address = Follow<u32>(s, 1596);
+  auto* c = GuestPointer<OrbitCamera>(address);
+  QT_ASSERT_NE(c, nullptr);
+  QT_EXPECT_EQ(c->base.table, qr::guest::kOrbitCameraMethods);
+  QT_EXPECT_EQ(c->base.follow_mode, 1u);
+  QT_EXPECT_EQ(c->extra_distance, 11.0f);
+  QT_EXPECT_EQ(c->near_height, 16.0f);
+  QT_EXPECT_EQ(c->far_height, 16.0f);
+  QT_EXPECT_EQ(c->far_distance, 20.0f);
+  QT_EXPECT_BITS(c->centre.y, 0x3FA0FCF8u);
+  QT_EXPECT_EQ(c->made, 1u);
+  QT_EXPECT_EQ(Follow<s32>(s, 1656), 10922);
+  QT_EXPECT_EQ(Follow<s32>(s, 1660), 10922);
+  QT_EXPECT_EQ(Follow<u32>(s, 1584), 0x90u);
+  QT_EXPECT_EQ(Follow<u32>(s, 688), 16u);
+  QT_EXPECT_EQ(Follow<u32>(s, 416) & 0x100000u, 0x100000u);
+  QT_EXPECT_EQ(Follow<u64>(s, 896) & 0x800u, 0x800u);
+
+  c->extra_distance = 3.0f;
+  c->made = 0;
+  Run(s, qt::NewCommand(652));
+  QT_EXPECT_EQ(Follow<u32>(s, 1596), address);
+  QT_EXPECT_EQ(c->extra_distance, 11.0f);
+  QT_EXPECT_EQ(c->made, 1u);
+
+  Scene full = NewScene();
+  ScriptCommand* command = qt::NewCommand(652);
+  qt::FillHeap();
+  Cmd652_CameraTopdownMode_Execute(command, nullptr, nullptr, nullptr);  // reads no runner
+  QT_EXPECT_EQ(Follow<u32>(full, 1596), 0u);
+  QT_EXPECT_EQ(Follow<u32>(full, 1584), 0u);
+  QT_EXPECT_EQ(Follow<u32>(full, 416), 0u);
 }

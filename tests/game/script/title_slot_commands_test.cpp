@@ -419,21 +419,22 @@ QT_TEST(TitleVelocityCommands, ApplyVelocityToHeldBody) {
   qt::FieldAt<Vector4>(node, 32) = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
   qt::SetReturn("PacketNodeOf", GuestAddress(node));
   Run(s, Command(580, velocity, 2));
-  QT_EXPECT_EQ(qt::Calls("PushRigidBody"), 0u);  // no body
+  // No body yet. Then a body in contact mode 1: the velocity goes into the held node's mover.
   u8* body = qt::NewBlock(224);
+  u8* mover = qt::NewBlock(96);
+  qt::FieldAt<u32>(node, 296) = GuestAddress(mover);
+  qt::FieldAt<u32>(body, 140) = 1u;
+  qt::FieldAt<u32>(body, 148) = GuestAddress(node);
+  qt::FieldAt<Vector4>(mover, 32) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   qt::FieldAt<u32>(node, 300) = GuestAddress(body);
   Run(s, Command(580, velocity, 2));
   Run(s, Command(580, &nothing, 1));
   QT_EXPECT_EQ(qt::Calls("FollowOwnMotionBlock"), 2u);
-  const f32 pushed[][8] = {{2.0f, 0.0f, -3.0f, 1.0f, 4.0f, 5.0f, 6.0f, 1.0f},
-                           {0.0f, 0.0f, 0.0f, 1.0f, 4.0f, 5.0f, 6.0f, 1.0f}};
-  for (u32 call = 0; call < 2; ++call) {
-    QT_EXPECT_EQ(qt::CallArg("PushRigidBody", call, 0), u64(GuestAddress(body)));
-    for (u32 i = 0; i < 8; ++i) {
-      if (__builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("PushRigidBody", call, 1 + i))) != pushed[call][i])
-        QT_FAIL("pushed");
-    }
-  }
+  const Vector4 v = qt::FieldAt<Vector4>(mover, 32);
+  QT_EXPECT_EQ(v.x, 2.0f);
+  QT_EXPECT_EQ(v.y, 0.0f);
+  QT_EXPECT_EQ(v.z, -3.0f);
+  QT_EXPECT_EQ(v.w, 1.0f);
 }
 
 // The keyword maps, and the retail addresses of the family's ports that other code reaches.

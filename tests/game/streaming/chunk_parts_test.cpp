@@ -3,6 +3,8 @@
 // releases.
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/loading/section_reader.h"
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/loading/reader_storage.h"
@@ -18,6 +20,11 @@
 #include "game/world/chunk_scenery.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/sound_zones.h"
+#include "game/agents/instance_node.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/body_register.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 
 namespace {
 
@@ -122,11 +129,22 @@ QT_TEST(ChunkLife, LiveChunkStep) {
     qt::ClearCalls();
     ChunkData* chunk = NewChunk();
     chunk->flags = kChunkShown << kChunkStateShift | (c.drawn ? 1u << 22 : 0u);
-    chunk->body_register = GuestAddress(MemoryAllocate(2048));
+    // One object in the register's contact list: the collider pass clears its push accumulator.
+    auto* reg = qt::NewRecord<ChunkBodyRegister>();
+    BodyRegisterInit(reg);
+    chunk->body_register = GuestAddress(reg);
+    InstanceContext* context = qt::NewContext(chunk);
+    context->flags |= 0x40;  // takes part in the collider pass
+    auto* node = qt::NewRecord<InstanceNodeType0>();
+    node->prototype.base.owner = context;
+    auto* body = qt::NewRecord<ObjectRigidBody>();
+    body->owner_node = GuestAddress(node);
+    body->push.x = 1.0f;
+    BodyRegisterAddFirst(reg, body);
     chunk->world_objects[2] = 0x1234u;  // the wind
     chunk->update_mask = 0;
     QT_EXPECT_EQ(StepChunkData(chunk, c.paused, 0), 1);
-    QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), c.collider);
+    QT_EXPECT_EQ(body->push.x == 0.0f ? 1u : 0u, c.collider);
     QT_EXPECT_EQ(qt::Calls("UpdateChunkWind"), c.wind);
   }
 }
@@ -168,4 +186,19 @@ QT_TEST(ChunkLife, ReleaseOfAChunkAlreadyGone) {
   chunk->rm2_count = 5;
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(chunk->rm2_count, 5u);
+}
+
+// The SM2 item's table answers the section framework: section type 1, and only sections of
+// version 1 are read.
+QT_TEST(ChunkParts, Sm2ItemReadsVersionOneOnly) {
+  auto* item = static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item)));
+  CreateSM2(item, nullptr);
+  QT_EXPECT_EQ(CallClassTable<u32>(&item->base, owner_slot::kAcceptsSectionKind - 8), 1u);
+  const struct {
+    u32 version;
+    s32 reads;
+  } cases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFF, 0}};
+  for (const auto& c : cases) {
+    QT_EXPECT_EQ(CallClassTable<s32>(&item->base, owner_slot::kAcceptsSectionKind, c.version), c.reads);
+  }
 }

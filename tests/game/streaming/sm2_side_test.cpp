@@ -17,6 +17,7 @@
 #include "game/world/chunk_link.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/chunk_sm2.h"
+#include "game/world/chunk_world.h"
 
 namespace {
 
@@ -108,15 +109,25 @@ QT_TEST(Sm2Side, UnloadingWaitsForTheChunksRelease) {
   QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 1);
   QT_EXPECT_EQ(ChunkState(chunk), kChunkReleased);
   QT_EXPECT_TRUE(HolderChunk(&l->sm2->chunk_holder) == chunk);
-  QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), u64{0});
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(chunk->rm2_count, 0u);
   QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 0);
-  QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), u64{1});
   QT_EXPECT_TRUE(HolderChunk(&l->sm2->chunk_holder) == nullptr);
   // Without a chunk there is nothing to wait for.
   QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 0);
-  QT_EXPECT_EQ(qt::Calls("DestroyChunkData"), u64{1});
+}
+
+// A chunk the frame's chunk step tore down first: the poll answers false and the loader's links
+// still go, so a later load does not add a second set.
+QT_TEST(Sm2Side, UnloadingAfterTheChunkWentDropsTheLinks) {
+  ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "room", 15);
+  ChunkData* chunk = GiveChunk(l, "room");
+  auto* link = static_cast<ChunkLink*>(MemoryAllocate(sizeof(ChunkLink)));
+  InitChunkLink(link);
+  PushChunkLink(link, &l->links);
+  DestroyChunkData(chunk, 3);
+  QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 0);
+  QT_EXPECT_TRUE(l->links == nullptr);
 }
 
 // Holds needs a chunk: a loader without one does not hold a context that has none either.
@@ -150,4 +161,10 @@ QT_TEST(Sm2Side, UpdateLinkToLoadedAndUnloadedChunks) {
   QT_EXPECT_TRUE(link->view.chunk == far_chunk);
   QT_EXPECT_NE(link->view.flags & kLinkViewFarChunkKnown, 0u);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));  // registered once
+  // The unlink takes the record out of the own chunk; a loader without a chunk changes nothing.
+  Sm2LoaderUnlink(qt::NewLoader(m, "unloaded", 0)->sm2, link);
+  QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));
+  Sm2LoaderUnlink(near->sm2, link);
+  QT_EXPECT_EQ(own->link_views, 0u);
+  QT_EXPECT_EQ(link->view.flags & kLinkViewRegistered, 0u);
 }

@@ -160,3 +160,30 @@ QT_TEST(ChunkView, PointsInViewUnderTheViewMatrix) {
   LinkedChunkViewConstruct(&linked, &link, &second);
   QT_EXPECT_EQ(LinkedChunkViewTestPoint(&linked, &outside), 1);  // 1.5 - 1 lies inside
 }
+
+// The camera instance is the one the current render view's camera word holds; no renderer, no
+// view, no camera word or an empty one answer none.
+QT_TEST(ChunkView, CameraInstanceThroughTheRenderView) {
+  auto* renderer = static_cast<Renderer*>(MemoryAllocate(sizeof(Renderer)));
+  auto* view = static_cast<RenderView*>(MemoryAllocate(sizeof(RenderView)));
+  auto* word = static_cast<InstanceContext**>(MemoryAllocate(sizeof(u32)));
+  auto* camera = static_cast<InstanceContext*>(MemoryAllocate(16));
+  memset(renderer, 0, sizeof(Renderer));
+  memset(view, 0, sizeof(RenderView));
+  struct Case {
+    const char* label;
+    bool renderer, view, word, instance;
+  };
+  const Case cases[] = {{"no renderer", false, false, false, false},
+                        {"no view", true, false, false, false},
+                        {"no camera word", true, true, false, false},
+                        {"no camera", true, true, true, false},
+                        {"a camera", true, true, true, true}};
+  for (const Case& k : cases) {
+    qr::guest::MainRenderer() = k.renderer ? GuestAddress(renderer) : 0;
+    renderer->view = k.view ? view : nullptr;
+    view->camera = k.word ? word : nullptr;
+    *word = k.instance ? camera : nullptr;
+    if (GetActiveCameraInstance() != (k.instance ? camera : nullptr)) QT_FAIL(k.label);
+  }
+}

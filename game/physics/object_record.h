@@ -1,0 +1,22 @@
+// What the object rigid body's operations reach through the record: its owner node, the owner's
+// instance and the physics-world body, each null when absent. Game fiber only.
+#pragma once
+
+#include "game/agents/instance_node.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/object_rigid_body.h"
+
+namespace physics {
+
+inline InstanceNodeType0* OwnerOf(const ObjectRigidBody* r) {
+  return r->owner_node != 0 ? GuestPointer<InstanceNodeType0>(r->owner_node) : nullptr;
+}
+inline InstanceContext* ContextOf(const ObjectRigidBody* r) {
+  InstanceNodeType0* node = OwnerOf(r);
+  return node != nullptr ? node->prototype.base.owner : nullptr;
+}
+inline DynamicBody* BodyOf(const ObjectRigidBody* r) {
+  return r->dynamic_body != 0 ? GuestPointer<DynamicBody>(r->dynamic_body) : nullptr;
+}
+
+}  // namespace physics

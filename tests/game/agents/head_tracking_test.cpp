@@ -1,0 +1,172 @@
+// The head-tracking controller on the kit's agent: sleeping out of range, the interest's decay and
+// the requested target taking over, the 0.05 floor and the targets that may be looked at, the
+// relaxed joints ending a requested stop, and the spring's limit bits.
+#include "game/agents/head_tracking.h"
+#include "game/agents/instance_node.h"
+#include "game/core/clock.h"
+#include "game/core/math/vector.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u32 kSeen = 0x400;  // instance flags: may be looked at
+
+// A started controller in look mode 0 with joints 1 and 2, bound, range 255.
+struct Tracker {
+  Agent* agent;
+  HeadTrackingController* h;
+  HeadTrackingSettings* settings;
+  Tracker() {
+    qt::ClearCalls();
+    qt::SeedLibraryRandom(7);
+    qt::AgentParts parts;
+    parts.hearing = true;
+    agent = qt::NewTestAgent(parts);
+    qt::NewAgentContext(nullptr, agent);
+    h = FUN_00237288(agent->hearing, 0);
+    settings = qt::NewRecord<HeadTrackingSettings>();
+    settings->joints_mode = 0x00FF0201u;
+    settings->stiffness = 1.0f;
+    settings->damping = 1.0f;
+    settings->range = 255;
+    settings->upper_limit = settings->lower_limit = settings->side_limit = 16384;
+    TimeClock clock{kClockRunning, 0, 0};
+    FUN_002372f8(h, settings, &clock, agent);
+  }
+  InstanceContext* Target(u32 flags) {
+    InstanceContext* t = qt::NewContext(nullptr);
+    t->flags |= flags;
+    return t;
+  }
+  void Step() { FUN_00237448(h, nullptr, agent); }
+  InstanceContext* Current() const { return static_cast<InstanceContext*>(HolderTarget(&h->target)); }
+};
+
+}  // namespace
+
+QT_TEST(HeadTracking, StartingBindsBothJoints) {
+  Tracker t;
+  QT_EXPECT_EQ(qt::Calls("AddJointListener"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("AddJointListener", 0, 1), 1u);
+  QT_EXPECT_EQ(qt::CallArg("AddJointListener", 1, 1), 2u);
+  QT_EXPECT_EQ(t.h->joints & (kHeadBound | kHeadRelaxing | 0xFFFFFFu), kHeadBound | 0xFF0201u);
+  QT_EXPECT_EQ(t.h->state & (kHeadActive | kHeadStopRequested), kHeadActive);
+  QT_EXPECT_BITS(t.h->limits[0], __builtin_bit_cast(u32, 16384.0f * gm::kUnitsToRadians));
+}
+
+QT_TEST(HeadTracking, AsleepOutOfRange) {
+  struct Case {
+    const char* label;
+    s32 range;
+    u32 distance;
+    bool decays;
+  } cases[] = {
+      {"range 200 beyond 1400", 200, 1500, false},
+      {"range 200 within", 200, 1400, true},
+      {"range 255 never sleeps", 255, 0xFFFFFF, true},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    t.settings->range = c.range;
+    AgentContext(t.agent)->distance_clock = c.distance;
+    t.h->interest = 1.0f;
+    t.Step();
+    if ((t.h->interest != 1.0f) != c.decays) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HeadTracking, WhatIsLookedAt) {
+  struct Case {
+    const char* label;
+    u32 flags;           // of the current target
+    f32 interest;
+    f32 requested;       // interest of a requested target, 0 none
+    u32 current;         // after the step: 0 none, 1 the old target, 2 the requested one
+    bool relaxing;
+  } cases[] = {
+      {"seen, interested", kSeen, 1.0f, 0.0f, 1, false},
+      {"decayed below the requested: it takes over", kSeen, 0.5f, 0.49f, 2, false},
+      {"still above the requested", kSeen, 0.5f, 0.4f, 1, false},
+      {"below 0.05: dropped", kSeen, 0.05f, 0.0f, 0, true},
+      {"not to be looked at: dropped", 0, 1.0f, 0.0f, 0, true},
+      {"not to be looked at, a requested one: it takes over", 0, 1.0f, 0.3f, 2, false},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* old = t.Target(c.flags);
+    SetHeadTrackerTarget(t.h, old, t.agent, 0, c.interest);
+    InstanceContext* requested = t.Target(kSeen);
+    if (c.requested != 0.0f) {
+      t.h->requested = AddReference(requested);
+      t.h->requested_interest = c.requested;
+    }
+    t.Step();
+    InstanceContext* expected = c.current == 1 ? old : c.current == 2 ? requested : nullptr;
+    if (t.Current() != expected) QT_FAIL(c.label);
+    if (((t.h->joints & kHeadRelaxing) != 0) != c.relaxing) QT_FAIL(c.label);
+    if (c.current == 2 && t.h->interest != c.requested) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HeadTracking, RelaxedJointsEndARequestedStop) {
+  Tracker t;
+  SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+  StopHeadTracker(t.h);
+  QT_EXPECT_EQ(t.Current(), nullptr);
+  t.h->angles[0] = 0.01f;  // not yet relaxed: a spring step
+  t.Step();
+  QT_EXPECT_EQ(t.h->state & kHeadActive, kHeadActive);
+  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 0u);
+  t.h->angles[0] = 0.004f;
+  t.h->angles[1] = -0.004f;
+  t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+  t.Step();
+  QT_EXPECT_EQ(t.h->state & (kHeadActive | kHeadStopRequested | kHeadHeard), 0u);
+  QT_EXPECT_EQ(t.h->joints & (kHeadBound | kHeadRelaxing), 0u);
+  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 2u);
+}
+
+QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
+  // Relaxing without stiffness the speeds carry the angles (one second a step) past the limits:
+  // A within [-0.25, 0.5], B within 0.75 either way.
+  struct Case {
+    const char* label;
+    f32 va, vb;
+    u32 bits;
+    f32 a, b;
+  } cases[] = {
+      {"A above", 10.0f, 0.0f, (1u << 24) | (1u << 28), 0.5f, 0.0f},
+      {"A below", -10.0f, 0.0f, (1u << 24) | (1u << 27), -0.25f, 0.0f},
+      {"B above", 0.0f, 10.0f, (1u << 24) | (1u << 26), 0.0f, 0.75f},
+      {"B below", 0.0f, -10.0f, (1u << 24) | (1u << 25), 0.0f, -0.75f},
+      {"within", 0.1f, -0.1f, 0, 0.1f, -0.1f},
+  };
+  qr::guest::TimeToTicks() = 0.25f;
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* self = AgentContext(t.agent);
+    GetContextClock(self)->delta = 4;
+    t.h->joints |= kHeadRelaxing;
+    t.h->stiffness = 0.0f;
+    t.h->limits[0] = 0.5f;
+    t.h->limits[1] = -0.25f;
+    t.h->limits[2] = 0.75f;
+    t.h->speeds[0] = c.va;
+    t.h->speeds[1] = c.vb;
+    const Vector4 unused{0.0f, 0.0f, 0.0f, 1.0f};
+    QT_EXPECT_EQ(FUN_00236de8(t.h, self, &unused), 0);
+    if ((t.h->joints & (0x1Fu << 24)) != c.bits) QT_FAIL(c.label);
+    if (t.h->angles[0] != c.a || t.h->angles[1] != c.b) QT_FAIL(c.label);
+    // The next step starts clear; the angles stay at the limits without speed.
+    t.h->speeds[0] = t.h->speeds[1] = 0.0f;
+    FUN_00236de8(t.h, self, &unused);
+    if ((t.h->joints & (0x1Fu << 24)) != 0) QT_FAIL(c.label);
+    GetContextClock(self)->delta = 0;
+  }
+}

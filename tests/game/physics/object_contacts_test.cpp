@@ -1,0 +1,285 @@
+// What an object's contacts do to it: the tilt relaxation, the velocity responses to a normal and
+// to a push, riding on a carrier, the touch exchanges with bodies and objects, and the shared
+// primitives (moving an instance, ending a world pass, the ride's sticky surfaces).
+#include "game/agents/agent_body.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/math/rotation.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/movement_node.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "tests/game/physics/object_rig.h"
+#include "game/world/collision_data.h"
+#include "game/world/collision_surface.h"
+
+namespace {
+
+constexpr u32 kFloor = 0x2u;
+constexpr u32 kWall = 0x20u;
+constexpr u32 kAlwaysRespond = 0x8000000u;
+
+using ort::Near;
+using ort::Position;
+using ort::Rig;
+
+// An object standing at the origin; the frame 1/60 s.
+Rig NewRig() {
+  Rig r = ort::NewRig();
+  qr::guest::TimeToTicks() = 1.0f / 60.0f;
+  GetContextClock(r.context)->delta = 1;
+  return r;
+}
+
+f32& Float(void* r, u32 offset) { return ort::FloatAt(r, offset); }
+
+}  // namespace
+
+QT_TEST(ObjectContacts, TiltRelaxation) {
+  const struct {
+    const char* label;
+    u32 flags;
+    f32 airborne;
+    Vector4 up;
+    f32 up_y;  // after the call
+  } cases[] = {
+      {"in contact keeps its tilt", 1u << 19, 1.0f, {0.6f, 0.8f, 0.0f, 1.0f}, 0.8f},
+      {"0.2 s airborne keeps it", 0, 0.2f, {0.6f, 0.8f, 0.0f, 1.0f}, 0.8f},
+      {"eased 35 %", 0, 0.5f, {1.0f, 0.0f, 0.0f, 1.0f}, 0.35f / 0.7382412f},
+      {"upright stays", 0, 0.5f, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    r.record->flags_f |= c.flags;
+    Float(r.record, 192) = c.airborne;
+    r.record->up = c.up;
+    Vector4 out{};
+    FUN_0024b808_n32(r.record, &out, 1.0f / 60.0f);
+    if (!Near(r.record->up.y, c.up_y) || out.y != r.record->up.y) QT_FAIL(c.label);
+    // Nudged 0.07 against the up vector, the instance's y axis turned to it.
+    const Vector4 p = Position(r);
+    if (!Near(p.y, -0.07f * r.record->up.y) || !Near(p.x, -0.07f * r.record->up.x)) QT_FAIL(c.label);
+    RotateAndTranslate(r.context->place);
+    const f32* m = r.context->place->matrix.m;
+    if (!Near(m[4], r.record->up.x, 1e-4f) || !Near(m[5], r.record->up.y, 1e-4f)) QT_FAIL(c.label);
+  }
+  // The quaternion a call stores is rebuilt word for word by the next call on the same matrix: not
+  // marked newer again.
+  Rig r = NewRig();
+  r.record->up = Vector4{0.6f, 0.8f, 0.0f, 1.0f};
+  Vector4 out{};
+  FUN_0024b808_n32(r.record, &out, 1.0f / 60.0f);
+  QT_EXPECT_EQ(r.context->place->flags & kPlaceRotationNewer, kPlaceRotationNewer);
+  r.context->place->flags &= ~kPlaceRotationNewer;  // the matrix kept as it was
+  FUN_0024b808_n32(r.record, &out, 1.0f / 60.0f);
+  QT_EXPECT_EQ(r.context->place->flags & kPlaceRotationNewer, 0u);
+}
+
+QT_TEST(ObjectContacts, NormalResponse) {
+  const struct {
+    const char* label;
+    Vector4 n, v;
+    u32 marks;
+    bool slid;
+  } cases[] = {
+      {"moving away", {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0, false},
+      {"floor", {0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, -1.0f, 0.0f, 1.0f}, kFloor, true},
+      {"y 0.7 neither", {0.0f, 0.7f, 0.71414284f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, 0, true},
+      {"y 0.29 wall", {0.0f, 0.29f, 0.95702666f, 0.0f}, {0.0f, -1.0f, 0.0f, 1.0f}, kWall, true},
+      {"y -0.29 wall", {0.0f, -0.29f, 0.95702666f, 0.0f}, {0.0f, 0.0f, -1.0f, 1.0f}, kWall, true},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    Vector4 n = c.n, v = c.v;
+    const s32 answer = FUN_0024b408_n32(r.record, &n, &v, 1.0f / 60.0f);
+    if (answer != 1 || (r.record->flags_g & (kFloor | kWall)) != c.marks) QT_FAIL(c.label);
+    const f32 along = v.x * n.x + v.y * n.y + v.z * n.z;
+    if (c.slid && !Near(along, 0.0f)) QT_FAIL(c.label);
+    if (!c.slid && (v.y != c.v.y || r.record->up.y != 1.0f)) QT_FAIL(c.label);
+    if (c.slid && !Near(r.record->up.y, n.y)) QT_FAIL(c.label);  // the up vector taken
+  }
+  // The slow-down: 0.3 stays, 0 becomes 0.8.
+  const f32 slow[][2] = {{0.3f, 0.3f}, {0.0f, 0.8f}};
+  for (const auto& c : slow) {
+    Rig r = NewRig();
+    r.record->flags_f |= 0x4000u;
+    Float(r.record, 200) = c[0];
+    Vector4 n{0.0f, 1.0f, 0.0f, 0.0f}, v{0.0f, -1.0f, 0.0f, 1.0f};
+    FUN_0024b408_n32(r.record, &n, &v, 1.0f / 60.0f);
+    QT_EXPECT_EQ(Float(r.record, 200), c[1]);
+  }
+  // Eased smoothly, a large step takes the normal; below the floor threshold it answers 0.
+  Rig r = NewRig();
+  r.record->flags_f |= kAlwaysRespond;
+  Float(r.record, 192) = 3.0f;
+  Vector4 n{1.0f, 0.0f, 0.0f, 0.0f}, v{-1.0f, 0.0f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(FUN_0024b408_n32(r.record, &n, &v, 1.0f), 1);
+  QT_EXPECT_NEAR(r.record->up.x, 1.0f, 1e-5f);
+  QT_EXPECT_EQ(Float(r.record, 192), 0.0f);
+  r.record->flags_f |= 0x10000000u;
+  Float(r.record, 184) = 0.5f;
+  QT_EXPECT_EQ(FUN_0024b408_n32(r.record, &n, &v, 1.0f), 0);
+}
+
+QT_TEST(ObjectContacts, PushResponse) {
+  Rig r = NewRig();
+  InstanceContext* carrier = qt::NewContext(nullptr);
+  carrier->flags |= 0x4000u;
+  auto* movement = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+  qt::AddNodeToContext(carrier, &movement->base);
+  Vector4 n{0.0f, 2.0f, 0.0f, 0.0f}, v{0.0f, -1.0f, 0.0f, 1.0f};
+  QT_EXPECT_TRUE(FUN_0024b168(r.record, carrier, &n, &v));
+  QT_EXPECT_EQ(n.y, 1.0f);
+  QT_EXPECT_EQ(r.record->flags_g & kFloor, kFloor);
+  QT_EXPECT_EQ(r.record->support, GuestAddress(movement));
+  QT_EXPECT_EQ(Float(r.record, 96), 0.0f);  // normals kept only when asked
+  // Normals kept (control bit 4): the sum grows; below the floor threshold the fall stops.
+  r.record->flags_g |= 0x10u;
+  Vector4 m{0.0f, 1.0f, 0.0f, 0.0f};
+  QT_EXPECT_TRUE(FUN_0024b168(r.record, nullptr, &m, &v));
+  QT_EXPECT_EQ(Float(r.record, 96), 1.0f);
+  QT_EXPECT_EQ(r.record->push.y, 1.0f);
+  r.record->flags_f |= 0x10000000u;
+  Float(r.record, 184) = 0.9f;
+  Vector4 slope{0.6f, 0.8f, 0.0f, 0.0f};
+  QT_EXPECT_FALSE(FUN_0024b168(r.record, nullptr, &slope, &v));
+  QT_EXPECT_EQ(v.y, 0.0f);
+}
+
+QT_TEST(ObjectContacts, RidingACarrier) {
+  Rig r = NewRig();
+  InstanceContext* carrier = qt::NewContext(nullptr);
+  auto* movement = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+  qt::AddNodeToContext(carrier, &movement->base);
+  // The carrier stands at (2, 0, 0); the object at (3, 1, 0).
+  carrier->place->position = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+  carrier->place->flags |= kPlacePositionNewer;
+  RotateAndTranslate(carrier->place);
+  r.context->place->position = Vector4{3.0f, 1.0f, 0.0f, 1.0f};
+  r.context->place->flags |= kPlacePositionNewer;
+  r.mover->velocity = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+  r.mover->previous_velocity = Vector4{1.0f, 0.0f, 0.0f, 2.0f};
+  // The first frame only records the local position.
+  FUN_002490a8(r.record, movement);
+  QT_EXPECT_EQ(r.record->carrier, carrier);
+  QT_EXPECT_EQ(r.node->prototype.flags & 0x40u, 0x40u);
+  QT_EXPECT_NEAR(r.record->carrier_position.x, 1.0f, 1e-6f);
+  QT_EXPECT_EQ(Position(r).x, 3.0f);
+  // A still carrier: nothing moves, the velocity becomes the previous one.
+  movement->start = carrier->place->matrix;
+  movement->current = carrier->place->matrix;
+  movement->flags |= kMovementCaptured;
+  FUN_002490a8(r.record, movement);
+  QT_EXPECT_EQ(Position(r).x, 3.0f);
+  QT_EXPECT_EQ(r.mover->velocity.x, 1.0f);
+  QT_EXPECT_EQ(r.mover->previous_velocity.x, 4.0f);
+  QT_EXPECT_EQ(r.mover->velocity.w, 2.0f);
+  // A quarter turn about y: the object swings along the arc and turns by the same yaw.
+  s32 quarter = 16384;
+  Vector4 q;
+  FUN_0018ddb0(&q, &quarter);
+  carrier->place->rotation = q;
+  carrier->place->flags |= kPlaceRotationNewer;
+  RotateAndTranslate(carrier->place);
+  movement->current = carrier->place->matrix;
+  FUN_002490a8(r.record, movement);
+  const Vector4 p = Position(r);
+  QT_EXPECT_NEAR(p.x, 2.0f, 1e-4f);
+  QT_EXPECT_NEAR(p.y, 1.0f, 1e-4f);
+  QT_EXPECT_NEAR(__builtin_fabsf(p.z), 1.0f, 1e-4f);
+  // The velocity: the previous one plus the carrier's displacement times the frame time.
+  QT_EXPECT_NEAR(r.mover->velocity.x, 4.0f - 1.0f / 60.0f, 1e-5f);
+  QT_EXPECT_EQ(r.mover->previous_velocity.x, 1.0f);
+  const Vector4& turned = r.context->place->rotation;
+  QT_EXPECT_NEAR(__builtin_fabsf(turned.y), __builtin_fabsf(q.y), 1e-3f);
+  QT_EXPECT_NEAR(__builtin_fabsf(turned.w), __builtin_fabsf(q.w), 1e-3f);
+  // The carrier frame of a point, and forgetting the carrier.
+  const Vector4 point{2.0f, 5.0f, 0.0f, 1.0f};
+  FUN_002547a8(r.record, &point);
+  QT_EXPECT_NEAR(r.record->carrier_position.y, 5.0f, 1e-5f);
+  FUN_00254788(r.record);
+  QT_EXPECT_EQ(r.record->carrier, nullptr);
+  QT_EXPECT_EQ(r.node->prototype.flags & 0x40u, 0u);
+}
+
+QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
+  Rig r = NewRig();
+  const Vector4 small{0.00004f, 0.0f, 0.0f, 0.0f};
+  MoveInstance(r.context, &small);
+  QT_EXPECT_EQ(Position(r).x, 0.0f);
+  const Vector4 start{0.0f, 0.0f, 0.0f, 1.0f};
+  // A resolution whose 0.99 share is within 5e-5 does not move the instance.
+  Vector4 end{0.00004f / 0.99f, 0.0f, 0.0f, 7.0f};
+  Vector4 out{0.0f, -1.0f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(FinishWorldContacts(r.record, 1, 0, kNoSurfaceId, &start, &end, &out), 1);
+  QT_EXPECT_EQ(Position(r).x, 0.0f);
+  QT_EXPECT_EQ(end.w, 7.0f);
+  QT_EXPECT_EQ(r.node->surface_id, static_cast<s32>(kNoSurfaceId));
+  QT_EXPECT_EQ(r.node->water_state, -1);
+  // An upward resolution moves the instance and stops the fall.
+  end = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+  out = Vector4{0.0f, -1.0f, 0.0f, 1.0f};
+  r.node->water_state = 12;
+  FinishWorldContacts(r.record, 1, 1, 3, &start, &end, &out);
+  QT_EXPECT_NEAR(Position(r).y, 0.99f, 1e-6f);
+  QT_EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+  QT_EXPECT_EQ(r.node->surface_id, 3);
+  QT_EXPECT_EQ(r.node->water_state, 12);
+  // Without a solid touch the airborne time grows (flags bit 27).
+  r.record->flags_f |= 1u << 27;
+  FinishWorldContacts(r.record, 0, 1, 3, &start, &end, &out);
+  QT_EXPECT_NEAR(Float(r.record, 192), 1.0f / 60.0f, 1e-7f);
+}
+
+namespace {
+
+u32 g_messages;
+s32 SurfaceMessage(void*, u32, u32, u32) {
+  ++g_messages;
+  return 1;
+}
+
+}  // namespace
+
+QT_TEST(ObjectContacts, StickySurfaces) {
+  const struct {
+    const char* label;
+    bool sticky, slows;
+    f32 speed, held;
+    u8 byte_after;
+    f32 held_after;
+    u32 messages;
+  } cases[] = {
+      {"both flags, standing: marked, told, cleared", true, true, 0.0f, 0.2f, 0, 0.2f, 1},
+      {"both flags, moving: held at 0.6, not told", true, true, 1.0f, 0.2f, 0, 0.6f, 0},
+      {"sticky alone, nothing held: marked and told", true, false, 1.0f, 0.0f, 1, 0.0f, 1},
+      {"neither: told, the byte kept", false, false, 1.0f, 0.0f, 7, 0.0f, 1},
+  };
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    g_messages = 0;
+    CollisionSurface* s = CollisionSurfaceAt(5);
+    s->flags = c.sticky ? 0x400u : 0u;
+    *GuestPointer<u8>(GuestAddress(s) + 80) = c.slows ? 8u : 0u;
+    auto* triangle = qt::NewRecord<CollisionTriangle>();
+    triangle->surface = 5;
+    u8* receiver = qt::NewBlock(96);
+    qt::FieldAt<u32>(receiver, 64) = qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
+    u8* ride = qt::NewBlock(448);
+    qt::FieldAt<u32>(ride, 4) = GuestAddress(receiver);
+    qt::FieldAt<f32>(ride, 240) = c.speed;
+    qt::FieldAt<f32>(ride, 424) = c.held;
+    qt::FieldAt<u8>(ride, 244) = 7;
+    ApplyStickySurface(ride, triangle);
+    if (qt::FieldAt<u8>(ride, 244) != c.byte_after || qt::FieldAt<f32>(ride, 424) != c.held_after ||
+        g_messages != c.messages) {
+      QT_FAIL(c.label);
+    }
+  }
+}

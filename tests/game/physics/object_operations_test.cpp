@@ -1,0 +1,237 @@
+// The object rigid body's operations: destruction and the physics reset over the chunk register,
+// the tuning values, the saved space and the step clamp, the velocity change and the force by
+// contact mode, the tilt relaxation and the two contact velocity responses.
+#include "game/agents/agent_body.h"
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/loading/chunk_data.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/body_register.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "tests/game/physics/object_rig.h"
+
+namespace {
+
+constexpr u32 kSuspended = 1u << 10;
+
+using ort::Near;
+using ort::Rig;
+
+// An object node of radius 1.5; its instance in a chunk unless `in_chunk` is false.
+Rig NewRig(bool in_chunk = true) {
+  PhysicsWorld* world = ort::Start();
+  Rig r = ort::AddRig(world, in_chunk ? qt::NewTestChunk() : nullptr);
+  r.node->radius = 1.5f;
+  return r;
+}
+
+ChunkBodyRegister* Register(const Rig& r) {
+  return GuestPointer<ChunkBodyRegister>(r.context->chunk->body_register);
+}
+DynamicBody* Body(const Rig& r) {
+  return r.record->dynamic_body != 0 ? GuestPointer<DynamicBody>(r.record->dynamic_body) : nullptr;
+}
+f32& Float(ObjectRigidBody* r, u32 offset) { return ort::FloatAt(r, offset); }
+// The instance's position, newer than its matrix.
+void Stand(InstanceContext* c, f32 x, f32 y, f32 z) {
+  c->place->position = Vector4{x, y, z, 1.0f};
+  c->place->flags = (c->place->flags & ~kPlaceTranslationNewer) | kPlacePositionNewer;
+}
+
+}  // namespace
+
+QT_TEST(ObjectOperations, DestroyLeavesListsAndWorld) {
+  // Unlisted and bodiless: only the modes clear; bit 0 frees the record.
+  {
+    Rig r = NewRig();
+    r.record->flags_f |= 0x33u;
+    FUN_00254030(r.record, 0);
+    QT_EXPECT_EQ(r.record->flags_f & 0xFFu, 0u);
+    QT_EXPECT_EQ(r.record->first_index, kBodyNotInFirst);
+  }
+  // Listed twice beside another member, with a body and a contact list: the other member takes
+  // the freed slots, the body leaves the world.
+  Rig r = NewRig();
+  auto* other = qt::NewRecord<ObjectRigidBody>();
+  InitObjectRigidBody(other, nullptr);
+  FUN_00246c10(r.record, 1);
+  FUN_00246f70(r.record, 2);
+  ChunkBodyRegister* block = Register(r);
+  BodyRegisterAddFirst(block, other);
+  BodyRegisterAddSecond(block, other);
+  FUN_00246f70(r.record, 9);
+  QT_ASSERT_NE(Body(r), nullptr);
+  QT_EXPECT_EQ(r.world->live, 1);
+  ClearCollisionBody(r.node);
+  QT_EXPECT_EQ(r.node->rigid_body, nullptr);
+  QT_EXPECT_EQ(r.world->live, 0);
+  QT_EXPECT_EQ(block->first_count, 1u);
+  QT_EXPECT_EQ(block->second_count, 1u);
+  QT_EXPECT_EQ(block->first[0], other);
+  QT_EXPECT_EQ(other->first_index, 0u);
+  QT_EXPECT_EQ(other->second_index, 0u);
+  ClearCollisionBody(r.node);  // no record: nothing
+}
+
+QT_TEST(ObjectOperations, ResetSuspendsOnceAndActivationRelists) {
+  Rig r = NewRig();
+  FUN_00246c10(r.record, 1);
+  FUN_00246f70(r.record, 2);
+  ChunkBodyRegister* block = Register(r);
+  FUN_00254088(r.record);
+  QT_EXPECT_EQ(r.record->flags_g & kSuspended, kSuspended);
+  QT_EXPECT_EQ(block->first_count + block->second_count, 0u);
+  QT_EXPECT_EQ(r.record->flags_f & (0xFFu | kBodyInContactList), 0x21u);  // modes kept
+  // A suspended record: a second reset changes nothing.
+  BodyRegisterAddFirst(block, r.record);
+  FUN_00254088(r.record);
+  QT_EXPECT_EQ(block->first_count, 1u);
+  BodyRegisterRemoveFirst(block, r.record);
+  FUN_00246950(r.record);
+  QT_EXPECT_EQ(block->first_count, 1u);
+  QT_EXPECT_EQ(block->second_count, 1u);
+  QT_EXPECT_EQ(r.record->flags_g & kSuspended, 0u);
+}
+
+QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
+  const struct {
+    const char* label;
+    f32 g;
+    bool on;
+  } gravity[] = {{"zero", 0.0f, false}, {"negative zero", -0.0f, false}, {"two", 2.0f, true}};
+  for (const auto& c : gravity) {
+    Rig r = NewRig();
+    r.record->flags_f |= kBodyGravity;
+    r.node->prototype.flags |= kAgentGravity;
+    SetBodyGravityScale(r.record, c.g);
+    if (((r.record->flags_f & kBodyGravity) != 0) != c.on) QT_FAIL(c.label);
+    if (((r.node->prototype.flags & kAgentGravity) != 0) != c.on) QT_FAIL(c.label);
+  }
+  const struct {
+    const char* label;
+    void (*set)(ObjectRigidBody*, f32);
+    u32 offset, flag;
+  } tuning[] = {{"restitution", FUN_002542a0_n32, 180, 1u << 15},
+                {"damping", FUN_002542e0_n32, 168, 1u << 13},
+                {"drag", FUN_00254310_n32, 172, 1u << 30},
+                {"friction", FUN_00254340_n32, 176, 1u << 14}};
+  for (const auto& c : tuning) {
+    Rig r = NewRig();
+    c.set(r.record, 0.25f);  // no body: the record only
+    FUN_00246c10(r.record, 9);
+    DynamicBody* body = Body(r);
+    QT_ASSERT_NE(body, nullptr);
+    c.set(r.record, 0.5f);
+    if (Float(r.record, c.offset) != 0.5f || (r.record->flags_f & c.flag) == 0) QT_FAIL(c.label);
+    const f32 seen[] = {body->restitution, body->damping, body->drag, body->friction};
+    if (seen[&c - tuning] != 0.5f) QT_FAIL(c.label);
+  }
+  Rig r = NewRig();
+  FUN_002543a8_n32(r.record, 3.0f);  // no body: nothing
+  FUN_00246c10(r.record, 10);
+  QT_ASSERT_NE(Body(r), nullptr);
+  FUN_002543a8_n32(r.record, 3.0f);
+  QT_EXPECT_EQ(Body(r)->rigid.mass, 3.0f);
+  Body(r)->rigid.velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_002541b8(r.record);
+  QT_EXPECT_EQ(Body(r)->rigid.velocity.x, 0.0f);
+}
+
+QT_TEST(ObjectOperations, SavedSpaceAndStepClamp) {
+  Rig r = NewRig();
+  Stand(r.context, 1.0f, 2.0f, 3.0f);
+  FUN_002549b8_n32(r.record, 0.75f);
+  ObjectPlace* saved = r.node->saved_place;
+  QT_ASSERT_NE(saved, nullptr);
+  QT_EXPECT_EQ(saved->position.y, 2.0f);
+  QT_EXPECT_EQ(Float(r.record, 196), 0.75f);
+  QT_EXPECT_EQ(r.record->flags_f & (1u << 26), 1u << 26);
+  Stand(r.context, 4.0f, 5.0f, 6.0f);
+  FUN_002549b8_n32(r.record, 0.0f);
+  QT_EXPECT_EQ(r.node->saved_place, saved);  // reused
+  QT_EXPECT_EQ(saved->position.x, 4.0f);
+
+  const struct {
+    const char* label;
+    f32 radius;
+    Vector4 v, out;
+  } clamps[] = {{"shorter than the radius", 1.5f, {0.3f, 0.4f, 0.0f, 7.0f}, {0.3f, 0.4f, 0.0f, 7.0f}},
+                {"longer", 1.5f, {3.0f, 0.0f, 4.0f, 7.0f}, {0.9f, 0.0f, 1.2f, 7.0f}},
+                {"radius 0", 0.0f, {3.0f, 0.0f, 4.0f, 7.0f}, {0.0f, 0.0f, 0.0f, 7.0f}}};
+  for (const auto& c : clamps) {
+    r.node->radius = c.radius;
+    Vector4 v = c.v;
+    FUN_00254940(r.record, &v);
+    if (!Near(v.x, c.out.x) || !Near(v.y, c.out.y) || !Near(v.z, c.out.z) || v.w != c.out.w)
+      QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
+  const struct {
+    u32 mode;
+    bool mover, body;
+  } modes[] = {{0, false, false}, {1, true, false},  {5, true, false},  {6, false, false},
+               {7, false, false}, {8, true, false},  {9, false, true},  {11, false, true},
+               {12, false, false}, {15, false, false}};
+  for (const auto& c : modes) {
+    Rig r = NewRig();
+    if (c.body) FUN_00246c10(r.record, c.mode);
+    r.record->flags_f = (r.record->flags_f & ~kBodyModeMask) | c.mode;
+    const Vector4 change{1.0f, 2.0f, 3.0f, 0.0f};
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    FUN_0024c3f0(r.record, &change, &at);
+    if ((r.mover->velocity.y == 2.0f) != c.mover) QT_FAIL("mover velocity by mode");
+    if (c.body && !Near(Body(r)->rigid.momentum.y, 2.0f)) QT_FAIL("body impulse by mode");
+  }
+  // The force over the time since the node's last update; a node never updated takes none.
+  Rig r = NewRig();
+  r.record->flags_f |= 1u;
+  qr::guest::TimeToTicks() = 0.01f;
+  GetContextClock(r.context)->time = 150;
+  const Vector4 force{10.0f, 0.0f, 0.0f, 0.0f};
+  const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+  r.node->prototype.base.stamp = 0;
+  FUN_0024c508(r.record, &force, &at);
+  QT_EXPECT_EQ(r.mover->velocity.x, 0.0f);
+  r.node->prototype.base.stamp = 100;
+  FUN_0024c508(r.record, &force, &at);
+  QT_EXPECT_NEAR(r.mover->velocity.x, 5.0f, 1e-5f);
+}
+
+QT_TEST(ObjectOperations, MagnetPull) {
+  const struct {
+    const char* label;
+    u32 kind, direction;
+    Vector4 point;
+    bool half_turn;
+    Vector4 pull;
+  } cases[] = {
+      {"the point at the magnet", 0, 0, {1.0f, 2.0f, 3.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"toward the point", 3, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"kind 1 pulls nothing", 1, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"kind 2 pulls nothing", 2, 1, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"its own z turned half a turn", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, true, {0.0f, 0.0f, -2.0f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    Stand(r.context, 1.0f, 2.0f, 3.0f);
+    if (c.half_turn) {
+      const s32 half = 32768;
+      FUN_0018ddb0(&r.context->place->rotation, &half);
+      r.context->place->flags |= kPlaceRotationNewer;
+    }
+    Float(r.record, 156) = 2.0f;
+    r.record->flags_g = (r.record->flags_g & ~0x3C0u) | (c.kind << 6) | (c.direction << 8);
+    Vector4 out{};
+    MagnetPull(r.record, &c.point, &out);
+    if (!Near(out.x, c.pull.x) || !Near(out.y, c.pull.y) || !Near(out.z, c.pull.z) || out.w != 1.0f)
+      QT_FAIL(c.label);
+  }
+}

@@ -1,0 +1,228 @@
+// The touch exchanges of an object with a physics-world body and with another object, both sides
+// told by TellTouched, the force volumes found by the placement grid and the soft separation.
+#include "game/agents/agent_body.h"
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/props_holder.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/physics/physics_world.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/props_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "tests/game/physics/object_rig.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/world/placement_query.h"
+#include "tests/game/world/grid_fixture.h"
+
+namespace {
+
+// The reports of slot 7 of the linked records: whose record, the other side and the reaction.
+struct Report {
+  u32 record;
+  u32 other;
+  Vector4 k;
+};
+Report g_reports[4];
+u32 g_report_count;
+Vector4 g_own_velocity;
+s32 g_gives_velocity;
+
+s32 TouchReport(void* self, InstanceContext* other, const Vector4*, const Vector4* k) {
+  if (g_report_count < 4) g_reports[g_report_count++] = Report{GuestAddress(self), GuestAddress(other), *k};
+  return 5;
+}
+s32 OwnVelocity(void*, Vector4* out) {
+  if (g_gives_velocity != 0) *out = g_own_velocity;
+  return g_gives_velocity;
+}
+
+struct Rig : ort::Rig {
+  u8* linked;
+};
+
+// An object node of mass `mass` in the current world with a linked record answering slots 7 and 11.
+Rig NewObject(f32 mass) {
+  Rig r{};
+  static_cast<ort::Rig&>(r) = ort::AddRig(GamePhysicsWorld());
+  const f32 floats[] = {mass};
+  r.node->prototype.property_block =
+      GuestAddress(qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {floats, 1}, {nullptr, 0})));
+  r.linked = qt::NewBlock(96);
+  qt::FieldAt<u32>(r.linked, 64) =
+      qt::ClassTable::New(12).Entry(7 * 8, &TouchReport).Entry(11 * 8, &OwnVelocity).address();
+  r.node->prototype.linked_record = GuestAddress(r.linked);
+  return r;
+}
+
+void Start() {
+  ort::Start();
+  g_report_count = 0;
+  g_gives_velocity = 0;
+}
+
+f32& Float(void* r, u32 offset) { return ort::FloatAt(r, offset); }
+using ort::Near;
+
+u32 ForceVolumeClass(GameNode*) { return 7; }
+
+}  // namespace
+
+QT_TEST(ObjectTouches, ObjectAgainstBody) {
+  const struct {
+    const char* label;
+    u32 shaping;
+    f32 limit;
+    bool reported;
+  } cases[] = {
+      {"scaled by the limit", 0, 1.0f, true},
+      {"clamped to 0", 0x200000u, 0.0f, false},
+  };
+  for (const auto& c : cases) {
+    Start();
+    Rig o = NewObject(1.0f);
+    o.record->flags_g = (o.record->flags_g & ~0x600000u) | c.shaping;
+    Float(o.record, 188) = c.limit;
+    InstanceContext* owner = qt::NewBodyOwner();
+    DynamicBody* body = FUN_00290880(GamePhysicsWorld(), owner, 1);
+    QT_ASSERT_NE(body, nullptr);
+    FUN_00289e88_n32(&body->rigid, 3.0f, 1.0f, 1.0f, 1.0f);
+    o.mover->previous_velocity = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+    o.mover->velocity = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+    o.context->flags &= ~0x8000u;  // neither side asks for touch notices
+    owner->flags &= ~0x8000u;
+    TellTouched(o.record, o.context, owner);
+    // A quarter of the approach strikes the body; the mover keeps the object's share.
+    if (!Near(body->rigid.momentum.x, 1.0f)) QT_FAIL(c.label);
+    if (!Near(o.mover->velocity.x, 1.0f)) QT_FAIL(c.label);
+    if ((g_report_count == 1) != c.reported) QT_FAIL(c.label);
+    if (c.reported && (!Near(g_reports[0].k.x, -1.0f) || g_reports[0].record != GuestAddress(o.linked)))
+      QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectTouches, ObjectAgainstObject) {
+  const struct {
+    const char* label;
+    Vector4 own, other;
+    s32 gives;  // the other's record hands out its own velocity
+    u32 reports;
+  } cases[] = {
+      {"equal velocities", {1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, 0},
+      {"the other's mover", {3.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, 2},
+      {"slot 11 velocity", {3.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 1.0f}, 1, 2},
+  };
+  for (const auto& c : cases) {
+    Start();
+    Rig a = NewObject(2.0f);
+    Rig b = NewObject(1.0f);
+    Float(a.record, 188) = 1.0f;
+    a.mover->previous_velocity = c.own;
+    b.mover->velocity = c.other;
+    g_gives_velocity = c.gives;
+    g_own_velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};  // slot 11: the other moves at 1
+    const s32 answer = FUN_002485a0(a.record, b.context);
+    if (g_report_count != c.reports) QT_FAIL(c.label);
+    if (c.reports == 2) {
+      // 2 x (3 - 1) to the other, its negation to this object.
+      if (g_reports[0].record != GuestAddress(b.linked) || !Near(g_reports[0].k.x, 4.0f)) QT_FAIL(c.label);
+      if (g_reports[1].record != GuestAddress(a.linked) || !Near(g_reports[1].k.x, -4.0f)) QT_FAIL(c.label);
+      if (answer != 5) QT_FAIL(c.label);
+    }
+  }
+  // Told through TellTouched: the exchange runs unless the object rides or stands on something.
+  for (u32 riding = 0; riding < 2; ++riding) {
+    Start();
+    Rig a = NewObject(2.0f);
+    Rig b = NewObject(1.0f);
+    a.context->flags &= ~0x8000u;
+    b.context->flags &= ~0x8000u;
+    Float(a.record, 188) = 1.0f;
+    a.mover->previous_velocity = Vector4{3.0f, 0.0f, 0.0f, 1.0f};
+    b.mover->velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    if (riding != 0) a.record->support = 1;
+    TellTouched(a.record, a.context, b.context);
+    QT_EXPECT_EQ(g_report_count, riding != 0 ? 0u : 2u);
+  }
+  // No object node on the other side: 0.
+  Start();
+  Rig a = NewObject(1.0f);
+  QT_EXPECT_EQ(FUN_002485a0(a.record, qt::NewContext(nullptr)), 0);
+}
+
+QT_TEST(ObjectTouches, ForceVolumes) {
+  const struct {
+    const char* label;
+    u32 volumes;
+    u16 active;
+    f32 pushed;  // the mover's velocity x after one second
+    u32 starts;  // of the queued motion (the record has a body)
+  } cases[] = {
+      {"an inactive volume", 1, 0, 0.0f, 0},
+      {"one active volume", 1, 1, 2.0f, 1},
+      {"only 32 of 40 act", 40, 1, 64.0f, 32},
+  };
+  for (const auto& c : cases) {
+    Start();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    Rig o = NewObject(1.0f);
+    o.record->flags_f |= 1u;  // contact mode 1: into the mover
+    o.record->dynamic_body = GuestAddress(FUN_00290880(GamePhysicsWorld(), o.context, 1));
+    const Vector4 lo{-0.5f, -0.5f, -0.5f, 1.0f}, hi{0.5f, 0.5f, 0.5f, 1.0f};
+    SetCollisionBox(&o.context->collision, &lo, &hi, 0, 1);
+    wt::Move(o.context, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+    qt::SortIntoChunk(chunk, o.context);
+    const u32 table = qt::DefaultNodeClass(10, &ForceVolumeClass).address();
+    for (u32 i = 0; i < c.volumes; ++i) {
+      InstanceContext* v = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{2, 2, 2, 1}, 128);
+      GameNode* node = qt::NewKitNode(MemoryAllocate(400), 400, table);
+      qt::FieldAt<Vector4>(node, 368) = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+      qt::FieldAt<u16>(node, 384) = c.active;
+      qt::AddNodeToContext(v, node);
+      wt::Move(v, Vector4{0, 0, 0, 1});
+      qt::SortIntoChunk(chunk, v);
+    }
+    qr::guest::TimeToTicks() = 1.0f;
+    GetContextClock(o.context)->time = 2;
+    o.node->prototype.base.stamp = 1;
+    qt::ClearCalls();
+    FUN_002480c0(o.record);
+    if (!Near(o.mover->velocity.x, c.pushed)) QT_FAIL(c.label);
+    if (qt::Calls("FollowOwnMotionBlock") != c.starts) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectTouches, SoftSeparation) {
+  const struct {
+    const char* label;
+    Vector4 centre;
+    f32 strength;
+    f32 moved;  // along x, away from the placement
+  } cases[] = {
+      {"coincident centres", {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0.0f},
+      {"never past the radius", {1.0f, 0.0f, 0.0f, 1.0f}, 100.0f, -0.5f},
+      {"strength 0", {1.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 0.0f},
+      {"far: r^2 M / (d^2 - e^2)", {10.0f, 0.0f, 0.0f, 1.0f}, 1.0f, -0.25f / 96.0f},
+  };
+  for (const auto& c : cases) {
+    Start();
+    Rig o = NewObject(1.0f);
+    Float(o.record, 176) = c.strength;
+    InstanceContext* p = wt::NewPlaced(c.centre, Vector4{1, 1, 1, 1});
+    wt::Move(p, c.centre);
+    u32 found[1] = {GuestAddress(p)};
+    PlacementQuery query;
+    InitGatherQuery(&query, found, 1);
+    query.count = 1;
+    Vector4 probe{0.0f, 0.0f, 0.0f, 0.5f};
+    FUN_00248a68(o.record, &probe, &query);
+    const Vector4 at = FUN_0019ab68(o.context->place)->position;
+    if (!Near(at.x, c.moved, 1e-6f) || at.y != 0.0f) QT_FAIL(c.label);
+  }
+}
