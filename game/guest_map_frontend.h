@@ -31,7 +31,6 @@
   BLOCK(FrontEndPageMethods, 0x002F4610u, 72) \
   BLOCK(NoticePageMethods, 0x002F4700u, 72) \
   BLOCK(GameOverPageMethods, 0x002F4750u, 72) \
-  BLOCK(LevelWidgetMethods, 0x002F50A0u, 120)      /* class table of LevelWidget, to slot 14 */ \
   BLOCK(SaveCodeItemMethods, 0x003063A0u, 112)     /* class table of SaveCodeItem, to slot 13 */ \
   BLOCK(SaveChoicesPageMethods, 0x003064C8u, 72) \
   BLOCK(SaveCodePageMethods, 0x00306930u, 72) \
@@ -45,8 +44,4 @@
   ARRAY(SaveKindTexts, u32, 0x002E80A8u, 14)       /* message-text index of each request kind's progress text */ \
   ARRAY(SaveMessageTexts, u32, 0x002E80E0u, 16)    /* message-text index of each message */ \
   BLOCK(SaveCodePageTitle, 0x0030A288u, 8)         /* the memory-card pages' title text */ \
-  ARRAY(SaveChoiceTexts, u32, 0x0030A290u, 22)     /* two choice indices a message: 1-2, 3, 4, 6, 7, 8, 9, 10, 13, 14, 15 */ \
-  ARRAY(MenuFirstRowPlace, f32, 0x0030A638u, 2)    /* the menus' first-row place, set at module start */ \
-  ARRAY(MenuManyRowsScale, f32, 0x0030A640u, 2)    /* the menus' many-rows row scale, set at module start */ \
-  BLOCK(MenuPulse, 0x0030BF10u, 20)                /* the menus' selected-row pulse (a CyclingScale) */ \
-  ARRAY(GameFontSpacing, u8, 0x0030A7A8u, 8)       /* copied into the game font's +12 at start-up */
+  ARRAY(SaveChoiceTexts, u32, 0x0030A290u, 22)     /* two choice indices a message: 1-2, 3, 4, 6, 7, 8, 9, 10, 13, 14, 15 */

@@ -9,7 +9,8 @@
 #include "game/hud/colours.h"
 #include "game/hud/drawn_widgets.h"
 #include "game/hud/menu_widget.h"
-#include "game/hud/panel_rings.h"
+#include "game/hud/hud_record.h"
+#include "game/hud/hud_widgets.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
 #include "game/platform/float.h"
@@ -311,7 +312,7 @@ LevelsPage* ConstructLevelsPage(LevelsPage* page, u32 set, MenuWidget* widget) {
     if (row == nullptr) continue;
     row->label = GuestAddress(kEmpty);
     auto* ring = static_cast<RingWidget*>(QR_ALLOCATE(sizeof(RingWidget), "LevelsPage::Construct"));
-    auto* level = static_cast<ItemWidget*>(QR_ALLOCATE(152, "LevelsPage::Construct"));
+    auto* level = static_cast<LevelWidget*>(QR_ALLOCATE(sizeof(LevelWidget), "LevelsPage::Construct"));
     if (ring == nullptr || level == nullptr) {
       if (ring != nullptr) MemoryDeallocate_(ring);
       if (level != nullptr) MemoryDeallocate_(level);
@@ -321,9 +322,7 @@ LevelsPage* ConstructLevelsPage(LevelsPage* page, u32 set, MenuWidget* widget) {
     const f32 place[2] = {(e & 1u) == 0 ? s.x0 : s.x1, s.y0 + s.dy * static_cast<f32>(e)};
     const f32 offset[2] = {place[0] < 0.5f ? -1.0f : 1.0f, 0.0f};
     RingWidget::Construct(ring, 4, 1, 32, 0, 0.5f);
-    ItemWidget::Construct(level, &page->base, row, 0.5f);
-    level->base.base.table = qr::guest::kLevelWidgetMethods;
-    reinterpret_cast<u32*>(level)[36] = GuestAddress(GameControllerRecord());
+    LevelWidget::Construct(level, &page->base, row, GuestAddress(GameControllerRecord()), 0.5f);
     page->rings[e] = GuestAddress(ring);
     page->levels[e] = GuestAddress(level);
     u32 colour = 0;
@@ -331,12 +330,12 @@ LevelsPage* ConstructLevelsPage(LevelsPage* page, u32 set, MenuWidget* widget) {
     const f32 ring_size[2] = {1.0f, 1.0f};
     const f32 level_size[2] = {0.6f, 0.1f};
     AnimatedWidget::SlideIn(reinterpret_cast<AnimatedWidget*>(ring), colour, place, ring_size, offset);
-    AnimatedWidget::SlideIn(&level->base, colour, place, level_size, offset);
+    AnimatedWidget::SlideIn(&level->base.base, colour, place, level_size, offset);
     const f32 rings_at[2] = {0.3f, 0.05f};
     AddPanelRings(rings_at, ring);
     chain->next = GuestAddress(ring);
     reinterpret_cast<Widget*>(ring)->next = GuestAddress(level);
-    chain = &level->base.base;
+    chain = &level->base.base.base;
     MenuPage::Add(&page->base, row);
   }
   chain->next = kept;

@@ -9,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/hud/colours.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
 #include "game/hud/menu_widget.h"
 #include "game/platform/ports.h"
 #include "game/sound/button_bindings.h"
@@ -49,15 +50,16 @@ void RowFontsAndColours(MenuDrawer* d, u32 font) {
 
 void SetUpDrawers(RendererRelatedInGameController* h, u32 font) {
   auto* drawers = reinterpret_cast<MenuDrawer*>(h->menu_drawers);
-  const u32 pulse = qr::guest::kMenuPulse;
+  const u32 pulse = GuestAddress(MenuPulse());
+  const HudStatics* st = GetHudStatics();
   const u32 plain[] = {0, 2, 4, 7, 8};
   for (u32 k : plain) {
     MenuDrawer* d = &drawers[k];
     SetPair(d->title_place, 0.0f, 0.0f);
     SetPair(d->title_scale, 0.0f, 0.0f);
     d->row_style = 34;
-    SetPair(d->rows_place, qr::guest::MenuFirstRowPlace()[0], qr::guest::MenuFirstRowPlace()[1]);
-    SetPair(d->many_scale, qr::guest::MenuManyRowsScale()[0], qr::guest::MenuManyRowsScale()[1]);
+    SetPair(d->rows_place, st->places[2].v[0], st->places[2].v[1]);
+    SetPair(d->many_scale, st->places[3].v[0], st->places[3].v[1]);
     d->many_spacing = 0.05f;
     RowFontsAndColours(d, font);
     d->size_effect = pulse;

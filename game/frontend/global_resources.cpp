@@ -5,6 +5,7 @@
 #include "game/frontend/front_end_pages.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_files.h"
 #include "game/loading/reader_storage.h"
@@ -28,7 +29,7 @@ u32 LoadGlobalResources(u8* g) {
   auto* font = reinterpret_cast<GameFont*>(g + gc::kFont);
   ReadFont(font, "StartUp\\Fonts\\Zorbi_Euro");
   if (u8* renderer = GuestPointer<u8>(Word(g, gc::kRendererObject))) Word(renderer, kRendererFontWord) = GuestAddress(font);
-  memcpy(g + gc::kFont + kFontSpacing, qr::guest::GameFontSpacing(), qr::guest::kGameFontSpacingSize);
+  memcpy(g + gc::kFont + kFontSpacing, &GetHudStatics()->icon_sizes[0], sizeof(HudStaticPair));
   const u32 flags = Word(g, gc::kLayoutFlags);
   if ((flags & kLoadFrontEndPackage) != 0) AddResourcePackageToLoadQueue(&sounds.base, "StartUp\\Frontend.bin", 0);
   LoadQueuedSectionsIntoMemory_();

@@ -13,13 +13,13 @@
 #include "game/hud/colours.h"
 #include "game/hud/drawn_widgets.h"
 #include "game/hud/menu_widget.h"
-#include "game/hud/panel_rings.h"
+#include "game/hud/hud_record.h"
+#include "game/hud/hud_widgets.h"
 #include "game/hud/widget.h"
 #include "game/platform/ports.h"
 
 namespace {
 
-inline constexpr u32 kSlotWidgetBytes = 152;
 inline constexpr u32 kSlotRowIds = 256;
 
 // Row i of the choices page: its message-text index and answer kind.
@@ -82,7 +82,7 @@ SaveSlotsPage* ConstructSaveSlotsPage(SaveSlotsPage* page, SaveManager* d, MenuW
     slots[u] = rings[u] = 0;
     auto* row = static_cast<LinkItem*>(QR_ALLOCATE(32, "SaveSlotsPageConstruct"));
     auto* ring = static_cast<RingWidget*>(QR_ALLOCATE(sizeof(RingWidget), "SaveSlotsPageConstruct"));
-    void* entry = QR_ALLOCATE(kSlotWidgetBytes, "SaveSlotsPageConstruct");
+    auto* entry = static_cast<SaveSlotWidget*>(QR_ALLOCATE(sizeof(SaveSlotWidget), "SaveSlotsPageConstruct"));
     if (row == nullptr || ring == nullptr || entry == nullptr) {
       if (row != nullptr) MemoryDeallocate_(row);
       if (ring != nullptr) MemoryDeallocate_(ring);
@@ -95,19 +95,19 @@ SaveSlotsPage* ConstructSaveSlotsPage(SaveSlotsPage* page, SaveManager* d, MenuW
     const f32 offset[2] = {(u & 1u) == 0 ? -1.0f : 1.0f, 0.0f};
     const f32 size[2] = {1.0f, 1.0f};
     RingWidget::Construct(ring, 4, 1, 32, 0, 0.5f);
-    ConstructSaveSlotWidget(entry, GuestAddress(page), GuestAddress(row), GuestAddress(GameControllerRecord()),
-                            bank != 0 ? bank + 44u : 0u, 0.5f);
+    SaveSlotWidget::Construct(entry, &page->base, &row->base, GuestAddress(GameControllerRecord()),
+                              bank != 0 ? bank + 44u : 0u, 0.5f);
     rings[u] = GuestAddress(ring);
     slots[u] = GuestAddress(entry);
     u32 colour = 0;
     GetColor(&colour, 15);
     AnimatedWidget::SlideIn(reinterpret_cast<AnimatedWidget*>(ring), colour, place, size, offset);
-    AnimatedWidget::SlideIn(static_cast<AnimatedWidget*>(entry), colour, place, size, offset);
+    AnimatedWidget::SlideIn(&entry->base.base, colour, place, size, offset);
     const f32 rings_at[2] = {0.2f, 0.075f};
     AddPanelRings(rings_at, ring);
     chain->next = GuestAddress(ring);
     reinterpret_cast<Widget*>(ring)->next = GuestAddress(entry);
-    chain = static_cast<Widget*>(entry);
+    chain = &entry->base.base.base;
     MenuPage::Add(&page->base, &row->base);
   }
   chain->next = kept;

@@ -5,11 +5,15 @@
 #include "game/flow/game_controller.h"
 #include "game/frontend/front_end_pages.h"
 #include "game/frontend/menu_input.h"
+#include "game/frontend/options_pages.h"
+#include "game/platform/platform.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/drawn_widgets.h"
 #include "game/hud/menu_widget.h"
 #include "game/libc/string.h"
 #include "game/render/renderer_controller.h"
+#include "game/text2d/radial_strips.h"
 #include "game/testkit/hud/widget_kit.h"
 #include "tests/game/frontend/menu_kit.h"
 
@@ -110,7 +114,6 @@ QT_TEST(FrontEndPages, LevelSetsBuildTheirRowsAndChainTheirWidgets) {
     LevelsPage* page = ConstructLevelsPage(qt::NewRecord<LevelsPage>(), c.set, menu);
     QT_ASSERT_EQ(page->base.count, c.rows);
     QT_EXPECT_EQ(page->base.parent, GuestAddress(MenuExitPage()));
-    QT_EXPECT_EQ(qt::Calls("AddPanelRings"), static_cast<u32>(c.rows));
     QT_EXPECT_EQ(page->levels[4], 0u);
     if (c.rows == 0) {
       for (u32 e = 0; e < kLevelPositions; ++e) QT_EXPECT_EQ(page->levels[e] | page->rings[e], 0u);
@@ -123,6 +126,10 @@ QT_TEST(FrontEndPages, LevelSetsBuildTheirRowsAndChainTheirWidgets) {
     u32 w = menu->base.base.next;
     for (u32 e = 0; e < 4; ++e) {
       QT_EXPECT_EQ(w, page->rings[e]);
+      // Each ring widget carries the panel's four rings, the first at the panel's point.
+      const u32* rings = GuestPointer<const u32>(GuestPointer<RingWidget>(w)->rings);
+      QT_ASSERT_NE(rings[3], 0u);
+      QT_EXPECT_NEAR(GuestPointer<const RadialStrip2D>(rings[0])->outer_x, 0.3f, 1e-6f);
       w = GuestPointer<Widget>(w)->next;
       QT_EXPECT_EQ(w, page->levels[e]);
       QT_EXPECT_EQ(GuestPointer<ItemWidget>(w)->item, GuestAddress(RowAt(&page->base, static_cast<s32>(e))));
@@ -193,11 +200,13 @@ QT_TEST(FrontEndActions, CodesActOnTheControllerAndReturnTheLinkedPage) {
     for (u32 k = 1; k < 15; ++k) QT_EXPECT_EQ(qt::PendingState(watched[k]) != 0xFFu, k == c.shown_layout);
     if (c.service != nullptr) QT_EXPECT_EQ(qt::Calls(c.service), 1u);
   }
-  // A row with a linked page still answers it.
+  // The saving codes' rows with a linked page still answer it.
   MenuPage* target = menu_test::NewPage();
-  ActionItem* row = ConstructActionItem(qt::NewRecord<ActionItem>(), 0, 1, 6, 1);
-  row->base.page = GuestAddress(target);
-  QT_EXPECT_TRUE(ActivateActionItem(row, 0, nullptr) == target);
+  for (u32 code = 6; code <= 8; ++code) {
+    ActionItem* row = ConstructActionItem(qt::NewRecord<ActionItem>(), 0, 1, code, 1);
+    row->base.page = GuestAddress(target);
+    QT_EXPECT_TRUE(ActivateActionItem(row, 0, nullptr) == target);
+  }
 }
 
 QT_TEST(FrontEndActions, RestartsRequestTheFadeUnlessFadingOut) {
@@ -317,4 +326,40 @@ QT_TEST(FrontEndActions, TheScreenMovesWithinItsLimits) {
     QT_EXPECT_NEAR(r->offset_x, c.want_x, 1e-6f);
     QT_EXPECT_NEAR(r->offset_y, c.want_y, 1e-6f);
   }
+}
+
+// The host's mods (the options suites' list): the opener (mod 1) and the page rows of "warps"
+// (mod 0): row 0 warps nowhere, row 1 to "L01_Hub" at start point 3, row 2 asks for nothing.
+QT_TEST(ModActions, ModRowsOpenPagesAndActOnTheHostsAnswer) {
+  u8* g = NewController();
+  ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  auto* opener = reinterpret_cast<ActionItem*>(MenuPage::Find(ModsPage(), options_row::kFirstModLink + 1));
+  QT_ASSERT_TRUE(opener != nullptr);
+  QT_EXPECT_EQ(Platform::System::ModEnabled(1), 0);
+  MenuPage* opened = ActivateActionItem(opener, 0, nullptr);
+  QT_EXPECT_EQ(Platform::System::ModEnabled(1), 1);
+  QT_ASSERT_TRUE(opened != nullptr);
+  QT_EXPECT_TRUE(opened == BuildModPage(1));
+
+  MenuPage* warps = BuildModPage(0);
+  QT_ASSERT_TRUE(warps != nullptr);
+  Widget* watched[16];
+  struct Case {
+    u32 row;
+    u64 requested;  // state bits 50-55 after
+    bool menu_hidden;
+  };
+  const Case cases[] = {{0, 0, false}, {2, 0, false}, {1, 9, true}};
+  for (const Case& c : cases) {
+    State(g) = u64{12} << 44;
+    WatchLayouts(g, watched, 16);
+    HudOf(g)->layouts[front_end_layout::kEveryMenu] = u64{1} << 15;
+    watched[15]->state = widget_state::kShown;  // the menu on screen
+    auto* row = reinterpret_cast<ActionItem*>(MenuPage::Find(warps, options_row::kFirstModRow + c.row));
+    QT_ASSERT_TRUE(row != nullptr);
+    QT_EXPECT_TRUE(ActivateActionItem(row, 0, nullptr) == nullptr);
+    QT_EXPECT_EQ(Field(g, 50, 0x3F), c.requested);
+    QT_EXPECT_EQ(qt::PendingState(watched[15]) == widget_state::kDisappearing, c.menu_hidden);
+  }
+  QT_EXPECT_EQ(strcmp(TextOf(&ProgressOf(g)->start_chunk), "L01_Hub"), 0);
 }

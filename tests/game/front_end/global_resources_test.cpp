@@ -8,6 +8,7 @@
 #include "game/frontend/options_pages.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
 #include "game/hud/menu_widget.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/widget_kit.h"
@@ -90,7 +91,7 @@ QT_TEST(GlobalResources, FlagBitTwoBuildsNoPages) {
   QT_EXPECT_EQ(LoadGlobalResources(g), 1u);
   for (u32 i = 0; i < kHudPageSlots; ++i) QT_EXPECT_EQ(HudOf(g)->pages[i], 0u);
   // The font's spacing comes from the data image either way.
-  qr::guest::GameFontSpacing()[0] = 7;
+  GetHudStatics()->icon_sizes[0].colour = 7;
   LoadGlobalResources(g);
   QT_EXPECT_EQ(g[gc::kFont + 12], 7);
 }

@@ -113,3 +113,110 @@ QT_TEST(OptionsPages, SoundRowsPreviewAndApplyTheVolumes) {
   QT_EXPECT_NEAR(GroupVolumeLevel(0), 0.3f, 1e-3f);
   QT_EXPECT_NEAR(GroupVolumeLevel(2), 0.5f, 1e-3f);
 }
+
+namespace {
+
+MenuItem* RowOf(MenuPage* page, u32 id) { return MenuPage::Find(page, id); }
+u32 StringAt(MenuItem* row, u32 j) {
+  return GuestPointer<const u32>(reinterpret_cast<ChoiceItem*>(row)->strings)[j];
+}
+// A press and hold of right on the page's row `id`: the menu steps its value.
+void StepRight(MenuPage* page, u32 id) {
+  MenuPage::Select(page, 0, id);
+  const u8 right = menu_test::Action(menu_action::kRight);
+  MenuPage::Step(page, menu_test::InputOf(right, right), nullptr, 0);
+}
+
+}  // namespace
+
+// The host's disc offers English and German texts and German speech.
+QT_TEST(OptionsLanguages, TheRowsListTheHostsLanguagesAndSpeechSharesTheTextLabels) {
+  qr::guest::GlobalLanguagesAmount() = 5;
+  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  MenuItem* text = RowOf(&page->game, options_row::kTextLanguage);
+  MenuItem* speech = RowOf(&page->game, options_row::kSpeech);
+  QT_ASSERT_TRUE(text != nullptr);
+  QT_ASSERT_TRUE(speech != nullptr);
+  QT_ASSERT_EQ(reinterpret_cast<ChoiceItem*>(text)->count, 2u);
+  QT_EXPECT_EQ(strcmp(ChoiceLabel(text, 0), "english"), 0);
+  QT_EXPECT_EQ(strcmp(ChoiceLabel(text, 1), "german"), 0);
+  // The speech row's one language is the text row's German string itself.
+  QT_ASSERT_EQ(reinterpret_cast<ChoiceItem*>(speech)->count, 1u);
+  QT_EXPECT_EQ(StringAt(speech, 0), StringAt(text, 1));
+  // The rows' titles are the host's.
+  const u32 rows[2] = {options_row::kTextLanguage, options_row::kSpeech};
+  for (u32 r = 0; r < 2; ++r) {
+    char title[32];
+    Platform::System::LanguageRowTitle(r, title, sizeof title);
+    QT_ASSERT_NE(title[0], '\0');
+    QT_EXPECT_EQ(strcmp(GuestPointer<const char>(RowOf(&page->game, rows[r])->label), title), 0);
+  }
+  // Rows follow the host's choice when the page is entered, and hand a new choice back.
+  MenuPage::Enter(&page->game, nullptr);
+  QT_EXPECT_EQ(ValueOf(text), Platform::System::TextLanguageSelected());
+  const s32 other = 1 - ValueOf(text);
+  ItemSetInt(text, 0, other);
+  MenuPage::Step(&page->game, menu_test::InputOf(0), nullptr, 0);
+  QT_EXPECT_EQ(Platform::System::TextLanguageSelected(), other);
+}
+
+// One text language, its speech of the same label: no language rows at all.
+QT_TEST(OptionsOneLanguage, NoLanguageRowsAreBuilt) {
+  qr::guest::GlobalLanguagesAmount() = 5;
+  QT_ASSERT_EQ(Platform::System::TextLanguageCount(), 1);
+  QT_ASSERT_EQ(Platform::System::SpeechLanguageCount(), 1);
+  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  QT_EXPECT_TRUE(RowOf(&page->game, options_row::kTextLanguage) == nullptr);
+  QT_EXPECT_TRUE(RowOf(&page->game, options_row::kSpeech) == nullptr);
+  QT_EXPECT_EQ(page->game.count, 2);
+}
+
+// The host's mods: 0 "warps" (on, 40 page rows), 1 "opener" (no switch, a page), 2 "later" (off,
+// a page), 3 a name too long for its buffer, then plain switches to mod 17.
+QT_TEST(OptionsMods, TheModsPageShowsSixteenModsAndTheirPages) {
+  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  MenuPage* mods = ModsPage();
+  QT_ASSERT_TRUE(mods != nullptr);
+  QT_EXPECT_EQ(RowOf(&page->base, options_row::kMods)->page, GuestAddress(mods));
+  QT_EXPECT_NE(ValueChangedHook(), 0u);
+  // Switches 64, 66, 67 .. 79 (16 mods), the opener 81, the links 80 and 82, the back row.
+  QT_EXPECT_EQ(mods->count, 19);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(RowOf(mods, 79)->label), "plain15"), 0);
+  QT_EXPECT_TRUE(RowOf(mods, options_row::kFirstModSwitch + 1) == nullptr);
+  QT_EXPECT_EQ(RowOf(mods, 81)->table, qr::guest::kActionItemMethods);
+  QT_EXPECT_EQ(strlen(GuestPointer<const char>(RowOf(mods, 67)->label)), 47u);
+  // The mod that is on has its page built at once, cut to 32 rows and the back row.
+  MenuItem* link = RowOf(mods, 80);
+  QT_EXPECT_EQ(link->visible, 0xFF);
+  MenuPage* own = BuildModPage(0);
+  QT_ASSERT_TRUE(own != nullptr);
+  QT_EXPECT_EQ(link->page, GuestAddress(own));
+  QT_EXPECT_EQ(own->count, 33);
+  auto* last = reinterpret_cast<ActionItem*>(RowOf(own, options_row::kFirstModRow + 31));
+  QT_ASSERT_TRUE(last != nullptr);
+  QT_EXPECT_EQ(last->code, 0x1000u + 31u);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(last->base.label), "row 31"), 0);
+  QT_EXPECT_EQ(RowOf(own, 28)->page, GuestAddress(mods));
+  QT_EXPECT_TRUE(BuildModPage(3) == nullptr);  // no page of its own
+}
+
+QT_TEST(OptionsMods, SwitchingAModShowsItsLinkAtOnceAndKeepsItsPage) {
+  ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  MenuPage* mods = ModsPage();
+  MenuItem* link = RowOf(mods, 82);
+  QT_ASSERT_TRUE(link != nullptr);
+  QT_EXPECT_EQ(link->visible, 0);
+  QT_EXPECT_EQ(Platform::System::ModEnabled(2), 0);
+  StepRight(mods, options_row::kFirstModSwitch + 2);
+  QT_EXPECT_EQ(Platform::System::ModEnabled(2), 1);
+  QT_EXPECT_EQ(link->visible, 0xFF);
+  QT_EXPECT_EQ(link->enabled, 0xFF);
+  MenuPage* own = BuildModPage(2);
+  QT_ASSERT_TRUE(own != nullptr);
+  QT_EXPECT_EQ(own->count, 4);
+  // Off again: the link goes, the page stays.
+  StepRight(mods, options_row::kFirstModSwitch + 2);
+  QT_EXPECT_EQ(Platform::System::ModEnabled(2), 0);
+  QT_EXPECT_EQ(link->visible, 0);
+  QT_EXPECT_TRUE(BuildModPage(2) == own);
+}

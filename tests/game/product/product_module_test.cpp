@@ -68,10 +68,10 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"AddPanelRings", "Autosave", "BlendToCamera",
+  EXPECT_EQ(left, (std::vector<std::string>{"Autosave", "BlendToCamera",
                                             "CharacterMotionState", "CharacterPartHolder",
                                             "CharacterPartHull", "ClearPrototypeCurrentTarget",
-                                            "ConstructMotionBlock", "ConstructSaveSlotWidget",
+                                            "ConstructMotionBlock",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
                                             "CutsceneStreamReady", "DestroyChunkWind", "DestroyGun",
                                             "DestroyTrailArguments", "DisablePlayerControl", "EnableBossMode",
