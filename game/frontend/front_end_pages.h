@@ -159,3 +159,9 @@ MenuPage* ActivateGalleryItem(GalleryItem* item, u32 slot, MenuPage* page);
 // and sounds). `pad` is the GamePad the menus poll, `font` the game font, `sounds` the game
 // controller's sound table. Also known as `RendererRelatedInGameController::StartUp`.
 void StartUpFrontEnd(RendererRelatedInGameController* hud, u32 pad, u32 font, u32 font_again, u32 sounds);
+
+// The front-end code's module statics (the unit pairs, the steps, the shade, the eighth turn, the
+// zero and colours 15 and 8); acts only on (1, 0xFFFF), as the module's static initialisation
+// calls it.
+void FUN_00164b88(u32 initialise, u32 priority);
+void FUN_00167140();

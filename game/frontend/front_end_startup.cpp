@@ -1,6 +1,8 @@
 // The front end's start-up: every page built into the HUD's page slots, the menus wired to them,
 // the menu bindings, drawers and sounds, and the save manager's screens.
 #include "game/core/checked_alloc.h"
+#include "game/core/colour.h"
+#include "game/core/math/angles.h"
 #include "game/flow/save_manager.h"
 #include "game/frontend/front_end_pages.h"
 #include "game/frontend/memory_card_pages.h"
@@ -175,3 +177,24 @@ void StartUpFrontEnd(RendererRelatedInGameController* h, u32 pad, u32, u32 font,
   SetUpSounds(h, sound_table);
 }
 QR_RETAIL_PORT(0x0016FEF0, StartUpFrontEnd);
+
+void FUN_00164b88(u32 initialise, u32 priority) {
+  if (initialise != 1 || priority != 0xFFFFu) return;
+  f32* pairs = qr::guest::FrontEndUnitPairs();
+  for (u32 k = 0; k < qr::guest::kFrontEndUnitPairsCount / 2; ++k) {
+    pairs[2 * k] = k == 3 ? -1.0f : 0.0f;
+    pairs[2 * k + 1] = 1.0f;
+  }
+  qr::guest::FrontEndSteps()[0] = qr::guest::FrontEndSteps()[1] = 0.01f;
+  FUN_00101168_n32(&qr::guest::FrontEndShade(), 0.0f, 0.0f, 0.0f, 0.5f);
+  s32 angle = 0;
+  FUN_0011bf10_n32(&angle, 0, 0.7853982f);
+  qr::guest::FrontEndAngle() = static_cast<u16>(angle);
+  qr::guest::FrontEndZero() = 0.0f;
+  GetColor(&qr::guest::FrontEndColours()[0], 15);
+  GetColor(&qr::guest::FrontEndColours()[1], 8);
+}
+QR_RETAIL_PORT(0x00164B88, FUN_00164b88);
+
+void FUN_00167140() { FUN_00164b88(1, 0xFFFF); }
+QR_RETAIL_PORT(0x00167140, FUN_00167140);

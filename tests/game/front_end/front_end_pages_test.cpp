@@ -9,6 +9,7 @@
 #include "game/platform/platform.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/colours.h"
 #include "game/hud/drawn_widgets.h"
 #include "game/hud/menu_widget.h"
 #include "game/libc/string.h"
@@ -329,7 +330,8 @@ QT_TEST(FrontEndActions, TheScreenMovesWithinItsLimits) {
 }
 
 // The host's mods (the options suites' list): the opener (mod 1) and the page rows of "warps"
-// (mod 0): row 0 warps nowhere, row 1 to "L01_Hub" at start point 3, row 2 asks for nothing.
+// (mod 0): row 0 warps nowhere, row 1 to "L01_Hub" at start point 3, row 2 asks for nothing, row 3
+// warps to a path (not a disc volume name).
 QT_TEST(ModActions, ModRowsOpenPagesAndActOnTheHostsAnswer) {
   u8* g = NewController();
   ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
@@ -349,7 +351,7 @@ QT_TEST(ModActions, ModRowsOpenPagesAndActOnTheHostsAnswer) {
     u64 requested;  // state bits 50-55 after
     bool menu_hidden;
   };
-  const Case cases[] = {{0, 0, false}, {2, 0, false}, {1, 9, true}};
+  const Case cases[] = {{0, 0, false}, {2, 0, false}, {3, 0, false}, {1, 9, true}};
   for (const Case& c : cases) {
     State(g) = u64{12} << 44;
     WatchLayouts(g, watched, 16);
@@ -362,4 +364,29 @@ QT_TEST(ModActions, ModRowsOpenPagesAndActOnTheHostsAnswer) {
     QT_EXPECT_EQ(qt::PendingState(watched[15]) == widget_state::kDisappearing, c.menu_hidden);
   }
   QT_EXPECT_EQ(strcmp(TextOf(&ProgressOf(g)->start_chunk), "L01_Hub"), 0);
+}
+
+QT_TEST(FrontEndStatics, SetOnlyByTheStaticInitialisation) {
+  const u32 refused[][2] = {{0, 0xFFFF}, {1, 0}, {2, 0xFFFF}};
+  for (const auto& r : refused) {
+    FUN_00164b88(r[0], r[1]);
+    QT_EXPECT_EQ(qr::guest::FrontEndSteps()[0], 0.0f);
+    QT_EXPECT_EQ(qr::guest::FrontEndAngle(), 0u);
+  }
+  FUN_00167140();
+  const f32* pairs = qr::guest::FrontEndUnitPairs();
+  for (u32 k = 0; k < 6; ++k) {
+    QT_EXPECT_EQ(pairs[2 * k], k == 3 ? -1.0f : 0.0f);
+    QT_EXPECT_EQ(pairs[2 * k + 1], 1.0f);
+  }
+  QT_EXPECT_EQ(qr::guest::FrontEndSteps()[1], 0.01f);
+  // An eighth of a turn as the angle conversion gives it (toward zero: one unit short of 8192).
+  QT_EXPECT_GE(qr::guest::FrontEndAngle(), 8191u);
+  QT_EXPECT_LE(qr::guest::FrontEndAngle(), 8192u);
+  u32 colours[2] = {0, 0};
+  GetColor(&colours[0], 15);
+  GetColor(&colours[1], 8);
+  QT_EXPECT_EQ(qr::guest::FrontEndShade(), 0x40000000u);  // black, alpha 64
+  QT_EXPECT_EQ(qr::guest::FrontEndColours()[0], colours[0]);
+  QT_EXPECT_EQ(qr::guest::FrontEndColours()[1], colours[1]);
 }

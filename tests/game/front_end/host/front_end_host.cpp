@@ -31,7 +31,7 @@ mods::Mod PlainMod(const std::string& id, bool has_switch, uint32_t rows) {
 
 // The host's mods of the options tests, in registration order (the page's order):
 //   0 "warps": switch, on, 40 page rows: row 0 warps nowhere, row 1 warps to "L01_Hub" at start
-//     point 3, row 2 asks for nothing;
+//     point 3, row 2 asks for nothing, row 3 warps to a path;
 //   1 "opener": no switch, a page of 2 rows;
 //   2 "later": switch, off, a page of 3 rows;
 //   3 a switch with a name longer than the page's label buffer;
@@ -40,6 +40,10 @@ void RegisterOptionsMods() {
   mods::Mod warps = PlainMod("warps", true, 40);
   warps.row_chosen = [](uint32_t row, mods::WarpTarget* target) {
     if (row == 0) return mods::Action::kWarp;
+    if (row == 3) {
+      target->chunk = "..\\L01_Hub";
+      return mods::Action::kWarp;
+    }
     if (row != 1) return mods::Action::kNone;
     target->chunk = "L01_Hub";
     target->start_point = 3;
@@ -70,8 +74,7 @@ QR_MODULE_CHECK("*") {
 QR_MODULE_SETUP("OptionsMods") { RegisterOptionsMods(); }
 QR_MODULE_SETUP("ModActions") { RegisterOptionsMods(); }
 
-// English and German texts; German has its voice file, and so does French, whose text is
-// missing (a speech language whose label no text language has).
+// English and German texts; German has its voice file.
 QR_MODULE_SETUP("OptionsLanguages") {
   std::string index, data;
   qr::fixtures::BuildArchive({{"Language\\Code\\English.txt", "New Game\nLoad Game\n"},
