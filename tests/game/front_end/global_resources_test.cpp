@@ -1,5 +1,6 @@
 // The global resources and the front end's start-up: the pages in the HUD's slots and their menus,
-// the save manager's screens, the menu drawers and sounds, and the start-up flags.
+// the save manager's screens, the menu drawers and sounds, the start-up flags and the front-end
+// package.
 #include "game/flow/game_controller.h"
 #include "game/flow/save_manager.h"
 #include "game/frontend/front_end_pages.h"
@@ -10,8 +11,12 @@
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
 #include "game/hud/menu_widget.h"
+#include "game/libc/string.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/widget_kit.h"
+#include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -94,4 +99,24 @@ QT_TEST(GlobalResources, FlagBitTwoBuildsNoPages) {
   GetHudStatics()->icon_sizes[0].colour = 7;
   LoadGlobalResources(g);
   QT_EXPECT_EQ(g[gc::kFont + 12], 7);
+}
+
+// The front-end package (a file of no section the controller's sound table takes, on the test
+// disc) is opened only with flag bit 1; what was queued before loads either way.
+QT_TEST(GlobalResourcesPackage, FlagBitOneQueuesTheFrontEndPackage) {
+  QT_ASSERT_EQ(StartStreamService(9), 0);
+  const u32 flags[] = {1u << 2, (1u << 2) | (1u << 1)};
+  for (u32 f : flags) {
+    u8* g = NewController(f);
+    qt::RecordingReader* queued = qt::NewRecordingReader(7);
+    AddItemReaderToReaderStorage(InitReadersStorage(0), &queued->base, 0);
+    qt::ClearLoadLog();
+    qt::ClearCalls();
+    QT_EXPECT_EQ(LoadGlobalResources(g), 1u);
+    qt::LoadLogEntry loaded[2];
+    QT_ASSERT_EQ(qt::LoadLogOf(qt::LoadEvent::kReaderLoaded, loaded, 2), 1u);
+    QT_EXPECT_EQ(loaded[0].tag, 7u);
+    // The package's file is the one the host is asked to open (the font's read asks for none here).
+    QT_EXPECT_EQ(qt::Calls("orve_stream_open_file"), (f & (1u << 1)) != 0 ? 1u : 0u);
+  }
 }

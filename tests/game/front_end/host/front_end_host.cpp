@@ -1,6 +1,7 @@
 // Host side of the front-end tests: every test starts with no mods and an unresolved language
-// table; the mods suites register the host's mods as the program's own are, and the language
-// suite reads its languages from the banks of a test disc.
+// table; the mods suites register the host's mods as the program's own are, the language suites
+// read their languages from the banks of a test disc, and the package suite has the front-end
+// package on its disc.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "hle/mods/mod_imports.h"
 #include "hle/mods/registry.h"
 #include "tests/fixtures/mod_disc.h"
+#include "tests/game/kit/game_data.h"
 #include "tests/game/kit/host_disc.h"
 #include "tests/game/kit/module_test.h"
 
@@ -98,4 +100,13 @@ QR_MODULE_SETUP("OptionsOneLanguage") {
                                    qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
                                    &error))
       << error;
+}
+
+QR_MODULE_SETUP("GlobalResourcesPackage") {
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc({{"STARTUP/FRONTEND.BIN", std::string(64, '\0')}},
+                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
+                                   &error))
+      << error;
+  qr::testkit::WriteCasingTable(run.image);
 }
