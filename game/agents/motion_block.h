@@ -45,3 +45,12 @@ struct TimeClock;
 // outlive it) unless it is already the trajectory's current block (+224).
 // Also known as `ObjectNode::FollowMotionBlock` and `FUN_0023e308`.
 void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock);
+
+struct InstanceContext;
+// Whether `instance` may ride on the block's owner: the block's rider id (+128) against the low 15
+// bits of the instance's object id, else its class mask (+112) against the instance's class bits.
+// Also known as `RiderQualifies`.
+bool FUN_00236a48(MotionBlock* block, InstanceContext* instance);
+// Attaches `rider` to the block's owner and sends it the block's message (+124) when it has one.
+// Also known as `AttachRider`.
+void FUN_002368b0(MotionBlock* block, InstanceContext* rider);

@@ -57,12 +57,6 @@ bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
   return false;
 }
 
-// No model has key points yet: no pose.
-QR_PENDING_STAND_IN(GetKeyPointPose);
-bool GetKeyPointPose(InstanceContext*, u32, Vector4*, Vector4*) {
-  QR_NOT_BUILT_YET(GetKeyPointPose);
-  return false;
-}
 
 // Nothing resolves: the point stays as the caller made it.
 QR_PENDING_STAND_IN(ResolveTargetDesignator);
@@ -117,9 +111,13 @@ QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
 QR_PENDING_STAND_IN(StartQueuedMotion);
 void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
-// The perception set stays as it is.
-QR_PENDING_STAND_IN(FreePerceptions);
-void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
+#include "game/agents/perception_update.h"
+// No scenery gathering around an agent yet: nothing is sensed.
+QR_PENDING_STAND_IN(FUN_002349c0);
+u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) {
+  QR_NOT_BUILT_YET(FUN_002349c0);
+  return 0;
+}
 
 // No trajectory keeps a stuck-recovery track yet: nothing to reset.
 QR_PENDING_STAND_IN(FUN_0023a290);
@@ -204,3 +202,12 @@ s32 StopTrail(void*, s32) {
 // No collision set-up is released yet: the record stays.
 QR_PENDING_STAND_IN(FUN_0023e668);
 void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }
+
+// No rider attaching yet: nothing qualifies, nothing is attached.
+QR_PENDING_STAND_IN(FUN_00236a48);
+bool FUN_00236a48(MotionBlock*, InstanceContext*) {
+  QR_NOT_BUILT_YET(FUN_00236a48);
+  return false;
+}
+QR_PENDING_STAND_IN(FUN_002368b0);
+void FUN_002368b0(MotionBlock*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_002368b0); }

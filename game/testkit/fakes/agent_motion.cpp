@@ -71,6 +71,11 @@ void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* c
   pose->active_motion = reinterpret_cast<TrajectoryMotion*>(block);
   qt::NeighbourCall("StartFollowing", 0, node, block);
 }
+// The rider test answers what the test queues (0: no rider); the attach is recorded.
+bool FUN_00236a48(MotionBlock* block, InstanceContext* instance) {
+  return qt::NeighbourCall("RiderQualifies", 0, block, instance) != 0;
+}
+void FUN_002368b0(MotionBlock* block, InstanceContext* rider) { qt::NeighbourCall("AttachRider", 0, block, rider); }
 #include "game/agents/packet_node.h"
 // The node a test answers (a guest address, 0: none); the motion start recorded with the node.
 GameNode* PacketNodeOf(InstanceContext* instance) {

@@ -68,22 +68,21 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   std::vector<std::string> left;
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
-  EXPECT_EQ(left, (std::vector<std::string>{"Autosave", "BlendToCamera",
-                                            "CharacterMotionState", "CharacterPartHolder",
-                                            "CharacterPartHull", "ClearPrototypeCurrentTarget",
-                                            "ConstructMotionBlock",
+  EXPECT_EQ(left, (std::vector<std::string>{"Autosave", "BlendToCamera", "CharacterMotionState",
+                                            "CharacterPartHolder", "CharacterPartHull",
+                                            "ClearPrototypeCurrentTarget", "ConstructMotionBlock",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
-                                            "CutsceneStreamReady", "DestroyChunkWind", "DestroyGun",
-                                            "DestroyTrailArguments", "DisablePlayerControl", "EnableBossMode",
-                                            "EndCutscene", "EndThumpgrub", "ExitBossMode", "FUN_001004c8",
-                                            "FUN_0013bc60", "FUN_0013f9a0", "FUN_001415c8", "FUN_0015efb8",
-                                            "FUN_0015f010", "FUN_001684f0", "FUN_00170bd8", "FUN_00170d30",
-                                            "FUN_00179f80", "FUN_00199720", "FUN_0022f018_n32",
-                                            "FUN_0022f6a8", "FUN_0022f9b0", "FUN_00230a28_n32",
-                                            "FUN_0023a290", "FUN_0023e668", "FUN_00295a50", "FUN_00298bd0",
-                                            "FUN_0029e5a0", "FUN_0029ec60", "FUN_0029eed8", "FUN_0029eef0",
-                                            "FollowMotionBlock", "FollowOwnMotionBlock", "ForceGameOver",
-                                            "FreePerceptions", "GetKeyPointPose", "GetPartAimPoint",
+                                            "CutsceneStreamReady", "DestroyGun", "DestroyTrailArguments",
+                                            "DisablePlayerControl", "EnableBossMode", "EndCutscene",
+                                            "EndThumpgrub", "ExitBossMode", "FUN_001004c8", "FUN_0013bc60",
+                                            "FUN_0013f9a0", "FUN_001415c8", "FUN_0015efb8", "FUN_0015f010",
+                                            "FUN_001684f0", "FUN_00170bd8", "FUN_00170d30", "FUN_00179f80",
+                                            "FUN_00199720", "FUN_0022f018_n32", "FUN_0022f6a8",
+                                            "FUN_0022f9b0", "FUN_00230a28_n32", "FUN_002349c0",
+                                            "FUN_002368b0", "FUN_00236a48", "FUN_0023a290", "FUN_0023e668",
+                                            "FUN_00295a50", "FUN_00298bd0", "FUN_0029e5a0", "FUN_0029ec60",
+                                            "FUN_0029eed8", "FUN_0029eef0", "FollowMotionBlock",
+                                            "FollowOwnMotionBlock", "ForceGameOver", "GetPartAimPoint",
                                             "GetPartHeldObject", "HideBottomText", "InitCharacterPart",
                                             "KeyPointPosition", "LaunchAgent", "LaunchBody",
                                             "LetGoOfStanding", "LinkCharacters", "LoadForNewGame",
@@ -104,8 +103,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "StopCutscene", "StopCutsceneTracks", "StopMotionBlockSticking",
                                             "StopNodeMovement", "StopSaving", "StopTrail",
                                             "SurfacePartInstance", "SurfacePartSoundId", "SurfacePartSurface",
-                                            "UnlinkCharacter", "UpdateChunkWind", "UpdateCutsceneController",
-                                            "UpdateTrail", "UseOwnPlacement", "WithinTicksOfMark"}));
+                                            "UnlinkCharacter", "UpdateCutsceneController", "UpdateTrail",
+                                            "UseOwnPlacement", "WithinTicksOfMark"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.
