@@ -198,11 +198,6 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-#include "game/agents/object_movement.h"
-// No collision set-up is released yet: the record stays.
-QR_PENDING_STAND_IN(FUN_0023e668);
-void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }
-
 // No rider attaching yet: nothing qualifies, nothing is attached.
 QR_PENDING_STAND_IN(FUN_00236a48);
 bool FUN_00236a48(MotionBlock*, InstanceContext*) {
