@@ -206,3 +206,14 @@ bool FUN_00236a48(MotionBlock*, InstanceContext*) {
 }
 QR_PENDING_STAND_IN(FUN_002368b0);
 void FUN_002368b0(MotionBlock*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_002368b0); }
+
+#include "game/agents/agent_frame_steps.h"
+// The agents' frame controllers are not built yet: nothing moves.
+QR_PENDING_STAND_IN(StepTrajectory);
+void StepTrajectory(Trajectory*, TimeClock*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepTrajectory); }
+QR_PENDING_STAND_IN(StepLookController);
+void StepLookController(HeadTrackingController*, TimeClock*, InstanceNodeType0*) {
+  QR_NOT_BUILT_YET(StepLookController);
+}
+QR_PENDING_STAND_IN(StepNodeMovement);
+void StepNodeMovement(InstanceNodeType0*, TimeClock*) { QR_NOT_BUILT_YET(StepNodeMovement); }

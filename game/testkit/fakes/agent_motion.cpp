@@ -82,3 +82,13 @@ GameNode* PacketNodeOf(InstanceContext* instance) {
   return GuestPointer<GameNode>(static_cast<u32>(qt::NeighbourCall("PacketNodeOf", 0, instance)));
 }
 void FollowOwnMotionBlock(GameNode* node) { qt::NeighbourCall("FollowOwnMotionBlock", 0, node); }
+
+#include "game/agents/agent_frame_steps.h"
+// The agents' frame controllers, recorded.
+void StepTrajectory(Trajectory* trajectory, TimeClock* clock, InstanceNodeType0* node) {
+  qt::NeighbourCall("StepTrajectory", 0, trajectory, clock, node);
+}
+void StepLookController(HeadTrackingController* look, TimeClock* clock, InstanceNodeType0* node) {
+  qt::NeighbourCall("StepLookController", 0, look, clock, node);
+}
+void StepNodeMovement(InstanceNodeType0* node, TimeClock* clock) { qt::NeighbourCall("StepNodeMovement", 0, node, clock); }
