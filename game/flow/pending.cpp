@@ -23,6 +23,17 @@ u32 EndCutscene(u8*, s32) {
   QR_NOT_BUILT_YET(EndCutscene);
   return 0;
 }
+// No quitting to the title or gallery from the menus yet: nothing is requested.
+QR_PENDING_STAND_IN(QuitToTitle);
+u32 QuitToTitle(u8*) {
+  QR_NOT_BUILT_YET(QuitToTitle);
+  return 0;
+}
+QR_PENDING_STAND_IN(RequestGallery);
+u32 RequestGallery(u8*, s32, const GameString*, u32, u32) {
+  QR_NOT_BUILT_YET(RequestGallery);
+  return 0;
+}
 
 // No camera modes yet: the view stays where it is.
 QR_PENDING_STAND_IN(ShowCamera);

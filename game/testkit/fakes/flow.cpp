@@ -59,6 +59,22 @@ u32 StartCutscene(u8* controller, s32 ticks) {
 u32 EndCutscene(u8* controller, s32 ticks) {
   return static_cast<u32>(qt::NeighbourCall("EndCutscene", 1, controller, ticks));
 }
+// The menus' requests not built yet: recorded; QuitToTitle requests RestartingTitle (20).
+namespace {
+void RequestState(u8* controller, u32 state) {
+  u64& word = *reinterpret_cast<u64*>(controller + gc::kStateWord);
+  word = (word & ~(0x3Full << 50)) | (static_cast<u64>(state) << 50);
+}
+}  // namespace
+u32 QuitToTitle(u8* controller) {
+  qt::NeighbourCall("QuitToTitle", 1, controller);
+  RequestState(controller, 20);
+  return 1;
+}
+u32 RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last) {
+  return static_cast<u32>(qt::NeighbourCall("RequestGallery", 1, controller, ticks, GuestAddress(name), first, last));
+}
+
 #include "game/flow/game_context.h"
 void FUN_001004c8(u32 context, u32 language) { qt::NeighbourCall("FUN_001004c8", 0, context, language); }
 
