@@ -2,7 +2,6 @@
 // (game/platform/pending.h).
 #include "game/agents/agent_body.h"
 #include "game/agents/agent_sounds.h"
-#include "game/agents/contact_response.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
@@ -26,26 +25,8 @@
 
 
 
-// No object node holds a placement yet.
-QR_PENDING_STAND_IN(NodeTargetPlacement);
-CharacterPlacement* NodeTargetPlacement(GameNode*) {
-  QR_NOT_BUILT_YET(NodeTargetPlacement);
-  return nullptr;
-}
 
-QR_PENDING_STAND_IN(UseOwnPlacement);
-void UseOwnPlacement(GameNode*) { QR_NOT_BUILT_YET(UseOwnPlacement); }
 
-// The launch and springy-contact block stays as it was.
-QR_PENDING_STAND_IN(SetContactResponseKind);
-void SetContactResponseKind(u32*, u32, const u32*) { QR_NOT_BUILT_YET(SetContactResponseKind); }
-
-QR_PENDING_STAND_IN(SetContactResponseSelector);
-void SetContactResponseSelector(u32*, u32) { QR_NOT_BUILT_YET(SetContactResponseSelector); }
-
-// The agent keeps the orientation it has.
-QR_PENDING_STAND_IN(StepAgentOrientation);
-void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }
 
 
 
@@ -109,21 +90,13 @@ void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
 QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 
-// No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
-QR_PENDING_STAND_IN(RunNodeMotion);
-void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
 // The mover keeps its velocity; no queued motion starts.
 QR_PENDING_STAND_IN(StopNodeMovement);
 void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
-QR_PENDING_STAND_IN(StartQueuedMotion);
-void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
 // The perception set stays as it is.
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 
-// No trajectory keeps a stuck-recovery track yet: nothing to reset.
-QR_PENDING_STAND_IN(FUN_0023a290);
-void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
 
 QR_PENDING_STAND_IN(LaunchAgent);
 void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
@@ -140,22 +113,6 @@ s32 FUN_0022f018_n32(GameNode*, f32) {
 QR_PENDING_STAND_IN(SetNodeSoundRange);
 void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }
 #include "game/agents/motion_block.h"
-#include "game/libc/string.h"
-// An empty block: every field 0.
-QR_PENDING_STAND_IN(ConstructMotionBlock);
-MotionBlock* ConstructMotionBlock(void* memory, u32, u32) {
-  QR_NOT_BUILT_YET(ConstructMotionBlock);
-  memset(memory, 0, sizeof(MotionBlock));
-  return static_cast<MotionBlock*>(memory);
-}
-// Nothing is attached through a motion block yet: nothing to release or clear.
-QR_PENDING_STAND_IN(MakeMotionBlockNormal);
-void MakeMotionBlockNormal(MotionBlock*) { QR_NOT_BUILT_YET(MakeMotionBlockNormal); }
-QR_PENDING_STAND_IN(StopMotionBlockSticking);
-void StopMotionBlockSticking(MotionBlock*, u32) { QR_NOT_BUILT_YET(StopMotionBlockSticking); }
-// No trajectory follows a block yet: the node is left as it is.
-QR_PENDING_STAND_IN(FollowMotionBlock);
-void FollowMotionBlock(InstanceNodeType0*, MotionBlock*, TimeClock*) { QR_NOT_BUILT_YET(FollowMotionBlock); }
 
 // Nothing stops a title object node yet: 0, it may be bound.
 QR_PENDING_STAND_IN(PrototypeMayAct);
@@ -171,8 +128,6 @@ GameNode* PacketNodeOf(InstanceContext*) {
   QR_NOT_BUILT_YET(PacketNodeOf);
   return nullptr;
 }
-QR_PENDING_STAND_IN(FollowOwnMotionBlock);
-void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }
 
 // No surface reactions yet: water and hits change nothing.
 QR_PENDING_STAND_IN(FUN_0022f6a8);
@@ -204,3 +159,21 @@ s32 StopTrail(void*, s32) {
 // No collision set-up is released yet: the record stays.
 QR_PENDING_STAND_IN(FUN_0023e668);
 void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }
+
+// No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
+QR_PENDING_STAND_IN(RunNodeMotion);
+void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
+
+QR_PENDING_STAND_IN(StartQueuedMotion);
+void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
+
+// No trajectory keeps a stuck-recovery track yet: nothing to reset.
+QR_PENDING_STAND_IN(FUN_0023a290);
+void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
+
+// No trajectory follows a block yet: the node is left as it is.
+QR_PENDING_STAND_IN(FollowMotionBlock);
+void FollowMotionBlock(InstanceNodeType0*, MotionBlock*, TimeClock*) { QR_NOT_BUILT_YET(FollowMotionBlock); }
+
+QR_PENDING_STAND_IN(FollowOwnMotionBlock);
+void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }

@@ -1,33 +1,11 @@
 // Recording fakes of the agents' motion setters and motion steps (built with the agents), apart from the node
 // services' fakes so that areas without character placement can link them: each records its call and
 // changes the block as the setter's contract says.
-#include "game/agents/contact_response.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/trajectory.h"
 #include "game/testkit/qtest.h"
 
-void SetContactResponseKind(u32* block, u32 kind, const u32* words) {
-  qt::NeighbourCall("SetContactResponseKind", 0, block, kind, words);
-  if (kind < 1 || kind > 7) return;
-  if (kind == 2 || kind == 3) {
-    for (u32 i = 0; i < 4; ++i) block[19 + i] = words[i];
-  }
-  if (kind >= 4 && kind <= 6) {
-    block[23] |= 1u << (kind - 4);
-  } else {
-    block[23] = (block[23] & ~(0xFu << 6)) | (kind << 6);
-  }
-}
 
-void SetContactResponseSelector(u32* block, u32 value) {
-  qt::NeighbourCall("SetContactResponseSelector", 0, block, value);
-  block[26] = (block[26] & ~(7u << 28)) | ((value & 7) << 28);
-}
-
-
-void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
-  qt::NeighbourCall("StepAgentOrientation", 0, trajectory, agent);
-}
 
 #include "game/agents/node_effects.h"
 void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
@@ -38,24 +16,6 @@ void FUN_0023a290(Trajectory* trajectory) { qt::NeighbourCall("FUN_0023a290", 0,
 #include "game/agents/motion_block.h"
 #include "game/core/heap.h"
 #include "game/libc/string.h"
-// The motion block's operations, recorded: a made block is zeroed with its two flags; the stop
-// clears the sticky parameters and bit as the agents' code does (the release of attached objects
-// is only recorded, with `keep`).
-MotionBlock* ConstructMotionBlock(void* memory, u32 a, u32 b) {
-  qt::NeighbourCall("ConstructMotionBlock", 0, memory, a, b);
-  memset(memory, 0, sizeof(MotionBlock));
-  return static_cast<MotionBlock*>(memory);
-}
-void MakeMotionBlockNormal(MotionBlock* block) { qt::NeighbourCall("MakeMotionBlockNormal", 0, block); }
-void StopMotionBlockSticking(MotionBlock* block, u32 keep) {
-  qt::NeighbourCall("StopMotionBlockSticking", 0, block, keep);
-  block->word_128 = 0;
-  block->word_124 = 0;
-  block->class_mask = 0;
-  block->word_116 = 0;
-  block->flags &= ~kMotionBlockSticky;
-}
-
 // Following a block, recorded: the trajectory (272 zeroed bytes) made on first use, and
 // "StartFollowing" (node, block) recorded when the block is not the trajectory's current one
 // (+224), which it then becomes.

@@ -70,7 +70,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"Autosave", "BlendToCamera", "CharacterMotionState",
                                             "CharacterPartHolder", "CharacterPartHull",
-                                            "ClearPrototypeCurrentTarget", "ConstructMotionBlock",
+                                            "ClearPrototypeCurrentTarget",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
                                             "CutsceneStreamReady", "DestroyChunkWind", "DestroyGun",
                                             "DestroyTrailArguments", "DisablePlayerControl", "EnableBossMode",
@@ -86,8 +86,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ForceGameOver", "FreePerceptions", "GetKeyPointPose", "GetPartAimPoint",
                                             "GetPartHeldObject", "HideBottomText", "InitCharacterPart",
                                             "KeyPointPosition", "LaunchAgent", "LaunchBody", "LetGoOfStanding",
-                                            "LinkCharacters", "MakeMotionBlockNormal",
-                                            "NodeTargetPlacement", "PacketNodeOf", "PadSaveCodeAnswer",
+                                            "LinkCharacters",
+                                            "PacketNodeOf", "PadSaveCodeAnswer",
                                             "PadSaveCodeChoose", "PadSaveCodeDrawChoices", "PadSaveCodeDrawMessage",
                                             "ParticleMaterialAt", "PlayCredits", "PrototypeCurrentTarget",
                                             "PrototypeMayAct", "PrototypeRemovalHook", "PrototypeResetAnswer",
@@ -95,17 +95,17 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "QueueCutscene", "QueueObjectCutscene", "RequestMovie", "ResetFall",
                                             "ResolveTargetDesignator", "RestartFromCheckpoint", "RideMotion",
                                             "RunNodeMotion", "SaveManagerAsk", "SaveManagerShowChoices",
-                                            "SaveManagerShowSlots", "SetContactResponseKind",
-                                            "SetContactResponseSelector", "SetHudIcon", "SetHullSurface",
+                                            "SaveManagerShowSlots",
+                                            "SetHudIcon", "SetHullSurface",
                                             "SetNodeSoundRange", "SetPartSquash", "SetPlayerVehicle",
                                             "SetTrailSystem", "ShowBottomText", "ShowCamera", "StartCutscene",
                                             "StartQueuedCutscene", "StartQueuedMotion", "StartThumpgrub",
-                                            "StepAgentOrientation", "StepSkippedInterpolation", "StopCutscene",
-                                            "StopCutsceneTracks", "StopMotionBlockSticking", "StopNodeMovement",
+                                            "StepSkippedInterpolation", "StopCutscene",
+                                            "StopCutsceneTracks", "StopNodeMovement",
                                             "StopTrail", "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "UnlinkCharacter",
                                             "UpdateChunkWind", "UpdateCutsceneController", "UpdateTrail",
-                                            "UseOwnPlacement", "WithinTicksOfMark"}));
+                                            "WithinTicksOfMark"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.
