@@ -91,8 +91,6 @@ QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 
 // The mover keeps its velocity; no queued motion starts.
-QR_PENDING_STAND_IN(StopNodeMovement);
-void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
 // The perception set stays as it is.
 QR_PENDING_STAND_IN(FreePerceptions);
 void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
@@ -100,8 +98,6 @@ void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
 
 QR_PENDING_STAND_IN(LaunchAgent);
 void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
-QR_PENDING_STAND_IN(LaunchBody);
-void LaunchBody(InstanceNodeType0*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchBody); }
 // No placement grid to search: nobody is notified.
 QR_PENDING_STAND_IN(FUN_0022f018_n32);
 s32 FUN_0022f018_n32(GameNode*, f32) {
@@ -159,21 +155,3 @@ s32 StopTrail(void*, s32) {
 // No collision set-up is released yet: the record stays.
 QR_PENDING_STAND_IN(FUN_0023e668);
 void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }
-
-// No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
-QR_PENDING_STAND_IN(RunNodeMotion);
-void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
-
-QR_PENDING_STAND_IN(StartQueuedMotion);
-void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
-
-// No trajectory keeps a stuck-recovery track yet: nothing to reset.
-QR_PENDING_STAND_IN(FUN_0023a290);
-void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
-
-// No trajectory follows a block yet: the node is left as it is.
-QR_PENDING_STAND_IN(FollowMotionBlock);
-void FollowMotionBlock(InstanceNodeType0*, MotionBlock*, TimeClock*) { QR_NOT_BUILT_YET(FollowMotionBlock); }
-
-QR_PENDING_STAND_IN(FollowOwnMotionBlock);
-void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }

@@ -20,6 +20,10 @@ void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 b
 // Also known as `OrientTowardsPoint`.
 f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
                      f32 lean);
+// Swings the instance's forward axis toward `point`: its horizontal components by `a`, its vertical
+// one by `b` (both at most 1), the up axis kept perpendicular; never moves it. Answers 1 - cos of
+// the turn, 0 (nothing turned) when the blended forward axis is vertical.
+f32 FUN_0022d0e0_n32(InstanceContext* instance, const Vector4* point, f32 a, f32 b);
 // Turns the instance about the vertical toward the point's horizontal direction by `fraction` (at
 // most 1), banking by `bank_rate` within `bank_limit` degrees; nothing when already within a dot of
 // 0.99999 or the point is straight above or below. Answers the turn measure.
@@ -45,6 +49,7 @@ s32 TurnAboutAxes(ObjectPlace* place, const s32* angles);
 // goes on the moved list even when nothing changed.
 void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis);
 // Stops the agent's mover and re-bases a dynamic body of its rigid-body record at its transform.
+// Also known as `FUN_0023e6d8`.
 void StopNodeMovement(InstanceNodeType0* agent);
 // Starts the agent's queued motion record (+288) on its trajectory unless that already runs it.
 void StartQueuedMotion(InstanceNodeType0* agent);

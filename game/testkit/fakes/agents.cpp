@@ -99,10 +99,6 @@ void SetTrailSystem(void* record, u32 id) {
 void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
 
 
-void StopNodeMovement(InstanceNodeType0* agent) { qt::NeighbourCall("StopNodeMovement", 0, agent); }
-void StartQueuedMotion(InstanceNodeType0* agent) {
-  qt::NeighbourCall("StartQueuedMotion", 0, agent);
-}
 // Freeing the perception set, recorded; the word is cleared as the agents' code does.
 void FreePerceptions(InstanceNodeType0* agent) {
   qt::NeighbourCall("FreePerceptions", 0, agent);
@@ -114,11 +110,6 @@ void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 f
   qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),
                     __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
                     __builtin_bit_cast(u32, first), __builtin_bit_cast(u32, second));
-}
-void LaunchBody(InstanceNodeType0* agent, const Vector4* v, f32 spin_y, f32 spin_x) {
-  qt::NeighbourCall("LaunchBody", 0, agent, __builtin_bit_cast(u32, v->x),
-                    __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
-                    __builtin_bit_cast(u32, spin_y), __builtin_bit_cast(u32, spin_x));
 }
 s32 FUN_0022f018_n32(GameNode* node, f32 size) {
   return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));

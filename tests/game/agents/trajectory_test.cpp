@@ -91,6 +91,7 @@ QT_TEST(Trajectory, StartPassesOnAndTakesPhases) {
   QT_EXPECT_EQ(s.t->start_phase[1], -5215);
   QT_EXPECT_EQ(s.t->pose.measure, 1.0f / s.agent->radius);
   // Randomised phases stay within plus or minus the start phase.
+  qt::SeedLibraryRandom(7);
   for (u32 i = 0; i < 16; ++i) {
     MotionBlock* random = Cycle(0, 0.0f, 7u << 16);
     random->phase[0] = 0.25f;
