@@ -174,6 +174,16 @@ void TakeStartPose(Trajectory* t, InstanceNodeType0* node) {
   t->pose.rotation = place->rotation;
 }
 
+// A new trajectory of the node in `memory` (272 bytes; null, the heap refused, gives none).
+Trajectory* AdoptTrajectory(InstanceNodeType0* node, void* memory) {
+  auto* t = ZeroFilled(static_cast<Trajectory*>(memory));
+  if (t == nullptr) return nullptr;
+  ConstructTrajectory(t);
+  t->pose.node = node;
+  node->trajectory = t;
+  return t;
+}
+
 }  // namespace
 
 void StopTrajectory(Trajectory* t, InstanceNodeType0* node) {
@@ -267,15 +277,8 @@ void FUN_0023a290(Trajectory* t) {
 void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock) {
   Trajectory* t = node->trajectory;
   if (t != nullptr && CurrentBlock(t) == block) return;
-  if (t == nullptr) {
-    t = static_cast<Trajectory*>(QR_ALLOCATE(sizeof(Trajectory), "FUN_0023e308"));
-    if (t == nullptr) return;
-    ZeroFilled(t);
-    ConstructTrajectory(t);
-    t->pose.node = node;
-    node->trajectory = t;
-  }
-  StartTrajectoryBlock(t, block, clock, node);
+  if (t == nullptr) t = AdoptTrajectory(node, QR_ALLOCATE(sizeof(Trajectory), "FUN_0023e308"));
+  if (t != nullptr) StartTrajectoryBlock(t, block, clock, node);
 }
 
 void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
@@ -285,18 +288,11 @@ void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
 void StartQueuedMotion(InstanceNodeType0* node) {
   if (node->queued_motion == 0) return;
   auto* block = GuestPointer<MotionBlock>(node->queued_motion);
-  if (node->trajectory != nullptr && CurrentBlock(node->trajectory) == block) return;
   Trajectory* t = node->trajectory;
+  if (t != nullptr && CurrentBlock(t) == block) return;
   TimeClock* clock = GetContextClock(AgentContext(node));
-  if (t == nullptr) {
-    t = static_cast<Trajectory*>(QR_ALLOCATE(sizeof(Trajectory), "FUN_0023ddd8"));
-    if (t == nullptr) return;
-    ZeroFilled(t);
-    ConstructTrajectory(t);
-    t->pose.node = node;
-    node->trajectory = t;
-  }
-  StartTrajectoryBlock(t, block, clock, node);
+  if (t == nullptr) t = AdoptTrajectory(node, QR_ALLOCATE(sizeof(Trajectory), "FUN_0023ddd8"));
+  if (t != nullptr) StartTrajectoryBlock(t, block, clock, node);
 }
 
 void FollowOwnMotionBlock(GameNode* node) { StartQueuedMotion(reinterpret_cast<InstanceNodeType0*>(node)); }
