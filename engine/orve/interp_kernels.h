@@ -212,10 +212,9 @@ void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, const Pla
                 double* turn, PlaceOutcome* outcome);
 void CarrySteps(const InterpKernels& k, const CarryLane* lanes, int n, const PlaceParams& p,
                 bool* ok);
-// Whether the AVX-512 forms (lanes, re-projection, blends, vertex jobs) may be chosen: the CPU
-// has AVX-512 F, DQ and VL and QR_ORVE_AVX512 is exactly "1". No machine that builds and tests
-// this project has AVX-512, so no test has run those forms; they stay off unless asked for, and
-// the AVX2 forms (which the tests run) are chosen instead (interp_lanes.cpp).
+// Whether the AVX-512 forms (lanes, re-projection, blends, vertex jobs) are chosen: the CPU has
+// AVX-512 F, DQ and VL, and QR_ORVE_AVX512 does not begin with "0" (which keeps the AVX2 forms).
+// The tests compare these forms with the plain ones wherever the CPU has them (interp_lanes.cpp).
 bool Avx512Chosen();
 // Their lanes forms, eight lanes of AVX-512 or four of AVX2, each lane the plain form's operations
 // in order; null where the CPU lacks the instructions, and the AVX-512 ones unless Avx512Chosen

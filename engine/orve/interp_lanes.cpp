@@ -54,7 +54,7 @@ bool Avx512Chosen() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
-           __builtin_cpu_supports("fma") && orvo::env::Exactly1("QR_ORVE_AVX512");
+           __builtin_cpu_supports("fma") && orvo::env::DefaultOn("QR_ORVE_AVX512");
   }();
   return chosen;
 }

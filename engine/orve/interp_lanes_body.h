@@ -51,44 +51,34 @@ struct Mat {
 
 // 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
 // inverse is exact, so a product by it rounds the same real number as the division by d (other
-// lanes get 1 with AVX-512, a number of no use with AVX2). False, with `inverse` untouched, where some lane of `care` does not. Such a d has
-// a zero mantissa and an exponent field E from 1 to 2045 (its size from 2^-1022 to 2^1022); its
-// inverse is the same sign with the field 2046 - E, whose bits are those of 2046 << 52 less d's
-// (a negative d's sign bit wraps round).
+// lanes get a number of no use). False, with `inverse` untouched, where some lane of `care` does
+// not. Such a d has a zero mantissa and an exponent field E from 1 to 2045 (its size from 2^-1022
+// to 2^1022); its inverse is the same sign with the field 2046 - E, whose bits are those of
+// 2046 << 52 less d's (a negative d's sign bit wraps round).
 constexpr long long kInverseField = 2046ll << 52;
-#if ORVE_LANES_WIDTH == 8
-[[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
-  const __m512d size = _mm512_abs_pd((__m512d)d);
-  __mmask8 exact = _mm512_testn_epi64_mask((__m512i)d, _mm512_set1_epi64(0xFFFFFFFFFFFFFll));
-  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ);
-  exact = _mm512_mask_cmp_pd_mask(exact, size, _mm512_set1_pd(0x1p1022), _CMP_LE_OQ);
-  if ((Bits(care) & ~static_cast<unsigned>(exact)) != 0) return false;
-  const __m512i power = _mm512_sub_epi64(_mm512_set1_epi64(kInverseField), (__m512i)d);
-  *inverse = (V)_mm512_mask_blend_pd(exact, _mm512_set1_pd(1.0), (__m512d)power);
-  return true;
-}
-#else
-// With AVX2 the test takes fewer instructions through the candidate c those bits make of any d: c
-// is 1 / d exactly when d * c - 1 is 0 exactly, as one fused step works it out. For any other d
-// (a mantissa not zero, a zero, subnormal, too large, infinite or NaN d) the exact d * c differs
-// from 1 (by (m - m^2) / 2 for a mantissa m in (0, 1)), and so does the fused step's result.
+// The test takes few instructions through the candidate c those bits make of any d: c is 1 / d
+// exactly when d * c - 1 is 0 exactly, as one fused step works it out. For any other d (a mantissa
+// not zero, a zero, subnormal, too large, infinite or NaN d) the exact d * c differs from 1 (by
+// (m - m^2) / 2 for a mantissa m in (0, 1)), and so does the fused step's result.
 [[ORVE_LANES_INLINE]] inline bool ExactInverse(V d, M care, V* inverse) {
   using U = unsigned long long __attribute__((vector_size(8 * L)));
   // GCC builds the splat of 2046 << 52 from an immediate in three instructions at each use; read
   // through a pointer it cannot see through, it is one load.
-  alignas(32) static constexpr U kField = {kInverseField, kInverseField, kInverseField,
-                                           kInverseField};
+  alignas(8 * L) static constexpr U kField = U{} + static_cast<unsigned long long>(kInverseField);
   const U* field = &kField;
   asm("" : "+r"(field));
   const V c = (V)(*field - (U)d);
   // The fused step's d * c - 1 is +0 where it is exactly 0 (as a difference of equal numbers is)
   // and a number other than 0 elsewhere, so one test of its bits in `care` serves.
   const V one = Splat(1.0);
+#if ORVE_LANES_WIDTH == 8
+  if (_mm512_test_epi64_mask((__m512i)Fma(d, c, -one), (__m512i)care) != 0) return false;
+#else
   if (!_mm256_testz_si256((__m256i)Fma(d, c, -one), (__m256i)care)) return false;
+#endif
   *inverse = c;  // of no use outside `care`, and then off the chain of what it divides
   return true;
 }
-#endif
 
 // x / d lane by lane, through ExactInverse where it holds.
 [[ORVE_LANES_INLINE]] inline V Divide(V x, V d, M care) {
@@ -192,7 +182,6 @@ struct DoubleRounds {
   for (int block = 0; block < 16 / L; ++block) LoadFloatsBlock(p, block, m);
 }
 
-#if ORVE_LANES_WIDTH == 4
 // Whether every lane's two matrices have the same rotation and scale rows (entries 0-2, 4-6 and
 // 8-10), bit for bit, tested on the floats: equal floats widen to equal doubles.
 [[ORVE_LANES_INLINE]] inline bool SameRows(const float* const* a, const float* const* b) {
@@ -213,7 +202,6 @@ struct DoubleRounds {
                   __builtin_shufflevector(rows01, rows01, 4, 5, 6, 7) | row2;
   return _mm_testz_si128((__m128i)rows, _mm_setr_epi32(-1, -1, -1, 0)) != 0;
 }
-#endif
 
 [[ORVE_LANES_INLINE]] inline void LoadDoubles(const double* const* p, Mat& m) {
 #pragma GCC unroll 4
@@ -408,7 +396,7 @@ using F = float __attribute__((vector_size(4 * L)));
                 r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
                 r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
   const M mirror = det < Splat(0.0);
-  if (L == 8 || Bits(mirror) != 0) {  // with AVX2, only where some lane mirrors
+  if (Bits(mirror) != 0) {  // only where some lane mirrors
     s[2] = Select(mirror, -s[2], s[2]);
 #pragma GCC unroll 16
     for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
@@ -418,7 +406,6 @@ using F = float __attribute__((vector_size(4 * L)));
   const V a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];
   const V trace = a00 + a11 + a22;
   const M c0 = trace > Splat(0.0);
-#if ORVE_LANES_WIDTH == 4
   // Where every lane takes the trace's case, as near-identity rotations do, its numerators alone
   // are worked out, without the other cases' or the selects among them.
   if (Bits(c0) == (1u << L) - 1u) {
@@ -437,7 +424,6 @@ using F = float __attribute__((vector_size(4 * L)));
     Normalise(q, ok);
     return ok;
   }
-#endif
   const M c1 = ~c0 & (a00 > a11) & (a00 > a22);
   const M c2 = ~c0 & ~c1 & (a11 > a22);
   const M c3 = ~c0 & ~c1 & ~c2;
@@ -543,7 +529,7 @@ struct Folding {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
-  if (L == 8 || Bits(flip) != 0) {  // with AVX2, only where some lane flips
+  if (Bits(flip) != 0) {  // only where some lane flips
     for (V& v : b) v = Select(flip, -v, v);
     d = Select(flip, -d, d);
   }
@@ -577,7 +563,6 @@ struct Folding {
   Normalise(out, All());
 }
 
-#if ORVE_LANES_WIDTH == 4
 // The group's outcomes, one byte a lane, for the lanes below n: as placed lanes are live and live
 // ones decomposed, and the outcomes are numbered in that order, each lane's is the number of the
 // three masks that hold it.
@@ -587,16 +572,19 @@ static_assert(static_cast<int>(PlaceOutcome::kUndecomposable) == 0 &&
               static_cast<int>(PlaceOutcome::kPlaced) == 3);
 [[ORVE_LANES_INLINE]] inline void StoreOutcomes(PlaceOutcome* outcome, int n, unsigned decomposed,
                                                 unsigned live, unsigned placed) {
-  // Bit l of a four-lane mask to bit 8l: the product's four shifted copies do not overlap.
-  const auto bytes = [](unsigned mask) { return mask * 0x204081u & 0x01010101u; };
-  const uint32_t word = bytes(decomposed) + bytes(live) + bytes(placed);
+  // Bit l of a four-lane mask to bit 8l: the product's four shifted copies do not overlap (eight
+  // lanes by halves).
+  const auto four = [](unsigned mask) { return uint64_t{mask * 0x204081u & 0x01010101u}; };
+  const auto bytes = [&](unsigned mask) {
+    return L == 4 ? four(mask) : four(mask & 0xFu) | four(mask >> 4 & 0xFu) << 32;
+  };
+  const uint64_t word = bytes(decomposed) + bytes(live) + bytes(placed);
   if (n == L) {
-    std::memcpy(outcome, &word, sizeof word);
+    std::memcpy(outcome, &word, L);
     return;
   }
   for (int l = 0; l < n; ++l) outcome[l] = static_cast<PlaceOutcome>(word >> 8 * l & 0xFFu);
 }
-#endif
 
 // What every group of a batch shares: the view-projection in every lane and the fold's factors.
 struct Shared {
@@ -633,25 +621,14 @@ template <bool kWhole>
   V ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
   // Where every lane's two matrices have the same rotation and scale rows, bit for bit, the two
   // decompositions differ in the translation only, and the newer one stands for both.
-#if ORVE_LANES_WIDTH == 4
-  // With AVX2 the older matrices' other rows are then not widened.
+  // The older matrices' other rows are then not widened: only the block of their translations.
   const bool same = SameRows(older, newer);
   LoadFloats(newer, mb);
   if (same) {
-    LoadFloatsBlock(older, 3, ma);
+    LoadFloatsBlock(older, 12 / L, ma);
   } else {
     LoadFloats(older, ma);
   }
-#else
-  LoadFloats(older, ma);
-  LoadFloats(newer, mb);
-  M same_lanes = All();
-#pragma GCC unroll 16
-  for (int i = 0; i < 12; ++i) {
-    if (i % 4 != 3) same_lanes &= (M)ma.e[i] == (M)mb.e[i];
-  }
-  const bool same = Bits(same_lanes) == (1u << L) - 1u;
-#endif
   M decomposed_lanes;
   if (same) {
     decomposed_lanes = Decompose(mb, tb, qb, sb);
@@ -683,7 +660,6 @@ template <bool kWhole>
   const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
   double turns[L];
   std::memcpy(turns, &turn_v, sizeof turns);
-#if ORVE_LANES_WIDTH == 4
   if (n == L && decomposed == (1u << L) - 1u) {
     std::memcpy(turn, turns, sizeof turns);
   } else {
@@ -695,17 +671,6 @@ template <bool kWhole>
     StoreOutcomes(outcome, n, decomposed, 0, 0);
     return;
   }
-#else
-  for (int l = 0; l < n; ++l) {
-    if ((decomposed >> l & 1u) == 0) {
-      outcome[l] = PlaceOutcome::kUndecomposable;
-      continue;
-    }
-    turn[l] = turns[l];
-    if ((live >> l & 1u) == 0) outcome[l] = PlaceOutcome::kSnapped;
-  }
-  if (live == 0) return;
-#endif
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
   V q[4], tr[3], sc[3];
@@ -722,7 +687,7 @@ template <bool kWhole>
   const M inverted = Invert(r, r_inv);
   Multiply(r_inv, mb, rest);
   Multiply(wt, rest, f);
-  if (L == 8 || Bits(inverted) != (1u << L) - 1u) {  // AVX-512 blends every lane anyway
+  if (Bits(inverted) != (1u << L) - 1u) {
 #pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) f.e[i] = Select(inverted, f.e[i], wt.e[i]);
   }
@@ -731,15 +696,7 @@ template <bool kWhole>
   Mat s, s_inv, sf, c;
   LoadFloats(screen, s);
   const unsigned placed = Bits(Invert(s, s_inv)) & live;
-#if ORVE_LANES_WIDTH == 4
   StoreOutcomes(outcome, n, decomposed, live, placed);
-#else
-  for (int l = 0; l < n; ++l) {
-    if ((live >> l & 1u) != 0) {
-      outcome[l] = (placed >> l & 1u) != 0 ? PlaceOutcome::kPlaced : PlaceOutcome::kUnprojectable;
-    }
-  }
-#endif
   if (placed == 0) return;
   Multiply(s_inv, f, sf);
   Multiply(sf, shared.vp, c);
@@ -750,17 +707,13 @@ template <bool kWhole>
   const float* carried_screen[L];
   ReprojectConstants* carried_out[L];
   unsigned carrying = 0;
-#if ORVE_LANES_WIDTH == 4
   bool* carried_ok[L];
-#endif
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     const PlaceLane& in = lanes[l < n ? l : 0];
     carried_screen[l] = in.carried_screen != nullptr ? in.carried_screen : screen[l];
     carried_out[l] = in.carried_k;
-#if ORVE_LANES_WIDTH == 4
     carried_ok[l] = in.carried_ok;
-#endif
     if (in.carried_screen != nullptr) carrying |= 1u << l;
   }
   carrying &= placed;
@@ -768,17 +721,11 @@ template <bool kWhole>
   Mat cs, cs_inv, csf, cc;
   LoadFloats(carried_screen, cs);
   const unsigned carried = Bits(Invert(cs, cs_inv)) & carrying;
-#if ORVE_LANES_WIDTH == 4
   bool scratch;  // the flag of a lane not carrying goes here, as Store's rows
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     *((carrying >> l & 1u) != 0 ? carried_ok[l] : &scratch) = (carried >> l & 1u) != 0;
   }
-#else
-  for (int l = 0; l < n; ++l) {
-    if ((carrying >> l & 1u) != 0) *lanes[l].carried_ok = (carried >> l & 1u) != 0;
-  }
-#endif
   if (carried == 0) return;
   Multiply(cs_inv, f, csf);
   Multiply(csf, shared.vp, cc);
@@ -812,12 +759,10 @@ template <bool kWhole>
   SharedFor(p, shared);
   for (int first = 0; first < n; first += L) {
     const int group = std::min(L, n - first);
-#if ORVE_LANES_WIDTH == 4
     if (group == L) {
       PlaceGroup<true>(lanes + first, L, p, shared, turn + first, outcome + first);
       continue;
     }
-#endif
     PlaceGroup<false>(lanes + first, group, p, shared, turn + first, outcome + first);
   }
 }

@@ -32,5 +32,8 @@ void FUN_001a0ee8_n32(u32* colour, f32 factor);
 void FUN_001a0f80(u32* colour, u32 other);
 // Also known as `ColourLerp`.
 void FUN_0019ced8_n32(u32* dst, u32 a, u32 b, f32 t);
+// Also known as `UpdateChunkWind`: a chunk's wind (ChunkData +472) advanced by the owner's first
+// clock (the clock controller's, at +8).
 void FUN_0019f5e0(ChunkWave* wave, const void* owner);
+// Also known as `DestroyChunkWind`.
 void FUN_001a2430(ChunkWave* wave, u32 flags);

@@ -20,6 +20,7 @@
 #include "game/objects/rm2_loading.h"
 #include "game/particles/particle_library.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/render/shadows.h"
 #include "game/world/chunk_scenery.h"
@@ -174,6 +175,7 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
 }
 
 void DestroySm2Reader(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
+QR_RETAIL_PORT(0x001F5920, DestroySm2Reader);
 
 ScenerySectionReader* InitScenerySectionReader(ScenerySectionReader* reader) {
   InitSectionReader(&reader->base);

@@ -5,6 +5,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
+#include "game/core/colour.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -25,7 +26,6 @@
 #include "game/world/chunk_list.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/chunk_update.h"
-#include "game/world/chunk_wind.h"
 #include "game/world/chunk_world.h"
 #include "game/world/collision_data.h"
 #include "game/world/scene_drawing.h"
@@ -115,8 +115,10 @@ void ReadChunkPartRelease(ChunkPartRelease* item, u32, u32, u32*) {
     case 8:
     case 9:
       if (chunk->scenery != 0) {
+        // The cells' Release takes two bytes (release now, destroy later); the third word the
+        // release passes is read by none of them.
         CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease, 1u,
-                               item->kind == 9 ? 1u : 0u, 1u);
+                               item->kind == 9 ? 1u : 0u);
         if (item->kind == 9) chunk->scenery = 0;
       }
       break;
@@ -142,7 +144,7 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
         FUN_002433e8(GuestPointer<ChunkBodyRegister>(chunk->body_register));
       }
       if ((chunk->flags & kChunkHasTree) != 0 && chunk->world_objects[kWind] != 0) {
-        UpdateChunkWind(chunk->world_objects[kWind], controller);
+        FUN_0019f5e0(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), clocks);
       }
       return 1;
     case kChunkReleasing:
@@ -179,7 +181,7 @@ void ReleaseChunkScenery(ChunkData* chunk, u32 now, u32 drop, u32 through_tree) 
   if (chunk->scenery == 0) return;
   auto* root = GuestPointer<void>(chunk->scenery);
   if (through_tree != 0) {
-    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kRelease, now, drop, 1u);
+    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kRelease, now, drop);
     if (drop != 0) chunk->scenery = 0;
   } else if (drop != 0) {
     CallClassTableAt<void>(root, kCellTableWord, cell_slot::kDestroy, 3u);
@@ -251,7 +253,7 @@ void DestroyChunkData(ChunkData* chunk, u32 flags) {
   if (chunk->light_controller != 0) DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
   chunk->light_controller = 0;
   chunk->flags &= ~kChunkLightMade;
-  if (chunk->world_objects[kWind] != 0) DestroyChunkWind(chunk->world_objects[kWind], 3);
+  if (chunk->world_objects[kWind] != 0) FUN_001a2430(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), 3);
   chunk->world_objects[kWind] = 0;
   DestroyChunkShadows(chunk);
   UnloadParticleSection(static_cast<s32>(chunk->particle_section));

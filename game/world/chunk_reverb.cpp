@@ -1,6 +1,7 @@
 #include "game/world/chunk_reverb.h"
 
 #include "game/loading/chunk_data.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -20,3 +21,6 @@ void SetChunkDefaultReverb(ChunkData* chunk, const ReverbBlock* block) {
 void SetChunkZoneReverb(ChunkData* chunk, const ReverbBlock* block) {
   SetReverb(&chunk->settings_b, block);
 }
+
+QR_RETAIL_PORT(0x001F2500, SetChunkDefaultReverb);
+QR_RETAIL_PORT(0x001F2560, SetChunkZoneReverb);

@@ -3,6 +3,7 @@
 // link depth, and the SM2 item's queueing, end and destructor.
 #include "game/world/chunk_sm2.h"
 
+#include "game/core/checked_alloc.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -36,6 +37,18 @@ constexpr u32 kSm2SectionVersion = 1;
 }  // namespace
 
 // ---- the sub-loader ----
+
+ChunkSm2Loader* Sm2LoaderConstruct(ChunkSm2Loader* loader, ChunkLoader* owner) {
+  loader->item = nullptr;
+  loader->chunk_holder = nullptr;
+  InitChunkSubLoader(&loader->base, owner);
+  loader->base.table = qr::guest::kChunkSm2LoaderMethods;
+  loader->base.state = chunk_layout::kQueued;
+  ChunkLoadUtil* policy = QR_NEW(ChunkLoadUtil, "Sm2Loader::Construct");
+  if (policy != nullptr) policy->table = qr::guest::kChunkLoadUtilSm2Methods;
+  loader->base.util = policy;
+  return loader;
+}
 
 s32 Sm2LoaderStep(ChunkSm2Loader* loader, u32 blocking) {
   if (ChunkData* chunk = LoaderChunk(loader); chunk != nullptr) {
@@ -122,14 +135,17 @@ void QueueSm2File(SM2Item* item, u32 blocking, u32 queue) {
   if (blocking != 0) LoadQueuedSectionsIntoMemory_();
 }
 
+void ChunkSceneryRead(ChunkData* chunk) {
+  if (chunk->scenery == 0) return;
+  CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kSetChunk,
+                         GuestAddress(chunk));
+}
+
 void FinishSm2Item(SM2Item* item, u32, u32, u32) {
   // The chunk exists from the loader's start on; an item without one only finishes its graphics.
   ChunkData* chunk = item->owner != nullptr ? LoaderChunk(item->owner) : nullptr;
   if (chunk != nullptr) {
-    if (chunk->scenery != 0) {
-      CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kSetChunk,
-                             GuestAddress(chunk));
-    }
+    ChunkSceneryRead(chunk);
     // A chunk already listed (a file read twice) stays where it is: adding it again would link it
     // to itself.
     ChunkList* list = GetChunkListData_();
@@ -171,6 +187,7 @@ void DestroySm2Item(SM2Item* item, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(item);
 }
 
+QR_RETAIL_PORT(0x001F4560, Sm2LoaderConstruct);
 QR_RETAIL_PORT(0x001F47E8, Sm2LoaderStep);
 QR_RETAIL_PORT(0x001F5A18, Sm2LoaderLoadingPoll);
 QR_RETAIL_PORT(0x001F5A70, Sm2LoaderStartUnloading);
@@ -187,6 +204,7 @@ QR_RETAIL_PORT(0x001F5860, Sm2UtilAtEdge);
 QR_RETAIL_PORT(0x001F5950, DestroySm2Item);
 QR_RETAIL_PORT(0x001F5C30, QueueSm2File);
 QR_RETAIL_PORT(0x001F5D50, FinishSm2Item);
+QR_RETAIL_PORT(0x001F22A0, ChunkSceneryRead);
 QR_RETAIL_PORT(0x001F5DB8, UnloadSm2Item);
 QR_RETAIL_PORT(0x001F5AE8, Sm2ItemFilePath);
 QR_RETAIL_PORT(0x001F5CB8, Sm2ItemSectionType);

@@ -20,6 +20,10 @@ struct ChunkSm2Loader;
 struct InstanceContext;
 struct SM2Item;
 
+// Builds the SM2 sub-loader of `owner`: no item, no chunk, state 1 (queued), its class table and
+// a new want policy (ChunkLoadUtil_Sm2); without room for the policy the loader has none (the
+// chunk loaders build theirs with the same values, CreateChunkLoader).
+ChunkSm2Loader* Sm2LoaderConstruct(ChunkSm2Loader* loader, ChunkLoader* owner);
 // Step override: the chunk's update mask from the loader's depth (-1 for 0 or 1, 8 for 2, else 0),
 // then the base step. Nonzero while busy.
 s32 Sm2LoaderStep(ChunkSm2Loader* loader, u32 blocking);
@@ -50,6 +54,8 @@ void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags);
 // set; loads the queue at once when `blocking` is set.
 void QueueSm2File(SM2Item* item, u32 blocking, u32 queue);
 
+// The end of a chunk's scenery reading: the tree (when there is one) learns its chunk (SetChunk).
+void ChunkSceneryRead(ChunkData* chunk);
 // The words of a chunk's world_objects (+464): the sky (+468), the wind (+472), the shadow casters
 // (+476). Flags bit 16: the sky is held.
 inline constexpr u32 kChunkSkyWord = 1, kChunkWindWord = 2, kChunkShadowsWord = 3;

@@ -165,7 +165,13 @@ void ReadRootRecord(ChunkData* chunk, BinaryReader* reader) {
 void ReadScenery(ChunkData* chunk, BinaryReader* reader) {
   Stream* s = AsStream(reader);
   if (!Fits(reader, 4)) return;
-  StreamReadBytes(s, &chunk->flags, 4, 1);
+  u32 flags = 0;
+  StreamReadBytes(s, &flags, 4, 1);
+  // The section's flags become the chunk's state word, but its life state and whether its light
+  // set was made stay the chunk's: a section could otherwise give a loading chunk a life state, or
+  // clear the light-set bit without which the set is never destroyed and the chunk never closes.
+  constexpr u32 kChunkOwn = kChunkStateMask | kChunkLightMade;
+  chunk->flags = (flags & ~kChunkOwn) | (chunk->flags & kChunkOwn);
   u32 name_bytes = 0;
   if (!NameFits(reader, &name_bytes)) return;
   const u32 after_name = StreamGetReadAmount(s) + 4 + name_bytes;
@@ -177,11 +183,11 @@ void ReadScenery(ChunkData* chunk, BinaryReader* reader) {
   s32 type = 0;
   StreamReadInt(s, &type);
   StreamReadOtherByte(s, &chunk->byte_492);
-  if ((chunk->flags & kSkyFollows) != 0) {
+  if ((flags & kSkyFollows) != 0) {
     if (!Fits(reader, 4)) return;
     ReadSky(chunk, s);
   }
-  if ((chunk->flags & kLightsFollow) != 0) ReadSceneryLights(chunk->light_controller, reader);
+  if ((flags & kLightsFollow) != 0) ReadSceneryLights(chunk->light_controller, reader);
   if (type == s32(kSceneryRootCellType)) ReadRootRecord(chunk, reader);
   if (auto* root = GuestPointer<SceneryCell>(chunk->scenery); root != nullptr) root->chunk = chunk;
 }

@@ -63,6 +63,3 @@ void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
   qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
 }
 
-#include "game/world/chunk_wind.h"
-void UpdateChunkWind(u32 wind, u32 controller) { qt::NeighbourCall("UpdateChunkWind", 0, wind, controller); }
-void DestroyChunkWind(u32 wind, u32 flags) { qt::NeighbourCall("DestroyChunkWind", 0, wind, flags); }

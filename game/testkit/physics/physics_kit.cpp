@@ -2,6 +2,12 @@
 
 #include "game/agents/object_node.h"
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/loading/chunk_data.h"
+#include "game/physics/contact_list.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/body_register.h"
+#include "game/world/collision_information.h"
 #include "game/physics/body_pairs.h"
 #include "game/guest_map.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -103,6 +109,40 @@ void SetGameClock(s32 step_ticks, bool running, s32 time) {
   clock->flags = running ? kClockRunning : 0;
   clock->delta = step_ticks;
   clock->time = time;
+}
+
+ContactList* GiveChunkMovingObject(ChunkData* chunk) {
+  if (qr::guest::ContextSlotTable() == 0) InitInstanceFramework();
+  if (qr::guest::GameClockController() == 0) {
+    qr::guest::GameClockController() = GuestAddress(NewRecord<GameClockController>());
+  }
+  SetGameClock(1);
+  InstanceContext* owner = NewBodyOwner();
+  owner->flags |= 0x40;  // takes part in the collider pass
+  const Vector4 lo{-1, -1, -1, 1}, hi{1, 1, 1, 1};
+  SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+  RotateAndTranslate(owner->place);
+  GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
+  InstanceNodeType0* node = OwnerNode(owner);
+  auto* record = NewRecord<ObjectRigidBody>();
+  InitObjectRigidBody(record, node);
+  node->rigid_body = record;
+  record->flags_f |= 0x400 | 0x800;  // no world triangle pass
+  auto* list = NewRecord<ContactList>();
+  FUN_00292f28(list, owner, 80);
+  record->contact_list = GuestAddress(list);
+  auto* reg = NewRecord<ChunkBodyRegister>();
+  BodyRegisterInit(reg);
+  BodyRegisterAddSecond(reg, record);
+  chunk->body_register = GuestAddress(reg);
+  return list;
+}
+
+bool TakeColliderPassMark(ContactList* list) {
+  const bool refreshed = list->region_max.x != 0.0f;
+  list->region_min = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  list->region_max = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+  return refreshed;
 }
 
 }  // namespace qt

@@ -11,6 +11,9 @@
 #include "game/physics/body_table.h"
 #include "game/testkit/instances/instances_kit.h"
 
+struct ChunkData;
+struct ContactList;
+
 namespace qt {
 
 // A constructed world on the game heap, its address in the word PhysicsWorld.
@@ -31,5 +34,15 @@ InstanceNodeType0* OwnerNode(InstanceContext* owner);
 // Game clock 0: its step in ticks of this frame and whether it runs.
 void SetGameClock(s32 step_ticks, bool running = true, s32 time = 0);
 TimeClock* GameClock();
+
+// A body register for `chunk` holding one object in its motion list: an owner of NewBodyOwner's
+// taking part in the collider pass, with a 2-unit box at the origin, an object rigid body and a
+// contact list (world triangles not asked for). The collider pass's motion pass refreshes that list
+// for the object's box, so TakeColliderPassMark shows whether a pass ran; the game clock runs (a
+// clock controller is made when none is set).
+ContactList* GiveChunkMovingObject(ChunkData* chunk);
+// Whether a collider pass refreshed the list since it was made or last asked; the list is left
+// asking again.
+bool TakeColliderPassMark(ContactList* list);
 
 }  // namespace qt

@@ -90,15 +90,29 @@ bool SameBits(const orve_draw_vertex* a, const orve_draw_vertex* b, size_t n) {
   return true;
 }
 
-// No machine here has AVX-512, so no test runs those forms: without QR_ORVE_AVX512=1 they are
-// never chosen, whatever the CPU, and the fast kernels are the AVX2 ones the tests run.
-TEST(InterpKernels, TheAvx512FormsAreChosenOnlyBehindTheirSwitch) {
-  if (std::getenv("QR_ORVE_AVX512") != nullptr) GTEST_SKIP() << "QR_ORVE_AVX512 is set";
-  EXPECT_FALSE(Avx512Chosen());
-  EXPECT_EQ(Avx512Place(), nullptr);
-  EXPECT_EQ(Avx512Carry(), nullptr);
-  EXPECT_EQ(FastInterpKernels().place, Avx2Place());
-  EXPECT_EQ(FastInterpKernels().carry, Avx2Carry());
+// The AVX-512 forms are chosen where the CPU has them (the tests here compare them with the plain
+// forms there), and QR_ORVE_AVX512=0 keeps the AVX2 ones, which the tests compare everywhere.
+TEST(InterpKernels, TheAvx512FormsAreChosenWhereTheCpuHasThemUnlessSwitchedOff) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  const bool cpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+                   __builtin_cpu_supports("fma");
+#else
+  const bool cpu = false;
+#endif
+  const char* const setting = std::getenv("QR_ORVE_AVX512");
+  const bool switched_off = setting != nullptr && setting[0] == '0';
+  EXPECT_EQ(Avx512Chosen(), cpu && !switched_off);
+  if (Avx512Chosen()) {
+    EXPECT_EQ(FastInterpKernels().place, Avx512Place());
+    EXPECT_EQ(FastInterpKernels().carry, Avx512Carry());
+  } else {
+    EXPECT_EQ(Avx512Place(), nullptr);
+    EXPECT_EQ(Avx512Carry(), nullptr);
+    EXPECT_EQ(FastInterpKernels().place, Avx2Place());
+    EXPECT_EQ(FastInterpKernels().carry, Avx2Carry());
+  }
 }
 
 // The 4x4 product is compiled for the baseline CPU and for FMA; the baseline one runs only where

@@ -442,15 +442,18 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   auto* sm2 = CreateSM2(static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item))), room.loader->sm2);
   qt::ClearCalls();
   qr::guest::DynamicSceneryClockIndex() = 0x105;  // the clock number is its low byte
+  const u32 before = room.chunk->flags;
   AddResourcePackageToLoadQueue(&sm2->base, kSm2Name, 0);
   LoadQueuedSectionsIntoMemory_();
 
   // Scenery once (the empty entry skipped), from a copy released when the queue reached it: the
-  // world's reader took the section's first word as the chunk's flags; the fixture's name count
-  // runs past the section, so nothing more was read and no tree was made.
+  // world's reader took the section's first word as the chunk's flags (but the chunk's life state
+  // and light-set bit); the fixture's name count runs past the section, so nothing more was read
+  // and no tree was made.
   const u32 first = kScenerySeed | ((13u + kScenerySeed) & 0xFF) << 8 | ((26u + kScenerySeed) & 0xFF) << 16 |
                     ((39u + kScenerySeed) & 0xFF) << 24;
-  QT_EXPECT_EQ(room.chunk->flags, first);
+  const u32 own = kChunkStateMask | kChunkLightMade;
+  QT_EXPECT_EQ(room.chunk->flags, (first & ~own) | (before & own));
   QT_EXPECT_EQ(room.chunk->scenery, 0u);
   QT_EXPECT_EQ(GetDiskManager_()->ids_in_use, disk_ids);
   // Dynamic scenery into the chunk's graphics-set holder.

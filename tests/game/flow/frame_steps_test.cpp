@@ -5,7 +5,9 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
+#include "game/physics/contact_list.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_list.h"
 
@@ -99,24 +101,25 @@ QT_TEST(FrameSteps, UpdateSteps) {
     u32 state, movie;
     u32 video_steps;
     bool chunks_stepped;
-    u64 collider_passes;
+    bool collider_pass;
   };
-  const Case cases[] = {{"running", kRunRunning, 0, 1, true, 1},
-                        {"paused", kRunPaused, 0, 1, true, 0},
-                        {"movie", kRunRunning, 1, 0, false, 0}};
+  const Case cases[] = {{"running", kRunRunning, 0, 1, true, true},
+                        {"paused", kRunPaused, 0, 1, true, false},
+                        {"movie", kRunRunning, 1, 0, false, false}};
   for (const Case& k : cases) {
     GameContextPrototype* c = NewContext();
     ChunkList* list = GetChunkListData_();
     auto* live = CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, "live");
     auto* closing = CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, "closing");
     live->flags = kChunkShown << kChunkStateShift;
-    live->body_register = GuestAddress(MemoryAllocate(2048));
+    ContactList* contacts = qt::GiveChunkMovingObject(live);
     closing->flags = kChunkReleased << kChunkStateShift;
     ChunkListAdd(list, live);
     ChunkListAdd(list, closing);
     qr::guest::GameState() = k.state;
     GameContextPrototype::UpdatePrototype(c, k.movie);
-    if (qt::Calls("FUN_0029ec60") != k.video_steps || qt::Calls("FUN_002433e8") != k.collider_passes) QT_FAIL(k.label);
+    if (qt::Calls("FUN_0029ec60") != k.video_steps) QT_FAIL(k.label);
+    if (qt::TakeColliderPassMark(contacts) != k.collider_pass) QT_FAIL(k.label);
     if ((list->head == live) != k.chunks_stepped) QT_FAIL(k.label);
     if (g_hook_calls[4] != 1 || g_hook_movie[4] != k.movie) QT_FAIL(k.label);
     while (list->head != nullptr) ChunkListRemove(list, list->head);

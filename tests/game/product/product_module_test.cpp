@@ -72,7 +72,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "CharacterPartHolder", "CharacterPartHull",
                                             "ClearPrototypeCurrentTarget",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
-                                            "CutsceneStreamReady", "DestroyChunkWind", "DestroyGun",
+                                            "CutsceneStreamReady", "DestroyGun",
                                             "DestroyTrailArguments", "DisablePlayerControl", "EnableBossMode",
                                             "EndCutscene", "EndThumpgrub", "ExitBossMode", "FUN_001004c8",
                                             "FUN_0013bc60", "FUN_0013f9a0", "FUN_001415c8", "FUN_0015efb8",
@@ -102,7 +102,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "StopCutsceneTracks",
                                             "StopTrail", "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "UnlinkCharacter",
-                                            "UpdateChunkWind", "UpdateCutsceneController", "UpdateTrail",
+                                            "UpdateCutsceneController", "UpdateTrail",
                                             "WithinTicksOfMark"}));
 }
 

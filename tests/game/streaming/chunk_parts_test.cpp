@@ -1,6 +1,8 @@
 // A chunk's parts made on first use (the light set, the node lists, the dynamic-scenery holder), its
 // sound boxes and reverb settings, the SM2 item's file path; the chunk's life step and its part
 // releases.
+#include "game/core/clock.h"
+#include "game/core/colour.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -25,6 +27,7 @@
 #include "game/script/body_register.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 
 namespace {
 
@@ -117,35 +120,31 @@ QT_TEST(ChunkParts, Sm2FilePathByKind) {
   }
 }
 
-// A live chunk's step: the collider pass only on frames that are not paused, the wind only once the
-// chunk was drawn with a tree; the step answers true.
+// A live chunk's step: the collider pass only on frames that are not paused, the wind (moved by the
+// controller's first clock while it runs) only once the chunk was drawn with a tree; the step
+// answers true.
 QT_TEST(ChunkLife, LiveChunkStep) {
   const struct {
     u32 paused;
-    bool drawn;
-    u64 collider, wind;
-  } cases[] = {{1, true, 0, 1}, {0, true, 1, 1}, {0, false, 1, 0}};
+    bool drawn, clock_runs;
+    bool collider, wind;
+  } cases[] = {{1, true, true, false, true}, {0, true, true, true, true}, {0, false, true, true, false},
+               {0, true, false, true, false}};
+  qr::guest::TimeToTicks() = 0.001f;  // the retail data's seconds per clock unit, written here
+  auto* controller = qt::NewRecord<GameClockController>();
+  controller->clocks[0].delta = 1000;  // one second
   for (const auto& c : cases) {
-    qt::ClearCalls();
     ChunkData* chunk = NewChunk();
     chunk->flags = kChunkShown << kChunkStateShift | (c.drawn ? 1u << 22 : 0u);
-    // One object in the register's contact list: the collider pass clears its push accumulator.
-    auto* reg = qt::NewRecord<ChunkBodyRegister>();
-    BodyRegisterInit(reg);
-    chunk->body_register = GuestAddress(reg);
-    InstanceContext* context = qt::NewContext(chunk);
-    context->flags |= 0x40;  // takes part in the collider pass
-    auto* node = qt::NewRecord<InstanceNodeType0>();
-    node->prototype.base.owner = context;
-    auto* body = qt::NewRecord<ObjectRigidBody>();
-    body->owner_node = GuestAddress(node);
-    body->push.x = 1.0f;
-    BodyRegisterAddFirst(reg, body);
-    chunk->world_objects[2] = 0x1234u;  // the wind
+    ContactList* objects = qt::GiveChunkMovingObject(chunk);
+    auto* wind = qt::NewRecord<ChunkWave>();
+    chunk->world_objects[2] = GuestAddress(wind);
     chunk->update_mask = 0;
-    QT_EXPECT_EQ(StepChunkData(chunk, c.paused, 0), 1);
-    QT_EXPECT_EQ(body->push.x == 0.0f ? 1u : 0u, c.collider);
-    QT_EXPECT_EQ(qt::Calls("UpdateChunkWind"), c.wind);
+    controller->clocks[0].flags = c.clock_runs ? kClockRunning : 0;
+    QT_EXPECT_EQ(StepChunkData(chunk, c.paused, GuestAddress(controller)), 1);
+    QT_EXPECT_EQ(qt::TakeColliderPassMark(objects), c.collider);
+    QT_EXPECT_EQ(wind->phase > 0.0f, c.wind);
+    QT_EXPECT_EQ(wind->tilt_cos != 0.0f, c.wind);  // the samples are made from the tilt
   }
 }
 

@@ -1,6 +1,7 @@
 // A chunk's release at once and deferred, its closing, its teardown, a live chunk's step and the
 // per-frame step of the chunk list.
 #include "game/core/clock.h"
+#include "game/core/colour.h"
 #include "game/core/heap.h"
 #include "game/graphics/lights.h"
 #include "game/guest_map.h"
@@ -14,6 +15,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/loading/loading_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_list.h"
@@ -120,8 +122,8 @@ QT_TEST(ChunkRelease, QueuedResetRunsAheadOfTheQueue) {
   QT_EXPECT_EQ(ChunkState(chunk), kChunkShown);
 }
 
-// The step's part releases run at the front of the queue: a reader queued before them sees every
-// part gone and the busy count back at 0.
+// The step's part releases run at the front of the queue, busy first and busy back last: a reader
+// queued before them sees every part gone and the busy count back at 0.
 QT_TEST(ChunkRelease, StepReleasesRunBeforeWhatTheQueueHolds) {
   ReaderStorage* storage = StartQueue();
   ChunkData* chunk = ChunkWithParts("room");
@@ -134,6 +136,19 @@ QT_TEST(ChunkRelease, StepReleasesRunBeforeWhatTheQueueHolds) {
   SetState(chunk, kChunkShown);
   QT_EXPECT_EQ(ReleaseChunkData(chunk, 1, 1, 1), 1);
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 1);
+  // The queue in the order it runs: the eight part releases (each the item of its reader, its kind
+  // at +8), then the reader that was there before.
+  const s32 kinds[] = {0, 5, 6, 4, 9, 10, 3, 1};
+  QT_ASSERT_EQ(storage->count, 9u);
+  const u32* ring = GuestPointer<u32>(storage->ring);
+  for (u32 i = 0; i < 9; ++i) {
+    auto* reader = GuestPointer<ItemReaderInterface>(ring[(storage->head + i) % storage->capacity]);
+    if (i == 8) {
+      QT_EXPECT_TRUE(reader == &behind->base);
+    } else {
+      QT_EXPECT_EQ(reinterpret_cast<const s32*>(reader->source)[2], kinds[i]);
+    }
+  }
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(g_busy_seen, 0u);
   QT_EXPECT_TRUE(g_parts_gone_seen);
@@ -158,8 +173,8 @@ QT_TEST(ChunkRelease, ClosingWaitsForTheListsAndTheBusyCount) {
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 0);
 }
 
-// The teardown gives back everything the chunk holds (its parts, sound boxes, names and the
-// record), also without a particle section; holders of its references see no chunk.
+// The teardown gives back everything the chunk holds (its parts with the wind, sound boxes, names
+// and the record), also without a particle section; holders of its references see no chunk.
 QT_TEST(ChunkRelease, TeardownGivesEverythingBack) {
   const u32 items = qt::HeapItemsInUse();
   const u32 blocks = qt::HeapBlocksInUse();
@@ -167,6 +182,7 @@ QT_TEST(ChunkRelease, TeardownGivesEverythingBack) {
   ChunkDataInstances(chunk);
   QT_ASSERT_TRUE(ChunkRigidBodiesOf(chunk) != nullptr);
   for (u32 i = 0; i < 3; ++i) AddChunkSoundZone(chunk, static_cast<TriggerVolume*>(MemoryAllocate(64)));
+  chunk->world_objects[kChunkWindWord] = GuestAddress(MemoryAllocate(sizeof(ChunkWave)));
   ReferenceRecord* holder = nullptr;
   SetChunkDataReference(&holder, chunk);
   QT_EXPECT_EQ(chunk->particle_section, 0xFFFFFFFFu);
@@ -192,20 +208,20 @@ QT_TEST(ChunkRelease, UpdateChunksStepsAndDropsFinishedChunks) {
   SetState(b, kChunkReleased);
   SetState(c, kChunkShown);
   SetChunkDataReference(&list->focus, b);
-  a->body_register = GuestAddress(MemoryAllocate(2048));
-  c->body_register = GuestAddress(MemoryAllocate(2048));
+  ContactList* a_objects = qt::GiveChunkMovingObject(a);
+  ContactList* c_objects = qt::GiveChunkMovingObject(c);
   qt::ClearCalls();
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(HolderChunk(&list->focus) == nullptr);
   QT_EXPECT_TRUE(list->head == c && c->next == a && a->next == nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), u64{2});
-  QT_EXPECT_EQ(qt::CallArg("FUN_002433e8", 0, 0), u64{c->body_register});
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(a_objects));
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(c_objects));
   // A closing chunk in the middle: the walk goes on past it.
   SetState(c, kChunkReleased);
   qt::ClearCalls();
   UpdateChunks(list, 0, nullptr);
   QT_EXPECT_TRUE(list->head == a && a->next == nullptr && a->previous == nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_002433e8"), u64{1});
+  QT_EXPECT_TRUE(qt::TakeColliderPassMark(a_objects));
   ChunkListRemove(list, a);
 }
 
@@ -216,12 +232,12 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     const char* label;
     u32 paused, mask;
     u32 updates;
-    u64 collider;
+    bool collider;
   };
-  const Case cases[] = {{"paused, every kind", 1, 0xFFFFFFFFu, 1, 0},
-                        {"kind 3 only", 0, 1u << 3, 1, 1},
-                        {"another kind", 0, 1u << 2, 0, 1},
-                        {"mask 0", 1, 0, 0, 0}};
+  const Case cases[] = {{"paused, every kind", 1, 0xFFFFFFFFu, 1, false},
+                        {"kind 3 only", 0, 1u << 3, 1, true},
+                        {"another kind", 0, 1u << 2, 0, true},
+                        {"mask 0", 1, 0, 0, false}};
   InitTitleNodeClassOrder();
   auto* controller = static_cast<GameClockController*>(MemoryAllocate(sizeof(GameClockController)));
   memset(controller, 0, sizeof(GameClockController));
@@ -233,13 +249,13 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     FUN_00191e48(chunk->clocks);
     FUN_00191f70(chunk->clocks);  // running, each waiting for its restart
     chunk->update_mask = k.mask;
-    chunk->body_register = GuestAddress(MemoryAllocate(2048));
+    ContactList* objects = qt::GiveChunkMovingObject(chunk);
     qt::RecordingNode* node = qt::NewRecordingNode(3);
     node->update_answer = 1;
     AddNode(ChunkDataInstances(chunk), &node->base);
     qt::AddNodeToContext(qt::NewContext(nullptr), &node->base);
     if (StepChunkData(chunk, k.paused, GuestAddress(controller)) != 1) QT_FAIL(k.label);
     if ((chunk->clocks[0].flags & kClockRestart) != 0) QT_FAIL(k.label);
-    if (node->updates != k.updates || qt::Calls("FUN_002433e8") != k.collider) QT_FAIL(k.label);
+    if (node->updates != k.updates || qt::TakeColliderPassMark(objects) != k.collider) QT_FAIL(k.label);
   }
 }

@@ -63,6 +63,29 @@ QT_TEST(Sm2Side, LinkDepthDecidesWantAndNodeKinds) {
   QT_EXPECT_EQ(util->table, qr::guest::kChunkLoadUtilBaseMethods);
 }
 
+// The constructor's loader: no item, no chunk, state 1, the SM2 class and a new SM2 policy, all
+// given back by its destructor; a heap without room leaves the loader without a policy.
+QT_TEST(Sm2Side, ConstructedLoaderAndItsPolicy) {
+  ChunkLoader* owner = qt::NewLoader(qt::NewStreamingManager(5), "room", 0);
+  const u32 items = qt::HeapItemsInUse();
+  auto* loader = static_cast<ChunkSm2Loader*>(MemoryAllocate(sizeof(ChunkSm2Loader)));
+  memset(loader, 0xA5, sizeof(ChunkSm2Loader));
+  QT_EXPECT_TRUE(Sm2LoaderConstruct(loader, owner) == loader);
+  QT_EXPECT_TRUE(loader->base.loader == owner && loader->item == nullptr && loader->chunk_holder == nullptr);
+  QT_EXPECT_EQ(loader->base.state, 1u);
+  QT_EXPECT_EQ(loader->base.table, qr::guest::kChunkSm2LoaderMethods);
+  QT_ASSERT_TRUE(loader->base.util != nullptr);
+  QT_EXPECT_EQ(loader->base.util->table, qr::guest::kChunkLoadUtilSm2Methods);
+  DestroyChunkSm2Loader(loader, 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+
+  auto* bare = static_cast<ChunkSm2Loader*>(MemoryAllocate(sizeof(ChunkSm2Loader)));
+  qt::ExhaustHeapCache();
+  Sm2LoaderConstruct(bare, owner);
+  QT_EXPECT_TRUE(bare->base.util == nullptr);
+  QT_EXPECT_EQ(bare->base.table, qr::guest::kChunkSm2LoaderMethods);
+}
+
 // The loading poll answers the item's loading byte; the first call after the end destroys the item
 // (its name freed, the base class back) and every later call answers 0 without one.
 QT_TEST(Sm2Side, LoadingPollDestroysTheItemOnce) {

@@ -1,6 +1,7 @@
 // End to end: a level of two chunks on the test disc, A linked to B through one hull, streamed by
-// the manager over the product's stream service with the real chunk files and RM2 side (the
-// world's SM2 side from the kit's fakes); the host's link-ahead reads the records between steps.
+// the manager over the product's stream service with the real chunk files, their RM2 side and the
+// world's SM2 side, every chunk stepped each frame by the world; the host's link-ahead reads the
+// records between steps.
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -15,8 +16,12 @@
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/streaming/streaming_kit.h"
+#include "game/world/chunk_list.h"
+#include "game/world/chunk_update.h"
+#include "game/world/scenery_cell.h"
 #include "tests/game/streaming/level_files.h"
 
 QR_IMPORT("kit_link_ahead_names") u32 kit_link_ahead_names(u32 out, u32 room);
@@ -29,6 +34,7 @@ struct Level {
   ChunkLoadingManager* m;
   ChunkManager* chunks;
   InstanceContext* focus;
+  GameClockController* clocks;
   char names[256];
 };
 
@@ -44,12 +50,13 @@ void MoveFocus(InstanceContext* c, f32 x) {
   c->place->matrix.m[12] = x;
 }
 
-// One frame of the game flow: the focus named, one non-blocking step, a frame boundary (where the
-// drive's reads land) with the host's walks, a third of a second on the clock.
+// One frame of the game flow: the focus named, one non-blocking step, the chunks' step, a frame
+// boundary (where the drive's reads land) with the host's walks, a third of a second on the clock.
 void Frame(Level& level) {
   SetChunkLoadingFocus(level.m, level.focus);
   u8 more = 0;
   StepChunkLoading(level.m, 0, &more);
+  UpdateChunks(GetChunkListData_(), 0, level.clocks);
   qt::HostBoundaries(1);
   kit_link_ahead_names(GuestAddress(level.names), sizeof level.names);
   qt::AdvanceStreamingClock(level.m, 3000);
@@ -68,6 +75,7 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
   level.chunks->base.resources = GuestAddress(qt::NewResourceSet());
   level.m = qt::NewStreamingManager(5, kManagerQueueFiles);
   level.focus = qt::NewPlacedContext(nullptr, 0.0f, 1.0f, 1.0f);  // in A, outside the hull to B
+  level.clocks = qt::NewRecord<GameClockController>();
   ChunkLoader* a = qt::NewLoader(level.m, streaming_test::kChunkA, 0);
 
   // A loads as the focus; its links come with its scenery file; B is not followed.
@@ -83,8 +91,17 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
   QT_ASSERT_TRUE(a->links->hulls != nullptr);
   QT_EXPECT_EQ(strcmp(level.names, "cdrom0:\\LEVEL\\B;"), 0);
   QT_EXPECT_TRUE(Find(level.m, "cdrom0:\\level\\b") == nullptr);  // made and destroyed each step
-  QT_EXPECT_NE(HolderChunk(&a->sm2->chunk_holder), nullptr);
+  ChunkData* chunk_a = HolderChunk(&a->sm2->chunk_holder);
+  QT_ASSERT_TRUE(chunk_a != nullptr);
   QT_EXPECT_NE(a->rm2->entry, nullptr);
+  // A's scenery file gave it its tree, which knows its chunk; the chunk is live and listed.
+  auto* root = GuestPointer<SceneryRoot>(chunk_a->scenery);
+  QT_ASSERT_TRUE(root != nullptr);
+  QT_EXPECT_TRUE(root->node.tree.base.chunk == chunk_a);
+  QT_EXPECT_EQ(root->depth_limit, streaming_test::kSceneryDepthLimit);
+  QT_EXPECT_EQ(root->node.tree.base.max.x, streaming_test::kSceneryHi);
+  QT_EXPECT_EQ(ChunkState(chunk_a), kChunkShown);
+  QT_EXPECT_TRUE(GetChunkListData_()->head == chunk_a);
 
   // The focus instance enters the hull: B is followed and both its sides load.
   MoveFocus(level.focus, 15.0f);
@@ -94,6 +111,9 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
     b = Find(level.m, "cdrom0:\\level\\b");
   }
   QT_ASSERT_TRUE(Loaded(b));
+  ChunkData* chunk_b = HolderChunk(&b->sm2->chunk_holder);
+  QT_ASSERT_TRUE(chunk_b != nullptr && chunk_b->scenery != 0);
+  QT_EXPECT_EQ(ChunkState(chunk_b), kChunkShown);
   QT_EXPECT_EQ(b->flags & 0xFFu, 0x11u);
   QT_EXPECT_EQ(b->sm2->base.state, u32{kLoaded});
   QT_EXPECT_EQ(b->rm2->base.state, u32{kLoaded});
@@ -114,6 +134,8 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
     }
   }
   QT_EXPECT_TRUE(Find(level.m, "cdrom0:\\level\\b") == nullptr);
+  // B's chunk went through its release and was torn down: only A is left in the chunk list.
+  QT_EXPECT_TRUE(GetChunkListData_()->head == chunk_a && chunk_a->next == nullptr);
   QT_EXPECT_EQ(seen & (1u << kWaitingToUnload | 1u << kUnloaded), 1u << kWaitingToUnload | 1u << kUnloaded);
   QT_EXPECT_NE(seen_sm2 & (1u << kWaitingToUnload), 0u);
   QT_EXPECT_EQ(a->links->view.flags & kLinkViewPassesAttached, 0u);

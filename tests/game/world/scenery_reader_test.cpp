@@ -95,6 +95,28 @@ QT_TEST(SceneryReader, SkyIdAndLightsFollowTheirFlags) {
   QT_EXPECT_EQ(chunk->scenery, 0u);
 }
 
+// The section's flags become the chunk's state word, all but the life state and the light-set bit,
+// which stay the chunk's whatever the section says.
+QT_TEST(SceneryReader, SectionFlagsKeepTheChunksLifeAndLightSet) {
+  const struct {
+    const char* label;
+    u32 before, section, after;
+  } cases[] = {
+      {"loading chunk, flags without lights", kChunkLightMade, 0x00000005u, kChunkLightMade | 0x5u},
+      {"section naming a life state", kChunkLightMade, 0x003C0000u, kChunkLightMade},
+      {"live chunk, no light set", 1u << kChunkStateShift, 0x01400000u, 1u << kChunkStateShift | 0x01400000u},
+  };
+  st::StartQueue();
+  for (const auto& k : cases) {
+    ChunkData* chunk = st::NewChunk();
+    chunk->flags = k.before;
+    Section s;
+    s.Header(k.section, "", 1, 3, 0);  // no sky, no lights, no root
+    ReadScenery(chunk, st::ReaderOver(s));
+    if (chunk->flags != k.after) QT_FAIL(k.label);
+  }
+}
+
 QT_TEST(SceneryReader, CellsFollowInDepthFirstPreOrder) {
   ReaderStorage* queue = st::StartQueue();
   ChunkData* chunk = st::NewChunk();

@@ -26,7 +26,7 @@ namespace {
 struct Side {
   const char* name;
   uint64_t (*run)(uint64_t, uint64_t*);
-  void* (*make)(bool, bool);
+  void* (*make)(int, bool);
   void (*drop)(void*);
   uint64_t (*time)(void*);
 };
@@ -105,15 +105,15 @@ double Median(std::vector<double> v) {
 void Time(int pairs) {
   struct Row {
     const char* name;
-    bool turning, checks;
+    int picture;
+    bool checks;
   };
-  const Row rows[] = {{"plain, checks on", false, true},
-                      {"plain, checks off", false, false},
-                      {"turning, checks on", true, true},
-                      {"turning, checks off", true, false}};
+  const Row rows[] = {{"plain, checks on", 0, true},   {"plain, checks off", 0, false},
+                      {"turning, checks on", 1, true}, {"turning, checks off", 1, false},
+                      {"mixed, checks on", 2, true},   {"mixed, checks off", 2, false}};
   for (const Row& row : rows) {
-    void* a = kA.make(row.turning, row.checks);
-    void* b = kB.make(row.turning, row.checks);
+    void* a = kA.make(row.picture, row.checks);
+    void* b = kB.make(row.picture, row.checks);
     std::vector<double> ratios, ta, tb;
     for (int i = 0; i < pairs; ++i) {
       uint64_t na, nb;

@@ -50,15 +50,22 @@ build_side() {
   local srcs=("$dir"/src/engine/orve/scene_interpolator.cpp "$dir"/src/engine/orve/interp_*.cpp
               "$root/tools/bench/interp_pair/side.cpp")
   rm -f "$dir"/*.o
-  local pids=()
+  # At most two compiles at a time: the machine is shared.
+  local failed=0 running=0
   for src in "${srcs[@]}"; do
     local obj
     obj="$dir/$(basename "${src%.cpp}").o"
     "$cxx" "${flags[@]}" "${extra[@]}" "-Dorve=orve_$side" -I"$dir/src" -I"$root" -c "$src" -o "$obj" &
-    pids+=($!)
+    running=$((running + 1))
+    if [[ $running -ge 2 ]]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
   done
-  local failed=0
-  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  while [[ $running -gt 0 ]]; do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
   [[ $failed -eq 0 ]] || { echo "interp_pair: side $side does not build" >&2; exit 1; }
 }
 
@@ -67,6 +74,8 @@ fetch B "${rev_b:+$(git -C "$root" rev-parse --verify "$rev_b^{commit}")}"
 build_side A
 build_side B
 "$cxx" "${flags[@]}" -I"$root" -c "$root/tools/bench/interp_pair/main.cpp" -o "$out/main.o"
-"$cxx" "$out/main.o" "$out"/A/*.o "$out"/B/*.o -o "$out/interp_pair"
+# The settings reader both sides call (outside the renamed namespace, so linked once).
+"$cxx" "${flags[@]}" -I"$root" -c "$root/engine/base/env.cpp" -o "$out/env.o"
+"$cxx" "$out/main.o" "$out/env.o" "$out"/A/*.o "$out"/B/*.o -o "$out/interp_pair"
 echo "interp_pair: A = ${rev_a}, B = ${rev_b:-working tree}${b_flags:+ with $b_flags}" >&2
 exec "$out/interp_pair" "$@"

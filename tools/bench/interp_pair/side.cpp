@@ -495,9 +495,10 @@ void DigestCounters(Digest& d, const SceneInterpolator& si) {
 
 }  // namespace
 
-void* NewBench(bool turning, bool checks) {
+void* NewBench(int picture, bool checks) {
   auto* b = new Bench;
-  if (turning) b->b.TurnRigid();
+  if (picture == 1) b->b.TurnRigid();
+  if (picture == 2) b->a.MixScene(0.0f, 0.0f), b->b.MixScene(0.0523599f, 2.0f);
   b->si.options().displacement_checks = checks;
   // A first call grows the tables, as every later one finds them.
   b->si.Interpolate(b->a.scene, b->b.scene, 0.5, b->out);

@@ -11,9 +11,10 @@ namespace orvo::orve::pair {
 constexpr int kCoverageCounts = 18;
 extern const char* const kCoverageNames[kCoverageCounts];
 
-// The benchmark's 5,000-draw picture pair (turned: every rigid instance turns), and one
-// Interpolate of it; gives the nanoseconds it took.
-void* NewBench(bool turning, bool checks);
+// The benchmark's 5,000-draw picture pairs (picture 0 the plain one, 1 with every rigid instance
+// turning, 2 the moving camera over the mixed scene), and one Interpolate of it; gives the
+// nanoseconds it took.
+void* NewBench(int picture, bool checks);
 void DeleteBench(void* bench);
 uint64_t TimeBench(void* bench);
 
