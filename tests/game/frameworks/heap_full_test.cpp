@@ -577,12 +577,16 @@ const Row kRows[] = {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
        static MotionBlock block{};
        TimeClock clock{};
+       Trajectory* kept = agent->trajectory;
+       agent->trajectory = nullptr;
        FollowMotionBlock(agent, &block, &clock);
        const bool none = agent->trajectory == nullptr;
        agent->queued_motion = GuestAddress(&block);
        StartQueuedMotion(agent);
        agent->queued_motion = 0;
-       return none && agent->trajectory == nullptr;
+       const bool still_none = agent->trajectory == nullptr;
+       agent->trajectory = kept;
+       return none && still_none;
      }},
     {"Cmd577_BecomeSticky makes no sticky record and marks nothing",
      [](World& w) {
