@@ -17,11 +17,15 @@
 #include "game/core/math/matrix.h"
 #include "game/core/math/random.h"
 #include "game/core/math/rotation.h"
+#include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/body_table.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/physics/rigid_body.h"
+#include "game/script/motion_records.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 
@@ -35,6 +39,11 @@ constexpr u32 kFlagsInherited = 1u << 13;
 constexpr u32 kFlagsRampIn = 1u << 7;
 constexpr u8 kNoKeyPoint = 255;
 constexpr u32 kAttachmentNodeClass = 6;
+constexpr u32 kKindVantage = 4;
+constexpr u32 kBodyNoStuckTest = 1u << 15;  // block +92
+constexpr f32 kStuckAfter = 1.5f;           // seconds after the start
+constexpr f32 kStuckSpeed = 0.4f;           // squared motion below which a frame counts as slow
+constexpr u32 kStuckFrames = 49;
 
 const WobbleBlock* Waves(const MotionBlock* block) { return reinterpret_cast<const WobbleBlock*>(block); }
 bool ChannelOn(const MotionBlock* block, u32 i) { return (block->flags & (1u << (3 + i))) != 0; }
@@ -156,6 +165,79 @@ s32 StepCycleBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, Mot
   return 0;
 }
 
+// The reference instance of the stuck test: the played instance (the record at the global's
+// address holds it), none without one.
+InstanceContext* ReferenceInstance() {
+  const u32 record = qr::guest::PlayerContextRef();
+  return record != 0 ? *GuestPointer<InstanceContext*>(record) : nullptr;
+}
+
+Vector4 PositionOf(InstanceContext* c) { return FUN_0019ab68(c->place)->position; }
+f32 Length2(const Vector4& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
+
+// The body kinds' step: the stuck test, the motion-state record, the turn toward the focus and the
+// spin. Not built: the stick-to-contact step of the free and sized bodies and the anchored body's
+// corner springs.
+s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, MotionBlock* block) {
+  ObjectRigidBody* record = node->rigid_body;
+  if (record == nullptr || record->dynamic_body == 0) return 0;
+  auto* body = GuestPointer<RigidBody>(record->dynamic_body);
+  InstanceContext* c = AgentContext(node);
+  const bool tested = (block->response_word & kBodyNoStuckTest) == 0 && (body->flags & 0x08u) == 0 &&
+                      ((body->flags & 0x14u) != 0 || (t->state & kTrajectoryStateAnchored) != 0);
+  if (tested) {
+    const Vector4 a = PositionOf(c);
+    InstanceContext* reference = ReferenceInstance();
+    const Vector4 r = reference != nullptr ? PositionOf(reference) : a;
+    const Vector4 d{a.x - r.x, a.y - r.y, a.z - r.z, 0.0f};
+    const f32 since = Seconds(clock->time - static_cast<s32>(t->start_time));
+    if (Length2(d) > t->pose.measure && since > kStuckAfter) {
+      if (Length2(body->previous_velocity) < kStuckSpeed && Length2(body->angular_velocity) < kStuckSpeed) {
+        const u32 count = (t->state & kTrajectoryStateCounter) + 1;
+        t->state = (t->state & ~kTrajectoryStateCounter) | (count & kTrajectoryStateCounter);
+        if (count >= kStuckFrames) {
+          PutBackStuckBody(t, node, c, reinterpret_cast<DynamicBody*>(body));
+          return 0;
+        }
+      } else {
+        t->state &= ~kTrajectoryStateCounter;
+      }
+    }
+  }
+  if (Mover* mover = node->mover) {
+    mover->previous_velocity = mover->velocity;
+    mover->velocity = body->velocity;
+  }
+  if (block->turn_rate > 0.0f) {
+    const Vector4* target = nullptr;
+    Vector4 focus;
+    if (InstanceContext* f = AwakeFocus(&node->prototype)) {
+      focus = PositionOf(f);
+      target = &focus;
+    } else if ((node->prototype.flags & kAgentFocusPosition) != 0) {
+      target = &node->prototype.focus.position;
+    }
+    if (target != nullptr) {
+      const f32* p = &body->body_to_world.m[12];
+      const Vector4 d{target->x - p[0], target->y - p[1], target->z - p[2], 0.0f};
+      RotateAndTranslate(c->place);
+      const f32* z = &c->place->matrix.m[8];
+      const f32 k = block->turn_rate;
+      body->frame_torque.x += k * (d.y * z[2] - d.z * z[1]);
+      body->frame_torque.y += k * (d.z * z[0] - d.x * z[2]);
+      body->frame_torque.z += k * (d.x * z[1] - d.y * z[0]);
+    }
+  }
+  const f32 spin = block->rate[1];
+  switch ((block->response_word >> 4) & 3u) {
+    case 1: FUN_00291f38_n32(body, spin, spin); break;
+    case 2: FUN_00291fd0_n32(body, spin, spin); break;
+    case 3: FUN_00292068_n32(body, spin, spin); break;
+    default: break;
+  }
+  return 0;
+}
+
 // The start pose: an attached instance's link to its parent, else its place.
 void TakeStartPose(Trajectory* t, InstanceNodeType0* node) {
   InstanceContext* c = AgentContext(node);
@@ -244,8 +326,10 @@ s32 StartTrajectoryBlock(Trajectory* t, MotionBlock* block, TimeClock* clock, In
 s32 StepTrajectory(Trajectory* t, TimeClock* clock, InstanceNodeType0* node) {
   MotionBlock* block = CurrentBlock(t);
   if (block == nullptr) return 0;
-  if (MotionBlockKind(block) == kKindCycle) return StepCycleBlock(t, clock, node, block);
-  return 0;
+  const u32 kind = MotionBlockKind(block);
+  if (kind == kKindCycle) return StepCycleBlock(t, clock, node, block);
+  if (kind == kKindVantage) return 0;
+  return StepBodyBlock(t, clock, node, block);
 }
 
 void FUN_0023aaa8(Trajectory* t, const Trajectory* other, f32* out0, f32* out1, f32* out2) {

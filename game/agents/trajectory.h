@@ -105,8 +105,11 @@ s32 StartTrajectoryBlock(Trajectory* trajectory, MotionBlock* block, TimeClock* 
                          InstanceNodeType0* node);
 // One step of the trajectory's current block. A cycle advances its enabled channels (or locks them
 // to the reference's phases), writes the offset or the rotation by frame mode and fades: a fade-out
-// past its duration ends the trajectory (freed, node +264 cleared); a ramp-in is not clamped. Other
-// kinds are not built: nothing. Also known as `FUN_00238ed8`.
+// past its duration ends the trajectory (freed, node +264 cleared); a ramp-in is not clamped. The
+// body kinds (1-3, 5-7), given a dynamic body: the stuck test (49 slow frames more than 1.5 s after
+// the start and farther than +144 from the played instance put the body back), the mover's
+// velocities from the body, the turn toward the focus and the spin; their stick-to-contact step and
+// corner springs, and the vantage search, are not built. Also known as `FUN_00238ed8`.
 s32 StepTrajectory(Trajectory* trajectory, TimeClock* clock, InstanceNodeType0* node);
 // The enabled channels' values at the other trajectory's phases plus this one's start phases, with
 // this one's amplitudes, waves and sign rules.

@@ -1,6 +1,6 @@
 // The trajectory: starting blocks on it (what a block inherits, the cycle's phases, the start pose
 // of an attached instance), the cycle controller's outputs by frame mode, fade-out and ramp-in, the
-// stuck-track reset, and the node operations that start blocks once.
+// stuck-track reset, the body kinds' stuck count, and the node operations that start blocks once.
 #include "game/agents/trajectory.h"
 
 #include "game/agents/motion_block.h"
@@ -13,6 +13,9 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/physics/rigid_body.h"
+#include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -251,4 +254,52 @@ QT_TEST(Trajectory, NodesStartBlocksOnce) {
   GetContextClock(q.c)->time = 60;
   StartQueuedMotion(q.agent);
   QT_EXPECT_EQ(q.agent->trajectory->start_time, 30u);
+}
+
+QT_TEST(Trajectory, StuckBodyCount) {
+  struct Case {
+    const char* label;
+    u32 body_flags;    // the dynamic body's contact states
+    u32 body_word;     // block +92
+    f32 reference_x;   // the played instance's x (the agent stands at 1)
+    s32 since;         // seconds after the start
+    f32 spin;          // angular velocity x
+    u32 frames;
+    u32 count;         // the counter afterwards
+    u32 put_back;      // operation 44 calls
+  };
+  const Case cases[] = {
+      {"48 slow frames keep counting", 0x04, 0, 50.0f, 2, 0.0f, 48, 48, 0},
+      {"the 49th puts the body back", 0x10, 0, 50.0f, 2, 0.0f, 49, 0, 1},
+      {"within 1.5 s nothing counts", 0x04, 0, 50.0f, 1, 0.0f, 60, 0, 0},
+      {"a turning body is not slow", 0x04, 0, 50.0f, 2, 0.7f, 60, 0, 0},
+      {"near the played instance nothing counts", 0x04, 0, 2.0f, 2, 0.0f, 60, 0, 0},
+      {"no contact state: no test", 0x00, 0, 50.0f, 2, 0.0f, 60, 0, 0},
+      {"no stuck test asked", 0x04, 1u << 15, 50.0f, 2, 0.0f, 60, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    InstanceContext* played = qt::NewContext(nullptr);
+    qt::SetPlacePosition(played, k.reference_x, 2.0f, 3.0f);
+    auto* holder = qt::NewRecord<Vector4>();
+    *reinterpret_cast<u32*>(holder) = GuestAddress(played);
+    qr::guest::PlayerContextRef() = GuestAddress(holder);
+    auto* record = qt::NewRecord<ObjectRigidBody>();
+    auto* body = qt::NewRecord<RigidBody>();
+    body->flags = k.body_flags;
+    body->angular_velocity = Vector4{k.spin, 0.0f, 0.0f, 0.0f};
+    body->velocity = Vector4{0.25f, 0.0f, 0.0f, 1.0f};
+    record->dynamic_body = GuestAddress(body);
+    s.agent->rigid_body = record;
+    MotionBlock* b = Cycle(0, 0.0f, 2u << 28);
+    b->response_word = k.body_word;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    qt::ClearCalls();
+    s.clock.time = 10 + k.since;
+    for (u32 i = 0; i < k.frames; ++i) StepTrajectory(s.t, &s.clock, s.agent);
+    if ((s.t->state & kTrajectoryStateCounter) != k.count || qt::Calls("AgentMotionStopped") != k.put_back)
+      QT_FAIL(k.label);
+    if (s.agent->mover->velocity.x != 0.25f) QT_FAIL(k.label);  // the mover follows the body
+    qr::guest::PlayerContextRef() = 0;
+  }
 }
