@@ -126,6 +126,8 @@ void FUN_0023fcd0(HeadTrackingController* h, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(h);
 }
 
+s32 FUN_00237a60(HeadTrackingController*) { return 0; }
+
 void StartHeadTracking(HeadTrackingController* h, InstanceNodeType0* node) {
   if (LookMode(h) == 0 && !Bound(h)) {
     if ((h->state & kHeadNoBinding) == 0) {
@@ -350,6 +352,7 @@ QR_RETAIL_PORT(0x00236D00, FUN_00236d00);
 QR_RETAIL_PORT(0x00237288, FUN_00237288);
 QR_RETAIL_PORT(0x0023FB80, FUN_0023fb80);
 QR_RETAIL_PORT(0x0023FCD0, FUN_0023fcd0);
+QR_RETAIL_PORT(0x00237A60, FUN_00237a60);
 QR_RETAIL_PORT(0x00237CC0, StartHeadTracking);
 QR_RETAIL_PORT(0x0023FD38, FUN_0023fd38);
 QR_RETAIL_PORT(0x00237A70, FUN_00237a70);

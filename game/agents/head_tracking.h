@@ -98,6 +98,8 @@ void FUN_0023fb80(HeadTrackingController* controller);
 // The destructor: the three references dropped (last, requested, current), the base class table;
 // bit 0 of `flags` frees the controller.
 void FUN_0023fcd0(HeadTrackingController* controller, u32 flags);
+// A method of the controller's class table that answers 0.
+s32 FUN_00237a60(HeadTrackingController* controller);
 // Unbinds the head joints from the agent's animator when bound.
 void FUN_0023fd38(HeadTrackingController* controller, InstanceNodeType0* agent);
 struct TimeClock;

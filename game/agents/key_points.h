@@ -9,7 +9,7 @@ struct InstanceContext;
 // The world position of key point `index` of the instance's model, moved by `offset` (null: none);
 // false when the model has no such point (out untouched).
 bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset);
-// The pose of key point `index` (0 to 62) of the instance's animated model: the translation row of
-// its joint's world matrix in `position` and its Z row in `direction`; false, nothing written, for
-// an index above 62, no model, no key point table or an empty entry.
+// The pose of key point `index` (its low byte, 0 to 62) of the instance's animated model, its world
+// matrix brought up to date: the translation row in `position` and its Z row in `direction`; false,
+// nothing written, for an index above 62, no model node, no key point table or an empty entry.
 bool GetKeyPointPose(InstanceContext* instance, u32 index, Vector4* position, Vector4* direction);

@@ -99,19 +99,19 @@ void StopMotionBlockSticking(MotionBlock* block, u32 keep) {
   block->flags &= ~kMotionBlockSticky;
 }
 
-s32 MotionBlockTakesRider(const MotionBlock* block, InstanceContext* rider) {
+bool FUN_00236a48(MotionBlock* block, InstanceContext* rider) {
   const u16 id = static_cast<u16>(block->word_128);
   if (id != 0) {
     GameNode* node = rider->nodes.nodes[1];
-    if (node == nullptr) return 0;
+    if (node == nullptr) return false;
     const u32 handler = reinterpret_cast<InstanceNodePrototype*>(node)->linked_record;
-    if (handler == 0) return 0;
-    return (*GuestPointer<u16>(handler + 6) & kRiderIdMask) == id ? 1 : 0;
+    if (handler == 0) return false;
+    return (*GuestPointer<u16>(handler + 6) & kRiderIdMask) == id;
   }
-  return (block->class_mask & rider->nodes.classes) != 0 ? 1 : 0;
+  return (block->class_mask & rider->nodes.classes) != 0;
 }
 
-void AttachMotionBlockRider(MotionBlock* block, InstanceContext* rider) {
+void FUN_002368b0(MotionBlock* block, InstanceContext* rider) {
   InstanceContext* owner = block->owner != nullptr ? block->owner->owner : nullptr;
   if (owner == nullptr) return;
   AttachmentNode* node = GetAttachmentNode(owner);
@@ -133,5 +133,5 @@ QR_RETAIL_PORT(0x0023FA98, MakeMotionBlockPlain);
 QR_RETAIL_PORT(0x0023F318, DestroyMotionBlock);
 QR_RETAIL_PORT(0x0023F9E0, MakeMotionBlockNormal);
 QR_RETAIL_PORT(0x0023FA10, StopMotionBlockSticking);
-QR_RETAIL_PORT(0x00236A48, MotionBlockTakesRider);
-QR_RETAIL_PORT(0x002368B0, AttachMotionBlockRider);
+QR_RETAIL_PORT(0x00236A48, FUN_00236a48);
+QR_RETAIL_PORT(0x002368B0, FUN_002368b0);

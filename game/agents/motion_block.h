@@ -90,14 +90,6 @@ void MakeMotionBlockNormal(MotionBlock* block);
 // Unless `keep`, the same release; then the sticky parameters (+112, +116, +124, +128) and the
 // sticky bit are cleared. Also known as `FUN_0023fa10`.
 void StopMotionBlockSticking(MotionBlock* block, u32 keep);
-// 1 when `rider` may ride the block's owner: the handler id's low 15 bits equal the block's rider
-// id, or without one, the rider's node classes share a bit with the class mask.
-// Also known as `FUN_00236a48`.
-s32 MotionBlockTakesRider(const MotionBlock* block, InstanceContext* rider);
-// Attaches `rider` to the owner's instance (link flags 9: captured and marked), the owner's
-// attachment node given +116; a non-zero message (+124) is queued to the rider from the owner.
-// Also known as `FUN_002368b0`.
-void AttachMotionBlockRider(MotionBlock* block, InstanceContext* rider);
 
 struct InstanceNodeType0;
 struct TimeClock;
@@ -105,3 +97,13 @@ struct TimeClock;
 // outlive it) unless it is already the trajectory's current block (+224).
 // Also known as `ObjectNode::FollowMotionBlock` and `FUN_0023e308`.
 void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock);
+
+struct InstanceContext;
+// Whether `instance` may ride on the block's owner: the block's rider id (+128) against the low 15
+// bits of the id at +6 of the instance's handler object (its object node's +132), else its class
+// mask (+112) against the instance's node classes. Also known as `RiderQualifies`.
+bool FUN_00236a48(MotionBlock* block, InstanceContext* instance);
+// Attaches `rider` to the owner's instance (link flags 9: captured and marked), the owner's
+// attachment node given +116 as its separation; a non-zero message (+124) is queued to the rider
+// from the owner. Also known as `AttachRider`.
+void FUN_002368b0(MotionBlock* block, InstanceContext* rider);

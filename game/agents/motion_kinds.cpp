@@ -383,6 +383,17 @@ s32 FUN_00231050(InstanceNodeType0* node, BehaviourRunner* runner, TimeClock* cl
   }
 }
 
+f32 FUN_0020f950_n32(PacketFlightRecord* physics, Mover* mover, f32 dt) {
+  f32 r = mover->steered_speed;
+  if (C(physics) > 0.0f) {
+    f32 k = (C(physics) * 100.0f) * dt;
+    if (k > kMaxDrag) k = kMaxDrag;
+    r = r - r * k;
+  }
+  mover->speed = r;
+  return r;
+}
+
 QR_RETAIL_PORT(0x00231050, FUN_00231050);
 QR_RETAIL_PORT(0x002329F0, FUN_002329f0_n32);
 QR_RETAIL_PORT(0x00232728, FUN_00232728_n32);
@@ -391,3 +402,4 @@ QR_RETAIL_PORT(0x00231580, FUN_00231580_n32);
 QR_RETAIL_PORT(0x00231840, FUN_00231840_n32);
 QR_RETAIL_PORT(0x00231CC8, FUN_00231cc8_n32);
 QR_RETAIL_PORT(0x0020C0B0, FUN_0020c0b0_n32);
+QR_RETAIL_PORT(0x0020F950, FUN_0020f950_n32);

@@ -29,3 +29,8 @@ s32 FUN_00231cc8_n32(InstanceNodeType0* node, BehaviourRunner* runner, f32 dt);
 // The spring's velocity step on the record's Mover: acceleration `a` (less `damping` x velocity
 // when the damping is 0 or more), or a speed limit of -`damping` below 0.
 void FUN_0020c0b0_n32(PacketFlightRecord* physics, const Vector4* a, f32 dt, f32 damping);
+struct Mover;
+// The steering kinds' speed drag for a whole turn (function table only): the Mover's current speed
+// becomes its target speed less min(drag x 100 x dt, 0.9) of it, the drag the record's C (+72; none
+// when not above 0); answers the speed.
+f32 FUN_0020f950_n32(PacketFlightRecord* physics, Mover* mover, f32 dt);

@@ -38,12 +38,6 @@ bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
   return false;
 }
 
-// No model has key points yet: no pose.
-QR_PENDING_STAND_IN(GetKeyPointPose);
-bool GetKeyPointPose(InstanceContext*, u32, Vector4*, Vector4*) {
-  QR_NOT_BUILT_YET(GetKeyPointPose);
-  return false;
-}
 
 // Nothing resolves: the point stays as the caller made it.
 QR_PENDING_STAND_IN(ResolveTargetDesignator);
@@ -90,10 +84,13 @@ void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
 QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 
-// The mover keeps its velocity; no queued motion starts.
-// The perception set stays as it is.
-QR_PENDING_STAND_IN(FreePerceptions);
-void FreePerceptions(InstanceNodeType0*) { QR_NOT_BUILT_YET(FreePerceptions); }
+#include "game/agents/perception_update.h"
+// No scenery gathering around an agent yet: nothing is sensed.
+QR_PENDING_STAND_IN(FUN_002349c0);
+u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) {
+  QR_NOT_BUILT_YET(FUN_002349c0);
+  return 0;
+}
 
 
 QR_PENDING_STAND_IN(LaunchAgent);
@@ -155,3 +152,4 @@ s32 StopTrail(void*, s32) {
 // No collision set-up is released yet: the record stays.
 QR_PENDING_STAND_IN(FUN_0023e668);
 void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }
+

@@ -2,6 +2,7 @@
 
 #include "game/agents/instance_node.h"
 #include "game/core/checked_alloc.h"
+#include "game/core/heap.h"
 #include "game/core/math/angles.h"
 #include "game/libc/string.h"
 #include "game/platform/ports.h"
@@ -58,3 +59,9 @@ void AddPerception(InstanceNodeType0* agent, const u32* descriptor) {
   set->count = (set->count & ~15u) | (count + 1);
 }
 QR_RETAIL_PORT(0x0023e178, AddPerception);
+
+void FreePerceptions(InstanceNodeType0* agent) {
+  if (auto* set = GuestPointer<PerceptionSet>(agent->perception_set)) MemoryDeallocate_(set);
+  agent->perception_set = 0;
+}
+QR_RETAIL_PORT(0x0023E238, FreePerceptions);

@@ -29,37 +29,6 @@ bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const 
   return found;
 }
 
-namespace {
-constexpr u32 kMostKeyPoint = 62;
-struct Pose {
-  InstanceContext* instance;
-  u32 index;
-  Vector4 position, direction;
-} g_poses[qt::kKitKeyPointPoses];
-u32 g_pose_count;
-}  // namespace
-
-void qt::SetKeyPointPose(InstanceContext* instance, u32 index, const Vector4& position,
-                         const Vector4& direction) {
-  if (g_pose_count < kKitKeyPointPoses) {
-    g_poses[g_pose_count++] = Pose{instance, index, position, direction};
-  }
-}
-
-// The pose the test set (none above key point 62), unless the test answers 0.
-bool GetKeyPointPose(InstanceContext* instance, u32 index, Vector4* position, Vector4* direction) {
-  const Pose* pose = nullptr;
-  for (u32 i = 0; i < g_pose_count && index <= kMostKeyPoint; ++i) {
-    if (g_poses[i].instance == instance && g_poses[i].index == index) pose = &g_poses[i];
-  }
-  const u64 found = qt::NeighbourCall("GetKeyPointPose", pose != nullptr ? 1 : 0, instance, index,
-                                      position, direction);
-  if (found == 0 || pose == nullptr) return false;
-  *position = pose->position;
-  *direction = pose->direction;
-  return true;
-}
-
 // Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
 // (argument 0).
 InstanceContext* ResolveTargetDesignator(Vector4* point, u32 space, BehaviourRunner* runner,
@@ -99,10 +68,21 @@ void SetTrailSystem(void* record, u32 id) {
 void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
 
 
-// Freeing the perception set, recorded; the word is cleared as the agents' code does.
-void FreePerceptions(InstanceNodeType0* agent) {
-  qt::NeighbourCall("FreePerceptions", 0, agent);
-  agent->perception_set = 0;
+#include "game/agents/perception_update.h"
+namespace {
+InstanceContext* g_sensed[qt::kKitSensedInstances];
+u32 g_sensed_count;
+}  // namespace
+void qt::SetSensedInstances(InstanceContext* const* instances, u32 count) {
+  g_sensed_count = count < kKitSensedInstances ? count : kKitSensedInstances;
+  for (u32 i = 0; i < g_sensed_count; ++i) g_sensed[i] = instances[i];
+}
+// The instances the test set, as many as fit.
+u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext** out, u32 capacity) {
+  qt::NeighbourCall("SenseInstances", 0, p, node);
+  u32 n = 0;
+  for (; n < g_sensed_count && n < capacity; ++n) out[n] = g_sensed[n];
+  return n;
 }
 
 // The velocity's x, y and z and the two values as float bits.

@@ -1,6 +1,7 @@
 #include "game/testkit/instances/attachment_kit.h"
 
 #include "game/agents/object_node.h"
+#include "game/animation/joint_nodes.h"
 #include "game/animation/model_joints.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -99,6 +100,34 @@ u32* AddJointedModel(InstanceContext* context, u32 count) {
   model->record = GuestAddress(record);
   AddNodeToContext(context, &model->base);
   return joints;
+}
+
+void SetKeyPointPose(InstanceContext* context, u32 index, const Vector4& position, const Vector4& direction) {
+  if (index >= kKitKeyPoints) return;
+  auto* model = reinterpret_cast<ModelNode*>(GetGameNode_(&context->nodes, kModelNodeClass));
+  if (model == nullptr) {
+    model = NewRecord<ModelNode>();
+    InitGameNode_(&model->base);
+    model->base.table = ModelTable();
+    AddNodeToContext(context, &model->base);
+  }
+  if (model->record == 0) {
+    auto* animator = NewRecord<OgiAnimator>();
+    auto* table = NewRecord<AnimatorTable>();
+    table->entries = GuestAddress(NewBlock(4 * kKitKeyPoints));
+    table->count = kKitKeyPoints;
+    animator->key_points = GuestAddress(table);
+    model->record = GuestAddress(animator);
+  }
+  const auto* table = GuestPointer<const AnimatorTable>(GuestPointer<const OgiAnimator>(model->record)->key_points);
+  if (table == nullptr || index >= table->count) return;
+  auto* k = NewRecord<KeyPointTransform>();
+  InitIdentityMatrix(&k->world);
+  for (u32 i = 0; i < 4; ++i) {
+    k->world.m[8 + i] = (&direction.x)[i];
+    k->world.m[12 + i] = (&position.x)[i];
+  }
+  GuestPointer<u32>(table->entries)[index] = GuestAddress(k);
 }
 
 InstanceContext* NewPlacedContext(ChunkData* chunk, f32 x, f32 y, f32 z) {

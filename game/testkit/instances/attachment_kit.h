@@ -43,6 +43,12 @@ KitObjectNode* NewObjectNode(u32 tag, s32 motion_active = 0, bool with_mover = t
 // A model node (class 3) on the context whose joint table holds `count` joints, each a world matrix
 // (identity with translation (i, 0, 0)); answers the joints' array.
 u32* AddJointedModel(InstanceContext* context, u32 count);
+// Key point `index` (below kKitKeyPoints) of the context's model has its world matrix with Z row
+// `direction` and translation `position` (up to date). The model node (class 3) and its animator
+// with a table of kKitKeyPoints key points, all empty, are made on first use; a model of
+// AddJointedModel keeps its joints and takes the key point only where its table has room.
+inline constexpr u32 kKitKeyPoints = 64;
+void SetKeyPointPose(InstanceContext* context, u32 index, const Vector4& position, const Vector4& direction);
 // A context in `chunk` (or none) standing at (x, y, z), unturned, its place's flags clear, its
 // world box the unit cube about the position.
 InstanceContext* NewPlacedContext(ChunkData* chunk, f32 x, f32 y, f32 z);

@@ -12,6 +12,7 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/world/collision_data.h"
 #include "game/world/collision_information.h"
 #include "game/world/collision_surface.h"
@@ -67,6 +68,18 @@ inline void SortIntoChunk(ChunkData* chunk, InstanceContext* c) {
   PlacementGrid* grid = GiveChunkGrid(chunk);
   c->chunk = chunk;
   SortIntoCells(&c->collision, GuestPointer<SceneryRoot>(chunk->scenery), grid, c);
+}
+
+// A context of node class 1 (a recording node) at (x, 0, 0), sorted into the chunk's placement
+// grid, with the gathering's kind mask (the word the game keeps at 0x30A920) taking class 1: one
+// that noises and the other sphere gatherings find.
+inline InstanceContext* NewGatheredContext(ChunkData* chunk, f32 x) {
+  InstanceContext* c = NewContext(chunk, NewRecordingNode(1));
+  const Vector4 at{x, 0.0f, 0.0f, 1.0f};
+  c->place->MoveTo(&at);
+  SortIntoChunk(chunk, c);
+  qr::guest::SceneryWorld() = 1u << 1;
+  return c;
 }
 
 // A box hull between the corners (in the instance's frame) that the segment casts meet.

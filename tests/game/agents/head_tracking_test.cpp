@@ -1,8 +1,9 @@
 // The head-tracking controller on the kit's agent: sleeping out of range, the interest's decay and
 // the requested target taking over, the 0.05 floor and the targets that may be looked at, the
-// relaxed joints ending a requested stop, and the spring's limit bits.
+// relaxed joints ending a requested stop, and the spring's limit bits; the key point poses.
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/key_points.h"
 #include "game/core/clock.h"
 #include "game/core/math/vector.h"
 #include "game/guest_map.h"
@@ -10,6 +11,7 @@
 #include "game/instances/reference.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -168,5 +170,36 @@ QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
     FUN_00236de8(t.h, self, &unused);
     if ((t.h->joints & (0x1Fu << 24)) != 0) QT_FAIL(c.label);
     GetContextClock(self)->delta = 0;
+  }
+}
+
+QT_TEST(HeadTracking, KeyPointPoses) {
+  // Key points 0 to 62 of the model give their joint's translation and facing; 63 (the instance
+  // itself, though the model's table holds an entry there), an empty entry, a byte past the table
+  // or an instance without a model give none and write nothing.
+  Agent* agent = qt::NewTestAgent();
+  InstanceContext* self = qt::NewAgentContext(nullptr, agent);
+  InstanceContext* bare = qt::NewContext(nullptr);
+  const Vector4 head{1.0f, 2.0f, 3.0f, 1.0f}, ahead{0.0f, 0.0f, 1.0f, 0.0f};
+  qt::SetKeyPointPose(self, 0, head, ahead);
+  qt::SetKeyPointPose(self, 62, head, ahead);
+  qt::SetKeyPointPose(self, 63, head, ahead);
+  struct Case {
+    const char* label;
+    InstanceContext* instance;
+    u32 index;
+    bool found;
+  } cases[] = {
+      {"key point 0", self, 0, true},         {"key point 62", self, 62, true},
+      {"key point 63", self, 63, false},      {"an empty entry", self, 5, false},
+      {"the low byte: 256 is 0", self, 256, true}, {"no model", bare, 0, false},
+  };
+  for (const Case& c : cases) {
+    Vector4 p{-1.0f, -1.0f, -1.0f, -1.0f}, d = p;
+    const bool found = GetKeyPointPose(c.instance, c.index, &p, &d);
+    if (found != c.found) QT_FAIL(c.label);
+    const Vector4 want_p = c.found ? head : Vector4{-1.0f, -1.0f, -1.0f, -1.0f};
+    const Vector4 want_d = c.found ? ahead : Vector4{-1.0f, -1.0f, -1.0f, -1.0f};
+    if (p.x != want_p.x || p.y != want_p.y || p.z != want_p.z || d.z != want_d.z) QT_FAIL(c.label);
   }
 }

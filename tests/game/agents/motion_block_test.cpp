@@ -144,7 +144,7 @@ QT_TEST(MotionBlock, RiderTest) {
     block.word_128 = c.id;
     block.class_mask = c.mask;
     handler[3] = c.handler_id;
-    if (MotionBlockTakesRider(&block, rider) != c.takes) QT_FAIL(c.label);
+    if (FUN_00236a48(&block, rider) != (c.takes != 0)) QT_FAIL(c.label);
   }
 }
 
@@ -154,7 +154,7 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
   for (u32 message : messages) {
     Sticky s = NewSticky(message);
     InstanceContext* rider = NewRider();
-    AttachMotionBlockRider(s.block, rider);
+    FUN_002368b0(s.block, rider);
     QT_EXPECT_TRUE(Rides(rider, s.owner));
     QT_EXPECT_EQ(GetAttachmentNode(s.owner)->separation, 0.5f);
     QT_EXPECT_EQ(rider->pending_messages != nullptr, message != 0);
@@ -173,7 +173,7 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
   for (const Case& c : cases) {
     Sticky s = NewSticky(0);
     InstanceContext* rider = NewRider();
-    AttachMotionBlockRider(s.block, rider);
+    FUN_002368b0(s.block, rider);
     if (c.stop < 0) {
       MakeMotionBlockNormal(s.block);
     } else {

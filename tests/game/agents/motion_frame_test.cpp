@@ -300,3 +300,24 @@ QT_TEST(MotionKinds, ADynamicBodyFliesTowardAGoalStraightAbove) {
   QT_EXPECT_TRUE(Near(b->frame_force.z, 2.0f * 6.0f));
   QT_EXPECT_EQ(m.Moved(), false);
 }
+
+QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
+  // Target speed 10: the drag C x 100 x dt takes that share of it, at most 0.9; none for C <= 0.
+  struct Case {
+    const char* label;
+    f32 drag, dt, speed;
+  } cases[] = {
+      {"a share", 0.1f, 0.05f, 5.0f},
+      {"at most 0.9", 0.1f, 0.5f, 1.0f},
+      {"no drag", 0.0f, 0.5f, 10.0f},
+      {"a negative drag", -1.0f, 0.5f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    PacketFlightRecord* physics = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
+    Mover* mover = qt::NewRecord<Mover>();
+    physics->tuning[2] = c.drag;
+    mover->steered_speed = 10.0f;
+    const f32 r = FUN_0020f950_n32(physics, mover, c.dt);
+    if (!Near(r, c.speed) || mover->speed != r) QT_FAIL(c.label);
+  }
+}

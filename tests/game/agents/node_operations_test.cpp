@@ -75,7 +75,7 @@ QT_TEST(NodeOperations, EffectsStopByFlags) {
     if (left != c.entries_left) QT_FAIL(c.label);
     if (qt::Calls("Slot24") != c.slot24) QT_FAIL(c.label);
     if ((node->trajectory != nullptr) != c.keeps_trajectory) QT_FAIL(c.label);
-    if ((qt::Calls("FreePerceptions") == 0) != c.keeps_perceptions) QT_FAIL(c.label);
+    if ((node->perception_set != 0) != c.keeps_perceptions) QT_FAIL(c.label);
   }
 }
 

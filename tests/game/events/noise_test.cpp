@@ -16,17 +16,6 @@
 
 namespace {
 
-// A context of node class 1 at x, sorted into the chunk's placement grid; the noise query's kind
-// mask (the word the game keeps at 0x30A920) takes class 1.
-InstanceContext* ContextAt(ChunkData* chunk, f32 x) {
-  InstanceContext* c = qt::NewContext(chunk, qt::NewRecordingNode(1));
-  const Vector4 at{x, 0.0f, 0.0f, 1.0f};
-  c->place->MoveTo(&at);
-  qt::SortIntoChunk(chunk, c);
-  qr::guest::SceneryWorld() = 1u << 1;
-  return c;
-}
-
 // A noise from `source` delivered to the agent while a context holds it, as delivery finds it;
 // afterwards the holder lets it go.
 void Hear(Agent* agent, InstanceContext* source, f32 loudness) {
@@ -52,10 +41,10 @@ Agent* NewHearer() {
 QT_TEST(Noise, OneSharedEventForTheHearersInRange) {
   qt::InitInstanceFramework();
   ChunkData* chunk = qt::NewTestChunk();
-  InstanceContext* source = ContextAt(chunk, 0.0f);
-  InstanceContext* near = ContextAt(chunk, 3.0f);
-  InstanceContext* close = ContextAt(chunk, -4.0f);
-  InstanceContext* far = ContextAt(chunk, 50.0f);
+  InstanceContext* source = qt::NewGatheredContext(chunk, 0.0f);
+  InstanceContext* near = qt::NewGatheredContext(chunk, 3.0f);
+  InstanceContext* close = qt::NewGatheredContext(chunk, -4.0f);
+  InstanceContext* far = qt::NewGatheredContext(chunk, 50.0f);
   const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
   MakeNoise(source, &at, 5.0f, 2.5f);
   QT_ASSERT_NE(near->pending_messages, nullptr);
@@ -75,8 +64,8 @@ QT_TEST(Noise, OneSharedEventForTheHearersInRange) {
 QT_TEST(Noise, NobodyInRangeMakesNoEvent) {
   qt::InitInstanceFramework();
   ChunkData* chunk = qt::NewTestChunk();
-  InstanceContext* source = ContextAt(chunk, 0.0f);
-  ContextAt(chunk, 30.0f);
+  InstanceContext* source = qt::NewGatheredContext(chunk, 0.0f);
+  qt::NewGatheredContext(chunk, 30.0f);
   const Vector4 at = {0.0f, 0.0f, 0.0f, 1.0f};
   const u32 items = qt::HeapItemsInUse();
   const u32 records = source->reference != nullptr ? 1u : 0u;

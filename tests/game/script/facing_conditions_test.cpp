@@ -7,8 +7,8 @@
 #include "game/core/math/matrix.h"
 #include "game/instances/instance_context.h"
 #include "game/script/key_path.h"
-#include "game/testkit/fakes/agents.h"
 #include "game/testkit/fakes/world.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
@@ -108,8 +108,9 @@ QT_TEST(FacingConditions, CameraAndRouteNode) {
   QT_EXPECT_EQ(qt::CheckSpatial(s, 27), 0.0f);
   s.agent->key_path->route_position = 2;  // past the route
   QT_EXPECT_EQ(qt::CheckSpatial(s, 27), 0.0f);
+  // No node: 0, though the head has a pose.
+  qt::SetKeyPointPose(qt::Instance(s.agent), 3, Vector4{0, 1, 0, 1}, Vector4{0, 0, 1, 1});
   QT_EXPECT_EQ(qt::CheckSpatial(s, 42, 0.0f, 3), 0.0f);
-  QT_EXPECT_EQ(qt::Calls("GetKeyPointPose"), 0u);  // no node: the pose is not asked for
 }
 
 QT_TEST(FacingConditions, KeyPointPoses) {
@@ -120,14 +121,11 @@ QT_TEST(FacingConditions, KeyPointPoses) {
   qt::SetKeyPointPose(qt::Instance(s.agent), 63, head, ahead);
   QT_EXPECT_NEAR(qt::CheckSpatial(s, 40, 0.0f, 5), 1.0f, kUlps);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 40, 0.0f, 63), 0.0f);  // no pose above key point 62
-  QT_EXPECT_EQ(qt::CallArg("GetKeyPointPose", 1, 1), 63u);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 40, 0.0f, 4), 0.0f);  // no such key point
   // The focus object's head toward 0.8 above the agent.
   SetFocusObject(s.agent, qt::Instance(s.other));
   qt::SetKeyPointPose(qt::Instance(s.other), 2, Vector4{0, 0.8f, 6, 1}, Vector4{0, 0, -1, 1});
   QT_EXPECT_NEAR(qt::CheckSpatial(s, 43, 0.0f, 2), 1.0f, kUlps);
   ClearFocus(s.agent);
-  qt::ClearCalls();
-  QT_EXPECT_EQ(qt::CheckSpatial(s, 40, 0.0f, 5), 0.0f);
-  QT_EXPECT_EQ(qt::Calls("GetKeyPointPose"), 0u);  // no focus: tested before the pose
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 40, 0.0f, 5), 0.0f);  // no focus, though the head has a pose
 }

@@ -108,11 +108,10 @@ QT_TEST(PerceptionCommands, SwitchesAndCount) {
   Run(s, 144, {{12, 0}});
   QT_EXPECT_EQ(s.set->last_update[0], 0x02020202);
   Run(s, 135, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("FreePerceptions"), 1u);
   QT_EXPECT_EQ(s.agent->perception_set, 0u);
   Run(s, 136, {{12, 0}, {16, Fw(1.0f)}});  // no set: nothing
   Run(s, 135, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("FreePerceptions"), 1u);
+  QT_EXPECT_EQ(s.agent->perception_set, 0u);
 }
 
 QT_TEST(PerceptionCommands, PushFromPerception) {

@@ -106,7 +106,7 @@ QT_TEST(TitleStickyCommands, BecomeNormalAndStopSticking) {
     const ScriptToken sticky[] = {Keyword(525), Token(570, 7), Token(16, 5), Token(109, 9)};
     Run(Command(577, sticky, 4), agent);
     InstanceContext* rider = NewRider();
-    AttachMotionBlockRider(Sticky(agent), rider);
+    FUN_002368b0(Sticky(agent), rider);
     Run(Command(c.id, &c.token, 1), agent);
     MotionBlock* r = Sticky(agent);
     const bool cleared = r->class_mask == 0 && r->word_116 == 0 && r->word_124 == 0 && r->word_128 == 0;

@@ -1,0 +1,240 @@
+// The perception update on the kit's agents: which entries update (period, enabled byte, kinds
+// without an update), the drift, the agent's own speed from its linked object, body or Mover, and
+// the instances a kind-0 perception senses (strength, facing, distance, the direction, the fall
+// that drifts, an instance at the agent's own position).
+#include "game/agents/instance_node.h"
+#include "game/agents/perception_set.h"
+#include "game/agents/perception_update.h"
+#include "game/core/clock.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/object_instance_context.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/fakes/agents.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+bool Near(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
+
+// An agent at the origin with an empty perception set; the clock at 40 (ten seconds).
+struct Senses {
+  Agent* agent;
+  PerceptionSet* set;
+  TimeClock clock{kClockRunning, 40, 4};
+  Senses() {
+    qr::guest::TimeToTicks() = 0.25f;
+    agent = qt::NewTestAgent();
+    qt::NewAgentContext(nullptr, agent);
+    qt::SetPlacePosition(AgentContext(agent), 0.0f, 0.0f, 0.0f);
+    set = qt::NewRecord<PerceptionSet>();
+    set->direction.w = 1.0f;
+    agent->perception_set = GuestAddress(set);
+  }
+  // A perception of `kind` within [0, 1], updating every `period` seconds.
+  Perception* Add(u32 kind, f32 period, f32 value) {
+    auto* p = qt::NewRecord<Perception>();
+    p->kind = kind;
+    p->period = period;
+    p->high = 1.0f;
+    p->divisor = 1.0f;
+    p->distance_scale = 100.0f;
+    const u32 j = PerceptionCount(set);
+    set->entries[j] = GuestAddress(p);
+    set->enabled[j] = 1;
+    set->values[j] = value;
+    set->last_update[j] = 36;  // one second ago
+    set->count = j + 1;
+    return p;
+  }
+  void Update() { FUN_00238050(set, &clock, agent); }
+};
+
+// A sensed agent at (x, y, z) with strength `strength` (the float at +8 of its linked record's
+// word +16).
+InstanceContext* Sensed(f32 x, f32 y, f32 z, f32 strength) {
+  Agent* other = qt::NewTestAgent();
+  InstanceContext* c = qt::NewAgentContext(nullptr, other);
+  qt::SetPlacePosition(c, x, y, z);
+  auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+  u8* helper = qt::NewBlock(20);
+  qt::FieldAt<f32>(helper, 8) = strength;
+  linked->helper = reinterpret_cast<InstanceCreationHelperBase*>(helper);
+  other->prototype.linked_record = GuestAddress(linked);
+  return c;
+}
+
+Vector4 g_linked_velocity;
+s32 LinkedVelocity(void*, Vector4* out) {
+  *out = g_linked_velocity;
+  return 1;
+}
+
+}  // namespace
+
+QT_TEST(PerceptionUpdate, WhichEntriesUpdate) {
+  struct Case {
+    const char* label;
+    f32 period;
+    u8 enabled;
+    u32 kind;
+    f32 value_after;
+    s32 last_after;
+  };
+  // Drift 1: an update adds 0.3.
+  const Case cases[] = {
+      {"period 0 updates", 0.0f, 1, 1, 0.5f, 40},
+      {"a passed period updates", 1.0f, 1, 1, 0.5f, 40},
+      {"a period not passed waits", 1.5f, 1, 1, 0.2f, 36},
+      {"disabled keeps value and time", 0.0f, 0, 1, 0.2f, 36},
+      {"a kind without an update takes the time only", 0.0f, 1, 5, 0.2f, 40},
+  };
+  for (const Case& c : cases) {
+    Senses s;
+    Perception* p = s.Add(c.kind, c.period, 0.2f);
+    p->drift = 1.0f;
+    s.set->enabled[0] = c.enabled;
+    s.Update();
+    if (!Near(s.set->values[0], c.value_after) || s.set->last_update[0] != c.last_after) QT_FAIL(c.label);
+  }
+  // Period 0 updates on every call; the drift stops at the highest value.
+  Senses s;
+  s.Add(1, 0.0f, 0.2f)->drift = 1.0f;
+  s.Update();
+  s.Update();
+  s.Update();
+  QT_EXPECT_EQ(s.set->values[0], 1.0f);
+}
+
+QT_TEST(PerceptionUpdate, OwnSpeed) {
+  struct Case {
+    const char* label;
+    bool linked, body;
+    f32 expected;
+  };
+  // Mover velocity (3, 4, 0): 5; the body's (0, 0, 2): 2; the linked object's (1, 0, 0): 1; the
+  // speed scale 0.1.
+  const Case cases[] = {
+      {"the mover", false, false, 0.5f},
+      {"the physics-world body", false, true, 0.2f},
+      {"the linked object first", true, true, 0.1f},
+  };
+  for (const Case& c : cases) {
+    Senses s;
+    Perception* p = s.Add(2, 0.0f, 0.0f);
+    p->speed_scale = 0.1f;
+    s.agent->mover->velocity = Vector4{3.0f, 4.0f, 0.0f, 1.0f};
+    if (c.body) {
+      s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+      auto* b = qt::NewRecord<DynamicBody>();
+      b->rigid.velocity = Vector4{0.0f, 0.0f, 2.0f, 1.0f};
+      s.agent->rigid_body->dynamic_body = GuestAddress(b);
+    }
+    if (c.linked) {
+      auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+      linked->table = qt::ClassTable::New(16).Entry(agent_op::kGetPoint, &LinkedVelocity).address();
+      g_linked_velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+      s.agent->prototype.linked_record = GuestAddress(linked);
+    }
+    s.Update();
+    if (!Near(s.set->values[0], c.expected)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(PerceptionUpdate, SensingInstances) {
+  // Nothing sensed: the value drifts from where it is (drift -1: down by 0.3), the direction is
+  // (0, 0, 0, 1).
+  {
+    Senses s;
+    s.Add(0, 0.0f, 0.5f)->drift = -1.0f;
+    s.set->direction = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.2f));
+    QT_EXPECT_EQ(s.set->direction.x, 0.0f);
+    QT_EXPECT_EQ(s.set->direction.w, 1.0f);
+  }
+  // One instance 5 along x with strength 0.8: q = 25 / 100, the value 0.8 x 0.75 = 0.6 jumps up at
+  // once; the direction points from it to the agent.
+  {
+    Senses s;
+    s.Add(0, 0.0f, 0.1f)->drift = -1.0f;
+    InstanceContext* seen[] = {Sensed(5.0f, 0.0f, 0.0f, 0.8f)};
+    qt::SetSensedInstances(seen, 1);
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
+    QT_EXPECT_TRUE(Near(s.set->direction.x, -1.0f));
+    // A weaker reading next time drifts down instead of falling to it.
+    InstanceContext* weak[] = {Sensed(5.0f, 0.0f, 0.0f, 0.2f)};
+    qt::SetSensedInstances(weak, 1);
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.3f));
+  }
+  // An instance at the agent's own position adds its strength to the sum (over the divisor 2) but
+  // nothing to the direction.
+  {
+    Senses s;
+    s.Add(0, 0.0f, 0.0f)->divisor = 2.0f;
+    InstanceContext* seen[] = {Sensed(0.0f, 0.0f, 0.0f, 0.8f), Sensed(0.0f, 0.0f, 0.0f, 0.4f)};
+    qt::SetSensedInstances(seen, 2);
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
+    QT_EXPECT_EQ(s.set->direction.x, 0.0f);
+    QT_EXPECT_EQ(s.set->direction.y, 0.0f);
+    QT_EXPECT_EQ(s.set->direction.z, 0.0f);
+  }
+  // A zero divisor or distance scale in the record puts nothing non-finite into the value.
+  {
+    Senses s;
+    Perception* p = s.Add(0, 0.0f, 0.0f);
+    p->divisor = 0.0f;
+    p->distance_scale = 0.0f;
+    InstanceContext* seen[] = {Sensed(0.0f, 0.0f, 0.0f, 0.8f)};
+    qt::SetSensedInstances(seen, 1);
+    s.Update();
+    QT_EXPECT_EQ(s.set->values[0], 0.0f);
+  }
+}
+
+QT_TEST(PerceptionUpdate, TheFacingTerm) {
+  // The sensed agent at (0, 0, 5) faces along its place's row 2; its own kind-2 perception holds
+  // 0.5, so facing the agent gives 2 x 0.5 x 1 and facing away -1.
+  struct Case {
+    const char* label;
+    f32 facing_z;
+    bool takes_part;
+    bool has_speed_perception;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"facing the agent", -1.0f, true, true, 1.0f},
+      {"facing away", 1.0f, true, true, -1.0f},
+      {"no part in contacts", -1.0f, false, true, 0.0f},
+      {"no kind-2 perception", -1.0f, true, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Senses s;
+    qt::ClearCalls();
+    InstanceContext* other = Sensed(0.0f, 0.0f, 5.0f, 0.0f);
+    Agent* theirs = reinterpret_cast<Agent*>(GetGameNode_(&other->nodes, 1));
+    auto* set = qt::NewRecord<PerceptionSet>();
+    auto* speed = qt::NewRecord<Perception>();
+    speed->kind = c.has_speed_perception ? 2 : 1;
+    set->entries[0] = GuestAddress(speed);
+    set->values[0] = 0.5f;
+    set->count = 1;
+    theirs->perception_set = GuestAddress(set);
+    other->place->matrix.m[8] = 0.0f;
+    other->place->matrix.m[9] = 0.0f;
+    other->place->matrix.m[10] = c.facing_z;
+    if (!c.takes_part) qt::SetReturn("AgentMayAct", 0);
+    if (!Near(FUN_00234e70(0, s.agent, other), c.expected)) QT_FAIL(c.label);
+  }
+}
