@@ -185,7 +185,7 @@ QT_TEST(ObjectNodeTouch, TheEndOfAContactResponse) {
     Scene s;
     MotionBlock* record = s.Queue(c.flags, false);
     record->owner = &s.agent->prototype.base;
-    InstanceContext* other = s.Other(5.0f);
+    InstanceContext* other = qt::NewAgentContext(nullptr, qt::NewTestAgent());  // an agent may ride
     other->flags |= c.other_flags;
     record->class_mask = c.qualifies ? ~0u : 0u;
     FUN_0023bd30(s.agent, other);
