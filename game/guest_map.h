@@ -398,6 +398,11 @@
   BLOCK(CharacterAngles, 0x0030A4F8u, 36)        /* five s32 angles in 16-bit units, one every 8 bytes */ \
   VAR(CharacterLimit, s32, 0x0030A520u)          /* 384, set at start */ \
   VAR(VideoController, u32, 0x00309ADCu)         /* guest pointer to the cutscene player */ \
+  BLOCK(CutscenePieceFolder, 0x00305AD0u, 16)    /* text: the cutscene piece files' folder prefix */ \
+  BLOCK(CutsceneReaderMethods, 0x00305AE0u, 32)  /* class table of CutsceneReader, to slot 3 */ \
+  BLOCK(CutscenePieceFormat, 0x0030A270u, 8)     /* text: the number format of piece file names */ \
+  BLOCK(CutscenePieceSeparator, 0x0030A278u, 8)  /* text: the separator of piece file names */ \
+  BLOCK(CutscenePieceSuffix, 0x0030A280u, 8)     /* text: the suffix of piece file names */ \
   BLOCK(DiskDataReaderMethods, 0x002FCF50u, 40) /* class table of DiskDataReader, to slot 4 */ \
   VAR(CurrentRenderTarget, u32, 0x00309BDCu)      /* guest pointer to the current render-target record */ \
   VAR(CurrentRenderView, u32, 0x00309BE0u)        /* guest pointer to the renderer record (G_RendRel) */ \

@@ -76,9 +76,12 @@ void SetBodyGravityScale(ObjectRigidBody* record, f32 g) {
   }
 }
 
+QR_RETAIL_PORT(0x2541E0, SetBodyGravityScale);
+
 void ClearColliderMotionBits(ObjectRigidBody* record) {
   record->flags_f &= ~(kBodyColliderMotion | kBodyColliderMotionKeep);
 }
+QR_RETAIL_PORT(0x2546A0, ClearColliderMotionBits);
 
 void ClearUserMessageState(InstanceNodeType0* agent) {
   agent->prototype.user_message = -1;

@@ -21,9 +21,9 @@ void ClearCollisionBody(InstanceNodeType0* agent);
 // squared size `x` above 6.4e-11, 1.6e-11, 4e-12 or 1e-12; a count that would pass 255 is kept.
 void FUN_0023de38_n32(InstanceNodeType0* node, f32 x);
 // Body +164 = g; a non-zero g sets body flags bit 17 and the owner node's flags bit 2, zero clears
-// both.
+// both. Also known as `FUN_002541e0_n32`.
 void SetBodyGravityScale(ObjectRigidBody* record, f32 g);
-// Clears body flags bits 24 and 25 (collider motion).
+// Clears body flags bits 24 and 25 (collider motion). Also known as `FUN_002546a0`.
 void ClearColliderMotionBits(ObjectRigidBody* record);
 // Clears the queued motion record and the contact response; stops the trajectory when it runs that
 // record. Stand-in: nothing changes.

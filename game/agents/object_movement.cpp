@@ -1,5 +1,6 @@
 #include "game/agents/object_movement.h"
 
+#include "game/agents/agent_body.h"
 #include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
@@ -123,7 +124,7 @@ void FUN_0024bca0(ObjectRigidBody* r, TimeClock* clock, Vector4* out) {
 void FUN_0023df20(InstanceNodeType0* node) {
   ObjectRigidBody* r = node->rigid_body;
   if (r == nullptr || (r->flags_f & 0x100000) == 0) return;
-  if (node->mover != nullptr && SpeedSquared(node->mover) < kStillSpeed) FUN_0023e668(node);
+  if (node->mover != nullptr && SpeedSquared(node->mover) < kStillSpeed) ClearCollisionBody(node);
 }
 
 void FUN_00230e58(InstanceNodeType0* node, TimeClock* clock) {

@@ -17,9 +17,6 @@ void FUN_00230e58(InstanceNodeType0* node, TimeClock* clock);
 // Collider motion of one record; `out`, when given, receives the applied displacement with the
 // mover velocity's w (the origin when the object stopped).
 void FUN_0024bca0(ObjectRigidBody* record, TimeClock* clock, Vector4* out);
-// The node's collision set-up released when its record had a world contact and its mover is
-// nearly still.
+// The node's collision set-up released (ClearCollisionBody, agent_body.h) when its record had a
+// world contact and its mover is nearly still.
 void FUN_0023df20(InstanceNodeType0* node);
-// The node's collision set-up released: its ObjectRigidBody unregistered and deleted, +300
-// cleared. Stand-in until the agents' collision set-up lands.
-void FUN_0023e668(InstanceNodeType0* node);

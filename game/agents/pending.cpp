@@ -148,8 +148,11 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-#include "game/agents/object_movement.h"
-// No collision set-up is released yet: the record stays.
-QR_PENDING_STAND_IN(FUN_0023e668);
-void FUN_0023e668(InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_0023e668); }
-
+#include "game/agents/agent_frame_steps.h"
+// The agents' frame controllers are not built yet: nothing moves.
+QR_PENDING_STAND_IN(StepLookController);
+void StepLookController(HeadTrackingController*, TimeClock*, InstanceNodeType0*) {
+  QR_NOT_BUILT_YET(StepLookController);
+}
+QR_PENDING_STAND_IN(StepNodeMovement);
+void StepNodeMovement(InstanceNodeType0*, TimeClock*) { QR_NOT_BUILT_YET(StepNodeMovement); }

@@ -4,6 +4,7 @@
 #include "game/agents/trajectory.h"
 
 #include "game/agents/agent_body.h"
+#include "game/agents/agent_frame_steps.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/node_effects.h"
 #include "game/agents/object_node_parts.h"
@@ -320,16 +321,19 @@ s32 StartTrajectoryBlock(Trajectory* t, MotionBlock* block, TimeClock* clock, In
       break;
   }
   if (block->key_point == kNoKeyPoint) TakeStartPose(t, node);
-  return StepTrajectory(t, clock, node);
+  StepTrajectory(t, clock, node);
+  return 0;
 }
 
-s32 StepTrajectory(Trajectory* t, TimeClock* clock, InstanceNodeType0* node) {
+void StepTrajectory(Trajectory* t, TimeClock* clock, InstanceNodeType0* node) {
   MotionBlock* block = CurrentBlock(t);
-  if (block == nullptr) return 0;
+  if (block == nullptr) return;
   const u32 kind = MotionBlockKind(block);
-  if (kind == kKindCycle) return StepCycleBlock(t, clock, node, block);
-  if (kind == kKindVantage) return 0;
-  return StepBodyBlock(t, clock, node, block);
+  if (kind == kKindCycle) {
+    StepCycleBlock(t, clock, node, block);
+  } else if (kind != kKindVantage) {
+    StepBodyBlock(t, clock, node, block);
+  }
 }
 
 void FUN_0023aaa8(Trajectory* t, const Trajectory* other, f32* out0, f32* out1, f32* out2) {

@@ -98,7 +98,7 @@ struct TimeClock;
 // passed on (in the new block), the counter cleared, the start time the clock's; a cycle takes its
 // amplitudes, its phases (each random within plus or minus its start phase when the block's bits
 // 16-18 ask) and its reference mode; the start pose is taken without a key point (an attached
-// instance's from its link to the parent); then the first step runs and its answer is returned.
+// instance's from its link to the parent); then the first step runs. Answers 0.
 // The body kinds' physics starts and the vantage search are not built: those blocks only start.
 // Also known as `FUN_00238370`.
 s32 StartTrajectoryBlock(Trajectory* trajectory, MotionBlock* block, TimeClock* clock,
@@ -110,7 +110,7 @@ s32 StartTrajectoryBlock(Trajectory* trajectory, MotionBlock* block, TimeClock* 
 // the start and farther than +144 from the played instance put the body back), the mover's
 // velocities from the body, the turn toward the focus and the spin; their stick-to-contact step and
 // corner springs, and the vantage search, are not built. Also known as `FUN_00238ed8`.
-s32 StepTrajectory(Trajectory* trajectory, TimeClock* clock, InstanceNodeType0* node);
+void StepTrajectory(Trajectory* trajectory, TimeClock* clock, InstanceNodeType0* node);
 // The enabled channels' values at the other trajectory's phases plus this one's start phases, with
 // this one's amplitudes, waves and sign rules.
 void FUN_0023aaa8(Trajectory* trajectory, const Trajectory* other, f32* out0, f32* out1, f32* out2);

@@ -178,6 +178,7 @@ CutscenePiece* InitCutscenePiece(CutscenePiece* piece) {
   piece->cutscene = 0xFFFF;
   piece->number = 0xFFFF;
   piece->agents = piece->sounds = piece->effects = 0;
+  piece->loading = piece->dropped = 0;
   for (u32& word : piece->kept_10) word = 0;
   piece->camera.shots = 0;
   piece->camera.shot = nullptr;

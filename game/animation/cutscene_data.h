@@ -70,7 +70,9 @@ struct CutscenePiece {
   u8 unused_0d[3];
   u32 kept_10[4];
   CutsceneCameraTrack camera;
-  u8 unused_40[28];
+  u8 loading;  // requested and not read yet: the piece loader still holds it
+  u8 dropped;  // its owner let go while it was loading: the loader destroys it
+  u8 unused_42[26];
   CutsceneAgentTrack* agent_tracks;    // counted array, or 0
   CutsceneSoundTrack* sound_tracks;    // counted array, or 0
   CutsceneEffectTrack* effect_tracks;  // counted array, or 0

@@ -31,29 +31,10 @@ void NoteCutscenePassedEvent();
 // Nothing without a controller (`controller` is the VideoController's address). Also known as
 // `RegisterAgentTrack`.
 void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance);
-// Whether the cutscene player's (`controller`, the VideoController) sound stream is ready.
-bool CutsceneStreamReady(u32 controller);
+// The cutscene controller's operations (IsVideoReady, QueueObjectVideo, QueueVideo, TryStartCutscene,
+// StartQueuedVideo, CancelQueuedVideo, StopVideo) are declared in game/animation/video_controller.h.
 
 struct InstanceNodeType0;
 // The agents' timed interpolation while a skip drives the agent: the interpolation caught up
 // with the time the run-ahead moved (its end at once when that is past); the step's answer.
 s32 StepSkippedInterpolation(InstanceNodeType0* node, BehaviourRunner* runner);
-
-struct GameObject;
-struct TimeClock;
-// The cutscene controller (`controller`, the record G_VideoController points to) as the script
-// commands drive it.
-// Queues the cutscene of `word` placed at the context's placement matrix in its chunk, its sound
-// stream requested on channel 1.
-void QueueObjectCutscene(u32 controller, GameObject* object, InstanceContext* context, u32 word);
-// Requests cutscene `id`'s sound stream on channel 1 (`flag` its stream flag); on success records
-// the clock and becomes queued. Whether the request succeeded.
-bool QueueCutscene(u32 controller, s32 id, TimeClock* clock, u32 flag);
-// Starts the queued cutscene once its sound stream is ready.
-void UpdateCutsceneController(u32 controller, TimeClock* clock);
-// A queued cutscene starts at the clock's time when its stream is ready; else the controller waits.
-void StartQueuedCutscene(u32 controller, TimeClock* clock);
-// Stops the cutscene's tracks and its sound stream.
-void StopCutsceneTracks(u32 controller);
-// Stops the current cutscene and forgets the queued one.
-void StopCutscene(u32 controller);

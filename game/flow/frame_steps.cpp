@@ -2,7 +2,7 @@
 
 #include <stddef.h>
 
-#include "game/animation/video_frame_calls.h"
+#include "game/animation/video_controller.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
@@ -71,13 +71,13 @@ void SettleRunState() {
   u32& state = qr::guest::GameState();
   if (state == kRunResumeRequested) {
     if (GamePadController* pads = Pads()) CallClassTable<void>(pads, kPadResume);
-    if (const u32 player = qr::guest::VideoController()) FUN_0029eef0(player);
+    if (const u32 player = qr::guest::VideoController()) ResumeVideoController(player);
     ResumeSound();
     if (GameClockController* clock = FrameClock()) FUN_00191f70(clock->clocks);
     state = kRunRunning;
   } else if (state == kRunPauseRequested) {
     if (GamePadController* pads = Pads()) CallClassTable<void>(pads, kPadPause);
-    if (const u32 player = qr::guest::VideoController()) FUN_0029eed8(player);
+    if (const u32 player = qr::guest::VideoController()) PauseVideoController(player);
     PauseSound();
     if (GameClockController* clock = FrameClock()) FUN_00192038(clock->clocks);
     state = kRunPaused;
@@ -138,7 +138,7 @@ void GameContextPrototype::BeginFrame(GameContextPrototype* c, u32) {
 void GameContextPrototype::UpdatePrototype(GameContextPrototype* c, u32 movie_playing) {
   const bool paused = qr::guest::GameState() == kRunPaused;
   if (movie_playing == 0) {
-    if (const u32 player = qr::guest::VideoController()) FUN_0029ec60(player);
+    if (const u32 player = qr::guest::VideoController()) UpdateVideoController(player);
     UpdateChunks(GetChunkListData_(), paused ? 1 : 0, FrameClock());
     if (!paused && qr::guest::PhysicsWorld() != 0) FUN_002909c8(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
   }

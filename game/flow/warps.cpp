@@ -1,6 +1,6 @@
 #include "game/flow/warps.h"
 
-#include "game/animation/video_frame_calls.h"
+#include "game/animation/video_controller.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/flow/background_work.h"
@@ -61,7 +61,7 @@ void ResetGame(u8* controller, u32 kind) {
   FUN_00179f80(reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
   const ContextFilter instances = {kResetInstanceFlags, 0, 0};
   ResetAndUnloadChunks(list, kind, &instances);
-  if (const u32 player = qr::guest::VideoController()) FUN_0029e5a0(player);
+  if (const u32 player = qr::guest::VideoController()) StopVideo(player);
   StopAllSound();
   ReleaseAllDecalBlocks(GuestPointer<u8>(qr::guest::kLevelDecalPool));
   ReleaseTransientParticleEmitters();

@@ -11,6 +11,7 @@
 #include "game/physics/body_math.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_contacts.h"
+#include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/motion_records.h"
@@ -162,8 +163,7 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
   if (!(dist < reach)) return 0;
   InstanceNodeType0* n = ObjectOwner(record);
   const u32 linked = n->prototype.linked_record;
-  const u32 holder = linked != 0 ? *GuestPointer<u32>(linked + 12) : 0;
-  const f32 m1 = holder != 0 ? GetFloatPropAtIndex(GuestPointer<InstancePropsHolderBase>(holder), 0) : 0.0f;
+  const f32 m1 = physics::LinkedRecordMass(n);
   const f32 sum = m1 + body->mass;
   const f32 u = sum != 0.0f ? m1 / sum : 0.0f;
   const f32 k = dist > 0.0f ? (reach - dist) * u / dist : 0.0f;

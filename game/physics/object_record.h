@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/agents/instance_node.h"
+#include "game/instances/props_holder.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
 
@@ -17,6 +18,13 @@ inline InstanceContext* ContextOf(const ObjectRigidBody* r) {
 }
 inline DynamicBody* BodyOf(const ObjectRigidBody* r) {
   return r->dynamic_body != 0 ? GuestPointer<DynamicBody>(r->dynamic_body) : nullptr;
+}
+// The object's mass in its contacts with bodies and objects: float property 0 of the property list
+// at +12 of the node's linked record (+132); 0 without a record or list.
+inline f32 LinkedRecordMass(const InstanceNodeType0* node) {
+  const u32 linked = node->prototype.linked_record;
+  const u32 holder = linked != 0 ? *GuestPointer<u32>(linked + 12) : 0;
+  return holder != 0 ? GetFloatPropAtIndex(GuestPointer<InstancePropsHolderBase>(holder), 0) : 0.0f;
 }
 
 }  // namespace physics

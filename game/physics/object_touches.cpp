@@ -12,7 +12,6 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
-#include "game/instances/instance_placement.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/movement_node.h"
 #include "game/instances/props_holder.h"
@@ -51,9 +50,7 @@ u8& Byte(void* r, u32 offset) { return *GuestPointer<u8>(GuestAddress(r) + offse
 void* LinkedRecord(InstanceNodeType0* node) {
   return node->prototype.linked_record != 0 ? GuestPointer<void>(node->prototype.linked_record) : nullptr;
 }
-f32 ObjectMass(InstanceNodeType0* node) {
-  return GetFloatPropAtIndex(PacketProperties(&node->prototype.base), 0);
-}
+f32 ObjectMass(InstanceNodeType0* node) { return physics::LinkedRecordMass(node); }
 
 bool Still(const Vector4& v) {
   return __builtin_fabsf(v.x) <= physics::kStillLength && __builtin_fabsf(v.y) <= physics::kStillLength &&

@@ -8,6 +8,7 @@
 #include "game/agents/agent_sounds.h"
 #include "game/agents/node_effects.h"
 #include "game/animation/cutscene_player.h"
+#include "game/animation/video_controller.h"
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
 #include "game/core/math/random.h"
@@ -262,8 +263,8 @@ QR_RETAIL_PORT(0x2251A0, Cmd176_FadeSoundGroup_Execute);
 void Cmd180_QueueObjectVideo_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner* runner,
                                      ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  QueueObjectCutscene(Controller(), const_cast<GameObject*>(AgentGameObject(agent)),
-                      AgentContext(agent), Word(c, 12));
+  QueueObjectVideo(Controller(), const_cast<GameObject*>(AgentGameObject(agent)), AgentContext(agent),
+                   Word(c, 12));
 }
 QR_COMMAND_CLASS_TABLE(Cmd180_QueueObjectVideo, Cmd180_QueueObjectVideo_Execute);
 QR_RETAIL_PORT(0x2215C8, Cmd180_QueueObjectVideo_Execute);
@@ -273,34 +274,34 @@ void Cmd185_QueueVideo_Execute(ScriptCommand* c, TimeClock* clock, BehaviourRunn
   GameNode* node = RunnerAgent(runner);
   if (CutsceneSkips(node)) return;
   const s32 id = GetTaggedInt(&Payload<TaggedValue>(c, 12), PacketProperties(node));
-  QueueCutscene(Controller(), id, clock, Word(c, 16) & 1u);
+  QueueVideo(Controller(), id, clock, Word(c, 16) & 1u);
 }
 QR_COMMAND_CLASS_TABLE(Cmd185_QueueVideo, Cmd185_QueueVideo_Execute);
 QR_RETAIL_PORT(0x225220, Cmd185_QueueVideo_Execute);
 
 void Cmd186_StartQueuedVideo_Execute(ScriptCommand*, TimeClock* clock, BehaviourRunner*,
                                      ExecutionState*) {
-  StartQueuedCutscene(Controller(), clock);
+  StartQueuedVideo(Controller(), clock);
 }
 QR_COMMAND_CLASS_TABLE(Cmd186_StartQueuedVideo, Cmd186_StartQueuedVideo_Execute);
 QR_RETAIL_PORT(0x2252A0, Cmd186_StartQueuedVideo_Execute);
 
 void Cmd181_VideoControllerUpdate_Execute(ScriptCommand*, TimeClock* clock, BehaviourRunner*,
                                           ExecutionState*) {
-  UpdateCutsceneController(Controller(), clock);
+  TryStartCutscene(Controller(), clock);
 }
 QR_COMMAND_CLASS_TABLE(Cmd181_VideoControllerUpdate, Cmd181_VideoControllerUpdate_Execute);
 QR_RETAIL_PORT(0x221630, Cmd181_VideoControllerUpdate_Execute);
 
 void Cmd182_VideoControllerOp182_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
                                          ExecutionState*) {
-  StopCutsceneTracks(Controller());
+  CancelQueuedVideo(Controller());
 }
 QR_COMMAND_CLASS_TABLE(Cmd182_VideoControllerOp182, Cmd182_VideoControllerOp182_Execute);
 QR_RETAIL_PORT(0x221658, Cmd182_VideoControllerOp182_Execute);
 
 void Cmd195_StopVideo_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  StopCutscene(Controller());
+  StopVideo(Controller());
 }
 QR_COMMAND_CLASS_TABLE(Cmd195_StopVideo, Cmd195_StopVideo_Execute);
 QR_RETAIL_PORT(0x2252C8, Cmd195_StopVideo_Execute);

@@ -10,6 +10,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
+#include "game/animation/video_controller.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
@@ -207,7 +208,7 @@ f32 Cond58Check(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
   return player != 0 ? GetAnimationProgress(player, kAnimatorBaseSlot) : 0.0f;
 }
 f32 Cond159Check(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
-  return Truth(CutsceneStreamReady(qr::guest::VideoController()) || CutsceneSkips(agent));
+  return Truth(IsVideoReady(qr::guest::VideoController()) || CutsceneSkips(agent));
 }
 // A script in the game object's slot (param), the object taken from the root of the owner chain.
 f32 Cond153Check(ScriptCondition* c, GameNode* agent, ExecutionState*, s32*) {

@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/reader_storage.h"
 #include "game/testkit/loading/loading_kit.h"
 
 namespace qt {
@@ -19,7 +20,51 @@ void* Zeroed(u32 bytes) {
   return block;
 }
 
+AnimationDataInformation KeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
+                                  u16 row_count, bool fixed) {
+  ItemBytes b;
+  b.U32(Header(1, c, n));
+  b.U16(row_count);
+  b.Byte(0);
+  b.Byte(static_cast<u8>(channels));
+  b.U16(mask);
+  b.U16(0);
+  b.U16(0);
+  for (u32 i = 0; i < c + n * row_count; ++i) {
+    const f32 v = i < c ? constants[i] : rows[i - c];
+    if (fixed) b.U16(static_cast<u16>(static_cast<s16>(v * 4096.0f)));
+    else b.F32(v);
+  }
+  AnimationDataInformation info{0, 0, 0, -1};
+  if (fixed) ReadAnimationData(&info, AsStream(ReaderOf(b)));
+  else ReadFloatData(&info, AsStream(ReaderOf(b)));
+  return info;
+}
+
 }  // namespace
+
+AnimationDataInformation FloatKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
+                                       u16 row_count) {
+  return KeyBlock(channels, mask, constants, c, rows, n, row_count, false);
+}
+AnimationDataInformation FixedKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
+                                       u16 row_count) {
+  return KeyBlock(channels, mask, constants, c, rows, n, row_count, true);
+}
+
+ReaderStorage* CutscenePieceLoading() {
+  const char* texts[] = {"CUTS", "%02d", "\\", ".CSP"};
+  u8* places[] = {qr::guest::CutscenePieceFolder(), qr::guest::CutscenePieceFormat(),
+                  qr::guest::CutscenePieceSeparator(), qr::guest::CutscenePieceSuffix()};
+  for (u32 i = 0; i < 4; ++i) memcpy(places[i], texts[i], strlen(texts[i]) + 1);
+  auto* storage = static_cast<ReaderStorage*>(Zeroed(sizeof(ReaderStorage)));
+  storage->capacity = 8;
+  storage->ring = GuestAddress(Zeroed(8 * 4));
+  storage->insert_capacity = 8;
+  storage->insert_list = GuestAddress(Zeroed(8 * 4));
+  qr::guest::GameReadersStorages()[0] = GuestAddress(storage);
+  return storage;
+}
 
 void AnimationStartUpValues() {
   qr::guest::TicksToTime() = 9000.0f;

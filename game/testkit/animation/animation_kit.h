@@ -6,6 +6,8 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/ogi.h"
 
+struct ReaderStorage;
+
 namespace qt {
 
 // The clock rates (9,000 ticks a second) and the joint scale (1, 1, 1, 1) the game's start-up writes.
@@ -22,6 +24,18 @@ Ogi* NewSkeleton(u32 n, const u8* parents, const u8* ids = nullptr);
 Animation* MakeAnimation(Animation* a, u32 frames, u32 fps, const s16* rotation_x = nullptr, s16 tx = 0,
                          s16 shape = 2048);
 Animation* NewAnimation(u32 frames, u32 fps, const s16* rotation_x = nullptr, s16 tx = 0, s16 shape = 2048);
+// A key block read into the disk-data pool by the product's reader: one group of `channels`
+// channels (`mask` the constant ones; constants from index 0, animated columns from 0), the
+// `c` constants, then `row_count` rows of `n` values: floats (ReadFloatData) or, in the 16-bit
+// form, values x 4096 (ReadAnimationData).
+AnimationDataInformation FloatKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
+                                       u16 row_count);
+AnimationDataInformation FixedKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
+                                       u16 row_count);
+// The executable's texts of cutscene piece file names as the tests have them ("CUTS", "\\", "%02d",
+// ".CSP") and a first reader storage that only queues (8 readers): the requests stay queued for
+// the test to hand their bytes over.
+ReaderStorage* CutscenePieceLoading();
 // The first joint-list player on the animator's slot (255 the root), 0 none.
 AnimationPlayer* SlotPlayer(u32 animator, u32 slot);
 

@@ -122,5 +122,3 @@ s32 StopTrail(void* record, s32 handle) {
   return -1;
 }
 
-#include "game/agents/object_movement.h"
-void FUN_0023e668(InstanceNodeType0* node) { qt::NeighbourCall("FUN_0023e668", 0, node); }

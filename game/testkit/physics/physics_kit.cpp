@@ -2,13 +2,17 @@
 
 #include "game/agents/object_node.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
+#include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/body_register.h"
+#include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
 #include "game/physics/body_pairs.h"
+#include "game/physics/contact_response.h"
 #include "game/guest_map.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -42,6 +46,9 @@ s32 Scraped(GameNode* n, u32 s, const Vector4* q, const Vector4* v) {
 }
 void TouchedOther(GameNode* n, u32 other, const Vector4* v, const Vector4* i) {
   Event("ObjectNodeTouchedOther", 0, n, other, v, i);
+}
+void Notified(GameNode* n, u32 source, f32 strength) {
+  NeighbourCall("ObjectNodeNotified", 0, n, source, __builtin_bit_cast(u32, strength));
 }
 
 }  // namespace
@@ -78,10 +85,47 @@ void InstallBodyClassSlots() {
       .Entry(body_slot::kSizedQuery, &FUN_002924c0);
 }
 
+void InstallBodyClassPorts() {
+  FillNodeDefaults(qr::guest::kHullBodyMethods);
+  FillNodeDefaults(qr::guest::kSphereBodyMethods);
+  ClassTable(qr::guest::kHullBodyMethods)
+      .Entry(11 * 8, &FUN_0028fb00_n32)
+      .Entry(body_slot::kFirstContact, &FUN_0028f728)
+      .Entry(body_slot::kSecondContact, &FUN_0028fc50)
+      .Entry(14 * 8, &FUN_00292d40)
+      .Entry(body_slot::kSizedQuery, &FUN_002924c8);
+  ClassTable(qr::guest::kSphereBodyMethods)
+      .Entry(body_slot::kFirstContact, &FUN_0028e140)
+      .Entry(body_slot::kSecondContact, &FUN_0028efd8)
+      .Entry(14 * 8, &FUN_00292ae0)
+      .Entry(body_slot::kSizedQuery, &FUN_002924c0);
+}
+
+void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, u16 surface) {
+  auto* hulls = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull) * n));
+  auto* joints = static_cast<s8*>(MemoryAllocate(n));
+  for (u32 i = 0; i < n; ++i) {
+    BuildBoxHull(InitHull(&hulls[i]), &boxes[i].min, &boxes[i].max);
+    hulls[i].surface = surface;
+    joints[i] = -1;
+  }
+  auto* record = static_cast<u8*>(MemoryAllocate(kModelRecordJoints + 4));
+  memset(record, 0, kModelRecordJoints + 4);
+  record[kModelRecordHullCount] = static_cast<u8>(n);
+  *reinterpret_cast<u32*>(record + kModelRecordHulls) = GuestAddress(hulls);
+  *reinterpret_cast<u32*>(record + kModelRecordJoints) = GuestAddress(joints);
+  CollisionInformation* info = &instance->collision;
+  info->model_record = GuestAddress(record);
+  MakeJointMatrices(info);
+  RotateAndTranslate(instance->place);
+  GetInstanceHullBounds(info, &instance->place->matrix, WorldBox(info));
+}
+
 InstanceContext* NewBodyOwner() {
   const u32 table =
       DefaultNodeClass(46, &ObjectNodeKind)
           .Entry(15 * 8, &Stuck)
+          .Entry(27 * 8, &Notified)
           .Entry(28 * 8, &Touched)
           .Entry(29 * 8, &Landed)
           .Entry(30 * 8, &Hard)

@@ -22,13 +22,22 @@ PhysicsWorld* NewPhysicsWorld();
 // body classes; slots 13 and 12 record "BodyContactFirst" and
 // "BodyContactSecond" with the body; slot 15 is the classes' own sized-body query.
 void InstallBodyClassSlots();
+// The same with the classes' own contact operations in place of the recorders, as the running
+// program has them: slot 13 the world pass, 12 the instance pass (which of the two runs first is
+// the image's; here the world pass), 14 the pair operation, 15 the sized-body query, and the hull
+// class's slot 11 its buoyancy.
+void InstallBodyClassPorts();
 // A context on the game heap (no chunk, game clock 0) holding an object node of the kit's own: its
 // slot 44 records "ObjectNodeQuiet" with the node, its slot 15 records "ObjectNodeStuck" and
 // answers what the test sets (0 by default). The contact events record the node, their first
 // argument and x, y, z of their point and vector: slot 28 "ObjectNodeTouched", 29
 // "ObjectNodeLanded", 30 "ObjectNodeHardContact", 31 "ObjectNodeScraped" (each answering 1 unless
-// set), 32 "ObjectNodeTouchedOther".
+// set), 32 "ObjectNodeTouchedOther"; the damage notice, slot 27, records "ObjectNodeNotified" with
+// the node, the source and the strength's bits.
 InstanceContext* NewBodyOwner();
+// The instance's hulls: one box hull per box (in its frame), all of surface `surface`, as its
+// model's collision part with no joints; its world box around them under its current matrix.
+void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, u16 surface = 0);
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
 // Game clock 0: its step in ticks of this frame and whether it runs.

@@ -42,6 +42,16 @@ PacketScene::PacketScene(const AgentParts& parts) {
   clock->time = 100;
 }
 
+PacketMoveRecord* GiveTimedMove(PacketScene& s, const Vector4& from, const Vector4& to) {
+  s.agent->mover->duration = 1.0f;
+  s.agent->mover->rate = 1.0f;
+  auto* move = NewRecord<PacketMoveRecord>();
+  move->start = from;
+  move->target = to;
+  s.agent->move_record = move;
+  return move;
+}
+
 void PacketScene::AddKeys(u32 count) {
   if (agent->key_path == nullptr) return;
   for (u32 i = 0; i < count; ++i) {

@@ -55,6 +55,10 @@ struct PacketScene {
   TimeClock* clock;
 };
 
+// Gives the scene's agent a timed move from `from` to `to` over one second (the Mover's duration
+// and rate 1); answers the move record.
+PacketMoveRecord* GiveTimedMove(PacketScene& s, const Vector4& from, const Vector4& to);
+
 // Puts the context's place at (x, y, z) (w 1), the position newer than the matrix.
 void SetPlacePosition(InstanceContext* context, f32 x, f32 y, f32 z);
 

@@ -1,10 +1,15 @@
 // Cutscene pieces over bytes the tests write: the header, the id resolution through the cutscene
 // controller's object, the track kinds with and without their second pair, the camera's shots,
-// the refusal of a piece cut short at any point, and destruction giving everything back.
+// the refusal of a piece cut short at any point, destruction giving everything back, and the
+// piece loader's file names, requests, arrivals, refusals and dropped pieces.
 #include "game/animation/animation_data.h"
 #include "game/animation/cutscene_data.h"
+#include "game/animation/video_controller.h"
 #include "game/core/disk_pool.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/section_reader.h"
 #include "game/loading/stream.h"
 #include "game/objects/game_object.h"
 #include "game/testkit/animation/animation_kit.h"
@@ -215,4 +220,82 @@ QT_TEST(CutsceneData, AFullHeapRefusesThePiece) {
   QT_EXPECT_FALSE(ReadCutscene(p, AsStream(reader)));
   QT_EXPECT_EQ(p->agent_tracks, nullptr);
   QT_EXPECT_EQ(p->camera.shot, nullptr);
+}
+
+namespace {
+
+// The cutscene player with an object whose slots resolve ids as ControllerWithObject's.
+VideoController* PlayerWithObject() {
+  ControllerWithObject();
+  const u32 object = *GuestPointer<u32>(qr::guest::VideoController() + 20);
+  auto* v = GuestPointer<VideoController>(qr::guest::VideoController());
+  InitVideoController(v, 0, 1);
+  v->object = object;
+  return v;
+}
+// Queues piece 0 of cutscene 7.
+void Queue(VideoController* v) {
+  QueueObjectVideo(GuestAddress(v), GuestPointer<GameObject>(v->object), nullptr, 7);
+}
+
+SubSectionsReader* QueuedReader(const ReaderStorage* s, u32 i) {
+  return GuestPointer<SubSectionsReader>(GuestPointer<u32>(s->ring)[(s->head + i) % s->capacity]);
+}
+
+}  // namespace
+
+// A piece is asked for by its file name on the first storage; its bytes, handed to the request by
+// the loader, become the player's loaded piece.
+QT_TEST(CutscenePieceLoader, NamesRequestsAndLoadsAPiece) {
+  qt::AnimationStartUpValues();
+  ReaderStorage* storage = qt::CutscenePieceLoading();
+  VideoController* v = PlayerWithObject();
+  Queue(v);
+  QT_ASSERT_EQ(storage->count, 1u);
+  SubSectionsReader* reader = QueuedReader(storage, 0);
+  QT_EXPECT_EQ(strcmp(TextOf(&reader->name), "CUTS\\07\\00.CSP"), 0);
+  QT_EXPECT_EQ(v->state, kVideoQueued);
+  const qt::ItemBytes b = PieceBytes(150, 2, 1);
+  u8* bytes = qt::NewBlock(b.size);
+  memcpy(bytes, b.bytes, b.size);
+  SourceDataLoaded(reader->base.source, GuestAddress(bytes), b.size, nullptr);
+  QT_EXPECT_EQ(v->state, kVideoReady);
+  QT_EXPECT_TRUE((v->flags & kVideoLoaded) != 0);
+  const auto* piece = GuestPointer<CutscenePiece>(v->piece);
+  QT_ASSERT_TRUE(piece != nullptr);
+  QT_EXPECT_EQ(piece->agents, 2u);
+  QT_EXPECT_EQ(piece->agent_tracks[0].model, 5u);
+  QT_EXPECT_EQ(piece->loading, 0u);
+  DestroyReader(&reader->base, 3);  // the loader lets go of the request: the piece stays
+  QT_EXPECT_EQ(v->piece, GuestAddress(piece));
+}
+
+// A damaged file or one that cannot be read ends the video as cancelled; a piece whose video was
+// stopped while it loaded is destroyed when it arrives.
+QT_TEST(CutscenePieceLoader, RefusedAndDroppedPieces) {
+  qt::AnimationStartUpValues();
+  ReaderStorage* storage = qt::CutscenePieceLoading();
+  qt::ItemBytes b = PieceBytes(150, 2, 1);
+  WarmUp(b);
+  u8* bytes = qt::NewBlock(b.size);
+  memcpy(bytes, b.bytes, b.size);
+  struct Case {
+    const char* label;
+    u32 size;   // of the file handed over; 0 the read failed
+    bool stop;  // the video is stopped while the piece loads
+  } cases[] = {{"cut short", b.size - 9, false}, {"not read", 0, false}, {"stopped while loading", b.size, true}};
+  VideoController* v = PlayerWithObject();
+  for (const Case& c : cases) {
+    storage->count = storage->head = 0;
+    const u32 items = qt::HeapItemsInUse();
+    Queue(v);
+    SubSectionsReader* reader = QueuedReader(storage, 0);
+    if (c.stop) StopVideo(GuestAddress(v));
+    if (c.size != 0) SourceDataLoaded(reader->base.source, GuestAddress(bytes), c.size, nullptr);
+    else SourceDataFailed(reader->base.source, 0, 0, nullptr);
+    DestroyReader(&reader->base, 3);
+    if (v->piece != 0 || v->state != kVideoIdle) QT_FAIL(c.label);
+    if (!c.stop && (v->flags & kVideoCancelled) == 0) QT_FAIL(c.label);
+    if (qt::HeapItemsInUse() != items) QT_FAIL(c.label);
+  }
 }

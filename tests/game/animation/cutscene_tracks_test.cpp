@@ -11,24 +11,6 @@
 
 namespace {
 
-// One group of `channels` channels (`mask` constant), then constants and rows of floats.
-AnimationDataInformation FloatBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
-                                    u16 row_count) {
-  qt::ItemBytes b;
-  b.U32(1u | (c << 11) | (n << 22));
-  b.U16(row_count);
-  b.Byte(0);
-  b.Byte(static_cast<u8>(channels));
-  b.U16(mask);
-  b.U16(0);
-  b.U16(0);
-  for (u32 i = 0; i < c; ++i) b.F32(constants[i]);
-  for (u32 i = 0; i < n * row_count; ++i) b.F32(rows[i]);
-  AnimationDataInformation info{0, 0, 0, -1};
-  ReadFloatData(&info, AsStream(qt::ReaderOf(b)));
-  return info;
-}
-
 // Channels 0 and 2 animated (columns 0 and 1), channel 1 the constant 7.
 const f32 kConstants[] = {7.0f};
 const f32 kRows[] = {1, 10, 2, 20, 3, 30};
@@ -37,7 +19,7 @@ const f32 kRows[] = {1, 10, 2, 20, 3, 30};
 
 QT_TEST(CutsceneKeys, RowsByFractionFrameAndFinish) {
   qt::AnimationStartUpValues();
-  const AnimationDataInformation info = FloatBlock(3, 0x2, kConstants, 1, kRows, 2, 3);
+  const AnimationDataInformation info = qt::FloatKeyBlock(3, 0x2, kConstants, 1, kRows, 2, 3);
   QT_ASSERT_TRUE(info.node >= 0);
   struct Case {
     const char* label;
@@ -61,7 +43,7 @@ QT_TEST(CutsceneKeys, RowsByFractionFrameAndFinish) {
 QT_TEST(CutsceneKeys, AnglesGoTheShortWayRound) {
   qt::AnimationStartUpValues();
   const f32 rows[] = {0.1f, 6.2f};
-  const AnimationDataInformation info = FloatBlock(1, 0, nullptr, 0, rows, 1, 2);
+  const AnimationDataInformation info = qt::FloatKeyBlock(1, 0, nullptr, 0, rows, 1, 2);
   AnimationData cursor{};
   QT_ASSERT_TRUE(PointCutsceneCursor(&cursor, &info, 0, 4));
   const s32 a = FloatToInt(0.1f * kRadiansToAngle);

@@ -1,5 +1,7 @@
 // The base game context's boot step and its begin, update and end of every frame, with the title's
 // hooks recorded and no renderer, pads or clock unless a case gives one.
+#include "game/animation/video_controller.h"
+#include "game/core/clock.h"
 #include "game/flow/frame_steps.h"
 #include "game/flow/run_state.h"
 #include "game/core/heap.h"
@@ -13,8 +15,6 @@
 
 namespace {
 
-constexpr u32 kPlayer = 0x00400000u;  // any non-zero guest address stands for the video player
-
 u32 g_hook_calls[6];
 u32 g_hook_movie[6];
 
@@ -22,6 +22,11 @@ void HookStart(GameContextPrototype*) { ++g_hook_calls[2]; }
 void HookBegin(GameContextPrototype*, u32 movie) { ++g_hook_calls[3]; g_hook_movie[3] = movie; }
 void HookUpdate(GameContextPrototype*, u32 movie) { ++g_hook_calls[4]; g_hook_movie[4] = movie; }
 void HookEnd(GameContextPrototype*, u32 movie) { ++g_hook_calls[5]; g_hook_movie[5] = movie; }
+
+// The cutscene player, held (state 4) after playing (state 3), on a stopped clock: its step gives
+// the playing state back.
+VideoController* g_player = nullptr;
+TimeClock g_stopped_clock{0, 0, 0};
 
 GameContextPrototype* NewContext() {
   for (u32 i = 0; i < 6; ++i) g_hook_calls[i] = g_hook_movie[i] = 0;
@@ -39,7 +44,11 @@ GameContextPrototype* NewContext() {
   qr::guest::GameRendererController() = 0;
   qr::guest::SaveManager() = 0;
   qr::guest::PhysicsWorld() = 0;
-  qr::guest::VideoController() = kPlayer;
+  g_player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  g_player->state = kVideoHeld;
+  g_player->saved_state = kVideoPlaying;
+  g_player->clock = GuestAddress(&g_stopped_clock);
+  qr::guest::VideoController() = GuestAddress(g_player);
   qr::guest::MoviePlayedLastFrame() = 0;
   qr::guest::ResumeRedraw() = 0;
   qt::ClearCalls();
@@ -56,25 +65,27 @@ QT_TEST(FrameSteps, ConstructedPrototype) {
   if (fresh.table != qr::guest::kGameContextPrototypeMethods) QT_FAIL("class table");
 }
 
-// A pause or resume request settles once at the frame's begin: the video player paused or resumed,
-// the run state moved on, and the next frame leaves it alone.
+// A pause or resume request settles once at the frame's begin: the video player paused (its state
+// saved, held) or resumed (the saved state back), the run state moved on, and the next frame
+// leaves it alone.
 QT_TEST(FrameSteps, RunStateSettles) {
   struct Case {
     const char* label;
     u32 before, after;
-    u32 pauses, resumes;
+    s32 video;  // the player's state after: it was playing
   };
-  const Case cases[] = {{"pause requested", kRunPauseRequested, kRunPaused, 1, 0},
-                        {"resume requested", kRunResumeRequested, kRunRunning, 0, 1},
-                        {"running", kRunRunning, kRunRunning, 0, 0},
-                        {"paused", kRunPaused, kRunPaused, 0, 0}};
+  const Case cases[] = {{"pause requested", kRunPauseRequested, kRunPaused, kVideoHeld},
+                        {"resume requested", kRunResumeRequested, kRunRunning, kVideoPlaying},
+                        {"running", kRunRunning, kRunRunning, kVideoPlaying},
+                        {"paused", kRunPaused, kRunPaused, kVideoPlaying}};
   for (const Case& k : cases) {
     GameContextPrototype* c = NewContext();
+    g_player->state = g_player->saved_state = kVideoPlaying;
     qr::guest::GameState() = k.before;
     GameContextPrototype::BeginFrame(c, 0);
     GameContextPrototype::BeginFrame(c, 0);
     if (qr::guest::GameState() != k.after) QT_FAIL(k.label);
-    if (qt::Calls("FUN_0029eed8") != k.pauses || qt::Calls("FUN_0029eef0") != k.resumes) QT_FAIL(k.label);
+    if (g_player->state != k.video || g_player->saved_state != kVideoPlaying) QT_FAIL(k.label);
     if (g_hook_calls[3] != 2 || g_hook_movie[3] != 0) QT_FAIL(k.label);
   }
 }
@@ -118,7 +129,8 @@ QT_TEST(FrameSteps, UpdateSteps) {
     ChunkListAdd(list, closing);
     qr::guest::GameState() = k.state;
     GameContextPrototype::UpdatePrototype(c, k.movie);
-    if (qt::Calls("FUN_0029ec60") != k.video_steps) QT_FAIL(k.label);
+    const u32 video_steps = g_player->state == kVideoPlaying ? 1 : 0;
+    if (video_steps != k.video_steps) QT_FAIL(k.label);
     if (qt::TakeColliderPassMark(contacts) != k.collider_pass) QT_FAIL(k.label);
     if ((list->head == live) != k.chunks_stepped) QT_FAIL(k.label);
     if (g_hook_calls[4] != 1 || g_hook_movie[4] != k.movie) QT_FAIL(k.label);

@@ -1,4 +1,5 @@
 // Warps to a named chunk and the game reset in place.
+#include "game/animation/video_controller.h"
 #include "game/core/game_string.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
@@ -102,16 +103,18 @@ QT_TEST(Warps, ResetInPlace) {
     GameProgress* p = ControllerProgress(controller);
     MidGame(p);
     qr::guest::GameState() = s[0];
-    qr::guest::VideoController() = 0x5000;
+    auto* player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+    player->state = kVideoEnded;
+    qr::guest::VideoController() = GuestAddress(player);
     qt::ClearCalls();
     ResetGame(controller, 1);
     QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 5u);
     QT_EXPECT_EQ(p->level_words[4], 0u);
     QT_EXPECT_EQ(qt::CallArg("FUN_00179f80", 0, 0), u64{GuestAddress(controller + gc::kHud)});
-    QT_EXPECT_EQ(qt::CallArg("FUN_0029e5a0", 0, 0), u64{0x5000});
+    QT_EXPECT_EQ(player->state, kVideoIdle);  // the cutscene player stopped
+    QT_EXPECT_EQ(player->playing_number, -1);
     QT_EXPECT_EQ(qt::Calls("FUN_00199720"), 1u);
-    QT_EXPECT_TRUE(qt::CalledBefore("FUN_00179f80", "FUN_0029e5a0"));
-    QT_EXPECT_TRUE(qt::CalledBefore("FUN_0029e5a0", "FUN_00199720"));
+    QT_EXPECT_TRUE(qt::CalledBefore("FUN_00179f80", "FUN_00199720"));
   }
 }

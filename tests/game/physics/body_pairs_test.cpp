@@ -238,3 +238,199 @@ QT_TEST(HullBodyBuoyancy, CornersBelowTheLevel) {
     if (gm::Abs(h->base.rigid.substep_force.y - c.force) > 1e-4f) QT_FAIL(c.label);
   }
 }
+
+namespace {
+
+// An owner in the chunk's grid at `at` (found by the bodies' queries) whose box spans lo..hi,
+// a box hull when asked, with a body of `kind` placed there.
+DynamicBody* BodyInGrid(ChunkData* chunk, u32 kind, Vector4 at, Vector4 lo, Vector4 hi, bool hull) {
+  InstanceContext* owner = qt::NewBodyOwner();
+  owner->flags |= 0x10;
+  SetCollisionBox(&owner->collision, &lo, &hi, hull ? 1 : 0, 1);
+  owner->place->MoveTo(&at);
+  RotateAndTranslate(owner->place);
+  GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
+  qt::SortIntoChunk(chunk, owner);
+  DynamicBody* body = FUN_00290880(GamePhysicsWorld(), owner, kind);
+  body->placement_mask = 0xFFFFFFFFu;
+  FUN_00291d08(&body->rigid, &at);
+  FUN_00289368(&body->rigid);
+  return body;
+}
+
+}  // namespace
+
+QT_TEST(BodyPairs, TheWorldStepMeetsBodiesThroughTheirClassTables) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassPorts();
+  PhysicsWorld* world = qt::NewPhysicsWorld();
+  qt::SetGameClock(1);
+  wt::WriteLevels();
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  qt::GiveChunkGrid(chunk);
+  const Vector4 half{0.5f, 0.5f, 0.5f, 1.0f}, less{-0.5f, -0.5f, -0.5f, 1.0f};
+  // Two spheres of radius 0.5 overlapping by 0.2, and a sphere resting 0.2 deep in the top of a
+  // hull body's box hull (-1, 0, -1) to (1, 2, 1), away from them.
+  auto* a = reinterpret_cast<SizedBody*>(BodyInGrid(chunk, 1, Vector4{0, 5, 0, 1}, less, half, false));
+  auto* b = reinterpret_cast<SizedBody*>(BodyInGrid(chunk, 1, Vector4{0.8f, 5, 0, 1}, less, half, false));
+  auto* h = reinterpret_cast<HullBody*>(
+      BodyInGrid(chunk, 0, Vector4{10, 5, 0, 1}, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1}, true));
+  auto* c = reinterpret_cast<SizedBody*>(BodyInGrid(chunk, 1, Vector4{10, 7.3f, 0, 1}, less, half, false));
+  SizedBody* spheres[] = {a, b, c};
+  for (SizedBody* s : spheres) s->size = 0.5f;
+  QT_ASSERT_EQ(h->hull_count, 0);
+  FUN_002909c8(world);
+  // The instance pass built the hull body's hulls; both pairs met and moved apart: the spheres by
+  // 0.1 and 0.05 (halved pushes of 0.2 and 0.10001), the sphere on the hull body the same way.
+  QT_EXPECT_EQ(h->hull_count, 1);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&b->base)->x - DynamicBodyPosition(&a->base)->x, 0.95f, 1e-4f);
+  QT_EXPECT_NEAR(DynamicBodyPosition(&c->base)->y - DynamicBodyPosition(&h->base)->y, 2.45f, 1e-4f);
+}
+
+namespace {
+
+BoundingBox Box(Vector4 lo, Vector4 hi) { return BoundingBox{lo, hi}; }
+
+// The hull indices the touch callbacks were given for the user word `user`, in order.
+u32 TouchedHulls(u32 user, u64* hulls, u32 room) {
+  u32 n = 0;
+  for (u32 k = 0; k < qt::Calls("BodyTouched"); ++k) {
+    if (qt::CallArg("BodyTouched", k, 2) != user || n == room) continue;
+    hulls[n++] = qt::CallArg("BodyTouched", k, 1);
+  }
+  return n;
+}
+
+}  // namespace
+
+QT_TEST(BodyPairs, SizedBodyAgainstEachHullOfAHullBody) {
+  // A sphere of radius 0.5 at height 0.9 over three hulls of the hull body's owner whose tops are
+  // at 0.5: three pushes, the sphere told hull indices 0, 1, 2, the hull body 0 each time.
+  SizedBody* s = Sphere(0.5f, 0.0f, true);
+  InstanceContext* owner = qt::NewBodyOwner();
+  const BoundingBox hulls[3] = {Box(Vector4{-1, -1, -1, 1}, Vector4{1, 0.5f, 1, 1}),
+                                Box(Vector4{-2, -1, -1, 1}, Vector4{0.5f, 0.5f, 1, 1}),
+                                Box(Vector4{-0.5f, -1, -2, 1}, Vector4{2, 0.5f, 2, 1})};
+  qt::GiveModelHulls(owner, hulls, 3);
+  auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+  const Vector4 at{0.0f, 0.9f, 0.0f, 1.0f};
+  FUN_00291d08(&s->base.rigid, &at);
+  FUN_00289368(&s->base.rigid);
+  s->base.touch = h->base.touch = qt::PortIndex(&Touched);
+  s->base.touch_user = 1;
+  h->base.touch_user = 2;
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_0028edb0(s, h), 1);
+  u64 seen[4];
+  QT_ASSERT_EQ(TouchedHulls(1, seen, 4), 3u);
+  for (u32 i = 0; i < 3; ++i) QT_EXPECT_EQ(seen[i], u64(i));
+  QT_ASSERT_EQ(TouchedHulls(2, seen, 4), 3u);
+  for (u32 i = 0; i < 3; ++i) QT_EXPECT_EQ(seen[i], 0u);
+  QT_EXPECT_GT(DynamicBodyPosition(&s->base)->y, 0.9f);  // pushed up
+  QT_EXPECT_LT(DynamicBodyPosition(&h->base)->y, 0.0f);
+}
+
+QT_TEST(BodyInstances, TwoHullsOfOneInstanceAndNothingTouched) {
+  // Two hulls under the sphere: two pushes of half its push-out, two touch marks (hulls 0 and 1),
+  // the instance named at +160.
+  OverHull o = SphereOverHull();
+  o.p->collision.box_hull = 0;  // its hulls are its model's now
+  const BoundingBox two[2] = {Box(Vector4{-1, -0.5f, -1, 1}, Vector4{1, 0, 1, 1}),
+                              Box(Vector4{-1, -0.5f, -1, 1}, Vector4{0.5f, 0, 0.5f, 1})};
+  qt::GiveModelHulls(o.p, two, 2);
+  o.s->base.touch = qt::PortIndex(&Touched);
+  o.s->base.touch_user = 3;
+  o.s->base.rigid.touched = 123;
+  FUN_0028efd8(o.s);
+  u64 seen[4];
+  QT_ASSERT_EQ(TouchedHulls(3, seen, 4), 2u);
+  QT_EXPECT_EQ(seen[0], 0u);
+  QT_EXPECT_EQ(seen[1], 1u);
+  QT_EXPECT_EQ(o.s->base.rigid.touched, GuestAddress(o.p));
+  // Half of 0.1 deep, then half of the 0.075 the first push (itself halved) left.
+  QT_EXPECT_NEAR(o.s->base.push_out_length, 0.05f + 0.0375f, 1e-5f);
+  // Nothing near: +160 cleared.
+  const Vector4 far{0.0f, 5.0f, 0.0f, 1.0f};
+  FUN_00291d08(&o.s->base.rigid, &far);
+  FUN_0028efd8(o.s);
+  QT_EXPECT_EQ(o.s->base.rigid.touched, 0u);
+}
+
+QT_TEST(HullBodyInstances, LinkedInstancesAreNeverMet) {
+  const struct {
+    const char* label;
+    u32 link;  // 0 none, 1 the instance's holder (+208), 2 its skipped partner (+40)
+    bool touched;
+  } cases[] = {{"an instance taking part in hull collision", 0, true},
+               {"held by the body's owner", 1, false},
+               {"the owner its partner", 2, false}};
+  for (const auto& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassPorts();
+    qt::NewPhysicsWorld();
+    wt::WriteLevels();
+    ChunkData* chunk = qt::NewRecord<ChunkData>();
+    qt::GiveChunkGrid(chunk);
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->chunk = chunk;
+    qt::GiveBoxHull(owner, Vector4{-1, 0, -1, 1}, Vector4{1, 2, 1, 1});
+    auto* h = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owner, 0));
+    h->base.placement_mask = 1;
+    const Vector4 at{0.0f, -0.2f, 0.0f, 1.0f};  // 0.2 into the floor's top
+    FUN_00291d08(&h->base.rigid, &at);
+    FUN_00289368(&h->base.rigid);
+    InstanceContext* p = wt::NewPlaced(Vector4{0, 0, 0, 1}, Vector4{3, 0.25f, 3, 1}, 1, 0x10);
+    qt::GiveBoxHull(p, Vector4{-3, -0.5f, -3, 1}, Vector4{3, 0, 3, 1});
+    wt::Move(p, Vector4{0, 0, 0, 1});
+    qt::SortIntoChunk(chunk, p);
+    if (c.link == 1) p->attachment_parent = owner;
+    if (c.link == 2) p->collision.skip_partner = GuestAddress(owner);
+    FUN_0028fc50(h);
+    if (h->hull_count != 1) QT_FAIL(c.label);  // built on first use
+    if ((h->base.rigid.touched == GuestAddress(p)) != c.touched) QT_FAIL(c.label);
+    if ((DynamicBodyPosition(&h->base)->y > -0.2f) != c.touched) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(BodyPairs, HullBodiesPushEachOtherApartHullByHull) {
+  // A's one box hull (-1, 0, -1) to (1, 1, 1) and B's two of the same size 0.8 above: each pair
+  // pushes A down and B up, and each side is told the other's hull index.
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassPorts();
+  qt::NewPhysicsWorld();
+  const BoundingBox box = Box(Vector4{-1, 0, -1, 1}, Vector4{1, 1, 1, 1});
+  const BoundingBox two[2] = {box, box};
+  InstanceContext* owners[2] = {qt::NewBodyOwner(), qt::NewBodyOwner()};
+  qt::GiveModelHulls(owners[0], &box, 1);
+  qt::GiveModelHulls(owners[1], two, 2);
+  HullBody* bodies[2];
+  for (u32 k = 0; k < 2; ++k) {
+    bodies[k] = reinterpret_cast<HullBody*>(FUN_00290880(GamePhysicsWorld(), owners[k], 0));
+    FUN_0028f590(bodies[k], &owners[k]->collision);
+    bodies[k]->base.touch = qt::PortIndex(&Touched);
+    bodies[k]->base.touch_user = 10 + k;
+  }
+  HullBody* a = bodies[0];
+  HullBody* b = bodies[1];
+  const Vector4 above{0.0f, 0.8f, 0.0f, 1.0f};
+  FUN_00291d08(&b->base.rigid, &above);
+  FUN_00289368(&b->base.rigid);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00290320(a, b), 1);
+  u64 seen[4];
+  QT_ASSERT_EQ(TouchedHulls(10, seen, 4), 2u);
+  QT_EXPECT_EQ(seen[0], 0u);
+  QT_EXPECT_EQ(seen[1], 1u);
+  QT_ASSERT_EQ(TouchedHulls(11, seen, 4), 2u);
+  QT_EXPECT_EQ(seen[0], 0u);
+  QT_EXPECT_EQ(seen[1], 0u);
+  QT_EXPECT_LT(DynamicBodyPosition(&a->base)->y, 0.0f);
+  QT_EXPECT_GT(DynamicBodyPosition(&b->base)->y, 0.8f);
+  // Apart: no pair, no touch.
+  const Vector4 far{0.0f, 3.0f, 0.0f, 1.0f};
+  FUN_00291d08(&b->base.rigid, &far);
+  FUN_00289368(&b->base.rigid);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00290320(a, b), 1);
+  QT_EXPECT_EQ(qt::Calls("BodyTouched"), 0u);
+}

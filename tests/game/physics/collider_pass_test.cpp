@@ -1,9 +1,12 @@
 // The chunk's collider pass over its body register: the gates of the two lists, object pairs found
 // once by the lower address, sized bodies counted without the touch notifications, the carrier kept
 // and dropped by the support-loss count; the sphere and cylinder pairs' moves; an object against a
-// sized body; the world triangle passes over an object's contact list.
+// sized body (mass shares) and against a placement's hulls; the world triangle passes over an object's
+// contact list.
 #include "game/agents/instance_node.h"
+#include "game/core/heap.h"
 #include "game/core/object_place.h"
+#include "game/instances/movement_node.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/body_table.h"
@@ -16,6 +19,7 @@
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/props_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
@@ -26,6 +30,7 @@ namespace {
 
 constexpr u32 kTakesPart = 0x40;   // context flags
 constexpr u32 kInQueries = 0x10;   // context flags the pass's query asks for
+constexpr u32 kTouchReports = 0x8000;  // context flags: told of touches (the damage notice)
 
 struct Obj {
   InstanceContext* c;
@@ -53,8 +58,6 @@ World NewWorld() {
   return w;
 }
 
-f32 F(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
-
 // An object of collision radius r at `at`, in the chunk's grid, in the contact list.
 Obj NewObject(const World& w, Vector4 at, f32 r, u32 flags = kTakesPart | kInQueries) {
   Obj o;
@@ -78,6 +81,10 @@ Obj NewObject(const World& w, Vector4 at, f32 r, u32 flags = kTakesPart | kInQue
 }
 
 f32& Count(ObjectRigidBody* r) { return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(r) + 96); }
+f32 F(u64 bits) { return __builtin_bit_cast(f32, static_cast<u32>(bits)); }
+// Where the object's instance stands.
+f32 X(const Obj& o) { return FUN_0019ab68(o.c->place)->position.x; }
+f32 Y(const Obj& o) { return FUN_0019ab68(o.c->place)->position.y; }
 
 }  // namespace
 
@@ -126,17 +133,31 @@ QT_TEST(ColliderPass, APairFoundOnceByTheLowerAddress) {
   World w = NewWorld();
   Obj a = NewObject(w, Vector4{0, 0, 0, 1}, 1.5f);
   Obj b = NewObject(w, Vector4{2, 0, 0, 1}, 1.5f);
-  qt::ClearCalls();
-  FUN_002433e8(w.reg);
-  QT_ASSERT_EQ(qt::Calls("TellTouched"), 1u);
+  a.c->flags |= kTouchReports;
+  b.c->flags |= kTouchReports;
   const Obj& low = GuestAddress(a.c) < GuestAddress(b.c) ? a : b;
   const Obj& high = &low == &a ? b : a;
-  QT_EXPECT_EQ(qt::CallArg("TellTouched", 0, 1), u64(GuestAddress(low.c)));
-  QT_EXPECT_EQ(qt::CallArg("TellTouched", 0, 2), u64(GuestAddress(high.c)));
-  QT_EXPECT_EQ(qt::Calls("MoveInstance"), 2u);  // both moved apart, once
+  // Each moves toward the other: the knock goes to the side that handles the pair.
+  low.n->mover->velocity = Vector4{&low == &a ? 1.0f : -1.0f, 0, 0, 1};
+  high.n->mover->velocity = Vector4{&high == &a ? 1.0f : -1.0f, 0, 0, 1};
+  qt::ClearCalls();
+  FUN_002433e8(w.reg);
+  // Moved apart once (0.125 each), each side told once of the other.
+  QT_EXPECT_NEAR(X(a), -0.125f, 1e-6f);
+  QT_EXPECT_NEAR(X(b), 2.125f, 1e-6f);
+  QT_ASSERT_EQ(qt::Calls("ObjectNodeNotified"), 2u);
+  for (u32 k = 0; k < 2; ++k) {
+    const u64 node = qt::CallArg("ObjectNodeNotified", k, 0);
+    const u64 source = qt::CallArg("ObjectNodeNotified", k, 1);
+    if (node == GuestAddress(low.n) && source != GuestAddress(high.c)) QT_FAIL("the low side told of the high");
+    if (node == GuestAddress(high.n) && source != GuestAddress(low.c)) QT_FAIL("the high side told of the low");
+  }
   QT_EXPECT_EQ(low.r->flags_f & (kObjectTouchedOther | kObjectTouched), kObjectTouchedOther | kObjectTouched);
   QT_EXPECT_EQ(Count(low.r), 1.0f);
-  QT_EXPECT_EQ(qt::Calls("FUN_0024b408_n32"), 1u);  // the tilt response of the one that found it
+  QT_EXPECT_EQ(high.r->flags_f & kObjectTouchedOther, 0u);
+  QT_EXPECT_EQ(Count(high.r), 0.0f);
+  QT_EXPECT_EQ(low.n->sense_word & 0xFFu, 4u);  // the knock of the low side's pair
+  QT_EXPECT_EQ(high.n->sense_word & 0xFFu, 0u);
 }
 
 QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
@@ -154,11 +175,13 @@ QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
   RotateAndTranslate(owner->place);
   GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
   qt::SortIntoChunk(w.chunk, owner);
+  a.c->flags |= kTouchReports;
+  owner->flags |= kTouchReports;
   qt::ClearCalls();
   FUN_002433e8(w.reg);
   QT_EXPECT_EQ(a.r->flags_f & (kObjectTouchedOther | kObjectTouched), kObjectTouchedOther | kObjectTouched);
   QT_EXPECT_EQ(Count(a.r), 1.0f);
-  QT_EXPECT_EQ(qt::Calls("TellTouched"), 0u);
+  QT_EXPECT_EQ(qt::Calls("ObjectNodeNotified"), 0u);  // not told through TellTouched
   // Exactly at the sum of the radii: no contact.
   const Vector4 far{2.0f, 0, 0, 1};
   FUN_00291d08(&s->base.rigid, &far);
@@ -169,18 +192,17 @@ QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
 QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
   World w = NewWorld();
   Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
-  u8* support = reinterpret_cast<u8*>(qt::NewRecord<ObjectRigidBody>());
-  support[28] = 1;  // carries what rests on it
+  InstanceContext* carrier = qt::NewContext(nullptr);
+  auto* support = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+  qt::AddNodeToContext(carrier, &support->base);  // its flags byte's bit 0: it carries
   o.r->support = GuestAddress(support);
-  o.n->prototype.flags |= 0x40;
   for (u32 pass = 1; pass <= 5; ++pass) {
-    qt::ClearCalls();
     FUN_002433e8(w.reg);
     const bool dropped = pass == 5;
     if ((o.r->support == 0) != dropped) QT_FAIL("support kept for four passes");
-    if ((qt::Calls("FUN_002490a8") == 1) == dropped) QT_FAIL("carried while kept");
+    if ((o.r->carrier == carrier) == dropped) QT_FAIL("carried while kept");
+    if (((o.n->prototype.flags & 0x40) == 0) != dropped) QT_FAIL("riding while kept");
   }
-  QT_EXPECT_EQ(o.n->prototype.flags & 0x40, 0u);
   // A later loss: the count goes on from 5 and wraps, so the drop comes on the sixteenth pass.
   o.r->support = GuestAddress(support);
   u32 passes = 0;
@@ -189,6 +211,89 @@ QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
     passes += 1;
   }
   QT_EXPECT_EQ(passes, 16u);
+}
+
+namespace {
+
+s32 LinkedTouch(void*, u32 other, const Vector4*, const Vector4* k) {
+  return static_cast<s32>(qt::NeighbourCall("LinkedTouched", 0, other, __builtin_bit_cast(u32, k->x)));
+}
+
+// The object's mass, as its linked record's property list holds it; the record's slot 7 records
+// "LinkedTouched" with the other side and the reaction's x.
+void GiveMass(const Obj& o, f32 mass) {
+  static f32 floats[1];
+  floats[0] = mass;
+  u8* linked = qt::NewBlock(96);
+  qt::FieldAt<u32>(linked, 12) =
+      GuestAddress(qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {floats, 1}, {nullptr, 0})));
+  qt::FieldAt<u32>(linked, 64) = qt::ClassTable::New(12).Entry(7 * 8, &LinkedTouch).address();
+  o.n->prototype.linked_record = GuestAddress(linked);
+  o.n->prototype.property_block = qt::FieldAt<u32>(linked, 12);
+}
+
+}  // namespace
+
+QT_TEST(ObjectBodies, EqualMassesShareTheOverlapAndTheApproach) {
+  World w = NewWorld();
+  Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 1.0f);
+  GiveMass(o, 2.0f);
+  o.n->mover->velocity = o.n->mover->previous_velocity = Vector4{2, 0, 0, 1};
+  InstanceContext* owner = qt::NewBodyOwner();
+  auto* s = reinterpret_cast<SizedBody*>(FUN_00290880(GamePhysicsWorld(), owner, 1));
+  s->size = 1.0f;
+  FUN_00289e88_n32(&s->base.rigid, 2.0f, 1.0f, 1.0f, 1.0f);
+  const Vector4 at{1.5f, 0, 0, 1};
+  FUN_00291d08(&s->base.rigid, &at);
+  FUN_00289368(&s->base.rigid);
+  const Vector4 sphere{0, 0, 0, 1.0f};
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00247ba0(o.r, &sphere, &s->base.rigid), 1);
+  // u = 0.5: the body takes half the 0.5 overlap and half the approach as an impulse; the object
+  // keeps half its velocity; both the node and its record are told of the reaction -(1, 0, 0).
+  QT_EXPECT_NEAR(DynamicBodyPosition(&s->base)->x, 1.75f, 1e-6f);
+  QT_EXPECT_NEAR(s->base.rigid.momentum.x, 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(o.n->mover->velocity.x, 1.0f, 1e-6f);
+  QT_ASSERT_EQ(qt::Calls("ObjectNodeTouched"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ObjectNodeTouched", 0, 1), u64(GuestAddress(owner)));
+  QT_EXPECT_EQ(F(qt::CallArg("ObjectNodeTouched", 0, 5)), -1.0f);
+  QT_ASSERT_EQ(qt::Calls("LinkedTouched"), 1u);
+  QT_EXPECT_EQ(F(qt::CallArg("LinkedTouched", 0, 1)), -1.0f);
+}
+
+QT_TEST(ObjectBodies, PlacementHulls) {
+  const struct {
+    const char* label;
+    f32 y;        // the object's centre over the hull's top at 0 (radius 0.5)
+    bool fixed, hull;
+    s32 touched;
+    f32 moved;    // up
+    bool answered;  // by the push response
+  } cases[] = {
+      {"pushed out by 0.99 of the push", 0.4f, false, true, 1, 0.099f, true},
+      {"a fixed object: touched, neither moved nor answered", 0.4f, true, true, 1, 0.0f, false},
+      {"a push within 5e-5: not moved, still answered", 0.49996f, false, true, 1, 0.0f, true},
+      {"a placement without hulls", 0.4f, false, false, 0, 0.0f, false},
+  };
+  for (const auto& c : cases) {
+    World w = NewWorld();
+    Obj o = NewObject(w, Vector4{0, c.y, 0, 1}, 0.5f);
+    if (c.fixed) o.r->flags_f |= kObjectFixed;
+    o.n->mover->velocity = Vector4{0, -1, 0, 1};  // falling onto it
+    o.n->mover->previous_velocity = Vector4{0, 0, 0, 1};
+    InstanceContext* p = qt::NewContext(nullptr);
+    const Vector4 lo{-1, -0.5f, -1, 1}, hi{1, 0, 1, 1};
+    SetCollisionBox(&p->collision, &lo, &hi, c.hull ? 1 : 0, 1);
+    p->collision.flags |= 1;
+    RotateAndTranslate(p->place);
+    const Vector4 s{0, c.y, 0, 0.5f};
+    const BoundingBox box{{-0.5f, c.y - 0.5f, -0.5f, 1}, {0.5f, c.y + 0.5f, 0.5f, 1}};
+    if (FUN_00248bb8(o.r, &s, &box, p, &p->collision) != c.touched) QT_FAIL(c.label);
+    if (gm::Abs(Y(o) - c.y - c.moved) > 1e-6f) QT_FAIL(c.label);
+    // Answered: the velocity copied to the previous one, a push up marking a floor.
+    if ((o.n->mover->previous_velocity.y == -1.0f) != c.answered) QT_FAIL(c.label);
+    if (c.moved > 0.0f && (o.r->flags_g & 0x2) == 0) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectPairs, SpheresMoveApart) {
@@ -213,14 +318,8 @@ QT_TEST(ObjectPairs, SpheresMoveApart) {
     if (c.fixed_a) a.r->flags_f |= kObjectFixed;
     if (c.fixed_b) b.r->flags_f |= kObjectFixed;
     const Vector4 sa{0, 0, 0, c.ra}, sb{c.dx, 0, 0, c.rb};
-    qt::ClearCalls();
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
-    f32 moved[2] = {0, 0};
-    for (u32 k = 0; k < qt::Calls("MoveInstance"); ++k) {
-      const u32 who = qt::CallArg("MoveInstance", k, 0) == GuestAddress(a.c) ? 0 : 1;
-      moved[who] = F(qt::CallArg("MoveInstance", k, 1));
-    }
-    if (gm::Abs(moved[0] - c.move_a) > 1e-6f || gm::Abs(moved[1] - c.move_b) > 1e-6f) QT_FAIL(c.label);
+    if (gm::Abs(X(a) - c.move_a) > 1e-6f || gm::Abs(X(b) - c.dx - c.move_b) > 1e-6f) QT_FAIL(c.label);
   }
   // Attached instances never meet.
   World w = NewWorld();
@@ -243,12 +342,9 @@ QT_TEST(ObjectPairs, CylindersMoveOnlyAcross) {
     Obj b = NewObject(w, Vector4{1.5f, c.dy, 0, 1}, 1.0f);
     a.r->flags_f = (a.r->flags_f & ~kBodyModeMask) | kObjectCylinderMode;
     const Vector4 sa{0, 0, 0, 1.0f}, sb{1.5f, c.dy, 0, 1.0f};
-    qt::ClearCalls();
     if (FUN_002498c8(a.r, &sa, &sb, b.r) != c.contact) QT_FAIL(c.label);
-    for (u32 k = 0; k < qt::Calls("MoveInstance"); ++k) {
-      if (F(qt::CallArg("MoveInstance", k, 2)) != 0.0f) QT_FAIL(c.label);  // no vertical move
-      if (F(qt::CallArg("MoveInstance", k, 1)) == 0.0f) QT_FAIL(c.label);
-    }
+    if (Y(a) != 0.0f || Y(b) != c.dy) QT_FAIL(c.label);  // never a vertical move
+    if ((X(a) != 0.0f) != (c.contact != 0) || (X(b) != 1.5f) != (c.contact != 0)) QT_FAIL(c.label);
   }
 }
 
@@ -302,14 +398,14 @@ QT_TEST(ObjectTriangles, EmptyListAndBlendFactors) {
   auto* list = qt::NewRecord<ContactList>();
   FUN_00292f28(list, o.c, 80);
   o.r->contact_list = GuestAddress(list);
+  o.n->surface_id = 9;
+  o.n->water_state = 5;
   const Vector4 s{0, 5, 0, 0.5f};
-  qt::ClearCalls();
   QT_EXPECT_EQ(FUN_00249618(o.r, &s), 0);
   QT_EXPECT_EQ(FUN_0024a7b8(o.r, &s), 0);
-  QT_ASSERT_EQ(qt::Calls("FinishWorldContacts"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 1), 0u);       // solid
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 2), 0u);       // water
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 3), 0xFFFFu);  // no surface
+  QT_EXPECT_EQ(Y(o), 5.0f);
+  QT_EXPECT_EQ(o.n->surface_id, 9);    // no solid touch: the surface stays
+  QT_EXPECT_EQ(o.n->water_state, -1);  // no water: out of it
   const struct {
     f32 blend, moved;
   } cases[] = {{1.0f, 0.1f}, {0.0f, 0.0f}};
@@ -318,27 +414,51 @@ QT_TEST(ObjectTriangles, EmptyListAndBlendFactors) {
     t.r->tuning[6] = c.blend;
     const Vector4 at{3, 0.4f, -5, 0.5f};
     QT_EXPECT_EQ(FUN_00249618(t.r, &at), 1);
-    const f32 y = qt::Calls("MoveInstance") == 1 ? F(qt::CallArg("MoveInstance", 0, 2)) : 0.0f;
-    QT_EXPECT_NEAR(y, c.moved, 1e-6f);
+    QT_EXPECT_NEAR(Y(t) - 0.4f, c.moved, 1e-6f);
   }
 }
 
 QT_TEST(ObjectTriangles, WaterAndTheLargestLift) {
-  // Water is told but never moves the running centre.
+  // Water is told but never moves the running centre: the object rises 0.99 of the floor's lift.
   Obj wet = OverTriangles(true, false);
   const Vector4 at{3, 0.4f, -5, 0.5f};
-  FUN_0024a7b8(wet.r, &at);
-  QT_ASSERT_EQ(qt::Calls("FinishWorldContacts"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 2), 1u);  // the water triangle under it
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 1), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 3), 3u);
-  QT_EXPECT_NEAR(F(qt::CallArg("FinishWorldContacts", 0, 6)), 0.5f, 1e-6f);  // on the floor only
+  QT_EXPECT_EQ(FUN_0024a7b8(wet.r, &at), 1);
+  QT_EXPECT_EQ(wet.n->water_state, 12);  // the water triangle under it
+  QT_EXPECT_EQ(wet.n->surface_id, 3);
+  QT_EXPECT_NEAR(Y(wet), 0.4f + 0.99f * 0.1f, 1e-6f);
   // Two floors: the one at 0 puts the centre at 0.5, the one at 0.3 then at 0.8. The surface kept
   // is that of the largest c.y - c'.y (-0.1 against -0.3): the first floor's.
   Obj two = OverTriangles(false, true);
-  FUN_0024a7b8(two.r, &at);
-  QT_ASSERT_EQ(qt::Calls("FinishWorldContacts"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 1), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FinishWorldContacts", 0, 3), 3u);
-  QT_EXPECT_NEAR(F(qt::CallArg("FinishWorldContacts", 0, 6)), 0.8f, 1e-6f);
+  two.n->water_state = 5;
+  QT_EXPECT_EQ(FUN_0024a7b8(two.r, &at), 1);
+  QT_EXPECT_EQ(two.n->surface_id, 3);
+  QT_EXPECT_EQ(two.n->water_state, -1);
+  QT_EXPECT_NEAR(Y(two), 0.4f + 0.99f * 0.4f, 1e-6f);
+}
+
+QT_TEST(ObjectTriangles, VelocityFilterAndTheEllipsoid) {
+  // The floor's stored winding gives its plane a downward normal: a falling object meets it, one
+  // moving up (velocity against the normal) passes it by unless every triangle is tested.
+  const struct {
+    const char* label;
+    f32 vy;
+    bool every, ellipsoid;
+    s32 touched;
+  } cases[] = {
+      {"falling: the sphere meets the floor", -1.0f, false, false, 1},
+      {"rising: the floor left alone", 1.0f, false, false, 0},
+      {"rising, every triangle tested", 1.0f, true, false, 1},
+      {"falling: the ellipsoid of factor 1 meets it", -1.0f, false, true, 1},
+      {"rising: the ellipsoid passes it by", 1.0f, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    Obj t = OverTriangles(false, false);
+    if (!c.every) t.r->flags_f &= ~0x8000000u;
+    t.r->tuning[2] = 1.0f;  // the ellipsoid's radius factor
+    t.n->mover->velocity = Vector4{0, c.vy, 0, 1};
+    const Vector4 at{3, 0.4f, -5, 0.5f};
+    const s32 touched = c.ellipsoid ? FUN_0024ac68(t.r, &at) : FUN_0024a7b8(t.r, &at);
+    if (touched != c.touched) QT_FAIL(c.label);
+    if ((Y(t) > 0.4f) != (c.touched != 0)) QT_FAIL(c.label);
+  }
 }

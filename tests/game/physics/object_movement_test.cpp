@@ -1,6 +1,6 @@
 // An object node's movement step: the countdown, the collider motion of kinematic objects (gravity,
 // the least move, motion kinds, a stale position, the impact slow-down) and of body-driven ones,
-// and the end of the frame's contact bits.
+// and the end of the frame's contact bits; the rest release.
 #include "game/agents/instance_node.h"
 #include "game/agents/object_movement.h"
 #include "game/core/clock.h"
@@ -110,4 +110,24 @@ QT_TEST(ObjectMovement, StalePositionAndSlowDown) {
   // The frame's contact bits end; the record remembers the contact for one more frame.
   QT_EXPECT_EQ(s.r->flags_f & 0x380000u, 0u);
   QT_EXPECT_EQ(s.r->flags_g & 0x1000000u, 0x1000000u);
+}
+
+QT_TEST(ObjectMovement, RestRelease) {
+  constexpr u32 kReleaseAtRest = 0x400000, kWorldContact = 0x100000;
+  // The step clears the contact bit before it asks: the record stays.
+  Moving m = NewMoving(kReleaseAtRest | kWorldContact, Vector4{0, 0, 0, 1});
+  FUN_00230e58(m.n, &m.clock);
+  QT_EXPECT_EQ(m.n->rigid_body, m.r);
+  // Asked directly: a world contact and a nearly still mover free the collision set-up; a moving
+  // one keeps it.
+  const struct {
+    const char* label;
+    f32 speed;
+    bool freed;
+  } cases[] = {{"nearly still", 0.0009f, true}, {"moving", 0.5f, false}};
+  for (const auto& c : cases) {
+    Moving r = NewMoving(kWorldContact, Vector4{c.speed, 0, 0, 1});
+    FUN_0023df20(r.n);
+    if ((r.n->rigid_body == nullptr) != c.freed) QT_FAIL(c.label);
+  }
 }

@@ -55,6 +55,7 @@ Rig NewObject(f32 mass) {
   r.node->prototype.property_block =
       GuestAddress(qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {floats, 1}, {nullptr, 0})));
   r.linked = qt::NewBlock(96);
+  qt::FieldAt<u32>(r.linked, 12) = r.node->prototype.property_block;  // its property list
   qt::FieldAt<u32>(r.linked, 64) =
       qt::ClassTable::New(12).Entry(7 * 8, &TouchReport).Entry(11 * 8, &OwnVelocity).address();
   r.node->prototype.linked_record = GuestAddress(r.linked);

@@ -1,6 +1,9 @@
 // The retail addresses the physics' ports are registered at: start-up, the frame, the class tables
 // and the other subsystems' callers reach them there, whatever name they know them by.
+#include "game/agents/agent_body.h"
+#include "game/agents/object_movement.h"
 #include "game/physics/body_pairs.h"
+#include "game/physics/collider_pass.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_events.h"
 #include "game/physics/contact_response.h"
@@ -61,6 +64,19 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
       {"hull body world pass", 0x0028F728u, qt::PortIndex(&FUN_0028f728)},
       {"contact block reservation", 0x00290C58u, qt::PortIndex(&FUN_00290c58)},
       {"ellipsoid pair products", 0x00292500u, qt::PortIndex(&FUN_00292500)},
+      {"sized pair operation", 0x00292AE0u, qt::PortIndex(&FUN_00292ae0)},
+      {"hull pair operation", 0x00292D40u, qt::PortIndex(&FUN_00292d40)},
+      {"sized instance pass", 0x0028EFD8u, qt::PortIndex(&FUN_0028efd8)},
+      {"hull instance pass", 0x0028FC50u, qt::PortIndex(&FUN_0028fc50)},
+      {"hull buoyancy", 0x0028FB00u, qt::PortIndex(&FUN_0028fb00_n32)},
+      {"hull body hulls", 0x0028F590u, qt::PortIndex(&FUN_0028f590)},
+      {"hull centre change", 0x00292D08u, qt::PortIndex(&FUN_00292d08)},
+      {"chunk collider pass", 0x002433E8u, qt::PortIndex(&FUN_002433e8)},
+      {"object movement step", 0x00230E58u, qt::PortIndex(&FUN_00230e58)},
+      {"collision set-up release", 0x0023E668u, qt::PortIndex(&ClearCollisionBody)},
+      {"object destruction", 0x00254030u, qt::PortIndex(&FUN_00254030)},
+      {"object gravity scale", 0x002541E0u, qt::PortIndex(&SetBodyGravityScale)},
+      {"collider motion reverted", 0x002546A0u, qt::PortIndex(&ClearColliderMotionBits)},
   };
   for (const auto& p : ports) {
     if (qt::RetailPortIndex(p.address) != p.port) QT_FAIL(p.name);

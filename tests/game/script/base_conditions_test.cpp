@@ -4,6 +4,7 @@
 // and the else case.
 #include "game/agents/instance_node.h"
 #include "game/animation/ogi_animator.h"
+#include "game/animation/video_controller.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -15,6 +16,7 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/conditions/condition_frame.h"
 #include "game/script/script_factories.h"
+#include "game/sound/music.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
@@ -164,7 +166,16 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   qt::SkipDrives(&f.agent->prototype.base);
   QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
   qt::NoSkip();
-  qt::SetReturn("CutsceneStreamReady", 1);
+  // A sound-only video whose stream is ready on the cutscene channel.
+  auto* video = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  qr::guest::VideoController() = GuestAddress(video);
+  video->flags |= kVideoSoundOnly;
+  CreateMusic();
+  SoundSystem* sound = TheSoundSystem();
+  QT_ASSERT_TRUE(sound != nullptr);
+  sound->prepared[kCutsceneChannel] = GuestAddress(&sound->players[0]);
+  QT_EXPECT_EQ(Check(f, 159, 0, 0), 0.0f);  // not prepared yet
+  SetMusicState(&sound->players[0], kMusicPrepared);
   QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
 
   // The persistent flag: type record bit 6 (has one), bit 7 (the saved set).

@@ -4,6 +4,7 @@
 // voice; SetSound's chunk reverb; the music channels; the cutscene controller; the rumble level;
 // and the parsers.
 #include "game/agents/instance_node.h"
+#include "game/animation/video_controller.h"
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -446,40 +447,46 @@ QT_TEST(SoundCommands, MusicSlotFades) {
 
 QT_TEST(SoundCommands, CutsceneControllerAndRumble) {
   Scene s = Make();
-  qt::ClearCalls();
-  qr::guest::VideoController() = 0x5000;
+  SoundSystem* system = BusyMusic();
+  auto* v = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  qr::guest::VideoController() = GuestAddress(v);
   TimeClock clock{0, 30, 0};
   const qt::CommandWord queue[] = {{12, 0x42}};
   qt::RunFactoryCommand(s.runner, 180, queue, 1);
-  QT_ASSERT_EQ(qt::Calls("QueueObjectCutscene"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("QueueObjectCutscene", 0, 0), 0x5000u);
-  QT_EXPECT_EQ(qt::CallArg("QueueObjectCutscene", 0, 1), s.agent->prototype.game_object);
-  QT_EXPECT_EQ(qt::CallArg("QueueObjectCutscene", 0, 2), GuestAddress(s.context));
-  QT_EXPECT_EQ(qt::CallArg("QueueObjectCutscene", 0, 3), 0x42u);
+  QT_EXPECT_EQ(v->object, s.agent->prototype.game_object);
+  QT_EXPECT_EQ(v->director, GuestAddress(s.context));
+  QT_EXPECT_TRUE((v->flags & kVideoCancelled) != 0);  // no reader storage: the piece is refused
+  // The sound-only video of stream 17, which the cutscene channel already plays: accepted.
+  system->playing[kCutsceneChannel] = GuestAddress(&system->players[0]);
+  system->players[0].music_id = 17;
   ScriptCommand* video = qt::NewFactoryCommand(185);
   InitTaggedInt(&Payload<TaggedValue>(video, 12), 17);
   Payload<u32>(video, 16) = 1;
   qt::SkipDrives(&s.agent->prototype.base);
   qt::ExecuteCommand(video, s.runner, &clock);
-  QT_EXPECT_EQ(qt::Calls("QueueCutscene"), 0u);
+  QT_EXPECT_EQ(v->flags & (kVideoAccepted | kVideoSoundOnly), 0u);
   qt::NoSkip();
   qt::ExecuteCommand(video, s.runner, &clock);
-  QT_ASSERT_EQ(qt::Calls("QueueCutscene"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("QueueCutscene", 0, 1), 17u);
-  QT_EXPECT_EQ(qt::CallArg("QueueCutscene", 0, 2), GuestAddress(&clock));
-  QT_EXPECT_EQ(qt::CallArg("QueueCutscene", 0, 3), 1u);
+  QT_EXPECT_EQ(v->flags & (kVideoAccepted | kVideoSoundOnly), kVideoAccepted | kVideoSoundOnly);
+  QT_EXPECT_EQ(v->state, kVideoQueued);
+  QT_EXPECT_EQ(v->clock, GuestAddress(&clock));
   qt::DestroyFactoryCommand(video);
-  const struct {
-    u32 id;
-    const char* name;
-  } plain[] = {{186, "StartQueuedCutscene"},
-               {181, "UpdateCutsceneController"},
-               {182, "StopCutsceneTracks"},
-               {195, "StopCutscene"}};
-  for (const auto& p : plain) {
-    qt::RunFactoryCommand(s.runner, p.id, nullptr, 0);
-    if (qt::Calls(p.name) != 1 || qt::CallArg(p.name, 0, 0) != 0x5000u) QT_FAIL(p.name);
-  }
+  // Its start and the object video's start wait for a prepared stream (a late frame each), then
+  // the cancel and the stop.
+  v->late = 0;
+  qt::RunFactoryCommand(s.runner, 186, nullptr, 0);
+  QT_EXPECT_EQ(v->late, 1);
+  QT_EXPECT_TRUE((v->flags & kVideoStartWaits) != 0);
+  qt::RunFactoryCommand(s.runner, 181, nullptr, 0);
+  QT_EXPECT_EQ(v->late, 2);
+  v->flags &= ~kVideoCancelled;
+  qt::RunFactoryCommand(s.runner, 182, nullptr, 0);
+  QT_EXPECT_TRUE((v->flags & kVideoCancelled) != 0);
+  QT_EXPECT_EQ(v->late, 0);
+  qt::RunFactoryCommand(s.runner, 195, nullptr, 0);
+  QT_EXPECT_EQ(v->state, kVideoIdle);
+  QT_EXPECT_EQ(v->playing_number, -1);
+  QT_EXPECT_EQ(v->flags & kVideoSoundOnly, 0u);
   // DoSound does nothing while a cutscene skip drives the agent.
   qt::SkipDrives(&s.agent->prototype.base);
   Run(s, {kSlotList | 1u | 1u << 18, {0}, 0, 0, 0, 0, {}});
