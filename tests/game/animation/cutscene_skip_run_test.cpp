@@ -4,8 +4,8 @@
 // end when the flow leaves its cutscene states.
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
-#include "game/agents/trajectory.h"
 #include "game/agents/place_sync.h"
+#include "game/agents/trajectory.h"
 #include "game/agents/wobble.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_skip.h"
