@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "game/guest_map_frontend.h"
 #include "game/guest_map_particles.h"
 #include "game/guest_map_script_classes.h"
 #include "game/platform/types.h"
@@ -699,7 +700,8 @@
   ARRAY(MenuValueFormat, u8, 0x0030A130u, 4)      /* the format text of a value item's value */ \
   BLOCK(MenuExitTitle, 0x00303238u, 4)             /* the exit page's title text */ \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */ \
-  QR_GUEST_MAP_PARTICLES(VAR, ARRAY, BLOCK)        /* guest_map_particles.h */
+  QR_GUEST_MAP_PARTICLES(VAR, ARRAY, BLOCK)        /* guest_map_particles.h */ \
+  QR_GUEST_MAP_FRONTEND(VAR, ARRAY, BLOCK)         /* guest_map_frontend.h */
 
 namespace qr::guest {
 

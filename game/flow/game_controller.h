@@ -129,6 +129,18 @@ u32 RequestMovie(u8* controller, s32 ticks, s32 number);
 // Requests Credits unless it is current; answers whether it requested. Also known as
 // `FUN_0017b930`.
 u32 PlayCredits(u8* controller);
+// The menus' requests of the saving status: a new game, a saved game loaded, a save from the pause
+// menu (each starts its memory-card dialogue; 1), and the autosave stopped (whether it was). Also
+// known as `GameController::LoadForNewGame`, `LoadSavedGame`, `SaveFromPause`, `StopSaving`.
+u32 LoadForNewGame(u8* controller);
+u32 LoadSavedGame(u8* controller);
+u32 SaveFromPause(u8* controller);
+u32 StopSaving(u8* controller);
+// Requests RestartingTitle; 1. Also known as `GameController::QuitToTitle`.
+u32 QuitToTitle(u8* controller);
+// In Paused: the gallery of pictures `first` to `last` of the base path `name` over `ticks`;
+// whether it was requested. Also known as `GameController::RequestGallery`.
+u32 RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last);
 // The main camera's view shows camera mode `mode` (0 the current character's follow camera, 3 the
 // game camera rig at +544, 4 the cutscene camera rig at +1152) at once; `start` starts its rig.
 void ShowCamera(u8* controller, u32 mode, u32 start);

@@ -76,6 +76,37 @@ u32 PlayCredits(u8*) {
   QR_NOT_BUILT_YET(PlayCredits);
   return 0;
 }
+// No saving status or gallery yet: the menus' requests change nothing.
+QR_PENDING_STAND_IN(LoadForNewGame);
+u32 LoadForNewGame(u8*) {
+  QR_NOT_BUILT_YET(LoadForNewGame);
+  return 0;
+}
+QR_PENDING_STAND_IN(LoadSavedGame);
+u32 LoadSavedGame(u8*) {
+  QR_NOT_BUILT_YET(LoadSavedGame);
+  return 0;
+}
+QR_PENDING_STAND_IN(SaveFromPause);
+u32 SaveFromPause(u8*) {
+  QR_NOT_BUILT_YET(SaveFromPause);
+  return 0;
+}
+QR_PENDING_STAND_IN(StopSaving);
+u32 StopSaving(u8*) {
+  QR_NOT_BUILT_YET(StopSaving);
+  return 0;
+}
+QR_PENDING_STAND_IN(QuitToTitle);
+u32 QuitToTitle(u8*) {
+  QR_NOT_BUILT_YET(QuitToTitle);
+  return 0;
+}
+QR_PENDING_STAND_IN(RequestGallery);
+u32 RequestGallery(u8*, s32, const GameString*, u32, u32) {
+  QR_NOT_BUILT_YET(RequestGallery);
+  return 0;
+}
 
 // No camera modes yet: the view stays where it is.
 QR_PENDING_STAND_IN(ShowCamera);

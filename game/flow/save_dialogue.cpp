@@ -283,6 +283,8 @@ const u16 kChoiceCounts[16] = {0, 2, 2, 2, 1, 3, 2, 1, 1, 2, 2, 0, 0, 1, 1, 1};
 
 }  // namespace
 
+u32 SaveSlotHoldsSave(SaveCode* c, u32 slot) { return SlotHoldsSave(c, slot) ? 1u : 0u; }
+
 void SetSaveAnswer(SaveCode* c, u32 answer, u32 slot) {
   SetBits(&c->word, kAnswerShift, 0xFu, answer);
   if (answer == save_answer::kFirst) SetBits(&c->word, kChosenShift, 0xFu, slot);

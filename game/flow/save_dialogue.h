@@ -55,12 +55,16 @@ struct PadSaveCode {
   u16 choices;
   s32 port;
   ButtonBindings bindings;
+  u32 font;  // the font of its text lines
 };
 static_assert(offsetof(PadSaveCode, cursor) == 28 && offsetof(PadSaveCode, bindings) == 36);
+static_assert(offsetof(PadSaveCode, font) == 48);
 
 inline u32 SaveCodeType(const SaveCode* c) { return c->word & save_code_word::kType; }
 inline u32 SaveCodeMessage(const SaveCode* c) { return (c->word >> save_code_word::kMessageShift) & 0xFFu; }
 inline SaveDevice* SaveCodeDevice(const SaveCode* c) { return GuestPointer<SaveDevice>(c->device); }
+// Whether slot `slot`'s summary in the header file shows a save.
+u32 SaveSlotHoldsSave(SaveCode* c, u32 slot);
 // Puts an answer where the screens put it (bits 16-19, with answer 1 the slot in bits 20-23).
 void SetSaveAnswer(SaveCode* c, u32 answer, u32 slot);
 

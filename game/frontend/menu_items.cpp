@@ -1,4 +1,5 @@
 #include "game/frontend/menu_items.h"
+#include "game/frontend/menu_item_slots.h"
 
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -158,7 +159,7 @@ QR_RETAIL_PORT(0x0025CA10, LinkItem::SetInt);
 u32 LinkItem::SetFloat(LinkItem*, u32, f32) { return 0; }
 QR_RETAIL_PORT(0x0025CA48, LinkItem::SetFloat);
 
-namespace {
+namespace menu_item_methods {
 u32 func_0025CA00(LinkItem*, u32, char* buffer) {
   buffer[0] = '\0';
   return 0;
@@ -176,7 +177,8 @@ u32 func_0025CA50(LinkItem*, u32, f32* value) {
   *value = kNoFloat;
   return 0;
 }
-}  // namespace
+}  // namespace menu_item_methods
+using namespace menu_item_methods;
 QR_RETAIL_PORT(0x0025CA00, func_0025CA00);
 QR_RETAIL_PORT(0x0025CA18, func_0025CA18);
 QR_RETAIL_PORT(0x0025CA28, func_0025CA28);
@@ -268,7 +270,7 @@ QR_RETAIL_PORT(0x0025BC38, ValueItem::ValueText);
 
 // The value accessors (slots 8 to 13). The slot is not checked against the item's count, but
 // stays inside the eight values.
-namespace {
+namespace menu_item_methods {
 u32 func_0025BC70(ValueItem* item, u32 slot, s32 value) {
   if (slot >= 8) return 0;
   item->values[slot] = value;
@@ -287,7 +289,7 @@ u32 func_0025BCE8(ValueItem* item, u32 slot, f32* value) {
   *value = static_cast<f32>(item->values[slot]);
   return 1;
 }
-}  // namespace
+}  // namespace menu_item_methods
 QR_RETAIL_PORT(0x0025BC70, func_0025BC70);
 QR_RETAIL_PORT(0x0025BCE8, func_0025BCE8);
 
@@ -358,19 +360,11 @@ void ToggleItem::Destroy(ToggleItem* item, u32 flags) { ChoiceItem::Destroy(&ite
 QR_RETAIL_PORT(0x0025CB88, ToggleItem::Destroy);
 
 namespace {
-#define QR_ITEM_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
 const ClassTableSlot kMenuItemSlots[] = {
     QR_ITEM_SLOT(item_slot::kActivate, MenuItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, MenuItem::Destroy),
     QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
     QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame),
 };
-// LinkItem's value operations; BackItem takes them too.
-#define QR_LINK_VALUE_SLOTS                                                                        \
-  QR_ITEM_SLOT(item_slot::kLinkedPage, LinkItem::LinkedPage),                                      \
-      QR_ITEM_SLOT(item_slot::kValueText, func_0025CA00), QR_ITEM_SLOT(item_slot::kSetInt, LinkItem::SetInt), \
-      QR_ITEM_SLOT(item_slot::kGetInt, func_0025CA18), QR_ITEM_SLOT(item_slot::kSetInt2, func_0025CA28), \
-      QR_ITEM_SLOT(item_slot::kGetInt2, func_0025CA30), QR_ITEM_SLOT(item_slot::kSetFloat, LinkItem::SetFloat), \
-      QR_ITEM_SLOT(item_slot::kGetFloat, func_0025CA50)
 const ClassTableSlot kLinkItemSlots[] = {
     QR_ITEM_SLOT(item_slot::kActivate, MenuItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, LinkItem::Destroy),
     QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
@@ -381,21 +375,9 @@ const ClassTableSlot kBackItemSlots[] = {
     QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
     QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS,
 };
-#define QR_VALUE_SLOTS(destroy, value_text)                                                        \
-  QR_ITEM_SLOT(item_slot::kActivate, ValueItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, destroy), \
-      QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left), \
-      QR_ITEM_SLOT(item_slot::kFrame, ValueItem::Frame),                                           \
-      QR_ITEM_SLOT(item_slot::kLinkedPage, ValueItem::LinkedPage),                                 \
-      QR_ITEM_SLOT(item_slot::kValueText, value_text), QR_ITEM_SLOT(item_slot::kSetInt, func_0025BC70), \
-      QR_ITEM_SLOT(item_slot::kGetInt, ValueGetInt), QR_ITEM_SLOT(item_slot::kSetInt2, ValueSetInt2), \
-      QR_ITEM_SLOT(item_slot::kGetInt2, ValueGetInt2), QR_ITEM_SLOT(item_slot::kSetFloat, ValueSetFloat), \
-      QR_ITEM_SLOT(item_slot::kGetFloat, func_0025BCE8)
 const ClassTableSlot kValueItemSlots[] = {QR_VALUE_SLOTS(ValueItem::Destroy, ValueItem::ValueText)};
 const ClassTableSlot kChoiceItemSlots[] = {QR_VALUE_SLOTS(ChoiceItem::Destroy, ChoiceItem::ValueText)};
 const ClassTableSlot kToggleItemSlots[] = {QR_VALUE_SLOTS(ToggleItem::Destroy, ChoiceItem::ValueText)};
-#undef QR_VALUE_SLOTS
-#undef QR_LINK_VALUE_SLOTS
-#undef QR_ITEM_SLOT
 }  // namespace
 QR_CLASS_TABLE(MenuItem, qr::guest::kMenuItemMethods, kMenuItemSlots);
 QR_CLASS_TABLE(LinkItem, qr::guest::kLinkItemMethods, kLinkItemSlots);

@@ -185,10 +185,8 @@ GameObjectResourceTable* ConstructSoundTable(GameObjectResourceTable* table, u32
   return table;
 }
 
-GameResourcesPrototype* CreateGameResources(u32 word) {
-  auto* set = QR_NEW(GameResourcesPrototype, "CreateGameResources");
-  if (set == nullptr) return nullptr;
-  InitResources(set, kStartupVoiceTables, word);
+GameResourcesPrototype* InitializeAllGameResources(GameResourcesPrototype* set) {
+  InitResources(set, kStartupVoiceTables, kGameResourcesWord);
   set->table = qr::guest::kGameResourcesMethods;
   InitObjectTable(set, kStartupCapacity[kObjectResources]);
   InitAnimationTable(set, kStartupCapacity[kAnimationResources]);

@@ -108,10 +108,11 @@ u32 InitVoiceTables(GameResourcesPrototype* set, u32 capacity);
 // Constructs a sounds/voices table in place (no ring, one id array).
 // Also known as `SoundTable::Construct`.
 GameObjectResourceTable* ConstructSoundTable(GameObjectResourceTable* table, u32 capacity);
-// The game's set: a GameResources with the start-up capacities, kept in
-// G_GameResourcesObjectPointer. Null when the heap has no room.
-GameResourcesPrototype* CreateGameResources(u32 word);
-// The game's set as G_GameResourcesObjectPointer holds it (null before CreateGameResources).
+// The game's set in the game context's record (+76): the start-up capacities, kept in
+// G_GameResourcesObjectPointer; a table the heap refused stays 0. (Formerly CreateGameResources.)
+GameResourcesPrototype* InitializeAllGameResources(GameResourcesPrototype* set);
+inline constexpr u32 kGameResourcesWord = 0x2F4960;
+// The game's set as G_GameResourcesObjectPointer holds it (null before InitializeAllGameResources).
 GameResourcesPrototype* GameResourceSet();
 
 // Calls every table's release-all (the six kinds, then the voice tables from language 0).

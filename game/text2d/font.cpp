@@ -175,7 +175,7 @@ void ReadFont(GameFont* font, const char* name) {
   ClearFontTexMat(font);
   font->page_count = 0;
   FreeGlyphs(font);
-  GameString path;
+  GameString path{};
   CreateStringFromChar(&path, name);
   const u32 suffix = qr::guest::FontFileSuffix();
   if (suffix != 0) ConcatenateString(&path, GuestPointer<const char>(suffix));

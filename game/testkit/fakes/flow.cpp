@@ -173,6 +173,19 @@ u32 PlayCredits(u8* controller) {
   RequestState(controller, gc::kCredits);
   return 1;
 }
+// The menus' requests: recorded; QuitToTitle requests RestartingTitle (20).
+u32 LoadForNewGame(u8* controller) { return static_cast<u32>(qt::NeighbourCall("LoadForNewGame", 1, controller)); }
+u32 LoadSavedGame(u8* controller) { return static_cast<u32>(qt::NeighbourCall("LoadSavedGame", 1, controller)); }
+u32 SaveFromPause(u8* controller) { return static_cast<u32>(qt::NeighbourCall("SaveFromPause", 1, controller)); }
+u32 StopSaving(u8* controller) { return static_cast<u32>(qt::NeighbourCall("StopSaving", 1, controller)); }
+u32 QuitToTitle(u8* controller) {
+  qt::NeighbourCall("QuitToTitle", 1, controller);
+  RequestState(controller, 20);
+  return 1;
+}
+u32 RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last) {
+  return static_cast<u32>(qt::NeighbourCall("RequestGallery", 1, controller, ticks, GuestAddress(name), first, last));
+}
 
 #include "game/flow/game_context.h"
 void FUN_001004c8(u32 context, u32 language) { qt::NeighbourCall("FUN_001004c8", 0, context, language); }

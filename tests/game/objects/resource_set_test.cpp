@@ -339,9 +339,13 @@ QT_TEST(ResourceSet, DestroyingTheSetDestroysHeldAndQueuedRecords) {
 }
 
 QT_TEST(ResourceSet, TheStartupSetHasTheGamesCapacities) {
-  GameResourcesPrototype* set = CreateGameResources(0x2F0000);
-  QT_ASSERT_TRUE(set != nullptr);
+  GameResourcesPrototype* record = qt::NewRecord<GameResourcesPrototype>();
+  GameResourcesPrototype* set = InitializeAllGameResources(record);
+  QT_ASSERT_TRUE(set == record);
   QT_EXPECT_EQ(qr::guest::GameResourcesObjectPointer(), GuestAddress(set));
+  QT_EXPECT_EQ(set->word, kGameResourcesWord);
+  QT_EXPECT_EQ(*GuestPointer<u32>(0x3B0570u), 0x3BB720u);  // the first graphics table's ring
+  QT_EXPECT_EQ(*GuestPointer<u32>(0x3B06C0u), 0x3BCF20u);  // and the last
   QT_EXPECT_EQ(set->table, qr::guest::kGameResourcesMethods);
   QT_EXPECT_EQ(set->voice_count, 5u);
   const u32 expected[] = {1500, 8000, 2500, 1500, 200, 2000};

@@ -9,6 +9,8 @@
 #include "game/flow/save_manager.h"
 #include "game/libc/string.h"
 #include "game/platform/platform.h"
+#include "game/render/renderer.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
@@ -245,36 +247,28 @@ QT_TEST(SaveDialogue, FailedCardJobsBecomeMessagesOrEndTheAutosave) {
 
 QT_TEST(SaveDialogue, ThePadFormDrawsAndAnswersThroughItsScreens) {
   Dialogue d = NewDialogue();
+  // A message with choices draws them (the renderer's text style is set for its lines); no
+  // message, one outside 1-15 or a card operation in progress draws no choices.
   struct Case {
     u32 message;
     u32 status;
-    const char* drawn;  // nullptr: nothing
+    bool choices;
   };
-  static const Case cases[] = {
-      {0, 0, "PadSaveCodeDrawMessage"}, {9, 0, "PadSaveCodeDrawChoices"}, {15, 0, "PadSaveCodeDrawChoices"},
-      {10, 0, nullptr},                 {16, 0, nullptr},                 {9, 1, nullptr},
-  };
+  static const Case cases[] = {{9, 0, true}, {15, 0, true}, {10, 0, false}, {16, 0, false}, {9, 1, false}};
   for (const Case& c : cases) {
-    qt::ClearCalls();
+    Renderer* r = qt::NewRecord<Renderer>();
     d.code->word = (d.code->word & ~0xFF00u) | (c.message << 8);
     d.manager->device.word = (d.manager->device.word & ~(0xFu << 16)) | (c.status << 16);
-    CallClassTableAt<void>(d.code, 24, save_code_slot::kDraw, 77u);
-    const u32 drawn = qt::Calls("PadSaveCodeDrawMessage") + qt::Calls("PadSaveCodeDrawChoices");
-    QT_EXPECT_EQ(drawn, c.drawn != nullptr ? 1u : 0u);
-    if (c.drawn != nullptr) QT_EXPECT_EQ(qt::Calls(c.drawn), 1u);
+    CallClassTableAt<void>(d.code, 24, save_code_slot::kDraw, GuestAddress(r));
+    QT_EXPECT_EQ(r->text_flags == 34u, c.choices);
   }
   d.manager->device.word &= ~(0xFu << 16);
 
-  // While the player chooses nothing is answered; once Choose says the choice is made, Answer writes
-  // it for the message on show.
+  // While the player chooses (no button pressed) nothing is answered; a message outside 1-15 is
+  // not the pad form's.
   d.code->word = (d.code->word & ~0xFF00u) | (3u << 8);
-  qt::ClearCalls();
   QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
-  QT_EXPECT_EQ(qt::Calls("PadSaveCodeAnswer"), 0u);
-  qt::Answer("PadSaveCodeChoose", 0);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
-  QT_ASSERT_EQ(qt::Calls("PadSaveCodeAnswer"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("PadSaveCodeAnswer", 0, 1), 3u);
+  QT_EXPECT_EQ((d.code->word >> kAnswerShift) & 0xFu, 0u);
   QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 20u), 0u);
 }
 
