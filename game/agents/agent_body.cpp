@@ -4,11 +4,16 @@
 #include "game/agents/agent_body.h"
 
 #include "game/agents/instance_node.h"
+#include "game/agents/steering.h"
+#include "game/core/object_place.h"
+#include "game/instances/instance_context.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
+#include "game/physics/rigid_body.h"
+#include "game/script/motion_records.h"
 #include "game/platform/ports.h"
 
 namespace {
@@ -127,3 +132,34 @@ void FUN_0022c9a0_n32(const Vector4* from, const Vector4* to, Vector4* velocity,
   *velocity = v;
 }
 QR_RETAIL_PORT(0x22C9A0, FUN_0022c9a0_n32);
+
+namespace {
+RigidBody* DynamicBodyOf(InstanceNodeType0* agent) {
+  ObjectRigidBody* record = agent->rigid_body;
+  return record != nullptr && record->dynamic_body != 0 ? GuestPointer<RigidBody>(record->dynamic_body) : nullptr;
+}
+}  // namespace
+
+void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f32 spin_x) {
+  RigidBody* body = DynamicBodyOf(agent);
+  if (body == nullptr) return;
+  FUN_00291c40(body);
+  FUN_00291e28(body, velocity);
+  ObjectPlace* place = AgentContext(agent)->place;
+  RotateAndTranslate(place);
+  const f32* m = place->matrix.m;
+  if (spin_x != 0.0f) {
+    const Vector4 w{m[0] * spin_x, m[1] * spin_x, m[2] * spin_x, m[3] * spin_x};
+    FUN_00289d80(body, &w);
+  } else if (spin_y != 0.0f) {
+    const Vector4 w{m[4] * spin_y, m[5] * spin_y, m[6] * spin_y, m[7] * spin_y};
+    FUN_00289d80(body, &w);
+  }
+}
+QR_RETAIL_PORT(0x00233D68, LaunchBody);
+
+void StopNodeMovement(InstanceNodeType0* agent) {
+  if (agent->mover != nullptr) StopMover(agent->mover);
+  if (RigidBody* body = DynamicBodyOf(agent)) FUN_00291bf0(body);
+}
+QR_RETAIL_PORT(0x0023E6D8, StopNodeMovement);

@@ -30,7 +30,7 @@ void ClearColliderMotionBits(ObjectRigidBody* record);
 void ClearQueuedMotion(InstanceNodeType0* agent);
 // On the record's dynamic body: accumulators cleared, linear velocity `velocity`; a non-zero spin X
 // gives the angular velocity spin X x row 0 of the agent's place matrix, else a non-zero spin Y
-// spin Y x row 1. Stand-in: nothing moves.
+// spin Y x row 1; nothing without a dynamic body. Also known as `FUN_00233d68_n32`.
 void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f32 spin_x);
 // A fresh rigid-body record, the queued motion and trajectory cleared, `motion` (a 136-byte motion
 // record) queued (node +288), context flags bit 15 and node flags bit 14 set, the body moving with

@@ -173,9 +173,10 @@ inline constexpr u32 kNewPacket = 344;           // 43: (runner)
 
 inline InstanceContext* AgentContext(const Agent* agent) { return agent->prototype.base.owner; }
 
-// The node's embedded target placement.
+// The object node's embedded target placement (+64); `node` is an instance node prototype.
 CharacterPlacement* NodeTargetPlacement(GameNode* node);
-// Makes the embedded placement the one in force and frees the optional separate one.
+// Makes the embedded placement the one in force and frees the optional separate one (its name
+// first). Also known as `FUN_0023d4c0` (game/agents/second_placement.h).
 void UseOwnPlacement(GameNode* node);
 
 // The InstanceNodePrototype class (class table at 0x3011C0), the base of every object node and of

@@ -26,11 +26,6 @@
 
 namespace {
 
-constexpr u32 kTrajectoryBuffer = 216;          // owned buffer, 0 none
-constexpr u32 kTrajectoryState = 264;           // word: bit 16 stopped
-constexpr u32 kTrajectoryStopped = 0x10000u;
-constexpr u32 kMotionHoldsBodyShift = 28;       // motion record modes bits 28-30: 1-3 own the body
-
 constexpr u32 kNodeFocusPositionValid = 1u << 13;
 constexpr u32 kNodeQueuedMotion = 1u << 18;
 constexpr u32 kNodeFocusBits = kAgentFocusInstance | kAgentFocusPosition;
@@ -39,8 +34,6 @@ constexpr u32 kInstanceAttached = 0x40u | 0x80u;
 constexpr u32 kInstanceUserMessage = 0x100u;
 constexpr u32 kInstanceContactResponse = 0x8000u;
 constexpr u32 kAttachmentNodeKind = 6;
-
-u32& Word(void* record, u32 offset) { return *GuestPointer<u32>(GuestAddress(record) + offset); }
 
 void CallSlot24(InstanceNodeType0* node) { CallClassTableAt<void>(node, 20, agent_slot::kRemoveEffectTriggers); }
 s32 CallSlot42(InstanceNodeType0* node) { return CallClassTableAt<s32>(node, 20, agent_slot::kStateWithoutPacket, 0u); }
@@ -54,22 +47,6 @@ void DeleteRunnerSlots(InstanceNodeType0* node) {
 }
 
 }  // namespace
-
-void StopTrajectory(Trajectory* trajectory, InstanceNodeType0* node) {
-  Word(trajectory, kTrajectoryState) |= kTrajectoryStopped;
-  const auto* motion = reinterpret_cast<TrajectoryPose*>(trajectory)->active_motion;
-  const u32 holds = motion != nullptr ? (motion->flags >> kMotionHoldsBodyShift) & 7u : 0u;
-  if (holds >= 1 && holds <= 3) ClearCollisionBody(node);
-  u32& buffer = Word(trajectory, kTrajectoryBuffer);
-  if (buffer != 0) MemoryDeallocate_(GuestPointer<void>(buffer));
-  buffer = 0;
-}
-
-void DestroyTrajectoryRecord(Trajectory* trajectory, u32 flags) {
-  const u32 buffer = Word(trajectory, kTrajectoryBuffer);
-  if (buffer != 0) MemoryDeallocate_(GuestPointer<void>(buffer));
-  if ((flags & 1u) != 0) MemoryDeallocate_(trajectory);
-}
 
 void ClearNodeTrajectory(InstanceNodeType0* node) {
   if (Trajectory* t = node->trajectory) {
@@ -232,8 +209,6 @@ void BindObjectNode(InstanceNodeType0* node, InstanceContext* context) {
 
 QR_RETAIL_PORT(0x0022FD38, PutObjectNodeBack);
 QR_RETAIL_PORT(0x0023D750, BindObjectNode);
-QR_RETAIL_PORT(0x002409B0, StopTrajectory);
-QR_RETAIL_PORT(0x002406D8, DestroyTrajectoryRecord);
 QR_RETAIL_PORT(0x0023E510, ClearNodeTrajectory);
 QR_RETAIL_PORT(0x0023E560, ClearQueuedMotion);
 QR_RETAIL_PORT(0x0023E7F0, ReleaseNodeAttachment);

@@ -2,7 +2,6 @@
 // (game/platform/pending.h).
 #include "game/agents/agent_body.h"
 #include "game/agents/agent_sounds.h"
-#include "game/agents/contact_response.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
@@ -26,26 +25,8 @@
 
 
 
-// No object node holds a placement yet.
-QR_PENDING_STAND_IN(NodeTargetPlacement);
-CharacterPlacement* NodeTargetPlacement(GameNode*) {
-  QR_NOT_BUILT_YET(NodeTargetPlacement);
-  return nullptr;
-}
 
-QR_PENDING_STAND_IN(UseOwnPlacement);
-void UseOwnPlacement(GameNode*) { QR_NOT_BUILT_YET(UseOwnPlacement); }
 
-// The launch and springy-contact block stays as it was.
-QR_PENDING_STAND_IN(SetContactResponseKind);
-void SetContactResponseKind(u32*, u32, const u32*) { QR_NOT_BUILT_YET(SetContactResponseKind); }
-
-QR_PENDING_STAND_IN(SetContactResponseSelector);
-void SetContactResponseSelector(u32*, u32) { QR_NOT_BUILT_YET(SetContactResponseSelector); }
-
-// The agent keeps the orientation it has.
-QR_PENDING_STAND_IN(StepAgentOrientation);
-void StepAgentOrientation(Trajectory*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepAgentOrientation); }
 
 
 
@@ -103,14 +84,6 @@ void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
 QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 
-// No trajectory runs yet: a motion record is not started, and no trajectory is there to clear.
-QR_PENDING_STAND_IN(RunNodeMotion);
-void RunNodeMotion(InstanceNodeType0*, void*, TimeClock*) { QR_NOT_BUILT_YET(RunNodeMotion); }
-// The mover keeps its velocity; no queued motion starts.
-QR_PENDING_STAND_IN(StopNodeMovement);
-void StopNodeMovement(InstanceNodeType0*) { QR_NOT_BUILT_YET(StopNodeMovement); }
-QR_PENDING_STAND_IN(StartQueuedMotion);
-void StartQueuedMotion(InstanceNodeType0*) { QR_NOT_BUILT_YET(StartQueuedMotion); }
 #include "game/agents/perception_update.h"
 // No scenery gathering around an agent yet: nothing is sensed.
 QR_PENDING_STAND_IN(FUN_002349c0);
@@ -119,14 +92,9 @@ u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) 
   return 0;
 }
 
-// No trajectory keeps a stuck-recovery track yet: nothing to reset.
-QR_PENDING_STAND_IN(FUN_0023a290);
-void FUN_0023a290(Trajectory*) { QR_NOT_BUILT_YET(FUN_0023a290); }
 
 QR_PENDING_STAND_IN(LaunchAgent);
 void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
-QR_PENDING_STAND_IN(LaunchBody);
-void LaunchBody(InstanceNodeType0*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchBody); }
 // No placement grid to search: nobody is notified.
 QR_PENDING_STAND_IN(FUN_0022f018_n32);
 s32 FUN_0022f018_n32(GameNode*, f32) {
@@ -138,22 +106,6 @@ s32 FUN_0022f018_n32(GameNode*, f32) {
 QR_PENDING_STAND_IN(SetNodeSoundRange);
 void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }
 #include "game/agents/motion_block.h"
-#include "game/libc/string.h"
-// An empty block: every field 0.
-QR_PENDING_STAND_IN(ConstructMotionBlock);
-MotionBlock* ConstructMotionBlock(void* memory, u32, u32) {
-  QR_NOT_BUILT_YET(ConstructMotionBlock);
-  memset(memory, 0, sizeof(MotionBlock));
-  return static_cast<MotionBlock*>(memory);
-}
-// Nothing is attached through a motion block yet: nothing to release or clear.
-QR_PENDING_STAND_IN(MakeMotionBlockNormal);
-void MakeMotionBlockNormal(MotionBlock*) { QR_NOT_BUILT_YET(MakeMotionBlockNormal); }
-QR_PENDING_STAND_IN(StopMotionBlockSticking);
-void StopMotionBlockSticking(MotionBlock*, u32) { QR_NOT_BUILT_YET(StopMotionBlockSticking); }
-// No trajectory follows a block yet: the node is left as it is.
-QR_PENDING_STAND_IN(FollowMotionBlock);
-void FollowMotionBlock(InstanceNodeType0*, MotionBlock*, TimeClock*) { QR_NOT_BUILT_YET(FollowMotionBlock); }
 
 // Nothing stops a title object node yet: 0, it may be bound.
 QR_PENDING_STAND_IN(PrototypeMayAct);
@@ -169,8 +121,6 @@ GameNode* PacketNodeOf(InstanceContext*) {
   QR_NOT_BUILT_YET(PacketNodeOf);
   return nullptr;
 }
-QR_PENDING_STAND_IN(FollowOwnMotionBlock);
-void FollowOwnMotionBlock(GameNode*) { QR_NOT_BUILT_YET(FollowOwnMotionBlock); }
 
 // No surface reactions yet: water and hits change nothing.
 QR_PENDING_STAND_IN(FUN_0022f6a8);
@@ -198,19 +148,8 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-// No rider attaching yet: nothing qualifies, nothing is attached.
-QR_PENDING_STAND_IN(FUN_00236a48);
-bool FUN_00236a48(MotionBlock*, InstanceContext*) {
-  QR_NOT_BUILT_YET(FUN_00236a48);
-  return false;
-}
-QR_PENDING_STAND_IN(FUN_002368b0);
-void FUN_002368b0(MotionBlock*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_002368b0); }
-
 #include "game/agents/agent_frame_steps.h"
 // The agents' frame controllers are not built yet: nothing moves.
-QR_PENDING_STAND_IN(StepTrajectory);
-void StepTrajectory(Trajectory*, TimeClock*, InstanceNodeType0*) { QR_NOT_BUILT_YET(StepTrajectory); }
 QR_PENDING_STAND_IN(StepLookController);
 void StepLookController(HeadTrackingController*, TimeClock*, InstanceNodeType0*) {
   QR_NOT_BUILT_YET(StepLookController);

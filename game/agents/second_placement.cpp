@@ -28,5 +28,11 @@ CharacterPlacement* FUN_0023d510(InstanceNodePrototype* node, const CharacterPla
   return own;
 }
 
+CharacterPlacement* NodeTargetPlacement(GameNode* node) {
+  return &reinterpret_cast<InstanceNodePrototype*>(node)->placement;
+}
+
+void UseOwnPlacement(GameNode* node) { FUN_0023d4c0(reinterpret_cast<InstanceNodePrototype*>(node)); }
+
 QR_RETAIL_PORT(0x0023D4C0, FUN_0023d4c0);
 QR_RETAIL_PORT(0x0023D510, FUN_0023d510);

@@ -20,6 +20,10 @@ void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 b
 // Also known as `OrientTowardsPoint`.
 f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
                      f32 lean);
+// Swings the instance's forward axis toward `point`: its horizontal components by `a`, its vertical
+// one by `b` (both at most 1), the up axis kept perpendicular; never moves it. Answers 1 - cos of
+// the turn, 0 (nothing turned) when the blended forward axis is vertical.
+f32 FUN_0022d0e0_n32(InstanceContext* instance, const Vector4* point, f32 a, f32 b);
 // Turns the instance about the vertical toward the point's horizontal direction by `fraction` (at
 // most 1), banking by `bank_rate` within `bank_limit` degrees; nothing when already within a dot of
 // 0.99999 or the point is straight above or below. Answers the turn measure.
@@ -32,6 +36,10 @@ void FUN_0022ea88_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius
 // Face-travel mode 2: turns the node about the horizontal axis across the travel by |travel| x
 // radius radians; nothing for travel of 0.001 or less.
 void FUN_0022e8c8_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius);
+// Facing mode 3: turns the node about X, Y or Z (the first non-zero component of `axes`, made
+// positive when `absolute` is non-zero) by that component x `degrees`, in whole 16-bit units;
+// nothing for a turn that truncates to 0. The fourth argument is not read.
+void FUN_0022ec40_n32(InstanceNodeType0* node, const Vector4* axes, u32 absolute, f32 spare, f32 degrees);
 // The matrix's rotation as a unit quaternion (0 when its length is not above 1e-10).
 Vector4 UnitRotationOf(const Matrix4x4* matrix);
 // Turns the place about X, then Y, then Z by the three 16-bit angles; 1 when any turn changed it.
@@ -41,6 +49,7 @@ s32 TurnAboutAxes(ObjectPlace* place, const s32* angles);
 // goes on the moved list even when nothing changed.
 void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis);
 // Stops the agent's mover and re-bases a dynamic body of its rigid-body record at its transform.
+// Also known as `FUN_0023e6d8`.
 void StopNodeMovement(InstanceNodeType0* agent);
 // Starts the agent's queued motion record (+288) on its trajectory unless that already runs it.
 void StartQueuedMotion(InstanceNodeType0* agent);

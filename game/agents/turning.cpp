@@ -190,7 +190,35 @@ void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 b
   FUN_0022cac0_n32(context, point, 1, turn, blend < 1.0f ? blend : 1.0f);
 }
 
+f32 FUN_0022d0e0_n32(InstanceContext* instance, const Vector4* point, f32 a, f32 b) {
+  ObjectPlace* place = instance->place;
+  SyncPlacePosition(place);
+  const Vector4& p = place->position;
+  const Vector4 dir = Normalised(Vector4{point->x - p.x, point->y - p.y, point->z - p.z, 0.0f});
+  RotateAndTranslate(place);
+  Vector4 f = Row(place->matrix, 2);
+  f.w = 1.0f;
+  const Vector4 f0 = f;
+  const f32 across = a < 1.0f ? a : 1.0f;
+  const f32 up_down = b < 1.0f ? b : 1.0f;
+  f.y += up_down * (dir.y - f.y);
+  f.z += across * (dir.z - f.z);
+  f.x += across * (dir.x - f.x);
+  if (f.x == 0.0f && f.z == 0.0f) return 0.0f;
+  f = Normalised(f);
+  const Vector4 up = Row(place->matrix, 1);
+  const Vector4 right = Cross(up, f);
+  const Vector4 new_up = Cross(f, right);
+  Matrix4x4 m = Rows(right, new_up, f);
+  SyncPlaceRotation(place);
+  Vector4 q;
+  GetRotationVec_(&q, &m);
+  StoreInstanceRotation(instance, &q);
+  return 1.0f - ((f0.z * f.z + f0.x * f.x) + f0.y * f.y);
+}
+
 QR_RETAIL_PORT(0x0022CAC0, FUN_0022cac0_n32);
+QR_RETAIL_PORT(0x0022D0E0, FUN_0022d0e0_n32);
 QR_RETAIL_PORT(0x0022D4F8, FUN_0022d4f8_n32);
 QR_RETAIL_PORT(0x0022EA88, FUN_0022ea88_n32);
 QR_RETAIL_PORT(0x0022E8C8, FUN_0022e8c8_n32);

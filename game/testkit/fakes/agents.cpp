@@ -1,5 +1,4 @@
-// Recording fakes of the agents' object-node services: each node gets a target placement of its
-// own on first use (empty, flags 0), kept in a small table for the test.
+// Recording fakes of the agents' object-node services.
 #include "game/agents/agent_body.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/instance_node_type0.h"
@@ -20,31 +19,7 @@
 #include "game/testkit/fakes/agents.h"
 #include "game/testkit/qtest.h"
 
-namespace {
-constexpr u32 kNodes = 16;
-struct Target {
-  GameNode* node;
-  CharacterPlacement* placement;
-} g_targets[kNodes];
-}  // namespace
 
-CharacterPlacement* NodeTargetPlacement(GameNode* node) {
-  qt::NeighbourCall("NodeTargetPlacement", 0, node);
-  for (Target& t : g_targets) {
-    if (t.node == node) return t.placement;
-    if (t.node == nullptr) {
-      t.node = node;
-      t.placement = static_cast<CharacterPlacement*>(MemoryAllocate(sizeof(CharacterPlacement)));
-      t.placement->rotation = Vector4{0, 0, 0, 1};
-      t.placement->position = Vector4{0, 0, 0, 1};
-      InitCharacterPlacement(t.placement, nullptr);
-      return t.placement;
-    }
-  }
-  return nullptr;
-}
-
-void UseOwnPlacement(GameNode* node) { qt::NeighbourCall("UseOwnPlacement", 0, node); }
 
 
 // Answers what the test queues (0: no such point); a found point is (index, 0, 0, 1).
@@ -93,11 +68,6 @@ void SetTrailSystem(void* record, u32 id) {
 void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
 
 
-void StopNodeMovement(InstanceNodeType0* agent) { qt::NeighbourCall("StopNodeMovement", 0, agent); }
-void StartQueuedMotion(InstanceNodeType0* agent) {
-  qt::NeighbourCall("StartQueuedMotion", 0, agent);
-}
-
 #include "game/agents/perception_update.h"
 namespace {
 InstanceContext* g_sensed[qt::kKitSensedInstances];
@@ -120,11 +90,6 @@ void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 f
   qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),
                     __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
                     __builtin_bit_cast(u32, first), __builtin_bit_cast(u32, second));
-}
-void LaunchBody(InstanceNodeType0* agent, const Vector4* v, f32 spin_y, f32 spin_x) {
-  qt::NeighbourCall("LaunchBody", 0, agent, __builtin_bit_cast(u32, v->x),
-                    __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
-                    __builtin_bit_cast(u32, spin_y), __builtin_bit_cast(u32, spin_x));
 }
 s32 FUN_0022f018_n32(GameNode* node, f32 size) {
   return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));

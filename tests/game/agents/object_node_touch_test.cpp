@@ -110,7 +110,7 @@ QT_TEST(ObjectNodeTouch, ATouchRespondsMakesNoiseAndAsksTheLinkedObject) {
     const Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
     const s32 answer = FUN_0023d970(s.agent, c.other ? hearer : nullptr, &point, &c.velocity);
     if (answer != 7 || g_touched_by != (c.other ? hearer : nullptr)) QT_FAIL(c.label);
-    if ((qt::Calls("FollowMotionBlock") != 0) != c.responds) QT_FAIL(c.label);
+    if ((s.agent->trajectory != nullptr) != c.responds) QT_FAIL(c.label);  // the record followed
     if ((hearer->pending_messages != nullptr) != c.noise) QT_FAIL(c.label);
     if (c.noise) {
       auto* noise = static_cast<NoiseEvent*>(HolderTarget(&hearer->pending_messages->event));
@@ -158,36 +158,38 @@ QT_TEST(ObjectNodeTouch, TheQueuedContactResponse) {
     InstanceContext* other = s.Other(5.0f);
     const Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
     const Vector4 v{c.speed_x, 0.0f, 0.0f, 0.0f};
+    Trajectory* before = s.agent->trajectory;
     FUN_0023dcb0(s.agent, other, &point, &v);
-    if ((qt::Calls("StartFollowing") != 0) != c.starts) QT_FAIL(c.label);
+    if ((s.agent->trajectory != before) != c.starts) QT_FAIL(c.label);  // a trajectory made to follow it
     if (((body->rigid.flags & kBodyFrozen) == 0) != (c.woken || !c.frozen)) QT_FAIL(c.label);
     if (s.Velocity().x != c.struck_x) QT_FAIL(c.label);
   }
 }
 
 QT_TEST(ObjectNodeTouch, TheEndOfAContactResponse) {
-  // A rider is asked about only when the record attaches riders and the other may ride; it is
-  // attached when it qualifies.
+  // A rider is attached only when the record attaches riders, the other may ride and it qualifies
+  // (its node classes share a bit with the record's class mask).
   struct Case {
     const char* label;
     u32 flags, other_flags;
-    u64 qualifies;
-    u32 asked, attached;
+    bool qualifies;
+    bool attached;
   };
   const Case cases[] = {
-      {"attaching a rider", kAttachesRiders, kContextRides, 1, 1, 1},
-      {"a rider that does not qualify", kAttachesRiders, kContextRides, 0, 1, 0},
-      {"an instance that may not ride", kAttachesRiders, 0, 1, 0, 0},
-      {"a record that attaches none", 0, kContextRides, 1, 0, 0},
+      {"attaching a rider", kAttachesRiders, kContextRides, true, true},
+      {"a rider that does not qualify", kAttachesRiders, kContextRides, false, false},
+      {"an instance that may not ride", kAttachesRiders, 0, true, false},
+      {"a record that attaches none", 0, kContextRides, true, false},
   };
   for (const Case& c : cases) {
     Scene s;
-    s.Queue(c.flags, false);
-    InstanceContext* other = s.Other(5.0f);
+    MotionBlock* record = s.Queue(c.flags, false);
+    record->owner = &s.agent->prototype.base;
+    InstanceContext* other = qt::NewAgentContext(nullptr, qt::NewTestAgent());  // an agent may ride
     other->flags |= c.other_flags;
-    qt::SetReturn("RiderQualifies", c.qualifies);
+    record->class_mask = c.qualifies ? ~0u : 0u;
     FUN_0023bd30(s.agent, other);
-    if (qt::Calls("RiderQualifies") != c.asked || qt::Calls("AttachRider") != c.attached) QT_FAIL(c.label);
+    if ((other->attachment_parent == AgentContext(s.agent)) != c.attached) QT_FAIL(c.label);
     if (other->pending_messages != nullptr) QT_FAIL(c.label);
   }
   // The touch message: a trigger event with the record's message, sent by the node's instance.
@@ -263,6 +265,6 @@ QT_TEST(ObjectNodeTouch, ThePushAway) {
   s.Queue(kStartsOnTouch | kSendsTouchMessage, false);
   InstanceContext* other = s.Other(2.0f);
   FUN_00230428_n32(s.agent, other, 1.0f);
-  QT_EXPECT_EQ(qt::Calls("StartFollowing"), 1u);
+  QT_EXPECT_TRUE(s.agent->trajectory != nullptr);  // the record followed
   QT_EXPECT_NE(other->pending_messages, nullptr);
 }

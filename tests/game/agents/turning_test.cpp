@@ -133,3 +133,32 @@ QT_TEST(Turning, SnapsAndAxisTurns) {
   QT_EXPECT_EQ(TurnAboutAxes(c->place, about_y), 1);
   QT_EXPECT_NEAR(gm::Abs(Row(c, 2).x), 1.0f, 1e-4f);
 }
+
+QT_TEST(Turning, TowardAPointByRates) {
+  struct Case {
+    const char* label;
+    Vector4 point;
+    f32 a, b;
+    f32 turn;         // the answer
+    Vector4 forward;  // afterwards
+    bool moved;
+  };
+  const f32 h = 0.70710677f;
+  const Case cases[] = {
+      {"rates above 1 snap onto the target", {11, 2, 3, 1}, 2.0f, 3.0f, 1.0f, {1, 0, 0, 0}, true},
+      {"half the way across", {11, 2, 3, 1}, 0.5f, 0.0f, 1.0f - h, {h, 0, h, 0}, true},
+      {"the vertical by b alone", {1, 12, 13, 1}, 0.0f, 1.0f, 1.0f - 0.81649655f,
+       {0, 0.57735026f, 0.81649655f, 0}, true},
+      {"straight above: nothing", {1, 12, 3, 1}, 1.0f, 1.0f, 0.0f, {0, 0, 1, 0}, false},
+      {"already facing: nothing stored", {1, 2, 10, 1}, 1.0f, 1.0f, 0.0f, {0, 0, 1, 0}, false},
+  };
+  for (const Case& c : cases) {
+    InstanceContext* x = Standing();
+    const f32 turn = FUN_0022d0e0_n32(x, &c.point, c.a, c.b);
+    const Vector4 f = Row(x, 2);
+    if (!Near(turn, c.turn) || Moved(x) != c.moved || !Near(f.x, c.forward.x) || !Near(f.y, c.forward.y) ||
+        !Near(f.z, c.forward.z))
+      QT_FAIL(c.label);
+    if (FUN_0019ab68(x->place)->position.z != 3.0f) QT_FAIL(c.label);  // it never moves
+  }
+}

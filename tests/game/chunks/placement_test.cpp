@@ -1,6 +1,7 @@
 // Character placement: the placement records, the placement store's compaction and recording, and
 // dismissing and placing a character between loaded chunks.
 #include "game/agents/instance_node.h"
+#include "game/agents/second_placement.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
@@ -9,15 +10,17 @@
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
-// A character: a context with an object node (class 1), standing in `chunk` (or none) at x.
+// A character: a context with a kit agent as its object node (class 1), standing in `chunk` (or
+// none) at x.
 InstanceContext* NewCharacter(ChunkData* chunk, f32 x = 0) {
-  InstanceContext* c = qt::NewContext(chunk, qt::NewRecordingNode(1, 1));
+  InstanceContext* c = qt::NewAgentContext(chunk, qt::NewTestAgent());
   c->place->position = Vector4{x, 0, 0, 1};
   c->place->rotation = Vector4{0, 0, 0, 1};
   c->place->flags = 0;
@@ -174,10 +177,15 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   }
   three->count = 3;
   CopyToString(&three->chunk, nullptr);
+  // A comeback placement in force gives way to the node's own, which takes the record.
+  auto* node = reinterpret_cast<InstanceNodePrototype*>(c->nodes.nodes[1]);
+  QT_ASSERT_TRUE(FUN_0023d510(node, &three->records[0]) != nullptr);
   QT_EXPECT_EQ(PlaceCharacterInChunk(three, c, a), 1);
+  QT_EXPECT_EQ(Target(c), &node->placement);
   QT_EXPECT_EQ(Target(c)->position.x, 2.0f);  // the third record
   QT_EXPECT_TRUE(Named(&Target(c)->chunk, "a"));
-  QT_EXPECT_EQ(qt::Calls("UseOwnPlacement"), 1u);
+  QT_EXPECT_EQ(node->current_placement, &node->placement);
+  QT_EXPECT_TRUE(node->second_placement == nullptr);
   QT_EXPECT_TRUE(Named(&three->chunk, "a"));
   QT_EXPECT_EQ(HomelessContexts(), c);  // sent away from where it stood
   QT_EXPECT_EQ(c->flags & kContextDormant, kContextDormant);

@@ -3,6 +3,9 @@
 // the 0 the heap answered (the kit checks the lowest guest page after every test).
 #include "game/agents/agent_body.h"
 #include "game/agents/head_tracking.h"
+#include "game/agents/motion_block.h"
+#include "game/agents/steering.h"
+#include "game/agents/trajectory.h"
 #include "game/animation/animation_data.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
@@ -568,6 +571,22 @@ const Row kRows[] = {
      [](World& w) {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent);
        return GetOrCreateBody(agent) == nullptr && agent->rigid_body == nullptr;
+     }},
+    {"FollowMotionBlock and StartQueuedMotion make no trajectory",
+     [](World& w) {
+       auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
+       static MotionBlock block{};
+       TimeClock clock{};
+       Trajectory* kept = agent->trajectory;
+       agent->trajectory = nullptr;
+       FollowMotionBlock(agent, &block, &clock);
+       const bool none = agent->trajectory == nullptr;
+       agent->queued_motion = GuestAddress(&block);
+       StartQueuedMotion(agent);
+       agent->queued_motion = 0;
+       const bool still_none = agent->trajectory == nullptr;
+       agent->trajectory = kept;
+       return none && still_none;
      }},
     {"Cmd577_BecomeSticky makes no sticky record and marks nothing",
      [](World& w) {

@@ -1,5 +1,7 @@
 // Body constraints (pin, line, plane, hinge, angle limit) and the direct state operations (freeze,
 // wake, stop, velocity, placing by matrix or point).
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
@@ -146,11 +148,16 @@ QT_TEST(BodyState, FreezeAndWake) {
   // An owner taking contact responses asks its object node whether to put its trajectory back.
   owner->flags |= 0x8000;
   qt::Answer("ObjectNodeStuck", 1);
+  auto* object_node = reinterpret_cast<InstanceNodeType0*>(owner->nodes.nodes[1]);
+  Trajectory* track = ConstructTrajectory(qt::NewRecord<Trajectory>());
+  track->pose.node = object_node;
+  track->state |= 7u;
+  object_node->trajectory = track;
   FUN_00291b60(body);
   QT_EXPECT_EQ(body->flags & kBodyFrozen, 0u);
   QT_EXPECT_EQ(body->frame_force.x, 0.0f);
   QT_EXPECT_EQ(qt::Calls("ObjectNodeStuck"), 1u);
-  QT_EXPECT_EQ(qt::Calls("FUN_0023a290"), 1u);
+  QT_EXPECT_EQ(track->state & kTrajectoryStateCounter, 0u);  // its stuck track put back
 }
 
 QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {

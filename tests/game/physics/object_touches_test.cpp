@@ -1,6 +1,8 @@
 // The touch exchanges of an object with a physics-world body and with another object, both sides
 // told by TellTouched, the force volumes found by the placement grid and the soft separation.
 #include "game/agents/agent_body.h"
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
@@ -14,9 +16,9 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
-#include "tests/game/physics/object_rig.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/placement_query.h"
+#include "tests/game/physics/object_rig.h"
 #include "tests/game/world/grid_fixture.h"
 
 namespace {
@@ -161,11 +163,11 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     u32 volumes;
     u16 active;
     f32 pushed;  // the mover's velocity x after one second
-    u32 starts;  // of the queued motion (the record has a body)
+    bool starts;  // the queued motion (the record has a body)
   } cases[] = {
-      {"an inactive volume", 1, 0, 0.0f, 0},
-      {"one active volume", 1, 1, 2.0f, 1},
-      {"only 32 of 40 act", 40, 1, 64.0f, 32},
+      {"an inactive volume", 1, 0, 0.0f, false},
+      {"one active volume", 1, 1, 2.0f, true},
+      {"only 32 of 40 act", 40, 1, 64.0f, true},
   };
   for (const auto& c : cases) {
     Start();
@@ -192,10 +194,13 @@ QT_TEST(ObjectTouches, ForceVolumes) {
     qr::guest::TimeToTicks() = 1.0f;
     GetContextClock(o.context)->time = 2;
     o.node->prototype.base.stamp = 1;
+    auto* queued = qt::NewRecord<MotionBlock>();
+    o.node->queued_motion = GuestAddress(queued);
     qt::ClearCalls();
     FUN_002480c0(o.record);
     if (!Near(o.mover->velocity.x, c.pushed)) QT_FAIL(c.label);
-    if (qt::Calls("FollowOwnMotionBlock") != c.starts) QT_FAIL(c.label);
+    const bool started = o.node->trajectory != nullptr && CurrentBlock(o.node->trajectory) == queued;
+    if (started != c.starts) QT_FAIL(c.label);
   }
 }
 

@@ -176,25 +176,21 @@ QT_TEST(LaunchParameters, DesignatorsThroughTheMotionSetters) {
   memcpy(GuestPointer<void>(qr::guest::kUnitAxes), axes, sizeof axes);
   struct Case {
     u32 value;
-    u32 kinds, selectors;  // setter calls
-    u32 flags;             // word 23
-    u32 axis;              // words 19-22 from this axis (3: none)
+    u32 flags;  // word 23
+    u32 axis;   // words 19-22 from this axis (3: none)
     u32 word26, word27;
   };
   const Case cases[] = {
-      {80, 3, 0, 7, 3, 0, 0},         {153, 1, 0, 1, 3, 0, 0},         {155, 1, 0, 4, 3, 0, 0},
-      {146, 1, 0, 1u << 6, 3, 0, 0},  {147, 1, 0, 2u << 6, 0, 0, 0},   {149, 1, 0, 2u << 6, 2, 0, 0},
-      {150, 1, 0, 3u << 6, 1, 0, 0},  {152, 1, 0, 3u << 6, 0, 0, 0},   {91, 0, 1, 0, 3, 2u << 28, 0},
-      {93, 0, 0, 0, 3, 1u << 14, 0},  {128, 0, 0, 0, 3, 0, 1u << 11},  {162, 0, 0, 1u << 3, 3, 0, 0},
-      {209, 0, 0, 1u << 14, 3, 0, 0}, {267, 0, 0, 1u << 15, 3, 0, 0},  {300, 0, 0, 0, 3, 0, 0},
+      {80, 7, 3, 0, 0},         {153, 1, 3, 0, 0},         {155, 4, 3, 0, 0},
+      {146, 1u << 6, 3, 0, 0},  {147, 2u << 6, 0, 0, 0},   {149, 2u << 6, 2, 0, 0},
+      {150, 3u << 6, 1, 0, 0},  {152, 3u << 6, 0, 0, 0},   {91, 0, 3, 2u << 28, 0},
+      {93, 0, 3, 1u << 14, 0},  {128, 0, 3, 0, 1u << 11},  {162, 1u << 3, 3, 0, 0},
+      {209, 1u << 14, 3, 0, 0}, {267, 1u << 15, 3, 0, 0},  {300, 0, 3, 0, 0},
   };
   for (const Case& c : cases) {
-    qt::ClearCalls();
     u32 block[kLaunchBlockWords] = {};
     const ScriptToken t = Designator(c.value);
     ParseLaunchParameters(block, qt::NewTokenList(&t, 1));
-    QT_EXPECT_EQ(qt::Calls("SetContactResponseKind"), c.kinds);
-    QT_EXPECT_EQ(qt::Calls("SetContactResponseSelector"), c.selectors);
     QT_EXPECT_EQ(block[23], c.flags);
     QT_EXPECT_EQ(block[26], c.word26);
     QT_EXPECT_EQ(block[27], c.word27);

@@ -223,9 +223,12 @@ QT_TEST(StateChoice, FinishedPackets) {
   own.Body(s0, KitBody{.jump = static_cast<s32>(s1), .condition = 0, .tags = {4}});
   own.Body(s1, KitBody{.measure = -1, .tags = {5}});
   MajorScript* script = own.Load(2);
+  // The orientation step moves the agent by the trajectory's channel offset after the pose.
+  reinterpret_cast<Trajectory*>(g_agent->trajectory)->pose.cycle_offset = Vector4{0.0f, 0.5f, 0.0f, 1.0f};
   r = Run(2);
   QT_EXPECT_EQ(r->packet_start, 100);
   QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, kRunnerMotionRunning);
+  QT_EXPECT_EQ(AgentContext(g_agent)->place->position.y, 8.5f);  // the pose, then the orientation
   qt::KitClock(g_agent)->time = 200;
   QT_EXPECT_EQ(qt::UpdateKitAgent(g_agent), 0u);
   QT_EXPECT_EQ(TagsRun(), 4u);
@@ -234,7 +237,7 @@ QT_TEST(StateChoice, FinishedPackets) {
   QT_EXPECT_EQ(r->levels[0]->current, qt::StateOf(script, s1));
   QT_EXPECT_EQ(r->packet_start, 100);  // not executed yet
   QT_EXPECT_EQ(r->flags & kRunnerMotionRunning, 0u);
-  QT_EXPECT_EQ(qt::Calls("StepAgentOrientation"), 2u);
+  QT_EXPECT_EQ(AgentContext(g_agent)->place->position.y, 8.5f);  // again after the pose
   qt::KitClock(g_agent)->time = 300;
   qt::UpdateKitAgent(g_agent);
   QT_EXPECT_EQ(r->packet_start, 300);
@@ -538,8 +541,10 @@ QT_TEST(BehaviourRunner, UpdateOrder) {
   // Without an assignment nothing runs, not even the orientation step.
   SetUp();
   BehaviourRunner* idle = qt::AgentRunner(g_agent, 0);
+  reinterpret_cast<Trajectory*>(g_agent->trajectory)->pose.cycle_offset = Vector4{0.0f, 0.5f, 0.0f, 1.0f};
+  const f32 y = AgentContext(g_agent)->place->position.y;
   QT_EXPECT_EQ(UpdateAgentLab(idle, qt::KitClock(g_agent)), 0);
-  QT_EXPECT_EQ(qt::Calls("StepAgentOrientation"), 0u);
+  QT_EXPECT_EQ(AgentContext(g_agent)->place->position.y, y);
 
   // A pending starter starts before anything of the running behaviour is weighed.
   SetUp();

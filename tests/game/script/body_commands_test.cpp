@@ -2,6 +2,8 @@
 // and destroyed by SetCollisions (modes, the bits of steps 6-11 before a destruction, tuning value
 // 2's two paths, the box radii), the logical radius, the guarded operations, the magnet settings
 // and the magnet's pull, the queued motion records and the small node fields; and their parsers.
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
 #include "game/script/commands/body_commands.h"
 
 #include "game/agents/agent_body.h"
@@ -231,7 +233,7 @@ QT_TEST(BodyCommands, MotionRecords) {
   Scene s = Make();
   // Never handed a record: nothing, not even the node bit.
   Run(s, 120);
-  QT_EXPECT_EQ(qt::Calls("StartQueuedMotion"), 0u);
+  QT_EXPECT_TRUE(s.agent->trajectory == nullptr || CurrentBlock(s.agent->trajectory) == nullptr);
   QT_EXPECT_EQ(s.agent->prototype.flags & (1u << 9), 0u);
   Run(s, 159);
   Run(s, 161);
@@ -252,7 +254,8 @@ QT_TEST(BodyCommands, MotionRecords) {
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(springy + 108), 0u);
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(springy + 120), 0u);
   Run(s, 120);
-  QT_EXPECT_EQ(qt::Calls("StartQueuedMotion"), 1u);
+  QT_ASSERT_TRUE(s.agent->trajectory != nullptr);
+  QT_EXPECT_EQ(GuestAddress(CurrentBlock(s.agent->trajectory)), GuestAddress(springy));
   QT_EXPECT_EQ(s.agent->prototype.flags & (1u << 9), 1u << 9);
   s.agent->queued_motion = 0;
   qt::DestroyFactoryCommand(springy_command);

@@ -4,6 +4,8 @@
 // agent's first frame, and the launch parsers.
 #include "game/agents/agent_body.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/rotation.h"
@@ -14,6 +16,7 @@
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/body_commands.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
@@ -150,12 +153,15 @@ QT_TEST(LaunchCommands, ImpulseTargets) {
   Velocity(s)[0] = still;
   Velocity(other)[0] = still;
   qt::ClearCalls();
+  auto* queued = qt::NewRecord<MotionBlock>();
+  other.agent->queued_motion = GuestAddress(queued);
   Run(s, 76, {{12, 255u | (1u << 10) | (1u << 12)}, {16, Fw(0.0f)}, {24, Fw(2.0f)}});
   const Vector4 pushed = Velocity(other)[0];
   QT_EXPECT_NEAR(pushed.x > 0.0f ? pushed.x : -pushed.x, 2.0f, 1e-5f);
   QT_EXPECT_NEAR(pushed.z, 0.0f, 1e-5f);
   QT_EXPECT_TRUE(Same(Velocity(s)[0], still));
-  QT_EXPECT_EQ(qt::CallArg("StartQueuedMotion", 0, 0), GuestAddress(other.agent));
+  QT_ASSERT_TRUE(other.agent->trajectory != nullptr);  // the target's queued motion started
+  QT_EXPECT_TRUE(CurrentBlock(other.agent->trajectory) == queued);
   // Code 255 alone: the agent itself.
   Run(s, 76, {{12, 255u | (1u << 12)}, {24, Fw(2.0f)}});
   const Vector4 own = Velocity(s)[0];

@@ -12,6 +12,7 @@
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/script/commands/state_commands.h"
+#include "game/script/motion_records.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
@@ -87,8 +88,10 @@ QT_TEST(MovementCommands, RateMovesAlongTheAgentsOwnAxes) {
   qr::guest::FrameSeconds() = 0.0f;  // a move within 5e-5: off the moved list
   Run(v, 14, {{12, Speed(3.0f)}});
   QT_EXPECT_FALSE(Moved(v));
+  v.agent->mover->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   Run(v, 61, {{12, 0}});
-  QT_EXPECT_EQ(qt::Calls("StopNodeMovement"), 1u);
+  QT_EXPECT_EQ(v.agent->mover->velocity.x, 0.0f);  // the mover stopped
+  QT_EXPECT_EQ(v.agent->mover->velocity.z, 0.0f);
 }
 
 // Mode 0: |D| is the cube of the distance, so the agent stops within about 0.464 of the point.

@@ -2,6 +2,8 @@
 // (plain, at a designated instance or point, at a key-path point, at a ground contact with its
 // decal), AddTrail and ClearTrail through the agent's slots, SetWobble, ClearWobble and
 // AlterWobblePhase on its trajectory; the parsers of the particle, trail, wobble and phase words.
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
 #include "game/agents/wobble.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -364,13 +366,12 @@ QT_TEST(ParticleCommands, WobbleOnTheTrajectory) {
   ScriptCommand* wobble = qt::NewFactoryCommand(12);
   TimeClock clock{0, 90, 0};
   qt::ExecuteCommand(wobble, s.runner, &clock);
+  clock.time = 120;
   qt::ExecuteCommand(wobble, s.runner, &clock);
-  QT_ASSERT_EQ(qt::Calls("RunNodeMotion"), 2u);  // the same record both times
-  for (u32 i = 0; i < 2; ++i) {
-    QT_EXPECT_EQ(qt::CallArg("RunNodeMotion", i, 0), GuestAddress(s.agent));
-    QT_EXPECT_EQ(qt::CallArg("RunNodeMotion", i, 1), GuestAddress(wobble) + 12);
-    QT_EXPECT_EQ(qt::CallArg("RunNodeMotion", i, 2), GuestAddress(&clock));
-  }
+  // The same record both times: started once, at the clock's time.
+  QT_ASSERT_TRUE(s.agent->trajectory != nullptr);
+  QT_EXPECT_EQ(GuestAddress(CurrentBlock(s.agent->trajectory)), GuestAddress(wobble) + 12);
+  QT_EXPECT_EQ(s.agent->trajectory->start_time, 90u);
   ScriptCommand* clear = qt::NewFactoryCommand(13);
   Trajectory* kept = s.agent->trajectory;
   auto* trajectory = static_cast<Trajectory*>(MemoryAllocate(272));

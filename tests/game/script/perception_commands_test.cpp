@@ -5,27 +5,29 @@
 #include "game/agents/focus.h"
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
+#include "game/agents/motion_block.h"
 #include "game/agents/perception_set.h"
+#include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
-#include "game/instances/instance_context.h"
 #include "game/instances/context_lists.h"
+#include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
-#include "game/script/motion_records.h"
 #include "game/script/commands/state_commands.h"
+#include "game/script/motion_records.h"
 #include "game/script/script_events.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
-#include "game/testkit/world/world_kit.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/token_kit.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
@@ -118,8 +120,12 @@ QT_TEST(PerceptionCommands, PushFromPerception) {
   s.clock.time = 1900;
   s.agent->prototype.base.stamp = 1000;  // 0.1 s
   s.agent->prototype.box_centre = Vector4{1.0f, 2.0f, 3.0f, 0.0f};
+  auto* queued = qt::NewRecord<MotionBlock>();
+  s.agent->queued_motion = GuestAddress(queued);
   Run(s, 138, {{12, 0}, {16, Fw(10.0f)}});  // no body: the motion starts, nothing is pushed
-  QT_EXPECT_EQ(qt::Calls("StartQueuedMotion"), 1u);
+  QT_ASSERT_TRUE(s.agent->trajectory != nullptr);
+  QT_EXPECT_TRUE(CurrentBlock(s.agent->trajectory) == queued);
+  const u32 started = s.agent->trajectory->start_time;
   // A record in contact mode 1 takes the force into its mover over the 0.1 s since the last update.
   GetContextClock(s.agent->prototype.base.owner)->time = 1900;
   auto* body = qt::NewRecord<ObjectRigidBody>();
@@ -137,7 +143,7 @@ QT_TEST(PerceptionCommands, PushFromPerception) {
   Run(s, 138, {{12, 1}, {16, Fw(10.0f)}});  // kind 1: a zero force, the rest all the same
   QT_EXPECT_EQ(v.x, once.x);
   QT_EXPECT_EQ(v.z, once.z);
-  QT_EXPECT_EQ(qt::Calls("StartQueuedMotion"), 3u);
+  QT_EXPECT_EQ(s.agent->trajectory->start_time, started);  // running: not started again
   QT_EXPECT_EQ(body->flags_f & (3u << 24), 3u << 24);
   QT_EXPECT_EQ(body->flags_g, ~(0xFu << 11));
 }

@@ -4,7 +4,7 @@
 // counted value, the areas of the game controller's mode word, the perception set's kinds and
 // room, a motion block followed once, and a head tracker replaced.
 #include "game/agents/head_tracking.h"
-#include "game/testkit/heap_census.h"
+#include "game/agents/motion_block.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/trajectory.h"
 #include "game/flow/game_controller.h"
@@ -12,6 +12,7 @@
 #include "game/objects/chunk_table.h"
 #include "game/script/commands/title_command_frame.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
@@ -189,9 +190,8 @@ QT_TEST(TitlePerceptionCommands, MotionFollowedOnceHeadTrackerReplaced) {
     qt::RunCommand(motion, agent);
     QT_EXPECT_EQ(agent->prototype.flags, 0x07000u);
   }
-  QT_EXPECT_EQ(qt::Calls("FollowMotionBlock"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("FollowMotionBlock", 1, 1), u64(GuestAddress(motion) + 12));
-  QT_EXPECT_EQ(qt::Calls("StartFollowing"), 1u);
+  QT_ASSERT_TRUE(agent->trajectory != nullptr);
+  QT_EXPECT_EQ(GuestAddress(CurrentBlock(agent->trajectory)), GuestAddress(motion) + 12);
 
   const u32 ninety = __builtin_bit_cast(u32, 90.0f);
   ScriptCommand* head =

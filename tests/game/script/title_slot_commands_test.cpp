@@ -2,6 +2,8 @@
 // built by the factory and run on kit characters in a kit game controller's slots, with the game
 // flow's, character's and world's fakes (the sweep's hits and the chunk links a test answers) and
 // kit Agents whose velocity entry records what it is handed.
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
 #include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
@@ -12,8 +14,8 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
-#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/command_kit.h"
+#include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/title/commands/character_commands.h"
@@ -416,6 +418,9 @@ QT_TEST(TitleVelocityCommands, ApplyVelocityToHeldBody) {
   Run(s, Command(580, velocity, 2));
   QT_EXPECT_EQ(qt::CallArg("PacketNodeOf", 0, 0), u64(GuestAddress(held)));
   u8* node = qt::NewBlock(320);
+  auto* queued = qt::NewRecord<MotionBlock>();
+  qt::FieldAt<u32>(node, 0) = GuestAddress(qt::NewContext(nullptr));
+  qt::FieldAt<u32>(node, 288) = GuestAddress(queued);
   qt::FieldAt<Vector4>(node, 32) = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
   qt::SetReturn("PacketNodeOf", GuestAddress(node));
   Run(s, Command(580, velocity, 2));
@@ -429,7 +434,10 @@ QT_TEST(TitleVelocityCommands, ApplyVelocityToHeldBody) {
   qt::FieldAt<u32>(node, 300) = GuestAddress(body);
   Run(s, Command(580, velocity, 2));
   Run(s, Command(580, &nothing, 1));
-  QT_EXPECT_EQ(qt::Calls("FollowOwnMotionBlock"), 2u);
+  // The held node follows its queued motion.
+  const u32 trajectory = qt::FieldAt<u32>(node, 264);
+  QT_ASSERT_NE(trajectory, 0u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(GuestPointer<u8>(trajectory), 224), GuestAddress(queued));
   const Vector4 v = qt::FieldAt<Vector4>(mover, 32);
   QT_EXPECT_EQ(v.x, 2.0f);
   QT_EXPECT_EQ(v.y, 0.0f);

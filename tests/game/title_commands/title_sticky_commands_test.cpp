@@ -1,6 +1,6 @@
 // The sticky, body and object-flag commands on a kit agent: the sticky record made once with its
 // instance flag and owner, masks ORed, a zero s16 parameter keeping the earlier one, the release
-// and stop through the agents' motion-block services, the object, body and grass switches, the
+// and stop through the agents' motion block (a rider let go or kept), the object, body and grass switches, the
 // character's push back along its scaled direction, and records or nodes that are missing.
 #include "game/title/commands/sticky_commands.h"
 
@@ -10,6 +10,7 @@
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/objects/attachment_node.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
 #include "game/script/tagged_value.h"
@@ -33,6 +34,11 @@ GameNode* AddNode(InstanceNodeType0* agent, u32 (*node_class)(GameNode*), u32 by
   GameNode* node = qt::NewKitNode(qt::ZeroedRecord(bytes), bytes, qt::DefaultNodeClass(16, node_class).address());
   qt::AddNodeToContext(agent->prototype.base.owner, node);
   return node;
+}
+// A rider beside the agent, riding once attached through the sticky record.
+InstanceContext* NewRider() { return qt::NewContext(nullptr); }
+bool Rides(InstanceContext* rider, InstanceNodeType0* agent) {
+  return (rider->flags & kContextAttached) != 0 && rider->attachment_parent == agent->prototype.base.owner;
 }
 u32& Word(const void* record, u32 offset) { return *GuestPointer<u32>(GuestAddress(record) + offset); }
 
@@ -62,7 +68,6 @@ QT_TEST(TitleStickyCommands, BecomeStickyMakesTheRecordOnceAndOrsMasks) {
   Run(Command(577, first, 5), agent);
   MotionBlock* record = Sticky(agent);
   QT_ASSERT_TRUE(record != nullptr);
-  QT_EXPECT_EQ(qt::Calls("ConstructMotionBlock"), 1u);
   QT_EXPECT_EQ(record->owner, &agent->prototype.base);
   QT_EXPECT_EQ(agent->prototype.base.owner->flags & 0x8000u, 0x8000u);
   QT_EXPECT_EQ(record->flags, kMotionBlockSticky);
@@ -75,7 +80,6 @@ QT_TEST(TitleStickyCommands, BecomeStickyMakesTheRecordOnceAndOrsMasks) {
   const ScriptToken second[] = {Keyword(526), Keyword(527), Keyword(999), Token(570, 8)};
   Run(Command(577, second, 4), agent);
   QT_EXPECT_EQ(Sticky(agent), record);
-  QT_EXPECT_EQ(qt::Calls("ConstructMotionBlock"), 1u);
   QT_EXPECT_EQ(record->class_mask, 0x1B000u);
   QT_EXPECT_EQ(record->word_116, 8u);
   QT_EXPECT_EQ(record->word_124, 0u);
@@ -89,34 +93,30 @@ QT_TEST(TitleStickyCommands, BecomeNormalAndStopSticking) {
     u32 id;
     ScriptToken token;
     u32 sticky_after;  // the sticky bit
-    u32 releases;      // MakeMotionBlockNormal calls
-    s64 keep;          // StopMotionBlockSticking's keep, -1 no call
+    bool rides;        // the rider attached before stays
     bool cleared;
   } cases[] = {
-      {"normal, keyword 0 keeps", 581, Keyword(0), kMotionBlockSticky, 0, -1, false},
-      {"normal, keyword 1 releases", 581, Keyword(1), 0, 1, -1, false},
-      {"stop, keyword 253 keeps the objects", 614, Keyword(253), 0, 0, 1, true},
-      {"stop releases", 614, Token(1, 0), 0, 0, 0, true},
+      {"normal, keyword 0 keeps", 581, Keyword(0), kMotionBlockSticky, true, false},
+      {"normal, keyword 1 releases", 581, Keyword(1), 0, false, false},
+      {"stop, keyword 253 keeps the objects", 614, Keyword(253), 0, true, true},
+      {"stop releases", 614, Token(1, 0), 0, false, true},
   };
   for (const Case& c : cases) {
     InstanceNodeType0* agent = NewAgent();
     const ScriptToken sticky[] = {Keyword(525), Token(570, 7), Token(16, 5), Token(109, 9)};
     Run(Command(577, sticky, 4), agent);
-    qt::ClearCalls();
+    InstanceContext* rider = NewRider();
+    FUN_002368b0(Sticky(agent), rider);
     Run(Command(c.id, &c.token, 1), agent);
     MotionBlock* r = Sticky(agent);
     const bool cleared = r->class_mask == 0 && r->word_116 == 0 && r->word_124 == 0 && r->word_128 == 0;
-    if ((r->flags & kMotionBlockSticky) != c.sticky_after || qt::Calls("MakeMotionBlockNormal") != c.releases ||
-        qt::Calls("StopMotionBlockSticking") != (c.keep < 0 ? 0u : 1u) || cleared != c.cleared)
+    if ((r->flags & kMotionBlockSticky) != c.sticky_after || Rides(rider, agent) != c.rides || cleared != c.cleared)
       QT_FAIL(c.label);
-    if (c.keep >= 0 && qt::CallArg("StopMotionBlockSticking", 0, 1) != static_cast<u64>(c.keep)) QT_FAIL(c.label);
   }
   // Without a sticky record neither does anything.
   InstanceNodeType0* plain = NewAgent();
-  qt::ClearCalls();
   Run(CommandWord(581, 0), plain);
   Run(CommandWord(614, 0), plain);
-  QT_EXPECT_EQ(qt::Calls("MakeMotionBlockNormal") + qt::Calls("StopMotionBlockSticking"), 0u);
   QT_EXPECT_EQ(plain->queued_motion, 0u);
 }
 

@@ -1,0 +1,186 @@
+// The motion block's resets (full, sticky and normal), the contact-response setters the launch
+// parser calls, the rider test by id or class mask, and riders attached to a sticky agent, released
+// by the normal state and kept or released by the stop.
+#include "game/agents/contact_response.h"
+#include "game/agents/motion_block.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/objects/attachment_node.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+u32 Word(const MotionBlock* block, u32 offset) { return *GuestPointer<u32>(GuestAddress(block) + offset); }
+u8 Byte(const MotionBlock* block, u32 offset) { return *GuestPointer<u8>(GuestAddress(block) + offset); }
+constexpr u32 kOne = 0x3F800000u;
+
+MotionBlock* Filled() {
+  auto* block = qt::NewRecord<MotionBlock>();
+  memset(block, 0xFF, sizeof(MotionBlock));
+  return block;
+}
+
+// A sticky agent's block (owner its node) and a rider beside it.
+struct Sticky {
+  Agent* agent;
+  InstanceContext* owner;
+  MotionBlock* block;
+};
+Sticky NewSticky(u32 message) {
+  Sticky s;
+  s.agent = qt::NewTestAgent();
+  s.owner = qt::NewAgentContext(nullptr, s.agent);
+  s.block = ConstructMotionBlock(qt::NewRecord<MotionBlock>(), 1, 0);
+  s.block->owner = &s.agent->prototype.base;
+  s.block->flags |= kMotionBlockSticky;
+  s.block->class_mask = 2;
+  s.block->word_116 = __builtin_bit_cast(u32, 0.5f);
+  s.block->word_124 = message;
+  s.block->word_128 = 3;
+  return s;
+}
+InstanceContext* NewRider() { return qt::NewAgentContext(nullptr, qt::NewTestAgent()); }
+bool Rides(InstanceContext* rider, InstanceContext* owner) {
+  return (rider->flags & kContextAttached) != 0 && rider->attachment_parent == owner;
+}
+
+}  // namespace
+
+QT_TEST(MotionBlock, Resets) {
+  struct Case {
+    const char* label;
+    u32 full, sticky;
+    u32 mode;          // +104
+    u32 flags;         // +108
+    u32 response;      // +92
+    u32 type;          // u16 +0
+    u32 key_point;     // +48
+    u32 word_60, word_68, word_88;
+  };
+  const Case cases[] = {
+      {"full", 1, 0, kMotionModeKept, 0xFFFF8038u, 0xFFF00800u, 0, 0, 0, kOne, kOne},
+      {"sticky", 0, 1, kMotionModeKept | (4u << 28), 0xFFFF8038u, ~0u, 0xFFE0u, 0xFF, ~0u, ~0u, ~0u},
+      {"normal", 0, 0, kMotionModeKept, 0xFFFE0038u, ~0u, 0, 255, 0, ~0u, ~0u},
+  };
+  for (const Case& c : cases) {
+    MotionBlock* b = ConstructMotionBlock(Filled(), c.full, c.sticky);
+    if (Word(b, 104) != c.mode || Word(b, 108) != c.flags || Word(b, 92) != c.response ||
+        b->type != c.type || Byte(b, 48) != c.key_point || Word(b, 60) != c.word_60 ||
+        Word(b, 68) != c.word_68 || Word(b, 88) != c.word_88)
+      QT_FAIL(c.label);
+    // Every reset clears the sticky parameters.
+    if (Word(b, 112) != 0 || Word(b, 116) != 0 || Word(b, 120) != 0 || Word(b, 124) != 0 || b->word_128 != 0)
+      QT_FAIL(c.label);
+  }
+  // The full reset clears the parameters and keeps the owner and +130.
+  MotionBlock* full = ResetMotionBlock(Filled());
+  const u32 cleared[] = {0, 44, 64, 72, 76, 80, 84, 96, 100};
+  for (u32 offset : cleared) QT_EXPECT_EQ(Word(full, offset), 0u);
+  QT_EXPECT_EQ(Word(full, 132), ~0u);
+  // The normal state clears only the first 48 bytes of the parameters.
+  MotionBlock* normal = ConstructMotionBlock(Filled(), 0, 0);
+  QT_EXPECT_EQ(Word(normal, 44), 0u);
+  QT_EXPECT_EQ(Word(normal, 52), ~0u);
+}
+
+QT_TEST(MotionBlock, ContactResponses) {
+  const u32 words[4] = {1, 2, 3, 4};
+  struct Case {
+    const char* label;
+    u32 first, second;  // kinds, 0 none
+    u32 word23;
+    bool vector;        // words 19-22 copied
+  };
+  const Case cases[] = {
+      {"3 then 5 keeps 3, flag 2", 3, 5, (3u << 6) | 2u, true},
+      {"2 copies and sets", 2, 0, 2u << 6, true},
+      {"1 and 7 set the kind alone", 1, 7, 7u << 6, false},
+      {"4 and 6 flags 1 and 4", 4, 6, 5u, false},
+      {"8 changes nothing", 8, 0, 0xF000u, false},
+      {"0 changes nothing", 0, 0, 0xF000u, false},
+  };
+  for (const Case& c : cases) {
+    u32 block[28] = {};
+    block[23] = c.word23 == 0xF000u ? 0xF000u : 0;
+    SetContactResponseKind(block, c.first, words);
+    if (c.second != 0) SetContactResponseKind(block, c.second, words);
+    bool copied = true;
+    for (u32 i = 0; i < 4; ++i) copied = copied && block[19 + i] == words[i];
+    bool untouched = true;
+    for (u32 i = 0; i < 4; ++i) untouched = untouched && block[19 + i] == 0;
+    if (block[23] != c.word23 || (c.vector ? !copied : !untouched)) QT_FAIL(c.label);
+  }
+  u32 block[28] = {};
+  block[26] = 0x8FFFFFFFu;
+  SetContactResponseSelector(block, 13);
+  QT_EXPECT_EQ(block[26], 0xDFFFFFFFu);
+}
+
+QT_TEST(MotionBlock, RiderTest) {
+  Agent* rider_agent = qt::NewTestAgent();
+  InstanceContext* rider = qt::NewAgentContext(nullptr, rider_agent);
+  u16* handler = reinterpret_cast<u16*>(qt::NewRecord<Vector4>());
+  rider_agent->prototype.linked_record = GuestAddress(handler);
+  rider->nodes.classes = 0x12;
+  struct Case {
+    const char* label;
+    s16 id;
+    u32 mask;
+    u16 handler_id;
+    s32 takes;
+  };
+  const Case cases[] = {
+      {"id 0, mask 0", 0, 0, 5, 0},
+      {"15-bit id", 5, 0, 0x8005, 1},
+      {"other id", 5, 0x12, 6, 0},
+      {"mask shares a class", 0, 0x10, 6, 1},
+      {"mask shares none", 0, 0x21, 6, 0},
+  };
+  for (const Case& c : cases) {
+    MotionBlock block{};
+    block.word_128 = c.id;
+    block.class_mask = c.mask;
+    handler[3] = c.handler_id;
+    if (FUN_00236a48(&block, rider) != (c.takes != 0)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MotionBlock, RidersAttachAndLetGo) {
+  // Message 0 queues nothing; a message is queued to the rider.
+  const u32 messages[] = {0, 9};
+  for (u32 message : messages) {
+    Sticky s = NewSticky(message);
+    InstanceContext* rider = NewRider();
+    FUN_002368b0(s.block, rider);
+    QT_EXPECT_TRUE(Rides(rider, s.owner));
+    QT_EXPECT_EQ(GetAttachmentNode(s.owner)->separation, 0.5f);
+    QT_EXPECT_EQ(rider->pending_messages != nullptr, message != 0);
+  }
+  struct Case {
+    const char* label;
+    s32 stop;  // -1 the normal state, else the stop with this keep
+    bool rides;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"normal state releases", -1, false, false},
+      {"stop releases", 0, false, true},
+      {"stop keeping the riders", 1, true, true},
+  };
+  for (const Case& c : cases) {
+    Sticky s = NewSticky(0);
+    InstanceContext* rider = NewRider();
+    FUN_002368b0(s.block, rider);
+    if (c.stop < 0) {
+      MakeMotionBlockNormal(s.block);
+    } else {
+      StopMotionBlockSticking(s.block, static_cast<u32>(c.stop));
+    }
+    const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_128 == 0 &&
+                         (s.block->flags & kMotionBlockSticky) == 0;
+    if (Rides(rider, s.owner) != c.rides || cleared != c.cleared) QT_FAIL(c.label);
+  }
+}

@@ -1,0 +1,209 @@
+// The orientation step of a trajectory's cycle block: the channel offset within 5e-5, blocks of
+// other kinds, heading-only facing, the per-axis rotation step of facing mode 3, the turn toward
+// the stored-space instance of a key-point block, and the frame modes of the rotation channels.
+#include "game/agents/instance_node.h"
+#include "game/agents/motion_block.h"
+#include "game/agents/steering.h"
+#include "game/agents/trajectory.h"
+#include "game/core/math/frames.h"
+#include "game/core/math/rotation.h"
+#include "game/core/object_place.h"
+#include "game/instances/instance_context.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+struct Scene {
+  Agent* agent;
+  InstanceContext* c;
+  Trajectory* t;
+  MotionBlock* block;
+};
+
+// An agent at (1, 2, 3), unturned, off the moved list, following a cycle block without key point.
+Scene NewScene(u32 mode, u32 flags = 0) {
+  Scene s;
+  s.agent = qt::NewTestAgent();
+  s.c = qt::NewAgentContext(nullptr, s.agent);
+  qt::SetPlacePosition(s.c, 1.0f, 2.0f, 3.0f);
+  s.c->flags &= ~kContextOnMovedList;
+  s.t = qt::NewRecord<Trajectory>();
+  s.block = qt::NewRecord<MotionBlock>();
+  s.block->key_point = 255;
+  s.block->mode = mode;
+  s.block->flags = flags;
+  s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(s.block);
+  s.agent->trajectory = s.t;
+  return s;
+}
+
+bool Moved(const InstanceContext* c) { return (c->flags & kContextOnMovedList) != 0; }
+bool Near(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
+bool Same(const Vector4& a, const Vector4& b) {
+  return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z) && Near(a.w, b.w);
+}
+Vector4 Forward(InstanceContext* c) {
+  RotateAndTranslate(c->place);
+  const f32* m = &c->place->matrix.m[8];
+  return Vector4{m[0], m[1], m[2], 0.0f};
+}
+Vector4 Yaw(s32 angle) {
+  Vector4 q;
+  FUN_0018ddb0(&q, &angle);
+  return q;
+}
+constexpr Vector4 kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+
+}  // namespace
+
+QT_TEST(Orientation, ChannelOffset) {
+  struct Case {
+    const char* label;
+    Vector4 offset;
+    u32 kind;  // the block's kind
+    bool moved;
+  };
+  const Case cases[] = {
+      {"all within 5e-5", {5e-5f, -5e-5f, 0.0f, 1.0f}, 0, false},
+      {"one beyond", {0.0f, 0.0f, -6e-5f, 1.0f}, 0, true},
+      {"a whole step", {0.5f, -1.0f, 2.0f, 1.0f}, 0, true},
+      {"a body block", {0.5f, -1.0f, 2.0f, 1.0f}, 2, false},
+      {"a vantage search", {0.5f, -1.0f, 2.0f, 1.0f}, 4, false},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene(k.kind << 28);
+    s.t->pose.cycle_offset = k.offset;
+    StepAgentOrientation(s.t, s.agent);
+    const Vector4 p = FUN_0019ab68(s.c->place)->position;
+    const Vector4 expected = k.moved ? Vector4{1.0f + k.offset.x, 2.0f + k.offset.y, 3.0f + k.offset.z, 1.0f}
+                                     : Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    if (Moved(s.c) != k.moved || p.x != expected.x || p.y != expected.y || p.z != expected.z) QT_FAIL(k.label);
+  }
+  // No block: nothing.
+  Scene none = NewScene(0);
+  none.t->pose.active_motion = nullptr;
+  none.t->pose.cycle_offset = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  StepAgentOrientation(none.t, none.agent);
+  QT_EXPECT_FALSE(Moved(none.c));
+}
+
+QT_TEST(Orientation, FacingByHeading) {
+  // Bit 15 alone: the travel since the last step gives the heading; the pitch is kept.
+  Scene s = NewScene(1u << 15);
+  s32 pitch = 2000;
+  FUN_0018dd20(&s.c->place->rotation, &pitch);
+  s.c->place->flags |= kPlaceRotationNewer;
+  s.t->pose.last_position = Vector4{0.0f, 2.0f, 3.0f, 1.0f};  // travel +x
+  StepAgentOrientation(s.t, s.agent);
+  s32 x = 0, y = 0, z = 0;
+  FUN_0018ded0(&s.c->place->rotation, &x, &y, &z);
+  s32 heading = 0;
+  const Vector4 travel{1.0f, 0.0f, 0.0f, 0.0f};
+  FUN_0018cfc0(&heading, &travel);
+  // Within the rounding of the quaternion's Euler angles.
+  QT_EXPECT_TRUE(x > 1968 && x < 2032);
+  QT_EXPECT_TRUE(y - heading < 32 && heading - y < 32);
+  QT_EXPECT_TRUE(z > -32 && z < 32);
+  QT_EXPECT_TRUE(Moved(s.c));
+  QT_EXPECT_EQ(s.t->pose.last_position.x, 1.0f);  // remembered for the next step
+}
+
+QT_TEST(Orientation, PerAxisRotationStep) {
+  struct Case {
+    const char* label;
+    Vector4 axes;
+    u32 absolute;
+    f32 degrees;
+    u32 axis;     // 0 x, 1 y, 2 z
+    s32 angle;    // 0: no turn
+  };
+  const Case cases[] = {
+      {"first non-zero is y", {0.0f, 2.0f, 5.0f, 0.0f}, 0, 10.0f, 1, 3640},
+      {"negative x", {-1.0f, 3.0f, 0.0f, 0.0f}, 0, 10.0f, 0, -1820},
+      {"absolute x", {-1.0f, 3.0f, 0.0f, 0.0f}, 1, 10.0f, 0, 1820},
+      {"z", {0.0f, 0.0f, 0.5f, 0.0f}, 0, 90.0f, 2, 8191},
+      {"truncates to 0", {0.0001f, 0.0f, 0.0f, 0.0f}, 0, 10.0f, 0, 0},
+      {"no axis", {0.0f, 0.0f, 0.0f, 0.0f}, 0, 10.0f, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene(0);
+    FUN_0022ec40_n32(s.agent, &k.axes, k.absolute, 7.0f, k.degrees);
+    Vector4 expected = kIdentity;
+    if (k.axis == 0) FUN_0018dd20(&expected, &k.angle);
+    if (k.axis == 1) FUN_0018ddb0(&expected, &k.angle);
+    if (k.axis == 2) FUN_0018de40(&expected, &k.angle);
+    if (!Same(s.c->place->rotation, expected) || Moved(s.c) != (k.angle != 0)) QT_FAIL(k.label);
+  }
+  // Facing mode 3 takes the travel and the block's degrees.
+  Scene s = NewScene((3u << 26));
+  s.block->value_36 = 10.0f;
+  s.t->pose.last_position = Vector4{1.0f, 0.0f, -2.0f, 1.0f};  // travel (0, 2, 5)
+  StepAgentOrientation(s.t, s.agent);
+  QT_EXPECT_TRUE(Same(s.c->place->rotation, Yaw(3640)));
+}
+
+QT_TEST(Orientation, KeyPointTurnsTowardTheStoredInstance) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    bool stored;
+    bool turned;
+  };
+  const Case cases[] = {
+      {"bit 9 with a stored instance", 1u << 9, true, true},
+      {"without bit 9", 0, true, false},
+      {"without a stored instance", 1u << 9, false, false},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene(0, k.flags);
+    s.block->key_point = 3;
+    s.t->pose.cycle_offset = Vector4{1.0f, 0.0f, 0.0f, 1.0f};  // not applied with a key point
+    if (k.stored) {
+      InstanceContext* target = qt::NewContext(nullptr);
+      qt::SetPlacePosition(target, 11.0f, 2.0f, 3.0f);  // a quarter turn to the side
+      s.agent->tracked_target = target;
+    }
+    StepAgentOrientation(s.t, s.agent);
+    const Vector4 f = Forward(s.c);
+    const bool turned = Near(f.x, 1.0f) && Near(f.z, 0.0f);
+    if (turned != k.turned || FUN_0019ab68(s.c->place)->position.x != 1.0f) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(Orientation, RotationChannels) {
+  struct Case {
+    const char* label;
+    u32 frame_mode;
+    bool saved;
+    Vector4 expected;  // after two steps
+  };
+  const s32 quarter = 16384;
+  Vector4 base;
+  FUN_0018ddb0(&base, &quarter);
+  const Case cases[] = {
+      {"default accumulates the quaternion", 0, false, Yaw(2000)},
+      {"mode 2 accumulates the angles", 2, false, Yaw(2000)},
+      {"mode 7 rebuilds from the saved place", 7, true, Yaw(quarter + 1000)},
+      {"mode 7 without a saved place", 7, false, Yaw(2000)},
+      {"mode 1 rebuilds from the placement", 1, false, Yaw(1000)},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene(k.frame_mode | (1u << 12));
+    s.t->pose.cycle_rotation = Yaw(1000);
+    s.t->pose.cycle_angles[1] = 1000;
+    s.agent->prototype.current_placement->rotation = kIdentity;
+    if (k.saved) {
+      s.agent->saved_place = qt::NewRecord<ObjectPlace>();
+      ConstructTransGeoPoint(s.agent->saved_place);
+      s.agent->saved_place->rotation = base;
+      s.agent->saved_place->flags = kPlaceRotationNewer;
+    }
+    StepAgentOrientation(s.t, s.agent);
+    StepAgentOrientation(s.t, s.agent);
+    if (!Same(s.c->place->rotation, k.expected) || !Moved(s.c)) QT_FAIL(k.label);
+  }
+}

@@ -1,0 +1,305 @@
+// The trajectory: starting blocks on it (what a block inherits, the cycle's phases, the start pose
+// of an attached instance), the cycle controller's outputs by frame mode, fade-out and ramp-in, the
+// stuck-track reset, the body kinds' stuck count, and the node operations that start blocks once.
+#include "game/agents/trajectory.h"
+
+#include "game/agents/motion_block.h"
+#include "game/agents/packet_node.h"
+#include "game/agents/steering.h"
+#include "game/agents/wobble.h"
+#include "game/core/clock.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/physics/rigid_body.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+struct Scene {
+  Agent* agent;
+  InstanceContext* c;
+  Trajectory* t;
+  TimeClock clock;
+};
+
+// An agent at (1, 2, 3) with a made trajectory, one clock unit a second.
+Scene NewScene() {
+  qr::guest::TimeToTicks() = 1.0f;
+  Scene s;
+  s.agent = qt::NewTestAgent();
+  s.c = qt::NewAgentContext(nullptr, s.agent);
+  qt::SetPlacePosition(s.c, 1.0f, 2.0f, 3.0f);
+  s.t = ConstructTrajectory(qt::NewRecord<Trajectory>());
+  s.t->pose.node = s.agent;
+  s.agent->trajectory = s.t;
+  s.clock = TimeClock{1, 10, 0};
+  return s;
+}
+
+// A cycle block: channel i a sine of rate 1 and amplitude `a`, enabled by `channels` (bits 0-2).
+MotionBlock* Cycle(u32 channels, f32 a, u32 mode = 0, u32 flags = 0) {
+  auto* b = qt::NewRecord<MotionBlock>();
+  b->key_point = 255;
+  for (u32 i = 0; i < 3; ++i) {
+    b->rate[i] = 1.0f;
+    b->amplitude[i] = a;
+  }
+  b->mode = mode | (kWaveSine << 3) | (kWaveSine << 6) | (kWaveSine << 9);
+  b->flags = flags | (channels << 3);
+  return b;
+}
+
+bool Near(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
+
+}  // namespace
+
+QT_TEST(Trajectory, Construction) {
+  auto* t = qt::NewRecord<Trajectory>();
+  t->state = 0x00770000u | 5u;
+  t->pose.best_candidate = 9;
+  ConstructTrajectory(t);
+  QT_EXPECT_EQ(t->state, kTrajectoryStateMade | 5u);
+  QT_EXPECT_EQ(t->pose.measure, 4.0f);
+  QT_EXPECT_EQ(t->pose.best_candidate, 0u);
+  QT_EXPECT_TRUE(t->pose.active_motion == nullptr);
+}
+
+QT_TEST(Trajectory, StartPassesOnAndTakesPhases) {
+  Scene s = NewScene();
+  MotionBlock* first = Cycle(0, 0.0f, 0, 1u << 13);
+  first->class_mask = 0x30;
+  StartTrajectoryBlock(s.t, first, &s.clock, s.agent);
+  MotionBlock* next = Cycle(0, 0.0f);
+  next->class_mask = 0x01;
+  next->phase[0] = 1.0f;
+  next->phase[1] = -0.5f;
+  s.t->state |= 7u;
+  s.clock.time = 40;
+  StartTrajectoryBlock(s.t, next, &s.clock, s.agent);
+  QT_EXPECT_EQ(next->flags & (1u << 13), 1u << 13);
+  QT_EXPECT_EQ(next->class_mask, 0x31u);
+  QT_EXPECT_EQ(s.t->state & kTrajectoryStateCounter, 0u);
+  QT_EXPECT_EQ(s.t->start_time, 40u);
+  QT_EXPECT_EQ(s.t->phase[0], 10430);  // truncated toward zero
+  QT_EXPECT_EQ(s.t->phase[1], -5215);
+  QT_EXPECT_EQ(s.t->start_phase[1], -5215);
+  QT_EXPECT_EQ(s.t->pose.measure, 1.0f / s.agent->radius);
+  // Randomised phases stay within plus or minus the start phase.
+  qt::SeedLibraryRandom(7);
+  for (u32 i = 0; i < 16; ++i) {
+    MotionBlock* random = Cycle(0, 0.0f, 7u << 16);
+    random->phase[0] = 0.25f;
+    random->phase[1] = 1.0f;
+    random->phase[2] = 0.0f;
+    StartTrajectoryBlock(s.t, random, &s.clock, s.agent);
+    QT_EXPECT_TRUE(s.t->phase[0] >= -2608 && s.t->phase[0] <= 2608);
+    QT_EXPECT_TRUE(s.t->phase[1] >= -10431 && s.t->phase[1] <= 10431);
+    QT_EXPECT_EQ(s.t->phase[2], 0);
+  }
+}
+
+QT_TEST(Trajectory, StartPose) {
+  // Not attached: the place.
+  Scene s = NewScene();
+  StartTrajectoryBlock(s.t, Cycle(0, 0.0f), &s.clock, s.agent);
+  QT_EXPECT_EQ(s.t->pose.position.z, 3.0f);
+  // Attached: the link to the parent, not the world place.
+  Scene a = NewScene();
+  InstanceContext* parent = qt::NewContext(nullptr);
+  qt::SetPlacePosition(parent, 20.0f, 0.0f, 0.0f);
+  AttachmentNode* node = GetAttachmentNode(parent);
+  QT_ASSERT_EQ(AttachRider(node, parent, a.c, kAttachCapture, nullptr), 1);
+  AttachmentLink* link = AttachmentOf(parent, a.c);
+  QT_ASSERT_TRUE(link != nullptr);
+  link->relative_matrix.m[12] = 0.5f;
+  link->relative_matrix.m[13] = 0.25f;
+  StartTrajectoryBlock(a.t, Cycle(0, 0.0f), &a.clock, a.agent);
+  QT_EXPECT_EQ(a.t->pose.position.x, 0.5f);
+  QT_EXPECT_EQ(a.t->pose.position.y, 0.25f);
+  // With a key point the start pose stays as it was.
+  Scene k = NewScene();
+  MotionBlock* keyed = Cycle(0, 0.0f);
+  keyed->key_point = 4;
+  k.t->pose.position = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+  StartTrajectoryBlock(k.t, keyed, &k.clock, k.agent);
+  QT_EXPECT_EQ(k.t->pose.position.x, 9.0f);
+}
+
+QT_TEST(Trajectory, CycleOutputs) {
+  struct Case {
+    const char* label;
+    u32 channels;
+    u32 mode;     // frame mode and the rotation bit
+    bool saved;
+    Vector4 offset;  // after the second step
+  };
+  // Each step advances a quarter turn (rate 1, 1.5708 s): the sine of amplitude 2 is 2 after one
+  // step from phase 0, 0 after two... the start step runs at time 10 with no last update, so it
+  // does not advance.
+  const Case cases[] = {
+      {"no channel: a zero offset", 0, 0, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"channel 0 alone", 1, 0, false, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 7 without a saved place", 1, 7, false, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 7 adds to the offset", 1, 7, true, {4.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    if (k.saved) {
+      s.agent->saved_place = qt::NewRecord<ObjectPlace>();
+      ConstructTransGeoPoint(s.agent->saved_place);
+    }
+    MotionBlock* b = Cycle(k.channels, 2.0f, k.mode);
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    s.agent->prototype.base.stamp = 10;
+    s.clock.time = 10 + 1;
+    b->rate[0] = 1.5707964f;  // a quarter turn a step
+    StepTrajectory(s.t, &s.clock, s.agent);
+    s.t->phase[0] = 16384;    // hold the sine at its peak
+    b->rate[0] = 0.0f;
+    StepTrajectory(s.t, &s.clock, s.agent);
+    const Vector4 o = s.t->pose.cycle_offset;
+    if (!Near(o.x, k.offset.x) || !Near(o.y, k.offset.y) || !Near(o.z, k.offset.z)) QT_FAIL(k.label);
+  }
+  // Rotation channels without a channel: the identity; frame mode 2 the angles.
+  Scene r = NewScene();
+  StartTrajectoryBlock(r.t, Cycle(0, 2.0f, 1u << 12), &r.clock, r.agent);
+  QT_EXPECT_TRUE(Near(r.t->pose.cycle_rotation.w, 1.0f));
+  Scene m = NewScene();
+  MotionBlock* turn = Cycle(2, 0.5f, (1u << 12) | 2u);
+  turn->phase[1] = 1.5707964f;
+  StartTrajectoryBlock(m.t, turn, &m.clock, m.agent);
+  QT_EXPECT_EQ(m.t->pose.cycle_angles[1], 5215);  // 0.5 radians
+}
+
+QT_TEST(Trajectory, FadeOutAndRampIn) {
+  // A fade-out ends on the first step past its duration: the trajectory freed, node +264 cleared.
+  Scene f = NewScene();
+  MotionBlock* fade = Cycle(1, 2.0f, 1u << 13);
+  fade->duration = 4.0f;
+  fade->fade_rate = 0.25f;
+  StartTrajectoryBlock(f.t, fade, &f.clock, f.agent);
+  f.clock.time = 14;
+  StepTrajectory(f.t, &f.clock, f.agent);
+  QT_EXPECT_EQ(f.t->amplitude[0], 1.0f);
+  QT_EXPECT_TRUE(f.agent->trajectory == f.t);
+  f.clock.time = 15;
+  StepTrajectory(f.t, &f.clock, f.agent);
+  QT_EXPECT_TRUE(f.agent->trajectory == nullptr);
+  // A ramp-in runs past its duration, its factor falling and then negative.
+  struct Case {
+    s32 since;
+    f32 factor;
+  };
+  const Case ramp[] = {{0, 0.0f}, {2, 0.5f}, {4, 1.0f}, {6, 0.0f}, {8, -4.0f}};
+  Scene r = NewScene();
+  MotionBlock* in = Cycle(1, 2.0f, 0, 1u << 7);
+  in->duration = 4.0f;
+  StartTrajectoryBlock(r.t, in, &r.clock, r.agent);
+  for (const Case& c : ramp) {
+    r.clock.time = 10 + c.since;
+    StepTrajectory(r.t, &r.clock, r.agent);
+    QT_EXPECT_TRUE(Near(r.t->amplitude[0], 2.0f * c.factor));
+  }
+  QT_EXPECT_TRUE(r.agent->trajectory == r.t);
+}
+
+QT_TEST(Trajectory, StuckTrackReset) {
+  Scene s = NewScene();
+  StartTrajectoryBlock(s.t, Cycle(0, 0.0f), &s.clock, s.agent);
+  s.t->state |= 48u;
+  qt::SetPlacePosition(s.c, 5.0f, 6.0f, 7.0f);
+  GetContextClock(s.c)->time = 77;
+  FUN_0023a290(s.t);
+  QT_EXPECT_EQ(s.t->state & kTrajectoryStateCounter, 0u);
+  QT_EXPECT_EQ(s.t->state & kTrajectoryStateMade, kTrajectoryStateMade);
+  QT_EXPECT_EQ(s.t->start_time, 77u);
+  QT_EXPECT_EQ(s.t->pose.position.x, 5.0f);
+}
+
+QT_TEST(Trajectory, NodesStartBlocksOnce) {
+  // Following a block makes the trajectory once and does not restart the block it runs.
+  Scene s = NewScene();
+  s.agent->trajectory = nullptr;
+  MotionBlock* b = Cycle(0, 0.0f);
+  FollowMotionBlock(s.agent, b, &s.clock);
+  Trajectory* t = s.agent->trajectory;
+  QT_ASSERT_TRUE(t != nullptr);
+  QT_EXPECT_TRUE(t->pose.node == s.agent);
+  QT_EXPECT_TRUE(CurrentBlock(t) == b);
+  s.clock.time = 50;
+  FollowMotionBlock(s.agent, b, &s.clock);
+  QT_EXPECT_TRUE(s.agent->trajectory == t);
+  QT_EXPECT_EQ(t->start_time, 10u);
+  // The queued record: nothing without one; started once.
+  Scene q = NewScene();
+  q.agent->trajectory = nullptr;
+  StartQueuedMotion(q.agent);
+  QT_EXPECT_TRUE(q.agent->trajectory == nullptr);
+  MotionBlock* queued = Cycle(0, 0.0f);
+  q.agent->queued_motion = GuestAddress(queued);
+  GetContextClock(q.c)->time = 30;
+  FollowOwnMotionBlock(&q.agent->prototype.base);
+  QT_ASSERT_TRUE(q.agent->trajectory != nullptr);
+  QT_EXPECT_TRUE(CurrentBlock(q.agent->trajectory) == queued);
+  QT_EXPECT_EQ(q.agent->trajectory->start_time, 30u);
+  GetContextClock(q.c)->time = 60;
+  StartQueuedMotion(q.agent);
+  QT_EXPECT_EQ(q.agent->trajectory->start_time, 30u);
+}
+
+QT_TEST(Trajectory, StuckBodyCount) {
+  struct Case {
+    const char* label;
+    u32 body_flags;    // the dynamic body's contact states
+    u32 body_word;     // block +92
+    f32 reference_x;   // the played instance's x (the agent stands at 1)
+    s32 since;         // seconds after the start
+    f32 spin;          // angular velocity x
+    u32 frames;
+    u32 count;         // the counter afterwards
+    u32 put_back;      // operation 44 calls
+  };
+  const Case cases[] = {
+      {"48 slow frames keep counting", 0x04, 0, 50.0f, 2, 0.0f, 48, 48, 0},
+      {"the 49th puts the body back", 0x10, 0, 50.0f, 2, 0.0f, 49, 0, 1},
+      {"within 1.5 s nothing counts", 0x04, 0, 50.0f, 1, 0.0f, 60, 0, 0},
+      {"a turning body is not slow", 0x04, 0, 50.0f, 2, 0.7f, 60, 0, 0},
+      {"near the played instance nothing counts", 0x04, 0, 2.0f, 2, 0.0f, 60, 0, 0},
+      {"no contact state: no test", 0x00, 0, 50.0f, 2, 0.0f, 60, 0, 0},
+      {"no stuck test asked", 0x04, 1u << 15, 50.0f, 2, 0.0f, 60, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    InstanceContext* played = qt::NewContext(nullptr);
+    qt::SetPlacePosition(played, k.reference_x, 2.0f, 3.0f);
+    auto* holder = qt::NewRecord<Vector4>();
+    *reinterpret_cast<u32*>(holder) = GuestAddress(played);
+    qr::guest::PlayerContextRef() = GuestAddress(holder);
+    auto* record = qt::NewRecord<ObjectRigidBody>();
+    auto* body = qt::NewRecord<RigidBody>();
+    body->flags = k.body_flags;
+    body->angular_velocity = Vector4{k.spin, 0.0f, 0.0f, 0.0f};
+    body->velocity = Vector4{0.25f, 0.0f, 0.0f, 1.0f};
+    record->dynamic_body = GuestAddress(body);
+    s.agent->rigid_body = record;
+    MotionBlock* b = Cycle(0, 0.0f, 2u << 28);
+    b->response_word = k.body_word;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    qt::ClearCalls();
+    s.clock.time = 10 + k.since;
+    for (u32 i = 0; i < k.frames; ++i) StepTrajectory(s.t, &s.clock, s.agent);
+    if ((s.t->state & kTrajectoryStateCounter) != k.count || qt::Calls("AgentMotionStopped") != k.put_back)
+      QT_FAIL(k.label);
+    if (s.agent->mover->velocity.x != 0.25f) QT_FAIL(k.label);  // the mover follows the body
+    qr::guest::PlayerContextRef() = 0;
+  }
+}
