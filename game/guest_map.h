@@ -385,7 +385,7 @@
   BLOCK(ObjectUpVector, 0x0030BAD0u, 16)         /* (0, 1, 0, 1), set at start */ \
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \
-  BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* an empty collision hull header, set at start */ \
+  BLOCK(CharacterEmptyHull, 0x0030BB00u, 32)     /* a collision hull header: empty at start, then the flat damage box */ \
   BLOCK(ColourModuleSteps, 0x0030A480u, 20)       /* the colour module's word 0, then f32 0.01, 0.01, 2.0 from +8 */ \
   VAR(SwingAroundDrift, f32, 0x0030A498u)        /* the swing-around commands' shared distance correction */ \
   VAR(SwingAroundDriftSet, u32, 0x0030A49Cu)     /* 1 once a swing-around command has run */ \
@@ -453,7 +453,6 @@
   BLOCK(GameContextPrototypeMethods, 0x002F5AF0u, 64) /* class table of GameContextPrototype, to slot 7 */ \
   BLOCK(ColourModuleRanges, 0x0030AE80u, 16)      /* the colour module's f32 0.0, 1.0, 0.0, 1.0 */ \
   BLOCK(PickupSpinTable, 0x0030AEA0u, 3072)        /* 48 matrices: turned about Y and raised */ \
-  BLOCK(DefaultDamageHull, 0x0030BA00u, 32)        /* damage hull 0: the flat default damage box */ \
   BLOCK(PyramidHull, 0x0030BAA0u, 32)              /* the default pyramid hull's header */ \
   BLOCK(StreamCopyScratch, 0x003D5870u, 2048)      /* CopyStreamInto's piece buffer */ \
   BLOCK(PickupNodeMethods, 0x002EE200u, 336)       /* class table of InstanceNodeType1, to slot 41 */ \

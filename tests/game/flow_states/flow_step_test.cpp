@@ -19,6 +19,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/collision_hull.h"
 #include "game/testkit/saves/save_kit.h"
 
 namespace {
@@ -80,6 +81,9 @@ QT_TEST(FlowStep, Construction) {
   QT_EXPECT_EQ(qr::guest::MainGamePad(), GuestAddress(k.pad));
   QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 0u);
   QT_EXPECT_TRUE(ControllerProgress(k.controller)->quick_checkpoint != nullptr);
+  // The shared flat box hull is built into its header at 0x30BB00: a box's 8 points and 6 faces.
+  const auto* hull = GuestPointer<const CollisionHull>(qr::guest::kCharacterEmptyHull);
+  QT_EXPECT_TRUE(hull->point_count == 8 && hull->face_count == 6 && hull->data != 0);
 }
 
 // On a full heap the construction leaves the progress buffer and the checkpoints at none.
