@@ -29,3 +29,19 @@ s32 OfferNodeBehaviour(InstanceNodeType0* node, HeaderScript* behaviour, Instanc
 // A function-table entry of the motion code: with `x` set and `id` 0xFFFF the motion callback
 // word is cleared.
 void FUN_00229060(u32 x, u32 id);
+
+struct GameNode;
+struct ObjectRigidBody;
+// Emitter descriptors, the node's body and its sound proxy (prototype_operations.cpp).
+// A particle emitter that follows a joint: descriptor kind 0xFFFF frees a live `handle` (-1 back);
+// without an emitter one is made at the instance (looping when byte +6 bit 5, else one shot; a
+// failure's negative handle back at once); then it follows the joint's (+34) world matrix turned to
+// the emission point. Answers the handle.
+s32 FUN_0023f088(const void* descriptor, GameNode* node, s32 handle);
+// Turns the node's body about its matrix axis 1 (axis 0 or 1), 2 or 3 by `angle` as angle and rate;
+// other axes, or no dynamic body, nothing.
+void FUN_00240948_n32(u32 spare, InstanceNodeType0* node, u32 axis, f32 angle);
+// Slot 27 of the instance's object node told of the body's owner; 0 without an object node.
+s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance);
+// The sound proxy id (+124): the low 16 bits of the tagged value's word +4.
+void FUN_0023d390(GameNode* node, const void* tagged_value);

@@ -7,8 +7,8 @@
 struct GameNode;
 struct InstanceContext;
 
-// The instance's object node when that node's activity test answers true, else null. Also known as
-// `FUN_0023e918`.
+// The instance's object node when that node's activity test (slot 15) answers non-zero, else null.
+// Also known as `FUN_0023e918`.
 GameNode* PacketNodeOf(InstanceContext* instance);
 // The node starts the motion record queued on its trajectory unless that record already runs.
 // Also known as `FUN_0023ddd8`.

@@ -93,8 +93,6 @@ u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) 
 }
 
 
-QR_PENDING_STAND_IN(LaunchAgent);
-void LaunchAgent(InstanceNodeType0*, void*, const Vector4*, f32, f32) { QR_NOT_BUILT_YET(LaunchAgent); }
 // No placement grid to search: nobody is notified.
 QR_PENDING_STAND_IN(FUN_0022f018_n32);
 s32 FUN_0022f018_n32(GameNode*, f32) {
@@ -114,13 +112,6 @@ s32 PrototypeMayAct(InstanceNodePrototype*) {
   return 0;
 }
 
-#include "game/agents/packet_node.h"
-// No active object nodes yet: nothing is pushed.
-QR_PENDING_STAND_IN(PacketNodeOf);
-GameNode* PacketNodeOf(InstanceContext*) {
-  QR_NOT_BUILT_YET(PacketNodeOf);
-  return nullptr;
-}
 
 // No surface reactions yet: water and hits change nothing.
 QR_PENDING_STAND_IN(FUN_0022f6a8);

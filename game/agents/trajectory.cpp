@@ -45,6 +45,7 @@ constexpr u32 kBodyNoStuckTest = 1u << 15;  // block +92
 constexpr f32 kStuckAfter = 1.5f;           // seconds after the start
 constexpr f32 kStuckSpeed = 0.4f;           // squared motion below which a frame counts as slow
 constexpr u32 kStuckFrames = 49;
+constexpr u32 kAgentStickToContact = 1u << 14;  // node flags: set by a launch as a body
 
 const WobbleBlock* Waves(const MotionBlock* block) { return reinterpret_cast<const WobbleBlock*>(block); }
 bool ChannelOn(const MotionBlock* block, u32 i) { return (block->flags & (1u << (3 + i))) != 0; }
@@ -176,9 +177,8 @@ InstanceContext* ReferenceInstance() {
 Vector4 PositionOf(InstanceContext* c) { return FUN_0019ab68(c->place)->position; }
 f32 Length2(const Vector4& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
 
-// The body kinds' step: the stuck test, the motion-state record, the turn toward the focus and the
-// spin. Not built: the stick-to-contact step of the free and sized bodies and the anchored body's
-// corner springs.
+// The body kinds' step: the stuck test, the motion-state record, the turn toward the focus, the free
+// and sized bodies' stick-to-contact step, the anchored body's corner springs and the spin.
 s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, MotionBlock* block) {
   ObjectRigidBody* record = node->rigid_body;
   if (record == nullptr || record->dynamic_body == 0) return 0;
@@ -229,6 +229,9 @@ s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, Moti
       body->frame_torque.z += k * (d.x * z[1] - d.y * z[0]);
     }
   }
+  const u32 kind = MotionBlockKind(block);
+  if ((kind == 2 || kind == 3) && (node->prototype.flags & kAgentStickToContact) != 0) FUN_0023bb70(t, node);
+  if (kind == 1) AnchorBodySprings(t, node, body);
   const f32 spin = block->rate[1];
   switch ((block->response_word >> 4) & 3u) {
     case 1: FUN_00291f38_n32(body, spin, spin); break;
@@ -316,6 +319,16 @@ s32 StartTrajectoryBlock(Trajectory* t, MotionBlock* block, TimeClock* clock, In
       break;
     case 1:
       t->state |= kTrajectoryStateAnchored;
+      FUN_00238850(t, node);
+      break;
+    case 2:
+      FUN_00240880(t, node);
+      break;
+    case 3:
+      FUN_00240790(t, node);
+      break;
+    case kKindVantage:
+      FUN_00240730(t, node);
       break;
     default:
       break;
@@ -333,6 +346,8 @@ void StepTrajectory(Trajectory* t, TimeClock* clock, InstanceNodeType0* node) {
     StepCycleBlock(t, clock, node, block);
   } else if (kind != kKindVantage) {
     StepBodyBlock(t, clock, node, block);
+  } else if ((block->type & 0x1Fu) == 1u && FUN_0023a600(t, node) == 1) {
+    EndTrajectory(t, node);
   }
 }
 

@@ -99,7 +99,8 @@ struct TimeClock;
 // amplitudes, its phases (each random within plus or minus its start phase when the block's bits
 // 16-18 ask) and its reference mode; the start pose is taken without a key point (an attached
 // instance's from its link to the parent); then the first step runs. Answers 0.
-// The body kinds' physics starts and the vantage search are not built: those blocks only start.
+// The body kinds start their rigid body (FUN_00238850, FUN_00240880, FUN_00240790) and the vantage
+// search gathers its candidates (FUN_00240730).
 // Also known as `FUN_00238370`.
 s32 StartTrajectoryBlock(Trajectory* trajectory, MotionBlock* block, TimeClock* clock,
                          InstanceNodeType0* node);
@@ -108,8 +109,9 @@ s32 StartTrajectoryBlock(Trajectory* trajectory, MotionBlock* block, TimeClock* 
 // past its duration ends the trajectory (freed, node +264 cleared); a ramp-in is not clamped. The
 // body kinds (1-3, 5-7), given a dynamic body: the stuck test (49 slow frames more than 1.5 s after
 // the start and farther than +144 from the played instance put the body back), the mover's
-// velocities from the body, the turn toward the focus and the spin; their stick-to-contact step and
-// corner springs, and the vantage search, are not built. Also known as `FUN_00238ed8`.
+// velocities from the body, the turn toward the focus, the free and sized bodies' stick-to-contact
+// step, the anchored body's corner springs and the spin. The vantage search rates one candidate.
+// Also known as `FUN_00238ed8`.
 void StepTrajectory(Trajectory* trajectory, TimeClock* clock, InstanceNodeType0* node);
 // The enabled channels' values at the other trajectory's phases plus this one's start phases, with
 // this one's amplitudes, waves and sign rules.
@@ -128,6 +130,44 @@ static_assert(offsetof(InstanceNodeType0, turn_record) == 252);
 // Puts an agent's trajectory back on its stuck-recovery track (turn state reset, heading again from
 // its context's clock and rotation). Also reached when a frozen physics body of the agent wakes.
 void FUN_0023a290(Trajectory* trajectory);
+
+struct ObjectRigidBody;
+struct RigidBody;
+// The body kinds' starts (body_kinds.cpp), each on the trajectory's current block: a new rigid body
+// (none when the heap refuses, and then nothing more) in physics modes 9 (free) or 10, the node's
+// mass (float property 0) with a unit box's inertia (free) or its instance box's, then the block's
+// body parameters. The free and sized bodies clear the activity countdown (node +340); the anchored
+// body (FUN_00238850) first takes its start rotation, box corner (+128), stuck distance
+// (2 x |corner|)^2 and the place's X, Z and Y rows, and afterwards sets node flag bit 18, saves the
+// place (+240) and clears the body's gravity flags unless its instance's node classes share a bit
+// with the word at 0x30A120.
+void FUN_00238850(Trajectory* trajectory, InstanceNodeType0* node);
+void FUN_00240880(Trajectory* trajectory, InstanceNodeType0* node);
+void FUN_00240790(Trajectory* trajectory, InstanceNodeType0* node);
+// The current block's body parameters on `record`, each only when the block's value is not 0: body
+// values +0, +16, +24, +28, gravity +12, mass +8, the spin tuning pair +20; the vector +48 under
+// +108 bit 8; the dynamic body's impact scale (+68), substeps (+92 bits 11-13), buoyancy (+92 bit
+// 19 with +36 above 0), flags 0x20 and 0x40 (bits 16, 17), its drive by mode (bits 6-9) along the
+// drive vector turned into the world, the drive axes (bits 0-2; all three: body flag 0x40) with the
+// speed +100 (bit 18), and bit 3 out of the collider lists.
+void FUN_00238aa8(Trajectory* trajectory, ObjectRigidBody* record);
+// The free and sized bodies' stick-to-contact step (node flag bit 14): touching another instance
+// the body sticks to it (the remembered instance +280 with block +64, else any with +60: the
+// path-point link retargeted, mass 3, body values 0.03 and 0.01); touching the world with +60 set
+// the link's offsets are set; in the air the body is kept upright along the object's Z axis.
+void FUN_0023bb70(Trajectory* trajectory, InstanceNodeType0* node);
+// The anchored body's four corner springs toward the saved place (+240; none: nothing).
+void AnchorBodySprings(Trajectory* trajectory, InstanceNodeType0* node, RigidBody* body);
+// The vantage search (vantage_search.cpp). The start (block +0 type tag 1, else only the best
+// cleared) drops the node's route and gathers the path points in the block's box around the
+// agent; each step rates one (FUN_0023a600, 1 when the search is over).
+void FUN_00240730(Trajectory* trajectory, InstanceNodeType0* node);
+u32 FUN_00238708(Trajectory* trajectory, InstanceNodeType0* node);
+s32 FUN_0023a600(Trajectory* trajectory, InstanceNodeType0* node);
+// Retargets (FUN_00240a78_n32) or sets the offsets of (FUN_00240b68_n32) the path-point link by
+// which a stuck body hangs on what it touched (prototype_operations.cpp).
+void FUN_00240a78_n32(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* target, f32 x);
+void FUN_00240b68_n32(Trajectory* trajectory, InstanceNodeType0* holder, f32 x);
 
 struct AttachmentLink;
 struct DynamicBody;

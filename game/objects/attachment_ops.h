@@ -44,3 +44,9 @@ void ReleaseAllLinks(AttachmentNode* node, s32 solve, s32 queue, s32 clear_partn
 // node is queued for destruction unless a kept entry remains.
 // Also known as `ReleaseAttachmentsNode`.
 void ReleaseAttachmentNode(AttachmentNode* node);
+
+// The path-point link by which `owner` hangs on what a stuck body touched: retargeted to `other`
+// with the link transform refreshed (FUN_001968c0_n32), or given its offset parameters
+// (FUN_00196958_n32). Stand-ins (game/objects/pending.cpp): the link is left as it is.
+void FUN_001968c0_n32(AttachmentNode* node, InstanceContext* owner, InstanceContext* other, f32 x, f32 y);
+void FUN_00196958_n32(AttachmentNode* node, InstanceContext* owner, f32 x, f32 y);

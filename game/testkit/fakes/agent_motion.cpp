@@ -2,11 +2,6 @@
 // so that areas without character placement can link them.
 #include "game/testkit/qtest.h"
 
-#include "game/agents/packet_node.h"
-// The node a test answers (a guest address, 0: none).
-GameNode* PacketNodeOf(InstanceContext* instance) {
-  return GuestPointer<GameNode>(static_cast<u32>(qt::NeighbourCall("PacketNodeOf", 0, instance)));
-}
 
 #include "game/agents/agent_frame_steps.h"
 // The agents' frame controllers not built yet, recorded.

@@ -85,12 +85,6 @@ u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext**
   return n;
 }
 
-// The velocity's x, y and z and the two values as float bits.
-void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* v, f32 first, f32 second) {
-  qt::NeighbourCall("LaunchAgent", 0, agent, motion, __builtin_bit_cast(u32, v->x),
-                    __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z),
-                    __builtin_bit_cast(u32, first), __builtin_bit_cast(u32, second));
-}
 s32 FUN_0022f018_n32(GameNode* node, f32 size) {
   return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
 }

@@ -1,6 +1,8 @@
 #include "game/testkit/instances/agent_kit.h"
 
 #include "game/agents/object_node.h"
+#include "game/agents/trajectory.h"
+#include "game/guest_map.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
@@ -127,6 +129,23 @@ InstanceContext* NewAgentContext(ChunkData* chunk, Agent* agent) {
 
 void SetNoiseTrigger(Agent* agent, u16 message) {
   agent->sense_word = (agent->sense_word & ~(0xFFFFu << 10)) | (static_cast<u32>(message) << 10) | kAgentNoiseTrigger;
+}
+
+Trajectory* GiveTrajectory(Agent* agent) {
+  Trajectory* t = ConstructTrajectory(NewRecord<Trajectory>());
+  t->pose.node = agent;
+  agent->trajectory = t;
+  return t;
+}
+
+void SetPlayedInstance(InstanceContext* played) {
+  if (played == nullptr) {
+    qr::guest::PlayerContextRef() = 0;
+    return;
+  }
+  auto* holder = NewRecord<u32>();
+  *holder = GuestAddress(played);
+  qr::guest::PlayerContextRef() = GuestAddress(holder);
 }
 
 }  // namespace qt

@@ -46,5 +46,10 @@ Agent* NewTestAgent(const AgentParts& parts = AgentParts{});
 InstanceContext* NewAgentContext(ChunkData* chunk, Agent* agent);
 // The agent hears: a noise trigger sending `message` to its own context.
 void SetNoiseTrigger(Agent* agent, u16 message);
+// A made trajectory (zero-filled, constructed) given to the agent (+264) and owned by it.
+Trajectory* GiveTrajectory(Agent* agent);
+// The played instance the trajectory's searches measure against (the record at PlayerContextRef
+// holds it); null for none.
+void SetPlayedInstance(InstanceContext* played);
 
 }  // namespace qt

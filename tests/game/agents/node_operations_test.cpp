@@ -2,15 +2,18 @@
 // to a runner slot and the motion code's callback-word entry, on kit agents.
 #include "game/agents/instance_node.h"
 #include "game/agents/node_operations.h"
+#include "game/agents/packet_node.h"
 #include "game/agents/particle_set.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/script_kit.h"
@@ -129,4 +132,31 @@ QT_TEST(NodeOperations, MotionCallbackWord) {
     FUN_00229060(c.x, c.id);
     QT_EXPECT_EQ(qr::guest::MotionCallbackWord(), c.after);
   }
+}
+
+// The sound proxy id takes the tagged value's low 16 bits; an instance's active object node is its
+// node of class 1 while slot 15 admits it; the body's contact notice goes to slot 27 of the touched
+// instance's object node with the body owner's instance.
+QT_TEST(NodeOperations, ProxyActiveNodeAndNotice) {
+  Agent* agent = qt::NewTestAgent();
+  InstanceContext* c = qt::NewAgentContext(nullptr, agent);
+  const u32 tagged[2] = {3, 0xABCD1234u};
+  FUN_0023d390(&agent->prototype.base, tagged);
+  QT_EXPECT_EQ(agent->prototype.resource_index, 0x1234u);
+
+  QT_EXPECT_EQ(PacketNodeOf(qt::NewContext(nullptr)), nullptr);
+  QT_EXPECT_EQ(PacketNodeOf(c), &agent->prototype.base);
+  qt::Answer("AgentMayAct", 0);
+  QT_EXPECT_EQ(PacketNodeOf(c), nullptr);
+
+  Agent* owner = qt::NewTestAgent();
+  InstanceContext* owner_context = qt::NewAgentContext(nullptr, owner);
+  auto* body = qt::NewRecord<ObjectRigidBody>();
+  body->owner_node = GuestAddress(owner);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(FUN_00254730(body, qt::NewContext(nullptr)), 0);
+  QT_EXPECT_EQ(qt::Calls("AgentNotifyDamage"), 0u);
+  FUN_00254730(body, c);
+  QT_EXPECT_EQ(qt::CallArg("AgentNotifyDamage", 0, 0), u64(GuestAddress(agent)));
+  QT_EXPECT_EQ(qt::CallArg("AgentNotifyDamage", 0, 1), u64(GuestAddress(owner_context)));
 }

@@ -2,6 +2,7 @@
 // kind, the per-frame update (release of an effectless entry, a failed emitter tried again,
 // emitters following their key point), and the object node's chunk change.
 #include "game/agents/instance_node.h"
+#include "game/agents/node_operations.h"
 #include "game/agents/particle_set.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -203,4 +204,24 @@ QT_TEST(ParticleSet, AChunkChangeMovesTheBodyAndHandsTheEmittersOver) {
   node->rigid_body = nullptr;
   BodyRegisterRemoveFirst(new_register, body);
   DestroyParticleSet(set, 1);
+}
+
+// The joint-following emitter of the trail and emitter commands: made once and moved after, freed
+// by a descriptor without a kind, a failed creation's handle answered at once.
+QT_TEST(ParticleSet, JointFollowingEmitter) {
+  Scene s = Make();
+  Definition* attached = NewDefinition(4);
+  const s32 h = FUN_0023f088(attached, s.node, -1);
+  QT_ASSERT_TRUE(h >= 0);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
+  QT_EXPECT_BITS(EmitterAt(h)->position[0], 1.0f);
+  QT_EXPECT_EQ(FUN_0023f088(attached, s.node, h), h);  // moved, not made again
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
+  QT_EXPECT_TRUE(FUN_0023f088(NewDefinition(0x7000), s.node, -1) < 0);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
+  Definition* none = NewDefinition(-1);
+  QT_EXPECT_EQ(FUN_0023f088(none, s.node, -1), -1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 1);
+  QT_EXPECT_EQ(FUN_0023f088(none, s.node, h), -1);
+  QT_EXPECT_EQ(qr::guest::ParticleEmitterSlotsUsed(), 0);
 }

@@ -38,9 +38,7 @@ Scene NewScene() {
   s.agent = qt::NewTestAgent();
   s.c = qt::NewAgentContext(nullptr, s.agent);
   qt::SetPlacePosition(s.c, 1.0f, 2.0f, 3.0f);
-  s.t = ConstructTrajectory(qt::NewRecord<Trajectory>());
-  s.t->pose.node = s.agent;
-  s.agent->trajectory = s.t;
+  s.t = qt::GiveTrajectory(s.agent);
   s.clock = TimeClock{1, 10, 0};
   return s;
 }
@@ -281,9 +279,7 @@ QT_TEST(Trajectory, StuckBodyCount) {
     Scene s = NewScene();
     InstanceContext* played = qt::NewContext(nullptr);
     qt::SetPlacePosition(played, k.reference_x, 2.0f, 3.0f);
-    auto* holder = qt::NewRecord<Vector4>();
-    *reinterpret_cast<u32*>(holder) = GuestAddress(played);
-    qr::guest::PlayerContextRef() = GuestAddress(holder);
+    qt::SetPlayedInstance(played);
     auto* record = qt::NewRecord<ObjectRigidBody>();
     auto* body = qt::NewRecord<RigidBody>();
     body->flags = k.body_flags;
@@ -291,7 +287,7 @@ QT_TEST(Trajectory, StuckBodyCount) {
     body->velocity = Vector4{0.25f, 0.0f, 0.0f, 1.0f};
     record->dynamic_body = GuestAddress(body);
     s.agent->rigid_body = record;
-    MotionBlock* b = Cycle(0, 0.0f, 2u << 28);
+    MotionBlock* b = Cycle(0, 0.0f, 5u << 28);  // a body kind without a start of its own
     b->response_word = k.body_word;
     StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
     qt::ClearCalls();
@@ -300,6 +296,6 @@ QT_TEST(Trajectory, StuckBodyCount) {
     if ((s.t->state & kTrajectoryStateCounter) != k.count || qt::Calls("AgentMotionStopped") != k.put_back)
       QT_FAIL(k.label);
     if (s.agent->mover->velocity.x != 0.25f) QT_FAIL(k.label);  // the mover follows the body
-    qr::guest::PlayerContextRef() = 0;
+    qt::SetPlayedInstance(nullptr);
   }
 }

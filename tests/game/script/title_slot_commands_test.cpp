@@ -10,6 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/chunk_table.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
@@ -412,17 +413,20 @@ QT_TEST(TitleVelocityCommands, ApplyVelocityToHeldBody) {
   const ScriptToken nothing = Token(1, 0);
   const ScriptToken velocity[] = {F(73, 2.0f), F(75, -3.0f)};
   Run(s, Command(580, velocity, 2));
-  QT_EXPECT_EQ(qt::Calls("PacketNodeOf"), 0u);  // holds nothing
-  InstanceContext* held = qt::NewContext(nullptr);
+  QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 0u);  // holds nothing
+  qt::AgentParts parts;
+  parts.mover = false;
+  Agent* held_agent = qt::NewTestAgent(parts);
+  InstanceContext* held = qt::NewAgentContext(nullptr, held_agent);
   qt::FieldAt<u32>(own.object, 512) = qt::NewKitReference(held);
+  qt::SetReturn("AgentMayAct", 0);
   Run(s, Command(580, velocity, 2));
-  QT_EXPECT_EQ(qt::CallArg("PacketNodeOf", 0, 0), u64(GuestAddress(held)));
-  u8* node = qt::NewBlock(320);
+  QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);  // an inactive object node: nothing
+  u8* node = reinterpret_cast<u8*>(held_agent);
   auto* queued = qt::NewRecord<MotionBlock>();
-  qt::FieldAt<u32>(node, 0) = GuestAddress(qt::NewContext(nullptr));
   qt::FieldAt<u32>(node, 288) = GuestAddress(queued);
   qt::FieldAt<Vector4>(node, 32) = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
-  qt::SetReturn("PacketNodeOf", GuestAddress(node));
+  qt::SetReturn("AgentMayAct", 1);
   Run(s, Command(580, velocity, 2));
   // No body yet. Then a body in contact mode 1: the velocity goes into the held node's mover.
   u8* body = qt::NewBlock(224);

@@ -1,0 +1,307 @@
+// The trajectory's body kinds: their starts (modes, the anchored body's saved placement, the
+// activity countdown), the block's body parameters, the stick-to-contact step with its path-point
+// link and the anchored body's corner springs.
+#include "game/agents/agent_body.h"
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
+#include "game/core/clock.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/attachment_node.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/object_rigid_body.h"
+#include "game/physics/rigid_body.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/props_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/packet_kit.h"
+
+namespace {
+
+struct Scene {
+  Agent* agent;
+  InstanceContext* c;
+  Trajectory* t;
+  TimeClock clock;
+};
+
+// An agent of mass 2 at (1, 2, 3) in a chunk of a physics world, with a made trajectory, its
+// instance box's upper corner (1, 2, 2).
+Scene NewScene() {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld();
+  qr::guest::TimeToTicks() = 1.0f;
+  Scene s;
+  s.agent = qt::NewTestAgent();
+  s.c = qt::NewAgentContext(qt::NewTestChunk(), s.agent);
+  qt::SetPlacePosition(s.c, 1.0f, 2.0f, 3.0f);
+  reinterpret_cast<Vector4*>(s.c->collision.local_box)[1] = Vector4{1.0f, 2.0f, 2.0f, 1.0f};
+  static const f32 mass[] = {2.0f};  // float property 0
+  s.agent->prototype.property_block =
+      GuestAddress(qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {mass, 1}, {nullptr, 0})));
+  s.t = qt::GiveTrajectory(s.agent);
+  s.clock = TimeClock{1, 10, 0};
+  return s;
+}
+
+MotionBlock* Block(u32 kind, u32 body_word = 0) {
+  auto* b = qt::NewRecord<MotionBlock>();
+  b->mode = kind << 28;
+  b->response_word = body_word;
+  b->key_point = 0;  // the start pose is not taken
+  return b;
+}
+
+u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & 0xFu; }
+u32 MotionMode(const ObjectRigidBody* r) { return (r->flags_f >> 4) & 0xFu; }
+DynamicBody* Dynamic(const Agent* a) {
+  return a->rigid_body != nullptr && a->rigid_body->dynamic_body != 0
+             ? GuestPointer<DynamicBody>(a->rigid_body->dynamic_body)
+             : nullptr;
+}
+f32 F(u32 bits) { return __builtin_bit_cast(f32, bits); }
+u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
+
+}  // namespace
+
+QT_TEST(BodyKinds, Starts) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    u32 body_word;
+    u32 contact, motion;  // the record's two modes afterwards
+    bool anchored;
+  };
+  const Case cases[] = {
+      {"free body", 2, 0, 9, 9, false},
+      {"free body: out of the lists at the end", 2, 1u << 3, 9, 0, false},
+      {"sized body", 3, 0, 10, 10, false},
+      {"sized body out of the lists", 3, 1u << 3, 10, 0, false},
+      {"anchored body", 1, 0, 10, 10, true},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    ObjectRigidBody* old = qt::NewRecord<ObjectRigidBody>();
+    InitObjectRigidBody(old, s.agent);
+    s.agent->rigid_body = old;
+    s.agent->sense_word = 0x1FFu;
+    StartTrajectoryBlock(s.t, Block(k.kind, k.body_word), &s.clock, s.agent);
+    ObjectRigidBody* r = s.agent->rigid_body;
+    if (r == nullptr) QT_FAIL(k.label);
+    QT_EXPECT_EQ(ContactMode(r), k.contact);
+    QT_EXPECT_EQ(MotionMode(r), k.motion);
+    DynamicBody* d = Dynamic(s.agent);
+    if (d == nullptr) QT_FAIL(k.label);
+    if (d->rigid.mass != 2.0f) QT_FAIL(k.label);
+    if (((d->bits & 0x02u) != 0) != ((k.body_word & 8u) != 0)) QT_FAIL(k.label);
+    const bool anchored_flag = (s.agent->prototype.flags & (1u << 18)) != 0;
+    if (anchored_flag != k.anchored || (s.agent->saved_place != nullptr) != k.anchored) QT_FAIL(k.label);
+    if (k.anchored) {
+      // (2 x |(1, 2, 2)|)^2 and the corner; the state's anchored bit.
+      if (s.t->pose.measure != 36.0f || s.t->pose.box_corner.z != 2.0f) QT_FAIL(k.label);
+      if ((s.t->state & kTrajectoryStateAnchored) == 0) QT_FAIL(k.label);
+      if (s.agent->sense_word != 0x1FFu) QT_FAIL(k.label);  // the countdown is kept
+    } else if (s.agent->sense_word != 0x100u) {
+      QT_FAIL(k.label);  // the countdown cleared, the rest of the word kept
+    }
+  }
+}
+
+QT_TEST(BodyKinds, FullHeapStartsNoBody) {
+  Scene s = NewScene();
+  MotionBlock* b = Block(2);
+  qt::FillHeap();
+  StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+  QT_EXPECT_EQ(s.agent->rigid_body, nullptr);
+  StepTrajectory(s.t, &s.clock, s.agent);  // and the body step does nothing
+}
+
+// Each block word reaches its place, and only when it is not 0.
+QT_TEST(BodyKinds, BodyParameters) {
+  Scene s = NewScene();
+  MotionBlock* b = Block(5);
+  s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
+  auto* record = qt::NewRecord<ObjectRigidBody>();
+  InitObjectRigidBody(record, s.agent);
+  auto* d = qt::NewRecord<DynamicBody>();
+  FUN_002898e8(&d->rigid);
+  d->buoyancy = -1.0f;
+  record->dynamic_body = GuestAddress(d);
+  const f32 before_gravity = F(qt::FieldAt<u32>(record, 164));
+  b->value_68 = 0.5f;
+  b->response_word = (3u << 11) | (1u << 16) | (1u << 19);
+  b->value_36 = 0.0f;  // no buoyancy without a positive +36
+  FUN_00238aa8(s.t, record);
+  QT_EXPECT_EQ(F(qt::FieldAt<u32>(record, 164)), before_gravity);  // gravity 0: not applied
+  QT_EXPECT_EQ(d->rigid.impact_scale, 0.5f);
+  QT_EXPECT_EQ(d->rigid.substeps, 3);
+  QT_EXPECT_EQ(d->rigid.flags & 0x60u, 0x20u);
+  QT_EXPECT_EQ(d->buoyancy, -1.0f);
+  QT_EXPECT_EQ(d->bits & 0x40u, 0u);
+  b->amplitude[0] = 2.5f;
+  b->value_36 = 0.75f;
+  b->response_word = 7u | (1u << 17) | (1u << 19);
+  FUN_00238aa8(s.t, record);
+  QT_EXPECT_EQ(F(qt::FieldAt<u32>(record, 164)), 2.5f);
+  QT_EXPECT_EQ(record->flags_f & kBodyGravity, kBodyGravity);
+  QT_EXPECT_EQ(d->buoyancy, 0.75f);
+  QT_EXPECT_EQ(d->rigid.flags & 0x40u, 0x40u);
+  QT_EXPECT_EQ(d->bits & 0x40u, 0x40u);  // all three drive axes
+}
+
+// Touching another instance the body sticks to it through the path-point link; touching the world
+// the link's offsets are set; in the air it is kept upright.
+QT_TEST(BodyKinds, StickToContact) {
+  struct Case {
+    const char* label;
+    u32 body_flags;
+    bool touched_is_remembered;
+    f32 first, second;  // block +60, +64
+    u32 retargets, offsets;
+    f32 x;              // the value passed on
+  };
+  const Case cases[] = {
+      {"the remembered instance with +64", 0x10, true, 1.0f, 2.0f, 1, 0, 2.0f},
+      {"another instance with +60", 0x10, false, 1.0f, 2.0f, 1, 0, 1.0f},
+      {"another instance without +60", 0x10, false, 0.0f, 2.0f, 0, 0, 0.0f},
+      {"the world with +60", 0x04, false, 1.5f, 0.0f, 0, 1, 1.5f},
+      {"the world without +60", 0x04, false, 0.0f, 0.0f, 0, 0, 0.0f},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
+    MotionBlock* b = CurrentBlock(s.t);
+    b->contact[0] = Bits(k.first);
+    b->contact[1] = Bits(k.second);
+    b->value_36 = 0.25f;
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    InstanceContext* other = qt::NewContext(nullptr);
+    if (k.touched_is_remembered) s.agent->agent_ref1 = other;
+    s.agent->prototype.flags |= 1u << 14;
+    qt::ClearCalls();
+    d->rigid.flags = (d->rigid.flags & ~0x1Fu) | k.body_flags;
+    d->rigid.touched = GuestAddress(other);
+    StepTrajectory(s.t, &s.clock, s.agent);
+    if (qt::Calls("FUN_001968c0_n32") != k.retargets || qt::Calls("FUN_00196958_n32") != k.offsets) QT_FAIL(k.label);
+    if (k.retargets != 0) {
+      // Neither link flag: the touched instance owns the link toward the agent.
+      if (qt::CallArg("FUN_001968c0_n32", 0, 1) != GuestAddress(other) ||
+          qt::CallArg("FUN_001968c0_n32", 0, 2) != GuestAddress(s.c) ||
+          F(static_cast<u32>(qt::CallArg("FUN_001968c0_n32", 0, 3))) != k.x ||
+          F(static_cast<u32>(qt::CallArg("FUN_001968c0_n32", 0, 4))) != 0.25f)
+        QT_FAIL(k.label);
+      if (d->damping == 0.0f) QT_FAIL(k.label);  // the stuck body's damping
+    }
+    if (k.offsets != 0 && F(static_cast<u32>(qt::CallArg("FUN_00196958_n32", 0, 2))) != k.x) QT_FAIL(k.label);
+    const bool cleared = (s.agent->prototype.flags & (1u << 14)) == 0;
+    if (cleared != (k.body_flags == 0x10 || k.first > 0.0f)) QT_FAIL(k.label);
+  }
+  // Without the node's flag bit 14 nothing sticks.
+  Scene s = NewScene();
+  StartTrajectoryBlock(s.t, Block(3), &s.clock, s.agent);
+  CurrentBlock(s.t)->contact[0] = Bits(1.0f);
+  Dynamic(s.agent)->rigid.flags |= 0x10u;
+  Dynamic(s.agent)->rigid.touched = GuestAddress(qt::NewContext(nullptr));
+  qt::ClearCalls();
+  StepTrajectory(s.t, &s.clock, s.agent);
+  QT_EXPECT_EQ(qt::Calls("FUN_001968c0_n32"), 0u);
+}
+
+// Who owns the retargeted link: flag 0x800 the agent; 0x1000 the agent toward its remembered
+// instance (forgotten when removed), else the touched instance; neither the touched instance.
+QT_TEST(BodyKinds, RetargetLinkOwner) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    bool remembered, removed;
+    bool agent_owns;
+  };
+  const Case cases[] = {
+      {"0x800", 0x800, false, false, true},
+      {"0x1000 toward the remembered", 0x1000, true, false, true},
+      {"0x1000 the remembered removed", 0x1000, true, true, false},
+      {"0x1000 another", 0x1000, false, false, false},
+      {"neither", 0, true, false, false},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    MotionBlock* b = Block(2);
+    b->flags = k.flags;
+    s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
+    InstanceContext* target = qt::NewContext(nullptr);
+    if (k.remembered) s.agent->agent_ref1 = target;
+    if (k.removed) target->flags |= 1u;
+    qt::ClearCalls();
+    FUN_00240a78_n32(s.t, s.agent, target, 1.0f);
+    const u64 owner = qt::CallArg("FUN_001968c0_n32", 0, 1);
+    const u64 other = qt::CallArg("FUN_001968c0_n32", 0, 2);
+    const u64 own = GuestAddress(s.c);
+    const u64 t = GuestAddress(target);
+    if (k.agent_owns ? (owner != own || other != t) : (owner != t || other != own)) QT_FAIL(k.label);
+    if (k.removed && s.agent->agent_ref1 != nullptr) QT_FAIL(k.label);
+  }
+}
+
+// The anchored body is pulled back toward its start placement.
+QT_TEST(BodyKinds, CornerSprings) {
+  Scene s = NewScene();
+  MotionBlock* b = Block(1);
+  b->value_36 = 10.0f;  // stiffness
+  b->fade_rate = 1.0f;  // the horizontal gain
+  StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+  DynamicBody* d = Dynamic(s.agent);
+  QT_ASSERT_NE(d, nullptr);
+  d->rigid.frame_force = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  Vector4 moved = *RigidBodyPosition(&d->rigid);
+  moved.x += 1.0f;
+  FUN_00291d08(&d->rigid, &moved);
+  StepTrajectory(s.t, &s.clock, s.agent);
+  QT_EXPECT_TRUE(d->rigid.frame_force.x < -1.0f);
+  // Without a saved place nothing pulls.
+  d->rigid.frame_force = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  s.agent->saved_place = nullptr;
+  StepTrajectory(s.t, &s.clock, s.agent);
+  QT_EXPECT_EQ(d->rigid.frame_force.x, 0.0f);
+}
+
+// An agent launch runs its block (here a free body) on a fresh trajectory and sets the body moving:
+// the second rate spins it about the place's row 0, else the first about row 1, else no spin; the
+// remembered instance becomes the body's no-response instance, the record's gravity untouched.
+QT_TEST(BodyKinds, AgentLaunch) {
+  struct Case {
+    const char* label;
+    f32 first, second;
+    Vector4 spin;
+    bool remembered;
+  };
+  const Case cases[] = {
+      {"the second rate wins", 3.0f, 2.0f, {2.0f, 0.0f, 0.0f, 0.0f}, true},
+      {"the first alone", 3.0f, 0.0f, {0.0f, 3.0f, 0.0f, 0.0f}, false},
+      {"no rate: no spin", 0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}, false},
+  };
+  const Vector4 v{1.0f, 4.0f, -2.0f, 1.0f};
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    InstanceContext* remembered = qt::NewContext(nullptr);
+    if (k.remembered) s.agent->agent_ref1 = remembered;
+    MotionBlock* b = Block(2);
+    LaunchAgent(s.agent, b, &v, k.first, k.second);
+    DynamicBody* d = Dynamic(s.agent);
+    if (d == nullptr || s.agent->trajectory == nullptr || CurrentBlock(s.agent->trajectory) != b) QT_FAIL(k.label);
+    if (s.agent->queued_motion != GuestAddress(b) || b->owner != &s.agent->prototype.base) QT_FAIL(k.label);
+    if ((s.c->flags & 0x8000u) == 0 || (s.agent->prototype.flags & (1u << 14)) == 0) QT_FAIL(k.label);
+    const Vector4 got = d->rigid.velocity;
+    if (got.x != v.x || got.y != v.y || got.z != v.z) QT_FAIL(k.label);
+    const Vector4 w = d->rigid.angular_velocity;
+    if (w.x != k.spin.x || w.y != k.spin.y || w.z != k.spin.z) QT_FAIL(k.label);
+    if (d->rigid.no_response != (k.remembered ? GuestAddress(remembered) : 0u)) QT_FAIL(k.label);
+    if (qt::FieldAt<u32>(s.agent->rigid_body, 164) != 0u) QT_FAIL(k.label);  // gravity scale 0
+  }
+}
