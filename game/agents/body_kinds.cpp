@@ -179,7 +179,8 @@ void FUN_0023bb70(Trajectory* t, InstanceNodeType0* node) {
     auto* contact = GuestPointer<InstanceContext>(d->rigid.touched);
     if (node->agent_ref1 != nullptr && (node->agent_ref1->flags & kContextMarkedGone) != 0) node->agent_ref1 = nullptr;
     f32 value = 0.0f;
-    if (second > 0.0f && contact == node->agent_ref1) {
+    // A contact with no instance sticks to nothing, even while no instance is remembered.
+    if (second > 0.0f && contact != nullptr && contact == node->agent_ref1) {
       value = second;
     } else if (contact != nullptr && first > 0.0f) {
       value = first;

@@ -59,7 +59,7 @@ GameNode* PacketNodeOf(InstanceContext* instance) {
 }
 
 s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance) {
-  GameNode* node = GetGameNode_(&instance->nodes, kObjectNodeClass);
+  GameNode* node = instance != nullptr ? GetGameNode_(&instance->nodes, kObjectNodeClass) : nullptr;
   if (node == nullptr) return 0;
   auto* owner = GuestPointer<GameNode>(body->owner_node);
   InstanceContext* from = owner != nullptr ? owner->owner : nullptr;

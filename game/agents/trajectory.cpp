@@ -26,6 +26,7 @@
 #include "game/physics/body_table.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
+#include "game/script/agent_frames.h"
 #include "game/script/motion_records.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
@@ -76,7 +77,8 @@ Vector4 Rotated(const Vector4& ch, const Matrix4x4& m) {
 Vector4 Plus(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
 
 // The offset of the channel values by frame mode, when the block has no key point. Frame mode 4
-// (the frame in which the agent sees its stored-space instance) is not built: the default.
+// turns them by the frame in which the agent sees its stored-space instance (+172) and adds the
+// start position; without a stored-space instance it is the default.
 void PositionOutput(Trajectory* t, InstanceNodeType0* node, const MotionBlock* block, const Vector4& ch) {
   const Vector4 plain{ch.x, ch.y, ch.z, 1.0f};
   if (block->key_point != kNoKeyPoint) {
@@ -97,6 +99,15 @@ void PositionOutput(Trajectory* t, InstanceNodeType0* node, const MotionBlock* b
       t->pose.cycle_offset = Plus(origin, Rotated(ch, place->matrix));
       return;
     }
+    case 4:
+      if (InstanceContext* target = node->tracked_target) {
+        Matrix4x4 frame;
+        InitIdentityMatrix(&frame);
+        FUN_0022e2d0(AgentContext(node), target, &frame);
+        t->pose.cycle_offset = Plus(t->pose.position, Rotated(ch, frame));
+        return;
+      }
+      break;
     case 7:
       if (ObjectPlace* saved = node->saved_place) {
         RotateAndTranslate(saved);

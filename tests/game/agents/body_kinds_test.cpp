@@ -161,17 +161,19 @@ QT_TEST(BodyKinds, StickToContact) {
   struct Case {
     const char* label;
     u32 body_flags;
-    bool touched_is_remembered;
+    bool touched_is_remembered;  // else another instance
+    bool nothing_touched;        // the body's contact names no instance
     f32 first, second;  // block +60, +64
     u32 retargets, offsets;
     f32 x;              // the value passed on
   };
   const Case cases[] = {
-      {"the remembered instance with +64", 0x10, true, 1.0f, 2.0f, 1, 0, 2.0f},
-      {"another instance with +60", 0x10, false, 1.0f, 2.0f, 1, 0, 1.0f},
-      {"another instance without +60", 0x10, false, 0.0f, 2.0f, 0, 0, 0.0f},
-      {"the world with +60", 0x04, false, 1.5f, 0.0f, 0, 1, 1.5f},
-      {"the world without +60", 0x04, false, 0.0f, 0.0f, 0, 0, 0.0f},
+      {"the remembered instance with +64", 0x10, true, false, 1.0f, 2.0f, 1, 0, 2.0f},
+      {"another instance with +60", 0x10, false, false, 1.0f, 2.0f, 1, 0, 1.0f},
+      {"another instance without +60", 0x10, false, false, 0.0f, 2.0f, 0, 0, 0.0f},
+      {"no instance while none is remembered", 0x10, false, true, 0.0f, 2.0f, 0, 0, 0.0f},
+      {"the world with +60", 0x04, false, false, 1.5f, 0.0f, 0, 1, 1.5f},
+      {"the world without +60", 0x04, false, false, 0.0f, 0.0f, 0, 0, 0.0f},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
@@ -182,7 +184,7 @@ QT_TEST(BodyKinds, StickToContact) {
     b->value_36 = 0.25f;
     DynamicBody* d = Dynamic(s.agent);
     QT_ASSERT_NE(d, nullptr);
-    InstanceContext* other = qt::NewContext(nullptr);
+    InstanceContext* other = k.nothing_touched ? nullptr : qt::NewContext(nullptr);
     if (k.touched_is_remembered) s.agent->agent_ref1 = other;
     s.agent->prototype.flags |= 1u << 14;
     qt::ClearCalls();

@@ -138,22 +138,34 @@ QT_TEST(Trajectory, CycleOutputs) {
     u32 channels;
     u32 mode;     // frame mode and the rotation bit
     bool saved;
+    bool sighted;    // a stored-space instance, seen in a frame turned a quarter about y
     Vector4 offset;  // after the second step
   };
   // Each step advances a quarter turn (rate 1, 1.5708 s): the sine of amplitude 2 is 2 after one
   // step from phase 0, 0 after two... the start step runs at time 10 with no last update, so it
   // does not advance.
   const Case cases[] = {
-      {"no channel: a zero offset", 0, 0, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"channel 0 alone", 1, 0, false, {2.0f, 0.0f, 0.0f, 1.0f}},
-      {"mode 7 without a saved place", 1, 7, false, {2.0f, 0.0f, 0.0f, 1.0f}},
-      {"mode 7 adds to the offset", 1, 7, true, {4.0f, 0.0f, 0.0f, 1.0f}},
+      {"no channel: a zero offset", 0, 0, false, false, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"channel 0 alone", 1, 0, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 7 without a saved place", 1, 7, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 7 adds to the offset", 1, 7, true, false, {4.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 4 without a stored-space instance", 1, 4, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 4 in the sight frame from the start", 1, 4, false, true, {1.0f, 2.0f, 1.0f, 1.0f}},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
     if (k.saved) {
       s.agent->saved_place = qt::NewRecord<ObjectPlace>();
       ConstructTransGeoPoint(s.agent->saved_place);
+    }
+    if (k.sighted) {
+      s.agent->tracked_target = qt::NewContext(nullptr);
+      Matrix4x4 frame{};
+      frame.m[2] = -1.0f;  // x turns onto -z
+      frame.m[5] = 1.0f;
+      frame.m[8] = 1.0f;
+      frame.m[15] = 1.0f;
+      for (u32 i = 0; i < 3; ++i) qt::AnswerWith("FUN_0022e2d0", 0, 2, &frame, sizeof frame);  // each step
     }
     MotionBlock* b = Cycle(k.channels, 2.0f, k.mode);
     StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
