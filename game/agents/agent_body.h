@@ -36,8 +36,8 @@ void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f
 // record) queued (node +288), context flags bit 15 and node flags bit 14 set, the body moving with
 // `velocity`; a non-zero `second` spins it about row 0 of its matrix (levelled first when the
 // record's +108 bit 10 asks), else a non-zero `first` about row 1. The node's remembered instance
-// (+280) becomes the dynamic body's no-response instance. Also known as `FUN_00233988_n32`.
-void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second);
+// (+280) becomes the dynamic body's no-response instance. Also known as `LaunchAgent`.
+void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second);
 // User message none: node +142 = -1, +144 = 0, +148 = 0.
 void ClearUserMessageState(InstanceNodeType0* agent);
 

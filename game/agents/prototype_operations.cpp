@@ -52,7 +52,7 @@ void FUN_0023d390(GameNode* node, const void* tagged_value) {
   reinterpret_cast<InstanceNodePrototype*>(node)->resource_index = static_cast<u16>(value);
 }
 
-GameNode* PacketNodeOf(InstanceContext* instance) {
+GameNode* FUN_0023e918(InstanceContext* instance) {
   GameNode* node = GetGameNode_(&instance->nodes, kObjectNodeClass);
   if (node == nullptr) return nullptr;
   return CallClassTableAt<s32>(node, 20, agent_slot::kMayAct) != 0 ? node : nullptr;
@@ -100,7 +100,7 @@ s32 FUN_0023f088(const void* descriptor, GameNode* node, s32 handle) {
   return handle;
 }
 
-void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second) {
+void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second) {
   ClearCollisionBody(agent);
   GetOrCreateBody(agent);  // none on a full heap: the launch runs without a body
   agent->prototype.flags |= kAgentLaunched;
@@ -142,8 +142,8 @@ void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* velocity
 }
 
 QR_RETAIL_PORT(0x0023D390, FUN_0023d390);
-QR_RETAIL_PORT(0x0023E918, PacketNodeOf);
+QR_RETAIL_PORT(0x0023E918, FUN_0023e918);
 QR_RETAIL_PORT(0x00254730, FUN_00254730);
 QR_RETAIL_PORT(0x00240948, FUN_00240948_n32);
 QR_RETAIL_PORT(0x0023F088, FUN_0023f088);
-QR_RETAIL_PORT(0x00233988, LaunchAgent);
+QR_RETAIL_PORT(0x00233988, FUN_00233988_n32);

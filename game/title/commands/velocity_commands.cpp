@@ -154,7 +154,7 @@ void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, 
   InstanceContext* agent = cs::AgentInstance(runner);
   const u32 character = cs::CharacterAgent(agent);
   InstanceContext* held = tc::Target(tc::Word(character, tc::kCharacterHeld));
-  GameNode* node = held != nullptr ? PacketNodeOf(held) : nullptr;
+  GameNode* node = held != nullptr ? FUN_0023e918(held) : nullptr;
   if (node == nullptr) return;
   const u32 node_address = GuestAddress(node);
   auto* body = GuestPointer<ObjectRigidBody>(tc::Word(node_address, kHeldBody));
