@@ -19,7 +19,7 @@ s32 PassengerVehicleComputeRiderPlacement(PassengerVehicle*) { return 0; }
 
 void DestroyPassengerVehicle(PassengerVehicle* seat, u32 flags) { DestroyVehicleBase(&seat->base, flags); }
 
-void PassengerVehiclePush(PassengerVehicle*, const Vector4*, InstanceContext*) {}
+void PassengerVehiclePush(PassengerVehicle*, const Vector4*, u32) {}
 
 u32 PassengerVehicleGetRideKind(PassengerVehicle* seat) { return seat->kind; }
 

@@ -5,6 +5,7 @@
 
 #include "game/vehicles/skid_marks.h"
 #include "game/vehicles/vehicle_base.h"
+#include "game/vehicles/wall_cling.h"
 
 #define QR_VEHICLES_NAMED_PORTS(PORT)                                                             \
   PORT(ResetBase) PORT(TeleportBody) PORT(VehicleBaseReset) PORT(DestroyVehicleBase)             \
@@ -16,4 +17,9 @@
   PORT(PassengerVehiclePush) PORT(PassengerVehicleGetRideKind) PORT(PassengerVehicleKeepsGun)    \
   PORT(PassengerVehicleGetBounds) PORT(PassengerVehicleGetFocusPoint) PORT(ConstructSkidTrail)   \
   PORT(DestroySkidTrail) PORT(LaySkidMark) PORT(IdleSkidMarks) PORT(DrawSkidMarks)               \
-  PORT(ClearSkidMarks) PORT(FreeSkidMark) PORT(ClipToTriangle)
+  PORT(ClearSkidMarks) PORT(FreeSkidMark) PORT(ClipToTriangle) PORT(ConstructWallClingVehicle)    \
+  PORT(WallClingVehicleReset) PORT(WallClingVehicleComputeRiderPlacement)                        \
+  PORT(DestroyWallClingVehicle) PORT(WallClingVehiclePush) PORT(WallClingVehicleChangeChunk)     \
+  PORT(WallClingVehicleStep) PORT(WallClingVehicleGetRideKind) PORT(WallClingVehicleGetVelocity) \
+  PORT(WallClingVehicleGetBounds) PORT(WallClingVehicleWantsBody) PORT(WallClingVehicleIntegrate) \
+  PORT(WallClingVehicleCollide) PORT(WallClingVehicleFaceWall)

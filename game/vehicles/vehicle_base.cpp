@@ -72,14 +72,20 @@ void DestroyVehicleBase(VehicleBase* ride, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(ride);
 }
 
-void VehicleBasePush(VehicleBase* ride, const Vector4* v, InstanceContext* frame) {
+void TurnByRider(const VehicleBase* ride, u32 turned, Vector4* v) {
+  if (turned == 0) return;
+  ObjectPlace* place = RideAgentInstance(ride->rider)->place;
+  RotateAndTranslate(place);
+  TransformVector_(&place->matrix, v, v);
+}
+
+void VehicleBasePush(VehicleBase* ride, const Vector4* v, u32 turned) {
   DynamicBody* body = RideBody(ride);
-  if (frame == nullptr || body == nullptr) return;
-  Vector4 turned = *v;
-  RotateAndTranslate(frame->place);
-  TransformVector_(&frame->place->matrix, &turned, &turned);
+  if (body == nullptr) return;
+  Vector4 push = *v;
+  TurnByRider(ride, turned, &push);
   const Vector4& now = body->rigid.velocity;
-  const Vector4 sum{now.x + turned.x, now.y + turned.y, now.z + turned.z, now.w};
+  const Vector4 sum{now.x + push.x, now.y + push.y, now.z + push.z, now.w};
   FUN_00291e28(&body->rigid, &sum);
 }
 

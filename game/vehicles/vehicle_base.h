@@ -53,7 +53,7 @@ namespace ride_slot {
 inline constexpr u32 kReset = 8;                   // ()
 inline constexpr u32 kComputeRiderPlacement = 16;  // () -> nonzero: the matrices were computed
 inline constexpr u32 kDestroy = 24;                // (flags) bit 0 frees
-inline constexpr u32 kPush = 32;                   // (const Vector4* v, InstanceContext* frame)
+inline constexpr u32 kPush = 32;                   // (const Vector4* v, u32 turned)
 inline constexpr u32 kApplyBlast = 40;             // (const Vector4* blast, u32, InstanceContext* source)
 inline constexpr u32 kChangeChunk = 48;            // (ChunkData* from, const LinkView* event) -> agrees
 inline constexpr u32 kStep = 56;                   // (f32 seconds)
@@ -97,7 +97,10 @@ void TeleportBody(VehicleBase* ride, const Vector4* position);
 // The base operations (the entries a ride class does not supply).
 void VehicleBaseReset(VehicleBase* ride);
 void DestroyVehicleBase(VehicleBase* ride, u32 flags);
-void VehicleBasePush(VehicleBase* ride, const Vector4* v, InstanceContext* frame);
+// Pushes add v to the ride's velocity: turned by the rider's orientation when `turned` is nonzero
+// (both callers mean the rider's frame: a launch's local flag and the ride command's rider), as
+// given when 0.
+void VehicleBasePush(VehicleBase* ride, const Vector4* v, u32 turned);
 void VehicleBaseApplyBlast(VehicleBase* ride, const Vector4* blast, u32 ignored, InstanceContext* source);
 s32 VehicleBaseChangeChunk(VehicleBase* ride, ChunkData* from, const LinkView* event);
 s32 VehicleBaseGetVelocity(VehicleBase* ride, Vector4* out);
@@ -109,6 +112,8 @@ s32 VehicleBaseWantsBody(VehicleBase* ride);
 void VehicleBaseGetFocusPoint(VehicleBase* ride, Vector4* out, f32* weight);
 void VehicleBaseDropPartner(VehicleBase* ride);
 
+// v turned by the rider's orientation (its placement brought up to date) when `turned` is nonzero.
+void TurnByRider(const VehicleBase* ride, u32 turned, Vector4* v);
 // The focus point of an agent: its placed position raised by its height offset and 1.0, weight 0.9.
 void AgentFocusPoint(u32 agent, Vector4* out, f32* weight);
 
@@ -126,7 +131,7 @@ static_assert(sizeof(PassengerVehicle) == 240);
 PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u32 passenger, u32 driver);
 s32 PassengerVehicleComputeRiderPlacement(PassengerVehicle* seat);
 void DestroyPassengerVehicle(PassengerVehicle* seat, u32 flags);
-void PassengerVehiclePush(PassengerVehicle* seat, const Vector4* v, InstanceContext* frame);
+void PassengerVehiclePush(PassengerVehicle* seat, const Vector4* v, u32 turned);
 u32 PassengerVehicleGetRideKind(PassengerVehicle* seat);
 s32 PassengerVehicleKeepsGun(PassengerVehicle* seat);
 void PassengerVehicleGetBounds(PassengerVehicle* seat, Vector4* min, Vector4* max);

@@ -102,32 +102,31 @@ QT_TEST(VehicleBase, WithoutABodyVelocityIsUnansweredAndPushesAreIgnored) {
   RideMotion(GuestAddress(ride), &out);
   QT_EXPECT_EQ(out.x, 9.0f);
   const Vector4 v{1.0f, 0.0f, 0.0f, 0.0f};
-  VehicleBasePush(ride, &v, qt::RiderInstance(rider));
+  VehicleBasePush(ride, &v, 1);
   const Vector4 to{1.0f, 2.0f, 3.0f, 1.0f};
   TeleportBody(ride, &to);  // nothing to move, nothing written
   QT_EXPECT_EQ(BodyOf(rider), nullptr);
 }
 
-QT_TEST(VehicleBase, PushesTurnByTheFrameAndAddToTheBodyVelocity) {
+QT_TEST(VehicleBase, PushesTurnByTheRiderOnRequestAndAddToTheBodyVelocity) {
   InstallRides();
   const u32 rider = qt::NewRider();
+  // The rider turned a quarter about y: its x axis points along -z.
+  Matrix4x4 turn;
+  InitIdentityMatrix(&turn);
+  turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[8] = 1.0f, turn.m[10] = 0.0f;
+  FUN_0018b6d0(qt::RiderInstance(rider)->place, &turn);
   DynamicBody* body = qt::GiveRiderBody(rider);
   VehicleBase* ride = NewBaseRide(rider, 1);
   const Vector4 start{0.0f, 1.0f, 0.0f, 0.0f};
   FUN_00291e28(&body->rigid, &start);
-  // A frame turned a quarter about y: its x axis points along -z.
-  InstanceContext* frame = qt::NewContext(nullptr);
-  Matrix4x4 turn;
-  InitIdentityMatrix(&turn);
-  turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[8] = 1.0f, turn.m[10] = 0.0f;
-  FUN_0018b6d0(frame->place, &turn);
   const Vector4 v{2.0f, 0.0f, 0.0f, 0.0f};
-  VehicleBasePush(ride, &v, nullptr);
-  QT_EXPECT_EQ(body->rigid.velocity.z, 0.0f);
-  VehicleBasePush(ride, &v, frame);
+  VehicleBasePush(ride, &v, 0);
+  QT_EXPECT_EQ(body->rigid.velocity.x, 2.0f);
+  VehicleBasePush(ride, &v, 1);
   Vector4 out{};
   QT_EXPECT_EQ(VehicleBaseGetVelocity(ride, &out), 1);
-  QT_EXPECT_EQ(out.x, 0.0f);
+  QT_EXPECT_EQ(out.x, 2.0f);
   QT_EXPECT_EQ(out.y, 1.0f);
   QT_EXPECT_EQ(out.z, -2.0f);
   Vector4 motion{};
@@ -215,7 +214,7 @@ QT_TEST(PassengerVehicle, SeatAnswersThroughItsTable) {
   QT_EXPECT_EQ(hi.w, 1.0f);
   // The seat ignores pushes even with a body; resetting it only takes the body out of the world.
   const Vector4 v{5.0f, 0.0f, 0.0f, 0.0f};
-  CallClassTableAt<void>(seat, 212, ride_slot::kPush, &v, qt::RiderInstance(passenger));
+  CallClassTableAt<void>(seat, 212, ride_slot::kPush, &v, 1u);
   QT_EXPECT_EQ(body->rigid.velocity.x, 0.0f);
   CallClassTableAt<void>(seat, 212, ride_slot::kReset);
   QT_EXPECT_EQ(GamePhysicsWorld()->live, 0);
