@@ -3,6 +3,7 @@
 // tables reach them through the class-table installer.
 #pragma once
 
+#include "game/vehicles/hoverboard.h"
 #include "game/vehicles/skid_marks.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/vehicles/wall_cling.h"
@@ -22,4 +23,10 @@
   PORT(DestroyWallClingVehicle) PORT(WallClingVehiclePush) PORT(WallClingVehicleChangeChunk)     \
   PORT(WallClingVehicleStep) PORT(WallClingVehicleGetRideKind) PORT(WallClingVehicleGetVelocity) \
   PORT(WallClingVehicleGetBounds) PORT(WallClingVehicleWantsBody) PORT(WallClingVehicleIntegrate) \
-  PORT(WallClingVehicleCollide) PORT(WallClingVehicleFaceWall)
+  PORT(WallClingVehicleCollide) PORT(WallClingVehicleFaceWall) PORT(ConstructHoverboardVehicle)   \
+  PORT(HoverboardVehicleReset) PORT(HoverboardVehicleSetArmedHandling)                           \
+  PORT(HoverboardVehicleSetUnarmedHandling) PORT(HoverboardVehicleComputeRiderPlacement)         \
+  PORT(DestroyHoverboardVehicle) PORT(HoverboardVehicleApplyBlast) PORT(HoverboardVehicleStep)   \
+  PORT(HoverboardVehicleGetRideKind) PORT(HoverboardVehicleKeepsGun)                             \
+  PORT(HoverboardVehicleGetBounds) PORT(HoverboardVehicleDrive) PORT(HoverboardVehicleHover)     \
+  PORT(HoverboardVehicleTilt) PORT(HoverboardVehicleTurn) PORT(HoverboardVehicleTow)
