@@ -1,5 +1,6 @@
 // The hoverboard on a kit rider and board over kit ground: its tuning by mode, blasts, the
 // thrusters' lift with and without ground, the gentler pull down of mode 1, and the tow line.
+#include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -177,4 +178,40 @@ QT_TEST(Hoverboard, TowLine) {
   HoverboardVehicleTow(b.ride);
   QT_EXPECT_EQ(b.ride->tow, nullptr);
   QT_EXPECT_EQ(b.ride->tow_armed, 0u);
+}
+
+namespace {
+u32 FollowNodeKind(void*) { return 22; }
+}  // namespace
+
+QT_TEST(Hoverboard, StepsPlaceTheRiderAndBoardAndFeedTheCamera) {
+  Board b = NewBoard(1, Vector4{0.0f, 3.0f, 0.0f, 1.0f}, true);
+  GameNode* follow = qt::NewKitNode(MemoryAllocate(1760), 1760, qt::DefaultNodeClass(20, &FollowNodeKind).address());
+  qt::AddNodeToContext(qt::RiderInstance(b.rider), follow);
+  b.ride->hit_timer = 1.0f;
+  CallClassTableAt<void>(b.ride, 212, ride_slot::kStep, 0.5f);
+  QT_EXPECT_EQ(b.ride->hit_timer, 0.4f);
+  QT_EXPECT_EQ(b.ride->flow_value, 0.0001f);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(follow, 1744), 0.0001f);
+  QT_EXPECT_EQ(b.body->restitution, 0.3f);
+  const ObjectPlace* rider = qt::RiderInstance(b.rider)->place;
+  const ObjectPlace* board = qt::RiderInstance(b.ride->base.partner)->place;
+  QT_EXPECT_NEAR(rider->matrix.m[13], 3.0f - 0.76f, 1e-5f);
+  QT_EXPECT_NEAR(rider->matrix.m[14], -0.15f, 1e-5f);
+  QT_EXPECT_EQ(board->matrix.m[13], 3.0f);
+  // The rider steps off upright, facing against the board's forward.
+  QT_EXPECT_EQ(b.ride->base.exit_matrix.m[10], -1.0f);
+  QT_EXPECT_EQ(b.ride->base.exit_matrix.m[5], 1.0f);
+}
+
+QT_TEST(Hoverboard, AHardHitSpinsTheUnarmedBoard) {
+  Board b = NewBoard(0, Vector4{0.0f, 3.0f, 0.0f, 1.0f}, true);
+  const Vector4 spin{1.0f, 1.0f, 1.0f, 0.0f};
+  FUN_00289d80(&b.body->rigid, &spin);
+  b.body->rigid.impulse_sum = 151.0f;
+  CallClassTableAt<void>(b.ride, 212, ride_slot::kStep, 0.0f);
+  QT_EXPECT_EQ(b.ride->hit_timer, 1.0f);
+  QT_EXPECT_EQ(b.body->rigid.angular_velocity.x, 0.5f);
+  QT_EXPECT_EQ(b.body->rigid.angular_velocity.y, 5.0f);
+  QT_EXPECT_EQ(b.body->restitution, 0.6f);
 }
