@@ -1,6 +1,7 @@
 // The hoverboard ride.
 #include "game/vehicles/hoverboard.h"
 
+#include "game/camera/follow_node.h"
 #include "game/core/class_table.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
@@ -28,7 +29,6 @@ constexpr u32 kTowRoom = 32;
 constexpr f32 kTowLength = 2.6f;
 constexpr f32 kPressed = 0.1f;
 constexpr f32 kHardHit = 150.0f;
-constexpr u32 kFollowNodeClass = 22;
 constexpr u32 kFollowNodeFlow = 1744;
 constexpr u32 kQueriedBit = 0x10;  // the towed object's flag word bit the casts meet
 constexpr u8 kSpecialCamera = 0x40;

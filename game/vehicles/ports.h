@@ -5,6 +5,7 @@
 
 #include "game/vehicles/hoverboard.h"
 #include "game/vehicles/skid_marks.h"
+#include "game/vehicles/target_lock.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/vehicles/wall_cling.h"
 
@@ -29,4 +30,5 @@
   PORT(DestroyHoverboardVehicle) PORT(HoverboardVehicleApplyBlast) PORT(HoverboardVehicleStep)   \
   PORT(HoverboardVehicleGetRideKind) PORT(HoverboardVehicleKeepsGun)                             \
   PORT(HoverboardVehicleGetBounds) PORT(HoverboardVehicleDrive) PORT(HoverboardVehicleHover)     \
-  PORT(HoverboardVehicleTilt) PORT(HoverboardVehicleTurn) PORT(HoverboardVehicleTow)
+  PORT(HoverboardVehicleTilt) PORT(HoverboardVehicleTurn) PORT(HoverboardVehicleTow)             \
+  PORT(TargetLockMakeHull) PORT(TargetLockCanTarget) PORT(TargetLockPlaceMarker)
