@@ -215,3 +215,24 @@ QT_TEST(Hoverboard, AHardHitSpinsTheUnarmedBoard) {
   QT_EXPECT_EQ(b.body->rigid.angular_velocity.y, 5.0f);
   QT_EXPECT_EQ(b.body->restitution, 0.6f);
 }
+
+QT_TEST(Hoverboard, ABoardWhoseBodyWasRefusedStaysPut) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  qt::NewPhysicsWorld()->live = kWorldSlots;  // a full world makes no body
+  ChunkData* chunk = qt::NewTestChunk();
+  const u32 rider = qt::NewRider(chunk, Vector4{0.0f, 3.0f, 0.0f, 1.0f});
+  const u32 board = qt::NewRider(chunk, Vector4{0.0f, 3.0f, 0.0f, 1.0f});
+  auto* ride = qt::NewRecord<HoverboardVehicle>();
+  ConstructHoverboardVehicle(ride, rider, board, 0);
+  QT_EXPECT_EQ(RideBody(&ride->base), nullptr);
+  CallClassTableAt<void>(ride, 212, ride_slot::kStep, 0.1f);
+  QT_EXPECT_EQ(CallClassTableAt<s32>(ride, 212, ride_slot::kComputeRiderPlacement), 0);
+  InstanceContext* source = qt::NewContext(nullptr);
+  const Vector4 blast{0.0f, 0.0f, 0.0f, 1.0f};
+  HoverboardVehicleApplyBlast(ride, &blast, 0, source);
+  QT_EXPECT_EQ(ride->hit_timer, 1.0f);
+  Vector4 v{7.0f, 7.0f, 7.0f, 7.0f};
+  QT_EXPECT_EQ(CallClassTableAt<s32>(ride, 212, ride_slot::kGetVelocity, &v), 0);
+  QT_EXPECT_EQ(v.x, 7.0f);
+}
