@@ -333,6 +333,10 @@
   VAR(GamePadController, u32, 0x00309ABCu)        /* guest pointer to the pad controller */ \
   BLOCK(CharacterControlsMethods, 0x002F4688u, 40) /* class table of CharacterControls, to slot 4 */ \
   BLOCK(VehicleControlsMethods, 0x002F46B0u, 40)  /* class table of VehicleControls, to slot 4 */ \
+  BLOCK(HoverboardVehicleMethods, 0x002F32F0u, 144) /* ride class tables, to slot 17 */ \
+  BLOCK(PassengerVehicleMethods, 0x002F3388u, 144) \
+  BLOCK(WallClingVehicleMethods, 0x002F34B8u, 144) \
+  BLOCK(VehicleBaseMethods, 0x002F3870u, 144) \
   BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
   BLOCK(ControlsNodeMethods, 0x002F4D90u, 80)     /* class table of the controls node (node class 11), to slot 9 */ \
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \

@@ -9,7 +9,8 @@
 struct InstanceContext;
 struct PlayableCharacterContext;
 
-// The motion of the character's ride (the ride's operation 9) into `out`.
+// The motion of the character's ride into `out`: the ride's operation 9, `GetVelocity`, through its
+// class table (game/vehicles/vehicle_base.cpp); `out` is left as it was by a ride without a body.
 void RideMotion(u32 ride, Vector4* out);
 // The low 5 bits of the first word of the character's state record.
 u32 CharacterMotionState(PlayableCharacterContext* character);

@@ -29,12 +29,7 @@ ReferenceRecord** CharacterPartHolder(void*, u32) {
   return nullptr;
 }
 
-// No character aims: a ride that does not move, motion state 0, no aim point, nothing held.
-QR_PENDING_STAND_IN(RideMotion);
-void RideMotion(u32, Vector4* out) {
-  QR_NOT_BUILT_YET(RideMotion);
-  *out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-}
+// No character aims: motion state 0, no aim point, nothing held.
 QR_PENDING_STAND_IN(CharacterMotionState);
 u32 CharacterMotionState(PlayableCharacterContext*) {
   QR_NOT_BUILT_YET(CharacterMotionState);

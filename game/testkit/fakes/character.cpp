@@ -39,11 +39,7 @@ ReferenceRecord** CharacterPartHolder(void* part, u32 n) {
 }
 
 // The aim queries, recorded: motion state 0, no aim point and nothing held unless the test answers;
-// an aim point answered nonzero is (1, 2, 3, 1), a ride's motion (1, 0, 0, 0).
-void RideMotion(u32 ride, Vector4* out) {
-  qt::NeighbourCall("RideMotion", 0, ride);
-  *out = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
-}
+// an aim point answered nonzero is (1, 2, 3, 1).
 u32 CharacterMotionState(PlayableCharacterContext* character) {
   return static_cast<u32>(qt::NeighbourCall("CharacterMotionState", 0, character));
 }

@@ -1,0 +1,25 @@
+// The module test kit's builders for the rides: a rider (a CharacterAgent-sized record whose first
+// word is a body owner of the physics kit's, standing in a chunk or none), the character node that
+// finds the agent from its instance, and the rider's body. Areas that use them name
+// game/testkit/vehicles/*.cpp and game/testkit/physics/*.cpp in GAME.
+#pragma once
+
+#include "game/core/math/vector.h"
+#include "game/platform/module.h"
+
+struct ChunkData;
+struct DynamicBody;
+struct InstanceContext;
+
+namespace qt {
+
+// A zeroed 784-byte agent on the game heap whose first word is a new body owner (in `chunk` when
+// given), placed at `position`; the agent is found again through the instance's character node.
+u32 NewRider(ChunkData* chunk = nullptr, const Vector4& position = Vector4{0.0f, 0.0f, 0.0f, 1.0f});
+// The agent's instance.
+InstanceContext* RiderInstance(u32 agent);
+// A sized body for the agent's instance from the physics world's adder (a world is made when none
+// is set), placed where the instance stands.
+DynamicBody* GiveRiderBody(u32 agent);
+
+}  // namespace qt

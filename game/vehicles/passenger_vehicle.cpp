@@ -1,0 +1,64 @@
+// The passenger seat of a two-person ride: the second character's ride beside the driver's.
+#include "game/core/class_table.h"
+#include "game/guest_map.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/object_contexts.h"
+#include "game/vehicles/vehicle_base.h"
+
+PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u32 passenger, u32 driver) {
+  seat->base.ride_flags = 0;
+  seat->base.rider = passenger;
+  seat->base.partner = driver;
+  seat->kind = kind;
+  seat->base.table = qr::guest::kPassengerVehicleMethods;
+  return seat;
+}
+
+s32 PassengerVehicleComputeRiderPlacement(PassengerVehicle*) { return 0; }
+
+void DestroyPassengerVehicle(PassengerVehicle* seat, u32 flags) { DestroyVehicleBase(&seat->base, flags); }
+
+void PassengerVehiclePush(PassengerVehicle*, const Vector4*, u32) {}
+
+u32 PassengerVehicleGetRideKind(PassengerVehicle* seat) { return seat->kind; }
+
+s32 PassengerVehicleKeepsGun(PassengerVehicle*) { return 0; }
+
+void PassengerVehicleGetBounds(PassengerVehicle*, Vector4* min, Vector4* max) {
+  *min = Vector4{-1.0f, -1.0f, -1.0f, 1.0f};
+  *max = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+void PassengerVehicleGetFocusPoint(PassengerVehicle* seat, Vector4* out, f32* weight) {
+  InstanceContext* driver = RideAgentInstance(seat->base.partner);
+  GameNode* node = driver == nullptr ? nullptr : GetGameNode_(&driver->nodes, kCharacterNodeClass);
+  const u32 agent = node == nullptr ? 0 : *GuestPointer<u32>(GuestAddress(node) + 24);
+  if (agent == 0) {
+    VehicleBaseGetFocusPoint(&seat->base, out, weight);
+    return;
+  }
+  AgentFocusPoint(agent, out, weight);
+}
+
+namespace {
+const ClassTableSlot kPassengerVehicleSlots[] = {
+    {ride_slot::kReset, 0, ClassMethod(&VehicleBaseReset)},
+    {ride_slot::kComputeRiderPlacement, 0, ClassMethod(&PassengerVehicleComputeRiderPlacement)},
+    {ride_slot::kDestroy, 0, ClassMethod(&DestroyPassengerVehicle)},
+    {ride_slot::kPush, 0, ClassMethod(&PassengerVehiclePush)},
+    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    {ride_slot::kChangeChunk, 0, ClassMethod(&VehicleBaseChangeChunk)},
+    {ride_slot::kGetRideKind, 0, ClassMethod(&PassengerVehicleGetRideKind)},
+    {ride_slot::kGetVelocity, 0, ClassMethod(&VehicleBaseGetVelocity)},
+    {ride_slot::kKeepsGun, 0, ClassMethod(&PassengerVehicleKeepsGun)},
+    {ride_slot::kGetBounds, 0, ClassMethod(&PassengerVehicleGetBounds)},
+    {ride_slot::kSetStartVelocity, 0, ClassMethod(&VehicleBaseSetStartVelocity)},
+    {ride_slot::kDraw, 0, ClassMethod(&VehicleBaseDraw)},
+    {ride_slot::kAllowsCameraLook, 0, ClassMethod(&VehicleBaseAllowsCameraLook)},
+    {ride_slot::kWantsBody, 0, ClassMethod(&VehicleBaseWantsBody)},
+    {ride_slot::kGetFocusPoint, 0, ClassMethod(&PassengerVehicleGetFocusPoint)},
+    {ride_slot::kDropPartner, 0, ClassMethod(&VehicleBaseDropPartner)},
+};
+}  // namespace
+QR_CLASS_TABLE(PassengerVehicle, qr::guest::kPassengerVehicleMethods, kPassengerVehicleSlots);

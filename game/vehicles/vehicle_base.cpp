@@ -1,0 +1,153 @@
+// The ride record's shared set-up and the base operations of the ride class table.
+#include "game/vehicles/vehicle_base.h"
+
+#include "game/agents/place_sync.h"
+#include "game/core/class_table.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/node_registration.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/physics_world.h"
+#include "game/world/chunk_link.h"
+
+namespace {
+
+constexpr u32 kSizedBody = 1;
+constexpr u32 kRidePlacementKinds = 0x1A030;  // placement kinds the ride body's queries meet
+constexpr f32 kFocusRaise = 1.0f;
+constexpr f32 kFocusWeight = 0.9f;
+
+void RemoveFromWorld(DynamicBody* body) {
+  PhysicsWorld* world = GamePhysicsWorld();
+  if (body != nullptr && world != nullptr) FUN_00292e90(world, body);
+}
+
+}  // namespace
+
+InstanceContext* RideAgentInstance(u32 agent) {
+  return agent == 0 ? nullptr : GuestPointer<InstanceContext>(*GuestPointer<u32>(agent));
+}
+
+DynamicBody* RideBody(const VehicleBase* ride) {
+  InstanceContext* rider = RideAgentInstance(ride->rider);
+  if (rider == nullptr) return nullptr;
+  return reinterpret_cast<DynamicBody*>(GetGameNode_(&rider->nodes, kRigidBodyClass));
+}
+
+void ResetBase(VehicleBase* ride) {
+  InstanceContext* rider = RideAgentInstance(ride->rider);
+  RotateAndTranslate(rider->place);
+  InitIdentityMatrix(&ride->exit_matrix);
+  InitIdentityMatrix(&ride->rider_matrix);
+  InitIdentityMatrix(&ride->partner_matrix);
+  ride->ride_param = 0.0f;
+  RemoveFromWorld(RideBody(ride));
+  if (CallClassTableAt<s32>(ride, 212, ride_slot::kWantsBody) != 0) {
+    PhysicsWorld* world = GamePhysicsWorld();
+    // A full world or heap makes no body: the ride then runs as one without a body.
+    DynamicBody* body = world == nullptr ? nullptr : FUN_00290880(world, rider, kSizedBody);
+    if (body != nullptr) {
+      FUN_00291cb8(&body->rigid, &rider->place->matrix);
+      body->placement_mask = kRidePlacementKinds;
+      body->bits &= ~kBodyPlacesOwner;
+    }
+  }
+  CallClassTableAt<s32>(ride, 212, ride_slot::kComputeRiderPlacement);
+}
+
+void TeleportBody(VehicleBase* ride, const Vector4* position) {
+  if (DynamicBody* body = RideBody(ride)) FUN_00291d08(&body->rigid, position);
+}
+
+void VehicleBaseReset(VehicleBase* ride) { RemoveFromWorld(RideBody(ride)); }
+
+void DestroyVehicleBase(VehicleBase* ride, u32 flags) {
+  ride->table = qr::guest::kVehicleBaseMethods;
+  RemoveFromWorld(RideBody(ride));
+  if ((flags & 1u) != 0) MemoryDeallocate2_(ride);
+}
+
+void TurnByRider(const VehicleBase* ride, u32 turned, Vector4* v) {
+  if (turned == 0) return;
+  ObjectPlace* place = RideAgentInstance(ride->rider)->place;
+  RotateAndTranslate(place);
+  TransformVector_(&place->matrix, v, v);
+}
+
+void VehicleBasePush(VehicleBase* ride, const Vector4* v, u32 turned) {
+  DynamicBody* body = RideBody(ride);
+  if (body == nullptr) return;
+  Vector4 push = *v;
+  TurnByRider(ride, turned, &push);
+  const Vector4& now = body->rigid.velocity;
+  const Vector4 sum{now.x + push.x, now.y + push.y, now.z + push.z, now.w};
+  FUN_00291e28(&body->rigid, &sum);
+}
+
+void VehicleBaseApplyBlast(VehicleBase*, const Vector4*, u32, InstanceContext*) {}
+
+s32 VehicleBaseChangeChunk(VehicleBase* ride, ChunkData*, const LinkView* event) {
+  if ((event->flags & kLinkViewPassesAttached) == 0) return 0;
+  if (ride->partner == 0) return 1;
+  InstanceContext* partner = RideAgentInstance(ride->partner);
+  InstanceContext* rider = RideAgentInstance(ride->rider);
+  if (partner->chunk != rider->chunk) return 0;
+  return MoveInstanceAcrossChunkLink(partner, const_cast<LinkView*>(event)) != nullptr ? 1 : 0;
+}
+
+s32 VehicleBaseGetVelocity(VehicleBase* ride, Vector4* out) {
+  DynamicBody* body = RideBody(ride);
+  if (body == nullptr) return 0;
+  *out = body->rigid.velocity;
+  return 1;
+}
+
+s32 VehicleBaseKeepsGun(VehicleBase*) { return 0; }
+void VehicleBaseSetStartVelocity(VehicleBase*, const Vector4*) {}
+void VehicleBaseDraw(VehicleBase*) {}
+s32 VehicleBaseAllowsCameraLook(VehicleBase*) { return 1; }
+s32 VehicleBaseWantsBody(VehicleBase*) { return 1; }
+
+void AgentFocusPoint(u32 agent, Vector4* out, f32* weight) {
+  ObjectPlace* place = RideAgentInstance(agent)->place;
+  SyncPlacePosition(place);
+  *out = place->position;
+  out->y += *GuestPointer<f32>(agent + rider_field::kHeightOffset);
+  out->y += kFocusRaise;
+  *weight = kFocusWeight;
+}
+
+void VehicleBaseGetFocusPoint(VehicleBase* ride, Vector4* out, f32* weight) {
+  AgentFocusPoint(ride->rider, out, weight);
+}
+
+void VehicleBaseDropPartner(VehicleBase* ride) { ride->partner = 0; }
+
+// The ride's velocity for the character's motion queries: operation 9 through its class table.
+void RideMotion(u32 ride, Vector4* out) {
+  CallClassTableAt<s32>(GuestPointer<void>(ride), 212, ride_slot::kGetVelocity, out);
+}
+
+namespace {
+const ClassTableSlot kVehicleBaseSlots[] = {
+    {ride_slot::kReset, 0, ClassMethod(&VehicleBaseReset)},
+    {ride_slot::kDestroy, 0, ClassMethod(&DestroyVehicleBase)},
+    {ride_slot::kPush, 0, ClassMethod(&VehicleBasePush)},
+    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    {ride_slot::kChangeChunk, 0, ClassMethod(&VehicleBaseChangeChunk)},
+    {ride_slot::kGetVelocity, 0, ClassMethod(&VehicleBaseGetVelocity)},
+    {ride_slot::kKeepsGun, 0, ClassMethod(&VehicleBaseKeepsGun)},
+    {ride_slot::kSetStartVelocity, 0, ClassMethod(&VehicleBaseSetStartVelocity)},
+    {ride_slot::kDraw, 0, ClassMethod(&VehicleBaseDraw)},
+    {ride_slot::kAllowsCameraLook, 0, ClassMethod(&VehicleBaseAllowsCameraLook)},
+    {ride_slot::kWantsBody, 0, ClassMethod(&VehicleBaseWantsBody)},
+    {ride_slot::kGetFocusPoint, 0, ClassMethod(&VehicleBaseGetFocusPoint)},
+    {ride_slot::kDropPartner, 0, ClassMethod(&VehicleBaseDropPartner)},
+};
+}  // namespace
+QR_CLASS_TABLE(VehicleBase, qr::guest::kVehicleBaseMethods, kVehicleBaseSlots);
