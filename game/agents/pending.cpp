@@ -31,12 +31,6 @@
 
 
 
-// No model has key points yet.
-QR_PENDING_STAND_IN(KeyPointPosition);
-bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
-  QR_NOT_BUILT_YET(KeyPointPosition);
-  return false;
-}
 
 
 // Nothing resolves: the point stays as the caller made it.
@@ -148,11 +142,6 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-#include "game/agents/agent_frame_steps.h"
-// The agents' frame controllers are not built yet: nothing moves.
-QR_PENDING_STAND_IN(StepLookController);
-void StepLookController(HeadTrackingController*, TimeClock*, InstanceNodeType0*) {
-  QR_NOT_BUILT_YET(StepLookController);
-}
-QR_PENDING_STAND_IN(StepNodeMovement);
-void StepNodeMovement(InstanceNodeType0*, TimeClock*) { QR_NOT_BUILT_YET(StepNodeMovement); }
+// The effects' trigger evaluation is not built yet: no effect fires, no emitter is made.
+QR_PENDING_STAND_IN(FUN_002403d8);
+void FUN_002403d8(ParticleSet*, TimeClock*, InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_002403d8); }

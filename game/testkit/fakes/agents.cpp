@@ -22,12 +22,6 @@
 
 
 
-// Answers what the test queues (0: no such point); a found point is (index, 0, 0, 1).
-bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset) {
-  const bool found = qt::NeighbourCall("KeyPointPosition", 0, instance, index, out, offset) != 0;
-  if (found) *out = Vector4{static_cast<f32>(index), 0.0f, 0.0f, 1.0f};
-  return found;
-}
 
 // Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
 // (argument 0).
