@@ -96,9 +96,6 @@ s32 FUN_0022f018_n32(GameNode*, f32) {
   return 0;
 }
 
-// The agent's sound range stays as it is.
-QR_PENDING_STAND_IN(SetNodeSoundRange);
-void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }
 #include "game/agents/motion_block.h"
 
 // Nothing stops a title object node yet: 0, it may be bound.
@@ -116,19 +113,6 @@ GameNode* PacketNodeOf(InstanceContext*) {
   return nullptr;
 }
 
-// No surface reactions yet: water and hits change nothing.
-QR_PENDING_STAND_IN(FUN_0022f6a8);
-s32 FUN_0022f6a8(InstanceNodeType0*, CollisionSurface*) {
-  QR_NOT_BUILT_YET(FUN_0022f6a8);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_0022f9b0);
-s32 FUN_0022f9b0(InstanceNodeType0*, CollisionSurface*, const Vector4*) {
-  QR_NOT_BUILT_YET(FUN_0022f9b0);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_00230a28_n32);
-void FUN_00230a28_n32(InstanceNodeType0*, f32) { QR_NOT_BUILT_YET(FUN_00230a28_n32); }
 
 // No trail is drawn yet: no handle is made, a stop releases nothing.
 QR_PENDING_STAND_IN(UpdateTrail);

@@ -77,8 +77,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_0013bc60", "FUN_0013f9a0", "FUN_001415c8",
                                             "FUN_0015efb8", "FUN_0015f010", "FUN_001684f0",
                                             "FUN_00170bd8", "FUN_00170d30", "FUN_00179f80",
-                                            "FUN_00199720", "FUN_0022f018_n32", "FUN_0022f6a8",
-                                            "FUN_0022f9b0", "FUN_00230a28_n32", "FUN_002349c0",
+                                            "FUN_00199720", "FUN_0022f018_n32", "FUN_002349c0",
                                             "FUN_002403d8", "FUN_00295a50", "FUN_00298bd0",
                                             "GetPartAimPoint", "GetPartHeldObject",
                                             "InitCharacterPart", "LaunchAgent", "LetGoOfStanding",
@@ -88,11 +87,11 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "PrototypeRestartContext", "PrototypeStartMotion",
                                             "PushBack", "QuitToTitle", "RequestGallery",
                                             "ResetFall", "ResolveTargetDesignator", "RideMotion",
-                                            "SetHudIcon", "SetHullSurface", "SetNodeSoundRange",
-                                            "SetPartSquash", "SetPlayerVehicle", "SetTrailSystem",
-                                            "ShowCamera", "StartCutscene", "StopTrail",
-                                            "SurfacePartInstance", "SurfacePartSoundId",
-                                            "SurfacePartSurface", "UnlinkCharacter", "UpdateTrail",
+                                            "SetHudIcon", "SetHullSurface", "SetPartSquash",
+                                            "SetPlayerVehicle", "SetTrailSystem", "ShowCamera",
+                                            "StartCutscene", "StopTrail", "SurfacePartInstance",
+                                            "SurfacePartSoundId", "SurfacePartSurface",
+                                            "UnlinkCharacter", "UpdateTrail",
                                             "WithinTicksOfMark"}));
 }
 
