@@ -38,14 +38,16 @@ u32 ThrottleLag(const InstanceNodeType0* node) {
 
 enum class Admission { kFull, kOutOfRange, kOffFrame };
 
-// Whether the node runs in full this frame: exempt nodes and nodes inside the band always; beyond
-// the band never; in the band every 2^(k+1)-th frame, k the band scale times the lag, staggered by
-// the node's address.
+// Whether the node runs in full this frame: exempt nodes always; beyond the band never; inside the
+// near bound always; in the band every 2^(k+1)-th frame, k the band scale times the lag, staggered
+// by the node's address.
 Admission Admit(const InstanceNodeType0* node) {
   const bool exempt = (node->prototype.flags & (kAgentRunOnce | kAgentAlwaysRun)) != 0;
   const u32 lag = ThrottleLag(node);
-  if (exempt || lag == 0) return Admission::kFull;
+  if (exempt) return Admission::kFull;
+  // The band's width is tested first: a width of 0 leaves even a node inside the near bound out.
   if (lag >= qr::guest::ActivityLimit()) return Admission::kOutOfRange;
+  if (lag == 0) return Admission::kFull;
   const s32 k = FloatToInt(qr::guest::ActivityScale() * static_cast<f32>(lag));
   const u32 shift = static_cast<u32>(k + 1) & 31u;
   const u32 mask = ~(0xFFFFFFFFu << shift);

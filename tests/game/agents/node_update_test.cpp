@@ -100,6 +100,9 @@ QT_TEST(AgentNodeUpdate, Throttle) {
       {"second half of the band, even frame", 40, 10, 910, 0, 2, kOffFrame},
       {"second half of the band, fourth frame", 40, 10, 910, 0, 8, kFull},
       {"beyond the band", 40, 10, 1610, 0, 0, kOutOfRange},
+      // Range 0x400: N 0 and W 0, so every node not exempt is out of range.
+      {"no band: inside the near bound", 0x400, 10, 5, 0, 0, kOutOfRange},
+      {"no band, always run", 0x400, 10, 5, kAgentAlwaysRun, 1, kFull},
   };
   for (const Case& k : cases) {
     if (k.range == 0) {
