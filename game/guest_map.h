@@ -428,8 +428,11 @@
   VAR(ShooterReference, u32, 0x0030A930u)          /* the last shooter's counted reference record, cleared at module start */ \
   VAR(MotionCallbackWord, u32, 0x0030A938u)        /* cleared by FUN_00229060 for id 0xFFFF; no reader known */ \
   VAR(ScriptStatic30A950, u32, 0x0030A950u)        /* cleared at module start; no reader known */ \
-  VAR(ActivityBias, u16, 0x0030A948u)              /* the activity test's bias */ \
-  VAR(ActivityLimit, u16, 0x0030A94Au)             /* the activity test's limit */ \
+  VAR(AgentStatic30A940, u32, 0x0030A940u)         /* cleared by the agents' static set-up; no reader known */ \
+  VAR(AgentStatic30A944, u32, 0x0030A944u)         /* cleared by the agents' static set-up; no reader known */ \
+  VAR(ActivityBias, u16, 0x0030A948u)              /* the agent throttle's near bound N (the pickup's activity bias) */ \
+  VAR(ActivityLimit, u16, 0x0030A94Au)             /* the agent throttle's band width W (the pickup's activity limit) */ \
+  VAR(ActivityScale, f32, 0x0030A94Cu)             /* the agent throttle's band scale K */ \
   VAR(ChunkTransferFlag, u8, 0x00309FF3u)          /* non-zero while an instance is taken out of its chunk */ \
   VAR(LinkDrawSwitch, u8, 0x00309FF2u)             /* retail data: chunk links are drawn through only when non-zero */ \
   VAR(DynamicSceneryClockIndex, u32, 0x0030A060u)  /* low byte: the clock number of dynamic-scenery instances */ \

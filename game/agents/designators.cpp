@@ -1,5 +1,8 @@
 #include "game/agents/designators.h"
 
+#include "game/agents/focus.h"
+#include "game/agents/target_designator.h"
+
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
@@ -15,6 +18,8 @@
 #include "game/libc/string.h"
 #include "game/objects/resource_set.h"
 #include "game/platform/ports.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
 
 namespace {
 
@@ -232,3 +237,14 @@ QR_RETAIL_PORT(0x0023E868, ObjectNodeStoreDesignated);
 QR_RETAIL_PORT(0x0023E720, ObjectNodeClearDesignator);
 QR_RETAIL_PORT(0x0022EF00, ObjectNodeDeliverEvent);
 QR_RETAIL_PORT(0x002346B8, ObjectNodeHandleEvent);
+
+ObjectPlace* FUN_0022e0b8(BehaviourRunner* runner, u32, u32 point, u32 instance) {
+  constexpr u32 kFocusObject = 251, kNamesNothing = 255;
+  Agent* agent = RunnerAgent(runner);
+  InstanceContext* from = nullptr;
+  if (point == kFocusObject) from = FocusObject(agent);
+  if (point == kNamesNothing) from = instance == kNamesNothing ? AgentContext(agent) : RunnerReceiver(runner, instance);
+  return from != nullptr ? from->place : nullptr;
+}
+
+QR_RETAIL_PORT(0x0022E0B8, FUN_0022e0b8);

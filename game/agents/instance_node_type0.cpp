@@ -1,5 +1,6 @@
 #include "game/agents/instance_node_type0.h"
 
+#include "game/agents/node_update.h"
 #include "game/agents/object_node_parts.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -155,7 +156,7 @@ QR_RETAIL_PORT(0x0022F2E8, CreateMotionParts);
 QR_RETAIL_PORT(0x0023D5E8, DestroyObjectNode);
 
 // The node operations of the object node built so far: the GameNode defaults but its destructor,
-// class 1, messages released, and the prototype's object-context store.
+// class 1, its per-frame update, messages released, and the prototype's object-context store.
 namespace {
 const ClassTableSlot kPrototypeSlots[] = {
     {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseNodeMessage)},
@@ -165,7 +166,7 @@ const ClassTableSlot kPrototypeSlots[] = {
     {node_slot::kGetNodeIndex, 0, ClassMethod(&ObjectNodeClassOf)},
     {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
     {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
+    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode_0022FEE8)},
     {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
     {kPrototypeSetObjectContextSlot, 0, ClassMethod(&PrototypeSetObjectContext)},
 };

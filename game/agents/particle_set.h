@@ -77,3 +77,7 @@ void HandOverParticleSet(ParticleSet* set, u32 unused, const u8* message);
 // rigid body into the new chunk's body lists it was in and hands its emitters over; 1 when
 // handled, 0 otherwise.
 s32 ObjectNodeChangeChunk(InstanceNodeType0* node, u32 unused, const u8* message);
+// The object node's per-frame effects: every entry in use evaluated against its trigger, its
+// emitter kept, made or released, its sounds, shakes, decals and messages fired (nothing with no
+// entries).
+void FUN_002403d8(ParticleSet* set, TimeClock* clock, InstanceNodeType0* node);

@@ -31,12 +31,6 @@
 
 
 
-// No model has key points yet.
-QR_PENDING_STAND_IN(KeyPointPosition);
-bool KeyPointPosition(InstanceContext*, u32, Vector4*, const Vector4*) {
-  QR_NOT_BUILT_YET(KeyPointPosition);
-  return false;
-}
 
 
 // Nothing resolves: the point stays as the caller made it.
@@ -100,9 +94,6 @@ s32 FUN_0022f018_n32(GameNode*, f32) {
   return 0;
 }
 
-// The agent's sound range stays as it is.
-QR_PENDING_STAND_IN(SetNodeSoundRange);
-void SetNodeSoundRange(GameNode*, u32, u32, f32) { QR_NOT_BUILT_YET(SetNodeSoundRange); }
 #include "game/agents/motion_block.h"
 
 // Nothing stops a title object node yet: 0, it may be bound.
@@ -113,19 +104,6 @@ s32 PrototypeMayAct(InstanceNodePrototype*) {
 }
 
 
-// No surface reactions yet: water and hits change nothing.
-QR_PENDING_STAND_IN(FUN_0022f6a8);
-s32 FUN_0022f6a8(InstanceNodeType0*, CollisionSurface*) {
-  QR_NOT_BUILT_YET(FUN_0022f6a8);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_0022f9b0);
-s32 FUN_0022f9b0(InstanceNodeType0*, CollisionSurface*, const Vector4*) {
-  QR_NOT_BUILT_YET(FUN_0022f9b0);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_00230a28_n32);
-void FUN_00230a28_n32(InstanceNodeType0*, f32) { QR_NOT_BUILT_YET(FUN_00230a28_n32); }
 
 // No trail is drawn yet: no handle is made, a stop releases nothing.
 QR_PENDING_STAND_IN(UpdateTrail);
@@ -139,11 +117,6 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-#include "game/agents/agent_frame_steps.h"
-// The agents' frame controllers are not built yet: nothing moves.
-QR_PENDING_STAND_IN(StepLookController);
-void StepLookController(HeadTrackingController*, TimeClock*, InstanceNodeType0*) {
-  QR_NOT_BUILT_YET(StepLookController);
-}
-QR_PENDING_STAND_IN(StepNodeMovement);
-void StepNodeMovement(InstanceNodeType0*, TimeClock*) { QR_NOT_BUILT_YET(StepNodeMovement); }
+// The effects' trigger evaluation is not built yet: no effect fires, no emitter is made.
+QR_PENDING_STAND_IN(FUN_002403d8);
+void FUN_002403d8(ParticleSet*, TimeClock*, InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_002403d8); }

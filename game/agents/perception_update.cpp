@@ -2,6 +2,8 @@
 // kind (instances sensed around it, a drift, its own speed).
 #include "game/agents/perception_update.h"
 
+#include "game/agents/surface_reactions.h"
+
 #include "game/agents/instance_node.h"
 #include "game/agents/object_node.h"
 #include "game/agents/perception_set.h"
@@ -116,19 +118,8 @@ f32 FUN_0023efa0(const Perception* p, u32, u32, f32* value) {
 }
 
 f32 FUN_0023eec0(const Perception* p, u32, InstanceNodeType0* node, f32* value) {
-  Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
-  const u32 linked = node->prototype.linked_record;
-  const s32 answered =
-      linked != 0 ? CallClassTableAt<s32>(GuestPointer<void>(linked), kObjectContextTableWord, agent_op::kGetPoint, &v)
-                  : 0;
-  if (answered == 0) {
-    const ObjectRigidBody* body = node->rigid_body;
-    if (body != nullptr && body->dynamic_body != 0) {
-      v = GuestPointer<const DynamicBody>(body->dynamic_body)->rigid.velocity;
-    } else if (node->mover != nullptr) {
-      v = node->mover->velocity;
-    }
-  }
+  Vector4 v;
+  ObjectNodeVelocity(node, &v);
   *value = ClampFloat(p->speed_scale * gm::Sqrt(gm::LengthSquared3(&v)), p->low, p->high);
   return *value;
 }

@@ -448,7 +448,7 @@ void UpdateAgentNode(InstanceNodeType0* node, TimeClock* clock) {
   flags = (flags & ~(kNodeMoves | kNodePlacedByMotion | kAgentInterpolated)) | kNodeMoves;
   if (node->controller_list != 0) CallClassTableAt<void>(GuestPointer<void>(node->controller_list), 8, kMoverUpdate, clock);
   if (node->trajectory != nullptr) StepTrajectory(node->trajectory, clock, node);
-  if (node->hearing != nullptr) StepLookController(node->hearing, clock, node);
+  if (node->hearing != nullptr) FUN_00237448(node->hearing, clock, node);
   bool running = false;
   BehaviourRunner* const order[2] = {node->runners[1], node->runners[0]};
   for (BehaviourRunner* r : order) {
@@ -458,7 +458,7 @@ void UpdateAgentNode(InstanceNodeType0* node, TimeClock* clock) {
     StepAgentOrientation(node->trajectory, node);
   }
   if (!running) StepAgentOrientation(node->trajectory, node);
-  StepNodeMovement(node, clock);
+  FUN_00230e58(node, clock);
   if ((flags & kNodeDisplaced) != 0) {
     SyncPlacePosition(place);
     const Vector4& p = place->position;

@@ -167,7 +167,7 @@ s32 CharacterGetPoint(PlayableCharacterContext* x, Vector4* out) {
 }
 u32 CharacterHelper(PlayableCharacterContext* x) { return GuestAddress(x->common.base.helper); }
 void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
-  KeyPointPosition(x->common.base.owner, 1, out, nullptr);
+  FUN_0022e190(x->common.base.owner, 1, out, nullptr);
 }
 
 // Operations 19 and 23 to 25 are the character code's; until it is built they do nothing.

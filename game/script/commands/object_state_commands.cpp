@@ -4,6 +4,7 @@
 // only queues the node and the instance for the upkeep: a list that goes on after it runs on the
 // removed but still valid agent, as the game's own lists do.
 #include "game/agents/focus.h"
+#include "game/agents/target_designator.h"
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/checked_alloc.h"
@@ -43,18 +44,6 @@ ChunkFlagStore* OwnFlags(BehaviourRunner* runner, u16* index) {
 void DestroyAgent(GameNode* node, InstanceContext* context) {
   ObjectNodeRemoved(node);
   CallClassTableAt<s32>(context, 164, kContextSlotRemove);
-}
-
-// The place Cmd27 saves: the focus object's for 251; for 255 the agent's own (receiver 255) or
-// that receiver's of the running behaviour; none for anything else.
-ObjectPlace* CurrentSpacePlace(BehaviourRunner* runner, u32 code, u32 receiver) {
-  Agent* agent = AgentOf(runner);
-  InstanceContext* from = nullptr;
-  if (code == 251) from = FocusObject(agent);
-  if (code == kNoDesignator) {
-    from = receiver == kNoDesignator ? AgentContext(agent) : RunnerReceiver(runner, receiver);
-  }
-  return from != nullptr ? from->place : nullptr;
 }
 
 }  // namespace
@@ -148,8 +137,7 @@ QR_COMMAND_CLASS_TABLE(Cmd85_DestroyMe, ExecuteCommand_Destroy);
 
 void Cmd27_StoreCurrentSpace_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                      ExecutionState*) {
-  ObjectPlace* place =
-      CurrentSpacePlace(runner, Payload<u8>(command, 13), Payload<u8>(command, 12));
+  ObjectPlace* place = FUN_0022e0b8(runner, 0, Payload<u8>(command, 13), Payload<u8>(command, 12));
   if (place == nullptr) return;
   RotateAndTranslate(place);
   FUN_0023d8f8(AgentOf(runner), place);  // the node's saved space, made on first use

@@ -3,9 +3,8 @@
 #include "game/testkit/qtest.h"
 
 
-#include "game/agents/agent_frame_steps.h"
-// The agents' frame controllers not built yet, recorded.
-void StepLookController(HeadTrackingController* look, TimeClock* clock, InstanceNodeType0* node) {
-  qt::NeighbourCall("StepLookController", 0, look, clock, node);
+#include "game/agents/particle_set.h"
+// The object node's per-frame effects, recorded.
+void FUN_002403d8(ParticleSet* set, TimeClock* clock, InstanceNodeType0* node) {
+  qt::NeighbourCall("FUN_002403d8", 0, set, clock, node);
 }
-void StepNodeMovement(InstanceNodeType0* node, TimeClock* clock) { qt::NeighbourCall("StepNodeMovement", 0, node, clock); }

@@ -22,12 +22,6 @@
 
 
 
-// Answers what the test queues (0: no such point); a found point is (index, 0, 0, 1).
-bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset) {
-  const bool found = qt::NeighbourCall("KeyPointPosition", 0, instance, index, out, offset) != 0;
-  if (found) *out = Vector4{static_cast<f32>(index), 0.0f, 0.0f, 1.0f};
-  return found;
-}
 
 // Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
 // (argument 0).
@@ -94,17 +88,6 @@ s32 PrototypeMayAct(InstanceNodePrototype* node) {
   return static_cast<s32>(qt::NeighbourCall("PrototypeMayAct", 0, node));
 }
 
-// The surface reactions, recorded with the node, the surface and the normal's x, y, z.
-s32 FUN_0022f6a8(InstanceNodeType0* node, CollisionSurface* surface) {
-  return static_cast<s32>(qt::NeighbourCall("EnterWater", 0, node, surface));
-}
-s32 FUN_0022f9b0(InstanceNodeType0* node, CollisionSurface* surface, const Vector4* normal) {
-  return static_cast<s32>(qt::NeighbourCall("InWaterContact", 0, node, surface, __builtin_bit_cast(u32, normal->x),
-                                            __builtin_bit_cast(u32, normal->y), __builtin_bit_cast(u32, normal->z)));
-}
-void FUN_00230a28_n32(InstanceNodeType0* node, f32 strength) {
-  qt::NeighbourCall("RangeHitSound", 0, node, __builtin_bit_cast(u32, strength));
-}
 
 // The trail updates answer the handle plus 10 (a started trail from -1 gets 9); stops answer -1.
 s32 UpdateTrail(void* record, GameNode* node, s32 handle) {

@@ -14,6 +14,8 @@
 #include "game/physics/body_pairs.h"
 #include "game/physics/contact_response.h"
 #include "game/guest_map.h"
+#include "game/agents/instance_node.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -142,6 +144,24 @@ InstanceContext* NewBodyOwner() {
 
 InstanceNodeType0* OwnerNode(InstanceContext* owner) {
   return reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&owner->nodes, kObjectNodeClass));
+}
+
+namespace {
+s32 WaterVelocityAsked(void* handler, Vector4* out) {
+  qt::NeighbourCall("WaterVelocityAsked", 0, handler, out);
+  return 0;
+}
+s32 WaterEffectsAsked(void* handler) {
+  qt::NeighbourCall("WaterEffectsAsked", 0, handler);
+  return 1;
+}
+}  // namespace
+
+void WatchWaterReactions(InstanceNodeType0* node) {
+  u8* handler = NewBlock(80);
+  FieldAt<u32>(handler, 64) =
+      ClassTable::New(16).Entry(88, &WaterVelocityAsked).Entry(96, &WaterEffectsAsked).address();
+  node->prototype.linked_record = GuestAddress(handler);
 }
 
 TimeClock* GameClock() {

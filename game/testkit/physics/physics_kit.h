@@ -40,6 +40,11 @@ InstanceContext* NewBodyOwner();
 void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, u16 surface = 0);
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
+// Gives the node a handler (node +132) that tells which water reaction ran: its velocity query
+// (entry 88), which both reactions ask, records "WaterVelocityAsked" and answers 0 (the body's or
+// the Mover's velocity is taken); its water-effects test (entry 96), which only the in-water
+// reaction asks, records "WaterEffectsAsked" and answers 1 (no wake sound or particles).
+void WatchWaterReactions(InstanceNodeType0* node);
 // Game clock 0: its step in ticks of this frame and whether it runs.
 void SetGameClock(s32 step_ticks, bool running = true, s32 time = 0);
 TimeClock* GameClock();

@@ -1,5 +1,8 @@
 #include "game/testkit/script/packet_kit.h"
 
+#include "game/agents/motion_block.h"
+#include "game/agents/trajectory.h"
+#include "game/agents/wobble.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -98,6 +101,20 @@ ControlPacket* KitPacket::Build() const {
     p->block = GuestAddress(block);
   }
   return p;
+}
+
+void LiftEachOrientation(Agent* agent) {
+  auto* b = NewRecord<MotionBlock>();
+  b->key_point = 255;
+  b->amplitude[1] = 0.5f;
+  b->phase[1] = 1.5707964f;  // the sine's peak
+  b->mode = kWaveSine << 6;
+  b->flags = 2u << 3;        // channel 1 on
+  Trajectory* t = ConstructTrajectory(NewRecord<Trajectory>());
+  t->pose.node = agent;
+  agent->trajectory = t;
+  TimeClock start{kClockRunning, 0, 0};
+  StartTrajectoryBlock(t, b, &start, agent);
 }
 
 }  // namespace qt

@@ -62,4 +62,9 @@ PacketMoveRecord* GiveTimedMove(PacketScene& s, const Vector4& from, const Vecto
 // Puts the context's place at (x, y, z) (w 1), the position newer than the matrix.
 void SetPlacePosition(InstanceContext* context, f32 x, f32 y, f32 z);
 
+// Gives the agent a trajectory (its node the agent) following a cycle block whose channel 1 (up)
+// holds 0.5: every trajectory step keeps the cycle offset at 0.5 up and every orientation step
+// then lifts the agent by it.
+void LiftEachOrientation(Agent* agent);
+
 }  // namespace qt

@@ -30,6 +30,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
+#include "game/testkit/script/packet_kit.h"
 
 namespace {
 
@@ -303,20 +304,6 @@ QT_TEST(CutsceneSkipRun, ATriggerEventStopsTheRunAhead) {
 
 namespace {
 bool Near(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
-// A trajectory whose cycle holds channel 1 (up) at its peak, 0.5.
-void LiftedByItsTrajectory(InstanceNodeType0* agent) {
-  auto* b = qt::NewRecord<MotionBlock>();
-  b->key_point = 255;
-  b->amplitude[1] = 0.5f;
-  b->phase[1] = 1.5707964f;
-  b->mode = kWaveSine << 6;
-  b->flags = 2u << 3;
-  Trajectory* t = ConstructTrajectory(qt::NewRecord<Trajectory>());
-  t->pose.node = agent;
-  agent->trajectory = t;
-  TimeClock clock{1, 0, 0};
-  StartTrajectoryBlock(t, b, &clock, agent);
-}
 }  // namespace
 
 // An agent's sub-frame runs its controllers once: the trajectory, the movement step and the
@@ -334,16 +321,17 @@ QT_TEST(CutsceneSkipRun, AnAgentsSubFrameRunsItsControllers) {
     if (k.second_runner) qt::AgentRunner(director.agent, 1)->assignment = qt::NewRecord<BehaviourAssignment>();
     director.agent->prototype.flags |= 1u << 3;
     InDrawnChunk(director.context, 1);
-    LiftedByItsTrajectory(director.agent);
+    qt::LiftEachOrientation(director.agent);
     StartCutsceneSkip();
     StepCutsceneSkip(kCutsceneState, kCutsceneState);
     qt::ClearCalls();
     SyncPlacePosition(director.context->place);
     const f32 before = director.context->place->position.y;
+    director.agent->sense_word = (director.agent->sense_word & ~0xFFu) | 5u;  // the movement step counts it down
     StepCutsceneSkip(kCutsceneState, kCutsceneState);
     SyncPlacePosition(director.context->place);
     if (SkipState().waits_ended != 10) QT_FAIL(k.label);
-    if (qt::Calls("StepNodeMovement") != 1) QT_FAIL(k.label);
+    if ((director.agent->sense_word & 0xFFu) != 4u) QT_FAIL(k.label);
     // The trajectory's step holds the offset at 0.5 up; each orientation step lifts the agent by it.
     const f32 lift = director.context->place->position.y - before;
     if (!Near(lift, 0.5f * static_cast<f32>(k.orientations))) QT_FAIL(k.label);

@@ -18,6 +18,7 @@
 #include "game/world/chunk_placement.h"
 #include "game/world/placement_query.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
@@ -513,7 +514,7 @@ QT_TEST(PlayableCharacter, PickUpAndQueries) {
   Vector4 point{};
   QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kGetPoint, &point), 1);
   QT_EXPECT_EQ(point.w, 1.0f);
-  qt::Answer("KeyPointPosition", 1);
+  qt::SetKeyPointPose(x->common.base.owner, 1, Vector4{1.0f, 0.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
   CallAgentOp<void>(o.agent, agent_op::kGetLookPosition, &point);
   QT_EXPECT_EQ(point.x, 1.0f);  // key point 1
   QT_EXPECT_EQ(x->contacts.owner, GuestAddress(x->common.base.owner));  // its contact list

@@ -73,6 +73,7 @@ DynamicBody* BodyAt(f32 y, Ground ground, u32 kind = kSized) {
   FUN_00291d08(&body->rigid, &at);
   FUN_00289368(&body->rigid);
   qt::OwnerNode(owner)->water_state = 5;
+  qt::SeedLibraryRandom(3);  // the water reactions draw from the C library's generator
   qt::ClearCalls();
   return body;
 }
@@ -144,9 +145,11 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
   for (const auto& c : cases) {
     DynamicBody* body = BodyAt(0.4f, c.ground);
     body->buoyancy = c.buoyancy;
+    qt::WatchWaterReactions(qt::OwnerNode(body->owner));
     FUN_0028e140(body);
     if (WaterState(body) != 12) QT_FAIL(c.label);
-    if (qt::Calls("EnterWater") != 1 || qt::Calls("InWaterContact") != 0) QT_FAIL(c.label);
+    // The water entry, not the in-water reaction.
+    if (qt::Calls("WaterVelocityAsked") != 1 || qt::Calls("WaterEffectsAsked") != 0) QT_FAIL(c.label);
     if ((body->rigid.flags & kBodyTouchedWorld) == 0) QT_FAIL(c.label);
     if ((body->rigid.substep_force.y > 0.0f) != c.lifted) QT_FAIL(c.label);
     if ((DynamicBodyPosition(body)->y > 0.4f) != c.pushed) QT_FAIL(c.label);
@@ -154,14 +157,12 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
   // The lift: overlap 0.3 of the water plane, mass 1: 0.3 x 1 x 1 less nothing for a body at rest.
   DynamicBody* body = BodyAt(0.4f, {false, true});
   body->buoyancy = 1.0f;
+  qt::WatchWaterReactions(qt::OwnerNode(body->owner));
   FUN_0028e140(body);
   QT_EXPECT_NEAR(body->rigid.substep_force.y, 0.3f * body->rigid.mass, 1e-5f);
-  // Still in water at the next pass: the in-water reaction with the plane's normal.
+  // Still in water at the next pass: the in-water reaction.
   FUN_0028e140(body);
-  QT_ASSERT_EQ(qt::Calls("InWaterContact"), 1u);
-  const f32 ny = __builtin_bit_cast(f32, static_cast<u32>(qt::CallArg("InWaterContact", 0, 3)));
-  QT_EXPECT_NEAR(ny * ny, 1.0f, 1e-6f);
-  QT_EXPECT_EQ(qt::CallArg("InWaterContact", 0, 2), 0u);
+  QT_EXPECT_EQ(qt::Calls("WaterEffectsAsked"), 1u);
 }
 
 QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
@@ -219,11 +220,13 @@ QT_TEST(HullWorld, SolidFloor) {
 QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   // Default buoyancy: the node is told, but no touch flag, callback or lift.
   HullBody* still = HullAt(0.1f, {false, true});
+  qt::WatchWaterReactions(qt::OwnerNode(still->base.owner));
   still->base.static_touch = qt::PortIndex(&StaticTouch);
   RecordBuoyancy();
   FUN_0028f728(still);
   QT_EXPECT_EQ(WaterState(&still->base), 12);
-  QT_EXPECT_EQ(qt::Calls("EnterWater"), 1u);
+  QT_EXPECT_EQ(qt::Calls("WaterVelocityAsked"), 1u);  // the water entry
+  QT_EXPECT_EQ(qt::Calls("WaterEffectsAsked"), 0u);
   QT_EXPECT_EQ(still->base.rigid.flags & kBodyTouchedWorld, 0u);
   QT_EXPECT_EQ(qt::Calls("StaticTouch"), 0u);
   QT_EXPECT_EQ(qt::Calls("HullBodyLifted"), 0u);

@@ -18,6 +18,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/collision_data.h"
 #include "game/world/collision_surface.h"
@@ -137,17 +138,19 @@ QT_TEST(ContactEvents, WaterTouchesAndSurfaceMessages) {
   InitCollisionSurface(water);
   water->kind = 7;  // not water: nothing
   s.node->water_state = -1;
+  qt::WatchWaterReactions(s.node);
   const Vector4 p = V(0.25f, 0.5f, 0.25f);
   QT_EXPECT_EQ(OnRigidBodyTouchedWater(s.node, &t, &p), 0);
   QT_EXPECT_EQ(s.node->water_state, -1);
-  QT_EXPECT_EQ(qt::Calls("EnterWater"), 0u);
+  QT_EXPECT_EQ(qt::Calls("WaterVelocityAsked"), 0u);
   water->kind = 12;
   OnRigidBodyTouchedWater(s.node, &t, &p);
   QT_EXPECT_EQ(s.node->water_state, 12);
   QT_EXPECT_NEAR(s.node->water_point.y, 1.0f, 1e-6f);  // projected onto the water plane
-  QT_EXPECT_EQ(qt::Calls("EnterWater"), 1u);
+  QT_EXPECT_EQ(qt::Calls("WaterVelocityAsked"), 1u);  // the water entry
+  QT_EXPECT_EQ(qt::Calls("WaterEffectsAsked"), 0u);
   OnRigidBodyTouchedWater(s.node, &t, &p);
-  QT_EXPECT_EQ(qt::Calls("InWaterContact"), 1u);
+  QT_EXPECT_EQ(qt::Calls("WaterEffectsAsked"), 1u);  // the in-water reaction
   QT_EXPECT_EQ(SendSurfaceContactMessage(s.node, nullptr), 0);
 }
 

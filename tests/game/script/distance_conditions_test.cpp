@@ -12,6 +12,7 @@
 #include "game/script/key_path.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
@@ -217,8 +218,7 @@ QT_TEST(DistanceConditions, SplineDistanceToAgentRef1) {
 QT_TEST(DistanceConditions, ExitPoint) {
   qt::SpatialScene s = qt::NewSpatialScene(kFar);
   SetFocusPoint(s.agent, Vector4{5, 0, 0, 1});
-  qt::Answer("KeyPointPosition", 1);  // the kit's key point k sits at (k, 0, 0)
+  qt::SetKeyPointPose(qt::Instance(s.agent), 2, Vector4{2, 0, 0, 1}, Vector4{0, 0, 1, 0});
   QT_EXPECT_EQ(qt::CheckSpatial(s, 155, 0.0f, 2), 9.0f);
-  QT_EXPECT_EQ(qt::CallArg("KeyPointPosition", 0, 1), 2u);
-  QT_EXPECT_EQ(qt::CheckSpatial(s, 155, 0.0f, 2), 0.0f);  // no such key point
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 155, 0.0f, 3), 0.0f);  // no such key point
 }

@@ -210,11 +210,9 @@ QT_TEST(ShadowCommands, SoundRangeAndFlag) {
   u64& flags = *GuestPointer<u64>(GuestAddress(s.node) + 336);
   flags = 0;
   Run(s, 194, {{12, 3 | 9u << 8}, {16, 0xBF800000u}});
-  QT_EXPECT_EQ(qt::Calls("SetNodeSoundRange"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetNodeSoundRange", 0, 0), GuestAddress(s.node));
-  QT_EXPECT_EQ(qt::CallArg("SetNodeSoundRange", 0, 1), 3u);
-  QT_EXPECT_EQ(qt::CallArg("SetNodeSoundRange", 0, 2), 9u);
-  QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("SetNodeSoundRange", 0, 3)), 0xBF800000u);
+  auto* agent = reinterpret_cast<InstanceNodeType0*>(s.node);
+  QT_EXPECT_EQ(static_cast<u16>(agent->sound_range), 3u | 9u << 8);  // first 3, last 9
+  QT_EXPECT_EQ(agent->float_16c, -1.0f);
   QT_EXPECT_EQ(flags, 0u);
   Run(s, 194, {{12, 1u << 16}});
   QT_EXPECT_EQ(flags, 1ull << 41);

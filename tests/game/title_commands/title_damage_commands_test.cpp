@@ -22,6 +22,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/fakes/character.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
@@ -242,7 +243,9 @@ QT_TEST(TitleDamageCommands, CreateDamageCentre) {
     memcpy(place->matrix.m, m, sizeof m);
     place->flags = 0;
     qt::ClearCalls();
-    if (c.has_key_point) qt::Answer("KeyPointPosition", 1);
+    if (c.has_key_point) {
+      qt::SetKeyPointPose(actor.context, 7, Vector4{7.0f, 0.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+    }
     // A sphere of radius 0.1 takes the instance at the centre, not one 0.15 beside it.
     InstanceContext* at = Target(chunk, c.x, c.y, c.z);
     Target(chunk, c.x + 0.15f, c.y, c.z);

@@ -1,0 +1,44 @@
+// Key point positions of an instance's animated model: the joint's world translation moved by an
+// offset along the joint matrix's rows, the highest key point 62, and what names none.
+#include "game/agents/key_points.h"
+#include "game/core/math/vector.h"
+#include "game/instances/instance_context.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+QT_TEST(KeyPoints, PositionOfAKeyPoint) {
+  InstanceContext* c = qt::NewPlacedContext(nullptr, 0.0f, 0.0f, 0.0f);
+  // Key point 62 at (5, 6, 7) with its Z row along world x (rows 0 and 1 the identity's).
+  qt::SetKeyPointPose(c, 62, Vector4{5.0f, 6.0f, 7.0f, 0.5f}, Vector4{1.0f, 0.0f, 0.0f, 0.0f});
+  Vector4 out{9.0f, 9.0f, 9.0f, 9.0f};
+  QT_ASSERT_TRUE(FUN_0022e190(c, 62, &out, nullptr));
+  QT_EXPECT_EQ(out.x, 5.0f);
+  QT_EXPECT_EQ(out.y, 6.0f);
+  QT_EXPECT_EQ(out.z, 7.0f);
+  QT_EXPECT_EQ(out.w, 0.5f);
+  const Vector4 offset{1.0f, 2.0f, 3.0f, 100.0f};  // x along row 0, y along row 1, z along row 2
+  QT_ASSERT_TRUE(FUN_0022e190(c, 62, &out, &offset));
+  QT_EXPECT_EQ(out.x, 5.0f + 1.0f + 3.0f);
+  QT_EXPECT_EQ(out.y, 6.0f + 2.0f);
+  QT_EXPECT_EQ(out.z, 7.0f);
+  QT_EXPECT_EQ(out.w, 0.5f);  // the offset's w is not used
+
+  // 63 names the instance itself, above it nothing; an empty entry and no model name nothing: the
+  // output stays as it was.
+  struct Case {
+    const char* label;
+    InstanceContext* instance;
+    u32 index;
+  } cases[] = {
+      {"key point 63", c, 63},
+      {"key point 318 (62 in its low byte)", c, 62 + 256},
+      {"an empty entry", c, 3},
+      {"no model", qt::NewPlacedContext(nullptr, 0.0f, 0.0f, 0.0f), 0},
+  };
+  for (const Case& k : cases) {
+    Vector4 untouched{9.0f, 9.0f, 9.0f, 9.0f};
+    if (FUN_0022e190(k.instance, k.index, &untouched, nullptr)) QT_FAIL(k.label);
+    if (untouched.x != 9.0f || untouched.w != 9.0f) QT_FAIL(k.label);
+  }
+}
