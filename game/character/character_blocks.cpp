@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr f32 kNoSquashSpeed = 0.00005f;
 constexpr u32 kCrouchState = 0x400;
 constexpr u32 kCrouchSquash = 0x800;
 constexpr u32 kSubState = 224;
@@ -103,7 +102,7 @@ CrouchPart* FUN_0015ea38(CrouchPart* p, PlayableCharacterContext* owner) {
 }
 void FUN_0015ea90(CrouchPart* p) {
   const f32 squash = GetFloatPropAtIndex(Holder(p->owner), 41);
-  p->state = kCrouchState | ((squash > kNoSquashSpeed || squash < -kNoSquashSpeed) ? kCrouchSquash : 0u);
+  p->state = kCrouchState | (gm::Abs(squash) > gm::kZeroComponent ? kCrouchSquash : 0u);
   p->factor = 1.0f;
 }
 void FUN_0015ea68(CrouchPart* p, u32 flags) {
@@ -249,15 +248,15 @@ constexpr ProfileRow kProfiles[6] = {
 static_assert(sizeof(kType5Probes) / sizeof(Probe) <= kMaxLimbProbes);
 
 void WriteProfile(CharacterCollisionProfile* p, const ProfileRow& row) {
-  p->height = row.height;
-  p->half_width = row.half_width;
-  p->low_height = row.low_height;
-  p->low_half_width = row.low_half_width;
+  p->height = Exact(row.height);
+  p->half_width = Exact(row.half_width);
+  p->low_height = Exact(row.low_height);
+  p->low_half_width = Exact(row.low_half_width);
   for (s32 i = 0; i < row.count; ++i) {
     const Probe& q = row.probes[i];
     p->probe_joints[i] = q.joint;
-    p->probe_offsets[i] = Vector4{q.x, q.y, q.z, 1.0f};
-    p->probe_weights[i] = q.weight;
+    p->probe_offsets[i] = Vector4{Exact(q.x), Exact(q.y), Exact(q.z), 1.0f};
+    p->probe_weights[i] = Exact(q.weight);
   }
   p->probe_count = row.count;
 }

@@ -258,5 +258,9 @@ void FUN_0013c6c8(CharacterCollisionProfile* profile);
 void FUN_0013c3c0(CharacterCollisionProfile* profile);
 void FUN_0013c540(CharacterCollisionProfile* profile);
 
+// A float constant carried as its exact bits (gm::Bits): decimal literals must not reach the
+// translated code, whose host reads them under the game's rounding.
+inline f32 Exact(f32 literal) { return gm::Bits(gm::BitsOf(literal)); }
+
 // The character type of a part's owner (integer property 0).
 s32 CharacterType(const PlayableCharacterContext* character);

@@ -38,8 +38,9 @@ constexpr SwingRow kType1Swings[2] = {
 constexpr s32 kLegJoints[6] = {6, 9, 7, 10, 8, 11};
 
 void Swing(JointEntry* e, const SwingRow& r) {
-  FUN_0015f610_n32(e, r.source, r.driven, r.slots[0], r.slots[1], r.components[0], r.components[1], r.half_lives[0],
-                   r.half_lives[1], r.gains[0], r.gains[1], r.values[0], r.values[1], r.values[2]);
+  FUN_0015f610_n32(e, r.source, r.driven, r.slots[0], r.slots[1], r.components[0], r.components[1],
+                   Exact(r.half_lives[0]), Exact(r.half_lives[1]), Exact(r.gains[0]), Exact(r.gains[1]),
+                   Exact(r.values[0]), Exact(r.values[1]), Exact(r.values[2]));
 }
 void Legs(JointEntry* first) {
   for (u32 i = 0; i < 6; ++i) FUN_0015f798(&first[i], kLegJoints[i]);
@@ -71,7 +72,7 @@ void FUN_0014a940(JointMotionPart* p) {
     if (type == 0) {
       for (u32 i = 0; i < 4; ++i) Swing(&e[i], kType0Swings[i]);
       Legs(&e[4]);
-      FUN_0015f7a8_n32(&e[10], 5, 1.3f);
+      FUN_0015f7a8_n32(&e[10], 5, Exact(1.3f));
       FUN_0015f7c0(&e[11], 28);
       p->scale_spring = 1;
     } else if (type == 1) {

@@ -17,9 +17,6 @@ namespace {
 constexpr u32 kGravityOn = 0x2;
 constexpr u32 kOnGround = 0x4;
 constexpr u8 kLinkCarriesEntries = 0x4;
-constexpr f32 kUnitsToRadians = 0.0000958738f;
-constexpr f32 kRadiansToUnits = 10430.378f;
-constexpr f32 kStepLimit = 1.6f;
 
 Vector4 Origin() {
   Vector4 v = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
@@ -123,13 +120,13 @@ void FUN_0015eb68(LookController* l, u32 flags) {
 }
 
 void FUN_00147448_n32(s32* current, const s32* target, f32 x) {
-  const f32 limit = kStepLimit * x;
+  const f32 limit = Exact(1.6f) * x;
   for (u32 i = 0; i < 3; ++i) {
     f32 d = static_cast<f32>(static_cast<s32>(static_cast<u32>(target[i]) - static_cast<u32>(current[i]))) *
-            kUnitsToRadians;
+            gm::kUnitsToRadians;
     if (d < -limit) d = -limit;
     if (d > limit) d = limit;
-    current[i] = static_cast<s32>(static_cast<u32>(current[i]) + static_cast<u32>(FloatToInt(d * kRadiansToUnits)));
+    current[i] = static_cast<s32>(static_cast<u32>(current[i]) + static_cast<u32>(FloatToInt(d * gm::kRadiansToUnits)));
   }
 }
 
