@@ -35,13 +35,25 @@ void StopListening(SpringRig* body, u32 animator, const u32 (&events)[N]) {
 
 }  // namespace
 
+bool SpringEventSuccessor(bool long_chain, u32 event, u32* successor) {
+  if (!long_chain) {
+    if (event > 1) return false;
+    *successor = event == 0 ? 1u : kChainEnd;
+    return true;
+  }
+  if (event > 23 || ((kLongHandled >> event) & 1u) == 0) return false;
+  *successor = kLongSuccessors[event];
+  return true;
+}
+
 void FUN_00162210(SpringRig* body, u32 animator) { Listen(body, animator, kShortEvents); }
 void FUN_00162270(SpringRig* body, u32 animator) { StopListening(body, animator, kShortEvents); }
 
 s32 FUN_001622d0(SpringRig* body, u32 event, f32 a, f32 b, f32 c) {
   const u32 n = EventNumber(event);
-  if (n > 1) return 0;
-  FUN_00191900(body, n, n == 0 ? 1u : kChainEnd, event, a, b, c);
+  u32 next = 0;
+  if (!SpringEventSuccessor(false, n, &next)) return 0;
+  FUN_00191900(body, n, next, event, a, b, c);
   return 1;
 }
 
@@ -55,8 +67,9 @@ void FUN_00161f50(SpringRig* body, u32 animator) { StopListening(body, animator,
 
 s32 FUN_0015d930(SpringRig* body, u32 event, f32 a, f32 b, f32 c) {
   const u32 n = EventNumber(event);
-  if (n > 23 || ((kLongHandled >> n) & 1u) == 0) return 0;
-  FUN_00191900(body, n, kLongSuccessors[n], event, a, b, c);
+  u32 next = 0;
+  if (!SpringEventSuccessor(true, n, &next)) return 0;
+  FUN_00191900(body, n, next, event, a, b, c);
   return 1;
 }
 

@@ -8,6 +8,8 @@
 
 struct SpringRig;
 
+// Whether the chain handles the event, and the event that follows it (255: the chain ends).
+bool SpringEventSuccessor(bool long_chain, u32 event, u32* successor);
 // Short chain (events 0 and 1; its destructor is the spring-hung object's body destructor).
 void FUN_00162210(SpringRig* body, u32 animator);
 void FUN_00162270(SpringRig* body, u32 animator);
