@@ -51,7 +51,10 @@ void Legs(JointEntry* first) {
 bool FUN_0015f0c8(JointMotionPart* p, s32 count) {
   FreeEntries(p);
   p->count = 0;
-  if (count < 0) return false;
+  // The counts come from the per-type table; a count whose array would not fit the address space
+  // is refused as the heap would refuse it.
+  constexpr s32 kMostEntries = static_cast<s32>((0x7FFFFFFFu - kEntryHeader) / sizeof(JointEntry));
+  if (count < 0 || count > kMostEntries) return false;
   u8* block = static_cast<u8*>(QR_ALLOCATE2(static_cast<u32>(count) * sizeof(JointEntry) + kEntryHeader,
                                              "JointMotionEntries"));
   if (block == nullptr) return false;  // the part is left without entries
