@@ -385,7 +385,10 @@
   BLOCK(ObjectInstanceContextType7Methods, 0x002F25B0u, 184) \
   BLOCK(ObjectInstanceContextType8Methods, 0x002F2130u, 184) \
   BLOCK(PlayableCharacterContextMethods, 0x002F29F8u, 208) /* to slot 25 */ \
+  BLOCK(JointMotionPartMethods, 0x002F3550u, 32) /* class table of the character's joint-motion part, to slot 3 */ \
   BLOCK(ObjectSpringBodyMethods, 0x002F35B0u, 16) /* class table of ObjectSpringBody, to slot 1 */ \
+  BLOCK(LongChainSpringBodyMethods, 0x002F35E0u, 16) /* class table of the long-chain spring body, to slot 1 */ \
+  BLOCK(CoopLinkMethods, 0x002F3610u, 24)       /* class table of the co-op link, to slot 2 */ \
   BLOCK(ObjectUpVector, 0x0030BAD0u, 16)         /* (0, 1, 0, 1), set at start */ \
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \

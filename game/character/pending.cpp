@@ -1,5 +1,5 @@
-// Stand-ins of the playable character's code until it is built (game/platform/pending.h): parts are
-// empty blocks that hold no hull and no reference; a gun is freed.
+// Stand-ins of the playable character's code until it is built (game/platform/pending.h): a gun is
+// freed.
 #include "game/character/character_aim.h"
 #include "game/character/character_parts.h"
 #include "game/character/surface_sound_part.h"
@@ -7,45 +7,11 @@
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 
-QR_PENDING_STAND_IN(InitCharacterPart);
-void* InitCharacterPart(CharacterPartKind kind, void* block, PlayableCharacterContext*) {
-  QR_NOT_BUILT_YET(InitCharacterPart);
-  memset(block, 0, kCharacterPartSize[kind]);
-  return block;
-}
 QR_PENDING_STAND_IN(DestroyGun);
 void DestroyGun(void* gun) {
   QR_NOT_BUILT_YET(DestroyGun);
   if (gun != nullptr) MemoryDeallocate_(gun);
 }
-QR_PENDING_STAND_IN(CharacterPartHull);
-CollisionHull* CharacterPartHull(CharacterPartKind, void*, u32) {
-  QR_NOT_BUILT_YET(CharacterPartHull);
-  return nullptr;
-}
-QR_PENDING_STAND_IN(CharacterPartHolder);
-ReferenceRecord** CharacterPartHolder(void*, u32) {
-  QR_NOT_BUILT_YET(CharacterPartHolder);
-  return nullptr;
-}
-
-// No character aims: motion state 0, no aim point, nothing held.
-QR_PENDING_STAND_IN(CharacterMotionState);
-u32 CharacterMotionState(PlayableCharacterContext*) {
-  QR_NOT_BUILT_YET(CharacterMotionState);
-  return 0;
-}
-QR_PENDING_STAND_IN(GetPartAimPoint);
-s32 GetPartAimPoint(PlayableCharacterContext*, Vector4*) {
-  QR_NOT_BUILT_YET(GetPartAimPoint);
-  return 0;
-}
-QR_PENDING_STAND_IN(GetPartHeldObject);
-InstanceContext* GetPartHeldObject(PlayableCharacterContext*) {
-  QR_NOT_BUILT_YET(GetPartHeldObject);
-  return nullptr;
-}
-
 #include "game/character/character_gun.h"
 // No gun counts yet: nothing is added.
 QR_PENDING_STAND_IN(FUN_0015f010);

@@ -11,37 +11,63 @@
 #include "game/objects/object_contexts.h"
 #include "game/physics/contact_list.h"
 
+struct CollisionSurface;
+
 struct PlayableCharacterContext {
   ObjectInstanceContext common;
-  Vector4 point;                  // +96 answered by GetPoint; the origin with w = 1 when made
-  u32 state;                      // +112 bits 4-7 a state field, bits 14-15 cleared by a build
-  u32 word_116;                   // the character code's
-  s32 pickup_ticks;               // +120 set by a pick-up
-  u32 build_word;                 // +124 0 after every build
-  u32 words_128[6];               // the character code's
-  void* part64;                   // +152 types 0, 1, 2
-  void* part368;                  // +156 type 3
-  void* part48;                   // +160 types 0, 1, 2, 3, 5
+  Vector4 point;                  // +96 the velocity (units a second, w 1), answered by GetPoint
+  u32 state;                      // +112 bits 0-3 state, 4-7 damage state, 8-11 ground kind, 14-15 cleared by a build
+  u32 word_116;
+  s32 pickup_ticks;               // +120 hurt-blink countdown in ticks, set by a pick-up
+  u32 build_word;                 // +124 tick of the co-op link; 0 after every build
+  Vector4 fall_point;             // +128 (0, -100000, 0, 1) = none
+  u32 word_144;
+  f32 root_vertical_speed;        // +148
+  void* part64;                   // +152 crouch part, types 0, 1, 2
+  void* part368;                  // +156 sub-state part, type 3
+  void* part48;                   // +160 JumpController, types 0, 1, 2, 3, 5
   void* gun;                      // +164 types 1, 5
-  void* part20;                   // +168 types 0, 2, 3, 5
-  void* part160;                  // +172 types 0, 1, 2, 3, 5
-  void* coop_link;                // +176 the link to a partner, made by the character code; owned
-  void* table_part;               // +180 all types but 4, full builds only
+  void* part20;                   // +168 spin part, types 0, 2, 3, 5
+  void* part160;                  // +172 WalkController, types 0, 1, 2, 3, 5
+  void* coop_link;                // +176 the link to a partner (CoopLink), 0 = not linked; owned
+  void* table_part;               // +180 joint-motion part: all types but 4, full builds only
   u32 vehicle;                    // +184 the ride (its class table at +212); owned
-  void* related;                  // +188 PlayableCharacterRelated: as the table part
-  void* part304;                  // +192 every type
-  u32 words_196[11];              // the character code's
-  u32 cleared[8];                 // +240 0 when made
+  void* related;                  // +188 LookController: as the table part
+  void* part304;                  // +192 CharacterCollisionProfile, every type
+  u32 hit_boxes[2];               // +196 handles in the shared hit-box set
+  s32 squeeze;                    // +204 lowered by 1 a frame while above 0
+  Vector4 probe_point;            // +208 ground probe point
+  Vector4 move;                   // +224 wanted motion of the frame, 1.0 = full walking speed
+  u32 cleared[8];                 // +240 input mask and inputs, 0 when made
   ReferenceSet contact_report;    // +272 the instances touched
-  u32 words_404[27];              // the character code's
-  ReferenceRecord* first_holder;  // +512
-  u32 words_516[35];              // the character code's (the height offset at +632)
-  ReferenceRecord* second_holder; // +656
-  u32 word_660;
-  ReferenceRecord* third_holder;  // +664
-  u32 words_668[5];
-  ContactList contacts;           // +688 made for the owner with surface mask 16
-  u32 words_768[4];               // the character code's (the platform's yaw change)
+  f32 kick_cooldown;              // +404 seconds
+  f32 shove_cooldown;             // +408 seconds
+  u32 word_412;
+  Vector4 forced_move;            // +416 a co-op leader's forced move
+  CollisionSurface* surface;      // +432 current ground surface, 0 = none
+  u32 words_436[3];
+  u8 ground_triangle[52];         // +448 three vertices, surface index +496, +498
+  u32 words_500[3];
+  ReferenceRecord* first_holder;  // +512 the instance stood on (ground kinds 0x200, 0x300)
+  s32 stood_hull;                 // +516 hull index stood on, -1 none
+  u32 ground_stamp;               // +520 stamp of the stood-on instance, 0 none
+  u32 word_524;
+  Vector4 contact_point;          // +528 in the moving hull's frame
+  Matrix4x4 hull_inverse;         // +544 inverse of the moving hull's matrix at contact
+  Vector4 ground_normal;          // +608
+  s32 foot_mode;                  // +624
+  f32 foot_mode_seconds;          // +628
+  f32 height_offset;              // +632 placement y = feet y minus this offset
+  f32 remembered_height_offset;   // +636
+  Vector4 frame_start;            // +640 position at the start of the frame
+  ReferenceRecord* second_holder; // +656 the held (or carried) instance
+  f32 word_660;                   // hold distance
+  ReferenceRecord* third_holder;  // +664 the instance last pushed by the limb probes
+  u32 word_668;
+  Vector4 limb_push;              // +672
+  ContactList contacts;           // +688 made for the owner with user word 16
+  f32 platform_yaw;               // +768 yaw change of a carrying platform this frame (radians)
+  u32 words_772[3];
 };
 static_assert(offsetof(PlayableCharacterContext, point) == 96);
 static_assert(offsetof(PlayableCharacterContext, state) == 112);
@@ -58,7 +84,19 @@ static_assert(offsetof(PlayableCharacterContext, first_holder) == 512);
 static_assert(offsetof(PlayableCharacterContext, second_holder) == 656);
 static_assert(offsetof(PlayableCharacterContext, third_holder) == 664);
 static_assert(offsetof(PlayableCharacterContext, contacts) == 688);
-static_assert(offsetof(PlayableCharacterContext, words_768) == 768);
+static_assert(offsetof(PlayableCharacterContext, fall_point) == 128);
+static_assert(offsetof(PlayableCharacterContext, hit_boxes) == 196);
+static_assert(offsetof(PlayableCharacterContext, move) == 224);
+static_assert(offsetof(PlayableCharacterContext, kick_cooldown) == 404);
+static_assert(offsetof(PlayableCharacterContext, forced_move) == 416);
+static_assert(offsetof(PlayableCharacterContext, surface) == 432);
+static_assert(offsetof(PlayableCharacterContext, ground_triangle) == 448);
+static_assert(offsetof(PlayableCharacterContext, stood_hull) == 516);
+static_assert(offsetof(PlayableCharacterContext, contact_point) == 528);
+static_assert(offsetof(PlayableCharacterContext, hull_inverse) == 544);
+static_assert(offsetof(PlayableCharacterContext, height_offset) == 632);
+static_assert(offsetof(PlayableCharacterContext, limb_push) == 672);
+static_assert(offsetof(PlayableCharacterContext, platform_yaw) == 768);
 static_assert(sizeof(PlayableCharacterContext) == 784);
 
 inline constexpr u32 kVehicleTableWord = 212;

@@ -1,7 +1,5 @@
-// Recording fakes of the playable character's code. A part is recorded with its kind and block and
-// zeroed; a part keeps its hulls and counted references at the kit's own places (hull n at +16 n of
-// the 304-byte and 368-byte parts, holders at +64, +68 and +72 of the 368-byte part), so tests can
-// give them some. The table and related parts get a class table whose destructor is recorded.
+// Recording fakes of the playable character's code that is not built yet (the parts themselves are
+// the product's).
 #include "game/character/character_aim.h"
 #include "game/character/character_parts.h"
 #include "game/core/heap.h"
@@ -9,49 +7,10 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
-namespace {
-// The table of the parts with a class table (the table and related parts): operation 1 records the
-// destruction and frees the part.
-void DestroyTablePart(void* part, u32 flags) {
-  qt::NeighbourCall("DestroyCharacterPart", 0, part, flags);
-  if ((flags & 1u) != 0) MemoryDeallocate_(part);
-}
-}  // namespace
-
-void* InitCharacterPart(CharacterPartKind kind, void* block, PlayableCharacterContext* character) {
-  qt::NeighbourCall("InitCharacterPart", 0, static_cast<u32>(kind), block, character);
-  memset(block, 0, kCharacterPartSize[kind]);
-  if (kind == kCharacterTablePart || kind == kCharacterRelatedPart) {
-    *static_cast<u32*>(block) = qt::ClassTable::New(2).Entry(8, &DestroyTablePart).address();
-  }
-  return block;
-}
 void DestroyGun(void* gun) {
   qt::NeighbourCall("DestroyGun", 0, gun);
   if (gun != nullptr) MemoryDeallocate_(gun);
 }
-CollisionHull* CharacterPartHull(CharacterPartKind kind, void* part, u32 n) {
-  const bool has = (kind == kCharacterPart304 && n < 2) || (kind == kCharacterPart368 && n == 0);
-  return has ? GuestPointer<CollisionHull>(GuestAddress(part) + 16 * n + 4) : nullptr;
-}
-ReferenceRecord** CharacterPartHolder(void* part, u32 n) {
-  return GuestPointer<ReferenceRecord*>(GuestAddress(part) + 64 + 4 * n);
-}
-
-// The aim queries, recorded: motion state 0, no aim point and nothing held unless the test answers;
-// an aim point answered nonzero is (1, 2, 3, 1).
-u32 CharacterMotionState(PlayableCharacterContext* character) {
-  return static_cast<u32>(qt::NeighbourCall("CharacterMotionState", 0, character));
-}
-s32 GetPartAimPoint(PlayableCharacterContext* character, Vector4* out) {
-  const s32 found = static_cast<s32>(qt::NeighbourCall("GetPartAimPoint", 0, character));
-  if (found != 0) *out = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
-  return found;
-}
-InstanceContext* GetPartHeldObject(PlayableCharacterContext* character) {
-  return reinterpret_cast<InstanceContext*>(qt::NeighbourCall("GetPartHeldObject", 0, character));
-}
-
 #include "game/character/character_gun.h"
 // The ammunition count as the playable character describes it, recorded with its arguments.
 u32 FUN_0015f010(u32 gun, u32 rounds) {

@@ -554,6 +554,7 @@ QT_TEST(PlayableCharacter, TheRideGoesWithEveryTeardown) {
     QT_ASSERT_EQ(qt::Calls("RideDestroy"), 1u);
     QT_EXPECT_EQ(qt::CallArg("RideDestroy", 0, 1), 3u);
     QT_EXPECT_EQ(x->vehicle, 0u);
-    QT_EXPECT_EQ(qt::Calls("DestroyCharacterPart"), full != 0 ? 2u : 0u);  // the table and related parts
+    // The joint-motion part and the look controller go with a full teardown only.
+    QT_EXPECT_EQ(x->table_part == nullptr && x->related == nullptr, full != 0);
   }
 }

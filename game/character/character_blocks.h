@@ -1,0 +1,266 @@
+// The part blocks of a playable character (the slots +152..+192 of its PlayableCharacterContext):
+// their layouts as far as their constructors and resets set them, the constructors, resets and
+// destructors, the barrel block the gun and the sub-state part are built from, and the per-type
+// tables of the collision profile and the joint-motion part. Blocks are zero-filled when made, so a
+// field no constructor writes reads 0. The per-frame behaviour belongs to the parts' own files.
+// Game fiber only.
+#pragma once
+
+#include <stddef.h>
+
+#include "game/core/math/vector.h"
+#include "game/instances/reference.h"
+#include "game/platform/module.h"
+#include "game/world/collision_hull.h"
+
+struct PlayableCharacterContext;
+
+// 272 bytes: four in the gun, one in the sub-state part.
+struct BarrelBlock {
+  u32 flags;          // bits 8-11 the number of pairs; a reset keeps bits 8-12
+  u32 word_4;
+  u32 words_8[2];
+  Vector4 offset;     // +16 where the block's volume sits
+  f32 dimensions[3];  // +32 a, b, c of the volume
+  u8 pairs[16][2];    // +44
+  u32 words_76[4];
+  u32 word_92;
+  ReferenceRecord* target;  // +96 the chosen target
+  ReferenceRecord* marker;  // +100
+  u32 words_104[2];
+  u8 matrix[48];            // +112
+  Vector4 aim_point;        // +160
+  u8 words_176[64];
+  CollisionHull hull;       // +240 the volume
+};
+static_assert(offsetof(BarrelBlock, dimensions) == 32);
+static_assert(offsetof(BarrelBlock, pairs) == 44);
+static_assert(offsetof(BarrelBlock, word_92) == 92);
+static_assert(offsetof(BarrelBlock, target) == 96);
+static_assert(offsetof(BarrelBlock, aim_point) == 160);
+static_assert(offsetof(BarrelBlock, hull) == 240);
+static_assert(sizeof(BarrelBlock) == 272);
+
+struct CrouchPart {  // 64 bytes, types 0, 1, 2
+  u32 state;
+  u32 words_4[11];
+  f32 factor;  // +48 1.0
+  PlayableCharacterContext* owner;
+  u32 words_56[2];
+};
+static_assert(offsetof(CrouchPart, owner) == 52);
+static_assert(sizeof(CrouchPart) == 64);
+
+struct SubStatePart {  // 368 bytes, type 3
+  u32 state;
+  u32 word_4;
+  u32 word_8;
+  u32 word_12;
+  PlayableCharacterContext* owner;
+  ReferenceRecord* grabbed;  // +20
+  u32 words_24[18];
+  BarrelBlock block;         // +96
+};
+static_assert(offsetof(SubStatePart, grabbed) == 20);
+static_assert(offsetof(SubStatePart, block) == 96);
+static_assert(sizeof(SubStatePart) == 368);
+
+struct JumpController {  // 48 bytes
+  u32 state;
+  f32 gravity;  // float property 1
+  u32 word_8;
+  f32 value_12;  // float property 15
+  s32 value_16;  // flag property 6
+  u32 word_20;
+  u32 words_24[4];
+  u32 words_40;
+  PlayableCharacterContext* owner;
+};
+static_assert(offsetof(JumpController, owner) == 44);
+static_assert(sizeof(JumpController) == 48);
+
+struct Gun {  // 1120 bytes, types 1 and 5
+  PlayableCharacterContext* owner;
+  ReferenceRecord* reference;  // +4
+  u32 counters;                // +8 bits 13-19 ammunition, 9-12 the second counter
+  u32 word_12;
+  u32 word_16;
+  u32 stamp;      // +20 tick of the last stamping
+  f32 value_24;   // -1.0 after a reset
+  u32 word_28;
+  BarrelBlock barrels[4];  // +32
+};
+static_assert(offsetof(Gun, stamp) == 20);
+static_assert(offsetof(Gun, barrels) == 32);
+static_assert(sizeof(Gun) == 1120);
+
+struct SpinPart {  // 20 bytes
+  u32 state;
+  u32 words_4[2];
+  u32 word_12;
+  PlayableCharacterContext* owner;
+};
+static_assert(sizeof(SpinPart) == 20);
+
+struct WalkController {  // 160 bytes
+  u32 state;  // byte 0 the walk state
+  u32 word_4;
+  u32 words_8[14];
+  Vector4 vector_64;
+  PlayableCharacterContext* owner;  // +80
+  u32 words_84[2];
+  u32 words_92[2];
+  u32 words_100[3];
+  Vector4 vector_112;
+  Vector4 vector_128;
+  u32 words_144[2];
+  u32 words_152[2];
+};
+static_assert(offsetof(WalkController, owner) == 80);
+static_assert(offsetof(WalkController, vector_112) == 112);
+static_assert(offsetof(WalkController, words_144) == 144);
+static_assert(sizeof(WalkController) == 160);
+
+struct JointEntry {  // 144 bytes
+  Vector4 sample;     // +0 last sampled position (swing joints)
+  Vector4 steps[2];   // +16, +32 the two smoothed steps
+  s32 rotation[3];    // +48 output rotation (16-bit angle units)
+  u32 word_60;
+  Vector4 direction;  // +64 followed direction (tilt joints)
+  s32 kind;           // +80 1 swing, 2 leg, 3 tilt, 4 scale
+  f32 speed;          // +84 follow speed (tilt joints)
+  s32 source;         // +88 -1 the character's own placement
+  s32 driven;         // +92
+  f32 values[7];      // +96 half-lives, gains, +112, limits
+  s32 components[2];  // +124
+  s32 slots[2];       // +132
+  u8 sampled;         // +140
+  u8 pad[3];
+};
+static_assert(offsetof(JointEntry, rotation) == 48);
+static_assert(offsetof(JointEntry, kind) == 80);
+static_assert(offsetof(JointEntry, values) == 96);
+static_assert(offsetof(JointEntry, components) == 124);
+static_assert(offsetof(JointEntry, sampled) == 140);
+static_assert(sizeof(JointEntry) == 144);
+
+struct JointMotionPart {  // 48 bytes, class table at +0
+  u32 table;
+  PlayableCharacterContext* owner;
+  s32 count;             // +8
+  JointEntry* entries;   // +12 past a 16-byte count header
+  u8 registered;         // +16 listening to the animation node
+  u8 pad_17[3];
+  f32 leg_heights[2];    // +20
+  f32 foot_slopes[2];    // +28
+  u8 foot_probes;        // +36
+  u8 scale_spring;       // +37
+  u8 pad_38[2];
+  f32 scale;             // +40
+  f32 scale_rate;        // +44
+};
+static_assert(offsetof(JointMotionPart, entries) == 12);
+static_assert(offsetof(JointMotionPart, foot_probes) == 36);
+static_assert(offsetof(JointMotionPart, scale) == 40);
+static_assert(sizeof(JointMotionPart) == 48);
+
+struct LookController {  // 208 bytes, class table at +0
+  u32 table;
+  PlayableCharacterContext* owner;
+  u8 registered;  // +8
+  u8 pad_9[3];
+  u32 words_12[2];
+  u32 word_20;
+  u8 byte_24;
+  u8 pad_25[7];
+  Vector4 vector_32;
+  u8 byte_48;
+  u8 pad_49[3];
+  u32 words_52[2];
+  f32 limits[5];      // +60 -1.0, 0.5, 1.0, -1.0, 1.0
+  u32 words_80[4];
+  u32 words_96[4];
+  u32 words_112[3];
+  f32 value_124;      // 1.0
+  u32 words_128[4];
+  u8 byte_144;
+  u8 pad_145[3];
+  u32 words_148[14];  // +148..+203
+  u32 word_204;
+};
+static_assert(offsetof(LookController, limits) == 60);
+static_assert(offsetof(LookController, words_80) == 80);
+static_assert(offsetof(LookController, value_124) == 124);
+static_assert(offsetof(LookController, byte_144) == 144);
+static_assert(offsetof(LookController, word_204) == 204);
+static_assert(sizeof(LookController) == 208);
+
+inline constexpr u32 kMaxLimbProbes = 7;
+struct CharacterCollisionProfile {  // 304 bytes
+  PlayableCharacterContext* owner;
+  f32 height;          // +4 standing
+  f32 half_width;      // +8
+  f32 low_height;      // +12
+  f32 low_half_width;  // +16
+  CollisionHull standing;  // +20
+  CollisionHull low;       // +52
+  u32 probe_joints[11];    // +84 joint-table entries (low byte used)
+  Vector4 probe_offsets[8];  // +128 in the joint's frame
+  f32 probe_weights[8];      // +256
+  s32 probe_count;           // +288
+  u32 words_292[3];
+};
+static_assert(offsetof(CharacterCollisionProfile, standing) == 20);
+static_assert(offsetof(CharacterCollisionProfile, low) == 52);
+static_assert(offsetof(CharacterCollisionProfile, probe_offsets) == 128);
+static_assert(offsetof(CharacterCollisionProfile, probe_weights) == 256);
+static_assert(offsetof(CharacterCollisionProfile, probe_count) == 288);
+static_assert(sizeof(CharacterCollisionProfile) == 304);
+
+// Barrel block.
+BarrelBlock* FUN_0015d098(BarrelBlock* block);  // constructor
+void FUN_0015d0e8(BarrelBlock* block);          // reset: flags but bits 8-12 cleared, targets dropped
+// The volume's dimensions and its hull in the first (FUN_00161c68_n32) or second form.
+void FUN_00161c68_n32(BarrelBlock* block, f32 a, f32 b, f32 c);
+void FUN_00161c38_n32(BarrelBlock* block, f32 a, f32 b, f32 c);
+// Appends a pair; the count wraps after 16 and overwrites from the start.
+void FUN_00161d58(BarrelBlock* block, u32 first, u32 second);
+
+CrouchPart* FUN_0015ea38(CrouchPart* part, PlayableCharacterContext* owner);
+void FUN_0015ea90(CrouchPart* part);
+void FUN_0015ea68(CrouchPart* part, u32 flags);
+SubStatePart* FUN_001466b8(SubStatePart* part, PlayableCharacterContext* owner);
+void FUN_00146740(SubStatePart* part);
+JumpController* FUN_0015edf0(JumpController* part, PlayableCharacterContext* owner);
+void FUN_00149780(JumpController* part);
+void FUN_0015ee20(JumpController* part, u32 flags);
+Gun* FUN_00149f28(Gun* gun, PlayableCharacterContext* owner);
+SpinPart* FUN_0015fe60(SpinPart* part, PlayableCharacterContext* owner);
+void FUN_0015feb8(SpinPart* part);
+void FUN_0015fe90(SpinPart* part, u32 flags);
+WalkController* FUN_001602b8(WalkController* part, PlayableCharacterContext* owner);
+
+// Joint-motion part: constructor, per-type build (also its reset), the entry array replaced with
+// `count` default entries (false and the part left without entries when the heap is full), and the
+// destructor (unregisters from the animation node when registered).
+JointMotionPart* FUN_0015f1a8(JointMotionPart* part, PlayableCharacterContext* owner);
+void FUN_0014a940(JointMotionPart* part);
+bool FUN_0015f0c8(JointMotionPart* part, s32 count);
+void FUN_0015f1f8(JointMotionPart* part, u32 flags);
+
+LookController* FUN_00147310(LookController* look, PlayableCharacterContext* owner);
+
+// Collision profile: constructor (hulls, then the per-type set-up), destructor, the per-type
+// values with both hulls built, and the type-0 and type-5 values alone.
+CharacterCollisionProfile* FUN_0013fee0(CharacterCollisionProfile* profile, PlayableCharacterContext* owner);
+void FUN_0013ff48(CharacterCollisionProfile* profile, u32 flags);
+void FUN_0013c6c8(CharacterCollisionProfile* profile);
+void FUN_0013c3c0(CharacterCollisionProfile* profile);
+void FUN_0013c540(CharacterCollisionProfile* profile);
+
+// A float constant carried as its exact bits (gm::Bits): decimal literals must not reach the
+// translated code, whose host reads them under the game's rounding.
+inline f32 Exact(f32 literal) { return gm::Bits(gm::BitsOf(literal)); }
+
+// The character type of a part's owner (integer property 0).
+s32 CharacterType(const PlayableCharacterContext* character);

@@ -1,0 +1,158 @@
+#include "game/character/coop_link.h"
+
+#include "game/agents/place_sync.h"
+#include "game/character/animation_hooks.h"
+#include "game/character/character_blocks.h"
+#include "game/character/character_shared.h"
+#include "game/core/checked_alloc.h"
+#include "game/core/class_table.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/virtual_call.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
+#include "game/platform/ports.h"
+
+namespace {
+
+constexpr u32 kContextLinkMark = 0x20000;  // set by the set-up reset, moved into the leader's link
+constexpr u32 kLinkMarked = 0x2000;
+constexpr u32 kEventLinked = 65;
+constexpr u32 kEventUnlinked = 66;
+constexpr u32 kModeMask = 0xFF;
+
+Vector4 Origin() {
+  Vector4 v = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  v.w = 1.0f;
+  return v;
+}
+
+void Event(PlayableCharacterContext* c, u32 event, InstanceContext* other = nullptr) {
+  ExecuteEvent(&c->common.base, event, other, 0, 0);
+}
+
+// The link's own destructor (its class's operation 1): both references released; freed on bit 0.
+void DestroyLink(CoopLink* link, u32 flags) {
+  RemoveReference(&link->follower);
+  RemoveReference(&link->leader);
+  link->follower = link->leader = nullptr;
+  if ((flags & 1u) != 0) MemoryDeallocate_(link);
+}
+
+// One side of the unlink: the animation told, the record destroyed, the pose bit cleared, the walk
+// reset and event 66.
+void UnlinkSide(PlayableCharacterContext* c, u32 pose_bit) {
+  auto* link = static_cast<CoopLink*>(c->coop_link);
+  FUN_002990b8(link, c->common.base.owner);
+  CallClassTable<void>(link, 8, 3u);
+  c->coop_link = nullptr;
+  CharacterBody(c)->requests &= ~pose_bit;
+  if (auto* walk = static_cast<WalkController*>(c->part160)) FUN_00160570(walk);
+  Event(c, kEventUnlinked);
+}
+
+CoopLink* MakeSide(PlayableCharacterContext* owner, PlayableCharacterContext* partner, u32 leader_side) {
+  auto* link = QR_NEW(CoopLink, "CoopLink");
+  if (link == nullptr) return nullptr;  // this side stays unlinked
+  return FUN_0014d7f8(link, owner, partner, leader_side);
+}
+
+void Announce(PlayableCharacterContext* c, u32 pose_bit) {
+  if (c->coop_link == nullptr) return;
+  FUN_00299060(c->coop_link, c->common.base.owner);
+  CharacterBody(c)->requests |= pose_bit;
+  Event(c, kEventLinked);
+}
+
+}  // namespace
+
+u32 ModeOf(PlayableCharacterContext* c) { return CharacterBody(c)->base.events & kModeMask; }
+void SetModeOf(PlayableCharacterContext* c, u32 mode) {
+  u32& word = CharacterBody(c)->base.events;
+  word = (word & ~kModeMask) | (mode & kModeMask);
+}
+
+void FUN_00160570(WalkController* walk) {
+  walk->state = 1;
+  walk->word_4 = 0;
+  walk->vector_64 = walk->vector_112 = walk->vector_128 = Origin();
+  walk->words_92[0] = walk->words_92[1] = 0;
+  walk->words_144[0] = walk->words_144[1] = 0;
+}
+void FUN_001603e0(WalkController* walk) {
+  walk->state = (walk->state & ~0xFFu) | 34u;
+  SetModeOf(walk->owner, 3);
+}
+
+CoopLink* FUN_0014d7f8(CoopLink* l, PlayableCharacterContext* owner, PlayableCharacterContext* partner,
+                       u32 leader_side) {
+  l->ramp = 0.0f;
+  l->word_272 = 0;
+  l->follower = l->leader = nullptr;
+  l->owner = owner;
+  l->table = qr::guest::kCoopLinkMethods;
+  InstanceContext* other = partner->common.base.owner;
+  if (leader_side != 0) {
+    RemoveReference(&l->follower);
+    l->follower = AddReference(other);
+    l->blend = 1.0f;
+    l->flags = 0x1001u | ((other->flags & kContextLinkMark) != 0 ? kLinkMarked : 0u);
+    other->flags &= ~kContextLinkMark;
+  } else {
+    RemoveReference(&l->leader);
+    l->leader = AddReference(other);
+    l->blend = 1.0f;
+    l->flags = 1;
+    ObjectPlace* place = owner->common.base.owner->place;
+    RotateAndTranslate(place);
+    const f32* row = &place->matrix.m[12];
+    l->target = Vector4{row[0], row[1], row[2], row[3]};
+    l->values_520[0] = 0.0f;
+    l->values_520[1] = 1.0f;
+    l->distance = 1.0f;
+    l->carried[0] = l->carried[1] = 0.0f;
+  }
+  l->link_point = l->vector_240 = l->vector_256 = Origin();
+  l->distance_80 = Exact(1e10f);
+  l->swing_seconds = 0.0f;
+  l->swing_cooldown = 0.0f;
+  return l;
+}
+
+s32 FUN_00132ca8(PlayableCharacterContext* a, PlayableCharacterContext* b) {
+  FUN_00132dc0(a);
+  // A follower that still holds a link of its own (to another leader, or leading someone) would
+  // lose its record and keep a partner that still names it: that link is broken too.
+  if (b->coop_link != nullptr) FUN_00132dc0(b);
+  a->coop_link = MakeSide(a, b, 1);
+  b->coop_link = MakeSide(b, a, 0);
+  Announce(a, kPoseLeader);
+  Announce(b, kPoseFollower);
+  a->build_word = static_cast<u32>(GetContextClock(a->common.base.owner)->time);
+  return 1;
+}
+
+void FUN_00132dc0(PlayableCharacterContext* a) {
+  auto* link = static_cast<CoopLink*>(a->coop_link);
+  if (link == nullptr) return;
+  // Written for a leader: called on a follower it removes the follower's own link and clears its
+  // leader bit only; the follower bit and the leader's link stay.
+  PlayableCharacterContext* b = FUN_0015fe08(link);
+  UnlinkSide(a, kPoseLeader);
+  if (b != nullptr && b->coop_link != nullptr) UnlinkSide(b, kPoseFollower);
+}
+
+namespace {
+const ClassTableSlot kCoopLinkSlots[] = {{8, 0, ClassMethod(&DestroyLink)}};
+}  // namespace
+QR_CLASS_TABLE(CoopLink, qr::guest::kCoopLinkMethods, kCoopLinkSlots);
+
+QR_RETAIL_PORT(0x0014D7F8, FUN_0014d7f8);
+QR_RETAIL_PORT(0x00132CA8, FUN_00132ca8);
+QR_RETAIL_PORT(0x00132DC0, FUN_00132dc0);
+QR_RETAIL_PORT(0x00160570, FUN_00160570);
+QR_RETAIL_PORT(0x001603E0, FUN_001603e0);

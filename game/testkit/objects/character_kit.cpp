@@ -1,0 +1,41 @@
+#include "game/testkit/objects/character_kit.h"
+
+#include "game/instances/context_lists.h"
+#include "game/instances/event_caller.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
+#include "game/testkit/instances/props_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+
+namespace qt {
+
+ObjectInstance NewCharacter(s32 type, u32 starters) {
+  const s32 ints[1] = {type};
+  ObjectInstance o = NewObjectInstance(0, NewObjectWithStarters(NewResourceSet(), 2, 0, starters),
+                                       NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
+  o.agent->flags &= ~kStartersSuppressed;  // as after its start: its events queue its starters
+  return o;
+}
+
+u32 QueuedSlots(InstanceContext* context, u32* out, u32 max) {
+  QueuedStarter queued[16];
+  const u32 count = QueuedStarters(context, queued, max < 16 ? max : 16);
+  for (u32 i = 0; i < count; ++i) out[i] = queued[i].id - kFirstTestStarter;
+  return count;
+}
+
+u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max) {
+  MessageLink* oldest = context->pending_messages;
+  while (oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
+  u32 n = 0;
+  for (MessageLink* m = oldest; m != nullptr; m = m->previous) {
+    auto* e = static_cast<ObjectEventCaller*>(HolderTarget(&m->event));
+    if (e == nullptr || e->head.class_code == kScriptEventCode) continue;
+    if (n < max) out[n] = e->kind;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace qt

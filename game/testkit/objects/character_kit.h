@@ -1,0 +1,20 @@
+// Playable characters for module tests: an instance of type 0 built by the kit's object builder
+// with the product's context, holders, helper and parts. Game fiber only.
+#pragma once
+
+#include "game/testkit/objects/object_kit.h"
+
+namespace qt {
+
+// A character of `type` (integer property 0) whose game object has `starters` starter slots (slot
+// n queued as kFirstTestStarter + n), standing in a new test chunk, its starters let through.
+ObjectInstance NewCharacter(s32 type, u32 starters = 80);
+// The slots queued on the character's instance, oldest first, into `out` (at most `max`);
+// answers how many.
+u32 QueuedSlots(InstanceContext* context, u32* out, u32 max);
+
+// The kinds of the object events posted to the context (what touches tell it), oldest first, into
+// `out` (at most `max`); answers how many there are.
+u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max);
+
+}  // namespace qt

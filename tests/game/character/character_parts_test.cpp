@@ -1,0 +1,234 @@
+// The playable character's part blocks by character type, the barrel blocks, the joint entries and
+// the small part operations, on characters the kit's object builder makes with the product's
+// context, holders and helpers.
+#include "game/character/character_aim.h"
+#include "game/character/character_blocks.h"
+#include "game/character/character_gun_aim.h"
+#include "game/character/character_shared.h"
+#include "game/character/part_operations.h"
+#include "game/character/spring_event_bodies.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
+#include "game/physics/spring_rig.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+const CharacterCollisionProfile* Profile(const PlayableCharacterContext* x) {
+  return static_cast<const CharacterCollisionProfile*>(x->part304);
+}
+const JointMotionPart* JointMotion(const PlayableCharacterContext* x) {
+  return static_cast<const JointMotionPart*>(x->table_part);
+}
+
+}  // namespace
+
+QT_TEST(CharacterParts, BlocksByType) {
+  struct Case {
+    const char* label;
+    s32 type;
+    u32 height, half_width;  // bits of the standing hull's dimensions
+    s32 probes;
+    s32 joints;  // -1: no joint-motion part
+    bool gun, spin, crouch;
+  } cases[] = {
+      {"type 0", 0, 0x3FE66666u, 0x3E947AE1u, 6, 12, false, true, true},
+      {"type 1", 1, 0x3FE66666u, 0x3E947AE1u, 3, 8, true, false, true},
+      {"type 2 is type 0 taller with fewer joints", 2, 0x40000000u, 0x3E947AE1u, 0, 6, false, true, true},
+      {"type 3", 3, 0x3FE66666u, 0x3E947AE1u, 4, 6, false, true, false},
+      {"type 4: a profile only", 4, 0x3F800000u, 0x3F000000u, 0, -1, false, false, false},
+      {"type 5: seven probes, a gun and a spin part", 5, 0x41100000u, 0x3FCCCCCDu, 7, 0, true, true, false},
+      {"type 6: no dimensions", 6, 0u, 0u, 0, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(c.type);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    const CharacterCollisionProfile* p = Profile(x);
+    QT_ASSERT_NE(p, static_cast<const CharacterCollisionProfile*>(nullptr));
+    const bool ok = __builtin_bit_cast(u32, p->height) == c.height &&
+                    __builtin_bit_cast(u32, p->half_width) == c.half_width && p->probe_count == c.probes &&
+                    (c.joints < 0 ? x->table_part == nullptr
+                                  : x->table_part != nullptr && JointMotion(x)->count == c.joints) &&
+                    (x->gun != nullptr) == c.gun && (x->part20 != nullptr) == c.spin &&
+                    (x->part64 != nullptr) == c.crouch && p->standing.data != 0 && p->low.data != 0;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(CharacterParts, ProfileProbesAndJointEntries) {
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  const CharacterCollisionProfile* p = Profile(x);
+  QT_EXPECT_EQ(p->probe_joints[3], 1u);
+  QT_EXPECT_BITS(p->probe_offsets[3].z, 0x3E051EB8u);  // 0.13
+  QT_EXPECT_BITS(p->probe_weights[3], 0x3FCCCCCDu);    // 1.6
+  const JointMotionPart* m = JointMotion(x);
+  QT_EXPECT_EQ(m->foot_probes, 1u);
+  QT_EXPECT_EQ(m->scale_spring, 1u);
+  QT_EXPECT_EQ(*GuestPointer<s32>(GuestAddress(m->entries) - 16), 12);  // the count header
+  const JointEntry& swing = m->entries[2];
+  QT_EXPECT_EQ(swing.kind, 1);
+  QT_EXPECT_EQ(swing.source, 9);
+  QT_EXPECT_EQ(swing.driven, 26);
+  QT_EXPECT_EQ(swing.values[3], 25.0f);
+  QT_EXPECT_EQ(swing.components[1], 1);
+  QT_EXPECT_EQ(swing.slots[1], 2);
+  QT_EXPECT_EQ(m->entries[9].kind, 2);
+  QT_EXPECT_EQ(m->entries[9].driven, 11);
+  QT_EXPECT_EQ(m->entries[10].kind, 3);
+  QT_EXPECT_BITS(m->entries[10].speed, 0x3FA66666u);  // 1.3
+  QT_EXPECT_EQ(m->entries[11].driven, 28);
+  QT_EXPECT_EQ(m->entries[11].source, -1);
+  QT_EXPECT_EQ(m->entries[11].direction.y, 1.0f);
+  QT_EXPECT_EQ(m->scale, 1.0f);
+}
+
+QT_TEST(CharacterParts, GunBarrelsAndPairs) {
+  qt::ClearCalls();
+  qt::ObjectInstance o = qt::NewCharacter(1);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  const Gun* g = static_cast<const Gun*>(x->gun);
+  QT_EXPECT_EQ(g->counters, 125552u);
+  QT_EXPECT_EQ(g->value_24, -1.0f);
+  const u32 pairs[4] = {3, 2, 2, 1};
+  const u32 forms[4] = {1, 0, 0, 1};
+  QT_ASSERT_EQ(qt::Calls("FUN_0015cd88"), 4u);
+  for (u32 i = 0; i < 4; ++i) {
+    QT_EXPECT_EQ((g->barrels[i].flags >> 8) & 0xFu, pairs[i]);
+    QT_EXPECT_EQ(qt::CallArg("FUN_0015cd88", i, 1), forms[i]);
+  }
+  QT_EXPECT_EQ(g->barrels[0].pairs[0][0], 13u);
+  QT_EXPECT_EQ(g->barrels[2].dimensions[1], 2.5f);
+  // The pair counter wraps after 16 and overwrites the storage from the start.
+  BarrelBlock b{};
+  FUN_0015d098(&b);
+  b.flags = 0x1000;  // a bit above the counter stays
+  for (u32 n = 0; n < 17; ++n) FUN_00161d58(&b, 100 + n, n);
+  QT_EXPECT_EQ(b.flags, 0x1100u);
+  QT_EXPECT_EQ(b.pairs[0][0], 116u);
+  QT_EXPECT_EQ(b.pairs[15][0], 115u);
+  FUN_0015d0e8(&b);
+  QT_EXPECT_EQ(b.flags, 0x1100u);  // the reset keeps bits 8-12
+}
+
+QT_TEST(CharacterParts, AimQueriesFollowTheBarrelInUse) {
+  qt::ObjectInstance o = qt::NewCharacter(1);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  Gun* g = static_cast<Gun*>(x->gun);
+  InstanceContext* target = qt::NewContext(nullptr);
+  g->barrels[1].target = AddReference(target);
+  g->barrels[1].aim_point = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+  Vector4 aim{};
+  QT_EXPECT_EQ(GetPartAimPoint(x, &aim), 0);  // on foot: barrel 0, and no node target
+  QT_EXPECT_EQ(GetPartHeldObject(x), static_cast<InstanceContext*>(nullptr));
+  x->vehicle = 1;  // riding: barrel 1
+  QT_EXPECT_EQ(GetPartAimPoint(x, &aim), 1);
+  QT_EXPECT_EQ(aim.y, 5.0f);
+  QT_EXPECT_EQ(GetPartHeldObject(x), target);
+  u8 controller[1408] = {};
+  *reinterpret_cast<u32*>(controller + 1284) = 24u << 16;  // mode 24: barrel 3 for type 1
+  qr::guest::GameControllerCopy3() = GuestAddress(controller);
+  QT_EXPECT_EQ(BarrelInUse(g), 3u);
+  qr::guest::GameControllerCopy3() = 0;
+  x->vehicle = 0;
+  static_cast<JumpController*>(x->part48)->state = 0x2Du;
+  QT_EXPECT_EQ(CharacterMotionState(x), 13u);
+}
+
+QT_TEST(CharacterParts, JointListenersAndEntryOperations) {
+  qt::ClearCalls();
+  JointMotionPart empty{};
+  FUN_0015f370(&empty, 0x1234);
+  QT_EXPECT_EQ(qt::Calls("AddJointListener"), 0u);  // no entries: no listener
+  qt::ObjectInstance o = qt::NewCharacter(2);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto* m = static_cast<JointMotionPart*>(x->table_part);
+  m->entries[0].driven = 0x106;  // the low byte is the joint id
+  FUN_0015f3f0(m, 0x1234);
+  QT_ASSERT_EQ(qt::Calls("RemoveJointListener"), 6u);
+  QT_EXPECT_EQ(qt::CallArg("RemoveJointListener", 0, 1), 6u);
+  QT_EXPECT_EQ(qt::CallArg("RemoveJointListener", 1, 1), 9u);
+  // A link record without bit 0x4 of its byte +2 leaves the entry as it was.
+  u8 link[148] = {};
+  JointEntry e{};
+  FUN_0015f528(&e);
+  e.sample.x = 3.0f;
+  QT_EXPECT_EQ(FUN_0015f8d0(&e, 0, reinterpret_cast<LinkView*>(link)), 0);
+  QT_EXPECT_EQ(e.sample.x, 3.0f);
+}
+
+QT_TEST(CharacterParts, AngleStepperAndGravity) {
+  struct Case {
+    const char* label;
+    s32 current, target;
+    f32 x;
+    s32 expected;
+  } cases[] = {
+      {"no step", 100, 9000, 0.0f, 100},
+      {"within the limit", 0, 1000, 1.0f, 999},
+      // -60000 units is the plain difference (not the short way up), clamped to -1.6 radians.
+      {"the plain difference", 30000, -30000, 1.0f, 30000 - 16688},
+  };
+  for (const Case& c : cases) {
+    s32 current[3] = {c.current, c.current, c.current};
+    const s32 target[3] = {c.target, c.target, c.target};
+    FUN_00147448_n32(current, target, c.x);
+    if (current[0] != c.expected || current[2] != c.expected) QT_FAIL(c.label);
+  }
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto* body = reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(o.helper);
+  body->reserved = __builtin_bit_cast(u32, 2.0f);
+  *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = Vector4{0.0f, -1.0f, 0.0f, 1.0f};
+  body->state = 0x2 | 0x4;  // gravity on, grounded
+  x->point = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00140830_n32(x, 0.5f);
+  QT_EXPECT_EQ(x->point.y, 0.0f);
+  body->state = 0x2;
+  FUN_00140830_n32(x, 0.5f);
+  QT_EXPECT_EQ(x->point.y, -1.0f);  // the down vector (0, -1, 0) at scale 2 for half a second
+}
+
+QT_TEST(CharacterShared, IntegerAngleSteps) {
+  s32 v = 5;
+  FUN_0015de00_n32(&v, 0.5f);
+  QT_EXPECT_EQ(v, 2);
+  v = -5;
+  FUN_0015de00_n32(&v, 0.5f);
+  QT_EXPECT_EQ(v, -2);
+  s32 angle = 0;
+  FUN_0015ddd0_n32(&angle, gm::kHalfPi);
+  QT_EXPECT_EQ(angle, 16383);  // truncated under rounding toward zero
+}
+
+QT_TEST(SpringEventBodies, SuccessorsByChain) {
+  struct Case {
+    const char* label;
+    bool long_chain;
+    u32 event;
+    bool handled;
+    u32 successor;
+  } cases[] = {
+      {"short 0", false, 0, true, 1},   {"short 1 ends", false, 1, true, 255}, {"short 2", false, 2, false, 0},
+      {"long 1", true, 1, true, 0},     {"long 2", true, 2, false, 0},         {"long 5", true, 5, true, 1},
+      {"long 15", true, 15, true, 23},  {"long 22", true, 22, true, 255},      {"long 24", true, 24, false, 0},
+  };
+  for (const Case& c : cases) {
+    u32 next = 7;
+    const bool handled = SpringEventSuccessor(c.long_chain, c.event, &next);
+    if (handled != c.handled || (handled && next != c.successor)) QT_FAIL(c.label);
+  }
+  // An unhandled event reaching the long chain's handler answers 0 and leaves the body alone.
+  u8 c[96] = {}, b[96] = {}, a[16] = {};
+  c[80] = 2;
+  *reinterpret_cast<u32*>(b + 84) = GuestAddress(c);
+  *reinterpret_cast<u32*>(a + 8) = GuestAddress(b);
+  u8 body[sizeof(SpringRig)] = {};
+  QT_EXPECT_EQ(FUN_0015d930(reinterpret_cast<SpringRig*>(body), GuestAddress(a), 0.0f, 0.0f, 0.0f), 0);
+  for (u8 byte : body) QT_EXPECT_EQ(byte, 0u);
+}

@@ -1,0 +1,233 @@
+// The co-op link between two characters (linking, unlinking, the per-frame swing and throw), the
+// hull-fit test, and the ground surface and touch notifications, on characters the kit builds.
+#include "game/character/character_blocks.h"
+#include "game/character/character_shared.h"
+#include "game/character/coop_link.h"
+#include "game/character/ground_touches.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+struct Pair {
+  qt::ObjectInstance a, b;
+  PlayableCharacterContext* leader;
+  PlayableCharacterContext* follower;
+};
+Pair NewPair() {
+  Pair p{qt::NewCharacter(0), qt::NewCharacter(0), nullptr, nullptr};
+  p.leader = reinterpret_cast<PlayableCharacterContext*>(p.a.agent);
+  p.follower = reinterpret_cast<PlayableCharacterContext*>(p.b.agent);
+  return p;
+}
+CoopLink* LinkOf(PlayableCharacterContext* c) { return static_cast<CoopLink*>(c->coop_link); }
+u32 Pose(PlayableCharacterContext* c) { return CharacterBody(c)->requests; }
+// The starter slots queued on a character's instance, oldest first.
+u32 Slots(const qt::ObjectInstance& o, u32* out) { return qt::QueuedSlots(o.context, out, 8); }
+TimeClock Clock(s32 time, s32 delta) { return TimeClock{1, time, delta}; }
+s32 Ticks(f32 seconds) { return static_cast<s32>(seconds * 9000.0f); }
+
+}  // namespace
+
+QT_TEST(CoopLink, LinkAndRelink) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  Pair p = NewPair();
+  p.b.context->flags |= 0x20000;  // moved into the leader's link
+  QT_EXPECT_EQ(FUN_00132ca8(p.leader, p.follower), 1);
+  QT_ASSERT_NE(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
+  QT_EXPECT_EQ(LinkOf(p.leader)->flags, 0x3001u);
+  QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0u);
+  QT_EXPECT_EQ(LinkOf(p.follower)->flags, 1u);
+  QT_EXPECT_EQ(FUN_0015fe08(LinkOf(p.leader)), p.follower);
+  QT_EXPECT_EQ(FUN_0015fdc0(LinkOf(p.follower)), p.leader);
+  QT_EXPECT_EQ(Pose(p.leader) & (kPoseLeader | kPoseFollower), kPoseLeader);
+  QT_EXPECT_EQ(Pose(p.follower) & (kPoseLeader | kPoseFollower), kPoseFollower);
+  u32 slots[8];
+  QT_EXPECT_EQ(Slots(p.a, slots), 1u);
+  QT_EXPECT_EQ(slots[0], 65u);
+  // Linking the same pair again breaks the old link first: 66, then 65, on both.
+  FUN_00132ca8(p.leader, p.follower);
+  QT_EXPECT_EQ(LinkOf(p.leader)->flags, 0x1001u);
+  const u32 na = Slots(p.a, slots);
+  QT_ASSERT_EQ(na, 3u);
+  QT_EXPECT_EQ(slots[1], 66u);
+  QT_EXPECT_EQ(slots[2], 65u);
+  const u32 nb = Slots(p.b, slots);
+  QT_ASSERT_EQ(nb, 3u);
+  QT_EXPECT_EQ(slots[1], 66u);
+  FUN_00132dc0(p.leader);
+  QT_EXPECT_EQ(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
+  QT_EXPECT_EQ(LinkOf(p.follower), static_cast<CoopLink*>(nullptr));
+  QT_EXPECT_EQ(Pose(p.follower) & kPoseFollower, 0u);
+}
+
+QT_TEST(CoopLink, SwingsAtMostOnceAQuarterSecondAndThrowsWaitHalfASecond) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  Pair p = NewPair();
+  FUN_00132ca8(p.leader, p.follower);
+  const s32 start = static_cast<s32>(p.leader->build_word);
+  float* action2 = reinterpret_cast<float*>(&p.leader->cleared[6]);
+  *action2 = 1.0f;
+  InstanceCreationHelperPlayableCharacter* body = CharacterBody(p.leader);
+  // Within the first half second: the action goes to neither a throw nor a swing.
+  TimeClock clock = Clock(start + Ticks(0.25f), Ticks(0.1f));
+  body->requests |= 0x2;  // would be a high throw
+  FUN_0012e9e8(p.leader, &clock, body);
+  QT_EXPECT_EQ(LinkOf(p.leader)->flags & 0xFu, 1u);
+  QT_EXPECT_NE(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
+  body->requests &= ~0x2u;
+  // After it: a swing (state 2 on both links, motion mode 3 becomes 9).
+  SetModeOf(p.leader, 3);
+  clock = Clock(start + Ticks(1.0f), Ticks(0.1f));
+  FUN_0012e9e8(p.leader, &clock, body);
+  QT_EXPECT_EQ(LinkOf(p.leader)->flags & 0xFu, 2u);
+  QT_EXPECT_EQ(LinkOf(p.follower)->flags & 0xFu, 2u);
+  QT_EXPECT_EQ(ModeOf(p.leader), 9u);
+  // The swing ends once more than a second has passed, with a quarter second of cooldown.
+  clock = Clock(start + Ticks(2.1f), Ticks(0.1f));
+  FUN_0012e9e8(p.leader, &clock, body);
+  QT_EXPECT_EQ(LinkOf(p.leader)->flags & 0xFu, 1u);
+  QT_EXPECT_EQ(ModeOf(p.leader), 3u);
+  QT_EXPECT_EQ(LinkOf(p.leader)->swing_cooldown, 0.25f - 0.1f);
+  clock = Clock(start + Ticks(2.2f), Ticks(0.1f));
+  FUN_0012e9e8(p.leader, &clock, body);
+  QT_EXPECT_EQ(LinkOf(p.leader)->flags & 0xFu, 1u);  // still cooling down
+}
+
+QT_TEST(CoopLink, ThrowMovesAndLaunchesTheFollowerOrIsRefused) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  struct Case {
+    const char* label;
+    bool blocked;
+  } cases[] = {{"thrown", false}, {"refused where the follower does not fit", true}};
+  for (const Case& c : cases) {
+    qt::ClearCalls();
+    Pair p = NewPair();
+    p.b.context->chunk = p.a.context->chunk;
+    FUN_00132ca8(p.leader, p.follower);
+    if (c.blocked) qt::GiveChunkFloor(p.a.context->chunk, 2.5f, 0x00100010u);  // across both test points
+    // The follower's launch (operation 21) recorded.
+    const u32 table = qt::ClassTable::New(27).Entry(168, +[](void* self, void*, void*) {
+                        qt::NeighbourCall("Launch", 0, self);
+                      }).address();
+    p.follower->common.base.table = table;
+    reinterpret_cast<float*>(&p.leader->cleared[6])[0] = 1.0f;
+    CharacterBody(p.leader)->requests |= 0x2;
+    SetModeOf(p.follower, 3);
+    TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
+    FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
+    const auto* walk = static_cast<const WalkController*>(p.leader->part160);
+    // The walk state 34 and motion mode 3 come first; a throw's unlink then resets the walk.
+    bool ok = (walk->state & 0xFF) == (c.blocked ? 34u : 1u) && ModeOf(p.leader) == 3;
+    if (c.blocked) {
+      ok = ok && LinkOf(p.leader) != nullptr && qt::Calls("Launch") == 0;
+    } else {
+      ok = ok && LinkOf(p.leader) == nullptr && qt::Calls("Launch") == 1 &&
+           p.b.context->place->position.y == 2.25f && ModeOf(p.follower) == 14 &&
+           (CharacterBody(p.follower)->base.events & 0x400) != 0 && p.follower->stood_hull == -1;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(CharacterShared, HullFitPushAndExclusions) {
+  struct Case {
+    const char* label;
+    f32 floor;
+    u32 kind, push;
+    bool fits;
+    bool pushed;
+  } cases[] = {
+      {"standing hull into the floor, push off", 0.25f, 0, 0, false, false},
+      {"standing hull into the floor, push on", 0.25f, 0, 1, false, true},
+      {"the low hull clears a floor above its top", 1.0f, 3, 1, true, false},
+      {"kind 7 tests the low hull too", 1.0f, 7, 0, true, false},
+      {"kind 8 tests the standing hull", 1.0f, 8, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(0);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    qt::GiveChunkFloor(o.context->chunk, c.floor, 0x00100010u);
+    CharacterBody(x)->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    const bool fits = FUN_001380f0(x, c.kind, c.push, nullptr, nullptr);
+    const Vector4& v = CharacterBody(x)->vectors[0];
+    const bool pushed = v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
+    if (fits != c.fits || pushed != c.pushed) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GroundTouches, SurfacesReleaseAndStanding) {
+  Pair p = NewPair();
+  FUN_00132ca8(p.leader, p.follower);
+  u8 surface[144] = {};
+  *reinterpret_cast<u16*>(surface + 96) = 7;
+  FUN_0013f5c8(p.leader, reinterpret_cast<CollisionSurface*>(surface));
+  QT_EXPECT_EQ(p.follower->surface, reinterpret_cast<CollisionSurface*>(surface));  // shared with the follower
+  // Standing on a world triangle: nothing is released and the standing test answers 0.
+  p.leader->state = 0x100;
+  FUN_00132f20(p.leader);
+  QT_EXPECT_EQ(p.follower->surface, reinterpret_cast<CollisionSurface*>(surface));
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, nullptr), 0);
+  // On an instance's hull whose reference went: answers 1 for 0; the release clears both surfaces.
+  p.leader->state = 0x300;
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, nullptr), 1);
+  InstanceContext* under = qt::NewContext(nullptr);
+  p.leader->first_holder = AddReference(under);
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, under), 1);
+  QT_EXPECT_EQ(FUN_0013f748(p.leader, nullptr), 0);
+  FUN_00132f20(p.leader);
+  QT_EXPECT_EQ(p.leader->state & 0xF00u, 0u);
+  QT_EXPECT_EQ(p.leader->first_holder, static_cast<ReferenceRecord*>(nullptr));
+  QT_EXPECT_EQ(p.follower->surface, static_cast<CollisionSurface*>(nullptr));
+}
+
+QT_TEST(GroundTouches, TouchCodes) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    f32 ny, vy;
+    bool follower;
+    u32 touched_codes[2];
+    u32 own_code;  // the notification back (0 none)
+    u32 answer;    // FUN_00131f20
+  } cases[] = {
+      {"falling onto a character while spinning", 6, -1.0f, -3.0f, false, {4, 6}, 3, 15},
+      {"from below", 3, 1.0f, 0.0f, false, {5, 0}, 3, 5},
+      {"from the side", 3, 0.0f, 0.0f, false, {3, 0}, 3, 3},
+      {"a thrown character", 13, -1.0f, -3.0f, false, {13, 0}, 3, 13},
+      {"a follower always 9", 6, -1.0f, -3.0f, true, {9, 0}, 3, 9},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance a = qt::NewCharacter(0), b = qt::NewCharacter(0);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(a.agent);
+    SetModeOf(x, c.mode);
+    x->point.y = c.vy;
+    if (c.follower) CharacterBody(x)->requests |= kPoseFollower;
+    const Vector4 normal{0.0f, c.ny, 0.0f, 1.0f};
+    FUN_00132018(x, b.context, &normal);
+    u32 told[4] = {}, back[4] = {};
+    const u32 n = qt::ObjectEventKinds(b.context, told, 4);
+    const u32 m = qt::ObjectEventKinds(a.context, back, 4);
+    const u32 expected = c.touched_codes[1] != 0 ? 2u : 1u;
+    const bool ok = n == expected && told[0] == c.touched_codes[0] && told[1] == c.touched_codes[1] && m == 1 &&
+                    back[0] == c.own_code && FUN_00131f20(x, &normal) == c.answer;
+    if (!ok) QT_FAIL(c.label);
+  }
+  // A leader touching its own follower tells nothing.
+  Pair p = NewPair();
+  FUN_00132ca8(p.leader, p.follower);
+  const Vector4 side{1.0f, 0.0f, 0.0f, 1.0f};
+  FUN_00132018(p.leader, p.b.context, &side);
+  u32 kinds[4];
+  QT_EXPECT_EQ(qt::ObjectEventKinds(p.b.context, kinds, 4), 0u);
+}
