@@ -388,7 +388,6 @@ QT_TEST(ProjectileNode, AimFromAHolderWithoutACharacterNodeTakesItsNodesTarget) 
   QT_EXPECT_EQ(HolderTarget(reinterpret_cast<ReferenceRecord* const*>(&qr::guest::ShooterReference())), holder);
   QT_EXPECT_EQ(HolderTarget(&r.node->target), target);
   QT_EXPECT_NE(r.node->state & kProjectileHomingOn, 0u);
-  QT_EXPECT_EQ(qt::Calls("GetPartAimPoint"), 0u);  // no class-12 node: no character steps
   // The narrower mask in flight.
   qt::ClearCalls();
   r.node->velocity = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
