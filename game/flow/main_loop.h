@@ -1,0 +1,21 @@
+// The top of the game: the module entry's body, the game's main function with its start-up, the
+// main loop (one game frame an iteration until the run state says exit), the command line's
+// arguments and the module's static initialisers. Game fiber only.
+#pragma once
+
+#include "game/flow/game_context.h"
+#include "game/platform/module.h"
+
+inline constexpr u32 kMaxArguments = 256;  // entry 0 and at most 255 tokens
+
+// The module's own list of ported static initialisers, run once (later calls do nothing).
+void RunStaticInitialisers();
+// The game context, made once from the arguments (argc > 1: the first min(argc, 256) entries of
+// argv) or else from the retail command-line text split into tokens. Null only when the heap
+// refused the context.
+GameContext* ParseArguments(s32 argc, const u32* argv);
+// Start-up, then the main loop; 0 once the run state is exit (1 when there is no game context).
+s32 Main(s32 argc, const u32* argv);
+// The entry's body: the heap break at the heap's start, Main, its result to the host's exit.
+// Also known as `entry_0`.
+[[noreturn]] void EntryBody();
