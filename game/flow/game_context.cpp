@@ -72,7 +72,7 @@ bool SameStartIgnoringCase(const char* text, const char* start, u32 n) {
 
 void ApplyArgument(GameContext* c, const char* argument) {
   if (SameStartIgnoringCase(argument, "RB", 2)) c->flags |= context_flag::kDefaultFromFile;
-  if (SameStartIgnoringCase(argument, "BATCH", 5) && strlen(argument) >= 5 && argument[5] == '=') {
+  if (SameStartIgnoringCase(argument, "BATCH", 5) && argument[5] == '=') {
     GameString name{0, 0, 0};
     CopyToString(&name, argument + 6);
     if (name.text != 0) {

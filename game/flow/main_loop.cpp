@@ -53,28 +53,6 @@ void SignedForm(void (*init)(s32, s32)) { init(static_cast<s32>(kInitialise), st
 
 bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-// Splits the text at `address` in place into the array from entry 1 on; answers the count
-// (1 + tokens). The text is outside input: no token past the 255th is taken, and nothing is read
-// past the end of guest memory (a text with no NUL ends there).
-s32 SplitCommandLine(u32 address, u32* array) {
-  s32 count = 1;
-  if (address == 0 || address >= qr::guest::kMemorySize) return count;
-  char* text = GuestPointer<char>(address);
-  const u32 length = qr::guest::kMemorySize - address;
-  u32 i = 0;
-  while (i < length && text[i] != '\0' && count < static_cast<s32>(kMaxArguments)) {
-    if (IsSeparator(text[i])) {
-      ++i;
-      continue;
-    }
-    array[count++] = address + i;
-    while (i < length && text[i] != '\0' && !IsSeparator(text[i])) ++i;
-    if (i == length || text[i] == '\0') break;
-    text[i++] = '\0';
-  }
-  return count;
-}
-
 // Made once, when its global is still 0: the renderer controller, the frame clock, the pads.
 void MakeRendererController() {
   if (qr::guest::GameRendererController() != 0) return;
@@ -83,14 +61,6 @@ void MakeRendererController() {
   InitRenderer_(c, static_cast<s16>(qr::guest::ScreenWidth()), static_cast<s16>(qr::guest::ScreenHeight()),
                 qr::guest::PalDisplay() != 0);
   qr::guest::GameRendererController() = GuestAddress(c);
-}
-
-void MakeFrameClock() {
-  if (qr::guest::GameClockController() != 0) return;
-  auto* clock = QR_NEW(GameClockController, "Main");
-  if (clock == nullptr) return;
-  FUN_001921c0(clock, qr::guest::PalDisplay() != 0 ? 50 : 60);
-  qr::guest::GameClockController() = GuestAddress(clock);
 }
 
 void MakePadController() {
@@ -103,6 +73,37 @@ void MakePadController() {
 }
 
 }  // namespace
+
+// The text is outside input: no token past the 255th is taken, and nothing is read past the end
+// of guest memory (a text with no NUL ends there).
+s32 SplitCommandLine(u32 address, u32* array) {
+  s32 count = 1;
+  if (address == 0 || address >= qr::guest::kMemorySize) return count;
+  char* text = GuestPointer<char>(address);
+  const u32 length = qr::guest::kMemorySize - address;
+  u32 i = 0;
+  while (i < length && text[i] != '\0' && count < static_cast<s32>(kMaxArguments)) {
+    if (IsSeparator(text[i])) {
+      ++i;
+      continue;
+    }
+    const u32 start = i;
+    while (i < length && text[i] != '\0' && !IsSeparator(text[i])) ++i;
+    if (i == length) break;  // a token that no NUL ends before the end of memory is not taken
+    array[count++] = address + start;
+    if (text[i] == '\0') break;
+    text[i++] = '\0';
+  }
+  return count;
+}
+
+void MakeFrameClock() {
+  if (qr::guest::GameClockController() != 0) return;
+  auto* clock = QR_NEW(GameClockController, "Main");
+  if (clock == nullptr) return;
+  FUN_001921c0(clock, qr::guest::PalDisplay() != 0 ? 50 : 60);
+  qr::guest::GameClockController() = GuestAddress(clock);
+}
 
 // Those with a retail address in ascending address, then those without one, each once.
 void RunStaticInitialisers() {
@@ -160,6 +161,10 @@ s32 Main(s32 argc, const u32* argv) {
   MakePadController();
   if (context == nullptr) return 1;
   GameContextPrototype::StartUp(&context->base);
+  return MainLoop(context);
+}
+
+s32 MainLoop(GameContext* context) {
   for (;;) {
     if (qr::guest::GameState() == kRunExit) return 0;
     GameContextPrototype::BeginFrame(&context->base, Movie());
