@@ -299,3 +299,29 @@ QT_TEST(MainLoop, FrameOrderAndExit) {
   QT_EXPECT_EQ(MainLoop(c), 0);  // already exit: no frame
   QT_EXPECT_EQ(g_steps, 8u);
 }
+
+namespace {
+
+void ExitAtBegin(GameContextPrototype*, u32) { qr::guest::GameState() = kRunExit; }
+void Nothing(GameContextPrototype*, u32) {}
+void NothingStart(GameContextPrototype*) {}
+
+}  // namespace
+
+// The entry runs the start-up and the loop; the loop's 0 at the exit state ends the run through
+// the host's exit with that status.
+QT_TEST_EXITS(MainLoop, EntryHandsTheResultToTheExit, 0) {
+  qt::PrepareHudStatics();
+  auto* c = qt::NewRecord<GameContext>();
+  GameContextPrototype::Construct(&c->base);
+  c->base.table = qt::ClassTable::New(8)
+                      .Entry(context_slot::kStartGame, &NothingStart)
+                      .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
+                      .Entry(context_slot::kUpdate, &Nothing)
+                      .Entry(context_slot::kGameEndFrame, &Nothing)
+                      .Entry(context_slot::kGameRender, &Nothing)
+                      .address();
+  qr::guest::MainGameContext() = GuestAddress(c);
+  qr::guest::GameState() = kRunBoot;
+  EntryBody();
+}
