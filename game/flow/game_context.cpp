@@ -40,8 +40,7 @@
 namespace {
 
 // The builders' class tables, in the record's order (+144..+168, then +212..+220).
-constexpr u32 kBuilderTables[kContextBuilders] = {0x303628, 0x2FD2C0, 0x2F0230, 0x2EE368,
-                                                  0x2F5CC0, 0x2F6268, 0x2FC490};
+constexpr u32 kBuilderTables[kContextBuilders] = {0x303628, 0x2FD2C0, 0x2F0230, 0x2EE368, 0x2F5CC0, 0x2F6268, 0x2FC490};
 constexpr u32 kMoreBuilderTables[kContextMoreBuilders] = {0x305128, 0x2FB558, 0x3069D0};
 
 constexpr u32 kNameArrayHeader = 16;  // array new's header: the element count, then padding
@@ -112,7 +111,8 @@ void OpenBatchArchives(GameContext* c) {
   if (c->batch_name.text == 0 || TextOf(&c->batch_name)[0] == '\0') return;
   for (u32 n = 0; n < 2; ++n) {
     ReaderStorage* storage = InitReadersStorage(n);
-    if (storage != nullptr && storage->stream != nullptr) OpenArchive(storage->stream, TextOf(&c->batch_name), 1, storage);
+    if (storage != nullptr && storage->stream != nullptr)
+      OpenArchive(storage->stream, TextOf(&c->batch_name), 1, storage);
   }
 }
 
@@ -126,7 +126,8 @@ u8* MakeController(GameContext* c) {
           (Flag(c, context_flag::kDefaultFromFile) ? kControllerDefaultFromFileBit : 0) |
           (Flag(c, context_flag::kSkipDefaults) ? kControllerSkipDefaultsBit : 0);
   GameProgress* progress = reinterpret_cast<GameProgress*>(controller + game_controller::kProgressWord);
-  if (c->start_chunk_text != 0) CreateStringFromChar(&progress->start_chunk, GuestPointer<const char>(c->start_chunk_text));
+  if (c->start_chunk_text != 0)
+    CreateStringFromChar(&progress->start_chunk, GuestPointer<const char>(c->start_chunk_text));
   const u32 address = GuestAddress(controller);
   qr::guest::GameContext() = address;
   qr::guest::GameController() = address;
@@ -138,7 +139,7 @@ u8* MakeController(GameContext* c) {
 
 void MakeChunkLoadingManager(GameContext* c) {
   const u32 mode = Flag(c, context_flag::kLoadingModeGiven) ? (c->flags >> context_flag::kLoadingModeShift) & 15u
-                                                           : kChunkLoadingDefaultMode;
+                                                            : kChunkLoadingDefaultMode;
   const u32 given = mode == 0 ? 0 : Flag(c, context_flag::kSkipDefaults) ? kChunkLoadingLoadAll : mode;
   auto* manager = QR_NEW(ChunkLoadingManager, "GameContext::StartGame");
   if (manager == nullptr) return;
@@ -146,7 +147,8 @@ void MakeChunkLoadingManager(GameContext* c) {
   qr::guest::ChunkLoadingManager() = GuestAddress(manager);
   CreateStringFromChar(&manager->level_prefix, c->base.words[0] != 0 ? GuestPointer<const char>(c->base.words[0]) : "");
   if (manager->level_prefix.text != 0) {
-    for (char* p = TextOf(&manager->level_prefix); *p != '\0'; ++p) *p = static_cast<char>(ToLowerCase(static_cast<u8>(*p)));
+    for (char* p = TextOf(&manager->level_prefix); *p != '\0'; ++p)
+      *p = static_cast<char>(ToLowerCase(static_cast<u8>(*p)));
   }
   manager->flags = (manager->flags & ~(kManagerDefaultFromFileBit | kManagerSkipDefaultsBit)) |
                    (Flag(c, context_flag::kDefaultFromFile) ? kManagerDefaultFromFileBit : 0) |
@@ -210,6 +212,7 @@ GameContext* GameContextConstructor(GameContext* c) {
   c->flags = 0;
   c->chunk_manager = c->controller = 0;
   c->first_clock_word = c->pad = 0;
+  c->controller_word = 0;  // handed to the controller; nothing else stores it
   c->ten_60 = 10;
   c->second_rate_word = c->first_rate_word = kDefaultRateWord;
   RegisterBuilders(c);
@@ -234,7 +237,8 @@ GameContext* CreateGameContext(s32 count, const u32* arguments) {
 void GameContext::StartGame(GameContext* c) {
   InitAGlobalRelatedToLanguages(kLanguages, qr::guest::kGlobalLanguagesArray);
   OpenBatchArchives(c);
-  if (const u32 pads = qr::guest::GamePadController()) c->pad = GuestAddress(GuestPointer<GamePadController>(pads)->pads[0]);
+  if (const u32 pads = qr::guest::GamePadController())
+    c->pad = GuestAddress(GuestPointer<GamePadController>(pads)->pads[0]);
   InitPickupSpin();
   ResetCustomPickups();
   ResetCustomProjectiles();
@@ -278,7 +282,9 @@ void GameContext::PreloadChunks(GameContext* c) {
   if (ManagerMode(GuestPointer<ChunkLoadingManager>(manager)) != kPreloadMode) return;
   LoadGlobalResources(controller);
   GameProgress* progress = reinterpret_cast<GameProgress*>(controller + game_controller::kProgressWord);
-  const s32 count = c->preload_count < 0 ? 0 : c->preload_count > c->preload_capacity ? c->preload_capacity : c->preload_count;
+  const s32 count = c->preload_count < 0                     ? 0
+                    : c->preload_count > c->preload_capacity ? c->preload_capacity
+                                                             : c->preload_count;
   for (s32 i = count - 1; i >= 0 && c->preload_names != 0; --i) {
     const GameString* name = GuestPointer<GameString>(c->preload_names) + i;
     CreateStringFromChar(&progress->start_chunk, name->text != 0 ? TextOf(name) : "");
@@ -322,7 +328,8 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
   u8* controller = ControllerOf(c);
   if (controller != nullptr) ControllerSetView(controller, movie_playing);
   if (const u32 r = qr::guest::GameRendererController()) {
-    CallClassTableAt<void>(GuestPointer<GameRendererController>(r), kRendererControllerTableWord, renderer_slot::kDrawScenes);
+    CallClassTableAt<void>(GuestPointer<GameRendererController>(r), kRendererControllerTableWord,
+                           renderer_slot::kDrawScenes);
   }
   if (movie_playing == 0) {
     const GameClockController* clock = FrameClock();

@@ -110,17 +110,17 @@ void RunStaticInitialisers() {
   static bool done = false;
   if (done) return;
   done = true;
-  FlagForm(InitColourModule);              // 0x1010E8
+  FlagForm(InitColourModule);               // 0x1010E8
   SignedForm(InitCharacterCommandsModule);  // 0x11BDB8
   SignedForm(InitConditionChecksModule);    // 0x128D50
-  FlagForm(FUN_00164b88);                  // front-end statics
-  FlagForm(FUN_00178890);                  // HUD statics
-  GraphicsTablesStaticInit();              // 0x1C75A0
-  FlagForm(InitCellBases);                 // 0x1EF018
-  FlagForm(InitWidgetStatics);             // 0x25A018
-  FlagForm(InitCollisionStatics);          // 0x281FF0
-  FlagForm(FUN_00288158);                  // contact set
-  SignedForm(FUN_002b5938);                // the string global
+  FlagForm(FUN_00164b88);                   // front-end statics
+  FlagForm(FUN_00178890);                   // HUD statics
+  GraphicsTablesStaticInit();               // 0x1C75A0
+  FlagForm(InitCellBases);                  // 0x1EF018
+  FlagForm(InitWidgetStatics);              // 0x25A018
+  FlagForm(InitCollisionStatics);           // 0x281FF0
+  FlagForm(FUN_00288158);                   // contact set
+  SignedForm(FUN_002b5938);                 // the string global
   SignedForm(InitSoundStatics);
   SignedForm(InitialiseVibrationRequests);
   SignedForm(InitCameraTuningAngles);
@@ -179,4 +179,3 @@ void EntryBody() {
   if (brk <= kHeapStart - 1) sbrk(static_cast<s32>(((kHeapStart + 15) - brk) & ~15u));
   Platform::System::Exit(Main(1, g_arguments));
 }
-

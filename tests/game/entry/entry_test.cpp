@@ -47,10 +47,14 @@ QT_TEST(RunState, Requests) {
     const char* requests;  // P pause, R resume
     u32 after;
   };
-  const Case cases[] = {{kRunRunning, "PR", kRunRunning},       {kRunResumeRequested, "P", kRunPaused},
-                        {kRunRunning, "R", kRunRunning},        {kRunPaused, "P", kRunPaused},
-                        {kRunRunning, "P", kRunPauseRequested}, {kRunPaused, "R", kRunResumeRequested},
-                        {kRunPauseRequested, "R", kRunRunning}, {kRunBoot, "PR", kRunBoot},
+  const Case cases[] = {{kRunRunning, "PR", kRunRunning},
+                        {kRunResumeRequested, "P", kRunPaused},
+                        {kRunRunning, "R", kRunRunning},
+                        {kRunPaused, "P", kRunPaused},
+                        {kRunRunning, "P", kRunPauseRequested},
+                        {kRunPaused, "R", kRunResumeRequested},
+                        {kRunPauseRequested, "R", kRunRunning},
+                        {kRunBoot, "PR", kRunBoot},
                         {kRunExit, "PR", kRunExit}};
   for (const Case& c : cases) {
     qr::guest::GameState() = c.before;
@@ -118,9 +122,14 @@ QT_TEST(GameContext, Options) {
     bool rb;
     const char* batch;
   };
-  const Case cases[] = {{"rb", true, ""},          {"RBX", true, ""},         {"rB", true, ""},
-                        {"r", false, ""},          {"batch=level1", false, "LEVEL1"},
-                        {"BATCH", false, ""},      {"BATCHXlevel", false, ""}, {"Batch=", false, ""},
+  const Case cases[] = {{"rb", true, ""},
+                        {"RBX", true, ""},
+                        {"rB", true, ""},
+                        {"r", false, ""},
+                        {"batch=level1", false, "LEVEL1"},
+                        {"BATCH", false, ""},
+                        {"BATCHXlevel", false, ""},
+                        {"Batch=", false, ""},
                         {"batch=a1_b", false, "A1_B"}};
   qt::FillCasingTable();
   for (const Case& c : cases) {
@@ -151,7 +160,8 @@ QT_TEST(GameContext, Construction) {
   const ObjectBuilderList* list = GetObjectBuilderList();
   QT_ASSERT_NE(list, nullptr);
   u32 registered = 0;
-  for (u32 at = list->last; at != 0 && registered < 20; at = GuestPointer<ObjectBuilderNode>(at)->previous) ++registered;
+  for (u32 at = list->last; at != 0 && registered < 20; at = GuestPointer<ObjectBuilderNode>(at)->previous)
+    ++registered;
   QT_EXPECT_EQ(registered, 10u);
 }
 
