@@ -28,7 +28,7 @@
   RANGE(GameHeap, 0x003DB200u, 0x02000000u)        /* the game's heap, to the end of memory */     \
   VAR(PureVirtualHandler, u32, 0x002E7198u)        /* table index called by the pure-virtual port */ \
   ARRAY(GlobalLanguagesArray, u32, 0x002E6F00u, 16) /* guest addresses of the language slots' names, 0 ends */ \
-  VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game context */         \
+  VAR(GameContext, u32, 0x00309888u)               /* guest pointer to the game controller (the name is historic) */ \
   VAR(GameController, u32, 0x0030988Cu)            /* the same game controller as GameContext's word */ \
   VAR(GameControllerCopy2, u32, 0x00309890u)       /* the same game controller again */ \
   VAR(GameControllerCopy3, u32, 0x00309914u)       /* the same game controller again */ \
@@ -459,7 +459,7 @@
   VAR(PickupPhaseOffset, s32, 0x003098DCu)         /* the next pickup's phase offset: 0, 8, ... 40 */ \
   VAR(PickupPhaseStep, s32, 0x003098E0u)           /* the shared spin-and-bob step, 0 to 47 */ \
   VAR(PickupPhaseTime, f32, 0x003098E4u)           /* seconds into the 0.8 s cycle */ \
-  BLOCK(StringListIteratorMethods, 0x002EC4A8u, 80) /* class table of StringListIterator */ \
+  BLOCK(StringListIteratorMethods, 0x002EC4A8u, 56) /* class table of StringListIterator, to slot 6 (GameContextMethods follows) */ \
   BLOCK(GameContextPrototypeMethods, 0x002F5AF0u, 64) /* class table of GameContextPrototype, to slot 7 */ \
   BLOCK(ColourModuleRanges, 0x0030AE80u, 16)      /* the colour module's f32 0.0, 1.0, 0.0, 1.0 */ \
   BLOCK(PickupSpinTable, 0x0030AEA0u, 3072)        /* 48 matrices: turned about Y and raised */ \
@@ -720,6 +720,13 @@
   VAR(MenuNextPage, u32, 0x0030A134u)              /* G_MenuNextPage: a page step's pending result, 0 none */ \
   ARRAY(MenuValueFormat, u8, 0x0030A130u, 4)      /* the format text of a value item's value */ \
   BLOCK(MenuExitTitle, 0x00303238u, 4)             /* the exit page's title text */ \
+  VAR(MainGameContext, u32, 0x00309AB4u)           /* g_GameContext: guest pointer to the title's game context, set once */ \
+  VAR(CommandLineText, u32, 0x00309884u)           /* guest pointer to the retail command-line text, 0 none */ \
+  BLOCK(GameContextMethods, 0x002EC4E0u, 64)       /* class table of GameContext, to slot 7 */ \
+  VAR(ContextConstructedFlag, u8, 0x00309C51u)     /* the context's construction flag as 0 or 1, set by its start */ \
+  VAR(ContextStatic30A0F8, u8, 0x0030A0F8u)        /* cleared by the context's construction; no reader known */ \
+  VAR(ConditionFrameSeconds, f32, 0x0030A0C4u)     /* the script conditions' frame time, seconds */ \
+  VAR(KindMask30A120, u32, 0x0030A120u)            /* node kinds, 0x9000 from the context's start */ \
   QR_GUEST_MAP_SCRIPT_CLASSES(BLOCK)               /* guest_map_script_classes.h */ \
   QR_GUEST_MAP_PARTICLES(VAR, ARRAY, BLOCK)        /* guest_map_particles.h */ \
   QR_GUEST_MAP_FRONTEND(VAR, ARRAY, BLOCK)         /* guest_map_frontend.h */

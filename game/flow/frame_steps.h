@@ -1,7 +1,7 @@
 // The engine's base game context: its construction, the boot step, and the three steps of every
 // frame (begin: pause and resume settled, the clock, the movie, the renderer controller and the
 // pads; update: cutscene player, chunks, physics, the save manager and the title's update; draw).
-// The title's hooks are the context's class-table slots 2 to 5. Game fiber only.
+// The title's hooks are the context's class-table slots 2 to 6; slot 7 is the update. Game fiber only.
 #pragma once
 
 #include "game/platform/module.h"
@@ -36,4 +36,6 @@ inline constexpr u32 kStartGame = 16;       // (context)
 inline constexpr u32 kGameBeginFrame = 24;  // (context, movie playing)
 inline constexpr u32 kGameUpdate = 32;      // (context, movie playing)
 inline constexpr u32 kGameEndFrame = 40;    // (context, movie playing)
+inline constexpr u32 kGameRender = 48;      // (context, movie playing), from the render step
+inline constexpr u32 kUpdate = 56;          // (context, movie playing), from the main loop
 }  // namespace context_slot

@@ -31,7 +31,7 @@ void MakeCurrent(u32 language) {
   for (u32 bank = 0; bank < kTextBanks; ++bank) {
     if (const u32* slot = TableSlot(bank, language)) CurrentTable(bank) = *slot;
   }
-  FUN_001004c8(qr::guest::GameContext(), qr::guest::CurrentLanguageIndex());
+  GameContext::LanguageChanged(qr::guest::MainGameContext(), qr::guest::CurrentLanguageIndex());
 }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }

@@ -42,9 +42,9 @@ QR_PENDING_STAND_IN(BlendToCamera);
 void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCamera); }
 
 #include "game/flow/game_context.h"
-// No game context yet: nothing follows a language change.
-QR_PENDING_STAND_IN(FUN_001004c8);
-void FUN_001004c8(u32, u32) { QR_NOT_BUILT_YET(FUN_001004c8); }
+// No HUD drawing yet: the controller's draw hook draws nothing.
+QR_PENDING_STAND_IN(ControllerDraw);
+void ControllerDraw(u8*, u32) { QR_NOT_BUILT_YET(ControllerDraw); }
 
 #include "game/flow/progress_snapshot.h"
 // No save snapshot yet: the save controller keeps what it holds.

@@ -1,6 +1,6 @@
-// The module's entry, run by the host on the game fiber. The port of the retail entry (heap break,
-// the game's main function, the exit import) is called from here once it exists; until then the
-// entry returns, which the host reports as "entry returned".
+// The module's entry, run by the host on the game fiber: the game's own entry (the heap break,
+// the game's main function, its result to the host's exit), which never returns.
+#include "game/flow/main_loop.h"
 #include "game/platform/module.h"
 
-QR_EXPORT("entry") void ModuleEntry() {}
+QR_EXPORT("entry") void ModuleEntry() { EntryBody(); }

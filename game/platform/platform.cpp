@@ -385,6 +385,8 @@ System::LocalTimeRecord System::LocalTime() {
   orve_system_local_time(GuestAddress(&result));
   return result;
 }
+void System::Initialise() { orve_system_initialise(); }
+void System::StartServices() { orve_system_start_services(); }
 void System::Exit(int status) {
   orve_system_exit(u32(status));
   __builtin_unreachable();

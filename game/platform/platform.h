@@ -284,6 +284,10 @@ s32 LoadReadsDone();
 s32 CutsceneSkippable(unsigned int graph);
 s32 NextTestRequest(TestRequest* request);
 LocalTimeRecord LocalTime();
+// The host's services made (first call only) and started (first call only); the host's start
+// gives no status.
+void Initialise();
+void StartServices();
 // Ends the run with `status`; does not return.
 [[noreturn]] void Exit(int status);
 }  // namespace System

@@ -6,8 +6,6 @@
 #include "game/flow/frame_hooks.h"
 #include "game/flow/run_state.h"
 #include "game/guest_map.h"
-#include "game/particles/decals.h"
-#include "game/particles/level_effects.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer_controller.h"
@@ -39,17 +37,6 @@ void PresentGameFrame(GameRendererController* c) {
   CallController(c, renderer_slot::kPresentFrame);
 }
 
-// The frame's particles, with the game clock's frame length (its first clock's last advance).
-void StepParticlesAndDecals() {
-  const auto* clocks = GuestPointer<GameClockController>(qr::guest::GameClockController());
-  const s32 delta = clocks != nullptr ? clocks->clocks[0].delta : 0;
-  const f32 frame_time = qr::guest::TimeToTicks() * static_cast<f32>(delta);
-  UpdateAndDrawParticles(qr::guest::GameState() == kRunPaused, frame_time);
-  Platform::Graphics::UseHelperPrograms(3, true);
-  UpdateDecalsVU0(LevelDecals(), frame_time);
-  Platform::Graphics::DrawDecals(LevelDecals());
-}
-
 }  // namespace
 
 void MainRender(void* context, bool movie_playing) {
@@ -57,7 +44,6 @@ void MainRender(void* context, bool movie_playing) {
     UpdateSound(qr::guest::GameState() == kRunPaused,
                 reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()));
   }
-  if (!movie_playing) StepParticlesAndDecals();
   CallClassTableAt<void>(context, kContextTableWord, kContextRender, movie_playing);
   GameRendererController* c = TheRendererController();
   if (c != nullptr) CallController(c, renderer_slot::kDrawOverlays);

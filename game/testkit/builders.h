@@ -74,4 +74,12 @@ inline void SeedLibraryRandom(u32 seed) {
   qr::guest::CLibraryState() = GuestAddress(state);
 }
 
+// The C library's casing table (retail data) for the ASCII letters: bit 0 upper case, bit 1 lower
+// case, as ToUpperCase and ToLowerCase read it.
+inline void FillCasingTable() {
+  u8* table = qr::guest::CasingTable();
+  for (u32 c = 'A'; c <= 'Z'; ++c) table[c] |= 1u;
+  for (u32 c = 'a'; c <= 'z'; ++c) table[c] |= 2u;
+}
+
 }  // namespace qt

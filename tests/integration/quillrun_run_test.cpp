@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,12 @@ std::string Disc(const TempDir& dir, const std::string& boot, const std::string&
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::string Hex(uint32_t value, int width = 0) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*x", width, value);
+  return text;
+}
+
 class QuillrunRun : public ::testing::Test {
  protected:
   std::string GoodDisc() { return Disc(dir_, "SLES_500.00", "SLES_500.00", Executable()); }
@@ -110,20 +117,37 @@ TEST_F(QuillrunRun, ReadsAnImageMadeByXorriso) {
   EXPECT_TRUE(Has(run.err, "[quillrun] retail image loaded (" + std::to_string(Executable().size()) + "-byte ELF)")) << run.err;
 }
 
-TEST_F(QuillrunRun, TheProgramsOwnEntryReturns) {
-  const Outcome run =
-      RunProgram(dir_, QR_QUILLRUN_BIN, "", "--iso '" + GoodDisc() + "' --config none --deterministic");
-  EXPECT_EQ(run.status, 1) << run.err;
+// The game's own entry boots and runs the game's frames on a disc that has only what the boot needs:
+// the flow waits in Starting for the start-up picture the disc lacks.
+TEST_F(QuillrunRun, TheProgramsOwnEntryRunsTheGamesFrames) {
+  const std::string args = "--iso '" + GoodDisc() + "' --config none --deterministic --stop-at 120";
+  const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", args + " --trace-state");
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] fpu: rounding toward zero on the game thread")) << run.err;
-  EXPECT_TRUE(Has(run.err, "[quillrun] entry returned (unexpected)\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] --stop-at: exit 0\n")) << run.err;
+  EXPECT_FALSE(Has(run.err, "entry returned")) << run.err;
   // The end reports follow the run.
-  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 0 boundaries, 0 fields")) << run.err;
-  EXPECT_TRUE(Has(run.err, "[quillrun] ticks: 0 measured, 0 over the field (16.7 ms)")) << run.err;
-  EXPECT_TRUE(Has(run.err, "[quillrun] game time: 0.000 s on the game's clock")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 120 boundaries, ")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] game time: ")) << run.err;
   EXPECT_TRUE(Has(run.err, "\n[quillrun] present=")) << run.err;
-  EXPECT_TRUE(Has(run.err, "; game text 9 = '(no texts loaded)'\n")) << run.err;
-  EXPECT_TRUE(Has(run.err, "[quillrun] call_indirect adapted: 0 calls at 0 distinct sites")) << run.err;
-  EXPECT_TRUE(Has(run.err, "[quillrun] heap: not started\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] call_indirect adapted: ")) << run.err;
+  EXPECT_FALSE(Has(run.err, "[quillrun] heap: not started\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, ": Starting (1) <- WaitingForLoader (0)")) << run.err;
+  // The state word read from guest memory at the last boundary: the controller whose address
+  // 0x309888 holds, its u64 at +8, the current state in bits 44-49.
+  const auto word_at = [&](uint32_t address) -> uint32_t {
+    const uint32_t line = address & ~63u;  // the dump writes 16 words a line from a 64-byte boundary
+    const std::string spec = "QR_DIAG_MEMDUMP=120:" + Hex(line) + "+40";
+    const Outcome dump = RunProgram(dir_, QR_QUILLRUN_BIN, spec, args);
+    const std::string head = "[qr.memdump] b 120 0x" + Hex(line, 8) + ":";
+    const size_t at = dump.err.find(head);
+    EXPECT_NE(at, std::string::npos) << dump.err;
+    if (at == std::string::npos) return 0;
+    return uint32_t(std::stoul(dump.err.substr(at + head.size() + 9 * ((address - line) / 4) + 1, 8), nullptr, 16));
+  };
+  const uint32_t controller = word_at(0x309888);
+  ASSERT_NE(controller, 0u);
+  EXPECT_EQ((word_at(controller + 12) >> 12) & 0x3Fu, 1u);  // bits 44-49 of the u64: Starting
 }
 
 TEST_F(QuillrunRun, TheAudioReportCountsTheBoundariesMixed) {

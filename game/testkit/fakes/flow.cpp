@@ -76,7 +76,7 @@ u32 RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first,
 }
 
 #include "game/flow/game_context.h"
-void FUN_001004c8(u32 context, u32 language) { qt::NeighbourCall("FUN_001004c8", 0, context, language); }
+void ControllerDraw(u8* controller, u32 movie) { qt::NeighbourCall("ControllerDraw", 0, controller, movie); }
 
 #include "game/flow/progress_snapshot.h"
 void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {

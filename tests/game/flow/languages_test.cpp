@@ -1,6 +1,7 @@
 // The game languages and the text banks' line tables.
 #include "game/core/heap.h"
 #include "game/flow/languages.h"
+#include "game/flow/save_messages.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
@@ -16,6 +17,14 @@ void FiveLanguages() {
     GuestPointer<u32>(qr::guest::ScriptTextTables())[i] = 0x200 + i;
   }
 }
+
+// The game context's language hook sets the memory-card messages' text ids while a save manager
+// exists: a table back at its defaults shows the hook has not run since.
+void ForgetContextTold() {
+  qr::guest::SaveManager() = GuestAddress(qt::NewBlock(16));
+  ResetSaveMessageIds();
+}
+bool ContextTold() { return qr::guest::SaveMessageIds()[1] == 39; }
 
 char* GuestText(const char* text) {
   const u32 n = static_cast<u32>(strlen(text));
@@ -40,14 +49,13 @@ QT_TEST(GameLanguages, SpeechAndTextLanguages) {
   };
   const Case cases[] = {{1, 3, 3}, {2, 4, 4}, {2, 5, 2}, {4, 0xFFFFFFFFu, 4}, {0, 0, 0}};
   for (const Case& c : cases) {
-    qt::ClearCalls();
+    ForgetContextTold();
     SetGameLanguages(c.speech, c.text);
     QT_EXPECT_EQ(qr::guest::CurrentLanguageIndex(), c.speech);
     QT_EXPECT_EQ(TextLanguage(), c.used);
     QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x100 + c.used);
     QT_EXPECT_EQ(qr::guest::ScriptTexts(), 0x200 + c.used);
-    QT_EXPECT_EQ(qt::Calls("FUN_001004c8"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("FUN_001004c8", 0, 1), u64{c.speech});
+    QT_EXPECT_TRUE(ContextTold());
   }
   SetGameLanguage(3);
   QT_EXPECT_EQ(TextLanguage(), 3u);
@@ -59,12 +67,12 @@ QT_TEST(GameLanguages, NoLanguages) {
   FiveLanguages();
   SetGameLanguage(2);
   InitAGlobalRelatedToLanguages(0, 0);
-  qt::ClearCalls();
+  ForgetContextTold();
   SetGameLanguages(1, 4);
   SetGameLanguage(3);
   QT_EXPECT_EQ(TextLanguage(), 3u);
   QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x102u);
-  QT_EXPECT_EQ(qt::Calls("FUN_001004c8"), 0u);
+  QT_EXPECT_FALSE(ContextTold());
 }
 
 // The host's text bank -1 means the speech language; the console language gives the speech one.
@@ -129,9 +137,10 @@ QT_TEST(GameLanguages, LoadingWithNothingToRead) {
   SetGameLanguages(1, 3);
   u8* controller = qt::NewBlock(16);
   qt::ClearCalls();
+  ForgetContextTold();
   LoadTexts(controller);
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(controller), 0u);
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(controller + 4), 0u);
   QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x103u);
-  QT_EXPECT_EQ(qt::Calls("FUN_001004c8"), 1u);
+  QT_EXPECT_TRUE(ContextTold());
 }

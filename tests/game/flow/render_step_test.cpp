@@ -92,15 +92,9 @@ QT_TEST(RenderStep, TheCallsOfOneFrame) {
       QT_EXPECT_EQ(qt::CallArg("orve_graphics_present", 0, 0), u64{qr::guest::kMainGifDmaTag});
     }
     QT_EXPECT_EQ(qt::Calls("orve_graphics_wait_idle"), 0u);
-    // The particle frame (its helper programs, then the decals' set) runs without a movie.
-    QT_EXPECT_EQ(qt::Calls("orve_graphics_use_helper_programs"), c.movie ? 0u : 2u);
-    if (!c.movie) QT_EXPECT_EQ(qt::CallArg("orve_graphics_use_helper_programs", 1, 0), u64{3});
-    // The decals are handed to the host after the particles, on every frame without a movie.
-    QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_decals"), c.movie ? 0u : 1u);
-    if (!c.movie) {
-      QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_decals", 0, 0), u64{qr::guest::kLevelDecalPool});
-      QT_EXPECT_TRUE(qt::CalledBefore("orve_graphics_use_helper_programs", "orve_graphics_draw_decals", 1, 0));
-    }
+    // The particle frame is the title's end-frame hook's, not the render step's.
+    QT_EXPECT_EQ(qt::Calls("orve_graphics_use_helper_programs"), 0u);
+    QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_decals"), 0u);
     QT_EXPECT_EQ(DebugFrames().frame, frames + 1);  // the debug record counts the frame
     // The context's hook and the controller come before the present.
     if (c.presents != 0) {

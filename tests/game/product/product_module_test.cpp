@@ -8,6 +8,8 @@
 
 #include "engine/base/bytes.h"
 #include "game/guest_map.h"
+#include "hle/app/services.h"
+#include "hle/clock/clock.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 
@@ -69,22 +71,22 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"BlendToCamera", "ClearPrototypeCurrentTarget",
-                                            "ConstructTrailArguments", "ControlsHandlerConstruct",
-                                            "DestroyGun", "DestroyTrailArguments",
-                                            "DisablePlayerControl", "EndCutscene", "FUN_001004c8",
-                                            "FUN_0013bc60", "FUN_0013f9a0", "FUN_001415c8",
-                                            "FUN_0015cd88", "FUN_0015efb8", "FUN_0015f010",
-                                            "FUN_001684f0", "FUN_00170bd8", "FUN_00170d30",
-                                            "FUN_00179f80", "FUN_001968c0_n32", "FUN_00196958_n32",
-                                            "FUN_00199720", "FUN_0022e2d0", "FUN_0022f018_n32",
-                                            "FUN_002349c0", "FUN_002403d8", "FUN_00295a50",
-                                            "FUN_00298bd0", "LetGoOfStanding", "LinkCharacters",
-                                            "ParticleMaterialAt", "PrototypeCurrentTarget",
-                                            "PrototypeMayAct", "PrototypeRemovalHook",
-                                            "PrototypeResetAnswer", "PrototypeRestartContext",
-                                            "PrototypeStartMotion", "PushBack", "QuitToTitle",
-                                            "RequestGallery", "ResetFall",
-                                            "ResolveTargetDesignator", "SetHudIcon",
+                                            "ConstructTrailArguments", "ControllerDraw",
+                                            "ControlsHandlerConstruct", "DestroyGun",
+                                            "DestroyTrailArguments", "DisablePlayerControl",
+                                            "EndCutscene", "FUN_0013bc60", "FUN_0013f9a0",
+                                            "FUN_001415c8", "FUN_0015cd88", "FUN_0015efb8",
+                                            "FUN_0015f010", "FUN_001684f0", "FUN_00170bd8",
+                                            "FUN_00170d30", "FUN_00179f80", "FUN_001968c0_n32",
+                                            "FUN_00196958_n32", "FUN_00199720", "FUN_0022e2d0",
+                                            "FUN_0022f018_n32", "FUN_002349c0", "FUN_002403d8",
+                                            "FUN_00295a50", "FUN_00298bd0", "LetGoOfStanding",
+                                            "LinkCharacters", "ParticleMaterialAt",
+                                            "PrototypeCurrentTarget", "PrototypeMayAct",
+                                            "PrototypeRemovalHook", "PrototypeResetAnswer",
+                                            "PrototypeRestartContext", "PrototypeStartMotion",
+                                            "PushBack", "QuitToTitle", "RequestGallery",
+                                            "ResetFall", "ResolveTargetDesignator", "SetHudIcon",
                                             "SetHullSurface", "SetPartSquash", "SetPlayerVehicle",
                                             "SetTrailSystem", "ShowCamera", "StartCutscene",
                                             "StopTrail", "SurfacePartInstance",
@@ -101,11 +103,39 @@ TEST_F(ProductModule, ClassTablesAreInstalled) {
   EXPECT_NE(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
 }
 
-TEST_F(ProductModule, EntryRunsOnTheGameFiber) {
+// The game's own entry boots the game and runs its frames until the run is stopped (here by a
+// boundary hook, as the host's stop does): the context and the controller made, the flow started.
+TEST_F(ProductModule, EntryRunsTheGamesFramesOnTheGameFiber) {
   std::string error;
   ASSERT_TRUE(qr::game::Prepare(&module_, false, &error)) << error;
-  // No port of the retail entry yet: the entry returns.
-  EXPECT_EQ(qr::game::Resume(), qr::game::kEntryReturned);
+  qr::InstallClassTables(module_);
+  qr::Clock& clock = qr::Services::Get().clock();
+  uint64_t stopped_at = 0;
+  const int32_t hook = clock.AddBoundaryHook("test stop", [&stopped_at](uint64_t boundary) {
+    if (boundary < 80 || stopped_at != 0) return;
+    stopped_at = boundary;
+    qr::RequestExit(0);
+  });
+  const uint32_t reason = qr::game::Resume();
+  clock.RemoveBoundaryHook(hook);
+  EXPECT_EQ(reason, qr::game::kStop);
+  EXPECT_EQ(stopped_at, 80u);
+  const auto word = [](uint32_t address) { return orvo::bytes::Load32(qr::GuestRange(address, 4)); };
+  EXPECT_NE(word(qr::guest::kMainGameContext), 0u);
+  const uint32_t controller = word(qr::guest::kGameContext);
+  ASSERT_NE(controller, 0u);
+  EXPECT_EQ(word(qr::guest::kGameController), controller);
+  // Leaving WaitingForLoader for Starting paused the game; the flow waits there.
+  EXPECT_EQ(word(qr::guest::kGameState), 3u);
+  EXPECT_EQ((word(controller + 12) >> 12) & 0x3Fu, 1u);
+}
+
+// Without the class tables the start-up's first class-table call (the renderer controller's) has
+// no method: the run stops with a trap.
+TEST_F(ProductModule, EntryStopsAtAnEmptyClassTableSlot) {
+  std::string error;
+  ASSERT_TRUE(qr::game::Prepare(&module_, false, &error)) << error;
+  EXPECT_EQ(qr::game::Resume(), qr::game::kTrap);
 }
 
 TEST_F(ProductModule, TestTrapOptionTrapsBeforeTheEntry) {

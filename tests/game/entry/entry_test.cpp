@@ -1,0 +1,337 @@
+// The top of the game: the run state's requests, the command line, the game context's
+// construction and start, its frame hooks and language hook, and the main loop.
+#include "game/animation/video_controller.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/flow/game_context.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/main_loop.h"
+#include "game/flow/run_state.h"
+#include "game/flow/save_messages.h"
+#include "game/guest_map.h"
+#include "game/instances/chunk_node_lists.h"
+#include "game/instances/reference.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_loader.h"
+#include "game/loading/chunk_streaming.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/hud/hud_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+char* GuestText(const char* text) {
+  const u32 n = static_cast<u32>(strlen(text));
+  char* copy = static_cast<char*>(MemoryAllocate(n + 1));
+  memcpy(copy, text, n + 1);
+  return copy;
+}
+
+// A context made from the arguments (entry 0 the program's name, never read).
+GameContext* ContextWith(const char* argument) {
+  const u32 arguments[] = {GuestAddress(GuestText("rb")), GuestAddress(GuestText(argument))};
+  return CreateGameContext(2, arguments);
+}
+
+const char* BatchName(const GameContext* c) { return c->batch_name.text != 0 ? TextOf(&c->batch_name) : ""; }
+
+}  // namespace
+
+// A pause and a resume before the next frame step cancel out; a request of the other kind takes a
+// pending one back; a request of the settled kind changes nothing.
+QT_TEST(RunState, Requests) {
+  struct Case {
+    u32 before;
+    const char* requests;  // P pause, R resume
+    u32 after;
+  };
+  const Case cases[] = {{kRunRunning, "PR", kRunRunning},
+                        {kRunResumeRequested, "P", kRunPaused},
+                        {kRunRunning, "R", kRunRunning},
+                        {kRunPaused, "P", kRunPaused},
+                        {kRunRunning, "P", kRunPauseRequested},
+                        {kRunPaused, "R", kRunResumeRequested},
+                        {kRunPauseRequested, "R", kRunRunning},
+                        {kRunBoot, "PR", kRunBoot},
+                        {kRunExit, "PR", kRunExit}};
+  for (const Case& c : cases) {
+    qr::guest::GameState() = c.before;
+    for (const char* r = c.requests; *r != '\0'; ++r) *r == 'P' ? PauseGame() : ResumeGame();
+    QT_EXPECT_EQ(qr::guest::GameState(), c.after);
+  }
+}
+
+// Runs of separators count as one; every token is ended in place; entry 0 is left alone.
+QT_TEST(CommandLine, Tokens) {
+  char* text = GuestText(" a\tb  c ");
+  u32 array[kMaxArguments + 1];
+  for (u32& entry : array) entry = 0xDEADu;
+  QT_ASSERT_EQ(SplitCommandLine(GuestAddress(text), array), 4);
+  QT_EXPECT_EQ(array[0], 0xDEADu);
+  const char* tokens[] = {"a", "b", "c"};
+  for (u32 i = 0; i < 3; ++i) QT_EXPECT_EQ(strcmp(GuestPointer<const char>(array[i + 1]), tokens[i]), 0);
+  QT_EXPECT_EQ(array[4], 0xDEADu);
+  QT_EXPECT_EQ(SplitCommandLine(0, array), 1);
+  QT_EXPECT_EQ(SplitCommandLine(GuestAddress(GuestText(" \t\r\n")), array), 1);
+}
+
+// The text is outside input: tokens past the 255th are dropped and the array is not written past
+// its 256 entries; a text that runs to the end of memory without a NUL gives no token there.
+QT_TEST(CommandLine, BoundedTokens) {
+  char* text = static_cast<char*>(MemoryAllocate(2 * 300 + 1));
+  for (u32 i = 0; i < 300; ++i) {
+    text[2 * i] = 'x';
+    text[2 * i + 1] = ' ';
+  }
+  text[600] = '\0';
+  u32 array[kMaxArguments + 1];
+  array[kMaxArguments] = 0xDEADu;
+  QT_EXPECT_EQ(SplitCommandLine(GuestAddress(text), array), static_cast<s32>(kMaxArguments));
+  QT_EXPECT_EQ(array[kMaxArguments], 0xDEADu);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(array[255]), "x"), 0);
+
+  const u32 end = qr::guest::kMemorySize - 5;
+  memcpy(GuestPointer<char>(end), "ab cd", 5);
+  QT_EXPECT_EQ(SplitCommandLine(end, array), 2);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(array[1]), "ab"), 0);
+  QT_EXPECT_EQ(SplitCommandLine(qr::guest::kMemorySize, array), 1);
+}
+
+// The context is made once: a second call returns it whatever the arguments. With no arguments
+// the retail text is read.
+QT_TEST(CommandLine, OneContext) {
+  qt::FillCasingTable();
+  qr::guest::CommandLineText() = GuestAddress(GuestText("x Rb batch=one"));
+  GameContext* first = ParseArguments(1, nullptr);
+  QT_ASSERT_NE(first, nullptr);
+  QT_EXPECT_EQ(qr::guest::MainGameContext(), GuestAddress(first));
+  QT_EXPECT_NE(first->flags & context_flag::kDefaultFromFile, 0u);
+  QT_EXPECT_EQ(strcmp(BatchName(first), "ONE"), 0);
+  const u32 arguments[] = {0, GuestAddress(GuestText("batch=two"))};
+  QT_EXPECT_EQ(ParseArguments(2, arguments), first);
+  QT_EXPECT_EQ(strcmp(BatchName(first), "ONE"), 0);
+}
+
+// RB in either case, alone or followed by more, sets the default-from-file flag; BATCH= keeps
+// the rest in upper case; anything else is ignored, and so is the program's name in entry 0.
+QT_TEST(GameContext, Options) {
+  struct Case {
+    const char* argument;
+    bool rb;
+    const char* batch;
+  };
+  const Case cases[] = {{"rb", true, ""},
+                        {"RBX", true, ""},
+                        {"rB", true, ""},
+                        {"r", false, ""},
+                        {"batch=level1", false, "LEVEL1"},
+                        {"BATCH", false, ""},
+                        {"BATCHXlevel", false, ""},
+                        {"Batch=", false, ""},
+                        {"batch=a1_b", false, "A1_B"}};
+  qt::FillCasingTable();
+  for (const Case& c : cases) {
+    GameContext* context = ContextWith(c.argument);
+    QT_ASSERT_NE(context, nullptr);
+    QT_EXPECT_EQ((context->flags & context_flag::kDefaultFromFile) != 0, c.rb);
+    QT_EXPECT_EQ(strcmp(BatchName(context), c.batch), 0);
+  }
+}
+
+// The construction: the title's class table, the flag, the preload array of 10 with its count,
+// the rate words and the ten builders registered.
+QT_TEST(GameContext, Construction) {
+  const u32 none[] = {0};
+  GameContext* c = CreateGameContext(1, none);
+  QT_ASSERT_NE(c, nullptr);
+  QT_EXPECT_EQ(c->base.table, qr::guest::kGameContextMethods);
+  QT_EXPECT_EQ(c->flags, context_flag::kConstructed);
+  QT_EXPECT_EQ(c->preload_count, 0);
+  QT_EXPECT_EQ(c->preload_capacity, 10);
+  QT_ASSERT_NE(c->preload_names, 0u);
+  QT_EXPECT_EQ(*GuestPointer<u32>(c->preload_names - 16), 10u);
+  QT_EXPECT_EQ(c->first_rate_word, 100u);
+  QT_EXPECT_EQ(c->second_rate_word, 100u);
+  QT_EXPECT_EQ(c->controller, 0u);
+  QT_EXPECT_EQ(c->builders[0].table, 0x303628u);
+  QT_EXPECT_EQ(c->more_builders[2].table, 0x3069D0u);
+  const ObjectBuilderList* list = GetObjectBuilderList();
+  QT_ASSERT_NE(list, nullptr);
+  u32 registered = 0;
+  for (u32 at = list->last; at != 0 && registered < 20; at = GuestPointer<ObjectBuilderNode>(at)->previous)
+    ++registered;
+  QT_EXPECT_EQ(registered, 10u);
+}
+
+// The start: the rate records, the node kinds' step order, the fixed values, the controller and
+// its copies, the chunk loading manager in its default mode, the movie controller and cutscene
+// player, and the game language of the console's.
+QT_TEST(GameContext, StartGame) {
+  qt::PrepareHudStatics();
+  qt::Fake("orve_system_language");
+  qt::Fake("orve_system_language_text_bank");
+  qt::SetReturn("orve_system_language", 2);
+  qt::SetReturn("orve_system_language_text_bank", static_cast<u64>(0xFFFFFFFFu));
+  const u32 none[] = {0};
+  GameContext* c = CreateGameContext(1, none);
+  QT_ASSERT_NE(c, nullptr);
+  GameContext::StartGame(c);
+
+  const u8* first = GuestPointer<u8>(qr::guest::kModelDistanceMargin);
+  const u8* second = GuestPointer<u8>(qr::guest::kActivityBias);
+  QT_EXPECT_EQ(*reinterpret_cast<const s16*>(first), 625);
+  QT_EXPECT_EQ(*reinterpret_cast<const u16*>(first + 2), 9375u);
+  QT_EXPECT_ULP(*reinterpret_cast<const f32*>(first + 4), 3.0f / 9376.0f, 1);
+  QT_EXPECT_EQ(*reinterpret_cast<const u16*>(second + 2), 9375u);
+  QT_EXPECT_ULP(*reinterpret_cast<const f32*>(second + 4), 2.0f / 9376.0f, 1);
+
+  const u8 order[] = {0, 1, 2, 19, 3, 4, 11, 13, 14, 15, 16, 17, 18, 12, 5, 6, 7, 8, 22, 9, 10};
+  QT_ASSERT_EQ(qr::guest::NodeClassOrderLength(), static_cast<u32>(sizeof order));
+  for (u32 i = 0; i < sizeof order; ++i) QT_EXPECT_EQ(qr::guest::NodeClassOrder()[i], order[i]);
+
+  QT_EXPECT_EQ(qr::guest::SightKindMask(), 0x252000u);
+  QT_EXPECT_EQ(qr::guest::KindMask30A120(), 0x9000u);
+  QT_EXPECT_EQ(qr::guest::ContextConstructedFlag(), 1u);
+  QT_ASSERT_NE(c->controller, 0u);
+  QT_EXPECT_EQ(qr::guest::GameContext(), c->controller);
+  QT_EXPECT_EQ(qr::guest::GameControllerCopy4(), c->controller);
+  QT_EXPECT_EQ(qr::guest::ChunkManager(), c->chunk_manager);
+  QT_EXPECT_EQ(qr::guest::ChunkManagerForConditions(), c->chunk_manager);
+  QT_ASSERT_NE(qr::guest::ChunkLoadingManager(), 0u);
+  QT_EXPECT_EQ(ManagerMode(GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager())), 5u);
+  QT_EXPECT_NE(qr::guest::GameMovieController(), 0u);
+  QT_EXPECT_NE(qr::guest::VideoController(), 0u);
+  QT_EXPECT_EQ(qr::guest::CurrentLanguageIndex(), 1u);  // console language 2
+}
+
+// The hook sets the cutscene player's captions and the memory-card messages' text ids, each when
+// its owner exists.
+QT_TEST(GameContext, LanguageChanged) {
+  ResetSaveMessageIds();
+  GameContext::LanguageChanged(0, 0);
+  QT_EXPECT_EQ(qr::guest::SaveMessageIds()[1], -1);
+  VideoController* player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  qr::guest::VideoController() = GuestAddress(player);
+  qr::guest::SaveManager() = GuestAddress(qt::NewBlock(16));
+  GameContext::LanguageChanged(0, 0);
+  QT_EXPECT_EQ(strcmp(TextOf(&player->skip_caption), "Press (JUMP) to skip movie"), 0);
+  QT_EXPECT_EQ(strcmp(TextOf(&player->error_caption), "DISC ERROR"), 0);
+  const s32 ids[] = {39, 40, 183, 2};
+  const u32 at[] = {1, 2, 12, 37};
+  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(qr::guest::SaveMessageIds()[at[i]], ids[i]);
+  QT_EXPECT_EQ(qr::guest::SaveMessageIds()[0], -1);
+}
+
+// While a movie plays the update steps the controller only: no frame time is taken and the chunk
+// streaming's focus stays; without one, in Playing, the focus follows the main character.
+QT_TEST(GameContext, UpdateDuringAMovie) {
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, game_state::kPlaying);
+  const u32 none[] = {0};
+  GameContext* c = CreateGameContext(1, none);
+  QT_ASSERT_NE(c, nullptr);
+  c->controller = GuestAddress(k.controller);
+  InstanceContext* hero = qt::NewContext(nullptr);
+  auto* hero_holder = qt::NewRecord<u32>();
+  *hero_holder = GuestAddress(hero);
+  auto* progress = reinterpret_cast<GameProgress*>(k.controller + game_controller::kProgressWord);
+  progress->state &= ~0xF00u;  // main character 0
+  ControllerField<u32>(k.controller, game_controller::kCharacterSlots) = GuestAddress(hero_holder);
+  auto* manager = qt::NewRecord<ChunkLoadingManager>();
+  qr::guest::ChunkLoadingManager() = GuestAddress(manager);
+  auto* clock = qt::NewRecord<GameClockController>();
+  FUN_001921c0(clock, 60);
+  clock->frame_delta = 150;
+  qr::guest::GameClockController() = GuestAddress(clock);
+  qr::guest::FrameSeconds() = -1.0f;
+  const u32 steps = ControllerField<u32>(k.controller, game_controller::kStepCounter);
+  GameContext::GameUpdate(c, 1);
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, game_controller::kStepCounter), steps + 1);
+  QT_EXPECT_EQ(qr::guest::FrameSeconds(), -1.0f);
+  QT_EXPECT_EQ(c->first_clock_word, 0u);
+  QT_EXPECT_EQ(manager->focus_instance, nullptr);
+  GameContext::GameUpdate(c, 0);
+  QT_ASSERT_NE(manager->focus_instance, nullptr);
+  QT_EXPECT_EQ(manager->focus_instance->target, static_cast<void*>(hero));
+  QT_EXPECT_EQ(qr::guest::FrameSeconds(), qr::guest::TimeToTicks() * 150.0f);
+  QT_EXPECT_EQ(qr::guest::ConditionFrameSeconds(), qr::guest::TimeToTicks() * 150.0f);
+}
+
+// The frame clock runs at 50 fields a second on a PAL display, else at 60.
+QT_TEST(MainLoop, FrameClockRate) {
+  const u8 pal[] = {0, 1, 7};
+  const s32 rate[] = {60, 50, 50};
+  for (u32 i = 0; i < 3; ++i) {
+    qr::guest::GameClockController() = 0;
+    qr::guest::PalDisplay() = pal[i];
+    MakeFrameClock();
+    QT_ASSERT_NE(qr::guest::GameClockController(), 0u);
+    QT_EXPECT_EQ(GuestPointer<GameClockController>(qr::guest::GameClockController())->field_rate, rate[i]);
+  }
+}
+
+namespace {
+
+char g_order[32];
+u32 g_steps = 0;
+void Note(char step) {
+  if (g_steps + 1 < sizeof g_order) g_order[g_steps++] = step;
+}
+void LoopBegin(GameContextPrototype*, u32) { Note('b'); }
+void LoopUpdate(GameContextPrototype*, u32) { Note('u'); }
+void LoopDraw(GameContextPrototype*, u32) { Note('d'); }
+// The render hook asks for the exit on the second frame.
+void LoopRender(GameContextPrototype*, u32) {
+  Note('r');
+  if (g_steps == 8) qr::guest::GameState() = kRunExit;
+}
+
+}  // namespace
+
+// Each iteration runs the begin-frame step (its title hook), the update slot, the draw step and the
+// render step; the loop returns 0 at the top of the iteration after the exit is asked for.
+QT_TEST(MainLoop, FrameOrderAndExit) {
+  g_steps = 0;
+  memset(g_order, 0, sizeof g_order);
+  auto* c = qt::NewRecord<GameContext>();
+  GameContextPrototype::Construct(&c->base);
+  c->base.table = qt::ClassTable::New(8)
+                      .Entry(context_slot::kGameBeginFrame, &LoopBegin)
+                      .Entry(context_slot::kUpdate, &LoopUpdate)
+                      .Entry(context_slot::kGameEndFrame, &LoopDraw)
+                      .Entry(context_slot::kGameRender, &LoopRender)
+                      .address();
+  qr::guest::GameState() = kRunRunning;
+  QT_EXPECT_EQ(MainLoop(c), 0);
+  QT_EXPECT_EQ(strcmp(g_order, "budrbudr"), 0);
+  QT_EXPECT_EQ(MainLoop(c), 0);  // already exit: no frame
+  QT_EXPECT_EQ(g_steps, 8u);
+}
+
+namespace {
+
+void ExitAtBegin(GameContextPrototype*, u32) { qr::guest::GameState() = kRunExit; }
+void Nothing(GameContextPrototype*, u32) {}
+void NothingStart(GameContextPrototype*) {}
+
+}  // namespace
+
+// The entry runs the start-up and the loop; the loop's 0 at the exit state ends the run through
+// the host's exit with that status.
+QT_TEST_EXITS(MainLoop, EntryHandsTheResultToTheExit, 0) {
+  qt::PrepareHudStatics();
+  auto* c = qt::NewRecord<GameContext>();
+  GameContextPrototype::Construct(&c->base);
+  c->base.table = qt::ClassTable::New(8)
+                      .Entry(context_slot::kStartGame, &NothingStart)
+                      .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
+                      .Entry(context_slot::kUpdate, &Nothing)
+                      .Entry(context_slot::kGameEndFrame, &Nothing)
+                      .Entry(context_slot::kGameRender, &Nothing)
+                      .address();
+  qr::guest::MainGameContext() = GuestAddress(c);
+  qr::guest::GameState() = kRunBoot;
+  EntryBody();
+}
