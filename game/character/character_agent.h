@@ -17,3 +17,5 @@ void SetPlayerVehicle(u32 agent, u32 type, u32 companion, u32 option);
 void FUN_0013bc60(u32 agent, u32 flags);
 // Links two characters into a pair, `leader` leading. Also known as `CharacterAgent::Link`.
 void LinkCharacters(u32 leader, u32 follower);
+// Queues what the character's ride adds on screen. Also known as `CharacterAgent::DrawOverlay`.
+void FUN_0013fe28(u32 agent);

@@ -1,5 +1,6 @@
 // Stand-ins of the playable character's code until it is built (game/platform/pending.h): parts are
 // empty blocks that hold no hull and no reference; a gun is freed.
+#include "game/character/character_agent.h"
 #include "game/character/character_aim.h"
 #include "game/character/character_parts.h"
 #include "game/character/surface_sound_part.h"
@@ -120,3 +121,7 @@ void LinkCharacters(u32, u32) { QR_NOT_BUILT_YET(LinkCharacters); }
 // No part squashes yet.
 QR_PENDING_STAND_IN(SetPartSquash);
 void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
+
+// No rides drawn on screen yet: nothing is queued.
+QR_PENDING_STAND_IN(FUN_0013fe28);
+void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
