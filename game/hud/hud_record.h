@@ -51,8 +51,7 @@ struct RendererRelatedInGameController {
   Emitter2D emitters[kHudEmitters];
   u32 unused2748;
   SparkleEffect sparkle;
-  u32 icon_materials[2];
-  u32 unused2888;
+  u32 icon_materials[3];                  // HUD icons 0 to 2 (sprites 3 to 5), 0 none
   Sprite2D sprites[kHudSprites];
   Sprite2D tiles[kPictureTiles];          // the full-screen picture, 4 x 2
   TextLine text_line;

@@ -6,11 +6,15 @@
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/flow/warps.h"
+#include "game/graphics/materials.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_record.h"
 #include "game/libc/string.h"
+#include "game/platform/float.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/text2d/sprites.h"
 
 namespace {
 
@@ -23,6 +27,9 @@ u8* NewControllerIn(u32 state) {
   qr::guest::GameContext() = GuestAddress(controller);
   qt::BuildProgress(ControllerProgress(controller));
   *reinterpret_cast<u64*>(controller + gc::kStateWord) = u64{state} << 44;
+  // The HUD's three icon sprites, which its reset gives the flat material.
+  auto* hud = reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
+  for (u32 n = 3; n < 6; ++n) SpriteConstruct(&hud->sprites[n]);
   return controller;
 }
 u64 StateWord(u8* controller) { return *reinterpret_cast<u64*>(controller + gc::kStateWord); }
@@ -111,10 +118,12 @@ QT_TEST(Warps, ResetInPlace) {
     QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 5u);
     QT_EXPECT_EQ(p->level_words[4], 0u);
-    QT_EXPECT_EQ(qt::CallArg("FUN_00179f80", 0, 0), u64{GuestAddress(controller + gc::kHud)});
+    // The HUD reset: the fruit interval back at 0.15 s, the icons flat.
+    auto* hud = reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
+    QT_EXPECT_EQ(hud->pulse_countdown, FloatToInt(0.15f * qr::guest::TicksToTime()));
+    QT_EXPECT_TRUE(hud->sprites[4].base.material == Platform::Graphics::FlatMaterial());
     QT_EXPECT_EQ(player->state, kVideoIdle);  // the cutscene player stopped
     QT_EXPECT_EQ(player->playing_number, -1);
     QT_EXPECT_EQ(qt::Calls("FUN_00199720"), 1u);
-    QT_EXPECT_TRUE(qt::CalledBefore("FUN_00179f80", "FUN_00199720"));
   }
 }

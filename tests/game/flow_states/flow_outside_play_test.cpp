@@ -110,10 +110,11 @@ QT_TEST(FlowOutsidePlay, GalleryStepsThroughItsPictures) {
   QT_EXPECT_EQ(Wanted(k), 10u);  // the loaded id was 9
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   qt::HoldButtons(k, 0);
-  // The old picture fades out and is released before the new one loads.
-  const u32 released = qt::Calls("FUN_00170bd8");
-  for (u32 i = 0; i < 20 && qt::Calls("FUN_00170bd8") == released; ++i) qt::Frame(k, kSecond / 10);
-  QT_EXPECT_GT(qt::Calls("FUN_00170bd8"), released);
+  // The old picture fades out and is released (the slot back at its empty picture, 12) before the
+  // new one loads.
+  auto loaded = [&k] { return (ControllerField<u32>(k.controller, gc::kPictureSlot2) >> 1) & 0xFFu; };
+  for (u32 i = 0; i < 20 && loaded() != 12; ++i) qt::Frame(k, kSecond / 10);
+  QT_EXPECT_EQ(loaded(), 12u);
   qt::LoadWantedPicture(k);
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
   qt::HoldButtons(k, kButton(5));
