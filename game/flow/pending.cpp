@@ -30,10 +30,6 @@ void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCam
 QR_PENDING_STAND_IN(FUN_001004c8);
 void FUN_001004c8(u32, u32) { QR_NOT_BUILT_YET(FUN_001004c8); }
 
-#include "game/flow/progress_snapshot.h"
-// No save snapshot yet: the save controller keeps what it holds.
-QR_PENDING_STAND_IN(FUN_001684f0);
-void FUN_001684f0(SaveController*, GameProgress*, ChunkTable*, Checkpoint*) { QR_NOT_BUILT_YET(FUN_001684f0); }
 
 
 #include "game/flow/hud_pictures.h"

@@ -26,10 +26,6 @@ u32 EndCutscene(u8* controller, s32 ticks) {
 #include "game/flow/game_context.h"
 void FUN_001004c8(u32 context, u32 language) { qt::NeighbourCall("FUN_001004c8", 0, context, language); }
 
-#include "game/flow/progress_snapshot.h"
-void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {
-  qt::NeighbourCall("FUN_001684f0", 0, record, progress, list, checkpoint);
-}
 
 #include "game/flow/hud_pictures.h"
 // The picture slots' load, recorded with the bank.

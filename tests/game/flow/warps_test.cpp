@@ -58,10 +58,11 @@ QT_TEST(Warps, RefusedWarps) {
     u8* controller = NewControllerIn(c.state);
     GameProgress* p = ControllerProgress(controller);
     MidGame(p);
+    Record(controller)->summary = 0xFFFFFFFFu;  // no snapshot taken
     qt::ClearCalls();
     if (WarpToChunk(controller, c.name, 2) != 0) QT_FAIL(c.label);
     if (StateWord(controller) != u64{c.state} << 44 || p->counters != 9u << 7 || p->start_chunk.text != 0 ||
-        qt::Calls("FUN_001684f0") != 0)
+        Record(controller)->summary != 0xFFFFFFFFu)
       QT_FAIL(c.label);
   }
 }
@@ -83,8 +84,6 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     Record(controller)->summary = 0xFFFFFFFFu;
     qt::ClearCalls();
     QT_EXPECT_EQ(WarpToChunk(controller, "yard", 0x13), 1u);
-    QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("FUN_001684f0", 0, 1), u64{GuestAddress(p)});
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.new_game ? 5u : 9u);
     QT_EXPECT_EQ(p->level_words[4], c.new_game ? 0u : 0x101u);
     QT_EXPECT_EQ((p->state >> 16) & 0x7FFFu, c.new_game ? 0u : (3u << 10) | 2u);
@@ -92,7 +91,9 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     SaveController* r = Record(controller);
     QT_EXPECT_EQ(strcmp(TextOf(&r->chunk_name), "yard"), 0);
     QT_EXPECT_EQ(r->checkpoint_id, -1);
-    QT_EXPECT_EQ(r->summary, 0x631FFFFFu);
+    // The snapshot's lives, crystals and percentage, then mode 1, the character and no second one.
+    const u32 taken = (c.new_game ? 5u : 9u | (1u << 7)) | ((qr::guest::AreaPercentTable()[0] & 0x7Fu) << 13);
+    QT_EXPECT_EQ(r->summary, 0x63100000u | taken);
     const u64 word = StateWord(controller);
     QT_EXPECT_EQ((word >> 23) & 0xFu, 2u);
     QT_EXPECT_EQ((word >> 50) & 0x3FFu, 9u);
