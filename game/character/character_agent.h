@@ -19,3 +19,6 @@ void FUN_0013bc60(u32 agent, u32 flags);
 void LinkCharacters(u32 leader, u32 follower);
 // Queues what the character's ride adds on screen. Also known as `CharacterAgent::DrawOverlay`.
 void FUN_0013fe28(u32 agent);
+// Resets the agent's part (the part record at agent +16 may be replaced). Also known as
+// `CharacterAgent::Reset`.
+void FUN_001317f8(u32 agent);

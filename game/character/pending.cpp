@@ -125,3 +125,6 @@ void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
 // No rides drawn on screen yet: nothing is queued.
 QR_PENDING_STAND_IN(FUN_0013fe28);
 void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
+// No part resets yet: the agent keeps its part as it is.
+QR_PENDING_STAND_IN(FUN_001317f8);
+void FUN_001317f8(u32) { QR_NOT_BUILT_YET(FUN_001317f8); }

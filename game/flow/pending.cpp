@@ -7,17 +7,6 @@
 QR_PENDING_STAND_IN(UnlinkCharacter);
 void UnlinkCharacter(u8*, InstanceContext*) { QR_NOT_BUILT_YET(UnlinkCharacter); }
 
-// The presentation states: nothing is shown and no state is requested yet.
-QR_PENDING_STAND_IN(StartCutscene);
-u32 StartCutscene(u8*, s32) {
-  QR_NOT_BUILT_YET(StartCutscene);
-  return 0;
-}
-QR_PENDING_STAND_IN(EndCutscene);
-u32 EndCutscene(u8*, s32) {
-  QR_NOT_BUILT_YET(EndCutscene);
-  return 0;
-}
 
 // No camera modes yet: the view stays where it is.
 QR_PENDING_STAND_IN(ShowCamera);

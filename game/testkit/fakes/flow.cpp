@@ -9,18 +9,10 @@ void UnlinkCharacter(u8* controller, InstanceContext* instance) {
   qt::NeighbourCall("UnlinkCharacter", 0, controller, instance);
 }
 
-// The cutscene start and end, recorded with their arguments, answer what a test gives (1 by
-// default) and change nothing.
 // The camera mode changes, recorded with their arguments (the blend's ticks by value, argument 2).
 void ShowCamera(u8* controller, u32 mode, u32 start) { qt::NeighbourCall("ShowCamera", 0, controller, mode, start); }
 void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 kind) {
   qt::NeighbourCall("BlendToCamera", 0, controller, mode, *ticks, start, kind);
-}
-u32 StartCutscene(u8* controller, s32 ticks) {
-  return static_cast<u32>(qt::NeighbourCall("StartCutscene", 1, controller, ticks));
-}
-u32 EndCutscene(u8* controller, s32 ticks) {
-  return static_cast<u32>(qt::NeighbourCall("EndCutscene", 1, controller, ticks));
 }
 
 #include "game/flow/game_context.h"

@@ -72,8 +72,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "CharacterPartHolder", "CharacterPartHull",
                                             "ClearPrototypeCurrentTarget",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
-                                            "DestroyGun", "DestroyTrailArguments", "EndCutscene",
-                                            "FUN_001004c8", "FUN_0013bc60", "FUN_0013f9a0",
+                                            "DestroyGun", "DestroyTrailArguments", "FUN_001004c8",
+                                            "FUN_001317f8", "FUN_0013bc60", "FUN_0013f9a0",
                                             "FUN_0013fe28", "FUN_001415c8", "FUN_0015efb8",
                                             "FUN_0015f010", "FUN_00170d30", "FUN_00199720",
                                             "FUN_0022f018_n32", "FUN_0022f6a8", "FUN_0022f9b0",
@@ -88,10 +88,9 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ResolveTargetDesignator", "RideMotion",
                                             "SetHullSurface", "SetNodeSoundRange", "SetPartSquash",
                                             "SetPlayerVehicle", "SetTrailSystem", "ShowCamera",
-                                            "StartCutscene", "StepLookController",
-                                            "StepNodeMovement", "StopTrail", "SurfacePartInstance",
-                                            "SurfacePartSoundId", "SurfacePartSurface",
-                                            "UnlinkCharacter", "UpdateTrail",
+                                            "StepLookController", "StepNodeMovement", "StopTrail",
+                                            "SurfacePartInstance", "SurfacePartSoundId",
+                                            "SurfacePartSurface", "UnlinkCharacter", "UpdateTrail",
                                             "WithinTicksOfMark"}));
 }
 
