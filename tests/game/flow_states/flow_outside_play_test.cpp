@@ -20,6 +20,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/script/title_kit.h"
 #include "game/text2d/text_queue.h"
 
 namespace {
@@ -273,4 +274,59 @@ QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
   // Without a renderer the draw does nothing.
   ControllerField<u32>(k.controller, gc::kRendererObject) = 0;
   DrawGameController(k.controller, 0);
+}
+
+namespace {
+u32 g_part_ended = 0;
+void EndPart(void*, u32 how) { g_part_ended = how; }
+}  // namespace
+
+// A cutscene holds the main character (its agent's and controls' hold bits, its part reset with
+// the kept bits carried over) in Playing; its end in Watching releases it with the part ended and
+// reset and asks for StartingPlay; an end in any other state still releases it, without the reset,
+// and reports 0.
+QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
+  struct Case {
+    u32 end_in;
+    u32 answer, request, resets, ended;
+  };
+  static const Case cases[] = {{gs::kWatching, 1, gs::kStartingPlay, 2, 3}, {gs::kPlaying, 0, gs::kWatching, 1, 0}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);  // main type 1, no partner
+    qt::KitCharacter hero = qt::NewKitCharacter(1);
+    qt::PutCharacterInSlot(k.controller, 1, hero.instance);
+    u8* part = qt::NewBlock(32);
+    *reinterpret_cast<u32*>(part + 12) = qt::ClassTable::New(3).Entry(16, &EndPart).address();
+    *reinterpret_cast<u32*>(part + 20) = 0xABCDu;
+    *reinterpret_cast<u32*>(hero.agent + 16) = GuestAddress(part);
+    *reinterpret_cast<f32*>(hero.agent + 224) = 5.0f;
+    g_part_ended = 0;
+    qt::ClearCalls();
+    qt::Enter(k, gs::kPlaying);
+    QT_EXPECT_EQ(StartCutscene(k.controller, 900), 1u);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kWatching);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 1u);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 1u);
+    QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 224), 0.0f);
+    QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 236), 1.0f);
+    QT_EXPECT_EQ(qt::Calls("FUN_001317f8"), 1u);
+    if (c.end_in == gs::kWatching) qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Current(k), c.end_in);
+    QT_EXPECT_EQ(EndCutscene(k.controller, 900), c.answer);
+    QT_EXPECT_EQ(qt::Requested(k), c.request);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 0u);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 0u);
+    QT_EXPECT_EQ(qt::Calls("FUN_001317f8"), c.resets);
+    QT_EXPECT_EQ(g_part_ended, c.ended);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(part + 20), 0xABCDu);  // bits 6-13 kept (the part the same)
+  }
+  // On the title only the framing flag and layout.
+  qt::KitController t = qt::NewController();
+  qt::Enter(t, gs::kTitle);
+  QT_EXPECT_EQ(StartCutscene(t.controller, 900), 1u);
+  QT_EXPECT_EQ(qt::Requested(t), gs::kNoState);
+  QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 1u);
+  QT_EXPECT_EQ(EndCutscene(t.controller, 900), 1u);
+  QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 0u);
 }
