@@ -22,3 +22,7 @@ void FUN_0013fe28(u32 agent);
 // Resets the agent's part (the part record at agent +16 may be replaced). Also known as
 // `CharacterAgent::Reset`.
 void FUN_001317f8(u32 agent);
+// Breaks the agent's pair link. Also known as `CharacterAgent::Unlink`.
+void FUN_00132dc0(u32 agent);
+// The leading agent of the pair `partner` belongs to. Also known as `CharacterLink::Leader`.
+u32 FUN_0015fdc0(u32 partner);

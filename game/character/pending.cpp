@@ -128,3 +128,11 @@ void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
 // No part resets yet: the agent keeps its part as it is.
 QR_PENDING_STAND_IN(FUN_001317f8);
 void FUN_001317f8(u32) { QR_NOT_BUILT_YET(FUN_001317f8); }
+// No pair links kept yet: nothing to break, the partner leads itself.
+QR_PENDING_STAND_IN(FUN_00132dc0);
+void FUN_00132dc0(u32) { QR_NOT_BUILT_YET(FUN_00132dc0); }
+QR_PENDING_STAND_IN(FUN_0015fdc0);
+u32 FUN_0015fdc0(u32 partner) {
+  QR_NOT_BUILT_YET(FUN_0015fdc0);
+  return partner;
+}

@@ -42,7 +42,7 @@ constexpr u32 kCutsceneLayout = 0, kFadeLayout = 40;
 constexpr u32 kFramingFlag = 1u, kCutsceneFlag3 = 1u << 3;
 constexpr u32 kControlsNode = 11, kAgentNode = 12;
 constexpr u32 kNoPartner = 6;  // character type: none
-constexpr u32 kAgentParts = 16, kAgentFlags = 28, kAgentMovement = 224;
+constexpr u32 kAgentParts = 16, kAgentFlags = 28, kAgentPartner = 176, kAgentMovement = 224;
 constexpr u32 kPartKept = 20, kPartFlags = 28, kPartClassTable = 12;
 constexpr u32 kNoResetWanted = 1u << 21, kPartKeptFlag = 1u << 22;
 constexpr u32 kKeptBits = 0xFFu << 6;  // bits 6-13 of the part record's +20 survive a reset
@@ -114,6 +114,17 @@ void HideCutsceneLayout(u8* controller, s32 ticks) {
 }
 
 }  // namespace
+
+void UnlinkCharacter(u8*, InstanceContext* instance) {
+  const u32 agent = AgentOf(instance);
+  if (agent == 0) return;
+  const u32 partner = Word(agent + kAgentPartner);
+  if (partner == 0) return;
+  const u32 part = Word(agent + kAgentParts);
+  // A following character unlinks its pair from the leading side.
+  const bool follows = part != 0 && (Word(part + kPartFlags) & kPartKeptFlag) != 0;
+  FUN_00132dc0(follows ? FUN_0015fdc0(partner) : agent);
+}
 
 u32 StartCutscene(u8* controller, s32 ticks) {
   const u32 state = GameFlowState(controller);
@@ -213,6 +224,7 @@ u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
 
 u32 EndThumpgrub(u8* controller) { return EndSpecialMode(controller, kMiniGame, kMiniGameLayout); }
 
+QR_RETAIL_PORT(0x0017B6B8, UnlinkCharacter);
 QR_RETAIL_PORT(0x00176B78, StartCutscene);
 QR_RETAIL_PORT(0x00176CB8, EndCutscene);
 QR_RETAIL_PORT(0x00178150, HoldPlayer);

@@ -3,9 +3,6 @@
 
 #include "game/flow/game_controller.h"
 
-// No unlinking yet: the characters stay as they are.
-QR_PENDING_STAND_IN(UnlinkCharacter);
-void UnlinkCharacter(u8*, InstanceContext*) { QR_NOT_BUILT_YET(UnlinkCharacter); }
 
 
 // No camera modes yet: the view stays where it is.

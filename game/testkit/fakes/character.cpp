@@ -144,6 +144,9 @@ void FUN_0013bc60(u32 agent, u32 flags) {
 void LinkCharacters(u32 leader, u32 follower) { qt::NeighbourCall("LinkCharacters", 0, leader, follower); }
 void FUN_0013fe28(u32 agent) { qt::NeighbourCall("FUN_0013fe28", 0, agent); }
 void FUN_001317f8(u32 agent) { qt::NeighbourCall("FUN_001317f8", 0, agent); }
+void FUN_00132dc0(u32 agent) { qt::NeighbourCall("FUN_00132dc0", 0, agent); }
+// The pair's leader: what a test gives, else the partner itself.
+u32 FUN_0015fdc0(u32 partner) { return static_cast<u32>(qt::NeighbourCall("FUN_0015fdc0", partner, partner)); }
 
 // The squash, recorded with the part and the value; the part's floats written as the part does.
 void SetPartSquash(u32 part, f32 value) {

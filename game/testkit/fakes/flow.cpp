@@ -3,12 +3,6 @@
 
 #include "game/flow/game_controller.h"
 
-// Unlinking a character, recorded with its arguments.
-#include "game/instances/instance_context.h"
-void UnlinkCharacter(u8* controller, InstanceContext* instance) {
-  qt::NeighbourCall("UnlinkCharacter", 0, controller, instance);
-}
-
 // The camera mode changes, recorded with their arguments (the blend's ticks by value, argument 2).
 void ShowCamera(u8* controller, u32 mode, u32 start) { qt::NeighbourCall("ShowCamera", 0, controller, mode, start); }
 void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 kind) {

@@ -73,12 +73,13 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ClearPrototypeCurrentTarget",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
                                             "DestroyGun", "DestroyTrailArguments", "FUN_001004c8",
-                                            "FUN_001317f8", "FUN_0013bc60", "FUN_0013f9a0",
-                                            "FUN_0013fe28", "FUN_001415c8", "FUN_0015efb8",
-                                            "FUN_0015f010", "FUN_00170d30", "FUN_00199720",
-                                            "FUN_0022f018_n32", "FUN_0022f6a8", "FUN_0022f9b0",
-                                            "FUN_00230a28_n32", "FUN_002349c0", "FUN_00295a50",
-                                            "FUN_00298bd0", "GetPartAimPoint", "GetPartHeldObject",
+                                            "FUN_001317f8", "FUN_00132dc0", "FUN_0013bc60",
+                                            "FUN_0013f9a0", "FUN_0013fe28", "FUN_001415c8",
+                                            "FUN_0015efb8", "FUN_0015f010", "FUN_0015fdc0",
+                                            "FUN_00170d30", "FUN_00199720", "FUN_0022f018_n32",
+                                            "FUN_0022f6a8", "FUN_0022f9b0", "FUN_00230a28_n32",
+                                            "FUN_002349c0", "FUN_00295a50", "FUN_00298bd0",
+                                            "GetPartAimPoint", "GetPartHeldObject",
                                             "InitCharacterPart", "KeyPointPosition", "LaunchAgent",
                                             "LetGoOfStanding", "LinkCharacters", "PacketNodeOf",
                                             "ParticleMaterialAt", "PrototypeCurrentTarget",
@@ -90,7 +91,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "SetPlayerVehicle", "SetTrailSystem", "ShowCamera",
                                             "StepLookController", "StepNodeMovement", "StopTrail",
                                             "SurfacePartInstance", "SurfacePartSoundId",
-                                            "SurfacePartSurface", "UnlinkCharacter", "UpdateTrail",
+                                            "SurfacePartSurface", "UpdateTrail",
                                             "WithinTicksOfMark"}));
 }
 

@@ -209,8 +209,18 @@ QT_TEST(TitleSlotCommands, SoundProxyHomeChunkAndLinks) {
   Run(s, Command(561, second, 2));
   QT_EXPECT_EQ(qt::CallArg("LinkCharacters", 0, 0), u64(GuestAddress(ch.agent)));
   QT_EXPECT_EQ(qt::CallArg("LinkCharacters", 1, 0), u64(GuestAddress(own.object)));
+  // Unlinking breaks the pair from the agent's side, or from its leader's when it follows (bit 22
+  // of its part's +28); an agent without a partner unlinks nothing.
   Run(s, Command(562));
-  QT_EXPECT_EQ(qt::CallArg("UnlinkCharacter", 0, 1), u64(GuestAddress(s.instance)));
+  QT_EXPECT_EQ(qt::Calls("FUN_00132dc0"), 0u);
+  qt::FieldAt<u32>(own.object, 176) = GuestAddress(ch.agent);
+  Run(s, Command(562));
+  QT_EXPECT_EQ(qt::CallArg("FUN_00132dc0", 0, 0), u64(GuestAddress(own.object)));
+  qt::FieldAt<u32>(own.state, 28) |= 1u << 22;
+  qt::SetReturn("FUN_0015fdc0", 0x4444);
+  Run(s, Command(562));
+  QT_EXPECT_EQ(qt::CallArg("FUN_0015fdc0", 0, 0), u64(GuestAddress(ch.agent)));
+  QT_EXPECT_EQ(qt::CallArg("FUN_00132dc0", 1, 0), 0x4444u);
 }
 
 namespace {
