@@ -8,6 +8,7 @@
 #include "game/flow/save_record.h"
 #include "game/frontend/credits_roll.h"
 #include "game/frontend/global_resources.h"
+#include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
@@ -271,9 +272,19 @@ QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
   TextQueueConstruct(&r->texts);
   DrawGameController(k.controller, 0);
   QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
+  // Each character present draws its overlay, except while a movie plays.
+  qt::KitCharacter hero = qt::NewKitCharacter(1);
+  qt::PutCharacterInSlot(k.controller, 1, hero.instance);
+  qt::ClearCalls();
+  DrawGameController(k.controller, 1);
+  QT_EXPECT_EQ(qt::Calls("FUN_0013fe28"), 0u);
+  DrawGameController(k.controller, 0);
+  QT_ASSERT_EQ(qt::Calls("FUN_0013fe28"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("FUN_0013fe28", 0, 0), u64{GuestAddress(hero.agent)});
   // Without a renderer the draw does nothing.
   ControllerField<u32>(k.controller, gc::kRendererObject) = 0;
   DrawGameController(k.controller, 0);
+  QT_EXPECT_EQ(qt::Calls("FUN_0013fe28"), 1u);
 }
 
 namespace {
@@ -329,4 +340,31 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 1u);
   QT_EXPECT_EQ(EndCutscene(t.controller, 900), 1u);
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 0u);
+}
+
+// Paused leaves through Waiting once its menu stands on the exit page: back to a cutscene with its
+// framing, to the bottom text with its layout, else to play with Playing's HUD delay.
+QT_TEST(FlowOutsidePlay, PausedReturnsThroughWaiting) {
+  struct Case {
+    u32 back_to, flags;
+    u32 layout;  // 64: none
+    s32 delay;
+  };
+  static const Case cases[] = {{gs::kWatching, 0, 0, 0}, {gs::kPlaying, 1, 2, 0}, {gs::kPlaying, 0, 64, 2250}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    LoadGlobalResources(k.controller);  // the pause menu with its page and input
+    MenuPage::Construct(MenuExitPage(), "", 0);
+    qt::Enter(k, gs::kPaused);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);  // no menu at its exit page yet
+    SetStateField(k.controller, state_word::kWaitingShift, 0x3Fu, c.back_to);
+    ControllerField<u32>(k.controller, gc::kFlags) = c.flags;
+    ControllerField<s32>(k.controller, gc::kPlayingHudDelay) = 0;
+    qt::MenuAtExitPage(k, 7804);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kWaiting);
+    if (c.layout < 64) QT_EXPECT_TRUE(Coming(k, c.layout));
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.delay);
+  }
 }
