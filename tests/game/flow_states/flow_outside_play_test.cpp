@@ -9,6 +9,7 @@
 #include "game/frontend/credits_roll.h"
 #include "game/frontend/global_resources.h"
 #include "game/frontend/menu_page.h"
+#include "game/graphics/materials.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
@@ -20,6 +21,7 @@
 #include "game/render/renderer.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/text2d/text_queue.h"
@@ -366,5 +368,41 @@ QT_TEST(FlowOutsidePlay, PausedReturnsThroughWaiting) {
     QT_EXPECT_EQ(qt::Requested(k), gs::kWaiting);
     if (c.layout < 64) QT_EXPECT_TRUE(Coming(k, c.layout));
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.delay);
+  }
+}
+
+// The HUD icons: an OGI's first model's first material; the flat material (no material word) for
+// 0xFFFF and for an OGI whose model has no material; an id naming no OGI, or an icon past the
+// three, changes nothing.
+QT_TEST(FlowOutsidePlay, HudIconsFromTheirModels) {
+  struct Case {
+    u32 slot;
+    u16 id;
+    bool changes, flat;
+  };
+  static const Case cases[] = {{0, 0x41, true, false}, {2, 0x43, true, true}, {1, 0xFFFF, true, true},
+                               {1, 0x50, false, false}, {3, 0x41, false, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::ResourceSetShape shape;
+    shape.capacity[kOgiResources] = 0x80;
+    GameResourcesPrototype* set = qt::NewResourceSet(shape);
+    const u32 with = qt::PutOgiWithMaterial(set, 0x41, 0x00410000u);
+    qt::PutOgiWithMaterial(set, 0x43, 0x00430000u, 0);
+    RendererRelatedInGameController* hud = Hud(k);
+    for (u32& m : hud->icon_materials) m = 0xDEAD;
+    SetHudIcon(hud, c.slot, &c.id);
+    for (u32 i = 0; i < 3; ++i) {
+      const Sprite2D& sprite = hud->sprites[3 + i];
+      if (i != c.slot || !c.changes) {
+        QT_EXPECT_EQ(hud->icon_materials[i], 0xDEADu);
+      } else if (c.flat) {
+        QT_EXPECT_EQ(hud->icon_materials[i], 0u);
+        QT_EXPECT_TRUE(sprite.base.material == Platform::Graphics::FlatMaterial());
+      } else {
+        QT_EXPECT_EQ(hud->icon_materials[i], with);
+        QT_EXPECT_EQ(GuestAddress(sprite.base.material), 0x00410000u);
+      }
+    }
   }
 }
