@@ -698,7 +698,9 @@
   ARRAY(GemColours, f32, 0x0030BE10u, 28)         /* the pickup sparkle's colours: gems 0-5, then the crystal */ \
   VAR(GemColoursBuilt, u8, 0x0030A604u)           /* nonzero once the gem colours are in place */ \
   BLOCK(HudStatics, 0x0030A608u, 432)             /* the HUD module's places, colours, angles and ring tables */ \
-  BLOCK(HudStaticTexts, 0x0030BE80u, 24)          /* two GameStrings of the HUD module */ \
+  BLOCK(HudStaticTexts, 0x0030BE80u, 28)          /* the title's chunk name and at +16 the post-credits chunk name (GameStrings) */ \
+  VAR(CreditsVoiceTimer, f32, 0x00309A94u)        /* seconds since the last credits voice line */ \
+  VAR(CreditsVoiceLines, s32, 0x00309A90u)        /* credits voice lines played */ \
   BLOCK(MenuPulse, 0x0030BF10u, 20)               /* the menu pulse, a CyclingScale of 30 keys */ \
   BLOCK(HudStaticTextSources, 0x002F5708u, 48)    /* the retail texts the two strings are copied from, 24 bytes each */ \
   BLOCK(HudMethods, 0x002F5350u, 8)               /* class table of the HUD record (its slots are not called) */ \

@@ -15,5 +15,8 @@ void LetGoOfStanding(u32 agent);
 void SetPlayerVehicle(u32 agent, u32 type, u32 companion, u32 option);
 // Ends the ride at agent +184 (0 afterwards). Also known as `CharacterAgent::LeaveVehicle`.
 void FUN_0013bc60(u32 agent, u32 flags);
-// Links two characters into a pair, `leader` leading. Also known as `CharacterAgent::Link`.
-void LinkCharacters(u32 leader, u32 follower);
+// Queues what the character's ride adds on screen. Also known as `CharacterAgent::DrawOverlay`.
+void FUN_0013fe28(u32 agent);
+// Resets the agent's part (the part record at agent +16 may be replaced). Also known as
+// `CharacterAgent::Reset`.
+void FUN_001317f8(u32 agent);

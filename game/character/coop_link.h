@@ -76,9 +76,10 @@ void FUN_001603e0(WalkController* walk);
 CoopLink* FUN_0014d7f8(CoopLink* link, PlayableCharacterContext* owner, PlayableCharacterContext* partner,
                        u32 leader_side);
 // Links `leader` and `follower` (any link the leader had is broken first); 1. A side whose record
-// the heap refuses stays unlinked.
+// the heap refuses stays unlinked. Also known as `CharacterAgent::Link` (`LinkCharacters`).
 s32 FUN_00132ca8(PlayableCharacterContext* leader, PlayableCharacterContext* follower);
-// Breaks the character's link (and its follower's); written for a leader (see the body).
+// Breaks the character's link (and its follower's); written for a leader (see the body). Also known as
+// `CharacterAgent::Unlink`.
 void FUN_00132dc0(PlayableCharacterContext* character);
 // A link's chunk change: 0 unless bit 2 of the chunk's byte +2 is set.
 s32 FUN_0015fd10(CoopLink* link, u32 unused, ChunkData* chunk);

@@ -76,8 +76,13 @@ QR_PENDING_STAND_IN(SetPlayerVehicle);
 void SetPlayerVehicle(u32, u32, u32, u32) { QR_NOT_BUILT_YET(SetPlayerVehicle); }
 QR_PENDING_STAND_IN(FUN_0013bc60);
 void FUN_0013bc60(u32, u32) { QR_NOT_BUILT_YET(FUN_0013bc60); }
-QR_PENDING_STAND_IN(LinkCharacters);
-void LinkCharacters(u32, u32) { QR_NOT_BUILT_YET(LinkCharacters); }
 // No part squashes yet.
 QR_PENDING_STAND_IN(SetPartSquash);
 void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
+
+// No rides drawn on screen yet: nothing is queued.
+QR_PENDING_STAND_IN(FUN_0013fe28);
+void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
+// No part resets yet: the agent keeps its part as it is.
+QR_PENDING_STAND_IN(FUN_001317f8);
+void FUN_001317f8(u32) { QR_NOT_BUILT_YET(FUN_001317f8); }

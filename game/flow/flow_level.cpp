@@ -5,6 +5,7 @@
 #include "game/camera/follow_camera_rig.h"
 #include "game/camera/game_camera_rig.h"
 #include "game/character/character_agent.h"
+#include "game/character/coop_link.h"
 #include "game/core/game_string.h"
 #include "game/core/math/random.h"
 #include "game/flow/character_switch.h"
@@ -153,7 +154,8 @@ void SetUpPlayerMode(u8* controller) {
   const u32 agent = AgentOf(main), partner = AgentOf(second);
   switch (Nibble(controller, 4)) {
     case kLinkedMode:
-      LinkCharacters(agent, partner);
+      if (agent != 0 && partner != 0)
+        FUN_00132ca8(GuestPointer<PlayableCharacterContext>(agent), GuestPointer<PlayableCharacterContext>(partner));
       if (second != nullptr) {
         if (TriggerEventCaller* event = NewTriggerEvent(kPartnerJoins, second, kEventNodeClasses)) PostEvent(&event->head, second);
       }

@@ -1,7 +1,9 @@
 // The flow requests that script commands, menus and the flow's own states make: movies, credits,
 // game over, restarts and the way back to the pause menu. Each writes the request field; the flow
 // step applies it on the next frame and a later request replaces an earlier one.
+#include "game/core/game_string.h"
 #include "game/core/math/random.h"
+#include "game/flow/character_switch.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
@@ -12,7 +14,31 @@ namespace {
 namespace gc = game_controller;
 namespace gs = game_state;
 constexpr u32 kRestartKind = 3;  // the level entry of a restart from the checkpoint
+constexpr u32 kGalleryName = 100;  // GameString: the gallery pictures' base name
+constexpr u32 kGalleryFields = 0xFFFFFFu << 5;  // flags bits 5-28: first, last and current picture
 }  // namespace
+
+u32 QuitToTitle(u8* controller) {
+  RequestFlowState(controller, gs::kRestartingTitle);
+  return 1;
+}
+
+u32 RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last) {
+  if (GameFlowState(controller) != gs::kPaused) return 0;
+  ControllerField<s32>(controller, gc::kMovieTicks) = ticks;
+  u32& flags = ControllerField<u32>(controller, gc::kFlags);
+  flags = (flags & ~kGalleryFields) | ((first & 0xFFu) << 5) | ((last & 0xFFu) << 13) | ((first & 0xFFu) << 21);
+  CopyToString(&ControllerField<GameString>(controller, kGalleryName),
+               name != nullptr && name->text != 0 ? TextOf(name) : "");
+  RequestFlowState(controller, gs::kGallery);
+  return 1;
+}
+
+void DisablePlayerControl(u8* controller, u32 value) {
+  const u32 mode = ControllerField<u32>(controller, gc::kModeWord);
+  DisableCharacter(controller, (mode >> 8) & 15u, 0, value);
+  DisableCharacter(controller, (mode >> 12) & 15u, 0, value);
+}
 
 u32 RequestMovie(u8* controller, s32 ticks, s32 number) {
   ControllerField<s32>(controller, gc::kMovieNumber) = number;
@@ -64,6 +90,9 @@ void BackToPauseMenu(u8* controller) {
   ShowPausePageLayout(controller);
 }
 
+QR_RETAIL_PORT(0x0017B990, QuitToTitle);
+QR_RETAIL_PORT(0x0017BD38, RequestGallery);
+QR_RETAIL_PORT(0x0017C310, DisablePlayerControl);
 QR_RETAIL_PORT(0x0017B9D0, RequestMovie);
 QR_RETAIL_PORT(0x0017BA18, RequestRandomMovie);
 QR_RETAIL_PORT(0x0017B930, PlayCredits);

@@ -222,3 +222,22 @@ void ControllerSetView(u8* controller, u32 movie);
 // Paused for a pause reason, button 5 finishes a playing cutscene and starts the skip (with the
 // fade when it runs).
 u32 FlowWatching(u8* controller);
+
+// Also known as `GameController::Starting` (`FUN_00173a38`): start-up picture 0 brought up; on its
+// first fully shown frame the save manager, the texts, the sound banks, the HUD's icons, the
+// global resources and picture bank 0; WaitingForPad on the frame after.
+u32 FlowStarting(u8* controller);
+// The handlers of the pause, gallery, game-over, credits and restart states (flow_pause.cpp). Also
+// known as `GameController::Paused` (`FUN_00174ca8`), `Gallery` (`FUN_00174dd0`), `GameOver`
+// (`FUN_00175048`), `Credits` (`FUN_001751a0`), `FadingOut` (`FUN_001754f8`) and `Restarting`
+// (`FUN_00175658`).
+u32 FlowPaused(u8* controller);
+u32 FlowGallery(u8* controller);
+u32 FlowGameOver(u8* controller);
+u32 FlowCredits(u8* controller, const TimeClock* clock);
+u32 FlowFadingOut(u8* controller);
+u32 FlowRestarting(u8* controller);
+// The controller's draw while no movie plays: the title's hint line, the credits roll, the
+// characters' overlays; then in every case the HUD's widgets, its text line and the platform's
+// queued texts. Also known as `GameController::Draw` (`FUN_00177a18`).
+void DrawGameController(u8* controller, u32 movie);

@@ -14,6 +14,7 @@
 #include "game/guest_map.h"
 #include "game/hud/colours.h"
 #include "game/hud/hud_notices.h"
+#include "game/hud/hud_record.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_data.h"
@@ -129,6 +130,12 @@ u32 RestartingTitle(u8* controller) {
 u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
   switch (state) {
     case gs::kWaitingForLoader: return WaitingForLoader();
+    case gs::kStarting: {
+      // The HUD's particles are made once, on the frame the start-up ends.
+      const u32 next = FlowStarting(controller);
+      if (next != gs::kNoState) RendererRelatedInGameController::SetUpParticles(ControllerHud(controller));
+      return next;
+    }
     case gs::kWaitingForPad: return WaitingForPad(controller);
     case gs::kCheckingCard: return CheckingCard(controller);
     case gs::kMallowbyLogo:
@@ -145,8 +152,14 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
       ApplyTestRequests(controller + gc::kProgressWord);
       return FlowPlaying(controller, clock);
     case gs::kMovie: MovieState(controller, clock); return gs::kNoState;
+    case gs::kPaused: return FlowPaused(controller);
+    case gs::kGallery: return FlowGallery(controller);
     case gs::kWaiting: return Waiting(controller, clock);
+    case gs::kGameOver: return FlowGameOver(controller);
+    case gs::kCredits: return FlowCredits(controller, clock);
     case gs::kRestartingTitle: return RestartingTitle(controller);
+    case gs::kFadingOut: return FlowFadingOut(controller);
+    case gs::kRestarting: return FlowRestarting(controller);
     default: return gs::kNoState;
   }
 }

@@ -1,19 +1,29 @@
-// The handlers of the title's states: the loading picture before the title, the title screen with
-// its attract movie, and the main menu.
+// The handlers of the title's states: the start-up picture with the work done once a run, the
+// loading picture before the title, the title screen with its attract movie, and the main menu.
+#include "game/core/checked_alloc.h"
 #include "game/core/game_string.h"
 #include "game/core/math/random.h"
 #include "game/flow/character_switch.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
+#include "game/flow/hud_pictures.h"
 #include "game/flow/hud_reset.h"
+#include "game/flow/languages.h"
 #include "game/flow/progress_snapshot.h"
 #include "game/flow/save_files.h"
+#include "game/flow/save_manager.h"
 #include "game/flow/warps.h"
+#include "game/frontend/global_resources.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
+#include "game/loading/binary_reader.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 #include "game/sound/game_pads.h"
+#include "game/sound/music.h"
+#include "game/text2d/sprites.h"
 
 namespace {
 
@@ -26,10 +36,52 @@ constexpr u32 kMainMenuLayout = 11;
 constexpr u32 kAttractMovie = 13;
 constexpr u32 kTitleCharacter = 4;
 constexpr u32 kFrontEndPackage = 2;  // flag bit 1: the title chunk with its links
+constexpr u32 kStartUpLayout = 41;
+constexpr u32 kPictureSlot0 = 2292;    // the HUD's picture bank 0 word
+constexpr u32 kWantedPicture = 0xFFu << 9;
+constexpr u32 kFirstIconSprite = 6;    // HUD sprites 6 to 45 read the icon file
 
-
+// The work done once a run, on the first frame the start-up picture stands shown: the save
+// manager, the texts, the music and voice banks, the HUD's icons, the global resources and the
+// picture of bank 0.
+void StartUp(u8* controller) {
+  GameString folder{};
+  CopyToString(&folder, "Zorbi6\\");
+  auto* manager = static_cast<SaveManager*>(QR_ALLOCATE2(sizeof(SaveManager), "GameController::Starting"));
+  if (manager != nullptr) qr::guest::SaveManager() = GuestAddress(ConstructSaveManager(manager, controller));
+  LoadTexts(controller);
+  if (const char* language = SpeechLanguageFolder()) ConcatenateString(&folder, language);
+  SetMusicBank("Zorbi6\\Music");
+  SetVoiceBank(TextOf(&folder));
+  // Each icon sprite reads its material from the file in turn, as a 2D drawable reads itself; a
+  // missing or short file leaves the sprites past its end without one.
+  BinaryReader icons;
+  CreateBinReaderFromFile(&icons, "StartUp\\Icons.psm", 0);
+  RendererRelatedInGameController* hud = ControllerHud(controller);
+  for (u32 n = kFirstIconSprite; n < kHudSprites; ++n) {
+    Drawable2D::ReadMaterialFromStream(&hud->sprites[n].base, AsStream(&icons));
+  }
+  DeleteBinaryReader(&icons, 0);
+  LoadGlobalResources(controller);
+  ControllerField<u32>(controller, kPictureSlot0) &= ~kWantedPicture;
+  FUN_00170d30(hud, 0, 0);
+  StringDelete(&folder);
+}
 
 }  // namespace
+
+u32 FlowStarting(u8* controller) {
+  if (FirstFrameOfState(controller)) {
+    ControllerField<u32>(controller, gc::kPictureSlot2) &= ~kWantedPicture;
+    return gs::kNoState;
+  }
+  if (!ShowPictureScreen(controller, kStartUpLayout)) return gs::kNoState;
+  if (ControllerField<u32>(controller, gc::kStepCounter) != ControllerField<u32>(controller, gc::kMarker)) {
+    return gs::kWaitingForPad;
+  }
+  StartUp(controller);
+  return gs::kNoState;
+}
 
 u32 FlowLoadingTitle(u8* controller) {
   GameProgress* progress = ControllerProgress(controller);
@@ -39,7 +91,7 @@ u32 FlowLoadingTitle(u8* controller) {
       ResetGame(controller, 0);
       return gs::kTitle;
     }
-    const GameString* title = reinterpret_cast<const GameString*>(qr::guest::HudStaticTexts());
+    const GameString* title = TitleChunkPath();
     CopyToString(&progress->start_chunk, title->text != 0 ? TextOf(title) : "");
     WantLoadingPicture(controller);
     return gs::kNoState;
@@ -86,6 +138,7 @@ u32 FlowMainMenu(u8* controller, const TimeClock* clock) {
   return gs::kNoState;
 }
 
+QR_RETAIL_PORT(0x00173A38, FlowStarting);
 QR_RETAIL_PORT(0x00173D10, FlowLoadingTitle);
 QR_RETAIL_PORT(0x00173F60, FlowTitle);
 QR_RETAIL_PORT(0x00174130, FlowMainMenu);

@@ -50,8 +50,9 @@ u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id);
 // Only while the minigame runs: it ends and its groups are hidden; answers 1, else 0.
 // Also known as `FUN_0017bcb8`.
 u32 EndThumpgrub(u8* controller);
-// HUD icon `slot` shows the first material of the OGI's rigid model, a flat material for 0xFFFF.
-// Also known as `FUN_00171008`.
+// HUD icon `slot` (0 to 2) shows the first material of the OGI's rigid model, the flat material
+// for 0xFFFF or an OGI without a model or material; an id naming no OGI changes nothing. Also
+// known as `RendererRelatedInGameController::SetHudIcon` and `FUN_00171008`.
 void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id);
 
 struct InstanceContext;

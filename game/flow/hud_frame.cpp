@@ -15,6 +15,9 @@
 #include "game/platform/platform_math.h"
 #include "game/platform/ports.h"
 #include "game/flow/run_state.h"
+#include "game/graphics/materials.h"
+#include "game/text2d/screen_emitters.h"
+#include "game/text2d/sprites.h"
 
 namespace {
 
@@ -55,7 +58,75 @@ void AddOneFruit(RendererRelatedInGameController* hud) {
   WidgetController::SetEffect(Widgets(hud), popup, GuestAddress(&hud->pulse));
 }
 
+// The particle key tables: colour keys (r, g, b, a), size keys (x, y), the two angle ranges.
+constexpr f32 kParticleColours[8][4] = {{0.2f, 0.2f, 0.2f, 0.1f}, {0.6f, 0.6f, 0.6f, 0.5f}, {0.8f, 0.8f, 0.8f, 0.9f},
+                                        {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.8f, 0.8f, 0.8f, 0.9f},
+                                        {0.4f, 0.4f, 0.4f, 0.5f}, {0.1f, 0.1f, 0.1f, 0.1f}};
+constexpr f32 kParticleSizes[8][2] = {{0.5f, 0.5f}, {0.6f, 0.6f}, {0.8f, 0.8f}, {1.25f, 1.25f},
+                                      {1.5f, 1.5f}, {1.1f, 1.1f}, {0.6f, 0.6f}, {0.1f, 0.1f}};
+constexpr f32 kParticleRanges[2][2] = {{0.0f, 1.0471976f}, {0.0f, 6.2831855f}};
+constexpr u32 kColourTrack = 0, kSizeTrack = 1, kNarrowRange = 2, kFullRange = 3;
+
+// One emitter of the HUD: particles, rotation track, size, spread, lifetime and spawn chance.
+struct HudEmitterSetup {
+  s32 particles;
+  u32 rotation_track;
+  f32 size[2], spread[2], life[2];
+};
+constexpr HudEmitterSetup kHudEmitterSetups[9] = {
+    {6, kNarrowRange, {0.05f, 0.05f}, {0.65f, 0.75f}, {0.5f, 0.03f}},
+    {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
+    {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
+    {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
+    {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
+    {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
+    {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
+    {2, kFullRange, {0.05f, 0.05f}, {0.33f, 0.25f}, {0.4f, 0.001f}},
+    {128, kFullRange, {0.052f, 0.052f}, {0.5f, 0.5f}, {0.0f, 0.0f}},  // the sparkle's: no lifetime set
+};
+constexpr u32 kSparkleEmitter = 8;
+
+// Copies `floats` floats into a track's key table (the construction made it; none on a full heap).
+void FillTrack(HudKeyTrack* track, const f32* values, u32 floats) {
+  if (track->keys != 0) memcpy(GuestPointer<f32>(track->keys), values, 4 * floats);
+}
+
 }  // namespace
+
+void RendererRelatedInGameController::SetUpParticles(RendererRelatedInGameController* hud) {
+  auto* material = reinterpret_cast<Material*>(hud->material);
+  hud->particle_material = GuestAddress(Platform::Graphics::MakeParticleMaterial(material));
+  const Vector2 from{0.25f, 0.0f}, to{0.5f, 0.25f};
+  SpriteSetMaterialPart(&hud->particle_sprite, material, &from, &to);
+  FillTrack(&hud->particle_tracks[kSizeTrack], &kParticleSizes[0][0], 16);
+  FillTrack(&hud->particle_tracks[kColourTrack], &kParticleColours[0][0], 32);
+  FillTrack(&hud->particle_tracks[kNarrowRange], kParticleRanges[0], 2);
+  FillTrack(&hud->particle_tracks[kFullRange], kParticleRanges[1], 2);
+  hud->sparkle.base.duration = 1.6f;
+  for (u32 k = 0; k < 9; ++k) {
+    const HudEmitterSetup& setup = kHudEmitterSetups[k];
+    Emitter2D* e = k == kSparkleEmitter ? &hud->sparkle.emitter.base : &hud->emitters[k];
+    InitScreenEmitter(e, &hud->particle_sprite, setup.particles);
+    e->colour_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[kColourTrack]);
+    e->scale_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[kSizeTrack]);
+    e->rotation_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[setup.rotation_track]);
+    e->size_x = setup.size[0];
+    e->size_y = setup.size[1];
+    e->spread_x = setup.spread[0];
+    e->spread_y = setup.spread[1];
+    if (k != kSparkleEmitter) {
+      e->lifetime = setup.life[0];
+      e->spawn_chance = setup.life[1];
+    }
+  }
+  hud->emitters[7].origin_x = -0.01f;
+  hud->emitters[7].origin_y = 0.04f;
+  RadialEmitter2D& sparkle = hud->sparkle.emitter;
+  sparkle.red = 0.0f;
+  sparkle.green = 1.0f;
+  sparkle.blue = 0.0f;
+  sparkle.alpha = 1.0f;
+}
 
 void UpdateHudFrame(RendererRelatedInGameController* hud, const TimeClock* clock, u32 agent) {
   CyclingScaleStep(MenuPulse(), clock);
@@ -101,5 +172,6 @@ void ReleaseFreedMemory() {
   pending_count = 0;
 }
 
+QR_RETAIL_PORT(0x0016D0D0, RendererRelatedInGameController::SetUpParticles);
 QR_RETAIL_PORT(0x00171308, UpdateHudFrame);
 QR_RETAIL_PORT(0x0015BC30, ReleaseFreedMemory);

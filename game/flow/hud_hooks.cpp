@@ -1,7 +1,20 @@
-// The controller's small services of its HUD: which menu stands shown.
+// The controller's small services of its HUD: which menu stands shown, the frame hooks and the
+// controller's draw.
+#include "game/character/character_agent.h"
 #include "game/flow/flow_states.h"
+#include "game/flow/game_progress.h"
+#include "game/frontend/credits_roll.h"
+#include "game/frontend/global_resources.h"
 #include "game/guest_map.h"
+#include "game/hud/colours.h"
+#include "game/hud/drawn_widgets.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
+#include "game/hud/hud_widgets.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/render/renderer_services.h"
+#include "game/text2d/text_queue.h"
 #include "game/hud/menu_widget.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
@@ -41,6 +54,56 @@ void ControllerSetView(u8* controller, u32 movie) {
   if (renderer != nullptr) SetRendererView(renderer, reinterpret_cast<RenderView*>(controller + 176));
 }
 
+namespace {
+constexpr u32 kTitleHintLine = 70;     // of the game's texts: the title's "press start"
+constexpr u32 kTitleHintDelay = 50;    // flow steps into the title before it shows
+constexpr u32 kTitleHintStyle = 34;
+constexpr u32 kCreditsRollField = 20784;
+constexpr u32 kAgentNode = 12;
+
+// Line `n` of the game's current texts, null past the table.
+const char* GameTextLine(u32 n) {
+  const u32 table = qr::guest::CurrentTextTable();
+  if (table == 0 || n >= qr::guest::TextLineCount()) return nullptr;
+  return GuestPointer<const char>(GuestPointer<const u32>(table)[n]);
+}
+
+void DrawTitleHint(u8* controller, Renderer* renderer) {
+  renderer->font = GuestAddress(controller + game_controller::kFont);
+  GetColor(&renderer->colour, 15);
+  renderer->text_flags = kTitleHintStyle;
+  renderer->text_scale_x = renderer->text_scale_y = MenuPulse()->value * 0.75f;
+  AddText(renderer, GameTextLine(kTitleHintLine), 0.5f, 0.9f);
+}
+}  // namespace
+
+void DrawGameController(u8* controller, u32 movie) {
+  auto* renderer = GuestPointer<Renderer>(ControllerField<u32>(controller, game_controller::kRendererObject));
+  if (renderer == nullptr) return;  // no renderer made yet: nothing to queue into
+  if (movie == 0) {
+    const u32 state = GameFlowState(controller);
+    const u32 since = ControllerField<u32>(controller, game_controller::kStepCounter) -
+                      ControllerField<u32>(controller, game_controller::kEntryCounter);
+    if (state == game_controller::kTitle && (ControllerField<u32>(controller, game_controller::kFlags) & 1u) == 0 &&
+        since > kTitleHintDelay) {
+      DrawTitleHint(controller, renderer);
+    }
+    const u32 roll = ControllerField<u32>(controller, kCreditsRollField);
+    if (state == game_controller::kCredits && roll != 0) CreditsRoll::Draw(GuestPointer<CreditsRoll>(roll), renderer);
+    for (ReferenceRecord* reference : ControllerProgress(controller)->character_refs) {
+      auto* context = reference != nullptr ? GuestPointer<InstanceContext>(*reinterpret_cast<u32*>(reference)) : nullptr;
+      GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kAgentNode) : nullptr;
+      const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
+      if (agent != 0) FUN_0013fe28(agent);
+    }
+  }
+  RendererRelatedInGameController* hud = ControllerHud(controller);
+  WidgetController::Draw(&hud->controller, renderer);
+  TextLineDraw(&hud->text_line, renderer);
+  Platform::Graphics::QueuePlatformTexts(renderer, controller + game_controller::kFont);
+}
+
+QR_RETAIL_PORT(0x00177A18, DrawGameController);
 QR_RETAIL_PORT(0x0017C1E0, ControllerBeginFrame);
 QR_RETAIL_PORT(0x0017C228, ControllerEndFrame);
 QR_RETAIL_PORT(0x0017C200, ControllerSetView);

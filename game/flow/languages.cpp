@@ -125,6 +125,13 @@ void SetGameLanguages(u32 speech, u32 text) {
   MakeCurrent(g_text_language);
 }
 
+const char* SpeechLanguageFolder() {
+  const u32 folders = qr::guest::LanguageFolders();
+  const u32 speech = qr::guest::CurrentLanguageIndex();
+  if (folders == 0 || speech >= qr::guest::GlobalLanguagesAmount()) return nullptr;
+  return GuestPointer<const char>(*GuestPointer<u32>(folders + 4 * speech));
+}
+
 void ApplyLanguages(u32 refresh) {
   const u32 game = GameLanguageOf(Platform::System::Language());
   const u32 previous = qr::guest::CurrentLanguageIndex();
@@ -134,13 +141,11 @@ void ApplyLanguages(u32 refresh) {
     if (u8* controller = GameControllerRecord()) LoadTexts(controller);
     if (game == previous) return;
   }
-  const u32 folders = qr::guest::LanguageFolders();
   const u32 speech = qr::guest::CurrentLanguageIndex();
-  if (folders == 0 || speech >= qr::guest::GlobalLanguagesAmount()) return;
-  const u32 folder = *GuestPointer<u32>(folders + 4 * speech);
+  if (qr::guest::LanguageFolders() == 0 || speech >= qr::guest::GlobalLanguagesAmount()) return;
   GameString path{};
   CopyToString(&path, "Zorbi6\\");
-  if (folder != 0) ConcatenateString(&path, GuestPointer<const char>(folder));
+  if (const char* folder = SpeechLanguageFolder()) ConcatenateString(&path, folder);
   SetVoiceBank(TextOf(&path));
   StringDelete(&path);
 }

@@ -16,6 +16,9 @@ u32& TextLanguage();
 u32 InitAGlobalRelatedToLanguages(u32 count, u32 folders);
 // The game language (0..4) of a console language number: 2, 3, 4, 5 give 1, 3, 2, 4; others 0.
 u32 GameLanguageOf(s32 console_language);
+// The folder word of the current speech language, null when the language has none or lies past
+// the table.
+const char* SpeechLanguageFolder();
 // Makes `language` current for speech and texts.
 void SetGameLanguage(u32 language);
 // Makes `speech` current for speech and `text` for texts (the speech language for a text

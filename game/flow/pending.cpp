@@ -3,37 +3,7 @@
 
 #include "game/flow/game_controller.h"
 
-// No HUD icons are set yet: the icons stay as they are.
-QR_PENDING_STAND_IN(SetHudIcon);
-void SetHudIcon(RendererRelatedInGameController*, u32, const u16*) { QR_NOT_BUILT_YET(SetHudIcon); }
-// No taking of control or unlinking yet: the characters stay as they are.
-QR_PENDING_STAND_IN(DisablePlayerControl);
-void DisablePlayerControl(u8*, u32) { QR_NOT_BUILT_YET(DisablePlayerControl); }
-QR_PENDING_STAND_IN(UnlinkCharacter);
-void UnlinkCharacter(u8*, InstanceContext*) { QR_NOT_BUILT_YET(UnlinkCharacter); }
 
-// The presentation states: nothing is shown and no state is requested yet.
-QR_PENDING_STAND_IN(StartCutscene);
-u32 StartCutscene(u8*, s32) {
-  QR_NOT_BUILT_YET(StartCutscene);
-  return 0;
-}
-QR_PENDING_STAND_IN(EndCutscene);
-u32 EndCutscene(u8*, s32) {
-  QR_NOT_BUILT_YET(EndCutscene);
-  return 0;
-}
-// No quitting to the title or gallery from the menus yet: nothing is requested.
-QR_PENDING_STAND_IN(QuitToTitle);
-u32 QuitToTitle(u8*) {
-  QR_NOT_BUILT_YET(QuitToTitle);
-  return 0;
-}
-QR_PENDING_STAND_IN(RequestGallery);
-u32 RequestGallery(u8*, s32, const GameString*, u32, u32) {
-  QR_NOT_BUILT_YET(RequestGallery);
-  return 0;
-}
 
 // No camera modes yet: the view stays where it is.
 QR_PENDING_STAND_IN(ShowCamera);
@@ -46,19 +16,9 @@ void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCam
 QR_PENDING_STAND_IN(ControllerDraw);
 void ControllerDraw(u8*, u32) { QR_NOT_BUILT_YET(ControllerDraw); }
 
-#include "game/flow/progress_snapshot.h"
-// No save snapshot yet: the save controller keeps what it holds.
-QR_PENDING_STAND_IN(FUN_001684f0);
-void FUN_001684f0(SaveController*, GameProgress*, ChunkTable*, Checkpoint*) { QR_NOT_BUILT_YET(FUN_001684f0); }
 
-#include "game/flow/hud_reset.h"
-// No HUD pictures yet: nothing to put back.
-QR_PENDING_STAND_IN(FUN_00179f80);
-void FUN_00179f80(RendererRelatedInGameController*) { QR_NOT_BUILT_YET(FUN_00179f80); }
 
 #include "game/flow/hud_pictures.h"
 // No HUD picture loading yet: the slots keep what they hold.
-QR_PENDING_STAND_IN(FUN_00170bd8);
-void FUN_00170bd8(RendererRelatedInGameController*, u32) { QR_NOT_BUILT_YET(FUN_00170bd8); }
 QR_PENDING_STAND_IN(FUN_00170d30);
 void FUN_00170d30(RendererRelatedInGameController*, u32, u32) { QR_NOT_BUILT_YET(FUN_00170d30); }

@@ -136,3 +136,34 @@ QR_RETAIL_PORT(0x00179A10, TakeSaveOptions);
 QR_RETAIL_PORT(0x001681B0, WriteSaveRecord);
 QR_RETAIL_PORT(0x001680B8, ReadSaveRecord);
 QR_RETAIL_PORT(0x001682A0, RestoreSaveRecord);
+
+// The snapshot a save starts from (the progress is the GameProgress at game controller +1280).
+#include "game/flow/game_progress.h"
+#include "game/flow/progress_snapshot.h"
+#include "game/loading/chunk_loader.h"
+
+void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {
+  // A description whose buffer the heap refused takes the fields and writes no bytes.
+  BinaryReader writer;
+  void* buffer = GuestPointer<void>(record->progress_buffer);
+  CreateBinReader(&writer, buffer, buffer != nullptr ? kProgressBufferBytes : 0, 0, 1);
+  const auto* manager = GuestPointer<const ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
+  const ChunkLoader* played = manager != nullptr ? manager->focus_loader : nullptr;
+  const GameString* chunk = played != nullptr ? &played->name : &progress->start_chunk;
+  CopyToString(&record->chunk_name, chunk->text != 0 ? TextOf(chunk) : "");
+  record->checkpoint_id = checkpoint != nullptr ? static_cast<s16>(checkpoint->mark.flag_id) : -1;
+  u32 crystals = 0;
+  for (u32 level : progress->level_words) crystals += (level >> 8) & 1u;
+  const u32 lives = (progress->counters >> 7) & 0x7Fu;
+  const u32 done = GameProgress::Done(progress) & 0x7Fu;  // kept to 7 bits: 128 wraps to 0
+  record->summary = lives | (crystals << 7) | (done << 13) | (((progress->state >> 4) & 0xFFFu) << 20);
+  const u32 area = (progress->state >> 16) & 0x1Fu, furthest_b = (progress->state >> 21) & 0x1Fu,
+            furthest = (progress->state >> 26) & 0x1Fu;
+  record->options = (record->options & ~save_options::kAreas) | area | (furthest_b << 5) | (furthest << 10);
+  record->time_played = GameProgress::PlayTime(progress);
+  for (u32 level : progress->level_words) StreamWriteBlock(AsStream(&writer), &level, 4);
+  if (list != nullptr) SaveChunkEntries(list, AsStream(&writer));
+  TakeSaveOptions(record);
+  DeleteBinaryReader(&writer, 0);
+}
+QR_RETAIL_PORT(0x001684F0, FUN_001684f0);

@@ -363,9 +363,7 @@ QR_RETAIL_PORT(0x00257088, StringLabel::Draw);
 void TextLineConstruct(TextLine* line, u32 font) {
   line->font = font;
   line->style = kTextLineStyle;
-  line->text = 0;
-  line->active = 0;
-  line->unused16 = 0;
+  line->text = GameString{};
   GetColor(&line->colour, kPlainColour);
   line->place[0] = line->place[1] = 0.5f;
   line->scale[0] = line->scale[1] = 1.0f;
@@ -375,7 +373,7 @@ void TextLineConstruct(TextLine* line, u32 font) {
 QR_RETAIL_PORT(0x0025B580, TextLineConstruct);
 
 void TextLineUpdate(TextLine* line, const TimeClock* clock) {
-  if (line->active != 0) {
+  if (line->text.length != 0) {
     if (line->shown_since == 0) {
       line->shown_since = clock->time;
     } else if (clock->time - line->shown_since >= line->show_time) {
@@ -383,19 +381,19 @@ void TextLineUpdate(TextLine* line, const TimeClock* clock) {
     }
   }
   if (line->target != 0) {
-    CreateStringFromChar(&GuestPointer<StringLabel>(line->target)->text, GuestPointer<const char>(line->text));
+    CreateStringFromChar(&GuestPointer<StringLabel>(line->target)->text, GuestPointer<const char>(line->text.text));
   }
 }
 QR_RETAIL_PORT(0x00257018, TextLineUpdate);
 
 void TextLineDraw(TextLine* line, Renderer* list) {
-  if (line->active == 0 || line->target != 0) return;
+  if (line->text.length == 0 || line->target != 0) return;
   list->colour = line->colour;
   list->text_scale_x = line->scale[0];
   list->text_scale_y = line->scale[1];
   list->font = line->font;
   list->text_flags = static_cast<u32>(line->style);
-  AddText(list, GuestPointer<const char>(line->text), line->place[0], line->place[1]);
+  AddText(list, TextOf(&line->text), line->place[0], line->place[1]);
 }
 QR_RETAIL_PORT(0x0025B5F8, TextLineDraw);
 

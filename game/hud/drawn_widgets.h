@@ -109,14 +109,12 @@ struct StringLabel {
 static_assert(offsetof(StringLabel, text) == 144);
 static_assert(sizeof(StringLabel) == 156);
 
-// A line of text shown from its first active update (not a widget); with a target the target
+// A line of text shown from its first update with a text (not a widget); with a target the target
 // label shows the text instead.
 struct TextLine {
   u32 font;
   s32 style;        // 34 when made
-  u32 text;         // guest address of a NUL-terminated text, 0 none
-  s32 active;
-  u32 unused16;
+  GameString text;  // shown while not empty (the bottom text; the HUD's reset empties it)
   u32 colour;       // colour 15 when made
   f32 place[2];     // (0.5, 0.5)
   f32 scale[2];     // (1, 1)

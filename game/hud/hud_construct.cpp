@@ -187,7 +187,7 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   hud->pictures[1] = 0x3232;
   hud->pictures[2] = 0x1818;
   hud->pulse.base.duration = 0.15f;
-  hud->icon_materials[0] = hud->icon_materials[1] = hud->unused2888 = 0;
+  hud->icon_materials[0] = hud->icon_materials[1] = hud->icon_materials[2] = 0;
   hud->pulse_countdown = static_cast<s32>(qr::guest::TicksToTime() * 0.15f);
 
   u32* heap_widgets = HudWidget<u32>(hud, kHudHeapSpriteWidgets);
@@ -273,7 +273,7 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
     }
   }
   for (u32 i = sizeof(kMembers) / sizeof(kMembers[0]); i-- > 0;) TakeDown(hud, kMembers[i]);
-  StringDelete(GuestPointer<GameString>(GuestAddress(&hud->text_line) + 8));
+  StringDelete(&hud->text_line.text);
   for (u32 t = kPictureTiles; t-- > 0;) SpriteDestroy(&hud->tiles[t], 0);
   for (u32 s = kHudSprites; s-- > 0;) SpriteDestroy(&hud->sprites[s], 0);
   Emitter2DDestroy(&hud->sparkle.emitter.base, 2);

@@ -51,8 +51,7 @@ struct RendererRelatedInGameController {
   Emitter2D emitters[kHudEmitters];
   u32 unused2748;
   SparkleEffect sparkle;
-  u32 icon_materials[2];
-  u32 unused2888;
+  u32 icon_materials[3];                  // HUD icons 0 to 2 (sprites 3 to 5), 0 none
   Sprite2D sprites[kHudSprites];
   Sprite2D tiles[kPictureTiles];          // the full-screen picture, 4 x 2
   TextLine text_line;
@@ -90,6 +89,10 @@ struct RendererRelatedInGameController {
   // Lives := clamp(lives + n, 0, 100); the lives counter shown and rocked; with `pop_up` the
   // extra-life face slides in, spins and a sound plays. No progress record: the count is left alone.
   static void AddLives(RendererRelatedInGameController* hud, s32 n, u32 pop_up);
+  // The particle material from the HUD's material, the particle sprite, the four key tracks and
+  // the nine 2D emitters (the eighth the sparkle's); made once, when the start-up ends (the game
+  // flow's, game/flow/hud_frame.cpp).
+  static void SetUpParticles(RendererRelatedInGameController* hud);
 };
 static_assert(offsetof(RendererRelatedInGameController, pictures) == 788);
 static_assert(offsetof(RendererRelatedInGameController, pulse) == 808);

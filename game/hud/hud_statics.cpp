@@ -84,10 +84,9 @@ void FUN_00178890(u32 initialise, u32 priority) {
   crystal[1] = 1.0f;
   crystal[2] = 0.0f;
   crystal[3] = 1.0f;
-  auto* texts = reinterpret_cast<GameString*>(qr::guest::HudStaticTexts());
   const char* sources = reinterpret_cast<const char*>(qr::guest::HudStaticTextSources());
-  FUN_00204918(&texts[0], sources, kStaticTextRoom);
-  FUN_00204918(&texts[1], sources + kStaticTextRoom, kStaticTextRoom);
+  FUN_00204918(TitleChunkPath(), sources, kStaticTextRoom);
+  FUN_00204918(PostCreditsChunkPath(), sources + kStaticTextRoom, kStaticTextRoom);
   CyclingScale* pulse = MenuPulse();
   void* keys = ZeroFilled(QR_ALLOCATE2(kMenuPulseKeys * 4, "FUN_00178890"), kMenuPulseKeys * 4);
   pulse->keys_and_running = keys != nullptr ? kMenuPulseKeys : 0;
@@ -95,6 +94,9 @@ void FUN_00178890(u32 initialise, u32 priority) {
   Platform::Graphics::ConstructMaterial(Platform::Graphics::FlatMaterial());
 }
 QR_RETAIL_PORT(0x00178890, FUN_00178890);
+
+GameString* TitleChunkPath() { return reinterpret_cast<GameString*>(qr::guest::HudStaticTexts()); }
+GameString* PostCreditsChunkPath() { return reinterpret_cast<GameString*>(qr::guest::HudStaticTexts() + 16); }
 
 void FUN_0017ca00() { FUN_00178890(1, 0xFFFF); }
 QR_RETAIL_PORT(0x0017CA00, FUN_0017ca00);

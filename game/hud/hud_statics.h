@@ -54,6 +54,11 @@ inline constexpr u32 kCurveKeys = 8, kColoursCEntries = 16, kColoursDEntries = 8
 
 HudStatics* GetHudStatics();
 CyclingScale* MenuPulse();
+// The two chunk names the HUD module's statics hold: the title's and the one loaded under the
+// credits.
+struct GameString;
+GameString* TitleChunkPath();
+GameString* PostCreditsChunkPath();
 
 // The statics, the tables' arrays, the menu pulse (30 keys, not running) and the flat material;
 // acts only on (1, 0xFFFF), as the module's static initialisation calls it. Arrays the heap refuses

@@ -96,7 +96,8 @@ void FUN_0013bc60(u32 agent, u32 flags) {
   qt::NeighbourCall("FUN_0013bc60", 0, agent, flags);
   *GuestPointer<u32>(agent + kAgentRide) = 0;
 }
-void LinkCharacters(u32 leader, u32 follower) { qt::NeighbourCall("LinkCharacters", 0, leader, follower); }
+void FUN_0013fe28(u32 agent) { qt::NeighbourCall("FUN_0013fe28", 0, agent); }
+void FUN_001317f8(u32 agent) { qt::NeighbourCall("FUN_001317f8", 0, agent); }
 
 // The squash, recorded with the part and the value; the part's floats written as the part does.
 void SetPartSquash(u32 part, f32 value) {

@@ -2,6 +2,9 @@
 
 #include "game/core/clock.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_record.h"
+#include "game/hud/menu_widget.h"
+#include "game/hud/widget.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/hud_kit.h"
 
@@ -55,4 +58,26 @@ void Enter(KitController& k, u32 state) {
   Frame(k, 0);
 }
 
+void LoadWantedPicture(KitController& k) {
+  u32& slot = ControllerField<u32>(k.controller, game_controller::kPictureSlot2);
+  const u32 wanted = (slot >> 9) & 0xFFu;
+  slot = (slot & ~0x1FFu) | (wanted << 1);
+}
+bool RunToShownPicture(KitController& k, s32 ticks, u32 frames) {
+  for (u32 i = 0; i < frames; ++i) {
+    Frame(k, ticks);
+    if (ControllerField<u32>(k.controller, game_controller::kMarker) ==
+        ControllerField<u32>(k.controller, game_controller::kStepCounter)) {
+      return true;
+    }
+  }
+  return false;
+}
+void MenuAtExitPage(KitController& k, u32 offset) {
+  auto* menu = HudWidget<MenuWidget>(ControllerHud(k.controller), offset);
+  menu->flags |= kMenuWidgetPollsExit;
+  menu->page = qr::guest::kMenuExitPage;
+  Widget* w = reinterpret_cast<Widget*>(menu);
+  w->state = (w->state & ~kWidgetStateMask) | widget_state::kShown;
+}
 }  // namespace qt

@@ -27,5 +27,13 @@ u32 Previous(const KitController& k);
 u32 Requested(const KitController& k);
 // Makes `state` current as the flow step does (requested, then one frame of 0 ticks).
 void Enter(KitController& k, u32 state);
+// The HUD's full-screen picture slot (bank 2) holds the picture it wants, as a finished load
+// leaves it (the picture loads are the flow's fakes here).
+void LoadWantedPicture(KitController& k);
+// Frames of `ticks` until the picture screen's first fully shown frame (the controller's marker
+// equals its step counter), at most `frames`; whether it came.
+bool RunToShownPicture(KitController& k, s32 ticks, u32 frames);
+// The HUD menu at `offset` stands shown on the exit page (Back from a top-level page).
+void MenuAtExitPage(KitController& k, u32 offset);
 
 }  // namespace qt

@@ -1,6 +1,8 @@
 #include "game/testkit/objects/resources_kit.h"
 
 #include "game/agents/instance_node.h"
+#include "game/animation/ogi.h"
+#include "game/graphics/graphics_records.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -91,6 +93,24 @@ u32 PutResourceRecord(GameObjectResourceTable* table, u16 id, u32 bytes) {
   r[1] = id;
   if (u32* slot = TableSlot(table, id)) *slot = GuestAddress(r);
   return GuestAddress(r);
+}
+
+u32 PutOgiWithMaterial(GameResourcesPrototype* set, u16 id, u32 material, u32 materials) {
+  auto* ogi = GuestPointer<Ogi>(PutResourceRecord(set->tables[kOgiResources], id, sizeof(Ogi)));
+  auto* model = static_cast<RigidModel*>(MemoryAllocate(sizeof(RigidModel)));
+  memset(model, 0, sizeof(RigidModel));
+  auto* resource = static_cast<u32*>(MemoryAllocate(16));
+  memset(resource, 0, 16);
+  resource[2] = material;
+  auto* list = static_cast<u32*>(MemoryAllocate(4));
+  list[0] = GuestAddress(resource);
+  model->materials = GuestAddress(list);
+  model->material_count = materials;
+  auto* models = static_cast<u32*>(MemoryAllocate(4));
+  models[0] = GuestAddress(model);
+  ogi->rigid_models = GuestAddress(models);
+  ogi->rigid_count = 1;
+  return GuestAddress(resource);
 }
 
 void SetNodeResource(InstanceNodePrototype* node, u32 record) {

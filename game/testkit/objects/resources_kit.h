@@ -69,6 +69,10 @@ class GameObjectSpec {
 // A bare record of a resource table (resource word 0, id word `id`) of `bytes` on the game heap,
 // stored under its id; for tests that need a loaded record of a kind without its reader.
 u32 PutResourceRecord(GameObjectResourceTable* table, u16 id, u32 bytes);
+// An OGI `id` in the set's OGI table with one rigid model of one material resource, whose word +8
+// (the drawable material) is `material`; answers the material resource's address. With
+// `materials` 0 the model has none.
+u32 PutOgiWithMaterial(GameResourcesPrototype* set, u16 id, u32 material, u32 materials = 1);
 // A level sound `id` in the set's sound table (PutResourceRecord) as a loaded bank leaves it: its
 // bank number the id, base pitch 4096, samples loaded.
 GameSound* PutLoadedSound(GameResourcesPrototype* set, u16 id);

@@ -4,6 +4,7 @@
 
 #include "game/agents/instance_node.h"
 #include "game/character/character_agent.h"
+#include "game/character/coop_link.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
 #include "game/instances/event_caller.h"
@@ -182,8 +183,10 @@ void Cmd561_LinkToFocusCharacter_Execute(ScriptCommand* command, TimeClock*, Beh
   const u32 own = cs::CharacterAgent(cs::AgentInstance(runner));
   const u32 other = cs::CharacterAgent(focus);
   if (focus == nullptr || own == 0 || other == 0) return;
-  if ((Payload<u32>(command, 12) & 1u) != 0) LinkCharacters(other, own);
-  else LinkCharacters(own, other);
+  auto* a = GuestPointer<PlayableCharacterContext>(own);
+  auto* b = GuestPointer<PlayableCharacterContext>(other);
+  if ((Payload<u32>(command, 12) & 1u) != 0) FUN_00132ca8(b, a);
+  else FUN_00132ca8(a, b);
 }
 void Cmd561_LinkToFocusCharacter_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

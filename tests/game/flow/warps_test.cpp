@@ -6,11 +6,15 @@
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/flow/warps.h"
+#include "game/graphics/materials.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_record.h"
 #include "game/libc/string.h"
+#include "game/platform/float.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/text2d/sprites.h"
 
 namespace {
 
@@ -23,6 +27,9 @@ u8* NewControllerIn(u32 state) {
   qr::guest::GameContext() = GuestAddress(controller);
   qt::BuildProgress(ControllerProgress(controller));
   *reinterpret_cast<u64*>(controller + gc::kStateWord) = u64{state} << 44;
+  // The HUD's three icon sprites, which its reset gives the flat material.
+  auto* hud = reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
+  for (u32 n = 3; n < 6; ++n) SpriteConstruct(&hud->sprites[n]);
   return controller;
 }
 u64 StateWord(u8* controller) { return *reinterpret_cast<u64*>(controller + gc::kStateWord); }
@@ -51,10 +58,11 @@ QT_TEST(Warps, RefusedWarps) {
     u8* controller = NewControllerIn(c.state);
     GameProgress* p = ControllerProgress(controller);
     MidGame(p);
+    Record(controller)->summary = 0xFFFFFFFFu;  // no snapshot taken
     qt::ClearCalls();
     if (WarpToChunk(controller, c.name, 2) != 0) QT_FAIL(c.label);
     if (StateWord(controller) != u64{c.state} << 44 || p->counters != 9u << 7 || p->start_chunk.text != 0 ||
-        qt::Calls("FUN_001684f0") != 0)
+        Record(controller)->summary != 0xFFFFFFFFu)
       QT_FAIL(c.label);
   }
 }
@@ -76,8 +84,6 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     Record(controller)->summary = 0xFFFFFFFFu;
     qt::ClearCalls();
     QT_EXPECT_EQ(WarpToChunk(controller, "yard", 0x13), 1u);
-    QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("FUN_001684f0", 0, 1), u64{GuestAddress(p)});
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.new_game ? 5u : 9u);
     QT_EXPECT_EQ(p->level_words[4], c.new_game ? 0u : 0x101u);
     QT_EXPECT_EQ((p->state >> 16) & 0x7FFFu, c.new_game ? 0u : (3u << 10) | 2u);
@@ -85,7 +91,9 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     SaveController* r = Record(controller);
     QT_EXPECT_EQ(strcmp(TextOf(&r->chunk_name), "yard"), 0);
     QT_EXPECT_EQ(r->checkpoint_id, -1);
-    QT_EXPECT_EQ(r->summary, 0x631FFFFFu);
+    // The snapshot's lives, crystals and percentage, then mode 1, the character and no second one.
+    const u32 taken = (c.new_game ? 5u : 9u | (1u << 7)) | ((qr::guest::AreaPercentTable()[0] & 0x7Fu) << 13);
+    QT_EXPECT_EQ(r->summary, 0x63100000u | taken);
     const u64 word = StateWord(controller);
     QT_EXPECT_EQ((word >> 23) & 0xFu, 2u);
     QT_EXPECT_EQ((word >> 50) & 0x3FFu, 9u);
@@ -111,10 +119,12 @@ QT_TEST(Warps, ResetInPlace) {
     QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 5u);
     QT_EXPECT_EQ(p->level_words[4], 0u);
-    QT_EXPECT_EQ(qt::CallArg("FUN_00179f80", 0, 0), u64{GuestAddress(controller + gc::kHud)});
+    // The HUD reset: the fruit interval back at 0.15 s, the icons flat.
+    auto* hud = reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
+    QT_EXPECT_EQ(hud->pulse_countdown, FloatToInt(0.15f * qr::guest::TicksToTime()));
+    QT_EXPECT_TRUE(hud->sprites[4].base.material == Platform::Graphics::FlatMaterial());
     QT_EXPECT_EQ(player->state, kVideoIdle);  // the cutscene player stopped
     QT_EXPECT_EQ(player->playing_number, -1);
     QT_EXPECT_EQ(qt::Calls("FUN_00199720"), 1u);
-    QT_EXPECT_TRUE(qt::CalledBefore("FUN_00179f80", "FUN_00199720"));
   }
 }

@@ -279,13 +279,20 @@ QT_TEST(FrontEndActions, MovieAndGalleryRowsRequestTheFlow) {
   QT_EXPECT_EQ(qt::FieldAt<s32>(g, 92), 4500);  // half a second of clock units
   QT_EXPECT_EQ(qt::FieldAt<s32>(g, 96), 14);
   QT_EXPECT_EQ(Field(g, 50, 0x3F), 14u);  // Movie requested
+  // A gallery row asks for its pictures only while paused (the extras of the pause menu).
   auto* bosses = reinterpret_cast<GalleryItem*>(RowAt(&extras->bosses.base, 5));
   QT_EXPECT_TRUE(ActivateGalleryItem(bosses, 0, nullptr) == nullptr);
-  QT_ASSERT_EQ(qt::Calls("RequestGallery"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("RequestGallery", 0, 2), GuestAddress(&bosses->path));
-  QT_EXPECT_EQ(qt::CallArg("RequestGallery", 0, 3), 6u);
-  QT_EXPECT_EQ(qt::CallArg("RequestGallery", 0, 4), 6u);
-  (void)g;
+  QT_EXPECT_EQ(Field(g, 50, 0x3F), 14u);
+  State(g) = (State(g) & ~(0x3Full << 44)) | (15ull << 44);
+  QT_EXPECT_TRUE(ActivateGalleryItem(bosses, 0, nullptr) == nullptr);
+  QT_EXPECT_EQ(Field(g, 50, 0x3F), 16u);  // Gallery requested
+  const u32 flags = qt::FieldAt<u32>(g, 16);
+  QT_EXPECT_EQ((flags >> 5) & 0xFFu, 6u);   // first
+  QT_EXPECT_EQ((flags >> 13) & 0xFFu, 6u);  // last
+  QT_EXPECT_EQ((flags >> 21) & 0xFFu, 6u);  // current
+  const auto* name = reinterpret_cast<const GameString*>(g + 100);
+  QT_ASSERT_TRUE(name->text != 0 && bosses->path.text != 0);
+  QT_EXPECT_EQ(strcmp(TextOf(name), TextOf(&bosses->path)), 0);
 }
 
 QT_TEST(FrontEndActions, PauseOffersTheAutosaveQuestionWhileASaveWaits) {

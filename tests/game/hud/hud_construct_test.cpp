@@ -208,10 +208,13 @@ QT_TEST(HudConstruct, DestroyTakesDownWhatItOwns) {
   h.hud->pages[3] = GuestAddress(pages[2]);
   g_destroyed_count = 0;
   const u32 hud_blocks = 3 + 2;  // the pages, the HUD record and the progress record
+  for (u32& word : h.hud->pictures) word = 5u << 1;  // picture 5 loaded in every bank
   RendererRelatedInGameController::Destroy(h.hud, 2);
   QT_EXPECT_EQ(g_destroyed_count, 1u);
   QT_EXPECT_EQ(g_destroyed_pages[0], GuestAddress(pages[2]));
-  QT_EXPECT_EQ(qt::Calls("FUN_00170bd8"), 3u);
+  // Every bank released back to its empty picture.
+  const u32 empty[kHudPictureBanks] = {1, 25, 12};
+  for (u32 b = 0; b < kHudPictureBanks; ++b) QT_EXPECT_EQ((h.hud->pictures[b] >> 1) & 0xFFu, empty[b]);
   // Kept: the pulse keys and the four particle tracks.
   QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), before + hud_blocks + 5);
   QT_EXPECT_EQ(h.hud->controller.table, qr::guest::kWidgetControllerMethods);

@@ -222,7 +222,7 @@ QT_TEST(WidgetKinds, ATextLineCountsItsShowTime) {
   for (const Case& c : cases) {
     TextLine* line = qt::NewRecord<TextLine>();
     TextLineConstruct(line, kKindsFont);
-    line->active = c.active;
+    line->text.length = c.active;
     line->shown_since = c.since;
     line->show_time = c.show_time;
     const TimeClock clock{kClockRunning, c.now, 0};
@@ -248,8 +248,8 @@ QT_TEST(WidgetKinds, ATextLineDrawsItselfOrFeedsItsLabel) {
   for (const Case& c : cases) {
     TextLine* line = qt::NewRecord<TextLine>();
     TextLineConstruct(line, kKindsFont);
-    line->text = GuestAddress(text);
-    line->active = c.active;
+    line->text.text = GuestAddress(text);
+    line->text.length = c.active;
     line->place[0] = 0.25f;
     StringLabel* label = StringLabel::Construct(qt::NewRecord<StringLabel>(), kKindsFont + 64, 17, 0.5f);
     ShowWith(&label->base, 0.5f, 0.5f, 1.0f, 1.0f, 0x80808080u);

@@ -212,27 +212,31 @@ QT_TEST(TitleCheckpointCommands, RespawnPosition) {
   qt::PutCharacterInSlot(s.controller, 1, lead.instance);
   qt::PutCharacterInSlot(s.controller, 0, partner.instance);
   qt::FieldAt<u32>(c.second, 0) = 0x3u;
+  // The save description's checkpoint id tells whether a snapshot was taken (-2: none).
+  s16& snapshot_checkpoint = qt::FieldAt<s16>(s.controller, 1444 + 24);
+  snapshot_checkpoint = -2;
   Run(s, 516);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 0x1u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0), 1u + 4u * 3u + (1u << 6) + (0u << 10));
   qt::FieldAt<u32>(c.first, 0) |= 0x8000u;
   Run(s, 516);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0) & 0x803Fu, 0x8000u + 13u);
-  QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 0u);
+  QT_EXPECT_EQ(snapshot_checkpoint, -2);
 
   const ScriptToken save = Token(571, 0);
   Mode(s) = 0x0160u;  // hoverboard: no partner
   Run(s, 516, &save, 1);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.first, 0), 0u);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 1u + 4u * 6u + (1u << 6) + (6u << 10));
-  QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 1u);  // the autosave's snapshot at the checkpoint
-  QT_EXPECT_EQ(qt::CallArg("FUN_001684f0", 0, 3), u64(GuestAddress(c.second)));
+  // The autosave's snapshot at the second checkpoint: its instance id.
+  QT_EXPECT_EQ(snapshot_checkpoint, static_cast<s16>(qt::FieldAt<u16>(c.second, 16)));
+  snapshot_checkpoint = -2;
 
   Mode(s) = 0x0170u;
   qt::FieldAt<u32>(c.second, 0) = 0x2u;
   Run(s, 516, &save, 1);
   QT_EXPECT_EQ(qt::FieldAt<u32>(c.second, 0), 0x2u);
-  QT_EXPECT_EQ(qt::Calls("FUN_001684f0"), 1u);
+  QT_EXPECT_EQ(snapshot_checkpoint, -2);
 }
 
 // Restart with lives requests 21 with bits 23-26 = 3; without lives 18; nothing while that state is

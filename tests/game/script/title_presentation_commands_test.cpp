@@ -177,25 +177,33 @@ QT_TEST(TitlePresentationCommands, FadeoutScreen) {
   QT_EXPECT_EQ(qt::FieldAt<u32>(s.controller, gc::kFadeColour), 0x806000C0u);
 }
 
-// Start and end halve their time; a start in Playing forgets the agents first, in Watching only
-// notes director and site, elsewhere neither.
+// Start and end halve their time (the cutscene framing shown or hidden over it); a start in
+// Playing forgets the agents first, in Watching only notes director and site, elsewhere neither.
+// The flow frames the cutscene in Playing and on the title, and ends it in Watching and on the
+// title.
 QT_TEST(TitlePresentationCommands, Cutscenes) {
   struct Case {
     u32 state;
     u32 forgets, notes;
-  } cases[] = {{gc::kPlaying, 1, 1}, {gc::kWatching, 0, 1}, {gc::kTitle, 0, 0}};
+    bool start_shows, end_hides;
+  } cases[] = {{gc::kPlaying, 1, 1, true, false}, {gc::kWatching, 0, 1, false, true}, {gc::kTitle, 0, 0, true, true}};
   for (const Case& c : cases) {
     Scene s = NewScene(c.state);
+    qt::FieldAt<u64>(s.controller, gc::kCutsceneGroups) = 1ull << 5;
+    Widget* framing = qt::WatchGroup(s.controller + gc::kHud, 5);
     InstanceContext* earlier = qt::NewRecord<InstanceContext>();
     qt::RecordCutscene(earlier);
     const ScriptToken time = FloatToken(12, 2.0f);
     Run(s, qt::NewCommand(589, &time, 1));
-    QT_EXPECT_EQ(qt::CallArg("StartCutscene", 0, 1), 9000u);
+    QT_EXPECT_EQ(qt::PendingState(framing), c.start_shows ? widget_state::kAppearing : 0xFFu);
+    if (c.start_shows) QT_EXPECT_EQ(framing->duration, 9000);
     // The earlier cutscene's agent is forgotten; the director joins the agents.
     QT_EXPECT_EQ(IsSkipAgent(GuestAddress(earlier)), c.forgets == 0);
     QT_EXPECT_EQ(IsSkipAgent(qt::FieldAt<u32>(s.agent, 0)), c.notes != 0);
+    framing->state = widget_state::kShown;  // shown: the hide takes its duration unchanged
     Run(s, qt::NewCommand(590, &time, 1));
-    QT_EXPECT_EQ(qt::CallArg("EndCutscene", 0, 1), 9000u);
+    QT_EXPECT_EQ(qt::PendingState(framing), c.end_hides ? widget_state::kDisappearing : 0xFFu);
+    if (c.end_hides) QT_EXPECT_EQ(framing->duration, 9000);
   }
 }
 

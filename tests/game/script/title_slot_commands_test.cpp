@@ -4,6 +4,7 @@
 // kit Agents whose velocity entry records what it is handed.
 #include "game/agents/motion_block.h"
 #include "game/agents/trajectory.h"
+#include "game/character/character_shared.h"
 #include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
@@ -175,6 +176,8 @@ QT_TEST(TitleSlotCommands, MakeCharactersIdle) {
 
 namespace {
 void ObjectSound(GameObject* object, u16 id) { qt::FieldAt<u32>(object, 4) = 0xAB0000u | id; }
+// A character agent's co-op link (+176), 0 when it is not linked.
+u32 LinkOf(void* agent) { return qt::FieldAt<u32>(agent, 176); }
 }  // namespace
 
 // The sound proxy of the chosen character's object node becomes the agent's object's; the home
@@ -198,20 +201,26 @@ QT_TEST(TitleSlotCommands, SoundProxyHomeChunkAndLinks) {
   Run(s, Command(611));
   QT_EXPECT_EQ(qt::FieldAt<u32>(ch.agent, 144), GuestAddress(chunk));
 
-  // Linking needs both characters and an awake focus.
+  // Linking needs both characters and an awake focus; with bit 0 the focus leads.
   qt::TitleObject own = qt::AddTitleObjectNode(s.instance, 12);
+  qt::FieldAt<u32>(own.object, 0) = GuestAddress(s.instance);  // the agents' owners, which links name
+  qt::FieldAt<u32>(ch.agent, 0) = GuestAddress(ch.instance);
   const ScriptToken first = Token(138, 87);
   Run(s, Command(561, &first, 1));
-  QT_EXPECT_EQ(qt::Calls("LinkCharacters"), 0u);
+  QT_EXPECT_EQ(LinkOf(own.object), 0u);
   s.agent->prototype.focus.instance = ch.instance;
   s.agent->prototype.flags |= kAgentFocusInstance;
   Run(s, Command(561, &first, 1));
-  const ScriptToken second[] = {Token(138, 87), Token(138, 86)};
-  Run(s, Command(561, second, 2));
-  QT_EXPECT_EQ(qt::CallArg("LinkCharacters", 0, 0), u64(GuestAddress(ch.agent)));
-  QT_EXPECT_EQ(qt::CallArg("LinkCharacters", 1, 0), u64(GuestAddress(own.object)));
+  QT_ASSERT_NE(LinkOf(own.object), 0u);
+  QT_ASSERT_NE(LinkOf(ch.agent), 0u);
+  QT_EXPECT_EQ(GuestAddress(FUN_0015fdc0(GuestPointer<const CoopLink>(LinkOf(own.object)))),
+               GuestAddress(ch.agent));
+  // Unlinking from the leader's side breaks both links; an agent without a link unlinks nothing.
   Run(s, Command(562));
-  QT_EXPECT_EQ(qt::CallArg("UnlinkCharacter", 0, 1), u64(GuestAddress(s.instance)));
+  QT_EXPECT_EQ(LinkOf(own.object), 0u);
+  QT_EXPECT_EQ(LinkOf(ch.agent), 0u);
+  Run(s, Command(562));
+  QT_EXPECT_EQ(LinkOf(own.object), 0u);
 }
 
 namespace {

@@ -7,7 +7,10 @@
 #include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
+#include "game/graphics/materials.h"
+#include "game/hud/hud_record.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
@@ -15,6 +18,7 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/hud/widget_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/text2d/sprites.h"
 #include "game/testkit/script/command_kit.h"
 
 namespace {
@@ -29,8 +33,13 @@ constexpr u64 kMinigameGroups = 0x500ull;
 Widget* g_boss_widget = nullptr;
 Widget* g_minigame_widget = nullptr;
 
+// The drawable materials the HUD icons get from the models 0x41 and 0x42.
+constexpr u32 kIconMaterial41 = 0x00410000u, kIconMaterial42 = 0x00420000u;
+constexpr u32 kIconUnset = 0xDEAD;
+RendererRelatedInGameController* g_hud = nullptr;
+
 u8* NewController(u32 state) {
-  auto* c = static_cast<u8*>(qt::ZeroedRecord(2304));
+  auto* c = static_cast<u8*>(qt::ZeroedRecord(game_controller::kControllerBytes));
   qr::guest::GameContext() = GuestAddress(c);
   qr::guest::TicksToTime() = 9000.0f;
   *reinterpret_cast<u64*>(c + gc::kStateWord) = static_cast<u64>(state) << 44;
@@ -38,7 +47,29 @@ u8* NewController(u32 state) {
   *reinterpret_cast<u64*>(c + gc::kMinigameGroups) = kMinigameGroups;
   g_boss_widget = qt::WatchGroup(c + gc::kHud, 4);
   g_minigame_widget = qt::WatchGroup(c + gc::kHud, 8);
+  // The two icon sprites, and the OGIs 0x41 and 0x42 with a material each.
+  g_hud = reinterpret_cast<RendererRelatedInGameController*>(c + gc::kHud);
+  for (u32 i = 0; i < 3; ++i) {
+    SpriteConstruct(&g_hud->sprites[3 + i]);
+    g_hud->icon_materials[i] = kIconUnset;
+  }
+  qt::ResourceSetShape shape;
+  shape.capacity[kOgiResources] = 0x80;  // room for the ids 0x41 and 0x42
+  GameResourcesPrototype* set = qt::NewResourceSet(shape);
+  qt::PutOgiWithMaterial(set, 0x41, kIconMaterial41);
+  qt::PutOgiWithMaterial(set, 0x42, kIconMaterial42);
   return c;
+}
+// What HUD icon `slot` shows: the drawable material of the model of `id` (0xFFFF the flat
+// material with no material resource); `kIconUnset` when the icon was not set.
+bool IconShows(u32 slot, u16 id) {
+  const Sprite2D& sprite = g_hud->sprites[3 + slot];
+  if (id == 0xFFFF) {
+    return g_hud->icon_materials[slot] == 0 && sprite.base.material == Platform::Graphics::FlatMaterial();
+  }
+  if (id == 0) return g_hud->icon_materials[slot] == kIconUnset;
+  const u32 want = id == 0x41 ? kIconMaterial41 : kIconMaterial42;
+  return g_hud->icon_materials[slot] != 0 && GuestAddress(sprite.base.material) == want;
 }
 // 1 when the group's widget was shown (pending Appearing over a quarter second), else 0.
 u32 Shown(const Widget* w) {
@@ -92,8 +123,7 @@ QT_TEST(TitleBossCommands, EnableBossMode) {
     Run(Command(638, tokens, 3), NewAgent());
     if (Health(controller) != c.health || Maximum(controller) != c.health || (Mode(controller) & 0xFu) != 1u ||
         (Progress(controller) & ~(0x3Fu << 14)) != 0xFFF03FFFu ||
-        qt::CallArg("SetHudIcon", 0, 1) != 0 || qt::CallArg("SetHudIcon", 0, 2) != c.icon ||
-        Shown(g_boss_widget) != c.shows || Shown(g_minigame_widget) != 0)
+        !IconShows(0, c.icon) || !IconShows(1, 0) || Shown(g_boss_widget) != c.shows || Shown(g_minigame_widget) != 0)
       QT_FAIL(c.label);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(controller + gc::kBossValue), 2.5f);
   }
@@ -171,9 +201,8 @@ QT_TEST(TitleBossCommands, GaugeIconFromTheSlot) {
     NewController(gc::kPlaying);
     const ScriptToken token = Token(17, c.slot);
     Run(Command(646, &token, 1), NewAgent());
-    if (qt::Calls("SetHudIcon") != c.icons) QT_FAIL(c.label);
-    if (c.icons != 0 && (qt::CallArg("SetHudIcon", 0, 1) != 2 || qt::CallArg("SetHudIcon", 0, 2) != c.id))
-      QT_FAIL(c.label);
+    // The gauge's icon is icon 2; an empty slot leaves it as it was.
+    if (!IconShows(2, c.icons != 0 ? c.id : 0) || !IconShows(0, 0) || !IconShows(1, 0)) QT_FAIL(c.label);
   }
 }
 
@@ -200,8 +229,7 @@ QT_TEST(TitleMinigameCommands, StartThumpgrub) {
                                   Token(516, static_cast<u32>(c.target))};
     Run(Command(596, tokens, 3), NewAgent());
     if (Target(controller) != c.kept || Count(controller) != c.kept || (Progress(controller) & 0xFFFFFu) != 0xFFFFFu ||
-        Mode(controller) != 0x32u || qt::CallArg("SetHudIcon", 0, 1) != 1 ||
-        qt::CallArg("SetHudIcon", 0, 2) != c.icon || Shown(g_minigame_widget) != c.shows ||
+        Mode(controller) != 0x32u || !IconShows(1, c.icon) || !IconShows(0, 0) || Shown(g_minigame_widget) != c.shows ||
         Shown(g_boss_widget) != 0)
       QT_FAIL(c.label);
     // 1.5 s of 9,000 ticks, in both time words.
@@ -240,8 +268,9 @@ QT_TEST(TitleMinigameCommands, ProgressKeepsTheCountWithinTheTarget) {
 // Without a game controller nothing is called.
 QT_TEST(TitleBossCommands, NothingWithoutAController) {
   const u32 ids[] = {638, 639, 640, 646, 596, 597, 598};
+  NewController(gc::kPlaying);  // a HUD the commands could reach
   qr::guest::GameContext() = 0;
   qt::ClearCalls();
   for (u32 id : ids) Run(Command(id, nullptr, 0), NewAgent());
-  QT_EXPECT_EQ(qt::Calls("SetHudIcon"), 0u);
+  QT_EXPECT_TRUE(IconShows(0, 0) && IconShows(1, 0) && IconShows(2, 0));
 }

@@ -1,0 +1,408 @@
+// The flow's states outside play stepped frame by frame on the product's controller: the start-up
+// with its one-time work and the HUD's particles, the pause's way back, the gallery's pictures,
+// the game-over pictures, the credits' voice lines, the fade before a restart, the restart in place
+// or by loading, and the controller's draw.
+#include "game/flow/flow_states.h"
+#include "game/flow/game_progress.h"
+#include "game/flow/save_manager.h"
+#include "game/flow/save_record.h"
+#include "game/frontend/credits_roll.h"
+#include "game/frontend/global_resources.h"
+#include "game/frontend/menu_page.h"
+#include "game/graphics/materials.h"
+#include "game/guest_map.h"
+#include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
+#include "game/hud/widget.h"
+#include "game/hud/widget_controller.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_loader.h"
+#include "game/loading/chunk_streaming.h"
+#include "game/render/renderer.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/title_kit.h"
+#include "game/text2d/text_queue.h"
+
+namespace {
+
+namespace gc = game_controller;
+namespace gs = game_state;
+
+constexpr s32 kSecond = 9000;
+constexpr u32 kButton(u32 bit) { return 1u << bit; }
+
+RendererRelatedInGameController* Hud(const qt::KitController& k) { return ControllerHud(k.controller); }
+u32 Wanted(const qt::KitController& k) { return (ControllerField<u32>(k.controller, gc::kPictureSlot2) >> 9) & 0xFFu; }
+u32 GroupState(const qt::KitController& k, u32 layout) {
+  auto* widgets = &Hud(k)->controller;
+  const s32 g = WidgetController::IndexOf(widgets, HudLayout(k.controller, layout));
+  return g >= 0 && widgets->heads[g] != 0 ? WidgetState(GuestPointer<const Widget>(widgets->heads[g])) : widget_state::kNew;
+}
+bool Coming(const qt::KitController& k, u32 layout) {
+  const u32 s = GroupState(k, layout);
+  return s == widget_state::kAppearing || s == widget_state::kShown;
+}
+const char* PictureName(const qt::KitController& k) { return TextOf(&Hud(k)->picture_name); }
+
+// The gallery of pictures `first` to `last` under the base name "Gal", as the pause menu asks.
+void SetGallery(qt::KitController& k, u32 first, u32 last) {
+  CopyToString(&ControllerField<GameString>(k.controller, 100), "Gal");
+  ControllerField<u32>(k.controller, gc::kFlags) = (first << 5) | (last << 13) | (first << 21);
+}
+
+}  // namespace
+
+// Starting: the start-up picture (0) first; its first fully shown frame does the one-time work
+// (the save manager made, picture bank 0 asked for) and requests nothing; WaitingForPad comes on
+// the frame after, with the HUD's particles made on that frame.
+QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
+  qt::KitController k = qt::NewController();
+  qr::guest::SaveManager() = 0;
+  ControllerField<u32>(k.controller, gc::kPictureSlot2) |= 7u << 9;
+  qt::Enter(k, gs::kStarting);
+  QT_EXPECT_EQ(Wanted(k), 0u);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  QT_EXPECT_TRUE(qr::guest::SaveManager() != 0);
+  bool bank0 = false;  // picture bank 0 asked for, without waiting
+  for (u32 i = 0; i < qt::Calls("FUN_00170d30"); ++i) {
+    bank0 = bank0 || (qt::CallArg("FUN_00170d30", i, 1) == 0 && qt::CallArg("FUN_00170d30", i, 2) == 0);
+  }
+  QT_EXPECT_TRUE(bank0);
+  RendererRelatedInGameController* hud = Hud(k);
+  QT_EXPECT_TRUE(hud->emitters[0].sprite == nullptr);
+  qt::Frame(k, kSecond / 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kWaitingForPad);
+  // The particles: every emitter on the particle sprite with its counts and tracks.
+  for (u32 e = 0; e < kHudEmitters; ++e) QT_EXPECT_TRUE(hud->emitters[e].sprite == &hud->particle_sprite);
+  QT_EXPECT_EQ(hud->emitters[0].lifetime, 0.5f);
+  QT_EXPECT_EQ(hud->emitters[7].origin_y, 0.04f);
+  QT_EXPECT_TRUE(hud->emitters[0].rotation_track == reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[2]));
+  QT_EXPECT_TRUE(hud->emitters[3].rotation_track == reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[3]));
+  const RadialEmitter2D& sparkle = hud->sparkle.emitter;
+  QT_EXPECT_TRUE(sparkle.base.sprite == &hud->particle_sprite);
+  QT_EXPECT_EQ(sparkle.base.size_x, 0.052f);
+  QT_EXPECT_EQ(sparkle.green, 1.0f);
+  QT_EXPECT_EQ(hud->sparkle.base.duration, 1.6f);
+  QT_ASSERT_TRUE(hud->particle_tracks[1].keys != 0);
+  QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[1].keys)[6], 1.25f);  // size key 3
+  QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[3].keys)[1], 6.2831855f);
+  qt::Frame(k, 1);
+  QT_EXPECT_EQ(qt::Current(k), gs::kWaitingForPad);
+}
+
+// Gallery: pictures below 10 get a leading "0"; the wanted id takes turns between 9 and 10;
+// button 5 steps on, and on the last picture (or with button 4) goes back to the pause menu.
+QT_TEST(FlowOutsidePlay, GalleryStepsThroughItsPictures) {
+  qt::KitController k = qt::NewController();
+  SetGallery(k, 9, 10);
+  StateWord(k.controller) |= 9ull << state_word::kPausePageShift;
+  qt::Enter(k, gs::kGallery);
+  QT_EXPECT_EQ(strcmp(PictureName(k), "Gal09"), 0);
+  QT_EXPECT_EQ(Wanted(k), 9u);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  qt::HoldButtons(k, kButton(5));
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(strcmp(PictureName(k), "Gal10"), 0);
+  QT_EXPECT_EQ(Wanted(k), 10u);  // the loaded id was 9
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  qt::HoldButtons(k, 0);
+  // The old picture fades out and is released (the slot back at its empty picture, 12) before the
+  // new one loads.
+  auto loaded = [&k] { return (ControllerField<u32>(k.controller, gc::kPictureSlot2) >> 1) & 0xFFu; };
+  for (u32 i = 0; i < 20 && loaded() != 12; ++i) qt::Frame(k, kSecond / 10);
+  QT_EXPECT_EQ(loaded(), 12u);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  qt::HoldButtons(k, kButton(5));
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kPaused);  // the last picture
+  QT_EXPECT_TRUE(Coming(k, 21));                // pause page 9's layout
+
+  // Button 4 leaves at once, before the last picture.
+  qt::KitController b = qt::NewController();
+  SetGallery(b, 1, 5);
+  qt::Enter(b, gs::kGallery);
+  QT_EXPECT_EQ(strcmp(PictureName(b), "Gal01"), 0);
+  qt::LoadWantedPicture(b);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(b, kSecond / 10, 40));
+  qt::HoldButtons(b, kButton(4));
+  qt::Frame(b, 10);
+  QT_EXPECT_EQ(qt::Requested(b), gs::kPaused);
+}
+
+// GameOver wants its picture by the main character (type 0 by the second one too); types 2, 4
+// and 6 keep the picture wanted before. It never leaves by itself.
+QT_TEST(FlowOutsidePlay, GameOverPictureByCharacter) {
+  struct Case {
+    u32 main, second, picture;
+  };
+  static const Case cases[] = {{0, 1, 6}, {0, 2, 5}, {1, 6, 4}, {3, 6, 8}, {5, 6, 7}, {2, 6, 30}, {4, 6, 30}, {6, 6, 30}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    u32& state = ControllerProgress(k.controller)->state;
+    state = (state & ~0xFF00u) | (c.main << 8) | (c.second << 12);
+    u32& slot = ControllerField<u32>(k.controller, gc::kPictureSlot2);
+    slot = (slot & ~(0xFFu << 9)) | (30u << 9);
+    qt::Enter(k, gs::kGameOver);
+    QT_EXPECT_EQ(Wanted(k), c.picture);
+    for (u32 i = 0; i < 5; ++i) qt::Frame(k, kSecond);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  }
+}
+
+// Credits: the first voice line as soon as the timer (starting at 19 s) has passed 19 s, then one
+// every 19 s, at most eleven; once the roll ends (and the chunk is there) StartingPlay, the roll
+// freed.
+QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kCredits);
+  QT_EXPECT_EQ(Wanted(k), 11u);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceTimer(), 19.0f);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  auto* roll = GuestPointer<CreditsRoll>(ControllerField<u32>(k.controller, 20784));
+  QT_ASSERT_TRUE(roll != nullptr);
+  QT_EXPECT_EQ(Hud(k)->pulse_countdown, kSecond * 15 / 100);
+  // A roll of 600 lines runs for minutes.
+  const u32 bytes = 600 * 2 + 1;
+  char* text = reinterpret_cast<char*>(qt::NewBlock(bytes));
+  for (u32 i = 0; i < 600; ++i) {
+    text[2 * i] = 'x';
+    text[2 * i + 1] = '\n';
+  }
+  roll->table = GuestAddress(CreditsRoll::SplitLines(roll, text));
+  qt::Frame(k, kSecond / 10);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 0);
+  qt::Frame(k, kSecond / 10);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 1);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceTimer(), 0.0f);
+  // The timer counts while at most 19 s: the next line on the frame after it passed 19 s.
+  for (u32 s = 0; s < 20; ++s) qt::Frame(k, kSecond);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 1);
+  qt::Frame(k, kSecond);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 2);
+  for (u32 s = 0; s < 19 * 12; ++s) qt::Frame(k, kSecond);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 11);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  // Ended: no chunk was asked for (no post-credits name), so StartingPlay at once.
+  roll->lines &= ~kCreditsCountMask;
+  for (u32 i = 0; i < 20 && qt::Requested(k) == gs::kNoState; ++i) qt::Frame(k, kSecond);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kStartingPlay);
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, 20784), 0u);
+}
+
+// FadingOut: the fade colours, the fade layout over 0.5 s, Restarting once it stands shown.
+QT_TEST(FlowOutsidePlay, FadeThenRestart) {
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kFadingOut);
+  QT_EXPECT_TRUE(Coming(k, 40));
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+  u32 frames = 0;
+  while (qt::Requested(k) == gs::kNoState && frames < 20) {
+    qt::Frame(k, kSecond / 10);
+    ++frames;
+  }
+  QT_EXPECT_EQ(qt::Requested(k), gs::kRestarting);
+  QT_EXPECT_GE(frames, 5u);
+}
+
+// Restarting: kind 2 always loads (the description's chunk, lives 5); kind 3 restarts in place
+// with no chunk named or with its chunk loaded, else loads.
+QT_TEST(FlowOutsidePlay, RestartInPlaceOnlyWhenLoaded) {
+  struct Case {
+    u32 kind;
+    const char* chunk;
+    bool loaded;
+    u32 next;
+  };
+  static const Case cases[] = {{2, "Desc", false, gs::kLoadingLevel}, {3, "", false, gs::kStartingPlay},
+                               {3, "Lost", false, gs::kLoadingLevel}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+    CopyToString(&d->chunk_name, "Desc");
+    d->summary = 0x7Fu;
+    GameProgress* progress = ControllerProgress(k.controller);
+    CopyToString(&progress->start_chunk, c.chunk);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
+    qt::Enter(k, gs::kRestarting);
+    QT_EXPECT_EQ(qt::Requested(k), c.next);
+    if (c.kind == 2) {
+      QT_EXPECT_EQ(d->summary & 0x7Fu, 5u);
+      QT_EXPECT_EQ(strcmp(TextOf(&progress->start_chunk), "Desc"), 0);
+    }
+  }
+}
+
+// The controller's draw: the title's hint only after 50 steps in the title, nothing of the states
+// while a movie plays; the HUD's text line in every case.
+QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
+  qt::KitController k = qt::NewController();
+  Renderer* r = qt::NewRecord<Renderer>();
+  TextQueueConstruct(&r->texts);
+  ControllerField<u32>(k.controller, gc::kRendererObject) = GuestAddress(r);
+  u32* table = reinterpret_cast<u32*>(qt::NewBlock(4 * 71));
+  char* hint = reinterpret_cast<char*>(qt::NewBlock(8));
+  memcpy(hint, "Start", 6);
+  table[70] = GuestAddress(hint);
+  qr::guest::CurrentTextTable() = GuestAddress(table);
+  qr::guest::TextLineCount() = 71;
+  qr::guest::GameMovieController() = 0;
+  qt::Enter(k, gs::kTitle);
+  const u32 font = GuestAddress(k.controller + gc::kFont);
+  for (u32 i = 0; i < 50; ++i) qt::Frame(k, 10);
+  DrawGameController(k.controller, 0);
+  QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
+  qt::Frame(k, 10);
+  DrawGameController(k.controller, 1);
+  QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
+  DrawGameController(k.controller, 0);
+  TextGroup* g = TextQueueFind(&r->texts, static_cast<s32>(font));
+  QT_ASSERT_TRUE(g != nullptr);
+  QT_EXPECT_EQ(g->count, 1);
+  QT_EXPECT_EQ(r->text_flags, 34u);
+  // Past the game's texts nothing is queued (and nothing is read past the table).
+  qr::guest::TextLineCount() = 70;
+  TextQueueConstruct(&r->texts);
+  DrawGameController(k.controller, 0);
+  QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
+  // Each character present draws its overlay, except while a movie plays.
+  qt::KitCharacter hero = qt::NewKitCharacter(1);
+  qt::PutCharacterInSlot(k.controller, 1, hero.instance);
+  qt::ClearCalls();
+  DrawGameController(k.controller, 1);
+  QT_EXPECT_EQ(qt::Calls("FUN_0013fe28"), 0u);
+  DrawGameController(k.controller, 0);
+  QT_ASSERT_EQ(qt::Calls("FUN_0013fe28"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("FUN_0013fe28", 0, 0), u64{GuestAddress(hero.agent)});
+  // Without a renderer the draw does nothing.
+  ControllerField<u32>(k.controller, gc::kRendererObject) = 0;
+  DrawGameController(k.controller, 0);
+  QT_EXPECT_EQ(qt::Calls("FUN_0013fe28"), 1u);
+}
+
+namespace {
+u32 g_part_ended = 0;
+void EndPart(void*, u32 how) { g_part_ended = how; }
+}  // namespace
+
+// A cutscene holds the main character (its agent's and controls' hold bits, its part reset with
+// the kept bits carried over) in Playing; its end in Watching releases it with the part ended and
+// reset and asks for StartingPlay; an end in any other state still releases it, without the reset,
+// and reports 0.
+QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
+  struct Case {
+    u32 end_in;
+    u32 answer, request, resets, ended;
+  };
+  static const Case cases[] = {{gs::kWatching, 1, gs::kStartingPlay, 2, 3}, {gs::kPlaying, 0, gs::kWatching, 1, 0}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);  // main type 1, no partner
+    qt::KitCharacter hero = qt::NewKitCharacter(1);
+    qt::PutCharacterInSlot(k.controller, 1, hero.instance);
+    u8* part = qt::NewBlock(32);
+    *reinterpret_cast<u32*>(part + 12) = qt::ClassTable::New(3).Entry(16, &EndPart).address();
+    *reinterpret_cast<u32*>(part + 20) = 0xABCDu;
+    *reinterpret_cast<u32*>(hero.agent + 16) = GuestAddress(part);
+    *reinterpret_cast<f32*>(hero.agent + 224) = 5.0f;
+    g_part_ended = 0;
+    qt::ClearCalls();
+    qt::Enter(k, gs::kPlaying);
+    QT_EXPECT_EQ(StartCutscene(k.controller, 900), 1u);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kWatching);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 1u);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 1u);
+    QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 224), 0.0f);
+    QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 236), 1.0f);
+    QT_EXPECT_EQ(qt::Calls("FUN_001317f8"), 1u);
+    if (c.end_in == gs::kWatching) qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Current(k), c.end_in);
+    QT_EXPECT_EQ(EndCutscene(k.controller, 900), c.answer);
+    QT_EXPECT_EQ(qt::Requested(k), c.request);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 0u);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 0u);
+    QT_EXPECT_EQ(qt::Calls("FUN_001317f8"), c.resets);
+    QT_EXPECT_EQ(g_part_ended, c.ended);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(part + 20), 0xABCDu);  // bits 6-13 kept (the part the same)
+  }
+  // On the title only the framing flag and layout.
+  qt::KitController t = qt::NewController();
+  qt::Enter(t, gs::kTitle);
+  QT_EXPECT_EQ(StartCutscene(t.controller, 900), 1u);
+  QT_EXPECT_EQ(qt::Requested(t), gs::kNoState);
+  QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 1u);
+  QT_EXPECT_EQ(EndCutscene(t.controller, 900), 1u);
+  QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 0u);
+}
+
+// Paused leaves through Waiting once its menu stands on the exit page: back to a cutscene with its
+// framing, to the bottom text with its layout, else to play with Playing's HUD delay.
+QT_TEST(FlowOutsidePlay, PausedReturnsThroughWaiting) {
+  struct Case {
+    u32 back_to, flags;
+    u32 layout;  // 64: none
+    s32 delay;
+  };
+  static const Case cases[] = {{gs::kWatching, 0, 0, 0}, {gs::kPlaying, 1, 2, 0}, {gs::kPlaying, 0, 64, 2250}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    LoadGlobalResources(k.controller);  // the pause menu with its page and input
+    MenuPage::Construct(MenuExitPage(), "", 0);
+    qt::Enter(k, gs::kPaused);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);  // no menu at its exit page yet
+    SetStateField(k.controller, state_word::kWaitingShift, 0x3Fu, c.back_to);
+    ControllerField<u32>(k.controller, gc::kFlags) = c.flags;
+    ControllerField<s32>(k.controller, gc::kPlayingHudDelay) = 0;
+    qt::MenuAtExitPage(k, 7804);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kWaiting);
+    if (c.layout < 64) QT_EXPECT_TRUE(Coming(k, c.layout));
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.delay);
+  }
+}
+
+// The HUD icons: an OGI's first model's first material; the flat material (no material word) for
+// 0xFFFF and for an OGI whose model has no material; an id naming no OGI, or an icon past the
+// three, changes nothing.
+QT_TEST(FlowOutsidePlay, HudIconsFromTheirModels) {
+  struct Case {
+    u32 slot;
+    u16 id;
+    bool changes, flat;
+  };
+  static const Case cases[] = {{0, 0x41, true, false}, {2, 0x43, true, true}, {1, 0xFFFF, true, true},
+                               {1, 0x50, false, false}, {3, 0x41, false, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::ResourceSetShape shape;
+    shape.capacity[kOgiResources] = 0x80;
+    GameResourcesPrototype* set = qt::NewResourceSet(shape);
+    const u32 with = qt::PutOgiWithMaterial(set, 0x41, 0x00410000u);
+    qt::PutOgiWithMaterial(set, 0x43, 0x00430000u, 0);
+    RendererRelatedInGameController* hud = Hud(k);
+    for (u32& m : hud->icon_materials) m = 0xDEAD;
+    SetHudIcon(hud, c.slot, &c.id);
+    for (u32 i = 0; i < 3; ++i) {
+      const Sprite2D& sprite = hud->sprites[3 + i];
+      if (i != c.slot || !c.changes) {
+        QT_EXPECT_EQ(hud->icon_materials[i], 0xDEADu);
+      } else if (c.flat) {
+        QT_EXPECT_EQ(hud->icon_materials[i], 0u);
+        QT_EXPECT_TRUE(sprite.base.material == Platform::Graphics::FlatMaterial());
+      } else {
+        QT_EXPECT_EQ(hud->icon_materials[i], with);
+        QT_EXPECT_EQ(GuestAddress(sprite.base.material), 0x00410000u);
+      }
+    }
+  }
+}

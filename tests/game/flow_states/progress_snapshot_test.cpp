@@ -1,0 +1,74 @@
+// The progress snapshot a save starts from, on the product's controller: the summary's lives,
+// crystals and percentage (kept to 7 bits), the areas, the chunk to continue in, the checkpoint's
+// id and the level words in the progress buffer.
+#include "game/flow/flow_states.h"
+#include "game/flow/game_progress.h"
+#include "game/flow/progress_snapshot.h"
+#include "game/flow/save_files.h"
+#include "game/flow/save_record.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+SaveController* Description(const qt::KitController& k) {
+  return reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+}
+}  // namespace
+
+QT_TEST(ProgressSnapshot, SummaryAreasAndLevelWords) {
+  struct Case {
+    const char* label;
+    u32 crystals;     // levels with the crystal
+    u32 gem_bits;     // gem bits 0-5 set in every level word
+    u8 area_percent;  // the area table's value for furthest area B 3
+    u32 crystal_field, percent_field;
+  };
+  // Sixteen levels of six gems: 96 / 3 = 32; 32 + 100 = 132 wraps to 4.
+  static const Case cases[] = {{"none", 0, 0, 0, 0, 0},
+                               {"every crystal", 16, 0, 7, 16, 7},
+                               {"every gem: 32 + 60", 3, 0x3F, 60, 3, 92},
+                               {"the percentage wraps at 128", 0, 0x3F, 100, 0, 4}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::ChunkLoadingManager() = 0;
+    GameProgress* p = ControllerProgress(k.controller);
+    p->counters = 7u << 7;
+    p->state = (4u << 26) | (3u << 21) | (2u << 16) | (5u << 12) | (1u << 8) | (3u << 4);
+    p->time_played = 900;
+    p->time_started = 0;
+    for (u32 i = 0; i < kProgressLevels; ++i) p->level_words[i] = (i < c.crystals ? 1u << 8 : 0u) | c.gem_bits;
+    qr::guest::AreaPercentTable()[3] = c.area_percent;
+    CopyToString(&p->start_chunk, "start");
+    SaveController* d = Description(k);
+    d->options = 0xFFFFFFFFu;
+    FUN_001684f0(d, p, ControllerChunks(k.controller), nullptr);
+    const u32 want = 7u | (c.crystal_field << 7) | (c.percent_field << 13) | (3u << 20) | (1u << 24) | (5u << 28);
+    if (d->summary != want) QT_FAIL(c.label);
+    if ((d->options & save_options::kAreas) != (2u | (3u << 5) | (4u << 10))) QT_FAIL(c.label);
+    if (d->checkpoint_id != -1 || d->time_played != 900 || strcmp(TextOf(&d->chunk_name), "start") != 0)
+      QT_FAIL(c.label);
+    const u32* buffer = GuestPointer<const u32>(d->progress_buffer);
+    for (u32 i = 0; i < kProgressLevels; ++i) {
+      if (buffer[i] != p->level_words[i]) QT_FAIL(c.label);
+    }
+  }
+}
+
+// The checkpoint's instance id is kept; a description whose buffer the heap refused writes
+// nothing and still takes the fields.
+QT_TEST(ProgressSnapshot, CheckpointAndNoBuffer) {
+  qt::KitController k = qt::NewController();
+  qr::guest::ChunkLoadingManager() = 0;
+  GameProgress* p = ControllerProgress(k.controller);
+  p->counters = 3u << 7;
+  Checkpoint* cp = p->entry_checkpoint;
+  QT_ASSERT_TRUE(cp != nullptr);
+  cp->mark.flag_id = 0x0123;
+  SaveController* d = Description(k);
+  d->progress_buffer = 0;
+  FUN_001684f0(d, p, nullptr, cp);
+  QT_EXPECT_EQ(d->checkpoint_id, 0x0123);
+  QT_EXPECT_EQ(d->summary & 0x7Fu, 3u);
+}
