@@ -24,7 +24,6 @@ namespace {
 
 inline constexpr u8 kAllSlots = 0xFF;
 inline constexpr u32 kChoiceRows = 8;
-inline constexpr u32 kSlotRowIds = 256;
 inline constexpr u32 kLastChoiceText = 30, kEmptySlotText = 29;
 inline constexpr u32 kTextStyle = 34;
 inline constexpr u32 kSelectedColour = 15, kChoiceColour = 19;

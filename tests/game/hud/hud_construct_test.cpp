@@ -165,7 +165,7 @@ QT_TEST(HudConstruct, TheMenuPulseAndTheRingTables) {
 }
 
 QT_TEST(HudConstruct, PanelRingsStackFromThePoint) {
-  qt::KitHud h = qt::NewHud();
+  [[maybe_unused]] qt::KitHud h = qt::NewHud();  // the HUD the rings are drawn for
   auto* w = qt::NewRecord<RingWidget>();
   RingWidget::Construct(w, 4, 1, 32, 0, 0.5f);
   const f32 p[2] = {0.2f, 0.3f};

@@ -28,7 +28,6 @@ constexpr u8 kWord = 4;
 constexpr u16 kKey = kTokenDesignatorKey;
 
 u32 Fw(f32 v) { return __builtin_bit_cast(u32, v); }
-f32 Bits(u64 v) { return __builtin_bit_cast(f32, static_cast<u32>(v)); }
 
 struct Scene {
   InstanceNodeType0* agent;

@@ -19,7 +19,6 @@ namespace {
 using qt::FloatToken;
 using qt::Keyword;
 
-constexpr s32 kQuarterTurn = 16384;
 constexpr s32 kView45 = 8192;  // tan 1
 constexpr f32 kTolerance = 2e-3f;
 
