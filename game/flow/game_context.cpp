@@ -340,7 +340,7 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
     UpdateDecalsVU0(decals, seconds);
     Platform::Graphics::DrawDecals(decals);
   }
-  if (controller != nullptr) ControllerDraw(controller, movie_playing);
+  if (controller != nullptr) DrawGameController(controller, movie_playing);
 }
 
 void GameContext::GameRender(GameContext* c, u32) {

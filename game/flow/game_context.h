@@ -87,7 +87,3 @@ static_assert(sizeof(GameContext) == 252);
 GameContext* CreateGameContext(s32 count, const u32* arguments);
 // Builds the record in place; returns it.
 GameContext* GameContextConstructor(GameContext* context);
-
-// The controller's draw hook, the HUD's draw (the game flow's; a stand-in until it is built).
-// Also known as `GameController::Draw` and `FUN_00177a18`.
-void ControllerDraw(u8* controller, u32 movie_playing);

@@ -2,21 +2,11 @@
 #include "game/platform/pending.h"
 
 #include "game/flow/game_controller.h"
-
-
-
 // No camera modes yet: the view stays where it is.
 QR_PENDING_STAND_IN(ShowCamera);
 void ShowCamera(u8*, u32, u32) { QR_NOT_BUILT_YET(ShowCamera); }
 QR_PENDING_STAND_IN(BlendToCamera);
 void BlendToCamera(u8*, u32, const s32*, u32, u32) { QR_NOT_BUILT_YET(BlendToCamera); }
-
-#include "game/flow/game_context.h"
-// No HUD drawing yet: the controller's draw hook draws nothing.
-QR_PENDING_STAND_IN(ControllerDraw);
-void ControllerDraw(u8*, u32) { QR_NOT_BUILT_YET(ControllerDraw); }
-
-
 
 #include "game/flow/hud_pictures.h"
 // No HUD picture loading yet: the slots keep what they hold.

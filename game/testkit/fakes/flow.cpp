@@ -10,7 +10,6 @@ void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 ki
 }
 
 #include "game/flow/game_context.h"
-void ControllerDraw(u8* controller, u32 movie) { qt::NeighbourCall("ControllerDraw", 0, controller, movie); }
 
 
 #include "game/flow/hud_pictures.h"

@@ -71,9 +71,8 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"BlendToCamera", "ClearPrototypeCurrentTarget",
-                                            "ConstructTrailArguments", "ControllerDraw",
-                                            "ControlsHandlerConstruct", "DestroyGun",
-                                            "DestroyTrailArguments", "FUN_001317f8",
+                                            "ConstructTrailArguments", "ControlsHandlerConstruct",
+                                            "DestroyGun", "DestroyTrailArguments", "FUN_001317f8",
                                             "FUN_0013bc60", "FUN_0013f9a0", "FUN_0013fe28",
                                             "FUN_001415c8", "FUN_0015cd88", "FUN_0015efb8",
                                             "FUN_0015f010", "FUN_00170d30", "FUN_001968c0_n32",
