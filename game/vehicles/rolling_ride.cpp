@@ -14,6 +14,8 @@
 #include "game/physics/contact_list.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"
+#include "game/vehicles/tumblefray.h"
+#include "game/vehicles/wrestle.h"
 
 namespace {
 
@@ -176,3 +178,8 @@ u32 AttachedInstances(u32 list, InstanceContext** out, u32 room) {
   for (u32 i = 0; i < n; ++i) out[i] = LinkObject(links->entries[i]);
   return n;
 }
+
+// Every named port is a function of the module.
+#define QR_ROLLING_RIDE_PORT_EXISTS(name) static_assert(sizeof(&name) == 4);
+QR_ROLLING_RIDES_NAMED_PORTS(QR_ROLLING_RIDE_PORT_EXISTS)
+#undef QR_ROLLING_RIDE_PORT_EXISTS

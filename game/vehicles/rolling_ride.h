@@ -71,3 +71,28 @@ void IgnoreContactCallback(u32 other, u32 hull, u32 ride);
 // The instances an attachment link list links (`list` is the word +112 of an attachment node),
 // at most `room` of them and at most 31, into out; answers their count.
 u32 AttachedInstances(u32 list, InstanceContext** out, u32 room);
+
+// The two rolling rides' ports of retail functions whose retail addresses no description of the
+// game gives: they carry a name instead of an address (as QR_VEHICLES_NAMED_PORTS in ports.h).
+#define QR_ROLLING_RIDES_NAMED_PORTS(PORT)                                                          \
+  PORT(DynamicBodyCache) PORT(DynamicBodySetCacheMask) PORT(IgnoreContactCallback)                 \
+  PORT(AttachedInstances) PORT(ConstructTumblefrayVehicle) PORT(TumblefrayVehicleReset)            \
+  PORT(DestroyTumblefrayVehicle) PORT(TumblefrayVehicleComputeRiderPlacement)                      \
+  PORT(TumblefrayVehicleChangeChunk) PORT(TumblefrayVehicleGetRideKind)                            \
+  PORT(TumblefrayVehicleGetBounds) PORT(TumblefrayVehicleSetStartVelocity) PORT(TumblefrayVehicleDraw) \
+  PORT(TumblefrayVehicleAllowsCameraLook) PORT(TumblefrayVehicleGetFocusPoint)                     \
+  PORT(TumblefrayVehiclePlaceRiders) PORT(TumblefrayVehicleStickPush) PORT(TumblefrayVehicleDrag)   \
+  PORT(TumblefrayVehicleSpinDrag) PORT(TumblefrayVehicleWobble) PORT(UpdateBallSize)               \
+  PORT(TumblefrayVehicleGrowSnow) PORT(TumblefrayVehicleWearSnow) PORT(StickySurfaceCallback)      \
+  PORT(TumblefrayVehicleStep) PORT(TumblefrayVehicleRollFrame) PORT(TumblefrayVehicleStoppedFrame) \
+  PORT(TumblefrayVehicleSquashedFrame) PORT(TumblefrayVehicleStop) PORT(TumblefrayVehicleRoll)     \
+  PORT(TumblefrayVehicleOnGround) PORT(TumblefrayVehiclePlaceSnowShell)                            \
+  PORT(TumblefrayVehicleLaySkidMarks) PORT(TumblefrayVehicleHitInstances) PORT(ConstructWrestleVehicle) \
+  PORT(WrestleVehicleReset) PORT(DestroyWrestleVehicle) PORT(WrestleVehicleComputeRiderPlacement)  \
+  PORT(WrestleVehicleChangeChunk) PORT(WrestleVehicleGetRideKind) PORT(WrestleVehicleGetBounds)    \
+  PORT(WrestleVehicleSetStartVelocity) PORT(WrestleVehicleAllowsCameraLook)                        \
+  PORT(WrestleVehicleWantsBody) PORT(WrestleVehicleRollFrame) PORT(WrestleVehicleStickPush)        \
+  PORT(WrestleVehicleWobble) PORT(WrestleVehicleCreaturePush) PORT(WrestleVehicleTouchedSurface)   \
+  PORT(ForwardSurfaceCallback) PORT(WrestleVehicleStep) PORT(WrestleVehiclePinnedFrame)            \
+  PORT(WrestleVehicleStepState) PORT(WrestleVehicleStartPin) PORT(WrestleVehicleStepTactic)        \
+  PORT(WrestleVehicleHeadHome) PORT(PullToAnchor) PORT(Thrash) PORT(WrestleVehiclePressDown)
