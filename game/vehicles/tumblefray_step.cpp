@@ -282,7 +282,7 @@ void TumblefrayVehicleSquashedFrame(TumblefrayVehicle* ride, f32 dt) {
 void TumblefrayVehiclePlaceSnowShell(TumblefrayVehicle* ride, f32 dt) {
   GameNode* n = RideMainNode(ride->base.rider);
   u32* carried = n == nullptr ? nullptr : reinterpret_cast<u32*>(reinterpret_cast<u8*>(n) + kCarriedObject);
-  if (carried != nullptr && *carried != 0 && CallClassTableAt<s32>(n, 20, kCarriedQuery) != 0) {
+  if (carried != nullptr && CallClassTableAt<s32>(n, 20, kCarriedQuery) != 0 && *carried != 0) {
     InstanceContext* o = GuestPointer<InstanceContext>(*carried);
     const u32 f = o->flags;
     if ((f & kDestroyedInstance) != 0 && (reinterpret_cast<const u8*>(n)[kKeepsDestroyedByte] & 0x10) == 0) {
