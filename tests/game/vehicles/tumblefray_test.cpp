@@ -394,3 +394,31 @@ QT_TEST(FightingBall, EveryTouchingHullReports) {
   TumblefrayVehicleHitInstances(b.ride);
   QT_EXPECT_EQ(qt::Calls("RiderTouched"), 0u);
 }
+
+QT_TEST(FightingBall, FallsAndFlatteningTellTheRider) {
+  struct Case {
+    const char* label;
+    s32 state;
+    f32 vy, timer;
+    u32 events;  // event 11s the rider hears
+  } cases[] = {{"falling at 120", 0, -120.0f, 0.0f, 0},      {"falling faster than 120", 0, -121.0f, 0.0f, 1},
+               {"flattened for 3 s", 2, 0.0f, 2.95f, 0},      {"flattened past 3 s", 2, 0.0f, 3.0f, 1}};
+  for (const Case& c : cases) {
+    Ball b = NewBall(Vector4{0.0f, 5.0f, 0.0f, 1.0f});
+    b.ride->ball_state = c.state;
+    b.ride->state_timer = c.timer;
+    SetVelocity(b.body, 0.0f, c.vy, 0.0f);
+    TumblefrayVehicleStep(b.ride, 0.05f);
+    u32 events[8];
+    const u32 n = Events(b.rider, events);
+    if (n != c.events || (n != 0 && events[0] != 11)) QT_FAIL(c.label);
+  }
+  // Flattened, the riders are squeezed to 0.1 upward and twice as wide.
+  Ball b = NewBall();
+  b.ride->ball_state = 2;
+  b.ride->state_timer = 1.0f;
+  TumblefrayVehicleStep(b.ride, 0.0f);
+  QT_EXPECT_NEAR(b.ride->squash_matrix.m[5], 0.1f, 1e-6f);
+  QT_EXPECT_NEAR(b.ride->squash_matrix.m[0], 2.0f, 1e-6f);
+  QT_EXPECT_EQ(b.ride->squash_matrix.m[1], 0.0f);
+}
