@@ -337,6 +337,10 @@
   BLOCK(PassengerVehicleMethods, 0x002F3388u, 144) \
   BLOCK(WallClingVehicleMethods, 0x002F34B8u, 144) \
   BLOCK(VehicleBaseMethods, 0x002F3870u, 144) \
+  BLOCK(TumblefrayVehicleMethods, 0x002F3670u, 144) /* the fighting ball's class table, to slot 17 */ \
+  BLOCK(WrestleVehicleMethods, 0x002F3420u, 144) /* the wrestling ride's class table, to slot 17 */ \
+  ARRAY(WrestleThrashTimes, f32, 0x002F3908u, 6) /* seconds of a bout by fatigue level (disc data) */ \
+  ARRAY(WrestleRestTimes, f32, 0x002F3920u, 6) /* seconds of the rest after it (disc data) */ \
   BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
   BLOCK(ControlsNodeMethods, 0x002F4D90u, 80)     /* class table of the controls node (node class 11), to slot 9 */ \
   VAR(LoadPoolUpkeep, u8, 0x0030A423u)            /* non-zero: loading passes run the disk-data pool's upkeep */ \

@@ -15,11 +15,21 @@ namespace qt {
 
 // A zeroed 784-byte agent on the game heap whose first word is a new body owner (in `chunk` when
 // given), placed at `position`; the agent is found again through the instance's character node.
+// Its class table (+64) records the surface message (entry +72) as "RiderSurfaceMessage" (agent,
+// message record) and the touch (entry +64) as "RiderTouched" (agent, instance, x bits of the
+// reversed velocity).
 u32 NewRider(ChunkData* chunk = nullptr, const Vector4& position = Vector4{0.0f, 0.0f, 0.0f, 1.0f});
 // The agent's instance.
 InstanceContext* RiderInstance(u32 agent);
 // A sized body for the agent's instance from the physics world's adder (a world is made when none
 // is set), placed where the instance stands.
 DynamicBody* GiveRiderBody(u32 agent);
+
+// The agent's scripts: a game object whose starter of every event slot below 128 is the slot's
+// number, so ExecuteEvent queues each event the agent hears on its instance.
+void GiveRiderEvents(u32 agent);
+// The events queued on the agent's instance since it was made, oldest first (at most `max`);
+// answers how many there were.
+u32 RiderEvents(u32 agent, u32* events, u32 max);
 
 }  // namespace qt
