@@ -336,6 +336,7 @@
   BLOCK(HoverboardVehicleMethods, 0x002F32F0u, 144) /* ride class tables, to slot 17 */ \
   BLOCK(PassengerVehicleMethods, 0x002F3388u, 144) \
   BLOCK(WallClingVehicleMethods, 0x002F34B8u, 144) \
+  BLOCK(ScuffglideVehicleMethods, 0x002F3708u, 144) \
   BLOCK(VehicleBaseMethods, 0x002F3870u, 144) \
   BLOCK(ControlsHandlerMethods, 0x002F46D8u, 40)  /* class table of ControlsHandler, to slot 4 */ \
   BLOCK(ControlsNodeMethods, 0x002F4D90u, 80)     /* class table of the controls node (node class 11), to slot 9 */ \
