@@ -159,6 +159,25 @@ QT_TEST(SlidingRide, StepRunsFourSubstepsOrStandsStillWhenFrozen) {
   }
 }
 
+QT_TEST(SlidingRide, LandsOnASolidFloorThroughTheStep) {
+  Slide s = NewSlide(Vector4{0.0f, 0.1f, 0.0f, 1.0f});  // the centre 0.7 above the floor's top at 0
+  qt::AddWorldBox(s.chunk, Vector4{-50.0f, -5.0f, -50.0f, 1.0f}, Vector4{50.0f, 0.0f, 50.0f, 1.0f}, kSolid);
+  s.ride->velocity = Vector4{0.0f, -5.0f, 10.0f, 1.0f};
+  Take(s.rider);
+  for (u32 frame = 0; frame < 10; ++frame) {
+    ScuffglideVehicleStep(s.ride, 0.04f);
+    const Heard heard = Take(s.rider);
+    if (frame > 0 && !(heard.n == 1 && heard.events[0] == 86)) QT_FAIL("the level pose every frame on the ground");
+  }
+  QT_EXPECT_EQ(s.ride->on_ground, 1);
+  QT_EXPECT_EQ(s.ride->jumped, 0);
+  QT_EXPECT_NE(s.ride->ground_surface, 0u);
+  QT_EXPECT_NEAR(Position(s.ride).y, 0.6f, 0.1f);
+  QT_EXPECT_GT(Position(s.ride).z, 3.0f);
+  QT_EXPECT_NE(s.ride->squash, 0.0f);  // the landing squashed the board
+  QT_EXPECT_EQ(s.ride->trick_state, kSlideRiding);
+}
+
 QT_TEST(SlidingRide, PlacementSquashesTheBoardAndTurnsItInAHalfSpin) {
   Slide s = NewSlide();
   ScuffglideVehicle* ride = s.ride;
