@@ -584,3 +584,30 @@ QT_TEST(SlidingRide, ObjectContacts) {
     if (qt::RiderContactsOf().touches != k.contacts) QT_FAIL(k.label);
   }
 }
+
+QT_TEST(SlidingRide, ChunkChanges) {
+  Slide s = NewSlide(Vector4{1.0f, 2.0f, 3.0f, 1.0f});
+  ScuffglideVehicle* ride = s.ride;
+  auto* event = qt::NewRecord<LinkView>();
+  ConstructChunkLinkData(event);
+  InitIdentityMatrix(&event->transform);
+  // The new frame is turned a quarter about y and lies 10 along x.
+  event->transform.m[0] = 0.0f, event->transform.m[2] = -1.0f;
+  event->transform.m[8] = 1.0f, event->transform.m[10] = 0.0f;
+  event->transform.m[12] = 10.0f;
+  event->flags = kLinkViewPassesAttached;
+  ride->rail_end = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+  QT_EXPECT_EQ(CallClassTableAt<s32>(ride, 212, ride_slot::kChangeChunk, s.chunk, event), 1);
+  QT_EXPECT_EQ(Position(ride).x, 13.0f);   // points by the whole frame
+  QT_EXPECT_EQ(ride->velocity.x, 10.0f);   // directions by its rotation only
+  QT_EXPECT_EQ(ride->velocity.w, 1.0f);
+  QT_EXPECT_EQ(ride->rail_end.x, 11.0f);
+  QT_EXPECT_EQ(ride->up_target.y, 1.0f);
+  // Refused: back where the instance last stood, at rest.
+  qt::RiderInstance(s.rider)->last_valid_position = Vector4{-1.0f, -2.0f, -3.0f, 1.0f};
+  event->flags = 0;
+  QT_EXPECT_EQ(CallClassTableAt<s32>(ride, 212, ride_slot::kChangeChunk, s.chunk, event), 0);
+  QT_EXPECT_EQ(Position(ride).x, -1.0f);
+  QT_EXPECT_EQ(ride->velocity.z, 0.0f);
+  QT_EXPECT_EQ(ride->velocity.w, 1.0f);
+}
