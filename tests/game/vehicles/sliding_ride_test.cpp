@@ -78,17 +78,23 @@ Heard Take(u32 agent) {
   return h;
 }
 
-// Two triangles sharing the edge (0, 0, -2)-(0, 0, 2) with the plane normals (cos a, sin a, 0) and
-// (cos b, sin b, 0) (a and b in degrees).
-void Ridge(Vector4 out[6], f32 a, f32 b) {
-  const f32 angles[2] = {a * 0.017453292f, b * 0.017453292f};
+// The unit normal (cos a, sin a, 0), a in degrees.
+Vector4 AboutZ(f32 degrees) {
+  f32 sc[2];
+  SinCosRadians(sc, degrees * 0.017453292f);
+  return Vector4{sc[1], sc[0], 0.0f, 0.0f};
+}
+
+// Two triangles sharing the edge from -2 e to 2 e through the origin (e a unit direction at right
+// angles to both normals), whose plane normals are n1 and n2.
+void Ridge(Vector4 out[6], const Vector4& n1, const Vector4& n2, const Vector4& e = Vector4{0, 0, 1, 0}) {
+  const Vector4 normals[2] = {n1, n2};
   for (u32 k = 0; k < 2; ++k) {
-    f32 sc[2];
-    SinCosRadians(sc, angles[k]);
-    const f32 nx = sc[1], ny = sc[0];
-    out[3 * k] = Vector4{0.0f, 0.0f, -2.0f, 1.0f};
-    out[3 * k + 1] = Vector4{0.0f, 0.0f, 2.0f, 1.0f};
-    out[3 * k + 2] = Vector4{ny, -nx, -2.0f, 1.0f};
+    const Vector4& n = normals[k];
+    const Vector4 t{n.y * e.z - n.z * e.y, n.z * e.x - n.x * e.z, n.x * e.y - n.y * e.x, 0.0f};  // n x e
+    out[3 * k] = Vector4{-2.0f * e.x, -2.0f * e.y, -2.0f * e.z, 1.0f};
+    out[3 * k + 1] = Vector4{2.0f * e.x, 2.0f * e.y, 2.0f * e.z, 1.0f};
+    out[3 * k + 2] = Vector4{out[3 * k].x + t.x, out[3 * k].y + t.y, out[3 * k].z + t.z, 1.0f};
   }
 }
 
@@ -293,23 +299,29 @@ QT_TEST(SlidingRide, OnlySolidTrianglesPushAndGround) {
 }
 
 QT_TEST(SlidingRide, RidgesThatMakeRails) {
+  const Vector4 along{0, 0, 1, 0};
+  const Vector4 down_slope{0, -0.70710678f, 0.70710678f, 0};
   struct Case {
     const char* label;
-    f32 a, b;         // the faces' normal angles about z
-    Vector4 forward;  // the ride's forward row
+    Vector4 n1, n2, edge;  // the faces' normals and their shared edge
+    Vector4 forward;       // the ride's forward row
     u32 flags;
     s32 edges;
   } cases[] = {
-      {"a sharp ridge along the ride", 20.0f, 160.0f, {0, 0, 1, 0}, kSolid, 1},
-      {"nearly flat fold", 4.0f, 176.0f, {0, 0, 1, 0}, kSolid, 0},
-      {"faces at exactly -0.5", -30.0f, 210.0f, {0, 0, 1, 0}, kSolid, 0},
-      {"approached across", 20.0f, 160.0f, {1, 0, 0, 0}, kSolid, 0},
-      {"not solid", 20.0f, 160.0f, {0, 0, 1, 0}, kNotSolid, 0},
+      {"a sharp ridge along the ride", AboutZ(20), AboutZ(160), along, {0, 0, 1, 0}, kSolid, 1},
+      {"a sharp ridge down a slope", {0.93969262f, 0.24184476f, 0.24184476f, 0},
+       {-0.93969262f, 0.24184476f, 0.24184476f, 0}, down_slope, {0, 0, 1, 0}, kSolid, 1},
+      {"a right-angle ridge down the same slope", {0.70710678f, 0.5f, 0.5f, 0}, {-0.70710678f, 0.5f, 0.5f, 0}, down_slope, {0, 0, 1, 0},
+       kSolid, 0},
+      {"nearly flat fold", AboutZ(4), AboutZ(176), along, {0, 0, 1, 0}, kSolid, 0},
+      {"faces at exactly -0.5", AboutZ(-30), AboutZ(210), along, {0, 0, 1, 0}, kSolid, 0},
+      {"approached across", AboutZ(20), AboutZ(160), along, {1, 0, 0, 0}, kSolid, 0},
+      {"not solid", AboutZ(20), AboutZ(160), along, {0, 0, 1, 0}, kNotSolid, 0},
   };
   for (const Case& k : cases) {
     Slide s = NewSlide(Vector4{0.0f, -0.2f, 0.0f, 1.0f});  // the centre 0.4 above the edge
     Vector4 points[6];
-    Ridge(points, k.a, k.b);
+    Ridge(points, k.n1, k.n2, k.edge);
     qt::GiveChunkTriangles(s.chunk, points, 2, k.flags);
     Matrix4x4& m = s.ride->ride_matrix;
     const Vector4 f = k.forward;
@@ -331,7 +343,7 @@ QT_TEST(SlidingRide, RidgesThatMakeRails) {
 QT_TEST(SlidingRide, TakingARailSnapsTheTrickAngles) {
   Slide s = NewSlide(Vector4{0.0f, -0.2f, 0.0f, 1.0f});
   Vector4 points[6];
-  Ridge(points, 20.0f, 160.0f);
+  Ridge(points, AboutZ(20), AboutZ(160));
   qt::GiveChunkTriangles(s.chunk, points, 2, kSolid);
   s.ride->trick_state = kSlideHalfSpin;
   s.ride->spin_angle = 1.0f;
