@@ -36,7 +36,7 @@ struct Slide {
 
 // A rider at `at` (facing +z) on a sliding ride whose partner stands beside it; both hear every
 // event. The ride starts in the air unless the test says otherwise.
-Slide NewSlide(const Vector4& at = Vector4{0.0f, 5.0f, 0.0f, 1.0f}) {
+Slide NewSlide(const Vector4& at = Vector4{0.0f, 5.0f, 0.0f, 1.0f}, bool with_partner = true) {
   qt::InitInstanceFramework();
   qt::InstallBodyClassSlots();
   qt::NewPhysicsWorld();
@@ -45,9 +45,9 @@ Slide NewSlide(const Vector4& at = Vector4{0.0f, 5.0f, 0.0f, 1.0f}) {
   qt::GiveChunkGrid(chunk);
   const u32 rider = qt::NewRider(chunk, at);
   qt::GiveRiderBody(rider);
-  const u32 partner = qt::NewRider(chunk, at);
+  const u32 partner = with_partner ? qt::NewRider(chunk, at) : 0;
   qt::GiveRiderStarters(rider);
-  qt::GiveRiderStarters(partner);
+  if (partner != 0) qt::GiveRiderStarters(partner);
   qt::GiveRiderHandlers(rider);
   qt::SeedLibraryRandom(1);
   auto* ride = qt::NewRecord<ScuffglideVehicle>();
@@ -622,4 +622,15 @@ QT_TEST(SlidingRide, ChunkChanges) {
   QT_EXPECT_EQ(Position(ride).x, -1.0f);
   QT_EXPECT_EQ(ride->velocity.z, 0.0f);
   QT_EXPECT_EQ(ride->velocity.w, 1.0f);
+}
+
+QT_TEST(SlidingRide, WithoutAPartnerOnlyTheRiderIsPlacedAndHearsEvents) {
+  Slide s = NewSlide(Vector4{0.0f, -0.05f, 0.0f, 1.0f}, false);  // resting on the floor
+  qt::AddWorldBox(s.chunk, Vector4{-50.0f, -5.0f, -50.0f, 1.0f}, Vector4{50.0f, 0.0f, 50.0f, 1.0f}, kSolid);
+  Input(s.rider, slide_input::kJump) = 1.0f;
+  ScuffglideVehicleStep(s.ride, 0.04f);
+  const Heard heard = Take(s.rider);
+  QT_EXPECT_EQ(heard.Has(109), true);  // the jump
+  QT_EXPECT_EQ(s.ride->jumped, 1);
+  QT_EXPECT_EQ(s.ride->base.partner, 0u);
 }
