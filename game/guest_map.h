@@ -336,6 +336,7 @@
   BLOCK(HoverboardVehicleMethods, 0x002F32F0u, 144) /* ride class tables, to slot 17 */ \
   BLOCK(PassengerVehicleMethods, 0x002F3388u, 144) \
   BLOCK(WallClingVehicleMethods, 0x002F34B8u, 144) \
+  BLOCK(ScuffglideVehicleMethods, 0x002F3708u, 144) \
   BLOCK(VehicleBaseMethods, 0x002F3870u, 144) \
   BLOCK(TumblefrayVehicleMethods, 0x002F3670u, 144) /* the fighting ball's class table, to slot 17 */ \
   BLOCK(WrestleVehicleMethods, 0x002F3420u, 144) /* the wrestling ride's class table, to slot 17 */ \

@@ -5,6 +5,7 @@
 
 #include "game/vehicles/hoverboard.h"
 #include "game/vehicles/skid_marks.h"
+#include "game/vehicles/sliding_ride.h"
 #include "game/vehicles/target_lock.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/vehicles/wall_cling.h"
@@ -31,4 +32,18 @@
   PORT(HoverboardVehicleGetRideKind) PORT(HoverboardVehicleKeepsGun)                             \
   PORT(HoverboardVehicleGetBounds) PORT(HoverboardVehicleDrive) PORT(HoverboardVehicleHover)     \
   PORT(HoverboardVehicleTilt) PORT(HoverboardVehicleTurn) PORT(HoverboardVehicleTow)             \
+  PORT(ConstructScuffglideVehicle) PORT(ScuffglideVehicleReset)                                  \
+  PORT(ScuffglideVehicleComputeRiderPlacement) PORT(DestroyScuffglideVehicle)                    \
+  PORT(ScuffglideVehiclePush) PORT(ScuffglideVehicleChangeChunk) PORT(ScuffglideVehicleStep)     \
+  PORT(ScuffglideVehicleGetRideKind) PORT(ScuffglideVehicleGetVelocity)                          \
+  PORT(ScuffglideVehicleGetBounds) PORT(ScuffglideVehicleSetStartVelocity)                       \
+  PORT(ScuffglideVehicleDraw) PORT(ScuffglideVehicleAllowsCameraLook)                            \
+  PORT(ScuffglideVehicleCachedTriangles) PORT(ScuffglideVehicleSteer)                            \
+  PORT(ScuffglideVehicleCollide) PORT(ScuffglideVehicleGroundResponse)                           \
+  PORT(ScuffglideVehicleLimitSpeed) PORT(ScuffglideVehicleAlignUp)                               \
+  PORT(ScuffglideVehicleFindRails) PORT(ScuffglideVehicleCollideInstances)                       \
+  PORT(ScuffglideVehicleCollideHulls) PORT(ScuffglideVehicleTouchesHull)                         \
+  PORT(ScuffglideVehicleTouchedHull) PORT(ScuffglideVehicleSuspension)                           \
+  PORT(ScuffglideVehicleFallTime) PORT(ScuffglideVehicleTricks) PORT(ScuffglideVehicleJump)      \
+  PORT(ScuffglideVehicleSendEvents) PORT(ScuffglideVehicleLaySkidMarks)                          \
   PORT(TargetLockMakeHull) PORT(TargetLockCanTarget) PORT(TargetLockPlaceMarker)

@@ -92,17 +92,4 @@ InstanceContext* SpawnKitInstance(GameObject* object, ChunkEntry* entry, Vector4
   return CreateInstance(f, entry, id, &position, angles);
 }
 
-u32 QueuedStarters(InstanceContext* context, QueuedStarter* out, u32 max) {
-  MessageLink* oldest = context->pending_messages;
-  while (oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
-  u32 n = 0;
-  for (MessageLink* m = oldest; m != nullptr; m = m->previous) {
-    auto* e = static_cast<ScriptEventCaller*>(HolderTarget(&m->event));
-    if (e == nullptr || e->head.class_code != kScriptEventCode) continue;
-    if (n < max) out[n] = QueuedStarter{e->starter, static_cast<u8>(e->flag & 1u), e->other};
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace qt

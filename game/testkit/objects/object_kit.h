@@ -10,6 +10,7 @@
 #include "game/instances/instance_props.h"
 #include "game/objects/object_contexts.h"
 #include "game/objects/resource_set.h"
+#include "game/testkit/objects/starter_kit.h"
 
 struct ChunkData;
 struct ChunkEntry;
@@ -65,13 +66,5 @@ InstanceContext* SpawnKitInstance(GameObject* object, ChunkEntry* entry = nullpt
 
 // The main object node class of an instance type.
 u32 MainNodeClassOfType(u32 type);
-
-// The starters queued on an instance, oldest first (at most `max`); answers how many.
-struct QueuedStarter {
-  u16 id;
-  u8 flag;                 // bit 0 of the caller's start flag
-  InstanceContext* other;  // the instance that asked
-};
-u32 QueuedStarters(InstanceContext* context, QueuedStarter* out, u32 max);
 
 }  // namespace qt

@@ -3,7 +3,11 @@
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/objects/game_object.h"
+#include "game/objects/object_instance_context.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
 #include "game/instances/context_lists.h"
@@ -13,6 +17,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 
 namespace {
@@ -41,6 +46,31 @@ u32 RiderTable() {
     table = qt::ClassTable::New(12).Entry(64, &RiderTouched).Entry(72, &RiderSurfaceMessage).address();
   }
   return table;
+}
+
+constexpr u32 kTouchEntry = 64;
+constexpr u32 kSurfaceEntry = 72;
+qt::RiderContacts g_contacts;
+
+void CountedTouch(void*, u32 touched, u32, u32) {
+  g_contacts.touches += 1;
+  g_contacts.last_touched = touched;
+}
+constexpr u32 kObjectNode = 1;
+constexpr u32 kObjectContactEntry = 224;
+qt::ObjectContactLog g_object_contacts;
+u32 ObjectNodeKind(void*) { return kObjectNode; }
+s32 ObjectContact(void*, u32 toucher, const Vector4* point, const Vector4* velocity) {
+  g_object_contacts.calls += 1;
+  g_object_contacts.toucher = toucher;
+  g_object_contacts.point = *point;
+  g_object_contacts.velocity = *velocity;
+  return g_object_contacts.answer;
+}
+
+s32 CountedSurfaceMessage(void*, u32, u32, u32) {
+  g_contacts.surface_messages += 1;
+  return 1;
 }
 
 }  // namespace
@@ -87,3 +117,42 @@ DynamicBody* qt::GiveRiderBody(u32 agent) {
   FUN_00291cb8(&body->rigid, &instance->place->matrix);
   return body;
 }
+
+void qt::GiveRiderStarters(u32 agent) {
+  auto* object = static_cast<GameObject*>(MemoryAllocate(sizeof(GameObject)));
+  memset(object, 0, sizeof(GameObject));
+  auto* ids = static_cast<u16*>(MemoryAllocate(2 * kRiderEventSlots));
+  for (u32 i = 0; i < kRiderEventSlots; ++i) ids[i] = static_cast<u16>(kRiderEventStarter + i);
+  object->scripts.items = GuestAddress(ids);
+  object->scripts.count = kRiderEventSlots;
+  FieldAt<u32>(GuestPointer<void>(agent), offsetof(ObjectInstanceContextBase, object)) = GuestAddress(object);
+}
+
+u32 qt::TakeRiderEvents(u32 agent, u32* out, u32 max) {
+  InstanceContext* instance = RiderInstance(agent);
+  QueuedStarter queued[kRiderEventSlots];
+  const u32 n = QueuedStarters(instance, queued, kRiderEventSlots);
+  u32 kept = 0;
+  for (u32 i = 0; i < n && i < kRiderEventSlots && kept < max; ++i) out[kept++] = queued[i].id - kRiderEventStarter;
+  DropMessages(instance);
+  return kept;
+}
+
+void qt::GiveRiderHandlers(u32 agent) {
+  g_contacts = RiderContacts{};
+  const u32 table = ClassTable::New(12).Entry(kTouchEntry, &CountedTouch).Entry(kSurfaceEntry, &CountedSurfaceMessage).address();
+  FieldAt<u32>(GuestPointer<void>(agent), kAgentTable) = table;
+}
+
+qt::RiderContacts& qt::RiderContactsOf() { return g_contacts; }
+
+GameNode* qt::NewTouchableNode(s32 answer) {
+  g_object_contacts = ObjectContactLog{};
+  g_object_contacts.answer = answer;
+  const u32 table = DefaultNodeClass(kObjectContactEntry / 8 + 1, &ObjectNodeKind)
+                        .Entry(kObjectContactEntry, &ObjectContact)
+                        .address();
+  return NewKitNode(MemoryAllocate(32), 32, table);
+}
+
+qt::ObjectContactLog& qt::ObjectContactsOf() { return g_object_contacts; }

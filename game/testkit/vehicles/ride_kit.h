@@ -1,7 +1,8 @@
 // The module test kit's builders for the rides: a rider (a CharacterAgent-sized record whose first
 // word is a body owner of the physics kit's, standing in a chunk or none), the character node that
 // finds the agent from its instance, and the rider's body. Areas that use them name
-// game/testkit/vehicles/*.cpp and game/testkit/physics/*.cpp in GAME.
+// game/testkit/vehicles/*.cpp, game/testkit/physics/*.cpp and game/testkit/objects/starter_kit.cpp in
+// GAME.
 #pragma once
 
 #include "game/core/math/vector.h"
@@ -9,6 +10,7 @@
 
 struct ChunkData;
 struct DynamicBody;
+struct GameNode;
 struct InstanceContext;
 
 namespace qt {
@@ -31,5 +33,35 @@ void GiveRiderEvents(u32 agent);
 // The events queued on the agent's instance since it was made, oldest first (at most `max`);
 // answers how many there were.
 u32 RiderEvents(u32 agent, u32* events, u32 max);
+// Gives the agent a game object whose starter slots 0 to kRiderEventSlots - 1 hold
+// kRiderEventStarter + slot, so that every event the rides send it is queued on its instance.
+inline constexpr u32 kRiderEventSlots = 128;
+inline constexpr u16 kRiderEventStarter = 0x200;
+void GiveRiderStarters(u32 agent);
+// Gives the agent the character's second class table (at agent +64) with its touch operation
+// (entry +64) and surface-contact operation (entry +72), which count their calls; the counts start
+// at 0.
+struct RiderContacts {
+  u32 touches;           // touch operation calls (a touched instance)
+  u32 surface_messages;  // surface-contact operation calls (a surface's message)
+  u32 last_touched;      // the instance of the last touch
+};
+void GiveRiderHandlers(u32 agent);
+RiderContacts& RiderContactsOf();
+
+// A node of kind 1 whose object-contact operation (class-table entry +224) counts its calls,
+// keeps the last contact point and velocity and answers `answer` (nonzero: the object blocks).
+struct ObjectContactLog {
+  u32 calls;
+  u32 toucher;
+  Vector4 point;
+  Vector4 velocity;
+  s32 answer;
+};
+GameNode* NewTouchableNode(s32 answer);
+ObjectContactLog& ObjectContactsOf();
+// The events queued on the agent's instance since the last call, oldest first (at most `max`);
+// answers how many. The queue is emptied.
+u32 TakeRiderEvents(u32 agent, u32* out, u32 max);
 
 }  // namespace qt
