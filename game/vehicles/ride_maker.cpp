@@ -2,6 +2,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/libc/string.h"
 #include "game/vehicles/hoverboard.h"
+#include "game/vehicles/sliding_ride.h"
 #include "game/vehicles/tumblefray.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/vehicles/wall_cling.h"
@@ -22,6 +23,9 @@ VehicleBase* NewRideOfType(u32 type, u32 rider, u32 second, u32 flag) {
   switch (type) {
     case kRideFightingBall:
       if (auto* ride = NewRideRecord<TumblefrayVehicle>()) return &ConstructTumblefrayVehicle(ride, rider, second)->base;
+      return nullptr;
+    case kRideSliding:
+      if (auto* ride = NewRideRecord<ScuffglideVehicle>()) return &ConstructScuffglideVehicle(ride, rider, second)->base;
       return nullptr;
     case kRideHoverboard:
       if (auto* ride = NewRideRecord<HoverboardVehicle>()) {

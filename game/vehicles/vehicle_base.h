@@ -118,9 +118,9 @@ void TurnByRider(const VehicleBase* ride, u32 turned, Vector4* v);
 void AgentFocusPoint(u32 agent, Vector4* out, f32* weight);
 
 // The new ride of a SetPlayerVehicle `type` on the game heap (its record zeroed first), constructed
-// for the rider: 1 the fighting ball and 6 the wrestling ride (rider, second), 5 the hoverboard
-// (rider, second, flag), 7 the wall-cling ride (rider). Null for any other type (the sliding
-// ride, 3, is not built yet) and when the heap refuses (ride_maker.cpp).
+// for the rider: 1 the fighting ball, 3 the sliding ride and 6 the wrestling ride (rider, second),
+// 5 the hoverboard (rider, second, flag), 7 the wall-cling ride (rider). Null for any other type
+// and when the heap refuses (ride_maker.cpp).
 VehicleBase* NewRideOfType(u32 type, u32 rider, u32 second, u32 flag);
 
 // The passenger seat of a two-person ride (RideKind 8): no body, no step, nothing placed from it.

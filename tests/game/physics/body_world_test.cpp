@@ -100,12 +100,12 @@ void StaticTouch(const CollisionTriangle*, u32 user) { qt::NeighbourCall("Static
 }  // namespace
 
 QT_TEST(SphereWorld, SwitchedOffOrTouchingNothing) {
-  DynamicBody* off = BodyAt(0.4f, {true, false});
+  DynamicBody* off = BodyAt(0.4f, {true, false, false});
   off->bits |= kBodyNoWorldContacts;
   QT_EXPECT_EQ(FUN_0028e140(off), 0);
   QT_EXPECT_EQ(WaterState(off), 5);
   QT_EXPECT_EQ(off->contact_list, 0u);
-  DynamicBody* high = BodyAt(3.0f, {true, true});
+  DynamicBody* high = BodyAt(3.0f, {true, true, false});
   QT_EXPECT_EQ(FUN_0028e140(high), 1);
   QT_EXPECT_EQ(WaterState(high), -1);
   QT_EXPECT_NE(high->contact_list, 0u);
@@ -113,7 +113,7 @@ QT_TEST(SphereWorld, SwitchedOffOrTouchingNothing) {
 }
 
 QT_TEST(SphereWorld, SolidTouchPushesOutByHalfTheOverlap) {
-  DynamicBody* body = BodyAt(0.4f, {true, false});
+  DynamicBody* body = BodyAt(0.4f, {true, false, false});
   QT_EXPECT_EQ(FUN_0028e140(body), 1);
   QT_EXPECT_NEAR(DynamicBodyPosition(body)->y, 0.45f, 1e-6f);
   QT_EXPECT_NEAR(body->push_out_length, 0.05f, 1e-6f);
@@ -124,7 +124,7 @@ QT_TEST(SphereWorld, SolidTouchPushesOutByHalfTheOverlap) {
 }
 
 QT_TEST(SphereWorld, ContactDragStopsSmallMomenta) {
-  DynamicBody* body = BodyAt(0.4f, {true, false});
+  DynamicBody* body = BodyAt(0.4f, {true, false, false});
   const Vector4 v{0.0005f / body->rigid.mass, 0.0f, 0.0f, 1.0f};
   FUN_00291e28(&body->rigid, &v);
   FUN_0028e140(body);
@@ -138,9 +138,9 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
     f32 buoyancy;
     bool lifted, pushed;
   } cases[] = {
-      {"water and floor", {true, true}, -1.0f, false, true},
-      {"water only, no buoyancy", {false, true}, -1.0f, false, false},
-      {"water only, buoyant", {false, true}, 1.0f, true, false},
+      {"water and floor", {true, true, false}, -1.0f, false, true},
+      {"water only, no buoyancy", {false, true, false}, -1.0f, false, false},
+      {"water only, buoyant", {false, true, false}, 1.0f, true, false},
   };
   for (const auto& c : cases) {
     DynamicBody* body = BodyAt(0.4f, c.ground);
@@ -155,7 +155,7 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
     if ((DynamicBodyPosition(body)->y > 0.4f) != c.pushed) QT_FAIL(c.label);
   }
   // The lift: overlap 0.3 of the water plane, mass 1: 0.3 x 1 x 1 less nothing for a body at rest.
-  DynamicBody* body = BodyAt(0.4f, {false, true});
+  DynamicBody* body = BodyAt(0.4f, {false, true, false});
   body->buoyancy = 1.0f;
   qt::WatchWaterReactions(qt::OwnerNode(body->owner));
   FUN_0028e140(body);
@@ -166,21 +166,21 @@ QT_TEST(SphereWorld, WaterAndSolidInOneSubstep) {
 }
 
 QT_TEST(HullWorld, SwitchedOffWithoutHullsOrTouchingNothing) {
-  HullBody* off = HullAt(0.5f, {true, true});
+  HullBody* off = HullAt(0.5f, {true, true, false});
   off->base.bits |= kBodyNoWorldContacts;
   QT_EXPECT_EQ(FUN_0028f728(off), 0);
   QT_EXPECT_EQ(WaterState(&off->base), 5);
   QT_EXPECT_EQ(off->base.contact_list, 0u);
   // A new hull body has no hulls until its instance pass builds them: nothing touched, and not in
   // water.
-  HullBody* bare = HullAt(-0.5f, {true, true});
+  HullBody* bare = HullAt(-0.5f, {true, true, false});
   FreeHullBodyHulls(bare);
   bare->hull_count = 0;
   QT_EXPECT_EQ(FUN_0028f728(bare), 1);
   QT_EXPECT_EQ(WaterState(&bare->base), -1);
   QT_EXPECT_EQ(DynamicBodyPosition(&bare->base)->y, -0.5f);
   QT_EXPECT_EQ(bare->base.rigid.flags & kBodyTouchedWorld, 0u);
-  HullBody* high = HullAt(3.0f, {true, true});
+  HullBody* high = HullAt(3.0f, {true, true, false});
   QT_EXPECT_EQ(FUN_0028f728(high), 1);
   QT_EXPECT_NE(high->base.contact_list, 0u);
   QT_EXPECT_EQ(high->base.rigid.flags & kBodyTouchedWorld, 0u);
@@ -197,7 +197,7 @@ QT_TEST(HullWorld, SolidFloor) {
       {"resting on the plane: wholly in front of it, never tested", 0.0f, 0.0f, false},
   };
   for (const auto& c : cases) {
-    HullBody* h = HullAt(c.y, {true, false});
+    HullBody* h = HullAt(c.y, {true, false, false});
     h->base.static_touch = qt::PortIndex(&StaticTouch);
     h->base.static_touch_user = 41;
     FUN_0028f728(h);
@@ -210,7 +210,7 @@ QT_TEST(HullWorld, SolidFloor) {
     if (WaterState(&h->base) != -1) QT_FAIL(c.label);
   }
   // Falling at 2: the immovable response takes the fall out of its momentum.
-  HullBody* h = HullAt(-0.2f, {true, false});
+  HullBody* h = HullAt(-0.2f, {true, false, false});
   const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
   FUN_00291e28(&h->base.rigid, &fall);
   FUN_0028f728(h);
@@ -219,7 +219,7 @@ QT_TEST(HullWorld, SolidFloor) {
 
 QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   // Default buoyancy: the node is told, but no touch flag, callback or lift.
-  HullBody* still = HullAt(0.1f, {false, true});
+  HullBody* still = HullAt(0.1f, {false, true, false});
   qt::WatchWaterReactions(qt::OwnerNode(still->base.owner));
   still->base.static_touch = qt::PortIndex(&StaticTouch);
   RecordBuoyancy();
@@ -233,7 +233,7 @@ QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
   QT_EXPECT_EQ(DynamicBodyPosition(&still->base)->y, 0.1f);  // water never pushes
 
   // Buoyant, its instance's box from 0.1 to 1.1: the level is the contact's height, lifted toward.
-  HullBody* h = HullAt(0.1f, {false, true});
+  HullBody* h = HullAt(0.1f, {false, true, false});
   RecordBuoyancy();
   h->base.buoyancy = 1.0f;
   BoundingBox* box = WorldBox(&h->base.owner->collision);
@@ -288,7 +288,7 @@ QT_TEST(ContactListBlocks, ReservedInOrderAfterFreeingTheOld) {
 }
 
 QT_TEST(BodyPlacing, CentreOffsetMovesTheBodyOnce) {
-  DynamicBody* body = BodyAt(1.0f, {false, false});
+  DynamicBody* body = BodyAt(1.0f, {false, false, false});
   const Vector4 offset{0.0f, 0.5f, 0.0f, 1.0f};
   FUN_0028bf48(body, &offset);
   FUN_0028bf48(body, &offset);
@@ -298,7 +298,7 @@ QT_TEST(BodyPlacing, CentreOffsetMovesTheBodyOnce) {
 }
 
 QT_TEST(BodyPlacing, AtTheInstanceWithoutItsMotion) {
-  DynamicBody* body = BodyAt(1.0f, {false, false});
+  DynamicBody* body = BodyAt(1.0f, {false, false, false});
   const Vector4 v{1.0f, 2.0f, 3.0f, 1.0f};
   FUN_00291e28(&body->rigid, &v);
   body->centre_offset = Vector4{0.0f, 0.25f, 0.0f, 1.0f};
@@ -327,7 +327,7 @@ QT_TEST(BodyPlacing, CarriedThroughALinkOrPutBack) {
     f32 x, vx;
   } cases[] = {{"carried", 0x40000, 1, 6.0f, 2.0f}, {"put back", 0, 0, -3.0f, 1.6f}};
   for (const auto& c : cases) {
-    DynamicBody* body = BodyAt(0.0f, {false, false});
+    DynamicBody* body = BodyAt(0.0f, {false, false, false});
     const Vector4 at = P(1, 0, 0);
     FUN_00291d08(&body->rigid, &at);
     const Vector4 v{2.0f, 0.0f, 0.0f, 1.0f};

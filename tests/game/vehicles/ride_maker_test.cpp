@@ -13,7 +13,7 @@ QT_TEST(RideMaker, MakesEachBuiltRideForItsType) {
   struct Case {
     u32 type;
     u32 kind;  // 0: no ride
-  } cases[] = {{1, 1}, {3, 0}, {5, 5}, {6, 6}, {7, 7}, {8, 0}};
+  } cases[] = {{1, 1}, {3, 3}, {5, 5}, {6, 6}, {7, 7}, {8, 0}};
   qt::InitInstanceFramework();
   qt::InstallBodyClassSlots();
   qt::NewPhysicsWorld();
