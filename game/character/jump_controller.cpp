@@ -57,7 +57,12 @@ constexpr u32 kStartOfFall = 192;  // the agent's start-of-fall operation (slot 
 constexpr u32 kStandingHull = 6, kLowHull = 7;
 constexpr u32 kStoodNode = 12;
 constexpr u32 kGunJumpRounds = 5;
-constexpr f32 kEps = 5e-5f;
+constexpr gm::FloatConstant kEps = gm::kZeroComponent;  // 5e-5
+constexpr gm::FloatConstant kLedgeSeconds{0x3DE147AEu};  // 0.11
+constexpr gm::FloatConstant kLateSecondSeconds{0x3E19999Au};  // 0.15 before the apex
+constexpr gm::FloatConstant kFallSecondSeconds{0x3ECCCCCDu};  // 0.4 into the fall
+constexpr gm::FloatConstant kLinkedTurn{0x3E4CCCCDu};  // 0.2
+constexpr gm::FloatConstant kFlightShare{0x3F733333u};  // 0.95
 
 // The falling state of each jump kind (kinds 2-10; -1 none).
 constexpr s32 kFallState[11] = {-1, -1, 16, 15, 17, 18, 19, -1, 9, 11, 14};
@@ -111,7 +116,7 @@ void TakeOff(JumpController* c, Body* b) {
   const f32 t = n == 2 ? (roots[0] > roots[1] ? roots[0] : roots[1]) : n == 1 ? roots[0] : 0.0f;
   Flight(c) = Ticks(t);
   Phase(c) = Ticks(Speed(c) / c->gravity);
-  StoreInstanceFloatInHolder(Owner(c)->common.base.holder, 14, 0.95f * t);
+  StoreInstanceFloatInHolder(Owner(c)->common.base.holder, 14, kFlightShare * t);
 }
 
 // The ground jump's standing check while on the ground: a link not in its carried phase, or no
@@ -251,7 +256,7 @@ void FUN_00148ff0(JumpController* c, TimeClock* clock, s32 allowed, s32 jump_dow
   } else {
     // Walking off a ledge leaves a short window for the jump.
     if (SinceOff(c) == 0) SinceOff(c) = now;
-    check = now - SinceOff(c) < Ticks(0.11f);
+    check = now - SinceOff(c) < Ticks(kLedgeSeconds);
   }
   if (allowed == 0 || jump_down == 0 || !check || (c->state & kJumpDown) != 0) return;
   const bool fits =
@@ -277,7 +282,7 @@ void FUN_001491e0(JumpController* c, TimeClock* clock, s32 kind, s32* next) {
     const s32 p = JumpPress(c);
     if (p < entry - f8) {
       v = 0;
-    } else if (p < entry + Phase(c) - Ticks(0.15f) - f8) {
+    } else if (p < entry + Phase(c) - Ticks(kLateSecondSeconds) - f8) {
       v = 1;
     } else {
       v = 2;
@@ -344,7 +349,7 @@ void FUN_001495b0(JumpController* c, TimeClock* clock, s32 kind, s32* next) {
   const s32 entry = Entry(c);
   const s32 f8 = clock->delta / 8;
   const s32 p = JumpPress(c), q = SecondPress(c);
-  if ((c->state & kSecondJumpAllowed) != 0 && p >= entry - f8 && p < entry + Ticks(0.4f) - f8) {
+  if ((c->state & kSecondJumpAllowed) != 0 && p >= entry - f8 && p < entry + Ticks(kFallSecondSeconds) - f8) {
     *next = FUN_00148940(c, clock, 4, 0, 1);
   } else if ((c->state & kAirActionAllowed) != 0 && q >= entry - f8 && q < entry + Ticks(Prop(c, 30)) - f8) {
     *next = FUN_00148e38(c, kind);
@@ -363,7 +368,7 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
     case 2: turn = Angle(c, 6), speed = Prop(c, 16), air = Prop(c, 15), state = 1; break;
     case 3:
       turn = Angle(c, 6), speed = 10.0f, air = Prop(c, 15), state = 2;
-      FUN_0015de00_n32(&turn, 0.2f);
+      FUN_0015de00_n32(&turn, kLinkedTurn);
       break;
     case 4:
       turn = Angle(c, 7), speed = Prop(c, 20), air = Prop(c, 19), state = 3;
@@ -378,7 +383,7 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
     case 5: turn = Angle(c, 8), speed = Prop(c, 24), air = Prop(c, 23), state = 4; break;
     case 6:
       turn = Angle(c, 6), speed = Speed(c), air = Prop(c, 15), state = 5;
-      if (Linked(b)) FUN_0015de00_n32(&turn, 0.2f);
+      if (Linked(b)) FUN_0015de00_n32(&turn, kLinkedTurn);
       break;
     case 10: turn = 0, speed = Prop(c, 38), air = 0.0f, state = 13; break;
     default: return -1;

@@ -4,6 +4,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/jump_controller.h"
 #include "game/core/clock.h"
+#include "game/core/math/vector.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/props_holder.h"
@@ -89,7 +90,7 @@ QT_TEST(JumpController, GroundJumpsNeedAFreshPressAndTheLedgeWindow) {
   QT_EXPECT_EQ(Speed(j), 10.0f);
   QT_EXPECT_EQ(j.c->words_40, 9000u);      // the flight: 1 s
   QT_EXPECT_EQ(j.c->words_24[3], 4500u);  // the rise: 0.5 s
-  QT_EXPECT_EQ(GetFloatPropAtIndex(j.o.holder, 14), 0.95f);
+  QT_EXPECT_EQ(GetFloatPropAtIndex(j.o.holder, 14), gm::Bits(0x3F733333u));  // 0.95 x 1 s
   // Landing with the input still held: no second take-off.
   Step(j, 300, true, false, false);
   Step(j, 4500, true, false, false);  // the apex
@@ -119,11 +120,11 @@ QT_TEST(JumpController, SecondJumpsByPressTime) {
     s32 rise_press;  // ticks into the rise, or -1
     s32 fall_press;  // ticks into the fall, or -1
     u32 event;
-    f32 speed;
+    u32 speed;  // bits, within one unit of the last place
   } cases[] = {
-      {"0.2 s after take-off", 1800, -1, 25, 8.0f},
-      {"0.4 s after take-off, within 0.15 s of the apex", 3600, -1, 26, 8.0f},
-      {"0.2 s into a 0.5 s fall: 80% of the speed", -1, 1800, 25, 6.4f},
+      {"0.2 s after take-off", 1800, -1, 25, 0x41000000u},
+      {"0.4 s after take-off, within 0.15 s of the apex", 3600, -1, 26, 0x41000000u},
+      {"0.2 s into a 0.5 s fall: 80% of the speed (6.4)", -1, 1800, 25, 0x40CCCCCCu},
   };
   for (const Case& k : cases) {
     Jumper j = NewJumper();
@@ -135,7 +136,9 @@ QT_TEST(JumpController, SecondJumpsByPressTime) {
       Step(j, 300, false, false, false);   // falling from here
       Step(j, k.fall_press, true, false, false);
     }
-    if (Pending(j) != 3u || LastEvent(j) != k.event || Speed(j) != k.speed) QT_FAIL(k.label);
+    const u32 bits = gm::BitsOf(Speed(j));
+    const u32 off = bits > k.speed ? bits - k.speed : k.speed - bits;
+    if (Pending(j) != 3u || LastEvent(j) != k.event || off > 1) QT_FAIL(k.label);
   }
   // Pressed 0.4 s into the fall: too late.
   Jumper j = NewJumper();
