@@ -214,15 +214,6 @@ s32 FUN_00149d78_n32(Gun* g, TimeClock* clock, f32 strength) {
   return kRecovering;
 }
 
-void FUN_0015d8a8(BarrelBlock* b) {
-  if (HolderTarget(&b->target) != nullptr) {
-    RemoveReference(&b->target);
-    b->target = nullptr;
-  }
-  if (auto* marker = static_cast<InstanceContext*>(HolderTarget(&b->marker))) marker->flags &= ~0x400u;
-}
-
 QR_RETAIL_PORT(0x0015EE90, FUN_0015ee90);
 QR_RETAIL_PORT(0x0014A100, FUN_0014a100_n32);
 QR_RETAIL_PORT(0x00149D78, FUN_00149d78_n32);
-QR_RETAIL_PORT(0x0015D8A8, FUN_0015d8a8);

@@ -64,7 +64,7 @@ constexpr gm::FloatConstant kFallSecondSeconds{0x3ECCCCCDu};  // 0.4 into the fa
 constexpr gm::FloatConstant kLinkedTurn{0x3E4CCCCDu};  // 0.2
 constexpr gm::FloatConstant kFlightShare{0x3F733333u};  // 0.95
 
-// The falling state of each jump kind (kinds 2-10; -1 none).
+// The falling state (and motion event) of each jump kind (kinds 2-10; -1 none).
 constexpr s32 kFallState[11] = {-1, -1, 16, 15, 17, 18, 19, -1, 9, 11, 14};
 
 PlayableCharacterContext* Owner(const JumpController* c) { return c->owner; }
@@ -134,7 +134,7 @@ bool StandingAllowsJump(PlayableCharacterContext* a) {
 
 }  // namespace
 
-s32 StartFall(JumpController* c, s32 kind, s32 argument) {
+s32 FUN_00148818(JumpController* c, s32 kind, s32 argument) {
   PlayableCharacterContext* a = Owner(c);
   Speed(c) = 0.0f;
   c->gravity = FUN_001485b8(c, Holder(c), kind, 1);
@@ -142,6 +142,12 @@ s32 StartFall(JumpController* c, s32 kind, s32 argument) {
   CallClassTableAt<void>(a, 64, kStartOfFall, argument);
   RederiveFall(c);
   return kind >= 2 && kind <= 10 ? kFallState[kind] : -1;
+}
+
+s32 FUN_00148560(JumpController* c, const TimeClock* clock, s32 tick, s32 margin) {
+  const s32 start = Entry(c), q = clock->delta / 8;
+  if (tick < start - q) return 0;
+  return tick < start + Phase(c) - margin - q ? 1 : 2;
 }
 
 void FUN_0012e638(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
@@ -279,14 +285,7 @@ void FUN_001491e0(JumpController* c, TimeClock* clock, s32 kind, s32* next) {
   s32 v = 0;
   const f32 second_speed = Prop(c, 20);
   if (!(second_speed <= kEps && second_speed >= -kEps) && (c->state & kSecondJumpAllowed) != 0) {
-    const s32 p = JumpPress(c);
-    if (p < entry - f8) {
-      v = 0;
-    } else if (p < entry + Phase(c) - Ticks(kLateSecondSeconds) - f8) {
-      v = 1;
-    } else {
-      v = 2;
-    }
+    v = FUN_00148560(c, clock, JumpPress(c), Ticks(kLateSecondSeconds));
   }
   if ((c->state & kAirActionAllowed) != 0 && SecondPress(c) >= entry - f8) {
     *next = v != 0 ? FUN_00148940(c, clock, 4, v == 2, 0) : FUN_00148e38(c, kind);
@@ -301,7 +300,7 @@ void FUN_001491e0(JumpController* c, TimeClock* clock, s32 kind, s32* next) {
     SetGravity(BodyOf(Owner(c)), c->gravity);
     return;
   }
-  *next = StartFall(c, kind, 0);
+  *next = FUN_00148818(c, kind, 0);
 }
 
 void FUN_001493d8(JumpController* c, TimeClock* clock, s32 kind, s32, s32* next) {
@@ -388,7 +387,7 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
     case 10: turn = 0, speed = Prop(c, 38), air = 0.0f, state = 13; break;
     default: return -1;
   }
-  if (speed <= kEps && speed >= -kEps) return kind == 6 && scale == 0 ? StartFall(c, 6, 0) : -1;
+  if (speed <= kEps && speed >= -kEps) return kind == 6 && scale == 0 ? FUN_00148818(c, 6, 0) : -1;
   c->state &= ~(kSecondJumpAllowed | kAirActionAllowed);
   if (event != kNoEvent) {
     if (kind == 2 || kind == 4 || kind == 5 || kind == 6) c->state |= kAirActionAllowed;
@@ -514,6 +513,8 @@ QR_RETAIL_PORT(0x001495B0, FUN_001495b0);
 QR_RETAIL_PORT(0x00148940, FUN_00148940);
 QR_RETAIL_PORT(0x00148E38, FUN_00148e38);
 QR_RETAIL_PORT(0x001485B8, FUN_001485b8);
+QR_RETAIL_PORT(0x00148818, FUN_00148818);
+QR_RETAIL_PORT(0x00148560, FUN_00148560);
 QR_RETAIL_PORT(0x001486E8, FUN_001486e8);
 QR_RETAIL_PORT(0x0013F3A8, FUN_0013f3a8);
 QR_RETAIL_PORT(0x00135438, FUN_00135438_n32);

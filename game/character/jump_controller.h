@@ -32,9 +32,12 @@ s32 FUN_00148e38(JumpController* c, s32 kind);
 f32 FUN_001485b8(JumpController* c, const InstancePropsHolderBase* holder, s32 kind, s32 after_apex);
 // The take-off event of a kind (111 none); the partner hears 100 or 101 with it.
 s32 FUN_001486e8(JumpController* c, s32 kind, s32 variant);
-// The apex: speed 0, the gravity of the fall, the agent's start-of-fall operation with `argument`,
-// the fall length; answers the kind's falling state (-1 for none).
-s32 StartFall(JumpController* c, s32 kind, s32 argument);
+// The apex switch: speed 0, the gravity of the fall, the agent's start-of-fall operation with
+// `argument`, the fall length; answers the kind's falling state (-1 for none).
+s32 FUN_00148818(JumpController* c, s32 kind, s32 argument);
+// Where `tick` falls in the current phase: 0 before the state began, 1 before `margin` ticks ahead
+// of the phase's end, else 2 (each bound an eighth of the frame early).
+s32 FUN_00148560(JumpController* c, const TimeClock* clock, s32 tick, s32 margin);
 // Sets the foot-height mode (1: the body height follows the lowest foot).
 void FUN_0013f3a8(PlayableCharacterContext* agent, s32 mode);
 // Changes the body height offset by `change`, moving the place by the difference; 1 when it moved.

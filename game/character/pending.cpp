@@ -7,11 +7,9 @@
 #include "game/platform/pending.h"
 
 #include "game/character/barrel_search.h"
-// No barrel searches yet: no target is chosen or confirmed.
-QR_PENDING_STAND_IN(FUN_0015d1c0);
-void FUN_0015d1c0(BarrelBlock*, TimeClock*, InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_0015d1c0); }
-QR_PENDING_STAND_IN(FUN_00161c98);
-void FUN_00161c98(BarrelBlock*, TimeClock*, InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_00161c98); }
+// No barrel marker upkeep yet: the marker stays where it is.
+QR_PENDING_STAND_IN(FUN_0015c9d0);
+void FUN_0015c9d0(BarrelBlock*, InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_0015c9d0); }
 #include "game/character/part_requests.h"
 // No request claims yet: nothing is claimed.
 QR_PENDING_STAND_IN(FUN_00140278_n32);

@@ -8,12 +8,9 @@
 #include "game/testkit/qtest.h"
 
 #include "game/character/barrel_search.h"
-// The barrel searches recorded with their arguments.
-void FUN_0015d1c0(BarrelBlock* block, TimeClock* clock, InstanceContext* character, InstanceContext* tool) {
-  qt::NeighbourCall("FUN_0015d1c0", 0, block, clock, character, tool);
-}
-void FUN_00161c98(BarrelBlock* block, TimeClock* clock, InstanceContext* character, InstanceContext* tool) {
-  qt::NeighbourCall("FUN_00161c98", 0, block, clock, character, tool);
+// The barrel marker upkeep recorded with its arguments.
+void FUN_0015c9d0(BarrelBlock* block, InstanceContext* character, InstanceContext* tool) {
+  qt::NeighbourCall("FUN_0015c9d0", 0, block, character, tool);
 }
 #include "game/character/part_requests.h"
 // The request claims recorded with the part and the value's bits; answered 1 unless the test answers.

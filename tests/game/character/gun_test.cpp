@@ -163,8 +163,10 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   Enter(s.g, 2, 0);
   QT_EXPECT_EQ(Frame(s, 10, 0.0f), 72u);
   QT_EXPECT_EQ(Request(s.g), 3u);
-  // Without a hand tool the barrel in use is never searched.
-  QT_EXPECT_EQ(qt::Calls("FUN_0015d1c0"), 0u);
+  // Without a hand tool the barrel in use is not searched: its target is dropped.
+  s.g->barrels[0].target = AddReference(qt::NewContext(nullptr));
+  Frame(s, 20, 0.0f);
+  QT_EXPECT_EQ(s.g->barrels[0].target, static_cast<ReferenceRecord*>(nullptr));
 }
 
 QT_TEST(Gun, ReadyGunIgnoresTheTriggerWhileSlidingOrPosed) {
