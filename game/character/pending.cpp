@@ -1,5 +1,4 @@
-// Stand-ins of the playable character's code until it is built (game/platform/pending.h): a gun is
-// freed.
+// Stand-ins of the playable character's code until it is built (game/platform/pending.h).
 #include "game/character/character_aim.h"
 #include "game/character/character_parts.h"
 #include "game/character/surface_sound_part.h"
@@ -7,20 +6,37 @@
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 
-QR_PENDING_STAND_IN(DestroyGun);
-void DestroyGun(void* gun) {
-  QR_NOT_BUILT_YET(DestroyGun);
-  if (gun != nullptr) MemoryDeallocate_(gun);
-}
-#include "game/character/character_gun.h"
-// No gun counts yet: nothing is added.
-QR_PENDING_STAND_IN(FUN_0015f010);
-u32 FUN_0015f010(u32, u32) {
-  QR_NOT_BUILT_YET(FUN_0015f010);
+#include "game/character/barrel_search.h"
+// No barrel marker upkeep yet: the marker stays where it is.
+QR_PENDING_STAND_IN(FUN_0015c9d0);
+void FUN_0015c9d0(BarrelBlock*, InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_0015c9d0); }
+#include "game/character/part_requests.h"
+// No request claims yet: nothing is claimed.
+QR_PENDING_STAND_IN(FUN_00140278_n32);
+s32 FUN_00140278_n32(InstanceCreationHelperPlayableCharacter*, f32) {
+  QR_NOT_BUILT_YET(FUN_00140278_n32);
   return 0;
 }
-QR_PENDING_STAND_IN(FUN_0015efb8);
-void FUN_0015efb8(u32, u32) { QR_NOT_BUILT_YET(FUN_0015efb8); }
+QR_PENDING_STAND_IN(FUN_001402a8_n32);
+s32 FUN_001402a8_n32(InstanceCreationHelperPlayableCharacter*, f32) {
+  QR_NOT_BUILT_YET(FUN_001402a8_n32);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_001402d8_n32);
+s32 FUN_001402d8_n32(InstanceCreationHelperPlayableCharacter*, f32) {
+  QR_NOT_BUILT_YET(FUN_001402d8_n32);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_00140308_n32);
+s32 FUN_00140308_n32(InstanceCreationHelperPlayableCharacter*, f32) {
+  QR_NOT_BUILT_YET(FUN_00140308_n32);
+  return 0;
+}
+QR_PENDING_STAND_IN(FUN_00140238);
+s32 FUN_00140238(InstanceCreationHelperPlayableCharacter*, s32) {
+  QR_NOT_BUILT_YET(FUN_00140238);
+  return 0;
+}
 
 // No character part exists yet: no instance, no sounds, no surface.
 QR_PENDING_STAND_IN(SurfacePartInstance);
@@ -50,12 +66,6 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
   return c;
 }
 
-// No gun has fired yet.
-QR_PENDING_STAND_IN(WithinTicksOfMark);
-bool WithinTicksOfMark(u32, s32) {
-  QR_NOT_BUILT_YET(WithinTicksOfMark);
-  return false;
-}
 #include "game/character/character_damage.h"
 // No character has damage hulls yet: nothing is met, nothing moves.
 QR_PENDING_STAND_IN(FUN_001415c8);

@@ -7,24 +7,27 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
-void DestroyGun(void* gun) {
-  qt::NeighbourCall("DestroyGun", 0, gun);
-  if (gun != nullptr) MemoryDeallocate_(gun);
+#include "game/character/barrel_search.h"
+// The barrel marker upkeep recorded with its arguments.
+void FUN_0015c9d0(BarrelBlock* block, InstanceContext* character, InstanceContext* tool) {
+  qt::NeighbourCall("FUN_0015c9d0", 0, block, character, tool);
 }
-#include "game/character/character_gun.h"
-// The ammunition count as the playable character describes it, recorded with its arguments.
-u32 FUN_0015f010(u32 gun, u32 rounds) {
-  qt::NeighbourCall("FUN_0015f010", 0, gun, rounds);
-  u32* word = GuestPointer<u32>(gun + 8);
-  const u32 sum = ((*word >> 13) & 0x7Fu) + rounds;
-  *word = (*word & ~(0x7Fu << 13)) | ((sum < 100 ? sum : 99u) << 13);
-  return sum < 100 ? 1 : 0;
+#include "game/character/part_requests.h"
+// The request claims recorded with the part and the value's bits; answered 1 unless the test answers.
+s32 FUN_00140278_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_00140278_n32", 1, part, __builtin_bit_cast(u32, value)));
 }
-void FUN_0015efb8(u32 gun, u32 count) {
-  qt::NeighbourCall("FUN_0015efb8", 0, gun, count);
-  u32* word = GuestPointer<u32>(gun + 8);
-  const u32 sum = ((*word >> 9) & 0xFu) + count;
-  *word = (*word & ~(0xFu << 9)) | ((sum < 10 ? sum : 9u) << 9);
+s32 FUN_001402a8_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_001402a8_n32", 1, part, __builtin_bit_cast(u32, value)));
+}
+s32 FUN_001402d8_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_001402d8_n32", 1, part, __builtin_bit_cast(u32, value)));
+}
+s32 FUN_00140308_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_00140308_n32", 1, part, __builtin_bit_cast(u32, value)));
+}
+s32 FUN_00140238(InstanceCreationHelperPlayableCharacter* part, s32 value) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_00140238", 1, part, value));
 }
 
 // Controls handlers: recorded with their counts; the record is a handler with its class table and
@@ -36,19 +39,6 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count
   c->bindings = ButtonBindings{};
   c->table = qr::guest::kControlsHandlerMethods;
   return c;
-}
-
-#include "game/testkit/fakes/character.h"
-namespace {
-s32 g_gun_clock_tick = 0;
-}  // namespace
-void qt::SetGunClockTick(s32 tick) { g_gun_clock_tick = tick; }
-// Recorded (gun, ticks); answered by the contract against the tick the test set for every gun's
-// clock, unless the test answers.
-bool WithinTicksOfMark(u32 gun, s32 ticks) {
-  const s32 shot = *GuestPointer<s32>(gun + 20);
-  const bool within = g_gun_clock_tick - shot <= ticks;
-  return qt::NeighbourCall("WithinTicksOfMark", within ? 1 : 0, gun, ticks) != 0;
 }
 
 #include "game/character/character_damage.h"

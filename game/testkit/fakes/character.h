@@ -8,8 +8,6 @@ struct InstanceContext;
 
 namespace qt {
 
-// The current tick of every gun part's clock as WithinTicksOfMark reads it (0 at start).
-void SetGunClockTick(s32 tick);
 // The instances the next damage-hull query meets (at most 8; the query's room bounds them too).
 void QueueDamageHullHits(InstanceContext* const* instances, u32 count);
 

@@ -48,7 +48,7 @@ class GameObjectSpec {
   GameObject* Register(GameResourcesPrototype* set) const;
 
  private:
-  static constexpr u32 kMostSlots = 96;  // enough for the characters' link and throw events
+  static constexpr u32 kMostSlots = 128;  // enough for the characters' link, throw and gun events
   static constexpr u32 kMostReferences = 40;
   GameObjectSpec& Add(u16* ids, u32& count, u16 id) {
     if (count < kMostSlots) ids[count++] = id;

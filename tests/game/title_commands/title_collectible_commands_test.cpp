@@ -261,13 +261,12 @@ QT_TEST(TitleCollectibles, AddAmmo) {
   Run(Command(636, 5), nullptr);
   QT_EXPECT_EQ((gun[2] >> 13) & 0x7Fu, 99u);
   QT_EXPECT_EQ(gun[2] & 0x80001FFFu, 0x80001FFFu);
-  QT_EXPECT_EQ(qt::CallArg("FUN_0015f010", 0, 0), GuestAddress(gun));
   // No gun, no character: nothing.
   *reinterpret_cast<u32*>(character + 164) = 0;
   Run(Command(636, 5), nullptr);
   qr::guest::PlayableCharacter() = 0;
   Run(Command(636, 5), nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_0015f010"), 1u);
+  QT_EXPECT_EQ((gun[2] >> 13) & 0x7Fu, 99u);
 }
 
 QT_TEST(TitleCollectibles, TokenParsers) {

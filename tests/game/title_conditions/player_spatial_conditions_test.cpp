@@ -4,6 +4,7 @@
 // nearer the player, the last shooter's line of fire and window, the focus dropped when removed,
 // key-point poses, speeds and the camera's distance.
 #include "game/agents/focus.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
@@ -277,12 +278,13 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
     qt::PlaceInstance(c.player, Vector4{0.3f, 0, 8, 1}, 0.0f, k.facing_z, 0.5f);
     qr::guest::TicksToTime() = 9000.0f;
     qr::guest::ShooterReference() = qt::NewKitReference(c.player);
+    // The gun's shot window runs on its owner's clock.
     u8* gun = qt::NewBlock(32);
+    qt::FieldAt<u32>(gun, 0) = GuestAddress(c.character.object);
     qt::FieldAt<s32>(gun, 20) = 500;
     if (k.gun) qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
-    qt::SetGunClockTick(500 + k.since_shot);
+    GetContextClock(c.player)->time = 500 + k.since_shot;
     if (Check(c, 581) != k.expected) QT_FAIL(k.label);
-    if (k.gun && static_cast<s32>(qt::CallArg("WithinTicksOfMark", 0, 1)) != 1800) QT_FAIL(k.label);
   }
   Scene c = NewScene(Vector4{0, 0, 8, 1});
   qr::guest::ShooterReference() = 0;
@@ -291,8 +293,9 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
   qt::PlaceInstance(c.player, Vector4{1.5f, 0, 8, 1}, 0.0f, -1.0f, 0.5f);
   qr::guest::ShooterReference() = qt::NewKitReference(c.player);
   u8* gun = qt::NewBlock(32);
+  qt::FieldAt<u32>(gun, 0) = GuestAddress(c.character.object);
   qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
-  qt::SetGunClockTick(0);
+  GetContextClock(c.player)->time = 0;
   QT_EXPECT_EQ(Check(c, 581), 0.0f);
 }
 

@@ -1,0 +1,106 @@
+// The character's small operations: the falling minimum, the phase of a press, placing the feet,
+// the smoothed vector, the sub-state entry and the hurt-blink and speed queries, on characters the
+// kit builds with the product's context, holders and parts.
+#include "game/character/character_blocks.h"
+#include "game/character/character_operations.h"
+#include "game/character/jump_controller.h"
+#include "game/core/clock.h"
+#include "game/core/math/vector.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/props_holder.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+
+QT_TEST(CharacterOperations, FallingMinimumAndSmoothing) {
+  struct Case {
+    const char* label;
+    f32 x;
+    f32 minimum, drop;
+  } cases[] = {
+      {"below: lowered with its drop per twentieth", 1.5f, 1.5f, -10.0f},
+      {"equal: nothing changes", 2.0f, 2.0f, 7.0f},
+      {"above: nothing changes", 3.0f, 2.0f, 7.0f},
+  };
+  for (const Case& c : cases) {
+    u8* r = qt::NewBlock(96);
+    qt::FieldAt<f32>(r, 40) = 2.0f;
+    qt::FieldAt<f32>(r, 44) = 7.0f;
+    FUN_0015f2c0_n32(r, c.x);
+    if (qt::FieldAt<f32>(r, 40) != c.minimum || qt::FieldAt<f32>(r, 44) != c.drop) QT_FAIL(c.label);
+  }
+  u8* r = qt::NewBlock(96);
+  qt::FieldAt<Vector4>(r, 64) = Vector4{4.0f, 0.0f, 0.0f, 0.0f};
+  qt::FieldAt<Vector4>(r, 80) = Vector4{2.0f, 2.0f, 0.0f, 0.0f};
+  QT_EXPECT_EQ(static_cast<void*>(FUN_0013c9d0(r)), static_cast<void*>(r + 80));
+  QT_EXPECT_EQ(qt::FieldAt<Vector4>(r, 80).x, 3.0f);
+  QT_EXPECT_EQ(qt::FieldAt<Vector4>(r, 80).w, 1.0f);
+  qt::FieldAt<Vector4>(r, 64) = Vector4{-3.0f, -1.0f, 0.125f, 0.0f};
+  qt::FieldAt<Vector4>(r, 80) = Vector4{3.0f, 1.0f, -0.0625f, 0.0f};
+  FUN_0013c9d0(r);  // (0, 0, 0.03125): too short
+  QT_EXPECT_EQ(qt::FieldAt<Vector4>(r, 80).z, 0.0f);
+}
+
+QT_TEST(CharacterOperations, PhaseOfAPress) {
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* c = static_cast<JumpController*>(reinterpret_cast<PlayableCharacterContext*>(o.agent)->part48);
+  c->words_24[2] = 1000;  // the state began at 1000
+  c->words_24[3] = 500;   // a phase of 500 ticks
+  struct Case {
+    const char* label;
+    s32 delta, tick, margin, phase;
+  } cases[] = {
+      {"before the state", 80, 989, 100, 0},
+      {"an eighth of the frame early counts", 80, 990, 100, 1},
+      {"before the margin", 80, 1389, 100, 1},
+      {"within the margin", 80, 1390, 100, 2},
+      {"a frame of -9 ticks: the eighth is -1", -9, 1000, 100, 0},
+      {"a frame of -9 ticks, one tick later", -9, 1001, 100, 1},
+  };
+  for (const Case& k : cases) {
+    TimeClock clock{1, 0, k.delta};
+    if (FUN_00148560(c, &clock, k.tick, k.margin) != k.phase) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
+  qt::ObjectInstance o = qt::NewCharacter(3, 128);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  x->height_offset = 0.5f;
+  const Vector4 p{1.0f, 2.5f, 3.0f, 1.0f};
+  QT_EXPECT_EQ(FUN_00135328(x, &p), 1);
+  QT_EXPECT_EQ(o.context->place->position.y, 2.0f);
+  QT_EXPECT_EQ(o.context->place->flags & 0x5u, 0x1u);
+  QT_EXPECT_EQ(FUN_00135328(x, &p), 0);  // already there
+
+  qr::guest::TicksToTime() = 9000.0f;
+  auto* part = static_cast<SubStatePart*>(x->part368);
+  auto* body = reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(x->common.base.helper);
+  StoreInstanceFloatInHolder(o.holder, 1, 7.0f);
+  struct Case {
+    const char* label;
+    s32 hard;
+    s32 state;
+    u32 event, ticks;
+  } cases[] = {{"hard", 1, 8, 64, 900}, {"soft: the gravity restored", 0, 7, 63, 1800}};
+  for (const Case& k : cases) {
+    body->reserved = 0;
+    s32 state = 0;
+    FUN_00145b58(part, 0, k.hard, &state);
+    u32 slots[16];
+    const u32 n = qt::QueuedSlots(o.context, slots, 16);
+    if (state != k.state || n == 0 || slots[n - 1] != k.event || part->word_8 != k.ticks ||
+        (k.hard == 0) != (__builtin_bit_cast(f32, body->reserved) == 7.0f))
+      QT_FAIL(k.label);
+  }
+  // Hurt blink and the walking speed (a type without a walking part goes at 1).
+  QT_EXPECT_EQ(FUN_0013fa38(x), 0);
+  x->common.base.helper->events |= 0x400u;
+  QT_EXPECT_EQ(FUN_0013fa38(x), 1);
+  qt::ObjectInstance four = qt::NewCharacter(4);
+  QT_EXPECT_EQ(FUN_0013fd18(reinterpret_cast<PlayableCharacterContext*>(four.agent)), 1.0f);
+}

@@ -1,0 +1,240 @@
+// The jump controller: ground and ledge jumps, second jumps by their press time, gun jumps, refused
+// air actions, launches and the apex, on characters the kit builds with the product's context,
+// holders and parts, under the module's rounding toward zero.
+#include "game/character/character_blocks.h"
+#include "game/character/jump_controller.h"
+#include "game/core/clock.h"
+#include "game/core/math/vector.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/props_holder.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+using Body = InstanceCreationHelperPlayableCharacter;
+
+// A character of `type` standing in its chunk: a plain fall of gravity 20, a ground jump of speed
+// 10 under gravity 20 (0.5 s up, 1 s in the air) falling from the apex under 30, a second jump of
+// speed 8 (or none) and no air actions.
+struct Jumper {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  JumpController* c;
+  Body* b;
+  s32 now;
+};
+Jumper NewJumper(s32 type = 0, f32 second_speed = 8.0f) {
+  Jumper j{qt::NewCharacter(type, 128), nullptr, nullptr, nullptr, 0};
+  j.x = reinterpret_cast<PlayableCharacterContext*>(j.o.agent);
+  j.c = static_cast<JumpController*>(j.x->part48);
+  j.b = reinterpret_cast<Body*>(j.x->common.base.helper);
+  qr::guest::TicksToTime() = 9000.0f;
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  const struct {
+    u32 n;
+    f32 v;
+  } props[] = {{1, 20.0f}, {15, 3.0f}, {16, 10.0f}, {17, 20.0f}, {18, 30.0f}, {19, 2.0f},
+               {20, second_speed}, {21, 16.0f}, {22, 24.0f}, {24, 12.0f}, {25, 24.0f}, {26, 30.0f},
+               {30, 0.3f}, {31, 0.0f}, {34, 0.0f}, {37, 0.0f}, {38, 9.0f}, {39, 18.0f}};
+  for (const auto& p : props) StoreInstanceFloatInHolder(j.o.holder, p.n, p.v);
+  j.b->base.events = (j.b->base.events & ~0xFFu) | 3;  // standing
+  return j;
+}
+// One update `ticks` after the last (frames of 300 ticks), with the inputs and the ground.
+void Step(Jumper& j, s32 ticks, bool jump, bool second, bool ground) {
+  j.now += ticks;
+  j.x->cleared[4] = __builtin_bit_cast(u32, jump ? 1.0f : 0.0f);
+  j.x->cleared[6] = __builtin_bit_cast(u32, second ? 1.0f : 0.0f);
+  j.b->state = ground ? j.b->state | 0x4u : j.b->state & ~0x4u;
+  TimeClock clock{1, j.now, 300};
+  FUN_0012e638(j.x, &clock, j.b);
+}
+u32 State(const Jumper& j) { return j.c->state & 0x1Fu; }
+u32 Pending(const Jumper& j) { return (j.c->state >> 5) & 0x1Fu; }
+f32 Speed(const Jumper& j) { return __builtin_bit_cast(f32, j.c->word_8); }
+f32 Gravity(const Jumper& j) { return __builtin_bit_cast(f32, j.b->reserved); }
+// The events queued on the character since the last call.
+u32 LastEvent(Jumper& j) {
+  u32 slots[16];
+  const u32 n = qt::QueuedSlots(j.o.context, slots, 16);
+  return n != 0 ? slots[n - 1] : 0;
+}
+u32 EventCount(Jumper& j) {
+  u32 slots[16];
+  return qt::QueuedSlots(j.o.context, slots, 16);
+}
+// Lands the new character and leaves it ready in state 0.
+void Land(Jumper& j) {
+  Step(j, 300, false, false, true);
+  Step(j, 300, false, false, true);
+}
+// A ground jump pressed now, then the first rising update (state 1 entered).
+void GroundJump(Jumper& j) {
+  Land(j);
+  Step(j, 300, true, false, true);
+  Step(j, 300, false, false, false);
+}
+
+}  // namespace
+
+QT_TEST(JumpController, GroundJumpsNeedAFreshPressAndTheLedgeWindow) {
+  Jumper j = NewJumper();
+  Land(j);
+  QT_EXPECT_EQ(State(j), 0u);
+  Step(j, 300, true, false, true);
+  QT_EXPECT_EQ(Pending(j), 1u);
+  QT_EXPECT_EQ(LastEvent(j), 23u);
+  QT_EXPECT_EQ(Speed(j), 10.0f);
+  QT_EXPECT_EQ(j.c->words_40, 9000u);      // the flight: 1 s
+  QT_EXPECT_EQ(j.c->words_24[3], 4500u);  // the rise: 0.5 s
+  QT_EXPECT_EQ(GetFloatPropAtIndex(j.o.holder, 14), gm::Bits(0x3F733333u));  // 0.95 x 1 s
+  // Landing with the input still held: no second take-off.
+  Step(j, 300, true, false, false);
+  Step(j, 4500, true, false, false);  // the apex
+  for (u32 i = 0; i < 4; ++i) Step(j, 300, true, false, true);
+  QT_EXPECT_EQ(State(j), 0u);
+  QT_EXPECT_EQ(EventCount(j), 1u);
+
+  // Off a ledge: the window runs 0.11 s (989 ticks under rounding toward zero) from the first
+  // update that sees the character off the ground.
+  struct Case {
+    const char* label;
+    s32 press_after;
+    u32 pending;
+  } cases[] = {{"pressed 988 ticks off the ledge", 988, 1}, {"pressed at 989 ticks", 989, 20}};
+  for (const Case& k : cases) {
+    Jumper l = NewJumper();
+    Land(l);
+    Step(l, 300, false, false, false);
+    Step(l, k.press_after, true, false, false);
+    if (Pending(l) != k.pending) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(JumpController, SecondJumpsByPressTime) {
+  struct Case {
+    const char* label;
+    s32 rise_press;  // ticks into the rise, or -1
+    s32 fall_press;  // ticks into the fall, or -1
+    u32 event;
+    u32 speed;  // bits, within one unit of the last place
+  } cases[] = {
+      {"0.2 s after take-off", 1800, -1, 25, 0x41000000u},
+      {"0.4 s after take-off, within 0.15 s of the apex", 3600, -1, 26, 0x41000000u},
+      {"0.2 s into a 0.5 s fall: 80% of the speed (6.4)", -1, 1800, 25, 0x40CCCCCCu},
+  };
+  for (const Case& k : cases) {
+    Jumper j = NewJumper();
+    GroundJump(j);
+    if (k.rise_press >= 0) {
+      Step(j, k.rise_press, true, false, false);
+    } else {
+      Step(j, 4500, false, false, false);  // the apex
+      Step(j, 300, false, false, false);   // falling from here
+      Step(j, k.fall_press, true, false, false);
+    }
+    const u32 bits = gm::BitsOf(Speed(j));
+    const u32 off = bits > k.speed ? bits - k.speed : k.speed - bits;
+    if (Pending(j) != 3u || LastEvent(j) != k.event || off > 1) QT_FAIL(k.label);
+  }
+  // Pressed 0.4 s into the fall: too late.
+  Jumper j = NewJumper();
+  GroundJump(j);
+  Step(j, 4500, false, false, false);
+  Step(j, 300, false, false, false);
+  Step(j, 3600, true, false, false);
+  QT_EXPECT_EQ(Pending(j), 20u);
+}
+
+QT_TEST(JumpController, ApexGravityLastsOneUpdate) {
+  Jumper j = NewJumper();
+  GroundJump(j);
+  QT_EXPECT_EQ(Gravity(j), 20.0f);  // rising
+  Step(j, 4500, false, false, false);
+  QT_EXPECT_EQ(Pending(j), 16u);
+  QT_EXPECT_EQ(Gravity(j), 30.0f);
+  QT_EXPECT_EQ(Speed(j), 0.0f);
+  Step(j, 300, false, false, false);
+  QT_EXPECT_EQ(State(j), 16u);
+  QT_EXPECT_EQ(Gravity(j), 20.0f);  // a plain fall
+}
+
+QT_TEST(JumpController, GroundJumpKindsByPoseAndTuning) {
+  struct Case {
+    const char* label;
+    u8 mode;
+    f32 speed;  // float property 16
+    u32 pending, event;
+    bool air_actions;
+  } cases[] = {
+      {"standing", 3, 10.0f, 1, 23, true},
+      {"no take-off speed: no jump", 3, 0.0f, 20, 0, false},
+      {"spinning: no event, no second jump or air action", 6, 10.0f, 1, 0, false},
+      {"partner pose: the same", 10, 10.0f, 1, 0, false},
+      {"sliding (8): kind 5 with event 22", 8, 10.0f, 4, 22, true},
+      {"sliding (12): the same", 12, 10.0f, 4, 22, true},
+  };
+  for (const Case& k : cases) {
+    Jumper j = NewJumper();
+    StoreInstanceFloatInHolder(j.o.holder, 16, k.speed);
+    Land(j);
+    j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
+    Step(j, 300, true, false, true);
+    const bool air = (j.c->state & 0x3000u) != 0;
+    if (Pending(j) != k.pending || LastEvent(j) != k.event || air != k.air_actions) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(JumpController, AirActionsOnTheSecondInput) {
+  struct Case {
+    const char* label;
+    s32 type;
+    u32 rounds;
+    u32 pending, event, rounds_left;
+  } cases[] = {
+      {"gun jump with 7 rounds", 1, 7, 12, 31, 2},
+      {"gun jump with 3 rounds: refused and emptied", 1, 3, 20, 108, 0},
+  };
+  for (const Case& k : cases) {
+    Jumper j = NewJumper(k.type, 0.0f);
+    StoreInstanceFloatInHolder(j.o.holder, 37, 0.5f);
+    Gun* g = static_cast<Gun*>(j.x->gun);
+    g->counters = (g->counters & ~(0x7Fu << 13)) | (k.rounds << 13);
+    GroundJump(j);
+    Step(j, 300, false, true, false);
+    if (Pending(j) != k.pending || LastEvent(j) != k.event || ((g->counters >> 13) & 0x7Fu) != k.rounds_left)
+      QT_FAIL(k.label);
+  }
+  // No air action tuned: refused, and the rise it left at 0 ends at the next update.
+  Jumper j = NewJumper(0, 0.0f);
+  GroundJump(j);
+  Step(j, 300, false, true, false);
+  QT_EXPECT_EQ(Pending(j), 20u);
+  QT_EXPECT_EQ(j.c->words_24[3], 0u);
+  Step(j, 300, false, false, false);
+  QT_EXPECT_EQ(Pending(j), 16u);
+}
+
+QT_TEST(JumpController, RequestedLaunches) {
+  struct Case {
+    const char* label;
+    f32 speed;
+    u32 event;  // bits 15-22
+    u32 pending, queued;
+  } cases[] = {
+      {"with a speed and an event", 6.0f, 40, 5, 40},
+      {"with a speed, no event", 6.0f, 111, 5, 0},
+      {"without a speed: straight to the fall", 0.0f, 40, 19, 0},
+  };
+  for (const Case& k : cases) {
+    Jumper j = NewJumper();
+    Land(j);
+    j.c->word_8 = __builtin_bit_cast(u32, k.speed);
+    j.c->state |= 0x4000u | (k.event << 15);
+    Step(j, 300, false, false, true);
+    if (Pending(j) != k.pending || LastEvent(j) != k.queued || (j.c->state & 0x4000u) != 0) QT_FAIL(k.label);
+  }
+}

@@ -1,0 +1,249 @@
+// The walking part: walk states by stick and pad control, the turn step, idle turning, sidesteps,
+// air steps, blends and the launch with a velocity, on characters the kit builds with the product's
+// context, holders and parts, under the module's rounding toward zero.
+#include "game/character/character_blocks.h"
+#include "game/character/walk_controller.h"
+#include "game/core/clock.h"
+#include "game/core/math/vector.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/props_holder.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+using Body = InstanceCreationHelperPlayableCharacter;
+
+// A character of `type` on the ground facing +z: walking speed 2, running speed `run`, sidestep
+// speed 1.5, a clock of one tick a second.
+struct Walker {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  WalkController* w;
+  Body* b;
+  s32 now;
+};
+Walker NewWalker(s32 type = 0, f32 run = 5.0f) {
+  Walker k{qt::NewCharacter(type, 128), nullptr, nullptr, nullptr, 0};
+  k.x = reinterpret_cast<PlayableCharacterContext*>(k.o.agent);
+  k.w = static_cast<WalkController*>(k.x->part160);
+  k.b = reinterpret_cast<Body*>(k.x->common.base.helper);
+  qr::guest::TicksToTime() = 1.0f;
+  qr::guest::TimeToTicks() = 1.0f;
+  StoreInstanceFloatInHolder(k.o.holder, 6, 2.0f);
+  StoreInstanceFloatInHolder(k.o.holder, 7, run);
+  StoreInstanceFloatInHolder(k.o.holder, 8, 1.5f);
+  k.b->base.events = (k.b->base.events & ~0xFFu) | 3;
+  k.b->state |= 0x4u;
+  return k;
+}
+// Makes the character pad-driven through its button-bindings node (slot 11, flag bit 0x1 of +48).
+void MakePadDriven(Walker& k) {
+  qt::RecordingNode* node = qt::NewRecordingNode(11);
+  qt::AddNodeToContext(k.o.context, &node->base);
+  *GuestPointer<u32>(GuestAddress(node) + 48) = 1;
+}
+// One frame of one tick with the stick (x, z), the side input and the move direction.
+void Step(Walker& k, f32 x, f32 z, f32 side = 0.0f, s32 ticks = 1) {
+  k.now += ticks;
+  k.x->cleared[2] = gm::BitsOf(x);
+  k.x->cleared[3] = gm::BitsOf(z);
+  k.x->cleared[7] = gm::BitsOf(side);
+  k.x->move = Vector4{x, 0.0f, z, 1.0f};
+  TimeClock clock{1, k.now, 1};
+  FUN_0012f8c0(k.x, &clock, k.b);
+}
+u32 State(const Walker& k) { return k.w->state & 0xFu; }
+u32 Pending(const Walker& k) { return (k.w->state >> 4) & 0xFu; }
+u32 Events(Walker& k, u32* slots) { return qt::QueuedSlots(k.o.context, slots, 16); }
+u32 LastEvent(Walker& k) {
+  u32 slots[16];
+  const u32 n = Events(k, slots);
+  return n != 0 ? slots[n - 1] : 0;
+}
+// The forward scale of the frame's last claim.
+f32 Forward() { return gm::Bits(static_cast<u32>(qt::CallArg("FUN_00140278_n32", qt::Calls("FUN_00140278_n32") - 1, 1))); }
+f32 Side() { return gm::Bits(static_cast<u32>(qt::CallArg("FUN_001402a8_n32", qt::Calls("FUN_001402a8_n32") - 1, 1))); }
+
+}  // namespace
+
+QT_TEST(WalkController, WalkStatesByStickAndPad) {
+  struct Case {
+    const char* label;
+    bool pad;
+    f32 run, stick;
+    u32 pending, event;
+  } cases[] = {
+      {"full stick runs", false, 5.0f, 0.97f, 5, 15},
+      {"full stick without a running speed walks", false, 0.0f, 0.97f, 4, 14},
+      {"below 0.3 without a pad stands", false, 5.0f, 0.29f, 2, 12},
+      {"above 0.3 walks", false, 5.0f, 0.31f, 4, 14},
+      {"a pad walks from a touch", true, 5.0f, 0.01f, 4, 14},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, c.run);
+    if (c.pad) MakePadDriven(k);
+    Step(k, 0.0f, c.stick);
+    if (Pending(k) != c.pending || LastEvent(k) != c.event) QT_FAIL(c.label);
+  }
+  // Walking and running speeds: a pad-driven character goes at the stick times the running speed
+  // in both; otherwise at the walking or running speed whatever the stick.
+  struct Speed {
+    const char* label;
+    bool pad;
+    f32 stick;
+    u32 state;
+    f32 forward;
+  } speeds[] = {
+      {"pad walking at half stick", true, 0.5f, 4, 2.5f},
+      {"pad running at half stick", true, 0.5f, 5, 2.5f},
+      {"walking", false, 0.5f, 4, 2.0f},
+      {"running", false, 0.97f, 5, 5.0f},
+  };
+  for (const Speed& s : speeds) {
+    Walker k = NewWalker();
+    if (s.pad) MakePadDriven(k);
+    k.w->state = (k.w->state & ~0xFFu) | (s.state << 4);
+    Step(k, 0.0f, s.stick);
+    if (State(k) != s.state || Forward() != s.forward) QT_FAIL(s.label);
+  }
+}
+
+QT_TEST(WalkController, TurnStep) {
+  struct Case {
+    const char* label;
+    f32 turn;
+    s32 limit, delta, rate;
+  } cases[] = {
+      {"45 degrees right: half of it", 0.25f, 100000, 1, 4096},
+      {"45 degrees left: all of it", -0.25f, 100000, 1, -8192},
+      {"right within the limit", 0.25f, 3000, 1, 3000},
+      {"left within the limit", -0.25f, 3000, 1, -3000},
+      {"beyond 135 degrees: all of it", 0.9f, 100000, 1, 29491},
+      {"no frame time: no rate", 0.25f, 100000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.w->vector_128 = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    TimeClock clock{1, 100, c.delta};
+    FUN_0014f330_n32(k.w, &clock, &c.limit, c.turn);
+    if (static_cast<s32>(k.w->words_144[1]) != c.rate) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(WalkController, IdleStandsOrTurnsInPlace) {
+  // Move directions 4 and 6 degrees off the facing (sin, cos).
+  struct Case {
+    const char* label;
+    f32 x, z;
+    u32 pending, events;
+  } cases[] = {
+      {"within 5 degrees: stands, event 12 once", 0.0697565f, 0.9975641f, 2, 1},
+      {"beyond 5 degrees: turns in place, event 13 each update", 0.1045285f, 0.9945219f, 3, 3},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    for (u32 i = 0; i < 3; ++i) {
+      k.x->move = Vector4{c.x, 0.0f, c.z, 1.0f};
+      k.now += 1;
+      TimeClock clock{1, k.now, 1};
+      FUN_0012f8c0(k.x, &clock, k.b);  // the stick is idle
+    }
+    u32 slots[16];
+    if (Pending(k) != 0 && Pending(k) != c.pending) QT_FAIL(c.label);
+    if (Events(k, slots) != c.events || slots[0] != (c.pending == 2 ? 12u : 13u)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(WalkController, Sidesteps) {
+  // A type-5 sidestep lasts 2,250 ticks with the input held; others end on release.
+  qr::guest::TicksToTime() = 9000.0f;
+  Walker k = NewWalker(5);
+  qr::guest::TicksToTime() = 9000.0f;
+  Step(k, 0.0f, 0.0f, 1.0f);
+  QT_EXPECT_EQ(LastEvent(k), 17u);
+  QT_EXPECT_EQ(Pending(k), 6u);
+  Step(k, 0.0f, 0.0f, 1.0f, 100);
+  QT_EXPECT_EQ(State(k), 6u);
+  QT_EXPECT_EQ(Side(), 1.5f);  // facing ahead, moving sideways at the sidestep speed
+  Step(k, 0.0f, 0.0f, 1.0f, 2249);
+  QT_EXPECT_EQ(Pending(k), 0u);
+  Step(k, 0.0f, 0.0f, 1.0f, 1);
+  QT_EXPECT_EQ(Pending(k), 2u);
+  QT_EXPECT_EQ(LastEvent(k), 12u);
+
+  Walker o = NewWalker(0);
+  Step(o, 0.0f, 0.0f, -1.0f);
+  QT_EXPECT_EQ(LastEvent(o), 16u);
+  Step(o, 0.0f, 0.0f, -1.0f, 5000);
+  QT_EXPECT_EQ(State(o), 6u);
+  QT_EXPECT_EQ(Pending(o), 0u);
+  QT_EXPECT_EQ(Side(), -1.5f);  // facing ahead, moving to the left (the input's side)
+  Step(o, 0.0f, 0.0f, 0.0f);
+  QT_EXPECT_EQ(Pending(o), 2u);
+}
+
+QT_TEST(WalkController, AirStepsAndBlends) {
+  struct Case {
+    const char* label;
+    u32 jump_bits;  // CharacterPart +28
+    f32 stick, forward;
+  } cases[] = {
+      {"a plain jump follows the stick", 0, 0.5f, 1.5f},
+      {"kind 5 goes straight at the full air speed", 0x8, 0.5f, 3.0f},
+      {"kind 8 the same", 0x80, 0.0f, 3.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    static_cast<JumpController*>(k.x->part48)->value_12 = 3.0f;
+    k.b->state &= ~0x4u;
+    Step(k, 0.0f, c.stick);  // off the ground: airborne, taking the jump's air speed
+    k.b->requests = (k.b->requests & ~0x88u) | c.jump_bits;
+    Step(k, 0.0f, c.stick);
+    if (State(k) != 7 || Forward() != c.forward) QT_FAIL(c.label);
+  }
+  // A hover's untimed blend holds in the air with the stick idle and moves at the hover speed.
+  Walker k = NewWalker();
+  k.b->state &= ~0x4u;
+  FUN_00160420_n32(k.w, 0, 4.0f, 4.0f);
+  Step(k, 0.0f, 0.0f);
+  Step(k, 0.0f, 0.0f);
+  QT_EXPECT_EQ(State(k), 9u);
+  QT_EXPECT_EQ(Pending(k), 0u);
+  QT_EXPECT_EQ(Forward(), 4.0f);
+}
+
+QT_TEST(WalkController, LaunchWithAVelocity) {
+  struct Case {
+    const char* label;
+    Vector4 velocity;
+    u32 event;
+    bool blend;
+  } cases[] = {
+      {"vertical: the horizontal motion stops", {0.0f, 6.0f, 0.0f, 0.0f}, 23, false},
+      {"forward and up: a vector blend", {0.0f, 6.0f, 2.0f, 0.0f}, 23, true},
+      {"only the event's low byte", {0.0f, 6.0f, 0.0f, 0.0f}, 0x16F, false},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.x->point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    FUN_00137010_n32(k.x, &c.velocity, c.event, 0, 12.0f);
+    const auto* j = static_cast<const JumpController*>(k.x->part48);
+    const bool ok = (j->state & 0x4000u) != 0 && ((j->state >> 15) & 0xFFu) == (c.event & 0xFFu) &&
+                    gm::Bits(j->word_8) == 6.0f && j->gravity == 12.0f &&
+                    (Pending(k) == 9) == c.blend && (k.w->state & 0x200u) == (c.blend ? 0x200u : 0u) &&
+                    (c.blend ? gm::Bits(k.w->words_8[12]) == 2.0f  // the end vector's z
+                             : k.x->point.x == 0.0f && k.x->point.w == 1.0f);
+    if (!ok) QT_FAIL(c.label);
+  }
+  // A character without jump or walking parts keeps its velocity.
+  qt::ObjectInstance o = qt::NewCharacter(4);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  x->point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  const Vector4 v{0.0f, 6.0f, 0.0f, 0.0f};
+  FUN_00137010_n32(x, &v, 23, 0, 12.0f);
+  QT_EXPECT_EQ(x->point.x, 1.0f);
+}
