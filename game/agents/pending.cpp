@@ -117,6 +117,3 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-// The effects' trigger evaluation is not built yet: no effect fires, no emitter is made.
-QR_PENDING_STAND_IN(FUN_002403d8);
-void FUN_002403d8(ParticleSet*, TimeClock*, InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_002403d8); }
