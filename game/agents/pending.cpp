@@ -33,15 +33,6 @@
 
 
 
-// Nothing resolves: the point stays as the caller made it.
-QR_PENDING_STAND_IN(ResolveTargetDesignator);
-InstanceContext* ResolveTargetDesignator(Vector4*, u32, BehaviourRunner*, const Vector4*, u32, u32,
-                                         u32) {
-  QR_NOT_BUILT_YET(ResolveTargetDesignator);
-  return nullptr;
-}
-
-
 QR_PENDING_STAND_IN(PrototypeRemovalHook);
 void PrototypeRemovalHook(InstanceNodePrototype*) { QR_NOT_BUILT_YET(PrototypeRemovalHook); }
 
@@ -87,12 +78,6 @@ u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) 
 }
 
 
-// No placement grid to search: nobody is notified.
-QR_PENDING_STAND_IN(FUN_0022f018_n32);
-s32 FUN_0022f018_n32(GameNode*, f32) {
-  QR_NOT_BUILT_YET(FUN_0022f018_n32);
-  return 0;
-}
 
 #include "game/agents/motion_block.h"
 

@@ -7,7 +7,6 @@
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/surface_reactions.h"
-#include "game/agents/target_designator.h"
 #include "game/agents/trail_arguments.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -22,15 +21,6 @@
 
 
 
-
-// Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
-// (argument 0).
-InstanceContext* ResolveTargetDesignator(Vector4* point, u32 space, BehaviourRunner* runner,
-                                         const Vector4* offset, u32 designator, u32 receiver,
-                                         u32 flag) {
-  return GuestPointer<InstanceContext>(static_cast<u32>(qt::NeighbourCall(
-      "ResolveTargetDesignator", 0, point, space, runner, offset, designator, receiver, flag)));
-}
 
 void PrototypeRemovalHook(InstanceNodePrototype* node) { qt::NeighbourCall("PrototypeRemovalHook", 0, node); }
 void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context) {
@@ -79,9 +69,6 @@ u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext**
   return n;
 }
 
-s32 FUN_0022f018_n32(GameNode* node, f32 size) {
-  return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
-}
 
 // Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
 s32 PrototypeMayAct(InstanceNodePrototype* node) {
