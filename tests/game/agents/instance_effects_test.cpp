@@ -8,6 +8,7 @@
 #include "game/animation/joint_nodes.h"
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_node.h"
+#include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -20,6 +21,7 @@
 #include "game/objects/game_object.h"
 #include "game/particles/particles.h"
 #include "game/script/motion_records.h"
+#include "game/sound/game_pads.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -234,4 +236,34 @@ QT_TEST(InstanceEffects, TriggerMessages) {
   s.Run();
   s.Run();
   QT_EXPECT_EQ(s.TakeMessages(34), 0u);
+}
+
+// A firing slot with bit 32 shakes the camera from its emission point (the directed shake with a
+// strength above 0.01, else the point shake), which queues the pad's rumble; without the bit, or
+// without a firing trigger, nothing shakes.
+QT_TEST(InstanceEffects, CameraShakes) {
+  const struct {
+    const char* label;
+    u32 kind;
+    bool shake;
+    f32 a, point;
+    bool rumbles;
+  } cases[] = {
+      {"point shake", 0, true, 0.0f, 1.0f, true},   {"directed shake", 0, true, 1.0f, 0.0f, true},
+      {"no shake bit", 0, false, 1.0f, 1.0f, false}, {"not firing", 2, true, 1.0f, 1.0f, false},
+  };
+  for (const auto& c : cases) {
+    Scene s;
+    InstanceContext* camera = qt::NewContext(nullptr);
+    camera->place->position = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
+    camera->place->flags = 0;
+    InitCameraShake(TheCameraShake())->camera = AddReference(camera);
+    VibrationRequests()[0] = VibrationRequest{0, 0.0f};
+    EffectDef* d = s.Add(c.kind, 0xFFFF);
+    if (c.shake) d->flags |= effect_flag::kShake;
+    d->shake_a = c.a;
+    d->shake_point = c.point;
+    s.Run();
+    if ((VibrationRequests()[0].word != 0) != c.rumbles) QT_FAIL(c.label);
+  }
 }
