@@ -69,13 +69,6 @@ void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
 QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 
-#include "game/agents/perception_update.h"
-// No scenery gathering around an agent yet: nothing is sensed.
-QR_PENDING_STAND_IN(FUN_002349c0);
-u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) {
-  QR_NOT_BUILT_YET(FUN_002349c0);
-  return 0;
-}
 
 
 

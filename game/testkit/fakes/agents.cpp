@@ -15,7 +15,6 @@
 #include "game/instances/placement_store.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/key_path.h"
-#include "game/testkit/fakes/agents.h"
 #include "game/testkit/qtest.h"
 
 
@@ -50,24 +49,6 @@ void SetTrailSystem(void* record, u32 id) {
   *reinterpret_cast<u16*>(static_cast<u8*>(record) + kTrailArgumentsSystem) = static_cast<u16>(id);
 }
 void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
-
-
-#include "game/agents/perception_update.h"
-namespace {
-InstanceContext* g_sensed[qt::kKitSensedInstances];
-u32 g_sensed_count;
-}  // namespace
-void qt::SetSensedInstances(InstanceContext* const* instances, u32 count) {
-  g_sensed_count = count < kKitSensedInstances ? count : kKitSensedInstances;
-  for (u32 i = 0; i < g_sensed_count; ++i) g_sensed[i] = instances[i];
-}
-// The instances the test set, as many as fit.
-u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext** out, u32 capacity) {
-  qt::NeighbourCall("SenseInstances", 0, p, node);
-  u32 n = 0;
-  for (; n < g_sensed_count && n < capacity; ++n) out[n] = g_sensed[n];
-  return n;
-}
 
 
 // Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.

@@ -2,7 +2,13 @@
 // by 0.5, or a cube of the given half size), the instances it leaves out, the 64 it can hold and
 // its answer.
 #include "game/agents/instance_node.h"
+#include "game/agents/nearby_instances.h"
 #include "game/agents/object_node.h"
+#include "game/agents/perception_update.h"
+#include "game/guest_map.h"
+#include "game/instances/reference.h"
+#include "game/libc/string.h"
+#include "game/objects/object_instance_context.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_data.h"
 #include "game/testkit/builders.h"
@@ -87,4 +93,69 @@ QT_TEST(NearbyInstances, TheSixtyFifthIsNotNotified) {
   for (u32 i = 0; i < 65; ++i) qt::NewNotifiedAgent(s.chunk, Vector4{0.3f, 0.0f, 0.0f, 1.0f});
   s.Notify(0.0f);
   QT_EXPECT_EQ(qt::Calls("AgentNotifyDamage"), 64u);
+}
+
+namespace {
+
+// A controller record listing `n` type ids (the count byte at +28 as given).
+Perception* Listing(const u16* ids, u32 n, u8 count) {
+  auto* p = qt::NewRecord<Perception>();
+  memcpy(p->words_c, ids, 2 * n);
+  reinterpret_cast<u8*>(p)[28] = count;
+  p->gathering = 1u << kObjectNodeClass;
+  return p;
+}
+
+// An instance of type `type` in the chunk's grid, its box reaching the unit cube about the origin.
+InstanceContext* Typed(ChunkData* chunk, f32 x, u16 type) {
+  InstanceContext* c = qt::NewNotifiedAgent(chunk, Vector4{x, 0.0f, 0.0f, 1.0f});
+  auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+  linked->object_id = static_cast<u16>(0x8000u | type);  // the top bit is not part of the type
+  reinterpret_cast<Agent*>(GetGameNode_(&c->nodes, kObjectNodeClass))->prototype.linked_record = GuestAddress(linked);
+  return c;
+}
+
+}  // namespace
+
+// A controller's ids: the first at +12, then on; a count of 0 holds none; a count past the eight
+// the record holds reads the eight.
+QT_TEST(NearbyInstances, ControllerIds) {
+  const u16 ids[8] = {3, 9, 4, 4, 4, 4, 4, 12};
+  struct Case {
+    const char* label;
+    u8 count;
+    u32 id;
+    bool listed;
+  } cases[] = {{"first", 2, 3, true},      {"second", 2, 9, true},   {"not listed", 2, 12, false},
+               {"count 0", 0, 3, false},   {"eighth", 8, 12, true},  {"count 200 reads eight", 200, 12, true},
+               {"past the eighth", 200, 0, false}};
+  for (const Case& c : cases) {
+    if (FUN_0023eff0(Listing(ids, 8, c.count), c.id) != c.listed) QT_FAIL(c.label);
+  }
+}
+
+// The gathering keeps the instances of the listed types; bit 3 appends the played instance (a
+// null entry when there is none); nothing gathered and bit 3 clear gives 0.
+QT_TEST(NearbyInstances, PerceptionGathering) {
+  Scene s;
+  const u16 ids[] = {5};
+  Perception* p = Listing(ids, 1, 1);
+  InstanceContext* out[8];
+  QT_EXPECT_EQ(FUN_002349c0(p, s.agent, out, 8), 0u);
+  qr::guest::PlayerContextRef() = 0;
+  p->kind = kPerceptionSensesPlayer;
+  QT_ASSERT_EQ(FUN_002349c0(p, s.agent, out, 8), 1u);
+  QT_EXPECT_TRUE(out[0] == nullptr);
+  InstanceContext* player = qt::NewContext(nullptr);
+  ReferenceRecord* holder = AddReference(player);
+  qr::guest::PlayerContextRef() = GuestAddress(holder);
+  InstanceContext* listed = Typed(s.chunk, 0.5f, 5);
+  Typed(s.chunk, 0.5f, 6);
+  QT_ASSERT_EQ(FUN_002349c0(p, s.agent, out, 8), 2u);
+  QT_EXPECT_TRUE(out[0] == listed);
+  QT_EXPECT_TRUE(out[1] == player);
+  QT_EXPECT_EQ(FUN_002349c0(p, s.agent, out, 1), 1u);  // no room for the played instance
+  u32 list[kNearbyQueryRoom];
+  QT_EXPECT_EQ(FUN_002348b8(p, s.agent, list, 1u << kObjectNodeClass), 2u);  // both types
+  qr::guest::PlayerContextRef() = 0;
 }
