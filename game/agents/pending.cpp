@@ -33,15 +33,6 @@
 
 
 
-// Nothing resolves: the point stays as the caller made it.
-QR_PENDING_STAND_IN(ResolveTargetDesignator);
-InstanceContext* ResolveTargetDesignator(Vector4*, u32, BehaviourRunner*, const Vector4*, u32, u32,
-                                         u32) {
-  QR_NOT_BUILT_YET(ResolveTargetDesignator);
-  return nullptr;
-}
-
-
 QR_PENDING_STAND_IN(PrototypeRemovalHook);
 void PrototypeRemovalHook(InstanceNodePrototype*) { QR_NOT_BUILT_YET(PrototypeRemovalHook); }
 
@@ -78,21 +69,8 @@ void SetTrailSystem(void*, u32) { QR_NOT_BUILT_YET(SetTrailSystem); }
 QR_PENDING_STAND_IN(DestroyTrailArguments);
 void DestroyTrailArguments(void*, u32) { QR_NOT_BUILT_YET(DestroyTrailArguments); }
 
-#include "game/agents/perception_update.h"
-// No scenery gathering around an agent yet: nothing is sensed.
-QR_PENDING_STAND_IN(FUN_002349c0);
-u32 FUN_002349c0(const Perception*, InstanceNodeType0*, InstanceContext**, u32) {
-  QR_NOT_BUILT_YET(FUN_002349c0);
-  return 0;
-}
 
 
-// No placement grid to search: nobody is notified.
-QR_PENDING_STAND_IN(FUN_0022f018_n32);
-s32 FUN_0022f018_n32(GameNode*, f32) {
-  QR_NOT_BUILT_YET(FUN_0022f018_n32);
-  return 0;
-}
 
 #include "game/agents/motion_block.h"
 
@@ -117,6 +95,3 @@ s32 StopTrail(void*, s32) {
   return -1;
 }
 
-// The effects' trigger evaluation is not built yet: no effect fires, no emitter is made.
-QR_PENDING_STAND_IN(FUN_002403d8);
-void FUN_002403d8(ParticleSet*, TimeClock*, InstanceNodeType0*) { QR_NOT_BUILT_YET(FUN_002403d8); }

@@ -125,7 +125,7 @@ Vector4 LaunchTarget(ScriptCommand* command, BehaviourRunner* runner, bool route
                         Payload<f32>(command, 60), Payload<f32>(command, 64), 0.0f, 0.0f);
   } else {
     const Vector4* offset = Set(b, 21) ? &Payload<Vector4>(command, 16) : nullptr;
-    ResolveTargetDesignator(&t, b & 0xFu, runner, offset, code, (b >> 4) & 0xFFu, 0);
+    FUN_0022d9e8(&t, b & 0xFu, runner, offset, code, (b >> 4) & 0xFFu);
   }
   return t;
 }

@@ -7,7 +7,6 @@
 #include "game/agents/particle_set.h"
 #include "game/agents/steering.h"
 #include "game/agents/surface_reactions.h"
-#include "game/agents/target_designator.h"
 #include "game/agents/trail_arguments.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -16,21 +15,11 @@
 #include "game/instances/placement_store.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/key_path.h"
-#include "game/testkit/fakes/agents.h"
 #include "game/testkit/qtest.h"
 
 
 
 
-
-// Answers what the test queues (0: none); the point is written only by a qt::AnswerWith record
-// (argument 0).
-InstanceContext* ResolveTargetDesignator(Vector4* point, u32 space, BehaviourRunner* runner,
-                                         const Vector4* offset, u32 designator, u32 receiver,
-                                         u32 flag) {
-  return GuestPointer<InstanceContext>(static_cast<u32>(qt::NeighbourCall(
-      "ResolveTargetDesignator", 0, point, space, runner, offset, designator, receiver, flag)));
-}
 
 void PrototypeRemovalHook(InstanceNodePrototype* node) { qt::NeighbourCall("PrototypeRemovalHook", 0, node); }
 void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context) {
@@ -61,27 +50,6 @@ void SetTrailSystem(void* record, u32 id) {
 }
 void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
 
-
-#include "game/agents/perception_update.h"
-namespace {
-InstanceContext* g_sensed[qt::kKitSensedInstances];
-u32 g_sensed_count;
-}  // namespace
-void qt::SetSensedInstances(InstanceContext* const* instances, u32 count) {
-  g_sensed_count = count < kKitSensedInstances ? count : kKitSensedInstances;
-  for (u32 i = 0; i < g_sensed_count; ++i) g_sensed[i] = instances[i];
-}
-// The instances the test set, as many as fit.
-u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext** out, u32 capacity) {
-  qt::NeighbourCall("SenseInstances", 0, p, node);
-  u32 n = 0;
-  for (; n < g_sensed_count && n < capacity; ++n) out[n] = g_sensed[n];
-  return n;
-}
-
-s32 FUN_0022f018_n32(GameNode* node, f32 size) {
-  return static_cast<s32>(qt::NeighbourCall("FUN_0022f018_n32", 0, node, __builtin_bit_cast(u32, size)));
-}
 
 // Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.
 s32 PrototypeMayAct(InstanceNodePrototype* node) {

@@ -205,8 +205,8 @@ void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   const Vector4 offset{Payload<f32>(command, 16), Payload<f32>(command, 20),
                        Payload<f32>(command, 24), 0.0f};
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  ResolveTargetDesignator(&t, c >> 28, runner, (c & kOffsetPresent) != 0 ? &offset : nullptr,
-                          (c >> 8) & 0xFFu, c & 0xFFu, 0);
+  FUN_0022d9e8(&t, c >> 28, runner, (c & kOffsetPresent) != 0 ? &offset : nullptr,
+               (c >> 8) & 0xFFu, c & 0xFFu);
   s16 start_index = -1, goal_index = -1;
   const RoutePoint* start =
       NearestPoint(entry, s, Payload<u16>(command, 66), Payload<u16>(command, 68), &start_index);

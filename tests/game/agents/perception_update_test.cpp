@@ -10,22 +10,28 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
 #include "game/objects/object_instance_context.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
-#include "game/testkit/fakes/agents.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/testkit/script/packet_kit.h"
 
 namespace {
 
 bool Near(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
 
-// An agent at the origin with an empty perception set; the clock at 40 (ten seconds).
+constexpr u16 kSensedType = 7;  // the type id the kind-0 perceptions list
+ChunkData* g_chunk;             // the chunk of the current Senses
+
+// An agent at the origin of a chunk of its own with an empty perception set; the clock at 40 (ten
+// seconds).
 struct Senses {
   Agent* agent;
   PerceptionSet* set;
@@ -33,16 +39,21 @@ struct Senses {
   Senses() {
     qr::guest::TimeToTicks() = 0.25f;
     agent = qt::NewTestAgent();
-    qt::NewAgentContext(nullptr, agent);
+    g_chunk = qt::NewTestChunk();
+    qt::NewAgentContext(g_chunk, agent);
     qt::SetPlacePosition(AgentContext(agent), 0.0f, 0.0f, 0.0f);
     set = qt::NewRecord<PerceptionSet>();
     set->direction.w = 1.0f;
     agent->perception_set = GuestAddress(set);
   }
-  // A perception of `kind` within [0, 1], updating every `period` seconds.
+  // A perception of `kind` within [0, 1], updating every `period` seconds; a kind-0 one gathers
+  // object nodes of type kSensedType.
   Perception* Add(u32 kind, f32 period, f32 value) {
     auto* p = qt::NewRecord<Perception>();
     p->kind = kind;
+    p->gathering = 1u << 1;
+    memcpy(p->words_c, &kSensedType, sizeof kSensedType);
+    reinterpret_cast<u8*>(p)[28] = 1;  // one type id
     p->period = period;
     p->high = 1.0f;
     p->divisor = 1.0f;
@@ -58,13 +69,18 @@ struct Senses {
   void Update() { FUN_00238050(set, &clock, agent); }
 };
 
-// A sensed agent at (x, y, z) with strength `strength` (the float at +8 of its linked record's
-// word +16).
+// A sensed agent at (x, y, z) of type kSensedType with strength `strength` (the float at +8 of its
+// linked record's word +16), in the chunk's placement grid with a box of half size 6, which reaches
+// the unit cube about the agent that the gathering searches.
 InstanceContext* Sensed(f32 x, f32 y, f32 z, f32 strength) {
   Agent* other = qt::NewTestAgent();
-  InstanceContext* c = qt::NewAgentContext(nullptr, other);
+  InstanceContext* c = qt::NewAgentContext(g_chunk, other);
   qt::SetPlacePosition(c, x, y, z);
+  c->flags |= qt::kQueriedInstance;
+  qt::GiveBoxHull(c, Vector4{-6.0f, -6.0f, -6.0f, 1.0f}, Vector4{6.0f, 6.0f, 6.0f, 1.0f});
+  qt::SortIntoChunk(g_chunk, c);
   auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+  linked->object_id = kSensedType;
   u8* helper = qt::NewBlock(20);
   qt::FieldAt<f32>(helper, 8) = strength;
   linked->helper = reinterpret_cast<InstanceCreationHelperBase*>(helper);
@@ -166,14 +182,13 @@ QT_TEST(PerceptionUpdate, SensingInstances) {
   {
     Senses s;
     s.Add(0, 0.0f, 0.1f)->drift = -1.0f;
-    InstanceContext* seen[] = {Sensed(5.0f, 0.0f, 0.0f, 0.8f)};
-    qt::SetSensedInstances(seen, 1);
+    InstanceContext* seen = Sensed(5.0f, 0.0f, 0.0f, 0.8f);
     s.Update();
     QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
     QT_EXPECT_TRUE(Near(s.set->direction.x, -1.0f));
-    // A weaker reading next time drifts down instead of falling to it.
-    InstanceContext* weak[] = {Sensed(5.0f, 0.0f, 0.0f, 0.2f)};
-    qt::SetSensedInstances(weak, 1);
+    // A weaker reading next time (the first instance gone) drifts down instead of falling to it.
+    seen->flags |= 0x1u;
+    Sensed(5.0f, 0.0f, 0.0f, 0.2f);
     s.Update();
     QT_EXPECT_TRUE(Near(s.set->values[0], 0.3f));
   }
@@ -182,8 +197,8 @@ QT_TEST(PerceptionUpdate, SensingInstances) {
   {
     Senses s;
     s.Add(0, 0.0f, 0.0f)->divisor = 2.0f;
-    InstanceContext* seen[] = {Sensed(0.0f, 0.0f, 0.0f, 0.8f), Sensed(0.0f, 0.0f, 0.0f, 0.4f)};
-    qt::SetSensedInstances(seen, 2);
+    Sensed(0.0f, 0.0f, 0.0f, 0.8f);
+    Sensed(0.0f, 0.0f, 0.0f, 0.4f);
     s.Update();
     QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
     QT_EXPECT_EQ(s.set->direction.x, 0.0f);
@@ -196,8 +211,7 @@ QT_TEST(PerceptionUpdate, SensingInstances) {
     Perception* p = s.Add(0, 0.0f, 0.0f);
     p->divisor = 0.0f;
     p->distance_scale = 0.0f;
-    InstanceContext* seen[] = {Sensed(0.0f, 0.0f, 0.0f, 0.8f)};
-    qt::SetSensedInstances(seen, 1);
+    Sensed(0.0f, 0.0f, 0.0f, 0.8f);
     s.Update();
     QT_EXPECT_EQ(s.set->values[0], 0.0f);
   }

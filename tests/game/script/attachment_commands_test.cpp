@@ -2,6 +2,7 @@
 // holder bit, the throw's arc with a negative gravity word and with no horizontal distance, the
 // springs taken off without a node made, agent reference 2 released, the detach request, and the
 // force volume switched or left.
+#include "game/agents/focus.h"
 #include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
@@ -113,10 +114,10 @@ QT_TEST(AttachmentCommands, ThrowArcs) {
     qt::ClearCalls();
     Held h = Hold(2);
     qt::SetPlacePosition(ContextOf(h.objects[0]), 0.0f, 0.0f, 0.0f);
-    const Vector4 target{r.x, r.y, 0.0f, 1.0f};
-    qt::AnswerWith("ResolveTargetDesignator", 0, 0, &target, sizeof target);
+    // The target is the holder's focus position (point selector 246 of the agent itself, space 0).
+    StoreFocusPosition(h.agent, Vector4{r.x, r.y, 0.0f, 1.0f});
     const qt::CommandWord w[] = {
-        {12, 255u}, {32, Float(r.gravity)}, {36, Float(r.speed)}};
+        {12, 255u | 255u << 12 | 246u << 20}, {32, Float(r.gravity)}, {36, Float(r.speed)}};
     qt::RunFactoryCommand(h.runner, 49, w, 3);
     if (qt::Calls("AgentLaunch") != 1) QT_FAIL(r.label);
     if (LaunchArg(0, 1) != r.gravity) QT_FAIL(r.label);  // handed on as read

@@ -11,6 +11,7 @@
 #include "game/testkit/script/token_kit.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/notified_agent_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
@@ -124,17 +125,20 @@ QT_TEST(BoxCommands, TriggerInstanceAtOwnBoxRemovesFirst) {
   QT_EXPECT_EQ(other->flags & kContextDormant, 0u);
 }
 
-// 166 hands the agents' notification the tagged size: a float as stored, 0 for a word of another
-// kind.
+// 166 hands the agents' notification the tagged size: a float as stored (a cube of that half size
+// about the agent's box), 0 for a word of another kind (the box grown by 0.5). An agent 1.3 away
+// is within the first only.
 QT_TEST(BoxCommands, NotifyInstancesWithinPassesSize) {
   struct Case {
     const char* label;
     u32 kind;
-    f32 value, passed;
-  } cases[] = {{"half size", kTaggedFloat, 1.5f, 1.5f}, {"none", kTaggedFloat, -2.0f, -2.0f},
-               {"an int word", kTaggedInt, 3.0f, 0.0f}};
+    f32 value;
+    bool notified;
+  } cases[] = {{"half size", kTaggedFloat, 1.5f, true}, {"none", kTaggedFloat, -2.0f, false},
+               {"an int word", kTaggedInt, 3.0f, false}};
   for (const Case& c : cases) {
     Scene s = NewScene();
+    InstanceContext* near = qt::NewNotifiedAgent(s.chunk, Vector4{1.3f, 0.0f, 0.0f, 1.0f});
     ScriptCommand* command = qt::NewCommand(166);
     TaggedValue& word = Payload<TaggedValue>(command, 12);
     if (c.kind == kTaggedFloat) {
@@ -144,10 +148,10 @@ QT_TEST(BoxCommands, NotifyInstancesWithinPassesSize) {
     }
     qt::ClearCalls();
     Run(s, command);
-    if (qt::Calls("FUN_0022f018_n32") != 1 || qt::CallArg("FUN_0022f018_n32", 0, 0) != GuestAddress(s.agent) ||
-        static_cast<u32>(qt::CallArg("FUN_0022f018_n32", 0, 1)) != __builtin_bit_cast(u32, c.passed)) {
-      QT_FAIL(c.label);
-    }
+    const bool notified = qt::Calls("AgentNotifyDamage") == 1 &&
+                          qt::CallArg("AgentNotifyDamage", 0, 1) == GuestAddress(AgentContext(s.agent)) &&
+                          GuestPointer<GameNode>(static_cast<u32>(qt::CallArg("AgentNotifyDamage", 0, 0)))->owner == near;
+    if (notified != c.notified || (!c.notified && qt::Calls("AgentNotifyDamage") != 0)) QT_FAIL(c.label);
   }
 }
 

@@ -81,11 +81,16 @@ void ExpectPoint(const Vector4& p, f32 x, f32 y, f32 z, f32 w) {
 
 QT_TEST(FocusPositionCommands, ProjectionKeepsTheAgentsOwnY) {
   Scene s = Make(1.0f, 2.0f, 3.0f);
-  const Vector4 resolved{5.0f, 7.0f, 9.0f, 1.0f};
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &resolved, sizeof(resolved));
-  const u32 bits = 0x10u << 8 | 1u << 26 | 1u << 28 | kStoreFocusPosition;
+  // Key 16 of the agent's keys (the agent itself named) is (5, 7, 9).
+  KeyPath* keys = qt::NewRecord<KeyPath>();
+  InitKeyPath(keys);
+  for (u32 i = 0; i < 16; ++i) AddKey(keys, 0);
+  auto* key = qt::NewRecord<Vector4>();
+  *key = Vector4{5.0f, 7.0f, 9.0f, 1.0f};
+  AddKey(keys, GuestAddress(key));
+  s.agent->key_path = keys;
+  const u32 bits = 0x10u << 8 | 0xFFu | 1u << 26 | 1u << 28 | kStoreFocusPosition;
   Run(s, 60, {{32, bits}});
-  QT_EXPECT_EQ(qt::CallArg("ResolveTargetDesignator", 0, 4), 0x10u);
   QT_EXPECT_TRUE(HasFocusPosition(s.agent));
   ExpectPoint(s.agent->player_position, 5.0f, 2.0f, 9.0f, 1.0f);
   QT_EXPECT_EQ(s.agent->prototype.flags & kAgentFocusBits, 0u);
@@ -108,7 +113,6 @@ QT_TEST(FocusPositionCommands, RouteSourceAddsNoNoise) {
   const u32 bits = 250u << 8 | 1u << 22 | 1u << 21 | kStoreFocusPosition;
   Run(s, 60, {{32, bits}, {40, Fw(10.0f)}, {44, Fw(1.0f)}, {16, Fw(1.0f)}, {24, Fw(-2.0f)}});
   ExpectPoint(s.agent->player_position, 1.0f, 0.0f, -2.0f, 1.0f);  // no route: the offset only
-  QT_EXPECT_EQ(qt::Calls("ResolveTargetDesignator"), 0u);
 }
 
 // Facing +z from the origin, the straight-ahead point of the route point (10, 0, 0) is (0, 0, 10):
@@ -127,9 +131,9 @@ QT_TEST(FocusPositionCommands, StraightAheadUndoneWhenRouteStepsReached) {
   Run(s, 60, {{32, 250u << 8 | kStoreFocusPosition}, {36, 2}});
   QT_EXPECT_NEAR(s.agent->player_position.x, 10.0f, 2.0f);
   QT_EXPECT_NEAR(s.agent->player_position.z, 0.0f, 2.0f);
-  // Without the designator's route the step stands whatever the setting.
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &s.agent->player_position, sizeof(Vector4));
-  Run(s, 60, {{32, 0x10u << 8 | kStoreFocusPosition}, {36, 2}});
+  // Without the designator's route the step stands whatever the setting: the designator names
+  // the focus position just stored.
+  Run(s, 60, {{32, 246u << 8 | 0xFFu | kStoreFocusPosition}, {36, 2}});
   QT_EXPECT_NEAR(s.agent->player_position.x, 0.0f, 1e-4f);
 }
 

@@ -3,6 +3,7 @@
 // height to a lower target), impulses on the agent and on the originator, the magnet pull on an
 // agent's first frame, and the launch parsers.
 #include "game/agents/agent_body.h"
+#include "game/agents/focus.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/trajectory.h"
@@ -128,8 +129,9 @@ QT_TEST(LaunchCommands, RelativeHeightToALowerTarget) {
   for (u32 relative = 0; relative < 2; ++relative) {
     Scene s = Make();
     *GuestPointer<f32>(GuestAddress(s.agent->rigid_body) + 164) = 10.0f;
-    qt::AnswerWith("ResolveTargetDesignator", 0, 0, &target, sizeof target);
-    Run(s, 72, {{32, (1u << 29) | (255u << 12)}, {36, relative != 0 ? 8u : 0u}, {68, Fw(5.0f)}});
+    StoreFocusPosition(s.agent, target);  // named by point selector 246 of the agent itself
+    Run(s, 72,
+        {{32, (1u << 29) | (246u << 12) | (255u << 4)}, {36, relative != 0 ? 8u : 0u}, {68, Fw(5.0f)}});
     seen[relative] = Velocity(s)[0];
   }
   QT_EXPECT_TRUE(Same(seen[0], seen[1]));

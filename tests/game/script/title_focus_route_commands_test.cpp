@@ -268,13 +268,19 @@ QT_TEST(TitleRouteCommands, ShortRouteByTheRouteGraph) {
   KeyPath* path = qt::NewRecord<KeyPath>();
   InitKeyPath(path);
   s.agent->key_path = path;
+  // The target is the agent's focus position (point selector 246 of the agent itself, space 0).
   const Vector4 goal{12, 0, 1, 1};
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &goal, sizeof(goal));
+  StoreFocusPosition(s.agent, goal);
+  auto at_focus_position = [](ScriptCommand* command) {
+    u32& c = qt::FieldAt<u32>(command, 32);
+    c = (c & ~(0xFu << 28) & ~0xFFFFu) | 246u << 8 | 0xFFu;
+    return command;
+  };
   // Link options 1-4 allowed (the payload word +36), so the game path finder's costs refuse none of
   // these links (flags 0).
-  auto allowing = [](ScriptCommand* command) {
+  auto allowing = [&](ScriptCommand* command) {
     qt::FieldAt<u32>(command, 36) |= 0x1Eu;
-    return command;
+    return at_focus_position(command);
   };
   qt::RunCommand(allowing(qt::NewCommand(549, {Keyword(535)})), s.agent);
   QT_ASSERT_TRUE(path->route != nullptr);
@@ -284,17 +290,17 @@ QT_TEST(TitleRouteCommands, ShortRouteByTheRouteGraph) {
   // A target point whose edge lies beyond the limit: the old route is still dropped.
   path->flags = kKeyPathWrapped;
   const Vector4 aside{12, 0, 2, 1};  // 2 from point 3, 1 from its edge
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &aside, sizeof(aside));
-  qt::RunCommand(qt::NewCommand(549, {Token(248, F(0.5f))}), s.agent);
+  StoreFocusPosition(s.agent, aside);
+  qt::RunCommand(at_focus_position(qt::NewCommand(549, {Token(248, F(0.5f))})), s.agent);
   QT_EXPECT_TRUE(path->route == nullptr);
   QT_EXPECT_EQ(path->flags & kKeyPathWrapped, 0u);
   // A required target flag (576: 0x0002) no point has: no route.
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &goal, sizeof(goal));
+  StoreFocusPosition(s.agent, goal);
   qt::RunCommand(allowing(qt::NewCommand(549, {Keyword(576)})), s.agent);
   QT_EXPECT_TRUE(path->route == nullptr);
   // Flag 0x0004 (575) makes point 3 the target even for a designated point at the start.
   const Vector4 origin{0, 0, 0, 1};
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &origin, sizeof(origin));
+  StoreFocusPosition(s.agent, origin);
   qt::RunCommand(allowing(qt::NewCommand(549, {Keyword(575)})), s.agent);
   QT_ASSERT_TRUE(path->route != nullptr);
   QT_EXPECT_EQ(path->route->indices[0], 3u);

@@ -9,8 +9,11 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/script/behaviour_assignment.h"
+#include "game/script/behaviour_runner.h"
 #include "game/script/commands/state_commands.h"
 #include "game/script/tagged_value.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
@@ -21,6 +24,7 @@ constexpr u32 kFace = 1u << 22;
 constexpr u32 kPitch = 1u << 23;
 constexpr u32 kStored = 1u << 24;
 constexpr u32 kNone = 0xFFFF;  // receiver and designator bytes 255
+constexpr u32 kNoReceiver = 0xFF00;  // receiver 0 of no running behaviour: nothing resolves
 
 struct Scene {
   InstanceNodeType0* agent;
@@ -65,32 +69,31 @@ void ExpectQuaternion(const Vector4& q, f32 x, f32 y, f32 z, f32 w) {
 
 QT_TEST(WarpCommands, PositionWarpByTheResolvedPoint) {
   Scene s = Make(1.0f, 2.0f, 3.0f);
-  const Vector4 same{1.0f, 2.0f, 3.0f, 1.0f};
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &same, sizeof(same));
+  // Nothing named in space 2: the agent's own position.
   Run(s, 3, {{12, kNone | 2u << 16}});
   QT_EXPECT_FALSE(Moved(s));  // exactly equal: the place is left alone
   QT_EXPECT_EQ(s.agent->position_copy.z, 3.0f);
-  QT_EXPECT_EQ(qt::CallArg("ResolveTargetDesignator", 0, 1), 2u);  // the space
-  QT_EXPECT_EQ(qt::CallArg("ResolveTargetDesignator", 0, 3), 0u);  // no offset
-  const Vector4 there{4.0f, 5.0f, 6.0f, 1.0f};
-  qt::AnswerWith("ResolveTargetDesignator", 0, 0, &there, sizeof(there));
+  // Receiver 3 of the running behaviour at (3, 5, 6), the offset (1, 0, 0) in space 0.
+  auto* assignment = qt::NewRecord<BehaviourAssignment>();
+  InstanceNodeType0* other = qt::NewBehaviourAgent();
+  qt::SetPlacePosition(other->prototype.base.owner, 3.0f, 5.0f, 6.0f);
+  assignment->receivers[3] = other->prototype.base.owner;
+  s.runner->assignment = assignment;
   Run(s, 3, {{12, 0x1203u | 1u << 21}, {16, Fw(1.0f)}});
+  s.runner->assignment = nullptr;
   QT_EXPECT_TRUE(Moved(s));
   QT_EXPECT_EQ(Here(s).y, 5.0f);
   QT_EXPECT_EQ(s.agent->position_copy.x, 4.0f);
-  QT_EXPECT_EQ(qt::CallArg("ResolveTargetDesignator", 1, 4), 0x12u);  // designator
-  QT_EXPECT_EQ(qt::CallArg("ResolveTargetDesignator", 1, 5), 0x03u);  // receiver
-  QT_EXPECT_NE(qt::CallArg("ResolveTargetDesignator", 1, 3), 0u);     // the offset
 }
 
-// Facing +z, a target that does not resolve is one ahead: the facing is kept.
+// Facing +z, a target that does not resolve (an empty receiver) is one ahead: the facing is kept.
 QT_TEST(WarpCommands, FaceModeTurnsAndNeverMoves) {
   Scene s = Make(1.0f, 0.0f, 0.0f);
-  Run(s, 3, {{12, kNone | kFace}});
+  Run(s, 3, {{12, kNoReceiver | kFace}});
   ExpectQuaternion(s.context->place->rotation, 0.0f, 0.0f, 0.0f, 1.0f);
   QT_EXPECT_FALSE(Moved(s));
   QT_EXPECT_EQ(s.agent->position_copy.x, 0.0f);
-  Run(s, 3, {{12, kNone | kFace | kPitch}});
+  Run(s, 3, {{12, kNoReceiver | kFace | kPitch}});
   ExpectQuaternion(s.context->place->rotation, 0.0f, 0.0f, 0.0f, 1.0f);
   QT_EXPECT_EQ(Here(s).x, 1.0f);
 }
@@ -108,7 +111,6 @@ QT_TEST(WarpCommands, StoredPoint) {
   Run(s, 3, {{12, kNone | kStored | 1u << 21}, {24, Fw(2.0f)}});
   QT_EXPECT_EQ(Here(s).x, 5.0f);
   QT_EXPECT_EQ(Here(s).z, 2.0f);
-  QT_EXPECT_EQ(qt::Calls("ResolveTargetDesignator"), 0u);
 }
 
 QT_TEST(WarpCommands, WarpAgentMovesTheNamedAgent) {

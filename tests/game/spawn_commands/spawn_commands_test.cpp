@@ -123,17 +123,24 @@ QT_TEST(SpawnCommands, UpdateDistance) {
   }
 }
 
-// Keywords 28 and 29 together target the focus object.
+// Keywords 28 and 29 together target the focus object: the new instance stands at its position.
 QT_TEST(SpawnCommands, FocusKeywordsTargetTheFocusObject) {
   World w = NewWorld();
+  InstanceNodeType0* focus = qt::NewBehaviourAgent();
+  qt::SetPlacePosition(ContextOf(focus), 7.0f, 0.0f, 5.0f);
+  w.agent->prototype.focus.instance = ContextOf(focus);
+  w.agent->prototype.flags |= kAgentFocusInstance;
   const ScriptToken tokens[] = {{kKey, kWord, 0, 28}, {kKey, kWord, 0, 29}};
   ScriptCommand* c =
       qt::ParsedFactoryCommand(8, Cmd8_SpawnResidentAgent_ParseTokens, tokens, 2);
   *GuestPointer<u16>(GuestAddress(c) + 36) = kObjectId;
-  *GuestPointer<u64>(GuestAddress(c) + 40) |= kNoKeyPoint | kNoEvent;
+  *GuestPointer<u64>(GuestAddress(c) + 40) |= kNoKeyPoint | kNoEvent | u64{1} << 38;
+  w.agent->agent_ref2 = nullptr;
   qt::ExecuteCommand(c, w.runner);
-  QT_ASSERT_EQ(qt::Calls("ResolveTargetDesignator"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ResolveTargetDesignator", 0, 4), 251u);
+  InstanceContext* made = w.agent->agent_ref2;
+  QT_ASSERT_TRUE(made != nullptr);
+  QT_EXPECT_EQ(made->place->position.x, 7.0f);
+  QT_EXPECT_EQ(made->place->position.z, 5.0f);
   qt::DestroyFactoryCommand(c);
 }
 
@@ -211,11 +218,12 @@ QT_TEST(SpawnCommands, SpringRestAnchorAndBody) {
     qt::SetPlacePosition(ContextOf(focus), 10.0f, 0.0f, 0.0f);
     w.agent->prototype.focus.instance = ContextOf(focus);
     w.agent->prototype.flags |= kAgentFocusInstance;
-    const Vector4 anchor{3.0f, 4.0f, 0.0f, 1.0f};
-    qt::AnswerWith("ResolveTargetDesignator", 0, 0, &anchor, sizeof anchor);
+    // The space anchor: the agent's placement (2, 4, 0) in space 1 with the offset (1, 0, 0).
+    w.agent->prototype.current_placement->position = Vector4{2.0f, 4.0f, 0.0f, 1.0f};
+    w.agent->prototype.current_placement->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     const qt::CommandWord words[] = {{32, __builtin_bit_cast(u32, 1.0f)},
                                      {44, __builtin_bit_cast(u32, 1.0f)},
-                                     {48, r.bits},
+                                     {48, r.bits | 1u},
                                      {52, 255u << 8 | 255u}};
     qt::RunFactoryCommand(w.runner, 80, words, 4);
     AttachmentNode* n = AttachmentsOfContext(ContextOf(w.agent));

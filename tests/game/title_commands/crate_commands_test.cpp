@@ -21,6 +21,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/instances/notified_agent_kit.h"
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
@@ -250,6 +251,12 @@ QT_TEST(CrateCommands, StackedCratesFall) {
   left_out[1]->flags &= ~kQueried;
   left_out[4]->nodes.classes &= ~0x2000u;
   Placed(left_out[4]);
+  // An agent beside the acting crate (off the segment), within its box grown by 0.5, is the one
+  // instance the notification takes: the crates lose the touch flag (0x8000) it requires, as the
+  // kit's crate nodes have no notification entry.
+  InstanceContext* neighbour = qt::NewNotifiedAgent(acting->chunk, Vector4{1.55f, 0.0f, 3.0f, 1.0f});
+  for (InstanceContext* c : stack) c->flags &= ~0x8000u;
+  for (InstanceContext* c : left_out) c->flags &= ~0x8000u;
   // Every new instance has bit 9 set; a crate set off sets it again.
   acting->flags &= ~0x200u;
   for (InstanceContext* c : stack) c->flags &= ~0x200u;
@@ -263,19 +270,21 @@ QT_TEST(CrateCommands, StackedCratesFall) {
   }
   for (InstanceContext* c : left_out) QT_EXPECT_EQ(c->flags & 0x200u, 0u);
   QT_EXPECT_EQ(acting->flags & 0x200u, 0u);
-  QT_EXPECT_EQ(qt::Calls("FUN_0022f018_n32"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_0022f018_n32", 0, 0), GuestAddress(CrateNode(acting)));
-  QT_EXPECT_EQ(Arg("FUN_0022f018_n32", 0, 1), 0.0f);
+  QT_ASSERT_EQ(qt::Calls("AgentNotifyDamage"), 1u);
+  QT_EXPECT_EQ(GuestPointer<GameNode>(static_cast<u32>(qt::CallArg("AgentNotifyDamage", 0, 0)))->owner, neighbour);
+  QT_EXPECT_EQ(qt::CallArg("AgentNotifyDamage", 0, 1), GuestAddress(acting));
   // Nothing met (a crate beside the segment): nobody falls, the notification still runs.
   World v = NewWorld();
   InstanceContext* alone = Placed(Crate(v, 0.0f));
   InstanceContext* beside = Placed(Crate(v, 1.0f, 1.5f));
+  qt::NewNotifiedAgent(alone->chunk, Vector4{1.55f, 0.0f, 3.0f, 1.0f});
+  beside->flags &= ~0x8000u;
   alone->flags &= ~0x200u;
   beside->flags &= ~0x200u;
   qt::ClearCalls();
   Run(Command(519), alone);
   QT_EXPECT_EQ(beside->flags & 0x200u, 0u);
-  QT_EXPECT_EQ(qt::Calls("FUN_0022f018_n32"), 1u);
+  QT_EXPECT_EQ(qt::Calls("AgentNotifyDamage"), 1u);
 }
 
 // Event 13 on every crate of the chunk, the acting one included, and on at most 128.
