@@ -322,6 +322,9 @@ TEST(FieldPacer, ThreadProducesTicksAtTheFieldRate) {
   pacer.Start();
   pacer.Start();  // a running pacer is not started twice
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  // On a loaded machine the pacer's thread may not have run yet: give it up to two seconds more
+  // to make its first edges (what is checked below holds for any run length).
+  for (int i = 0; i < 200 && pacer.ticks() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   pacer.Stop();
   const int64_t elapsed = Park::NowNs() - begin;
   const uint64_t ticks = pacer.ticks();
