@@ -42,12 +42,19 @@ static_assert(offsetof(BarrelBlock, hull) == 240);
 static_assert(sizeof(BarrelBlock) == 272);
 
 struct CrouchPart {  // 64 bytes, types 0, 1, 2
-  u32 state;
-  u32 words_4[11];
-  f32 factor;  // +48 1.0
+  u32 state;           // low byte the state (crouch_part.h), bits 0x200, 0x400, 0x800
+  f32 cooldown;        // +4 seconds before a press counts again
+  s32 stamp;           // +8 tick of the last state change
+  s32 duration;        // +12 ticks of the current state
+  f32 speed_factor;    // +16 a slide's speed factor
+  u32 words_20[3];
+  Vector4 direction;   // +32 a slide's direction (x, y, z)
+  f32 strength;        // +48 a slide's strength, 1.0
   PlayableCharacterContext* owner;
   u32 words_56[2];
 };
+static_assert(offsetof(CrouchPart, direction) == 32);
+static_assert(offsetof(CrouchPart, strength) == 48);
 static_assert(offsetof(CrouchPart, owner) == 52);
 static_assert(sizeof(CrouchPart) == 64);
 
@@ -95,9 +102,10 @@ static_assert(offsetof(Gun, barrels) == 32);
 static_assert(sizeof(Gun) == 1120);
 
 struct SpinPart {  // 20 bytes
-  u32 state;
-  u32 words_4[2];
-  u32 word_12;
+  u32 state;     // bits 0-3 state, 4-7 pending (4 none), 0x100 the drive was held
+  s32 stamp;     // +4 tick of the state's start
+  s32 duration;  // +8 ticks
+  u32 angle;     // +12 the probe ring's angle (16-bit units)
   PlayableCharacterContext* owner;
 };
 static_assert(sizeof(SpinPart) == 20);

@@ -11,9 +11,13 @@
 namespace qt {
 
 ObjectInstance NewCharacter(s32 type, u32 starters) {
+  return NewTunedCharacter(type, {nullptr, 0}, {nullptr, 0}, starters);
+}
+
+ObjectInstance NewTunedCharacter(s32 type, PropValues flags, PropValues floats, u32 starters) {
   const s32 ints[1] = {type};
   ObjectInstance o = NewObjectInstance(0, NewObjectWithStarters(NewResourceSet(), 2, 0, starters),
-                                       NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
+                                       NewPropsList(flags, floats, {ints, 1}));
   o.agent->flags &= ~kStartersSuppressed;  // as after its start: its events queue its starters
   return o;
 }
