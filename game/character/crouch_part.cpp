@@ -150,8 +150,8 @@ void FUN_00143828(CrouchPart* p, bool pressed, s32* next) {
       p->direction.y = move.y * inverse;
       p->direction.z = move.z * inverse;
       Event(p, kEventSlideStarts);
+      return;
     }
-    return;
   }
   const s32 duration = PropTicks(p, kDownTime);
   if (duration == 0) return;

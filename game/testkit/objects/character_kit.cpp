@@ -5,6 +5,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
+#include "game/script/script_events.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 
@@ -27,6 +28,14 @@ u32 QueuedSlots(InstanceContext* context, u32* out, u32 max) {
   const u32 count = QueuedStarters(context, queued, max < 16 ? max : 16);
   for (u32 i = 0; i < count; ++i) out[i] = queued[i].id - kFirstTestStarter;
   return count;
+}
+
+u32 NewestSlot(InstanceContext* context) {
+  for (MessageLink* m = context->pending_messages; m != nullptr; m = m->next) {
+    auto* e = static_cast<ScriptEventCaller*>(HolderTarget(&m->event));
+    if (e != nullptr && e->head.class_code == kScriptEventCode) return e->starter - kFirstTestStarter;
+  }
+  return kNoQueuedSlot;
 }
 
 u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max) {

@@ -16,6 +16,10 @@ ObjectInstance NewTunedCharacter(s32 type, PropValues flags, PropValues floats, 
 // answers how many.
 u32 QueuedSlots(InstanceContext* context, u32* out, u32 max);
 
+// The newest slot queued on the character's instance (kNoQueuedSlot when none).
+inline constexpr u32 kNoQueuedSlot = ~0u;
+u32 NewestSlot(InstanceContext* context);
+
 // The kinds of the object events posted to the context (what touches tell it), oldest first, into
 // `out` (at most `max`); answers how many there are.
 u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max);
