@@ -177,30 +177,36 @@ struct LookController {  // 208 bytes, class table at +0
   PlayableCharacterContext* owner;
   u8 registered;  // +8
   u8 pad_9[3];
-  u32 words_12[2];
-  u32 word_20;
-  u8 byte_24;
+  f32 raised_yaw;    // +12 the yaw spring aims at -1.1 x it in the raised-look mode
+  f32 raised_pitch;  // +16 accumulator of the raised look
+  f32 raised_rate;   // +20
+  u8 raised;         // +24 the raised-look mode
   u8 pad_25[7];
-  Vector4 vector_32;
-  u8 byte_48;
+  Vector4 point;     // +32 the look point (world)
+  u8 has_target;     // +48
   u8 pad_49[3];
-  u32 words_52[2];
-  f32 limits[5];      // +60 -1.0, 0.5, 1.0, -1.0, 1.0
-  u32 words_80[4];
-  u32 words_96[4];
+  f32 inputs[2];     // +52 the camera's yaw and pitch input
+  f32 limits[5];     // +60 pitch min, max, raised max, yaw min, max: -1.0, 0.5, 1.0, -1.0, 1.0
+  f32 pitch;         // +80
+  f32 yaw;           // +84
+  f32 pitch_speed;   // +88 per second
+  f32 yaw_speed;     // +92
+  f32 hold;          // +96 seconds of relaxing left
+  u32 words_100[3];
   u32 words_112[3];
-  f32 value_124;      // 1.0
-  u32 words_128[4];
-  u8 byte_144;
+  f32 value_124;     // 1.0
+  Vector4 fixed_point;  // +128 type 5's fixed look point
+  u8 fixed;          // +144 the fixed point is in use
   u8 pad_145[3];
-  u32 words_148[14];  // +148..+203
-  u32 word_204;
+  s32 joints[5][3];  // +148 look joints 0-4: rotation x, y, z (16-bit units)
 };
 static_assert(offsetof(LookController, limits) == 60);
-static_assert(offsetof(LookController, words_80) == 80);
+static_assert(offsetof(LookController, pitch) == 80);
+static_assert(offsetof(LookController, hold) == 96);
 static_assert(offsetof(LookController, value_124) == 124);
-static_assert(offsetof(LookController, byte_144) == 144);
-static_assert(offsetof(LookController, word_204) == 204);
+static_assert(offsetof(LookController, fixed_point) == 128);
+static_assert(offsetof(LookController, fixed) == 144);
+static_assert(offsetof(LookController, joints) == 148);
 static_assert(sizeof(LookController) == 208);
 
 inline constexpr u32 kMaxLimbProbes = 7;

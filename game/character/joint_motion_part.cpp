@@ -75,10 +75,7 @@ void StepSwing(JointEntry* e, PlayableCharacterContext* c, f32 dt) {
   Matrix4x4 m;
   Vector4 p;
   if (e->source != -1) {
-    const u32 animator = AnimatorOf(c);
-    if (animator == 0) return;
-    const u32 joint = TableEntry(GuestPointer<OgiAnimator>(animator)->key_points, static_cast<u32>(e->source) & 0xFFu);
-    Matrix4x4* world = JointWorldMatrix(joint);
+    Matrix4x4* world = CharacterJointMatrix(c, static_cast<u32>(e->source) & 0xFFu);
     if (world == nullptr) return;
     m = *world;
     p = Row(m, 3);
@@ -160,6 +157,12 @@ f32 Slope(bool hit_back, f32 back, bool hit_front, f32 front) {
 }
 
 }  // namespace
+
+Matrix4x4* CharacterJointMatrix(PlayableCharacterContext* c, u32 entry) {
+  const u32 animator = AnimatorOf(c);
+  if (animator == 0) return nullptr;
+  return JointWorldMatrix(TableEntry(GuestPointer<OgiAnimator>(animator)->key_points, entry));
+}
 
 s32 FUN_00138348(PlayableCharacterContext* c, Vector4* out) {
   *out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};

@@ -96,17 +96,16 @@ void FUN_0015f3f0(JointMotionPart* p, u32 animator) {
 }
 
 void FUN_00147380(LookController* l) {
-  l->words_12[0] = l->words_12[1] = 0;
-  l->vector_32 = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
-  l->vector_32.w = 1.0f;
-  l->words_80[0] = l->words_80[1] = 0;
-  l->byte_24 = 0;
-  l->byte_48 = 0;
-  l->words_52[0] = l->words_52[1] = 0;
-  l->words_80[2] = l->words_80[3] = 0;
-  memset(l->words_148, 0, sizeof(l->words_148));
-  l->word_204 = 0;
-  l->byte_144 = 0;
+  l->raised_yaw = l->raised_pitch = 0.0f;
+  l->point = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  l->point.w = 1.0f;
+  l->pitch = l->yaw = 0.0f;
+  l->raised = 0;
+  l->has_target = 0;
+  l->inputs[0] = l->inputs[1] = 0.0f;
+  l->pitch_speed = l->yaw_speed = 0.0f;
+  memset(l->joints, 0, sizeof(l->joints));
+  l->fixed = 0;
   l->words_112[2] = 0;
   l->value_124 = 1.0f;
   l->words_112[0] = l->words_112[1] = 0;
