@@ -193,8 +193,7 @@ struct LookController {  // 208 bytes, class table at +0
   f32 yaw_speed;     // +92
   f32 hold;          // +96 seconds of relaxing left
   u32 words_100[3];
-  u32 words_112[3];
-  f32 value_124;     // 1.0
+  Vector4 head;      // +112 the type-5 head's rotation (quaternion), the identity after a reset
   Vector4 fixed_point;  // +128 type 5's fixed look point
   u8 fixed;          // +144 the fixed point is in use
   u8 pad_145[3];
@@ -203,7 +202,7 @@ struct LookController {  // 208 bytes, class table at +0
 static_assert(offsetof(LookController, limits) == 60);
 static_assert(offsetof(LookController, pitch) == 80);
 static_assert(offsetof(LookController, hold) == 96);
-static_assert(offsetof(LookController, value_124) == 124);
+static_assert(offsetof(LookController, head) == 112);
 static_assert(offsetof(LookController, fixed_point) == 128);
 static_assert(offsetof(LookController, fixed) == 144);
 static_assert(offsetof(LookController, joints) == 148);

@@ -2,6 +2,7 @@
 
 #include "game/animation/ogi_animator.h"
 #include "game/character/animation_hooks.h"
+#include "game/character/look_joints.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -24,8 +25,12 @@ Vector4 Origin() {
   return v;
 }
 
-// The look controller's own class (no retail table is known for it): operation 1 its destructor.
-const OwnClassEntry kLookControllerTable[2] = {{0, 0, nullptr}, {0, 0, ClassMethod(&FUN_0015eb68)}};
+// The look controller's own class (no retail table is known for it): operation 1 its destructor,
+// 2 and 3 joining and leaving the animation as a listener of its look joints.
+const OwnClassEntry kLookControllerTable[4] = {{0, 0, nullptr},
+                                               {0, 0, ClassMethod(&FUN_0015eb68)},
+                                               {0, 0, ClassMethod(&FUN_0015ebd8)},
+                                               {0, 0, ClassMethod(&FUN_0015ecc0)}};
 
 }  // namespace
 
@@ -106,9 +111,7 @@ void FUN_00147380(LookController* l) {
   l->pitch_speed = l->yaw_speed = 0.0f;
   memset(l->joints, 0, sizeof(l->joints));
   l->fixed = 0;
-  l->words_112[2] = 0;
-  l->value_124 = 1.0f;
-  l->words_112[0] = l->words_112[1] = 0;
+  l->head = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 void FUN_0015eb68(LookController* l, u32 flags) {
