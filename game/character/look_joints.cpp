@@ -61,8 +61,11 @@ void TurnHead(LookController* l, Matrix4x4* matrix) {
   }
   Vector4 wanted{};
   FUN_00147dc0(l, matrix, 0, 1, &target, &wanted);
+  // The normalisation scales w by the vector part's inverse length, which is 0 for a vector part
+  // too short to normalise: the identity (the head's rotation after a reset) would become the zero
+  // quaternion and the turn below a turn by garbage. A rotation without a vector part is kept.
   Vector4 current = l->head;
-  FUN_0015de60(&current);
+  if (RSQRT_n32(&current, gm::kNormaliseEps) != 0.0f) FUN_0015de60(&current);
   Vector4 rest{};
   RotateVecByVec(&rest, &wanted, &current);
   Vector4 axis{};

@@ -2,9 +2,11 @@
 // rest the look, crouching, the pitch and yaw limits, holds relaxing the look and the look joints'
 // rate, on kit characters with a reference joint and a head tracker.
 #include "game/agents/head_tracking.h"
+#include "game/animation/joint_nodes.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/look_controller.h"
+#include "game/character/look_joints.h"
 #include "game/core/clock.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
@@ -178,3 +180,94 @@ QT_TEST(LookController, HoldsRelaxTheLookAndJointsFollowAtALimitedRate) {
   FUN_00147a88(n.look, &n.clock);
   QT_EXPECT_EQ(n.look->pitch, 0.5f);
 }
+
+namespace {
+
+// A joint of id `id` whose channels are already built: the callback poses the matrix it is given.
+struct SyntheticJoint {
+  JointNode node;
+  JointAnimator animator;
+};
+SyntheticJoint* NewJoint(u8 id) {
+  auto* j = qt::NewRecord<SyntheticJoint>();
+  u8* description = qt::NewBlock(128);
+  description[80] = id;
+  j->node.joint = GuestAddress(description);
+  j->animator.node = GuestAddress(&j->node);
+  j->animator.flags = kJointBuilt;
+  return j;
+}
+Matrix4x4 Identity() {
+  Matrix4x4 m{};
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+  return m;
+}
+
+}  // namespace
+
+QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
+  struct Case {
+    const char* label;
+    s32 type;
+    u8 id;
+    s32 slot;  // -1: the joint is left alone
+  } cases[] = {
+      {"type 0: id 0 reads slot 0", 0, 0, 0},
+      {"type 0: id 3 reads slot 3", 0, 3, 3},
+      {"type 0: id 4 reads slot 4", 0, 4, 4},
+      {"type 0: id 5 is not a look joint", 0, 5, -1},
+      {"type 5: id 2 reads slot 1", 5, 2, 1},
+      {"type 5: id 4 reads slot 2", 5, 4, 2},
+      {"type 5: id 3 is not a look joint", 5, 3, -1},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking(c.type);
+    for (s32 s = 0; s < 5; ++s) l.look->joints[s][0] = 1000 * (s + 1);
+    SyntheticJoint* j = NewJoint(c.id);
+    j->animator.flags = 0;
+    Matrix4x4 m = Identity();
+    const bool answered = FUN_001480b8(l.look, &j->animator, &m) == 1;
+    bool ok = answered;
+    if (c.slot < 0) {
+      ok = ok && j->animator.flags == 0;
+    } else {
+      // A rotation of 1000 (s + 1) units about x: sin of half the angle in x.
+      const f32 half = static_cast<f32>(1000 * (c.slot + 1)) * 0.5f * 9.58738e-5f;
+      const f32 sx = j->animator.rotation.x;
+      ok = ok && (j->animator.flags & kJointRotation) != 0 && sx > half * 0.99f && sx < half * 1.01f;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
+  struct Case {
+    const char* label;
+    bool fixed;
+    Vector4 point;
+    s32 ticks;
+    bool turns;
+  } cases[] = {
+      {"a point along the joint's axis gives no turn", true, {-5.0f, 2.0f, 0.0f, 1.0f}, 150, false},
+      {"a frame of 0 ticks gives no turn", true, {0.0f, 2.0f, 5.0f, 1.0f}, 0, false},
+      {"without a point the head looks 1,000 ahead", false, {-5.0f, 2.0f, 0.0f, 1.0f}, 150, true},
+      {"a point aside turns the head", true, {0.0f, 2.0f, 5.0f, 1.0f}, 150, true},
+  };
+  for (const Case& c : cases) {
+    Looking l = NewLooking(5);
+    l.look->fixed = c.fixed ? 1 : 0;
+    l.look->fixed_point = c.point;
+    GetContextClock(l.o.context)->delta = c.ticks;
+    SyntheticJoint* j = NewJoint(14);
+    Matrix4x4 m = Identity();
+    m.m[13] = 2.0f;
+    FUN_001480b8(l.look, &j->animator, &m);
+    // At most 1.3 radians a second: 1.3 / 60 in a frame, half of it in the quaternion.
+    const f32 w = l.look->head.w;
+    const bool turned = w < 0.99999f;
+    const bool ok = turned == c.turns && m.m[13] == 2.0f && w > 0.9999f &&
+                    (!c.turns || (l.look->head.y > 0.0f && m.m[0] < 1.0f));
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
