@@ -128,7 +128,9 @@ void CameraInput(PlayableCharacterContext* c, f32* yaw, f32* pitch) {
   if (follow == nullptr) return;
   const u32 mode = ModeOf(c);
   if (mode == 7 || mode == 11 || Crouching(c)) return;
-  if (c->vehicle != 0 && CallClassTableAt<u32>(GuestPointer<void>(c->vehicle), kRideTableWord, kRideLooksOperation) == 0) return;
+  if (c->vehicle != 0 &&
+      CallClassTableAt<u32>(GuestPointer<void>(c->vehicle), kRideTableWord, kRideLooksOperation) == 0)
+    return;
   const u32 camera = *GuestPointer<u32>(GuestAddress(follow) + kFollowCameraWord);
   if (camera == 0) return;
   CallClassTableAt<void>(GuestPointer<void>(camera), kCameraTableWord, kCameraLookOperation, yaw, pitch);

@@ -55,7 +55,8 @@ Crouching NewCrouching(Tuning t = {}, f32 ceiling = kNoCeiling) {
   s32 flags[9] = {};
   flags[4] = 1000;
   flags[5] = 2000;
-  Crouching c{qt::NewTunedCharacter(0, {flags, 9}, {floats, 50}), nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
+  Crouching c{qt::NewTunedCharacter(0, {flags, 9}, {floats, 50}),
+              nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
   c.x = reinterpret_cast<PlayableCharacterContext*>(c.o.agent);
   c.part = static_cast<CrouchPart*>(c.x->part64);
   c.body = CharacterBody(c.x);
@@ -116,30 +117,42 @@ QT_TEST(CrouchPart, TransitionsEventsAndCooldown) {
     bool cooled;    // the cooldown was set again
   } cases[] = {
       {"a press goes down", 0, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
-      {"a going-down time of 0 is never entered", 0, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {0.0f}, 0, kNone, false},
+      {"a going-down time of 0 is never entered",
+       0, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {0.0f}, 0, kNone, false},
       {"a press in the cooldown does nothing", 0, 0, 0, 0.1f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 0, kNone, false},
       {"going down ends in a crouch", 1, 2250, 2250, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 2, kNone, false},
-      {"going down goes on before its time", 1, 2200, 2250, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, kNone, false},
+      {"going down goes on before its time",
+       1, 2200, 2250, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, kNone, false},
       {"released from a crouch gets up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 0.0f, 0.0f, {}, 4, 49, true},
-      {"released under a ceiling with the stick out crawls", 2, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 1.0f, {}, 3, 47, false},
-      {"released under a ceiling without the stick stays", 2, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 0.6f, {}, 2, kNone, false},
-      {"released from a crawl gets up without a cooldown", 3, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 0.0f, 1.0f, {}, 4, 50, false},
+      {"released under a ceiling with the stick out crawls",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 1.0f, {}, 3, 47, false},
+      {"released under a ceiling without the stick stays",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 0.6f, {}, 2, kNone, false},
+      {"released from a crawl gets up without a cooldown",
+       3, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 0.0f, 1.0f, {}, 4, 50, false},
       {"a crawl under a ceiling goes on", 3, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 1.0f, {}, 3, kNone, false},
       {"a crawl stops with the stick at 0.6", 3, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.6f, {}, 2, 48, false},
-      {"a press while getting up in the cooldown does nothing", 4, 0, 9000, 0.1f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 4, kNone, false},
-      {"a press while getting up after the cooldown goes down", 4, 0, 9000, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
+      {"a press while getting up in the cooldown does nothing",
+       4, 0, 9000, 0.1f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 4, kNone, false},
+      {"a press while getting up after the cooldown goes down",
+       4, 0, 9000, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
       {"getting up ends standing", 4, 2250, 2250, 0.0f, kNoCeiling, 3, 0, false, 0.0f, 0.0f, {}, 0, kNone, true},
-      {"getting up under a ceiling crawls", 4, 2250, 2250, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
+      {"getting up under a ceiling crawls",
+       4, 2250, 2250, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
       {"in the air a crouch stands up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0, true, 1.0f, 0.0f, {}, 0, kNone, true},
-      {"in the air under a ceiling a crouch stays", 2, 0, 0, 0.0f, kLowCeiling, 3, 0, true, 1.0f, 0.0f, {}, 2, kNone, false},
+      {"in the air under a ceiling a crouch stays",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0, true, 1.0f, 0.0f, {}, 2, kNone, false},
       {"another motion mode stands up", 2, 0, 0, 0.0f, kNoCeiling, 0, 0, false, 1.0f, 0.0f, {}, 0, kNone, true},
-      {"another motion mode under a ceiling crawls", 0, 0, 0, 0.0f, kLowCeiling, 0, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
+      {"another motion mode under a ceiling crawls",
+       0, 0, 0, 0.0f, kLowCeiling, 0, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
       {"pose flag 0x2 stands up", 3, 0, 0, 0.0f, kLowCeiling, 3, 0x2, false, 1.0f, 1.0f, {}, 0, kNone, true},
-      {"pose flag 0x1000 under a ceiling keeps the state", 2, 0, 0, 0.0f, kLowCeiling, 3, 0x1000, false, 1.0f, 0.0f, {}, 2, kNone, false},
+      {"pose flag 0x1000 under a ceiling keeps the state",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0x1000, false, 1.0f, 0.0f, {}, 2, kNone, false},
       {"pose flag 0x1000 stands up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0x1000, false, 1.0f, 0.0f, {}, 0, kNone, true},
       {"a slide's end released gets up", 6, 1800, 1800, 0.0f, kNoCeiling, 8, 0, false, 0.0f, 0.0f, {}, 4, 54, true},
       {"a slide's end held crouches", 6, 1800, 1800, 0.0f, kNoCeiling, 8, 0, false, 1.0f, 0.0f, {}, 1, 53, false},
-      {"a slide's end under a ceiling crouches", 6, 1800, 1800, 0.0f, kLowCeiling, 8, 0, false, 0.0f, 0.0f, {}, 1, 53, false},
+      {"a slide's end under a ceiling crouches",
+       6, 1800, 1800, 0.0f, kLowCeiling, 8, 0, false, 0.0f, 0.0f, {}, 1, 53, false},
   };
   for (const Case& k : cases) {
     Crouching c = NewCrouching(k.tuning, k.ceiling);

@@ -80,7 +80,8 @@ QT_TEST(LookController, TargetsAheadAreFollowed) {
       {"a target 40 degrees aside is followed", 0.6428f, 0.7660f, 0, 0, false, true},
       {"a target 50 degrees aside is not", 0.7660f, 0.6428f, 0, 0, false, false},
       {"a crouching character ignores its target", 0.6428f, 0.7660f, 0x1, 0, false, false},
-      {"the Title state rests the look and ends the raised look", 0.6428f, 0.7660f, 0, game_controller::kTitle, true, false},
+      {"the Title state rests the look and ends the raised look",
+       0.6428f, 0.7660f, 0, game_controller::kTitle, true, false},
       {"the Watching state too", 0.6428f, 0.7660f, 0, game_controller::kWatching, true, false},
   };
   for (const Case& c : cases) {

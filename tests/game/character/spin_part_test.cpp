@@ -33,7 +33,8 @@ Spinning NewSpinning(f32 spin = 0.5f, f32 recovery = 0.25f) {
   qr::guest::TicksToTime() = 9000.0f;
   const f32 floats[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 3.0f, spin, recovery};
   const s32 flags[4] = {0, 0, 0, 700};
-  Spinning s{qt::NewTunedCharacter(0, {flags, 4}, {floats, 12}), nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
+  Spinning s{qt::NewTunedCharacter(0, {flags, 4}, {floats, 12}),
+             nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
   s.x = reinterpret_cast<PlayableCharacterContext*>(s.o.agent);
   s.part = static_cast<SpinPart*>(s.x->part20);
   s.body = CharacterBody(s.x);
