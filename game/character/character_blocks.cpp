@@ -103,7 +103,7 @@ CrouchPart* FUN_0015ea38(CrouchPart* p, PlayableCharacterContext* owner) {
 void FUN_0015ea90(CrouchPart* p) {
   const f32 squash = GetFloatPropAtIndex(Holder(p->owner), 41);
   p->state = kCrouchState | (gm::Abs(squash) > gm::kZeroComponent ? kCrouchSquash : 0u);
-  p->factor = 1.0f;
+  p->strength = 1.0f;
 }
 void FUN_0015ea68(CrouchPart* p, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(p);
@@ -182,7 +182,7 @@ SpinPart* FUN_0015fe60(SpinPart* p, PlayableCharacterContext* owner) {
 }
 void FUN_0015feb8(SpinPart* p) {
   p->state = kSpinState;
-  p->word_12 = 0;
+  p->angle = 0;
 }
 void FUN_0015fe90(SpinPart* p, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(p);

@@ -42,12 +42,19 @@ static_assert(offsetof(BarrelBlock, hull) == 240);
 static_assert(sizeof(BarrelBlock) == 272);
 
 struct CrouchPart {  // 64 bytes, types 0, 1, 2
-  u32 state;
-  u32 words_4[11];
-  f32 factor;  // +48 1.0
+  u32 state;           // low byte the state (crouch_part.h), bits 0x200, 0x400, 0x800
+  f32 cooldown;        // +4 seconds before a press counts again
+  s32 stamp;           // +8 tick of the last state change
+  s32 duration;        // +12 ticks of the current state
+  f32 speed_factor;    // +16 a slide's speed factor
+  u32 words_20[3];
+  Vector4 direction;   // +32 a slide's direction (x, y, z)
+  f32 strength;        // +48 a slide's strength, 1.0
   PlayableCharacterContext* owner;
   u32 words_56[2];
 };
+static_assert(offsetof(CrouchPart, direction) == 32);
+static_assert(offsetof(CrouchPart, strength) == 48);
 static_assert(offsetof(CrouchPart, owner) == 52);
 static_assert(sizeof(CrouchPart) == 64);
 
@@ -95,9 +102,10 @@ static_assert(offsetof(Gun, barrels) == 32);
 static_assert(sizeof(Gun) == 1120);
 
 struct SpinPart {  // 20 bytes
-  u32 state;
-  u32 words_4[2];
-  u32 word_12;
+  u32 state;     // bits 0-3 state, 4-7 pending (4 none), 0x100 the drive was held
+  s32 stamp;     // +4 tick of the state's start
+  s32 duration;  // +8 ticks
+  u32 angle;     // +12 the probe ring's angle (16-bit units)
   PlayableCharacterContext* owner;
 };
 static_assert(sizeof(SpinPart) == 20);
@@ -169,30 +177,35 @@ struct LookController {  // 208 bytes, class table at +0
   PlayableCharacterContext* owner;
   u8 registered;  // +8
   u8 pad_9[3];
-  u32 words_12[2];
-  u32 word_20;
-  u8 byte_24;
+  f32 raised_yaw;    // +12 the yaw spring aims at -1.1 x it in the raised-look mode
+  f32 raised_pitch;  // +16 accumulator of the raised look
+  f32 raised_rate;   // +20
+  u8 raised;         // +24 the raised-look mode
   u8 pad_25[7];
-  Vector4 vector_32;
-  u8 byte_48;
+  Vector4 point;     // +32 the look point (world)
+  u8 has_target;     // +48
   u8 pad_49[3];
-  u32 words_52[2];
-  f32 limits[5];      // +60 -1.0, 0.5, 1.0, -1.0, 1.0
-  u32 words_80[4];
-  u32 words_96[4];
-  u32 words_112[3];
-  f32 value_124;      // 1.0
-  u32 words_128[4];
-  u8 byte_144;
+  f32 inputs[2];     // +52 the camera's yaw and pitch input
+  f32 limits[5];     // +60 pitch min, max, raised max, yaw min, max: -1.0, 0.5, 1.0, -1.0, 1.0
+  f32 pitch;         // +80
+  f32 yaw;           // +84
+  f32 pitch_speed;   // +88 per second
+  f32 yaw_speed;     // +92
+  f32 hold;          // +96 seconds of relaxing left
+  u32 words_100[3];
+  Vector4 head;      // +112 the type-5 head's rotation (quaternion), the identity after a reset
+  Vector4 fixed_point;  // +128 type 5's fixed look point
+  u8 fixed;          // +144 the fixed point is in use
   u8 pad_145[3];
-  u32 words_148[14];  // +148..+203
-  u32 word_204;
+  s32 joints[5][3];  // +148 look joints 0-4: rotation x, y, z (16-bit units)
 };
 static_assert(offsetof(LookController, limits) == 60);
-static_assert(offsetof(LookController, words_80) == 80);
-static_assert(offsetof(LookController, value_124) == 124);
-static_assert(offsetof(LookController, byte_144) == 144);
-static_assert(offsetof(LookController, word_204) == 204);
+static_assert(offsetof(LookController, pitch) == 80);
+static_assert(offsetof(LookController, hold) == 96);
+static_assert(offsetof(LookController, head) == 112);
+static_assert(offsetof(LookController, fixed_point) == 128);
+static_assert(offsetof(LookController, fixed) == 144);
+static_assert(offsetof(LookController, joints) == 148);
 static_assert(sizeof(LookController) == 208);
 
 inline constexpr u32 kMaxLimbProbes = 7;

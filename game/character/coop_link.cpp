@@ -5,6 +5,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/core/checked_alloc.h"
+#include "game/character/coop_link_joints.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -147,7 +148,9 @@ void FUN_00132dc0(PlayableCharacterContext* a) {
 }
 
 namespace {
-const ClassTableSlot kCoopLinkSlots[] = {{8, 0, ClassMethod(&DestroyLink)}};
+const ClassTableSlot kCoopLinkSlots[] = {{8, 0, ClassMethod(&DestroyLink)},
+                                         {16, 0, ClassMethod(&FUN_0015f9a8)},
+                                         {24, 0, ClassMethod(&FUN_0015fa90)}};
 }  // namespace
 QR_CLASS_TABLE(CoopLink, qr::guest::kCoopLinkMethods, kCoopLinkSlots);
 

@@ -2,6 +2,7 @@
 
 #include "game/animation/ogi_animator.h"
 #include "game/character/animation_hooks.h"
+#include "game/character/look_joints.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -24,8 +25,12 @@ Vector4 Origin() {
   return v;
 }
 
-// The look controller's own class (no retail table is known for it): operation 1 its destructor.
-const OwnClassEntry kLookControllerTable[2] = {{0, 0, nullptr}, {0, 0, ClassMethod(&FUN_0015eb68)}};
+// The look controller's own class (no retail table is known for it): operation 1 its destructor,
+// 2 and 3 joining and leaving the animation as a listener of its look joints.
+const OwnClassEntry kLookControllerTable[4] = {{0, 0, nullptr},
+                                               {0, 0, ClassMethod(&FUN_0015eb68)},
+                                               {0, 0, ClassMethod(&FUN_0015ebd8)},
+                                               {0, 0, ClassMethod(&FUN_0015ecc0)}};
 
 }  // namespace
 
@@ -96,20 +101,17 @@ void FUN_0015f3f0(JointMotionPart* p, u32 animator) {
 }
 
 void FUN_00147380(LookController* l) {
-  l->words_12[0] = l->words_12[1] = 0;
-  l->vector_32 = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
-  l->vector_32.w = 1.0f;
-  l->words_80[0] = l->words_80[1] = 0;
-  l->byte_24 = 0;
-  l->byte_48 = 0;
-  l->words_52[0] = l->words_52[1] = 0;
-  l->words_80[2] = l->words_80[3] = 0;
-  memset(l->words_148, 0, sizeof(l->words_148));
-  l->word_204 = 0;
-  l->byte_144 = 0;
-  l->words_112[2] = 0;
-  l->value_124 = 1.0f;
-  l->words_112[0] = l->words_112[1] = 0;
+  l->raised_yaw = l->raised_pitch = 0.0f;
+  l->point = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  l->point.w = 1.0f;
+  l->pitch = l->yaw = 0.0f;
+  l->raised = 0;
+  l->has_target = 0;
+  l->inputs[0] = l->inputs[1] = 0.0f;
+  l->pitch_speed = l->yaw_speed = 0.0f;
+  memset(l->joints, 0, sizeof(l->joints));
+  l->fixed = 0;
+  l->head = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 void FUN_0015eb68(LookController* l, u32 flags) {

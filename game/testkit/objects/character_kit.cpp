@@ -5,15 +5,20 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
+#include "game/script/script_events.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 
 namespace qt {
 
 ObjectInstance NewCharacter(s32 type, u32 starters) {
+  return NewTunedCharacter(type, {nullptr, 0}, {nullptr, 0}, starters);
+}
+
+ObjectInstance NewTunedCharacter(s32 type, PropValues flags, PropValues floats, u32 starters) {
   const s32 ints[1] = {type};
   ObjectInstance o = NewObjectInstance(0, NewObjectWithStarters(NewResourceSet(), 2, 0, starters),
-                                       NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
+                                       NewPropsList(flags, floats, {ints, 1}));
   o.agent->flags &= ~kStartersSuppressed;  // as after its start: its events queue its starters
   return o;
 }
@@ -23,6 +28,14 @@ u32 QueuedSlots(InstanceContext* context, u32* out, u32 max) {
   const u32 count = QueuedStarters(context, queued, max < 16 ? max : 16);
   for (u32 i = 0; i < count; ++i) out[i] = queued[i].id - kFirstTestStarter;
   return count;
+}
+
+u32 NewestSlot(InstanceContext* context) {
+  for (MessageLink* m = context->pending_messages; m != nullptr; m = m->next) {
+    auto* e = static_cast<ScriptEventCaller*>(HolderTarget(&m->event));
+    if (e != nullptr && e->head.class_code == kScriptEventCode) return e->starter - kFirstTestStarter;
+  }
+  return kNoQueuedSlot;
 }
 
 u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max) {

@@ -2,6 +2,7 @@
 // with the product's context, holders, helper and parts. Game fiber only.
 #pragma once
 
+#include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 
 namespace qt {
@@ -9,9 +10,15 @@ namespace qt {
 // A character of `type` (integer property 0) whose game object has `starters` starter slots (slot
 // n queued as kFirstTestStarter + n), standing in a new test chunk, its starters let through.
 ObjectInstance NewCharacter(s32 type, u32 starters = 80);
+// The same with the instance's float and flag properties (flag values in 16-bit angle units).
+ObjectInstance NewTunedCharacter(s32 type, PropValues flags, PropValues floats, u32 starters = 80);
 // The slots queued on the character's instance, oldest first, into `out` (at most `max`);
 // answers how many.
 u32 QueuedSlots(InstanceContext* context, u32* out, u32 max);
+
+// The newest slot queued on the character's instance (kNoQueuedSlot when none).
+inline constexpr u32 kNoQueuedSlot = ~0u;
+u32 NewestSlot(InstanceContext* context);
 
 // The kinds of the object events posted to the context (what touches tell it), oldest first, into
 // `out` (at most `max`); answers how many there are.

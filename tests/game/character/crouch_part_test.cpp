@@ -1,0 +1,283 @@
+// The crouch part's frames through the part machine's entry: its transitions with their events and
+// cooldown, the hull tests under a ceiling, slides with their steering (with the host's slide
+// steering setting on and off), and the crawl requests of the frame after a crouch starts.
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/crouch_part.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/movement_node.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+constexpr s32 kFrame = 150;  // ticks of a frame at 60 frames a second
+constexpr u32 kNone = qt::kNoQueuedSlot;
+constexpr f32 kNoCeiling = 0.0f;
+constexpr f32 kLowCeiling = 1.0f;  // the low hull fits under it, the standing hull does not
+
+struct Tuning {
+  f32 down = 0.25f;  // property 41
+  f32 slide_time = 0.5f;  // property 46
+};
+
+struct Crouching {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  CrouchPart* part;
+  InstanceCreationHelperPlayableCharacter* body;
+  TimeClock clock;
+};
+
+// A type-0 character on the ground in motion mode 3, with a crouch tuning of its own: crawl speed
+// 2, slide speed 6, steering 0.25 s, slide times 0.5 and 0.25 s, turn rates 1,000 (crawl) and 2,000 (slide) units.
+Crouching NewCrouching(Tuning t = {}, f32 ceiling = kNoCeiling) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  qr::guest::TicksToTime() = 9000.0f;
+  f32 floats[50] = {};
+  floats[40] = 2.0f;
+  floats[41] = t.down;
+  floats[42] = 0.25f;
+  floats[43] = 0.375f;
+  floats[44] = 6.0f;
+  floats[45] = 0.25f;
+  floats[46] = t.slide_time;
+  floats[47] = 0.25f;
+  floats[48] = 0.125f;
+  floats[49] = 0.25f;
+  s32 flags[9] = {};
+  flags[4] = 1000;
+  flags[5] = 2000;
+  Crouching c{qt::NewTunedCharacter(0, {flags, 9}, {floats, 50}),
+              nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
+  c.x = reinterpret_cast<PlayableCharacterContext*>(c.o.agent);
+  c.part = static_cast<CrouchPart*>(c.x->part64);
+  c.body = CharacterBody(c.x);
+  c.body->state |= 0x4;  // on the ground
+  SetModeOf(c.x, 3);
+  if (ceiling != kNoCeiling) qt::GiveChunkFloor(c.o.context->chunk, ceiling, 0x00100010u);
+  return c;
+}
+
+// Puts the part in `state` since `elapsed` ticks, for `duration` ticks.
+void Enter(Crouching& c, u32 state, s32 elapsed, s32 duration) {
+  c.part->state = (c.part->state & ~0xFFu) | state;
+  c.part->stamp = c.clock.time - elapsed;
+  c.part->duration = duration;
+  if (state != kCrouchStanding) c.body->requests |= 0x1;
+}
+
+// One frame of the part machine's entry with the crouch button, the stick along x and the turn
+// input; the claims of the frame before are cleared first, as the part machine does.
+void Frame(Crouching& c, f32 action, f32 stick = 0.0f, f32 turn = 1.0f) {
+  ClearFloatClaims(c.body);
+  ClearIntegerClaim(c.body);
+  c.x->cleared[1] = __builtin_bit_cast(u32, turn);
+  c.x->cleared[2] = __builtin_bit_cast(u32, stick);
+  c.x->cleared[3] = 0;
+  c.x->cleared[6] = __builtin_bit_cast(u32, action);
+  FUN_0012e478(c.x, &c.clock, c.body);
+  c.clock.time += c.clock.delta;
+}
+
+u32 State(const Crouching& c) { return c.part->state & 0xFFu; }
+
+// A movement node over the character whose last frame moved it by `dx` in 1/60 s.
+void GiveMotion(Crouching& c, f32 dx) {
+  auto* node = static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode)));
+  InitMovementNode(node);
+  qt::AddNodeToContext(c.o.context, &node->base);
+  CaptureMovementNodeTransform(node);
+  node->current.m[12] += dx;
+}
+
+}  // namespace
+
+QT_TEST(CrouchPart, TransitionsEventsAndCooldown) {
+  struct Case {
+    const char* label;
+    u32 state;
+    s32 elapsed, duration;
+    f32 cooldown;
+    f32 ceiling;
+    u32 mode;
+    u32 pose;       // extra pose flags
+    bool airborne;
+    f32 action, stick;
+    Tuning tuning;
+    u32 expected;
+    u32 event;      // kNone: none sent
+    bool cooled;    // the cooldown was set again
+  } cases[] = {
+      {"a press goes down", 0, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
+      {"a going-down time of 0 is never entered",
+       0, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {0.0f}, 0, kNone, false},
+      {"a press in the cooldown does nothing", 0, 0, 0, 0.1f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 0, kNone, false},
+      {"going down ends in a crouch", 1, 2250, 2250, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 2, kNone, false},
+      {"going down goes on before its time",
+       1, 2200, 2250, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, kNone, false},
+      {"released from a crouch gets up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 0.0f, 0.0f, {}, 4, 49, true},
+      {"released under a ceiling with the stick out crawls",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 1.0f, {}, 3, 47, false},
+      {"released under a ceiling without the stick stays",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 0.6f, {}, 2, kNone, false},
+      {"released from a crawl gets up without a cooldown",
+       3, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 0.0f, 1.0f, {}, 4, 50, false},
+      {"a crawl under a ceiling goes on", 3, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 1.0f, {}, 3, kNone, false},
+      {"a crawl stops with the stick at 0.6", 3, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.6f, {}, 2, 48, false},
+      {"a press while getting up in the cooldown does nothing",
+       4, 0, 9000, 0.1f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 4, kNone, false},
+      {"a press while getting up after the cooldown goes down",
+       4, 0, 9000, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
+      {"getting up ends standing", 4, 2250, 2250, 0.0f, kNoCeiling, 3, 0, false, 0.0f, 0.0f, {}, 0, kNone, true},
+      {"getting up under a ceiling crawls",
+       4, 2250, 2250, 0.0f, kLowCeiling, 3, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
+      {"in the air a crouch stands up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0, true, 1.0f, 0.0f, {}, 0, kNone, true},
+      {"in the air under a ceiling a crouch stays",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0, true, 1.0f, 0.0f, {}, 2, kNone, false},
+      {"another motion mode stands up", 2, 0, 0, 0.0f, kNoCeiling, 0, 0, false, 1.0f, 0.0f, {}, 0, kNone, true},
+      {"another motion mode under a ceiling crawls",
+       0, 0, 0, 0.0f, kLowCeiling, 0, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
+      {"pose flag 0x2 stands up", 3, 0, 0, 0.0f, kLowCeiling, 3, 0x2, false, 1.0f, 1.0f, {}, 0, kNone, true},
+      {"pose flag 0x1000 under a ceiling keeps the state",
+       2, 0, 0, 0.0f, kLowCeiling, 3, 0x1000, false, 1.0f, 0.0f, {}, 2, kNone, false},
+      {"pose flag 0x1000 stands up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0x1000, false, 1.0f, 0.0f, {}, 0, kNone, true},
+      {"a slide's end released gets up", 6, 1800, 1800, 0.0f, kNoCeiling, 8, 0, false, 0.0f, 0.0f, {}, 4, 54, true},
+      {"a slide's end held crouches", 6, 1800, 1800, 0.0f, kNoCeiling, 8, 0, false, 1.0f, 0.0f, {}, 1, 53, false},
+      {"a slide's end under a ceiling crouches",
+       6, 1800, 1800, 0.0f, kLowCeiling, 8, 0, false, 0.0f, 0.0f, {}, 1, 53, false},
+  };
+  for (const Case& k : cases) {
+    Crouching c = NewCrouching(k.tuning, k.ceiling);
+    Enter(c, k.state, k.elapsed, k.duration);
+    c.part->cooldown = k.cooldown;
+    c.body->requests |= k.pose;
+    SetModeOf(c.x, k.mode);
+    if (k.airborne) c.body->state &= ~0x4u;
+    const s32 now = c.clock.time;
+    Frame(c, k.action, k.stick);
+    const bool changed = State(c) != k.state || k.expected != k.state;
+    const bool ok = State(c) == k.expected && qt::NewestSlot(c.o.context) == k.event &&
+                    (k.cooled ? c.part->cooldown > 0.18f : c.part->cooldown <= k.cooldown) &&
+                    (!changed || c.part->stamp == now) && ((c.body->requests & 0x1) != 0) == (k.expected != 0) &&
+                    ((c.body->requests & 0x200) != 0) == (k.expected == 3);
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(CrouchPart, CooldownBlocksAPressForAFifthOfASecond) {
+  Crouching c = NewCrouching();
+  Enter(c, kCrouchGettingUp, 2250, 2250);
+  Frame(c, 0.0f);
+  QT_ASSERT_EQ(State(c), 0u);
+  s32 frames = 0;
+  while (State(c) == 0 && frames < 30) {
+    Frame(c, 1.0f);
+    ++frames;
+  }
+  // 0.2 s at 1/60 s a frame, the frame that stood up counting as the first; 1/60 s taken toward
+  // zero leaves a trace of the cooldown after twelve frames, so the press counts one frame later.
+  QT_EXPECT_EQ(frames, 13);
+  QT_EXPECT_EQ(State(c), 1u);
+}
+
+QT_TEST(CrouchPart, CrawlRequestsFollowThePreviousFrame) {
+  Crouching c = NewCrouching();
+  Frame(c, 1.0f, 1.0f, 0.5f);
+  QT_EXPECT_EQ(State(c), 1u);
+  QT_EXPECT_EQ(c.body->requests & (kIntegerClaim | kFloatClaims), 0u);  // the first frame asks nothing
+  Frame(c, 1.0f, 1.0f, 0.5f);
+  QT_EXPECT_EQ(c.body->float_requests[0], 2.0f);
+  QT_EXPECT_EQ(c.body->float_requests[1], 0.0f);
+  QT_EXPECT_EQ(static_cast<s32>(c.body->int_request), 500);
+  Frame(c, 1.0f, 0.5f, 0.5f);  // the stick within 0.6: standing still
+  QT_EXPECT_EQ(c.body->float_requests[0], 0.0f);
+  QT_EXPECT_EQ(c.body->int_request, 0u);
+}
+
+QT_TEST(CrouchPart, SlidesStartSteerAndLoseTheirSpeed) {
+  {
+    Crouching c = NewCrouching();
+    c.body->requests |= 0x800;
+    c.x->move = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+    GiveMotion(c, 2.0f / 60.0f);
+    Frame(c, 1.0f);
+    QT_ASSERT_EQ(State(c), 5u);
+    QT_EXPECT_EQ(qt::NewestSlot(c.o.context), 51u);
+    QT_EXPECT_EQ(c.part->direction.z, 1.0f);
+    QT_EXPECT_EQ(c.part->speed_factor, 1.0f);
+    QT_EXPECT_EQ(ModeOf(c.x), 8u);  // sliding: motion mode 3 becomes 8
+    // Steering time 0.25 s plus slide time 0.5 s less the slide-end time 0.25 s.
+    QT_EXPECT_EQ(c.part->duration, 4500);
+  }
+  struct Start {
+    const char* label;
+    f32 dx;
+    f32 slide_time;
+  } starts[] = {
+      {"moving at most 1 unit a second", 1.0f / 60.0f, 0.5f},
+      {"a slide whose time comes to 0", 2.0f / 60.0f, 0.0f},
+  };
+  for (const Start& k : starts) {
+    // Only a plain crouch begins.
+    Crouching c = NewCrouching({0.25f, k.slide_time});
+    c.body->requests |= 0x800;
+    GiveMotion(c, k.dx);
+    Frame(c, 1.0f);
+    if (State(c) != 1u || qt::NewestSlot(c.o.context) != 46u) QT_FAIL(k.label);
+  }
+  struct Case {
+    const char* label;
+    f32 factor;
+    s32 elapsed;
+    u32 expected;
+    u32 event;
+  } cases[] = {
+      {"a slide below factor 0.2 ends at once", 0.19f, 0, 6, 54},
+      {"a slide at factor 0.2 goes on", 0.2f, 0, 5, kNone},
+      {"a slide's time up ends it", 1.0f, 4500, 6, kNone},
+  };
+  for (const Case& k : cases) {
+    Crouching c = NewCrouching();
+    Enter(c, kCrouchSliding, k.elapsed, 4500);
+    SetModeOf(c.x, 8);
+    c.part->speed_factor = k.factor;
+    c.body->scale = 0.5f;
+    Frame(c, 1.0f);
+    const bool lost = k.event == 54;
+    const bool ok = State(c) == k.expected && qt::NewestSlot(c.o.context) == k.event &&
+                    c.part->speed_factor == k.factor * 0.5f &&
+                    c.body->float_requests[0] == (lost ? 0.0f : 6.0f) && (!lost || c.body->int_request == 0);
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A slide one tick before its steering ends, heading along x while the character faces z: a
+// quarter turn (16,384 units) to go in 1/9000 s, or in half a frame with the fixed steering.
+static s32 LastSteeringTurn() {
+  Crouching c = NewCrouching();
+  Enter(c, kCrouchSliding, 2249, 4500);
+  SetModeOf(c.x, 8);
+  c.part->direction = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+  c.part->speed_factor = 1.0f;
+  GetContextClock(c.o.context)->delta = kFrame;
+  Frame(c, 1.0f);
+  return static_cast<s32>(c.body->int_request);
+}
+
+QT_TEST(CrouchPart, SlideSteeringFixedBoundsTheLastTurn) {
+  const s32 turn = LastSteeringTurn();
+  QT_EXPECT_TRUE(turn > 1960000 && turn < 1970000);  // 16,384 x 120
+}
+
+QT_TEST(CrouchPart, SlideSteeringRetailDividesByTheTickLeft) {
+  const s32 turn = LastSteeringTurn();
+  QT_EXPECT_TRUE(turn > 140000000);  // 16,384 x 9,000
+}

@@ -1,0 +1,249 @@
+// The joint-motion part's frames: the feet's height factors and slopes over kit ground listed in
+// the character's contact list, their easing at 60 frames a second, the scale spring, a swing
+// joint's limits and settling, the tilt joint's follow and reset, and the joint callback on
+// synthetic joints.
+#include "game/animation/joint_nodes.h"
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/joint_motion_part.h"
+#include "game/core/clock.h"
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
+#include "game/physics/contact_list.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+constexpr u32 kGround = 0x00100010u;
+constexpr u32 kJointIdByte = 80;  // of a joint's bind-pose record
+
+struct Posing {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  JointMotionPart* part;
+};
+
+Posing NewPosing() {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  qr::guest::TicksToTime() = 9000.0f;
+  Posing p{qt::NewCharacter(0), nullptr, nullptr};
+  p.x = reinterpret_cast<PlayableCharacterContext*>(p.o.agent);
+  p.part = static_cast<JointMotionPart*>(p.x->table_part);
+  return p;
+}
+
+// The chunk's triangles around the character go into its contact list, as its movement lists them.
+void ListGround(Posing& p) {
+  const BoundingBox box{{-1.0f, -1.0f, -1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+  p.x->contacts.region_min = p.x->contacts.region_max = Vector4{100.0f, 100.0f, 100.0f, 1.0f};
+  FUN_00293048(&p.x->contacts, &box);
+}
+
+// A ramp falling by `drop` units for each unit along z.
+void GiveRamp(ChunkData* chunk, f32 drop) {
+  const Vector4 points[6] = {{-5, 5 * drop, -5, 1}, {-5, -5 * drop, 5, 1}, {5, -5 * drop, 5, 1},
+                             {-5, 5 * drop, -5, 1}, {5, -5 * drop, 5, 1},  {5, 5 * drop, -5, 1}};
+  qt::GiveChunkTriangles(chunk, points, 2, kGround);
+}
+
+JointEntry* EntryOfKind(JointMotionPart* part, s32 kind) {
+  for (s32 i = 0; i < part->count; ++i)
+    if (part->entries[i].kind == kind) return &part->entries[i];
+  return nullptr;
+}
+
+bool Near(f32 a, f32 b, f32 tolerance = 0.001f) { return a - b <= tolerance && b - a <= tolerance; }
+
+}  // namespace
+
+QT_TEST(JointMotionPart, FeetFollowTheGround) {
+  struct Case {
+    const char* label;
+    f32 floor;  // below -0.5: out of the probes' reach
+    f32 height;
+  } cases[] = {
+      {"ground 0.3 above the feet", 0.3f, 0.75f},
+      {"ground 0.3 below the feet", -0.3f, 1.25f},
+      {"ground higher still", 0.45f, 0.75f},
+      {"ground lower still", -0.45f, 1.25f},
+      {"no ground in reach", -2.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    qt::GiveChunkFloor(p.o.context->chunk, c.floor, kGround);
+    ListGround(p);
+    p.part->foot_slopes[0] = p.part->foot_slopes[1] = 0.1f;
+    FUN_0014add0_n32(p.part, 1.0f);  // a whole second: the factors reach their targets
+    const bool ok = Near(p.part->leg_heights[0], c.height) && Near(p.part->leg_heights[1], c.height) &&
+                    p.part->foot_slopes[0] == 0.0f && p.part->foot_slopes[1] == 0.0f;
+    if (!ok) QT_FAIL(c.label);
+  }
+  // A foot's back probe 0.05 above its front one: 6.4 x 0.05 = 0.32, held at 0.25; at 60 frames a
+  // second the slopes move 14/60 and the heights 1/12 of the way each frame.
+  Posing p = NewPosing();
+  GiveRamp(p.o.context->chunk, 1.0f / 3.0f);
+  ListGround(p);
+  QT_EXPECT_BITS(FUN_0014add0_n32(p.part, 1.0f), 0x3E800000u);  // 0.25
+  QT_EXPECT_BITS(p.part->foot_slopes[0], 0x3E800000u);
+  Posing q = NewPosing();
+  GiveRamp(q.o.context->chunk, 1.0f / 3.0f);
+  ListGround(q);
+  FUN_0014add0_n32(q.part, 1.0f / 60.0f);
+  QT_EXPECT_TRUE(Near(q.part->foot_slopes[0], 0.25f * 14.0f / 60.0f, 0.0005f));
+  Posing r = NewPosing();
+  qt::GiveChunkFloor(r.o.context->chunk, 0.3f, kGround);
+  ListGround(r);
+  FUN_0014add0_n32(r.part, 1.0f / 60.0f);
+  QT_EXPECT_TRUE(Near(r.part->leg_heights[0], 1.0f - 0.25f / 12.0f, 0.0005f));
+}
+
+QT_TEST(JointMotionPart, ScaleSpringOvershootsWithinItsBounds) {
+  struct Case {
+    const char* label;
+    f32 speed;
+    f32 lowest, highest;  // bounds of the scale over two seconds
+    bool held_high, held_low;  // the clamp is reached
+  } cases[] = {
+      {"a push of 3 overshoots and comes back unclamped", 3.0f, 0.82f, 1.18f, false, false},
+      {"a push of 30 is held at 1.3", 30.0f, 0.5f, 1.3f, true, false},
+      {"a pull of 30 is held at 0.5", -30.0f, 0.5f, 1.3f, false, true},
+  };
+  for (const Case& c : cases) {
+    Posing p = NewPosing();
+    p.part->foot_probes = 0;
+    p.part->scale_rate = c.speed;
+    TimeClock clock{1, 0, 150};
+    f32 lowest = 2.0f, highest = 0.0f;
+    for (s32 frame = 0; frame < 120; ++frame) {
+      FUN_0014b640(p.part, &clock);
+      if (p.part->scale < lowest) lowest = p.part->scale;
+      if (p.part->scale > highest) highest = p.part->scale;
+    }
+    const bool ok = lowest >= c.lowest && highest <= Exact(c.highest) && highest > 1.0f && lowest < 1.0f &&
+                    (!c.held_high || highest == Exact(1.3f)) && (!c.held_low || lowest == 0.5f) &&
+                    Near(p.part->scale, 1.0f, 0.05f) && p.part->registered == 1;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(JointMotionPart, SwingJointsStayInTheirLimitsAndSettle) {
+  Posing p = NewPosing();
+  // Type 0's first swing joint (limits 2.1 and 1.6, half-lives 0.05 s and 0.1 s), sampled at the
+  // character's own placement in place of its source joint.
+  JointEntry* e = &p.part->entries[0];
+  QT_ASSERT_EQ(e->kind, 1);
+  e->source = -1;
+  const s32 first_limit = FloatToInt(e->values[5] * 10430.378f) + 1;
+  const s32 second_limit = FloatToInt(e->values[6] * 10430.378f) + 1;
+  const f32 dt = 1.0f / 60.0f;
+  s32 most[2] = {0, 0};
+  Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+  for (s32 frame = 0; frame < 150; ++frame) {
+    if (frame < 30) {
+      at.x += 0.5f;  // running sideways and forward, then stopping at once
+      at.z += 0.5f;
+      p.o.context->place->MoveTo(&at);
+    }
+    FUN_0014bdc0_n32(e, p.x, dt);
+    for (s32 k = 0; k < 2; ++k) {
+      const s32 v = e->rotation[e->slots[k]];
+      if ((v < 0 ? -v : v) > most[k]) most[k] = v < 0 ? -v : v;
+    }
+  }
+  QT_EXPECT_TRUE(most[0] > 0 && most[0] <= first_limit);
+  QT_EXPECT_TRUE(most[1] <= second_limit);
+  // Two seconds after the stop the joint is back at rest; the third slot is always 0.
+  QT_EXPECT_TRUE(e->rotation[e->slots[0]] < 50 && e->rotation[e->slots[0]] > -50);
+  QT_EXPECT_TRUE(e->rotation[e->slots[1]] < 50 && e->rotation[e->slots[1]] > -50);
+  QT_EXPECT_EQ(e->rotation[3 - e->slots[0] - e->slots[1]], 0);
+}
+
+QT_TEST(JointMotionPart, TiltFollowsTheGroundWhileCrouching) {
+  Posing p = NewPosing();
+  JointEntry* tilt = EntryOfKind(p.part, 3);
+  QT_ASSERT_NE(tilt, static_cast<JointEntry*>(nullptr));
+  Vector4 normal{};
+  QT_EXPECT_EQ(FUN_00138348(p.x, &normal), 0);  // nothing listed under the character
+  GiveRamp(p.o.context->chunk, 0.57735f);  // 30 degrees
+  ListGround(p);
+  const Vector4 raised{0.0f, 0.05f, 0.0f, 1.0f};
+  p.o.context->place->MoveTo(&raised);
+  QT_ASSERT_EQ(FUN_00138348(p.x, &normal), 1);
+  QT_EXPECT_TRUE(Near(normal.y, 0.866f) && Near(normal.z, 0.5f));
+  CharacterBody(p.x)->requests |= 0x200;  // crawling
+  FUN_0014bdc0_n32(tilt, p.x, 1.0f / 60.0f);
+  const f32 dy = tilt->direction.y - 1.0f, dz = tilt->direction.z;
+  QT_EXPECT_TRUE(Near(dy * dy + dz * dz, (1.3f / 60.0f) * (1.3f / 60.0f), 0.00001f));
+  QT_EXPECT_TRUE(dz > 0.0f);
+  CharacterBody(p.x)->requests &= ~0x201u;  // standing up resets it at once
+  FUN_0014bdc0_n32(tilt, p.x, 1.0f / 60.0f);
+  QT_EXPECT_EQ(tilt->direction.y, 1.0f);
+  QT_EXPECT_EQ(tilt->direction.z, 0.0f);
+}
+
+QT_TEST(JointMotionPart, JointCallbackPosesTheDrivenJoints) {
+  Posing p = NewPosing();
+  p.part->leg_heights[0] = 0.8f;
+  p.part->foot_slopes[0] = 0.25f;
+  p.part->scale = 1.2f;
+  struct Case {
+    const char* label;
+    u8 id;
+    u32 element;  // of the matrix checked
+    f32 value;
+  } cases[] = {
+      {"joint 6: the -X leg's height", 6, 5, 0.8f},
+      {"joint 8: the -X foot's inverse height", 8, 5, 1.25f},
+      {"joint 8: the -X foot's slope", 8, 9, -0.25f},
+      {"joint 9: the +X leg at its factor 1", 9, 5, 1.0f},
+      {"joint 28: the scale joint", 28, 10, 1.2f},
+      {"a joint no entry drives is left alone", 40, 5, 1.0f},
+      {"the tilt joint upright is left alone", 5, 9, 0.0f},
+  };
+  for (const Case& c : cases) {
+    auto* data = static_cast<u8*>(MemoryAllocate(128));
+    data[kJointIdByte] = c.id;
+    JointNode node{};
+    node.joint = GuestAddress(data);
+    JointAnimator ja{};
+    ja.node = GuestAddress(&node);
+    ja.flags = kJointBuilt;  // the channels are already built: the callback poses the matrix given
+    Matrix4x4 m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+    m.m[12] = 1.0f;
+    m.m[13] = 2.0f;
+    m.m[14] = 3.0f;
+    const bool ok = FUN_0014b7d0(p.part, &ja, &m) == 1 && Near(m.m[c.element], c.value) && m.m[12] == 1.0f &&
+                    m.m[13] == 2.0f && m.m[14] == 3.0f;
+    if (!ok) QT_FAIL(c.label);
+  }
+  // A swing joint's output angles become the joint's rotation offset; a leaning tilt joint turns
+  // the matrix and keeps its translation.
+  JointEntry* swing = &p.part->entries[0];
+  swing->rotation[swing->slots[0]] = 4096;
+  auto* data = static_cast<u8*>(MemoryAllocate(128));
+  data[kJointIdByte] = static_cast<u8>(swing->driven);
+  JointNode node{};
+  node.joint = GuestAddress(data);
+  JointAnimator ja{};
+  ja.node = GuestAddress(&node);
+  Matrix4x4 m{};
+  FUN_0014b7d0(p.part, &ja, &m);
+  QT_EXPECT_EQ(ja.flags & kJointRotation, kJointRotation);
+  QT_EXPECT_TRUE(ja.rotation.w < 0.99f);
+  JointEntry* tilt = EntryOfKind(p.part, 3);
+  tilt->direction = Vector4{0.0f, 0.866f, 0.5f, 1.0f};
+  data[kJointIdByte] = static_cast<u8>(tilt->driven);
+  Matrix4x4 t{};
+  t.m[0] = t.m[5] = t.m[10] = t.m[15] = 1.0f;
+  t.m[13] = 2.0f;
+  FUN_0014b7d0(p.part, &ja, &t);
+  QT_EXPECT_TRUE(Near(t.m[5], 0.866f, 0.01f));
+  QT_EXPECT_EQ(t.m[13], 2.0f);
+}

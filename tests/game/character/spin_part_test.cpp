@@ -1,0 +1,181 @@
+// The spin part's frames: fresh presses, blocked steps, spin and recovery times, the requests while
+// spinning, the probe ring's angle and its pushes back from walls, and a linked pair spinning
+// together, on characters the kit builds.
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/spin_part.h"
+#include "game/core/clock.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+constexpr s32 kFrame = 150;
+constexpr u32 kNone = qt::kNoQueuedSlot;
+
+struct Spinning {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  SpinPart* part;
+  InstanceCreationHelperPlayableCharacter* body;
+  TimeClock clock;
+};
+
+// A type-0 character in motion mode 3: spin speed 3, spin time `spin` s, recovery `recovery` s,
+// spin turn 700 units.
+Spinning NewSpinning(f32 spin = 0.5f, f32 recovery = 0.25f) {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  qr::guest::TicksToTime() = 9000.0f;
+  const f32 floats[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 3.0f, spin, recovery};
+  const s32 flags[4] = {0, 0, 0, 700};
+  Spinning s{qt::NewTunedCharacter(0, {flags, 4}, {floats, 12}),
+             nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
+  s.x = reinterpret_cast<PlayableCharacterContext*>(s.o.agent);
+  s.part = static_cast<SpinPart*>(s.x->part20);
+  s.body = CharacterBody(s.x);
+  SetModeOf(s.x, 3);
+  return s;
+}
+
+void Enter(Spinning& s, u32 state, s32 elapsed, s32 duration) {
+  s.part->state = (s.part->state & ~0xFFu) | 0x40u | state;  // nothing pending
+  s.part->stamp = s.clock.time - elapsed;
+  s.part->duration = duration;
+}
+
+void Frame(Spinning& s, f32 drive, f32 stick = 0.0f) {
+  ClearFloatClaims(s.body);
+  ClearIntegerClaim(s.body);
+  FUN_0014ebe0_n32(s.part, &s.clock, drive, 0.0f, stick);
+  s.clock.time += s.clock.delta;
+}
+
+u32 Pending(const Spinning& s) { return (s.part->state >> 4) & 0xFu; }
+
+}  // namespace
+
+QT_TEST(SpinPart, PressesBlocksAndTimes) {
+  struct Case {
+    const char* label;
+    u32 state;
+    bool held;  // the drive was above 0 the frame before
+    s32 elapsed, duration;
+    u32 mode, pose;
+    f32 recovery;
+    f32 drive;
+    u32 pending;  // 4: none chosen
+    u32 event;
+  } cases[] = {
+      {"a fresh press starts a spin", 0, false, 0, 0, 3, 0, 0.25f, 1.0f, 2, 18},
+      {"a held button does not restart it", 0, true, 0, 0, 3, 0, 0.25f, 1.0f, 4, kNone},
+      {"a press while crouching stays idle", 0, false, 0, 0, 3, 0x1, 0.25f, 1.0f, 0, kNone},
+      {"motion mode 6 allows a spin", 0, false, 0, 0, 6, 0, 0.25f, 1.0f, 2, 18},
+      {"motion mode 10 allows a spin", 0, false, 0, 0, 10, 0, 0.25f, 1.0f, 2, 18},
+      {"a blocked mode never starts one", 0, false, 0, 0, 0, 0, 0.25f, 1.0f, 0, kNone},
+      {"motion mode 11 blocks", 0, false, 0, 0, 11, 0, 0.25f, 1.0f, 0, kNone},
+      {"a blocked spin ends in recovery", 2, true, 0, 4500, 8, 0, 0.25f, 1.0f, 3, 19},
+      {"pose flag 0x10 blocks a spin", 2, true, 0, 4500, 3, 0x10, 0.25f, 1.0f, 3, 19},
+      {"a spin goes on within its time", 2, true, 4499, 4500, 3, 0, 0.25f, 1.0f, 4, kNone},
+      {"the spin's time up ends it", 2, true, 4500, 4500, 3, 0, 0.25f, 0.0f, 3, 19},
+      {"without recovery time a spin ends idle", 2, true, 4500, 4500, 3, 0, 0.0f, 0.0f, 0, kNone},
+      {"recovery goes on within its time", 3, false, 2249, 2250, 3, 0, 0.25f, 1.0f, 4, kNone},
+      {"recovery over", 3, false, 2250, 2250, 3, 0, 0.25f, 0.0f, 0, kNone},
+  };
+  for (const Case& k : cases) {
+    Spinning s = NewSpinning(0.5f, k.recovery);
+    Enter(s, k.state, k.elapsed, k.duration);
+    if (k.held) s.part->state |= 0x100;
+    SetModeOf(s.x, k.mode);
+    s.body->requests |= k.pose;
+    Frame(s, k.drive);
+    const bool ok = Pending(s) == k.pending && (s.part->state & 0xFu) == k.state &&
+                    qt::NewestSlot(s.o.context) == k.event && ((s.part->state & 0x100) != 0) == (k.drive > 0.0f);
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(SpinPart, SpinTimeZeroEndsOnTheNextFrame) {
+  Spinning s = NewSpinning(0.0f);
+  Frame(s, 1.0f);
+  QT_ASSERT_EQ(Pending(s), 2u);
+  const s32 started = s.clock.time;
+  Frame(s, 1.0f, 1.0f);
+  QT_EXPECT_EQ(s.part->state & 0xFu, 2u);  // taken at this frame's start, and stamped
+  QT_EXPECT_EQ(s.part->stamp, started);
+  QT_EXPECT_EQ(Pending(s), 3u);
+  // Spinning with the stick out asks for the spin speed and turn.
+  QT_EXPECT_EQ(s.body->float_requests[0], 3.0f);
+  QT_EXPECT_EQ(s.body->int_request, 700u);
+  Frame(s, 1.0f, 0.0f);
+  QT_EXPECT_EQ(s.part->state & 0xFu, 3u);
+}
+
+QT_TEST(SpinPart, ProbeRingAngleAndWallPushes) {
+  struct Angle {
+    u32 from, to;
+  } angles[] = {{0, 8657}, {56878, 65535}, {56879, 65536}, {60000, 3121}};
+  for (const Angle& a : angles) {
+    Spinning s = NewSpinning();
+    s.part->angle = a.from;
+    FUN_0014e500_n32(s.part, 1.0f, -1.3f);
+    QT_EXPECT_EQ(s.part->angle, a.to);
+  }
+  struct Wall {
+    const char* label;
+    f32 x;
+    f32 push;  // along x
+  } walls[] = {
+      {"no wall in reach", 2.0f, 0.0f},
+      {"a hit near the probe's end pushes 0.3 x radius x factor", 0.95f, 0.3f * -1.3f},
+      {"a hit half way pushes by the half left", 0.5f, 0.5f * -1.3f},
+  };
+  for (const Wall& w : walls) {
+    Spinning s = NewSpinning();
+    qt::GiveChunkWall(s.o.context->chunk, w.x, 0x00100010u);
+    s.part->angle = 56879;  // the first probe along +x
+    CharacterBody(s.x)->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    FUN_0014e500_n32(s.part, 1.0f, -1.3f);
+    const Vector4& v = CharacterBody(s.x)->vectors[0];
+    const f32 dx = v.x - w.push;
+    if (dx > 0.001f || dx < -0.001f || v.z > 0.001f || v.z < -0.001f) QT_FAIL(w.label);
+  }
+}
+
+QT_TEST(SpinPart, LinkedPairsSpinTogether) {
+  Spinning a = NewSpinning();
+  Spinning b = NewSpinning();
+  QT_ASSERT_EQ(FUN_00132ca8(a.x, b.x), 1);
+  a.part->state &= ~0x100u;
+  Frame(a, 1.0f);
+  QT_EXPECT_EQ(Pending(a), 1u);
+  QT_EXPECT_EQ(qt::NewestSlot(a.o.context), 18u);
+  QT_EXPECT_EQ(qt::NewestSlot(b.o.context), 18u);
+  // The end tells the follower, restarts its swing joints at its placement and clears its link's
+  // pending state.
+  Enter(a, kSpinLinked, 4500, 4500);
+  auto* joints = static_cast<JointMotionPart*>(b.x->table_part);
+  joints->entries[0].steps[0] = Vector4{5.0f, 5.0f, 5.0f, 1.0f};
+  auto* follower_link = static_cast<CoopLink*>(b.x->coop_link);
+  follower_link->flags |= 0x30;
+  Frame(a, 0.0f);
+  QT_EXPECT_EQ(Pending(a), 3u);
+  QT_EXPECT_EQ(qt::NewestSlot(b.o.context), 19u);
+  QT_EXPECT_EQ(joints->entries[0].steps[0].x, 1.0f);
+  QT_EXPECT_EQ(joints->entries[0].steps[1].x, 0.0f);
+  QT_EXPECT_EQ(follower_link->flags & 0xF0u, 0u);
+  // A linked character with pose flag 0x2 does not start.
+  Spinning c = NewSpinning();
+  Spinning d = NewSpinning();
+  FUN_00132ca8(c.x, d.x);
+  c.body->requests |= 0x2;
+  Frame(c, 1.0f);
+  QT_EXPECT_EQ(Pending(c), 0u);
+  // A follower's own spin has no partner to tell (its link names none).
+  Frame(d, 1.0f);
+  QT_EXPECT_EQ(Pending(d), 1u);
+}
