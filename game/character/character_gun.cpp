@@ -9,7 +9,6 @@
 #include "game/character/character_blocks.h"
 #include "game/character/character_gun_aim.h"
 #include "game/character/character_parts.h"
-#include "game/character/part_requests.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -177,8 +176,8 @@ void FUN_0014a100_n32(Gun* g, TimeClock* clock, f32 trigger, s32 targeting) {
       }
       break;
     case kCharged:
-      FUN_00140278_n32(Body(g), 0.0f);
-      FUN_001402a8_n32(Body(g), 0.0f);
+      ClaimFloatRequest1(Body(g), 0.0f);
+      ClaimFloatRequest2(Body(g), 0.0f);
       if (elapsed >= duration) next = FUN_00149d78_n32(g, clock, 1.0f);
       break;
     case kRecovering:

@@ -7,7 +7,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/character_gun.h"
 #include "game/character/character_shared.h"
-#include "game/character/part_requests.h"
+#include "game/instances/creation_helper.h"
 #include "game/character/walk_controller.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
@@ -108,7 +108,7 @@ void RederiveFall(JumpController* c) {
 void TakeOff(JumpController* c, Body* b) {
   b->state &= ~kOnGround;
   SetGravity(b, c->gravity);
-  FUN_001402d8_n32(b, Speed(c));
+  ClaimFloatRequest3(b, Speed(c));
   c->state |= kTookOff;
   FUN_0013f3a8(Owner(c), 1);
   f32 roots[2] = {0.0f, 0.0f};
@@ -227,9 +227,9 @@ void FUN_00149818_n32(JumpController* c, TimeClock* clock, s32 allowed, f32 jump
           SetGravity(b, c->gravity);
           next = 0;
         }
-        FUN_00140278_n32(b, 0.0f);
-        FUN_001402a8_n32(b, 0.0f);
-        FUN_00140308_n32(b, 3.0f);
+        ClaimFloatRequest1(b, 0.0f);
+        ClaimFloatRequest2(b, 0.0f);
+        ClaimFloatRequest4(b, 3.0f);
         break;
       case 8: FUN_001491e0(c, clock, 8, &next); break;
       case 9: FUN_001495b0(c, clock, 8, &next); break;
@@ -333,10 +333,10 @@ void FUN_001493d8(JumpController* c, TimeClock* clock, s32 kind, s32, s32* next)
   }
   if (a->part160 != nullptr) FUN_00160420_n32(static_cast<WalkController*>(a->part160), 0, u, u);
   SetGravity(b, c->gravity);
-  FUN_001402d8_n32(b, Speed(c));
-  FUN_00140278_n32(b, 0.0f);
-  FUN_001402a8_n32(b, 0.0f);
-  FUN_00140308_n32(b, 3.0f);
+  ClaimFloatRequest3(b, Speed(c));
+  ClaimFloatRequest1(b, 0.0f);
+  ClaimFloatRequest2(b, 0.0f);
+  ClaimFloatRequest4(b, 3.0f);
 }
 
 void FUN_001495b0(JumpController* c, TimeClock* clock, s32 kind, s32* next) {

@@ -10,33 +10,6 @@
 // No barrel marker upkeep yet: the marker stays where it is.
 QR_PENDING_STAND_IN(FUN_0015c9d0);
 void FUN_0015c9d0(BarrelBlock*, InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_0015c9d0); }
-#include "game/character/part_requests.h"
-// No request claims yet: nothing is claimed.
-QR_PENDING_STAND_IN(FUN_00140278_n32);
-s32 FUN_00140278_n32(InstanceCreationHelperPlayableCharacter*, f32) {
-  QR_NOT_BUILT_YET(FUN_00140278_n32);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_001402a8_n32);
-s32 FUN_001402a8_n32(InstanceCreationHelperPlayableCharacter*, f32) {
-  QR_NOT_BUILT_YET(FUN_001402a8_n32);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_001402d8_n32);
-s32 FUN_001402d8_n32(InstanceCreationHelperPlayableCharacter*, f32) {
-  QR_NOT_BUILT_YET(FUN_001402d8_n32);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_00140308_n32);
-s32 FUN_00140308_n32(InstanceCreationHelperPlayableCharacter*, f32) {
-  QR_NOT_BUILT_YET(FUN_00140308_n32);
-  return 0;
-}
-QR_PENDING_STAND_IN(FUN_00140238);
-s32 FUN_00140238(InstanceCreationHelperPlayableCharacter*, s32) {
-  QR_NOT_BUILT_YET(FUN_00140238);
-  return 0;
-}
 
 // No character part exists yet: no instance, no sounds, no surface.
 QR_PENDING_STAND_IN(SurfacePartInstance);

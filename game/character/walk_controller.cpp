@@ -4,7 +4,7 @@
 #include "game/character/walk_controller.h"
 
 #include "game/character/character_blocks.h"
-#include "game/character/part_requests.h"
+#include "game/instances/creation_helper.h"
 #include "game/core/clock.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/frames.h"
@@ -62,6 +62,11 @@ s32& S(WalkController* w, u32 offset) { return *reinterpret_cast<s32*>(reinterpr
 Vector4& V(WalkController* w, u32 offset) { return *reinterpret_cast<Vector4*>(reinterpret_cast<u8*>(w) + offset); }
 f32& ForwardSpeed(WalkController* w) { return F(w, 144); }
 s32& TurnRate(WalkController* w) { return S(w, 148); }
+// The turn-rate request of the frame (the first claim wins).
+s32 ClaimTurn(InstanceCreationHelperPlayableCharacter* b, s32 rate) {
+  const u32 value = static_cast<u32>(rate);
+  return static_cast<s32>(ClaimIntegerRequest(b, &value));
+}
 s32& Applied(WalkController* w) { return S(w, 12); }
 s32& LastStood(WalkController* w) { return S(w, 16); }
 Vector4& MoveDirection(WalkController* w) { return w->vector_112; }
@@ -109,9 +114,9 @@ s32 Claim(WalkController* w, f32 speed, s32 angle) {
   Body* b = BodyOf(Owner(w));
   f32 c = 1.0f, s = 0.0f;
   if (angle != 0) FUN_0018c0a8(&angle, &c, &s);
-  FUN_00140278_n32(b, speed * c);
-  FUN_001402a8_n32(b, -(speed * s));
-  return FUN_00140238(b, TurnRate(w));
+  ClaimFloatRequest1(b, speed * c);
+  ClaimFloatRequest2(b, -(speed * s));
+  return ClaimTurn(b, TurnRate(w));
 }
 
 s32 Stride(WalkController* w, f32 stick, f32 turn, TimeClock* clock, u32 speed, u32 limit) {
@@ -180,9 +185,9 @@ s32 FUN_0014fdf8_n32(WalkController* w, TimeClock* clock, const Vector4* move, f
       ForwardSpeed(w) = Pad(w) ? stick * Prop(w, 7) : 0.0f;
       const s32 r = Angle(w, 0);
       FUN_0014f330_n32(w, clock, &r, turn);
-      FUN_00140278_n32(b, ForwardSpeed(w));
-      FUN_001402a8_n32(b, 0.0f);
-      FUN_00140238(b, TurnRate(w));
+      ClaimFloatRequest1(b, ForwardSpeed(w));
+      ClaimFloatRequest2(b, 0.0f);
+      ClaimTurn(b, TurnRate(w));
       break;
     }
     case kWalking: Stride(w, stick, turn, clock, 6, 1); break;

@@ -108,6 +108,9 @@ u32 IsEventEnabled(const InstanceCreationHelperBase* helper, u32 kind);
 u32 RecentEvent(const InstanceCreationHelperBase* helper, const u32* now, f32 seconds);
 
 // The playable character's requests: the first claim of a request wins until its bit is cleared.
+// The integer one is the turn rate; the four floats the forward scale, the side scale, the vertical
+// speed and the air-control scale. Also known as `FUN_00140238`, `FUN_00140278_n32`,
+// `FUN_001402a8_n32`, `FUN_001402d8_n32` and `FUN_00140308_n32` (the character's names).
 u32 ClaimIntegerRequest(InstanceCreationHelperPlayableCharacter* helper, const u32* value);
 u32 ClaimFloatRequest1(InstanceCreationHelperPlayableCharacter* helper, f32 value);
 u32 ClaimFloatRequest2(InstanceCreationHelperPlayableCharacter* helper, f32 value);

@@ -12,23 +12,6 @@
 void FUN_0015c9d0(BarrelBlock* block, InstanceContext* character, InstanceContext* tool) {
   qt::NeighbourCall("FUN_0015c9d0", 0, block, character, tool);
 }
-#include "game/character/part_requests.h"
-// The request claims recorded with the part and the value's bits; answered 1 unless the test answers.
-s32 FUN_00140278_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
-  return static_cast<s32>(qt::NeighbourCall("FUN_00140278_n32", 1, part, __builtin_bit_cast(u32, value)));
-}
-s32 FUN_001402a8_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
-  return static_cast<s32>(qt::NeighbourCall("FUN_001402a8_n32", 1, part, __builtin_bit_cast(u32, value)));
-}
-s32 FUN_001402d8_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
-  return static_cast<s32>(qt::NeighbourCall("FUN_001402d8_n32", 1, part, __builtin_bit_cast(u32, value)));
-}
-s32 FUN_00140308_n32(InstanceCreationHelperPlayableCharacter* part, f32 value) {
-  return static_cast<s32>(qt::NeighbourCall("FUN_00140308_n32", 1, part, __builtin_bit_cast(u32, value)));
-}
-s32 FUN_00140238(InstanceCreationHelperPlayableCharacter* part, s32 value) {
-  return static_cast<s32>(qt::NeighbourCall("FUN_00140238", 1, part, value));
-}
 
 // Controls handlers: recorded with their counts; the record is a handler with its class table and
 // no binding entries.

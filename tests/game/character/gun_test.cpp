@@ -146,10 +146,12 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   QT_EXPECT_EQ(Frame(s, 9000, 1.0f), 106u);
   QT_EXPECT_EQ(static_cast<s32>(s.g->word_12), 2 * 9000);
   QT_EXPECT_EQ(Request(s.g), 5u);
-  qt::ClearCalls();
-  QT_EXPECT_EQ(Frame(s, 10000, 0.0f), 0u);  // entered at 10000; the claims of the frame made
-  QT_EXPECT_EQ(qt::Calls("FUN_00140278_n32"), 1u);
-  QT_EXPECT_EQ(qt::Calls("FUN_001402a8_n32"), 1u);
+  ClearFloatClaims(Body(s));
+  Body(s)->float_requests[0] = Body(s)->float_requests[1] = 7.0f;
+  QT_EXPECT_EQ(Frame(s, 10000, 0.0f), 0u);  // entered at 10000: the charged gun holds the character
+  QT_EXPECT_EQ(Body(s)->requests & 0x60000u, 0x60000u);
+  QT_EXPECT_EQ(Body(s)->float_requests[0], 0.0f);
+  QT_EXPECT_EQ(Body(s)->float_requests[1], 0.0f);
   QT_EXPECT_EQ(Frame(s, 28000, 0.0f), 73u);
   QT_EXPECT_EQ(s.g->value_24, 1.0f);
   QT_EXPECT_EQ(Ammo(s.g), 9u);

@@ -54,6 +54,8 @@ void Step(Walker& k, f32 x, f32 z, f32 side = 0.0f, s32 ticks = 1) {
   k.x->cleared[7] = gm::BitsOf(side);
   k.x->move = Vector4{x, 0.0f, z, 1.0f};
   TimeClock clock{1, k.now, 1};
+  ClearFloatClaims(k.b);  // the part machine's start of a frame
+  ClearIntegerClaim(k.b);
   FUN_0012f8c0(k.x, &clock, k.b);
 }
 u32 State(const Walker& k) { return k.w->state & 0xFu; }
@@ -64,9 +66,9 @@ u32 LastEvent(Walker& k) {
   const u32 n = Events(k, slots);
   return n != 0 ? slots[n - 1] : 0;
 }
-// The forward scale of the frame's last claim.
-f32 Forward() { return gm::Bits(static_cast<u32>(qt::CallArg("FUN_00140278_n32", qt::Calls("FUN_00140278_n32") - 1, 1))); }
-f32 Side() { return gm::Bits(static_cast<u32>(qt::CallArg("FUN_001402a8_n32", qt::Calls("FUN_001402a8_n32") - 1, 1))); }
+// The forward and side scales the last frame claimed.
+f32 Forward(const Walker& k) { return k.b->float_requests[0]; }
+f32 Side(const Walker& k) { return k.b->float_requests[1]; }
 
 }  // namespace
 
@@ -108,7 +110,7 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
     if (s.pad) MakePadDriven(k);
     k.w->state = (k.w->state & ~0xFFu) | (s.state << 4);
     Step(k, 0.0f, s.stick);
-    if (State(k) != s.state || Forward() != s.forward) QT_FAIL(s.label);
+    if (State(k) != s.state || Forward(k) != s.forward) QT_FAIL(s.label);
   }
 }
 
@@ -168,7 +170,7 @@ QT_TEST(WalkController, Sidesteps) {
   QT_EXPECT_EQ(Pending(k), 6u);
   Step(k, 0.0f, 0.0f, 1.0f, 100);
   QT_EXPECT_EQ(State(k), 6u);
-  QT_EXPECT_EQ(Side(), 1.5f);  // facing ahead, moving sideways at the sidestep speed
+  QT_EXPECT_EQ(Side(k), 1.5f);  // facing ahead, moving sideways at the sidestep speed
   Step(k, 0.0f, 0.0f, 1.0f, 2249);
   QT_EXPECT_EQ(Pending(k), 0u);
   Step(k, 0.0f, 0.0f, 1.0f, 1);
@@ -181,7 +183,7 @@ QT_TEST(WalkController, Sidesteps) {
   Step(o, 0.0f, 0.0f, -1.0f, 5000);
   QT_EXPECT_EQ(State(o), 6u);
   QT_EXPECT_EQ(Pending(o), 0u);
-  QT_EXPECT_EQ(Side(), -1.5f);  // facing ahead, moving to the left (the input's side)
+  QT_EXPECT_EQ(Side(o), -1.5f);  // facing ahead, moving to the left (the input's side)
   Step(o, 0.0f, 0.0f, 0.0f);
   QT_EXPECT_EQ(Pending(o), 2u);
 }
@@ -203,7 +205,7 @@ QT_TEST(WalkController, AirStepsAndBlends) {
     Step(k, 0.0f, c.stick);  // off the ground: airborne, taking the jump's air speed
     k.b->requests = (k.b->requests & ~0x88u) | c.jump_bits;
     Step(k, 0.0f, c.stick);
-    if (State(k) != 7 || Forward() != c.forward) QT_FAIL(c.label);
+    if (State(k) != 7 || Forward(k) != c.forward) QT_FAIL(c.label);
   }
   // A hover's untimed blend holds in the air with the stick idle and moves at the hover speed.
   Walker k = NewWalker();
@@ -213,7 +215,7 @@ QT_TEST(WalkController, AirStepsAndBlends) {
   Step(k, 0.0f, 0.0f);
   QT_EXPECT_EQ(State(k), 9u);
   QT_EXPECT_EQ(Pending(k), 0u);
-  QT_EXPECT_EQ(Forward(), 4.0f);
+  QT_EXPECT_EQ(Forward(k), 4.0f);
 }
 
 QT_TEST(WalkController, LaunchWithAVelocity) {

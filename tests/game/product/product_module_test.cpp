@@ -74,20 +74,18 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
                                             "DestroyTrailArguments", "FUN_001317f8",
                                             "FUN_0013bc60", "FUN_0013f9a0", "FUN_0013fe28",
-                                            "FUN_00140238", "FUN_00140278_n32", "FUN_001402a8_n32",
-                                            "FUN_001402d8_n32", "FUN_00140308_n32", "FUN_001415c8",
-                                            "FUN_0015c9d0", "FUN_0015cd88", "FUN_00170d30",
-                                            "FUN_001968c0_n32", "FUN_00196958_n32", "FUN_00199720",
-                                            "FUN_0022e2d0", "FUN_00295a50", "FUN_00298bd0",
-                                            "LetGoOfStanding", "ParticleMaterialAt",
-                                            "PrototypeCurrentTarget", "PrototypeMayAct",
-                                            "PrototypeRemovalHook", "PrototypeResetAnswer",
-                                            "PrototypeRestartContext", "PrototypeStartMotion",
-                                            "PushBack", "ResetFall", "SetHullSurface",
-                                            "SetPartSquash", "SetPlayerVehicle", "SetTrailSystem",
-                                            "ShowCamera", "StopTrail", "SurfacePartInstance",
-                                            "SurfacePartSoundId", "SurfacePartSurface",
-                                            "UpdateTrail"}));
+                                            "FUN_001415c8", "FUN_0015c9d0", "FUN_0015cd88",
+                                            "FUN_00170d30", "FUN_001968c0_n32", "FUN_00196958_n32",
+                                            "FUN_00199720", "FUN_0022e2d0", "FUN_00295a50",
+                                            "FUN_00298bd0", "LetGoOfStanding",
+                                            "ParticleMaterialAt", "PrototypeCurrentTarget",
+                                            "PrototypeMayAct", "PrototypeRemovalHook",
+                                            "PrototypeResetAnswer", "PrototypeRestartContext",
+                                            "PrototypeStartMotion", "PushBack", "ResetFall",
+                                            "SetHullSurface", "SetPartSquash", "SetPlayerVehicle",
+                                            "SetTrailSystem", "ShowCamera", "StopTrail",
+                                            "SurfacePartInstance", "SurfacePartSoundId",
+                                            "SurfacePartSurface", "UpdateTrail"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.
