@@ -9,10 +9,19 @@
 void ResetFall(u32 agent);
 // Lets go of what the character holds. Also known as `CharacterAgent::LetGoOfStanding`.
 void LetGoOfStanding(u32 agent);
-// Starts the ride of `type` (1 fighting ball, 3 sliding ride, 5 hoverboard, 6 wrestled creature)
-// with `companion` (a partner's CharacterAgent, the board's or the creature's Agent) and `option`;
-// the new ride is at agent +184.
+// Starts the ride of `type` (1 fighting ball, 3 sliding ride, 5 hoverboard, 6 wrestled creature,
+// 7 wall-cling ride) with `companion` (a partner's CharacterAgent, the board's or the creature's
+// Agent) and `option` (the hoverboard's flag); the new ride is at agent +184, any other type leaves
+// the character on foot (game/vehicles/set_player_vehicle.cpp).
 void SetPlayerVehicle(u32 agent, u32 type, u32 companion, u32 option);
+// Mounts the character on the made ride `ride`: stores it at agent +184 and resets the character's
+// parts for riding. Also known as `CharacterAgent::TakeVehicle`.
+s32 FUN_0013b668(u32 agent, u32 ride);
+// Takes one character off its ride and places it at `at`: its parts are torn down (deleting the
+// ride, +184 cleared) and rebuilt; `quiet` nonzero sends no step-off event; `partner_side` is true
+// for the partner of a two-person ride.
+struct Matrix4x4;
+void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side);
 // Ends the ride at agent +184 (0 afterwards). Also known as `CharacterAgent::LeaveVehicle`.
 void FUN_0013bc60(u32 agent, u32 flags);
 // Queues what the character's ride adds on screen. Also known as `CharacterAgent::DrawOverlay`.

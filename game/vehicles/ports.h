@@ -3,6 +3,7 @@
 // tables reach them through the class-table installer.
 #pragma once
 
+#include "game/character/character_agent.h"
 #include "game/vehicles/hoverboard.h"
 #include "game/vehicles/skid_marks.h"
 #include "game/vehicles/sliding_ride.h"
@@ -46,4 +47,5 @@
   PORT(ScuffglideVehicleTouchedHull) PORT(ScuffglideVehicleSuspension)                           \
   PORT(ScuffglideVehicleFallTime) PORT(ScuffglideVehicleTricks) PORT(ScuffglideVehicleJump)      \
   PORT(ScuffglideVehicleSendEvents) PORT(ScuffglideVehicleLaySkidMarks)                          \
-  PORT(TargetLockMakeHull) PORT(TargetLockCanTarget) PORT(TargetLockPlaceMarker)
+  PORT(TargetLockMakeHull) PORT(TargetLockCanTarget) PORT(TargetLockPlaceMarker)               \
+  PORT(SetPlayerVehicle)

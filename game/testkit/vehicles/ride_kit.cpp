@@ -30,6 +30,7 @@ constexpr u32 kAgentTable = 64;
 constexpr u32 kEventSlots = 128;
 
 u32 CharacterNodeKind(void*) { return kCharacterNode; }
+u32 ControlsNodeKind(void*) { return 11; }
 
 s32 RiderSurfaceMessage(u8* agent, u32 message, u32, u32) {
   return static_cast<s32>(qt::NeighbourCall("RiderSurfaceMessage", 0, agent, message));
@@ -87,6 +88,17 @@ u32 qt::NewRider(ChunkData* chunk, const Vector4& position) {
   FieldAt<u32>(agent, 0) = GuestAddress(instance);
   FieldAt<u32>(agent, kAgentTable) = RiderTable();
   return GuestAddress(agent);
+}
+
+GameNode* qt::GiveRiderControls(u32 agent) {
+  constexpr u32 kControlsNodeBytes = 52;
+  // One class for every controls node of a test: the kit's class tables are a bounded pool.
+  static u32 table = 0;
+  if (table == 0 || *GuestPointer<u32>(table + node_slot::kGetNodeIndex + 4) == 0)
+    table = DefaultNodeClass(20, &ControlsNodeKind).address();
+  GameNode* node = NewKitNode(MemoryAllocate(kControlsNodeBytes), kControlsNodeBytes, table);
+  AddNodeToContext(RiderInstance(agent), node);
+  return node;
 }
 
 void qt::GiveRiderEvents(u32 agent) {

@@ -23,6 +23,9 @@ namespace qt {
 u32 NewRider(ChunkData* chunk = nullptr, const Vector4& position = Vector4{0.0f, 0.0f, 0.0f, 1.0f});
 // The agent's instance.
 InstanceContext* RiderInstance(u32 agent);
+// A zeroed 52-byte controls node (node class 11) in the agent's instance: its ride controls at +44,
+// its flags at +48.
+GameNode* GiveRiderControls(u32 agent);
 // A sized body for the agent's instance from the physics world's adder (a world is made when none
 // is set), placed where the instance stands.
 DynamicBody* GiveRiderBody(u32 agent);

@@ -1,9 +1,10 @@
 // The title's agent and player state switches, checkpoint, restart and game-over commands and ride
 // commands, built by the factory and run on kit characters in a kit game controller's slots, with
-// the character's, camera's and game flow's fakes (the rides a test hands SetPlayerVehicle, the
-// checkpoint records and state requests as the game flow describes them); and the character
+// the product's rides (SetPlayerVehicle makes them), the character's, camera's and game flow's
+// fakes (the checkpoint records and state requests as the game flow describes them); and the character
 // commands' and condition checks' start-up values.
 #include "game/core/math/angles.h"
+#include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -14,6 +15,7 @@
 #include "game/testkit/script/title_kit.h"
 #include "game/title/commands/character_state_commands.h"
 #include "game/title/conditions/title_condition_reads.h"
+#include "game/vehicles/vehicle_base.h"
 #include "game/world/collision_hull.h"
 
 namespace {
@@ -266,11 +268,10 @@ QT_TEST(TitleCheckpointCommands, RestartAndGameOver) {
 }
 
 namespace {
-// A ride of `bytes` bytes handed to SetPlayerVehicle.
-u8* GiveRide(u32 bytes) {
-  u8* ride = qt::NewBlock(bytes);
-  qt::SetReturn("SetPlayerVehicle", GuestAddress(ride));
-  return ride;
+// The ride the character holds (+184), null on foot.
+VehicleBase* RideOf(const qt::KitCharacter& c) { return GuestPointer<VehicleBase>(qt::FieldAt<u32>(c.agent, 184)); }
+u32 KindOf(const VehicleBase* ride) {
+  return ride != nullptr ? CallClassTableAt<u32>(const_cast<VehicleBase*>(ride), 212, ride_slot::kGetRideKind) : 0u;
 }
 u32 SlidingRideType(void*) { return 3; }
 u32 FightingRideType(void*) { return 1; }
@@ -291,25 +292,27 @@ QT_TEST(TitleRideCommands, TwoCharacterRides) {
   const ScriptToken alone[] = {Token(585, 564), Token(584, 999)};
   Run(s, 570, alone, 2);
   Run(s, 555, alone, 2);
-  QT_EXPECT_EQ(qt::Calls("SetPlayerVehicle"), 0u);
+  QT_EXPECT_TRUE(RideOf(rider) == nullptr);
   QT_EXPECT_EQ(Mode(s), 0xF0u);
 
+  // The rider drives, the partner sits in the seat beside it.
   const ScriptToken pair[] = {Token(585, 564), Token(584, 565)};
   Run(s, 570, pair, 2);
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 0, 1), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 0, 2), u64(GuestAddress(partner.agent)));
+  QT_EXPECT_EQ(KindOf(RideOf(rider)), 1u);
+  QT_EXPECT_EQ(RideOf(rider)->partner, GuestAddress(partner.agent));
+  QT_EXPECT_EQ(KindOf(RideOf(partner)), 8u);
   QT_EXPECT_EQ(Mode(s), 0x2330u);
 
-  u8* ride = GiveRide(1616);
   Run(s, 555, pair, 2);
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 1, 0), u64(GuestAddress(rider.agent)));
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 1, 1), 3u);
+  VehicleBase* ride = RideOf(rider);
+  QT_EXPECT_EQ(KindOf(ride), 3u);
+  QT_EXPECT_EQ(ride->rider, GuestAddress(rider.agent));
   QT_EXPECT_EQ(Mode(s), 0x2320u);
   QT_EXPECT_EQ(qt::FieldAt<f32>(ride, 616), 25.0f);
   QT_EXPECT_EQ(qt::FieldAt<f32>(ride, 612), 35.0f);
   const ScriptToken values[] = {Token(585, 564), Token(584, 565), qt::FloatToken(268, 4.0f)};
-  ride = GiveRide(1616);
   Run(s, 555, values, 3);
+  ride = RideOf(rider);
   QT_EXPECT_EQ(qt::FieldAt<f32>(ride, 616), 4.0f);
   QT_EXPECT_EQ(qt::FieldAt<f32>(ride, 612), 35.0f);
 
@@ -332,15 +335,15 @@ QT_TEST(TitleRideCommands, Hoverboard) {
   qt::KitCharacter rider = qt::NewKitCharacter(1);
   const ScriptToken tokens[] = {Token(6, 255), Keyword(663)};
   Run(s, 571, tokens, 2);  // no receiver
-  QT_EXPECT_EQ(qt::Calls("SetPlayerVehicle"), 0u);
+  QT_EXPECT_TRUE(RideOf(rider) == nullptr);
   Run(s, 571, tokens, 2, rider.instance);
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 0, 1), 5u);
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 0, 2), u64(GuestAddress(board.object)));
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 0, 3), 1u);
+  QT_EXPECT_EQ(KindOf(RideOf(rider)), 5u);
+  QT_EXPECT_EQ(RideOf(rider)->partner, GuestAddress(board.object));
+  QT_EXPECT_EQ(qt::FieldAt<u8>(RideOf(rider), 233), 1u);  // the board's mode
   QT_EXPECT_EQ(Mode(s), 0x6170u);
   const ScriptToken plain = Token(6, 255);
   Run(s, 571, &plain, 1, rider.instance);
-  QT_EXPECT_EQ(qt::CallArg("SetPlayerVehicle", 1, 3), 0u);
+  QT_EXPECT_EQ(qt::FieldAt<u8>(RideOf(rider), 233), 0u);
   QT_EXPECT_EQ(Mode(s), 0x6160u);
 }
 
