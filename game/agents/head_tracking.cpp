@@ -7,14 +7,18 @@
 #include "game/agents/instance_node.h"
 #include "game/agents/object_node.h"
 #include "game/agents/steering.h"
+#include "game/animation/joint_nodes.h"
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/clock.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
+#include "game/core/math/geometry.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/random.h"
+#include "game/core/math/rotation.h"
+#include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
@@ -86,7 +90,7 @@ s32 ToUnits(f32 radians) {
 HeadTrackingController* FUN_00236d00(HeadTrackingController* h, u32 value) {
   h->look_direction[0] = h->look_direction[1] = 0.0f;
   h->words_90[0] = h->words_90[1] = 0.0f;
-  h->owner_value = value;
+  h->owner = value;
   h->table = kHeadTrackerMethods;
   h->damping = 1.0f;
   h->words_90[2] = -1.0f;
@@ -328,6 +332,33 @@ void FUN_00237448(HeadTrackingController* h, TimeClock*, InstanceNodeType0* node
   h->state &= ~kHeadHeard;
 }
 
+s32 FUN_00237138(HeadTrackingController* h, JointAnimator* joint, Matrix4x4*) {
+  auto* node = GuestPointer<InstanceNodeType0>(h->owner);
+  InstanceContext* instance = node != nullptr ? AgentContext(node) : nullptr;
+  auto* head = reinterpret_cast<Matrix4x4*>(h->head_matrix);
+  const u32 reference = (h->joints >> 16) & kJointIdMask;
+  // Without an owner (or, with a reference joint, without that key point) the head matrix keeps
+  // the last one it had.
+  if (instance != nullptr && reference == kNoJoint) {
+    const auto* joint_node = GuestPointer<const JointNode>(joint->node);
+    if (joint_node != nullptr) {
+      // This pose's matrix of the joint, not marked built: the animator builds it again with the
+      // offset given below, so the head matrix is the head before its own turn.
+      Matrix4x4 local;
+      InitIdentityMatrix(&local);
+      CreateJointTransform(joint, GuestPointer<const JointNode>(joint_node->parent), false, &local);
+      RotateAndTranslate(instance->place);
+      FUN_0018d608(&instance->place->matrix, &local, head);
+    }
+  } else if (instance != nullptr) {
+    if (const Matrix4x4* m = JointWorldMatrix(ModelJointForSlot(instance, reference))) *head = *m;
+  }
+  Vector4 turn;
+  GetRotationXY(&turn, &h->angle_units[0], &h->angle_units[1]);
+  OffsetJointRotation(joint, &turn);
+  return 1;
+}
+
 void FreeHeadTracker(InstanceNodeType0* node) {
   HeadTrackingController* h = node->hearing;
   if (h == nullptr) return;
@@ -342,7 +373,7 @@ void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* set
   if (memory == nullptr) return;
   auto* h = static_cast<HeadTrackingController*>(memory);
   h->joints = 0;
-  node->hearing = FUN_00237288(h, 0);
+  node->hearing = FUN_00237288(h, GuestAddress(node));
   FUN_002372f8(h, settings, clock, node);
 }
 
@@ -360,3 +391,4 @@ QR_RETAIL_PORT(0x00237DB0, SetHeadTrackerTarget);
 QR_RETAIL_PORT(0x002372F8, FUN_002372f8);
 QR_RETAIL_PORT(0x00236DE8, FUN_00236de8);
 QR_RETAIL_PORT(0x00237448, FUN_00237448);
+QR_RETAIL_PORT(0x00237138, FUN_00237138);

@@ -41,7 +41,7 @@ inline constexpr u64 kHeadStartCleared = 1u << 5;
 
 struct HeadTrackingController {
   u32 table;                       // +0
-  u32 owner_value;                 // +4
+  u32 owner;                       // +4 the object node it was made for (0: none)
   f32 angles[2];                   // +8 A and B, radians
   f32 speeds[2];
   f32 limits[3];
@@ -89,8 +89,9 @@ void FreeHeadTracker(InstanceNodeType0* agent);
 // target with that interest. Also known as `FUN_00237db0_n32`.
 void SetHeadTrackerTarget(HeadTrackingController* controller, InstanceContext* target,
                           InstanceNodeType0* agent, u32 second, f32 rate);
-// The constructors: FUN_00236d00 without, FUN_00237288 with the targets, settings, time, interest
-// and state bits 0 and 2-5 cleared; joint ids 255, the pose cleared.
+// The constructors for the object node at guest address `value` (0: none): FUN_00236d00 without,
+// FUN_00237288 with the targets, settings, time, interest and state bits 0 and 2-5 cleared; joint
+// ids 255, the pose cleared.
 HeadTrackingController* FUN_00236d00(HeadTrackingController* controller, u32 value);
 HeadTrackingController* FUN_00237288(HeadTrackingController* controller, u32 value);
 // The pose reset: angles, speeds and units 0, the head matrix the identity.
@@ -119,6 +120,15 @@ void FUN_00237448(HeadTrackingController* controller, TimeClock* clock, Instance
 // Where to look at an instance: its object's answer when it has an object node with a linked
 // object record, else the centre of its world box (w the maximum's).
 void LookPosition(InstanceContext* instance, Vector4* out);
+
+struct JointAnimator;
+struct Matrix4x4;
+// The joint operation (class-table slot 4) the owner's animator calls for a bound head joint while
+// it poses it: the head matrix becomes the joint's world matrix before the head's own turn (the
+// joint's matrix by the owner's place, or with a reference joint that key point's world matrix),
+// then the joint takes the turn of the angles in units as its rotation offset. `out` is not
+// written. Answers 1.
+s32 FUN_00237138(HeadTrackingController* controller, JointAnimator* joint, Matrix4x4* out);
 
 struct TimeClock;
 // Releases the node's head tracker (unbound from the skeleton, its three references dropped,

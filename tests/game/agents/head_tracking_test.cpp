@@ -1,14 +1,21 @@
 // The head-tracking controller on the kit's agent: sleeping out of range, the interest's decay and
 // the requested target taking over, the 0.05 floor and the targets that may be looked at, the
-// relaxed joints ending a requested stop, and the spring's limit bits; the key point poses.
+// relaxed joints ending a requested stop, and the spring's limit bits; the joint operation the
+// animator calls for a bound head joint; the key point poses.
 #include "game/agents/head_tracking.h"
 #include "game/agents/instance_node.h"
 #include "game/agents/key_points.h"
+#include "game/animation/joint_nodes.h"
+#include "game/animation/ogi.h"
+#include "game/animation/ogi_animator.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/clock.h"
 #include "game/core/math/vector.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -31,7 +38,7 @@ struct Tracker {
     parts.hearing = true;
     agent = qt::NewTestAgent(parts);
     qt::NewAgentContext(nullptr, agent);
-    h = FUN_00237288(agent->hearing, 0);
+    h = FUN_00237288(agent->hearing, GuestAddress(agent));
     settings = qt::NewRecord<HeadTrackingSettings>();
     settings->joints_mode = 0x00FF0201u;
     settings->stiffness = 1.0f;
@@ -171,6 +178,141 @@ QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
     if ((t.h->joints & (0x1Fu << 24)) != 0) QT_FAIL(c.label);
     GetContextClock(self)->delta = 0;
   }
+}
+
+namespace {
+
+constexpr u32 kHeadTrackerMethods = 0x00300EB8u;  // the controller's class table
+constexpr u32 kJointOperation = 4 * 8;            // the entry the animator calls for a listened joint
+
+// An agent whose instance stands at (10, 0, 0) turned a quarter about y (its position newer than
+// its matrix), with a model whose animator poses a two-joint skeleton: the root and, one unit
+// along x from it, the head (id 1); its tracker is made by the product for the agent, the head
+// joint bound to the animator as the retail class table's joint operation reaches it.
+struct PosedHead {
+  Agent* agent;
+  InstanceContext* self;
+  OgiAnimator* animator;
+  HeadTrackingController* h;
+  HeadTrackingSettings* settings;
+  PosedHead(u32 reference) {
+    qt::ClearCalls();
+    qt::SeedLibraryRandom(7);
+    qt::AnimationStartUpValues();
+    qt::AgentParts parts;
+    agent = qt::NewTestAgent(parts);
+    self = qt::NewAgentContext(nullptr, agent);
+    const f32 turn[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    for (u32 i = 0; i < 16; ++i) self->place->matrix.m[i] = turn[i];
+    self->place->position = Vector4{10.0f, 0.0f, 0.0f, 1.0f};
+    self->place->flags = kPlacePositionNewer;
+    const u8 parents[2] = {255, 0};
+    Ogi* ogi = qt::NewSkeleton(2, parents);
+    OgiJoints(ogi)[1].translation = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    animator = InitOgiAnimatorService(qt::NewRecord<OgiAnimator>(),
+                                      GuestAddress(ogi), 2, 8);
+    auto* model = reinterpret_cast<ModelNode*>(InitOgiNode(qt::NewRecord<ModelNode>()));
+    model->animator = GuestAddress(animator);
+    qt::AddNodeToContext(self, &model->base);
+    qt::ClassTable(kHeadTrackerMethods).Entry(kJointOperation, &FUN_00237138);
+    settings = qt::NewRecord<HeadTrackingSettings>();
+    settings->joints_mode = (reference << 16) | 0xFF01u;
+    settings->range = 255;
+    TimeClock clock{kClockRunning, 0, 0};
+    CreateHeadTracking(agent, settings, &clock);
+    h = agent->hearing;
+    AddJointController(animator, 1, GuestAddress(h));
+  }
+  JointNode* Head() const { return GuestPointer<JointNode>(TableEntry(animator->joints, 1)); }
+  // Poses the skeleton as the model's evaluation does.
+  void Pose() {
+    AnimatorPose pose{};
+    pose.write = GuestAddress(qt::NewBlock(2 * sizeof(Matrix4x4)));
+    TransformJoints(GuestPointer<JointNode>(animator->root), nullptr, nullptr, &pose);
+  }
+};
+
+bool Near(f32 a, f32 b) { return a - b < 1e-5f && b - a < 1e-5f; }
+
+}  // namespace
+
+QT_TEST(HeadTracking, TheAnimatorPosesTheHeadOnItsPlace) {
+  // Without a reference joint the head matrix is the head joint's matrix (one along x) by the
+  // place brought up to date: the quarter turn's rows, at (10, 0, 0) plus row 0.
+  PosedHead s(255);
+  QT_ASSERT_TRUE(s.h != nullptr);
+  QT_EXPECT_EQ(s.h->owner, GuestAddress(s.agent));
+  s.Pose();
+  const f32* m = s.h->head_matrix;
+  const f32 want[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, -1, 1};
+  for (u32 i = 0; i < 16; ++i) {
+    if (!Near(m[i], want[i])) QT_FAIL("head matrix entry");
+  }
+  QT_EXPECT_EQ(s.self->place->flags & kPlacePositionNewer, 0u);
+  // The joint itself is posed by the animator as before (no turn at angles 0), in model space.
+  QT_EXPECT_EQ(s.Head()->matrix.m[12], 1.0f);
+  QT_EXPECT_EQ(s.Head()->matrix.m[0], 1.0f);
+}
+
+QT_TEST(HeadTracking, AReferenceJointGivesTheHeadItsWorldMatrix) {
+  // Reference joint 5: the head matrix is that key point's world matrix, the place left as it
+  // is; a reference past the model's key points keeps the last head matrix.
+  struct Case {
+    const char* label;
+    u32 reference;
+    f32 x;  // the head matrix's translation x after the pose
+  } cases[] = {
+      {"key point 5", 5, 3.0f},
+      {"no key point 40", 40, 0.0f},
+  };
+  for (const Case& c : cases) {
+    PosedHead s(c.reference);
+    qt::SetKeyPointPose(s.self, 5, Vector4{3.0f, 4.0f, 5.0f, 1.0f}, Vector4{0.0f, 1.0f, 0.0f, 0.0f});
+    s.Pose();
+    const f32* m = s.h->head_matrix;
+    if (m[12] != c.x || m[0] != 1.0f) QT_FAIL(c.label);
+    if (c.reference == 5 && (m[13] != 4.0f || m[14] != 5.0f || m[9] != 1.0f || m[10] != 0.0f)) QT_FAIL(c.label);
+    if ((s.self->place->flags & kPlacePositionNewer) == 0) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(HeadTracking, TheJointTakesTheTurnOfTheAngles) {
+  // A (units at +36) turns about x, B (+40) about y; the joint's rotation offset is that turn and
+  // the callback answers 1. A quarter turn either way: the half-angle quaternions.
+  const f32 h = 0.70710677f;
+  struct Case {
+    const char* label;
+    s32 a, b;
+    Vector4 q;
+  } cases[] = {
+      {"none", 0, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"A a quarter", 16384, 0, {h, 0.0f, 0.0f, h}},
+      {"B a quarter back", 0, -16384, {0.0f, -h, 0.0f, h}},
+  };
+  for (const Case& c : cases) {
+    PosedHead s(255);
+    s.h->angle_units[0] = c.a;
+    s.h->angle_units[1] = c.b;
+    JointAnimator ja{};
+    ja.joint = s.Head()->joint;
+    ja.node = GuestAddress(s.Head());
+    Matrix4x4 out{};
+    out.m[0] = 7.0f;
+    if (FUN_00237138(s.h, &ja, &out) != 1) QT_FAIL(c.label);
+    if ((ja.flags & kJointRotation) == 0 || (ja.flags & kJointBuilt) != 0) QT_FAIL(c.label);
+    if (!Near(ja.rotation.x, c.q.x) || !Near(ja.rotation.y, c.q.y) || !Near(ja.rotation.z, c.q.z) ||
+        !Near(ja.rotation.w, c.q.w)) {
+      QT_FAIL(c.label);
+    }
+    if (out.m[0] != 7.0f) QT_FAIL(c.label);
+  }
+  // Through the animator the head joint's posed matrix carries the turn: A a quarter about x
+  // takes row 1 to z.
+  PosedHead s(255);
+  s.h->angle_units[0] = 16384;
+  s.Pose();
+  QT_EXPECT_TRUE(Near(s.Head()->matrix.m[6], 1.0f));
+  QT_EXPECT_EQ(s.Head()->matrix.m[12], 1.0f);
 }
 
 QT_TEST(HeadTracking, KeyPointPoses) {
