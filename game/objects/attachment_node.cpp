@@ -172,6 +172,24 @@ u32 CollectLinkedObjects(AttachmentLinkList* list, u32* out) {
   return n;
 }
 
+u32 AttachedInstances(const AttachmentLinkList* list, InstanceContext** out, u32 room) {
+  if (list == nullptr) return 0;
+  u32 n = ListCount(list);  // the count field holds up to 31, the list only 16 entries
+  if (n > kMaxLinks) n = kMaxLinks;
+  if (n > room) n = room;
+  for (u32 i = 0; i < n; ++i) {
+    out[i] = list->entries[i] == nullptr ? nullptr : LinkObject(list->entries[i]);
+  }
+  return n;
+}
+
+u32 InstancesAttachedTo(InstanceContext* instance, InstanceContext** out, u32 room) {
+  if (instance == nullptr) return 0;
+  GameNode* node = GetGameNode_(&instance->nodes, kAttachmentNodeClass);
+  if (node == nullptr) return 0;
+  return AttachedInstances(reinterpret_cast<AttachmentNode*>(node)->links, out, room);
+}
+
 InstanceContext* GetObjectInSlot(AttachmentLinkList* list, u32 slot) {
   const u32 n = ListCount(list);
   for (u32 i = 0; i < n; ++i) {

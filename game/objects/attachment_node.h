@@ -130,6 +130,13 @@ s32 AddLinkToList(AttachmentLinkList* list, AttachmentLink* link);
 s32 FindLinkIndexByObject(AttachmentLinkList* list, InstanceContext* object);
 AttachmentLink* FindLinkByObject(AttachmentLinkList* list, InstanceContext* object);
 u32 CollectLinkedObjects(AttachmentLinkList* list, u32* out);
+// The instances the list's links hold (0 for an empty reference), in list order, into out: at most
+// `room` of them and never more than the list's 16 entries, whatever its count field (up to 31)
+// says; answers how many were written. A null list gives none.
+u32 AttachedInstances(const AttachmentLinkList* list, InstanceContext** out, u32 room);
+// AttachedInstances of the link list of the instance's attachment node; none for a null instance or
+// one without the node or a list (nothing is made).
+u32 InstancesAttachedTo(InstanceContext* instance, InstanceContext** out, u32 room);
 InstanceContext* GetUnslottedObject(AttachmentLinkList* list);
 InstanceContext* GetObjectInSlot(AttachmentLinkList* list, u32 slot);
 // The first link of the slot is solved, destroyed and removed; answers its object (0 none).

@@ -1,6 +1,6 @@
 // Dynamic bodies and the two object kinds: construction, the world's body adder, the destructors,
-// the attach hook, the tuning setters and putting the owner instance at the body
-// (dynamic_body.h).
+// the attach hook, the contact list made on first use, the tuning setters and putting the owner
+// instance at the body (dynamic_body.h).
 #include "game/physics/dynamic_body.h"
 
 #include "game/core/checked_alloc.h"
@@ -25,6 +25,7 @@ constexpr gm::FloatConstant kSmallFriction{0x3C23D70Au};  // 0.01
 constexpr gm::FloatConstant kDamping{0x3A83126Fu};        // 0.001, also the contact drag
 constexpr gm::FloatConstant kSizedInertia{0x3E90369Cu};   // 0.28166664
 constexpr gm::FloatConstant kSizedInverse{0x4063380Eu};   // 3.5502963
+constexpr u32 kBodyContactMask = 80;  // the surface mask of a body's contact list when it is made
 
 // The DynamicBody fields as its constructor sets them (the class table apart); the four bits the
 // constructor owns are set, the others keep what the memory held until the first step clears them.
@@ -148,6 +149,19 @@ void FUN_00292240(DynamicBody* body, InstanceContext* owner) {
 
 void FUN_00292238(DynamicBody*) {}
 
+ContactList* FUN_002922a0(DynamicBody* body) {
+  if (body->contact_list != 0) return GuestPointer<ContactList>(body->contact_list);
+  auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FUN_002922a0"));
+  if (list == nullptr) return nullptr;
+  FUN_00292f28(list, body->owner, kBodyContactMask);
+  body->contact_list = GuestAddress(list);
+  return list;
+}
+
+void FUN_00292468(DynamicBody* body, u32 mask) {
+  if (ContactList* list = FUN_002922a0(body)) list->mask = mask;
+}
+
 void FUN_00292378_n32(DynamicBody* body, f32 restitution) { body->restitution = restitution; }
 void FUN_00292380_n32(DynamicBody* body, f32 speed) { body->softening = speed * speed; }
 void FUN_00292390_n32(DynamicBody* body, f32 friction) { body->friction = friction; }
@@ -260,6 +274,8 @@ QR_RETAIL_PORT(0x00292300, FUN_00292300);
 QR_RETAIL_PORT(0x00292C28, FUN_00292c28);
 QR_RETAIL_PORT(0x00292A68, FUN_00292a68);
 QR_RETAIL_PORT(0x00292240, FUN_00292240);
+QR_RETAIL_PORT(0x002922A0, FUN_002922a0);
+QR_RETAIL_PORT(0x00292468, FUN_00292468);
 QR_RETAIL_PORT(0x00292238, FUN_00292238);
 QR_RETAIL_PORT(0x00292378, FUN_00292378_n32);
 QR_RETAIL_PORT(0x00292380, FUN_00292380_n32);

@@ -10,6 +10,7 @@
 #include "game/physics/rigid_body.h"
 
 struct CollisionHull;
+struct ContactList;
 struct InstanceContext;
 struct PhysicsWorld;
 
@@ -126,6 +127,13 @@ void FUN_00292380_n32(DynamicBody* body, f32 speed);
 void FUN_00292390_n32(DynamicBody* body, f32 friction);
 void FUN_00292398_n32(DynamicBody* body, f32 spin, f32 rolling);
 void FUN_00292ba0_n32(SizedBody* body, f32 a, f32 b, f32 c);  // an ellipsoid of these semi-axes
+// The body's contact list, made on first use: 80 bytes for the owner instance with the surface
+// mask 80, kept at +768 (0, nothing kept, when the heap refuses). Also known as
+// `DynamicBody::Cache` and `DynamicBodyCache`.
+ContactList* FUN_002922a0(DynamicBody* body);
+// The contact list (made on first use as FUN_002922a0 does) given the surface mask; a refused list
+// takes nothing. Also known as `DynamicBody::SetCacheMask` and `DynamicBodySetCacheMask`.
+void FUN_00292468(DynamicBody* body, u32 mask);
 // Position x, y, z = the point + the centre offset as stored (not turned by the orientation, unlike
 // PlaceInstanceAtCenter: the retail behaviour); world-to-body rebuilt.
 void FUN_002923b8(DynamicBody* body, const Vector4* point);

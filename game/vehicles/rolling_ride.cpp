@@ -5,13 +5,12 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
+#include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
-#include "game/objects/attachment_node.h"
-#include "game/physics/contact_list.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/vehicles/tumblefray.h"
@@ -21,12 +20,8 @@ namespace {
 
 constexpr f32 kNormaliseEps = 2.5e-9f;
 constexpr f32 kHardImpact = 15.0f;
-constexpr u32 kContactSurfaceMask = 80;
 constexpr u32 kMainNodeClass = 1;
-constexpr u32 kMostAttached = 31;
 
-f32 Length3(const Vector4& v) { return gm::Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-const Vector4& Position(DynamicBody* body) { return *RigidBodyPosition(&body->rigid); }
 
 }  // namespace
 
@@ -35,7 +30,7 @@ void RideWobble(DynamicBody* body, const RideSquash& s, f32 dt, f32 axis_only_ab
   const Vector4& v = body->rigid.velocity;
   const Vector4 d{v.x - s.previous_velocity->x, v.y - s.previous_velocity->y, v.z - s.previous_velocity->z, 0.0f};
   *s.previous_velocity = v;
-  const f32 change = Length3(d);
+  const f32 change = RideLength(d);
   if (change > kHardImpact) {
     const f32 k = RSQRT_n32(&d, kNormaliseEps);
     *s.axis = Vector4{d.x * k, d.y * k, d.z * k, 1.0f};
@@ -43,7 +38,7 @@ void RideWobble(DynamicBody* body, const RideSquash& s, f32 dt, f32 axis_only_ab
     if (!(change > axis_only_above)) {
       const f32 amount = change / 60.0f;
       *s.amount = amount < 0.5f ? amount : 0.5f;
-      PushCameraShake(TheCameraShake(), &Position(body), 2.0f * __builtin_fabsf(*s.amount), 0.01f);
+      PushCameraShake(TheCameraShake(), DynamicBodyPosition(body), 2.0f * __builtin_fabsf(*s.amount), 0.01f);
       *s.phase = 0.0f;
     }
   }
@@ -63,7 +58,7 @@ void RideWobble(DynamicBody* body, const RideSquash& s, f32 dt, f32 axis_only_ab
 void RideExtraGravity(DynamicBody* body) { body->rigid.frame_force.y += -35.0f * body->rigid.mass; }
 
 f32 RideRollingPush(DynamicBody* body, f32 mx, f32 mz, f32 strength) {
-  Vector4 p = Position(body);
+  Vector4 p = *DynamicBodyPosition(body);
   p.x += 2.0f * mx;
   p.z += 2.0f * mz;
   const Vector4& v = body->rigid.velocity;
@@ -85,8 +80,8 @@ void RideAirControl(DynamicBody* body, f32 mx, f32 mz) {
 }
 
 void RidePushToward(DynamicBody* body, const Vector4& p) {
-  const Vector4 force{0.0f, -10.0f * Length3(p), 0.0f, 1.0f};
-  const Vector4& c = Position(body);
+  const Vector4 force{0.0f, -10.0f * RideLength(p), 0.0f, 1.0f};
+  const Vector4& c = *DynamicBodyPosition(body);
   const Vector4 at{c.x + 2.0f * p.x, c.y + 2.0f * p.y, c.z + 2.0f * p.z, c.w};
   FUN_0028a760(&body->rigid, &force, &at);
 }
@@ -109,7 +104,7 @@ void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash
   const f32 ks = RSQRT_n32(&side_raw, kNormaliseEps);
   const Vector4 rows[3] = {{side_raw.x * ks, 0.0f, side_raw.z * ks, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, forward};
   for (u32 r = 0; r < 3; ++r) *reinterpret_cast<Vector4*>(&exit.m[4 * r]) = rows[r];
-  const Vector4& c = Position(body);
+  const Vector4& c = *DynamicBodyPosition(body);
   exit.m[12] = c.x;
   exit.m[13] = (c.y - radius) + 0.05f;
   exit.m[14] = c.z;
@@ -122,6 +117,25 @@ void RidePlaceParties(VehicleBase* ride) {
   if (ride->partner == 0) return;
   InstanceContext* partner = RideAgentInstance(ride->partner);
   if (FUN_0018b6d0(partner->place, &ride->partner_matrix) != 0) CreateContextRef(partner);
+}
+
+void RideEaseBodyTurn(DynamicBody* body, const Vector4& from, const Vector4& to, f32 share, Vector4 at) {
+  const f32 t = share < 1.0f ? share : 1.0f;
+  const f32 s = 3.0f * (t * t) - 2.0f * (t * t * t);
+  Vector4 q{};
+  FUN_00187890_n32(&q, &from, &to, s);
+  Matrix4x4 m;
+  InitIdentityMatrix(&m);
+  Rotate_(&m, &q);
+  m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z, m.m[15] = at.w;
+  FUN_00291cb8(&body->rigid, &m);
+}
+
+bool RideExcludes(InstanceContext* const* list, u32 n, const InstanceContext* o) {
+  for (u32 i = 0; i < n; ++i) {
+    if (list[i] == o) return true;
+  }
+  return false;
 }
 
 f32 RideStickX(const VehicleBase* ride) { return *GuestPointer<f32>(ride->rider + rider_field::kMoveSideways); }
@@ -147,37 +161,12 @@ void RideTuneBody(DynamicBody* body, f32 radius, f32 inertia, f32 restitution, f
   FUN_00292398_n32(body, 0.5f, 0.07f);
   body->rigid.substeps = 3;
   body->bits &= ~kBodyPlacesOwner;
-  DynamicBodySetCacheMask(body, 16);
+  FUN_00292468(body, 16);
   body->damping = 0.0f;
   body->drag = 0.0f;
 }
 
-ContactList* DynamicBodyCache(DynamicBody* body) {
-  if (body->contact_list != 0) return GuestPointer<ContactList>(body->contact_list);
-  auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "DynamicBodyCache"));
-  if (list == nullptr) return nullptr;
-  FUN_00292f28(list, body->owner, kContactSurfaceMask);
-  body->contact_list = GuestAddress(list);
-  return list;
-}
-
-void DynamicBodySetCacheMask(DynamicBody* body, u32 mask) {
-  if (ContactList* list = DynamicBodyCache(body)) list->mask = mask;
-}
-
 void IgnoreContactCallback(u32, u32, u32) {}
-
-u32 AttachedInstances(u32 list, InstanceContext** out, u32 room) {
-  if (list == 0) return 0;
-  const AttachmentLinkList* links = GuestPointer<AttachmentLinkList>(list);
-  // The count field holds up to 31, the list only kMaxLinks entries.
-  u32 n = LinkCount(links);
-  if (n > kMaxLinks) n = kMaxLinks;
-  if (n > kMostAttached) n = kMostAttached;
-  if (n > room) n = room;
-  for (u32 i = 0; i < n; ++i) out[i] = LinkObject(links->entries[i]);
-  return n;
-}
 
 // Every named port is a function of the module.
 #define QR_ROLLING_RIDE_PORT_EXISTS(name) static_assert(sizeof(&name) == 4);

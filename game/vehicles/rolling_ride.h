@@ -1,15 +1,19 @@
 // What the two rolling rides share (the fighting ball and the wrestling ride): both are the rider's
 // own sized body rolled by a downward push beside its centre, wobbled after hard impacts, and both
-// place their two parties at the body's (squashed) matrix every frame. Game fiber only.
+// place their two parties at the body's (squashed) matrix every frame. The event, placement and
+// exclusion helpers serve the sliding ride too. Game fiber only.
 #pragma once
 
+#include "game/core/math/matrix.h"
 #include "game/core/math/vector.h"
 #include "game/vehicles/vehicle_base.h"
 
 struct CollisionTriangle;
-struct ContactList;
 struct DynamicBody;
 struct GameNode;
+
+// |v| of x, y and z, rounded step by step as gm::LengthSquared3 forms the square.
+inline f32 RideLength(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
 
 // Bits of the body's contact flags word (+24) that mean it touched something this frame.
 inline constexpr u32 kRideTouching = 0x4 | 0x10;
@@ -44,6 +48,12 @@ void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash
 // The rider's and (when there is one) the partner's instance set from the computed matrices, each
 // put on the moved list when its placement changed.
 void RidePlaceParties(VehicleBase* ride);
+// The body turned between two rotations (quaternions) by `share` (held at 1 beyond it) eased as
+// 3s^2 - 2s^3, and placed at `at`: the opening ball and the pinned creature.
+void RideEaseBodyTurn(DynamicBody* body, const Vector4& from, const Vector4& to, f32 share,
+                      Vector4 at);
+// Whether o is one of the first n instances of the list (the instances a ride's touches skip).
+bool RideExcludes(InstanceContext* const* list, u32 n, const InstanceContext* o);
 // The rider's stick: move x (+252) and move z (+248).
 f32 RideStickX(const VehicleBase* ride);
 f32 RideStickZ(const VehicleBase* ride);
@@ -57,26 +67,14 @@ GameNode* RideMainNode(u32 agent);
 // and no contact drag.
 void RideTuneBody(DynamicBody* body, f32 radius, f32 inertia, f32 restitution, f32 softness);
 
-// The body's contact list, made on first use (mask 80; null when the heap refuses). Also known as
-// `DynamicBody::Cache`.
-ContactList* DynamicBodyCache(DynamicBody* body);
-// The contact list's surface mask (the list made on first use). Also known as
-// `DynamicBody::SetCacheMask`.
-void DynamicBodySetCacheMask(DynamicBody* body, u32 mask);
-
 // The second body contact callback of both rides: takes the body's touch arguments (the other
 // instance, the hull, the user word) and does nothing.
 void IgnoreContactCallback(u32 other, u32 hull, u32 ride);
 
-// The instances an attachment link list links (`list` is the word +112 of an attachment node),
-// at most `room` of them and at most 31, into out; answers their count.
-u32 AttachedInstances(u32 list, InstanceContext** out, u32 room);
-
 // The two rolling rides' ports of retail functions whose retail addresses no description of the
 // game gives: they carry a name instead of an address (as QR_VEHICLES_NAMED_PORTS in ports.h).
 #define QR_ROLLING_RIDES_NAMED_PORTS(PORT)                                                          \
-  PORT(DynamicBodyCache) PORT(DynamicBodySetCacheMask) PORT(IgnoreContactCallback)                 \
-  PORT(AttachedInstances) PORT(ConstructTumblefrayVehicle) PORT(TumblefrayVehicleReset)            \
+  PORT(IgnoreContactCallback) PORT(ConstructTumblefrayVehicle) PORT(TumblefrayVehicleReset)        \
   PORT(DestroyTumblefrayVehicle) PORT(TumblefrayVehicleComputeRiderPlacement)                      \
   PORT(TumblefrayVehicleChangeChunk) PORT(TumblefrayVehicleGetRideKind)                            \
   PORT(TumblefrayVehicleGetBounds) PORT(TumblefrayVehicleSetStartVelocity) PORT(TumblefrayVehicleDraw) \

@@ -19,6 +19,7 @@
 #include "game/platform/float.h"
 #include "game/objects/object_contexts.h"
 #include "game/sound/surface_sounds.h"
+#include "game/vehicles/rolling_ride.h"
 #include "game/vehicles/sliding_ride_math.h"
 #include "game/world/chunk_link.h"
 #include "game/world/segment_cast.h"
@@ -60,12 +61,9 @@ u32 PartnerController(const ScuffglideVehicle* ride) {
 
 void ToPartnerController(const ScuffglideVehicle* ride, s32 event) {
   const u32 agent = PartnerController(ride);
-  if (agent != 0) SlideEvent(agent, event, RideAgentInstance(agent));
+  if (agent != 0) RideEvent(agent, event, RideAgentInstance(agent));
 }
 
-void PlaceFrom(InstanceContext* instance, const Matrix4x4* m) {
-  if (instance != nullptr && FUN_0018b6d0(instance->place, m) != 0) CreateContextRef(instance);
-}
 
 f32 RiderInput(const ScuffglideVehicle* ride, u32 offset) { return *GuestPointer<f32>(ride->base.rider + offset); }
 
@@ -79,10 +77,6 @@ CharacterSurfacePart* SlidePartnerSurfacePart(const ScuffglideVehicle* ride) {
   return GuestPointer<CharacterSurfacePart>(part);
 }
 
-void SlideEvent(u32 agent, s32 event, InstanceContext* instance) {
-  if (agent == 0) return;
-  ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(agent), static_cast<u32>(event), instance, 0, 0);
-}
 
 ScuffglideVehicle* ConstructScuffglideVehicle(ScuffglideVehicle* ride, u32 rider, u32 partner) {
   ride->base.table = qr::guest::kScuffglideVehicleMethods;
@@ -241,8 +235,7 @@ void ScuffglideVehicleStep(ScuffglideVehicle* ride, f32 dt) {
     ScuffglideVehicleLaySkidMarks(ride);
   }
   if (CallClassTableAt<s32>(ride, 212, ride_slot::kComputeRiderPlacement) == 0) return;
-  PlaceFrom(rider, &ride->base.rider_matrix);
-  if (ride->base.partner != 0) PlaceFrom(RideAgentInstance(ride->base.partner), &ride->base.partner_matrix);
+  RidePlaceParties(&ride->base);
 }
 
 u32 ScuffglideVehicleGetRideKind(ScuffglideVehicle*) { return kRideSliding; }
@@ -292,8 +285,8 @@ void ScuffglideVehicleJump(ScuffglideVehicle* ride, f32 h) {
     ride->on_rail = 0;
     ride->velocity.y += kJumpSpeed * Row(ride->ride_matrix, 1).y;
     InstanceContext* rider = RiderOf(ride);
-    SlideEvent(ride->base.rider, kPoseJump, rider);
-    SlideEvent(ride->base.partner, kPoseJump, rider);
+    RideEvent(ride->base.rider, kPoseJump, rider);
+    RideEvent(ride->base.partner, kPoseJump, rider);
   } else if (j == 0.0f) {
     ride->jump_armed = 1.0f;  // the input must be released between two jumps
   }
@@ -314,7 +307,7 @@ void ScuffglideVehicleFallTime(ScuffglideVehicle* ride, f32* time, f32* drop) {
   f32 fraction = 0.0f;
   if (GetCollisionCheck(RiderOf(ride)->chunk, &start, &end, 16, &fraction, &hit, nullptr) != 0) {
     const Vector4 d{hit.x - start.x, hit.y - start.y, hit.z - start.z, 0.0f};
-    *drop = slide::Length3(d);
+    *drop = RideLength(d);
   } else {
     *drop = 10.0f;
   }
@@ -339,7 +332,7 @@ void ScuffglideVehicleTricks(ScuffglideVehicle* ride, f32 h) {
       event = kPoseHalfSpin;
     }
     if (event != 0) {
-      SlideEvent(ride->base.rider, event, RiderOf(ride));
+      RideEvent(ride->base.rider, event, RiderOf(ride));
       ToPartnerController(ride, event);
       ride->rider_pose = ride->partner_pose = kPoseNone;
     }
@@ -410,7 +403,7 @@ void ScuffglideVehicleSendEvents(ScuffglideVehicle* ride, f32 dt) {
     case kSlideTrickEnded:
       ride->trick_state = kSlideTrickPause;
       ride->trick_timer = 0.0f;
-      SlideEvent(ride->base.rider, kPoseTrickFinished, RiderOf(ride));
+      RideEvent(ride->base.rider, kPoseTrickFinished, RiderOf(ride));
       ToPartnerController(ride, LeanPose(ride) + turned);
       ride->partner_pose = kPoseNone;
       break;
@@ -429,14 +422,14 @@ void ScuffglideVehicleSendEvents(ScuffglideVehicle* ride, f32 dt) {
       break;
   }
   ride->rider_pose = r;
-  SlideEvent(ride->base.rider, r, RiderOf(ride));
+  RideEvent(ride->base.rider, r, RiderOf(ride));
   ride->partner_pose = p;
   ToPartnerController(ride, p);
 }
 
 void ScuffglideVehicleLaySkidMarks(ScuffglideVehicle* ride) {
   const Vector4 v{ride->velocity.x, 0.0f, ride->velocity.z, 0.0f};
-  if (ride->on_ground == 0 || ride->on_rail != 0 || !(slide::Length3(v) > 0.1f)) {
+  if (ride->on_ground == 0 || ride->on_rail != 0 || !(RideLength(v) > 0.1f)) {
     IdleSkidMarks(&ride->first_trail);
     IdleSkidMarks(&ride->second_trail);
     return;

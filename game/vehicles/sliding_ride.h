@@ -192,7 +192,5 @@ void ScuffglideVehicleJump(ScuffglideVehicle* ride, f32 h);
 void ScuffglideVehicleSendEvents(ScuffglideVehicle* ride, f32 dt);
 void ScuffglideVehicleLaySkidMarks(ScuffglideVehicle* ride);
 
-// Shared between the ride's files: the partner's surface-sound part (null without one) and an
-// event to an agent with an instance.
+// Shared between the ride's files: the partner's surface-sound part (null without one).
 CharacterSurfacePart* SlidePartnerSurfacePart(const ScuffglideVehicle* ride);
-void SlideEvent(u32 agent, s32 event, InstanceContext* instance);

@@ -11,6 +11,7 @@
 #include "game/physics/contact_events.h"
 #include "game/sound/surface_sounds.h"
 #include "game/vehicles/sliding_ride.h"
+#include "game/vehicles/rolling_ride.h"
 #include "game/vehicles/sliding_ride_math.h"
 #include "game/world/bounding_box.h"
 #include "game/world/collision_hull.h"
@@ -94,14 +95,14 @@ void FollowRail(ScuffglideVehicle* ride, f32 h) {
   const Vector4 rel{p.x - a.x, p.y - a.y, p.z - a.z, 0.0f};
   const f32 t = Dot3(d, rel);
   Vector4 pull{a.x + t * d.x - p.x, a.y + t * d.y + kRailRaise - p.y, a.z + t * d.z - p.z, 0.0f};
-  if (slide::Length3(pull) > kRailPull * h) {
+  if (RideLength(pull) > kRailPull * h) {
     Normalise3(&pull);
     pull.x *= kRailPull * h, pull.y *= kRailPull * h, pull.z *= kRailPull * h;
   }
   const f32 g = Dot3(d, ride->velocity);
   p.x += pull.x + d.x * g * h, p.y += pull.y + d.y * g * h, p.z += pull.z + d.z * g * h;
   const f32 slope = Clamp(d.y * 3.5f, -1.0f, 1.0f);
-  const f32 s = slide::Length3(ride->velocity);
+  const f32 s = RideLength(ride->velocity);
   const f32 change = Clamp(kRailSpeed - 11.0f * slope - s, -12.0f * h, 12.0f * h);
   ride->velocity = Vector4{d.x * (s + change), d.y * (s + change), d.z * (s + change), 1.0f};
   if (Dot3(d, ride->rail_end) < Dot3(d, p)) {
@@ -115,7 +116,7 @@ void FollowRail(ScuffglideVehicle* ride, f32 h) {
   Normalise3(&n);
   ride->ground_normal_sum = ride->up_target = Vector4{n.x, n.y, n.z, 1.0f};
   const Vector4 x = Cross(Row(ride->ride_matrix, 2), d);
-  const f32 c = slide::Length3(x);
+  const f32 c = RideLength(x);
   f32 turn = (c < 150.0f * h ? c : 150.0f * h) * h * 12.0f;
   if (Dot3(x, Row(ride->ride_matrix, 1)) < 0.0f) turn = -turn;
   TurnAboutUp(ride, turn);
@@ -197,7 +198,7 @@ void ScuffglideVehicleSteer(ScuffglideVehicle* ride, f32 h) {
   f32 u = Clamp(r < 0.0f ? -root : (r > 0.0f ? root : 0.0f), -1.0f, 1.0f);
   f32 c = 2.0f;
   if (ride->on_ground != 0) {
-    u += GetRandFloat_(1.4f) * slide::Length3(ride->velocity) * 0.03125f;  // a wobble growing with speed
+    u += GetRandFloat_(1.4f) * RideLength(ride->velocity) * 0.03125f;  // a wobble growing with speed
     c = ride->crouch != 0 ? 1.3f : 4.0f;
   }
   s32 angle = 0;
@@ -287,11 +288,11 @@ void ScuffglideVehicleGroundResponse(ScuffglideVehicle* ride, const Vector4* nor
     Vector4 d{v.x, 0.0f, v.z, 0.0f};
     Normalise3(&d);
     Vector4 j{n.x * c * 0.5f, n.y * c * 0.5f, n.z * c * 0.5f, 0.0f};
-    if (slide::Length3(j) > 3.0f && Dot3(d, n) < -0.5f) {
+    if (RideLength(j) > 3.0f && Dot3(d, n) < -0.5f) {
       // A hard hit more or less head-on: the wall impact, and the ride bounces back.
       InstanceContext* rider = RideAgentInstance(ride->base.rider);
-      SlideEvent(ride->base.rider, kPoseWallImpact, rider);
-      SlideEvent(ride->base.partner, kPoseWallImpact, rider);
+      RideEvent(ride->base.rider, kPoseWallImpact, rider);
+      RideEvent(ride->base.partner, kPoseWallImpact, rider);
       j = Vector4{n.x * c * 1.3f, n.y * c * 1.3f, n.z * c * 1.3f, 0.0f};
     }
     v.x -= j.x, v.y -= j.y, v.z -= j.z;
@@ -310,7 +311,7 @@ void ScuffglideVehicleGroundResponse(ScuffglideVehicle* ride, const Vector4* nor
 void ScuffglideVehicleLimitSpeed(ScuffglideVehicle* ride, f32 h) {
   const f32 limit = ride->crouch != 0 ? ride->max_speed_crouched : ride->max_speed;
   Vector4& v = ride->velocity;
-  const f32 s = slide::Length3(v);
+  const f32 s = RideLength(v);
   if (s > limit) {
     Vector4 d = v;
     Normalise3(&d);
@@ -330,7 +331,7 @@ void ScuffglideVehicleAlignUp(ScuffglideVehicle* ride, const Vector4* target) {
   Vector4 b = *target;
   Normalise3(&b);
   Vector4 x = Cross(a, b);
-  if (!(slide::Length3(x) > 1e-4f)) return;
+  if (!(RideLength(x) > 1e-4f)) return;
   Normalise3(&x);
   s32 angle = 0;
   FUN_0018bec8_n32(&angle, Dot3(a, b));

@@ -20,7 +20,6 @@ inline void Normalise3(Vector4* v) {
   if (k == 0.0f) return;
   v->x *= k, v->y *= k, v->z *= k;
 }
-inline f32 Length3(const Vector4& v) { return gm::Sqrt(Dot3(v, v)); }
 // The points are close: squared distance below 0.01.
 inline bool Close(const Vector4& a, const Vector4& b) {
   const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

@@ -9,6 +9,7 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/object_contexts.h"
 #include "game/physics/contact_events.h"
+#include "game/vehicles/rolling_ride.h"
 #include "game/vehicles/sliding_ride.h"
 #include "game/vehicles/sliding_ride_math.h"
 #include "game/world/bounding_box.h"
@@ -30,24 +31,10 @@ constexpr u8 kHearsOwnTouches = 0x80;  // flag byte +5
 constexpr u32 kObjectContactSlot = 224;
 constexpr u32 kAgentTouchTable = 64;
 constexpr u32 kAgentTouchSlot = 64;
-constexpr u32 kExcludedRoom = 2 * kMaxLinks + 1;
+constexpr u32 kExcludedRoom = 2 * kMaxLinks;  // both attachment lists; the partner after them
 const Vector4 kHeadAxes{0.45f, 0.6f, 0.45f, 1.0f};
 
 GameNode* ObjectNode(InstanceContext* c) { return GetGameNode_(&c->nodes, kObjectNodeClassOfContext); }
-
-// The instances an instance's attachment links hold, appended to `out` (bounded by the list's own
-// room whatever its count word says).
-void AppendAttached(InstanceContext* instance, InstanceContext** out, u32* n) {
-  if (instance == nullptr) return;
-  auto* node = reinterpret_cast<AttachmentNode*>(GetGameNode_(&instance->nodes, kAttachmentNodeClass));
-  if (node == nullptr || node->links == nullptr) return;
-  const AttachmentLinkList* list = node->links;
-  const u32 count = LinkCount(list) < kMaxLinks ? LinkCount(list) : kMaxLinks;
-  for (u32 i = 0; i < count && *n < kExcludedRoom; ++i) {
-    if (list->entries[i] == nullptr) continue;
-    if (InstanceContext* object = LinkObject(list->entries[i])) out[(*n)++] = object;
-  }
-}
 
 }  // namespace
 
@@ -65,17 +52,14 @@ void ScuffglideVehicleCollideInstances(ScuffglideVehicle* ride, f32 h) {
   SkipInQuery(&q, rider);
   QueryChunkInstances(rider->chunk, &box, kNearbyKinds, &q);  // more than 20 found: the 20 are used
   InstanceContext* partner = RideAgentInstance(ride->base.partner);
-  InstanceContext* excluded[kExcludedRoom];
-  u32 excluded_count = 0;
-  AppendAttached(rider, excluded, &excluded_count);
-  AppendAttached(partner, excluded, &excluded_count);
-  if (partner != nullptr && excluded_count < kExcludedRoom) excluded[excluded_count++] = partner;
+  InstanceContext* excluded[kExcludedRoom + 1];
+  u32 excluded_count = InstancesAttachedTo(rider, excluded, kExcludedRoom);
+  excluded_count += InstancesAttachedTo(partner, excluded + excluded_count, kExcludedRoom - excluded_count);
+  if (partner != nullptr) excluded[excluded_count++] = partner;
   const u32 found = q.count < kQueryRoom ? q.count : kQueryRoom;
   for (u32 i = 0; i < found; ++i) {
     InstanceContext* other = GuestPointer<InstanceContext>(results[i]);
-    bool skip = false;
-    for (u32 k = 0; k < excluded_count && !skip; ++k) skip = excluded[k] == other;
-    if (!skip) ScuffglideVehicleCollideHulls(ride, other, h);
+    if (!RideExcludes(excluded, excluded_count, other)) ScuffglideVehicleCollideHulls(ride, other, h);
   }
 }
 

@@ -38,7 +38,6 @@ void ApplyStartSize(TumblefrayVehicle* ride, DynamicBody* body) {
   sized->size = ride->radius;
 }
 
-f32 Length3(const Vector4& v) { return gm::Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // The resistance factor of the grounded drive (stored as 0.07 x a, the roll friction).
 f32 Resistance(f32 horizontal_speed, f32 c, f32 s) {
@@ -172,7 +171,7 @@ void TumblefrayVehicleStickPush(TumblefrayVehicle* ride, s32 on_ground) {
 void TumblefrayVehicleDrag(VehicleBase* ride) {
   DynamicBody* body = RideBody(ride);
   const Vector4& v = body->rigid.velocity;
-  const f32 s = Length3(v);
+  const f32 s = RideLength(v);
   const f32 k = s < 0.09f ? 0.0f : (s - 0.09f) * -0.005f;
   const f32 mk = body->rigid.mass * k;
   body->rigid.frame_force.x += mk * v.x;
@@ -183,7 +182,7 @@ void TumblefrayVehicleDrag(VehicleBase* ride) {
 void TumblefrayVehicleSpinDrag(VehicleBase* ride) {
   DynamicBody* body = RideBody(ride);
   const Vector4& w = body->rigid.angular_velocity;
-  const f32 s = Length3(w);
+  const f32 s = RideLength(w);
   const f32 k = s < 0.09f ? 0.0f : (s - 0.09f) * -0.0025f;
   body->rigid.frame_torque.x += k * w.x;
   body->rigid.frame_torque.y += k * w.y;

@@ -46,8 +46,6 @@ constexpr u32 kExcludedRoom = 19;
 
 DynamicBody* Body(TumblefrayVehicle* ride) { return RideBody(&ride->base); }
 InstanceContext* RiderInstance(TumblefrayVehicle* ride) { return RideAgentInstance(ride->base.rider); }
-const Vector4& Position(DynamicBody* body) { return *RigidBodyPosition(&body->rigid); }
-f32 LengthSquared(const Vector4& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
 
 // Both characters hear the event, the rider first.
 void TellBoth(TumblefrayVehicle* ride, u32 event) {
@@ -75,7 +73,7 @@ void Drive(TumblefrayVehicle* ride, f32 dt) {
 void ChargeFromRolling(TumblefrayVehicle* ride, DynamicBody* body, u32 touching, f32 dt) {
   if ((touching & kRideTouching) != 0) {
     const Vector4& v = body->rigid.velocity;
-    const f32 u = gm::Sqrt(LengthSquared(v)) * dt;
+    const f32 u = RideLength(v) * dt;
     if (ride->on_sticky_surface != 0) {
       ride->charge += 0.01f * u;
     } else {
@@ -91,18 +89,6 @@ void ChargeFromRolling(TumblefrayVehicle* ride, DynamicBody* body, u32 touching,
   }
 }
 
-bool Excluded(InstanceContext* const* list, u32 n, InstanceContext* o) {
-  for (u32 i = 0; i < n; ++i) {
-    if (list[i] == o) return true;
-  }
-  return false;
-}
-
-u32 AttachedTo(InstanceContext* c, InstanceContext** out, u32 room) {
-  if (c == nullptr) return 0;
-  auto* node = reinterpret_cast<AttachmentNode*>(GetGameNode_(&c->nodes, kAttachmentNodeClass));
-  return node == nullptr ? 0 : AttachedInstances(GuestAddress(node->links), out, room);
-}
 
 // Every hull of o that the ball's sphere overlaps: the surface message and the touches.
 void TouchHulls(TumblefrayVehicle* ride, DynamicBody* body, InstanceContext* o) {
@@ -117,7 +103,7 @@ void TouchHulls(TumblefrayVehicle* ride, DynamicBody* body, InstanceContext* o) 
     if (hull == nullptr) continue;
     FUN_0018ef98(&m);
     Vector4 local{}, push{};
-    MultiplyMatrixByVector(&m, &Position(body), &local);
+    MultiplyMatrixByVector(&m, DynamicBodyPosition(body), &local);
     if (SphereInHull(hull, &local, &push, ride->radius) == 0) continue;
     SendSurfaceContactMessage(GuestPointer<void>(ride->base.rider), CollisionSurfaceAt(HullSurfaceIndex(info, j)));
     Vector4 reverse{-v.x, -v.y, -v.z, 1.0f};
@@ -162,7 +148,7 @@ void TumblefrayVehicleRollFrame(TumblefrayVehicle* ride, f32 dt) {
   if (v.y < -120.0f) RideEvent(ride->base.rider, kFallEvent, RiderInstance(ride));
   const Vector4& w = body->rigid.angular_velocity;
   const f32 mx = RideStickX(&ride->base), mz = RideStickZ(&ride->base);
-  const bool resting = (v.x * v.x + v.z * v.z) + LengthSquared(w) < 0.4f && mx * mx + mz * mz < 0.010000001f;
+  const bool resting = (v.x * v.x + v.z * v.z) + gm::LengthSquared3(&w) < 0.4f && mx * mx + mz * mz < 0.010000001f;
   if (!resting) {
     ride->state_timer = 0.0f;
   } else {
@@ -185,7 +171,7 @@ s32 TumblefrayVehicleOnGround(TumblefrayVehicle* ride) {
   PlacementQuery q;
   InitBallQuery(&q, results, kGroundRoom, 16, rider);
   q.skipped[1] = GuestAddress(RideAgentInstance(ride->other_rider));
-  const Vector4& c = Position(body);
+  const Vector4& c = *DynamicBodyPosition(body);
   const Vector4 origin{c.x, (c.y - ride->radius) + 0.05f, c.z, c.w};
   Vector4 down{0.0f, -0.1f, 0.0f, 1.0f};
   return LineOfSight(rider->chunk, &origin, &down, 16, &q, kGroundKinds) != 0 ? 1 : 0;
@@ -201,7 +187,7 @@ void TumblefrayVehicleStop(TumblefrayVehicle* ride) {
   const f32 k = RSQRT_n32(&up, 2.5e-9f);
   up = Vector4{up.x * k, up.y * k, up.z * k, up.w};
   Vector4 axis{-up.z, 0.0f, up.x, 1.0f};
-  if (LengthSquared(axis) > 5e-5f) {
+  if (gm::LengthSquared3(&axis) > 5e-5f) {
     const f32 ka = RSQRT_n32(&axis, 2.5e-9f);
     axis = Vector4{axis.x * ka, 0.0f, axis.z * ka, 1.0f};
     s32 angle = 0;
@@ -235,22 +221,13 @@ void TumblefrayVehicleStoppedFrame(TumblefrayVehicle* ride, f32 dt) {
   TumblefrayVehicleDrag(&ride->base);
   TumblefrayVehicleSpinDrag(&ride->base);
   TumblefrayVehicleWobble(ride, dt);
-  const f32 t2 = 2.0f * ride->state_timer;
-  const f32 t = t2 < 1.0f ? t2 : 1.0f;
-  const f32 s = 3.0f * (t * t) - 2.0f * (t * t * t);
-  Vector4 q{};
-  FUN_00187890_n32(&q, &ride->open_from_rotation, &ride->open_to_rotation, s);
-  Matrix4x4 m;
-  InitIdentityMatrix(&m);
-  Rotate_(&m, &q);
-  const Vector4& c = Position(body);
-  m.m[12] = c.x, m.m[13] = c.y, m.m[14] = c.z, m.m[15] = c.w;
-  FUN_00291cb8(&body->rigid, &m);
+  RideEaseBodyTurn(body, ride->open_from_rotation, ride->open_to_rotation, 2.0f * ride->state_timer,
+                   *DynamicBodyPosition(body));
   TumblefrayVehicleComputeRiderPlacement(ride);
   TumblefrayVehiclePlaceRiders(ride);
   ride->state_timer += dt;
   const f32 mx = RideStickX(&ride->base), mz = RideStickZ(&ride->base);
-  const f32 motion = LengthSquared(body->rigid.angular_velocity) + LengthSquared(body->rigid.velocity);
+  const f32 motion = gm::LengthSquared3(&body->rigid.angular_velocity) + gm::LengthSquared3(&body->rigid.velocity);
   if (ride->state_timer > 8.0f || mx * mx + mz * mz > 0.040000003f || motion > 0.8f) TumblefrayVehicleRoll(ride);
 }
 
@@ -308,19 +285,19 @@ void TumblefrayVehicleLaySkidMarks(TumblefrayVehicle* ride, s32 on_ground) {
   DynamicBody* body = Body(ride);
   const Vector4& v = body->rigid.velocity;
   const Vector4 flat{v.x, 0.0f, v.z, v.w};
-  if (on_ground == 0 || !(gm::Sqrt(LengthSquared(flat)) > 0.1f)) {
+  if (on_ground == 0 || !(RideLength(flat) > 0.1f)) {
     IdleSkidMarks(&ride->first_trail);
     IdleSkidMarks(&ride->second_trail);
     return;
   }
-  const Vector4& c = Position(body);
+  const Vector4& c = *DynamicBodyPosition(body);
   const Vector4 p{c.x, c.y - 0.866f * ride->radius, c.z, c.w};
   const f32 k = RSQRT_n32(&flat, 2.5e-9f);
   const Vector4 side_raw{-(flat.z * k), 0.0f, flat.x * k, 0.0f};
   const f32 ks = RSQRT_n32(&side_raw, 2.5e-9f);
   const Vector4 side{side_raw.x * ks, 0.0f, side_raw.z * ks, 1.0f};
   const Vector4 other{-side.x, -side.y, -side.z, 1.0f};
-  ContactList* contacts = DynamicBodyCache(body);
+  ContactList* contacts = FUN_002922a0(body);
   LaySkidMark(&ride->first_trail, &p, &side, contacts, 0.5f * ride->radius, 0.16f);
   LaySkidMark(&ride->second_trail, &p, &other, contacts, 0.5f * ride->radius, 0.16f);
 }
@@ -328,7 +305,7 @@ void TumblefrayVehicleLaySkidMarks(TumblefrayVehicle* ride, s32 on_ground) {
 void TumblefrayVehicleHitInstances(TumblefrayVehicle* ride) {
   DynamicBody* body = Body(ride);
   InstanceContext* rider = RiderInstance(ride);
-  BoundingBox box{Position(body), Position(body)};
+  BoundingBox box{*DynamicBodyPosition(body), *DynamicBodyPosition(body)};
   GrowBox(&box, ride->radius);
   u32 results[kTouchRoom];
   PlacementQuery q;
@@ -336,13 +313,13 @@ void TumblefrayVehicleHitInstances(TumblefrayVehicle* ride) {
   QueryChunkInstances(rider->chunk, &box, kTouchKinds, &q);
   InstanceContext* excluded[kExcludedRoom + 1];
   InstanceContext* other = RideAgentInstance(ride->other_rider);
-  u32 n = AttachedTo(rider, excluded, kExcludedRoom);
-  n += AttachedTo(other, excluded + n, kExcludedRoom - n);
+  u32 n = InstancesAttachedTo(rider, excluded, kExcludedRoom);
+  n += InstancesAttachedTo(other, excluded + n, kExcludedRoom - n);
   excluded[n++] = other;
   const u32 found = q.count < kTouchRoom ? q.count : kTouchRoom;
   for (u32 i = 0; i < found; ++i) {
     InstanceContext* o = GuestPointer<InstanceContext>(results[i]);
-    if ((o->flags & kSolidInstance) != 0 || Excluded(excluded, n, o)) continue;
+    if ((o->flags & kSolidInstance) != 0 || RideExcludes(excluded, n, o)) continue;
     TouchHulls(ride, body, o);
   }
 }

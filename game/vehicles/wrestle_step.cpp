@@ -22,13 +22,10 @@ constexpr u32 kStruggleValue = 100;   // f32 of that object
 constexpr f32 kStray = 9.0f;
 
 DynamicBody* Body(WrestleVehicle* ride) { return RideBody(&ride->base); }
-const Vector4& Position(DynamicBody* body) { return *RigidBodyPosition(&body->rigid); }
-f32 LengthSquared(const Vector4& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
-f32 Length(const Vector4& v) { return gm::Sqrt(LengthSquared(v)); }
 
 // p shortened to `most` when it is longer.
 Vector4 Limited(Vector4 p, f32 most) {
-  if (Length(p) > most) {
+  if (RideLength(p) > most) {
     const f32 k = RSQRT_n32(&p, 2.5e-9f) * most;
     p = Vector4{p.x * k, p.y * k, p.z * k, p.w};
   }
@@ -36,7 +33,7 @@ Vector4 Limited(Vector4 p, f32 most) {
 }
 
 f32 HomeDistance(WrestleVehicle* ride, DynamicBody* body) {
-  const Vector4& c = Position(body);
+  const Vector4& c = *DynamicBodyPosition(body);
   const f32 dx = ride->anchor.x - c.x, dz = ride->anchor.z - c.z;
   return gm::Sqrt(dx * dx + dz * dz);
 }
@@ -74,10 +71,10 @@ f32 WrestleTippingHeight(WrestleVehicle* ride, const Vector4* axis) {
 
 f32 WrestleStruggle(const WrestleVehicle* ride) {
   Vector4 a = ride->stick_direction, b = ride->push_vector;
-  if (!(LengthSquared(a) > 1e-4f) || !(LengthSquared(b) > 1e-4f)) return 0.0f;
+  if (!(gm::LengthSquared3(&a) > 1e-4f) || !(gm::LengthSquared3(&b) > 1e-4f)) return 0.0f;
   Vector4* const both[2] = {&a, &b};
   for (Vector4* v : both) {
-    if (LengthSquared(*v) > 1.0f) {
+    if (gm::LengthSquared3(v) > 1.0f) {
       const f32 k = RSQRT_n32(v, 2.5e-9f);
       *v = Vector4{v->x * k, v->y * k, v->z * k, v->w};
     }
@@ -103,17 +100,8 @@ void WrestleVehicleStep(WrestleVehicle* ride, f32 dt) {
 }
 
 s32 WrestleVehiclePinnedFrame(WrestleVehicle* ride) {
-  const f32 share = ride->pin_timer / 0.7f;
-  const f32 t = share < 1.0f ? share : 1.0f;
-  const f32 s = 3.0f * (t * t) - 2.0f * (t * t * t);
-  Vector4 q{};
-  FUN_00187890_n32(&q, &ride->pin_from_rotation, &ride->pin_to_rotation, s);
-  Matrix4x4 m;
-  InitIdentityMatrix(&m);
-  Rotate_(&m, &q);
-  const Vector4& p = ride->pin_position;
-  m.m[12] = p.x, m.m[13] = p.y, m.m[14] = p.z, m.m[15] = p.w;
-  FUN_00291cb8(&Body(ride)->rigid, &m);
+  RideEaseBodyTurn(Body(ride), ride->pin_from_rotation, ride->pin_to_rotation, ride->pin_timer / 0.7f,
+                   ride->pin_position);
   return WrestleVehicleComputeRiderPlacement(ride);
 }
 
@@ -164,7 +152,7 @@ void WrestleVehicleStartPin(WrestleVehicle* ride, const Vector4* up) {
   Vector4 r{0.0f, 1.0f, 0.0f, 1.0f};
   TransformVector_(&place->matrix, &r, &r);
   Vector4 axis{r.y * up->z - r.z * up->y, r.z * up->x - r.x * up->z, r.x * up->y - r.y * up->x, 1.0f};
-  if (!(LengthSquared(axis) > 5e-5f)) {
+  if (!(gm::LengthSquared3(&axis) > 5e-5f)) {
     ride->pin_to_rotation = ride->pin_from_rotation;
     return;
   }
@@ -196,11 +184,11 @@ void WrestleVehicleStepTactic(WrestleVehicle* ride) {
 
 void WrestleVehicleHeadHome(WrestleVehicle* ride) {
   DynamicBody* body = Body(ride);
-  if (Length(body->rigid.angular_velocity) > 30.0f) {
+  if (RideLength(body->rigid.angular_velocity) > 30.0f) {
     ride->behaviour = kCreatureChoose;
     return;
   }
-  const Vector4& c = Position(body);
+  const Vector4& c = *DynamicBodyPosition(body);
   const Vector4 home{ride->anchor.x - c.x, 0.0f, ride->anchor.z - c.z, 0.0f};
   const f32 k = RSQRT_n32(&home, 2.5e-9f);
   const Vector4& v = body->rigid.velocity;
@@ -210,7 +198,7 @@ void WrestleVehicleHeadHome(WrestleVehicle* ride) {
 }
 
 void PullToAnchor(WrestleVehicle* ride) {
-  const Vector4& c = Position(Body(ride));
+  const Vector4& c = *DynamicBodyPosition(Body(ride));
   Push(ride, Limited(Vector4{ride->anchor.x - c.x, ride->anchor.y - c.y, ride->anchor.z - c.z, 1.0f}, 2.0f));
   if (ride->behaviour_timer > 1.5f) ride->behaviour = kCreatureChoose;
 }
@@ -257,7 +245,7 @@ void WrestleVehiclePressDown(WrestleVehicle* ride) {
   TransformVector_(&body->rigid.body_to_world, &ride->top_axis, &w);
   const Vector4 flat{w.x, 0.0f, w.z, 0.0f};
   const f32 k = RSQRT_n32(&flat, 2.5e-9f);
-  const f32 speed = 5.0f * Length(w) + 2.0f;
+  const f32 speed = 5.0f * RideLength(w) + 2.0f;
   const Vector4& v = body->rigid.velocity;
   const Vector4 p{((flat.x * k) * speed - v.x) * 0.25f, -v.y * 0.25f, ((flat.z * k) * speed - v.z) * 0.25f, 1.0f};
   const f32 grown = 0.3f * ride->behaviour_timer + 0.4f;

@@ -1,6 +1,6 @@
-// Attachment nodes: the link records, the link list's append rules and removals, the linked-instance
-// list, the node's per-frame step and the node framework's glue (registration, chunk crossing,
-// queueing for destruction).
+// Attachment nodes: the link records, the link list's append rules and removals, the instances a
+// list holds, the linked-instance list, the node's per-frame step and the node framework's glue
+// (registration, chunk crossing, queueing for destruction).
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -151,6 +151,34 @@ QT_TEST(AttachmentLinks, RemovalKeepsLinkOrderAndMovesTheLastEntry) {
   u32 objects[kMaxLinks];
   QT_EXPECT_EQ(CollectLinkedObjects(node->links, objects), 3u);
   QT_EXPECT_EQ(objects[2], GuestAddress(o[3]));
+}
+
+QT_TEST(AttachmentLinks, AttachedInstancesKeepToTheRoomAndTheList) {
+  InstanceContext* owner = qt::NewPlacedContext(nullptr, 0, 0, 0);
+  InstanceContext* o[3];
+  for (u32 i = 0; i < 3; ++i) o[i] = qt::NewPlacedContext(nullptr, static_cast<f32>(i), 0, 0);
+  AttachmentNode* node = NodeWithObjects(owner, o, 3);
+  InstanceContext* out[kMaxLinks + 1];
+  QT_EXPECT_EQ(AttachedInstances(node->links, out, 19), 3u);
+  QT_EXPECT_EQ(out[0], o[0]);
+  QT_EXPECT_EQ(out[2], o[2]);
+  out[2] = owner;
+  QT_EXPECT_EQ(AttachedInstances(node->links, out, 2), 2u);
+  QT_EXPECT_EQ(out[2], owner);  // nothing written past the room
+  QT_EXPECT_EQ(InstancesAttachedTo(owner, out, 19), 3u);
+  QT_EXPECT_EQ(out[1], o[1]);
+  // A count field beyond the list's 16 entries reads no further than the list; its unused entries
+  // give no instance.
+  node->links->count |= 0x1Fu;
+  out[kMaxLinks] = owner;
+  QT_EXPECT_EQ(AttachedInstances(node->links, out, 40), kMaxLinks);
+  QT_EXPECT_EQ(out[3], nullptr);
+  QT_EXPECT_EQ(out[kMaxLinks], owner);
+  // No list, no instance or no attachment node: none, and no node is made for the asking.
+  QT_EXPECT_EQ(AttachedInstances(nullptr, out, 19), 0u);
+  QT_EXPECT_EQ(InstancesAttachedTo(nullptr, out, 19), 0u);
+  QT_EXPECT_EQ(InstancesAttachedTo(o[0], out, 19), 0u);
+  QT_EXPECT_EQ(GetGameNode_(&o[0]->nodes, kAttachmentNodeClass), nullptr);
 }
 
 QT_TEST(AttachmentLinks, SlotsAndTheUnslottedLink) {

@@ -1,8 +1,10 @@
-// Dynamic bodies and the object kinds: what the adder makes, the tuning setters, putting the owner
-// at the body's centre, the move that adds the centre offset unturned, and the destructors.
+// Dynamic bodies and the object kinds: what the adder makes, the contact list made on first use,
+// the tuning setters, putting the owner at the body's centre, the move that adds the centre offset
+// unturned, and the destructors.
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/physics/body_table.h"
+#include "game/physics/contact_list.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -62,6 +64,38 @@ QT_TEST(DynamicBody, TuningSetters) {
   DynamicBody* hull = NewBody(kHull);
   SetBodyCollider(hull, 0.25f, 1);
   QT_EXPECT_EQ(reinterpret_cast<HullBody*>(hull)->hulls, nullptr);
+}
+
+QT_TEST(DynamicBody, ContactListMadeOnFirstUse) {
+  DynamicBody* body = NewBody(kSized);
+  QT_ASSERT_EQ(body->contact_list, 0u);
+  ContactList* list = FUN_002922a0(body);
+  QT_ASSERT_TRUE(list != nullptr);
+  QT_EXPECT_EQ(body->contact_list, GuestAddress(list));
+  QT_EXPECT_EQ(list->owner, GuestAddress(body->owner));
+  QT_EXPECT_EQ(list->mask, 80u);
+  QT_EXPECT_EQ(list->cursor, 0xFFFFu);
+  FUN_00292468(body, 16);  // the same list, given the mask
+  QT_EXPECT_EQ(FUN_002922a0(body), list);
+  QT_EXPECT_EQ(list->mask, 16u);
+  // A body without a list gets one from the mask setter.
+  DynamicBody* other = NewBody(kHull);
+  FUN_00292468(other, 16);
+  QT_ASSERT_TRUE(other->contact_list != 0);
+  QT_EXPECT_TRUE(other->contact_list != body->contact_list);
+  QT_EXPECT_EQ(GuestPointer<ContactList>(other->contact_list)->mask, 16u);
+  // The destructor frees the list with the body's other records.
+  const u32 items = qt::HeapItemsInUse();
+  FUN_00292a68(reinterpret_cast<SizedBody*>(body), 0);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
+}
+
+QT_TEST(DynamicBody, RefusedContactListKeepsNone) {
+  DynamicBody* body = NewBody(kSized);
+  qt::FillHeap();
+  QT_EXPECT_EQ(FUN_002922a0(body), nullptr);
+  FUN_00292468(body, 16);  // nothing to give the mask to
+  QT_EXPECT_EQ(body->contact_list, 0u);
 }
 
 QT_TEST(DynamicBody, OwnerStandsAtTheTurnedCentreOffset) {

@@ -27,6 +27,8 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
       {"body adder", 0x00290880u, qt::PortIndex(&FUN_00290880)},
       {"body removal", 0x00292E90u, qt::PortIndex(&FUN_00292e90)},
       {"DynamicBody destructor", 0x00292300u, qt::PortIndex(&FUN_00292300)},
+      {"body contact list", 0x002922A0u, qt::PortIndex(&FUN_002922a0)},
+      {"body contact mask", 0x00292468u, qt::PortIndex(&FUN_00292468)},
       {"place at a matrix", 0x00291CB8u, qt::PortIndex(&FUN_00291cb8)},
       {"damping", 0x00291EA8u, qt::PortIndex(&FUN_00291ea8_n32)},
       {"spring", 0x0028A9F0u, qt::PortIndex(&FUN_0028a9f0_n32)},
