@@ -8,6 +8,7 @@
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
@@ -15,6 +16,7 @@
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
+#include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_set.h"
 #include "game/testkit/builders.h"
@@ -335,5 +337,44 @@ QT_TEST(GroundTouches, PassableMarking) {
   FUN_00135568(nullptr, set, kBit);
   for (u32 i = 0; i < n; ++i) {
     if (((set->a.volumes[i].kind & kVolumeDetectOnly) != 0) != cases[i].passable) QT_FAIL(cases[i].label);
+  }
+}
+
+namespace {
+u32 HoldsAnObject(GameNode*) { return 1; }
+u32 ObjectNodeClass(GameNode*) { return 1; }
+}  // namespace
+
+// The object a follower holds goes to the midpoint of the pair's link points, unless a point lies
+// 1000 or farther from the origin.
+QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
+  struct Case {
+    const char* label;
+    f32 leader_x, follower_x;
+    bool moved;
+  } cases[] = {
+      {"near points", 1.0f, 3.0f, true},
+      {"just inside", 999.0f, 997.0f, true},
+      {"the follower's point at 1000", 998.0f, 1000.0f, false},
+      {"the leader's point past 1000", -1001.0f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    Pair p = NewPair();
+    FUN_00132ca8(p.leader, p.follower);
+    LinkOf(p.leader)->flags |= 0x200;  // the pair holds an object
+    LinkOf(p.leader)->link_point = Vector4{c.leader_x, 0.0f, 0.0f, 1.0f};
+    LinkOf(p.follower)->link_point = Vector4{c.follower_x, 0.0f, 0.0f, 1.0f};
+    void* memory = MemoryAllocate(288);
+    GameNode* node = qt::NewKitNode(memory, 288,
+                                    qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
+    RegisterNodeWithContext(p.b.context, 1, node);
+    InstanceContext* held = qt::NewContext(nullptr);
+    *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
+    TimeClock clock = Clock(0, 0);
+    FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
+    RotateAndTranslate(held->place);
+    const f32 x = held->place->matrix.m[12];
+    const f32 expected = c.moved ? (c.leader_x + c.follower_x) * 0.5f : 0.0f;
+    if (x != expected) QT_FAIL(c.label);
   }
 }
