@@ -15,8 +15,10 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
+#include "game/world/chunk_link.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr u32 kLinkMarked = 0x2000;
 constexpr u32 kEventLinked = 65;
 constexpr u32 kEventUnlinked = 66;
 constexpr u32 kModeMask = 0xFF;
+constexpr u8 kViewCarriesLinks = 0x4;  // byte +2 of a chunk link view
 
 Vector4 Origin() {
   Vector4 v = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
@@ -112,10 +115,10 @@ CoopLink* FUN_0014d7f8(CoopLink* l, PlayableCharacterContext* owner, PlayableCha
     RotateAndTranslate(place);
     const f32* row = &place->matrix.m[12];
     l->target = Vector4{row[0], row[1], row[2], row[3]};
-    l->values_520[0] = 0.0f;
-    l->values_520[1] = 1.0f;
+    l->carried.z = 0.0f;
+    l->carried.w = 1.0f;
     l->distance = 1.0f;
-    l->carried[0] = l->carried[1] = 0.0f;
+    l->carried.x = l->carried.y = 0.0f;
   }
   l->link_point = l->vector_240 = l->vector_256 = Origin();
   l->distance_80 = Exact(1e10f);
@@ -147,6 +150,18 @@ void FUN_00132dc0(PlayableCharacterContext* a) {
   if (b != nullptr && b->coop_link != nullptr) UnlinkSide(b, kPoseFollower);
 }
 
+s32 FUN_0015fd10(CoopLink* link, u32, LinkView* view) {
+  if ((reinterpret_cast<const u8*>(view)[2] & kViewCarriesLinks) == 0) return 0;
+  if ((link->flags & kLinkLeaderSide) == 0) {
+    TransformVectorThroughLink(view, &link->target, 1);
+    TransformVectorThroughLink(view, &link->carried, 0);
+    return 1;
+  }
+  TransformThroughLink(view, &link->matrix, 1);
+  auto* follower = static_cast<InstanceContext*>(HolderTarget(&link->follower));
+  return follower != nullptr && MoveInstanceAcrossChunkLink(follower, view) != nullptr ? 1 : 0;
+}
+
 namespace {
 const ClassTableSlot kCoopLinkSlots[] = {{8, 0, ClassMethod(&DestroyLink)},
                                          {16, 0, ClassMethod(&FUN_0015f9a8)},
@@ -157,5 +172,6 @@ QR_CLASS_TABLE(CoopLink, qr::guest::kCoopLinkMethods, kCoopLinkSlots);
 QR_RETAIL_PORT(0x0014D7F8, FUN_0014d7f8);
 QR_RETAIL_PORT(0x00132CA8, FUN_00132ca8);
 QR_RETAIL_PORT(0x00132DC0, FUN_00132dc0);
+QR_RETAIL_PORT(0x0015FD10, FUN_0015fd10);
 QR_RETAIL_PORT(0x00160570, FUN_00160570);
 QR_RETAIL_PORT(0x001603E0, FUN_001603e0);

@@ -10,8 +10,8 @@
 #include "game/instances/reference.h"
 #include "game/platform/module.h"
 
-struct ChunkData;
 struct InstanceCreationHelperPlayableCharacter;
+struct LinkView;
 struct PlayableCharacterContext;
 struct TimeClock;
 
@@ -38,8 +38,7 @@ struct CoopLink {
   u32 word_428;
   Matrix4x4 matrix;                 // +432 carried into a new chunk's frame (leader)
   Vector4 target;                   // +496 follow target point (follower)
-  f32 carried[2];                   // +512 carried on a chunk change (follower)
-  f32 values_520[2];                // +520 0.0 and 1.0
+  Vector4 carried;                  // +512 direction turned on a chunk change (follower); (0, 0, 0, 1) at link time
   f32 distance;                     // +528 read for the blend weight
   f32 ramp;                         // +532
   u32 words_536[2];
@@ -52,7 +51,7 @@ static_assert(offsetof(CoopLink, word_272) == 272);
 static_assert(offsetof(CoopLink, swing_stamp) == 416);
 static_assert(offsetof(CoopLink, matrix) == 432);
 static_assert(offsetof(CoopLink, target) == 496);
-static_assert(offsetof(CoopLink, values_520) == 520);
+static_assert(offsetof(CoopLink, carried) == 512);
 static_assert(offsetof(CoopLink, ramp) == 532);
 static_assert(sizeof(CoopLink) == 544);
 
@@ -81,8 +80,10 @@ s32 FUN_00132ca8(PlayableCharacterContext* leader, PlayableCharacterContext* fol
 // Breaks the character's link (and its follower's); written for a leader (see the body). Also known as
 // `CharacterAgent::Unlink`.
 void FUN_00132dc0(PlayableCharacterContext* character);
-// A link's chunk change: 0 unless bit 2 of the chunk's byte +2 is set.
-s32 FUN_0015fd10(CoopLink* link, u32 unused, ChunkData* chunk);
+// A link's chunk change across `link_view` (0 unless the view's byte +2 has bit 0x4): a follower's
+// target point and direction are carried into the far chunk's frame (1); a leader's matrix is, and
+// its follower is offered to the far chunk (1 when it moved there).
+s32 FUN_0015fd10(CoopLink* link, u32 unused, LinkView* link_view);
 
 // The leader's and the follower's link points (1) when the pair holds an object between them.
 s32 FUN_0013fbc0(PlayableCharacterContext* character, Vector4* leader_point, Vector4* follower_point);

@@ -12,8 +12,11 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/props_holder.h"
 #include "game/libc/string.h"
+#include "game/objects/object_contexts.h"
 #include "game/objects/playable_character_context.h"
+#include "game/physics/contact_set.h"
 #include "game/platform/eabi.h"
 #include "game/platform/ports.h"
 #include "game/world/collision_surface.h"
@@ -33,6 +36,19 @@ constexpr u32 kKindOrder[9] = {0x1000, 0x2000, 0x4000, 0x100000, 0x8000, 0x10000
 bool Leader(PlayableCharacterContext* c) { return (CharacterBody(c)->requests & kPoseLeader) != 0; }
 bool Follower(PlayableCharacterContext* c) { return (CharacterBody(c)->requests & kPoseFollower) != 0; }
 bool OnInstance(const PlayableCharacterContext* c) { return (c->state & 0xE00) == kOnInstance; }
+
+constexpr u32 kNodeContextWord = 24;  // a node's object context, a character node's agent
+constexpr u32 kPassingModes[2] = {13, 14};
+
+// A character in a motion mode that lets it pass what its kind bit would stop.
+bool PassesAsCharacter(InstanceContext* instance) {
+  GameNode* node = GetGameNode_(&instance->nodes, kCharacterNodeClass);
+  if (node == nullptr) return false;
+  auto* agent = *GuestPointer<PlayableCharacterContext*>(GuestAddress(node) + kNodeContextWord);
+  if (agent == nullptr) return false;
+  const u32 mode = ModeOf(agent);
+  return mode == kPassingModes[0] || mode == kPassingModes[1];
+}
 
 GameNode* ModelNode(PlayableCharacterContext* c) { return GetGameNode_(&c->common.base.owner->nodes, kModelNodeClass); }
 
@@ -182,6 +198,21 @@ u32 FUN_00131f20(PlayableCharacterContext* c, const Vector4* normal) {
   return first == 4 ? 15u : 16u;
 }
 
+void FUN_00135568(PlayableCharacterContext*, ContactSet* set, u32 k) {
+  if (k == 0 || k >= 32) return;
+  const s32 count = set->a.count < static_cast<s32>(kVolumesPerList) ? set->a.count : kVolumesPerList;
+  for (s32 i = 0; i < count; ++i) {
+    ContactVolume& v = set->a.volumes[i];
+    if ((v.kind & kVolumeHull) == 0) continue;
+    auto* instance = GuestPointer<InstanceContext>(v.owner);
+    GameNode* main = instance != nullptr ? MainObjectNode(instance) : nullptr;
+    if (main == nullptr) continue;
+    const auto* x = *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(main) + kNodeContextWord);
+    if (x == nullptr || x->holder == nullptr) continue;  // no object to judge by
+    if (((x->holder->instance_flags >> k) & 1u) == 0 || PassesAsCharacter(instance)) v.kind |= kVolumeDetectOnly;
+  }
+}
+
 QR_RETAIL_PORT(0x0013F5C8, FUN_0013f5c8);
 QR_RETAIL_PORT(0x00132F20, FUN_00132f20);
 QR_RETAIL_PORT(0x0013F748, FUN_0013f748);
@@ -189,3 +220,4 @@ QR_RETAIL_PORT(0x00132018, FUN_00132018);
 QR_RETAIL_PORT(0x00132748, FUN_00132748);
 QR_RETAIL_PORT(0x001377C8, FUN_001377c8);
 QR_RETAIL_PORT(0x00131F20, FUN_00131f20);
+QR_RETAIL_PORT(0x00135568, FUN_00135568);

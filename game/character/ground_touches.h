@@ -7,6 +7,7 @@
 #include "game/platform/module.h"
 
 struct CollisionSurface;
+struct ContactSet;
 struct GameNode;
 struct InstanceContext;
 struct PlayableCharacterContext;
@@ -28,3 +29,7 @@ void FUN_001377c8(PlayableCharacterContext* character, InstanceContext* touched,
                   const Vector4* direction);
 // The code FUN_00132018 would choose, 15 and 16 for its double notifications.
 u32 FUN_00131f20(PlayableCharacterContext* character, const Vector4* normal);
+// Marks passable (kVolumeDetectOnly) each instance volume of the set's solid list whose object's
+// instance flags lack bit `kind_bit`, or have it while the instance is a character in motion mode 13
+// or 14. Nothing for bit 0, or a bit number past the word.
+void FUN_00135568(PlayableCharacterContext* unused, ContactSet* set, u32 kind_bit);

@@ -13,6 +13,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_props.h"
 #include "game/instances/layout_instance.h"
+#include "game/instances/layout_trigger.h"
 #include "game/instances/placement_store.h"
 #include "game/instances/props_holder.h"
 #include "game/loading/chunk_data.h"
@@ -22,6 +23,7 @@
 #include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
+#include "game/script/trigger_node.h"
 #include "game/world/collision_information.h"
 
 namespace {
@@ -38,6 +40,7 @@ constexpr s32 kSlotTypes = 7;
 constexpr s32 kAlwaysTakesSlot = 6;
 constexpr u32 kFixedPlacementKind = 0x10000;  // bits 13-19 of the object's word +8 equal 8
 constexpr u32 kPlacementKindMask = 0xFE000;
+constexpr u32 kCameraAlwaysTells = 1;  // bit 0 of a camera layout's value word
 
 u32* Word(GameNode* node, u32 offset) { return GuestPointer<u32>(GuestAddress(node) + offset); }
 GameNode* Node(InstanceContext* c, u32 kind) { return GetGameNode_(&c->nodes, kind); }
@@ -132,5 +135,16 @@ InstanceContext* FUN_0012dee0(GameResourceManager* m, ChunkEntry* entry, GameObj
 
 u32 FUN_0013f180() { return 1; }
 
+GameNode* FUN_0013f1b8(GameResourceManager* m, ChunkEntry* entry, const LayoutTrigger* camera, InstanceContext* c) {
+  GameNode* node = CreateCameraNode(m, entry, const_cast<LayoutTrigger*>(camera), c);
+  if (node == nullptr) return nullptr;
+  auto* trigger = reinterpret_cast<BaseTriggerNode*>(node);
+  if ((camera->value & kCameraAlwaysTells) != 0) trigger->word |= kTriggerAlways;
+  trigger->node_classes = camera->value;
+  if (c != nullptr) SetContextClockNumber(c, 1);
+  return node;
+}
+
 QR_RETAIL_PORT(0x0012DEE0, FUN_0012dee0);
 QR_RETAIL_PORT(0x0013F180, FUN_0013f180);
+QR_RETAIL_PORT(0x0013F1B8, FUN_0013f1b8);

@@ -98,12 +98,12 @@ InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry
     RegisterNodeWithContext(c, 1, n);
   }
   if (r->properties != nullptr && (r->properties->instance_flags & kRecordMovementFlag) != 0) AddMovementNode(c);
-  if (CallFactory<u32>(f, factory_slot::kConfigure, entry, o, r, c) != 0) {
-    // A refused configuration: the context is registered and removed at once; never an answer
-    // taken as a context.
+  if (auto* living = CallFactory<InstanceContext*>(f, factory_slot::kConfigure, entry, o, r, c)) {
+    // Folded into a living instance (a later player start recorded in the player's placement
+    // store): the new context enters its chunk and is removed at once, and the living one answers.
     Register(chunk, c);
     CallRemove(c);
-    return nullptr;
+    return living;
   }
   if (o != nullptr) ExecuteGameObjectAppendCommands(&o->append, m);
   RotateAndTranslate(c->place);

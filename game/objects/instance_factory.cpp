@@ -4,6 +4,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/ogi_node.h"
 #include "game/camera/camera_nodes.h"
+#include "game/character/player_slots.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -273,21 +274,25 @@ void DestroyInstanceConstructor(InstanceConstructor* c, u32 flags) {
 
 u32 RETURN_BACK(u32 value) { return value; }
 
-// The class tables: the prototype's bodies, and the game class's own slots 2, 3 and 5.
+// The class tables: the prototype's bodies, and the game class's own slots 2, 3, 5, 6 and 8 (its
+// camera nodes tell the layout's instance types; its finishing operation takes player slots before
+// the common end).
 namespace {
-#define QR_FACTORY_SLOTS(name, role, object, trigger)                           \
+#define QR_FACTORY_SLOTS(name, role, object, trigger, camera, finish)           \
   const ClassTableSlot name[] = {                                               \
       {factory_slot::kAdmit, 0, ClassMethod(&AdmitInstance)},                   \
       {factory_slot::kRoleNode, 0, ClassMethod(role)},                          \
       {factory_slot::kObjectNode, 0, ClassMethod(object)},                      \
       {factory_slot::kVisualNode, 0, ClassMethod(&GetOgiNodeFromInstance)},     \
       {factory_slot::kTriggerNode, 0, ClassMethod(trigger)},                    \
-      {factory_slot::kCameraNode, 0, ClassMethod(&CreateCameraNode)},           \
+      {factory_slot::kCameraNode, 0, ClassMethod(camera)},                      \
       {factory_slot::kApplySpawn, 0, ClassMethod(&ApplySpawnValue)},            \
-      {factory_slot::kConfigure, 0, ClassMethod(&ConfigureContext)},            \
+      {factory_slot::kConfigure, 0, ClassMethod(finish)},                       \
   }
-QR_FACTORY_SLOTS(kPrototypeSlots, &CreateRoleNode, &CreateObjectNode, &MakeBaseTriggerNode);
-QR_FACTORY_SLOTS(kGameSlots, &GetNodeBasedOnInstanceType, &GetInstanceNodeFromObject, &GetTriggerNode);
+QR_FACTORY_SLOTS(kPrototypeSlots, &CreateRoleNode, &CreateObjectNode, &MakeBaseTriggerNode, &CreateCameraNode,
+                 &ConfigureContext);
+QR_FACTORY_SLOTS(kGameSlots, &GetNodeBasedOnInstanceType, &GetInstanceNodeFromObject, &GetTriggerNode,
+                 &FUN_0013f1b8, &FUN_0012dee0);
 #undef QR_FACTORY_SLOTS
 }  // namespace
 QR_CLASS_TABLE(GameResourceManagerPrototype, qr::guest::kGameResourceManagerPrototypeMethods, kPrototypeSlots);

@@ -77,7 +77,7 @@ inline constexpr u32 kVisualNode = 32;    // (entry, record, context) -> model n
 inline constexpr u32 kTriggerNode = 40;   // (entry, layout trigger, context) -> node
 inline constexpr u32 kCameraNode = 48;    // (entry, layout camera, context) -> node
 inline constexpr u32 kApplySpawn = 56;    // (entry, holder)
-inline constexpr u32 kConfigure = 64;     // (entry, game object, record, context) -> word
+inline constexpr u32 kConfigure = 64;     // (entry, game object, record, context) -> context or 0
 }  // namespace factory_slot
 inline constexpr u32 kTriggerKind = 5;    // MakeTriggerContext's slot for trigger volumes
 inline constexpr u32 kCameraKind = 6;     // and for cameras
@@ -160,9 +160,9 @@ InstanceConstructor* InitInstanceConstructor(InstanceConstructor* c, LayoutInsta
 void DestroyInstanceConstructor(InstanceConstructor* c, u32 flags);
 u32 RETURN_BACK(u32 value);
 
-// The context of a layout record: 0 when the factory refuses or no context could be made, and 0
-// (the context registered and removed) when the configuration answers non-zero; else the placed,
-// noded and registered context.
+// The context of a layout record: 0 when the factory refuses or no context could be made; the
+// finishing operation's answer when it is non-zero (the new context registered and removed, the
+// living context it was folded into answering); else the placed, noded and registered context.
 InstanceContext* CreateInstanceContext(GameResourceManager* factory, ChunkEntry* entry, LayoutInstance* record);
 // A run-time spawn of object `object_id` at `position` turned by `angles` (x, y, z in angle units)
 // with the object's default list (none without an object).

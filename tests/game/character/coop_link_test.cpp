@@ -1,21 +1,31 @@
-// The co-op link between two characters (linking, unlinking, the per-frame swing and throw), the
-// hull-fit test, and the ground surface and touch notifications, on characters the kit builds.
+// The co-op link between two characters (linking, unlinking, the per-frame swing and throw, the
+// chunk change), the hull-fit test, the ground surface, touch notifications and passable marking,
+// on characters the kit builds.
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/character/coop_link.h"
 #include "game/character/ground_touches.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/props_holder.h"
+#include "game/instances/reference.h"
+#include "game/libc/string.h"
+#include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
+#include "game/physics/contact_set.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/object_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
+#include "game/world/chunk_link.h"
 
 namespace {
 
@@ -166,6 +176,27 @@ QT_TEST(CharacterShared, HullFitPushAndExclusions) {
   }
 }
 
+// Another character's hull where the character stands stops the fit, unless it is the instance
+// stood on or the co-op partner.
+QT_TEST(CharacterShared, HullFitExcludesWhatItStandsOnAndItsPartner) {
+  struct Case {
+    const char* label;
+    bool stood_on, linked, fits;
+  } cases[] = {
+      {"another character in the way", false, false, false},
+      {"the instance stood on", true, false, true},
+      {"the co-op partner", false, true, true},
+  };
+  for (const Case& c : cases) {
+    Pair p = NewPair();
+    qt::GiveBoxHull(p.b.context, Vector4{-1.0f, 0.0f, -1.0f, 1.0f}, Vector4{1.0f, 2.0f, 1.0f, 1.0f});
+    qt::PlaceWorldInstance(p.a.context->chunk, p.b.context, p.b.context->nodes.classes);
+    if (c.stood_on) p.leader->first_holder = AddReference(p.b.context);
+    if (c.linked) FUN_00132ca8(p.leader, p.follower);
+    if (FUN_001380f0(p.leader, 0, 0, nullptr, nullptr) != c.fits) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(GroundTouches, SurfacesReleaseAndStanding) {
   Pair p = NewPair();
   FUN_00132ca8(p.leader, p.follower);
@@ -230,4 +261,120 @@ QT_TEST(GroundTouches, TouchCodes) {
   FUN_00132018(p.leader, p.b.context, &side);
   u32 kinds[4];
   QT_EXPECT_EQ(qt::ObjectEventKinds(p.b.context, kinds, 4), 0u);
+}
+
+// A link's chunk change: nothing through a view without bit 0x4 of its byte +2; a follower's target
+// point is carried whole, its direction turned only; a leader's matrix is carried and its follower
+// offered to the far chunk (0 when the follower is gone).
+QT_TEST(CoopLink, ChunkChangeCarriesTheLinkAcrossAView) {
+  Pair p = NewPair();
+  FUN_00132ca8(p.leader, p.follower);
+  CoopLink* lead = LinkOf(p.leader);
+  CoopLink* follow = LinkOf(p.follower);
+  auto* view = qt::NewRecord<LinkView>();
+  // A quarter turn about z, then 10 along x.
+  const f32 rows[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+  for (u32 i = 0; i < 16; ++i) view->transform.m[i] = rows[i];
+  view->chunk = qt::NewTestChunk();
+  follow->target = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  follow->carried = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(FUN_0015fd10(follow, 0, view), 0);
+  QT_EXPECT_EQ(FUN_0015fd10(lead, 0, view), 0);
+  QT_EXPECT_EQ(follow->target.x, 1.0f);
+  QT_EXPECT_EQ(p.b.context->chunk == view->chunk, false);
+
+  view->flags = kLinkViewPassesAttached;  // bit 0x4 of byte +2
+  QT_EXPECT_EQ(FUN_0015fd10(follow, 0, view), 1);
+  const Vector4 target{8.0f, 1.0f, 3.0f, 1.0f}, carried{0.0f, 1.0f, 0.0f, 1.0f};
+  QT_EXPECT_TRUE(memcmp(&follow->target, &target, sizeof target) == 0);
+  QT_EXPECT_TRUE(memcmp(&follow->carried, &carried, sizeof carried) == 0);
+
+  InitIdentityMatrix(&lead->matrix);
+  QT_EXPECT_EQ(FUN_0015fd10(lead, 0, view), 1);
+  for (u32 i = 0; i < 16; ++i) QT_EXPECT_EQ(lead->matrix.m[i], rows[i]);
+  QT_EXPECT_EQ(p.b.context->chunk, view->chunk);  // the follower went with the leader
+  RemoveReference(&lead->follower);
+  lead->follower = nullptr;  // a link holding no follower
+  QT_EXPECT_EQ(FUN_0015fd10(lead, 0, view), 0);
+}
+
+// Passable marking of the solid list's instance volumes by a kind bit of their objects' instance
+// flags: objects without the bit pass, objects with it stop, unless they are characters thrown or
+// flying (motion modes 13 and 14); other volumes and instances without a main node are left.
+QT_TEST(GroundTouches, PassableMarking) {
+  constexpr u32 kBit = 5;
+  qt::ObjectInstance plain = qt::NewObjectInstance(4), solid = qt::NewObjectInstance(4);
+  qt::ObjectInstance thrown = qt::NewCharacter(0), flying = qt::NewCharacter(0), walking = qt::NewCharacter(0);
+  qt::ObjectInstance* stopped[] = {&solid, &thrown, &flying, &walking};
+  for (qt::ObjectInstance* o : stopped) o->holder->instance_flags |= 1u << kBit;
+  SetModeOf(reinterpret_cast<PlayableCharacterContext*>(thrown.agent), 13);
+  SetModeOf(reinterpret_cast<PlayableCharacterContext*>(flying.agent), 14);
+  SetModeOf(reinterpret_cast<PlayableCharacterContext*>(walking.agent), 3);
+  struct Case {
+    const char* label;
+    InstanceContext* owner;
+    u32 kind;
+    bool passable;
+  } cases[] = {
+      {"without the bit", plain.context, kVolumeHull, true},
+      {"with the bit", solid.context, kVolumeHull, false},
+      {"a thrown character", thrown.context, kVolumeHull, true},
+      {"a flying character", flying.context, kVolumeHull, true},
+      {"a walking character", walking.context, kVolumeHull, false},
+      {"no main node", qt::NewContext(nullptr), kVolumeHull, false},
+      {"a triangle", nullptr, kVolumeTriangle, false},
+      {"an instance's volume not marked as its own", plain.context, 0, false},
+  };
+  auto* set = qt::NewRecord<ContactSet>();
+  const u32 n = sizeof cases / sizeof cases[0];
+  for (u32 i = 0; i < n; ++i) {
+    set->a.volumes[i].owner = GuestAddress(cases[i].owner);
+    set->a.volumes[i].kind = cases[i].kind;
+  }
+  set->a.count = static_cast<s32>(n);
+  FUN_00135568(nullptr, set, 0);  // bit 0: nothing
+  for (u32 i = 0; i < n; ++i) QT_EXPECT_EQ(set->a.volumes[i].kind & kVolumeDetectOnly, 0u);
+  FUN_00135568(nullptr, set, kBit);
+  for (u32 i = 0; i < n; ++i) {
+    if (((set->a.volumes[i].kind & kVolumeDetectOnly) != 0) != cases[i].passable) QT_FAIL(cases[i].label);
+  }
+}
+
+namespace {
+u32 HoldsAnObject(GameNode*) { return 1; }
+u32 ObjectNodeClass(GameNode*) { return 1; }
+}  // namespace
+
+// The object a follower holds goes to the midpoint of the pair's link points, unless a point lies
+// 1000 or farther from the origin.
+QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
+  struct Case {
+    const char* label;
+    f32 leader_x, follower_x;
+    bool moved;
+  } cases[] = {
+      {"near points", 1.0f, 3.0f, true},
+      {"just inside", 999.0f, 997.0f, true},
+      {"the follower's point at 1000", 998.0f, 1000.0f, false},
+      {"the leader's point past 1000", -1001.0f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    Pair p = NewPair();
+    FUN_00132ca8(p.leader, p.follower);
+    LinkOf(p.leader)->flags |= 0x200;  // the pair holds an object
+    LinkOf(p.leader)->link_point = Vector4{c.leader_x, 0.0f, 0.0f, 1.0f};
+    LinkOf(p.follower)->link_point = Vector4{c.follower_x, 0.0f, 0.0f, 1.0f};
+    void* memory = MemoryAllocate(288);
+    GameNode* node = qt::NewKitNode(memory, 288,
+                                    qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
+    RegisterNodeWithContext(p.b.context, 1, node);
+    InstanceContext* held = qt::NewContext(nullptr);
+    *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
+    TimeClock clock = Clock(0, 0);
+    FUN_0012e9e8(p.follower, &clock, CharacterBody(p.follower));
+    RotateAndTranslate(held->place);
+    const f32 x = held->place->matrix.m[12];
+    const f32 expected = c.moved ? (c.leader_x + c.follower_x) * 0.5f : 0.0f;
+    if (x != expected) QT_FAIL(c.label);
+  }
 }

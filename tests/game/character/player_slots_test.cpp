@@ -3,10 +3,12 @@
 #include "game/character/player_slots.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/layout_instance.h"
 #include "game/instances/reference.h"
+#include "game/objects/game_object.h"
 #include "game/objects/instance_factory.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
@@ -90,5 +92,29 @@ QT_TEST(PlayerSlots, ThrottleBiasFromIntegerPropertyOne) {
     if (GetGameNode_(&context->nodes, 1)->activity_allowance != c.bias) QT_FAIL(c.label);
     if ((context->flags & kContextFlag200) == 0) QT_FAIL(c.label);  // the common end ran
   }
+  qr::guest::GameControllerCopy3() = 0;
+}
+
+// Through the game factory: the first player start of a type becomes the player; a later one
+// answers the player's context, its own context entering the chunk and being removed at once.
+QT_TEST(PlayerSlots, TheGameFactoryAnswersThePlayerForALaterStart) {
+  Rig r = NewRig();
+  qt::KitWorld w = qt::NewKitWorld("starts");
+  qr::guest::GameControllerCopy3() = GuestAddress(r.controller);  // a new chunk manager clears it
+  const u16 id = static_cast<u16>(qt::NewObjectWithStarters(w.set, 0x7, 0, 0)->id);
+  const Vector4 at{1.0f, 2.0f, 3.0f, 1.0f};
+  const s32 angles[3] = {0, 0, 0};
+  InstanceContext* first = CreateInstance(w.factory, w.entry, id, &at, angles);
+  QT_ASSERT_NE(first, static_cast<InstanceContext*>(nullptr));
+  QT_EXPECT_EQ(Slot(r, 0), first);
+  QT_EXPECT_EQ(first->chunk, w.chunk);
+  QT_EXPECT_NE(GetGameNode_(&first->nodes, 22), static_cast<GameNode*>(nullptr));  // its follow camera
+  InstanceContext* const queued = ContextDeletionQueue();
+  QT_EXPECT_EQ(CreateInstance(w.factory, w.entry, id, &at, angles), first);
+  InstanceContext* later = ContextDeletionQueue();
+  QT_ASSERT_TRUE(later != nullptr && later != queued && later != first);
+  QT_EXPECT_NE(later->flags & kContextRemoved, 0u);
+  QT_EXPECT_EQ(Slot(r, 0), first);
+  QT_EXPECT_EQ(first->flags & kContextRemoved, 0u);
   qr::guest::GameControllerCopy3() = 0;
 }

@@ -21,6 +21,7 @@
 #include "game/objects/instance_nodes.h"
 #include "game/objects/object_contexts.h"
 #include "game/script/context_refs.h"
+#include "game/script/trigger_node.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -352,8 +353,10 @@ QT_TEST(InstanceFactory, ConfigureContextFlags) {
 
 namespace {
 s32 Refuse(GameResourceManager*, ChunkEntry*, const LayoutInstance*) { return 0; }
-u32 RefuseConfiguration(GameResourceManager*, ChunkEntry*, GameObject*, LayoutInstance*, InstanceContext*) {
-  return 0x5555;
+// A finishing operation that folds every new instance into one living context.
+InstanceContext* g_living = nullptr;
+InstanceContext* FoldIntoLiving(GameResourceManager*, ChunkEntry*, GameObject*, LayoutInstance*, InstanceContext*) {
+  return g_living;
 }
 // A factory class of the test's own: the game class's slots with one replaced.
 void UseFactoryWith(GameResourceManager* f, u32 slot, void (*method)()) {
@@ -366,7 +369,9 @@ void UseFactoryWith(GameResourceManager* f, u32 slot, void (*method)()) {
 }
 }  // namespace
 
-QT_TEST(InstanceFactory, RefusalsAnswerNoContext) {
+// A refused admission makes nothing; a new instance folded into a living one enters its chunk, is
+// removed at once, and the living context answers.
+QT_TEST(InstanceFactory, RefusalMakesNothingAndAFoldAnswersTheLivingContext) {
   World w = NewWorld();
   NewObject(w.set, 0x9, 4);
   LayoutInstance r;
@@ -377,8 +382,9 @@ QT_TEST(InstanceFactory, RefusalsAnswerNoContext) {
   InstanceContext* const queued = ContextDeletionQueue();
   QT_EXPECT_EQ(CreateInstanceContext(w.factory, w.entry, &r), nullptr);
   QT_EXPECT_EQ(ContextDeletionQueue(), queued);  // nothing was made
-  UseFactoryWith(w.factory, factory_slot::kConfigure, reinterpret_cast<void (*)()>(&RefuseConfiguration));
-  QT_EXPECT_EQ(CreateInstanceContext(w.factory, w.entry, &r), nullptr);
+  g_living = qt::NewContext(nullptr);
+  UseFactoryWith(w.factory, factory_slot::kConfigure, reinterpret_cast<void (*)()>(&FoldIntoLiving));
+  QT_EXPECT_EQ(CreateInstanceContext(w.factory, w.entry, &r), g_living);
   InstanceContext* made = ContextDeletionQueue();  // it entered the chunk, then was removed from it
   QT_ASSERT_TRUE(made != nullptr && made != queued);
   QT_EXPECT_NE(made->flags & kContextRemoved, 0u);
@@ -471,6 +477,22 @@ QT_TEST(InstanceFactory, TriggerAndCameraInstances) {
   QT_EXPECT_EQ(camera_node->trigger.chunk, w.chunk);
   QT_EXPECT_EQ(camera_node->trigger.base.table, qr::guest::kCameraNodeMethods);
   QT_EXPECT_EQ(MakeTriggerContext(w.factory, w.entry, layout, 3), nullptr);
+  // The game class's cameras tell the instance types of the layout's value word, bit 0 of which
+  // makes them always tell; their contexts run on clock 1.
+  struct Case {
+    u32 value;
+    u32 always;
+  } cases[] = {{0, 0}, {1, kTriggerAlways}, {6, 0}, {7, kTriggerAlways}};
+  for (const Case& k : cases) {
+    layout->value = k.value;
+    InstanceContext* c = MakeCameraInstance(w.factory, w.entry, layout);
+    QT_ASSERT_NE(c, nullptr);
+    auto* n = reinterpret_cast<CameraNode*>(NodeOf(c, 8));
+    QT_ASSERT_NE(n, nullptr);
+    QT_EXPECT_EQ(n->trigger.word & kTriggerAlways, k.always);
+    QT_EXPECT_EQ(n->trigger.node_classes, k.value);
+    QT_EXPECT_EQ(static_cast<u32>(ContextClockNumber(c)), 1u);
+  }
 }
 
 // The object node of an unloaded chunk has an empty name in its target placement, which is the
