@@ -42,9 +42,11 @@ const char* LanguageFolder() {
   return RetailText(*GuestPointer<u32>(folders + 4 * language));
 }
 
-// The path of picture `id` of `bank` into `path`; false (the picture has no file) when the id lies
-// outside its bank's name table or a part of the path cannot be read.
-bool PicturePath(RendererRelatedInGameController* hud, u32 bank, u32 id, GameString* path) {
+enum class Path { kNamed, kNoPicture, kUnreadable };
+
+// The path of picture `id` of `bank` into `path`: no picture when the id lies outside its bank's
+// name table; unreadable when a part of the path cannot be read.
+Path PicturePath(RendererRelatedInGameController* hud, u32 bank, u32 id, GameString* path) {
   // The path's parts in order; `count` of them must all be readable.
   const char* parts[4] = {};
   u32 count = 0;
@@ -54,7 +56,7 @@ bool PicturePath(RendererRelatedInGameController* hud, u32 bank, u32 id, GameStr
   if (bank == 2 && (id == kGalleryPictures[0] || id == kGalleryPictures[1])) {
     parts[count++] = hud->picture_name.text != 0 ? TextOf(&hud->picture_name) : nullptr;
   } else if (bank == 2) {
-    if (id >= qr::guest::kPictureNamesCount) return false;
+    if (id >= qr::guest::kPictureNamesCount) return Path::kNoPicture;
     parts[count++] = RetailText(qr::guest::kLanguageFolderPrefix,
                                 qr::guest::kLanguageFolderPrefix + qr::guest::kLanguageFolderPrefixSize);
     parts[count++] = RetailText(qr::guest::PictureNames()[id]);
@@ -63,7 +65,7 @@ bool PicturePath(RendererRelatedInGameController* hud, u32 bank, u32 id, GameStr
       parts[count++] = language;
     }
   } else if (bank == 1) {
-    if (id >= qr::guest::kAreaPictureNamesCount) return false;
+    if (id >= qr::guest::kAreaPictureNamesCount) return Path::kNoPicture;
     parts[count++] = picture_folder;
     parts[count++] = language;
     parts[count++] = "\\";
@@ -74,14 +76,14 @@ bool PicturePath(RendererRelatedInGameController* hud, u32 bank, u32 id, GameStr
     parts[count++] = RetailText(qr::guest::kHudPanelFileName, qr::guest::kHudPanelFileName + qr::guest::kHudPanelFileNameSize);
   }
   const char* extension = RetailText(qr::guest::PictureFileExtension());
-  if (extension == nullptr) return false;
+  if (extension == nullptr) return Path::kUnreadable;
   for (u32 n = 0; n < count; ++n) {
-    if (parts[n] == nullptr) return false;
+    if (parts[n] == nullptr) return Path::kUnreadable;
   }
   CopyToString(path, parts[0]);
   for (u32 n = 1; n < count; ++n) ConcatenateString(path, parts[n]);
   ConcatenateString(path, extension);
-  return true;
+  return Path::kNamed;
 }
 
 // Queues the bank's file on reader storage 1 for the HUD; false when there is no storage or the
@@ -139,18 +141,17 @@ void FUN_00170d30(RendererRelatedInGameController* hud, u32 bank, u32 now) {
   const u32 wanted = (word >> kWantedShift) & kIdMask;
   if (wanted == ((word >> kLoadedShift) & kIdMask)) return;
   GameString path{};
-  const bool named = PicturePath(hud, bank, wanted, &path);
+  const Path kind = PicturePath(hud, bank, wanted, &path);
   FUN_00170bd8(hud, bank);
   FlushGraphicsQueues();
-  // A picture without a file stands loaded with nothing on its panels: the screens that wait for
-  // it go on and show nothing.
   word = (word & ~(kIdMask << kLoadedShift)) | (wanted << kLoadedShift);
-  if (named) {
-    word |= kHudGroupLoading;
-    // Nothing queued: the bank is empty again, and the next call tries once more.
-    if (!QueueBankFile(hud, bank, TextOf(&path))) {
-      word = (word & ~(kHudGroupLoading | (kIdMask << kLoadedShift))) | (kEmptyPicture[bank] << kLoadedShift);
-    }
+  // A picture past its bank's names stands loaded with nothing on its panels: the screens that wait
+  // for it go on and show nothing. One whose path cannot be read loads as a file the disc lacks
+  // does: the bank stays loading.
+  if (kind != Path::kNoPicture) word |= kHudGroupLoading;
+  // Nothing queued: the bank is empty again, and the next call tries once more.
+  if (kind == Path::kNamed && !QueueBankFile(hud, bank, TextOf(&path))) {
+    word = (word & ~(kHudGroupLoading | (kIdMask << kLoadedShift))) | (kEmptyPicture[bank] << kLoadedShift);
   }
   StringDelete(&path);
   if (now != 0) LoadQueuedSectionsIntoMemory_();

@@ -109,26 +109,30 @@ QT_TEST(HudPictures, DestroyRestoresTheSourcesBaseTable) {
 
 // The picture wanted is loaded by its path (the data image's texts, the language folder, the
 // HUD's picture name for gallery pictures 9 and 10); the one loaded is not loaded again; a picture
-// past its bank's names stands loaded with nothing queued; without a storage the bank stays empty
-// and the next load tries again.
+// past its bank's names stands loaded with nothing queued, one whose name the data image lacks
+// stays loading (as a missing file leaves it); without a storage the bank stays empty and the next
+// load tries again.
 QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
   struct Case {
     const char* label;
     u32 bank, loaded, wanted;
     const char* path;  // null: nothing queued
+    bool loading;
   };
-  const Case cases[] = {{"bank 0", 0, 1, 0, "Pics\\English\\Panel.psm"},
-                        {"bank 1 by area", 1, 25, 3, "Pics\\English\\Area3.psm"},
-                        {"bank 2 by id", 2, 12, 11, "Lang\\Pic11.psm"},
-                        {"bank 2 picture 0 in the language's folder", 2, 12, 0, "Lang\\Pic0\\English.psm"},
-                        {"bank 2 gallery picture", 2, 12, 10, "Gal09.psm"},
-                        {"the picture loaded", 2, 5, 5, nullptr},
-                        {"past bank 2's names", 2, 12, 40, nullptr},
-                        {"past bank 1's names", 1, 25, 26, nullptr}};
+  const Case cases[] = {{"bank 0", 0, 1, 0, "Pics\\English\\Panel.psm", true},
+                        {"bank 1 by area", 1, 25, 3, "Pics\\English\\Area3.psm", true},
+                        {"bank 2 by id", 2, 12, 11, "Lang\\Pic11.psm", true},
+                        {"bank 2 picture 0 in the language's folder", 2, 12, 0, "Lang\\Pic0\\English.psm", true},
+                        {"bank 2 gallery picture", 2, 12, 10, "Gal09.psm", true},
+                        {"the picture loaded", 2, 5, 5, nullptr, false},
+                        {"past bank 2's names", 2, 12, 40, nullptr, false},
+                        {"past bank 1's names", 1, 25, 26, nullptr, false},
+                        {"a name the data image lacks", 2, 12, 4, nullptr, true}};
   StartStreamService(9);
   ReaderStorage* storage = InitReadersStorage(1);
   QT_ASSERT_TRUE(storage != nullptr);
   qt::UsePictureTexts();
+  qr::guest::PictureNames()[4] = 0;
   for (const Case& c : cases) {
     RendererRelatedInGameController* hud = NewPanelsHud();
     CopyToString(&hud->picture_name, "Gal09");
@@ -137,8 +141,8 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
     FUN_00170d30(hud, c.bank, 0);
     const bool queued = storage->count == before + 1;
     if (queued != (c.path != nullptr)) QT_FAIL(c.label);
-    // Queued or not, the bank names the picture wanted as loaded; loading while its file is queued.
-    const u32 expected = (c.wanted << 9) | (c.wanted << 1) | (queued ? kHudGroupLoading : 0u);
+    // Queued or not, the bank names the picture wanted as loaded.
+    const u32 expected = (c.wanted << 9) | (c.wanted << 1) | (c.loading ? kHudGroupLoading : 0u);
     if (hud->pictures[c.bank] != expected) QT_FAIL(c.label);
     if (!queued) continue;
     const u32 last = (storage->head + storage->count - 1) % storage->capacity;
