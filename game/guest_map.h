@@ -152,7 +152,10 @@
   VAR(TextLineCount, u32, 0x00309B00u)             /* lines of the current language's game texts */ \
   VAR(TextTables, u32, 0x00309B08u)                /* address of the per-language line tables of the game's texts */ \
   VAR(ScriptTextTables, u32, 0x00309B0Cu)          /* address of the per-language line tables of the script texts */ \
+  BLOCK(PictureFolderPrefix, 0x002F4938u, 24)     /* text: the folder of picture banks 0 and 1 */ \
   BLOCK(LanguageFolderPrefix, 0x002F4950u, 32)     /* text: the folder the disc's language files lie in */ \
+  BLOCK(HudPanelFileName, 0x00309A48u, 72)        /* text: picture bank 0's file after its language folder */ \
+  VAR(PictureFileExtension, u32, 0x003099A0u)      /* text address: the extension every picture file ends with */ \
   BLOCK(GameResourcesPrototypeMethods, 0x00304230u, 24) /* class table of the resource set, to slot 2 */ \
   BLOCK(GameResourcesMethods, 0x002F5030u, 24)     /* class table of the start-up resource set, to slot 2 */ \
   BLOCK(ObjectTableMethods, 0x00304708u, 96)       /* class tables of the six resource-table kinds: */ \
@@ -666,6 +669,8 @@
   ARRAY(DeferredCulledCells, u32, 0x003D8A00u, 256) /* cell instance-list heads drawn with tests */ \
   ARRAY(LevelIdTable, u32, 0x002E6FD8u, 26)       /* level id of each level index (title commands) */ \
   ARRAY(AreaPercentTable, u8, 0x002E7040u, 32)    /* completion percentage of each furthest area */ \
+  ARRAY(AreaPictureNames, u32, 0x002E7060u, 26)  /* picture bank 1's names by area (text addresses) */ \
+  ARRAY(PictureNames, u32, 0x002E70C8u, 12)      /* picture bank 2's names by picture id (text addresses) */ \
   ARRAY(MovieTable, u32, 0x002E70F8u, 40)         /* 20 movies: name address, flags */ \
   ARRAY(BlendShapeFloats, f32, 0x003DA260u, 1000)  /* G_BLEND_SHAPE_FLOATS: the blend-shape weight ring */ \
   VAR(BlendShapeFloatsAllocator, u32, 0x0030A22Cu) /* next free float of that ring (guest address) */ \

@@ -142,8 +142,13 @@ u32 QuitToTitle(u8* controller);
 // In Paused: the gallery of pictures `first` to `last` of the base path `name` over `ticks`;
 // whether it was requested. Also known as `GameController::RequestGallery`.
 u32 RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last);
-// The main camera's view shows camera mode `mode` (0 the current character's follow camera, 3 the
-// game camera rig at +544, 4 the cutscene camera rig at +1152) at once; `start` starts its rig.
-void ShowCamera(u8* controller, u32 mode, u32 start);
-// The same, blended over `*ticks` by blend kind `kind`.
+// The camera mode `mode` (kept in state-word bits 19-22 whatever it is) shown at once on the lens
+// of the current camera instance (+528): 0 the main character's follow camera (which becomes the
+// current camera instance), 3 the game camera rig at +544 aimed where the player stands, 4 the
+// cutscene camera rig at +1152 stripped of its followers and target; `start` starts the rig.
+// Answers the camera instance, 0 for the other modes. Also known as `FUN_001759e0`.
+InstanceContext* ShowCamera(u8* controller, u32 mode, u32 start);
+// The lens blends over `*ticks` by blend curve `kind` to the follow camera's rig (mode 0; with
+// `start` the rig first starts again from its camera instance) or to the game camera rig (mode 3);
+// other modes do nothing. Also known as `FUN_00175d10`.
 void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 kind);

@@ -9,6 +9,10 @@ struct RendererRelatedInGameController;
 // The bank's picture released; its loaded id becomes the bank's empty id.
 // Also known as `RendererRelatedInGameController::ReleasePicture`.
 void FUN_00170bd8(RendererRelatedInGameController* hud, u32 bank);
-// The bank's wanted picture loaded (at once when `now`).
+// The bank's wanted picture, when it is not the one loaded: the bank released, the picture's file
+// (its path from the data image's folder and name texts and the language folder) queued on reader
+// storage 1 with the bank's loading bit set, and loaded at once when `now`. A picture past its bank's
+// names stands loaded with nothing shown; one whose path cannot be read stays loading, as a file
+// the disc lacks does; without a storage or heap room the bank is left empty to try again.
 // Also known as `RendererRelatedInGameController::LoadPicture`.
 void FUN_00170d30(RendererRelatedInGameController* hud, u32 bank, u32 now);

@@ -1,9 +1,13 @@
 #include "game/testkit/script/title_kit.h"
 
+#include "game/camera/camera_nodes.h"
+#include "game/camera/follow_camera_rig.h"
+#include "game/camera/game_camera_rig.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
 #include "game/flow/game_controller.h"
@@ -112,6 +116,20 @@ u8* NewKitController(u32 mode) {
 
 void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance) {
   *reinterpret_cast<u32*>(controller + game_controller::kCharacterSlots + 4 * slot) = NewKitReference(instance);
+}
+
+KitCameras AddKitCameras(u8* controller, InstanceContext* character) {
+  constexpr u32 kGameRig = 544, kCutsceneRig = 1152, kCurrentCamera = 528;
+  constexpr u32 kFollowBytes = 1904, kFollowRig = 80, kAnchor = 32;
+  ConstructGameCameraRig(reinterpret_cast<GameCameraRig*>(controller + kGameRig));
+  ConstructCutsceneCameraRig(reinterpret_cast<CutsceneCameraRig*>(controller + kCutsceneRig));
+  KitCameras k{NewContext(nullptr), nullptr, AddKitNode(character, 22, kFollowBytes)};
+  k.lens = InitCameraViewNode(MemoryAllocate(kCameraViewNodeBytes));
+  AddNodeToContext(k.camera, &k.lens->base);
+  ConstructFollowCameraRig(GuestPointer<FollowCameraRig>(GuestAddress(k.follow) + kFollowRig));
+  *GuestPointer<ReferenceRecord*>(GuestAddress(k.follow) + kAnchor) = AddReference(k.camera);
+  *reinterpret_cast<ReferenceRecord**>(controller + kCurrentCamera) = AddReference(k.camera);
+  return k;
 }
 
 TitleScene NewTitleScene(u32 mode) {

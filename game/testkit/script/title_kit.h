@@ -6,6 +6,7 @@
 
 #include "game/core/math/vector.h"
 
+struct CameraViewNode;
 struct GameNode;
 struct InstanceNodeType0;
 struct InstanceContext;
@@ -49,6 +50,16 @@ KitCharacter NewKitCharacter(u32 type);
 u8* NewKitController(u32 mode);
 // Slot `slot` of the game controller's character slots holds a reference to `instance`.
 void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance);
+// The product's cameras on a kit controller and character: the controller's game (+544) and
+// cutscene (+1152) camera rigs constructed, a camera instance with the product's lens node (no rig
+// yet), the character's follow node (class 22) with the product's follow rig (+80) and that camera
+// as its camera anchor (+32), and the camera held as the controller's current camera (+528).
+struct KitCameras {
+  InstanceContext* camera;
+  CameraViewNode* lens;
+  GameNode* follow;
+};
+KitCameras AddKitCameras(u8* controller, InstanceContext* character);
 // A title command test's scene: calls cleared, a kit controller with the mode word `mode`, no
 // player reference, and a behaviour agent (the kit's) in its own instance.
 struct TitleScene {

@@ -11,6 +11,7 @@
 #include "game/frontend/menu_page.h"
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
@@ -18,9 +19,13 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/section_reader.h"
+#include "game/loading/stream_file.h"
 #include "game/render/renderer.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
@@ -61,6 +66,9 @@ void SetGallery(qt::KitController& k, u32 first, u32 last) {
 QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
+  StartStreamService(9);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  qt::UsePictureTexts();
   ControllerField<u32>(k.controller, gc::kPictureSlot2) |= 7u << 9;
   qt::Enter(k, gs::kStarting);
   QT_EXPECT_EQ(Wanted(k), 0u);
@@ -68,12 +76,16 @@ QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   QT_EXPECT_TRUE(qr::guest::SaveManager() != 0);
-  bool bank0 = false;  // picture bank 0 asked for, without waiting
-  for (u32 i = 0; i < qt::Calls("FUN_00170d30"); ++i) {
-    bank0 = bank0 || (qt::CallArg("FUN_00170d30", i, 1) == 0 && qt::CallArg("FUN_00170d30", i, 2) == 0);
-  }
-  QT_EXPECT_TRUE(bank0);
+  // Picture bank 0 asked for without waiting: picture 0 wanted and loading, its file queued.
   RendererRelatedInGameController* hud = Hud(k);
+  QT_EXPECT_EQ(hud->pictures[0] & 0x1FFFFu, kHudGroupLoading);
+  const auto* storage = GuestPointer<const ReaderStorage>(qr::guest::GameReadersStorages()[1]);
+  bool queued = false;
+  for (u32 i = 0; i < storage->count; ++i) {
+    const u32 at = GuestPointer<const u32>(storage->ring)[(storage->head + i) % storage->capacity];
+    queued = queued || strcmp(TextOf(&GuestPointer<const SubSectionsReader>(at)->name), "Pics\\English\\Panel.psm") == 0;
+  }
+  QT_EXPECT_TRUE(queued);
   QT_EXPECT_TRUE(hud->emitters[0].sprite == nullptr);
   qt::Frame(k, kSecond / 10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kWaitingForPad);

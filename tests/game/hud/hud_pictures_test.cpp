@@ -1,15 +1,21 @@
 // The HUD's picture banks as the loading code feeds them: a bank's section, as the load queue hands
 // it on, clears the bank's loading bit and is read by the bank's panels in order (bank 0 HUD sprite
 // 1, bank 1 sprite 2, bank 2 the eight picture tiles), each taking the texture and material its ids
-// name; a failed load leaves the bit set; a bank the HUD does not have is refused.
+// name; a failed load leaves the bit set; a bank the HUD does not have is refused; a bank's load of
+// the picture it wants queues the picture's file on reader storage 1.
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/loading/hud_group_source.h"
+#include "game/flow/hud_pictures.h"
+#include "game/libc/string.h"
+#include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
+#include "game/loading/stream_file.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/graphics/graphics_kit.h"
+#include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -23,7 +29,7 @@ HudGroupDataSource* NewSource(u32 group, RendererRelatedInGameController* hud) {
 }
 
 // A HUD record whose panels are fresh sprites.
-RendererRelatedInGameController* NewHud() {
+RendererRelatedInGameController* NewPanelsHud() {
   auto* hud = static_cast<RendererRelatedInGameController*>(qt::ZeroedBlock(sizeof(RendererRelatedInGameController)));
   for (Sprite2D& s : hud->sprites) SpriteConstruct(&s);
   for (Sprite2D& s : hud->tiles) SpriteConstruct(&s);
@@ -55,7 +61,7 @@ QT_TEST(HudPictures, EachBanksPanelsReadTheFileInOrder) {
       qt::GraphicsRecordIn(kTextureKind, kTextureBase + n, 1);
       materials[n] = qt::GraphicsRecordIn(kMaterialKind, kMaterialBase + n, 1);
     }
-    RendererRelatedInGameController* hud = NewHud();
+    RendererRelatedInGameController* hud = NewPanelsHud();
     for (u32& s : hud->pictures) s = kSelectionBits | kHudGroupLoading;
     u32* file = BankFile(panels);
     HudGroupDataSource* source = NewSource(bank, hud);
@@ -72,7 +78,7 @@ QT_TEST(HudPictures, EachBanksPanelsReadTheFileInOrder) {
 }
 
 QT_TEST(HudPictures, AFailedLoadLeavesTheBankLoading) {
-  RendererRelatedInGameController* hud = NewHud();
+  RendererRelatedInGameController* hud = NewPanelsHud();
   hud->pictures[1] = kHudGroupLoading;
   HudGroupDataSource* source = NewSource(1, hud);
   SourceDataFailed(&source->base, 0, 0, nullptr);
@@ -81,7 +87,7 @@ QT_TEST(HudPictures, AFailedLoadLeavesTheBankLoading) {
 }
 
 QT_TEST(HudPictures, ABankTheHudDoesNotHaveIsRefused) {
-  RendererRelatedInGameController* hud = NewHud();
+  RendererRelatedInGameController* hud = NewPanelsHud();
   u32* file = BankFile(1);
   HudGroupDataSource* source = NewSource(3, hud);
   const u32 lines = qt::Calls("orve_system_kputs");
@@ -93,10 +99,61 @@ QT_TEST(HudPictures, ABankTheHudDoesNotHaveIsRefused) {
 }
 
 QT_TEST(HudPictures, DestroyRestoresTheSourcesBaseTable) {
-  RendererRelatedInGameController* hud = NewHud();
+  RendererRelatedInGameController* hud = NewPanelsHud();
   HudGroupDataSource source;
   InitHudGroupDataSource(&source, 2, hud);
   QT_EXPECT_EQ(source.base.table, qr::guest::kHudGroupDataSourceMethods);
   DestroySource(&source.base, 2);
   QT_EXPECT_EQ(source.base.table, qr::guest::kSectionReaderInterfaceMethods);
+}
+
+// The picture wanted is loaded by its path (the data image's texts, the language folder, the
+// HUD's picture name for gallery pictures 9 and 10); the one loaded is not loaded again; a picture
+// past its bank's names stands loaded with nothing queued, one whose name the data image lacks
+// stays loading (as a missing file leaves it); without a storage the bank stays empty and the next
+// load tries again.
+QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
+  struct Case {
+    const char* label;
+    u32 bank, loaded, wanted;
+    const char* path;  // null: nothing queued
+    bool loading;
+  };
+  const Case cases[] = {{"bank 0", 0, 1, 0, "Pics\\English\\Panel.psm", true},
+                        {"bank 1 by area", 1, 25, 3, "Pics\\English\\Area3.psm", true},
+                        {"bank 2 by id", 2, 12, 11, "Lang\\Pic11.psm", true},
+                        {"bank 2 picture 0 in the language's folder", 2, 12, 0, "Lang\\Pic0\\English.psm", true},
+                        {"bank 2 gallery picture", 2, 12, 10, "Gal09.psm", true},
+                        {"the picture loaded", 2, 5, 5, nullptr, false},
+                        {"past bank 2's names", 2, 12, 40, nullptr, false},
+                        {"past bank 1's names", 1, 25, 26, nullptr, false},
+                        {"a name the data image lacks", 2, 12, 4, nullptr, true}};
+  StartStreamService(9);
+  ReaderStorage* storage = InitReadersStorage(1);
+  QT_ASSERT_TRUE(storage != nullptr);
+  qt::UsePictureTexts();
+  qr::guest::PictureNames()[4] = 0;
+  for (const Case& c : cases) {
+    RendererRelatedInGameController* hud = NewPanelsHud();
+    CopyToString(&hud->picture_name, "Gal09");
+    hud->pictures[c.bank] = (c.wanted << 9) | (c.loaded << 1);
+    const u32 before = storage->count;
+    FUN_00170d30(hud, c.bank, 0);
+    const bool queued = storage->count == before + 1;
+    if (queued != (c.path != nullptr)) QT_FAIL(c.label);
+    // Queued or not, the bank names the picture wanted as loaded.
+    const u32 expected = (c.wanted << 9) | (c.wanted << 1) | (c.loading ? kHudGroupLoading : 0u);
+    if (hud->pictures[c.bank] != expected) QT_FAIL(c.label);
+    if (!queued) continue;
+    const u32 last = (storage->head + storage->count - 1) % storage->capacity;
+    const auto* reader = GuestPointer<const SubSectionsReader>(GuestPointer<const u32>(storage->ring)[last]);
+    if (strcmp(TextOf(&reader->name), c.path) != 0) QT_FAIL(c.label);
+    const auto* source = reinterpret_cast<const HudGroupDataSource*>(reader->base.source);
+    QT_EXPECT_TRUE(source->group == c.bank && source->hud == hud);
+  }
+  RendererRelatedInGameController* hud = NewPanelsHud();
+  qr::guest::GameReadersStorages()[1] = 0;
+  hud->pictures[2] = (5u << 9) | (12u << 1);
+  FUN_00170d30(hud, 2, 0);
+  QT_EXPECT_EQ(hud->pictures[2], (5u << 9) | (12u << 1));
 }

@@ -4,6 +4,8 @@
 #include "game/flow/game_progress.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_widgets.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/stream_file.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/qtest.h"
@@ -117,6 +119,10 @@ QT_TEST(HudUpdate, CompletionCountsAThirdOfTheGemsOnTheAreasBase) {
 }
 
 QT_TEST(HudUpdate, CompletionAndTheAreaStatus) {
+  StartStreamService(9);
+  ReaderStorage* storage = InitReadersStorage(1);
+  QT_ASSERT_TRUE(storage != nullptr);
+  qt::UsePictureTexts();
   qt::KitHud h = qt::NewHud();
   GameProgress* p = Progress(h);
   qr::guest::AreaPercentTable()[0] = 68;
@@ -128,14 +134,13 @@ QT_TEST(HudUpdate, CompletionAndTheAreaStatus) {
   // 16 x 6 gems but slot 2's four: 92 / 3 = 30.
   Same(TextAt(h.hud, 11900), "98%");
   Same(TextAt(h.hud, 12744), "15");
-  // Slot 1 holds picture 25: the area's picture is asked for and the widget stays hidden.
-  QT_EXPECT_EQ((h.hud->pictures[1] >> 9) & 0xFFu, 3u);
-  QT_EXPECT_EQ(qt::Calls("FUN_00170d30"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_00170d30", 0, 1), 1u);
+  // Slot 1 holds picture 25: the area's picture is loaded (its file queued, the slot loading) and
+  // the widget stays hidden; while it loads nothing more is queued.
+  QT_EXPECT_EQ(h.hud->pictures[1], (3u << 9) | (3u << 1) | 1u);
+  QT_EXPECT_EQ(storage->count, 1u);
   QT_EXPECT_TRUE(Suppressed(h.hud, 11712));
-  h.hud->pictures[1] = (3u << 9) | 1u | (3u << 1);  // loading
   RendererRelatedInGameController::UpdateHud(h.hud, 0);
-  QT_EXPECT_EQ(qt::Calls("FUN_00170d30"), 1u);
+  QT_EXPECT_EQ(storage->count, 1u);
   QT_EXPECT_TRUE(Suppressed(h.hud, 11712));
   h.hud->pictures[1] = (3u << 9) | (3u << 1);  // loaded
   RendererRelatedInGameController::UpdateHud(h.hud, 0);

@@ -6,7 +6,11 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/testkit/builders.h"
+#include "game/camera/camera_nodes.h"
 #include "game/camera/follow_camera_rig.h"
+#include "game/camera/game_camera_rig.h"
+#include "game/flow/flow_states.h"
+#include "game/flow/game_controller.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/title_kit.h"
@@ -31,12 +35,15 @@ void PlaceAt(InstanceContext* c, f32 x, f32 y, f32 z) {
   c->place->flags = 0;
 }
 
-Scene NewScene(bool camera) {
+// `follow`: the character carries a bare follow node (its camera anchor `camera`'s instance).
+Scene NewScene(bool camera, bool follow = true) {
   Scene s{qt::NewTitleScene(kLeadSlotOne), qt::NewKitCharacter(1), nullptr, nullptr};
   qt::PutCharacterInSlot(s.title.controller, 1, s.character.instance);
-  GameNode* follow = qt::AddKitNode(s.character.instance, 22, kFollowNodeBytes);
   s.camera = qt::NewKitCharacter(2).instance;
-  if (camera) qt::FieldAt<u32>(follow, 32) = qt::NewKitReference(s.camera);
+  if (follow) {
+    GameNode* node = qt::AddKitNode(s.character.instance, 22, kFollowNodeBytes);
+    if (camera) qt::FieldAt<u32>(node, 32) = qt::NewKitReference(s.camera);
+  }
   s.acting = GuestPointer<InstanceContext>(qt::FieldAt<u32>(s.title.agent, 0));
   PlaceAt(s.character.instance, 0.0f, 0.0f, 0.0f);
   PlaceAt(s.camera, 0.0f, 0.0f, 0.0f);
@@ -150,37 +157,84 @@ QT_TEST(TitleCameraPlacement, SwingSeedsOnceAndAdvancesItsPhase) {
   QT_EXPECT_BITS(m.m[10], 1.0f);
 }
 
+// The toggle on the product's cameras: the lens of the current camera instance runs the rig chosen,
+// at once or blended over the command's seconds by its curve, and the flow keeps the camera mode.
 QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
+  enum Rig { kFollow, kGame, kCutscene };
   struct Case {
     const char* label;
-    u16 view;      // keyword 610, 611 or 250
+    u16 view;  // keyword 610, 611 or 250
     f32 seconds;
-    bool keep;     // keyword 235: the switch
-    const char* call;
-    u32 mode, start;
+    bool keep;  // keyword 235: the switch
+    u32 mode;
+    Rig rig;
+    bool blended;
   };
-  const Case cases[] = {{"cutscene rig", 250, 2.0f, true, "ShowCamera", 4, 1},
-                        {"game rig at once always starts", 611, 0.0f, false, "ShowCamera", 3, 1},
-                        {"game rig blended", 611, 2.0f, true, "BlendToCamera", 3, 0},
-                        {"follow camera at once", 610, 0.0f, false, "ShowCamera", 0, 0},
-                        {"follow camera blended", 610, 0.5f, true, "BlendToCamera", 0, 1}};
+  const Case cases[] = {{"cutscene rig, never blended", 250, 2.0f, true, 4, kCutscene, false},
+                        {"game rig at once", 611, 0.0f, false, 3, kGame, false},
+                        {"game rig blended", 611, 2.0f, true, 3, kGame, true},
+                        {"follow camera at once", 610, 0.0f, false, 0, kFollow, false},
+                        {"follow camera blended", 610, 0.5f, true, 0, kFollow, true}};
+  constexpr u32 kCameraShown = 1u << 17;
   for (const Case& c : cases) {
-    qt::ClearCalls();
-    Scene s = NewScene(true);
+    Scene s = NewScene(false, false);
+    qt::KitCameras cams = qt::AddKitCameras(s.title.controller, s.character.instance);
     qr::guest::TicksToTime() = 9000.0f;  // as the frame clock's set-up writes it
+    u8* controller = s.title.controller;
+    CameraRig* follow = GuestPointer<CameraRig>(GuestAddress(cams.follow) + 80);
+    CameraRig* game = reinterpret_cast<CameraRig*>(controller + 544);
+    CameraRig* cutscene = reinterpret_cast<CameraRig*>(controller + 1152);
+    CameraRig* wanted = c.rig == kFollow ? follow : c.rig == kGame ? game : cutscene;
+    // The lens runs another rig before, so that a blend has somewhere to come from.
+    CameraLensSetRig(cams.lens, c.rig == kFollow ? game : follow, 0);
+    cams.camera->flags |= kCameraShown;
+    // The player stands at (4, 5, 6), its matrix newer than its position.
+    PlaceAt(s.character.instance, 4.0f, 5.0f, 6.0f);
+    s.character.instance->place->flags = kPlaceTranslationNewer;
     const ScriptToken with[] = {qt::Keyword(c.view), qt::FloatToken(20, c.seconds), qt::Keyword(246), qt::Keyword(235)};
     const ScriptToken without[] = {qt::Keyword(c.view), qt::FloatToken(20, c.seconds), qt::Keyword(246)};
     Run(s, c.keep ? qt::NewCommand(594, with) : qt::NewCommand(594, without));
-    const bool blend = c.call[0] == 'B';
-    const u32 start_arg = blend ? 3 : 2;
-    if (qt::Calls(c.call) != 1 || qt::CallArg(c.call, 0, 1) != c.mode || qt::CallArg(c.call, 0, start_arg) != c.start) {
-      QT_FAIL(c.label);
+    if (c.blended) {
+      if (cams.lens->next != wanted || cams.lens->blend_ticks != static_cast<s32>(c.seconds * 9000.0f)) QT_FAIL(c.label);
+      QT_EXPECT_EQ((cams.lens->flags >> kLensCurveShift) & 7u, 2u);
+    } else {
+      if (cams.lens->active != wanted || cams.lens->next != nullptr) QT_FAIL(c.label);
+      QT_EXPECT_EQ(static_cast<u32>(StateWord(controller) >> 19) & 15u, c.mode);
     }
-    if (blend) {
-      QT_EXPECT_EQ(qt::CallArg(c.call, 0, 2), static_cast<u64>(c.seconds * 9000.0f));
-      QT_EXPECT_EQ(qt::CallArg(c.call, 0, 4), 2u);
+    if (c.rig == kGame && !c.blended) {
+      const Vector4& aim = reinterpret_cast<GameCameraRig*>(game)->target.end;
+      QT_EXPECT_EQ(aim.x, 4.0f);
+      QT_EXPECT_EQ(aim.z, 6.0f);
+      QT_EXPECT_EQ(s.character.instance->place->position.y, 5.0f);
     }
+    if (c.rig == kCutscene) {
+      QT_EXPECT_EQ(cutscene->flags & (rig_flag::kSmoothing | rig_flag::kNoHints), rig_flag::kNoHints);
+      QT_EXPECT_TRUE(cutscene->target == nullptr && cutscene->look_follower == nullptr);
+    }
+    // Shown at once, the follow camera's instance becomes the current camera and is shown.
+    if (c.rig == kFollow && !c.blended) QT_EXPECT_EQ(cams.camera->flags & kCameraShown, 0u);
   }
+}
+
+// The flow's camera requests outside what the toggle asks: other modes keep the mode and show
+// nothing; a main character without a follow node leaves the view alone.
+QT_TEST(TitleCutsceneCamera, CameraRequestsWithNothingToShow) {
+  Scene s = NewScene(false, false);
+  u8* controller = s.title.controller;
+  qt::KitCameras cams = qt::AddKitCameras(controller, s.character.instance);
+  const u32 modes[] = {1, 2, 5, 15};
+  for (u32 mode : modes) {
+    QT_EXPECT_TRUE(ShowCamera(controller, mode, 1) == nullptr);
+    QT_EXPECT_EQ(static_cast<u32>(StateWord(controller) >> 19) & 15u, mode);
+    const s32 ticks = 900;
+    BlendToCamera(controller, mode, &ticks, 1, 2);
+    QT_EXPECT_TRUE(cams.lens->active == nullptr && cams.lens->next == nullptr);
+  }
+  QT_EXPECT_TRUE(ShowCamera(controller, 3, 0) == cams.camera);
+  Scene bare = NewScene(false, false);  // a character without a follow node
+  QT_EXPECT_TRUE(ShowCamera(bare.title.controller, 0, 1) == nullptr);
+  const s32 ticks = 900;
+  BlendToCamera(bare.title.controller, 0, &ticks, 1, 2);
 }
 
 QT_TEST(TitleCutsceneCamera, FollowCameraTakesOverTheGameCamerasView) {
